@@ -1,0 +1,305 @@
+#include "core/database_connection.h"
+
+#include "core/date_iso.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <sqlite3.h>
+
+namespace zelvan {
+
+namespace {
+constexpr int kStatementCacheLimit = 256;
+
+void bindValue(sqlite3_stmt* statement, int index, const QVariant& value) {
+    int rc = SQLITE_OK;
+    if (!value.isValid() || value.isNull()) {
+        rc = sqlite3_bind_null(statement, index);
+    } else {
+        switch (value.typeId()) {
+        case QMetaType::Bool:
+            rc = sqlite3_bind_int64(statement, index, value.toBool() ? 1 : 0);
+            break;
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::Long:
+        case QMetaType::ULong:
+        case QMetaType::Short:
+        case QMetaType::UShort:
+            rc = sqlite3_bind_int64(statement, index, value.toLongLong());
+            break;
+        case QMetaType::Double:
+        case QMetaType::Float:
+            rc = sqlite3_bind_double(statement, index, value.toDouble());
+            break;
+        case QMetaType::QByteArray: {
+            const QByteArray bytes = value.toByteArray();
+            rc = sqlite3_bind_blob64(statement, index, bytes.constData(), static_cast<sqlite3_uint64>(bytes.size()),
+                                     SQLITE_TRANSIENT);
+            break;
+        }
+        case QMetaType::QDateTime: {
+            const QDateTime moment = value.toDateTime();
+            const QByteArray text =
+                (moment.timeSpec() == Qt::UTC ? DateIso::utc(moment) : DateIso::local(moment)).toUtf8();
+            rc = sqlite3_bind_text64(statement, index, text.constData(), static_cast<sqlite3_uint64>(text.size()),
+                                     SQLITE_TRANSIENT, SQLITE_UTF8);
+            break;
+        }
+        case QMetaType::QDate: {
+            const QByteArray text = DateIso::date(value.toDate()).toUtf8();
+            rc = sqlite3_bind_text64(statement, index, text.constData(), static_cast<sqlite3_uint64>(text.size()),
+                                     SQLITE_TRANSIENT, SQLITE_UTF8);
+            break;
+        }
+        default: {
+            const QByteArray text = value.toString().toUtf8();
+            rc = sqlite3_bind_text64(statement, index, text.constData(), static_cast<sqlite3_uint64>(text.size()),
+                                     SQLITE_TRANSIENT, SQLITE_UTF8);
+            break;
+        }
+        }
+    }
+    if (rc != SQLITE_OK) {
+        throw DatabaseException(QStringLiteral("Paramètre SQL invalide (position %1).").arg(index), rc);
+    }
+}
+
+QVariant columnValue(sqlite3_stmt* statement, int column) {
+    switch (sqlite3_column_type(statement, column)) {
+    case SQLITE_INTEGER:
+        return QVariant(static_cast<qlonglong>(sqlite3_column_int64(statement, column)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(statement, column));
+    case SQLITE_TEXT:
+        return QVariant(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, column)),
+                                          sqlite3_column_bytes(statement, column)));
+    case SQLITE_BLOB:
+        return QVariant(QByteArray(static_cast<const char*>(sqlite3_column_blob(statement, column)),
+                                   sqlite3_column_bytes(statement, column)));
+    default:
+        return QVariant();
+    }
+}
+} // namespace
+
+DatabaseConnection::DatabaseConnection(const QString& path) : m_path(path) {
+    const QByteArray encoded = path.toUtf8();
+    const int rc = sqlite3_open_v2(encoded.constData(), &m_db,
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (rc != SQLITE_OK) {
+        const QString detail = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString();
+        if (m_db) {
+            sqlite3_close_v2(m_db);
+            m_db = nullptr;
+        }
+        throw DatabaseException(QStringLiteral("Impossible d’ouvrir la base de données %1 : %2").arg(path, detail), rc);
+    }
+    sqlite3_extended_result_codes(m_db, 1);
+    // A second process (a backup tool, a test) may hold the file briefly.
+    sqlite3_busy_timeout(m_db, 5000);
+}
+
+DatabaseConnection::~DatabaseConnection() { close(); }
+
+bool DatabaseConnection::isOpen() const {
+    std::lock_guard lock(m_mutex);
+    return m_db != nullptr;
+}
+
+void DatabaseConnection::close() {
+    checkNotInsideOwnTransaction();
+    std::lock_guard lock(m_mutex);
+    if (!m_db) {
+        return;
+    }
+    clearStatementCache();
+    sqlite3_close_v2(m_db);
+    m_db = nullptr;
+}
+
+int DatabaseConnection::cachedStatementCount() const {
+    std::lock_guard lock(m_mutex);
+    return static_cast<int>(m_statements.size());
+}
+
+void DatabaseConnection::clearStatementCache() {
+    for (auto* statement : std::as_const(m_statements)) {
+        sqlite3_finalize(statement);
+    }
+    m_statements.clear();
+}
+
+void DatabaseConnection::checkNotInsideOwnTransaction() const {
+    if (m_transactionOwner.load() == std::this_thread::get_id()) {
+        // Waiting for the lock here would wait for ourselves: this is a programming error.
+        throw DatabaseUsageError(
+            QStringLiteral("Instruction sur la connexion pendant une transaction : utiliser l’exécuteur de la transaction."));
+    }
+}
+
+void DatabaseConnection::throwError(const QString& context, int code) const {
+    const QString detail = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString();
+    throw DatabaseException(QStringLiteral("%1 : %2").arg(context, detail), code);
+}
+
+sqlite3_stmt* DatabaseConnection::prepareUnlocked(const QString& sql, bool& cached) {
+    if (!m_db) {
+        throw DatabaseException(QStringLiteral("La base de données est fermée."));
+    }
+    if (auto it = m_statements.constFind(sql); it != m_statements.cend()) {
+        cached = true;
+        return it.value();
+    }
+    const QByteArray text = sql.toUtf8();
+    sqlite3_stmt* statement = nullptr;
+    const char* tail = nullptr;
+    const int rc = sqlite3_prepare_v3(m_db, text.constData(), static_cast<int>(text.size()), SQLITE_PREPARE_PERSISTENT,
+                                      &statement, &tail);
+    if (rc != SQLITE_OK) {
+        throwError(QStringLiteral("Requête SQL invalide"), rc);
+    }
+    if (!statement) {
+        // Only white space or a comment: nothing to run.
+        cached = false;
+        return nullptr;
+    }
+    // Statements that change the schema or the transaction state are not worth keeping.
+    static const QStringList uncached{QStringLiteral("PRAGMA"), QStringLiteral("BEGIN"), QStringLiteral("COMMIT"),
+                                      QStringLiteral("ROLLBACK"), QStringLiteral("CREATE"), QStringLiteral("ALTER"),
+                                      QStringLiteral("DROP")};
+    const QString head = sql.trimmed().section(QLatin1Char(' '), 0, 0).toUpper();
+    cached = m_statements.size() < kStatementCacheLimit && !uncached.contains(head);
+    if (cached) {
+        m_statements.insert(sql, statement);
+    }
+    return statement;
+}
+
+DatabaseConnection::Outcome DatabaseConnection::runUnlocked(const QString& sql, const QVariantList& arguments,
+                                                            Mode mode) {
+    bool cached = false;
+    sqlite3_stmt* statement = prepareUnlocked(sql, cached);
+    Outcome outcome;
+    if (!statement) {
+        return outcome;
+    }
+    struct Release {
+        sqlite3_stmt* statement;
+        bool cached;
+        ~Release() {
+            if (cached) {
+                sqlite3_reset(statement);
+                sqlite3_clear_bindings(statement);
+            } else {
+                sqlite3_finalize(statement);
+            }
+        }
+    } release{statement, cached};
+
+    const int expected = sqlite3_bind_parameter_count(statement);
+    if (expected != arguments.size()) {
+        throw DatabaseException(QStringLiteral("Nombre de paramètres SQL incorrect : %1 attendus, %2 fournis.")
+                                    .arg(expected)
+                                    .arg(arguments.size()));
+    }
+    for (int i = 0; i < arguments.size(); ++i) {
+        bindValue(statement, i + 1, arguments.at(i));
+    }
+    const int columns = sqlite3_column_count(statement);
+    QStringList names;
+    names.reserve(columns);
+    for (int c = 0; c < columns; ++c) {
+        names << QString::fromUtf8(sqlite3_column_name(statement, c));
+    }
+    while (true) {
+        const int rc = sqlite3_step(statement);
+        if (rc == SQLITE_ROW) {
+            if (mode == Mode::Query) {
+                SqlRow row;
+                for (int c = 0; c < columns; ++c) {
+                    row.insert(names.at(c), columnValue(statement, c));
+                }
+                outcome.rows.append(std::move(row));
+            }
+            continue;
+        }
+        if (rc == SQLITE_DONE) {
+            break;
+        }
+        throwError(QStringLiteral("Échec de l’instruction SQL"), rc);
+    }
+    if (mode == Mode::Insert || mode == Mode::Update) {
+        outcome.changes = sqlite3_changes(m_db);
+        if (mode == Mode::Insert) {
+            outcome.rowId = outcome.changes > 0 ? sqlite3_last_insert_rowid(m_db) : 0;
+        }
+    }
+    return outcome;
+}
+
+DatabaseConnection::Outcome DatabaseConnection::runOnBareConnection(const QString& sql,
+                                                                    const QVariantList& arguments, Mode mode) {
+    checkNotInsideOwnTransaction();
+    std::lock_guard lock(m_mutex);
+    return runUnlocked(sql, arguments, mode);
+}
+
+void DatabaseConnection::execute(const QString& sql, const QVariantList& arguments) {
+    runOnBareConnection(sql, arguments, Mode::Execute);
+}
+
+SqlRows DatabaseConnection::rawQuery(const QString& sql, const QVariantList& arguments) {
+    return runOnBareConnection(sql, arguments, Mode::Query).rows;
+}
+
+qint64 DatabaseConnection::rawInsert(const QString& sql, const QVariantList& arguments) {
+    return runOnBareConnection(sql, arguments, Mode::Insert).rowId;
+}
+
+int DatabaseConnection::rawUpdate(const QString& sql, const QVariantList& arguments) {
+    return runOnBareConnection(sql, arguments, Mode::Update).changes;
+}
+
+void DatabaseConnection::beginUnlocked(TransactionMode mode) {
+    runUnlocked(mode == TransactionMode::Exclusive ? QStringLiteral("BEGIN EXCLUSIVE") : QStringLiteral("BEGIN IMMEDIATE"),
+                {}, Mode::Execute);
+}
+
+void DatabaseConnection::commitUnlocked() { runUnlocked(QStringLiteral("COMMIT"), {}, Mode::Execute); }
+
+void DatabaseConnection::rollbackUnlocked() noexcept {
+    if (m_db && sqlite3_get_autocommit(m_db) == 0) {
+        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+}
+
+void TransactionExecutor::checkValid() const {
+    if (!m_valid) {
+        throw DatabaseUsageError(QStringLiteral("Transaction terminée : son exécuteur ne peut plus servir."));
+    }
+}
+
+void TransactionExecutor::execute(const QString& sql, const QVariantList& arguments) {
+    checkValid();
+    m_connection.runUnlocked(sql, arguments, DatabaseConnection::Mode::Execute);
+}
+
+SqlRows TransactionExecutor::rawQuery(const QString& sql, const QVariantList& arguments) {
+    checkValid();
+    return m_connection.runUnlocked(sql, arguments, DatabaseConnection::Mode::Query).rows;
+}
+
+qint64 TransactionExecutor::rawInsert(const QString& sql, const QVariantList& arguments) {
+    checkValid();
+    return m_connection.runUnlocked(sql, arguments, DatabaseConnection::Mode::Insert).rowId;
+}
+
+int TransactionExecutor::rawUpdate(const QString& sql, const QVariantList& arguments) {
+    checkValid();
+    return m_connection.runUnlocked(sql, arguments, DatabaseConnection::Mode::Update).changes;
+}
+
+} // namespace zelvan

@@ -1,0 +1,129 @@
+#pragma once
+
+#include "core/database_exception.h"
+#include "core/database_executor.h"
+
+#include <QHash>
+#include <atomic>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <type_traits>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace zelvan {
+
+enum class TransactionMode { Immediate, Exclusive };
+
+class TransactionExecutor;
+
+// The one SQLite connection of the process. Every statement takes its lock; a
+// transaction holds the lock from its BEGIN to its COMMIT or ROLLBACK, so statements
+// issued inside it must go through the executor it hands to its action.
+class DatabaseConnection : public DatabaseExecutor {
+public:
+    // Opens (or creates) the file for reading and writing.
+    explicit DatabaseConnection(const QString& path);
+    ~DatabaseConnection() override;
+    DatabaseConnection(const DatabaseConnection&) = delete;
+    DatabaseConnection& operator=(const DatabaseConnection&) = delete;
+
+    QString path() const { return m_path; }
+    bool isOpen() const;
+    // Closes the handle; later statements fail with a clear message. Safe to call twice.
+    void close();
+
+    void execute(const QString& sql, const QVariantList& arguments = {}) override;
+    SqlRows rawQuery(const QString& sql, const QVariantList& arguments = {}) override;
+    qint64 rawInsert(const QString& sql, const QVariantList& arguments = {}) override;
+    int rawUpdate(const QString& sql, const QVariantList& arguments = {}) override;
+
+    // Runs `action(executor)` between BEGIN and COMMIT; rolls back and rethrows when it
+    // throws. The action's result is the transaction's result.
+    template <typename Action>
+    auto transaction(Action&& action, TransactionMode mode = TransactionMode::Immediate)
+        -> std::invoke_result_t<Action, DatabaseExecutor&>;
+
+    // Cached prepared statements (bounded); exposed for tests and benchmarks.
+    int cachedStatementCount() const;
+
+private:
+    friend class TransactionExecutor;
+    enum class Mode { Execute, Query, Insert, Update };
+    struct Outcome {
+        SqlRows rows;
+        qint64 rowId = 0;
+        int changes = 0;
+    };
+
+    Outcome runUnlocked(const QString& sql, const QVariantList& arguments, Mode mode);
+    Outcome runOnBareConnection(const QString& sql, const QVariantList& arguments, Mode mode);
+    void checkNotInsideOwnTransaction() const;
+    sqlite3_stmt* prepareUnlocked(const QString& sql, bool& cached);
+    void clearStatementCache();
+    [[noreturn]] void throwError(const QString& context, int code) const;
+    void beginUnlocked(TransactionMode mode);
+    void commitUnlocked();
+    void rollbackUnlocked() noexcept;
+
+    QString m_path;
+    sqlite3* m_db = nullptr;
+    mutable std::mutex m_mutex;
+    std::atomic<std::thread::id> m_transactionOwner{};
+    QHash<QString, sqlite3_stmt*> m_statements;
+};
+
+// The executor handed to a transaction's action; valid only while the action runs.
+class TransactionExecutor : public DatabaseExecutor {
+public:
+    explicit TransactionExecutor(DatabaseConnection& connection) : m_connection(connection) {}
+
+    void execute(const QString& sql, const QVariantList& arguments = {}) override;
+    SqlRows rawQuery(const QString& sql, const QVariantList& arguments = {}) override;
+    qint64 rawInsert(const QString& sql, const QVariantList& arguments = {}) override;
+    int rawUpdate(const QString& sql, const QVariantList& arguments = {}) override;
+
+    void invalidate() { m_valid = false; }
+
+private:
+    void checkValid() const;
+
+    DatabaseConnection& m_connection;
+    bool m_valid = true;
+};
+
+template <typename Action>
+auto DatabaseConnection::transaction(Action&& action, TransactionMode mode)
+    -> std::invoke_result_t<Action, DatabaseExecutor&> {
+    using Result = std::invoke_result_t<Action, DatabaseExecutor&>;
+    checkNotInsideOwnTransaction();
+    std::unique_lock lock(m_mutex);
+    beginUnlocked(mode);
+    m_transactionOwner.store(std::this_thread::get_id());
+    TransactionExecutor executor(*this);
+    auto finish = [&] {
+        executor.invalidate();
+        m_transactionOwner.store(std::thread::id{});
+    };
+    try {
+        if constexpr (std::is_void_v<Result>) {
+            action(static_cast<DatabaseExecutor&>(executor));
+            commitUnlocked();
+            finish();
+        } else {
+            Result result = action(static_cast<DatabaseExecutor&>(executor));
+            commitUnlocked();
+            finish();
+            return result;
+        }
+    } catch (...) {
+        rollbackUnlocked();
+        finish();
+        throw;
+    }
+}
+
+} // namespace zelvan

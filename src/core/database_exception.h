@@ -1,0 +1,27 @@
+#pragma once
+
+#include "core/zelvan_exception.h"
+
+namespace zelvan {
+
+// A failure reported by SQLite; `code()` is SQLite's extended result code.
+class DatabaseException : public ZelvanException {
+public:
+    DatabaseException(const QString& message, int code = 0) : ZelvanException(message), m_code(code) {}
+
+    int code() const { return m_code; }
+    // True for the constraint family (unique, foreign key, check, not null).
+    bool isConstraintViolation() const { return (m_code & 0xff) == 19; }
+
+private:
+    int m_code;
+};
+
+// Misuse of the access layer by the program itself, such as a statement on the bare
+// connection from inside a transaction (which would otherwise wait for itself).
+class DatabaseUsageError : public DatabaseException {
+public:
+    using DatabaseException::DatabaseException;
+};
+
+} // namespace zelvan

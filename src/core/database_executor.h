@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantList>
+#include <QVariantMap>
+#include <optional>
+
+namespace zelvan {
+
+using SqlRow = QVariantMap;
+using SqlRows = QList<QVariantMap>;
+
+// What an insert does when the row collides with a unique key.
+enum class ConflictAlgorithm { None, Ignore, Replace };
+
+struct QueryOptions {
+    QStringList columns;      // empty: every column
+    QString where;            // without the WHERE keyword; values as "?"
+    QVariantList whereArgs;
+    QString orderBy;          // without the ORDER BY keywords
+    std::optional<int> limit;
+    std::optional<int> offset;
+    bool distinct = false;
+};
+
+// What both the connection and an open transaction offer. Values are bound with "?";
+// table and column names given here come from the program's schema, never from input.
+// Values read back are qlonglong, double, QString, QByteArray or a null QVariant.
+class DatabaseExecutor {
+public:
+    virtual ~DatabaseExecutor() = default;
+
+    virtual void execute(const QString& sql, const QVariantList& arguments = {}) = 0;
+    virtual SqlRows rawQuery(const QString& sql, const QVariantList& arguments = {}) = 0;
+    // The new row id, or 0 when no row was inserted (an ignore rule skipped it).
+    virtual qint64 rawInsert(const QString& sql, const QVariantList& arguments = {}) = 0;
+    // The number of rows changed.
+    virtual int rawUpdate(const QString& sql, const QVariantList& arguments = {}) = 0;
+    int rawDelete(const QString& sql, const QVariantList& arguments = {}) { return rawUpdate(sql, arguments); }
+
+    SqlRows query(const QString& table, const QueryOptions& options = {});
+    qint64 insert(const QString& table, const QVariantMap& values,
+                  ConflictAlgorithm conflict = ConflictAlgorithm::None);
+    int update(const QString& table, const QVariantMap& values, const QString& where = {},
+               const QVariantList& whereArgs = {});
+    int remove(const QString& table, const QString& where = {}, const QVariantList& whereArgs = {});
+
+    // The first column of the first row, or nothing when the query returns no row.
+    std::optional<QVariant> scalar(const QString& sql, const QVariantList& arguments = {});
+    // The first row, or nothing.
+    std::optional<SqlRow> firstRow(const QString& sql, const QVariantList& arguments = {});
+    // True when "PRAGMA table_info(" lists the column (the guard before every column addition).
+    bool hasColumn(const QString& table, const QString& column);
+    bool hasTable(const QString& table);
+};
+
+} // namespace zelvan

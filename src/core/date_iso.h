@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <optional>
+
+namespace zelvan {
+
+// The one place where dates become text and back: business rows carry local time
+// without a zone, synchronisation columns ending in "AtUtc" carry UTC with "Z".
+class DateIso {
+public:
+    // "2026-12-15T05:30:00.123" (local time, milliseconds always present).
+    static QString local(const QDateTime& moment);
+    // "2026-12-15T04:30:00.123Z".
+    static QString utc(const QDateTime& moment);
+    static QString maintenantLocal();
+    static QString maintenantUtc();
+    // "2026-12-15".
+    static QString date(const QDate& jour);
+    // Reads what the two writers above produce, and the same forms with microseconds,
+    // without fraction, or with an explicit offset.
+    static std::optional<QDateTime> lire(const QString& texte);
+};
+
+} // namespace zelvan

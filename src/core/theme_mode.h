@@ -1,0 +1,7 @@
+#pragma once
+
+namespace zelvan {
+
+enum class ThemeMode { System, Light, Dark };
+
+} // namespace zelvan

@@ -1,0 +1,124 @@
+#include "core/database_connection.h"
+#include "support/test_database.h"
+
+#include <gtest/gtest.h>
+#include <thread>
+
+using namespace zelvan;
+using zelvan::test::DatabaseTest;
+
+namespace {
+class ConnectionTest : public DatabaseTest {
+protected:
+    void SetUp() override {
+        base.db().execute(QStringLiteral("CREATE TABLE t (id INTEGER PRIMARY KEY AUTOINCREMENT, nom TEXT UNIQUE, n REAL)"));
+    }
+    qlonglong count() { return base.db().scalar(QStringLiteral("SELECT COUNT(*) FROM t"))->toLongLong(); }
+};
+} // namespace
+
+TEST_F(ConnectionTest, InsertQueryUpdateDeleteRoundTrip) {
+    auto& db = base.db();
+    const qint64 id = db.insert(QStringLiteral("t"), {{QStringLiteral("nom"), QStringLiteral("a")}, {QStringLiteral("n"), 1.5}});
+    EXPECT_GT(id, 0);
+    EXPECT_EQ(db.insert(QStringLiteral("t"), {{QStringLiteral("nom"), QStringLiteral("a")}}, ConflictAlgorithm::Ignore), 0);
+    QueryOptions options;
+    options.where = QStringLiteral("nom = ?");
+    options.whereArgs = {QStringLiteral("a")};
+    const auto rows = db.query(QStringLiteral("t"), options);
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows.first().value(QStringLiteral("n")).toDouble(), 1.5);
+    EXPECT_EQ(rows.first().value(QStringLiteral("id")).typeId(), QMetaType::LongLong);
+    EXPECT_EQ(db.update(QStringLiteral("t"), {{QStringLiteral("n"), 2}}, QStringLiteral("id = ?"), {id}), 1);
+    EXPECT_EQ(db.remove(QStringLiteral("t"), QStringLiteral("id = ?"), {id}), 1);
+    EXPECT_EQ(count(), 0);
+}
+
+TEST_F(ConnectionTest, ValuesAreBoundNeverSpliced) {
+    const QString hostile = QStringLiteral("x'); DROP TABLE t; --");
+    base.db().rawInsert(QStringLiteral("INSERT INTO t (nom) VALUES (?)"), {hostile});
+    const auto rows = base.db().rawQuery(QStringLiteral("SELECT nom FROM t WHERE nom = ?"), {hostile});
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows.first().value(QStringLiteral("nom")).toString(), hostile);
+}
+
+TEST_F(ConnectionTest, NullAndWrongArgumentCount) {
+    base.db().rawInsert(QStringLiteral("INSERT INTO t (nom, n) VALUES (?, ?)"), {QStringLiteral("z"), QVariant()});
+    EXPECT_TRUE(base.db().scalar(QStringLiteral("SELECT n FROM t"))->isNull());
+    EXPECT_THROW(base.db().rawQuery(QStringLiteral("SELECT * FROM t WHERE id = ?"), {}), DatabaseException);
+}
+
+TEST_F(ConnectionTest, TransactionCommitsAndReturnsResult) {
+    const qint64 id = base.db().transaction([](DatabaseExecutor& txn) {
+        return txn.insert(QStringLiteral("t"), {{QStringLiteral("nom"), QStringLiteral("b")}});
+    });
+    EXPECT_GT(id, 0);
+    EXPECT_EQ(count(), 1);
+}
+
+TEST_F(ConnectionTest, TransactionRollsBackAndRethrows) {
+    EXPECT_THROW(base.db().transaction([](DatabaseExecutor& txn) {
+        txn.insert(QStringLiteral("t"), {{QStringLiteral("nom"), QStringLiteral("c")}});
+        txn.insert(QStringLiteral("t"), {{QStringLiteral("nom"), QStringLiteral("c")}});  // unique violation
+    }),
+                 DatabaseException);
+    EXPECT_EQ(count(), 0);
+    // The connection is usable again afterwards.
+    base.db().insert(QStringLiteral("t"), {{QStringLiteral("nom"), QStringLiteral("d")}});
+    EXPECT_EQ(count(), 1);
+}
+
+TEST_F(ConnectionTest, BareConnectionInsideTransactionIsAProgrammingError) {
+    auto& db = base.db();
+    EXPECT_THROW(db.transaction([&](DatabaseExecutor&) { db.rawQuery(QStringLiteral("SELECT 1")); }),
+                 DatabaseUsageError);
+    EXPECT_THROW(db.transaction([&](DatabaseExecutor&) { db.transaction([](DatabaseExecutor&) {}); }),
+                 DatabaseUsageError);
+    // Neither left the lock held.
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT 1"))->toInt(), 1);
+}
+
+TEST_F(ConnectionTest, InvalidatedExecutorIsRefused) {
+    base.db().transaction([&](DatabaseExecutor& txn) {
+        auto* executor = dynamic_cast<TransactionExecutor*>(&txn);
+        ASSERT_NE(executor, nullptr);
+        executor->invalidate();
+        EXPECT_THROW(txn.rawQuery(QStringLiteral("SELECT 1")), DatabaseUsageError);
+    });
+}
+
+TEST_F(ConnectionTest, OtherThreadsWaitForTheTransaction) {
+    auto& db = base.db();
+    std::atomic<bool> otherDone{false};
+    qlonglong seen = -1;
+    std::thread other;
+    db.transaction([&](DatabaseExecutor& txn) {
+        txn.insert(QStringLiteral("t"), {{QStringLiteral("nom"), QStringLiteral("e")}});
+        other = std::thread([&] {
+            seen = db.scalar(QStringLiteral("SELECT COUNT(*) FROM t"))->toLongLong();
+            otherDone = true;
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_FALSE(otherDone.load());
+    });
+    other.join();
+    EXPECT_EQ(seen, 1);
+}
+
+TEST_F(ConnectionTest, PreparedStatementsAreReused) {
+    auto& db = base.db();
+    const int before = db.cachedStatementCount();
+    for (int i = 0; i < 20; ++i) {
+        db.rawInsert(QStringLiteral("INSERT INTO t (nom) VALUES (?)"), {QString::number(i)});
+    }
+    EXPECT_EQ(db.cachedStatementCount(), before + 1);
+    EXPECT_EQ(count(), 20);
+}
+
+TEST_F(ConnectionTest, ClosedConnectionFailsClearly) {
+    auto& db = base.db();
+    db.close();
+    db.close();
+    EXPECT_FALSE(db.isOpen());
+    EXPECT_THROW(db.rawQuery(QStringLiteral("SELECT 1")), DatabaseException);
+}

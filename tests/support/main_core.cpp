@@ -1,0 +1,11 @@
+#include "support/test_environment.h"
+
+#include <QCoreApplication>
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv) {
+    QCoreApplication application(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    zelvan::test::isolerInstancePartagee();
+    return RUN_ALL_TESTS();
+}
