@@ -15,19 +15,24 @@ const char* kSchema = "CREATE TABLE IF NOT EXISTS lignes (id INTEGER PRIMARY KEY
                       "CREATE TABLE IF NOT EXISTS stock (id INTEGER PRIMARY KEY, quantite REAL);"
                       "INSERT OR IGNORE INTO stock VALUES (1, 1000000);";
 
-void configure(sqlite3* db, bool wal) {
+// mode 0: rollback journal, 1: write-ahead log, both with full synchronisation;
+// mode 2: write-ahead log without fsync, which isolates the access layer's own cost.
+const char* journalPragma(int mode) { return mode == 0 ? "PRAGMA journal_mode = DELETE" : "PRAGMA journal_mode = WAL"; }
+const char* syncPragma(int mode) { return mode == 2 ? "PRAGMA synchronous = OFF" : "PRAGMA synchronous = FULL"; }
+
+void configure(sqlite3* db, int mode) {
     sqlite3_exec(db, "PRAGMA foreign_keys = ON", nullptr, nullptr, nullptr);
-    sqlite3_exec(db, wal ? "PRAGMA journal_mode = WAL" : "PRAGMA journal_mode = DELETE", nullptr, nullptr, nullptr);
-    sqlite3_exec(db, "PRAGMA synchronous = FULL", nullptr, nullptr, nullptr);
+    sqlite3_exec(db, journalPragma(mode), nullptr, nullptr, nullptr);
+    sqlite3_exec(db, syncPragma(mode), nullptr, nullptr, nullptr);
     sqlite3_exec(db, kSchema, nullptr, nullptr, nullptr);
 }
 
 void BM_BareSqlite(benchmark::State& state) {
-    const bool wal = state.range(0) != 0;
+    const int mode = static_cast<int>(state.range(0));
     QTemporaryDir dir;
     sqlite3* db = nullptr;
     sqlite3_open(dir.filePath(QStringLiteral("b.db")).toUtf8().constData(), &db);
-    configure(db, wal);
+    configure(db, mode);
     sqlite3_stmt* insert = nullptr;
     sqlite3_stmt* update = nullptr;
     sqlite3_prepare_v2(db, "INSERT INTO lignes (venteId, produitId, quantite, prix, total) VALUES (?, ?, ?, ?, ?)", -1,
@@ -60,7 +65,7 @@ void BM_BareSqlite(benchmark::State& state) {
 }
 
 void BM_DatabaseHelper(benchmark::State& state) {
-    const bool wal = state.range(0) != 0;
+    const int mode = static_cast<int>(state.range(0));
     QTemporaryDir dir;
     DatabaseLocation location;
     location.applicationSupportFolder = dir.filePath(QStringLiteral("app"));
@@ -68,7 +73,8 @@ void BM_DatabaseHelper(benchmark::State& state) {
     location.appData = std::optional<QString>{};
     DatabaseHelper helper(location);
     auto db = helper.database();
-    db->execute(wal ? QStringLiteral("PRAGMA journal_mode = WAL") : QStringLiteral("PRAGMA journal_mode = DELETE"));
+    db->execute(QString::fromLatin1(journalPragma(mode)));
+    db->execute(QString::fromLatin1(syncPragma(mode)));
     for (const auto& statement : QString::fromUtf8(kSchema).split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
         db->execute(statement);
     }
@@ -90,8 +96,8 @@ void BM_DatabaseHelper(benchmark::State& state) {
 }
 } // namespace
 
-BENCHMARK(BM_BareSqlite)->Arg(0)->Arg(1)->ArgName("wal")->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_DatabaseHelper)->Arg(0)->Arg(1)->ArgName("wal")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BareSqlite)->Arg(0)->Arg(1)->Arg(2)->ArgName("mode")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DatabaseHelper)->Arg(0)->Arg(1)->Arg(2)->ArgName("mode")->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);

@@ -167,8 +167,7 @@ sqlite3_stmt* DatabaseConnection::prepareUnlocked(const QString& sql, bool& cach
         return nullptr;
     }
     // Statements that change the schema or the transaction state are not worth keeping.
-    static const QStringList uncached{QStringLiteral("PRAGMA"), QStringLiteral("BEGIN"), QStringLiteral("COMMIT"),
-                                      QStringLiteral("ROLLBACK"), QStringLiteral("CREATE"), QStringLiteral("ALTER"),
+    static const QStringList uncached{QStringLiteral("PRAGMA"), QStringLiteral("CREATE"), QStringLiteral("ALTER"),
                                       QStringLiteral("DROP")};
     const QString head = sql.trimmed().section(QLatin1Char(' '), 0, 0).toUpper();
     cached = m_statements.size() < kStatementCacheLimit && !uncached.contains(head);
