@@ -11,6 +11,7 @@
 #include <QStackedWidget>
 #include <QTest>
 #include <QToolButton>
+#include <cstdlib>
 #include <gtest/gtest.h>
 
 using namespace zelvan;
@@ -60,6 +61,8 @@ TEST_F(ModuleScaffoldTest, TitleBarShowsTheTitleAndActions) {
     ASSERT_NE(title, nullptr);
     EXPECT_EQ(title->text(), QStringLiteral("Produits"));
     EXPECT_TRUE(title->isVisible());
+    EXPECT_LE(std::abs(title->geometry().center().x() - scaffold.titleBar()->width() / 2), 1)
+        << "centred on the bar although only the right side has an action";
     EXPECT_EQ(scaffold.findChild<QToolButton*>(QStringLiteral("produits-actualiser")), action);
     EXPECT_EQ(action->accessibleName(), QStringLiteral("Actualiser"));
     QTest::mouseClick(action, Qt::LeftButton);
