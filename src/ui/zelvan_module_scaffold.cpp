@@ -45,7 +45,8 @@ void ZelvanModuleScaffold::build() {
     m_back = new QToolButton(m_leading);
     m_back->setObjectName(QStringLiteral("module-back"));
     m_back->setAutoRaise(true);
-    m_back->setArrowType(Qt::LeftArrow);
+    m_back->setIcon(ModuleTheme::backIcon());
+    m_back->setIconSize(QSize(24, 24));
     connect(m_back, &QToolButton::clicked, this, [this] { goBack(); });
 
     m_title = new QLabel(m_titleBar);

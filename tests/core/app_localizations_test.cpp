@@ -104,6 +104,8 @@ TEST(AppLocalizations, LanguageCodesAndLocales) {
     EXPECT_EQ(AppLocalizations::lookup(QStringLiteral("fr_CA")).localeName(), QStringLiteral("fr"));
     EXPECT_EQ(AppLocalizations::lookup(QLocale(QLocale::French, QLocale::Belgium)).localeName(), QStringLiteral("fr"));
     EXPECT_THROW(AppLocalizations::lookup(QStringLiteral("de_DE")), ArgumentError);
+    EXPECT_THROW(lookupAppLocalizations(QLocale(QLocale::Spanish)), ArgumentError);
+    EXPECT_TRUE(lookupAppLocalizations(QLocale(QLocale::French, QLocale::Canada)).isFrench());
     EXPECT_TRUE(AppLocalizations::isSupported(QLocale(QStringLiteral("en_NG"))));
     EXPECT_FALSE(AppLocalizations::isSupported(QLocale(QStringLiteral("es"))));
     EXPECT_EQ(AppLocalizations::supportedLocales(), (QStringList{QStringLiteral("en"), QStringLiteral("fr")}));

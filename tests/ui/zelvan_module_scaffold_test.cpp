@@ -156,6 +156,9 @@ TEST_F(ModuleScaffoldTest, FloatingButtonAndBottomBarAreOwnedAndPlaced) {
     EXPECT_TRUE(body.contains(fab->geometry())) << "kept inside the body area";
     EXPECT_GT(fab->geometry().left(), body.width() / 2) << "at the right";
     EXPECT_GT(fab->geometry().top(), body.height() / 2) << "at the bottom";
+    const QImage fabImage = fab->grab().toImage();
+    EXPECT_EQ(fabImage.pixelColor(fabImage.width() / 2, fabImage.height() / 4),
+              QColor::fromRgba(ModuleTheme::floatingActionBackground));
     EXPECT_TRUE(bar->isVisible());
     EXPECT_GE(bar->geometry().top(), scaffold.body()->parentWidget()->geometry().bottom());
     EXPECT_EQ(scaffold.backgroundColor(), QColor(Qt::white));
