@@ -382,6 +382,8 @@ struct Sabotage {
     const char* sql;
 };
 
+void PrintTo(const Sabotage& sabotage, std::ostream* os) { *os << sabotage.nom << " (version " << sabotage.version << ")"; }
+
 class FailedUpgrade : public ::testing::TestWithParam<Sabotage> {};
 
 TEST_P(FailedUpgrade, leavesTheFileAsItWas) {
