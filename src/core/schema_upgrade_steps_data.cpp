@@ -84,10 +84,9 @@ void SchemaUpgrade::signalerCodesBarresInutilisables(DatabaseExecutor& db) {
     signalerLignesIgnorees(
         db,
         QStringLiteral("SELECT p.id FROM produits p WHERE p.entrepriseId IS NOT NULL AND p.etablissementId IS NOT NULL "
-                       "AND p.codeBarres IS NOT NULL AND TRIM(p.codeBarres, %1) <> '' "
+                       "AND p.codeBarres IS NOT NULL AND TRIM(p.codeBarres, char(32, 9, 10, 13)) <> '' "
                        "AND REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(p.codeBarres, ' ', ''), char(9), ''), "
-                       "char(10), ''), char(13), ''), char(29), '') = '' ORDER BY p.id")
-            .arg(kBlancs),
+                       "char(10), ''), char(13), ''), char(29), '') = '' ORDER BY p.id"),
         QStringLiteral("produits dont le code-barres est vide une fois normalisé, sans code produit"));
 }
 

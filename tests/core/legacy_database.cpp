@@ -357,9 +357,16 @@ void LegacyDatabase::remplirExemples(DatabaseExecutor& db, int version) {
     };
     auto savon = produit(QStringLiteral("Savon"), QStringLiteral(" 6001234567890 "), 150);
     savon.insert(QStringLiteral("image"), QStringLiteral("img/savon.png"));
-    inserer(db, QStringLiteral("produits"), savon);
-    inserer(db, QStringLiteral("produits"), produit(QStringLiteral("Riz"), QString(QChar(29)), 500));
-    inserer(db, QStringLiteral("produits"), produit(QStringLiteral("Huile"), QStringLiteral("12345678"), 800));
+    auto riz = produit(QStringLiteral("Riz"), QString(QChar(29)), 500);
+    auto huile = produit(QStringLiteral("Huile"), QStringLiteral("12345678"), 800);
+    if (version >= 38) {
+        savon.insert(QStringLiteral("syncId"), QStringLiteral("product-savon"));
+        riz.insert(QStringLiteral("syncId"), QStringLiteral("product-riz"));
+        huile.insert(QStringLiteral("syncId"), QStringLiteral("product-huile"));
+    }
+    for (const auto& p : {savon, riz, huile}) {
+        inserer(db, QStringLiteral("produits"), p);
+    }
     if (contexte && version < 38) {
         inserer(db, QStringLiteral("produits"),
                 {{QStringLiteral("nom"), QStringLiteral("Sucre")},

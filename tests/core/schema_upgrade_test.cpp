@@ -147,7 +147,9 @@ TEST_P(UpgradeFromVersion, regroupsLegacySalesAndPurchases) {
     if (version() < 5) {
         EXPECT_EQ(texte(valeur(db, QStringLiteral("SELECT imagePath FROM produits WHERE id = 1"))), "img/savon.png");
     }
-    if (version() < 6) {
+    if (version() < 3) {
+        EXPECT_EQ(valeur(db, QStringLiteral("SELECT COUNT(*) FROM ventes_groupes")).toInt(), 0);
+    } else if (version() < 6) {
         struct Attendu {
             int id;
             double total, cout, benefice, prixVente;
@@ -339,11 +341,11 @@ TEST_P(UpgradeFromVersion, namesOnTheConsoleEveryRowLeftBehind) {
     };
     const int v = version();
     const Attendu attendus[] = {
-        {v < 6, "ventes historiques dont le produit", "(id 2)"},
+        {v >= 3 && v < 6, "ventes historiques dont le produit", "(id 2)"},
         {v < 7, "achats historiques dont le produit", "(id 2)"},
         {v < 33, "code-barres est vide une fois normalisé", "(id 2)"},
-        {v >= 6 && v < 8, "dont le client n’existe plus", "(id 2, 4, 5)"},
-        {v >= 8 && v < 25, "dont le client n’existe plus", "(id 4)"},
+        // Customers exist from version 8 on; before, every credit sale names a missing one.
+        {v >= 6 && v < 25, "dont le client n’existe plus", v < 8 ? "(id 2, 4, 5)" : "(id 4)"},
         {v >= 18 && v < 25, "l’établissement n’existe plus", "(id 8)"},
     };
     for (const Attendu& a : attendus) {
