@@ -212,10 +212,10 @@ TEST_P(UpgradeFromVersion, regroupsLegacySalesAndPurchases) {
     }
 }
 
-TEST_P(UpgradeFromVersion, restoresTheReceivablesOfHistoricalCreditSales) {
-    if (version() < 6 || version() >= 25) {
-        GTEST_SKIP() << "no sale header of this version waits for a receivable";
-    }
+// The fixtures whose sale headers predate the receivables of version 25.
+class UpgradeOfCreditSales : public UpgradeFromVersion {};
+
+TEST_P(UpgradeOfCreditSales, restoresTheReceivablesOfHistoricalCreditSales) {
     DatabaseConnection& db = ouvrir();
     std::set<int> attendues;
     if (version() >= 8) {
@@ -348,7 +348,9 @@ TEST_P(UpgradeFromVersion, namesOnTheConsoleEveryRowLeftBehind) {
         {v >= 6 && v < 25, "dont le client n’existe plus", v < 8 ? "(id 2, 4, 5)" : "(id 4)"},
         {v >= 18 && v < 25, "l’établissement n’existe plus", "(id 8)"},
     };
+    int concernes = 0;
     for (const Attendu& a : attendus) {
+        concernes += a.concerne ? 1 : 0;
         const QStringList lignes = lignesConsole.filter(QString::fromUtf8(a.quoi));
         if (!a.concerne) {
             EXPECT_TRUE(lignes.isEmpty()) << a.quoi;
@@ -357,10 +359,13 @@ TEST_P(UpgradeFromVersion, namesOnTheConsoleEveryRowLeftBehind) {
         ASSERT_EQ(lignes.size(), 1) << a.quoi << "\n" << lignesConsole.join(QLatin1Char('\n')).toStdString();
         EXPECT_TRUE(lignes.first().contains(QString::fromUtf8(a.ids))) << lignes.first().toStdString();
     }
+    EXPECT_EQ(lignesConsole.size(), concernes) << lignesConsole.join(QLatin1Char('\n')).toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(Fixtures, UpgradeFromVersion, ::testing::ValuesIn(kVersions),
-                         [](const ::testing::TestParamInfo<int>& info) { return "v" + std::to_string(info.param); });
+std::string nomVersion(const ::testing::TestParamInfo<int>& info) { return "v" + std::to_string(info.param); }
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, UpgradeFromVersion, ::testing::ValuesIn(kVersions), nomVersion);
+INSTANTIATE_TEST_SUITE_P(Fixtures, UpgradeOfCreditSales, ::testing::Values(6, 17, 24), nomVersion);
 
 // A column that is already there is kept with its values, and its fill still runs.
 TEST(SchemaUpgradeGuards, keepAnExistingIdentifierAndFillTheOthers) {
