@@ -382,6 +382,36 @@ TEST(SchemaUpgradeGuards, keepAnExistingIdentifierAndFillTheOthers) {
     EXPECT_EQ(texte(valeur(db, QStringLiteral("SELECT syncId FROM produits WHERE id = 3"))), "product-legacy-1-1-3");
 }
 
+// A header left by an earlier attempt under a historical reference keeps it: the sale of
+// that reference stays ungrouped, and no line joins the old header.
+TEST(SchemaUpgradeGuards, leaveATakenHistoricalReferenceToItsHeader) {
+    ConsoleCapture console;
+    TestDatabase base;
+    LegacyDatabase::construire(base.cheminFichier(), 5);
+    {
+        DatabaseConnection preparation(base.cheminFichier());
+        preparation.execute(QStringLiteral(
+            "CREATE TABLE ventes_groupes (id INTEGER PRIMARY KEY AUTOINCREMENT, dateVente TEXT NOT NULL, "
+            "montantTotal REAL NOT NULL, coutTotal REAL NOT NULL, benefice REAL NOT NULL, nombreArticles INTEGER NOT "
+            "NULL, clientId INTEGER, modePaiement TEXT, reference TEXT UNIQUE)"));
+        preparation.execute(QStringLiteral("INSERT INTO ventes_groupes (dateVente, montantTotal, coutTotal, benefice, "
+                                           "nombreArticles, reference) VALUES ('2020-01-01', 42, 0, 42, 1, 'HIST-1')"));
+    }
+    DatabaseConnection& db = base.db();
+    EXPECT_DOUBLE_EQ(valeur(db, QStringLiteral("SELECT montantTotal FROM ventes_groupes WHERE reference = 'HIST-1'")).toDouble(),
+                     42);
+    EXPECT_EQ(valeur(db, QStringLiteral("SELECT COUNT(*) FROM details_ventes d JOIN ventes_groupes g ON g.id = d.venteId "
+                                        "WHERE g.reference = 'HIST-1'"))
+                  .toInt(),
+              0);
+    EXPECT_TRUE(valeur(db, QStringLiteral("SELECT venteGroupeId FROM ventes WHERE id = 1")).isNull());
+    EXPECT_EQ(valeur(db, QStringLiteral("SELECT COUNT(*) FROM details_ventes d JOIN ventes_groupes g ON g.id = d.venteId "
+                                        "WHERE g.reference = 'HIST-3' AND d.sousTotal = 2000"))
+                  .toInt(),
+              1);
+    EXPECT_EQ(console.lignesMarquees().filter(QStringLiteral("référence HIST- est déjà prise (id 1)")).size(), 1);
+}
+
 // A statement of the schema that cannot run rolls the whole upgrade back.
 struct Sabotage {
     const char* nom;
