@@ -74,37 +74,42 @@ void SchemaUpgrade::regrouperVentesHistoriques(DatabaseExecutor& db) {
                                           "ORDER BY v.id"),
                            QStringLiteral("ventes historiques dont la référence HIST- est déjà prise"));
 
-    // Three set-based statements instead of three per row: the new headers are told apart
-    // from any earlier one by their id, above the highest id before the insert.
+    // Three set-based statements instead of three per row. The new headers are told apart
+    // from any earlier one by their id, above the highest id before the insert, and each
+    // leads back to its legacy row through the id written in its reference.
     const qlonglong dernierId =
         db.scalar(QStringLiteral("SELECT COALESCE(MAX(id), 0) FROM ventes_groupes")).value_or(QVariant(0)).toLongLong();
+    // A table that held no header cannot hold a reference already.
+    const QString referenceLibre =
+        dernierId == 0 ? QString()
+                       : QStringLiteral("AND NOT EXISTS (SELECT 1 FROM ventes_groupes g WHERE g.reference = 'HIST-' || v.id) ");
     db.execute(QStringLiteral(
-        "INSERT INTO ventes_groupes (dateVente, montantTotal, coutTotal, benefice, nombreArticles, reference) "
-        "SELECT v.date, CAST(v.total AS REAL), "
-        "CAST(COALESCE(v.prixAchat, 0) AS REAL) * CAST(v.quantite AS INTEGER), "
-        "CAST(COALESCE(v.benefice, 0) AS REAL), CAST(v.quantite AS INTEGER), 'HIST-' || v.id "
-        "FROM ventes v "
-        "WHERE v.venteGroupeId IS NULL "
-        "AND EXISTS (SELECT 1 FROM produits p WHERE p.id = v.produitId) "
-        "AND NOT EXISTS (SELECT 1 FROM ventes_groupes g WHERE g.reference = 'HIST-' || v.id) "
-        "ORDER BY v.id"));
+                   "INSERT INTO ventes_groupes (dateVente, montantTotal, coutTotal, benefice, nombreArticles, reference) "
+                   "SELECT v.date, CAST(v.total AS REAL), "
+                   "CAST(COALESCE(v.prixAchat, 0) AS REAL) * CAST(v.quantite AS INTEGER), "
+                   "CAST(COALESCE(v.benefice, 0) AS REAL), CAST(v.quantite AS INTEGER), 'HIST-' || v.id "
+                   "FROM ventes v "
+                   "WHERE v.venteGroupeId IS NULL "
+                   "AND EXISTS (SELECT 1 FROM produits p WHERE p.id = v.produitId) "
+                   "%1"
+                   "ORDER BY v.id")
+                   .arg(referenceLibre));
     db.execute(QStringLiteral(
                    "INSERT INTO details_ventes (venteId, produitId, nomProduit, quantite, prixAchatUnitaire, "
                    "prixVenteUnitaire, sousTotal, beneficeLigne) "
                    "SELECT g.id, v.produitId, v.produitNom, CAST(v.quantite AS INTEGER), "
                    "CAST(COALESCE(v.prixAchat, 0) AS REAL), CAST(v.prixVente AS REAL), CAST(v.total AS REAL), "
                    "CAST(COALESCE(v.benefice, 0) AS REAL) "
-                   "FROM ventes v JOIN ventes_groupes g ON g.reference = 'HIST-' || v.id AND g.id > ? "
-                   "WHERE v.venteGroupeId IS NULL "
-                   "ORDER BY v.id"),
+                   "FROM ventes_groupes g CROSS JOIN ventes v ON v.id = CAST(SUBSTR(g.reference, 6) AS INTEGER) "
+                   "WHERE g.id > ? AND v.venteGroupeId IS NULL "
+                   "ORDER BY g.id"),
                {dernierId});
-    db.execute(QStringLiteral("UPDATE ventes SET "
-                              "venteGroupeId = (SELECT g.id FROM ventes_groupes g "
-                              "WHERE g.reference = 'HIST-' || ventes.id AND g.id > ?), "
-                              "reference = 'HIST-' || ventes.id "
-                              "WHERE venteGroupeId IS NULL AND EXISTS (SELECT 1 FROM ventes_groupes g "
-                              "WHERE g.reference = 'HIST-' || ventes.id AND g.id > ?)"),
-               {dernierId, dernierId});
+    db.execute(QStringLiteral("UPDATE ventes SET venteGroupeId = n.groupeId, reference = n.reference "
+                              "FROM (SELECT g.id AS groupeId, g.reference AS reference, "
+                              "CAST(SUBSTR(g.reference, 6) AS INTEGER) AS venteId FROM ventes_groupes g "
+                              "WHERE g.id > ?) AS n "
+                              "WHERE ventes.id = n.venteId AND ventes.venteGroupeId IS NULL"),
+               {dernierId});
 }
 
 void SchemaUpgrade::regrouperAchatsHistoriques(DatabaseExecutor& db) {
@@ -141,7 +146,8 @@ void SchemaUpgrade::regrouperAchatsHistoriques(DatabaseExecutor& db) {
                                           "(SELECT 1 FROM produits p WHERE p.id = a.produitId) ORDER BY a.id"),
                            QStringLiteral("achats historiques dont le produit n’existe plus, laissés sans regroupement"));
 
-    // The table was just created: every header of this insert is new.
+    // The table was just created: every header of this insert is new, and leads back to
+    // its legacy row through the id written in its reference.
     db.execute(QStringLiteral(
         "INSERT INTO achats_groupes (dateAchat, montantTotal, nombreArticles, fournisseurNom, reference) "
         "SELECT a.date, CAST(a.quantite AS INTEGER) * CAST(a.prixAchat AS REAL), CAST(a.quantite AS INTEGER), "
@@ -155,15 +161,13 @@ void SchemaUpgrade::regrouperAchatsHistoriques(DatabaseExecutor& db) {
         "SELECT g.id, a.produitId, a.produitNom, CAST(a.quantite AS INTEGER), CAST(a.prixAchat AS REAL), "
         "CAST(a.quantite AS INTEGER) * CAST(a.prixAchat AS REAL), 0, CAST(a.quantite AS INTEGER), "
         "CAST(a.prixAchat AS REAL), CAST(a.prixAchat AS REAL) "
-        "FROM achats a JOIN achats_groupes g ON g.reference = 'HIST-A-' || a.id "
+        "FROM achats_groupes g CROSS JOIN achats a ON a.id = CAST(SUBSTR(g.reference, 8) AS INTEGER) "
         "WHERE a.achatGroupeId IS NULL "
-        "ORDER BY a.id"));
-    db.execute(QStringLiteral("UPDATE achats SET "
-                              "achatGroupeId = (SELECT g.id FROM achats_groupes g "
-                              "WHERE g.reference = 'HIST-A-' || achats.id), "
-                              "reference = 'HIST-A-' || achats.id "
-                              "WHERE achatGroupeId IS NULL AND EXISTS (SELECT 1 FROM achats_groupes g "
-                              "WHERE g.reference = 'HIST-A-' || achats.id)"));
+        "ORDER BY g.id"));
+    db.execute(QStringLiteral("UPDATE achats SET achatGroupeId = n.groupeId, reference = n.reference "
+                              "FROM (SELECT g.id AS groupeId, g.reference AS reference, "
+                              "CAST(SUBSTR(g.reference, 8) AS INTEGER) AS achatId FROM achats_groupes g) AS n "
+                              "WHERE achats.id = n.achatId AND achats.achatGroupeId IS NULL"));
 }
 
 void SchemaUpgrade::creerClientsHistoriques(DatabaseExecutor& db) {
