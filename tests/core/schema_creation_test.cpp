@@ -209,6 +209,15 @@ TEST_F(DatabaseTest, SecondRunOfTheCreationStepsChangesNothing) {
     EXPECT_TRUE(db.rawQuery(QStringLiteral("PRAGMA foreign_key_check")).isEmpty());
 }
 
+TEST_F(DatabaseTest, ReopeningACurrentFileChangesNothing) {
+    const auto avant = empreinte(base.db());
+    base.helper().fermerPourMaintenance();
+    base.helper().rouvrirApresMaintenance();
+    EXPECT_EQ(empreinte(base.db()), avant);
+    TestDatabase autre;
+    EXPECT_EQ(empreinte(autre.db()).value(QStringLiteral("#objets")), avant.value(QStringLiteral("#objets")));
+}
+
 TEST_F(DatabaseTest, OldestStepsAndContextColumnsRefuseToRunTwice) {
     auto& db = base.db();
     const auto avant = empreinte(db);
@@ -307,6 +316,7 @@ TEST_F(DatabaseTest, ProductBarcodesBecomeCodesOnce) {
     insererProduit(db, QStringLiteral("036000291452"));      // 7: UPC-A
     insererProduit(db, QStringLiteral("   "));               // 8: blank
     insererProduit(db, QStringLiteral("111"), QVariant(), QVariant());  // 9: no context
+    insererProduit(db, QStringLiteral("\x1d\x1d"));                    // 10: separators only
     db.transaction([](DatabaseExecutor& txn) { SchemaCreation::creerTablesCodesProduits(txn); });
 
     struct Attendu {
