@@ -382,6 +382,25 @@ TEST(SchemaUpgradeGuards, keepAnExistingIdentifierAndFillTheOthers) {
     EXPECT_EQ(texte(valeur(db, QStringLiteral("SELECT syncId FROM produits WHERE id = 3"))), "product-legacy-1-1-3");
 }
 
+// Version 4 gives the sale table its cost and profit when the table of version 3 lacks
+// them, and leaves them alone when it has them (the fixtures above).
+TEST(SchemaUpgradeGuards, giveLegacySalesWithoutCostAZeroCost) {
+    TestDatabase base;
+    LegacyDatabase::construire(base.cheminFichier(), 3);
+    {
+        DatabaseConnection preparation(base.cheminFichier());
+        preparation.execute(QStringLiteral("ALTER TABLE ventes DROP COLUMN prixAchat"));
+        preparation.execute(QStringLiteral("ALTER TABLE ventes DROP COLUMN benefice"));
+    }
+    DatabaseConnection& db = base.db();
+    const auto entete = db.firstRow(QStringLiteral("SELECT * FROM ventes_groupes WHERE reference = 'HIST-1'"));
+    ASSERT_TRUE(entete.has_value());
+    EXPECT_DOUBLE_EQ(entete->value(QStringLiteral("montantTotal")).toDouble(), 600);
+    EXPECT_DOUBLE_EQ(entete->value(QStringLiteral("coutTotal")).toDouble(), 0);
+    EXPECT_DOUBLE_EQ(entete->value(QStringLiteral("benefice")).toDouble(), 0);
+    EXPECT_TRUE(db.hasColumn(QStringLiteral("ventes"), QStringLiteral("prixAchat")));
+}
+
 // A header left by an earlier attempt under a historical reference keeps it: the sale of
 // that reference stays ungrouped, and no line joins the old header.
 TEST(SchemaUpgradeGuards, leaveATakenHistoricalReferenceToItsHeader) {
