@@ -44,19 +44,26 @@ void pas(sqlite3* db, sqlite3_stmt* statement) {
 void construireVersion5(const QString& chemin) {
     sqlite3* db = nullptr;
     sqlite3_open(chemin.toUtf8().constData(), &db);
-    executer(db,
-             "CREATE TABLE produits (id INTEGER PRIMARY KEY AUTOINCREMENT, nom TEXT NOT NULL, categorie TEXT NOT NULL, "
-             "prixAchat REAL NOT NULL, prixVente REAL NOT NULL, stock REAL NOT NULL, codeBarres TEXT, image TEXT, "
-             "imagePath TEXT DEFAULT '');"
-             "CREATE TABLE achats (id INTEGER PRIMARY KEY AUTOINCREMENT, produitId INTEGER NOT NULL, produitNom TEXT "
-             "NOT NULL, fournisseur TEXT, adresse TEXT DEFAULT '', telephone TEXT DEFAULT '', quantite INTEGER NOT NULL, "
-             "prixAchat REAL NOT NULL, date TEXT NOT NULL);"
-             "CREATE TABLE ventes (id INTEGER PRIMARY KEY AUTOINCREMENT, produitId INTEGER NOT NULL, produitNom TEXT "
-             "NOT NULL, quantite INTEGER NOT NULL, prixAchat REAL NOT NULL, prixVente REAL NOT NULL, total REAL NOT "
-             "NULL, benefice REAL NOT NULL, date TEXT NOT NULL);"
-             "BEGIN");
-    sqlite3_stmt* produit = preparer(db, "INSERT INTO produits (nom, categorie, prixAchat, prixVente, stock, codeBarres) "
-                                         "VALUES (?, '', 100, 150, 1000, ?)");
+    executer(
+        db,
+        "CREATE TABLE produits (id INTEGER PRIMARY KEY AUTOINCREMENT, nom TEXT NOT NULL, categorie TEXT NOT "
+        "NULL, "
+        "prixAchat REAL NOT NULL, prixVente REAL NOT NULL, stock REAL NOT NULL, codeBarres TEXT, image TEXT, "
+        "imagePath TEXT DEFAULT '');"
+        "CREATE TABLE achats (id INTEGER PRIMARY KEY AUTOINCREMENT, produitId INTEGER NOT NULL, produitNom "
+        "TEXT "
+        "NOT NULL, fournisseur TEXT, adresse TEXT DEFAULT '', telephone TEXT DEFAULT '', quantite INTEGER "
+        "NOT NULL, "
+        "prixAchat REAL NOT NULL, date TEXT NOT NULL);"
+        "CREATE TABLE ventes (id INTEGER PRIMARY KEY AUTOINCREMENT, produitId INTEGER NOT NULL, produitNom "
+        "TEXT "
+        "NOT NULL, quantite INTEGER NOT NULL, prixAchat REAL NOT NULL, prixVente REAL NOT NULL, total REAL "
+        "NOT "
+        "NULL, benefice REAL NOT NULL, date TEXT NOT NULL);"
+        "BEGIN");
+    sqlite3_stmt* produit =
+        preparer(db, "INSERT INTO produits (nom, categorie, prixAchat, prixVente, stock, codeBarres) "
+                     "VALUES (?, '', 100, 150, 1000, ?)");
     for (int i = 1; i <= kProduits; ++i) {
         const std::string nom = "Produit " + std::to_string(i);
         const std::string code = std::to_string(6000000000000LL + i);
@@ -65,9 +72,10 @@ void construireVersion5(const QString& chemin) {
         pas(db, produit);
     }
     sqlite3_finalize(produit);
-    sqlite3_stmt* vente = preparer(db, "INSERT INTO ventes (produitId, produitNom, quantite, prixAchat, prixVente, total, "
-                                       "benefice, date) VALUES (?, 'Produit', ?, 100, 150, ?, ?, "
-                                       "'2019-06-01T10:00:00.000')");
+    sqlite3_stmt* vente =
+        preparer(db, "INSERT INTO ventes (produitId, produitNom, quantite, prixAchat, prixVente, total, "
+                     "benefice, date) VALUES (?, 'Produit', ?, 100, 150, ?, ?, "
+                     "'2019-06-01T10:00:00.000')");
     for (int i = 0; i < kLignes; ++i) {
         const int quantite = 1 + i % 5;
         sqlite3_bind_int(vente, 1, 1 + i % kProduits);
@@ -116,9 +124,10 @@ void BM_InsertHeadersAndLines(benchmark::State& state) {
             auto connexion = helper.database();
             connexion->transaction([](DatabaseExecutor& db) {
                 for (int i = 1; i <= kProduits; ++i) {
-                    db.execute(QStringLiteral("INSERT INTO produits (nom, categorie, prixAchat, prixVente, stock) "
-                                              "VALUES (?, '', 100, 150, 1000)"),
-                               {QStringLiteral("Produit %1").arg(i)});
+                    db.execute(
+                        QStringLiteral("INSERT INTO produits (nom, categorie, prixAchat, prixVente, stock) "
+                                       "VALUES (?, '', 100, 150, 1000)"),
+                        {QStringLiteral("Produit %1").arg(i)});
                 }
             });
             return connexion->path();
@@ -126,11 +135,13 @@ void BM_InsertHeadersAndLines(benchmark::State& state) {
         sqlite3* db = nullptr;
         sqlite3_open(chemin.toUtf8().constData(), &db);
         executer(db, "PRAGMA foreign_keys = ON; PRAGMA synchronous = FULL");
-        sqlite3_stmt* entete = preparer(db, "INSERT INTO ventes_groupes (dateVente, montantTotal, coutTotal, benefice, "
-                                            "nombreArticles, reference) VALUES ('2019-06-01T10:00:00.000', ?, ?, ?, ?, ?)");
-        sqlite3_stmt* ligne = preparer(db, "INSERT INTO details_ventes (venteId, produitId, nomProduit, quantite, "
-                                           "prixAchatUnitaire, prixVenteUnitaire, sousTotal, beneficeLigne) "
-                                           "VALUES (?, ?, 'Produit', ?, 100, 150, ?, ?)");
+        sqlite3_stmt* entete =
+            preparer(db, "INSERT INTO ventes_groupes (dateVente, montantTotal, coutTotal, benefice, "
+                         "nombreArticles, reference) VALUES ('2019-06-01T10:00:00.000', ?, ?, ?, ?, ?)");
+        sqlite3_stmt* ligne =
+            preparer(db, "INSERT INTO details_ventes (venteId, produitId, nomProduit, quantite, "
+                         "prixAchatUnitaire, prixVenteUnitaire, sousTotal, beneficeLigne) "
+                         "VALUES (?, ?, 'Produit', ?, 100, 150, ?, ?)");
         state.ResumeTiming();
         executer(db, "BEGIN IMMEDIATE");
         for (int i = 0; i < kLignes; ++i) {

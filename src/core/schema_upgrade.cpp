@@ -180,8 +180,8 @@ void SchemaUpgrade::onUpgrade(DatabaseExecutor& db, int ancienneVersion, int nou
 // ---------------------------------------------------------------------------------------
 // Column additions
 
-void SchemaUpgrade::ajouterColonneSiAbsente(DatabaseExecutor& db, const QString& table, const QString& colonne,
-                                             const QString& definition) {
+void SchemaUpgrade::ajouterColonneSiAbsente(DatabaseExecutor& db, const QString& table,
+                                            const QString& colonne, const QString& definition) {
     if (!db.hasColumn(table, colonne)) {
         db.execute(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3").arg(table, colonne, definition));
     }
@@ -217,14 +217,16 @@ void SchemaUpgrade::ajouterAnnulationVentes(DatabaseExecutor& db) {
 }
 
 void SchemaUpgrade::ajouterReglementAchats(DatabaseExecutor& db) {
-    db.execute(QStringLiteral("ALTER TABLE achats_groupes ADD COLUMN montantDecaisse REAL NOT NULL DEFAULT 0"));
+    db.execute(
+        QStringLiteral("ALTER TABLE achats_groupes ADD COLUMN montantDecaisse REAL NOT NULL DEFAULT 0"));
     db.execute(QStringLiteral("ALTER TABLE achats_groupes ADD COLUMN resteAPayer REAL NOT NULL DEFAULT 0"));
 }
 
 void SchemaUpgrade::ajouterAnnulationPaiementsElectroniques(DatabaseExecutor& db) {
     const QString table = QStringLiteral("paiements_electroniques");
     ajouterColonneSiAbsente(db, table, QStringLiteral("dateAnnulation"), QStringLiteral("TEXT"));
-    ajouterColonneSiAbsente(db, table, QStringLiteral("motifAnnulation"), QStringLiteral("TEXT NOT NULL DEFAULT ''"));
+    ajouterColonneSiAbsente(db, table, QStringLiteral("motifAnnulation"),
+                            QStringLiteral("TEXT NOT NULL DEFAULT ''"));
     ajouterColonneSiAbsente(db, table, QStringLiteral("utilisateurAnnulation"),
                             QStringLiteral("TEXT NOT NULL DEFAULT ''"));
 }
@@ -232,19 +234,22 @@ void SchemaUpgrade::ajouterAnnulationPaiementsElectroniques(DatabaseExecutor& db
 void SchemaUpgrade::ajouterAnnulationPaiementsDettes(DatabaseExecutor& db) {
     const QString table = QStringLiteral("paiements_dettes_fournisseurs");
     ajouterColonneSiAbsente(db, table, QStringLiteral("dateAnnulation"), QStringLiteral("TEXT"));
-    ajouterColonneSiAbsente(db, table, QStringLiteral("motifAnnulation"), QStringLiteral("TEXT NOT NULL DEFAULT ''"));
+    ajouterColonneSiAbsente(db, table, QStringLiteral("motifAnnulation"),
+                            QStringLiteral("TEXT NOT NULL DEFAULT ''"));
     ajouterColonneSiAbsente(db, table, QStringLiteral("utilisateurAnnulation"),
                             QStringLiteral("TEXT NOT NULL DEFAULT ''"));
 }
 
 void SchemaUpgrade::ajouterServeurContexteSync(DatabaseExecutor& db) {
-    ajouterColonneSiAbsente(db, QStringLiteral("sync_context_state"), QStringLiteral("serverId"), QStringLiteral("TEXT"));
+    ajouterColonneSiAbsente(db, QStringLiteral("sync_context_state"), QStringLiteral("serverId"),
+                            QStringLiteral("TEXT"));
 }
 
 // ---------------------------------------------------------------------------------------
 // Console report of what is left behind
 
-void SchemaUpgrade::signalerLignesIgnorees(DatabaseExecutor& db, const QString& selectionIds, const QString& quoi) {
+void SchemaUpgrade::signalerLignesIgnorees(DatabaseExecutor& db, const QString& selectionIds,
+                                           const QString& quoi) {
     const auto ligne = db.firstRow(QStringLiteral("SELECT (SELECT COUNT(*) FROM (%1)) AS nombre, "
                                                   "(SELECT group_concat(id, ', ') FROM (%1 LIMIT 20)) AS ids")
                                        .arg(selectionIds));
@@ -256,7 +261,8 @@ void SchemaUpgrade::signalerLignesIgnorees(DatabaseExecutor& db, const QString& 
     if (nombre > 20) {
         ids += QStringLiteral(", …");
     }
-    qWarning().noquote() << QStringLiteral("[SchemaUpgrade] %1 ligne(s) ignorée(s) : %2 (id %3)").arg(nombre).arg(quoi, ids);
+    qWarning().noquote()
+        << QStringLiteral("[SchemaUpgrade] %1 ligne(s) ignorée(s) : %2 (id %3)").arg(nombre).arg(quoi, ids);
 }
 
 } // namespace zelvan

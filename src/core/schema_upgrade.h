@@ -27,31 +27,31 @@ public:
 
 private:
     // Versions 2 to 9: the per-line tables of the first versions and their regrouping.
-    static void ajouterCoordonneesAchats(DatabaseExecutor& db);        // 2
-    static void creerVentesHistoriques(DatabaseExecutor& db);          // 3
-    static void completerVentesHistoriques(DatabaseExecutor& db);      // 4
-    static void ajouterCheminsImages(DatabaseExecutor& db);            // 5
-    static void regrouperVentesHistoriques(DatabaseExecutor& db);      // 6
-    static void regrouperAchatsHistoriques(DatabaseExecutor& db);      // 7
-    static void creerClientsHistoriques(DatabaseExecutor& db);         // 8
-    static void creerFournisseursHistoriques(DatabaseExecutor& db);    // 9
+    static void ajouterCoordonneesAchats(DatabaseExecutor& db);     // 2
+    static void creerVentesHistoriques(DatabaseExecutor& db);       // 3
+    static void completerVentesHistoriques(DatabaseExecutor& db);   // 4
+    static void ajouterCheminsImages(DatabaseExecutor& db);         // 5
+    static void regrouperVentesHistoriques(DatabaseExecutor& db);   // 6
+    static void regrouperAchatsHistoriques(DatabaseExecutor& db);   // 7
+    static void creerClientsHistoriques(DatabaseExecutor& db);      // 8
+    static void creerFournisseursHistoriques(DatabaseExecutor& db); // 9
 
     // Column additions of versions 11 to 47 that are not creation steps.
-    static void ajouterSeuilsStock(DatabaseExecutor& db);              // 11
-    static void ajouterDescriptionProduits(DatabaseExecutor& db);      // 12
-    static void ajouterSuiviLots(DatabaseExecutor& db);                // 15
-    static void ajouterAnnulationVentes(DatabaseExecutor& db);         // 23
-    static void ajouterReglementAchats(DatabaseExecutor& db);          // 26
-    static void ajouterAnnulationPaiementsElectroniques(DatabaseExecutor& db);  // 35
-    static void ajouterAnnulationPaiementsDettes(DatabaseExecutor& db);         // 42
-    static void ajouterServeurContexteSync(DatabaseExecutor& db);               // 47
+    static void ajouterSeuilsStock(DatabaseExecutor& db);                      // 11
+    static void ajouterDescriptionProduits(DatabaseExecutor& db);              // 12
+    static void ajouterSuiviLots(DatabaseExecutor& db);                        // 15
+    static void ajouterAnnulationVentes(DatabaseExecutor& db);                 // 23
+    static void ajouterReglementAchats(DatabaseExecutor& db);                  // 26
+    static void ajouterAnnulationPaiementsElectroniques(DatabaseExecutor& db); // 35
+    static void ajouterAnnulationPaiementsDettes(DatabaseExecutor& db);        // 42
+    static void ajouterServeurContexteSync(DatabaseExecutor& db);              // 47
 
     // Data rewrites.
-    static void corrigerCreancesCreditHistoriques(DatabaseExecutor& db);  // 25
-    static void signalerCodesBarresInutilisables(DatabaseExecutor& db);   // 33, before the copy
-    static void ajouterIdentifiantsSync(DatabaseExecutor& db);            // 38
-    static void ajouterIdentifiantsLots(DatabaseExecutor& db);            // 43
-    static void migrerSocleSyncCloud(DatabaseExecutor& db);               // 48
+    static void corrigerCreancesCreditHistoriques(DatabaseExecutor& db); // 25
+    static void signalerCodesBarresInutilisables(DatabaseExecutor& db);  // 33, before the copy
+    static void ajouterIdentifiantsSync(DatabaseExecutor& db);           // 38
+    static void ajouterIdentifiantsLots(DatabaseExecutor& db);           // 43
+    static void migrerSocleSyncCloud(DatabaseExecutor& db);              // 48
 
     // Adds `colonne` with `definition` (type, default and check, without the name) when
     // "PRAGMA table_info(" of `table` does not list it. Names come from this file only.
@@ -61,11 +61,12 @@ private:
     static QStringList colonnes(DatabaseExecutor& db, const QString& table);
     // Writes "<prefixe>E-T-N" into `colonne` of every row of `table` whose value is NULL or
     // blank; NULL when the row has no enterprise or establishment.
-    static void remplirIdentifiantsHistoriques(DatabaseExecutor& db, const QString& table, const QString& colonne,
-                                               const QString& prefixe);
+    static void remplirIdentifiantsHistoriques(DatabaseExecutor& db, const QString& table,
+                                               const QString& colonne, const QString& prefixe);
     // Names on the console the rows that `selectionIds` (a SELECT of one column `id`)
     // returns, when there are any: what the upgrade leaves behind and why.
-    static void signalerLignesIgnorees(DatabaseExecutor& db, const QString& selectionIds, const QString& quoi);
+    static void signalerLignesIgnorees(DatabaseExecutor& db, const QString& selectionIds,
+                                       const QString& quoi);
 };
 
 } // namespace zelvan

@@ -157,9 +157,9 @@ const ColonneHistorique kColonnesHistoriques[] = {
 };
 
 // In the order of their first version (a line table after the tables it references).
-const char* const kTablesHistoriques[] = {"produits",       "achats",         "ventes",  "ventes_groupes",
-                                          "details_ventes", "achats_groupes", "details_achats", "clients",
-                                          "fournisseurs"};
+const char* const kTablesHistoriques[] = {"produits",       "achats",         "ventes",
+                                          "ventes_groupes", "details_ventes", "achats_groupes",
+                                          "details_achats", "clients",        "fournisseurs"};
 
 // The tables of the current schema, made by the creation step that the version that
 // introduced them ran.
@@ -306,7 +306,8 @@ qint64 LegacyDatabase::inserer(DatabaseExecutor& db, const QString& table, QVari
     for (const auto& colonne : db.rawQuery(QStringLiteral("PRAGMA table_info(%1)").arg(table))) {
         const QString nom = colonne.value(QStringLiteral("name")).toString();
         if (valeurs.contains(nom) || colonne.value(QStringLiteral("pk")).toInt() != 0 ||
-            colonne.value(QStringLiteral("notnull")).toInt() == 0 || !colonne.value(QStringLiteral("dflt_value")).isNull()) {
+            colonne.value(QStringLiteral("notnull")).toInt() == 0 ||
+            !colonne.value(QStringLiteral("dflt_value")).isNull()) {
             continue;
         }
         const QString type = colonne.value(QStringLiteral("type")).toString().toUpper();
@@ -391,8 +392,8 @@ void LegacyDatabase::remplirExemples(DatabaseExecutor& db, int version) {
     }
 
     if (version >= 3 && version < 6) {
-        const auto vente = [&](int produitId, const QString& nom, int quantite, double prixAchat, double prixVente,
-                               double total, double benefice) {
+        const auto vente = [&](int produitId, const QString& nom, int quantite, double prixAchat,
+                               double prixVente, double total, double benefice) {
             inserer(db, QStringLiteral("ventes"),
                     {{QStringLiteral("produitId"), produitId},
                      {QStringLiteral("produitNom"), nom},
@@ -409,28 +410,32 @@ void LegacyDatabase::remplirExemples(DatabaseExecutor& db, int version) {
     }
 
     if (version >= 8) {
-        inserer(db, QStringLiteral("clients"), avecContexte({{QStringLiteral("nom"), QStringLiteral("Awa Ndiaye")}}));
+        inserer(db, QStringLiteral("clients"),
+                avecContexte({{QStringLiteral("nom"), QStringLiteral("Awa Ndiaye")}}));
     }
     if (version >= 9) {
         inserer(db, QStringLiteral("fournisseurs"),
-                avecContexte({{QStringLiteral("nom"), QStringLiteral("Sodeco")}, {QStringLiteral("dateCreation"), kDate}}));
+                avecContexte({{QStringLiteral("nom"), QStringLiteral("Sodeco")},
+                              {QStringLiteral("dateCreation"), kDate}}));
         if (contexte && version < 39) {
             inserer(db, QStringLiteral("fournisseurs"),
-                    {{QStringLiteral("nom"), QStringLiteral("Sans contexte")}, {QStringLiteral("dateCreation"), kDate}});
+                    {{QStringLiteral("nom"), QStringLiteral("Sans contexte")},
+                     {QStringLiteral("dateCreation"), kDate}});
         }
     }
 
     if (version >= 6 && version < 25) {
         const auto entete = [&](int numero, const QVariant& mode, const QVariant& clientId, double montant,
                                 const QVariant& reference, QVariantMap extra = {}) {
-            QVariantMap v = avecContexte({{QStringLiteral("dateVente"), QStringLiteral("2021-05-0%1T10:00:00.000").arg(numero)},
-                                          {QStringLiteral("montantTotal"), montant},
-                                          {QStringLiteral("coutTotal"), montant / 2},
-                                          {QStringLiteral("benefice"), montant / 2},
-                                          {QStringLiteral("nombreArticles"), 1},
-                                          {QStringLiteral("clientId"), clientId},
-                                          {QStringLiteral("modePaiement"), mode},
-                                          {QStringLiteral("reference"), reference}});
+            QVariantMap v = avecContexte(
+                {{QStringLiteral("dateVente"), QStringLiteral("2021-05-0%1T10:00:00.000").arg(numero)},
+                 {QStringLiteral("montantTotal"), montant},
+                 {QStringLiteral("coutTotal"), montant / 2},
+                 {QStringLiteral("benefice"), montant / 2},
+                 {QStringLiteral("nombreArticles"), 1},
+                 {QStringLiteral("clientId"), clientId},
+                 {QStringLiteral("modePaiement"), mode},
+                 {QStringLiteral("reference"), reference}});
             for (auto it = extra.cbegin(); it != extra.cend(); ++it) {
                 v.insert(it.key(), it.value());
             }
@@ -441,7 +446,8 @@ void LegacyDatabase::remplirExemples(DatabaseExecutor& db, int version) {
         entete(2, QStringLiteral(" Crédit "), 1, 1500, QStringLiteral("VTE-2"));
         if (version >= 23) {
             entete(3, QStringLiteral("CREDIT"), 1, 800, QStringLiteral("VTE-3"),
-                   {{QStringLiteral("statut"), QStringLiteral("ANNULEE")}, {QStringLiteral("dateAnnulation"), kDate}});
+                   {{QStringLiteral("statut"), QStringLiteral("ANNULEE")},
+                    {QStringLiteral("dateAnnulation"), kDate}});
         } else {
             entete(3, QStringLiteral("ESPECES"), aucun, 800, QStringLiteral("VTE-3"));
         }
@@ -450,7 +456,8 @@ void LegacyDatabase::remplirExemples(DatabaseExecutor& db, int version) {
         entete(6, QStringLiteral("crédit"), 1, 400, QStringLiteral("VTE-6"));
         entete(7, QStringLiteral("CREDIT"), 1, 0, QStringLiteral("VTE-7"));
         if (contexte) {
-            entete(8, QStringLiteral("CREDIT"), 1, 650, QStringLiteral("VTE-8"), {{QStringLiteral("etablissementId"), 9}});
+            entete(8, QStringLiteral("CREDIT"), 1, 650, QStringLiteral("VTE-8"),
+                   {{QStringLiteral("etablissementId"), 9}});
         } else {
             entete(8, QStringLiteral("ESPECES"), aucun, 650, QStringLiteral("VTE-8"));
         }
@@ -469,18 +476,20 @@ void LegacyDatabase::remplirExemples(DatabaseExecutor& db, int version) {
                      {QStringLiteral("etablissementId"), 1}});
         }
         if (version >= 20) {
-            const qint64 roleId = db.scalar(QStringLiteral("SELECT id FROM roles ORDER BY id LIMIT 1"))->toLongLong();
-            const qint64 utilisateurId = inserer(db, QStringLiteral("utilisateurs"),
-                                                 {{QStringLiteral("uuid"), QStringLiteral("u-1")},
-                                                  {QStringLiteral("entrepriseId"), 1},
-                                                  {QStringLiteral("etablissementId"), 1},
-                                                  {QStringLiteral("nomComplet"), QStringLiteral("Caisse Une")},
-                                                  {QStringLiteral("nomUtilisateur"), QStringLiteral("caisse1")},
-                                                  {QStringLiteral("nomUtilisateurNormalise"), QStringLiteral("caisse1")},
-                                                  {QStringLiteral("motDePasseHash"), QStringLiteral("h")},
-                                                  {QStringLiteral("motDePasseSalt"), QStringLiteral("s")},
-                                                  {QStringLiteral("roleId"), roleId},
-                                                  {QStringLiteral("dateCreation"), kDate}});
+            const qint64 roleId =
+                db.scalar(QStringLiteral("SELECT id FROM roles ORDER BY id LIMIT 1"))->toLongLong();
+            const qint64 utilisateurId =
+                inserer(db, QStringLiteral("utilisateurs"),
+                        {{QStringLiteral("uuid"), QStringLiteral("u-1")},
+                         {QStringLiteral("entrepriseId"), 1},
+                         {QStringLiteral("etablissementId"), 1},
+                         {QStringLiteral("nomComplet"), QStringLiteral("Caisse Une")},
+                         {QStringLiteral("nomUtilisateur"), QStringLiteral("caisse1")},
+                         {QStringLiteral("nomUtilisateurNormalise"), QStringLiteral("caisse1")},
+                         {QStringLiteral("motDePasseHash"), QStringLiteral("h")},
+                         {QStringLiteral("motDePasseSalt"), QStringLiteral("s")},
+                         {QStringLiteral("roleId"), roleId},
+                         {QStringLiteral("dateCreation"), kDate}});
             const auto audit = [&](const QString& quand, const QString& nom) {
                 inserer(db, QStringLiteral("journal_audit"),
                         {{QStringLiteral("entrepriseId"), 1},
@@ -499,16 +508,18 @@ void LegacyDatabase::remplirExemples(DatabaseExecutor& db, int version) {
     }
 
     if (version >= 14 && version < 44) {
-        const qint64 inventaireId = inserer(db, QStringLiteral("inventaires"),
-                                            avecContexte({{QStringLiteral("reference"), QStringLiteral("INV-1")},
-                                                          {QStringLiteral("dateInventaire"), kDate},
-                                                          {QStringLiteral("statut"), QStringLiteral("brouillon")},
-                                                          {QStringLiteral("dateCreation"), kDate}}));
+        const qint64 inventaireId =
+            inserer(db, QStringLiteral("inventaires"),
+                    avecContexte({{QStringLiteral("reference"), QStringLiteral("INV-1")},
+                                  {QStringLiteral("dateInventaire"), kDate},
+                                  {QStringLiteral("statut"), QStringLiteral("brouillon")},
+                                  {QStringLiteral("dateCreation"), kDate}}));
         for (int produitId : {1, 3}) {
             inserer(db, QStringLiteral("details_inventaire"),
                     {{QStringLiteral("inventaireId"), inventaireId},
                      {QStringLiteral("produitId"), produitId},
-                     {QStringLiteral("produitNom"), produitId == 1 ? QStringLiteral("Savon") : QStringLiteral("Huile")},
+                     {QStringLiteral("produitNom"),
+                      produitId == 1 ? QStringLiteral("Savon") : QStringLiteral("Huile")},
                      {QStringLiteral("stockTheorique"), 10},
                      {QStringLiteral("stockPhysique"), 9},
                      {QStringLiteral("ecart"), -1},

@@ -57,16 +57,17 @@ struct Schema {
 
 Schema decrire(DatabaseExecutor& db) {
     Schema schema;
-    for (const auto& table : db.rawQuery(QStringLiteral(
-             "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' ORDER BY name"))) {
+    for (const auto& table : db.rawQuery(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' "
+                                                        "AND name NOT LIKE 'sqlite_%' ORDER BY name"))) {
         const QString nom = table.value(QStringLiteral("name")).toString();
         auto& colonnes = schema.colonnes[nom.toStdString()];
         for (const auto& colonne : db.rawQuery(QStringLiteral("PRAGMA table_info(%1)").arg(nom))) {
             colonnes.insert(colonne.value(QStringLiteral("name")).toString().toStdString());
         }
     }
-    for (const auto& index : db.rawQuery(QStringLiteral("SELECT tbl_name || '.' || name AS nom FROM sqlite_master "
-                                                        "WHERE type = 'index' AND name NOT LIKE 'sqlite_autoindex%'"))) {
+    for (const auto& index :
+         db.rawQuery(QStringLiteral("SELECT tbl_name || '.' || name AS nom FROM sqlite_master "
+                                    "WHERE type = 'index' AND name NOT LIKE 'sqlite_autoindex%'"))) {
         schema.index.insert(index.value(QStringLiteral("nom")).toString().toStdString());
     }
     return schema;
@@ -76,8 +77,8 @@ Schema decrire(DatabaseExecutor& db) {
 // a rolled-back upgrade must leave as it found it.
 std::map<std::string, std::string> empreinte(DatabaseExecutor& db) {
     std::map<std::string, std::string> resultat;
-    for (const auto& objet :
-         db.rawQuery(QStringLiteral("SELECT type, name, sql FROM sqlite_master WHERE name NOT LIKE 'sqlite_%'"))) {
+    for (const auto& objet : db.rawQuery(
+             QStringLiteral("SELECT type, name, sql FROM sqlite_master WHERE name NOT LIKE 'sqlite_%'"))) {
         const QString nom = objet.value(QStringLiteral("name")).toString();
         QString valeur = objet.value(QStringLiteral("sql")).toString();
         if (objet.value(QStringLiteral("type")).toString() == QLatin1String("table")) {
@@ -94,7 +95,9 @@ QVariant valeur(DatabaseExecutor& db, const QString& sql, const QVariantList& ar
     return db.scalar(sql, arguments).value_or(QVariant());
 }
 
-std::string texte(const QVariant& v) { return v.isNull() ? std::string("<NULL>") : v.toString().toStdString(); }
+std::string texte(const QVariant& v) {
+    return v.isNull() ? std::string("<NULL>") : v.toString().toStdString();
+}
 
 class UpgradeFromVersion : public ::testing::TestWithParam<int> {
 protected:
@@ -145,7 +148,8 @@ TEST_P(UpgradeFromVersion, reachesVersion49WithTheSchemaOfANewFile) {
 TEST_P(UpgradeFromVersion, regroupsLegacySalesAndPurchases) {
     DatabaseConnection& db = ouvrir();
     if (version() < 5) {
-        EXPECT_EQ(texte(valeur(db, QStringLiteral("SELECT imagePath FROM produits WHERE id = 1"))), "img/savon.png");
+        EXPECT_EQ(texte(valeur(db, QStringLiteral("SELECT imagePath FROM produits WHERE id = 1"))),
+                  "img/savon.png");
     }
     if (version() < 3) {
         EXPECT_EQ(valeur(db, QStringLiteral("SELECT COUNT(*) FROM ventes_groupes")).toInt(), 0);
@@ -158,7 +162,8 @@ TEST_P(UpgradeFromVersion, regroupsLegacySalesAndPurchases) {
         for (const Attendu& a : {Attendu{1, 600, 450, 150, 200, 3}, Attendu{3, 2000, 1600, 400, 1000, 2}}) {
             SCOPED_TRACE(a.id);
             const QString reference = QStringLiteral("HIST-%1").arg(a.id);
-            const auto entete = db.firstRow(QStringLiteral("SELECT * FROM ventes_groupes WHERE reference = ?"), {reference});
+            const auto entete =
+                db.firstRow(QStringLiteral("SELECT * FROM ventes_groupes WHERE reference = ?"), {reference});
             ASSERT_TRUE(entete.has_value());
             EXPECT_DOUBLE_EQ(entete->value(QStringLiteral("montantTotal")).toDouble(), a.total);
             EXPECT_DOUBLE_EQ(entete->value(QStringLiteral("coutTotal")).toDouble(), a.cout);
@@ -170,7 +175,8 @@ TEST_P(UpgradeFromVersion, regroupsLegacySalesAndPurchases) {
             EXPECT_TRUE(entete->value(QStringLiteral("nombreArticlesX2")).isNull());
             const qlonglong enteteId = entete->value(QStringLiteral("id")).toLongLong();
 
-            const auto lignes = db.rawQuery(QStringLiteral("SELECT * FROM details_ventes WHERE venteId = ?"), {enteteId});
+            const auto lignes =
+                db.rawQuery(QStringLiteral("SELECT * FROM details_ventes WHERE venteId = ?"), {enteteId});
             ASSERT_EQ(lignes.size(), 1);
             EXPECT_DOUBLE_EQ(lignes[0].value(QStringLiteral("sousTotal")).toDouble(), a.total);
             EXPECT_DOUBLE_EQ(lignes[0].value(QStringLiteral("beneficeLigne")).toDouble(), a.benefice);
@@ -179,19 +185,22 @@ TEST_P(UpgradeFromVersion, regroupsLegacySalesAndPurchases) {
             EXPECT_EQ(lignes[0].value(QStringLiteral("produitId")).toInt(), a.id);
             EXPECT_TRUE(lignes[0].value(QStringLiteral("quantiteX2")).isNull());
 
-            const auto legacy = db.firstRow(QStringLiteral("SELECT venteGroupeId, reference FROM ventes WHERE id = ?"), {a.id});
+            const auto legacy = db.firstRow(
+                QStringLiteral("SELECT venteGroupeId, reference FROM ventes WHERE id = ?"), {a.id});
             EXPECT_EQ(legacy->value(QStringLiteral("venteGroupeId")).toLongLong(), enteteId);
             EXPECT_EQ(texte(legacy->value(QStringLiteral("reference"))), reference.toStdString());
         }
         // The sale of a deleted product stays where it was, ungrouped.
-        const auto orpheline = db.firstRow(QStringLiteral("SELECT venteGroupeId, reference FROM ventes WHERE id = 2"));
+        const auto orpheline =
+            db.firstRow(QStringLiteral("SELECT venteGroupeId, reference FROM ventes WHERE id = 2"));
         EXPECT_TRUE(orpheline->value(QStringLiteral("venteGroupeId")).isNull());
         EXPECT_TRUE(orpheline->value(QStringLiteral("reference")).isNull());
         EXPECT_EQ(valeur(db, QStringLiteral("SELECT COUNT(*) FROM ventes_groupes")).toInt(), 2);
         EXPECT_EQ(valeur(db, QStringLiteral("SELECT COUNT(*) FROM details_ventes")).toInt(), 2);
     }
     if (version() < 7) {
-        const auto entete = db.firstRow(QStringLiteral("SELECT * FROM achats_groupes WHERE reference = 'HIST-A-1'"));
+        const auto entete =
+            db.firstRow(QStringLiteral("SELECT * FROM achats_groupes WHERE reference = 'HIST-A-1'"));
         ASSERT_TRUE(entete.has_value());
         EXPECT_DOUBLE_EQ(entete->value(QStringLiteral("montantTotal")).toDouble(), 1000);
         EXPECT_EQ(entete->value(QStringLiteral("nombreArticles")).toInt(), 4);
@@ -219,21 +228,24 @@ TEST_P(UpgradeOfCreditSales, restoresTheReceivablesOfHistoricalCreditSales) {
     DatabaseConnection& db = ouvrir();
     std::set<int> attendues;
     if (version() >= 8) {
-        attendues = {2, 5};  // the customer exists from version 8 on
+        attendues = {2, 5}; // the customer exists from version 8 on
     }
     std::set<int> obtenues;
-    for (const auto& ligne :
-         db.rawQuery(QStringLiteral("SELECT venteGroupeId FROM creances_clients WHERE reference LIKE 'CRE-HIST-%'"))) {
+    for (const auto& ligne : db.rawQuery(QStringLiteral(
+             "SELECT venteGroupeId FROM creances_clients WHERE reference LIKE 'CRE-HIST-%'"))) {
         obtenues.insert(ligne.value(QStringLiteral("venteGroupeId")).toInt());
     }
     EXPECT_EQ(obtenues, attendues);
     if (version() >= 24) {
-        EXPECT_EQ(valeur(db, QStringLiteral("SELECT COUNT(*) FROM creances_clients WHERE venteGroupeId = 9")).toInt(), 1);
+        EXPECT_EQ(valeur(db, QStringLiteral("SELECT COUNT(*) FROM creances_clients WHERE venteGroupeId = 9"))
+                      .toInt(),
+                  1);
     }
     if (attendues.empty()) {
         return;
     }
-    const auto creance = db.firstRow(QStringLiteral("SELECT * FROM creances_clients WHERE reference = 'CRE-HIST-2'"));
+    const auto creance =
+        db.firstRow(QStringLiteral("SELECT * FROM creances_clients WHERE reference = 'CRE-HIST-2'"));
     ASSERT_TRUE(creance.has_value());
     EXPECT_EQ(creance->value(QStringLiteral("clientId")).toInt(), 1);
     EXPECT_DOUBLE_EQ(creance->value(QStringLiteral("montantInitial")).toDouble(), 1500);
@@ -241,7 +253,8 @@ TEST_P(UpgradeOfCreditSales, restoresTheReceivablesOfHistoricalCreditSales) {
     EXPECT_DOUBLE_EQ(creance->value(QStringLiteral("montantPaye")).toDouble(), 0);
     EXPECT_EQ(texte(creance->value(QStringLiteral("statut"))), "OUVERTE");
     EXPECT_EQ(texte(creance->value(QStringLiteral("dateCreation"))), "2021-05-02T10:00:00.000");
-    EXPECT_EQ(texte(creance->value(QStringLiteral("observation"))), "Créance restaurée depuis la vente historique VTE-2");
+    EXPECT_EQ(texte(creance->value(QStringLiteral("observation"))),
+              "Créance restaurée depuis la vente historique VTE-2");
     EXPECT_EQ(creance->value(QStringLiteral("entrepriseId")).toInt(), 1);
     EXPECT_EQ(creance->value(QStringLiteral("etablissementId")).toInt(), 1);
     if (version() >= 20) {
@@ -253,8 +266,9 @@ TEST_P(UpgradeOfCreditSales, restoresTheReceivablesOfHistoricalCreditSales) {
         EXPECT_EQ(texte(creance->value(QStringLiteral("utilisateurNom"))), "");
     }
     // A sale without reference gives an observation, not NULL.
-    EXPECT_EQ(texte(valeur(db, QStringLiteral("SELECT observation FROM creances_clients WHERE venteGroupeId = 5"))),
-              "Créance restaurée depuis la vente historique ");
+    EXPECT_EQ(
+        texte(valeur(db, QStringLiteral("SELECT observation FROM creances_clients WHERE venteGroupeId = 5"))),
+        "Créance restaurée depuis la vente historique ");
 }
 
 TEST_P(UpgradeFromVersion, givesLegacyIdentifiersAndCodes) {
@@ -262,9 +276,11 @@ TEST_P(UpgradeFromVersion, givesLegacyIdentifiersAndCodes) {
     const auto syncId = [&](const QString& sql) { return texte(valeur(db, sql)); };
     if (version() < 18) {
         // Every old row joins the default enterprise and establishment, ids 1 and 1.
-        EXPECT_EQ(valeur(db, QStringLiteral("SELECT COUNT(*) FROM produits WHERE entrepriseId = 1 AND etablissementId = 1"))
-                      .toInt(),
-                  3);
+        EXPECT_EQ(
+            valeur(db, QStringLiteral(
+                           "SELECT COUNT(*) FROM produits WHERE entrepriseId = 1 AND etablissementId = 1"))
+                .toInt(),
+            3);
     }
     if (version() < 33) {
         struct Code {
@@ -274,8 +290,8 @@ TEST_P(UpgradeFromVersion, givesLegacyIdentifiersAndCodes) {
         };
         for (const Code& c : {Code{1, "6001234567890", "EAN13"}, Code{3, "12345678", "EAN8"}}) {
             SCOPED_TRACE(c.produitId);
-            const auto ligne =
-                db.firstRow(QStringLiteral("SELECT * FROM codes_produits WHERE produitId = ?"), {c.produitId});
+            const auto ligne = db.firstRow(QStringLiteral("SELECT * FROM codes_produits WHERE produitId = ?"),
+                                           {c.produitId});
             ASSERT_TRUE(ligne.has_value());
             EXPECT_EQ(texte(ligne->value(QStringLiteral("code"))), c.code);
             EXPECT_EQ(texte(ligne->value(QStringLiteral("codeNormalise"))), c.code);
@@ -284,7 +300,9 @@ TEST_P(UpgradeFromVersion, givesLegacyIdentifiersAndCodes) {
             EXPECT_EQ(ligne->value(QStringLiteral("estPrincipal")).toInt(), 1);
             EXPECT_EQ(texte(ligne->value(QStringLiteral("source"))), "IMPORTE");
             EXPECT_EQ(texte(ligne->value(QStringLiteral("syncId"))),
-                      QStringLiteral("product-code-legacy-1-1-%1").arg(ligne->value(QStringLiteral("id")).toInt()).toStdString());
+                      QStringLiteral("product-code-legacy-1-1-%1")
+                          .arg(ligne->value(QStringLiteral("id")).toInt())
+                          .toStdString());
         }
         // The separator-only barcode and the product without context give no code.
         EXPECT_EQ(valeur(db, QStringLiteral("SELECT COUNT(*) FROM codes_produits")).toInt(), 2);
@@ -296,11 +314,13 @@ TEST_P(UpgradeFromVersion, givesLegacyIdentifiersAndCodes) {
             EXPECT_EQ(syncId(QStringLiteral("SELECT syncId FROM produits WHERE id = 4")), "<NULL>");
         }
         if (version() >= 8) {
-            EXPECT_EQ(syncId(QStringLiteral("SELECT syncId FROM clients WHERE id = 1")), "client-legacy-1-1-1");
+            EXPECT_EQ(syncId(QStringLiteral("SELECT syncId FROM clients WHERE id = 1")),
+                      "client-legacy-1-1-1");
         }
     }
     if (version() >= 9 && version() < 39) {
-        EXPECT_EQ(syncId(QStringLiteral("SELECT syncId FROM fournisseurs WHERE id = 1")), "supplier-legacy-1-1-1");
+        EXPECT_EQ(syncId(QStringLiteral("SELECT syncId FROM fournisseurs WHERE id = 1")),
+                  "supplier-legacy-1-1-1");
         if (version() >= 18) {
             EXPECT_EQ(syncId(QStringLiteral("SELECT syncId FROM fournisseurs WHERE id = 2")), "<NULL>");
         }
@@ -309,27 +329,36 @@ TEST_P(UpgradeFromVersion, givesLegacyIdentifiersAndCodes) {
         EXPECT_EQ(syncId(QStringLiteral("SELECT syncId FROM lots WHERE id = 1")), "batch-legacy-1-1-1");
     }
     if (version() >= 14 && version() < 44) {
-        EXPECT_EQ(syncId(QStringLiteral("SELECT aggregateSyncId FROM inventaires WHERE id = 1")), "inventory-legacy-1-1-1");
+        EXPECT_EQ(syncId(QStringLiteral("SELECT aggregateSyncId FROM inventaires WHERE id = 1")),
+                  "inventory-legacy-1-1-1");
         for (const auto& ligne : db.rawQuery(QStringLiteral(
                  "SELECT d.id, d.lineSyncId, d.produitSyncId, p.syncId FROM details_inventaire d "
                  "JOIN produits p ON p.id = d.produitId"))) {
             EXPECT_EQ(texte(ligne.value(QStringLiteral("lineSyncId"))),
-                      QStringLiteral("inventory-line-legacy-%1").arg(ligne.value(QStringLiteral("id")).toInt()).toStdString());
-            EXPECT_EQ(texte(ligne.value(QStringLiteral("produitSyncId"))), texte(ligne.value(QStringLiteral("syncId"))));
+                      QStringLiteral("inventory-line-legacy-%1")
+                          .arg(ligne.value(QStringLiteral("id")).toInt())
+                          .toStdString());
+            EXPECT_EQ(texte(ligne.value(QStringLiteral("produitSyncId"))),
+                      texte(ligne.value(QStringLiteral("syncId"))));
         }
-        EXPECT_EQ(valeur(db, QStringLiteral("SELECT COUNT(*) FROM details_inventaire WHERE produitSyncId IS NOT NULL")).toInt(),
+        EXPECT_EQ(valeur(db, QStringLiteral(
+                                 "SELECT COUNT(*) FROM details_inventaire WHERE produitSyncId IS NOT NULL"))
+                      .toInt(),
                   2);
     }
     if (version() >= 37 && version() < 48) {
-        EXPECT_EQ(syncId(QStringLiteral("SELECT scope FROM sync_outbox WHERE eventId = 'evt-1'")), "establishment");
+        EXPECT_EQ(syncId(QStringLiteral("SELECT scope FROM sync_outbox WHERE eventId = 'evt-1'")),
+                  "establishment");
     }
     if (version() >= 38 && version() < 48) {
         EXPECT_EQ(syncId(QStringLiteral("SELECT conflictKey FROM sync_conflicts WHERE id = 1")), "legacy-1");
     }
     // Nothing is back-filled in half units.
-    EXPECT_EQ(valeur(db, QStringLiteral("SELECT COUNT(*) FROM produits WHERE stockX2 IS NOT NULL OR venteDemiUnite <> 0"))
-                  .toInt(),
-              0);
+    EXPECT_EQ(
+        valeur(db, QStringLiteral(
+                       "SELECT COUNT(*) FROM produits WHERE stockX2 IS NOT NULL OR venteDemiUnite <> 0"))
+            .toInt(),
+        0);
 }
 
 TEST_P(UpgradeFromVersion, namesOnTheConsoleEveryRowLeftBehind) {
@@ -362,7 +391,9 @@ TEST_P(UpgradeFromVersion, namesOnTheConsoleEveryRowLeftBehind) {
     EXPECT_EQ(lignesConsole.size(), concernes) << lignesConsole.join(QLatin1Char('\n')).toStdString();
 }
 
-std::string nomVersion(const ::testing::TestParamInfo<int>& info) { return "v" + std::to_string(info.param); }
+std::string nomVersion(const ::testing::TestParamInfo<int>& info) {
+    return "v" + std::to_string(info.param);
+}
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, UpgradeFromVersion, ::testing::ValuesIn(kVersions), nomVersion);
 INSTANTIATE_TEST_SUITE_P(Fixtures, UpgradeOfCreditSales, ::testing::Values(6, 17, 24), nomVersion);
@@ -379,7 +410,8 @@ TEST(SchemaUpgradeGuards, keepAnExistingIdentifierAndFillTheOthers) {
     }
     DatabaseConnection& db = base.db();
     EXPECT_EQ(texte(valeur(db, QStringLiteral("SELECT syncId FROM produits WHERE id = 1"))), "product-kept");
-    EXPECT_EQ(texte(valeur(db, QStringLiteral("SELECT syncId FROM produits WHERE id = 3"))), "product-legacy-1-1-3");
+    EXPECT_EQ(texte(valeur(db, QStringLiteral("SELECT syncId FROM produits WHERE id = 3"))),
+              "product-legacy-1-1-3");
 }
 
 // Version 4 gives the sale table its cost and profit when the table of version 3 lacks
@@ -393,7 +425,8 @@ TEST(SchemaUpgradeGuards, giveLegacySalesWithoutCostAZeroCost) {
         preparation.execute(QStringLiteral("ALTER TABLE ventes DROP COLUMN benefice"));
     }
     DatabaseConnection& db = base.db();
-    const auto entete = db.firstRow(QStringLiteral("SELECT * FROM ventes_groupes WHERE reference = 'HIST-1'"));
+    const auto entete =
+        db.firstRow(QStringLiteral("SELECT * FROM ventes_groupes WHERE reference = 'HIST-1'"));
     ASSERT_TRUE(entete.has_value());
     EXPECT_DOUBLE_EQ(entete->value(QStringLiteral("montantTotal")).toDouble(), 600);
     EXPECT_DOUBLE_EQ(entete->value(QStringLiteral("coutTotal")).toDouble(), 0);
@@ -411,24 +444,33 @@ TEST(SchemaUpgradeGuards, leaveATakenHistoricalReferenceToItsHeader) {
         DatabaseConnection preparation(base.cheminFichier());
         preparation.execute(QStringLiteral(
             "CREATE TABLE ventes_groupes (id INTEGER PRIMARY KEY AUTOINCREMENT, dateVente TEXT NOT NULL, "
-            "montantTotal REAL NOT NULL, coutTotal REAL NOT NULL, benefice REAL NOT NULL, nombreArticles INTEGER NOT "
+            "montantTotal REAL NOT NULL, coutTotal REAL NOT NULL, benefice REAL NOT NULL, nombreArticles "
+            "INTEGER NOT "
             "NULL, clientId INTEGER, modePaiement TEXT, reference TEXT UNIQUE)"));
-        preparation.execute(QStringLiteral("INSERT INTO ventes_groupes (dateVente, montantTotal, coutTotal, benefice, "
-                                           "nombreArticles, reference) VALUES ('2020-01-01', 42, 0, 42, 1, 'HIST-1')"));
+        preparation.execute(
+            QStringLiteral("INSERT INTO ventes_groupes (dateVente, montantTotal, coutTotal, benefice, "
+                           "nombreArticles, reference) VALUES ('2020-01-01', 42, 0, 42, 1, 'HIST-1')"));
     }
     DatabaseConnection& db = base.db();
-    EXPECT_DOUBLE_EQ(valeur(db, QStringLiteral("SELECT montantTotal FROM ventes_groupes WHERE reference = 'HIST-1'")).toDouble(),
-                     42);
-    EXPECT_EQ(valeur(db, QStringLiteral("SELECT COUNT(*) FROM details_ventes d JOIN ventes_groupes g ON g.id = d.venteId "
-                                        "WHERE g.reference = 'HIST-1'"))
-                  .toInt(),
-              0);
+    EXPECT_DOUBLE_EQ(
+        valeur(db, QStringLiteral("SELECT montantTotal FROM ventes_groupes WHERE reference = 'HIST-1'"))
+            .toDouble(),
+        42);
+    EXPECT_EQ(
+        valeur(db, QStringLiteral(
+                       "SELECT COUNT(*) FROM details_ventes d JOIN ventes_groupes g ON g.id = d.venteId "
+                       "WHERE g.reference = 'HIST-1'"))
+            .toInt(),
+        0);
     EXPECT_TRUE(valeur(db, QStringLiteral("SELECT venteGroupeId FROM ventes WHERE id = 1")).isNull());
-    EXPECT_EQ(valeur(db, QStringLiteral("SELECT COUNT(*) FROM details_ventes d JOIN ventes_groupes g ON g.id = d.venteId "
-                                        "WHERE g.reference = 'HIST-3' AND d.sousTotal = 2000"))
-                  .toInt(),
+    EXPECT_EQ(
+        valeur(db, QStringLiteral(
+                       "SELECT COUNT(*) FROM details_ventes d JOIN ventes_groupes g ON g.id = d.venteId "
+                       "WHERE g.reference = 'HIST-3' AND d.sousTotal = 2000"))
+            .toInt(),
+        1);
+    EXPECT_EQ(console.lignesMarquees().filter(QStringLiteral("référence HIST- est déjà prise (id 1)")).size(),
               1);
-    EXPECT_EQ(console.lignesMarquees().filter(QStringLiteral("référence HIST- est déjà prise (id 1)")).size(), 1);
 }
 
 // A statement of the schema that cannot run rolls the whole upgrade back.
@@ -438,7 +480,9 @@ struct Sabotage {
     const char* sql;
 };
 
-void PrintTo(const Sabotage& sabotage, std::ostream* os) { *os << sabotage.nom << " (version " << sabotage.version << ")"; }
+void PrintTo(const Sabotage& sabotage, std::ostream* os) {
+    *os << sabotage.nom << " (version " << sabotage.version << ")";
+}
 
 class FailedUpgrade : public ::testing::TestWithParam<Sabotage> {};
 
