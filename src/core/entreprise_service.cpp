@@ -13,6 +13,11 @@ namespace zelvan {
 
 namespace {
 const QString kModifier = QStringLiteral("parametres.modifier");
+
+std::optional<qint64> utilisateurConnecte() {
+    const auto session = SecurityContextService::instance().courant();
+    return session ? session->utilisateur.id : std::nullopt;
+}
 }
 
 EntrepriseService::EntrepriseService() : EntrepriseService(DatabaseHelper::instance()) {}
@@ -20,7 +25,9 @@ EntrepriseService::EntrepriseService() : EntrepriseService(DatabaseHelper::insta
 EntrepriseService::EntrepriseService(DatabaseHelper& databaseHelper, PermissionAuthorizer* permissionAuthorizer)
     : m_db(databaseHelper),
       m_authorizer(permissionAuthorizer),
-      m_outbox(std::make_unique<SynchronisationOutboxService>(databaseHelper, permissionAuthorizer)) {}
+      m_outbox(std::make_unique<SynchronisationOutboxService>(&databaseHelper, permissionAuthorizer)) {
+    m_outbox->setUtilisateurCourant(&utilisateurConnecte);
+}
 
 EntrepriseService::~EntrepriseService() = default;
 
@@ -90,7 +97,7 @@ void EntrepriseService::modifierEntreprise(const Entreprise& entreprise) {
                 throw StateError(QStringLiteral("Entreprise introuvable."));
             }
             m_outbox->enqueue(stockee->value(QStringLiteral("uuid")).toString(), QStringLiteral("enterprise"), actif.entrepriseId(),
-                              actif.etablissementId(), txn, SyncOperation::update, *stockee);
+                              actif.etablissementId(), txn, SyncOperation::Update, *stockee);
         }
         return *avant;
     });

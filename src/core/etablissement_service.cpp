@@ -13,6 +13,11 @@ namespace zelvan {
 
 namespace {
 const QString kModifier = QStringLiteral("parametres.modifier");
+
+std::optional<qint64> utilisateurConnecte() {
+    const auto session = SecurityContextService::instance().courant();
+    return session ? session->utilisateur.id : std::nullopt;
+}
 }
 
 EtablissementService::EtablissementService() : EtablissementService(DatabaseHelper::instance()) {}
@@ -20,7 +25,9 @@ EtablissementService::EtablissementService() : EtablissementService(DatabaseHelp
 EtablissementService::EtablissementService(DatabaseHelper& databaseHelper, PermissionAuthorizer* permissionAuthorizer)
     : m_db(databaseHelper),
       m_authorizer(permissionAuthorizer),
-      m_outbox(std::make_unique<SynchronisationOutboxService>(databaseHelper, permissionAuthorizer)) {}
+      m_outbox(std::make_unique<SynchronisationOutboxService>(&databaseHelper, permissionAuthorizer)) {
+    m_outbox->setUtilisateurCourant(&utilisateurConnecte);
+}
 
 EtablissementService::~EtablissementService() = default;
 
@@ -113,7 +120,7 @@ void EtablissementService::modifierEtablissement(const Etablissement& etablissem
                 throw StateError(QStringLiteral("Établissement introuvable."));
             }
             m_outbox->enqueue(stocke->value(QStringLiteral("uuid")).toString(), QStringLiteral("establishment"), actif.entrepriseId(),
-                              actif.etablissementId(), txn, SyncOperation::update, *stocke);
+                              actif.etablissementId(), txn, SyncOperation::Update, *stocke);
         }
         return *avant;
     });
