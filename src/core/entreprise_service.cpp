@@ -7,7 +7,7 @@
 #include "security/security_context_service.h"
 #include "sync/synchronisation_outbox_service.h"
 
-#include <QUuid>
+#include "core/uuid_local.h"
 
 namespace zelvan {
 
@@ -57,7 +57,7 @@ Entreprise EntrepriseService::ajouterEntreprise(const Entreprise& entreprise) {
     Entreprise nouvelle = entreprise;
     const QDateTime maintenant = QDateTime::currentDateTime();
     nouvelle.id.reset();
-    nouvelle.uuid = entreprise.uuid.trimmed().isEmpty() ? QUuid::createUuid().toString(QUuid::WithoutBraces)
+    nouvelle.uuid = entreprise.uuid.trimmed().isEmpty() ? genererUuidLocal()
                                                          : entreprise.uuid.trimmed();
     nouvelle.dateCreation = maintenant;
     nouvelle.dateModification = maintenant;

@@ -7,7 +7,7 @@
 #include "security/security_context_service.h"
 #include "sync/synchronisation_outbox_service.h"
 
-#include <QUuid>
+#include "core/uuid_local.h"
 
 namespace zelvan {
 
@@ -64,7 +64,7 @@ Etablissement EtablissementService::ajouterEtablissement(const Etablissement& et
     Etablissement nouveau = etablissement;
     const QDateTime maintenant = QDateTime::currentDateTime();
     nouveau.id.reset();
-    nouveau.uuid = etablissement.uuid.trimmed().isEmpty() ? QUuid::createUuid().toString(QUuid::WithoutBraces)
+    nouveau.uuid = etablissement.uuid.trimmed().isEmpty() ? genererUuidLocal()
                                                            : etablissement.uuid.trimmed();
     nouveau.dateCreation = maintenant;
     nouveau.dateModification = maintenant;
