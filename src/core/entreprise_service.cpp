@@ -61,8 +61,12 @@ Entreprise EntrepriseService::ajouterEntreprise(const Entreprise& entreprise) {
                                                          : entreprise.uuid.trimmed();
     nouvelle.dateCreation = maintenant;
     nouvelle.dateModification = maintenant;
-    nouvelle.id = m_db.database()->transaction(
-        [&](DatabaseExecutor& txn) { return txn.insert(QStringLiteral("entreprises"), nouvelle.toMap()); });
+    // The result is the row as stored (texts trimmed), read back in the same transaction.
+    nouvelle = m_db.database()->transaction([&](DatabaseExecutor& txn) {
+        const qint64 id = txn.insert(QStringLiteral("entreprises"), nouvelle.toMap());
+        return Entreprise::fromMap(
+            txn.firstRow(QStringLiteral("SELECT * FROM entreprises WHERE id = ? LIMIT 1"), {id}).value_or(SqlRow()));
+    });
     JournalAuditService(m_db).enregistrerSilencieusement(
         QStringLiteral("creation"), QStringLiteral("Création de l’entreprise ") + nouvelle.nomAffiche(),
         QStringLiteral("entreprises"),

@@ -68,17 +68,18 @@ Etablissement EtablissementService::ajouterEtablissement(const Etablissement& et
                                                            : etablissement.uuid.trimmed();
     nouveau.dateCreation = maintenant;
     nouveau.dateModification = maintenant;
-    nouveau.id = m_db.database()->transaction([&](DatabaseExecutor& txn) {
+    nouveau = m_db.database()->transaction([&](DatabaseExecutor& txn) {
         // Checked in the same transaction as the insert, so that the enterprise cannot be
         // deactivated in between.
         if (!txn.firstRow(QStringLiteral("SELECT id FROM entreprises WHERE id = ? AND actif = 1 LIMIT 1"),
                           {etablissement.entrepriseId})) {
             throw StateError(QStringLiteral("Entreprise active introuvable."));
         }
-        return txn.insert(QStringLiteral("etablissements"), nouveau.toMap());
+        const qint64 id = txn.insert(QStringLiteral("etablissements"), nouveau.toMap());
+        // The result is the row as stored (code upper-cased, texts trimmed).
+        return Etablissement::fromMap(
+            txn.firstRow(QStringLiteral("SELECT * FROM etablissements WHERE id = ? LIMIT 1"), {id}).value_or(SqlRow()));
     });
-    nouveau.code = nouveau.code.trimmed().toUpper();
-    nouveau.nom = nouveau.nom.trimmed();
     JournalAuditService(m_db).enregistrerSilencieusement(
         QStringLiteral("creation"), QStringLiteral("Création de l’établissement ") + nouveau.nom,
         QStringLiteral("etablissements"),

@@ -114,8 +114,10 @@ TEST_F(Organisation, AddingAnEnterpriseNeedsTheModifyCodeAndAName) {
     EXPECT_EQ(compter(QStringLiteral("entreprises")), 1);
 
     connecter();
-    const auto ajoutee = entreprises.ajouterEntreprise(nouvelle({}, QStringLiteral("Chez Awa")));
+    const auto ajoutee = entreprises.ajouterEntreprise(nouvelle({}, QStringLiteral("  Chez Awa ")));
     ASSERT_TRUE(ajoutee.id.has_value());
+    EXPECT_EQ(ajoutee.nomCommercial, QStringLiteral("Chez Awa")) << "the result is the stored row";
+    EXPECT_EQ(ajoutee.pays, QStringLiteral("Cameroun"));
     EXPECT_EQ(ajoutee.uuid.size(), 36);
     EXPECT_TRUE(ajoutee.dateCreation.isValid());
     EXPECT_EQ(ajoutee.nomAffiche(), QStringLiteral("Chez Awa"));
