@@ -1,10 +1,11 @@
 #include "sync/synchronisation_outbox_service.h"
 
+#include "core/uuid_local.h"
+
 #include "core/database_helper.h"
 #include "core/date_iso.h"
 #include "sync/sync_payload_builder.h"
 
-#include <QRandomGenerator>
 
 namespace zelvan {
 
@@ -15,17 +16,6 @@ SynchronisationOutboxService::SynchronisationOutboxService(DatabaseHelper* datab
                                                            PermissionAuthorizer* permissionAuthorizer)
     : m_databaseHelper(databaseHelper ? databaseHelper : &DatabaseHelper::instance()),
       m_permissionAuthorizer(permissionAuthorizer) {}
-
-QString SynchronisationOutboxService::uuidV4() {
-    quint8 octets[16];
-    for (auto& o : octets)
-        o = static_cast<quint8>(QRandomGenerator::system()->bounded(256));
-    octets[6] = static_cast<quint8>((octets[6] & 0x0F) | 0x40);
-    octets[8] = static_cast<quint8>((octets[8] & 0x3F) | 0x80);
-    const QString hex = QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(octets), 16).toHex());
-    return hex.mid(0, 8) + QLatin1Char('-') + hex.mid(8, 4) + QLatin1Char('-') + hex.mid(12, 4) +
-           QLatin1Char('-') + hex.mid(16, 4) + QLatin1Char('-') + hex.mid(20, 12);
-}
 
 bool SynchronisationOutboxService::modeLocal(DatabaseExecutor& txn, qint64 entrepriseId,
                                              qint64 etablissementId) {
@@ -49,11 +39,11 @@ QString SynchronisationOutboxService::identifiantAppareil(DatabaseExecutor& txn)
     // An existing row holding an empty text is kept as it is.
     txn.rawInsert(
         QStringLiteral("INSERT OR IGNORE INTO parametres (cle, valeur, dateModification) VALUES (?, ?, ?)"),
-        {cleIdentifiantAppareil, uuidV4(), DateIso::maintenantUtc()});
+        {cleIdentifiantAppareil, genererUuidLocal(), DateIso::maintenantUtc()});
     return lire().value_or(QVariant()).toString();
 }
 
-std::optional<qint64> SynchronisationOutboxService::enqueue(const QVariant& entityId,
+std::optional<QString> SynchronisationOutboxService::enqueue(const QVariant& entityId,
                                                             const QString& entityType, qint64 entrepriseId,
                                                             qint64 etablissementId, DatabaseExecutor& txn,
                                                             SyncOperation operation,
@@ -67,7 +57,7 @@ std::optional<qint64> SynchronisationOutboxService::enqueue(const QVariant& enti
     if (modeLocal(txn, entrepriseId, etablissementId) && !cloud)
         return std::nullopt;
 
-    const QString eventId = uuidV4();
+    const QString eventId = genererUuidLocal();
     const QString maintenant = DateIso::maintenantUtc();
     const QString idEntite = entityId.toString();
     const bool suppression = operation == SyncOperation::Delete;
@@ -119,7 +109,7 @@ std::optional<qint64> SynchronisationOutboxService::enqueue(const QVariant& enti
 
     const QString appareil = identifiantAppareil(txn);
 
-    return txn.rawInsert(
+    txn.rawInsert(
         QStringLiteral(
             "INSERT INTO sync_outbox (eventId, entityType, entityId, operation, payload, status, "
             "attemptCount, "
@@ -133,6 +123,7 @@ std::optional<qint64> SynchronisationOutboxService::enqueue(const QVariant& enti
          cloud ? cloud->value(QStringLiteral("establishmentCloudId")) : QVariant(), cloudUserId, entrepriseId,
          etablissementId, userId, revision, versionServeur, versionServeur,
          suppression ? QVariant(maintenant) : QVariant(), suppression ? cloudUserId : QVariant()});
+    return eventId;
 }
 
 } // namespace zelvan

@@ -28,9 +28,9 @@ public:
     // its enabled cloud context; in local mode without one it writes nothing and returns
     // nothing. Otherwise it inserts one pending event whose payload is the JSON of
     // `payload` reduced to the registry's fields of `entityType` (a tombstone for a
-    // delete) and returns the `sync_outbox` row id of the event (its `eventId` text is
-    // on that row). Any failure is thrown, and so fails the caller's transaction.
-    std::optional<qint64> enqueue(const QVariant& entityId, const QString& entityType, qint64 entrepriseId,
+    // delete) and returns the event's `eventId` (callers that keep a link to the event,
+    // such as aggregate rows, store that text). Any failure is thrown, and so fails the caller's transaction.
+    std::optional<QString> enqueue(const QVariant& entityId, const QString& entityType, qint64 entrepriseId,
                                   qint64 etablissementId, DatabaseExecutor& txn, SyncOperation operation,
                                   const QVariantMap& payload,
                                   std::optional<qint64> expectedServerVersion = std::nullopt);
@@ -41,8 +41,6 @@ public:
         m_utilisateurCourant = std::move(utilisateurCourant);
     }
 
-    // A random UUID version 4 in lower-case hexadecimal, 8-4-4-4-12.
-    static QString uuidV4();
     static const QString cleIdentifiantAppareil; // "synchronisation.cloud.deviceId"
 
 private:

@@ -26,7 +26,7 @@ protected:
                 "establishmentCloudId, captureEnabled, updatedAtUtc) VALUES (1, 1, 't1', 'c1', ?, 'd')"),
             {captureEnabled});
     }
-    std::optional<qint64> enqueue(const QVariantMap& payload, SyncOperation operation = SyncOperation::Update,
+    std::optional<QString> enqueue(const QVariantMap& payload, SyncOperation operation = SyncOperation::Update,
                                   const QString& type = QStringLiteral("businessSetting"),
                                   std::optional<qint64> versionAttendue = std::nullopt) {
         return db().transaction([&](DatabaseExecutor& txn) {
@@ -37,8 +37,8 @@ protected:
     qint64 compter(const QString& table) {
         return db().scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(table))->toLongLong();
     }
-    SqlRow evenement(qint64 id) {
-        return *db().firstRow(QStringLiteral("SELECT * FROM sync_outbox WHERE id = ?"), {id});
+    SqlRow evenement(const QString& eventId) {
+        return *db().firstRow(QStringLiteral("SELECT * FROM sync_outbox WHERE eventId = ?"), {eventId});
     }
 
     const QVariantMap reglage{{"cle", "boutique.nom"},
