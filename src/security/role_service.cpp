@@ -21,8 +21,10 @@ RoleService::RoleService(DatabaseHelper& databaseHelper, PermissionAuthorizer* p
       m_contexte(std::make_unique<EnterpriseContextService>(databaseHelper, &m_security.session())),
       m_journal(std::make_unique<JournalAuditService>(databaseHelper, &m_security)) {
     if (permissionsChanged) {
+        m_permissionsChanged = std::move(*permissionsChanged);
     } else {
         SecurityContextService* security = &m_security;
+        m_permissionsChanged = [security] { security->recharger(); };
     }
 }
 
@@ -140,6 +142,9 @@ void RoleService::changerPermission(qint64 roleId, const QString& codePermission
             txn.rawDelete(QStringLiteral("DELETE FROM role_permissions WHERE roleId = ? AND permissionId = ?"),
                           {roleId, permissionId});
     });
+    // After the commit, so that a change to the signed-in user's own role applies at once.
+    if (m_permissionsChanged)
+        m_permissionsChanged();
     DetailsEntreeAudit details;
     details.entiteType = QStringLiteral("role");
     details.entiteId = roleId;
