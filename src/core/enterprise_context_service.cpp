@@ -208,7 +208,8 @@ EnterpriseContext EnterpriseContextService::activerPourUtilisateur(qint64 entrep
         m_entrepriseUtilisateur = entrepriseId;
         m_etablissementsAutorises = autorises;
     }
-    persister(*connexion, *contexte);
+    // Both keys in one commit: this runs at every sign-in, and each commit is a disk flush.
+    connexion->transaction([&](DatabaseExecutor& txn) { persister(txn, *contexte); });
     notifierSiModifie(*contexte);
     return *contexte;
 }
