@@ -4,13 +4,12 @@
 #include "core/database_helper.h"
 #include "core/date_iso.h"
 #include "core/enterprise_context_service.h"
+#include "core/uuid_local.h"
 #include "security/argon2id_password_hasher.h"
 #include "security/journal_audit_service.h"
 #include "security/password_policy.h"
 #include "security/security_context_service.h"
 #include "security/utilisateur_exception.h"
-
-#include <QUuid>
 
 namespace zelvan {
 
@@ -176,8 +175,7 @@ Utilisateur UtilisateurService::ajouterUtilisateurDansTransaction(DatabaseExecut
     const QDateTime maintenant = QDateTime::currentDateTime();
     Utilisateur copie = utilisateur;
     copie.id.reset();
-    copie.uuid = utilisateur.uuid.trimmed().isEmpty() ? QUuid::createUuid().toString(QUuid::WithoutBraces)
-                                                      : utilisateur.uuid.trimmed();
+    copie.uuid = utilisateur.uuid.trimmed().isEmpty() ? genererUuidLocal() : utilisateur.uuid.trimmed();
     copie.nomUtilisateurNormalise = Utilisateur::normaliserNomUtilisateur(utilisateur.nomUtilisateur);
     copie.motDePasseHash = hash.motDePasseHash;
     copie.motDePasseSalt = hash.motDePasseSalt;
