@@ -14,6 +14,7 @@ namespace {
 constexpr int kGlyphe = 20;
 constexpr int kEcart = 10;
 constexpr int kMarge = 20;
+constexpr int kBadge = 34;
 } // namespace
 
 ZelvanButton::ZelvanButton(Genre genre, const QString& texte, QWidget* parent)
@@ -33,6 +34,13 @@ ZelvanButton::ZelvanButton(Genre genre, const QString& texte, QWidget* parent)
 
 void ZelvanButton::setIcone(std::optional<Icones::Icone> icone) {
     m_icone = icone;
+    updateGeometry();
+    update();
+}
+
+void ZelvanButton::setBadge(const QString& texte, const QColor& fond) {
+    m_badge = texte;
+    m_fondBadge = fond;
     updateGeometry();
     update();
 }
@@ -78,7 +86,10 @@ QSize ZelvanButton::sizeHint() const {
         largeur = qMax(largeur, QFontMetrics(petite).horizontalAdvance(m_sousTitre));
         hauteur = qMax(hauteur, fm.height() + QFontMetrics(petite).height() + 22);
     }
-    if (m_icone) {
+    if (!m_badge.isEmpty()) {
+        largeur += kBadge + kEcart;
+        hauteur = qMax(hauteur, kBadge + 16);
+    } else if (m_icone) {
         largeur += kGlyphe + kEcart;
     }
     return QSize(largeur + 2 * kMarge, hauteur);
@@ -158,21 +169,33 @@ void ZelvanButton::paintEvent(QPaintEvent*) {
     sousFont.setPointSizeF(font().pointSizeF() * 0.9);
     const QFontMetrics fmTitre(titreFont);
     const QFontMetrics fmSous(sousFont);
-    const bool glyphe = m_icone.has_value() || m_occupe;
-    const int disponible = int(zone.width()) - 2 * kMarge - (glyphe ? kGlyphe + kEcart : 0);
+    const bool badge = !m_badge.isEmpty() && !m_occupe;
+    const bool glyphe = m_icone.has_value() || m_occupe || badge;
+    const int tailleGlyphe = badge ? kBadge : kGlyphe;
+    const int disponible = int(zone.width()) - 2 * kMarge - (glyphe ? tailleGlyphe + kEcart : 0);
     const QString titre = fmTitre.elidedText(text(), Qt::ElideRight, qMax(0, disponible));
     const QString sous = fmSous.elidedText(m_sousTitre, Qt::ElideRight, qMax(0, disponible));
     const int largeurTexte = qMax(fmTitre.horizontalAdvance(titre), sous.isEmpty() ? 0 : fmSous.horizontalAdvance(sous));
-    const int largeurTotale = largeurTexte + (glyphe ? kGlyphe + kEcart : 0);
+    const int largeurTotale = largeurTexte + (glyphe ? tailleGlyphe + kEcart : 0);
     qreal x = zone.center().x() - largeurTotale / 2.0;
     if (glyphe) {
-        const QRectF g(x, zone.center().y() - kGlyphe / 2.0, kGlyphe, kGlyphe);
-        if (m_occupe) {
+        const QRectF g(x, zone.center().y() - tailleGlyphe / 2.0, tailleGlyphe, tailleGlyphe);
+        if (badge) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(actif ? m_fondBadge : inactif);
+            p.drawEllipse(g);
+            QFont bf = font();
+            bf.setWeight(QFont::Bold);
+            bf.setPointSizeF(font().pointSizeF() * 0.85);
+            p.setFont(bf);
+            p.setPen(Qt::white);
+            p.drawText(g, Qt::AlignCenter, m_badge);
+        } else if (m_occupe) {
             CircularProgress::dessiner(p, g.adjusted(1, 1, -1, -1), encre, m_angle);
         } else {
             Icones::dessiner(p, g, *m_icone, encre);
         }
-        x += kGlyphe + kEcart;
+        x += tailleGlyphe + kEcart;
     }
     p.setPen(encre);
     if (sous.isEmpty()) {

@@ -22,6 +22,8 @@ public:
 
     Genre genre() const { return m_genre; }
     void setIcone(std::optional<Icones::Icone> icone);
+    // A round badge with a short text in place of the glyph ("FR" on a red disc).
+    void setBadge(const QString& texte, const QColor& fond);
     void setSousTitre(const QString& sousTitre);
     QString sousTitre() const { return m_sousTitre; }
     // Busy: the indicator replaces the glyph, or the whole label when `masquerTexte`.
@@ -45,6 +47,8 @@ private:
     Genre m_genre;
     std::optional<Icones::Icone> m_icone;
     QString m_sousTitre;
+    QString m_badge;
+    QColor m_fondBadge;
     bool m_occupe = false;
     bool m_masquerTexte = false;
     bool m_survol = false;
