@@ -1,0 +1,95 @@
+#include "support/test_environment.h"
+#include "ui/message_bar.h"
+
+#include <QLabel>
+#include <QMainWindow>
+#include <QTest>
+#include <QVBoxLayout>
+#include <cstdlib>
+#include <gtest/gtest.h>
+
+using namespace zelvan;
+
+namespace {
+
+class MessageBarTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_previous = MessageBar::displayDurationMs();
+        MessageBar::setDisplayDurationMs(150);
+    }
+    void TearDown() override { MessageBar::setDisplayDurationMs(m_previous); }
+
+private:
+    int m_previous = 0;
+};
+
+struct Window {
+    QMainWindow window;
+    QLabel* deepWidget;
+    Window() {
+        auto* central = new QWidget;
+        auto* layout = new QVBoxLayout(central);
+        auto* inner = new QWidget;
+        layout->addWidget(inner);
+        deepWidget = new QLabel(QStringLiteral("page"), inner);
+        window.setCentralWidget(central);
+        window.resize(800, 600);
+        window.show();
+    }
+};
+
+} // namespace
+
+TEST_F(MessageBarTest, ShowsTheTextAtTheBottomThenHides) {
+    Window w;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w.window));
+    MessageBar::show(w.deepWidget, QStringLiteral("Produit enregistré."), MessageBar::Kind::Success);
+
+    auto* bar = w.window.findChild<MessageBar*>(QStringLiteral("message-bar"));
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->parentWidget(), &w.window) << "one overlay for the whole window";
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_FALSE(bar->accessibleName().isEmpty());
+    auto* text = bar->findChild<QLabel*>(QStringLiteral("message-bar-text"));
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->text(), QStringLiteral("Produit enregistré."));
+    EXPECT_EQ(bar->message(), QStringLiteral("Produit enregistré."));
+    EXPECT_EQ(bar->kind(), MessageBar::Kind::Success);
+    EXPECT_EQ(bar->geometry().bottom(), w.window.height() - 16 - 1) << "at the bottom of the window";
+    EXPECT_GT(bar->geometry().top(), w.window.height() / 2);
+
+    EXPECT_TRUE(QTest::qWaitFor([bar] { return !bar->isVisible(); }, 2000)) << "hides after its delay";
+}
+
+TEST_F(MessageBarTest, OneBarPerWindowAndANewMessageRestartsTheDelay) {
+    Window a;
+    Window b;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&a.window));
+    MessageBar::show(a.deepWidget, QStringLiteral("premier"));
+    MessageBar::show(&a.window, QStringLiteral("second"), MessageBar::Kind::Error);
+    EXPECT_EQ(a.window.findChildren<MessageBar*>().size(), 1);
+    EXPECT_EQ(MessageBar::of(a.deepWidget, false)->message(), QStringLiteral("second"));
+    EXPECT_EQ(MessageBar::of(a.deepWidget, false)->kind(), MessageBar::Kind::Error);
+    EXPECT_EQ(MessageBar::of(b.deepWidget, false), nullptr) << "the other window has none yet";
+
+    MessageBar* bar = MessageBar::of(&a.window, false);
+    QTest::qWait(100);
+    MessageBar::show(a.deepWidget, QStringLiteral("troisième"));
+    QTest::qWait(100);
+    EXPECT_TRUE(bar->isVisible()) << "the delay starts again with each message";
+    EXPECT_TRUE(QTest::qWaitFor([bar] { return !bar->isVisible(); }, 2000));
+
+    MessageBar::show(nullptr, QStringLiteral("ignored")); // no window: nothing to show, no crash
+}
+
+TEST_F(MessageBarTest, FollowsTheWindowSize) {
+    Window w;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w.window));
+    MessageBar::show(w.deepWidget, QStringLiteral("Synchronisation terminée."));
+    auto* bar = MessageBar::of(&w.window, false);
+    w.window.resize(1000, 700);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.window.height() == 700; }, 1000));
+    EXPECT_EQ(bar->geometry().bottom(), 700 - 16 - 1);
+    EXPECT_LE(std::abs(bar->geometry().center().x() - 500), 1) << "centred";
+}

@@ -1,0 +1,160 @@
+#include "core/app_settings_service.h"
+#include "support/test_environment.h"
+#include "ui/module_theme.h"
+#include "ui/navigator.h"
+#include "ui/zelvan_module_scaffold.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStackedWidget>
+#include <QTest>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+using namespace zelvan;
+
+namespace {
+
+class ModuleScaffoldTest : public ::testing::Test {
+protected:
+    void SetUp() override { test::nouveauDossierPourInstancePartagee(); }
+    void TearDown() override { QApplication::setPalette(QPalette()); }
+};
+
+} // namespace
+
+TEST_F(ModuleScaffoldTest, BodyOnlyShowsNoBarsOnThePageBackground) {
+    auto* body = new QLabel(QStringLiteral("contenu"));
+    ZelvanModuleScaffold scaffold;
+    scaffold.setBody(body);
+    scaffold.resize(400, 300);
+    scaffold.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&scaffold));
+
+    EXPECT_FALSE(scaffold.hasTitleBar());
+    EXPECT_FALSE(scaffold.titleBar()->isVisible());
+    EXPECT_EQ(scaffold.floatingActionButton(), nullptr);
+    EXPECT_EQ(scaffold.bottomBar(), nullptr);
+    EXPECT_EQ(scaffold.body(), body);
+    EXPECT_TRUE(body->isVisible());
+    EXPECT_EQ(scaffold.palette().color(QPalette::Window), QColor::fromRgba(0xFFF7F9FD));
+    // What is painted, not just what is declared.
+    const QImage image = scaffold.grab().toImage();
+    EXPECT_EQ(image.pixelColor(image.width() - 2, image.height() - 2), QColor::fromRgba(0xFFF7F9FD));
+}
+
+TEST_F(ModuleScaffoldTest, TitleBarShowsTheTitleAndActions) {
+    ZelvanModuleScaffold scaffold(QStringLiteral("Produits"), new QLabel(QStringLiteral("x")));
+    int clicks = 0;
+    QToolButton* action = scaffold.addAction(QStringLiteral("produits-actualiser"), QIcon(),
+                                             QStringLiteral("Actualiser"), [&] { ++clicks; });
+    scaffold.resize(500, 300);
+    scaffold.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&scaffold));
+
+    EXPECT_TRUE(scaffold.hasTitleBar());
+    EXPECT_EQ(scaffold.titleBar()->height(), ModuleTheme::titleBarHeight);
+    auto* title = scaffold.findChild<QLabel*>(QStringLiteral("module-title"));
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->text(), QStringLiteral("Produits"));
+    EXPECT_TRUE(title->isVisible());
+    EXPECT_EQ(scaffold.findChild<QToolButton*>(QStringLiteral("produits-actualiser")), action);
+    EXPECT_EQ(action->accessibleName(), QStringLiteral("Actualiser"));
+    QTest::mouseClick(action, Qt::LeftButton);
+    EXPECT_EQ(clicks, 1);
+    // No navigator and no handler: nowhere to go back to.
+    EXPECT_FALSE(scaffold.backButton()->isVisible());
+}
+
+TEST_F(ModuleScaffoldTest, BackActionPopsTheNavigator) {
+    QStackedWidget stack;
+    Navigator navigator(&stack);
+    navigator.push(new QLabel(QStringLiteral("accueil")));
+    auto* page = new ZelvanModuleScaffold(QStringLiteral("Détail"), new QLabel(QStringLiteral("y")));
+    QVariant received = QStringLiteral("unset");
+    navigator.push(page, [&](const QVariant& r) { received = r; });
+    stack.resize(400, 300);
+    stack.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&stack));
+
+    QToolButton* back = page->findChild<QToolButton*>(QStringLiteral("module-back"));
+    ASSERT_NE(back, nullptr);
+    EXPECT_TRUE(back->isVisible());
+    EXPECT_EQ(back->accessibleName(), QStringLiteral("Retour"));
+    QSignalSpy requested(page, &ZelvanModuleScaffold::backRequested);
+    QTest::mouseClick(back, Qt::LeftButton);
+    EXPECT_EQ(requested.count(), 1);
+    EXPECT_EQ(navigator.depth(), 1);
+    EXPECT_FALSE(received.isValid()) << "popped with no result";
+}
+
+TEST_F(ModuleScaffoldTest, BackHandlerReplacesThePopAndTextsFollowTheLanguage) {
+    QStackedWidget stack;
+    Navigator navigator(&stack);
+    navigator.push(new QLabel(QStringLiteral("accueil")));
+    auto* page = new ZelvanModuleScaffold(QStringLiteral("Formulaire"), new QLabel(QStringLiteral("z")));
+    int handled = 0;
+    page->setBackHandler([&] { ++handled; });
+    navigator.push(page);
+    stack.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&stack));
+
+    QTest::mouseClick(page->backButton(), Qt::LeftButton);
+    EXPECT_EQ(handled, 1);
+    EXPECT_EQ(navigator.depth(), 2) << "the handler decides, the frame does not pop";
+
+    AppSettingsService::instance().languageNotifier().setValue(QStringLiteral("en"));
+    EXPECT_EQ(page->backButton()->accessibleName(), QStringLiteral("Back"));
+    EXPECT_EQ(page->backButton()->toolTip(), QStringLiteral("Back"));
+    page->setBackVisible(false);
+    EXPECT_FALSE(page->backButton()->isVisible());
+}
+
+TEST_F(ModuleScaffoldTest, KeepsTheLightLookInDarkMode) {
+    ZelvanModuleScaffold scaffold(QStringLiteral("Stock"), new QLabel(QStringLiteral("w")));
+    scaffold.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&scaffold));
+
+    // What the root view does when the theme mode turns dark.
+    QPalette dark;
+    dark.setColor(QPalette::Window, QColor(20, 20, 20));
+    dark.setColor(QPalette::WindowText, QColor(230, 230, 230));
+    dark.setColor(QPalette::Base, QColor(30, 30, 30));
+    dark.setColor(QPalette::Text, QColor(230, 230, 230));
+    QApplication::setPalette(dark);
+    QApplication::processEvents();
+
+    EXPECT_EQ(scaffold.palette().color(QPalette::Window), QColor::fromRgba(ModuleTheme::pageBackground));
+    EXPECT_EQ(scaffold.palette().color(QPalette::Text), QColor::fromRgba(ModuleTheme::onSurface));
+    EXPECT_EQ(scaffold.body()->palette().color(QPalette::Base), QColor::fromRgba(ModuleTheme::surface));
+    const QImage bar = scaffold.titleBar()->grab().toImage();
+    EXPECT_EQ(bar.pixelColor(2, 2), QColor::fromRgba(ModuleTheme::titleBarBackground));
+}
+
+TEST_F(ModuleScaffoldTest, FloatingButtonAndBottomBarAreOwnedAndPlaced) {
+    ZelvanModuleScaffold scaffold;
+    scaffold.setBody(new QLabel(QStringLiteral("liste")));
+    auto* fab = new QPushButton(QStringLiteral("+"));
+    fab->setToolTip(QStringLiteral("Ajouter"));
+    scaffold.setFloatingActionButton(fab);
+    auto* bar = new QLabel(QStringLiteral("Total"));
+    scaffold.setBottomBar(bar);
+    scaffold.setBackgroundColor(QColor(Qt::white));
+    scaffold.resize(400, 300);
+    scaffold.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&scaffold));
+
+    EXPECT_EQ(fab->objectName(), QStringLiteral("module-fab"));
+    EXPECT_EQ(fab->accessibleName(), QStringLiteral("+"));
+    EXPECT_TRUE(fab->isVisible());
+    const QRect body = scaffold.body()->parentWidget()->rect();
+    EXPECT_TRUE(body.contains(fab->geometry())) << "kept inside the body area";
+    EXPECT_GT(fab->geometry().left(), body.width() / 2) << "at the right";
+    EXPECT_GT(fab->geometry().top(), body.height() / 2) << "at the bottom";
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_GE(bar->geometry().top(), scaffold.body()->parentWidget()->geometry().bottom());
+    EXPECT_EQ(scaffold.backgroundColor(), QColor(Qt::white));
+    EXPECT_EQ(scaffold.palette().color(QPalette::Window), QColor(Qt::white));
+}
