@@ -5,6 +5,11 @@
 
 namespace zelvan {
 
+QColor FormStyle::erreur(const QPalette& p) {
+    const QColor c = p.color(QPalette::BrightText);
+    return c.lightness() > 230 ? rougeMarque() : c;
+}
+
 QColor FormStyle::desactive(const QPalette& p) {
     QColor c = p.color(QPalette::Text);
     c.setAlphaF(0.38);

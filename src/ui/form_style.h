@@ -24,7 +24,9 @@ public:
 
     static QColor primaire(const QPalette& p) { return p.color(QPalette::Highlight); }
     static QColor surPrimaire(const QPalette& p) { return p.color(QPalette::HighlightedText); }
-    static QColor erreur(const QPalette& p) { return p.color(QPalette::BrightText); }
+    // The scheme's error colour; the module palette keeps its bright text white, so a
+    // near-white value means the brand red.
+    static QColor erreur(const QPalette& p);
     static QColor surface(const QPalette& p) { return p.color(QPalette::Base); }
     static QColor texte(const QPalette& p) { return p.color(QPalette::Text); }
     static QColor texteSecondaire(const QPalette& p) { return p.color(QPalette::PlaceholderText); }

@@ -58,8 +58,17 @@ void ResponsiveRow::setEspacement(int espacement) {
     m_layout->setSpacing(espacement);
 }
 
+void ResponsiveRow::setDispositionImposee(std::optional<bool> empile) {
+    m_imposee = empile;
+    const bool voulu = empile.value_or(width() < m_pointDeRupture);
+    if (voulu != m_empile) {
+        disposer(voulu);
+        emit dispositionChangee(voulu);
+    }
+}
+
 int ResponsiveRow::heightForWidth(int largeur) const {
-    const bool empile = largeur < m_pointDeRupture;
+    const bool empile = m_imposee.value_or(largeur < m_pointDeRupture);
     int h = 0;
     int n = 0;
     for (const auto& item : m_items) {
@@ -79,7 +88,7 @@ int ResponsiveRow::heightForWidth(int largeur) const {
 
 void ResponsiveRow::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    const bool empile = event->size().width() < m_pointDeRupture;
+    const bool empile = m_imposee.value_or(event->size().width() < m_pointDeRupture);
     if (empile != m_empile) {
         disposer(empile);
         emit dispositionChangee(empile);

@@ -3,6 +3,7 @@
 #include <QList>
 #include <QPointer>
 #include <QWidget>
+#include <optional>
 
 class QBoxLayout;
 
@@ -20,6 +21,9 @@ public:
     void setSeparateurs(bool separateurs);
     void setEspacement(int espacement);
     bool empile() const { return m_empile; }
+    // Decides the layout from outside (a page that measures its own width); nothing gives
+    // back the row's own breakpoint.
+    void setDispositionImposee(std::optional<bool> empile);
     int pointDeRupture() const { return m_pointDeRupture; }
 
     bool hasHeightForWidth() const override { return true; }
@@ -38,6 +42,7 @@ private:
     bool m_empile = false;
     bool m_separateurs = false;
     int m_espacement = 12;
+    std::optional<bool> m_imposee;
     QBoxLayout* m_layout;
     QList<QPointer<QWidget>> m_items;
     QList<QWidget*> m_lignes;

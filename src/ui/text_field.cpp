@@ -1,6 +1,7 @@
 #include "ui/text_field.h"
 
 #include "ui/form_style.h"
+#include "ui/styled_label.h"
 
 #include <QAccessible>
 #include <QAction>
@@ -12,22 +13,20 @@
 namespace zelvan {
 
 TextField::TextField(QWidget* parent)
-    : QWidget(parent), m_libelle(new QLabel(this)), m_edit(new QLineEdit(this)), m_aide(new QLabel(this)),
-      m_erreur(new QLabel(this)) {
+    : QWidget(parent), m_libelle(new StyledLabel({}, StyledLabel::Role::Secondaire, this)),
+      m_edit(new QLineEdit(this)), m_aide(new StyledLabel({}, StyledLabel::Role::Secondaire, this)),
+      m_erreur(new StyledLabel({}, StyledLabel::Role::Erreur, this)) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(6);
     m_libelle->setBuddy(m_edit);
-    m_libelle->setForegroundRole(QPalette::PlaceholderText);
     FormStyle::appliquerPolice(m_libelle, m_libelle->font().pointSizeF() * 0.95, QFont::DemiBold);
     m_libelle->hide();
     m_edit->setMinimumHeight(FormStyle::hauteurControle);
     m_edit->setObjectName(QStringLiteral("champ"));
-    m_aide->setForegroundRole(QPalette::PlaceholderText);
     m_aide->setWordWrap(true);
     FormStyle::appliquerPolice(m_aide, m_aide->font().pointSizeF() * 0.9);
     m_aide->hide();
-    m_erreur->setForegroundRole(QPalette::BrightText);
     m_erreur->setWordWrap(true);
     m_erreur->setObjectName(QStringLiteral("champ-erreur"));
     FormStyle::appliquerPolice(m_erreur, m_erreur->font().pointSizeF() * 0.9);

@@ -151,7 +151,8 @@ void LanguageOnboardingPage::choisir(const QString& code) {
         return;
     }
     m_termine = true;
-    if (Navigator* navigator = Navigator::of(this)) {
+    Navigator* navigator = Navigator::of(this);
+    if (navigator && navigator->current() == this) {
         navigator->pop(true);
     }
 }
