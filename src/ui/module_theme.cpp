@@ -2,10 +2,39 @@
 
 #include "ui/color_scheme.h"
 
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
+
 namespace zelvan {
 
 QString ModuleTheme::css(QRgb rgb) {
     return QColor::fromRgba(rgb).name(QColor::HexRgb);
+}
+
+QIcon ModuleTheme::backIcon() {
+    // Drawn here rather than taken from the platform style, whose arrow is too small
+    // and too dark for the blue title bar.
+    QIcon icon;
+    for (const int size : {24, 48}) {
+        QPixmap pixmap(size, size);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPen pen(QColor::fromRgba(onTitleBar), size / 12.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+        painter.setPen(pen);
+        const double u = size / 24.0;
+        QPainterPath path;
+        path.moveTo(19 * u, 12 * u);
+        path.lineTo(5 * u, 12 * u);
+        path.moveTo(11 * u, 6 * u);
+        path.lineTo(5 * u, 12 * u);
+        path.lineTo(11 * u, 18 * u);
+        painter.drawPath(path);
+        painter.end();
+        icon.addPixmap(pixmap);
+    }
+    return icon;
 }
 
 QPalette ModuleTheme::palette() {
@@ -92,7 +121,7 @@ QString ModuleTheme::styleSheet() {
              .arg(blue)
              .arg(borderWidth)
              .arg(r);
-    s += QStringLiteral("QAbstractButton#module-fab { background: %1; color: %2; border: none; border-radius: %3px; }\n")
+    s += QStringLiteral("QWidget#module-body-area QAbstractButton#module-fab { background: %1; color: %2; border: none; border-radius: %3px; }\n")
              .arg(css(floatingActionBackground), css(onFloatingAction))
              .arg(floatingActionSize / 2);
     s += QStringLiteral("QFrame[moduleRole=\"divider\"] { background: %1; border: none; max-height: 1px; }\n")

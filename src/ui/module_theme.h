@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QIcon>
 #include <QPalette>
 #include <QString>
 
@@ -40,6 +41,9 @@ struct ModuleTheme {
     // Widgets opt into the card, outlined-button and divider looks through the dynamic
     // property "moduleRole" ("card", "outlined", "divider", "fab").
     static QString styleSheet();
+
+    // The back arrow of the title bar, white.
+    static QIcon backIcon();
 
     static QString css(QRgb rgb);
 };

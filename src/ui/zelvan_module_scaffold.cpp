@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace zelvan {
 
@@ -37,10 +38,15 @@ void ZelvanModuleScaffold::build() {
     m_titleLayout->setContentsMargins(8, 0, 8, 0);
     m_titleLayout->setSpacing(4);
 
-    m_back = new QToolButton(m_titleBar);
+    m_leading = new QWidget(m_titleBar);
+    m_leading->setObjectName(QStringLiteral("module-leading"));
+    auto* leadingLayout = new QHBoxLayout(m_leading);
+    leadingLayout->setContentsMargins(0, 0, 0, 0);
+    m_back = new QToolButton(m_leading);
     m_back->setObjectName(QStringLiteral("module-back"));
     m_back->setAutoRaise(true);
-    m_back->setArrowType(Qt::LeftArrow);
+    m_back->setIcon(ModuleTheme::backIcon());
+    m_back->setIconSize(QSize(24, 24));
     connect(m_back, &QToolButton::clicked, this, [this] { goBack(); });
 
     m_title = new QLabel(m_titleBar);
@@ -57,8 +63,10 @@ void ZelvanModuleScaffold::build() {
     m_actionsLayout->setContentsMargins(0, 0, 0, 0);
     m_actionsLayout->setSpacing(2);
 
-    // The title stays centred on the bar: both sides get the same stretch.
-    m_titleLayout->addWidget(m_back, 0, Qt::AlignVCenter);
+    leadingLayout->addWidget(m_back);
+    leadingLayout->addStretch(1);
+    // The title stays centred on the bar: both sides are kept to the same width.
+    m_titleLayout->addWidget(m_leading, 0, Qt::AlignVCenter);
     m_titleLayout->addWidget(m_title, 1);
     m_titleLayout->addWidget(m_actions, 0, Qt::AlignVCenter);
     m_layout->addWidget(m_titleBar);
@@ -83,6 +91,7 @@ void ZelvanModuleScaffold::retranslate() {
     m_back->setToolTip(back);
     m_back->setAccessibleName(back);
     m_back->setText(back);
+    balanceTitleBar();
 }
 
 void ZelvanModuleScaffold::applyTheme() {
@@ -161,6 +170,15 @@ void ZelvanModuleScaffold::updateBackVisibility() {
     const Navigator* navigator = Navigator::of(this);
     const bool canGoBack = m_backHandler || (navigator && navigator->canPop());
     m_back->setVisible(m_backVisible && canGoBack);
+    balanceTitleBar();
+}
+
+void ZelvanModuleScaffold::balanceTitleBar() {
+    m_leading->setMinimumWidth(0);
+    m_actions->setMinimumWidth(0);
+    const int side = std::max(m_leading->sizeHint().width(), m_actions->sizeHint().width());
+    m_leading->setMinimumWidth(side);
+    m_actions->setMinimumWidth(side);
 }
 
 void ZelvanModuleScaffold::goBack() {

@@ -84,11 +84,13 @@ private:
     void updateTitleBar();
     void updateBackVisibility();
     void placeFloatingActionButton();
+    void balanceTitleBar();
     void applyTheme();
 
     QVBoxLayout* m_layout = nullptr;
     QWidget* m_titleBar = nullptr;
     QHBoxLayout* m_titleLayout = nullptr;
+    QWidget* m_leading = nullptr;
     QToolButton* m_back = nullptr;
     QLabel* m_title = nullptr;
     QWidget* m_actions = nullptr;

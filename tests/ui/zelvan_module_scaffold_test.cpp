@@ -11,6 +11,7 @@
 #include <QStackedWidget>
 #include <QTest>
 #include <QToolButton>
+#include <cstdlib>
 #include <gtest/gtest.h>
 
 using namespace zelvan;
@@ -60,6 +61,8 @@ TEST_F(ModuleScaffoldTest, TitleBarShowsTheTitleAndActions) {
     ASSERT_NE(title, nullptr);
     EXPECT_EQ(title->text(), QStringLiteral("Produits"));
     EXPECT_TRUE(title->isVisible());
+    EXPECT_LE(std::abs(title->geometry().center().x() - scaffold.titleBar()->width() / 2), 1)
+        << "centred on the bar although only the right side has an action";
     EXPECT_EQ(scaffold.findChild<QToolButton*>(QStringLiteral("produits-actualiser")), action);
     EXPECT_EQ(action->accessibleName(), QStringLiteral("Actualiser"));
     QTest::mouseClick(action, Qt::LeftButton);
@@ -153,6 +156,9 @@ TEST_F(ModuleScaffoldTest, FloatingButtonAndBottomBarAreOwnedAndPlaced) {
     EXPECT_TRUE(body.contains(fab->geometry())) << "kept inside the body area";
     EXPECT_GT(fab->geometry().left(), body.width() / 2) << "at the right";
     EXPECT_GT(fab->geometry().top(), body.height() / 2) << "at the bottom";
+    const QImage fabImage = fab->grab().toImage();
+    EXPECT_EQ(fabImage.pixelColor(fabImage.width() / 2, fabImage.height() / 4),
+              QColor::fromRgba(ModuleTheme::floatingActionBackground));
     EXPECT_TRUE(bar->isVisible());
     EXPECT_GE(bar->geometry().top(), scaffold.body()->parentWidget()->geometry().bottom());
     EXPECT_EQ(scaffold.backgroundColor(), QColor(Qt::white));

@@ -1,0 +1,79 @@
+#include "core/database_exception.h"
+#include "core/message_erreur_application_service.h"
+#include "core/zelvan_exception.h"
+
+#include <gtest/gtest.h>
+#include <stdexcept>
+
+using namespace zelvan;
+
+namespace {
+const QString kBase = QStringLiteral("La base de données est momentanément indisponible. Réessayez.");
+const QString kRefusee = QStringLiteral("L’accès à la caméra a été refusé. Autorisez-le dans les paramètres de l’appareil.");
+const QString kOccupee = QStringLiteral("La caméra est déjà utilisée. Fermez l’autre application puis réessayez.");
+const QString kAbsente = QStringLiteral("La caméra n’est pas disponible sur cet appareil.");
+const QString kBluetooth = QStringLiteral("Activez le Bluetooth et vérifiez l’imprimante avant de réessayer.");
+const QString kUsb = QStringLiteral("Le périphérique USB a été déconnecté.");
+const QString kContexte = QStringLiteral("Sélectionnez une entreprise et un établissement avant de continuer.");
+const QString kImprimante =
+    QStringLiteral("Aucune imprimante compatible n’est disponible. Vérifiez sa connexion puis réessayez.");
+const QString kGenerique =
+    QStringLiteral("L’opération a échoué. Aucune modification non validée n’a été enregistrée. Réessayez.");
+} // namespace
+
+TEST(MessageErreurApplicationService, TypedFailuresGiveTheirOwnMessage) {
+    EXPECT_EQ(MessageErreurApplicationService::pourUtilisateur(
+                  ZelvanException(QStringLiteral("L’inventaire est déjà validé."))),
+              QStringLiteral("L’inventaire est déjà validé."));
+    // Even when the wording would match a fragment below: the typed message wins.
+    EXPECT_EQ(MessageErreurApplicationService::pourUtilisateur(
+                  StateError(QStringLiteral("Code produit déjà utilisé par une autre entreprise."))),
+              QStringLiteral("Code produit déjà utilisé par une autre entreprise."));
+    EXPECT_EQ(MessageErreurApplicationService::pourUtilisateur(
+                  ZelvanException(QStringLiteral("Vous n’avez pas l’autorisation d’effectuer cette action."))),
+              QStringLiteral("Vous n’avez pas l’autorisation d’effectuer cette action."));
+}
+
+TEST(MessageErreurApplicationService, DatabaseFailuresNeverShowSqliteWording) {
+    EXPECT_EQ(MessageErreurApplicationService::pourUtilisateur(
+                  DatabaseException(QStringLiteral("database is locked"), 5)),
+              kBase);
+    EXPECT_EQ(MessageErreurApplicationService::pourUtilisateur(
+                  DatabaseUsageError(QStringLiteral("statement on the bare connection inside a transaction"))),
+              kBase);
+}
+
+TEST(MessageErreurApplicationService, ForeignFailuresAreRecognisedByTheirText) {
+    const QList<QPair<const char*, QString>> cases = {
+        {"Camera permission denied", kRefusee},
+        {"CameraException: access refused, device busy", kRefusee},
+        {"camera is busy", kOccupee},
+        {"Caméra occupée", kOccupee},
+        {"Camera failed because of a driver", kOccupee}, // "because" contains "use"
+        {"No camera found", kAbsente},
+        {"Bluetooth printer not connected", kBluetooth},
+        {"USB write failed", kUsb},
+        {"device disconnected", kUsb},
+        {"Aucun contexte actif", kContexte},
+        {"Entreprise introuvable", kContexte},
+        {"printer offline", kImprimante},
+        {"Erreur d’impression", kImprimante},
+        {"bad_alloc", kGenerique},
+        {"", kGenerique},
+    };
+    for (const auto& [text, expected] : cases) {
+        EXPECT_EQ(MessageErreurApplicationService::pourUtilisateur(std::runtime_error(text)), expected) << text;
+    }
+}
+
+TEST(MessageErreurApplicationService, AnythingCaughtGivesAText) {
+    EXPECT_EQ(MessageErreurApplicationService::pourUtilisateur(std::exception_ptr{}), kGenerique);
+    EXPECT_EQ(MessageErreurApplicationService::pourUtilisateur(std::make_exception_ptr(42)), kGenerique);
+    EXPECT_EQ(MessageErreurApplicationService::pourUtilisateur(
+                  std::make_exception_ptr(std::runtime_error("usb unplugged"))),
+              kUsb);
+    EXPECT_EQ(MessageErreurApplicationService::pourUtilisateur(
+                  std::make_exception_ptr(ZelvanException(QStringLiteral("Quantité invalide.")))),
+              QStringLiteral("Quantité invalide."));
+    EXPECT_EQ(MessageErreurApplicationService::messageGenerique(), kGenerique);
+}
