@@ -20,9 +20,19 @@ class JournalAudit : public zelvan::test::DatabaseTest {
 protected:
     JournalAudit() : contexte(session), journal(base.helper(), &contexte) {}
 
+    // The journal refers to the acting account: the signed-in user is a real row.
     void connecter(const QStringList& permissions = {QStringLiteral("audit.consulter")}) {
-        session.setValue(sessionDeTest(1, {1}, permissions));
+        if (!m_utilisateurId) {
+            const auto role = base.db().scalar(QStringLiteral("SELECT id FROM roles WHERE entrepriseId = 1 LIMIT 1"));
+            m_utilisateurId = base.db().rawInsert(
+                QStringLiteral("INSERT INTO utilisateurs (uuid, entrepriseId, etablissementId, nomComplet, nomUtilisateur, "
+                               "nomUtilisateurNormalise, motDePasseHash, motDePasseSalt, roleId, dateCreation) "
+                               "VALUES ('u-1', 1, 1, 'Awa Test', 'awa', 'awa', 'h', 's', ?, '2026-01-01T08:00:00.000')"),
+                {role.value_or(QVariant())});
+        }
+        session.setValue(sessionDeTest(1, {1}, permissions, m_utilisateurId));
     }
+    qint64 m_utilisateurId = 0;
 
     SqlRows lignes() {
         return base.db().rawQuery(QStringLiteral("SELECT * FROM journal_audit ORDER BY id"));
@@ -53,7 +63,7 @@ TEST_F(JournalAudit, WritesOneNormalisedEntryForTheSignedInUser) {
     const auto entree = EntreeJournalAudit::fromMap(rows.first());
     EXPECT_EQ(entree.entrepriseId, 1);
     EXPECT_EQ(entree.etablissementId, 1);
-    EXPECT_EQ(entree.utilisateurId, 1);
+    EXPECT_EQ(entree.utilisateurId, m_utilisateurId);
     EXPECT_EQ(entree.utilisateurNom, QStringLiteral("Awa Test"));
     EXPECT_EQ(entree.action, QStringLiteral("sync_outbox_retry"));
     EXPECT_EQ(entree.module, QStringLiteral("synchronisation"));
