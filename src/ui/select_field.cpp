@@ -93,7 +93,7 @@ void SelectField::changeEvent(QEvent* event) {
 
 void SelectField::appliquerStyle() {
     m_styleEnCours = true;
-    const QPalette& p = palette();
+    const QPalette p = FormStyle::palettePour(this);
     const QColor bord = m_combo->property("erreur").toBool() ? FormStyle::erreur(p) : FormStyle::primaire(p);
     m_combo->setStyleSheet(
         QStringLiteral("QComboBox#choix { background: %1; color: %2; border: 1px solid %3; border-radius: %4px;"

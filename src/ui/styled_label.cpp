@@ -27,7 +27,7 @@ void StyledLabel::setTaille(qreal points, QFont::Weight poids) { FormStyle::appl
 
 QColor StyledLabel::couleur() const {
     // The palette as inherited, not as the label's own sheet rewrote it.
-    const QPalette p = parentWidget() ? parentWidget()->palette() : palette();
+    const QPalette p = FormStyle::palettePour(this);
     switch (m_role) {
     case Role::Normal:
         return FormStyle::texte(p);

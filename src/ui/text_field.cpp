@@ -82,7 +82,7 @@ void TextField::setIconeDebut(std::optional<Icones::Icone> icone) {
         m_iconeDebutAction = nullptr;
     }
     if (icone) {
-        m_iconeDebutAction = m_edit->addAction(Icones::icone(*icone, FormStyle::primaire(palette())),
+        m_iconeDebutAction = m_edit->addAction(Icones::icone(*icone, FormStyle::primaire(FormStyle::palettePour(this))),
                                                QLineEdit::LeadingPosition);
         majNomAccessible();
     }
@@ -125,7 +125,7 @@ void TextField::majBascule() {
         return;
     }
     m_bascule->setIcon(
-        Icones::icone(m_masque ? Icones::Icone::Oeil : Icones::Icone::OeilBarre, FormStyle::primaire(palette())));
+        Icones::icone(m_masque ? Icones::Icone::Oeil : Icones::Icone::OeilBarre, FormStyle::primaire(FormStyle::palettePour(this))));
     const QString tip = m_masque ? m_tipAfficher : m_tipMasquer;
     m_bascule->setToolTip(tip);
     m_bascule->setText(tip);
@@ -171,7 +171,7 @@ void TextField::changeEvent(QEvent* event) {
 
 void TextField::appliquerStyle() {
     m_styleEnCours = true;
-    const QPalette& p = palette();
+    const QPalette p = FormStyle::palettePour(this);
     const bool enErreur = m_edit->property("erreur").toBool();
     const QColor bord = enErreur ? FormStyle::erreur(p) : FormStyle::primaire(p);
     QColor bordInactif = FormStyle::desactive(p);

@@ -13,6 +13,7 @@
 
 #include <QDebug>
 #include <QHBoxLayout>
+#include <QPointer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -54,8 +55,10 @@ DashboardPage::DashboardPage(QWidget* parent) : Page(parent) {
     colonne->colonne()->addWidget(carte);
     m_cadre->setBody(colonne);
 
-    m_cadre->addAction(QStringLiteral("dashboard-sign-out"), Icones::icone(Icones::Icone::Deconnexion, Qt::white),
-                       QString(), [this] { demanderDeconnexion(); });
+    QToolButton* sortie = m_cadre->addAction(QStringLiteral("dashboard-sign-out"),
+                                             Icones::icone(Icones::Icone::Deconnexion, Qt::white), QString(),
+                                             [this] { demanderDeconnexion(); });
+    sortie->setIconSize(QSize(24, 24));
 
     // The statistics wait for the rights to be current.
     try {
@@ -97,9 +100,9 @@ void DashboardPage::demanderDeconnexion() {
         tr2(QStringLiteral("Voulez-vous vraiment vous déconnecter ?"),
             QStringLiteral("Do you really want to sign out?")),
         tr2(QStringLiteral("Se déconnecter"), QStringLiteral("Sign out")),
-        tr2(QStringLiteral("Annuler"), QStringLiteral("Cancel")), [this](bool confirme) {
-            if (confirme) {
-                deconnecter();
+        tr2(QStringLiteral("Annuler"), QStringLiteral("Cancel")), [moi = QPointer<DashboardPage>(this)](bool confirme) {
+            if (confirme && moi) {
+                moi->deconnecter();
             }
         });
 }
