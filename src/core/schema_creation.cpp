@@ -438,9 +438,10 @@ void SchemaCreation::creerTablesCodesProduits(DatabaseExecutor& db) {
                                             "WHEN LENGTH(%2) = 12 AND %3 THEN 'UPC_A' ELSE 'AUTRE' END")
                                  .arg(interne, code, chiffres);
     const QString source = QStringLiteral("CASE WHEN %1 THEN 'INTERNE' ELSE 'IMPORTE' END").arg(interne);
-    const QString eligibles = QStringLiteral("p.codeBarres IS NOT NULL AND %1 <> '' "
+    // A barcode made of separators only has nothing left once normalised: no code row.
+    const QString eligibles = QStringLiteral("p.codeBarres IS NOT NULL AND %1 <> '' AND %2 <> '' "
                                              "AND p.entrepriseId IS NOT NULL AND p.etablissementId IS NOT NULL")
-                                  .arg(code);
+                                  .arg(code, normalise);
     db.rawInsert(QStringLiteral("INSERT OR IGNORE INTO codes_produits (entrepriseId, etablissementId, produitId, code, "
                                 "codeNormalise, typeCode, estPrincipal, source, actif, dateCreation, dateModification) "
                                 "SELECT p.entrepriseId, p.etablissementId, p.id, %1, %2, %3, 1, %4, 1, ?, ? "
