@@ -5,6 +5,7 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMainWindow>
 #include <QTimer>
 #include <atomic>
 
@@ -51,7 +52,12 @@ MessageBar* MessageBar::of(QWidget* anyWidgetInTheWindow, bool create) {
     if (!anyWidgetInTheWindow) {
         return nullptr;
     }
+    // A dialog shows its messages on the main window that opened it: the dialog often
+    // closes right after the message, which must outlive it.
     QWidget* window = anyWidgetInTheWindow->window();
+    while (!qobject_cast<QMainWindow*>(window) && window->parentWidget()) {
+        window = window->parentWidget()->window();
+    }
     if (auto* existing = window->findChild<MessageBar*>(QStringLiteral("message-bar"), Qt::FindDirectChildrenOnly)) {
         return existing;
     }

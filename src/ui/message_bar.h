@@ -15,8 +15,9 @@ class MessageBar : public QFrame {
 public:
     enum class Kind { Info, Success, Error };
 
-    // Shows `message` in the bar of the window that holds `anyWidgetInTheWindow`
-    // (created on first use). Does nothing without a widget.
+    // Shows `message` in the bar of the main window that holds `anyWidgetInTheWindow`,
+    // or that opened the dialog holding it (created on first use). Does nothing without
+    // a widget.
     static void show(QWidget* anyWidgetInTheWindow, const QString& message, Kind kind = Kind::Info);
     // The bar of that window, created when `create` is true and none exists yet.
     static MessageBar* of(QWidget* anyWidgetInTheWindow, bool create = true);
@@ -27,6 +28,7 @@ public:
 
     void showMessage(const QString& message, Kind kind = Kind::Info);
     void dismiss();
+    // The message on screen; empty once it has gone.
     QString message() const;
     Kind kind() const { return m_kind; }
 

@@ -1,6 +1,7 @@
 #include "support/test_environment.h"
 #include "ui/message_bar.h"
 
+#include <QDialog>
 #include <QLabel>
 #include <QMainWindow>
 #include <QTest>
@@ -81,6 +82,21 @@ TEST_F(MessageBarTest, OneBarPerWindowAndANewMessageRestartsTheDelay) {
     EXPECT_TRUE(QTest::qWaitFor([bar] { return !bar->isVisible(); }, 2000));
 
     MessageBar::show(nullptr, QStringLiteral("ignored")); // no window: nothing to show, no crash
+}
+
+TEST_F(MessageBarTest, ADialogShowsItsMessageOnTheMainWindow) {
+    Window w;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w.window));
+    auto* dialog = new QDialog(&w.window);
+    auto* field = new QLabel(QStringLiteral("champ"), dialog);
+    dialog->show();
+    MessageBar::show(field, QStringLiteral("Client enregistré."));
+    delete dialog; // closed right after its message
+
+    auto* bar = MessageBar::of(&w.window, false);
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_EQ(bar->message(), QStringLiteral("Client enregistré."));
 }
 
 TEST_F(MessageBarTest, FollowsTheWindowSize) {
