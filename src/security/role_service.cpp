@@ -21,8 +21,10 @@ RoleService::RoleService(DatabaseHelper& databaseHelper, PermissionAuthorizer* p
       m_contexte(std::make_unique<EnterpriseContextService>(databaseHelper, &m_security.session())),
       m_journal(std::make_unique<JournalAuditService>(databaseHelper, &m_security)) {
     if (permissionsChanged) {
+        m_permissionsChanged = std::move(*permissionsChanged);
     } else {
         SecurityContextService* security = &m_security;
+        m_permissionsChanged = [security] { security->recharger(); };
     }
 }
 
@@ -57,11 +59,21 @@ void RoleService::initialiserRolesSystemeEntrepriseAvecExecutor(DatabaseExecutor
             throw StateError(QStringLiteral("Rôle système introuvable après sa création."));
         if (etatReplique)
             continue;
+        if (definition.permissions.isEmpty())
+            continue;
+        // Every code of a definition is in the catalogue, which was written just above, so
+        // each code resolves; the grants go in one statement per role.
+        QStringList marques;
+        QVariantList arguments{roleId->toLongLong()};
         for (const auto& code : definition.permissions) {
-            const qint64 permissionId = PermissionService::exigerPermissionId(txn, code);
-            txn.rawInsert(QStringLiteral("INSERT OR IGNORE INTO role_permissions (roleId, permissionId) VALUES (?, ?)"),
-                          {roleId->toLongLong(), permissionId});
+            marques << QStringLiteral("?");
+            arguments << code;
         }
+        txn.rawUpdate(
+            QStringLiteral("INSERT OR IGNORE INTO role_permissions (roleId, permissionId) SELECT ?, id FROM permissions "
+                           "WHERE code IN (%1)")
+                .arg(marques.join(QStringLiteral(", "))),
+            arguments);
     }
 }
 
@@ -140,6 +152,9 @@ void RoleService::changerPermission(qint64 roleId, const QString& codePermission
             txn.rawDelete(QStringLiteral("DELETE FROM role_permissions WHERE roleId = ? AND permissionId = ?"),
                           {roleId, permissionId});
     });
+    // After the commit, so that a change to the signed-in user's own role applies at once.
+    if (m_permissionsChanged)
+        m_permissionsChanged();
     DetailsEntreeAudit details;
     details.entiteType = QStringLiteral("role");
     details.entiteId = roleId;

@@ -53,6 +53,7 @@ private:
     DatabaseHelper& m_db;
     SecurityContextService& m_security;
     PermissionAuthorizer& m_authorizer;
+    std::function<void()> m_permissionsChanged;
     std::unique_ptr<EnterpriseContextService> m_contexte;
     std::unique_ptr<JournalAuditService> m_journal;
 };

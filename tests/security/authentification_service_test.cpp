@@ -11,21 +11,13 @@
 
 using namespace zelvan;
 using zelvan::test::SecuriteTest;
+using zelvan::test::messageDe;
 
 namespace {
 
 const QString mdpAdmin = QStringLiteral("Admin2024");
 const QString mdpCaisse = QStringLiteral("Caisse2024");
 
-template <typename Action>
-QString messageDe(Action&& action) {
-    try {
-        action();
-    } catch (const ZelvanException& e) {
-        return e.message();
-    }
-    return QStringLiteral("<aucune erreur>");
-}
 
 QString verrou(int secondes) {
     return QStringLiteral("Trop de tentatives. Réessayez dans %1 seconde(s).").arg(secondes);
@@ -59,7 +51,7 @@ TEST_F(Authentification, LockOutGrowsThenCapsAtThirtySeconds) {
         const int echecs = auth->echecsConsecutifs();
         // While locked an attempt is refused with the remaining whole seconds plus one, and is
         // not counted.
-        EXPECT_EQ(essai(), verrou(secondes));
+        EXPECT_EQ(essai(), verrou(secondes + 1));
         avancer(secondes * 1000 - 1);
         EXPECT_EQ(essai(), verrou(1));
         EXPECT_EQ(auth->echecsConsecutifs(), echecs);
@@ -69,14 +61,21 @@ TEST_F(Authentification, LockOutGrowsThenCapsAtThirtySeconds) {
 }
 
 TEST_F(Authentification, RemainingSecondsAreRoundedDownPlusOne) {
-    for (int i = 0; i < 4; ++i)
-        messageDe([&] { auth->connecter(1, QStringLiteral("x"), QStringLiteral("inconnu")); });
-    // Locked for 2 s.
-    EXPECT_EQ(messageDe([&] { auth->connecter(1, QStringLiteral("x"), QStringLiteral("inconnu")); }), verrou(2));
+    const auto essai = [&] { return messageDe([&] { auth->connecter(1, QStringLiteral("x"), QStringLiteral("inconnu")); }); };
+    for (int i = 0; i < 3; ++i)
+        essai();
+    // Locked for 1 s; the attempt right after the lock ends is counted and locks for 2 s.
+    avancer(1000);
+    EXPECT_EQ(essai(), AuthentificationService::messageIdentifiantsIncorrects);
+    // 2.0 s left reads 3, 1.5 s reads 2, 0.1 s reads 1.
+    EXPECT_EQ(essai(), verrou(3));
     avancer(500);
-    EXPECT_EQ(messageDe([&] { auth->connecter(1, QStringLiteral("x"), QStringLiteral("inconnu")); }), verrou(2));
-    avancer(600);
-    EXPECT_EQ(messageDe([&] { auth->connecter(1, QStringLiteral("x"), QStringLiteral("inconnu")); }), verrou(1));
+    EXPECT_EQ(essai(), verrou(2));
+    avancer(1400);
+    EXPECT_EQ(essai(), verrou(1));
+    avancer(100);
+    EXPECT_EQ(essai(), AuthentificationService::messageIdentifiantsIncorrects);
+    EXPECT_EQ(auth->echecsConsecutifs(), 5);
 }
 
 TEST_F(Authentification, SignInPublishesStoresAndAudits) {
@@ -320,8 +319,8 @@ TEST_F(Authentification, WrongPasswordChecksShareTheSignInLockOut) {
     EXPECT_FALSE(auth->reauthentifierUtilisateurCourant(mdpCaisse));
     EXPECT_EQ(messageDe([&] { auth->changerMotDePasse(QStringLiteral("Autre2025"), mdpCaisse,
                                                       QStringLiteral("Autre2025")); }),
-              verrou(1));
-    EXPECT_EQ(messageDe([&] { auth->connecter(1, mdpCaisse, QStringLiteral("caisse")); }), verrou(1));
+              verrou(2));
+    EXPECT_EQ(messageDe([&] { auth->connecter(1, mdpCaisse, QStringLiteral("caisse")); }), verrou(2));
     avancer(1000);
     EXPECT_TRUE(auth->reauthentifierUtilisateurCourant(mdpCaisse));
 }

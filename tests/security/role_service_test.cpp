@@ -9,17 +9,9 @@
 
 using namespace zelvan;
 using zelvan::test::SecuriteTest;
+using zelvan::test::messageDe;
 
 namespace {
-template <typename Action>
-QString messageDe(Action&& action) {
-    try {
-        action();
-    } catch (const ZelvanException& e) {
-        return e.message();
-    }
-    return QStringLiteral("<aucune erreur>");
-}
 } // namespace
 
 class Roles : public SecuriteTest {
@@ -58,7 +50,8 @@ TEST_F(Roles, SeedingOnlyAddsWhatIsMissing) {
 
     // Once replicated, an enterprise gets its missing roles but no grant.
     const qint64 repliquee = creerEntreprise(QStringLiteral("Repliquee"));
-    db().rawInsert(QStringLiteral("INSERT INTO sync_enterprise_security_state (entrepriseId) VALUES (?)"), {repliquee});
+    db().rawInsert(QStringLiteral("INSERT INTO sync_enterprise_security_state (entrepriseId, securityRevision, appliedAtUtc) "
+                                   "VALUES (?, 1, '2026-01-01T00:00:00.000Z')"), {repliquee});
     service->initialiserRolesSystemeEntreprise(repliquee);
     EXPECT_EQ(compter(QStringLiteral("SELECT COUNT(*) FROM roles WHERE entrepriseId = ?"), {repliquee}), 6);
     EXPECT_EQ(compter(QStringLiteral("SELECT COUNT(*) FROM role_permissions rp JOIN roles r ON r.id = rp.roleId "
@@ -117,9 +110,10 @@ TEST_F(Roles, GrantAndWithdrawOnANonSystemRole) {
     ASSERT_EQ(accordees.size(), 1);
     EXPECT_EQ(accordees[0].code, QStringLiteral("ventes.voir"));
     EXPECT_EQ(rechargements, 1);
+    // The journal trims the description; the code keeps the caller's capitals and inner blanks.
     EXPECT_EQ(compter(QStringLiteral("SELECT COUNT(*) FROM journal_audit WHERE action = 'ajout_permission' AND "
                                      "entiteType = 'role' AND entiteId = ? AND description = ?"),
-                      {libre, QStringLiteral("Ajout de la permission   VENTES.VOIR ")}),
+                      {libre, QStringLiteral("Ajout de la permission   VENTES.VOIR")}),
               1);
 
     avecRappel.retirerPermission(libre, QStringLiteral("ventes.voir"));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/enterprise_context_service.h"
+#include "core/zelvan_exception.h"
 #include "security/argon2id_password_hasher.h"
 #include "security/auth_session_notifier.h"
 #include "security/authentification_service.h"
@@ -10,8 +11,26 @@
 #include <QDateTime>
 #include <QHash>
 #include <memory>
+#include <ostream>
 
 namespace zelvan::test {
+
+// The message of the failure an action raised, readable in a failed comparison.
+struct Message {
+    QString texte;
+    friend bool operator==(const Message& a, const QString& b) { return a.texte == b; }
+    friend void PrintTo(const Message& m, std::ostream* os) { *os << '"' << m.texte.toStdString() << '"'; }
+};
+
+template <typename Action>
+Message messageDe(Action&& action) {
+    try {
+        action();
+    } catch (const ZelvanException& e) {
+        return {e.message()};
+    }
+    return {QStringLiteral("<aucune erreur>")};
+}
 
 // A fresh database with its own session notifier, security context, enterprise context and
 // authentication service on an injected clock; helpers that write accounts straight into

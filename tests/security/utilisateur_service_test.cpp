@@ -8,6 +8,7 @@
 
 using namespace zelvan;
 using zelvan::test::SecuriteTest;
+using zelvan::test::messageDe;
 
 namespace {
 
@@ -15,15 +16,6 @@ const QString mdpAdmin = QStringLiteral("Admin2024");
 const QString mdpSuper = QStringLiteral("Super2024");
 const QString dernier = UtilisateurService::messageDernierAdministrateur;
 
-template <typename Action>
-QString messageDe(Action&& action) {
-    try {
-        action();
-    } catch (const ZelvanException& e) {
-        return e.message();
-    }
-    return QStringLiteral("<aucune erreur>");
-}
 
 } // namespace
 
