@@ -84,6 +84,15 @@ void SelectField::setErreur(const QString& message) {
 
 QString SelectField::erreur() const { return m_erreur->text(); }
 
+bool SelectField::event(QEvent* event) {
+    // A theme switch replaces the application palette: take the colours again.
+    if (event->type() == QEvent::ApplicationPaletteChange) {
+        QEvent changement(QEvent::PaletteChange);
+        changeEvent(&changement);
+    }
+    return QWidget::event(event);
+}
+
 void SelectField::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::PaletteChange && !m_styleEnCours) {

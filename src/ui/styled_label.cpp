@@ -49,6 +49,15 @@ void StyledLabel::appliquer() {
     m_enCours = false;
 }
 
+bool StyledLabel::event(QEvent* event) {
+    // A theme switch replaces the application palette: take the colours again.
+    if (event->type() == QEvent::ApplicationPaletteChange) {
+        QEvent changement(QEvent::PaletteChange);
+        changeEvent(&changement);
+    }
+    return QLabel::event(event);
+}
+
 void StyledLabel::changeEvent(QEvent* event) {
     QLabel::changeEvent(event);
     if (!m_enCours && (event->type() == QEvent::PaletteChange || event->type() == QEvent::ParentChange)) {

@@ -160,6 +160,15 @@ QString TextField::erreur() const { return m_erreur->text(); }
 QString TextField::text() const { return m_edit->text(); }
 void TextField::setText(const QString& texte) { m_edit->setText(texte); }
 
+bool TextField::event(QEvent* event) {
+    // A theme switch replaces the application palette: take the colours again.
+    if (event->type() == QEvent::ApplicationPaletteChange) {
+        QEvent changement(QEvent::PaletteChange);
+        changeEvent(&changement);
+    }
+    return QWidget::event(event);
+}
+
 void TextField::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::PaletteChange && !m_styleEnCours) {
