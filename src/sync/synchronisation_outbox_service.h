@@ -1,0 +1,57 @@
+#pragma once
+
+#include "core/database_executor.h"
+#include "sync/sync_operation.h"
+
+#include <QString>
+#include <QVariant>
+#include <QVariantMap>
+#include <functional>
+#include <optional>
+
+namespace zelvan {
+
+class DatabaseHelper;
+class PermissionAuthorizer;
+
+// The local queue of business events waiting to reach the principal device. Business
+// services enqueue inside their own transaction, so that the business rows and the event
+// are committed or rolled back together.
+class SynchronisationOutboxService {
+public:
+    // Null helper: the shared one. The authorizer guards the administrator operations on
+    // the queue; enqueue checks no permission (the caller's own check covers it).
+    explicit SynchronisationOutboxService(DatabaseHelper* databaseHelper = nullptr,
+                                          PermissionAuthorizer* permissionAuthorizer = nullptr);
+
+    // Inside the caller's transaction: reads the synchronisation mode of the context and
+    // its enabled cloud context; in local mode without one it writes nothing and returns
+    // nothing. Otherwise it inserts one pending event whose payload is the JSON of
+    // `payload` reduced to the registry's fields of `entityType` (a tombstone for a
+    // delete) and returns the `sync_outbox` row id of the event (its `eventId` text is
+    // on that row). Any failure is thrown, and so fails the caller's transaction.
+    std::optional<qint64> enqueue(const QVariant& entityId, const QString& entityType, qint64 entrepriseId,
+                                  qint64 etablissementId, DatabaseExecutor& txn, SyncOperation operation,
+                                  const QVariantMap& payload,
+                                  std::optional<qint64> expectedServerVersion = std::nullopt);
+
+    // Who is signed in: the session layer plugs its current user id in here. Without it,
+    // events carry no user.
+    void setUtilisateurCourant(std::function<std::optional<qint64>()> utilisateurCourant) {
+        m_utilisateurCourant = std::move(utilisateurCourant);
+    }
+
+    // A random UUID version 4 in lower-case hexadecimal, 8-4-4-4-12.
+    static QString uuidV4();
+    static const QString cleIdentifiantAppareil;  // "synchronisation.cloud.deviceId"
+
+private:
+    static bool modeLocal(DatabaseExecutor& txn, qint64 entrepriseId, qint64 etablissementId);
+    static QString identifiantAppareil(DatabaseExecutor& txn);
+
+    DatabaseHelper* m_databaseHelper;
+    PermissionAuthorizer* m_permissionAuthorizer;
+    std::function<std::optional<qint64>()> m_utilisateurCourant;
+};
+
+} // namespace zelvan
