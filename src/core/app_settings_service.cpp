@@ -1,15 +1,83 @@
 #include "core/app_settings_service.h"
 
+#include "core/argument_invalide_error.h"
 #include "core/database_helper.h"
+#include "core/date_iso.h"
+#include "core/enterprise_context_service.h"
+#include "core/zelvan_exception.h"
+#include "security/security_context_service.h"
+#include "sync/synchronisation_outbox_service.h"
+
+#include <QDateTime>
+#include <QDebug>
+#include <QRandomGenerator>
+#include <nlohmann/json.hpp>
 
 namespace zelvan {
 
+namespace {
+const QString kModifier = QStringLiteral("parametres.modifier");
+const QString kIdentifiant = QStringLiteral("licence.identifiantAppareil");
+const QString kComptes = QStringLiteral("paiement.comptesBancaires");
+
+QString texteBool(bool valeur) { return valeur ? QStringLiteral("true") : QStringLiteral("false"); }
+
+QString valeurOu(const QHash<QString, QString>& lues, const QString& cle, const QString& defaut) {
+    const auto it = lues.constFind(cle);
+    return it == lues.constEnd() ? defaut : *it;
+}
+
+bool boolOu(const QHash<QString, QString>& lues, const QString& cle, bool defaut) {
+    const auto it = lues.constFind(cle);
+    return AppSettingsService::lireBool(it == lues.constEnd() ? std::nullopt : std::optional<QString>(*it), defaut);
+}
+
+QString ticketCle(const char* champ) { return QStringLiteral("ticket.") + QLatin1String(champ); }
+QString documentCle(const char* champ) { return QStringLiteral("documentVente.") + QLatin1String(champ); }
+QString paiementCle(const char* champ) { return QStringLiteral("paiement.") + QLatin1String(champ); }
+} // namespace
+
 AppSettingsService& AppSettingsService::instance() {
-    static AppSettingsService service(DatabaseHelper::instance());
+    static AppSettingsService service(DatabaseHelper::instance(), nullptr, &EnterpriseContextService::instance());
     return service;
 }
 
-AppSettingsService::AppSettingsService(DatabaseHelper& databaseHelper) : m_db(databaseHelper) {}
+AppSettingsService::AppSettingsService(DatabaseHelper& databaseHelper, PermissionAuthorizer* permissionAuthorizer,
+                                       EnterpriseContextService* contexte)
+    : m_db(databaseHelper), m_authorizer(permissionAuthorizer), m_contexte(contexte) {}
+
+AppSettingsService::~AppSettingsService() = default;
+
+const QStringList& AppSettingsService::clesMetier() {
+    static const QStringList cles{QStringLiteral("boutique.nom"),       QStringLiteral("boutique.responsable"),
+                                  QStringLiteral("boutique.telephone"), QStringLiteral("boutique.adresse"),
+                                  QStringLiteral("boutique.email"),     QStringLiteral("boutique.numeroFiscal"),
+                                  QStringLiteral("devise.code")};
+    return cles;
+}
+
+PermissionAuthorizer& AppSettingsService::authorizer() {
+    return m_authorizer ? *m_authorizer : SecurityContextService::instance();
+}
+
+EnterpriseContextService& AppSettingsService::contexte() {
+    if (m_contexte) {
+        return *m_contexte;
+    }
+    std::lock_guard lock(m_outboxMutex);
+    if (!m_contextePropre) {
+        m_contextePropre = std::make_unique<EnterpriseContextService>(m_db);
+    }
+    return *m_contextePropre;
+}
+
+SynchronisationOutboxService& AppSettingsService::outbox() {
+    std::lock_guard lock(m_outboxMutex);
+    if (!m_outbox) {
+        m_outbox = std::make_unique<SynchronisationOutboxService>(m_db, m_authorizer);
+    }
+    return *m_outbox;
+}
 
 std::optional<QString> AppSettingsService::lire(const QString& cle) {
     const auto valeur =
@@ -18,6 +86,78 @@ std::optional<QString> AppSettingsService::lire(const QString& cle) {
         return std::nullopt;
     }
     return valeur->toString();
+}
+
+QHash<QString, QString> AppSettingsService::lirePlusieurs(const QStringList& cles) {
+    QStringList marques;
+    QVariantList arguments;
+    for (const auto& cle : cles) {
+        marques << QStringLiteral("?");
+        arguments << cle;
+    }
+    QHash<QString, QString> lues;
+    const auto lignes = m_db.database()->rawQuery(
+        QStringLiteral("SELECT cle, valeur FROM parametres WHERE cle IN (%1)").arg(marques.join(QStringLiteral(", "))),
+        arguments);
+    for (const auto& ligne : lignes) {
+        const QVariant valeur = ligne.value(QStringLiteral("valeur"));
+        if (!valeur.isNull()) {
+            lues.insert(ligne.value(QStringLiteral("cle")).toString(), valeur.toString());
+        }
+    }
+    return lues;
+}
+
+QString AppSettingsService::texteDe(const QVariant& valeur) {
+    if (valeur.typeId() == QMetaType::Bool) {
+        return texteBool(valeur.toBool());
+    }
+    if (valeur.isNull()) {
+        return QString();
+    }
+    return valeur.toString();
+}
+
+void AppSettingsService::ecrire(DatabaseExecutor& txn, const QString& cle, const QString& valeur,
+                                const QString& horodatage) {
+    txn.execute(QStringLiteral("INSERT OR REPLACE INTO parametres (cle, valeur, dateModification) VALUES (?, ?, ?)"),
+                {cle, valeur, horodatage});
+    enqueueParametreSiMetier(txn, cle, valeur, horodatage);
+}
+
+void AppSettingsService::enqueueParametreSiMetier(DatabaseExecutor& txn, const QString& cle, const QString& valeur,
+                                                  const QString& horodatage) {
+    if (!clesMetier().contains(cle)) {
+        return;
+    }
+    const EnterpriseContext actif = contexte().exigerAvecExecutor(txn);
+    outbox().enqueue(cle, QStringLiteral("businessSetting"), actif.entrepriseId(), actif.etablissementId(), txn,
+                     SyncOperation::update,
+                     QVariantMap{{QStringLiteral("cle"), cle},
+                                 {QStringLiteral("valeur"), valeur},
+                                 {QStringLiteral("dateModification"), horodatage}});
+}
+
+void AppSettingsService::enregistrer(const QString& cle, const QVariant& valeur) {
+    authorizer().exiger(kModifier);
+    const QString texte = texteDe(valeur);
+    m_db.database()->transaction(
+        [&](DatabaseExecutor& txn) { ecrire(txn, cle, texte, DateIso::maintenantLocal()); });
+}
+
+void AppSettingsService::enregistrerTout(const Entrees& entrees) {
+    m_db.database()->transaction([&](DatabaseExecutor& txn) {
+        for (const auto& [cle, valeur] : entrees) {
+            ecrire(txn, cle, valeur, DateIso::maintenantLocal());
+        }
+    });
+}
+
+bool AppSettingsService::lireBool(const std::optional<QString>& valeur, bool defaut) {
+    if (!valeur) {
+        return defaut;
+    }
+    return *valeur == QStringLiteral("true");
 }
 
 ThemeMode AppSettingsService::themeDepuisValeur(const std::optional<QString>& valeur) {
@@ -41,6 +181,344 @@ void AppSettingsService::chargerTheme() { m_theme.setValue(themeDepuisValeur(lir
 
 void AppSettingsService::chargerLangue() {
     m_langue.setValue(langueDepuisValeur(lire(QStringLiteral("apparence.langue"))));
+}
+
+void AppSettingsService::enregistrerTheme(const QString& valeur) {
+    enregistrer(QStringLiteral("apparence.theme"), valeur);
+    m_theme.setValue(themeDepuisValeur(valeur));
+}
+
+void AppSettingsService::enregistrerLangue(const QString& code) {
+    if (code != QStringLiteral("fr") && code != QStringLiteral("en")) {
+        throw ArgumentInvalideError(QStringLiteral("Langue non supportée."), QStringLiteral("code"), code);
+    }
+    m_db.database()->execute(
+        QStringLiteral("INSERT OR REPLACE INTO parametres (cle, valeur, dateModification) VALUES (?, ?, ?)"),
+        {QStringLiteral("apparence.langue"), code, DateIso::maintenantLocal()});
+    m_langue.setValue(code);
+}
+
+QString AppSettingsService::identifiantAppareil() {
+    // Every device needs its identifier, whoever signs in first (a till used only by
+    // cashiers included), so its creation asks no permission. Reading and creating in one
+    // transaction makes concurrent first requests return the same stored identifier.
+    return m_db.database()->transaction([&](DatabaseExecutor& txn) {
+        const auto stocke =
+            txn.scalar(QStringLiteral("SELECT valeur FROM parametres WHERE cle = ? LIMIT 1"), {kIdentifiant});
+        if (stocke && !stocke->isNull() && !stocke->toString().isEmpty()) {
+            return stocke->toString();
+        }
+        const qint64 millisecondes = QDateTime::currentMSecsSinceEpoch();
+        const quint32 aleatoire = QRandomGenerator::system()->bounded(2147483647u);
+        const QString identifiant = QStringLiteral("ZELVAN-") + QString::number(millisecondes, 36).toUpper() +
+                                    QLatin1Char('-') + QString::number(aleatoire, 36).toUpper();
+        ecrire(txn, kIdentifiant, identifiant, DateIso::maintenantLocal());
+        return identifiant;
+    });
+}
+
+QString AppSettingsService::chargerDevise() { return lire(QStringLiteral("devise.code")).value_or(QStringLiteral("FCFA")); }
+
+void AppSettingsService::enregistrerDevise(const QString& code) { enregistrer(QStringLiteral("devise.code"), code); }
+
+BoutiqueSettings AppSettingsService::chargerBoutique() {
+    BoutiqueSettings boutique;
+    std::optional<EnterpriseContext> actif;
+    try {
+        const auto connexion = m_db.database();
+        actif = contexte().exigerAvecExecutor(*connexion);
+    } catch (const StateError&) {
+        actif.reset();
+    }
+    if (actif) {
+        const auto& en = actif->entreprise;
+        const auto& et = actif->etablissement;
+        const auto ouEntreprise = [](const QString& propre, const QString& entreprise) {
+            return propre.trimmed().isEmpty() ? entreprise : propre;
+        };
+        boutique.nomCommercial = en.nomCommercial;
+        boutique.raisonSociale = en.raisonSociale;
+        boutique.nomEtablissement = et.nom;
+        boutique.responsable = et.responsable;
+        boutique.telephone = ouEntreprise(et.telephone, en.telephone);
+        boutique.adresse = ouEntreprise(et.adresse, en.adresse);
+        boutique.email = ouEntreprise(et.email, en.email);
+        boutique.niu = en.niu;
+        boutique.rccm = en.rccm;
+        boutique.logoPath = en.logoPath;
+        return boutique;
+    }
+    const auto lues = lirePlusieurs({QStringLiteral("boutique.nom"), QStringLiteral("boutique.responsable"),
+                                     QStringLiteral("boutique.telephone"), QStringLiteral("boutique.adresse"),
+                                     QStringLiteral("boutique.email"), QStringLiteral("boutique.numeroFiscal"),
+                                     QStringLiteral("boutique.logoPath")});
+    boutique.nomCommercial = valeurOu(lues, QStringLiteral("boutique.nom"), QStringLiteral("ZelVan Rozududu"));
+    boutique.responsable = valeurOu(lues, QStringLiteral("boutique.responsable"), {});
+    boutique.telephone = valeurOu(lues, QStringLiteral("boutique.telephone"), {});
+    boutique.adresse = valeurOu(lues, QStringLiteral("boutique.adresse"), {});
+    boutique.email = valeurOu(lues, QStringLiteral("boutique.email"), {});
+    boutique.niu = valeurOu(lues, QStringLiteral("boutique.numeroFiscal"), {});
+    boutique.logoPath = valeurOu(lues, QStringLiteral("boutique.logoPath"), {});
+    return boutique;
+}
+
+void AppSettingsService::enregistrerBoutique(const BoutiqueSettings& boutique) {
+    authorizer().exiger(kModifier);
+    m_db.database()->transaction([&](DatabaseExecutor& txn) {
+        const EnterpriseContext actif = contexte().exigerAvecExecutor(txn);
+        const QString horodatage = DateIso::maintenantLocal();
+        const QString raison =
+            boutique.raisonSociale.trimmed().isEmpty() ? boutique.nomCommercial.trimmed() : boutique.raisonSociale.trimmed();
+        const QString commercial = boutique.nomCommercial.trimmed().isEmpty() ? raison : boutique.nomCommercial.trimmed();
+        const QString nomEtablissement =
+            boutique.nomEtablissement.trimmed().isEmpty() ? commercial : boutique.nomEtablissement.trimmed();
+
+        const int entreprises = txn.update(
+            QStringLiteral("entreprises"),
+            {{QStringLiteral("raisonSociale"), raison},
+             {QStringLiteral("nomCommercial"), commercial},
+             {QStringLiteral("niu"), boutique.niu.trimmed()},
+             {QStringLiteral("rccm"), boutique.rccm.trimmed()},
+             {QStringLiteral("telephone"), boutique.telephone.trimmed()},
+             {QStringLiteral("email"), boutique.email.trimmed()},
+             {QStringLiteral("adresse"), boutique.adresse.trimmed()},
+             {QStringLiteral("logoPath"), boutique.logoPath},
+             {QStringLiteral("dateModification"), horodatage}},
+            QStringLiteral("id = ?"), {actif.entrepriseId()});
+        const int etablissements = txn.update(
+            QStringLiteral("etablissements"),
+            {{QStringLiteral("nom"), nomEtablissement},
+             {QStringLiteral("responsable"), boutique.responsable.trimmed()},
+             {QStringLiteral("telephone"), boutique.telephone.trimmed()},
+             {QStringLiteral("email"), boutique.email.trimmed()},
+             {QStringLiteral("adresse"), boutique.adresse.trimmed()},
+             {QStringLiteral("dateModification"), horodatage}},
+            QStringLiteral("id = ? AND entrepriseId = ?"), {actif.etablissementId(), actif.entrepriseId()});
+        if (entreprises != 1 || etablissements != 1) {
+            throw StateError(QStringLiteral("Identité commerciale active introuvable."));
+        }
+        const auto ligneEntreprise = txn.firstRow(QStringLiteral("SELECT * FROM entreprises WHERE id = ? LIMIT 1"),
+                                                  {actif.entrepriseId()});
+        const auto ligneEtablissement = txn.firstRow(
+            QStringLiteral("SELECT e.*, en.uuid AS entrepriseUuid FROM etablissements e "
+                           "JOIN entreprises en ON en.id = e.entrepriseId WHERE e.id = ? LIMIT 1"),
+            {actif.etablissementId()});
+        if (!ligneEntreprise || !ligneEtablissement) {
+            throw StateError(QStringLiteral("Identité commerciale active introuvable."));
+        }
+        outbox().enqueue(ligneEntreprise->value(QStringLiteral("uuid")).toString(), QStringLiteral("enterprise"),
+                         actif.entrepriseId(), actif.etablissementId(), txn, SyncOperation::update, *ligneEntreprise);
+        outbox().enqueue(ligneEtablissement->value(QStringLiteral("uuid")).toString(),
+                         QStringLiteral("establishment"), actif.entrepriseId(), actif.etablissementId(), txn,
+                         SyncOperation::update, *ligneEtablissement);
+    });
+    contexte().charger();
+}
+
+TicketSettings AppSettingsService::chargerTicket() {
+    const TicketSettings d;
+    const auto lues = lirePlusieurs({ticketCle("remerciement"), ticketCle("afficherLogo"),
+                                     ticketCle("afficherTelephone"), ticketCle("afficherAdresse"),
+                                     ticketCle("afficherVendeur"), ticketCle("texteBas")});
+    TicketSettings t;
+    t.remerciement = valeurOu(lues, ticketCle("remerciement"), d.remerciement);
+    t.afficherLogo = boolOu(lues, ticketCle("afficherLogo"), d.afficherLogo);
+    t.afficherTelephone = boolOu(lues, ticketCle("afficherTelephone"), d.afficherTelephone);
+    t.afficherAdresse = boolOu(lues, ticketCle("afficherAdresse"), d.afficherAdresse);
+    t.afficherVendeur = boolOu(lues, ticketCle("afficherVendeur"), d.afficherVendeur);
+    t.texteBas = valeurOu(lues, ticketCle("texteBas"), d.texteBas);
+    return t;
+}
+
+void AppSettingsService::enregistrerTicket(const TicketSettings& t) {
+    authorizer().exiger(kModifier);
+    enregistrerTout({{ticketCle("remerciement"), t.remerciement},
+                     {ticketCle("afficherLogo"), texteBool(t.afficherLogo)},
+                     {ticketCle("afficherTelephone"), texteBool(t.afficherTelephone)},
+                     {ticketCle("afficherAdresse"), texteBool(t.afficherAdresse)},
+                     {ticketCle("afficherVendeur"), texteBool(t.afficherVendeur)},
+                     {ticketCle("texteBas"), t.texteBas}});
+}
+
+DocumentVenteSettings AppSettingsService::chargerDocumentVente() {
+    const DocumentVenteSettings d;
+    const auto lues = lirePlusieurs(
+        {documentCle("formatImpression"), documentCle("afficherLogo"), documentCle("afficherQrCode"),
+         documentCle("afficherPrixUnitaire"), documentCle("afficherModePaiement"), documentCle("afficherCoordonnees"),
+         documentCle("afficherClient"), documentCle("afficherVendeur"), documentCle("afficherTelephoneClient"),
+         documentCle("afficherSignatureZelvan"), documentCle("messagePied"),
+         documentCle("utiliserThermiqueParDefaut"), documentCle("impressionRapideApresVente")});
+    DocumentVenteSettings s;
+    s.formatImpression = valeurOu(lues, documentCle("formatImpression"), d.formatImpression);
+    s.afficherLogo = boolOu(lues, documentCle("afficherLogo"), d.afficherLogo);
+    s.afficherQrCode = boolOu(lues, documentCle("afficherQrCode"), d.afficherQrCode);
+    s.afficherPrixUnitaire = boolOu(lues, documentCle("afficherPrixUnitaire"), d.afficherPrixUnitaire);
+    s.afficherModePaiement = boolOu(lues, documentCle("afficherModePaiement"), d.afficherModePaiement);
+    s.afficherCoordonnees = boolOu(lues, documentCle("afficherCoordonnees"), d.afficherCoordonnees);
+    s.afficherClient = boolOu(lues, documentCle("afficherClient"), d.afficherClient);
+    s.afficherVendeur = boolOu(lues, documentCle("afficherVendeur"), d.afficherVendeur);
+    s.afficherTelephoneClient = boolOu(lues, documentCle("afficherTelephoneClient"), d.afficherTelephoneClient);
+    s.afficherSignatureZelvan = boolOu(lues, documentCle("afficherSignatureZelvan"), d.afficherSignatureZelvan);
+    s.messagePied = valeurOu(lues, documentCle("messagePied"), d.messagePied);
+    s.utiliserThermiqueParDefaut =
+        boolOu(lues, documentCle("utiliserThermiqueParDefaut"), d.utiliserThermiqueParDefaut);
+    s.impressionRapideApresVente =
+        boolOu(lues, documentCle("impressionRapideApresVente"), d.impressionRapideApresVente);
+    return s;
+}
+
+void AppSettingsService::enregistrerDocumentVente(const DocumentVenteSettings& s) {
+    authorizer().exiger(kModifier);
+    enregistrerTout({{documentCle("formatImpression"), s.formatImpression},
+                     {documentCle("afficherLogo"), texteBool(s.afficherLogo)},
+                     {documentCle("afficherQrCode"), texteBool(s.afficherQrCode)},
+                     {documentCle("afficherPrixUnitaire"), texteBool(s.afficherPrixUnitaire)},
+                     {documentCle("afficherModePaiement"), texteBool(s.afficherModePaiement)},
+                     {documentCle("messagePied"), s.messagePied},
+                     {documentCle("utiliserThermiqueParDefaut"), texteBool(s.utiliserThermiqueParDefaut)},
+                     {documentCle("impressionRapideApresVente"), texteBool(s.impressionRapideApresVente)},
+                     {documentCle("afficherVendeur"), texteBool(s.afficherVendeur)},
+                     {documentCle("afficherTelephoneClient"), texteBool(s.afficherTelephoneClient)},
+                     {documentCle("afficherSignatureZelvan"), texteBool(s.afficherSignatureZelvan)},
+                     {documentCle("afficherCoordonnees"), texteBool(s.afficherCoordonnees)},
+                     {documentCle("afficherClient"), texteBool(s.afficherClient)}});
+}
+
+NotificationSettings AppSettingsService::chargerNotifications() {
+    const NotificationSettings d;
+    const QString stock = QStringLiteral("notifications.stockFaible");
+    const QString seuil = QStringLiteral("notifications.seuilStockFaible");
+    const QString internes = QStringLiteral("notifications.internes");
+    const auto lues = lirePlusieurs({stock, seuil, internes});
+    NotificationSettings n;
+    n.stockFaible = boolOu(lues, stock, d.stockFaible);
+    n.internes = boolOu(lues, internes, d.internes);
+    bool ok = false;
+    const int lu = valeurOu(lues, seuil, {}).toInt(&ok);
+    n.seuilStockFaible = ok ? lu : d.seuilStockFaible;
+    return n;
+}
+
+void AppSettingsService::enregistrerNotifications(const NotificationSettings& n) {
+    authorizer().exiger(kModifier);
+    enregistrerTout({{QStringLiteral("notifications.stockFaible"), texteBool(n.stockFaible)},
+                     {QStringLiteral("notifications.seuilStockFaible"), QString::number(n.seuilStockFaible)},
+                     {QStringLiteral("notifications.internes"), texteBool(n.internes)}});
+}
+
+PaiementsElectroniquesSettings AppSettingsService::chargerPaiementsElectroniques() {
+    const QStringList mobiles{paiementCle("mtnActif"),          paiementCle("mtnNomCompte"),
+                              paiementCle("mtnNumero"),         paiementCle("mtnCodeMarchand"),
+                              paiementCle("mtnQrImagePath"),    paiementCle("orangeActif"),
+                              paiementCle("orangeNomCompte"),   paiementCle("orangeNumero"),
+                              paiementCle("orangeCodeMarchand"), paiementCle("orangeQrImagePath")};
+    const QStringList anciennes{paiementCle("banqueActive"),       paiementCle("banqueNom"),
+                                paiementCle("banqueTitulaire"),    paiementCle("banqueNumeroCompte"),
+                                paiementCle("banqueIban"),         paiementCle("banqueSwift")};
+    const auto lues = lirePlusieurs(mobiles + QStringList{kComptes} + anciennes);
+
+    PaiementsElectroniquesSettings p;
+    p.mtnActif = boolOu(lues, paiementCle("mtnActif"), false);
+    p.mtnNomCompte = valeurOu(lues, paiementCle("mtnNomCompte"), {});
+    p.mtnNumero = valeurOu(lues, paiementCle("mtnNumero"), {});
+    p.mtnCodeMarchand = valeurOu(lues, paiementCle("mtnCodeMarchand"), {});
+    p.mtnQrImagePath = valeurOu(lues, paiementCle("mtnQrImagePath"), {});
+    p.orangeActif = boolOu(lues, paiementCle("orangeActif"), false);
+    p.orangeNomCompte = valeurOu(lues, paiementCle("orangeNomCompte"), {});
+    p.orangeNumero = valeurOu(lues, paiementCle("orangeNumero"), {});
+    p.orangeCodeMarchand = valeurOu(lues, paiementCle("orangeCodeMarchand"), {});
+    p.orangeQrImagePath = valeurOu(lues, paiementCle("orangeQrImagePath"), {});
+
+    const QString comptes = valeurOu(lues, kComptes, {});
+    if (!comptes.trimmed().isEmpty()) {
+        try {
+            const auto tableau = nlohmann::ordered_json::parse(comptes.toStdString());
+            if (tableau.is_array()) {
+                // A damaged account is left out on its own: the accounts after it stay in
+                // the list, so that the next save cannot erase them.
+                int rang = 0;
+                for (const auto& element : tableau) {
+                    if (!element.is_object()) {
+                        qWarning().noquote() << "[AppSettings] compte bancaire" << rang << "ignoré : pas un objet";
+                    } else {
+                        try {
+                            p.comptesBancaires << CompteBancaire::fromJson(element);
+                        } catch (const nlohmann::ordered_json::exception& e) {
+                            qWarning().noquote() << "[AppSettings] compte bancaire" << rang << "ignoré :" << e.what();
+                        }
+                    }
+                    ++rang;
+                }
+            } else {
+                qWarning().noquote() << "[AppSettings] comptes bancaires ignorés : pas un tableau JSON";
+            }
+        } catch (const nlohmann::ordered_json::exception& e) {
+            qWarning().noquote() << "[AppSettings] comptes bancaires illisibles :" << e.what();
+        }
+    }
+    if (p.comptesBancaires.isEmpty()) {
+        const QString nom = valeurOu(lues, paiementCle("banqueNom"), {});
+        const QString numero = valeurOu(lues, paiementCle("banqueNumeroCompte"), {});
+        if (!nom.trimmed().isEmpty() || !numero.trimmed().isEmpty()) {
+            CompteBancaire ancien;
+            ancien.id = QStringLiteral("legacy-bank-1");
+            ancien.nomBanque = nom;
+            ancien.titulaire = valeurOu(lues, paiementCle("banqueTitulaire"), {});
+            ancien.numeroCompte = numero;
+            ancien.iban = valeurOu(lues, paiementCle("banqueIban"), {});
+            ancien.swift = valeurOu(lues, paiementCle("banqueSwift"), {});
+            ancien.actif = boolOu(lues, paiementCle("banqueActive"), false);
+            ancien.parDefaut = true;
+            p.comptesBancaires << ancien;
+        }
+    }
+    return p;
+}
+
+void AppSettingsService::enregistrerPaiementsElectroniques(const PaiementsElectroniquesSettings& p) {
+    authorizer().exiger(kModifier);
+    nlohmann::ordered_json tableau = nlohmann::ordered_json::array();
+    for (const auto& compte : p.comptesBancaires) {
+        tableau.push_back(compte.toJson());
+    }
+    const auto defaut = p.compteBancaireParDefaut();
+    const auto champ = [&](QString CompteBancaire::*membre) { return defaut ? (*defaut).*membre : QString(); };
+    enregistrerTout({{paiementCle("mtnActif"), texteBool(p.mtnActif)},
+                     {paiementCle("mtnNomCompte"), p.mtnNomCompte},
+                     {paiementCle("mtnNumero"), p.mtnNumero},
+                     {paiementCle("mtnCodeMarchand"), p.mtnCodeMarchand},
+                     {paiementCle("mtnQrImagePath"), p.mtnQrImagePath},
+                     {paiementCle("orangeActif"), texteBool(p.orangeActif)},
+                     {paiementCle("orangeNomCompte"), p.orangeNomCompte},
+                     {paiementCle("orangeNumero"), p.orangeNumero},
+                     {paiementCle("orangeCodeMarchand"), p.orangeCodeMarchand},
+                     {paiementCle("orangeQrImagePath"), p.orangeQrImagePath},
+                     {kComptes, QString::fromStdString(tableau.dump())},
+                     {paiementCle("banqueActive"), texteBool(defaut && defaut->actif)},
+                     {paiementCle("banqueNom"), champ(&CompteBancaire::nomBanque)},
+                     {paiementCle("banqueTitulaire"), champ(&CompteBancaire::titulaire)},
+                     {paiementCle("banqueNumeroCompte"), champ(&CompteBancaire::numeroCompte)},
+                     {paiementCle("banqueIban"), champ(&CompteBancaire::iban)},
+                     {paiementCle("banqueSwift"), champ(&CompteBancaire::swift)}});
+}
+
+bool AppSettingsService::sauvegardeAutomatiqueActivee() {
+    return lireBool(lire(QStringLiteral("sauvegarde.automatique")), true);
+}
+
+int AppSettingsService::nombreSauvegardesConservees() {
+    bool ok = false;
+    const int valeur = lire(QStringLiteral("sauvegarde.conservation")).value_or(QString()).toInt(&ok);
+    if (ok && (valeur == 3 || valeur == 5 || valeur == 7 || valeur == 10)) {
+        return valeur;
+    }
+    return 7;
+}
+
+void AppSettingsService::enregistrerParametresSauvegarde(bool automatique, int nombreConservees) {
+    authorizer().exiger(kModifier);
+    enregistrerTout({{QStringLiteral("sauvegarde.automatique"), texteBool(automatique)},
+                     {QStringLiteral("sauvegarde.conservation"), QString::number(nombreConservees)}});
 }
 
 } // namespace zelvan

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "core/database_executor.h"
+#include "core/enterprise_context.h"
+#include "core/enterprise_context_notifier.h"
+
+#include <QList>
+#include <QSet>
+#include <mutex>
+#include <optional>
+
+namespace zelvan {
+
+class AuthSessionNotifier;
+class DatabaseHelper;
+
+// Keeps, persists ("contexte.entrepriseId", "contexte.etablissementId"), changes and
+// publishes the active enterprise and establishment, and resolves them inside a caller's
+// transaction. Business services build their own instance and only resolve with it; the
+// shared instance is the one screens observe and sign-in restricts.
+class EnterpriseContextService {
+public:
+    static QString cleEntreprise() { return QStringLiteral("contexte.entrepriseId"); }
+    static QString cleEtablissement() { return QStringLiteral("contexte.etablissementId"); }
+
+    static EnterpriseContextService& instance();
+    // `session` null: the shared session notifier. While a sign-in is published, the
+    // fallback of a resolution stays within that user's enterprise and allowed establishments.
+    explicit EnterpriseContextService(DatabaseHelper& databaseHelper, AuthSessionNotifier* session = nullptr);
+
+    // Resolves the pair on the given executor (a transaction joins it): the persisted pair
+    // when it is still active, consistent and allowed; else the fallback, which is written
+    // back. Never publishes. Throws StateError when no pair can be found.
+    EnterpriseContext exigerAvecExecutor(DatabaseExecutor& executor);
+    // Resolves on the database handle and publishes the result when it changed.
+    EnterpriseContext charger();
+    // Sign-in: checks the pair against the allowed ids, remembers the restriction,
+    // persists and publishes.
+    EnterpriseContext activerPourUtilisateur(qint64 entrepriseId, qint64 etablissementId,
+                                             const QList<qint64>& etablissementsAutorises);
+    // The user's change of establishment: checks and persists in one transaction, then
+    // publishes once it has committed.
+    void changerEtablissement(qint64 etablissementId);
+    // A joining device adopts its principal device's pair inside the caller's transaction;
+    // the caller publishes with `charger` after its commit.
+    EnterpriseContext adopterSelectionAvecExecutor(DatabaseExecutor& transaction, qint64 entrepriseId,
+                                                   qint64 etablissementId);
+    // Sign-out: forgets the restriction, deletes both keys, publishes "absent".
+    void vider();
+
+    EnterpriseContextNotifier& contexte() { return m_contexte; }
+
+private:
+    struct Restriction {
+        qint64 entrepriseId = 0;
+        QSet<qint64> etablissements;
+    };
+
+    std::optional<Restriction> restrictionEffective() const;
+    static std::optional<qint64> lireEntier(DatabaseExecutor& executor, const QString& cle,
+                                            std::optional<QString>* texteLu = nullptr);
+    static std::optional<EnterpriseContext> chercher(DatabaseExecutor& executor, std::optional<qint64> entrepriseId,
+                                                     std::optional<qint64> etablissementId);
+    static EnterpriseContext contexteParDefaut(DatabaseExecutor& executor);
+    static EnterpriseContext contexteAutorise(DatabaseExecutor& executor, const Restriction& restriction);
+    static void persister(DatabaseExecutor& executor, const EnterpriseContext& contexte);
+    void notifierSiModifie(const EnterpriseContext& contexte);
+
+    DatabaseHelper& m_db;
+    AuthSessionNotifier& m_session;
+    EnterpriseContextNotifier m_contexte;
+    mutable std::mutex m_mutex;
+    std::optional<qint64> m_entrepriseUtilisateur;
+    std::optional<QSet<qint64>> m_etablissementsAutorises;
+};
+
+} // namespace zelvan

@@ -1,0 +1,111 @@
+#include "core/entreprise_service.h"
+
+#include "core/database_helper.h"
+#include "core/enterprise_context_service.h"
+#include "core/zelvan_exception.h"
+#include "security/journal_audit_service.h"
+#include "security/security_context_service.h"
+#include "sync/synchronisation_outbox_service.h"
+
+#include <QUuid>
+
+namespace zelvan {
+
+namespace {
+const QString kModifier = QStringLiteral("parametres.modifier");
+}
+
+EntrepriseService::EntrepriseService() : EntrepriseService(DatabaseHelper::instance()) {}
+
+EntrepriseService::EntrepriseService(DatabaseHelper& databaseHelper, PermissionAuthorizer* permissionAuthorizer)
+    : m_db(databaseHelper),
+      m_authorizer(permissionAuthorizer),
+      m_outbox(std::make_unique<SynchronisationOutboxService>(databaseHelper, permissionAuthorizer)) {}
+
+EntrepriseService::~EntrepriseService() = default;
+
+PermissionAuthorizer& EntrepriseService::authorizer() {
+    return m_authorizer ? *m_authorizer : SecurityContextService::instance();
+}
+
+void EntrepriseService::valider(const Entreprise& entreprise) {
+    if (entreprise.raisonSociale.trimmed().isEmpty() && entreprise.nomCommercial.trimmed().isEmpty()) {
+        throw ArgumentError(QStringLiteral("La raison sociale ou le nom commercial est obligatoire."));
+    }
+}
+
+QList<Entreprise> EntrepriseService::recupererEntreprises() {
+    QueryOptions options;
+    options.orderBy = QStringLiteral("actif DESC, nomCommercial COLLATE NOCASE");
+    QList<Entreprise> entreprises;
+    for (const auto& ligne : m_db.database()->query(QStringLiteral("entreprises"), options)) {
+        entreprises << Entreprise::fromMap(ligne);
+    }
+    return entreprises;
+}
+
+Entreprise EntrepriseService::ajouterEntreprise(const Entreprise& entreprise) {
+    authorizer().exiger(kModifier);
+    valider(entreprise);
+    Entreprise nouvelle = entreprise;
+    const QDateTime maintenant = QDateTime::currentDateTime();
+    nouvelle.id.reset();
+    nouvelle.uuid = entreprise.uuid.trimmed().isEmpty() ? QUuid::createUuid().toString(QUuid::WithoutBraces)
+                                                         : entreprise.uuid.trimmed();
+    nouvelle.dateCreation = maintenant;
+    nouvelle.dateModification = maintenant;
+    nouvelle.id = m_db.database()->transaction(
+        [&](DatabaseExecutor& txn) { return txn.insert(QStringLiteral("entreprises"), nouvelle.toMap()); });
+    JournalAuditService(m_db).enregistrerSilencieusement(
+        QStringLiteral("creation"), QStringLiteral("Création de l’entreprise ") + nouvelle.nomAffiche(),
+        QStringLiteral("entreprises"),
+        {QStringLiteral("entreprise"), nouvelle.id, std::nullopt, nouvelle.toMap()});
+    return nouvelle;
+}
+
+void EntrepriseService::modifierEntreprise(const Entreprise& entreprise) {
+    authorizer().exiger(kModifier);
+    if (!entreprise.id) {
+        throw ArgumentError(QStringLiteral("Entreprise invalide."));
+    }
+    valider(entreprise);
+    Entreprise modifiee = entreprise;
+    modifiee.dateModification = QDateTime::currentDateTime();
+    QVariantMap ligne = modifiee.toMap();
+    ligne.remove(QStringLiteral("id"));
+    ligne.remove(QStringLiteral("uuid"));
+    ligne.remove(QStringLiteral("dateCreation"));
+
+    const QVariantMap ancienne = m_db.database()->transaction([&](DatabaseExecutor& txn) {
+        const auto avant = txn.firstRow(QStringLiteral("SELECT * FROM entreprises WHERE id = ? LIMIT 1"), {*entreprise.id});
+        if (txn.update(QStringLiteral("entreprises"), ligne, QStringLiteral("id = ?"), {*entreprise.id}) != 1 || !avant) {
+            throw StateError(QStringLiteral("Entreprise introuvable."));
+        }
+        EnterpriseContextService contexteService(m_db);
+        const EnterpriseContext actif = contexteService.exigerAvecExecutor(txn);
+        if (actif.entrepriseId() == *entreprise.id) {
+            const auto stockee =
+                txn.firstRow(QStringLiteral("SELECT * FROM entreprises WHERE id = ? LIMIT 1"), {*entreprise.id});
+            if (!stockee) {
+                throw StateError(QStringLiteral("Entreprise introuvable."));
+            }
+            m_outbox->enqueue(stockee->value(QStringLiteral("uuid")).toString(), QStringLiteral("enterprise"), actif.entrepriseId(),
+                              actif.etablissementId(), txn, SyncOperation::update, *stockee);
+        }
+        return *avant;
+    });
+
+    const bool etaitActive = ancienne.value(QStringLiteral("actif")).toLongLong() == 1;
+    QString action = QStringLiteral("modification");
+    QString description = QStringLiteral("Modification de l’entreprise ");
+    if (etaitActive != modifiee.actif) {
+        action = modifiee.actif ? QStringLiteral("activation") : QStringLiteral("desactivation");
+        description = modifiee.actif ? QStringLiteral("Activation de l’entreprise ")
+                                     : QStringLiteral("Désactivation de l’entreprise ");
+    }
+    JournalAuditService(m_db).enregistrerSilencieusement(
+        action, description + modifiee.nomAffiche(), QStringLiteral("entreprises"),
+        {QStringLiteral("entreprise"), entreprise.id, ancienne, ligne});
+}
+
+} // namespace zelvan

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "core/entreprise.h"
+
+#include <QList>
+#include <memory>
+
+namespace zelvan {
+
+class DatabaseHelper;
+class PermissionAuthorizer;
+class SynchronisationOutboxService;
+
+// Lists, adds and edits enterprises. Writes require "parametres.modifier" and are written
+// to the audit journal after their commit; an edit of the active enterprise is queued for
+// synchronisation as "enterprise" in the same transaction.
+class EntrepriseService {
+public:
+    EntrepriseService();
+    // `permissionAuthorizer` null: the shared security context.
+    explicit EntrepriseService(DatabaseHelper& databaseHelper, PermissionAuthorizer* permissionAuthorizer = nullptr);
+    ~EntrepriseService();
+
+    // Every enterprise, active first, then by trade name.
+    QList<Entreprise> recupererEntreprises();
+    // The stored enterprise with its id, uuid and dates.
+    Entreprise ajouterEntreprise(const Entreprise& entreprise);
+    // Changing `actif` activates or deactivates the enterprise.
+    void modifierEntreprise(const Entreprise& entreprise);
+
+private:
+    PermissionAuthorizer& authorizer();
+    static void valider(const Entreprise& entreprise);
+
+    DatabaseHelper& m_db;
+    PermissionAuthorizer* m_authorizer;
+    std::unique_ptr<SynchronisationOutboxService> m_outbox;
+};
+
+} // namespace zelvan

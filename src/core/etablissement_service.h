@@ -1,0 +1,43 @@
+#pragma once
+
+#include "core/etablissement.h"
+
+#include <QList>
+#include <memory>
+#include <optional>
+
+namespace zelvan {
+
+class DatabaseHelper;
+class PermissionAuthorizer;
+class SynchronisationOutboxService;
+
+// Lists, adds and edits establishments. Writes require "parametres.modifier" and are
+// written to the audit journal after their commit; an edit of the active establishment is
+// queued for synchronisation as "establishment" in the same transaction.
+class EtablissementService {
+public:
+    EtablissementService();
+    // `permissionAuthorizer` null: the shared security context.
+    explicit EtablissementService(DatabaseHelper& databaseHelper,
+                                  PermissionAuthorizer* permissionAuthorizer = nullptr);
+    ~EtablissementService();
+
+    // The establishments of one enterprise, or of all: principal first, active first, by name.
+    QList<Etablissement> recupererEtablissements(std::optional<qint64> entrepriseId = std::nullopt);
+    // The stored establishment with its id, uuid and dates; its enterprise must be active.
+    Etablissement ajouterEtablissement(const Etablissement& etablissement);
+    // Never moves the establishment to another enterprise; changing `actif` activates or
+    // deactivates it.
+    void modifierEtablissement(const Etablissement& etablissement);
+
+private:
+    PermissionAuthorizer& authorizer();
+    static void valider(const Etablissement& etablissement);
+
+    DatabaseHelper& m_db;
+    PermissionAuthorizer* m_authorizer;
+    std::unique_ptr<SynchronisationOutboxService> m_outbox;
+};
+
+} // namespace zelvan

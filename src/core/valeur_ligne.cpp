@@ -1,0 +1,127 @@
+#include "core/valeur_ligne.h"
+
+#include "core/date_iso.h"
+#include "core/zelvan_exception.h"
+
+#include <cmath>
+
+namespace zelvan {
+
+namespace {
+bool estNombre(const QVariant& v) {
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return true;
+    default:
+        return false;
+    }
+}
+} // namespace
+
+std::optional<qint64> ValeurLigne::entierOptionnel(const QVariantMap& ligne, const QString& cle) {
+    const auto it = ligne.constFind(cle);
+    if (it == ligne.constEnd() || it->isNull()) {
+        return std::nullopt;
+    }
+    if (estNombre(*it)) {
+        if (it->typeId() == QMetaType::Double || it->typeId() == QMetaType::Float) {
+            const double d = it->toDouble();
+            if (!std::isfinite(d)) {
+                return std::nullopt;
+            }
+            return static_cast<qint64>(d);
+        }
+        return it->toLongLong();
+    }
+    return std::nullopt;
+}
+
+qint64 ValeurLigne::entierRequis(const QVariantMap& ligne, const QString& cle) {
+    const auto valeur = entierOptionnel(ligne, cle);
+    if (!valeur) {
+        throw ArgumentError(QStringLiteral("Valeur entière manquante : %1").arg(cle));
+    }
+    return *valeur;
+}
+
+QString ValeurLigne::texte(const QVariantMap& ligne, const QString& cle, const QString& defaut) {
+    const auto it = ligne.constFind(cle);
+    if (it == ligne.constEnd() || it->isNull()) {
+        return defaut;
+    }
+    return it->toString();
+}
+
+std::optional<QString> ValeurLigne::texteOptionnel(const QVariantMap& ligne, const QString& cle) {
+    const auto it = ligne.constFind(cle);
+    if (it == ligne.constEnd() || it->isNull()) {
+        return std::nullopt;
+    }
+    return it->toString();
+}
+
+QString ValeurLigne::texteRequis(const QVariantMap& ligne, const QString& cle) {
+    const auto valeur = texteOptionnel(ligne, cle);
+    if (!valeur) {
+        throw ArgumentError(QStringLiteral("Valeur manquante : %1").arg(cle));
+    }
+    return *valeur;
+}
+
+bool ValeurLigne::drapeau(const QVariantMap& ligne, const QString& cle, bool siAbsent) {
+    const auto it = ligne.constFind(cle);
+    if (it == ligne.constEnd() || it->isNull()) {
+        return siAbsent;
+    }
+    if (it->typeId() == QMetaType::Bool) {
+        return it->toBool();
+    }
+    const auto valeur = entierOptionnel(ligne, cle);
+    return valeur && *valeur == 1;
+}
+
+std::optional<QDateTime> ValeurLigne::dateOptionnelle(const QVariantMap& ligne, const QString& cle) {
+    const auto it = ligne.constFind(cle);
+    if (it == ligne.constEnd() || it->isNull()) {
+        return std::nullopt;
+    }
+    if (it->typeId() == QMetaType::QDateTime) {
+        return it->toDateTime();
+    }
+    const QString texte = it->toString();
+    if (texte.isEmpty()) {
+        return std::nullopt;
+    }
+    return DateIso::lire(texte);
+}
+
+QDateTime ValeurLigne::dateRequise(const QVariantMap& ligne, const QString& cle) {
+    const auto valeur = dateOptionnelle(ligne, cle);
+    if (!valeur) {
+        throw ArgumentError(QStringLiteral("Date manquante ou illisible : %1").arg(cle));
+    }
+    return *valeur;
+}
+
+QVariant ValeurLigne::ouNull(const std::optional<qint64>& valeur) {
+    return valeur ? QVariant(*valeur) : QVariant();
+}
+
+QVariant ValeurLigne::ouNull(const std::optional<QDateTime>& valeur) {
+    return valeur ? QVariant(DateIso::local(*valeur)) : QVariant();
+}
+
+QVariant ValeurLigne::ouNull(const std::optional<QString>& valeur) {
+    return valeur ? QVariant(*valeur) : QVariant();
+}
+
+} // namespace zelvan

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <QVariant>
+#include <QVariantMap>
+#include <optional>
+
+namespace zelvan {
+
+// Reading the values of a database row (or of a map built like one) the way every record
+// does: numbers of any kind made integer, flags as integer 1, dates as ISO-8601 text.
+class ValeurLigne {
+public:
+    // Absent when the key is missing, null, or not a number.
+    static std::optional<qint64> entierOptionnel(const QVariantMap& ligne, const QString& cle);
+    // Fails with an argument error naming the key when it holds no number.
+    static qint64 entierRequis(const QVariantMap& ligne, const QString& cle);
+    // The text, or `defaut` when the key is missing or null.
+    static QString texte(const QVariantMap& ligne, const QString& cle, const QString& defaut = {});
+    static std::optional<QString> texteOptionnel(const QVariantMap& ligne, const QString& cle);
+    // Fails with an argument error naming the key when it is missing or null.
+    static QString texteRequis(const QVariantMap& ligne, const QString& cle);
+    // True exactly when the value is the number 1; `siAbsent` when the key is missing or null.
+    static bool drapeau(const QVariantMap& ligne, const QString& cle, bool siAbsent);
+    // Absent when missing, null, empty or unreadable.
+    static std::optional<QDateTime> dateOptionnelle(const QVariantMap& ligne, const QString& cle);
+    // Fails with an argument error naming the key when missing or unreadable.
+    static QDateTime dateRequise(const QVariantMap& ligne, const QString& cle);
+    // The nullable column value of an optional integer or date.
+    static QVariant ouNull(const std::optional<qint64>& valeur);
+    static QVariant ouNull(const std::optional<QDateTime>& valeur);
+    static QVariant ouNull(const std::optional<QString>& valeur);
+};
+
+} // namespace zelvan

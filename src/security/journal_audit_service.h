@@ -1,0 +1,49 @@
+#pragma once
+
+#include "core/database_executor.h"
+#include "security/entree_journal_audit.h"
+
+#include <QVariant>
+#include <optional>
+
+namespace zelvan {
+
+class DatabaseHelper;
+class SecurityContextService;
+
+// The persistent trail of sensitive actions. Writers call `enregistrerSilencieusement`
+// after their own commit; it never fails them.
+class JournalAuditService {
+public:
+    static JournalAuditService& instance();
+    // `securityContext` null: the shared security context (the signed-in session and the
+    // permission check of the readings).
+    explicit JournalAuditService(DatabaseHelper& databaseHelper, SecurityContextService* securityContext = nullptr);
+    ~JournalAuditService();
+
+    // Writes one entry for the signed-in user, enterprise and active establishment; writes
+    // nothing without a sign-in; never throws. Secret-looking keys of the value maps are
+    // dropped, nested maps included.
+    void enregistrerSilencieusement(const QString& action, const QString& description, const QString& module,
+                                    const DetailsEntreeAudit& details = {}) noexcept;
+
+    // Every matching entry of the active pair, newest first. Requires "audit.consulter".
+    QList<EntreeJournalAudit> consulter(const FiltresJournalAudit& filtres = {});
+    // One page of at most `taille` entries, newest first, starting after `apres`; so that
+    // years of entries are never loaded at once. Requires "audit.consulter".
+    PageJournalAudit consulterPage(const FiltresJournalAudit& filtres, int taille,
+                                   const std::optional<CurseurJournalAudit>& apres = std::nullopt);
+
+    // The cleaning of a value map: absent when nothing is left.
+    static std::optional<QVariantMap> nettoyer(const std::optional<QVariantMap>& valeurs);
+    static bool cleSecrete(const QString& cle);
+
+private:
+    SqlRows lire(const FiltresJournalAudit& filtres, std::optional<int> limite,
+                 const std::optional<CurseurJournalAudit>& apres);
+
+    DatabaseHelper& m_db;
+    SecurityContextService& m_security;
+};
+
+} // namespace zelvan

@@ -1,0 +1,35 @@
+#include "security/security_context_service.h"
+
+#include "security/permission_refusee_exception.h"
+
+namespace zelvan {
+
+SecurityContextService& SecurityContextService::instance() {
+    static SecurityContextService service(AuthSessionNotifier::instance());
+    return service;
+}
+
+SecurityContextService::SecurityContextService(AuthSessionNotifier& session) : m_session(session) {}
+
+bool SecurityContextService::peut(const QString& codePermission) const {
+    const auto publication = m_session.publication();
+    if (!publication) {
+        return false;
+    }
+    if (!publication->resultat.utilisateur.actif || !publication->resultat.role.actif) {
+        return false;
+    }
+    return publication->permissions.contains(codePermission.trimmed().toLower());
+}
+
+void SecurityContextService::exiger(const QString& codePermission) {
+    if (!peut(codePermission)) {
+        throw PermissionRefuseeException();
+    }
+}
+
+std::optional<AuthResult> SecurityContextService::courant() const { return m_session.value(); }
+
+void SecurityContextService::recharger() { m_session.recharger(); }
+
+} // namespace zelvan

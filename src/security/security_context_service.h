@@ -1,0 +1,35 @@
+#pragma once
+
+#include "security/auth_session_notifier.h"
+#include "security/permission_authorizer.h"
+
+#include <optional>
+
+namespace zelvan {
+
+// Answers "may the signed-in user do this?" from the published sign-in only, without any
+// database access. Nothing published means every code is refused.
+class SecurityContextService : public PermissionAuthorizer {
+public:
+    // The shared context over the shared session notifier.
+    static SecurityContextService& instance();
+    // A context over another notifier (tests, or a screen given its own).
+    explicit SecurityContextService(AuthSessionNotifier& session);
+
+    // Trims and lower-cases the code; false without a sign-in, with an inactive account or
+    // role, or when the published codes do not hold it.
+    bool peut(const QString& codePermission) const;
+    // Throws PermissionRefuseeException when `peut` is false.
+    void exiger(const QString& codePermission) override;
+    std::optional<AuthResult> courant() const;
+    // Asks the authentication service to reload the published rights; nothing when nobody
+    // is signed in.
+    void recharger();
+
+    AuthSessionNotifier& session() { return m_session; }
+
+private:
+    AuthSessionNotifier& m_session;
+};
+
+} // namespace zelvan

@@ -1,0 +1,104 @@
+#include "core/app_settings_service.h"
+#include "security/security_context_service.h"
+#include "security/ui/acces_refuse_page.h"
+#include "security/ui/permission_builder.h"
+#include "security/ui/permission_guard.h"
+#include "support/session_de_test.h"
+
+#include <QLabel>
+#include <QStackedLayout>
+#include <gtest/gtest.h>
+
+using namespace zelvan;
+using zelvan::test::sessionDeTest;
+
+namespace {
+QWidget* visible(QWidget* racine) {
+    auto* pile = racine->findChild<QStackedLayout*>();
+    return pile ? pile->currentWidget() : nullptr;
+}
+
+class SessionPartagee : public ::testing::Test {
+protected:
+    ~SessionPartagee() override { AuthSessionNotifier::instance().setValue(std::nullopt); }
+};
+} // namespace
+
+TEST(PermissionGuardTest, ShowsTheChildOnlyWhileTheCodeIsHeld) {
+    AuthSessionNotifier session;
+    SecurityContextService contexte(session);
+    auto* enfant = new QLabel(QStringLiteral("liste"));
+    PermissionGuard garde(QStringLiteral("ventes.voir"), enfant, &contexte);
+
+    EXPECT_NE(visible(&garde), enfant);
+    EXPECT_NE(qobject_cast<AccesRefusePage*>(visible(&garde)), nullptr);
+    EXPECT_FALSE(garde.accesAccorde());
+
+    session.setValue(sessionDeTest(1, {1}, {QStringLiteral("ventes.voir")}));
+    EXPECT_EQ(visible(&garde), enfant);
+    EXPECT_TRUE(garde.accesAccorde());
+
+    // A reload that takes the code away switches at once.
+    session.setValue(sessionDeTest(1, {1}, {QStringLiteral("ventes.creer")}));
+    EXPECT_NE(qobject_cast<AccesRefusePage*>(visible(&garde)), nullptr);
+
+    session.setValue(sessionDeTest(1, {1}, {QStringLiteral("ventes.voir")}));
+    EXPECT_EQ(visible(&garde), enfant);
+    session.setValue(std::nullopt);  // sign-out
+    EXPECT_NE(qobject_cast<AccesRefusePage*>(visible(&garde)), nullptr);
+}
+
+TEST(PermissionGuardTest, GuardsNestOuterFirst) {
+    AuthSessionNotifier session;
+    SecurityContextService contexte(session);
+    auto* enfant = new QLabel(QStringLiteral("rapports"));
+    auto* interieur = new PermissionGuard(QStringLiteral("finances.statistiques"), enfant, &contexte);
+    PermissionGuard exterieur(QStringLiteral("rapports.voir"), interieur, &contexte);
+    session.setValue(sessionDeTest(1, {1}, {QStringLiteral("finances.statistiques")}));
+    EXPECT_NE(visible(&exterieur), interieur);
+    session.setValue(sessionDeTest(1, {1}, {QStringLiteral("rapports.voir")}));
+    EXPECT_EQ(visible(&exterieur), interieur);
+    EXPECT_FALSE(interieur->accesAccorde());
+    session.setValue(sessionDeTest(1, {1}, {QStringLiteral("rapports.voir"), QStringLiteral("finances.statistiques")}));
+    EXPECT_TRUE(interieur->accesAccorde());
+}
+
+TEST(AccesRefusePageTest, ShowsTheRefusalInTheActiveLanguage) {
+    auto& langue = AppSettingsService::instance().languageNotifier();
+    langue.setValue(QStringLiteral("fr"));
+    AccesRefusePage page;
+    auto* titre = page.findChild<QLabel*>(QStringLiteral("acces-refuse-titre"));
+    auto* message = page.findChild<QLabel*>(QStringLiteral("acces-refuse-message"));
+    ASSERT_NE(titre, nullptr);
+    ASSERT_NE(message, nullptr);
+    EXPECT_EQ(titre->text(), QStringLiteral("Accès refusé"));
+    EXPECT_EQ(message->text(), QStringLiteral("Vous n’avez pas l’autorisation d’effectuer cette action."));
+    langue.setValue(QStringLiteral("en"));
+    EXPECT_EQ(titre->text(), QStringLiteral("Access denied"));
+    EXPECT_EQ(message->text(), QStringLiteral("You are not authorized to perform this action."));
+    langue.setValue(QStringLiteral("fr"));
+    auto* icone = page.findChild<QLabel*>(QStringLiteral("acces-refuse-icone"));
+    ASSERT_NE(icone, nullptr);
+    EXPECT_EQ(icone->pixmap().deviceIndependentSize().toSize(), QSize(52, 52));
+}
+
+TEST_F(SessionPartagee, BuilderMakesItsContentPerSignInAndVanishesWithoutTheCode) {
+    int construits = 0;
+    PermissionBuilder bouton(QStringLiteral("produits.creer"), [&](QWidget* parent) {
+        ++construits;
+        return new QLabel(QStringLiteral("Ajouter"), parent);
+    });
+    EXPECT_EQ(bouton.contenu(), nullptr);
+    EXPECT_EQ(construits, 0);
+    EXPECT_EQ(bouton.sizeHint().boundedTo(bouton.maximumSize()), QSize(0, 0));
+
+    AuthSessionNotifier::instance().setValue(sessionDeTest(1, {1}, {QStringLiteral("produits.creer")}));
+    ASSERT_NE(bouton.contenu(), nullptr);
+    EXPECT_EQ(construits, 1);
+    AuthSessionNotifier::instance().setValue(sessionDeTest(2, {5}, {QStringLiteral("produits.creer")}));
+    EXPECT_EQ(construits, 2) << "a new sign-in rebuilds the content for its context";
+
+    AuthSessionNotifier::instance().setValue(std::nullopt);
+    EXPECT_EQ(bouton.contenu(), nullptr);
+    EXPECT_EQ(bouton.maximumSize(), QSize(0, 0));
+}
