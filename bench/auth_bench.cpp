@@ -1,0 +1,90 @@
+// One sign-in (the password check included) against the password check alone, and the
+// sign-in with a check that costs nothing: the derivation should dominate, everything else
+// a sign-in does (account lookup, roles seeding, establishments, context, stored session,
+// audit entry) should stay a small fraction of it.
+#include "core/database_helper.h"
+#include "core/date_iso.h"
+#include "core/enterprise_context_service.h"
+#include "security/argon2id_password_hasher.h"
+#include "security/auth_session_notifier.h"
+#include "security/authentification_service.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <memory>
+
+using namespace zelvan;
+
+namespace {
+
+const QString motDePasse = QStringLiteral("Bench2024");
+
+// Answers like Argon2id but without deriving anything: what remains is the sign-in's own cost.
+class HasherGratuit : public PasswordHasher {
+public:
+    PasswordHashResult hacher(const QString&) const override { return {}; }
+    bool verifier(const QString&, const QString&, const QString&) const override { return true; }
+};
+
+struct Banc {
+    QTemporaryDir dossier;
+    std::unique_ptr<DatabaseHelper> helper;
+    PasswordHashResult hash;
+
+    Banc() {
+        DatabaseLocation location;
+        location.applicationSupportFolder = dossier.filePath(QStringLiteral("app"));
+        location.defaultFolder = dossier.filePath(QStringLiteral("default"));
+        location.appData = std::optional<QString>{};
+        helper = std::make_unique<DatabaseHelper>(location);
+        hash = Argon2idPasswordHasher().hacher(motDePasse);
+        auto db = helper->database();
+        const auto roleId = db->scalar(
+            QStringLiteral("SELECT id FROM roles WHERE code = 'caissier' AND entrepriseId = 1"))->toLongLong();
+        const qint64 id = db->rawInsert(
+            QStringLiteral("INSERT INTO utilisateurs (uuid, entrepriseId, etablissementId, nomComplet, nomUtilisateur, "
+                           "nomUtilisateurNormalise, motDePasseHash, motDePasseSalt, roleId, actif, "
+                           "doitChangerMotDePasse, dateCreation) VALUES ('u-bench', 1, 1, 'Banc', 'banc', 'banc', ?, ?, "
+                           "?, 1, 0, ?)"),
+            {hash.motDePasseHash, hash.motDePasseSalt, roleId, DateIso::maintenantLocal()});
+        db->rawInsert(QStringLiteral("INSERT INTO utilisateur_etablissements (utilisateurId, etablissementId) VALUES (?, 1)"),
+                      {id});
+    }
+};
+
+void connexions(benchmark::State& state, std::shared_ptr<const PasswordHasher> hasher) {
+    Banc banc;
+    AuthSessionNotifier session;
+    EnterpriseContextService contexte(*banc.helper, &session);
+    AuthentificationService auth(*banc.helper, session, contexte, {}, std::move(hasher));
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(auth.connecter(1, motDePasse, QStringLiteral("banc")));
+    }
+}
+
+void BM_SignIn(benchmark::State& state) { connexions(state, nullptr); }
+
+void BM_SignInWithoutDerivation(benchmark::State& state) { connexions(state, std::make_shared<HasherGratuit>()); }
+
+void BM_PasswordCheckAlone(benchmark::State& state) {
+    Argon2idPasswordHasher hasher;
+    const auto hash = hasher.hacher(motDePasse);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(hasher.verifier(hash.motDePasseHash, motDePasse, hash.motDePasseSalt));
+    }
+}
+
+} // namespace
+
+BENCHMARK(BM_PasswordCheckAlone)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SignIn)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SignInWithoutDerivation)->Unit(benchmark::kMicrosecond);
+
+int main(int argc, char** argv) {
+    QCoreApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,56 @@
+#include "security/auth_session_service.h"
+
+#include "core/date_iso.h"
+#include "core/zelvan_exception.h"
+#include "security/secure_random.h"
+
+namespace zelvan {
+
+AuthSessionService::AuthSessionService(DatabaseHelper& databaseHelper) : m_store(databaseHelper) {}
+
+QString AuthSessionService::genererIdentifiant() {
+    return QString::fromLatin1(SecureRandom::octets(24).toHex());
+}
+
+AuthSession AuthSessionService::enregistrerSession(qint64 utilisateurId) {
+    if (utilisateurId < 1)
+        throw ArgumentError(QStringLiteral("Identifiant de session invalide."));
+    AuthSession session{utilisateurId, genererIdentifiant(), QDateTime::currentDateTime()};
+    m_store.enregistrerTout({
+        {cleUtilisateurId, QString::number(session.utilisateurId)},
+        {cleIdentifiant, session.identifiant},
+        {cleDateCreation, DateIso::local(session.dateCreation)},
+    });
+    return session;
+}
+
+std::optional<AuthSession> AuthSessionService::restaurerSession() {
+    try {
+        const auto texteId = m_store.lire(cleUtilisateurId);
+        const auto identifiant = m_store.lire(cleIdentifiant);
+        const auto texteDate = m_store.lire(cleDateCreation);
+
+        bool idLu = false;
+        const qint64 id = texteId.value_or(QString()).toLongLong(&idLu);
+        const auto date = DateIso::lire(texteDate.value_or(QString()));
+
+        if (idLu && id >= 1 && identifiant && !identifiant->trimmed().isEmpty() && date)
+            return AuthSession{id, *identifiant, *date};
+        // A stray row that parsed into nothing is left alone; a partial record is removed.
+        if (idLu || identifiant || date)
+            supprimerSession();
+        return std::nullopt;
+    } catch (...) {
+        try {
+            supprimerSession();
+        } catch (...) {
+        }
+        return std::nullopt;
+    }
+}
+
+void AuthSessionService::supprimerSession() {
+    m_store.supprimerTout({cleUtilisateurId, cleIdentifiant, cleDateCreation});
+}
+
+} // namespace zelvan

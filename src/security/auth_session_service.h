@@ -1,0 +1,35 @@
+#pragma once
+
+#include "security/auth_session.h"
+#include "security/sqlite_auth_session_store.h"
+
+#include <QString>
+#include <optional>
+
+namespace zelvan {
+
+class DatabaseHelper;
+
+// Saves, restores and deletes the stored sign-in: three rows "auth.session.*" of `parametres`.
+class AuthSessionService {
+public:
+    static inline const QString cleUtilisateurId = QStringLiteral("auth.session.utilisateurId");
+    static inline const QString cleIdentifiant = QStringLiteral("auth.session.identifiant");
+    static inline const QString cleDateCreation = QStringLiteral("auth.session.dateCreation");
+
+    explicit AuthSessionService(DatabaseHelper& databaseHelper);
+
+    // Writes a new record for the account, replacing any earlier one. An id below 1 throws
+    // ArgumentError "Identifiant de session invalide." before anything is written.
+    AuthSession enregistrerSession(qint64 utilisateurId);
+    // The stored record when it is usable; an unusable one is deleted. Never throws.
+    std::optional<AuthSession> restaurerSession();
+    void supprimerSession();
+
+private:
+    static QString genererIdentifiant();
+
+    SqliteAuthSessionStore m_store;
+};
+
+} // namespace zelvan

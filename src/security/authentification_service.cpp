@@ -1,0 +1,492 @@
+#include "security/authentification_service.h"
+
+#include "core/database_helper.h"
+#include "core/date_iso.h"
+#include "core/enterprise_context_service.h"
+#include "security/argon2id_password_hasher.h"
+#include "security/auth_session_service.h"
+#include "security/authentification_exception.h"
+#include "security/journal_audit_service.h"
+#include "security/password_policy.h"
+#include "security/permission_refusee_exception.h"
+#include "security/role_service.h"
+#include "security/security_context_service.h"
+#include "security/utilisateur_exception.h"
+#include "security/utilisateur_service.h"
+
+#include <algorithm>
+
+namespace zelvan {
+
+namespace {
+
+const QString codeAdministrateur = QStringLiteral("administrateur");
+const QString codeSuperAdmin = QStringLiteral("super_admin");
+
+// Stands in for the security context in the services this one builds for itself: nobody is
+// signed in when they run here, and none of the operations called on them asks a code. Should
+// one ever do so, the answer is a refusal.
+class BootstrapPermissionAuthorizer : public PermissionAuthorizer {
+public:
+    void exiger(const QString&) override { throw PermissionRefuseeException(); }
+};
+
+QString texte(const SqlRow& ligne, const char* colonne) {
+    const QVariant valeur = ligne.value(QString::fromLatin1(colonne));
+    return valeur.isNull() ? QString() : valeur.toString();
+}
+
+} // namespace
+
+AuthentificationService& AuthentificationService::instance() {
+    static AuthentificationService service(DatabaseHelper::instance(), AuthSessionNotifier::instance(),
+                                           EnterpriseContextService::instance());
+    return service;
+}
+
+AuthentificationService::AuthentificationService(DatabaseHelper& databaseHelper, AuthSessionNotifier& session,
+                                                 EnterpriseContextService& contexte, Horloge horloge,
+                                                 std::shared_ptr<const PasswordHasher> hasher)
+    : m_db(databaseHelper),
+      m_session(session),
+      m_contexte(contexte),
+      m_horloge(std::move(horloge)),
+      m_hasher(hasher ? std::move(hasher) : std::make_shared<Argon2idPasswordHasher>()),
+      m_security(std::make_unique<SecurityContextService>(session)),
+      m_bootstrapAuthorizer(std::make_unique<BootstrapPermissionAuthorizer>()),
+      m_sessions(std::make_unique<AuthSessionService>(databaseHelper)),
+      m_utilisateurs(
+          std::make_unique<UtilisateurService>(databaseHelper, m_bootstrapAuthorizer.get(), m_security.get())),
+      m_roles(std::make_unique<RoleService>(databaseHelper, m_bootstrapAuthorizer.get(), std::function<void()>([] {}),
+                                            m_security.get())),
+      m_journal(std::make_unique<JournalAuditService>(databaseHelper, m_security.get())) {
+    m_session.setRechargeur([this] { rechargerAutorisations(); });
+}
+
+AuthentificationService::~AuthentificationService() { m_session.setRechargeur({}); }
+
+QDateTime AuthentificationService::maintenant() const {
+    return m_horloge ? m_horloge() : QDateTime::currentDateTime();
+}
+
+int AuthentificationService::echecsConsecutifs() const {
+    std::lock_guard lock(m_etat);
+    return m_echecsConsecutifs;
+}
+
+std::optional<QDateTime> AuthentificationService::verrouilleJusqua() const {
+    std::lock_guard lock(m_etat);
+    return m_verrouilleJusqua;
+}
+
+quint64 AuthentificationService::leverGeneration() {
+    std::lock_guard lock(m_etat);
+    return ++m_generationSession;
+}
+
+std::optional<QString> AuthentificationService::messageVerrou() const {
+    const QDateTime instant = maintenant();
+    std::lock_guard lock(m_etat);
+    if (!m_verrouilleJusqua || instant >= *m_verrouilleJusqua)
+        return std::nullopt;
+    const qint64 restantMicro = instant.msecsTo(*m_verrouilleJusqua) * 1000;
+    const qint64 secondes = restantMicro / 1000000 + 1;
+    return QStringLiteral("Trop de tentatives. Réessayez dans %1 seconde(s).").arg(secondes);
+}
+
+void AuthentificationService::enregistrerEchec() {
+    const QDateTime instant = maintenant();
+    std::lock_guard lock(m_etat);
+    const int n = ++m_echecsConsecutifs;
+    if (n >= 3) {
+        // 1, 2, 4, 8, 16 seconds, then 30 for every later failure.
+        const int secondes = n - 3 >= 5 ? 30 : std::min(1 << (n - 3), 30);
+        m_verrouilleJusqua = instant.addSecs(secondes);
+    }
+}
+
+void AuthentificationService::echecIdentifiants() {
+    enregistrerEchec();
+    throw AuthentificationException(messageIdentifiantsIncorrects);
+}
+
+void AuthentificationService::auditer(const QString& action, const QString& description,
+                                      std::optional<qint64> entiteId) {
+    DetailsEntreeAudit details;
+    details.entiteType = QStringLiteral("utilisateur");
+    details.entiteId = entiteId;
+    m_journal->enregistrerSilencieusement(action, description, QStringLiteral("authentification"), details);
+}
+
+AuthResult AuthentificationService::connecter(qint64 entrepriseId, const QString& motDePasse,
+                                              const QString& nomUtilisateur) {
+    {
+        std::lock_guard lock(m_etat);
+        if (m_connexionEnCours)
+            throw AuthentificationException(messageConnexionEnCours);
+    }
+    if (const auto message = messageVerrou())
+        throw AuthentificationException(*message);
+    {
+        std::lock_guard lock(m_etat);
+        // Checked again under the same lock that sets it: two threads may both have passed
+        // the first look.
+        if (m_connexionEnCours)
+            throw AuthentificationException(messageConnexionEnCours);
+        m_connexionEnCours = true;
+    }
+    struct FinConnexion {
+        AuthentificationService& service;
+        ~FinConnexion() {
+            std::lock_guard lock(service.m_etat);
+            service.m_connexionEnCours = false;
+        }
+    } fin{*this};
+
+    const QString normalise = Utilisateur::normaliserNomUtilisateur(nomUtilisateur);
+    const auto ligne = m_db.database()->firstRow(
+        QStringLiteral("SELECT * FROM utilisateurs WHERE entrepriseId = ? AND nomUtilisateurNormalise = ? LIMIT 1"),
+        {entrepriseId, normalise});
+    if (!ligne)
+        echecIdentifiants();
+    Utilisateur utilisateur = Utilisateur::fromMap(*ligne);
+    if (!utilisateur.actif)
+        throw AuthentificationException(QStringLiteral("Ce compte est inactif. Contactez un administrateur."));
+    if (!m_hasher->verifier(utilisateur.motDePasseHash, motDePasse, utilisateur.motDePasseSalt))
+        echecIdentifiants();
+
+    AuthResult resultat = chargerResultat(utilisateur, true);
+    const QDateTime instant = QDateTime::currentDateTime();
+    m_db.database()->rawUpdate(
+        QStringLiteral("UPDATE utilisateurs SET derniereConnexion = ?, dateModification = ? WHERE id = ? AND "
+                       "entrepriseId = ?"),
+        {DateIso::local(instant), DateIso::local(instant), utilisateur.id.value_or(0), utilisateur.entrepriseId});
+    utilisateur = resultat.utilisateur;
+    utilisateur.derniereConnexion = instant;
+    utilisateur.dateModification = instant;
+    resultat = resultat.copyWith(utilisateur);
+    m_sessions->enregistrerSession(utilisateur.id.value_or(0));
+    {
+        std::lock_guard lock(m_etat);
+        m_echecsConsecutifs = 0;
+        m_verrouilleJusqua.reset();
+    }
+    publierSession(resultat);
+    auditer(QStringLiteral("connexion"), QStringLiteral("Connexion réussie"), utilisateur.id);
+    return resultat;
+}
+
+AuthResult AuthentificationService::chargerResultat(const Utilisateur& utilisateur, bool activer) {
+    m_roles->initialiserRolesSystemeEntreprise(utilisateur.entrepriseId);
+    auto db = m_db.database();
+    const auto ligneEntreprise = db->firstRow(
+        QStringLiteral("SELECT * FROM entreprises WHERE id = ? AND actif = 1 LIMIT 1"), {utilisateur.entrepriseId});
+    if (!ligneEntreprise)
+        throw AuthentificationException(QStringLiteral("L’entreprise associée au compte est indisponible."));
+    const auto ligneRole = db->firstRow(
+        QStringLiteral("SELECT * FROM roles WHERE id = ? AND actif = 1 AND (entrepriseId = ? OR entrepriseId IS NULL) "
+                       "LIMIT 1"),
+        {utilisateur.roleId, utilisateur.entrepriseId});
+    if (!ligneRole)
+        throw AuthentificationException(QStringLiteral("Le rôle associé au compte est indisponible."));
+    const auto lignesEtablissements = db->rawQuery(
+        QStringLiteral("SELECT DISTINCT e.* FROM etablissements e LEFT JOIN utilisateur_etablissements ue ON "
+                       "ue.etablissementId = e.id AND ue.utilisateurId = ? WHERE e.entrepriseId = ? AND e.actif = 1 "
+                       "AND (ue.utilisateurId IS NOT NULL OR e.id = ?) ORDER BY e.principal DESC, e.id ASC"),
+        {utilisateur.id.value_or(0), utilisateur.entrepriseId, utilisateur.etablissementId.value_or(-1)});
+    if (lignesEtablissements.isEmpty())
+        throw AuthentificationException(QStringLiteral("Aucun établissement autorisé pour ce compte."));
+
+    AuthResult resultat;
+    resultat.utilisateur = utilisateur;
+    resultat.role = Role::fromMap(*ligneRole);
+    resultat.entreprise = Entreprise::fromMap(*ligneEntreprise);
+    QList<qint64> ids;
+    for (const auto& ligne : lignesEtablissements) {
+        resultat.etablissementsAutorises.append(Etablissement::fromMap(ligne));
+        ids.append(resultat.etablissementsAutorises.last().id.value_or(0));
+    }
+    const qint64 choisi = choisirEtablissement(resultat.etablissementsAutorises, utilisateur);
+    for (const auto& e : resultat.etablissementsAutorises)
+        if (e.id == choisi)
+            resultat.etablissementActif = e;
+    if (activer)
+        m_contexte.activerPourUtilisateur(utilisateur.entrepriseId, choisi, ids);
+    const auto codes = db->rawQuery(
+        QStringLiteral("SELECT DISTINCT p.code AS code FROM role_permissions rp INNER JOIN permissions p ON "
+                       "p.id = rp.permissionId WHERE rp.roleId = ?"),
+        {utilisateur.roleId});
+    for (const auto& ligne : codes)
+        resultat.permissions.append(ligne.value(QStringLiteral("code")).toString());
+    return resultat;
+}
+
+qint64 AuthentificationService::choisirEtablissement(const QList<Etablissement>& autorises,
+                                                     const Utilisateur& utilisateur) {
+    const auto valeur = m_db.database()->scalar(QStringLiteral("SELECT valeur FROM parametres WHERE cle = ? LIMIT 1"),
+                                                {EnterpriseContextService::cleEtablissement()});
+    bool lu = false;
+    const qint64 memorise = valeur && !valeur->isNull() ? valeur->toString().trimmed().toLongLong(&lu) : 0;
+    if (lu)
+        for (const auto& e : autorises)
+            if (e.id == memorise)
+                return memorise;
+    if (utilisateur.etablissementId)
+        for (const auto& e : autorises)
+            if (e.id == utilisateur.etablissementId)
+                return *utilisateur.etablissementId;
+    return autorises.first().id.value_or(0);
+}
+
+std::optional<AuthResult> AuthentificationService::restaurerSession() {
+    const auto stockee = m_sessions->restaurerSession();
+    if (!stockee)
+        return std::nullopt;
+    try {
+        const auto ligne = m_db.database()->firstRow(QStringLiteral("SELECT * FROM utilisateurs WHERE id = ? LIMIT 1"),
+                                                     {stockee->utilisateurId});
+        if (!ligne) {
+            invaliderSession();
+            return std::nullopt;
+        }
+        const Utilisateur utilisateur = Utilisateur::fromMap(*ligne);
+        if (!utilisateur.actif) {
+            invaliderSession();
+            return std::nullopt;
+        }
+        AuthResult resultat = chargerResultat(utilisateur, true);
+        publierSession(resultat);
+        return resultat;
+    } catch (...) {
+        try {
+            invaliderSession();
+        } catch (...) {
+        }
+        return std::nullopt;
+    }
+}
+
+// The one rule behind both the question "is a first administrator needed" and the permission
+// to create one without signing in: an administrator who could sign in exists somewhere.
+bool AuthentificationService::administrateurActifExiste(DatabaseExecutor& executor) {
+    return executor
+        .firstRow(QStringLiteral("SELECT 1 FROM utilisateurs u INNER JOIN roles r ON r.id = u.roleId INNER JOIN "
+                                 "entreprises e ON e.id = u.entrepriseId WHERE u.actif = 1 AND r.actif = 1 AND "
+                                 "e.actif = 1 AND r.code IN (?, ?) LIMIT 1"),
+                  {codeAdministrateur, codeSuperAdmin})
+        .has_value();
+}
+
+bool AuthentificationService::initialisationRequise(std::optional<qint64>) {
+    return !administrateurActifExiste(*m_db.database());
+}
+
+void AuthentificationService::exigerEntreprise(DatabaseExecutor& executor, qint64 entrepriseId) {
+    if (!executor.firstRow(QStringLiteral("SELECT id FROM entreprises WHERE id = ? AND actif = 1 LIMIT 1"),
+                           {entrepriseId}))
+        throw AuthentificationException(QStringLiteral("Entreprise invalide."));
+}
+
+void AuthentificationService::exigerEtablissement(DatabaseExecutor& executor, qint64 etablissementId,
+                                                  qint64 entrepriseId) {
+    if (!executor.firstRow(
+            QStringLiteral("SELECT id FROM etablissements WHERE id = ? AND entrepriseId = ? AND actif = 1 LIMIT 1"),
+            {etablissementId, entrepriseId}))
+        throw AuthentificationException(QStringLiteral("Établissement invalide."));
+}
+
+AuthResult AuthentificationService::creerPremierAdministrateur(const QString& confirmation, qint64 entrepriseId,
+                                                               qint64 etablissementId, const QString& motDePasse,
+                                                               const QString& nomComplet,
+                                                               const QString& nomUtilisateur) {
+    PasswordPolicy::valider(motDePasse, confirmation);
+    const PasswordHashResult hash = m_hasher->hacher(motDePasse);
+    m_roles->initialiserRolesSystemeEntreprise(entrepriseId);
+
+    Utilisateur cree;
+    try {
+        cree = m_db.database()->transaction([&](DatabaseExecutor& txn) {
+            if (administrateurActifExiste(txn))
+                throw AuthentificationException(QStringLiteral("Un administrateur existe déjà. Veuillez vous connecter."));
+            exigerEntreprise(txn, entrepriseId);
+            exigerEtablissement(txn, etablissementId, entrepriseId);
+            const auto roleId = txn.scalar(
+                QStringLiteral("SELECT id FROM roles WHERE entrepriseId = ? AND code = ? AND actif = 1 LIMIT 1"),
+                {entrepriseId, codeAdministrateur});
+            if (!roleId)
+                throw AuthentificationException(
+                    QStringLiteral("Le rôle administrateur de cette entreprise est introuvable."));
+            Utilisateur compte;
+            compte.entrepriseId = entrepriseId;
+            compte.etablissementId = etablissementId;
+            compte.nomComplet = nomComplet;
+            compte.nomUtilisateur = nomUtilisateur;
+            compte.roleId = roleId->toLongLong();
+            compte.actif = true;
+            compte.doitChangerMotDePasse = false;
+            compte.dateCreation = QDateTime::currentDateTime();
+            return m_utilisateurs->ajouterUtilisateurDansTransaction(txn, {etablissementId}, hash, compte);
+        });
+    } catch (const UtilisateurException& e) {
+        if (e.message() == UtilisateurService::messageNomUtilise)
+            throw AuthentificationException(e.message());
+        throw;
+    }
+
+    const auto ligne =
+        m_db.database()->firstRow(QStringLiteral("SELECT * FROM utilisateurs WHERE id = ? LIMIT 1"), {*cree.id});
+    AuthResult resultat = chargerResultat(ligne ? Utilisateur::fromMap(*ligne) : cree, true);
+    m_sessions->enregistrerSession(*cree.id);
+    publierSession(resultat);
+    auditer(QStringLiteral("creation"), QStringLiteral("Création du premier administrateur"), cree.id);
+    return resultat;
+}
+
+AuthResult AuthentificationService::changerMotDePasse(const QString& confirmation, const QString& motDePasseActuel,
+                                                      const QString& nouveauMotDePasse) {
+    const auto courant = m_session.value();
+    if (!courant)
+        throw AuthentificationException(QStringLiteral("Aucune session active."));
+    // The current-password check is a password guess like a sign-in: it obeys and feeds the
+    // same lock-out.
+    if (const auto message = messageVerrou())
+        throw AuthentificationException(*message);
+    const Utilisateur& actuel = courant->utilisateur;
+    if (!m_hasher->verifier(actuel.motDePasseHash, motDePasseActuel, actuel.motDePasseSalt)) {
+        enregistrerEchec();
+        throw AuthentificationException(QStringLiteral("Le mot de passe actuel est incorrect."));
+    }
+    if (nouveauMotDePasse == motDePasseActuel)
+        throw AuthentificationException(QStringLiteral("Le nouveau mot de passe doit être différent de l’ancien."));
+    PasswordPolicy::valider(nouveauMotDePasse, confirmation);
+    const PasswordHashResult hash = m_hasher->hacher(nouveauMotDePasse);
+
+    const QDateTime instant = QDateTime::currentDateTime();
+    const int modifies = m_db.database()->rawUpdate(
+        QStringLiteral("UPDATE utilisateurs SET motDePasseHash = ?, motDePasseSalt = ?, doitChangerMotDePasse = 0, "
+                       "dateModification = ? WHERE id = ? AND entrepriseId = ? AND actif = 1"),
+        {hash.motDePasseHash, hash.motDePasseSalt, DateIso::local(instant), actuel.id.value_or(0),
+         actuel.entrepriseId});
+    if (modifies != 1) {
+        invaliderSession();
+        throw AuthentificationException(QStringLiteral("Le compte est devenu indisponible."));
+    }
+    Utilisateur modifie = actuel;
+    modifie.motDePasseHash = hash.motDePasseHash;
+    modifie.motDePasseSalt = hash.motDePasseSalt;
+    modifie.doitChangerMotDePasse = false;
+    modifie.dateModification = instant;
+    const AuthResult resultat = courant->copyWith(modifie);
+    m_sessions->enregistrerSession(actuel.id.value_or(0));
+    publierSession(resultat);
+    return resultat;
+}
+
+bool AuthentificationService::reauthentifierUtilisateurCourant(const QString& motDePasse) {
+    if (motDePasse.isEmpty())
+        return false;
+    const auto courant = m_session.value();
+    if (!courant || !courant->utilisateur.id || *courant->utilisateur.id <= 0)
+        return false;
+    if (messageVerrou())
+        return false;
+    const Utilisateur& u = courant->utilisateur;
+    const auto ligne = m_db.database()->firstRow(
+        QStringLiteral("SELECT motDePasseHash, motDePasseSalt FROM utilisateurs WHERE id = ? AND entrepriseId = ? AND "
+                       "uuid = ? AND actif = 1 LIMIT 1"),
+        {*u.id, u.entrepriseId, u.uuid});
+    if (!ligne)
+        return false;
+    if (m_hasher->verifier(texte(*ligne, "motDePasseHash"), motDePasse, texte(*ligne, "motDePasseSalt")))
+        return true;
+    enregistrerEchec();
+    return false;
+}
+
+bool AuthentificationService::sessionCorrespond(quint64 ticket, qint64 utilisateurId, qint64 entrepriseId,
+                                                qint64 etablissementId) const {
+    {
+        std::lock_guard lock(m_etat);
+        if (m_generationSession != ticket)
+            return false;
+    }
+    const auto courant = m_session.value();
+    return courant && courant->utilisateur.id.value_or(0) == utilisateurId &&
+           courant->utilisateur.entrepriseId == entrepriseId &&
+           courant->etablissementActif.id.value_or(0) == etablissementId;
+}
+
+std::optional<AuthResult> AuthentificationService::rechargerAutorisations() {
+    const auto courant = m_session.value();
+    if (!courant)
+        return std::nullopt;
+    const quint64 ticket = leverGeneration();
+    const qint64 utilisateurId = courant->utilisateur.id.value_or(0);
+    const qint64 entrepriseId = courant->utilisateur.entrepriseId;
+    const qint64 etablissementId = courant->etablissementActif.id.value_or(0);
+    const auto correspond = [&] { return sessionCorrespond(ticket, utilisateurId, entrepriseId, etablissementId); };
+
+    const auto ligne = m_db.database()->firstRow(
+        QStringLiteral("SELECT * FROM utilisateurs WHERE id = ? AND entrepriseId = ? LIMIT 1"),
+        {utilisateurId, entrepriseId});
+    std::optional<Utilisateur> utilisateur;
+    if (ligne)
+        utilisateur = Utilisateur::fromMap(*ligne);
+    if (!utilisateur || !utilisateur->actif) {
+        if (correspond()) {
+            invaliderSession();
+            return std::nullopt;
+        }
+        return m_session.value();
+    }
+    try {
+        const AuthResult resultat = chargerResultat(*utilisateur, false);
+        if (correspond()) {
+            m_session.setValue(resultat);
+            return resultat;
+        }
+        return m_session.value();
+    } catch (const AuthentificationException&) {
+        if (correspond()) {
+            invaliderSession();
+            return std::nullopt;
+        }
+        return m_session.value();
+    }
+}
+
+void AuthentificationService::publierSession(const AuthResult& resultat) {
+    leverGeneration();
+    m_session.setValue(resultat);
+}
+
+void AuthentificationService::invaliderSession() {
+    leverGeneration();
+    m_sessions->supprimerSession();
+    m_session.setValue(std::nullopt);
+    m_contexte.vider();
+}
+
+void AuthentificationService::deconnecter() {
+    leverGeneration();
+    const auto courant = m_session.value();
+    auditer(QStringLiteral("deconnexion"), QStringLiteral("Déconnexion"),
+            courant ? courant->utilisateur.id : std::nullopt);
+    m_sessions->supprimerSession();
+    m_session.setValue(std::nullopt);
+    m_contexte.vider();
+    std::lock_guard lock(m_etat);
+    m_echecsConsecutifs = 0;
+    m_verrouilleJusqua.reset();
+}
+
+void AuthentificationService::invaliderApresReinitialisation(const std::function<void()>& callback) {
+    leverGeneration();
+    m_sessions->supprimerSession();
+    if (callback)
+        callback();
+    m_session.setValue(std::nullopt);
+    m_contexte.vider();
+}
+
+} // namespace zelvan

@@ -1,0 +1,36 @@
+#include "security/permission_service.h"
+
+#include "core/database_helper.h"
+#include "security/permission_exception.h"
+#include "security/permissions_application.h"
+
+namespace zelvan {
+
+PermissionService::PermissionService(DatabaseHelper& databaseHelper) : m_db(databaseHelper) {}
+
+void PermissionService::initialiserPermissionsSystemeAvecExecutor(DatabaseExecutor& executor) {
+    for (const auto& entree : PermissionsApplication::catalogue()) {
+        executor.rawInsert(QStringLiteral("INSERT OR IGNORE INTO permissions (code, module, action, description) "
+                                          "VALUES (?, ?, ?, ?)"),
+                           {entree.code, entree.module, entree.action, entree.description});
+    }
+}
+
+qint64 PermissionService::exigerPermissionId(DatabaseExecutor& executor, const QString& code) {
+    const auto id = executor.scalar(QStringLiteral("SELECT id FROM permissions WHERE code = ? LIMIT 1"),
+                                    {code.trimmed().toLower()});
+    if (!id)
+        throw PermissionException();
+    return id->toLongLong();
+}
+
+QList<Permission> PermissionService::listerPermissions() {
+    QList<Permission> resultat;
+    const auto lignes = m_db.database()->rawQuery(
+        QStringLiteral("SELECT * FROM permissions ORDER BY module COLLATE NOCASE, action COLLATE NOCASE"));
+    for (const auto& ligne : lignes)
+        resultat.append(Permission::fromMap(ligne));
+    return resultat;
+}
+
+} // namespace zelvan

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "core/database_executor.h"
+#include "security/permission.h"
+#include "security/role.h"
+
+#include <QHash>
+#include <QList>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace zelvan {
+
+class DatabaseHelper;
+class EnterpriseContextService;
+class JournalAuditService;
+class PermissionAuthorizer;
+class SecurityContextService;
+
+// Gives each enterprise its system roles, lists the roles a user may be given, reads and
+// changes a role's grants and counts the users of each role.
+class RoleService {
+public:
+    // `permissionAuthorizer` null: the security context. `permissionsChanged` absent: the
+    // security context's reload of the signed-in user's rights. `securityContext` null: the
+    // shared one; it is also who the audit entries name and whose sign-in restricts the
+    // resolution of the active context.
+    explicit RoleService(DatabaseHelper& databaseHelper, PermissionAuthorizer* permissionAuthorizer = nullptr,
+                         std::optional<std::function<void()>> permissionsChanged = std::nullopt,
+                         SecurityContextService* securityContext = nullptr);
+    ~RoleService();
+
+    // Creates what is missing of the enterprise's six system roles and, unless its security
+    // state is replicated, their grants. Throws RoleException "Entreprise incompatible." for an
+    // unknown enterprise.
+    void initialiserRolesSystemeEntreprise(qint64 entrepriseId);
+    // The same inside the caller's transaction.
+    static void initialiserRolesSystemeEntrepriseAvecExecutor(DatabaseExecutor& executor, qint64 entrepriseId);
+    // The active roles of the active enterprise by name, the global role last; seeds first.
+    QList<Role> listerRolesDisponibles();
+    QList<Permission> recupererPermissionsDuRole(qint64 roleId);
+    // Role id to number of users (inactive ones included); requires "utilisateurs.voir".
+    QHash<qint64, int> compterUtilisateursParRole();
+    // Both require "utilisateurs.modifier" and refuse a system role.
+    void affecterPermission(qint64 roleId, const QString& codePermission);
+    void retirerPermission(qint64 roleId, const QString& codePermission);
+
+private:
+    static Role roleAccessible(DatabaseExecutor& executor, qint64 roleId, qint64 entrepriseId);
+    void changerPermission(qint64 roleId, const QString& codePermission, bool accorder);
+
+    DatabaseHelper& m_db;
+    SecurityContextService& m_security;
+    PermissionAuthorizer& m_authorizer;
+    std::function<void()> m_permissionsChanged;
+    std::unique_ptr<EnterpriseContextService> m_contexte;
+    std::unique_ptr<JournalAuditService> m_journal;
+};
+
+} // namespace zelvan

@@ -1,0 +1,235 @@
+#include "security/permission_refusee_exception.h"
+#include "security/role_service.h"
+#include "security/utilisateur_exception.h"
+#include "security/utilisateur_service.h"
+#include "security_fixture.h"
+
+#include <gtest/gtest.h>
+
+using namespace zelvan;
+using zelvan::test::SecuriteTest;
+using zelvan::test::messageDe;
+
+namespace {
+
+const QString mdpAdmin = QStringLiteral("Admin2024");
+const QString mdpSuper = QStringLiteral("Super2024");
+const QString dernier = UtilisateurService::messageDernierAdministrateur;
+
+
+} // namespace
+
+class Utilisateurs : public SecuriteTest {
+protected:
+    void SetUp() override {
+        adminId = creerCompte(QStringLiteral("admin"), mdpAdmin, QStringLiteral("administrateur"));
+        auth->connecter(1, mdpAdmin, QStringLiteral("admin"));
+        service = std::make_unique<UtilisateurService>(base.helper(), nullptr, securite.get());
+    }
+    void TearDown() override { service.reset(); }
+
+    Utilisateur compte(const QString& nom, const QString& codeRole, std::optional<qint64> etablissement = 1) {
+        Utilisateur u;
+        u.entrepriseId = 1;
+        u.etablissementId = etablissement;
+        u.nomComplet = QStringLiteral("Nom ") + nom;
+        u.nomUtilisateur = nom;
+        u.roleId = codeRole == QStringLiteral("super_admin") ? roleId(codeRole, std::nullopt) : roleId(codeRole);
+        u.actif = true;
+        u.doitChangerMotDePasse = true;
+        return u;
+    }
+    Utilisateur lire(qint64 id) {
+        return Utilisateur::fromMap(*db().firstRow(QStringLiteral("SELECT * FROM utilisateurs WHERE id = ?"), {id}));
+    }
+    int audit(const QString& action) {
+        return compter(QStringLiteral("SELECT COUNT(*) FROM journal_audit WHERE module = 'utilisateurs' AND action = ?"),
+                       {action});
+    }
+
+    qint64 adminId = 0;
+    std::unique_ptr<UtilisateurService> service;
+};
+
+TEST_F(Utilisateurs, CreationNormalisesLinksAndAudits) {
+    const qint64 e2 = creerEtablissement(1, QStringLiteral("E2"));
+    const qint64 e3 = creerEtablissement(1, QStringLiteral("E3"));
+    const qint64 e4 = creerEtablissement(1, QStringLiteral("E4"));
+    const Utilisateur cree = service->ajouterUtilisateur({e2, e2, e3}, QStringLiteral("Caisse2024"),
+                                                         compte(QStringLiteral("  Marie.K "), QStringLiteral("caissier"), e4));
+    ASSERT_TRUE(cree.id);
+    const Utilisateur stocke = lire(*cree.id);
+    EXPECT_EQ(stocke.nomUtilisateur, QStringLiteral("Marie.K"));
+    EXPECT_EQ(stocke.nomUtilisateurNormalise, QStringLiteral("marie.k"));
+    EXPECT_FALSE(stocke.uuid.isEmpty());
+    EXPECT_EQ(stocke.motDePasseHash.size(), 44);
+    const auto liens = db().rawQuery(
+        QStringLiteral("SELECT etablissementId FROM utilisateur_etablissements WHERE utilisateurId = ? ORDER BY rowid"),
+        {*cree.id});
+    ASSERT_EQ(liens.size(), 3);
+    EXPECT_EQ(liens[0].value(QStringLiteral("etablissementId")).toLongLong(), e2);
+    EXPECT_EQ(liens[1].value(QStringLiteral("etablissementId")).toLongLong(), e3);
+    EXPECT_EQ(liens[2].value(QStringLiteral("etablissementId")).toLongLong(), e4);
+    EXPECT_EQ(audit(QStringLiteral("creation")), 1);
+    EXPECT_EQ(compter(QStringLiteral("SELECT COUNT(*) FROM journal_audit WHERE instr(nouvellesValeurs, 'Caisse2024') "
+                                     "> 0 OR instr(nouvellesValeurs, ?) > 0"),
+                      {stocke.motDePasseHash}),
+              0);
+
+    // The same name in other letter case or with blanks collides within the enterprise only.
+    EXPECT_EQ(messageDe([&] {
+                  service->ajouterUtilisateur({}, QStringLiteral("Caisse2024"),
+                                              compte(QStringLiteral("MARIE.k"), QStringLiteral("caissier")));
+              }),
+              UtilisateurService::messageNomUtilise);
+    EXPECT_EQ(audit(QStringLiteral("creation")), 1);
+}
+
+TEST_F(Utilisateurs, CreationRefusals) {
+    const qint64 autre = creerEntreprise(QStringLiteral("Autre"));
+    const qint64 etabAutre = creerEtablissement(autre, QStringLiteral("A1"), true);
+    const qint64 ferme = creerEtablissement(1, QStringLiteral("F"), false, false);
+    struct Cas {
+        Utilisateur u;
+        QList<qint64> etablissements;
+        QString mdp;
+        QString message;
+    };
+    Utilisateur sansNom = compte(QStringLiteral("a"), QStringLiteral("caissier"));
+    sansNom.nomComplet = QStringLiteral("  ");
+    Utilisateur autreEntreprise = compte(QStringLiteral("b"), QStringLiteral("caissier"));
+    autreEntreprise.entrepriseId = autre;
+    const std::vector<Cas> cas{
+        {sansNom, {}, QStringLiteral("Caisse2024"), QStringLiteral("Le nom complet est obligatoire.")},
+        {compte(QStringLiteral("c"), QStringLiteral("caissier")), {}, QStringLiteral("caissecaisse"),
+         QStringLiteral("Le mot de passe doit contenir au moins un chiffre.")},
+        {autreEntreprise, {}, QStringLiteral("Caisse2024"), QStringLiteral("Entreprise incompatible.")},
+        {compte(QStringLiteral("d"), QStringLiteral("caissier")), {etabAutre}, QStringLiteral("Caisse2024"),
+         QStringLiteral("Établissement non autorisé ou entreprise incompatible.")},
+        {compte(QStringLiteral("e"), QStringLiteral("caissier")), {ferme}, QStringLiteral("Caisse2024"),
+         QStringLiteral("Établissement non autorisé ou entreprise incompatible.")},
+        {compte(QStringLiteral("f"), QStringLiteral("super_admin")), {}, QStringLiteral("Caisse2024"),
+         QStringLiteral("Le rôle super administrateur ne peut pas être attribué ici.")},
+    };
+    for (const auto& c : cas)
+        EXPECT_EQ(messageDe([&] { service->ajouterUtilisateur(c.etablissements, c.mdp, c.u); }), c.message);
+    Utilisateur roleAutre = compte(QStringLiteral("g"), QStringLiteral("caissier"));
+    RoleService::initialiserRolesSystemeEntrepriseAvecExecutor(db(), autre);
+    roleAutre.roleId = roleId(QStringLiteral("caissier"), autre);
+    EXPECT_EQ(messageDe([&] { service->ajouterUtilisateur({}, QStringLiteral("Caisse2024"), roleAutre); }),
+              QStringLiteral("Rôle invalide ou provenant d’une autre entreprise."));
+    EXPECT_EQ(compter(QStringLiteral("SELECT COUNT(*) FROM utilisateurs")), 1);
+    EXPECT_EQ(compter(QStringLiteral("SELECT COUNT(*) FROM utilisateur_etablissements")), 1);
+}
+
+TEST_F(Utilisateurs, LastActiveAdministratorIsKept) {
+    const qint64 caisse = creerCompte(QStringLiteral("caisse"), QStringLiteral("Caisse2024"), QStringLiteral("caissier"));
+    // Signed in as the only administrator: own deactivation is refused by both paths, with the
+    // messages of their own order of checks.
+    EXPECT_EQ(messageDe([&] { service->desactiverUtilisateur(adminId); }),
+              QStringLiteral("Vous ne pouvez pas désactiver votre propre compte."));
+    Utilisateur soi = lire(adminId);
+    soi.actif = false;
+    EXPECT_EQ(messageDe([&] { service->modifierUtilisateur(soi); }), dernier);
+    soi.actif = true;
+    soi.roleId = roleId(QStringLiteral("caissier"));
+    EXPECT_EQ(messageDe([&] { service->modifierUtilisateur(soi); }), dernier);
+
+    // A second administrator whose role is inactive does not count; an inactive one neither.
+    const qint64 second = creerCompte(QStringLiteral("second"), mdpAdmin, QStringLiteral("administrateur"), 1, 1, false);
+    EXPECT_EQ(messageDe([&] { service->modifierUtilisateur(soi); }), dernier);
+    service->activerUtilisateur(second);
+    EXPECT_EQ(audit(QStringLiteral("activation")), 1);
+    service->desactiverUtilisateur(caisse);  // not an administrator: no guard
+    // Now the second administrator can be demoted while the first remains, but not both.
+    Utilisateur secondCompte = lire(second);
+    secondCompte.roleId = roleId(QStringLiteral("gerant"));
+    service->modifierUtilisateur(secondCompte);
+    EXPECT_EQ(lire(second).roleId, roleId(QStringLiteral("gerant")));
+    EXPECT_EQ(messageDe([&] { service->modifierUtilisateur(soi); }), dernier);
+    EXPECT_EQ(audit(QStringLiteral("modification")), 1);
+    EXPECT_EQ(audit(QStringLiteral("desactivation")), 1);
+}
+
+TEST_F(Utilisateurs, SuperAdministratorAccountsAreForSuperAdministratorsOnly) {
+    const qint64 superId = creerCompte(QStringLiteral("racine"), mdpSuper, QStringLiteral("super_admin"));
+    Utilisateur racine = lire(superId);
+    racine.nomComplet = QStringLiteral("Renommé");
+    const QString refus = UtilisateurService::messageCompteSuperAdministrateur;
+    EXPECT_EQ(messageDe([&] { service->modifierUtilisateur(racine); }), refus);
+    EXPECT_EQ(messageDe([&] {
+                  service->reinitialiserMotDePasse(superId, QStringLiteral("Temp2024x"), QStringLiteral("Temp2024x"), true);
+              }),
+              refus);
+    EXPECT_EQ(messageDe([&] { service->desactiverUtilisateur(superId); }), refus);
+    const Utilisateur inchange = lire(superId);
+    EXPECT_EQ(inchange.nomComplet, QStringLiteral("Nom racine"));
+    EXPECT_TRUE(inchange.actif);
+    EXPECT_EQ(inchange.motDePasseHash, lire(superId).motDePasseHash);
+
+    // Signed in as the super administrator, the same operations pass.
+    auth->deconnecter();
+    auth->connecter(1, mdpSuper, QStringLiteral("racine"));
+    service->modifierUtilisateur(racine);
+    EXPECT_EQ(lire(superId).nomComplet, QStringLiteral("Renommé"));
+    const qint64 autreSuper = creerCompte(QStringLiteral("racine2"), mdpSuper, QStringLiteral("super_admin"));
+    service->reinitialiserMotDePasse(autreSuper, QStringLiteral("Temp2024x"), QStringLiteral("Temp2024x"), true);
+    service->desactiverUtilisateur(autreSuper);
+    EXPECT_FALSE(lire(autreSuper).actif);
+}
+
+TEST_F(Utilisateurs, PasswordResetIsAuditedWithoutThePassword) {
+    const qint64 caisse = creerCompte(QStringLiteral("caisse"), QStringLiteral("Caisse2024"), QStringLiteral("caissier"));
+    const QString avant = lire(caisse).motDePasseHash;
+    EXPECT_EQ(messageDe([&] {
+                  service->reinitialiserMotDePasse(caisse, QStringLiteral("Temp2024x"), QStringLiteral("Temp2024y"), true);
+              }),
+              QStringLiteral("La confirmation du mot de passe est différente."));
+    EXPECT_EQ(messageDe([&] {
+                  service->reinitialiserMotDePasse(caisse, QStringLiteral("abcdefgh"), QStringLiteral("abcdefgh"), true);
+              }),
+              QStringLiteral("Le mot de passe doit contenir au moins un chiffre."));
+    EXPECT_EQ(lire(caisse).motDePasseHash, avant);
+    EXPECT_EQ(messageDe([&] {
+                  service->reinitialiserMotDePasse(4242, QStringLiteral("Temp2024x"), QStringLiteral("Temp2024x"), true);
+              }),
+              QStringLiteral("Utilisateur introuvable."));
+
+    service->reinitialiserMotDePasse(caisse, QStringLiteral("Temp2024x"), QStringLiteral("Temp2024x"), true);
+    const Utilisateur apres = lire(caisse);
+    EXPECT_NE(apres.motDePasseHash, avant);
+    EXPECT_TRUE(apres.doitChangerMotDePasse);
+    const auto entree = db().firstRow(QStringLiteral("SELECT * FROM journal_audit WHERE action = "
+                                                     "'reinitialisation_mot_de_passe'"));
+    ASSERT_TRUE(entree);
+    EXPECT_EQ(entree->value(QStringLiteral("entiteId")).toLongLong(), caisse);
+    EXPECT_EQ(entree->value(QStringLiteral("utilisateurId")).toLongLong(), adminId);
+    for (const auto& valeur : *entree) {
+        EXPECT_FALSE(valeur.toString().contains(QStringLiteral("Temp2024x")));
+        EXPECT_FALSE(valeur.toString().contains(apres.motDePasseHash));
+        EXPECT_FALSE(valeur.toString().contains(apres.motDePasseSalt));
+    }
+
+    // The reset of one's own password with the flag is published at once through the reload.
+    service->reinitialiserMotDePasse(adminId, QStringLiteral("Temp2024x"), QStringLiteral("Temp2024x"), true);
+    ASSERT_TRUE(session->value());
+    EXPECT_TRUE(session->value()->utilisateur.doitChangerMotDePasse);
+}
+
+TEST_F(Utilisateurs, ListingAndPermissionChecks) {
+    creerCompte(QStringLiteral("zoe"), QStringLiteral("Caisse2024"), QStringLiteral("caissier"));
+    creerCompte(QStringLiteral("bob"), QStringLiteral("Caisse2024"), QStringLiteral("caissier"), 1, 1, false);
+    creerCompte(QStringLiteral("Alice"), QStringLiteral("Caisse2024"), QStringLiteral("caissier"));
+    const auto liste = service->listerUtilisateursDuContexte();
+    QStringList noms;
+    for (const auto& u : liste)
+        noms << u.nomUtilisateur;
+    EXPECT_EQ(noms, (QStringList{QStringLiteral("admin"), QStringLiteral("Alice"), QStringLiteral("zoe"),
+                                 QStringLiteral("bob")}));
+
+    auth->deconnecter();
+    auth->connecter(1, QStringLiteral("Caisse2024"), QStringLiteral("zoe"));
+    EXPECT_THROW(service->listerUtilisateursDuContexte(), PermissionRefuseeException);
+    EXPECT_THROW(service->desactiverUtilisateur(adminId), PermissionRefuseeException);
+    EXPECT_TRUE(lire(adminId).actif);
+}
