@@ -1,8 +1,10 @@
 #include "app/zelvan_stock_pro.h"
 #include "core/application_start.h"
+#include "core/ui/splash_page.h"
 
 #include <QApplication>
 #include <QDebug>
+#include <QIcon>
 
 int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
@@ -19,7 +21,8 @@ int main(int argc, char* argv[]) {
         return 1;
     }
 
-    zelvan::ZelvanStockPro root;
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/assets/images/logo_zelvan_commerce_icon.png")));
+    zelvan::ZelvanStockPro root([] { return new zelvan::SplashPage; });
     root.show();
     return application.exec();
 }

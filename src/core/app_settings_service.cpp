@@ -198,6 +198,28 @@ void AppSettingsService::enregistrerLangue(const QString& code) {
     m_langue.setValue(code);
 }
 
+bool AppSettingsService::choixLanguePremierLancementRequis() {
+    return !lire(QStringLiteral("apparence.langue")).has_value();
+}
+
+bool AppSettingsService::consentementJuridiqueActuelAccepte() {
+    const QString actuelle = versionJuridiqueActuelle();
+    return lire(QStringLiteral("legal.eula.version")) == actuelle &&
+           lire(QStringLiteral("legal.privacy.version")) == actuelle;
+}
+
+void AppSettingsService::enregistrerConsentementJuridique() {
+    const QString moment = DateIso::maintenantUtc();
+    const QString version = versionJuridiqueActuelle();
+    m_db.database()->transaction([&](DatabaseExecutor& txn) {
+        const QString sql =
+            QStringLiteral("INSERT OR REPLACE INTO parametres (cle, valeur, dateModification) VALUES (?, ?, ?)");
+        txn.execute(sql, {QStringLiteral("legal.eula.version"), version, moment});
+        txn.execute(sql, {QStringLiteral("legal.privacy.version"), version, moment});
+        txn.execute(sql, {QStringLiteral("legal.accepted_at"), moment, moment});
+    });
+}
+
 QString AppSettingsService::identifiantAppareil() {
     // Every device needs its identifier, whoever signs in first (a till used only by
     // cashiers included), so its creation asks no permission. Reading and creating in one

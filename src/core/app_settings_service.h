@@ -51,6 +51,17 @@ public:
     // stored without a permission check, then the notifier is set.
     void enregistrerLangue(const QString& code);
 
+    // The first-run flow. The language has never been chosen: "apparence.langue" has no row.
+    bool choixLanguePremierLancementRequis();
+    // Both stored versions ("legal.eula.version", "legal.privacy.version") are the current
+    // one; an absent key or another version asks for acceptance again.
+    bool consentementJuridiqueActuelAccepte();
+    // Records the acceptance of the current versions with the UTC moment, in one
+    // transaction, straight into the table: no permission (nobody is signed in yet) and
+    // nothing queued for synchronisation.
+    void enregistrerConsentementJuridique();
+    static QString versionJuridiqueActuelle() { return QStringLiteral("1.0"); }
+
     ThemeModeNotifier& themeNotifier() { return m_theme; }
     LanguageNotifier& languageNotifier() { return m_langue; }
 

@@ -1,0 +1,112 @@
+#include "core/ui/apparence_settings_page.h"
+
+#include "core/app_settings_service.h"
+#include "ui/card.h"
+#include "ui/centered_scroll_column.h"
+#include "ui/circular_progress.h"
+#include "ui/form_style.h"
+#include "ui/message_bar.h"
+#include "ui/styled_label.h"
+#include "ui/zelvan_module_scaffold.h"
+
+#include <QButtonGroup>
+#include <QDebug>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+namespace zelvan {
+
+ApparenceSettingsPage::ApparenceSettingsPage(AppSettingsService& settings, QWidget* parent)
+    : Page(parent), m_settings(settings), m_groupe(new QButtonGroup(this)) {
+    setObjectName(QStringLiteral("apparence-settings-page"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_cadre = new ZelvanModuleScaffold;
+    layout->addWidget(m_cadre);
+
+    auto* corps = new QWidget;
+    auto* v = new QVBoxLayout(corps);
+    v->setContentsMargins(0, 0, 0, 0);
+    m_progression = new CircularProgress(44);
+    m_progression->setObjectName(QStringLiteral("apparence-loading"));
+    v->addWidget(m_progression, 1, Qt::AlignCenter);
+    auto* colonne = new CenteredScrollColumn(640);
+    colonne->setCentrageVertical(false);
+    colonne->setMarges(20, 24);
+    m_liste = new Card;
+    m_liste->setObjectName(QStringLiteral("apparence-options"));
+    m_liste->contenu()->setContentsMargins(20, 16, 20, 16);
+    m_liste->contenu()->setSpacing(4);
+    const QStringList valeurs = {QStringLiteral("systeme"), QStringLiteral("clair"), QStringLiteral("sombre")};
+    for (const QString& valeur : valeurs) {
+        auto* option = new QRadioButton;
+        option->setObjectName(QStringLiteral("theme-option-") + valeur);
+        option->setMinimumHeight(40);
+        FormStyle::appliquerPolice(option, 12.5, QFont::Medium);
+        m_groupe->addButton(option);
+        m_liste->contenu()->addWidget(option);
+        m_options << qMakePair(valeur, option);
+        if (valeur == QLatin1String("systeme")) {
+            m_secondeLigne = new StyledLabel({}, StyledLabel::Role::Secondaire);
+            m_secondeLigne->setContentsMargins(28, 0, 0, 8);
+            m_secondeLigne->setTaille(10.5);
+            m_liste->contenu()->addWidget(m_secondeLigne);
+        }
+        connect(option, &QRadioButton::clicked, this, [this, valeur] { changer(valeur); });
+    }
+    colonne->colonne()->addWidget(m_liste);
+    colonne->colonne()->addStretch(1);
+    v->addWidget(colonne, 1);
+    m_cadre->setBody(corps);
+    connectRetranslation();
+    charger();
+}
+
+void ApparenceSettingsPage::retranslate() {
+    m_cadre->setTitle(tr2(QStringLiteral("Apparence"), QStringLiteral("Appearance")));
+    for (const auto& [valeur, option] : m_options) {
+        if (valeur == QLatin1String("systeme")) {
+            option->setText(tr2(QStringLiteral("Thème système"), QStringLiteral("System theme")));
+            option->setAccessibleDescription(
+                tr2(QStringLiteral("Suivre le réglage du téléphone"), QStringLiteral("Use the device setting")));
+        } else if (valeur == QLatin1String("clair")) {
+            option->setText(tr2(QStringLiteral("Thème clair"), QStringLiteral("Light theme")));
+        } else {
+            option->setText(tr2(QStringLiteral("Thème sombre"), QStringLiteral("Dark theme")));
+        }
+    }
+    m_secondeLigne->setText(tr2(QStringLiteral("Suivre le réglage du téléphone"), QStringLiteral("Use the device setting")));
+}
+
+void ApparenceSettingsPage::charger() {
+    try {
+        m_selection = m_settings.lire(QStringLiteral("apparence.theme")).value_or(QStringLiteral("systeme"));
+    } catch (const std::exception& erreur) {
+        qWarning().noquote() << "[apparence] Lecture impossible :" << erreur.what();
+    }
+    m_chargement = false;
+    m_progression->hide();
+    m_liste->show();
+    majSelection();
+}
+
+void ApparenceSettingsPage::changer(const QString& valeur) {
+    try {
+        m_settings.enregistrerTheme(valeur);
+        m_selection = valeur;
+    } catch (const std::exception& erreur) {
+        MessageBar::show(this, QString::fromUtf8(erreur.what()), MessageBar::Kind::Error);
+    }
+    majSelection();
+}
+
+void ApparenceSettingsPage::majSelection() {
+    // An unrecognised stored value selects none.
+    m_groupe->setExclusive(false);
+    for (const auto& [valeur, option] : m_options) {
+        option->setChecked(valeur == m_selection);
+    }
+    m_groupe->setExclusive(true);
+}
+
+} // namespace zelvan

@@ -1,0 +1,75 @@
+#include "core/ui/language_settings_page.h"
+
+#include "core/app_settings_service.h"
+#include "ui/card.h"
+#include "ui/centered_scroll_column.h"
+#include "ui/form_style.h"
+#include "ui/message_bar.h"
+#include "ui/zelvan_module_scaffold.h"
+
+#include <QButtonGroup>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+namespace zelvan {
+
+LanguageSettingsPage::LanguageSettingsPage(AppSettingsService& settings, QWidget* parent)
+    : Page(parent), m_settings(settings), m_groupe(new QButtonGroup(this)) {
+    setObjectName(QStringLiteral("language-settings-page"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_cadre = new ZelvanModuleScaffold;
+    layout->addWidget(m_cadre);
+
+    auto* colonne = new CenteredScrollColumn(520);
+    colonne->setMarges(20, 24);
+    auto* liste = new Card;
+    liste->setObjectName(QStringLiteral("language-options"));
+    liste->contenu()->setContentsMargins(20, 16, 20, 16);
+    liste->contenu()->setSpacing(4);
+    // The language names read the same in both languages.
+    const QList<QPair<QString, QString>> langues = {{QStringLiteral("fr"), QStringLiteral("Français")},
+                                                    {QStringLiteral("en"), QStringLiteral("English")}};
+    for (const auto& [code, nom] : langues) {
+        auto* option = new QRadioButton(nom);
+        option->setObjectName(QStringLiteral("language-setting-") + code);
+        option->setMinimumHeight(40);
+        FormStyle::appliquerPolice(option, 12.5, QFont::Medium);
+        m_groupe->addButton(option);
+        liste->contenu()->addWidget(option);
+        m_options << qMakePair(code, option);
+        connect(option, &QRadioButton::clicked, this, [this, code = code] { selectionner(code); });
+    }
+    colonne->colonne()->addWidget(liste);
+    m_cadre->setBody(colonne);
+    connect(&m_settings.languageNotifier(), &LanguageNotifier::changed, this, [this] { majSelection(); });
+    connectRetranslation();
+}
+
+void LanguageSettingsPage::retranslate() {
+    m_cadre->setTitle(tr2(QStringLiteral("Langue"), QStringLiteral("Language")));
+    majSelection();
+}
+
+void LanguageSettingsPage::selectionner(const QString& code) {
+    if (code == m_settings.languageNotifier().value()) {
+        return;
+    }
+    try {
+        m_settings.enregistrerLangue(code);
+    } catch (const std::exception& erreur) {
+        MessageBar::show(this, QString::fromUtf8(erreur.what()), MessageBar::Kind::Error);
+        majSelection();
+        return;
+    }
+    MessageBar::show(this, tr2(QStringLiteral("Langue enregistrée."), QStringLiteral("Language saved.")),
+                     MessageBar::Kind::Success);
+}
+
+void LanguageSettingsPage::majSelection() {
+    for (const auto& [code, option] : m_options) {
+        option->setChecked(code == m_settings.languageNotifier().value());
+    }
+}
+
+} // namespace zelvan

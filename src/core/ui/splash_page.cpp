@@ -1,0 +1,178 @@
+#include "core/ui/splash_page.h"
+
+#include "core/app_settings_service.h"
+#include "core/ui/language_onboarding_page.h"
+#include "core/ui/legal_consent_page.h"
+#include "security/ui/auth_gate.h"
+#include "ui/form_style.h"
+#include "ui/navigator.h"
+
+#include <QDebug>
+#include <QEasingCurve>
+#include <QGraphicsOpacityEffect>
+#include <QPainter>
+#include <QPointer>
+#include <QPropertyAnimation>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QVariantAnimation>
+
+namespace zelvan {
+
+namespace {
+// The part of the controller's run that one derived animation uses, eased.
+qreal intervalle(qreal t, qreal fin, QEasingCurve::Type courbe) {
+    return QEasingCurve(courbe).valueForProgress(qBound(0.0, t / fin, 1.0));
+}
+} // namespace
+
+SplashPage::SplashPage(QWidget* parent)
+    : Page(parent), m_logo(QStringLiteral(":/assets/images/logo_zelvan_commerce_icon_foreground.png")),
+      m_controleur(new QVariantAnimation(this)) {
+    setObjectName(QStringLiteral("splash-page"));
+    setAccessibleName(QStringLiteral("ZelVan Rozududu"));
+    m_controleur->setStartValue(0.0);
+    m_controleur->setEndValue(1.0);
+    m_controleur->setDuration(dureeAnimationMs);
+    connect(m_controleur, &QVariantAnimation::valueChanged, this, [this] { update(); });
+    connectRetranslation();
+}
+
+qreal SplashPage::opaciteLogo() const {
+    const qreal t = m_controleur->currentValue().toReal();
+    return 0.85 + 0.15 * intervalle(t, 0.75, QEasingCurve::OutQuad);
+}
+
+qreal SplashPage::echelleLogo() const {
+    const qreal t = m_controleur->currentValue().toReal();
+    return 0.96 + 0.04 * intervalle(t, 0.80, QEasingCurve::OutCubic);
+}
+
+qreal SplashPage::decalageLogo() const {
+    const qreal t = m_controleur->currentValue().toReal();
+    return 0.01 * (1.0 - intervalle(t, 0.80, QEasingCurve::OutCubic));
+}
+
+int SplashPage::coteLogo(const QSize& zone) {
+    return qMin(192, int(0.7 * qMin(zone.width(), zone.height())));
+}
+
+void SplashPage::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.fillRect(rect(), FormStyle::bleuMarque());
+    if (m_logo.isNull()) {
+        return;
+    }
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.setRenderHint(QPainter::Antialiasing);
+    const int cote = coteLogo(size());
+    const QSize image = m_logo.size().scaled(cote, cote, Qt::KeepAspectRatio);
+    p.setOpacity(opaciteLogo());
+    p.translate(width() / 2.0, height() / 2.0 + decalageLogo() * image.height());
+    p.scale(echelleLogo(), echelleLogo());
+    p.drawPixmap(QRectF(-image.width() / 2.0, -image.height() / 2.0, image.width(), image.height()), m_logo,
+                 QRectF(m_logo.rect()));
+}
+
+void SplashPage::showEvent(QShowEvent* event) {
+    Page::showEvent(event);
+    if (!m_demarre) {
+        m_demarre = true;
+        demarrer();
+    }
+}
+
+void SplashPage::demarrer() {
+    connect(m_controleur, &QVariantAnimation::finished, this, [this] {
+        QTimer::singleShot(pauseApresAnimationMs, this, [this] { apresAnimation(); });
+    });
+    m_controleur->start();
+}
+
+void SplashPage::apresAnimation() {
+    if (m_transmis) {
+        return;
+    }
+    bool langueRequise = false;
+    try {
+        langueRequise = AppSettingsService::instance().choixLanguePremierLancementRequis();
+    } catch (const std::exception& erreur) {
+        // A failed read stops the flow: the splash stays until the next start.
+        qWarning().noquote() << "[splash] Lecture des paramètres impossible :" << erreur.what();
+        return;
+    }
+    if (langueRequise) {
+        demanderLangue();
+    } else {
+        demanderConsentement();
+    }
+}
+
+void SplashPage::demanderLangue() {
+    Navigator* navigator = Navigator::of(this);
+    if (!navigator) {
+        return;
+    }
+    QPointer<SplashPage> moi(this);
+    navigator->push(new LanguageOnboardingPage(AppSettingsService::instance()), [moi](const QVariant& resultat) {
+        if (moi && !moi->m_transmis && resultat.toBool()) {
+            moi->demanderConsentement();
+        }
+    });
+}
+
+void SplashPage::demanderConsentement() {
+    if (m_transmis) {
+        return;
+    }
+    bool accepte = false;
+    try {
+        accepte = AppSettingsService::instance().consentementJuridiqueActuelAccepte();
+    } catch (const std::exception& erreur) {
+        qWarning().noquote() << "[splash] Lecture des paramètres impossible :" << erreur.what();
+        return;
+    }
+    if (accepte) {
+        ouvrirPortail();
+        return;
+    }
+    Navigator* navigator = Navigator::of(this);
+    if (!navigator) {
+        return;
+    }
+    QPointer<SplashPage> moi(this);
+    navigator->push(new LegalConsentPage, [moi](const QVariant& resultat) {
+        if (moi && !moi->m_transmis && resultat.toBool()) {
+            moi->ouvrirPortail();
+        }
+    });
+}
+
+void SplashPage::ouvrirPortail() {
+    Navigator* navigator = Navigator::of(this);
+    if (m_transmis || !navigator) {
+        return;
+    }
+    m_transmis = true;
+    m_controleur->stop();
+    navigator->pushReplacement(new AuthGate);
+    // The gate fades in over the place the splash leaves.
+    QWidget* route = navigator->stack()->currentWidget();
+    auto* effet = new QGraphicsOpacityEffect(route);
+    effet->setOpacity(0.0);
+    route->setGraphicsEffect(effet);
+    auto* fondu = new QPropertyAnimation(effet, "opacity", route);
+    fondu->setDuration(dureeFonduMs);
+    fondu->setStartValue(0.0);
+    fondu->setEndValue(1.0);
+    fondu->setEasingCurve(QEasingCurve::InOutCubic);
+    QPointer<QWidget> cible(route);
+    connect(fondu, &QPropertyAnimation::finished, route, [cible] {
+        if (cible) {
+            cible->setGraphicsEffect(nullptr);
+        }
+    });
+    fondu->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+} // namespace zelvan

@@ -1,0 +1,118 @@
+#include "dashboard/ui/dashboard_page.h"
+
+#include "security/authentification_service.h"
+#include "security/security_context_service.h"
+#include "ui/card.h"
+#include "ui/centered_scroll_column.h"
+#include "ui/confirmation_dialog.h"
+#include "ui/form_style.h"
+#include "ui/icon_view.h"
+#include "ui/message_bar.h"
+#include "ui/styled_label.h"
+#include "ui/zelvan_module_scaffold.h"
+
+#include <QDebug>
+#include <QHBoxLayout>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace zelvan {
+
+DashboardPage::DashboardPage(QWidget* parent) : Page(parent) {
+    setObjectName(QStringLiteral("dashboard-page"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_cadre = new ZelvanModuleScaffold;
+    m_cadre->setBackVisible(false);
+    layout->addWidget(m_cadre);
+
+    auto* colonne = new CenteredScrollColumn(960);
+    colonne->setCentrageVertical(false);
+    colonne->setMarges(24, 28);
+    auto* carte = new Card;
+    carte->setObjectName(QStringLiteral("dashboard-welcome"));
+    auto* ligne = new QHBoxLayout;
+    ligne->setSpacing(18);
+    auto* icone = new IconView(Icones::Icone::Magasin, 48);
+    ligne->addWidget(icone, 0, Qt::AlignTop);
+    auto* textes = new QVBoxLayout;
+    textes->setSpacing(6);
+    m_bienvenue = new StyledLabel;
+    m_bienvenue->setObjectName(QStringLiteral("dashboard-welcome-title"));
+    m_bienvenue->setTaille(20, QFont::Bold);
+    m_identite = new StyledLabel({}, StyledLabel::Role::Secondaire);
+    m_identite->setObjectName(QStringLiteral("dashboard-user"));
+    m_identite->setTaille(12);
+    m_contexte = new StyledLabel({}, StyledLabel::Role::Primaire);
+    m_contexte->setObjectName(QStringLiteral("dashboard-context"));
+    m_contexte->setTaille(12, QFont::DemiBold);
+    textes->addWidget(m_bienvenue);
+    textes->addWidget(m_identite);
+    textes->addWidget(m_contexte);
+    ligne->addLayout(textes, 1);
+    carte->contenu()->addLayout(ligne);
+    colonne->colonne()->addWidget(carte);
+    m_cadre->setBody(colonne);
+
+    m_cadre->addAction(QStringLiteral("dashboard-sign-out"), Icones::icone(Icones::Icone::Deconnexion, Qt::white),
+                       QString(), [this] { demanderDeconnexion(); });
+
+    // The statistics wait for the rights to be current.
+    try {
+        SecurityContextService::instance().recharger();
+    } catch (const std::exception& erreur) {
+        qWarning().noquote() << "[tableau de bord] Rechargement des droits impossible :" << erreur.what();
+    }
+    m_droitsRecharges = true;
+    connect(&SecurityContextService::instance().session(), &AuthSessionNotifier::changed, this,
+            [this] { majIdentite(); }, Qt::QueuedConnection);
+    connectRetranslation();
+}
+
+void DashboardPage::retranslate() {
+    m_cadre->setTitle(tr2(QStringLiteral("Tableau de bord"), QStringLiteral("Dashboard")));
+    if (auto* bouton = m_cadre->findChild<QToolButton*>(QStringLiteral("dashboard-sign-out"))) {
+        const QString texte = tr2(QStringLiteral("Déconnexion"), QStringLiteral("Sign out"));
+        bouton->setToolTip(texte);
+        bouton->setAccessibleName(texte);
+    }
+    majIdentite();
+}
+
+void DashboardPage::majIdentite() {
+    const std::optional<AuthResult> courant = SecurityContextService::instance().courant();
+    const QString nom = courant ? courant->utilisateur.nomComplet : QString();
+    m_bienvenue->setText(nom.isEmpty() ? tr2(QStringLiteral("Bienvenue"), QStringLiteral("Welcome"))
+                                       : tr2(QStringLiteral("Bienvenue, %1"), QStringLiteral("Welcome, %1")).arg(nom));
+    m_identite->setText(courant ? QStringLiteral("%1 · %2").arg(courant->utilisateur.nomUtilisateur, courant->role.nom)
+                                : QString());
+    m_contexte->setText(courant ? QStringLiteral("%1 — %2").arg(courant->entreprise.nomAffiche(),
+                                                              courant->etablissementActif.nom)
+                                : QString());
+}
+
+void DashboardPage::demanderDeconnexion() {
+    ConfirmationDialog::demander(
+        this, tr2(QStringLiteral("Déconnexion"), QStringLiteral("Sign out")),
+        tr2(QStringLiteral("Voulez-vous vraiment vous déconnecter ?"),
+            QStringLiteral("Do you really want to sign out?")),
+        tr2(QStringLiteral("Se déconnecter"), QStringLiteral("Sign out")),
+        tr2(QStringLiteral("Annuler"), QStringLiteral("Cancel")), [this](bool confirme) {
+            if (confirme) {
+                deconnecter();
+            }
+        });
+}
+
+void DashboardPage::deconnecter() {
+    try {
+        AuthentificationService::instance().deconnecter();
+    } catch (const std::exception& erreur) {
+        MessageBar::show(this,
+                         tr2(QStringLiteral("Déconnexion impossible : "), QStringLiteral("Unable to sign out: ")) +
+                             QString::fromUtf8(erreur.what()),
+                         MessageBar::Kind::Error);
+    }
+}
+
+} // namespace zelvan

@@ -1,0 +1,222 @@
+#include "security/ui/auth_gate.h"
+
+#include "dashboard/ui/dashboard_page.h"
+#include "security/authentification_service.h"
+#include "security/ui/changer_mot_de_passe_obligatoire_page.h"
+#include "security/ui/initialisation_administrateur_page.h"
+#include "security/ui/login_page.h"
+#include "ui/circular_progress.h"
+#include "ui/form_style.h"
+#include "ui/icon_view.h"
+#include "ui/primary_button.h"
+#include "ui/styled_label.h"
+
+#include <QPainter>
+#include <QPointer>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace zelvan {
+
+namespace {
+
+// The loading screen: plain and dark, a progress indicator in the middle.
+class ChargementAuthentification : public QWidget {
+public:
+    ChargementAuthentification() {
+        setObjectName(QStringLiteral("auth-loading"));
+        auto* layout = new QVBoxLayout(this);
+        auto* indicateur = new CircularProgress(44);
+        indicateur->setCouleur(Qt::white);
+        layout->addStretch(1);
+        layout->addWidget(indicateur, 0, Qt::AlignCenter);
+        layout->addStretch(1);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.fillRect(rect(), QColor(0x0B, 0x12, 0x20));
+    }
+};
+
+// The start-up failure with its retry.
+class ErreurDemarrage : public QWidget {
+public:
+    ErreurDemarrage(std::function<void()> reessayer) {
+        setObjectName(QStringLiteral("auth-error"));
+        setAutoFillBackground(true);
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(32, 32, 32, 32);
+        layout->setSpacing(18);
+        auto* icone = new IconView(Icones::Icone::Erreur, 48);
+        icone->setCouleur(FormStyle::rougeMarque());
+        m_message = new StyledLabel;
+        m_message->setObjectName(QStringLiteral("auth-error-message"));
+        m_message->setAlignment(Qt::AlignCenter);
+        m_message->setTaille(13);
+        m_message->setMaximumWidth(560);
+        m_bouton = new PrimaryButton;
+        m_bouton->setObjectName(QStringLiteral("auth-retry"));
+        m_bouton->setIcone(Icones::Icone::Actualiser);
+        QObject::connect(m_bouton, &QPushButton::clicked, m_bouton, [reessayer = std::move(reessayer)] {
+            reessayer();
+        });
+        layout->addStretch(1);
+        layout->addWidget(icone, 0, Qt::AlignCenter);
+        layout->addWidget(m_message, 0, Qt::AlignCenter);
+        layout->addWidget(m_bouton, 0, Qt::AlignCenter);
+        layout->addStretch(1);
+    }
+
+    void afficher(const QString& message, const QString& reessayer) {
+        m_message->setText(message);
+        m_bouton->setText(reessayer);
+    }
+
+private:
+    StyledLabel* m_message;
+    PrimaryButton* m_bouton;
+};
+
+} // namespace
+
+AuthGate::AuthGate(QWidget* parent)
+    : Page(parent), m_auth(AuthentificationService::instance()), m_layout(new QVBoxLayout(this)) {
+    setObjectName(QStringLiteral("auth-gate"));
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    // Listen before resolving, so that a sign-in published meanwhile is not missed.
+    connect(&m_auth.session(), &AuthSessionNotifier::changed, this, &AuthGate::authentificationModifiee,
+            Qt::QueuedConnection);
+    afficher(EtatDemarrage::chargement, true);
+    connectRetranslation();
+    QTimer::singleShot(0, this, &AuthGate::resoudreDemarrage);
+}
+
+AuthGate::~AuthGate() { m_present = false; }
+
+void AuthGate::resoudreDemarrage() {
+    if (!m_present) {
+        return;
+    }
+    const quint64 resolution = ++m_resolution;
+    m_messageErreur.reset();
+    afficher(EtatDemarrage::chargement);
+    try {
+        if (m_auth.initialisationRequise()) {
+            m_entrepriseAInitialiser.reset();
+            afficher(EtatDemarrage::initialisation, true);
+            return;
+        }
+        const std::optional<AuthResult> restauree = m_auth.restaurerSession();
+        if (!m_present || resolution != m_resolution) {
+            return;
+        }
+        if (!restauree) {
+            afficher(EtatDemarrage::connexion);
+            return;
+        }
+        appliquerResultat(*restauree);
+    } catch (const std::exception& erreur) {
+        if (!m_present) {
+            return;
+        }
+        m_messageErreur = tr2(QStringLiteral("Impossible d’initialiser l’application : "),
+                              QStringLiteral("Unable to initialize the application: ")) +
+                          QString::fromUtf8(erreur.what());
+        afficher(EtatDemarrage::erreur, true);
+    }
+}
+
+void AuthGate::appliquerResultat(const AuthResult& resultat) {
+    if (!m_present) {
+        return;
+    }
+    m_entrepriseAInitialiser.reset();
+    m_messageErreur.reset();
+    afficher(resultat.utilisateur.doitChangerMotDePasse ? EtatDemarrage::changementMotDePasse
+                                                        : EtatDemarrage::authentifie);
+}
+
+void AuthGate::initialiserEntreprise(qint64 entrepriseId) {
+    if (!m_present) {
+        return;
+    }
+    m_entrepriseAInitialiser = entrepriseId;
+    m_messageErreur.reset();
+    afficher(EtatDemarrage::initialisation, true);
+}
+
+void AuthGate::authentificationModifiee() {
+    if (!m_present) {
+        return;
+    }
+    const std::optional<AuthResult> courant = m_auth.session().value();
+    if (!courant) {
+        resoudreDemarrage();
+    } else {
+        appliquerResultat(*courant);
+    }
+}
+
+void AuthGate::afficher(EtatDemarrage etat, bool reconstruire) {
+    // The same state again keeps its screen (a result applied twice changes nothing).
+    if (etat == m_etat && m_ecran && !reconstruire) {
+        return;
+    }
+    m_etat = etat;
+    if (m_ecran) {
+        m_layout->removeWidget(m_ecran);
+        m_ecran->hide();
+        m_ecran->deleteLater();
+    }
+    m_ecran = construireEcran(etat);
+    m_layout->addWidget(m_ecran);
+    m_ecran->show();
+    retranslate();
+    emit etatChange(etat);
+}
+
+QWidget* AuthGate::construireEcran(EtatDemarrage etat) {
+    QPointer<AuthGate> moi(this);
+    auto appliquer = [moi](const AuthResult& resultat) {
+        if (moi) {
+            moi->appliquerResultat(resultat);
+        }
+    };
+    switch (etat) {
+    case EtatDemarrage::chargement:
+        return new ChargementAuthentification;
+    case EtatDemarrage::initialisation:
+        return new InitialisationAdministrateurPage(m_auth, appliquer, m_entrepriseAInitialiser);
+    case EtatDemarrage::connexion:
+        return new LoginPage(m_auth, appliquer, [moi](qint64 entrepriseId) {
+            if (moi) {
+                moi->initialiserEntreprise(entrepriseId);
+            }
+        });
+    case EtatDemarrage::changementMotDePasse:
+        return new ChangerMotDePasseObligatoirePage(m_auth, appliquer);
+    case EtatDemarrage::authentifie:
+        return new DashboardPage;
+    case EtatDemarrage::erreur:
+        return new ErreurDemarrage([moi] {
+            if (moi) {
+                moi->resoudreDemarrage();
+            }
+        });
+    }
+    return new QWidget;
+}
+
+void AuthGate::retranslate() {
+    if (m_etat == EtatDemarrage::erreur) {
+        if (auto* erreur = dynamic_cast<ErreurDemarrage*>(m_ecran.data())) {
+            erreur->afficher(m_messageErreur.value_or(tr2(QStringLiteral("Erreur inconnue."),
+                                                          QStringLiteral("Unknown error."))),
+                             tr2(QStringLiteral("Réessayer"), QStringLiteral("Retry")));
+        }
+    }
+}
+
+} // namespace zelvan

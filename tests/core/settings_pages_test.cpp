@@ -1,0 +1,127 @@
+#include "app/zelvan_stock_pro.h"
+#include "core/app_settings_service.h"
+#include "core/database_helper.h"
+#include "core/ui/apparence_settings_page.h"
+#include "core/ui/language_settings_page.h"
+#include "security/permission_authorizer.h"
+#include "security/permission_refusee_exception.h"
+#include "support/attente.h"
+#include "support/test_environment.h"
+#include "ui/message_bar.h"
+#include "ui/navigator.h"
+
+#include <QRadioButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace zelvan;
+
+namespace {
+
+// Grants every code, or refuses every code, and records what was asked.
+class AutorisationFixe : public PermissionAuthorizer {
+public:
+    explicit AutorisationFixe(bool accorder) : m_accorder(accorder) {}
+    void exiger(const QString& code) override {
+        demandes << code;
+        if (!m_accorder) {
+            throw PermissionRefuseeException();
+        }
+    }
+    QStringList demandes;
+
+private:
+    bool m_accorder;
+};
+
+QRadioButton* option(QWidget* page, const QString& nom) { return page->findChild<QRadioButton*>(nom); }
+
+class SettingsPagesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        zelvan::test::nouveauDossierPourInstancePartagee();
+        MessageBar::setDisplayDurationMs(60000);
+        root.show();
+    }
+    ZelvanStockPro root{[] { return new QWidget; }};
+};
+
+} // namespace
+
+TEST_F(SettingsPagesTest, AppearanceSelectsTheStoredThemeAndNoneForAnUnknownOne) {
+    AutorisationFixe accorde(true);
+    AppSettingsService service(DatabaseHelper::instance(), &accorde);
+    struct Cas {
+        std::optional<QString> stocke;
+        QString coche;
+    };
+    const Cas cas[] = {{std::nullopt, QStringLiteral("systeme")},
+                       {QStringLiteral("sombre"), QStringLiteral("sombre")},
+                       {QStringLiteral("clair"), QStringLiteral("clair")},
+                       {QStringLiteral("Sombre"), QString()}};
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.stocke.value_or(QStringLiteral("(absent)")).toStdString());
+        if (c.stocke) {
+            service.enregistrer(QStringLiteral("apparence.theme"), *c.stocke);
+        }
+        auto* page = new ApparenceSettingsPage(service);
+        root.navigator()->push(page);
+        EXPECT_FALSE(page->chargement());
+        for (const QString& valeur : {QStringLiteral("systeme"), QStringLiteral("clair"), QStringLiteral("sombre")}) {
+            EXPECT_EQ(option(page, QStringLiteral("theme-option-") + valeur)->isChecked(), valeur == c.coche)
+                << valeur.toStdString();
+        }
+        root.navigator()->pop();
+    }
+}
+
+TEST_F(SettingsPagesTest, ChoosingDarkStoresItAndSwitchesTheTheme) {
+    AutorisationFixe accorde(true);
+    AppSettingsService service(DatabaseHelper::instance(), &accorde);
+    auto* page = new ApparenceSettingsPage(service);
+    root.navigator()->push(page);
+    QTest::mouseClick(option(page, QStringLiteral("theme-option-sombre")), Qt::LeftButton);
+    EXPECT_EQ(service.lire(QStringLiteral("apparence.theme")), QStringLiteral("sombre"));
+    EXPECT_EQ(service.themeNotifier().value(), ThemeMode::Dark);
+    EXPECT_EQ(page->selection(), QStringLiteral("sombre"));
+    EXPECT_TRUE(option(page, QStringLiteral("theme-option-sombre"))->isChecked());
+    EXPECT_TRUE(accorde.demandes.contains(QStringLiteral("parametres.modifier")));
+}
+
+TEST_F(SettingsPagesTest, RefusedThemeSaveKeepsTheSelectionAndTheTheme) {
+    AutorisationFixe refuse(false);
+    AppSettingsService service(DatabaseHelper::instance(), &refuse);
+    auto* page = new ApparenceSettingsPage(service);
+    root.navigator()->push(page);
+    QTest::mouseClick(option(page, QStringLiteral("theme-option-sombre")), Qt::LeftButton);
+    EXPECT_FALSE(service.lire(QStringLiteral("apparence.theme")).has_value());
+    EXPECT_EQ(service.themeNotifier().value(), ThemeMode::System);
+    EXPECT_TRUE(option(page, QStringLiteral("theme-option-systeme"))->isChecked());
+    EXPECT_FALSE(option(page, QStringLiteral("theme-option-sombre"))->isChecked());
+    ASSERT_NE(MessageBar::of(page, false), nullptr);
+    EXPECT_EQ(MessageBar::of(page, false)->message(), PermissionRefuseeException::messageRefus());
+}
+
+TEST_F(SettingsPagesTest, LanguagePageSavesAnotherLanguageOnlyAndRedrawsInPlace) {
+    auto& service = AppSettingsService::instance();
+    auto* page = new LanguageSettingsPage(service);
+    root.navigator()->push(page);
+    EXPECT_TRUE(option(page, QStringLiteral("language-setting-fr"))->isChecked());
+
+    // The language in force: nothing stored, no message.
+    QTest::mouseClick(option(page, QStringLiteral("language-setting-fr")), Qt::LeftButton);
+    EXPECT_FALSE(service.lire(QStringLiteral("apparence.langue")).has_value());
+    EXPECT_EQ(MessageBar::of(page, false), nullptr);
+
+    QTest::mouseClick(option(page, QStringLiteral("language-setting-en")), Qt::LeftButton);
+    EXPECT_EQ(service.lire(QStringLiteral("apparence.langue")), QStringLiteral("en"));
+    EXPECT_EQ(service.languageNotifier().value(), QStringLiteral("en"));
+    ASSERT_NE(MessageBar::of(page, false), nullptr);
+    EXPECT_EQ(MessageBar::of(page, false)->message(), QStringLiteral("Language saved."));
+    EXPECT_TRUE(option(page, QStringLiteral("language-setting-en"))->isChecked());
+    EXPECT_EQ(root.navigator()->current(), page);
+
+    // A change made elsewhere moves the selection too.
+    service.enregistrerLangue(QStringLiteral("fr"));
+    EXPECT_TRUE(option(page, QStringLiteral("language-setting-fr"))->isChecked());
+}
