@@ -74,7 +74,11 @@ EnterpriseContextService& AppSettingsService::contexte() {
 SynchronisationOutboxService& AppSettingsService::outbox() {
     std::lock_guard lock(m_outboxMutex);
     if (!m_outbox) {
-        m_outbox = std::make_unique<SynchronisationOutboxService>(m_db, m_authorizer);
+        m_outbox = std::make_unique<SynchronisationOutboxService>(&m_db, m_authorizer);
+        m_outbox->setUtilisateurCourant([]() -> std::optional<qint64> {
+            const auto session = SecurityContextService::instance().courant();
+            return session ? session->utilisateur.id : std::nullopt;
+        });
     }
     return *m_outbox;
 }
@@ -132,7 +136,7 @@ void AppSettingsService::enqueueParametreSiMetier(DatabaseExecutor& txn, const Q
     }
     const EnterpriseContext actif = contexte().exigerAvecExecutor(txn);
     outbox().enqueue(cle, QStringLiteral("businessSetting"), actif.entrepriseId(), actif.etablissementId(), txn,
-                     SyncOperation::update,
+                     SyncOperation::Update,
                      QVariantMap{{QStringLiteral("cle"), cle},
                                  {QStringLiteral("valeur"), valeur},
                                  {QStringLiteral("dateModification"), horodatage}});
@@ -329,10 +333,10 @@ void AppSettingsService::enregistrerBoutique(const BoutiqueSettings& boutique) {
             throw StateError(QStringLiteral("Identité commerciale active introuvable."));
         }
         outbox().enqueue(ligneEntreprise->value(QStringLiteral("uuid")).toString(), QStringLiteral("enterprise"),
-                         actif.entrepriseId(), actif.etablissementId(), txn, SyncOperation::update, *ligneEntreprise);
+                         actif.entrepriseId(), actif.etablissementId(), txn, SyncOperation::Update, *ligneEntreprise);
         outbox().enqueue(ligneEtablissement->value(QStringLiteral("uuid")).toString(),
                          QStringLiteral("establishment"), actif.entrepriseId(), actif.etablissementId(), txn,
-                         SyncOperation::update, *ligneEtablissement);
+                         SyncOperation::Update, *ligneEtablissement);
     });
     contexte().charger();
 }

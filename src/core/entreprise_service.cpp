@@ -7,12 +7,17 @@
 #include "security/security_context_service.h"
 #include "sync/synchronisation_outbox_service.h"
 
-#include <QUuid>
+#include "core/uuid_local.h"
 
 namespace zelvan {
 
 namespace {
 const QString kModifier = QStringLiteral("parametres.modifier");
+
+std::optional<qint64> utilisateurConnecte() {
+    const auto session = SecurityContextService::instance().courant();
+    return session ? session->utilisateur.id : std::nullopt;
+}
 }
 
 EntrepriseService::EntrepriseService() : EntrepriseService(DatabaseHelper::instance()) {}
@@ -20,7 +25,9 @@ EntrepriseService::EntrepriseService() : EntrepriseService(DatabaseHelper::insta
 EntrepriseService::EntrepriseService(DatabaseHelper& databaseHelper, PermissionAuthorizer* permissionAuthorizer)
     : m_db(databaseHelper),
       m_authorizer(permissionAuthorizer),
-      m_outbox(std::make_unique<SynchronisationOutboxService>(databaseHelper, permissionAuthorizer)) {}
+      m_outbox(std::make_unique<SynchronisationOutboxService>(&databaseHelper, permissionAuthorizer)) {
+    m_outbox->setUtilisateurCourant(&utilisateurConnecte);
+}
 
 EntrepriseService::~EntrepriseService() = default;
 
@@ -50,7 +57,7 @@ Entreprise EntrepriseService::ajouterEntreprise(const Entreprise& entreprise) {
     Entreprise nouvelle = entreprise;
     const QDateTime maintenant = QDateTime::currentDateTime();
     nouvelle.id.reset();
-    nouvelle.uuid = entreprise.uuid.trimmed().isEmpty() ? QUuid::createUuid().toString(QUuid::WithoutBraces)
+    nouvelle.uuid = entreprise.uuid.trimmed().isEmpty() ? genererUuidLocal()
                                                          : entreprise.uuid.trimmed();
     nouvelle.dateCreation = maintenant;
     nouvelle.dateModification = maintenant;
@@ -90,7 +97,7 @@ void EntrepriseService::modifierEntreprise(const Entreprise& entreprise) {
                 throw StateError(QStringLiteral("Entreprise introuvable."));
             }
             m_outbox->enqueue(stockee->value(QStringLiteral("uuid")).toString(), QStringLiteral("enterprise"), actif.entrepriseId(),
-                              actif.etablissementId(), txn, SyncOperation::update, *stockee);
+                              actif.etablissementId(), txn, SyncOperation::Update, *stockee);
         }
         return *avant;
     });

@@ -7,12 +7,17 @@
 #include "security/security_context_service.h"
 #include "sync/synchronisation_outbox_service.h"
 
-#include <QUuid>
+#include "core/uuid_local.h"
 
 namespace zelvan {
 
 namespace {
 const QString kModifier = QStringLiteral("parametres.modifier");
+
+std::optional<qint64> utilisateurConnecte() {
+    const auto session = SecurityContextService::instance().courant();
+    return session ? session->utilisateur.id : std::nullopt;
+}
 }
 
 EtablissementService::EtablissementService() : EtablissementService(DatabaseHelper::instance()) {}
@@ -20,7 +25,9 @@ EtablissementService::EtablissementService() : EtablissementService(DatabaseHelp
 EtablissementService::EtablissementService(DatabaseHelper& databaseHelper, PermissionAuthorizer* permissionAuthorizer)
     : m_db(databaseHelper),
       m_authorizer(permissionAuthorizer),
-      m_outbox(std::make_unique<SynchronisationOutboxService>(databaseHelper, permissionAuthorizer)) {}
+      m_outbox(std::make_unique<SynchronisationOutboxService>(&databaseHelper, permissionAuthorizer)) {
+    m_outbox->setUtilisateurCourant(&utilisateurConnecte);
+}
 
 EtablissementService::~EtablissementService() = default;
 
@@ -57,7 +64,7 @@ Etablissement EtablissementService::ajouterEtablissement(const Etablissement& et
     Etablissement nouveau = etablissement;
     const QDateTime maintenant = QDateTime::currentDateTime();
     nouveau.id.reset();
-    nouveau.uuid = etablissement.uuid.trimmed().isEmpty() ? QUuid::createUuid().toString(QUuid::WithoutBraces)
+    nouveau.uuid = etablissement.uuid.trimmed().isEmpty() ? genererUuidLocal()
                                                            : etablissement.uuid.trimmed();
     nouveau.dateCreation = maintenant;
     nouveau.dateModification = maintenant;
@@ -113,7 +120,7 @@ void EtablissementService::modifierEtablissement(const Etablissement& etablissem
                 throw StateError(QStringLiteral("Établissement introuvable."));
             }
             m_outbox->enqueue(stocke->value(QStringLiteral("uuid")).toString(), QStringLiteral("establishment"), actif.entrepriseId(),
-                              actif.etablissementId(), txn, SyncOperation::update, *stocke);
+                              actif.etablissementId(), txn, SyncOperation::Update, *stocke);
         }
         return *avant;
     });

@@ -1,5 +1,6 @@
 #include "core/app_settings_service.h"
 #include "core/argument_invalide_error.h"
+#include "core/zelvan_exception.h"
 #include "core/enterprise_context_service.h"
 #include "organisation_de_test.h"
 #include "security/permission_refusee_exception.h"
@@ -366,4 +367,112 @@ TEST_F(Reglages, ConcurrentFirstRequestsShareOneIdentifier) {
         EXPECT_EQ(lu, lus.front());
     }
     EXPECT_EQ(lire(QStringLiteral("licence.identifiantAppareil")), lus.front());
+}
+
+namespace {
+// The synchronisation mode of the default pair set to hybrid, so that the outbox writes.
+class ReglagesSynchronises : public Reglages {
+protected:
+    ReglagesSynchronises() {
+        stocker(QStringLiteral("synchronisation.mode.1.1"), QStringLiteral("hybride"));
+    }
+    SqlRows evenements() {
+        return base.db().rawQuery(QStringLiteral(
+            "SELECT entityType, entityId, operation, payload, entrepriseId, etablissementId FROM sync_outbox ORDER BY id"));
+    }
+};
+} // namespace
+
+TEST_F(ReglagesSynchronises, BusinessKeysReachTheOutboxWithTheirRow) {
+    reglages.enregistrerDevise(QStringLiteral("XAF"));
+    reglages.enregistrer(QStringLiteral("impression.largeur"), 58);  // not a business key
+    const auto rows = evenements();
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0].value(QStringLiteral("entityType")).toString(), QStringLiteral("businessSetting"));
+    EXPECT_EQ(rows[0].value(QStringLiteral("entityId")).toString(), QStringLiteral("devise.code"));
+    EXPECT_EQ(rows[0].value(QStringLiteral("operation")).toString(), QStringLiteral("update"));
+    EXPECT_EQ(rows[0].value(QStringLiteral("entrepriseId")).toLongLong(), 1);
+    EXPECT_EQ(rows[0].value(QStringLiteral("etablissementId")).toLongLong(), 1);
+    const QString payload = rows[0].value(QStringLiteral("payload")).toString();
+    EXPECT_TRUE(payload.contains(QStringLiteral(R"("cle":"devise.code")"))) << payload.toStdString();
+    EXPECT_TRUE(payload.contains(QStringLiteral(R"("valeur":"XAF")"))) << payload.toStdString();
+    const QString date = base.db()
+                             .scalar(QStringLiteral("SELECT dateModification FROM parametres WHERE cle = 'devise.code'"))
+                             ->toString();
+    EXPECT_TRUE(payload.contains(QStringLiteral(R"("dateModification":")") + date)) << "one timestamp for both";
+    EXPECT_EQ(reglages.chargerDevise(), QStringLiteral("XAF"));
+}
+
+TEST_F(ReglagesSynchronises, AFailingOutboxRollsTheKeyBack) {
+    reglages.enregistrerDevise(QStringLiteral("XAF"));
+    base.db().execute(QStringLiteral("CREATE TRIGGER refus_outbox BEFORE INSERT ON sync_outbox "
+                                     "BEGIN SELECT RAISE(ABORT, 'outbox indisponible'); END"));
+    EXPECT_ANY_THROW(reglages.enregistrerDevise(QStringLiteral("EUR")));
+    EXPECT_EQ(reglages.chargerDevise(), QStringLiteral("XAF"));
+    EXPECT_EQ(evenements().size(), 1);
+}
+
+TEST_F(ReglagesSynchronises, WithoutAnActiveEstablishmentABusinessKeyIsNotSaved) {
+    reglages.enregistrerDevise(QStringLiteral("XAF"));
+    base.db().execute(QStringLiteral("UPDATE etablissements SET actif = 0"));
+    try {
+        reglages.enregistrerDevise(QStringLiteral("EUR"));
+        ADD_FAILURE();
+    } catch (const StateError& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Aucun établissement actif disponible."));
+    }
+    EXPECT_EQ(reglages.chargerDevise(), QStringLiteral("XAF"));
+    EXPECT_EQ(evenements().size(), 1);
+    // Other keys need no context.
+    EXPECT_NO_THROW(reglages.enregistrer(QStringLiteral("impression.largeur"), 80));
+}
+
+TEST_F(ReglagesSynchronises, ShopIdentityIsWrittenToTheActiveRowsAndQueued) {
+    EnterpriseContextService contexte(base.helper());
+    AppSettingsService boutique(base.helper(), &autorisations, &contexte);
+    QSignalSpy publie(&contexte.contexte(), &EnterpriseContextNotifier::changed);
+    BoutiqueSettings b;
+    b.nomCommercial = QStringLiteral("  Chez Awa ");
+    b.raisonSociale = QString();
+    b.nomEtablissement = QString();
+    b.telephone = QStringLiteral(" 699 ");
+    b.logoPath = QStringLiteral(" /logo.png ");
+    b.rccm = QStringLiteral("RC/DLA");
+    boutique.enregistrerBoutique(b);
+    EXPECT_EQ(publie.count(), 1) << "the new names are published after the commit";
+
+    const auto lu = boutique.chargerBoutique();
+    EXPECT_EQ(lu.nomCommercial, QStringLiteral("Chez Awa"));
+    EXPECT_EQ(lu.raisonSociale, QStringLiteral("Chez Awa")) << "an empty legal name takes the trading name";
+    EXPECT_EQ(lu.nomEtablissement, QStringLiteral("Chez Awa"));
+    EXPECT_EQ(lu.telephone, QStringLiteral("699"));
+    EXPECT_EQ(lu.logoPath, QStringLiteral(" /logo.png "));
+    EXPECT_EQ(lu.rccm, QStringLiteral("RC/DLA"));
+
+    const auto rows = evenements();
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows[0].value(QStringLiteral("entityType")).toString(), QStringLiteral("enterprise"));
+    EXPECT_EQ(rows[0].value(QStringLiteral("entityId")).toString(), QStringLiteral("00000000-0000-4000-8000-000000000001"));
+    EXPECT_FALSE(rows[0].value(QStringLiteral("payload")).toString().contains(QStringLiteral("logoPath")));
+    EXPECT_EQ(rows[1].value(QStringLiteral("entityType")).toString(), QStringLiteral("establishment"));
+    EXPECT_TRUE(rows[1].value(QStringLiteral("payload")).toString().contains(
+        QStringLiteral(R"("entrepriseUuid":"00000000-0000-4000-8000-000000000001")")));
+}
+
+TEST_F(Reglages, ShopIdentityFallsBackToItsLegacyKeysWithoutAnActiveEstablishment) {
+    base.db().execute(QStringLiteral("UPDATE etablissements SET telephone = '', email = 'et@x.cm'"));
+    base.db().execute(QStringLiteral("UPDATE entreprises SET telephone = '233', email = 'en@x.cm'"));
+    auto b = reglages.chargerBoutique();
+    EXPECT_EQ(b.telephone, QStringLiteral("233")) << "a blank establishment phone shows the enterprise's";
+    EXPECT_EQ(b.email, QStringLiteral("et@x.cm"));
+
+    base.db().execute(QStringLiteral("UPDATE etablissements SET actif = 0"));
+    base.db().execute(QStringLiteral("DELETE FROM parametres WHERE cle LIKE 'boutique.%'"));
+    stocker(QStringLiteral("boutique.numeroFiscal"), QStringLiteral("M0123"));
+    b = reglages.chargerBoutique();
+    EXPECT_EQ(b.nomCommercial, QStringLiteral("ZelVan Rozududu"));
+    EXPECT_EQ(b.niu, QStringLiteral("M0123"));
+    EXPECT_EQ(b.raisonSociale, QString());
+    EXPECT_EQ(b.nomEtablissement, QString());
+    EXPECT_THROW(reglages.enregistrerBoutique(b), StateError);
 }

@@ -265,3 +265,37 @@ TEST_F(Organisation, DeactivatingTheActiveEstablishmentMovesTheContextInTheSameT
     autorisations.retirer(kModifier);
     EXPECT_THROW(etablissements.modifierEtablissement(second), PermissionRefuseeException);
 }
+
+TEST_F(Organisation, OnlyEditsOfTheActivePairAreQueued) {
+    base.db().execute(QStringLiteral("INSERT OR REPLACE INTO parametres (cle, valeur, dateModification) "
+                                     "VALUES ('synchronisation.mode.1.1', 'hybride', '2026-01-01T08:00:00.000')"));
+    const auto evenements = [&] {
+        return base.db().rawQuery(QStringLiteral("SELECT entityType, entityId, payload FROM sync_outbox ORDER BY id"));
+    };
+    auto autre = entreprises.ajouterEntreprise(nouvelle(QStringLiteral("Autre"), {}));
+    auto depot = etablissements.ajouterEtablissement(nouvel(1, QStringLiteral("DEP"), QStringLiteral("Dépôt")));
+    EXPECT_TRUE(evenements().isEmpty()) << "additions are never queued";
+
+    autre.ville = QStringLiteral("Yaoundé");
+    entreprises.modifierEntreprise(autre);
+    depot.responsable = QStringLiteral("Bob");
+    etablissements.modifierEtablissement(depot);
+    EXPECT_TRUE(evenements().isEmpty()) << "edits outside the active pair are not queued";
+
+    auto active = entreprises.recupererEntreprises();
+    const auto it = std::find_if(active.begin(), active.end(), [](const Entreprise& e) { return e.id == 1; });
+    ASSERT_NE(it, active.end());
+    it->ville = QStringLiteral("Douala");
+    entreprises.modifierEntreprise(*it);
+    auto principal = etablissements.recupererEtablissements(1).first();
+    principal.telephone = QStringLiteral("699");
+    etablissements.modifierEtablissement(principal);
+
+    const auto rows = evenements();
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows[0].value(QStringLiteral("entityType")).toString(), QStringLiteral("enterprise"));
+    EXPECT_EQ(rows[0].value(QStringLiteral("entityId")).toString(), it->uuid);
+    EXPECT_TRUE(rows[0].value(QStringLiteral("payload")).toString().contains(QStringLiteral(R"("ville":"Douala")")));
+    EXPECT_EQ(rows[1].value(QStringLiteral("entityType")).toString(), QStringLiteral("establishment"));
+    EXPECT_TRUE(rows[1].value(QStringLiteral("payload")).toString().contains(QStringLiteral(R"("telephone":"699")")));
+}
