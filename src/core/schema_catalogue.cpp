@@ -1297,7 +1297,7 @@ QList<TableSchema> construire() {
                       text(QStringLiteral("lastSyncAtUtc")),
                       text(QStringLiteral("lastSuccessAtUtc")),
                       text(QStringLiteral("lastError")),
-                      integer(QStringLiteral("serverAvailable")).nn().def(QStringLiteral("0"))},
+                      integer(QStringLiteral("serverAvailable"))},
                      {QStringLiteral("entrepriseId"), QStringLiteral("etablissementId")},
                      {}, {}, {}};
     t << TableSchema{QStringLiteral("sync_bootstrap_checkpoint"), 37, 38, 17,

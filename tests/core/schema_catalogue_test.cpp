@@ -270,6 +270,17 @@ TEST_F(DatabaseTest, CatalogueMatchesWhatSqliteReports) {
                 ++clesAutoIncrement;
         }
 
+        // Checks: each one is part of the stored definition of the table.
+        const QString definition =
+            db.scalar(QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = ?"), {t.nom})->toString();
+        for (const auto& c : t.colonnes) {
+            if (!c.check.isEmpty()) {
+                EXPECT_TRUE(definition.contains(QStringLiteral("CHECK(%1)").arg(c.check))) << c.nom.toStdString();
+            }
+        }
+        for (const auto& c : t.checks)
+            EXPECT_TRUE(definition.contains(QStringLiteral("CHECK (%1)").arg(c))) << c.toStdString();
+
         // References: every one points at `id` with its delete rule.
         QSet<QString> refsBase;
         for (const auto& row : db.rawQuery(QStringLiteral("PRAGMA foreign_key_list(%1)").arg(t.nom))) {
