@@ -36,6 +36,7 @@ protected:
         reglages->enregistrerLangue(QStringLiteral("en"));
         reglages->enregistrerConsentementJuridique();
         identifiant = reglages->identifiantAppareil();
+        permissionsInitiales = compter(QStringLiteral("permissions"));
         auth->creerPremierAdministrateur(kMotDePasse, 1, 1, kMotDePasse, QStringLiteral("Awa Admin"),
                                          QStringLiteral("awa"));
         ASSERT_TRUE(session->estConnecte());
@@ -87,7 +88,8 @@ protected:
                 }
                 QVariant valeur;
                 if (!c.reference.isEmpty()) {
-                    valeur = 1;
+                    // A transfer's two establishments must differ; the filled table holds a second one.
+                    valeur = c.nom.contains(QStringLiteral("Destination")) ? 2 : 1;
                 } else if (c.check.contains(QStringLiteral(" IN "), Qt::CaseInsensitive)) {
                     valeur = premierLitteral.match(c.check).captured(1);
                 } else if (c.type == QLatin1String("TEXT")) {
@@ -113,7 +115,10 @@ protected:
         for (const TableSchema& table : SchemaCatalogue::tables()) {
             EXPECT_GT(compter(table.nom), 0) << table.nom.toStdString();
         }
-        EXPECT_TRUE(db().rawQuery(QStringLiteral("PRAGMA foreign_key_check")).isEmpty());
+        for (const auto& v : db().rawQuery(QStringLiteral("PRAGMA foreign_key_check"))) {
+            ADD_FAILURE() << "reference: " << v.value(QStringLiteral("table")).toString().toStdString() << " -> "
+                          << v.value(QStringLiteral("parent")).toString().toStdString();
+        }
     }
 
     ReinitialisationDonneesCommercialesService service(PermissionAuthorizer* authorizer = nullptr) {
@@ -127,6 +132,7 @@ protected:
     std::unique_ptr<AuthentificationService> auth;
     std::unique_ptr<AppSettingsService> reglages;
     QString identifiant;
+    qint64 permissionsInitiales = 0;
 };
 
 } // namespace
@@ -147,7 +153,6 @@ TEST_F(ReinitialisationTest, TheTwoListsNameEveryTableButTheSettings) {
 }
 
 TEST_F(ReinitialisationTest, LeavesAFreshInstallationWithTheKeptSettingsAndNobodySignedIn) {
-    const qint64 permissions = compter(QStringLiteral("permissions"));
     bool rappele = false;
     bool connecteAuRappel = false;
     service().reinitialiser([&] {
@@ -172,7 +177,7 @@ TEST_F(ReinitialisationTest, LeavesAFreshInstallationWithTheKeptSettingsAndNobod
     EXPECT_EQ(compter(QStringLiteral("entreprises")), 1);
     EXPECT_EQ(compter(QStringLiteral("etablissements")), 1);
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT code FROM etablissements"))->toString(), QStringLiteral("PRINCIPAL"));
-    EXPECT_EQ(compter(QStringLiteral("permissions")), permissions);
+    EXPECT_EQ(compter(QStringLiteral("permissions")), permissionsInitiales);
     // The global role and the six roles of the default enterprise, with their grants.
     EXPECT_EQ(compter(QStringLiteral("roles")), 7);
     EXPECT_GT(compter(QStringLiteral("role_permissions")), 0);
