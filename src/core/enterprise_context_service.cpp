@@ -27,18 +27,18 @@ EnterpriseContextService::EnterpriseContextService(DatabaseHelper& databaseHelpe
     : m_db(databaseHelper), m_session(session ? *session : AuthSessionNotifier::instance()) {}
 
 std::optional<EnterpriseContextService::Restriction> EnterpriseContextService::restrictionEffective() const {
-    {
-        std::lock_guard lock(m_mutex);
-        if (m_entrepriseUtilisateur && m_etablissementsAutorises) {
-            return Restriction{*m_entrepriseUtilisateur, *m_etablissementsAutorises};
-        }
+    // The published sign-in is the freshest view of the user's rights (a reload replaces
+    // it); the restriction remembered at activation covers the moment between activation
+    // and publication.
+    if (const auto publication = m_session.publication()) {
+        const auto& resultat = publication->resultat;
+        return Restriction{resultat.entreprise.id.value_or(0), resultat.idsEtablissementsAutorises()};
     }
-    const auto publication = m_session.publication();
-    if (!publication) {
-        return std::nullopt;
+    std::lock_guard lock(m_mutex);
+    if (m_entrepriseUtilisateur && m_etablissementsAutorises) {
+        return Restriction{*m_entrepriseUtilisateur, *m_etablissementsAutorises};
     }
-    const auto& resultat = publication->resultat;
-    return Restriction{resultat.entreprise.id.value_or(0), resultat.idsEtablissementsAutorises()};
+    return std::nullopt;
 }
 
 std::optional<qint64> EnterpriseContextService::lireEntier(DatabaseExecutor& executor, const QString& cle,

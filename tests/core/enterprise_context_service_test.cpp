@@ -295,3 +295,15 @@ TEST_F(ContexteEntreprise, AdoptionJoinsTheCallersTransactionWithinTheRestrictio
         EXPECT_EQ(e.message(), QStringLiteral("Contexte adopté introuvable."));
     }
 }
+
+TEST_F(ContexteEntreprise, ActivationRestrictsTheFallbackBeforeTheSignInIsPublished) {
+    service.activerPourUtilisateur(2, 4, {3, 4});
+    monde.org.cles({}, {});
+    const auto contexte =
+        base.db().transaction([&](DatabaseExecutor& txn) { return service.exigerAvecExecutor(txn); });
+    EXPECT_EQ(contexte.entrepriseId(), 2);
+    EXPECT_EQ(contexte.etablissementId(), 3);
+    service.vider();
+    const auto libre = base.db().transaction([&](DatabaseExecutor& txn) { return service.exigerAvecExecutor(txn); });
+    EXPECT_EQ(libre.etablissementId(), 1) << "after sign-out the default pair applies again";
+}
