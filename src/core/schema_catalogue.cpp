@@ -65,7 +65,8 @@ QString TableSchema::instructionCreation(bool siAbsente) const {
     for (const auto& c : checks)
         parties << QStringLiteral("CHECK (%1)").arg(c);
     return QStringLiteral("CREATE TABLE %1%2 (\n  %3\n)")
-        .arg(siAbsente ? QStringLiteral("IF NOT EXISTS ") : QString(), nom, parties.join(QStringLiteral(",\n  ")));
+        .arg(siAbsente ? QStringLiteral("IF NOT EXISTS ") : QString(), nom,
+             parties.join(QStringLiteral(",\n  ")));
 }
 
 namespace {
@@ -84,11 +85,19 @@ ColonneSchema id() {
     c.cleAutoIncrement = true;
     return c;
 }
-ColonneSchema integer(const QString& nom) { return colonne(nom, QStringLiteral("INTEGER")); }
-ColonneSchema text(const QString& nom) { return colonne(nom, QStringLiteral("TEXT")); }
-ColonneSchema real(const QString& nom) { return colonne(nom, QStringLiteral("REAL")); }
+ColonneSchema integer(const QString& nom) {
+    return colonne(nom, QStringLiteral("INTEGER"));
+}
+ColonneSchema text(const QString& nom) {
+    return colonne(nom, QStringLiteral("TEXT"));
+}
+ColonneSchema real(const QString& nom) {
+    return colonne(nom, QStringLiteral("REAL"));
+}
 // A SQL text literal.
-QString q(const QString& valeur) { return QLatin1Char('\'') + valeur + QLatin1Char('\''); }
+QString q(const QString& valeur) {
+    return QLatin1Char('\'') + valeur + QLatin1Char('\'');
+}
 // "col IN ('a', 'b')".
 QString parmi(const QString& col, const QStringList& valeurs) {
     QStringList litteraux;
@@ -96,7 +105,9 @@ QString parmi(const QString& col, const QStringList& valeurs) {
         litteraux << q(v);
     return QStringLiteral("%1 IN (%2)").arg(col, litteraux.join(QStringLiteral(", ")));
 }
-QString drapeau(const QString& col) { return col + QStringLiteral(" IN (0, 1)"); }
+QString drapeau(const QString& col) {
+    return col + QStringLiteral(" IN (0, 1)");
+}
 ColonneSchema flag(const QString& nom, int defaut) {
     return integer(nom).nn().def(QString::number(defaut)).verifie(drapeau(nom));
 }
@@ -108,12 +119,16 @@ IndexSchema uidx(const QString& nom, const QString& table, const QStringList& co
     return IndexSchema{nom, table, colonnes, true, condition};
 }
 // The two context columns that step 17 adds to the eleven legacy tables.
-ColonneSchema contexteAjoute(const QString& nom) { return integer(nom).ajouteeA(17); }
+ColonneSchema contexteAjoute(const QString& nom) {
+    return integer(nom).ajouteeA(17);
+}
 
 const QString E = QStringLiteral("entreprises");
 const QString ET = QStringLiteral("etablissements");
 const QString U = QStringLiteral("utilisateurs");
 
+// One column per line, so that each table reads like its documented column list.
+// clang-format off
 QList<TableSchema> construire() {
     QList<TableSchema> t;
     // ---- Steps 1 to 8: the oldest tables, plain CREATE TABLE.
@@ -1497,6 +1512,7 @@ QList<TableSchema> construire() {
                           {QStringLiteral("detailTransfertId")})}};
     return t;
 }
+// clang-format on
 
 } // namespace
 

@@ -13,30 +13,48 @@ enum class RegleSuppression { Aucune, Cascade, MettreANull };
 // One column as a database at the current version has it.
 struct ColonneSchema {
     QString nom;
-    QString type;                     // INTEGER, TEXT, REAL
+    QString type; // INTEGER, TEXT, REAL
     bool nonNul = false;
-    std::optional<QString> defaut;    // SQL literal: 0, 'VALIDE', ''
-    QString check;                    // CHECK expression on this column, without CHECK( )
-    bool cleAutoIncrement = false;    // INTEGER PRIMARY KEY AUTOINCREMENT
-    bool clePrimaire = false;         // single-column key that is not an autoincrement
-    bool unique = false;              // UNIQUE written on the column
-    QString reference;                // referenced table (its `id`), empty when none
+    std::optional<QString> defaut; // SQL literal: 0, 'VALIDE', ''
+    QString check;                 // CHECK expression on this column, without CHECK( )
+    bool cleAutoIncrement = false; // INTEGER PRIMARY KEY AUTOINCREMENT
+    bool clePrimaire = false;      // single-column key that is not an autoincrement
+    bool unique = false;           // UNIQUE written on the column
+    QString reference;             // referenced table (its `id`), empty when none
     RegleSuppression suppression = RegleSuppression::Aucune;
     // 0: part of the table's creation statement. Otherwise the creation step that adds
     // it afterwards with ALTER TABLE (the context columns, the half-unit twins, ...).
     int etapeAjout = 0;
 
-    ColonneSchema& nn() { nonNul = true; return *this; }
-    ColonneSchema& def(const QString& literal) { defaut = literal; return *this; }
-    ColonneSchema& verifie(const QString& expression) { check = expression; return *this; }
-    ColonneSchema& uniq() { unique = true; return *this; }
-    ColonneSchema& cle() { clePrimaire = true; return *this; }
+    ColonneSchema& nn() {
+        nonNul = true;
+        return *this;
+    }
+    ColonneSchema& def(const QString& literal) {
+        defaut = literal;
+        return *this;
+    }
+    ColonneSchema& verifie(const QString& expression) {
+        check = expression;
+        return *this;
+    }
+    ColonneSchema& uniq() {
+        unique = true;
+        return *this;
+    }
+    ColonneSchema& cle() {
+        clePrimaire = true;
+        return *this;
+    }
     ColonneSchema& ref(const QString& table, RegleSuppression regle = RegleSuppression::Aucune) {
         reference = table;
         suppression = regle;
         return *this;
     }
-    ColonneSchema& ajouteeA(int etape) { etapeAjout = etape; return *this; }
+    ColonneSchema& ajouteeA(int etape) {
+        etapeAjout = etape;
+        return *this;
+    }
 
     // The definition after the column name, as CREATE TABLE and ALTER TABLE take it.
     QString definition() const;
@@ -48,22 +66,22 @@ struct IndexSchema {
     QString table;
     QStringList colonnes;
     bool unique = false;
-    QString condition;  // partial index: the WHERE expression, empty for a full index
+    QString condition; // partial index: the WHERE expression, empty for a full index
 
-    QString instruction() const;  // CREATE [UNIQUE] INDEX IF NOT EXISTS ...
+    QString instruction() const; // CREATE [UNIQUE] INDEX IF NOT EXISTS ...
 };
 
 // One table: its columns in the order a new database has them, its table constraints
 // and its named indexes.
 struct TableSchema {
     QString nom;
-    int etape = 0;         // creation step that makes it
-    int version = 0;       // schema version that introduced it
-    int sousSysteme = 0;   // subsystem that owns its rows
+    int etape = 0;       // creation step that makes it
+    int version = 0;     // schema version that introduced it
+    int sousSysteme = 0; // subsystem that owns its rows
     QList<ColonneSchema> colonnes;
-    QStringList clePrimaire;         // composite primary key, empty otherwise
-    QList<QStringList> uniques;      // UNIQUE(...) constraints of several columns
-    QStringList checks;              // table-level CHECK expressions
+    QStringList clePrimaire;    // composite primary key, empty otherwise
+    QList<QStringList> uniques; // UNIQUE(...) constraints of several columns
+    QStringList checks;         // table-level CHECK expressions
     QList<IndexSchema> index;
 
     const ColonneSchema* colonne(const QString& nomColonne) const;

@@ -1,5 +1,6 @@
 #include "security/auth_session_service.h"
 
+#include "core/database_executor.h"
 #include "core/date_iso.h"
 #include "core/zelvan_exception.h"
 #include "security/secure_random.h"
@@ -12,15 +13,29 @@ QString AuthSessionService::genererIdentifiant() {
     return QString::fromLatin1(SecureRandom::octets(24).toHex());
 }
 
-AuthSession AuthSessionService::enregistrerSession(qint64 utilisateurId) {
+AuthSession AuthSessionService::nouvelleSession(qint64 utilisateurId) {
     if (utilisateurId < 1)
         throw ArgumentError(QStringLiteral("Identifiant de session invalide."));
-    AuthSession session{utilisateurId, genererIdentifiant(), QDateTime::currentDateTime()};
-    m_store.enregistrerTout({
+    return AuthSession{utilisateurId, genererIdentifiant(), QDateTime::currentDateTime()};
+}
+
+QList<QPair<QString, QString>> AuthSessionService::lignes(const AuthSession& session) {
+    return {
         {cleUtilisateurId, QString::number(session.utilisateurId)},
         {cleIdentifiant, session.identifiant},
         {cleDateCreation, DateIso::local(session.dateCreation)},
-    });
+    };
+}
+
+AuthSession AuthSessionService::enregistrerSession(qint64 utilisateurId) {
+    const AuthSession session = nouvelleSession(utilisateurId);
+    m_store.enregistrerTout(lignes(session));
+    return session;
+}
+
+AuthSession AuthSessionService::enregistrerSessionAvecExecutor(DatabaseExecutor& transaction, qint64 utilisateurId) {
+    const AuthSession session = nouvelleSession(utilisateurId);
+    SqliteAuthSessionStore::enregistrerToutAvecExecutor(transaction, lignes(session));
     return session;
 }
 

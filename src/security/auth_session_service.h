@@ -8,6 +8,7 @@
 
 namespace zelvan {
 
+class DatabaseExecutor;
 class DatabaseHelper;
 
 // Saves, restores and deletes the stored sign-in: three rows "auth.session.*" of `parametres`.
@@ -22,12 +23,17 @@ public:
     // Writes a new record for the account, replacing any earlier one. An id below 1 throws
     // ArgumentError "Identifiant de session invalide." before anything is written.
     AuthSession enregistrerSession(qint64 utilisateurId);
+    // The same inside the caller's transaction (a sign-in writes its dates and the record in
+    // one commit).
+    AuthSession enregistrerSessionAvecExecutor(DatabaseExecutor& transaction, qint64 utilisateurId);
     // The stored record when it is usable; an unusable one is deleted. Never throws.
     std::optional<AuthSession> restaurerSession();
     void supprimerSession();
 
 private:
     static QString genererIdentifiant();
+    static AuthSession nouvelleSession(qint64 utilisateurId);
+    static QList<QPair<QString, QString>> lignes(const AuthSession& session);
 
     SqliteAuthSessionStore m_store;
 };

@@ -157,15 +157,19 @@ AuthResult AuthentificationService::connecter(qint64 entrepriseId, const QString
 
     AuthResult resultat = chargerResultat(utilisateur, true);
     const QDateTime instant = QDateTime::currentDateTime();
-    m_db.database()->rawUpdate(
-        QStringLiteral("UPDATE utilisateurs SET derniereConnexion = ?, dateModification = ? WHERE id = ? AND "
-                       "entrepriseId = ?"),
-        {DateIso::local(instant), DateIso::local(instant), utilisateur.id.value_or(0), utilisateur.entrepriseId});
+    // The sign-in date and the stored record share one commit: each commit is a disk flush,
+    // and they are most of what a sign-in costs besides the password check.
+    m_db.database()->transaction([&](DatabaseExecutor& txn) {
+        txn.rawUpdate(QStringLiteral("UPDATE utilisateurs SET derniereConnexion = ?, dateModification = ? WHERE id = ? "
+                                     "AND entrepriseId = ?"),
+                      {DateIso::local(instant), DateIso::local(instant), utilisateur.id.value_or(0),
+                       utilisateur.entrepriseId});
+        m_sessions->enregistrerSessionAvecExecutor(txn, utilisateur.id.value_or(0));
+    });
     utilisateur = resultat.utilisateur;
     utilisateur.derniereConnexion = instant;
     utilisateur.dateModification = instant;
     resultat = resultat.copyWith(utilisateur);
-    m_sessions->enregistrerSession(utilisateur.id.value_or(0));
     {
         std::lock_guard lock(m_etat);
         m_echecsConsecutifs = 0;

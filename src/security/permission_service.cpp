@@ -9,11 +9,22 @@ namespace zelvan {
 PermissionService::PermissionService(DatabaseHelper& databaseHelper) : m_db(databaseHelper) {}
 
 void PermissionService::initialiserPermissionsSystemeAvecExecutor(DatabaseExecutor& executor) {
-    for (const auto& entree : PermissionsApplication::catalogue()) {
-        executor.rawInsert(QStringLiteral("INSERT OR IGNORE INTO permissions (code, module, action, description) "
-                                          "VALUES (?, ?, ?, ?)"),
-                           {entree.code, entree.module, entree.action, entree.description});
+    // One statement for the whole catalogue: this runs at every sign-in, where one
+    // statement per entry would cost more than everything else the sign-in does.
+    const auto& catalogue = PermissionsApplication::catalogue();
+    if (catalogue.isEmpty())
+        return;
+    QStringList lignes;
+    QVariantList arguments;
+    lignes.reserve(catalogue.size());
+    arguments.reserve(catalogue.size() * 4);
+    for (const auto& entree : catalogue) {
+        lignes << QStringLiteral("(?, ?, ?, ?)");
+        arguments << entree.code << entree.module << entree.action << entree.description;
     }
+    executor.rawInsert(QStringLiteral("INSERT OR IGNORE INTO permissions (code, module, action, description) VALUES ") +
+                           lignes.join(QStringLiteral(", ")),
+                       arguments);
 }
 
 qint64 PermissionService::exigerPermissionId(DatabaseExecutor& executor, const QString& code) {

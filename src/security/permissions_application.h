@@ -8,10 +8,10 @@ namespace zelvan {
 
 // One entry of the permission catalogue.
 struct PermissionSysteme {
-    QString code;         // "module.action"
+    QString code; // "module.action"
     QString module;
     QString action;
-    QString description;  // shown to administrators next to the code
+    QString description; // shown to administrators next to the code
 };
 
 // One system role and the codes it is granted.
@@ -19,7 +19,7 @@ struct DefinitionRoleSysteme {
     QString code;
     QString nom;
     QString description;
-    bool global = false;  // one row without enterprise, shared by every enterprise
+    bool global = false; // one row without enterprise, shared by every enterprise
     QStringList permissions;
 };
 

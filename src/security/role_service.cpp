@@ -59,11 +59,21 @@ void RoleService::initialiserRolesSystemeEntrepriseAvecExecutor(DatabaseExecutor
             throw StateError(QStringLiteral("Rôle système introuvable après sa création."));
         if (etatReplique)
             continue;
+        if (definition.permissions.isEmpty())
+            continue;
+        // Every code of a definition is in the catalogue, which was written just above, so
+        // each code resolves; the grants go in one statement per role.
+        QStringList marques;
+        QVariantList arguments{roleId->toLongLong()};
         for (const auto& code : definition.permissions) {
-            const qint64 permissionId = PermissionService::exigerPermissionId(txn, code);
-            txn.rawInsert(QStringLiteral("INSERT OR IGNORE INTO role_permissions (roleId, permissionId) VALUES (?, ?)"),
-                          {roleId->toLongLong(), permissionId});
+            marques << QStringLiteral("?");
+            arguments << code;
         }
+        txn.rawUpdate(
+            QStringLiteral("INSERT OR IGNORE INTO role_permissions (roleId, permissionId) SELECT ?, id FROM permissions "
+                           "WHERE code IN (%1)")
+                .arg(marques.join(QStringLiteral(", "))),
+            arguments);
     }
 }
 

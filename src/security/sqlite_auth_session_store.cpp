@@ -16,14 +16,17 @@ std::optional<QString> SqliteAuthSessionStore::lire(const QString& cle) {
 }
 
 void SqliteAuthSessionStore::enregistrerTout(const QList<QPair<QString, QString>>& valeurs) {
-    m_db.database()->transaction([&](DatabaseExecutor& txn) {
-        const QString maintenant = DateIso::maintenantLocal();
-        for (const auto& [cle, valeur] : valeurs) {
-            txn.rawInsert(QStringLiteral("INSERT OR REPLACE INTO parametres (cle, valeur, dateModification) "
-                                         "VALUES (?, ?, ?)"),
-                          {cle, valeur, maintenant});
-        }
-    });
+    m_db.database()->transaction([&](DatabaseExecutor& txn) { enregistrerToutAvecExecutor(txn, valeurs); });
+}
+
+void SqliteAuthSessionStore::enregistrerToutAvecExecutor(DatabaseExecutor& executor,
+                                                         const QList<QPair<QString, QString>>& valeurs) {
+    const QString maintenant = DateIso::maintenantLocal();
+    for (const auto& [cle, valeur] : valeurs) {
+        executor.rawInsert(QStringLiteral("INSERT OR REPLACE INTO parametres (cle, valeur, dateModification) "
+                                          "VALUES (?, ?, ?)"),
+                           {cle, valeur, maintenant});
+    }
 }
 
 void SqliteAuthSessionStore::supprimerTout(const QStringList& cles) {

@@ -8,6 +8,7 @@
 
 namespace zelvan {
 
+class DatabaseExecutor;
 class DatabaseHelper;
 
 // Key-value access to `parametres` for the stored sign-in. It writes straight through the
@@ -21,6 +22,8 @@ public:
     // One transaction; each entry, in order, replaces any row with the same key. All rows
     // carry the same `dateModification`.
     void enregistrerTout(const QList<QPair<QString, QString>>& valeurs);
+    // The same inside the caller's transaction.
+    static void enregistrerToutAvecExecutor(DatabaseExecutor& executor, const QList<QPair<QString, QString>>& valeurs);
     void supprimerTout(const QStringList& cles);
 
 private:

@@ -12,11 +12,11 @@ const QList<SyncEntityDefinition>& SyncEntityRegistry::entries() {
          QStringLiteral("entreprises"),
          QStringLiteral("uuid"),
          // The logo path stays on the device: it names a local file.
-         {QStringLiteral("uuid"), QStringLiteral("raisonSociale"), QStringLiteral("nomCommercial"), QStringLiteral("niu"),
-          QStringLiteral("rccm"), QStringLiteral("telephone"), QStringLiteral("email"), QStringLiteral("siteWeb"),
-          QStringLiteral("adresse"), QStringLiteral("ville"), QStringLiteral("pays"), QStringLiteral("devise"),
-          QStringLiteral("fuseauHoraire"), QStringLiteral("actif"), QStringLiteral("dateCreation"),
-          QStringLiteral("dateModification")},
+         {QStringLiteral("uuid"), QStringLiteral("raisonSociale"), QStringLiteral("nomCommercial"),
+          QStringLiteral("niu"), QStringLiteral("rccm"), QStringLiteral("telephone"), QStringLiteral("email"),
+          QStringLiteral("siteWeb"), QStringLiteral("adresse"), QStringLiteral("ville"),
+          QStringLiteral("pays"), QStringLiteral("devise"), QStringLiteral("fuseauHoraire"),
+          QStringLiteral("actif"), QStringLiteral("dateCreation"), QStringLiteral("dateModification")},
          10,
          false},
         {QStringLiteral("establishment"),
@@ -24,10 +24,10 @@ const QList<SyncEntityDefinition>& SyncEntityRegistry::entries() {
          QStringLiteral("uuid"),
          // `entrepriseUuid` is not a column: senders add it so that the receiver finds the
          // enterprise by its identity.
-         {QStringLiteral("uuid"), QStringLiteral("entrepriseUuid"), QStringLiteral("code"), QStringLiteral("nom"),
-          QStringLiteral("adresse"), QStringLiteral("telephone"), QStringLiteral("email"), QStringLiteral("responsable"),
-          QStringLiteral("principal"), QStringLiteral("actif"), QStringLiteral("dateCreation"),
-          QStringLiteral("dateModification")},
+         {QStringLiteral("uuid"), QStringLiteral("entrepriseUuid"), QStringLiteral("code"),
+          QStringLiteral("nom"), QStringLiteral("adresse"), QStringLiteral("telephone"),
+          QStringLiteral("email"), QStringLiteral("responsable"), QStringLiteral("principal"),
+          QStringLiteral("actif"), QStringLiteral("dateCreation"), QStringLiteral("dateModification")},
          20,
          false},
         {QStringLiteral("businessSetting"),
@@ -54,8 +54,9 @@ bool SyncEntityRegistry::supports(const QString& entityType) {
 
 QStringList SyncEntityRegistry::orderedTypes() {
     QList<SyncEntityDefinition> triees = entries();
-    std::stable_sort(triees.begin(), triees.end(),
-                     [](const SyncEntityDefinition& a, const SyncEntityDefinition& b) { return a.order < b.order; });
+    std::stable_sort(
+        triees.begin(), triees.end(),
+        [](const SyncEntityDefinition& a, const SyncEntityDefinition& b) { return a.order < b.order; });
     QStringList types;
     for (const auto& d : triees)
         types << d.entityType;

@@ -8,12 +8,12 @@ namespace zelvan {
 
 // One plain entity type replicated row by row.
 struct SyncEntityDefinition {
-    QString entityType;       // name used in events and on the wire
-    QString table;            // local table of the rows
-    QString keyColumn;        // column whose value is the entity id of an event
-    QStringList fields;       // the only columns a payload of this type may carry, in declaration order
-    int order = 0;            // dependency order, lower first
-    bool establishmentScoped = false;  // rows carry entrepriseId and etablissementId
+    QString entityType; // name used in events and on the wire
+    QString table;      // local table of the rows
+    QString keyColumn;  // column whose value is the entity id of an event
+    QStringList fields; // the only columns a payload of this type may carry, in declaration order
+    int order = 0;      // dependency order, lower first
+    bool establishmentScoped = false; // rows carry entrepriseId and etablissementId
 };
 
 // The constant catalogue of replicated entity types.

@@ -60,8 +60,9 @@ QStringList SyncPayloadBuilder::fieldsFor(const QString& entityType) {
 nlohmann::ordered_json SyncPayloadBuilder::buildValues(const QString& entityType, const QVariantMap& values) {
     QStringList champs = fieldsFor(entityType);
     // Ascending order of the characters' codes, whatever the declaration order.
-    std::sort(champs.begin(), champs.end(),
-              [](const QString& a, const QString& b) { return QString::compare(a, b, Qt::CaseSensitive) < 0; });
+    std::sort(champs.begin(), champs.end(), [](const QString& a, const QString& b) {
+        return QString::compare(a, b, Qt::CaseSensitive) < 0;
+    });
     auto objet = nlohmann::ordered_json::object();
     for (const auto& champ : champs) {
         const auto it = values.constFind(champ);

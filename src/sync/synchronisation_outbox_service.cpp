@@ -8,7 +8,8 @@
 
 namespace zelvan {
 
-const QString SynchronisationOutboxService::cleIdentifiantAppareil = QStringLiteral("synchronisation.cloud.deviceId");
+const QString SynchronisationOutboxService::cleIdentifiantAppareil =
+    QStringLiteral("synchronisation.cloud.deviceId");
 
 SynchronisationOutboxService::SynchronisationOutboxService(DatabaseHelper* databaseHelper,
                                                            PermissionAuthorizer* permissionAuthorizer)
@@ -22,14 +23,16 @@ QString SynchronisationOutboxService::uuidV4() {
     octets[6] = static_cast<quint8>((octets[6] & 0x0F) | 0x40);
     octets[8] = static_cast<quint8>((octets[8] & 0x3F) | 0x80);
     const QString hex = QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(octets), 16).toHex());
-    return hex.mid(0, 8) + QLatin1Char('-') + hex.mid(8, 4) + QLatin1Char('-') + hex.mid(12, 4) + QLatin1Char('-') +
-           hex.mid(16, 4) + QLatin1Char('-') + hex.mid(20, 12);
+    return hex.mid(0, 8) + QLatin1Char('-') + hex.mid(8, 4) + QLatin1Char('-') + hex.mid(12, 4) +
+           QLatin1Char('-') + hex.mid(16, 4) + QLatin1Char('-') + hex.mid(20, 12);
 }
 
-bool SynchronisationOutboxService::modeLocal(DatabaseExecutor& txn, qint64 entrepriseId, qint64 etablissementId) {
+bool SynchronisationOutboxService::modeLocal(DatabaseExecutor& txn, qint64 entrepriseId,
+                                             qint64 etablissementId) {
     // A missing value, or a name outside local / hybride / online, reads as local.
-    const auto mode = txn.scalar(QStringLiteral("SELECT valeur FROM parametres WHERE cle = ? LIMIT 1"),
-                                 {QStringLiteral("synchronisation.mode.%1.%2").arg(entrepriseId).arg(etablissementId)});
+    const auto mode =
+        txn.scalar(QStringLiteral("SELECT valeur FROM parametres WHERE cle = ? LIMIT 1"),
+                   {QStringLiteral("synchronisation.mode.%1.%2").arg(entrepriseId).arg(etablissementId)});
     if (!mode || mode->isNull())
         return true;
     const QString nom = mode->toString();
@@ -38,25 +41,29 @@ bool SynchronisationOutboxService::modeLocal(DatabaseExecutor& txn, qint64 entre
 
 QString SynchronisationOutboxService::identifiantAppareil(DatabaseExecutor& txn) {
     const auto lire = [&txn] {
-        return txn.scalar(QStringLiteral("SELECT valeur FROM parametres WHERE cle = ? LIMIT 1"), {cleIdentifiantAppareil});
+        return txn.scalar(QStringLiteral("SELECT valeur FROM parametres WHERE cle = ? LIMIT 1"),
+                          {cleIdentifiantAppareil});
     };
     if (const auto valeur = lire(); valeur && !valeur->toString().isEmpty())
         return valeur->toString();
     // An existing row holding an empty text is kept as it is.
-    txn.rawInsert(QStringLiteral("INSERT OR IGNORE INTO parametres (cle, valeur, dateModification) VALUES (?, ?, ?)"),
-                  {cleIdentifiantAppareil, uuidV4(), DateIso::maintenantUtc()});
+    txn.rawInsert(
+        QStringLiteral("INSERT OR IGNORE INTO parametres (cle, valeur, dateModification) VALUES (?, ?, ?)"),
+        {cleIdentifiantAppareil, uuidV4(), DateIso::maintenantUtc()});
     return lire().value_or(QVariant()).toString();
 }
 
-std::optional<qint64> SynchronisationOutboxService::enqueue(const QVariant& entityId, const QString& entityType,
-                                                            qint64 entrepriseId, qint64 etablissementId,
-                                                            DatabaseExecutor& txn, SyncOperation operation,
+std::optional<qint64> SynchronisationOutboxService::enqueue(const QVariant& entityId,
+                                                            const QString& entityType, qint64 entrepriseId,
+                                                            qint64 etablissementId, DatabaseExecutor& txn,
+                                                            SyncOperation operation,
                                                             const QVariantMap& payload,
                                                             std::optional<qint64> expectedServerVersion) {
-    const auto cloud = txn.firstRow(QStringLiteral("SELECT tenantId, establishmentCloudId FROM sync_cloud_context "
-                                                   "WHERE entrepriseId = ? AND etablissementId = ? AND captureEnabled = 1 "
-                                                   "LIMIT 1"),
-                                    {entrepriseId, etablissementId});
+    const auto cloud =
+        txn.firstRow(QStringLiteral("SELECT tenantId, establishmentCloudId FROM sync_cloud_context "
+                                    "WHERE entrepriseId = ? AND etablissementId = ? AND captureEnabled = 1 "
+                                    "LIMIT 1"),
+                     {entrepriseId, etablissementId});
     if (modeLocal(txn, entrepriseId, etablissementId) && !cloud)
         return std::nullopt;
 
@@ -68,56 +75,64 @@ std::optional<qint64> SynchronisationOutboxService::enqueue(const QVariant& enti
     const std::optional<qint64> utilisateur = m_utilisateurCourant ? m_utilisateurCourant() : std::nullopt;
     QVariant cloudUserId;
     if (utilisateur) {
-        if (const auto uuid = txn.scalar(QStringLiteral("SELECT uuid FROM utilisateurs WHERE id = ? AND entrepriseId = ? "
-                                                        "LIMIT 1"),
-                                         {*utilisateur, entrepriseId}))
+        if (const auto uuid =
+                txn.scalar(QStringLiteral("SELECT uuid FROM utilisateurs WHERE id = ? AND entrepriseId = ? "
+                                          "LIMIT 1"),
+                           {*utilisateur, entrepriseId}))
             cloudUserId = *uuid;
     }
 
     // The entity's local revision: one more than the last one, 1 for a new entity.
-    const auto derniere = txn.scalar(QStringLiteral("SELECT localRevision FROM sync_local_entity_state WHERE "
-                                                    "entrepriseId = ? AND etablissementId = ? AND entityType = ? "
-                                                    "AND entityId = ? LIMIT 1"),
-                                     {entrepriseId, etablissementId, entityType, idEntite});
+    const auto derniere =
+        txn.scalar(QStringLiteral("SELECT localRevision FROM sync_local_entity_state WHERE "
+                                  "entrepriseId = ? AND etablissementId = ? AND entityType = ? "
+                                  "AND entityId = ? LIMIT 1"),
+                   {entrepriseId, etablissementId, entityType, idEntite});
     const qint64 revision = derniere ? derniere->toLongLong() + 1 : 1;
-    txn.rawInsert(QStringLiteral("INSERT OR REPLACE INTO sync_local_entity_state (entrepriseId, etablissementId, "
-                                 "entityType, entityId, localRevision, tombstone, deletedAtUtc, deletedByCloudUserId, "
-                                 "updatedAtUtc) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                  {entrepriseId, etablissementId, entityType, idEntite, revision, suppression ? 1 : 0,
-                   suppression ? QVariant(maintenant) : QVariant(), suppression ? cloudUserId : QVariant(),
-                   DateIso::maintenantUtc()});
+    txn.rawInsert(
+        QStringLiteral("INSERT OR REPLACE INTO sync_local_entity_state (entrepriseId, etablissementId, "
+                       "entityType, entityId, localRevision, tombstone, deletedAtUtc, deletedByCloudUserId, "
+                       "updatedAtUtc) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+        {entrepriseId, etablissementId, entityType, idEntite, revision, suppression ? 1 : 0,
+         suppression ? QVariant(maintenant) : QVariant(), suppression ? cloudUserId : QVariant(),
+         DateIso::maintenantUtc()});
 
     QVariant versionServeur;
     if (expectedServerVersion) {
         versionServeur = *expectedServerVersion;
-    } else if (const auto connue = txn.scalar(QStringLiteral("SELECT serverVersion FROM sync_entity_state WHERE "
-                                                             "entrepriseId = ? AND etablissementId = ? AND entityType = ? "
-                                                             "AND entityId = ? LIMIT 1"),
-                                              {entrepriseId, etablissementId, entityType, idEntite});
+    } else if (const auto connue =
+                   txn.scalar(QStringLiteral("SELECT serverVersion FROM sync_entity_state WHERE "
+                                             "entrepriseId = ? AND etablissementId = ? AND entityType = ? "
+                                             "AND entityId = ? LIMIT 1"),
+                              {entrepriseId, etablissementId, entityType, idEntite});
                connue && !connue->isNull()) {
         versionServeur = connue->toLongLong();
     }
 
-    const QString contenu =
-        suppression ? SyncPayloadBuilder::tombstone(idEntite, entityType) : SyncPayloadBuilder::build(entityType, payload);
+    const QString contenu = suppression ? SyncPayloadBuilder::tombstone(idEntite, entityType)
+                                        : SyncPayloadBuilder::build(entityType, payload);
 
     QVariant userId;
-    if (utilisateur && txn.scalar(QStringLiteral("SELECT id FROM utilisateurs WHERE id = ? LIMIT 1"), {*utilisateur}))
+    if (utilisateur &&
+        txn.scalar(QStringLiteral("SELECT id FROM utilisateurs WHERE id = ? LIMIT 1"), {*utilisateur}))
         userId = *utilisateur;
 
     const QString appareil = identifiantAppareil(txn);
 
     return txn.rawInsert(
-        QStringLiteral("INSERT INTO sync_outbox (eventId, entityType, entityId, operation, payload, status, attemptCount, "
-                       "createdAtUtc, updatedAtUtc, sourceDeviceId, scope, tenantId, establishmentCloudId, cloudUserId, "
-                       "entrepriseId, etablissementId, userId, localVersion, expectedServerVersion, serverVersion, "
-                       "deletedAtUtc, deletedByCloudUserId) "
-                       "VALUES (?, ?, ?, ?, ?, 'pending', 0, ?, ?, ?, 'establishment', ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-        {eventId, entityType, idEntite, nomSyncOperation(operation), contenu, maintenant, maintenant, appareil,
-         cloud ? cloud->value(QStringLiteral("tenantId")) : QVariant(),
+        QStringLiteral(
+            "INSERT INTO sync_outbox (eventId, entityType, entityId, operation, payload, status, "
+            "attemptCount, "
+            "createdAtUtc, updatedAtUtc, sourceDeviceId, scope, tenantId, establishmentCloudId, cloudUserId, "
+            "entrepriseId, etablissementId, userId, localVersion, expectedServerVersion, serverVersion, "
+            "deletedAtUtc, deletedByCloudUserId) "
+            "VALUES (?, ?, ?, ?, ?, 'pending', 0, ?, ?, ?, 'establishment', ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+            "?)"),
+        {eventId, entityType, idEntite, nomSyncOperation(operation), contenu, maintenant, maintenant,
+         appareil, cloud ? cloud->value(QStringLiteral("tenantId")) : QVariant(),
          cloud ? cloud->value(QStringLiteral("establishmentCloudId")) : QVariant(), cloudUserId, entrepriseId,
-         etablissementId, userId, revision, versionServeur, versionServeur, suppression ? QVariant(maintenant) : QVariant(),
-         suppression ? cloudUserId : QVariant()});
+         etablissementId, userId, revision, versionServeur, versionServeur,
+         suppression ? QVariant(maintenant) : QVariant(), suppression ? cloudUserId : QVariant()});
 }
 
 } // namespace zelvan

@@ -43,7 +43,7 @@ public:
 
     // A random UUID version 4 in lower-case hexadecimal, 8-4-4-4-12.
     static QString uuidV4();
-    static const QString cleIdentifiantAppareil;  // "synchronisation.cloud.deviceId"
+    static const QString cleIdentifiantAppareil; // "synchronisation.cloud.deviceId"
 
 private:
     static bool modeLocal(DatabaseExecutor& txn, qint64 entrepriseId, qint64 etablissementId);

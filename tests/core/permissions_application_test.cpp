@@ -36,31 +36,50 @@ TEST(PermissionsApplication, SystemRolesGrantOnlyCatalogueCodes) {
             EXPECT_TRUE(PermissionsApplication::estCodePermission(code)) << code.toStdString();
         EXPECT_EQ(r.global, r.code == QStringLiteral("super_admin"));
     }
-    EXPECT_EQ(ordre, (QStringList{"super_admin", "administrateur", "gerant", "comptable", "caissier", "magasinier",
-                                  "lecture_seule"}));
+    EXPECT_EQ(ordre, (QStringList{"super_admin", "administrateur", "gerant", "comptable", "caissier",
+                                  "magasinier", "lecture_seule"}));
     EXPECT_EQ(PermissionsApplication::definition(QStringLiteral("inconnu")), nullptr);
 }
 
 TEST(PermissionsApplication, RolesLeaveOutWhatTheyMustNotHold) {
-    const auto codes = [](const char* role) { return PermissionsApplication::definition(QString::fromUtf8(role))->permissions; };
+    const auto codes = [](const char* role) {
+        return PermissionsApplication::definition(QString::fromUtf8(role))->permissions;
+    };
     const QStringList gerant = codes("gerant");
-    for (const auto& module : {"commandes_fournisseurs.", "receptions_fournisseurs.", "bons_achat_fournisseurs.",
-                               "reglements_fournisseurs.", "utilisateurs.", "sauvegardes.", "audit."})
+    for (const auto& module :
+         {"commandes_fournisseurs.", "receptions_fournisseurs.", "bons_achat_fournisseurs.",
+          "reglements_fournisseurs.", "utilisateurs.", "sauvegardes.", "audit."})
         for (const auto& c : gerant)
             EXPECT_FALSE(c.startsWith(QString::fromUtf8(module))) << c.toStdString();
-    for (const auto& refuse : {"recus_caisse.annuler", "produits.supprimer", "clients.supprimer", "fournisseurs.supprimer",
-                               "parametres.modifier", "impression.configurer"})
+    for (const auto& refuse : {"recus_caisse.annuler", "produits.supprimer", "clients.supprimer",
+                               "fournisseurs.supprimer", "parametres.modifier", "impression.configurer"})
         EXPECT_FALSE(gerant.contains(QString::fromUtf8(refuse))) << refuse;
     for (const auto& c : codes("caissier"))
         EXPECT_FALSE(c.startsWith(QStringLiteral("codes_produits."))) << c.toStdString();
     EXPECT_FALSE(codes("magasinier").contains(QStringLiteral("dashboard.voir")));
     EXPECT_FALSE(codes("magasinier").contains(QStringLiteral("codes_produits.utiliser_vente")));
-    EXPECT_EQ(codes("lecture_seule"),
-              (QStringList{"codes_produits.voir", "recus_caisse.voir", "releves_fournisseurs.voir",
-                           "reglements_fournisseurs.voir", "bons_achat_fournisseurs.voir", "receptions_fournisseurs.voir",
-                           "commandes_fournisseurs.voir", "dashboard.voir", "produits.voir", "achats.voir", "ventes.voir",
-                           "clients.voir", "fournisseurs.voir", "dettes_fournisseurs.voir", "inventaires.voir", "lots.voir",
-                           "peremptions.voir", "pertes.voir", "mouvements.voir", "rapports.voir", "utilisateurs.voir",
-                           "parametres.voir", "documents_clients.voir"}));
+    EXPECT_EQ(codes("lecture_seule"), (QStringList{"codes_produits.voir",
+                                                   "recus_caisse.voir",
+                                                   "releves_fournisseurs.voir",
+                                                   "reglements_fournisseurs.voir",
+                                                   "bons_achat_fournisseurs.voir",
+                                                   "receptions_fournisseurs.voir",
+                                                   "commandes_fournisseurs.voir",
+                                                   "dashboard.voir",
+                                                   "produits.voir",
+                                                   "achats.voir",
+                                                   "ventes.voir",
+                                                   "clients.voir",
+                                                   "fournisseurs.voir",
+                                                   "dettes_fournisseurs.voir",
+                                                   "inventaires.voir",
+                                                   "lots.voir",
+                                                   "peremptions.voir",
+                                                   "pertes.voir",
+                                                   "mouvements.voir",
+                                                   "rapports.voir",
+                                                   "utilisateurs.voir",
+                                                   "parametres.voir",
+                                                   "documents_clients.voir"}));
     EXPECT_EQ(codes("administrateur"), PermissionsApplication::tousLesCodesPermissions());
 }

@@ -32,7 +32,8 @@ const IndexAttendu indexAttendus[] = {
     {"idx_mouvements_stock_source", "mouvements_stock", "sourceType,sourceId", false, ""},
     {"idx_inventaires_date", "inventaires", "dateInventaire", false, ""},
     {"idx_inventaires_statut", "inventaires", "statut", false, ""},
-    {"idx_inventaires_context_aggregate_sync_id", "inventaires", "entrepriseId,etablissementId,aggregateSyncId", true, ""},
+    {"idx_inventaires_context_aggregate_sync_id", "inventaires",
+     "entrepriseId,etablissementId,aggregateSyncId", true, ""},
     {"idx_details_inventaire_inventaire_id", "details_inventaire", "inventaireId", false, ""},
     {"idx_details_inventaire_produit_id", "details_inventaire", "produitId", false, ""},
     {"idx_inventory_lines_sync_id", "details_inventaire", "inventaireId,lineSyncId", true, ""},
@@ -59,8 +60,10 @@ const IndexAttendu indexAttendus[] = {
     {"idx_utilisateurs_role_id", "utilisateurs", "roleId", false, ""},
     {"idx_utilisateurs_actif", "utilisateurs", "actif", false, ""},
     {"idx_utilisateurs_entreprise_uuid", "utilisateurs", "entrepriseId,uuid", true, ""},
-    {"idx_utilisateur_etablissements_etablissement", "utilisateur_etablissements", "etablissementId", false, ""},
-    {"idx_journal_audit_contexte_date", "journal_audit", "entrepriseId,etablissementId,dateHeure DESC", false, ""},
+    {"idx_utilisateur_etablissements_etablissement", "utilisateur_etablissements", "etablissementId", false,
+     ""},
+    {"idx_journal_audit_contexte_date", "journal_audit", "entrepriseId,etablissementId,dateHeure DESC", false,
+     ""},
     {"idx_journal_audit_utilisateur", "journal_audit", "utilisateurId", false, ""},
     {"idx_journal_audit_module_action", "journal_audit", "module,action", false, ""},
     {"idx_caisses_statut", "caisses", "statut", false, ""},
@@ -90,57 +93,85 @@ const IndexAttendu indexAttendus[] = {
     {"idx_dettes_fournisseurs_achat", "dettes_fournisseurs", "achatGroupeId", false, ""},
     {"idx_dettes_fournisseurs_statut", "dettes_fournisseurs", "statut", false, ""},
     {"idx_dettes_fournisseurs_echeance", "dettes_fournisseurs", "dateEcheance", false, ""},
-    {"idx_paiements_dettes_contexte", "paiements_dettes_fournisseurs", "entrepriseId,etablissementId", false, ""},
+    {"idx_paiements_dettes_contexte", "paiements_dettes_fournisseurs", "entrepriseId,etablissementId", false,
+     ""},
     {"idx_paiements_dettes_dette", "paiements_dettes_fournisseurs", "detteFournisseurId", false, ""},
     {"idx_paiements_dettes_date", "paiements_dettes_fournisseurs", "datePaiement", false, ""},
-    {"idx_documents_clients_reference_etablissement", "documents_clients", "entrepriseId,etablissementId,type,reference", true, "etablissementId IS NOT NULL"},
-    {"idx_documents_clients_reference_entreprise", "documents_clients", "entrepriseId,type,reference", true, "etablissementId IS NULL"},
-    {"idx_documents_clients_contexte", "documents_clients", "entrepriseId,etablissementId,dateDocument", false, ""},
+    {"idx_documents_clients_reference_etablissement", "documents_clients",
+     "entrepriseId,etablissementId,type,reference", true, "etablissementId IS NOT NULL"},
+    {"idx_documents_clients_reference_entreprise", "documents_clients", "entrepriseId,type,reference", true,
+     "etablissementId IS NULL"},
+    {"idx_documents_clients_contexte", "documents_clients", "entrepriseId,etablissementId,dateDocument",
+     false, ""},
     {"idx_documents_clients_client", "documents_clients", "clientId,dateDocument", false, ""},
     {"idx_documents_clients_type_statut", "documents_clients", "type,statut", false, ""},
-    {"idx_documents_clients_facture_vente", "documents_clients", "entrepriseId,venteGroupeId", true, "type = 'facture' AND venteGroupeId IS NOT NULL"},
-    {"idx_details_documents_clients_document", "details_documents_clients", "documentClientId,ordre", false, ""},
+    {"idx_documents_clients_facture_vente", "documents_clients", "entrepriseId,venteGroupeId", true,
+     "type = 'facture' AND venteGroupeId IS NOT NULL"},
+    {"idx_details_documents_clients_document", "details_documents_clients", "documentClientId,ordre", false,
+     ""},
     {"idx_paiements_documents_clients_reference", "paiements_documents_clients", "reference", true, ""},
-    {"idx_paiements_documents_clients_document", "paiements_documents_clients", "documentClientId,datePaiement", false, ""},
-    {"idx_commandes_fournisseurs_reference", "commandes_fournisseurs", "entrepriseId,etablissementId,reference", true, ""},
-    {"idx_commandes_fournisseurs_contexte", "commandes_fournisseurs", "entrepriseId,etablissementId,dateCommande", false, ""},
-    {"idx_commandes_fournisseurs_fournisseur", "commandes_fournisseurs", "fournisseurId,dateCommande", false, ""},
+    {"idx_paiements_documents_clients_document", "paiements_documents_clients",
+     "documentClientId,datePaiement", false, ""},
+    {"idx_commandes_fournisseurs_reference", "commandes_fournisseurs",
+     "entrepriseId,etablissementId,reference", true, ""},
+    {"idx_commandes_fournisseurs_contexte", "commandes_fournisseurs",
+     "entrepriseId,etablissementId,dateCommande", false, ""},
+    {"idx_commandes_fournisseurs_fournisseur", "commandes_fournisseurs", "fournisseurId,dateCommande", false,
+     ""},
     {"idx_commandes_fournisseurs_statut", "commandes_fournisseurs", "statut", false, ""},
-    {"idx_details_commandes_fournisseurs_commande", "details_commandes_fournisseurs", "commandeFournisseurId,ordre", false, ""},
-    {"idx_receptions_fournisseurs_reference", "bons_reception_fournisseurs", "entrepriseId,etablissementId,reference", true, ""},
-    {"idx_receptions_fournisseurs_contexte", "bons_reception_fournisseurs", "entrepriseId,etablissementId,dateReception", false, ""},
-    {"idx_receptions_fournisseurs_commande", "bons_reception_fournisseurs", "commandeFournisseurId", false, ""},
-    {"idx_receptions_fournisseurs_fournisseur", "bons_reception_fournisseurs", "fournisseurId,dateReception", false, ""},
+    {"idx_details_commandes_fournisseurs_commande", "details_commandes_fournisseurs",
+     "commandeFournisseurId,ordre", false, ""},
+    {"idx_receptions_fournisseurs_reference", "bons_reception_fournisseurs",
+     "entrepriseId,etablissementId,reference", true, ""},
+    {"idx_receptions_fournisseurs_contexte", "bons_reception_fournisseurs",
+     "entrepriseId,etablissementId,dateReception", false, ""},
+    {"idx_receptions_fournisseurs_commande", "bons_reception_fournisseurs", "commandeFournisseurId", false,
+     ""},
+    {"idx_receptions_fournisseurs_fournisseur", "bons_reception_fournisseurs", "fournisseurId,dateReception",
+     false, ""},
     {"idx_receptions_fournisseurs_statut", "bons_reception_fournisseurs", "statut", false, ""},
-    {"idx_details_receptions_fournisseurs_bon", "details_bons_reception_fournisseurs", "bonReceptionFournisseurId,ordre", false, ""},
-    {"idx_bons_achat_reference_contexte", "bons_achat_fournisseurs", "entrepriseId,etablissementId,reference", true, ""},
-    {"idx_bons_achat_contexte_date", "bons_achat_fournisseurs", "entrepriseId,etablissementId,dateAchat", false, ""},
+    {"idx_details_receptions_fournisseurs_bon", "details_bons_reception_fournisseurs",
+     "bonReceptionFournisseurId,ordre", false, ""},
+    {"idx_bons_achat_reference_contexte", "bons_achat_fournisseurs", "entrepriseId,etablissementId,reference",
+     true, ""},
+    {"idx_bons_achat_contexte_date", "bons_achat_fournisseurs", "entrepriseId,etablissementId,dateAchat",
+     false, ""},
     {"idx_bons_achat_fournisseur", "bons_achat_fournisseurs", "fournisseurId,dateAchat", false, ""},
     {"idx_bons_achat_commande", "bons_achat_fournisseurs", "commandeFournisseurId", false, ""},
     {"idx_bons_achat_statuts", "bons_achat_fournisseurs", "statutDocumentaire,etatReglement", false, ""},
-    {"idx_details_bons_achat_bon", "details_bons_achat_fournisseurs", "bonAchatFournisseurId,ordre", false, ""},
-    {"idx_details_bons_achat_reception", "details_bons_achat_fournisseurs", "bonReceptionFournisseurLigneId,bonReceptionFournisseurId", false, ""},
-    {"idx_reglements_reference_contexte", "reglements_fournisseurs", "entrepriseId,etablissementId,reference", true, ""},
-    {"idx_reglements_contexte_date", "reglements_fournisseurs", "entrepriseId,etablissementId,dateReglement", false, ""},
+    {"idx_details_bons_achat_bon", "details_bons_achat_fournisseurs", "bonAchatFournisseurId,ordre", false,
+     ""},
+    {"idx_details_bons_achat_reception", "details_bons_achat_fournisseurs",
+     "bonReceptionFournisseurLigneId,bonReceptionFournisseurId", false, ""},
+    {"idx_reglements_reference_contexte", "reglements_fournisseurs", "entrepriseId,etablissementId,reference",
+     true, ""},
+    {"idx_reglements_contexte_date", "reglements_fournisseurs", "entrepriseId,etablissementId,dateReglement",
+     false, ""},
     {"idx_reglements_fournisseur", "reglements_fournisseurs", "fournisseurId,dateReglement", false, ""},
     {"idx_reglements_dette", "reglements_fournisseurs", "detteFournisseurId", false, ""},
     {"idx_reglements_bon_achat", "reglements_fournisseurs", "bonAchatFournisseurId", false, ""},
     {"idx_reglements_statut_mode", "reglements_fournisseurs", "statut,modePaiement", false, ""},
     {"idx_recus_caisse_reference", "recus_caisse", "entrepriseId,etablissementId,reference", true, ""},
-    {"idx_recus_caisse_contexte_date", "recus_caisse", "entrepriseId,etablissementId,dateCreation", false, ""},
+    {"idx_recus_caisse_contexte_date", "recus_caisse", "entrepriseId,etablissementId,dateCreation", false,
+     ""},
     {"idx_recus_caisse_caisse", "recus_caisse", "caisseId,sessionCaisseId", false, ""},
     {"idx_recus_caisse_type_statut", "recus_caisse", "typeRecu,statut", false, ""},
     {"idx_recus_caisse_validation", "recus_caisse", "dateValidation", false, ""},
-    {"idx_paiements_electroniques_contexte", "paiements_electroniques", "entrepriseId,etablissementId,dateCreation", false, ""},
+    {"idx_paiements_electroniques_contexte", "paiements_electroniques",
+     "entrepriseId,etablissementId,dateCreation", false, ""},
     {"idx_paiements_electroniques_reference_vente", "paiements_electroniques", "venteReference", false, ""},
     {"idx_paiements_electroniques_statut", "paiements_electroniques", "statut", false, ""},
-    {"idx_remboursements_paiements_contexte", "remboursements_paiements", "entrepriseId,etablissementId,dateCreation", false, ""},
+    {"idx_remboursements_paiements_contexte", "remboursements_paiements",
+     "entrepriseId,etablissementId,dateCreation", false, ""},
     {"idx_remboursements_paiements_paiement", "remboursements_paiements", "paiementReference", false, ""},
     {"idx_remboursements_paiements_statut", "remboursements_paiements", "statut", false, ""},
-    {"idx_codes_produits_code_actif", "codes_produits", "entrepriseId,etablissementId,codeNormalise", true, "actif = 1"},
-    {"idx_codes_produits_principal_actif", "codes_produits", "produitId", true, "actif = 1 AND estPrincipal = 1"},
+    {"idx_codes_produits_code_actif", "codes_produits", "entrepriseId,etablissementId,codeNormalise", true,
+     "actif = 1"},
+    {"idx_codes_produits_principal_actif", "codes_produits", "produitId", true,
+     "actif = 1 AND estPrincipal = 1"},
     {"idx_codes_produits_produit", "codes_produits", "produitId,actif", false, ""},
-    {"idx_codes_produits_historique", "codes_produits", "entrepriseId,etablissementId,dateModification", false, ""},
+    {"idx_codes_produits_historique", "codes_produits", "entrepriseId,etablissementId,dateModification",
+     false, ""},
     {"idx_codes_produits_context_sync_id", "codes_produits", "entrepriseId,etablissementId,syncId", true, ""},
     {"idx_sync_outbox_status", "sync_outbox", "status", false, ""},
     {"idx_sync_outbox_context_status", "sync_outbox", "entrepriseId,etablissementId,status", false, ""},
@@ -149,20 +180,25 @@ const IndexAttendu indexAttendus[] = {
     {"idx_sync_outbox_cloud_scope", "sync_outbox", "tenantId,establishmentCloudId,status", false, ""},
     {"idx_sync_conflicts_context_status", "sync_conflicts", "entrepriseId,etablissementId,status", false, ""},
     {"idx_sync_conflicts_key", "sync_conflicts", "conflictKey", true, ""},
-    {"idx_transferts_stock_source_date", "transferts_stock", "entrepriseId,etablissementSourceId,dateTransfert", false, ""},
-    {"idx_transferts_stock_destination_date", "transferts_stock", "entrepriseId,etablissementDestinationId,dateTransfert", false, ""},
+    {"idx_transferts_stock_source_date", "transferts_stock",
+     "entrepriseId,etablissementSourceId,dateTransfert", false, ""},
+    {"idx_transferts_stock_destination_date", "transferts_stock",
+     "entrepriseId,etablissementDestinationId,dateTransfert", false, ""},
     {"idx_details_transferts_stock_transfert", "details_transferts_stock", "transfertId", false, ""},
-    {"idx_details_transferts_stock_lots_detail", "details_transferts_stock_lots", "detailTransfertId", false, ""},
+    {"idx_details_transferts_stock_lots_detail", "details_transferts_stock_lots", "detailTransfertId", false,
+     ""},
 };
 
-QString texte(const QVariant& v) { return v.isNull() ? QString() : v.toString(); }
+QString texte(const QVariant& v) {
+    return v.isNull() ? QString() : v.toString();
+}
 
 // What SQLite reports for the named indexes of a table: name -> (unique, partial).
 struct IndexRapporte {
     bool unique = false;
     bool partiel = false;
     QString origine;
-    QStringList colonnes;  // " DESC" appended for descending keys
+    QStringList colonnes; // " DESC" appended for descending keys
 };
 
 QMap<QString, IndexRapporte> indexDe(DatabaseExecutor& db, const QString& table) {
@@ -187,7 +223,8 @@ QMap<QString, IndexRapporte> indexDe(DatabaseExecutor& db, const QString& table)
 }
 
 QString conditionDe(DatabaseExecutor& db, const QString& index) {
-    const auto sql = db.scalar(QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'index' AND name = ?"), {index});
+    const auto sql =
+        db.scalar(QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'index' AND name = ?"), {index});
     if (!sql)
         return {};
     const QString texteSql = sql->toString();
@@ -222,11 +259,13 @@ TEST_F(DatabaseTest, EveryDocumentedIndexExistsWithItsColumnsUniquenessAndCondit
 
 TEST_F(DatabaseTest, LotsOfOneContextCannotShareASynchronisationId) {
     auto& db = base.db();
-    db.execute(QStringLiteral("INSERT INTO produits (nom, categorie, prixAchat, prixVente, stock, entrepriseId, "
-                              "etablissementId) VALUES ('Riz', '', 0, 0, 0, 1, 1)"));
-    const QString lot = QStringLiteral("INSERT INTO lots (syncId, produitId, numeroLot, dateEntree, dateCreation, "
-                                       "dateModification, entrepriseId, etablissementId) VALUES "
-                                       "('batch-1', 1, ?, '2026-01-01', '2026-01-01', '2026-01-01', 1, ?)");
+    db.execute(
+        QStringLiteral("INSERT INTO produits (nom, categorie, prixAchat, prixVente, stock, entrepriseId, "
+                       "etablissementId) VALUES ('Riz', '', 0, 0, 0, 1, 1)"));
+    const QString lot =
+        QStringLiteral("INSERT INTO lots (syncId, produitId, numeroLot, dateEntree, dateCreation, "
+                       "dateModification, entrepriseId, etablissementId) VALUES "
+                       "('batch-1', 1, ?, '2026-01-01', '2026-01-01', '2026-01-01', 1, ?)");
     db.execute(lot, {QStringLiteral("L1"), 1});
     EXPECT_ANY_THROW(db.execute(lot, {QStringLiteral("L2"), 1}));
     // The same id in another establishment is another lot.
@@ -272,10 +311,13 @@ TEST_F(DatabaseTest, CatalogueMatchesWhatSqliteReports) {
 
         // Checks: each one is part of the stored definition of the table.
         const QString definition =
-            db.scalar(QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = ?"), {t.nom})->toString();
+            db.scalar(QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = ?"),
+                      {t.nom})
+                ->toString();
         for (const auto& c : t.colonnes) {
             if (!c.check.isEmpty()) {
-                EXPECT_TRUE(definition.contains(QStringLiteral("CHECK(%1)").arg(c.check))) << c.nom.toStdString();
+                EXPECT_TRUE(definition.contains(QStringLiteral("CHECK(%1)").arg(c.check)))
+                    << c.nom.toStdString();
             }
         }
         for (const auto& c : t.checks)
@@ -293,9 +335,10 @@ TEST_F(DatabaseTest, CatalogueMatchesWhatSqliteReports) {
         for (const auto& c : t.colonnes) {
             if (c.reference.isEmpty())
                 continue;
-            const QString regle = c.suppression == RegleSuppression::Cascade       ? QStringLiteral("CASCADE")
-                                  : c.suppression == RegleSuppression::MettreANull ? QStringLiteral("SET NULL")
-                                                                                   : QStringLiteral("NO ACTION");
+            const QString regle = c.suppression == RegleSuppression::Cascade ? QStringLiteral("CASCADE")
+                                  : c.suppression == RegleSuppression::MettreANull
+                                      ? QStringLiteral("SET NULL")
+                                      : QStringLiteral("NO ACTION");
             refsCatalogue.insert(c.nom + QLatin1Char('>') + c.reference + QLatin1Char('/') + regle);
         }
         EXPECT_EQ(refsBase, refsCatalogue);
@@ -310,7 +353,8 @@ TEST_F(DatabaseTest, CatalogueMatchesWhatSqliteReports) {
             else if (it->origine == QStringLiteral("u"))
                 uniquesBase.insert(it->colonnes.join(QLatin1Char(',')));
             else if (it->origine == QStringLiteral("pk")) {
-                EXPECT_EQ(it->colonnes, t.clePrimaire.isEmpty() ? QStringList{t.colonnes.first().nom} : t.clePrimaire);
+                EXPECT_EQ(it->colonnes,
+                          t.clePrimaire.isEmpty() ? QStringList{t.colonnes.first().nom} : t.clePrimaire);
             }
         }
         QSet<QString> nommesCatalogue;
@@ -343,5 +387,6 @@ TEST(SchemaCatalogue, NamesOutsideTheSchemaAreRefused) {
     EXPECT_ANY_THROW(SchemaCatalogue::exigerTable(QStringLiteral("inconnue")));
     EXPECT_ANY_THROW(SchemaCatalogue::exigerIndex(QStringLiteral("idx_inconnu")));
     EXPECT_ANY_THROW(SchemaCatalogue::exigerColonne(QStringLiteral("produits"), QStringLiteral("inconnue")));
-    EXPECT_EQ(SchemaCatalogue::exigerColonne(QStringLiteral("produits"), QStringLiteral("stockX2")).etapeAjout, 43);
+    EXPECT_EQ(
+        SchemaCatalogue::exigerColonne(QStringLiteral("produits"), QStringLiteral("stockX2")).etapeAjout, 43);
 }

@@ -73,17 +73,18 @@ void relancerEtapesReexecutables(DatabaseExecutor& db) {
 
 void insererProduit(DatabaseExecutor& db, const QVariant& codeBarres, const QVariant& entrepriseId = 1,
                     const QVariant& etablissementId = 1) {
-    db.execute(QStringLiteral("INSERT INTO produits (nom, categorie, prixAchat, prixVente, stock, codeBarres, "
-                              "entrepriseId, etablissementId) VALUES ('P', '', 0, 0, 0, ?, ?, ?)"),
-               {codeBarres, entrepriseId, etablissementId});
+    db.execute(
+        QStringLiteral("INSERT INTO produits (nom, categorie, prixAchat, prixVente, stock, codeBarres, "
+                       "entrepriseId, etablissementId) VALUES ('P', '', 0, 0, 0, ?, ?, ?)"),
+        {codeBarres, entrepriseId, etablissementId});
 }
 
 // Empties the base tables the way the reset of commercial data does, inside `txn`.
 void viderSocle(DatabaseExecutor& txn) {
     txn.execute(QStringLiteral("PRAGMA defer_foreign_keys = ON"));
-    for (const auto& t : {"role_permissions", "utilisateur_etablissements", "utilisateurs", "roles", "permissions",
-                          "sync_enterprise_security_users", "sync_enterprise_security_state", "etablissements",
-                          "entreprises"})
+    for (const auto& t : {"role_permissions", "utilisateur_etablissements", "utilisateurs", "roles",
+                          "permissions", "sync_enterprise_security_users", "sync_enterprise_security_state",
+                          "etablissements", "entreprises"})
         txn.execute(QStringLiteral("DELETE FROM %1").arg(QString::fromUtf8(t)));
     txn.execute(QStringLiteral("DELETE FROM parametres WHERE cle LIKE 'contexte.%'"));
 }
@@ -97,7 +98,9 @@ TEST_F(DatabaseTest, NewDatabaseHoldsTheSixtyTwoTablesAtVersion49) {
                                          "AND name <> 'sqlite_sequence'")),
               62);
     EXPECT_TRUE(db.rawQuery(QStringLiteral("PRAGMA foreign_key_check")).isEmpty());
-    EXPECT_EQ(db.rawQuery(QStringLiteral("PRAGMA integrity_check")).value(0).value(QStringLiteral("integrity_check")),
+    EXPECT_EQ(db.rawQuery(QStringLiteral("PRAGMA integrity_check"))
+                  .value(0)
+                  .value(QStringLiteral("integrity_check")),
               QStringLiteral("ok"));
 }
 
@@ -107,9 +110,11 @@ TEST_F(DatabaseTest, ProductsHaveTheirCreationColumnsThenTheAddedOnes) {
     for (const auto& row : db.rawQuery(QStringLiteral("PRAGMA table_info(produits)")))
         colonnes << row.value(QStringLiteral("name")).toString();
     EXPECT_EQ(colonnes,
-              (QStringList{"id", "nom", "categorie", "prixAchat", "prixVente", "stock", "codeBarres", "image", "imagePath",
-                           "stockMinimum", "stockMaximum", "actif", "unite", "marque", "emplacement", "suiviLots", "syncId",
-                           "entrepriseId", "etablissementId", "venteDemiUnite", "stockX2"}));
+              (QStringList{"id",           "nom",        "categorie",    "prixAchat",       "prixVente",
+                           "stock",        "codeBarres", "image",        "imagePath",       "stockMinimum",
+                           "stockMaximum", "actif",      "unite",        "marque",          "emplacement",
+                           "suiviLots",    "syncId",     "entrepriseId", "etablissementId", "venteDemiUnite",
+                           "stockX2"}));
 }
 
 TEST_F(DatabaseTest, NewDatabaseHoldsTheDefaultPairAndTheContextKeysAndNoUser) {
@@ -138,8 +143,10 @@ TEST_F(DatabaseTest, NewDatabaseHoldsTheDefaultPairAndTheContextKeysAndNoUser) {
     EXPECT_EQ(et.value(QStringLiteral("principal")).toInt(), 1);
     EXPECT_EQ(et.value(QStringLiteral("responsable")), QString());
 
-    EXPECT_EQ(SchemaCreation::lireParametre(db, QStringLiteral("contexte.entrepriseId")), QStringLiteral("1"));
-    EXPECT_EQ(SchemaCreation::lireParametre(db, QStringLiteral("contexte.etablissementId")), QStringLiteral("1"));
+    EXPECT_EQ(SchemaCreation::lireParametre(db, QStringLiteral("contexte.entrepriseId")),
+              QStringLiteral("1"));
+    EXPECT_EQ(SchemaCreation::lireParametre(db, QStringLiteral("contexte.etablissementId")),
+              QStringLiteral("1"));
     EXPECT_EQ(compter(db, QStringLiteral("SELECT COUNT(*) FROM parametres")), 2);
     EXPECT_EQ(compter(db, QStringLiteral("SELECT COUNT(*) FROM utilisateurs")), 0);
     EXPECT_EQ(compter(db, QStringLiteral("SELECT COUNT(*) FROM produits")), 0);
@@ -151,39 +158,43 @@ TEST_F(DatabaseTest, SeedingGrantsEachSystemRoleItsCodes) {
     // Ids follow the catalogue order on a fresh database.
     const auto premiere = db.firstRow(QStringLiteral("SELECT code FROM permissions ORDER BY id LIMIT 1"));
     EXPECT_EQ(premiere->value(QStringLiteral("code")), QStringLiteral("codes_produits.voir"));
-    const auto ia = db.firstRow(QStringLiteral("SELECT module, action, description FROM permissions WHERE code = ?"),
-                                {QStringLiteral("ia.financiere")});
+    const auto ia =
+        db.firstRow(QStringLiteral("SELECT module, action, description FROM permissions WHERE code = ?"),
+                    {QStringLiteral("ia.financiere")});
     EXPECT_EQ(ia->value(QStringLiteral("module")), QStringLiteral("ia"));
     EXPECT_EQ(ia->value(QStringLiteral("action")), QStringLiteral("financiere"));
     EXPECT_EQ(ia->value(QStringLiteral("description")),
               QStringLiteral("Utiliser les analyses financières d’Assistant ZelVan"));
 
-    const QList<QPair<QString, int>> attendus{{"super_admin", 106}, {"administrateur", 106}, {"gerant", 69},
-                                              {"comptable", 31},    {"caissier", 19},        {"magasinier", 27},
-                                              {"lecture_seule", 23}};
+    const QList<QPair<QString, int>> attendus{
+        {"super_admin", 106}, {"administrateur", 106}, {"gerant", 69},       {"comptable", 31},
+        {"caissier", 19},     {"magasinier", 27},      {"lecture_seule", 23}};
     EXPECT_EQ(compter(db, QStringLiteral("SELECT COUNT(*) FROM roles")), 7);
     for (const auto& [code, nombre] : attendus) {
         SCOPED_TRACE(code.toStdString());
-        const auto role = db.firstRow(QStringLiteral("SELECT id, entrepriseId, systeme, actif FROM roles WHERE code = ?"),
-                                      {code});
+        const auto role = db.firstRow(
+            QStringLiteral("SELECT id, entrepriseId, systeme, actif FROM roles WHERE code = ?"), {code});
         ASSERT_TRUE(role);
         EXPECT_EQ(role->value(QStringLiteral("systeme")).toInt(), 1);
         EXPECT_EQ(role->value(QStringLiteral("actif")).toInt(), 1);
-        EXPECT_EQ(role->value(QStringLiteral("entrepriseId")).isNull(), code == QStringLiteral("super_admin"));
+        EXPECT_EQ(role->value(QStringLiteral("entrepriseId")).isNull(),
+                  code == QStringLiteral("super_admin"));
         EXPECT_EQ(compter(db, QStringLiteral("SELECT COUNT(*) FROM role_permissions WHERE roleId = ?"),
                           {role->value(QStringLiteral("id"))}),
                   nombre);
     }
     // Read-only holds exactly the "voir" actions, not those that merely begin with it.
-    EXPECT_EQ(compter(db, QStringLiteral("SELECT COUNT(*) FROM role_permissions rp JOIN roles r ON r.id = rp.roleId "
-                                         "JOIN permissions p ON p.id = rp.permissionId "
-                                         "WHERE r.code = 'lecture_seule' AND p.action <> 'voir'")),
+    EXPECT_EQ(compter(db, QStringLiteral(
+                              "SELECT COUNT(*) FROM role_permissions rp JOIN roles r ON r.id = rp.roleId "
+                              "JOIN permissions p ON p.id = rp.permissionId "
+                              "WHERE r.code = 'lecture_seule' AND p.action <> 'voir'")),
               0);
 }
 
 TEST_F(DatabaseTest, SeedingGivesEveryEnterpriseItsRolesAndAddsNothingTheSecondTime) {
     auto& db = base.db();
-    db.execute(QStringLiteral("INSERT INTO entreprises (uuid, dateCreation, dateModification) VALUES ('e2', 'd', 'd')"));
+    db.execute(QStringLiteral(
+        "INSERT INTO entreprises (uuid, dateCreation, dateModification) VALUES ('e2', 'd', 'd')"));
     db.transaction([](DatabaseExecutor& txn) { SchemaCreation::initialiserAutorisationsSysteme(txn); });
     EXPECT_EQ(compter(db, QStringLiteral("SELECT COUNT(*) FROM roles")), 13);
     EXPECT_EQ(compter(db, QStringLiteral("SELECT COUNT(*) FROM roles WHERE code = 'super_admin'")), 1);
@@ -197,7 +208,8 @@ TEST_F(DatabaseTest, SeedingGivesEveryEnterpriseItsRolesAndAddsNothingTheSecondT
     EXPECT_EQ(compter(db, QStringLiteral("SELECT COUNT(*) FROM roles")), 13);
     EXPECT_EQ(compter(db, QStringLiteral("SELECT COUNT(*) FROM role_permissions")), grants);
     EXPECT_EQ(compter(db, QStringLiteral("SELECT COUNT(*) FROM roles WHERE nom = 'Chef'")), 2);
-    EXPECT_EQ(db.scalar(QStringLiteral("SELECT description FROM permissions WHERE code = 'ventes.voir'"))->toString(),
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT description FROM permissions WHERE code = 'ventes.voir'"))
+                  ->toString(),
               QStringLiteral("x"));
 }
 
@@ -224,8 +236,8 @@ TEST_F(DatabaseTest, OldestStepsAndContextColumnsRefuseToRunTwice) {
     // The whole procedure on a file that already holds its tables fails on the first
     // plain CREATE TABLE; the unguarded context columns fail on a duplicate column.
     EXPECT_ANY_THROW(db.transaction([](DatabaseExecutor& txn) { SchemaCreation::createDB(txn, 49); }));
-    EXPECT_ANY_THROW(
-        db.transaction([](DatabaseExecutor& txn) { SchemaCreation::creerArchitectureEntreprise(txn, true); }));
+    EXPECT_ANY_THROW(db.transaction(
+        [](DatabaseExecutor& txn) { SchemaCreation::creerArchitectureEntreprise(txn, true); }));
     EXPECT_EQ(empreinte(db), avant);
 }
 
@@ -233,9 +245,10 @@ TEST_F(DatabaseTest, RecreatingTheFoundationRestoresThePairCatalogueAndRolesWith
     auto& db = base.db();
     // A user and a settings value that the reset keeps.
     db.execute(QStringLiteral("INSERT INTO parametres VALUES ('boutique.nom', 'Chez Ali', 'd')"));
-    db.execute(QStringLiteral("INSERT INTO utilisateurs (uuid, entrepriseId, nomComplet, nomUtilisateur, "
-                              "nomUtilisateurNormalise, motDePasseHash, motDePasseSalt, roleId, dateCreation) "
-                              "VALUES ('u1', 1, 'A', 'a', 'a', 'h', 's', 2, 'd')"));
+    db.execute(
+        QStringLiteral("INSERT INTO utilisateurs (uuid, entrepriseId, nomComplet, nomUtilisateur, "
+                       "nomUtilisateurNormalise, motDePasseHash, motDePasseSalt, roleId, dateCreation) "
+                       "VALUES ('u1', 1, 'A', 'a', 'a', 'h', 's', 2, 'd')"));
     db.transaction([this](DatabaseExecutor& txn) {
         viderSocle(txn);
         base.helper().recreerSocleInitialApresReinitialisation(txn);
@@ -257,7 +270,8 @@ TEST_F(DatabaseTest, RecreatingTheFoundationRestoresThePairCatalogueAndRolesWith
     EXPECT_EQ(compter(db, QStringLiteral("SELECT COUNT(*) FROM roles WHERE entrepriseId = ?"),
                       {e[0].value(QStringLiteral("id"))}),
               6);
-    EXPECT_EQ(compter(db, QStringLiteral("SELECT COUNT(*) FROM role_permissions")), 106 * 2 + 69 + 31 + 19 + 27 + 23);
+    EXPECT_EQ(compter(db, QStringLiteral("SELECT COUNT(*) FROM role_permissions")),
+              106 * 2 + 69 + 31 + 19 + 27 + 23);
     EXPECT_EQ(compter(db, QStringLiteral("SELECT COUNT(*) FROM utilisateurs")), 0);
     EXPECT_TRUE(db.rawQuery(QStringLiteral("PRAGMA foreign_key_check")).isEmpty());
 }
@@ -266,11 +280,14 @@ TEST_F(DatabaseTest, EnterpriseStepNamesThePairAfterTheShopSettings) {
     auto& db = base.db();
     db.transaction([](DatabaseExecutor& txn) {
         viderSocle(txn);
-        for (const auto& [cle, valeur] :
-             QList<QPair<QString, QString>>{{"boutique.nom", ""}, {"boutique.responsable", "Awa"},
-                                            {"boutique.telephone", "699"}, {"boutique.adresse", "Akwa"},
-                                            {"boutique.email", "a@b.cm"}, {"boutique.numeroFiscal", "NIU1"},
-                                            {"boutique.logoPath", "/l.png"}, {"devise.code", "XAF"}})
+        for (const auto& [cle, valeur] : QList<QPair<QString, QString>>{{"boutique.nom", ""},
+                                                                        {"boutique.responsable", "Awa"},
+                                                                        {"boutique.telephone", "699"},
+                                                                        {"boutique.adresse", "Akwa"},
+                                                                        {"boutique.email", "a@b.cm"},
+                                                                        {"boutique.numeroFiscal", "NIU1"},
+                                                                        {"boutique.logoPath", "/l.png"},
+                                                                        {"devise.code", "XAF"}})
             txn.execute(QStringLiteral("INSERT INTO parametres VALUES (?, ?, 'd')"), {cle, valeur});
         SchemaCreation::creerArchitectureEntreprise(txn, false);
     });
@@ -291,31 +308,35 @@ TEST_F(DatabaseTest, EnterpriseStepNamesThePairAfterTheShopSettings) {
 
 TEST_F(DatabaseTest, EnterpriseStepAttachesRowsLackingAContextAndKeepsTheOthers) {
     auto& db = base.db();
-    db.execute(QStringLiteral("INSERT INTO entreprises (uuid, dateCreation, dateModification) VALUES ('e2', 'd', 'd')"));
-    insererProduit(db, QVariant(), 2, QVariant());  // half a context: given the default pair
-    insererProduit(db, QVariant(), 2, 7);           // a full context: kept
-    const auto avant = db.scalar(QStringLiteral("SELECT valeur FROM parametres WHERE cle = 'contexte.entrepriseId'"));
+    db.execute(QStringLiteral(
+        "INSERT INTO entreprises (uuid, dateCreation, dateModification) VALUES ('e2', 'd', 'd')"));
+    insererProduit(db, QVariant(), 2, QVariant()); // half a context: given the default pair
+    insererProduit(db, QVariant(), 2, 7);          // a full context: kept
+    const auto avant =
+        db.scalar(QStringLiteral("SELECT valeur FROM parametres WHERE cle = 'contexte.entrepriseId'"));
     db.transaction([](DatabaseExecutor& txn) { SchemaCreation::creerArchitectureEntreprise(txn, false); });
-    const auto rows = db.rawQuery(QStringLiteral("SELECT entrepriseId, etablissementId FROM produits ORDER BY id"));
+    const auto rows =
+        db.rawQuery(QStringLiteral("SELECT entrepriseId, etablissementId FROM produits ORDER BY id"));
     EXPECT_EQ(rows[0].value(QStringLiteral("entrepriseId")).toInt(), 1);
     EXPECT_EQ(rows[0].value(QStringLiteral("etablissementId")).toInt(), 1);
     EXPECT_EQ(rows[1].value(QStringLiteral("entrepriseId")).toInt(), 2);
     EXPECT_EQ(rows[1].value(QStringLiteral("etablissementId")).toInt(), 7);
     EXPECT_EQ(compter(db, QStringLiteral("SELECT COUNT(*) FROM entreprises")), 2);
-    EXPECT_EQ(db.scalar(QStringLiteral("SELECT valeur FROM parametres WHERE cle = 'contexte.entrepriseId'")), avant);
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT valeur FROM parametres WHERE cle = 'contexte.entrepriseId'")),
+              avant);
 }
 
 TEST_F(DatabaseTest, ProductBarcodesBecomeCodesOnce) {
     auto& db = base.db();
-    insererProduit(db, QStringLiteral("4006381333931"));     // 1: EAN13
-    insererProduit(db, QStringLiteral(" 4006381333931 "));   // 2: same code once trimmed
-    insererProduit(db, QStringLiteral("zsp-000123"));        // 3: internal prefix in lower case
-    insererProduit(db, QStringLiteral("96385074"));          // 4: EAN8
-    insererProduit(db, QStringLiteral("12345678901"));       // 5: 11 digits
-    insererProduit(db, QStringLiteral("400638133393A"));     // 6: 13 characters with a letter
-    insererProduit(db, QStringLiteral("036000291452"));      // 7: UPC-A
-    insererProduit(db, QStringLiteral("   "));               // 8: blank
-    insererProduit(db, QStringLiteral("111"), QVariant(), QVariant());  // 9: no context
+    insererProduit(db, QStringLiteral("4006381333931"));               // 1: EAN13
+    insererProduit(db, QStringLiteral(" 4006381333931 "));             // 2: same code once trimmed
+    insererProduit(db, QStringLiteral("zsp-000123"));                  // 3: internal prefix in lower case
+    insererProduit(db, QStringLiteral("96385074"));                    // 4: EAN8
+    insererProduit(db, QStringLiteral("12345678901"));                 // 5: 11 digits
+    insererProduit(db, QStringLiteral("400638133393A"));               // 6: 13 characters with a letter
+    insererProduit(db, QStringLiteral("036000291452"));                // 7: UPC-A
+    insererProduit(db, QStringLiteral("   "));                         // 8: blank
+    insererProduit(db, QStringLiteral("111"), QVariant(), QVariant()); // 9: no context
     insererProduit(db, QStringLiteral("\x1d\x1d"));                    // 10: separators only
     db.transaction([](DatabaseExecutor& txn) { SchemaCreation::creerTablesCodesProduits(txn); });
 
@@ -327,13 +348,11 @@ TEST_F(DatabaseTest, ProductBarcodesBecomeCodesOnce) {
         const char* source;
         int actif;
     };
-    const Attendu attendus[] = {{1, "4006381333931", "EAN13", 1, "IMPORTE", 1},
-                                {2, "4006381333931", "AUTRE", 0, "IMPORTE", 0},
-                                {3, "zsp-000123", "INTERNE", 1, "INTERNE", 1},
-                                {4, "96385074", "EAN8", 1, "IMPORTE", 1},
-                                {5, "12345678901", "AUTRE", 1, "IMPORTE", 1},
-                                {6, "400638133393A", "AUTRE", 1, "IMPORTE", 1},
-                                {7, "036000291452", "UPC_A", 1, "IMPORTE", 1}};
+    const Attendu attendus[] = {
+        {1, "4006381333931", "EAN13", 1, "IMPORTE", 1}, {2, "4006381333931", "AUTRE", 0, "IMPORTE", 0},
+        {3, "zsp-000123", "INTERNE", 1, "INTERNE", 1},  {4, "96385074", "EAN8", 1, "IMPORTE", 1},
+        {5, "12345678901", "AUTRE", 1, "IMPORTE", 1},   {6, "400638133393A", "AUTRE", 1, "IMPORTE", 1},
+        {7, "036000291452", "UPC_A", 1, "IMPORTE", 1}};
     const auto rows = db.rawQuery(QStringLiteral("SELECT * FROM codes_produits ORDER BY produitId"));
     ASSERT_EQ(rows.size(), std::size(attendus));
     for (size_t i = 0; i < std::size(attendus); ++i) {
@@ -356,8 +375,9 @@ TEST_F(DatabaseTest, ProductBarcodesBecomeCodesOnce) {
 
 TEST_F(DatabaseTest, LegacySynchronisationIdsFillOnlyRowsWithAContextAndNoId) {
     auto& db = base.db();
-    const QString fournisseur = QStringLiteral("INSERT INTO fournisseurs (nom, dateCreation, syncId, entrepriseId, "
-                                               "etablissementId) VALUES ('F', 'd', ?, ?, ?)");
+    const QString fournisseur =
+        QStringLiteral("INSERT INTO fournisseurs (nom, dateCreation, syncId, entrepriseId, "
+                       "etablissementId) VALUES ('F', 'd', ?, ?, ?)");
     db.execute(fournisseur, {QVariant(), 1, 1});
     db.execute(fournisseur, {QStringLiteral("  "), 1, 1});
     db.execute(fournisseur, {QStringLiteral("supplier-abc"), 1, 1});
@@ -366,7 +386,8 @@ TEST_F(DatabaseTest, LegacySynchronisationIdsFillOnlyRowsWithAContextAndNoId) {
     QStringList ids;
     for (const auto& r : db.rawQuery(QStringLiteral("SELECT syncId FROM fournisseurs ORDER BY id")))
         ids << r.value(QStringLiteral("syncId")).toString();
-    EXPECT_EQ(ids, (QStringList{"supplier-legacy-1-1-1", "supplier-legacy-1-1-2", "supplier-abc", QString()}));
+    EXPECT_EQ(ids,
+              (QStringList{"supplier-legacy-1-1-1", "supplier-legacy-1-1-2", "supplier-abc", QString()}));
 }
 
 // Constraints that services rely on: each case is a set-up followed by a statement that
@@ -377,19 +398,26 @@ TEST_F(DatabaseTest, SchemaRefusesWhatItsKeysAndChecksForbid) {
         QStringList preparation;
         QString refuse;
     };
-    const QString caisse = QStringLiteral("INSERT INTO caisses (dateOuverture, statut, entrepriseId, etablissementId) "
-                                          "VALUES ('d', '%1', 1, 1)");
-    const QString role = QStringLiteral("INSERT INTO roles (entrepriseId, code, nom, dateCreation) VALUES (%1, 'x', 'X', 'd')");
+    const QString caisse =
+        QStringLiteral("INSERT INTO caisses (dateOuverture, statut, entrepriseId, etablissementId) "
+                       "VALUES ('d', '%1', 1, 1)");
+    const QString role = QStringLiteral(
+        "INSERT INTO roles (entrepriseId, code, nom, dateCreation) VALUES (%1, 'x', 'X', 'd')");
     const QString utilisateur = QStringLiteral(
         "INSERT INTO utilisateurs (uuid, entrepriseId, nomComplet, nomUtilisateur, nomUtilisateurNormalise, "
-        "motDePasseHash, motDePasseSalt, roleId, dateCreation) VALUES ('%1', 1, 'A', 'a', '%2', 'h', 's', 2, 'd')");
-    const QString produit = QStringLiteral("INSERT INTO produits (nom, categorie, prixAchat, prixVente, stock) "
-                                           "VALUES ('P', '', 0, 0, 0)");
-    const QString code = QStringLiteral("INSERT INTO codes_produits (entrepriseId, etablissementId, produitId, code, "
-                                        "codeNormalise, typeCode, estPrincipal, actif, dateCreation, dateModification) "
-                                        "VALUES (1, 1, %1, 'c', '%2', 'AUTRE', %3, %4, 'd', 'd')");
+        "motDePasseHash, motDePasseSalt, roleId, dateCreation) VALUES ('%1', 1, 'A', 'a', '%2', 'h', 's', 2, "
+        "'d')");
+    const QString produit =
+        QStringLiteral("INSERT INTO produits (nom, categorie, prixAchat, prixVente, stock) "
+                       "VALUES ('P', '', 0, 0, 0)");
+    const QString code =
+        QStringLiteral("INSERT INTO codes_produits (entrepriseId, etablissementId, produitId, code, "
+                       "codeNormalise, typeCode, estPrincipal, actif, dateCreation, dateModification) "
+                       "VALUES (1, 1, %1, 'c', '%2', 'AUTRE', %3, %4, 'd', 'd')");
     const QList<Cas> cas{
-        {"second open register of a context", {caisse.arg("ouverte"), caisse.arg("cloturee")}, caisse.arg("ouverte")},
+        {"second open register of a context",
+         {caisse.arg("ouverte"), caisse.arg("cloturee")},
+         caisse.arg("ouverte")},
         {"register status outside its codes", {}, caisse.arg("fermee")},
         {"two global roles with one code", {role.arg("NULL")}, role.arg("NULL")},
         {"two roles with one code in an enterprise", {role.arg("NULL"), role.arg("1")}, role.arg("1")},
@@ -405,8 +433,10 @@ TEST_F(DatabaseTest, SchemaRefusesWhatItsKeysAndChecksForbid) {
          {},
          "INSERT INTO transferts_stock (aggregateSyncId, reference, entrepriseId, etablissementSourceId, "
          "etablissementDestinationId, dateTransfert, dateCreation) VALUES ('a', 'r', 1, 1, 1, 'd', 'd')"},
-        {"negative half-unit stock", {}, "INSERT INTO produits (nom, categorie, prixAchat, prixVente, stock, stockX2) "
-                                         "VALUES ('P', '', 0, 0, 0, -1)"},
+        {"negative half-unit stock",
+         {},
+         "INSERT INTO produits (nom, categorie, prixAchat, prixVente, stock, stockX2) "
+         "VALUES ('P', '', 0, 0, 0, -1)"},
         {"deleting an enterprise still referenced", {}, "DELETE FROM entreprises"},
     };
     for (const auto& c : cas) {
@@ -421,12 +451,14 @@ TEST_F(DatabaseTest, SchemaRefusesWhatItsKeysAndChecksForbid) {
 
 TEST_F(DatabaseTest, DeletionRulesCascadeOrEmptyTheReferences) {
     auto& db = base.db();
-    db.execute(QStringLiteral("INSERT INTO utilisateurs (uuid, entrepriseId, nomComplet, nomUtilisateur, "
-                              "nomUtilisateurNormalise, motDePasseHash, motDePasseSalt, roleId, dateCreation) "
-                              "VALUES ('u1', 1, 'A', 'a', 'a', 'h', 's', 2, 'd')"));
+    db.execute(
+        QStringLiteral("INSERT INTO utilisateurs (uuid, entrepriseId, nomComplet, nomUtilisateur, "
+                       "nomUtilisateurNormalise, motDePasseHash, motDePasseSalt, roleId, dateCreation) "
+                       "VALUES ('u1', 1, 'A', 'a', 'a', 'h', 's', 2, 'd')"));
     db.execute(QStringLiteral("INSERT INTO utilisateur_etablissements VALUES (1, 1)"));
-    db.execute(QStringLiteral("INSERT INTO journal_audit (entrepriseId, utilisateurId, action, module, dateHeure) "
-                              "VALUES (1, 1, 'a', 'm', 'd')"));
+    db.execute(
+        QStringLiteral("INSERT INTO journal_audit (entrepriseId, utilisateurId, action, module, dateHeure) "
+                       "VALUES (1, 1, 'a', 'm', 'd')"));
     db.execute(QStringLiteral("DELETE FROM utilisateurs"));
     EXPECT_EQ(compter(db, QStringLiteral("SELECT COUNT(*) FROM utilisateur_etablissements")), 0);
     EXPECT_TRUE(db.scalar(QStringLiteral("SELECT utilisateurId FROM journal_audit"))->isNull());

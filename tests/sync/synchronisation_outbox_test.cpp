@@ -20,23 +20,30 @@ protected:
                      {QStringLiteral("synchronisation.mode.%1.%2").arg(entreprise).arg(etablissement), mode});
     }
     void ajouterContexteCloud(int captureEnabled) {
-        db().execute(QStringLiteral("INSERT INTO sync_cloud_context (entrepriseId, etablissementId, tenantId, "
-                                    "establishmentCloudId, captureEnabled, updatedAtUtc) VALUES (1, 1, 't1', 'c1', ?, 'd')"),
-                     {captureEnabled});
+        db().execute(
+            QStringLiteral(
+                "INSERT INTO sync_cloud_context (entrepriseId, etablissementId, tenantId, "
+                "establishmentCloudId, captureEnabled, updatedAtUtc) VALUES (1, 1, 't1', 'c1', ?, 'd')"),
+            {captureEnabled});
     }
     std::optional<qint64> enqueue(const QVariantMap& payload, SyncOperation operation = SyncOperation::Update,
                                   const QString& type = QStringLiteral("businessSetting"),
                                   std::optional<qint64> versionAttendue = std::nullopt) {
         return db().transaction([&](DatabaseExecutor& txn) {
-            return service.enqueue(QStringLiteral("boutique.nom"), type, 1, 1, txn, operation, payload, versionAttendue);
+            return service.enqueue(QStringLiteral("boutique.nom"), type, 1, 1, txn, operation, payload,
+                                   versionAttendue);
         });
     }
     qint64 compter(const QString& table) {
         return db().scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(table))->toLongLong();
     }
-    SqlRow evenement(qint64 id) { return *db().firstRow(QStringLiteral("SELECT * FROM sync_outbox WHERE id = ?"), {id}); }
+    SqlRow evenement(qint64 id) {
+        return *db().firstRow(QStringLiteral("SELECT * FROM sync_outbox WHERE id = ?"), {id});
+    }
 
-    const QVariantMap reglage{{"cle", "boutique.nom"}, {"valeur", "Chez Ali"}, {"dateModification", "2026-01-02T10:00:00.000"},
+    const QVariantMap reglage{{"cle", "boutique.nom"},
+                              {"valeur", "Chez Ali"},
+                              {"dateModification", "2026-01-02T10:00:00.000"},
                               {"autre", "écarté"}};
     SynchronisationOutboxService service{&base.helper()};
 };
@@ -67,8 +74,10 @@ TEST_F(OutboxTest, HybridModeWritesOnePendingEventWithTheRegistryFields) {
     EXPECT_EQ(compter(QStringLiteral("sync_outbox")), 1);
     const auto e = evenement(*id);
     // Keys in ascending order, the field outside the registry dropped.
-    EXPECT_EQ(e.value(QStringLiteral("payload")).toString(),
-              QStringLiteral(R"({"cle":"boutique.nom","dateModification":"2026-01-02T10:00:00.000","valeur":"Chez Ali"})"));
+    EXPECT_EQ(
+        e.value(QStringLiteral("payload")).toString(),
+        QStringLiteral(
+            R"({"cle":"boutique.nom","dateModification":"2026-01-02T10:00:00.000","valeur":"Chez Ali"})"));
     EXPECT_EQ(e.value(QStringLiteral("status")), QStringLiteral("pending"));
     EXPECT_EQ(e.value(QStringLiteral("operation")), QStringLiteral("update"));
     EXPECT_EQ(e.value(QStringLiteral("entityType")), QStringLiteral("businessSetting"));
@@ -80,11 +89,12 @@ TEST_F(OutboxTest, HybridModeWritesOnePendingEventWithTheRegistryFields) {
     EXPECT_EQ(e.value(QStringLiteral("etablissementId")).toInt(), 1);
     EXPECT_EQ(e.value(QStringLiteral("createdAtUtc")), e.value(QStringLiteral("updatedAtUtc")));
     EXPECT_TRUE(e.value(QStringLiteral("createdAtUtc")).toString().endsWith(QLatin1Char('Z')));
-    for (const auto& vide : {"tenantId", "establishmentCloudId", "cloudUserId", "userId", "expectedServerVersion",
-                             "serverVersion", "lastAttemptAtUtc", "nextRetryAtUtc", "lastError", "syncedAtUtc",
-                             "deletedAtUtc", "deletedByCloudUserId"})
+    for (const auto& vide : {"tenantId", "establishmentCloudId", "cloudUserId", "userId",
+                             "expectedServerVersion", "serverVersion", "lastAttemptAtUtc", "nextRetryAtUtc",
+                             "lastError", "syncedAtUtc", "deletedAtUtc", "deletedByCloudUserId"})
         EXPECT_TRUE(e.value(QString::fromUtf8(vide)).isNull()) << vide;
-    const QRegularExpression uuid(QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"));
+    const QRegularExpression uuid(
+        QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"));
     EXPECT_TRUE(uuid.match(e.value(QStringLiteral("eventId")).toString()).hasMatch());
 
     // The device id is made once and kept; the entity's revision rises.
@@ -120,7 +130,8 @@ TEST_F(OutboxTest, ExpectedServerVersionComesFromTheCallerOrTheKnownState) {
                   .value(QStringLiteral("expectedServerVersion"))
                   .toInt(),
               7);
-    db().execute(QStringLiteral("INSERT INTO sync_entity_state VALUES ('businessSetting', 'boutique.nom', 4, 1, 1, 'd')"));
+    db().execute(QStringLiteral(
+        "INSERT INTO sync_entity_state VALUES ('businessSetting', 'boutique.nom', 4, 1, 1, 'd')"));
     const auto e = evenement(*enqueue(reglage));
     EXPECT_EQ(e.value(QStringLiteral("expectedServerVersion")).toInt(), 4);
     EXPECT_EQ(e.value(QStringLiteral("serverVersion")).toInt(), 4);
@@ -130,17 +141,19 @@ TEST_F(OutboxTest, DeletionCarriesATombstone) {
     definirMode(QStringLiteral("hybride"));
     const auto e = evenement(*enqueue({}, SyncOperation::Delete));
     EXPECT_EQ(e.value(QStringLiteral("operation")), QStringLiteral("delete"));
-    EXPECT_EQ(e.value(QStringLiteral("payload")).toString(),
-              QStringLiteral(R"({"entityId":"boutique.nom","entityType":"businessSetting","tombstone":true})"));
+    EXPECT_EQ(
+        e.value(QStringLiteral("payload")).toString(),
+        QStringLiteral(R"({"entityId":"boutique.nom","entityType":"businessSetting","tombstone":true})"));
     EXPECT_FALSE(e.value(QStringLiteral("deletedAtUtc")).isNull());
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT tombstone FROM sync_local_entity_state"))->toInt(), 1);
 }
 
 TEST_F(OutboxTest, SignedInUserIsRecordedWithItsUuid) {
     definirMode(QStringLiteral("hybride"));
-    db().execute(QStringLiteral("INSERT INTO utilisateurs (uuid, entrepriseId, nomComplet, nomUtilisateur, "
-                                "nomUtilisateurNormalise, motDePasseHash, motDePasseSalt, roleId, dateCreation) "
-                                "VALUES ('user-uuid', 1, 'A', 'a', 'a', 'h', 's', 2, 'd')"));
+    db().execute(
+        QStringLiteral("INSERT INTO utilisateurs (uuid, entrepriseId, nomComplet, nomUtilisateur, "
+                       "nomUtilisateurNormalise, motDePasseHash, motDePasseSalt, roleId, dateCreation) "
+                       "VALUES ('user-uuid', 1, 'A', 'a', 'a', 'h', 's', 2, 'd')"));
     service.setUtilisateurCourant([] { return std::optional<qint64>(1); });
     const auto e = evenement(*enqueue(reglage));
     EXPECT_EQ(e.value(QStringLiteral("userId")).toInt(), 1);
@@ -152,7 +165,8 @@ TEST_F(OutboxTest, FailureInsideEnqueueRollsTheCallersTransactionBack) {
     // A type outside the registry fails the enqueue after the business write.
     EXPECT_THROW(db().transaction([&](DatabaseExecutor& txn) {
         txn.execute(QStringLiteral("INSERT INTO parametres VALUES ('boutique.email', 'a@b.cm', 'd')"));
-        return service.enqueue(1, QStringLiteral("saleAggregate"), 1, 1, txn, SyncOperation::Create, {{"x", 1}});
+        return service.enqueue(1, QStringLiteral("saleAggregate"), 1, 1, txn, SyncOperation::Create,
+                               {{"x", 1}});
     }),
                  StateError);
     EXPECT_FALSE(db().scalar(QStringLiteral("SELECT 1 FROM parametres WHERE cle = 'boutique.email'")));
@@ -161,11 +175,12 @@ TEST_F(OutboxTest, FailureInsideEnqueueRollsTheCallersTransactionBack) {
 }
 
 TEST(SyncPayloadBuilder, KeepsTypesNullsAndOrder) {
-    const QVariantMap entreprise{{"uuid", "u"},     {"actif", 1},           {"raisonSociale", QVariant()},
-                                 {"logoPath", "/l"}, {"pays", "Cameroun"}};
+    const QVariantMap entreprise{
+        {"uuid", "u"}, {"actif", 1}, {"raisonSociale", QVariant()}, {"logoPath", "/l"}, {"pays", "Cameroun"}};
     EXPECT_EQ(SyncPayloadBuilder::build(QStringLiteral("enterprise"), entreprise),
               QStringLiteral(R"({"actif":1,"pays":"Cameroun","raisonSociale":null,"uuid":"u"})"));
-    EXPECT_EQ(SyncPayloadBuilder::texte(SyncPayloadBuilder::versJson(QVariantList{1500.0, 2, true, QStringLiteral("é")})),
+    EXPECT_EQ(SyncPayloadBuilder::texte(
+                  SyncPayloadBuilder::versJson(QVariantList{1500.0, 2, true, QStringLiteral("é")})),
               QStringLiteral(R"([1500.0,2,true,"é"])"));
     EXPECT_THROW(SyncPayloadBuilder::build(QStringLiteral("inconnu"), {}), StateError);
 }
@@ -181,6 +196,7 @@ TEST(SyncEntityRegistry, HoldsTheBaseEntitiesInDependencyOrder) {
     EXPECT_EQ(e.fields.size(), 16);
     EXPECT_FALSE(e.fields.contains(QStringLiteral("logoPath")));
     EXPECT_EQ(SyncEntityRegistry::definition(QStringLiteral("establishment")).fields.size(), 12);
-    EXPECT_EQ(SyncEntityRegistry::definition(QStringLiteral("businessSetting")).table, QStringLiteral("parametres"));
+    EXPECT_EQ(SyncEntityRegistry::definition(QStringLiteral("businessSetting")).table,
+              QStringLiteral("parametres"));
     EXPECT_THROW(SyncEntityRegistry::definition(QStringLiteral("enterpriseSecurity")), StateError);
 }
