@@ -57,6 +57,16 @@ void TextField::setIndication(const QString& indication) {
 void TextField::majNomAccessible() {
     const QString nom = m_libelle->text().isEmpty() ? m_edit->placeholderText() : m_libelle->text();
     m_edit->setAccessibleName(nom);
+    // The glyph at the start only decorates the field; it is named after it.
+    if (m_iconeDebutAction) {
+        m_iconeDebutAction->setText(nom);
+        for (QObject* o : m_iconeDebutAction->associatedObjects()) {
+            if (auto* w = qobject_cast<QWidget*>(o); w && w != m_edit) {
+                w->setAccessibleName(nom);
+                w->setFocusPolicy(Qt::NoFocus);
+            }
+        }
+    }
 }
 
 void TextField::setAide(const QString& aide) {
@@ -74,6 +84,7 @@ void TextField::setIconeDebut(std::optional<Icones::Icone> icone) {
     if (icone) {
         m_iconeDebutAction = m_edit->addAction(Icones::icone(*icone, FormStyle::primaire(palette())),
                                                QLineEdit::LeadingPosition);
+        majNomAccessible();
     }
 }
 

@@ -80,7 +80,7 @@ TEST_F(SettingsPagesTest, ChoosingDarkStoresItAndSwitchesTheTheme) {
     AppSettingsService service(DatabaseHelper::instance(), &accorde);
     auto* page = new ApparenceSettingsPage(service);
     root.navigator()->push(page);
-    QTest::mouseClick(option(page, QStringLiteral("theme-option-sombre")), Qt::LeftButton);
+    option(page, QStringLiteral("theme-option-sombre"))->click();
     EXPECT_EQ(service.lire(QStringLiteral("apparence.theme")), QStringLiteral("sombre"));
     EXPECT_EQ(service.themeNotifier().value(), ThemeMode::Dark);
     EXPECT_EQ(page->selection(), QStringLiteral("sombre"));
@@ -93,7 +93,7 @@ TEST_F(SettingsPagesTest, RefusedThemeSaveKeepsTheSelectionAndTheTheme) {
     AppSettingsService service(DatabaseHelper::instance(), &refuse);
     auto* page = new ApparenceSettingsPage(service);
     root.navigator()->push(page);
-    QTest::mouseClick(option(page, QStringLiteral("theme-option-sombre")), Qt::LeftButton);
+    option(page, QStringLiteral("theme-option-sombre"))->click();
     EXPECT_FALSE(service.lire(QStringLiteral("apparence.theme")).has_value());
     EXPECT_EQ(service.themeNotifier().value(), ThemeMode::System);
     EXPECT_TRUE(option(page, QStringLiteral("theme-option-systeme"))->isChecked());
@@ -109,11 +109,11 @@ TEST_F(SettingsPagesTest, LanguagePageSavesAnotherLanguageOnlyAndRedrawsInPlace)
     EXPECT_TRUE(option(page, QStringLiteral("language-setting-fr"))->isChecked());
 
     // The language in force: nothing stored, no message.
-    QTest::mouseClick(option(page, QStringLiteral("language-setting-fr")), Qt::LeftButton);
+    option(page, QStringLiteral("language-setting-fr"))->click();
     EXPECT_FALSE(service.lire(QStringLiteral("apparence.langue")).has_value());
     EXPECT_EQ(MessageBar::of(page, false), nullptr);
 
-    QTest::mouseClick(option(page, QStringLiteral("language-setting-en")), Qt::LeftButton);
+    option(page, QStringLiteral("language-setting-en"))->click();
     EXPECT_EQ(service.lire(QStringLiteral("apparence.langue")), QStringLiteral("en"));
     EXPECT_EQ(service.languageNotifier().value(), QStringLiteral("en"));
     ASSERT_NE(MessageBar::of(page, false), nullptr);

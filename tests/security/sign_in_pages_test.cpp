@@ -1,0 +1,542 @@
+#include "app/zelvan_stock_pro.h"
+#include "core/app_settings_service.h"
+#include "core/database_helper.h"
+#include "core/date_iso.h"
+#include "dashboard/ui/dashboard_page.h"
+#include "security/authentification_exception.h"
+#include "security/authentification_service.h"
+#include "security/ui/auth_gate.h"
+#include "security/ui/changer_mot_de_passe_obligatoire_page.h"
+#include "security/ui/initialisation_administrateur_page.h"
+#include "security/ui/login_page.h"
+#include "support/attente.h"
+#include "support/test_environment.h"
+#include "ui/confirmation_dialog.h"
+#include "ui/message_bar.h"
+#include "ui/navigator.h"
+#include "ui/select_field.h"
+#include "ui/text_field.h"
+#include "ui/zelvan_button.h"
+#include "ui/zelvan_module_scaffold.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+using namespace zelvan;
+using zelvan::test::attendre;
+using zelvan::test::laisserTourner;
+
+namespace {
+
+const QString kMotDePasse = QStringLiteral("Caisse2026");
+
+AuthentificationService& auth() { return AuthentificationService::instance(); }
+DatabaseConnection& db() { return *DatabaseHelper::instance().database(); }
+
+int compter(const QString& sql, const QVariantList& arguments = {}) {
+    return db().scalar(sql, arguments).value_or(QVariant(0)).toInt();
+}
+
+qint64 creerEntreprise(const QString& nom) {
+    const QString maintenant = DateIso::maintenantLocal();
+    return db().rawInsert(QStringLiteral("INSERT INTO entreprises (uuid, raisonSociale, nomCommercial, actif, "
+                                         "dateCreation, dateModification) VALUES (?, ?, ?, 1, ?, ?)"),
+                          {QStringLiteral("uuid-") + nom, nom, nom, maintenant, maintenant});
+}
+
+qint64 creerEtablissement(qint64 entrepriseId, const QString& code, bool actif = true) {
+    const QString maintenant = DateIso::maintenantLocal();
+    return db().rawInsert(QStringLiteral("INSERT INTO etablissements (uuid, entrepriseId, code, nom, principal, actif, "
+                                         "dateCreation, dateModification) VALUES (?, ?, ?, ?, 1, ?, ?, ?)"),
+                          {QStringLiteral("uuid-etab-") + code, entrepriseId, code, code, actif ? 1 : 0, maintenant,
+                           maintenant});
+}
+
+qint64 entrepriseParDefaut() {
+    return db().scalar(QStringLiteral("SELECT id FROM entreprises ORDER BY id LIMIT 1")).value().toLongLong();
+}
+
+qint64 etablissementParDefaut() {
+    return db().scalar(QStringLiteral("SELECT id FROM etablissements ORDER BY id LIMIT 1")).value().toLongLong();
+}
+
+// The first administrator of the default enterprise, signed out again unless asked.
+void creerAdministrateur(bool resterConnecte = false) {
+    auth().creerPremierAdministrateur(kMotDePasse, entrepriseParDefaut(), etablissementParDefaut(), kMotDePasse,
+                                      QStringLiteral("Awa Mbarga"), QStringLiteral("admin"));
+    if (!resterConnecte) {
+        auth().deconnecter();
+    }
+}
+
+template <typename T>
+T* trouver(QWidget* racine, const QString& nom) {
+    return racine ? racine->findChild<T*>(nom) : nullptr;
+}
+
+void saisir(QWidget* racine, const QString& champ, const QString& texte) {
+    auto* field = trouver<TextField>(racine, champ);
+    ASSERT_NE(field, nullptr) << champ.toStdString();
+    field->setText(texte);
+}
+
+QString erreurDe(QWidget* racine, const QString& champ) {
+    if (auto* field = trouver<TextField>(racine, champ)) {
+        return field->erreur();
+    }
+    if (auto* select = trouver<SelectField>(racine, champ)) {
+        return select->erreur();
+    }
+    return QStringLiteral("(absent)");
+}
+
+void cliquer(QWidget* racine, const QString& nom) {
+    auto* bouton = trouver<QAbstractButton>(racine, nom);
+    ASSERT_NE(bouton, nullptr) << nom.toStdString();
+    ASSERT_TRUE(bouton->isEnabled()) << nom.toStdString();
+    QTest::mouseClick(bouton, Qt::LeftButton);
+}
+
+bool visible(QWidget* racine, const QString& nom) {
+    auto* w = trouver<QWidget>(racine, nom);
+    return w && w->isVisible();
+}
+
+// Every control a screen reader can reach has a name: buttons by their text, fields by
+// their label or hint, icon-only buttons by their tooltip.
+void verifierNomsAccessibles(QWidget* racine) {
+    for (auto* bouton : racine->findChildren<QAbstractButton*>()) {
+        if (bouton->isVisibleTo(racine)) {
+            EXPECT_FALSE(bouton->accessibleName().isEmpty() && bouton->text().isEmpty())
+                << bouton->metaObject()->className() << " " << bouton->objectName().toStdString();
+        }
+    }
+    for (auto* edit : racine->findChildren<QLineEdit*>()) {
+        if (edit->isVisibleTo(racine) && !qobject_cast<QComboBox*>(edit->parentWidget())) {
+            EXPECT_FALSE(edit->accessibleName().isEmpty()) << edit->parentWidget()->objectName().toStdString();
+        }
+    }
+    for (auto* combo : racine->findChildren<QComboBox*>()) {
+        if (combo->isVisibleTo(racine)) {
+            EXPECT_FALSE(combo->accessibleName().isEmpty());
+        }
+    }
+}
+
+class SignInPagesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        zelvan::test::nouveauDossierPourInstancePartagee();
+        auth().deconnecter();
+        MessageBar::setDisplayDurationMs(60000);
+    }
+    void TearDown() override {
+        root.reset();
+        auth().deconnecter();
+    }
+
+    AuthGate* ouvrirGate() {
+        root = std::make_unique<ZelvanStockPro>([] { return new AuthGate; });
+        root->resize(1024, 768);
+        root->show();
+        gate = qobject_cast<AuthGate*>(root->navigator()->current());
+        spy = std::make_unique<QSignalSpy>(gate, &AuthGate::etatChange);
+        return gate;
+    }
+    bool attendreEtat(AuthGate::EtatDemarrage etat) {
+        return attendre([&] { return gate->etat() == etat && gate->ecran(); });
+    }
+    QList<AuthGate::EtatDemarrage> etatsVus() const {
+        QList<AuthGate::EtatDemarrage> etats;
+        for (const auto& args : *spy) {
+            etats << args.at(0).value<AuthGate::EtatDemarrage>();
+        }
+        return etats;
+    }
+    QWidget* ecran() const { return gate->ecran(); }
+
+    std::unique_ptr<ZelvanStockPro> root;
+    AuthGate* gate = nullptr;
+    std::unique_ptr<QSignalSpy> spy;
+};
+
+using Etat = AuthGate::EtatDemarrage;
+
+} // namespace
+
+TEST_F(SignInPagesTest, NewDatabaseCreatesTheFirstAdministratorAndOpensTheDashboard) {
+    ouvrirGate();
+    ASSERT_TRUE(attendreEtat(Etat::initialisation));
+    EXPECT_FALSE(gate->entrepriseAInitialiser().has_value());
+    auto* page = qobject_cast<InitialisationAdministrateurPage*>(ecran());
+    ASSERT_NE(page, nullptr);
+    // One enterprise and its one establishment: fixed lines, no lists.
+    EXPECT_TRUE(visible(page, QStringLiteral("first-admin-enterprise-fixed")));
+    EXPECT_TRUE(visible(page, QStringLiteral("first-admin-establishment-fixed")));
+    EXPECT_FALSE(visible(page, QStringLiteral("first-admin-enterprise")));
+    EXPECT_FALSE(visible(page, QStringLiteral("first-admin-establishment")));
+    EXPECT_FALSE(visible(page, QStringLiteral("first-admin-missing-structure")));
+    EXPECT_EQ(page->findChild<ZelvanModuleScaffold*>()->title(), QStringLiteral("Premier administrateur"));
+    EXPECT_FALSE(page->findChild<ZelvanModuleScaffold*>()->backButton()->isVisible());
+    verifierNomsAccessibles(page);
+
+    saisir(page, QStringLiteral("first-admin-full-name"), QStringLiteral("Awa Mbarga"));
+    saisir(page, QStringLiteral("first-admin-username"), QStringLiteral("  Admin "));
+    saisir(page, QStringLiteral("first-admin-password"), kMotDePasse);
+    saisir(page, QStringLiteral("first-admin-confirm"), kMotDePasse);
+    cliquer(page, QStringLiteral("first-admin-create"));
+    ASSERT_TRUE(attendreEtat(Etat::authentifie));
+    auto* tableau = qobject_cast<DashboardPage*>(ecran());
+    ASSERT_NE(tableau, nullptr);
+    EXPECT_TRUE(tableau->droitsRecharges());
+    ASSERT_TRUE(auth().session().value().has_value());
+    EXPECT_EQ(auth().session().value()->utilisateur.nomUtilisateur, QStringLiteral("Admin"));
+    // The callback and the notifier both applied the sign-in: the dashboard was built once.
+    laisserTourner(100);
+    EXPECT_EQ(etatsVus().count(Etat::authentifie), 1);
+    EXPECT_EQ(root->navigator()->depth(), 1);
+}
+
+TEST_F(SignInPagesTest, GateFollowsTheStoredSignIn) {
+    creerAdministrateur();
+    {
+        SCOPED_TRACE("nothing stored");
+        ouvrirGate();
+        ASSERT_TRUE(attendreEtat(Etat::connexion));
+        EXPECT_NE(qobject_cast<LoginPage*>(ecran()), nullptr);
+    }
+    {
+        SCOPED_TRACE("a stored sign-in is restored at the next start");
+        root.reset();
+        auth().connecter(entrepriseParDefaut(), kMotDePasse, QStringLiteral("admin"));
+        ouvrirGate();
+        // The gate opens on the loading screen and resolves once the event loop runs.
+        EXPECT_EQ(gate->etat(), Etat::chargement);
+        EXPECT_EQ(gate->ecran()->objectName(), QStringLiteral("auth-loading"));
+        ASSERT_TRUE(attendreEtat(Etat::authentifie));
+    }
+    {
+        SCOPED_TRACE("an account that must change its password never reaches the dashboard");
+        root.reset();
+        db().execute(QStringLiteral("UPDATE utilisateurs SET doitChangerMotDePasse = 1"));
+        ouvrirGate();
+        ASSERT_TRUE(attendreEtat(Etat::changementMotDePasse));
+        EXPECT_FALSE(etatsVus().contains(Etat::authentifie));
+    }
+}
+
+TEST_F(SignInPagesTest, StartUpFailureShowsTheErrorAndRetryResolvesAgain) {
+    db().execute(QStringLiteral("DROP TABLE utilisateur_etablissements"));
+    db().execute(QStringLiteral("DROP TABLE utilisateurs"));
+    ouvrirGate();
+    ASSERT_TRUE(attendreEtat(Etat::erreur));
+    ASSERT_TRUE(gate->messageErreur().has_value());
+    EXPECT_TRUE(gate->messageErreur()->startsWith(QStringLiteral("Impossible d’initialiser l’application : ")));
+    EXPECT_GT(gate->messageErreur()->size(), QStringLiteral("Impossible d’initialiser l’application : ").size());
+    EXPECT_EQ(trouver<QLabel>(ecran(), QStringLiteral("auth-error-message"))->text(), *gate->messageErreur());
+    EXPECT_EQ(trouver<QAbstractButton>(ecran(), QStringLiteral("auth-retry"))->text(), QStringLiteral("Réessayer"));
+
+    AppSettingsService::instance().languageNotifier().setValue(QStringLiteral("en"));
+    EXPECT_EQ(trouver<QAbstractButton>(ecran(), QStringLiteral("auth-retry"))->text(), QStringLiteral("Retry"));
+    spy->clear();
+    cliquer(ecran(), QStringLiteral("auth-retry"));
+    ASSERT_TRUE(attendre([&] { return etatsVus().size() >= 2; }));
+    EXPECT_EQ(etatsVus(), (QList<Etat>{Etat::chargement, Etat::erreur}));
+    EXPECT_TRUE(gate->messageErreur()->startsWith(QStringLiteral("Unable to initialize the application: ")));
+}
+
+TEST_F(SignInPagesTest, SignInFromTheLoginPageAndSignOutFromTheDashboard) {
+    creerAdministrateur();
+    ouvrirGate();
+    ASSERT_TRUE(attendreEtat(Etat::connexion));
+    QWidget* login = ecran();
+    // The only enterprise is shown fixed and chosen.
+    EXPECT_TRUE(visible(login, QStringLiteral("login-enterprise-fixed")));
+    EXPECT_FALSE(visible(login, QStringLiteral("login-enterprise")));
+    EXPECT_EQ(qobject_cast<LoginPage*>(login)->entrepriseSelectionnee(), entrepriseParDefaut());
+    verifierNomsAccessibles(login);
+
+    saisir(login, QStringLiteral("login-username"), QStringLiteral(" ADMIN "));
+    saisir(login, QStringLiteral("login-password"), kMotDePasse);
+    cliquer(login, QStringLiteral("login-submit"));
+    EXPECT_TRUE(qobject_cast<LoginPage*>(login)->connexionEnCours());
+    ASSERT_TRUE(attendreEtat(Etat::authentifie));
+
+    // The dashboard asks before it signs out, and never navigates by itself.
+    auto* tableau = qobject_cast<DashboardPage*>(ecran());
+    ASSERT_NE(tableau, nullptr);
+    auto* action = trouver<QToolButton>(tableau, QStringLiteral("dashboard-sign-out"));
+    ASSERT_NE(action, nullptr);
+    EXPECT_EQ(action->accessibleName(), QStringLiteral("Déconnexion"));
+    tableau->demanderDeconnexion();
+    auto* dialogue = tableau->findChild<ConfirmationDialog*>();
+    ASSERT_NE(dialogue, nullptr);
+    cliquer(dialogue, QStringLiteral("confirmation-cancel"));
+    EXPECT_TRUE(auth().session().value().has_value());
+    laisserTourner(50);
+    EXPECT_EQ(gate->etat(), Etat::authentifie);
+
+    spy->clear();
+    tableau->demanderDeconnexion();
+    dialogue = tableau->findChild<ConfirmationDialog*>();
+    ASSERT_NE(dialogue, nullptr);
+    cliquer(dialogue, QStringLiteral("confirmation-confirm"));
+    ASSERT_TRUE(attendreEtat(Etat::connexion));
+    EXPECT_EQ(etatsVus(), (QList<Etat>{Etat::chargement, Etat::connexion}));
+    EXPECT_FALSE(auth().session().value().has_value());
+    EXPECT_FALSE(auth().restaurerSession().has_value());
+}
+
+TEST_F(SignInPagesTest, LoginMessagesAndTheLockOut) {
+    creerAdministrateur();
+    ouvrirGate();
+    ASSERT_TRUE(attendreEtat(Etat::connexion));
+    auto* login = qobject_cast<LoginPage*>(ecran());
+
+    cliquer(login, QStringLiteral("login-submit"));
+    EXPECT_EQ(erreurDe(login, QStringLiteral("login-username")), QStringLiteral("Saisissez votre nom d’utilisateur."));
+    EXPECT_EQ(erreurDe(login, QStringLiteral("login-password")), QStringLiteral("Saisissez votre mot de passe."));
+    EXPECT_FALSE(login->connexionEnCours());
+    EXPECT_EQ(auth().echecsConsecutifs(), 0);
+
+    // A password of spaces passes the field rule and is refused by the service.
+    saisir(login, QStringLiteral("login-username"), QStringLiteral("admin"));
+    saisir(login, QStringLiteral("login-password"), QStringLiteral("   "));
+    for (int essai = 1; essai <= 3; ++essai) {
+        SCOPED_TRACE(essai);
+        cliquer(login, QStringLiteral("login-submit"));
+        ASSERT_TRUE(attendre([&] { return !login->connexionEnCours(); }));
+        EXPECT_EQ(login->messageErreur(), QStringLiteral("Nom d’utilisateur ou mot de passe incorrect."));
+        EXPECT_EQ(erreurDe(login, QStringLiteral("login-password")), QString());
+    }
+    EXPECT_EQ(auth().echecsConsecutifs(), 3);
+    cliquer(login, QStringLiteral("login-submit"));
+    ASSERT_TRUE(attendre([&] { return !login->connexionEnCours(); }));
+    EXPECT_EQ(login->messageErreur(), QStringLiteral("Trop de tentatives. Réessayez plus tard."));
+    EXPECT_EQ(trouver<QLabel>(login, QStringLiteral("login-error"))->text(),
+              QStringLiteral("Trop de tentatives. Réessayez plus tard."));
+    // What was typed stays; the message follows the language.
+    EXPECT_EQ(trouver<TextField>(login, QStringLiteral("login-username"))->text(), QStringLiteral("admin"));
+    AppSettingsService::instance().languageNotifier().setValue(QStringLiteral("en"));
+    EXPECT_EQ(trouver<QLabel>(login, QStringLiteral("login-error"))->text(),
+              QStringLiteral("Too many attempts. Please try again later."));
+    EXPECT_EQ(trouver<QAbstractButton>(login, QStringLiteral("login-submit"))->text(), QStringLiteral("Sign in"));
+}
+
+TEST_F(SignInPagesTest, ServiceFailuresBecomeShortMessagesInBothLanguages) {
+    struct Cas {
+        QString service;
+        QString francais;
+        QString anglais;
+    };
+    const QString generique = QStringLiteral("Connexion impossible. Vérifiez vos informations et réessayez.");
+    const QString generiqueEn = QStringLiteral("Unable to sign in. Check your information and try again.");
+    const Cas cas[] = {
+        {QStringLiteral("Une connexion est déjà en cours."), QStringLiteral("Une connexion est déjà en cours."),
+         QStringLiteral("A sign-in attempt is already in progress.")},
+        {QStringLiteral("Ce compte est inactif. Contactez un administrateur."),
+         QStringLiteral("Ce compte est inactif. Contactez un administrateur."),
+         QStringLiteral("This account is inactive. Contact an administrator.")},
+        {QStringLiteral("Nom d’utilisateur ou mot de passe incorrect."),
+         QStringLiteral("Nom d’utilisateur ou mot de passe incorrect."), QStringLiteral("Incorrect username or password.")},
+        {QStringLiteral("L’entreprise associée au compte est indisponible."),
+         QStringLiteral("L’entreprise associée au compte est indisponible."),
+         QStringLiteral("The company associated with this account is unavailable.")},
+        {QStringLiteral("Trop de tentatives. Réessayez dans 4 seconde(s)."),
+         QStringLiteral("Trop de tentatives. Réessayez plus tard."),
+         QStringLiteral("Too many attempts. Please try again later.")},
+        {QStringLiteral("Le rôle de ce compte est inactif."), generique, generiqueEn},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.service.toStdString());
+        const auto texte = LoginPage::messageErreurConnexion(std::make_exception_ptr(AuthentificationException(c.service)));
+        EXPECT_EQ(texte.first, c.francais);
+        EXPECT_EQ(texte.second, c.anglais);
+    }
+    // Not a sign-in refusal (a database or state failure): the generic message.
+    const auto autre = LoginPage::messageErreurConnexion(
+        std::make_exception_ptr(StateError(QStringLiteral("Nom d’utilisateur ou mot de passe incorrect."))));
+    EXPECT_EQ(autre.first, generique);
+    EXPECT_EQ(autre.second, generiqueEn);
+}
+
+TEST_F(SignInPagesTest, LoginPageEnterpriseField) {
+    {
+        SCOPED_TRACE("no active enterprise: no field, and signing in asks for one");
+        db().execute(QStringLiteral("UPDATE entreprises SET actif = 0"));
+        int transmis = 0;
+        LoginPage page(auth(), [&](const AuthResult&) { ++transmis; }, [&](qint64) { ++transmis; });
+        page.resize(900, 900);
+        page.show();
+        EXPECT_FALSE(page.chargementEntreprises());
+        EXPECT_FALSE(visible(&page, QStringLiteral("login-enterprise")));
+        EXPECT_FALSE(visible(&page, QStringLiteral("login-enterprise-fixed")));
+        saisir(&page, QStringLiteral("login-username"), QStringLiteral("admin"));
+        saisir(&page, QStringLiteral("login-password"), kMotDePasse);
+        cliquer(&page, QStringLiteral("login-submit"));
+        EXPECT_EQ(page.messageErreur(), QStringLiteral("Sélectionnez une entreprise."));
+        EXPECT_FALSE(page.connexionEnCours());
+        EXPECT_EQ(transmis, 0);
+        db().execute(QStringLiteral("UPDATE entreprises SET actif = 1"));
+    }
+    {
+        SCOPED_TRACE("the only enterprise without administrator is handed to the set-up at once");
+        QList<qint64> initialisations;
+        LoginPage page(auth(), {}, [&](qint64 id) { initialisations << id; });
+        EXPECT_EQ(initialisations, QList<qint64>{entrepriseParDefaut()});
+    }
+    {
+        SCOPED_TRACE("two enterprises: a list that starts empty and must be chosen");
+        creerAdministrateur();
+        const qint64 autre = creerEntreprise(QStringLiteral("Boutique Akwa"));
+        creerEtablissement(autre, QStringLiteral("AKWA"));
+        LoginPage page(auth(), {}, {});
+        page.resize(900, 900);
+        page.show();
+        auto* liste = trouver<SelectField>(&page, QStringLiteral("login-enterprise"));
+        ASSERT_NE(liste, nullptr);
+        EXPECT_TRUE(liste->isVisible());
+        EXPECT_EQ(liste->nombreOptions(), 2);
+        EXPECT_FALSE(liste->valeur().isValid());
+        EXPECT_EQ(liste->comboBox()->accessibleName(), QStringLiteral("Entreprise"));
+        saisir(&page, QStringLiteral("login-username"), QStringLiteral("admin"));
+        saisir(&page, QStringLiteral("login-password"), kMotDePasse);
+        cliquer(&page, QStringLiteral("login-submit"));
+        EXPECT_EQ(liste->erreur(), QStringLiteral("Sélectionnez une entreprise."));
+        EXPECT_FALSE(page.connexionEnCours());
+    }
+}
+
+TEST_F(SignInPagesTest, ForcedPasswordChangeHasNoWayBackAndLeadsToTheDashboard) {
+    creerAdministrateur();
+    db().execute(QStringLiteral("UPDATE utilisateurs SET doitChangerMotDePasse = 1"));
+    ouvrirGate();
+    ASSERT_TRUE(attendreEtat(Etat::connexion));
+    saisir(ecran(), QStringLiteral("login-username"), QStringLiteral("admin"));
+    saisir(ecran(), QStringLiteral("login-password"), kMotDePasse);
+    cliquer(ecran(), QStringLiteral("login-submit"));
+    ASSERT_TRUE(attendreEtat(Etat::changementMotDePasse));
+    auto* page = qobject_cast<ChangerMotDePasseObligatoirePage*>(ecran());
+    ASSERT_NE(page, nullptr);
+    auto* cadre = page->findChild<ZelvanModuleScaffold*>();
+    EXPECT_EQ(cadre->title(), QStringLiteral("Changer le mot de passe"));
+    EXPECT_FALSE(cadre->backButton()->isVisible());
+    EXPECT_FALSE(root->navigator()->canPop());
+    EXPECT_EQ(trouver<QWidget>(page, QStringLiteral("dashboard-sign-out")), nullptr);
+    verifierNomsAccessibles(page);
+
+    const QStringList champs = {QStringLiteral("forced-password-current"), QStringLiteral("forced-password-new"),
+                                QStringLiteral("forced-password-confirm")};
+    cliquer(page, QStringLiteral("forced-password-submit"));
+    for (const QString& champ : champs) {
+        EXPECT_EQ(erreurDe(page, champ), QStringLiteral("Champ obligatoire.")) << champ.toStdString();
+    }
+    EXPECT_FALSE(page->enregistrementEnCours());
+
+    // The service's French messages are shown as raised, even in English.
+    AppSettingsService::instance().languageNotifier().setValue(QStringLiteral("en"));
+    EXPECT_EQ(erreurDe(page, champs[0]), QStringLiteral("Required field."));
+    struct Cas {
+        QString actuel, nouveau, confirmation, message;
+    };
+    const Cas cas[] = {
+        {QStringLiteral("Mauvais2026"), QStringLiteral("Nouveau2026"), QStringLiteral("Nouveau2026"),
+         QStringLiteral("Le mot de passe actuel est incorrect.")},
+        {kMotDePasse, kMotDePasse, kMotDePasse, QStringLiteral("Le nouveau mot de passe doit être différent de l’ancien.")},
+        {kMotDePasse, QStringLiteral("Nouveau2026"), QStringLiteral("Nouveau2027"),
+         QStringLiteral("La confirmation du mot de passe est différente.")},
+        {kMotDePasse, QStringLiteral("Court26"), QStringLiteral("Court26"),
+         QStringLiteral("Le mot de passe doit contenir au moins 8 caractères.")},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.message.toStdString());
+        auth().deconnecter();
+        auth().connecter(entrepriseParDefaut(), kMotDePasse, QStringLiteral("admin"));
+        ASSERT_TRUE(attendreEtat(Etat::changementMotDePasse));
+        page = qobject_cast<ChangerMotDePasseObligatoirePage*>(ecran());
+        saisir(page, champs[0], c.actuel);
+        saisir(page, champs[1], c.nouveau);
+        saisir(page, champs[2], c.confirmation);
+        cliquer(page, QStringLiteral("forced-password-submit"));
+        ASSERT_TRUE(attendre([&] { return page->messageErreur().has_value(); }));
+        EXPECT_EQ(page->messageErreur(), c.message);
+        EXPECT_EQ(trouver<TextField>(page, champs[1])->text(), c.nouveau);
+        EXPECT_EQ(gate->etat(), Etat::changementMotDePasse);
+    }
+
+    saisir(page, champs[0], kMotDePasse);
+    saisir(page, champs[1], QStringLiteral("Nouveau2026"));
+    saisir(page, champs[2], QStringLiteral("Nouveau2026"));
+    cliquer(page, QStringLiteral("forced-password-submit"));
+    ASSERT_TRUE(attendreEtat(Etat::authentifie));
+    // The next start restores the sign-in straight to the dashboard.
+    root.reset();
+    ouvrirGate();
+    ASSERT_TRUE(attendreEtat(Etat::authentifie));
+}
+
+TEST_F(SignInPagesTest, FirstAdministratorSetUpChoicesAndFailures) {
+    {
+        SCOPED_TRACE("two enterprises, none imposed: the list starts empty and is required");
+        const qint64 autre = creerEntreprise(QStringLiteral("Boutique Akwa"));
+        creerEtablissement(autre, QStringLiteral("AKWA"));
+        InitialisationAdministrateurPage page(auth(), {}, std::optional<qint64>(9999));
+        page.resize(900, 1000);
+        page.show();
+        EXPECT_FALSE(page.entrepriseImposee().has_value());
+        auto* liste = trouver<SelectField>(&page, QStringLiteral("first-admin-enterprise"));
+        EXPECT_TRUE(liste->isVisible());
+        EXPECT_FALSE(liste->valeur().isValid());
+        EXPECT_FALSE(visible(&page, QStringLiteral("first-admin-establishment")));
+        EXPECT_FALSE(visible(&page, QStringLiteral("first-admin-establishment-fixed")));
+        cliquer(&page, QStringLiteral("first-admin-create"));
+        EXPECT_EQ(liste->erreur(), QStringLiteral("Entreprise obligatoire."));
+        EXPECT_EQ(erreurDe(&page, QStringLiteral("first-admin-full-name")), QStringLiteral("Le nom complet est obligatoire."));
+        EXPECT_FALSE(page.creationEnCours());
+
+        // Choosing it reads its establishments; its only one is chosen.
+        liste->comboBox()->setCurrentIndex(liste->comboBox()->findData(autre));
+        EXPECT_EQ(page.entrepriseChoisie(), autre);
+        EXPECT_TRUE(visible(&page, QStringLiteral("first-admin-establishment-fixed")));
+        EXPECT_TRUE(page.etablissementChoisi().has_value());
+    }
+    {
+        SCOPED_TRACE("an imposed enterprise whose only establishment is inactive");
+        const qint64 vide = creerEntreprise(QStringLiteral("Sans magasin"));
+        creerEtablissement(vide, QStringLiteral("FERME"), false);
+        InitialisationAdministrateurPage page(auth(), {}, vide);
+        page.resize(900, 1000);
+        page.show();
+        ASSERT_TRUE(page.entrepriseImposee().has_value());
+        EXPECT_TRUE(page.structureManquante());
+        EXPECT_TRUE(visible(&page, QStringLiteral("first-admin-missing-structure")));
+        EXPECT_TRUE(visible(&page, QStringLiteral("first-admin-reload")));
+        EXPECT_FALSE(trouver<QAbstractButton>(&page, QStringLiteral("first-admin-create"))->isEnabled());
+        EXPECT_TRUE(visible(&page, QStringLiteral("first-admin-enterprise-fixed")));
+
+        db().execute(QStringLiteral("UPDATE etablissements SET actif = 1 WHERE entrepriseId = ?"), {vide});
+        cliquer(&page, QStringLiteral("first-admin-reload"));
+        EXPECT_FALSE(page.structureManquante());
+        EXPECT_TRUE(trouver<QAbstractButton>(&page, QStringLiteral("first-admin-create"))->isEnabled());
+
+        // The service's rules come back as the error line and the fields keep their content.
+        saisir(&page, QStringLiteral("first-admin-full-name"), QStringLiteral("Paul Essomba"));
+        saisir(&page, QStringLiteral("first-admin-username"), QStringLiteral("paul"));
+        saisir(&page, QStringLiteral("first-admin-password"), QStringLiteral("Court26"));
+        saisir(&page, QStringLiteral("first-admin-confirm"), QStringLiteral("Court26"));
+        cliquer(&page, QStringLiteral("first-admin-create"));
+        ASSERT_TRUE(attendre([&] { return !page.creationEnCours(); }));
+        EXPECT_EQ(page.messageErreur(), QStringLiteral("Le mot de passe doit contenir au moins 8 caractères."));
+        EXPECT_EQ(trouver<TextField>(&page, QStringLiteral("first-admin-password"))->text(), QStringLiteral("Court26"));
+        saisir(&page, QStringLiteral("first-admin-password"), kMotDePasse);
+        cliquer(&page, QStringLiteral("first-admin-create"));
+        ASSERT_TRUE(attendre([&] { return !page.creationEnCours(); }));
+        EXPECT_EQ(page.messageErreur(), QStringLiteral("La confirmation du mot de passe est différente."));
+        EXPECT_EQ(compter(QStringLiteral("SELECT COUNT(*) FROM utilisateurs")), 0);
+    }
+}
