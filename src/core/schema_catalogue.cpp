@@ -292,7 +292,7 @@ QList<TableSchema> construire() {
                            {QStringLiteral("entrepriseId"), QStringLiteral("etablissementId"), QStringLiteral("syncId")})}};
     // ---- Step 10: settings store.
     t << TableSchema{QStringLiteral("parametres"), 10, 10, 1,
-                     {text(QStringLiteral("cle")).cle(), text(QStringLiteral("valeur")).nn(),
+                     {text(QStringLiteral("cle")).cle().nn(), text(QStringLiteral("valeur")).nn(),
                       text(QStringLiteral("dateModification")).nn()},
                      {}, {}, {}, {}};
     // ---- Steps 11 to 16: stock journal, inventories, lots and losses.
@@ -1384,13 +1384,12 @@ QList<TableSchema> construire() {
                      {QStringLiteral("entrepriseId"), QStringLiteral("etablissementId"), QStringLiteral("entityType"),
                       QStringLiteral("entityId")},
                      {}, {}, {}};
+    // Only its key is known: nothing in this program reads or writes it yet.
     t << TableSchema{QStringLiteral("sync_stream_state"), 38, 48, 17,
                      {text(QStringLiteral("tenantId")).nn(),
                       text(QStringLiteral("establishmentCloudId")).nn(),
                       text(QStringLiteral("streamKey")).nn(),
-                      integer(QStringLiteral("schemaVersion")).nn(),
-                      text(QStringLiteral("cursor")),
-                      text(QStringLiteral("updatedAtUtc")).nn()},
+                      integer(QStringLiteral("schemaVersion")).nn()},
                      {QStringLiteral("tenantId"), QStringLiteral("establishmentCloudId"), QStringLiteral("streamKey"),
                       QStringLiteral("schemaVersion")},
                      {}, {}, {}};

@@ -213,6 +213,18 @@ TEST_F(DatabaseTest, SeedingGivesEveryEnterpriseItsRolesAndAddsNothingTheSecondT
               QStringLiteral("x"));
 }
 
+TEST_F(DatabaseTest, SeedingWithoutEnterpriseGivesOnlyTheGlobalRole) {
+    auto& db = base.db();
+    db.transaction([](DatabaseExecutor& txn) {
+        viderSocle(txn);
+        SchemaCreation::creerArchitectureUtilisateurs(txn);
+    });
+    EXPECT_EQ(compter(db, QStringLiteral("SELECT COUNT(*) FROM roles")), 1);
+    EXPECT_EQ(compter(db, QStringLiteral("SELECT COUNT(*) FROM roles WHERE code = 'super_admin' AND entrepriseId IS NULL")),
+              1);
+    EXPECT_EQ(compter(db, QStringLiteral("SELECT COUNT(*) FROM role_permissions")), 106);
+}
+
 TEST_F(DatabaseTest, SecondRunOfTheCreationStepsChangesNothing) {
     auto& db = base.db();
     const auto avant = empreinte(db);
