@@ -14,9 +14,9 @@ SearchField::SearchField(QWidget* parent) : QWidget(parent), m_edit(new QLineEdi
     layout->setContentsMargins(0, 0, 0, 0);
     m_edit->setObjectName(QStringLiteral("recherche"));
     m_edit->setMinimumHeight(FormStyle::hauteurControle);
-    m_edit->setClearButtonEnabled(true);
-    m_edit->addAction(GlyphesListe::icone(GlyphesListe::Glyphe::Recherche, FormStyle::texteSecondaire(palette())),
-                      QLineEdit::LeadingPosition);
+    m_glyphe = m_edit->addAction(
+        GlyphesListe::icone(GlyphesListe::Glyphe::Recherche, FormStyle::texteSecondaire(palette())),
+        QLineEdit::LeadingPosition);
     layout->addWidget(m_edit);
     connect(m_edit, &QLineEdit::textChanged, this, &SearchField::texteModifie);
 }
@@ -24,6 +24,9 @@ SearchField::SearchField(QWidget* parent) : QWidget(parent), m_edit(new QLineEdi
 void SearchField::setIndication(const QString& indication) {
     m_edit->setPlaceholderText(indication);
     m_edit->setAccessibleName(indication);
+    // The glyph is drawn as a button; it carries the same name for screen readers.
+    m_glyphe->setText(indication);
+    m_glyphe->setToolTip(indication);
 }
 
 QString SearchField::text() const { return m_edit->text(); }

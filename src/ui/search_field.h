@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+class QAction;
 class QLineEdit;
 
 namespace zelvan {
@@ -23,6 +24,7 @@ signals:
 
 private:
     QLineEdit* m_edit;
+    QAction* m_glyphe;
 };
 
 } // namespace zelvan
