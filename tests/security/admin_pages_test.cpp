@@ -122,7 +122,7 @@ void capture(QWidget* page, const QString& nom) {
         return;
     }
     QDir().mkpath(dossier);
-    QCoreApplication::processEvents();
+    zelvan::test::laisserTourner(150);
     page->window()->grab().save(dossier + QLatin1Char('/') + nom + QStringLiteral(".png"));
 }
 
@@ -224,7 +224,10 @@ TEST_F(AdminPagesTest, HubShowsEachEntryUnderItsPermissionAndNoneOfLaterSubsyste
 }
 
 TEST_F(AdminPagesTest, HubOpensItsPagesAndSignsOutToTheLogin) {
-    auto* page = ouvrir(new SettingsPage);
+    // From the dashboard's own action.
+    cliquer(root.get(), QStringLiteral("dashboard-settings"));
+    auto* page = qobject_cast<SettingsPage*>(root->navigator()->current());
+    ASSERT_NE(page, nullptr);
     emit page->entree(QStringLiteral("settings-entry-currency"))->active();
     EXPECT_NE(qobject_cast<DeviseSettingsPage*>(root->navigator()->current()), nullptr);
     root->navigator()->pop();
