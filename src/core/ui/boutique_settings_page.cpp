@@ -136,6 +136,10 @@ TextField* BoutiqueSettingsPage::champ(const QString& nom) const {
 void BoutiqueSettingsPage::retranslate() {
     m_cadre->setTitle(tr2(QStringLiteral("Informations de la boutique"), QStringLiteral("Store information")));
     m_choisirLogo->setText(tr2(QStringLiteral("Choisir le logo de la boutique"), QStringLiteral("Choose store logo")));
+    // Room for the whole label in the weight it is painted with.
+    QFont gras = m_choisirLogo->font();
+    gras.setWeight(QFont::Bold);
+    m_choisirLogo->setMinimumWidth(QFontMetrics(gras).horizontalAdvance(m_choisirLogo->text()) + 48);
     for (const Champ& c : m_champs) {
         c.champ->setLibelle(tr2(c.libelleFr, c.libelleEn));
     }

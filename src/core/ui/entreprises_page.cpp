@@ -40,6 +40,12 @@ QToolButton* boutonModifier(const QString& nomObjet) {
     bouton->setAccessibleName(texte);
     return bouton;
 }
+// The label is painted in a heavier weight than the font the button measures with.
+void elargir(QPushButton* bouton) {
+    QFont gras = bouton->font();
+    gras.setWeight(QFont::Bold);
+    bouton->setMinimumWidth(QFontMetrics(gras).horizontalAdvance(bouton->text()) + 48);
+}
 } // namespace
 
 EntreprisesPage::EntreprisesPage(EnterpriseContextService* contexte, EntrepriseService* entreprises,
@@ -157,6 +163,7 @@ QWidget* EntreprisesPage::carteEntreprise(const Entreprise& e) {
                                      tr2(QStringLiteral("Ajouter un établissement"), QStringLiteral("Add establishment")));
     ajouter->setObjectName(QStringLiteral("entreprise-add-establishment"));
     ajouter->setEnabled(e.actif);
+    elargir(ajouter);
     connect(ajouter, &QPushButton::clicked, this, [this, e] { editerEtablissement(e, std::nullopt); });
     section->contenuSection()->addWidget(ajouter, 0, Qt::AlignLeft);
     section->setOuvert(active);
@@ -196,6 +203,7 @@ QWidget* EntreprisesPage::ligneEtablissement(const Etablissement& et) {
     } else if (et.actif) {
         auto* choisir = new OutlinedButton(tr2(QStringLiteral("Sélectionner"), QStringLiteral("Select")));
         choisir->setObjectName(QStringLiteral("etablissement-select"));
+        elargir(choisir);
         connect(choisir, &QPushButton::clicked, this, [this, et] { selectionner(et); });
         h->addWidget(choisir);
     }
