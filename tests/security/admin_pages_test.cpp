@@ -662,3 +662,67 @@ TEST_F(AdminPagesTest, ResetAfterReauthenticationLeadsToTheFirstAdministratorSet
     EXPECT_EQ(messageBar(root.get()), QStringLiteral("Les données commerciales ont été réinitialisées."));
     capture(root.get(), QStringLiteral("apres_reinitialisation"));
 }
+
+// The administrator's day as a new user would go through it, from the dashboard only.
+TEST_F(AdminPagesTest, FromTheDashboardCashierShopCurrencyJournalAndReset) {
+    Navigator* nav = root->navigator();
+    cliquer(root.get(), QStringLiteral("dashboard-settings"));
+    auto* hub = qobject_cast<SettingsPage*>(nav->current());
+    ASSERT_NE(hub, nullptr);
+
+    emit hub->entree(QStringLiteral("settings-entry-users"))->active();
+    auto* utilisateurs = qobject_cast<UtilisateursPage*>(nav->current());
+    ASSERT_NE(utilisateurs, nullptr);
+    QTest::mouseClick(utilisateurs->findChild<ZelvanModuleScaffold*>()->floatingActionButton(), Qt::LeftButton);
+    auto* form = qobject_cast<UtilisateurFormPage*>(nav->current());
+    ASSERT_NE(form, nullptr);
+    form->nomComplet()->setText(QStringLiteral("Bella Caisse"));
+    form->nomUtilisateur()->setText(QStringLiteral("bella"));
+    const int index = form->role()->comboBox()->findText(QStringLiteral("Caissier"));
+    ASSERT_GE(index, 0);
+    form->role()->comboBox()->setCurrentIndex(index);
+    form->motDePasse()->setText(QStringLiteral("Caisse2026"));
+    form->confirmation()->setText(QStringLiteral("Caisse2026"));
+    cliquer(form, QStringLiteral("user-form-save"));
+    ASSERT_EQ(nav->current(), utilisateurs);
+    EXPECT_EQ(utilisateurs->filtres().size(), 2);
+    nav->pop();
+
+    emit hub->entree(QStringLiteral("settings-entry-store"))->active();
+    auto* boutique = qobject_cast<BoutiqueSettingsPage*>(nav->current());
+    ASSERT_NE(boutique, nullptr);
+    boutique->champ(QStringLiteral("nomCommercial"))->setText(QStringLiteral("Boutique Bella"));
+    cliquer(boutique, QStringLiteral("boutique-save"));
+    EXPECT_EQ(messageBar(boutique), QStringLiteral("Informations de la boutique enregistrées."));
+    nav->pop();
+
+    emit hub->entree(QStringLiteral("settings-entry-currency"))->active();
+    auto* devise = qobject_cast<DeviseSettingsPage*>(nav->current());
+    ASSERT_NE(devise, nullptr);
+    emit devise->liste()->comboBox()->activated(0);
+    EXPECT_EQ(AppSettingsService::instance().lire(QStringLiteral("devise.code")), QStringLiteral("FCFA"));
+    nav->pop();
+
+    emit hub->entree(QStringLiteral("settings-entry-audit"))->active();
+    auto* journal = qobject_cast<JournalAuditPage*>(nav->current());
+    ASSERT_NE(journal, nullptr);
+    QStringList vus;
+    for (const auto& e : journal->entrees()) {
+        vus << e.action + QLatin1Char('/') + e.module;
+    }
+    EXPECT_TRUE(vus.contains(QStringLiteral("creation/utilisateurs"))) << vus.join(QLatin1Char(' ')).toStdString();
+    nav->pop();
+    EXPECT_EQ(AppSettingsService::instance().chargerBoutique().nomCommercial, QStringLiteral("Boutique Bella"));
+
+    emit hub->entree(QStringLiteral("settings-entry-reset"))->active();
+    QTest::mouseClick(dialogue<ConfirmationDialog>(QStringLiteral("reset-confirmation-dialog"))->boutonConfirmer(),
+                      Qt::LeftButton);
+    auto* motDePasse = dialogue<ReauthentificationReinitialisationDialog>(QStringLiteral("reauthentication-dialog"));
+    ASSERT_NE(motDePasse, nullptr);
+    motDePasse->champ()->setText(kMotDePasse);
+    QTest::keyClick(motDePasse->champ()->lineEdit(), Qt::Key_Return);
+    ASSERT_TRUE(attendre([&] { return gate->etat() == AuthGate::EtatDemarrage::initialisation; }));
+    EXPECT_EQ(nav->depth(), 1);
+    EXPECT_EQ(compter(QStringLiteral("SELECT COUNT(*) FROM utilisateurs")), 0);
+    EXPECT_EQ(compter(QStringLiteral("SELECT COUNT(*) FROM journal_audit")), 0);
+}

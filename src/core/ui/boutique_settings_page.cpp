@@ -5,6 +5,7 @@
 #include "ui/centered_scroll_column.h"
 #include "ui/circular_progress.h"
 #include "ui/glyphes_liste.h"
+#include "ui/largeur_bouton.h"
 #include "ui/message_bar.h"
 #include "ui/outlined_button.h"
 #include "ui/primary_button.h"
@@ -136,10 +137,7 @@ TextField* BoutiqueSettingsPage::champ(const QString& nom) const {
 void BoutiqueSettingsPage::retranslate() {
     m_cadre->setTitle(tr2(QStringLiteral("Informations de la boutique"), QStringLiteral("Store information")));
     m_choisirLogo->setText(tr2(QStringLiteral("Choisir le logo de la boutique"), QStringLiteral("Choose store logo")));
-    // Room for the whole label in the weight it is painted with.
-    QFont gras = m_choisirLogo->font();
-    gras.setWeight(QFont::Bold);
-    m_choisirLogo->setMinimumWidth(QFontMetrics(gras).horizontalAdvance(m_choisirLogo->text()) + 48);
+    elargirPourLibelle(m_choisirLogo);
     for (const Champ& c : m_champs) {
         c.champ->setLibelle(tr2(c.libelleFr, c.libelleEn));
     }

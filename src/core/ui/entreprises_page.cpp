@@ -10,6 +10,7 @@
 #include "ui/expandable_section.h"
 #include "ui/form_style.h"
 #include "ui/glyphes_liste.h"
+#include "ui/largeur_bouton.h"
 #include "ui/list_tile_card.h"
 #include "ui/message_bar.h"
 #include "ui/module_theme.h"
@@ -39,12 +40,6 @@ QToolButton* boutonModifier(const QString& nomObjet) {
     bouton->setToolTip(texte);
     bouton->setAccessibleName(texte);
     return bouton;
-}
-// The label is painted in a heavier weight than the font the button measures with.
-void elargir(QPushButton* bouton) {
-    QFont gras = bouton->font();
-    gras.setWeight(QFont::Bold);
-    bouton->setMinimumWidth(QFontMetrics(gras).horizontalAdvance(bouton->text()) + 48);
 }
 } // namespace
 
@@ -163,7 +158,7 @@ QWidget* EntreprisesPage::carteEntreprise(const Entreprise& e) {
                                      tr2(QStringLiteral("Ajouter un établissement"), QStringLiteral("Add establishment")));
     ajouter->setObjectName(QStringLiteral("entreprise-add-establishment"));
     ajouter->setEnabled(e.actif);
-    elargir(ajouter);
+    elargirPourLibelle(ajouter);
     connect(ajouter, &QPushButton::clicked, this, [this, e] { editerEtablissement(e, std::nullopt); });
     section->contenuSection()->addWidget(ajouter, 0, Qt::AlignLeft);
     section->setOuvert(active);
@@ -203,7 +198,7 @@ QWidget* EntreprisesPage::ligneEtablissement(const Etablissement& et) {
     } else if (et.actif) {
         auto* choisir = new OutlinedButton(tr2(QStringLiteral("Sélectionner"), QStringLiteral("Select")));
         choisir->setObjectName(QStringLiteral("etablissement-select"));
-        elargir(choisir);
+        elargirPourLibelle(choisir);
         connect(choisir, &QPushButton::clicked, this, [this, et] { selectionner(et); });
         h->addWidget(choisir);
     }

@@ -3,6 +3,7 @@
 #include "security/authentification_service.h"
 #include "ui/background_task.h"
 #include "ui/form_style.h"
+#include "ui/largeur_bouton.h"
 #include "ui/module_theme.h"
 #include "ui/outlined_button.h"
 #include "ui/page.h"
@@ -58,6 +59,8 @@ ReauthentificationReinitialisationDialog::ReauthentificationReinitialisationDial
     m_reinitialiser->setText(Page::tr2(QStringLiteral("Réinitialiser"), QStringLiteral("Reset")));
     m_reinitialiser->setObjectName(QStringLiteral("reauthentication-confirm"));
     m_reinitialiser->setCouleurs(QColor::fromRgb(ModuleTheme::error), Qt::white);
+    elargirPourLibelle(m_annuler);
+    elargirPourLibelle(m_reinitialiser);
     boutons->addWidget(m_annuler);
     boutons->addWidget(m_reinitialiser);
     layout->addLayout(boutons);

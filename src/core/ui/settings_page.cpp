@@ -18,6 +18,7 @@
 #include "security/ui/utilisateurs_page.h"
 #include "ui/circular_progress.h"
 #include "ui/confirmation_dialog.h"
+#include "ui/largeur_bouton.h"
 #include "ui/list_tile_card.h"
 #include "ui/message_bar.h"
 #include "ui/module_theme.h"
@@ -173,7 +174,7 @@ void SettingsPage::setOccupe(bool occupe) {
 
 void SettingsPage::confirmerDeconnexion() {
     QPointer<SettingsPage> moi(this);
-    ConfirmationDialog::demander(
+    auto* dialogue = ConfirmationDialog::demander(
         this, tr2(QStringLiteral("Se déconnecter ?"), QStringLiteral("Sign out?")),
         tr2(QStringLiteral("Vous devrez saisir votre nom d’utilisateur et votre mot de passe pour accéder de nouveau à "
                            "l’application."),
@@ -201,6 +202,8 @@ void SettingsPage::confirmerDeconnexion() {
                 }
             }
         });
+    elargirPourLibelle(dialogue->boutonConfirmer());
+    elargirPourLibelle(dialogue->boutonAnnuler());
 }
 
 void SettingsPage::confirmerReinitialisation() {
@@ -217,6 +220,8 @@ void SettingsPage::confirmerReinitialisation() {
         });
     dialogue->setObjectName(QStringLiteral("reset-confirmation-dialog"));
     dialogue->boutonConfirmer()->setCouleurs(QColor::fromRgb(ModuleTheme::error), Qt::white);
+    elargirPourLibelle(dialogue->boutonConfirmer());
+    elargirPourLibelle(dialogue->boutonAnnuler());
 }
 
 void SettingsPage::demanderMotDePasse() {

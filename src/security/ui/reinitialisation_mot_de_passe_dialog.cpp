@@ -1,6 +1,7 @@
 #include "security/ui/reinitialisation_mot_de_passe_dialog.h"
 
 #include "ui/form_style.h"
+#include "ui/largeur_bouton.h"
 #include "ui/outlined_button.h"
 #include "ui/page.h"
 #include "ui/primary_button.h"
@@ -62,6 +63,8 @@ ReinitialisationMotDePasseDialog::ReinitialisationMotDePasseDialog(const QString
     m_annuler->setObjectName(QStringLiteral("password-reset-cancel"));
     m_reinitialiser->setText(Page::tr2(QStringLiteral("Réinitialiser"), QStringLiteral("Reset")));
     m_reinitialiser->setObjectName(QStringLiteral("password-reset-confirm"));
+    elargirPourLibelle(m_annuler);
+    elargirPourLibelle(m_reinitialiser);
     boutons->addWidget(m_annuler);
     boutons->addWidget(m_reinitialiser);
     layout->addLayout(boutons);

@@ -14,7 +14,9 @@
 #include "ui/form_style.h"
 #include "ui/icones.h"
 #include "ui/glyphes_liste.h"
+#include "ui/largeur_bouton.h"
 #include "ui/list_tile_card.h"
+#include "ui/zelvan_button.h"
 #include "ui/message_bar.h"
 #include "ui/module_theme.h"
 #include "ui/navigator.h"
@@ -313,6 +315,8 @@ void UtilisateursPage::changerStatut(const Utilisateur& u) {
             }
         });
     dialogue->setObjectName(QStringLiteral("user-status-dialog"));
+    elargirPourLibelle(dialogue->boutonConfirmer());
+    elargirPourLibelle(dialogue->boutonAnnuler());
 }
 
 void UtilisateursPage::reinitialiser(const Utilisateur& u) {
