@@ -20,7 +20,9 @@ const QString kModifier = QStringLiteral("parametres.modifier");
 const QString kIdentifiant = QStringLiteral("licence.identifiantAppareil");
 const QString kComptes = QStringLiteral("paiement.comptesBancaires");
 
-QString texteBool(bool valeur) { return valeur ? QStringLiteral("true") : QStringLiteral("false"); }
+QString texteBool(bool valeur) {
+    return valeur ? QStringLiteral("true") : QStringLiteral("false");
+}
 
 QString valeurOu(const QHash<QString, QString>& lues, const QString& cle, const QString& defaut) {
     const auto it = lues.constFind(cle);
@@ -29,30 +31,40 @@ QString valeurOu(const QHash<QString, QString>& lues, const QString& cle, const 
 
 bool boolOu(const QHash<QString, QString>& lues, const QString& cle, bool defaut) {
     const auto it = lues.constFind(cle);
-    return AppSettingsService::lireBool(it == lues.constEnd() ? std::nullopt : std::optional<QString>(*it), defaut);
+    return AppSettingsService::lireBool(it == lues.constEnd() ? std::nullopt : std::optional<QString>(*it),
+                                        defaut);
 }
 
-QString ticketCle(const char* champ) { return QStringLiteral("ticket.") + QLatin1String(champ); }
-QString documentCle(const char* champ) { return QStringLiteral("documentVente.") + QLatin1String(champ); }
-QString paiementCle(const char* champ) { return QStringLiteral("paiement.") + QLatin1String(champ); }
+QString ticketCle(const char* champ) {
+    return QStringLiteral("ticket.") + QLatin1String(champ);
+}
+QString documentCle(const char* champ) {
+    return QStringLiteral("documentVente.") + QLatin1String(champ);
+}
+QString paiementCle(const char* champ) {
+    return QStringLiteral("paiement.") + QLatin1String(champ);
+}
 } // namespace
 
 AppSettingsService& AppSettingsService::instance() {
-    static AppSettingsService service(DatabaseHelper::instance(), nullptr, &EnterpriseContextService::instance());
+    static AppSettingsService service(DatabaseHelper::instance(), nullptr,
+                                      &EnterpriseContextService::instance());
     return service;
 }
 
-AppSettingsService::AppSettingsService(DatabaseHelper& databaseHelper, PermissionAuthorizer* permissionAuthorizer,
+AppSettingsService::AppSettingsService(DatabaseHelper& databaseHelper,
+                                       PermissionAuthorizer* permissionAuthorizer,
                                        EnterpriseContextService* contexte)
     : m_db(databaseHelper), m_authorizer(permissionAuthorizer), m_contexte(contexte) {}
 
 AppSettingsService::~AppSettingsService() = default;
 
 const QStringList& AppSettingsService::clesMetier() {
-    static const QStringList cles{QStringLiteral("boutique.nom"),       QStringLiteral("boutique.responsable"),
-                                  QStringLiteral("boutique.telephone"), QStringLiteral("boutique.adresse"),
-                                  QStringLiteral("boutique.email"),     QStringLiteral("boutique.numeroFiscal"),
-                                  QStringLiteral("devise.code")};
+    static const QStringList cles{
+        QStringLiteral("boutique.nom"),       QStringLiteral("boutique.responsable"),
+        QStringLiteral("boutique.telephone"), QStringLiteral("boutique.adresse"),
+        QStringLiteral("boutique.email"),     QStringLiteral("boutique.numeroFiscal"),
+        QStringLiteral("devise.code")};
     return cles;
 }
 
@@ -100,9 +112,10 @@ QHash<QString, QString> AppSettingsService::lirePlusieurs(const QStringList& cle
         arguments << cle;
     }
     QHash<QString, QString> lues;
-    const auto lignes = m_db.database()->rawQuery(
-        QStringLiteral("SELECT cle, valeur FROM parametres WHERE cle IN (%1)").arg(marques.join(QStringLiteral(", "))),
-        arguments);
+    const auto lignes =
+        m_db.database()->rawQuery(QStringLiteral("SELECT cle, valeur FROM parametres WHERE cle IN (%1)")
+                                      .arg(marques.join(QStringLiteral(", "))),
+                                  arguments);
     for (const auto& ligne : lignes) {
         const QVariant valeur = ligne.value(QStringLiteral("valeur"));
         if (!valeur.isNull()) {
@@ -124,19 +137,20 @@ QString AppSettingsService::texteDe(const QVariant& valeur) {
 
 void AppSettingsService::ecrire(DatabaseExecutor& txn, const QString& cle, const QString& valeur,
                                 const QString& horodatage) {
-    txn.execute(QStringLiteral("INSERT OR REPLACE INTO parametres (cle, valeur, dateModification) VALUES (?, ?, ?)"),
-                {cle, valeur, horodatage});
+    txn.execute(
+        QStringLiteral("INSERT OR REPLACE INTO parametres (cle, valeur, dateModification) VALUES (?, ?, ?)"),
+        {cle, valeur, horodatage});
     enqueueParametreSiMetier(txn, cle, valeur, horodatage);
 }
 
-void AppSettingsService::enqueueParametreSiMetier(DatabaseExecutor& txn, const QString& cle, const QString& valeur,
-                                                  const QString& horodatage) {
+void AppSettingsService::enqueueParametreSiMetier(DatabaseExecutor& txn, const QString& cle,
+                                                  const QString& valeur, const QString& horodatage) {
     if (!clesMetier().contains(cle)) {
         return;
     }
     const EnterpriseContext actif = contexte().exigerAvecExecutor(txn);
-    outbox().enqueue(cle, QStringLiteral("businessSetting"), actif.entrepriseId(), actif.etablissementId(), txn,
-                     SyncOperation::Update,
+    outbox().enqueue(cle, QStringLiteral("businessSetting"), actif.entrepriseId(), actif.etablissementId(),
+                     txn, SyncOperation::Update,
                      QVariantMap{{QStringLiteral("cle"), cle},
                                  {QStringLiteral("valeur"), valeur},
                                  {QStringLiteral("dateModification"), horodatage}});
@@ -181,7 +195,9 @@ QString AppSettingsService::langueDepuisValeur(const std::optional<QString>& val
     return QStringLiteral("fr");
 }
 
-void AppSettingsService::chargerTheme() { m_theme.setValue(themeDepuisValeur(lire(QStringLiteral("apparence.theme")))); }
+void AppSettingsService::chargerTheme() {
+    m_theme.setValue(themeDepuisValeur(lire(QStringLiteral("apparence.theme"))));
+}
 
 void AppSettingsService::chargerLangue() {
     m_langue.setValue(langueDepuisValeur(lire(QStringLiteral("apparence.langue"))));
@@ -243,9 +259,13 @@ QString AppSettingsService::identifiantAppareil() {
     });
 }
 
-QString AppSettingsService::chargerDevise() { return lire(QStringLiteral("devise.code")).value_or(QStringLiteral("FCFA")); }
+QString AppSettingsService::chargerDevise() {
+    return lire(QStringLiteral("devise.code")).value_or(QStringLiteral("FCFA"));
+}
 
-void AppSettingsService::enregistrerDevise(const QString& code) { enregistrer(QStringLiteral("devise.code"), code); }
+void AppSettingsService::enregistrerDevise(const QString& code) {
+    enregistrer(QStringLiteral("devise.code"), code);
+}
 
 BoutiqueSettings AppSettingsService::chargerBoutique() {
     BoutiqueSettings boutique;
@@ -274,11 +294,13 @@ BoutiqueSettings AppSettingsService::chargerBoutique() {
         boutique.logoPath = en.logoPath;
         return boutique;
     }
-    const auto lues = lirePlusieurs({QStringLiteral("boutique.nom"), QStringLiteral("boutique.responsable"),
-                                     QStringLiteral("boutique.telephone"), QStringLiteral("boutique.adresse"),
-                                     QStringLiteral("boutique.email"), QStringLiteral("boutique.numeroFiscal"),
-                                     QStringLiteral("boutique.logoPath")});
-    boutique.nomCommercial = valeurOu(lues, QStringLiteral("boutique.nom"), QStringLiteral("ZelVan Rozududu"));
+    const auto lues =
+        lirePlusieurs({QStringLiteral("boutique.nom"), QStringLiteral("boutique.responsable"),
+                       QStringLiteral("boutique.telephone"), QStringLiteral("boutique.adresse"),
+                       QStringLiteral("boutique.email"), QStringLiteral("boutique.numeroFiscal"),
+                       QStringLiteral("boutique.logoPath")});
+    boutique.nomCommercial =
+        valeurOu(lues, QStringLiteral("boutique.nom"), QStringLiteral("ZelVan Rozududu"));
     boutique.responsable = valeurOu(lues, QStringLiteral("boutique.responsable"), {});
     boutique.telephone = valeurOu(lues, QStringLiteral("boutique.telephone"), {});
     boutique.adresse = valeurOu(lues, QStringLiteral("boutique.adresse"), {});
@@ -293,24 +315,24 @@ void AppSettingsService::enregistrerBoutique(const BoutiqueSettings& boutique) {
     m_db.database()->transaction([&](DatabaseExecutor& txn) {
         const EnterpriseContext actif = contexte().exigerAvecExecutor(txn);
         const QString horodatage = DateIso::maintenantLocal();
-        const QString raison =
-            boutique.raisonSociale.trimmed().isEmpty() ? boutique.nomCommercial.trimmed() : boutique.raisonSociale.trimmed();
-        const QString commercial = boutique.nomCommercial.trimmed().isEmpty() ? raison : boutique.nomCommercial.trimmed();
+        const QString raison = boutique.raisonSociale.trimmed().isEmpty() ? boutique.nomCommercial.trimmed()
+                                                                          : boutique.raisonSociale.trimmed();
+        const QString commercial =
+            boutique.nomCommercial.trimmed().isEmpty() ? raison : boutique.nomCommercial.trimmed();
         const QString nomEtablissement =
             boutique.nomEtablissement.trimmed().isEmpty() ? commercial : boutique.nomEtablissement.trimmed();
 
-        const int entreprises = txn.update(
-            QStringLiteral("entreprises"),
-            {{QStringLiteral("raisonSociale"), raison},
-             {QStringLiteral("nomCommercial"), commercial},
-             {QStringLiteral("niu"), boutique.niu.trimmed()},
-             {QStringLiteral("rccm"), boutique.rccm.trimmed()},
-             {QStringLiteral("telephone"), boutique.telephone.trimmed()},
-             {QStringLiteral("email"), boutique.email.trimmed()},
-             {QStringLiteral("adresse"), boutique.adresse.trimmed()},
-             {QStringLiteral("logoPath"), boutique.logoPath},
-             {QStringLiteral("dateModification"), horodatage}},
-            QStringLiteral("id = ?"), {actif.entrepriseId()});
+        const int entreprises = txn.update(QStringLiteral("entreprises"),
+                                           {{QStringLiteral("raisonSociale"), raison},
+                                            {QStringLiteral("nomCommercial"), commercial},
+                                            {QStringLiteral("niu"), boutique.niu.trimmed()},
+                                            {QStringLiteral("rccm"), boutique.rccm.trimmed()},
+                                            {QStringLiteral("telephone"), boutique.telephone.trimmed()},
+                                            {QStringLiteral("email"), boutique.email.trimmed()},
+                                            {QStringLiteral("adresse"), boutique.adresse.trimmed()},
+                                            {QStringLiteral("logoPath"), boutique.logoPath},
+                                            {QStringLiteral("dateModification"), horodatage}},
+                                           QStringLiteral("id = ?"), {actif.entrepriseId()});
         const int etablissements = txn.update(
             QStringLiteral("etablissements"),
             {{QStringLiteral("nom"), nomEtablissement},
@@ -323,8 +345,8 @@ void AppSettingsService::enregistrerBoutique(const BoutiqueSettings& boutique) {
         if (entreprises != 1 || etablissements != 1) {
             throw StateError(QStringLiteral("Identité commerciale active introuvable."));
         }
-        const auto ligneEntreprise = txn.firstRow(QStringLiteral("SELECT * FROM entreprises WHERE id = ? LIMIT 1"),
-                                                  {actif.entrepriseId()});
+        const auto ligneEntreprise = txn.firstRow(
+            QStringLiteral("SELECT * FROM entreprises WHERE id = ? LIMIT 1"), {actif.entrepriseId()});
         const auto ligneEtablissement = txn.firstRow(
             QStringLiteral("SELECT e.*, en.uuid AS entrepriseUuid FROM etablissements e "
                            "JOIN entreprises en ON en.id = e.entrepriseId WHERE e.id = ? LIMIT 1"),
@@ -332,8 +354,9 @@ void AppSettingsService::enregistrerBoutique(const BoutiqueSettings& boutique) {
         if (!ligneEntreprise || !ligneEtablissement) {
             throw StateError(QStringLiteral("Identité commerciale active introuvable."));
         }
-        outbox().enqueue(ligneEntreprise->value(QStringLiteral("uuid")).toString(), QStringLiteral("enterprise"),
-                         actif.entrepriseId(), actif.etablissementId(), txn, SyncOperation::Update, *ligneEntreprise);
+        outbox().enqueue(ligneEntreprise->value(QStringLiteral("uuid")).toString(),
+                         QStringLiteral("enterprise"), actif.entrepriseId(), actif.etablissementId(), txn,
+                         SyncOperation::Update, *ligneEntreprise);
         outbox().enqueue(ligneEtablissement->value(QStringLiteral("uuid")).toString(),
                          QStringLiteral("establishment"), actif.entrepriseId(), actif.etablissementId(), txn,
                          SyncOperation::Update, *ligneEtablissement);
@@ -343,9 +366,9 @@ void AppSettingsService::enregistrerBoutique(const BoutiqueSettings& boutique) {
 
 TicketSettings AppSettingsService::chargerTicket() {
     const TicketSettings d;
-    const auto lues = lirePlusieurs({ticketCle("remerciement"), ticketCle("afficherLogo"),
-                                     ticketCle("afficherTelephone"), ticketCle("afficherAdresse"),
-                                     ticketCle("afficherVendeur"), ticketCle("texteBas")});
+    const auto lues =
+        lirePlusieurs({ticketCle("remerciement"), ticketCle("afficherLogo"), ticketCle("afficherTelephone"),
+                       ticketCle("afficherAdresse"), ticketCle("afficherVendeur"), ticketCle("texteBas")});
     TicketSettings t;
     t.remerciement = valeurOu(lues, ticketCle("remerciement"), d.remerciement);
     t.afficherLogo = boolOu(lues, ticketCle("afficherLogo"), d.afficherLogo);
@@ -370,10 +393,11 @@ DocumentVenteSettings AppSettingsService::chargerDocumentVente() {
     const DocumentVenteSettings d;
     const auto lues = lirePlusieurs(
         {documentCle("formatImpression"), documentCle("afficherLogo"), documentCle("afficherQrCode"),
-         documentCle("afficherPrixUnitaire"), documentCle("afficherModePaiement"), documentCle("afficherCoordonnees"),
-         documentCle("afficherClient"), documentCle("afficherVendeur"), documentCle("afficherTelephoneClient"),
-         documentCle("afficherSignatureZelvan"), documentCle("messagePied"),
-         documentCle("utiliserThermiqueParDefaut"), documentCle("impressionRapideApresVente")});
+         documentCle("afficherPrixUnitaire"), documentCle("afficherModePaiement"),
+         documentCle("afficherCoordonnees"), documentCle("afficherClient"), documentCle("afficherVendeur"),
+         documentCle("afficherTelephoneClient"), documentCle("afficherSignatureZelvan"),
+         documentCle("messagePied"), documentCle("utiliserThermiqueParDefaut"),
+         documentCle("impressionRapideApresVente")});
     DocumentVenteSettings s;
     s.formatImpression = valeurOu(lues, documentCle("formatImpression"), d.formatImpression);
     s.afficherLogo = boolOu(lues, documentCle("afficherLogo"), d.afficherLogo);
@@ -383,8 +407,10 @@ DocumentVenteSettings AppSettingsService::chargerDocumentVente() {
     s.afficherCoordonnees = boolOu(lues, documentCle("afficherCoordonnees"), d.afficherCoordonnees);
     s.afficherClient = boolOu(lues, documentCle("afficherClient"), d.afficherClient);
     s.afficherVendeur = boolOu(lues, documentCle("afficherVendeur"), d.afficherVendeur);
-    s.afficherTelephoneClient = boolOu(lues, documentCle("afficherTelephoneClient"), d.afficherTelephoneClient);
-    s.afficherSignatureZelvan = boolOu(lues, documentCle("afficherSignatureZelvan"), d.afficherSignatureZelvan);
+    s.afficherTelephoneClient =
+        boolOu(lues, documentCle("afficherTelephoneClient"), d.afficherTelephoneClient);
+    s.afficherSignatureZelvan =
+        boolOu(lues, documentCle("afficherSignatureZelvan"), d.afficherSignatureZelvan);
     s.messagePied = valeurOu(lues, documentCle("messagePied"), d.messagePied);
     s.utiliserThermiqueParDefaut =
         boolOu(lues, documentCle("utiliserThermiqueParDefaut"), d.utiliserThermiqueParDefaut);
@@ -433,14 +459,14 @@ void AppSettingsService::enregistrerNotifications(const NotificationSettings& n)
 }
 
 PaiementsElectroniquesSettings AppSettingsService::chargerPaiementsElectroniques() {
-    const QStringList mobiles{paiementCle("mtnActif"),          paiementCle("mtnNomCompte"),
-                              paiementCle("mtnNumero"),         paiementCle("mtnCodeMarchand"),
-                              paiementCle("mtnQrImagePath"),    paiementCle("orangeActif"),
-                              paiementCle("orangeNomCompte"),   paiementCle("orangeNumero"),
+    const QStringList mobiles{paiementCle("mtnActif"),           paiementCle("mtnNomCompte"),
+                              paiementCle("mtnNumero"),          paiementCle("mtnCodeMarchand"),
+                              paiementCle("mtnQrImagePath"),     paiementCle("orangeActif"),
+                              paiementCle("orangeNomCompte"),    paiementCle("orangeNumero"),
                               paiementCle("orangeCodeMarchand"), paiementCle("orangeQrImagePath")};
-    const QStringList anciennes{paiementCle("banqueActive"),       paiementCle("banqueNom"),
-                                paiementCle("banqueTitulaire"),    paiementCle("banqueNumeroCompte"),
-                                paiementCle("banqueIban"),         paiementCle("banqueSwift")};
+    const QStringList anciennes{paiementCle("banqueActive"),    paiementCle("banqueNom"),
+                                paiementCle("banqueTitulaire"), paiementCle("banqueNumeroCompte"),
+                                paiementCle("banqueIban"),      paiementCle("banqueSwift")};
     const auto lues = lirePlusieurs(mobiles + QStringList{kComptes} + anciennes);
 
     PaiementsElectroniquesSettings p;
@@ -465,12 +491,14 @@ PaiementsElectroniquesSettings AppSettingsService::chargerPaiementsElectroniques
                 int rang = 0;
                 for (const auto& element : tableau) {
                     if (!element.is_object()) {
-                        qWarning().noquote() << "[AppSettings] compte bancaire" << rang << "ignoré : pas un objet";
+                        qWarning().noquote()
+                            << "[AppSettings] compte bancaire" << rang << "ignoré : pas un objet";
                     } else {
                         try {
                             p.comptesBancaires << CompteBancaire::fromJson(element);
                         } catch (const nlohmann::ordered_json::exception& e) {
-                            qWarning().noquote() << "[AppSettings] compte bancaire" << rang << "ignoré :" << e.what();
+                            qWarning().noquote()
+                                << "[AppSettings] compte bancaire" << rang << "ignoré :" << e.what();
                         }
                     }
                     ++rang;
@@ -508,7 +536,9 @@ void AppSettingsService::enregistrerPaiementsElectroniques(const PaiementsElectr
         tableau.push_back(compte.toJson());
     }
     const auto defaut = p.compteBancaireParDefaut();
-    const auto champ = [&](QString CompteBancaire::*membre) { return defaut ? (*defaut).*membre : QString(); };
+    const auto champ = [&](QString CompteBancaire::*membre) {
+        return defaut ? (*defaut).*membre : QString();
+    };
     enregistrerTout({{paiementCle("mtnActif"), texteBool(p.mtnActif)},
                      {paiementCle("mtnNomCompte"), p.mtnNomCompte},
                      {paiementCle("mtnNumero"), p.mtnNumero},

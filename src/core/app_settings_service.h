@@ -32,7 +32,8 @@ public:
     // Built over a given helper (tests); the shared instance uses DatabaseHelper::instance()
     // and the shared enterprise context. `permissionAuthorizer` null: the shared security
     // context; `contexte` null: a context service of its own over the same helper.
-    explicit AppSettingsService(DatabaseHelper& databaseHelper, PermissionAuthorizer* permissionAuthorizer = nullptr,
+    explicit AppSettingsService(DatabaseHelper& databaseHelper,
+                                PermissionAuthorizer* permissionAuthorizer = nullptr,
                                 EnterpriseContextService* contexte = nullptr);
     ~AppSettingsService();
 

@@ -10,7 +10,8 @@ namespace zelvan {
 namespace {
 const QString kSelectionPaire = QStringLiteral(
     "SELECT en.*, e.id AS etablissement_id, e.uuid AS etablissement_uuid, e.entrepriseId AS entrepriseId, "
-    "e.code AS code, e.nom AS nom, e.adresse AS etablissement_adresse, e.telephone AS etablissement_telephone, "
+    "e.code AS code, e.nom AS nom, e.adresse AS etablissement_adresse, e.telephone AS "
+    "etablissement_telephone, "
     "e.email AS etablissement_email, e.responsable AS responsable, e.principal AS principal, "
     "e.actif AS etablissement_actif, e.dateCreation AS etablissement_creation, "
     "e.dateModification AS etablissement_modification "
@@ -23,7 +24,8 @@ EnterpriseContextService& EnterpriseContextService::instance() {
     return service;
 }
 
-EnterpriseContextService::EnterpriseContextService(DatabaseHelper& databaseHelper, AuthSessionNotifier* session)
+EnterpriseContextService::EnterpriseContextService(DatabaseHelper& databaseHelper,
+                                                   AuthSessionNotifier* session)
     : m_db(databaseHelper), m_session(session ? *session : AuthSessionNotifier::instance()) {}
 
 std::optional<EnterpriseContextService::Restriction> EnterpriseContextService::restrictionEffective() const {
@@ -43,7 +45,8 @@ std::optional<EnterpriseContextService::Restriction> EnterpriseContextService::r
 
 std::optional<qint64> EnterpriseContextService::lireEntier(DatabaseExecutor& executor, const QString& cle,
                                                            std::optional<QString>* texteLu) {
-    const auto valeur = executor.scalar(QStringLiteral("SELECT valeur FROM parametres WHERE cle = ? LIMIT 1"), {cle});
+    const auto valeur =
+        executor.scalar(QStringLiteral("SELECT valeur FROM parametres WHERE cle = ? LIMIT 1"), {cle});
     if (!valeur) {
         return std::nullopt;
     }
@@ -112,7 +115,8 @@ EnterpriseContext EnterpriseContextService::contexteAutorise(DatabaseExecutor& e
                                                              const Restriction& restriction) {
     // A signed-in user's work never lands outside their enterprise and allowed
     // establishments: the fallback picks among those only.
-    const QString aucun = QStringLiteral("Aucun établissement actif n’est autorisé pour l’utilisateur connecté.");
+    const QString aucun =
+        QStringLiteral("Aucun établissement actif n’est autorisé pour l’utilisateur connecté.");
     if (restriction.etablissements.isEmpty()) {
         throw StateError(aucun);
     }
@@ -122,18 +126,18 @@ EnterpriseContext EnterpriseContextService::contexteAutorise(DatabaseExecutor& e
         marques << QStringLiteral("?");
         arguments << id;
     }
-    const auto ligne = executor.firstRow(
-        QStringLiteral("SELECT e.id AS etablissementId FROM etablissements e "
-                       "JOIN entreprises en ON en.id = e.entrepriseId "
-                       "WHERE e.actif = 1 AND en.actif = 1 AND en.id = ? AND e.id IN (%1) "
-                       "ORDER BY e.principal DESC, e.id ASC LIMIT 1")
-            .arg(marques.join(QStringLiteral(", "))),
-        arguments);
+    const auto ligne =
+        executor.firstRow(QStringLiteral("SELECT e.id AS etablissementId FROM etablissements e "
+                                         "JOIN entreprises en ON en.id = e.entrepriseId "
+                                         "WHERE e.actif = 1 AND en.actif = 1 AND en.id = ? AND e.id IN (%1) "
+                                         "ORDER BY e.principal DESC, e.id ASC LIMIT 1")
+                              .arg(marques.join(QStringLiteral(", "))),
+                          arguments);
     if (!ligne) {
         throw StateError(aucun);
     }
-    const auto contexte =
-        chercher(executor, restriction.entrepriseId, ligne->value(QStringLiteral("etablissementId")).toLongLong());
+    const auto contexte = chercher(executor, restriction.entrepriseId,
+                                   ligne->value(QStringLiteral("etablissementId")).toLongLong());
     if (!contexte) {
         throw StateError(aucun);
     }
@@ -192,8 +196,9 @@ EnterpriseContext EnterpriseContextService::charger() {
     return contexte;
 }
 
-EnterpriseContext EnterpriseContextService::activerPourUtilisateur(qint64 entrepriseId, qint64 etablissementId,
-                                                                   const QList<qint64>& etablissementsAutorises) {
+EnterpriseContext
+EnterpriseContextService::activerPourUtilisateur(qint64 entrepriseId, qint64 etablissementId,
+                                                 const QList<qint64>& etablissementsAutorises) {
     const QSet<qint64> autorises(etablissementsAutorises.cbegin(), etablissementsAutorises.cend());
     if (!autorises.contains(etablissementId)) {
         throw StateError(QStringLiteral("Établissement non autorisé pour cet utilisateur."));
@@ -224,11 +229,11 @@ void EnterpriseContextService::changerEtablissement(qint64 etablissementId) {
     }
     const auto connexion = m_db.database();
     const EnterpriseContext contexte = connexion->transaction([&](DatabaseExecutor& txn) {
-        const auto ligne = txn.firstRow(
-            QStringLiteral("SELECT e.*, en.id AS entrepriseExiste FROM etablissements e "
-                           "JOIN entreprises en ON en.id = e.entrepriseId "
-                           "WHERE e.id = ? AND e.actif = 1 AND en.actif = 1 LIMIT 1"),
-            {etablissementId});
+        const auto ligne =
+            txn.firstRow(QStringLiteral("SELECT e.*, en.id AS entrepriseExiste FROM etablissements e "
+                                        "JOIN entreprises en ON en.id = e.entrepriseId "
+                                        "WHERE e.id = ? AND e.actif = 1 AND en.actif = 1 LIMIT 1"),
+                         {etablissementId});
         if (!ligne) {
             throw StateError(QStringLiteral("Établissement actif introuvable."));
         }

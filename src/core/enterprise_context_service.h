@@ -59,7 +59,8 @@ private:
     std::optional<Restriction> restrictionEffective() const;
     static std::optional<qint64> lireEntier(DatabaseExecutor& executor, const QString& cle,
                                             std::optional<QString>* texteLu = nullptr);
-    static std::optional<EnterpriseContext> chercher(DatabaseExecutor& executor, std::optional<qint64> entrepriseId,
+    static std::optional<EnterpriseContext> chercher(DatabaseExecutor& executor,
+                                                     std::optional<qint64> entrepriseId,
                                                      std::optional<qint64> etablissementId);
     static EnterpriseContext contexteParDefaut(DatabaseExecutor& executor);
     static EnterpriseContext contexteAutorise(DatabaseExecutor& executor, const Restriction& restriction);

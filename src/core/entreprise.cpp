@@ -25,7 +25,8 @@ Entreprise Entreprise::fromMap(const QVariantMap& ligne) {
     e.ville = ValeurLigne::texte(ligne, QStringLiteral("ville"));
     e.pays = ValeurLigne::texte(ligne, QStringLiteral("pays"), QStringLiteral("Cameroun"));
     e.devise = ValeurLigne::texte(ligne, QStringLiteral("devise"), QStringLiteral("FCFA"));
-    e.fuseauHoraire = ValeurLigne::texte(ligne, QStringLiteral("fuseauHoraire"), QStringLiteral("Africa/Douala"));
+    e.fuseauHoraire =
+        ValeurLigne::texte(ligne, QStringLiteral("fuseauHoraire"), QStringLiteral("Africa/Douala"));
     e.logoPath = ValeurLigne::texte(ligne, QStringLiteral("logoPath"));
     e.actif = ValeurLigne::drapeau(ligne, QStringLiteral("actif"), true);
     e.dateCreation = ValeurLigne::dateRequise(ligne, QStringLiteral("dateCreation"));

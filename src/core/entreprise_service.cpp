@@ -18,13 +18,13 @@ std::optional<qint64> utilisateurConnecte() {
     const auto session = SecurityContextService::instance().courant();
     return session ? session->utilisateur.id : std::nullopt;
 }
-}
+} // namespace
 
 EntrepriseService::EntrepriseService() : EntrepriseService(DatabaseHelper::instance()) {}
 
-EntrepriseService::EntrepriseService(DatabaseHelper& databaseHelper, PermissionAuthorizer* permissionAuthorizer)
-    : m_db(databaseHelper),
-      m_authorizer(permissionAuthorizer),
+EntrepriseService::EntrepriseService(DatabaseHelper& databaseHelper,
+                                     PermissionAuthorizer* permissionAuthorizer)
+    : m_db(databaseHelper), m_authorizer(permissionAuthorizer),
       m_outbox(std::make_unique<SynchronisationOutboxService>(&databaseHelper, permissionAuthorizer)) {
     m_outbox->setUtilisateurCourant(&utilisateurConnecte);
 }
@@ -57,12 +57,16 @@ Entreprise EntrepriseService::ajouterEntreprise(const Entreprise& entreprise) {
     Entreprise nouvelle = entreprise;
     const QDateTime maintenant = QDateTime::currentDateTime();
     nouvelle.id.reset();
-    nouvelle.uuid = entreprise.uuid.trimmed().isEmpty() ? genererUuidLocal()
-                                                         : entreprise.uuid.trimmed();
+    nouvelle.uuid = entreprise.uuid.trimmed().isEmpty() ? genererUuidLocal() : entreprise.uuid.trimmed();
     nouvelle.dateCreation = maintenant;
     nouvelle.dateModification = maintenant;
-    nouvelle.id = m_db.database()->transaction(
-        [&](DatabaseExecutor& txn) { return txn.insert(QStringLiteral("entreprises"), nouvelle.toMap()); });
+    // The result is the row as stored (texts trimmed), read back in the same transaction.
+    nouvelle = m_db.database()->transaction([&](DatabaseExecutor& txn) {
+        const qint64 id = txn.insert(QStringLiteral("entreprises"), nouvelle.toMap());
+        return Entreprise::fromMap(
+            txn.firstRow(QStringLiteral("SELECT * FROM entreprises WHERE id = ? LIMIT 1"), {id})
+                .value_or(SqlRow()));
+    });
     JournalAuditService(m_db).enregistrerSilencieusement(
         QStringLiteral("creation"), QStringLiteral("Création de l’entreprise ") + nouvelle.nomAffiche(),
         QStringLiteral("entreprises"),
@@ -84,20 +88,24 @@ void EntrepriseService::modifierEntreprise(const Entreprise& entreprise) {
     ligne.remove(QStringLiteral("dateCreation"));
 
     const QVariantMap ancienne = m_db.database()->transaction([&](DatabaseExecutor& txn) {
-        const auto avant = txn.firstRow(QStringLiteral("SELECT * FROM entreprises WHERE id = ? LIMIT 1"), {*entreprise.id});
-        if (txn.update(QStringLiteral("entreprises"), ligne, QStringLiteral("id = ?"), {*entreprise.id}) != 1 || !avant) {
+        const auto avant =
+            txn.firstRow(QStringLiteral("SELECT * FROM entreprises WHERE id = ? LIMIT 1"), {*entreprise.id});
+        if (txn.update(QStringLiteral("entreprises"), ligne, QStringLiteral("id = ?"), {*entreprise.id}) !=
+                1 ||
+            !avant) {
             throw StateError(QStringLiteral("Entreprise introuvable."));
         }
         EnterpriseContextService contexteService(m_db);
         const EnterpriseContext actif = contexteService.exigerAvecExecutor(txn);
         if (actif.entrepriseId() == *entreprise.id) {
-            const auto stockee =
-                txn.firstRow(QStringLiteral("SELECT * FROM entreprises WHERE id = ? LIMIT 1"), {*entreprise.id});
+            const auto stockee = txn.firstRow(
+                QStringLiteral("SELECT * FROM entreprises WHERE id = ? LIMIT 1"), {*entreprise.id});
             if (!stockee) {
                 throw StateError(QStringLiteral("Entreprise introuvable."));
             }
-            m_outbox->enqueue(stockee->value(QStringLiteral("uuid")).toString(), QStringLiteral("enterprise"), actif.entrepriseId(),
-                              actif.etablissementId(), txn, SyncOperation::Update, *stockee);
+            m_outbox->enqueue(stockee->value(QStringLiteral("uuid")).toString(), QStringLiteral("enterprise"),
+                              actif.entrepriseId(), actif.etablissementId(), txn, SyncOperation::Update,
+                              *stockee);
         }
         return *avant;
     });

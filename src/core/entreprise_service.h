@@ -18,7 +18,8 @@ class EntrepriseService {
 public:
     EntrepriseService();
     // `permissionAuthorizer` null: the shared security context.
-    explicit EntrepriseService(DatabaseHelper& databaseHelper, PermissionAuthorizer* permissionAuthorizer = nullptr);
+    explicit EntrepriseService(DatabaseHelper& databaseHelper,
+                               PermissionAuthorizer* permissionAuthorizer = nullptr);
     ~EntrepriseService();
 
     // Every enterprise, active first, then by trade name.

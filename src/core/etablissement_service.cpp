@@ -18,13 +18,13 @@ std::optional<qint64> utilisateurConnecte() {
     const auto session = SecurityContextService::instance().courant();
     return session ? session->utilisateur.id : std::nullopt;
 }
-}
+} // namespace
 
 EtablissementService::EtablissementService() : EtablissementService(DatabaseHelper::instance()) {}
 
-EtablissementService::EtablissementService(DatabaseHelper& databaseHelper, PermissionAuthorizer* permissionAuthorizer)
-    : m_db(databaseHelper),
-      m_authorizer(permissionAuthorizer),
+EtablissementService::EtablissementService(DatabaseHelper& databaseHelper,
+                                           PermissionAuthorizer* permissionAuthorizer)
+    : m_db(databaseHelper), m_authorizer(permissionAuthorizer),
       m_outbox(std::make_unique<SynchronisationOutboxService>(&databaseHelper, permissionAuthorizer)) {
     m_outbox->setUtilisateurCourant(&utilisateurConnecte);
 }
@@ -64,21 +64,22 @@ Etablissement EtablissementService::ajouterEtablissement(const Etablissement& et
     Etablissement nouveau = etablissement;
     const QDateTime maintenant = QDateTime::currentDateTime();
     nouveau.id.reset();
-    nouveau.uuid = etablissement.uuid.trimmed().isEmpty() ? genererUuidLocal()
-                                                           : etablissement.uuid.trimmed();
+    nouveau.uuid = etablissement.uuid.trimmed().isEmpty() ? genererUuidLocal() : etablissement.uuid.trimmed();
     nouveau.dateCreation = maintenant;
     nouveau.dateModification = maintenant;
-    nouveau.id = m_db.database()->transaction([&](DatabaseExecutor& txn) {
+    nouveau = m_db.database()->transaction([&](DatabaseExecutor& txn) {
         // Checked in the same transaction as the insert, so that the enterprise cannot be
         // deactivated in between.
         if (!txn.firstRow(QStringLiteral("SELECT id FROM entreprises WHERE id = ? AND actif = 1 LIMIT 1"),
                           {etablissement.entrepriseId})) {
             throw StateError(QStringLiteral("Entreprise active introuvable."));
         }
-        return txn.insert(QStringLiteral("etablissements"), nouveau.toMap());
+        const qint64 id = txn.insert(QStringLiteral("etablissements"), nouveau.toMap());
+        // The result is the row as stored (code upper-cased, texts trimmed).
+        return Etablissement::fromMap(
+            txn.firstRow(QStringLiteral("SELECT * FROM etablissements WHERE id = ? LIMIT 1"), {id})
+                .value_or(SqlRow()));
     });
-    nouveau.code = nouveau.code.trimmed().toUpper();
-    nouveau.nom = nouveau.nom.trimmed();
     JournalAuditService(m_db).enregistrerSilencieusement(
         QStringLiteral("creation"), QStringLiteral("Création de l’établissement ") + nouveau.nom,
         QStringLiteral("etablissements"),
@@ -119,8 +120,9 @@ void EtablissementService::modifierEtablissement(const Etablissement& etablissem
             if (!stocke) {
                 throw StateError(QStringLiteral("Établissement introuvable."));
             }
-            m_outbox->enqueue(stocke->value(QStringLiteral("uuid")).toString(), QStringLiteral("establishment"), actif.entrepriseId(),
-                              actif.etablissementId(), txn, SyncOperation::Update, *stocke);
+            m_outbox->enqueue(stocke->value(QStringLiteral("uuid")).toString(),
+                              QStringLiteral("establishment"), actif.entrepriseId(), actif.etablissementId(),
+                              txn, SyncOperation::Update, *stocke);
         }
         return *avant;
     });

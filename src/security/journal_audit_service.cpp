@@ -185,17 +185,19 @@ JournalAuditService& JournalAuditService::instance() {
     return service;
 }
 
-JournalAuditService::JournalAuditService(DatabaseHelper& databaseHelper, SecurityContextService* securityContext)
-    : m_db(databaseHelper), m_security(securityContext ? *securityContext : SecurityContextService::instance()) {}
+JournalAuditService::JournalAuditService(DatabaseHelper& databaseHelper,
+                                         SecurityContextService* securityContext)
+    : m_db(databaseHelper),
+      m_security(securityContext ? *securityContext : SecurityContextService::instance()) {}
 
 JournalAuditService::~JournalAuditService() = default;
 
 bool JournalAuditService::cleSecrete(const QString& cle) {
     static const QRegularExpression horsSonde(QStringLiteral("[^a-z0-9_]"));
-    static const QStringList marques{QStringLiteral("password"), QStringLiteral("motdepasse"),
+    static const QStringList marques{QStringLiteral("password"),     QStringLiteral("motdepasse"),
                                      QStringLiteral("mot_de_passe"), QStringLiteral("pin"),
-                                     QStringLiteral("token"), QStringLiteral("secret"),
-                                     QStringLiteral("hash"), QStringLiteral("salt")};
+                                     QStringLiteral("token"),        QStringLiteral("secret"),
+                                     QStringLiteral("hash"),         QStringLiteral("salt")};
     const QString sonde = cle.toLower().remove(horsSonde);
     for (const auto& marque : marques) {
         if (sonde.contains(marque)) {

@@ -18,7 +18,8 @@ public:
     static JournalAuditService& instance();
     // `securityContext` null: the shared security context (the signed-in session and the
     // permission check of the readings).
-    explicit JournalAuditService(DatabaseHelper& databaseHelper, SecurityContextService* securityContext = nullptr);
+    explicit JournalAuditService(DatabaseHelper& databaseHelper,
+                                 SecurityContextService* securityContext = nullptr);
     ~JournalAuditService();
 
     // Writes one entry for the signed-in user, enterprise and active establishment; writes

@@ -28,8 +28,12 @@ void SecurityContextService::exiger(const QString& codePermission) {
     }
 }
 
-std::optional<AuthResult> SecurityContextService::courant() const { return m_session.value(); }
+std::optional<AuthResult> SecurityContextService::courant() const {
+    return m_session.value();
+}
 
-void SecurityContextService::recharger() { m_session.recharger(); }
+void SecurityContextService::recharger() {
+    m_session.recharger();
+}
 
 } // namespace zelvan

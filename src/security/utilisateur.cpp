@@ -5,7 +5,9 @@
 
 namespace zelvan {
 
-QString Utilisateur::normaliserNomUtilisateur(const QString& nom) { return nom.trimmed().toLower(); }
+QString Utilisateur::normaliserNomUtilisateur(const QString& nom) {
+    return nom.trimmed().toLower();
+}
 
 Utilisateur Utilisateur::fromMap(const QVariantMap& ligne) {
     Utilisateur u;
@@ -38,7 +40,8 @@ QVariantMap Utilisateur::toMap() const {
     m.insert(QStringLiteral("nomComplet"), nomComplet.trimmed());
     m.insert(QStringLiteral("nomUtilisateur"), nomUtilisateur.trimmed());
     m.insert(QStringLiteral("nomUtilisateurNormalise"),
-             normaliserNomUtilisateur(nomUtilisateurNormalise.isEmpty() ? nomUtilisateur : nomUtilisateurNormalise));
+             normaliserNomUtilisateur(nomUtilisateurNormalise.isEmpty() ? nomUtilisateur
+                                                                        : nomUtilisateurNormalise));
     m.insert(QStringLiteral("motDePasseHash"), motDePasseHash);
     m.insert(QStringLiteral("motDePasseSalt"), motDePasseSalt);
     m.insert(QStringLiteral("roleId"), roleId);

@@ -1,7 +1,7 @@
 #include "core/app_settings_service.h"
 #include "core/argument_invalide_error.h"
-#include "core/zelvan_exception.h"
 #include "core/enterprise_context_service.h"
+#include "core/zelvan_exception.h"
 #include "organisation_de_test.h"
 #include "security/permission_refusee_exception.h"
 #include "support/session_de_test.h"
@@ -27,15 +27,17 @@ protected:
     std::optional<QString> lire(const QString& cle) { return reglages.lire(cle); }
     void stocker(const QString& cle, const QString& valeur) {
         base.db().execute(
-            QStringLiteral("INSERT OR REPLACE INTO parametres (cle, valeur, dateModification) VALUES (?, ?, ?)"),
+            QStringLiteral(
+                "INSERT OR REPLACE INTO parametres (cle, valeur, dateModification) VALUES (?, ?, ?)"),
             {cle, valeur, QStringLiteral("2026-01-01T08:00:00.000")});
     }
     // Makes every write of `cle` fail inside its transaction.
     void refuserEcriture(const QString& cle) {
-        base.db().execute(QStringLiteral("CREATE TRIGGER refus_%1 BEFORE INSERT ON parametres WHEN NEW.cle = '%2' "
-                                         "BEGIN SELECT RAISE(ABORT, 'refus de test'); END")
-                              .arg(qHash(cle))
-                              .arg(cle));
+        base.db().execute(
+            QStringLiteral("CREATE TRIGGER refus_%1 BEFORE INSERT ON parametres WHEN NEW.cle = '%2' "
+                           "BEGIN SELECT RAISE(ABORT, 'refus de test'); END")
+                .arg(qHash(cle))
+                .arg(cle));
     }
     qint64 cles() {
         return base.db().scalar(QStringLiteral("SELECT COUNT(*) FROM parametres")).value_or(0).toLongLong();
@@ -87,7 +89,8 @@ TEST_F(Reglages, EveryGroupLoadsItsDefaultsFromAnEmptyTable) {
 
     const auto ticket = reglages.chargerTicket();
     EXPECT_EQ(ticket.remerciement, QStringLiteral("Merci pour votre confiance."));
-    EXPECT_TRUE(ticket.afficherLogo && ticket.afficherTelephone && ticket.afficherAdresse && ticket.afficherVendeur);
+    EXPECT_TRUE(ticket.afficherLogo && ticket.afficherTelephone && ticket.afficherAdresse &&
+                ticket.afficherVendeur);
     EXPECT_EQ(ticket.texteBas, QString());
 
     const auto document = reglages.chargerDocumentVente();
@@ -95,7 +98,8 @@ TEST_F(Reglages, EveryGroupLoadsItsDefaultsFromAnEmptyTable) {
     EXPECT_EQ(document.messagePied, QStringLiteral("Merci pour votre confiance."));
     EXPECT_TRUE(document.afficherLogo && document.afficherQrCode && document.afficherPrixUnitaire &&
                 document.afficherModePaiement && document.afficherCoordonnees && document.afficherClient &&
-                document.afficherVendeur && document.afficherTelephoneClient && document.afficherSignatureZelvan);
+                document.afficherVendeur && document.afficherTelephoneClient &&
+                document.afficherSignatureZelvan);
     EXPECT_FALSE(document.utiliserThermiqueParDefaut);
     EXPECT_FALSE(document.impressionRapideApresVente);
 
@@ -150,9 +154,9 @@ TEST_F(Reglages, EveryGroupIsSavedAndReadBack) {
     EXPECT_TRUE(documentLu.utiliserThermiqueParDefaut);
     EXPECT_TRUE(documentLu.impressionRapideApresVente);
     for (const auto& champ : {"formatImpression", "afficherLogo", "afficherQrCode", "afficherPrixUnitaire",
-                              "afficherModePaiement", "afficherCoordonnees", "afficherClient", "afficherVendeur",
-                              "afficherTelephoneClient", "afficherSignatureZelvan", "messagePied",
-                              "utiliserThermiqueParDefaut", "impressionRapideApresVente"}) {
+                              "afficherModePaiement", "afficherCoordonnees", "afficherClient",
+                              "afficherVendeur", "afficherTelephoneClient", "afficherSignatureZelvan",
+                              "messagePied", "utiliserThermiqueParDefaut", "impressionRapideApresVente"}) {
         EXPECT_TRUE(lire(QStringLiteral("documentVente.") + QLatin1String(champ)).has_value()) << champ;
     }
 
@@ -173,10 +177,22 @@ TEST_F(Reglages, EveryGroupIsSavedAndReadBack) {
     paiements.mtnActif = true;
     paiements.mtnNumero = QStringLiteral("670000000");
     paiements.orangeCodeMarchand = QStringLiteral("#150*47#");
-    CompteBancaire a{QStringLiteral("b1"), QStringLiteral("Banque A"), QStringLiteral("Awa"), QStringLiteral("001"),
-                     QStringLiteral("CM21"), QStringLiteral("AAAACMCX"), true, false};
-    CompteBancaire b{QStringLiteral("b2"), QStringLiteral("Banque B"), QStringLiteral("Bob"), QStringLiteral("002"),
-                     QString(), QString(), true, true};
+    CompteBancaire a{QStringLiteral("b1"),
+                     QStringLiteral("Banque A"),
+                     QStringLiteral("Awa"),
+                     QStringLiteral("001"),
+                     QStringLiteral("CM21"),
+                     QStringLiteral("AAAACMCX"),
+                     true,
+                     false};
+    CompteBancaire b{QStringLiteral("b2"),
+                     QStringLiteral("Banque B"),
+                     QStringLiteral("Bob"),
+                     QStringLiteral("002"),
+                     QString(),
+                     QString(),
+                     true,
+                     true};
     paiements.comptesBancaires = {a, b};
     reglages.enregistrerPaiementsElectroniques(paiements);
     const auto paiementsLus = reglages.chargerPaiementsElectroniques();
@@ -186,10 +202,12 @@ TEST_F(Reglages, EveryGroupIsSavedAndReadBack) {
     ASSERT_EQ(paiementsLus.comptesBancaires.size(), 2);
     EXPECT_EQ(paiementsLus.comptesBancaires[0].toJson(), a.toJson());
     EXPECT_EQ(paiementsLus.comptesBancaires[1].toJson(), b.toJson());
-    EXPECT_EQ(lire(QStringLiteral("paiement.comptesBancaires")),
-              QStringLiteral(R"([{"id":"b1","nomBanque":"Banque A","titulaire":"Awa","numeroCompte":"001","iban":"CM21",)"
-                             R"("swift":"AAAACMCX","actif":true,"parDefaut":false},{"id":"b2","nomBanque":"Banque B",)"
-                             R"("titulaire":"Bob","numeroCompte":"002","iban":"","swift":"","actif":true,"parDefaut":true}])"));
+    EXPECT_EQ(
+        lire(QStringLiteral("paiement.comptesBancaires")),
+        QStringLiteral(
+            R"([{"id":"b1","nomBanque":"Banque A","titulaire":"Awa","numeroCompte":"001","iban":"CM21",)"
+            R"("swift":"AAAACMCX","actif":true,"parDefaut":false},{"id":"b2","nomBanque":"Banque B",)"
+            R"("titulaire":"Bob","numeroCompte":"002","iban":"","swift":"","actif":true,"parDefaut":true}])"));
     // The legacy keys mirror the default account (active and marked default).
     EXPECT_EQ(lire(QStringLiteral("paiement.banqueActive")), QStringLiteral("true"));
     EXPECT_EQ(lire(QStringLiteral("paiement.banqueNom")), QStringLiteral("Banque B"));
@@ -212,7 +230,7 @@ TEST_F(Reglages, GroupSaversRefuseAUserWithoutTheModifyCode) {
 }
 
 TEST_F(Reglages, AFailingKeyRollsBackTheWholeGroup) {
-    refuserEcriture(QStringLiteral("ticket.afficherAdresse"));  // the fourth key of the group
+    refuserEcriture(QStringLiteral("ticket.afficherAdresse")); // the fourth key of the group
     TicketSettings ticket;
     ticket.remerciement = QStringLiteral("Nouveau");
     ticket.afficherLogo = false;
@@ -226,9 +244,10 @@ TEST_F(Reglages, BackupRetentionAcceptsOnlyItsFourValues) {
         QString stocke;
         int attendu;
     };
-    for (const auto& cas : {Cas{QStringLiteral("3"), 3}, Cas{QStringLiteral("5"), 5}, Cas{QStringLiteral("10"), 10},
-                            Cas{QStringLiteral("4"), 7}, Cas{QStringLiteral("abc"), 7}, Cas{QStringLiteral(""), 7},
-                            Cas{QStringLiteral("-3"), 7}}) {
+    for (const auto& cas :
+         {Cas{QStringLiteral("3"), 3}, Cas{QStringLiteral("5"), 5}, Cas{QStringLiteral("10"), 10},
+          Cas{QStringLiteral("4"), 7}, Cas{QStringLiteral("abc"), 7}, Cas{QStringLiteral(""), 7},
+          Cas{QStringLiteral("-3"), 7}}) {
         stocker(QStringLiteral("sauvegarde.conservation"), cas.stocke);
         EXPECT_EQ(reglages.nombreSauvegardesConservees(), cas.attendu) << cas.stocke.toStdString();
     }
@@ -240,14 +259,17 @@ TEST_F(Reglages, AMalformedBankAccountIsSkippedWithoutLosingTheOthers) {
     struct Cas {
         const char* nom;
         QString json;
-        QStringList banques;  // expected account bank names, in order
+        QStringList banques; // expected account bank names, in order
     };
     const std::vector<Cas> cas{
-        {"a number then an object with only a name", QStringLiteral(R"([12, {"nomBanque":"Afriland"}])"),
+        {"a number then an object with only a name",
+         QStringLiteral(R"([12, {"nomBanque":"Afriland"}])"),
          {QStringLiteral("Afriland")}},
-        {"a text flag in the middle", QStringLiteral(R"([{"nomBanque":"A"}, {"nomBanque":"B","actif":"true"}, {"nomBanque":"C"}])"),
+        {"a text flag in the middle",
+         QStringLiteral(R"([{"nomBanque":"A"}, {"nomBanque":"B","actif":"true"}, {"nomBanque":"C"}])"),
          {QStringLiteral("A"), QStringLiteral("C")}},
-        {"a number where a text is expected", QStringLiteral(R"([{"nomBanque":7}, {"nomBanque":"D"}])"),
+        {"a number where a text is expected",
+         QStringLiteral(R"([{"nomBanque":7}, {"nomBanque":"D"}])"),
          {QStringLiteral("D")}},
         {"not JSON", QStringLiteral("[{"), {}},
         {"not an array", QStringLiteral(R"({"nomBanque":"E"})"), {}},
@@ -286,7 +308,8 @@ TEST_F(Reglages, LegacyBankKeysGiveOneDefaultAccount) {
     paiements.comptesBancaires[0] = paiements.comptesBancaires[0].copyWith(false, std::nullopt);
     reglages.enregistrerPaiementsElectroniques(paiements);
     EXPECT_EQ(lire(QStringLiteral("paiement.banqueActive")), QStringLiteral("false"));
-    for (const auto& cle : {"banqueNom", "banqueTitulaire", "banqueNumeroCompte", "banqueIban", "banqueSwift"}) {
+    for (const auto& cle :
+         {"banqueNom", "banqueTitulaire", "banqueNumeroCompte", "banqueIban", "banqueSwift"}) {
         EXPECT_EQ(lire(QStringLiteral("paiement.") + QLatin1String(cle)), QString()) << cle;
     }
 }
@@ -338,9 +361,10 @@ TEST_F(Reglages, ThemeAndLanguageSaversSetTheirNotifiers) {
 }
 
 TEST_F(Reglages, DeviceIdentifierIsCreatedOnceWithoutAnyPermission) {
-    autorisations.retirer(kModifier);  // a till where only cashiers sign in
+    autorisations.retirer(kModifier); // a till where only cashiers sign in
     const QString premier = reglages.identifiantAppareil();
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^ZELVAN-[0-9A-Z]{8}-[0-9A-Z]{1,6}$")).match(premier).hasMatch())
+    EXPECT_TRUE(
+        QRegularExpression(QStringLiteral("^ZELVAN-[0-9A-Z]{8}-[0-9A-Z]{1,6}$")).match(premier).hasMatch())
         << premier.toStdString();
     EXPECT_EQ(reglages.identifiantAppareil(), premier);
     EXPECT_EQ(lire(QStringLiteral("licence.identifiantAppareil")), premier);
@@ -353,7 +377,7 @@ TEST_F(Reglages, DeviceIdentifierIsCreatedOnceWithoutAnyPermission) {
 }
 
 TEST_F(Reglages, ConcurrentFirstRequestsShareOneIdentifier) {
-    base.db();  // opened before the threads start
+    base.db(); // opened before the threads start
     constexpr int kFils = 8;
     std::vector<QString> lus(kFils);
     std::vector<std::thread> fils;
@@ -373,19 +397,18 @@ namespace {
 // The synchronisation mode of the default pair set to hybrid, so that the outbox writes.
 class ReglagesSynchronises : public Reglages {
 protected:
-    ReglagesSynchronises() {
-        stocker(QStringLiteral("synchronisation.mode.1.1"), QStringLiteral("hybride"));
-    }
+    ReglagesSynchronises() { stocker(QStringLiteral("synchronisation.mode.1.1"), QStringLiteral("hybride")); }
     SqlRows evenements() {
-        return base.db().rawQuery(QStringLiteral(
-            "SELECT entityType, entityId, operation, payload, entrepriseId, etablissementId FROM sync_outbox ORDER BY id"));
+        return base.db().rawQuery(
+            QStringLiteral("SELECT entityType, entityId, operation, payload, entrepriseId, etablissementId "
+                           "FROM sync_outbox ORDER BY id"));
     }
 };
 } // namespace
 
 TEST_F(ReglagesSynchronises, BusinessKeysReachTheOutboxWithTheirRow) {
     reglages.enregistrerDevise(QStringLiteral("XAF"));
-    reglages.enregistrer(QStringLiteral("impression.largeur"), 58);  // not a business key
+    reglages.enregistrer(QStringLiteral("impression.largeur"), 58); // not a business key
     const auto rows = evenements();
     ASSERT_EQ(rows.size(), 1);
     EXPECT_EQ(rows[0].value(QStringLiteral("entityType")).toString(), QStringLiteral("businessSetting"));
@@ -396,10 +419,12 @@ TEST_F(ReglagesSynchronises, BusinessKeysReachTheOutboxWithTheirRow) {
     const QString payload = rows[0].value(QStringLiteral("payload")).toString();
     EXPECT_TRUE(payload.contains(QStringLiteral(R"("cle":"devise.code")"))) << payload.toStdString();
     EXPECT_TRUE(payload.contains(QStringLiteral(R"("valeur":"XAF")"))) << payload.toStdString();
-    const QString date = base.db()
-                             .scalar(QStringLiteral("SELECT dateModification FROM parametres WHERE cle = 'devise.code'"))
-                             ->toString();
-    EXPECT_TRUE(payload.contains(QStringLiteral(R"("dateModification":")") + date)) << "one timestamp for both";
+    const QString date =
+        base.db()
+            .scalar(QStringLiteral("SELECT dateModification FROM parametres WHERE cle = 'devise.code'"))
+            ->toString();
+    EXPECT_TRUE(payload.contains(QStringLiteral(R"("dateModification":")") + date))
+        << "one timestamp for both";
     EXPECT_EQ(reglages.chargerDevise(), QStringLiteral("XAF"));
 }
 
@@ -452,11 +477,14 @@ TEST_F(ReglagesSynchronises, ShopIdentityIsWrittenToTheActiveRowsAndQueued) {
     const auto rows = evenements();
     ASSERT_EQ(rows.size(), 2);
     EXPECT_EQ(rows[0].value(QStringLiteral("entityType")).toString(), QStringLiteral("enterprise"));
-    EXPECT_EQ(rows[0].value(QStringLiteral("entityId")).toString(), QStringLiteral("00000000-0000-4000-8000-000000000001"));
+    EXPECT_EQ(rows[0].value(QStringLiteral("entityId")).toString(),
+              QStringLiteral("00000000-0000-4000-8000-000000000001"));
     EXPECT_FALSE(rows[0].value(QStringLiteral("payload")).toString().contains(QStringLiteral("logoPath")));
     EXPECT_EQ(rows[1].value(QStringLiteral("entityType")).toString(), QStringLiteral("establishment"));
-    EXPECT_TRUE(rows[1].value(QStringLiteral("payload")).toString().contains(
-        QStringLiteral(R"("entrepriseUuid":"00000000-0000-4000-8000-000000000001")")));
+    EXPECT_TRUE(rows[1]
+                    .value(QStringLiteral("payload"))
+                    .toString()
+                    .contains(QStringLiteral(R"("entrepriseUuid":"00000000-0000-4000-8000-000000000001")")));
 }
 
 TEST_F(Reglages, ShopIdentityFallsBackToItsLegacyKeysWithoutAnActiveEstablishment) {

@@ -17,7 +17,8 @@ using zelvan::test::sessionDeTest;
 namespace {
 
 const QString kAucunActif = QStringLiteral("Aucun établissement actif disponible.");
-const QString kAucunAutorise = QStringLiteral("Aucun établissement actif n’est autorisé pour l’utilisateur connecté.");
+const QString kAucunAutorise =
+    QStringLiteral("Aucun établissement actif n’est autorisé pour l’utilisateur connecté.");
 
 // The default base gives enterprise 1 with its principal establishment 1. Added here:
 // establishment 2 of enterprise 1, enterprise 2 with its principal establishment 3 and
@@ -37,14 +38,16 @@ struct CasResolution {
     std::optional<QString> cleEntreprise;
     std::optional<QString> cleEtablissement;
     std::function<void(OrganisationDeTest&)> preparer;
-    std::optional<std::pair<qint64, QList<qint64>>> utilisateur;  // enterprise, allowed establishments
+    std::optional<std::pair<qint64, QList<qint64>>> utilisateur; // enterprise, allowed establishments
     qint64 entrepriseAttendue;
     qint64 etablissementAttendu;
-    QString erreurAttendue;  // empty: success
+    QString erreurAttendue; // empty: success
     bool clesReecrites;
 };
 
-void PrintTo(const CasResolution& c, std::ostream* os) { *os << c.nom; }
+void PrintTo(const CasResolution& c, std::ostream* os) {
+    *os << c.nom;
+}
 
 const auto rien = [](OrganisationDeTest&) {};
 
@@ -106,36 +109,97 @@ INSTANTIATE_TEST_SUITE_P(
         CasResolution{"one key missing", un, {}, rien, {}, 1, 1, {}, true},
         CasResolution{"keys not numeric", QStringLiteral("x"), QStringLiteral("y"), rien, {}, 1, 1, {}, true},
         CasResolution{"keys empty", QString(), QString(), rien, {}, 1, 1, {}, true},
-        CasResolution{"establishment inactive", un, deux,
-                      [](OrganisationDeTest& o) { o.activerEtablissement(2, false); }, {}, 1, 1, {}, true},
-        CasResolution{"enterprise inactive", deux, trois,
-                      [](OrganisationDeTest& o) { o.activerEntreprise(2, false); }, {}, 1, 1, {}, true},
+        CasResolution{"establishment inactive",
+                      un,
+                      deux,
+                      [](OrganisationDeTest& o) { o.activerEtablissement(2, false); },
+                      {},
+                      1,
+                      1,
+                      {},
+                      true},
+        CasResolution{"enterprise inactive",
+                      deux,
+                      trois,
+                      [](OrganisationDeTest& o) { o.activerEntreprise(2, false); },
+                      {},
+                      1,
+                      1,
+                      {},
+                      true},
         CasResolution{"establishment of another enterprise", un, trois, rien, {}, 1, 1, {}, true},
-        CasResolution{"pair no longer stored", QStringLiteral("7"), QStringLiteral("9"), rien, {}, 1, 1, {}, true},
-        CasResolution{"default prefers a principal establishment, lowest id, any enterprise", {}, {},
-                      [](OrganisationDeTest& o) { o.activerEtablissement(1, false); }, {}, 2, 3, {}, true},
-        CasResolution{"without a principal one, the lowest active id", {}, {},
+        CasResolution{
+            "pair no longer stored", QStringLiteral("7"), QStringLiteral("9"), rien, {}, 1, 1, {}, true},
+        CasResolution{"default prefers a principal establishment, lowest id, any enterprise",
+                      {},
+                      {},
+                      [](OrganisationDeTest& o) { o.activerEtablissement(1, false); },
+                      {},
+                      2,
+                      3,
+                      {},
+                      true},
+        CasResolution{"without a principal one, the lowest active id",
+                      {},
+                      {},
                       [](OrganisationDeTest& o) {
                           o.activerEtablissement(1, false);
                           o.activerEtablissement(3, false);
                       },
-                      {}, 1, 2, {}, true},
-        CasResolution{"every establishment inactive", un, un,
+                      {},
+                      1,
+                      2,
+                      {},
+                      true},
+        CasResolution{"every establishment inactive",
+                      un,
+                      un,
                       [](OrganisationDeTest& o) {
                           for (int id = 1; id <= 4; ++id) {
                               o.activerEtablissement(id, false);
                           }
                       },
-                      {}, 0, 0, kAucunActif, false},
-        CasResolution{"signed in: a valid pair outside the user's rights is replaced", un, un, rien,
-                      std::pair<qint64, QList<qint64>>{2, {4}}, 2, 4, {}, true},
-        CasResolution{"signed in: fallback takes the user's principal establishment", {}, {}, rien,
-                      std::pair<qint64, QList<qint64>>{2, {3, 4}}, 2, 3, {}, true},
-        CasResolution{"signed in: the user's valid pair is kept", deux, quatre, rien,
-                      std::pair<qint64, QList<qint64>>{2, {3, 4}}, 2, 4, {}, false},
-        CasResolution{"signed in: persisted establishment deactivated, another allowed one", deux, trois,
+                      {},
+                      0,
+                      0,
+                      kAucunActif,
+                      false},
+        CasResolution{"signed in: a valid pair outside the user's rights is replaced",
+                      un,
+                      un,
+                      rien,
+                      std::pair<qint64, QList<qint64>>{2, {4}},
+                      2,
+                      4,
+                      {},
+                      true},
+        CasResolution{"signed in: fallback takes the user's principal establishment",
+                      {},
+                      {},
+                      rien,
+                      std::pair<qint64, QList<qint64>>{2, {3, 4}},
+                      2,
+                      3,
+                      {},
+                      true},
+        CasResolution{"signed in: the user's valid pair is kept",
+                      deux,
+                      quatre,
+                      rien,
+                      std::pair<qint64, QList<qint64>>{2, {3, 4}},
+                      2,
+                      4,
+                      {},
+                      false},
+        CasResolution{"signed in: persisted establishment deactivated, another allowed one",
+                      deux,
+                      trois,
                       [](OrganisationDeTest& o) { o.activerEtablissement(3, false); },
-                      std::pair<qint64, QList<qint64>>{2, {3, 4}}, 2, 4, {}, true},
+                      std::pair<qint64, QList<qint64>>{2, {3, 4}},
+                      2,
+                      4,
+                      {},
+                      true},
         CasResolution{"signed in: no allowed establishment left active", deux, trois,
                       [](OrganisationDeTest& o) { o.activerEtablissement(3, false); },
                       std::pair<qint64, QList<qint64>>{2, {3}}, 0, 0, kAucunAutorise, false},
@@ -289,7 +353,8 @@ TEST_F(ContexteEntreprise, AdoptionJoinsTheCallersTransactionWithinTheRestrictio
     service.vider();
     monde.org.activerEtablissement(4, false);
     try {
-        base.db().transaction([&](DatabaseExecutor& txn) { service.adopterSelectionAvecExecutor(txn, 2, 4); });
+        base.db().transaction(
+            [&](DatabaseExecutor& txn) { service.adopterSelectionAvecExecutor(txn, 2, 4); });
         ADD_FAILURE();
     } catch (const StateError& e) {
         EXPECT_EQ(e.message(), QStringLiteral("Contexte adopté introuvable."));
@@ -304,6 +369,7 @@ TEST_F(ContexteEntreprise, ActivationRestrictsTheFallbackBeforeTheSignInIsPublis
     EXPECT_EQ(contexte.entrepriseId(), 2);
     EXPECT_EQ(contexte.etablissementId(), 3);
     service.vider();
-    const auto libre = base.db().transaction([&](DatabaseExecutor& txn) { return service.exigerAvecExecutor(txn); });
+    const auto libre =
+        base.db().transaction([&](DatabaseExecutor& txn) { return service.exigerAvecExecutor(txn); });
     EXPECT_EQ(libre.etablissementId(), 1) << "after sign-out the default pair applies again";
 }

@@ -24,25 +24,26 @@ const QString kModifier = QStringLiteral("parametres.modifier");
 class Organisation : public zelvan::test::DatabaseTest {
 protected:
     Organisation()
-        : autorisations({kModifier}),
-          entreprises(base.helper(), &autorisations),
-          etablissements(base.helper(), &autorisations),
-          org(base.db()) {}
+        : autorisations({kModifier}), entreprises(base.helper(), &autorisations),
+          etablissements(base.helper(), &autorisations), org(base.db()) {}
 
     ~Organisation() override { AuthSessionNotifier::instance().setValue(std::nullopt); }
 
     void connecter() {
-        const auto role = base.db().scalar(QStringLiteral("SELECT id FROM roles WHERE entrepriseId = 1 LIMIT 1"));
+        const auto role =
+            base.db().scalar(QStringLiteral("SELECT id FROM roles WHERE entrepriseId = 1 LIMIT 1"));
         const qint64 id = base.db().rawInsert(
-            QStringLiteral("INSERT INTO utilisateurs (uuid, entrepriseId, etablissementId, nomComplet, nomUtilisateur, "
-                           "nomUtilisateurNormalise, motDePasseHash, motDePasseSalt, roleId, dateCreation) "
-                           "VALUES ('u-1', 1, 1, 'Awa', 'awa', 'awa', 'h', 's', ?, '2026-01-01T08:00:00.000')"),
+            QStringLiteral(
+                "INSERT INTO utilisateurs (uuid, entrepriseId, etablissementId, nomComplet, nomUtilisateur, "
+                "nomUtilisateurNormalise, motDePasseHash, motDePasseSalt, roleId, dateCreation) "
+                "VALUES ('u-1', 1, 1, 'Awa', 'awa', 'awa', 'h', 's', ?, '2026-01-01T08:00:00.000')"),
             {role.value_or(QVariant())});
         AuthSessionNotifier::instance().setValue(zelvan::test::sessionDeTest(1, {1}, {}, id));
     }
 
     SqlRows journal() {
-        return base.db().rawQuery(QStringLiteral("SELECT action, module, entiteType, entiteId FROM journal_audit ORDER BY id"));
+        return base.db().rawQuery(
+            QStringLiteral("SELECT action, module, entiteType, entiteId FROM journal_audit ORDER BY id"));
     }
     qint64 compter(const QString& table) {
         return base.db().scalar(QStringLiteral("SELECT COUNT(*) FROM ") + table).value_or(0).toLongLong();
@@ -71,12 +72,13 @@ protected:
 } // namespace
 
 TEST(EntrepriseRecord, ReadsDefaultsAndShowsTheTradeNameFirst) {
-    const auto e = Entreprise::fromMap({{QStringLiteral("id"), 3.0},
-                                        {QStringLiteral("uuid"), QStringLiteral("u")},
-                                        {QStringLiteral("raisonSociale"), QStringLiteral("SARL Awa")},
-                                        {QStringLiteral("nomCommercial"), QStringLiteral("   ")},
-                                        {QStringLiteral("dateCreation"), QStringLiteral("2026-01-01T08:00:00.000")},
-                                        {QStringLiteral("dateModification"), QStringLiteral("2026-01-02T08:00:00")}});
+    const auto e =
+        Entreprise::fromMap({{QStringLiteral("id"), 3.0},
+                             {QStringLiteral("uuid"), QStringLiteral("u")},
+                             {QStringLiteral("raisonSociale"), QStringLiteral("SARL Awa")},
+                             {QStringLiteral("nomCommercial"), QStringLiteral("   ")},
+                             {QStringLiteral("dateCreation"), QStringLiteral("2026-01-01T08:00:00.000")},
+                             {QStringLiteral("dateModification"), QStringLiteral("2026-01-02T08:00:00")}});
     EXPECT_EQ(e.id, 3);
     EXPECT_EQ(e.pays, QStringLiteral("Cameroun"));
     EXPECT_EQ(e.devise, QStringLiteral("FCFA"));
@@ -90,8 +92,10 @@ TEST(EntrepriseRecord, ReadsDefaultsAndShowsTheTradeNameFirst) {
     EXPECT_THROW(Entreprise::fromMap({{QStringLiteral("uuid"), QStringLiteral("u")}}), ArgumentError);
 
     commerciale.logoPath = QStringLiteral(" /logos/awa.png ");
-    EXPECT_EQ(commerciale.toMap().value(QStringLiteral("logoPath")).toString(), QStringLiteral(" /logos/awa.png "));
-    EXPECT_EQ(commerciale.toMap().value(QStringLiteral("nomCommercial")).toString(), QStringLiteral("Chez Awa"));
+    EXPECT_EQ(commerciale.toMap().value(QStringLiteral("logoPath")).toString(),
+              QStringLiteral(" /logos/awa.png "));
+    EXPECT_EQ(commerciale.toMap().value(QStringLiteral("nomCommercial")).toString(),
+              QStringLiteral("Chez Awa"));
 
     Etablissement et;
     et.code = QStringLiteral("  dep-2 ");
@@ -103,7 +107,8 @@ TEST(EntrepriseRecord, ReadsDefaultsAndShowsTheTradeNameFirst) {
 
 TEST_F(Organisation, AddingAnEnterpriseNeedsTheModifyCodeAndAName) {
     autorisations.retirer(kModifier);
-    EXPECT_THROW(entreprises.ajouterEntreprise(nouvelle(QStringLiteral("A"), {})), PermissionRefuseeException);
+    EXPECT_THROW(entreprises.ajouterEntreprise(nouvelle(QStringLiteral("A"), {})),
+                 PermissionRefuseeException);
     autorisations.accorder(kModifier);
     try {
         entreprises.ajouterEntreprise(nouvelle(QStringLiteral("  "), QStringLiteral(" ")));
@@ -114,8 +119,10 @@ TEST_F(Organisation, AddingAnEnterpriseNeedsTheModifyCodeAndAName) {
     EXPECT_EQ(compter(QStringLiteral("entreprises")), 1);
 
     connecter();
-    const auto ajoutee = entreprises.ajouterEntreprise(nouvelle({}, QStringLiteral("Chez Awa")));
+    const auto ajoutee = entreprises.ajouterEntreprise(nouvelle({}, QStringLiteral("  Chez Awa ")));
     ASSERT_TRUE(ajoutee.id.has_value());
+    EXPECT_EQ(ajoutee.nomCommercial, QStringLiteral("Chez Awa")) << "the result is the stored row";
+    EXPECT_EQ(ajoutee.pays, QStringLiteral("Cameroun"));
     EXPECT_EQ(ajoutee.uuid.size(), 36);
     EXPECT_TRUE(ajoutee.dateCreation.isValid());
     EXPECT_EQ(ajoutee.nomAffiche(), QStringLiteral("Chez Awa"));
@@ -181,21 +188,25 @@ TEST_F(Organisation, EditingAndDeactivatingAnEnterpriseIsJournalled) {
 
 TEST_F(Organisation, EstablishmentCodesAreStoredUpperCaseAndUniquePerEnterprise) {
     const qint64 deux = org.entreprise(QStringLiteral("Deux"));
-    const auto ajoute = etablissements.ajouterEtablissement(nouvel(1, QStringLiteral(" dep-1 "), QStringLiteral(" Dépôt ")));
+    const auto ajoute =
+        etablissements.ajouterEtablissement(nouvel(1, QStringLiteral(" dep-1 "), QStringLiteral(" Dépôt ")));
     ASSERT_TRUE(ajoute.id.has_value());
     EXPECT_EQ(ajoute.code, QStringLiteral("DEP-1"));
-    EXPECT_THROW(etablissements.ajouterEtablissement(nouvel(1, QStringLiteral("Dep-1"), QStringLiteral("Autre"))),
-                 DatabaseException);
-    EXPECT_NO_THROW(etablissements.ajouterEtablissement(nouvel(deux, QStringLiteral("dep-1"), QStringLiteral("Autre"))));
+    EXPECT_THROW(
+        etablissements.ajouterEtablissement(nouvel(1, QStringLiteral("Dep-1"), QStringLiteral("Autre"))),
+        DatabaseException);
+    EXPECT_NO_THROW(
+        etablissements.ajouterEtablissement(nouvel(deux, QStringLiteral("dep-1"), QStringLiteral("Autre"))));
 
     struct Cas {
         QString code;
         QString nom;
         QString message;
     };
-    for (const auto& cas : {Cas{QStringLiteral(" "), QStringLiteral("x"), QStringLiteral("Le code est obligatoire.")},
-                            Cas{QStringLiteral(" "), QStringLiteral(" "), QStringLiteral("Le code est obligatoire.")},
-                            Cas{QStringLiteral("X"), QStringLiteral(" "), QStringLiteral("Le nom est obligatoire.")}}) {
+    for (const auto& cas :
+         {Cas{QStringLiteral(" "), QStringLiteral("x"), QStringLiteral("Le code est obligatoire.")},
+          Cas{QStringLiteral(" "), QStringLiteral(" "), QStringLiteral("Le code est obligatoire.")},
+          Cas{QStringLiteral("X"), QStringLiteral(" "), QStringLiteral("Le nom est obligatoire.")}}) {
         try {
             etablissements.ajouterEtablissement(nouvel(1, cas.code, cas.nom));
             ADD_FAILURE();
@@ -234,7 +245,8 @@ TEST_F(Organisation, EstablishmentsAreListedPrincipalThenActiveThenByName) {
 
 TEST_F(Organisation, DeactivatingTheActiveEstablishmentMovesTheContextInTheSameTransaction) {
     connecter();
-    auto second = etablissements.ajouterEtablissement(nouvel(1, QStringLiteral("B"), QStringLiteral("Boutique B")));
+    auto second =
+        etablissements.ajouterEtablissement(nouvel(1, QStringLiteral("B"), QStringLiteral("Boutique B")));
     org.cles(QStringLiteral("1"), QString::number(*second.id));
     second.actif = false;
     etablissements.modifierEtablissement(second);
@@ -267,13 +279,16 @@ TEST_F(Organisation, DeactivatingTheActiveEstablishmentMovesTheContextInTheSameT
 }
 
 TEST_F(Organisation, OnlyEditsOfTheActivePairAreQueued) {
-    base.db().execute(QStringLiteral("INSERT OR REPLACE INTO parametres (cle, valeur, dateModification) "
-                                     "VALUES ('synchronisation.mode.1.1', 'hybride', '2026-01-01T08:00:00.000')"));
+    base.db().execute(
+        QStringLiteral("INSERT OR REPLACE INTO parametres (cle, valeur, dateModification) "
+                       "VALUES ('synchronisation.mode.1.1', 'hybride', '2026-01-01T08:00:00.000')"));
     const auto evenements = [&] {
-        return base.db().rawQuery(QStringLiteral("SELECT entityType, entityId, payload FROM sync_outbox ORDER BY id"));
+        return base.db().rawQuery(
+            QStringLiteral("SELECT entityType, entityId, payload FROM sync_outbox ORDER BY id"));
     };
     auto autre = entreprises.ajouterEntreprise(nouvelle(QStringLiteral("Autre"), {}));
-    auto depot = etablissements.ajouterEtablissement(nouvel(1, QStringLiteral("DEP"), QStringLiteral("Dépôt")));
+    auto depot =
+        etablissements.ajouterEtablissement(nouvel(1, QStringLiteral("DEP"), QStringLiteral("Dépôt")));
     EXPECT_TRUE(evenements().isEmpty()) << "additions are never queued";
 
     autre.ville = QStringLiteral("Yaoundé");
@@ -295,7 +310,9 @@ TEST_F(Organisation, OnlyEditsOfTheActivePairAreQueued) {
     ASSERT_EQ(rows.size(), 2);
     EXPECT_EQ(rows[0].value(QStringLiteral("entityType")).toString(), QStringLiteral("enterprise"));
     EXPECT_EQ(rows[0].value(QStringLiteral("entityId")).toString(), it->uuid);
-    EXPECT_TRUE(rows[0].value(QStringLiteral("payload")).toString().contains(QStringLiteral(R"("ville":"Douala")")));
+    EXPECT_TRUE(
+        rows[0].value(QStringLiteral("payload")).toString().contains(QStringLiteral(R"("ville":"Douala")")));
     EXPECT_EQ(rows[1].value(QStringLiteral("entityType")).toString(), QStringLiteral("establishment"));
-    EXPECT_TRUE(rows[1].value(QStringLiteral("payload")).toString().contains(QStringLiteral(R"("telephone":"699")")));
+    EXPECT_TRUE(
+        rows[1].value(QStringLiteral("payload")).toString().contains(QStringLiteral(R"("telephone":"699")")));
 }

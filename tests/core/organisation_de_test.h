@@ -15,16 +15,19 @@ public:
     explicit OrganisationDeTest(DatabaseConnection& db) : m_db(db) {}
 
     qint64 entreprise(const QString& nom, bool actif = true) {
-        return m_db.rawInsert(QStringLiteral("INSERT INTO entreprises (uuid, raisonSociale, nomCommercial, actif, "
-                                             "dateCreation, dateModification) VALUES (?, ?, ?, ?, ?, ?)"),
-                              {QStringLiteral("uuid-") + nom, nom, nom, actif ? 1 : 0, date(), date()});
+        return m_db.rawInsert(
+            QStringLiteral("INSERT INTO entreprises (uuid, raisonSociale, nomCommercial, actif, "
+                           "dateCreation, dateModification) VALUES (?, ?, ?, ?, ?, ?)"),
+            {QStringLiteral("uuid-") + nom, nom, nom, actif ? 1 : 0, date(), date()});
     }
 
-    qint64 etablissement(qint64 entrepriseId, const QString& code, bool principal = false, bool actif = true) {
-        return m_db.rawInsert(QStringLiteral("INSERT INTO etablissements (uuid, entrepriseId, code, nom, principal, "
-                                             "actif, dateCreation, dateModification) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
-                              {QStringLiteral("uuid-%1-").arg(entrepriseId) + code, entrepriseId, code,
-                               QStringLiteral("Boutique ") + code, principal ? 1 : 0, actif ? 1 : 0, date(), date()});
+    qint64 etablissement(qint64 entrepriseId, const QString& code, bool principal = false,
+                         bool actif = true) {
+        return m_db.rawInsert(
+            QStringLiteral("INSERT INTO etablissements (uuid, entrepriseId, code, nom, principal, "
+                           "actif, dateCreation, dateModification) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
+            {QStringLiteral("uuid-%1-").arg(entrepriseId) + code, entrepriseId, code,
+             QStringLiteral("Boutique ") + code, principal ? 1 : 0, actif ? 1 : 0, date(), date()});
     }
 
     void activerEtablissement(qint64 id, bool actif) {
@@ -42,7 +45,8 @@ public:
     }
 
     std::pair<std::optional<QString>, std::optional<QString>> clesLues() {
-        return {lire(QStringLiteral("contexte.entrepriseId")), lire(QStringLiteral("contexte.etablissementId"))};
+        return {lire(QStringLiteral("contexte.entrepriseId")),
+                lire(QStringLiteral("contexte.etablissementId"))};
     }
 
     QString dateCle(const QString& cle) {
@@ -61,8 +65,10 @@ private:
             m_db.execute(QStringLiteral("DELETE FROM parametres WHERE cle = ?"), {cle});
             return;
         }
-        m_db.execute(QStringLiteral("INSERT OR REPLACE INTO parametres (cle, valeur, dateModification) VALUES (?, ?, ?)"),
-                     {cle, *valeur, dateAncienne()});
+        m_db.execute(
+            QStringLiteral(
+                "INSERT OR REPLACE INTO parametres (cle, valeur, dateModification) VALUES (?, ?, ?)"),
+            {cle, *valeur, dateAncienne()});
     }
 
     std::optional<QString> lire(const QString& cle) {

@@ -23,26 +23,28 @@ protected:
     // The journal refers to the acting account: the signed-in user is a real row.
     void connecter(const QStringList& permissions = {QStringLiteral("audit.consulter")}) {
         if (!m_utilisateurId) {
-            const auto role = base.db().scalar(QStringLiteral("SELECT id FROM roles WHERE entrepriseId = 1 LIMIT 1"));
+            const auto role =
+                base.db().scalar(QStringLiteral("SELECT id FROM roles WHERE entrepriseId = 1 LIMIT 1"));
             m_utilisateurId = base.db().rawInsert(
-                QStringLiteral("INSERT INTO utilisateurs (uuid, entrepriseId, etablissementId, nomComplet, nomUtilisateur, "
-                               "nomUtilisateurNormalise, motDePasseHash, motDePasseSalt, roleId, dateCreation) "
-                               "VALUES ('u-1', 1, 1, 'Awa Test', 'awa', 'awa', 'h', 's', ?, '2026-01-01T08:00:00.000')"),
+                QStringLiteral(
+                    "INSERT INTO utilisateurs (uuid, entrepriseId, etablissementId, nomComplet, "
+                    "nomUtilisateur, "
+                    "nomUtilisateurNormalise, motDePasseHash, motDePasseSalt, roleId, dateCreation) "
+                    "VALUES ('u-1', 1, 1, 'Awa Test', 'awa', 'awa', 'h', 's', ?, '2026-01-01T08:00:00.000')"),
                 {role.value_or(QVariant())});
         }
         session.setValue(sessionDeTest(1, {1}, permissions, m_utilisateurId));
     }
     qint64 m_utilisateurId = 0;
 
-    SqlRows lignes() {
-        return base.db().rawQuery(QStringLiteral("SELECT * FROM journal_audit ORDER BY id"));
-    }
+    SqlRows lignes() { return base.db().rawQuery(QStringLiteral("SELECT * FROM journal_audit ORDER BY id")); }
 
     void inserer(const QString& action, const QString& module, const QString& dateHeure,
                  const QString& nom = QStringLiteral("Awa Test"), qint64 etablissementId = 1) {
-        base.db().rawInsert(QStringLiteral("INSERT INTO journal_audit (entrepriseId, etablissementId, utilisateurNom, "
-                                           "action, module, description, dateHeure) VALUES (1, ?, ?, ?, ?, '', ?)"),
-                            {etablissementId, nom, action, module, dateHeure});
+        base.db().rawInsert(
+            QStringLiteral("INSERT INTO journal_audit (entrepriseId, etablissementId, utilisateurNom, "
+                           "action, module, description, dateHeure) VALUES (1, ?, ?, ?, ?, '', ?)"),
+            {etablissementId, nom, action, module, dateHeure});
     }
 
     AuthSessionNotifier session;
@@ -54,7 +56,8 @@ protected:
 
 TEST_F(JournalAudit, WritesOneNormalisedEntryForTheSignedInUser) {
     connecter();
-    journal.enregistrerSilencieusement(QStringLiteral("  SYNC_OUTBOX_RETRY "), QStringLiteral("  Remis en attente  "),
+    journal.enregistrerSilencieusement(QStringLiteral("  SYNC_OUTBOX_RETRY "),
+                                       QStringLiteral("  Remis en attente  "),
                                        QStringLiteral(" Synchronisation "),
                                        {QStringLiteral(" sync_outbox "), 42, std::nullopt,
                                         QVariantMap{{QStringLiteral("statut"), QStringLiteral("pending")}}});
@@ -78,7 +81,8 @@ TEST_F(JournalAudit, WritesOneNormalisedEntryForTheSignedInUser) {
 }
 
 TEST_F(JournalAudit, WritesNothingWithoutASignIn) {
-    journal.enregistrerSilencieusement(QStringLiteral("connexion"), QStringLiteral("x"), QStringLiteral("auth"));
+    journal.enregistrerSilencieusement(QStringLiteral("connexion"), QStringLiteral("x"),
+                                       QStringLiteral("auth"));
     EXPECT_TRUE(lignes().isEmpty());
 }
 
@@ -87,7 +91,8 @@ TEST_F(JournalAudit, NeverFailsTheCaller) {
     // be written as JSON; a call from inside a caller's transaction cannot use the bare
     // connection. Each entry is dropped and the caller goes on.
     session.setValue(sessionDeTest(999, {999}));
-    EXPECT_NO_THROW(journal.enregistrerSilencieusement(QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")));
+    EXPECT_NO_THROW(
+        journal.enregistrerSilencieusement(QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")));
     connecter();
     EXPECT_NO_THROW(journal.enregistrerSilencieusement(
         QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"),
@@ -110,16 +115,22 @@ TEST(JournalAuditCleaning, SecretLookingKeysAreDropped) {
     };
     const QVariantMap imbrique{{QStringLiteral("salt"), QStringLiteral("s")}, {QStringLiteral("id"), 3}};
     const std::vector<Cas> cas{
-        {"hash beside a name", {{QStringLiteral("nom"), QStringLiteral("Awa")}, {QStringLiteral("motDePasseHash"), QStringLiteral("h")}},
+        {"hash beside a name",
+         {{QStringLiteral("nom"), QStringLiteral("Awa")},
+          {QStringLiteral("motDePasseHash"), QStringLiteral("h")}},
          QVariantMap{{QStringLiteral("nom"), QStringLiteral("Awa")}}},
         {"only a token", {{QStringLiteral("token"), QStringLiteral("t")}}, std::nullopt},
-        {"punctuated key", {{QStringLiteral("Mot-De-Passe"), QStringLiteral("p")}, {QStringLiteral("a"), 1}},
+        {"punctuated key",
+         {{QStringLiteral("Mot-De-Passe"), QStringLiteral("p")}, {QStringLiteral("a"), 1}},
          QVariantMap{{QStringLiteral("a"), 1}}},
-        {"pin inside a word", {{QStringLiteral("shipping"), QStringLiteral("x")}, {QStringLiteral("a"), 1}},
+        {"pin inside a word",
+         {{QStringLiteral("shipping"), QStringLiteral("x")}, {QStringLiteral("a"), 1}},
          QVariantMap{{QStringLiteral("a"), 1}}},
-        {"nested map", {{QStringLiteral("user"), imbrique}},
+        {"nested map",
+         {{QStringLiteral("user"), imbrique}},
          QVariantMap{{QStringLiteral("user"), QVariantMap{{QStringLiteral("id"), 3}}}}},
-        {"nested map left empty", {{QStringLiteral("user"), QVariantMap{{QStringLiteral("secret"), 1}}}, {QStringLiteral("a"), 1}},
+        {"nested map left empty",
+         {{QStringLiteral("user"), QVariantMap{{QStringLiteral("secret"), 1}}}, {QStringLiteral("a"), 1}},
          QVariantMap{{QStringLiteral("a"), 1}, {QStringLiteral("user"), QVariant()}}},
     };
     for (const auto& c : cas) {
@@ -134,22 +145,26 @@ TEST_F(JournalAudit, DatesAndListsAreStoredAsText) {
     journal.enregistrerSilencieusement(
         QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"),
         {std::nullopt, std::nullopt,
-         QVariantMap{{QStringLiteral("quand"), moment},
-                     {QStringLiteral("jours"), QVariantList{moment, QDate(2026, 3, 2)}},
-                     {QStringLiteral("user"), QVariantMap{{QStringLiteral("passwordSalt"), QStringLiteral("s")},
-                                                          {QStringLiteral("id"), 7}}}},
+         QVariantMap{
+             {QStringLiteral("quand"), moment},
+             {QStringLiteral("jours"), QVariantList{moment, QDate(2026, 3, 2)}},
+             {QStringLiteral("user"),
+              QVariantMap{{QStringLiteral("passwordSalt"), QStringLiteral("s")}, {QStringLiteral("id"), 7}}}},
          std::nullopt});
     const auto rows = lignes();
     ASSERT_EQ(rows.size(), 1);
-    EXPECT_EQ(rows.first().value(QStringLiteral("anciennesValeurs")).toString(),
-              QStringLiteral(R"({"jours":["2026-03-01T14:05:09.120","2026-03-02"],"quand":"2026-03-01T14:05:09.120","user":{"id":7}})"));
+    EXPECT_EQ(
+        rows.first().value(QStringLiteral("anciennesValeurs")).toString(),
+        QStringLiteral(
+            R"({"jours":["2026-03-01T14:05:09.120","2026-03-02"],"quand":"2026-03-01T14:05:09.120","user":{"id":7}})"));
 }
 
 TEST_F(JournalAudit, ReadingRequiresTheCodeAndFiltersTheActivePair) {
     connecter({});
     EXPECT_THROW(journal.consulter(), PermissionRefuseeException);
     connecter();
-    inserer(QStringLiteral("validation"), QStringLiteral("ventes"), QStringLiteral("2026-05-01T10:00:00.000"));
+    inserer(QStringLiteral("validation"), QStringLiteral("ventes"),
+            QStringLiteral("2026-05-01T10:00:00.000"));
     inserer(QStringLiteral("annulation"), QStringLiteral("ventes"), QStringLiteral("2026-05-02T10:00:00.000"),
             QStringLiteral("Bob"));
     inserer(QStringLiteral("ouverture"), QStringLiteral("caisse"), QStringLiteral("2026-05-03T10:00:00.000"));
@@ -183,9 +198,10 @@ TEST_F(JournalAudit, ReadingRequiresTheCodeAndFiltersTheActivePair) {
 
 TEST_F(JournalAudit, DamagedValueColumnFailsTheReading) {
     connecter();
-    base.db().rawInsert(QStringLiteral("INSERT INTO journal_audit (entrepriseId, etablissementId, action, module, "
-                                       "description, dateHeure, nouvellesValeurs) VALUES (1, 1, 'a', 'b', '', "
-                                       "'2026-05-01T10:00:00.000', '{pas du json')"));
+    base.db().rawInsert(
+        QStringLiteral("INSERT INTO journal_audit (entrepriseId, etablissementId, action, module, "
+                       "description, dateHeure, nouvellesValeurs) VALUES (1, 1, 'a', 'b', '', "
+                       "'2026-05-01T10:00:00.000', '{pas du json')"));
     EXPECT_THROW(journal.consulter(), ZelvanException);
 }
 
@@ -217,7 +233,7 @@ TEST_F(JournalAudit, PagesWalkTheWholeHistoryNewestFirstWithoutOverlap) {
     }
     // A page size that divides the count exactly ends without an empty page.
     FiltresJournalAudit filtres;
-    filtres.depuis = QDateTime(QDate(2026, 5, 8), QTime(0, 0));  // 2 entries
+    filtres.depuis = QDateTime(QDate(2026, 5, 8), QTime(0, 0)); // 2 entries
     const auto seule = journal.consulterPage(filtres, 2);
     EXPECT_EQ(seule.entrees.size(), 2);
     EXPECT_FALSE(seule.suivant.has_value());

@@ -44,7 +44,7 @@ TEST(PermissionGuardTest, ShowsTheChildOnlyWhileTheCodeIsHeld) {
 
     session.setValue(sessionDeTest(1, {1}, {QStringLiteral("ventes.voir")}));
     EXPECT_EQ(visible(&garde), enfant);
-    session.setValue(std::nullopt);  // sign-out
+    session.setValue(std::nullopt); // sign-out
     EXPECT_NE(qobject_cast<AccesRefusePage*>(visible(&garde)), nullptr);
 }
 
@@ -59,7 +59,8 @@ TEST(PermissionGuardTest, GuardsNestOuterFirst) {
     session.setValue(sessionDeTest(1, {1}, {QStringLiteral("rapports.voir")}));
     EXPECT_EQ(visible(&exterieur), interieur);
     EXPECT_FALSE(interieur->accesAccorde());
-    session.setValue(sessionDeTest(1, {1}, {QStringLiteral("rapports.voir"), QStringLiteral("finances.statistiques")}));
+    session.setValue(
+        sessionDeTest(1, {1}, {QStringLiteral("rapports.voir"), QStringLiteral("finances.statistiques")}));
     EXPECT_TRUE(interieur->accesAccorde());
 }
 

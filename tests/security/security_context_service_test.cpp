@@ -72,7 +72,8 @@ TEST(SecurityContext, InactiveAccountOrRoleHoldsNothing) {
 TEST(SecurityContext, AReloadThatRemovesACodeTakesEffectAtOnce) {
     AuthSessionNotifier session;
     SecurityContextService contexte(session);
-    session.setValue(sessionDeTest(1, {1}, {QStringLiteral("rapports.voir"), QStringLiteral("ventes.creer")}));
+    session.setValue(
+        sessionDeTest(1, {1}, {QStringLiteral("rapports.voir"), QStringLiteral("ventes.creer")}));
     ASSERT_TRUE(contexte.peut(QStringLiteral("rapports.voir")));
     session.setValue(sessionDeTest(1, {1}, {QStringLiteral("ventes.creer")}));
     EXPECT_FALSE(contexte.peut(QStringLiteral("rapports.voir")));
@@ -86,7 +87,7 @@ TEST(AuthSessionNotifierTest, TellsOnEveryResultButNotOnAbsentOverAbsent) {
     EXPECT_EQ(spy.count(), 0);
     const auto resultat = sessionDeTest(1, {1});
     session.setValue(resultat);
-    session.setValue(resultat);  // a new publication counts even when equal
+    session.setValue(resultat); // a new publication counts even when equal
     EXPECT_EQ(spy.count(), 2);
     session.setValue(std::nullopt);
     session.setValue(std::nullopt);

@@ -8,12 +8,13 @@
 using namespace zelvan;
 
 TEST(UtilisateurRecord, ReadsDefaultsAndWritesTheNormalisedName) {
-    const auto u = Utilisateur::fromMap({{QStringLiteral("id"), 4.0},
-                                         {QStringLiteral("entrepriseId"), 2},
-                                         {QStringLiteral("nomUtilisateur"), QStringLiteral("  Awa.N ")},
-                                         {QStringLiteral("roleId"), qlonglong(3)},
-                                         {QStringLiteral("dateCreation"), QStringLiteral("2026-01-01T08:00:00.000")},
-                                         {QStringLiteral("dateModification"), QString()}});
+    const auto u =
+        Utilisateur::fromMap({{QStringLiteral("id"), 4.0},
+                              {QStringLiteral("entrepriseId"), 2},
+                              {QStringLiteral("nomUtilisateur"), QStringLiteral("  Awa.N ")},
+                              {QStringLiteral("roleId"), qlonglong(3)},
+                              {QStringLiteral("dateCreation"), QStringLiteral("2026-01-01T08:00:00.000")},
+                              {QStringLiteral("dateModification"), QString()}});
     EXPECT_EQ(u.id, 4);
     EXPECT_EQ(u.uuid, QString());
     EXPECT_FALSE(u.etablissementId.has_value());

@@ -40,7 +40,8 @@ inline AuthResult sessionDeTest(qint64 entrepriseId, const QList<qint64>& etabli
     r.utilisateur.id = utilisateurId;
     r.utilisateur.uuid = QStringLiteral("u-%1").arg(utilisateurId);
     r.utilisateur.entrepriseId = entrepriseId;
-    r.utilisateur.etablissementId = etablissements.isEmpty() ? std::nullopt : std::optional<qint64>(etablissements.first());
+    r.utilisateur.etablissementId =
+        etablissements.isEmpty() ? std::nullopt : std::optional<qint64>(etablissements.first());
     r.utilisateur.nomComplet = QStringLiteral("  Awa Test  ");
     r.utilisateur.nomUtilisateur = QStringLiteral("awa");
     r.utilisateur.roleId = 1;

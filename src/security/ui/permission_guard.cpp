@@ -7,12 +7,10 @@
 
 namespace zelvan {
 
-PermissionGuard::PermissionGuard(const QString& permission, QWidget* child, SecurityContextService* securityContext,
-                                 QWidget* parent)
-    : QWidget(parent),
-      m_permission(permission),
-      m_context(securityContext ? *securityContext : SecurityContextService::instance()),
-      m_child(child) {
+PermissionGuard::PermissionGuard(const QString& permission, QWidget* child,
+                                 SecurityContextService* securityContext, QWidget* parent)
+    : QWidget(parent), m_permission(permission),
+      m_context(securityContext ? *securityContext : SecurityContextService::instance()), m_child(child) {
     m_pile = new QStackedLayout(this);
     m_pile->setContentsMargins(0, 0, 0, 0);
     if (m_child) {
@@ -22,7 +20,9 @@ PermissionGuard::PermissionGuard(const QString& permission, QWidget* child, Secu
     actualiser();
 }
 
-bool PermissionGuard::accesAccorde() const { return m_pile->currentWidget() == m_child && m_child; }
+bool PermissionGuard::accesAccorde() const {
+    return m_pile->currentWidget() == m_child && m_child;
+}
 
 void PermissionGuard::actualiser() {
     if (m_context.peut(m_permission) && m_child) {

@@ -17,8 +17,8 @@ class PermissionGuard : public QWidget {
     Q_OBJECT
 public:
     // Takes ownership of `child`. `securityContext` null: the shared security context.
-    PermissionGuard(const QString& permission, QWidget* child, SecurityContextService* securityContext = nullptr,
-                    QWidget* parent = nullptr);
+    PermissionGuard(const QString& permission, QWidget* child,
+                    SecurityContextService* securityContext = nullptr, QWidget* parent = nullptr);
 
     QString permission() const { return m_permission; }
     QWidget* child() const { return m_child; }
