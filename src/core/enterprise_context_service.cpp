@@ -213,7 +213,8 @@ EnterpriseContextService::activerPourUtilisateur(qint64 entrepriseId, qint64 eta
         m_entrepriseUtilisateur = entrepriseId;
         m_etablissementsAutorises = autorises;
     }
-    persister(*connexion, *contexte);
+    // Both keys in one commit: this runs at every sign-in, and each commit is a disk flush.
+    connexion->transaction([&](DatabaseExecutor& txn) { persister(txn, *contexte); });
     notifierSiModifie(*contexte);
     return *contexte;
 }
