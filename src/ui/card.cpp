@@ -45,8 +45,8 @@ void Card::paintEvent(QPaintEvent*) {
             p.drawRoundedRect(zone.translated(0, i * 0.8).adjusted(-i * 0.3, 0, i * 0.3, 0), m_rayon + i, m_rayon + i);
         }
     }
-    const QColor fond = m_fond.isValid() ? m_fond : FormStyle::surface(palette());
-    const QColor bordure = m_bordure.isValid() ? m_bordure : FormStyle::primaire(palette());
+    const QColor fond = m_fond.isValid() ? m_fond : FormStyle::surface(FormStyle::palettePour(this));
+    const QColor bordure = m_bordure.isValid() ? m_bordure : FormStyle::primaire(FormStyle::palettePour(this));
     p.setPen(bordure.alpha() ? QPen(bordure, 1) : Qt::NoPen);
     p.setBrush(fond);
     p.drawRoundedRect(zone, m_rayon, m_rayon);

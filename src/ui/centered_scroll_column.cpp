@@ -32,6 +32,8 @@ CenteredScrollColumn::CenteredScrollColumn(int largeurMax, QWidget* parent) : QS
     m_externe->addLayout(ligne);
     m_externe->addStretch(1);
     setWidget(interieur);
+    // The page behind shows through (a decorated background, a brand colour).
+    interieur->setAutoFillBackground(false);
 }
 
 void CenteredScrollColumn::setMarges(int horizontale, int verticale) {

@@ -53,9 +53,9 @@ QString FixedValueField::valeur() const { return m_valeur->text(); }
 void FixedValueField::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    QColor bord = FormStyle::primaire(palette());
+    QColor bord = FormStyle::primaire(FormStyle::palettePour(this));
     bord.setAlphaF(0.5);
-    QColor fond = FormStyle::primaire(palette());
+    QColor fond = FormStyle::primaire(FormStyle::palettePour(this));
     fond.setAlphaF(0.05);
     p.setPen(QPen(bord, 1));
     p.setBrush(fond);

@@ -1,5 +1,8 @@
 #include "ui/form_style.h"
 
+#include "ui/module_theme.h"
+#include "ui/zelvan_module_scaffold.h"
+
 #include <QApplication>
 #include <QWidget>
 
@@ -14,6 +17,19 @@ QColor FormStyle::desactive(const QPalette& p) {
     QColor c = p.color(QPalette::Text);
     c.setAlphaF(0.38);
     return c;
+}
+
+QPalette FormStyle::palettePour(const QWidget* widget) {
+    for (const QWidget* w = widget; w; w = w->parentWidget()) {
+        if (qobject_cast<const ZelvanModuleScaffold*>(w)) {
+            return ModuleTheme::palette();
+        }
+        if (w != widget && w->testAttribute(Qt::WA_SetPalette)) {
+            return w->palette();
+        }
+    }
+    // Not the widget's own palette: a style sheet of its own may have rewritten it.
+    return QApplication::palette();
 }
 
 QFont FormStyle::police(qreal points, QFont::Weight poids) {

@@ -33,6 +33,11 @@ public:
     static QColor separateur(const QPalette& p) { return p.color(QPalette::Mid); }
     static QColor desactive(const QPalette& p);
 
+    // The palette a shared widget draws with. Inside the module frame it is the module
+    // theme's (the frame's style sheet keeps palettes from reaching the widgets under it);
+    // elsewhere the nearest palette set on the widget or an ancestor, else the ambient one.
+    static QPalette palettePour(const QWidget* widget);
+
     // A font of `points` size from the application's font, with the given weight.
     static QFont police(qreal points, QFont::Weight poids = QFont::Normal);
     // Sets `widget`'s font to `points` and `poids`.

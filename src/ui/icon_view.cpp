@@ -1,5 +1,7 @@
 #include "ui/icon_view.h"
 
+#include "ui/form_style.h"
+
 #include <QPainter>
 
 namespace zelvan {
@@ -26,7 +28,7 @@ void IconView::setCouleur(const QColor& couleur) {
 
 void IconView::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    Icones::dessiner(p, QRectF(rect()), m_icone, m_couleur.isValid() ? m_couleur : palette().color(m_role));
+    Icones::dessiner(p, QRectF(rect()), m_icone, m_couleur.isValid() ? m_couleur : FormStyle::palettePour(this).color(m_role));
 }
 
 } // namespace zelvan

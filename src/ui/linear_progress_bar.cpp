@@ -31,7 +31,7 @@ void LinearProgressBar::setCouleurs(const QColor& barre, const QColor& piste) {
 void LinearProgressBar::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QColor barre = m_barre.isValid() ? m_barre : FormStyle::primaire(palette());
+    const QColor barre = m_barre.isValid() ? m_barre : FormStyle::primaire(FormStyle::palettePour(this));
     QColor piste = m_piste;
     if (!piste.isValid()) {
         piste = barre;

@@ -28,7 +28,7 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
-        p.fillRect(rect(), FormStyle::separateur(palette()));
+        p.fillRect(rect(), FormStyle::separateur(FormStyle::palettePour(this)));
     }
 };
 } // namespace
@@ -37,9 +37,8 @@ ResponsiveRow::ResponsiveRow(int pointDeRupture, QWidget* parent)
     : QWidget(parent), m_pointDeRupture(pointDeRupture), m_layout(new QBoxLayout(QBoxLayout::LeftToRight, this)) {
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(m_espacement);
-    QSizePolicy sp(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    sp.setHeightForWidth(true);
-    setSizePolicy(sp);
+    // The row's height follows its layout: one line side by side, the sum when stacked.
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
 }
 
 void ResponsiveRow::ajouter(QWidget* item) {
@@ -65,25 +64,6 @@ void ResponsiveRow::setDispositionImposee(std::optional<bool> empile) {
         disposer(voulu);
         emit dispositionChangee(voulu);
     }
-}
-
-int ResponsiveRow::heightForWidth(int largeur) const {
-    const bool empile = m_imposee.value_or(largeur < m_pointDeRupture);
-    int h = 0;
-    int n = 0;
-    for (const auto& item : m_items) {
-        if (!item || item->isHidden()) {
-            continue;
-        }
-        const int largeurItem = empile ? largeur : largeur / qMax(1, int(m_items.size()));
-        const int hi = item->hasHeightForWidth() ? item->heightForWidth(largeurItem) : item->sizeHint().height();
-        h = empile ? h + hi : qMax(h, hi);
-        ++n;
-    }
-    if (empile && n > 1) {
-        h += (n - 1) * m_espacement * (m_separateurs ? 2 : 1) + (m_separateurs ? n - 1 : 0);
-    }
-    return h;
 }
 
 void ResponsiveRow::resizeEvent(QResizeEvent* event) {

@@ -26,9 +26,6 @@ public:
     void setDispositionImposee(std::optional<bool> empile);
     int pointDeRupture() const { return m_pointDeRupture; }
 
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int largeur) const override;
-
 signals:
     void dispositionChangee(bool empile);
 

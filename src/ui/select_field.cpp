@@ -84,6 +84,15 @@ void SelectField::setErreur(const QString& message) {
 
 QString SelectField::erreur() const { return m_erreur->text(); }
 
+bool SelectField::event(QEvent* event) {
+    // A theme switch replaces the application palette: take the colours again.
+    if (event->type() == QEvent::ApplicationPaletteChange) {
+        QEvent changement(QEvent::PaletteChange);
+        changeEvent(&changement);
+    }
+    return QWidget::event(event);
+}
+
 void SelectField::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::PaletteChange && !m_styleEnCours) {
@@ -93,7 +102,7 @@ void SelectField::changeEvent(QEvent* event) {
 
 void SelectField::appliquerStyle() {
     m_styleEnCours = true;
-    const QPalette& p = palette();
+    const QPalette p = FormStyle::palettePour(this);
     const QColor bord = m_combo->property("erreur").toBool() ? FormStyle::erreur(p) : FormStyle::primaire(p);
     m_combo->setStyleSheet(
         QStringLiteral("QComboBox#choix { background: %1; color: %2; border: 1px solid %3; border-radius: %4px;"

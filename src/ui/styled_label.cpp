@@ -27,7 +27,7 @@ void StyledLabel::setTaille(qreal points, QFont::Weight poids) { FormStyle::appl
 
 QColor StyledLabel::couleur() const {
     // The palette as inherited, not as the label's own sheet rewrote it.
-    const QPalette p = parentWidget() ? parentWidget()->palette() : palette();
+    const QPalette p = FormStyle::palettePour(this);
     switch (m_role) {
     case Role::Normal:
         return FormStyle::texte(p);
@@ -47,6 +47,15 @@ void StyledLabel::appliquer() {
     m_enCours = true;
     setStyleSheet(QStringLiteral("QLabel { color: %1; background: transparent; }").arg(couleur().name(QColor::HexArgb)));
     m_enCours = false;
+}
+
+bool StyledLabel::event(QEvent* event) {
+    // A theme switch replaces the application palette: take the colours again.
+    if (event->type() == QEvent::ApplicationPaletteChange) {
+        QEvent changement(QEvent::PaletteChange);
+        changeEvent(&changement);
+    }
+    return QLabel::event(event);
 }
 
 void StyledLabel::changeEvent(QEvent* event) {

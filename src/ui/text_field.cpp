@@ -82,7 +82,7 @@ void TextField::setIconeDebut(std::optional<Icones::Icone> icone) {
         m_iconeDebutAction = nullptr;
     }
     if (icone) {
-        m_iconeDebutAction = m_edit->addAction(Icones::icone(*icone, FormStyle::primaire(palette())),
+        m_iconeDebutAction = m_edit->addAction(Icones::icone(*icone, FormStyle::primaire(FormStyle::palettePour(this))),
                                                QLineEdit::LeadingPosition);
         majNomAccessible();
     }
@@ -125,7 +125,7 @@ void TextField::majBascule() {
         return;
     }
     m_bascule->setIcon(
-        Icones::icone(m_masque ? Icones::Icone::Oeil : Icones::Icone::OeilBarre, FormStyle::primaire(palette())));
+        Icones::icone(m_masque ? Icones::Icone::Oeil : Icones::Icone::OeilBarre, FormStyle::primaire(FormStyle::palettePour(this))));
     const QString tip = m_masque ? m_tipAfficher : m_tipMasquer;
     m_bascule->setToolTip(tip);
     m_bascule->setText(tip);
@@ -160,6 +160,15 @@ QString TextField::erreur() const { return m_erreur->text(); }
 QString TextField::text() const { return m_edit->text(); }
 void TextField::setText(const QString& texte) { m_edit->setText(texte); }
 
+bool TextField::event(QEvent* event) {
+    // A theme switch replaces the application palette: take the colours again.
+    if (event->type() == QEvent::ApplicationPaletteChange) {
+        QEvent changement(QEvent::PaletteChange);
+        changeEvent(&changement);
+    }
+    return QWidget::event(event);
+}
+
 void TextField::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::PaletteChange && !m_styleEnCours) {
@@ -171,7 +180,7 @@ void TextField::changeEvent(QEvent* event) {
 
 void TextField::appliquerStyle() {
     m_styleEnCours = true;
-    const QPalette& p = palette();
+    const QPalette p = FormStyle::palettePour(this);
     const bool enErreur = m_edit->property("erreur").toBool();
     const QColor bord = enErreur ? FormStyle::erreur(p) : FormStyle::primaire(p);
     QColor bordInactif = FormStyle::desactive(p);

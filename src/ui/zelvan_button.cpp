@@ -24,6 +24,7 @@ ZelvanButton::ZelvanButton(Genre genre, const QString& texte, QWidget* parent)
     setAttribute(Qt::WA_Hover);
     QFont f = font();
     f.setWeight(QFont::DemiBold);
+    f.setPointSizeF(qMax<qreal>(f.pointSizeF(), 11.0));
     setFont(f);
     m_timer->setInterval(16);
     connect(m_timer, &QTimer::timeout, this, [this] {
@@ -69,10 +70,10 @@ void ZelvanButton::setCouleurs(const QColor& accentCouleur, const QColor& surAcc
     update();
 }
 
-QColor ZelvanButton::accent() const { return m_accent.isValid() ? m_accent : FormStyle::primaire(palette()); }
+QColor ZelvanButton::accent() const { return m_accent.isValid() ? m_accent : FormStyle::primaire(FormStyle::palettePour(this)); }
 
 QColor ZelvanButton::surAccent() const {
-    return m_surAccent.isValid() ? m_surAccent : FormStyle::surPrimaire(palette());
+    return m_surAccent.isValid() ? m_surAccent : FormStyle::surPrimaire(FormStyle::palettePour(this));
 }
 
 QSize ZelvanButton::sizeHint() const {
@@ -92,7 +93,8 @@ QSize ZelvanButton::sizeHint() const {
     } else if (m_icone) {
         largeur += kGlyphe + kEcart;
     }
-    return QSize(largeur + 2 * kMarge, hauteur);
+    // The frame is drawn one pixel inside the widget: leave room for it.
+    return QSize(largeur + 2 * kMarge + 4, hauteur);
 }
 
 QSize ZelvanButton::minimumSizeHint() const {
@@ -118,7 +120,7 @@ void ZelvanButton::paintEvent(QPaintEvent*) {
     const QRectF zone = QRectF(rect()).adjusted(1, 1, -1, -1);
     const qreal rayon = qMin<qreal>(FormStyle::rayon, zone.height() / 2);
     const bool actif = isEnabled();
-    const QColor inactif = FormStyle::desactive(palette());
+    const QColor inactif = FormStyle::desactive(FormStyle::palettePour(this));
 
     QColor fond = Qt::transparent;
     QColor encre = actif ? accent() : inactif;

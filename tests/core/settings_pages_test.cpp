@@ -3,13 +3,17 @@
 #include "core/database_helper.h"
 #include "core/ui/apparence_settings_page.h"
 #include "core/ui/language_settings_page.h"
+#include "core/ui/legal_consent_page.h"
 #include "security/permission_authorizer.h"
 #include "security/permission_refusee_exception.h"
 #include "support/attente.h"
 #include "support/test_environment.h"
 #include "ui/message_bar.h"
+#include "ui/module_theme.h"
 #include "ui/navigator.h"
+#include "ui/styled_label.h"
 
+#include <QApplication>
 #include <QRadioButton>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -124,4 +128,31 @@ TEST_F(SettingsPagesTest, LanguagePageSavesAnotherLanguageOnlyAndRedrawsInPlace)
     // A change made elsewhere moves the selection too.
     service.enregistrerLangue(QStringLiteral("fr"));
     EXPECT_TRUE(option(page, QStringLiteral("language-setting-fr"))->isChecked());
+}
+
+TEST_F(SettingsPagesTest, ThemeSwitchRecoloursAmbientTextAndLeavesModulePagesLight) {
+    auto* ambiante = new QWidget;
+    auto* texte = new StyledLabel(QStringLiteral("Bonjour"), StyledLabel::Role::Normal, ambiante);
+    root.navigator()->push(ambiante);
+    auto* consentement = new LegalConsentPage;
+    root.navigator()->push(consentement);
+    auto* titre = consentement->findChild<StyledLabel*>(QStringLiteral("legal-consent-title"));
+    ASSERT_NE(titre, nullptr);
+    AppSettingsService::instance().themeNotifier().setValue(ThemeMode::Light);
+    const QColor clair = texte->couleur();
+    const QColor titreClair = titre->couleur();
+
+    AppSettingsService::instance().themeNotifier().setValue(ThemeMode::Dark);
+    EXPECT_TRUE(root.schemeSombreActif());
+    // A running application tells every widget that its palette changed; the tests run no
+    // application loop, so they pass the news on themselves.
+    QEvent changement(QEvent::ApplicationPaletteChange);
+    for (QWidget* w : QApplication::allWidgets()) {
+        QApplication::sendEvent(w, &changement);
+    }
+    EXPECT_GT(texte->couleur().lightness(), clair.lightness() + 100);
+    EXPECT_TRUE(texte->styleSheet().contains(texte->couleur().name(QColor::HexArgb)));
+    // Module pages keep the brand's light look in every mode.
+    EXPECT_EQ(titre->couleur(), titreClair);
+    EXPECT_EQ(titreClair, QColor::fromRgba(ModuleTheme::onSurface));
 }

@@ -16,6 +16,7 @@
 
 #include <QDebug>
 #include <QHBoxLayout>
+#include <QPointer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -61,8 +62,10 @@ DashboardPage::DashboardPage(QWidget* parent) : Page(parent) {
                        QString(), [this] { changerEtablissement(); });
     m_cadre->addAction(QStringLiteral("dashboard-settings"), Icones::icone(Icones::Icone::Parametres, Qt::white),
                        QString(), [this] { ouvrirParametres(); });
-    m_cadre->addAction(QStringLiteral("dashboard-sign-out"), Icones::icone(Icones::Icone::Deconnexion, Qt::white),
-                       QString(), [this] { demanderDeconnexion(); });
+    QToolButton* sortie = m_cadre->addAction(QStringLiteral("dashboard-sign-out"),
+                                             Icones::icone(Icones::Icone::Deconnexion, Qt::white), QString(),
+                                             [this] { demanderDeconnexion(); });
+    sortie->setIconSize(QSize(24, 24));
 
     // The statistics wait for the rights to be current.
     try {
@@ -126,9 +129,9 @@ void DashboardPage::demanderDeconnexion() {
         tr2(QStringLiteral("Voulez-vous vraiment vous déconnecter ?"),
             QStringLiteral("Do you really want to sign out?")),
         tr2(QStringLiteral("Se déconnecter"), QStringLiteral("Sign out")),
-        tr2(QStringLiteral("Annuler"), QStringLiteral("Cancel")), [this](bool confirme) {
-            if (confirme) {
-                deconnecter();
+        tr2(QStringLiteral("Annuler"), QStringLiteral("Cancel")), [moi = QPointer<DashboardPage>(this)](bool confirme) {
+            if (confirme && moi) {
+                moi->deconnecter();
             }
         });
 }

@@ -5,6 +5,7 @@
 #include "security/ui/changer_mot_de_passe_obligatoire_page.h"
 #include "security/ui/initialisation_administrateur_page.h"
 #include "security/ui/login_page.h"
+#include "ui/centered_scroll_column.h"
 #include "ui/circular_progress.h"
 #include "ui/form_style.h"
 #include "ui/icon_view.h"
@@ -45,9 +46,13 @@ class ErreurDemarrage : public QWidget {
 public:
     ErreurDemarrage(std::function<void()> reessayer) {
         setObjectName(QStringLiteral("auth-error"));
-        setAutoFillBackground(true);
-        auto* layout = new QVBoxLayout(this);
-        layout->setContentsMargins(32, 32, 32, 32);
+        auto* externe = new QVBoxLayout(this);
+        externe->setContentsMargins(0, 0, 0, 0);
+        // A long database message wraps and scrolls rather than being cut.
+        auto* colonne = new CenteredScrollColumn(560);
+        colonne->setMarges(32, 32);
+        externe->addWidget(colonne);
+        auto* layout = colonne->colonne();
         layout->setSpacing(18);
         auto* icone = new IconView(Icones::Icone::Erreur, 48);
         icone->setCouleur(FormStyle::rougeMarque());
@@ -55,18 +60,16 @@ public:
         m_message->setObjectName(QStringLiteral("auth-error-message"));
         m_message->setAlignment(Qt::AlignCenter);
         m_message->setTaille(13);
-        m_message->setMaximumWidth(560);
+        m_message->setTextInteractionFlags(Qt::TextSelectableByMouse);
         m_bouton = new PrimaryButton;
         m_bouton->setObjectName(QStringLiteral("auth-retry"));
         m_bouton->setIcone(Icones::Icone::Actualiser);
         QObject::connect(m_bouton, &QPushButton::clicked, m_bouton, [reessayer = std::move(reessayer)] {
             reessayer();
         });
-        layout->addStretch(1);
-        layout->addWidget(icone, 0, Qt::AlignCenter);
-        layout->addWidget(m_message, 0, Qt::AlignCenter);
-        layout->addWidget(m_bouton, 0, Qt::AlignCenter);
-        layout->addStretch(1);
+        layout->addWidget(icone, 0, Qt::AlignHCenter);
+        layout->addWidget(m_message);
+        layout->addWidget(m_bouton, 0, Qt::AlignHCenter);
     }
 
     void afficher(const QString& message, const QString& reessayer) {
