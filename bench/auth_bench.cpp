@@ -40,16 +40,20 @@ struct Banc {
         helper = std::make_unique<DatabaseHelper>(location);
         hash = Argon2idPasswordHasher().hacher(motDePasse);
         auto db = helper->database();
-        const auto roleId = db->scalar(
-            QStringLiteral("SELECT id FROM roles WHERE code = 'caissier' AND entrepriseId = 1"))->toLongLong();
+        const auto roleId =
+            db->scalar(QStringLiteral("SELECT id FROM roles WHERE code = 'caissier' AND entrepriseId = 1"))
+                ->toLongLong();
         const qint64 id = db->rawInsert(
-            QStringLiteral("INSERT INTO utilisateurs (uuid, entrepriseId, etablissementId, nomComplet, nomUtilisateur, "
-                           "nomUtilisateurNormalise, motDePasseHash, motDePasseSalt, roleId, actif, "
-                           "doitChangerMotDePasse, dateCreation) VALUES ('u-bench', 1, 1, 'Banc', 'banc', 'banc', ?, ?, "
-                           "?, 1, 0, ?)"),
+            QStringLiteral(
+                "INSERT INTO utilisateurs (uuid, entrepriseId, etablissementId, nomComplet, nomUtilisateur, "
+                "nomUtilisateurNormalise, motDePasseHash, motDePasseSalt, roleId, actif, "
+                "doitChangerMotDePasse, dateCreation) VALUES ('u-bench', 1, 1, 'Banc', 'banc', 'banc', ?, ?, "
+                "?, 1, 0, ?)"),
             {hash.motDePasseHash, hash.motDePasseSalt, roleId, DateIso::maintenantLocal()});
-        db->rawInsert(QStringLiteral("INSERT INTO utilisateur_etablissements (utilisateurId, etablissementId) VALUES (?, 1)"),
-                      {id});
+        db->rawInsert(
+            QStringLiteral(
+                "INSERT INTO utilisateur_etablissements (utilisateurId, etablissementId) VALUES (?, 1)"),
+            {id});
     }
 };
 
@@ -63,9 +67,13 @@ void connexions(benchmark::State& state, std::shared_ptr<const PasswordHasher> h
     }
 }
 
-void BM_SignIn(benchmark::State& state) { connexions(state, nullptr); }
+void BM_SignIn(benchmark::State& state) {
+    connexions(state, nullptr);
+}
 
-void BM_SignInWithoutDerivation(benchmark::State& state) { connexions(state, std::make_shared<HasherGratuit>()); }
+void BM_SignInWithoutDerivation(benchmark::State& state) {
+    connexions(state, std::make_shared<HasherGratuit>());
+}
 
 void BM_PasswordCheckAlone(benchmark::State& state) {
     Argon2idPasswordHasher hasher;

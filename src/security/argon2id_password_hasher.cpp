@@ -33,10 +33,10 @@ void effacer(QByteArray& octets) {
 
 QByteArray Argon2idPasswordHasher::deriver(const QByteArray& motDePasseUtf8, const QByteArray& sel) {
     QByteArray sortie(longueurHash, '\0');
-    const int code = argon2id_hash_raw(iterations, memoireKio, parallelisme, motDePasseUtf8.constData(),
-                                       static_cast<size_t>(motDePasseUtf8.size()), sel.constData(),
-                                       static_cast<size_t>(sel.size()), sortie.data(),
-                                       static_cast<size_t>(sortie.size()));
+    const int code =
+        argon2id_hash_raw(iterations, memoireKio, parallelisme, motDePasseUtf8.constData(),
+                          static_cast<size_t>(motDePasseUtf8.size()), sel.constData(),
+                          static_cast<size_t>(sel.size()), sortie.data(), static_cast<size_t>(sortie.size()));
     if (code != ARGON2_OK)
         throw StateError(QStringLiteral("Échec du calcul de l’empreinte du mot de passe (%1).")
                              .arg(QString::fromUtf8(argon2_error_message(code))));
@@ -81,8 +81,8 @@ bool Argon2idPasswordHasher::verifier(const QString& hashStocke, const QString& 
         throw;
     }
     effacer(utf8);
-    const bool egal = CRYPTO_memcmp(calcule.constData(), attendu->constData(),
-                                    static_cast<size_t>(longueurHash)) == 0;
+    const bool egal =
+        CRYPTO_memcmp(calcule.constData(), attendu->constData(), static_cast<size_t>(longueurHash)) == 0;
     effacer(calcule);
     return egal;
 }

@@ -33,7 +33,8 @@ AuthSession AuthSessionService::enregistrerSession(qint64 utilisateurId) {
     return session;
 }
 
-AuthSession AuthSessionService::enregistrerSessionAvecExecutor(DatabaseExecutor& transaction, qint64 utilisateurId) {
+AuthSession AuthSessionService::enregistrerSessionAvecExecutor(DatabaseExecutor& transaction,
+                                                               qint64 utilisateurId) {
     const AuthSession session = nouvelleSession(utilisateurId);
     SqliteAuthSessionStore::enregistrerToutAvecExecutor(transaction, lignes(session));
     return session;

@@ -47,23 +47,22 @@ AuthentificationService& AuthentificationService::instance() {
 AuthentificationService::AuthentificationService(DatabaseHelper& databaseHelper, AuthSessionNotifier& session,
                                                  EnterpriseContextService& contexte, Horloge horloge,
                                                  std::shared_ptr<const PasswordHasher> hasher)
-    : m_db(databaseHelper),
-      m_session(session),
-      m_contexte(contexte),
-      m_horloge(std::move(horloge)),
+    : m_db(databaseHelper), m_session(session), m_contexte(contexte), m_horloge(std::move(horloge)),
       m_hasher(hasher ? std::move(hasher) : std::make_shared<Argon2idPasswordHasher>()),
       m_security(std::make_unique<SecurityContextService>(session)),
       m_bootstrapAuthorizer(std::make_unique<BootstrapPermissionAuthorizer>()),
       m_sessions(std::make_unique<AuthSessionService>(databaseHelper)),
-      m_utilisateurs(
-          std::make_unique<UtilisateurService>(databaseHelper, m_bootstrapAuthorizer.get(), m_security.get())),
-      m_roles(std::make_unique<RoleService>(databaseHelper, m_bootstrapAuthorizer.get(), std::function<void()>([] {}),
-                                            m_security.get())),
+      m_utilisateurs(std::make_unique<UtilisateurService>(databaseHelper, m_bootstrapAuthorizer.get(),
+                                                          m_security.get())),
+      m_roles(std::make_unique<RoleService>(databaseHelper, m_bootstrapAuthorizer.get(),
+                                            std::function<void()>([] {}), m_security.get())),
       m_journal(std::make_unique<JournalAuditService>(databaseHelper, m_security.get())) {
     m_session.setRechargeur([this] { rechargerAutorisations(); });
 }
 
-AuthentificationService::~AuthentificationService() { m_session.setRechargeur({}); }
+AuthentificationService::~AuthentificationService() {
+    m_session.setRechargeur({});
+}
 
 QDateTime AuthentificationService::maintenant() const {
     return m_horloge ? m_horloge() : QDateTime::currentDateTime();
@@ -145,13 +144,15 @@ AuthResult AuthentificationService::connecter(qint64 entrepriseId, const QString
 
     const QString normalise = Utilisateur::normaliserNomUtilisateur(nomUtilisateur);
     const auto ligne = m_db.database()->firstRow(
-        QStringLiteral("SELECT * FROM utilisateurs WHERE entrepriseId = ? AND nomUtilisateurNormalise = ? LIMIT 1"),
+        QStringLiteral(
+            "SELECT * FROM utilisateurs WHERE entrepriseId = ? AND nomUtilisateurNormalise = ? LIMIT 1"),
         {entrepriseId, normalise});
     if (!ligne)
         echecIdentifiants();
     Utilisateur utilisateur = Utilisateur::fromMap(*ligne);
     if (!utilisateur.actif)
-        throw AuthentificationException(QStringLiteral("Ce compte est inactif. Contactez un administrateur."));
+        throw AuthentificationException(
+            QStringLiteral("Ce compte est inactif. Contactez un administrateur."));
     if (!m_hasher->verifier(utilisateur.motDePasseHash, motDePasse, utilisateur.motDePasseSalt))
         echecIdentifiants();
 
@@ -160,10 +161,11 @@ AuthResult AuthentificationService::connecter(qint64 entrepriseId, const QString
     // The sign-in date and the stored record share one commit: each commit is a disk flush,
     // and they are most of what a sign-in costs besides the password check.
     m_db.database()->transaction([&](DatabaseExecutor& txn) {
-        txn.rawUpdate(QStringLiteral("UPDATE utilisateurs SET derniereConnexion = ?, dateModification = ? WHERE id = ? "
-                                     "AND entrepriseId = ?"),
-                      {DateIso::local(instant), DateIso::local(instant), utilisateur.id.value_or(0),
-                       utilisateur.entrepriseId});
+        txn.rawUpdate(
+            QStringLiteral("UPDATE utilisateurs SET derniereConnexion = ?, dateModification = ? WHERE id = ? "
+                           "AND entrepriseId = ?"),
+            {DateIso::local(instant), DateIso::local(instant), utilisateur.id.value_or(0),
+             utilisateur.entrepriseId});
         m_sessions->enregistrerSessionAvecExecutor(txn, utilisateur.id.value_or(0));
     });
     utilisateur = resultat.utilisateur;
@@ -183,20 +185,23 @@ AuthResult AuthentificationService::connecter(qint64 entrepriseId, const QString
 AuthResult AuthentificationService::chargerResultat(const Utilisateur& utilisateur, bool activer) {
     m_roles->initialiserRolesSystemeEntreprise(utilisateur.entrepriseId);
     auto db = m_db.database();
-    const auto ligneEntreprise = db->firstRow(
-        QStringLiteral("SELECT * FROM entreprises WHERE id = ? AND actif = 1 LIMIT 1"), {utilisateur.entrepriseId});
+    const auto ligneEntreprise =
+        db->firstRow(QStringLiteral("SELECT * FROM entreprises WHERE id = ? AND actif = 1 LIMIT 1"),
+                     {utilisateur.entrepriseId});
     if (!ligneEntreprise)
         throw AuthentificationException(QStringLiteral("L’entreprise associée au compte est indisponible."));
     const auto ligneRole = db->firstRow(
-        QStringLiteral("SELECT * FROM roles WHERE id = ? AND actif = 1 AND (entrepriseId = ? OR entrepriseId IS NULL) "
-                       "LIMIT 1"),
+        QStringLiteral(
+            "SELECT * FROM roles WHERE id = ? AND actif = 1 AND (entrepriseId = ? OR entrepriseId IS NULL) "
+            "LIMIT 1"),
         {utilisateur.roleId, utilisateur.entrepriseId});
     if (!ligneRole)
         throw AuthentificationException(QStringLiteral("Le rôle associé au compte est indisponible."));
     const auto lignesEtablissements = db->rawQuery(
-        QStringLiteral("SELECT DISTINCT e.* FROM etablissements e LEFT JOIN utilisateur_etablissements ue ON "
-                       "ue.etablissementId = e.id AND ue.utilisateurId = ? WHERE e.entrepriseId = ? AND e.actif = 1 "
-                       "AND (ue.utilisateurId IS NOT NULL OR e.id = ?) ORDER BY e.principal DESC, e.id ASC"),
+        QStringLiteral(
+            "SELECT DISTINCT e.* FROM etablissements e LEFT JOIN utilisateur_etablissements ue ON "
+            "ue.etablissementId = e.id AND ue.utilisateurId = ? WHERE e.entrepriseId = ? AND e.actif = 1 "
+            "AND (ue.utilisateurId IS NOT NULL OR e.id = ?) ORDER BY e.principal DESC, e.id ASC"),
         {utilisateur.id.value_or(0), utilisateur.entrepriseId, utilisateur.etablissementId.value_or(-1)});
     if (lignesEtablissements.isEmpty())
         throw AuthentificationException(QStringLiteral("Aucun établissement autorisé pour ce compte."));
@@ -227,8 +232,9 @@ AuthResult AuthentificationService::chargerResultat(const Utilisateur& utilisate
 
 qint64 AuthentificationService::choisirEtablissement(const QList<Etablissement>& autorises,
                                                      const Utilisateur& utilisateur) {
-    const auto valeur = m_db.database()->scalar(QStringLiteral("SELECT valeur FROM parametres WHERE cle = ? LIMIT 1"),
-                                                {EnterpriseContextService::cleEtablissement()});
+    const auto valeur =
+        m_db.database()->scalar(QStringLiteral("SELECT valeur FROM parametres WHERE cle = ? LIMIT 1"),
+                                {EnterpriseContextService::cleEtablissement()});
     bool lu = false;
     const qint64 memorise = valeur && !valeur->isNull() ? valeur->toString().trimmed().toLongLong(&lu) : 0;
     if (lu)
@@ -247,8 +253,8 @@ std::optional<AuthResult> AuthentificationService::restaurerSession() {
     if (!stockee)
         return std::nullopt;
     try {
-        const auto ligne = m_db.database()->firstRow(QStringLiteral("SELECT * FROM utilisateurs WHERE id = ? LIMIT 1"),
-                                                     {stockee->utilisateurId});
+        const auto ligne = m_db.database()->firstRow(
+            QStringLiteral("SELECT * FROM utilisateurs WHERE id = ? LIMIT 1"), {stockee->utilisateurId});
         if (!ligne) {
             invaliderSession();
             return std::nullopt;
@@ -274,10 +280,11 @@ std::optional<AuthResult> AuthentificationService::restaurerSession() {
 // to create one without signing in: an administrator who could sign in exists somewhere.
 bool AuthentificationService::administrateurActifExiste(DatabaseExecutor& executor) {
     return executor
-        .firstRow(QStringLiteral("SELECT 1 FROM utilisateurs u INNER JOIN roles r ON r.id = u.roleId INNER JOIN "
-                                 "entreprises e ON e.id = u.entrepriseId WHERE u.actif = 1 AND r.actif = 1 AND "
-                                 "e.actif = 1 AND r.code IN (?, ?) LIMIT 1"),
-                  {codeAdministrateur, codeSuperAdmin})
+        .firstRow(
+            QStringLiteral("SELECT 1 FROM utilisateurs u INNER JOIN roles r ON r.id = u.roleId INNER JOIN "
+                           "entreprises e ON e.id = u.entrepriseId WHERE u.actif = 1 AND r.actif = 1 AND "
+                           "e.actif = 1 AND r.code IN (?, ?) LIMIT 1"),
+            {codeAdministrateur, codeSuperAdmin})
         .has_value();
 }
 
@@ -294,13 +301,15 @@ void AuthentificationService::exigerEntreprise(DatabaseExecutor& executor, qint6
 void AuthentificationService::exigerEtablissement(DatabaseExecutor& executor, qint64 etablissementId,
                                                   qint64 entrepriseId) {
     if (!executor.firstRow(
-            QStringLiteral("SELECT id FROM etablissements WHERE id = ? AND entrepriseId = ? AND actif = 1 LIMIT 1"),
+            QStringLiteral(
+                "SELECT id FROM etablissements WHERE id = ? AND entrepriseId = ? AND actif = 1 LIMIT 1"),
             {etablissementId, entrepriseId}))
         throw AuthentificationException(QStringLiteral("Établissement invalide."));
 }
 
-AuthResult AuthentificationService::creerPremierAdministrateur(const QString& confirmation, qint64 entrepriseId,
-                                                               qint64 etablissementId, const QString& motDePasse,
+AuthResult AuthentificationService::creerPremierAdministrateur(const QString& confirmation,
+                                                               qint64 entrepriseId, qint64 etablissementId,
+                                                               const QString& motDePasse,
                                                                const QString& nomComplet,
                                                                const QString& nomUtilisateur) {
     PasswordPolicy::valider(motDePasse, confirmation);
@@ -311,11 +320,13 @@ AuthResult AuthentificationService::creerPremierAdministrateur(const QString& co
     try {
         cree = m_db.database()->transaction([&](DatabaseExecutor& txn) {
             if (administrateurActifExiste(txn))
-                throw AuthentificationException(QStringLiteral("Un administrateur existe déjà. Veuillez vous connecter."));
+                throw AuthentificationException(
+                    QStringLiteral("Un administrateur existe déjà. Veuillez vous connecter."));
             exigerEntreprise(txn, entrepriseId);
             exigerEtablissement(txn, etablissementId, entrepriseId);
             const auto roleId = txn.scalar(
-                QStringLiteral("SELECT id FROM roles WHERE entrepriseId = ? AND code = ? AND actif = 1 LIMIT 1"),
+                QStringLiteral(
+                    "SELECT id FROM roles WHERE entrepriseId = ? AND code = ? AND actif = 1 LIMIT 1"),
                 {entrepriseId, codeAdministrateur});
             if (!roleId)
                 throw AuthentificationException(
@@ -337,8 +348,8 @@ AuthResult AuthentificationService::creerPremierAdministrateur(const QString& co
         throw;
     }
 
-    const auto ligne =
-        m_db.database()->firstRow(QStringLiteral("SELECT * FROM utilisateurs WHERE id = ? LIMIT 1"), {*cree.id});
+    const auto ligne = m_db.database()->firstRow(
+        QStringLiteral("SELECT * FROM utilisateurs WHERE id = ? LIMIT 1"), {*cree.id});
     AuthResult resultat = chargerResultat(ligne ? Utilisateur::fromMap(*ligne) : cree, true);
     m_sessions->enregistrerSession(*cree.id);
     publierSession(resultat);
@@ -346,7 +357,8 @@ AuthResult AuthentificationService::creerPremierAdministrateur(const QString& co
     return resultat;
 }
 
-AuthResult AuthentificationService::changerMotDePasse(const QString& confirmation, const QString& motDePasseActuel,
+AuthResult AuthentificationService::changerMotDePasse(const QString& confirmation,
+                                                      const QString& motDePasseActuel,
                                                       const QString& nouveauMotDePasse) {
     const auto courant = m_session.value();
     if (!courant)
@@ -361,14 +373,16 @@ AuthResult AuthentificationService::changerMotDePasse(const QString& confirmatio
         throw AuthentificationException(QStringLiteral("Le mot de passe actuel est incorrect."));
     }
     if (nouveauMotDePasse == motDePasseActuel)
-        throw AuthentificationException(QStringLiteral("Le nouveau mot de passe doit être différent de l’ancien."));
+        throw AuthentificationException(
+            QStringLiteral("Le nouveau mot de passe doit être différent de l’ancien."));
     PasswordPolicy::valider(nouveauMotDePasse, confirmation);
     const PasswordHashResult hash = m_hasher->hacher(nouveauMotDePasse);
 
     const QDateTime instant = QDateTime::currentDateTime();
     const int modifies = m_db.database()->rawUpdate(
-        QStringLiteral("UPDATE utilisateurs SET motDePasseHash = ?, motDePasseSalt = ?, doitChangerMotDePasse = 0, "
-                       "dateModification = ? WHERE id = ? AND entrepriseId = ? AND actif = 1"),
+        QStringLiteral(
+            "UPDATE utilisateurs SET motDePasseHash = ?, motDePasseSalt = ?, doitChangerMotDePasse = 0, "
+            "dateModification = ? WHERE id = ? AND entrepriseId = ? AND actif = 1"),
         {hash.motDePasseHash, hash.motDePasseSalt, DateIso::local(instant), actuel.id.value_or(0),
          actuel.entrepriseId});
     if (modifies != 1) {
@@ -396,8 +410,9 @@ bool AuthentificationService::reauthentifierUtilisateurCourant(const QString& mo
         return false;
     const Utilisateur& u = courant->utilisateur;
     const auto ligne = m_db.database()->firstRow(
-        QStringLiteral("SELECT motDePasseHash, motDePasseSalt FROM utilisateurs WHERE id = ? AND entrepriseId = ? AND "
-                       "uuid = ? AND actif = 1 LIMIT 1"),
+        QStringLiteral(
+            "SELECT motDePasseHash, motDePasseSalt FROM utilisateurs WHERE id = ? AND entrepriseId = ? AND "
+            "uuid = ? AND actif = 1 LIMIT 1"),
         {*u.id, u.entrepriseId, u.uuid});
     if (!ligne)
         return false;
@@ -428,7 +443,9 @@ std::optional<AuthResult> AuthentificationService::rechargerAutorisations() {
     const qint64 utilisateurId = courant->utilisateur.id.value_or(0);
     const qint64 entrepriseId = courant->utilisateur.entrepriseId;
     const qint64 etablissementId = courant->etablissementActif.id.value_or(0);
-    const auto correspond = [&] { return sessionCorrespond(ticket, utilisateurId, entrepriseId, etablissementId); };
+    const auto correspond = [&] {
+        return sessionCorrespond(ticket, utilisateurId, entrepriseId, etablissementId);
+    };
 
     const auto ligne = m_db.database()->firstRow(
         QStringLiteral("SELECT * FROM utilisateurs WHERE id = ? AND entrepriseId = ? LIMIT 1"),

@@ -61,9 +61,9 @@ public:
     // answer, since an enterprise that lacks an administrator while another has one gets it
     // from that administrator through the user accounts.
     bool initialisationRequise(std::optional<qint64> entrepriseId = std::nullopt);
-    AuthResult creerPremierAdministrateur(const QString& confirmation, qint64 entrepriseId, qint64 etablissementId,
-                                          const QString& motDePasse, const QString& nomComplet,
-                                          const QString& nomUtilisateur);
+    AuthResult creerPremierAdministrateur(const QString& confirmation, qint64 entrepriseId,
+                                          qint64 etablissementId, const QString& motDePasse,
+                                          const QString& nomComplet, const QString& nomUtilisateur);
     AuthResult changerMotDePasse(const QString& confirmation, const QString& motDePasseActuel,
                                  const QString& nouveauMotDePasse);
     // Re-checks the signed-in user's password (before a data reset). A wrong password counts
@@ -95,7 +95,8 @@ private:
     static void exigerEtablissement(DatabaseExecutor& executor, qint64 etablissementId, qint64 entrepriseId);
     void publierSession(const AuthResult& resultat);
     void invaliderSession();
-    bool sessionCorrespond(quint64 ticket, qint64 utilisateurId, qint64 entrepriseId, qint64 etablissementId) const;
+    bool sessionCorrespond(quint64 ticket, qint64 utilisateurId, qint64 entrepriseId,
+                           qint64 etablissementId) const;
     quint64 leverGeneration();
     QDateTime maintenant() const;
     void auditer(const QString& action, const QString& description, std::optional<qint64> entiteId);

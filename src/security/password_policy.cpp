@@ -24,7 +24,8 @@ void PasswordPolicy::valider(const QString& motDePasse, const std::optional<QStr
     if (motDePasse.trimmed().isEmpty())
         throw AuthentificationException(QStringLiteral("Le mot de passe ne peut pas être vide."));
     if (motDePasse.size() < longueurMinimale)
-        throw AuthentificationException(QStringLiteral("Le mot de passe doit contenir au moins 8 caractères."));
+        throw AuthentificationException(
+            QStringLiteral("Le mot de passe doit contenir au moins 8 caractères."));
     if (std::none_of(motDePasse.begin(), motDePasse.end(), estLettre))
         throw AuthentificationException(QStringLiteral("Le mot de passe doit contenir au moins une lettre."));
     if (std::none_of(motDePasse.begin(), motDePasse.end(), estChiffre))

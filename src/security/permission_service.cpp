@@ -22,9 +22,10 @@ void PermissionService::initialiserPermissionsSystemeAvecExecutor(DatabaseExecut
         lignes << QStringLiteral("(?, ?, ?, ?)");
         arguments << entree.code << entree.module << entree.action << entree.description;
     }
-    executor.rawInsert(QStringLiteral("INSERT OR IGNORE INTO permissions (code, module, action, description) VALUES ") +
-                           lignes.join(QStringLiteral(", ")),
-                       arguments);
+    executor.rawInsert(
+        QStringLiteral("INSERT OR IGNORE INTO permissions (code, module, action, description) VALUES ") +
+            lignes.join(QStringLiteral(", ")),
+        arguments);
 }
 
 qint64 PermissionService::exigerPermissionId(DatabaseExecutor& executor, const QString& code) {

@@ -42,19 +42,21 @@ void RoleService::initialiserRolesSystemeEntrepriseAvecExecutor(DatabaseExecutor
     // Once the enterprise's security data is replicated, its grants are those of the
     // replication: missing roles are still created, but no grant is added back.
     const bool etatReplique =
-        txn.firstRow(QStringLiteral("SELECT 1 FROM sync_enterprise_security_state WHERE entrepriseId = ? LIMIT 1"),
-                     {entrepriseId})
+        txn.firstRow(
+               QStringLiteral("SELECT 1 FROM sync_enterprise_security_state WHERE entrepriseId = ? LIMIT 1"),
+               {entrepriseId})
             .has_value();
     const QString maintenant = DateIso::maintenantLocal();
     for (const auto& definition : PermissionsApplication::definitions()) {
         if (definition.global)
             continue;
-        txn.rawInsert(QStringLiteral("INSERT OR IGNORE INTO roles (entrepriseId, code, nom, description, systeme, "
-                                     "actif, dateCreation) VALUES (?, ?, ?, ?, 1, 1, ?)"),
-                      {entrepriseId, definition.code, definition.nom, definition.description, maintenant});
-        const auto roleId = txn.scalar(
-            QStringLiteral("SELECT id FROM roles WHERE entrepriseId = ? AND code = ? LIMIT 1"),
-            {entrepriseId, definition.code});
+        txn.rawInsert(
+            QStringLiteral("INSERT OR IGNORE INTO roles (entrepriseId, code, nom, description, systeme, "
+                           "actif, dateCreation) VALUES (?, ?, ?, ?, 1, 1, ?)"),
+            {entrepriseId, definition.code, definition.nom, definition.description, maintenant});
+        const auto roleId =
+            txn.scalar(QStringLiteral("SELECT id FROM roles WHERE entrepriseId = ? AND code = ? LIMIT 1"),
+                       {entrepriseId, definition.code});
         if (!roleId)
             throw StateError(QStringLiteral("Rôle système introuvable après sa création."));
         if (etatReplique)
@@ -70,8 +72,9 @@ void RoleService::initialiserRolesSystemeEntrepriseAvecExecutor(DatabaseExecutor
             arguments << code;
         }
         txn.rawUpdate(
-            QStringLiteral("INSERT OR IGNORE INTO role_permissions (roleId, permissionId) SELECT ?, id FROM permissions "
-                           "WHERE code IN (%1)")
+            QStringLiteral(
+                "INSERT OR IGNORE INTO role_permissions (roleId, permissionId) SELECT ?, id FROM permissions "
+                "WHERE code IN (%1)")
                 .arg(marques.join(QStringLiteral(", "))),
             arguments);
     }
@@ -82,10 +85,11 @@ QList<Role> RoleService::listerRolesDisponibles() {
     const auto contexte = m_contexte->exigerAvecExecutor(*db);
     initialiserRolesSystemeEntreprise(contexte.entrepriseId());
     QList<Role> roles;
-    const auto lignes = db->rawQuery(QStringLiteral("SELECT * FROM roles WHERE actif = 1 AND (entrepriseId = ? OR "
-                                                    "entrepriseId IS NULL) ORDER BY entrepriseId IS NULL, nom COLLATE "
-                                                    "NOCASE"),
-                                     {contexte.entrepriseId()});
+    const auto lignes =
+        db->rawQuery(QStringLiteral("SELECT * FROM roles WHERE actif = 1 AND (entrepriseId = ? OR "
+                                    "entrepriseId IS NULL) ORDER BY entrepriseId IS NULL, nom COLLATE "
+                                    "NOCASE"),
+                     {contexte.entrepriseId()});
     for (const auto& ligne : lignes)
         roles.append(Role::fromMap(ligne));
     return roles;
@@ -93,7 +97,8 @@ QList<Role> RoleService::listerRolesDisponibles() {
 
 Role RoleService::roleAccessible(DatabaseExecutor& executor, qint64 roleId, qint64 entrepriseId) {
     const auto ligne = executor.firstRow(
-        QStringLiteral("SELECT * FROM roles WHERE id = ? AND (entrepriseId = ? OR entrepriseId IS NULL) LIMIT 1"),
+        QStringLiteral(
+            "SELECT * FROM roles WHERE id = ? AND (entrepriseId = ? OR entrepriseId IS NULL) LIMIT 1"),
         {roleId, entrepriseId});
     if (!ligne)
         throw RoleException(QStringLiteral("Rôle invalide ou entreprise incompatible."));
@@ -106,8 +111,9 @@ QList<Permission> RoleService::recupererPermissionsDuRole(qint64 roleId) {
     roleAccessible(*db, roleId, contexte.entrepriseId());
     QList<Permission> permissions;
     const auto lignes = db->rawQuery(
-        QStringLiteral("SELECT p.* FROM permissions p INNER JOIN role_permissions rp ON rp.permissionId = p.id "
-                       "WHERE rp.roleId = ? ORDER BY p.module COLLATE NOCASE, p.action COLLATE NOCASE"),
+        QStringLiteral(
+            "SELECT p.* FROM permissions p INNER JOIN role_permissions rp ON rp.permissionId = p.id "
+            "WHERE rp.roleId = ? ORDER BY p.module COLLATE NOCASE, p.action COLLATE NOCASE"),
         {roleId});
     for (const auto& ligne : lignes)
         permissions.append(Permission::fromMap(ligne));
@@ -119,13 +125,15 @@ QHash<qint64, int> RoleService::compterUtilisateursParRole() {
     auto db = m_db.database();
     const auto contexte = m_contexte->exigerAvecExecutor(*db);
     const auto lignes = db->rawQuery(
-        QStringLiteral("SELECT u.roleId AS roleId, COUNT(*) AS total FROM utilisateurs u INNER JOIN roles r ON "
-                       "r.id = u.roleId WHERE u.entrepriseId = ? AND (r.entrepriseId = ? OR r.entrepriseId IS NULL) "
-                       "GROUP BY u.roleId"),
+        QStringLiteral(
+            "SELECT u.roleId AS roleId, COUNT(*) AS total FROM utilisateurs u INNER JOIN roles r ON "
+            "r.id = u.roleId WHERE u.entrepriseId = ? AND (r.entrepriseId = ? OR r.entrepriseId IS NULL) "
+            "GROUP BY u.roleId"),
         {contexte.entrepriseId(), contexte.entrepriseId()});
     QHash<qint64, int> comptes;
     for (const auto& ligne : lignes)
-        comptes.insert(ligne.value(QStringLiteral("roleId")).toLongLong(), ligne.value(QStringLiteral("total")).toInt());
+        comptes.insert(ligne.value(QStringLiteral("roleId")).toLongLong(),
+                       ligne.value(QStringLiteral("total")).toInt());
     return comptes;
 }
 
@@ -146,11 +154,13 @@ void RoleService::changerPermission(qint64 roleId, const QString& codePermission
             throw RoleException(QStringLiteral("Un rôle système est protégé."));
         const qint64 permissionId = PermissionService::exigerPermissionId(txn, codePermission);
         if (accorder)
-            txn.rawInsert(QStringLiteral("INSERT OR IGNORE INTO role_permissions (roleId, permissionId) VALUES (?, ?)"),
-                          {roleId, permissionId});
+            txn.rawInsert(
+                QStringLiteral("INSERT OR IGNORE INTO role_permissions (roleId, permissionId) VALUES (?, ?)"),
+                {roleId, permissionId});
         else
-            txn.rawDelete(QStringLiteral("DELETE FROM role_permissions WHERE roleId = ? AND permissionId = ?"),
-                          {roleId, permissionId});
+            txn.rawDelete(
+                QStringLiteral("DELETE FROM role_permissions WHERE roleId = ? AND permissionId = ?"),
+                {roleId, permissionId});
     });
     // After the commit, so that a change to the signed-in user's own role applies at once.
     if (m_permissionsChanged)

@@ -36,7 +36,8 @@ public:
     // unknown enterprise.
     void initialiserRolesSystemeEntreprise(qint64 entrepriseId);
     // The same inside the caller's transaction.
-    static void initialiserRolesSystemeEntrepriseAvecExecutor(DatabaseExecutor& executor, qint64 entrepriseId);
+    static void initialiserRolesSystemeEntrepriseAvecExecutor(DatabaseExecutor& executor,
+                                                              qint64 entrepriseId);
     // The active roles of the active enterprise by name, the global role last; seeds first.
     QList<Role> listerRolesDisponibles();
     QList<Permission> recupererPermissionsDuRole(qint64 roleId);

@@ -8,8 +8,8 @@ namespace zelvan {
 SqliteAuthSessionStore::SqliteAuthSessionStore(DatabaseHelper& databaseHelper) : m_db(databaseHelper) {}
 
 std::optional<QString> SqliteAuthSessionStore::lire(const QString& cle) {
-    const auto valeur = m_db.database()->scalar(
-        QStringLiteral("SELECT valeur FROM parametres WHERE cle = ? LIMIT 1"), {cle});
+    const auto valeur =
+        m_db.database()->scalar(QStringLiteral("SELECT valeur FROM parametres WHERE cle = ? LIMIT 1"), {cle});
     if (!valeur)
         return std::nullopt;
     return valeur->toString();

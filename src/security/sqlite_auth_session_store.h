@@ -23,7 +23,8 @@ public:
     // carry the same `dateModification`.
     void enregistrerTout(const QList<QPair<QString, QString>>& valeurs);
     // The same inside the caller's transaction.
-    static void enregistrerToutAvecExecutor(DatabaseExecutor& executor, const QList<QPair<QString, QString>>& valeurs);
+    static void enregistrerToutAvecExecutor(DatabaseExecutor& executor,
+                                            const QList<QPair<QString, QString>>& valeurs);
     void supprimerTout(const QStringList& cles);
 
 private:

@@ -4,13 +4,12 @@
 #include "core/database_helper.h"
 #include "core/date_iso.h"
 #include "core/enterprise_context_service.h"
+#include "core/uuid_local.h"
 #include "security/argon2id_password_hasher.h"
 #include "security/journal_audit_service.h"
 #include "security/password_policy.h"
 #include "security/security_context_service.h"
 #include "security/utilisateur_exception.h"
-
-#include <QUuid>
 
 namespace zelvan {
 
@@ -24,8 +23,7 @@ bool violationUnicite(const DatabaseException& e) {
 }
 
 // Runs a write and reports a collision of user names in the user's words.
-template <typename Action>
-auto avecNomUnique(Action&& action) {
+template <typename Action> auto avecNomUnique(Action&& action) {
     try {
         return action();
     } catch (const DatabaseException& e) {
@@ -37,7 +35,8 @@ auto avecNomUnique(Action&& action) {
 
 } // namespace
 
-UtilisateurService::UtilisateurService(DatabaseHelper& databaseHelper, PermissionAuthorizer* permissionAuthorizer,
+UtilisateurService::UtilisateurService(DatabaseHelper& databaseHelper,
+                                       PermissionAuthorizer* permissionAuthorizer,
                                        SecurityContextService* securityContext)
     : m_db(databaseHelper),
       m_security(securityContext ? *securityContext : SecurityContextService::instance()),
@@ -62,7 +61,9 @@ std::optional<QString> UtilisateurService::codeRoleConnecte() const {
     return courant->role.code;
 }
 
-void UtilisateurService::rechargerSecurite() { m_security.recharger(); }
+void UtilisateurService::rechargerSecurite() {
+    m_security.recharger();
+}
 
 void UtilisateurService::validerUtilisateur(const Utilisateur& u) {
     if (u.entrepriseId <= 0)
@@ -82,22 +83,27 @@ void UtilisateurService::exigerRoleValide(DatabaseExecutor& executor, qint64 rol
         {roleId, entrepriseId, codeSuperAdmin});
     if (!ligne)
         throw UtilisateurException(QStringLiteral("Rôle invalide ou provenant d’une autre entreprise."));
-    if (ligne->value(QStringLiteral("code")).toString() == codeSuperAdmin && codeRoleConnecte() != codeSuperAdmin)
-        throw UtilisateurException(QStringLiteral("Le rôle super administrateur ne peut pas être attribué ici."));
+    if (ligne->value(QStringLiteral("code")).toString() == codeSuperAdmin &&
+        codeRoleConnecte() != codeSuperAdmin)
+        throw UtilisateurException(
+            QStringLiteral("Le rôle super administrateur ne peut pas être attribué ici."));
 }
 
 void UtilisateurService::verifierEtablissements(DatabaseExecutor& executor, const QList<qint64>& ids,
                                                 qint64 entrepriseId) {
     for (const qint64 id : ids) {
         if (!executor.firstRow(
-                QStringLiteral("SELECT id FROM etablissements WHERE id = ? AND entrepriseId = ? AND actif = 1 LIMIT 1"),
+                QStringLiteral(
+                    "SELECT id FROM etablissements WHERE id = ? AND entrepriseId = ? AND actif = 1 LIMIT 1"),
                 {id, entrepriseId}))
-            throw UtilisateurException(QStringLiteral("Établissement non autorisé ou entreprise incompatible."));
+            throw UtilisateurException(
+                QStringLiteral("Établissement non autorisé ou entreprise incompatible."));
     }
 }
 
 Role UtilisateurService::roleParId(DatabaseExecutor& executor, qint64 roleId) {
-    const auto ligne = executor.firstRow(QStringLiteral("SELECT * FROM roles WHERE id = ? LIMIT 1"), {roleId});
+    const auto ligne =
+        executor.firstRow(QStringLiteral("SELECT * FROM roles WHERE id = ? LIMIT 1"), {roleId});
     if (!ligne)
         throw UtilisateurException(QStringLiteral("Rôle invalide."));
     return Role::fromMap(*ligne);
@@ -110,8 +116,9 @@ bool UtilisateurService::estAdministrateur(const Role& role) {
 int UtilisateurService::compterAdministrateursActifs(DatabaseExecutor& executor, qint64 entrepriseId,
                                                      qint64 utilisateurId) {
     const auto ligne = executor.firstRow(
-        QStringLiteral("SELECT COUNT(*) AS total FROM utilisateurs u INNER JOIN roles r ON r.id = u.roleId "
-                       "WHERE u.entrepriseId = ? AND u.actif = 1 AND r.actif = 1 AND r.code IN (?, ?) AND u.id <> ?"),
+        QStringLiteral(
+            "SELECT COUNT(*) AS total FROM utilisateurs u INNER JOIN roles r ON r.id = u.roleId "
+            "WHERE u.entrepriseId = ? AND u.actif = 1 AND r.actif = 1 AND r.code IN (?, ?) AND u.id <> ?"),
         {entrepriseId, codeAdministrateur, codeSuperAdmin, utilisateurId});
     return ligne ? ligne->value(QStringLiteral("total")).toInt() : 0;
 }
@@ -168,8 +175,7 @@ Utilisateur UtilisateurService::ajouterUtilisateurDansTransaction(DatabaseExecut
     const QDateTime maintenant = QDateTime::currentDateTime();
     Utilisateur copie = utilisateur;
     copie.id.reset();
-    copie.uuid = utilisateur.uuid.trimmed().isEmpty() ? QUuid::createUuid().toString(QUuid::WithoutBraces)
-                                                      : utilisateur.uuid.trimmed();
+    copie.uuid = utilisateur.uuid.trimmed().isEmpty() ? genererUuidLocal() : utilisateur.uuid.trimmed();
     copie.nomUtilisateurNormalise = Utilisateur::normaliserNomUtilisateur(utilisateur.nomUtilisateur);
     copie.motDePasseHash = hash.motDePasseHash;
     copie.motDePasseSalt = hash.motDePasseSalt;
@@ -179,15 +185,17 @@ Utilisateur UtilisateurService::ajouterUtilisateurDansTransaction(DatabaseExecut
     return avecNomUnique([&] {
         const qint64 id = txn.insert(QStringLiteral("utilisateurs"), copie.toMap());
         for (const qint64 etablissementId : ensemble)
-            txn.rawInsert(QStringLiteral("INSERT INTO utilisateur_etablissements (utilisateurId, etablissementId) "
-                                         "VALUES (?, ?)"),
-                          {id, etablissementId});
+            txn.rawInsert(
+                QStringLiteral("INSERT INTO utilisateur_etablissements (utilisateurId, etablissementId) "
+                               "VALUES (?, ?)"),
+                {id, etablissementId});
         copie.id = id;
         return copie;
     });
 }
 
-Utilisateur UtilisateurService::ajouterUtilisateur(const QList<qint64>& etablissementIds, const QString& motDePasse,
+Utilisateur UtilisateurService::ajouterUtilisateur(const QList<qint64>& etablissementIds,
+                                                   const QString& motDePasse,
                                                    const Utilisateur& utilisateur) {
     m_authorizer.exiger(QStringLiteral("utilisateurs.creer"));
     validerUtilisateur(utilisateur);
@@ -243,28 +251,32 @@ void UtilisateurService::modifierUtilisateur(const Utilisateur& utilisateur) {
         copie.nomUtilisateurNormalise = Utilisateur::normaliserNomUtilisateur(utilisateur.nomUtilisateur);
         copie.dateModification = QDateTime::currentDateTime();
         QVariantMap valeurs = copie.toMap();
-        for (const char* cle : {"id", "uuid", "entrepriseId", "motDePasseHash", "motDePasseSalt", "dateCreation",
-                                "derniereConnexion"})
+        for (const char* cle : {"id", "uuid", "entrepriseId", "motDePasseHash", "motDePasseSalt",
+                                "dateCreation", "derniereConnexion"})
             valeurs.remove(QString::fromLatin1(cle));
         const int modifies = avecNomUnique([&] {
-            return txn.update(QStringLiteral("utilisateurs"), valeurs, QStringLiteral("id = ? AND entrepriseId = ?"),
-                              {id, utilisateur.entrepriseId});
+            return txn.update(QStringLiteral("utilisateurs"), valeurs,
+                              QStringLiteral("id = ? AND entrepriseId = ?"), {id, utilisateur.entrepriseId});
         });
         if (modifies != 1)
             throw UtilisateurException(QStringLiteral("Utilisateur introuvable."));
     });
     rechargerSecurite();
-    auditer(QStringLiteral("modification"), QStringLiteral("Modification de l’utilisateur ") + utilisateur.nomComplet,
-            id,
+    auditer(QStringLiteral("modification"),
+            QStringLiteral("Modification de l’utilisateur ") + utilisateur.nomComplet, id,
             {{QStringLiteral("nomComplet"), utilisateur.nomComplet},
              {QStringLiteral("nomUtilisateur"), utilisateur.nomUtilisateur},
              {QStringLiteral("roleId"), utilisateur.roleId},
              {QStringLiteral("actif"), utilisateur.actif}});
 }
 
-void UtilisateurService::activerUtilisateur(qint64 utilisateurId) { changerActif(utilisateurId, true); }
+void UtilisateurService::activerUtilisateur(qint64 utilisateurId) {
+    changerActif(utilisateurId, true);
+}
 
-void UtilisateurService::desactiverUtilisateur(qint64 utilisateurId) { changerActif(utilisateurId, false); }
+void UtilisateurService::desactiverUtilisateur(qint64 utilisateurId) {
+    changerActif(utilisateurId, false);
+}
 
 void UtilisateurService::changerActif(qint64 utilisateurId, bool actif) {
     m_authorizer.exiger(QStringLiteral("utilisateurs.desactiver"));
@@ -284,14 +296,16 @@ void UtilisateurService::changerActif(qint64 utilisateurId, bool actif) {
         if (!actif && stocke.actif && estAdministrateur(role))
             exigerAutreAdministrateurActif(txn, entrepriseId, utilisateurId);
         const int modifies = txn.rawUpdate(
-            QStringLiteral("UPDATE utilisateurs SET actif = ?, dateModification = ? WHERE id = ? AND entrepriseId = ?"),
+            QStringLiteral(
+                "UPDATE utilisateurs SET actif = ?, dateModification = ? WHERE id = ? AND entrepriseId = ?"),
             {actif ? 1 : 0, DateIso::maintenantLocal(), utilisateurId, entrepriseId});
         if (modifies != 1)
             throw UtilisateurException(QStringLiteral("Utilisateur introuvable."));
     });
     rechargerSecurite();
     auditer(actif ? QStringLiteral("activation") : QStringLiteral("desactivation"),
-            actif ? QStringLiteral("Activation d’un utilisateur") : QStringLiteral("Désactivation d’un utilisateur"),
+            actif ? QStringLiteral("Activation d’un utilisateur")
+                  : QStringLiteral("Désactivation d’un utilisateur"),
             utilisateurId, {{QStringLiteral("actif"), actif}});
 }
 
@@ -311,10 +325,11 @@ void UtilisateurService::reinitialiserMotDePasse(qint64 utilisateurId, const QSt
             throw UtilisateurException(QStringLiteral("Utilisateur introuvable."));
         exigerDroitSurCompte(roleParId(txn, roleId->toLongLong()));
         const int modifies = txn.rawUpdate(
-            QStringLiteral("UPDATE utilisateurs SET motDePasseHash = ?, motDePasseSalt = ?, doitChangerMotDePasse = ?, "
-                           "dateModification = ? WHERE id = ? AND entrepriseId = ?"),
-            {hash.motDePasseHash, hash.motDePasseSalt, doitChangerMotDePasse ? 1 : 0, DateIso::maintenantLocal(),
-             utilisateurId, contexte.entrepriseId()});
+            QStringLiteral(
+                "UPDATE utilisateurs SET motDePasseHash = ?, motDePasseSalt = ?, doitChangerMotDePasse = ?, "
+                "dateModification = ? WHERE id = ? AND entrepriseId = ?"),
+            {hash.motDePasseHash, hash.motDePasseSalt, doitChangerMotDePasse ? 1 : 0,
+             DateIso::maintenantLocal(), utilisateurId, contexte.entrepriseId()});
         if (modifies != 1)
             throw UtilisateurException(QStringLiteral("Utilisateur introuvable."));
     });

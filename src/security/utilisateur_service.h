@@ -34,7 +34,8 @@ public:
     // `permissionAuthorizer` null: the security context. `securityContext` null: the shared
     // one; it gives the signed-in user's id and role, the rights reload after a change and
     // the author of the audit entries.
-    explicit UtilisateurService(DatabaseHelper& databaseHelper, PermissionAuthorizer* permissionAuthorizer = nullptr,
+    explicit UtilisateurService(DatabaseHelper& databaseHelper,
+                                PermissionAuthorizer* permissionAuthorizer = nullptr,
                                 SecurityContextService* securityContext = nullptr);
     ~UtilisateurService();
 
@@ -42,8 +43,10 @@ public:
     Utilisateur ajouterUtilisateur(const QList<qint64>& etablissementIds, const QString& motDePasse,
                                    const Utilisateur& utilisateur);
     // Inside the caller's transaction; asks no permission and writes no audit entry.
-    Utilisateur ajouterUtilisateurDansTransaction(DatabaseExecutor& transaction, const QList<qint64>& etablissementIds,
-                                                  const PasswordHashResult& hash, const Utilisateur& utilisateur);
+    Utilisateur ajouterUtilisateurDansTransaction(DatabaseExecutor& transaction,
+                                                  const QList<qint64>& etablissementIds,
+                                                  const PasswordHashResult& hash,
+                                                  const Utilisateur& utilisateur);
     void modifierUtilisateur(const Utilisateur& utilisateur);
     void activerUtilisateur(qint64 utilisateurId);
     void desactiverUtilisateur(qint64 utilisateurId);
@@ -53,17 +56,21 @@ public:
 private:
     static void validerUtilisateur(const Utilisateur& utilisateur);
     void exigerRoleValide(DatabaseExecutor& executor, qint64 roleId, qint64 entrepriseId);
-    static void verifierEtablissements(DatabaseExecutor& executor, const QList<qint64>& ids, qint64 entrepriseId);
+    static void verifierEtablissements(DatabaseExecutor& executor, const QList<qint64>& ids,
+                                       qint64 entrepriseId);
     void changerActif(qint64 utilisateurId, bool actif);
     static Role roleParId(DatabaseExecutor& executor, qint64 roleId);
     static bool estAdministrateur(const Role& role);
-    static int compterAdministrateursActifs(DatabaseExecutor& executor, qint64 entrepriseId, qint64 utilisateurId);
-    static void exigerAutreAdministrateurActif(DatabaseExecutor& executor, qint64 entrepriseId, qint64 utilisateurId);
+    static int compterAdministrateursActifs(DatabaseExecutor& executor, qint64 entrepriseId,
+                                            qint64 utilisateurId);
+    static void exigerAutreAdministrateurActif(DatabaseExecutor& executor, qint64 entrepriseId,
+                                               qint64 utilisateurId);
     void exigerDroitSurCompte(const Role& roleDuCompte) const;
     std::optional<qint64> idUtilisateurConnecte() const;
     std::optional<QString> codeRoleConnecte() const;
     void rechargerSecurite();
-    void auditer(const QString& action, const QString& description, qint64 entiteId, const QVariantMap& valeurs);
+    void auditer(const QString& action, const QString& description, qint64 entiteId,
+                 const QVariantMap& valeurs);
 
     DatabaseHelper& m_db;
     SecurityContextService& m_security;

@@ -11,12 +11,14 @@ using zelvan::test::DatabaseTest;
 namespace {
 
 void stocker(DatabaseConnection& db, const QString& cle, const QString& valeur) {
-    db.rawInsert(QStringLiteral("INSERT OR REPLACE INTO parametres (cle, valeur, dateModification) VALUES (?, ?, ?)"),
-                 {cle, valeur, QStringLiteral("2020-01-01T08:00:00.000")});
+    db.rawInsert(
+        QStringLiteral("INSERT OR REPLACE INTO parametres (cle, valeur, dateModification) VALUES (?, ?, ?)"),
+        {cle, valeur, QStringLiteral("2020-01-01T08:00:00.000")});
 }
 
 int lignesSession(DatabaseConnection& db) {
-    return db.scalar(QStringLiteral("SELECT COUNT(*) FROM parametres WHERE cle LIKE 'auth.session.%'"))->toInt();
+    return db.scalar(QStringLiteral("SELECT COUNT(*) FROM parametres WHERE cle LIKE 'auth.session.%'"))
+        ->toInt();
 }
 
 } // namespace
@@ -30,9 +32,10 @@ TEST_F(StoredSession, SaveThenRestoreGivesTheRecord) {
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9a-f]{48}$")).match(ecrite.identifiant).hasMatch());
 
     auto& db = base.db();
-    EXPECT_EQ(db.scalar(QStringLiteral("SELECT valeur FROM parametres WHERE cle = 'auth.session.utilisateurId'"))
-                  ->toString(),
-              QStringLiteral("7"));
+    EXPECT_EQ(
+        db.scalar(QStringLiteral("SELECT valeur FROM parametres WHERE cle = 'auth.session.utilisateurId'"))
+            ->toString(),
+        QStringLiteral("7"));
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(DISTINCT dateModification) FROM parametres "
                                        "WHERE cle LIKE 'auth.session.%'"))
                   ->toInt(),
@@ -50,7 +53,7 @@ TEST_F(StoredSession, SaveThenRestoreGivesTheRecord) {
 TEST_F(StoredSession, SavingAgainReplacesTheRecordWithANewIdentifier) {
     AuthSessionService service(base.helper());
     const auto premiere = service.enregistrerSession(3);
-    stocker(base.db(), AuthSessionService::cleUtilisateurId, QStringLiteral("3"));  // old dateModification
+    stocker(base.db(), AuthSessionService::cleUtilisateurId, QStringLiteral("3")); // old dateModification
     const auto seconde = service.enregistrerSession(3);
     EXPECT_NE(premiere.identifiant, seconde.identifiant);
     EXPECT_EQ(lignesSession(base.db()), 3);
@@ -81,9 +84,11 @@ TEST_F(StoredSession, DeleteRemovesTheThreeRowsAndToleratesMissingOnes) {
     stocker(base.db(), QStringLiteral("contexte.entrepriseId"), QStringLiteral("1"));
     service.supprimerSession();
     EXPECT_EQ(lignesSession(base.db()), 0);
-    EXPECT_EQ(base.db().scalar(QStringLiteral("SELECT COUNT(*) FROM parametres WHERE cle = 'contexte.entrepriseId'"))
-                  ->toInt(),
-              1);
+    EXPECT_EQ(
+        base.db()
+            .scalar(QStringLiteral("SELECT COUNT(*) FROM parametres WHERE cle = 'contexte.entrepriseId'"))
+            ->toInt(),
+        1);
     service.supprimerSession();
     EXPECT_FALSE(service.restaurerSession());
 }
@@ -97,7 +102,9 @@ struct RestoreCase {
     bool restaure;
     int lignesRestantes;
 };
-void PrintTo(const RestoreCase& c, std::ostream* os) { *os << c.nom; }
+void PrintTo(const RestoreCase& c, std::ostream* os) {
+    *os << c.nom;
+}
 const QString identifiantValide = QStringLiteral("0a1b2c3d4e5f60718293a4b5c6d7e8f90a1b2c3d4e5f6071");
 const QString dateValide = QStringLiteral("2019-03-04T10:11:12.123");
 } // namespace
@@ -106,9 +113,12 @@ class StoredSessionRestore : public DatabaseTest, public ::testing::WithParamInt
 
 TEST_P(StoredSessionRestore, UnusableRecordsAreDeleted) {
     const auto& c = GetParam();
-    if (c.id) stocker(base.db(), AuthSessionService::cleUtilisateurId, *c.id);
-    if (c.identifiant) stocker(base.db(), AuthSessionService::cleIdentifiant, *c.identifiant);
-    if (c.date) stocker(base.db(), AuthSessionService::cleDateCreation, *c.date);
+    if (c.id)
+        stocker(base.db(), AuthSessionService::cleUtilisateurId, *c.id);
+    if (c.identifiant)
+        stocker(base.db(), AuthSessionService::cleIdentifiant, *c.identifiant);
+    if (c.date)
+        stocker(base.db(), AuthSessionService::cleDateCreation, *c.date);
     AuthSessionService service(base.helper());
     const auto lue = service.restaurerSession();
     EXPECT_EQ(lue.has_value(), c.restaure);
@@ -126,5 +136,6 @@ INSTANTIATE_TEST_SUITE_P(
         RestoreCase{"identifier_of_spaces", QStringLiteral("4"), QStringLiteral("   "), dateValide, false, 0},
         RestoreCase{"date_not_iso", QStringLiteral("4"), identifiantValide, QStringLiteral("hier"), false, 0},
         RestoreCase{"missing_identifier", QStringLiteral("4"), std::nullopt, dateValide, false, 0},
-        RestoreCase{"stray_unparsable_id_stays", QStringLiteral("abc"), std::nullopt, std::nullopt, false, 1}),
+        RestoreCase{"stray_unparsable_id_stays", QStringLiteral("abc"), std::nullopt, std::nullopt, false,
+                    1}),
     [](const auto& info) { return std::string(info.param.nom); });

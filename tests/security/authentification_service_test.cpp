@@ -10,14 +10,13 @@
 #include <thread>
 
 using namespace zelvan;
-using zelvan::test::SecuriteTest;
 using zelvan::test::messageDe;
+using zelvan::test::SecuriteTest;
 
 namespace {
 
 const QString mdpAdmin = QStringLiteral("Admin2024");
 const QString mdpCaisse = QStringLiteral("Caisse2024");
-
 
 QString verrou(int secondes) {
     return QStringLiteral("Trop de tentatives. Réessayez dans %1 seconde(s).").arg(secondes);
@@ -38,7 +37,9 @@ protected:
 };
 
 TEST_F(Authentification, LockOutGrowsThenCapsAtThirtySeconds) {
-    const auto essai = [&] { return messageDe([&] { auth->connecter(1, QStringLiteral("x"), QStringLiteral("inconnu")); }); };
+    const auto essai = [&] {
+        return messageDe([&] { auth->connecter(1, QStringLiteral("x"), QStringLiteral("inconnu")); });
+    };
     EXPECT_EQ(essai(), AuthentificationService::messageIdentifiantsIncorrects);
     EXPECT_EQ(essai(), AuthentificationService::messageIdentifiantsIncorrects);
     EXPECT_FALSE(auth->verrouilleJusqua());
@@ -61,7 +62,9 @@ TEST_F(Authentification, LockOutGrowsThenCapsAtThirtySeconds) {
 }
 
 TEST_F(Authentification, RemainingSecondsAreRoundedDownPlusOne) {
-    const auto essai = [&] { return messageDe([&] { auth->connecter(1, QStringLiteral("x"), QStringLiteral("inconnu")); }); };
+    const auto essai = [&] {
+        return messageDe([&] { auth->connecter(1, QStringLiteral("x"), QStringLiteral("inconnu")); });
+    };
     for (int i = 0; i < 3; ++i)
         essai();
     // Locked for 1 s; the attempt right after the lock ends is counted and locks for 2 s.
@@ -103,21 +106,25 @@ TEST_F(Authentification, SignInPublishesStoresAndAudits) {
     EXPECT_FALSE(db().scalar(QStringLiteral("SELECT derniereConnexion FROM utilisateurs WHERE id = ?"), {id})
                      ->isNull());
     EXPECT_EQ(audit(QStringLiteral("connexion")), 1);
-    EXPECT_EQ(compter(QStringLiteral("SELECT COUNT(*) FROM journal_audit WHERE action = 'connexion' AND "
-                                     "utilisateurId = ? AND entiteId = ? AND description = 'Connexion réussie'"),
-                      {id, id}),
-              1);
+    EXPECT_EQ(
+        compter(QStringLiteral("SELECT COUNT(*) FROM journal_audit WHERE action = 'connexion' AND "
+                               "utilisateurId = ? AND entiteId = ? AND description = 'Connexion réussie'"),
+                {id, id}),
+        1);
 
     messageDe([&] { auth->deconnecter(); });
-    EXPECT_EQ(messageDe([&] { auth->connecter(1, mdpCaisse + QStringLiteral(" "), QStringLiteral("caisse")); }),
-              AuthentificationService::messageIdentifiantsIncorrects);
+    EXPECT_EQ(
+        messageDe([&] { auth->connecter(1, mdpCaisse + QStringLiteral(" "), QStringLiteral("caisse")); }),
+        AuthentificationService::messageIdentifiantsIncorrects);
 }
 
 TEST_F(Authentification, RefusedAccountsLeaveNothingPublished) {
     creerCompte(QStringLiteral("inactif"), mdpCaisse, QStringLiteral("caissier"), 1, 1, false);
     const qint64 sansRole = creerCompte(QStringLiteral("sansrole"), mdpCaisse, QStringLiteral("magasinier"));
-    db().rawUpdate(QStringLiteral("UPDATE roles SET actif = 0 WHERE id = (SELECT roleId FROM utilisateurs WHERE id = ?)"),
-                   {sansRole});
+    db().rawUpdate(
+        QStringLiteral(
+            "UPDATE roles SET actif = 0 WHERE id = (SELECT roleId FROM utilisateurs WHERE id = ?)"),
+        {sansRole});
     const qint64 etab2 = creerEtablissement(1, QStringLiteral("E2"), false, false);
     creerCompte(QStringLiteral("fermé"), mdpCaisse, QStringLiteral("caissier"), 1, etab2);
 
@@ -141,8 +148,10 @@ TEST_F(Authentification, RefusedAccountsLeaveNothingPublished) {
 TEST_F(Authentification, RestoreAfterRestartThenSignOut) {
     const qint64 etab2 = creerEtablissement(1, QStringLiteral("E2"));
     const qint64 id = creerCompte(QStringLiteral("admin"), mdpAdmin, QStringLiteral("administrateur"));
-    db().rawInsert(QStringLiteral("INSERT INTO utilisateur_etablissements (utilisateurId, etablissementId) VALUES (?, ?)"),
-                   {id, etab2});
+    db().rawInsert(
+        QStringLiteral(
+            "INSERT INTO utilisateur_etablissements (utilisateurId, etablissementId) VALUES (?, ?)"),
+        {id, etab2});
     auth->connecter(1, mdpAdmin, QStringLiteral("admin"));
     contexte->changerEtablissement(etab2);
 
@@ -155,7 +164,7 @@ TEST_F(Authentification, RestoreAfterRestartThenSignOut) {
     EXPECT_EQ(restaure->etablissementActif.id, etab2);
     EXPECT_EQ(restaure->etablissementsAutorises.size(), 2);
     EXPECT_EQ(session->value()->utilisateur.id, id);
-    EXPECT_EQ(audit(QStringLiteral("connexion")), 1);  // a restoration is no new sign-in
+    EXPECT_EQ(audit(QStringLiteral("connexion")), 1); // a restoration is no new sign-in
 
     auth->deconnecter();
     EXPECT_FALSE(session->value());
@@ -197,8 +206,8 @@ TEST_F(Authentification, FirstAdministratorOnlyWhileNoActiveAdministratorExists)
     EXPECT_TRUE(auth->initialisationRequise());
     EXPECT_TRUE(auth->initialisationRequise(1));
     EXPECT_EQ(messageDe([&] {
-                  auth->creerPremierAdministrateur(QStringLiteral("autre"), 1, 1, mdpAdmin, QStringLiteral("Chef"),
-                                                   QStringLiteral("chef"));
+                  auth->creerPremierAdministrateur(QStringLiteral("autre"), 1, 1, mdpAdmin,
+                                                   QStringLiteral("Chef"), QStringLiteral("chef"));
               }),
               QStringLiteral("La confirmation du mot de passe est différente."));
     EXPECT_EQ(messageDe([&] {
@@ -215,9 +224,10 @@ TEST_F(Authentification, FirstAdministratorOnlyWhileNoActiveAdministratorExists)
     EXPECT_FALSE(r.utilisateur.uuid.isEmpty());
     EXPECT_EQ(session->value()->utilisateur.id, r.utilisateur.id);
     EXPECT_EQ(sessionsStockees(), 3);
-    EXPECT_EQ(compter(QStringLiteral("SELECT COUNT(*) FROM journal_audit WHERE action = 'creation' AND module = "
-                                     "'authentification' AND description = 'Création du premier administrateur'")),
-              1);
+    EXPECT_EQ(
+        compter(QStringLiteral("SELECT COUNT(*) FROM journal_audit WHERE action = 'creation' AND module = "
+                               "'authentification' AND description = 'Création du premier administrateur'")),
+        1);
     EXPECT_FALSE(auth->initialisationRequise());
     EXPECT_FALSE(auth->initialisationRequise(1));
 
@@ -244,7 +254,8 @@ TEST_F(Authentification, NeededAndAllowedFollowOneRule) {
     const qint64 etabAutre = creerEtablissement(autre, QStringLiteral("A1"), true);
     RoleService::initialiserRolesSystemeEntrepriseAvecExecutor(db(), autre);
     creerCompte(QStringLiteral("admin"), mdpAdmin, QStringLiteral("administrateur"));
-    db().rawUpdate(QStringLiteral("UPDATE roles SET actif = 0 WHERE code = 'administrateur' AND entrepriseId = 1"));
+    db().rawUpdate(
+        QStringLiteral("UPDATE roles SET actif = 0 WHERE code = 'administrateur' AND entrepriseId = 1"));
     EXPECT_TRUE(auth->initialisationRequise());
     const AuthResult r = auth->creerPremierAdministrateur(mdpAdmin, autre, etabAutre, mdpAdmin,
                                                           QStringLiteral("Chef"), QStringLiteral("chef"));
@@ -260,25 +271,30 @@ TEST_F(Authentification, InactiveOnlyAdministratorCanBeReplaced) {
                                                    QStringLiteral("ANCIEN"));
               }),
               QStringLiteral("Ce nom d’utilisateur est déjà utilisé dans cette entreprise."));
-    auth->creerPremierAdministrateur(mdpAdmin, 1, 1, mdpAdmin, QStringLiteral("Nouveau"), QStringLiteral("nouveau"));
+    auth->creerPremierAdministrateur(mdpAdmin, 1, 1, mdpAdmin, QStringLiteral("Nouveau"),
+                                     QStringLiteral("nouveau"));
     EXPECT_FALSE(auth->initialisationRequise(1));
 }
 
 TEST_F(Authentification, ForcedPasswordChange) {
-    const qint64 id = creerCompte(QStringLiteral("caisse"), mdpCaisse, QStringLiteral("caissier"), 1, 1, true, true);
+    const qint64 id =
+        creerCompte(QStringLiteral("caisse"), mdpCaisse, QStringLiteral("caissier"), 1, 1, true, true);
     const AuthResult r = auth->connecter(1, mdpCaisse, QStringLiteral("caisse"));
     EXPECT_TRUE(r.utilisateur.doitChangerMotDePasse);
     const QString identifiant = parametre(AuthSessionService::cleIdentifiant);
 
     EXPECT_EQ(messageDe([&] { auth->changerMotDePasse(mdpCaisse, mdpCaisse, mdpCaisse); }),
               QStringLiteral("Le nouveau mot de passe doit être différent de l’ancien."));
-    EXPECT_EQ(messageDe([&] { auth->changerMotDePasse(QStringLiteral("court"), mdpCaisse, QStringLiteral("court")); }),
+    EXPECT_EQ(messageDe([&] {
+                  auth->changerMotDePasse(QStringLiteral("court"), mdpCaisse, QStringLiteral("court"));
+              }),
               QStringLiteral("Le mot de passe doit contenir au moins 8 caractères."));
     const QString nouveau = QStringLiteral("Nouveau2025");
     const AuthResult change = auth->changerMotDePasse(nouveau, mdpCaisse, nouveau);
     EXPECT_FALSE(change.utilisateur.doitChangerMotDePasse);
     EXPECT_FALSE(session->value()->utilisateur.doitChangerMotDePasse);
-    EXPECT_EQ(compter(QStringLiteral("SELECT doitChangerMotDePasse FROM utilisateurs WHERE id = ?"), {id}), 0);
+    EXPECT_EQ(compter(QStringLiteral("SELECT doitChangerMotDePasse FROM utilisateurs WHERE id = ?"), {id}),
+              0);
     EXPECT_NE(parametre(AuthSessionService::cleIdentifiant), identifiant);
 
     auth->deconnecter();
@@ -291,12 +307,16 @@ TEST_F(Authentification, PasswordChangeOfARemovedAccountEndsTheSession) {
     const qint64 id = creerCompte(QStringLiteral("caisse"), mdpCaisse, QStringLiteral("caissier"));
     auth->connecter(1, mdpCaisse, QStringLiteral("caisse"));
     db().rawUpdate(QStringLiteral("UPDATE utilisateurs SET actif = 0 WHERE id = ?"), {id});
-    EXPECT_EQ(messageDe([&] { auth->changerMotDePasse(QStringLiteral("Nouveau2025"), mdpCaisse,
-                                                      QStringLiteral("Nouveau2025")); }),
+    EXPECT_EQ(messageDe([&] {
+                  auth->changerMotDePasse(QStringLiteral("Nouveau2025"), mdpCaisse,
+                                          QStringLiteral("Nouveau2025"));
+              }),
               QStringLiteral("Le compte est devenu indisponible."));
     EXPECT_FALSE(session->value());
     EXPECT_EQ(sessionsStockees(), 0);
-    EXPECT_EQ(messageDe([&] { auth->changerMotDePasse(QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("a")); }),
+    EXPECT_EQ(messageDe([&] {
+                  auth->changerMotDePasse(QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("a"));
+              }),
               QStringLiteral("Aucune session active."));
 }
 
@@ -308,8 +328,10 @@ TEST_F(Authentification, WrongPasswordChecksShareTheSignInLockOut) {
     EXPECT_EQ(auth->echecsConsecutifs(), 0);
 
     EXPECT_FALSE(auth->reauthentifierUtilisateurCourant(QStringLiteral("faux")));
-    EXPECT_EQ(messageDe([&] { auth->changerMotDePasse(QStringLiteral("Autre2025"), QStringLiteral("faux"),
-                                                      QStringLiteral("Autre2025")); }),
+    EXPECT_EQ(messageDe([&] {
+                  auth->changerMotDePasse(QStringLiteral("Autre2025"), QStringLiteral("faux"),
+                                          QStringLiteral("Autre2025"));
+              }),
               QStringLiteral("Le mot de passe actuel est incorrect."));
     EXPECT_EQ(auth->echecsConsecutifs(), 2);
     EXPECT_FALSE(auth->reauthentifierUtilisateurCourant(QStringLiteral("faux")));
@@ -317,8 +339,10 @@ TEST_F(Authentification, WrongPasswordChecksShareTheSignInLockOut) {
 
     // While locked even the right password is not checked, and a sign-in waits as well.
     EXPECT_FALSE(auth->reauthentifierUtilisateurCourant(mdpCaisse));
-    EXPECT_EQ(messageDe([&] { auth->changerMotDePasse(QStringLiteral("Autre2025"), mdpCaisse,
-                                                      QStringLiteral("Autre2025")); }),
+    EXPECT_EQ(messageDe([&] {
+                  auth->changerMotDePasse(QStringLiteral("Autre2025"), mdpCaisse,
+                                          QStringLiteral("Autre2025"));
+              }),
               verrou(2));
     EXPECT_EQ(messageDe([&] { auth->connecter(1, mdpCaisse, QStringLiteral("caisse")); }), verrou(2));
     avancer(1000);
@@ -332,7 +356,7 @@ TEST_F(Authentification, ReloadFollowsRoleChangesAndIgnoresStaleResults) {
 
     db().rawUpdate(QStringLiteral("UPDATE utilisateurs SET roleId = ? WHERE id = ?"),
                    {roleId(QStringLiteral("administrateur")), id});
-    securite->recharger();  // through the notifier's reloader, as the services call it
+    securite->recharger(); // through the notifier's reloader, as the services call it
     EXPECT_TRUE(securite->peut(QStringLiteral("utilisateurs.voir")));
     EXPECT_EQ(session->value()->role.code, QStringLiteral("administrateur"));
     EXPECT_EQ(sessionsStockees(), 3);
@@ -381,16 +405,17 @@ TEST_F(Authentification, ConcurrentSignInIsRefused) {
     auto hasher = std::make_shared<HasherRetenu>();
     auto entre = hasher->m_entre.get_future();
     auth.reset();
-    auth = std::make_unique<AuthentificationService>(base.helper(), *session, *contexte,
-                                                     [this] { return m_instant; }, hasher);
+    auth = std::make_unique<AuthentificationService>(
+        base.helper(), *session, *contexte, [this] { return m_instant; }, hasher);
 
-    auto premiere = std::async(std::launch::async, [&] { return auth->connecter(1, mdpCaisse, QStringLiteral("caisse")); });
+    auto premiere = std::async(std::launch::async,
+                               [&] { return auth->connecter(1, mdpCaisse, QStringLiteral("caisse")); });
     entre.wait();
     EXPECT_EQ(messageDe([&] { auth->connecter(1, mdpCaisse, QStringLiteral("caisse")); }),
               AuthentificationService::messageConnexionEnCours);
     hasher->m_liberation.set_value();
     EXPECT_TRUE(premiere.get().utilisateur.id);
-    EXPECT_EQ(auth->echecsConsecutifs(), 0);  // the refused attempt was not counted
+    EXPECT_EQ(auth->echecsConsecutifs(), 0); // the refused attempt was not counted
 }
 
 TEST_F(Authentification, NoSecretReachesTheJournalOrTheSettings) {
@@ -406,6 +431,8 @@ TEST_F(Authentification, NoSecretReachesTheJournalOrTheSettings) {
         for (const auto& ligne : lignes)
             for (const auto& valeur : ligne)
                 EXPECT_FALSE(valeur.toString().contains(secret));
-        EXPECT_EQ(compter(QStringLiteral("SELECT COUNT(*) FROM parametres WHERE instr(valeur, ?) > 0"), {secret}), 0);
+        EXPECT_EQ(
+            compter(QStringLiteral("SELECT COUNT(*) FROM parametres WHERE instr(valeur, ?) > 0"), {secret}),
+            0);
     }
 }

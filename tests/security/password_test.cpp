@@ -14,10 +14,12 @@ struct RegleCase {
     const char* nom;
     QString motDePasse;
     std::optional<QString> confirmation;
-    std::optional<QString> message;  // absent: accepted
+    std::optional<QString> message; // absent: accepted
 };
 
-void PrintTo(const RegleCase& c, std::ostream* os) { *os << c.nom; }
+void PrintTo(const RegleCase& c, std::ostream* os) {
+    *os << c.nom;
+}
 
 std::optional<QString> messageDe(const QString& motDePasse, const std::optional<QString>& confirmation) {
     try {
@@ -56,10 +58,10 @@ INSTANTIATE_TEST_SUITE_P(
         RegleCase{"arabic_indic_digits_are_not_digits", QStringLiteral("abcdef١٢"), std::nullopt, chiffre},
         RegleCase{"fullwidth_digit_is_not_a_digit", QStringLiteral("abcdefg１"), std::nullopt, chiffre},
         RegleCase{"valid_without_confirmation", QStringLiteral("motdepasse1"), std::nullopt, std::nullopt},
-        RegleCase{"valid_with_same_confirmation", QStringLiteral("motdepasse1"), QStringLiteral("motdepasse1"),
-                  std::nullopt},
-        RegleCase{"confirmation_with_trailing_space", QStringLiteral("motdepasse1"), QStringLiteral("motdepasse1 "),
-                  confirmation},
+        RegleCase{"valid_with_same_confirmation", QStringLiteral("motdepasse1"),
+                  QStringLiteral("motdepasse1"), std::nullopt},
+        RegleCase{"confirmation_with_trailing_space", QStringLiteral("motdepasse1"),
+                  QStringLiteral("motdepasse1 "), confirmation},
         RegleCase{"confirmation_other_case", QStringLiteral("motdepasse1"), QStringLiteral("MOTDEPASSE1"),
                   confirmation},
         RegleCase{"rules_before_confirmation", QStringLiteral("abc"), QStringLiteral("xyz"), court},
@@ -103,13 +105,14 @@ TEST_F(Argon2idHasher, MatchesTheReferenceDerivation) {
     const QString sel = QString::fromLatin1(QByteArray("0123456789abcdef").toBase64());
     QByteArray attendu(32, '\0');
     const QByteArray mdp = QStringLiteral("Pâté2024").toUtf8();
-    ASSERT_EQ(argon2id_hash_raw(2, 19456, 1, mdp.constData(), mdp.size(), "0123456789abcdef", 16, attendu.data(),
-                                32),
+    ASSERT_EQ(argon2id_hash_raw(2, 19456, 1, mdp.constData(), mdp.size(), "0123456789abcdef", 16,
+                                attendu.data(), 32),
               ARGON2_OK);
     EXPECT_TRUE(hasher.verifier(QString::fromLatin1(attendu.toBase64()), QStringLiteral("Pâté2024"), sel));
     QByteArray autre(32, '\0');
-    ASSERT_EQ(argon2id_hash_raw(3, 19456, 1, mdp.constData(), mdp.size(), "0123456789abcdef", 16, autre.data(), 32),
-              ARGON2_OK);
+    ASSERT_EQ(
+        argon2id_hash_raw(3, 19456, 1, mdp.constData(), mdp.size(), "0123456789abcdef", 16, autre.data(), 32),
+        ARGON2_OK);
     EXPECT_FALSE(hasher.verifier(QString::fromLatin1(autre.toBase64()), QStringLiteral("Pâté2024"), sel));
 }
 
@@ -120,7 +123,7 @@ TEST_F(Argon2idHasher, MalformedStoredTextsAreRefusedWithoutThrowing) {
     EXPECT_FALSE(hasher.verifier(h.motDePasseHash, mdp, QString()));
     EXPECT_FALSE(hasher.verifier(QStringLiteral("pas du base64 !"), mdp, h.motDePasseSalt));
     EXPECT_FALSE(hasher.verifier(h.motDePasseHash, mdp, QStringLiteral("@@@@")));
-    EXPECT_FALSE(hasher.verifier(h.motDePasseHash.left(43), mdp, h.motDePasseSalt));  // padding removed
+    EXPECT_FALSE(hasher.verifier(h.motDePasseHash.left(43), mdp, h.motDePasseSalt)); // padding removed
     EXPECT_FALSE(hasher.verifier(QStringLiteral("é") + h.motDePasseHash.mid(1), mdp, h.motDePasseSalt));
     // Valid Base64 of 31 and 33 bytes: the wrong length never matches.
     const QByteArray brut = QByteArray::fromBase64(h.motDePasseHash.toLatin1());

@@ -8,11 +8,10 @@
 #include <gtest/gtest.h>
 
 using namespace zelvan;
-using zelvan::test::SecuriteTest;
 using zelvan::test::messageDe;
+using zelvan::test::SecuriteTest;
 
-namespace {
-} // namespace
+namespace {} // namespace
 
 class Roles : public SecuriteTest {
 protected:
@@ -25,8 +24,9 @@ protected:
 
     int lignes(const QString& table) { return compter(QStringLiteral("SELECT COUNT(*) FROM ") + table); }
     qint64 roleLibre() {
-        return db().rawInsert(QStringLiteral("INSERT INTO roles (entrepriseId, code, nom, systeme, actif, dateCreation) "
-                                             "VALUES (1, 'libre', 'Libre', 0, 1, '2026-01-01T00:00:00.000')"));
+        return db().rawInsert(
+            QStringLiteral("INSERT INTO roles (entrepriseId, code, nom, systeme, actif, dateCreation) "
+                           "VALUES (1, 'libre', 'Libre', 0, 1, '2026-01-01T00:00:00.000')"));
     }
 
     std::unique_ptr<RoleService> service;
@@ -43,21 +43,26 @@ TEST_F(Roles, SeedingOnlyAddsWhatIsMissing) {
     const qint64 autre = creerEntreprise(QStringLiteral("Autre"));
     service->initialiserRolesSystemeEntreprise(autre);
     EXPECT_EQ(compter(QStringLiteral("SELECT COUNT(*) FROM roles WHERE entrepriseId = ?"), {autre}), 6);
-    EXPECT_EQ(compter(QStringLiteral("SELECT COUNT(*) FROM role_permissions rp JOIN roles r ON r.id = rp.roleId "
-                                     "WHERE r.entrepriseId = ? AND r.code = 'lecture_seule'"),
-                      {autre}),
-              23);
+    EXPECT_EQ(
+        compter(QStringLiteral("SELECT COUNT(*) FROM role_permissions rp JOIN roles r ON r.id = rp.roleId "
+                               "WHERE r.entrepriseId = ? AND r.code = 'lecture_seule'"),
+                {autre}),
+        23);
 
     // Once replicated, an enterprise gets its missing roles but no grant.
     const qint64 repliquee = creerEntreprise(QStringLiteral("Repliquee"));
-    db().rawInsert(QStringLiteral("INSERT INTO sync_enterprise_security_state (entrepriseId, securityRevision, appliedAtUtc) "
-                                   "VALUES (?, 1, '2026-01-01T00:00:00.000Z')"), {repliquee});
+    db().rawInsert(
+        QStringLiteral(
+            "INSERT INTO sync_enterprise_security_state (entrepriseId, securityRevision, appliedAtUtc) "
+            "VALUES (?, 1, '2026-01-01T00:00:00.000Z')"),
+        {repliquee});
     service->initialiserRolesSystemeEntreprise(repliquee);
     EXPECT_EQ(compter(QStringLiteral("SELECT COUNT(*) FROM roles WHERE entrepriseId = ?"), {repliquee}), 6);
-    EXPECT_EQ(compter(QStringLiteral("SELECT COUNT(*) FROM role_permissions rp JOIN roles r ON r.id = rp.roleId "
-                                     "WHERE r.entrepriseId = ?"),
-                      {repliquee}),
-              0);
+    EXPECT_EQ(
+        compter(QStringLiteral("SELECT COUNT(*) FROM role_permissions rp JOIN roles r ON r.id = rp.roleId "
+                               "WHERE r.entrepriseId = ?"),
+                {repliquee}),
+        0);
 
     const int avant = lignes(QStringLiteral("roles"));
     EXPECT_EQ(messageDe([&] { service->initialiserRolesSystemeEntreprise(999); }),
@@ -66,13 +71,14 @@ TEST_F(Roles, SeedingOnlyAddsWhatIsMissing) {
 }
 
 TEST_F(Roles, ListsAvailableRolesByNameWithTheGlobalRoleLast) {
-    db().rawUpdate(QStringLiteral("UPDATE roles SET actif = 0 WHERE code = 'comptable' AND entrepriseId = 1"));
+    db().rawUpdate(
+        QStringLiteral("UPDATE roles SET actif = 0 WHERE code = 'comptable' AND entrepriseId = 1"));
     QStringList noms;
     for (const auto& r : service->listerRolesDisponibles())
         noms << r.nom;
-    EXPECT_EQ(noms, (QStringList{QStringLiteral("Administrateur"), QStringLiteral("Caissier"), QStringLiteral("Gérant"),
-                                 QStringLiteral("Lecture seule"), QStringLiteral("Magasinier"),
-                                 QStringLiteral("Super administrateur")}));
+    EXPECT_EQ(noms, (QStringList{QStringLiteral("Administrateur"), QStringLiteral("Caissier"),
+                                 QStringLiteral("Gérant"), QStringLiteral("Lecture seule"),
+                                 QStringLiteral("Magasinier"), QStringLiteral("Super administrateur")}));
 }
 
 TEST_F(Roles, GrantsOfARoleAndCounts) {
@@ -83,8 +89,9 @@ TEST_F(Roles, GrantsOfARoleAndCounts) {
 
     const qint64 autre = creerEntreprise(QStringLiteral("Autre"));
     service->initialiserRolesSystemeEntreprise(autre);
-    EXPECT_EQ(messageDe([&] { service->recupererPermissionsDuRole(roleId(QStringLiteral("caissier"), autre)); }),
-              QStringLiteral("Rôle invalide ou entreprise incompatible."));
+    EXPECT_EQ(
+        messageDe([&] { service->recupererPermissionsDuRole(roleId(QStringLiteral("caissier"), autre)); }),
+        QStringLiteral("Rôle invalide ou entreprise incompatible."));
 
     creerCompte(QStringLiteral("c1"), QStringLiteral("Caisse2024"), QStringLiteral("caissier"));
     creerCompte(QStringLiteral("c2"), QStringLiteral("Caisse2024"), QStringLiteral("caissier"), 1, 1, false);
@@ -96,12 +103,17 @@ TEST_F(Roles, GrantsOfARoleAndCounts) {
 
 TEST_F(Roles, GrantAndWithdrawOnANonSystemRole) {
     int rechargements = 0;
-    RoleService avecRappel(base.helper(), nullptr, std::function<void()>([&] { ++rechargements; }), securite.get());
+    RoleService avecRappel(base.helper(), nullptr, std::function<void()>([&] { ++rechargements; }),
+                           securite.get());
     const qint64 libre = roleLibre();
 
-    EXPECT_EQ(messageDe([&] { avecRappel.affecterPermission(roleId(QStringLiteral("caissier")), QStringLiteral("ventes.voir")); }),
+    EXPECT_EQ(messageDe([&] {
+                  avecRappel.affecterPermission(roleId(QStringLiteral("caissier")),
+                                                QStringLiteral("ventes.voir"));
+              }),
               QStringLiteral("Un rôle système est protégé."));
-    EXPECT_THROW(avecRappel.affecterPermission(libre, QStringLiteral("ventes.inexistant")), PermissionException);
+    EXPECT_THROW(avecRappel.affecterPermission(libre, QStringLiteral("ventes.inexistant")),
+                 PermissionException);
     EXPECT_EQ(rechargements, 0);
     EXPECT_EQ(compter(QStringLiteral("SELECT COUNT(*) FROM journal_audit WHERE module = 'roles'")), 0);
 
@@ -111,15 +123,17 @@ TEST_F(Roles, GrantAndWithdrawOnANonSystemRole) {
     EXPECT_EQ(accordees[0].code, QStringLiteral("ventes.voir"));
     EXPECT_EQ(rechargements, 1);
     // The journal trims the description; the code keeps the caller's capitals and inner blanks.
-    EXPECT_EQ(compter(QStringLiteral("SELECT COUNT(*) FROM journal_audit WHERE action = 'ajout_permission' AND "
-                                     "entiteType = 'role' AND entiteId = ? AND description = ?"),
-                      {libre, QStringLiteral("Ajout de la permission   VENTES.VOIR")}),
-              1);
+    EXPECT_EQ(
+        compter(QStringLiteral("SELECT COUNT(*) FROM journal_audit WHERE action = 'ajout_permission' AND "
+                               "entiteType = 'role' AND entiteId = ? AND description = ?"),
+                {libre, QStringLiteral("Ajout de la permission   VENTES.VOIR")}),
+        1);
 
     avecRappel.retirerPermission(libre, QStringLiteral("ventes.voir"));
-    avecRappel.retirerPermission(libre, QStringLiteral("ventes.voir"));  // not held: no error
+    avecRappel.retirerPermission(libre, QStringLiteral("ventes.voir")); // not held: no error
     EXPECT_TRUE(avecRappel.recupererPermissionsDuRole(libre).isEmpty());
-    EXPECT_EQ(compter(QStringLiteral("SELECT COUNT(*) FROM journal_audit WHERE action = 'retrait_permission'")), 2);
+    EXPECT_EQ(
+        compter(QStringLiteral("SELECT COUNT(*) FROM journal_audit WHERE action = 'retrait_permission'")), 2);
 }
 
 TEST_F(Roles, ChangesNeedTheModifyCode) {
@@ -127,7 +141,8 @@ TEST_F(Roles, ChangesNeedTheModifyCode) {
     auth->deconnecter();
     creerCompte(QStringLiteral("caisse"), QStringLiteral("Caisse2024"), QStringLiteral("caissier"));
     auth->connecter(1, QStringLiteral("Caisse2024"), QStringLiteral("caisse"));
-    EXPECT_THROW(service->affecterPermission(libre, QStringLiteral("ventes.voir")), PermissionRefuseeException);
+    EXPECT_THROW(service->affecterPermission(libre, QStringLiteral("ventes.voir")),
+                 PermissionRefuseeException);
     EXPECT_THROW(service->compterUtilisateursParRole(), PermissionRefuseeException);
     EXPECT_EQ(compter(QStringLiteral("SELECT COUNT(*) FROM role_permissions WHERE roleId = ?"), {libre}), 0);
 }
@@ -138,5 +153,6 @@ TEST(PermissionCatalogue, ListsAndResolvesCodes) {
     const auto toutes = service.listerPermissions();
     EXPECT_EQ(toutes.size(), 106);
     EXPECT_GT(PermissionService::exigerPermissionId(base.db(), QStringLiteral(" Ventes.Creer ")), 0);
-    EXPECT_THROW(PermissionService::exigerPermissionId(base.db(), QStringLiteral("ventes.tout")), PermissionException);
+    EXPECT_THROW(PermissionService::exigerPermissionId(base.db(), QStringLiteral("ventes.tout")),
+                 PermissionException);
 }

@@ -22,8 +22,7 @@ struct Message {
     friend void PrintTo(const Message& m, std::ostream* os) { *os << '"' << m.texte.toStdString() << '"'; }
 };
 
-template <typename Action>
-Message messageDe(Action&& action) {
+template <typename Action> Message messageDe(Action&& action) {
     try {
         action();
     } catch (const ZelvanException& e) {
@@ -46,7 +45,8 @@ protected:
     DatabaseConnection& db() { return base.db(); }
     qint64 roleId(const QString& code, std::optional<qint64> entrepriseId = 1);
     qint64 creerEntreprise(const QString& nom);
-    qint64 creerEtablissement(qint64 entrepriseId, const QString& code, bool principal = false, bool actif = true);
+    qint64 creerEtablissement(qint64 entrepriseId, const QString& code, bool principal = false,
+                              bool actif = true);
     // Writes an account row with the hash of `motDePasse` and one link row per establishment.
     qint64 creerCompte(const QString& nomUtilisateur, const QString& motDePasse, const QString& codeRole,
                        qint64 entrepriseId = 1, qint64 etablissementId = 1, bool actif = true,

@@ -7,15 +7,14 @@
 #include <gtest/gtest.h>
 
 using namespace zelvan;
-using zelvan::test::SecuriteTest;
 using zelvan::test::messageDe;
+using zelvan::test::SecuriteTest;
 
 namespace {
 
 const QString mdpAdmin = QStringLiteral("Admin2024");
 const QString mdpSuper = QStringLiteral("Super2024");
 const QString dernier = UtilisateurService::messageDernierAdministrateur;
-
 
 } // namespace
 
@@ -34,17 +33,20 @@ protected:
         u.etablissementId = etablissement;
         u.nomComplet = QStringLiteral("Nom ") + nom;
         u.nomUtilisateur = nom;
-        u.roleId = codeRole == QStringLiteral("super_admin") ? roleId(codeRole, std::nullopt) : roleId(codeRole);
+        u.roleId =
+            codeRole == QStringLiteral("super_admin") ? roleId(codeRole, std::nullopt) : roleId(codeRole);
         u.actif = true;
         u.doitChangerMotDePasse = true;
         return u;
     }
     Utilisateur lire(qint64 id) {
-        return Utilisateur::fromMap(*db().firstRow(QStringLiteral("SELECT * FROM utilisateurs WHERE id = ?"), {id}));
+        return Utilisateur::fromMap(
+            *db().firstRow(QStringLiteral("SELECT * FROM utilisateurs WHERE id = ?"), {id}));
     }
     int audit(const QString& action) {
-        return compter(QStringLiteral("SELECT COUNT(*) FROM journal_audit WHERE module = 'utilisateurs' AND action = ?"),
-                       {action});
+        return compter(
+            QStringLiteral("SELECT COUNT(*) FROM journal_audit WHERE module = 'utilisateurs' AND action = ?"),
+            {action});
     }
 
     qint64 adminId = 0;
@@ -55,8 +57,9 @@ TEST_F(Utilisateurs, CreationNormalisesLinksAndAudits) {
     const qint64 e2 = creerEtablissement(1, QStringLiteral("E2"));
     const qint64 e3 = creerEtablissement(1, QStringLiteral("E3"));
     const qint64 e4 = creerEtablissement(1, QStringLiteral("E4"));
-    const Utilisateur cree = service->ajouterUtilisateur({e2, e2, e3}, QStringLiteral("Caisse2024"),
-                                                         compte(QStringLiteral("  Marie.K "), QStringLiteral("caissier"), e4));
+    const Utilisateur cree =
+        service->ajouterUtilisateur({e2, e2, e3}, QStringLiteral("Caisse2024"),
+                                    compte(QStringLiteral("  Marie.K "), QStringLiteral("caissier"), e4));
     ASSERT_TRUE(cree.id);
     const Utilisateur stocke = lire(*cree.id);
     EXPECT_EQ(stocke.nomUtilisateur, QStringLiteral("Marie.K"));
@@ -64,15 +67,17 @@ TEST_F(Utilisateurs, CreationNormalisesLinksAndAudits) {
     EXPECT_FALSE(stocke.uuid.isEmpty());
     EXPECT_EQ(stocke.motDePasseHash.size(), 44);
     const auto liens = db().rawQuery(
-        QStringLiteral("SELECT etablissementId FROM utilisateur_etablissements WHERE utilisateurId = ? ORDER BY rowid"),
+        QStringLiteral(
+            "SELECT etablissementId FROM utilisateur_etablissements WHERE utilisateurId = ? ORDER BY rowid"),
         {*cree.id});
     ASSERT_EQ(liens.size(), 3);
     EXPECT_EQ(liens[0].value(QStringLiteral("etablissementId")).toLongLong(), e2);
     EXPECT_EQ(liens[1].value(QStringLiteral("etablissementId")).toLongLong(), e3);
     EXPECT_EQ(liens[2].value(QStringLiteral("etablissementId")).toLongLong(), e4);
     EXPECT_EQ(audit(QStringLiteral("creation")), 1);
-    EXPECT_EQ(compter(QStringLiteral("SELECT COUNT(*) FROM journal_audit WHERE instr(nouvellesValeurs, 'Caisse2024') "
-                                     "> 0 OR instr(nouvellesValeurs, ?) > 0"),
+    EXPECT_EQ(compter(QStringLiteral(
+                          "SELECT COUNT(*) FROM journal_audit WHERE instr(nouvellesValeurs, 'Caisse2024') "
+                          "> 0 OR instr(nouvellesValeurs, ?) > 0"),
                       {stocke.motDePasseHash}),
               0);
 
@@ -101,14 +106,22 @@ TEST_F(Utilisateurs, CreationRefusals) {
     autreEntreprise.entrepriseId = autre;
     const std::vector<Cas> cas{
         {sansNom, {}, QStringLiteral("Caisse2024"), QStringLiteral("Le nom complet est obligatoire.")},
-        {compte(QStringLiteral("c"), QStringLiteral("caissier")), {}, QStringLiteral("caissecaisse"),
+        {compte(QStringLiteral("c"), QStringLiteral("caissier")),
+         {},
+         QStringLiteral("caissecaisse"),
          QStringLiteral("Le mot de passe doit contenir au moins un chiffre.")},
         {autreEntreprise, {}, QStringLiteral("Caisse2024"), QStringLiteral("Entreprise incompatible.")},
-        {compte(QStringLiteral("d"), QStringLiteral("caissier")), {etabAutre}, QStringLiteral("Caisse2024"),
+        {compte(QStringLiteral("d"), QStringLiteral("caissier")),
+         {etabAutre},
+         QStringLiteral("Caisse2024"),
          QStringLiteral("Établissement non autorisé ou entreprise incompatible.")},
-        {compte(QStringLiteral("e"), QStringLiteral("caissier")), {ferme}, QStringLiteral("Caisse2024"),
+        {compte(QStringLiteral("e"), QStringLiteral("caissier")),
+         {ferme},
+         QStringLiteral("Caisse2024"),
          QStringLiteral("Établissement non autorisé ou entreprise incompatible.")},
-        {compte(QStringLiteral("f"), QStringLiteral("super_admin")), {}, QStringLiteral("Caisse2024"),
+        {compte(QStringLiteral("f"), QStringLiteral("super_admin")),
+         {},
+         QStringLiteral("Caisse2024"),
          QStringLiteral("Le rôle super administrateur ne peut pas être attribué ici.")},
     };
     for (const auto& c : cas)
@@ -123,7 +136,8 @@ TEST_F(Utilisateurs, CreationRefusals) {
 }
 
 TEST_F(Utilisateurs, LastActiveAdministratorIsKept) {
-    const qint64 caisse = creerCompte(QStringLiteral("caisse"), QStringLiteral("Caisse2024"), QStringLiteral("caissier"));
+    const qint64 caisse =
+        creerCompte(QStringLiteral("caisse"), QStringLiteral("Caisse2024"), QStringLiteral("caissier"));
     // Signed in as the only administrator: own deactivation is refused by both paths, with the
     // messages of their own order of checks.
     EXPECT_EQ(messageDe([&] { service->desactiverUtilisateur(adminId); }),
@@ -136,11 +150,12 @@ TEST_F(Utilisateurs, LastActiveAdministratorIsKept) {
     EXPECT_EQ(messageDe([&] { service->modifierUtilisateur(soi); }), dernier);
 
     // A second administrator whose role is inactive does not count; an inactive one neither.
-    const qint64 second = creerCompte(QStringLiteral("second"), mdpAdmin, QStringLiteral("administrateur"), 1, 1, false);
+    const qint64 second =
+        creerCompte(QStringLiteral("second"), mdpAdmin, QStringLiteral("administrateur"), 1, 1, false);
     EXPECT_EQ(messageDe([&] { service->modifierUtilisateur(soi); }), dernier);
     service->activerUtilisateur(second);
     EXPECT_EQ(audit(QStringLiteral("activation")), 1);
-    service->desactiverUtilisateur(caisse);  // not an administrator: no guard
+    service->desactiverUtilisateur(caisse); // not an administrator: no guard
     // Now the second administrator can be demoted while the first remains, but not both.
     Utilisateur secondCompte = lire(second);
     secondCompte.roleId = roleId(QStringLiteral("gerant"));
@@ -158,7 +173,8 @@ TEST_F(Utilisateurs, SuperAdministratorAccountsAreForSuperAdministratorsOnly) {
     const QString refus = UtilisateurService::messageCompteSuperAdministrateur;
     EXPECT_EQ(messageDe([&] { service->modifierUtilisateur(racine); }), refus);
     EXPECT_EQ(messageDe([&] {
-                  service->reinitialiserMotDePasse(superId, QStringLiteral("Temp2024x"), QStringLiteral("Temp2024x"), true);
+                  service->reinitialiserMotDePasse(superId, QStringLiteral("Temp2024x"),
+                                                   QStringLiteral("Temp2024x"), true);
               }),
               refus);
     EXPECT_EQ(messageDe([&] { service->desactiverUtilisateur(superId); }), refus);
@@ -173,25 +189,30 @@ TEST_F(Utilisateurs, SuperAdministratorAccountsAreForSuperAdministratorsOnly) {
     service->modifierUtilisateur(racine);
     EXPECT_EQ(lire(superId).nomComplet, QStringLiteral("Renommé"));
     const qint64 autreSuper = creerCompte(QStringLiteral("racine2"), mdpSuper, QStringLiteral("super_admin"));
-    service->reinitialiserMotDePasse(autreSuper, QStringLiteral("Temp2024x"), QStringLiteral("Temp2024x"), true);
+    service->reinitialiserMotDePasse(autreSuper, QStringLiteral("Temp2024x"), QStringLiteral("Temp2024x"),
+                                     true);
     service->desactiverUtilisateur(autreSuper);
     EXPECT_FALSE(lire(autreSuper).actif);
 }
 
 TEST_F(Utilisateurs, PasswordResetIsAuditedWithoutThePassword) {
-    const qint64 caisse = creerCompte(QStringLiteral("caisse"), QStringLiteral("Caisse2024"), QStringLiteral("caissier"));
+    const qint64 caisse =
+        creerCompte(QStringLiteral("caisse"), QStringLiteral("Caisse2024"), QStringLiteral("caissier"));
     const QString avant = lire(caisse).motDePasseHash;
     EXPECT_EQ(messageDe([&] {
-                  service->reinitialiserMotDePasse(caisse, QStringLiteral("Temp2024x"), QStringLiteral("Temp2024y"), true);
+                  service->reinitialiserMotDePasse(caisse, QStringLiteral("Temp2024x"),
+                                                   QStringLiteral("Temp2024y"), true);
               }),
               QStringLiteral("La confirmation du mot de passe est différente."));
     EXPECT_EQ(messageDe([&] {
-                  service->reinitialiserMotDePasse(caisse, QStringLiteral("abcdefgh"), QStringLiteral("abcdefgh"), true);
+                  service->reinitialiserMotDePasse(caisse, QStringLiteral("abcdefgh"),
+                                                   QStringLiteral("abcdefgh"), true);
               }),
               QStringLiteral("Le mot de passe doit contenir au moins un chiffre."));
     EXPECT_EQ(lire(caisse).motDePasseHash, avant);
     EXPECT_EQ(messageDe([&] {
-                  service->reinitialiserMotDePasse(4242, QStringLiteral("Temp2024x"), QStringLiteral("Temp2024x"), true);
+                  service->reinitialiserMotDePasse(4242, QStringLiteral("Temp2024x"),
+                                                   QStringLiteral("Temp2024x"), true);
               }),
               QStringLiteral("Utilisateur introuvable."));
 
