@@ -1,5 +1,7 @@
 #include "dashboard/ui/dashboard_page.h"
 
+#include "core/ui/enterprise_context_selector.h"
+#include "core/ui/settings_page.h"
 #include "security/authentification_service.h"
 #include "security/security_context_service.h"
 #include "ui/card.h"
@@ -8,6 +10,7 @@
 #include "ui/form_style.h"
 #include "ui/icon_view.h"
 #include "ui/message_bar.h"
+#include "ui/navigator.h"
 #include "ui/styled_label.h"
 #include "ui/zelvan_module_scaffold.h"
 
@@ -55,6 +58,10 @@ DashboardPage::DashboardPage(QWidget* parent) : Page(parent) {
     colonne->colonne()->addWidget(carte);
     m_cadre->setBody(colonne);
 
+    m_cadre->addAction(QStringLiteral("dashboard-change-establishment"), Icones::icone(Icones::Icone::Magasin, Qt::white),
+                       QString(), [this] { changerEtablissement(); });
+    m_cadre->addAction(QStringLiteral("dashboard-settings"), Icones::icone(Icones::Icone::Parametres, Qt::white),
+                       QString(), [this] { ouvrirParametres(); });
     QToolButton* sortie = m_cadre->addAction(QStringLiteral("dashboard-sign-out"),
                                              Icones::icone(Icones::Icone::Deconnexion, Qt::white), QString(),
                                              [this] { demanderDeconnexion(); });
@@ -74,10 +81,16 @@ DashboardPage::DashboardPage(QWidget* parent) : Page(parent) {
 
 void DashboardPage::retranslate() {
     m_cadre->setTitle(tr2(QStringLiteral("Tableau de bord"), QStringLiteral("Dashboard")));
-    if (auto* bouton = m_cadre->findChild<QToolButton*>(QStringLiteral("dashboard-sign-out"))) {
-        const QString texte = tr2(QStringLiteral("Déconnexion"), QStringLiteral("Sign out"));
-        bouton->setToolTip(texte);
-        bouton->setAccessibleName(texte);
+    const QList<QPair<QString, QString>> infobulles = {
+        {QStringLiteral("dashboard-sign-out"), tr2(QStringLiteral("Déconnexion"), QStringLiteral("Sign out"))},
+        {QStringLiteral("dashboard-settings"), tr2(QStringLiteral("Paramètres"), QStringLiteral("Settings"))},
+        {QStringLiteral("dashboard-change-establishment"),
+         tr2(QStringLiteral("Changer d’établissement"), QStringLiteral("Change establishment"))}};
+    for (const auto& [nom, texte] : infobulles) {
+        if (auto* bouton = m_cadre->findChild<QToolButton*>(nom)) {
+            bouton->setToolTip(texte);
+            bouton->setAccessibleName(texte);
+        }
     }
     majIdentite();
 }
@@ -92,6 +105,22 @@ void DashboardPage::majIdentite() {
     m_contexte->setText(courant ? QStringLiteral("%1 — %2").arg(courant->entreprise.nomAffiche(),
                                                               courant->etablissementActif.nom)
                                 : QString());
+}
+
+void DashboardPage::ouvrirParametres() {
+    if (Navigator* navigateur = Navigator::of(this)) {
+        navigateur->push(new SettingsPage);
+    }
+}
+
+void DashboardPage::changerEtablissement() {
+    EnterpriseContextSelector::afficherSelecteurEtablissement(this, {}, [this](const QString& erreur) {
+        MessageBar::show(this,
+                         tr2(QStringLiteral("Impossible de changer d’établissement : "),
+                             QStringLiteral("Unable to switch establishment: ")) +
+                             erreur,
+                         MessageBar::Kind::Error);
+    });
 }
 
 void DashboardPage::demanderDeconnexion() {

@@ -18,6 +18,9 @@ public:
     bool droitsRecharges() const { return m_droitsRecharges; }
     // Asks for confirmation, then signs out.
     void demanderDeconnexion();
+    // The settings hub, and the establishment selector.
+    void ouvrirParametres();
+    void changerEtablissement();
 
 protected:
     void retranslate() override;

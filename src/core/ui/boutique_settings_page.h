@@ -1,0 +1,62 @@
+#pragma once
+
+#include "ui/page.h"
+
+#include <QList>
+
+class QLabel;
+
+namespace zelvan {
+
+class AppSettingsService;
+class CircularProgress;
+class TextField;
+class ZelvanButton;
+class ZelvanModuleScaffold;
+
+// The shop identity: legal and trading names, establishment name, contacts, tax numbers
+// and logo. Nothing is stored until the form is saved.
+class BoutiqueSettingsPage : public Page {
+    Q_OBJECT
+public:
+    // `settings` null: the shared settings service.
+    explicit BoutiqueSettingsPage(AppSettingsService* settings = nullptr, QWidget* parent = nullptr);
+
+    bool chargement() const { return m_chargement; }
+    bool enregistrement() const { return m_enregistrement; }
+    QString cheminLogo() const { return m_cheminLogo; }
+    // The field of a record field ("raisonSociale", "email"...).
+    TextField* champ(const QString& nom) const;
+    // The picked image becomes the logo path; nothing is copied or stored until saving.
+    void choisirLogo(const QString& chemin);
+    void enregistrer();
+
+protected:
+    void retranslate() override;
+
+private:
+    struct Champ {
+        QString nom;
+        QString libelleFr, libelleEn;
+        TextField* champ = nullptr;
+    };
+
+    void charger();
+    void majLogo();
+    void setEnregistrement(bool enregistrement);
+    void ouvrirSelecteurImage();
+
+    AppSettingsService& m_settings;
+    bool m_chargement = true;
+    bool m_enregistrement = false;
+    QString m_cheminLogo;
+    ZelvanModuleScaffold* m_cadre;
+    CircularProgress* m_progression;
+    QWidget* m_formulaire;
+    QLabel* m_logo;
+    ZelvanButton* m_choisirLogo;
+    ZelvanButton* m_enregistrer;
+    QList<Champ> m_champs;
+};
+
+} // namespace zelvan

@@ -1,0 +1,113 @@
+#include "core/ui/devise_settings_page.h"
+
+#include "core/app_settings_service.h"
+#include "ui/centered_scroll_column.h"
+#include "ui/circular_progress.h"
+#include "ui/list_tile_card.h"
+#include "ui/message_bar.h"
+#include "ui/select_field.h"
+#include "ui/zelvan_module_scaffold.h"
+
+#include <QComboBox>
+#include <QPointer>
+#include <QVBoxLayout>
+
+namespace zelvan {
+
+QList<QPair<QString, QString>> DeviseSettingsPage::devises() {
+    return {{QStringLiteral("FCFA"), QStringLiteral("Franc CFA (FCFA)")}};
+}
+
+DeviseSettingsPage::DeviseSettingsPage(AppSettingsService* settings, QWidget* parent)
+    : Page(parent), m_settings(settings ? *settings : AppSettingsService::instance()) {
+    setObjectName(QStringLiteral("devise-settings-page"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_cadre = new ZelvanModuleScaffold;
+    layout->addWidget(m_cadre);
+    auto* corps = new QWidget;
+    auto* v = new QVBoxLayout(corps);
+    v->setContentsMargins(0, 0, 0, 0);
+    m_progression = new CircularProgress(44);
+    v->addWidget(m_progression, 1, Qt::AlignCenter);
+    auto* colonne = new CenteredScrollColumn(640);
+    colonne->setCentrageVertical(false);
+    colonne->setMarges(20, 20);
+    m_contenu = colonne;
+    m_liste = new SelectField;
+    m_liste->setObjectName(QStringLiteral("devise-active"));
+    colonne->colonne()->addWidget(m_liste);
+    m_information = new ListTileCard;
+    m_information->setObjectName(QStringLiteral("devise-information"));
+    m_information->setGlyphe(GlyphesListe::Glyphe::Information);
+    colonne->colonne()->addWidget(m_information);
+    colonne->colonne()->addStretch(1);
+    v->addWidget(colonne, 1);
+    m_contenu->hide();
+    m_cadre->setBody(corps);
+    connect(m_liste, &SelectField::valeurChoisie, this, [this](const QVariant& code) { changer(code.toString()); });
+    // Choosing the entry already selected saves it again.
+    connect(m_liste->comboBox(), &QComboBox::activated, this, [this](int index) {
+        if (m_liste->comboBox()->itemData(index).toString() == m_selection) {
+            changer(m_selection);
+        }
+    });
+    connectRetranslation();
+    charger();
+}
+
+void DeviseSettingsPage::retranslate() {
+    m_cadre->setTitle(tr2(QStringLiteral("Devise"), QStringLiteral("Currency")));
+    m_liste->setLibelle(tr2(QStringLiteral("Devise active"), QStringLiteral("Active currency")));
+    m_information->setTitre(tr2(QStringLiteral("Les montants enregistrés ne sont jamais convertis automatiquement."),
+                                QStringLiteral("Saved amounts are never converted automatically.")));
+    m_information->setSousTitre(tr2(QStringLiteral("D’autres devises pourront être ajoutées à cette liste ultérieurement."),
+                                    QStringLiteral("More currencies may be added to this list later.")));
+}
+
+void DeviseSettingsPage::charger() {
+    try {
+        m_selection = m_settings.chargerDevise();
+    } catch (const std::exception&) {
+    }
+    m_chargement = false;
+    m_progression->hide();
+    m_contenu->show();
+    majOptions();
+}
+
+void DeviseSettingsPage::majOptions() {
+    QList<QPair<QString, QVariant>> options;
+    bool connue = false;
+    for (const auto& [code, libelle] : devises()) {
+        options << qMakePair(libelle, QVariant(code));
+        connue = connue || code == m_selection;
+    }
+    // A stored code outside the table is shown as it is, so the drop-down never lies.
+    if (!connue && !m_selection.isEmpty()) {
+        options << qMakePair(m_selection, QVariant(m_selection));
+    }
+    m_liste->setOptions(options);
+    m_liste->setValeur(m_selection);
+}
+
+void DeviseSettingsPage::changer(const QString& code) {
+    QPointer<DeviseSettingsPage> moi(this);
+    try {
+        m_settings.enregistrerDevise(code);
+    } catch (const std::exception&) {
+        // A refused or failed save shows nothing and leaves the stored currency as it was.
+        if (moi) {
+            m_liste->setValeur(m_selection);
+        }
+        return;
+    }
+    if (moi) {
+        m_selection = code;
+        majOptions();
+        MessageBar::show(this, tr2(QStringLiteral("Devise enregistrée."), QStringLiteral("Currency saved.")),
+                         MessageBar::Kind::Success);
+    }
+}
+
+} // namespace zelvan

@@ -1,0 +1,161 @@
+#include "core/ui/enterprise_context_selector.h"
+
+#include "core/database_helper.h"
+#include "core/enterprise_context_service.h"
+#include "core/entreprise_service.h"
+#include "core/etablissement_service.h"
+#include "ui/form_style.h"
+#include "ui/list_tile_card.h"
+#include "ui/module_theme.h"
+#include "ui/page.h"
+#include "ui/status_chip.h"
+
+#include <QLabel>
+#include <QPointer>
+#include <QScreen>
+#include <QScrollArea>
+#include <QVBoxLayout>
+#include <memory>
+
+namespace zelvan {
+
+EnterpriseContextSelector* EnterpriseContextSelector::afficherSelecteurEtablissement(
+    QWidget* appelant, std::function<void(bool)> fini, std::function<void(const QString&)> echec,
+    EnterpriseContextService* contexte, EntrepriseService* entreprises, EtablissementService* etablissements) {
+    QPointer<QWidget> garde(appelant);
+    std::unique_ptr<EntrepriseService> entreprisesPropre;
+    std::unique_ptr<EtablissementService> etablissementsPropre;
+    if (!entreprises) {
+        entreprisesPropre = std::make_unique<EntrepriseService>(DatabaseHelper::instance());
+        entreprises = entreprisesPropre.get();
+    }
+    if (!etablissements) {
+        etablissementsPropre = std::make_unique<EtablissementService>(DatabaseHelper::instance());
+        etablissements = etablissementsPropre.get();
+    }
+    EnterpriseContextService& service = contexte ? *contexte : EnterpriseContextService::instance();
+    QList<Groupe> groupes;
+    try {
+        for (const Entreprise& e : entreprises->recupererEntreprises()) {
+            if (!e.actif || !e.id) {
+                continue;
+            }
+            Groupe groupe{e.nomAffiche(), {}};
+            for (const Etablissement& et : etablissements->recupererEtablissements(*e.id)) {
+                if (et.actif) {
+                    groupe.etablissements << et;
+                }
+            }
+            if (!groupe.etablissements.isEmpty()) {
+                groupes << groupe;
+            }
+        }
+    } catch (const std::exception& erreur) {
+        if (echec) {
+            echec(QString::fromUtf8(erreur.what()));
+        }
+        return nullptr;
+    }
+    if (!garde) {
+        if (fini) {
+            fini(false);
+        }
+        return nullptr;
+    }
+    const std::optional<EnterpriseContext> publie = service.contexte().value();
+    const std::optional<qint64> idPublie = publie ? std::optional<qint64>(publie->etablissementId()) : std::nullopt;
+    auto* feuille = new EnterpriseContextSelector(groupes, idPublie, appelant);
+    feuille->setAttribute(Qt::WA_DeleteOnClose);
+    EnterpriseContextService* pService = &service;
+    connect(feuille, &QDialog::finished, feuille, [feuille, idPublie, pService, fini, echec](int) {
+        const std::optional<Etablissement> choisi = feuille->choix();
+        if (!choisi || !choisi->id || (idPublie && *idPublie == *choisi->id)) {
+            if (fini) {
+                fini(false);
+            }
+            return;
+        }
+        // Not narrowed to the user's allowed establishments: the change refuses those.
+        try {
+            pService->changerEtablissement(*choisi->id);
+        } catch (const std::exception& erreur) {
+            if (echec) {
+                echec(QString::fromUtf8(erreur.what()));
+            }
+            return;
+        }
+        if (fini) {
+            fini(true);
+        }
+    });
+    feuille->open();
+    return feuille;
+}
+
+EnterpriseContextSelector::EnterpriseContextSelector(const QList<Groupe>& groupes, std::optional<qint64> publie,
+                                                     QWidget* parent)
+    : QDialog(parent) {
+    setObjectName(QStringLiteral("establishment-selector"));
+    setModal(true);
+    const QString titre = Page::tr2(QStringLiteral("Changer d’établissement"), QStringLiteral("Change establishment"));
+    setWindowTitle(titre);
+    setMinimumWidth(460);
+    if (parent && parent->window()) {
+        setMaximumHeight(parent->window()->height() * 3 / 4);
+    }
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(20, 12, 20, 20);
+    layout->setSpacing(10);
+    auto* poignee = new QFrame;
+    poignee->setFixedSize(40, 4);
+    poignee->setStyleSheet(QStringLiteral("background: %1; border-radius: 2px;").arg(ModuleTheme::css(ModuleTheme::divider)));
+    layout->addWidget(poignee, 0, Qt::AlignHCenter);
+    auto* labelTitre = new QLabel(titre);
+    FormStyle::appliquerPolice(labelTitre, 15, QFont::Bold);
+    layout->addWidget(labelTitre);
+    if (groupes.isEmpty()) {
+        auto* vide = new QLabel(Page::tr2(QStringLiteral("Aucun établissement actif disponible."),
+                                          QStringLiteral("No active establishment is available.")));
+        vide->setObjectName(QStringLiteral("selector-empty"));
+        layout->addWidget(vide);
+        return;
+    }
+    auto* zone = new QScrollArea;
+    zone->setWidgetResizable(true);
+    zone->setFrameShape(QFrame::NoFrame);
+    auto* contenu = new QWidget;
+    auto* v = new QVBoxLayout(contenu);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(8);
+    for (const Groupe& groupe : groupes) {
+        auto* entete = new QLabel(groupe.entreprise);
+        FormStyle::appliquerPolice(entete, 11, QFont::DemiBold);
+        FormStyle::appliquerCouleurTexte(entete, QColor::fromRgb(ModuleTheme::onSurfaceVariant));
+        v->addWidget(entete);
+        for (const Etablissement& et : groupe.etablissements) {
+            const bool actif = publie && et.id && *publie == *et.id;
+            auto* ligne = new ListTileCard;
+            ligne->setObjectName(QStringLiteral("selector-establishment-%1").arg(et.id.value_or(0)));
+            ligne->setGlyphe(et.principal ? GlyphesListe::Glyphe::EtoileContour : GlyphesListe::Glyphe::Boutique, false);
+            ligne->setTitre(et.nom);
+            ligne->setSousTitre(et.code);
+            if (actif) {
+                ligne->setCouleurs(QColor(0xEA, 0xF0, 0xFC), QColor::fromRgb(ModuleTheme::primary));
+                ligne->setFin(new StatusChip(Page::tr2(QStringLiteral("Actif"), QStringLiteral("Active"))));
+            }
+            ligne->setActivable(true);
+            connect(ligne, &ListTileCard::active, this, [this, et] { choisir(et); });
+            v->addWidget(ligne);
+        }
+    }
+    v->addStretch(1);
+    zone->setWidget(contenu);
+    layout->addWidget(zone, 1);
+}
+
+void EnterpriseContextSelector::choisir(const Etablissement& etablissement) {
+    m_choix = etablissement;
+    accept();
+}
+
+} // namespace zelvan

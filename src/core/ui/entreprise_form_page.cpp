@@ -1,0 +1,162 @@
+#include "core/ui/entreprise_form_page.h"
+
+#include "core/database_helper.h"
+#include "core/entreprise_service.h"
+#include "ui/centered_scroll_column.h"
+#include "ui/message_bar.h"
+#include "ui/navigator.h"
+#include "ui/primary_button.h"
+#include "ui/switch_row.h"
+#include "ui/text_field.h"
+#include "ui/zelvan_module_scaffold.h"
+
+#include <QPointer>
+#include <QVBoxLayout>
+
+namespace zelvan {
+
+EntrepriseFormPage::EntrepriseFormPage(const std::optional<Entreprise>& entreprise, EntrepriseService* service,
+                                       QWidget* parent)
+    : Page(parent), m_entreprise(entreprise) {
+    setObjectName(QStringLiteral("entreprise-form-page"));
+    if (!service) {
+        m_servicePropre = std::make_unique<EntrepriseService>(DatabaseHelper::instance());
+        service = m_servicePropre.get();
+    }
+    m_service = service;
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_cadre = new ZelvanModuleScaffold;
+    layout->addWidget(m_cadre);
+    auto* colonne = new CenteredScrollColumn(640);
+    colonne->setCentrageVertical(false);
+    colonne->setMarges(20, 20);
+    auto* f = colonne->colonne();
+    f->setSpacing(12);
+    m_champs = {
+        {QStringLiteral("raisonSociale"), QStringLiteral("Raison sociale"), QStringLiteral("Legal name")},
+        {QStringLiteral("nomCommercial"), QStringLiteral("Nom commercial"), QStringLiteral("Trading name")},
+        {QStringLiteral("niu"), QStringLiteral("NIU"), QStringLiteral("NIU")},
+        {QStringLiteral("rccm"), QStringLiteral("RCCM"), QStringLiteral("RCCM")},
+        {QStringLiteral("telephone"), QStringLiteral("Téléphone"), QStringLiteral("Phone")},
+        {QStringLiteral("email"), QStringLiteral("Email"), QStringLiteral("Email")},
+        {QStringLiteral("adresse"), QStringLiteral("Adresse"), QStringLiteral("Address")},
+        {QStringLiteral("ville"), QStringLiteral("Ville"), QStringLiteral("City")},
+        {QStringLiteral("pays"), QStringLiteral("Pays"), QStringLiteral("Country")},
+        {QStringLiteral("devise"), QStringLiteral("Devise"), QStringLiteral("Currency")},
+        {QStringLiteral("fuseauHoraire"), QStringLiteral("Fuseau horaire"), QStringLiteral("Time zone")},
+    };
+    const Entreprise depart = m_entreprise.value_or(Entreprise{});
+    const QVariantMap valeurs = {
+        {QStringLiteral("raisonSociale"), depart.raisonSociale}, {QStringLiteral("nomCommercial"), depart.nomCommercial},
+        {QStringLiteral("niu"), depart.niu},                     {QStringLiteral("rccm"), depart.rccm},
+        {QStringLiteral("telephone"), depart.telephone},         {QStringLiteral("email"), depart.email},
+        {QStringLiteral("adresse"), depart.adresse},             {QStringLiteral("ville"), depart.ville},
+        {QStringLiteral("pays"), depart.pays},                   {QStringLiteral("devise"), depart.devise},
+        {QStringLiteral("fuseauHoraire"), depart.fuseauHoraire},
+    };
+    for (Champ& c : m_champs) {
+        c.champ = new TextField;
+        c.champ->setObjectName(QStringLiteral("entreprise-") + c.nom);
+        c.champ->setText(valeurs.value(c.nom).toString());
+        f->addWidget(c.champ);
+    }
+    // Either name is enough; both empty fails both fields.
+    const auto unNom = [this](const QString&) {
+        const bool vide = champ(QStringLiteral("raisonSociale"))->text().trimmed().isEmpty() &&
+                          champ(QStringLiteral("nomCommercial"))->text().trimmed().isEmpty();
+        return vide ? tr2(QStringLiteral("Champ obligatoire."), QStringLiteral("Required field.")) : QString();
+    };
+    champ(QStringLiteral("raisonSociale"))->setRegle(unNom);
+    champ(QStringLiteral("nomCommercial"))->setRegle(unNom);
+    m_actif = new SwitchRow;
+    m_actif->setObjectName(QStringLiteral("entreprise-actif"));
+    m_actif->setChecked(depart.actif);
+    f->addWidget(m_actif);
+    m_enregistrer = new PrimaryButton;
+    m_enregistrer->setObjectName(QStringLiteral("entreprise-save"));
+    f->addWidget(m_enregistrer);
+    f->addStretch(1);
+    m_cadre->setBody(colonne);
+    connect(m_enregistrer, &QPushButton::clicked, this, &EntrepriseFormPage::enregistrer);
+    connectRetranslation();
+}
+
+EntrepriseFormPage::~EntrepriseFormPage() = default;
+
+TextField* EntrepriseFormPage::champ(const QString& nom) const {
+    for (const Champ& c : m_champs) {
+        if (c.nom == nom) {
+            return c.champ;
+        }
+    }
+    return nullptr;
+}
+
+void EntrepriseFormPage::retranslate() {
+    m_cadre->setTitle(m_entreprise ? tr2(QStringLiteral("Entreprise"), QStringLiteral("Company"))
+                                   : tr2(QStringLiteral("Nouvelle entreprise"), QStringLiteral("New company")));
+    for (const Champ& c : m_champs) {
+        c.champ->setLibelle(tr2(c.libelleFr, c.libelleEn));
+    }
+    m_actif->setTitre(tr2(QStringLiteral("Entreprise active"), QStringLiteral("Active company")));
+    m_enregistrer->setText(m_enregistrement ? tr2(QStringLiteral("Enregistrement…"), QStringLiteral("Saving…"))
+                                            : tr2(QStringLiteral("Enregistrer"), QStringLiteral("Save")));
+}
+
+void EntrepriseFormPage::enregistrer() {
+    bool valide = true;
+    for (const Champ& c : m_champs) {
+        valide = c.champ->valider() && valide;
+    }
+    if (!valide || m_enregistrement) {
+        return;
+    }
+    m_enregistrement = true;
+    m_enregistrer->setEnabled(false);
+    retranslate();
+    Entreprise e = m_entreprise.value_or(Entreprise{});
+    const QDateTime maintenant = QDateTime::currentDateTime();
+    if (!m_entreprise) {
+        e.uuid.clear();
+        e.siteWeb.clear();
+        e.logoPath.clear();
+        e.dateCreation = maintenant;
+    }
+    e.raisonSociale = champ(QStringLiteral("raisonSociale"))->text();
+    e.nomCommercial = champ(QStringLiteral("nomCommercial"))->text();
+    e.niu = champ(QStringLiteral("niu"))->text();
+    e.rccm = champ(QStringLiteral("rccm"))->text();
+    e.telephone = champ(QStringLiteral("telephone"))->text();
+    e.email = champ(QStringLiteral("email"))->text();
+    e.adresse = champ(QStringLiteral("adresse"))->text();
+    e.ville = champ(QStringLiteral("ville"))->text();
+    e.pays = champ(QStringLiteral("pays"))->text();
+    e.devise = champ(QStringLiteral("devise"))->text();
+    e.fuseauHoraire = champ(QStringLiteral("fuseauHoraire"))->text();
+    e.actif = m_actif->isChecked();
+    e.dateModification = maintenant;
+    QPointer<EntrepriseFormPage> moi(this);
+    try {
+        if (m_entreprise) {
+            m_service->modifierEntreprise(e);
+        } else {
+            m_service->ajouterEntreprise(e);
+        }
+    } catch (const std::exception& erreur) {
+        if (moi) {
+            MessageBar::show(this, QString::fromUtf8(erreur.what()), MessageBar::Kind::Error);
+            m_enregistrement = false;
+            m_enregistrer->setEnabled(true);
+            retranslate();
+        }
+        return;
+    }
+    if (moi) {
+        if (Navigator* navigateur = Navigator::of(this)) {
+            navigateur->pop(true);
+        }
+    }
+}
+
+} // namespace zelvan

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "core/entreprise.h"
+#include "ui/page.h"
+
+#include <optional>
+
+namespace zelvan {
+
+class EntrepriseService;
+class SwitchRow;
+class TextField;
+class ZelvanButton;
+class ZelvanModuleScaffold;
+
+// Adds or edits an enterprise; closes with true once the service has saved.
+class EntrepriseFormPage : public Page {
+    Q_OBJECT
+public:
+    // `service` null: a service of its own over the shared database.
+    explicit EntrepriseFormPage(const std::optional<Entreprise>& entreprise = std::nullopt,
+                                EntrepriseService* service = nullptr, QWidget* parent = nullptr);
+    ~EntrepriseFormPage() override;
+
+    TextField* champ(const QString& nom) const;
+    SwitchRow* actif() const { return m_actif; }
+    ZelvanButton* boutonEnregistrer() const { return m_enregistrer; }
+    bool enregistrement() const { return m_enregistrement; }
+    void enregistrer();
+
+protected:
+    void retranslate() override;
+
+private:
+    struct Champ {
+        QString nom;
+        QString libelleFr, libelleEn;
+        TextField* champ = nullptr;
+    };
+
+    std::optional<Entreprise> m_entreprise;
+    std::unique_ptr<EntrepriseService> m_servicePropre;
+    EntrepriseService* m_service;
+    bool m_enregistrement = false;
+    ZelvanModuleScaffold* m_cadre;
+    QList<Champ> m_champs;
+    SwitchRow* m_actif;
+    ZelvanButton* m_enregistrer;
+};
+
+} // namespace zelvan

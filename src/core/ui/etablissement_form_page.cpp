@@ -1,0 +1,157 @@
+#include "core/ui/etablissement_form_page.h"
+
+#include "core/database_helper.h"
+#include "core/etablissement_service.h"
+#include "ui/centered_scroll_column.h"
+#include "ui/form_style.h"
+#include "ui/message_bar.h"
+#include "ui/navigator.h"
+#include "ui/primary_button.h"
+#include "ui/switch_row.h"
+#include "ui/text_field.h"
+#include "ui/zelvan_module_scaffold.h"
+
+#include <QLabel>
+#include <QPointer>
+#include <QVBoxLayout>
+
+namespace zelvan {
+
+EtablissementFormPage::EtablissementFormPage(const Entreprise& entreprise,
+                                             const std::optional<Etablissement>& etablissement,
+                                             EtablissementService* service, QWidget* parent)
+    : Page(parent), m_entreprise(entreprise), m_etablissement(etablissement) {
+    setObjectName(QStringLiteral("etablissement-form-page"));
+    if (!service) {
+        m_servicePropre = std::make_unique<EtablissementService>(DatabaseHelper::instance());
+        service = m_servicePropre.get();
+    }
+    m_service = service;
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_cadre = new ZelvanModuleScaffold;
+    layout->addWidget(m_cadre);
+    auto* colonne = new CenteredScrollColumn(640);
+    colonne->setCentrageVertical(false);
+    colonne->setMarges(20, 20);
+    auto* f = colonne->colonne();
+    f->setSpacing(12);
+    m_entete = new QLabel(m_entreprise.nomAffiche());
+    m_entete->setObjectName(QStringLiteral("etablissement-enterprise"));
+    FormStyle::appliquerPolice(m_entete, 14, QFont::Bold);
+    f->addWidget(m_entete);
+    m_champs = {
+        {QStringLiteral("code"), QStringLiteral("Code"), QStringLiteral("Code")},
+        {QStringLiteral("nom"), QStringLiteral("Nom"), QStringLiteral("Name")},
+        {QStringLiteral("adresse"), QStringLiteral("Adresse"), QStringLiteral("Address")},
+        {QStringLiteral("telephone"), QStringLiteral("Téléphone"), QStringLiteral("Phone")},
+        {QStringLiteral("email"), QStringLiteral("Email"), QStringLiteral("Email")},
+        {QStringLiteral("responsable"), QStringLiteral("Responsable"), QStringLiteral("Manager")},
+    };
+    const Etablissement depart = m_etablissement.value_or(Etablissement{});
+    const QVariantMap valeurs = {{QStringLiteral("code"), depart.code},         {QStringLiteral("nom"), depart.nom},
+                                 {QStringLiteral("adresse"), depart.adresse},   {QStringLiteral("telephone"), depart.telephone},
+                                 {QStringLiteral("email"), depart.email},       {QStringLiteral("responsable"), depart.responsable}};
+    for (Champ& c : m_champs) {
+        c.champ = new TextField;
+        c.champ->setObjectName(QStringLiteral("etablissement-") + c.nom);
+        c.champ->setText(valeurs.value(c.nom).toString());
+        f->addWidget(c.champ);
+    }
+    const auto obligatoire = [](const QString& t) {
+        return t.trimmed().isEmpty() ? tr2(QStringLiteral("Champ obligatoire."), QStringLiteral("Required field."))
+                                     : QString();
+    };
+    champ(QStringLiteral("code"))->setRegle(obligatoire);
+    champ(QStringLiteral("nom"))->setRegle(obligatoire);
+    m_principal = new SwitchRow;
+    m_principal->setObjectName(QStringLiteral("etablissement-principal"));
+    m_principal->setChecked(m_etablissement ? depart.principal : false);
+    m_actif = new SwitchRow;
+    m_actif->setObjectName(QStringLiteral("etablissement-actif"));
+    m_actif->setChecked(m_etablissement ? depart.actif : true);
+    f->addWidget(m_principal);
+    f->addWidget(m_actif);
+    m_enregistrer = new PrimaryButton;
+    m_enregistrer->setObjectName(QStringLiteral("etablissement-save"));
+    f->addWidget(m_enregistrer);
+    f->addStretch(1);
+    m_cadre->setBody(colonne);
+    connect(m_enregistrer, &QPushButton::clicked, this, &EtablissementFormPage::enregistrer);
+    connectRetranslation();
+}
+
+EtablissementFormPage::~EtablissementFormPage() = default;
+
+TextField* EtablissementFormPage::champ(const QString& nom) const {
+    for (const Champ& c : m_champs) {
+        if (c.nom == nom) {
+            return c.champ;
+        }
+    }
+    return nullptr;
+}
+
+void EtablissementFormPage::retranslate() {
+    m_cadre->setTitle(m_etablissement ? tr2(QStringLiteral("Établissement"), QStringLiteral("Establishment"))
+                                      : tr2(QStringLiteral("Nouvel établissement"), QStringLiteral("New establishment")));
+    for (const Champ& c : m_champs) {
+        c.champ->setLibelle(tr2(c.libelleFr, c.libelleEn));
+    }
+    m_principal->setTitre(tr2(QStringLiteral("Établissement principal"), QStringLiteral("Main establishment")));
+    m_actif->setTitre(tr2(QStringLiteral("Établissement actif"), QStringLiteral("active establishment")));
+    m_enregistrer->setText(m_enregistrement ? tr2(QStringLiteral("Enregistrement…"), QStringLiteral("Saving…"))
+                                            : tr2(QStringLiteral("Enregistrer"), QStringLiteral("Save")));
+}
+
+void EtablissementFormPage::enregistrer() {
+    bool valide = true;
+    for (const Champ& c : m_champs) {
+        valide = c.champ->valider() && valide;
+    }
+    if (!valide || m_enregistrement) {
+        return;
+    }
+    m_enregistrement = true;
+    m_enregistrer->setEnabled(false);
+    retranslate();
+    Etablissement e = m_etablissement.value_or(Etablissement{});
+    const QDateTime maintenant = QDateTime::currentDateTime();
+    if (!m_etablissement) {
+        e.uuid.clear();
+        e.dateCreation = maintenant;
+    }
+    e.entrepriseId = m_entreprise.id.value_or(0);
+    e.code = champ(QStringLiteral("code"))->text();
+    e.nom = champ(QStringLiteral("nom"))->text();
+    e.adresse = champ(QStringLiteral("adresse"))->text();
+    e.telephone = champ(QStringLiteral("telephone"))->text();
+    e.email = champ(QStringLiteral("email"))->text();
+    e.responsable = champ(QStringLiteral("responsable"))->text();
+    e.principal = m_principal->isChecked();
+    e.actif = m_actif->isChecked();
+    e.dateModification = maintenant;
+    QPointer<EtablissementFormPage> moi(this);
+    try {
+        if (m_etablissement) {
+            m_service->modifierEtablissement(e);
+        } else {
+            m_service->ajouterEtablissement(e);
+        }
+    } catch (const std::exception& erreur) {
+        if (moi) {
+            MessageBar::show(this, QString::fromUtf8(erreur.what()), MessageBar::Kind::Error);
+            m_enregistrement = false;
+            m_enregistrer->setEnabled(true);
+            retranslate();
+        }
+        return;
+    }
+    if (moi) {
+        if (Navigator* navigateur = Navigator::of(this)) {
+            navigateur->pop(true);
+        }
+    }
+}
+
+} // namespace zelvan

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "core/entreprise.h"
+#include "core/etablissement.h"
+#include "ui/page.h"
+
+#include <memory>
+#include <optional>
+
+namespace zelvan {
+
+class EtablissementService;
+class SwitchRow;
+class TextField;
+class ZelvanButton;
+class ZelvanModuleScaffold;
+
+// Adds or edits an establishment of one enterprise; closes with true once saved.
+class EtablissementFormPage : public Page {
+    Q_OBJECT
+public:
+    EtablissementFormPage(const Entreprise& entreprise, const std::optional<Etablissement>& etablissement = std::nullopt,
+                          EtablissementService* service = nullptr, QWidget* parent = nullptr);
+    ~EtablissementFormPage() override;
+
+    TextField* champ(const QString& nom) const;
+    SwitchRow* principal() const { return m_principal; }
+    SwitchRow* actif() const { return m_actif; }
+    ZelvanButton* boutonEnregistrer() const { return m_enregistrer; }
+    void enregistrer();
+
+protected:
+    void retranslate() override;
+
+private:
+    struct Champ {
+        QString nom;
+        QString libelleFr, libelleEn;
+        TextField* champ = nullptr;
+    };
+
+    Entreprise m_entreprise;
+    std::optional<Etablissement> m_etablissement;
+    std::unique_ptr<EtablissementService> m_servicePropre;
+    EtablissementService* m_service;
+    bool m_enregistrement = false;
+    ZelvanModuleScaffold* m_cadre;
+    class QLabel* m_entete;
+    QList<Champ> m_champs;
+    SwitchRow* m_principal;
+    SwitchRow* m_actif;
+    ZelvanButton* m_enregistrer;
+};
+
+} // namespace zelvan

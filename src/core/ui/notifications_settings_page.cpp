@@ -1,0 +1,131 @@
+#include "core/ui/notifications_settings_page.h"
+
+#include "core/app_settings_service.h"
+#include "ui/card.h"
+#include "ui/centered_scroll_column.h"
+#include "ui/circular_progress.h"
+#include "ui/list_tile_card.h"
+#include "ui/message_bar.h"
+#include "ui/module_theme.h"
+#include "ui/primary_button.h"
+#include "ui/switch_row.h"
+#include "ui/text_field.h"
+#include "ui/zelvan_module_scaffold.h"
+
+#include <QLineEdit>
+#include <QPointer>
+#include <QVBoxLayout>
+
+namespace zelvan {
+
+NotificationsSettingsPage::NotificationsSettingsPage(AppSettingsService* settings, QWidget* parent)
+    : Page(parent), m_settings(settings ? *settings : AppSettingsService::instance()) {
+    setObjectName(QStringLiteral("notifications-settings-page"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_cadre = new ZelvanModuleScaffold;
+    layout->addWidget(m_cadre);
+    auto* corps = new QWidget;
+    auto* v = new QVBoxLayout(corps);
+    v->setContentsMargins(0, 0, 0, 0);
+    m_progression = new CircularProgress(44);
+    v->addWidget(m_progression, 1, Qt::AlignCenter);
+    auto* colonne = new CenteredScrollColumn(640);
+    colonne->setCentrageVertical(false);
+    colonne->setMarges(20, 20);
+    m_contenu = colonne;
+    auto* carte = new Card;
+    carte->setCouleurs(QColor::fromRgb(ModuleTheme::surface), QColor::fromRgb(ModuleTheme::divider));
+    carte->contenu()->setContentsMargins(18, 14, 18, 14);
+    carte->contenu()->setSpacing(10);
+    m_stockFaible = new SwitchRow;
+    m_stockFaible->setObjectName(QStringLiteral("notifications-low-stock"));
+    m_stockFaible->setChecked(true);
+    m_seuil = new TextField;
+    m_seuil->setObjectName(QStringLiteral("notifications-threshold"));
+    m_seuil->setText(QStringLiteral("5"));
+    m_seuil->lineEdit()->setInputMethodHints(Qt::ImhDigitsOnly);
+    m_internes = new SwitchRow;
+    m_internes->setObjectName(QStringLiteral("notifications-in-app"));
+    m_internes->setChecked(true);
+    carte->contenu()->addWidget(m_stockFaible);
+    carte->contenu()->addWidget(m_seuil);
+    carte->contenu()->addWidget(m_internes);
+    colonne->colonne()->addWidget(carte);
+    m_enregistrer = new PrimaryButton;
+    m_enregistrer->setObjectName(QStringLiteral("notifications-save"));
+    colonne->colonne()->addWidget(m_enregistrer);
+    m_futures = new ListTileCard;
+    m_futures->setObjectName(QStringLiteral("notifications-coming"));
+    m_futures->setGlyphe(GlyphesListe::Glyphe::Information);
+    colonne->colonne()->addWidget(m_futures);
+    colonne->colonne()->addStretch(1);
+    v->addWidget(colonne, 1);
+    m_contenu->hide();
+    m_cadre->setBody(corps);
+    connect(m_stockFaible, &SwitchRow::bascule, this, [this](bool actif) { m_seuil->setEnabled(actif); });
+    connect(m_enregistrer, &QPushButton::clicked, this, &NotificationsSettingsPage::enregistrer);
+    connect(m_seuil, &TextField::soumis, this, &NotificationsSettingsPage::enregistrer);
+    connectRetranslation();
+    charger();
+}
+
+void NotificationsSettingsPage::retranslate() {
+    m_cadre->setTitle(QStringLiteral("Notifications"));
+    m_stockFaible->setTitre(tr2(QStringLiteral("Alertes de stock faible"), QStringLiteral("Low-stock alerts")));
+    m_stockFaible->setSousTitre(tr2(QStringLiteral("Signaler les produits atteignant le seuil"),
+                                    QStringLiteral("Notify when products reach the threshold")));
+    m_seuil->setLibelle(tr2(QStringLiteral("Seuil du stock faible"), QStringLiteral("Low-stock threshold")));
+    m_internes->setTitre(tr2(QStringLiteral("Notifications internes"), QStringLiteral("In-app notifications")));
+    m_enregistrer->setText(tr2(QStringLiteral("Enregistrer"), QStringLiteral("Save")));
+    m_futures->setTitre(tr2(QStringLiteral("Fonctionnalités futures"), QStringLiteral("Coming features")));
+    m_futures->setSousTitre(tr2(QStringLiteral("Alertes d’expiration, rappels clients et rappels fournisseurs."),
+                                QStringLiteral("Expiration alerts, customer reminders, and supplier reminders.")));
+}
+
+void NotificationsSettingsPage::charger() {
+    try {
+        const NotificationSettings n = m_settings.chargerNotifications();
+        m_seuil->setText(QString::number(n.seuilStockFaible));
+        m_stockFaible->setChecked(n.stockFaible);
+        m_internes->setChecked(n.internes);
+        m_seuil->setEnabled(n.stockFaible);
+    } catch (const std::exception&) {
+        return;
+    }
+    m_chargement = false;
+    m_progression->hide();
+    m_contenu->show();
+}
+
+void NotificationsSettingsPage::enregistrer() {
+    // A plain decimal integer: no sign, no decimal part, judged even while alerts are off.
+    const QString texte = m_seuil->text().trimmed();
+    bool ok = !texte.isEmpty();
+    for (const QChar c : texte) {
+        ok = ok && c.isDigit() && c.unicode() < 128;
+    }
+    const int seuil = ok ? texte.toInt(&ok) : 0;
+    if (!ok || seuil < 0) {
+        MessageBar::show(this, tr2(QStringLiteral("Seuil de stock invalide."), QStringLiteral("Invalid stock threshold.")),
+                         MessageBar::Kind::Error);
+        return;
+    }
+    NotificationSettings n;
+    n.stockFaible = m_stockFaible->isChecked();
+    n.seuilStockFaible = seuil;
+    n.internes = m_internes->isChecked();
+    QPointer<NotificationsSettingsPage> moi(this);
+    try {
+        m_settings.enregistrerNotifications(n);
+    } catch (const std::exception&) {
+        return;
+    }
+    if (moi) {
+        MessageBar::show(this,
+                         tr2(QStringLiteral("Notifications enregistrées."), QStringLiteral("Notification settings saved.")),
+                         MessageBar::Kind::Success);
+    }
+}
+
+} // namespace zelvan

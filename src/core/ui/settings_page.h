@@ -1,0 +1,67 @@
+#pragma once
+
+#include "ui/glyphes_liste.h"
+#include "ui/page.h"
+
+#include <QPointer>
+#include <functional>
+
+class QStackedLayout;
+class QVBoxLayout;
+
+namespace zelvan {
+
+class AuthentificationService;
+class CircularProgress;
+class DatabaseHelper;
+class ListTileCard;
+class ZelvanModuleScaffold;
+
+// The settings hub: the settings and administration pages, each under its permission,
+// the sign-out, and the reset of the device's commercial data after the signed-in user
+// has typed their password again. Without "parametres.voir" the refusal page shows.
+class SettingsPage : public Page {
+    Q_OBJECT
+public:
+    // Null arguments: the shared database and authentication service.
+    explicit SettingsPage(DatabaseHelper* databaseHelper = nullptr, AuthentificationService* authentification = nullptr,
+                          QWidget* parent = nullptr);
+
+    bool occupe() const { return m_occupe; }
+    // The entry cards on screen, by objectName ("settings-entry-users"...).
+    ListTileCard* entree(const QString& nom) const;
+
+    void confirmerDeconnexion();
+    void confirmerReinitialisation();
+
+protected:
+    void retranslate() override;
+
+private:
+    struct Entree {
+        QString nom;
+        QString permission;  // empty: always shown
+        QString titreFr, titreEn, sousTitreFr, sousTitreEn;
+        GlyphesListe::Glyphe glyphe;
+        bool fleche = true;
+        bool rouge = false;
+        std::function<void()> action;
+    };
+
+    QWidget* construireListe();
+    ListTileCard* construireCarte(const Entree& entree, QWidget* parent);
+    void ouvrir(QWidget* page);
+    void setOccupe(bool occupe);
+    void demanderMotDePasse();
+    void reinitialiser();
+
+    DatabaseHelper& m_db;
+    AuthentificationService& m_auth;
+    bool m_occupe = false;
+    QList<Entree> m_entrees;
+    QStackedLayout* m_pile = nullptr;
+    ZelvanModuleScaffold* m_cadre = nullptr;
+    CircularProgress* m_progression = nullptr;
+};
+
+} // namespace zelvan

@@ -1,0 +1,154 @@
+#include "maintenance/reinitialisation_donnees_commerciales_service.h"
+
+#include "core/database_connection.h"
+#include "core/database_helper.h"
+#include "core/schema_catalogue.h"
+#include "security/authentification_service.h"
+#include "security/security_context_service.h"
+
+namespace zelvan {
+
+ReinitialisationDonneesCommercialesService::ReinitialisationDonneesCommercialesService(
+    DatabaseHelper& databaseHelper, AuthentificationService& authentification,
+    PermissionAuthorizer* permissionAuthorizer)
+    : m_db(databaseHelper), m_authentification(authentification), m_authorizer(permissionAuthorizer) {}
+
+PermissionAuthorizer& ReinitialisationDonneesCommercialesService::authorizer() {
+    return m_authorizer ? *m_authorizer : static_cast<PermissionAuthorizer&>(SecurityContextService::instance());
+}
+
+const QStringList& ReinitialisationDonneesCommercialesService::tablesMetier() {
+    static const QStringList tables = {
+        QStringLiteral("produits"),
+        QStringLiteral("clients"),
+        QStringLiteral("fournisseurs"),
+        QStringLiteral("achats"),
+        QStringLiteral("achats_groupes"),
+        QStringLiteral("details_achats"),
+        QStringLiteral("ventes"),
+        QStringLiteral("ventes_groupes"),
+        QStringLiteral("details_ventes"),
+        QStringLiteral("lots"),
+        QStringLiteral("details_vente_lots"),
+        QStringLiteral("mouvements_stock"),
+        QStringLiteral("pertes_stock"),
+        QStringLiteral("inventaires"),
+        QStringLiteral("details_inventaire"),
+        QStringLiteral("details_inventaire_lots"),
+        QStringLiteral("transferts_stock"),
+        QStringLiteral("details_transferts_stock"),
+        QStringLiteral("details_transferts_stock_lots"),
+        QStringLiteral("codes_produits"),
+        QStringLiteral("sequences_codes_produits"),
+        QStringLiteral("commandes_fournisseurs"),
+        QStringLiteral("details_commandes_fournisseurs"),
+        QStringLiteral("bons_reception_fournisseurs"),
+        QStringLiteral("details_bons_reception_fournisseurs"),
+        QStringLiteral("bons_achat_fournisseurs"),
+        QStringLiteral("details_bons_achat_fournisseurs"),
+        QStringLiteral("dettes_fournisseurs"),
+        QStringLiteral("paiements_dettes_fournisseurs"),
+        QStringLiteral("reglements_fournisseurs"),
+        QStringLiteral("documents_clients"),
+        QStringLiteral("details_documents_clients"),
+        QStringLiteral("paiements_documents_clients"),
+        QStringLiteral("creances_clients"),
+        QStringLiteral("paiements_creances"),
+        QStringLiteral("caisses"),
+        QStringLiteral("mouvements_caisse"),
+        QStringLiteral("recus_caisse"),
+        QStringLiteral("depenses"),
+        QStringLiteral("paiements_electroniques"),
+        QStringLiteral("remboursements_paiements"),
+        QStringLiteral("journal_audit"),
+        QStringLiteral("stock_adjustments_sync"),
+        QStringLiteral("sync_sale_aggregates"),
+        QStringLiteral("sync_context_state"),
+        QStringLiteral("sync_bootstrap_checkpoint"),
+        QStringLiteral("sync_conflicts"),
+        QStringLiteral("sync_entity_state"),
+        QStringLiteral("sync_outbox"),
+        QStringLiteral("sync_cloud_context"),
+        QStringLiteral("sync_local_entity_state"),
+        QStringLiteral("sync_stream_state"),
+    };
+    return tables;
+}
+
+const QStringList& ReinitialisationDonneesCommercialesService::tablesSecurite() {
+    static const QStringList tables = {
+        QStringLiteral("sync_enterprise_security_users"),
+        QStringLiteral("sync_enterprise_security_state"),
+        QStringLiteral("utilisateur_etablissements"),
+        QStringLiteral("utilisateurs"),
+        QStringLiteral("role_permissions"),
+        QStringLiteral("roles"),
+        QStringLiteral("permissions"),
+        QStringLiteral("etablissements"),
+        QStringLiteral("entreprises"),
+    };
+    return tables;
+}
+
+const QStringList& ReinitialisationDonneesCommercialesService::clesConservees() {
+    static const QStringList cles = {
+        QStringLiteral("apparence.langue"),
+        QStringLiteral("legal.eula.version"),
+        QStringLiteral("legal.privacy.version"),
+        QStringLiteral("legal.accepted_at"),
+        QStringLiteral("licence.identifiantAppareil"),
+    };
+    return cles;
+}
+
+void ReinitialisationDonneesCommercialesService::reinitialiser(const std::function<void()>& callback) {
+    // The hub shows the entry only to holders of the code; the service asks again so that
+    // no other caller can wipe the device without it.
+    authorizer().exiger(QStringLiteral("parametres.modifier"));
+
+    QStringList videes = tablesMetier();
+    videes += tablesSecurite();
+    // Table names are spliced into the statements; each one must be a table of the schema.
+    for (const QString& table : videes) {
+        SchemaCatalogue::exigerTable(table);
+    }
+
+    auto db = m_db.database();
+    db->transaction([&](DatabaseExecutor& txn) {
+        // Checked at commit, so that the order of the deletions cannot break a reference.
+        txn.execute(QStringLiteral("PRAGMA defer_foreign_keys = ON"));
+        for (const QString& table : videes) {
+            txn.execute(QStringLiteral("DELETE FROM ") + table);
+        }
+
+        const QStringList& cles = clesConservees();
+        QStringList marques;
+        QVariantList arguments;
+        for (const QString& cle : cles) {
+            marques << QStringLiteral("?");
+            arguments << cle;
+        }
+        txn.execute(QStringLiteral("DELETE FROM parametres WHERE cle NOT IN (%1)").arg(marques.join(QLatin1Char(','))),
+                    arguments);
+
+        // After the settings are gone, so that the default enterprise takes the default
+        // name and currency.
+        m_db.recreerSocleInitialApresReinitialisation(txn);
+
+        if (txn.hasTable(QStringLiteral("sqlite_sequence"))) {
+            QStringList marquesTables;
+            QVariantList nomsTables;
+            for (const QString& table : videes) {
+                marquesTables << QStringLiteral("?");
+                nomsTables << table;
+            }
+            txn.execute(QStringLiteral("DELETE FROM sqlite_sequence WHERE name IN (%1)")
+                            .arg(marquesTables.join(QLatin1Char(','))),
+                        nomsTables);
+        }
+    });
+
+    m_authentification.invaliderApresReinitialisation(callback);
+}
+
+} // namespace zelvan

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QStringList>
+#include <functional>
+
+namespace zelvan {
+
+class AuthentificationService;
+class DatabaseHelper;
+class PermissionAuthorizer;
+
+// Wipes the business data of the local database and leaves it as a fresh installation
+// has it: the default enterprise and establishment, the permission catalogue and the
+// system roles, no account, and only the interface language, the legal acceptance and the
+// device identifier among the settings. The session is then forgotten, so the next screen
+// is the creation of the first administrator.
+class ReinitialisationDonneesCommercialesService {
+public:
+    // `permissionAuthorizer` null: the shared security context.
+    ReinitialisationDonneesCommercialesService(DatabaseHelper& databaseHelper,
+                                               AuthentificationService& authentification,
+                                               PermissionAuthorizer* permissionAuthorizer = nullptr);
+
+    // Requires "parametres.modifier". Everything is deleted in one transaction with the
+    // foreign keys checked at commit; any failure rolls it back whole and reaches the
+    // caller. After the commit the sign-in is invalidated and `callback` runs on the way,
+    // before the signed-out state is published.
+    void reinitialiser(const std::function<void()>& callback);
+
+    // Emptied first, in this order.
+    static const QStringList& tablesMetier();
+    // Emptied next, in this order.
+    static const QStringList& tablesSecurite();
+    // The settings that survive the reset (the device identifier among them).
+    static const QStringList& clesConservees();
+
+private:
+    PermissionAuthorizer& authorizer();
+
+    DatabaseHelper& m_db;
+    AuthentificationService& m_authentification;
+    PermissionAuthorizer* m_authorizer;
+};
+
+} // namespace zelvan

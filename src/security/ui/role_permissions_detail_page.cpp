@@ -1,0 +1,179 @@
+#include "security/ui/role_permissions_detail_page.h"
+
+#include "core/database_helper.h"
+#include "security/permission_service.h"
+#include "security/role_service.h"
+#include "security/security_context_service.h"
+#include "security/ui/permission_guard.h"
+#include "ui/card.h"
+#include "ui/card_list_view.h"
+#include "ui/expandable_section.h"
+#include "ui/form_style.h"
+#include "ui/message_bar.h"
+#include "ui/module_theme.h"
+#include "ui/switch_row.h"
+#include "ui/zelvan_module_scaffold.h"
+
+#include <QLabel>
+#include <QPointer>
+#include <QVBoxLayout>
+
+namespace zelvan {
+
+QString RolePermissionsDetailPage::nomModule(const QString& module) {
+    static const QHash<QString, QPair<QString, QString>> noms = {
+        {QStringLiteral("dashboard"), {QStringLiteral("Tableau de bord"), QStringLiteral("Dashboard")}},
+        {QStringLiteral("produits"), {QStringLiteral("Produits"), QStringLiteral("Products")}},
+        {QStringLiteral("achats"), {QStringLiteral("Achats"), QStringLiteral("Purchases")}},
+        {QStringLiteral("ventes"), {QStringLiteral("Ventes"), QStringLiteral("Sales")}},
+        {QStringLiteral("clients"), {QStringLiteral("Clients"), QStringLiteral("Customers")}},
+        {QStringLiteral("fournisseurs"), {QStringLiteral("Fournisseurs"), QStringLiteral("Suppliers")}},
+        {QStringLiteral("inventaires"), {QStringLiteral("Inventaires physiques"), QStringLiteral("Physical inventories")}},
+        {QStringLiteral("lots"), {QStringLiteral("Lots"), QStringLiteral("Batches")}},
+        {QStringLiteral("peremptions"), {QStringLiteral("Péremptions"), QStringLiteral("Expirations")}},
+        {QStringLiteral("pertes"), {QStringLiteral("Pertes"), QStringLiteral("Losses")}},
+        {QStringLiteral("mouvements"), {QStringLiteral("Mouvements de stock"), QStringLiteral("Stock movements")}},
+        {QStringLiteral("rapports"), {QStringLiteral("Rapports"), QStringLiteral("Reports")}},
+        {QStringLiteral("parametres"), {QStringLiteral("Paramètres"), QStringLiteral("Settings")}},
+        {QStringLiteral("sauvegardes"), {QStringLiteral("Sauvegardes"), QStringLiteral("Backups")}},
+        {QStringLiteral("utilisateurs"),
+         {QStringLiteral("Utilisateurs, rôles et permissions"), QStringLiteral("Users, roles, and permissions")}},
+    };
+    const auto it = noms.constFind(module);
+    return it == noms.cend() ? module : tr2(it->first, it->second);
+}
+
+RolePermissionsDetailPage::RolePermissionsDetailPage(const Role& role, QWidget* parent)
+    : Page(parent), m_role(role), m_roles(std::make_unique<RoleService>(DatabaseHelper::instance())),
+      m_permissionsService(std::make_unique<PermissionService>(DatabaseHelper::instance())) {
+    setObjectName(QStringLiteral("role-permissions-detail-page"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_cadre = new ZelvanModuleScaffold;
+    m_liste = new CardListView;
+    m_liste->setObjectName(QStringLiteral("role-permissions"));
+    m_cadre->setBody(m_liste);
+    layout->addWidget(new PermissionGuard(QStringLiteral("utilisateurs.voir"), m_cadre));
+    connectRetranslation();
+    charger();
+}
+
+RolePermissionsDetailPage::~RolePermissionsDetailPage() = default;
+
+bool RolePermissionsDetailPage::modifiable() const {
+    return !m_role.systeme && SecurityContextService::instance().peut(QStringLiteral("utilisateurs.modifier"));
+}
+
+void RolePermissionsDetailPage::retranslate() {
+    m_cadre->setTitle(m_role.nom);
+    if (!m_chargement) {
+        afficher();
+    }
+}
+
+void RolePermissionsDetailPage::charger() {
+    try {
+        const QList<Permission> toutes = m_permissionsService->listerPermissions();
+        QSet<QString> accordees;
+        for (const Permission& p : m_roles->recupererPermissionsDuRole(m_role.id.value_or(0))) {
+            accordees.insert(p.code);
+        }
+        m_permissions = toutes;
+        m_accordees = accordees;
+    } catch (const std::exception& erreur) {
+        // The page keeps what it showed and says why.
+        MessageBar::show(this, QString::fromUtf8(erreur.what()), MessageBar::Kind::Error);
+    }
+    m_chargement = false;
+    afficher();
+}
+
+SwitchRow* RolePermissionsDetailPage::interrupteur(const QString& code) const {
+    return m_liste->findChild<SwitchRow*>(QStringLiteral("permission-") + code);
+}
+
+void RolePermissionsDetailPage::afficher() {
+    QList<QWidget*> cartes;
+    auto* entete = new Card;
+    entete->setObjectName(QStringLiteral("role-header"));
+    entete->setCouleurs(QColor::fromRgb(ModuleTheme::surface), QColor::fromRgb(ModuleTheme::divider));
+    entete->contenu()->setContentsMargins(16, 14, 16, 14);
+    entete->contenu()->setSpacing(6);
+    auto* description = new QLabel(m_role.description && !m_role.description->isEmpty()
+                                       ? *m_role.description
+                                       : tr2(QStringLiteral("Aucune description"), QStringLiteral("No description")));
+    description->setWordWrap(true);
+    entete->contenu()->addWidget(description);
+    auto* code = new QLabel(tr2(QStringLiteral("Code : "), QStringLiteral("Code: ")) + m_role.code);
+    FormStyle::appliquerCouleurTexte(code, QColor::fromRgb(ModuleTheme::onSurfaceVariant));
+    entete->contenu()->addWidget(code);
+    if (m_role.systeme) {
+        auto* protege = new QLabel(tr2(QStringLiteral("Rôle système protégé : consultation seule."),
+                                       QStringLiteral("Protected system role: read-only.")));
+        protege->setObjectName(QStringLiteral("role-protected"));
+        FormStyle::appliquerPolice(protege, 11, QFont::Bold);
+        entete->contenu()->addWidget(protege);
+    }
+    cartes << entete;
+
+    const bool editable = modifiable();
+    QStringList modules;
+    for (const Permission& p : m_permissions) {
+        if (!modules.contains(p.module)) {
+            modules << p.module;
+        }
+    }
+    for (const QString& module : modules) {
+        auto* section = new ExpandableSection;
+        section->setObjectName(QStringLiteral("module-") + module);
+        section->setTitre(nomModule(module));
+        for (const Permission& p : m_permissions) {
+            if (p.module != module) {
+                continue;
+            }
+            auto* ligne = new SwitchRow;
+            ligne->setObjectName(QStringLiteral("permission-") + p.code);
+            ligne->setTitre(p.description && !p.description->isEmpty() ? *p.description : p.action);
+            ligne->setSousTitre(p.code);
+            ligne->setChecked(m_accordees.contains(p.code));
+            ligne->setModifiable(editable && m_enCours != p.code);
+            const QString c = p.code;
+            connect(ligne, &SwitchRow::bascule, this, [this, c](bool accorder) { changer(c, accorder); });
+            section->contenuSection()->addWidget(ligne);
+        }
+        cartes << section;
+    }
+    m_liste->afficherElements(cartes);
+}
+
+void RolePermissionsDetailPage::changer(const QString& code, bool accorder) {
+    if (!modifiable() || m_enCours == code) {
+        afficher();
+        return;
+    }
+    m_enCours = code;
+    QPointer<RolePermissionsDetailPage> moi(this);
+    try {
+        if (accorder) {
+            m_roles->affecterPermission(m_role.id.value_or(0), code);
+        } else {
+            m_roles->retirerPermission(m_role.id.value_or(0), code);
+        }
+        if (moi) {
+            m_enCours.reset();
+            charger();
+        }
+        return;
+    } catch (const std::exception& erreur) {
+        if (moi) {
+            MessageBar::show(this, QString::fromUtf8(erreur.what()), MessageBar::Kind::Error);
+        }
+    }
+    if (moi) {
+        // No reload after a failed change: the switch goes back to the unchanged grant.
+        m_enCours.reset();
+        afficher();
+    }
+}
+
+} // namespace zelvan

@@ -1,0 +1,130 @@
+#include "security/ui/roles_permissions_page.h"
+
+#include "core/database_helper.h"
+#include "security/role_service.h"
+#include "security/ui/permission_guard.h"
+#include "security/ui/role_permissions_detail_page.h"
+#include "ui/card_list_view.h"
+#include "ui/list_tile_card.h"
+#include "ui/navigator.h"
+#include "ui/search_field.h"
+#include "ui/zelvan_module_scaffold.h"
+
+#include <QPointer>
+#include <QVBoxLayout>
+
+namespace zelvan {
+
+RolesPermissionsPage::RolesPermissionsPage(QWidget* parent)
+    : Page(parent), m_service(std::make_unique<RoleService>(DatabaseHelper::instance())) {
+    setObjectName(QStringLiteral("roles-permissions-page"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_cadre = new ZelvanModuleScaffold;
+    m_liste = new CardListView;
+    m_liste->setObjectName(QStringLiteral("roles-list"));
+    m_recherche = new SearchField;
+    m_recherche->setObjectName(QStringLiteral("roles-search"));
+    m_liste->ajouterEntete(m_recherche);
+    m_cadre->setBody(m_liste);
+    connect(m_recherche, &SearchField::texteModifie, this, [this] { afficher(); });
+    layout->addWidget(new PermissionGuard(QStringLiteral("utilisateurs.voir"), m_cadre));
+    connectRetranslation();
+    charger();
+}
+
+RolesPermissionsPage::~RolesPermissionsPage() = default;
+
+void RolesPermissionsPage::retranslate() {
+    m_cadre->setTitle(tr2(QStringLiteral("Rôles et permissions"), QStringLiteral("Roles and permissions")));
+    m_recherche->setIndication(tr2(QStringLiteral("Rechercher un rôle"), QStringLiteral("Search roles")));
+    afficher();
+}
+
+void RolesPermissionsPage::charger() {
+    try {
+        const QList<Role> roles = m_service->listerRolesDisponibles();
+        const QHash<qint64, int> utilisateurs = m_service->compterUtilisateursParRole();
+        QHash<qint64, int> permissions;
+        for (const Role& role : roles) {
+            if (role.id) {
+                permissions.insert(*role.id, static_cast<int>(m_service->recupererPermissionsDuRole(*role.id).size()));
+            }
+        }
+        m_roles = roles;
+        m_utilisateurs = utilisateurs;
+        m_permissions = permissions;
+        m_erreur.reset();
+    } catch (const std::exception& erreur) {
+        m_erreur = QString::fromUtf8(erreur.what());
+    }
+    m_chargement = false;
+    afficher();
+}
+
+ListTileCard* RolesPermissionsPage::carte(const QString& codeRole) const {
+    return m_liste->findChild<ListTileCard*>(QStringLiteral("role-card-") + codeRole);
+}
+
+void RolesPermissionsPage::afficher() {
+    if (m_chargement) {
+        m_liste->afficherChargement();
+        return;
+    }
+    if (m_erreur) {
+        m_recherche->hide();
+        m_liste->afficherErreur(tr2(QStringLiteral("Chargement impossible : "), QStringLiteral("Unable to load: ")) +
+                                *m_erreur);
+        return;
+    }
+    m_recherche->show();
+    const QString requete = m_recherche->text().trimmed().toLower();
+    QList<QWidget*> cartes;
+    for (const Role& role : m_roles) {
+        if (!requete.isEmpty() && !role.nom.toLower().contains(requete) && !role.code.toLower().contains(requete)) {
+            continue;
+        }
+        const int u = role.id ? m_utilisateurs.value(*role.id) : 0;
+        const int p = role.id ? m_permissions.value(*role.id) : 0;
+        const QString texteUtilisateurs =
+            u == 0   ? tr2(QStringLiteral("Aucun utilisateur"), QStringLiteral("No users"))
+            : u == 1 ? tr2(QStringLiteral("1 utilisateur"), QStringLiteral("1 user"))
+                     : QString::number(u) + tr2(QStringLiteral(" utilisateurs"), QStringLiteral(" users"));
+        const QString textePermissions = p == 0   ? tr2(QStringLiteral("Aucune permission"), QStringLiteral("No permissions"))
+                                         : p == 1 ? QStringLiteral("1 permission")
+                                                  : QString::number(p) + QStringLiteral(" permissions");
+        auto* carte = new ListTileCard;
+        carte->setObjectName(QStringLiteral("role-card-") + role.code);
+        carte->setGlyphe(GlyphesListe::Glyphe::Administrateur);
+        carte->setTitre(role.nom);
+        carte->setSousTitre(role.code + QStringLiteral(" • ") + texteUtilisateurs + QStringLiteral(" • ") +
+                            textePermissions + QLatin1Char('\n') +
+                            (role.systeme ? tr2(QStringLiteral("Rôle système protégé"), QStringLiteral("Protected system role"))
+                                          : tr2(QStringLiteral("Rôle personnalisé"), QStringLiteral("Custom role"))));
+        carte->setLignesMax(3);
+        carte->setChevron(true);
+        carte->setActivable(true);
+        connect(carte, &ListTileCard::active, this, [this, role] { ouvrir(role); });
+        cartes << carte;
+    }
+    if (cartes.isEmpty()) {
+        m_liste->afficherVide(tr2(QStringLiteral("Aucun rôle trouvé."), QStringLiteral("No roles found.")));
+    } else {
+        m_liste->afficherElements(cartes);
+    }
+}
+
+void RolesPermissionsPage::ouvrir(const Role& role) {
+    Navigator* navigateur = Navigator::of(this);
+    if (!navigateur) {
+        return;
+    }
+    QPointer<RolesPermissionsPage> moi(this);
+    navigateur->push(new RolePermissionsDetailPage(role), [moi](const QVariant&) {
+        if (moi) {
+            moi->charger();
+        }
+    });
+}
+
+} // namespace zelvan

@@ -1,0 +1,252 @@
+#include "security/ui/utilisateur_form_page.h"
+
+#include "core/database_helper.h"
+#include "security/permission_refusee_exception.h"
+#include "security/role_service.h"
+#include "security/security_context_service.h"
+#include "security/ui/permission_guard.h"
+#include "security/utilisateur_service.h"
+#include "ui/card.h"
+#include "ui/centered_scroll_column.h"
+#include "ui/circular_progress.h"
+#include "ui/message_bar.h"
+#include "ui/module_theme.h"
+#include "ui/navigator.h"
+#include "ui/primary_button.h"
+#include "ui/select_field.h"
+#include "ui/switch_row.h"
+#include "ui/text_field.h"
+#include "ui/zelvan_module_scaffold.h"
+
+#include <QLineEdit>
+#include <QPointer>
+#include <QVBoxLayout>
+
+namespace zelvan {
+
+namespace {
+QString obligatoire(const QString& texte) {
+    return texte.trimmed().isEmpty() ? Page::tr2(QStringLiteral("Champ obligatoire."), QStringLiteral("Required field."))
+                                     : QString();
+}
+} // namespace
+
+UtilisateurFormPage::UtilisateurFormPage(const std::optional<Utilisateur>& utilisateur, QWidget* parent)
+    : Page(parent), m_utilisateur(utilisateur),
+      m_utilisateurs(std::make_unique<UtilisateurService>(DatabaseHelper::instance())),
+      m_roles(std::make_unique<RoleService>(DatabaseHelper::instance())) {
+    setObjectName(QStringLiteral("utilisateur-form-page"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_cadre = new ZelvanModuleScaffold;
+    auto* corps = new QWidget;
+    auto* v = new QVBoxLayout(corps);
+    v->setContentsMargins(0, 0, 0, 0);
+    m_progression = new CircularProgress(44);
+    v->addWidget(m_progression, 1, Qt::AlignCenter);
+    auto* colonne = new CenteredScrollColumn(640);
+    colonne->setCentrageVertical(false);
+    colonne->setMarges(20, 20);
+    m_formulaire = colonne;
+    auto* f = colonne->colonne();
+    f->setSpacing(14);
+
+    m_nomComplet = new TextField;
+    m_nomComplet->setObjectName(QStringLiteral("user-form-full-name"));
+    m_nomComplet->setRegle(obligatoire);
+    m_nomUtilisateur = new TextField;
+    m_nomUtilisateur->setObjectName(QStringLiteral("user-form-username"));
+    m_nomUtilisateur->setRegle(obligatoire);
+    m_role = new SelectField;
+    m_role->setObjectName(QStringLiteral("user-form-role"));
+    f->addWidget(m_nomComplet);
+    f->addWidget(m_nomUtilisateur);
+    f->addWidget(m_role);
+    if (!m_utilisateur) {
+        m_motDePasse = new TextField;
+        m_motDePasse->setObjectName(QStringLiteral("user-form-password"));
+        m_motDePasse->setMotDePasse(true);
+        m_motDePasse->ajouterBasculeMasquage();
+        m_motDePasse->setRegle([](const QString& t) {
+            return t.size() < 8 ? tr2(QStringLiteral("Au moins 8 caractères."), QStringLiteral("At least 8 characters."))
+                                : QString();
+        });
+        connect(m_motDePasse, &TextField::masquageDemande, this, [this] {
+            m_masque = !m_masque;
+            m_motDePasse->setMasque(m_masque);
+        });
+        m_confirmation = new TextField;
+        m_confirmation->setObjectName(QStringLiteral("user-form-confirmation"));
+        m_confirmation->setMotDePasse(true);
+        m_confirmation->setRegle([this](const QString& t) {
+            return t != m_motDePasse->text()
+                       ? tr2(QStringLiteral("Les mots de passe sont différents."), QStringLiteral("Passwords do not match."))
+                       : QString();
+        });
+        f->addWidget(m_motDePasse);
+        f->addWidget(m_confirmation);
+    }
+    auto* carte = new Card;
+    carte->setCouleurs(QColor::fromRgb(ModuleTheme::surface), QColor::fromRgb(ModuleTheme::divider));
+    carte->contenu()->setContentsMargins(16, 8, 16, 8);
+    carte->contenu()->setSpacing(4);
+    m_actif = new SwitchRow;
+    m_actif->setObjectName(QStringLiteral("user-form-active"));
+    m_doitChanger = new SwitchRow;
+    m_doitChanger->setObjectName(QStringLiteral("user-form-must-change"));
+    carte->contenu()->addWidget(m_actif);
+    carte->contenu()->addWidget(m_doitChanger);
+    f->addWidget(carte);
+    m_enregistrer = new PrimaryButton;
+    m_enregistrer->setObjectName(QStringLiteral("user-form-save"));
+    f->addWidget(m_enregistrer);
+    f->addStretch(1);
+    v->addWidget(colonne, 1);
+    m_formulaire->hide();
+    m_cadre->setBody(corps);
+
+    if (m_utilisateur) {
+        m_nomComplet->setText(m_utilisateur->nomComplet);
+        m_nomUtilisateur->setText(m_utilisateur->nomUtilisateur);
+        m_nomUtilisateur->lineEdit()->setReadOnly(true);
+        m_nomUtilisateur->setEnabled(false);
+        m_roleChoisi = m_utilisateur->roleId;
+        m_actif->setChecked(m_utilisateur->actif);
+        m_doitChanger->setChecked(m_utilisateur->doitChangerMotDePasse);
+    } else {
+        m_actif->setChecked(true);
+        m_doitChanger->setChecked(true);
+    }
+    connect(m_role, &SelectField::valeurChoisie, this, [this](const QVariant& v) {
+        m_roleChoisi = v.isValid() ? std::optional<qint64>(v.toLongLong()) : std::nullopt;
+    });
+    connect(m_enregistrer, &QPushButton::clicked, this, &UtilisateurFormPage::enregistrer);
+
+    layout->addWidget(new PermissionGuard(m_utilisateur ? QStringLiteral("utilisateurs.modifier")
+                                                        : QStringLiteral("utilisateurs.creer"),
+                                          m_cadre));
+    connectRetranslation();
+    charger();
+}
+
+UtilisateurFormPage::~UtilisateurFormPage() = default;
+
+void UtilisateurFormPage::retranslate() {
+    m_cadre->setTitle(m_utilisateur ? tr2(QStringLiteral("Modifier l’utilisateur"), QStringLiteral("Edit user"))
+                                    : tr2(QStringLiteral("Nouvel utilisateur"), QStringLiteral("New user")));
+    m_nomComplet->setLibelle(tr2(QStringLiteral("Nom complet"), QStringLiteral("Full name")));
+    m_nomUtilisateur->setLibelle(tr2(QStringLiteral("Identifiant de connexion"), QStringLiteral("Username")));
+    m_role->setLibelle(tr2(QStringLiteral("Rôle"), QStringLiteral("Role")));
+    m_role->setMessageObligatoire(tr2(QStringLiteral("Sélectionnez un rôle."), QStringLiteral("Select a role.")));
+    if (m_motDePasse) {
+        m_motDePasse->setLibelle(tr2(QStringLiteral("Mot de passe temporaire"), QStringLiteral("Temporary password")));
+        m_motDePasse->setTextesBascule(tr2(QStringLiteral("Afficher le mot de passe"), QStringLiteral("Show password")),
+                                       tr2(QStringLiteral("Masquer le mot de passe"), QStringLiteral("Hide password")));
+        m_confirmation->setLibelle(QStringLiteral("Confirmation"));
+    }
+    m_actif->setTitre(tr2(QStringLiteral("Compte actif"), QStringLiteral("Active account")));
+    m_doitChanger->setTitre(
+        tr2(QStringLiteral("Changement de mot de passe obligatoire"), QStringLiteral("Mandatory password change")));
+    m_enregistrer->setText(m_enregistrement ? tr2(QStringLiteral("Enregistrement…"), QStringLiteral("Saving…"))
+                                            : tr2(QStringLiteral("Enregistrer"), QStringLiteral("Save")));
+}
+
+void UtilisateurFormPage::charger() {
+    try {
+        m_offerts.clear();
+        for (const Role& role : m_roles->listerRolesDisponibles()) {
+            if (role.actif && role.code != QLatin1String("super_admin")) {
+                m_offerts << role;
+            }
+        }
+        if (!m_roleChoisi && !m_offerts.isEmpty()) {
+            m_roleChoisi = m_offerts.first().id;
+        }
+    } catch (const std::exception& erreur) {
+        MessageBar::show(this,
+                         tr2(QStringLiteral("Chargement impossible : "), QStringLiteral("Unable to load: ")) +
+                             QString::fromUtf8(erreur.what()),
+                         MessageBar::Kind::Error);
+    }
+    QList<QPair<QString, QVariant>> options;
+    for (const Role& role : m_offerts) {
+        options << qMakePair(role.nom, QVariant(role.id.value_or(0)));
+    }
+    m_role->setOptions(options);
+    // A stored role that is not offered (inactive, the super administrator) stays chosen,
+    // unshown, unless another one is picked.
+    m_role->setValeur(m_roleChoisi ? QVariant(*m_roleChoisi) : QVariant());
+    m_chargement = false;
+    m_progression->hide();
+    m_formulaire->show();
+}
+
+void UtilisateurFormPage::setEnregistrement(bool enregistrement) {
+    m_enregistrement = enregistrement;
+    m_enregistrer->setEnabled(!enregistrement);
+    m_enregistrer->setOccupe(enregistrement);
+    retranslate();
+}
+
+void UtilisateurFormPage::enregistrer() {
+    if (m_enregistrement) {
+        return;
+    }
+    bool valide = m_nomComplet->valider();
+    valide = m_nomUtilisateur->valider() && valide;
+    const bool roleValide = m_roleChoisi.has_value();
+    m_role->setErreur(roleValide ? QString() : tr2(QStringLiteral("Sélectionnez un rôle."), QStringLiteral("Select a role.")));
+    valide = roleValide && valide;
+    if (m_motDePasse) {
+        valide = m_motDePasse->valider() && valide;
+        valide = m_confirmation->valider() && valide;
+    }
+    if (!valide) {
+        return;
+    }
+    setEnregistrement(true);
+    QPointer<UtilisateurFormPage> moi(this);
+    try {
+        if (!m_utilisateur) {
+            const std::optional<AuthResult> courant = SecurityContextService::instance().courant();
+            if (!courant) {
+                throw PermissionRefuseeException();
+            }
+            Utilisateur nouveau;
+            nouveau.entrepriseId = courant->entreprise.id.value_or(0);
+            nouveau.etablissementId = courant->etablissementActif.id;
+            nouveau.nomComplet = m_nomComplet->text().trimmed();
+            nouveau.nomUtilisateur = m_nomUtilisateur->text().trimmed();
+            nouveau.roleId = *m_roleChoisi;
+            nouveau.actif = m_actif->isChecked();
+            nouveau.doitChangerMotDePasse = m_doitChanger->isChecked();
+            nouveau.dateCreation = QDateTime::currentDateTime();
+            QList<qint64> etablissements;
+            if (courant->etablissementActif.id) {
+                etablissements << *courant->etablissementActif.id;
+            }
+            m_utilisateurs->ajouterUtilisateur(etablissements, m_motDePasse->text(), nouveau);
+        } else {
+            Utilisateur modifie = *m_utilisateur;
+            modifie.nomComplet = m_nomComplet->text().trimmed();
+            modifie.roleId = *m_roleChoisi;
+            modifie.actif = m_actif->isChecked();
+            modifie.doitChangerMotDePasse = m_doitChanger->isChecked();
+            m_utilisateurs->modifierUtilisateur(modifie);
+        }
+    } catch (const std::exception& erreur) {
+        if (moi) {
+            MessageBar::show(this, QString::fromUtf8(erreur.what()), MessageBar::Kind::Error);
+            setEnregistrement(false);
+        }
+        return;
+    }
+    if (moi) {
+        setEnregistrement(false);
+        if (Navigator* navigateur = Navigator::of(this)) {
+            navigateur->pop(true);
+        }
+    }
+}
+
+} // namespace zelvan

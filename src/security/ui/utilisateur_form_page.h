@@ -1,0 +1,70 @@
+#pragma once
+
+#include "security/role.h"
+#include "security/utilisateur.h"
+#include "ui/page.h"
+
+#include <memory>
+#include <optional>
+
+namespace zelvan {
+
+class CircularProgress;
+class RoleService;
+class SelectField;
+class SwitchRow;
+class TextField;
+class UtilisateurService;
+class ZelvanButton;
+class ZelvanModuleScaffold;
+
+// Creates an account with a temporary password, or modifies one. It closes with true once
+// the service has saved; every rule beyond the field checks is the service's.
+class UtilisateurFormPage : public Page {
+    Q_OBJECT
+public:
+    explicit UtilisateurFormPage(const std::optional<Utilisateur>& utilisateur = std::nullopt, QWidget* parent = nullptr);
+    ~UtilisateurFormPage() override;
+
+    bool chargement() const { return m_chargement; }
+    bool enregistrement() const { return m_enregistrement; }
+    TextField* nomComplet() const { return m_nomComplet; }
+    TextField* nomUtilisateur() const { return m_nomUtilisateur; }
+    SelectField* role() const { return m_role; }
+    TextField* motDePasse() const { return m_motDePasse; }
+    TextField* confirmation() const { return m_confirmation; }
+    SwitchRow* actif() const { return m_actif; }
+    SwitchRow* doitChanger() const { return m_doitChanger; }
+    ZelvanButton* boutonEnregistrer() const { return m_enregistrer; }
+    void enregistrer();
+
+protected:
+    void retranslate() override;
+
+private:
+    void charger();
+    void setEnregistrement(bool enregistrement);
+
+    std::optional<Utilisateur> m_utilisateur;
+    std::unique_ptr<UtilisateurService> m_utilisateurs;
+    std::unique_ptr<RoleService> m_roles;
+    QList<Role> m_offerts;
+    std::optional<qint64> m_roleChoisi;
+    bool m_chargement = true;
+    bool m_enregistrement = false;
+    bool m_masque = true;
+
+    ZelvanModuleScaffold* m_cadre;
+    CircularProgress* m_progression;
+    QWidget* m_formulaire;
+    TextField* m_nomComplet;
+    TextField* m_nomUtilisateur;
+    SelectField* m_role;
+    TextField* m_motDePasse = nullptr;
+    TextField* m_confirmation = nullptr;
+    SwitchRow* m_actif;
+    SwitchRow* m_doitChanger;
+    ZelvanButton* m_enregistrer;
+};
+
+} // namespace zelvan

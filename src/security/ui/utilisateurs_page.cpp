@@ -1,0 +1,350 @@
+#include "security/ui/utilisateurs_page.h"
+
+#include "core/database_helper.h"
+#include "security/role_service.h"
+#include "security/security_context_service.h"
+#include "security/ui/permission_guard.h"
+#include "security/ui/reinitialisation_mot_de_passe_dialog.h"
+#include "security/ui/utilisateur_form_page.h"
+#include "security/utilisateur_service.h"
+#include "ui/action_menu_button.h"
+#include "ui/card_list_view.h"
+#include "ui/confirmation_dialog.h"
+#include "ui/filter_dropdown.h"
+#include "ui/form_style.h"
+#include "ui/icones.h"
+#include "ui/glyphes_liste.h"
+#include "ui/largeur_bouton.h"
+#include "ui/list_tile_card.h"
+#include "ui/zelvan_button.h"
+#include "ui/message_bar.h"
+#include "ui/module_theme.h"
+#include "ui/navigator.h"
+#include "ui/responsive_row.h"
+#include "ui/search_field.h"
+#include "ui/status_chip.h"
+#include "ui/styled_label.h"
+#include "ui/zelvan_module_scaffold.h"
+
+#include <QPointer>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace zelvan {
+
+namespace {
+QString dateCourte(const QDateTime& date) { return date.toString(QStringLiteral("dd/MM/yyyy")); }
+} // namespace
+
+UtilisateursPage::UtilisateursPage(QWidget* parent)
+    : Page(parent), m_utilisateurs(std::make_unique<UtilisateurService>(DatabaseHelper::instance())),
+      m_roles(std::make_unique<RoleService>(DatabaseHelper::instance())) {
+    setObjectName(QStringLiteral("utilisateurs-page"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_cadre = new ZelvanModuleScaffold;
+    m_cadre->addAction(QStringLiteral("users-refresh"), Icones::icone(Icones::Icone::Actualiser, Qt::white), QString(),
+                       [this] { charger(); });
+
+    m_liste = new CardListView;
+    m_liste->setObjectName(QStringLiteral("users-list"));
+    m_recherche = new SearchField;
+    m_recherche->setObjectName(QStringLiteral("users-search"));
+    m_liste->ajouterEntete(m_recherche);
+    auto* filtres = new ResponsiveRow(520);
+    m_filtreRole = new FilterDropdown;
+    m_filtreRole->setObjectName(QStringLiteral("users-role-filter"));
+    m_filtreStatut = new FilterDropdown;
+    m_filtreStatut->setObjectName(QStringLiteral("users-status-filter"));
+    filtres->ajouter(m_filtreRole);
+    filtres->ajouter(m_filtreStatut);
+    m_liste->ajouterEntete(filtres);
+    m_compte = new StyledLabel({}, StyledLabel::Role::Secondaire);
+    m_compte->setObjectName(QStringLiteral("users-count"));
+    m_liste->ajouterEntete(m_compte);
+    m_cadre->setBody(m_liste);
+
+    auto* ajouter = new QPushButton;
+    ajouter->setIcon(GlyphesListe::icone(GlyphesListe::Glyphe::PersonneAjout, Qt::white));
+    ajouter->setIconSize(QSize(20, 20));
+    m_cadre->setFloatingActionButton(ajouter);
+    ajouter->setFixedSize(128, 52);
+    m_ajouter = ajouter;
+    connect(ajouter, &QPushButton::clicked, this, [this] { ouvrirFormulaire(std::nullopt); });
+    const auto majAjouter = [this] {
+        if (m_ajouter) {
+            m_ajouter->setVisible(SecurityContextService::instance().peut(QStringLiteral("utilisateurs.creer")));
+        }
+    };
+    majAjouter();
+    connect(&SecurityContextService::instance().session(), &AuthSessionNotifier::changed, this, majAjouter);
+
+    connect(m_recherche, &SearchField::texteModifie, this, [this](const QString& texte) {
+        m_recherche_texte = texte;
+        rafraichirAffichage();
+    });
+    connect(m_filtreRole, &FilterDropdown::valeurChoisie, this, [this](const QVariant& v) {
+        m_filtreRoleId = v.isValid() ? std::optional<qint64>(v.toLongLong()) : std::nullopt;
+        rafraichirAffichage();
+    });
+    connect(m_filtreStatut, &FilterDropdown::valeurChoisie, this, [this](const QVariant& v) {
+        m_filtreActif = v.isValid() ? std::optional<bool>(v.toBool()) : std::nullopt;
+        rafraichirAffichage();
+    });
+    connect(m_liste, &CardListView::reessayer, this, &UtilisateursPage::charger);
+
+    layout->addWidget(new PermissionGuard(QStringLiteral("utilisateurs.voir"), m_cadre));
+    connectRetranslation();
+    charger();
+}
+
+UtilisateursPage::~UtilisateursPage() = default;
+
+void UtilisateursPage::retranslate() {
+    m_cadre->setTitle(tr2(QStringLiteral("Utilisateurs"), QStringLiteral("Users")));
+    if (auto* bouton = m_cadre->findChild<QToolButton*>(QStringLiteral("users-refresh"))) {
+        const QString texte = tr2(QStringLiteral("Actualiser"), QStringLiteral("Refresh"));
+        bouton->setToolTip(texte);
+        bouton->setAccessibleName(texte);
+    }
+    if (auto* bouton = qobject_cast<QPushButton*>(m_ajouter)) {
+        const QString texte = tr2(QStringLiteral("Ajouter"), QStringLiteral("Add"));
+        bouton->setText(texte);
+        bouton->setAccessibleName(texte);
+    }
+    m_recherche->setIndication(tr2(QStringLiteral("Rechercher par nom ou identifiant"),
+                                   QStringLiteral("Search by name or username")));
+    m_filtreRole->setLibelle(tr2(QStringLiteral("Rôle"), QStringLiteral("Role")));
+    m_filtreRole->setLibelleTous(tr2(QStringLiteral("Tous"), QStringLiteral("All")));
+    m_filtreStatut->setLibelle(tr2(QStringLiteral("Statut"), QStringLiteral("Status")));
+    m_filtreStatut->setLibelleTous(tr2(QStringLiteral("Tous"), QStringLiteral("All")));
+    majOptionsFiltres();
+    rafraichirAffichage();
+}
+
+void UtilisateursPage::majOptionsFiltres() {
+    QList<QPair<QString, QVariant>> roles;
+    for (const Role& role : m_listeRoles) {
+        roles << qMakePair(role.nom, QVariant(role.id.value_or(0)));
+    }
+    m_filtreRole->setChoix(roles);
+    m_filtreRole->setValeur(m_filtreRoleId ? QVariant(*m_filtreRoleId) : QVariant());
+    m_filtreStatut->setChoix({{tr2(QStringLiteral("Actifs"), QStringLiteral("Active")), QVariant(true)},
+                              {tr2(QStringLiteral("Désactivés"), QStringLiteral("Disabled")), QVariant(false)}});
+    m_filtreStatut->setValeur(m_filtreActif ? QVariant(*m_filtreActif) : QVariant());
+}
+
+void UtilisateursPage::charger() {
+    m_chargement = true;
+    m_erreur.reset();
+    rafraichirAffichage();
+    try {
+        const QList<Utilisateur> comptes = m_utilisateurs->listerUtilisateursDuContexte();
+        const QList<Role> roles = m_roles->listerRolesDisponibles();
+        m_comptes = comptes;
+        m_listeRoles = roles;
+        m_rolesParId.clear();
+        for (const Role& role : roles) {
+            if (role.id) {
+                m_rolesParId.insert(*role.id, role);
+            }
+        }
+    } catch (const std::exception& erreur) {
+        m_erreur = QString::fromUtf8(erreur.what());
+    }
+    m_chargement = false;
+    majOptionsFiltres();
+    rafraichirAffichage();
+}
+
+QList<Utilisateur> UtilisateursPage::filtres() const {
+    const QString requete = m_recherche_texte.trimmed().toLower();
+    QList<Utilisateur> resultat;
+    for (const Utilisateur& u : m_comptes) {
+        const bool texte = requete.isEmpty() || u.nomComplet.toLower().contains(requete) ||
+                           u.nomUtilisateur.toLower().contains(requete);
+        const bool role = !m_filtreRoleId || u.roleId == *m_filtreRoleId;
+        const bool statut = !m_filtreActif || u.actif == *m_filtreActif;
+        if (texte && role && statut) {
+            resultat << u;
+        }
+    }
+    return resultat;
+}
+
+void UtilisateursPage::rafraichirAffichage() {
+    if (m_chargement) {
+        m_liste->afficherChargement();
+        return;
+    }
+    if (m_erreur) {
+        m_liste->afficherErreur(*m_erreur, tr2(QStringLiteral("Réessayer"), QStringLiteral("Retry")));
+        m_compte->clear();
+        return;
+    }
+    const QList<Utilisateur> liste = filtres();
+    const qsizetype n = liste.size();
+    m_compte->setText(n == 0   ? tr2(QStringLiteral("Aucun utilisateur"), QStringLiteral("No users"))
+                      : n == 1 ? tr2(QStringLiteral("1 utilisateur"), QStringLiteral("1 user"))
+                               : QString::number(n) + tr2(QStringLiteral(" utilisateurs"), QStringLiteral(" users")));
+    if (liste.isEmpty()) {
+        m_liste->afficherVide(tr2(QStringLiteral("Aucun utilisateur trouvé."), QStringLiteral("No users found.")));
+        return;
+    }
+    QList<QWidget*> cartes;
+    for (const Utilisateur& u : liste) {
+        cartes << carteUtilisateur(u);
+    }
+    m_liste->afficherElements(cartes);
+}
+
+ListTileCard* UtilisateursPage::carte(qint64 utilisateurId) const {
+    return m_liste->findChild<ListTileCard*>(QStringLiteral("user-card-%1").arg(utilisateurId));
+}
+
+ListTileCard* UtilisateursPage::carteUtilisateur(const Utilisateur& u) {
+    auto* carte = new ListTileCard;
+    carte->setObjectName(QStringLiteral("user-card-%1").arg(u.id.value_or(0)));
+    carte->setGlyphe(u.actif ? GlyphesListe::Glyphe::Utilisateurs : GlyphesListe::Glyphe::PersonneBarree);
+    if (!u.actif) {
+        carte->setCouleurAccent(QColor::fromRgb(ModuleTheme::hint));
+    }
+    carte->setTitre(u.nomComplet);
+    const auto role = m_rolesParId.constFind(u.roleId);
+    QStringList lignes;
+    lignes << u.nomUtilisateur + QStringLiteral(" • ") +
+                  (role != m_rolesParId.cend() ? role->nom : tr2(QStringLiteral("Rôle inconnu"), QStringLiteral("Unknown role")));
+    if (u.doitChangerMotDePasse) {
+        lignes << tr2(QStringLiteral("Changement de mot de passe requis"), QStringLiteral("Password change required"));
+    }
+    lignes << tr2(QStringLiteral("Créé le"), QStringLiteral("Created on")) + QLatin1Char(' ') + dateCourte(u.dateCreation);
+    if (u.derniereConnexion) {
+        lignes << tr2(QStringLiteral("Dernière connexion : "), QStringLiteral("Last sign-in: ")) +
+                      dateCourte(*u.derniereConnexion);
+    }
+    carte->setSousTitre(lignes.join(QLatin1Char('\n')));
+
+    auto* fin = new QWidget;
+    auto* h = new QHBoxLayout(fin);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(6);
+    auto* statut = new StatusChip(u.actif ? tr2(QStringLiteral("Actif"), QStringLiteral("Active"))
+                                          : tr2(QStringLiteral("Désactivé"), QStringLiteral("Disabled")),
+                                  QColor::fromRgb(u.actif ? ModuleTheme::success : ModuleTheme::error));
+    statut->setObjectName(QStringLiteral("user-status"));
+    h->addWidget(statut);
+    auto* menu = new ActionMenuButton(tr2(QStringLiteral("Actions"), QStringLiteral("Actions")));
+    const Utilisateur compte = u;
+    menu->setEntrees([compte] {
+        QList<ActionMenuButton::Entree> entrees;
+        auto& securite = SecurityContextService::instance();
+        if (securite.peut(QStringLiteral("utilisateurs.modifier"))) {
+            entrees << ActionMenuButton::Entree{tr2(QStringLiteral("Modifier"), QStringLiteral("Edit")),
+                                                QStringLiteral("modifier")};
+        }
+        if (securite.peut(QStringLiteral("utilisateurs.desactiver"))) {
+            entrees << ActionMenuButton::Entree{
+                compte.actif ? tr2(QStringLiteral("désactiver"), QStringLiteral("deactivate"))
+                             : tr2(QStringLiteral("réactiver"), QStringLiteral("reactivate")),
+                QStringLiteral("statut")};
+        }
+        if (securite.peut(QStringLiteral("utilisateurs.modifier"))) {
+            entrees << ActionMenuButton::Entree{
+                tr2(QStringLiteral("Réinitialiser le mot de passe"), QStringLiteral("Reset password")),
+                QStringLiteral("mot_de_passe")};
+        }
+        return entrees;
+    });
+    connect(menu, &ActionMenuButton::entreeChoisie, this, [this, compte](const QString& valeur) {
+        if (valeur == QLatin1String("modifier")) {
+            ouvrirFormulaire(compte);
+        } else if (valeur == QLatin1String("statut")) {
+            changerStatut(compte);
+        } else if (valeur == QLatin1String("mot_de_passe")) {
+            reinitialiser(compte);
+        }
+    });
+    h->addWidget(menu);
+    carte->setFin(fin);
+    return carte;
+}
+
+void UtilisateursPage::ouvrirFormulaire(const std::optional<Utilisateur>& utilisateur) {
+    Navigator* navigateur = Navigator::of(this);
+    if (!navigateur) {
+        return;
+    }
+    QPointer<UtilisateursPage> moi(this);
+    navigateur->push(new UtilisateurFormPage(utilisateur), [moi](const QVariant& resultat) {
+        if (moi && resultat.toBool()) {
+            moi->charger();
+        }
+    });
+}
+
+void UtilisateursPage::changerStatut(const Utilisateur& u) {
+    const QString verbe = u.actif ? tr2(QStringLiteral("désactiver"), QStringLiteral("deactivate"))
+                                  : tr2(QStringLiteral("réactiver"), QStringLiteral("reactivate"));
+    const QString titre = verbe + tr2(QStringLiteral(" ?"), QStringLiteral("?"));
+    const QString texte = tr2(QStringLiteral("Voulez-vous ") + verbe + QStringLiteral(" le compte de ") + u.nomComplet +
+                                  QStringLiteral(" ?"),
+                              QStringLiteral("Do you want to ") + verbe + QStringLiteral(" ") + u.nomComplet +
+                                  QStringLiteral("’s account?"));
+    QPointer<UtilisateursPage> moi(this);
+    auto* dialogue = ConfirmationDialog::demander(
+        this, titre, texte, tr2(QStringLiteral("Confirmer"), QStringLiteral("Confirm")),
+        tr2(QStringLiteral("Annuler"), QStringLiteral("Cancel")), [moi, u](bool confirme) {
+            if (!confirme || !moi || !u.id) {
+                return;
+            }
+            try {
+                if (u.actif) {
+                    moi->m_utilisateurs->desactiverUtilisateur(*u.id);
+                } else {
+                    moi->m_utilisateurs->activerUtilisateur(*u.id);
+                }
+            } catch (const std::exception& erreur) {
+                if (moi) {
+                    MessageBar::show(moi, QString::fromUtf8(erreur.what()), MessageBar::Kind::Error);
+                }
+                return;
+            }
+            if (moi) {
+                moi->charger();
+            }
+        });
+    dialogue->setObjectName(QStringLiteral("user-status-dialog"));
+    elargirPourLibelle(dialogue->boutonConfirmer());
+    elargirPourLibelle(dialogue->boutonAnnuler());
+}
+
+void UtilisateursPage::reinitialiser(const Utilisateur& u) {
+    auto* dialogue = new ReinitialisationMotDePasseDialog(u.nomComplet, this);
+    dialogue->setAttribute(Qt::WA_DeleteOnClose);
+    QPointer<UtilisateursPage> moi(this);
+    connect(dialogue, &QDialog::finished, this, [moi, dialogue, u](int code) {
+        if (code != QDialog::Accepted || !moi || !u.id) {
+            return;
+        }
+        const auto resultat = dialogue->resultat();
+        try {
+            moi->m_utilisateurs->reinitialiserMotDePasse(*u.id, resultat.motDePasse, resultat.confirmation,
+                                                         resultat.doitChanger);
+        } catch (const std::exception& erreur) {
+            if (moi) {
+                MessageBar::show(moi, QString::fromUtf8(erreur.what()), MessageBar::Kind::Error);
+            }
+            return;
+        }
+        if (moi) {
+            MessageBar::show(moi, tr2(QStringLiteral("Mot de passe temporaire enregistré."),
+                                      QStringLiteral("Temporary password saved.")),
+                             MessageBar::Kind::Success);
+            moi->charger();
+        }
+    });
+    dialogue->open();
+}
+
+} // namespace zelvan

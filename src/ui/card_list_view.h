@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QList>
+#include <QScrollArea>
+
+class QLabel;
+class QStackedWidget;
+class QVBoxLayout;
+
+namespace zelvan {
+
+class CircularProgress;
+class ZelvanButton;
+
+// A scrolling column for list pages: a header (search, filters, counts) that stays usable
+// in every state, then one of four states: loading (a progress circle), error (the text,
+// centred, and an optional retry button), empty (a centred text) or the cards. When the
+// view is scrolled near its end it asks for more, so that long lists load a page at a time.
+class CardListView : public QScrollArea {
+    Q_OBJECT
+public:
+    enum class Etat { Chargement, Erreur, Vide, Elements };
+
+    explicit CardListView(int largeurMax = 920, QWidget* parent = nullptr);
+
+    // Widgets above the states, in order; owned by the view.
+    void ajouterEntete(QWidget* widget);
+    void afficherChargement();
+    // `libelleReessayer` empty: no retry button.
+    void afficherErreur(const QString& message, const QString& libelleReessayer = {});
+    void afficherVide(const QString& message);
+    // Replaces the cards (owned by the view from now on).
+    void afficherElements(const QList<QWidget*>& elements);
+    // Adds cards after the ones shown (the next page of a long list).
+    void ajouterElements(const QList<QWidget*>& elements);
+    // A widget under the cards (a "load more" indicator); owned by the view.
+    void setPied(QWidget* pied);
+
+    Etat etat() const { return m_etat; }
+    QList<QWidget*> elements() const { return m_elements; }
+    QLabel* labelErreur() const { return m_erreur; }
+    QLabel* labelVide() const { return m_vide; }
+    ZelvanButton* boutonReessayer() const { return m_reessayer; }
+
+signals:
+    void reessayer();
+    // The view was scrolled to within a screen of its end.
+    void finApprochee();
+
+private:
+    void viderElements();
+
+    QWidget* m_colonne;
+    QVBoxLayout* m_layout;
+    QVBoxLayout* m_entetes;
+    QStackedWidget* m_etats;
+    CircularProgress* m_progression;
+    QWidget* m_pageErreur;
+    QLabel* m_erreur;
+    ZelvanButton* m_reessayer;
+    QLabel* m_vide;
+    QWidget* m_pageElements;
+    QVBoxLayout* m_layoutElements;
+    QWidget* m_pied = nullptr;
+    QList<QWidget*> m_elements;
+    Etat m_etat = Etat::Chargement;
+};
+
+} // namespace zelvan

@@ -1,0 +1,728 @@
+#include "app/zelvan_stock_pro.h"
+#include "core/app_settings_service.h"
+#include "core/database_helper.h"
+#include "core/date_iso.h"
+#include "core/enterprise_context_service.h"
+#include "core/ui/boutique_settings_page.h"
+#include "core/ui/devise_settings_page.h"
+#include "core/ui/enterprise_context_selector.h"
+#include "core/ui/entreprise_form_page.h"
+#include "core/ui/entreprises_page.h"
+#include "core/ui/etablissement_form_page.h"
+#include "core/ui/notifications_settings_page.h"
+#include "core/ui/reauthentification_reinitialisation_dialog.h"
+#include "core/ui/settings_page.h"
+#include "security/authentification_service.h"
+#include "security/journal_audit_service.h"
+#include "security/security_context_service.h"
+#include "security/ui/auth_gate.h"
+#include "security/ui/journal_audit_page.h"
+#include "security/ui/permission_builder.h"
+#include "security/ui/permission_guard.h"
+#include "security/ui/reinitialisation_mot_de_passe_dialog.h"
+#include "security/ui/role_permissions_detail_page.h"
+#include "security/ui/roles_permissions_page.h"
+#include "security/ui/utilisateur_form_page.h"
+#include "security/ui/utilisateurs_page.h"
+#include "security/utilisateur_service.h"
+#include "support/attente.h"
+#include "support/session_de_test.h"
+#include "support/test_environment.h"
+#include "ui/action_menu_button.h"
+#include "ui/card_list_view.h"
+#include "ui/confirmation_dialog.h"
+#include "ui/detail_dialog.h"
+#include "ui/filter_chips.h"
+#include "ui/filter_dropdown.h"
+#include "ui/list_tile_card.h"
+#include "ui/message_bar.h"
+#include "ui/navigator.h"
+#include "ui/search_field.h"
+#include "ui/select_field.h"
+#include "ui/styled_label.h"
+#include "ui/switch_row.h"
+#include "ui/text_field.h"
+#include "ui/zelvan_button.h"
+#include "ui/zelvan_module_scaffold.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace zelvan;
+using zelvan::test::attendre;
+
+namespace {
+
+const QString kMotDePasse = QStringLiteral("Admin2026x");
+
+AuthentificationService& auth() { return AuthentificationService::instance(); }
+DatabaseConnection& db() { return *DatabaseHelper::instance().database(); }
+
+qint64 compter(const QString& sql, const QVariantList& arguments = {}) {
+    return db().scalar(sql, arguments).value_or(QVariant(0)).toLongLong();
+}
+
+template <typename T>
+T* trouver(QObject* racine, const QString& nom) {
+    return racine ? racine->findChild<T*>(nom) : nullptr;
+}
+
+void cliquer(QWidget* racine, const QString& nom) {
+    auto* bouton = trouver<QAbstractButton>(racine, nom);
+    ASSERT_NE(bouton, nullptr) << nom.toStdString();
+    ASSERT_TRUE(bouton->isEnabled()) << nom.toStdString();
+    QTest::mouseClick(bouton, Qt::LeftButton);
+}
+
+QString messageBar(QWidget* page) {
+    MessageBar* bar = MessageBar::of(page, false);
+    return bar ? bar->message() : QString();
+}
+
+// The modal dialog of that objectName opened last (dialogs are top-level children).
+template <typename T = QDialog>
+T* dialogue(const QString& nom) {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (auto* d = qobject_cast<T*>(w); d && d->objectName() == nom && d->isVisible()) {
+            return d;
+        }
+    }
+    return nullptr;
+}
+
+// Every control a screen reader can reach has a name.
+void verifierNomsAccessibles(QWidget* racine) {
+    for (auto* bouton : racine->findChildren<QAbstractButton*>()) {
+        if (bouton->isVisibleTo(racine)) {
+            EXPECT_FALSE(bouton->accessibleName().isEmpty() && bouton->text().isEmpty())
+                << bouton->metaObject()->className() << " " << bouton->objectName().toStdString();
+        }
+    }
+    for (auto* edit : racine->findChildren<QLineEdit*>()) {
+        if (edit->isVisibleTo(racine) && !qobject_cast<QComboBox*>(edit->parentWidget())) {
+            EXPECT_FALSE(edit->accessibleName().isEmpty()) << edit->parentWidget()->objectName().toStdString();
+        }
+    }
+    for (auto* combo : racine->findChildren<QComboBox*>()) {
+        if (combo->isVisibleTo(racine)) {
+            EXPECT_FALSE(combo->accessibleName().isEmpty()) << combo->parentWidget()->objectName().toStdString();
+        }
+    }
+}
+
+void capture(QWidget* page, const QString& nom) {
+    const QString dossier = qEnvironmentVariable("ZELVAN_CAPTURES");
+    if (dossier.isEmpty()) {
+        return;
+    }
+    QDir().mkpath(dossier);
+    zelvan::test::laisserTourner(150);
+    page->window()->grab().save(dossier + QLatin1Char('/') + nom + QStringLiteral(".png"));
+}
+
+// A fresh shared database with its first administrator signed in, in a main window whose
+// first route is the authentication gate (so a sign-out or a reset lands where it would).
+class AdminPagesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        zelvan::test::nouveauDossierPourInstancePartagee();
+        auth().deconnecter();
+        MessageBar::setDisplayDurationMs(60000);
+        AppSettingsService::instance().enregistrerLangue(QStringLiteral("fr"));
+        auth().creerPremierAdministrateur(kMotDePasse, 1, 1, kMotDePasse, QStringLiteral("Awa Mbarga"),
+                                          QStringLiteral("admin"));
+        root = std::make_unique<ZelvanStockPro>([] { return new AuthGate; });
+        root->resize(1000, 800);
+        root->show();
+        gate = qobject_cast<AuthGate*>(root->navigator()->current());
+        ASSERT_TRUE(attendre([&] { return gate->etat() == AuthGate::EtatDemarrage::authentifie; }));
+    }
+    void TearDown() override {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible()) {
+                d->reject();
+            }
+        }
+        root.reset();
+        auth().deconnecter();
+    }
+
+    template <typename P>
+    P* ouvrir(P* page) {
+        root->navigator()->push(page);
+        QCoreApplication::processEvents();
+        return page;
+    }
+
+    // Publishes a sign-in of the default pair holding exactly `codes`.
+    static void publierDroits(const QStringList& codes) {
+        AuthSessionNotifier::instance().setValue(test::sessionDeTest(1, {1}, codes));
+        QCoreApplication::processEvents();
+    }
+
+    qint64 roleId(const QString& code) {
+        return compter(QStringLiteral("SELECT id FROM roles WHERE code = ? AND entrepriseId = 1"), {code});
+    }
+
+    std::unique_ptr<ZelvanStockPro> root;
+    AuthGate* gate = nullptr;
+};
+
+bool entreeVisible(SettingsPage* page, const QString& nom) {
+    ListTileCard* carte = page->entree(nom);
+    return carte && carte->isVisibleTo(page);
+}
+
+} // namespace
+
+TEST_F(AdminPagesTest, HubShowsEachEntryUnderItsPermissionAndNoneOfLaterSubsystems) {
+    auto* page = ouvrir(new SettingsPage);
+    const QStringList toujours = {
+        QStringLiteral("settings-entry-enterprises"), QStringLiteral("settings-entry-store"),
+        QStringLiteral("settings-entry-currency"),    QStringLiteral("settings-entry-notifications"),
+        QStringLiteral("settings-entry-appearance"),  QStringLiteral("settings-entry-language"),
+        QStringLiteral("settings-entry-sign-out")};
+    const QStringList gardees = {QStringLiteral("settings-entry-users"), QStringLiteral("settings-entry-audit"),
+                                 QStringLiteral("settings-entry-roles"), QStringLiteral("settings-entry-reset")};
+    for (const QString& nom : toujours + gardees) {
+        EXPECT_TRUE(entreeVisible(page, nom)) << nom.toStdString();
+    }
+    EXPECT_EQ(page->findChildren<ListTileCard*>().size(), toujours.size() + gardees.size());
+    EXPECT_EQ(page->entree(QStringLiteral("settings-entry-users"))->titre(), QStringLiteral("Utilisateurs"));
+    verifierNomsAccessibles(page);
+    capture(page, QStringLiteral("settings_hub"));
+
+    // The settings code alone: the guarded entries take no room.
+    publierDroits({QStringLiteral("parametres.voir")});
+    for (const QString& nom : toujours) {
+        EXPECT_TRUE(entreeVisible(page, nom)) << nom.toStdString();
+    }
+    for (const QString& nom : gardees) {
+        EXPECT_FALSE(entreeVisible(page, nom)) << nom.toStdString();
+        auto* garde = trouver<PermissionBuilder>(page, nom + QStringLiteral("-guard"));
+        ASSERT_NE(garde, nullptr);
+        EXPECT_EQ(garde->contenu(), nullptr);
+    }
+
+    // Without the settings code, the refusal page.
+    publierDroits({QStringLiteral("utilisateurs.voir")});
+    auto* garde = page->findChild<PermissionGuard*>();
+    ASSERT_NE(garde, nullptr);
+    EXPECT_FALSE(garde->accesAccorde());
+
+    // The language switches the texts in place.
+    publierDroits({QStringLiteral("parametres.voir")});
+    AppSettingsService::instance().enregistrerLangue(QStringLiteral("en"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(page->entree(QStringLiteral("settings-entry-store"))->titre(), QStringLiteral("Store information"));
+}
+
+TEST_F(AdminPagesTest, HubOpensItsPagesAndSignsOutToTheLogin) {
+    // From the dashboard's own action.
+    cliquer(root.get(), QStringLiteral("dashboard-settings"));
+    auto* page = qobject_cast<SettingsPage*>(root->navigator()->current());
+    ASSERT_NE(page, nullptr);
+    emit page->entree(QStringLiteral("settings-entry-currency"))->active();
+    EXPECT_NE(qobject_cast<DeviseSettingsPage*>(root->navigator()->current()), nullptr);
+    root->navigator()->pop();
+
+    page->confirmerDeconnexion();
+    auto* question = dialogue<ConfirmationDialog>(QStringLiteral("confirmation-dialog"));
+    ASSERT_NE(question, nullptr);
+    QTest::mouseClick(question->boutonConfirmer(), Qt::LeftButton);
+    EXPECT_FALSE(AuthSessionNotifier::instance().estConnecte());
+    EXPECT_EQ(root->navigator()->depth(), 1);
+    EXPECT_TRUE(attendre([&] { return gate->etat() == AuthGate::EtatDemarrage::connexion; }));
+}
+
+TEST_F(AdminPagesTest, StorePageSavesTheTrimmedIdentityAndRefusesABadEmail) {
+    auto* page = ouvrir(new BoutiqueSettingsPage);
+    ASSERT_FALSE(page->chargement());
+    EXPECT_FALSE(page->champ(QStringLiteral("nomEtablissement"))->text().isEmpty());
+    capture(page, QStringLiteral("boutique_settings"));
+
+    struct Cas {
+        QString email;
+        bool accepte;
+    };
+    const Cas cas[] = {{QStringLiteral("awa@boutique"), false},
+                       {QStringLiteral("awa @b.cm"), false},
+                       {QStringLiteral("   "), true},
+                       {QStringLiteral(" awa@boutique.cm "), true}};
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.email.toStdString());
+        page->champ(QStringLiteral("raisonSociale"))->setText(QStringLiteral("  Awa SARL "));
+        page->champ(QStringLiteral("nomCommercial"))->setText(QStringLiteral("Boutique Awa"));
+        page->champ(QStringLiteral("email"))->setText(c.email);
+        cliquer(page, QStringLiteral("boutique-save"));
+        if (c.accepte) {
+            EXPECT_EQ(page->champ(QStringLiteral("email"))->erreur(), QString());
+            EXPECT_EQ(messageBar(page), QStringLiteral("Informations de la boutique enregistrées."));
+        } else {
+            EXPECT_EQ(page->champ(QStringLiteral("email"))->erreur(), QStringLiteral("Adresse e-mail invalide."));
+        }
+    }
+    EXPECT_EQ(AppSettingsService::instance().chargerBoutique().nomCommercial, QStringLiteral("Boutique Awa"));
+    EXPECT_EQ(AppSettingsService::instance().chargerBoutique().raisonSociale, QStringLiteral("Awa SARL"));
+    EXPECT_EQ(AppSettingsService::instance().chargerBoutique().email, QStringLiteral("awa@boutique.cm"));
+
+    // A blank required field stops the save with its message.
+    page->champ(QStringLiteral("nomEtablissement"))->setText(QStringLiteral("  "));
+    cliquer(page, QStringLiteral("boutique-save"));
+    EXPECT_EQ(page->champ(QStringLiteral("nomEtablissement"))->erreur(),
+              QStringLiteral("Nom de l’établissement obligatoire."));
+
+    // Without the right to change settings the failure's text follows the prefix.
+    page->champ(QStringLiteral("nomEtablissement"))->setText(QStringLiteral("Principal"));
+    publierDroits({QStringLiteral("parametres.voir")});
+    cliquer(page, QStringLiteral("boutique-save"));
+    EXPECT_EQ(messageBar(page),
+              QStringLiteral("Enregistrement impossible : Vous n’avez pas l’autorisation d’effectuer cette action."));
+}
+
+TEST_F(AdminPagesTest, CurrencyPageSavesEachChoiceAndNotificationsJudgeTheThreshold) {
+    auto* devise = ouvrir(new DeviseSettingsPage);
+    EXPECT_EQ(devise->selection(), QStringLiteral("FCFA"));
+    EXPECT_EQ(devise->liste()->comboBox()->currentText(), QStringLiteral("Franc CFA (FCFA)"));
+    devise->changer(QStringLiteral("FCFA"));
+    EXPECT_EQ(AppSettingsService::instance().lire(QStringLiteral("devise.code")), QStringLiteral("FCFA"));
+    EXPECT_EQ(messageBar(devise), QStringLiteral("Devise enregistrée."));
+    capture(devise, QStringLiteral("devise_settings"));
+    root->navigator()->pop();
+
+    auto* page = ouvrir(new NotificationsSettingsPage);
+    EXPECT_EQ(page->seuil()->text(), QStringLiteral("5"));
+    struct Cas {
+        QString texte;
+        std::optional<int> enregistre;
+    };
+    const Cas cas[] = {{QStringLiteral(" 7 "), 7}, {QStringLiteral("0"), 0}, {QStringLiteral("-3"), std::nullopt},
+                       {QStringLiteral("2.5"), std::nullopt}, {QString(), std::nullopt}};
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.texte.toStdString());
+        AppSettingsService::instance().enregistrerNotifications(NotificationSettings{});
+        page->seuil()->setText(c.texte);
+        cliquer(page, QStringLiteral("notifications-save"));
+        EXPECT_EQ(AppSettingsService::instance().chargerNotifications().seuilStockFaible, c.enregistre.value_or(5));
+        EXPECT_EQ(messageBar(page), c.enregistre ? QStringLiteral("Notifications enregistrées.")
+                                                 : QStringLiteral("Seuil de stock invalide."));
+    }
+    // The threshold follows the low-stock switch.
+    QTest::mouseClick(page->stockFaible()->interrupteur(), Qt::LeftButton);
+    EXPECT_FALSE(page->seuil()->isEnabled());
+    capture(page, QStringLiteral("notifications_settings"));
+}
+
+TEST_F(AdminPagesTest, AdministratorCreatesACashierAndTheFormRefusesBadInput) {
+    auto* liste = ouvrir(new UtilisateursPage);
+    ASSERT_FALSE(liste->chargement());
+    EXPECT_EQ(liste->compte()->text(), QStringLiteral("1 utilisateur"));
+    ASSERT_NE(liste->findChild<ZelvanModuleScaffold*>()->floatingActionButton(), nullptr);
+    QTest::mouseClick(liste->findChild<ZelvanModuleScaffold*>()->floatingActionButton(), Qt::LeftButton);
+    auto* form = qobject_cast<UtilisateurFormPage*>(root->navigator()->current());
+    ASSERT_NE(form, nullptr);
+    ASSERT_FALSE(form->chargement());
+    // The super administrator is never offered.
+    for (int i = 0; i < form->role()->comboBox()->count(); ++i) {
+        EXPECT_NE(form->role()->comboBox()->itemText(i), QStringLiteral("Super administrateur"));
+    }
+
+    // Field checks.
+    form->motDePasse()->setText(QStringLiteral("court"));
+    form->confirmation()->setText(QStringLiteral("autre"));
+    cliquer(form, QStringLiteral("user-form-save"));
+    EXPECT_EQ(form->nomComplet()->erreur(), QStringLiteral("Champ obligatoire."));
+    EXPECT_EQ(form->nomUtilisateur()->erreur(), QStringLiteral("Champ obligatoire."));
+    EXPECT_EQ(form->motDePasse()->erreur(), QStringLiteral("Au moins 8 caractères."));
+    EXPECT_EQ(form->confirmation()->erreur(), QStringLiteral("Les mots de passe sont différents."));
+    EXPECT_EQ(root->navigator()->current(), form);
+
+    // A user name already taken comes back with the service's message; the form stays.
+    form->nomComplet()->setText(QStringLiteral("Doublon"));
+    form->nomUtilisateur()->setText(QStringLiteral("ADMIN"));
+    form->motDePasse()->setText(QStringLiteral("Caisse2026"));
+    form->confirmation()->setText(QStringLiteral("Caisse2026"));
+    cliquer(form, QStringLiteral("user-form-save"));
+    EXPECT_EQ(messageBar(form), UtilisateurService::messageNomUtilise);
+    EXPECT_EQ(root->navigator()->current(), form);
+
+    // The cashier.
+    form->nomComplet()->setText(QStringLiteral("  Bella Caisse "));
+    form->nomUtilisateur()->setText(QStringLiteral("bella"));
+    form->role()->setValeur(roleId(QStringLiteral("caissier")));
+    emit form->role()->valeurChoisie(form->role()->valeur());
+    capture(form, QStringLiteral("utilisateur_form"));
+    cliquer(form, QStringLiteral("user-form-save"));
+    ASSERT_EQ(root->navigator()->current(), liste);
+    EXPECT_EQ(liste->compte()->text(), QStringLiteral("2 utilisateurs"));
+    EXPECT_EQ(compter(QStringLiteral("SELECT COUNT(*) FROM utilisateurs WHERE nomUtilisateur = 'bella' AND nomComplet = "
+                                     "'Bella Caisse' AND roleId = ? AND etablissementId = 1"),
+                      {roleId(QStringLiteral("caissier"))}),
+              1);
+    EXPECT_EQ(compter(QStringLiteral("SELECT COUNT(*) FROM utilisateur_etablissements ue JOIN utilisateurs u ON u.id = "
+                                     "ue.utilisateurId WHERE u.nomUtilisateur = 'bella'")),
+              1);
+
+    // Search without regard to case, and the two filters together.
+    liste->recherche()->setText(QStringLiteral("  BEL "));
+    EXPECT_EQ(liste->filtres().size(), 1);
+    liste->recherche()->setText(QString());
+    liste->filtreRole()->choisir(roleId(QStringLiteral("caissier")));
+    liste->filtreStatut()->choisir(true);
+    ASSERT_EQ(liste->filtres().size(), 1);
+    EXPECT_EQ(liste->filtres().first().nomUtilisateur, QStringLiteral("bella"));
+    liste->filtreStatut()->choisir(false);
+    EXPECT_EQ(liste->compte()->text(), QStringLiteral("Aucun utilisateur"));
+    EXPECT_EQ(liste->liste()->etat(), CardListView::Etat::Vide);
+    EXPECT_EQ(liste->liste()->labelVide()->text(), QStringLiteral("Aucun utilisateur trouvé."));
+    liste->filtreStatut()->choisir(QVariant());
+    liste->filtreRole()->choisir(QVariant());
+    verifierNomsAccessibles(liste);
+    capture(liste, QStringLiteral("utilisateurs"));
+}
+
+TEST_F(AdminPagesTest, UsersPageMenusFollowTheRightsAndTheServiceRefusals) {
+    auto* liste = ouvrir(new UtilisateursPage);
+    const qint64 adminId = compter(QStringLiteral("SELECT id FROM utilisateurs WHERE nomUtilisateur = 'admin'"));
+    ListTileCard* carte = liste->carte(adminId);
+    ASSERT_NE(carte, nullptr);
+    auto* menu = carte->findChild<ActionMenuButton*>();
+    ASSERT_NE(menu, nullptr);
+    QStringList valeurs;
+    for (const auto& e : menu->entreesActuelles()) {
+        valeurs << e.valeur;
+    }
+    EXPECT_EQ(valeurs, (QStringList{QStringLiteral("modifier"), QStringLiteral("statut"), QStringLiteral("mot_de_passe")}));
+
+    // Deactivating oneself is refused by the service; the card stays active.
+    liste->changerStatut(liste->filtres().first());
+    auto* question = dialogue<ConfirmationDialog>(QStringLiteral("user-status-dialog"));
+    ASSERT_NE(question, nullptr);
+    QTest::mouseClick(question->boutonConfirmer(), Qt::LeftButton);
+    EXPECT_EQ(messageBar(liste), QStringLiteral("Vous ne pouvez pas désactiver votre propre compte."));
+    EXPECT_TRUE(liste->filtres().first().actif);
+
+    // A reset whose two texts differ stays in the dialog.
+    liste->reinitialiser(liste->filtres().first());
+    auto* reset = dialogue<ReinitialisationMotDePasseDialog>(QStringLiteral("password-reset-dialog"));
+    ASSERT_NE(reset, nullptr);
+    reset->motDePasse()->setText(QStringLiteral("Nouveau2026"));
+    reset->confirmation()->setText(QStringLiteral("Nouveau2027"));
+    QTest::mouseClick(reset->boutonReinitialiser(), Qt::LeftButton);
+    EXPECT_TRUE(reset->isVisible());
+    EXPECT_EQ(reset->confirmation()->erreur(), QStringLiteral("Les mots de passe sont différents."));
+    reset->reject();
+
+    // Viewing only: no add button, no menu entry.
+    publierDroits({QStringLiteral("utilisateurs.voir")});
+    EXPECT_FALSE(liste->findChild<ZelvanModuleScaffold*>()->floatingActionButton()->isVisible());
+    EXPECT_TRUE(liste->carte(adminId)->findChild<ActionMenuButton*>()->entreesActuelles().isEmpty());
+}
+
+TEST_F(AdminPagesTest, RolesListCountsAndSystemRolesAreReadOnly) {
+    auto* page = ouvrir(new RolesPermissionsPage);
+    ASSERT_FALSE(page->chargement());
+    EXPECT_EQ(page->liste()->elements().size(), 7);
+    ListTileCard* admin = page->carte(QStringLiteral("administrateur"));
+    ASSERT_NE(admin, nullptr);
+    EXPECT_TRUE(admin->sousTitre().startsWith(QStringLiteral("administrateur • 1 utilisateur • ")));
+    EXPECT_TRUE(admin->sousTitre().endsWith(QStringLiteral("\nRôle système protégé")));
+    capture(page, QStringLiteral("roles"));
+
+    // A search that matches the code only.
+    page->recherche()->setText(QStringLiteral("LECTURE_"));
+    EXPECT_EQ(page->liste()->elements().size(), 1);
+    page->recherche()->setText(QStringLiteral("zzz"));
+    EXPECT_EQ(page->liste()->labelVide()->text(), QStringLiteral("Aucun rôle trouvé."));
+    page->recherche()->setText(QString());
+
+    emit page->carte(QStringLiteral("caissier"))->active();
+    auto* detail = qobject_cast<RolePermissionsDetailPage*>(root->navigator()->current());
+    ASSERT_NE(detail, nullptr);
+    EXPECT_FALSE(detail->modifiable());
+    SwitchRow* vente = detail->interrupteur(QStringLiteral("ventes.creer"));
+    ASSERT_NE(vente, nullptr);
+    EXPECT_TRUE(vente->isChecked());
+    EXPECT_FALSE(vente->interrupteur()->isEnabled());
+    SwitchRow* utilisateurs = detail->interrupteur(QStringLiteral("utilisateurs.creer"));
+    ASSERT_NE(utilisateurs, nullptr);
+    EXPECT_FALSE(utilisateurs->isChecked());
+    EXPECT_NE(detail->findChild<QLabel*>(QStringLiteral("role-protected")), nullptr);
+    EXPECT_EQ(RolePermissionsDetailPage::nomModule(QStringLiteral("codes_produits")), QStringLiteral("codes_produits"));
+    EXPECT_EQ(RolePermissionsDetailPage::nomModule(QStringLiteral("inventaires")), QStringLiteral("Inventaires physiques"));
+    // Even a forced change is refused by the service and changes nothing.
+    const qint64 avant = compter(QStringLiteral("SELECT COUNT(*) FROM role_permissions"));
+    detail->changer(QStringLiteral("utilisateurs.creer"), true);
+    EXPECT_EQ(compter(QStringLiteral("SELECT COUNT(*) FROM role_permissions")), avant);
+    capture(detail, QStringLiteral("role_detail"));
+    root->navigator()->pop();
+    EXPECT_FALSE(page->chargement());
+}
+
+TEST_F(AdminPagesTest, AuditJournalReadsPagesFiltersAndShowsTheDetail) {
+    // Entries written through the journal, then many more straight into the table.
+    JournalAuditService::instance().enregistrerSilencieusement(
+        QStringLiteral("modification"), QStringLiteral("Modification du nom"), QStringLiteral("parametres"),
+        DetailsEntreeAudit{QStringLiteral("parametre"), 4, QVariantMap{{QStringLiteral("nom"), QStringLiteral("A")}},
+                           QVariantMap{{QStringLiteral("nom"), QStringLiteral("B")}}});
+    const QDateTime ancien = QDateTime::currentDateTime().addDays(-40);
+    for (int i = 0; i < 120; ++i) {
+        db().rawInsert(QStringLiteral("INSERT INTO journal_audit (entrepriseId, etablissementId, utilisateurNom, action, "
+                                      "module, description, dateHeure) VALUES (1, 1, '', 'export_pdf', 'rapports', ?, ?)"),
+                       {QStringLiteral("Export %1").arg(i), DateIso::local(ancien.addSecs(i))});
+    }
+    auto* page = ouvrir(new JournalAuditPage);
+    ASSERT_FALSE(page->chargement());
+    EXPECT_EQ(page->entrees().size(), JournalAuditPage::taillePage);
+    EXPECT_TRUE(page->pageSuivanteDisponible());
+    page->chargerSuite();
+    page->chargerSuite();
+    page->chargerSuite();
+    EXPECT_FALSE(page->pageSuivanteDisponible());
+    const qint64 total = compter(QStringLiteral("SELECT COUNT(*) FROM journal_audit"));
+    EXPECT_EQ(page->entrees().size(), total);
+    EXPECT_EQ(page->liste()->elements().size(), total);
+    capture(page, QStringLiteral("journal_audit"));
+
+    // This month: only the recent entries.
+    QTest::mouseClick(page->periodes()->chip(QStringLiteral("mois")), Qt::LeftButton);
+    for (const auto& e : page->entrees()) {
+        EXPECT_NE(e.action, QStringLiteral("export_pdf"));
+    }
+    QTest::mouseClick(page->periodes()->chip(QStringLiteral("tout")), Qt::LeftButton);
+
+    // A module filter; the choices then come from the entries shown.
+    page->filtreModule()->choisir(QStringLiteral("parametres"));
+    ASSERT_EQ(page->entrees().size(), 1);
+    EXPECT_EQ(page->filtreModule()->comboBox()->count(), 2);
+    // An action filter that leaves nothing: the selector shows "Tous" while the filter holds.
+    page->filtreAction()->choisir(QStringLiteral("modification"));
+    page->filtreUtilisateur()->choisir(QStringLiteral("Awa Mbarga"));
+    ASSERT_EQ(page->entrees().size(), 1);
+    const EntreeJournalAudit entree = page->entrees().first();
+    DetailDialog* detail = page->ouvrirDetail(entree);
+    EXPECT_EQ(detail->libelles(), (QStringList{QStringLiteral("Date et heure"), QStringLiteral("Utilisateur"),
+                                               QStringLiteral("Action"), QStringLiteral("Module"),
+                                               QStringLiteral("Description"), QStringLiteral("Type de donnée"),
+                                               QStringLiteral("Identifiant"), QStringLiteral("Anciennes valeurs"),
+                                               QStringLiteral("Nouvelles valeurs")}));
+    EXPECT_EQ(detail->valeur(QStringLiteral("Utilisateur")), QStringLiteral("Awa Mbarga"));
+    EXPECT_EQ(detail->valeur(QStringLiteral("Nouvelles valeurs")), QStringLiteral("{\n  \"nom\": \"B\"\n}"));
+    capture(detail, QStringLiteral("journal_audit_detail"));
+    detail->accept();
+
+    page->filtreModule()->choisir(QVariant());
+    page->filtreAction()->choisir(QVariant());
+    page->filtreUtilisateur()->choisir(QVariant());
+    page->filtreAction()->choisir(QStringLiteral("export_pdf"));
+    ASSERT_FALSE(page->entrees().isEmpty());
+    // An entry without a user shows "Système", and no value lines.
+    DetailDialog* systeme = page->ouvrirDetail(page->entrees().first());
+    EXPECT_EQ(systeme->valeur(QStringLiteral("Utilisateur")), QStringLiteral("Système"));
+    EXPECT_FALSE(systeme->libelles().contains(QStringLiteral("Anciennes valeurs")));
+    systeme->accept();
+
+    // The old exports are not of this month: nothing is left, the selector shows "Tous"
+    // while its filter holds, and choosing "Tous" removes it.
+    QTest::mouseClick(page->periodes()->chip(QStringLiteral("mois")), Qt::LeftButton);
+    EXPECT_TRUE(page->entrees().isEmpty());
+    EXPECT_EQ(page->liste()->labelVide()->text(), QStringLiteral("Aucune action auditée pour ces filtres."));
+    EXPECT_FALSE(page->filtreAction()->valeurAffichee().isValid());
+    page->filtreAction()->choisir(QVariant());
+    EXPECT_FALSE(page->entrees().isEmpty());
+}
+
+TEST_F(AdminPagesTest, AuditPeriodStarts) {
+    const QDateTime maintenant(QDate(2026, 5, 17), QTime(10, 0));
+    EXPECT_FALSE(JournalAuditPage::debut(JournalAuditPage::Periode::Tout, maintenant).has_value());
+    EXPECT_EQ(JournalAuditPage::debut(JournalAuditPage::Periode::Aujourdhui, maintenant),
+              QDateTime(QDate(2026, 5, 17), QTime(0, 0)));
+    EXPECT_EQ(JournalAuditPage::debut(JournalAuditPage::Periode::Semaine, maintenant),
+              QDateTime(QDate(2026, 5, 10), QTime(10, 0)));
+    EXPECT_EQ(JournalAuditPage::debut(JournalAuditPage::Periode::Mois, maintenant),
+              QDateTime(QDate(2026, 5, 1), QTime(0, 0)));
+}
+
+TEST_F(AdminPagesTest, EnterprisesPageAddsAndSelectsAnEstablishmentAndTheSelectorSwitches) {
+    auto* page = ouvrir(new EntreprisesPage);
+    ASSERT_FALSE(page->chargement());
+    ASSERT_EQ(page->liste()->elements().size(), 1);
+    EXPECT_NE(page->findChild<QLabel*>(QStringLiteral("etablissement-active-chip")), nullptr);
+    EXPECT_EQ(page->findChild<QPushButton*>(QStringLiteral("etablissement-select")), nullptr);
+
+    cliquer(page, QStringLiteral("entreprise-add-establishment"));
+    auto* form = qobject_cast<EtablissementFormPage*>(root->navigator()->current());
+    ASSERT_NE(form, nullptr);
+    cliquer(form, QStringLiteral("etablissement-save"));
+    EXPECT_EQ(form->champ(QStringLiteral("code"))->erreur(), QStringLiteral("Champ obligatoire."));
+    form->champ(QStringLiteral("code"))->setText(QStringLiteral("annexe"));
+    form->champ(QStringLiteral("nom"))->setText(QStringLiteral("Annexe"));
+    cliquer(form, QStringLiteral("etablissement-save"));
+    ASSERT_EQ(root->navigator()->current(), page);
+    const qint64 annexe = compter(QStringLiteral("SELECT id FROM etablissements WHERE code = 'ANNEXE'"));
+    ASSERT_GT(annexe, 0);
+
+    // The administrator was given the principal establishment only: selecting the new one
+    // is refused and the pair stays.
+    auto* choisir = page->findChild<QPushButton*>(QStringLiteral("etablissement-select"));
+    ASSERT_NE(choisir, nullptr);
+    QTest::mouseClick(choisir, Qt::LeftButton);
+    EXPECT_EQ(messageBar(page), QStringLiteral("Établissement non autorisé pour cet utilisateur."));
+    EXPECT_EQ(EnterpriseContextService::instance().contexte().value()->etablissementId(), 1);
+    capture(page, QStringLiteral("entreprises"));
+
+    // Once allowed (a new sign-in), the selector switches to it; choosing the active one
+    // returns false.
+    db().execute(QStringLiteral("INSERT INTO utilisateur_etablissements (utilisateurId, etablissementId) "
+                                "SELECT id, ? FROM utilisateurs WHERE nomUtilisateur = 'admin'"),
+                 {annexe});
+    auth().deconnecter();
+    auth().connecter(1, kMotDePasse, QStringLiteral("admin"));
+    std::optional<bool> change;
+    auto* feuille = EnterpriseContextSelector::afficherSelecteurEtablissement(page, [&](bool c) { change = c; });
+    ASSERT_NE(feuille, nullptr);
+    capture(feuille, QStringLiteral("selecteur_etablissement"));
+    auto* ligne = feuille->findChild<ListTileCard*>(QStringLiteral("selector-establishment-%1").arg(annexe));
+    ASSERT_NE(ligne, nullptr);
+    emit ligne->active();
+    ASSERT_TRUE(change.has_value());
+    EXPECT_TRUE(*change);
+    EXPECT_EQ(EnterpriseContextService::instance().contexte().value()->etablissementId(), annexe);
+
+    change.reset();
+    feuille = EnterpriseContextSelector::afficherSelecteurEtablissement(page, [&](bool c) { change = c; });
+    ASSERT_NE(feuille, nullptr);
+    emit feuille->findChild<ListTileCard*>(QStringLiteral("selector-establishment-%1").arg(annexe))->active();
+    ASSERT_TRUE(change.has_value());
+    EXPECT_FALSE(*change);
+}
+
+TEST_F(AdminPagesTest, EnterpriseFormNeedsOneNameAndSavesANewEnterprise) {
+    auto* page = ouvrir(new EntreprisesPage);
+    QTest::mouseClick(page->findChild<ZelvanModuleScaffold*>()->floatingActionButton(), Qt::LeftButton);
+    auto* form = qobject_cast<EntrepriseFormPage*>(root->navigator()->current());
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->champ(QStringLiteral("pays"))->text(), QStringLiteral("Cameroun"));
+    cliquer(form, QStringLiteral("entreprise-save"));
+    EXPECT_EQ(form->champ(QStringLiteral("raisonSociale"))->erreur(), QStringLiteral("Champ obligatoire."));
+    EXPECT_EQ(form->champ(QStringLiteral("nomCommercial"))->erreur(), QStringLiteral("Champ obligatoire."));
+    form->champ(QStringLiteral("raisonSociale"))->setText(QStringLiteral("Deuxième SARL"));
+    capture(form, QStringLiteral("entreprise_form"));
+    cliquer(form, QStringLiteral("entreprise-save"));
+    ASSERT_EQ(root->navigator()->current(), page);
+    EXPECT_EQ(page->liste()->elements().size(), 2);
+    EXPECT_EQ(compter(QStringLiteral("SELECT COUNT(*) FROM entreprises WHERE raisonSociale = 'Deuxième SARL'")), 1);
+}
+
+TEST_F(AdminPagesTest, ResetAfterReauthenticationLeadsToTheFirstAdministratorSetUp) {
+    AppSettingsService::instance().enregistrer(QStringLiteral("boutique.nom"), QStringLiteral("Boutique Awa"));
+    auto* hub = ouvrir(new SettingsPage);
+    QPointer<SettingsPage> garde(hub);
+
+    // Cancelling the first question deletes nothing.
+    emit hub->entree(QStringLiteral("settings-entry-reset"))->active();
+    auto* question = dialogue<ConfirmationDialog>(QStringLiteral("reset-confirmation-dialog"));
+    ASSERT_NE(question, nullptr);
+    QTest::mouseClick(question->boutonAnnuler(), Qt::LeftButton);
+    EXPECT_EQ(dialogue<>(QStringLiteral("reauthentication-dialog")), nullptr);
+
+    emit hub->entree(QStringLiteral("settings-entry-reset"))->active();
+    question = dialogue<ConfirmationDialog>(QStringLiteral("reset-confirmation-dialog"));
+    ASSERT_NE(question, nullptr);
+    QTest::mouseClick(question->boutonConfirmer(), Qt::LeftButton);
+    auto* motDePasse = dialogue<ReauthentificationReinitialisationDialog>(QStringLiteral("reauthentication-dialog"));
+    ASSERT_NE(motDePasse, nullptr);
+
+    // Empty, then wrong (with a trailing space: checked as typed), which counts toward the lock-out.
+    QTest::mouseClick(motDePasse->boutonReinitialiser(), Qt::LeftButton);
+    EXPECT_EQ(motDePasse->champ()->erreur(), QStringLiteral("Le mot de passe est obligatoire."));
+    const int echecs = auth().echecsConsecutifs();
+    motDePasse->champ()->setText(kMotDePasse + QLatin1Char(' '));
+    QTest::mouseClick(motDePasse->boutonReinitialiser(), Qt::LeftButton);
+    ASSERT_TRUE(attendre([&] { return !motDePasse->verification(); }));
+    EXPECT_EQ(motDePasse->champ()->erreur(), QStringLiteral("Mot de passe incorrect."));
+    EXPECT_EQ(auth().echecsConsecutifs(), echecs + 1);
+    EXPECT_EQ(AppSettingsService::instance().lire(QStringLiteral("boutique.nom")), QStringLiteral("Boutique Awa"));
+    capture(motDePasse, QStringLiteral("reauthentification"));
+
+    motDePasse->champ()->setText(kMotDePasse);
+    QTest::mouseClick(motDePasse->boutonReinitialiser(), Qt::LeftButton);
+    ASSERT_TRUE(attendre([&] { return gate->etat() == AuthGate::EtatDemarrage::initialisation; }));
+    EXPECT_FALSE(AuthSessionNotifier::instance().estConnecte());
+    EXPECT_EQ(root->navigator()->depth(), 1);
+    EXPECT_EQ(compter(QStringLiteral("SELECT COUNT(*) FROM utilisateurs")), 0);
+    EXPECT_FALSE(AppSettingsService::instance().lire(QStringLiteral("boutique.nom")).has_value());
+    EXPECT_EQ(AppSettingsService::instance().lire(QStringLiteral("apparence.langue")), QStringLiteral("fr"));
+    EXPECT_EQ(messageBar(root.get()), QStringLiteral("Les données commerciales ont été réinitialisées."));
+    capture(root.get(), QStringLiteral("apres_reinitialisation"));
+}
+
+// The administrator's day as a new user would go through it, from the dashboard only.
+TEST_F(AdminPagesTest, FromTheDashboardCashierShopCurrencyJournalAndReset) {
+    Navigator* nav = root->navigator();
+    cliquer(root.get(), QStringLiteral("dashboard-settings"));
+    auto* hub = qobject_cast<SettingsPage*>(nav->current());
+    ASSERT_NE(hub, nullptr);
+
+    emit hub->entree(QStringLiteral("settings-entry-users"))->active();
+    auto* utilisateurs = qobject_cast<UtilisateursPage*>(nav->current());
+    ASSERT_NE(utilisateurs, nullptr);
+    QTest::mouseClick(utilisateurs->findChild<ZelvanModuleScaffold*>()->floatingActionButton(), Qt::LeftButton);
+    auto* form = qobject_cast<UtilisateurFormPage*>(nav->current());
+    ASSERT_NE(form, nullptr);
+    form->nomComplet()->setText(QStringLiteral("Bella Caisse"));
+    form->nomUtilisateur()->setText(QStringLiteral("bella"));
+    const int index = form->role()->comboBox()->findText(QStringLiteral("Caissier"));
+    ASSERT_GE(index, 0);
+    form->role()->comboBox()->setCurrentIndex(index);
+    form->motDePasse()->setText(QStringLiteral("Caisse2026"));
+    form->confirmation()->setText(QStringLiteral("Caisse2026"));
+    cliquer(form, QStringLiteral("user-form-save"));
+    ASSERT_EQ(nav->current(), utilisateurs);
+    EXPECT_EQ(utilisateurs->filtres().size(), 2);
+    nav->pop();
+
+    emit hub->entree(QStringLiteral("settings-entry-store"))->active();
+    auto* boutique = qobject_cast<BoutiqueSettingsPage*>(nav->current());
+    ASSERT_NE(boutique, nullptr);
+    boutique->champ(QStringLiteral("nomCommercial"))->setText(QStringLiteral("Boutique Bella"));
+    cliquer(boutique, QStringLiteral("boutique-save"));
+    EXPECT_EQ(messageBar(boutique), QStringLiteral("Informations de la boutique enregistrées."));
+    nav->pop();
+
+    emit hub->entree(QStringLiteral("settings-entry-currency"))->active();
+    auto* devise = qobject_cast<DeviseSettingsPage*>(nav->current());
+    ASSERT_NE(devise, nullptr);
+    emit devise->liste()->comboBox()->activated(0);
+    EXPECT_EQ(AppSettingsService::instance().lire(QStringLiteral("devise.code")), QStringLiteral("FCFA"));
+    nav->pop();
+
+    emit hub->entree(QStringLiteral("settings-entry-audit"))->active();
+    auto* journal = qobject_cast<JournalAuditPage*>(nav->current());
+    ASSERT_NE(journal, nullptr);
+    QStringList vus;
+    for (const auto& e : journal->entrees()) {
+        vus << e.action + QLatin1Char('/') + e.module;
+    }
+    EXPECT_TRUE(vus.contains(QStringLiteral("creation/utilisateurs"))) << vus.join(QLatin1Char(' ')).toStdString();
+    nav->pop();
+    EXPECT_EQ(AppSettingsService::instance().chargerBoutique().nomCommercial, QStringLiteral("Boutique Bella"));
+
+    emit hub->entree(QStringLiteral("settings-entry-reset"))->active();
+    QTest::mouseClick(dialogue<ConfirmationDialog>(QStringLiteral("reset-confirmation-dialog"))->boutonConfirmer(),
+                      Qt::LeftButton);
+    auto* motDePasse = dialogue<ReauthentificationReinitialisationDialog>(QStringLiteral("reauthentication-dialog"));
+    ASSERT_NE(motDePasse, nullptr);
+    motDePasse->champ()->setText(kMotDePasse);
+    QTest::keyClick(motDePasse->champ()->lineEdit(), Qt::Key_Return);
+    ASSERT_TRUE(attendre([&] { return gate->etat() == AuthGate::EtatDemarrage::initialisation; }));
+    EXPECT_EQ(nav->depth(), 1);
+    EXPECT_EQ(compter(QStringLiteral("SELECT COUNT(*) FROM utilisateurs")), 0);
+    EXPECT_EQ(compter(QStringLiteral("SELECT COUNT(*) FROM journal_audit")), 0);
+}
