@@ -5,6 +5,7 @@
 #include "core/date_iso.h"
 #include "core/enterprise_context_service.h"
 #include "core/zelvan_exception.h"
+#include "security/journal_audit_service.h"
 #include "security/security_context_service.h"
 #include "sync/synchronisation_outbox_service.h"
 
@@ -264,7 +265,14 @@ QString AppSettingsService::chargerDevise() {
 }
 
 void AppSettingsService::enregistrerDevise(const QString& code) {
+    const QString ancienne = chargerDevise();
     enregistrer(QStringLiteral("devise.code"), code);
+    // The currency changes every amount shown and printed: administrators must see who changed it.
+    JournalAuditService(m_db).enregistrerSilencieusement(
+        QStringLiteral("modification"), QStringLiteral("Modification de la devise : ") + code,
+        QStringLiteral("parametres"),
+        {QStringLiteral("parametre"), std::nullopt, QVariantMap{{QStringLiteral("devise.code"), ancienne}},
+         QVariantMap{{QStringLiteral("devise.code"), code}}});
 }
 
 BoutiqueSettings AppSettingsService::chargerBoutique() {
@@ -312,7 +320,7 @@ BoutiqueSettings AppSettingsService::chargerBoutique() {
 
 void AppSettingsService::enregistrerBoutique(const BoutiqueSettings& boutique) {
     authorizer().exiger(kModifier);
-    m_db.database()->transaction([&](DatabaseExecutor& txn) {
+    const qint64 entrepriseId = m_db.database()->transaction([&](DatabaseExecutor& txn) {
         const EnterpriseContext actif = contexte().exigerAvecExecutor(txn);
         const QString horodatage = DateIso::maintenantLocal();
         const QString raison = boutique.raisonSociale.trimmed().isEmpty() ? boutique.nomCommercial.trimmed()
@@ -360,7 +368,13 @@ void AppSettingsService::enregistrerBoutique(const BoutiqueSettings& boutique) {
         outbox().enqueue(ligneEtablissement->value(QStringLiteral("uuid")).toString(),
                          QStringLiteral("establishment"), actif.entrepriseId(), actif.etablissementId(), txn,
                          SyncOperation::Update, *ligneEtablissement);
+        return actif.entrepriseId();
     });
+    // The shop identity lives in the enterprise row: it is an enterprise edit like any other.
+    JournalAuditService(m_db).enregistrerSilencieusement(
+        QStringLiteral("modification"),
+        QStringLiteral("Modification de l’identité de la boutique ") + boutique.nomCommercial.trimmed(),
+        QStringLiteral("entreprises"), {QStringLiteral("entreprise"), entrepriseId, std::nullopt, std::nullopt});
     contexte().charger();
 }
 

@@ -1,3 +1,4 @@
+#include "core/app_settings_service.h"
 #include "core/database_exception.h"
 #include "core/enterprise_context_service.h"
 #include "core/entreprise_service.h"
@@ -315,4 +316,24 @@ TEST_F(Organisation, OnlyEditsOfTheActivePairAreQueued) {
     EXPECT_EQ(rows[1].value(QStringLiteral("entityType")).toString(), QStringLiteral("establishment"));
     EXPECT_TRUE(
         rows[1].value(QStringLiteral("payload")).toString().contains(QStringLiteral(R"("telephone":"699")")));
+}
+
+TEST_F(Organisation, ShopIdentityAndCurrencyChangesAreAudited) {
+    connecter();
+    EnterpriseContextService contexte(base.helper());
+    AppSettingsService reglages(base.helper(), &autorisations, &contexte);
+    BoutiqueSettings boutique = reglages.chargerBoutique();
+    boutique.nomCommercial = QStringLiteral("Chez Awa");
+    reglages.enregistrerBoutique(boutique);
+    reglages.enregistrerDevise(QStringLiteral("XAF"));
+
+    const auto rows = journal();
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows[0].value(QStringLiteral("module")).toString(), QStringLiteral("entreprises"));
+    EXPECT_EQ(rows[0].value(QStringLiteral("action")).toString(), QStringLiteral("modification"));
+    EXPECT_EQ(rows[0].value(QStringLiteral("entiteId")).toLongLong(), 1);
+    EXPECT_EQ(rows[1].value(QStringLiteral("module")).toString(), QStringLiteral("parametres"));
+    const auto valeurs = base.db().scalar(
+        QStringLiteral("SELECT nouvellesValeurs FROM journal_audit WHERE module = 'parametres'"));
+    EXPECT_EQ(valeurs->toString(), QStringLiteral(R"({"devise.code":"XAF"})"));
 }

@@ -711,6 +711,8 @@ TEST_F(AdminPagesTest, FromTheDashboardCashierShopCurrencyJournalAndReset) {
         vus << e.action + QLatin1Char('/') + e.module;
     }
     EXPECT_TRUE(vus.contains(QStringLiteral("creation/utilisateurs"))) << vus.join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(vus.contains(QStringLiteral("modification/entreprises"))) << vus.join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(vus.contains(QStringLiteral("modification/parametres"))) << vus.join(QLatin1Char(' ')).toStdString();
     nav->pop();
     EXPECT_EQ(AppSettingsService::instance().chargerBoutique().nomCommercial, QStringLiteral("Boutique Bella"));
 
