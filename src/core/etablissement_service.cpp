@@ -2,6 +2,7 @@
 
 #include "core/database_helper.h"
 #include "core/enterprise_context_service.h"
+#include "core/service_session.h"
 #include "core/zelvan_exception.h"
 #include "security/journal_audit_service.h"
 #include "security/security_context_service.h"
@@ -13,11 +14,6 @@ namespace zelvan {
 
 namespace {
 const QString kModifier = QStringLiteral("parametres.modifier");
-
-std::optional<qint64> utilisateurConnecte() {
-    const auto session = SecurityContextService::instance().courant();
-    return session ? session->utilisateur.id : std::nullopt;
-}
 } // namespace
 
 EtablissementService::EtablissementService() : EtablissementService(DatabaseHelper::instance()) {}
@@ -25,14 +21,12 @@ EtablissementService::EtablissementService() : EtablissementService(DatabaseHelp
 EtablissementService::EtablissementService(DatabaseHelper& databaseHelper,
                                            PermissionAuthorizer* permissionAuthorizer)
     : m_db(databaseHelper), m_authorizer(permissionAuthorizer),
-      m_outbox(std::make_unique<SynchronisationOutboxService>(&databaseHelper, permissionAuthorizer)) {
-    m_outbox->setUtilisateurCourant(&utilisateurConnecte);
-}
+      m_outbox(outboxDeSession(databaseHelper, permissionAuthorizer)) {}
 
 EtablissementService::~EtablissementService() = default;
 
 PermissionAuthorizer& EtablissementService::authorizer() {
-    return m_authorizer ? *m_authorizer : SecurityContextService::instance();
+    return authorizerOuSession(m_authorizer);
 }
 
 void EtablissementService::valider(const Etablissement& etablissement) {

@@ -17,22 +17,11 @@
 namespace zelvan {
 
 ApparenceSettingsPage::ApparenceSettingsPage(AppSettingsService& settings, QWidget* parent)
-    : Page(parent), m_settings(settings), m_groupe(new QButtonGroup(this)) {
+    : Page(parent), m_settings(settings), m_squelette(24), m_groupe(new QButtonGroup(this)) {
     setObjectName(QStringLiteral("apparence-settings-page"));
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    m_cadre = new ZelvanModuleScaffold;
-    layout->addWidget(m_cadre);
-
-    auto* corps = new QWidget;
-    auto* v = new QVBoxLayout(corps);
-    v->setContentsMargins(0, 0, 0, 0);
-    m_progression = new CircularProgress(44);
-    m_progression->setObjectName(QStringLiteral("apparence-loading"));
-    v->addWidget(m_progression, 1, Qt::AlignCenter);
-    auto* colonne = new CenteredScrollColumn(640);
-    colonne->setCentrageVertical(false);
-    colonne->setMarges(20, 24);
+    m_squelette.remplir(this);
+    m_squelette.progression()->setObjectName(QStringLiteral("apparence-loading"));
+    auto* colonne = m_squelette.colonne();
     m_liste = new Card;
     m_liste->setObjectName(QStringLiteral("apparence-options"));
     m_liste->contenu()->setContentsMargins(20, 16, 20, 16);
@@ -56,14 +45,12 @@ ApparenceSettingsPage::ApparenceSettingsPage(AppSettingsService& settings, QWidg
     }
     colonne->colonne()->addWidget(m_liste);
     colonne->colonne()->addStretch(1);
-    v->addWidget(colonne, 1);
-    m_cadre->setBody(corps);
     connectRetranslation();
     charger();
 }
 
 void ApparenceSettingsPage::retranslate() {
-    m_cadre->setTitle(tr2(QStringLiteral("Apparence"), QStringLiteral("Appearance")));
+    m_squelette.cadre()->setTitle(tr2(QStringLiteral("Apparence"), QStringLiteral("Appearance")));
     for (const auto& [valeur, option] : m_options) {
         if (valeur == QLatin1String("systeme")) {
             option->setText(tr2(QStringLiteral("Thème système"), QStringLiteral("System theme")));
@@ -85,7 +72,7 @@ void ApparenceSettingsPage::charger() {
         qWarning().noquote() << "[apparence] Lecture impossible :" << erreur.what();
     }
     m_chargement = false;
-    m_progression->hide();
+    m_squelette.progression()->hide();
     m_liste->show();
     majSelection();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/module_form_skeleton.h"
 #include "ui/page.h"
 
 #include <QList>
@@ -11,9 +12,7 @@ namespace zelvan {
 
 class AppSettingsService;
 class Card;
-class CircularProgress;
 class StyledLabel;
-class ZelvanModuleScaffold;
 
 // The theme mode: system, light or dark. The selection moves only once the choice is
 // saved; a refused save leaves it, and the theme, where they were.
@@ -36,8 +35,7 @@ private:
     AppSettingsService& m_settings;
     QString m_selection = QStringLiteral("systeme");
     bool m_chargement = true;
-    ZelvanModuleScaffold* m_cadre;
-    CircularProgress* m_progression;
+    ModuleFormSkeleton m_squelette;
     Card* m_liste;
     QButtonGroup* m_groupe;
     QList<QPair<QString, QRadioButton*>> m_options;

@@ -46,23 +46,10 @@ QPixmap arrondi(const QPixmap& source, int cote) {
 BoutiqueSettingsPage::BoutiqueSettingsPage(AppSettingsService* settings, QWidget* parent)
     : Page(parent), m_settings(settings ? *settings : AppSettingsService::instance()) {
     setObjectName(QStringLiteral("boutique-settings-page"));
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    m_cadre = new ZelvanModuleScaffold;
-    layout->addWidget(m_cadre);
+    m_squelette.remplir(this);
+    m_squelette.progression()->setObjectName(QStringLiteral("boutique-loading"));
 
-    auto* corps = new QWidget;
-    auto* v = new QVBoxLayout(corps);
-    v->setContentsMargins(0, 0, 0, 0);
-    m_progression = new CircularProgress(44);
-    m_progression->setObjectName(QStringLiteral("boutique-loading"));
-    v->addWidget(m_progression, 1, Qt::AlignCenter);
-
-    auto* colonne = new CenteredScrollColumn(640);
-    colonne->setCentrageVertical(false);
-    colonne->setMarges(20, 20);
-    m_formulaire = colonne;
-    auto* f = colonne->colonne();
+    auto* f = m_squelette.colonne()->colonne();
     f->setSpacing(14);
     m_logo = new QLabel;
     m_logo->setObjectName(QStringLiteral("boutique-logo"));
@@ -118,9 +105,7 @@ BoutiqueSettingsPage::BoutiqueSettingsPage(AppSettingsService* settings, QWidget
     f->addWidget(m_enregistrer);
     f->addStretch(1);
     connect(m_enregistrer, &QPushButton::clicked, this, &BoutiqueSettingsPage::enregistrer);
-    v->addWidget(colonne, 1);
-    m_formulaire->hide();
-    m_cadre->setBody(corps);
+    m_squelette.afficherChargement(true);
     connectRetranslation();
     charger();
 }
@@ -135,7 +120,7 @@ TextField* BoutiqueSettingsPage::champ(const QString& nom) const {
 }
 
 void BoutiqueSettingsPage::retranslate() {
-    m_cadre->setTitle(tr2(QStringLiteral("Informations de la boutique"), QStringLiteral("Store information")));
+    m_squelette.cadre()->setTitle(tr2(QStringLiteral("Informations de la boutique"), QStringLiteral("Store information")));
     m_choisirLogo->setText(tr2(QStringLiteral("Choisir le logo de la boutique"), QStringLiteral("Choose store logo")));
     elargirPourLibelle(m_choisirLogo);
     for (const Champ& c : m_champs) {
@@ -163,8 +148,7 @@ void BoutiqueSettingsPage::charger() {
         return;
     }
     m_chargement = false;
-    m_progression->hide();
-    m_formulaire->show();
+    m_squelette.afficherChargement(false);
     majLogo();
 }
 

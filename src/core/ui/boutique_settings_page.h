@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/module_form_skeleton.h"
 #include "ui/page.h"
 
 #include <QList>
@@ -9,10 +10,8 @@ class QLabel;
 namespace zelvan {
 
 class AppSettingsService;
-class CircularProgress;
 class TextField;
 class ZelvanButton;
-class ZelvanModuleScaffold;
 
 // The shop identity: legal and trading names, establishment name, contacts, tax numbers
 // and logo. Nothing is stored until the form is saved.
@@ -50,9 +49,7 @@ private:
     bool m_chargement = true;
     bool m_enregistrement = false;
     QString m_cheminLogo;
-    ZelvanModuleScaffold* m_cadre;
-    CircularProgress* m_progression;
-    QWidget* m_formulaire;
+    ModuleFormSkeleton m_squelette;
     QLabel* m_logo;
     ZelvanButton* m_choisirLogo;
     ZelvanButton* m_enregistrer;

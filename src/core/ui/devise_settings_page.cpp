@@ -2,7 +2,6 @@
 
 #include "core/app_settings_service.h"
 #include "ui/centered_scroll_column.h"
-#include "ui/circular_progress.h"
 #include "ui/list_tile_card.h"
 #include "ui/message_bar.h"
 #include "ui/select_field.h"
@@ -21,19 +20,8 @@ QList<QPair<QString, QString>> DeviseSettingsPage::devises() {
 DeviseSettingsPage::DeviseSettingsPage(AppSettingsService* settings, QWidget* parent)
     : Page(parent), m_settings(settings ? *settings : AppSettingsService::instance()) {
     setObjectName(QStringLiteral("devise-settings-page"));
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    m_cadre = new ZelvanModuleScaffold;
-    layout->addWidget(m_cadre);
-    auto* corps = new QWidget;
-    auto* v = new QVBoxLayout(corps);
-    v->setContentsMargins(0, 0, 0, 0);
-    m_progression = new CircularProgress(44);
-    v->addWidget(m_progression, 1, Qt::AlignCenter);
-    auto* colonne = new CenteredScrollColumn(640);
-    colonne->setCentrageVertical(false);
-    colonne->setMarges(20, 20);
-    m_contenu = colonne;
+    m_squelette.remplir(this);
+    auto* colonne = m_squelette.colonne();
     m_liste = new SelectField;
     m_liste->setObjectName(QStringLiteral("devise-active"));
     colonne->colonne()->addWidget(m_liste);
@@ -42,9 +30,7 @@ DeviseSettingsPage::DeviseSettingsPage(AppSettingsService* settings, QWidget* pa
     m_information->setGlyphe(GlyphesListe::Glyphe::Information);
     colonne->colonne()->addWidget(m_information);
     colonne->colonne()->addStretch(1);
-    v->addWidget(colonne, 1);
-    m_contenu->hide();
-    m_cadre->setBody(corps);
+    m_squelette.afficherChargement(true);
     connect(m_liste, &SelectField::valeurChoisie, this, [this](const QVariant& code) { changer(code.toString()); });
     // Choosing the entry already selected saves it again.
     connect(m_liste->comboBox(), &QComboBox::activated, this, [this](int index) {
@@ -57,7 +43,7 @@ DeviseSettingsPage::DeviseSettingsPage(AppSettingsService* settings, QWidget* pa
 }
 
 void DeviseSettingsPage::retranslate() {
-    m_cadre->setTitle(tr2(QStringLiteral("Devise"), QStringLiteral("Currency")));
+    m_squelette.cadre()->setTitle(tr2(QStringLiteral("Devise"), QStringLiteral("Currency")));
     m_liste->setLibelle(tr2(QStringLiteral("Devise active"), QStringLiteral("Active currency")));
     m_information->setTitre(tr2(QStringLiteral("Les montants enregistrés ne sont jamais convertis automatiquement."),
                                 QStringLiteral("Saved amounts are never converted automatically.")));
@@ -71,8 +57,7 @@ void DeviseSettingsPage::charger() {
     } catch (const std::exception&) {
     }
     m_chargement = false;
-    m_progression->hide();
-    m_contenu->show();
+    m_squelette.afficherChargement(false);
     majOptions();
 }
 

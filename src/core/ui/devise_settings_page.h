@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/module_form_skeleton.h"
 #include "ui/page.h"
 
 #include <QList>
@@ -8,10 +9,8 @@
 namespace zelvan {
 
 class AppSettingsService;
-class CircularProgress;
 class ListTileCard;
 class SelectField;
-class ZelvanModuleScaffold;
 
 // The currency in which amounts are shown. Each choice is saved at once; stored amounts
 // are never converted.
@@ -38,9 +37,7 @@ private:
     AppSettingsService& m_settings;
     QString m_selection = QStringLiteral("FCFA");
     bool m_chargement = true;
-    ZelvanModuleScaffold* m_cadre;
-    CircularProgress* m_progression;
-    QWidget* m_contenu;
+    ModuleFormSkeleton m_squelette;
     SelectField* m_liste;
     ListTileCard* m_information;
 };

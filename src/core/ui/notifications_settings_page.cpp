@@ -3,7 +3,6 @@
 #include "core/app_settings_service.h"
 #include "ui/card.h"
 #include "ui/centered_scroll_column.h"
-#include "ui/circular_progress.h"
 #include "ui/list_tile_card.h"
 #include "ui/message_bar.h"
 #include "ui/module_theme.h"
@@ -21,19 +20,8 @@ namespace zelvan {
 NotificationsSettingsPage::NotificationsSettingsPage(AppSettingsService* settings, QWidget* parent)
     : Page(parent), m_settings(settings ? *settings : AppSettingsService::instance()) {
     setObjectName(QStringLiteral("notifications-settings-page"));
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    m_cadre = new ZelvanModuleScaffold;
-    layout->addWidget(m_cadre);
-    auto* corps = new QWidget;
-    auto* v = new QVBoxLayout(corps);
-    v->setContentsMargins(0, 0, 0, 0);
-    m_progression = new CircularProgress(44);
-    v->addWidget(m_progression, 1, Qt::AlignCenter);
-    auto* colonne = new CenteredScrollColumn(640);
-    colonne->setCentrageVertical(false);
-    colonne->setMarges(20, 20);
-    m_contenu = colonne;
+    m_squelette.remplir(this);
+    auto* colonne = m_squelette.colonne();
     auto* carte = new Card;
     carte->setCouleurs(QColor::fromRgb(ModuleTheme::surface), QColor::fromRgb(ModuleTheme::divider));
     carte->contenu()->setContentsMargins(18, 14, 18, 14);
@@ -60,9 +48,7 @@ NotificationsSettingsPage::NotificationsSettingsPage(AppSettingsService* setting
     m_futures->setGlyphe(GlyphesListe::Glyphe::Information);
     colonne->colonne()->addWidget(m_futures);
     colonne->colonne()->addStretch(1);
-    v->addWidget(colonne, 1);
-    m_contenu->hide();
-    m_cadre->setBody(corps);
+    m_squelette.afficherChargement(true);
     connect(m_stockFaible, &SwitchRow::bascule, this, [this](bool actif) { m_seuil->setEnabled(actif); });
     connect(m_enregistrer, &QPushButton::clicked, this, &NotificationsSettingsPage::enregistrer);
     connect(m_seuil, &TextField::soumis, this, &NotificationsSettingsPage::enregistrer);
@@ -71,7 +57,7 @@ NotificationsSettingsPage::NotificationsSettingsPage(AppSettingsService* setting
 }
 
 void NotificationsSettingsPage::retranslate() {
-    m_cadre->setTitle(QStringLiteral("Notifications"));
+    m_squelette.cadre()->setTitle(QStringLiteral("Notifications"));
     m_stockFaible->setTitre(tr2(QStringLiteral("Alertes de stock faible"), QStringLiteral("Low-stock alerts")));
     m_stockFaible->setSousTitre(tr2(QStringLiteral("Signaler les produits atteignant le seuil"),
                                     QStringLiteral("Notify when products reach the threshold")));
@@ -94,8 +80,7 @@ void NotificationsSettingsPage::charger() {
         return;
     }
     m_chargement = false;
-    m_progression->hide();
-    m_contenu->show();
+    m_squelette.afficherChargement(false);
 }
 
 void NotificationsSettingsPage::enregistrer() {

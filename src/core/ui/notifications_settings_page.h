@@ -1,16 +1,15 @@
 #pragma once
 
+#include "ui/module_form_skeleton.h"
 #include "ui/page.h"
 
 namespace zelvan {
 
 class AppSettingsService;
-class CircularProgress;
 class ListTileCard;
 class SwitchRow;
 class TextField;
 class ZelvanButton;
-class ZelvanModuleScaffold;
 
 // Low-stock alerts with their threshold, and in-app notifications.
 class NotificationsSettingsPage : public Page {
@@ -32,9 +31,7 @@ private:
 
     AppSettingsService& m_settings;
     bool m_chargement = true;
-    ZelvanModuleScaffold* m_cadre;
-    CircularProgress* m_progression;
-    QWidget* m_contenu;
+    ModuleFormSkeleton m_squelette;
     SwitchRow* m_stockFaible;
     TextField* m_seuil;
     SwitchRow* m_internes;

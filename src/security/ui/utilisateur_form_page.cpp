@@ -8,7 +8,6 @@
 #include "security/utilisateur_service.h"
 #include "ui/card.h"
 #include "ui/centered_scroll_column.h"
-#include "ui/circular_progress.h"
 #include "ui/message_bar.h"
 #include "ui/module_theme.h"
 #include "ui/navigator.h"
@@ -38,17 +37,7 @@ UtilisateurFormPage::UtilisateurFormPage(const std::optional<Utilisateur>& utili
     setObjectName(QStringLiteral("utilisateur-form-page"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    m_cadre = new ZelvanModuleScaffold;
-    auto* corps = new QWidget;
-    auto* v = new QVBoxLayout(corps);
-    v->setContentsMargins(0, 0, 0, 0);
-    m_progression = new CircularProgress(44);
-    v->addWidget(m_progression, 1, Qt::AlignCenter);
-    auto* colonne = new CenteredScrollColumn(640);
-    colonne->setCentrageVertical(false);
-    colonne->setMarges(20, 20);
-    m_formulaire = colonne;
-    auto* f = colonne->colonne();
+    auto* f = m_squelette.colonne()->colonne();
     f->setSpacing(14);
 
     m_nomComplet = new TextField;
@@ -101,9 +90,7 @@ UtilisateurFormPage::UtilisateurFormPage(const std::optional<Utilisateur>& utili
     m_enregistrer->setObjectName(QStringLiteral("user-form-save"));
     f->addWidget(m_enregistrer);
     f->addStretch(1);
-    v->addWidget(colonne, 1);
-    m_formulaire->hide();
-    m_cadre->setBody(corps);
+    m_squelette.afficherChargement(true);
 
     if (m_utilisateur) {
         m_nomComplet->setText(m_utilisateur->nomComplet);
@@ -124,7 +111,7 @@ UtilisateurFormPage::UtilisateurFormPage(const std::optional<Utilisateur>& utili
 
     layout->addWidget(new PermissionGuard(m_utilisateur ? QStringLiteral("utilisateurs.modifier")
                                                         : QStringLiteral("utilisateurs.creer"),
-                                          m_cadre));
+                                          m_squelette.cadre()));
     connectRetranslation();
     charger();
 }
@@ -132,7 +119,7 @@ UtilisateurFormPage::UtilisateurFormPage(const std::optional<Utilisateur>& utili
 UtilisateurFormPage::~UtilisateurFormPage() = default;
 
 void UtilisateurFormPage::retranslate() {
-    m_cadre->setTitle(m_utilisateur ? tr2(QStringLiteral("Modifier l’utilisateur"), QStringLiteral("Edit user"))
+    m_squelette.cadre()->setTitle(m_utilisateur ? tr2(QStringLiteral("Modifier l’utilisateur"), QStringLiteral("Edit user"))
                                     : tr2(QStringLiteral("Nouvel utilisateur"), QStringLiteral("New user")));
     m_nomComplet->setLibelle(tr2(QStringLiteral("Nom complet"), QStringLiteral("Full name")));
     m_nomUtilisateur->setLibelle(tr2(QStringLiteral("Identifiant de connexion"), QStringLiteral("Username")));
@@ -177,8 +164,7 @@ void UtilisateurFormPage::charger() {
     // unshown, unless another one is picked.
     m_role->setValeur(m_roleChoisi ? QVariant(*m_roleChoisi) : QVariant());
     m_chargement = false;
-    m_progression->hide();
-    m_formulaire->show();
+    m_squelette.afficherChargement(false);
 }
 
 void UtilisateurFormPage::setEnregistrement(bool enregistrement) {

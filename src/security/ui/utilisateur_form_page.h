@@ -2,6 +2,7 @@
 
 #include "security/role.h"
 #include "security/utilisateur.h"
+#include "ui/module_form_skeleton.h"
 #include "ui/page.h"
 
 #include <memory>
@@ -9,14 +10,12 @@
 
 namespace zelvan {
 
-class CircularProgress;
 class RoleService;
 class SelectField;
 class SwitchRow;
 class TextField;
 class UtilisateurService;
 class ZelvanButton;
-class ZelvanModuleScaffold;
 
 // Creates an account with a temporary password, or modifies one. It closes with true once
 // the service has saved; every rule beyond the field checks is the service's.
@@ -54,9 +53,7 @@ private:
     bool m_enregistrement = false;
     bool m_masque = true;
 
-    ZelvanModuleScaffold* m_cadre;
-    CircularProgress* m_progression;
-    QWidget* m_formulaire;
+    ModuleFormSkeleton m_squelette;
     TextField* m_nomComplet;
     TextField* m_nomUtilisateur;
     SelectField* m_role;
