@@ -1,5 +1,7 @@
 #include "core/ui/entreprise_form_page.h"
 
+#include "ui/text_field_group.h"
+
 #include "core/database_helper.h"
 #include "core/entreprise_service.h"
 #include "ui/centered_scroll_column.h"
@@ -33,7 +35,7 @@ EntrepriseFormPage::EntrepriseFormPage(const std::optional<Entreprise>& entrepri
     colonne->setMarges(20, 20);
     auto* f = colonne->colonne();
     f->setSpacing(12);
-    m_champs = {
+    const QList<TextFieldGroup::Definition> definitions = {
         {QStringLiteral("raisonSociale"), QStringLiteral("Raison sociale"), QStringLiteral("Legal name")},
         {QStringLiteral("nomCommercial"), QStringLiteral("Nom commercial"), QStringLiteral("Trading name")},
         {QStringLiteral("niu"), QStringLiteral("NIU"), QStringLiteral("NIU")},
@@ -55,12 +57,7 @@ EntrepriseFormPage::EntrepriseFormPage(const std::optional<Entreprise>& entrepri
         {QStringLiteral("pays"), depart.pays},                   {QStringLiteral("devise"), depart.devise},
         {QStringLiteral("fuseauHoraire"), depart.fuseauHoraire},
     };
-    for (Champ& c : m_champs) {
-        c.champ = new TextField;
-        c.champ->setObjectName(QStringLiteral("entreprise-") + c.nom);
-        c.champ->setText(valeurs.value(c.nom).toString());
-        f->addWidget(c.champ);
-    }
+    m_champs.creer(definitions, QStringLiteral("entreprise-"), valeurs, f);
     // Either name is enough; both empty fails both fields.
     const auto unNom = [this](const QString&) {
         const bool vide = champ(QStringLiteral("raisonSociale"))->text().trimmed().isEmpty() &&
@@ -84,31 +81,19 @@ EntrepriseFormPage::EntrepriseFormPage(const std::optional<Entreprise>& entrepri
 
 EntrepriseFormPage::~EntrepriseFormPage() = default;
 
-TextField* EntrepriseFormPage::champ(const QString& nom) const {
-    for (const Champ& c : m_champs) {
-        if (c.nom == nom) {
-            return c.champ;
-        }
-    }
-    return nullptr;
-}
+TextField* EntrepriseFormPage::champ(const QString& nom) const { return m_champs.champ(nom); }
 
 void EntrepriseFormPage::retranslate() {
     m_cadre->setTitle(m_entreprise ? tr2(QStringLiteral("Entreprise"), QStringLiteral("Company"))
                                    : tr2(QStringLiteral("Nouvelle entreprise"), QStringLiteral("New company")));
-    for (const Champ& c : m_champs) {
-        c.champ->setLibelle(tr2(c.libelleFr, c.libelleEn));
-    }
+    m_champs.retraduire(langue() == QLatin1String("en"));
     m_actif->setTitre(tr2(QStringLiteral("Entreprise active"), QStringLiteral("Active company")));
     m_enregistrer->setText(m_enregistrement ? tr2(QStringLiteral("Enregistrement…"), QStringLiteral("Saving…"))
                                             : tr2(QStringLiteral("Enregistrer"), QStringLiteral("Save")));
 }
 
 void EntrepriseFormPage::enregistrer() {
-    bool valide = true;
-    for (const Champ& c : m_champs) {
-        valide = c.champ->valider() && valide;
-    }
+    const bool valide = m_champs.validerTous();
     if (!valide || m_enregistrement) {
         return;
     }

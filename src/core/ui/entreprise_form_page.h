@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/text_field_group.h"
+
 #include "core/entreprise.h"
 #include "ui/page.h"
 
@@ -32,18 +34,12 @@ protected:
     void retranslate() override;
 
 private:
-    struct Champ {
-        QString nom;
-        QString libelleFr, libelleEn;
-        TextField* champ = nullptr;
-    };
-
     std::optional<Entreprise> m_entreprise;
     std::unique_ptr<EntrepriseService> m_servicePropre;
     EntrepriseService* m_service;
     bool m_enregistrement = false;
     ZelvanModuleScaffold* m_cadre;
-    QList<Champ> m_champs;
+    TextFieldGroup m_champs;
     SwitchRow* m_actif;
     ZelvanButton* m_enregistrer;
 };

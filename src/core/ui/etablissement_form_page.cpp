@@ -1,5 +1,7 @@
 #include "core/ui/etablissement_form_page.h"
 
+#include "ui/text_field_group.h"
+
 #include "core/database_helper.h"
 #include "core/etablissement_service.h"
 #include "ui/centered_scroll_column.h"
@@ -40,7 +42,7 @@ EtablissementFormPage::EtablissementFormPage(const Entreprise& entreprise,
     m_entete->setObjectName(QStringLiteral("etablissement-enterprise"));
     FormStyle::appliquerPolice(m_entete, 14, QFont::Bold);
     f->addWidget(m_entete);
-    m_champs = {
+    const QList<TextFieldGroup::Definition> definitions = {
         {QStringLiteral("code"), QStringLiteral("Code"), QStringLiteral("Code")},
         {QStringLiteral("nom"), QStringLiteral("Nom"), QStringLiteral("Name")},
         {QStringLiteral("adresse"), QStringLiteral("Adresse"), QStringLiteral("Address")},
@@ -52,12 +54,7 @@ EtablissementFormPage::EtablissementFormPage(const Entreprise& entreprise,
     const QVariantMap valeurs = {{QStringLiteral("code"), depart.code},         {QStringLiteral("nom"), depart.nom},
                                  {QStringLiteral("adresse"), depart.adresse},   {QStringLiteral("telephone"), depart.telephone},
                                  {QStringLiteral("email"), depart.email},       {QStringLiteral("responsable"), depart.responsable}};
-    for (Champ& c : m_champs) {
-        c.champ = new TextField;
-        c.champ->setObjectName(QStringLiteral("etablissement-") + c.nom);
-        c.champ->setText(valeurs.value(c.nom).toString());
-        f->addWidget(c.champ);
-    }
+    m_champs.creer(definitions, QStringLiteral("etablissement-"), valeurs, f);
     const auto obligatoire = [](const QString& t) {
         return t.trimmed().isEmpty() ? tr2(QStringLiteral("Champ obligatoire."), QStringLiteral("Required field."))
                                      : QString();
@@ -83,32 +80,20 @@ EtablissementFormPage::EtablissementFormPage(const Entreprise& entreprise,
 
 EtablissementFormPage::~EtablissementFormPage() = default;
 
-TextField* EtablissementFormPage::champ(const QString& nom) const {
-    for (const Champ& c : m_champs) {
-        if (c.nom == nom) {
-            return c.champ;
-        }
-    }
-    return nullptr;
-}
+TextField* EtablissementFormPage::champ(const QString& nom) const { return m_champs.champ(nom); }
 
 void EtablissementFormPage::retranslate() {
     m_cadre->setTitle(m_etablissement ? tr2(QStringLiteral("Établissement"), QStringLiteral("Establishment"))
                                       : tr2(QStringLiteral("Nouvel établissement"), QStringLiteral("New establishment")));
-    for (const Champ& c : m_champs) {
-        c.champ->setLibelle(tr2(c.libelleFr, c.libelleEn));
-    }
+    m_champs.retraduire(langue() == QLatin1String("en"));
     m_principal->setTitre(tr2(QStringLiteral("Établissement principal"), QStringLiteral("Main establishment")));
-    m_actif->setTitre(tr2(QStringLiteral("Établissement actif"), QStringLiteral("active establishment")));
+    m_actif->setTitre(tr2(QStringLiteral("Établissement actif"), QStringLiteral("Active establishment")));
     m_enregistrer->setText(m_enregistrement ? tr2(QStringLiteral("Enregistrement…"), QStringLiteral("Saving…"))
                                             : tr2(QStringLiteral("Enregistrer"), QStringLiteral("Save")));
 }
 
 void EtablissementFormPage::enregistrer() {
-    bool valide = true;
-    for (const Champ& c : m_champs) {
-        valide = c.champ->valider() && valide;
-    }
+    const bool valide = m_champs.validerTous();
     if (!valide || m_enregistrement) {
         return;
     }

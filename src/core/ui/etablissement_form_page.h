@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/text_field_group.h"
+
 #include "core/entreprise.h"
 #include "core/etablissement.h"
 #include "ui/page.h"
@@ -33,12 +35,6 @@ protected:
     void retranslate() override;
 
 private:
-    struct Champ {
-        QString nom;
-        QString libelleFr, libelleEn;
-        TextField* champ = nullptr;
-    };
-
     Entreprise m_entreprise;
     std::optional<Etablissement> m_etablissement;
     std::unique_ptr<EtablissementService> m_servicePropre;
@@ -46,7 +42,7 @@ private:
     bool m_enregistrement = false;
     ZelvanModuleScaffold* m_cadre;
     class QLabel* m_entete;
-    QList<Champ> m_champs;
+    TextFieldGroup m_champs;
     SwitchRow* m_principal;
     SwitchRow* m_actif;
     ZelvanButton* m_enregistrer;
