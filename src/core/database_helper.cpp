@@ -23,11 +23,6 @@ QString DatabaseHelper::messageVersionTropRecente(int version) {
         .arg(version);
 }
 
-DatabaseHelper& DatabaseHelper::instance() {
-    static DatabaseHelper helper;
-    return helper;
-}
-
 DatabaseHelper::DatabaseHelper(DatabaseLocation location) : m_location(std::move(location)) {}
 
 DatabaseHelper::~DatabaseHelper() {

@@ -1,4 +1,5 @@
 #include "core/zelvan_exception.h"
+#include "support/session_de_test.h"
 #include "support/test_database.h"
 #include "sync/sync_entity_registry.h"
 #include "sync/sync_payload_builder.h"
@@ -11,7 +12,7 @@ using namespace zelvan;
 
 namespace {
 
-class OutboxTest : public zelvan::test::DatabaseTest {
+class OutboxTest : public zelvan::test::ModeleDatabaseTest {
 protected:
     DatabaseConnection& db() { return base.db(); }
 
@@ -45,7 +46,8 @@ protected:
                               {"valeur", "Chez Ali"},
                               {"dateModification", "2026-01-02T10:00:00.000"},
                               {"autre", "écarté"}};
-    SynchronisationOutboxService service{&base.helper()};
+    zelvan::test::AutorisationsDeTest autorisations;
+    SynchronisationOutboxService service{base.helper(), autorisations};
 };
 
 } // namespace
