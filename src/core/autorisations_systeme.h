@@ -10,7 +10,7 @@ namespace zelvan {
 struct PorteeAutorisationsSysteme {
     // Set: the six roles of this enterprise only. Unset: the global role and the roles of
     // every enterprise.
-    std::optional<qint64> entrepriseId;
+    std::optional<qint64> entrepriseId{};
     // Whether grants replicated by the synchronisation are left as they are: an enterprise
     // with a row in `sync_enterprise_security_state` gets its missing roles but no grant,
     // and neither does the global role, shared by every enterprise, while any enterprise is

@@ -43,7 +43,9 @@ QList<TableSchema> purchasingTables() {
             text("dateAnnulation").ajouteeA(40)),
         .index = {
             // Made by step 9 with the supplier indexes.
-            indexSimple("idx_achats_groupes_fournisseur_id", {"fournisseurId"})}};
+            indexSimple("idx_achats_groupes_fournisseur_id", {"fournisseurId"}),
+            // Made by the project steps at every opening (SchemaProjectSteps).
+            indexSimple("idx_achats_groupes_contexte_date", {"entrepriseId", "etablissementId", "dateAchat", "id"})}};
     t << TableSchema{
         .nom = "details_achats", .etape = 4, .version = 7, .sousSysteme = 11,
         .colonnes = colonnes(

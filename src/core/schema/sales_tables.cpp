@@ -40,7 +40,10 @@ QList<TableSchema> salesTables() {
             text("statut").nn().def("'VALIDE'"),
             text("dateAnnulation"),
             colonnesContexteAjoutees(),
-            jumeauX2Positif("nombreArticlesX2"))};
+            jumeauX2Positif("nombreArticlesX2")),
+        .index = {
+            // Made by the project steps at every opening (SchemaProjectSteps).
+            indexSimple("idx_ventes_groupes_contexte_date", {"entrepriseId", "etablissementId", "dateVente", "id"})}};
     t << TableSchema{
         .nom = "details_ventes", .etape = 14, .version = 6, .sousSysteme = 6,
         .colonnes = colonnes(
