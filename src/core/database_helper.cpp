@@ -155,6 +155,11 @@ std::shared_ptr<DatabaseConnection> DatabaseHelper::initDB() {
             // Stamping it 49 would make a newer program run its steps again on its own schema.
             throw DatabaseException(messageVersionTropRecente(version));
         }
+        // A current file with nothing left to add opens without a transaction, so that a
+        // write lock held by another process does not stop it.
+        if (version == versionSchema && !SchemaProjectSteps::restentAFaire(*connexion)) {
+            return connexion;
+        }
         connexion->transaction(
             [&](DatabaseExecutor& txn) {
                 if (version == 0) {
