@@ -104,15 +104,14 @@ std::optional<Produit> CodeProduitService::rechercherProduitParCode(const QStrin
         return std::nullopt;
     }
     const auto connexion = m_db.database();
-    const EnterpriseContext contexte = m_contexte.exigerAvecExecutor(*connexion);
-    const auto ligne = connexion->firstRow(kRecherche, {contexte.entrepriseId(), contexte.etablissementId(),
-                                                        normalise, contexte.entrepriseId(),
-                                                        contexte.etablissementId()});
+    const auto [entrepriseId, etablissementId] = m_contexte.exigerIdsAvecExecutor(*connexion);
+    const auto ligne =
+        connexion->firstRow(kRecherche, {entrepriseId, etablissementId, normalise, entrepriseId, etablissementId});
     if (!ligne) {
         return std::nullopt;
     }
     m_utilisations.noter(ligne->value(QStringLiteral("codeProduitId")).toLongLong(),
-                         QDateTime::currentDateTime());
+                         QDateTime::currentMSecsSinceEpoch());
     return Produit::fromMap(*ligne);
 }
 

@@ -4,12 +4,14 @@
 #include "core/date_iso.h"
 
 #include <QDebug>
+#include <algorithm>
 
 namespace zelvan {
 
 CompteurUtilisationsCodes::CompteurUtilisationsCodes(DatabaseHelper& databaseHelper,
-                                                     std::chrono::milliseconds delai)
-    : m_db(databaseHelper), m_delai(delai), m_worker([this] { boucle(); }) {}
+                                                     std::chrono::milliseconds calme,
+                                                     std::chrono::milliseconds delaiMax)
+    : m_db(databaseHelper), m_calme(calme), m_delaiMax(delaiMax), m_worker([this] { boucle(); }) {}
 
 CompteurUtilisationsCodes::~CompteurUtilisationsCodes() {
     {
@@ -21,16 +23,18 @@ CompteurUtilisationsCodes::~CompteurUtilisationsCodes() {
     ecrire();
 }
 
-void CompteurUtilisationsCodes::noter(qint64 codeId, const QDateTime& moment) {
+void CompteurUtilisationsCodes::noter(qint64 codeId, qint64 momentMs) {
     bool premier = false;
     {
         std::lock_guard lock(m_mutex);
         premier = m_enAttente.isEmpty();
+        m_derniereNote = Horloge::now();
+        if (premier) {
+            m_premiereNote = m_derniereNote;
+        }
         Utilisations& u = m_enAttente[codeId];
         ++u.nombre;
-        if (!u.derniere.isValid() || moment > u.derniere) {
-            u.derniere = moment;
-        }
+        u.derniereMs = std::max(u.derniereMs, momentMs);
     }
     if (premier) {
         m_reveil.notify_all();
@@ -59,7 +63,7 @@ void CompteurUtilisationsCodes::ecrire() {
                 // `dateModification` stays: a use is no change of the code.
                 txn.rawUpdate(QStringLiteral("UPDATE codes_produits SET nombreUtilisations = nombreUtilisations + ?, "
                                              "dateDerniereUtilisation = ? WHERE id = ?"),
-                              {it->nombre, DateIso::local(it->derniere), it.key()});
+                              {it->nombre, DateIso::local(QDateTime::fromMSecsSinceEpoch(it->derniereMs)), it.key()});
             }
         });
     } catch (const std::exception& e) {
@@ -74,8 +78,14 @@ void CompteurUtilisationsCodes::boucle() {
         if (m_arret) {
             return;
         }
-        // Let the uses of a burst of scans gather into one commit.
-        m_reveil.wait_for(lock, m_delai, [this] { return m_arret; });
+        // The uses of a burst of scans gather into one commit, written once the burst is over.
+        while (!m_arret) {
+            const auto echeance = std::min(m_derniereNote + m_calme, m_premiereNote + m_delaiMax);
+            if (Horloge::now() >= echeance) {
+                break;
+            }
+            m_reveil.wait_until(lock, echeance, [this] { return m_arret; });
+        }
         if (m_arret) {
             return;
         }
