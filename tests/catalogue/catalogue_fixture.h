@@ -2,10 +2,15 @@
 
 #include "catalogue/code_produit_service.h"
 #include "catalogue/parametres_scanner_service.h"
+#include "catalogue/produit_service.h"
 #include "core/app_settings_service.h"
 #include "core/enterprise_context_service.h"
 #include "core/zelvan_exception.h"
 #include "security/auth_session_notifier.h"
+#include "security/journal_audit_service.h"
+#include "security/security_context_service.h"
+#include "stock/mouvement_stock_service.h"
+#include "stock/stock_adjustment_service.h"
 #include "support/session_de_test.h"
 #include "support/test_database.h"
 #include "sync/synchronisation_outbox_service.h"
@@ -51,7 +56,10 @@ protected:
         : autorisations(codesCatalogue()), contexte(base.helper(), &session),
           reglages(base.helper(), &autorisations, &contexte), parametres(reglages),
           outbox(&base.helper(), &autorisations),
-          codes(base.helper(), autorisations, outbox, parametres, contexte, session) {
+          codes(base.helper(), autorisations, outbox, parametres, contexte, session), securite(session),
+          journal(base.helper(), &securite), mouvements(base.helper(), contexte, autorisations),
+          ajustements(base.helper(), contexte, autorisations, journal, outbox, mouvements),
+          produits(base.helper(), autorisations, contexte, outbox, codes, ajustements, journal) {
         const EnterpriseContext actif = contexte.exigerAvecExecutor(base.db());
         entrepriseId = actif.entrepriseId();
         etablissementId = actif.etablissementId();
@@ -114,6 +122,11 @@ protected:
     ParametresScannerService parametres;
     SynchronisationOutboxService outbox;
     CodeProduitService codes;
+    SecurityContextService securite;
+    JournalAuditService journal;
+    MouvementStockService mouvements;
+    StockAdjustmentService ajustements;
+    ProduitService produits;
     qint64 entrepriseId = 0;
     qint64 etablissementId = 0;
 };
