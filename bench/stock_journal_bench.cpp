@@ -96,7 +96,7 @@ struct Journal {
 
         session.setValue(pourLecture());
         securite = std::make_unique<SecurityContextService>(session);
-        contexte = std::make_unique<EnterpriseContextService>(*helper, &session);
+        contexte = std::make_unique<EnterpriseContextService>(*helper, session);
         service = std::make_unique<MouvementStockService>(*helper, *contexte, *securite);
 
         const auto ligne = db->firstRow(

@@ -111,7 +111,7 @@ void AppSettingsService::enregistrer(const QString& cle, const QVariant& valeur)
 }
 
 void AppSettingsService::enregistrerPlusieurs(const QList<QPair<QString, QString>>& entrees) {
-    authorizer().exiger(kModifier);
+    m_authorizer.exiger(kModifier);
     enregistrerTout(entrees);
 }
 

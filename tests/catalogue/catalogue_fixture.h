@@ -53,11 +53,11 @@ inline QStringList codesCatalogue() {
 class CatalogueTest : public DatabaseTest {
 protected:
     CatalogueTest()
-        : autorisations(codesCatalogue()), contexte(base.helper(), &session),
-          reglages(base.helper(), &autorisations, &contexte), parametres(reglages),
-          outbox(&base.helper(), &autorisations),
-          codes(base.helper(), autorisations, outbox, parametres, contexte, session), securite(session),
-          journal(base.helper(), &securite), mouvements(base.helper(), contexte, autorisations),
+        : autorisations(codesCatalogue()), contexte(base.helper(), session), securite(session),
+          outbox(base.helper(), autorisations), journal(base.helper(), securite, contexte),
+          reglages(base.helper(), autorisations, contexte, outbox, journal), parametres(reglages),
+          codes(base.helper(), autorisations, outbox, parametres, contexte, session),
+          mouvements(base.helper(), contexte, autorisations),
           ajustements(base.helper(), contexte, autorisations, journal, outbox, mouvements),
           produits(base.helper(), autorisations, contexte, outbox, codes, ajustements, journal) {
         const EnterpriseContext actif = contexte.exigerAvecExecutor(base.db());
@@ -118,12 +118,12 @@ protected:
     AutorisationsDeTest autorisations;
     AuthSessionNotifier session;
     EnterpriseContextService contexte;
+    SecurityContextService securite;
+    SynchronisationOutboxService outbox;
+    JournalAuditService journal;
     AppSettingsService reglages;
     ParametresScannerService parametres;
-    SynchronisationOutboxService outbox;
     CodeProduitService codes;
-    SecurityContextService securite;
-    JournalAuditService journal;
     MouvementStockService mouvements;
     StockAdjustmentService ajustements;
     ProduitService produits;

@@ -108,7 +108,7 @@ TEST_P(Resolution, IdsAloneAgreeWithTheFullResolution) {
     if (cas.utilisateur) {
         session.setValue(sessionDeTest(cas.utilisateur->first, cas.utilisateur->second));
     }
-    EnterpriseContextService service(base.helper(), &session);
+    EnterpriseContextService service(base.helper(), session);
     if (!cas.erreurAttendue.isEmpty()) {
         try {
             service.exigerIdsAvecExecutor(base.db());

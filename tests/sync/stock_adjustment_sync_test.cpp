@@ -1,5 +1,6 @@
 #include "core/format_error.h"
 #include "core/zelvan_exception.h"
+#include "support/session_de_test.h"
 #include "support/test_database.h"
 #include "sync/sync_entity_registry.h"
 #include "sync/sync_id_generator.h"
@@ -168,7 +169,8 @@ protected:
                                    payload);
         });
     }
-    SynchronisationOutboxService service{&base.helper()};
+    zelvan::test::AutorisationsDeTest autorisations;
+    SynchronisationOutboxService service{base.helper(), autorisations};
 };
 
 } // namespace
