@@ -53,7 +53,7 @@ struct Banc {
         journal = std::make_unique<JournalAuditService>(*helper, securite.get());
         outbox = std::make_unique<SynchronisationOutboxService>(helper.get(), securite.get());
         mouvements = std::make_unique<MouvementStockService>(*helper, *contexte, *securite);
-        ajustements = std::make_unique<StockAdjustmentService>(*helper, *contexte, *securite, *mouvements, *outbox, *journal);
+        ajustements = std::make_unique<StockAdjustmentService>(*helper, *contexte, *securite, *journal, *outbox, *mouvements);
         lots = std::make_unique<LotService>(*helper, *contexte, *securite, *ajustements, *outbox, *journal);
 
         auto db = helper->database();

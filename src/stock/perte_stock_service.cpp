@@ -12,7 +12,7 @@
 #include "stock/mouvement_stock_service.h"
 #include "stock/perte_stock_exception.h"
 #include "stock/statuts_lot.h"
-#include "stock/sync_stock_adjustment_aggregate.h"
+#include "sync/sync_stock_adjustment_aggregate.h"
 #include "stock/texte_quantite_lot.h"
 #include "sync/sync_id_generator.h"
 #include "sync/synchronisation_outbox_service.h"
