@@ -221,9 +221,7 @@ Lot LotService::ajouterLot(const Lot& lot) {
                          avecContexte({*lot.fournisseurId}, contexte))) {
             throw LotException(QStringLiteral("Le fournisseur sélectionné est introuvable dans cet établissement."));
         }
-        for (auto it = contexte.valeursSql().cbegin(); it != contexte.valeursSql().cend(); ++it) {
-            ligne.insert(it.key(), it.value());
-        }
+        ligne.insert(contexte.valeursSql());
         QString produitSyncId = texteSyncId(produit->value(QStringLiteral("syncId")));
         if (produitSyncId.isEmpty()) {
             produitSyncId = SyncIdGenerator::generate(QStringLiteral("product"));
@@ -425,7 +423,7 @@ void LotService::supprimerLot(qint64 lotId) {
             throw LotException(QStringLiteral("Lot introuvable."));
         }
         m_outbox.enqueue(syncId, QStringLiteral("batch"), contexte.entrepriseId(), contexte.etablissementId(), tx,
-                         SyncOperation::Delete, {});
+                         SyncOperation::Delete, QVariantMap{});
     });
 }
 
