@@ -133,6 +133,6 @@ int main(int argc, char** argv) {
     const double base = mediane(g_base);
     std::printf("refresh of %d changed lots: %.2f ms; bare UPDATE of the same rows: %.2f ms (medians)\n", kLots,
                 systeme, base);
-    std::printf("ratio lot_status_refresh_20000 %.2f goal 3\n", base > 0 ? systeme / base : 0.0);
+    std::printf("ratio lot_status_refresh_20000 %.2f goal 2\n", base > 0 ? systeme / base : 0.0);
     return 0;
 }

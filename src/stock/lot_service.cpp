@@ -18,7 +18,6 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QMap>
 #include <algorithm>
 #include <cmath>
 
@@ -80,36 +79,35 @@ void LotService::exigerUneDe(const QStringList& codes) {
 
 int LotService::rafraichirStatutsAvecExecutor(DatabaseExecutor& executor, const EnterpriseContext& contexte,
                                               std::optional<qint64> produitId, const QDateTime& instant) {
-    QString sql = QStringLiteral(
-        "SELECT id, datePeremption, quantiteDisponible, statut FROM lots WHERE entrepriseId = ? AND etablissementId = ?");
+    QString filtre = QStringLiteral("entrepriseId = ? AND etablissementId = ?");
     QVariantList arguments{contexte.entrepriseId(), contexte.etablissementId()};
     if (produitId) {
-        sql += QStringLiteral(" AND produitId = ?");
+        filtre += QStringLiteral(" AND produitId = ?");
         arguments << *produitId;
     }
-    // The rule is computed here, by the same code as every writer, and the changed ids go
-    // to one UPDATE per new status (at most three statements whatever the number of lots).
-    QMap<QString, QJsonArray> changes;
+    // For a lot holding units the status depends on its expiry text alone, so the rule runs
+    // once per distinct stored text, by the same code as every writer; the texts that give
+    // "expire" then feed one UPDATE, however many lots changed after midnight.
     const QString datePeremption = QStringLiteral("datePeremption");
-    for (const SqlRow& ligne : executor.rawQuery(sql, arguments)) {
-        const QString statut = StatutsLot::calculer(ValeurLigne::dateOptionnelle(ligne, datePeremption),
-                                                    ligne.value(QStringLiteral("quantiteDisponible")).toDouble(),
-                                                    instant);
-        const QVariant stocke = ligne.value(QStringLiteral("statut"));
-        if (stocke.isNull() || stocke.toString() != statut) {
-            changes[statut].append(ligne.value(QStringLiteral("id")).toLongLong());
+    QJsonArray expirees;
+    for (const SqlRow& ligne : executor.rawQuery(
+             QStringLiteral("SELECT DISTINCT datePeremption FROM lots WHERE ") + filtre, arguments)) {
+        if (StatutsLot::calculer(ValeurLigne::dateOptionnelle(ligne, datePeremption), 1.0, instant) ==
+            StatutsLot::expire()) {
+            expirees.append(ligne.value(datePeremption).toString());
         }
     }
-    int total = 0;
-    const QString horodatage = DateIso::local(instant);
-    for (auto it = changes.cbegin(); it != changes.cend(); ++it) {
-        total += executor.rawUpdate(
-            QStringLiteral("UPDATE lots SET statut = ?, dateModification = ? WHERE entrepriseId = ? AND "
-                           "etablissementId = ? AND id IN (SELECT value FROM json_each(?))"),
-            {it.key(), horodatage, contexte.entrepriseId(), contexte.etablissementId(),
-             QString::fromUtf8(QJsonDocument(it.value()).toJson(QJsonDocument::Compact))});
-    }
-    return total;
+    const QString textes = QString::fromUtf8(QJsonDocument(expirees).toJson(QJsonDocument::Compact));
+    // A quantity that is not a number reads as 0, as the lot record reads it.
+    const QString regle = QStringLiteral(
+        "CASE WHEN NOT (typeof(quantiteDisponible) IN ('integer', 'real') AND quantiteDisponible > 0) THEN 'epuise' "
+        "WHEN datePeremption IN (SELECT value FROM json_each(?)) THEN 'expire' ELSE 'actif' END");
+    QVariantList valeurs{textes, DateIso::local(instant)};
+    valeurs << arguments << textes;
+    return executor.rawUpdate(QStringLiteral("UPDATE lots SET statut = ") + regle +
+                                  QStringLiteral(", dateModification = ? WHERE ") + filtre +
+                                  QStringLiteral(" AND statut IS NOT ") + regle,
+                              valeurs);
 }
 
 int LotService::rafraichirStatuts(std::optional<qint64> produitId) {
