@@ -18,7 +18,6 @@
 #include "sync/synchronisation_outbox_service.h"
 
 #include <QStringList>
-#include <chrono>
 #include <cmath>
 #include <nlohmann/json.hpp>
 
@@ -149,11 +148,9 @@ PerteStock PerteStockService::enregistrerDansTransaction(qint64 lotId, double qu
         }
         const qint64 apresX2 = avantX2 - retraitX2;
 
-        const qint64 micro = std::chrono::duration_cast<std::chrono::microseconds>(
-                                 std::chrono::system_clock::now().time_since_epoch())
-                                 .count();
+        const qint64 micro = DateIso::microsecondesMaintenant();
         const QDateTime instant = QDateTime::fromMSecsSinceEpoch(micro / 1000);
-        const QString horodatage = DateIso::local(instant);
+        const QString horodatage = DateIso::localMicro(micro);
         const QString reference = (type == TypePerteStock::peremption ? QStringLiteral("PER-") : QStringLiteral("DES-")) +
                                   QString::number(micro);
 
@@ -196,6 +193,7 @@ PerteStock PerteStockService::enregistrerDansTransaction(qint64 lotId, double qu
         QVariantMap lignePerte = perte.toMap();
         lignePerte.remove(QStringLiteral("id"));
         lignePerte.insert(contexte.valeursSql());
+        lignePerte.insert(QStringLiteral("dateCreation"), horodatage);
         perte = perte.copyWith(tx.insert(QStringLiteral("pertes_stock"), lignePerte));
 
         QStringList parties{QStringLiteral("Lot ") + perte.numeroLot,
