@@ -2,6 +2,8 @@
 #include "support/test_database.h"
 
 #include <gtest/gtest.h>
+#include <latch>
+#include <semaphore>
 #include <thread>
 
 using namespace zelvan;
@@ -89,17 +91,22 @@ TEST_F(ConnectionTest, InvalidatedExecutorIsRefused) {
 
 TEST_F(ConnectionTest, OtherThreadsWaitForTheTransaction) {
     auto& db = base.db();
-    std::atomic<bool> otherDone{false};
+    // The other thread says when it is about to read; it is then given ample time to get
+    // through, which only a broken lock lets it do before the commit.
+    std::latch started(1);
+    std::binary_semaphore otherDone(0);
     qlonglong seen = -1;
     std::thread other;
     db.transaction([&](DatabaseExecutor& txn) {
         txn.insert(QStringLiteral("t"), {{QStringLiteral("nom"), QStringLiteral("e")}});
         other = std::thread([&] {
+            started.count_down();
             seen = db.scalar(QStringLiteral("SELECT COUNT(*) FROM t"))->toLongLong();
-            otherDone = true;
+            otherDone.release();
         });
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        EXPECT_FALSE(otherDone.load());
+        started.wait();
+        EXPECT_FALSE(otherDone.try_acquire_for(std::chrono::milliseconds(300)))
+            << "another thread read inside an open transaction";
     });
     other.join();
     EXPECT_EQ(seen, 1);

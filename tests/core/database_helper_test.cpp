@@ -7,6 +7,8 @@
 #include <QFile>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <latch>
+#include <semaphore>
 #include <thread>
 
 using namespace zelvan;
@@ -130,12 +132,19 @@ TEST_F(DatabaseTest, CallersWaitForTheReopeningAfterMaintenance) {
     base.helper().checkpoint();
     base.helper().fermerPourMaintenance();
     std::atomic<bool> got{false};
+    // The waiter says when it asks for the database; it is then given ample time, which it
+    // can only use to get through when the maintenance lock is broken.
+    std::latch asking(1);
+    std::binary_semaphore through(0);
     std::thread waiter([&] {
+        asking.count_down();
         base.helper().database();
         got = true;
+        through.release();
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    EXPECT_FALSE(got.load()) << "nobody may reopen the file under a backup or restore";
+    asking.wait();
+    EXPECT_FALSE(through.try_acquire_for(std::chrono::milliseconds(300)))
+        << "nobody may reopen the file under a backup or restore";
     // The maintenance caller replaces the file meanwhile.
     {
         RawFile raw(base.cheminFichier());

@@ -5,6 +5,7 @@
 #include "ui/forms/form_style.h"
 #include "ui/forms/largeur_bouton.h"
 #include "ui/forms/outlined_button.h"
+#include "ui/forms/password_field.h"
 #include "ui/forms/primary_button.h"
 #include "ui/forms/text_field.h"
 #include "ui/page.h"
@@ -21,7 +22,7 @@ namespace zelvan {
 
 ReauthentificationReinitialisationDialog::ReauthentificationReinitialisationDialog(
     AuthentificationService& authentification, QWidget* parent)
-    : QDialog(parent), m_auth(authentification), m_champ(new TextField),
+    : QDialog(parent), m_auth(authentification), m_champ(new PasswordField),
       m_reinitialiser(new PrimaryButton), m_annuler(new OutlinedButton) {
     setObjectName(QStringLiteral("reauthentication-dialog"));
     setModal(true);
@@ -39,16 +40,7 @@ ReauthentificationReinitialisationDialog::ReauthentificationReinitialisationDial
     m_champ->setLibelle(Page::selonLangue(QStringLiteral("Mot de passe"), QStringLiteral("Password")));
     m_champ->setAide(Page::selonLangue(QStringLiteral("Saisissez le mot de passe du compte actuellement connecté."),
                                QStringLiteral("Enter the password for the currently signed-in account.")));
-    m_champ->setMotDePasse(true);
-    m_champ->ajouterBasculeMasquage();
-    m_champ->setTextesBascule(Page::selonLangue(QStringLiteral("Afficher le mot de passe"), QStringLiteral("Show password")),
-                              Page::selonLangue(QStringLiteral("Masquer le mot de passe"), QStringLiteral("Hide password")));
-    m_champ->setMasque(true);
     layout->addWidget(m_champ);
-    connect(m_champ, &TextField::masquageDemande, this, [this] {
-        m_masque = !m_masque;
-        m_champ->setMasque(m_masque);
-    });
     connect(m_champ, &TextField::soumis, this, &ReauthentificationReinitialisationDialog::verifier);
 
     auto* boutons = new QHBoxLayout;

@@ -33,7 +33,6 @@ private:
     ZelvanButton* m_reinitialiser;
     ZelvanButton* m_annuler;
     bool m_verification = false;
-    bool m_masque = true;
 };
 
 } // namespace zelvan

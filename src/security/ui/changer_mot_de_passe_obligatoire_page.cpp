@@ -2,6 +2,7 @@
 
 #include "security/authentification_service.h"
 #include "ui/background_task.h"
+#include "ui/forms/password_field.h"
 #include "ui/forms/primary_button.h"
 #include "ui/forms/text_field.h"
 #include "ui/layout/card.h"
@@ -48,7 +49,8 @@ ChangerMotDePasseObligatoirePage::ChangerMotDePasseObligatoirePage(Authentificat
     c->addWidget(m_explication);
     c->addSpacing(4);
 
-    m_actuel = new TextField;
+    auto* actuel = new PasswordField;
+    m_actuel = actuel;
     m_actuel->setObjectName(QStringLiteral("forced-password-current"));
     m_nouveau = new TextField;
     m_nouveau->setObjectName(QStringLiteral("forced-password-new"));
@@ -59,7 +61,8 @@ ChangerMotDePasseObligatoirePage::ChangerMotDePasseObligatoirePage(Authentificat
         champ->setMotDePasse(true);
         c->addWidget(champ);
     }
-    m_actuel->ajouterBasculeMasquage();
+    actuel->entrainer(m_nouveau);
+    actuel->entrainer(m_confirmation);
 
     m_erreur = new StyledLabel({}, StyledLabel::Role::Erreur);
     m_erreur->setObjectName(QStringLiteral("forced-password-error"));
@@ -77,12 +80,6 @@ ChangerMotDePasseObligatoirePage::ChangerMotDePasseObligatoirePage(Authentificat
     colonne->colonne()->addWidget(carte);
     m_cadre->setBody(colonne);
 
-    connect(m_actuel, &TextField::masquageDemande, this, [this] {
-        m_motsDePasseMasques = !m_motsDePasseMasques;
-        for (TextField* champ : {m_actuel, m_nouveau, m_confirmation}) {
-            champ->setMasque(m_motsDePasseMasques);
-        }
-    });
     connect(m_actuel, &TextField::soumis, this, [this] { m_nouveau->lineEdit()->setFocus(); });
     connect(m_nouveau, &TextField::soumis, this, [this] { m_confirmation->lineEdit()->setFocus(); });
     connect(m_confirmation, &TextField::soumis, this, &ChangerMotDePasseObligatoirePage::changer);
@@ -100,8 +97,6 @@ void ChangerMotDePasseObligatoirePage::retranslate() {
     m_nouveau->setLibelle(selonLangue(QStringLiteral("Nouveau mot de passe"), QStringLiteral("New password")));
     m_confirmation->setLibelle(
         selonLangue(QStringLiteral("Confirmer le nouveau mot de passe"), QStringLiteral("Confirm new password")));
-    m_actuel->setTextesBascule(selonLangue(QStringLiteral("Afficher le mot de passe"), QStringLiteral("Show password")),
-                               selonLangue(QStringLiteral("Masquer le mot de passe"), QStringLiteral("Hide password")));
     for (TextField* champ : {m_actuel, m_nouveau, m_confirmation}) {
         champ->setRegle([](const QString& texte) {
             return texte.isEmpty() ? selonLangue(QStringLiteral("Champ obligatoire."), QStringLiteral("Required field."))

@@ -38,7 +38,6 @@ private:
     AuthentificationService& m_auth;
     SuccesChangement m_surSucces;
     bool m_enregistrementEnCours = false;
-    bool m_motsDePasseMasques = true;
     std::optional<QString> m_messageErreur;
     ZelvanModuleScaffold* m_cadre;
     StyledLabel* m_titre;

@@ -4,10 +4,12 @@
 #include "core/entreprise_service.h"
 #include "core/etablissement_service.h"
 #include "security/authentification_service.h"
+#include "security/password_policy.h"
 #include "ui/background_task.h"
 #include "ui/feedback/linear_progress_bar.h"
 #include "ui/forms/fixed_value_field.h"
 #include "ui/forms/form_style.h"
+#include "ui/forms/password_field.h"
 #include "ui/forms/primary_button.h"
 #include "ui/forms/select_field.h"
 #include "ui/forms/text_field.h"
@@ -99,15 +101,14 @@ InitialisationAdministrateurPage::InitialisationAdministrateurPage(Authentificat
     m_nomUtilisateur->setObjectName(QStringLiteral("first-admin-username"));
     m_nomUtilisateur->setIconeDebut(Icones::Icone::Personne);
     m_nomUtilisateur->lineEdit()->setInputMethodHints(Qt::ImhNoAutoUppercase | Qt::ImhNoPredictiveText);
-    m_motDePasse = new TextField;
+    auto* motDePasse = new PasswordField;
+    m_motDePasse = motDePasse;
     m_motDePasse->setObjectName(QStringLiteral("first-admin-password"));
     m_motDePasse->setIconeDebut(Icones::Icone::Cadenas);
-    m_motDePasse->setMotDePasse(true);
-    m_motDePasse->ajouterBasculeMasquage();
     m_confirmation = new TextField;
     m_confirmation->setObjectName(QStringLiteral("first-admin-confirm"));
     m_confirmation->setIconeDebut(Icones::Icone::Cadenas);
-    m_confirmation->setMotDePasse(true);
+    motDePasse->entrainer(m_confirmation);
     for (TextField* champ : {m_nomComplet, m_nomUtilisateur, m_motDePasse, m_confirmation}) {
         c->addWidget(champ);
     }
@@ -136,11 +137,6 @@ InitialisationAdministrateurPage::InitialisationAdministrateurPage(Authentificat
     });
     connect(m_etablissementChoix, &SelectField::valeurChoisie, this, [this](const QVariant& valeur) {
         m_etablissementChoisi = valeur.isValid() ? std::optional<qint64>(valeur.toLongLong()) : std::nullopt;
-    });
-    connect(m_motDePasse, &TextField::masquageDemande, this, [this] {
-        m_motDePasseMasque = !m_motDePasseMasque;
-        m_motDePasse->setMasque(m_motDePasseMasque);
-        m_confirmation->setMasque(m_motDePasseMasque);
     });
     connect(m_nomComplet, &TextField::soumis, this, [this] { m_nomUtilisateur->lineEdit()->setFocus(); });
     connect(m_nomUtilisateur, &TextField::soumis, this, [this] { m_motDePasse->lineEdit()->setFocus(); });
@@ -336,10 +332,9 @@ void InitialisationAdministrateurPage::retranslate() {
                                          : QString();
     });
     m_motDePasse->setLibelle(selonLangue(QStringLiteral("Mot de passe"), QStringLiteral("Password")));
-    m_motDePasse->setAide(selonLangue(QStringLiteral("8 caractères minimum, lettre et chiffre"),
-                              QStringLiteral("At least 8 characters, including a letter and a number")));
-    m_motDePasse->setTextesBascule(selonLangue(QStringLiteral("Afficher le mot de passe"), QStringLiteral("Show password")),
-                                   selonLangue(QStringLiteral("Masquer le mot de passe"), QStringLiteral("Hide password")));
+    m_motDePasse->setAide(selonLangue(QStringLiteral("%1 caractères minimum, lettre et chiffre"),
+                              QStringLiteral("At least %1 characters, including a letter and a number"))
+                              .arg(PasswordPolicy::longueurMinimale));
     m_confirmation->setLibelle(selonLangue(QStringLiteral("Confirmer le mot de passe"), QStringLiteral("Confirm password")));
     for (TextField* champ : {m_nomComplet, m_nomUtilisateur}) {
         if (!champ->erreur().isEmpty()) {

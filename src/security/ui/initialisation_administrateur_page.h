@@ -70,7 +70,6 @@ private:
     std::optional<qint64> m_etablissementChoisi;
     bool m_chargement = true;
     bool m_creation = false;
-    bool m_motDePasseMasque = true;
     std::optional<Texte> m_messageErreur;
 
     ZelvanModuleScaffold* m_cadre;

@@ -8,6 +8,7 @@
 #include "ui/feedback/message_bar.h"
 #include "ui/forms/fixed_value_field.h"
 #include "ui/forms/form_style.h"
+#include "ui/forms/password_field.h"
 #include "ui/forms/outlined_button.h"
 #include "ui/forms/primary_button.h"
 #include "ui/forms/select_field.h"
@@ -147,11 +148,9 @@ LoginPage::LoginPage(AuthentificationService& auth, EntrepriseService& entrepris
     m_utilisateur->setIconeDebut(Icones::Icone::Personne);
     m_utilisateur->lineEdit()->setInputMethodHints(Qt::ImhNoAutoUppercase | Qt::ImhNoPredictiveText);
     k->addWidget(m_utilisateur);
-    m_motDePasse = new TextField;
+    m_motDePasse = new PasswordField;
     m_motDePasse->setObjectName(QStringLiteral("login-password"));
     m_motDePasse->setIconeDebut(Icones::Icone::Cadenas);
-    m_motDePasse->setMotDePasse(true);
-    m_motDePasse->ajouterBasculeMasquage();
     k->addWidget(m_motDePasse);
 
     m_options = new QBoxLayout(QBoxLayout::LeftToRight);
@@ -219,10 +218,6 @@ LoginPage::LoginPage(AuthentificationService& auth, EntrepriseService& entrepris
 
     connect(m_utilisateur, &TextField::soumis, this, [this] { m_motDePasse->lineEdit()->setFocus(); });
     connect(m_motDePasse, &TextField::soumis, this, &LoginPage::connecter);
-    connect(m_motDePasse, &TextField::masquageDemande, this, [this] {
-        m_motDePasseMasque = !m_motDePasseMasque;
-        m_motDePasse->setMasque(m_motDePasseMasque);
-    });
     connect(m_entrepriseChoix, &SelectField::valeurChoisie, this, [this](const QVariant& valeur) {
         selectionnerEntreprise(valeur.isValid() ? std::optional<qint64>(valeur.toLongLong()) : std::nullopt);
     });
@@ -273,8 +268,6 @@ void LoginPage::retranslate() {
                    : QString();
     });
     m_motDePasse->setIndication(selonLangue(QStringLiteral("Mot de passe"), QStringLiteral("Password")));
-    m_motDePasse->setTextesBascule(selonLangue(QStringLiteral("Afficher le mot de passe"), QStringLiteral("Show password")),
-                                   selonLangue(QStringLiteral("Masquer le mot de passe"), QStringLiteral("Hide password")));
     m_motDePasse->setRegle([](const QString& texte) {
         // White space counts: a password of spaces reaches the service.
         return texte.isEmpty()

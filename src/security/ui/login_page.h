@@ -80,7 +80,6 @@ private:
     std::optional<qint64> m_entrepriseSelectionnee;
     bool m_chargementEntreprises = true;
     bool m_connexionEnCours = false;
-    bool m_motDePasseMasque = true;
     std::optional<Texte> m_messageErreur;
     bool m_compact = false;
 

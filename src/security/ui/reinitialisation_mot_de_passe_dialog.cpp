@@ -1,5 +1,6 @@
 #include "security/ui/reinitialisation_mot_de_passe_dialog.h"
 
+#include "security/password_policy.h"
 #include "ui/forms/form_style.h"
 #include "ui/forms/largeur_bouton.h"
 #include "ui/forms/outlined_button.h"
@@ -37,7 +38,9 @@ ReinitialisationMotDePasseDialog::ReinitialisationMotDePasseDialog(const QString
     m_motDePasse->setLibelle(Page::selonLangue(QStringLiteral("Mot de passe temporaire"), QStringLiteral("Temporary password")));
     m_motDePasse->setMotDePasse(true);
     m_motDePasse->setRegle([](const QString& t) {
-        return t.size() < 8 ? Page::selonLangue(QStringLiteral("Au moins 8 caractères."), QStringLiteral("At least 8 characters."))
+        return t.size() < PasswordPolicy::longueurMinimale
+                   ? Page::selonLangue(QStringLiteral("Au moins %1 caractères."), QStringLiteral("At least %1 characters."))
+                         .arg(PasswordPolicy::longueurMinimale)
                             : QString();
     });
     m_confirmation->setObjectName(QStringLiteral("password-reset-confirmation"));

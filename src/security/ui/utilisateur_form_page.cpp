@@ -1,12 +1,14 @@
 #include "core/message_erreur_application_service.h"
 #include "security/ui/utilisateur_form_page.h"
 
+#include "security/password_policy.h"
 #include "security/permission_refusee_exception.h"
 #include "security/role_service.h"
 #include "security/security_context_service.h"
 #include "security/ui/permission_guard.h"
 #include "security/utilisateur_service.h"
 #include "ui/feedback/message_bar.h"
+#include "ui/forms/password_field.h"
 #include "ui/forms/primary_button.h"
 #include "ui/forms/select_field.h"
 #include "ui/forms/switch_row.h"
@@ -52,17 +54,13 @@ UtilisateurFormPage::UtilisateurFormPage(UtilisateurService& utilisateurs, RoleS
     f->addWidget(m_nomUtilisateur);
     f->addWidget(m_role);
     if (!m_utilisateur) {
-        m_motDePasse = new TextField;
+        m_motDePasse = new PasswordField;
         m_motDePasse->setObjectName(QStringLiteral("user-form-password"));
-        m_motDePasse->setMotDePasse(true);
-        m_motDePasse->ajouterBasculeMasquage();
         m_motDePasse->setRegle([](const QString& t) {
-            return t.size() < 8 ? selonLangue(QStringLiteral("Au moins 8 caractères."), QStringLiteral("At least 8 characters."))
+            return t.size() < PasswordPolicy::longueurMinimale
+                   ? selonLangue(QStringLiteral("Au moins %1 caractères."), QStringLiteral("At least %1 characters."))
+                         .arg(PasswordPolicy::longueurMinimale)
                                 : QString();
-        });
-        connect(m_motDePasse, &TextField::masquageDemande, this, [this] {
-            m_masque = !m_masque;
-            m_motDePasse->setMasque(m_masque);
         });
         m_confirmation = new TextField;
         m_confirmation->setObjectName(QStringLiteral("user-form-confirmation"));
@@ -127,8 +125,6 @@ void UtilisateurFormPage::retranslate() {
     m_role->setMessageObligatoire(selonLangue(QStringLiteral("Sélectionnez un rôle."), QStringLiteral("Select a role.")));
     if (m_motDePasse) {
         m_motDePasse->setLibelle(selonLangue(QStringLiteral("Mot de passe temporaire"), QStringLiteral("Temporary password")));
-        m_motDePasse->setTextesBascule(selonLangue(QStringLiteral("Afficher le mot de passe"), QStringLiteral("Show password")),
-                                       selonLangue(QStringLiteral("Masquer le mot de passe"), QStringLiteral("Hide password")));
         m_confirmation->setLibelle(QStringLiteral("Confirmation"));
     }
     m_actif->setTitre(selonLangue(QStringLiteral("Compte actif"), QStringLiteral("Active account")));

@@ -55,7 +55,6 @@ private:
     std::optional<qint64> m_roleChoisi;
     bool m_chargement = true;
     bool m_enregistrement = false;
-    bool m_masque = true;
 
     ModuleFormSkeleton m_squelette;
     TextField* m_nomComplet;
