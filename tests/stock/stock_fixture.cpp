@@ -45,7 +45,10 @@ qint64 StockTest::produit(const QString& nom, double stock, std::optional<qint64
     return db().rawInsert(
         QStringLiteral("INSERT INTO produits (nom, categorie, prixAchat, prixVente, stock, suiviLots, syncId, "
                        "entrepriseId, etablissementId, stockX2) VALUES (?, 'Épicerie', 500, 750, ?, ?, ?, 1, ?, ?)"),
-        {nom, stock, suiviLots ? 1 : 0, syncId.isNull() ? QVariant() : QVariant(syncId), etablissementId,
+        {nom, stock, suiviLots ? 1 : 0,
+         syncId.isNull() ? QVariant()
+                         : QVariant(syncId == automatique() ? QStringLiteral("product-p%1").arg(++m_numero) : syncId),
+         etablissementId,
          stockX2 ? QVariant(*stockX2) : QVariant()});
 }
 
@@ -56,7 +59,9 @@ qint64 StockTest::lot(qint64 produitId, const QString& numero, double quantite, 
                        "datePeremption, statut, dateCreation, dateModification, entrepriseId, etablissementId, "
                        "quantiteDisponibleX2) VALUES (?, ?, ?, ?, '2026-01-01', ?, ?, '2026-01-01', '2026-01-01', "
                        "1, ?, ?)"),
-        {syncId.isNull() ? QVariant() : QVariant(syncId), produitId, numero, quantite,
+        {syncId.isNull() ? QVariant()
+                         : QVariant(syncId == automatique() ? QStringLiteral("batch-l%1").arg(++m_numero) : syncId),
+         produitId, numero, quantite,
          datePeremption.isEmpty() ? QVariant() : QVariant(datePeremption),
          quantite > 0 ? QStringLiteral("actif") : QStringLiteral("epuise"), etablissementId,
          static_cast<qint64>(quantite * 2)});

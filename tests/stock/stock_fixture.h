@@ -34,9 +34,12 @@ protected:
     void definirMode(const QString& mode, qint64 etablissementId = 1);
 
     qint64 produit(const QString& nom, double stock, std::optional<qint64> stockX2 = std::nullopt,
-                   bool suiviLots = false, qint64 etablissementId = 1, const QString& syncId = QStringLiteral("product-p"));
+                   bool suiviLots = false, qint64 etablissementId = 1, const QString& syncId = automatique());
     qint64 lot(qint64 produitId, const QString& numero, double quantite, const QString& datePeremption = {},
-               const QString& syncId = QStringLiteral("batch-l"), qint64 etablissementId = 1);
+               const QString& syncId = automatique(), qint64 etablissementId = 1);
+    // The default identifier: a distinct "product-p<n>" or "batch-l<n>" per row. A null text
+    // stores NULL.
+    static QString automatique() { return QStringLiteral("auto"); }
 
     qint64 compter(const QString& table);
     SqlRow ligne(const QString& sql, const QVariantList& arguments = {});
@@ -52,6 +55,7 @@ protected:
     MouvementStockService mouvements{base.helper(), contexte, securite};
     StockAdjustmentService ajustements{base.helper(), contexte, securite, journal, outbox, mouvements};
     qint64 m_utilisateurId = 0;
+    int m_numero = 0;
 };
 
 // The message of the failure an action raised.
