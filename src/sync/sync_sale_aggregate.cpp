@@ -74,24 +74,23 @@ std::optional<long long> demiUnites(const ordered_json& objet)
 const ordered_json& SyncSaleAggregate::validate(const ordered_json& payload)
 {
     // 1. Keys, schema and version.
-    if (!payload.is_object() || !clesAdmises(payload, clesVente()) || texte(payload, "schema") != schema ||
+    if (!payload.is_object() || !clesAdmises(payload, clesVente()) || !egal(payload, "schema", "ZELVAN_SALE_AGGREGATE") ||
         !payload.contains("version") || !payload["version"].is_number() || payload["version"] != 1)
         refuser(messageContrat());
 
     // 2. Identity, action and lines.
-    const QString action = contient(payload, "action") ? texte(payload, "action") : QStringLiteral("sale");
+    const bool vente = !contient(payload, "action") || egal(payload, "action", "sale");
+    const bool annulation = egal(payload, "action", "cancellation");
     const auto lignes = payload.find("lines");
-    if (texte(payload, "aggregateSyncId").trimmed().isEmpty() || texte(payload, "reference").trimmed().isEmpty() ||
-        (action != QLatin1String("sale") && action != QLatin1String("cancellation")) ||
-        (action == QLatin1String("cancellation") &&
-         texte(payload, "originalAggregateSyncId").trimmed().isEmpty()) ||
+    if (videApresTrim(payload, "aggregateSyncId") || videApresTrim(payload, "reference") || (!vente && !annulation) ||
+        (annulation && videApresTrim(payload, "originalAggregateSyncId")) ||
         lignes == payload.end() || !lignes->is_array() || lignes->empty())
         refuser(messageIncomplete());
 
     // 3. Each line.
     for (const auto& ligne : *lignes) {
         if (!ligne.is_object() || !clesAdmises(ligne, clesLigne()) ||
-            texte(ligne, "lineSyncId").trimmed().isEmpty() || texte(ligne, "productSyncId").trimmed().isEmpty())
+            videApresTrim(ligne, "lineSyncId") || videApresTrim(ligne, "productSyncId"))
             refuser(messageLigne());
         const auto x2 = demiUnites(ligne);
         if (!x2 || *x2 < 1)
@@ -119,8 +118,7 @@ const ordered_json& SyncSaleAggregate::validate(const ordered_json& payload)
             continue;
         for (const auto& allocation : ligne["lotAllocations"]) {
             if (!allocation.is_object() || !clesAdmises(allocation, clesAllocation()) ||
-                texte(allocation, "allocationSyncId").trimmed().isEmpty() ||
-                texte(allocation, "lotSyncId").trimmed().isEmpty())
+                videApresTrim(allocation, "allocationSyncId") || videApresTrim(allocation, "lotSyncId"))
                 refuser(messageAllocation());
             const auto quantite = nombre(allocation, "quantite");
             if (!quantite || !std::isfinite(*quantite) || *quantite <= 0.0)

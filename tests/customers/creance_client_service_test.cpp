@@ -2,6 +2,7 @@
 #include "customers/creance_client_service.h"
 #include "sales/vente_fixture.h"
 #include "security/permission_refusee_exception.h"
+#include "sync/sync_financial_aggregate.h"
 #include "sync/sync_payload_builder.h"
 
 #include <gtest/gtest.h>
@@ -341,4 +342,21 @@ TEST(CreanceRecords, RowDefaultsAndTheActiveTest)
     p.datePaiement = QDateTime(QDate(2026, 3, 6), QTime(9, 0), Qt::LocalTime);
     EXPECT_EQ(p.toMap().size(), 10);
     EXPECT_EQ(p.toMap().value(QStringLiteral("datePaiement")).toString(), QStringLiteral("2026-03-06T09:00:00.000"));
+}
+
+TEST_F(CreanceServiceTest, OutboxChecksAReceivableCreateOnlyWhereItWritesTheEvent)
+{
+    auto casse = CreanceClientService::payloadCreation(creer(creation()), referenceVente, std::nullopt);
+    casse["remise"] = 0.0;
+    const auto enqueue = [&] {
+        return db().transaction([&](DatabaseExecutor& txn) {
+            return outbox.enqueue(QStringLiteral("CRE-X"), QStringLiteral("receivableAggregate"), 1, 1, txn,
+                                  SyncOperation::Create, casse);
+        });
+    };
+    // Local mode writes nothing and looks at nothing.
+    EXPECT_EQ(enqueue(), std::nullopt);
+    definirMode(QStringLiteral("hybride"));
+    EXPECT_EQ(test::messageErreur(enqueue), SyncFinancialAggregate::messageContrat());
+    EXPECT_EQ(compter(QStringLiteral("sync_outbox")), 0);
 }
