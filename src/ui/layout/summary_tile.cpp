@@ -1,7 +1,7 @@
-#include "ui/summary_tile.h"
+#include "ui/layout/summary_tile.h"
 
-#include "ui/form_style.h"
-#include "ui/module_theme.h"
+#include "ui/forms/form_style.h"
+#include "ui/theme/module_theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

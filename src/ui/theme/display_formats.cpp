@@ -1,4 +1,4 @@
-#include "ui/display_formats.h"
+#include "ui/theme/display_formats.h"
 
 #include <QRegularExpression>
 #include <cmath>

@@ -1,6 +1,6 @@
-#include "ui/amount_field.h"
+#include "ui/forms/amount_field.h"
 
-#include "ui/form_style.h"
+#include "ui/forms/form_style.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,9 +1,9 @@
-#include "ui/counted_text_dialog.h"
+#include "ui/forms/counted_text_dialog.h"
 
-#include "ui/form_style.h"
-#include "ui/module_theme.h"
-#include "ui/outlined_button.h"
-#include "ui/primary_button.h"
+#include "ui/forms/form_style.h"
+#include "ui/forms/outlined_button.h"
+#include "ui/forms/primary_button.h"
+#include "ui/theme/module_theme.h"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>

@@ -1,4 +1,4 @@
-#include "ui/glyphes_vente.h"
+#include "ui/theme/glyphes_vente.h"
 
 #include <QIconEngine>
 #include <QPainter>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/text_field.h"
+#include "ui/forms/text_field.h"
 
 #include <optional>
 
