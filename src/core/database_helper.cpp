@@ -1,6 +1,7 @@
 #include "core/database_helper.h"
 
 #include "core/schema_creation.h"
+#include "core/schema_project_steps.h"
 #include "core/schema_upgrade.h"
 #include "core/windows_identity_data_migration.h"
 #include "platform/application_support_folder.h"
@@ -150,9 +151,6 @@ std::shared_ptr<DatabaseConnection> DatabaseHelper::initDB() {
         connexion = std::make_shared<DatabaseConnection>(chemin);
         onConfigure(*connexion);
         const int version = static_cast<int>(connexion->scalar(QStringLiteral("PRAGMA user_version"))->toLongLong());
-        if (version == versionSchema) {
-            return connexion;
-        }
         if (version > versionSchema) {
             // Stamping it 49 would make a newer program run its steps again on its own schema.
             throw DatabaseException(messageVersionTropRecente(version));
@@ -161,10 +159,15 @@ std::shared_ptr<DatabaseConnection> DatabaseHelper::initDB() {
             [&](DatabaseExecutor& txn) {
                 if (version == 0) {
                     SchemaCreation::createDB(txn, versionSchema);
-                } else {
+                } else if (version < versionSchema) {
                     SchemaUpgrade::onUpgrade(txn, version, versionSchema);
                 }
-                txn.execute(QStringLiteral("PRAGMA user_version = %1").arg(versionSchema));
+                if (version != versionSchema) {
+                    txn.execute(QStringLiteral("PRAGMA user_version = %1").arg(versionSchema));
+                }
+                // Also on a file already at version 49: what the project steps add reaches
+                // existing files without a new version.
+                SchemaProjectSteps::appliquer(txn);
             },
             TransactionMode::Exclusive);
         return connexion;

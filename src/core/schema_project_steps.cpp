@@ -1,0 +1,45 @@
+#include "core/schema_project_steps.h"
+
+#include "core/autorisations_systeme.h"
+#include "core/schema_creation.h"
+
+#include <QDebug>
+#include <exception>
+
+namespace zelvan {
+
+const QList<SchemaProjectSteps::Etape>& SchemaProjectSteps::etapes() {
+    static const QList<Etape> liste{
+        // The newest sales and purchases of a context, and pages of them, are read by
+        // date: without these the reads scan every sale or purchase of the file.
+        {QStringLiteral("index des ventes par contexte et date"),
+         [](DatabaseExecutor& db) {
+             SchemaCreation::creerIndex(db, QStringLiteral("idx_ventes_groupes_contexte_date"));
+         }},
+        {QStringLiteral("index des achats par contexte et date"),
+         [](DatabaseExecutor& db) {
+             SchemaCreation::creerIndex(db, QStringLiteral("idx_achats_groupes_contexte_date"));
+         }},
+        // System roles are locked, so a code or grant added to their definitions reaches
+        // an existing file only by seeding it again; replicated grants are left alone.
+        {QStringLiteral("autorisations système"),
+         [](DatabaseExecutor& db) {
+             AutorisationsSysteme::initialiser(db, PorteeAutorisationsSysteme{.respecterReplication = true});
+         }},
+    };
+    return liste;
+}
+
+void SchemaProjectSteps::appliquer(DatabaseExecutor& db) {
+    for (const auto& etape : etapes()) {
+        try {
+            etape.appliquer(db);
+        } catch (const std::exception&) {
+            // The opening fails with the step's own error; the console says which step.
+            qWarning().noquote() << "[SchemaProjectSteps] Étape impossible :" << etape.nom;
+            throw;
+        }
+    }
+}
+
+} // namespace zelvan

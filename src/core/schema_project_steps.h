@@ -1,0 +1,28 @@
+#pragma once
+
+#include "core/database_executor.h"
+
+#include <QList>
+#include <QString>
+
+namespace zelvan {
+
+// Steps of this program beyond the version-49 schema. They run at every opening, inside
+// the opening's transaction: after the creation of a new file or the upgrade of an old one,
+// and on a file already at version 49. Each step only adds what is missing, so a second
+// run changes nothing and the version stays 49: an index or a seed that later work needs is
+// added here, at the end of the list, without a new version.
+class SchemaProjectSteps {
+public:
+    struct Etape {
+        QString nom;
+        void (*appliquer)(DatabaseExecutor& db);
+    };
+
+    // In the order they run.
+    static const QList<Etape>& etapes();
+    // Runs every step in order through `db` (the opening's transaction).
+    static void appliquer(DatabaseExecutor& db);
+};
+
+} // namespace zelvan
