@@ -2,6 +2,8 @@
 // sign-in with a check that costs nothing: the derivation should dominate, everything else
 // a sign-in does (account lookup, roles seeding, establishments, context, stored session,
 // audit entry) should stay a small fraction of it.
+#include "security/security_context_service.h"
+#include "security/journal_audit_service.h"
 #include "core/database_helper.h"
 #include "core/date_iso.h"
 #include "core/enterprise_context_service.h"
@@ -60,8 +62,10 @@ struct Banc {
 void connexions(benchmark::State& state, std::shared_ptr<const PasswordHasher> hasher) {
     Banc banc;
     AuthSessionNotifier session;
-    EnterpriseContextService contexte(*banc.helper, &session);
-    AuthentificationService auth(*banc.helper, session, contexte, {}, std::move(hasher));
+    SecurityContextService securite(session);
+    EnterpriseContextService contexte(*banc.helper, session);
+    JournalAuditService journal(*banc.helper, securite, contexte);
+    AuthentificationService auth(*banc.helper, session, securite, contexte, journal, {}, std::move(hasher));
     for (auto _ : state) {
         benchmark::DoNotOptimize(auth.connecter(1, motDePasse, QStringLiteral("banc")));
     }

@@ -8,7 +8,9 @@
 #include "core/database_helper.h"
 #include "core/enterprise_context_service.h"
 #include "security/auth_session_notifier.h"
+#include "security/journal_audit_service.h"
 #include "security/permission_authorizer.h"
+#include "security/security_context_service.h"
 #include "sync/synchronisation_outbox_service.h"
 
 #include <QCoreApplication>
@@ -45,10 +47,12 @@ struct Banc {
         location.defaultFolder = dossier.filePath(QStringLiteral("default"));
         location.appData = std::optional<QString>{};
         helper = std::make_unique<DatabaseHelper>(location);
-        contexte = std::make_unique<EnterpriseContextService>(*helper, &session);
-        reglages = std::make_unique<AppSettingsService>(*helper, &autorisations, contexte.get());
+        contexte = std::make_unique<EnterpriseContextService>(*helper, session);
+        securite = std::make_unique<SecurityContextService>(session);
+        outbox = std::make_unique<SynchronisationOutboxService>(*helper, autorisations);
+        journal = std::make_unique<JournalAuditService>(*helper, *securite, *contexte);
+        reglages = std::make_unique<AppSettingsService>(*helper, autorisations, *contexte, *outbox, *journal);
         parametres = std::make_unique<ParametresScannerService>(*reglages);
-        outbox = std::make_unique<SynchronisationOutboxService>(helper.get(), &autorisations);
         codes = std::make_unique<CodeProduitService>(*helper, autorisations, *outbox, *parametres, *contexte, session);
 
         auto db = helper->database();
@@ -83,9 +87,11 @@ struct Banc {
     AuthSessionNotifier session;
     std::unique_ptr<DatabaseHelper> helper;
     std::unique_ptr<EnterpriseContextService> contexte;
+    std::unique_ptr<SecurityContextService> securite;
+    std::unique_ptr<SynchronisationOutboxService> outbox;
+    std::unique_ptr<JournalAuditService> journal;
     std::unique_ptr<AppSettingsService> reglages;
     std::unique_ptr<ParametresScannerService> parametres;
-    std::unique_ptr<SynchronisationOutboxService> outbox;
     std::unique_ptr<CodeProduitService> codes;
     qint64 entrepriseId = 0;
     qint64 etablissementId = 0;

@@ -48,10 +48,10 @@ struct Banc {
         location.defaultFolder = dossier.filePath(QStringLiteral("default"));
         location.appData = std::optional<QString>{};
         helper = std::make_unique<DatabaseHelper>(location);
-        contexte = std::make_unique<EnterpriseContextService>(*helper, &session);
+        contexte = std::make_unique<EnterpriseContextService>(*helper, session);
         securite = std::make_unique<SecurityContextService>(session);
-        journal = std::make_unique<JournalAuditService>(*helper, securite.get());
-        outbox = std::make_unique<SynchronisationOutboxService>(helper.get(), securite.get());
+        journal = std::make_unique<JournalAuditService>(*helper, *securite, *contexte);
+        outbox = std::make_unique<SynchronisationOutboxService>(*helper, *securite);
         mouvements = std::make_unique<MouvementStockService>(*helper, *contexte, *securite);
         ajustements = std::make_unique<StockAdjustmentService>(*helper, *contexte, *securite, *journal, *outbox, *mouvements);
         lots = std::make_unique<LotService>(*helper, *contexte, *securite, *ajustements, *outbox, *journal);

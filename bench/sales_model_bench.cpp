@@ -67,11 +67,11 @@ struct Banc {
         location.defaultFolder = dossier.filePath(QStringLiteral("default"));
         location.appData = std::optional<QString>{};
         helper = std::make_unique<DatabaseHelper>(location);
-        contexte = std::make_unique<EnterpriseContextService>(*helper, &session);
-        outbox = std::make_unique<SynchronisationOutboxService>(helper.get());
+        contexte = std::make_unique<EnterpriseContextService>(*helper, session);
+        outbox = std::make_unique<SynchronisationOutboxService>(*helper, autorisations);
         journal = std::make_unique<SyncAggregateJournal>(*outbox, horloge);
         securite = std::make_unique<SecurityContextService>(session);
-        audit = std::make_unique<JournalAuditService>(*helper, securite.get());
+        audit = std::make_unique<JournalAuditService>(*helper, *securite, *contexte);
         caisse = std::make_unique<CaisseService>(*helper, *contexte, *securite, *audit, horloge);
         creances = std::make_unique<CreanceClientService>(*helper, *contexte, autorisations, *journal, horloge);
         semer();

@@ -96,7 +96,7 @@ struct Journal {
 
         session.setValue(pourLecture());
         securite = std::make_unique<SecurityContextService>(session);
-        contexte = std::make_unique<EnterpriseContextService>(*helper, &session);
+        contexte = std::make_unique<EnterpriseContextService>(*helper, session);
         service = std::make_unique<MouvementStockService>(*helper, *contexte, *securite);
 
         const auto ligne = db->firstRow(
@@ -209,8 +209,12 @@ class Releve : public benchmark::ConsoleReporter {
 public:
     std::map<std::string, double> temps;
     void ReportRuns(const std::vector<Run>& runs) override {
-        for (const auto& r : runs)
-            temps[r.benchmark_name()] = r.GetAdjustedRealTime();
+        // With repetitions, the median stands for the benchmark.
+        for (const auto& r : runs) {
+            if (r.run_type == Run::RT_Aggregate && r.aggregate_name != "median")
+                continue;
+            temps[r.run_name.function_name] = r.GetAdjustedRealTime();
+        }
         ConsoleReporter::ReportRuns(runs);
     }
 };

@@ -1,3 +1,4 @@
+#include "app/application_services.h"
 #include "app/zelvan_stock_pro.h"
 #include "core/application_start.h"
 #include "core/ui/splash_page.h"
@@ -5,6 +6,7 @@
 #include <QApplication>
 #include <QDebug>
 #include <QIcon>
+#include <memory>
 
 int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
@@ -14,15 +16,22 @@ int main(int argc, char* argv[]) {
     QApplication::setApplicationDisplayName(QStringLiteral("ZelVan Rozududu"));
     QApplication::setStyle(QStringLiteral("Fusion"));
 
+    std::unique_ptr<zelvan::ApplicationServices> services;
     try {
-        zelvan::ApplicationStart::preparer();
+        services = std::make_unique<zelvan::ApplicationServices>();
+        zelvan::ApplicationStart::preparer(services->reglages());
     } catch (const std::exception& erreur) {
         qCritical().noquote() << "[main] Démarrage impossible :" << erreur.what();
         return 1;
     }
 
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/assets/images/logo_zelvan_commerce_icon.png")));
-    zelvan::ZelvanStockPro root([] { return new zelvan::SplashPage; });
-    root.show();
-    return application.exec();
+    zelvan::PageServices& pages = services->pages();
+    int code = 0;
+    {
+        zelvan::ZelvanStockPro root(services->reglages(), [&pages] { return new zelvan::SplashPage(pages); });
+        root.show();
+        code = application.exec();
+    }
+    return code;
 }

@@ -12,15 +12,15 @@
 
 namespace zelvan {
 
-ZelvanStockPro::ZelvanStockPro(RouteFactory premiereRoute, QWidget* parent)
-    : QMainWindow(parent), m_stack(new QStackedWidget(this)), m_systeme(new SystemColorScheme(this)) {
+ZelvanStockPro::ZelvanStockPro(AppSettingsService& settings, RouteFactory premiereRoute, QWidget* parent)
+    : QMainWindow(parent), m_stack(new QStackedWidget(this)), m_systeme(new SystemColorScheme(this)),
+      m_settings(settings) {
     setObjectName(QStringLiteral("zelvan-stock-pro"));
     setWindowTitle(titre());
     setCentralWidget(m_stack);
     m_navigator = new Navigator(
         m_stack, [](QWidget* content) { return new LanApplicationBinding(content); }, this);
 
-    auto& settings = AppSettingsService::instance();
     connect(&settings.themeNotifier(), &ThemeModeNotifier::changed, this, [this] { appliquerTheme(); });
     connect(m_systeme, &SystemColorScheme::changed, this, [this] { appliquerTheme(); });
     connect(&settings.languageNotifier(), &LanguageNotifier::changed, this, [](const QString& langue) {
@@ -49,7 +49,7 @@ bool ZelvanStockPro::schemeSombre(ThemeMode mode, bool systemeSombre) {
 }
 
 void ZelvanStockPro::appliquerTheme() {
-    m_sombre = schemeSombre(AppSettingsService::instance().themeNotifier().value(), m_systeme->isDark());
+    m_sombre = schemeSombre(m_settings.themeNotifier().value(), m_systeme->isDark());
     const ColorScheme scheme = ColorScheme::fromSeed(ColorScheme::seedColor, m_sombre);
     QApplication::setPalette(scheme.toPalette());
 }

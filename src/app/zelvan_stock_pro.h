@@ -9,6 +9,7 @@ class QStackedWidget;
 
 namespace zelvan {
 
+class AppSettingsService;
 class Navigator;
 class SystemColorScheme;
 
@@ -21,7 +22,8 @@ public:
     using RouteFactory = std::function<QWidget*()>;
 
     // `premiereRoute` builds the first page; empty gives an empty route.
-    explicit ZelvanStockPro(RouteFactory premiereRoute = {}, QWidget* parent = nullptr);
+    // `settings` gives the theme and language the window follows.
+    explicit ZelvanStockPro(AppSettingsService& settings, RouteFactory premiereRoute = {}, QWidget* parent = nullptr);
 
     Navigator* navigator() const { return m_navigator; }
     // The scheme in force for `mode`, given whether the system is dark.
@@ -36,6 +38,7 @@ private:
     QStackedWidget* m_stack;
     Navigator* m_navigator;
     SystemColorScheme* m_systeme;
+    AppSettingsService& m_settings;
     bool m_sombre = false;
 };
 

@@ -9,24 +9,6 @@ namespace zelvan {
 
 namespace {
 
-bool estNombre(const QVariant& v) {
-    switch (v.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return true;
-    default:
-        return false;
-    }
-}
-
 QString texteExige(const QVariantMap& ligne, const QString& cle) {
     const auto v = ligne.value(cle);
     if (v.typeId() != QMetaType::QString) {
@@ -37,7 +19,7 @@ QString texteExige(const QVariantMap& ligne, const QString& cle) {
 
 double nombreExige(const QVariantMap& ligne, const QString& cle) {
     const auto v = ligne.value(cle);
-    if (!estNombre(v)) {
+    if (!ValeurLigne::estNombre(v)) {
         throw ArgumentError(QStringLiteral("Le champ %1 du produit doit être un nombre.").arg(cle));
     }
     return v.toDouble();

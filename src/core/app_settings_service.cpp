@@ -1,13 +1,15 @@
 #include "core/app_settings_service.h"
 
 #include "core/argument_invalide_error.h"
+#include "core/audit_writer.h"
+#include "core/cles_parametres.h"
 #include "core/database_helper.h"
 #include "core/date_iso.h"
 #include "core/enterprise_context_service.h"
+#include "core/outbox_writer.h"
+#include "core/permission_authorizer.h"
+#include "core/settings_store.h"
 #include "core/zelvan_exception.h"
-#include "security/journal_audit_service.h"
-#include "security/security_context_service.h"
-#include "sync/synchronisation_outbox_service.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -18,8 +20,8 @@ namespace zelvan {
 
 namespace {
 const QString kModifier = QStringLiteral("parametres.modifier");
-const QString kIdentifiant = QStringLiteral("licence.identifiantAppareil");
-const QString kComptes = QStringLiteral("paiement.comptesBancaires");
+const QString& kIdentifiant = cles::identifiantAppareil;
+const QString& kComptes = cles::comptesBancaires;
 
 QString texteBool(bool valeur) {
     return valeur ? QStringLiteral("true") : QStringLiteral("false");
@@ -47,16 +49,11 @@ QString paiementCle(const char* champ) {
 }
 } // namespace
 
-AppSettingsService& AppSettingsService::instance() {
-    static AppSettingsService service(DatabaseHelper::instance(), nullptr,
-                                      &EnterpriseContextService::instance());
-    return service;
-}
-
-AppSettingsService::AppSettingsService(DatabaseHelper& databaseHelper,
-                                       PermissionAuthorizer* permissionAuthorizer,
-                                       EnterpriseContextService* contexte)
-    : m_db(databaseHelper), m_authorizer(permissionAuthorizer), m_contexte(contexte) {}
+AppSettingsService::AppSettingsService(DatabaseHelper& databaseHelper, PermissionAuthorizer& permissionAuthorizer,
+                                       EnterpriseContextService& contexte, OutboxWriter& outbox,
+                                       AuditWriter& journal)
+    : m_db(databaseHelper), m_authorizer(permissionAuthorizer), m_contexte(contexte), m_outbox(outbox),
+      m_journal(journal) {}
 
 AppSettingsService::~AppSettingsService() = default;
 
@@ -69,61 +66,12 @@ const QStringList& AppSettingsService::clesMetier() {
     return cles;
 }
 
-PermissionAuthorizer& AppSettingsService::authorizer() {
-    return m_authorizer ? *m_authorizer : SecurityContextService::instance();
-}
-
-EnterpriseContextService& AppSettingsService::contexte() {
-    if (m_contexte) {
-        return *m_contexte;
-    }
-    std::lock_guard lock(m_outboxMutex);
-    if (!m_contextePropre) {
-        m_contextePropre = std::make_unique<EnterpriseContextService>(m_db);
-    }
-    return *m_contextePropre;
-}
-
-SynchronisationOutboxService& AppSettingsService::outbox() {
-    std::lock_guard lock(m_outboxMutex);
-    if (!m_outbox) {
-        m_outbox = std::make_unique<SynchronisationOutboxService>(&m_db, m_authorizer);
-        m_outbox->setUtilisateurCourant([]() -> std::optional<qint64> {
-            const auto session = SecurityContextService::instance().courant();
-            return session ? session->utilisateur.id : std::nullopt;
-        });
-    }
-    return *m_outbox;
-}
-
 std::optional<QString> AppSettingsService::lire(const QString& cle) {
-    const auto valeur =
-        m_db.database()->scalar(QStringLiteral("SELECT valeur FROM parametres WHERE cle = ? LIMIT 1"), {cle});
-    if (!valeur || valeur->isNull()) {
-        return std::nullopt;
-    }
-    return valeur->toString();
+    return SettingsStore::lire(*m_db.database(), cle);
 }
 
 QHash<QString, QString> AppSettingsService::lirePlusieurs(const QStringList& cles) {
-    QStringList marques;
-    QVariantList arguments;
-    for (const auto& cle : cles) {
-        marques << QStringLiteral("?");
-        arguments << cle;
-    }
-    QHash<QString, QString> lues;
-    const auto lignes =
-        m_db.database()->rawQuery(QStringLiteral("SELECT cle, valeur FROM parametres WHERE cle IN (%1)")
-                                      .arg(marques.join(QStringLiteral(", "))),
-                                  arguments);
-    for (const auto& ligne : lignes) {
-        const QVariant valeur = ligne.value(QStringLiteral("valeur"));
-        if (!valeur.isNull()) {
-            lues.insert(ligne.value(QStringLiteral("cle")).toString(), valeur.toString());
-        }
-    }
-    return lues;
+    return SettingsStore::lirePlusieurs(*m_db.database(), cles);
 }
 
 QString AppSettingsService::texteDe(const QVariant& valeur) {
@@ -138,9 +86,7 @@ QString AppSettingsService::texteDe(const QVariant& valeur) {
 
 void AppSettingsService::ecrire(DatabaseExecutor& txn, const QString& cle, const QString& valeur,
                                 const QString& horodatage) {
-    txn.execute(
-        QStringLiteral("INSERT OR REPLACE INTO parametres (cle, valeur, dateModification) VALUES (?, ?, ?)"),
-        {cle, valeur, horodatage});
+    SettingsStore::ecrire(txn, cle, valeur, horodatage);
     enqueueParametreSiMetier(txn, cle, valeur, horodatage);
 }
 
@@ -149,8 +95,8 @@ void AppSettingsService::enqueueParametreSiMetier(DatabaseExecutor& txn, const Q
     if (!clesMetier().contains(cle)) {
         return;
     }
-    const EnterpriseContext actif = contexte().exigerAvecExecutor(txn);
-    outbox().enqueue(cle, QStringLiteral("businessSetting"), actif.entrepriseId(), actif.etablissementId(),
+    const EnterpriseContext actif = m_contexte.exigerAvecExecutor(txn);
+    m_outbox.enqueue(cle, QStringLiteral("businessSetting"), actif.entrepriseId(), actif.etablissementId(),
                      txn, SyncOperation::Update,
                      QVariantMap{{QStringLiteral("cle"), cle},
                                  {QStringLiteral("valeur"), valeur},
@@ -158,14 +104,14 @@ void AppSettingsService::enqueueParametreSiMetier(DatabaseExecutor& txn, const Q
 }
 
 void AppSettingsService::enregistrer(const QString& cle, const QVariant& valeur) {
-    authorizer().exiger(kModifier);
+    m_authorizer.exiger(kModifier);
     const QString texte = texteDe(valeur);
     m_db.database()->transaction(
         [&](DatabaseExecutor& txn) { ecrire(txn, cle, texte, DateIso::maintenantLocal()); });
 }
 
 void AppSettingsService::enregistrerPlusieurs(const QList<QPair<QString, QString>>& entrees) {
-    authorizer().exiger(kModifier);
+    m_authorizer.exiger(kModifier);
     enregistrerTout(entrees);
 }
 
@@ -202,15 +148,15 @@ QString AppSettingsService::langueDepuisValeur(const std::optional<QString>& val
 }
 
 void AppSettingsService::chargerTheme() {
-    m_theme.setValue(themeDepuisValeur(lire(QStringLiteral("apparence.theme"))));
+    m_theme.setValue(themeDepuisValeur(lire(cles::theme)));
 }
 
 void AppSettingsService::chargerLangue() {
-    m_langue.setValue(langueDepuisValeur(lire(QStringLiteral("apparence.langue"))));
+    m_langue.setValue(langueDepuisValeur(lire(cles::langue)));
 }
 
 void AppSettingsService::enregistrerTheme(const QString& valeur) {
-    enregistrer(QStringLiteral("apparence.theme"), valeur);
+    enregistrer(cles::theme, valeur);
     m_theme.setValue(themeDepuisValeur(valeur));
 }
 
@@ -218,31 +164,27 @@ void AppSettingsService::enregistrerLangue(const QString& code) {
     if (code != QStringLiteral("fr") && code != QStringLiteral("en")) {
         throw ArgumentInvalideError(QStringLiteral("Langue non supportée."), QStringLiteral("code"), code);
     }
-    m_db.database()->execute(
-        QStringLiteral("INSERT OR REPLACE INTO parametres (cle, valeur, dateModification) VALUES (?, ?, ?)"),
-        {QStringLiteral("apparence.langue"), code, DateIso::maintenantLocal()});
+    SettingsStore::ecrire(*m_db.database(), cles::langue, code);
     m_langue.setValue(code);
 }
 
 bool AppSettingsService::choixLanguePremierLancementRequis() {
-    return !lire(QStringLiteral("apparence.langue")).has_value();
+    return !lire(cles::langue).has_value();
 }
 
 bool AppSettingsService::consentementJuridiqueActuelAccepte() {
     const QString actuelle = versionJuridiqueActuelle();
-    return lire(QStringLiteral("legal.eula.version")) == actuelle &&
-           lire(QStringLiteral("legal.privacy.version")) == actuelle;
+    return lire(cles::versionEula) == actuelle &&
+           lire(cles::versionConfidentialite) == actuelle;
 }
 
 void AppSettingsService::enregistrerConsentementJuridique() {
     const QString moment = DateIso::maintenantUtc();
     const QString version = versionJuridiqueActuelle();
     m_db.database()->transaction([&](DatabaseExecutor& txn) {
-        const QString sql =
-            QStringLiteral("INSERT OR REPLACE INTO parametres (cle, valeur, dateModification) VALUES (?, ?, ?)");
-        txn.execute(sql, {QStringLiteral("legal.eula.version"), version, moment});
-        txn.execute(sql, {QStringLiteral("legal.privacy.version"), version, moment});
-        txn.execute(sql, {QStringLiteral("legal.accepted_at"), moment, moment});
+        SettingsStore::ecrire(txn, cles::versionEula, version, moment);
+        SettingsStore::ecrire(txn, cles::versionConfidentialite, version, moment);
+        SettingsStore::ecrire(txn, QStringLiteral("legal.accepted_at"), moment, moment);
     });
 }
 
@@ -251,10 +193,9 @@ QString AppSettingsService::identifiantAppareil() {
     // cashiers included), so its creation asks no permission. Reading and creating in one
     // transaction makes concurrent first requests return the same stored identifier.
     return m_db.database()->transaction([&](DatabaseExecutor& txn) {
-        const auto stocke =
-            txn.scalar(QStringLiteral("SELECT valeur FROM parametres WHERE cle = ? LIMIT 1"), {kIdentifiant});
-        if (stocke && !stocke->isNull() && !stocke->toString().isEmpty()) {
-            return stocke->toString();
+        const auto stocke = SettingsStore::lire(txn, kIdentifiant);
+        if (stocke && !stocke->isEmpty()) {
+            return *stocke;
         }
         const qint64 millisecondes = QDateTime::currentMSecsSinceEpoch();
         const quint32 aleatoire = QRandomGenerator::system()->bounded(2147483647u);
@@ -273,7 +214,7 @@ void AppSettingsService::enregistrerDevise(const QString& code) {
     const QString ancienne = chargerDevise();
     enregistrer(QStringLiteral("devise.code"), code);
     // The currency changes every amount shown and printed: administrators must see who changed it.
-    JournalAuditService(m_db).enregistrerSilencieusement(
+    m_journal.enregistrerSilencieusement(
         QStringLiteral("modification"), QStringLiteral("Modification de la devise : ") + code,
         QStringLiteral("parametres"),
         {QStringLiteral("parametre"), std::nullopt, QVariantMap{{QStringLiteral("devise.code"), ancienne}},
@@ -285,7 +226,7 @@ BoutiqueSettings AppSettingsService::chargerBoutique() {
     std::optional<EnterpriseContext> actif;
     try {
         const auto connexion = m_db.database();
-        actif = contexte().exigerAvecExecutor(*connexion);
+        actif = m_contexte.exigerAvecExecutor(*connexion);
     } catch (const StateError&) {
         actif.reset();
     }
@@ -324,9 +265,9 @@ BoutiqueSettings AppSettingsService::chargerBoutique() {
 }
 
 void AppSettingsService::enregistrerBoutique(const BoutiqueSettings& boutique) {
-    authorizer().exiger(kModifier);
+    m_authorizer.exiger(kModifier);
     const qint64 entrepriseId = m_db.database()->transaction([&](DatabaseExecutor& txn) {
-        const EnterpriseContext actif = contexte().exigerAvecExecutor(txn);
+        const EnterpriseContext actif = m_contexte.exigerAvecExecutor(txn);
         const QString horodatage = DateIso::maintenantLocal();
         const QString raison = boutique.raisonSociale.trimmed().isEmpty() ? boutique.nomCommercial.trimmed()
                                                                           : boutique.raisonSociale.trimmed();
@@ -367,20 +308,20 @@ void AppSettingsService::enregistrerBoutique(const BoutiqueSettings& boutique) {
         if (!ligneEntreprise || !ligneEtablissement) {
             throw StateError(QStringLiteral("Identité commerciale active introuvable."));
         }
-        outbox().enqueue(ligneEntreprise->value(QStringLiteral("uuid")).toString(),
+        m_outbox.enqueue(ligneEntreprise->value(QStringLiteral("uuid")).toString(),
                          QStringLiteral("enterprise"), actif.entrepriseId(), actif.etablissementId(), txn,
                          SyncOperation::Update, *ligneEntreprise);
-        outbox().enqueue(ligneEtablissement->value(QStringLiteral("uuid")).toString(),
+        m_outbox.enqueue(ligneEtablissement->value(QStringLiteral("uuid")).toString(),
                          QStringLiteral("establishment"), actif.entrepriseId(), actif.etablissementId(), txn,
                          SyncOperation::Update, *ligneEtablissement);
         return actif.entrepriseId();
     });
     // The shop identity lives in the enterprise row: it is an enterprise edit like any other.
-    JournalAuditService(m_db).enregistrerSilencieusement(
+    m_journal.enregistrerSilencieusement(
         QStringLiteral("modification"),
         QStringLiteral("Modification de l’identité de la boutique ") + boutique.nomCommercial.trimmed(),
         QStringLiteral("entreprises"), {QStringLiteral("entreprise"), entrepriseId, std::nullopt, std::nullopt});
-    contexte().charger();
+    m_contexte.charger();
 }
 
 TicketSettings AppSettingsService::chargerTicket() {
@@ -399,7 +340,7 @@ TicketSettings AppSettingsService::chargerTicket() {
 }
 
 void AppSettingsService::enregistrerTicket(const TicketSettings& t) {
-    authorizer().exiger(kModifier);
+    m_authorizer.exiger(kModifier);
     enregistrerTout({{ticketCle("remerciement"), t.remerciement},
                      {ticketCle("afficherLogo"), texteBool(t.afficherLogo)},
                      {ticketCle("afficherTelephone"), texteBool(t.afficherTelephone)},
@@ -439,7 +380,7 @@ DocumentVenteSettings AppSettingsService::chargerDocumentVente() {
 }
 
 void AppSettingsService::enregistrerDocumentVente(const DocumentVenteSettings& s) {
-    authorizer().exiger(kModifier);
+    m_authorizer.exiger(kModifier);
     enregistrerTout({{documentCle("formatImpression"), s.formatImpression},
                      {documentCle("afficherLogo"), texteBool(s.afficherLogo)},
                      {documentCle("afficherQrCode"), texteBool(s.afficherQrCode)},
@@ -471,7 +412,7 @@ NotificationSettings AppSettingsService::chargerNotifications() {
 }
 
 void AppSettingsService::enregistrerNotifications(const NotificationSettings& n) {
-    authorizer().exiger(kModifier);
+    m_authorizer.exiger(kModifier);
     enregistrerTout({{QStringLiteral("notifications.stockFaible"), texteBool(n.stockFaible)},
                      {QStringLiteral("notifications.seuilStockFaible"), QString::number(n.seuilStockFaible)},
                      {QStringLiteral("notifications.internes"), texteBool(n.internes)}});
@@ -549,7 +490,7 @@ PaiementsElectroniquesSettings AppSettingsService::chargerPaiementsElectroniques
 }
 
 void AppSettingsService::enregistrerPaiementsElectroniques(const PaiementsElectroniquesSettings& p) {
-    authorizer().exiger(kModifier);
+    m_authorizer.exiger(kModifier);
     nlohmann::ordered_json tableau = nlohmann::ordered_json::array();
     for (const auto& compte : p.comptesBancaires) {
         tableau.push_back(compte.toJson());
@@ -591,7 +532,7 @@ int AppSettingsService::nombreSauvegardesConservees() {
 }
 
 void AppSettingsService::enregistrerParametresSauvegarde(bool automatique, int nombreConservees) {
-    authorizer().exiger(kModifier);
+    m_authorizer.exiger(kModifier);
     enregistrerTout({{QStringLiteral("sauvegarde.automatique"), texteBool(automatique)},
                      {QStringLiteral("sauvegarde.conservation"), QString::number(nombreConservees)}});
 }

@@ -16,11 +16,12 @@
 
 namespace zelvan {
 
+class AuditWriter;
 class DatabaseExecutor;
 class DatabaseHelper;
 class EnterpriseContextService;
+class OutboxWriter;
 class PermissionAuthorizer;
-class SynchronisationOutboxService;
 
 // The settings kept as text under text keys in `parametres`, with the theme and language
 // notifiers that the root view follows, one loader and one saver per settings group, and
@@ -28,13 +29,8 @@ class SynchronisationOutboxService;
 // synchronisation as "businessSetting" in the same transaction.
 class AppSettingsService {
 public:
-    static AppSettingsService& instance();
-    // Built over a given helper (tests); the shared instance uses DatabaseHelper::instance()
-    // and the shared enterprise context. `permissionAuthorizer` null: the shared security
-    // context; `contexte` null: a context service of its own over the same helper.
-    explicit AppSettingsService(DatabaseHelper& databaseHelper,
-                                PermissionAuthorizer* permissionAuthorizer = nullptr,
-                                EnterpriseContextService* contexte = nullptr);
+    AppSettingsService(DatabaseHelper& databaseHelper, PermissionAuthorizer& permissionAuthorizer,
+                       EnterpriseContextService& contexte, OutboxWriter& outbox, AuditWriter& journal);
     ~AppSettingsService();
 
     static const QStringList& clesMetier();
@@ -101,9 +97,6 @@ public:
 private:
     using Entrees = QList<QPair<QString, QString>>;
 
-    PermissionAuthorizer& authorizer();
-    EnterpriseContextService& contexte();
-    SynchronisationOutboxService& outbox();
     // Several keys in one transaction, in the given order, each with its own timestamp.
     void enregistrerTout(const Entrees& entrees);
     void ecrire(DatabaseExecutor& txn, const QString& cle, const QString& valeur, const QString& horodatage);
@@ -113,11 +106,10 @@ private:
     static QString texteDe(const QVariant& valeur);
 
     DatabaseHelper& m_db;
-    PermissionAuthorizer* m_authorizer;
-    EnterpriseContextService* m_contexte;
-    std::unique_ptr<EnterpriseContextService> m_contextePropre;
-    std::mutex m_outboxMutex;
-    std::unique_ptr<SynchronisationOutboxService> m_outbox;
+    PermissionAuthorizer& m_authorizer;
+    EnterpriseContextService& m_contexte;
+    OutboxWriter& m_outbox;
+    AuditWriter& m_journal;
     ThemeModeNotifier m_theme;
     LanguageNotifier m_langue;
 };

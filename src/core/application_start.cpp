@@ -18,9 +18,8 @@ void ApplicationStart::initialiserSQLiteDesktop() {
     }
 }
 
-void ApplicationStart::preparer() {
+void ApplicationStart::preparer(AppSettingsService& settings) {
     initialiserSQLiteDesktop();
-    auto& settings = AppSettingsService::instance();
     settings.chargerTheme();
     settings.chargerLangue();
 }

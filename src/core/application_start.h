@@ -2,6 +2,8 @@
 
 namespace zelvan {
 
+class AppSettingsService;
+
 // The steps of start-up that run before the first window: load SQLite, open the
 // database through the theme read, read the language.
 class ApplicationStart {
@@ -10,7 +12,7 @@ public:
     // fails here, before anything else.
     static void initialiserSQLiteDesktop();
     // The whole sequence; failures escape to the caller.
-    static void preparer();
+    static void preparer(AppSettingsService& settings);
 };
 
 } // namespace zelvan

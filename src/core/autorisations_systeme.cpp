@@ -4,6 +4,7 @@
 #include "core/zelvan_exception.h"
 #include "security/permissions_application.h"
 
+#include <QHash>
 #include <QSet>
 
 namespace zelvan {
@@ -70,10 +71,17 @@ void AutorisationsSysteme::ecrirePermissions(DatabaseExecutor& db) {
         arguments);
 }
 
-void AutorisationsSysteme::initialiser(DatabaseExecutor& db, const PorteeAutorisationsSysteme& portee) {
-    ecrirePermissions(db);
-    const QString maintenant = DateIso::maintenantLocal();
+namespace {
 
+// One system role of the run: its definition, its enterprise (NULL for the global role)
+// and whether it is given its grants.
+struct Cible {
+    const DefinitionRoleSysteme* role;
+    QVariant entrepriseId;
+    bool accorder;
+};
+
+QList<Cible> cibles(DatabaseExecutor& db, const PorteeAutorisationsSysteme& portee) {
     QVariantList entreprises;
     if (portee.entrepriseId) {
         entreprises << *portee.entrepriseId;
@@ -85,24 +93,73 @@ void AutorisationsSysteme::initialiser(DatabaseExecutor& db, const PorteeAutoris
     // replication, which also rewrites the global role's grants when it replicates a
     // super administrator.
     QSet<qint64> repliquees;
-    if (portee.respecterReplication) {
+    if (portee.respecterReplication && db.hasTable(QStringLiteral("sync_enterprise_security_state"))) {
         for (const auto& row :
              db.rawQuery(QStringLiteral("SELECT entrepriseId FROM sync_enterprise_security_state")))
             repliquees.insert(row.value(QStringLiteral("entrepriseId")).toLongLong());
     }
-
+    QList<Cible> liste;
     for (const auto& role : PermissionsApplication::definitions()) {
         if (role.global && portee.entrepriseId)
             continue;
-        const QVariantList cibles = role.global ? QVariantList{QVariant()} : entreprises;
-        for (const auto& entrepriseId : cibles) {
-            const qint64 roleId = roleSysteme(db, role, entrepriseId, maintenant);
-            const bool grantsRepliques =
+        const QVariantList entreprisesDuRole = role.global ? QVariantList{QVariant()} : entreprises;
+        for (const auto& entrepriseId : entreprisesDuRole) {
+            const bool repliquee =
                 role.global ? !repliquees.isEmpty() : repliquees.contains(entrepriseId.toLongLong());
-            if (!grantsRepliques)
-                accorder(db, roleId, role.permissions);
+            liste.append(Cible{&role, entrepriseId, !repliquee});
         }
     }
+    return liste;
+}
+
+} // namespace
+
+void AutorisationsSysteme::initialiser(DatabaseExecutor& db, const PorteeAutorisationsSysteme& portee) {
+    ecrirePermissions(db);
+    const QString maintenant = DateIso::maintenantLocal();
+    for (const auto& cible : cibles(db, portee)) {
+        const qint64 roleId = roleSysteme(db, *cible.role, cible.entrepriseId, maintenant);
+        if (cible.accorder)
+            accorder(db, roleId, cible.role->permissions);
+    }
+}
+
+bool AutorisationsSysteme::estAJour(DatabaseExecutor& db, const PorteeAutorisationsSysteme& portee) {
+    QSet<QString> codes;
+    for (const auto& row : db.rawQuery(QStringLiteral("SELECT code FROM permissions")))
+        codes.insert(row.value(QStringLiteral("code")).toString());
+    for (const auto& entree : PermissionsApplication::catalogue())
+        if (!codes.contains(entree.code))
+            return false;
+
+    // "<entrepriseId or empty>/<code>" -> role id.
+    const auto cle = [](const QVariant& entrepriseId, const QString& code) {
+        return (entrepriseId.isNull() ? QString() : entrepriseId.toString()) + QLatin1Char('/') + code;
+    };
+    QHash<QString, qint64> roles;
+    for (const auto& row :
+         db.rawQuery(QStringLiteral("SELECT id, entrepriseId, code FROM roles ORDER BY id DESC")))
+        roles.insert(
+            cle(row.value(QStringLiteral("entrepriseId")), row.value(QStringLiteral("code")).toString()),
+            row.value(QStringLiteral("id")).toLongLong());
+    QHash<qint64, QSet<QString>> accordees;
+    for (const auto& row : db.rawQuery(QStringLiteral("SELECT rp.roleId, p.code FROM role_permissions rp "
+                                                      "JOIN permissions p ON p.id = rp.permissionId")))
+        accordees[row.value(QStringLiteral("roleId")).toLongLong()].insert(
+            row.value(QStringLiteral("code")).toString());
+
+    for (const auto& cible : cibles(db, portee)) {
+        const auto role = roles.constFind(cle(cible.entrepriseId, cible.role->code));
+        if (role == roles.cend())
+            return false;
+        if (!cible.accorder)
+            continue;
+        const auto& tenues = accordees[*role];
+        for (const auto& code : cible.role->permissions)
+            if (!tenues.contains(code))
+                return false;
+    }
+    return true;
 }
 
 } // namespace zelvan

@@ -29,6 +29,8 @@ public:
     static void ecrirePermissions(DatabaseExecutor& db);
     // The catalogue, then the roles of `portee` and, unless replicated, their grants.
     static void initialiser(DatabaseExecutor& db, const PorteeAutorisationsSysteme& portee = {});
+    // Whether `initialiser` with this scope would add nothing; reads only.
+    static bool estAJour(DatabaseExecutor& db, const PorteeAutorisationsSysteme& portee = {});
 };
 
 } // namespace zelvan

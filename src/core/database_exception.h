@@ -12,6 +12,10 @@ public:
     int code() const { return m_code; }
     // True for the constraint family (unique, foreign key, check, not null).
     bool isConstraintViolation() const { return (m_code & 0xff) == 19; }
+    // True for a collision with a UNIQUE index or a primary key, told by SQLite's extended
+    // result code (SQLITE_CONSTRAINT_UNIQUE 2067, SQLITE_CONSTRAINT_PRIMARYKEY 1555), never
+    // by its wording.
+    bool isUniqueViolation() const { return m_code == 2067 || m_code == 1555; }
 
 private:
     int m_code;

@@ -24,11 +24,6 @@ QString DatabaseHelper::messageVersionTropRecente(int version) {
         .arg(version);
 }
 
-DatabaseHelper& DatabaseHelper::instance() {
-    static DatabaseHelper helper;
-    return helper;
-}
-
 DatabaseHelper::DatabaseHelper(DatabaseLocation location) : m_location(std::move(location)) {}
 
 DatabaseHelper::~DatabaseHelper() {
@@ -154,6 +149,11 @@ std::shared_ptr<DatabaseConnection> DatabaseHelper::initDB() {
         if (version > versionSchema) {
             // Stamping it 49 would make a newer program run its steps again on its own schema.
             throw DatabaseException(messageVersionTropRecente(version));
+        }
+        // A current file with nothing left to add opens without a transaction, so that a
+        // write lock held by another process does not stop it.
+        if (version == versionSchema && !SchemaProjectSteps::restentAFaire(*connexion)) {
+            return connexion;
         }
         connexion->transaction(
             [&](DatabaseExecutor& txn) {

@@ -27,8 +27,6 @@ public:
     static constexpr int versionSchema = 49;
     static QString nomFichier() { return QStringLiteral("zelvan_stock.db"); }
 
-    static DatabaseHelper& instance();
-
     explicit DatabaseHelper(DatabaseLocation location = {});
     ~DatabaseHelper();
     DatabaseHelper(const DatabaseHelper&) = delete;

@@ -2,8 +2,9 @@
 
 #include "core/database_helper.h"
 #include "core/date_iso.h"
+#include "core/settings_store.h"
+#include "core/sql_liste.h"
 #include "core/zelvan_exception.h"
-#include "security/auth_session_notifier.h"
 
 namespace zelvan {
 
@@ -24,22 +25,16 @@ const QString kPairePersistee = QStringLiteral(
     "FROM parametres ke, parametres kt WHERE ke.cle = ? AND kt.cle = ?");
 } // namespace
 
-EnterpriseContextService& EnterpriseContextService::instance() {
-    static EnterpriseContextService service(DatabaseHelper::instance());
-    return service;
-}
-
 EnterpriseContextService::EnterpriseContextService(DatabaseHelper& databaseHelper,
-                                                   AuthSessionNotifier* session)
-    : m_db(databaseHelper), m_session(session ? *session : AuthSessionNotifier::instance()) {}
+                                                   const SourceRestrictionSession& session)
+    : m_db(databaseHelper), m_session(session) {}
 
 std::optional<EnterpriseContextService::Restriction> EnterpriseContextService::restrictionEffective() const {
     // The published sign-in is the freshest view of the user's rights (a reload replaces
     // it); the restriction remembered at activation covers the moment between activation
     // and publication.
-    if (const auto publication = m_session.publication()) {
-        const auto& resultat = publication->resultat;
-        return Restriction{resultat.entreprise.id.value_or(0), resultat.idsEtablissementsAutorises()};
+    if (auto publiee = m_session.restrictionPubliee()) {
+        return Restriction{publiee->entrepriseId, std::move(publiee->etablissements)};
     }
     std::lock_guard lock(m_mutex);
     if (m_entrepriseUtilisateur && m_etablissementsAutorises) {
@@ -50,12 +45,11 @@ std::optional<EnterpriseContextService::Restriction> EnterpriseContextService::r
 
 std::optional<qint64> EnterpriseContextService::lireEntier(DatabaseExecutor& executor, const QString& cle,
                                                            std::optional<QString>* texteLu) {
-    const auto valeur =
-        executor.scalar(QStringLiteral("SELECT valeur FROM parametres WHERE cle = ? LIMIT 1"), {cle});
+    const auto valeur = SettingsStore::lire(executor, cle);
     if (!valeur) {
         return std::nullopt;
     }
-    const QString texte = valeur->isNull() ? QString() : valeur->toString();
+    const QString texte = *valeur;
     if (texteLu) {
         *texteLu = texte;
     }
@@ -125,18 +119,13 @@ EnterpriseContext EnterpriseContextService::contexteAutorise(DatabaseExecutor& e
     if (restriction.etablissements.isEmpty()) {
         throw StateError(aucun);
     }
-    QStringList marques;
-    QVariantList arguments{restriction.entrepriseId};
-    for (const qint64 id : restriction.etablissements) {
-        marques << QStringLiteral("?");
-        arguments << id;
-    }
+    const QVariantList arguments = QVariantList{restriction.entrepriseId} + valeursIn(restriction.etablissements);
     const auto ligne =
         executor.firstRow(QStringLiteral("SELECT e.id AS etablissementId FROM etablissements e "
                                          "JOIN entreprises en ON en.id = e.entrepriseId "
                                          "WHERE e.actif = 1 AND en.actif = 1 AND en.id = ? AND e.id IN (%1) "
                                          "ORDER BY e.principal DESC, e.id ASC LIMIT 1")
-                              .arg(marques.join(QStringLiteral(", "))),
+                              .arg(marqueursIn(restriction.etablissements.size())),
                           arguments);
     if (!ligne) {
         throw StateError(aucun);
@@ -151,10 +140,8 @@ EnterpriseContext EnterpriseContextService::contexteAutorise(DatabaseExecutor& e
 
 void EnterpriseContextService::persister(DatabaseExecutor& executor, const EnterpriseContext& contexte) {
     const QString maintenant = DateIso::maintenantLocal();
-    const QString sql =
-        QStringLiteral("INSERT OR REPLACE INTO parametres (cle, valeur, dateModification) VALUES (?, ?, ?)");
-    executor.execute(sql, {cleEntreprise(), QString::number(contexte.entrepriseId()), maintenant});
-    executor.execute(sql, {cleEtablissement(), QString::number(contexte.etablissementId()), maintenant});
+    SettingsStore::ecrire(executor, cleEntreprise(), QString::number(contexte.entrepriseId()), maintenant);
+    SettingsStore::ecrire(executor, cleEtablissement(), QString::number(contexte.etablissementId()), maintenant);
 }
 
 EnterpriseContext EnterpriseContextService::exigerAvecExecutor(DatabaseExecutor& executor) {
@@ -308,8 +295,7 @@ void EnterpriseContextService::vider() {
         m_entrepriseUtilisateur.reset();
         m_etablissementsAutorises.reset();
     }
-    m_db.database()->execute(QStringLiteral("DELETE FROM parametres WHERE cle IN (?, ?)"),
-                             {cleEntreprise(), cleEtablissement()});
+    SettingsStore::supprimer(*m_db.database(), {cleEntreprise(), cleEtablissement()});
     m_contexte.setValue(std::nullopt);
 }
 

@@ -3,6 +3,8 @@
 #include "core/database_executor.h"
 #include "core/enterprise_context.h"
 #include "core/enterprise_context_notifier.h"
+#include "core/cles_parametres.h"
+#include "core/session_restriction.h"
 
 #include <QList>
 #include <QSet>
@@ -12,22 +14,20 @@
 
 namespace zelvan {
 
-class AuthSessionNotifier;
 class DatabaseHelper;
 
 // Keeps, persists ("contexte.entrepriseId", "contexte.etablissementId"), changes and
 // publishes the active enterprise and establishment, and resolves them inside a caller's
-// transaction. Business services build their own instance and only resolve with it; the
-// shared instance is the one screens observe and sign-in restricts.
+// transaction. There is one instance, owned by the composition root: the one owner of the
+// active pair, which screens observe, sign-in restricts and business services resolve with.
 class EnterpriseContextService {
 public:
-    static QString cleEntreprise() { return QStringLiteral("contexte.entrepriseId"); }
-    static QString cleEtablissement() { return QStringLiteral("contexte.etablissementId"); }
+    static QString cleEntreprise() { return cles::entrepriseActive; }
+    static QString cleEtablissement() { return cles::etablissementActif; }
 
-    static EnterpriseContextService& instance();
-    // `session` null: the shared session notifier. While a sign-in is published, the
-    // fallback of a resolution stays within that user's enterprise and allowed establishments.
-    explicit EnterpriseContextService(DatabaseHelper& databaseHelper, AuthSessionNotifier* session = nullptr);
+    // While `session` publishes a sign-in, the fallback of a resolution stays within that
+    // user's enterprise and allowed establishments.
+    EnterpriseContextService(DatabaseHelper& databaseHelper, const SourceRestrictionSession& session);
 
     // Resolves the pair on the given executor (a transaction joins it): the persisted pair
     // when it is still active, consistent and allowed; else the fallback, which is written
@@ -73,7 +73,7 @@ private:
     void notifierSiModifie(const EnterpriseContext& contexte);
 
     DatabaseHelper& m_db;
-    AuthSessionNotifier& m_session;
+    const SourceRestrictionSession& m_session;
     EnterpriseContextNotifier m_contexte;
     mutable std::mutex m_mutex;
     std::optional<qint64> m_entrepriseUtilisateur;

@@ -1,12 +1,11 @@
 #include "core/entreprise_service.h"
 
+#include "core/audit_writer.h"
 #include "core/database_helper.h"
 #include "core/enterprise_context_service.h"
-#include "core/service_session.h"
+#include "core/outbox_writer.h"
+#include "core/permission_authorizer.h"
 #include "core/zelvan_exception.h"
-#include "security/journal_audit_service.h"
-#include "security/security_context_service.h"
-#include "sync/synchronisation_outbox_service.h"
 
 #include "core/uuid_local.h"
 
@@ -16,18 +15,12 @@ namespace {
 const QString kModifier = QStringLiteral("parametres.modifier");
 } // namespace
 
-EntrepriseService::EntrepriseService() : EntrepriseService(DatabaseHelper::instance()) {}
-
-EntrepriseService::EntrepriseService(DatabaseHelper& databaseHelper,
-                                     PermissionAuthorizer* permissionAuthorizer)
-    : m_db(databaseHelper), m_authorizer(permissionAuthorizer),
-      m_outbox(outboxDeSession(databaseHelper, permissionAuthorizer)) {}
+EntrepriseService::EntrepriseService(DatabaseHelper& databaseHelper, PermissionAuthorizer& permissionAuthorizer,
+                                    EnterpriseContextService& contexte, AuditWriter& journal, OutboxWriter& outbox)
+    : m_db(databaseHelper), m_authorizer(permissionAuthorizer), m_contexte(contexte), m_journal(journal),
+      m_outbox(outbox) {}
 
 EntrepriseService::~EntrepriseService() = default;
-
-PermissionAuthorizer& EntrepriseService::authorizer() {
-    return authorizerOuSession(m_authorizer);
-}
 
 void EntrepriseService::valider(const Entreprise& entreprise) {
     if (entreprise.raisonSociale.trimmed().isEmpty() && entreprise.nomCommercial.trimmed().isEmpty()) {
@@ -46,7 +39,7 @@ QList<Entreprise> EntrepriseService::recupererEntreprises() {
 }
 
 Entreprise EntrepriseService::ajouterEntreprise(const Entreprise& entreprise) {
-    authorizer().exiger(kModifier);
+    m_authorizer.exiger(kModifier);
     valider(entreprise);
     Entreprise nouvelle = entreprise;
     const QDateTime maintenant = QDateTime::currentDateTime();
@@ -61,7 +54,7 @@ Entreprise EntrepriseService::ajouterEntreprise(const Entreprise& entreprise) {
             txn.firstRow(QStringLiteral("SELECT * FROM entreprises WHERE id = ? LIMIT 1"), {id})
                 .value_or(SqlRow()));
     });
-    JournalAuditService(m_db).enregistrerSilencieusement(
+    m_journal.enregistrerSilencieusement(
         QStringLiteral("creation"), QStringLiteral("Création de l’entreprise ") + nouvelle.nomAffiche(),
         QStringLiteral("entreprises"),
         {QStringLiteral("entreprise"), nouvelle.id, std::nullopt, nouvelle.toMap()});
@@ -69,7 +62,7 @@ Entreprise EntrepriseService::ajouterEntreprise(const Entreprise& entreprise) {
 }
 
 void EntrepriseService::modifierEntreprise(const Entreprise& entreprise) {
-    authorizer().exiger(kModifier);
+    m_authorizer.exiger(kModifier);
     if (!entreprise.id) {
         throw ArgumentError(QStringLiteral("Entreprise invalide."));
     }
@@ -89,15 +82,14 @@ void EntrepriseService::modifierEntreprise(const Entreprise& entreprise) {
             !avant) {
             throw StateError(QStringLiteral("Entreprise introuvable."));
         }
-        EnterpriseContextService contexteService(m_db);
-        const EnterpriseContext actif = contexteService.exigerAvecExecutor(txn);
+        const EnterpriseContext actif = m_contexte.exigerAvecExecutor(txn);
         if (actif.entrepriseId() == *entreprise.id) {
             const auto stockee = txn.firstRow(
                 QStringLiteral("SELECT * FROM entreprises WHERE id = ? LIMIT 1"), {*entreprise.id});
             if (!stockee) {
                 throw StateError(QStringLiteral("Entreprise introuvable."));
             }
-            m_outbox->enqueue(stockee->value(QStringLiteral("uuid")).toString(), QStringLiteral("enterprise"),
+            m_outbox.enqueue(stockee->value(QStringLiteral("uuid")).toString(), QStringLiteral("enterprise"),
                               actif.entrepriseId(), actif.etablissementId(), txn, SyncOperation::Update,
                               *stockee);
         }
@@ -112,7 +104,7 @@ void EntrepriseService::modifierEntreprise(const Entreprise& entreprise) {
         description = modifiee.actif ? QStringLiteral("Activation de l’entreprise ")
                                      : QStringLiteral("Désactivation de l’entreprise ");
     }
-    JournalAuditService(m_db).enregistrerSilencieusement(
+    m_journal.enregistrerSilencieusement(
         action, description + modifiee.nomAffiche(), QStringLiteral("entreprises"),
         {QStringLiteral("entreprise"), entreprise.id, ancienne, ligne});
 }

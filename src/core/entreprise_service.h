@@ -7,19 +7,19 @@
 
 namespace zelvan {
 
+class AuditWriter;
 class DatabaseHelper;
+class EnterpriseContextService;
+class OutboxWriter;
 class PermissionAuthorizer;
-class SynchronisationOutboxService;
 
 // Lists, adds and edits enterprises. Writes require "parametres.modifier" and are written
 // to the audit journal after their commit; an edit of the active enterprise is queued for
 // synchronisation as "enterprise" in the same transaction.
 class EntrepriseService {
 public:
-    EntrepriseService();
-    // `permissionAuthorizer` null: the shared security context.
-    explicit EntrepriseService(DatabaseHelper& databaseHelper,
-                               PermissionAuthorizer* permissionAuthorizer = nullptr);
+    EntrepriseService(DatabaseHelper& databaseHelper, PermissionAuthorizer& permissionAuthorizer,
+                       EnterpriseContextService& contexte, AuditWriter& journal, OutboxWriter& outbox);
     ~EntrepriseService();
 
     // Every enterprise, active first, then by trade name.
@@ -30,12 +30,13 @@ public:
     void modifierEntreprise(const Entreprise& entreprise);
 
 private:
-    PermissionAuthorizer& authorizer();
     static void valider(const Entreprise& entreprise);
 
     DatabaseHelper& m_db;
-    PermissionAuthorizer* m_authorizer;
-    std::unique_ptr<SynchronisationOutboxService> m_outbox;
+    PermissionAuthorizer& m_authorizer;
+    EnterpriseContextService& m_contexte;
+    AuditWriter& m_journal;
+    OutboxWriter& m_outbox;
 };
 
 } // namespace zelvan

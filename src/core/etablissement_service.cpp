@@ -1,12 +1,11 @@
 #include "core/etablissement_service.h"
 
+#include "core/audit_writer.h"
 #include "core/database_helper.h"
 #include "core/enterprise_context_service.h"
-#include "core/service_session.h"
+#include "core/outbox_writer.h"
+#include "core/permission_authorizer.h"
 #include "core/zelvan_exception.h"
-#include "security/journal_audit_service.h"
-#include "security/security_context_service.h"
-#include "sync/synchronisation_outbox_service.h"
 
 #include "core/uuid_local.h"
 
@@ -16,18 +15,12 @@ namespace {
 const QString kModifier = QStringLiteral("parametres.modifier");
 } // namespace
 
-EtablissementService::EtablissementService() : EtablissementService(DatabaseHelper::instance()) {}
-
-EtablissementService::EtablissementService(DatabaseHelper& databaseHelper,
-                                           PermissionAuthorizer* permissionAuthorizer)
-    : m_db(databaseHelper), m_authorizer(permissionAuthorizer),
-      m_outbox(outboxDeSession(databaseHelper, permissionAuthorizer)) {}
+EtablissementService::EtablissementService(DatabaseHelper& databaseHelper, PermissionAuthorizer& permissionAuthorizer,
+                                          EnterpriseContextService& contexte, AuditWriter& journal, OutboxWriter& outbox)
+    : m_db(databaseHelper), m_authorizer(permissionAuthorizer), m_contexte(contexte), m_journal(journal),
+      m_outbox(outbox) {}
 
 EtablissementService::~EtablissementService() = default;
-
-PermissionAuthorizer& EtablissementService::authorizer() {
-    return authorizerOuSession(m_authorizer);
-}
 
 void EtablissementService::valider(const Etablissement& etablissement) {
     if (etablissement.code.trimmed().isEmpty()) {
@@ -53,7 +46,7 @@ QList<Etablissement> EtablissementService::recupererEtablissements(std::optional
 }
 
 Etablissement EtablissementService::ajouterEtablissement(const Etablissement& etablissement) {
-    authorizer().exiger(kModifier);
+    m_authorizer.exiger(kModifier);
     valider(etablissement);
     Etablissement nouveau = etablissement;
     const QDateTime maintenant = QDateTime::currentDateTime();
@@ -74,7 +67,7 @@ Etablissement EtablissementService::ajouterEtablissement(const Etablissement& et
             txn.firstRow(QStringLiteral("SELECT * FROM etablissements WHERE id = ? LIMIT 1"), {id})
                 .value_or(SqlRow()));
     });
-    JournalAuditService(m_db).enregistrerSilencieusement(
+    m_journal.enregistrerSilencieusement(
         QStringLiteral("creation"), QStringLiteral("Création de l’établissement ") + nouveau.nom,
         QStringLiteral("etablissements"),
         {QStringLiteral("etablissement"), nouveau.id, std::nullopt, nouveau.toMap()});
@@ -82,7 +75,7 @@ Etablissement EtablissementService::ajouterEtablissement(const Etablissement& et
 }
 
 void EtablissementService::modifierEtablissement(const Etablissement& etablissement) {
-    authorizer().exiger(kModifier);
+    m_authorizer.exiger(kModifier);
     if (!etablissement.id) {
         throw ArgumentError(QStringLiteral("Établissement invalide."));
     }
@@ -104,8 +97,7 @@ void EtablissementService::modifierEtablissement(const Etablissement& etablissem
             !avant) {
             throw StateError(QStringLiteral("Établissement introuvable."));
         }
-        EnterpriseContextService contexteService(m_db);
-        const EnterpriseContext actif = contexteService.exigerAvecExecutor(txn);
+        const EnterpriseContext actif = m_contexte.exigerAvecExecutor(txn);
         if (actif.etablissementId() == *etablissement.id) {
             const auto stocke = txn.firstRow(
                 QStringLiteral("SELECT e.*, en.uuid AS entrepriseUuid FROM etablissements e "
@@ -114,7 +106,7 @@ void EtablissementService::modifierEtablissement(const Etablissement& etablissem
             if (!stocke) {
                 throw StateError(QStringLiteral("Établissement introuvable."));
             }
-            m_outbox->enqueue(stocke->value(QStringLiteral("uuid")).toString(),
+            m_outbox.enqueue(stocke->value(QStringLiteral("uuid")).toString(),
                               QStringLiteral("establishment"), actif.entrepriseId(), actif.etablissementId(),
                               txn, SyncOperation::Update, *stocke);
         }
@@ -129,7 +121,7 @@ void EtablissementService::modifierEtablissement(const Etablissement& etablissem
         description = modifie.actif ? QStringLiteral("Activation de l’établissement ")
                                     : QStringLiteral("Désactivation de l’établissement ");
     }
-    JournalAuditService(m_db).enregistrerSilencieusement(
+    m_journal.enregistrerSilencieusement(
         action, description + modifie.nom.trimmed(), QStringLiteral("etablissements"),
         {QStringLiteral("etablissement"), etablissement.id, ancien, ligne});
 }

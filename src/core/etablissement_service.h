@@ -8,19 +8,19 @@
 
 namespace zelvan {
 
+class AuditWriter;
 class DatabaseHelper;
+class EnterpriseContextService;
+class OutboxWriter;
 class PermissionAuthorizer;
-class SynchronisationOutboxService;
 
 // Lists, adds and edits establishments. Writes require "parametres.modifier" and are
 // written to the audit journal after their commit; an edit of the active establishment is
 // queued for synchronisation as "establishment" in the same transaction.
 class EtablissementService {
 public:
-    EtablissementService();
-    // `permissionAuthorizer` null: the shared security context.
-    explicit EtablissementService(DatabaseHelper& databaseHelper,
-                                  PermissionAuthorizer* permissionAuthorizer = nullptr);
+    EtablissementService(DatabaseHelper& databaseHelper, PermissionAuthorizer& permissionAuthorizer,
+                          EnterpriseContextService& contexte, AuditWriter& journal, OutboxWriter& outbox);
     ~EtablissementService();
 
     // The establishments of one enterprise, or of all: principal first, active first, by name.
@@ -32,12 +32,13 @@ public:
     void modifierEtablissement(const Etablissement& etablissement);
 
 private:
-    PermissionAuthorizer& authorizer();
     static void valider(const Etablissement& etablissement);
 
     DatabaseHelper& m_db;
-    PermissionAuthorizer* m_authorizer;
-    std::unique_ptr<SynchronisationOutboxService> m_outbox;
+    PermissionAuthorizer& m_authorizer;
+    EnterpriseContextService& m_contexte;
+    AuditWriter& m_journal;
+    OutboxWriter& m_outbox;
 };
 
 } // namespace zelvan

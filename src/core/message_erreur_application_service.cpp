@@ -1,12 +1,26 @@
 #include "core/message_erreur_application_service.h"
 
 #include "core/database_exception.h"
+#include "core/langue_active.h"
 #include "core/zelvan_exception.h"
 
 namespace zelvan {
 
-QString MessageErreurApplicationService::messageGenerique() {
-    return QStringLiteral("L’opération a échoué. Aucune modification non validée n’a été enregistrée. Réessayez.");
+namespace {
+bool anglais(const QString& langue) { return langue == QLatin1String("en"); }
+} // namespace
+
+QString MessageErreurApplicationService::messageGenerique() { return messageGenerique(LangueActive::code()); }
+
+QString MessageErreurApplicationService::messageGenerique(const QString& langue) {
+    return anglais(langue)
+               ? QStringLiteral("The operation failed. No unconfirmed change was saved. Try again.")
+               : QStringLiteral("L’opération a échoué. Aucune modification non validée n’a été enregistrée. Réessayez.");
+}
+
+QString MessageErreurApplicationService::messageBaseIndisponible(const QString& langue) {
+    return anglais(langue) ? QStringLiteral("The database is temporarily unavailable. Try again.")
+                           : QStringLiteral("La base de données est momentanément indisponible. Réessayez.");
 }
 
 bool MessageErreurApplicationService::contient(const QString& texte, const QStringList& fragments) {
@@ -18,7 +32,7 @@ bool MessageErreurApplicationService::contient(const QString& texte, const QStri
     return false;
 }
 
-QString MessageErreurApplicationService::depuisTexte(const QString& brut) {
+QString MessageErreurApplicationService::depuisTexte(const QString& brut, const QString& langue) {
     // A plain substring search on the lower-case text: crude, but a foreign failure
     // offers nothing better than its wording.
     const QString texte = brut.toLower();
@@ -44,34 +58,42 @@ QString MessageErreurApplicationService::depuisTexte(const QString& brut) {
     if (contient(texte, {QStringLiteral("printer"), QStringLiteral("imprimante"), QStringLiteral("impression")})) {
         return QStringLiteral("Aucune imprimante compatible n’est disponible. Vérifiez sa connexion puis réessayez.");
     }
-    return messageGenerique();
+    return messageGenerique(langue);
 }
 
 QString MessageErreurApplicationService::pourUtilisateur(const std::exception& erreur) {
+    return pourUtilisateur(erreur, LangueActive::code());
+}
+
+QString MessageErreurApplicationService::pourUtilisateur(const std::exception& erreur, const QString& langue) {
     try {
         // SQLite's own wording is not for users, whatever failure family carries it.
         if (dynamic_cast<const DatabaseException*>(&erreur)) {
-            return QStringLiteral("La base de données est momentanément indisponible. Réessayez.");
+            return messageBaseIndisponible(langue);
         }
         if (const auto* zelvan = dynamic_cast<const ZelvanException*>(&erreur)) {
             return zelvan->message();
         }
-        return depuisTexte(QString::fromUtf8(erreur.what()));
+        return depuisTexte(QString::fromUtf8(erreur.what()), langue);
     } catch (...) {
-        return messageGenerique();
+        return messageGenerique(langue);
     }
 }
 
 QString MessageErreurApplicationService::pourUtilisateur(std::exception_ptr erreur) {
+    return pourUtilisateur(std::move(erreur), LangueActive::code());
+}
+
+QString MessageErreurApplicationService::pourUtilisateur(std::exception_ptr erreur, const QString& langue) {
     if (!erreur) {
-        return messageGenerique();
+        return messageGenerique(langue);
     }
     try {
         std::rethrow_exception(erreur);
     } catch (const std::exception& e) {
-        return pourUtilisateur(e);
+        return pourUtilisateur(e, langue);
     } catch (...) {
-        return messageGenerique();
+        return messageGenerique(langue);
     }
 }
 

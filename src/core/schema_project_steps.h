@@ -16,12 +16,19 @@ class SchemaProjectSteps {
 public:
     struct Etape {
         QString nom;
+        // Reads only: whether the file lacks what the step adds. A file without the
+        // step's tables has nothing to receive.
+        bool (*aFaire)(DatabaseExecutor& db);
         void (*appliquer)(DatabaseExecutor& db);
     };
 
     // In the order they run.
     static const QList<Etape>& etapes();
-    // Runs every step in order through `db` (the opening's transaction).
+    // Whether any step has something to add; reads only, so that a file with nothing to
+    // add opens without a transaction.
+    static bool restentAFaire(DatabaseExecutor& db);
+    // Runs, in order, every step that has something to add, through `db` (the opening's
+    // transaction).
     static void appliquer(DatabaseExecutor& db);
 };
 

@@ -3,19 +3,17 @@
 #include "core/database_connection.h"
 #include "core/database_helper.h"
 #include "core/schema_catalogue.h"
+#include "core/permission_authorizer.h"
+#include "core/settings_store.h"
+#include "core/sql_liste.h"
 #include "security/authentification_service.h"
-#include "security/security_context_service.h"
 
 namespace zelvan {
 
 ReinitialisationDonneesCommercialesService::ReinitialisationDonneesCommercialesService(
     DatabaseHelper& databaseHelper, AuthentificationService& authentification,
-    PermissionAuthorizer* permissionAuthorizer)
+    PermissionAuthorizer& permissionAuthorizer)
     : m_db(databaseHelper), m_authentification(authentification), m_authorizer(permissionAuthorizer) {}
-
-PermissionAuthorizer& ReinitialisationDonneesCommercialesService::authorizer() {
-    return m_authorizer ? *m_authorizer : static_cast<PermissionAuthorizer&>(SecurityContextService::instance());
-}
 
 const QStringList& ReinitialisationDonneesCommercialesService::tablesMetier() {
     static const QStringList tables = {
@@ -104,7 +102,7 @@ const QStringList& ReinitialisationDonneesCommercialesService::clesConservees() 
 void ReinitialisationDonneesCommercialesService::reinitialiser(const std::function<void()>& callback) {
     // The hub shows the entry only to holders of the code; the service asks again so that
     // no other caller can wipe the device without it.
-    authorizer().exiger(QStringLiteral("parametres.modifier"));
+    m_authorizer.exiger(QStringLiteral("parametres.modifier"));
 
     QStringList videes = tablesMetier();
     videes += tablesSecurite();
@@ -121,30 +119,16 @@ void ReinitialisationDonneesCommercialesService::reinitialiser(const std::functi
             txn.execute(QStringLiteral("DELETE FROM ") + table);
         }
 
-        const QStringList& cles = clesConservees();
-        QStringList marques;
-        QVariantList arguments;
-        for (const QString& cle : cles) {
-            marques << QStringLiteral("?");
-            arguments << cle;
-        }
-        txn.execute(QStringLiteral("DELETE FROM parametres WHERE cle NOT IN (%1)").arg(marques.join(QLatin1Char(','))),
-                    arguments);
+        SettingsStore::supprimerSauf(txn, clesConservees());
 
         // After the settings are gone, so that the default enterprise takes the default
         // name and currency.
         m_db.recreerSocleInitialApresReinitialisation(txn);
 
         if (txn.hasTable(QStringLiteral("sqlite_sequence"))) {
-            QStringList marquesTables;
-            QVariantList nomsTables;
-            for (const QString& table : videes) {
-                marquesTables << QStringLiteral("?");
-                nomsTables << table;
-            }
-            txn.execute(QStringLiteral("DELETE FROM sqlite_sequence WHERE name IN (%1)")
-                            .arg(marquesTables.join(QLatin1Char(','))),
-                        nomsTables);
+            txn.execute(
+                QStringLiteral("DELETE FROM sqlite_sequence WHERE name IN (%1)").arg(marqueursIn(videes.size())),
+                valeursIn(videes));
         }
     });
 

@@ -16,10 +16,9 @@ class PermissionAuthorizer;
 // is the creation of the first administrator.
 class ReinitialisationDonneesCommercialesService {
 public:
-    // `permissionAuthorizer` null: the shared security context.
     ReinitialisationDonneesCommercialesService(DatabaseHelper& databaseHelper,
                                                AuthentificationService& authentification,
-                                               PermissionAuthorizer* permissionAuthorizer = nullptr);
+                                               PermissionAuthorizer& permissionAuthorizer);
 
     // Requires "parametres.modifier". Everything is deleted in one transaction with the
     // foreign keys checked at commit; any failure rolls it back whole and reaches the
@@ -35,11 +34,9 @@ public:
     static const QStringList& clesConservees();
 
 private:
-    PermissionAuthorizer& authorizer();
-
     DatabaseHelper& m_db;
     AuthentificationService& m_authentification;
-    PermissionAuthorizer* m_authorizer;
+    PermissionAuthorizer& m_authorizer;
 };
 
 } // namespace zelvan

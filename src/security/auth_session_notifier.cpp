@@ -2,11 +2,6 @@
 
 namespace zelvan {
 
-AuthSessionNotifier& AuthSessionNotifier::instance() {
-    static AuthSessionNotifier notifier;
-    return notifier;
-}
-
 AuthSessionNotifier::AuthSessionNotifier(QObject* parent) : QObject(parent) {}
 
 std::optional<AuthResult> AuthSessionNotifier::value() const {
@@ -20,6 +15,15 @@ std::optional<AuthResult> AuthSessionNotifier::value() const {
 std::shared_ptr<const AuthSessionNotifier::Publication> AuthSessionNotifier::publication() const {
     std::lock_guard lock(m_mutex);
     return m_publication;
+}
+
+std::optional<RestrictionSession> AuthSessionNotifier::restrictionPubliee() const {
+    const auto courante = publication();
+    if (!courante) {
+        return std::nullopt;
+    }
+    return RestrictionSession{courante->resultat.entreprise.id.value_or(0),
+                              courante->resultat.idsEtablissementsAutorises()};
 }
 
 void AuthSessionNotifier::setValue(const std::optional<AuthResult>& resultat) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/session_restriction.h"
 #include "security/auth_result.h"
 
 #include <QObject>
@@ -15,7 +16,7 @@ namespace zelvan {
 // gate, the guards and the network binding follow it. Setting a result always tells the
 // listeners (a new sign-in counts as a change even when equal); setting "absent" while
 // nothing is published tells nobody. Readers on other threads get a consistent snapshot.
-class AuthSessionNotifier : public QObject {
+class AuthSessionNotifier : public QObject, public SourceRestrictionSession {
     Q_OBJECT
 public:
     // What a reader sees at one moment: the result and its codes ready for lookup.
@@ -24,15 +25,13 @@ public:
         QSet<QString> permissions;
     };
 
-    // The one notifier of the process, the authentication service's `session`.
-    static AuthSessionNotifier& instance();
-
     explicit AuthSessionNotifier(QObject* parent = nullptr);
 
     std::optional<AuthResult> value() const;
     // The current publication without copying it; null when nobody is signed in.
     std::shared_ptr<const Publication> publication() const;
     bool estConnecte() const { return publication() != nullptr; }
+    std::optional<RestrictionSession> restrictionPubliee() const override;
 
     void setValue(const std::optional<AuthResult>& resultat);
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/cles_parametres.h"
 #include "security/auth_session.h"
 #include "security/sqlite_auth_session_store.h"
 
@@ -14,9 +15,9 @@ class DatabaseHelper;
 // Saves, restores and deletes the stored sign-in: three rows "auth.session.*" of `parametres`.
 class AuthSessionService {
 public:
-    static inline const QString cleUtilisateurId = QStringLiteral("auth.session.utilisateurId");
-    static inline const QString cleIdentifiant = QStringLiteral("auth.session.identifiant");
-    static inline const QString cleDateCreation = QStringLiteral("auth.session.dateCreation");
+    static inline const QString cleUtilisateurId = cles::sessionUtilisateurId;
+    static inline const QString cleIdentifiant = cles::sessionIdentifiant;
+    static inline const QString cleDateCreation = cles::sessionDateCreation;
 
     explicit AuthSessionService(DatabaseHelper& databaseHelper);
 

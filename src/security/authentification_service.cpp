@@ -1,6 +1,7 @@
 #include "security/authentification_service.h"
 
 #include "core/database_helper.h"
+#include "core/settings_store.h"
 #include "core/date_iso.h"
 #include "core/enterprise_context_service.h"
 #include "security/argon2id_password_hasher.h"
@@ -38,29 +39,51 @@ QString texte(const SqlRow& ligne, const char* colonne) {
 
 } // namespace
 
-AuthentificationService& AuthentificationService::instance() {
-    static AuthentificationService service(DatabaseHelper::instance(), AuthSessionNotifier::instance(),
-                                           EnterpriseContextService::instance());
-    return service;
-}
-
 AuthentificationService::AuthentificationService(DatabaseHelper& databaseHelper, AuthSessionNotifier& session,
-                                                 EnterpriseContextService& contexte, Horloge horloge,
-                                                 std::shared_ptr<const PasswordHasher> hasher)
+                                                 SecurityContextService& securite,
+                                                 EnterpriseContextService& contexte, JournalAuditService& journal,
+                                                 Horloge horloge, std::shared_ptr<const PasswordHasher> hasher)
     : m_db(databaseHelper), m_session(session), m_contexte(contexte), m_horloge(std::move(horloge)),
       m_hasher(hasher ? std::move(hasher) : std::make_shared<Argon2idPasswordHasher>()),
-      m_security(std::make_unique<SecurityContextService>(session)),
       m_bootstrapAuthorizer(std::make_unique<BootstrapPermissionAuthorizer>()),
       m_sessions(std::make_unique<AuthSessionService>(databaseHelper)),
-      m_utilisateurs(std::make_unique<UtilisateurService>(databaseHelper, m_bootstrapAuthorizer.get(),
-                                                          m_security.get())),
-      m_roles(std::make_unique<RoleService>(databaseHelper, m_bootstrapAuthorizer.get(),
-                                            std::function<void()>([] {}), m_security.get())),
-      m_journal(std::make_unique<JournalAuditService>(databaseHelper, m_security.get())) {
+      // The first administrator is written before anyone is signed in: these two refuse every
+      // right, so only the unchecked in-transaction paths serve.
+      m_utilisateurs(std::make_unique<UtilisateurService>(databaseHelper, *m_bootstrapAuthorizer, securite, contexte,
+                                                          journal, *m_hasher)),
+      m_roles(std::make_unique<RoleService>(databaseHelper, *m_bootstrapAuthorizer, securite, contexte, journal,
+                                            std::function<void()>([] {}))),
+      m_journal(journal) {
     m_session.setRechargeur([this] { rechargerAutorisations(); });
+    // The enterprise context owns the active establishment: the published sign-in follows
+    // it, so that the audit journal stamps and lists under the same establishment and the
+    // screens show its name.
+    m_suiviContexte = QObject::connect(&m_contexte.contexte(), &EnterpriseContextNotifier::changed, &m_session,
+                                       [this] { suivreContexte(); });
+}
+
+void AuthentificationService::suivreContexte() {
+    const std::optional<EnterpriseContext> publie = m_contexte.contexte().value();
+    std::optional<AuthResult> courant = m_session.value();
+    if (!publie || !courant || courant->entreprise.id != publie->entrepriseId()) {
+        return;
+    }
+    const bool autorise = std::any_of(
+        courant->etablissementsAutorises.cbegin(), courant->etablissementsAutorises.cend(),
+        [&](const Etablissement& e) { return e.id == publie->etablissementId(); });
+    if (!autorise) {
+        return;
+    }
+    if (courant->etablissementActif.id == publie->etablissementId() &&
+        courant->etablissementActif.dateModification == publie->etablissement.dateModification) {
+        return;
+    }
+    courant->etablissementActif = publie->etablissement;
+    m_session.setValue(*courant);
 }
 
 AuthentificationService::~AuthentificationService() {
+    QObject::disconnect(m_suiviContexte);
     m_session.setRechargeur({});
 }
 
@@ -114,7 +137,7 @@ void AuthentificationService::auditer(const QString& action, const QString& desc
     DetailsEntreeAudit details;
     details.entiteType = QStringLiteral("utilisateur");
     details.entiteId = entiteId;
-    m_journal->enregistrerSilencieusement(action, description, QStringLiteral("authentification"), details);
+    m_journal.enregistrerSilencieusement(action, description, QStringLiteral("authentification"), details);
 }
 
 AuthResult AuthentificationService::connecter(qint64 entrepriseId, const QString& motDePasse,
@@ -232,11 +255,9 @@ AuthResult AuthentificationService::chargerResultat(const Utilisateur& utilisate
 
 qint64 AuthentificationService::choisirEtablissement(const QList<Etablissement>& autorises,
                                                      const Utilisateur& utilisateur) {
-    const auto valeur =
-        m_db.database()->scalar(QStringLiteral("SELECT valeur FROM parametres WHERE cle = ? LIMIT 1"),
-                                {EnterpriseContextService::cleEtablissement()});
+    const auto valeur = SettingsStore::lire(*m_db.database(), EnterpriseContextService::cleEtablissement());
     bool lu = false;
-    const qint64 memorise = valeur && !valeur->isNull() ? valeur->toString().trimmed().toLongLong(&lu) : 0;
+    const qint64 memorise = valeur ? valeur->trimmed().toLongLong(&lu) : 0;
     if (lu)
         for (const auto& e : autorises)
             if (e.id == memorise)

@@ -5,6 +5,7 @@
 #include "security/auth_session_notifier.h"
 
 #include <QDateTime>
+#include <QObject>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -40,12 +41,10 @@ public:
     static inline const QString messageIdentifiantsIncorrects =
         QStringLiteral("Nom d’utilisateur ou mot de passe incorrect.");
 
-    // The shared service over the shared database, session notifier and enterprise context.
-    static AuthentificationService& instance();
-
     // `horloge` empty: the local time of the machine. `hasher` null: Argon2id.
     AuthentificationService(DatabaseHelper& databaseHelper, AuthSessionNotifier& session,
-                            EnterpriseContextService& contexte, Horloge horloge = {},
+                            SecurityContextService& securite, EnterpriseContextService& contexte,
+                            JournalAuditService& journal, Horloge horloge = {},
                             std::shared_ptr<const PasswordHasher> hasher = nullptr);
     ~AuthentificationService();
     AuthentificationService(const AuthentificationService&) = delete;
@@ -100,19 +99,22 @@ private:
     quint64 leverGeneration();
     QDateTime maintenant() const;
     void auditer(const QString& action, const QString& description, std::optional<qint64> entiteId);
+    // Publishes the sign-in again with the enterprise context's establishment when it is
+    // one of the user's and differs from the published one.
+    void suivreContexte();
 
     DatabaseHelper& m_db;
     AuthSessionNotifier& m_session;
     EnterpriseContextService& m_contexte;
     Horloge m_horloge;
     std::shared_ptr<const PasswordHasher> m_hasher;
-    std::unique_ptr<SecurityContextService> m_security;
     std::unique_ptr<PermissionAuthorizer> m_bootstrapAuthorizer;
     std::unique_ptr<AuthSessionService> m_sessions;
     std::unique_ptr<UtilisateurService> m_utilisateurs;
     std::unique_ptr<RoleService> m_roles;
-    std::unique_ptr<JournalAuditService> m_journal;
+    JournalAuditService& m_journal;
 
+    QMetaObject::Connection m_suiviContexte;
     mutable std::mutex m_etat;
     int m_echecsConsecutifs = 0;
     std::optional<QDateTime> m_verrouilleJusqua;

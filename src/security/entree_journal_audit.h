@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/audit_writer.h"
+
 #include <QDateTime>
 #include <QList>
 #include <QString>
@@ -31,13 +33,6 @@ struct EntreeJournalAudit {
     QVariantMap toMap() const;
 };
 
-// The optional details of an entry being written.
-struct DetailsEntreeAudit {
-    std::optional<QString> entiteType;
-    std::optional<qint64> entiteId;
-    std::optional<QVariantMap> anciennesValeurs;
-    std::optional<QVariantMap> nouvellesValeurs;
-};
 
 // The filters of a reading; blank texts are ignored.
 struct FiltresJournalAudit {

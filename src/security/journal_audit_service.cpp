@@ -180,15 +180,9 @@ QVariantMap EntreeJournalAudit::toMap() const {
     };
 }
 
-JournalAuditService& JournalAuditService::instance() {
-    static JournalAuditService service(DatabaseHelper::instance());
-    return service;
-}
-
-JournalAuditService::JournalAuditService(DatabaseHelper& databaseHelper,
-                                         SecurityContextService* securityContext)
-    : m_db(databaseHelper),
-      m_security(securityContext ? *securityContext : SecurityContextService::instance()) {}
+JournalAuditService::JournalAuditService(DatabaseHelper& databaseHelper, SecurityContextService& securityContext,
+                                         EnterpriseContextService& contexte)
+    : m_db(databaseHelper), m_security(securityContext), m_contexte(contexte) {}
 
 JournalAuditService::~JournalAuditService() = default;
 
@@ -267,8 +261,7 @@ SqlRows JournalAuditService::lire(const FiltresJournalAudit& filtres, std::optio
                                   const std::optional<CurseurJournalAudit>& apres) {
     m_security.exiger(QStringLiteral("audit.consulter"));
     const auto connexion = m_db.database();
-    EnterpriseContextService contexteService(m_db);
-    const auto contexte = contexteService.exigerAvecExecutor(*connexion);
+    const auto contexte = m_contexte.exigerAvecExecutor(*connexion);
 
     QStringList conditions{QStringLiteral("entrepriseId = ?"), QStringLiteral("etablissementId = ?")};
     QVariantList arguments{contexte.entrepriseId(), contexte.etablissementId()};

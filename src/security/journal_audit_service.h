@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/audit_writer.h"
 #include "core/database_executor.h"
 #include "security/entree_journal_audit.h"
 
@@ -9,24 +10,24 @@
 namespace zelvan {
 
 class DatabaseHelper;
+class EnterpriseContextService;
 class SecurityContextService;
 
 // The persistent trail of sensitive actions. Writers call `enregistrerSilencieusement`
 // after their own commit; it never fails them.
-class JournalAuditService {
+class JournalAuditService : public AuditWriter {
 public:
-    static JournalAuditService& instance();
-    // `securityContext` null: the shared security context (the signed-in session and the
-    // permission check of the readings).
-    explicit JournalAuditService(DatabaseHelper& databaseHelper,
-                                 SecurityContextService* securityContext = nullptr);
-    ~JournalAuditService();
+    // `securityContext` gives the signed-in session and checks the readings; `contexte`
+    // gives the pair the readings list.
+    JournalAuditService(DatabaseHelper& databaseHelper, SecurityContextService& securityContext,
+                        EnterpriseContextService& contexte);
+    ~JournalAuditService() override;
 
     // Writes one entry for the signed-in user, enterprise and active establishment; writes
     // nothing without a sign-in; never throws. Secret-looking keys of the value maps are
     // dropped, nested maps included.
     void enregistrerSilencieusement(const QString& action, const QString& description, const QString& module,
-                                    const DetailsEntreeAudit& details = {}) noexcept;
+                                    const DetailsEntreeAudit& details = {}) noexcept override;
 
     // Every matching entry of the active pair, newest first. Requires "audit.consulter".
     QList<EntreeJournalAudit> consulter(const FiltresJournalAudit& filtres = {});
@@ -45,6 +46,7 @@ private:
 
     DatabaseHelper& m_db;
     SecurityContextService& m_security;
+    EnterpriseContextService& m_contexte;
 };
 
 } // namespace zelvan

@@ -1,15 +1,5 @@
 #pragma once
 
-#include <QString>
-
-namespace zelvan {
-
-// What services check permission codes through; the security context implements it and
-// tests give their own. `exiger` throws the refusal when the code is not granted.
-class PermissionAuthorizer {
-public:
-    virtual ~PermissionAuthorizer() = default;
-    virtual void exiger(const QString& codePermission) = 0;
-};
-
-} // namespace zelvan
+// The interface lives in core so that core's services can ask for a right without
+// depending on the security subsystem that answers.
+#include "core/permission_authorizer.h"

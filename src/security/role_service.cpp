@@ -3,21 +3,19 @@
 #include "core/autorisations_systeme.h"
 #include "core/database_helper.h"
 #include "core/enterprise_context_service.h"
-#include "security/journal_audit_service.h"
+#include "core/zelvan_exception.h"
+#include "core/audit_writer.h"
 #include "security/permission_service.h"
 #include "security/role_exception.h"
 #include "security/security_context_service.h"
 
 namespace zelvan {
 
-RoleService::RoleService(DatabaseHelper& databaseHelper, PermissionAuthorizer* permissionAuthorizer,
-                         std::optional<std::function<void()>> permissionsChanged,
-                         SecurityContextService* securityContext)
-    : m_db(databaseHelper),
-      m_security(securityContext ? *securityContext : SecurityContextService::instance()),
-      m_authorizer(permissionAuthorizer ? *permissionAuthorizer : m_security),
-      m_contexte(std::make_unique<EnterpriseContextService>(databaseHelper, &m_security.session())),
-      m_journal(std::make_unique<JournalAuditService>(databaseHelper, &m_security)) {
+RoleService::RoleService(DatabaseHelper& databaseHelper, PermissionAuthorizer& permissionAuthorizer,
+                         SecurityContextService& securityContext, EnterpriseContextService& contexte,
+                         AuditWriter& journal, std::optional<std::function<void()>> permissionsChanged)
+    : m_db(databaseHelper), m_security(securityContext), m_authorizer(permissionAuthorizer), m_contexte(contexte),
+      m_journal(journal) {
     if (permissionsChanged) {
         m_permissionsChanged = std::move(*permissionsChanged);
     } else {
@@ -44,7 +42,7 @@ void RoleService::initialiserRolesSystemeEntrepriseAvecExecutor(DatabaseExecutor
 
 QList<Role> RoleService::listerRolesDisponibles() {
     auto db = m_db.database();
-    const auto contexte = m_contexte->exigerAvecExecutor(*db);
+    const auto contexte = m_contexte.exigerAvecExecutor(*db);
     initialiserRolesSystemeEntreprise(contexte.entrepriseId());
     QList<Role> roles;
     const auto lignes =
@@ -69,7 +67,7 @@ Role RoleService::roleAccessible(DatabaseExecutor& executor, qint64 roleId, qint
 
 QList<Permission> RoleService::recupererPermissionsDuRole(qint64 roleId) {
     auto db = m_db.database();
-    const auto contexte = m_contexte->exigerAvecExecutor(*db);
+    const auto contexte = m_contexte.exigerAvecExecutor(*db);
     roleAccessible(*db, roleId, contexte.entrepriseId());
     QList<Permission> permissions;
     const auto lignes = db->rawQuery(
@@ -85,7 +83,7 @@ QList<Permission> RoleService::recupererPermissionsDuRole(qint64 roleId) {
 QHash<qint64, int> RoleService::compterUtilisateursParRole() {
     m_authorizer.exiger(QStringLiteral("utilisateurs.voir"));
     auto db = m_db.database();
-    const auto contexte = m_contexte->exigerAvecExecutor(*db);
+    const auto contexte = m_contexte.exigerAvecExecutor(*db);
     const auto lignes = db->rawQuery(
         QStringLiteral(
             "SELECT u.roleId AS roleId, COUNT(*) AS total FROM utilisateurs u INNER JOIN roles r ON "
@@ -110,7 +108,7 @@ void RoleService::retirerPermission(qint64 roleId, const QString& codePermission
 void RoleService::changerPermission(qint64 roleId, const QString& codePermission, bool accorder) {
     m_authorizer.exiger(QStringLiteral("utilisateurs.modifier"));
     m_db.database()->transaction([&](DatabaseExecutor& txn) {
-        const auto contexte = m_contexte->exigerAvecExecutor(txn);
+        const auto contexte = m_contexte.exigerAvecExecutor(txn);
         const Role role = roleAccessible(txn, roleId, contexte.entrepriseId());
         if (role.systeme)
             throw RoleException(QStringLiteral("Un rôle système est protégé."));
@@ -135,7 +133,7 @@ void RoleService::changerPermission(qint64 roleId, const QString& codePermission
         details.nouvellesValeurs = valeurs;
     else
         details.anciennesValeurs = valeurs;
-    m_journal->enregistrerSilencieusement(
+    m_journal.enregistrerSilencieusement(
         accorder ? QStringLiteral("ajout_permission") : QStringLiteral("retrait_permission"),
         (accorder ? QStringLiteral("Ajout de la permission ") : QStringLiteral("Retrait de la permission ")) +
             codePermission,

@@ -12,9 +12,9 @@
 
 namespace zelvan {
 
+class AuditWriter;
 class DatabaseHelper;
 class EnterpriseContextService;
-class JournalAuditService;
 class PermissionAuthorizer;
 class SecurityContextService;
 
@@ -22,13 +22,11 @@ class SecurityContextService;
 // changes a role's grants and counts the users of each role.
 class RoleService {
 public:
-    // `permissionAuthorizer` null: the security context. `permissionsChanged` absent: the
-    // security context's reload of the signed-in user's rights. `securityContext` null: the
-    // shared one; it is also who the audit entries name and whose sign-in restricts the
-    // resolution of the active context.
-    explicit RoleService(DatabaseHelper& databaseHelper, PermissionAuthorizer* permissionAuthorizer = nullptr,
-                         std::optional<std::function<void()>> permissionsChanged = std::nullopt,
-                         SecurityContextService* securityContext = nullptr);
+    // `securityContext` is who the audit entries name and whose rights are reloaded after a
+    // change of grants; `permissionsChanged` absent: that reload.
+    RoleService(DatabaseHelper& databaseHelper, PermissionAuthorizer& permissionAuthorizer,
+                SecurityContextService& securityContext, EnterpriseContextService& contexte, AuditWriter& journal,
+                std::optional<std::function<void()>> permissionsChanged = std::nullopt);
     ~RoleService();
 
     // Creates what is missing of the enterprise's six system roles and, unless its security
@@ -55,8 +53,8 @@ private:
     SecurityContextService& m_security;
     PermissionAuthorizer& m_authorizer;
     std::function<void()> m_permissionsChanged;
-    std::unique_ptr<EnterpriseContextService> m_contexte;
-    std::unique_ptr<JournalAuditService> m_journal;
+    EnterpriseContextService& m_contexte;
+    AuditWriter& m_journal;
 };
 
 } // namespace zelvan

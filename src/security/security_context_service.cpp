@@ -4,11 +4,6 @@
 
 namespace zelvan {
 
-SecurityContextService& SecurityContextService::instance() {
-    static SecurityContextService service(AuthSessionNotifier::instance());
-    return service;
-}
-
 SecurityContextService::SecurityContextService(AuthSessionNotifier& session) : m_session(session) {}
 
 bool SecurityContextService::peut(const QString& codePermission) const {

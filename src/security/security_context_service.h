@@ -11,9 +11,6 @@ namespace zelvan {
 // database access. Nothing published means every code is refused.
 class SecurityContextService : public PermissionAuthorizer {
 public:
-    // The shared context over the shared session notifier.
-    static SecurityContextService& instance();
-    // A context over another notifier (tests, or a screen given its own).
     explicit SecurityContextService(AuthSessionNotifier& session);
 
     // Trims and lower-cases the code; false without a sign-in, with an inactive account or

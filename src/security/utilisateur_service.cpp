@@ -5,8 +5,8 @@
 #include "core/date_iso.h"
 #include "core/enterprise_context_service.h"
 #include "core/uuid_local.h"
-#include "security/argon2id_password_hasher.h"
-#include "security/journal_audit_service.h"
+#include "security/password_hasher.h"
+#include "core/audit_writer.h"
 #include "security/password_policy.h"
 #include "security/security_context_service.h"
 #include "security/utilisateur_exception.h"
@@ -18,16 +18,12 @@ namespace {
 const QString codeAdministrateur = QStringLiteral("administrateur");
 const QString codeSuperAdmin = QStringLiteral("super_admin");
 
-bool violationUnicite(const DatabaseException& e) {
-    return e.message().contains(QStringLiteral("UNIQUE constraint failed: "), Qt::CaseInsensitive);
-}
-
 // Runs a write and reports a collision of user names in the user's words.
 template <typename Action> auto avecNomUnique(Action&& action) {
     try {
         return action();
     } catch (const DatabaseException& e) {
-        if (violationUnicite(e))
+        if (e.isUniqueViolation())
             throw UtilisateurException(UtilisateurService::messageNomUtilise);
         throw;
     }
@@ -35,15 +31,11 @@ template <typename Action> auto avecNomUnique(Action&& action) {
 
 } // namespace
 
-UtilisateurService::UtilisateurService(DatabaseHelper& databaseHelper,
-                                       PermissionAuthorizer* permissionAuthorizer,
-                                       SecurityContextService* securityContext)
-    : m_db(databaseHelper),
-      m_security(securityContext ? *securityContext : SecurityContextService::instance()),
-      m_authorizer(permissionAuthorizer ? *permissionAuthorizer : m_security),
-      m_hasher(std::make_unique<Argon2idPasswordHasher>()),
-      m_contextService(std::make_unique<EnterpriseContextService>(databaseHelper, &m_security.session())),
-      m_journal(std::make_unique<JournalAuditService>(databaseHelper, &m_security)) {}
+UtilisateurService::UtilisateurService(DatabaseHelper& databaseHelper, PermissionAuthorizer& permissionAuthorizer,
+                                       SecurityContextService& securityContext, EnterpriseContextService& contexte,
+                                       AuditWriter& journal, const PasswordHasher& hasher)
+    : m_db(databaseHelper), m_security(securityContext), m_authorizer(permissionAuthorizer), m_hasher(hasher),
+      m_contextService(contexte), m_journal(journal) {}
 
 UtilisateurService::~UtilisateurService() = default;
 
@@ -142,13 +134,13 @@ void UtilisateurService::auditer(const QString& action, const QString& descripti
     details.entiteType = QStringLiteral("utilisateur");
     details.entiteId = entiteId;
     details.nouvellesValeurs = valeurs;
-    m_journal->enregistrerSilencieusement(action, description, QStringLiteral("utilisateurs"), details);
+    m_journal.enregistrerSilencieusement(action, description, QStringLiteral("utilisateurs"), details);
 }
 
 QList<Utilisateur> UtilisateurService::listerUtilisateursDuContexte() {
     m_authorizer.exiger(QStringLiteral("utilisateurs.voir"));
     auto db = m_db.database();
-    const auto contexte = m_contextService->exigerAvecExecutor(*db);
+    const auto contexte = m_contextService.exigerAvecExecutor(*db);
     QList<Utilisateur> utilisateurs;
     const auto lignes = db->rawQuery(QStringLiteral("SELECT * FROM utilisateurs WHERE entrepriseId = ? "
                                                     "ORDER BY actif DESC, nomComplet COLLATE NOCASE"),
@@ -201,9 +193,9 @@ Utilisateur UtilisateurService::ajouterUtilisateur(const QList<qint64>& etabliss
     validerUtilisateur(utilisateur);
     PasswordPolicy::valider(motDePasse);
     // The derivation is slow: it runs before the transaction so that the lock stays short.
-    const PasswordHashResult hash = m_hasher->hacher(motDePasse);
+    const PasswordHashResult hash = m_hasher.hacher(motDePasse);
     const Utilisateur cree = m_db.database()->transaction([&](DatabaseExecutor& txn) {
-        const auto contexte = m_contextService->exigerAvecExecutor(txn);
+        const auto contexte = m_contextService.exigerAvecExecutor(txn);
         if (utilisateur.entrepriseId != contexte.entrepriseId())
             throw UtilisateurException(QStringLiteral("Entreprise incompatible."));
         return ajouterUtilisateurDansTransaction(txn, etablissementIds, hash, utilisateur);
@@ -224,7 +216,7 @@ void UtilisateurService::modifierUtilisateur(const Utilisateur& utilisateur) {
     validerUtilisateur(utilisateur);
     const qint64 id = *utilisateur.id;
     m_db.database()->transaction([&](DatabaseExecutor& txn) {
-        const auto contexte = m_contextService->exigerAvecExecutor(txn);
+        const auto contexte = m_contextService.exigerAvecExecutor(txn);
         if (utilisateur.entrepriseId != contexte.entrepriseId())
             throw UtilisateurException(QStringLiteral("Entreprise incompatible."));
         const auto ligne = txn.firstRow(
@@ -281,7 +273,7 @@ void UtilisateurService::desactiverUtilisateur(qint64 utilisateurId) {
 void UtilisateurService::changerActif(qint64 utilisateurId, bool actif) {
     m_authorizer.exiger(QStringLiteral("utilisateurs.desactiver"));
     m_db.database()->transaction([&](DatabaseExecutor& txn) {
-        const auto contexte = m_contextService->exigerAvecExecutor(txn);
+        const auto contexte = m_contextService.exigerAvecExecutor(txn);
         const qint64 entrepriseId = contexte.entrepriseId();
         const auto ligne = txn.firstRow(
             QStringLiteral("SELECT * FROM utilisateurs WHERE id = ? AND entrepriseId = ? LIMIT 1"),
@@ -313,11 +305,11 @@ void UtilisateurService::reinitialiserMotDePasse(qint64 utilisateurId, const QSt
                                                  const QString& confirmation, bool doitChangerMotDePasse) {
     m_authorizer.exiger(QStringLiteral("utilisateurs.modifier"));
     PasswordPolicy::valider(motDePasseTemporaire, confirmation);
-    const PasswordHashResult hash = m_hasher->hacher(motDePasseTemporaire);
+    const PasswordHashResult hash = m_hasher.hacher(motDePasseTemporaire);
     // The target's role is read in the same transaction as the update, so that the check on
     // super administrator accounts cannot be overtaken by a change of role.
     m_db.database()->transaction([&](DatabaseExecutor& txn) {
-        const auto contexte = m_contextService->exigerAvecExecutor(txn);
+        const auto contexte = m_contextService.exigerAvecExecutor(txn);
         const auto roleId = txn.scalar(
             QStringLiteral("SELECT roleId FROM utilisateurs WHERE id = ? AND entrepriseId = ? LIMIT 1"),
             {utilisateurId, contexte.entrepriseId()});

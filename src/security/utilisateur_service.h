@@ -12,9 +12,9 @@
 
 namespace zelvan {
 
+class AuditWriter;
 class DatabaseHelper;
 class EnterpriseContextService;
-class JournalAuditService;
 class PasswordHasher;
 class PermissionAuthorizer;
 class SecurityContextService;
@@ -31,12 +31,11 @@ public:
     static inline const QString messageCompteSuperAdministrateur =
         QStringLiteral("Seul un super administrateur peut modifier le compte d’un super administrateur.");
 
-    // `permissionAuthorizer` null: the security context. `securityContext` null: the shared
-    // one; it gives the signed-in user's id and role, the rights reload after a change and
-    // the author of the audit entries.
-    explicit UtilisateurService(DatabaseHelper& databaseHelper,
-                                PermissionAuthorizer* permissionAuthorizer = nullptr,
-                                SecurityContextService* securityContext = nullptr);
+    // `securityContext` gives the signed-in user's id and role and reloads the rights after a
+    // change; `journal` receives the audit entries.
+    UtilisateurService(DatabaseHelper& databaseHelper, PermissionAuthorizer& permissionAuthorizer,
+                       SecurityContextService& securityContext, EnterpriseContextService& contexte,
+                       AuditWriter& journal, const PasswordHasher& hasher);
     ~UtilisateurService();
 
     QList<Utilisateur> listerUtilisateursDuContexte();
@@ -75,9 +74,9 @@ private:
     DatabaseHelper& m_db;
     SecurityContextService& m_security;
     PermissionAuthorizer& m_authorizer;
-    std::unique_ptr<PasswordHasher> m_hasher;
-    std::unique_ptr<EnterpriseContextService> m_contextService;
-    std::unique_ptr<JournalAuditService> m_journal;
+    const PasswordHasher& m_hasher;
+    EnterpriseContextService& m_contextService;
+    AuditWriter& m_journal;
 };
 
 } // namespace zelvan

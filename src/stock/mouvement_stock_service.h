@@ -44,7 +44,7 @@ public:
     static void validerMouvement(const MouvementStock& mouvement);
 
 private:
-    SqlRows lire(const FiltresMouvementsStock& filtres, std::optional<int> limite,
+    QList<MouvementStock> lire(const FiltresMouvementsStock& filtres, std::optional<int> limite,
                  const std::optional<CurseurMouvementStock>& apres);
 
     DatabaseHelper& m_db;

@@ -1,22 +1,4 @@
 #pragma once
 
-#include <QString>
-
-namespace zelvan {
-
-// What an outbox event does to its entity; stored by name.
-enum class SyncOperation { Create, Update, Delete };
-
-inline QString nomSyncOperation(SyncOperation operation) {
-    switch (operation) {
-    case SyncOperation::Create:
-        return QStringLiteral("create");
-    case SyncOperation::Update:
-        return QStringLiteral("update");
-    case SyncOperation::Delete:
-        return QStringLiteral("delete");
-    }
-    return QStringLiteral("update");
-}
-
-} // namespace zelvan
+// Declared in core so that core's services queue events without depending on sync.
+#include "core/sync_operation.h"

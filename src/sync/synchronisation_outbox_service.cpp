@@ -2,8 +2,10 @@
 
 #include "core/uuid_local.h"
 
+#include "core/cles_parametres.h"
 #include "core/database_helper.h"
 #include "core/date_iso.h"
+#include "core/settings_store.h"
 #include "sync/sync_entity_registry.h"
 #include "sync/sync_payload_builder.h"
 #include "sync/sync_financial_aggregate.h"
@@ -15,38 +17,29 @@
 
 namespace zelvan {
 
-const QString SynchronisationOutboxService::cleIdentifiantAppareil =
-    QStringLiteral("synchronisation.cloud.deviceId");
+const QString SynchronisationOutboxService::cleIdentifiantAppareil = cles::deviceIdSynchronisation;
 
-SynchronisationOutboxService::SynchronisationOutboxService(DatabaseHelper* databaseHelper,
-                                                           PermissionAuthorizer* permissionAuthorizer)
-    : m_databaseHelper(databaseHelper ? databaseHelper : &DatabaseHelper::instance()),
-      m_permissionAuthorizer(permissionAuthorizer) {}
+SynchronisationOutboxService::SynchronisationOutboxService(DatabaseHelper& databaseHelper,
+                                                           PermissionAuthorizer& permissionAuthorizer)
+    : m_databaseHelper(databaseHelper), m_permissionAuthorizer(permissionAuthorizer) {}
 
 bool SynchronisationOutboxService::modeLocal(DatabaseExecutor& txn, qint64 entrepriseId,
                                              qint64 etablissementId) {
     // A missing value, or a name outside local / hybride / online, reads as local.
     const auto mode =
-        txn.scalar(QStringLiteral("SELECT valeur FROM parametres WHERE cle = ? LIMIT 1"),
-                   {QStringLiteral("synchronisation.mode.%1.%2").arg(entrepriseId).arg(etablissementId)});
-    if (!mode || mode->isNull())
+        SettingsStore::lire(txn, QStringLiteral("synchronisation.mode.%1.%2").arg(entrepriseId).arg(etablissementId));
+    if (!mode)
         return true;
-    const QString nom = mode->toString();
+    const QString nom = *mode;
     return nom != QStringLiteral("hybride") && nom != QStringLiteral("online");
 }
 
 QString SynchronisationOutboxService::identifiantAppareil(DatabaseExecutor& txn) {
-    const auto lire = [&txn] {
-        return txn.scalar(QStringLiteral("SELECT valeur FROM parametres WHERE cle = ? LIMIT 1"),
-                          {cleIdentifiantAppareil});
-    };
-    if (const auto valeur = lire(); valeur && !valeur->toString().isEmpty())
-        return valeur->toString();
+    if (const auto valeur = SettingsStore::lire(txn, cleIdentifiantAppareil); valeur && !valeur->isEmpty())
+        return *valeur;
     // An existing row holding an empty text is kept as it is.
-    txn.rawInsert(
-        QStringLiteral("INSERT OR IGNORE INTO parametres (cle, valeur, dateModification) VALUES (?, ?, ?)"),
-        {cleIdentifiantAppareil, genererUuidLocal(), DateIso::maintenantUtc()});
-    return lire().value_or(QVariant()).toString();
+    SettingsStore::ecrireSiAbsent(txn, cleIdentifiantAppareil, genererUuidLocal(), DateIso::maintenantUtc());
+    return SettingsStore::lire(txn, cleIdentifiantAppareil).value_or(QString());
 }
 
 std::optional<QString> SynchronisationOutboxService::enqueue(const QVariant& entityId,

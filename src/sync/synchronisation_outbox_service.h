@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/database_executor.h"
+#include "core/outbox_writer.h"
 #include "sync/sync_operation.h"
 
 #include <QString>
@@ -18,12 +19,11 @@ class PermissionAuthorizer;
 // The local queue of business events waiting to reach the principal device. Business
 // services enqueue inside their own transaction, so that the business rows and the event
 // are committed or rolled back together.
-class SynchronisationOutboxService {
+class SynchronisationOutboxService : public OutboxWriter {
 public:
-    // Null helper: the shared one. The authorizer guards the administrator operations on
-    // the queue; enqueue checks no permission (the caller's own check covers it).
-    explicit SynchronisationOutboxService(DatabaseHelper* databaseHelper = nullptr,
-                                          PermissionAuthorizer* permissionAuthorizer = nullptr);
+    // The authorizer guards the administrator operations on the queue; enqueue checks no
+    // permission (the caller's own check covers it).
+    SynchronisationOutboxService(DatabaseHelper& databaseHelper, PermissionAuthorizer& permissionAuthorizer);
 
     // Inside the caller's transaction: reads the synchronisation mode of the context and
     // its enabled cloud context; in local mode without one it writes nothing and returns
@@ -34,7 +34,7 @@ public:
     std::optional<QString> enqueue(const QVariant& entityId, const QString& entityType, qint64 entrepriseId,
                                   qint64 etablissementId, DatabaseExecutor& txn, SyncOperation operation,
                                   const QVariantMap& payload,
-                                  std::optional<qint64> expectedServerVersion = std::nullopt);
+                                  std::optional<qint64> expectedServerVersion = std::nullopt) override;
 
     // The same for an aggregate (or any payload already shaped as JSON): for a create or an
     // update the payload is stored as its text, keys in the order given, unchanged; a
@@ -61,8 +61,8 @@ private:
     static bool modeLocal(DatabaseExecutor& txn, qint64 entrepriseId, qint64 etablissementId);
     static QString identifiantAppareil(DatabaseExecutor& txn);
 
-    DatabaseHelper* m_databaseHelper;
-    PermissionAuthorizer* m_permissionAuthorizer;
+    [[maybe_unused]] DatabaseHelper& m_databaseHelper;
+    [[maybe_unused]] PermissionAuthorizer& m_permissionAuthorizer;
     std::function<std::optional<qint64>()> m_utilisateurCourant;
 };
 

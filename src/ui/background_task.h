@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/message_erreur_application_service.h"
+
 #include <QFutureWatcher>
 #include <QObject>
 #include <QPointer>
@@ -48,17 +50,9 @@ public:
         }));
     }
 
-    // The failure's text: the message of a ZelVan failure or of any standard exception.
+    // The failure's text for the user, through the one failure-to-text function.
     static QString message(std::exception_ptr erreur) {
-        try {
-            if (erreur) {
-                std::rethrow_exception(erreur);
-            }
-        } catch (const std::exception& e) {
-            return QString::fromUtf8(e.what());
-        } catch (...) {
-        }
-        return {};
+        return MessageErreurApplicationService::pourUtilisateur(std::move(erreur));
     }
 };
 

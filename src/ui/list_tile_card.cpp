@@ -3,6 +3,8 @@
 #include "ui/form_style.h"
 #include "ui/module_theme.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -61,9 +63,48 @@ void AvatarGlyphe::paintEvent(QPaintEvent*) {
     GlyphesListe::dessiner(p, QRectF(rect()).adjusted(9, 9, -9, -9), m_glyphe, m_couleur);
 }
 
+namespace {
+// An activable card reads as a button with a press action to assistive technology, as its
+// keyboard behaviour already makes it one; a card that is not activable stays a frame.
+class CarteAccessible : public QAccessibleWidget {
+public:
+    explicit CarteAccessible(ListTileCard* carte) : QAccessibleWidget(carte, QAccessible::Button) {}
+
+    QAccessible::Role role() const override {
+        return carte()->activable() ? QAccessible::Button : QAccessible::Grouping;
+    }
+    QStringList actionNames() const override {
+        QStringList actions = QAccessibleWidget::actionNames();
+        if (carte()->activable() && !actions.contains(pressAction())) {
+            actions.prepend(pressAction());
+        }
+        return actions;
+    }
+    void doAction(const QString& action) override {
+        if (action == pressAction() && carte()->activable()) {
+            carte()->activer();
+            return;
+        }
+        QAccessibleWidget::doAction(action);
+    }
+
+private:
+    ListTileCard* carte() const { return static_cast<ListTileCard*>(widget()); }
+};
+
+QAccessibleInterface* fabriqueCarte(const QString& classe, QObject* objet) {
+    if (classe == QLatin1String("zelvan::ListTileCard") && objet && objet->isWidgetType()) {
+        return new CarteAccessible(static_cast<ListTileCard*>(objet));
+    }
+    return nullptr;
+}
+} // namespace
+
 ListTileCard::ListTileCard(QWidget* parent)
     : Card(parent), m_avatar(new AvatarGlyphe), m_titre(new QLabel), m_sousTitre(new QLabel),
       m_ligne(new QHBoxLayout), m_chevron(new GlyphView(GlyphesListe::Glyphe::Chevron, 20)) {
+    static const bool fabriqueInstallee = (QAccessible::installFactory(&fabriqueCarte), true);
+    Q_UNUSED(fabriqueInstallee);
     setCouleurs(QColor::fromRgb(ModuleTheme::surface), QColor::fromRgb(ModuleTheme::divider));
     contenu()->setContentsMargins(16, 12, 16, 12);
     m_ligne->setSpacing(14);
@@ -132,6 +173,12 @@ void ListTileCard::setFin(QWidget* fin) {
     m_fin = fin;
     if (fin) {
         m_ligne->insertWidget(m_ligne->count() - 1, fin, 0, Qt::AlignVCenter);
+    }
+}
+
+void ListTileCard::activer() {
+    if (m_activable) {
+        emit active();
     }
 }
 

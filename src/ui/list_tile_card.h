@@ -34,6 +34,9 @@ public:
     // A widget at the end of the row (a chip, a menu button, a time); owned by the card.
     void setFin(QWidget* fin);
     void setActivable(bool activable);
+    bool activable() const { return m_activable; }
+    // What a keyboard or an assistive technology does to press the card.
+    void activer();
     QLabel* labelTitre() const { return m_titre; }
     QLabel* labelSousTitre() const { return m_sousTitre; }
 

@@ -1,5 +1,7 @@
 #include "ui/message_bar.h"
 
+#include "core/message_erreur_application_service.h"
+
 #include "ui/module_theme.h"
 
 #include <QEvent>
@@ -68,6 +70,15 @@ void MessageBar::show(QWidget* anyWidgetInTheWindow, const QString& message, Kin
     if (MessageBar* bar = of(anyWidgetInTheWindow)) {
         bar->showMessage(message, kind);
     }
+}
+
+void MessageBar::showFailure(QWidget* anyWidgetInTheWindow, const QString& prefix, const std::exception& error) {
+    show(anyWidgetInTheWindow, prefix + MessageErreurApplicationService::pourUtilisateur(error), Kind::Error);
+}
+
+void MessageBar::showFailure(QWidget* anyWidgetInTheWindow, const QString& prefix, std::exception_ptr error) {
+    show(anyWidgetInTheWindow, prefix + MessageErreurApplicationService::pourUtilisateur(std::move(error)),
+         Kind::Error);
 }
 
 void MessageBar::showMessage(const QString& message, Kind kind) {

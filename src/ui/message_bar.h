@@ -2,6 +2,7 @@
 
 #include <QFrame>
 #include <QString>
+#include <exception>
 
 class QLabel;
 class QTimer;
@@ -19,6 +20,10 @@ public:
     // or that opened the dialog holding it (created on first use). Does nothing without
     // a widget.
     static void show(QWidget* anyWidgetInTheWindow, const QString& message, Kind kind = Kind::Info);
+    // Shows a failure as an error: `prefix` (may be empty) followed by the failure's user
+    // sentence, never SQLite's or a library's own text.
+    static void showFailure(QWidget* anyWidgetInTheWindow, const QString& prefix, const std::exception& error);
+    static void showFailure(QWidget* anyWidgetInTheWindow, const QString& prefix, std::exception_ptr error);
     // The bar of that window, created when `create` is true and none exists yet.
     static MessageBar* of(QWidget* anyWidgetInTheWindow, bool create = true);
 

@@ -1,6 +1,6 @@
 #include "ui/zelvan_module_scaffold.h"
 
-#include "core/app_settings_service.h"
+#include "core/langue_active.h"
 #include "core/l10n/app_localizations.h"
 #include "ui/module_theme.h"
 #include "ui/navigator.h"
@@ -81,7 +81,7 @@ void ZelvanModuleScaffold::build() {
     m_layout->addWidget(m_bodyArea, 1);
 
     applyTheme();
-    connect(&AppSettingsService::instance().languageNotifier(), &LanguageNotifier::changed, this,
+    connect(&LangueActive::notifier(), &LanguageNotifier::changed, this,
             [this] { retranslate(); });
     retranslate();
 }

@@ -1,7 +1,8 @@
+#include "core/langue_active.h"
 #include "app/zelvan_stock_pro.h"
 #include "core/app_settings_service.h"
 #include "lan/ui/lan_application_binding.h"
-#include "support/test_environment.h"
+#include "support/services_de_test.h"
 #include "ui/color_scheme.h"
 #include "ui/navigator.h"
 #include "ui/page.h"
@@ -36,13 +37,14 @@ protected:
 
 class RootViewTest : public ::testing::Test {
 protected:
-    void SetUp() override { zelvan::test::nouveauDossierPourInstancePartagee(); }
+    // First member: built before, and gone after, every page of the test.
+    zelvan::test::ServicesDeTest services;
 };
 } // namespace
 
 TEST_F(RootViewTest, TitleAndFirstRouteInsideTheBinding) {
     auto* page = new PageBonjour;
-    ZelvanStockPro root([page] { return page; });
+    ZelvanStockPro root(zelvan::test::servicesCourants().reglages(), [page] { return page; });
     EXPECT_EQ(root.windowTitle(), QStringLiteral("ZelVan Rozududu"));
     ASSERT_EQ(root.navigator()->depth(), 1);
     EXPECT_EQ(root.navigator()->current(), page);
@@ -50,7 +52,7 @@ TEST_F(RootViewTest, TitleAndFirstRouteInsideTheBinding) {
 }
 
 TEST_F(RootViewTest, EmptyRouteIsWrappedAsAnEmptyView) {
-    ZelvanStockPro root;
+    ZelvanStockPro root(zelvan::test::servicesCourants().reglages());
     ASSERT_EQ(root.navigator()->depth(), 1);
     QWidget* content = root.navigator()->current();
     ASSERT_NE(content, nullptr);
@@ -60,24 +62,24 @@ TEST_F(RootViewTest, EmptyRouteIsWrappedAsAnEmptyView) {
 
 TEST_F(RootViewTest, LanguageChangeRedrawsEveryOpenPageInPlace) {
     auto* first = new PageBonjour;
-    ZelvanStockPro root([first] { return first; });
+    ZelvanStockPro root(zelvan::test::servicesCourants().reglages(), [first] { return first; });
     auto* second = new PageBonjour;
     root.navigator()->push(second);
     EXPECT_EQ(first->m_label->text(), QStringLiteral("Bonjour"));
-    AppSettingsService::instance().languageNotifier().setValue(QStringLiteral("en"));
+    LangueActive::notifier().setValue(QStringLiteral("en"));
     EXPECT_EQ(first->m_label->text(), QStringLiteral("Hello"));
     EXPECT_EQ(second->m_label->text(), QStringLiteral("Hello"));
     EXPECT_EQ(root.navigator()->depth(), 2);
-    AppSettingsService::instance().languageNotifier().setValue(QStringLiteral("fr"));
+    LangueActive::notifier().setValue(QStringLiteral("fr"));
     EXPECT_EQ(second->m_label->text(), QStringLiteral("Bonjour"));
 }
 
 TEST_F(RootViewTest, ThemeNotifierSwitchesTheApplicationPalette) {
-    ZelvanStockPro root;
-    AppSettingsService::instance().themeNotifier().setValue(ThemeMode::Dark);
+    ZelvanStockPro root(zelvan::test::servicesCourants().reglages());
+    zelvan::test::servicesCourants().reglages().themeNotifier().setValue(ThemeMode::Dark);
     EXPECT_TRUE(root.schemeSombreActif());
     EXPECT_LT(QApplication::palette().color(QPalette::Window).lightness(), 128);
-    AppSettingsService::instance().themeNotifier().setValue(ThemeMode::Light);
+    zelvan::test::servicesCourants().reglages().themeNotifier().setValue(ThemeMode::Light);
     EXPECT_FALSE(root.schemeSombreActif());
     EXPECT_GT(QApplication::palette().color(QPalette::Window).lightness(), 128);
 }

@@ -154,10 +154,10 @@ protected:
     }
 
     AuthSessionNotifier session;
-    EnterpriseContextService contexte{base.helper(), &session};
+    EnterpriseContextService contexte{base.helper(), session};
     test::HorlogeFixe horloge{QDateTime(QDate(2026, 3, 5), QTime(10, 15, 0, 250), Qt::LocalTime), 731};
     SecurityContextService securite{session};
-    JournalAuditService journal{base.helper(), &securite};
+    JournalAuditService journal{base.helper(), securite, contexte};
     CaisseService service{base.helper(), contexte, securite, journal, horloge};
 };
 

@@ -2,10 +2,15 @@
 
 #include "catalogue/code_produit_service.h"
 #include "catalogue/parametres_scanner_service.h"
+#include "catalogue/produit_service.h"
 #include "core/app_settings_service.h"
 #include "core/enterprise_context_service.h"
 #include "core/zelvan_exception.h"
 #include "security/auth_session_notifier.h"
+#include "security/journal_audit_service.h"
+#include "security/security_context_service.h"
+#include "stock/mouvement_stock_service.h"
+#include "stock/stock_adjustment_service.h"
 #include "support/session_de_test.h"
 #include "support/test_database.h"
 #include "sync/synchronisation_outbox_service.h"
@@ -48,10 +53,13 @@ inline QStringList codesCatalogue() {
 class CatalogueTest : public DatabaseTest {
 protected:
     CatalogueTest()
-        : autorisations(codesCatalogue()), contexte(base.helper(), &session),
-          reglages(base.helper(), &autorisations, &contexte), parametres(reglages),
-          outbox(&base.helper(), &autorisations),
-          codes(base.helper(), autorisations, outbox, parametres, contexte, session) {
+        : autorisations(codesCatalogue()), contexte(base.helper(), session), securite(session),
+          outbox(base.helper(), autorisations), journal(base.helper(), securite, contexte),
+          reglages(base.helper(), autorisations, contexte, outbox, journal), parametres(reglages),
+          codes(base.helper(), autorisations, outbox, parametres, contexte, session),
+          mouvements(base.helper(), contexte, autorisations),
+          ajustements(base.helper(), contexte, autorisations, journal, outbox, mouvements),
+          produits(base.helper(), autorisations, contexte, outbox, codes, ajustements, journal) {
         const EnterpriseContext actif = contexte.exigerAvecExecutor(base.db());
         entrepriseId = actif.entrepriseId();
         etablissementId = actif.etablissementId();
@@ -110,10 +118,15 @@ protected:
     AutorisationsDeTest autorisations;
     AuthSessionNotifier session;
     EnterpriseContextService contexte;
+    SecurityContextService securite;
+    SynchronisationOutboxService outbox;
+    JournalAuditService journal;
     AppSettingsService reglages;
     ParametresScannerService parametres;
-    SynchronisationOutboxService outbox;
     CodeProduitService codes;
+    MouvementStockService mouvements;
+    StockAdjustmentService ajustements;
+    ProduitService produits;
     qint64 entrepriseId = 0;
     qint64 etablissementId = 0;
 };

@@ -3,6 +3,7 @@
 #include "core/app_settings_service.h"
 #include "core/enterprise_context_service.h"
 #include "security/permission_refusee_exception.h"
+#include "support/collaborateurs_de_test.h"
 #include "support/session_de_test.h"
 #include "support/test_database.h"
 
@@ -18,7 +19,7 @@ const QString kModifier = QStringLiteral("parametres.modifier");
 class ReglagesScanner : public zelvan::test::DatabaseTest {
 protected:
     ReglagesScanner()
-        : autorisations({kModifier}), contexte(base.helper()), reglages(base.helper(), &autorisations, &contexte),
+        : autorisations({kModifier}), autour(base.helper(), &autorisations),
           service(reglages) {}
 
     void stocker(const QString& cle, const QString& valeur) {
@@ -43,8 +44,8 @@ protected:
     }
 
     AutorisationsDeTest autorisations;
-    EnterpriseContextService contexte;
-    AppSettingsService reglages;
+    zelvan::test::ReglagesDeTest autour;
+    AppSettingsService& reglages{autour.reglages};
     ParametresScannerService service;
 };
 

@@ -1,4 +1,4 @@
-#include "core/app_settings_service.h"
+#include "core/langue_active.h"
 #include "core/l10n/app_localizations.h"
 #include "core/zelvan_exception.h"
 
@@ -15,7 +15,7 @@ AppLocalizations set(const char* langue) {
 
 class LanguageSetting : public ::testing::Test {
 protected:
-    void TearDown() override { AppSettingsService::instance().languageNotifier().setValue(QStringLiteral("fr")); }
+    void TearDown() override { LangueActive::notifier().setValue(QStringLiteral("fr")); }
 };
 
 } // namespace
@@ -77,7 +77,7 @@ TEST(AppLocalizations, TrendMessagesInsertTheArgumentAsGiven) {
 }
 
 TEST_F(LanguageSetting, CurrentSetFollowsTheLanguageNotifier) {
-    auto& langue = AppSettingsService::instance().languageNotifier();
+    auto& langue = LangueActive::notifier();
     langue.setValue(QStringLiteral("fr"));
     EXPECT_TRUE(AppLocalizations::current().isFrench());
     EXPECT_EQ(documentL10n().back(), QStringLiteral("Retour"));

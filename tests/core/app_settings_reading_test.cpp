@@ -1,4 +1,5 @@
 #include "core/app_settings_service.h"
+#include "support/collaborateurs_de_test.h"
 #include "support/test_database.h"
 
 #include <QSignalSpy>
@@ -32,7 +33,8 @@ TEST_P(ThemeReading, StoredThemeGivesMode) {
     if (GetParam().stored) {
         stocker(base.db(), QStringLiteral("apparence.theme"), *GetParam().stored);
     }
-    AppSettingsService settings(base.helper());
+    zelvan::test::ReglagesDeTest avecReglages(base.helper());
+    AppSettingsService& settings = avecReglages.reglages;
     settings.themeNotifier().setValue(ThemeMode::Light);  // a value the load must overwrite
     settings.chargerTheme();
     EXPECT_EQ(settings.themeNotifier().value(), GetParam().expected);
@@ -56,7 +58,8 @@ TEST_P(LangueReading, StoredLanguageGivesCode) {
     if (GetParam().stored) {
         stocker(base.db(), QStringLiteral("apparence.langue"), *GetParam().stored);
     }
-    AppSettingsService settings(base.helper());
+    zelvan::test::ReglagesDeTest avecReglages(base.helper());
+    AppSettingsService& settings = avecReglages.reglages;
     settings.languageNotifier().setValue(QStringLiteral("xx"));
     settings.chargerLangue();
     EXPECT_EQ(settings.languageNotifier().value(), GetParam().expected);
@@ -72,7 +75,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, LangueReading,
                                            LangueCase{QStringLiteral(""), QStringLiteral("fr")}));
 
 TEST_F(DatabaseTest, LireGivesNothingThenTheStoredTextUntrimmed) {
-    AppSettingsService settings(base.helper());
+    zelvan::test::ReglagesDeTest avecReglages(base.helper());
+    AppSettingsService& settings = avecReglages.reglages;
     EXPECT_EQ(settings.lire(QStringLiteral("boutique.nom")), std::nullopt);
     stocker(base.db(), QStringLiteral("boutique.nom"), QStringLiteral("  Chez Awa  "));
     EXPECT_EQ(settings.lire(QStringLiteral("boutique.nom")), QStringLiteral("  Chez Awa  "));

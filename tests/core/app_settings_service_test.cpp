@@ -4,6 +4,7 @@
 #include "core/zelvan_exception.h"
 #include "organisation_de_test.h"
 #include "security/permission_refusee_exception.h"
+#include "support/collaborateurs_de_test.h"
 #include "support/session_de_test.h"
 #include "support/test_database.h"
 
@@ -20,9 +21,11 @@ namespace {
 
 const QString kModifier = QStringLiteral("parametres.modifier");
 
-class Reglages : public zelvan::test::DatabaseTest {
+class Reglages : public zelvan::test::ModeleDatabaseTest {
 protected:
-    Reglages() : autorisations({kModifier}), reglages(base.helper(), &autorisations) {}
+    Reglages()
+        : autorisations({kModifier}), autour(base.helper(), &autorisations),
+          reglages(base.helper(), autorisations, autour.contexte, autour.outbox, autour.journal) {}
 
     std::optional<QString> lire(const QString& cle) { return reglages.lire(cle); }
     void stocker(const QString& cle, const QString& valeur) {
@@ -44,6 +47,7 @@ protected:
     }
 
     AutorisationsDeTest autorisations;
+    zelvan::test::CollaborateursDeTest autour;
     AppSettingsService reglages;
 };
 
@@ -453,8 +457,8 @@ TEST_F(ReglagesSynchronises, WithoutAnActiveEstablishmentABusinessKeyIsNotSaved)
 }
 
 TEST_F(ReglagesSynchronises, ShopIdentityIsWrittenToTheActiveRowsAndQueued) {
-    EnterpriseContextService contexte(base.helper());
-    AppSettingsService boutique(base.helper(), &autorisations, &contexte);
+    EnterpriseContextService& contexte = autour.contexte;
+    AppSettingsService& boutique = reglages;
     QSignalSpy publie(&contexte.contexte(), &EnterpriseContextNotifier::changed);
     BoutiqueSettings b;
     b.nomCommercial = QStringLiteral("  Chez Awa ");

@@ -1,5 +1,6 @@
 #include "core/app_settings_service.h"
 #include "core/database_helper.h"
+#include "support/collaborateurs_de_test.h"
 #include "support/test_database.h"
 
 #include <QDir>
@@ -167,7 +168,8 @@ TEST_F(DatabaseTest, DefaultFolderFileIsCopiedWhenTheTargetIsMissing) {
         raw.exec("CREATE TABLE parametres (cle TEXT PRIMARY KEY, valeur TEXT NOT NULL, dateModification TEXT NOT NULL)");
         raw.exec("INSERT INTO parametres VALUES ('apparence.langue', 'en', 'x')");
     }
-    AppSettingsService settings(base.helper());
+    zelvan::test::ReglagesDeTest avecReglages(base.helper());
+    AppSettingsService& settings = avecReglages.reglages;
     EXPECT_EQ(settings.lire(QStringLiteral("apparence.langue")), QStringLiteral("en"));
     EXPECT_TRUE(QFile::exists(base.cheminFichier()));
 }
@@ -193,7 +195,8 @@ TEST(DatabaseHelperPaths, LegacyFolderUnderAppDataIsCopiedOnce) {
     location.defaultFolder = dir.filePath(QStringLiteral("default"));
     location.appData = std::optional<QString>(appData);
     DatabaseHelper helper(location);
-    AppSettingsService settings(helper);
+    zelvan::test::ReglagesDeTest avecReglages(helper);
+    AppSettingsService& settings = avecReglages.reglages;
     EXPECT_EQ(settings.lire(QStringLiteral("boutique.nom")), QStringLiteral("Ancienne"));
     EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("final/backups/b1.db"))));
 }

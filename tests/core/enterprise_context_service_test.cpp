@@ -55,7 +55,7 @@ class Resolution : public ::testing::TestWithParam<CasResolution> {};
 
 TEST_P(Resolution, PersistedPairOrFallback) {
     const auto& cas = GetParam();
-    zelvan::test::TestDatabase base;
+    zelvan::test::TestDatabase base{zelvan::test::TestDatabase::Depart::Modele};
     Monde monde(base.db());
     cas.preparer(monde.org);
     monde.org.cles(cas.cleEntreprise, cas.cleEtablissement);
@@ -65,7 +65,7 @@ TEST_P(Resolution, PersistedPairOrFallback) {
     if (cas.utilisateur) {
         session.setValue(sessionDeTest(cas.utilisateur->first, cas.utilisateur->second));
     }
-    EnterpriseContextService service(base.helper(), &session);
+    EnterpriseContextService service(base.helper(), session);
 
     if (!cas.erreurAttendue.isEmpty()) {
         try {
@@ -108,7 +108,7 @@ TEST_P(Resolution, IdsAloneAgreeWithTheFullResolution) {
     if (cas.utilisateur) {
         session.setValue(sessionDeTest(cas.utilisateur->first, cas.utilisateur->second));
     }
-    EnterpriseContextService service(base.helper(), &session);
+    EnterpriseContextService service(base.helper(), session);
     if (!cas.erreurAttendue.isEmpty()) {
         try {
             service.exigerIdsAvecExecutor(base.db());
@@ -241,9 +241,9 @@ INSTANTIATE_TEST_SUITE_P(
         CasResolution{"signed in: allowed ids of another enterprise never count", un, deux, rien,
                       std::pair<qint64, QList<qint64>>{2, {1, 2}}, 0, 0, kAucunAutorise, false}));
 
-class ContexteEntreprise : public zelvan::test::DatabaseTest {
+class ContexteEntreprise : public zelvan::test::ModeleDatabaseTest {
 protected:
-    ContexteEntreprise() : monde(base.db()), service(base.helper(), &session) {}
+    ContexteEntreprise() : monde(base.db()), service(base.helper(), session) {}
     Monde monde;
     AuthSessionNotifier session;
     EnterpriseContextService service;

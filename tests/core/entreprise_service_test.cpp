@@ -7,6 +7,7 @@
 #include "organisation_de_test.h"
 #include "security/auth_session_notifier.h"
 #include "security/permission_refusee_exception.h"
+#include "support/collaborateurs_de_test.h"
 #include "support/session_de_test.h"
 #include "support/test_database.h"
 
@@ -20,15 +21,15 @@ namespace {
 
 const QString kModifier = QStringLiteral("parametres.modifier");
 
-// Services over a database of their own; the audit journal follows the shared session,
-// published here for a real account of the default enterprise and cleared afterwards.
-class Organisation : public zelvan::test::DatabaseTest {
+// Services over a database of their own; the audit journal follows the session published
+// here for a real account of the default enterprise.
+class Organisation : public zelvan::test::ModeleDatabaseTest {
 protected:
     Organisation()
-        : autorisations({kModifier}), entreprises(base.helper(), &autorisations),
-          etablissements(base.helper(), &autorisations), org(base.db()) {}
-
-    ~Organisation() override { AuthSessionNotifier::instance().setValue(std::nullopt); }
+        : autorisations({kModifier}), autour(base.helper(), &autorisations),
+          entreprises(base.helper(), autorisations, autour.contexte, autour.journal, autour.outbox),
+          etablissements(base.helper(), autorisations, autour.contexte, autour.journal, autour.outbox),
+          org(base.db()) {}
 
     void connecter() {
         const auto role =
@@ -39,7 +40,7 @@ protected:
                 "nomUtilisateurNormalise, motDePasseHash, motDePasseSalt, roleId, dateCreation) "
                 "VALUES ('u-1', 1, 1, 'Awa', 'awa', 'awa', 'h', 's', ?, '2026-01-01T08:00:00.000')"),
             {role.value_or(QVariant())});
-        AuthSessionNotifier::instance().setValue(zelvan::test::sessionDeTest(1, {1}, {}, id));
+        autour.session.setValue(zelvan::test::sessionDeTest(1, {1}, {}, id));
     }
 
     SqlRows journal() {
@@ -65,6 +66,7 @@ protected:
     }
 
     AutorisationsDeTest autorisations;
+    zelvan::test::CollaborateursDeTest autour;
     EntrepriseService entreprises;
     EtablissementService etablissements;
     OrganisationDeTest org;
@@ -320,8 +322,7 @@ TEST_F(Organisation, OnlyEditsOfTheActivePairAreQueued) {
 
 TEST_F(Organisation, ShopIdentityAndCurrencyChangesAreAudited) {
     connecter();
-    EnterpriseContextService contexte(base.helper());
-    AppSettingsService reglages(base.helper(), &autorisations, &contexte);
+    AppSettingsService reglages(base.helper(), autorisations, autour.contexte, autour.outbox, autour.journal);
     BoutiqueSettings boutique = reglages.chargerBoutique();
     boutique.nomCommercial = QStringLiteral("Chez Awa");
     reglages.enregistrerBoutique(boutique);

@@ -8,7 +8,7 @@
 #include "security/authentification_service.h"
 #include "security/ui/auth_gate.h"
 #include "support/attente.h"
-#include "support/test_environment.h"
+#include "support/services_de_test.h"
 #include "ui/message_bar.h"
 #include "ui/navigator.h"
 #include "ui/zelvan_button.h"
@@ -26,12 +26,12 @@ using zelvan::test::attendre;
 
 namespace {
 
-AppSettingsService& settings() { return AppSettingsService::instance(); }
+AppSettingsService& settings() { return zelvan::test::servicesCourants().reglages(); }
 
 std::optional<QString> parametre(const QString& cle) { return settings().lire(cle); }
 
 void executer(const QString& sql, const QVariantList& arguments = {}) {
-    DatabaseHelper::instance().database()->execute(sql, arguments);
+    zelvan::test::servicesCourants().database().database()->execute(sql, arguments);
 }
 
 // Every later insert into the settings table fails, as on a full or read-only disk.
@@ -63,17 +63,18 @@ void cliquer(QWidget* racine, const QString& nom) {
 
 class FirstRunTest : public ::testing::Test {
 protected:
+    // First member: built before, and gone after, every page of the test.
+    zelvan::test::ServicesDeTest services;
     void SetUp() override {
-        zelvan::test::nouveauDossierPourInstancePartagee();
-        AuthentificationService::instance().deconnecter();
+                zelvan::test::servicesCourants().authentification().deconnecter();
         MessageBar::setDisplayDurationMs(60000);
     }
-    void TearDown() override { AuthentificationService::instance().deconnecter(); }
+    void TearDown() override { zelvan::test::servicesCourants().authentification().deconnecter(); }
 
     // A root window over a page of its own, with `page` pushed above it; counts the
     // results handed back.
     struct Pile {
-        ZelvanStockPro root{[] { return new QWidget; }};
+        ZelvanStockPro root{zelvan::test::servicesCourants().reglages(), [] { return new QWidget; }};
         QList<QVariant> resultats;
         void ouvrir(QWidget* page) {
             root.show();
@@ -85,7 +86,7 @@ protected:
 } // namespace
 
 TEST_F(FirstRunTest, FreshInstallationAsksLanguageThenConsentThenOpensTheGate) {
-    ZelvanStockPro root([] { return new SplashPage; });
+    ZelvanStockPro root(zelvan::test::servicesCourants().reglages(), [] { return new SplashPage(zelvan::test::pagesCourantes()); });
     root.show();
     ASSERT_NE(courant<SplashPage>(root), nullptr);
     ASSERT_TRUE(attendre([&] { return courant<LanguageOnboardingPage>(root) != nullptr; }));
@@ -114,7 +115,7 @@ TEST_F(FirstRunTest, FreshInstallationAsksLanguageThenConsentThenOpensTheGate) {
     EXPECT_EQ(parametre(QStringLiteral("legal.privacy.version")), QStringLiteral("1.0"));
     const QString moment = parametre(QStringLiteral("legal.accepted_at")).value_or(QString());
     EXPECT_TRUE(moment.endsWith(QLatin1Char('Z'))) << moment.toStdString();
-    const auto dates = DatabaseHelper::instance().database()->rawQuery(
+    const auto dates = zelvan::test::servicesCourants().database().database()->rawQuery(
         QStringLiteral("SELECT DISTINCT dateModification FROM parametres WHERE cle LIKE 'legal.%'"));
     ASSERT_EQ(dates.size(), 1);
     EXPECT_EQ(dates.first().value(QStringLiteral("dateModification")).toString(), moment);
@@ -123,7 +124,7 @@ TEST_F(FirstRunTest, FreshInstallationAsksLanguageThenConsentThenOpensTheGate) {
 TEST_F(FirstRunTest, SettledInstallationGoesStraightFromTheAnimationToTheGate) {
     settings().enregistrerLangue(QStringLiteral("fr"));
     settings().enregistrerConsentementJuridique();
-    ZelvanStockPro root([] { return new SplashPage; });
+    ZelvanStockPro root(zelvan::test::servicesCourants().reglages(), [] { return new SplashPage(zelvan::test::pagesCourantes()); });
     QStringList vues;
     QObject::connect(root.navigator(), &Navigator::changed, [&] {
         if (QWidget* w = root.navigator()->current()) {
@@ -153,8 +154,7 @@ TEST_F(FirstRunTest, OutOfDateOrMissingAcceptanceAsksForConsentOnly) {
     };
     for (const Cas& c : cas) {
         SCOPED_TRACE(c.nom);
-        zelvan::test::nouveauDossierPourInstancePartagee();
-        settings().enregistrerLangue(QStringLiteral("fr"));
+                settings().enregistrerLangue(QStringLiteral("fr"));
         const QString sql =
             QStringLiteral("INSERT OR REPLACE INTO parametres (cle, valeur, dateModification) VALUES (?, ?, ?)");
         if (c.eula) {
@@ -165,7 +165,7 @@ TEST_F(FirstRunTest, OutOfDateOrMissingAcceptanceAsksForConsentOnly) {
         }
         EXPECT_FALSE(settings().choixLanguePremierLancementRequis());
         EXPECT_FALSE(settings().consentementJuridiqueActuelAccepte());
-        ZelvanStockPro root([] { return new SplashPage; });
+        ZelvanStockPro root(zelvan::test::servicesCourants().reglages(), [] { return new SplashPage(zelvan::test::pagesCourantes()); });
         root.show();
         EXPECT_TRUE(attendre([&] { return courant<LegalConsentPage>(root) != nullptr; }));
         EXPECT_EQ(root.navigator()->pages().size(), 2);
@@ -176,7 +176,7 @@ TEST_F(FirstRunTest, AnyStoredLanguageSkipsTheLanguageQuestion) {
     // An unsupported code counts as a choice made: French is used, nothing is asked.
     executer(QStringLiteral("INSERT INTO parametres (cle, valeur, dateModification) VALUES (?, ?, ?)"),
              {QStringLiteral("apparence.langue"), QStringLiteral("de"), QStringLiteral("2026-01-01T00:00:00")});
-    ZelvanStockPro root([] { return new SplashPage; });
+    ZelvanStockPro root(zelvan::test::servicesCourants().reglages(), [] { return new SplashPage(zelvan::test::pagesCourantes()); });
     QStringList vues;
     QObject::connect(root.navigator(), &Navigator::changed, [&] {
         vues << QString::fromLatin1(root.navigator()->current()->metaObject()->className());
@@ -188,7 +188,7 @@ TEST_F(FirstRunTest, AnyStoredLanguageSkipsTheLanguageQuestion) {
 
 TEST_F(FirstRunTest, ContinueIsEnabledOnlyWhileTheBoxIsTicked) {
     Pile pile;
-    auto* page = new LegalConsentPage;
+    auto* page = new LegalConsentPage(zelvan::test::servicesCourants().reglages());
     pile.ouvrir(page);
     auto* boite = page->findChild<QCheckBox*>(QStringLiteral("legal-accept"));
     auto* continuer = page->findChild<QAbstractButton*>(QStringLiteral("legal-continue"));
@@ -210,7 +210,7 @@ TEST_F(FirstRunTest, ContinueIsEnabledOnlyWhileTheBoxIsTicked) {
 
 TEST_F(FirstRunTest, ReadingADocumentLeavesTheBoxAsItWas) {
     Pile pile;
-    auto* page = new LegalConsentPage;
+    auto* page = new LegalConsentPage(zelvan::test::servicesCourants().reglages());
     pile.ouvrir(page);
     auto* boite = page->findChild<QCheckBox*>(QStringLiteral("legal-accept"));
     boite->setChecked(true);
@@ -245,7 +245,7 @@ TEST_F(FirstRunTest, DoubleTapOnALanguageSavesOnceAndClosesOnce) {
 
 TEST_F(FirstRunTest, DoubleTapOnContinueSavesOnceAndClosesOnce) {
     Pile pile;
-    auto* page = new LegalConsentPage;
+    auto* page = new LegalConsentPage(zelvan::test::servicesCourants().reglages());
     pile.ouvrir(page);
     page->findChild<QCheckBox*>(QStringLiteral("legal-accept"))->setChecked(true);
     auto* continuer = page->findChild<QAbstractButton*>(QStringLiteral("legal-continue"));
@@ -283,7 +283,7 @@ TEST_F(FirstRunTest, FailedLanguageSaveGivesTheChoiceBackWithAMessage) {
 TEST_F(FirstRunTest, FailedConsentSaveReportsTheStorageErrorAndStoresNothing) {
     refuserEcrituresParametres();
     Pile pile;
-    auto* page = new LegalConsentPage;
+    auto* page = new LegalConsentPage(zelvan::test::servicesCourants().reglages());
     pile.ouvrir(page);
     auto* boite = page->findChild<QCheckBox*>(QStringLiteral("legal-accept"));
     boite->setChecked(true);
@@ -306,7 +306,7 @@ TEST_F(FirstRunTest, FailedConsentSaveReportsTheStorageErrorAndStoresNothing) {
 
 TEST_F(FirstRunTest, SwitchingToEnglishRedrawsTheOpenPagesInPlace) {
     Pile pile;
-    auto* consentement = new LegalConsentPage;
+    auto* consentement = new LegalConsentPage(zelvan::test::servicesCourants().reglages());
     pile.ouvrir(consentement);
     auto* document = new LegalDocumentPage(LegalDocumentType::eula);
     pile.root.navigator()->push(document);
@@ -364,13 +364,13 @@ TEST_F(FirstRunTest, EveryDocumentInBothLanguagesFollowsTheLayout) {
 }
 
 TEST_F(FirstRunTest, SplashLogoAnimationRunsFromItsStartValuesToRest) {
-    SplashPage page;
+    SplashPage page(zelvan::test::pagesCourantes());
     EXPECT_DOUBLE_EQ(page.opaciteLogo(), 0.85);
     EXPECT_DOUBLE_EQ(page.echelleLogo(), 0.96);
     EXPECT_DOUBLE_EQ(page.decalageLogo(), 0.01);
     EXPECT_EQ(SplashPage::coteLogo(QSize(1920, 1080)), 192);
     EXPECT_EQ(SplashPage::coteLogo(QSize(200, 150)), 105);
-    ZelvanStockPro root([] { return new SplashPage; });
+    ZelvanStockPro root(zelvan::test::servicesCourants().reglages(), [] { return new SplashPage(zelvan::test::pagesCourantes()); });
     root.show();
     auto* splash = courant<SplashPage>(root);
     ASSERT_TRUE(attendre([&] { return courant<LanguageOnboardingPage>(root) != nullptr; }));

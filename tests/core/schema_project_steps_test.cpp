@@ -1,3 +1,4 @@
+#include "core/database_connection.h"
 #include "core/schema_creation.h"
 #include "support/test_database.h"
 
@@ -97,9 +98,14 @@ TEST(SchemaProjectSteps, AnOlderVersion49FileGainsWhatIsMissingOnceAndOnlyWhereS
         EXPECT_EQ(grants(rouverte, QStringLiteral("caissier"), 2), ajoute ? 22 : 19);
         EXPECT_EQ(grants(rouverte, QStringLiteral("super_admin"), QVariant()), ajoute ? 107 : 106);
 
-        // A second opening adds nothing more.
+        // Nothing is left to add: a second opening writes nothing and begins no
+        // transaction, even while another connection holds the write lock.
         const auto apres = empreinte(rouverte);
-        rouvrir(base);
+        base.helper().fermerPourMaintenance();
+        DatabaseConnection autre(base.cheminFichier());
+        autre.transaction(
+            [&](DatabaseExecutor&) { EXPECT_NO_THROW(base.helper().rouvrirApresMaintenance()); },
+            TransactionMode::Immediate);
         EXPECT_EQ(empreinte(base.db()), apres);
     }
 }

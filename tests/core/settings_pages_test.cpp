@@ -7,7 +7,8 @@
 #include "security/permission_authorizer.h"
 #include "security/permission_refusee_exception.h"
 #include "support/attente.h"
-#include "support/test_environment.h"
+#include "support/collaborateurs_de_test.h"
+#include "support/services_de_test.h"
 #include "ui/message_bar.h"
 #include "ui/module_theme.h"
 #include "ui/navigator.h"
@@ -42,19 +43,21 @@ QRadioButton* option(QWidget* page, const QString& nom) { return page->findChild
 
 class SettingsPagesTest : public ::testing::Test {
 protected:
+    // First member: built before, and gone after, every page of the test.
+    zelvan::test::ServicesDeTest services;
     void SetUp() override {
-        zelvan::test::nouveauDossierPourInstancePartagee();
-        MessageBar::setDisplayDurationMs(60000);
+                MessageBar::setDisplayDurationMs(60000);
         root.show();
     }
-    ZelvanStockPro root{[] { return new QWidget; }};
+    ZelvanStockPro root{zelvan::test::servicesCourants().reglages(), [] { return new QWidget; }};
 };
 
 } // namespace
 
 TEST_F(SettingsPagesTest, AppearanceSelectsTheStoredThemeAndNoneForAnUnknownOne) {
     AutorisationFixe accorde(true);
-    AppSettingsService service(DatabaseHelper::instance(), &accorde);
+    zelvan::test::ReglagesDeTest avecReglages(zelvan::test::servicesCourants().database(), &accorde);
+    AppSettingsService& service = avecReglages.reglages;
     struct Cas {
         std::optional<QString> stocke;
         QString coche;
@@ -81,7 +84,8 @@ TEST_F(SettingsPagesTest, AppearanceSelectsTheStoredThemeAndNoneForAnUnknownOne)
 
 TEST_F(SettingsPagesTest, ChoosingDarkStoresItAndSwitchesTheTheme) {
     AutorisationFixe accorde(true);
-    AppSettingsService service(DatabaseHelper::instance(), &accorde);
+    zelvan::test::ReglagesDeTest avecReglages(zelvan::test::servicesCourants().database(), &accorde);
+    AppSettingsService& service = avecReglages.reglages;
     auto* page = new ApparenceSettingsPage(service);
     root.navigator()->push(page);
     option(page, QStringLiteral("theme-option-sombre"))->click();
@@ -94,7 +98,8 @@ TEST_F(SettingsPagesTest, ChoosingDarkStoresItAndSwitchesTheTheme) {
 
 TEST_F(SettingsPagesTest, RefusedThemeSaveKeepsTheSelectionAndTheTheme) {
     AutorisationFixe refuse(false);
-    AppSettingsService service(DatabaseHelper::instance(), &refuse);
+    zelvan::test::ReglagesDeTest avecReglages(zelvan::test::servicesCourants().database(), &refuse);
+    AppSettingsService& service = avecReglages.reglages;
     auto* page = new ApparenceSettingsPage(service);
     root.navigator()->push(page);
     option(page, QStringLiteral("theme-option-sombre"))->click();
@@ -107,7 +112,7 @@ TEST_F(SettingsPagesTest, RefusedThemeSaveKeepsTheSelectionAndTheTheme) {
 }
 
 TEST_F(SettingsPagesTest, LanguagePageSavesAnotherLanguageOnlyAndRedrawsInPlace) {
-    auto& service = AppSettingsService::instance();
+    auto& service = zelvan::test::servicesCourants().reglages();
     auto* page = new LanguageSettingsPage(service);
     root.navigator()->push(page);
     EXPECT_TRUE(option(page, QStringLiteral("language-setting-fr"))->isChecked());
@@ -134,15 +139,15 @@ TEST_F(SettingsPagesTest, ThemeSwitchRecoloursAmbientTextAndLeavesModulePagesLig
     auto* ambiante = new QWidget;
     auto* texte = new StyledLabel(QStringLiteral("Bonjour"), StyledLabel::Role::Normal, ambiante);
     root.navigator()->push(ambiante);
-    auto* consentement = new LegalConsentPage;
+    auto* consentement = new LegalConsentPage(zelvan::test::servicesCourants().reglages());
     root.navigator()->push(consentement);
     auto* titre = consentement->findChild<StyledLabel*>(QStringLiteral("legal-consent-title"));
     ASSERT_NE(titre, nullptr);
-    AppSettingsService::instance().themeNotifier().setValue(ThemeMode::Light);
+    zelvan::test::servicesCourants().reglages().themeNotifier().setValue(ThemeMode::Light);
     const QColor clair = texte->couleur();
     const QColor titreClair = titre->couleur();
 
-    AppSettingsService::instance().themeNotifier().setValue(ThemeMode::Dark);
+    zelvan::test::servicesCourants().reglages().themeNotifier().setValue(ThemeMode::Dark);
     EXPECT_TRUE(root.schemeSombreActif());
     // A running application tells every widget that its palette changed; the tests run no
     // application loop, so they pass the news on themselves.

@@ -6,6 +6,8 @@
 #include "maintenance/reinitialisation_donnees_commerciales_service.h"
 #include "security/auth_session_notifier.h"
 #include "security/authentification_service.h"
+#include "sync/synchronisation_outbox_service.h"
+#include "security/journal_audit_service.h"
 #include "security/permission_refusee_exception.h"
 #include "security/security_context_service.h"
 #include "support/session_de_test.h"
@@ -23,14 +25,16 @@ const QString kMotDePasse = QStringLiteral("Admin2026x");
 
 // A signed-in administrator over a database that holds at least one row in every table of
 // the schema, each reference pointing at a row that exists.
-class ReinitialisationTest : public test::DatabaseTest {
+class ReinitialisationTest : public test::ModeleDatabaseTest {
 protected:
     void SetUp() override {
         session = std::make_unique<AuthSessionNotifier>();
         securite = std::make_unique<SecurityContextService>(*session);
-        contexte = std::make_unique<EnterpriseContextService>(base.helper(), session.get());
-        auth = std::make_unique<AuthentificationService>(base.helper(), *session, *contexte);
-        reglages = std::make_unique<AppSettingsService>(base.helper(), securite.get(), contexte.get());
+        contexte = std::make_unique<EnterpriseContextService>(base.helper(), *session);
+        outbox = std::make_unique<SynchronisationOutboxService>(base.helper(), *securite);
+        journal = std::make_unique<JournalAuditService>(base.helper(), *securite, *contexte);
+        auth = std::make_unique<AuthentificationService>(base.helper(), *session, *securite, *contexte, *journal);
+        reglages = std::make_unique<AppSettingsService>(base.helper(), *securite, *contexte, *outbox, *journal);
 
         base.db();
         reglages->enregistrerLangue(QStringLiteral("en"));
@@ -48,6 +52,8 @@ protected:
     void TearDown() override {
         reglages.reset();
         auth.reset();
+        journal.reset();
+        outbox.reset();
         contexte.reset();
         securite.reset();
         session.reset();
@@ -123,12 +129,14 @@ protected:
 
     ReinitialisationDonneesCommercialesService service(PermissionAuthorizer* authorizer = nullptr) {
         return ReinitialisationDonneesCommercialesService(base.helper(), *auth,
-                                                          authorizer ? authorizer : securite.get());
+                                                          authorizer ? *authorizer : *securite);
     }
 
     std::unique_ptr<AuthSessionNotifier> session;
     std::unique_ptr<SecurityContextService> securite;
     std::unique_ptr<EnterpriseContextService> contexte;
+    std::unique_ptr<SynchronisationOutboxService> outbox;
+    std::unique_ptr<JournalAuditService> journal;
     std::unique_ptr<AuthentificationService> auth;
     std::unique_ptr<AppSettingsService> reglages;
     QString identifiant;

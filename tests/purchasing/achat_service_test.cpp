@@ -34,7 +34,7 @@ protected:
     }
 
     AuthSessionNotifier session;
-    EnterpriseContextService contexte{base.helper(), &session};
+    EnterpriseContextService contexte{base.helper(), session};
     AchatService service{base.helper(), contexte};
     qint64 autre = 0;
     qint64 produitId = 0;

@@ -27,7 +27,7 @@
 #include "security/utilisateur_service.h"
 #include "support/attente.h"
 #include "support/session_de_test.h"
-#include "support/test_environment.h"
+#include "support/services_de_test.h"
 #include "ui/action_menu_button.h"
 #include "ui/card_list_view.h"
 #include "ui/confirmation_dialog.h"
@@ -61,8 +61,8 @@ namespace {
 
 const QString kMotDePasse = QStringLiteral("Admin2026x");
 
-AuthentificationService& auth() { return AuthentificationService::instance(); }
-DatabaseConnection& db() { return *DatabaseHelper::instance().database(); }
+AuthentificationService& auth() { return zelvan::test::servicesCourants().authentification(); }
+DatabaseConnection& db() { return *zelvan::test::servicesCourants().database().database(); }
 
 qint64 compter(const QString& sql, const QVariantList& arguments = {}) {
     return db().scalar(sql, arguments).value_or(QVariant(0)).toLongLong();
@@ -130,14 +130,15 @@ void capture(QWidget* page, const QString& nom) {
 // first route is the authentication gate (so a sign-out or a reset lands where it would).
 class AdminPagesTest : public ::testing::Test {
 protected:
+    // First member: built before, and gone after, every page of the test.
+    zelvan::test::ServicesDeTest services;
     void SetUp() override {
-        zelvan::test::nouveauDossierPourInstancePartagee();
-        auth().deconnecter();
+                auth().deconnecter();
         MessageBar::setDisplayDurationMs(60000);
-        AppSettingsService::instance().enregistrerLangue(QStringLiteral("fr"));
+        zelvan::test::servicesCourants().reglages().enregistrerLangue(QStringLiteral("fr"));
         auth().creerPremierAdministrateur(kMotDePasse, 1, 1, kMotDePasse, QStringLiteral("Awa Mbarga"),
                                           QStringLiteral("admin"));
-        root = std::make_unique<ZelvanStockPro>([] { return new AuthGate; });
+        root = std::make_unique<ZelvanStockPro>(zelvan::test::servicesCourants().reglages(), [] { return new AuthGate(zelvan::test::pagesCourantes()); });
         root->resize(1000, 800);
         root->show();
         gate = qobject_cast<AuthGate*>(root->navigator()->current());
@@ -162,7 +163,7 @@ protected:
 
     // Publishes a sign-in of the default pair holding exactly `codes`.
     static void publierDroits(const QStringList& codes) {
-        AuthSessionNotifier::instance().setValue(test::sessionDeTest(1, {1}, codes));
+        zelvan::test::servicesCourants().session().setValue(test::sessionDeTest(1, {1}, codes));
         QCoreApplication::processEvents();
     }
 
@@ -182,7 +183,7 @@ bool entreeVisible(SettingsPage* page, const QString& nom) {
 } // namespace
 
 TEST_F(AdminPagesTest, HubShowsEachEntryUnderItsPermissionAndNoneOfLaterSubsystems) {
-    auto* page = ouvrir(new SettingsPage);
+    auto* page = ouvrir(new SettingsPage(zelvan::test::pagesCourantes()));
     const QStringList toujours = {
         QStringLiteral("settings-entry-enterprises"), QStringLiteral("settings-entry-store"),
         QStringLiteral("settings-entry-currency"),    QStringLiteral("settings-entry-notifications"),
@@ -218,7 +219,7 @@ TEST_F(AdminPagesTest, HubShowsEachEntryUnderItsPermissionAndNoneOfLaterSubsyste
 
     // The language switches the texts in place.
     publierDroits({QStringLiteral("parametres.voir")});
-    AppSettingsService::instance().enregistrerLangue(QStringLiteral("en"));
+    zelvan::test::servicesCourants().reglages().enregistrerLangue(QStringLiteral("en"));
     QCoreApplication::processEvents();
     EXPECT_EQ(page->entree(QStringLiteral("settings-entry-store"))->titre(), QStringLiteral("Store information"));
 }
@@ -236,13 +237,13 @@ TEST_F(AdminPagesTest, HubOpensItsPagesAndSignsOutToTheLogin) {
     auto* question = dialogue<ConfirmationDialog>(QStringLiteral("confirmation-dialog"));
     ASSERT_NE(question, nullptr);
     QTest::mouseClick(question->boutonConfirmer(), Qt::LeftButton);
-    EXPECT_FALSE(AuthSessionNotifier::instance().estConnecte());
+    EXPECT_FALSE(zelvan::test::servicesCourants().session().estConnecte());
     EXPECT_EQ(root->navigator()->depth(), 1);
     EXPECT_TRUE(attendre([&] { return gate->etat() == AuthGate::EtatDemarrage::connexion; }));
 }
 
 TEST_F(AdminPagesTest, StorePageSavesTheTrimmedIdentityAndRefusesABadEmail) {
-    auto* page = ouvrir(new BoutiqueSettingsPage);
+    auto* page = ouvrir(new BoutiqueSettingsPage(zelvan::test::servicesCourants().reglages(), zelvan::test::servicesCourants().securite()));
     ASSERT_FALSE(page->chargement());
     EXPECT_FALSE(page->champ(QStringLiteral("nomEtablissement"))->text().isEmpty());
     capture(page, QStringLiteral("boutique_settings"));
@@ -268,9 +269,9 @@ TEST_F(AdminPagesTest, StorePageSavesTheTrimmedIdentityAndRefusesABadEmail) {
             EXPECT_EQ(page->champ(QStringLiteral("email"))->erreur(), QStringLiteral("Adresse e-mail invalide."));
         }
     }
-    EXPECT_EQ(AppSettingsService::instance().chargerBoutique().nomCommercial, QStringLiteral("Boutique Awa"));
-    EXPECT_EQ(AppSettingsService::instance().chargerBoutique().raisonSociale, QStringLiteral("Awa SARL"));
-    EXPECT_EQ(AppSettingsService::instance().chargerBoutique().email, QStringLiteral("awa@boutique.cm"));
+    EXPECT_EQ(zelvan::test::servicesCourants().reglages().chargerBoutique().nomCommercial, QStringLiteral("Boutique Awa"));
+    EXPECT_EQ(zelvan::test::servicesCourants().reglages().chargerBoutique().raisonSociale, QStringLiteral("Awa SARL"));
+    EXPECT_EQ(zelvan::test::servicesCourants().reglages().chargerBoutique().email, QStringLiteral("awa@boutique.cm"));
 
     // A blank required field stops the save with its message.
     page->champ(QStringLiteral("nomEtablissement"))->setText(QStringLiteral("  "));
@@ -287,16 +288,16 @@ TEST_F(AdminPagesTest, StorePageSavesTheTrimmedIdentityAndRefusesABadEmail) {
 }
 
 TEST_F(AdminPagesTest, CurrencyPageSavesEachChoiceAndNotificationsJudgeTheThreshold) {
-    auto* devise = ouvrir(new DeviseSettingsPage);
+    auto* devise = ouvrir(new DeviseSettingsPage(zelvan::test::servicesCourants().reglages()));
     EXPECT_EQ(devise->selection(), QStringLiteral("FCFA"));
     EXPECT_EQ(devise->liste()->comboBox()->currentText(), QStringLiteral("Franc CFA (FCFA)"));
     devise->changer(QStringLiteral("FCFA"));
-    EXPECT_EQ(AppSettingsService::instance().lire(QStringLiteral("devise.code")), QStringLiteral("FCFA"));
+    EXPECT_EQ(zelvan::test::servicesCourants().reglages().lire(QStringLiteral("devise.code")), QStringLiteral("FCFA"));
     EXPECT_EQ(messageBar(devise), QStringLiteral("Devise enregistrée."));
     capture(devise, QStringLiteral("devise_settings"));
     root->navigator()->pop();
 
-    auto* page = ouvrir(new NotificationsSettingsPage);
+    auto* page = ouvrir(new NotificationsSettingsPage(zelvan::test::servicesCourants().reglages()));
     EXPECT_EQ(page->seuil()->text(), QStringLiteral("5"));
     struct Cas {
         QString texte;
@@ -306,10 +307,10 @@ TEST_F(AdminPagesTest, CurrencyPageSavesEachChoiceAndNotificationsJudgeTheThresh
                        {QStringLiteral("2.5"), std::nullopt}, {QString(), std::nullopt}};
     for (const Cas& c : cas) {
         SCOPED_TRACE(c.texte.toStdString());
-        AppSettingsService::instance().enregistrerNotifications(NotificationSettings{});
+        zelvan::test::servicesCourants().reglages().enregistrerNotifications(NotificationSettings{});
         page->seuil()->setText(c.texte);
         cliquer(page, QStringLiteral("notifications-save"));
-        EXPECT_EQ(AppSettingsService::instance().chargerNotifications().seuilStockFaible, c.enregistre.value_or(5));
+        EXPECT_EQ(zelvan::test::servicesCourants().reglages().chargerNotifications().seuilStockFaible, c.enregistre.value_or(5));
         EXPECT_EQ(messageBar(page), c.enregistre ? QStringLiteral("Notifications enregistrées.")
                                                  : QStringLiteral("Seuil de stock invalide."));
     }
@@ -320,7 +321,7 @@ TEST_F(AdminPagesTest, CurrencyPageSavesEachChoiceAndNotificationsJudgeTheThresh
 }
 
 TEST_F(AdminPagesTest, AdministratorCreatesACashierAndTheFormRefusesBadInput) {
-    auto* liste = ouvrir(new UtilisateursPage);
+    auto* liste = ouvrir(new UtilisateursPage(zelvan::test::servicesCourants().utilisateurs(), zelvan::test::servicesCourants().roles(), zelvan::test::servicesCourants().securite()));
     ASSERT_FALSE(liste->chargement());
     EXPECT_EQ(liste->compte()->text(), QStringLiteral("1 utilisateur"));
     ASSERT_NE(liste->findChild<ZelvanModuleScaffold*>()->floatingActionButton(), nullptr);
@@ -388,7 +389,7 @@ TEST_F(AdminPagesTest, AdministratorCreatesACashierAndTheFormRefusesBadInput) {
 }
 
 TEST_F(AdminPagesTest, UsersPageMenusFollowTheRightsAndTheServiceRefusals) {
-    auto* liste = ouvrir(new UtilisateursPage);
+    auto* liste = ouvrir(new UtilisateursPage(zelvan::test::servicesCourants().utilisateurs(), zelvan::test::servicesCourants().roles(), zelvan::test::servicesCourants().securite()));
     const qint64 adminId = compter(QStringLiteral("SELECT id FROM utilisateurs WHERE nomUtilisateur = 'admin'"));
     ListTileCard* carte = liste->carte(adminId);
     ASSERT_NE(carte, nullptr);
@@ -426,7 +427,7 @@ TEST_F(AdminPagesTest, UsersPageMenusFollowTheRightsAndTheServiceRefusals) {
 }
 
 TEST_F(AdminPagesTest, RolesListCountsAndSystemRolesAreReadOnly) {
-    auto* page = ouvrir(new RolesPermissionsPage);
+    auto* page = ouvrir(new RolesPermissionsPage(zelvan::test::servicesCourants().roles(), zelvan::test::servicesCourants().permissions(), zelvan::test::servicesCourants().securite()));
     ASSERT_FALSE(page->chargement());
     EXPECT_EQ(page->liste()->elements().size(), 7);
     ListTileCard* admin = page->carte(QStringLiteral("administrateur"));
@@ -467,7 +468,7 @@ TEST_F(AdminPagesTest, RolesListCountsAndSystemRolesAreReadOnly) {
 
 TEST_F(AdminPagesTest, AuditJournalReadsPagesFiltersAndShowsTheDetail) {
     // Entries written through the journal, then many more straight into the table.
-    JournalAuditService::instance().enregistrerSilencieusement(
+    zelvan::test::servicesCourants().journal().enregistrerSilencieusement(
         QStringLiteral("modification"), QStringLiteral("Modification du nom"), QStringLiteral("parametres"),
         DetailsEntreeAudit{QStringLiteral("parametre"), 4, QVariantMap{{QStringLiteral("nom"), QStringLiteral("A")}},
                            QVariantMap{{QStringLiteral("nom"), QStringLiteral("B")}}});
@@ -477,7 +478,7 @@ TEST_F(AdminPagesTest, AuditJournalReadsPagesFiltersAndShowsTheDetail) {
                                       "module, description, dateHeure) VALUES (1, 1, '', 'export_pdf', 'rapports', ?, ?)"),
                        {QStringLiteral("Export %1").arg(i), DateIso::local(ancien.addSecs(i))});
     }
-    auto* page = ouvrir(new JournalAuditPage);
+    auto* page = ouvrir(new JournalAuditPage(zelvan::test::servicesCourants().journal(), zelvan::test::servicesCourants().securite()));
     ASSERT_FALSE(page->chargement());
     EXPECT_EQ(page->entrees().size(), JournalAuditPage::taillePage);
     EXPECT_TRUE(page->pageSuivanteDisponible());
@@ -550,7 +551,7 @@ TEST_F(AdminPagesTest, AuditPeriodStarts) {
 }
 
 TEST_F(AdminPagesTest, EnterprisesPageAddsAndSelectsAnEstablishmentAndTheSelectorSwitches) {
-    auto* page = ouvrir(new EntreprisesPage);
+    auto* page = ouvrir(new EntreprisesPage(zelvan::test::servicesCourants().contexte(), zelvan::test::servicesCourants().entreprises(), zelvan::test::servicesCourants().etablissements()));
     ASSERT_FALSE(page->chargement());
     ASSERT_EQ(page->liste()->elements().size(), 1);
     EXPECT_NE(page->findChild<QLabel*>(QStringLiteral("etablissement-active-chip")), nullptr);
@@ -574,7 +575,7 @@ TEST_F(AdminPagesTest, EnterprisesPageAddsAndSelectsAnEstablishmentAndTheSelecto
     ASSERT_NE(choisir, nullptr);
     QTest::mouseClick(choisir, Qt::LeftButton);
     EXPECT_EQ(messageBar(page), QStringLiteral("Établissement non autorisé pour cet utilisateur."));
-    EXPECT_EQ(EnterpriseContextService::instance().contexte().value()->etablissementId(), 1);
+    EXPECT_EQ(zelvan::test::servicesCourants().contexte().contexte().value()->etablissementId(), 1);
     capture(page, QStringLiteral("entreprises"));
 
     // Once allowed (a new sign-in), the selector switches to it; choosing the active one
@@ -585,7 +586,8 @@ TEST_F(AdminPagesTest, EnterprisesPageAddsAndSelectsAnEstablishmentAndTheSelecto
     auth().deconnecter();
     auth().connecter(1, kMotDePasse, QStringLiteral("admin"));
     std::optional<bool> change;
-    auto* feuille = EnterpriseContextSelector::afficherSelecteurEtablissement(page, [&](bool c) { change = c; });
+    auto* feuille = EnterpriseContextSelector::afficherSelecteurEtablissement(
+        page, zelvan::test::servicesCourants().contexte(), zelvan::test::servicesCourants().entreprises(), zelvan::test::servicesCourants().etablissements(), [&](bool c) { change = c; });
     ASSERT_NE(feuille, nullptr);
     capture(feuille, QStringLiteral("selecteur_etablissement"));
     auto* ligne = feuille->findChild<ListTileCard*>(QStringLiteral("selector-establishment-%1").arg(annexe));
@@ -593,10 +595,11 @@ TEST_F(AdminPagesTest, EnterprisesPageAddsAndSelectsAnEstablishmentAndTheSelecto
     emit ligne->active();
     ASSERT_TRUE(change.has_value());
     EXPECT_TRUE(*change);
-    EXPECT_EQ(EnterpriseContextService::instance().contexte().value()->etablissementId(), annexe);
+    EXPECT_EQ(zelvan::test::servicesCourants().contexte().contexte().value()->etablissementId(), annexe);
 
     change.reset();
-    feuille = EnterpriseContextSelector::afficherSelecteurEtablissement(page, [&](bool c) { change = c; });
+    feuille = EnterpriseContextSelector::afficherSelecteurEtablissement(
+        page, zelvan::test::servicesCourants().contexte(), zelvan::test::servicesCourants().entreprises(), zelvan::test::servicesCourants().etablissements(), [&](bool c) { change = c; });
     ASSERT_NE(feuille, nullptr);
     emit feuille->findChild<ListTileCard*>(QStringLiteral("selector-establishment-%1").arg(annexe))->active();
     ASSERT_TRUE(change.has_value());
@@ -604,7 +607,7 @@ TEST_F(AdminPagesTest, EnterprisesPageAddsAndSelectsAnEstablishmentAndTheSelecto
 }
 
 TEST_F(AdminPagesTest, EnterpriseFormNeedsOneNameAndSavesANewEnterprise) {
-    auto* page = ouvrir(new EntreprisesPage);
+    auto* page = ouvrir(new EntreprisesPage(zelvan::test::servicesCourants().contexte(), zelvan::test::servicesCourants().entreprises(), zelvan::test::servicesCourants().etablissements()));
     QTest::mouseClick(page->findChild<ZelvanModuleScaffold*>()->floatingActionButton(), Qt::LeftButton);
     auto* form = qobject_cast<EntrepriseFormPage*>(root->navigator()->current());
     ASSERT_NE(form, nullptr);
@@ -621,8 +624,8 @@ TEST_F(AdminPagesTest, EnterpriseFormNeedsOneNameAndSavesANewEnterprise) {
 }
 
 TEST_F(AdminPagesTest, ResetAfterReauthenticationLeadsToTheFirstAdministratorSetUp) {
-    AppSettingsService::instance().enregistrer(QStringLiteral("boutique.nom"), QStringLiteral("Boutique Awa"));
-    auto* hub = ouvrir(new SettingsPage);
+    zelvan::test::servicesCourants().reglages().enregistrer(QStringLiteral("boutique.nom"), QStringLiteral("Boutique Awa"));
+    auto* hub = ouvrir(new SettingsPage(zelvan::test::pagesCourantes()));
     QPointer<SettingsPage> garde(hub);
 
     // Cancelling the first question deletes nothing.
@@ -648,17 +651,17 @@ TEST_F(AdminPagesTest, ResetAfterReauthenticationLeadsToTheFirstAdministratorSet
     ASSERT_TRUE(attendre([&] { return !motDePasse->verification(); }));
     EXPECT_EQ(motDePasse->champ()->erreur(), QStringLiteral("Mot de passe incorrect."));
     EXPECT_EQ(auth().echecsConsecutifs(), echecs + 1);
-    EXPECT_EQ(AppSettingsService::instance().lire(QStringLiteral("boutique.nom")), QStringLiteral("Boutique Awa"));
+    EXPECT_EQ(zelvan::test::servicesCourants().reglages().lire(QStringLiteral("boutique.nom")), QStringLiteral("Boutique Awa"));
     capture(motDePasse, QStringLiteral("reauthentification"));
 
     motDePasse->champ()->setText(kMotDePasse);
     QTest::mouseClick(motDePasse->boutonReinitialiser(), Qt::LeftButton);
     ASSERT_TRUE(attendre([&] { return gate->etat() == AuthGate::EtatDemarrage::initialisation; }));
-    EXPECT_FALSE(AuthSessionNotifier::instance().estConnecte());
+    EXPECT_FALSE(zelvan::test::servicesCourants().session().estConnecte());
     EXPECT_EQ(root->navigator()->depth(), 1);
     EXPECT_EQ(compter(QStringLiteral("SELECT COUNT(*) FROM utilisateurs")), 0);
-    EXPECT_FALSE(AppSettingsService::instance().lire(QStringLiteral("boutique.nom")).has_value());
-    EXPECT_EQ(AppSettingsService::instance().lire(QStringLiteral("apparence.langue")), QStringLiteral("fr"));
+    EXPECT_FALSE(zelvan::test::servicesCourants().reglages().lire(QStringLiteral("boutique.nom")).has_value());
+    EXPECT_EQ(zelvan::test::servicesCourants().reglages().lire(QStringLiteral("apparence.langue")), QStringLiteral("fr"));
     EXPECT_EQ(messageBar(root.get()), QStringLiteral("Les données commerciales ont été réinitialisées."));
     capture(root.get(), QStringLiteral("apres_reinitialisation"));
 }
@@ -700,7 +703,7 @@ TEST_F(AdminPagesTest, FromTheDashboardCashierShopCurrencyJournalAndReset) {
     auto* devise = qobject_cast<DeviseSettingsPage*>(nav->current());
     ASSERT_NE(devise, nullptr);
     emit devise->liste()->comboBox()->activated(0);
-    EXPECT_EQ(AppSettingsService::instance().lire(QStringLiteral("devise.code")), QStringLiteral("FCFA"));
+    EXPECT_EQ(zelvan::test::servicesCourants().reglages().lire(QStringLiteral("devise.code")), QStringLiteral("FCFA"));
     nav->pop();
 
     emit hub->entree(QStringLiteral("settings-entry-audit"))->active();
@@ -714,7 +717,7 @@ TEST_F(AdminPagesTest, FromTheDashboardCashierShopCurrencyJournalAndReset) {
     EXPECT_TRUE(vus.contains(QStringLiteral("modification/entreprises"))) << vus.join(QLatin1Char(' ')).toStdString();
     EXPECT_TRUE(vus.contains(QStringLiteral("modification/parametres"))) << vus.join(QLatin1Char(' ')).toStdString();
     nav->pop();
-    EXPECT_EQ(AppSettingsService::instance().chargerBoutique().nomCommercial, QStringLiteral("Boutique Bella"));
+    EXPECT_EQ(zelvan::test::servicesCourants().reglages().chargerBoutique().nomCommercial, QStringLiteral("Boutique Bella"));
 
     emit hub->entree(QStringLiteral("settings-entry-reset"))->active();
     QTest::mouseClick(dialogue<ConfirmationDialog>(QStringLiteral("reset-confirmation-dialog"))->boutonConfirmer(),

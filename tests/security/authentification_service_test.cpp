@@ -406,7 +406,7 @@ TEST_F(Authentification, ConcurrentSignInIsRefused) {
     auto entre = hasher->m_entre.get_future();
     auth.reset();
     auth = std::make_unique<AuthentificationService>(
-        base.helper(), *session, *contexte, [this] { return m_instant; }, hasher);
+        base.helper(), *session, *securite, *contexte, *journal, [this] { return m_instant; }, hasher);
 
     auto premiere = std::async(std::launch::async,
                                [&] { return auth->connecter(1, mdpCaisse, QStringLiteral("caisse")); });

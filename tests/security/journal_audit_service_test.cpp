@@ -16,9 +16,9 @@ namespace {
 
 // A database of its own with the default enterprise and establishment (ids 1 and 1), and a
 // session published on a notifier of its own.
-class JournalAudit : public zelvan::test::DatabaseTest {
+class JournalAudit : public zelvan::test::ModeleDatabaseTest {
 protected:
-    JournalAudit() : contexte(session), journal(base.helper(), &contexte) {}
+    JournalAudit() : contexte(session), entreprise(base.helper(), session), journal(base.helper(), contexte, entreprise) {}
 
     // The journal refers to the acting account: the signed-in user is a real row.
     void connecter(const QStringList& permissions = {QStringLiteral("audit.consulter")}) {
@@ -49,6 +49,7 @@ protected:
 
     AuthSessionNotifier session;
     SecurityContextService contexte;
+    EnterpriseContextService entreprise;
     JournalAuditService journal;
 };
 

@@ -18,7 +18,7 @@ protected:
     void SetUp() override {
         creerCompte(QStringLiteral("admin"), QStringLiteral("Admin2024"), QStringLiteral("administrateur"));
         auth->connecter(1, QStringLiteral("Admin2024"), QStringLiteral("admin"));
-        service = std::make_unique<RoleService>(base.helper(), nullptr, std::nullopt, securite.get());
+        service = std::make_unique<RoleService>(base.helper(), *securite, *securite, *contexte, *journal);
     }
     void TearDown() override { service.reset(); }
 
@@ -103,8 +103,8 @@ TEST_F(Roles, GrantsOfARoleAndCounts) {
 
 TEST_F(Roles, GrantAndWithdrawOnANonSystemRole) {
     int rechargements = 0;
-    RoleService avecRappel(base.helper(), nullptr, std::function<void()>([&] { ++rechargements; }),
-                           securite.get());
+    RoleService avecRappel(base.helper(), *securite, *securite, *contexte, *journal,
+                           std::function<void()>([&] { ++rechargements; }));
     const qint64 libre = roleLibre();
 
     EXPECT_EQ(messageDe([&] {

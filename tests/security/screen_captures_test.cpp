@@ -11,7 +11,7 @@
 #include "security/authentification_service.h"
 #include "security/ui/auth_gate.h"
 #include "support/attente.h"
-#include "support/test_environment.h"
+#include "support/services_de_test.h"
 #include "ui/confirmation_dialog.h"
 #include "ui/message_bar.h"
 #include "ui/navigator.h"
@@ -37,16 +37,15 @@ TEST(ScreenCaptures, EveryFirstRunAndSignInScreen) {
     const QString motDePasse = QStringLiteral("Caisse2026");
     for (const QSize taille : {QSize(1024, 768), QSize(1920, 1080)}) {
         const QString suffixe = QStringLiteral("-%1x%2.png").arg(taille.width()).arg(taille.height());
-        zelvan::test::nouveauDossierPourInstancePartagee();
-        AuthentificationService::instance().deconnecter();
-        auto& settings = AppSettingsService::instance();
+                zelvan::test::servicesCourants().authentification().deconnecter();
+        auto& settings = zelvan::test::servicesCourants().reglages();
         auto capturer = [&](QWidget* fenetre, const QString& nom) {
             laisserTourner(350);
             EXPECT_TRUE(fenetre->grab().save(dossier + QLatin1Char('/') + nom + suffixe));
         };
 
         {
-            ZelvanStockPro root([] { return new SplashPage; });
+            ZelvanStockPro root(zelvan::test::servicesCourants().reglages(), [] { return new SplashPage(zelvan::test::pagesCourantes()); });
             root.resize(taille);
             root.show();
             laisserTourner(500);
@@ -105,19 +104,19 @@ TEST(ScreenCaptures, EveryFirstRunAndSignInScreen) {
             settings.languageNotifier().setValue(QStringLiteral("en"));
             capturer(&root, QStringLiteral("12-login-en"));
             settings.languageNotifier().setValue(QStringLiteral("fr"));
-            AuthentificationService::instance().deconnecter();
-            DatabaseHelper::instance().database()->execute(
+            zelvan::test::servicesCourants().authentification().deconnecter();
+            zelvan::test::servicesCourants().database().database()->execute(
                 QStringLiteral("UPDATE utilisateurs SET doitChangerMotDePasse = 1"));
-            AuthentificationService::instance().connecter(1, motDePasse, QStringLiteral("admin"));
+            zelvan::test::servicesCourants().authentification().connecter(1, motDePasse, QStringLiteral("admin"));
             ASSERT_TRUE(attendre([&] {
                 auto* gate = qobject_cast<AuthGate*>(root.navigator()->current());
                 return gate && gate->etat() == AuthGate::EtatDemarrage::changementMotDePasse;
             }));
             capturer(&root, QStringLiteral("13-forced-password-change"));
-            AuthentificationService::instance().deconnecter();
+            zelvan::test::servicesCourants().authentification().deconnecter();
         }
         {
-            ZelvanStockPro root([] { return new QWidget; });
+            ZelvanStockPro root(zelvan::test::servicesCourants().reglages(), [] { return new QWidget; });
             root.resize(taille);
             root.show();
             root.navigator()->push(new ApparenceSettingsPage(settings));
@@ -126,9 +125,9 @@ TEST(ScreenCaptures, EveryFirstRunAndSignInScreen) {
             capturer(&root, QStringLiteral("15-language-settings"));
         }
         {
-            DatabaseHelper::instance().database()->execute(QStringLiteral("DROP TABLE utilisateur_etablissements"));
-            DatabaseHelper::instance().database()->execute(QStringLiteral("DROP TABLE utilisateurs"));
-            ZelvanStockPro root([] { return new AuthGate; });
+            zelvan::test::servicesCourants().database().database()->execute(QStringLiteral("DROP TABLE utilisateur_etablissements"));
+            zelvan::test::servicesCourants().database().database()->execute(QStringLiteral("DROP TABLE utilisateurs"));
+            ZelvanStockPro root(zelvan::test::servicesCourants().reglages(), [] { return new AuthGate(zelvan::test::pagesCourantes()); });
             root.resize(taille);
             root.show();
             ASSERT_TRUE(attendre([&] {

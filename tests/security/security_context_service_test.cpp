@@ -1,5 +1,7 @@
 #include "security/permission_refusee_exception.h"
+#include "security/journal_audit_service.h"
 #include "security/security_context_service.h"
+#include "support/services_de_test.h"
 #include "support/session_de_test.h"
 
 #include <QSignalSpy>
@@ -106,11 +108,46 @@ TEST(SecurityContext, ReloadRunsTheInstalledReloaderOnlyWhileSignedIn) {
     EXPECT_EQ(appels, 1);
 }
 
-TEST(SecurityContext, SharedInstanceFollowsTheSharedNotifier) {
-    auto& contexte = SecurityContextService::instance();
-    EXPECT_EQ(&contexte.session(), &AuthSessionNotifier::instance());
-    AuthSessionNotifier::instance().setValue(sessionDeTest(1, {1}, {QStringLiteral("audit.consulter")}));
+TEST(SecurityContext, TheRootsContextFollowsTheRootsNotifier) {
+    zelvan::test::ServicesDeTest services;
+    auto& contexte = services->securite();
+    EXPECT_EQ(&contexte.session(), &services->session());
+    services->session().setValue(sessionDeTest(1, {1}, {QStringLiteral("audit.consulter")}));
     EXPECT_TRUE(contexte.peut(QStringLiteral("audit.consulter")));
-    AuthSessionNotifier::instance().setValue(std::nullopt);
+    services->session().setValue(std::nullopt);
     EXPECT_FALSE(contexte.peut(QStringLiteral("audit.consulter")));
+}
+
+// The enterprise context owns the active establishment; the published sign-in follows it,
+// so that an entry written after a switch is stamped with, and listed under, the new one.
+TEST(EtablissementActif, AnAuditedActionAfterASwitchIsListedUnderTheNewEstablishment) {
+    zelvan::test::ServicesDeTest services;
+    const QString motDePasse = QStringLiteral("Admin2026x");
+    auto& auth = services->authentification();
+    const AuthResult admin = auth.creerPremierAdministrateur(motDePasse, 1, 1, motDePasse,
+                                                             QStringLiteral("Awa Mbarga"), QStringLiteral("admin"));
+    auth.deconnecter();
+    const QString maintenant = QStringLiteral("2026-01-01T08:00:00.000");
+    const qint64 annexe = services.db().rawInsert(
+        QStringLiteral("INSERT INTO etablissements (uuid, entrepriseId, code, nom, principal, actif, dateCreation, "
+                       "dateModification) VALUES ('et-annexe', 1, 'ANX', 'Annexe', 0, 1, ?, ?)"),
+        {maintenant, maintenant});
+    services.db().rawInsert(
+        QStringLiteral("INSERT INTO utilisateur_etablissements (utilisateurId, etablissementId) VALUES (?, ?)"),
+        {admin.utilisateur.id.value_or(0), annexe});
+    auth.connecter(1, motDePasse, QStringLiteral("admin"));
+    ASSERT_EQ(services->securite().courant()->etablissementActif.id, 1);
+
+    services->contexte().changerEtablissement(annexe);
+    ASSERT_TRUE(services->securite().courant());
+    EXPECT_EQ(services->securite().courant()->etablissementActif.id, annexe);
+    EXPECT_EQ(services->securite().courant()->etablissementActif.nom, QStringLiteral("Annexe"));
+
+    services->reglages().enregistrerDevise(QStringLiteral("XAF"));
+    FiltresJournalAudit filtres;
+    filtres.module = QStringLiteral("parametres");
+    const auto entrees = services->journal().consulter(filtres);
+    ASSERT_EQ(entrees.size(), 1);
+    EXPECT_EQ(entrees[0].etablissementId, annexe);
+    EXPECT_EQ(entrees[0].description, QStringLiteral("Modification de la devise : XAF"));
 }

@@ -22,6 +22,7 @@ SecuriteTest::SecuriteTest() {
 
 SecuriteTest::~SecuriteTest() {
     auth.reset();
+    journal.reset();
     contexte.reset();
     securite.reset();
     session.reset();
@@ -30,13 +31,15 @@ SecuriteTest::~SecuriteTest() {
 void SecuriteTest::construire() {
     session = std::make_unique<AuthSessionNotifier>();
     securite = std::make_unique<SecurityContextService>(*session);
-    contexte = std::make_unique<EnterpriseContextService>(base.helper(), session.get());
-    auth = std::make_unique<AuthentificationService>(base.helper(), *session, *contexte,
+    contexte = std::make_unique<EnterpriseContextService>(base.helper(), *session);
+    journal = std::make_unique<JournalAuditService>(base.helper(), *securite, *contexte);
+    auth = std::make_unique<AuthentificationService>(base.helper(), *session, *securite, *contexte, *journal,
                                                      [this] { return m_instant; });
 }
 
 void SecuriteTest::redemarrer() {
     auth.reset();
+    journal.reset();
     contexte.reset();
     securite.reset();
     session.reset();

@@ -5,6 +5,7 @@
 #include "security/argon2id_password_hasher.h"
 #include "security/auth_session_notifier.h"
 #include "security/authentification_service.h"
+#include "security/journal_audit_service.h"
 #include "security/security_context_service.h"
 #include "support/test_database.h"
 
@@ -34,7 +35,7 @@ template <typename Action> Message messageDe(Action&& action) {
 // A fresh database with its own session notifier, security context, enterprise context and
 // authentication service on an injected clock; helpers that write accounts straight into
 // the tables, so that each test sets up exactly the accounts it needs.
-class SecuriteTest : public DatabaseTest {
+class SecuriteTest : public ModeleDatabaseTest {
 protected:
     SecuriteTest();
     ~SecuriteTest() override;
@@ -58,7 +59,9 @@ protected:
     std::unique_ptr<AuthSessionNotifier> session;
     std::unique_ptr<SecurityContextService> securite;
     std::unique_ptr<EnterpriseContextService> contexte;
+    std::unique_ptr<JournalAuditService> journal;
     std::unique_ptr<AuthentificationService> auth;
+    Argon2idPasswordHasher hasher;
     QDateTime m_instant{QDate(2026, 3, 1), QTime(9, 0)};
 
 private:

@@ -1,3 +1,4 @@
+#include "core/langue_active.h"
 #include "app/zelvan_stock_pro.h"
 #include "core/app_settings_service.h"
 #include "core/database_helper.h"
@@ -10,7 +11,7 @@
 #include "security/ui/initialisation_administrateur_page.h"
 #include "security/ui/login_page.h"
 #include "support/attente.h"
-#include "support/test_environment.h"
+#include "support/services_de_test.h"
 #include "ui/confirmation_dialog.h"
 #include "ui/message_bar.h"
 #include "ui/navigator.h"
@@ -35,8 +36,8 @@ namespace {
 
 const QString kMotDePasse = QStringLiteral("Caisse2026");
 
-AuthentificationService& auth() { return AuthentificationService::instance(); }
-DatabaseConnection& db() { return *DatabaseHelper::instance().database(); }
+AuthentificationService& auth() { return zelvan::test::servicesCourants().authentification(); }
+DatabaseConnection& db() { return *zelvan::test::servicesCourants().database().database(); }
 
 int compter(const QString& sql, const QVariantList& arguments = {}) {
     return db().scalar(sql, arguments).value_or(QVariant(0)).toInt();
@@ -130,9 +131,10 @@ void verifierNomsAccessibles(QWidget* racine) {
 
 class SignInPagesTest : public ::testing::Test {
 protected:
+    // First member: built before, and gone after, every page of the test.
+    zelvan::test::ServicesDeTest services;
     void SetUp() override {
-        zelvan::test::nouveauDossierPourInstancePartagee();
-        auth().deconnecter();
+                auth().deconnecter();
         MessageBar::setDisplayDurationMs(60000);
     }
     void TearDown() override {
@@ -141,7 +143,7 @@ protected:
     }
 
     AuthGate* ouvrirGate() {
-        root = std::make_unique<ZelvanStockPro>([] { return new AuthGate; });
+        root = std::make_unique<ZelvanStockPro>(zelvan::test::servicesCourants().reglages(), [] { return new AuthGate(zelvan::test::pagesCourantes()); });
         root->resize(1024, 768);
         root->show();
         gate = qobject_cast<AuthGate*>(root->navigator()->current());
@@ -241,7 +243,7 @@ TEST_F(SignInPagesTest, StartUpFailureShowsTheErrorAndRetryResolvesAgain) {
     EXPECT_EQ(trouver<QLabel>(ecran(), QStringLiteral("auth-error-message"))->text(), *gate->messageErreur());
     EXPECT_EQ(trouver<QAbstractButton>(ecran(), QStringLiteral("auth-retry"))->text(), QStringLiteral("Réessayer"));
 
-    AppSettingsService::instance().languageNotifier().setValue(QStringLiteral("en"));
+    LangueActive::notifier().setValue(QStringLiteral("en"));
     EXPECT_EQ(trouver<QAbstractButton>(ecran(), QStringLiteral("auth-retry"))->text(), QStringLiteral("Retry"));
     spy->clear();
     cliquer(ecran(), QStringLiteral("auth-retry"));
@@ -322,7 +324,7 @@ TEST_F(SignInPagesTest, LoginMessagesAndTheLockOut) {
               QStringLiteral("Trop de tentatives. Réessayez plus tard."));
     // What was typed stays; the message follows the language.
     EXPECT_EQ(trouver<TextField>(login, QStringLiteral("login-username"))->text(), QStringLiteral("admin"));
-    AppSettingsService::instance().languageNotifier().setValue(QStringLiteral("en"));
+    LangueActive::notifier().setValue(QStringLiteral("en"));
     EXPECT_EQ(trouver<QLabel>(login, QStringLiteral("login-error"))->text(),
               QStringLiteral("Too many attempts. Please try again later."));
     EXPECT_EQ(trouver<QAbstractButton>(login, QStringLiteral("login-submit"))->text(), QStringLiteral("Sign in"));
@@ -370,7 +372,7 @@ TEST_F(SignInPagesTest, LoginPageEnterpriseField) {
         SCOPED_TRACE("no active enterprise: no field, and signing in asks for one");
         db().execute(QStringLiteral("UPDATE entreprises SET actif = 0"));
         int transmis = 0;
-        LoginPage page(auth(), [&](const AuthResult&) { ++transmis; }, [&](qint64) { ++transmis; });
+        LoginPage page(auth(), zelvan::test::servicesCourants().entreprises(), [&](const AuthResult&) { ++transmis; }, [&](qint64) { ++transmis; });
         page.resize(900, 900);
         page.show();
         EXPECT_FALSE(page.chargementEntreprises());
@@ -387,7 +389,7 @@ TEST_F(SignInPagesTest, LoginPageEnterpriseField) {
     {
         SCOPED_TRACE("the only enterprise without administrator is handed to the set-up at once");
         QList<qint64> initialisations;
-        LoginPage page(auth(), {}, [&](qint64 id) { initialisations << id; });
+        LoginPage page(auth(), zelvan::test::servicesCourants().entreprises(), {}, [&](qint64 id) { initialisations << id; });
         EXPECT_EQ(initialisations, QList<qint64>{entrepriseParDefaut()});
     }
     {
@@ -395,7 +397,7 @@ TEST_F(SignInPagesTest, LoginPageEnterpriseField) {
         creerAdministrateur();
         const qint64 autre = creerEntreprise(QStringLiteral("Boutique Akwa"));
         creerEtablissement(autre, QStringLiteral("AKWA"));
-        LoginPage page(auth(), {}, {});
+        LoginPage page(auth(), zelvan::test::servicesCourants().entreprises(), {}, {});
         page.resize(900, 900);
         page.show();
         auto* liste = trouver<SelectField>(&page, QStringLiteral("login-enterprise"));
@@ -439,7 +441,7 @@ TEST_F(SignInPagesTest, ForcedPasswordChangeHasNoWayBackAndLeadsToTheDashboard) 
     EXPECT_FALSE(page->enregistrementEnCours());
 
     // The service's French messages are shown as raised, even in English.
-    AppSettingsService::instance().languageNotifier().setValue(QStringLiteral("en"));
+    LangueActive::notifier().setValue(QStringLiteral("en"));
     EXPECT_EQ(erreurDe(page, champs[0]), QStringLiteral("Required field."));
     struct Cas {
         QString actuel, nouveau, confirmation, message;
@@ -485,7 +487,7 @@ TEST_F(SignInPagesTest, FirstAdministratorSetUpChoicesAndFailures) {
         SCOPED_TRACE("two enterprises, none imposed: the list starts empty and is required");
         const qint64 autre = creerEntreprise(QStringLiteral("Boutique Akwa"));
         creerEtablissement(autre, QStringLiteral("AKWA"));
-        InitialisationAdministrateurPage page(auth(), {}, std::optional<qint64>(9999));
+        InitialisationAdministrateurPage page(auth(), zelvan::test::servicesCourants().entreprises(), zelvan::test::servicesCourants().etablissements(), {}, std::optional<qint64>(9999));
         page.resize(900, 1000);
         page.show();
         EXPECT_FALSE(page.entrepriseImposee().has_value());
@@ -509,7 +511,7 @@ TEST_F(SignInPagesTest, FirstAdministratorSetUpChoicesAndFailures) {
         SCOPED_TRACE("an imposed enterprise whose only establishment is inactive");
         const qint64 vide = creerEntreprise(QStringLiteral("Sans magasin"));
         creerEtablissement(vide, QStringLiteral("FERME"), false);
-        InitialisationAdministrateurPage page(auth(), {}, vide);
+        InitialisationAdministrateurPage page(auth(), zelvan::test::servicesCourants().entreprises(), zelvan::test::servicesCourants().etablissements(), {}, vide);
         page.resize(900, 1000);
         page.show();
         ASSERT_TRUE(page.entrepriseImposee().has_value());

@@ -23,7 +23,7 @@ protected:
     void SetUp() override {
         adminId = creerCompte(QStringLiteral("admin"), mdpAdmin, QStringLiteral("administrateur"));
         auth->connecter(1, mdpAdmin, QStringLiteral("admin"));
-        service = std::make_unique<UtilisateurService>(base.helper(), nullptr, securite.get());
+        service = std::make_unique<UtilisateurService>(base.helper(), *securite, *securite, *contexte, *journal, hasher);
     }
     void TearDown() override { service.reset(); }
 

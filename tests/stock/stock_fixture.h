@@ -49,9 +49,9 @@ protected:
 
     AuthSessionNotifier session;
     SecurityContextService securite{session};
-    EnterpriseContextService contexte{base.helper(), &session};
-    JournalAuditService journal{base.helper(), &securite};
-    SynchronisationOutboxService outbox{&base.helper()};
+    EnterpriseContextService contexte{base.helper(), session};
+    JournalAuditService journal{base.helper(), securite, contexte};
+    SynchronisationOutboxService outbox{base.helper(), securite};
     MouvementStockService mouvements{base.helper(), contexte, securite};
     StockAdjustmentService ajustements{base.helper(), contexte, securite, journal, outbox, mouvements};
     qint64 m_utilisateurId = 0;

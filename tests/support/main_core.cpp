@@ -6,6 +6,6 @@
 int main(int argc, char** argv) {
     QCoreApplication application(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
-    zelvan::test::isolerInstancePartagee();
+    zelvan::test::isolerDonneesUtilisateur();
     return RUN_ALL_TESTS();
 }

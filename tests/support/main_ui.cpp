@@ -9,6 +9,6 @@ int main(int argc, char** argv) {
     }
     QApplication application(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
-    zelvan::test::isolerInstancePartagee();
+    zelvan::test::isolerDonneesUtilisateur();
     return RUN_ALL_TESTS();
 }

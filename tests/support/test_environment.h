@@ -4,10 +4,8 @@
 
 namespace zelvan::test {
 
-// Points the shared DatabaseHelper at a folder of its own under the system's temporary
-// folder, so that no test ever touches the user's real data.
-void isolerInstancePartagee();
-// A fresh data folder for the shared instance (page tests); returns the folder.
-QString nouveauDossierPourInstancePartagee();
+// Points every default data location at the test folders of the platform and APPDATA at a
+// folder of its own, so that no test ever touches the user's real data, whatever it builds.
+void isolerDonneesUtilisateur();
 
 } // namespace zelvan::test

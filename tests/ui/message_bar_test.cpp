@@ -1,4 +1,7 @@
 #include "support/test_environment.h"
+#include "core/database_exception.h"
+#include "core/message_erreur_application_service.h"
+#include "core/zelvan_exception.h"
 #include "ui/message_bar.h"
 
 #include <QDialog>
@@ -7,6 +10,7 @@
 #include <QTest>
 #include <QVBoxLayout>
 #include <cstdlib>
+#include <stdexcept>
 #include <gtest/gtest.h>
 
 using namespace zelvan;
@@ -108,4 +112,29 @@ TEST_F(MessageBarTest, FollowsTheWindowSize) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return w.window.height() == 700; }, 1000));
     EXPECT_EQ(bar->geometry().bottom(), 700 - 16 - 1);
     EXPECT_LE(std::abs(bar->geometry().center().x() - 500), 1) << "centred";
+}
+
+// A failure reaches the bar as its user sentence after the caller's prefix, never as the
+// text SQLite or a library gave it.
+TEST_F(MessageBarTest, FailuresShowTheirUserSentenceAfterThePrefix) {
+    Window w;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w.window));
+    const QString prefixe = QStringLiteral("Enregistrement impossible : ");
+    const struct {
+        std::exception_ptr erreur;
+        QString attendu;
+    } cas[] = {
+        {std::make_exception_ptr(DatabaseException(QStringLiteral("UNIQUE constraint failed: produits.code"), 2067)),
+         MessageErreurApplicationService::messageBaseIndisponible(QStringLiteral("fr"))},
+        {std::make_exception_ptr(StateError(QStringLiteral("Quantité invalide."))), QStringLiteral("Quantité invalide.")},
+        {std::make_exception_ptr(std::runtime_error("std::bad_variant_access")),
+         MessageErreurApplicationService::messageGenerique(QStringLiteral("fr"))},
+    };
+    for (const auto& c : cas) {
+        MessageBar::showFailure(w.deepWidget, prefixe, c.erreur);
+        MessageBar* bar = MessageBar::of(w.deepWidget, false);
+        ASSERT_NE(bar, nullptr);
+        EXPECT_EQ(bar->message(), prefixe + c.attendu);
+        EXPECT_EQ(bar->kind(), MessageBar::Kind::Error);
+    }
 }

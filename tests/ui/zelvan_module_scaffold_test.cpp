@@ -1,5 +1,6 @@
+#include "core/langue_active.h"
 #include "core/app_settings_service.h"
-#include "support/test_environment.h"
+#include "support/services_de_test.h"
 #include "ui/module_theme.h"
 #include "ui/navigator.h"
 #include "ui/zelvan_module_scaffold.h"
@@ -20,7 +21,8 @@ namespace {
 
 class ModuleScaffoldTest : public ::testing::Test {
 protected:
-    void SetUp() override { test::nouveauDossierPourInstancePartagee(); }
+    // First member: built before, and gone after, every page of the test.
+    zelvan::test::ServicesDeTest services;
     void TearDown() override { QApplication::setPalette(QPalette()); }
 };
 
@@ -108,7 +110,7 @@ TEST_F(ModuleScaffoldTest, BackHandlerReplacesThePopAndTextsFollowTheLanguage) {
     EXPECT_EQ(handled, 1);
     EXPECT_EQ(navigator.depth(), 2) << "the handler decides, the frame does not pop";
 
-    AppSettingsService::instance().languageNotifier().setValue(QStringLiteral("en"));
+    LangueActive::notifier().setValue(QStringLiteral("en"));
     EXPECT_EQ(page->backButton()->accessibleName(), QStringLiteral("Back"));
     EXPECT_EQ(page->backButton()->toolTip(), QStringLiteral("Back"));
     page->setBackVisible(false);

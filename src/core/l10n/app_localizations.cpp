@@ -1,6 +1,6 @@
 #include "core/l10n/app_localizations.h"
 
-#include "core/app_settings_service.h"
+#include "core/langue_active.h"
 #include "core/zelvan_exception.h"
 
 #include <QFile>
@@ -131,7 +131,7 @@ AppLocalizations AppLocalizations::of(const QString& langue) {
 }
 
 AppLocalizations AppLocalizations::current() {
-    return of(AppSettingsService::instance().languageNotifier().value());
+    return of(LangueActive::code());
 }
 
 AppLocalizations documentL10n() { return AppLocalizations::current(); }

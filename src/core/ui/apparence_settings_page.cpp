@@ -82,7 +82,7 @@ void ApparenceSettingsPage::changer(const QString& valeur) {
         m_settings.enregistrerTheme(valeur);
         m_selection = valeur;
     } catch (const std::exception& erreur) {
-        MessageBar::show(this, QString::fromUtf8(erreur.what()), MessageBar::Kind::Error);
+        MessageBar::showFailure(this, {}, erreur);
     }
     majSelection();
 }

@@ -1,4 +1,5 @@
 #include "core/ui/boutique_settings_page.h"
+#include "core/message_erreur_application_service.h"
 
 #include "core/app_settings_service.h"
 #include "security/security_context_service.h"
@@ -43,8 +44,9 @@ QPixmap arrondi(const QPixmap& source, int cote) {
 }
 } // namespace
 
-BoutiqueSettingsPage::BoutiqueSettingsPage(AppSettingsService* settings, QWidget* parent)
-    : Page(parent), m_settings(settings ? *settings : AppSettingsService::instance()) {
+BoutiqueSettingsPage::BoutiqueSettingsPage(AppSettingsService& settings, SecurityContextService& securite,
+                                           QWidget* parent)
+    : Page(parent), m_settings(settings), m_securite(securite) {
     setObjectName(QStringLiteral("boutique-settings-page"));
     m_squelette.remplir(this);
     m_squelette.progression()->setObjectName(QStringLiteral("boutique-loading"));
@@ -211,7 +213,7 @@ void BoutiqueSettingsPage::enregistrer() {
         b.rccm = champ(QStringLiteral("rccm"))->text().trimmed();
         b.logoPath = m_cheminLogo;
         m_settings.enregistrerBoutique(b);
-        SecurityContextService::instance().recharger();
+        m_securite.recharger();
         if (moi) {
             MessageBar::show(this,
                              tr2(QStringLiteral("Informations de la boutique enregistrées."),
@@ -220,10 +222,7 @@ void BoutiqueSettingsPage::enregistrer() {
         }
     } catch (const std::exception& erreur) {
         if (moi) {
-            MessageBar::show(this,
-                             tr2(QStringLiteral("Enregistrement impossible : "), QStringLiteral("Unable to save: ")) +
-                                 QString::fromUtf8(erreur.what()),
-                             MessageBar::Kind::Error);
+            MessageBar::showFailure(this, tr2(QStringLiteral("Enregistrement impossible : "), QStringLiteral("Unable to save: ")), erreur);
         }
     }
     if (moi) {

@@ -9,6 +9,8 @@ class QLabel;
 
 namespace zelvan {
 
+class SecurityContextService;
+
 class AppSettingsService;
 class TextField;
 class ZelvanButton;
@@ -19,7 +21,7 @@ class BoutiqueSettingsPage : public Page {
     Q_OBJECT
 public:
     // `settings` null: the shared settings service.
-    explicit BoutiqueSettingsPage(AppSettingsService* settings = nullptr, QWidget* parent = nullptr);
+    BoutiqueSettingsPage(AppSettingsService& settings, SecurityContextService& securite, QWidget* parent = nullptr);
 
     bool chargement() const { return m_chargement; }
     bool enregistrement() const { return m_enregistrement; }
@@ -46,6 +48,7 @@ private:
     void ouvrirSelecteurImage();
 
     AppSettingsService& m_settings;
+    SecurityContextService& m_securite;
     bool m_chargement = true;
     bool m_enregistrement = false;
     QString m_cheminLogo;

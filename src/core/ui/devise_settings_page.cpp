@@ -17,8 +17,8 @@ QList<QPair<QString, QString>> DeviseSettingsPage::devises() {
     return {{QStringLiteral("FCFA"), QStringLiteral("Franc CFA (FCFA)")}};
 }
 
-DeviseSettingsPage::DeviseSettingsPage(AppSettingsService* settings, QWidget* parent)
-    : Page(parent), m_settings(settings ? *settings : AppSettingsService::instance()) {
+DeviseSettingsPage::DeviseSettingsPage(AppSettingsService& settings, QWidget* parent)
+    : Page(parent), m_settings(settings) {
     setObjectName(QStringLiteral("devise-settings-page"));
     m_squelette.remplir(this);
     auto* colonne = m_squelette.colonne();

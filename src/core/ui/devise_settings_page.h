@@ -20,7 +20,7 @@ public:
     // The currencies offered: code and label.
     static QList<QPair<QString, QString>> devises();
 
-    explicit DeviseSettingsPage(AppSettingsService* settings = nullptr, QWidget* parent = nullptr);
+    explicit DeviseSettingsPage(AppSettingsService& settings, QWidget* parent = nullptr);
 
     bool chargement() const { return m_chargement; }
     QString selection() const { return m_selection; }

@@ -1,6 +1,6 @@
 #include "core/ui/enterprise_context_selector.h"
+#include "core/message_erreur_application_service.h"
 
-#include "core/database_helper.h"
 #include "core/enterprise_context_service.h"
 #include "core/entreprise_service.h"
 #include "core/etablissement_service.h"
@@ -20,28 +20,17 @@
 namespace zelvan {
 
 EnterpriseContextSelector* EnterpriseContextSelector::afficherSelecteurEtablissement(
-    QWidget* appelant, std::function<void(bool)> fini, std::function<void(const QString&)> echec,
-    EnterpriseContextService* contexte, EntrepriseService* entreprises, EtablissementService* etablissements) {
+    QWidget* appelant, EnterpriseContextService& service, EntrepriseService& entreprises,
+    EtablissementService& etablissements, std::function<void(bool)> fini, std::function<void(const QString&)> echec) {
     QPointer<QWidget> garde(appelant);
-    std::unique_ptr<EntrepriseService> entreprisesPropre;
-    std::unique_ptr<EtablissementService> etablissementsPropre;
-    if (!entreprises) {
-        entreprisesPropre = std::make_unique<EntrepriseService>(DatabaseHelper::instance());
-        entreprises = entreprisesPropre.get();
-    }
-    if (!etablissements) {
-        etablissementsPropre = std::make_unique<EtablissementService>(DatabaseHelper::instance());
-        etablissements = etablissementsPropre.get();
-    }
-    EnterpriseContextService& service = contexte ? *contexte : EnterpriseContextService::instance();
     QList<Groupe> groupes;
     try {
-        for (const Entreprise& e : entreprises->recupererEntreprises()) {
+        for (const Entreprise& e : entreprises.recupererEntreprises()) {
             if (!e.actif || !e.id) {
                 continue;
             }
             Groupe groupe{e.nomAffiche(), {}};
-            for (const Etablissement& et : etablissements->recupererEtablissements(*e.id)) {
+            for (const Etablissement& et : etablissements.recupererEtablissements(*e.id)) {
                 if (et.actif) {
                     groupe.etablissements << et;
                 }
@@ -52,7 +41,7 @@ EnterpriseContextSelector* EnterpriseContextSelector::afficherSelecteurEtablisse
         }
     } catch (const std::exception& erreur) {
         if (echec) {
-            echec(QString::fromUtf8(erreur.what()));
+            echec(MessageErreurApplicationService::pourUtilisateur(erreur));
         }
         return nullptr;
     }
@@ -80,7 +69,7 @@ EnterpriseContextSelector* EnterpriseContextSelector::afficherSelecteurEtablisse
             pService->changerEtablissement(*choisi->id);
         } catch (const std::exception& erreur) {
             if (echec) {
-                echec(QString::fromUtf8(erreur.what()));
+                echec(MessageErreurApplicationService::pourUtilisateur(erreur));
             }
             return;
         }

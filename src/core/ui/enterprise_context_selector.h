@@ -26,9 +26,9 @@ public:
     // active establishment changed, false otherwise; a failure of the change goes to
     // `echec` with its text. Returns the sheet, or null when `appelant` went away meanwhile.
     static EnterpriseContextSelector* afficherSelecteurEtablissement(
-        QWidget* appelant, std::function<void(bool)> fini, std::function<void(const QString&)> echec = {},
-        EnterpriseContextService* contexte = nullptr, EntrepriseService* entreprises = nullptr,
-        EtablissementService* etablissements = nullptr);
+        QWidget* appelant, EnterpriseContextService& contexte, EntrepriseService& entreprises,
+        EtablissementService& etablissements, std::function<void(bool)> fini,
+        std::function<void(const QString&)> echec = {});
 
     EnterpriseContextSelector(const QList<Groupe>& groupes, std::optional<qint64> publie, QWidget* parent = nullptr);
 

@@ -2,7 +2,6 @@
 
 #include "ui/text_field_group.h"
 
-#include "core/database_helper.h"
 #include "core/entreprise_service.h"
 #include "ui/centered_scroll_column.h"
 #include "ui/message_bar.h"
@@ -17,15 +16,10 @@
 
 namespace zelvan {
 
-EntrepriseFormPage::EntrepriseFormPage(const std::optional<Entreprise>& entreprise, EntrepriseService* service,
+EntrepriseFormPage::EntrepriseFormPage(EntrepriseService& service, const std::optional<Entreprise>& entreprise,
                                        QWidget* parent)
-    : Page(parent), m_entreprise(entreprise) {
+    : Page(parent), m_entreprise(entreprise), m_service(service) {
     setObjectName(QStringLiteral("entreprise-form-page"));
-    if (!service) {
-        m_servicePropre = std::make_unique<EntrepriseService>(DatabaseHelper::instance());
-        service = m_servicePropre.get();
-    }
-    m_service = service;
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     m_cadre = new ZelvanModuleScaffold;
@@ -124,13 +118,13 @@ void EntrepriseFormPage::enregistrer() {
     QPointer<EntrepriseFormPage> moi(this);
     try {
         if (m_entreprise) {
-            m_service->modifierEntreprise(e);
+            m_service.modifierEntreprise(e);
         } else {
-            m_service->ajouterEntreprise(e);
+            m_service.ajouterEntreprise(e);
         }
     } catch (const std::exception& erreur) {
         if (moi) {
-            MessageBar::show(this, QString::fromUtf8(erreur.what()), MessageBar::Kind::Error);
+            MessageBar::showFailure(this, {}, erreur);
             m_enregistrement = false;
             m_enregistrer->setEnabled(true);
             retranslate();

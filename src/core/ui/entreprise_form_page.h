@@ -19,9 +19,8 @@ class ZelvanModuleScaffold;
 class EntrepriseFormPage : public Page {
     Q_OBJECT
 public:
-    // `service` null: a service of its own over the shared database.
-    explicit EntrepriseFormPage(const std::optional<Entreprise>& entreprise = std::nullopt,
-                                EntrepriseService* service = nullptr, QWidget* parent = nullptr);
+    explicit EntrepriseFormPage(EntrepriseService& service,
+                                const std::optional<Entreprise>& entreprise = std::nullopt, QWidget* parent = nullptr);
     ~EntrepriseFormPage() override;
 
     TextField* champ(const QString& nom) const;
@@ -35,8 +34,7 @@ protected:
 
 private:
     std::optional<Entreprise> m_entreprise;
-    std::unique_ptr<EntrepriseService> m_servicePropre;
-    EntrepriseService* m_service;
+    EntrepriseService& m_service;
     bool m_enregistrement = false;
     ZelvanModuleScaffold* m_cadre;
     TextFieldGroup m_champs;

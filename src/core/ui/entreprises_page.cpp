@@ -1,6 +1,6 @@
 #include "core/ui/entreprises_page.h"
+#include "core/message_erreur_application_service.h"
 
-#include "core/database_helper.h"
 #include "core/enterprise_context_service.h"
 #include "core/entreprise_service.h"
 #include "core/etablissement_service.h"
@@ -43,20 +43,10 @@ QToolButton* boutonModifier(const QString& nomObjet) {
 }
 } // namespace
 
-EntreprisesPage::EntreprisesPage(EnterpriseContextService* contexte, EntrepriseService* entreprises,
-                                 EtablissementService* etablissements, QWidget* parent)
-    : Page(parent), m_contexte(contexte ? *contexte : EnterpriseContextService::instance()) {
+EntreprisesPage::EntreprisesPage(EnterpriseContextService& contexte, EntrepriseService& entreprises,
+                                 EtablissementService& etablissements, QWidget* parent)
+    : Page(parent), m_contexte(contexte), m_entreprises(entreprises), m_etablissements(etablissements) {
     setObjectName(QStringLiteral("entreprises-page"));
-    if (!entreprises) {
-        m_entreprisesPropre = std::make_unique<EntrepriseService>(DatabaseHelper::instance());
-        entreprises = m_entreprisesPropre.get();
-    }
-    if (!etablissements) {
-        m_etablissementsPropre = std::make_unique<EtablissementService>(DatabaseHelper::instance());
-        etablissements = m_etablissementsPropre.get();
-    }
-    m_entreprises = entreprises;
-    m_etablissements = etablissements;
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     m_cadre = new ZelvanModuleScaffold;
@@ -90,11 +80,11 @@ void EntreprisesPage::retranslate() {
 
 void EntreprisesPage::charger() {
     try {
-        const QList<Entreprise> entreprises = m_entreprises->recupererEntreprises();
+        const QList<Entreprise> entreprises = m_entreprises.recupererEntreprises();
         QHash<qint64, QList<Etablissement>> parEntreprise;
         for (const Entreprise& e : entreprises) {
             if (e.id) {
-                parEntreprise.insert(*e.id, m_etablissements->recupererEtablissements(*e.id));
+                parEntreprise.insert(*e.id, m_etablissements.recupererEtablissements(*e.id));
             }
         }
         m_liste_entreprises = entreprises;
@@ -102,7 +92,7 @@ void EntreprisesPage::charger() {
         m_erreur.reset();
     } catch (const std::exception& erreur) {
         m_erreur = tr2(QStringLiteral("Impossible de charger les entreprises : "), QStringLiteral("Unable to load companies: ")) +
-                   QString::fromUtf8(erreur.what());
+                   MessageErreurApplicationService::pourUtilisateur(erreur);
     }
     m_chargement = false;
     afficher();
@@ -220,7 +210,7 @@ void EntreprisesPage::selectionner(const Etablissement& et) {
     try {
         m_contexte.changerEtablissement(et.id.value_or(0));
     } catch (const std::exception& erreur) {
-        MessageBar::show(this, QString::fromUtf8(erreur.what()), MessageBar::Kind::Error);
+        MessageBar::showFailure(this, {}, erreur);
         return;
     }
     MessageBar::show(this, et.nom + tr2(QStringLiteral(" est maintenant actif."), QStringLiteral(" is now active.")),
@@ -236,7 +226,7 @@ void EntreprisesPage::apresFormulaire(const QVariant& resultat) {
         // Publishes an edit of the active pair, or the pair a deactivation moved to.
         m_contexte.charger();
     } catch (const std::exception& erreur) {
-        MessageBar::show(this, QString::fromUtf8(erreur.what()), MessageBar::Kind::Error);
+        MessageBar::showFailure(this, {}, erreur);
         return;
     }
     charger();
@@ -245,7 +235,7 @@ void EntreprisesPage::apresFormulaire(const QVariant& resultat) {
 void EntreprisesPage::editerEntreprise(const std::optional<Entreprise>& entreprise) {
     if (Navigator* navigateur = Navigator::of(this)) {
         QPointer<EntreprisesPage> moi(this);
-        navigateur->push(new EntrepriseFormPage(entreprise, m_entreprises), [moi](const QVariant& r) {
+        navigateur->push(new EntrepriseFormPage(m_entreprises, entreprise), [moi](const QVariant& r) {
             if (moi) {
                 moi->apresFormulaire(r);
             }
@@ -256,7 +246,7 @@ void EntreprisesPage::editerEntreprise(const std::optional<Entreprise>& entrepri
 void EntreprisesPage::editerEtablissement(const Entreprise& entreprise, const std::optional<Etablissement>& etablissement) {
     if (Navigator* navigateur = Navigator::of(this)) {
         QPointer<EntreprisesPage> moi(this);
-        navigateur->push(new EtablissementFormPage(entreprise, etablissement, m_etablissements), [moi](const QVariant& r) {
+        navigateur->push(new EtablissementFormPage(m_etablissements, entreprise, etablissement), [moi](const QVariant& r) {
             if (moi) {
                 moi->apresFormulaire(r);
             }

@@ -21,9 +21,8 @@ class ZelvanModuleScaffold;
 class EntreprisesPage : public Page {
     Q_OBJECT
 public:
-    // Null arguments: the shared context and services of their own over the shared database.
-    explicit EntreprisesPage(EnterpriseContextService* contexte = nullptr, EntrepriseService* entreprises = nullptr,
-                             EtablissementService* etablissements = nullptr, QWidget* parent = nullptr);
+    EntreprisesPage(EnterpriseContextService& contexte, EntrepriseService& entreprises,
+                    EtablissementService& etablissements, QWidget* parent = nullptr);
     ~EntreprisesPage() override;
 
     bool chargement() const { return m_chargement; }
@@ -43,10 +42,8 @@ private:
     void apresFormulaire(const QVariant& resultat);
 
     EnterpriseContextService& m_contexte;
-    std::unique_ptr<EntrepriseService> m_entreprisesPropre;
-    std::unique_ptr<EtablissementService> m_etablissementsPropre;
-    EntrepriseService* m_entreprises;
-    EtablissementService* m_etablissements;
+    EntrepriseService& m_entreprises;
+    EtablissementService& m_etablissements;
     QList<Entreprise> m_liste_entreprises;
     QHash<qint64, QList<Etablissement>> m_parEntreprise;
     bool m_chargement = true;

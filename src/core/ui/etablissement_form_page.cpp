@@ -2,7 +2,6 @@
 
 #include "ui/text_field_group.h"
 
-#include "core/database_helper.h"
 #include "core/etablissement_service.h"
 #include "ui/centered_scroll_column.h"
 #include "ui/form_style.h"
@@ -19,16 +18,10 @@
 
 namespace zelvan {
 
-EtablissementFormPage::EtablissementFormPage(const Entreprise& entreprise,
-                                             const std::optional<Etablissement>& etablissement,
-                                             EtablissementService* service, QWidget* parent)
-    : Page(parent), m_entreprise(entreprise), m_etablissement(etablissement) {
+EtablissementFormPage::EtablissementFormPage(EtablissementService& service, const Entreprise& entreprise,
+                                             const std::optional<Etablissement>& etablissement, QWidget* parent)
+    : Page(parent), m_entreprise(entreprise), m_etablissement(etablissement), m_service(service) {
     setObjectName(QStringLiteral("etablissement-form-page"));
-    if (!service) {
-        m_servicePropre = std::make_unique<EtablissementService>(DatabaseHelper::instance());
-        service = m_servicePropre.get();
-    }
-    m_service = service;
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     m_cadre = new ZelvanModuleScaffold;
@@ -119,13 +112,13 @@ void EtablissementFormPage::enregistrer() {
     QPointer<EtablissementFormPage> moi(this);
     try {
         if (m_etablissement) {
-            m_service->modifierEtablissement(e);
+            m_service.modifierEtablissement(e);
         } else {
-            m_service->ajouterEtablissement(e);
+            m_service.ajouterEtablissement(e);
         }
     } catch (const std::exception& erreur) {
         if (moi) {
-            MessageBar::show(this, QString::fromUtf8(erreur.what()), MessageBar::Kind::Error);
+            MessageBar::showFailure(this, {}, erreur);
             m_enregistrement = false;
             m_enregistrer->setEnabled(true);
             retranslate();

@@ -21,8 +21,8 @@ class ZelvanModuleScaffold;
 class EtablissementFormPage : public Page {
     Q_OBJECT
 public:
-    EtablissementFormPage(const Entreprise& entreprise, const std::optional<Etablissement>& etablissement = std::nullopt,
-                          EtablissementService* service = nullptr, QWidget* parent = nullptr);
+    EtablissementFormPage(EtablissementService& service, const Entreprise& entreprise,
+                          const std::optional<Etablissement>& etablissement = std::nullopt, QWidget* parent = nullptr);
     ~EtablissementFormPage() override;
 
     TextField* champ(const QString& nom) const;
@@ -37,8 +37,7 @@ protected:
 private:
     Entreprise m_entreprise;
     std::optional<Etablissement> m_etablissement;
-    std::unique_ptr<EtablissementService> m_servicePropre;
-    EtablissementService* m_service;
+    EtablissementService& m_service;
     bool m_enregistrement = false;
     ZelvanModuleScaffold* m_cadre;
     class QLabel* m_entete;

@@ -58,7 +58,7 @@ void LanguageSettingsPage::selectionner(const QString& code) {
     try {
         m_settings.enregistrerLangue(code);
     } catch (const std::exception& erreur) {
-        MessageBar::show(this, QString::fromUtf8(erreur.what()), MessageBar::Kind::Error);
+        MessageBar::showFailure(this, {}, erreur);
         majSelection();
         return;
     }

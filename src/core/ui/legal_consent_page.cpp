@@ -1,4 +1,5 @@
 #include "core/ui/legal_consent_page.h"
+#include "core/message_erreur_application_service.h"
 
 #include "core/app_settings_service.h"
 #include "core/ui/legal_document_page.h"
@@ -38,7 +39,8 @@ private:
 };
 } // namespace
 
-LegalConsentPage::LegalConsentPage(QWidget* parent) : Page(parent) {
+LegalConsentPage::LegalConsentPage(AppSettingsService& settings, QWidget* parent)
+    : Page(parent), m_settings(settings) {
     setObjectName(QStringLiteral("legal-consent-page"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -171,12 +173,12 @@ void LegalConsentPage::continuer() {
     m_enregistrement = true;
     majEtat();
     try {
-        AppSettingsService::instance().enregistrerConsentementJuridique();
+        m_settings.enregistrerConsentementJuridique();
     } catch (const std::exception& erreur) {
         // The acceptance was given: what failed is the storage, and the user is told so.
         m_enregistrement = false;
         majEtat();
-        const QString detail = QString::fromUtf8(erreur.what());
+        const QString detail = MessageErreurApplicationService::pourUtilisateur(erreur);
         qWarning().noquote() << "[consentement] Enregistrement impossible :" << detail;
         MessageBar::show(this,
                          tr2(QStringLiteral("Impossible d’enregistrer votre acceptation : %1"),

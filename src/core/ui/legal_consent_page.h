@@ -9,6 +9,8 @@ class QCheckBox;
 
 namespace zelvan {
 
+class AppSettingsService;
+
 class OutlinedButton;
 class PrimaryButton;
 class StyledLabel;
@@ -20,7 +22,7 @@ class ZelvanModuleScaffold;
 class LegalConsentPage : public Page {
     Q_OBJECT
 public:
-    explicit LegalConsentPage(QWidget* parent = nullptr);
+    explicit LegalConsentPage(AppSettingsService& settings, QWidget* parent = nullptr);
 
     bool accepte() const { return m_accepte; }
     bool enregistrementEnCours() const { return m_enregistrement; }
@@ -33,6 +35,7 @@ private:
     void ouvrir(LegalDocumentType type);
     void majEtat();
 
+    AppSettingsService& m_settings;
     bool m_accepte = false;
     bool m_enregistrement = false;
     bool m_termine = false;

@@ -17,8 +17,8 @@
 
 namespace zelvan {
 
-NotificationsSettingsPage::NotificationsSettingsPage(AppSettingsService* settings, QWidget* parent)
-    : Page(parent), m_settings(settings ? *settings : AppSettingsService::instance()) {
+NotificationsSettingsPage::NotificationsSettingsPage(AppSettingsService& settings, QWidget* parent)
+    : Page(parent), m_settings(settings) {
     setObjectName(QStringLiteral("notifications-settings-page"));
     m_squelette.remplir(this);
     auto* colonne = m_squelette.colonne();

@@ -15,7 +15,7 @@ class ZelvanButton;
 class NotificationsSettingsPage : public Page {
     Q_OBJECT
 public:
-    explicit NotificationsSettingsPage(AppSettingsService* settings = nullptr, QWidget* parent = nullptr);
+    explicit NotificationsSettingsPage(AppSettingsService& settings, QWidget* parent = nullptr);
 
     bool chargement() const { return m_chargement; }
     SwitchRow* stockFaible() const { return m_stockFaible; }

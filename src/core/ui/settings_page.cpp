@@ -1,7 +1,6 @@
 #include "core/ui/settings_page.h"
 
 #include "core/app_settings_service.h"
-#include "core/database_helper.h"
 #include "core/ui/apparence_settings_page.h"
 #include "core/ui/boutique_settings_page.h"
 #include "core/ui/devise_settings_page.h"
@@ -35,46 +34,43 @@ namespace zelvan {
 
 using G = GlyphesListe::Glyphe;
 
-SettingsPage::SettingsPage(DatabaseHelper* databaseHelper, AuthentificationService* authentification, QWidget* parent)
-    : Page(parent), m_db(databaseHelper ? *databaseHelper : DatabaseHelper::instance()),
-      m_auth(authentification ? *authentification : AuthentificationService::instance()) {
+SettingsPage::SettingsPage(PageServices& services, QWidget* parent) : Page(parent), m_services(services) {
     setObjectName(QStringLiteral("settings-page"));
-    auto& reglages = AppSettingsService::instance();
     // The pages of later subsystems (receipts, sales documents, printers, product codes,
     // electronic payments, synchronisation, about) join this list when they exist.
     m_entrees = {
         {QStringLiteral("settings-entry-users"), QStringLiteral("utilisateurs.voir"), QStringLiteral("Utilisateurs"),
          QStringLiteral("Users"), QStringLiteral("Comptes, rôles et accès"), QStringLiteral("Accounts, roles and access"),
-         G::Utilisateurs, true, false, [this] { ouvrir(new UtilisateursPage); }},
+         G::Utilisateurs, true, false, [this] { ouvrir(new UtilisateursPage(m_services.utilisateurs, m_services.roles, m_services.securite)); }},
         {QStringLiteral("settings-entry-audit"), QStringLiteral("audit.consulter"), QStringLiteral("Journal d’audit"),
          QStringLiteral("Audit log"), QStringLiteral("Historique sécurisé des actions sensibles"),
          QStringLiteral("Secure history of sensitive actions"), G::Historique, true, false,
-         [this] { ouvrir(new JournalAuditPage); }},
+         [this] { ouvrir(new JournalAuditPage(m_services.journal, m_services.securite)); }},
         {QStringLiteral("settings-entry-roles"), QStringLiteral("utilisateurs.voir"),
          QStringLiteral("Rôles et permissions"), QStringLiteral("Roles and permissions"),
          QStringLiteral("Consulter les autorisations attribuées"), QStringLiteral("Review assigned permissions"),
-         G::Administrateur, true, false, [this] { ouvrir(new RolesPermissionsPage); }},
+         G::Administrateur, true, false, [this] { ouvrir(new RolesPermissionsPage(m_services.roles, m_services.permissions, m_services.securite)); }},
         {QStringLiteral("settings-entry-enterprises"), QString(), QStringLiteral("Entreprises et établissements"),
          QStringLiteral("Companies and establishments"), QStringLiteral("Organisation et établissement actif"),
          QStringLiteral("Organization and active establishment"), G::Entreprise, true, false,
-         [this] { ouvrir(new EntreprisesPage); }},
+         [this] { ouvrir(new EntreprisesPage(m_services.contexte, m_services.entreprises, m_services.etablissements)); }},
         {QStringLiteral("settings-entry-store"), QString(), QStringLiteral("Informations de la boutique"),
          QStringLiteral("Store information"), QStringLiteral("Identité, contacts, adresse et logo"),
          QStringLiteral("Identity, contact details, address and logo"), G::Boutique, true, false,
-         [this] { ouvrir(new BoutiqueSettingsPage); }},
+         [this] { ouvrir(new BoutiqueSettingsPage(m_services.reglages, m_services.securite)); }},
         {QStringLiteral("settings-entry-currency"), QString(), QStringLiteral("Devise"), QStringLiteral("Currency"),
          QStringLiteral("Devise utilisée pour afficher les montants"), QStringLiteral("Currency used to display amounts"),
-         G::Devise, true, false, [this] { ouvrir(new DeviseSettingsPage); }},
+         G::Devise, true, false, [this] { ouvrir(new DeviseSettingsPage(m_services.reglages)); }},
         {QStringLiteral("settings-entry-notifications"), QString(), QStringLiteral("Notifications"),
          QStringLiteral("Notifications"), QStringLiteral("Alertes de stock et notifications internes"),
          QStringLiteral("Stock alerts and in-app notifications"), G::Cloche, true, false,
-         [this] { ouvrir(new NotificationsSettingsPage); }},
+         [this] { ouvrir(new NotificationsSettingsPage(m_services.reglages)); }},
         {QStringLiteral("settings-entry-appearance"), QString(), QStringLiteral("Apparence"), QStringLiteral("Appearance"),
          QStringLiteral("Thème système, clair ou sombre"), QStringLiteral("System, light or dark theme"), G::Information,
-         true, false, [this, &reglages] { ouvrir(new ApparenceSettingsPage(reglages)); }},
+         true, false, [this] { ouvrir(new ApparenceSettingsPage(m_services.reglages)); }},
         {QStringLiteral("settings-entry-language"), QString(), QStringLiteral("Langue"), QStringLiteral("Language"),
          QStringLiteral("Langue de l’interface"), QStringLiteral("Interface language"), G::Information, true, false,
-         [this, &reglages] { ouvrir(new LanguageSettingsPage(reglages)); }},
+         [this] { ouvrir(new LanguageSettingsPage(m_services.reglages)); }},
         {QStringLiteral("settings-entry-reset"), QStringLiteral("parametres.modifier"),
          QStringLiteral("Réinitialiser les données commerciales"), QStringLiteral("Reset commercial data"),
          QStringLiteral("Effacer les produits, stocks, ventes, achats et autres données métier de cet appareil"),
@@ -98,7 +94,7 @@ SettingsPage::SettingsPage(DatabaseHelper* databaseHelper, AuthentificationServi
     m_progression->setObjectName(QStringLiteral("settings-busy"));
     va->addWidget(m_progression, 0, Qt::AlignCenter);
     m_pile->addWidget(attente);
-    layout->addWidget(new PermissionGuard(QStringLiteral("parametres.voir"), contenu));
+    layout->addWidget(new PermissionGuard(QStringLiteral("parametres.voir"), contenu, services.securite));
     connectRetranslation();
 }
 
@@ -118,8 +114,9 @@ QWidget* SettingsPage::construireListe() {
         if (entree.permission.isEmpty()) {
             v->addWidget(construireCarte(entree, colonne));
         } else {
-            auto* garde = new PermissionBuilder(entree.permission,
-                                                [this, entree](QWidget* parent) { return construireCarte(entree, parent); });
+            auto* garde = new PermissionBuilder(
+                entree.permission, [this, entree](QWidget* parent) { return construireCarte(entree, parent); },
+                m_services.securite);
             garde->setObjectName(entree.nom + QStringLiteral("-guard"));
             v->addWidget(garde);
         }
@@ -185,7 +182,7 @@ void SettingsPage::confirmerDeconnexion() {
                 return;
             }
             try {
-                moi->m_auth.deconnecter();
+                moi->m_services.authentification.deconnecter();
                 if (moi) {
                     if (Navigator* navigateur = Navigator::of(moi)) {
                         while (navigateur->canPop()) {
@@ -195,10 +192,9 @@ void SettingsPage::confirmerDeconnexion() {
                 }
             } catch (const std::exception& erreur) {
                 if (moi) {
-                    MessageBar::show(moi,
-                                     tr2(QStringLiteral("Déconnexion impossible : "), QStringLiteral("Unable to sign out: ")) +
-                                         QString::fromUtf8(erreur.what()),
-                                     MessageBar::Kind::Error);
+                    MessageBar::showFailure(
+                        moi, tr2(QStringLiteral("Déconnexion impossible : "), QStringLiteral("Unable to sign out: ")),
+                        erreur);
                 }
             }
         });
@@ -225,7 +221,7 @@ void SettingsPage::confirmerReinitialisation() {
 }
 
 void SettingsPage::demanderMotDePasse() {
-    auto* dialogue = new ReauthentificationReinitialisationDialog(m_auth, this);
+    auto* dialogue = new ReauthentificationReinitialisationDialog(m_services.authentification, this);
     dialogue->setAttribute(Qt::WA_DeleteOnClose);
     QPointer<SettingsPage> moi(this);
     connect(dialogue, &QDialog::finished, this, [moi](int code) {
@@ -243,8 +239,7 @@ void SettingsPage::reinitialiser() {
     QPointer<QWidget> fenetre(window());
     bool retiree = false;
     try {
-        ReinitialisationDonneesCommercialesService service(m_db, m_auth);
-        service.reinitialiser([moi, &retiree] {
+        m_services.reinitialisation.reinitialiser([moi, &retiree] {
             if (!moi) {
                 return;
             }

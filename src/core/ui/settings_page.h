@@ -2,6 +2,7 @@
 
 #include "ui/glyphes_liste.h"
 #include "ui/page.h"
+#include "ui/page_services.h"
 
 #include <QPointer>
 #include <functional>
@@ -11,9 +12,7 @@ class QVBoxLayout;
 
 namespace zelvan {
 
-class AuthentificationService;
 class CircularProgress;
-class DatabaseHelper;
 class ListTileCard;
 class ZelvanModuleScaffold;
 
@@ -23,9 +22,8 @@ class ZelvanModuleScaffold;
 class SettingsPage : public Page {
     Q_OBJECT
 public:
-    // Null arguments: the shared database and authentication service.
-    explicit SettingsPage(DatabaseHelper* databaseHelper = nullptr, AuthentificationService* authentification = nullptr,
-                          QWidget* parent = nullptr);
+    // `services` gives the pages it opens theirs.
+    explicit SettingsPage(PageServices& services, QWidget* parent = nullptr);
 
     bool occupe() const { return m_occupe; }
     // The entry cards on screen, by objectName ("settings-entry-users"...).
@@ -55,8 +53,7 @@ private:
     void demanderMotDePasse();
     void reinitialiser();
 
-    DatabaseHelper& m_db;
-    AuthentificationService& m_auth;
+    PageServices& m_services;
     bool m_occupe = false;
     QList<Entree> m_entrees;
     QStackedLayout* m_pile = nullptr;

@@ -26,8 +26,8 @@ qreal intervalle(qreal t, qreal fin, QEasingCurve::Type courbe) {
 }
 } // namespace
 
-SplashPage::SplashPage(QWidget* parent)
-    : Page(parent), m_logo(QStringLiteral(":/assets/images/logo_zelvan_commerce_icon_foreground.png")),
+SplashPage::SplashPage(PageServices& services, QWidget* parent)
+    : Page(parent), m_services(services), m_logo(QStringLiteral(":/assets/images/logo_zelvan_commerce_icon_foreground.png")),
       m_controleur(new QVariantAnimation(this)) {
     setObjectName(QStringLiteral("splash-page"));
     setAccessibleName(QStringLiteral("ZelVan Rozududu"));
@@ -95,7 +95,7 @@ void SplashPage::apresAnimation() {
     }
     bool langueRequise = false;
     try {
-        langueRequise = AppSettingsService::instance().choixLanguePremierLancementRequis();
+        langueRequise = m_services.reglages.choixLanguePremierLancementRequis();
     } catch (const std::exception& erreur) {
         // A failed read stops the flow: the splash stays until the next start.
         qWarning().noquote() << "[splash] Lecture des paramètres impossible :" << erreur.what();
@@ -114,7 +114,7 @@ void SplashPage::demanderLangue() {
         return;
     }
     QPointer<SplashPage> moi(this);
-    navigator->push(new LanguageOnboardingPage(AppSettingsService::instance()), [moi](const QVariant& resultat) {
+    navigator->push(new LanguageOnboardingPage(m_services.reglages), [moi](const QVariant& resultat) {
         if (moi && !moi->m_transmis && resultat.toBool()) {
             moi->demanderConsentement();
         }
@@ -127,7 +127,7 @@ void SplashPage::demanderConsentement() {
     }
     bool accepte = false;
     try {
-        accepte = AppSettingsService::instance().consentementJuridiqueActuelAccepte();
+        accepte = m_services.reglages.consentementJuridiqueActuelAccepte();
     } catch (const std::exception& erreur) {
         qWarning().noquote() << "[splash] Lecture des paramètres impossible :" << erreur.what();
         return;
@@ -141,7 +141,7 @@ void SplashPage::demanderConsentement() {
         return;
     }
     QPointer<SplashPage> moi(this);
-    navigator->push(new LegalConsentPage, [moi](const QVariant& resultat) {
+    navigator->push(new LegalConsentPage(m_services.reglages), [moi](const QVariant& resultat) {
         if (moi && !moi->m_transmis && resultat.toBool()) {
             moi->ouvrirPortail();
         }
@@ -155,7 +155,7 @@ void SplashPage::ouvrirPortail() {
     }
     m_transmis = true;
     m_controleur->stop();
-    navigator->pushReplacement(new AuthGate);
+    navigator->pushReplacement(new AuthGate(m_services));
     // The gate fades in over the place the splash leaves.
     QWidget* route = navigator->stack()->currentWidget();
     auto* effet = new QGraphicsOpacityEffect(route);

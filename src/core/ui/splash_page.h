@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/page.h"
+#include "ui/page_services.h"
 
 #include <QPixmap>
 
@@ -14,7 +15,7 @@ namespace zelvan {
 class SplashPage : public Page {
     Q_OBJECT
 public:
-    explicit SplashPage(QWidget* parent = nullptr);
+    explicit SplashPage(PageServices& services, QWidget* parent = nullptr);
 
     static constexpr int dureeAnimationMs = 820;
     static constexpr int pauseApresAnimationMs = 60;
@@ -39,6 +40,7 @@ private:
     void demanderConsentement();
     void ouvrirPortail();
 
+    PageServices& m_services;
     QPixmap m_logo;
     QVariantAnimation* m_controleur;
     bool m_demarre = false;

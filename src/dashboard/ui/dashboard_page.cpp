@@ -22,7 +22,7 @@
 
 namespace zelvan {
 
-DashboardPage::DashboardPage(QWidget* parent) : Page(parent) {
+DashboardPage::DashboardPage(PageServices& services, QWidget* parent) : Page(parent), m_services(services) {
     setObjectName(QStringLiteral("dashboard-page"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -69,12 +69,12 @@ DashboardPage::DashboardPage(QWidget* parent) : Page(parent) {
 
     // The statistics wait for the rights to be current.
     try {
-        SecurityContextService::instance().recharger();
+        m_services.securite.recharger();
     } catch (const std::exception& erreur) {
         qWarning().noquote() << "[tableau de bord] Rechargement des droits impossible :" << erreur.what();
     }
     m_droitsRecharges = true;
-    connect(&SecurityContextService::instance().session(), &AuthSessionNotifier::changed, this,
+    connect(&m_services.securite.session(), &AuthSessionNotifier::changed, this,
             [this] { majIdentite(); }, Qt::QueuedConnection);
     connectRetranslation();
 }
@@ -96,7 +96,7 @@ void DashboardPage::retranslate() {
 }
 
 void DashboardPage::majIdentite() {
-    const std::optional<AuthResult> courant = SecurityContextService::instance().courant();
+    const std::optional<AuthResult> courant = m_services.securite.courant();
     const QString nom = courant ? courant->utilisateur.nomComplet : QString();
     m_bienvenue->setText(nom.isEmpty() ? tr2(QStringLiteral("Bienvenue"), QStringLiteral("Welcome"))
                                        : tr2(QStringLiteral("Bienvenue, %1"), QStringLiteral("Welcome, %1")).arg(nom));
@@ -109,12 +109,13 @@ void DashboardPage::majIdentite() {
 
 void DashboardPage::ouvrirParametres() {
     if (Navigator* navigateur = Navigator::of(this)) {
-        navigateur->push(new SettingsPage);
+        navigateur->push(new SettingsPage(m_services));
     }
 }
 
 void DashboardPage::changerEtablissement() {
-    EnterpriseContextSelector::afficherSelecteurEtablissement(this, {}, [this](const QString& erreur) {
+    EnterpriseContextSelector::afficherSelecteurEtablissement(
+        this, m_services.contexte, m_services.entreprises, m_services.etablissements, {}, [this](const QString& erreur) {
         MessageBar::show(this,
                          tr2(QStringLiteral("Impossible de changer d’établissement : "),
                              QStringLiteral("Unable to switch establishment: ")) +
@@ -138,12 +139,10 @@ void DashboardPage::demanderDeconnexion() {
 
 void DashboardPage::deconnecter() {
     try {
-        AuthentificationService::instance().deconnecter();
+        m_services.authentification.deconnecter();
     } catch (const std::exception& erreur) {
-        MessageBar::show(this,
-                         tr2(QStringLiteral("Déconnexion impossible : "), QStringLiteral("Unable to sign out: ")) +
-                             QString::fromUtf8(erreur.what()),
-                         MessageBar::Kind::Error);
+        MessageBar::showFailure(
+            this, tr2(QStringLiteral("Déconnexion impossible : "), QStringLiteral("Unable to sign out: ")), erreur);
     }
 }
 

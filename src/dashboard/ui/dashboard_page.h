@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/page.h"
+#include "ui/page_services.h"
 
 namespace zelvan {
 
@@ -13,7 +14,7 @@ class ZelvanModuleScaffold;
 class DashboardPage : public Page {
     Q_OBJECT
 public:
-    explicit DashboardPage(QWidget* parent = nullptr);
+    explicit DashboardPage(PageServices& services, QWidget* parent = nullptr);
 
     bool droitsRecharges() const { return m_droitsRecharges; }
     // Asks for confirmation, then signs out.
@@ -29,6 +30,7 @@ private:
     void deconnecter();
     void majIdentite();
 
+    PageServices& m_services;
     bool m_droitsRecharges = false;
     ZelvanModuleScaffold* m_cadre;
     StyledLabel* m_bienvenue;

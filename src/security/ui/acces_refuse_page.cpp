@@ -1,6 +1,12 @@
 #include "security/ui/acces_refuse_page.h"
 
+#include "core/l10n/app_localizations.h"
+#include "ui/navigator.h"
+
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QStyle>
+#include <QToolButton>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
@@ -44,8 +50,22 @@ AccesRefusePage::AccesRefusePage(QWidget* parent) : Page(parent) {
     police.setBold(true);
     police.setPointSizeF(police.pointSizeF() * 1.25);
     m_titre->setFont(police);
-    m_titre->setContentsMargins(16, 12, 16, 12);
-    racine->addWidget(m_titre);
+    m_titre->setContentsMargins(4, 12, 16, 12);
+    // The title bar's usual back control: a user refused here is never stuck on the page.
+    m_retour = new QToolButton(this);
+    m_retour->setObjectName(QStringLiteral("acces-refuse-back"));
+    m_retour->setIcon(style()->standardIcon(QStyle::SP_ArrowBack));
+    m_retour->setAutoRaise(true);
+    connect(m_retour, &QToolButton::clicked, this, [this] {
+        if (Navigator* navigateur = Navigator::of(this); navigateur && navigateur->canPop()) {
+            navigateur->pop();
+        }
+    });
+    auto* barre = new QHBoxLayout;
+    barre->setContentsMargins(8, 0, 0, 0);
+    barre->addWidget(m_retour);
+    barre->addWidget(m_titre, 1);
+    racine->addLayout(barre);
 
     auto* groupe = new QVBoxLayout();
     groupe->setContentsMargins(24, 24, 24, 24);
@@ -68,7 +88,16 @@ AccesRefusePage::AccesRefusePage(QWidget* parent) : Page(parent) {
     connectRetranslation();
 }
 
+void AccesRefusePage::showEvent(QShowEvent* event) {
+    Page::showEvent(event);
+    Navigator* navigateur = Navigator::of(this);
+    m_retour->setVisible(navigateur && navigateur->canPop());
+}
+
 void AccesRefusePage::retranslate() {
+    const QString retour = AppLocalizations::current().back();
+    m_retour->setToolTip(retour);
+    m_retour->setAccessibleName(retour);
     m_titre->setText(tr2(QStringLiteral("Accès refusé"), QStringLiteral("Access denied")));
     m_titre->setAccessibleName(m_titre->text());
     m_message->setText(tr2(QStringLiteral("Vous n’avez pas l’autorisation d’effectuer cette action."),

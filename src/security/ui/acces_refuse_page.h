@@ -3,10 +3,12 @@
 #include "ui/page.h"
 
 class QLabel;
+class QToolButton;
 
 namespace zelvan {
 
-// What a guarded page shows to a user who does not hold its permission code.
+// What a guarded page shows to a user who does not hold its permission code. Its back
+// control leaves it when the page was opened over another one.
 class AccesRefusePage : public Page {
     Q_OBJECT
 public:
@@ -14,8 +16,10 @@ public:
 
 protected:
     void retranslate() override;
+    void showEvent(QShowEvent* event) override;
 
 private:
+    QToolButton* m_retour = nullptr;
     QLabel* m_titre = nullptr;
     QLabel* m_message = nullptr;
 };

@@ -1,4 +1,5 @@
 #include "security/ui/auth_gate.h"
+#include "core/message_erreur_application_service.h"
 
 #include "dashboard/ui/dashboard_page.h"
 #include "security/authentification_service.h"
@@ -84,8 +85,8 @@ private:
 
 } // namespace
 
-AuthGate::AuthGate(QWidget* parent)
-    : Page(parent), m_auth(AuthentificationService::instance()), m_layout(new QVBoxLayout(this)) {
+AuthGate::AuthGate(PageServices& services, QWidget* parent)
+    : Page(parent), m_services(services), m_auth(services.authentification), m_layout(new QVBoxLayout(this)) {
     setObjectName(QStringLiteral("auth-gate"));
     m_layout->setContentsMargins(0, 0, 0, 0);
     // Listen before resolving, so that a sign-in published meanwhile is not missed.
@@ -126,7 +127,7 @@ void AuthGate::resoudreDemarrage() {
         }
         m_messageErreur = tr2(QStringLiteral("Impossible d’initialiser l’application : "),
                               QStringLiteral("Unable to initialize the application: ")) +
-                          QString::fromUtf8(erreur.what());
+                          MessageErreurApplicationService::pourUtilisateur(erreur);
         afficher(EtatDemarrage::erreur, true);
     }
 }
@@ -191,9 +192,10 @@ QWidget* AuthGate::construireEcran(EtatDemarrage etat) {
     case EtatDemarrage::chargement:
         return new ChargementAuthentification;
     case EtatDemarrage::initialisation:
-        return new InitialisationAdministrateurPage(m_auth, appliquer, m_entrepriseAInitialiser);
+        return new InitialisationAdministrateurPage(m_auth, m_services.entreprises, m_services.etablissements, appliquer,
+                                                    m_entrepriseAInitialiser);
     case EtatDemarrage::connexion:
-        return new LoginPage(m_auth, appliquer, [moi](qint64 entrepriseId) {
+        return new LoginPage(m_auth, m_services.entreprises, appliquer, [moi](qint64 entrepriseId) {
             if (moi) {
                 moi->initialiserEntreprise(entrepriseId);
             }
@@ -201,7 +203,7 @@ QWidget* AuthGate::construireEcran(EtatDemarrage etat) {
     case EtatDemarrage::changementMotDePasse:
         return new ChangerMotDePasseObligatoirePage(m_auth, appliquer);
     case EtatDemarrage::authentifie:
-        return new DashboardPage;
+        return new DashboardPage(m_services);
     case EtatDemarrage::erreur:
         return new ErreurDemarrage([moi] {
             if (moi) {

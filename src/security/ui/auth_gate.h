@@ -2,6 +2,7 @@
 
 #include "security/auth_result.h"
 #include "ui/page.h"
+#include "ui/page_services.h"
 
 #include <QPointer>
 #include <optional>
@@ -23,7 +24,7 @@ public:
     enum class EtatDemarrage { chargement, initialisation, connexion, changementMotDePasse, authentifie, erreur };
     Q_ENUM(EtatDemarrage)
 
-    explicit AuthGate(QWidget* parent = nullptr);
+    explicit AuthGate(PageServices& services, QWidget* parent = nullptr);
     ~AuthGate() override;
 
     EtatDemarrage etat() const { return m_etat; }
@@ -46,6 +47,7 @@ private:
     void afficher(EtatDemarrage etat, bool reconstruire = false);
     QWidget* construireEcran(EtatDemarrage etat);
 
+    PageServices& m_services;
     AuthentificationService& m_auth;
     EtatDemarrage m_etat = EtatDemarrage::chargement;
     std::optional<QString> m_messageErreur;

@@ -1,4 +1,5 @@
 #include "security/ui/initialisation_administrateur_page.h"
+#include "core/message_erreur_application_service.h"
 
 #include "core/entreprise_service.h"
 #include "core/etablissement_service.h"
@@ -24,9 +25,12 @@
 namespace zelvan {
 
 InitialisationAdministrateurPage::InitialisationAdministrateurPage(AuthentificationService& auth,
+                                                                   EntrepriseService& entreprises,
+                                                                   EtablissementService& etablissements,
                                                                    SuccesCreation surSucces,
                                                                    std::optional<qint64> entrepriseId, QWidget* parent)
-    : Page(parent), m_auth(auth), m_surSucces(std::move(surSucces)), m_entrepriseDonnee(entrepriseId) {
+    : Page(parent), m_auth(auth), m_surSucces(std::move(surSucces)), m_entrepriseDonnee(entrepriseId),
+      m_entrepriseService(entreprises), m_etablissementService(etablissements) {
     setObjectName(QStringLiteral("first-admin-page"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -146,8 +150,6 @@ InitialisationAdministrateurPage::InitialisationAdministrateurPage(Authentificat
     connect(m_recharger, &QPushButton::clicked, this, &InitialisationAdministrateurPage::chargerStructure);
 
     connectRetranslation();
-    m_entrepriseService = std::make_unique<EntrepriseService>();
-    m_etablissementService = std::make_unique<EtablissementService>();
     chargerStructure();
 }
 
@@ -178,7 +180,7 @@ std::optional<QString> InitialisationAdministrateurPage::messageErreur() const {
 
 QList<Etablissement> InitialisationAdministrateurPage::etablissementsActifs(qint64 entrepriseId) {
     QList<Etablissement> actifs;
-    for (const Etablissement& e : m_etablissementService->recupererEtablissements(entrepriseId)) {
+    for (const Etablissement& e : m_etablissementService.recupererEtablissements(entrepriseId)) {
         if (e.actif) {
             actifs << e;
         }
@@ -191,7 +193,7 @@ void InitialisationAdministrateurPage::chargerStructure() {
     majAffichage();
     try {
         QList<Entreprise> actives;
-        for (const Entreprise& e : m_entrepriseService->recupererEntreprises()) {
+        for (const Entreprise& e : m_entrepriseService.recupererEntreprises()) {
             if (e.actif) {
                 actives << e;
             }
@@ -215,7 +217,7 @@ void InitialisationAdministrateurPage::chargerStructure() {
         setMessageErreur(std::nullopt);
     } catch (const std::exception& erreur) {
         m_chargement = false;
-        const QString detail = QString::fromUtf8(erreur.what());
+        const QString detail = MessageErreurApplicationService::pourUtilisateur(erreur);
         setMessageErreur(Texte(QStringLiteral("Impossible de charger la structure : ") + detail,
                                QStringLiteral("Unable to load the structure: ") + detail));
     }
@@ -235,7 +237,7 @@ void InitialisationAdministrateurPage::changerEntreprise(std::optional<qint64> i
         m_chargement = false;
     } catch (const std::exception& erreur) {
         m_chargement = false;
-        const QString detail = QString::fromUtf8(erreur.what());
+        const QString detail = MessageErreurApplicationService::pourUtilisateur(erreur);
         setMessageErreur(Texte(QStringLiteral("Impossible de charger les établissements : ") + detail,
                                QStringLiteral("Unable to load the establishments: ") + detail));
     }

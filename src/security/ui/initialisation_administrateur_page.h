@@ -32,7 +32,8 @@ class InitialisationAdministrateurPage : public Page {
 public:
     using SuccesCreation = std::function<void(const AuthResult&)>;
 
-    InitialisationAdministrateurPage(AuthentificationService& auth, SuccesCreation surSucces,
+    InitialisationAdministrateurPage(AuthentificationService& auth, EntrepriseService& entreprises,
+                                     EtablissementService& etablissements, SuccesCreation surSucces,
                                      std::optional<qint64> entrepriseId = std::nullopt, QWidget* parent = nullptr);
     ~InitialisationAdministrateurPage() override;
 
@@ -61,8 +62,8 @@ private:
     AuthentificationService& m_auth;
     SuccesCreation m_surSucces;
     std::optional<qint64> m_entrepriseDonnee;
-    std::unique_ptr<EntrepriseService> m_entrepriseService;
-    std::unique_ptr<EtablissementService> m_etablissementService;
+    EntrepriseService& m_entrepriseService;
+    EtablissementService& m_etablissementService;
     QList<Entreprise> m_entreprises;
     QList<Etablissement> m_etablissements;
     std::optional<qint64> m_entrepriseChoisie;

@@ -2,6 +2,7 @@
 
 #include "security/journal_audit_service.h"
 #include "security/ui/permission_guard.h"
+#include "core/message_erreur_application_service.h"
 #include "ui/card.h"
 #include "ui/card_list_view.h"
 #include "ui/detail_dialog.h"
@@ -34,8 +35,9 @@ QString json(const QVariantMap& valeurs) {
 QString nomOuSysteme(const QString& nom) { return nom.isEmpty() ? QStringLiteral("Système") : nom; }
 } // namespace
 
-JournalAuditPage::JournalAuditPage(JournalAuditService* journal, std::function<QDateTime()> horloge, QWidget* parent)
-    : Page(parent), m_journal(journal ? *journal : JournalAuditService::instance()), m_horloge(std::move(horloge)) {
+JournalAuditPage::JournalAuditPage(JournalAuditService& journal, SecurityContextService& securite,
+                                   std::function<QDateTime()> horloge, QWidget* parent)
+    : Page(parent), m_journal(journal), m_securite(securite), m_horloge(std::move(horloge)) {
     setObjectName(QStringLiteral("journal-audit-page"));
     if (!m_horloge) {
         m_horloge = [] { return QDateTime::currentDateTime(); };
@@ -102,7 +104,7 @@ JournalAuditPage::JournalAuditPage(JournalAuditService* journal, std::function<Q
     });
     connect(m_liste, &CardListView::finApprochee, this, &JournalAuditPage::chargerSuite);
 
-    layout->addWidget(new PermissionGuard(QStringLiteral("audit.consulter"), m_cadre));
+    layout->addWidget(new PermissionGuard(QStringLiteral("audit.consulter"), m_cadre, m_securite));
     connectRetranslation();
     charger();
 }
@@ -155,7 +157,8 @@ void JournalAuditPage::charger() {
     } catch (const std::exception& erreur) {
         m_entrees.clear();
         m_suivant.reset();
-        m_erreur = QStringLiteral("Impossible de charger le journal : ") + QString::fromUtf8(erreur.what());
+        m_erreur = QStringLiteral("Impossible de charger le journal : ") +
+                   MessageErreurApplicationService::pourUtilisateur(erreur);
     }
     m_chargement = false;
     if (m_rafraichir) {
@@ -181,7 +184,8 @@ void JournalAuditPage::chargerSuite() {
         majChoix();
     } catch (const std::exception& erreur) {
         m_suivant.reset();
-        m_erreur = QStringLiteral("Impossible de charger le journal : ") + QString::fromUtf8(erreur.what());
+        m_erreur = QStringLiteral("Impossible de charger le journal : ") +
+                   MessageErreurApplicationService::pourUtilisateur(erreur);
         afficher();
     }
 }

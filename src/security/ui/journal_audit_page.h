@@ -8,6 +8,8 @@
 
 namespace zelvan {
 
+class SecurityContextService;
+
 class CardListView;
 class DetailDialog;
 class FilterChips;
@@ -24,9 +26,9 @@ public:
     enum class Periode { Tout, Aujourdhui, Semaine, Mois };
     static constexpr int taillePage = 50;
 
-    // `journal` null: the shared journal service. `horloge` empty: the machine's clock.
-    explicit JournalAuditPage(JournalAuditService* journal = nullptr, std::function<QDateTime()> horloge = {},
-                              QWidget* parent = nullptr);
+    // `horloge` empty: the machine's clock.
+    JournalAuditPage(JournalAuditService& journal, SecurityContextService& securite,
+                     std::function<QDateTime()> horloge = {}, QWidget* parent = nullptr);
 
     // The start passed to the reading for a period, from `maintenant`.
     static std::optional<QDateTime> debut(Periode periode, const QDateTime& maintenant);
@@ -55,6 +57,7 @@ private:
     void majChoix();
 
     JournalAuditService& m_journal;
+    SecurityContextService& m_securite;
     std::function<QDateTime()> m_horloge;
     QList<EntreeJournalAudit> m_entrees;
     std::optional<CurseurJournalAudit> m_suivant;

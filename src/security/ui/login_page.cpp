@@ -90,10 +90,10 @@ void peindreFond(QPainter& p, const QRect& zone) {
 
 } // namespace
 
-LoginPage::LoginPage(AuthentificationService& auth, SuccesConnexion surSucces,
+LoginPage::LoginPage(AuthentificationService& auth, EntrepriseService& entreprises, SuccesConnexion surSucces,
                      InitialisationEntreprise surInitialisation, QWidget* parent)
     : Page(parent), m_auth(auth), m_surSucces(std::move(surSucces)),
-      m_surInitialisation(std::move(surInitialisation)) {
+      m_surInitialisation(std::move(surInitialisation)), m_entrepriseService(entreprises) {
     setObjectName(QStringLiteral("login-page"));
     // The sign-in keeps the brand's light look in every theme mode.
     setPalette(ModuleTheme::palette());
@@ -329,10 +329,7 @@ void LoginPage::chargerEntreprises() {
     majEtat();
     QList<Entreprise> actives;
     try {
-        if (!m_entrepriseService) {
-            m_entrepriseService = std::make_unique<EntrepriseService>();
-        }
-        for (const Entreprise& e : m_entrepriseService->recupererEntreprises()) {
+        for (const Entreprise& e : m_entrepriseService.recupererEntreprises()) {
             if (e.actif) {
                 actives << e;
             }

@@ -38,8 +38,8 @@ public:
     using SuccesConnexion = std::function<void(const AuthResult&)>;
     using InitialisationEntreprise = std::function<void(qint64 entrepriseId)>;
 
-    LoginPage(AuthentificationService& auth, SuccesConnexion surSucces, InitialisationEntreprise surInitialisation,
-              QWidget* parent = nullptr);
+    LoginPage(AuthentificationService& auth, EntrepriseService& entreprises, SuccesConnexion surSucces,
+              InitialisationEntreprise surInitialisation, QWidget* parent = nullptr);
     ~LoginPage() override;
 
     using Texte = QPair<QString, QString>; // French, English
@@ -74,7 +74,7 @@ private:
     AuthentificationService& m_auth;
     SuccesConnexion m_surSucces;
     InitialisationEntreprise m_surInitialisation;
-    std::unique_ptr<EntrepriseService> m_entrepriseService;
+    EntrepriseService& m_entrepriseService;
 
     QList<Entreprise> m_entreprises;
     std::optional<qint64> m_entrepriseSelectionnee;

@@ -6,12 +6,12 @@
 
 namespace zelvan {
 
-PermissionBuilder::PermissionBuilder(const QString& permission, Builder builder, QWidget* parent)
-    : QWidget(parent), m_permission(permission), m_builder(std::move(builder)) {
+PermissionBuilder::PermissionBuilder(const QString& permission, Builder builder,
+                                     SecurityContextService& securityContext, QWidget* parent)
+    : QWidget(parent), m_permission(permission), m_builder(std::move(builder)), m_context(securityContext) {
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(0, 0, 0, 0);
-    connect(&SecurityContextService::instance().session(), &AuthSessionNotifier::changed, this,
-            &PermissionBuilder::actualiser);
+    connect(&m_context.session(), &AuthSessionNotifier::changed, this, &PermissionBuilder::actualiser);
     actualiser();
 }
 
@@ -19,7 +19,7 @@ void PermissionBuilder::actualiser() {
     if (m_contenu) {
         delete m_contenu.data();
     }
-    if (SecurityContextService::instance().peut(m_permission) && m_builder) {
+    if (m_context.peut(m_permission) && m_builder) {
         setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
         m_contenu = m_builder(this);
         if (m_contenu) {

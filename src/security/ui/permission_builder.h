@@ -9,6 +9,8 @@ class QVBoxLayout;
 
 namespace zelvan {
 
+class SecurityContextService;
+
 // Makes its content with `builder` while the signed-in user holds `permission`, and shows
 // nothing, at zero size, otherwise: a guarded action simply disappears. The content is
 // made again each time the published sign-in changes.
@@ -17,7 +19,8 @@ class PermissionBuilder : public QWidget {
 public:
     using Builder = std::function<QWidget*(QWidget* parent)>;
 
-    PermissionBuilder(const QString& permission, Builder builder, QWidget* parent = nullptr);
+    PermissionBuilder(const QString& permission, Builder builder, SecurityContextService& securityContext,
+                      QWidget* parent = nullptr);
 
     QString permission() const { return m_permission; }
     // The content made for the current sign-in, or null when the code is not held.
@@ -28,6 +31,7 @@ private:
 
     QString m_permission;
     Builder m_builder;
+    SecurityContextService& m_context;
     QVBoxLayout* m_layout = nullptr;
     QPointer<QWidget> m_contenu;
 };

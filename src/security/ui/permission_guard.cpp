@@ -8,9 +8,8 @@
 namespace zelvan {
 
 PermissionGuard::PermissionGuard(const QString& permission, QWidget* child,
-                                 SecurityContextService* securityContext, QWidget* parent)
-    : QWidget(parent), m_permission(permission),
-      m_context(securityContext ? *securityContext : SecurityContextService::instance()), m_child(child) {
+                                 SecurityContextService& securityContext, QWidget* parent)
+    : QWidget(parent), m_permission(permission), m_context(securityContext), m_child(child) {
     m_pile = new QStackedLayout(this);
     m_pile->setContentsMargins(0, 0, 0, 0);
     if (m_child) {

@@ -16,9 +16,9 @@ class SecurityContextService;
 class PermissionGuard : public QWidget {
     Q_OBJECT
 public:
-    // Takes ownership of `child`. `securityContext` null: the shared security context.
-    PermissionGuard(const QString& permission, QWidget* child,
-                    SecurityContextService* securityContext = nullptr, QWidget* parent = nullptr);
+    // Takes ownership of `child`.
+    PermissionGuard(const QString& permission, QWidget* child, SecurityContextService& securityContext,
+                    QWidget* parent = nullptr);
 
     QString permission() const { return m_permission; }
     QWidget* child() const { return m_child; }

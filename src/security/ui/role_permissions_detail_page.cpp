@@ -1,6 +1,5 @@
 #include "security/ui/role_permissions_detail_page.h"
 
-#include "core/database_helper.h"
 #include "security/permission_service.h"
 #include "security/role_service.h"
 #include "security/security_context_service.h"
@@ -43,9 +42,10 @@ QString RolePermissionsDetailPage::nomModule(const QString& module) {
     return it == noms.cend() ? module : tr2(it->first, it->second);
 }
 
-RolePermissionsDetailPage::RolePermissionsDetailPage(const Role& role, QWidget* parent)
-    : Page(parent), m_role(role), m_roles(std::make_unique<RoleService>(DatabaseHelper::instance())),
-      m_permissionsService(std::make_unique<PermissionService>(DatabaseHelper::instance())) {
+RolePermissionsDetailPage::RolePermissionsDetailPage(RoleService& roles, PermissionService& permissions,
+                                                     SecurityContextService& securite, const Role& role,
+                                                     QWidget* parent)
+    : Page(parent), m_role(role), m_roles(roles), m_permissionsService(permissions), m_securite(securite) {
     setObjectName(QStringLiteral("role-permissions-detail-page"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -53,7 +53,7 @@ RolePermissionsDetailPage::RolePermissionsDetailPage(const Role& role, QWidget* 
     m_liste = new CardListView;
     m_liste->setObjectName(QStringLiteral("role-permissions"));
     m_cadre->setBody(m_liste);
-    layout->addWidget(new PermissionGuard(QStringLiteral("utilisateurs.voir"), m_cadre));
+    layout->addWidget(new PermissionGuard(QStringLiteral("utilisateurs.voir"), m_cadre, m_securite));
     connectRetranslation();
     charger();
 }
@@ -61,7 +61,7 @@ RolePermissionsDetailPage::RolePermissionsDetailPage(const Role& role, QWidget* 
 RolePermissionsDetailPage::~RolePermissionsDetailPage() = default;
 
 bool RolePermissionsDetailPage::modifiable() const {
-    return !m_role.systeme && SecurityContextService::instance().peut(QStringLiteral("utilisateurs.modifier"));
+    return !m_role.systeme && m_securite.peut(QStringLiteral("utilisateurs.modifier"));
 }
 
 void RolePermissionsDetailPage::retranslate() {
@@ -73,16 +73,16 @@ void RolePermissionsDetailPage::retranslate() {
 
 void RolePermissionsDetailPage::charger() {
     try {
-        const QList<Permission> toutes = m_permissionsService->listerPermissions();
+        const QList<Permission> toutes = m_permissionsService.listerPermissions();
         QSet<QString> accordees;
-        for (const Permission& p : m_roles->recupererPermissionsDuRole(m_role.id.value_or(0))) {
+        for (const Permission& p : m_roles.recupererPermissionsDuRole(m_role.id.value_or(0))) {
             accordees.insert(p.code);
         }
         m_permissions = toutes;
         m_accordees = accordees;
     } catch (const std::exception& erreur) {
         // The page keeps what it showed and says why.
-        MessageBar::show(this, QString::fromUtf8(erreur.what()), MessageBar::Kind::Error);
+        MessageBar::showFailure(this, {}, erreur);
     }
     m_chargement = false;
     afficher();
@@ -155,9 +155,9 @@ void RolePermissionsDetailPage::changer(const QString& code, bool accorder) {
     QPointer<RolePermissionsDetailPage> moi(this);
     try {
         if (accorder) {
-            m_roles->affecterPermission(m_role.id.value_or(0), code);
+            m_roles.affecterPermission(m_role.id.value_or(0), code);
         } else {
-            m_roles->retirerPermission(m_role.id.value_or(0), code);
+            m_roles.retirerPermission(m_role.id.value_or(0), code);
         }
         if (moi) {
             m_enCours.reset();
@@ -166,7 +166,7 @@ void RolePermissionsDetailPage::changer(const QString& code, bool accorder) {
         return;
     } catch (const std::exception& erreur) {
         if (moi) {
-            MessageBar::show(this, QString::fromUtf8(erreur.what()), MessageBar::Kind::Error);
+            MessageBar::showFailure(this, {}, erreur);
         }
     }
     if (moi) {

@@ -10,6 +10,8 @@
 
 namespace zelvan {
 
+class SecurityContextService;
+
 class CardListView;
 class PermissionService;
 class RoleService;
@@ -24,7 +26,8 @@ public:
     // The module's name as shown, by module code; any other module keeps its code.
     static QString nomModule(const QString& module);
 
-    explicit RolePermissionsDetailPage(const Role& role, QWidget* parent = nullptr);
+    RolePermissionsDetailPage(RoleService& roles, PermissionService& permissions, SecurityContextService& securite,
+                              const Role& role, QWidget* parent = nullptr);
     ~RolePermissionsDetailPage() override;
 
     bool chargement() const { return m_chargement; }
@@ -41,8 +44,9 @@ private:
     void afficher();
 
     Role m_role;
-    std::unique_ptr<RoleService> m_roles;
-    std::unique_ptr<PermissionService> m_permissionsService;
+    RoleService& m_roles;
+    PermissionService& m_permissionsService;
+    SecurityContextService& m_securite;
     QList<Permission> m_permissions;
     QSet<QString> m_accordees;
     bool m_chargement = true;

@@ -1,6 +1,6 @@
 #include "security/ui/roles_permissions_page.h"
+#include "core/message_erreur_application_service.h"
 
-#include "core/database_helper.h"
 #include "security/role_service.h"
 #include "security/ui/permission_guard.h"
 #include "security/ui/role_permissions_detail_page.h"
@@ -15,8 +15,9 @@
 
 namespace zelvan {
 
-RolesPermissionsPage::RolesPermissionsPage(QWidget* parent)
-    : Page(parent), m_service(std::make_unique<RoleService>(DatabaseHelper::instance())) {
+RolesPermissionsPage::RolesPermissionsPage(RoleService& roles, PermissionService& permissions,
+                                           SecurityContextService& securite, QWidget* parent)
+    : Page(parent), m_service(roles), m_permissionService(permissions), m_securite(securite) {
     setObjectName(QStringLiteral("roles-permissions-page"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -28,7 +29,7 @@ RolesPermissionsPage::RolesPermissionsPage(QWidget* parent)
     m_liste->ajouterEntete(m_recherche);
     m_cadre->setBody(m_liste);
     connect(m_recherche, &SearchField::texteModifie, this, [this] { afficher(); });
-    layout->addWidget(new PermissionGuard(QStringLiteral("utilisateurs.voir"), m_cadre));
+    layout->addWidget(new PermissionGuard(QStringLiteral("utilisateurs.voir"), m_cadre, m_securite));
     connectRetranslation();
     charger();
 }
@@ -43,12 +44,12 @@ void RolesPermissionsPage::retranslate() {
 
 void RolesPermissionsPage::charger() {
     try {
-        const QList<Role> roles = m_service->listerRolesDisponibles();
-        const QHash<qint64, int> utilisateurs = m_service->compterUtilisateursParRole();
+        const QList<Role> roles = m_service.listerRolesDisponibles();
+        const QHash<qint64, int> utilisateurs = m_service.compterUtilisateursParRole();
         QHash<qint64, int> permissions;
         for (const Role& role : roles) {
             if (role.id) {
-                permissions.insert(*role.id, static_cast<int>(m_service->recupererPermissionsDuRole(*role.id).size()));
+                permissions.insert(*role.id, static_cast<int>(m_service.recupererPermissionsDuRole(*role.id).size()));
             }
         }
         m_roles = roles;
@@ -56,7 +57,7 @@ void RolesPermissionsPage::charger() {
         m_permissions = permissions;
         m_erreur.reset();
     } catch (const std::exception& erreur) {
-        m_erreur = QString::fromUtf8(erreur.what());
+        m_erreur = MessageErreurApplicationService::pourUtilisateur(erreur);
     }
     m_chargement = false;
     afficher();
@@ -120,7 +121,7 @@ void RolesPermissionsPage::ouvrir(const Role& role) {
         return;
     }
     QPointer<RolesPermissionsPage> moi(this);
-    navigateur->push(new RolePermissionsDetailPage(role), [moi](const QVariant&) {
+    navigateur->push(new RolePermissionsDetailPage(m_service, m_permissionService, m_securite, role), [moi](const QVariant&) {
         if (moi) {
             moi->charger();
         }

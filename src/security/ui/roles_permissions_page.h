@@ -12,7 +12,9 @@ namespace zelvan {
 class CardListView;
 class ListTileCard;
 class RoleService;
+class PermissionService;
 class SearchField;
+class SecurityContextService;
 class ZelvanModuleScaffold;
 
 // The roles of the active enterprise with their numbers of users and permissions; a tap
@@ -20,7 +22,8 @@ class ZelvanModuleScaffold;
 class RolesPermissionsPage : public Page {
     Q_OBJECT
 public:
-    explicit RolesPermissionsPage(QWidget* parent = nullptr);
+    RolesPermissionsPage(RoleService& roles, PermissionService& permissions, SecurityContextService& securite,
+                         QWidget* parent = nullptr);
     ~RolesPermissionsPage() override;
 
     bool chargement() const { return m_chargement; }
@@ -36,7 +39,9 @@ protected:
 private:
     void afficher();
 
-    std::unique_ptr<RoleService> m_service;
+    RoleService& m_service;
+    PermissionService& m_permissionService;
+    SecurityContextService& m_securite;
     QList<Role> m_roles;
     QHash<qint64, int> m_utilisateurs;
     QHash<qint64, int> m_permissions;

@@ -1,6 +1,6 @@
 #include "security/ui/utilisateur_form_page.h"
+#include "core/message_erreur_application_service.h"
 
-#include "core/database_helper.h"
 #include "security/permission_refusee_exception.h"
 #include "security/role_service.h"
 #include "security/security_context_service.h"
@@ -30,10 +30,10 @@ QString obligatoire(const QString& texte) {
 }
 } // namespace
 
-UtilisateurFormPage::UtilisateurFormPage(const std::optional<Utilisateur>& utilisateur, QWidget* parent)
-    : Page(parent), m_utilisateur(utilisateur),
-      m_utilisateurs(std::make_unique<UtilisateurService>(DatabaseHelper::instance())),
-      m_roles(std::make_unique<RoleService>(DatabaseHelper::instance())) {
+UtilisateurFormPage::UtilisateurFormPage(UtilisateurService& utilisateurs, RoleService& roles,
+                                         SecurityContextService& securite,
+                                         const std::optional<Utilisateur>& utilisateur, QWidget* parent)
+    : Page(parent), m_utilisateur(utilisateur), m_utilisateurs(utilisateurs), m_roles(roles), m_securite(securite) {
     setObjectName(QStringLiteral("utilisateur-form-page"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -111,7 +111,7 @@ UtilisateurFormPage::UtilisateurFormPage(const std::optional<Utilisateur>& utili
 
     layout->addWidget(new PermissionGuard(m_utilisateur ? QStringLiteral("utilisateurs.modifier")
                                                         : QStringLiteral("utilisateurs.creer"),
-                                          m_squelette.cadre()));
+                                          m_squelette.cadre(), m_securite));
     connectRetranslation();
     charger();
 }
@@ -141,7 +141,7 @@ void UtilisateurFormPage::retranslate() {
 void UtilisateurFormPage::charger() {
     try {
         m_offerts.clear();
-        for (const Role& role : m_roles->listerRolesDisponibles()) {
+        for (const Role& role : m_roles.listerRolesDisponibles()) {
             if (role.actif && role.code != QLatin1String("super_admin")) {
                 m_offerts << role;
             }
@@ -150,10 +150,7 @@ void UtilisateurFormPage::charger() {
             m_roleChoisi = m_offerts.first().id;
         }
     } catch (const std::exception& erreur) {
-        MessageBar::show(this,
-                         tr2(QStringLiteral("Chargement impossible : "), QStringLiteral("Unable to load: ")) +
-                             QString::fromUtf8(erreur.what()),
-                         MessageBar::Kind::Error);
+        MessageBar::showFailure(this, tr2(QStringLiteral("Chargement impossible : "), QStringLiteral("Unable to load: ")), erreur);
     }
     QList<QPair<QString, QVariant>> options;
     for (const Role& role : m_offerts) {
@@ -194,7 +191,7 @@ void UtilisateurFormPage::enregistrer() {
     QPointer<UtilisateurFormPage> moi(this);
     try {
         if (!m_utilisateur) {
-            const std::optional<AuthResult> courant = SecurityContextService::instance().courant();
+            const std::optional<AuthResult> courant = m_securite.courant();
             if (!courant) {
                 throw PermissionRefuseeException();
             }
@@ -211,18 +208,18 @@ void UtilisateurFormPage::enregistrer() {
             if (courant->etablissementActif.id) {
                 etablissements << *courant->etablissementActif.id;
             }
-            m_utilisateurs->ajouterUtilisateur(etablissements, m_motDePasse->text(), nouveau);
+            m_utilisateurs.ajouterUtilisateur(etablissements, m_motDePasse->text(), nouveau);
         } else {
             Utilisateur modifie = *m_utilisateur;
             modifie.nomComplet = m_nomComplet->text().trimmed();
             modifie.roleId = *m_roleChoisi;
             modifie.actif = m_actif->isChecked();
             modifie.doitChangerMotDePasse = m_doitChanger->isChecked();
-            m_utilisateurs->modifierUtilisateur(modifie);
+            m_utilisateurs.modifierUtilisateur(modifie);
         }
     } catch (const std::exception& erreur) {
         if (moi) {
-            MessageBar::show(this, QString::fromUtf8(erreur.what()), MessageBar::Kind::Error);
+            MessageBar::showFailure(this, {}, erreur);
             setEnregistrement(false);
         }
         return;

@@ -10,6 +10,8 @@
 
 namespace zelvan {
 
+class SecurityContextService;
+
 class RoleService;
 class SelectField;
 class SwitchRow;
@@ -22,7 +24,8 @@ class ZelvanButton;
 class UtilisateurFormPage : public Page {
     Q_OBJECT
 public:
-    explicit UtilisateurFormPage(const std::optional<Utilisateur>& utilisateur = std::nullopt, QWidget* parent = nullptr);
+    UtilisateurFormPage(UtilisateurService& utilisateurs, RoleService& roles, SecurityContextService& securite,
+                        const std::optional<Utilisateur>& utilisateur = std::nullopt, QWidget* parent = nullptr);
     ~UtilisateurFormPage() override;
 
     bool chargement() const { return m_chargement; }
@@ -45,8 +48,9 @@ private:
     void setEnregistrement(bool enregistrement);
 
     std::optional<Utilisateur> m_utilisateur;
-    std::unique_ptr<UtilisateurService> m_utilisateurs;
-    std::unique_ptr<RoleService> m_roles;
+    UtilisateurService& m_utilisateurs;
+    RoleService& m_roles;
+    SecurityContextService& m_securite;
     QList<Role> m_offerts;
     std::optional<qint64> m_roleChoisi;
     bool m_chargement = true;

@@ -1,6 +1,6 @@
 #include "security/ui/utilisateurs_page.h"
+#include "core/message_erreur_application_service.h"
 
-#include "core/database_helper.h"
 #include "security/role_service.h"
 #include "security/security_context_service.h"
 #include "security/ui/permission_guard.h"
@@ -37,9 +37,9 @@ namespace {
 QString dateCourte(const QDateTime& date) { return date.toString(QStringLiteral("dd/MM/yyyy")); }
 } // namespace
 
-UtilisateursPage::UtilisateursPage(QWidget* parent)
-    : Page(parent), m_utilisateurs(std::make_unique<UtilisateurService>(DatabaseHelper::instance())),
-      m_roles(std::make_unique<RoleService>(DatabaseHelper::instance())) {
+UtilisateursPage::UtilisateursPage(UtilisateurService& utilisateurs, RoleService& roles,
+                                   SecurityContextService& securite, QWidget* parent)
+    : Page(parent), m_utilisateurs(utilisateurs), m_roles(roles), m_securite(securite) {
     setObjectName(QStringLiteral("utilisateurs-page"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -74,11 +74,11 @@ UtilisateursPage::UtilisateursPage(QWidget* parent)
     connect(ajouter, &QPushButton::clicked, this, [this] { ouvrirFormulaire(std::nullopt); });
     const auto majAjouter = [this] {
         if (m_ajouter) {
-            m_ajouter->setVisible(SecurityContextService::instance().peut(QStringLiteral("utilisateurs.creer")));
+            m_ajouter->setVisible(m_securite.peut(QStringLiteral("utilisateurs.creer")));
         }
     };
     majAjouter();
-    connect(&SecurityContextService::instance().session(), &AuthSessionNotifier::changed, this, majAjouter);
+    connect(&m_securite.session(), &AuthSessionNotifier::changed, this, majAjouter);
 
     connect(m_recherche, &SearchField::texteModifie, this, [this](const QString& texte) {
         m_recherche_texte = texte;
@@ -94,7 +94,7 @@ UtilisateursPage::UtilisateursPage(QWidget* parent)
     });
     connect(m_liste, &CardListView::reessayer, this, &UtilisateursPage::charger);
 
-    layout->addWidget(new PermissionGuard(QStringLiteral("utilisateurs.voir"), m_cadre));
+    layout->addWidget(new PermissionGuard(QStringLiteral("utilisateurs.voir"), m_cadre, m_securite));
     connectRetranslation();
     charger();
 }
@@ -140,8 +140,8 @@ void UtilisateursPage::charger() {
     m_erreur.reset();
     rafraichirAffichage();
     try {
-        const QList<Utilisateur> comptes = m_utilisateurs->listerUtilisateursDuContexte();
-        const QList<Role> roles = m_roles->listerRolesDisponibles();
+        const QList<Utilisateur> comptes = m_utilisateurs.listerUtilisateursDuContexte();
+        const QList<Role> roles = m_roles.listerRolesDisponibles();
         m_comptes = comptes;
         m_listeRoles = roles;
         m_rolesParId.clear();
@@ -151,7 +151,7 @@ void UtilisateursPage::charger() {
             }
         }
     } catch (const std::exception& erreur) {
-        m_erreur = QString::fromUtf8(erreur.what());
+        m_erreur = MessageErreurApplicationService::pourUtilisateur(erreur);
     }
     m_chargement = false;
     majOptionsFiltres();
@@ -236,9 +236,8 @@ ListTileCard* UtilisateursPage::carteUtilisateur(const Utilisateur& u) {
     h->addWidget(statut);
     auto* menu = new ActionMenuButton(tr2(QStringLiteral("Actions"), QStringLiteral("Actions")));
     const Utilisateur compte = u;
-    menu->setEntrees([compte] {
+    menu->setEntrees([compte, &securite = m_securite] {
         QList<ActionMenuButton::Entree> entrees;
-        auto& securite = SecurityContextService::instance();
         if (securite.peut(QStringLiteral("utilisateurs.modifier"))) {
             entrees << ActionMenuButton::Entree{tr2(QStringLiteral("Modifier"), QStringLiteral("Edit")),
                                                 QStringLiteral("modifier")};
@@ -276,7 +275,7 @@ void UtilisateursPage::ouvrirFormulaire(const std::optional<Utilisateur>& utilis
         return;
     }
     QPointer<UtilisateursPage> moi(this);
-    navigateur->push(new UtilisateurFormPage(utilisateur), [moi](const QVariant& resultat) {
+    navigateur->push(new UtilisateurFormPage(m_utilisateurs, m_roles, m_securite, utilisateur), [moi](const QVariant& resultat) {
         if (moi && resultat.toBool()) {
             moi->charger();
         }
@@ -300,13 +299,13 @@ void UtilisateursPage::changerStatut(const Utilisateur& u) {
             }
             try {
                 if (u.actif) {
-                    moi->m_utilisateurs->desactiverUtilisateur(*u.id);
+                    moi->m_utilisateurs.desactiverUtilisateur(*u.id);
                 } else {
-                    moi->m_utilisateurs->activerUtilisateur(*u.id);
+                    moi->m_utilisateurs.activerUtilisateur(*u.id);
                 }
             } catch (const std::exception& erreur) {
                 if (moi) {
-                    MessageBar::show(moi, QString::fromUtf8(erreur.what()), MessageBar::Kind::Error);
+                    MessageBar::showFailure(moi, {}, erreur);
                 }
                 return;
             }
@@ -329,11 +328,11 @@ void UtilisateursPage::reinitialiser(const Utilisateur& u) {
         }
         const auto resultat = dialogue->resultat();
         try {
-            moi->m_utilisateurs->reinitialiserMotDePasse(*u.id, resultat.motDePasse, resultat.confirmation,
+            moi->m_utilisateurs.reinitialiserMotDePasse(*u.id, resultat.motDePasse, resultat.confirmation,
                                                          resultat.doitChanger);
         } catch (const std::exception& erreur) {
             if (moi) {
-                MessageBar::show(moi, QString::fromUtf8(erreur.what()), MessageBar::Kind::Error);
+                MessageBar::showFailure(moi, {}, erreur);
             }
             return;
         }

@@ -16,6 +16,7 @@ class FilterDropdown;
 class ListTileCard;
 class RoleService;
 class SearchField;
+class SecurityContextService;
 class StyledLabel;
 class UtilisateurService;
 class ZelvanModuleScaffold;
@@ -25,7 +26,8 @@ class ZelvanModuleScaffold;
 class UtilisateursPage : public Page {
     Q_OBJECT
 public:
-    explicit UtilisateursPage(QWidget* parent = nullptr);
+    UtilisateursPage(UtilisateurService& utilisateurs, RoleService& roles, SecurityContextService& securite,
+                     QWidget* parent = nullptr);
     ~UtilisateursPage() override;
 
     bool chargement() const { return m_chargement; }
@@ -51,8 +53,9 @@ private:
     ListTileCard* carteUtilisateur(const Utilisateur& utilisateur);
     void majOptionsFiltres();
 
-    std::unique_ptr<UtilisateurService> m_utilisateurs;
-    std::unique_ptr<RoleService> m_roles;
+    UtilisateurService& m_utilisateurs;
+    RoleService& m_roles;
+    SecurityContextService& m_securite;
     QString m_recherche_texte;
     QList<Utilisateur> m_comptes;
     QList<Role> m_listeRoles;

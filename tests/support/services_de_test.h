@@ -1,0 +1,65 @@
+#pragma once
+
+#include "app/application_services.h"
+#include "cash/caisse_service.h"
+#include "core/app_settings_service.h"
+#include "core/database_helper.h"
+#include "core/enterprise_context_service.h"
+#include "core/entreprise_service.h"
+#include "core/etablissement_service.h"
+#include "core/horloge.h"
+#include "customers/creance_client_service.h"
+#include "sales/vente_service.h"
+#include "security/auth_session_notifier.h"
+#include "security/authentification_service.h"
+#include "security/journal_audit_service.h"
+#include "security/permission_service.h"
+#include "security/role_service.h"
+#include "security/security_context_service.h"
+#include "security/utilisateur_service.h"
+#include "stock/lot_service.h"
+#include "stock/mouvement_stock_service.h"
+#include "sync/sync_aggregate_journal.h"
+#include "sync/synchronisation_outbox_service.h"
+
+#include <QTemporaryDir>
+#include <memory>
+
+namespace zelvan::test {
+
+// The composition root of the tests: every shared service, built once over a data folder
+// of its own whose database starts as a copy of the version-49 database made once per run.
+// While it lives, `ServicesDeTest::courant()` answers the pages' tests helpers.
+class ServicesDeTest {
+public:
+    struct Options {
+        std::function<QDateTime()> horloge;
+        // False: the database is created by the first opening, as on a new machine.
+        bool depuisModele = true;
+        // Null: the machine's clock for the sales, the register and the receivables.
+        std::shared_ptr<Horloge> horlogeMetier;
+    };
+
+    ServicesDeTest();
+    explicit ServicesDeTest(Options options);
+    ~ServicesDeTest();
+
+    static ServicesDeTest& courant();
+
+    QString dossier() const { return m_dir.path(); }
+    ApplicationServices& racine() { return *m_racine; }
+    ApplicationServices* operator->() { return m_racine.get(); }
+    PageServices& pages() { return m_racine->pages(); }
+    DatabaseConnection& db() { return *m_racine->database().database(); }
+
+private:
+    QTemporaryDir m_dir;
+    std::unique_ptr<ApplicationServices> m_racine;
+    ServicesDeTest* m_precedent = nullptr;
+};
+
+// The root of the innermost ServicesDeTest alive, for the helpers of the page tests.
+inline ApplicationServices& servicesCourants() { return ServicesDeTest::courant().racine(); }
+inline PageServices& pagesCourantes() { return ServicesDeTest::courant().pages(); }
+
+} // namespace zelvan::test
