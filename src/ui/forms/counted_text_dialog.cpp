@@ -141,14 +141,17 @@ QString CountedTextDialog::texte() const { return m_champ->toPlainText(); }
 void CountedTextDialog::limiter() {
     const QString t = m_champ->toPlainText();
     if (t.size() > m_max) {
-        // Typing or pasting past the limit keeps the first characters only.
+        // A character typed or pasted past the limit is refused: the text goes back to what it
+        // was (cut to the limit when it was already longer, after the limit was lowered).
         const QSignalBlocker bloque(m_champ);
+        const int position = m_champ->textCursor().position() - static_cast<int>(t.size() - m_accepte.size());
+        m_accepte = m_accepte.left(m_max);
+        m_champ->setPlainText(m_accepte);
         QTextCursor curseur = m_champ->textCursor();
-        const int position = std::min<int>(curseur.position(), m_max);
-        m_champ->setPlainText(t.left(m_max));
-        curseur = m_champ->textCursor();
-        curseur.setPosition(position);
+        curseur.setPosition(std::clamp(position, 0, static_cast<int>(m_accepte.size())));
         m_champ->setTextCursor(curseur);
+    } else {
+        m_accepte = t;
     }
     majCompteur();
 }

@@ -63,6 +63,7 @@ private:
     QLabel* m_compteur;
     ZelvanButton* m_annuler;
     ZelvanButton* m_confirmer;
+    QString m_accepte;
     int m_max = 250;
     int m_lignes = 3;
     bool m_fermetureParBouton = false;
