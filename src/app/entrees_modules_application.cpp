@@ -1,6 +1,8 @@
 #include "app/entrees_modules_application.h"
 
+#include "cash/ui/cash_entries.h"
 #include "core/ui/core_entries.h"
+#include "sales/ui/sales_entries.h"
 #include "security/ui/security_entries.h"
 #include "ui/module_entries.h"
 
@@ -9,6 +11,8 @@ namespace zelvan {
 void enregistrerEntreesModules(EntreesModules& modules) {
     enregistrerEntreesCore(modules);
     enregistrerEntreesSecurite(modules);
+    enregistrerEntreesVentes(modules);
+    enregistrerEntreesCaisse(modules);
 }
 
 } // namespace zelvan

@@ -28,6 +28,8 @@ struct EntreeModule {
     QString identifiant{};
     // Every code the signed-in user must hold for the entry to show; empty: always shown.
     QStringList permissions{};
+    // Besides those, at least one of these codes must be held; empty: no such condition.
+    QStringList unePermissionParmi{};
     QString titreFr{};
     QString titreEn{};
     QString sousTitreFr{};

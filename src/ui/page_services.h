@@ -4,6 +4,7 @@ namespace zelvan {
 
 class AppSettingsService;
 class AuthentificationService;
+class CaisseService;
 class EnterpriseContextService;
 class EntreesModules;
 class EntrepriseService;
@@ -14,6 +15,7 @@ class ReinitialisationDonneesCommercialesService;
 class RoleService;
 class SecurityContextService;
 class UtilisateurService;
+class VenteService;
 
 // The shared services as the pages see them: handed by the composition root to the pages
 // that open others (the flow, the dashboard, the settings hub), which pass each page the
@@ -30,6 +32,8 @@ struct PageServices {
     RoleService& roles;
     PermissionService& permissions;
     ReinitialisationDonneesCommercialesService& reinitialisation;
+    VenteService& ventes;
+    CaisseService& caisse;
     // The settings-hub and navigation entries the subsystems registered; null: none.
     const EntreesModules* modules = nullptr;
 };

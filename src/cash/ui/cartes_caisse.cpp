@@ -1,0 +1,132 @@
+#include "cash/ui/cartes_caisse.h"
+
+#include "cash/types_mouvement_caisse.h"
+#include "ui/forms/form_style.h"
+#include "ui/theme/display_formats.h"
+#include "ui/theme/module_theme.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+
+namespace zelvan {
+
+QString CartesCaisse::libelleTypeLong(const QString& type, bool fr) {
+    if (type == TypesMouvementCaisse::ouverture) {
+        return fr ? QStringLiteral("Ouverture de la caisse") : QStringLiteral("Register opening");
+    }
+    if (type == TypesMouvementCaisse::entree) {
+        return fr ? QStringLiteral("Entrée de caisse") : QStringLiteral("Cash inflow");
+    }
+    if (type == TypesMouvementCaisse::sortie) {
+        return fr ? QStringLiteral("Sortie de caisse") : QStringLiteral("Cash outflow");
+    }
+    if (type == TypesMouvementCaisse::fermeture) {
+        return fr ? QStringLiteral("Clôture de la caisse") : QStringLiteral("Register closing");
+    }
+    if (type == TypesMouvementCaisse::ajustementPositif) {
+        return fr ? QStringLiteral("Ajustement positif") : QStringLiteral("Positive adjustment");
+    }
+    if (type == TypesMouvementCaisse::ajustementNegatif) {
+        return fr ? QStringLiteral("Ajustement négatif") : QStringLiteral("Negative adjustment");
+    }
+    return fr ? QStringLiteral("Mouvement de caisse") : QStringLiteral("Cash movement");
+}
+
+QString CartesCaisse::libelleTypeCourt(const QString& type, bool fr) {
+    if (type == TypesMouvementCaisse::ouverture) {
+        return fr ? QStringLiteral("Ouverture") : QStringLiteral("Opening");
+    }
+    if (type == TypesMouvementCaisse::entree) {
+        return fr ? QStringLiteral("Entrée") : QStringLiteral("Inflow");
+    }
+    if (type == TypesMouvementCaisse::sortie) {
+        return fr ? QStringLiteral("Sortie") : QStringLiteral("Outflow");
+    }
+    if (type == TypesMouvementCaisse::fermeture) {
+        return fr ? QStringLiteral("Clôture") : QStringLiteral("Closing");
+    }
+    if (type == TypesMouvementCaisse::ajustementPositif || type == TypesMouvementCaisse::ajustementNegatif) {
+        return libelleTypeLong(type, fr);
+    }
+    return type;
+}
+
+QString CartesCaisse::titreMouvement(const MouvementCaisse& m, bool fr) {
+    const QString description = m.description.trimmed();
+    return description.isEmpty() ? libelleTypeLong(m.type, fr) : description;
+}
+
+GlyphesVente::Glyphe CartesCaisse::glyphe(const QString& type) {
+    if (type == TypesMouvementCaisse::ouverture) {
+        return GlyphesVente::Glyphe::CadenasOuvert;
+    }
+    if (type == TypesMouvementCaisse::fermeture) {
+        return GlyphesVente::Glyphe::CadenasFerme;
+    }
+    return TypesMouvementCaisse::estEntree(type) ? GlyphesVente::Glyphe::FlecheEntree
+                                                 : GlyphesVente::Glyphe::FlecheSortie;
+}
+
+QString CartesCaisse::signe(const QString& type) {
+    return type == TypesMouvementCaisse::ouverture || TypesMouvementCaisse::estEntree(type) ? QStringLiteral("+")
+                                                                                           : QStringLiteral("-");
+}
+
+QString CartesCaisse::montant(double valeur, const QString& devise) {
+    const QString texte = DisplayFormats::montantGroupe(valeur);
+    return devise.isEmpty() ? texte : texte + QLatin1Char(' ') + devise;
+}
+
+QLabel* CartesCaisse::texte(const QString& texte, qreal points, QFont::Weight poids, const QColor& couleur) {
+    auto* label = new QLabel(texte);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    FormStyle::appliquerPolice(label, points, poids);
+    FormStyle::appliquerCouleurTexte(label, couleur.isValid() ? couleur : QColor::fromRgb(ModuleTheme::onSurface));
+    return label;
+}
+
+QLabel* CartesCaisse::icone(GlyphesVente::Glyphe glyphe, const QColor& couleur, int cote) {
+    auto* label = new QLabel;
+    label->setPixmap(GlyphesVente::pixmap(glyphe, couleur, cote));
+    label->setFixedSize(cote, cote);
+    return label;
+}
+
+QWidget* CartesCaisse::badgeStatut(bool ouverte, bool fr) {
+    auto* badge = new QFrame;
+    badge->setObjectName(QStringLiteral("register-status-badge"));
+    auto* l = new QHBoxLayout(badge);
+    l->setContentsMargins(10, 4, 10, 4);
+    l->setSpacing(6);
+    const QColor couleur = ouverte ? QColor::fromRgb(ModuleTheme::success) : QColor::fromRgb(ModuleTheme::hint);
+    auto* point = new QLabel;
+    point->setFixedSize(8, 8);
+    point->setStyleSheet(QStringLiteral("background: %1; border-radius: 4px;").arg(couleur.name()));
+    l->addWidget(point);
+    const QString mot = ouverte ? (fr ? QStringLiteral("OUVERTE") : QStringLiteral("OPEN"))
+                                : (fr ? QStringLiteral("FERMÉE") : QStringLiteral("CLOSED"));
+    auto* libelle = texte(mot, 9, QFont::Bold, couleur);
+    libelle->setWordWrap(false);
+    libelle->setObjectName(QStringLiteral("register-status-text"));
+    l->addWidget(libelle);
+    badge->setStyleSheet(QStringLiteral("QFrame#register-status-badge { background: rgba(%1,%2,%3,0.10);"
+                                        " border-radius: 12px; }")
+                             .arg(couleur.red())
+                             .arg(couleur.green())
+                             .arg(couleur.blue()));
+    badge->setAccessibleName(mot);
+    badge->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+    return badge;
+}
+
+QWidget* CartesCaisse::separateur() {
+    auto* ligne = new QFrame;
+    ligne->setFrameShape(QFrame::HLine);
+    ligne->setFixedHeight(1);
+    ligne->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(ModuleTheme::css(ModuleTheme::divider)));
+    return ligne;
+}
+
+} // namespace zelvan

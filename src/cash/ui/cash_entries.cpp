@@ -1,0 +1,25 @@
+#include "cash/ui/cash_entries.h"
+
+#include "cash/ui/caisse_page.h"
+#include "ui/module_entries.h"
+#include "ui/page_services.h"
+
+namespace zelvan {
+
+void enregistrerEntreesCaisse(EntreesModules& modules) {
+    // A cashier sells with "ventes.creer" and must be able to open the register a cash sale
+    // needs; an accountant follows it with "finances.statistiques".
+    modules.ajouterNavigation({
+        .position = 110,
+        .identifiant = QStringLiteral("drawer-entry-register"),
+        .unePermissionParmi = {QStringLiteral("ventes.creer"), QStringLiteral("finances.statistiques")},
+        .titreFr = QStringLiteral("Caisse"),
+        .titreEn = QStringLiteral("Cash register"),
+        .sousTitreFr = QStringLiteral("Ouverture, mouvements et clôture"),
+        .sousTitreEn = QStringLiteral("Opening, movements and closing"),
+        .glyphe = GlyphesListe::Glyphe::Devise,
+        .ouvrir = [](PageServices& s, QWidget*) -> QWidget* { return new CaissePage(s.caisse, s.securite); },
+    });
+}
+
+} // namespace zelvan

@@ -1,0 +1,161 @@
+#include "cash/ui/historique_caisses_page.h"
+
+#include "cash/caisse_service.h"
+#include "cash/ui/cartes_caisse.h"
+#include "cash/ui/detail_caisse_page.h"
+#include "core/message_erreur_application_service.h"
+#include "ui/layout/zelvan_module_scaffold.h"
+#include "ui/lists/card_list_view.h"
+#include "ui/lists/list_tile_card.h"
+#include "ui/navigator.h"
+#include "ui/theme/display_formats.h"
+#include "ui/theme/icones.h"
+#include "ui/theme/module_theme.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace zelvan {
+
+namespace {
+using G = GlyphesVente::Glyphe;
+QString t(const char* fr, const char* en) { return Page::selonLangue(QString::fromUtf8(fr), QString::fromUtf8(en)); }
+bool fr() { return Page::langue() == QLatin1String("fr"); }
+} // namespace
+
+HistoriqueCaissesPage::HistoriqueCaissesPage(CaisseService& caisse, QWidget* parent) : Page(parent), m_caisse(caisse) {
+    setObjectName(QStringLiteral("historique-caisses-page"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_cadre = new ZelvanModuleScaffold;
+    m_rafraichir = m_cadre->addAction(QStringLiteral("register-history-refresh"),
+                                      Icones::icone(Icones::Icone::Actualiser, Qt::white), QStringLiteral("Actualiser"),
+                                      [this] { charger(); });
+    m_liste = new CardListView(760);
+    m_liste->setObjectName(QStringLiteral("register-history-list"));
+    connect(m_liste, &CardListView::reessayer, this, &HistoriqueCaissesPage::charger);
+    m_cadre->setBody(m_liste);
+    layout->addWidget(m_cadre);
+    connectRetranslation();
+    charger();
+}
+
+void HistoriqueCaissesPage::retranslate() {
+    m_cadre->setTitle(t("Historique des caisses", "Register history"));
+    m_rafraichir->setToolTip(t("Actualiser", "Refresh"));
+    m_rafraichir->setAccessibleName(m_rafraichir->toolTip());
+    afficher();
+}
+
+void HistoriqueCaissesPage::charger() {
+    m_chargement = true;
+    m_erreur.reset();
+    afficher();
+    try {
+        m_sessions = m_caisse.recupererHistoriqueCaisses();
+    } catch (const std::exception& erreur) {
+        m_erreur = MessageErreurApplicationService::pourUtilisateur(erreur);
+    }
+    m_chargement = false;
+    afficher();
+}
+
+void HistoriqueCaissesPage::afficher() {
+    m_rafraichir->setEnabled(!m_chargement);
+    if (m_chargement) {
+        m_liste->afficherChargement();
+    } else if (m_erreur) {
+        m_liste->afficherErreur(t("Impossible de charger l’historique.", "Unable to load the history.") +
+                                    QStringLiteral("\n") + *m_erreur,
+                                t("Réessayer", "Retry"));
+    } else if (m_sessions.isEmpty()) {
+        m_liste->afficherVide(t("Aucun historique de caisse", "No register history") + QStringLiteral("\n") +
+                              t("Les sessions de caisse ouvertes et clôturées apparaîtront ici.",
+                                "Open and closed register sessions will appear here."));
+    } else {
+        QList<QWidget*> cartes;
+        for (const Caisse& c : m_sessions) {
+            cartes << carte(c);
+        }
+        m_liste->afficherElements(cartes);
+    }
+}
+
+QWidget* HistoriqueCaissesPage::carte(const Caisse& s) {
+    const bool ouverte = s.statut == Caisse::statutOuverte;
+    auto* c = new ListTileCard;
+    c->setObjectName(QStringLiteral("register-session-%1").arg(s.id.value_or(0)));
+    c->setGlyphe(std::nullopt);
+    c->setTitre(ouverte ? t("Caisse ouverte", "Register open") : t("Caisse clôturée", "Register closed"));
+    c->setSousTitre(t("Ouverture : ", "Opening: ") + DisplayFormats::dateHeure(s.dateOuverture));
+    c->setFin(CartesCaisse::badgeStatut(ouverte, fr()));
+    auto* details = new QWidget;
+    auto* grille = new QGridLayout(details);
+    grille->setContentsMargins(0, 4, 0, 0);
+    grille->setHorizontalSpacing(10);
+    grille->setVerticalSpacing(6);
+    int rang = 0;
+    const QColor secondaire = QColor::fromRgb(ModuleTheme::onSurfaceVariant);
+    auto ligne = [&](G glyphe, const QString& libelle, const QString& valeur, bool gras, const QString& nom) {
+        grille->addWidget(CartesCaisse::icone(glyphe, secondaire, 18), rang, 0);
+        grille->addWidget(CartesCaisse::texte(libelle, 10, QFont::Normal, secondaire), rang, 1);
+        auto* v = CartesCaisse::texte(valeur, 10.5, gras ? QFont::Bold : QFont::DemiBold);
+        v->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        v->setObjectName(nom);
+        grille->addWidget(v, rang, 2);
+        ++rang;
+    };
+    ligne(G::Billets, t("Fond initial", "Initial fund"), CartesCaisse::montant(s.fondInitial, s.devise), false,
+          QStringLiteral("session-initial-fund"));
+    ligne(G::Portefeuille, t("Fond théorique", "Theoretical fund"), CartesCaisse::montant(s.fondTheorique, s.devise),
+          false, QStringLiteral("session-theoretical-fund"));
+    if (!ouverte) {
+        ligne(G::Caisse, t("Fond compté", "Counted fund"),
+              s.fondCompte ? CartesCaisse::montant(*s.fondCompte, s.devise) : t("Non renseignée", "Not provided"), false,
+              QStringLiteral("session-counted-fund"));
+        ligne(G::Attention, t("Écart", "Variance"), CartesCaisse::montant(s.ecart, s.devise), true,
+              QStringLiteral("session-variance"));
+        const bool sansCloture = !s.dateFermeture || s.dateFermeture->trimmed().isEmpty();
+        ligne(G::CadenasFerme, t("Clôture", "Closing"),
+              sansCloture ? t("Non clôturée", "Not closed") : DisplayFormats::dateHeure(*s.dateFermeture), false,
+              QStringLiteral("session-closing"));
+    }
+    if (!s.utilisateurNom.trimmed().isEmpty()) {
+        ligne(G::Personne, t("Utilisateur", "User"), s.utilisateurNom, false, QStringLiteral("session-user"));
+    }
+    grille->setColumnStretch(1, 1);
+    c->contenu()->addWidget(CartesCaisse::separateur());
+    c->contenu()->addWidget(details);
+    if (!s.observation.trimmed().isEmpty()) {
+        c->contenu()->addWidget(CartesCaisse::separateur());
+        c->contenu()->addWidget(CartesCaisse::texte(t("Observation", "Note"), 9, QFont::DemiBold, secondaire));
+        auto* note = CartesCaisse::texte(s.observation);
+        note->setObjectName(QStringLiteral("session-note"));
+        c->contenu()->addWidget(note);
+    }
+    if (s.id) {
+        c->setActivable(true);
+        const qint64 id = *s.id;
+        connect(c, &ListTileCard::active, this, [this, id] { ouvrirDetail(id); });
+    }
+    return c;
+}
+
+void HistoriqueCaissesPage::ouvrirDetail(qint64 caisseId) {
+    Navigator* navigateur = Navigator::of(this);
+    if (!navigateur) {
+        return;
+    }
+    QPointer<HistoriqueCaissesPage> pageVivante(this);
+    navigateur->push(new DetailCaissePage(m_caisse, caisseId), [pageVivante](const QVariant&) {
+        if (pageVivante) {
+            pageVivante->charger();
+        }
+    });
+}
+
+} // namespace zelvan

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "cash/caisse.h"
+#include "ui/page.h"
+
+#include <QList>
+#include <optional>
+
+class QToolButton;
+
+namespace zelvan {
+
+class CaisseService;
+class CardListView;
+class ZelvanModuleScaffold;
+
+// Every register session of the active establishment, the latest opening first, with its
+// amounts and, once closed, the count, the variance and the closing time. A session opens
+// its detail; the list reloads when the detail closes.
+class HistoriqueCaissesPage : public Page {
+    Q_OBJECT
+public:
+    explicit HistoriqueCaissesPage(CaisseService& caisse, QWidget* parent = nullptr);
+
+    const QList<Caisse>& sessions() const { return m_sessions; }
+    CardListView* liste() const { return m_liste; }
+    void charger();
+    void ouvrirDetail(qint64 caisseId);
+
+protected:
+    void retranslate() override;
+
+private:
+    void afficher();
+    QWidget* carte(const Caisse& session);
+
+    CaisseService& m_caisse;
+    QList<Caisse> m_sessions;
+    bool m_chargement = true;
+    std::optional<QString> m_erreur;
+    ZelvanModuleScaffold* m_cadre;
+    CardListView* m_liste;
+    QToolButton* m_rafraichir;
+};
+
+} // namespace zelvan

@@ -1,0 +1,431 @@
+#include "sales/ui/detail_vente_page.h"
+
+#include "payments/modes_paiement.h"
+#include "sales/vente_exception.h"
+#include "sales/vente_service.h"
+#include "security/security_context_service.h"
+#include "ui/feedback/message_bar.h"
+#include "ui/forms/counted_text_dialog.h"
+#include "ui/forms/form_style.h"
+#include "ui/forms/zelvan_button.h"
+#include "ui/layout/card.h"
+#include "ui/layout/zelvan_module_scaffold.h"
+#include "ui/lists/card_list_view.h"
+#include "ui/navigator.h"
+#include "ui/theme/display_formats.h"
+#include "ui/theme/glyphes_vente.h"
+#include "ui/theme/module_theme.h"
+
+#include <QGridLayout>
+#include <QToolButton>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QResizeEvent>
+#include <QVBoxLayout>
+
+namespace zelvan {
+
+namespace {
+using G = GlyphesVente::Glyphe;
+QString t(const char* fr, const char* en) { return Page::selonLangue(QString::fromUtf8(fr), QString::fromUtf8(en)); }
+bool fr() { return Page::langue() == QLatin1String("fr"); }
+const QColor rouge() { return QColor::fromRgb(ModuleTheme::error); }
+const QColor vert() { return QColor::fromRgb(ModuleTheme::success); }
+const QColor orange() { return QColor::fromRgb(ModuleTheme::warning); }
+
+QLabel* texte(const QString& contenu, qreal points = 10.5, QFont::Weight poids = QFont::Normal, const QColor& couleur = {}) {
+    auto* label = new QLabel(contenu);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    FormStyle::appliquerPolice(label, points, poids);
+    FormStyle::appliquerCouleurTexte(label, couleur.isValid() ? couleur : QColor::fromRgb(ModuleTheme::onSurface));
+    return label;
+}
+
+QLabel* glyphe(G g, const QColor& couleur, int cote) {
+    auto* label = new QLabel;
+    label->setPixmap(GlyphesVente::pixmap(g, couleur, cote));
+    label->setFixedSize(cote, cote);
+    return label;
+}
+
+Card* carte(const QString& nom, const QColor& fond = QColor::fromRgb(ModuleTheme::surface),
+            const QColor& bord = QColor::fromRgb(ModuleTheme::divider)) {
+    auto* c = new Card;
+    c->setObjectName(nom);
+    c->setCouleurs(fond, bord);
+    c->contenu()->setContentsMargins(16, 14, 16, 14);
+    c->contenu()->setSpacing(6);
+    return c;
+}
+
+QString fcfa(double montant) { return DisplayFormats::montantEntier(montant) + QStringLiteral(" FCFA"); }
+
+QWidget* separateur() {
+    auto* ligne = new QFrame;
+    ligne->setFrameShape(QFrame::HLine);
+    ligne->setFixedHeight(1);
+    ligne->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(ModuleTheme::css(ModuleTheme::divider)));
+    return ligne;
+}
+
+// A sale line: its texts on the left and its amount at the right while the content is at
+// least 430 px wide, under the texts, aligned right, when narrower.
+class CarteLigneVente : public Card {
+public:
+    CarteLigneVente(QWidget* textes, QLabel* montant) : m_textes(textes), m_montant(montant) {
+        setCouleurs(QColor::fromRgb(ModuleTheme::surface), QColor::fromRgb(ModuleTheme::divider));
+        contenu()->setContentsMargins(16, 14, 16, 14);
+        m_grille = new QGridLayout;
+        m_grille->setHorizontalSpacing(12);
+        m_grille->setVerticalSpacing(6);
+        m_grille->addWidget(m_textes, 0, 1);
+        contenu()->addLayout(m_grille);
+        placer(true);
+    }
+    QGridLayout* grille() const { return m_grille; }
+    bool montantADroite() const { return m_aDroite; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        Card::resizeEvent(event);
+        const QMargins m = contenu()->contentsMargins();
+        placer(event->size().width() - m.left() - m.right() >= DetailVentePage::largeurLigneLarge);
+    }
+
+private:
+    void placer(bool aDroite) {
+        if (aDroite == m_aDroite && m_place) {
+            return;
+        }
+        m_place = true;
+        m_aDroite = aDroite;
+        m_grille->removeWidget(m_montant);
+        if (aDroite) {
+            m_grille->addWidget(m_montant, 0, 2, Qt::AlignRight | Qt::AlignTop);
+        } else {
+            m_grille->addWidget(m_montant, 1, 1, Qt::AlignRight);
+        }
+    }
+
+    QWidget* m_textes;
+    QLabel* m_montant;
+    QGridLayout* m_grille;
+    bool m_aDroite = true;
+    bool m_place = false;
+};
+} // namespace
+
+DetailVentePage::DetailVentePage(const VenteGroupe& vente, VenteService& ventes, SecurityContextService& securite,
+                                 QWidget* parent)
+    : Page(parent), m_vente(vente), m_ventes(ventes), m_securite(securite), m_annulee(vente.estAnnulee()) {
+    setObjectName(QStringLiteral("detail-vente-page"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_cadre = new ZelvanModuleScaffold;
+    m_cadre->setBackHandler([this] { fermer(); });
+    m_liste = new CardListView(820);
+    m_liste->setObjectName(QStringLiteral("sale-detail-body"));
+    connect(m_liste, &CardListView::reessayer, this, &DetailVentePage::charger);
+    m_cadre->setBody(m_liste);
+    layout->addWidget(m_cadre);
+    connectRetranslation();
+    charger();
+}
+
+QString DetailVentePage::texteLot(const DetailVenteLot& lot, bool francais) {
+    const QString numero = lot.numeroLot.trimmed().isEmpty()
+                               ? (francais ? QStringLiteral("Lot indisponible") : QStringLiteral("Batch unavailable"))
+                               : lot.numeroLot;
+    const QString peremption = lot.datePeremption ? DisplayFormats::date(*lot.datePeremption)
+                                                  : (francais ? QStringLiteral("Sans date d’expiration")
+                                                              : QStringLiteral("Without expiry"));
+    return numero + QStringLiteral(" · ") + DisplayFormats::nombre(lot.quantite) + QStringLiteral(" · ") + peremption;
+}
+
+void DetailVentePage::retranslate() {
+    m_cadre->setTitle(t("Détail de la vente", "Sale details"));
+    if (QToolButton* retour = m_cadre->backButton()) {
+        retour->setToolTip(t("Retour", "Back"));
+        retour->setAccessibleName(retour->toolTip());
+    }
+    afficher();
+}
+
+void DetailVentePage::charger() {
+    m_chargement = true;
+    afficher();
+    if (!m_vente.id) {
+        m_erreur = t("Vente introuvable", "Sale not found");
+        m_chargement = false;
+        afficher();
+        return;
+    }
+    try {
+        QList<DetailVente> lignes = m_ventes.recupererDetailsVente(*m_vente.id);
+        QList<DetailVenteLot> lots = m_ventes.recupererLotsConsommesVente(*m_vente.id);
+        m_lignes = std::move(lignes);
+        m_lots = std::move(lots);
+        m_erreur.reset();
+    } catch (const std::exception&) {
+        m_erreur = t("Impossible de charger les détails de la vente.", "Unable to load the sale details.");
+    }
+    m_chargement = false;
+    afficher();
+}
+
+void DetailVentePage::afficher() {
+    if (m_chargement && !m_erreur) {
+        m_liste->afficherChargement();
+        return;
+    }
+    if (m_erreur) {
+        // The error view stays while "Réessayer" runs, until the new result arrives.
+        m_liste->afficherErreur(*m_erreur, t("Réessayer", "Retry"));
+        return;
+    }
+    QList<QWidget*> vues{carteInformations()};
+    auto* titre = texte(t("ARTICLES", "ITEMS"), 11, QFont::Bold, QColor::fromRgb(ModuleTheme::onSurfaceVariant));
+    titre->setObjectName(QStringLiteral("sale-items-heading"));
+    titre->setContentsMargins(4, 8, 4, 0);
+    vues << titre;
+    for (const DetailVente& l : m_lignes) {
+        vues << carteLigne(l);
+    }
+    vues << carteTotaux() << zoneAnnulation();
+    m_liste->afficherElements(vues);
+}
+
+QWidget* DetailVentePage::carteInformations() {
+    auto* c = carte(QStringLiteral("sale-information"));
+    auto* entete = new QHBoxLayout;
+    auto* reference = texte(m_vente.reference, 16, QFont::Bold);
+    reference->setObjectName(QStringLiteral("sale-reference"));
+    entete->addWidget(reference, 1);
+    if (m_annulee) {
+        auto* badge = texte(t("ANNULÉ", "CANCELLED"), 9, QFont::Bold, Qt::white);
+        badge->setObjectName(QStringLiteral("sale-cancelled-badge"));
+        badge->setWordWrap(false);
+        badge->setStyleSheet(QStringLiteral("background: %1; color: white; border-radius: 10px; padding: 3px 10px;")
+                                 .arg(rouge().name()));
+        entete->addWidget(badge, 0, Qt::AlignTop);
+    }
+    c->contenu()->addLayout(entete);
+    auto* date = texte(DisplayFormats::dateHeure(m_vente.dateVente), 10.5, QFont::Normal,
+                       QColor::fromRgb(ModuleTheme::onSurfaceVariant));
+    date->setObjectName(QStringLiteral("sale-date"));
+    c->contenu()->addWidget(date);
+    if (m_vente.modePaiement && !m_vente.modePaiement->trimmed().isEmpty()) {
+        auto* mode = texte(t("Paiement : ", "Payment: ") +
+                           ModesPaiement::libellePage(ModesPaiement::normaliser(*m_vente.modePaiement), fr()));
+        mode->setObjectName(QStringLiteral("sale-payment-mode"));
+        c->contenu()->addWidget(mode);
+    }
+    if (m_annulee) {
+        auto* note = new QFrame;
+        note->setObjectName(QStringLiteral("sale-cancelled-note"));
+        note->setStyleSheet(QStringLiteral("QFrame#sale-cancelled-note { border: 1px solid %1; border-radius: 10px;"
+                                           " background: rgba(232,19,36,0.06); }")
+                                .arg(rouge().name()));
+        auto* l = new QHBoxLayout(note);
+        l->setContentsMargins(12, 8, 12, 8);
+        l->addWidget(glyphe(G::Information, rouge(), 20));
+        l->addWidget(texte(t("La vente annulée est exclue des calculs financiers.",
+                             "The cancelled sale is excluded from financial figures."),
+                           10, QFont::Normal, rouge()),
+                     1);
+        c->contenu()->addWidget(note);
+    }
+    return c;
+}
+
+QWidget* DetailVentePage::carteLigne(const DetailVente& l) {
+    auto* textes = new QWidget;
+    auto* v = new QVBoxLayout(textes);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(3);
+    auto* nom = texte(l.nomProduit, 11, QFont::Black);
+    nom->setObjectName(QStringLiteral("sale-line-name"));
+    // At most two lines, cut with an ellipsis.
+    const QFontMetrics fm(nom->font());
+    nom->setMaximumHeight(fm.lineSpacing() * 2 + 2);
+    v->addWidget(nom);
+    const QColor secondaire = QColor::fromRgb(ModuleTheme::onSurfaceVariant);
+    v->addWidget(texte(t("Quantité : ", "Quantity: ") + l.quantiteFormatee(), 10, QFont::Normal, secondaire));
+    v->addWidget(texte(t("Prix unitaire : ", "Unit price: ") + fcfa(l.prixVenteUnitaire), 10, QFont::Normal, secondaire));
+    if (m_securite.peut(QStringLiteral("finances.benefices"))) {
+        auto* benefice = texte(t("Bénéfice : ", "Profit: ") + fcfa(l.beneficeLigne), 10, QFont::Normal, vert());
+        benefice->setObjectName(QStringLiteral("sale-line-profit"));
+        v->addWidget(benefice);
+    }
+    QList<DetailVenteLot> lots;
+    if (l.id) {
+        for (const DetailVenteLot& lot : m_lots) {
+            if (lot.venteDetailId == *l.id) {
+                lots << lot;
+            }
+        }
+    }
+    if (!lots.isEmpty()) {
+        v->addWidget(separateur());
+        v->addWidget(texte(t("Lots consommés", "Consumed batches"), 9.5, QFont::DemiBold, secondaire));
+        for (const DetailVenteLot& lot : lots) {
+            auto* rangee = new QHBoxLayout;
+            rangee->setSpacing(8);
+            rangee->addWidget(glyphe(G::Couches, QColor::fromRgb(ModuleTheme::primary), 16));
+            auto* ligneLot = texte(texteLot(lot, fr()), 10);
+            ligneLot->setObjectName(QStringLiteral("sale-line-lot"));
+            rangee->addWidget(ligneLot, 1);
+            v->addLayout(rangee);
+        }
+    } else if (l.suiviLots) {
+        v->addWidget(separateur());
+        auto* sans = texte(t("Traçabilité des lots indisponible", "Batch traceability unavailable"), 9.5,
+                           QFont::Normal, QColor::fromRgb(ModuleTheme::hint));
+        QFont italique = sans->font();
+        italique.setItalic(true);
+        sans->setFont(italique);
+        sans->setObjectName(QStringLiteral("sale-line-no-traceability"));
+        v->addWidget(sans);
+    }
+    auto* montant = texte(fcfa(l.sousTotal), 11.5, QFont::Bold);
+    montant->setObjectName(QStringLiteral("sale-line-amount"));
+    montant->setWordWrap(false);
+    auto* c = new CarteLigneVente(textes, montant);
+    c->setObjectName(QStringLiteral("sale-line-%1").arg(l.id.value_or(0)));
+    auto* avatar = new QLabel;
+    avatar->setPixmap(GlyphesVente::pastille(G::Recu, QColor::fromRgb(ModuleTheme::primary),
+                                             QColor::fromRgb(ModuleTheme::divider), 40));
+    avatar->setFixedSize(40, 40);
+    c->grille()->addWidget(avatar, 0, 0, Qt::AlignTop);
+    c->grille()->setColumnStretch(1, 1);
+    c->setAccessibleName(l.nomProduit);
+    return c;
+}
+
+QWidget* DetailVentePage::carteTotaux() {
+    const QColor accent = m_annulee ? rouge() : vert();
+    QColor fond = accent;
+    fond.setAlphaF(0.08);
+    auto* c = carte(QStringLiteral("sale-totals"), fond, accent);
+    auto* grille = new QGridLayout;
+    grille->addWidget(texte(t("Total général", "Grand total"), 12, QFont::Bold, accent), 0, 0);
+    auto* total = texte(fcfa(m_vente.montantTotal), 14, QFont::Bold, accent);
+    total->setObjectName(QStringLiteral("sale-total"));
+    total->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    grille->addWidget(total, 0, 1);
+    if (m_securite.peut(QStringLiteral("finances.benefices"))) {
+        grille->addWidget(separateur(), 1, 0, 1, 2);
+        grille->addWidget(texte(t("Bénéfice total", "Total profit"), 11, QFont::DemiBold, accent), 2, 0);
+        auto* benefice = texte(fcfa(m_vente.benefice), 12, QFont::Bold, accent);
+        benefice->setObjectName(QStringLiteral("sale-total-profit"));
+        benefice->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        grille->addWidget(benefice, 2, 1);
+    }
+    grille->setColumnStretch(0, 1);
+    c->contenu()->addLayout(grille);
+    return c;
+}
+
+QWidget* DetailVentePage::zoneAnnulation() {
+    if (m_annulee) {
+        auto* bouton = new ZelvanButton(ZelvanButton::Genre::Contour, t("VENTE DÉJÀ ANNULÉE", "SALE ALREADY CANCELLED"));
+        bouton->setObjectName(QStringLiteral("sale-already-cancelled"));
+        bouton->setEnabled(false);
+        return bouton;
+    }
+    if (m_securite.peut(QStringLiteral("ventes.annuler"))) {
+        auto* bouton = new ZelvanButton(ZelvanButton::Genre::Plein,
+                                        m_annulationEnCours ? t("ANNULATION EN COURS", "CANCELLATION IN PROGRESS")
+                                                            : t("ANNULER LA VENTE", "CANCEL SALE"));
+        bouton->setObjectName(QStringLiteral("sale-cancel"));
+        bouton->setCouleurs(rouge(), Qt::white);
+        bouton->setEnabled(!m_annulationEnCours);
+        bouton->setOccupe(m_annulationEnCours);
+        connect(bouton, &QPushButton::clicked, this, &DetailVentePage::demanderAnnulation);
+        return bouton;
+    }
+    QColor fond = orange();
+    fond.setAlphaF(0.10);
+    auto* c = carte(QStringLiteral("sale-cancel-refused"), fond, orange());
+    auto* l = new QHBoxLayout;
+    l->addWidget(glyphe(G::CadenasFerme, orange(), 20));
+    l->addWidget(texte(t("Vous n’avez pas la permission d’annuler cette vente.",
+                         "You do not have permission to cancel this sale."),
+                       10.5, QFont::Normal, orange().darker(130)),
+                 1);
+    c->contenu()->addLayout(l);
+    return c;
+}
+
+void DetailVentePage::demanderAnnulation() {
+    if (m_annulee || m_annulationEnCours || m_dialogue) {
+        return;
+    }
+    m_dialogue = new CountedTextDialog(this);
+    m_dialogue->setObjectName(QStringLiteral("sale-cancel-dialog"));
+    m_dialogue->setIcone(GlyphesVente::icone(G::Attention, rouge()));
+    m_dialogue->setTitre(t("Voulez-vous annuler cette vente ?", "Do you want to cancel this sale?"));
+    m_dialogue->ajouterTexte(t("L’annulation rétablira le stock et ajustera la caisse.",
+                               "Cancelling restores the stock and adjusts the register."));
+    m_dialogue->ajouterTexte(t("La vente annulée reste visible dans l’historique.",
+                               "The cancelled sale remains visible in the history."),
+                             true);
+    m_dialogue->setLibelleChamp(t("Motif d’annulation", "Cancellation reason"));
+    m_dialogue->setIndication(t("Facultatif", "Optional"));
+    m_dialogue->setLignes(3);
+    m_dialogue->setLongueurMax(250);
+    m_dialogue->setBoutons(t("Retour", "Back"), t("Confirmer l’annulation", "Confirm cancellation"));
+    m_dialogue->setConfirmationDestructive(true);
+    QPointer<DetailVentePage> pageVivante(this);
+    m_dialogue->demander([pageVivante](bool oui, const QString& motif) {
+        if (pageVivante && oui) {
+            pageVivante->annuler(motif);
+        }
+    });
+}
+
+void DetailVentePage::annuler(const QString& motif) {
+    if (m_annulee || m_annulationEnCours) {
+        return;
+    }
+    if (!m_vente.id) {
+        MessageBar::show(this, t("Impossible d’annuler la vente : identifiant manquant.",
+                                 "Unable to cancel the sale: missing identifier."),
+                         MessageBar::Kind::Error);
+        return;
+    }
+    m_annulationEnCours = true;
+    afficher();
+    try {
+        m_ventes.annulerVente(*m_vente.id, motif.trimmed());
+    } catch (const VenteException& refus) {
+        m_annulationEnCours = false;
+        afficher();
+        MessageBar::show(this, refus.message(), MessageBar::Kind::Error);
+        return;
+    } catch (const std::exception&) {
+        m_annulationEnCours = false;
+        afficher();
+        MessageBar::show(this, t("Erreur lors de l’annulation de la vente", "Error while cancelling the sale"),
+                         MessageBar::Kind::Error);
+        return;
+    }
+    m_annulationEnCours = false;
+    m_annulee = true;
+    m_annuleeIci = true;
+    m_vente.statut = VenteGroupe::statutAnnulee;
+    afficher();
+    MessageBar::show(this, t("Vente annulée : le stock et la caisse ont été ajustés.",
+                             "Sale cancelled: stock and register adjusted."),
+                     MessageBar::Kind::Success);
+}
+
+void DetailVentePage::fermer() {
+    emit fermee(m_annuleeIci);
+    if (Navigator* navigateur = Navigator::of(this)) {
+        navigateur->pop(QVariant(m_annuleeIci));
+    }
+}
+
+} // namespace zelvan

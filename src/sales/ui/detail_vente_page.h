@@ -1,0 +1,84 @@
+#pragma once
+
+#include "sales/detail_vente.h"
+#include "sales/detail_vente_lot.h"
+#include "sales/vente_groupe.h"
+#include "ui/forms/counted_text_dialog.h"
+#include "ui/page.h"
+
+#include <QList>
+#include <QPointer>
+#include <optional>
+
+namespace zelvan {
+
+class CardListView;
+class SecurityContextService;
+class VenteService;
+class ZelvanButton;
+class ZelvanModuleScaffold;
+
+// One recorded sale: its reference, date and payment mode, each line with the lots it
+// consumed, the totals, and its cancellation for a user who may cancel. A sale cancelled
+// earlier opens in the cancelled look. Closing hands back whether the sale was cancelled
+// during the visit.
+class DetailVentePage : public Page {
+    Q_OBJECT
+public:
+    // The line amount moves under the line's texts when the card's content is narrower.
+    static constexpr int largeurLigneLarge = 430;
+
+    DetailVentePage(const VenteGroupe& vente, VenteService& ventes, SecurityContextService& securite,
+                    QWidget* parent = nullptr);
+
+    bool chargement() const { return m_chargement; }
+    std::optional<QString> erreur() const { return m_erreur; }
+    bool annulee() const { return m_annulee; }
+    bool annulationEnCours() const { return m_annulationEnCours; }
+    // The page's result: true once a cancellation succeeded here.
+    bool annuleeIci() const { return m_annuleeIci; }
+    const QList<DetailVente>& lignes() const { return m_lignes; }
+    CardListView* liste() const { return m_liste; }
+    CountedTextDialog* dialogueAnnulation() const { return m_dialogue; }
+
+    void charger();
+    // Asks for confirmation and a reason, then cancels (nothing when cancelled or running).
+    void demanderAnnulation();
+    // Cancels with `motif` trimmed, as the confirmation does.
+    void annuler(const QString& motif);
+    // Closes the page with its result.
+    void fermer();
+
+    // The text of one consumed lot: "L-001 · 2 · 31/12/2026".
+    static QString texteLot(const DetailVenteLot& lot, bool francais);
+
+signals:
+    void fermee(bool annuleeIci);
+
+protected:
+    void retranslate() override;
+
+private:
+    void afficher();
+    QWidget* carteInformations();
+    QWidget* carteLigne(const DetailVente& ligne);
+    QWidget* carteTotaux();
+    QWidget* zoneAnnulation();
+
+    VenteGroupe m_vente;
+    VenteService& m_ventes;
+    SecurityContextService& m_securite;
+    QList<DetailVente> m_lignes;
+    QList<DetailVenteLot> m_lots;
+    bool m_chargement = true;
+    std::optional<QString> m_erreur;
+    bool m_annulationEnCours = false;
+    bool m_annulee = false;
+    bool m_annuleeIci = false;
+    QPointer<CountedTextDialog> m_dialogue;
+
+    ZelvanModuleScaffold* m_cadre;
+    CardListView* m_liste;
+};
+
+} // namespace zelvan

@@ -1,0 +1,189 @@
+#include "sales/ui/ventes_page.h"
+
+#include "core/message_erreur_application_service.h"
+#include "sales/ui/detail_vente_page.h"
+#include "security/security_context_service.h"
+#include "security/ui/permission_guard.h"
+#include "ui/forms/form_style.h"
+#include "ui/layout/zelvan_module_scaffold.h"
+#include "ui/lists/card_list_view.h"
+#include "ui/lists/list_tile_card.h"
+#include "ui/navigator.h"
+#include "ui/theme/display_formats.h"
+#include "ui/theme/icones.h"
+#include "ui/theme/module_theme.h"
+
+#include <QLabel>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace zelvan {
+
+namespace {
+QString t(const char* fr, const char* en) { return Page::selonLangue(QString::fromUtf8(fr), QString::fromUtf8(en)); }
+bool fr() { return Page::langue() == QLatin1String("fr"); }
+QString fcfa(double montant) { return DisplayFormats::montantEntier(montant) + QStringLiteral(" FCFA"); }
+} // namespace
+
+VentesPage::VentesPage(VenteService& ventes, SecurityContextService& securite, QWidget* parent)
+    : Page(parent), m_ventes(ventes), m_securite(securite) {
+    setObjectName(QStringLiteral("ventes-page"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_cadre = new ZelvanModuleScaffold;
+    m_rafraichir = m_cadre->addAction(QStringLiteral("sales-refresh"), Icones::icone(Icones::Icone::Actualiser, Qt::white),
+                                      QStringLiteral("Actualiser"), [this] { charger(); });
+    m_vue = new CardListView(820);
+    m_vue->setObjectName(QStringLiteral("sales-list"));
+    connect(m_vue, &CardListView::reessayer, this, &VentesPage::charger);
+    connect(m_vue, &CardListView::finApprochee, this, &VentesPage::chargerSuite);
+    m_cadre->setBody(m_vue);
+    layout->addWidget(new PermissionGuard(QStringLiteral("ventes.voir"), m_cadre, m_securite));
+    connectRetranslation();
+    charger();
+}
+
+QString VentesPage::ligneDetail(const VenteGroupe& v, bool francais) {
+    return DisplayFormats::dateHeure(v.dateVente) + QStringLiteral(" • ") + QString::number(v.nombreArticles) +
+           (francais ? QStringLiteral(" vente(s) • Bénéfice : ") : QStringLiteral(" sale(s) • Profit: ")) +
+           fcfa(v.benefice);
+}
+
+void VentesPage::retranslate() {
+    m_cadre->setTitle(t("Gestion des ventes", "Sales management"));
+    m_rafraichir->setToolTip(t("Actualiser", "Refresh"));
+    m_rafraichir->setAccessibleName(m_rafraichir->toolTip());
+    if (!m_chargement) {
+        afficher();
+    }
+}
+
+void VentesPage::charger() {
+    m_chargement = true;
+    m_erreur.reset();
+    m_rafraichir->setEnabled(false);
+    m_vue->afficherChargement();
+    try {
+        // Nothing is read until the user may see it.
+        if (m_securite.peut(QStringLiteral("ventes.voir"))) {
+            PageVentes page = m_ventes.recupererPageVentes(taillePage);
+            m_liste = std::move(page.ventes);
+            m_suivant = page.suivant;
+        } else {
+            m_liste.clear();
+            m_suivant.reset();
+        }
+    } catch (const std::exception& erreur) {
+        m_liste.clear();
+        m_suivant.reset();
+        m_erreur = MessageErreurApplicationService::pourUtilisateur(erreur);
+    }
+    m_chargement = false;
+    m_rafraichir->setEnabled(true);
+    afficher();
+}
+
+void VentesPage::chargerSuite() {
+    if (m_chargement || !m_suivant || m_erreur) {
+        return;
+    }
+    try {
+        PageVentes page = m_ventes.recupererPageVentes(taillePage, m_suivant);
+        m_suivant = page.suivant;
+        QList<QWidget*> cartes;
+        for (const VenteGroupe& v : page.ventes) {
+            m_liste << v;
+            cartes << carte(v);
+        }
+        m_vue->ajouterElements(cartes);
+    } catch (const std::exception& erreur) {
+        m_suivant.reset();
+        m_erreur = MessageErreurApplicationService::pourUtilisateur(erreur);
+        afficher();
+    }
+}
+
+void VentesPage::afficher() {
+    m_badges.clear();
+    if (m_erreur) {
+        m_vue->afficherErreur(*m_erreur, t("Réessayer", "Retry"));
+    } else if (m_liste.isEmpty()) {
+        m_vue->afficherVide(t("Aucune vente enregistrée", "No sales recorded"));
+    } else {
+        QList<QWidget*> cartes;
+        for (const VenteGroupe& v : m_liste) {
+            cartes << carte(v);
+        }
+        m_vue->afficherElements(cartes);
+    }
+}
+
+QWidget* VentesPage::carte(const VenteGroupe& v) {
+    auto* c = new ListTileCard;
+    c->setObjectName(QStringLiteral("sale-%1").arg(v.id.value_or(0)));
+    c->setGlyphe(GlyphesListe::Glyphe::Devise);
+    c->setTitre(v.reference);
+    c->setLignesMax(2);
+    c->setSousTitre(ligneDetail(v, fr()));
+    auto* fin = new QWidget;
+    auto* colonne = new QVBoxLayout(fin);
+    colonne->setContentsMargins(0, 0, 0, 0);
+    colonne->setSpacing(4);
+    auto* montant = new QLabel(fcfa(v.montantTotal));
+    montant->setObjectName(QStringLiteral("sale-amount"));
+    montant->setTextFormat(Qt::PlainText);
+    montant->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    FormStyle::appliquerPolice(montant, 11.5, QFont::Bold);
+    FormStyle::appliquerCouleurTexte(montant, QColor::fromRgb(ModuleTheme::success));
+    colonne->addWidget(montant);
+    auto* badge = new QLabel(t("ANNULÉ", "CANCELLED"));
+    badge->setObjectName(QStringLiteral("sale-cancelled-badge"));
+    badge->setTextFormat(Qt::PlainText);
+    badge->setAlignment(Qt::AlignCenter);
+    FormStyle::appliquerPolice(badge, 8.5, QFont::Bold);
+    badge->setStyleSheet(QStringLiteral("background: %1; color: white; border-radius: 9px; padding: 2px 8px;")
+                             .arg(ModuleTheme::css(ModuleTheme::error)));
+    badge->setVisible(v.estAnnulee());
+    colonne->addWidget(badge, 0, Qt::AlignRight);
+    c->setFin(fin);
+    if (v.id) {
+        m_badges.insert(*v.id, badge);
+    }
+    c->setActivable(true);
+    connect(c, &ListTileCard::active, this, [this, v] { ouvrirDetail(v); });
+    return c;
+}
+
+void VentesPage::ouvrirDetail(const VenteGroupe& vente) {
+    Navigator* navigateur = Navigator::of(this);
+    if (!navigateur) {
+        return;
+    }
+    QPointer<VentesPage> pageVivante(this);
+    const std::optional<qint64> id = vente.id;
+    // The state shown may be older than the stored one: the detail starts from the list's copy.
+    VenteGroupe actuelle = vente;
+    for (const VenteGroupe& v : m_liste) {
+        if (v.id == id) {
+            actuelle = v;
+        }
+    }
+    navigateur->push(new DetailVentePage(actuelle, m_ventes, m_securite), [pageVivante, id](const QVariant& resultat) {
+        if (pageVivante && id && resultat.toBool()) {
+            pageVivante->marquerAnnulee(*id);
+        }
+    });
+}
+
+void VentesPage::marquerAnnulee(qint64 venteId) {
+    for (VenteGroupe& v : m_liste) {
+        if (v.id == venteId) {
+            v.statut = VenteGroupe::statutAnnulee;
+        }
+    }
+    if (QWidget* badge = m_badges.value(venteId)) {
+        badge->setVisible(true);
+    }
+}
+
+} // namespace zelvan

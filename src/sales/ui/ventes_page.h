@@ -1,0 +1,66 @@
+#pragma once
+
+#include "sales/vente_groupe.h"
+#include "sales/vente_service.h"
+#include "ui/page.h"
+
+#include <QHash>
+#include <QList>
+#include <QPointer>
+#include <optional>
+
+class QToolButton;
+
+namespace zelvan {
+
+class CardListView;
+class SecurityContextService;
+class ZelvanModuleScaffold;
+
+// The sales of the active establishment, newest first, a page at a time as the list is
+// scrolled to its end; each card opens the sale's detail, and a sale cancelled there shows
+// as cancelled on its card when the detail closes.
+class VentesPage : public Page {
+    Q_OBJECT
+public:
+    static constexpr int taillePage = 50;
+
+    VentesPage(VenteService& ventes, SecurityContextService& securite, QWidget* parent = nullptr);
+
+    bool chargement() const { return m_chargement; }
+    std::optional<QString> erreur() const { return m_erreur; }
+    const QList<VenteGroupe>& ventes() const { return m_liste; }
+    bool pageSuivanteDisponible() const { return m_suivant.has_value(); }
+    CardListView* vueListe() const { return m_vue; }
+
+    void charger();
+    // Reads the next page and adds its cards; nothing after the last page.
+    void chargerSuite();
+    void ouvrirDetail(const VenteGroupe& vente);
+    // Shows the sale as cancelled on its card.
+    void marquerAnnulee(qint64 venteId);
+
+    // The second line of a card: date, articles and profit.
+    static QString ligneDetail(const VenteGroupe& vente, bool francais);
+
+protected:
+    void retranslate() override;
+
+private:
+    void afficher();
+    QWidget* carte(const VenteGroupe& vente);
+
+    VenteService& m_ventes;
+    SecurityContextService& m_securite;
+    QList<VenteGroupe> m_liste;
+    std::optional<CurseurVente> m_suivant;
+    bool m_chargement = true;
+    std::optional<QString> m_erreur;
+    QHash<qint64, QPointer<QWidget>> m_badges;
+
+    ZelvanModuleScaffold* m_cadre;
+    CardListView* m_vue;
+    QToolButton* m_rafraichir;
+};
+
+} // namespace zelvan
