@@ -24,6 +24,10 @@ QString background(MessageBar::Kind kind) {
         return ModuleTheme::css(ModuleTheme::error);
     case MessageBar::Kind::Success:
         return ModuleTheme::css(ModuleTheme::success);
+    case MessageBar::Kind::Information:
+        return ModuleTheme::css(ModuleTheme::information);
+    case MessageBar::Kind::Warning:
+        return ModuleTheme::css(ModuleTheme::warning);
     case MessageBar::Kind::Info:
         break;
     }
@@ -41,6 +45,7 @@ MessageBar::MessageBar(QWidget* window) : QFrame(window), m_label(new QLabel(thi
     setAttribute(Qt::WA_StyledBackground, true);
     m_label->setObjectName(QStringLiteral("message-bar-text"));
     m_label->setWordWrap(true);
+    m_label->setTextFormat(Qt::PlainText);
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(16, 12, 16, 12);
     layout->addWidget(m_label);

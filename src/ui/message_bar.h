@@ -14,7 +14,9 @@ namespace zelvan {
 class MessageBar : public QFrame {
     Q_OBJECT
 public:
-    enum class Kind { Info, Success, Error };
+    // Info is the neutral dark bar; Information (blue) and Warning (orange) are the
+    // coloured bars of the scan feedback, beside Success (green) and Error (red).
+    enum class Kind { Info, Success, Error, Information, Warning };
 
     // Shows `message` in the bar of the main window that holds `anyWidgetInTheWindow`,
     // or that opened the dialog holding it (created on first use). Does nothing without
@@ -33,6 +35,7 @@ public:
 
     void showMessage(const QString& message, Kind kind = Kind::Info);
     void dismiss();
+    // The text is always shown as plain text: messages carry what was typed or scanned.
     // The message on screen; empty once it has gone.
     QString message() const;
     Kind kind() const { return m_kind; }

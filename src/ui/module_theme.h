@@ -24,6 +24,8 @@ struct ModuleTheme {
     static constexpr QRgb onFloatingAction = 0xFFFFFFFF;
     static constexpr QRgb divider = 0xFFD5E2FA;
     static constexpr QRgb success = 0xFF15803D;
+    static constexpr QRgb information = 0xFF1565C0; // information bars and marks
+    static constexpr QRgb warning = 0xFFE65100;     // warning bars and marks (orange)
 
     // Sizes (logical pixels) and type sizes (points)
     static constexpr int titleBarHeight = 54;
