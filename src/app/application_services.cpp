@@ -3,11 +3,14 @@
 #include "catalogue/code_produit_service.h"
 #include "catalogue/parametres_scanner_service.h"
 #include "catalogue/produit_service.h"
+#include "catalogue/scan_produit_feedback_service.h"
 #include "core/app_settings_service.h"
 #include "core/enterprise_context_service.h"
 #include "core/entreprise_service.h"
 #include "core/etablissement_service.h"
 #include "core/langue_active.h"
+#include "platform/fabrique_camera_code_barres_qt.h"
+#include "platform/retour_sensoriel_systeme.h"
 #include "maintenance/reinitialisation_donnees_commerciales_service.h"
 #include "security/argon2id_password_hasher.h"
 #include "security/auth_session_notifier.h"
@@ -53,7 +56,11 @@ ApplicationServices::ApplicationServices(Options options)
       m_codesProduits(std::make_unique<CodeProduitService>(m_database, *m_securite, *m_outbox, *m_parametresScanner,
                                                            *m_contexte, *m_session)),
       m_produits(std::make_unique<ProduitService>(m_database, *m_securite, *m_contexte, *m_outbox, *m_codesProduits,
-                                                  *m_ajustementsStock, *m_journal)) {
+                                                  *m_ajustementsStock, *m_journal)),
+      m_retourSensoriel(options.retourSensoriel ? std::move(options.retourSensoriel)
+                                                : std::make_shared<RetourSensorielSysteme>()),
+      m_feedbackScan(std::make_unique<ScanProduitFeedbackService>(*m_parametresScanner, *m_retourSensoriel)),
+      m_cameras(options.cameras ? std::move(options.cameras) : std::make_shared<FabriqueCameraCodeBarresQt>()) {
     // Every queued event names the user signed in at the moment it is written.
     SecurityContextService* securite = m_securite.get();
     m_outbox->setUtilisateurCourant([securite]() -> std::optional<qint64> {
@@ -62,7 +69,7 @@ ApplicationServices::ApplicationServices(Options options)
     });
     m_pages.reset(new PageServices{*m_reglages, *m_contexte, *m_securite, *m_authentification, *m_journal,
                                    *m_entreprises, *m_etablissements, *m_utilisateurs, *m_roles, *m_permissions,
-                                   *m_reinitialisation});
+                                   *m_reinitialisation, *m_parametresScanner, *m_feedbackScan, *m_cameras});
     LangueActive::installer(&m_reglages->languageNotifier());
 }
 

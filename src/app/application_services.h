@@ -14,6 +14,7 @@ class AppSettingsService;
 class AuthSessionNotifier;
 class AuthentificationService;
 class CodeProduitService;
+class FabriqueCameraCodeBarres;
 class EnterpriseContextService;
 class EntrepriseService;
 class EtablissementService;
@@ -23,6 +24,8 @@ class ParametresScannerService;
 class PasswordHasher;
 class PermissionService;
 class ProduitService;
+class RetourSensoriel;
+class ScanProduitFeedbackService;
 class ReinitialisationDonneesCommercialesService;
 class RoleService;
 class SecurityContextService;
@@ -41,6 +44,10 @@ public:
         std::function<QDateTime()> horloge;
         // Null: Argon2id.
         std::shared_ptr<const PasswordHasher> hasher;
+        // Null: the click and the (absent) vibration of this machine.
+        std::shared_ptr<RetourSensoriel> retourSensoriel;
+        // Null: the device's camera.
+        std::shared_ptr<FabriqueCameraCodeBarres> cameras;
     };
 
     explicit ApplicationServices(Options options = {});
@@ -68,6 +75,9 @@ public:
     ParametresScannerService& parametresScanner() { return *m_parametresScanner; }
     CodeProduitService& codesProduits() { return *m_codesProduits; }
     ProduitService& produits() { return *m_produits; }
+    RetourSensoriel& retourSensoriel() { return *m_retourSensoriel; }
+    ScanProduitFeedbackService& feedbackScan() { return *m_feedbackScan; }
+    FabriqueCameraCodeBarres& cameras() { return *m_cameras; }
     const PasswordHasher& hasher() const { return *m_hasher; }
 
     // The view the pages receive.
@@ -95,6 +105,9 @@ private:
     std::unique_ptr<ParametresScannerService> m_parametresScanner;
     std::unique_ptr<CodeProduitService> m_codesProduits;
     std::unique_ptr<ProduitService> m_produits;
+    std::shared_ptr<RetourSensoriel> m_retourSensoriel;
+    std::unique_ptr<ScanProduitFeedbackService> m_feedbackScan;
+    std::shared_ptr<FabriqueCameraCodeBarres> m_cameras;
     std::unique_ptr<PageServices> m_pages;
 };
 

@@ -7,10 +7,13 @@ class AuthentificationService;
 class EnterpriseContextService;
 class EntrepriseService;
 class EtablissementService;
+class FabriqueCameraCodeBarres;
 class JournalAuditService;
+class ParametresScannerService;
 class PermissionService;
 class ReinitialisationDonneesCommercialesService;
 class RoleService;
+class ScanProduitFeedbackService;
 class SecurityContextService;
 class UtilisateurService;
 
@@ -29,6 +32,10 @@ struct PageServices {
     RoleService& roles;
     PermissionService& permissions;
     ReinitialisationDonneesCommercialesService& reinitialisation;
+    // Scanning: the scanner settings, the feedback after a scan, the cameras of the pages.
+    ParametresScannerService& parametresScanner;
+    ScanProduitFeedbackService& feedbackScan;
+    FabriqueCameraCodeBarres& cameras;
 };
 
 } // namespace zelvan

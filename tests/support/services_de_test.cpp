@@ -20,6 +20,8 @@ ServicesDeTest::ServicesDeTest(Options options) {
     ApplicationServices::Options racine;
     racine.emplacement = location;
     racine.horloge = std::move(options.horloge);
+    racine.retourSensoriel = m_retour;
+    racine.cameras = m_cameras;
     m_racine = std::make_unique<ApplicationServices>(std::move(racine));
     m_precedent = g_courant;
     g_courant = this;
