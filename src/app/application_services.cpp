@@ -12,6 +12,7 @@
 #include "platform/fabrique_camera_code_barres_qt.h"
 #include "platform/retour_sensoriel_systeme.h"
 #include "maintenance/reinitialisation_donnees_commerciales_service.h"
+#include "purchasing/achat_service.h"
 #include "security/argon2id_password_hasher.h"
 #include "security/auth_session_notifier.h"
 #include "security/authentification_service.h"
@@ -19,13 +20,14 @@
 #include "security/permission_service.h"
 #include "security/role_service.h"
 #include "security/security_context_service.h"
-#include "purchasing/achat_service.h"
 #include "security/utilisateur_service.h"
 #include "stock/mouvement_stock_service.h"
 #include "stock/stock_adjustment_service.h"
 #include "sync/synchronisation_outbox_service.h"
 
 namespace zelvan {
+
+ApplicationServices::ApplicationServices() : ApplicationServices(Options{}) {}
 
 ApplicationServices::ApplicationServices(Options options)
     : m_database(std::move(options.emplacement)),
@@ -69,7 +71,8 @@ ApplicationServices::ApplicationServices(Options options)
     });
     m_pages.reset(new PageServices{*m_reglages, *m_contexte, *m_securite, *m_authentification, *m_journal,
                                    *m_entreprises, *m_etablissements, *m_utilisateurs, *m_roles, *m_permissions,
-                                   *m_reinitialisation, *m_parametresScanner, *m_feedbackScan, *m_cameras});
+                                   *m_reinitialisation, *m_parametresScanner, *m_feedbackScan, *m_cameras,
+                                   options.modules});
     LangueActive::installer(&m_reglages->languageNotifier());
 }
 

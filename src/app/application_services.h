@@ -48,9 +48,13 @@ public:
         std::shared_ptr<RetourSensoriel> retourSensoriel;
         // Null: the device's camera.
         std::shared_ptr<FabriqueCameraCodeBarres> cameras;
+        // The entries the hub and the dashboard list (filled by `enregistrerEntreesModules`);
+        // it outlives the root. Null: none is listed.
+        const EntreesModules* modules = nullptr;
     };
 
-    explicit ApplicationServices(Options options = {});
+    ApplicationServices();
+    explicit ApplicationServices(Options options);
     ~ApplicationServices();
     ApplicationServices(const ApplicationServices&) = delete;
     ApplicationServices& operator=(const ApplicationServices&) = delete;

@@ -5,6 +5,7 @@ namespace zelvan {
 class AppSettingsService;
 class AuthentificationService;
 class EnterpriseContextService;
+class EntreesModules;
 class EntrepriseService;
 class EtablissementService;
 class FabriqueCameraCodeBarres;
@@ -36,6 +37,8 @@ struct PageServices {
     ParametresScannerService& parametresScanner;
     ScanProduitFeedbackService& feedbackScan;
     FabriqueCameraCodeBarres& cameras;
+    // The settings-hub and navigation entries the subsystems registered; null: none.
+    const EntreesModules* modules = nullptr;
 };
 
 } // namespace zelvan

@@ -16,19 +16,19 @@ QString texteDialogue(const QString& code) {
 } // namespace
 
 CodeProduitInconnuDialog::CodeProduitInconnuDialog(bool peutCreerProduit, const QString& code, QWidget* parent)
-    : ChoiceDialog(Page::tr2(QStringLiteral("Code inconnu"), QStringLiteral("Unknown code")), texteDialogue(code), parent),
+    : ChoiceDialog(Page::selonLangue(QStringLiteral("Code inconnu"), QStringLiteral("Unknown code")), texteDialogue(code), parent),
       m_code(code), m_peutCreer(peutCreerProduit) {
     setObjectName(QStringLiteral("unknown-code-dialog"));
     using A = ActionCodeProduitInconnu;
-    ajouterChoix(QStringLiteral("unknown-code-cancel"), Page::tr2(QStringLiteral("Annuler"), QStringLiteral("Cancel")),
+    ajouterChoix(QStringLiteral("unknown-code-cancel"), Page::selonLangue(QStringLiteral("Annuler"), QStringLiteral("Cancel")),
                  ZelvanButton::Genre::Texte, std::nullopt, static_cast<int>(A::annuler));
-    ajouterChoix(QStringLiteral("unknown-code-retry"), Page::tr2(QStringLiteral("Réessayer"), QStringLiteral("Retry")),
+    ajouterChoix(QStringLiteral("unknown-code-retry"), Page::selonLangue(QStringLiteral("Réessayer"), QStringLiteral("Retry")),
                  ZelvanButton::Genre::Contour, Icones::Icone::Actualiser, static_cast<int>(A::ressayer));
-    ajouterChoix(QStringLiteral("unknown-code-search"), Page::tr2(QStringLiteral("Rechercher"), QStringLiteral("Search")),
+    ajouterChoix(QStringLiteral("unknown-code-search"), Page::selonLangue(QStringLiteral("Rechercher"), QStringLiteral("Search")),
                  ZelvanButton::Genre::Contour, Icones::Icone::Recherche, static_cast<int>(A::rechercherProduit));
     if (peutCreerProduit) {
         ajouterChoix(QStringLiteral("unknown-code-create"),
-                     Page::tr2(QStringLiteral("Créer un produit"), QStringLiteral("Create product")),
+                     Page::selonLangue(QStringLiteral("Créer un produit"), QStringLiteral("Create product")),
                      ZelvanButton::Genre::Plein, Icones::Icone::AjoutBoite, static_cast<int>(A::creerProduit));
     }
 }

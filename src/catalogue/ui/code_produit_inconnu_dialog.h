@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/choice_dialog.h"
+#include "ui/feedback/choice_dialog.h"
 
 #include <functional>
 #include <optional>

@@ -5,18 +5,18 @@
 #include "security/security_context_service.h"
 #include "security/ui/permission_guard.h"
 #include "ui/background_task.h"
-#include "ui/centered_scroll_column.h"
-#include "ui/circular_progress.h"
-#include "ui/confirmation_dialog.h"
-#include "ui/largeur_bouton.h"
-#include "ui/message_bar.h"
-#include "ui/outlined_button.h"
-#include "ui/primary_button.h"
-#include "ui/select_field.h"
-#include "ui/styled_label.h"
-#include "ui/switch_row.h"
-#include "ui/text_field.h"
-#include "ui/zelvan_module_scaffold.h"
+#include "ui/feedback/circular_progress.h"
+#include "ui/feedback/confirmation_dialog.h"
+#include "ui/feedback/message_bar.h"
+#include "ui/forms/largeur_bouton.h"
+#include "ui/forms/outlined_button.h"
+#include "ui/forms/primary_button.h"
+#include "ui/forms/select_field.h"
+#include "ui/forms/switch_row.h"
+#include "ui/forms/text_field.h"
+#include "ui/layout/centered_scroll_column.h"
+#include "ui/layout/zelvan_module_scaffold.h"
+#include "ui/theme/styled_label.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -190,9 +190,9 @@ QWidget* CodesProduitsSettingsPage::construireFormulaire() {
 void CodesProduitsSettingsPage::retranslate() {
     m_cadre->setTitle(QStringLiteral("Codes-barres et scanners"));
     m_messageErreur->setText(QStringLiteral("Impossible de charger les paramètres."));
-    m_reessayer->setText(tr2(QStringLiteral("Réessayer"), QStringLiteral("Retry")));
+    m_reessayer->setText(selonLangue(QStringLiteral("Réessayer"), QStringLiteral("Retry")));
     const QStringList titres = {QStringLiteral("Retours après scan"), QStringLiteral("Comportement du scanner"),
-                                QStringLiteral("Codes internes"), tr2(QStringLiteral("Étiquettes"), QStringLiteral("Labels"))};
+                                QStringLiteral("Codes internes"), selonLangue(QStringLiteral("Étiquettes"), QStringLiteral("Labels"))};
     for (int i = 0; i < m_sections.size() && i < titres.size(); ++i) {
         m_sections[i]->setText(titres[i]);
     }
@@ -206,32 +206,32 @@ void CodesProduitsSettingsPage::retranslate() {
     m_vibrationErreur->setSousTitre(QStringLiteral("Retour haptique plus marqué en cas d’échec."));
     m_feedbackVisuel->setTitre(QStringLiteral("Afficher le feedback visuel"));
     m_feedbackVisuel->setSousTitre(QStringLiteral("Conserver les confirmations colorées après le scan."));
-    m_testerSucces->setText(tr2(QStringLiteral("Tester le retour succès"), QStringLiteral("Test success feedback")));
-    m_testerErreur->setText(tr2(QStringLiteral("Tester le retour erreur"), QStringLiteral("Test error feedback")));
-    m_scanner->setLibelle(tr2(QStringLiteral("Scanner par défaut"), QStringLiteral("Default scanner")));
-    m_scanner->setOptions({{tr2(QStringLiteral("Caméra"), QStringLiteral("Camera")), static_cast<int>(ScannerParDefaut::camera)},
-                           {tr2(QStringLiteral("Lecteur HID USB/Bluetooth"), QStringLiteral("USB/Bluetooth HID reader")),
+    m_testerSucces->setText(selonLangue(QStringLiteral("Tester le retour succès"), QStringLiteral("Test success feedback")));
+    m_testerErreur->setText(selonLangue(QStringLiteral("Tester le retour erreur"), QStringLiteral("Test error feedback")));
+    m_scanner->setLibelle(selonLangue(QStringLiteral("Scanner par défaut"), QStringLiteral("Default scanner")));
+    m_scanner->setOptions({{selonLangue(QStringLiteral("Caméra"), QStringLiteral("Camera")), static_cast<int>(ScannerParDefaut::camera)},
+                           {selonLangue(QStringLiteral("Lecteur HID USB/Bluetooth"), QStringLiteral("USB/Bluetooth HID reader")),
                             static_cast<int>(ScannerParDefaut::hid)},
                            {QStringLiteral("Saisie manuelle"), static_cast<int>(ScannerParDefaut::manuel)}});
     m_continu->setTitre(QStringLiteral("Mode scan continu par défaut"));
     m_continu->setSousTitre(QStringLiteral("Oriente le bouton principal vers le scan continu."));
-    m_delai->setLibelle(tr2(QStringLiteral("Délai anti-rebond (300 à 5000 ms)"), QStringLiteral("Debounce delay (300 to 5000 ms)")));
+    m_delai->setLibelle(selonLangue(QStringLiteral("Délai anti-rebond (300 à 5000 ms)"), QStringLiteral("Debounce delay (300 to 5000 ms)")));
     m_delai->setAide(QStringLiteral("1200 ms : usage normal"));
-    m_prefixe->setLibelle(tr2(QStringLiteral("Préfixe interne"), QStringLiteral("Internal prefix")));
-    m_prefixeDefaut->setText(tr2(QStringLiteral("Réinitialiser le préfixe à ZSP-"), QStringLiteral("Reset prefix to ZSP-")));
-    m_quantite->setLibelle(tr2(QStringLiteral("Quantité par défaut"), QStringLiteral("Default quantity")));
-    m_taille->setLibelle(tr2(QStringLiteral("Taille par défaut"), QStringLiteral("Default size")));
+    m_prefixe->setLibelle(selonLangue(QStringLiteral("Préfixe interne"), QStringLiteral("Internal prefix")));
+    m_prefixeDefaut->setText(selonLangue(QStringLiteral("Réinitialiser le préfixe à ZSP-"), QStringLiteral("Reset prefix to ZSP-")));
+    m_quantite->setLibelle(selonLangue(QStringLiteral("Quantité par défaut"), QStringLiteral("Default quantity")));
+    m_taille->setLibelle(selonLangue(QStringLiteral("Taille par défaut"), QStringLiteral("Default size")));
     QList<QPair<QString, QVariant>> tailles;
     for (const QString& cle : {QStringLiteral("30x20"), QStringLiteral("40x25"), QStringLiteral("50x30")}) {
         tailles.append({TaillesEtiquetteProduit::libelle(cle), cle});
     }
     m_taille->setOptions(tailles);
-    m_support->setLibelle(tr2(QStringLiteral("Support d’impression par défaut"), QStringLiteral("Default print medium")));
+    m_support->setLibelle(selonLangue(QStringLiteral("Support d’impression par défaut"), QStringLiteral("Default print medium")));
     m_support->setOptions({{QStringLiteral("A4"), static_cast<int>(SupportImpressionParDefaut::a4)},
                            {QStringLiteral("Thermique 58 mm"), static_cast<int>(SupportImpressionParDefaut::thermique58)},
                            {QStringLiteral("Thermique 80 mm"), static_cast<int>(SupportImpressionParDefaut::thermique80)}});
-    m_enregistrer->setText(tr2(QStringLiteral("Enregistrer"), QStringLiteral("Save")));
-    m_restaurer->setText(tr2(QStringLiteral("Restaurer les valeurs par défaut"), QStringLiteral("Restore defaults")));
+    m_enregistrer->setText(selonLangue(QStringLiteral("Enregistrer"), QStringLiteral("Save")));
+    m_restaurer->setText(selonLangue(QStringLiteral("Restaurer les valeurs par défaut"), QStringLiteral("Restore defaults")));
     for (ZelvanButton* b : std::initializer_list<ZelvanButton*>{m_reessayer, m_testerSucces, m_testerErreur,
                                                                 m_prefixeDefaut, m_enregistrer, m_restaurer}) {
         elargirPourLibelle(b);
@@ -283,7 +283,7 @@ void CodesProduitsSettingsPage::appliquer(const ParametresScanner& p) {
 }
 
 void CodesProduitsSettingsPage::majApercu() {
-    m_prefixe->setAide(tr2(QStringLiteral("Aperçu : "), QStringLiteral("Preview: ")) +
+    m_prefixe->setAide(selonLangue(QStringLiteral("Aperçu : "), QStringLiteral("Preview: ")) +
                        m_prefixe->text().trimmed().toUpper() + QStringLiteral("00000001"));
 }
 
@@ -356,10 +356,10 @@ void CodesProduitsSettingsPage::reinitialiser() {
     }
     QPointer<CodesProduitsSettingsPage> pageVivante(this);
     auto* dialogue = ConfirmationDialog::demander(
-        this, tr2(QStringLiteral("Restaurer les valeurs par défaut ?"), QStringLiteral("Restore default values?")),
-        tr2(QStringLiteral("Les réglages personnalisés du scanner seront remplacés."),
+        this, selonLangue(QStringLiteral("Restaurer les valeurs par défaut ?"), QStringLiteral("Restore default values?")),
+        selonLangue(QStringLiteral("Les réglages personnalisés du scanner seront remplacés."),
             QStringLiteral("Your custom scanner settings will be replaced.")),
-        tr2(QStringLiteral("Réinitialiser"), QStringLiteral("Reset")), tr2(QStringLiteral("Annuler"), QStringLiteral("Cancel")),
+        selonLangue(QStringLiteral("Réinitialiser"), QStringLiteral("Reset")), selonLangue(QStringLiteral("Annuler"), QStringLiteral("Cancel")),
         [pageVivante](bool confirme) {
             if (!confirme || !pageVivante) {
                 return;

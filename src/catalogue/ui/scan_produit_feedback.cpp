@@ -2,9 +2,9 @@
 
 #include "core/language_notifier.h"
 #include "core/langue_active.h"
-#include "ui/form_style.h"
-#include "ui/module_theme.h"
+#include "ui/forms/form_style.h"
 #include "ui/page.h"
+#include "ui/theme/module_theme.h"
 
 #include <QLabel>
 #include <QLocale>
@@ -73,33 +73,33 @@ GlyphesListe::Glyphe ScanProduitFeedback::glypheStatut(StatutScanProduit statut)
 QString ScanProduitFeedback::libelleStatut(StatutScanProduit statut) {
     switch (statut) {
     case StatutScanProduit::pret:
-        return Page::tr2(QStringLiteral("Prêt"), QStringLiteral("Ready"));
+        return Page::selonLangue(QStringLiteral("Prêt"), QStringLiteral("Ready"));
     case StatutScanProduit::recherche:
-        return Page::tr2(QStringLiteral("Recherche"), QStringLiteral("Searching"));
+        return Page::selonLangue(QStringLiteral("Recherche"), QStringLiteral("Searching"));
     case StatutScanProduit::trouve:
-        return Page::tr2(QStringLiteral("Trouvé"), QStringLiteral("Found"));
+        return Page::selonLangue(QStringLiteral("Trouvé"), QStringLiteral("Found"));
     case StatutScanProduit::inconnu:
-        return Page::tr2(QStringLiteral("Inconnu"), QStringLiteral("Unknown"));
+        return Page::selonLangue(QStringLiteral("Inconnu"), QStringLiteral("Unknown"));
     case StatutScanProduit::refuse:
-        return Page::tr2(QStringLiteral("Refusé"), QStringLiteral("Refused"));
+        return Page::selonLangue(QStringLiteral("Refusé"), QStringLiteral("Refused"));
     case StatutScanProduit::erreur:
-        return Page::tr2(QStringLiteral("Erreur"), QStringLiteral("Error"));
+        return Page::selonLangue(QStringLiteral("Erreur"), QStringLiteral("Error"));
     case StatutScanProduit::enPause:
         break;
     }
-    return Page::tr2(QStringLiteral("En pause"), QStringLiteral("Paused"));
+    return Page::selonLangue(QStringLiteral("En pause"), QStringLiteral("Paused"));
 }
 
 QString ScanProduitFeedback::libelleSource(SourceScanProduit source) {
     switch (source) {
     case SourceScanProduit::camera:
-        return Page::tr2(QStringLiteral("Caméra"), QStringLiteral("Camera"));
+        return Page::selonLangue(QStringLiteral("Caméra"), QStringLiteral("Camera"));
     case SourceScanProduit::hid:
-        return Page::tr2(QStringLiteral("Lecteur"), QStringLiteral("Reader"));
+        return Page::selonLangue(QStringLiteral("Lecteur"), QStringLiteral("Reader"));
     case SourceScanProduit::manuel:
         break;
     }
-    return Page::tr2(QStringLiteral("Saisie manuelle"), QStringLiteral("Manual entry"));
+    return Page::selonLangue(QStringLiteral("Saisie manuelle"), QStringLiteral("Manual entry"));
 }
 
 QString ScanProduitFeedback::texteQuantite(double quantite) {
@@ -117,14 +117,14 @@ void ScanProduitFeedback::appliquer() {
     setCouleurAccent(couleur);
     setTitre(m_entree.produit ? m_entree.produit->nom : m_entree.message);
     QStringList lignes;
-    lignes << Page::tr2(QStringLiteral("Code : "), QStringLiteral("Code: ")) + m_entree.code;
-    lignes << Page::tr2(QStringLiteral("Source : "), QStringLiteral("Source: ")) + libelleSource(m_entree.source);
+    lignes << Page::selonLangue(QStringLiteral("Code : "), QStringLiteral("Code: ")) + m_entree.code;
+    lignes << Page::selonLangue(QStringLiteral("Source : "), QStringLiteral("Source: ")) + libelleSource(m_entree.source);
     if (m_entree.quantiteApres) {
-        lignes << Page::tr2(QStringLiteral("Quantité : "), QStringLiteral("Quantity: ")) +
+        lignes << Page::selonLangue(QStringLiteral("Quantité : "), QStringLiteral("Quantity: ")) +
                       texteQuantite(*m_entree.quantiteApres);
     }
     setSousTitre(lignes.join(QLatin1Char('\n')));
-    m_statut->setText(m_entree.annule ? Page::tr2(QStringLiteral("Annulé"), QStringLiteral("Cancelled"))
+    m_statut->setText(m_entree.annule ? Page::selonLangue(QStringLiteral("Annulé"), QStringLiteral("Cancelled"))
                                       : libelleStatut(m_entree.statut));
     FormStyle::appliquerCouleurTexte(m_statut, couleur);
 }

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "catalogue/scan_produit.h"
-#include "ui/glyphes_liste.h"
-#include "ui/list_tile_card.h"
+#include "ui/lists/list_tile_card.h"
+#include "ui/theme/glyphes_liste.h"
 
 #include <QColor>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "catalogue/scan_produit.h"
-#include "ui/message_bar.h"
+#include "ui/feedback/message_bar.h"
 
 class QWidget;
 

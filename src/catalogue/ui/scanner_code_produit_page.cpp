@@ -6,17 +6,17 @@
 #include "platform/camera_code_barres.h"
 #include "platform/fabrique_camera_code_barres.h"
 #include "security/security_context_service.h"
-#include "ui/form_style.h"
-#include "ui/icones.h"
-#include "ui/largeur_bouton.h"
-#include "ui/live_image_view.h"
+#include "ui/forms/form_style.h"
+#include "ui/forms/largeur_bouton.h"
+#include "ui/forms/outlined_button.h"
+#include "ui/forms/primary_button.h"
+#include "ui/forms/text_field.h"
+#include "ui/forms/zelvan_button.h"
+#include "ui/layout/zelvan_module_scaffold.h"
 #include "ui/navigator.h"
-#include "ui/outlined_button.h"
-#include "ui/primary_button.h"
-#include "ui/styled_label.h"
-#include "ui/text_field.h"
-#include "ui/zelvan_button.h"
-#include "ui/zelvan_module_scaffold.h"
+#include "ui/theme/icones.h"
+#include "ui/theme/live_image_view.h"
+#include "ui/theme/styled_label.h"
 
 #include <QEvent>
 #include <QGridLayout>
@@ -214,16 +214,16 @@ QWidget* ScannerCodeProduitPage::construireVueErreur() {
 }
 
 void ScannerCodeProduitPage::retranslate() {
-    m_cadre->setTitle(tr2(QStringLiteral("Scanner un code produit"), QStringLiteral("Scan a product code")));
+    m_cadre->setTitle(selonLangue(QStringLiteral("Scanner un code produit"), QStringLiteral("Scan a product code")));
     for (auto [bouton, fr, en] : {std::tuple{m_torche, "Torche", "Flashlight"},
                                   std::tuple{m_changerCamera, "Changer de caméra", "Switch camera"}}) {
-        const QString texte = tr2(QString::fromUtf8(fr), QString::fromUtf8(en));
+        const QString texte = selonLangue(QString::fromUtf8(fr), QString::fromUtf8(en));
         bouton->setToolTip(texte);
         bouton->setAccessibleName(texte);
     }
-    m_reessayer->setText(tr2(QStringLiteral("Réessayer"), QStringLiteral("Retry")));
+    m_reessayer->setText(selonLangue(QStringLiteral("Réessayer"), QStringLiteral("Retry")));
     for (ZelvanButton* bouton : {m_saisie, m_saisieErreur}) {
-        bouton->setText(tr2(QStringLiteral("Saisir le code manuellement"), QStringLiteral("Enter code manually")));
+        bouton->setText(selonLangue(QStringLiteral("Saisir le code manuellement"), QStringLiteral("Enter code manually")));
     }
     for (ZelvanButton* bouton : {m_reessayer, m_saisie, m_saisieErreur}) {
         elargirPourLibelle(bouton);
@@ -285,7 +285,7 @@ void ScannerCodeProduitPage::traiterDetections(const QList<DetectionCodeBarres>&
     }
     m_traitementEnCours = true;
     majEtat();
-    QPointer<ScannerCodeProduitPage> moi(this);
+    QPointer<ScannerCodeProduitPage> pageVivante(this);
     try {
         m_camera->arreter();
         if (!m_options.modeContinu) {
@@ -294,11 +294,11 @@ void ScannerCodeProduitPage::traiterDetections(const QList<DetectionCodeBarres>&
         }
         appelerOnScan(*lu);
     } catch (const std::exception& echec) {
-        if (moi) {
+        if (pageVivante) {
             setErreur(messagePour(echec));
         }
     }
-    if (!moi) {
+    if (!pageVivante) {
         return;
     }
     m_traitementEnCours = false;
@@ -313,17 +313,17 @@ void ScannerCodeProduitPage::traiterDetections(const QList<DetectionCodeBarres>&
 }
 
 void ScannerCodeProduitPage::appelerOnScan(const ScanCodeProduitResultat& resultat) {
-    QPointer<ScannerCodeProduitPage> moi(this);
+    QPointer<ScannerCodeProduitPage> pageVivante(this);
     const bool ajoute = m_options.onScan ? m_options.onScan(resultat) : false;
-    if (!moi || m_ferme) {
+    if (!pageVivante || m_ferme) {
         return;
     }
     EntreeHistoriqueScan entree;
     entree.code = resultat.code;
     entree.source = resultat.source;
     entree.statut = ajoute ? StatutScanProduit::trouve : StatutScanProduit::inconnu;
-    entree.message = ajoute ? tr2(QStringLiteral("Produit ajouté"), QStringLiteral("Product added"))
-                            : tr2(QStringLiteral("Code inconnu"), QStringLiteral("Unknown code"));
+    entree.message = ajoute ? selonLangue(QStringLiteral("Produit ajouté"), QStringLiteral("Product added"))
+                            : selonLangue(QStringLiteral("Code inconnu"), QStringLiteral("Unknown code"));
     entree.date = QDateTime::currentDateTime();
     m_dernierScan = entree;
     if (ajoute) {
@@ -340,10 +340,10 @@ void ScannerCodeProduitPage::saisirManuellement() {
     }
     auto* dialogue = new SaisieCodeDialog(this);
     dialogue->setAttribute(Qt::WA_DeleteOnClose);
-    QPointer<ScannerCodeProduitPage> moi(this);
-    connect(dialogue, &QDialog::finished, this, [moi, dialogue](int code) {
-        if (code == QDialog::Accepted && moi) {
-            moi->traiterSaisie(dialogue->texte());
+    QPointer<ScannerCodeProduitPage> pageVivante(this);
+    connect(dialogue, &QDialog::finished, this, [pageVivante, dialogue](int code) {
+        if (code == QDialog::Accepted && pageVivante) {
+            pageVivante->traiterSaisie(dialogue->texte());
         }
     });
     dialogue->open();
@@ -363,15 +363,15 @@ void ScannerCodeProduitPage::traiterSaisie(const QString& texte) {
     }
     m_traitementEnCours = true;
     majEtat();
-    QPointer<ScannerCodeProduitPage> moi(this);
+    QPointer<ScannerCodeProduitPage> pageVivante(this);
     try {
         appelerOnScan(*resultat);
     } catch (const std::exception& echec) {
-        if (moi) {
+        if (pageVivante) {
             setErreur(messagePour(echec));
         }
     }
-    if (!moi) {
+    if (!pageVivante) {
         return;
     }
     m_traitementEnCours = false;
@@ -411,10 +411,10 @@ void ScannerCodeProduitPage::redemarrerCamera() {
 }
 
 void ScannerCodeProduitPage::terminerScan() {
-    QPointer<ScannerCodeProduitPage> moi(this);
-    confirmerFinSessionScan(this, [moi](bool confirme) {
-        if (confirme && moi) {
-            moi->fermer(true);
+    QPointer<ScannerCodeProduitPage> pageVivante(this);
+    confirmerFinSessionScan(this, [pageVivante](bool confirme) {
+        if (confirme && pageVivante) {
+            pageVivante->fermer(true);
         }
     });
 }
@@ -425,9 +425,9 @@ void ScannerCodeProduitPage::fermer(const QVariant& resultat) {
     }
     m_ferme = true;
     m_resultat = resultat;
-    QPointer<ScannerCodeProduitPage> moi(this);
+    QPointer<ScannerCodeProduitPage> pageVivante(this);
     emit termine(resultat);
-    if (!moi) {
+    if (!pageVivante) {
         return;
     }
     if (Navigator* navigateur = Navigator::of(this)) {
@@ -470,7 +470,7 @@ void ScannerCodeProduitPage::majEtat() {
     const bool vueErreur = !m_autorise || m_erreurCamera.has_value();
     m_fond->setCurrentWidget(vueErreur ? m_vueErreur : static_cast<QWidget*>(m_apercu));
     if (!m_autorise) {
-        m_messageErreurVue->setText(m_erreur.value_or(tr2(QStringLiteral("Vous n’avez pas l’autorisation d’utiliser le scanner."),
+        m_messageErreurVue->setText(m_erreur.value_or(selonLangue(QStringLiteral("Vous n’avez pas l’autorisation d’utiliser le scanner."),
                                                           QStringLiteral("You are not authorized to use the scanner."))));
     } else if (m_erreurCamera) {
         m_messageErreurVue->setText(*m_erreurCamera);
@@ -484,7 +484,7 @@ void ScannerCodeProduitPage::majEtat() {
     m_torche->setEnabled(m_autorise && !traitement);
     m_changerCamera->setEnabled(m_autorise && !traitement);
     if (m_pause) {
-        const QString texte = m_enPause ? tr2(QStringLiteral("Reprendre"), QStringLiteral("Resume")) : QStringLiteral("Pause");
+        const QString texte = m_enPause ? selonLangue(QStringLiteral("Reprendre"), QStringLiteral("Resume")) : QStringLiteral("Pause");
         m_pause->setIcon(Icones::icone(m_enPause ? Icones::Icone::Lecture : Icones::Icone::Pause, Qt::white));
         m_pause->setToolTip(texte);
         m_pause->setAccessibleName(texte);
@@ -510,7 +510,7 @@ SaisieCodeDialog::SaisieCodeDialog(QWidget* parent)
     setObjectName(QStringLiteral("manual-entry-dialog"));
     setModal(true);
     setMinimumWidth(420);
-    const QString titre = Page::tr2(QStringLiteral("Saisie manuelle"), QStringLiteral("Manual entry"));
+    const QString titre = Page::selonLangue(QStringLiteral("Saisie manuelle"), QStringLiteral("Manual entry"));
     setWindowTitle(titre);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(28, 24, 28, 24);
@@ -520,15 +520,15 @@ SaisieCodeDialog::SaisieCodeDialog(QWidget* parent)
     FormStyle::appliquerPolice(libelleTitre, 16, QFont::Bold);
     layout->addWidget(libelleTitre);
     m_champ->setObjectName(QStringLiteral("manual-entry-field"));
-    m_champ->setLibelle(Page::tr2(QStringLiteral("Code produit"), QStringLiteral("Product code")));
+    m_champ->setLibelle(Page::selonLangue(QStringLiteral("Code produit"), QStringLiteral("Product code")));
     layout->addWidget(m_champ);
     auto* boutons = new QHBoxLayout;
     boutons->addStretch(1);
     m_annuler->setObjectName(QStringLiteral("manual-entry-cancel"));
-    m_annuler->setText(Page::tr2(QStringLiteral("Annuler"), QStringLiteral("Cancel")));
+    m_annuler->setText(Page::selonLangue(QStringLiteral("Annuler"), QStringLiteral("Cancel")));
     m_annuler->setAutoDefault(false);
     m_utiliser->setObjectName(QStringLiteral("manual-entry-use"));
-    m_utiliser->setText(Page::tr2(QStringLiteral("Utiliser"), QStringLiteral("Use")));
+    m_utiliser->setText(Page::selonLangue(QStringLiteral("Utiliser"), QStringLiteral("Use")));
     m_utiliser->setAutoDefault(false);
     elargirPourLibelle(m_annuler);
     elargirPourLibelle(m_utiliser);

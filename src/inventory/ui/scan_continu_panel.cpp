@@ -3,15 +3,15 @@
 #include "catalogue/ui/scan_produit_feedback.h"
 #include "core/language_notifier.h"
 #include "core/langue_active.h"
-#include "ui/circular_progress.h"
-#include "ui/largeur_bouton.h"
-#include "ui/module_theme.h"
-#include "ui/outlined_button.h"
+#include "ui/feedback/circular_progress.h"
+#include "ui/forms/largeur_bouton.h"
+#include "ui/forms/outlined_button.h"
+#include "ui/forms/primary_button.h"
+#include "ui/forms/zelvan_button.h"
+#include "ui/lists/status_chip.h"
 #include "ui/page.h"
-#include "ui/primary_button.h"
-#include "ui/status_chip.h"
-#include "ui/styled_label.h"
-#include "ui/zelvan_button.h"
+#include "ui/theme/module_theme.h"
+#include "ui/theme/styled_label.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -103,36 +103,36 @@ void ScanContinuPanel::setEtat(const EtatScanContinu& etat) {
 void ScanContinuPanel::appliquer() {
     const EtatScanContinu& e = m_etat;
     if (!e.actif) {
-        m_chipEtat->setText(Page::tr2(QStringLiteral("Arrêté"), QStringLiteral("Stopped")));
+        m_chipEtat->setText(Page::selonLangue(QStringLiteral("Arrêté"), QStringLiteral("Stopped")));
         m_chipEtat->setCouleur(QColor::fromRgb(kBleuGris));
     } else if (e.enPause) {
-        m_chipEtat->setText(Page::tr2(QStringLiteral("En pause"), QStringLiteral("Paused")));
+        m_chipEtat->setText(Page::selonLangue(QStringLiteral("En pause"), QStringLiteral("Paused")));
         m_chipEtat->setCouleur(QColor::fromRgb(ModuleTheme::warning));
     } else {
-        m_chipEtat->setText(Page::tr2(QStringLiteral("Actif"), QStringLiteral("Active")));
+        m_chipEtat->setText(Page::selonLangue(QStringLiteral("Actif"), QStringLiteral("Active")));
         m_chipEtat->setCouleur(QColor::fromRgb(ModuleTheme::success));
     }
     m_progression->setVisible(e.occupe);
-    m_chipScans->setText(Page::tr2(QStringLiteral("Scans : "), QStringLiteral("Scans: ")) +
+    m_chipScans->setText(Page::selonLangue(QStringLiteral("Scans : "), QStringLiteral("Scans: ")) +
                          QString::number(e.nombreScans));
-    m_chipInconnus->setText(Page::tr2(QStringLiteral("Inconnus : "), QStringLiteral("Unknown: ")) +
+    m_chipInconnus->setText(Page::selonLangue(QStringLiteral("Inconnus : "), QStringLiteral("Unknown: ")) +
                             QString::number(e.nombreInconnus));
-    m_chipProduits->setText(Page::tr2(QStringLiteral("Produits : "), QStringLiteral("Products: ")) +
+    m_chipProduits->setText(Page::selonLangue(QStringLiteral("Produits : "), QStringLiteral("Products: ")) +
                             QString::number(e.nombreProduits));
-    m_chipDoublons->setText(Page::tr2(QStringLiteral("Doublons ignorés : "), QStringLiteral("Duplicates ignored: ")) +
+    m_chipDoublons->setText(Page::selonLangue(QStringLiteral("Doublons ignorés : "), QStringLiteral("Duplicates ignored: ")) +
                             QString::number(e.nombreDoublons));
     m_chipDoublons->setVisible(e.nombreDoublons > 0);
     if (e.dernierScan) {
         m_carte->setEntree(*e.dernierScan);
     }
     m_carte->setVisible(e.dernierScan.has_value());
-    m_aucunScan->setText(Page::tr2(QStringLiteral("Aucun scan effectué."), QStringLiteral("No scan performed.")));
+    m_aucunScan->setText(Page::selonLangue(QStringLiteral("Aucun scan effectué."), QStringLiteral("No scan performed.")));
     m_aucunScan->setVisible(!e.dernierScan);
 
     m_pause->setText(QStringLiteral("Pause"));
-    m_reprendre->setText(Page::tr2(QStringLiteral("Reprendre"), QStringLiteral("Resume")));
-    m_terminer->setText(Page::tr2(QStringLiteral("Terminer le scan"), QStringLiteral("Finish scanning")));
-    m_annuler->setText(Page::tr2(QStringLiteral("Annuler le dernier scan"), QStringLiteral("Undo last scan")));
+    m_reprendre->setText(Page::selonLangue(QStringLiteral("Reprendre"), QStringLiteral("Resume")));
+    m_terminer->setText(Page::selonLangue(QStringLiteral("Terminer le scan"), QStringLiteral("Finish scanning")));
+    m_annuler->setText(Page::selonLangue(QStringLiteral("Annuler le dernier scan"), QStringLiteral("Undo last scan")));
     m_pause->setVisible(e.actif && !e.enPause);
     m_reprendre->setVisible(e.actif && e.enPause);
     m_terminer->setVisible(e.actif);

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "catalogue/scan_produit.h"
-#include "ui/card.h"
+#include "ui/layout/card.h"
 
 #include <functional>
 #include <optional>
