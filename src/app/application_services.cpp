@@ -4,6 +4,7 @@
 #include "catalogue/code_produit_service.h"
 #include "catalogue/parametres_scanner_service.h"
 #include "catalogue/produit_service.h"
+#include "catalogue/scan_produit_feedback_service.h"
 #include "core/app_settings_service.h"
 #include "core/enterprise_context_service.h"
 #include "core/entreprise_service.h"
@@ -11,6 +12,8 @@
 #include "core/horloge.h"
 #include "core/langue_active.h"
 #include "customers/creance_client_service.h"
+#include "platform/fabrique_camera_code_barres_qt.h"
+#include "platform/retour_sensoriel_systeme.h"
 #include "maintenance/reinitialisation_donnees_commerciales_service.h"
 #include "purchasing/achat_service.h"
 #include "security/argon2id_password_hasher.h"
@@ -71,7 +74,11 @@ ApplicationServices::ApplicationServices(Options options)
                                                         *m_horlogeMetier)),
       m_ventes(std::make_unique<VenteService>(m_database, *m_contexte, *m_securite, *m_lots, *m_mouvementsStock,
                                               *m_caisse, *m_creances, *m_journalAgregats, *m_journal,
-                                              *m_horlogeMetier)) {
+                                              *m_horlogeMetier)),
+      m_retourSensoriel(options.retourSensoriel ? std::move(options.retourSensoriel)
+                                                : std::make_shared<RetourSensorielSysteme>()),
+      m_feedbackScan(std::make_unique<ScanProduitFeedbackService>(*m_parametresScanner, *m_retourSensoriel)),
+      m_cameras(options.cameras ? std::move(options.cameras) : std::make_shared<FabriqueCameraCodeBarresQt>()) {
     // Every queued event names the user signed in at the moment it is written.
     SecurityContextService* securite = m_securite.get();
     m_outbox->setUtilisateurCourant([securite]() -> std::optional<qint64> {
@@ -80,7 +87,8 @@ ApplicationServices::ApplicationServices(Options options)
     });
     m_pages.reset(new PageServices{*m_reglages, *m_contexte, *m_securite, *m_authentification, *m_journal,
                                    *m_entreprises, *m_etablissements, *m_utilisateurs, *m_roles, *m_permissions,
-                                   *m_reinitialisation, *m_ventes, *m_caisse, options.modules});
+                                   *m_reinitialisation, *m_ventes, *m_caisse, *m_parametresScanner, *m_feedbackScan,
+                                   *m_cameras, options.modules});
     LangueActive::installer(&m_reglages->languageNotifier());
 }
 

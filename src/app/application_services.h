@@ -16,6 +16,7 @@ class AuthentificationService;
 class CaisseService;
 class CodeProduitService;
 class CreanceClientService;
+class FabriqueCameraCodeBarres;
 class EnterpriseContextService;
 class EntrepriseService;
 class EtablissementService;
@@ -27,6 +28,8 @@ class ParametresScannerService;
 class PasswordHasher;
 class PermissionService;
 class ProduitService;
+class RetourSensoriel;
+class ScanProduitFeedbackService;
 class ReinitialisationDonneesCommercialesService;
 class RoleService;
 class SecurityContextService;
@@ -47,6 +50,10 @@ public:
         std::function<QDateTime()> horloge;
         // Null: Argon2id.
         std::shared_ptr<const PasswordHasher> hasher;
+        // Null: the click and the (absent) vibration of this machine.
+        std::shared_ptr<RetourSensoriel> retourSensoriel;
+        // Null: the device's camera.
+        std::shared_ptr<FabriqueCameraCodeBarres> cameras;
         // The entries the hub and the dashboard list (filled by `enregistrerEntreesModules`);
         // it outlives the root. Null: none is listed.
         const EntreesModules* modules = nullptr;
@@ -87,6 +94,9 @@ public:
     CaisseService& caisse() { return *m_caisse; }
     CreanceClientService& creances() { return *m_creances; }
     VenteService& ventes() { return *m_ventes; }
+    RetourSensoriel& retourSensoriel() { return *m_retourSensoriel; }
+    ScanProduitFeedbackService& feedbackScan() { return *m_feedbackScan; }
+    FabriqueCameraCodeBarres& cameras() { return *m_cameras; }
     const PasswordHasher& hasher() const { return *m_hasher; }
 
     // The view the pages receive.
@@ -120,6 +130,9 @@ private:
     std::unique_ptr<CaisseService> m_caisse;
     std::unique_ptr<CreanceClientService> m_creances;
     std::unique_ptr<VenteService> m_ventes;
+    std::shared_ptr<RetourSensoriel> m_retourSensoriel;
+    std::unique_ptr<ScanProduitFeedbackService> m_feedbackScan;
+    std::shared_ptr<FabriqueCameraCodeBarres> m_cameras;
     std::unique_ptr<PageServices> m_pages;
 };
 

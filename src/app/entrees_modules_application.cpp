@@ -1,6 +1,7 @@
 #include "app/entrees_modules_application.h"
 
 #include "cash/ui/cash_entries.h"
+#include "catalogue/ui/catalogue_entries.h"
 #include "core/ui/core_entries.h"
 #include "sales/ui/sales_entries.h"
 #include "security/ui/security_entries.h"
@@ -13,6 +14,7 @@ void enregistrerEntreesModules(EntreesModules& modules) {
     enregistrerEntreesSecurite(modules);
     enregistrerEntreesVentes(modules);
     enregistrerEntreesCaisse(modules);
+    enregistrerEntreesCatalogue(modules);
 }
 
 } // namespace zelvan

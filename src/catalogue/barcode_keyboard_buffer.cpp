@@ -18,7 +18,7 @@ std::optional<QString> BarcodeKeyboardBuffer::ajouter(const QString& texte, qint
         // A reader sends its terminator right after the last character; one that comes
         // late was pressed by a person after the burst had already ended, and the
         // characters before it were typed by hand.
-        const bool tardif = m_derniereTouche && instantUs - *m_derniereTouche > delaiMaxEntreTouchesUs;
+        const bool tardif = m_derniereTouche && instantUs - *m_derniereTouche > m_delaiMaxUs;
         const QString code = m_texte.trimmed();
         reinitialiser();
         if (tardif || code.size() < longueurMin) {
@@ -29,7 +29,7 @@ std::optional<QString> BarcodeKeyboardBuffer::ajouter(const QString& texte, qint
     if (texte.size() != 1) {
         return std::nullopt;
     }
-    if (m_derniereTouche && instantUs - *m_derniereTouche > delaiMaxEntreTouchesUs) {
+    if (m_derniereTouche && instantUs - *m_derniereTouche > m_delaiMaxUs) {
         m_texte.clear();
     }
     m_texte.append(texte);

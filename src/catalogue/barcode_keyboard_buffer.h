@@ -15,14 +15,19 @@ public:
     static constexpr int longueurMin = 4;
     static constexpr int longueurMax = 256;
 
+    // `delaiMaxUs`: the longest gap between two characters of one code.
+    explicit BarcodeKeyboardBuffer(qint64 delaiMaxUs = delaiMaxEntreTouchesUs) : m_delaiMaxUs(delaiMaxUs) {}
+
     // One key's text ("\n", "\r" or "\t" for a terminator) at `instantUs` on a monotonic
     // clock; answers the completed code, trimmed, or nothing.
     std::optional<QString> ajouter(const QString& texte, qint64 instantUs);
     void reinitialiser();
 
     bool estVide() const { return m_texte.isEmpty(); }
+    qint64 delaiMaxUs() const { return m_delaiMaxUs; }
 
 private:
+    qint64 m_delaiMaxUs;
     QString m_texte;
     std::optional<qint64> m_derniereTouche;
 };

@@ -3,6 +3,7 @@
 #include "catalogue/scan_produit.h"
 #include "platform/detection_code_barres.h"
 
+#include <QMetaType>
 #include <QString>
 #include <optional>
 
@@ -24,3 +25,6 @@ struct ScanCodeProduitResultat {
 };
 
 } // namespace zelvan
+
+// The single-mode camera page hands its read back through the navigator's QVariant.
+Q_DECLARE_METATYPE(zelvan::ScanCodeProduitResultat)

@@ -9,10 +9,13 @@ class EnterpriseContextService;
 class EntreesModules;
 class EntrepriseService;
 class EtablissementService;
+class FabriqueCameraCodeBarres;
 class JournalAuditService;
+class ParametresScannerService;
 class PermissionService;
 class ReinitialisationDonneesCommercialesService;
 class RoleService;
+class ScanProduitFeedbackService;
 class SecurityContextService;
 class UtilisateurService;
 class VenteService;
@@ -34,6 +37,10 @@ struct PageServices {
     ReinitialisationDonneesCommercialesService& reinitialisation;
     VenteService& ventes;
     CaisseService& caisse;
+    // Scanning: the scanner settings, the feedback after a scan, the cameras of the pages.
+    ParametresScannerService& parametresScanner;
+    ScanProduitFeedbackService& feedbackScan;
+    FabriqueCameraCodeBarres& cameras;
     // The settings-hub and navigation entries the subsystems registered; null: none.
     const EntreesModules* modules = nullptr;
 };

@@ -21,6 +21,8 @@ ServicesDeTest::ServicesDeTest(Options options) {
     ApplicationServices::Options racine;
     racine.emplacement = location;
     racine.horloge = std::move(options.horloge);
+    racine.retourSensoriel = m_retour;
+    racine.cameras = m_cameras;
     racine.modules = g_modules;
     racine.horlogeMetier = std::move(options.horlogeMetier);
     m_racine = std::make_unique<ApplicationServices>(std::move(racine));

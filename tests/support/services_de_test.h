@@ -3,6 +3,8 @@
 #include "app/application_services.h"
 #include "cash/caisse_service.h"
 #include "core/app_settings_service.h"
+#include "platform/fabrique_camera_code_barres_images.h"
+#include "platform/retour_sensoriel_enregistreur.h"
 #include "core/database_helper.h"
 #include "core/enterprise_context_service.h"
 #include "core/entreprise_service.h"
@@ -54,9 +56,14 @@ public:
     ApplicationServices* operator->() { return m_racine.get(); }
     PageServices& pages() { return m_racine->pages(); }
     DatabaseConnection& db() { return *m_racine->database().database(); }
+    // The doubles of the sound and vibration and of the camera the root holds.
+    RetourSensorielEnregistreur& retourSensoriel() { return *m_retour; }
+    FabriqueCameraCodeBarresImages& cameras() { return *m_cameras; }
 
 private:
     QTemporaryDir m_dir;
+    std::shared_ptr<RetourSensorielEnregistreur> m_retour = std::make_shared<RetourSensorielEnregistreur>();
+    std::shared_ptr<FabriqueCameraCodeBarresImages> m_cameras = std::make_shared<FabriqueCameraCodeBarresImages>();
     std::unique_ptr<ApplicationServices> m_racine;
     ServicesDeTest* m_precedent = nullptr;
 };

@@ -50,12 +50,17 @@ void AvatarGlyphe::setCouleur(const QColor& couleur) {
     update();
 }
 
+void AvatarGlyphe::setOpaciteFond(qreal opacite) {
+    m_alphaFond = qBound(0, qRound(opacite * 255), 255);
+    update();
+}
+
 void AvatarGlyphe::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     if (m_fond) {
         QColor pale = m_couleur;
-        pale.setAlpha(30);
+        pale.setAlpha(m_alphaFond);
         p.setPen(Qt::NoPen);
         p.setBrush(pale);
         p.drawEllipse(QRectF(rect()));
@@ -115,6 +120,9 @@ ListTileCard::ListTileCard(QWidget* parent)
     FormStyle::appliquerPolice(m_titre, 12.5, QFont::DemiBold);
     m_titre->setObjectName(QStringLiteral("tile-title"));
     m_sousTitre->setObjectName(QStringLiteral("tile-subtitle"));
+    // Titles and subtitles carry stored names and scanned codes: never read as markup.
+    m_titre->setTextFormat(Qt::PlainText);
+    m_sousTitre->setTextFormat(Qt::PlainText);
     FormStyle::appliquerPolice(m_sousTitre, 10.5);
     m_sousTitre->setWordWrap(true);
     FormStyle::appliquerCouleurTexte(m_titre, QColor::fromRgb(ModuleTheme::onSurface));
@@ -136,6 +144,8 @@ void ListTileCard::setGlyphe(std::optional<GlyphesListe::Glyphe> glyphe, bool av
 }
 
 void ListTileCard::setCouleurAccent(const QColor& couleur) { m_avatar->setCouleur(couleur); }
+
+void ListTileCard::setOpaciteAvatar(qreal opacite) { m_avatar->setOpaciteFond(opacite); }
 
 void ListTileCard::setTitre(const QString& titre) {
     m_texteTitre = titre;

@@ -22,6 +22,8 @@ public:
 
     void setGlyphe(std::optional<GlyphesListe::Glyphe> glyphe, bool avatar = true);
     void setCouleurAccent(const QColor& couleur);
+    // The opacity of the avatar's tint (0.12 unless changed).
+    void setOpaciteAvatar(qreal opacite);
     void setTitre(const QString& titre);
     QString titre() const;
     void setSousTitre(const QString& sousTitre);
@@ -90,6 +92,7 @@ public:
     explicit AvatarGlyphe(QWidget* parent = nullptr);
     void setGlyphe(GlyphesListe::Glyphe glyphe, bool fond);
     void setCouleur(const QColor& couleur);
+    void setOpaciteFond(qreal opacite);
     QSize sizeHint() const override { return QSize(40, 40); }
 
 protected:
@@ -98,6 +101,7 @@ protected:
 private:
     GlyphesListe::Glyphe m_glyphe = GlyphesListe::Glyphe::Information;
     bool m_fond = true;
+    int m_alphaFond = 30;
     QColor m_couleur;
 };
 

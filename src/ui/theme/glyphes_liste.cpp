@@ -192,6 +192,43 @@ void GlyphesListe::dessiner(QPainter& p, const QRectF& zone, Glyphe glyphe, cons
         p.drawRect(QRectF(8, 4, 8, 5));
         p.drawRect(QRectF(7.5, 13, 9, 7));
         break;
+    case Glyphe::ScannerQr:
+        p.drawPolyline(QPolygonF({QPointF(3, 8), QPointF(3, 3), QPointF(8, 3)}));
+        p.drawPolyline(QPolygonF({QPointF(16, 3), QPointF(21, 3), QPointF(21, 8)}));
+        p.drawPolyline(QPolygonF({QPointF(21, 16), QPointF(21, 21), QPointF(16, 21)}));
+        p.drawPolyline(QPolygonF({QPointF(8, 21), QPointF(3, 21), QPointF(3, 16)}));
+        p.drawLine(QPointF(6.5, 12), QPointF(17.5, 12));
+        break;
+    case Glyphe::Interdit:
+        p.drawEllipse(QPointF(12, 12), 9, 9);
+        p.drawLine(QPointF(7.5, 12), QPointF(16.5, 12));
+        break;
+    case Glyphe::AideCercle: {
+        p.drawEllipse(QPointF(12, 12), 9, 9);
+        QPainterPath question;
+        question.moveTo(9.3, 9.5);
+        question.cubicTo(9.3, 6.2, 14.7, 6.2, 14.7, 9.3);
+        question.cubicTo(14.7, 11.5, 12, 11.5, 12, 14);
+        p.drawPath(question);
+        p.setBrush(couleur);
+        p.drawEllipse(QPointF(12, 17.2), 0.8, 0.8);
+        break;
+    }
+    case Glyphe::ValiderCercle:
+        p.drawEllipse(QPointF(12, 12), 9, 9);
+        p.drawPolyline(QPolygonF({QPointF(7.8, 12.3), QPointF(10.8, 15.3), QPointF(16.3, 9.2)}));
+        break;
+    case Glyphe::PauseCercle:
+        p.drawEllipse(QPointF(12, 12), 9, 9);
+        p.drawLine(QPointF(10, 8.5), QPointF(10, 15.5));
+        p.drawLine(QPointF(14, 8.5), QPointF(14, 15.5));
+        break;
+    case Glyphe::ErreurCercle:
+        p.drawEllipse(QPointF(12, 12), 9, 9);
+        p.drawLine(QPointF(12, 7), QPointF(12, 13));
+        p.setBrush(couleur);
+        p.drawEllipse(QPointF(12, 16.5), 0.8, 0.8);
+        break;
     }
     p.restore();
 }

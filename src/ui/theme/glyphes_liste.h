@@ -36,6 +36,13 @@ public:
         Plus,
         PlusDeMenu,
         Enregistrer,
+        // Scan statuses
+        ScannerQr,
+        ValiderCercle,
+        AideCercle,
+        Interdit,
+        ErreurCercle,
+        PauseCercle,
     };
 
     static void dessiner(QPainter& painter, const QRectF& zone, Glyphe glyphe, const QColor& couleur);

@@ -192,6 +192,54 @@ void Icones::dessiner(QPainter& p, const QRectF& zone, Icone icone, const QColor
         p.drawLine(QPointF(5, 12), QPointF(19, 12));
         p.drawPolyline(QPolygonF({QPointF(11, 6), QPointF(5, 12), QPointF(11, 18)}));
         break;
+    case Icone::Recherche:
+        p.drawEllipse(QPointF(10.5, 10.5), 6, 6);
+        p.drawLine(QPointF(15, 15), QPointF(20.5, 20.5));
+        break;
+    case Icone::AjoutBoite:
+        p.drawRoundedRect(QRectF(4, 4, 16, 16), 2, 2);
+        p.drawLine(QPointF(12, 8), QPointF(12, 16));
+        p.drawLine(QPointF(8, 12), QPointF(16, 12));
+        break;
+    case Icone::Clavier:
+        p.drawRoundedRect(QRectF(2.5, 6, 19, 12), 2, 2);
+        p.setPen(Qt::NoPen);
+        p.setBrush(couleur);
+        for (int ligne = 0; ligne < 2; ++ligne) {
+            for (int i = 0; i < 5; ++i) {
+                p.drawRect(QRectF(5 + i * 3, 8.5 + ligne * 3, 1.6, 1.6));
+            }
+        }
+        p.drawRect(QRectF(8, 14.5, 8, 1.6));
+        break;
+    case Icone::Pause:
+        p.drawLine(QPointF(9, 6), QPointF(9, 18));
+        p.drawLine(QPointF(15, 6), QPointF(15, 18));
+        break;
+    case Icone::Lecture:
+        p.setBrush(couleur);
+        p.drawPolygon(QPolygonF({QPointF(8, 5.5), QPointF(18.5, 12), QPointF(8, 18.5)}));
+        break;
+    case Icone::ChangerCamera:
+        p.drawRoundedRect(QRectF(3, 7, 18, 13), 2, 2);
+        p.drawPolyline(QPolygonF({QPointF(8, 7), QPointF(9.5, 4.5), QPointF(14.5, 4.5), QPointF(16, 7)}));
+        p.drawArc(QRectF(8, 10, 8, 7), 30 * 16, 150 * 16);
+        p.drawArc(QRectF(8, 10, 8, 7), 210 * 16, 150 * 16);
+        p.drawPolyline(QPolygonF({QPointF(14.8, 9.8), QPointF(15.6, 11.6), QPointF(13.8, 12)}));
+        p.drawPolyline(QPolygonF({QPointF(9.2, 17.2), QPointF(8.4, 15.4), QPointF(10.2, 15)}));
+        break;
+    case Icone::Enregistrer:
+        p.drawPolyline(QPolygonF({QPointF(4, 4), QPointF(17, 4), QPointF(20, 7), QPointF(20, 20), QPointF(4, 20),
+                                  QPointF(4, 4)}));
+        p.drawRect(QRectF(8, 4, 7, 5));
+        p.drawRect(QRectF(7.5, 13, 9, 7));
+        break;
+    case Icone::Restaurer:
+        p.drawArc(QRectF(4.5, 4.5, 15, 15), 180 * 16, -300 * 16);
+        p.drawPolyline(QPolygonF({QPointF(2.8, 9), QPointF(4.5, 12.3), QPointF(7.6, 10.4)}));
+        p.drawLine(QPointF(12, 8.5), QPointF(12, 12));
+        p.drawLine(QPointF(12, 12), QPointF(14.5, 13.8));
+        break;
     }
     p.restore();
 }

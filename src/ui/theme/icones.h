@@ -37,6 +37,15 @@ public:
         Document,
         Fermer,
         Retour,
+        // Scanning
+        Recherche,
+        AjoutBoite,
+        Clavier,
+        Pause,
+        Lecture,
+        ChangerCamera,
+        Enregistrer,
+        Restaurer,
     };
 
     static void dessiner(QPainter& painter, const QRectF& zone, Icone icone, const QColor& couleur);

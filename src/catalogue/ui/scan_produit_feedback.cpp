@@ -1,0 +1,132 @@
+#include "catalogue/ui/scan_produit_feedback.h"
+
+#include "core/language_notifier.h"
+#include "core/langue_active.h"
+#include "ui/forms/form_style.h"
+#include "ui/page.h"
+#include "ui/theme/module_theme.h"
+
+#include <QLabel>
+#include <QLocale>
+
+namespace zelvan {
+
+namespace {
+constexpr QRgb kBleuGris = 0xFF607D8B;
+} // namespace
+
+ScanProduitFeedback::ScanProduitFeedback(const EntreeHistoriqueScan& entree, QWidget* parent)
+    : ListTileCard(parent), m_entree(entree), m_statut(new QLabel) {
+    setObjectName(QStringLiteral("scan-feedback"));
+    m_statut->setObjectName(QStringLiteral("scan-feedback-status"));
+    m_statut->setTextFormat(Qt::PlainText);
+    FormStyle::appliquerPolice(m_statut, 11, QFont::Bold);
+    setFin(m_statut);
+    setOpaciteAvatar(0.15);
+    connect(&LangueActive::notifier(), &LanguageNotifier::changed, this, [this] { appliquer(); });
+    appliquer();
+}
+
+void ScanProduitFeedback::setEntree(const EntreeHistoriqueScan& entree) {
+    m_entree = entree;
+    appliquer();
+}
+
+QColor ScanProduitFeedback::couleurStatut(StatutScanProduit statut) {
+    switch (statut) {
+    case StatutScanProduit::pret:
+    case StatutScanProduit::recherche:
+        return QColor::fromRgb(ModuleTheme::information);
+    case StatutScanProduit::trouve:
+        return QColor::fromRgb(ModuleTheme::success);
+    case StatutScanProduit::inconnu:
+        return QColor::fromRgb(ModuleTheme::warning);
+    case StatutScanProduit::refuse:
+    case StatutScanProduit::erreur:
+        return QColor::fromRgb(ModuleTheme::error);
+    case StatutScanProduit::enPause:
+        break;
+    }
+    return QColor::fromRgb(kBleuGris);
+}
+
+GlyphesListe::Glyphe ScanProduitFeedback::glypheStatut(StatutScanProduit statut) {
+    using G = GlyphesListe::Glyphe;
+    switch (statut) {
+    case StatutScanProduit::pret:
+    case StatutScanProduit::recherche:
+        return G::ScannerQr;
+    case StatutScanProduit::trouve:
+        return G::ValiderCercle;
+    case StatutScanProduit::inconnu:
+        return G::AideCercle;
+    case StatutScanProduit::refuse:
+        return G::Interdit;
+    case StatutScanProduit::erreur:
+        return G::ErreurCercle;
+    case StatutScanProduit::enPause:
+        break;
+    }
+    return G::PauseCercle;
+}
+
+QString ScanProduitFeedback::libelleStatut(StatutScanProduit statut) {
+    switch (statut) {
+    case StatutScanProduit::pret:
+        return Page::selonLangue(QStringLiteral("Prêt"), QStringLiteral("Ready"));
+    case StatutScanProduit::recherche:
+        return Page::selonLangue(QStringLiteral("Recherche"), QStringLiteral("Searching"));
+    case StatutScanProduit::trouve:
+        return Page::selonLangue(QStringLiteral("Trouvé"), QStringLiteral("Found"));
+    case StatutScanProduit::inconnu:
+        return Page::selonLangue(QStringLiteral("Inconnu"), QStringLiteral("Unknown"));
+    case StatutScanProduit::refuse:
+        return Page::selonLangue(QStringLiteral("Refusé"), QStringLiteral("Refused"));
+    case StatutScanProduit::erreur:
+        return Page::selonLangue(QStringLiteral("Erreur"), QStringLiteral("Error"));
+    case StatutScanProduit::enPause:
+        break;
+    }
+    return Page::selonLangue(QStringLiteral("En pause"), QStringLiteral("Paused"));
+}
+
+QString ScanProduitFeedback::libelleSource(SourceScanProduit source) {
+    switch (source) {
+    case SourceScanProduit::camera:
+        return Page::selonLangue(QStringLiteral("Caméra"), QStringLiteral("Camera"));
+    case SourceScanProduit::hid:
+        return Page::selonLangue(QStringLiteral("Lecteur"), QStringLiteral("Reader"));
+    case SourceScanProduit::manuel:
+        break;
+    }
+    return Page::selonLangue(QStringLiteral("Saisie manuelle"), QStringLiteral("Manual entry"));
+}
+
+QString ScanProduitFeedback::texteQuantite(double quantite) {
+    QString texte = QString::number(quantite, 'g', QLocale::FloatingPointShortest);
+    if (!texte.contains(QLatin1Char('.')) && !texte.contains(QLatin1Char('e')) && !texte.contains(QLatin1Char('n')) &&
+        !texte.contains(QLatin1Char('i'))) {
+        texte += QStringLiteral(".0");
+    }
+    return texte;
+}
+
+void ScanProduitFeedback::appliquer() {
+    const QColor couleur = couleurStatut(m_entree.statut);
+    setGlyphe(glypheStatut(m_entree.statut));
+    setCouleurAccent(couleur);
+    setTitre(m_entree.produit ? m_entree.produit->nom : m_entree.message);
+    QStringList lignes;
+    lignes << Page::selonLangue(QStringLiteral("Code : "), QStringLiteral("Code: ")) + m_entree.code;
+    lignes << Page::selonLangue(QStringLiteral("Source : "), QStringLiteral("Source: ")) + libelleSource(m_entree.source);
+    if (m_entree.quantiteApres) {
+        lignes << Page::selonLangue(QStringLiteral("Quantité : "), QStringLiteral("Quantity: ")) +
+                      texteQuantite(*m_entree.quantiteApres);
+    }
+    setSousTitre(lignes.join(QLatin1Char('\n')));
+    m_statut->setText(m_entree.annule ? Page::selonLangue(QStringLiteral("Annulé"), QStringLiteral("Cancelled"))
+                                      : libelleStatut(m_entree.statut));
+    FormStyle::appliquerCouleurTexte(m_statut, couleur);
+}
+
+} // namespace zelvan

@@ -1,0 +1,554 @@
+#include "catalogue/ui/scanner_code_produit_page.h"
+
+#include "core/message_erreur_application_service.h"
+#include "inventory/ui/confirmer_fin_session_scan.h"
+#include "inventory/ui/scan_continu_panel.h"
+#include "platform/camera_code_barres.h"
+#include "platform/fabrique_camera_code_barres.h"
+#include "security/security_context_service.h"
+#include "ui/forms/form_style.h"
+#include "ui/forms/largeur_bouton.h"
+#include "ui/forms/outlined_button.h"
+#include "ui/forms/primary_button.h"
+#include "ui/forms/text_field.h"
+#include "ui/forms/zelvan_button.h"
+#include "ui/layout/zelvan_module_scaffold.h"
+#include "ui/navigator.h"
+#include "ui/theme/icones.h"
+#include "ui/theme/live_image_view.h"
+#include "ui/theme/styled_label.h"
+
+#include <QEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QStackedLayout>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <tuple>
+
+namespace zelvan {
+
+namespace {
+constexpr double kHauteurMaxPanneau = 0.72;
+const QSize kCadreVisee(280, 180);
+
+QString messagePour(const std::exception& erreur) { return MessageErreurApplicationService::pourUtilisateur(erreur); }
+} // namespace
+
+ScannerCodeProduitPage::ScannerCodeProduitPage(SecurityContextService& securite, FabriqueCameraCodeBarres& cameras,
+                                               QWidget* parent)
+    : ScannerCodeProduitPage(securite, cameras, Options{}, parent) {}
+
+ScannerCodeProduitPage::ScannerCodeProduitPage(SecurityContextService& securite, FabriqueCameraCodeBarres& cameras,
+                                               Options options, QWidget* parent)
+    : Page(parent), m_securite(securite), m_cameras(cameras), m_options(std::move(options)),
+      m_horloge(m_options.horloge ? *m_options.horloge : m_horlogeSysteme) {
+    setObjectName(QStringLiteral("scanner-page"));
+    try {
+        m_securite.exiger(QStringLiteral("codes_produits.scanner"));
+    } catch (const std::exception& refus) {
+        m_autorise = false;
+        m_erreur = messagePour(refus);
+    }
+    if (m_autorise) {
+        m_camera = m_cameras.creer().release();
+        m_camera->setParent(this);
+        connect(m_camera, &CameraCodeBarres::codesDetectes, this, &ScannerCodeProduitPage::traiterDetections);
+        connect(m_camera, &CameraCodeBarres::imageDisponible, this, [this](const QImage& image) {
+            m_apercu->setImage(image);
+        });
+        connect(m_camera, &CameraCodeBarres::erreur, this, [this](const QString& detail) {
+            setErreurCamera(messagePour(CameraErreur(detail.toStdString())));
+        });
+    }
+    construire();
+    if (m_options.controleurInventaire && m_options.controleurInventaire->metaObject()->indexOfSignal("changed()") >= 0) {
+        connect(m_options.controleurInventaire, SIGNAL(changed()), this, SLOT(redessinerResume()));
+    }
+    connectRetranslation();
+    majEtat();
+}
+
+ScannerCodeProduitPage::~ScannerCodeProduitPage() = default;
+
+std::optional<ScanCodeProduitResultat> ScannerCodeProduitPage::resultatDe(const QVariant& resultat) {
+    if (!resultat.canConvert<ScanCodeProduitResultat>() || !resultat.isValid()) {
+        return std::nullopt;
+    }
+    return resultat.value<ScanCodeProduitResultat>();
+}
+
+void ScannerCodeProduitPage::construire() {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_cadre = new ZelvanModuleScaffold;
+    m_cadre->setBackgroundColor(Qt::black);
+    layout->addWidget(m_cadre);
+    if (m_options.modeContinu) {
+        m_pause = m_cadre->addAction(QStringLiteral("scanner-pause"), Icones::icone(Icones::Icone::Pause, Qt::white),
+                                     QStringLiteral("Pause"), [this] { basculerPause(); });
+    }
+    m_torche = m_cadre->addAction(QStringLiteral("scanner-torch"), Icones::icone(Icones::Icone::Eclair, Qt::white),
+                                  QString(), [this] {
+                                      if (m_camera) {
+                                          m_camera->basculerTorche();
+                                      }
+                                  });
+    m_changerCamera = m_cadre->addAction(QStringLiteral("scanner-switch-camera"),
+                                         Icones::icone(Icones::Icone::ChangerCamera, Qt::white), QString(), [this] {
+                                             if (m_camera) {
+                                                 m_camera->changerCamera();
+                                             }
+                                         });
+
+    m_corps = new QWidget;
+    m_corps->setObjectName(QStringLiteral("scanner-body"));
+    auto* grille = new QGridLayout(m_corps);
+    grille->setContentsMargins(0, 0, 0, 0);
+    grille->setSpacing(0);
+
+    // Back to front: the picture or the error view, the banner, the bottom panel.
+    auto* fond = new QWidget;
+    m_fond = new QStackedLayout(fond);
+    m_apercu = new LiveImageView;
+    m_apercu->setObjectName(QStringLiteral("scanner-camera-view"));
+    m_apercu->setCadreVisee(kCadreVisee, 3, 16);
+    m_fond->addWidget(m_apercu);
+    m_vueErreur = construireVueErreur();
+    m_fond->addWidget(m_vueErreur);
+    grille->addWidget(fond, 0, 0);
+
+    m_banniere = new QLabel;
+    m_banniere->setObjectName(QStringLiteral("scanner-banner"));
+    m_banniere->setTextFormat(Qt::PlainText);
+    m_banniere->setWordWrap(true);
+    m_banniere->setStyleSheet(
+        QStringLiteral("QLabel#scanner-banner { color: white; background: #B71C1C; padding: 12px 16px; }"));
+    FormStyle::appliquerPolice(m_banniere, 11, QFont::DemiBold);
+    grille->addWidget(m_banniere, 0, 0, Qt::AlignTop);
+
+    m_panneau = new QScrollArea;
+    m_panneau->setObjectName(QStringLiteral("scanner-bottom-panel"));
+    m_panneau->setWidgetResizable(true);
+    m_panneau->setFrameShape(QFrame::NoFrame);
+    m_panneau->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_panneau->setStyleSheet(QStringLiteral("QScrollArea#scanner-bottom-panel, QWidget#scanner-bottom-content"
+                                            " { background: transparent; }"));
+    auto* contenu = new QWidget;
+    contenu->setObjectName(QStringLiteral("scanner-bottom-content"));
+    auto* centre = new QHBoxLayout(contenu);
+    centre->setContentsMargins(16, 8, 16, 16);
+    auto* colonne = new QWidget;
+    colonne->setMaximumWidth(720);
+    m_contenuPanneau = new QVBoxLayout(colonne);
+    m_contenuPanneau->setContentsMargins(0, 0, 0, 0);
+    m_contenuPanneau->setSpacing(10);
+    centre->addWidget(colonne, 1);
+    if (m_options.modeContinu) {
+        if (m_options.controleurInventaire && m_options.resumeInventaire) {
+            m_resume = m_options.resumeInventaire();
+            if (m_resume) {
+                m_contenuPanneau->addWidget(m_resume);
+            }
+        }
+        ActionsScanContinu actions;
+        actions.pause = [this] { basculerPause(); };
+        actions.reprendre = [this] { basculerPause(); };
+        actions.terminer = [this] { terminerScan(); };
+        m_panneauContinu = new ScanContinuPanel(EtatScanContinu{}, std::move(actions));
+        m_contenuPanneau->addWidget(m_panneauContinu);
+    }
+    m_saisie = new PrimaryButton;
+    m_saisie->setObjectName(QStringLiteral("scanner-manual-entry"));
+    m_saisie->setIcone(Icones::Icone::Clavier);
+    connect(m_saisie, &QPushButton::clicked, this, &ScannerCodeProduitPage::saisirManuellement);
+    m_contenuPanneau->addWidget(m_saisie);
+    m_panneau->setWidget(contenu);
+    m_panneau->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    grille->addWidget(m_panneau, 0, 0, Qt::AlignBottom);
+    m_corps->installEventFilter(this);
+    m_cadre->setBody(m_corps);
+}
+
+QWidget* ScannerCodeProduitPage::construireVueErreur() {
+    auto* vue = new QWidget;
+    vue->setObjectName(QStringLiteral("scanner-error-view"));
+    vue->setAttribute(Qt::WA_StyledBackground, true);
+    vue->setStyleSheet(QStringLiteral("QWidget#scanner-error-view { background: black; }"));
+    auto* v = new QVBoxLayout(vue);
+    v->setContentsMargins(32, 32, 32, 32);
+    v->setSpacing(16);
+    v->addStretch(1);
+    auto* icone = new QLabel;
+    icone->setPixmap(Icones::pixmap(Icones::Icone::Erreur, Qt::white, 48, devicePixelRatioF()));
+    icone->setAlignment(Qt::AlignCenter);
+    v->addWidget(icone);
+    m_messageErreurVue = new QLabel;
+    m_messageErreurVue->setObjectName(QStringLiteral("scanner-error-message"));
+    m_messageErreurVue->setTextFormat(Qt::PlainText);
+    m_messageErreurVue->setWordWrap(true);
+    m_messageErreurVue->setAlignment(Qt::AlignCenter);
+    m_messageErreurVue->setStyleSheet(QStringLiteral("color: white;"));
+    FormStyle::appliquerPolice(m_messageErreurVue, 12);
+    v->addWidget(m_messageErreurVue);
+    auto* boutons = new QHBoxLayout;
+    boutons->addStretch(1);
+    m_reessayer = new OutlinedButton;
+    m_reessayer->setObjectName(QStringLiteral("scanner-retry"));
+    m_reessayer->setIcone(Icones::Icone::Actualiser);
+    m_reessayer->setCouleurs(Qt::white, Qt::black);
+    connect(m_reessayer, &QPushButton::clicked, this, &ScannerCodeProduitPage::redemarrerCamera);
+    m_saisieErreur = new PrimaryButton;
+    m_saisieErreur->setObjectName(QStringLiteral("scanner-error-manual-entry"));
+    m_saisieErreur->setIcone(Icones::Icone::Clavier);
+    connect(m_saisieErreur, &QPushButton::clicked, this, &ScannerCodeProduitPage::saisirManuellement);
+    boutons->addWidget(m_reessayer);
+    boutons->addWidget(m_saisieErreur);
+    boutons->addStretch(1);
+    v->addLayout(boutons);
+    v->addStretch(2);
+    return vue;
+}
+
+void ScannerCodeProduitPage::retranslate() {
+    m_cadre->setTitle(selonLangue(QStringLiteral("Scanner un code produit"), QStringLiteral("Scan a product code")));
+    for (auto [bouton, fr, en] : {std::tuple{m_torche, "Torche", "Flashlight"},
+                                  std::tuple{m_changerCamera, "Changer de caméra", "Switch camera"}}) {
+        const QString texte = selonLangue(QString::fromUtf8(fr), QString::fromUtf8(en));
+        bouton->setToolTip(texte);
+        bouton->setAccessibleName(texte);
+    }
+    m_reessayer->setText(selonLangue(QStringLiteral("Réessayer"), QStringLiteral("Retry")));
+    for (ZelvanButton* bouton : {m_saisie, m_saisieErreur}) {
+        bouton->setText(selonLangue(QStringLiteral("Saisir le code manuellement"), QStringLiteral("Enter code manually")));
+    }
+    for (ZelvanButton* bouton : {m_reessayer, m_saisie, m_saisieErreur}) {
+        elargirPourLibelle(bouton);
+    }
+    majEtat();
+}
+
+void ScannerCodeProduitPage::showEvent(QShowEvent* event) {
+    Page::showEvent(event);
+    if (m_premiereApparition) {
+        m_premiereApparition = false;
+        if (m_camera) {
+            demarrerCamera();
+        }
+    }
+    placerPanneau();
+}
+
+bool ScannerCodeProduitPage::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_corps && event->type() == QEvent::Resize) {
+        placerPanneau();
+    }
+    return Page::eventFilter(watched, event);
+}
+
+void ScannerCodeProduitPage::placerPanneau() {
+    if (m_corps && m_panneau) {
+        m_panneau->setMaximumHeight(qMax(0, static_cast<int>(m_corps->height() * kHauteurMaxPanneau)));
+    }
+}
+
+bool ScannerCodeProduitPage::vueErreurCamera() const { return m_fond->currentWidget() == m_vueErreur; }
+
+void ScannerCodeProduitPage::demarrerCamera() {
+    // The first start is the camera view's own: its failure replaces the picture.
+    try {
+        m_camera->demarrer();
+        setErreurCamera(std::nullopt);
+    } catch (const std::exception& echec) {
+        setErreurCamera(messagePour(echec));
+    }
+}
+
+void ScannerCodeProduitPage::traiterDetections(const QList<DetectionCodeBarres>& codes) {
+    if (m_traitementEnCours || m_ferme) {
+        return;
+    }
+    std::optional<ScanCodeProduitResultat> lu;
+    for (const DetectionCodeBarres& detection : codes) {
+        const auto resultat = ScanCodeProduitResultat::depuisDetection(detection);
+        if (!resultat || !m_antiRebond.accepter(resultat->code, m_horloge.maintenantUs())) {
+            continue;
+        }
+        lu = resultat;
+        break;
+    }
+    if (!lu) {
+        return;
+    }
+    m_traitementEnCours = true;
+    majEtat();
+    QPointer<ScannerCodeProduitPage> pageVivante(this);
+    try {
+        m_camera->arreter();
+        if (!m_options.modeContinu) {
+            fermer(QVariant::fromValue(*lu));
+            return;
+        }
+        appelerOnScan(*lu);
+    } catch (const std::exception& echec) {
+        if (pageVivante) {
+            setErreur(messagePour(echec));
+        }
+    }
+    if (!pageVivante) {
+        return;
+    }
+    m_traitementEnCours = false;
+    if (m_options.modeContinu && !m_enPause && !m_ferme) {
+        try {
+            m_camera->demarrer();
+        } catch (const std::exception& echec) {
+            setErreur(messagePour(echec));
+        }
+    }
+    majEtat();
+}
+
+void ScannerCodeProduitPage::appelerOnScan(const ScanCodeProduitResultat& resultat) {
+    QPointer<ScannerCodeProduitPage> pageVivante(this);
+    const bool ajoute = m_options.onScan ? m_options.onScan(resultat) : false;
+    if (!pageVivante || m_ferme) {
+        return;
+    }
+    EntreeHistoriqueScan entree;
+    entree.code = resultat.code;
+    entree.source = resultat.source;
+    entree.statut = ajoute ? StatutScanProduit::trouve : StatutScanProduit::inconnu;
+    entree.message = ajoute ? selonLangue(QStringLiteral("Produit ajouté"), QStringLiteral("Product added"))
+                            : selonLangue(QStringLiteral("Code inconnu"), QStringLiteral("Unknown code"));
+    entree.date = QDateTime::currentDateTime();
+    m_dernierScan = entree;
+    if (ajoute) {
+        ++m_nombreAjoutes;
+    } else {
+        ++m_nombreNonAjoutes;
+    }
+    setErreur(std::nullopt);
+}
+
+void ScannerCodeProduitPage::saisirManuellement() {
+    if (m_traitementEnCours || m_ferme) {
+        return;
+    }
+    auto* dialogue = new SaisieCodeDialog(this);
+    dialogue->setAttribute(Qt::WA_DeleteOnClose);
+    QPointer<ScannerCodeProduitPage> pageVivante(this);
+    connect(dialogue, &QDialog::finished, this, [pageVivante, dialogue](int code) {
+        if (code == QDialog::Accepted && pageVivante) {
+            pageVivante->traiterSaisie(dialogue->texte());
+        }
+    });
+    dialogue->open();
+}
+
+void ScannerCodeProduitPage::traiterSaisie(const QString& texte) {
+    if (m_ferme) {
+        return;
+    }
+    const auto resultat = ScanCodeProduitResultat::depuisSaisie(texte);
+    if (!resultat) {
+        return;
+    }
+    if (!m_options.modeContinu) {
+        fermer(QVariant::fromValue(*resultat));
+        return;
+    }
+    m_traitementEnCours = true;
+    majEtat();
+    QPointer<ScannerCodeProduitPage> pageVivante(this);
+    try {
+        appelerOnScan(*resultat);
+    } catch (const std::exception& echec) {
+        if (pageVivante) {
+            setErreur(messagePour(echec));
+        }
+    }
+    if (!pageVivante) {
+        return;
+    }
+    m_traitementEnCours = false;
+    majEtat();
+}
+
+void ScannerCodeProduitPage::basculerPause() {
+    if (!m_options.modeContinu || m_traitementEnCours || !m_camera) {
+        return;
+    }
+    try {
+        if (m_enPause) {
+            m_camera->demarrer();
+        } else {
+            m_camera->arreter();
+        }
+        m_enPause = !m_enPause;
+        setErreur(std::nullopt);
+    } catch (const std::exception& echec) {
+        setErreur(messagePour(echec));
+    }
+    majEtat();
+}
+
+void ScannerCodeProduitPage::redemarrerCamera() {
+    if (!m_camera || m_traitementEnCours) {
+        return;
+    }
+    try {
+        m_camera->demarrer();
+        setErreur(std::nullopt);
+        setErreurCamera(std::nullopt);
+    } catch (const std::exception& echec) {
+        setErreur(messagePour(echec));
+    }
+    majEtat();
+}
+
+void ScannerCodeProduitPage::terminerScan() {
+    QPointer<ScannerCodeProduitPage> pageVivante(this);
+    confirmerFinSessionScan(this, [pageVivante](bool confirme) {
+        if (confirme && pageVivante) {
+            pageVivante->fermer(true);
+        }
+    });
+}
+
+void ScannerCodeProduitPage::fermer(const QVariant& resultat) {
+    if (m_ferme) {
+        return;
+    }
+    m_ferme = true;
+    m_resultat = resultat;
+    QPointer<ScannerCodeProduitPage> pageVivante(this);
+    emit termine(resultat);
+    if (!pageVivante) {
+        return;
+    }
+    if (Navigator* navigateur = Navigator::of(this)) {
+        if (navigateur->current() == this) {
+            navigateur->pop(resultat);
+        }
+    }
+}
+
+void ScannerCodeProduitPage::setErreur(std::optional<QString> erreur) {
+    m_erreur = std::move(erreur);
+    majEtat();
+}
+
+void ScannerCodeProduitPage::setErreurCamera(std::optional<QString> message) {
+    m_erreurCamera = std::move(message);
+    majEtat();
+}
+
+void ScannerCodeProduitPage::redessinerResume() {
+    if (!m_options.resumeInventaire || !m_options.modeContinu) {
+        return;
+    }
+    QWidget* nouveau = m_options.resumeInventaire();
+    if (m_resume) {
+        m_resume->hide();
+        m_resume->deleteLater();
+    }
+    m_resume = nouveau;
+    if (m_resume) {
+        m_contenuPanneau->insertWidget(0, m_resume);
+    }
+}
+
+void ScannerCodeProduitPage::majEtat() {
+    if (!m_cadre || !m_fond) {
+        return;
+    }
+    const bool traitement = m_traitementEnCours;
+    const bool vueErreur = !m_autorise || m_erreurCamera.has_value();
+    m_fond->setCurrentWidget(vueErreur ? m_vueErreur : static_cast<QWidget*>(m_apercu));
+    if (!m_autorise) {
+        m_messageErreurVue->setText(m_erreur.value_or(selonLangue(QStringLiteral("Vous n’avez pas l’autorisation d’utiliser le scanner."),
+                                                          QStringLiteral("You are not authorized to use the scanner."))));
+    } else if (m_erreurCamera) {
+        m_messageErreurVue->setText(*m_erreurCamera);
+    }
+    m_reessayer->setVisible(m_autorise);
+    m_reessayer->setEnabled(!traitement);
+    m_saisieErreur->setEnabled(!traitement);
+    m_saisie->setEnabled(!traitement);
+    m_banniere->setVisible(m_autorise && m_erreur.has_value());
+    m_banniere->setText(m_erreur.value_or(QString()));
+    m_torche->setEnabled(m_autorise && !traitement);
+    m_changerCamera->setEnabled(m_autorise && !traitement);
+    if (m_pause) {
+        const QString texte = m_enPause ? selonLangue(QStringLiteral("Reprendre"), QStringLiteral("Resume")) : QStringLiteral("Pause");
+        m_pause->setIcon(Icones::icone(m_enPause ? Icones::Icone::Lecture : Icones::Icone::Pause, Qt::white));
+        m_pause->setToolTip(texte);
+        m_pause->setAccessibleName(texte);
+        m_pause->setEnabled(m_autorise && !traitement);
+    }
+    if (m_panneauContinu) {
+        EtatScanContinu etat;
+        etat.actif = true;
+        etat.enPause = m_enPause;
+        etat.occupe = traitement;
+        etat.nombreScans = m_nombreAjoutes;
+        etat.nombreInconnus = m_nombreNonAjoutes;
+        etat.nombreProduits = 0;
+        etat.nombreDoublons = 0;
+        etat.dernierScan = m_dernierScan;
+        m_panneauContinu->setEtat(etat);
+    }
+}
+
+SaisieCodeDialog::SaisieCodeDialog(QWidget* parent)
+    : QDialog(parent), m_champ(new TextField), m_annuler(new ZelvanButton(ZelvanButton::Genre::Texte)),
+      m_utiliser(new PrimaryButton) {
+    setObjectName(QStringLiteral("manual-entry-dialog"));
+    setModal(true);
+    setMinimumWidth(420);
+    const QString titre = Page::selonLangue(QStringLiteral("Saisie manuelle"), QStringLiteral("Manual entry"));
+    setWindowTitle(titre);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(28, 24, 28, 24);
+    layout->setSpacing(14);
+    auto* libelleTitre = new QLabel(titre);
+    libelleTitre->setTextFormat(Qt::PlainText);
+    FormStyle::appliquerPolice(libelleTitre, 16, QFont::Bold);
+    layout->addWidget(libelleTitre);
+    m_champ->setObjectName(QStringLiteral("manual-entry-field"));
+    m_champ->setLibelle(Page::selonLangue(QStringLiteral("Code produit"), QStringLiteral("Product code")));
+    layout->addWidget(m_champ);
+    auto* boutons = new QHBoxLayout;
+    boutons->addStretch(1);
+    m_annuler->setObjectName(QStringLiteral("manual-entry-cancel"));
+    m_annuler->setText(Page::selonLangue(QStringLiteral("Annuler"), QStringLiteral("Cancel")));
+    m_annuler->setAutoDefault(false);
+    m_utiliser->setObjectName(QStringLiteral("manual-entry-use"));
+    m_utiliser->setText(Page::selonLangue(QStringLiteral("Utiliser"), QStringLiteral("Use")));
+    m_utiliser->setAutoDefault(false);
+    elargirPourLibelle(m_annuler);
+    elargirPourLibelle(m_utiliser);
+    boutons->addWidget(m_annuler);
+    boutons->addWidget(m_utiliser);
+    layout->addLayout(boutons);
+    connect(m_annuler, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_utiliser, &QPushButton::clicked, this, &SaisieCodeDialog::utiliser);
+    connect(m_champ, &TextField::soumis, this, &SaisieCodeDialog::utiliser);
+    m_champ->lineEdit()->setFocus();
+    setFocusProxy(m_champ->lineEdit());
+}
+
+void SaisieCodeDialog::utiliser() {
+    const QString texte = m_champ->text();
+    if (texte.trimmed().isEmpty()) {
+        return;
+    }
+    m_texte = texte;
+    accept();
+}
+
+} // namespace zelvan
