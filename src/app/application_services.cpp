@@ -18,7 +18,9 @@
 #include "security/security_context_service.h"
 #include "purchasing/achat_service.h"
 #include "security/utilisateur_service.h"
+#include "stock/lot_service.h"
 #include "stock/mouvement_stock_service.h"
+#include "stock/perte_stock_service.h"
 #include "stock/stock_adjustment_service.h"
 #include "sync/synchronisation_outbox_service.h"
 
@@ -53,7 +55,11 @@ ApplicationServices::ApplicationServices(Options options)
       m_codesProduits(std::make_unique<CodeProduitService>(m_database, *m_securite, *m_outbox, *m_parametresScanner,
                                                            *m_contexte, *m_session)),
       m_produits(std::make_unique<ProduitService>(m_database, *m_securite, *m_contexte, *m_outbox, *m_codesProduits,
-                                                  *m_ajustementsStock, *m_journal)) {
+                                                  *m_ajustementsStock, *m_journal)),
+      m_lots(std::make_unique<LotService>(m_database, *m_contexte, *m_securite, *m_ajustementsStock, *m_outbox,
+                                          *m_journal)),
+      m_pertes(std::make_unique<PerteStockService>(m_database, *m_contexte, *m_securite, *m_mouvementsStock,
+                                                   *m_outbox, *m_journal)) {
     // Every queued event names the user signed in at the moment it is written.
     SecurityContextService* securite = m_securite.get();
     m_outbox->setUtilisateurCourant([securite]() -> std::optional<qint64> {

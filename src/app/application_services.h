@@ -18,10 +18,12 @@ class EnterpriseContextService;
 class EntrepriseService;
 class EtablissementService;
 class JournalAuditService;
+class LotService;
 class MouvementStockService;
 class ParametresScannerService;
 class PasswordHasher;
 class PermissionService;
+class PerteStockService;
 class ProduitService;
 class ReinitialisationDonneesCommercialesService;
 class RoleService;
@@ -68,6 +70,8 @@ public:
     ParametresScannerService& parametresScanner() { return *m_parametresScanner; }
     CodeProduitService& codesProduits() { return *m_codesProduits; }
     ProduitService& produits() { return *m_produits; }
+    LotService& lots() { return *m_lots; }
+    PerteStockService& pertes() { return *m_pertes; }
     const PasswordHasher& hasher() const { return *m_hasher; }
 
     // The view the pages receive.
@@ -95,6 +99,8 @@ private:
     std::unique_ptr<ParametresScannerService> m_parametresScanner;
     std::unique_ptr<CodeProduitService> m_codesProduits;
     std::unique_ptr<ProduitService> m_produits;
+    std::unique_ptr<LotService> m_lots;
+    std::unique_ptr<PerteStockService> m_pertes;
     std::unique_ptr<PageServices> m_pages;
 };
 
