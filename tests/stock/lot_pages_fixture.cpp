@@ -4,7 +4,7 @@
 #include "security/auth_session_notifier.h"
 #include "support/attente.h"
 #include "support/session_de_test.h"
-#include "ui/message_bar.h"
+#include "ui/feedback/message_bar.h"
 #include "ui/navigator.h"
 
 #include <QAbstractButton>

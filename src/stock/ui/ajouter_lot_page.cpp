@@ -9,19 +9,19 @@
 #include "stock/ui/affichage_lots.h"
 #include "stock/ui/champ_date.h"
 #include "stock/ui/icones_stock.h"
-#include "ui/card.h"
-#include "ui/centered_scroll_column.h"
-#include "ui/circular_progress.h"
-#include "ui/largeur_bouton.h"
-#include "ui/message_bar.h"
-#include "ui/module_theme.h"
+#include "ui/feedback/circular_progress.h"
+#include "ui/feedback/message_bar.h"
+#include "ui/forms/largeur_bouton.h"
+#include "ui/forms/outlined_button.h"
+#include "ui/forms/primary_button.h"
+#include "ui/forms/select_field.h"
+#include "ui/forms/text_field.h"
+#include "ui/layout/card.h"
+#include "ui/layout/centered_scroll_column.h"
+#include "ui/layout/zelvan_module_scaffold.h"
 #include "ui/navigator.h"
-#include "ui/outlined_button.h"
-#include "ui/primary_button.h"
-#include "ui/select_field.h"
-#include "ui/styled_label.h"
-#include "ui/text_field.h"
-#include "ui/zelvan_module_scaffold.h"
+#include "ui/theme/module_theme.h"
+#include "ui/theme/styled_label.h"
 
 #include <QCalendarWidget>
 #include <QComboBox>
@@ -100,7 +100,7 @@ AjouterLotPage::AjouterLotPage(LotService& lots, ProduitService& produits, QWidg
     m_numero = new TextField;
     m_numero->setObjectName(QStringLiteral("lot-form-number"));
     m_numero->setRegle([](const QString& texte) {
-        return texte.trimmed().isEmpty() ? tr2(QStringLiteral("Le numéro du lot est obligatoire."),
+        return texte.trimmed().isEmpty() ? selonLangue(QStringLiteral("Le numéro du lot est obligatoire."),
                                                QStringLiteral("Batch number is required."))
                                          : QString();
     });
@@ -148,25 +148,25 @@ AjouterLotPage::AjouterLotPage(LotService& lots, ProduitService& produits, QWidg
 }
 
 void AjouterLotPage::retranslate() {
-    m_cadre->setTitle(tr2(QStringLiteral("Ajouter un lot"), QStringLiteral("Add batch")));
-    const QString reessayer = tr2(QStringLiteral("Réessayer"), QStringLiteral("Retry"));
+    m_cadre->setTitle(selonLangue(QStringLiteral("Ajouter un lot"), QStringLiteral("Add batch")));
+    const QString reessayer = selonLangue(QStringLiteral("Réessayer"), QStringLiteral("Retry"));
     m_reessayer->setText(reessayer);
     m_reessayer->setAccessibleName(reessayer);
     elargirPourLibelle(m_reessayer);
     m_texteAucunProduit->setText(
-        tr2(QStringLiteral("Aucun produit actif n’est configuré pour le suivi par lots. Activez cette option dans la "
+        selonLangue(QStringLiteral("Aucun produit actif n’est configuré pour le suivi par lots. Activez cette option dans la "
                            "fiche du produit."),
             QStringLiteral("No active product is configured for batch tracking. Enable this option in the product "
                            "details.")));
-    m_produit->setLibelle(tr2(QStringLiteral("Produit"), QStringLiteral("Product")));
-    m_numero->setLibelle(tr2(QStringLiteral("Numéro de lot"), QStringLiteral("Batch number")));
-    m_quantite->setLibelle(tr2(QStringLiteral("Stock disponible"), QStringLiteral("Available stock")));
-    m_prix->setLibelle(tr2(QStringLiteral("Prix d’achat"), QStringLiteral("Purchase price")));
-    m_entree->setLibelle(tr2(QStringLiteral("Date d’entrée"), QStringLiteral("Entry date")));
+    m_produit->setLibelle(selonLangue(QStringLiteral("Produit"), QStringLiteral("Product")));
+    m_numero->setLibelle(selonLangue(QStringLiteral("Numéro de lot"), QStringLiteral("Batch number")));
+    m_quantite->setLibelle(selonLangue(QStringLiteral("Stock disponible"), QStringLiteral("Available stock")));
+    m_prix->setLibelle(selonLangue(QStringLiteral("Prix d’achat"), QStringLiteral("Purchase price")));
+    m_entree->setLibelle(selonLangue(QStringLiteral("Date d’entrée"), QStringLiteral("Entry date")));
     m_fabrication->setLibelle(
-        tr2(QStringLiteral("Date de fabrication (facultative)"), QStringLiteral("Manufacturing date (optional)")));
+        selonLangue(QStringLiteral("Date de fabrication (facultative)"), QStringLiteral("Manufacturing date (optional)")));
     m_peremption->setLibelle(
-        tr2(QStringLiteral("Date de péremption (facultative)"), QStringLiteral("Expiration date (optional)")));
+        selonLangue(QStringLiteral("Date de péremption (facultative)"), QStringLiteral("Expiration date (optional)")));
     for (ChampDate* champ : {m_entree, m_fabrication, m_peremption}) {
         champ->retraduire();
     }
@@ -176,7 +176,7 @@ void AjouterLotPage::retranslate() {
         }
     }
     if (!m_produit->erreur().isEmpty()) {
-        m_produit->setErreur(tr2(QStringLiteral("Sélectionnez un produit."), QStringLiteral("Select a product.")));
+        m_produit->setErreur(selonLangue(QStringLiteral("Sélectionnez un produit."), QStringLiteral("Select a product.")));
     }
     setEnregistrement(m_enregistrement);
     afficher();
@@ -282,7 +282,7 @@ void AjouterLotPage::choisirDate(TypeDate type) {
     v->addWidget(calendrier);
     auto* boutons = new QHBoxLayout;
     boutons->addStretch(1);
-    auto* annuler = new OutlinedButton(tr2(QStringLiteral("Annuler"), QStringLiteral("Cancel")));
+    auto* annuler = new OutlinedButton(selonLangue(QStringLiteral("Annuler"), QStringLiteral("Cancel")));
     annuler->setObjectName(QStringLiteral("lot-form-date-cancel"));
     auto* ok = new PrimaryButton(QStringLiteral("OK"));
     ok->setObjectName(QStringLiteral("lot-form-date-ok"));
@@ -303,7 +303,7 @@ void AjouterLotPage::setEnregistrement(bool enregistrement) {
     m_enregistrement = enregistrement;
     m_bouton->setOccupe(enregistrement);
     const QString texte = enregistrement ? QStringLiteral("Enregistrement…")
-                                         : tr2(QStringLiteral("Enregistrer le lot"), QStringLiteral("Save batch"));
+                                         : selonLangue(QStringLiteral("Enregistrer le lot"), QStringLiteral("Save batch"));
     m_bouton->setText(texte);
     m_bouton->setAccessibleName(texte);
     elargirPourLibelle(m_bouton);
@@ -319,17 +319,17 @@ void AjouterLotPage::enregistrer() {
     valide = m_prix->valider() && valide;
     const bool produit = m_produitChoisi.has_value();
     m_produit->setErreur(produit ? QString()
-                                 : tr2(QStringLiteral("Sélectionnez un produit."), QStringLiteral("Select a product.")));
+                                 : selonLangue(QStringLiteral("Sélectionnez un produit."), QStringLiteral("Select a product.")));
     if (!valide || !produit) {
         return;
     }
     setEnregistrement(true);
     // One turn of the event loop first: the saving state shows, and a second press while the
     // lot is being written finds the page saving and does nothing.
-    QPointer<AjouterLotPage> moi(this);
-    QTimer::singleShot(0, this, [moi] {
-        if (moi) {
-            moi->enregistrerMaintenant();
+    QPointer<AjouterLotPage> pageVivante(this);
+    QTimer::singleShot(0, this, [pageVivante] {
+        if (pageVivante) {
+            pageVivante->enregistrerMaintenant();
         }
     });
 }
@@ -351,7 +351,7 @@ void AjouterLotPage::enregistrerMaintenant() {
     lot.statut = StatutsLot::calculer(lot.datePeremption, lot.quantiteDisponible);
     lot.dateCreation = maintenant;
     lot.dateModification = maintenant;
-    QPointer<AjouterLotPage> moi(this);
+    QPointer<AjouterLotPage> pageVivante(this);
     try {
         m_lots.ajouterLot(lot);
         // Leaving: the page keeps its saving state until it is gone.
@@ -363,10 +363,10 @@ void AjouterLotPage::enregistrerMaintenant() {
     } catch (const PermissionRefuseeException& erreur) {
         MessageBar::showFailure(this, {}, erreur);
     } catch (const std::exception&) {
-        MessageBar::show(this, tr2(QStringLiteral("Impossible d’ajouter le lot."), QStringLiteral("Unable to add the batch.")),
+        MessageBar::show(this, selonLangue(QStringLiteral("Impossible d’ajouter le lot."), QStringLiteral("Unable to add the batch.")),
                          MessageBar::Kind::Error);
     }
-    if (moi) {
+    if (pageVivante) {
         setEnregistrement(false);
         afficher();
     }

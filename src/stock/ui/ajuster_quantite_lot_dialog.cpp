@@ -1,14 +1,14 @@
 #include "stock/ui/ajuster_quantite_lot_dialog.h"
 
 #include "stock/ui/affichage_lots.h"
-#include "ui/form_style.h"
-#include "ui/largeur_bouton.h"
-#include "ui/module_theme.h"
-#include "ui/outlined_button.h"
+#include "ui/forms/form_style.h"
+#include "ui/forms/largeur_bouton.h"
+#include "ui/forms/outlined_button.h"
+#include "ui/forms/primary_button.h"
+#include "ui/forms/text_field.h"
 #include "ui/page.h"
-#include "ui/primary_button.h"
-#include "ui/styled_label.h"
-#include "ui/text_field.h"
+#include "ui/theme/module_theme.h"
+#include "ui/theme/styled_label.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -30,7 +30,7 @@ AjusterQuantiteLotDialog::AjusterQuantiteLotDialog(const Lot& lot, QWidget* pare
     setObjectName(QStringLiteral("adjust-lot-quantity-dialog"));
     setModal(true);
     setMinimumWidth(420);
-    const QString titre = Page::tr2(QStringLiteral("Ajuster la quantité"), QStringLiteral("Adjust quantity"));
+    const QString titre = Page::selonLangue(QStringLiteral("Ajuster la quantité"), QStringLiteral("Adjust quantity"));
     setWindowTitle(titre);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 20, 24, 20);
@@ -40,17 +40,17 @@ AjusterQuantiteLotDialog::AjusterQuantiteLotDialog(const Lot& lot, QWidget* pare
     layout->addWidget(entete);
 
     m_quantite->setObjectName(QStringLiteral("adjust-lot-new-quantity"));
-    m_quantite->setLibelle(Page::tr2(QStringLiteral("Nouvelle quantité"), QStringLiteral("New quantity")));
+    m_quantite->setLibelle(Page::selonLangue(QStringLiteral("Nouvelle quantité"), QStringLiteral("New quantity")));
     m_quantite->lineEdit()->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     m_quantite->setText(texteInitial(lot.quantiteDisponible));
     m_quantite->setRegle([](const QString& texte) { return AffichageLots::erreurNouvelleQuantiteLot(texte); });
     layout->addWidget(m_quantite);
 
     m_motif->setObjectName(QStringLiteral("adjust-lot-reason"));
-    m_motif->setLibelle(Page::tr2(QStringLiteral("Motif obligatoire"), QStringLiteral("Required reason")));
+    m_motif->setLibelle(Page::selonLangue(QStringLiteral("Motif obligatoire"), QStringLiteral("Required reason")));
     m_motif->setRegle([](const QString& texte) {
         return texte.trimmed().isEmpty()
-                   ? Page::tr2(QStringLiteral("Motif obligatoire."), QStringLiteral("Reason is required."))
+                   ? Page::selonLangue(QStringLiteral("Motif obligatoire."), QStringLiteral("Reason is required."))
                    : QString();
     });
     layout->addWidget(m_motif);
@@ -58,9 +58,9 @@ AjusterQuantiteLotDialog::AjusterQuantiteLotDialog(const Lot& lot, QWidget* pare
     auto* boutons = new QHBoxLayout;
     boutons->addStretch(1);
     m_annuler->setObjectName(QStringLiteral("adjust-lot-cancel"));
-    m_annuler->setText(Page::tr2(QStringLiteral("Annuler"), QStringLiteral("Cancel")));
+    m_annuler->setText(Page::selonLangue(QStringLiteral("Annuler"), QStringLiteral("Cancel")));
     m_ajuster->setObjectName(QStringLiteral("adjust-lot-confirm"));
-    m_ajuster->setText(Page::tr2(QStringLiteral("Ajuster"), QStringLiteral("Adjust")));
+    m_ajuster->setText(Page::selonLangue(QStringLiteral("Ajuster"), QStringLiteral("Adjust")));
     elargirPourLibelle(m_annuler);
     elargirPourLibelle(m_ajuster);
     boutons->addWidget(m_annuler);

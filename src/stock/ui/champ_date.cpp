@@ -1,10 +1,10 @@
 #include "stock/ui/champ_date.h"
 
 #include "stock/ui/icones_stock.h"
-#include "ui/form_style.h"
-#include "ui/module_theme.h"
+#include "ui/forms/form_style.h"
 #include "ui/page.h"
-#include "ui/styled_label.h"
+#include "ui/theme/module_theme.h"
+#include "ui/theme/styled_label.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -62,7 +62,7 @@ void ChampDate::setDate(const std::optional<QDate>& date) {
 QString ChampDate::texteAffiche() const { return m_valeur->text(); }
 
 void ChampDate::retraduire() {
-    const QString tip = Page::tr2(QStringLiteral("Effacer la date"), QStringLiteral("Clear date"));
+    const QString tip = Page::selonLangue(QStringLiteral("Effacer la date"), QStringLiteral("Clear date"));
     m_effacer->setToolTip(tip);
     m_effacer->setAccessibleName(tip);
     majAffichage();
@@ -70,7 +70,7 @@ void ChampDate::retraduire() {
 
 void ChampDate::majAffichage() {
     m_valeur->setText(m_date ? m_date->toString(QStringLiteral("dd/MM/yyyy"))
-                             : Page::tr2(QStringLiteral("Non renseignée"), QStringLiteral("Not provided")));
+                             : Page::selonLangue(QStringLiteral("Non renseignée"), QStringLiteral("Not provided")));
     setAccessibleDescription(m_valeur->text());
     const bool effacer = m_effacable && m_date.has_value();
     m_effacer->setVisible(effacer);

@@ -1,7 +1,7 @@
 #include "stock/ui/champ_multiligne.h"
 
-#include "ui/form_style.h"
-#include "ui/styled_label.h"
+#include "ui/forms/form_style.h"
+#include "ui/theme/styled_label.h"
 
 #include <QFontMetrics>
 #include <QPlainTextEdit>

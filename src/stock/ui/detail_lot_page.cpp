@@ -8,19 +8,19 @@
 #include "stock/ui/ajuster_quantite_lot_dialog.h"
 #include "stock/ui/icones_stock.h"
 #include "stock/ui/retirer_lot_page.h"
-#include "ui/card.h"
-#include "ui/centered_scroll_column.h"
-#include "ui/circular_progress.h"
-#include "ui/confirmation_dialog.h"
-#include "ui/largeur_bouton.h"
-#include "ui/list_tile_card.h"
-#include "ui/message_bar.h"
-#include "ui/module_theme.h"
+#include "ui/feedback/circular_progress.h"
+#include "ui/feedback/confirmation_dialog.h"
+#include "ui/feedback/message_bar.h"
+#include "ui/forms/largeur_bouton.h"
+#include "ui/forms/zelvan_button.h"
+#include "ui/layout/card.h"
+#include "ui/layout/centered_scroll_column.h"
+#include "ui/layout/zelvan_module_scaffold.h"
+#include "ui/lists/list_tile_card.h"
+#include "ui/lists/status_chip.h"
 #include "ui/navigator.h"
-#include "ui/status_chip.h"
-#include "ui/styled_label.h"
-#include "ui/zelvan_button.h"
-#include "ui/zelvan_module_scaffold.h"
+#include "ui/theme/module_theme.h"
+#include "ui/theme/styled_label.h"
 
 #include <QDate>
 #include <QFrame>
@@ -93,7 +93,7 @@ DetailLotPage::DetailLotPage(qint64 lotId, LotService& lots, PerteStockService& 
 }
 
 void DetailLotPage::retranslate() {
-    m_cadre->setTitle(tr2(QStringLiteral("Détail du lot"), QStringLiteral("Batch detail")));
+    m_cadre->setTitle(selonLangue(QStringLiteral("Détail du lot"), QStringLiteral("Batch detail")));
     afficher();
 }
 
@@ -116,8 +116,8 @@ void DetailLotPage::afficher() {
     }
     if (!m_lot) {
         m_etat->setText(m_erreur == ErreurChargement::echec
-                            ? tr2(QStringLiteral("Impossible de charger le lot."), QStringLiteral("Unable to load the batch."))
-                            : tr2(QStringLiteral("Lot introuvable."), QStringLiteral("Batch not found.")));
+                            ? selonLangue(QStringLiteral("Impossible de charger le lot."), QStringLiteral("Unable to load the batch."))
+                            : selonLangue(QStringLiteral("Lot introuvable."), QStringLiteral("Batch not found.")));
         m_etats->setCurrentIndex(1);
         return;
     }
@@ -159,14 +159,14 @@ void DetailLotPage::construireCartes() {
     }
     m_lignes.clear();
     const Lot& lot = *m_lot;
-    const QString nonRenseignee = tr2(QStringLiteral("Non renseignée"), QStringLiteral("Not provided"));
+    const QString nonRenseignee = selonLangue(QStringLiteral("Non renseignée"), QStringLiteral("Not provided"));
 
     auto* carteLot = carteSurface();
     carteLot->setObjectName(QStringLiteral("detail-lot-card"));
     auto* entete = new QHBoxLayout;
     entete->setSpacing(12);
     m_produit = new StyledLabel(lot.produitNom ? *lot.produitNom
-                                               : tr2(QStringLiteral("Produit indisponible"), QStringLiteral("Unavailable product")));
+                                               : selonLangue(QStringLiteral("Produit indisponible"), QStringLiteral("Unavailable product")));
     m_produit->setObjectName(QStringLiteral("detail-lot-product"));
     m_produit->setTaille(16, QFont::Bold);
     m_produit->setWordWrap(true);
@@ -180,19 +180,19 @@ void DetailLotPage::construireCartes() {
     carteLot->contenu()->addLayout(entete);
     auto* lignes = new QVBoxLayout;
     lignes->setSpacing(10);
-    ajouterLigne(lignes, tr2(QStringLiteral("Numéro de lot"), QStringLiteral("Batch number")), lot.numeroLot);
-    ajouterLigne(lignes, tr2(QStringLiteral("Quantité disponible"), QStringLiteral("Available quantity")),
+    ajouterLigne(lignes, selonLangue(QStringLiteral("Numéro de lot"), QStringLiteral("Batch number")), lot.numeroLot);
+    ajouterLigne(lignes, selonLangue(QStringLiteral("Quantité disponible"), QStringLiteral("Available quantity")),
                  AffichageLots::quantite(lot.quantiteDisponible));
     if (m_securite.peut(QStringLiteral("finances.prix_achat"))) {
-        ajouterLigne(lignes, tr2(QStringLiteral("Prix d’achat"), QStringLiteral("Purchase price")),
+        ajouterLigne(lignes, selonLangue(QStringLiteral("Prix d’achat"), QStringLiteral("Purchase price")),
                      AffichageLots::quantite(lot.prixAchat));
     }
     lignes->addWidget(separateur());
-    ajouterLigne(lignes, tr2(QStringLiteral("Date d’entrée"), QStringLiteral("Entry date")),
+    ajouterLigne(lignes, selonLangue(QStringLiteral("Date d’entrée"), QStringLiteral("Entry date")),
                  AffichageLots::date(lot.dateEntree));
-    ajouterLigne(lignes, tr2(QStringLiteral("Date de fabrication"), QStringLiteral("Manufacturing date")),
+    ajouterLigne(lignes, selonLangue(QStringLiteral("Date de fabrication"), QStringLiteral("Manufacturing date")),
                  lot.dateFabrication ? AffichageLots::date(*lot.dateFabrication) : nonRenseignee);
-    ajouterLigne(lignes, tr2(QStringLiteral("Date de péremption"), QStringLiteral("Expiration date")),
+    ajouterLigne(lignes, selonLangue(QStringLiteral("Date de péremption"), QStringLiteral("Expiration date")),
                  lot.datePeremption ? AffichageLots::date(*lot.datePeremption) : nonRenseignee);
     carteLot->contenu()->addLayout(lignes);
     m_colonne->addWidget(carteLot);
@@ -201,8 +201,8 @@ void DetailLotPage::construireCartes() {
     carteRetrait->contenu()->setContentsMargins(10, 6, 10, 6);
     m_retrait = ligneAction(QStringLiteral("detail-lot-withdraw"), GlyphesListe::Glyphe::Effacer,
                             QColor::fromRgb(ModuleTheme::error));
-    m_retrait->setTitre(tr2(QStringLiteral("Retirer du stock"), QStringLiteral("Remove from stock")));
-    m_retrait->setSousTitre(tr2(QStringLiteral("Enregistrer une péremption ou une destruction."),
+    m_retrait->setTitre(selonLangue(QStringLiteral("Retirer du stock"), QStringLiteral("Remove from stock")));
+    m_retrait->setSousTitre(selonLangue(QStringLiteral("Enregistrer une péremption ou une destruction."),
                                 QStringLiteral("Record an expiration or destruction.")));
     connect(m_retrait, &ListTileCard::active, this, &DetailLotPage::retirer);
     carteRetrait->contenu()->addWidget(m_retrait);
@@ -213,8 +213,8 @@ void DetailLotPage::construireCartes() {
     carteCorrections->contenu()->setSpacing(4);
     m_ajustement = ligneAction(QStringLiteral("detail-lot-adjust"), GlyphesListe::Glyphe::Modifier,
                                QColor::fromRgb(ModuleTheme::primary));
-    m_ajustement->setTitre(tr2(QStringLiteral("Ajuster la quantité"), QStringLiteral("Adjust quantity")));
-    m_ajustement->setSousTitre(tr2(QStringLiteral("Ajuste aussi le stock total et crée un mouvement."),
+    m_ajustement->setTitre(selonLangue(QStringLiteral("Ajuster la quantité"), QStringLiteral("Adjust quantity")));
+    m_ajustement->setSousTitre(selonLangue(QStringLiteral("Ajuste aussi le stock total et crée un mouvement."),
                                    QStringLiteral("Also adjusts total stock and creates a movement.")));
     connect(m_ajustement, &ListTileCard::active, this, &DetailLotPage::ajusterQuantite);
     carteCorrections->contenu()->addWidget(m_ajustement);
@@ -223,8 +223,8 @@ void DetailLotPage::construireCartes() {
         carteCorrections->contenu()->addWidget(separateur());
         m_suppression = ligneAction(QStringLiteral("detail-lot-delete"), GlyphesListe::Glyphe::Effacer,
                                     QColor::fromRgb(ModuleTheme::error));
-        m_suppression->setTitre(tr2(QStringLiteral("Supprimer le lot vide"), QStringLiteral("Delete empty batch")));
-        m_suppression->setSousTitre(tr2(QStringLiteral("Possible uniquement sans historique associé."),
+        m_suppression->setTitre(selonLangue(QStringLiteral("Supprimer le lot vide"), QStringLiteral("Delete empty batch")));
+        m_suppression->setSousTitre(selonLangue(QStringLiteral("Possible uniquement sans historique associé."),
                                         QStringLiteral("Only possible when no related history exists.")));
         connect(m_suppression, &ListTileCard::active, this, &DetailLotPage::supprimer);
         carteCorrections->contenu()->addWidget(m_suppression);
@@ -274,16 +274,16 @@ void DetailLotPage::retirer() {
     if (!navigateur) {
         return;
     }
-    QPointer<DetailLotPage> moi(this);
-    navigateur->push(new RetirerLotPage(*m_lot, m_pertes, m_securite), [moi](const QVariant& resultat) {
-        if (!moi || !resultat.canConvert<PerteStock>()) {
+    QPointer<DetailLotPage> pageVivante(this);
+    navigateur->push(new RetirerLotPage(*m_lot, m_pertes, m_securite), [pageVivante](const QVariant& resultat) {
+        if (!pageVivante || !resultat.canConvert<PerteStock>()) {
             return;
         }
         const PerteStock perte = resultat.value<PerteStock>();
-        MessageBar::show(moi, AffichageLots::libelleTypePerte(perte.type) +
-                                  tr2(QStringLiteral(" enregistrée."), QStringLiteral(" recorded.")),
+        MessageBar::show(pageVivante, AffichageLots::libelleTypePerte(perte.type) +
+                                  selonLangue(QStringLiteral(" enregistrée."), QStringLiteral(" recorded.")),
                          MessageBar::Kind::Success);
-        moi->charger();
+        pageVivante->charger();
     });
 }
 
@@ -293,26 +293,26 @@ void DetailLotPage::ajusterQuantite() {
     }
     m_dialogue = new AjusterQuantiteLotDialog(*m_lot, this);
     m_dialogue->setAttribute(Qt::WA_DeleteOnClose);
-    QPointer<DetailLotPage> moi(this);
+    QPointer<DetailLotPage> pageVivante(this);
     AjusterQuantiteLotDialog* dialogue = m_dialogue;
-    connect(dialogue, &QDialog::finished, this, [moi, dialogue](int code) {
+    connect(dialogue, &QDialog::finished, this, [pageVivante, dialogue](int code) {
         const auto saisie = dialogue->resultat();
-        if (code != QDialog::Accepted || !saisie || !moi || !moi->m_lot || !moi->m_lot->id) {
+        if (code != QDialog::Accepted || !saisie || !pageVivante || !pageVivante->m_lot || !pageVivante->m_lot->id) {
             return;
         }
-        moi->setOccupe(true);
+        pageVivante->setOccupe(true);
         try {
-            moi->m_lots.ajusterQuantiteLot(*moi->m_lot->id, saisie->motif, saisie->quantite);
-            MessageBar::show(moi, tr2(QStringLiteral("Quantité du lot et stock total ajustés."),
+            pageVivante->m_lots.ajusterQuantiteLot(*pageVivante->m_lot->id, saisie->motif, saisie->quantite);
+            MessageBar::show(pageVivante, selonLangue(QStringLiteral("Quantité du lot et stock total ajustés."),
                                       QStringLiteral("Batch quantity and total stock adjusted.")),
                              MessageBar::Kind::Success);
-            moi->m_occupe = false;
-            moi->charger();
+            pageVivante->m_occupe = false;
+            pageVivante->charger();
             return;
         } catch (const std::exception& erreur) {
-            MessageBar::showFailure(moi, {}, erreur);
+            MessageBar::showFailure(pageVivante, {}, erreur);
         }
-        moi->setOccupe(false);
+        pageVivante->setOccupe(false);
     });
     m_dialogue->open();
 }
@@ -321,29 +321,29 @@ void DetailLotPage::supprimer() {
     if (!m_lot || !m_lot->id || m_occupe) {
         return;
     }
-    QPointer<DetailLotPage> moi(this);
+    QPointer<DetailLotPage> pageVivante(this);
     const qint64 id = *m_lot->id;
     auto* dialogue = ConfirmationDialog::demander(
-        this, tr2(QStringLiteral("Supprimer ce lot ?"), QStringLiteral("Delete this batch?")),
-        tr2(QStringLiteral("Seul un lot vide et sans historique peut être supprimé."),
+        this, selonLangue(QStringLiteral("Supprimer ce lot ?"), QStringLiteral("Delete this batch?")),
+        selonLangue(QStringLiteral("Seul un lot vide et sans historique peut être supprimé."),
             QStringLiteral("Only an empty batch with no history can be deleted.")),
-        tr2(QStringLiteral("Supprimer"), QStringLiteral("Delete")), tr2(QStringLiteral("Annuler"), QStringLiteral("Cancel")),
-        [moi, id](bool oui) {
-            if (!oui || !moi || moi->m_occupe) {
+        selonLangue(QStringLiteral("Supprimer"), QStringLiteral("Delete")), selonLangue(QStringLiteral("Annuler"), QStringLiteral("Cancel")),
+        [pageVivante, id](bool oui) {
+            if (!oui || !pageVivante || pageVivante->m_occupe) {
                 return;
             }
-            moi->setOccupe(true);
+            pageVivante->setOccupe(true);
             try {
-                moi->m_lots.supprimerLot(id);
-                moi->fermer(true);
+                pageVivante->m_lots.supprimerLot(id);
+                pageVivante->fermer(true);
                 return;
             } catch (const std::exception& erreur) {
-                if (moi) {
-                    MessageBar::showFailure(moi, {}, erreur);
+                if (pageVivante) {
+                    MessageBar::showFailure(pageVivante, {}, erreur);
                 }
             }
-            if (moi) {
-                moi->setOccupe(false);
+            if (pageVivante) {
+                pageVivante->setOccupe(false);
             }
         });
     dialogue->setObjectName(QStringLiteral("detail-lot-delete-confirmation"));

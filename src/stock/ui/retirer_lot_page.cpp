@@ -5,18 +5,18 @@
 #include "stock/ui/affichage_lots.h"
 #include "stock/ui/champ_multiligne.h"
 #include "stock/ui/icones_stock.h"
-#include "ui/card.h"
-#include "ui/centered_scroll_column.h"
-#include "ui/confirmation_dialog.h"
-#include "ui/largeur_bouton.h"
-#include "ui/message_bar.h"
-#include "ui/module_theme.h"
+#include "ui/feedback/confirmation_dialog.h"
+#include "ui/feedback/message_bar.h"
+#include "ui/forms/largeur_bouton.h"
+#include "ui/forms/primary_button.h"
+#include "ui/forms/select_field.h"
+#include "ui/forms/text_field.h"
+#include "ui/layout/card.h"
+#include "ui/layout/centered_scroll_column.h"
+#include "ui/layout/zelvan_module_scaffold.h"
 #include "ui/navigator.h"
-#include "ui/primary_button.h"
-#include "ui/select_field.h"
-#include "ui/styled_label.h"
-#include "ui/text_field.h"
-#include "ui/zelvan_module_scaffold.h"
+#include "ui/theme/module_theme.h"
+#include "ui/theme/styled_label.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -88,7 +88,7 @@ RetirerLotPage::RetirerLotPage(const Lot& lot, PerteStockService& pertes, Securi
     m_motif = new ChampMultiligne(2);
     m_motif->setObjectName(QStringLiteral("withdrawal-reason"));
     m_motif->setRegle([](const QString& texte) {
-        return texte.trimmed().isEmpty() ? tr2(QStringLiteral("Motif obligatoire."), QStringLiteral("Reason is required."))
+        return texte.trimmed().isEmpty() ? selonLangue(QStringLiteral("Motif obligatoire."), QStringLiteral("Reason is required."))
                                          : QString();
     });
     f->addWidget(m_motif);
@@ -135,23 +135,23 @@ RetirerLotPage::RetirerLotPage(const Lot& lot, PerteStockService& pertes, Securi
 }
 
 void RetirerLotPage::retranslate() {
-    m_cadre->setTitle(tr2(QStringLiteral("Retirer du stock"), QStringLiteral("Remove from stock")));
+    m_cadre->setTitle(selonLangue(QStringLiteral("Retirer du stock"), QStringLiteral("Remove from stock")));
     m_produit->setText(m_lot.produitNom && !m_lot.produitNom->isEmpty()
                            ? *m_lot.produitNom
-                           : tr2(QStringLiteral("Produit"), QStringLiteral("Product")));
+                           : selonLangue(QStringLiteral("Produit"), QStringLiteral("Product")));
     const QString disponible = AffichageLots::quantite(m_lot.quantiteDisponible);
-    m_detailLot->setText(tr2(QStringLiteral("Lot ") + m_lot.numeroLot + QStringLiteral(" · Disponible : ") + disponible,
+    m_detailLot->setText(selonLangue(QStringLiteral("Lot ") + m_lot.numeroLot + QStringLiteral(" · Disponible : ") + disponible,
                              QStringLiteral("Batch ") + m_lot.numeroLot + QStringLiteral(" · Available: ") + disponible));
-    m_champType->setLibelle(tr2(QStringLiteral("Type de retrait"), QStringLiteral("Removal type")));
+    m_champType->setLibelle(selonLangue(QStringLiteral("Type de retrait"), QStringLiteral("Removal type")));
     m_champType->setOptions(
         {{AffichageLots::libelleTypePerte(TypePerteStock::peremption), static_cast<int>(TypePerteStock::peremption)},
          {AffichageLots::libelleTypePerte(TypePerteStock::destruction), static_cast<int>(TypePerteStock::destruction)}});
     m_champType->setValeur(static_cast<int>(m_type));
-    m_quantite->setLibelle(tr2(QStringLiteral("Quantité à retirer *"), QStringLiteral("Quantity to remove *")));
-    m_motif->setLibelle(tr2(QStringLiteral("Motif *"), QStringLiteral("Reason *")));
+    m_quantite->setLibelle(selonLangue(QStringLiteral("Quantité à retirer *"), QStringLiteral("Quantity to remove *")));
+    m_motif->setLibelle(selonLangue(QStringLiteral("Motif *"), QStringLiteral("Reason *")));
     m_observation->setLibelle(
-        tr2(QStringLiteral("Observation ou référence de preuve"), QStringLiteral("Observation or proof reference")));
-    m_declarant->setLibelle(tr2(QStringLiteral("Déclaré par (facultatif)"), QStringLiteral("Reported by (optional)")));
+        selonLangue(QStringLiteral("Observation ou référence de preuve"), QStringLiteral("Observation or proof reference")));
+    m_declarant->setLibelle(selonLangue(QStringLiteral("Déclaré par (facultatif)"), QStringLiteral("Reported by (optional)")));
     // A message already shown follows the language too.
     if (!m_quantite->erreur().isEmpty()) {
         m_quantite->valider();
@@ -169,11 +169,11 @@ double RetirerLotPage::valeurPerte() const { return quantite() * m_lot.prixAchat
 
 void RetirerLotPage::majApercu() {
     if (m_cout) {
-        m_cout->setText(tr2(QStringLiteral("Coût unitaire : "), QStringLiteral("Unit cost: ")) +
+        m_cout->setText(selonLangue(QStringLiteral("Coût unitaire : "), QStringLiteral("Unit cost: ")) +
                         AffichageLots::montant(m_lot.prixAchat));
     }
     if (m_valeur) {
-        m_valeur->setText(tr2(QStringLiteral("Valeur totale de la perte : "), QStringLiteral("Total loss value: ")) +
+        m_valeur->setText(selonLangue(QStringLiteral("Valeur totale de la perte : "), QStringLiteral("Total loss value: ")) +
                           AffichageLots::montant(valeurPerte()));
     }
 }
@@ -182,8 +182,8 @@ void RetirerLotPage::setEnregistrement(bool enregistrement) {
     m_enregistrement = enregistrement;
     m_bouton->setOccupe(enregistrement);
     m_bouton->setEnabled(!enregistrement);
-    const QString texte = enregistrement ? tr2(QStringLiteral("Enregistrement..."), QStringLiteral("Saving..."))
-                                         : tr2(QStringLiteral("Valider le retrait"), QStringLiteral("Validate removal"));
+    const QString texte = enregistrement ? selonLangue(QStringLiteral("Enregistrement..."), QStringLiteral("Saving..."))
+                                         : selonLangue(QStringLiteral("Valider le retrait"), QStringLiteral("Validate removal"));
     m_bouton->setText(texte);
     m_bouton->setAccessibleName(texte);
     elargirPourLibelle(m_bouton);
@@ -205,23 +205,23 @@ void RetirerLotPage::valider() {
     }
     const QString libelle = AffichageLots::libelleTypePerte(m_type).toLower();
     const QString quantiteTexte = AffichageLots::quantite(quantite());
-    const QString titre = tr2(QStringLiteral("Confirmer la ") + libelle, QStringLiteral("Confirm ") + libelle);
+    const QString titre = selonLangue(QStringLiteral("Confirmer la ") + libelle, QStringLiteral("Confirm ") + libelle);
     QString message =
-        tr2(QStringLiteral("Retirer ") + quantiteTexte + QStringLiteral(" unité(s) du lot ") + m_lot.numeroLot +
+        selonLangue(QStringLiteral("Retirer ") + quantiteTexte + QStringLiteral(" unité(s) du lot ") + m_lot.numeroLot +
                 QStringLiteral(" ?\n\nCette opération diminuera le stock et créera une trace d’audit."),
             QStringLiteral("Remove ") + quantiteTexte + QStringLiteral(" unit(s) from batch ") + m_lot.numeroLot +
                 QStringLiteral("?\n\nThis operation will reduce stock and create an audit trail."));
     if (m_securite.peut(QStringLiteral("finances.valeur_stock"))) {
-        message += QLatin1Char('\n') + tr2(QStringLiteral("Valeur de la perte : "), QStringLiteral("Loss value: ")) +
+        message += QLatin1Char('\n') + selonLangue(QStringLiteral("Valeur de la perte : "), QStringLiteral("Loss value: ")) +
                    AffichageLots::montant(valeurPerte());
     }
-    QPointer<RetirerLotPage> moi(this);
+    QPointer<RetirerLotPage> pageVivante(this);
     auto* dialogue = ConfirmationDialog::demander(this, titre, message,
-                                                  tr2(QStringLiteral("Confirmer"), QStringLiteral("Confirm")),
-                                                  tr2(QStringLiteral("Annuler"), QStringLiteral("Cancel")),
-                                                  [moi](bool oui) {
-                                                      if (oui && moi && !moi->m_enregistrement) {
-                                                          moi->enregistrer();
+                                                  selonLangue(QStringLiteral("Confirmer"), QStringLiteral("Confirm")),
+                                                  selonLangue(QStringLiteral("Annuler"), QStringLiteral("Cancel")),
+                                                  [pageVivante](bool oui) {
+                                                      if (oui && pageVivante && !pageVivante->m_enregistrement) {
+                                                          pageVivante->enregistrer();
                                                       }
                                                   });
     dialogue->setObjectName(QStringLiteral("withdrawal-confirmation"));
@@ -234,25 +234,25 @@ void RetirerLotPage::enregistrer() {
     setEnregistrement(true);
     // One turn of the event loop first, so that the saving state is on screen while the
     // transaction runs and a second press finds the page saving.
-    QPointer<RetirerLotPage> moi(this);
-    QTimer::singleShot(0, this, [moi] {
-        if (!moi) {
+    QPointer<RetirerLotPage> pageVivante(this);
+    QTimer::singleShot(0, this, [pageVivante] {
+        if (!pageVivante) {
             return;
         }
         try {
             const PerteStock perte =
-                moi->m_pertes.enregistrerRetrait(*moi->m_lot.id, moi->quantite(), moi->m_type, moi->m_motif->text(),
-                                                 moi->m_observation->text(), moi->m_declarant->text());
+                pageVivante->m_pertes.enregistrerRetrait(*pageVivante->m_lot.id, pageVivante->quantite(), pageVivante->m_type, pageVivante->m_motif->text(),
+                                                 pageVivante->m_observation->text(), pageVivante->m_declarant->text());
             // The page is leaving: it stays in its saving state until it is gone.
-            moi->fermer(QVariant::fromValue(perte));
+            pageVivante->fermer(QVariant::fromValue(perte));
             return;
         } catch (const std::exception& erreur) {
-            if (moi) {
-                MessageBar::showFailure(moi, {}, erreur);
+            if (pageVivante) {
+                MessageBar::showFailure(pageVivante, {}, erreur);
             }
         }
-        if (moi) {
-            moi->setEnregistrement(false);
+        if (pageVivante) {
+            pageVivante->setEnregistrement(false);
         }
     });
 }
