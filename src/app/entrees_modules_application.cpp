@@ -2,6 +2,7 @@
 
 #include "core/ui/core_entries.h"
 #include "security/ui/security_entries.h"
+#include "stock/ui/stock_entries.h"
 #include "ui/module_entries.h"
 
 namespace zelvan {
@@ -9,6 +10,7 @@ namespace zelvan {
 void enregistrerEntreesModules(EntreesModules& modules) {
     enregistrerEntreesCore(modules);
     enregistrerEntreesSecurite(modules);
+    enregistrerEntreesStock(modules);
 }
 
 } // namespace zelvan

@@ -9,7 +9,10 @@ class EntreesModules;
 class EntrepriseService;
 class EtablissementService;
 class JournalAuditService;
+class LotService;
 class PermissionService;
+class PerteStockService;
+class ProduitService;
 class ReinitialisationDonneesCommercialesService;
 class RoleService;
 class SecurityContextService;
@@ -30,6 +33,9 @@ struct PageServices {
     RoleService& roles;
     PermissionService& permissions;
     ReinitialisationDonneesCommercialesService& reinitialisation;
+    ProduitService& produits;
+    LotService& lots;
+    PerteStockService& pertes;
     // The settings-hub and navigation entries the subsystems registered; null: none.
     const EntreesModules* modules = nullptr;
 };

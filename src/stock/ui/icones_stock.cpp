@@ -162,6 +162,23 @@ QIcon IconesStock::icone(Icone icone, const QColor& couleur) {
     return resultat;
 }
 
+QPixmap IconesStock::pastille(Icone icone, const QColor& couleur, int cote) {
+    QPixmap image(cote * 2, cote * 2);
+    image.setDevicePixelRatio(2.0);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    QColor pale = couleur;
+    pale.setAlphaF(0.12F);
+    p.setPen(Qt::NoPen);
+    p.setBrush(pale);
+    p.drawEllipse(QRectF(0, 0, cote, cote));
+    const qreal marge = cote * 0.24;
+    dessiner(p, QRectF(marge, marge, cote - 2 * marge, cote - 2 * marge), icone, couleur);
+    p.end();
+    return image;
+}
+
 VueIconeStock::VueIconeStock(IconesStock::Icone icone, int cote, bool avatar, QWidget* parent)
     : QWidget(parent), m_icone(icone), m_cote(cote), m_avatar(avatar), m_couleur(0x06, 0x47, 0xC8) {
     setFixedSize(cote, cote);

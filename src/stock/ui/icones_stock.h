@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QIcon>
+#include <QPixmap>
 #include <QSize>
 #include <QWidget>
 
@@ -36,6 +37,9 @@ public:
 
     static void dessiner(QPainter& painter, const QRectF& zone, Icone icone, const QColor& couleur);
     static QIcon icone(Icone icone, const QColor& couleur);
+    // The glyph on a round tint of its colour at 12 %, `cote` wide, drawn at twice the
+    // resolution (the avatar of a painted card).
+    static QPixmap pastille(Icone icone, const QColor& couleur, int cote);
 };
 
 // One glyph painted at a fixed size, optionally on a round tint of its colour (the avatar

@@ -41,6 +41,7 @@ MessageBar::MessageBar(QWidget* window) : QFrame(window), m_label(new QLabel(thi
     setAttribute(Qt::WA_StyledBackground, true);
     m_label->setObjectName(QStringLiteral("message-bar-text"));
     m_label->setWordWrap(true);
+    m_label->setTextFormat(Qt::PlainText);
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(16, 12, 16, 12);
     layout->addWidget(m_label);
