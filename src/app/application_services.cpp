@@ -27,6 +27,7 @@
 #include "security/utilisateur_service.h"
 #include "stock/lot_service.h"
 #include "stock/mouvement_stock_service.h"
+#include "stock/perte_stock_service.h"
 #include "stock/stock_adjustment_service.h"
 #include "sync/sync_aggregate_journal.h"
 #include "sync/synchronisation_outbox_service.h"
@@ -78,7 +79,9 @@ ApplicationServices::ApplicationServices(Options options)
       m_retourSensoriel(options.retourSensoriel ? std::move(options.retourSensoriel)
                                                 : std::make_shared<RetourSensorielSysteme>()),
       m_feedbackScan(std::make_unique<ScanProduitFeedbackService>(*m_parametresScanner, *m_retourSensoriel)),
-      m_cameras(options.cameras ? std::move(options.cameras) : std::make_shared<FabriqueCameraCodeBarresQt>()) {
+      m_cameras(options.cameras ? std::move(options.cameras) : std::make_shared<FabriqueCameraCodeBarresQt>()),
+      m_pertes(std::make_unique<PerteStockService>(m_database, *m_contexte, *m_securite, *m_mouvementsStock,
+                                                   *m_outbox, *m_journal)) {
     // Every queued event names the user signed in at the moment it is written.
     SecurityContextService* securite = m_securite.get();
     m_outbox->setUtilisateurCourant([securite]() -> std::optional<qint64> {
@@ -88,7 +91,7 @@ ApplicationServices::ApplicationServices(Options options)
     m_pages.reset(new PageServices{*m_reglages, *m_contexte, *m_securite, *m_authentification, *m_journal,
                                    *m_entreprises, *m_etablissements, *m_utilisateurs, *m_roles, *m_permissions,
                                    *m_reinitialisation, *m_ventes, *m_caisse, *m_parametresScanner, *m_feedbackScan,
-                                   *m_cameras, options.modules});
+                                   *m_cameras, *m_produits, *m_lots, *m_pertes, options.modules});
     LangueActive::installer(&m_reglages->languageNotifier());
 }
 

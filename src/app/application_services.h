@@ -27,6 +27,7 @@ class MouvementStockService;
 class ParametresScannerService;
 class PasswordHasher;
 class PermissionService;
+class PerteStockService;
 class ProduitService;
 class RetourSensoriel;
 class ScanProduitFeedbackService;
@@ -97,6 +98,7 @@ public:
     RetourSensoriel& retourSensoriel() { return *m_retourSensoriel; }
     ScanProduitFeedbackService& feedbackScan() { return *m_feedbackScan; }
     FabriqueCameraCodeBarres& cameras() { return *m_cameras; }
+    PerteStockService& pertes() { return *m_pertes; }
     const PasswordHasher& hasher() const { return *m_hasher; }
 
     // The view the pages receive.
@@ -133,6 +135,7 @@ private:
     std::shared_ptr<RetourSensoriel> m_retourSensoriel;
     std::unique_ptr<ScanProduitFeedbackService> m_feedbackScan;
     std::shared_ptr<FabriqueCameraCodeBarres> m_cameras;
+    std::unique_ptr<PerteStockService> m_pertes;
     std::unique_ptr<PageServices> m_pages;
 };
 

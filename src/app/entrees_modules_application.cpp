@@ -5,6 +5,7 @@
 #include "core/ui/core_entries.h"
 #include "sales/ui/sales_entries.h"
 #include "security/ui/security_entries.h"
+#include "stock/ui/stock_entries.h"
 #include "ui/module_entries.h"
 
 namespace zelvan {
@@ -15,6 +16,7 @@ void enregistrerEntreesModules(EntreesModules& modules) {
     enregistrerEntreesVentes(modules);
     enregistrerEntreesCaisse(modules);
     enregistrerEntreesCatalogue(modules);
+    enregistrerEntreesStock(modules);
 }
 
 } // namespace zelvan

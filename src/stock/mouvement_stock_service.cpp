@@ -151,6 +151,57 @@ MouvementStock MouvementStockService::insererMouvementDansTransactionPourContext
     return mouvement.copyWith(id);
 }
 
+namespace {
+
+// The conditions of the filters in the active context, with their bound values.
+void conditionsDesFiltres(const FiltresMouvementsStock& filtres, const EnterpriseContext& contexte,
+                          QStringList& conditions, QVariantList& arguments) {
+    conditions << QStringLiteral("entrepriseId = ?") << QStringLiteral("etablissementId = ?");
+    arguments << contexte.entrepriseId() << contexte.etablissementId();
+
+    if (filtres.sens == FiltreSensMouvement::Entrees) {
+        conditions << QStringLiteral("sens = 'entree'");
+    } else if (filtres.sens == FiltreSensMouvement::Sorties) {
+        conditions << QStringLiteral("sens = 'sortie'");
+    }
+    if (const QStringList types = typesDuGroupe(filtres.type); !types.isEmpty()) {
+        conditions << QStringLiteral("typeMouvement IN (%1)").arg(marques(types.size()));
+        for (const auto& t : types)
+            arguments << t;
+    }
+    if (const auto debut = debutPeriode(filtres.periode, filtres.maintenant.value_or(QDateTime::currentDateTime()))) {
+        conditions << QStringLiteral("dateMouvement >= ?");
+        arguments << *debut;
+    }
+    if (const QString requete = filtres.recherche.trimmed().toLower(); !requete.isEmpty()) {
+        // The type label is the page's text, not a column: the types whose label holds the
+        // query are matched by value.
+        QStringList typesTrouves;
+        for (const auto& t : MouvementStock::typesMouvement())
+            if (t != QLatin1String("autre") && libelleTypeMouvement(t, filtres.francais).toLower().contains(requete))
+                typesTrouves << t;
+        QStringList alternatives{QStringLiteral(
+            "instr(lower(produitNom || ' ' || reference || ' ' || motif || ' ' || observation || ' ' || "
+            "utilisateur), ?) > 0")};
+        arguments << requete;
+        if (!typesTrouves.isEmpty()) {
+            alternatives << QStringLiteral("typeMouvement IN (%1)").arg(marques(typesTrouves.size()));
+            for (const auto& t : typesTrouves)
+                arguments << t;
+        }
+        if (libelleTypeMouvement(QStringLiteral("autre"), filtres.francais).toLower().contains(requete)) {
+            QStringList connus = MouvementStock::typesMouvement();
+            connus.removeAll(QStringLiteral("autre"));
+            alternatives << QStringLiteral("typeMouvement NOT IN (%1)").arg(marques(connus.size()));
+            for (const auto& t : connus)
+                arguments << t;
+        }
+        conditions << QStringLiteral("(%1)").arg(alternatives.join(QStringLiteral(" OR ")));
+    }
+}
+
+} // namespace
+
 QList<MouvementStock> MouvementStockService::lire(const FiltresMouvementsStock& filtres,
                                                   std::optional<int> limite,
                                                   const std::optional<CurseurMouvementStock>& apres) {
@@ -160,51 +211,9 @@ QList<MouvementStock> MouvementStockService::lire(const FiltresMouvementsStock& 
     // rather than once per statement, and the page belongs to the context it was read in.
     return connexion->transaction([&](DatabaseExecutor& txn) {
         const auto contexte = m_contexte.exigerAvecExecutor(txn);
-
-        QStringList conditions{QStringLiteral("entrepriseId = ?"), QStringLiteral("etablissementId = ?")};
-        QVariantList arguments{contexte.entrepriseId(), contexte.etablissementId()};
-
-        if (filtres.sens == FiltreSensMouvement::Entrees) {
-            conditions << QStringLiteral("sens = 'entree'");
-        } else if (filtres.sens == FiltreSensMouvement::Sorties) {
-            conditions << QStringLiteral("sens = 'sortie'");
-        }
-        if (const QStringList types = typesDuGroupe(filtres.type); !types.isEmpty()) {
-            conditions << QStringLiteral("typeMouvement IN (%1)").arg(marques(types.size()));
-            for (const auto& t : types)
-                arguments << t;
-        }
-        if (const auto debut =
-                debutPeriode(filtres.periode, filtres.maintenant.value_or(QDateTime::currentDateTime()))) {
-            conditions << QStringLiteral("dateMouvement >= ?");
-            arguments << *debut;
-        }
-        if (const QString requete = filtres.recherche.trimmed().toLower(); !requete.isEmpty()) {
-            // The type label is the page's text, not a column: the types whose label holds the
-            // query are matched by value.
-            QStringList typesTrouves;
-            for (const auto& t : MouvementStock::typesMouvement())
-                if (t != QLatin1String("autre") &&
-                    libelleTypeMouvement(t, filtres.francais).toLower().contains(requete))
-                    typesTrouves << t;
-            QStringList alternatives{QStringLiteral(
-                "instr(lower(produitNom || ' ' || reference || ' ' || motif || ' ' || observation || ' ' || "
-                "utilisateur), ?) > 0")};
-            arguments << requete;
-            if (!typesTrouves.isEmpty()) {
-                alternatives << QStringLiteral("typeMouvement IN (%1)").arg(marques(typesTrouves.size()));
-                for (const auto& t : typesTrouves)
-                    arguments << t;
-            }
-            if (libelleTypeMouvement(QStringLiteral("autre"), filtres.francais).toLower().contains(requete)) {
-                QStringList connus = MouvementStock::typesMouvement();
-                connus.removeAll(QStringLiteral("autre"));
-                alternatives << QStringLiteral("typeMouvement NOT IN (%1)").arg(marques(connus.size()));
-                for (const auto& t : connus)
-                    arguments << t;
-            }
-            conditions << QStringLiteral("(%1)").arg(alternatives.join(QStringLiteral(" OR ")));
-        }
+        QStringList conditions;
+        QVariantList arguments;
+        conditionsDesFiltres(filtres, contexte, conditions, arguments);
         if (apres) {
             // The first half lets the date index bound the scan; the second breaks ties by id.
             conditions << QStringLiteral("dateMouvement <= ? AND (dateMouvement < ? OR id < ?)");
@@ -223,6 +232,23 @@ QList<MouvementStock> MouvementStockService::lire(const FiltresMouvementsStock& 
         }
         txn.rawQueryEach(sql, arguments, [&](const SqlRowView& ligne) { mouvements << depuisLigne(ligne); });
         return mouvements;
+    });
+}
+
+qint64 MouvementStockService::compterMouvements(const FiltresMouvementsStock& filtres) {
+    m_autorisations.exiger(permissionLecture());
+    const auto connexion = m_db.database();
+    return connexion->transaction([&](DatabaseExecutor& txn) {
+        const auto contexte = m_contexte.exigerAvecExecutor(txn);
+        QStringList conditions;
+        QVariantList arguments;
+        conditionsDesFiltres(filtres, contexte, conditions, arguments);
+        return txn
+            .scalar(QStringLiteral("SELECT COUNT(*) FROM mouvements_stock WHERE %1")
+                        .arg(conditions.join(QStringLiteral(" AND "))),
+                    arguments)
+            .value_or(0)
+            .toLongLong();
     });
 }
 

@@ -40,6 +40,10 @@ public:
     PageMouvementsStock recupererPageMouvements(const FiltresMouvementsStock& filtres, int taille = 50,
                                                 const std::optional<CurseurMouvementStock>& apres = std::nullopt);
 
+    // How many movements of the active context pass the filters (every page together).
+    // Requires "mouvements.voir".
+    qint64 compterMouvements(const FiltresMouvementsStock& filtres);
+
     // Throws ArgumentInvalideError on the first broken rule.
     static void validerMouvement(const MouvementStock& mouvement);
 

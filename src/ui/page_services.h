@@ -12,7 +12,10 @@ class EtablissementService;
 class FabriqueCameraCodeBarres;
 class JournalAuditService;
 class ParametresScannerService;
+class LotService;
 class PermissionService;
+class PerteStockService;
+class ProduitService;
 class ReinitialisationDonneesCommercialesService;
 class RoleService;
 class ScanProduitFeedbackService;
@@ -41,6 +44,10 @@ struct PageServices {
     ParametresScannerService& parametresScanner;
     ScanProduitFeedbackService& feedbackScan;
     FabriqueCameraCodeBarres& cameras;
+    // Catalogue and stock: the products, their lots and the losses.
+    ProduitService& produits;
+    LotService& lots;
+    PerteStockService& pertes;
     // The settings-hub and navigation entries the subsystems registered; null: none.
     const EntreesModules* modules = nullptr;
 };

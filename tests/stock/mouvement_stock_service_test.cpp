@@ -173,6 +173,7 @@ TEST_F(Journal, ReadingsRequireTheirPermissionBeforeTouchingTheDatabase) {
     sessionNeuve.setValue(zelvan::test::sessionDeTest(1, {1}, {QStringLiteral("inventaires.executer")}));
     EXPECT_THROW(service.recupererMouvements(), PermissionRefuseeException);
     EXPECT_THROW(service.recupererPageMouvements({}), PermissionRefuseeException);
+    EXPECT_THROW(service.compterMouvements({}), PermissionRefuseeException);
     EXPECT_FALSE(QFile::exists(neuve.cheminFichier())) << "the database was opened before the check";
 }
 
@@ -268,5 +269,9 @@ TEST_F(Journal, PageFiltersAreAppliedByTheDatabase) {
     for (const auto& c : cas) {
         SCOPED_TRACE(c.cas);
         EXPECT_EQ(lire(c.filtres), c.attendu);
+        // The counter of the journal page counts what the pages hold, all pages together.
+        F compte = c.filtres;
+        compte.maintenant = maintenant;
+        EXPECT_EQ(mouvements.compterMouvements(compte), c.attendu.size());
     }
 }

@@ -25,6 +25,9 @@ ConfirmationDialog::ConfirmationDialog(const QString& titre, const QString& mess
     FormStyle::appliquerPolice(m_titre, 16, QFont::Bold);
     m_titre->setWordWrap(true);
     m_message->setWordWrap(true);
+    // Questions name stored records (a lot number, a customer): never read as markup.
+    m_titre->setTextFormat(Qt::PlainText);
+    m_message->setTextFormat(Qt::PlainText);
     m_message->setForegroundRole(QPalette::PlaceholderText);
     layout->addWidget(m_titre);
     layout->addWidget(m_message);

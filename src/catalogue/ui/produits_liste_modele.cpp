@@ -1,0 +1,182 @@
+#include "catalogue/ui/produits_liste_modele.h"
+
+#include "ui/lists/chargeur_vignettes.h"
+#include "ui/page.h"
+#include "ui/theme/glyphes_stock.h"
+#include "ui/theme/module_theme.h"
+
+#include <QLocale>
+#include <QPainter>
+
+namespace zelvan {
+
+namespace {
+
+constexpr int kCoteVignette = 48;
+const QColor kOrange(0xE6, 0x7E, 0x00);
+const QColor kGris(0x75, 0x75, 0x75);
+
+QPixmap vignetteParDefaut() {
+    QPixmap pix(kCoteVignette * 2, kCoteVignette * 2);
+    pix.setDevicePixelRatio(2.0);
+    pix.fill(QColor(0xE3, 0xEA, 0xF2));
+    QPainter p(&pix);
+    GlyphesStock::dessiner(p, QRectF(12, 12, kCoteVignette - 24, kCoteVignette - 24), GlyphesStock::Glyphe::Boite,
+                           QColor(0x54, 0x6E, 0x7A));
+    return pix;
+}
+
+} // namespace
+
+ProduitsListeModele::ProduitsListeModele(QObject* parent)
+    : CardListModel(parent), m_parDefaut(vignetteParDefaut()),
+      m_iconeModifier(GlyphesStock::icone(GlyphesStock::Glyphe::Crayon, QColor::fromRgb(ModuleTheme::primary))),
+      m_iconeSupprimer(GlyphesStock::icone(GlyphesStock::Glyphe::Corbeille, QColor::fromRgb(ModuleTheme::error))),
+      m_iconeRupture(GlyphesStock::icone(GlyphesStock::Glyphe::Erreur, QColor::fromRgb(ModuleTheme::error))),
+      m_iconeFaible(GlyphesStock::icone(GlyphesStock::Glyphe::Avertissement, kOrange)) {}
+
+void ProduitsListeModele::setProduits(QList<Produit> produits) {
+    m_produits = std::move(produits);
+    m_noms.clear();
+    m_codes.clear();
+    m_noms.reserve(m_produits.size());
+    m_codes.reserve(m_produits.size());
+    for (const Produit& p : m_produits) {
+        m_noms << p.nom.toLower();
+        m_codes << p.codeBarres.toLower();
+    }
+}
+
+bool ProduitsListeModele::passeFiltre(const Produit& produit, FiltreProduit filtre) {
+    switch (filtre) {
+    case FiltreProduit::actifs:
+        return produit.actif;
+    case FiltreProduit::inactifs:
+        return !produit.actif;
+    case FiltreProduit::tous:
+        return true;
+    case FiltreProduit::stockFaible:
+        return produit.stock <= static_cast<double>(produit.stockMinimum);
+    }
+    return true;
+}
+
+void ProduitsListeModele::appliquerFiltres(const QString& recherche, FiltreProduit filtre) {
+    const QString requete = recherche.trimmed().toLower();
+    QVector<int> lignes;
+    lignes.reserve(m_produits.size());
+    for (int i = 0; i < m_produits.size(); ++i) {
+        if (!passeFiltre(m_produits.at(i), filtre)) {
+            continue;
+        }
+        if (requete.isEmpty() || m_noms.at(i).contains(requete) || m_codes.at(i).contains(requete)) {
+            lignes << i;
+        }
+    }
+    beginResetModel();
+    m_lignes = std::move(lignes);
+    endResetModel();
+}
+
+QList<Produit> ProduitsListeModele::produitsAffiches() const {
+    QList<Produit> liste;
+    liste.reserve(m_lignes.size());
+    for (const int i : m_lignes) {
+        liste << m_produits.at(i);
+    }
+    return liste;
+}
+
+void ProduitsListeModele::setActions(bool modifier, bool supprimer) {
+    if (modifier == m_modifier && supprimer == m_supprimer) {
+        return;
+    }
+    beginResetModel();
+    m_modifier = modifier;
+    m_supprimer = supprimer;
+    endResetModel();
+}
+
+void ProduitsListeModele::setVignettes(ChargeurVignettes* vignettes) {
+    if (m_vignettes) {
+        disconnect(m_vignettes, nullptr, this, nullptr);
+    }
+    m_vignettes = vignettes;
+    if (vignettes) {
+        connect(vignettes, &ChargeurVignettes::vignettePrete, this, [this] {
+            if (!m_lignes.isEmpty()) {
+                // The view repaints only the rows on screen.
+                emit dataChanged(index(0), index(static_cast<int>(m_lignes.size()) - 1), {Qt::DecorationRole});
+            }
+        });
+    }
+}
+
+int ProduitsListeModele::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(m_lignes.size());
+}
+
+QString ProduitsListeModele::texteDecimal(double valeur) {
+    if (valeur == static_cast<double>(static_cast<qint64>(valeur))) {
+        return QString::number(valeur, 'f', 1);
+    }
+    return QString::number(valeur, 'f', QLocale::FloatingPointShortest);
+}
+
+ContenuCarte ProduitsListeModele::contenu(int ligne) const {
+    const Produit& p = produit(ligne);
+    const auto selon = [](const char* fr, const char* en) { return Page::selonLangue(QString::fromUtf8(fr), QString::fromUtf8(en)); };
+    ContenuCarte c;
+    c.titre = p.nom;
+    c.bordure = QColor::fromRgb(ModuleTheme::primary);
+    c.coteVignette = kCoteVignette;
+    if (!p.actif) {
+        c.badge = BadgeCarte{selon("Inactif", "Inactive"), kGris};
+    }
+    c.lignes << LigneCarte{{SegmentCarte{selon("Catégorie : ", "Category: ") + p.categorie, {}, false, false, {}}}, 1, 10.5};
+    c.lignes << LigneCarte{{SegmentCarte{QStringLiteral("Stock : ") + texteDecimal(p.stock) + QStringLiteral("     "),
+                                         QColor::fromRgb(ModuleTheme::onSurface), false, false, {}},
+                            SegmentCarte{selon("Prix : ", "Price: ") + texteDecimal(p.prixVente) + QStringLiteral(" FCFA"),
+                                         QColor::fromRgb(ModuleTheme::primary), true, false, {}}},
+                           1, 10.5};
+    // Every row keeps its alert line, empty when there is none, so that all rows have one
+    // height and the view lays out any number of them at once.
+    LigneCarte alerte{{}, 1, 10};
+    if (p.stock <= 0) {
+        const QColor rouge = QColor::fromRgb(ModuleTheme::error);
+        alerte.segments << SegmentCarte{selon("Rupture de stock", "Out of stock"), rouge, true, false,
+                                        m_iconeRupture};
+    } else if (p.stock <= static_cast<double>(p.stockMinimum)) {
+        alerte.segments << SegmentCarte{selon("Stock faible", "Low stock"), kOrange, true, false,
+                                        m_iconeFaible};
+    } else {
+        alerte.segments << SegmentCarte{QStringLiteral(" "), {}, false, false, {}};
+    }
+    c.lignes << alerte;
+
+    // The label button ("Imprimer les étiquettes", under "codes_produits.imprimer") joins
+    // these actions, first, once the label pages exist.
+    if (m_modifier) {
+        c.actions << ActionCarte{idModifier(), m_iconeModifier,
+                                 selon("Modifier", "Edit")};
+    }
+    if (m_supprimer) {
+        c.actions << ActionCarte{idSupprimer(), m_iconeSupprimer,
+                                 selon("Supprimer", "Delete")};
+    }
+    // A tap on the row opens the product's statistics (under "finances.statistiques") once
+    // that page exists; until then the row does not react.
+    c.activable = false;
+    return c;
+}
+
+QPixmap ProduitsListeModele::vignette(int ligne) const {
+    const Produit& p = produit(ligne);
+    if (!m_vignettes || p.imagePath.trimmed().isEmpty()) {
+        return m_parDefaut;
+    }
+    const std::optional<QPixmap> image = m_vignettes->vignette(p.imagePath);
+    return image && !image->isNull() ? *image : m_parDefaut;
+}
+
+} // namespace zelvan

@@ -1,0 +1,74 @@
+#include "stock/ui/alertes_peremption_modele.h"
+
+#include "stock/ui/affichage_lots.h"
+#include "stock/ui/icones_stock.h"
+#include "stock/ui/vue_peremption.h"
+#include "ui/page.h"
+#include "ui/theme/module_theme.h"
+
+namespace zelvan {
+
+AlertesPeremptionModele::AlertesPeremptionModele(QObject* parent) : CardListModel(parent) {}
+
+void AlertesPeremptionModele::remplacer(QList<LotPilotage> lots, bool voitPrix, bool voitValeur) {
+    beginResetModel();
+    m_lots = std::move(lots);
+    m_voitPrix = voitPrix;
+    m_voitValeur = voitValeur;
+    endResetModel();
+}
+
+int AlertesPeremptionModele::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(m_lots.size());
+}
+
+ContenuCarte AlertesPeremptionModele::contenu(int ligne) const {
+    const LotPilotage& entree = m_lots.at(ligne);
+    const Lot& lot = entree.lot;
+    const QColor secondaire = QColor::fromRgb(ModuleTheme::onSurfaceVariant);
+    const QColor couleur = VuePeremption::couleur(entree.categorie);
+    ContenuCarte c;
+    c.titre = lot.produitNom ? *lot.produitNom
+                             : Page::selonLangue(QStringLiteral("Produit indisponible"), QStringLiteral("Unavailable product"));
+    c.badge = BadgeCarte{VuePeremption::badge(entree.categorie), couleur};
+    LigneCarte numero;
+    numero.segments << SegmentCarte{Page::selonLangue(QStringLiteral("Lot : "), QStringLiteral("Batch: ")) + lot.numeroLot,
+                                    secondaire};
+    LigneCarte chiffres;
+    chiffres.segments << SegmentCarte{Page::selonLangue(QStringLiteral("Quantité : "), QStringLiteral("Quantity: ")) +
+                                          AffichageLots::quantite(lot.quantiteDisponible),
+                                      secondaire};
+    if (m_voitPrix) {
+        chiffres.segments << SegmentCarte{QStringLiteral("    ") +
+                                              Page::selonLangue(QStringLiteral("Prix achat : "),
+                                                                QStringLiteral("Purchase price: ")) +
+                                              AffichageLots::montant(lot.prixAchat),
+                                          secondaire};
+    }
+    if (m_voitValeur) {
+        chiffres.segments << SegmentCarte{QStringLiteral("    ") + QStringLiteral("Valeur : ") +
+                                              AffichageLots::montant(lot.quantiteDisponible * lot.prixAchat),
+                                          secondaire};
+    }
+    LigneCarte peremption;
+    peremption.segments << SegmentCarte{
+        Page::selonLangue(QStringLiteral("Péremption : "), QStringLiteral("Expiration: ")) +
+            (lot.datePeremption ? AffichageLots::date(*lot.datePeremption)
+                                : Page::selonLangue(QStringLiteral("Non renseignée"), QStringLiteral("Not provided"))),
+        secondaire};
+    LigneCarte echeance;
+    echeance.segments << SegmentCarte{VuePeremption::texteEcheance(entree), couleur, true};
+    c.lignes << numero << chiffres << peremption << echeance;
+    c.coteVignette = 40;
+    c.actions << ActionCarte{QStringLiteral("ouvrir"),
+                             IconesStock::icone(IconesStock::Icone::Chevron, QColor::fromRgb(ModuleTheme::onSurfaceVariant)),
+                             Page::selonLangue(QStringLiteral("Voir le détail"), QStringLiteral("View detail"))};
+    c.activable = true;
+    return c;
+}
+
+QPixmap AlertesPeremptionModele::vignette(int ligne) const {
+    return IconesStock::pastille(IconesStock::Icone::Couches, VuePeremption::couleur(m_lots.at(ligne).categorie), 40);
+}
+
+} // namespace zelvan

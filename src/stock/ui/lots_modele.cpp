@@ -1,0 +1,63 @@
+#include "stock/ui/lots_modele.h"
+
+#include "stock/ui/affichage_lots.h"
+#include "stock/ui/icones_stock.h"
+#include "ui/page.h"
+#include "ui/theme/module_theme.h"
+
+namespace zelvan {
+
+namespace {
+LigneCarte ligne(const QString& texte) {
+    LigneCarte l;
+    l.segments << SegmentCarte{texte, QColor::fromRgb(ModuleTheme::onSurfaceVariant)};
+    return l;
+}
+} // namespace
+
+LotsModele::LotsModele(QObject* parent) : CardListModel(parent), m_aujourdhui(QDate::currentDate()) {}
+
+void LotsModele::remplacer(QList<Lot> lots, const QDate& aujourdhui) {
+    beginResetModel();
+    m_lots = std::move(lots);
+    m_aujourdhui = aujourdhui;
+    endResetModel();
+}
+
+void LotsModele::rafraichir() {
+    beginResetModel();
+    endResetModel();
+}
+
+int LotsModele::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(m_lots.size());
+}
+
+ContenuCarte LotsModele::contenu(int ligneIndex) const {
+    const Lot& lot = m_lots.at(ligneIndex);
+    ContenuCarte c;
+    c.titre = lot.produitNom ? *lot.produitNom
+                             : Page::selonLangue(QStringLiteral("Produit indisponible"), QStringLiteral("Unavailable product"));
+    const auto badge = AffichageLots::badge(lot, m_aujourdhui);
+    c.badge = BadgeCarte{badge.texte, badge.couleur};
+    c.lignes << ligne(Page::selonLangue(QStringLiteral("Lot : "), QStringLiteral("Batch: ")) + lot.numeroLot)
+             << ligne(Page::selonLangue(QStringLiteral("Quantité : "), QStringLiteral("Quantity: ")) +
+                      AffichageLots::quantite(lot.quantiteDisponible))
+             << ligne(Page::selonLangue(QStringLiteral("Péremption : "), QStringLiteral("Expiry: ")) +
+                      (lot.datePeremption ? AffichageLots::date(*lot.datePeremption)
+                                          : Page::selonLangue(QStringLiteral("Non renseignée"),
+                                                              QStringLiteral("Not provided"))));
+    c.coteVignette = 40;
+    c.actions << ActionCarte{QStringLiteral("ouvrir"),
+                             IconesStock::icone(IconesStock::Icone::Chevron, QColor::fromRgb(ModuleTheme::onSurfaceVariant)),
+                             Page::selonLangue(QStringLiteral("Voir le détail"), QStringLiteral("View detail"))};
+    c.activable = true;
+    return c;
+}
+
+QPixmap LotsModele::vignette(int ligneIndex) const {
+    return IconesStock::pastille(IconesStock::Icone::Couches,
+                                 AffichageLots::badge(m_lots.at(ligneIndex), m_aujourdhui).couleur, 40);
+}
+
+} // namespace zelvan

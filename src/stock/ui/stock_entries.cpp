@@ -1,0 +1,23 @@
+#include "stock/ui/stock_entries.h"
+
+#include "stock/ui/lots_page.h"
+#include "ui/module_entries.h"
+#include "ui/page_services.h"
+
+namespace zelvan {
+
+void enregistrerEntreesStock(EntreesModules& modules) {
+    modules.ajouterNavigation({
+        .position = 50,
+        .identifiant = QStringLiteral("nav-lots"),
+        .permissions = {QStringLiteral("lots.voir")},
+        .titreFr = QStringLiteral("Lots et péremptions"),
+        .titreEn = QStringLiteral("Batches and expiry dates"),
+        .glyphe = GlyphesListe::Glyphe::Information,
+        .ouvrir = [](PageServices& s, QWidget*) -> QWidget* {
+            return new LotsPage(s.lots, s.pertes, s.produits, s.securite);
+        },
+    });
+}
+
+} // namespace zelvan

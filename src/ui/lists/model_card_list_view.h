@@ -1,0 +1,83 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+class QLabel;
+class QListView;
+class QStackedWidget;
+class QVBoxLayout;
+
+namespace zelvan {
+
+class CardItemDelegate;
+class CardListModel;
+class CircularProgress;
+class ZelvanButton;
+
+// The sibling of CardListView for long lists: the same header and the same four states
+// (loading, error with an optional retry, empty, the cards), but the cards are rows of a
+// model painted by one delegate, so a list of 100 000 records builds no widget per record
+// and paints only what is on screen. A click or Enter on a card activates it; its action
+// buttons are clicked, or reached from the keyboard through the menu key (or Shift+F10),
+// which lists them by name. Each row reads to screen readers as its title and lines.
+class ModelCardListView : public QWidget {
+    Q_OBJECT
+public:
+    enum class Etat { Chargement, Erreur, Vide, Elements };
+
+    explicit ModelCardListView(int largeurMax = 920, QWidget* parent = nullptr);
+    ~ModelCardListView() override;
+
+    // Widgets above the states, in order; owned by the view.
+    void ajouterEntete(QWidget* widget);
+    // The rows shown in the list state; not owned.
+    void setModele(CardListModel* modele);
+    CardListModel* modele() const { return m_modele; }
+
+    void afficherChargement();
+    // `libelleReessayer` empty: no retry button.
+    void afficherErreur(const QString& message, const QString& libelleReessayer = {});
+    void afficherVide(const QString& message);
+    void afficherElements();
+    // A small progress circle under the list while the next page loads.
+    void setChargementSuite(bool enCours);
+
+    Etat etat() const { return m_etat; }
+    QLabel* labelErreur() const { return m_erreur; }
+    QLabel* labelVide() const { return m_vide; }
+    ZelvanButton* boutonReessayer() const { return m_reessayer; }
+    QListView* vueListe() const { return m_vue; }
+    CardItemDelegate* delegue() const { return m_delegue; }
+
+    // Where row `ligne`'s card and its action `id` are, in the list's viewport.
+    QRect rectCarte(int ligne) const;
+    QRect rectAction(int ligne, const QString& id) const;
+    // Opens the keyboard menu of a row's actions (the menu key does the same).
+    void ouvrirMenuActions(int ligne, const QPoint& ouLocal = {});
+
+signals:
+    void reessayer();
+    // The list was scrolled to within a screen of its end, or is shorter than the screen.
+    void finApprochee();
+    void carteActivee(int ligne);
+    void actionDeclenchee(int ligne, const QString& id);
+
+private:
+    void verifierFin();
+
+    QVBoxLayout* m_entetes;
+    QStackedWidget* m_etats;
+    CircularProgress* m_progression;
+    QLabel* m_erreur;
+    ZelvanButton* m_reessayer;
+    QLabel* m_vide;
+    QListView* m_vue;
+    CardItemDelegate* m_delegue;
+    CircularProgress* m_suite;
+    QPointer<CardListModel> m_modele;
+    Etat m_etat = Etat::Chargement;
+    bool m_verificationPrevue = false;
+};
+
+} // namespace zelvan
