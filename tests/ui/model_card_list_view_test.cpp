@@ -1,6 +1,6 @@
+#include "ui/forms/zelvan_button.h"
 #include "ui/lists/card_list_model.h"
 #include "ui/lists/model_card_list_view.h"
-#include "ui/zelvan_button.h"
 
 #include <QAccessible>
 #include <QApplication>

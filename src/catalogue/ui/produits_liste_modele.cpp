@@ -1,9 +1,9 @@
 #include "catalogue/ui/produits_liste_modele.h"
 
 #include "ui/lists/chargeur_vignettes.h"
-#include "ui/theme/glyphes_stock.h"
-#include "ui/module_theme.h"
 #include "ui/page.h"
+#include "ui/theme/glyphes_stock.h"
+#include "ui/theme/module_theme.h"
 
 #include <QLocale>
 #include <QPainter>
@@ -125,7 +125,7 @@ QString ProduitsListeModele::texteDecimal(double valeur) {
 
 ContenuCarte ProduitsListeModele::contenu(int ligne) const {
     const Produit& p = produit(ligne);
-    const auto selon = [](const char* fr, const char* en) { return Page::tr2(QString::fromUtf8(fr), QString::fromUtf8(en)); };
+    const auto selon = [](const char* fr, const char* en) { return Page::selonLangue(QString::fromUtf8(fr), QString::fromUtf8(en)); };
     ContenuCarte c;
     c.titre = p.nom;
     c.bordure = QColor::fromRgb(ModuleTheme::primary);

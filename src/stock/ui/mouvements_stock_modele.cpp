@@ -2,9 +2,9 @@
 
 #include "core/date_iso.h"
 #include "stock/filtres_mouvements_stock.h"
-#include "ui/module_theme.h"
 #include "ui/page.h"
 #include "ui/theme/glyphes_stock.h"
+#include "ui/theme/module_theme.h"
 
 #include <QPainter>
 
@@ -17,7 +17,7 @@ const QColor kRouge(0xC6, 0x28, 0x28);
 const QColor kBleu(0x15, 0x65, 0xC0);
 constexpr int kCote = 40;
 
-QString selon(const char* fr, const char* en) { return Page::tr2(QString::fromUtf8(fr), QString::fromUtf8(en)); }
+QString selon(const char* fr, const char* en) { return Page::selonLangue(QString::fromUtf8(fr), QString::fromUtf8(en)); }
 
 QPixmap pastille(const QColor& couleur, GlyphesStock::Glyphe glyphe) {
     QPixmap pix(kCote * 2, kCote * 2);

@@ -4,17 +4,17 @@
 #include "security/ui/permission_guard.h"
 #include "stock/mouvement_stock_service.h"
 #include "stock/ui/mouvements_stock_modele.h"
-#include "ui/card.h"
-#include "ui/detail_dialog.h"
-#include "ui/icones.h"
+#include "ui/feedback/detail_dialog.h"
+#include "ui/forms/search_field.h"
+#include "ui/forms/select_field.h"
+#include "ui/layout/card.h"
+#include "ui/layout/responsive_row.h"
+#include "ui/layout/zelvan_module_scaffold.h"
 #include "ui/lists/model_card_list_view.h"
-#include "ui/module_theme.h"
-#include "ui/responsive_row.h"
-#include "ui/search_field.h"
-#include "ui/select_field.h"
-#include "ui/styled_label.h"
 #include "ui/theme/glyphes_stock.h"
-#include "ui/zelvan_module_scaffold.h"
+#include "ui/theme/icones.h"
+#include "ui/theme/module_theme.h"
+#include "ui/theme/styled_label.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -27,7 +27,7 @@ namespace zelvan {
 
 namespace {
 
-QString selon(const char* fr, const char* en) { return Page::tr2(QString::fromUtf8(fr), QString::fromUtf8(en)); }
+QString selon(const char* fr, const char* en) { return Page::selonLangue(QString::fromUtf8(fr), QString::fromUtf8(en)); }
 
 // The detail of one movement: the product's name in large type and the direction badge
 // above the rows of the kit's detail dialog.

@@ -1,8 +1,8 @@
 #include "ui/lists/card_item_delegate.h"
 
+#include "ui/forms/form_style.h"
 #include "ui/lists/card_list_model.h"
-#include "ui/form_style.h"
-#include "ui/module_theme.h"
+#include "ui/theme/module_theme.h"
 
 #include <QAbstractItemView>
 #include <QFontMetrics>

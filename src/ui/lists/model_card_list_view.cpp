@@ -1,11 +1,11 @@
 #include "ui/lists/model_card_list_view.h"
 
+#include "ui/feedback/circular_progress.h"
+#include "ui/forms/form_style.h"
+#include "ui/forms/outlined_button.h"
 #include "ui/lists/card_item_delegate.h"
 #include "ui/lists/card_list_model.h"
-#include "ui/circular_progress.h"
-#include "ui/form_style.h"
-#include "ui/module_theme.h"
-#include "ui/outlined_button.h"
+#include "ui/theme/module_theme.h"
 
 #include <QContextMenuEvent>
 #include <QHBoxLayout>
