@@ -11,7 +11,9 @@
 #include "sales/agregat_vente.h"
 #include "sales/ligne_panier.h"
 #include "security/auth_session_notifier.h"
+#include "security/journal_audit_service.h"
 #include "security/permission_authorizer.h"
+#include "security/security_context_service.h"
 #include "sync/sync_aggregate_journal.h"
 #include "sync/sync_payload_builder.h"
 #include "sync/sync_sale_aggregate.h"
@@ -49,6 +51,8 @@ struct Banc {
     std::unique_ptr<SynchronisationOutboxService> outbox;
     std::unique_ptr<SyncAggregateJournal> journal;
     ToutAutorise autorisations;
+    std::unique_ptr<SecurityContextService> securite;
+    std::unique_ptr<JournalAuditService> audit;
     std::unique_ptr<CaisseService> caisse;
     std::unique_ptr<CreanceClientService> creances;
     qint64 clientId = 0;
@@ -66,7 +70,9 @@ struct Banc {
         contexte = std::make_unique<EnterpriseContextService>(*helper, session);
         outbox = std::make_unique<SynchronisationOutboxService>(*helper, autorisations);
         journal = std::make_unique<SyncAggregateJournal>(*outbox, horloge);
-        caisse = std::make_unique<CaisseService>(*helper, *contexte, horloge);
+        securite = std::make_unique<SecurityContextService>(session);
+        audit = std::make_unique<JournalAuditService>(*helper, *securite, *contexte);
+        caisse = std::make_unique<CaisseService>(*helper, *contexte, *securite, *audit, horloge);
         creances = std::make_unique<CreanceClientService>(*helper, *contexte, autorisations, *journal, horloge);
         semer();
         sqlite3_open(helper->cheminBase().toUtf8().constData(), &brut);

@@ -1,5 +1,6 @@
 #include "app/application_services.h"
 
+#include "cash/caisse_service.h"
 #include "catalogue/code_produit_service.h"
 #include "catalogue/parametres_scanner_service.h"
 #include "catalogue/produit_service.h"
@@ -7,7 +8,9 @@
 #include "core/enterprise_context_service.h"
 #include "core/entreprise_service.h"
 #include "core/etablissement_service.h"
+#include "core/horloge.h"
 #include "core/langue_active.h"
+#include "customers/creance_client_service.h"
 #include "maintenance/reinitialisation_donnees_commerciales_service.h"
 #include "purchasing/achat_service.h"
 #include "security/argon2id_password_hasher.h"
@@ -17,9 +20,12 @@
 #include "security/permission_service.h"
 #include "security/role_service.h"
 #include "security/security_context_service.h"
+#include "sales/vente_service.h"
 #include "security/utilisateur_service.h"
+#include "stock/lot_service.h"
 #include "stock/mouvement_stock_service.h"
 #include "stock/stock_adjustment_service.h"
+#include "sync/sync_aggregate_journal.h"
 #include "sync/synchronisation_outbox_service.h"
 
 namespace zelvan {
@@ -55,7 +61,17 @@ ApplicationServices::ApplicationServices(Options options)
       m_codesProduits(std::make_unique<CodeProduitService>(m_database, *m_securite, *m_outbox, *m_parametresScanner,
                                                            *m_contexte, *m_session)),
       m_produits(std::make_unique<ProduitService>(m_database, *m_securite, *m_contexte, *m_outbox, *m_codesProduits,
-                                                  *m_ajustementsStock, *m_journal)) {
+                                                  *m_ajustementsStock, *m_journal)),
+      m_horlogeMetier(options.horlogeMetier ? std::move(options.horlogeMetier) : std::make_shared<HorlogeSysteme>()),
+      m_lots(std::make_unique<LotService>(m_database, *m_contexte, *m_securite, *m_ajustementsStock, *m_outbox,
+                                          *m_journal)),
+      m_journalAgregats(std::make_unique<SyncAggregateJournal>(*m_outbox, *m_horlogeMetier)),
+      m_caisse(std::make_unique<CaisseService>(m_database, *m_contexte, *m_securite, *m_journal, *m_horlogeMetier)),
+      m_creances(std::make_unique<CreanceClientService>(m_database, *m_contexte, *m_securite, *m_journalAgregats,
+                                                        *m_horlogeMetier)),
+      m_ventes(std::make_unique<VenteService>(m_database, *m_contexte, *m_securite, *m_lots, *m_mouvementsStock,
+                                              *m_caisse, *m_creances, *m_journalAgregats, *m_journal,
+                                              *m_horlogeMetier)) {
     // Every queued event names the user signed in at the moment it is written.
     SecurityContextService* securite = m_securite.get();
     m_outbox->setUtilisateurCourant([securite]() -> std::optional<qint64> {

@@ -13,11 +13,15 @@ class AchatService;
 class AppSettingsService;
 class AuthSessionNotifier;
 class AuthentificationService;
+class CaisseService;
 class CodeProduitService;
+class CreanceClientService;
 class EnterpriseContextService;
 class EntrepriseService;
 class EtablissementService;
+class Horloge;
 class JournalAuditService;
+class LotService;
 class MouvementStockService;
 class ParametresScannerService;
 class PasswordHasher;
@@ -27,8 +31,10 @@ class ReinitialisationDonneesCommercialesService;
 class RoleService;
 class SecurityContextService;
 class StockAdjustmentService;
+class SyncAggregateJournal;
 class SynchronisationOutboxService;
 class UtilisateurService;
+class VenteService;
 
 // The composition root: builds, once, every shared service of the process over one
 // database and owns them for its life; everyone else receives them by reference.
@@ -44,6 +50,9 @@ public:
         // The entries the hub and the dashboard list (filled by `enregistrerEntreesModules`);
         // it outlives the root. Null: none is listed.
         const EntreesModules* modules = nullptr;
+        // Null: the machine's clock. The clock of the sales, the register and the receivables
+        // (references "VTE-…", dates with microseconds).
+        std::shared_ptr<Horloge> horlogeMetier;
     };
 
     ApplicationServices();
@@ -72,6 +81,12 @@ public:
     ParametresScannerService& parametresScanner() { return *m_parametresScanner; }
     CodeProduitService& codesProduits() { return *m_codesProduits; }
     ProduitService& produits() { return *m_produits; }
+    Horloge& horlogeMetier() { return *m_horlogeMetier; }
+    LotService& lots() { return *m_lots; }
+    SyncAggregateJournal& journalAgregats() { return *m_journalAgregats; }
+    CaisseService& caisse() { return *m_caisse; }
+    CreanceClientService& creances() { return *m_creances; }
+    VenteService& ventes() { return *m_ventes; }
     const PasswordHasher& hasher() const { return *m_hasher; }
 
     // The view the pages receive.
@@ -99,6 +114,12 @@ private:
     std::unique_ptr<ParametresScannerService> m_parametresScanner;
     std::unique_ptr<CodeProduitService> m_codesProduits;
     std::unique_ptr<ProduitService> m_produits;
+    std::shared_ptr<Horloge> m_horlogeMetier;
+    std::unique_ptr<LotService> m_lots;
+    std::unique_ptr<SyncAggregateJournal> m_journalAgregats;
+    std::unique_ptr<CaisseService> m_caisse;
+    std::unique_ptr<CreanceClientService> m_creances;
+    std::unique_ptr<VenteService> m_ventes;
     std::unique_ptr<PageServices> m_pages;
 };
 

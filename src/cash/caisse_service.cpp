@@ -2,17 +2,24 @@
 
 #include "cash/caisse.h"
 #include "cash/caisse_exception.h"
+#include "cash/origines_mouvement_caisse.h"
 #include "cash/types_mouvement_caisse.h"
+#include "core/database_helper.h"
 #include "core/enterprise_context_service.h"
 #include "core/horloge.h"
+#include "security/journal_audit_service.h"
+#include "security/permission_refusee_exception.h"
+#include "security/permissions_application.h"
+#include "security/security_context_service.h"
 
 #include <cmath>
 
 namespace zelvan {
 
 CaisseService::CaisseService(DatabaseHelper& databaseHelper, EnterpriseContextService& contexte,
-                             Horloge& horloge)
-    : m_databaseHelper(databaseHelper), m_contexte(contexte), m_horloge(horloge)
+                             SecurityContextService& securite, JournalAuditService& journal, Horloge& horloge)
+    : m_databaseHelper(databaseHelper), m_contexte(contexte), m_securite(securite), m_journal(journal),
+      m_horloge(horloge)
 {
 }
 
@@ -85,6 +92,247 @@ MouvementCaisse CaisseService::insererMouvementDansTransaction(DatabaseExecutor&
     if (modifiees != 1)
         throw CaisseException(messageMiseAJourSolde());
     return mouvement;
+}
+
+std::pair<std::optional<qint64>, QString> CaisseService::utilisateurCourant(const SecurityContextService& securite)
+{
+    const auto session = securite.courant();
+    if (!session)
+        return {std::nullopt, QString()};
+    return {session->utilisateur.id, session->utilisateur.nomComplet.trimmed()};
+}
+
+void CaisseService::exigerLecture()
+{
+    if (!m_securite.peut(PermissionsApplication::ventesCreer) &&
+        !m_securite.peut(PermissionsApplication::financesStatistiques))
+        throw PermissionRefuseeException();
+}
+
+Caisse CaisseService::ouvrirCaisse(const QString& observation, double fondInitial)
+{
+    m_securite.exiger(PermissionsApplication::ventesCreer);
+    if (!std::isfinite(fondInitial) || fondInitial < 0.0)
+        throw CaisseException(messageFondInvalide());
+    const QString devise = QStringLiteral("FCFA");
+    const QString maintenant = m_horloge.texteLocal();
+    const auto [utilisateurId, utilisateurNom] = utilisateurCourant(m_securite);
+    const QVariant idUtilisateur = utilisateurId ? QVariant(*utilisateurId) : QVariant();
+
+    auto db = m_databaseHelper.database();
+    const qint64 caisseId = db->transaction([&](DatabaseExecutor& txn) {
+        const auto [entrepriseId, etablissementId] = m_contexte.exigerIdsAvecExecutor(txn);
+        if (txn.scalar(QStringLiteral("SELECT id FROM caisses WHERE entrepriseId = ? AND etablissementId = ? AND "
+                                      "statut = ? LIMIT 1"),
+                       {entrepriseId, etablissementId, Caisse::statutOuverte}))
+            throw CaisseException(messageDejaOuverte());
+        const qint64 id = txn.rawInsert(
+            QStringLiteral("INSERT INTO caisses (dateOuverture, dateFermeture, fondInitial, fondTheorique, fondCompte, "
+                           "ecart, statut, devise, utilisateurId, utilisateurNom, observation, entrepriseId, "
+                           "etablissementId) VALUES (?, NULL, ?, ?, NULL, 0.0, ?, ?, ?, ?, ?, ?, ?)"),
+            {maintenant, fondInitial, fondInitial, Caisse::statutOuverte, devise, idUtilisateur, utilisateurNom,
+             observation.trimmed(), entrepriseId, etablissementId});
+        txn.rawInsert(
+            QStringLiteral("INSERT INTO mouvements_caisse (caisseId, dateMouvement, type, montant, soldeApres, "
+                           "reference, description, origine, utilisateurId, utilisateurNom, entrepriseId, "
+                           "etablissementId) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+            {id, maintenant, TypesMouvementCaisse::ouverture, fondInitial, fondInitial,
+             QStringLiteral("OUV-") + QString::number(id), QStringLiteral("Ouverture de la caisse"),
+             OriginesMouvementCaisse::ouverture, idUtilisateur, utilisateurNom, entrepriseId, etablissementId});
+        return id;
+    });
+
+    const auto caisse = recupererCaisseParId(caisseId);
+    if (!caisse)
+        throw CaisseException(messageOuverteNonRelue());
+    m_journal.enregistrerSilencieusement(
+        QStringLiteral("ouverture"), QStringLiteral("Ouverture de la caisse"), QStringLiteral("caisse"),
+        DetailsEntreeAudit{QStringLiteral("caisse"), caisseId, std::nullopt,
+                           QVariantMap{{QStringLiteral("fondInitial"), fondInitial},
+                                       {QStringLiteral("devise"), devise}}});
+    return *caisse;
+}
+
+Caisse CaisseService::fermerCaisse(const QString& observation, double montantCompte)
+{
+    m_securite.exiger(PermissionsApplication::ventesCreer);
+    if (!std::isfinite(montantCompte) || montantCompte < 0.0)
+        throw CaisseException(messageMontantCompteInvalide());
+    const QString maintenant = m_horloge.texteLocal();
+    const auto [utilisateurId, utilisateurNom] = utilisateurCourant(m_securite);
+    const QVariant idUtilisateur = utilisateurId ? QVariant(*utilisateurId) : QVariant();
+
+    struct Cloture {
+        qint64 id = 0;
+        double theorique = 0.0;
+        double ecart = 0.0;
+    };
+    auto db = m_databaseHelper.database();
+    const Cloture cloture = db->transaction([&](DatabaseExecutor& txn) {
+        const auto [entrepriseId, etablissementId] = m_contexte.exigerIdsAvecExecutor(txn);
+        const auto ligne = txn.firstRow(
+            QStringLiteral("SELECT * FROM caisses WHERE entrepriseId = ? AND etablissementId = ? AND statut = ? "
+                           "ORDER BY dateOuverture DESC LIMIT 1"),
+            {entrepriseId, etablissementId, Caisse::statutOuverte});
+        if (!ligne)
+            throw CaisseException(messageAucuneACloturer());
+        const Caisse caisse = Caisse::fromMap(*ligne);
+        if (!caisse.id)
+            throw CaisseException(messageCaisseInvalide());
+        Cloture c{*caisse.id, caisse.fondTheorique, montantCompte - caisse.fondTheorique};
+        const QString note = observation.trimmed().isEmpty() ? caisse.observation : observation.trimmed();
+        const int modifiees = txn.rawUpdate(
+            QStringLiteral("UPDATE caisses SET dateFermeture = ?, fondCompte = ?, ecart = ?, statut = ?, observation = ? "
+                           "WHERE id = ? AND entrepriseId = ? AND etablissementId = ? AND statut = ?"),
+            {maintenant, montantCompte, c.ecart, Caisse::statutCloturee, note, c.id, entrepriseId, etablissementId,
+             Caisse::statutOuverte});
+        if (modifiees != 1)
+            throw CaisseException(messageClotureImpossible());
+        txn.rawInsert(
+            QStringLiteral("INSERT INTO mouvements_caisse (caisseId, dateMouvement, type, montant, soldeApres, "
+                           "reference, description, origine, utilisateurId, utilisateurNom, entrepriseId, "
+                           "etablissementId) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+            {c.id, maintenant, TypesMouvementCaisse::fermeture, montantCompte, c.theorique,
+             QStringLiteral("FER-") + QString::number(c.id), QStringLiteral("Clôture de la caisse"),
+             OriginesMouvementCaisse::fermeture, idUtilisateur, utilisateurNom, entrepriseId, etablissementId});
+        return c;
+    });
+
+    const auto caisse = recupererCaisseParId(cloture.id);
+    if (!caisse)
+        throw CaisseException(messageCloturerNonRelue());
+    m_journal.enregistrerSilencieusement(
+        QStringLiteral("fermeture"), QStringLiteral("Clôture de la caisse"), QStringLiteral("caisse"),
+        DetailsEntreeAudit{QStringLiteral("caisse"), cloture.id, std::nullopt,
+                           QVariantMap{{QStringLiteral("fondTheorique"), cloture.theorique},
+                                       {QStringLiteral("fondCompte"), montantCompte},
+                                       {QStringLiteral("ecart"), cloture.ecart}}});
+    return *caisse;
+}
+
+MouvementCaisse CaisseService::enregistrerEntree(const QString& description, double montant)
+{
+    return enregistrerMouvement(description, TypesMouvementCaisse::entree, montant);
+}
+
+MouvementCaisse CaisseService::enregistrerSortie(const QString& description, double montant)
+{
+    return enregistrerMouvement(description, TypesMouvementCaisse::sortie, montant);
+}
+
+MouvementCaisse CaisseService::enregistrerMouvement(const QString& description, const QString& type, double montant)
+{
+    if (TypesMouvementCaisse::estEntree(type))
+        m_securite.exiger(PermissionsApplication::recusCaisseValiderEntree);
+    else if (TypesMouvementCaisse::estSortie(type))
+        m_securite.exiger(PermissionsApplication::recusCaisseValiderSortie);
+    else
+        throw CaisseException(messageTypeInvalide());
+    const auto [utilisateurId, utilisateurNom] = utilisateurCourant(m_securite);
+    auto db = m_databaseHelper.database();
+    const MouvementCaisse mouvement = db->transaction([&](DatabaseExecutor& txn) {
+        return insererMouvementDansTransaction(txn, description, OriginesMouvementCaisse::manuel, std::nullopt, type,
+                                               montant, utilisateurId, utilisateurNom);
+    });
+    const QString texte = description.trimmed().isEmpty() ? QStringLiteral("Mouvement de caisse") : description.trimmed();
+    m_journal.enregistrerSilencieusement(
+        type, texte, QStringLiteral("caisse"),
+        DetailsEntreeAudit{QStringLiteral("mouvement_caisse"), mouvement.id, std::nullopt,
+                           QVariantMap{{QStringLiteral("type"), mouvement.type},
+                                       {QStringLiteral("montant"), mouvement.montant},
+                                       {QStringLiteral("reference"),
+                                        mouvement.reference ? QVariant(*mouvement.reference) : QVariant()},
+                                       {QStringLiteral("origine"), mouvement.origine}}});
+    return mouvement;
+}
+
+std::optional<Caisse> CaisseService::recupererCaisseOuverte()
+{
+    exigerLecture();
+    auto db = m_databaseHelper.database();
+    const auto [entrepriseId, etablissementId] = m_contexte.exigerIdsAvecExecutor(*db);
+    const auto ligne = db->firstRow(
+        QStringLiteral("SELECT * FROM caisses WHERE entrepriseId = ? AND etablissementId = ? AND statut = ? "
+                       "ORDER BY dateOuverture DESC LIMIT 1"),
+        {entrepriseId, etablissementId, Caisse::statutOuverte});
+    if (!ligne)
+        return std::nullopt;
+    return Caisse::fromMap(*ligne);
+}
+
+Caisse CaisseService::exigerCaisseOuverte()
+{
+    const auto caisse = recupererCaisseOuverte();
+    if (!caisse)
+        throw CaisseException(messageAucuneCaisseOuverte());
+    return *caisse;
+}
+
+std::optional<Caisse> CaisseService::recupererCaisseParId(qint64 caisseId)
+{
+    exigerLecture();
+    auto db = m_databaseHelper.database();
+    const auto [entrepriseId, etablissementId] = m_contexte.exigerIdsAvecExecutor(*db);
+    const auto ligne =
+        db->firstRow(QStringLiteral("SELECT * FROM caisses WHERE id = ? AND entrepriseId = ? AND etablissementId = ? "
+                                    "LIMIT 1"),
+                     {caisseId, entrepriseId, etablissementId});
+    if (!ligne)
+        return std::nullopt;
+    return Caisse::fromMap(*ligne);
+}
+
+QList<Caisse> CaisseService::recupererHistoriqueCaisses()
+{
+    exigerLecture();
+    auto db = m_databaseHelper.database();
+    const auto [entrepriseId, etablissementId] = m_contexte.exigerIdsAvecExecutor(*db);
+    QList<Caisse> caisses;
+    for (const auto& ligne : db->rawQuery(QStringLiteral("SELECT * FROM caisses WHERE entrepriseId = ? AND "
+                                                         "etablissementId = ? ORDER BY dateOuverture DESC"),
+                                          {entrepriseId, etablissementId}))
+        caisses << Caisse::fromMap(ligne);
+    return caisses;
+}
+
+QList<MouvementCaisse> CaisseService::recupererMouvementsCaisse(qint64 caisseId)
+{
+    exigerLecture();
+    auto db = m_databaseHelper.database();
+    const auto [entrepriseId, etablissementId] = m_contexte.exigerIdsAvecExecutor(*db);
+    if (!db->scalar(QStringLiteral("SELECT id FROM caisses WHERE id = ? AND entrepriseId = ? AND etablissementId = ? "
+                                   "LIMIT 1"),
+                    {caisseId, entrepriseId, etablissementId}))
+        throw CaisseException(messageCaisseIntrouvable());
+    QList<MouvementCaisse> mouvements;
+    for (const auto& ligne : db->rawQuery(
+             QStringLiteral("SELECT * FROM mouvements_caisse WHERE caisseId = ? AND entrepriseId = ? AND "
+                            "etablissementId = ? ORDER BY dateMouvement DESC, id DESC"),
+             {caisseId, entrepriseId, etablissementId}))
+        mouvements << MouvementCaisse::fromMap(ligne);
+    return mouvements;
+}
+
+double CaisseService::total(qint64 caisseId, const QString& type1, const QString& type2)
+{
+    exigerLecture();
+    auto db = m_databaseHelper.database();
+    const auto [entrepriseId, etablissementId] = m_contexte.exigerIdsAvecExecutor(*db);
+    const auto valeur = db->scalar(
+        QStringLiteral("SELECT COALESCE(SUM(montant), 0) AS total FROM mouvements_caisse WHERE caisseId = ? AND "
+                       "entrepriseId = ? AND etablissementId = ? AND type IN (?, ?)"),
+        {caisseId, entrepriseId, etablissementId, type1, type2});
+    return valeur ? valeur->toDouble() : 0.0;
+}
+
+double CaisseService::calculerTotalEntrees(qint64 caisseId)
+{
+    return total(caisseId, TypesMouvementCaisse::entree, TypesMouvementCaisse::ajustementPositif);
+}
+
+double CaisseService::calculerTotalSorties(qint64 caisseId)
+{
+    return total(caisseId, TypesMouvementCaisse::sortie, TypesMouvementCaisse::ajustementNegatif);
 }
 
 } // namespace zelvan

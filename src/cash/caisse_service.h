@@ -1,23 +1,52 @@
 #pragma once
 
+#include "cash/caisse.h"
 #include "cash/mouvement_caisse.h"
 #include "core/database_executor.h"
 
+#include <QList>
 #include <QString>
 #include <optional>
+#include <utility>
 
 namespace zelvan {
 
 class DatabaseHelper;
 class EnterpriseContextService;
 class Horloge;
+class JournalAuditService;
+class SecurityContextService;
 
 // The register. Money enters or leaves the drawer only through the movement primitive,
 // inside the transaction of the business operation that moves it, so that the operation,
 // the movement and the new balance commit or roll back together.
 class CaisseService {
 public:
-    CaisseService(DatabaseHelper& databaseHelper, EnterpriseContextService& contexte, Horloge& horloge);
+    CaisseService(DatabaseHelper& databaseHelper, EnterpriseContextService& contexte,
+                  SecurityContextService& securite, JournalAuditService& journal, Horloge& horloge);
+
+    // Session operations. Each checks its right first ("ventes.creer" to open and close,
+    // "recus_caisse.valider_entree" / "recus_caisse.valider_sortie" for manual movements),
+    // runs in a transaction of its own, records the signed-in user on what it writes and
+    // writes its audit entry after the commit.
+    Caisse ouvrirCaisse(const QString& observation, double fondInitial);
+    Caisse fermerCaisse(const QString& observation, double montantCompte);
+    MouvementCaisse enregistrerEntree(const QString& description, double montant);
+    MouvementCaisse enregistrerSortie(const QString& description, double montant);
+    MouvementCaisse enregistrerMouvement(const QString& description, const QString& type, double montant);
+
+    // Reads of the active context; each needs "ventes.creer" or "finances.statistiques".
+    std::optional<Caisse> recupererCaisseOuverte();
+    Caisse exigerCaisseOuverte();
+    std::optional<Caisse> recupererCaisseParId(qint64 caisseId);
+    // Every session, the latest opening first.
+    QList<Caisse> recupererHistoriqueCaisses();
+    // The movements of a session of the context, newest first.
+    QList<MouvementCaisse> recupererMouvementsCaisse(qint64 caisseId);
+    // "entree" and "ajustement_positif" / "sortie" and "ajustement_negatif"; opening and
+    // closing count in neither.
+    double calculerTotalEntrees(qint64 caisseId);
+    double calculerTotalSorties(qint64 caisseId);
 
     // Writes one "entree", "sortie", "ajustement_positif" or "ajustement_negatif" movement on
     // the open session of the active establishment and moves its balance. Refuses (with a
@@ -47,10 +76,38 @@ public:
     {
         return QStringLiteral("Impossible de mettre à jour le solde de la caisse.");
     }
+    static QString messageFondInvalide() { return QStringLiteral("Le fond initial de caisse est invalide."); }
+    static QString messageDejaOuverte() { return QStringLiteral("Une caisse est déjà ouverte dans cet établissement."); }
+    static QString messageOuverteNonRelue()
+    {
+        return QStringLiteral("La caisse a été ouverte, mais elle ne peut pas être relue.");
+    }
+    static QString messageMontantCompteInvalide()
+    {
+        return QStringLiteral("Le montant compté dans la caisse est invalide.");
+    }
+    static QString messageAucuneACloturer() { return QStringLiteral("Aucune caisse ouverte ne peut être clôturée."); }
+    static QString messageClotureImpossible() { return QStringLiteral("Impossible de clôturer la caisse."); }
+    static QString messageCloturerNonRelue()
+    {
+        return QStringLiteral("La caisse a été clôturée, mais elle ne peut pas être relue.");
+    }
+    static QString messageCaisseIntrouvable()
+    {
+        return QStringLiteral("Cette caisse est introuvable dans l’établissement actif.");
+    }
+
+    // The signed-in user's id and trimmed full name; none and "" without a session.
+    static std::pair<std::optional<qint64>, QString> utilisateurCourant(const SecurityContextService& securite);
 
 private:
+    void exigerLecture();
+    double total(qint64 caisseId, const QString& type1, const QString& type2);
+
     DatabaseHelper& m_databaseHelper;
     EnterpriseContextService& m_contexte;
+    SecurityContextService& m_securite;
+    JournalAuditService& m_journal;
     Horloge& m_horloge;
 };
 

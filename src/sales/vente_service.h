@@ -1,33 +1,124 @@
 #pragma once
 
 #include "sales/detail_vente.h"
+#include "sales/detail_vente_lot.h"
+#include "sales/ligne_panier.h"
 #include "sales/vente_groupe.h"
 
 #include <QList>
+#include <QString>
+#include <QStringList>
 #include <optional>
 
 namespace zelvan {
 
+class CaisseService;
+class CreanceClientService;
+class DatabaseExecutor;
 class DatabaseHelper;
 class EnterpriseContextService;
+class Horloge;
+class JournalAuditService;
+class LotService;
+class MouvementStockService;
+class SecurityContextService;
+class SyncAggregateJournal;
 
-// The sales of the active enterprise and establishment. For now it answers the reads of
-// the home page: the count, the newest headers and the lines of one sale.
+// Where a page of the sales history stops: the last sale shown.
+struct CurseurVente {
+    QString dateVente;
+    qint64 id = 0;
+};
+
+// One page of the sales history, newest first, and where the next one starts (none after
+// the last page).
+struct PageVentes {
+    QList<VenteGroupe> ventes;
+    std::optional<CurseurVente> suivant;
+};
+
+// The sales of the active enterprise and establishment: recording a cart in one
+// transaction (stock, lots, cash, receivable and the synchronisation aggregate together),
+// its dry run for the checkout, cancellation, and the reads of the history and detail pages.
 class VenteService {
 public:
-    VenteService(DatabaseHelper& databaseHelper, EnterpriseContextService& contexte);
+    VenteService(DatabaseHelper& databaseHelper, EnterpriseContextService& contexte,
+                 SecurityContextService& securite, LotService& lotService,
+                 MouvementStockService& mouvementStockService, CaisseService& caisseService,
+                 CreanceClientService& creanceService, SyncAggregateJournal& journalAgregats,
+                 JournalAuditService& journalAudit, Horloge& horloge);
+
+    // Requires "ventes.creer". Either everything the sale changes is stored, or nothing.
+    VenteGroupe enregistrerVenteAvecDetails(std::optional<qint64> clientId, const std::optional<QString>& clientNom,
+                                            const QList<LignePanier>& lignes,
+                                            const std::optional<QString>& modePaiement);
+    // The recording's checks (customer, products present and active, stock, lot cover, an
+    // open register for a cash sale) with its messages; nothing it reads is kept.
+    void verifierVente(std::optional<qint64> clientId, const QList<LignePanier>& lignes,
+                       const std::optional<QString>& modePaiement);
+    // Requires "ventes.annuler". Stock, lots and cash go back, an unpaid receivable is
+    // cancelled with the sale; a receivable that holds payments stops the cancellation.
+    void annulerVente(qint64 venteId, const QString& motif);
 
     // Sales of the active context that are not cancelled (a NULL status counts as valid).
     qint64 compterVentes();
     // Headers of the active context, newest first, cancelled ones included; at most `limite`
     // when one is given.
     QList<VenteGroupe> recupererHistoriqueVentes(std::optional<int> limite = std::nullopt);
+    // At most `taille` headers strictly older than `apres` (by `dateVente`, then `id`).
+    PageVentes recupererPageVentes(int taille, const std::optional<CurseurVente>& apres = std::nullopt);
     // The lines of a sale whose header belongs to the active context, in their order.
     QList<DetailVente> recupererDetailsVente(qint64 venteId);
+    // The lots consumed by a sale of the active context, by line then consumption.
+    QList<DetailVenteLot> recupererLotsConsommesVente(qint64 venteId);
+    // One text per lot the cart would take that expires within 29 days.
+    QStringList recupererAvertissementsPeremptionProche(const QList<LignePanier>& lignes);
+
+    static QString messagePanierVide() { return QStringLiteral("Le panier est vide."); }
+    static QString messageQuantiteInvalide() { return QStringLiteral("Une quantité vendue est invalide."); }
+    static QString messageProduitInvalide() { return QStringLiteral("Un produit du panier est invalide."); }
+    static QString messageCreditSansClient()
+    {
+        return QStringLiteral("Un client doit être sélectionné pour effectuer une vente à crédit.");
+    }
+    static QString messageClientIntrouvable()
+    {
+        return QStringLiteral("Le client sélectionné est introuvable dans cet établissement.");
+    }
+    static QString messageProduitInactif(const QString& nom) { return QStringLiteral("Produit inactif : %1.").arg(nom); }
+    static QString messageStockInsuffisant(const QString& nom, qint64 disponibleX2);
+    static QString messageCreanceAvecPaiements()
+    {
+        return QStringLiteral("La créance de cette vente contient déjà des paiements. Ils devront être "
+                              "contrepassés avant l’annulation de la vente.");
+    }
 
 private:
+    struct ProduitVerifie;
+    struct Contexte {
+        qint64 entrepriseId = 0;
+        qint64 etablissementId = 0;
+    };
+
+    static void verifierPanier(const QList<LignePanier>& lignes);
+    // Customer and stock per product inside the transaction; returns the customer's sync id.
+    std::optional<QString> verifierDansTransaction(DatabaseExecutor& txn, const Contexte& contexte,
+                                                   std::optional<qint64> clientId, const QList<LignePanier>& lignes);
+    QList<LotConsomme> choisirLots(DatabaseExecutor& executor, const LignePanier& ligne, const QString& nom);
+    static QString syncIdProduit(DatabaseExecutor& txn, const Contexte& contexte, qint64 produitId,
+                                 const QVariant& syncId);
+    static QString syncIdLot(DatabaseExecutor& txn, const Contexte& contexte, qint64 lotId, const QVariant& syncId);
+
     DatabaseHelper& m_databaseHelper;
     EnterpriseContextService& m_contexte;
+    SecurityContextService& m_securite;
+    LotService& m_lotService;
+    MouvementStockService& m_mouvementStockService;
+    CaisseService& m_caisseService;
+    CreanceClientService& m_creanceService;
+    SyncAggregateJournal& m_journalAgregats;
+    JournalAuditService& m_journalAudit;
+    Horloge& m_horloge;
 };
 
 } // namespace zelvan

@@ -7,6 +7,8 @@
 #include "core/enterprise_context_service.h"
 #include "core/zelvan_exception.h"
 #include "security/auth_session_notifier.h"
+#include "security/journal_audit_service.h"
+#include "security/security_context_service.h"
 #include "support/horloge_fixe.h"
 #include "support/test_database.h"
 
@@ -154,7 +156,9 @@ protected:
     AuthSessionNotifier session;
     EnterpriseContextService contexte{base.helper(), session};
     test::HorlogeFixe horloge{QDateTime(QDate(2026, 3, 5), QTime(10, 15, 0, 250), Qt::LocalTime), 731};
-    CaisseService service{base.helper(), contexte, horloge};
+    SecurityContextService securite{session};
+    JournalAuditService journal{base.helper(), securite, contexte};
+    CaisseService service{base.helper(), contexte, securite, journal, horloge};
 };
 
 } // namespace

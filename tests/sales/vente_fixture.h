@@ -1,11 +1,17 @@
 #pragma once
 
+#include "cash/caisse_service.h"
 #include "core/database_helper.h"
 #include "core/enterprise_context_service.h"
 #include "core/zelvan_exception.h"
 #include "customers/creance_client_service.h"
 #include "sales/vente_service.h"
 #include "security/auth_session_notifier.h"
+#include "security/journal_audit_service.h"
+#include "security/security_context_service.h"
+#include "stock/lot_service.h"
+#include "stock/mouvement_stock_service.h"
+#include "stock/stock_adjustment_service.h"
 #include "support/horloge_fixe.h"
 #include "support/session_de_test.h"
 #include "support/test_database.h"
@@ -107,7 +113,14 @@ protected:
     SynchronisationOutboxService outbox{base.helper(), autorisations};
     SyncAggregateJournal journalAgregats{outbox, horloge};
     CreanceClientService creances{base.helper(), contexte, autorisations, journalAgregats, horloge};
-    VenteService ventes{base.helper(), contexte};
+    SecurityContextService securite{session};
+    JournalAuditService journalAudit{base.helper(), securite, contexte};
+    MouvementStockService mouvements{base.helper(), contexte, autorisations};
+    StockAdjustmentService ajustements{base.helper(), contexte, autorisations, journalAudit, outbox, mouvements};
+    LotService lots{base.helper(), contexte, autorisations, ajustements, outbox, journalAudit};
+    CaisseService caisse{base.helper(), contexte, securite, journalAudit, horloge};
+    VenteService ventes{base.helper(), contexte,   securite, lots,           mouvements,
+                        caisse,        creances,   journalAgregats,          journalAudit, horloge};
 };
 
 // The message of the failure an action raised.

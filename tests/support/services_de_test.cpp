@@ -22,6 +22,7 @@ ServicesDeTest::ServicesDeTest(Options options) {
     racine.emplacement = location;
     racine.horloge = std::move(options.horloge);
     racine.modules = g_modules;
+    racine.horlogeMetier = std::move(options.horlogeMetier);
     m_racine = std::make_unique<ApplicationServices>(std::move(racine));
     m_precedent = g_courant;
     g_courant = this;

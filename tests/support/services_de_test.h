@@ -1,11 +1,15 @@
 #pragma once
 
 #include "app/application_services.h"
+#include "cash/caisse_service.h"
 #include "core/app_settings_service.h"
 #include "core/database_helper.h"
 #include "core/enterprise_context_service.h"
 #include "core/entreprise_service.h"
 #include "core/etablissement_service.h"
+#include "core/horloge.h"
+#include "customers/creance_client_service.h"
+#include "sales/vente_service.h"
 #include "security/auth_session_notifier.h"
 #include "security/authentification_service.h"
 #include "security/journal_audit_service.h"
@@ -13,6 +17,9 @@
 #include "security/role_service.h"
 #include "security/security_context_service.h"
 #include "security/utilisateur_service.h"
+#include "stock/lot_service.h"
+#include "stock/mouvement_stock_service.h"
+#include "sync/sync_aggregate_journal.h"
 #include "sync/synchronisation_outbox_service.h"
 
 #include <QTemporaryDir>
@@ -29,6 +36,8 @@ public:
         std::function<QDateTime()> horloge;
         // False: the database is created by the first opening, as on a new machine.
         bool depuisModele = true;
+        // Null: the machine's clock for the sales, the register and the receivables.
+        std::shared_ptr<Horloge> horlogeMetier;
     };
 
     ServicesDeTest();
