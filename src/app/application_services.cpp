@@ -1,6 +1,7 @@
 #include "app/application_services.h"
 
 #include "cash/caisse_service.h"
+#include "assistant/analyseur_insights_proactifs.h"
 #include "catalogue/code_produit_service.h"
 #include "catalogue/parametres_scanner_service.h"
 #include "catalogue/produit_service.h"
@@ -11,6 +12,8 @@
 #include "core/horloge.h"
 #include "core/langue_active.h"
 #include "customers/creance_client_service.h"
+#include "dashboard/sources_statistiques_services.h"
+#include "finance/statistiques_financieres_service.h"
 #include "maintenance/reinitialisation_donnees_commerciales_service.h"
 #include "purchasing/achat_service.h"
 #include "security/argon2id_password_hasher.h"
@@ -25,6 +28,7 @@
 #include "stock/lot_service.h"
 #include "stock/mouvement_stock_service.h"
 #include "stock/stock_adjustment_service.h"
+#include "supplier_accounts/dette_fournisseur_service.h"
 #include "sync/sync_aggregate_journal.h"
 #include "sync/synchronisation_outbox_service.h"
 
@@ -71,7 +75,14 @@ ApplicationServices::ApplicationServices(Options options)
                                                         *m_horlogeMetier)),
       m_ventes(std::make_unique<VenteService>(m_database, *m_contexte, *m_securite, *m_lots, *m_mouvementsStock,
                                               *m_caisse, *m_creances, *m_journalAgregats, *m_journal,
-                                              *m_horlogeMetier)) {
+                                              *m_horlogeMetier)),
+      m_statistiquesFinancieres(std::make_unique<StatistiquesFinancieresService>(m_database, *m_contexte)),
+      m_dettesFournisseurs(std::make_unique<DetteFournisseurService>(m_database, *m_securite)),
+      // The assistant has no insight to give yet: the home page shows its empty box.
+      m_insights(std::make_unique<AucunInsightProactif>()),
+      m_statistiquesDashboard(std::make_unique<SourcesStatistiquesServices>(SourcesStatistiquesServices::Services{
+          *m_produits, *m_achats, *m_ventes, *m_statistiquesFinancieres, *m_lots, *m_reglages, *m_creances,
+          *m_dettesFournisseurs, *m_insights})) {
     // Every queued event names the user signed in at the moment it is written.
     SecurityContextService* securite = m_securite.get();
     m_outbox->setUtilisateurCourant([securite]() -> std::optional<qint64> {
@@ -80,7 +91,7 @@ ApplicationServices::ApplicationServices(Options options)
     });
     m_pages.reset(new PageServices{*m_reglages, *m_contexte, *m_securite, *m_authentification, *m_journal,
                                    *m_entreprises, *m_etablissements, *m_utilisateurs, *m_roles, *m_permissions,
-                                   *m_reinitialisation, options.modules});
+                                   *m_reinitialisation, *m_statistiquesDashboard, options.modules});
     LangueActive::installer(&m_reglages->languageNotifier());
 }
 

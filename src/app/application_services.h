@@ -10,6 +10,10 @@
 namespace zelvan {
 
 class AchatService;
+class AnalyseurInsightsProactifs;
+class DetteFournisseurService;
+class SourcesStatistiquesDashboard;
+class StatistiquesFinancieresService;
 class AppSettingsService;
 class AuthSessionNotifier;
 class AuthentificationService;
@@ -87,6 +91,10 @@ public:
     CaisseService& caisse() { return *m_caisse; }
     CreanceClientService& creances() { return *m_creances; }
     VenteService& ventes() { return *m_ventes; }
+    StatistiquesFinancieresService& statistiquesFinancieres() { return *m_statistiquesFinancieres; }
+    DetteFournisseurService& dettesFournisseurs() { return *m_dettesFournisseurs; }
+    AnalyseurInsightsProactifs& insights() { return *m_insights; }
+    SourcesStatistiquesDashboard& statistiquesDashboard() { return *m_statistiquesDashboard; }
     const PasswordHasher& hasher() const { return *m_hasher; }
 
     // The view the pages receive.
@@ -120,6 +128,10 @@ private:
     std::unique_ptr<CaisseService> m_caisse;
     std::unique_ptr<CreanceClientService> m_creances;
     std::unique_ptr<VenteService> m_ventes;
+    std::unique_ptr<StatistiquesFinancieresService> m_statistiquesFinancieres;
+    std::unique_ptr<DetteFournisseurService> m_dettesFournisseurs;
+    std::unique_ptr<AnalyseurInsightsProactifs> m_insights;
+    std::unique_ptr<SourcesStatistiquesDashboard> m_statistiquesDashboard;
     std::unique_ptr<PageServices> m_pages;
 };
 

@@ -13,6 +13,7 @@ class PermissionService;
 class ReinitialisationDonneesCommercialesService;
 class RoleService;
 class SecurityContextService;
+class SourcesStatistiquesDashboard;
 class UtilisateurService;
 
 // The shared services as the pages see them: handed by the composition root to the pages
@@ -30,6 +31,8 @@ struct PageServices {
     RoleService& roles;
     PermissionService& permissions;
     ReinitialisationDonneesCommercialesService& reinitialisation;
+    // The reads of the home page's figures.
+    SourcesStatistiquesDashboard& statistiquesDashboard;
     // The settings-hub and navigation entries the subsystems registered; null: none.
     const EntreesModules* modules = nullptr;
 };
