@@ -1,6 +1,7 @@
 #include "app/application_services.h"
 
 #include "cash/caisse_service.h"
+#include "assistant/analyseur_insights_proactifs.h"
 #include "catalogue/code_produit_service.h"
 #include "catalogue/parametres_scanner_service.h"
 #include "catalogue/produit_service.h"
@@ -14,6 +15,8 @@
 #include "customers/creance_client_service.h"
 #include "platform/fabrique_camera_code_barres_qt.h"
 #include "platform/retour_sensoriel_systeme.h"
+#include "dashboard/sources_statistiques_services.h"
+#include "finance/statistiques_financieres_service.h"
 #include "maintenance/reinitialisation_donnees_commerciales_service.h"
 #include "purchasing/achat_service.h"
 #include "security/argon2id_password_hasher.h"
@@ -29,6 +32,7 @@
 #include "stock/mouvement_stock_service.h"
 #include "stock/perte_stock_service.h"
 #include "stock/stock_adjustment_service.h"
+#include "supplier_accounts/dette_fournisseur_service.h"
 #include "sync/sync_aggregate_journal.h"
 #include "sync/synchronisation_outbox_service.h"
 
@@ -81,7 +85,14 @@ ApplicationServices::ApplicationServices(Options options)
       m_feedbackScan(std::make_unique<ScanProduitFeedbackService>(*m_parametresScanner, *m_retourSensoriel)),
       m_cameras(options.cameras ? std::move(options.cameras) : std::make_shared<FabriqueCameraCodeBarresQt>()),
       m_pertes(std::make_unique<PerteStockService>(m_database, *m_contexte, *m_securite, *m_mouvementsStock,
-                                                   *m_outbox, *m_journal)) {
+                                                   *m_outbox, *m_journal)),
+      m_statistiquesFinancieres(std::make_unique<StatistiquesFinancieresService>(m_database, *m_contexte)),
+      m_dettesFournisseurs(std::make_unique<DetteFournisseurService>(m_database, *m_securite)),
+      // The assistant has no insight to give yet: the home page shows its empty box.
+      m_insights(std::make_unique<AucunInsightProactif>()),
+      m_statistiquesDashboard(std::make_unique<SourcesStatistiquesServices>(SourcesStatistiquesServices::Services{
+          *m_produits, *m_achats, *m_ventes, *m_statistiquesFinancieres, *m_lots, *m_reglages, *m_creances,
+          *m_dettesFournisseurs, *m_insights})) {
     // Every queued event names the user signed in at the moment it is written.
     SecurityContextService* securite = m_securite.get();
     m_outbox->setUtilisateurCourant([securite]() -> std::optional<qint64> {
@@ -91,7 +102,8 @@ ApplicationServices::ApplicationServices(Options options)
     m_pages.reset(new PageServices{*m_reglages, *m_contexte, *m_securite, *m_authentification, *m_journal,
                                    *m_entreprises, *m_etablissements, *m_utilisateurs, *m_roles, *m_permissions,
                                    *m_reinitialisation, *m_ventes, *m_caisse, *m_parametresScanner, *m_feedbackScan,
-                                   *m_cameras, *m_produits, *m_lots, *m_pertes, options.modules});
+                                   *m_cameras, *m_produits, *m_lots, *m_pertes, *m_statistiquesDashboard,
+                                   options.modules});
     LangueActive::installer(&m_reglages->languageNotifier());
 }
 

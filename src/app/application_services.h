@@ -10,6 +10,10 @@
 namespace zelvan {
 
 class AchatService;
+class AnalyseurInsightsProactifs;
+class DetteFournisseurService;
+class SourcesStatistiquesDashboard;
+class StatistiquesFinancieresService;
 class AppSettingsService;
 class AuthSessionNotifier;
 class AuthentificationService;
@@ -99,6 +103,10 @@ public:
     ScanProduitFeedbackService& feedbackScan() { return *m_feedbackScan; }
     FabriqueCameraCodeBarres& cameras() { return *m_cameras; }
     PerteStockService& pertes() { return *m_pertes; }
+    StatistiquesFinancieresService& statistiquesFinancieres() { return *m_statistiquesFinancieres; }
+    DetteFournisseurService& dettesFournisseurs() { return *m_dettesFournisseurs; }
+    AnalyseurInsightsProactifs& insights() { return *m_insights; }
+    SourcesStatistiquesDashboard& statistiquesDashboard() { return *m_statistiquesDashboard; }
     const PasswordHasher& hasher() const { return *m_hasher; }
 
     // The view the pages receive.
@@ -136,6 +144,10 @@ private:
     std::unique_ptr<ScanProduitFeedbackService> m_feedbackScan;
     std::shared_ptr<FabriqueCameraCodeBarres> m_cameras;
     std::unique_ptr<PerteStockService> m_pertes;
+    std::unique_ptr<StatistiquesFinancieresService> m_statistiquesFinancieres;
+    std::unique_ptr<DetteFournisseurService> m_dettesFournisseurs;
+    std::unique_ptr<AnalyseurInsightsProactifs> m_insights;
+    std::unique_ptr<SourcesStatistiquesDashboard> m_statistiquesDashboard;
     std::unique_ptr<PageServices> m_pages;
 };
 

@@ -20,6 +20,7 @@ class ReinitialisationDonneesCommercialesService;
 class RoleService;
 class ScanProduitFeedbackService;
 class SecurityContextService;
+class SourcesStatistiquesDashboard;
 class UtilisateurService;
 class VenteService;
 
@@ -48,6 +49,8 @@ struct PageServices {
     ProduitService& produits;
     LotService& lots;
     PerteStockService& pertes;
+    // The reads of the home page's figures.
+    SourcesStatistiquesDashboard& statistiquesDashboard;
     // The settings-hub and navigation entries the subsystems registered; null: none.
     const EntreesModules* modules = nullptr;
 };

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <QVariantMap>
+#include <optional>
+
+namespace zelvan {
+
+// What the shop still owes a supplier for one purchase record.
+struct DetteFournisseur {
+    static inline const QString statutOuverte = QStringLiteral("OUVERTE");
+    static inline const QString statutSoldee = QStringLiteral("SOLDEE");
+    static inline const QString statutAnnulee = QStringLiteral("ANNULEE");
+
+    std::optional<qint64> id;
+    QString reference;
+    qint64 achatGroupeId = 0;
+    std::optional<qint64> fournisseurId;
+    QString fournisseurNom;
+    QString achatReference;
+    double montantInitial = 0.0;
+    double montantPaye = 0.0;
+    double resteDu = 0.0;
+    QString statut = statutOuverte;
+    QDateTime dateCreation;
+    std::optional<QDateTime> dateEcheance;
+    std::optional<QDateTime> dateDernierPaiement;
+    QString observation;
+    std::optional<qint64> utilisateurId;
+    QString utilisateurNom;
+    std::optional<QDateTime> dateAnnulation;
+    QString motifAnnulation;
+    QString utilisateurAnnulation;
+    qint64 entrepriseId = 0;
+    std::optional<qint64> etablissementId;
+    QDateTime createdAt;
+    QDateTime updatedAt;
+
+    // Still owed: neither settled nor cancelled.
+    bool estActive() const { return statut != statutSoldee && statut != statutAnnulee; }
+
+    // Fails with an argument error when a required date is missing or unreadable, or an id
+    // column holds no number.
+    static DetteFournisseur fromMap(const QVariantMap& ligne);
+    // Every column but `id`; dates as ISO-8601 local text, an absent one as NULL.
+    QVariantMap toMap() const;
+};
+
+} // namespace zelvan
