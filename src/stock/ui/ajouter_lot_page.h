@@ -3,12 +3,13 @@
 #include "catalogue/produit.h"
 #include "ui/page.h"
 
+#include <QCalendarWidget>
 #include <QDateTime>
 #include <QPointer>
 #include <QVariant>
 #include <optional>
 
-class QCalendarWidget;
+
 class QDialog;
 class QStackedWidget;
 
