@@ -8,8 +8,8 @@
 #include <QVariant>
 #include <optional>
 
-class QCalendarWidget;
-class QDialog;
+#include <QCalendarWidget>
+#include <QDialog>
 class QStackedWidget;
 
 namespace zelvan {
