@@ -14,6 +14,7 @@
 #include "ui/feedback/detail_dialog.h"
 #include "ui/feedback/message_bar.h"
 #include "ui/forms/search_field.h"
+#include "ui/forms/text_field.h"
 #include "ui/lists/model_card_list_view.h"
 #include "ui/module_entries.h"
 #include "ui/navigator.h"

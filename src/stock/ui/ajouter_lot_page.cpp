@@ -263,7 +263,7 @@ void AjouterLotPage::setDate(TypeDate type, const std::optional<QDate>& date) {
 }
 
 void AjouterLotPage::choisirDate(TypeDate type) {
-    if (m_selecteur || m_enregistrement) {
+    if ((m_selecteur && m_selecteur->isVisible()) || m_enregistrement) {
         return;
     }
     auto* dialogue = new QDialog(this);

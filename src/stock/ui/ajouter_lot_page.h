@@ -3,14 +3,13 @@
 #include "catalogue/produit.h"
 #include "ui/page.h"
 
-#include <QCalendarWidget>
 #include <QDateTime>
 #include <QPointer>
 #include <QVariant>
 #include <optional>
 
-
-class QDialog;
+#include <QCalendarWidget>
+#include <QDialog>
 class QStackedWidget;
 
 namespace zelvan {

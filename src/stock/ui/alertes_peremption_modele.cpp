@@ -8,6 +8,16 @@
 
 namespace zelvan {
 
+namespace {
+SegmentCarte segment(const QString& texte, const QColor& couleur, bool gras = false) {
+    SegmentCarte s;
+    s.texte = texte;
+    s.couleur = couleur;
+    s.gras = gras;
+    return s;
+}
+} // namespace
+
 AlertesPeremptionModele::AlertesPeremptionModele(QObject* parent) : CardListModel(parent) {}
 
 void AlertesPeremptionModele::remplacer(QList<LotPilotage> lots, bool voitPrix, bool voitValeur) {
@@ -32,32 +42,32 @@ ContenuCarte AlertesPeremptionModele::contenu(int ligne) const {
                              : Page::selonLangue(QStringLiteral("Produit indisponible"), QStringLiteral("Unavailable product"));
     c.badge = BadgeCarte{VuePeremption::badge(entree.categorie), couleur};
     LigneCarte numero;
-    numero.segments << SegmentCarte{Page::selonLangue(QStringLiteral("Lot : "), QStringLiteral("Batch: ")) + lot.numeroLot,
-                                    secondaire};
+    numero.segments << segment(Page::selonLangue(QStringLiteral("Lot : "), QStringLiteral("Batch: ")) + lot.numeroLot,
+                                    secondaire);
     LigneCarte chiffres;
-    chiffres.segments << SegmentCarte{Page::selonLangue(QStringLiteral("Quantité : "), QStringLiteral("Quantity: ")) +
+    chiffres.segments << segment(Page::selonLangue(QStringLiteral("Quantité : "), QStringLiteral("Quantity: ")) +
                                           AffichageLots::quantite(lot.quantiteDisponible),
-                                      secondaire};
+                                      secondaire);
     if (m_voitPrix) {
-        chiffres.segments << SegmentCarte{QStringLiteral("    ") +
+        chiffres.segments << segment(QStringLiteral("    ") +
                                               Page::selonLangue(QStringLiteral("Prix achat : "),
                                                                 QStringLiteral("Purchase price: ")) +
                                               AffichageLots::montant(lot.prixAchat),
-                                          secondaire};
+                                          secondaire);
     }
     if (m_voitValeur) {
-        chiffres.segments << SegmentCarte{QStringLiteral("    ") + QStringLiteral("Valeur : ") +
+        chiffres.segments << segment(QStringLiteral("    ") + QStringLiteral("Valeur : ") +
                                               AffichageLots::montant(lot.quantiteDisponible * lot.prixAchat),
-                                          secondaire};
+                                          secondaire);
     }
     LigneCarte peremption;
-    peremption.segments << SegmentCarte{
+    peremption.segments << segment(
         Page::selonLangue(QStringLiteral("Péremption : "), QStringLiteral("Expiration: ")) +
             (lot.datePeremption ? AffichageLots::date(*lot.datePeremption)
                                 : Page::selonLangue(QStringLiteral("Non renseignée"), QStringLiteral("Not provided"))),
-        secondaire};
+        secondaire);
     LigneCarte echeance;
-    echeance.segments << SegmentCarte{VuePeremption::texteEcheance(entree), couleur, true};
+    echeance.segments << segment(VuePeremption::texteEcheance(entree), couleur, true);
     c.lignes << numero << chiffres << peremption << echeance;
     c.coteVignette = 40;
     c.actions << ActionCarte{QStringLiteral("ouvrir"),

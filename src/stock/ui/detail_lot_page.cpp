@@ -288,7 +288,7 @@ void DetailLotPage::retirer() {
 }
 
 void DetailLotPage::ajusterQuantite() {
-    if (!m_lot || !m_lot->id || m_occupe || m_dialogue) {
+    if (!m_lot || !m_lot->id || m_occupe || (m_dialogue && m_dialogue->isVisible())) {
         return;
     }
     m_dialogue = new AjusterQuantiteLotDialog(*m_lot, this);

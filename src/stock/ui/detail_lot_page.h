@@ -1,6 +1,7 @@
 #pragma once
 
 #include "stock/lot.h"
+#include "stock/ui/ajuster_quantite_lot_dialog.h"
 #include "ui/page.h"
 
 #include <QPointer>
@@ -12,7 +13,7 @@ class QVBoxLayout;
 
 namespace zelvan {
 
-class AjusterQuantiteLotDialog;
+
 class ListTileCard;
 class LotService;
 class PerteStockService;

@@ -8,9 +8,16 @@
 namespace zelvan {
 
 namespace {
+SegmentCarte segment(const QString& texte, const QColor& couleur, bool gras = false) {
+    SegmentCarte s;
+    s.texte = texte;
+    s.couleur = couleur;
+    s.gras = gras;
+    return s;
+}
 LigneCarte ligne(const QString& texte) {
     LigneCarte l;
-    l.segments << SegmentCarte{texte, QColor::fromRgb(ModuleTheme::onSurfaceVariant)};
+    l.segments << segment(texte, QColor::fromRgb(ModuleTheme::onSurfaceVariant));
     return l;
 }
 } // namespace

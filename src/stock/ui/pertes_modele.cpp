@@ -7,6 +7,16 @@
 
 namespace zelvan {
 
+namespace {
+SegmentCarte segment(const QString& texte, const QColor& couleur, bool gras = false) {
+    SegmentCarte s;
+    s.texte = texte;
+    s.couleur = couleur;
+    s.gras = gras;
+    return s;
+}
+} // namespace
+
 PertesModele::PertesModele(QObject* parent) : CardListModel(parent) {}
 
 void PertesModele::remplacer(QList<PerteStock> pertes, bool voitValeur) {
@@ -36,19 +46,19 @@ ContenuCarte PertesModele::contenu(int ligne) const {
     ContenuCarte c;
     c.titre = perte.produitNom;
     LigneCarte type;
-    type.segments << SegmentCarte{AffichageLots::libelleTypePerte(perte.type) + QStringLiteral(" · ") +
+    type.segments << segment(AffichageLots::libelleTypePerte(perte.type) + QStringLiteral(" · ") +
                                       Page::selonLangue(QStringLiteral("Lot"), QStringLiteral("Batch")) +
                                       QLatin1Char(' ') + perte.numeroLot,
-                                  secondaire};
+                                  secondaire);
     LigneCarte quantite;
-    quantite.segments << SegmentCarte{AffichageLots::quantite(perte.quantite) +
+    quantite.segments << segment(AffichageLots::quantite(perte.quantite) +
                                           Page::selonLangue(QStringLiteral(" unité(s)"), QStringLiteral(" unit(s)")) +
                                           QStringLiteral(" · ") + AffichageLots::dateHeure(perte.dateCreation),
-                                      secondaire};
+                                      secondaire);
     c.lignes << type << quantite;
     if (m_voitValeur) {
         LigneCarte valeur;
-        valeur.segments << SegmentCarte{AffichageLots::montant(perte.valeurPerte), couleur(perte.type), true};
+        valeur.segments << segment(AffichageLots::montant(perte.valeurPerte), couleur(perte.type), true);
         c.lignes << valeur;
     }
     c.coteVignette = 40;
