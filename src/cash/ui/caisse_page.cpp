@@ -273,7 +273,8 @@ QWidget* CaissePage::carteMouvement(const MouvementCaisse& m) {
 }
 
 void CaissePage::demander(Op operation) {
-    if (m_occupe || m_dialogue || m_confirmation) {
+    // A dialog that has answered is only waiting for its deletion.
+    if (m_occupe || (m_dialogue && m_dialogue->isVisible()) || (m_confirmation && m_confirmation->isVisible())) {
         return;
     }
     if (operation == Op::Cloture && !m_session) {

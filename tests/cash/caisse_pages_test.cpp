@@ -1,0 +1,165 @@
+#include "cash/caisse_service.h"
+#include "cash/ui/caisse_page.h"
+#include "cash/ui/detail_caisse_page.h"
+#include "cash/ui/historique_caisses_page.h"
+#include "core/app_settings_service.h"
+#include "core/database_helper.h"
+#include "security/auth_session_notifier.h"
+#include "security/security_context_service.h"
+#include "support/attente.h"
+#include "support/services_de_test.h"
+#include "support/session_de_test.h"
+#include "ui/feedback/message_bar.h"
+#include "ui/forms/amount_field.h"
+#include "ui/forms/text_field.h"
+#include "ui/forms/zelvan_button.h"
+#include "ui/layout/summary_tile.h"
+#include "ui/lists/card_list_view.h"
+#include "ui/navigator.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QStackedWidget>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace zelvan;
+
+namespace {
+
+DatabaseConnection& db() { return *test::servicesCourants().database().database(); }
+
+void capturer(QWidget* fenetre, const QString& nom) {
+    const QString dossier = qEnvironmentVariable("ZELVAN_CAPTURES");
+    if (dossier.isEmpty()) {
+        return;
+    }
+    QDir().mkpath(dossier);
+    for (const QSize taille : {QSize(1024, 768), QSize(1920, 1080)}) {
+        fenetre->resize(taille);
+        test::laisserTourner(200);
+        fenetre->grab().save(dossier + QStringLiteral("/%1-%2x%3.png").arg(nom).arg(taille.width()).arg(taille.height()));
+    }
+}
+
+class CaissePagesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        test::servicesCourants().reglages().languageNotifier().setValue(QStringLiteral("fr"));
+        MessageBar::setDisplayDurationMs(60000);
+        const QVariant roleId = db().scalar(QStringLiteral("SELECT id FROM roles ORDER BY id LIMIT 1")).value_or(QVariant());
+        utilisateurId = db().rawInsert(
+            QStringLiteral("INSERT INTO utilisateurs (uuid, entrepriseId, etablissementId, nomComplet, nomUtilisateur, "
+                           "nomUtilisateurNormalise, motDePasseHash, motDePasseSalt, roleId, actif, "
+                           "doitChangerMotDePasse, dateCreation) VALUES ('u-caisse', 1, 1, 'Awa Test', 'awa', 'awa', "
+                           "'h', 's', ?, 1, 0, '2026-03-05T10:00:00.000')"),
+            {roleId});
+        connecter({QStringLiteral("ventes.creer"), QStringLiteral("recus_caisse.valider_entree"),
+                   QStringLiteral("recus_caisse.valider_sortie")});
+        pile.resize(1024, 768);
+        pile.show();
+    }
+    void TearDown() override { test::servicesCourants().session().setValue(std::nullopt); }
+    void connecter(const QStringList& droits) {
+        test::servicesCourants().session().setValue(test::sessionDeTest(1, {1}, droits, utilisateurId));
+    }
+    CaisseService& caisse() { return test::servicesCourants().caisse(); }
+    // Types the amount and the text, then confirms the dialog on screen.
+    void saisir(CaissePage* page, const QString& montant, const QString& texte = {}) {
+        DialogueMontantCaisse* d = page->dialogueMontant();
+        ASSERT_NE(d, nullptr);
+        d->champMontant()->setText(montant);
+        d->champTexte()->setText(texte);
+        QTest::mouseClick(d->boutonConfirmer(), Qt::LeftButton);
+        // The cards replaced by a reload go at the next turn of the event loop.
+        test::laisserTourner(50);
+    }
+
+    test::ServicesDeTest services;
+    qint64 utilisateurId = 1;
+    QStackedWidget pile;
+    Navigator navigateur{&pile};
+};
+
+} // namespace
+
+TEST_F(CaissePagesTest, OpenInflowAndCloseWithACount) {
+    auto* page = new CaissePage(caisse(), test::servicesCourants().securite());
+    navigateur.push(page);
+    EXPECT_EQ(page->etat(), CaissePage::Etat::SansSession);
+    capturer(&pile, QStringLiteral("register-closed"));
+    page->demander(DialogueMontantCaisse::Operation::Ouverture);
+    capturer(&pile, QStringLiteral("register-amount-dialog"));
+    saisir(page, QStringLiteral("10 000"));
+    ASSERT_EQ(page->etat(), CaissePage::Etat::Ouverte);
+    EXPECT_EQ(page->mouvements().size(), 1);
+    EXPECT_EQ(page->findChild<QLabel*>(QStringLiteral("register-movement-count"))->text(),
+              QStringLiteral("1 mouvement(s)"));
+
+    // An inflow of 0 is refused by the dialog itself.
+    page->demander(DialogueMontantCaisse::Operation::Entree);
+    saisir(page, QStringLiteral("0"), QStringLiteral("Monnaie"));
+    ASSERT_NE(page->dialogueMontant(), nullptr);
+    EXPECT_EQ(page->dialogueMontant()->erreurMontant(), QStringLiteral("Le montant doit être supérieur à zéro."));
+    saisir(page, QStringLiteral("2 500"), QStringLiteral("Monnaie"));
+    EXPECT_EQ(page->mouvements().size(), 2);
+    EXPECT_EQ(page->findChild<QLabel*>(QStringLiteral("register-balance"))->text(), QStringLiteral("12 500 FCFA"));
+    capturer(&pile, QStringLiteral("register-open"));
+
+    // An outflow above the drawer: the service's sentence in the bar.
+    page->demander(DialogueMontantCaisse::Operation::Sortie);
+    saisir(page, QStringLiteral("50000"), QStringLiteral("Banque"));
+    EXPECT_TRUE(MessageBar::of(page)->message().startsWith(QStringLiteral("Solde de caisse insuffisant.")))
+        << MessageBar::of(page)->message().toStdString();
+
+    // The closing confirmation cancelled leaves the session open.
+    page->demander(DialogueMontantCaisse::Operation::Cloture);
+    saisir(page, QStringLiteral("12000"));
+    ASSERT_NE(page->confirmationCloture(), nullptr);
+    capturer(&pile, QStringLiteral("register-close-confirmation"));
+    QTest::mouseClick(page->confirmationCloture()->boutonAnnuler(), Qt::LeftButton);
+    EXPECT_EQ(page->etat(), CaissePage::Etat::Ouverte);
+    page->demander(DialogueMontantCaisse::Operation::Cloture);
+    saisir(page, QStringLiteral("12000"));
+    QTest::mouseClick(page->confirmationCloture()->boutonConfirmer(), Qt::LeftButton);
+    test::laisserTourner(50);
+    EXPECT_EQ(page->etat(), CaissePage::Etat::SansSession);
+
+    page->ouvrirHistorique();
+    auto* historique = qobject_cast<HistoriqueCaissesPage*>(navigateur.current());
+    ASSERT_NE(historique, nullptr);
+    ASSERT_EQ(historique->sessions().size(), 1);
+    const qint64 id = *historique->sessions().first().id;
+    EXPECT_EQ(historique->findChild<QLabel*>(QStringLiteral("session-variance"))->text(), QStringLiteral("-500 FCFA"));
+    capturer(&pile, QStringLiteral("register-history"));
+    historique->ouvrirDetail(id);
+    auto* detail = qobject_cast<DetailCaissePage*>(navigateur.current());
+    ASSERT_NE(detail, nullptr);
+    EXPECT_EQ(detail->tuiles().size(), 6);
+    capturer(&pile, QStringLiteral("register-session-detail"));
+}
+
+TEST_F(CaissePagesTest, ButtonsFollowRightsAndOpenSessionHasFourTiles) {
+    caisse().ouvrirCaisse(QString(), 0); // an opening of 0 is accepted
+    connecter({QStringLiteral("finances.statistiques")});
+    CaissePage page(caisse(), test::servicesCourants().securite());
+    EXPECT_EQ(page.etat(), CaissePage::Etat::Ouverte);
+    for (const char* nom : {"register-open", "register-close", "register-inflow", "register-outflow"}) {
+        EXPECT_EQ(page.findChild<ZelvanButton*>(QString::fromLatin1(nom)), nullptr) << nom;
+    }
+    DetailCaissePage detail(caisse(), *page.session()->id);
+    EXPECT_EQ(detail.tuiles().size(), 4);
+}
+
+TEST_F(CaissePagesTest, AnotherEstablishmentsSessionIsNotFound) {
+    const qint64 etablissement = db().rawInsert(
+        QStringLiteral("INSERT INTO etablissements (uuid, entrepriseId, code, nom, principal, actif, dateCreation, "
+                       "dateModification) VALUES ('uuid-b', 1, 'B', 'Boutique B', 0, 1, '2026-03-05', '2026-03-05')"));
+    const qint64 autre = db().rawInsert(
+        QStringLiteral("INSERT INTO caisses (dateOuverture, fondInitial, fondTheorique, statut, entrepriseId, "
+                       "etablissementId) VALUES ('2026-03-05T10:00:00.000', 5, 5, 'ouverte', 1, ?)"),
+        {etablissement});
+    DetailCaissePage detail(caisse(), autre);
+    ASSERT_TRUE(detail.erreur().has_value());
+    EXPECT_EQ(*detail.erreur(), QStringLiteral("Caisse introuvable"));
+}
