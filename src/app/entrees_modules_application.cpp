@@ -4,6 +4,7 @@
 #include "catalogue/ui/catalogue_entries.h"
 #include "core/ui/core_entries.h"
 #include "sales/ui/sales_entries.h"
+#include "dashboard/ui/dashboard_entries.h"
 #include "security/ui/security_entries.h"
 #include "stock/ui/stock_entries.h"
 #include "ui/module_entries.h"
@@ -11,6 +12,7 @@
 namespace zelvan {
 
 void enregistrerEntreesModules(EntreesModules& modules) {
+    enregistrerEntreesDashboard(modules);
     enregistrerEntreesCore(modules);
     enregistrerEntreesSecurite(modules);
     enregistrerEntreesVentes(modules);

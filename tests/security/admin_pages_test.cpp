@@ -226,7 +226,7 @@ TEST_F(AdminPagesTest, HubShowsEachEntryUnderItsPermissionAndNoneOfLaterSubsyste
 
 TEST_F(AdminPagesTest, HubOpensItsPagesAndSignsOutToTheLogin) {
     // From the dashboard's own action.
-    cliquer(root.get(), QStringLiteral("dashboard-settings"));
+    cliquer(root.get(), QStringLiteral("nav-settings"));
     auto* page = qobject_cast<SettingsPage*>(root->navigator()->current());
     ASSERT_NE(page, nullptr);
     emit page->entree(QStringLiteral("settings-entry-currency"))->active();
@@ -669,7 +669,7 @@ TEST_F(AdminPagesTest, ResetAfterReauthenticationLeadsToTheFirstAdministratorSet
 // The administrator's day as a new user would go through it, from the dashboard only.
 TEST_F(AdminPagesTest, FromTheDashboardCashierShopCurrencyJournalAndReset) {
     Navigator* nav = root->navigator();
-    cliquer(root.get(), QStringLiteral("dashboard-settings"));
+    cliquer(root.get(), QStringLiteral("nav-settings"));
     auto* hub = qobject_cast<SettingsPage*>(nav->current());
     ASSERT_NE(hub, nullptr);
 

@@ -7,6 +7,7 @@
 #include "core/ui/legal_consent_page.h"
 #include "core/ui/legal_document_page.h"
 #include "core/ui/splash_page.h"
+#include "dashboard/ui/confirmation_deconnexion_drawer.h"
 #include "dashboard/ui/dashboard_page.h"
 #include "security/authentification_service.h"
 #include "security/ui/auth_gate.h"
@@ -85,10 +86,10 @@ TEST(ScreenCaptures, EveryFirstRunAndSignInScreen) {
             auto* tableau = qobject_cast<DashboardPage*>(qobject_cast<AuthGate*>(root.navigator()->current())->ecran());
             tableau->demanderDeconnexion();
             laisserTourner(300);
-            auto* dialogue = tableau->findChild<ConfirmationDialog*>();
+            auto* dialogue = tableau->findChild<ConfirmationDeconnexionDrawer*>();
             ASSERT_NE(dialogue, nullptr);
             EXPECT_TRUE(dialogue->grab().save(dossier + QStringLiteral("/09-sign-out-confirmation") + suffixe));
-            QTest::mouseClick(dialogue->findChild<QAbstractButton*>(QStringLiteral("confirmation-confirm")),
+            QTest::mouseClick(dialogue->findChild<QAbstractButton*>(QStringLiteral("logout-confirm")),
                               Qt::LeftButton);
             ASSERT_TRUE(attendre([&] {
                 auto* gate = qobject_cast<AuthGate*>(root.navigator()->current());

@@ -3,6 +3,7 @@
 #include "core/database_helper.h"
 #include "core/date_iso.h"
 #include "core/langue_active.h"
+#include "dashboard/ui/confirmation_deconnexion_drawer.h"
 #include "dashboard/ui/dashboard_page.h"
 #include "security/authentification_exception.h"
 #include "security/authentification_service.h"
@@ -25,6 +26,7 @@
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
+#include <QPushButton>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -272,22 +274,23 @@ TEST_F(SignInPagesTest, SignInFromTheLoginPageAndSignOutFromTheDashboard) {
     // The dashboard asks before it signs out, and never navigates by itself.
     auto* tableau = qobject_cast<DashboardPage*>(ecran());
     ASSERT_NE(tableau, nullptr);
-    auto* action = trouver<QToolButton>(tableau, QStringLiteral("dashboard-sign-out"));
+    auto* action = trouver<QPushButton>(tableau, QStringLiteral("dashboard-sign-out"));
     ASSERT_NE(action, nullptr);
     EXPECT_EQ(action->accessibleName(), QStringLiteral("Déconnexion"));
     tableau->demanderDeconnexion();
-    auto* dialogue = tableau->findChild<ConfirmationDialog*>();
+    auto* dialogue = tableau->findChild<ConfirmationDeconnexionDrawer*>();
     ASSERT_NE(dialogue, nullptr);
-    cliquer(dialogue, QStringLiteral("confirmation-cancel"));
+    cliquer(dialogue, QStringLiteral("logout-cancel"));
     EXPECT_TRUE(auth().session().value().has_value());
     laisserTourner(50);
     EXPECT_EQ(gate->etat(), Etat::authentifie);
 
     spy->clear();
     tableau->demanderDeconnexion();
-    dialogue = tableau->findChild<ConfirmationDialog*>();
+    laisserTourner(50);
+    dialogue = tableau->findChild<ConfirmationDeconnexionDrawer*>();
     ASSERT_NE(dialogue, nullptr);
-    cliquer(dialogue, QStringLiteral("confirmation-confirm"));
+    cliquer(dialogue, QStringLiteral("logout-confirm"));
     ASSERT_TRUE(attendreEtat(Etat::connexion));
     EXPECT_EQ(etatsVus(), (QList<Etat>{Etat::chargement, Etat::connexion}));
     EXPECT_FALSE(auth().session().value().has_value());

@@ -1,157 +1,717 @@
 #include "dashboard/ui/dashboard_page.h"
 
-#include "core/ui/carte_entree_module.h"
+#include "core/enterprise_context_service.h"
 #include "core/ui/enterprise_context_selector.h"
-#include "core/ui/settings_page.h"
+#include "dashboard/chargeur_statistiques_dashboard.h"
+#include "dashboard/ui/confirmation_deconnexion_drawer.h"
+#include "dashboard/ui/dashboard_stat_card.h"
 #include "security/authentification_service.h"
 #include "security/security_context_service.h"
-#include "ui/feedback/confirmation_dialog.h"
+#include "security/ui/permission_builder.h"
+#include "ui/background_task.h"
 #include "ui/feedback/message_bar.h"
-#include "ui/forms/form_style.h"
-#include "ui/layout/card.h"
-#include "ui/layout/centered_scroll_column.h"
-#include "ui/layout/zelvan_module_scaffold.h"
+#include "ui/layout/responsive_grid.h"
 #include "ui/module_entries.h"
 #include "ui/navigator.h"
-#include "ui/theme/icon_view.h"
-#include "ui/theme/styled_label.h"
+#include "ui/theme/glyphes_liste.h"
+#include "ui/theme/icones.h"
 
 #include <QDebug>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <cmath>
 
 namespace zelvan {
 
-DashboardPage::DashboardPage(PageServices& services, QWidget* parent) : Page(parent), m_services(services) {
+namespace {
+
+const QColor navy = QColor::fromRgb(0x12, 0x3A, 0x7A);
+const QColor rouge = QColor::fromRgb(0xE5, 0x39, 0x35);
+const QColor orange = QColor::fromRgb(0xFB, 0x8C, 0x00);
+const QColor vert = QColor::fromRgb(0x2E, 0x7D, 0x32);
+const QColor fondDrawer = QColor::fromRgb(0x0B, 0x2B, 0x61);
+
+QLabel* texte(const QString& contenu, const QString& style, QWidget* parent = nullptr)
+{
+    auto* l = new QLabel(contenu, parent);
+    l->setTextFormat(Qt::PlainText);
+    l->setStyleSheet(style);
+    return l;
+}
+
+QFrame* carteBlanche()
+{
+    auto* f = new QFrame;
+    f->setObjectName(QStringLiteral("dashboard-white-card"));
+    f->setStyleSheet(QStringLiteral("#dashboard-white-card { background: white; border-radius: 14px; "
+                                    "border: 1px solid #D5E2FA; }"));
+    return f;
+}
+
+QString teinte(const QColor& c, int alpha)
+{
+    return QStringLiteral("rgba(%1, %2, %3, %4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(alpha);
+}
+
+// The article count in its shortest decimal form, always with a point and one decimal.
+QString nombreArticles(double n)
+{
+    QString t = QString::number(n, 'g', 15);
+    if (!t.contains(QLatin1Char('.')) && !t.contains(QLatin1Char('e')))
+        t += QStringLiteral(".0");
+    return t;
+}
+
+} // namespace
+
+DashboardPage::DashboardPage(PageServices& services, QWidget* parent) : Page(parent), m_services(services)
+{
     setObjectName(QStringLiteral("dashboard-page"));
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    m_cadre = new ZelvanModuleScaffold;
-    m_cadre->setBackVisible(false);
-    layout->addWidget(m_cadre);
+    auto* racine = new QVBoxLayout(this);
+    racine->setContentsMargins(0, 0, 0, 0);
+    racine->setSpacing(0);
 
-    auto* colonne = new CenteredScrollColumn(960);
-    colonne->setCentrageVertical(false);
-    colonne->setMarges(24, 28);
-    auto* carte = new Card;
-    carte->setObjectName(QStringLiteral("dashboard-welcome"));
-    auto* ligne = new QHBoxLayout;
-    ligne->setSpacing(18);
-    auto* icone = new IconView(Icones::Icone::Magasin, 48);
-    ligne->addWidget(icone, 0, Qt::AlignTop);
-    auto* textes = new QVBoxLayout;
-    textes->setSpacing(6);
-    m_bienvenue = new StyledLabel;
-    m_bienvenue->setObjectName(QStringLiteral("dashboard-welcome-title"));
-    m_bienvenue->setTaille(20, QFont::Bold);
-    m_identite = new StyledLabel({}, StyledLabel::Role::Secondaire);
-    m_identite->setObjectName(QStringLiteral("dashboard-user"));
-    m_identite->setTaille(12);
-    m_contexte = new StyledLabel({}, StyledLabel::Role::Primaire);
-    m_contexte->setObjectName(QStringLiteral("dashboard-context"));
-    m_contexte->setTaille(12, QFont::DemiBold);
-    textes->addWidget(m_bienvenue);
-    textes->addWidget(m_identite);
-    textes->addWidget(m_contexte);
-    ligne->addLayout(textes, 1);
-    carte->contenu()->addLayout(ligne);
-    colonne->colonne()->addWidget(carte);
-    // The destinations every subsystem registered, in their order, each under its rights.
-    if (m_services.modules) {
-        for (const EntreeModule& entree : m_services.modules->navigation()) {
-            colonne->colonne()->addWidget(construireCarteEntreeModule(entree, m_services, this));
-        }
-    }
-    m_cadre->setBody(colonne);
+    // Title bar across the whole window.
+    auto* barre = new QFrame;
+    barre->setObjectName(QStringLiteral("dashboard-title-bar"));
+    barre->setFixedHeight(60);
+    barre->setStyleSheet(QStringLiteral("#dashboard-title-bar { background: white; border-bottom: 1px solid #D5E2FA; }"));
+    auto* ligneBarre = new QHBoxLayout(barre);
+    ligneBarre->setContentsMargins(16, 4, 12, 4);
+    ligneBarre->addSpacing(44);
+    auto* titre = new QVBoxLayout;
+    titre->setSpacing(0);
+    m_nomApplication = texte(QStringLiteral("ZelVan Rozududu"), QStringLiteral("font-size: 18px; font-weight: 700; color: #123A7A;"));
+    m_nomApplication->setAlignment(Qt::AlignCenter);
+    m_etablissement = new QPushButton;
+    m_etablissement->setObjectName(QStringLiteral("dashboard-establishment"));
+    m_etablissement->setFlat(true);
+    m_etablissement->setCursor(Qt::PointingHandCursor);
+    m_etablissement->setStyleSheet(QStringLiteral("QPushButton { color: #4B5563; font-size: 13px; border: none; }"
+                                                  "QPushButton:focus { text-decoration: underline; }"));
+    connect(m_etablissement, &QPushButton::clicked, this, [this] { changerEtablissement(); });
+    titre->addWidget(m_nomApplication);
+    titre->addWidget(m_etablissement, 0, Qt::AlignHCenter);
+    ligneBarre->addLayout(titre, 1);
+    m_actualiser = new QToolButton;
+    m_actualiser->setObjectName(QStringLiteral("dashboard-refresh"));
+    m_actualiser->setIcon(Icones::icone(Icones::Icone::Actualiser, navy));
+    m_actualiser->setIconSize(QSize(24, 24));
+    m_actualiser->setAutoRaise(true);
+    connect(m_actualiser, &QToolButton::clicked, this, [this] { chargerStatistiques(); });
+    ligneBarre->addWidget(m_actualiser);
+    racine->addWidget(barre);
 
-    m_cadre->addAction(QStringLiteral("dashboard-change-establishment"), Icones::icone(Icones::Icone::Magasin, Qt::white),
-                       QString(), [this] { changerEtablissement(); });
-    m_cadre->addAction(QStringLiteral("dashboard-settings"), Icones::icone(Icones::Icone::Parametres, Qt::white),
-                       QString(), [this] { ouvrirParametres(); });
-    QToolButton* sortie = m_cadre->addAction(QStringLiteral("dashboard-sign-out"),
-                                             Icones::icone(Icones::Icone::Deconnexion, Qt::white), QString(),
-                                             [this] { demanderDeconnexion(); });
-    sortie->setIconSize(QSize(24, 24));
+    auto* corps = new QHBoxLayout;
+    corps->setSpacing(0);
+    racine->addLayout(corps, 1);
 
-    // The statistics wait for the rights to be current.
+    // The navigation panel, docked at a fixed width.
+    auto* drawer = new QFrame;
+    drawer->setObjectName(QStringLiteral("dashboard-drawer"));
+    drawer->setFixedWidth(292);
+    drawer->setStyleSheet(QStringLiteral("#dashboard-drawer { background: %1; }").arg(fondDrawer.name()));
+    auto* panneau = new QVBoxLayout(drawer);
+    panneau->setContentsMargins(0, 0, 0, 12);
+    construireDrawer(panneau);
+    corps->addWidget(drawer);
+
+    // The scrolling column.
+    auto* defilement = new QScrollArea;
+    defilement->setObjectName(QStringLiteral("dashboard-content"));
+    defilement->setWidgetResizable(true);
+    defilement->setFrameShape(QFrame::NoFrame);
+    defilement->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* colonne = new QWidget;
+    colonne->setObjectName(QStringLiteral("dashboard-column"));
+    colonne->setStyleSheet(QStringLiteral("#dashboard-column { background: #F7F9FD; }"));
+    m_colonne = new QVBoxLayout(colonne);
+    m_colonne->setContentsMargins(22, 20, 22, 24);
+    m_colonne->setSpacing(18);
+    defilement->setWidget(colonne);
+    corps->addWidget(defilement, 1);
+
+    connect(&m_services.contexte.contexte(), &EnterpriseContextNotifier::changed, this, [this] { contexteModifie(); });
+    connect(&m_services.securite.session(), &AuthSessionNotifier::changed, this, [this] { reconstruireContenu(); },
+            Qt::QueuedConnection);
+    connectRetranslation();
+
+    // The figures wait for the rights to be current; without them the first load waits for
+    // a refresh, a context change or a return from a module page.
+    bool droitsAJour = true;
     try {
         m_services.securite.recharger();
     } catch (const std::exception& erreur) {
+        droitsAJour = false;
         qWarning().noquote() << "[tableau de bord] Rechargement des droits impossible :" << erreur.what();
     }
     m_droitsRecharges = true;
-    connect(&m_services.securite.session(), &AuthSessionNotifier::changed, this,
-            [this] { majIdentite(); }, Qt::QueuedConnection);
-    connectRetranslation();
+    reconstruireContenu();
+    if (droitsAJour)
+        chargerStatistiques();
 }
 
-void DashboardPage::retranslate() {
-    m_cadre->setTitle(selonLangue(QStringLiteral("Tableau de bord"), QStringLiteral("Dashboard")));
-    const QList<QPair<QString, QString>> infobulles = {
-        {QStringLiteral("dashboard-sign-out"), selonLangue(QStringLiteral("Déconnexion"), QStringLiteral("Sign out"))},
-        {QStringLiteral("dashboard-settings"), selonLangue(QStringLiteral("Paramètres"), QStringLiteral("Settings"))},
-        {QStringLiteral("dashboard-change-establishment"),
-         selonLangue(QStringLiteral("Changer d’établissement"), QStringLiteral("Change establishment"))}};
-    for (const auto& [nom, texte] : infobulles) {
-        if (auto* bouton = m_cadre->findChild<QToolButton*>(nom)) {
-            bouton->setToolTip(texte);
-            bouton->setAccessibleName(texte);
+void DashboardPage::construireDrawer(QVBoxLayout* panneau)
+{
+    auto* entete = new QFrame;
+    entete->setObjectName(QStringLiteral("dashboard-drawer-header"));
+    entete->setFixedHeight(176);
+    entete->setStyleSheet(QStringLiteral("#dashboard-drawer-header { background: white; border-bottom-left-radius: 28px; }"));
+    auto* colonne = new QVBoxLayout(entete);
+    colonne->setContentsMargins(16, 12, 16, 12);
+    auto* logo = new QLabel;
+    logo->setAlignment(Qt::AlignCenter);
+    const QPixmap image(QStringLiteral(":/assets/images/logo_zelvan_commerce.png"));
+    if (!image.isNull())
+        logo->setPixmap(image.scaled(198, 120, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    else
+        logo->setPixmap(Icones::pixmap(Icones::Icone::Magasin, navy, 72));
+    colonne->addWidget(logo, 1);
+    m_enteteDrawer = texte({}, QStringLiteral("color: #123A7A; font-weight: 700; font-size: 14px;"));
+    m_enteteDrawer->setObjectName(QStringLiteral("dashboard-drawer-establishment"));
+    m_enteteDrawer->setAlignment(Qt::AlignCenter);
+    colonne->addWidget(m_enteteDrawer);
+    panneau->addWidget(entete);
+
+    auto* defilement = new QScrollArea;
+    defilement->setWidgetResizable(true);
+    defilement->setFrameShape(QFrame::NoFrame);
+    defilement->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    defilement->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    auto* liste = new QWidget;
+    liste->setObjectName(QStringLiteral("dashboard-drawer-list"));
+    liste->setStyleSheet(QStringLiteral("#dashboard-drawer-list { background: %1; }").arg(fondDrawer.name()));
+    m_entreesDrawer = new QVBoxLayout(liste);
+    m_entreesDrawer->setContentsMargins(10, 10, 10, 10);
+    m_entreesDrawer->setSpacing(2);
+    // The registered destinations, in their order. The dashboard's own come first; a divider
+    // follows them and another opens the tools at the end of the list.
+    bool separationOutils = false;
+    bool apresPropres = false;
+    if (m_services.modules) {
+        for (const EntreeModule& entree : m_services.modules->navigation()) {
+            if (entree.position >= 100 && !apresPropres) {
+                apresPropres = true;
+                auto* trait = new QFrame;
+                trait->setObjectName(QStringLiteral("dashboard-drawer-divider"));
+                trait->setFixedHeight(1);
+                trait->setStyleSheet(QStringLiteral("background: rgba(255, 255, 255, 60);"));
+                m_entreesDrawer->addWidget(trait);
+            }
+            if (entree.position >= 800 && !separationOutils) {
+                separationOutils = true;
+                auto* trait = new QFrame;
+                trait->setObjectName(QStringLiteral("dashboard-drawer-divider"));
+                trait->setFixedHeight(1);
+                trait->setStyleSheet(QStringLiteral("background: rgba(255, 255, 255, 60);"));
+                m_entreesDrawer->addWidget(trait);
+            }
+            m_entreesDrawer->addWidget(entreeDrawer(entree));
         }
     }
-    majIdentite();
+    m_entreesDrawer->addStretch();
+    defilement->setWidget(liste);
+    panneau->addWidget(defilement, 1);
+
+    m_deconnexion = new QPushButton(Icones::icone(Icones::Icone::Deconnexion, Qt::white), QString());
+    m_deconnexion->setObjectName(QStringLiteral("dashboard-sign-out"));
+    m_deconnexion->setFixedHeight(47);
+    m_deconnexion->setCursor(Qt::PointingHandCursor);
+    m_deconnexion->setStyleSheet(QStringLiteral("QPushButton { background: #E53935; color: white; font-weight: 700; "
+                                                "font-size: 15px; border-radius: 10px; margin: 0 12px; }"
+                                                "QPushButton:focus { border: 2px solid white; }"));
+    connect(m_deconnexion, &QPushButton::clicked, this, [this] { demanderDeconnexion(); });
+    panneau->addWidget(m_deconnexion);
 }
 
-void DashboardPage::majIdentite() {
-    const std::optional<AuthResult> courant = m_services.securite.courant();
-    const QString nom = courant ? courant->utilisateur.nomComplet : QString();
-    m_bienvenue->setText(nom.isEmpty() ? selonLangue(QStringLiteral("Bienvenue"), QStringLiteral("Welcome"))
-                                       : selonLangue(QStringLiteral("Bienvenue, %1"), QStringLiteral("Welcome, %1")).arg(nom));
-    m_identite->setText(courant ? QStringLiteral("%1 · %2").arg(courant->utilisateur.nomUtilisateur, courant->role.nom)
-                                : QString());
-    m_contexte->setText(courant ? QStringLiteral("%1 — %2").arg(courant->entreprise.nomAffiche(),
-                                                              courant->etablissementActif.nom)
-                                : QString());
-}
+QWidget* DashboardPage::entreeDrawer(const EntreeModule& entree) { return entreeGardee(entree, 0, nullptr); }
 
-void DashboardPage::ouvrirParametres() {
-    if (Navigator* navigateur = Navigator::of(this)) {
-        navigateur->push(new SettingsPage(m_services));
+// One guard per code the entry requires: it is shown, active, or absent.
+QWidget* DashboardPage::entreeGardee(const EntreeModule& entree, qsizetype rang, QWidget* parent)
+{
+    if (rang < entree.permissions.size()) {
+        QPointer<DashboardPage> pageVivante(this);
+        return new PermissionBuilder(
+            entree.permissions.at(rang),
+            [pageVivante, entree, rang](QWidget* p) -> QWidget* {
+                return pageVivante ? pageVivante->entreeGardee(entree, rang + 1, p) : nullptr;
+            },
+            m_services.securite, parent);
     }
-}
-
-void DashboardPage::changerEtablissement() {
-    EnterpriseContextSelector::afficherSelecteurEtablissement(
-        this, m_services.contexte, m_services.entreprises, m_services.etablissements, {}, [this](const QString& erreur) {
-        MessageBar::show(this,
-                         selonLangue(QStringLiteral("Impossible de changer d’établissement : "),
-                             QStringLiteral("Unable to switch establishment: ")) +
-                             erreur,
-                         MessageBar::Kind::Error);
+    const bool selectionnee = entree.identifiant == QStringLiteral("nav-dashboard");
+    auto* bouton = new QPushButton(GlyphesListe::icone(entree.glyphe, Qt::white),
+                                   selonLangue(entree.titreFr, entree.titreEn), parent);
+    bouton->setObjectName(entree.identifiant);
+    bouton->setAccessibleName(bouton->text());
+    bouton->setIconSize(QSize(22, 22));
+    bouton->setCursor(Qt::PointingHandCursor);
+    bouton->setStyleSheet(
+        QStringLiteral("QPushButton { color: white; text-align: left; padding: 9px 12px; border: none; "
+                       "border-radius: 10px; font-size: 14px; font-weight: %1; background: %2; }"
+                       "QPushButton:hover, QPushButton:focus { background: rgba(255, 255, 255, 40); }")
+            .arg(selectionnee ? 700 : 500)
+            .arg(selectionnee ? QStringLiteral("rgba(255, 255, 255, 46)") : QStringLiteral("transparent")));
+    connect(bouton, &QPushButton::clicked, this, [this, ouvrir = entree.ouvrir] {
+        if (!ouvrir)
+            return;
+        if (QWidget* page = ouvrir(m_services, this))
+            ouvrirPage(page);
     });
+    return bouton;
 }
 
-void DashboardPage::demanderDeconnexion() {
-    ConfirmationDialog::demander(
-        this, selonLangue(QStringLiteral("Déconnexion"), QStringLiteral("Sign out")),
-        selonLangue(QStringLiteral("Voulez-vous vraiment vous déconnecter ?"),
-            QStringLiteral("Do you really want to sign out?")),
-        selonLangue(QStringLiteral("Se déconnecter"), QStringLiteral("Sign out")),
-        selonLangue(QStringLiteral("Annuler"), QStringLiteral("Cancel")), [pageVivante = QPointer<DashboardPage>(this)](bool confirme) {
-            if (confirme && pageVivante) {
-                pageVivante->deconnecter();
+void DashboardPage::retranslate()
+{
+    m_actualiser->setToolTip(selonLangue(QStringLiteral("Actualiser"), QStringLiteral("Refresh")));
+    m_actualiser->setAccessibleName(m_actualiser->toolTip());
+    m_deconnexion->setText(selonLangue(QStringLiteral("Déconnexion"), QStringLiteral("Log out")));
+    m_deconnexion->setAccessibleName(m_deconnexion->text());
+    majTitre();
+    reconstruireContenu();
+}
+
+void DashboardPage::majTitre()
+{
+    const std::optional<EnterpriseContext> actif = m_services.contexte.contexte().value();
+    const QString label = dashboardEstablishmentLabel(actif ? std::optional<QString>(actif->etablissement.nom) : std::nullopt,
+                                                      actif ? std::optional<QString>(actif->etablissement.code) : std::nullopt);
+    m_etablissement->setText(label);
+    m_etablissement->setAccessibleName(label);
+    m_etablissement->setToolTip(selonLangue(QStringLiteral("Changer d’établissement"), QStringLiteral("Change establishment")));
+    m_enteteDrawer->setText(actif ? actif->etablissement.nom : QStringLiteral("ZelVan Rozududu"));
+}
+
+void DashboardPage::contexteModifie()
+{
+    majTitre();
+    chargerStatistiques();
+}
+
+void DashboardPage::chargerStatistiques()
+{
+    m_chargement = true;
+    m_erreur.reset();
+    const quint64 generation = ++m_generation;
+    const DroitsStatistiques droits = DroitsStatistiques::depuis(m_services.securite);
+    const PorteeSession portee = PorteeSession::depuis(m_services.securite);
+    reconstruireContenu();
+    SourcesStatistiquesDashboard* sources = &m_services.statistiquesDashboard;
+    BackgroundTask::lancer<StatistiquesDashboard>(
+        this,
+        [sources, droits, portee] {
+            ChargeurStatistiquesDashboard chargeur(*sources);
+            return chargeur.charger(droits, portee);
+        },
+        [this, generation](const StatistiquesDashboard& stats) {
+            // A load overtaken by a newer one never shows its figures.
+            if (generation != m_generation)
+                return;
+            m_stats = stats;
+            m_chargement = false;
+            ++m_chargementsTermines;
+            reconstruireContenu();
+        },
+        [this, generation](std::exception_ptr erreur) {
+            if (generation != m_generation)
+                return;
+            try {
+                std::rethrow_exception(erreur);
+            } catch (const std::exception& e) {
+                qWarning().noquote() << "[tableau de bord] Chargement impossible :" << e.what();
+            } catch (...) {
             }
+            // The same French text in both languages; the previous lists stay.
+            m_erreur = QStringLiteral("Impossible de charger les statistiques.");
+            m_chargement = false;
+            ++m_chargementsTermines;
+            reconstruireContenu();
         });
 }
 
-void DashboardPage::deconnecter() {
+void DashboardPage::ouvrirPage(QWidget* page)
+{
+    Navigator* navigateur = Navigator::of(this);
+    if (!navigateur) {
+        delete page;
+        return;
+    }
+    const std::optional<EnterpriseContext> avant = m_services.contexte.contexte().value();
+    QPointer<DashboardPage> pageVivante(this);
+    navigateur->push(page, [pageVivante, avant](const QVariant&) {
+        if (!pageVivante)
+            return;
+        std::optional<EnterpriseContext> apres;
+        try {
+            apres = pageVivante->m_services.contexte.charger();
+        } catch (const std::exception& erreur) {
+            qWarning().noquote() << "[tableau de bord] Contexte illisible :" << erreur.what();
+        }
+        // A changed context has already reached the listener, which reloaded the figures.
+        if (avant && apres && avant->entrepriseId() == apres->entrepriseId() &&
+            avant->etablissementId() == apres->etablissementId())
+            pageVivante->chargerStatistiques();
+    });
+}
+
+void DashboardPage::changerEtablissement()
+{
+    EnterpriseContextSelector::afficherSelecteurEtablissement(
+        this, m_services.contexte, m_services.entreprises, m_services.etablissements, {}, [this](const QString& erreur) {
+            MessageBar::show(this,
+                             selonLangue(QStringLiteral("Impossible de changer d’établissement : "),
+                                         QStringLiteral("Unable to switch establishment: ")) +
+                                 erreur,
+                             MessageBar::Kind::Error);
+        });
+}
+
+void DashboardPage::demanderDeconnexion()
+{
+    QPointer<DashboardPage> pageVivante(this);
+    ConfirmationDeconnexionDrawer::demander(this, {}, [pageVivante](bool confirme) {
+        if (confirme && pageVivante)
+            pageVivante->deconnecter();
+    });
+}
+
+void DashboardPage::deconnecter()
+{
     try {
         m_services.authentification.deconnecter();
     } catch (const std::exception& erreur) {
         MessageBar::showFailure(
             this, selonLangue(QStringLiteral("Déconnexion impossible : "), QStringLiteral("Unable to sign out: ")), erreur);
     }
+}
+
+// ---- The column ----
+
+void DashboardPage::reconstruireContenu()
+{
+    if (m_contenu) {
+        m_colonne->removeWidget(m_contenu);
+        m_contenu->deleteLater();
+    }
+    m_actualiser->setEnabled(!m_chargement);
+    m_contenu = new QWidget;
+    auto* colonne = new QVBoxLayout(m_contenu);
+    colonne->setContentsMargins(0, 0, 0, 0);
+    colonne->setSpacing(18);
+
+    // Greeting.
+    auto* salut = carteBlanche();
+    salut->setObjectName(QStringLiteral("dashboard-greeting"));
+    salut->setStyleSheet(QStringLiteral("#dashboard-greeting { border-radius: 18px; border: none; background: "
+                                        "qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 #E8EEF9, stop:0.55 white, "
+                                        "stop:1 #FDECEC); }"));
+    salut->setMinimumHeight(108);
+    auto* ligneSalut = new QHBoxLayout(salut);
+    ligneSalut->setContentsMargins(18, 12, 18, 12);
+    auto* logo = new QLabel;
+    const QPixmap image(QStringLiteral(":/assets/images/logo_zelvan_commerce.png"));
+    logo->setPixmap(image.isNull() ? Icones::pixmap(Icones::Icone::Magasin, navy, 72)
+                                   : image.scaled(72, 72, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    logo->setFixedSize(72, 72);
+    ligneSalut->addWidget(logo);
+    auto* textes = new QVBoxLayout;
+    const auto courant = m_services.securite.courant();
+    const QString role = dashboardRoleLabel(courant ? std::optional<Role>(courant->role) : std::nullopt);
+    auto* bonjour = texte(selonLangue(QStringLiteral("Bonjour, %1 ! 👋"), QStringLiteral("Hello %1! 👋")).arg(role),
+                          QStringLiteral("font-size: 20px; font-weight: 700; color: #123A7A;"));
+    bonjour->setObjectName(QStringLiteral("dashboard-greeting-title"));
+    bonjour->setWordWrap(true);
+    textes->addWidget(bonjour);
+    textes->addWidget(texte(selonLangue(QStringLiteral("Vue générale de votre activité"),
+                                        QStringLiteral("Overview of your business activity")),
+                            QStringLiteral("font-size: 14px; color: #4B5563;")));
+    ligneSalut->addLayout(textes, 1);
+    colonne->addWidget(salut);
+
+    if (m_services.securite.peut(QStringLiteral("dashboard.voir"))) {
+        // Only the figures follow the loading flag and the error; the lists keep the last values.
+        if (m_chargement) {
+            auto* attente = new QProgressBar;
+            attente->setObjectName(QStringLiteral("dashboard-loading"));
+            attente->setRange(0, 0);
+            attente->setTextVisible(false);
+            attente->setFixedHeight(6);
+            attente->setAccessibleName(selonLangue(QStringLiteral("Chargement"), QStringLiteral("Loading")));
+            colonne->addWidget(attente);
+        } else if (m_erreur) {
+            colonne->addWidget(construireErreur());
+        } else {
+            colonne->addWidget(construireStatistiques());
+        }
+        if (m_services.securite.peut(QStringLiteral("ventes.voir")))
+            colonne->addWidget(construireListeActivites(selonLangue(QStringLiteral("Dernières ventes"), QStringLiteral("Recent sales")),
+                                                        m_stats.ventesRecentes,
+                                                        selonLangue(QStringLiteral("Aucune vente récente"), QStringLiteral("No recent sales")),
+                                                        vert, true));
+        if (m_services.securite.peut(QStringLiteral("achats.voir")))
+            colonne->addWidget(construireListeActivites(selonLangue(QStringLiteral("Derniers achats"), QStringLiteral("Latest purchase")),
+                                                        m_stats.achatsRecents,
+                                                        selonLangue(QStringLiteral("Aucun achat récent"), QStringLiteral("No recent purchases")),
+                                                        rouge, false));
+        colonne->addWidget(titreSection(selonLangue(QStringLiteral("Alertes Assistant ZelVan"), QStringLiteral("ZelVan Assistant alerts"))));
+        colonne->addWidget(construireAlertes());
+    }
+    colonne->addStretch();
+    m_colonne->addWidget(m_contenu);
+}
+
+QWidget* DashboardPage::titreSection(const QString& contenu)
+{
+    auto* l = texte(contenu, QStringLiteral("font-size: 18px; font-weight: 700; color: #1F2937;"));
+    l->setObjectName(QStringLiteral("dashboard-section-title"));
+    return l;
+}
+
+QWidget* DashboardPage::construireStatistiques()
+{
+    auto* zone = new QWidget;
+    zone->setObjectName(QStringLiteral("dashboard-statistics"));
+    auto* colonne = new QVBoxLayout(zone);
+    colonne->setContentsMargins(0, 0, 0, 0);
+    colonne->setSpacing(14);
+    SecurityContextService& s = m_services.securite;
+    const auto montant = [this](double v) { return formaterMontant(v, m_stats.devise); };
+    struct Carte {
+        QString fr, en, valeur;
+        QIcon icone;
+        QColor accent;
+        std::function<void()> action;
+    };
+    const auto groupe = [&](const QString& nom, const QString& titre, const QList<Carte>& cartes,
+                            QList<ResponsiveGrid::Palier> paliers, int hauteur) {
+        if (cartes.isEmpty())
+            return;
+        colonne->addWidget(titreSection(titre));
+        auto* grille = new ResponsiveGrid(std::move(paliers), hauteur, 11);
+        grille->setObjectName(nom);
+        for (const Carte& c : cartes)
+            grille->ajouter(new DashboardStatCard(selonLangue(c.fr, c.en), c.valeur, c.icone, c.accent, c.action));
+        colonne->addWidget(grille);
+    };
+    const auto icone = [](Icones::Icone i) { return Icones::icone(i, Qt::white); };
+    const auto glyphe = [](GlyphesListe::Glyphe g) { return GlyphesListe::icone(g, Qt::white); };
+
+    QList<Carte> activite;
+    if (s.peut(QStringLiteral("produits.voir")))
+        activite << Carte{QStringLiteral("Produits"), QStringLiteral("Products"), QString::number(m_stats.nombreProduits),
+                          icone(Icones::Icone::Magasin), navy, {}};
+    if (s.peut(QStringLiteral("achats.voir")))
+        activite << Carte{QStringLiteral("Achats"), QStringLiteral("Purchases"), QString::number(m_stats.nombreAchats),
+                          glyphe(GlyphesListe::Glyphe::Plus), rouge, {}};
+    if (s.peut(QStringLiteral("ventes.voir")))
+        activite << Carte{QStringLiteral("Ventes"), QStringLiteral("Sales"), QString::number(m_stats.nombreVentes),
+                          icone(Icones::Icone::Eclair), navy, {}};
+    if (s.peut(QStringLiteral("finances.valeur_stock")))
+        activite << Carte{QStringLiteral("Valeur du stock"), QStringLiteral("Inventory value"), montant(m_stats.valeurStock),
+                          glyphe(GlyphesListe::Glyphe::Devise), navy, {}};
+    if (s.peut(QStringLiteral("produits.voir")))
+        activite << Carte{QStringLiteral("Stock faible"), QStringLiteral("Low stock"), QString::number(m_stats.nombreStockFaible),
+                          icone(Icones::Icone::Erreur), orange, {}};
+    groupe(QStringLiteral("dashboard-group-activity"), QStringLiteral("Activité principale"), activite,
+           {{1040, 5}, {690, 3}, {420, 2}}, 110);
+
+    QList<Carte> finances;
+    if (s.peut(QStringLiteral("finances.benefices"))) {
+        const StatistiquesFinancieres& f = m_stats.statistiquesFinancieres;
+        finances << Carte{QStringLiteral("Chiffre d’affaires"), QStringLiteral("Revenue"), montant(f.chiffreAffaires),
+                          glyphe(GlyphesListe::Glyphe::Devise), navy, {}}
+                 << Carte{QStringLiteral("Coût marchandises vendues"), QStringLiteral("Cost of goods"), montant(f.coutAchats),
+                          icone(Icones::Icone::Magasin), orange, {}}
+                 << Carte{QStringLiteral("Dépenses"), QStringLiteral("Expenses"), montant(f.totalDepenses),
+                          glyphe(GlyphesListe::Glyphe::Effacer), rouge, {}}
+                 << Carte{QStringLiteral("Créances clients"), QStringLiteral("Customer receivables"),
+                          montant(m_stats.montantCreancesClients), icone(Icones::Icone::Document), orange, {}};
+    }
+    if (s.peut(QStringLiteral("dettes_fournisseurs.voir")))
+        finances << Carte{QStringLiteral("Dettes fournisseurs"), QStringLiteral("Supplier payables"),
+                          montant(m_stats.montantDettesFournisseurs), glyphe(GlyphesListe::Glyphe::Entreprise), rouge, {}};
+    groupe(QStringLiteral("dashboard-group-finance"), QStringLiteral("Synthèse financière"), finances,
+           {{860, 4}, {560, 3}, {380, 2}}, 100);
+
+    QList<Carte> pilotage;
+    if (s.peut(QStringLiteral("peremptions.voir"))) {
+        pilotage << Carte{QStringLiteral("Péremptions : expirés / 7 j / 30 j"), QStringLiteral("Expirations"),
+                          QStringLiteral("%1 / %2 / %3").arg(m_stats.lotsExpires).arg(m_stats.lotsSous7Jours).arg(m_stats.lotsSous30Jours),
+                          glyphe(GlyphesListe::Glyphe::Historique), m_stats.lotsExpires > 0 ? rouge : orange, {}};
+    }
+    groupe(QStringLiteral("dashboard-group-steering"), QStringLiteral("Pilotage"), pilotage, {{620, 2}}, 100);
+    return zone;
+}
+
+QWidget* DashboardPage::construireErreur()
+{
+    auto* carte = new QFrame;
+    carte->setObjectName(QStringLiteral("dashboard-error"));
+    carte->setStyleSheet(QStringLiteral("#dashboard-error { background: #FDECEC; border-radius: 14px; }"));
+    auto* colonne = new QVBoxLayout(carte);
+    colonne->setContentsMargins(18, 16, 18, 16);
+    auto* icone = new QLabel;
+    icone->setPixmap(Icones::pixmap(Icones::Icone::Erreur, rouge, 36));
+    colonne->addWidget(icone, 0, Qt::AlignHCenter);
+    auto* message = texte(*m_erreur, QStringLiteral("color: #B71C1C; font-size: 15px; font-weight: 600;"));
+    message->setObjectName(QStringLiteral("dashboard-error-message"));
+    message->setAlignment(Qt::AlignCenter);
+    message->setWordWrap(true);
+    colonne->addWidget(message);
+    auto* reessayer = new QPushButton(Icones::icone(Icones::Icone::Actualiser, Qt::white),
+                                      selonLangue(QStringLiteral("Réessayer"), QStringLiteral("Retry")));
+    reessayer->setObjectName(QStringLiteral("dashboard-retry"));
+    reessayer->setAccessibleName(reessayer->text());
+    reessayer->setStyleSheet(QStringLiteral("QPushButton { background: #E53935; color: white; font-weight: 700; "
+                                            "padding: 8px 16px; border-radius: 8px; } QPushButton:focus { border: 2px solid #123A7A; }"));
+    connect(reessayer, &QPushButton::clicked, this, [this] { chargerStatistiques(); });
+    colonne->addWidget(reessayer, 0, Qt::AlignHCenter);
+    return carte;
+}
+
+QWidget* DashboardPage::construireListeActivites(const QString& titre, const QList<ActiviteRecente>& lignes,
+                                                 const QString& vide, const QColor& accent, bool montante)
+{
+    auto* carte = carteBlanche();
+    carte->setObjectName(montante ? QStringLiteral("dashboard-recent-sales") : QStringLiteral("dashboard-recent-purchases"));
+    carte->setStyleSheet(QStringLiteral("#%1 { background: white; border-radius: 14px; border: 1px solid #D5E2FA; }")
+                             .arg(carte->objectName()));
+    auto* colonne = new QVBoxLayout(carte);
+    colonne->setContentsMargins(16, 12, 16, 12);
+    colonne->setSpacing(8);
+    const QString fleche = montante ? QStringLiteral("↑") : QStringLiteral("↓");
+    colonne->addWidget(texte(fleche + QStringLiteral("  ") + titre,
+                             QStringLiteral("font-size: 16px; font-weight: 700; color: %1;").arg(accent.name())));
+    if (lignes.isEmpty()) {
+        auto* l = texte(vide, QStringLiteral("color: #6B7280; font-size: 14px;"));
+        l->setObjectName(QStringLiteral("dashboard-activity-empty"));
+        colonne->addWidget(l);
+        return carte;
+    }
+    const QDateTime maintenant = QDateTime::currentDateTime();
+    for (const ActiviteRecente& a : lignes) {
+        auto* ligne = new QHBoxLayout;
+        auto* tuile = texte(fleche, QStringLiteral("background: %1; color: %2; border-radius: 8px; font-size: 18px; "
+                                                   "font-weight: 700;").arg(teinte(accent, 31), accent.name()));
+        tuile->setFixedSize(38, 38);
+        tuile->setAlignment(Qt::AlignCenter);
+        ligne->addWidget(tuile);
+        auto* textes = new QVBoxLayout;
+        textes->setSpacing(2);
+        auto* resume = texte(a.resume, QStringLiteral("font-weight: 700; font-size: 14px; color: #1F2937;"));
+        resume->setObjectName(QStringLiteral("dashboard-activity-summary"));
+        resume->setMinimumWidth(60);
+        resume->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        textes->addWidget(resume);
+        QString detail = dateActivite(a.date, maintenant) + QStringLiteral(" · ") + nombreArticles(a.nombreArticles) +
+                         QStringLiteral(" article(s)");
+        if (a.contrepartie && !a.contrepartie->trimmed().isEmpty())
+            detail += QStringLiteral(" · ") + a.contrepartie->trimmed();
+        auto* sous = texte(detail, QStringLiteral("font-size: 12px; color: #4B5563;"));
+        sous->setObjectName(QStringLiteral("dashboard-activity-detail"));
+        sous->setWordWrap(true);
+        textes->addWidget(sous);
+        ligne->addLayout(textes, 1);
+        auto* montant = texte(formaterMontant(a.montant, m_stats.devise),
+                              QStringLiteral("font-weight: 700; font-size: 14px; color: %1;").arg(accent.name()));
+        montant->setMaximumWidth(108);
+        montant->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        ligne->addWidget(montant);
+        colonne->addLayout(ligne);
+    }
+    return carte;
+}
+
+QWidget* DashboardPage::construireAlertes()
+{
+    if (m_stats.insights.isEmpty()) {
+        auto* boite = new QFrame;
+        boite->setObjectName(QStringLiteral("dashboard-alerts-empty"));
+        boite->setStyleSheet(QStringLiteral("#dashboard-alerts-empty { background: %1; border-radius: 14px; }").arg(teinte(vert, 20)));
+        auto* colonne = new QVBoxLayout(boite);
+        colonne->setContentsMargins(16, 14, 16, 14);
+        auto* icone = new QLabel;
+        icone->setPixmap(Icones::pixmap(Icones::Icone::Valider, vert, 30));
+        colonne->addWidget(icone, 0, Qt::AlignHCenter);
+        auto* l = texte(selonLangue(QStringLiteral("Aucune alerte importante pour le moment"),
+                                    QStringLiteral("No important alerts at the moment")),
+                        QStringLiteral("color: #1F2937; font-size: 14px;"));
+        l->setAlignment(Qt::AlignCenter);
+        colonne->addWidget(l);
+        return boite;
+    }
+    auto* carte = carteBlanche();
+    carte->setObjectName(QStringLiteral("dashboard-alerts"));
+    auto* colonne = new QVBoxLayout(carte);
+    for (const AssistantZelvanInsight& i : m_stats.insights) {
+        auto* titre = texte(i.titre, QStringLiteral("font-weight: 700; font-size: 14px;"));
+        titre->setObjectName(QStringLiteral("dashboard-alert-title"));
+        colonne->addWidget(titre);
+        auto* message = texte(i.message, QStringLiteral("font-size: 13px; color: #4B5563;"));
+        message->setWordWrap(true);
+        message->setMaximumHeight(3 * message->fontMetrics().lineSpacing() + 4);
+        colonne->addWidget(message);
+    }
+    return carte;
+}
+
+// ---- Texts ----
+
+QString DashboardPage::formaterMontant(double montant, const QString& devise)
+{
+    // Nearest integer, halves away from zero, grouped by three with a space.
+    const qint64 entier = static_cast<qint64>(std::llround(montant));
+    QString chiffres = QString::number(entier < 0 ? -entier : entier);
+    for (qsizetype i = chiffres.size() - 3; i > 0; i -= 3)
+        chiffres.insert(i, QLatin1Char(' '));
+    if (entier < 0)
+        chiffres.prepend(QLatin1Char('-'));
+    return chiffres + QLatin1Char(' ') + devise;
+}
+
+QString DashboardPage::dateActivite(const std::optional<QDateTime>& date, const QDateTime& maintenant)
+{
+    if (!date || !date->isValid())
+        return QStringLiteral("Date inconnue");
+    const QDateTime local = date->toLocalTime();
+    const QString heure = local.toString(QStringLiteral("HH:mm"));
+    if (local.date() == maintenant.toLocalTime().date())
+        return heure;
+    return local.toString(QStringLiteral("dd/MM")) + QStringLiteral(" · ") + heure;
+}
+
+QString DashboardPage::dashboardRoleLabel(const std::optional<Role>& role)
+{
+    if (!role || role->nom.trimmed().isEmpty())
+        return selonLangue(QStringLiteral("Utilisateur"), QStringLiteral("User"));
+    if (!role->systeme)
+        return role->nom.trimmed();
+    static const QMap<QString, QPair<QString, QString>> libelles{
+        {QStringLiteral("super_admin"), {QStringLiteral("Super administrateur"), QStringLiteral("Super administrator")}},
+        {QStringLiteral("administrateur"), {QStringLiteral("Administrateur"), QStringLiteral("Administrator")}},
+        {QStringLiteral("gerant"), {QStringLiteral("Gérant"), QStringLiteral("Manager")}},
+        {QStringLiteral("caissier"), {QStringLiteral("Caissier"), QStringLiteral("Cashier")}},
+        {QStringLiteral("magasinier"), {QStringLiteral("Magasinier"), QStringLiteral("Storekeeper")}},
+        {QStringLiteral("comptable"), {QStringLiteral("Comptable"), QStringLiteral("Accountant")}},
+        {QStringLiteral("lecture_seule"), {QStringLiteral("Lecture seule"), QStringLiteral("Read-only")}},
+    };
+    const auto it = libelles.constFind(role->code);
+    return it == libelles.constEnd() ? role->nom.trimmed() : selonLangue(it->first, it->second);
+}
+
+QString DashboardPage::dashboardEstablishmentLabel(const std::optional<QString>& nom, const std::optional<QString>& code)
+{
+    if (!nom || nom->isEmpty())
+        return selonLangue(QStringLiteral("Établissement"), QStringLiteral("Establishment"));
+    if (*nom == QStringLiteral("Entreprise principale") && code == QStringLiteral("PRINCIPAL"))
+        return selonLangue(QStringLiteral("Entreprise principale"), QStringLiteral("Main company"));
+    return *nom;
 }
 
 } // namespace zelvan

@@ -1,41 +1,87 @@
 #pragma once
 
+#include "dashboard/statistiques_dashboard.h"
+#include "security/role.h"
 #include "ui/page.h"
 #include "ui/page_services.h"
 
+#include <QDateTime>
+#include <optional>
+
+class QLabel;
+class QPushButton;
+class QScrollArea;
+class QToolButton;
+class QVBoxLayout;
+
 namespace zelvan {
 
-class StyledLabel;
-class ZelvanModuleScaffold;
+struct EntreeModule;
 
-// The home page of a signed-in user. It reloads the user's rights before showing
-// anything of its own, and its sign-out asks first and then only clears the sign-in:
-// the gate takes the user back to the login page.
+// The home page of a signed-in user: a title bar naming the establishment, the dark-blue
+// navigation panel on the left and, on the right, one column with the greeting, the
+// shop's figures, the latest sales and purchases and the assistant's alerts. Its figures
+// are read by one background task per load; a load overtaken by a newer one is dropped.
+// "dashboard.voir" guards the figures, the lists and the alerts, never the frame: the
+// panel and the sign-out are there for every user.
 class DashboardPage : public Page {
     Q_OBJECT
 public:
     explicit DashboardPage(PageServices& services, QWidget* parent = nullptr);
 
     bool droitsRecharges() const { return m_droitsRecharges; }
+    // Starts a load; the one started last is the one shown.
+    void chargerStatistiques();
+    // Pushes `page` and, when it closes, reloads the figures once unless the active context
+    // changed meanwhile (its listener has reloaded them then).
+    void ouvrirPage(QWidget* page);
+    void changerEtablissement();
     // Asks for confirmation, then signs out.
     void demanderDeconnexion();
-    // The settings hub, and the establishment selector.
-    void ouvrirParametres();
-    void changerEtablissement();
+
+    bool chargement() const { return m_chargement; }
+    std::optional<QString> messageErreur() const { return m_erreur; }
+    const StatistiquesDashboard& statistiques() const { return m_stats; }
+    int chargementsTermines() const { return m_chargementsTermines; }
+
+    static QString formaterMontant(double montant, const QString& devise);
+    static QString dateActivite(const std::optional<QDateTime>& date, const QDateTime& maintenant);
+    static QString dashboardRoleLabel(const std::optional<Role>& role);
+    static QString dashboardEstablishmentLabel(const std::optional<QString>& nom, const std::optional<QString>& code);
 
 protected:
     void retranslate() override;
 
 private:
+    void construireDrawer(QVBoxLayout* panneau);
+    QWidget* entreeDrawer(const EntreeModule& entree);
+    QWidget* entreeGardee(const EntreeModule& entree, qsizetype rang, QWidget* parent);
+    void contexteModifie();
+    void majTitre();
+    void reconstruireContenu();
+    QWidget* construireStatistiques();
+    QWidget* construireErreur();
+    QWidget* construireListeActivites(const QString& titre, const QList<ActiviteRecente>& lignes,
+                                      const QString& vide, const QColor& accent, bool montante);
+    QWidget* construireAlertes();
+    QWidget* titreSection(const QString& texte);
     void deconnecter();
-    void majIdentite();
 
     PageServices& m_services;
     bool m_droitsRecharges = false;
-    ZelvanModuleScaffold* m_cadre;
-    StyledLabel* m_bienvenue;
-    StyledLabel* m_identite;
-    StyledLabel* m_contexte;
+    bool m_chargement = true;
+    std::optional<QString> m_erreur;
+    StatistiquesDashboard m_stats;
+    quint64 m_generation = 0;
+    int m_chargementsTermines = 0;
+    QLabel* m_nomApplication;
+    QPushButton* m_etablissement;
+    QToolButton* m_actualiser;
+    QLabel* m_enteteDrawer;
+    QPushButton* m_deconnexion;
+    QVBoxLayout* m_entreesDrawer;
+    QVBoxLayout* m_colonne;
+    QWidget* m_contenu = nullptr;
 };
 
 } // namespace zelvan

@@ -1,0 +1,277 @@
+#include "core/enterprise_context_service.h"
+#include "dashboard/ui/confirmation_deconnexion_drawer.h"
+#include "dashboard/ui/dashboard_page.h"
+#include "dashboard/ui/dashboard_stat_card.h"
+#include "core/langue_active.h"
+#include "support/attente.h"
+#include "support/services_de_test.h"
+#include "support/session_de_test.h"
+#include "ui/layout/responsive_grid.h"
+#include "ui/navigator.h"
+
+#include <QAbstractButton>
+#include <QDir>
+#include <QLabel>
+#include <QStackedWidget>
+#include <gtest/gtest.h>
+
+namespace zelvan::test {
+namespace {
+
+const QStringList tousLesCodes{
+    QStringLiteral("dashboard.voir"), QStringLiteral("produits.voir"), QStringLiteral("achats.voir"),
+    QStringLiteral("ventes.voir"), QStringLiteral("finances.valeur_stock"), QStringLiteral("finances.benefices"),
+    QStringLiteral("finances.prix_achat"), QStringLiteral("dettes_fournisseurs.voir"),
+    QStringLiteral("peremptions.voir"), QStringLiteral("parametres.voir"), QStringLiteral("lots.voir")};
+
+// A signed-in user of enterprise 1 (the published record only: its rights are not read back
+// from the database), the dashboard on a navigator.
+class DashboardPageTest : public ::testing::Test {
+protected:
+    void ouvrir(const QStringList& codes, QSize taille = {1024, 768})
+    {
+        s->session().setRechargeur({});
+        s->session().setValue(sessionDeTest(1, {1, autre}, codes));
+        s->contexte().charger();
+        pile = std::make_unique<QStackedWidget>();
+        navigateur = std::make_unique<Navigator>(pile.get());
+        page = new DashboardPage(s.pages());
+        navigateur->push(page);
+        pile->resize(taille);
+        pile->show();
+        ASSERT_TRUE(attendre([&] { return !page->chargement(); }));
+        laisserTourner(100);
+    }
+    // With ZELVAN_CAPTURES set: the page at both sizes, into that folder.
+    void capturer(const QString& nom)
+    {
+        const QString dossier = qEnvironmentVariable("ZELVAN_CAPTURES");
+        if (dossier.isEmpty())
+            return;
+        QDir().mkpath(dossier);
+        for (QSize taille : {QSize(1024, 768), QSize(1920, 1080)}) {
+            pile->resize(taille);
+            laisserTourner(150);
+            pile->grab().save(QStringLiteral("%1/%2-%3.png").arg(dossier, nom).arg(taille.width()));
+        }
+        pile->resize(1024, 768);
+        laisserTourner(50);
+    }
+    QWidget* trouver(const QString& nom) { return page->findChild<QWidget*>(nom); }
+    bool visible(const QString& nom)
+    {
+        QWidget* w = trouver(nom);
+        return w && w->isVisibleTo(page);
+    }
+    qint64 vente(const QString& reference, const QString& date)
+    {
+        return s.db().rawInsert(QStringLiteral("INSERT INTO ventes_groupes (dateVente, montantTotal, coutTotal, benefice, "
+                                               "nombreArticles, reference, statut, entrepriseId, etablissementId, clientNom) "
+                                               "VALUES (?, 1500, 900, 600, 3, ?, 'VALIDE', 1, 1, 'Awa')"),
+                                {date, reference});
+    }
+
+    ServicesDeTest s;
+    qint64 autre = s.db().rawInsert(QStringLiteral(
+        "INSERT INTO etablissements (uuid, entrepriseId, code, nom, principal, actif, dateCreation, dateModification) "
+        "VALUES ('u-b', 1, 'B', 'Boutique B', 0, 1, '2026-01-01', '2026-01-01')"));
+    std::unique_ptr<QStackedWidget> pile;
+    std::unique_ptr<Navigator> navigateur;
+    DashboardPage* page = nullptr;
+};
+
+TEST_F(DashboardPageTest, AUserWithoutCodesSeesTheFrameOnly)
+{
+    ouvrir({});
+    EXPECT_TRUE(visible(QStringLiteral("nav-dashboard")));
+    EXPECT_TRUE(visible(QStringLiteral("nav-change-establishment")));
+    EXPECT_TRUE(visible(QStringLiteral("dashboard-sign-out")));
+    EXPECT_EQ(trouver(QStringLiteral("nav-settings")), nullptr);
+    EXPECT_EQ(trouver(QStringLiteral("dashboard-statistics")), nullptr);
+    EXPECT_EQ(trouver(QStringLiteral("dashboard-recent-sales")), nullptr);
+    EXPECT_EQ(trouver(QStringLiteral("dashboard-alerts-empty")), nullptr);
+    EXPECT_EQ(page->findChild<QWidget*>(QStringLiteral("dashboard-drawer"))->width(), 292);
+    capturer(QStringLiteral("dashboard-none"));
+}
+
+TEST_F(DashboardPageTest, EveryCodeShowsTheThreeGroupsTheListsAndTheEmptyAlerts)
+{
+    vente(QStringLiteral("VTE-1"), QStringLiteral("2026-03-05T10:00:00.000"));
+    ouvrir(tousLesCodes);
+    EXPECT_TRUE(visible(QStringLiteral("nav-settings")));
+    EXPECT_TRUE(visible(QStringLiteral("dashboard-group-activity")));
+    EXPECT_TRUE(visible(QStringLiteral("dashboard-group-finance")));
+    EXPECT_TRUE(visible(QStringLiteral("dashboard-group-steering")));
+    EXPECT_TRUE(visible(QStringLiteral("dashboard-alerts-empty")));
+    EXPECT_EQ(page->statistiques().nombreVentes, 1);
+    ASSERT_EQ(page->statistiques().ventesRecentes.size(), 1);
+    EXPECT_EQ(page->statistiques().ventesRecentes.first().resume, QStringLiteral("VTE-1"));
+    // The expiry card of an empty shop.
+    bool trouvee = false;
+    for (auto* carte : page->findChildren<DashboardStatCard*>()) {
+        if (carte->titre().startsWith(QStringLiteral("Péremptions"))) {
+            trouvee = true;
+            EXPECT_EQ(carte->valeur(), QStringLiteral("0 / 0 / 0"));
+            EXPECT_EQ(carte->accent(), QColor::fromRgb(0xFB, 0x8C, 0x00));
+        }
+    }
+    EXPECT_TRUE(trouvee);
+    capturer(QStringLiteral("dashboard-all"));
+    page->demanderDeconnexion();
+    laisserTourner(100);
+    auto* dialogue = page->findChild<ConfirmationDeconnexionDrawer*>();
+    ASSERT_NE(dialogue, nullptr);
+    if (const QString dossier = qEnvironmentVariable("ZELVAN_CAPTURES"); !dossier.isEmpty())
+        dialogue->grab().save(dossier + QStringLiteral("/dashboard-logout.png"));
+    dialogue->reject();
+    laisserTourner(50);
+    EXPECT_TRUE(s->session().value().has_value());
+    // At 1024 wide the content area is about 690: group 1 takes 3 columns.
+    auto* activite = page->findChild<ResponsiveGrid*>(QStringLiteral("dashboard-group-activity"));
+    EXPECT_EQ(activite->colonnes(), ResponsiveGrid::colonnesPour(activite->width(), {{1040, 5}, {690, 3}, {420, 2}}, 5));
+}
+
+TEST_F(DashboardPageTest, AnOvertakenLoadNeverShows)
+{
+    ouvrir(tousLesCodes);
+    const int avant = page->chargementsTermines();
+    vente(QStringLiteral("VTE-1"), QStringLiteral("2026-03-05T10:00:00.000"));
+    page->chargerStatistiques();
+    vente(QStringLiteral("VTE-2"), QStringLiteral("2026-03-06T10:00:00.000"));
+    page->chargerStatistiques();
+    ASSERT_TRUE(attendre([&] { return !page->chargement(); }));
+    laisserTourner(300);
+    EXPECT_EQ(page->chargementsTermines(), avant + 1);
+    EXPECT_EQ(page->statistiques().nombreVentes, 2);
+}
+
+TEST_F(DashboardPageTest, ReturningFromAPageReloadsOnceAndAContextChangeDoesNotReloadTwice)
+{
+    ouvrir(tousLesCodes);
+    {
+        SCOPED_TRACE("nothing changed");
+        const int avant = page->chargementsTermines();
+        page->ouvrirPage(new QWidget);
+        EXPECT_EQ(navigateur->depth(), 2);
+        navigateur->pop();
+        ASSERT_TRUE(attendre([&] { return page->chargementsTermines() > avant && !page->chargement(); }));
+        laisserTourner(300);
+        EXPECT_EQ(page->chargementsTermines(), avant + 1);
+    }
+    {
+        SCOPED_TRACE("the establishment changed inside the page");
+        const int avant = page->chargementsTermines();
+        page->ouvrirPage(new QWidget);
+        s->contexte().changerEtablissement(autre);
+        navigateur->pop();
+        ASSERT_TRUE(attendre([&] { return page->chargementsTermines() > avant && !page->chargement(); }));
+        laisserTourner(300);
+        EXPECT_EQ(page->chargementsTermines(), avant + 1);
+        EXPECT_EQ(page->findChild<QAbstractButton*>(QStringLiteral("dashboard-establishment"))->text(),
+                  QStringLiteral("Boutique B"));
+    }
+}
+
+TEST_F(DashboardPageTest, AFailedLoadShowsTheErrorCardAndKeepsTheLists)
+{
+    vente(QStringLiteral("VTE-1"), QStringLiteral("2026-03-05T10:00:00.000"));
+    ouvrir(tousLesCodes);
+    ASSERT_EQ(page->statistiques().ventesRecentes.size(), 1);
+    s.db().execute(QStringLiteral("DROP TABLE produits"));
+    page->chargerStatistiques();
+    ASSERT_TRUE(attendre([&] { return !page->chargement(); }));
+    laisserTourner(100);
+    EXPECT_EQ(page->messageErreur(), std::optional<QString>(QStringLiteral("Impossible de charger les statistiques.")));
+    EXPECT_TRUE(visible(QStringLiteral("dashboard-error")));
+    EXPECT_TRUE(visible(QStringLiteral("dashboard-retry")));
+    EXPECT_FALSE(visible(QStringLiteral("dashboard-statistics")));
+    EXPECT_EQ(page->statistiques().ventesRecentes.size(), 1);
+    EXPECT_TRUE(visible(QStringLiteral("dashboard-recent-sales")));
+    EXPECT_TRUE(page->findChild<QWidget*>(QStringLiteral("dashboard-refresh"))->isEnabled());
+
+    if (const QString dossier = qEnvironmentVariable("ZELVAN_CAPTURES"); !dossier.isEmpty()) {
+        QDir().mkpath(dossier);
+        for (QSize taille : {QSize(1024, 768), QSize(1920, 1080)}) {
+            pile->resize(taille);
+            laisserTourner(100);
+            pile->grab().save(QStringLiteral("%1/dashboard-error-%2.png").arg(dossier).arg(taille.width()));
+        }
+    }
+}
+
+TEST(DashboardTextes, AmountsDatesAndLabels)
+{
+    LangueActive::notifier().setValue(QStringLiteral("fr"));
+    struct Montant {
+        double valeur;
+        QString attendu;
+    };
+    for (const Montant& m : QList<Montant>{{0, QStringLiteral("0 FCFA")},
+                                           {2.5, QStringLiteral("3 FCFA")},
+                                           {999.5, QStringLiteral("1 000 FCFA")},
+                                           {1000, QStringLiteral("1 000 FCFA")},
+                                           {1234567.4, QStringLiteral("1 234 567 FCFA")},
+                                           {-2.5, QStringLiteral("-3 FCFA")}})
+        EXPECT_EQ(DashboardPage::formaterMontant(m.valeur, QStringLiteral("FCFA")), m.attendu) << m.valeur;
+
+    const QDateTime maintenant(QDate(2026, 3, 5), QTime(15, 0));
+    struct Date {
+        std::optional<QDateTime> date;
+        QString attendu;
+    };
+    for (const Date& d : QList<Date>{{std::nullopt, QStringLiteral("Date inconnue")},
+                                     {QDateTime(QDate(2026, 3, 5), QTime(9, 5)), QStringLiteral("09:05")},
+                                     {QDateTime(QDate(2026, 11, 3), QTime(18, 40)), QStringLiteral("03/11 · 18:40")},
+                                     {QDateTime(QDate(2025, 3, 5), QTime(9, 5)), QStringLiteral("05/03 · 09:05")}})
+        EXPECT_EQ(DashboardPage::dateActivite(d.date, maintenant), d.attendu);
+
+    const auto role = [](const QString& code, const QString& nom, bool systeme) {
+        Role r;
+        r.code = code;
+        r.nom = nom;
+        r.systeme = systeme;
+        return std::optional<Role>(r);
+    };
+    struct Libelle {
+        std::optional<Role> role;
+        QString fr, en;
+    };
+    for (const Libelle& l : QList<Libelle>{
+             {std::nullopt, QStringLiteral("Utilisateur"), QStringLiteral("User")},
+             {role(QStringLiteral("x"), QStringLiteral("  "), false), QStringLiteral("Utilisateur"), QStringLiteral("User")},
+             {role(QStringLiteral("caissier"), QStringLiteral("Caissier"), true), QStringLiteral("Caissier"), QStringLiteral("Cashier")},
+             {role(QStringLiteral("magasinier"), QStringLiteral("M"), true), QStringLiteral("Magasinier"), QStringLiteral("Storekeeper")},
+             {role(QStringLiteral("caissier"), QStringLiteral(" Vendeur "), false), QStringLiteral("Vendeur"), QStringLiteral("Vendeur")},
+             {role(QStringLiteral("autre"), QStringLiteral(" Chef "), true), QStringLiteral("Chef"), QStringLiteral("Chef")}}) {
+        LangueActive::notifier().setValue(QStringLiteral("fr"));
+        EXPECT_EQ(DashboardPage::dashboardRoleLabel(l.role), l.fr);
+        LangueActive::notifier().setValue(QStringLiteral("en"));
+        EXPECT_EQ(DashboardPage::dashboardRoleLabel(l.role), l.en);
+    }
+    EXPECT_EQ(DashboardPage::dashboardEstablishmentLabel(QStringLiteral("Entreprise principale"), QStringLiteral("PRINCIPAL")),
+              QStringLiteral("Main company"));
+    EXPECT_EQ(DashboardPage::dashboardEstablishmentLabel(std::nullopt, std::nullopt), QStringLiteral("Establishment"));
+    EXPECT_EQ(DashboardPage::dashboardEstablishmentLabel(QStringLiteral("Boutique Centre"), QStringLiteral("PRINCIPAL")),
+              QStringLiteral("Boutique Centre"));
+    LangueActive::notifier().setValue(QStringLiteral("fr"));
+    EXPECT_EQ(DashboardPage::dashboardEstablishmentLabel(QStringLiteral("Entreprise principale"), QStringLiteral("PRINCIPAL")),
+              QStringLiteral("Entreprise principale"));
+    EXPECT_EQ(DashboardPage::dashboardEstablishmentLabel(QString(), QStringLiteral("X")), QStringLiteral("Établissement"));
+}
+
+TEST(ResponsiveGrid, ColumnsFollowTheWidthCappedByTheCells)
+{
+    const QList<ResponsiveGrid::Palier> g1{{1040, 5}, {690, 3}, {420, 2}};
+    const QList<ResponsiveGrid::Palier> g2{{860, 4}, {560, 3}, {380, 2}};
+    const QList<ResponsiveGrid::Palier> g3{{620, 2}};
+    EXPECT_EQ(ResponsiveGrid::colonnesPour(700, g1, 5), 3);
+    EXPECT_EQ(ResponsiveGrid::colonnesPour(1100, g1, 5), 5);
+    EXPECT_EQ(ResponsiveGrid::colonnesPour(700, g2, 5), 3);
+    EXPECT_EQ(ResponsiveGrid::colonnesPour(700, g3, 2), 2);
+    EXPECT_EQ(ResponsiveGrid::colonnesPour(1100, g1, 2), 2);
+    EXPECT_EQ(ResponsiveGrid::colonnesPour(300, g1, 5), 1);
+    EXPECT_EQ(ResponsiveGrid::colonnesPour(1100, g1, 0), 1);
+}
+
+} // namespace
+} // namespace zelvan::test
