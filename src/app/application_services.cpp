@@ -64,7 +64,8 @@ ApplicationServices::ApplicationServices(Options options)
     });
     m_pages.reset(new PageServices{*m_reglages, *m_contexte, *m_securite, *m_authentification, *m_journal,
                                    *m_entreprises, *m_etablissements, *m_utilisateurs, *m_roles, *m_permissions,
-                                   *m_reinitialisation, options.modules});
+                                   *m_reinitialisation, *m_produits, *m_codesProduits, *m_mouvementsStock,
+                                   options.modules});
     LangueActive::installer(&m_reglages->languageNotifier());
 }
 

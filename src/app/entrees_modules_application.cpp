@@ -1,7 +1,9 @@
 #include "app/entrees_modules_application.h"
 
+#include "catalogue/ui/catalogue_entries.h"
 #include "core/ui/core_entries.h"
 #include "security/ui/security_entries.h"
+#include "stock/ui/stock_entries.h"
 #include "ui/module_entries.h"
 
 namespace zelvan {
@@ -9,6 +11,8 @@ namespace zelvan {
 void enregistrerEntreesModules(EntreesModules& modules) {
     enregistrerEntreesCore(modules);
     enregistrerEntreesSecurite(modules);
+    enregistrerEntreesCatalogue(modules);
+    enregistrerEntreesStock(modules);
 }
 
 } // namespace zelvan

@@ -4,12 +4,15 @@ namespace zelvan {
 
 class AppSettingsService;
 class AuthentificationService;
+class CodeProduitService;
 class EnterpriseContextService;
 class EntreesModules;
 class EntrepriseService;
 class EtablissementService;
 class JournalAuditService;
+class MouvementStockService;
 class PermissionService;
+class ProduitService;
 class ReinitialisationDonneesCommercialesService;
 class RoleService;
 class SecurityContextService;
@@ -30,6 +33,9 @@ struct PageServices {
     RoleService& roles;
     PermissionService& permissions;
     ReinitialisationDonneesCommercialesService& reinitialisation;
+    ProduitService& produits;
+    CodeProduitService& codesProduits;
+    MouvementStockService& mouvementsStock;
     // The settings-hub and navigation entries the subsystems registered; null: none.
     const EntreesModules* modules = nullptr;
 };
