@@ -102,7 +102,8 @@ ApplicationServices::ApplicationServices(Options options)
     m_pages.reset(new PageServices{*m_reglages, *m_contexte, *m_securite, *m_authentification, *m_journal,
                                    *m_entreprises, *m_etablissements, *m_utilisateurs, *m_roles, *m_permissions,
                                    *m_reinitialisation, *m_ventes, *m_caisse, *m_parametresScanner, *m_feedbackScan,
-                                   *m_cameras, *m_produits, *m_lots, *m_pertes, *m_statistiquesDashboard,
+                                   *m_cameras, *m_produits, *m_codesProduits, *m_mouvementsStock, *m_lots, *m_pertes,
+                                   *m_statistiquesDashboard,
                                    options.modules});
     LangueActive::installer(&m_reglages->languageNotifier());
 }

@@ -5,14 +5,16 @@ namespace zelvan {
 class AppSettingsService;
 class AuthentificationService;
 class CaisseService;
+class CodeProduitService;
 class EnterpriseContextService;
 class EntreesModules;
 class EntrepriseService;
 class EtablissementService;
 class FabriqueCameraCodeBarres;
 class JournalAuditService;
-class ParametresScannerService;
 class LotService;
+class MouvementStockService;
+class ParametresScannerService;
 class PermissionService;
 class PerteStockService;
 class ProduitService;
@@ -45,8 +47,10 @@ struct PageServices {
     ParametresScannerService& parametresScanner;
     ScanProduitFeedbackService& feedbackScan;
     FabriqueCameraCodeBarres& cameras;
-    // Catalogue and stock: the products, their lots and the losses.
+    // Catalogue and stock: the products, their codes, their movements, their lots and the losses.
     ProduitService& produits;
+    CodeProduitService& codesProduits;
+    MouvementStockService& mouvementsStock;
     LotService& lots;
     PerteStockService& pertes;
     // The reads of the home page's figures.

@@ -1,10 +1,23 @@
 #include "catalogue/ui/catalogue_entries.h"
 
 #include "catalogue/ui/codes_produits_settings_page.h"
+#include "catalogue/ui/produits_page.h"
+#include "platform/selecteur_image_systeme.h"
 #include "ui/module_entries.h"
 #include "ui/page_services.h"
 
+#include <memory>
+
 namespace zelvan {
+
+// The product pages' collaborators: the shared services, the pictures folder under the
+// application-support folder and the machine's picture picker. The camera scanner joins
+// them once its page exists.
+ServicesFormulaireProduit servicesFormulaireProduit(PageServices& s) {
+    return ServicesFormulaireProduit{s.produits, s.codesProduits, s.securite,
+                                     ImagesProduits(ImagesProduits::dossierParDefaut()),
+                                     std::make_shared<SelecteurImageSysteme>(), {}};
+}
 
 void enregistrerEntreesCatalogue(EntreesModules& modules) {
     // Between the store's information and the currency, as the hub lists them.
@@ -20,6 +33,17 @@ void enregistrerEntreesCatalogue(EntreesModules& modules) {
         .ouvrir = [](PageServices& s, QWidget*) -> QWidget* {
             return new CodesProduitsSettingsPage(s.parametresScanner, s.feedbackScan, s.securite);
         },
+    });
+    modules.ajouterNavigation({
+        .position = 300,
+        .identifiant = QStringLiteral("nav-products"),
+        .permissions = {QStringLiteral("produits.voir")},
+        .titreFr = QStringLiteral("Produits"),
+        .titreEn = QStringLiteral("Products"),
+        .sousTitreFr = QStringLiteral("Catalogue, codes et stock des produits"),
+        .sousTitreEn = QStringLiteral("Catalogue, codes and product stock"),
+        .glyphe = GlyphesListe::Glyphe::Boutique,
+        .ouvrir = [](PageServices& s, QWidget*) -> QWidget* { return new ProduitsPage(servicesFormulaireProduit(s)); },
     });
 }
 

@@ -1,6 +1,7 @@
 #include "stock/ui/stock_entries.h"
 
 #include "stock/ui/lots_page.h"
+#include "stock/ui/mouvements_stock_page.h"
 #include "ui/module_entries.h"
 #include "ui/page_services.h"
 
@@ -16,6 +17,19 @@ void enregistrerEntreesStock(EntreesModules& modules) {
         .glyphe = GlyphesListe::Glyphe::Information,
         .ouvrir = [](PageServices& s, QWidget*) -> QWidget* {
             return new LotsPage(s.lots, s.pertes, s.produits, s.securite);
+        },
+    });
+    modules.ajouterNavigation({
+        .position = 400,
+        .identifiant = QStringLiteral("nav-stock-movements"),
+        .permissions = {QStringLiteral("mouvements.voir")},
+        .titreFr = QStringLiteral("Mouvements de stock"),
+        .titreEn = QStringLiteral("Stock movements"),
+        .sousTitreFr = QStringLiteral("Entrées, sorties et ajustements du stock"),
+        .sousTitreEn = QStringLiteral("Stock entries, exits and adjustments"),
+        .glyphe = GlyphesListe::Glyphe::Historique,
+        .ouvrir = [](PageServices& s, QWidget*) -> QWidget* {
+            return new MouvementsStockPage(s.mouvementsStock, s.securite);
         },
     });
 }

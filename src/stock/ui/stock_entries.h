@@ -4,7 +4,7 @@ namespace zelvan {
 
 class EntreesModules;
 
-// The navigation entries of the stock and lots pages.
+// The navigation entries of the stock pages: lots and expiry dates, stock movements.
 void enregistrerEntreesStock(EntreesModules& modules);
 
 } // namespace zelvan

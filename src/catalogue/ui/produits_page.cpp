@@ -1,0 +1,191 @@
+#include "catalogue/ui/produits_page.h"
+
+#include "catalogue/produit_service.h"
+#include "security/auth_session_notifier.h"
+#include "security/security_context_service.h"
+#include "security/ui/permission_guard.h"
+#include "ui/feedback/confirmation_dialog.h"
+#include "ui/feedback/message_bar.h"
+#include "ui/forms/zelvan_button.h"
+#include "ui/forms/search_field.h"
+#include "ui/layout/zelvan_module_scaffold.h"
+#include "ui/lists/chargeur_vignettes.h"
+#include "ui/lists/filter_chips.h"
+#include "ui/lists/model_card_list_view.h"
+#include "ui/navigator.h"
+#include "ui/theme/glyphes_stock.h"
+#include "ui/theme/module_theme.h"
+
+#include <QListView>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace zelvan {
+
+namespace {
+QString selon(const char* fr, const char* en) { return Page::selonLangue(QString::fromUtf8(fr), QString::fromUtf8(en)); }
+} // namespace
+
+ProduitsPage::ProduitsPage(ServicesFormulaireProduit services, QWidget* parent)
+    : Page(parent), m_services(std::move(services)) {
+    setObjectName(QStringLiteral("produits-page"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_cadre = new ZelvanModuleScaffold;
+    m_liste = new ModelCardListView;
+    m_liste->setObjectName(QStringLiteral("products-list"));
+    m_modele = new ProduitsListeModele(this);
+    m_vignettes = new ChargeurVignettes(m_services.images, 48, this);
+    m_modele->setVignettes(m_vignettes);
+    m_liste->setModele(m_modele);
+
+    m_recherche = new SearchField;
+    m_recherche->setObjectName(QStringLiteral("products-search"));
+    m_liste->ajouterEntete(m_recherche);
+    m_segments = new FilterChips(QStringLiteral("products-filter-"));
+    m_segments->setObjectName(QStringLiteral("products-filters"));
+    m_liste->ajouterEntete(m_segments);
+    m_cadre->setBody(m_liste);
+
+    auto* ajouter = new QPushButton;
+    ajouter->setObjectName(QStringLiteral("products-add"));
+    ajouter->setIcon(GlyphesStock::icone(GlyphesStock::Glyphe::Plus, Qt::white));
+    ajouter->setIconSize(QSize(26, 26));
+    ajouter->setFixedSize(ModuleTheme::floatingActionSize, ModuleTheme::floatingActionSize);
+    m_cadre->setFloatingActionButton(ajouter);
+    m_ajouter = ajouter;
+    connect(ajouter, &QPushButton::clicked, this, [this] { ouvrirFormulaire(std::nullopt); });
+
+    connect(m_recherche, &SearchField::texteModifie, this, [this] { appliquerFiltres(); });
+    connect(m_segments, &FilterChips::valeurChoisie, this,
+            [this](const QVariant& v) { setFiltre(static_cast<FiltreProduit>(v.toInt())); });
+    connect(m_liste, &ModelCardListView::reessayer, this, &ProduitsPage::chargerProduits);
+    connect(m_liste, &ModelCardListView::actionDeclenchee, this, [this](int ligne, const QString& id) {
+        if (ligne < 0 || ligne >= m_modele->rowCount()) {
+            return;
+        }
+        const Produit produit = m_modele->produit(ligne);
+        if (id == ProduitsListeModele::idModifier()) {
+            ouvrirFormulaire(produit);
+        } else if (id == ProduitsListeModele::idSupprimer()) {
+            supprimerProduit(produit);
+        }
+    });
+    connect(&m_services.securite.session(), &AuthSessionNotifier::changed, this, &ProduitsPage::majDroits);
+
+    layout->addWidget(new PermissionGuard(QStringLiteral("produits.voir"), m_cadre, m_services.securite));
+    majDroits();
+    connectRetranslation();
+    chargerProduits();
+}
+
+ProduitsPage::~ProduitsPage() = default;
+
+void ProduitsPage::majDroits() {
+    m_ajouter->setVisible(m_services.securite.peut(QStringLiteral("produits.creer")));
+    m_modele->setActions(m_services.securite.peut(QStringLiteral("produits.modifier")),
+                         m_services.securite.peut(QStringLiteral("produits.supprimer")));
+}
+
+void ProduitsPage::retranslate() {
+    m_cadre->setTitle(selon("Gestion du stock", "Inventory management"));
+    m_recherche->setIndication(selon("Nom, code-barres ou QR Code...", "Name, barcode or QR code..."));
+    const QString ajouter = selon("Ajouter un produit", "Add a product");
+    m_ajouter->setToolTip(ajouter);
+    m_ajouter->setAccessibleName(ajouter);
+    m_segments->setOptions({{selon("Actif", "Active"), static_cast<int>(FiltreProduit::actifs)},
+                            {selon("Inactif", "Inactive"), static_cast<int>(FiltreProduit::inactifs)},
+                            {selon("Tous", "All"), static_cast<int>(FiltreProduit::tous)},
+                            {selon("⚠ Stock faible", "⚠ Low stock"), static_cast<int>(FiltreProduit::stockFaible)}});
+    m_segments->setValeur(static_cast<int>(m_filtre));
+    m_liste->vueListe()->setAccessibleName(selon("Produits", "Products"));
+    afficher();
+}
+
+void ProduitsPage::setFiltre(FiltreProduit filtre) {
+    m_filtre = filtre;
+    m_segments->setValeur(static_cast<int>(filtre));
+    appliquerFiltres();
+}
+
+void ProduitsPage::chargerProduits() {
+    if (!m_services.securite.peut(QStringLiteral("produits.voir"))) {
+        return;
+    }
+    m_chargement = true;
+    m_erreur = false;
+    afficher();
+    try {
+        m_modele->setProduits(m_services.produits.recupererProduits());
+    } catch (const std::exception&) {
+        // Shown as the error state with its retry, not as an empty catalogue.
+        m_erreur = true;
+    }
+    m_chargement = false;
+    appliquerFiltres();
+}
+
+void ProduitsPage::appliquerFiltres() {
+    m_modele->appliquerFiltres(m_recherche->text(), m_filtre);
+    afficher();
+}
+
+void ProduitsPage::afficher() {
+    if (m_chargement) {
+        m_liste->afficherChargement();
+    } else if (m_erreur) {
+        m_liste->afficherErreur(selon("Impossible de charger les produits.", "Unable to load the products."),
+                                selon("Réessayer", "Retry"));
+    } else if (m_modele->rowCount() == 0) {
+        m_liste->afficherVide(selon("Aucun produit", "No products"));
+    } else {
+        m_liste->afficherElements();
+    }
+}
+
+AjouterProduitPage* ProduitsPage::ouvrirFormulaire(const std::optional<Produit>& produit) {
+    auto* formulaire = new AjouterProduitPage(m_services, produit);
+    QPointer<ProduitsPage> pageVivante(this);
+    if (Navigator* navigateur = Navigator::of(this)) {
+        navigateur->push(formulaire, [pageVivante](const QVariant& resultat) {
+            if (pageVivante && resultat.isValid()) {
+                pageVivante->chargerProduits();
+            }
+        });
+    } else {
+        // Outside a navigator (tests): the form is the caller's to show.
+        connect(formulaire, &AjouterProduitPage::produitEnregistre, this, [pageVivante] {
+            if (pageVivante) {
+                pageVivante->chargerProduits();
+            }
+        });
+    }
+    return formulaire;
+}
+
+void ProduitsPage::supprimerProduit(const Produit& produit) {
+    QPointer<ProduitsPage> pageVivante(this);
+    ConfirmationDialog* dialogue = ConfirmationDialog::demander(
+        this, QStringLiteral("Confirmation"),
+        selon("Voulez-vous supprimer ", "Do you want to delete ") + produit.nom + selon(" ?", "?"),
+        selon("Supprimer", "Delete"), selon("Annuler", "Cancel"), [pageVivante, produit](bool oui) {
+            if (!pageVivante || !oui || !produit.id) {
+                return;
+            }
+            try {
+                pageVivante->m_services.produits.supprimerProduit(*produit.id);
+            } catch (const std::exception& erreur) {
+                MessageBar::showFailure(pageVivante, {}, erreur);
+                return;
+            }
+            pageVivante->chargerProduits();
+            MessageBar::show(pageVivante, produit.nom + selon(" supprimé", " deleted"), MessageBar::Kind::Success);
+        });
+    if (dialogue) {
+        dialogue->setObjectName(QStringLiteral("product-delete-confirmation"));
+        dialogue->boutonConfirmer()->setCouleurs(QColor::fromRgb(ModuleTheme::error), Qt::white);
+    }
+}
+
+} // namespace zelvan

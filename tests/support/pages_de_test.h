@@ -1,0 +1,58 @@
+#pragma once
+
+#include "support/attente.h"
+#include "support/services_de_test.h"
+#include "support/session_de_test.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+namespace zelvan::test {
+
+// Publishes a sign-in of the default enterprise and establishment holding exactly `codes`.
+inline void publierDroits(const QStringList& codes) {
+    servicesCourants().session().setValue(sessionDeTest(1, {1}, codes));
+    QCoreApplication::processEvents();
+}
+
+// Every visible button, field and drop-down under `racine` has a name for screen readers.
+inline void verifierNomsAccessibles(QWidget* racine) {
+    for (auto* bouton : racine->findChildren<QAbstractButton*>()) {
+        if (bouton->isVisibleTo(racine)) {
+            EXPECT_FALSE(bouton->accessibleName().isEmpty() && bouton->text().isEmpty())
+                << bouton->metaObject()->className() << " " << bouton->objectName().toStdString();
+        }
+    }
+    for (auto* edit : racine->findChildren<QLineEdit*>()) {
+        if (edit->isVisibleTo(racine) && !qobject_cast<QComboBox*>(edit->parentWidget())) {
+            EXPECT_FALSE(edit->accessibleName().isEmpty()) << edit->parentWidget()->objectName().toStdString();
+        }
+    }
+    for (auto* combo : racine->findChildren<QComboBox*>()) {
+        if (combo->isVisibleTo(racine)) {
+            EXPECT_FALSE(combo->accessibleName().isEmpty()) << combo->parentWidget()->objectName().toStdString();
+        }
+    }
+}
+
+// With ZELVAN_CAPTURES set, saves `widget` at 1024x768 and 1920x1080 as `nom`-<size>.png.
+inline void capturer(QWidget* widget, const QString& nom) {
+    const QString dossier = qEnvironmentVariable("ZELVAN_CAPTURES");
+    if (dossier.isEmpty()) {
+        return;
+    }
+    QDir().mkpath(dossier);
+    const QSize avant = widget->size();
+    for (const QSize taille : {QSize(1024, 768), QSize(1920, 1080)}) {
+        widget->resize(taille);
+        laisserTourner(200);
+        widget->grab().save(dossier + QStringLiteral("/%1-%2x%3.png").arg(nom).arg(taille.width()).arg(taille.height()));
+    }
+    widget->resize(avant);
+}
+
+} // namespace zelvan::test
