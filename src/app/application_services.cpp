@@ -10,6 +10,7 @@
 #include "core/etablissement_service.h"
 #include "core/horloge.h"
 #include "core/langue_active.h"
+#include "customers/client_service.h"
 #include "customers/creance_client_service.h"
 #include "maintenance/reinitialisation_donnees_commerciales_service.h"
 #include "security/argon2id_password_hasher.h"
@@ -69,7 +70,8 @@ ApplicationServices::ApplicationServices(Options options)
                                                         *m_horlogeMetier)),
       m_ventes(std::make_unique<VenteService>(m_database, *m_contexte, *m_securite, *m_lots, *m_mouvementsStock,
                                               *m_caisse, *m_creances, *m_journalAgregats, *m_journal,
-                                              *m_horlogeMetier)) {
+                                              *m_horlogeMetier)),
+      m_clients(std::make_unique<ClientService>(m_database, *m_contexte, *m_securite, *m_outbox, *m_horlogeMetier)) {
     // Every queued event names the user signed in at the moment it is written.
     SecurityContextService* securite = m_securite.get();
     m_outbox->setUtilisateurCourant([securite]() -> std::optional<qint64> {

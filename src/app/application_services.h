@@ -14,6 +14,7 @@ class AppSettingsService;
 class AuthSessionNotifier;
 class AuthentificationService;
 class CaisseService;
+class ClientService;
 class CodeProduitService;
 class CreanceClientService;
 class EnterpriseContextService;
@@ -83,6 +84,7 @@ public:
     CaisseService& caisse() { return *m_caisse; }
     CreanceClientService& creances() { return *m_creances; }
     VenteService& ventes() { return *m_ventes; }
+    ClientService& clients() { return *m_clients; }
     const PasswordHasher& hasher() const { return *m_hasher; }
 
     // The view the pages receive.
@@ -116,6 +118,7 @@ private:
     std::unique_ptr<CaisseService> m_caisse;
     std::unique_ptr<CreanceClientService> m_creances;
     std::unique_ptr<VenteService> m_ventes;
+    std::unique_ptr<ClientService> m_clients;
     std::unique_ptr<PageServices> m_pages;
 };
 
