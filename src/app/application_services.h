@@ -51,9 +51,13 @@ public:
         // Null: the machine's clock. The clock of the sales, the register and the receivables
         // (references "VTE-…", dates with microseconds).
         std::shared_ptr<Horloge> horlogeMetier;
+        // The entries the hub and the dashboard list (filled by `enregistrerEntreesModules`);
+        // it outlives the root. Null: none is listed.
+        const EntreesModules* modules = nullptr;
     };
 
-    explicit ApplicationServices(Options options = {});
+    ApplicationServices();
+    explicit ApplicationServices(Options options);
     ~ApplicationServices();
     ApplicationServices(const ApplicationServices&) = delete;
     ApplicationServices& operator=(const ApplicationServices&) = delete;

@@ -1,7 +1,9 @@
 #include "app/application_services.h"
+#include "app/entrees_modules_application.h"
 #include "app/zelvan_stock_pro.h"
 #include "core/application_start.h"
 #include "core/ui/splash_page.h"
+#include "ui/module_entries.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -16,9 +18,13 @@ int main(int argc, char* argv[]) {
     QApplication::setApplicationDisplayName(QStringLiteral("ZelVan Rozududu"));
     QApplication::setStyle(QStringLiteral("Fusion"));
 
+    zelvan::EntreesModules modules;
+    zelvan::enregistrerEntreesModules(modules);
     std::unique_ptr<zelvan::ApplicationServices> services;
     try {
-        services = std::make_unique<zelvan::ApplicationServices>();
+        zelvan::ApplicationServices::Options options;
+        options.modules = &modules;
+        services = std::make_unique<zelvan::ApplicationServices>(std::move(options));
         zelvan::ApplicationStart::preparer(services->reglages());
     } catch (const std::exception& erreur) {
         qCritical().noquote() << "[main] Démarrage impossible :" << erreur.what();

@@ -8,6 +8,7 @@ namespace zelvan::test {
 
 namespace {
 ServicesDeTest* g_courant = nullptr;
+const EntreesModules* g_modules = nullptr;
 } // namespace
 
 ServicesDeTest::ServicesDeTest() : ServicesDeTest(Options{}) {}
@@ -21,6 +22,7 @@ ServicesDeTest::ServicesDeTest(Options options) {
     racine.emplacement = location;
     racine.horloge = std::move(options.horloge);
     racine.horlogeMetier = std::move(options.horlogeMetier);
+    racine.modules = g_modules;
     m_racine = std::make_unique<ApplicationServices>(std::move(racine));
     m_precedent = g_courant;
     g_courant = this;
@@ -29,6 +31,8 @@ ServicesDeTest::ServicesDeTest(Options options) {
 ServicesDeTest::~ServicesDeTest() {
     g_courant = m_precedent;
 }
+
+void ServicesDeTest::utiliserEntreesModules(const EntreesModules* modules) { g_modules = modules; }
 
 ServicesDeTest& ServicesDeTest::courant() {
     assert(g_courant && "no ServicesDeTest alive");
