@@ -12,6 +12,7 @@
 #include "core/etablissement_service.h"
 #include "core/horloge.h"
 #include "core/langue_active.h"
+#include "customers/client_service.h"
 #include "customers/creance_client_service.h"
 #include "platform/fabrique_camera_code_barres_qt.h"
 #include "platform/retour_sensoriel_systeme.h"
@@ -19,6 +20,7 @@
 #include "finance/statistiques_financieres_service.h"
 #include "maintenance/reinitialisation_donnees_commerciales_service.h"
 #include "purchasing/achat_service.h"
+#include "sales/vente_service.h"
 #include "security/argon2id_password_hasher.h"
 #include "security/auth_session_notifier.h"
 #include "security/authentification_service.h"
@@ -26,7 +28,6 @@
 #include "security/permission_service.h"
 #include "security/role_service.h"
 #include "security/security_context_service.h"
-#include "sales/vente_service.h"
 #include "security/utilisateur_service.h"
 #include "stock/lot_service.h"
 #include "stock/mouvement_stock_service.h"
@@ -92,7 +93,9 @@ ApplicationServices::ApplicationServices(Options options)
       m_insights(std::make_unique<AucunInsightProactif>()),
       m_statistiquesDashboard(std::make_unique<SourcesStatistiquesServices>(SourcesStatistiquesServices::Services{
           *m_produits, *m_achats, *m_ventes, *m_statistiquesFinancieres, *m_lots, *m_reglages, *m_creances,
-          *m_dettesFournisseurs, *m_insights})) {
+          *m_dettesFournisseurs, *m_insights})),
+      m_clients(std::make_unique<ClientService>(m_database, *m_contexte, *m_securite, *m_outbox, *m_horlogeMetier)) {
+
     // Every queued event names the user signed in at the moment it is written.
     SecurityContextService* securite = m_securite.get();
     m_outbox->setUtilisateurCourant([securite]() -> std::optional<qint64> {

@@ -18,6 +18,7 @@ class AppSettingsService;
 class AuthSessionNotifier;
 class AuthentificationService;
 class CaisseService;
+class ClientService;
 class CodeProduitService;
 class CreanceClientService;
 class FabriqueCameraCodeBarres;
@@ -107,6 +108,7 @@ public:
     DetteFournisseurService& dettesFournisseurs() { return *m_dettesFournisseurs; }
     AnalyseurInsightsProactifs& insights() { return *m_insights; }
     SourcesStatistiquesDashboard& statistiquesDashboard() { return *m_statistiquesDashboard; }
+    ClientService& clients() { return *m_clients; }
     const PasswordHasher& hasher() const { return *m_hasher; }
 
     // The view the pages receive.
@@ -148,6 +150,7 @@ private:
     std::unique_ptr<DetteFournisseurService> m_dettesFournisseurs;
     std::unique_ptr<AnalyseurInsightsProactifs> m_insights;
     std::unique_ptr<SourcesStatistiquesDashboard> m_statistiquesDashboard;
+    std::unique_ptr<ClientService> m_clients;
     std::unique_ptr<PageServices> m_pages;
 };
 

@@ -10,6 +10,7 @@
 #include "core/entreprise_service.h"
 #include "core/etablissement_service.h"
 #include "core/horloge.h"
+#include "customers/client_service.h"
 #include "customers/creance_client_service.h"
 #include "sales/vente_service.h"
 #include "security/auth_session_notifier.h"

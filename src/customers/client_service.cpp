@@ -1,0 +1,209 @@
+#include "customers/client_service.h"
+
+#include "core/database_helper.h"
+#include "core/enterprise_context_service.h"
+#include "core/horloge.h"
+#include "core/permission_authorizer.h"
+#include "core/zelvan_exception.h"
+#include "security/permissions_application.h"
+#include "sync/sync_id_generator.h"
+#include "sync/sync_operation.h"
+#include "sync/synchronisation_outbox_service.h"
+
+namespace zelvan {
+
+namespace {
+
+const QString typeEntite = QStringLiteral("client");
+
+// A sale counts in the figures unless it was cancelled; a NULL status is a valid sale.
+const QString venteValide = QStringLiteral("COALESCE(statut, 'VALIDE') <> 'ANNULEE'");
+
+} // namespace
+
+ClientService::ClientService(DatabaseHelper& databaseHelper, EnterpriseContextService& contexte,
+                             PermissionAuthorizer& autorisations, SynchronisationOutboxService& outbox,
+                             Horloge& horloge)
+    : m_databaseHelper(databaseHelper), m_contexte(contexte), m_autorisations(autorisations), m_outbox(outbox),
+      m_horloge(horloge)
+{
+}
+
+QString ClientService::plier(const QString& texte)
+{
+    const QString decompose = texte.normalized(QString::NormalizationForm_D);
+    QString plie;
+    plie.reserve(decompose.size());
+    for (const QChar c : decompose)
+        if (c.category() != QChar::Mark_NonSpacing)
+            plie.append(c);
+    return plie.toCaseFolded();
+}
+
+QString ClientService::echapperLike(const QString& texte)
+{
+    QString echappe;
+    echappe.reserve(texte.size());
+    for (const QChar c : texte) {
+        if (c == u'\\' || c == u'%' || c == u'_')
+            echappe.append(u'\\');
+        echappe.append(c);
+    }
+    return echappe;
+}
+
+QList<Client> ClientService::recupererClients()
+{
+    auto db = m_databaseHelper.database();
+    const auto [entrepriseId, etablissementId] = m_contexte.exigerIdsAvecExecutor(*db);
+    QList<Client> clients;
+    for (const auto& ligne :
+         db->rawQuery(QStringLiteral("SELECT * FROM clients WHERE entrepriseId = ? AND etablissementId = ? "
+                                     "ORDER BY nom ASC"),
+                      {entrepriseId, etablissementId}))
+        clients << Client::fromMap(ligne);
+    return clients;
+}
+
+QList<Client> ClientService::rechercherClients(const QString& texte)
+{
+    auto db = m_databaseHelper.database();
+    const auto [entrepriseId, etablissementId] = m_contexte.exigerIdsAvecExecutor(*db);
+    // Numbers match as typed, in SQL. Names, e-mails and addresses are folded here on both
+    // sides: SQLite's LOWER and LIKE fold ASCII letters only, so "é" would miss "É" and "e".
+    const QString motif = QLatin1Char('%') + echapperLike(texte) + QLatin1Char('%');
+    const QString cherche = plier(texte);
+    QList<Client> clients;
+    for (const auto& ligne : db->rawQuery(
+             QStringLiteral("SELECT *, (telephone LIKE ? ESCAPE '\\' OR whatsapp LIKE ? ESCAPE '\\') AS "
+                            "numeroCorrespond FROM clients WHERE entrepriseId = ? AND etablissementId = ? "
+                            "ORDER BY nom ASC"),
+             {motif, motif, entrepriseId, etablissementId})) {
+        const bool trouve = ligne.value(QStringLiteral("numeroCorrespond")).toLongLong() == 1 ||
+                            plier(ligne.value(QStringLiteral("nom")).toString()).contains(cherche) ||
+                            plier(ligne.value(QStringLiteral("email")).toString()).contains(cherche) ||
+                            plier(ligne.value(QStringLiteral("adresse")).toString()).contains(cherche);
+        if (trouve)
+            clients << Client::fromMap(ligne);
+    }
+    return clients;
+}
+
+std::optional<Client> ClientService::recupererClientParId(qint64 clientId)
+{
+    auto db = m_databaseHelper.database();
+    const auto [entrepriseId, etablissementId] = m_contexte.exigerIdsAvecExecutor(*db);
+    const auto ligne = db->firstRow(QStringLiteral("SELECT * FROM clients WHERE id = ? AND entrepriseId = ? AND "
+                                                   "etablissementId = ? LIMIT 1"),
+                                    {clientId, entrepriseId, etablissementId});
+    if (!ligne)
+        return std::nullopt;
+    return Client::fromMap(*ligne);
+}
+
+Client ClientService::ajouterClient(const Client& client)
+{
+    m_autorisations.exiger(PermissionsApplication::clientsCreer);
+    const QString maintenant = m_horloge.texteLocal();
+    auto db = m_databaseHelper.database();
+    return db->transaction([&](DatabaseExecutor& txn) {
+        const auto [entrepriseId, etablissementId] = m_contexte.exigerIdsAvecExecutor(txn);
+        const QString syncId = SyncIdGenerator::generate(typeEntite);
+        const qint64 id = txn.rawInsert(
+            QStringLiteral("INSERT INTO clients (nom, telephone, whatsapp, email, adresse, observations, "
+                           "dateCreation, dateModification, syncId, entrepriseId, etablissementId) "
+                           "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+            {client.nom, client.telephone ? QVariant(*client.telephone) : QVariant(),
+             client.whatsapp ? QVariant(*client.whatsapp) : QVariant(),
+             client.email ? QVariant(*client.email) : QVariant(),
+             client.adresse ? QVariant(*client.adresse) : QVariant(),
+             client.observations ? QVariant(*client.observations) : QVariant(), maintenant, maintenant, syncId,
+             entrepriseId, etablissementId});
+        const auto ligne = txn.firstRow(QStringLiteral("SELECT * FROM clients WHERE id = ?"), {id});
+        if (!ligne)
+            throw StateError(messageClientIntrouvable());
+        m_outbox.enqueue(syncId, typeEntite, entrepriseId, etablissementId, txn, SyncOperation::Create, *ligne);
+        return Client::fromMap(*ligne);
+    });
+}
+
+void ClientService::modifierClient(const Client& client)
+{
+    m_autorisations.exiger(PermissionsApplication::clientsModifier);
+    const QString maintenant = m_horloge.texteLocal();
+    auto db = m_databaseHelper.database();
+    db->transaction([&](DatabaseExecutor& txn) {
+        const auto [entrepriseId, etablissementId] = m_contexte.exigerIdsAvecExecutor(txn);
+        const QVariant id = client.id ? QVariant(*client.id) : QVariant();
+        const QVariantMap valeurs = client.toMap();
+        const int modifiees = txn.rawUpdate(
+            QStringLiteral("UPDATE clients SET nom = ?, telephone = ?, whatsapp = ?, email = ?, adresse = ?, "
+                           "observations = ?, dateCreation = ?, dateModification = ? WHERE id = ? AND "
+                           "entrepriseId = ? AND etablissementId = ?"),
+            {valeurs.value(QStringLiteral("nom")), valeurs.value(QStringLiteral("telephone")),
+             valeurs.value(QStringLiteral("whatsapp")), valeurs.value(QStringLiteral("email")),
+             valeurs.value(QStringLiteral("adresse")), valeurs.value(QStringLiteral("observations")),
+             valeurs.value(QStringLiteral("dateCreation")), maintenant, id, entrepriseId, etablissementId});
+        if (modifiees != 1)
+            throw StateError(messageClientIntrouvable());
+        const auto ligne = txn.firstRow(QStringLiteral("SELECT * FROM clients WHERE id = ? AND entrepriseId = ? AND "
+                                                       "etablissementId = ?"),
+                                        {id, entrepriseId, etablissementId});
+        if (!ligne)
+            throw StateError(messageClientIntrouvable());
+        m_outbox.enqueue(ligne->value(QStringLiteral("syncId")), typeEntite, entrepriseId, etablissementId, txn,
+                         SyncOperation::Update, *ligne);
+        return 0;
+    });
+}
+
+QList<VenteGroupe> ClientService::recupererHistoriqueVentes(qint64 clientId)
+{
+    auto db = m_databaseHelper.database();
+    const auto [entrepriseId, etablissementId] = m_contexte.exigerIdsAvecExecutor(*db);
+    QList<VenteGroupe> ventes;
+    for (const auto& ligne : db->rawQuery(
+             QStringLiteral("SELECT * FROM ventes_groupes WHERE clientId = ? AND entrepriseId = ? AND "
+                            "etablissementId = ? ORDER BY dateVente DESC, id DESC"),
+             {clientId, entrepriseId, etablissementId}))
+        ventes << VenteGroupe::fromMap(ligne);
+    return ventes;
+}
+
+QVariant ClientService::statistique(const QString& expression, qint64 clientId)
+{
+    auto db = m_databaseHelper.database();
+    const auto [entrepriseId, etablissementId] = m_contexte.exigerIdsAvecExecutor(*db);
+    // `expression` is one of the fixed aggregates of this file, never input.
+    return db
+        ->scalar(QStringLiteral("SELECT %1 FROM ventes_groupes WHERE clientId = ? AND entrepriseId = ? AND "
+                                "etablissementId = ? AND %2")
+                     .arg(expression, venteValide),
+                 {clientId, entrepriseId, etablissementId})
+        .value_or(QVariant());
+}
+
+double ClientService::montantTotalAchats(qint64 clientId)
+{
+    return statistique(QStringLiteral("COALESCE(SUM(montantTotal), 0)"), clientId).toDouble();
+}
+
+double ClientService::beneficeTotal(qint64 clientId)
+{
+    return statistique(QStringLiteral("COALESCE(SUM(benefice), 0)"), clientId).toDouble();
+}
+
+qint64 ClientService::nombreArticles(qint64 clientId)
+{
+    return statistique(QStringLiteral("COALESCE(SUM(nombreArticles), 0)"), clientId).toLongLong();
+}
+
+std::optional<QString> ClientService::derniereVisite(qint64 clientId)
+{
+    const QVariant date = statistique(QStringLiteral("MAX(dateVente)"), clientId);
+    if (date.isNull())
+        return std::nullopt;
+    return date.toString();
+}
+
+} // namespace zelvan

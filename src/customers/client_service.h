@@ -1,0 +1,62 @@
+#pragma once
+
+#include "customers/client.h"
+#include "sales/vente_groupe.h"
+
+#include <QList>
+#include <QString>
+#include <optional>
+
+namespace zelvan {
+
+class DatabaseHelper;
+class EnterpriseContextService;
+class Horloge;
+class PermissionAuthorizer;
+class SynchronisationOutboxService;
+
+// The customer directory of the active enterprise and establishment, and what a customer
+// bought. A creation or a change travels to the other devices as a "client" event queued
+// in its own transaction. Only the two writes check a right.
+class ClientService {
+public:
+    ClientService(DatabaseHelper& databaseHelper, EnterpriseContextService& contexte,
+                  PermissionAuthorizer& autorisations, SynchronisationOutboxService& outbox, Horloge& horloge);
+
+    // By name.
+    QList<Client> recupererClients();
+    // Customers whose name, e-mail or address holds `texte` whatever its case and accents,
+    // or whose phone or WhatsApp number holds it as typed; "%" and "_" are plain characters.
+    QList<Client> rechercherClients(const QString& texte);
+    std::optional<Client> recupererClientParId(qint64 clientId);
+    // Requires "clients.creer". The stored customer with its id, dates and a new "client-" id.
+    Client ajouterClient(const Client& client);
+    // Requires "clients.modifier".
+    void modifierClient(const Client& client);
+
+    // Every sale of the customer, newest first, cancelled ones with their status.
+    QList<VenteGroupe> recupererHistoriqueVentes(qint64 clientId);
+    // The figures below count the sales that were not cancelled.
+    double montantTotalAchats(qint64 clientId);
+    double beneficeTotal(qint64 clientId);
+    qint64 nombreArticles(qint64 clientId);
+    std::optional<QString> derniereVisite(qint64 clientId);
+
+    static QString messageClientIntrouvable() { return QStringLiteral("Client introuvable dans cet établissement."); }
+
+    // The text as the search compares it: accents removed, case folded.
+    static QString plier(const QString& texte);
+    // `texte` for a LIKE pattern with ESCAPE '\': "\", "%" and "_" match themselves.
+    static QString echapperLike(const QString& texte);
+
+private:
+    QVariant statistique(const QString& expression, qint64 clientId);
+
+    DatabaseHelper& m_databaseHelper;
+    EnterpriseContextService& m_contexte;
+    PermissionAuthorizer& m_autorisations;
+    SynchronisationOutboxService& m_outbox;
+    Horloge& m_horloge;
+};
+
+} // namespace zelvan

@@ -1,0 +1,168 @@
+#include "core/enterprise_context_service.h"
+#include "core/zelvan_exception.h"
+#include "customers/client_service.h"
+#include "security/auth_session_notifier.h"
+#include "security/permission_refusee_exception.h"
+#include "support/horloge_fixe.h"
+#include "support/session_de_test.h"
+#include "support/test_database.h"
+#include "sync/synchronisation_outbox_service.h"
+
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+
+using namespace zelvan;
+
+namespace {
+
+// A customer directory in hybrid mode, so that every write shows its outbox event.
+class ClientServiceTest : public test::DatabaseTest {
+protected:
+    void SetUp() override
+    {
+        db().execute(QStringLiteral("INSERT OR REPLACE INTO parametres VALUES ('synchronisation.mode.1.1', "
+                                    "'hybride', 'd')"));
+    }
+    DatabaseConnection& db() { return base.db(); }
+    qint64 compter(const QString& table)
+    {
+        return db().scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(table))->toLongLong();
+    }
+    qint64 client(const QString& nom, const QVariant& telephone = QVariant(), const QVariant& email = QVariant(),
+                  qint64 etablissementId = 1)
+    {
+        return db().rawInsert(QStringLiteral("INSERT INTO clients (nom, telephone, email, syncId, entrepriseId, "
+                                             "etablissementId) VALUES (?, ?, ?, ?, 1, ?)"),
+                              {nom, telephone, email, QStringLiteral("client-%1").arg(nom), etablissementId});
+    }
+    void vente(qint64 clientId, const QString& reference, double montant, const QString& date,
+               const QString& statut = QStringLiteral("VALIDE"))
+    {
+        db().rawInsert(QStringLiteral("INSERT INTO ventes_groupes (dateVente, montantTotal, coutTotal, benefice, "
+                                      "nombreArticles, clientId, reference, statut, entrepriseId, etablissementId) "
+                                      "VALUES (?, ?, ?, ?, 3, ?, ?, ?, 1, 1)"),
+                       {date, montant, montant * 0.6, montant * 0.4, clientId, reference, statut});
+    }
+    QStringList noms(const QList<Client>& clients)
+    {
+        QStringList n;
+        for (const auto& c : clients)
+            n << c.nom;
+        return n;
+    }
+
+    AuthSessionNotifier session;
+    EnterpriseContextService contexte{base.helper(), session};
+    test::AutorisationsDeTest autorisations{{QStringLiteral("clients.creer"), QStringLiteral("clients.modifier")}};
+    SynchronisationOutboxService outbox{base.helper(), autorisations};
+    test::HorlogeFixe horloge{QDateTime(QDate(2026, 3, 5), QTime(10, 0, 0, 123), Qt::LocalTime), 456};
+    ClientService clients{base.helper(), contexte, autorisations, outbox, horloge};
+};
+
+TEST_F(ClientServiceTest, CreationAndChangeEachQueueOneClientEvent)
+{
+    Client nouveau;
+    nouveau.nom = QStringLiteral("Mme Ngo");
+    nouveau.telephone = QStringLiteral("699 12 34 56");
+    const Client stocke = clients.ajouterClient(nouveau);
+    ASSERT_TRUE(stocke.id);
+    EXPECT_EQ(stocke.dateCreation, QStringLiteral("2026-03-05T10:00:00.123456"));
+    EXPECT_EQ(stocke.dateModification, stocke.dateCreation);
+    const QString syncId =
+        db().scalar(QStringLiteral("SELECT syncId FROM clients WHERE id = ?"), {*stocke.id})->toString();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^client-[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-"
+                                                  "[0-9a-f]{12}$"))
+                    .match(syncId)
+                    .hasMatch())
+        << syncId.toStdString();
+    auto evenement = db().firstRow(QStringLiteral("SELECT * FROM sync_outbox ORDER BY id DESC LIMIT 1"));
+    ASSERT_TRUE(evenement);
+    EXPECT_EQ(evenement->value("entityType").toString(), QStringLiteral("client"));
+    EXPECT_EQ(evenement->value("entityId").toString(), syncId);
+    EXPECT_TRUE(evenement->value("payload").toString().startsWith(QStringLiteral("{\"adresse\":null,")));
+
+    Client modifie = stocke;
+    modifie.nom = QStringLiteral("Mme Ngo Awa");
+    horloge.avancer(1000);
+    clients.modifierClient(modifie);
+    EXPECT_EQ(clients.recupererClientParId(*stocke.id)->nom, QStringLiteral("Mme Ngo Awa"));
+    EXPECT_EQ(clients.recupererClientParId(*stocke.id)->dateModification, QStringLiteral("2026-03-05T10:00:00.124456"));
+    EXPECT_EQ(compter(QStringLiteral("sync_outbox")), 2);
+    evenement = db().firstRow(QStringLiteral("SELECT * FROM sync_outbox ORDER BY id DESC LIMIT 1"));
+    EXPECT_EQ(evenement->value("operation").toString(), QStringLiteral("update"));
+    EXPECT_EQ(evenement->value("entityId").toString(), syncId);
+}
+
+TEST_F(ClientServiceTest, WritesNeedTheirRightAndAnUnknownCustomerChangesNothing)
+{
+    Client autre;
+    autre.id = client(QStringLiteral("Ailleurs"), QVariant(), QVariant(), 2);
+    autre.nom = QStringLiteral("Renommé");
+    EXPECT_THROW(clients.modifierClient(autre), StateError);
+    autre.id = 9999;
+    EXPECT_THROW(clients.modifierClient(autre), StateError);
+    EXPECT_EQ(compter(QStringLiteral("sync_outbox")), 0);
+    EXPECT_FALSE(clients.recupererClientParId(*autre.id));
+
+    autorisations.retirer(QStringLiteral("clients.creer"));
+    autorisations.retirer(QStringLiteral("clients.modifier"));
+    EXPECT_THROW(clients.ajouterClient(autre), PermissionRefuseeException);
+    EXPECT_THROW(clients.modifierClient(autre), PermissionRefuseeException);
+    EXPECT_EQ(compter(QStringLiteral("clients")), 1);
+}
+
+TEST_F(ClientServiceTest, SearchFoldsAccentsAndCaseAndTakesWildcardsAsPlainCharacters)
+{
+    client(QStringLiteral("Éloïse Mbarga"), QStringLiteral("677 00 11 22"), QStringLiteral("eloise@exemple.cm"));
+    client(QStringLiteral("Hélène"), QStringLiteral("699 50 50 50"));
+    client(QStringLiteral("Remise 50% SARL"));
+    client(QStringLiteral("Jean_Paul"));
+    client(QStringLiteral("Jean-Paul"));
+    client(QStringLiteral("Eloise ailleurs"), QVariant(), QVariant(), 2);
+    struct Cas {
+        QString texte;
+        QStringList attendus;
+    };
+    const QList<Cas> cas{
+        {QStringLiteral("éloïse"), {QStringLiteral("Éloïse Mbarga")}},
+        {QStringLiteral("ELOISE"), {QStringLiteral("Éloïse Mbarga")}},
+        {QStringLiteral("helene"), {QStringLiteral("Hélène")}},
+        {QStringLiteral("EXEMPLE"), {QStringLiteral("Éloïse Mbarga")}},
+        {QStringLiteral("50%"), {QStringLiteral("Remise 50% SARL")}},
+        {QStringLiteral("%"), {QStringLiteral("Remise 50% SARL")}},
+        {QStringLiteral("n_p"), {QStringLiteral("Jean_Paul")}},
+        {QStringLiteral("50 50"), {QStringLiteral("Hélène")}},
+        {QStringLiteral("677"), {QStringLiteral("Éloïse Mbarga")}},
+        {QStringLiteral("personne"), {}},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.texte.toStdString());
+        EXPECT_EQ(noms(clients.rechercherClients(c.texte)), c.attendus);
+    }
+    EXPECT_EQ(clients.rechercherClients(QString()).size(), 5);
+    EXPECT_EQ(noms(clients.recupererClients()).first(), QStringLiteral("Hélène"));
+}
+
+TEST_F(ClientServiceTest, StatisticsLeaveCancelledSalesOutAndTheHistoryShowsThem)
+{
+    const qint64 ngo = client(QStringLiteral("Ngo"));
+    EXPECT_EQ(clients.montantTotalAchats(ngo), 0.0);
+    EXPECT_EQ(clients.nombreArticles(ngo), 0);
+    EXPECT_FALSE(clients.derniereVisite(ngo));
+
+    vente(ngo, QStringLiteral("VTE-1"), 1000, QStringLiteral("2026-03-01T09:00:00.000000"));
+    vente(ngo, QStringLiteral("VTE-2"), 2500, QStringLiteral("2026-03-04T09:00:00.000000"));
+    vente(ngo, QStringLiteral("VTE-3"), 9000, QStringLiteral("2026-03-05T09:00:00.000000"),
+          QStringLiteral("ANNULEE"));
+    EXPECT_DOUBLE_EQ(clients.montantTotalAchats(ngo), 3500.0);
+    EXPECT_DOUBLE_EQ(clients.beneficeTotal(ngo), 1400.0);
+    EXPECT_EQ(clients.nombreArticles(ngo), 6);
+    EXPECT_EQ(clients.derniereVisite(ngo), QStringLiteral("2026-03-04T09:00:00.000000"));
+    const auto historique = clients.recupererHistoriqueVentes(ngo);
+    ASSERT_EQ(historique.size(), 3);
+    EXPECT_EQ(historique.first().reference, QStringLiteral("VTE-3"));
+    EXPECT_TRUE(historique.first().estAnnulee());
+    EXPECT_FALSE(historique.last().estAnnulee());
+}
+
+} // namespace

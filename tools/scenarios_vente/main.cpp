@@ -1,0 +1,198 @@
+// Test-only driver: runs named sale scenarios on a database file through the same services
+// the program builds, so that the rows they leave can be read with the sqlite3 shell.
+//
+//   scenarios_vente <dossier>/zelvan_stock.db preparer vente-comptant vente-credit annuler-ventes
+//                   fermer-caisse vente-sans-caisse
+
+#include "app/application_services.h"
+#include "cash/caisse_service.h"
+#include "core/database_helper.h"
+#include "core/enterprise_context_service.h"
+#include "core/horloge.h"
+#include "core/zelvan_exception.h"
+#include "catalogue/produit.h"
+#include "sales/ligne_panier.h"
+#include "sales/vente_service.h"
+#include "security/auth_session_notifier.h"
+#include "support/session_de_test.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QTextStream>
+#include <functional>
+#include <map>
+
+using namespace zelvan;
+
+namespace {
+
+const QString uuidCaissier = QStringLiteral("scenario-caissier");
+const QString nomCaissier = QStringLiteral("Awa Caissière");
+const QString nomProduit = QStringLiteral("Savon de scénario");
+const QString nomClient = QStringLiteral("Mme Ngo");
+const QStringList tables{"ventes_groupes",     "details_ventes",   "ventes",      "mouvements_stock",
+                         "details_vente_lots", "mouvements_caisse", "creances_clients", "sync_outbox",
+                         "sync_sale_aggregates", "caisses",         "produits",    "journal_audit"};
+
+QTextStream& sortie()
+{
+    static QTextStream flux(stdout);
+    return flux;
+}
+
+class Scenarios {
+public:
+    explicit Scenarios(ApplicationServices& services) : m_services(services), m_db(*services.database().database()) {}
+
+    void preparer()
+    {
+        const auto [entrepriseId, etablissementId] = m_services.contexte().exigerIdsAvecExecutor(m_db);
+        if (!m_db.scalar(QStringLiteral("SELECT id FROM utilisateurs WHERE uuid = ?"), {uuidCaissier})) {
+            const qint64 roleId = m_db.scalar(QStringLiteral("SELECT id FROM roles ORDER BY id LIMIT 1"))->toLongLong();
+            m_db.rawInsert(QStringLiteral("INSERT INTO utilisateurs (uuid, entrepriseId, etablissementId, nomComplet, "
+                                          "nomUtilisateur, nomUtilisateurNormalise, motDePasseHash, motDePasseSalt, "
+                                          "roleId, actif, doitChangerMotDePasse, dateCreation) VALUES (?, ?, ?, ?, "
+                                          "'scenario', 'scenario', 'h', 's', ?, 1, 0, ?)"),
+                           {uuidCaissier, entrepriseId, etablissementId, nomCaissier, roleId,
+                            m_services.horlogeMetier().texteLocal()});
+        }
+        connecter();
+        m_db.rawInsert(QStringLiteral("INSERT INTO produits (nom, categorie, prixAchat, prixVente, stock, stockX2, "
+                                      "actif, entrepriseId, etablissementId) VALUES (?, 'Scénario', 600, 1500, 10, 20, "
+                                      "1, ?, ?)"),
+                       {nomProduit, entrepriseId, etablissementId});
+        m_db.rawInsert(QStringLiteral("INSERT INTO clients (nom, syncId, dateCreation, entrepriseId, etablissementId) "
+                                      "VALUES (?, ?, ?, ?, ?)"),
+                       {nomClient, QStringLiteral("client-scenario-ngo"), m_services.horlogeMetier().texteLocal(),
+                        entrepriseId, etablissementId});
+        const Caisse caisse = m_services.caisse().ouvrirCaisse(QStringLiteral("Scénario"), 10000);
+        sortie() << "caisse ouverte " << *caisse.id << " fond " << caisse.fondTheorique << Qt::endl;
+    }
+
+    void venteComptant() { vendre(QStringLiteral("ESPECES"), std::nullopt); }
+    void venteCredit() { vendre(QStringLiteral("CREDIT"), clientId()); }
+
+    void annulerVentes()
+    {
+        connecter();
+        for (const auto& ligne : m_db.rawQuery(QStringLiteral(
+                 "SELECT v.id, v.reference FROM ventes_groupes v WHERE COALESCE(v.statut, 'VALIDE') <> 'ANNULEE' AND "
+                 "EXISTS (SELECT 1 FROM details_ventes d JOIN produits p ON p.id = d.produitId WHERE d.venteId = v.id "
+                 "AND p.nom = ?) ORDER BY v.id"),
+                 {nomProduit})) {
+            m_services.ventes().annulerVente(ligne.value(QStringLiteral("id")).toLongLong(),
+                                             QStringLiteral("Scénario"));
+            sortie() << "annulée " << ligne.value(QStringLiteral("reference")).toString() << Qt::endl;
+        }
+    }
+
+    void fermerCaisse()
+    {
+        connecter();
+        const auto ouverte = m_services.caisse().recupererCaisseOuverte();
+        if (!ouverte)
+            return;
+        const Caisse fermee = m_services.caisse().fermerCaisse(QString(), ouverte->fondTheorique);
+        sortie() << "caisse fermée " << *fermee.id << Qt::endl;
+    }
+
+    // The sale must fail; every table keeps its row count and the stock stays.
+    void venteSansCaisse()
+    {
+        const auto avant = comptes();
+        bool refusee = false;
+        try {
+            vendre(QStringLiteral("ESPECES"), std::nullopt);
+        } catch (const ZelvanException& e) {
+            refusee = true;
+            sortie() << "refusée : " << e.message() << Qt::endl;
+        }
+        const bool inchangee = comptes() == avant;
+        sortie() << "tables inchangées : " << (inchangee ? "oui" : "non") << Qt::endl;
+        if (!refusee || !inchangee)
+            throw StateError(QStringLiteral("La vente sans caisse a laissé une trace."));
+    }
+
+private:
+    void connecter()
+    {
+        const auto [entrepriseId, etablissementId] = m_services.contexte().exigerIdsAvecExecutor(m_db);
+        const qint64 id = m_db.scalar(QStringLiteral("SELECT id FROM utilisateurs WHERE uuid = ?"), {uuidCaissier})
+                              ->toLongLong();
+        AuthResult session = test::sessionDeTest(entrepriseId, {etablissementId},
+                                                 {QStringLiteral("ventes.creer"), QStringLiteral("ventes.annuler")}, id);
+        session.utilisateur.nomComplet = nomCaissier;
+        m_services.session().setValue(session);
+    }
+    qint64 clientId()
+    {
+        return m_db.scalar(QStringLiteral("SELECT id FROM clients WHERE nom = ? ORDER BY id DESC LIMIT 1"), {nomClient})
+            ->toLongLong();
+    }
+    void vendre(const QString& mode, std::optional<qint64> client)
+    {
+        connecter();
+        const auto ligne = m_db.firstRow(QStringLiteral("SELECT * FROM produits WHERE nom = ? ORDER BY id DESC LIMIT 1"),
+                                         {nomProduit});
+        if (!ligne)
+            throw StateError(QStringLiteral("Lancer d’abord le scénario « preparer »."));
+        const VenteGroupe vente = m_services.ventes().enregistrerVenteAvecDetails(
+            client, client ? std::optional<QString>(nomClient) : std::nullopt,
+            {LignePanier(Produit::fromMap(*ligne), QuantiteX2(2))}, mode);
+        sortie() << "vente " << vente.reference << " " << vente.montantTotal << " " << mode << Qt::endl;
+    }
+    std::map<QString, qint64> comptes()
+    {
+        std::map<QString, qint64> c;
+        for (const auto& table : tables)
+            c[table] = m_db.scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(table))->toLongLong();
+        c[QStringLiteral("stock")] =
+            m_db.scalar(QStringLiteral("SELECT COALESCE(SUM(stockX2), 0) FROM produits"))->toLongLong();
+        return c;
+    }
+
+    ApplicationServices& m_services;
+    DatabaseConnection& m_db;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication application(argc, argv);
+    const QStringList arguments = application.arguments().mid(1);
+    if (arguments.size() < 2 || QFileInfo(arguments.first()).fileName() != DatabaseHelper::nomFichier()) {
+        QTextStream(stderr) << "usage: scenarios_vente <dossier>/" << DatabaseHelper::nomFichier()
+                            << " preparer|vente-comptant|vente-credit|annuler-ventes|fermer-caisse|vente-sans-caisse..."
+                            << Qt::endl;
+        return 2;
+    }
+    ApplicationServices::Options options;
+    options.emplacement.applicationSupportFolder = QFileInfo(arguments.first()).absolutePath();
+    options.emplacement.defaultFolder = options.emplacement.applicationSupportFolder;
+    options.emplacement.appData = std::optional<QString>{};
+    ApplicationServices services(std::move(options));
+    Scenarios scenarios(services);
+    const std::map<QString, std::function<void()>> actions{
+        {QStringLiteral("preparer"), [&] { scenarios.preparer(); }},
+        {QStringLiteral("vente-comptant"), [&] { scenarios.venteComptant(); }},
+        {QStringLiteral("vente-credit"), [&] { scenarios.venteCredit(); }},
+        {QStringLiteral("annuler-ventes"), [&] { scenarios.annulerVentes(); }},
+        {QStringLiteral("fermer-caisse"), [&] { scenarios.fermerCaisse(); }},
+        {QStringLiteral("vente-sans-caisse"), [&] { scenarios.venteSansCaisse(); }},
+    };
+    for (const QString& nom : arguments.mid(1)) {
+        const auto action = actions.find(nom);
+        if (action == actions.end()) {
+            QTextStream(stderr) << "scénario inconnu : " << nom << Qt::endl;
+            return 2;
+        }
+        try {
+            action->second();
+        } catch (const ZelvanException& e) {
+            QTextStream(stderr) << nom << " : " << e.message() << Qt::endl;
+            return 1;
+        }
+    }
+    return 0;
+}
