@@ -164,6 +164,29 @@ void AppSettingsService::enregistrer(const QString& cle, const QVariant& valeur)
         [&](DatabaseExecutor& txn) { ecrire(txn, cle, texte, DateIso::maintenantLocal()); });
 }
 
+void AppSettingsService::modifierCleInterne(
+    const QString& cle, const std::function<std::optional<QString>(const std::optional<QString>&)>& modifier) {
+    if (clesMetier().contains(cle)) {
+        throw ArgumentError(QStringLiteral("Un paramètre métier ne se modifie pas sans permission."));
+    }
+    m_db.database()->transaction([&](DatabaseExecutor& txn) {
+        const auto lue = txn.scalar(QStringLiteral("SELECT valeur FROM parametres WHERE cle = ? LIMIT 1"), {cle});
+        const std::optional<QString> actuelle =
+            lue && !lue->isNull() ? std::optional<QString>(lue->toString()) : std::nullopt;
+        const std::optional<QString> nouvelle = modifier(actuelle);
+        if (nouvelle == actuelle) {
+            return;
+        }
+        if (nouvelle) {
+            txn.execute(QStringLiteral(
+                            "INSERT OR REPLACE INTO parametres (cle, valeur, dateModification) VALUES (?, ?, ?)"),
+                        {cle, *nouvelle, DateIso::maintenantLocal()});
+        } else {
+            txn.execute(QStringLiteral("DELETE FROM parametres WHERE cle = ?"), {cle});
+        }
+    });
+}
+
 void AppSettingsService::enregistrerTout(const Entrees& entrees) {
     m_db.database()->transaction([&](DatabaseExecutor& txn) {
         for (const auto& [cle, valeur] : entrees) {

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -43,6 +44,13 @@ public:
     std::optional<QString> lire(const QString& cle);
     // Requires "parametres.modifier"; stores the text form of the value.
     void enregistrer(const QString& cle, const QVariant& valeur);
+    // Reads and rewrites one key of the program's own bookkeeping in one transaction, so that
+    // two callers never lose each other's change: `modifier` receives the stored text
+    // (nothing when absent) and returns the new one (nothing deletes the key). Asks no
+    // permission (sign-in runs before anybody is signed in) and queues nothing for
+    // synchronisation: such keys are never business settings.
+    void modifierCleInterne(const QString& cle,
+                            const std::function<std::optional<QString>(const std::optional<QString>&)>& modifier);
 
     void chargerTheme();
     void chargerLangue();

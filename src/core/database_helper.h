@@ -55,7 +55,6 @@ public:
     void setDelaiAttenteMaintenance(std::chrono::milliseconds delai) { m_delaiMaintenance = delai; }
 
     static const QString messageClesEtrangeres;
-    static QString messageVersionTropRecente(int version);
     static const QString messageMaintenance;
 
 private:
