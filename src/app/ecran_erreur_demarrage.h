@@ -11,7 +11,6 @@ namespace zelvan {
 // file and a button that ends the program. The texts come in the language chosen before
 // the database could be read, so this screen does not follow the language notifier.
 class EcranErreurDemarrage : public QWidget {
-    Q_OBJECT
 public:
     EcranErreurDemarrage(const QString& phrase, const QString& langue, QWidget* parent = nullptr);
 

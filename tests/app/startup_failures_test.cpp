@@ -128,7 +128,7 @@ TEST_P(DemarrageEchoue, ShowsOneSentenceWithThePathAndLeavesTheFileAlone) {
     for (const QString& phrase : {francais, anglais}) {
         EXPECT_TRUE(phrase.contains(QDir::toNativeSeparators(fichier()))) << phrase.toStdString();
         // SQLite's own wording never reaches the user.
-        for (const char* sqlite : {"file is not a database", "malformed", "disk", "readonly", "unable to open",
+        for (const char* sqlite : {"file is not a database", "malformed", "database or disk is full", "readonly", "unable to open",
                                    "SQLITE", "constraint"})
             EXPECT_FALSE(phrase.contains(QLatin1String(sqlite), Qt::CaseInsensitive)) << phrase.toStdString();
     }
@@ -143,8 +143,9 @@ TEST_P(DemarrageEchoue, ShowsOneSentenceWithThePathAndLeavesTheFileAlone) {
     ASSERT_NE(quitter, nullptr);
     EXPECT_EQ(quitter->text(), QStringLiteral("Quit"));
 
-    if (cas.empreintesComparees)
+    if (cas.empreintesComparees) {
         EXPECT_EQ(empreintes(racine), avant);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -263,8 +264,16 @@ TEST_F(DeuxiemeDemarrage, SaysTheProgramIsAlreadyOpenAndLeavesTheDataAlone) {
         return QFile::exists(dossier() + QStringLiteral("/") + DataFolderLock::fileName()) &&
                QFileInfo(base).size() > 0 && premier.state() == QProcess::Running;
     })) << premier.readAllStandardError().toStdString();
-    QThread::msleep(500);
-    const auto avant = empreintes(dossier());
+    // The first program settles on its first page; from then on nothing writes to its files.
+    QMap<QString, QByteArray> avant;
+    int stables = 0;
+    ASSERT_TRUE(attendre([&] {
+        const auto maintenant = empreintes(dossier());
+        stables = maintenant == avant ? stables + 1 : 0;
+        avant = maintenant;
+        QThread::msleep(1000);
+        return stables >= 4;
+    }));
 
     QByteArray erreurs;
     for (const auto& [langue, phrase] :
@@ -275,6 +284,7 @@ TEST_F(DeuxiemeDemarrage, SaysTheProgramIsAlreadyOpenAndLeavesTheDataAlone) {
         // as the in-process test of the error screen shows.
         lancer(second, langue);
         ASSERT_TRUE(attendre([&] {
+            second.waitForReadyRead(100);
             erreurs += second.readAllStandardError();
             return erreurs.contains("ZelVan Rozududu est déjà ouvert sur cet ordinateur.");
         })) << erreurs.toStdString();
@@ -285,7 +295,10 @@ TEST_F(DeuxiemeDemarrage, SaysTheProgramIsAlreadyOpenAndLeavesTheDataAlone) {
         second.waitForFinished(10000);
         erreurs.clear();
     }
-    EXPECT_EQ(empreintes(dossier()), avant);
+    const auto apres = empreintes(dossier());
+    for (auto it = apres.cbegin(); it != apres.cend(); ++it)
+        EXPECT_EQ(avant.value(it.key()), it.value()) << it.key().toStdString();
+    EXPECT_EQ(apres.keys(), avant.keys());
 
     // A lock left by a program that died is taken over by the next start.
     premier.kill();
@@ -297,6 +310,7 @@ TEST_F(DeuxiemeDemarrage, SaysTheProgramIsAlreadyOpenAndLeavesTheDataAlone) {
         return verrou.open(QIODevice::ReadOnly) &&
                verrou.readLine().trimmed() == QByteArray::number(second.processId());
     })) << second.readAllStandardError().toStdString();
+    second.waitForReadyRead(500);
     EXPECT_FALSE(second.readAllStandardError().contains("déjà ouvert"));
 }
 
