@@ -1,6 +1,7 @@
 #include "core/message_erreur_application_service.h"
 
 #include "core/database_exception.h"
+#include "core/ouverture_base_exception.h"
 #include "core/zelvan_exception.h"
 
 namespace zelvan {
@@ -49,6 +50,10 @@ QString MessageErreurApplicationService::depuisTexte(const QString& brut) {
 
 QString MessageErreurApplicationService::pourUtilisateur(const std::exception& erreur) {
     try {
+        // A file that cannot be opened is named in a sentence of our own.
+        if (const auto* ouverture = dynamic_cast<const OuvertureBaseException*>(&erreur)) {
+            return ouverture->message();
+        }
         // SQLite's own wording is not for users, whatever failure family carries it.
         if (dynamic_cast<const DatabaseException*>(&erreur)) {
             return QStringLiteral("La base de données est momentanément indisponible. Réessayez.");
