@@ -645,12 +645,12 @@ TEST_F(AdminPagesTest, ResetAfterReauthenticationLeadsToTheFirstAdministratorSet
     // Empty, then wrong (with a trailing space: checked as typed), which counts toward the lock-out.
     QTest::mouseClick(motDePasse->boutonReinitialiser(), Qt::LeftButton);
     EXPECT_EQ(motDePasse->champ()->erreur(), QStringLiteral("Le mot de passe est obligatoire."));
-    const int echecs = auth().echecsConsecutifs();
+    const int echecs = auth().echecsConsecutifs(1, QStringLiteral("admin"));
     motDePasse->champ()->setText(kMotDePasse + QLatin1Char(' '));
     QTest::mouseClick(motDePasse->boutonReinitialiser(), Qt::LeftButton);
     ASSERT_TRUE(attendre([&] { return !motDePasse->verification(); }));
     EXPECT_EQ(motDePasse->champ()->erreur(), QStringLiteral("Mot de passe incorrect."));
-    EXPECT_EQ(auth().echecsConsecutifs(), echecs + 1);
+    EXPECT_EQ(auth().echecsConsecutifs(1, QStringLiteral("admin")), echecs + 1);
     EXPECT_EQ(zelvan::test::servicesCourants().reglages().lire(QStringLiteral("boutique.nom")), QStringLiteral("Boutique Awa"));
     capture(motDePasse, QStringLiteral("reauthentification"));
 
