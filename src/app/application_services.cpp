@@ -1,5 +1,8 @@
 #include "app/application_services.h"
 
+#include "catalogue/code_produit_service.h"
+#include "catalogue/parametres_scanner_service.h"
+#include "catalogue/produit_service.h"
 #include "core/app_settings_service.h"
 #include "core/enterprise_context_service.h"
 #include "core/entreprise_service.h"
@@ -13,7 +16,10 @@
 #include "security/permission_service.h"
 #include "security/role_service.h"
 #include "security/security_context_service.h"
+#include "purchasing/achat_service.h"
 #include "security/utilisateur_service.h"
+#include "stock/mouvement_stock_service.h"
+#include "stock/stock_adjustment_service.h"
 #include "sync/synchronisation_outbox_service.h"
 
 namespace zelvan {
@@ -38,7 +44,16 @@ ApplicationServices::ApplicationServices(Options options)
       m_utilisateurs(std::make_unique<UtilisateurService>(m_database, *m_securite, *m_securite, *m_contexte,
                                                           *m_journal, *m_hasher)),
       m_reinitialisation(
-          std::make_unique<ReinitialisationDonneesCommercialesService>(m_database, *m_authentification, *m_securite)) {
+          std::make_unique<ReinitialisationDonneesCommercialesService>(m_database, *m_authentification, *m_securite)),
+      m_mouvementsStock(std::make_unique<MouvementStockService>(m_database, *m_contexte, *m_securite)),
+      m_ajustementsStock(std::make_unique<StockAdjustmentService>(m_database, *m_contexte, *m_securite, *m_journal,
+                                                                  *m_outbox, *m_mouvementsStock)),
+      m_achats(std::make_unique<AchatService>(m_database, *m_contexte)),
+      m_parametresScanner(std::make_unique<ParametresScannerService>(*m_reglages)),
+      m_codesProduits(std::make_unique<CodeProduitService>(m_database, *m_securite, *m_outbox, *m_parametresScanner,
+                                                           *m_contexte, *m_session)),
+      m_produits(std::make_unique<ProduitService>(m_database, *m_securite, *m_contexte, *m_outbox, *m_codesProduits,
+                                                  *m_ajustementsStock, *m_journal)) {
     // Every queued event names the user signed in at the moment it is written.
     SecurityContextService* securite = m_securite.get();
     m_outbox->setUtilisateurCourant([securite]() -> std::optional<qint64> {

@@ -9,18 +9,24 @@
 
 namespace zelvan {
 
+class AchatService;
 class AppSettingsService;
 class AuthSessionNotifier;
 class AuthentificationService;
+class CodeProduitService;
 class EnterpriseContextService;
 class EntrepriseService;
 class EtablissementService;
 class JournalAuditService;
+class MouvementStockService;
+class ParametresScannerService;
 class PasswordHasher;
 class PermissionService;
+class ProduitService;
 class ReinitialisationDonneesCommercialesService;
 class RoleService;
 class SecurityContextService;
+class StockAdjustmentService;
 class SynchronisationOutboxService;
 class UtilisateurService;
 
@@ -56,6 +62,12 @@ public:
     RoleService& roles() { return *m_roles; }
     UtilisateurService& utilisateurs() { return *m_utilisateurs; }
     ReinitialisationDonneesCommercialesService& reinitialisation() { return *m_reinitialisation; }
+    MouvementStockService& mouvementsStock() { return *m_mouvementsStock; }
+    StockAdjustmentService& ajustementsStock() { return *m_ajustementsStock; }
+    AchatService& achats() { return *m_achats; }
+    ParametresScannerService& parametresScanner() { return *m_parametresScanner; }
+    CodeProduitService& codesProduits() { return *m_codesProduits; }
+    ProduitService& produits() { return *m_produits; }
     const PasswordHasher& hasher() const { return *m_hasher; }
 
     // The view the pages receive.
@@ -77,6 +89,12 @@ private:
     std::unique_ptr<RoleService> m_roles;
     std::unique_ptr<UtilisateurService> m_utilisateurs;
     std::unique_ptr<ReinitialisationDonneesCommercialesService> m_reinitialisation;
+    std::unique_ptr<MouvementStockService> m_mouvementsStock;
+    std::unique_ptr<StockAdjustmentService> m_ajustementsStock;
+    std::unique_ptr<AchatService> m_achats;
+    std::unique_ptr<ParametresScannerService> m_parametresScanner;
+    std::unique_ptr<CodeProduitService> m_codesProduits;
+    std::unique_ptr<ProduitService> m_produits;
     std::unique_ptr<PageServices> m_pages;
 };
 

@@ -110,6 +110,11 @@ void AppSettingsService::enregistrer(const QString& cle, const QVariant& valeur)
         [&](DatabaseExecutor& txn) { ecrire(txn, cle, texte, DateIso::maintenantLocal()); });
 }
 
+void AppSettingsService::enregistrerPlusieurs(const QList<QPair<QString, QString>>& entrees) {
+    m_authorizer.exiger(kModifier);
+    enregistrerTout(entrees);
+}
+
 void AppSettingsService::enregistrerTout(const Entrees& entrees) {
     m_db.database()->transaction([&](DatabaseExecutor& txn) {
         for (const auto& [cle, valeur] : entrees) {

@@ -39,6 +39,9 @@ public:
     std::optional<QString> lire(const QString& cle);
     // Requires "parametres.modifier"; stores the text form of the value.
     void enregistrer(const QString& cle, const QVariant& valeur);
+    // Requires "parametres.modifier" once, then writes every key, in order, in one
+    // transaction: a refusal or a failure of any write leaves every key as it was.
+    void enregistrerPlusieurs(const QList<QPair<QString, QString>>& entrees);
 
     void chargerTheme();
     void chargerLangue();

@@ -182,8 +182,27 @@ sqlite3_stmt* DatabaseConnection::prepareUnlocked(const QString& sql, bool& cach
     return statement;
 }
 
+namespace {
+class StatementRowView : public SqlRowView {
+public:
+    explicit StatementRowView(sqlite3_stmt* statement) : m_statement(statement) {}
+    int columnCount() const override { return sqlite3_column_count(m_statement); }
+    QVariant value(int column) const override { return columnValue(m_statement, column); }
+    bool isNull(int column) const override { return sqlite3_column_type(m_statement, column) == SQLITE_NULL; }
+    qint64 integer(int column) const override { return sqlite3_column_int64(m_statement, column); }
+    double real(int column) const override { return sqlite3_column_double(m_statement, column); }
+    QString text(int column) const override {
+        const auto* texte = reinterpret_cast<const char*>(sqlite3_column_text(m_statement, column));
+        return QString::fromUtf8(texte, sqlite3_column_bytes(m_statement, column));
+    }
+
+private:
+    sqlite3_stmt* m_statement;
+};
+} // namespace
+
 DatabaseConnection::Outcome DatabaseConnection::runUnlocked(const QString& sql, const QVariantList& arguments,
-                                                            Mode mode) {
+                                                            Mode mode, const Visitor* visitor) {
     bool cached = false;
     sqlite3_stmt* statement = prepareUnlocked(sql, cached);
     Outcome outcome;
@@ -221,7 +240,9 @@ DatabaseConnection::Outcome DatabaseConnection::runUnlocked(const QString& sql, 
     while (true) {
         const int rc = sqlite3_step(statement);
         if (rc == SQLITE_ROW) {
-            if (mode == Mode::Query) {
+            if (mode == Mode::Visit && visitor) {
+                (*visitor)(StatementRowView(statement));
+            } else if (mode == Mode::Query) {
                 SqlRow row;
                 for (int c = 0; c < columns; ++c) {
                     row.insert(names.at(c), columnValue(statement, c));
@@ -245,10 +266,11 @@ DatabaseConnection::Outcome DatabaseConnection::runUnlocked(const QString& sql, 
 }
 
 DatabaseConnection::Outcome DatabaseConnection::runOnBareConnection(const QString& sql,
-                                                                    const QVariantList& arguments, Mode mode) {
+                                                                    const QVariantList& arguments, Mode mode,
+                                                                    const Visitor* visitor) {
     checkNotInsideOwnTransaction();
     std::lock_guard lock(m_mutex);
-    return runUnlocked(sql, arguments, mode);
+    return runUnlocked(sql, arguments, mode, visitor);
 }
 
 void DatabaseConnection::execute(const QString& sql, const QVariantList& arguments) {
@@ -257,6 +279,11 @@ void DatabaseConnection::execute(const QString& sql, const QVariantList& argumen
 
 SqlRows DatabaseConnection::rawQuery(const QString& sql, const QVariantList& arguments) {
     return runOnBareConnection(sql, arguments, Mode::Query).rows;
+}
+
+void DatabaseConnection::rawQueryEach(const QString& sql, const QVariantList& arguments,
+                                      const std::function<void(const SqlRowView&)>& visitor) {
+    runOnBareConnection(sql, arguments, Mode::Visit, &visitor);
 }
 
 qint64 DatabaseConnection::rawInsert(const QString& sql, const QVariantList& arguments) {
@@ -294,6 +321,12 @@ void TransactionExecutor::execute(const QString& sql, const QVariantList& argume
 SqlRows TransactionExecutor::rawQuery(const QString& sql, const QVariantList& arguments) {
     checkValid();
     return m_connection.runUnlocked(sql, arguments, DatabaseConnection::Mode::Query).rows;
+}
+
+void TransactionExecutor::rawQueryEach(const QString& sql, const QVariantList& arguments,
+                                       const std::function<void(const SqlRowView&)>& visitor) {
+    checkValid();
+    m_connection.runUnlocked(sql, arguments, DatabaseConnection::Mode::Visit, &visitor);
 }
 
 qint64 TransactionExecutor::rawInsert(const QString& sql, const QVariantList& arguments) {

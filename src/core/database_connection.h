@@ -41,6 +41,8 @@ public:
 
     void execute(const QString& sql, const QVariantList& arguments = {}) override;
     SqlRows rawQuery(const QString& sql, const QVariantList& arguments = {}) override;
+    void rawQueryEach(const QString& sql, const QVariantList& arguments,
+                      const std::function<void(const SqlRowView&)>& visitor) override;
     qint64 rawInsert(const QString& sql, const QVariantList& arguments = {}) override;
     int rawUpdate(const QString& sql, const QVariantList& arguments = {}) override;
 
@@ -55,15 +57,18 @@ public:
 
 private:
     friend class TransactionExecutor;
-    enum class Mode { Execute, Query, Insert, Update };
+    enum class Mode { Execute, Query, Insert, Update, Visit };
     struct Outcome {
         SqlRows rows;
         qint64 rowId = 0;
         int changes = 0;
     };
 
-    Outcome runUnlocked(const QString& sql, const QVariantList& arguments, Mode mode);
-    Outcome runOnBareConnection(const QString& sql, const QVariantList& arguments, Mode mode);
+    using Visitor = std::function<void(const SqlRowView&)>;
+    Outcome runUnlocked(const QString& sql, const QVariantList& arguments, Mode mode,
+                        const Visitor* visitor = nullptr);
+    Outcome runOnBareConnection(const QString& sql, const QVariantList& arguments, Mode mode,
+                                const Visitor* visitor = nullptr);
     void checkNotInsideOwnTransaction() const;
     sqlite3_stmt* prepareUnlocked(const QString& sql, bool& cached);
     void clearStatementCache();
@@ -86,6 +91,8 @@ public:
 
     void execute(const QString& sql, const QVariantList& arguments = {}) override;
     SqlRows rawQuery(const QString& sql, const QVariantList& arguments = {}) override;
+    void rawQueryEach(const QString& sql, const QVariantList& arguments,
+                      const std::function<void(const SqlRowView&)>& visitor) override;
     qint64 rawInsert(const QString& sql, const QVariantList& arguments = {}) override;
     int rawUpdate(const QString& sql, const QVariantList& arguments = {}) override;
 

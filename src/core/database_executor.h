@@ -6,6 +6,7 @@
 #include <QVariant>
 #include <QVariantList>
 #include <QVariantMap>
+#include <functional>
 #include <optional>
 
 namespace zelvan {
@@ -26,6 +27,22 @@ struct QueryOptions {
     bool distinct = false;
 };
 
+// One row of a statement being stepped, read by column position; valid only while the
+// visitor that receives it runs.
+class SqlRowView {
+public:
+    virtual ~SqlRowView() = default;
+    virtual int columnCount() const = 0;
+    // qlonglong, double, QString, QByteArray or a null QVariant, as `rawQuery` gives them.
+    virtual QVariant value(int column) const = 0;
+    // The same value read straight into the type the reader wants, with SQLite's own
+    // conversions (a REAL made integer is truncated, NULL gives 0 or the empty text).
+    virtual bool isNull(int column) const { return value(column).isNull(); }
+    virtual qint64 integer(int column) const { return value(column).toLongLong(); }
+    virtual double real(int column) const { return value(column).toDouble(); }
+    virtual QString text(int column) const { return value(column).toString(); }
+};
+
 // What both the connection and an open transaction offer. Values are bound with "?";
 // table and column names given here come from the program's schema, never from input.
 // Values read back are qlonglong, double, QString, QByteArray or a null QVariant.
@@ -35,6 +52,10 @@ public:
 
     virtual void execute(const QString& sql, const QVariantList& arguments = {}) = 0;
     virtual SqlRows rawQuery(const QString& sql, const QVariantList& arguments = {}) = 0;
+    // Hands each row to `visitor` as it is stepped, without building a map per row: for
+    // readers of many rows (journal pages) where the map would cost more than the query.
+    virtual void rawQueryEach(const QString& sql, const QVariantList& arguments,
+                              const std::function<void(const SqlRowView&)>& visitor) = 0;
     // The new row id, or 0 when no row was inserted (an ignore rule skipped it).
     virtual qint64 rawInsert(const QString& sql, const QVariantList& arguments = {}) = 0;
     // The number of rows changed.

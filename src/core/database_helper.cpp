@@ -2,6 +2,7 @@
 
 #include "core/ouverture_base_exception.h"
 #include "core/schema_creation.h"
+#include "core/schema_project_steps.h"
 #include "core/schema_upgrade.h"
 #include "core/windows_identity_data_migration.h"
 #include "platform/application_support_folder.h"
@@ -320,20 +321,27 @@ std::shared_ptr<DatabaseConnection> DatabaseHelper::initDB() {
         }
         onConfigure(*connexion);
         const int version = static_cast<int>(connexion->scalar(QStringLiteral("PRAGMA user_version"))->toLongLong());
-        if (version == versionSchema) {
-            return connexion;
-        }
         if (version > versionSchema) {
             throw OuvertureBaseException(Cause::VersionTropRecente, chemin, 0, version);
+        }
+        // A current file with nothing left to add opens without a transaction, so that a
+        // write lock held by another process does not stop it.
+        if (version == versionSchema && !SchemaProjectSteps::restentAFaire(*connexion)) {
+            return connexion;
         }
         connexion->transaction(
             [&](DatabaseExecutor& txn) {
                 if (version == 0) {
                     SchemaCreation::createDB(txn, versionSchema);
-                } else {
+                } else if (version < versionSchema) {
                     SchemaUpgrade::onUpgrade(txn, version, versionSchema);
                 }
-                txn.execute(QStringLiteral("PRAGMA user_version = %1").arg(versionSchema));
+                if (version != versionSchema) {
+                    txn.execute(QStringLiteral("PRAGMA user_version = %1").arg(versionSchema));
+                }
+                // Also on a file already at version 49: what the project steps add reaches
+                // existing files without a new version.
+                SchemaProjectSteps::appliquer(txn);
             },
             TransactionMode::Exclusive);
         return connexion;

@@ -21,7 +21,7 @@ struct DatabaseLocation {
 
 // Owns the one connection to "zelvan_stock.db" for the life of the process: finds the
 // file, brings earlier data over once, opens it with foreign keys enforced and creates or
-// upgrades its schema to version 49 in one exclusive transaction.
+// upgrades its schema to version 49 and runs the project steps, in one exclusive transaction.
 class DatabaseHelper {
 public:
     static constexpr int versionSchema = 49;

@@ -2,6 +2,7 @@
 
 #include <QRegularExpression>
 #include <QTimeZone>
+#include <chrono>
 
 namespace zelvan {
 
@@ -16,6 +17,52 @@ QString DateIso::utc(const QDateTime& moment) {
 QString DateIso::maintenantLocal() { return local(QDateTime::currentDateTime()); }
 
 QString DateIso::maintenantUtc() { return utc(QDateTime::currentDateTimeUtc()); }
+
+qint64 DateIso::microsecondesMaintenant() {
+    return std::chrono::duration_cast<std::chrono::microseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+namespace {
+// Floor division, so that instants before 1970 keep a positive fraction.
+std::pair<qint64, int> decouper(qint64 microsecondes) {
+    qint64 ms = microsecondes / 1000;
+    int reste = static_cast<int>(microsecondes % 1000);
+    if (reste < 0) {
+        reste += 1000;
+        --ms;
+    }
+    return {ms, reste};
+}
+QString avecMicro(const QDateTime& moment, int resteMicro) {
+    return moment.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")) +
+           QStringLiteral("%1").arg(resteMicro, 3, 10, QLatin1Char('0'));
+}
+} // namespace
+
+QString DateIso::localMicro(qint64 microsecondesDepuisEpoque) {
+    const auto [ms, reste] = decouper(microsecondesDepuisEpoque);
+    return avecMicro(QDateTime::fromMSecsSinceEpoch(ms).toLocalTime(), reste);
+}
+
+QString DateIso::utcMicro(qint64 microsecondesDepuisEpoque) {
+    const auto [ms, reste] = decouper(microsecondesDepuisEpoque);
+    return avecMicro(QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC), reste) + QLatin1Char('Z');
+}
+
+std::optional<qint64> DateIso::lireMicrosecondes(const QString& texte) {
+    const auto moment = lire(texte);
+    if (!moment) {
+        return std::nullopt;
+    }
+    static const QRegularExpression fraction(QStringLiteral(R"(:\d{2}[.,](\d{1,9}))"));
+    int resteMicro = 0;
+    if (const auto m = fraction.match(texte); m.hasMatch()) {
+        resteMicro = (m.captured(1) + QStringLiteral("000000")).mid(3, 3).toInt();
+    }
+    return moment->toMSecsSinceEpoch() * 1000 + resteMicro;
+}
 
 QString DateIso::date(const QDate& jour) { return jour.toString(QStringLiteral("yyyy-MM-dd")); }
 

@@ -18,7 +18,16 @@ public:
     static QString maintenantUtc();
     // "2026-12-15".
     static QString date(const QDate& jour);
-    // Reads what the two writers above produce, and the same forms with microseconds,
+    // The present instant in microseconds since the epoch (references are built from it).
+    static qint64 microsecondesMaintenant();
+    // "2026-12-15T05:30:00.123456": local time with the six digits of the microseconds.
+    static QString localMicro(qint64 microsecondesDepuisEpoque);
+    // "2026-12-15T04:30:00.123456Z".
+    static QString utcMicro(qint64 microsecondesDepuisEpoque);
+    // The instant a text names, to the microsecond (digits beyond six are dropped); nothing
+    // when `lire` cannot read it.
+    static std::optional<qint64> lireMicrosecondes(const QString& texte);
+    // Reads what the writers above produce, and the same forms with microseconds,
     // without fraction, or with an explicit offset.
     static std::optional<QDateTime> lire(const QString& texte);
 };

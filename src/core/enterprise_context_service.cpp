@@ -18,6 +18,11 @@ const QString kSelectionPaire = QStringLiteral(
     "e.dateModification AS etablissement_modification "
     "FROM etablissements e JOIN entreprises en ON en.id = e.entrepriseId "
     "WHERE e.id = ? AND en.id = ? AND e.actif = 1 AND en.actif = 1 LIMIT 1");
+const QString kPairePersistee = QStringLiteral(
+    "SELECT ke.valeur AS entreprise, kt.valeur AS etablissement, EXISTS (SELECT 1 FROM etablissements e "
+    "JOIN entreprises en ON en.id = e.entrepriseId WHERE e.id = CAST(kt.valeur AS INTEGER) "
+    "AND en.id = CAST(ke.valeur AS INTEGER) AND e.actif = 1 AND en.actif = 1) AS active "
+    "FROM parametres ke, parametres kt WHERE ke.cle = ? AND kt.cle = ?");
 } // namespace
 
 EnterpriseContextService::EnterpriseContextService(DatabaseHelper& databaseHelper,
@@ -163,6 +168,30 @@ EnterpriseContext EnterpriseContextService::exigerAvecExecutor(DatabaseExecutor&
         persister(executor, *contexte);
     }
     return *contexte;
+}
+
+std::pair<qint64, qint64> EnterpriseContextService::exigerIdsAvecExecutor(DatabaseExecutor& executor) {
+    if (const auto ligne = executor.firstRow(kPairePersistee, {cleEntreprise(), cleEtablissement()});
+        ligne && ligne->value(QStringLiteral("active")).toLongLong() == 1) {
+        const QString texteEntreprise = ligne->value(QStringLiteral("entreprise")).toString();
+        const QString texteEtablissement = ligne->value(QStringLiteral("etablissement")).toString();
+        bool okEntreprise = false;
+        bool okEtablissement = false;
+        const qint64 entrepriseId = texteEntreprise.toLongLong(&okEntreprise);
+        const qint64 etablissementId = texteEtablissement.toLongLong(&okEtablissement);
+        // Only keys exactly as `persister` writes them: anything else takes the full
+        // resolution, which rewrites them.
+        if (okEntreprise && okEtablissement && QString::number(entrepriseId) == texteEntreprise &&
+            QString::number(etablissementId) == texteEtablissement) {
+            const auto restriction = restrictionEffective();
+            if (!restriction ||
+                (restriction->entrepriseId == entrepriseId && restriction->etablissements.contains(etablissementId))) {
+                return {entrepriseId, etablissementId};
+            }
+        }
+    }
+    const EnterpriseContext contexte = exigerAvecExecutor(executor);
+    return {contexte.entrepriseId(), contexte.etablissementId()};
 }
 
 void EnterpriseContextService::notifierSiModifie(const EnterpriseContext& contexte) {

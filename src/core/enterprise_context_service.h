@@ -10,6 +10,7 @@
 #include <QSet>
 #include <mutex>
 #include <optional>
+#include <utility>
 
 namespace zelvan {
 
@@ -32,6 +33,10 @@ public:
     // when it is still active, consistent and allowed; else the fallback, which is written
     // back. Never publishes. Throws StateError when no pair can be found.
     EnterpriseContext exigerAvecExecutor(DatabaseExecutor& executor);
+    // The ids alone (enterprise, establishment), resolved by the same rules. When the
+    // persisted pair is still valid it costs one small read and no record is built: the
+    // scan lookup resolves the context at every reading.
+    std::pair<qint64, qint64> exigerIdsAvecExecutor(DatabaseExecutor& executor);
     // Resolves on the database handle and publishes the result when it changed.
     EnterpriseContext charger();
     // Sign-in: checks the pair against the allowed ids, remembers the restriction,

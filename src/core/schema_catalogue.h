@@ -72,17 +72,17 @@ struct IndexSchema {
 };
 
 // One table: its columns in the order a new database has them, its table constraints
-// and its named indexes.
+// and its named indexes. Every member has a default, so that a table names only what it has.
 struct TableSchema {
     QString nom;
     int etape = 0;       // creation step that makes it
     int version = 0;     // schema version that introduced it
     int sousSysteme = 0; // subsystem that owns its rows
-    QList<ColonneSchema> colonnes;
-    QStringList clePrimaire;    // composite primary key, empty otherwise
-    QList<QStringList> uniques; // UNIQUE(...) constraints of several columns
-    QStringList checks;         // table-level CHECK expressions
-    QList<IndexSchema> index;
+    QList<ColonneSchema> colonnes{};
+    QStringList clePrimaire{};    // composite primary key, empty otherwise
+    QList<QStringList> uniques{}; // UNIQUE(...) constraints of several columns
+    QStringList checks{};         // table-level CHECK expressions
+    QList<IndexSchema> index{};
 
     const ColonneSchema* colonne(const QString& nomColonne) const;
     QStringList nomsColonnes() const;
@@ -93,7 +93,7 @@ struct TableSchema {
 // The schema of a database at the current version: every table with its columns,
 // keys, references, checks and indexes. The creation steps generate their statements
 // from it, services take table and column names from it, and tests compare it with
-// what SQLite reports.
+// what SQLite reports. Each subsystem's tables are listed in its own file of core/schema/.
 class SchemaCatalogue {
 public:
     static const QList<TableSchema>& tables();

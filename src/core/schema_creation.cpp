@@ -1,11 +1,10 @@
 #include "core/schema_creation.h"
 
+#include "core/autorisations_systeme.h"
 #include "core/date_iso.h"
 #include "core/schema_catalogue.h"
 #include "core/zelvan_exception.h"
-#include "security/permissions_application.h"
 
-#include <QHash>
 
 namespace zelvan {
 
@@ -261,45 +260,7 @@ void SchemaCreation::creerArchitectureUtilisateurs(DatabaseExecutor& db) {
 }
 
 void SchemaCreation::initialiserAutorisationsSysteme(DatabaseExecutor& db) {
-    for (const auto& p : PermissionsApplication::catalogue()) {
-        db.rawInsert(QStringLiteral("INSERT OR IGNORE INTO permissions (code, module, action, description) VALUES (?, ?, ?, ?)"),
-                     {p.code, p.module, p.action, p.description});
-    }
-    const QString maintenant = DateIso::maintenantLocal();
-
-    QHash<QString, qint64> idsPermissions;
-    for (const auto& row : db.rawQuery(QStringLiteral("SELECT id, code FROM permissions ORDER BY id")))
-        if (!idsPermissions.contains(row.value(QStringLiteral("code")).toString()))
-            idsPermissions.insert(row.value(QStringLiteral("code")).toString(), row.value(QStringLiteral("id")).toLongLong());
-
-    QVariantList entreprises;
-    for (const auto& row : db.rawQuery(QStringLiteral("SELECT id FROM entreprises ORDER BY id")))
-        entreprises << row.value(QStringLiteral("id"));
-
-    for (const auto& role : PermissionsApplication::definitions()) {
-        const QVariantList cibles = role.global ? QVariantList{QVariant()} : entreprises;
-        for (const auto& entrepriseId : cibles) {
-            db.rawInsert(QStringLiteral("INSERT OR IGNORE INTO roles (entrepriseId, code, nom, description, systeme, actif, "
-                                        "dateCreation) VALUES (?, ?, ?, ?, 1, 1, ?)"),
-                         {entrepriseId, role.code, role.nom, role.description, maintenant});
-            const auto roleId =
-                role.global ? db.scalar(QStringLiteral("SELECT id FROM roles WHERE entrepriseId IS NULL AND code = ? "
-                                                       "ORDER BY id LIMIT 1"),
-                                        {role.code})
-                            : db.scalar(QStringLiteral("SELECT id FROM roles WHERE entrepriseId = ? AND code = ? "
-                                                       "ORDER BY id LIMIT 1"),
-                                        {entrepriseId, role.code});
-            if (!roleId)
-                throw StateError(QStringLiteral("Rôle système introuvable : %1").arg(role.code));
-            for (const auto& code : role.permissions) {
-                const auto it = idsPermissions.constFind(code);
-                if (it == idsPermissions.cend())
-                    throw StateError(QStringLiteral("Permission introuvable : %1").arg(code));
-                db.rawInsert(QStringLiteral("INSERT OR IGNORE INTO role_permissions (roleId, permissionId) VALUES (?, ?)"),
-                             {*roleId, *it});
-            }
-        }
-    }
+    AutorisationsSysteme::initialiser(db);
 }
 
 void SchemaCreation::creerEtatSecuriteEntrepriseLocale(DatabaseExecutor& db) {

@@ -89,8 +89,9 @@ public:
     // when missing. Both the creation and the upgrade to version 43 make it.
     static void creerIndexSynchronisationLots(DatabaseExecutor& db);
 
-    // Seeding of the permission catalogue and of the system roles of every enterprise:
-    // inserts what is missing and changes nothing that exists.
+    // Seeding of the permission catalogue, the system roles of every enterprise and their
+    // grants, replicated or not (AutorisationsSysteme): inserts what is missing and changes
+    // nothing that exists.
     static void initialiserAutorisationsSysteme(DatabaseExecutor& db);
     // The `valeur` of one `parametres` row, or nothing when the key has no row.
     static std::optional<QString> lireParametre(DatabaseExecutor& db, const QString& cle);

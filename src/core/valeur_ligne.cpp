@@ -7,8 +7,7 @@
 
 namespace zelvan {
 
-namespace {
-bool estNombre(const QVariant& v) {
+bool ValeurLigne::estNombre(const QVariant& v) {
     switch (v.typeId()) {
     case QMetaType::Int:
     case QMetaType::UInt:
@@ -25,7 +24,6 @@ bool estNombre(const QVariant& v) {
         return false;
     }
 }
-} // namespace
 
 std::optional<qint64> ValeurLigne::entierOptionnel(const QVariantMap& ligne, const QString& cle) {
     const auto it = ligne.constFind(cle);

@@ -12,6 +12,8 @@ namespace zelvan {
 // does: numbers of any kind made integer, flags as integer 1, dates as ISO-8601 text.
 class ValeurLigne {
 public:
+    // True for a value of any integer or floating type (a column of INTEGER or REAL affinity).
+    static bool estNombre(const QVariant& valeur);
     // Absent when the key is missing, null, or not a number.
     static std::optional<qint64> entierOptionnel(const QVariantMap& ligne, const QString& cle);
     // Fails with an argument error naming the key when it holds no number.

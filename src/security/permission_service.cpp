@@ -1,31 +1,15 @@
 #include "security/permission_service.h"
 
+#include "core/autorisations_systeme.h"
 #include "core/database_helper.h"
 #include "security/permission_exception.h"
-#include "security/permissions_application.h"
 
 namespace zelvan {
 
 PermissionService::PermissionService(DatabaseHelper& databaseHelper) : m_db(databaseHelper) {}
 
 void PermissionService::initialiserPermissionsSystemeAvecExecutor(DatabaseExecutor& executor) {
-    // One statement for the whole catalogue: this runs at every sign-in, where one
-    // statement per entry would cost more than everything else the sign-in does.
-    const auto& catalogue = PermissionsApplication::catalogue();
-    if (catalogue.isEmpty())
-        return;
-    QStringList lignes;
-    QVariantList arguments;
-    lignes.reserve(catalogue.size());
-    arguments.reserve(catalogue.size() * 4);
-    for (const auto& entree : catalogue) {
-        lignes << QStringLiteral("(?, ?, ?, ?)");
-        arguments << entree.code << entree.module << entree.action << entree.description;
-    }
-    executor.rawInsert(
-        QStringLiteral("INSERT OR IGNORE INTO permissions (code, module, action, description) VALUES ") +
-            lignes.join(QStringLiteral(", ")),
-        arguments);
+    AutorisationsSysteme::ecrirePermissions(executor);
 }
 
 qint64 PermissionService::exigerPermissionId(DatabaseExecutor& executor, const QString& code) {

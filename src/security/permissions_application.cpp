@@ -67,6 +67,7 @@ const QString P::achatsVoir = QStringLiteral("achats.voir");
 const QString P::achatsCreer = QStringLiteral("achats.creer");
 const QString P::ventesVoir = QStringLiteral("ventes.voir");
 const QString P::ventesCreer = QStringLiteral("ventes.creer");
+const QString P::ventesAnnuler = QStringLiteral("ventes.annuler");
 const QString P::clientsVoir = QStringLiteral("clients.voir");
 const QString P::clientsCreer = QStringLiteral("clients.creer");
 const QString P::clientsModifier = QStringLiteral("clients.modifier");
@@ -200,6 +201,7 @@ const QList<PermissionSysteme>& PermissionsApplication::catalogue() {
             entree(achatsCreer, QStringLiteral("Créer des achats")),
             entree(ventesVoir, QStringLiteral("Consulter les ventes")),
             entree(ventesCreer, QStringLiteral("Créer des ventes")),
+            entree(ventesAnnuler, QStringLiteral("Annuler des ventes")),
             entree(clientsVoir, QStringLiteral("Consulter les clients")),
             entree(clientsCreer, QStringLiteral("Créer des clients")),
             entree(clientsModifier, QStringLiteral("Modifier des clients")),
@@ -300,6 +302,7 @@ const QList<DefinitionRoleSysteme>& PermissionsApplication::definitions() {
               achatsCreer,
               ventesVoir,
               ventesCreer,
+              ventesAnnuler,
               clientsVoir,
               clientsCreer,
               clientsModifier,
@@ -392,7 +395,10 @@ const QList<DefinitionRoleSysteme>& PermissionsApplication::definitions() {
               produitsVoir, impressionUtiliser, impressionReimprimer, documentsClientsVoir,
               documentsClientsCreer, recusCaisseVoir, recusCaisseCreer, recusCaisseModifierBrouillon,
               recusCaisseValiderEntree, recusCaisseValiderSortie, recusCaisseSupprimerBrouillon,
-              recusCaisseImprimer, recusCaisseVoirMontants}},
+              recusCaisseImprimer, recusCaisseVoirMontants,
+              // System roles are locked: without these no cashier could ever scan at the
+              // checkout.
+              codesProduitsVoir, codesProduitsScanner, codesProduitsUtiliserVente}},
             {QStringLiteral("magasinier"),
              QStringLiteral("Magasinier"),
              QStringLiteral("Gestion des stocks et approvisionnements"),

@@ -94,6 +94,7 @@ public:
     static const QString achatsCreer;
     static const QString ventesVoir;
     static const QString ventesCreer;
+    static const QString ventesAnnuler;
     static const QString clientsVoir;
     static const QString clientsCreer;
     static const QString clientsModifier;
@@ -148,7 +149,7 @@ public:
     static const QString documentsClientsReleves;
     static const QString documentsClientsMultiEtablissements;
 
-    // The 106 entries, in catalogue order.
+    // The 107 entries, in catalogue order.
     static const QList<PermissionSysteme>& catalogue();
     // Every catalogue code, in catalogue order.
     static const QStringList& tousLesCodesPermissions();

@@ -1,12 +1,11 @@
 #include "security/role_service.h"
 
+#include "core/autorisations_systeme.h"
 #include "core/database_helper.h"
-#include "core/date_iso.h"
 #include "core/enterprise_context_service.h"
 #include "core/zelvan_exception.h"
 #include "core/audit_writer.h"
 #include "security/permission_service.h"
-#include "security/permissions_application.h"
 #include "security/role_exception.h"
 #include "security/security_context_service.h"
 
@@ -35,46 +34,10 @@ void RoleService::initialiserRolesSystemeEntreprise(qint64 entrepriseId) {
 void RoleService::initialiserRolesSystemeEntrepriseAvecExecutor(DatabaseExecutor& txn, qint64 entrepriseId) {
     if (!txn.firstRow(QStringLiteral("SELECT id FROM entreprises WHERE id = ? LIMIT 1"), {entrepriseId}))
         throw RoleException(QStringLiteral("Entreprise incompatible."));
-    PermissionService::initialiserPermissionsSystemeAvecExecutor(txn);
     // Once the enterprise's security data is replicated, its grants are those of the
     // replication: missing roles are still created, but no grant is added back.
-    const bool etatReplique =
-        txn.firstRow(
-               QStringLiteral("SELECT 1 FROM sync_enterprise_security_state WHERE entrepriseId = ? LIMIT 1"),
-               {entrepriseId})
-            .has_value();
-    const QString maintenant = DateIso::maintenantLocal();
-    for (const auto& definition : PermissionsApplication::definitions()) {
-        if (definition.global)
-            continue;
-        txn.rawInsert(
-            QStringLiteral("INSERT OR IGNORE INTO roles (entrepriseId, code, nom, description, systeme, "
-                           "actif, dateCreation) VALUES (?, ?, ?, ?, 1, 1, ?)"),
-            {entrepriseId, definition.code, definition.nom, definition.description, maintenant});
-        const auto roleId =
-            txn.scalar(QStringLiteral("SELECT id FROM roles WHERE entrepriseId = ? AND code = ? LIMIT 1"),
-                       {entrepriseId, definition.code});
-        if (!roleId)
-            throw StateError(QStringLiteral("Rôle système introuvable après sa création."));
-        if (etatReplique)
-            continue;
-        if (definition.permissions.isEmpty())
-            continue;
-        // Every code of a definition is in the catalogue, which was written just above, so
-        // each code resolves; the grants go in one statement per role.
-        QStringList marques;
-        QVariantList arguments{roleId->toLongLong()};
-        for (const auto& code : definition.permissions) {
-            marques << QStringLiteral("?");
-            arguments << code;
-        }
-        txn.rawUpdate(
-            QStringLiteral(
-                "INSERT OR IGNORE INTO role_permissions (roleId, permissionId) SELECT ?, id FROM permissions "
-                "WHERE code IN (%1)")
-                .arg(marques.join(QStringLiteral(", "))),
-            arguments);
-    }
+    AutorisationsSysteme::initialiser(
+        txn, PorteeAutorisationsSysteme{.entrepriseId = entrepriseId, .respecterReplication = true});
 }
 
 QList<Role> RoleService::listerRolesDisponibles() {

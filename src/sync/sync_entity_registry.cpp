@@ -36,6 +36,40 @@ const QList<SyncEntityDefinition>& SyncEntityRegistry::entries() {
          {QStringLiteral("cle"), QStringLiteral("valeur"), QStringLiteral("dateModification")},
          30,
          false},
+        {QStringLiteral("product"),
+         QStringLiteral("produits"),
+         QStringLiteral("syncId"),
+         // `venteDemiUnite` travels so that a product sold by halves on one till is sold the
+         // same way on the others; `stockX2` stays local (the receiver derives it from `stock`).
+         {QStringLiteral("id"), QStringLiteral("syncId"), QStringLiteral("nom"), QStringLiteral("categorie"),
+          QStringLiteral("prixAchat"), QStringLiteral("prixVente"), QStringLiteral("stock"),
+          QStringLiteral("codeBarres"), QStringLiteral("stockMinimum"), QStringLiteral("stockMaximum"),
+          QStringLiteral("actif"), QStringLiteral("unite"), QStringLiteral("marque"),
+          QStringLiteral("emplacement"), QStringLiteral("suiviLots"), QStringLiteral("venteDemiUnite"),
+          QStringLiteral("entrepriseId"), QStringLiteral("etablissementId")},
+         50,
+         true},
+        {QStringLiteral("productCode"),
+         QStringLiteral("codes_produits"),
+         QStringLiteral("syncId"),
+         // `produitSyncId` is not a column: senders add it so that the receiver finds the
+         // product by its identifier.
+         {QStringLiteral("id"), QStringLiteral("syncId"), QStringLiteral("produitSyncId"), QStringLiteral("code"),
+          QStringLiteral("codeNormalise"), QStringLiteral("typeCode"), QStringLiteral("estPrincipal"),
+          QStringLiteral("source"), QStringLiteral("actif"), QStringLiteral("dateCreation"),
+          QStringLiteral("dateModification"), QStringLiteral("entrepriseId"), QStringLiteral("etablissementId")},
+         60,
+         true},
+        {QStringLiteral("batch"),
+         QStringLiteral("lots"),
+         QStringLiteral("syncId"),
+         {QStringLiteral("id"), QStringLiteral("syncId"), QStringLiteral("produitSyncId"),
+          QStringLiteral("numeroLot"), QStringLiteral("quantiteDisponible"), QStringLiteral("dateEntree"),
+          QStringLiteral("dateFabrication"), QStringLiteral("datePeremption"), QStringLiteral("prixAchat"),
+          QStringLiteral("statut"), QStringLiteral("dateCreation"), QStringLiteral("dateModification"),
+          QStringLiteral("entrepriseId"), QStringLiteral("etablissementId")},
+         80,
+         true},
     };
     return definitions;
 }

@@ -6,7 +6,11 @@
 #include "core/database_helper.h"
 #include "core/date_iso.h"
 #include "core/settings_store.h"
+#include "sync/sync_entity_registry.h"
 #include "sync/sync_payload_builder.h"
+#include "sync/sync_stock_adjustment_aggregate.h"
+
+#include <algorithm>
 
 
 namespace zelvan {
@@ -41,6 +45,45 @@ std::optional<QString> SynchronisationOutboxService::enqueue(const QVariant& ent
                                                             qint64 etablissementId, DatabaseExecutor& txn,
                                                             SyncOperation operation,
                                                             const QVariantMap& payload,
+                                                            std::optional<qint64> expectedServerVersion) {
+    return inserer(entityId, entityType, entrepriseId, etablissementId, txn, operation,
+                   [&] { return SyncPayloadBuilder::build(entityType, payload); }, expectedServerVersion);
+}
+
+std::optional<QString> SynchronisationOutboxService::enqueue(const QVariant& entityId,
+                                                            const QString& entityType, qint64 entrepriseId,
+                                                            qint64 etablissementId, DatabaseExecutor& txn,
+                                                            SyncOperation operation,
+                                                            const nlohmann::ordered_json& payload,
+                                                            std::optional<qint64> expectedServerVersion) {
+    // Checked before the mode is read: an aggregate that breaks its contract is a fault of
+    // its writer whether or not this context synchronises.
+    if (operation != SyncOperation::Delete && entityType == QLatin1String("stockAdjustmentAggregate")) {
+        SyncStockAdjustmentAggregate::validate(payload);
+    }
+    return inserer(entityId, entityType, entrepriseId, etablissementId, txn, operation,
+                   [&] {
+                       if (SyncEntityRegistry::supports(entityType)) {
+                           // A plain entity keeps only its registry fields, in ascending order.
+                           QStringList champs = SyncPayloadBuilder::fieldsFor(entityType);
+                           std::sort(champs.begin(), champs.end());
+                           auto objet = nlohmann::ordered_json::object();
+                           for (const auto& champ : champs) {
+                               const std::string cle = champ.toStdString();
+                               if (payload.contains(cle))
+                                   objet[cle] = payload.at(cle);
+                           }
+                           return SyncPayloadBuilder::texte(objet);
+                       }
+                       return SyncPayloadBuilder::texte(payload);
+                   },
+                   expectedServerVersion);
+}
+
+std::optional<QString> SynchronisationOutboxService::inserer(const QVariant& entityId, const QString& entityType,
+                                                            qint64 entrepriseId, qint64 etablissementId,
+                                                            DatabaseExecutor& txn, SyncOperation operation,
+                                                            const std::function<QString()>& construireContenu,
                                                             std::optional<qint64> expectedServerVersion) {
     const auto cloud =
         txn.firstRow(QStringLiteral("SELECT tenantId, establishmentCloudId FROM sync_cloud_context "
@@ -93,7 +136,7 @@ std::optional<QString> SynchronisationOutboxService::enqueue(const QVariant& ent
     }
 
     const QString contenu = suppression ? SyncPayloadBuilder::tombstone(idEntite, entityType)
-                                        : SyncPayloadBuilder::build(entityType, payload);
+                                        : construireContenu();
 
     QVariant userId;
     if (utilisateur &&

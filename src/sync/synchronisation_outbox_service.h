@@ -8,6 +8,7 @@
 #include <QVariant>
 #include <QVariantMap>
 #include <functional>
+#include <nlohmann/json.hpp>
 #include <optional>
 
 namespace zelvan {
@@ -35,6 +36,15 @@ public:
                                   const QVariantMap& payload,
                                   std::optional<qint64> expectedServerVersion = std::nullopt) override;
 
+    // The same for an aggregate (or any payload already shaped as JSON): for a create or an
+    // update the payload is stored as its text, keys in the order given, unchanged; a
+    // stock-adjustment aggregate is checked against its contract first. A type of the
+    // registry is still cut down to its fields; a delete stores the tombstone.
+    std::optional<QString> enqueue(const QVariant& entityId, const QString& entityType, qint64 entrepriseId,
+                                  qint64 etablissementId, DatabaseExecutor& txn, SyncOperation operation,
+                                  const nlohmann::ordered_json& payload,
+                                  std::optional<qint64> expectedServerVersion = std::nullopt);
+
     // Who is signed in: the session layer plugs its current user id in here. Without it,
     // events carry no user.
     void setUtilisateurCourant(std::function<std::optional<qint64>()> utilisateurCourant) {
@@ -44,6 +54,10 @@ public:
     static const QString cleIdentifiantAppareil; // "synchronisation.cloud.deviceId"
 
 private:
+    std::optional<QString> inserer(const QVariant& entityId, const QString& entityType, qint64 entrepriseId,
+                                   qint64 etablissementId, DatabaseExecutor& txn, SyncOperation operation,
+                                   const std::function<QString()>& contenu,
+                                   std::optional<qint64> expectedServerVersion);
     static bool modeLocal(DatabaseExecutor& txn, qint64 entrepriseId, qint64 etablissementId);
     static QString identifiantAppareil(DatabaseExecutor& txn);
 

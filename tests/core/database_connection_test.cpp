@@ -122,3 +122,34 @@ TEST_F(ConnectionTest, ClosedConnectionFailsClearly) {
     EXPECT_FALSE(db.isOpen());
     EXPECT_THROW(db.rawQuery(QStringLiteral("SELECT 1")), DatabaseException);
 }
+
+TEST_F(ConnectionTest, RowVisitorReadsTheSameValuesAsTheMapsOnBothExecutors) {
+    auto& db = base.db();
+    db.rawInsert(QStringLiteral("INSERT INTO t (nom, n) VALUES ('é 1', 2.5)"));
+    db.rawInsert(QStringLiteral("INSERT INTO t (nom, n) VALUES (NULL, NULL)"));
+    const QString sql = QStringLiteral("SELECT id, nom, n FROM t WHERE id >= ? ORDER BY id");
+    const auto lire = [&](DatabaseExecutor& executeur) {
+        QList<QVariantList> lignes;
+        executeur.rawQueryEach(sql, {1}, [&](const SqlRowView& l) {
+            EXPECT_EQ(l.columnCount(), 3);
+            lignes << QVariantList{l.integer(0), l.isNull(1) ? QVariant() : QVariant(l.text(1)),
+                                   l.isNull(2) ? QVariant() : QVariant(l.real(2)), l.value(1)};
+        });
+        return lignes;
+    };
+    const auto attendu = [&](const QList<QVariantList>& lignes) {
+        const auto cartes = db.rawQuery(sql, {1});
+        ASSERT_EQ(lignes.size(), cartes.size());
+        for (int i = 0; i < lignes.size(); ++i) {
+            EXPECT_EQ(lignes[i][0].toLongLong(), cartes[i].value(QStringLiteral("id")).toLongLong());
+            EXPECT_EQ(lignes[i][1], cartes[i].value(QStringLiteral("nom")));
+            EXPECT_EQ(lignes[i][2], cartes[i].value(QStringLiteral("n")));
+            EXPECT_EQ(lignes[i][3], cartes[i].value(QStringLiteral("nom")));
+        }
+    };
+    attendu(lire(db));
+    const auto dansTransaction = db.transaction([&](DatabaseExecutor& txn) { return lire(txn); });
+    attendu(dansTransaction);
+    EXPECT_EQ(dansTransaction.first()[1], QStringLiteral("é 1"));
+    EXPECT_TRUE(dansTransaction.last()[2].isNull());
+}

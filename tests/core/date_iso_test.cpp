@@ -22,3 +22,22 @@ TEST(DateIso, ReadsWhatItWritesAndCommonForms) {
     EXPECT_FALSE(DateIso::lire(QStringLiteral("15/12/2026")).has_value());
     EXPECT_FALSE(DateIso::lire(QStringLiteral("2026-02-30")).has_value());
 }
+
+TEST(DateIso, KeepsMicrosecondsWhenTheyArePresent) {
+    const QDateTime seconde(QDate(2026, 12, 15), QTime(5, 30, 0, 123), Qt::UTC);
+    const qint64 micro = seconde.toMSecsSinceEpoch() * 1000 + 456;
+    EXPECT_EQ(DateIso::utcMicro(micro), QStringLiteral("2026-12-15T05:30:00.123456Z"));
+    const QString local = DateIso::localMicro(micro);
+    EXPECT_TRUE(local.endsWith(QStringLiteral(".123456"))) << local.toStdString();
+    EXPECT_EQ(DateIso::lireMicrosecondes(local), micro);
+    EXPECT_EQ(DateIso::lireMicrosecondes(DateIso::utcMicro(micro)), micro);
+    // Text order is time order, with or without the extra digits.
+    EXPECT_LT(DateIso::local(seconde), DateIso::localMicro(micro));
+    EXPECT_EQ(DateIso::lireMicrosecondes(QStringLiteral("2026-12-15T05:30:00Z")),
+              QDateTime(QDate(2026, 12, 15), QTime(5, 30), Qt::UTC).toMSecsSinceEpoch() * 1000);
+    EXPECT_FALSE(DateIso::lireMicrosecondes(QStringLiteral("pas une date")).has_value());
+    // Before 1970 the fraction stays positive.
+    EXPECT_EQ(DateIso::utcMicro(-1), QStringLiteral("1969-12-31T23:59:59.999999Z"));
+    const qint64 maintenant = DateIso::microsecondesMaintenant();
+    EXPECT_LE(std::llabs(maintenant / 1000 - QDateTime::currentMSecsSinceEpoch()), 1000);
+}

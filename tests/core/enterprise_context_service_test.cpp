@@ -96,6 +96,36 @@ TEST_P(Resolution, PersistedPairOrFallback) {
     EXPECT_FALSE(service.contexte().value().has_value()) << "a resolution never publishes";
 }
 
+// The scan lookup's resolution of the ids alone follows the same rules, keys rewritten
+// exactly when the full resolution rewrites them.
+TEST_P(Resolution, IdsAloneAgreeWithTheFullResolution) {
+    const auto& cas = GetParam();
+    zelvan::test::TestDatabase base;
+    Monde monde(base.db());
+    cas.preparer(monde.org);
+    monde.org.cles(cas.cleEntreprise, cas.cleEtablissement);
+    AuthSessionNotifier session;
+    if (cas.utilisateur) {
+        session.setValue(sessionDeTest(cas.utilisateur->first, cas.utilisateur->second));
+    }
+    EnterpriseContextService service(base.helper(), session);
+    if (!cas.erreurAttendue.isEmpty()) {
+        try {
+            service.exigerIdsAvecExecutor(base.db());
+            ADD_FAILURE() << "resolution succeeded";
+        } catch (const StateError& e) {
+            EXPECT_EQ(e.message(), cas.erreurAttendue);
+        }
+        return;
+    }
+    const auto ids = service.exigerIdsAvecExecutor(base.db());
+    EXPECT_EQ(ids.first, cas.entrepriseAttendue);
+    EXPECT_EQ(ids.second, cas.etablissementAttendu);
+    const bool reecrites =
+        monde.org.dateCle(QStringLiteral("contexte.entrepriseId")) != OrganisationDeTest::dateAncienne();
+    EXPECT_EQ(reecrites, cas.clesReecrites);
+}
+
 const QString un = QStringLiteral("1");
 const QString deux = QStringLiteral("2");
 const QString trois = QStringLiteral("3");
@@ -109,6 +139,8 @@ INSTANTIATE_TEST_SUITE_P(
         CasResolution{"one key missing", un, {}, rien, {}, 1, 1, {}, true},
         CasResolution{"keys not numeric", QStringLiteral("x"), QStringLiteral("y"), rien, {}, 1, 1, {}, true},
         CasResolution{"keys empty", QString(), QString(), rien, {}, 1, 1, {}, true},
+        CasResolution{"keys with spaces are read and rewritten", QStringLiteral(" 1"), QStringLiteral("2 "), rien, {},
+                      1, 2, {}, true},
         CasResolution{"establishment inactive",
                       un,
                       deux,

@@ -5,9 +5,9 @@
 
 using namespace zelvan;
 
-TEST(PermissionsApplication, CatalogueHoldsOneHundredAndSixDistinctModuleActionCodes) {
+TEST(PermissionsApplication, CatalogueHoldsOneHundredAndSevenDistinctModuleActionCodes) {
     const auto& catalogue = PermissionsApplication::catalogue();
-    ASSERT_EQ(catalogue.size(), 106);
+    ASSERT_EQ(catalogue.size(), 107);
     QSet<QString> codes;
     for (const auto& p : catalogue) {
         SCOPED_TRACE(p.code.toStdString());
@@ -16,10 +16,11 @@ TEST(PermissionsApplication, CatalogueHoldsOneHundredAndSixDistinctModuleActionC
         EXPECT_FALSE(p.description.isEmpty());
         codes.insert(p.code);
     }
-    EXPECT_EQ(codes.size(), 106);
+    EXPECT_EQ(codes.size(), 107);
     EXPECT_EQ(catalogue.first().code, PermissionsApplication::codesProduitsVoir);
     EXPECT_EQ(catalogue.last().code, QStringLiteral("documents_clients.multi_etablissements"));
-    EXPECT_EQ(PermissionsApplication::tousLesCodesPermissions().size(), 106);
+    EXPECT_EQ(PermissionsApplication::tousLesCodesPermissions().size(), 107);
+    EXPECT_EQ(PermissionsApplication::ventesAnnuler, QStringLiteral("ventes.annuler"));
     EXPECT_EQ(PermissionsApplication::parametresModifier, QStringLiteral("parametres.modifier"));
     EXPECT_TRUE(PermissionsApplication::estCodePermission(QStringLiteral("ia.financiere")));
     EXPECT_FALSE(PermissionsApplication::estCodePermission(QStringLiteral("ia")));
@@ -54,8 +55,15 @@ TEST(PermissionsApplication, RolesLeaveOutWhatTheyMustNotHold) {
     for (const auto& refuse : {"recus_caisse.annuler", "produits.supprimer", "clients.supprimer",
                                "fournisseurs.supprimer", "parametres.modifier", "impression.configurer"})
         EXPECT_FALSE(gerant.contains(QString::fromUtf8(refuse))) << refuse;
-    for (const auto& c : codes("caissier"))
-        EXPECT_FALSE(c.startsWith(QStringLiteral("codes_produits."))) << c.toStdString();
+    // The cashier scans at the checkout and nothing else of the product codes.
+    EXPECT_EQ(codes("caissier").filter(QStringLiteral("codes_produits.")),
+              (QStringList{"codes_produits.voir", "codes_produits.scanner", "codes_produits.utiliser_vente"}));
+    // Cancelling a sale is for the administration and the manager only.
+    for (const auto& r : PermissionsApplication::definitions())
+        EXPECT_EQ(r.permissions.contains(PermissionsApplication::ventesAnnuler),
+                  r.code == QStringLiteral("super_admin") || r.code == QStringLiteral("administrateur") ||
+                      r.code == QStringLiteral("gerant"))
+            << r.code.toStdString();
     EXPECT_FALSE(codes("magasinier").contains(QStringLiteral("dashboard.voir")));
     EXPECT_FALSE(codes("magasinier").contains(QStringLiteral("codes_produits.utiliser_vente")));
     EXPECT_EQ(codes("lecture_seule"), (QStringList{"codes_produits.voir",

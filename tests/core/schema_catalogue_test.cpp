@@ -22,6 +22,10 @@ struct IndexAttendu {
 const IndexAttendu indexAttendus[] = {
     {"idx_produits_context_sync_id", "produits", "entrepriseId,etablissementId,syncId", true, ""},
     {"idx_achats_groupes_fournisseur_id", "achats_groupes", "fournisseurId", false, ""},
+    {"idx_achats_groupes_contexte_date", "achats_groupes", "entrepriseId,etablissementId,dateAchat,id", false,
+     ""},
+    {"idx_ventes_groupes_contexte_date", "ventes_groupes", "entrepriseId,etablissementId,dateVente,id", false,
+     ""},
     {"idx_clients_context_sync_id", "clients", "entrepriseId,etablissementId,syncId", true, ""},
     {"idx_fournisseurs_nom", "fournisseurs", "nom", false, ""},
     {"idx_fournisseurs_telephone", "fournisseurs", "telephone", false, ""},
@@ -250,7 +254,7 @@ TEST_F(DatabaseTest, EveryDocumentedIndexExistsWithItsColumnsUniquenessAndCondit
         EXPECT_EQ(r.partiel, *attendu.condition != '\0');
         EXPECT_EQ(conditionDe(db, nom), QString::fromUtf8(attendu.condition));
     }
-    EXPECT_EQ(nombre, 133);
+    EXPECT_EQ(nombre, 135);
     // No named index beyond the documented ones.
     const auto total = db.scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' "
                                                 "AND name NOT LIKE 'sqlite_autoindex_%'"));

@@ -154,7 +154,7 @@ TEST_F(DatabaseTest, NewDatabaseHoldsTheDefaultPairAndTheContextKeysAndNoUser) {
 
 TEST_F(DatabaseTest, SeedingGrantsEachSystemRoleItsCodes) {
     auto& db = base.db();
-    EXPECT_EQ(compter(db, QStringLiteral("SELECT COUNT(*) FROM permissions")), 106);
+    EXPECT_EQ(compter(db, QStringLiteral("SELECT COUNT(*) FROM permissions")), 107);
     // Ids follow the catalogue order on a fresh database.
     const auto premiere = db.firstRow(QStringLiteral("SELECT code FROM permissions ORDER BY id LIMIT 1"));
     EXPECT_EQ(premiere->value(QStringLiteral("code")), QStringLiteral("codes_produits.voir"));
@@ -167,8 +167,8 @@ TEST_F(DatabaseTest, SeedingGrantsEachSystemRoleItsCodes) {
               QStringLiteral("Utiliser les analyses financières d’Assistant ZelVan"));
 
     const QList<QPair<QString, int>> attendus{
-        {"super_admin", 106}, {"administrateur", 106}, {"gerant", 69},       {"comptable", 31},
-        {"caissier", 19},     {"magasinier", 27},      {"lecture_seule", 23}};
+        {"super_admin", 107}, {"administrateur", 107}, {"gerant", 70},       {"comptable", 31},
+        {"caissier", 22},     {"magasinier", 27},      {"lecture_seule", 23}};
     EXPECT_EQ(compter(db, QStringLiteral("SELECT COUNT(*) FROM roles")), 7);
     for (const auto& [code, nombre] : attendus) {
         SCOPED_TRACE(code.toStdString());
@@ -199,7 +199,7 @@ TEST_F(DatabaseTest, SeedingGivesEveryEnterpriseItsRolesAndAddsNothingTheSecondT
     EXPECT_EQ(compter(db, QStringLiteral("SELECT COUNT(*) FROM roles")), 13);
     EXPECT_EQ(compter(db, QStringLiteral("SELECT COUNT(*) FROM roles WHERE code = 'super_admin'")), 1);
     const auto grants = compter(db, QStringLiteral("SELECT COUNT(*) FROM role_permissions"));
-    EXPECT_EQ(grants, 106 + 2 * (106 + 69 + 31 + 19 + 27 + 23));
+    EXPECT_EQ(grants, 107 + 2 * (107 + 70 + 31 + 22 + 27 + 23));
 
     // A renamed role and a reworded permission are left as they are.
     db.execute(QStringLiteral("UPDATE roles SET nom = 'Chef' WHERE code = 'gerant'"));
@@ -222,7 +222,7 @@ TEST_F(DatabaseTest, SeedingWithoutEnterpriseGivesOnlyTheGlobalRole) {
     EXPECT_EQ(compter(db, QStringLiteral("SELECT COUNT(*) FROM roles")), 1);
     EXPECT_EQ(compter(db, QStringLiteral("SELECT COUNT(*) FROM roles WHERE code = 'super_admin' AND entrepriseId IS NULL")),
               1);
-    EXPECT_EQ(compter(db, QStringLiteral("SELECT COUNT(*) FROM role_permissions")), 106);
+    EXPECT_EQ(compter(db, QStringLiteral("SELECT COUNT(*) FROM role_permissions")), 107);
 }
 
 TEST_F(DatabaseTest, SecondRunOfTheCreationStepsChangesNothing) {
@@ -277,13 +277,13 @@ TEST_F(DatabaseTest, RecreatingTheFoundationRestoresThePairCatalogueAndRolesWith
               e[0].value(QStringLiteral("id")).toString());
     EXPECT_EQ(SchemaCreation::lireParametre(db, QStringLiteral("contexte.etablissementId")),
               et[0].value(QStringLiteral("id")).toString());
-    EXPECT_EQ(compter(db, QStringLiteral("SELECT COUNT(*) FROM permissions")), 106);
+    EXPECT_EQ(compter(db, QStringLiteral("SELECT COUNT(*) FROM permissions")), 107);
     EXPECT_EQ(compter(db, QStringLiteral("SELECT COUNT(*) FROM roles")), 7);
     EXPECT_EQ(compter(db, QStringLiteral("SELECT COUNT(*) FROM roles WHERE entrepriseId = ?"),
                       {e[0].value(QStringLiteral("id"))}),
               6);
     EXPECT_EQ(compter(db, QStringLiteral("SELECT COUNT(*) FROM role_permissions")),
-              106 * 2 + 69 + 31 + 19 + 27 + 23);
+              107 * 2 + 70 + 31 + 22 + 27 + 23);
     EXPECT_EQ(compter(db, QStringLiteral("SELECT COUNT(*) FROM utilisateurs")), 0);
     EXPECT_TRUE(db.rawQuery(QStringLiteral("PRAGMA foreign_key_check")).isEmpty());
 }
@@ -476,5 +476,5 @@ TEST_F(DatabaseTest, DeletionRulesCascadeOrEmptyTheReferences) {
     EXPECT_TRUE(db.scalar(QStringLiteral("SELECT utilisateurId FROM journal_audit"))->isNull());
     const auto grants = compter(db, QStringLiteral("SELECT COUNT(*) FROM role_permissions"));
     db.execute(QStringLiteral("DELETE FROM roles WHERE code = 'gerant'"));
-    EXPECT_EQ(compter(db, QStringLiteral("SELECT COUNT(*) FROM role_permissions")), grants - 69);
+    EXPECT_EQ(compter(db, QStringLiteral("SELECT COUNT(*) FROM role_permissions")), grants - 70);
 }

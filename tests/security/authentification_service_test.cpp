@@ -566,7 +566,7 @@ TEST_F(Authentification, EveryFailedAttemptCostsOneDerivation) {
     auto hasher = std::make_shared<HasherCompteur>();
     auth.reset();
     auth = std::make_unique<AuthentificationService>(
-        base.helper(), *session, *contexte, [this] { return m_instant; }, hasher);
+        base.helper(), *session, *securite, *contexte, *journal, [this] { return m_instant; }, hasher);
     for (const QString& nom : {QStringLiteral("inconnu"), QStringLiteral("autre"), caisse, QStringLiteral("ancien"),
                                QString(1 << 20, QLatin1Char('x'))}) {
         const int avant = hasher->derivations;

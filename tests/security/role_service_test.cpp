@@ -83,7 +83,7 @@ TEST_F(Roles, ListsAvailableRolesByNameWithTheGlobalRoleLast) {
 
 TEST_F(Roles, GrantsOfARoleAndCounts) {
     const auto permissions = service->recupererPermissionsDuRole(roleId(QStringLiteral("caissier")));
-    EXPECT_EQ(permissions.size(), 19);
+    EXPECT_EQ(permissions.size(), 22);
     for (int i = 1; i < permissions.size(); ++i)
         EXPECT_LE(permissions[i - 1].module.compare(permissions[i].module, Qt::CaseInsensitive), 0);
 
@@ -151,7 +151,7 @@ TEST(PermissionCatalogue, ListsAndResolvesCodes) {
     zelvan::test::TestDatabase base;
     PermissionService service(base.helper());
     const auto toutes = service.listerPermissions();
-    EXPECT_EQ(toutes.size(), 106);
+    EXPECT_EQ(toutes.size(), 107);
     EXPECT_GT(PermissionService::exigerPermissionId(base.db(), QStringLiteral(" Ventes.Creer ")), 0);
     EXPECT_THROW(PermissionService::exigerPermissionId(base.db(), QStringLiteral("ventes.tout")),
                  PermissionException);

@@ -168,7 +168,7 @@ TEST_F(OutboxTest, FailureInsideEnqueueRollsTheCallersTransactionBack) {
     EXPECT_THROW(db().transaction([&](DatabaseExecutor& txn) {
         txn.execute(QStringLiteral("INSERT INTO parametres VALUES ('boutique.email', 'a@b.cm', 'd')"));
         return service.enqueue(1, QStringLiteral("saleAggregate"), 1, 1, txn, SyncOperation::Create,
-                               {{"x", 1}});
+                               QVariantMap{{"x", 1}});
     }),
                  StateError);
     EXPECT_FALSE(db().scalar(QStringLiteral("SELECT 1 FROM parametres WHERE cle = 'boutique.email'")));
@@ -189,7 +189,7 @@ TEST(SyncPayloadBuilder, KeepsTypesNullsAndOrder) {
 
 TEST(SyncEntityRegistry, HoldsTheBaseEntitiesInDependencyOrder) {
     EXPECT_EQ(SyncEntityRegistry::orderedTypes(),
-              (QStringList{"enterprise", "establishment", "businessSetting"}));
+              (QStringList{"enterprise", "establishment", "businessSetting", "product", "productCode", "batch"}));
     EXPECT_TRUE(SyncEntityRegistry::supports(QStringLiteral("establishment")));
     EXPECT_FALSE(SyncEntityRegistry::supports(QStringLiteral("saleAggregate")));
     const auto& e = SyncEntityRegistry::definition(QStringLiteral("enterprise"));

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "catalogue/analyse_valorisation_stock.h"
+#include "catalogue/produit.h"
+
+#include <QList>
+#include <QString>
+
+namespace zelvan {
+
+class CodeProduitService;
+class DatabaseHelper;
+class EnterpriseContextService;
+class JournalAuditService;
+class PermissionAuthorizer;
+class StockAdjustmentService;
+class SynchronisationOutboxService;
+
+// Lists, counts, values, creates, edits and deletes the products of the active enterprise
+// and establishment. Each write is one transaction with its "product" outbox event (and the
+// code and stock events it causes); its audit entry is written after the commit.
+class ProduitService {
+public:
+    ProduitService(DatabaseHelper& databaseHelper, PermissionAuthorizer& permissionAuthorizer,
+                   EnterpriseContextService& contexte, SynchronisationOutboxService& outbox,
+                   CodeProduitService& codes, StockAdjustmentService& ajustements, JournalAuditService& journal);
+
+    // "produits.voir". Every product, active or not, by name in byte order.
+    QList<Produit> recupererProduits();
+    qint64 compterProduits();
+    // Active products with at most 5 units.
+    qint64 compterStockFaible();
+    // "finances.valeur_stock". Sum of stock × purchase price of the active products whose
+    // stock and price are above 0; halves count as halves.
+    double calculerValeurStock();
+    // "finances.valeur_stock".
+    AnalyseValorisationStock recupererAnalyseValorisationStock();
+
+    // "produits.creer" (and "finances.prix_achat" for a purchase price other than 0). The
+    // product with its primary code (an internal code when none is given) and, for a
+    // stock above 0, its initial stock as a "stock_initial" adjustment.
+    Produit ajouterProduit(const Produit& produit);
+    // "produits.modifier" (and "finances.prix_achat" when the price changes). The record
+    // carries the id and the stock loaded with it; the stock itself never changes here.
+    void modifierProduit(const Produit& produit);
+    // "produits.supprimer". Only a product without stock and without history; its code
+    // rows go with it, each announced for synchronisation.
+    void supprimerProduit(qint64 produitId);
+    // True when a product of the context bears this name, once both are trimmed, with
+    // case and accents folded ("Café" and " CAFE ").
+    bool produitExisteParNom(const QString& nom);
+
+    // The comparison form of a name.
+    static QString cleNom(const QString& nom);
+
+private:
+    DatabaseHelper& m_db;
+    PermissionAuthorizer& m_authorizer;
+    EnterpriseContextService& m_contexte;
+    SynchronisationOutboxService& m_outbox;
+    CodeProduitService& m_codes;
+    StockAdjustmentService& m_ajustements;
+    JournalAuditService& m_journal;
+};
+
+} // namespace zelvan

@@ -1,0 +1,117 @@
+#include "catalogue/session_scan_produit_controller.h"
+
+#include "catalogue/code_produit_service.h"
+#include "catalogue/parametres_scanner_service.h"
+#include "catalogue/scan_produit_feedback_service.h"
+#include "core/argument_invalide_error.h"
+#include "core/message_erreur_application_service.h"
+#include "platform/horloge_monotone.h"
+
+namespace zelvan {
+
+SessionScanProduitController::SessionScanProduitController(CodeProduitService& codeProduitService,
+                                                           ScanProduitFeedbackService& feedback,
+                                                           ParametresScannerService& parametres,
+                                                           const HorlogeMonotone& horloge)
+    : m_codes(codeProduitService), m_feedback(feedback), m_horloge(horloge), m_origineUs(horloge.maintenantUs()),
+      m_delaiAntiRebondUs(validerDelaiUs(delaiAntiRebondParDefautMs * 1000)) {
+    try {
+        m_delaiAntiRebondUs = validerDelaiUs(static_cast<qint64>(parametres.charger().delaiAntiRebondMs) * 1000);
+    } catch (...) {
+        // Unreadable settings or a refused delay: scanning goes on with the default.
+    }
+}
+
+qint64 SessionScanProduitController::validerDelaiUs(qint64 delaiUs) {
+    if (delaiUs > 299'999 && delaiUs <= 5'000'000) {
+        return delaiUs;
+    }
+    throw ArgumentInvalideError(QStringLiteral("Le délai doit être compris entre 300 ms et 5 s."),
+                                QStringLiteral("delaiAntiRebond"), QVariant::fromValue(delaiUs));
+}
+
+qint64 SessionScanProduitController::chronoMs() const { return (m_horloge.maintenantUs() - m_origineUs) / 1000; }
+
+void SessionScanProduitController::reinitialiserAntiRebond() {
+    m_dernierCode.reset();
+    m_derniereSource.reset();
+    m_dernierInstantMs.reset();
+}
+
+ResultatScanProduit SessionScanProduitController::repondre(const QString& code, std::optional<Produit> produit,
+                                                           StatutScanProduit statut, const QString& message,
+                                                           const QDateTime& date, SourceScanProduit source,
+                                                           bool estDoublon) {
+    ResultatScanProduit resultat(code, std::move(produit), statut, message, date, source, estDoublon);
+    m_dernierResultat = resultat;
+    if (!estDoublon) {
+        m_feedback.jouerPourResultat(resultat);
+    }
+    return resultat;
+}
+
+ResultatScanProduit SessionScanProduitController::traiter(const QString& codeLu, SourceScanProduit source) {
+    const QDateTime date = QDateTime::currentDateTime();
+    QString code;
+    try {
+        code = CodeProduitService::normaliserCode(codeLu, CodeProduitService::detecterTypeCode(codeLu));
+    } catch (...) {
+        code.clear();
+    }
+    if (m_termine) {
+        return repondre(code, std::nullopt, StatutScanProduit::refuse, QStringLiteral("La session de scan est terminée."),
+                        date, source);
+    }
+    if (m_enPause) {
+        return repondre(code, std::nullopt, StatutScanProduit::enPause, QStringLiteral("Le scan est en pause."), date,
+                        source);
+    }
+    if (code.isEmpty()) {
+        return repondre(code, std::nullopt, StatutScanProduit::refuse, QStringLiteral("Le code est vide ou invalide."),
+                        date, source);
+    }
+    if (code.size() > longueurMaxCode) {
+        return repondre(code.left(longueurMaxCode), std::nullopt, StatutScanProduit::refuse,
+                        QStringLiteral("Le code lu est trop long ou mal formaté."), date, source);
+    }
+    const qint64 maintenant = chronoMs();
+    const bool doublon = m_dernierCode && *m_dernierCode == code && m_derniereSource && *m_derniereSource == source &&
+                         m_dernierInstantMs && maintenant - *m_dernierInstantMs < m_delaiAntiRebondUs / 1000;
+    if (doublon) {
+        return repondre(code, std::nullopt, StatutScanProduit::refuse, ScanProduitFeedbackService::messageDoublonIgnore(),
+                        date, source, true);
+    }
+    if (m_rechercheEnCours) {
+        return repondre(code, std::nullopt, StatutScanProduit::refuse, QStringLiteral("Une recherche est déjà en cours."),
+                        date, source);
+    }
+    m_dernierCode = code;
+    m_derniereSource = source;
+    m_dernierInstantMs = maintenant;
+    m_rechercheEnCours = true;
+    std::optional<Produit> produit;
+    try {
+        produit = m_codes.rechercherProduitParCode(code);
+    } catch (...) {
+        m_rechercheEnCours = false;
+        return repondre(code, std::nullopt, StatutScanProduit::erreur,
+                        MessageErreurApplicationService::pourUtilisateur(std::current_exception()), date, source);
+    }
+    m_rechercheEnCours = false;
+    if (m_termine) {
+        return repondre(code, std::nullopt, StatutScanProduit::refuse, QStringLiteral("La session de scan est terminée."),
+                        date, source);
+    }
+    if (!produit) {
+        return repondre(code, std::nullopt, StatutScanProduit::inconnu,
+                        QStringLiteral("Produit introuvable pour le code %1.").arg(code), date, source);
+    }
+    if (produit->actif) {
+        const QString message = QStringLiteral("%1 trouvé.").arg(produit->nom);
+        return repondre(code, std::move(produit), StatutScanProduit::trouve, message, date, source);
+    }
+    const QString message = QStringLiteral("Produit inactif : %1.").arg(produit->nom);
+    return repondre(code, std::move(produit), StatutScanProduit::refuse, message, date, source);
+}
+
+} // namespace zelvan

@@ -1,0 +1,56 @@
+#include "purchasing/achat_service.h"
+
+#include "core/database_helper.h"
+#include "core/enterprise_context_service.h"
+
+#include <algorithm>
+
+namespace zelvan {
+
+AchatService::AchatService(DatabaseHelper& databaseHelper, EnterpriseContextService& contexte)
+    : m_db(databaseHelper), m_contexte(contexte) {}
+
+qint64 AchatService::compterAchats() {
+    const auto connexion = m_db.database();
+    const auto contexte = m_contexte.exigerAvecExecutor(*connexion);
+    return connexion
+        ->scalar(QStringLiteral("SELECT COUNT(*) FROM achats_groupes WHERE entrepriseId = ? AND etablissementId = ?"),
+                 {contexte.entrepriseId(), contexte.etablissementId()})
+        .value_or(0)
+        .toLongLong();
+}
+
+QList<AchatGroupe> AchatService::recupererAchatsGroupes(std::optional<int> limite) {
+    const auto connexion = m_db.database();
+    const auto contexte = m_contexte.exigerAvecExecutor(*connexion);
+    QString sql = QStringLiteral(
+        "SELECT id, dateAchat, montantTotal, nombreArticles, fournisseurNom, reference FROM achats_groupes "
+        "WHERE entrepriseId = ? AND etablissementId = ? ORDER BY dateAchat DESC, id DESC");
+    QVariantList arguments{contexte.entrepriseId(), contexte.etablissementId()};
+    if (limite) {
+        sql += QStringLiteral(" LIMIT ?");
+        arguments << std::max(0, *limite);
+    }
+    QList<AchatGroupe> achats;
+    for (const auto& ligne : connexion->rawQuery(sql, arguments))
+        achats << AchatGroupe::fromMap(ligne);
+    return achats;
+}
+
+QList<DetailAchat> AchatService::recupererDetailsAchat(qint64 achatGroupeId) {
+    const auto connexion = m_db.database();
+    const auto contexte = m_contexte.exigerAvecExecutor(*connexion);
+    QList<DetailAchat> details;
+    for (const auto& ligne : connexion->rawQuery(
+             QStringLiteral("SELECT d.id, d.achatGroupeId, d.produitId, d.nomProduit, d.quantite, "
+                            "d.prixAchatUnitaire, d.sousTotal, COALESCE(p.imagePath, p.image, '') AS imagePath "
+                            "FROM details_achats d JOIN achats_groupes a ON a.id = d.achatGroupeId "
+                            "LEFT JOIN produits p ON p.id = d.produitId "
+                            "WHERE d.achatGroupeId = ? AND a.entrepriseId = ? AND a.etablissementId = ? "
+                            "ORDER BY d.id ASC"),
+             {achatGroupeId, contexte.entrepriseId(), contexte.etablissementId()}))
+        details << DetailAchat::fromMap(ligne);
+    return details;
+}
+
+} // namespace zelvan

@@ -1,0 +1,594 @@
+#include "stock/lot_service.h"
+
+#include "core/database_connection.h"
+#include "core/database_helper.h"
+#include "core/date_iso.h"
+#include "core/enterprise_context_service.h"
+#include "core/valeur_ligne.h"
+#include "security/journal_audit_service.h"
+#include "security/permission_authorizer.h"
+#include "security/permission_refusee_exception.h"
+#include "stock/lot_exception.h"
+#include "stock/statuts_lot.h"
+#include "stock/stock_adjustment_exception.h"
+#include "stock/stock_adjustment_service.h"
+#include "stock/texte_quantite_lot.h"
+#include "sync/sync_id_generator.h"
+#include "sync/synchronisation_outbox_service.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <algorithm>
+#include <cmath>
+
+namespace zelvan {
+
+namespace {
+
+constexpr double tolerance = 1e-6;
+constexpr int sqliteContrainteUnique = 2067; // SQLITE_CONSTRAINT_UNIQUE
+
+const QString colonnesContexte = QStringLiteral("entrepriseId = ? AND etablissementId = ?");
+
+// Lots without an expiry date (NULL or blank) come after the dated ones.
+const QString sansDate = QStringLiteral("(l.datePeremption IS NULL OR TRIM(l.datePeremption) = '')");
+
+qint64 demiUnites(double quantite) { return std::llround(quantite * 2.0); }
+
+QVariantList avecContexte(QVariantList arguments, const EnterpriseContext& contexte) {
+    arguments << contexte.entrepriseId() << contexte.etablissementId();
+    return arguments;
+}
+
+QString texteSyncId(const QVariant& valeur) { return valeur.isNull() ? QString() : valeur.toString().trimmed(); }
+
+// Runs `action` inside a transaction: the caller's when `executor` is one, a new one when it
+// is the bare connection, so that a read and the statuses it writes stay together.
+template <typename Action>
+auto dansTransaction(DatabaseExecutor& executor, Action&& action) {
+    if (auto* connexion = dynamic_cast<DatabaseConnection*>(&executor)) {
+        return connexion->transaction(std::forward<Action>(action));
+    }
+    return action(executor);
+}
+
+} // namespace
+
+LotService::LotService(DatabaseHelper& databaseHelper, EnterpriseContextService& contextService,
+                       PermissionAuthorizer& permissions, StockAdjustmentService& stockAdjustmentService,
+                       SynchronisationOutboxService& outbox, JournalAuditService& journal)
+    : m_db(databaseHelper), m_contextService(contextService), m_permissions(permissions),
+      m_stockAdjustment(stockAdjustmentService), m_outbox(outbox), m_journal(journal) {}
+
+QDateTime LotService::maintenant() const { return m_horloge ? m_horloge() : QDateTime::currentDateTime(); }
+
+void LotService::exigerUneDe(const QStringList& codes) {
+    for (qsizetype i = 0; i < codes.size(); ++i) {
+        try {
+            m_permissions.exiger(codes.at(i));
+            return;
+        } catch (const PermissionRefuseeException&) {
+            if (i + 1 == codes.size()) {
+                throw;
+            }
+        }
+    }
+}
+
+// ---- Statuses and reads
+
+int LotService::rafraichirStatutsAvecExecutor(DatabaseExecutor& executor, const EnterpriseContext& contexte,
+                                              std::optional<qint64> produitId, const QDateTime& instant) {
+    QString filtre = QStringLiteral("entrepriseId = ? AND etablissementId = ?");
+    QVariantList arguments{contexte.entrepriseId(), contexte.etablissementId()};
+    if (produitId) {
+        filtre += QStringLiteral(" AND produitId = ?");
+        arguments << *produitId;
+    }
+    // For a lot holding units the status depends on its expiry text alone, so the rule runs
+    // once per distinct stored text, by the same code as every writer; the texts that give
+    // "expire" then feed one UPDATE, however many lots changed after midnight.
+    const QString datePeremption = QStringLiteral("datePeremption");
+    QJsonArray expirees;
+    for (const SqlRow& ligne : executor.rawQuery(
+             QStringLiteral("SELECT DISTINCT datePeremption FROM lots WHERE ") + filtre, arguments)) {
+        if (StatutsLot::calculer(ValeurLigne::dateOptionnelle(ligne, datePeremption), 1.0, instant) ==
+            StatutsLot::expire()) {
+            expirees.append(ligne.value(datePeremption).toString());
+        }
+    }
+    const QString textes = QString::fromUtf8(QJsonDocument(expirees).toJson(QJsonDocument::Compact));
+    // A quantity that is not a number reads as 0, as the lot record reads it.
+    const QString regle = QStringLiteral(
+        "CASE WHEN NOT (typeof(quantiteDisponible) IN ('integer', 'real') AND quantiteDisponible > 0) THEN 'epuise' "
+        "WHEN datePeremption IN (SELECT value FROM json_each(?)) THEN 'expire' ELSE 'actif' END");
+    QVariantList valeurs{textes, DateIso::local(instant)};
+    valeurs << arguments << textes;
+    return executor.rawUpdate(QStringLiteral("UPDATE lots SET statut = ") + regle +
+                                  QStringLiteral(", dateModification = ? WHERE ") + filtre +
+                                  QStringLiteral(" AND statut IS NOT ") + regle,
+                              valeurs);
+}
+
+int LotService::rafraichirStatuts(std::optional<qint64> produitId) {
+    const QDateTime instant = maintenant();
+    return m_db.database()->transaction([&](DatabaseExecutor& tx) {
+        const EnterpriseContext contexte = m_contextService.exigerAvecExecutor(tx);
+        return rafraichirStatutsAvecExecutor(tx, contexte, produitId, instant);
+    });
+}
+
+QList<Lot> LotService::lireLots(std::optional<qint64> produitId) {
+    const QDateTime instant = maintenant();
+    const SqlRows lignes = m_db.database()->transaction([&](DatabaseExecutor& tx) {
+        const EnterpriseContext contexte = m_contextService.exigerAvecExecutor(tx);
+        rafraichirStatutsAvecExecutor(tx, contexte, produitId, instant);
+        QString sql = QStringLiteral(
+            "SELECT l.*, p.nom AS produitNom FROM lots l LEFT JOIN produits p ON p.id = l.produitId "
+            "WHERE l.entrepriseId = ? AND l.etablissementId = ?");
+        QVariantList arguments{contexte.entrepriseId(), contexte.etablissementId()};
+        if (produitId) {
+            sql += QStringLiteral(" AND l.produitId = ?");
+            arguments << *produitId;
+        }
+        sql += QStringLiteral(" ORDER BY ") + sansDate +
+               QStringLiteral(", l.datePeremption ASC, l.dateEntree DESC, l.id DESC");
+        return tx.rawQuery(sql, arguments);
+    });
+    QList<Lot> lots;
+    lots.reserve(lignes.size());
+    for (const SqlRow& ligne : lignes) {
+        lots.append(Lot::fromMap(ligne));
+    }
+    return lots;
+}
+
+QList<Lot> LotService::recupererLots() {
+    m_permissions.exiger(QStringLiteral("lots.voir"));
+    return lireLots(std::nullopt);
+}
+
+QList<Lot> LotService::recupererLotsProduit(qint64 produitId) {
+    exigerUneDe({QStringLiteral("lots.voir"), QStringLiteral("ventes.creer"), QStringLiteral("achats.creer")});
+    return lireLots(produitId);
+}
+
+std::optional<Lot> LotService::recupererLotParId(qint64 lotId) {
+    m_permissions.exiger(QStringLiteral("lots.voir"));
+    const QDateTime instant = maintenant();
+    const auto ligne = m_db.database()->transaction([&](DatabaseExecutor& tx) {
+        const EnterpriseContext contexte = m_contextService.exigerAvecExecutor(tx);
+        rafraichirStatutsAvecExecutor(tx, contexte, std::nullopt, instant);
+        return tx.firstRow(QStringLiteral("SELECT l.*, p.nom AS produitNom FROM lots l "
+                                          "LEFT JOIN produits p ON p.id = l.produitId "
+                                          "WHERE l.id = ? AND l.entrepriseId = ? AND l.etablissementId = ?"),
+                           avecContexte({lotId}, contexte));
+    });
+    if (!ligne) {
+        return std::nullopt;
+    }
+    return Lot::fromMap(*ligne);
+}
+
+PilotagePeremption LotService::recupererPilotagePeremptions() {
+    m_permissions.exiger(QStringLiteral("peremptions.voir"));
+    return PilotagePeremption::calculer(lireLots(std::nullopt), maintenant());
+}
+
+// ---- Manual creation, purchase entry, correction, deletion
+
+Lot LotService::ajouterLot(const Lot& lot) {
+    m_permissions.exiger(QStringLiteral("lots.gerer"));
+    const QString numero = lot.numeroLot.trimmed();
+    if (lot.produitId < 1) {
+        throw LotException(QStringLiteral("Produit invalide."));
+    }
+    if (numero.isEmpty()) {
+        throw LotException(QStringLiteral("Le numéro de lot est obligatoire."));
+    }
+    if (lot.quantiteDisponible < 0) {
+        throw LotException(QStringLiteral("La quantité disponible ne peut pas être négative."));
+    }
+    if (!std::isfinite(lot.quantiteDisponible) || lot.quantiteDisponible != std::floor(lot.quantiteDisponible)) {
+        throw LotException(QStringLiteral("La quantité disponible doit être un nombre entier."));
+    }
+    if (lot.prixAchat < 0) {
+        throw LotException(QStringLiteral("Le prix d’achat ne peut pas être négatif."));
+    }
+    if (lot.dateFabrication && lot.datePeremption && *lot.datePeremption < *lot.dateFabrication) {
+        throw LotException(QStringLiteral("La date de péremption doit être postérieure à la fabrication."));
+    }
+
+    const QDateTime instant = maintenant();
+    QVariantMap ligne = lot.copyWith(numero, 0.0, StatutsLot::epuise(), instant, instant).toMap();
+    ligne.remove(QStringLiteral("id"));
+
+    const SqlRow relue = m_db.database()->transaction([&](DatabaseExecutor& tx) {
+        const EnterpriseContext contexte = m_contextService.exigerAvecExecutor(tx);
+        const auto produit = tx.firstRow(
+            QStringLiteral("SELECT id, suiviLots, syncId FROM produits WHERE id = ? AND ") + colonnesContexte,
+            avecContexte({lot.produitId}, contexte));
+        if (!produit) {
+            throw LotException(QStringLiteral("Produit introuvable."));
+        }
+        if (produit->value(QStringLiteral("suiviLots")).toLongLong() != 1) {
+            throw LotException(QStringLiteral("Ce produit n’est pas configuré pour le suivi par lots."));
+        }
+        if (lot.fournisseurId &&
+            !tx.firstRow(QStringLiteral("SELECT id FROM fournisseurs WHERE id = ? AND ") + colonnesContexte,
+                         avecContexte({*lot.fournisseurId}, contexte))) {
+            throw LotException(QStringLiteral("Le fournisseur sélectionné est introuvable dans cet établissement."));
+        }
+        ligne.insert(contexte.valeursSql());
+        QString produitSyncId = texteSyncId(produit->value(QStringLiteral("syncId")));
+        if (produitSyncId.isEmpty()) {
+            produitSyncId = SyncIdGenerator::generate(QStringLiteral("product"));
+            tx.rawUpdate(QStringLiteral("UPDATE produits SET syncId = ? WHERE id = ? AND ") + colonnesContexte,
+                         avecContexte({produitSyncId, lot.produitId}, contexte));
+        }
+        const QString lotSyncId = SyncIdGenerator::generate(QStringLiteral("batch"));
+        ligne.insert(QStringLiteral("syncId"), lotSyncId);
+        qint64 lotId = 0;
+        try {
+            lotId = tx.insert(QStringLiteral("lots"), ligne);
+        } catch (const DatabaseException& e) {
+            if (e.code() == sqliteContrainteUnique) {
+                throw LotException(QStringLiteral("Ce numéro de lot existe déjà pour ce produit."));
+            }
+            throw;
+        }
+        QVariantMap payload = ligne;
+        payload.insert(QStringLiteral("produitSyncId"), produitSyncId);
+        m_outbox.enqueue(lotSyncId, QStringLiteral("batch"), contexte.entrepriseId(), contexte.etablissementId(), tx,
+                         SyncOperation::Create, payload);
+        if (lot.quantiteDisponible > 0) {
+            try {
+                m_stockAdjustment.ajusterDansTransaction(tx, QStringLiteral("Création manuelle du lot ") + numero,
+                                                         lot.produitId, lotId, QStringLiteral("ajustement_lot"),
+                                                         lot.quantiteDisponible, lotId);
+            } catch (const StockAdjustmentException& e) {
+                throw LotException(e.message());
+            }
+        }
+        return tx.firstRow(QStringLiteral("SELECT * FROM lots WHERE id = ?"), {lotId}).value_or(SqlRow{});
+    });
+    return Lot::fromMap(relue);
+}
+
+void LotService::enregistrerEntreeAchatDansTransaction(DatabaseExecutor& transaction, const EntreeAchatLot& entree) {
+    const QString numero = entree.numeroLot.trimmed();
+    if (numero.isEmpty()) {
+        throw LotException(QStringLiteral("Le numéro de lot est obligatoire pour un produit suivi par lots."));
+    }
+    if (!(entree.quantite > 0)) {
+        throw LotException(QStringLiteral("La quantité du lot doit être positive."));
+    }
+    if (!(entree.prixAchat >= 0)) {
+        throw LotException(QStringLiteral("Le prix d’achat du lot est invalide."));
+    }
+    if (entree.dateFabrication && entree.datePeremption && *entree.datePeremption < *entree.dateFabrication) {
+        throw LotException(QStringLiteral("La date de péremption doit être postérieure à la fabrication."));
+    }
+    const QDateTime instant = maintenant();
+    const QString horodatage = DateIso::local(instant);
+    const EnterpriseContext contexte = m_contextService.exigerAvecExecutor(transaction);
+
+    // Lot numbers are matched without regard to case, accented letters included, which
+    // SQLite's LOWER does not fold; a product has few lots.
+    std::optional<SqlRow> existant;
+    for (const SqlRow& ligne : transaction.rawQuery(
+             QStringLiteral("SELECT id, syncId, numeroLot, quantiteDisponible, datePeremption FROM lots "
+                            "WHERE produitId = ? AND entrepriseId = ? AND etablissementId = ? ORDER BY id"),
+             avecContexte({entree.produitId}, contexte))) {
+        if (ligne.value(QStringLiteral("numeroLot")).toString().trimmed().compare(numero, Qt::CaseInsensitive) == 0) {
+            existant = ligne;
+            break;
+        }
+    }
+
+    if (!existant) {
+        transaction.insert(
+            QStringLiteral("lots"),
+            {{QStringLiteral("syncId"), SyncIdGenerator::generate(QStringLiteral("batch"))},
+             {QStringLiteral("produitId"), entree.produitId},
+             {QStringLiteral("numeroLot"), numero},
+             {QStringLiteral("quantiteDisponible"), entree.quantite},
+             {QStringLiteral("quantiteDisponibleX2"), demiUnites(entree.quantite)},
+             {QStringLiteral("dateEntree"), DateIso::local(entree.dateEntree)},
+             {QStringLiteral("dateFabrication"), ValeurLigne::ouNull(entree.dateFabrication)},
+             {QStringLiteral("datePeremption"), ValeurLigne::ouNull(entree.datePeremption)},
+             {QStringLiteral("prixAchat"), entree.prixAchat},
+             {QStringLiteral("fournisseurId"), ValeurLigne::ouNull(entree.fournisseurId)},
+             {QStringLiteral("statut"), StatutsLot::calculer(entree.datePeremption, entree.quantite, instant)},
+             {QStringLiteral("dateCreation"), horodatage},
+             {QStringLiteral("dateModification"), horodatage},
+             {QStringLiteral("entrepriseId"), contexte.entrepriseId()},
+             {QStringLiteral("etablissementId"), contexte.etablissementId()}});
+        return;
+    }
+
+    const qint64 lotId = existant->value(QStringLiteral("id")).toLongLong();
+    QVariantMap valeurs;
+    if (texteSyncId(existant->value(QStringLiteral("syncId"))).isEmpty()) {
+        valeurs.insert(QStringLiteral("syncId"), QStringLiteral("batch-legacy-%1-%2-%3")
+                                                     .arg(contexte.entrepriseId())
+                                                     .arg(contexte.etablissementId())
+                                                     .arg(lotId));
+    }
+    const double nouvelle = existant->value(QStringLiteral("quantiteDisponible")).toDouble() + entree.quantite;
+    const auto peremption =
+        entree.datePeremption ? entree.datePeremption
+                              : ValeurLigne::dateOptionnelle(*existant, QStringLiteral("datePeremption"));
+    valeurs.insert(QStringLiteral("quantiteDisponible"), nouvelle);
+    valeurs.insert(QStringLiteral("quantiteDisponibleX2"), demiUnites(nouvelle));
+    valeurs.insert(QStringLiteral("prixAchat"), entree.prixAchat);
+    valeurs.insert(QStringLiteral("statut"), StatutsLot::calculer(peremption, nouvelle, instant));
+    valeurs.insert(QStringLiteral("dateModification"), horodatage);
+    if (entree.dateFabrication) {
+        valeurs.insert(QStringLiteral("dateFabrication"), DateIso::local(*entree.dateFabrication));
+    }
+    if (entree.datePeremption) {
+        valeurs.insert(QStringLiteral("datePeremption"), DateIso::local(*entree.datePeremption));
+    }
+    if (entree.fournisseurId) {
+        valeurs.insert(QStringLiteral("fournisseurId"), *entree.fournisseurId);
+    }
+    if (transaction.update(QStringLiteral("lots"), valeurs, QStringLiteral("id = ? AND ") + colonnesContexte,
+                           avecContexte({lotId}, contexte)) != 1) {
+        throw LotException(QStringLiteral("Impossible de mettre à jour le lot."));
+    }
+}
+
+std::optional<MouvementStock> LotService::ajusterQuantiteLot(qint64 lotId, const QString& motif,
+                                                             double nouvelleQuantite) {
+    m_permissions.exiger(QStringLiteral("inventaires.executer"));
+    // Lots may hold halves: any whole number of half units from zero up is a quantity.
+    if (!std::isfinite(nouvelleQuantite) || nouvelleQuantite < 0 ||
+        nouvelleQuantite * 2.0 != std::floor(nouvelleQuantite * 2.0)) {
+        throw LotException(QStringLiteral("La quantité disponible doit être positive ou nulle, par demi-unités entières."));
+    }
+    struct Resultat {
+        std::optional<MouvementStock> mouvement;
+        qint64 produitId = 0;
+        double variation = 0;
+    };
+    // The lot is read and the change computed inside the adjustment's transaction, so that a
+    // sale committed in between cannot turn the typed quantity into another one.
+    const Resultat resultat = m_db.database()->transaction([&](DatabaseExecutor& tx) {
+        const EnterpriseContext contexte = m_contextService.exigerAvecExecutor(tx);
+        const auto ligne = tx.firstRow(
+            QStringLiteral("SELECT id, produitId, quantiteDisponible FROM lots WHERE id = ? AND ") + colonnesContexte,
+            avecContexte({lotId}, contexte));
+        if (!ligne) {
+            throw LotException(QStringLiteral("Lot introuvable."));
+        }
+        Resultat r;
+        r.produitId = ligne->value(QStringLiteral("produitId")).toLongLong();
+        r.variation = nouvelleQuantite - ligne->value(QStringLiteral("quantiteDisponible")).toDouble();
+        if (r.variation == 0) {
+            return r;
+        }
+        try {
+            r.mouvement = m_stockAdjustment.ajusterDansTransaction(tx, motif, r.produitId, lotId,
+                                                                   QStringLiteral("ajustement_lot"), r.variation,
+                                                                   lotId);
+        } catch (const StockAdjustmentException& e) {
+            throw LotException(e.message());
+        }
+        return r;
+    });
+    if (resultat.mouvement) {
+        m_journal.enregistrerSilencieusement(
+            QStringLiteral("ajustement"), QStringLiteral("Ajustement manuel de stock : ") + motif,
+            QStringLiteral("stock"),
+            DetailsEntreeAudit{QStringLiteral("produit"), resultat.produitId, std::nullopt,
+                               QVariantMap{{QStringLiteral("variation"), resultat.variation},
+                                           {QStringLiteral("lotId"), lotId}}});
+    }
+    return resultat.mouvement;
+}
+
+void LotService::supprimerLot(qint64 lotId) {
+    m_permissions.exiger(QStringLiteral("lots.gerer"));
+    m_db.database()->transaction([&](DatabaseExecutor& tx) {
+        const EnterpriseContext contexte = m_contextService.exigerAvecExecutor(tx);
+        const auto ligne = tx.firstRow(
+            QStringLiteral("SELECT id, syncId, quantiteDisponible FROM lots WHERE id = ? AND ") + colonnesContexte,
+            avecContexte({lotId}, contexte));
+        if (!ligne) {
+            throw LotException(QStringLiteral("Lot introuvable."));
+        }
+        QString syncId = texteSyncId(ligne->value(QStringLiteral("syncId")));
+        if (syncId.isEmpty()) {
+            syncId = SyncIdGenerator::generate(QStringLiteral("batch"));
+        }
+        if (ligne->value(QStringLiteral("quantiteDisponible")).toDouble() > tolerance) {
+            throw LotException(QStringLiteral("Ce lot contient encore des unités et ne peut pas être supprimé."));
+        }
+        const qint64 historique =
+            tx.scalar(QStringLiteral(
+                          "SELECT (SELECT COUNT(*) FROM details_vente_lots WHERE lotId = ?) "
+                          "+ (SELECT COUNT(*) FROM pertes_stock WHERE lotId = ?) "
+                          "+ (SELECT COUNT(*) FROM mouvements_stock WHERE sourceType = 'ajustement_lot' AND sourceId = ?)"),
+                      {lotId, lotId, lotId})
+                .value_or(0)
+                .toLongLong();
+        if (historique > 0) {
+            throw LotException(QStringLiteral("Ce lot possède un historique et doit être conservé épuisé."));
+        }
+        if (tx.rawDelete(QStringLiteral("DELETE FROM lots WHERE id = ? AND ") + colonnesContexte,
+                         avecContexte({lotId}, contexte)) != 1) {
+            throw LotException(QStringLiteral("Lot introuvable."));
+        }
+        m_outbox.enqueue(syncId, QStringLiteral("batch"), contexte.entrepriseId(), contexte.etablissementId(), tx,
+                         SyncOperation::Delete, QVariantMap{});
+    });
+}
+
+// ---- The lot side of a sale
+
+QList<Lot> LotService::chargerLotsFefo(DatabaseExecutor& executor, qint64 produitId) {
+    const QDateTime instant = maintenant();
+    return dansTransaction(executor, [&](DatabaseExecutor& tx) {
+        const EnterpriseContext contexte = m_contextService.exigerAvecExecutor(tx);
+        rafraichirStatutsAvecExecutor(tx, contexte, produitId, instant);
+        QList<Lot> lots;
+        for (const SqlRow& ligne : tx.rawQuery(
+                 QStringLiteral("SELECT l.* FROM lots l WHERE l.produitId = ? AND l.entrepriseId = ? AND "
+                                "l.etablissementId = ? ORDER BY ") +
+                     sansDate + QStringLiteral(", l.datePeremption ASC, l.dateEntree ASC, l.id ASC"),
+                 avecContexte({produitId}, contexte))) {
+            lots.append(Lot::fromMap(ligne));
+        }
+        return lots;
+    });
+}
+
+QList<AllocationLotFefo> LotService::preparerAllocationFefoDansTransaction(DatabaseExecutor& executor,
+                                                                           qint64 produitId,
+                                                                           const QString& produitNom,
+                                                                           double quantite) {
+    if (!(quantite > 0)) {
+        throw LotException(QStringLiteral("La quantité à consommer doit être positive."));
+    }
+    const QList<Lot> lots = chargerLotsFefo(executor, produitId);
+    QList<Lot> candidats;
+    QList<Lot> valides;
+    double disponible = 0.0;
+    for (const Lot& lot : lots) {
+        if (lot.quantiteDisponible > tolerance) {
+            candidats.append(lot);
+            if (lot.statut == StatutsLot::actif()) {
+                valides.append(lot);
+                disponible += lot.quantiteDisponible;
+            }
+        }
+    }
+    if (quantite <= disponible + tolerance) {
+        QList<AllocationLotFefo> allocations;
+        double reste = quantite;
+        for (const Lot& lot : valides) {
+            if (!(reste > tolerance)) {
+                break;
+            }
+            const double prise = reste <= lot.quantiteDisponible ? reste : lot.quantiteDisponible;
+            if (prise > 0) {
+                allocations.append(AllocationLotFefo{lot, prise});
+                reste -= prise;
+            }
+        }
+        if (reste > tolerance) {
+            throw LotException(QStringLiteral("La préparation des lots est incomplète."));
+        }
+        return allocations;
+    }
+    const bool tousExpires = !candidats.isEmpty() && std::all_of(candidats.cbegin(), candidats.cend(), [](const Lot& l) {
+        return l.statut == StatutsLot::expire();
+    });
+    if (tousExpires) {
+        throw LotException(QStringLiteral("Impossible de vendre ") + produitNom +
+                           QStringLiteral(" : tous les lots disponibles sont expirés."));
+    }
+    if (!valides.isEmpty()) {
+        throw LotException(QStringLiteral("Stock disponible par lots insuffisant pour le produit ") + produitNom +
+                           QStringLiteral(". Disponible : ") + texteQuantiteLot(disponible) +
+                           QStringLiteral(". Demandé : ") + texteQuantiteLot(quantite) + QStringLiteral("."));
+    }
+    throw LotException(QStringLiteral("Impossible de vendre ") + produitNom +
+                       QStringLiteral(" : aucun lot valide disponible."));
+}
+
+void LotService::consommerAllocationsDansTransaction(DatabaseExecutor& transaction,
+                                                     const QList<LotConsomme>& allocations, qint64 venteDetailId,
+                                                     double quantiteLigne) {
+    const EnterpriseContext contexte = m_contextService.exigerAvecExecutor(transaction);
+    const QDateTime instant = maintenant();
+    const QString horodatage = DateIso::local(instant);
+    double somme = 0.0;
+    for (const LotConsomme& allocation : allocations) {
+        if (!(allocation.quantite > 0)) {
+            throw LotException(QStringLiteral("Une quantité de lot est invalide."));
+        }
+        const auto ligne = transaction.firstRow(
+            QStringLiteral("SELECT * FROM lots WHERE id = ? AND ") + colonnesContexte,
+            avecContexte({allocation.lotId}, contexte));
+        if (!ligne) {
+            throw LotException(QStringLiteral("Un lot sélectionné n’existe plus."));
+        }
+        const Lot lot = Lot::fromMap(*ligne);
+        if (StatutsLot::calculer(lot.datePeremption, lot.quantiteDisponible, instant) != StatutsLot::actif()) {
+            throw LotException(QStringLiteral("Le lot ") + lot.numeroLot + QStringLiteral(" n’est plus disponible."));
+        }
+        double reste = lot.quantiteDisponible - allocation.quantite;
+        if (reste < -tolerance) {
+            throw LotException(QStringLiteral("Le lot ") + lot.numeroLot + QStringLiteral(" serait négatif."));
+        }
+        if (std::abs(reste) <= tolerance) {
+            reste = 0.0;
+        }
+        if (transaction.rawUpdate(
+                QStringLiteral("UPDATE lots SET quantiteDisponible = ?, quantiteDisponibleX2 = ?, statut = ?, "
+                               "dateModification = ? WHERE id = ? AND ") +
+                    colonnesContexte,
+                avecContexte({reste, demiUnites(reste), StatutsLot::calculer(lot.datePeremption, reste, instant),
+                              horodatage, allocation.lotId},
+                             contexte)) != 1) {
+            throw LotException(QStringLiteral("Impossible de mettre à jour le lot ") + lot.numeroLot +
+                               QStringLiteral("."));
+        }
+        transaction.insert(QStringLiteral("details_vente_lots"),
+                           {{QStringLiteral("venteDetailId"), venteDetailId},
+                            {QStringLiteral("lotId"), allocation.lotId},
+                            {QStringLiteral("quantite"), allocation.quantite},
+                            {QStringLiteral("quantiteX2"), demiUnites(allocation.quantite)},
+                            {QStringLiteral("numeroLot"), lot.numeroLot.trimmed()},
+                            {QStringLiteral("datePeremption"), ValeurLigne::ouNull(lot.datePeremption)},
+                            {QStringLiteral("dateCreation"), horodatage}});
+        somme += allocation.quantite;
+    }
+    if (std::abs(somme - quantiteLigne) > tolerance) {
+        throw LotException(QStringLiteral("La consommation des lots est incomplète."));
+    }
+}
+
+void LotService::restaurerLotsDansTransaction(DatabaseExecutor& transaction, qint64 venteId) {
+    const EnterpriseContext contexte = m_contextService.exigerAvecExecutor(transaction);
+    const QDateTime instant = maintenant();
+    const QString horodatage = DateIso::local(instant);
+    const SqlRows lignes = transaction.rawQuery(
+        QStringLiteral("SELECT dvl.lotId AS lotId, "
+                       "SUM(COALESCE(dvl.quantiteX2, CAST(ROUND(dvl.quantite * 2) AS INTEGER))) AS demiUnites "
+                       "FROM details_vente_lots dvl "
+                       "JOIN details_ventes dv ON dv.id = dvl.venteDetailId "
+                       "JOIN ventes_groupes vg ON vg.id = dv.venteId "
+                       "WHERE vg.id = ? AND vg.entrepriseId = ? AND vg.etablissementId = ? "
+                       "GROUP BY dvl.lotId ORDER BY dvl.lotId"),
+        avecContexte({venteId}, contexte));
+    for (const SqlRow& ligne : lignes) {
+        const auto lotId = ValeurLigne::entierOptionnel(ligne, QStringLiteral("lotId"));
+        const double rendu = ligne.value(QStringLiteral("demiUnites")).toDouble() / 2.0;
+        if (!lotId || *lotId < 1 || !(rendu > 0)) {
+            throw LotException(QStringLiteral("Une consommation de lot liée à cette vente est invalide."));
+        }
+        const auto lu = transaction.firstRow(QStringLiteral("SELECT * FROM lots WHERE id = ? AND ") + colonnesContexte,
+                                             avecContexte({*lotId}, contexte));
+        if (!lu) {
+            throw LotException(QStringLiteral("Le lot n°") + QString::number(*lotId) +
+                               QStringLiteral(" utilisé par cette vente est introuvable."));
+        }
+        const Lot lot = Lot::fromMap(*lu);
+        const double nouvelle = lot.quantiteDisponible + rendu;
+        if (transaction.rawUpdate(
+                QStringLiteral("UPDATE lots SET quantiteDisponible = ?, quantiteDisponibleX2 = ?, statut = ?, "
+                               "dateModification = ? WHERE id = ? AND ") +
+                    colonnesContexte,
+                avecContexte({nouvelle, demiUnites(nouvelle),
+                              StatutsLot::calculer(lot.datePeremption, nouvelle, instant), horodatage, *lotId},
+                             contexte)) != 1) {
+            throw LotException(QStringLiteral("Impossible de restaurer le lot ") + lot.numeroLot +
+                               QStringLiteral("."));
+        }
+    }
+}
+
+} // namespace zelvan

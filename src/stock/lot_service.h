@@ -1,0 +1,87 @@
+#pragma once
+
+#include "core/database_executor.h"
+#include "core/enterprise_context.h"
+#include "sales/lot_consomme.h"
+#include "stock/allocation_lot_fefo.h"
+#include "stock/entree_achat_lot.h"
+#include "stock/lot.h"
+#include "stock/mouvement_stock.h"
+#include "stock/pilotage_peremption.h"
+
+#include <QDateTime>
+#include <QList>
+#include <functional>
+#include <optional>
+
+namespace zelvan {
+
+class DatabaseHelper;
+class EnterpriseContextService;
+class JournalAuditService;
+class PermissionAuthorizer;
+class StockAdjustmentService;
+class SynchronisationOutboxService;
+
+// The one way the system reads and changes the lots of the active enterprise and
+// establishment: lists with their statuses refreshed, manual creation, purchase entry,
+// correction and deletion, and the lot side of a sale (FEFO allocation, consumption and
+// restore). Operations ending in "DansTransaction" run in the caller's transaction, check
+// no permission and fail by raising a LotException.
+class LotService {
+public:
+    LotService(DatabaseHelper& databaseHelper, EnterpriseContextService& contextService,
+               PermissionAuthorizer& permissions, StockAdjustmentService& stockAdjustmentService,
+               SynchronisationOutboxService& outbox, JournalAuditService& journal);
+
+    // The present time of every status computation (tests move it).
+    void setHorloge(std::function<QDateTime()> horloge) { m_horloge = std::move(horloge); }
+
+    // Requires "lots.voir". Dated lots first by expiry, then entry date and id descending.
+    QList<Lot> recupererLots();
+    // Requires "lots.voir", "ventes.creer" or "achats.creer": the cashier's lot choice and the
+    // quick receipt read one product's lots.
+    QList<Lot> recupererLotsProduit(qint64 produitId);
+    // Requires "lots.voir"; refreshes the statuses of every lot of the context first.
+    std::optional<Lot> recupererLotParId(qint64 lotId);
+    // Requires "lots.gerer". The lot comes in empty, then its quantity through one stock
+    // adjustment in the same transaction; `id` and `statut` of `lot` are ignored.
+    Lot ajouterLot(const Lot& lot);
+    void enregistrerEntreeAchatDansTransaction(DatabaseExecutor& transaction, const EntreeAchatLot& entree);
+    // Requires "inventaires.executer". The lot is read and the change computed inside the
+    // adjustment's own transaction; none when the quantity is already the one asked.
+    std::optional<MouvementStock> ajusterQuantiteLot(qint64 lotId, const QString& motif, double nouvelleQuantite);
+    // Requires "lots.gerer": only an empty lot without history goes.
+    void supprimerLot(qint64 lotId);
+    // Requires "peremptions.voir".
+    PilotagePeremption recupererPilotagePeremptions();
+
+    QList<AllocationLotFefo> preparerAllocationFefoDansTransaction(DatabaseExecutor& executor, qint64 produitId,
+                                                                   const QString& produitNom, double quantite);
+    void consommerAllocationsDansTransaction(DatabaseExecutor& transaction, const QList<LotConsomme>& allocations,
+                                             qint64 venteDetailId, double quantiteLigne);
+    void restaurerLotsDansTransaction(DatabaseExecutor& transaction, qint64 venteId);
+
+    // Stores the status of `StatutsLot::calculer` on every lot of the context (of one product
+    // when given) whose stored status differs, in one transaction. Returns how many changed.
+    int rafraichirStatuts(std::optional<qint64> produitId = std::nullopt);
+
+private:
+    QDateTime maintenant() const;
+    QList<Lot> lireLots(std::optional<qint64> produitId);
+    // Computes the statuses on `executor` and writes the changed ones through it.
+    int rafraichirStatutsAvecExecutor(DatabaseExecutor& executor, const EnterpriseContext& contexte,
+                                      std::optional<qint64> produitId, const QDateTime& instant);
+    QList<Lot> chargerLotsFefo(DatabaseExecutor& executor, qint64 produitId);
+    void exigerUneDe(const QStringList& codes);
+
+    DatabaseHelper& m_db;
+    EnterpriseContextService& m_contextService;
+    PermissionAuthorizer& m_permissions;
+    StockAdjustmentService& m_stockAdjustment;
+    SynchronisationOutboxService& m_outbox;
+    JournalAuditService& m_journal;
+    std::function<QDateTime()> m_horloge;
+};
+
+} // namespace zelvan

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "stock/lot_selection_strategy.h"
+
+#include <QDateTime>
+#include <functional>
+
+namespace zelvan {
+
+class EnterpriseContextService;
+
+// The cashier's own choice of lots, checked again against the stored lots: nothing is
+// written.
+class ManualLotSelectionStrategy : public LotSelectionStrategy {
+public:
+    // `horloge` gives the present time of the status check (tests set it).
+    explicit ManualLotSelectionStrategy(EnterpriseContextService& contextService,
+                                        std::function<QDateTime()> horloge = {});
+
+    QList<LotConsomme> selectionnerLots(DatabaseExecutor& executor, qint64 produitId, const QString& produitNom,
+                                        const QList<LotConsomme>& lotsSelectionnes, double quantite) override;
+
+private:
+    EnterpriseContextService& m_contextService;
+    std::function<QDateTime()> m_horloge;
+};
+
+} // namespace zelvan

@@ -1,0 +1,253 @@
+#include "stock/mouvement_stock_service.h"
+
+#include "core/argument_invalide_error.h"
+#include "core/database_helper.h"
+#include "core/date_iso.h"
+#include "core/enterprise_context_service.h"
+#include "security/permission_authorizer.h"
+
+namespace zelvan {
+
+namespace {
+
+const QString colonnes = QStringLiteral(
+    "id, produitId, produitNom, typeMouvement, sens, quantite, stockAvant, stockApres, quantiteX2, "
+    "stockAvantX2, stockApresX2, dateMouvement, reference, sourceType, sourceId, motif, observation, "
+    "utilisateur, annule, mouvementLieId, dateCreation");
+
+QStringList typesDuGroupe(FiltreTypeMouvement type) {
+    switch (type) {
+    case FiltreTypeMouvement::Tous:
+        return {};
+    case FiltreTypeMouvement::Achats:
+        return {QStringLiteral("achat")};
+    case FiltreTypeMouvement::Ventes:
+        return {QStringLiteral("vente")};
+    case FiltreTypeMouvement::Inventaires:
+        return {QStringLiteral("inventaire")};
+    case FiltreTypeMouvement::Retours:
+        return {QStringLiteral("retour_client"), QStringLiteral("retour_fournisseur")};
+    case FiltreTypeMouvement::Transferts:
+        return {QStringLiteral("transfert_entree"), QStringLiteral("transfert_sortie")};
+    case FiltreTypeMouvement::Ajustements:
+        return {QStringLiteral("ajustement_entree"), QStringLiteral("ajustement_sortie")};
+    case FiltreTypeMouvement::Production:
+        return {QStringLiteral("production_entree"), QStringLiteral("production_sortie")};
+    }
+    return {};
+}
+
+// The row of `colonnes` read by position, with the defaults of MouvementStock::fromMap:
+// a page of the journal never builds a map per row.
+MouvementStock depuisLigne(const SqlRowView& ligne) {
+    const auto entier = [&](int c) {
+        return ligne.isNull(c) ? std::nullopt : std::optional<qint64>(ligne.integer(c));
+    };
+    const auto decimal = [&](int c) { return ligne.real(c); };
+    const auto texte = [&](int c, const QString& defaut = {}) { return ligne.isNull(c) ? defaut : ligne.text(c); };
+    MouvementStock m;
+    m.id = entier(0);
+    m.produitId = entier(1).value_or(0);
+    m.produitNom = texte(2);
+    m.typeMouvement = texte(3, QStringLiteral("autre"));
+    m.sens = texte(4, QStringLiteral("neutre"));
+    m.quantite = decimal(5);
+    m.stockAvant = decimal(6);
+    m.stockApres = decimal(7);
+    m.quantiteX2 = entier(8);
+    m.stockAvantX2 = entier(9);
+    m.stockApresX2 = entier(10);
+    m.dateMouvement = texte(11);
+    m.reference = texte(12);
+    m.sourceType = texte(13);
+    m.sourceId = entier(14);
+    m.motif = texte(15);
+    m.observation = texte(16);
+    m.utilisateur = texte(17);
+    m.annule = entier(18) == 1;
+    m.mouvementLieId = entier(19);
+    m.dateCreation = texte(20);
+    return m;
+}
+
+QString marques(qsizetype nombre) {
+    QStringList m;
+    for (qsizetype i = 0; i < nombre; ++i)
+        m << QStringLiteral("?");
+    return m.join(QStringLiteral(", "));
+}
+
+// The first day of the period, as the date text that every ISO date of that day or later
+// sorts after.
+std::optional<QString> debutPeriode(PeriodeMouvement periode, const QDateTime& maintenant) {
+    const QDate jour = maintenant.toLocalTime().date();
+    switch (periode) {
+    case PeriodeMouvement::AujourdHui:
+        return DateIso::date(jour);
+    case PeriodeMouvement::Semaine:
+        return DateIso::date(jour.addDays(-(jour.dayOfWeek() - 1)));
+    case PeriodeMouvement::Mois:
+        return DateIso::date(QDate(jour.year(), jour.month(), 1));
+    case PeriodeMouvement::Tout:
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+MouvementStockService::MouvementStockService(DatabaseHelper& databaseHelper,
+                                             EnterpriseContextService& contexte,
+                                             PermissionAuthorizer& autorisations)
+    : m_db(databaseHelper), m_contexte(contexte), m_autorisations(autorisations) {}
+
+void MouvementStockService::validerMouvement(const MouvementStock& m) {
+    if (m.produitId < 1) {
+        throw ArgumentInvalideError(QStringLiteral("Le produit est obligatoire."),
+                                    QStringLiteral("produitId"), m.produitId);
+    }
+    if (!MouvementStock::typesMouvement().contains(m.typeMouvement)) {
+        throw ArgumentInvalideError(QStringLiteral("Type de mouvement inconnu."),
+                                    QStringLiteral("typeMouvement"), m.typeMouvement);
+    }
+    if (!MouvementStock::sensValides().contains(m.sens)) {
+        throw ArgumentInvalideError(QStringLiteral("Sens de mouvement inconnu."), QStringLiteral("sens"),
+                                    m.sens);
+    }
+    // Written as a negated comparison so that a quantity that is not a number is refused too.
+    if (!(m.quantite >= 0)) {
+        throw ArgumentInvalideError(QStringLiteral("La quantité ne peut pas être négative."),
+                                    QStringLiteral("quantite"), m.quantite);
+    }
+    if (!DateIso::lire(m.dateMouvement)) {
+        throw ArgumentInvalideError(QStringLiteral("La date du mouvement est invalide."),
+                                    QStringLiteral("dateMouvement"), m.dateMouvement);
+    }
+    if (!DateIso::lire(m.dateCreation)) {
+        throw ArgumentInvalideError(QStringLiteral("La date de création est invalide."),
+                                    QStringLiteral("dateCreation"), m.dateCreation);
+    }
+}
+
+MouvementStock MouvementStockService::insererMouvementDansTransaction(DatabaseExecutor& transaction,
+                                                                      const MouvementStock& mouvement) {
+    const auto contexte = m_contexte.exigerAvecExecutor(transaction);
+    return insererMouvementDansTransactionPourContexte(transaction, mouvement, contexte.entrepriseId(),
+                                                       contexte.etablissementId());
+}
+
+MouvementStock MouvementStockService::insererMouvementDansTransactionPourContexte(
+    DatabaseExecutor& transaction, const MouvementStock& mouvement, qint64 entrepriseId,
+    qint64 etablissementId) {
+    validerMouvement(mouvement);
+    if (entrepriseId < 1 || etablissementId < 1) {
+        throw ArgumentError(QStringLiteral("Le contexte du mouvement est invalide."));
+    }
+    QVariantMap valeurs = mouvement.toMap();
+    valeurs.remove(QStringLiteral("id"));
+    valeurs.insert(QStringLiteral("entrepriseId"), entrepriseId);
+    valeurs.insert(QStringLiteral("etablissementId"), etablissementId);
+    const qint64 id = transaction.insert(QStringLiteral("mouvements_stock"), valeurs);
+    return mouvement.copyWith(id);
+}
+
+QList<MouvementStock> MouvementStockService::lire(const FiltresMouvementsStock& filtres,
+                                                  std::optional<int> limite,
+                                                  const std::optional<CurseurMouvementStock>& apres) {
+    m_autorisations.exiger(permissionLecture());
+    const auto connexion = m_db.database();
+    // One transaction for the resolution and the page: the file is locked and checked once
+    // rather than once per statement, and the page belongs to the context it was read in.
+    return connexion->transaction([&](DatabaseExecutor& txn) {
+        const auto contexte = m_contexte.exigerAvecExecutor(txn);
+
+        QStringList conditions{QStringLiteral("entrepriseId = ?"), QStringLiteral("etablissementId = ?")};
+        QVariantList arguments{contexte.entrepriseId(), contexte.etablissementId()};
+
+        if (filtres.sens == FiltreSensMouvement::Entrees) {
+            conditions << QStringLiteral("sens = 'entree'");
+        } else if (filtres.sens == FiltreSensMouvement::Sorties) {
+            conditions << QStringLiteral("sens = 'sortie'");
+        }
+        if (const QStringList types = typesDuGroupe(filtres.type); !types.isEmpty()) {
+            conditions << QStringLiteral("typeMouvement IN (%1)").arg(marques(types.size()));
+            for (const auto& t : types)
+                arguments << t;
+        }
+        if (const auto debut =
+                debutPeriode(filtres.periode, filtres.maintenant.value_or(QDateTime::currentDateTime()))) {
+            conditions << QStringLiteral("dateMouvement >= ?");
+            arguments << *debut;
+        }
+        if (const QString requete = filtres.recherche.trimmed().toLower(); !requete.isEmpty()) {
+            // The type label is the page's text, not a column: the types whose label holds the
+            // query are matched by value.
+            QStringList typesTrouves;
+            for (const auto& t : MouvementStock::typesMouvement())
+                if (t != QLatin1String("autre") &&
+                    libelleTypeMouvement(t, filtres.francais).toLower().contains(requete))
+                    typesTrouves << t;
+            QStringList alternatives{QStringLiteral(
+                "instr(lower(produitNom || ' ' || reference || ' ' || motif || ' ' || observation || ' ' || "
+                "utilisateur), ?) > 0")};
+            arguments << requete;
+            if (!typesTrouves.isEmpty()) {
+                alternatives << QStringLiteral("typeMouvement IN (%1)").arg(marques(typesTrouves.size()));
+                for (const auto& t : typesTrouves)
+                    arguments << t;
+            }
+            if (libelleTypeMouvement(QStringLiteral("autre"), filtres.francais).toLower().contains(requete)) {
+                QStringList connus = MouvementStock::typesMouvement();
+                connus.removeAll(QStringLiteral("autre"));
+                alternatives << QStringLiteral("typeMouvement NOT IN (%1)").arg(marques(connus.size()));
+                for (const auto& t : connus)
+                    arguments << t;
+            }
+            conditions << QStringLiteral("(%1)").arg(alternatives.join(QStringLiteral(" OR ")));
+        }
+        if (apres) {
+            // The first half lets the date index bound the scan; the second breaks ties by id.
+            conditions << QStringLiteral("dateMouvement <= ? AND (dateMouvement < ? OR id < ?)");
+            arguments << apres->dateMouvement << apres->dateMouvement << apres->id;
+        }
+        QString sql =
+            QStringLiteral("SELECT %1 FROM mouvements_stock WHERE %2 ORDER BY dateMouvement DESC, id DESC")
+                .arg(colonnes, conditions.join(QStringLiteral(" AND ")));
+        if (limite) {
+            sql += QStringLiteral(" LIMIT ?");
+            arguments << *limite;
+        }
+        QList<MouvementStock> mouvements;
+        if (limite) {
+            mouvements.reserve(*limite);
+        }
+        txn.rawQueryEach(sql, arguments, [&](const SqlRowView& ligne) { mouvements << depuisLigne(ligne); });
+        return mouvements;
+    });
+}
+
+QList<MouvementStock> MouvementStockService::recupererMouvements() {
+    return lire({}, std::nullopt, std::nullopt);
+}
+
+PageMouvementsStock
+MouvementStockService::recupererPageMouvements(const FiltresMouvementsStock& filtres, int taille,
+                                               const std::optional<CurseurMouvementStock>& apres) {
+    if (taille <= 0) {
+        throw ArgumentError(QStringLiteral("Taille de page invalide."));
+    }
+    // One row more than asked tells whether another page follows.
+    PageMouvementsStock page;
+    page.mouvements = lire(filtres, taille + 1, apres);
+    const bool suite = page.mouvements.size() > taille;
+    if (suite) {
+        page.mouvements.removeLast();
+    }
+    if (suite) {
+        const auto& derniere = page.mouvements.last();
+        page.suivant = CurseurMouvementStock{derniere.dateMouvement, derniere.id.value_or(0)};
+    }
+    return page;
+}
+
+} // namespace zelvan

@@ -1,0 +1,286 @@
+#include "stock/perte_stock_service.h"
+
+#include "core/database_connection.h"
+#include "core/database_helper.h"
+#include "core/date_iso.h"
+#include "core/enterprise_context_service.h"
+#include "core/valeur_ligne.h"
+#include "security/journal_audit_service.h"
+#include "security/security_context_service.h"
+#include "stock/lot.h"
+#include "stock/mouvement_stock.h"
+#include "stock/mouvement_stock_service.h"
+#include "stock/perte_stock_exception.h"
+#include "stock/statuts_lot.h"
+#include "sync/sync_stock_adjustment_aggregate.h"
+#include "stock/texte_quantite_lot.h"
+#include "sync/sync_id_generator.h"
+#include "sync/synchronisation_outbox_service.h"
+
+#include <QStringList>
+#include <cmath>
+#include <nlohmann/json.hpp>
+
+namespace zelvan {
+
+namespace {
+
+constexpr double tolerance = 1e-6;
+const QString colonnesContexte = QStringLiteral("entrepriseId = ? AND etablissementId = ?");
+
+QString texteSyncId(const QVariant& valeur) { return valeur.isNull() ? QString() : valeur.toString().trimmed(); }
+
+std::string utf8(const QString& texte) { return texte.toStdString(); }
+
+// The name under which the signed-in user's actions are recorded.
+QString nomUtilisateurConnecte(const SecurityContextService& security) {
+    const auto courant = security.courant();
+    if (!courant) {
+        return {};
+    }
+    const QString complet = courant->utilisateur.nomComplet.trimmed();
+    return complet.isEmpty() ? courant->utilisateur.nomUtilisateur.trimmed() : complet;
+}
+
+} // namespace
+
+PerteStockService::PerteStockService(DatabaseHelper& databaseHelper, EnterpriseContextService& contextService,
+                                     SecurityContextService& securityContext, MouvementStockService& mouvements,
+                                     SynchronisationOutboxService& outbox, JournalAuditService& journal)
+    : m_db(databaseHelper), m_contextService(contextService), m_security(securityContext), m_mouvements(mouvements),
+      m_outbox(outbox), m_journal(journal) {}
+
+PerteStock PerteStockService::enregistrerRetrait(qint64 lotId, double quantite, TypePerteStock type,
+                                                 const QString& motif, const QString& observation,
+                                                 const QString& nomDeclare) {
+    m_security.exiger(QStringLiteral("pertes.creer"));
+    const QString motifPropre = motif.trimmed();
+    if (lotId < 1) {
+        throw PerteStockException(QStringLiteral("Lot invalide."));
+    }
+    if (!std::isfinite(quantite) || !(quantite > 0) || quantite != std::round(quantite)) {
+        throw PerteStockException(QStringLiteral("La quantité retirée doit être un nombre entier strictement positif."));
+    }
+    if (motifPropre.isEmpty()) {
+        throw PerteStockException(QStringLiteral("Le motif est obligatoire."));
+    }
+    // Who withdrew comes from the session, never from a field of the page: a typed name is
+    // a note of the declaration only.
+    const auto courant = m_security.courant();
+    const QString utilisateur = nomUtilisateurConnecte(m_security);
+    QStringList notes;
+    if (!observation.trimmed().isEmpty()) {
+        notes << observation.trimmed();
+    }
+    if (!nomDeclare.trimmed().isEmpty()) {
+        notes << QStringLiteral("Déclaré par : ") + nomDeclare.trimmed();
+    }
+    const QString observationPropre = notes.join(QStringLiteral(" · "));
+
+    try {
+        const PerteStock perte =
+            enregistrerDansTransaction(lotId, quantite, type, motifPropre, observationPropre, utilisateur);
+        QVariantMap nouvelles{{QStringLiteral("produitId"), perte.produitId},
+                              {QStringLiteral("lotId"), perte.lotId},
+                              {QStringLiteral("quantite"), perte.quantite},
+                              {QStringLiteral("type"), valeurTypePerteStock(perte.type)}};
+        if (courant && courant->utilisateur.id) {
+            nouvelles.insert(QStringLiteral("utilisateurId"), *courant->utilisateur.id);
+        }
+        m_journal.enregistrerSilencieusement(
+            QStringLiteral("creation"), libelleTypePerteStock(type) + QStringLiteral(" du lot ") + perte.numeroLot,
+            QStringLiteral("pertes"),
+            DetailsEntreeAudit{QStringLiteral("perte_stock"), perte.id, std::nullopt, nouvelles});
+        return perte;
+    } catch (const PerteStockException&) {
+        throw;
+    } catch (const std::exception&) {
+        throw PerteStockException(PerteStockException::messageEchec());
+    }
+}
+
+PerteStock PerteStockService::enregistrerDansTransaction(qint64 lotId, double quantite, TypePerteStock type,
+                                                         const QString& motif, const QString& observation,
+                                                         const QString& utilisateur) {
+    return m_db.database()->transaction([&](DatabaseExecutor& tx) {
+        const EnterpriseContext contexte = m_contextService.exigerAvecExecutor(tx);
+        const qint64 ent = contexte.entrepriseId();
+        const qint64 etab = contexte.etablissementId();
+        const auto ligne = tx.firstRow(
+            QStringLiteral("SELECT l.*, p.nom AS produitNomJoint, p.stock AS produitStock, p.stockX2 AS produitStockX2, "
+                           "p.syncId AS produitSyncId FROM lots l JOIN produits p ON p.id = l.produitId "
+                           "WHERE l.id = ? AND l.entrepriseId = ? AND l.etablissementId = ? "
+                           "AND p.entrepriseId = ? AND p.etablissementId = ? LIMIT 1"),
+            {lotId, ent, etab, ent, etab});
+        if (!ligne) {
+            throw PerteStockException(QStringLiteral("Lot ou produit introuvable."));
+        }
+        const Lot lot = Lot::fromMap(*ligne);
+        const double disponible = lot.quantiteDisponible;
+        const double prix = lot.prixAchat;
+
+        QString produitSyncId = texteSyncId(ligne->value(QStringLiteral("produitSyncId")));
+        if (produitSyncId.isEmpty()) {
+            produitSyncId = SyncIdGenerator::generate(QStringLiteral("product"));
+            tx.rawUpdate(QStringLiteral("UPDATE produits SET syncId = ? WHERE id = ?"), {produitSyncId, lot.produitId});
+        }
+        QString lotSyncId = texteSyncId(ligne->value(QStringLiteral("syncId")));
+        if (lotSyncId.isEmpty()) {
+            lotSyncId = SyncIdGenerator::generate(QStringLiteral("batch"));
+            tx.rawUpdate(QStringLiteral("UPDATE lots SET syncId = ? WHERE id = ?"), {lotSyncId, lotId});
+        }
+        QString nom = ligne->value(QStringLiteral("produitNomJoint")).toString().trimmed();
+        if (nom.isEmpty()) {
+            nom = QStringLiteral("Produit");
+        }
+        if (quantite > disponible + tolerance) {
+            throw PerteStockException(QStringLiteral("Quantité insuffisante dans le lot ") + lot.numeroLot +
+                                      QStringLiteral(". Disponible : ") + texteQuantiteLot(disponible) +
+                                      QStringLiteral("."));
+        }
+        const QVariant stockX2 = ligne->value(QStringLiteral("produitStockX2"));
+        const qint64 avantX2 = stockX2.isNull()
+                                   ? std::llround(ligne->value(QStringLiteral("produitStock")).toDouble() * 2.0)
+                                   : stockX2.toLongLong();
+        const qint64 retraitX2 = std::llround(quantite * 2.0);
+        if (avantX2 < retraitX2) {
+            throw PerteStockException(QStringLiteral("Le stock global de ") + nom + QStringLiteral(" est insuffisant."));
+        }
+        const qint64 apresX2 = avantX2 - retraitX2;
+
+        const qint64 micro = DateIso::microsecondesMaintenant();
+        const QDateTime instant = QDateTime::fromMSecsSinceEpoch(micro / 1000);
+        const QString horodatage = DateIso::localMicro(micro);
+        const QString reference = (type == TypePerteStock::peremption ? QStringLiteral("PER-") : QStringLiteral("DES-")) +
+                                  QString::number(micro);
+
+        // Both updates repeat the values read: a change by another writer in between ends
+        // the operation instead of journalling figures that no longer hold.
+        const double resteLot = disponible - quantite;
+        if (tx.rawUpdate(QStringLiteral("UPDATE lots SET quantiteDisponible = ?, quantiteDisponibleX2 = ?, statut = ?, "
+                                        "dateModification = ? WHERE id = ? AND quantiteDisponible >= ? "
+                                        "AND quantiteDisponible = ? AND ") +
+                             colonnesContexte,
+                         {resteLot, std::llround(resteLot * 2.0),
+                          StatutsLot::calculer(lot.datePeremption, resteLot, instant), horodatage, lotId, quantite,
+                          disponible, ent, etab}) != 1) {
+            throw PerteStockException(QStringLiteral("La quantité du lot a changé. Recommencez l’opération."));
+        }
+        const QString stockCourantX2 = QStringLiteral("COALESCE(stockX2, CAST(ROUND(stock * 2) AS INTEGER))");
+        if (tx.rawUpdate(QStringLiteral("UPDATE produits SET stockX2 = ") + stockCourantX2 +
+                             QStringLiteral(" - ?, stock = (") + stockCourantX2 +
+                             QStringLiteral(" - ?) / 2.0 WHERE id = ? AND ") + stockCourantX2 +
+                             QStringLiteral(" >= ? AND ") + stockCourantX2 + QStringLiteral(" = ? AND ") +
+                             colonnesContexte,
+                         {retraitX2, retraitX2, lot.produitId, retraitX2, avantX2, ent, etab}) != 1) {
+            throw PerteStockException(QStringLiteral("Le stock du produit a changé. Recommencez l’opération."));
+        }
+
+        PerteStock perte;
+        perte.reference = reference;
+        perte.produitId = lot.produitId;
+        perte.produitNom = nom;
+        perte.lotId = lotId;
+        perte.numeroLot = lot.numeroLot.trimmed();
+        perte.type = type;
+        perte.quantite = quantite;
+        perte.coutUnitaire = prix;
+        perte.valeurPerte = quantite * prix;
+        perte.motif = motif;
+        perte.observation = observation;
+        perte.utilisateur = utilisateur;
+        perte.dateCreation = instant;
+        QVariantMap lignePerte = perte.toMap();
+        lignePerte.remove(QStringLiteral("id"));
+        lignePerte.insert(contexte.valeursSql());
+        lignePerte.insert(QStringLiteral("dateCreation"), horodatage);
+        perte = perte.copyWith(tx.insert(QStringLiteral("pertes_stock"), lignePerte));
+
+        QStringList parties{QStringLiteral("Lot ") + perte.numeroLot,
+                            QStringLiteral("Coût unitaire : ") + texteDecimal(prix),
+                            QStringLiteral("Valeur de la perte : ") + texteDecimal(perte.valeurPerte)};
+        if (!observation.isEmpty()) {
+            parties << observation;
+        }
+        MouvementStock mouvement;
+        mouvement.produitId = lot.produitId;
+        mouvement.produitNom = nom;
+        mouvement.typeMouvement = valeurTypePerteStock(type);
+        mouvement.sens = QStringLiteral("sortie");
+        mouvement.quantite = quantite;
+        mouvement.stockAvant = static_cast<double>(avantX2) / 2.0;
+        mouvement.stockApres = static_cast<double>(apresX2) / 2.0;
+        mouvement.quantiteX2 = retraitX2;
+        mouvement.stockAvantX2 = avantX2;
+        mouvement.stockApresX2 = apresX2;
+        mouvement.dateMouvement = horodatage;
+        mouvement.reference = reference;
+        mouvement.sourceType = QStringLiteral("perte_stock");
+        mouvement.sourceId = perte.id;
+        mouvement.motif = motif;
+        mouvement.observation = parties.join(QStringLiteral(" · "));
+        mouvement.utilisateur = utilisateur;
+        mouvement.annule = false;
+        mouvement.dateCreation = horodatage;
+        const MouvementStock ecrit = m_mouvements.insererMouvementDansTransaction(tx, mouvement);
+        perte = perte.copyWith(std::nullopt, ecrit.id);
+        tx.rawUpdate(QStringLiteral("UPDATE pertes_stock SET mouvementId = ? WHERE id = ?"),
+                     {ValeurLigne::ouNull(ecrit.id), ValeurLigne::ouNull(perte.id)});
+
+        const QString aggregateSyncId = SyncIdGenerator::generate(QStringLiteral("stock-loss"));
+        nlohmann::ordered_json agregat;
+        agregat["schema"] = "ZELVAN_STOCK_ADJUSTMENT_AGGREGATE";
+        agregat["version"] = 1;
+        agregat["aggregateSyncId"] = utf8(aggregateSyncId);
+        agregat["action"] = "loss";
+        agregat["reference"] = utf8(reference);
+        agregat["productSyncId"] = utf8(produitSyncId);
+        agregat["lotSyncId"] = utf8(lotSyncId);
+        agregat["referenceStock"] = static_cast<double>(avantX2) / 2.0;
+        agregat["referenceLotQuantity"] = disponible;
+        agregat["delta"] = -quantite;
+        agregat["reason"] = utf8(motif);
+        agregat["observation"] = utf8(observation);
+        agregat["user"] = utf8(utilisateur);
+        agregat["occurredAt"] = utf8(horodatage);
+        agregat["lossType"] = utf8(valeurTypePerteStock(type));
+        agregat["serverStockAfter"] = static_cast<double>(apresX2) / 2.0;
+        agregat["serverLotQuantityAfter"] = resteLot;
+        SyncStockAdjustmentAggregate::validate(agregat);
+        m_outbox.enqueue(aggregateSyncId, QStringLiteral("stockAdjustmentAggregate"), ent, etab, tx,
+                         SyncOperation::Create, agregat);
+        tx.insert(QStringLiteral("stock_adjustments_sync"),
+                  {{QStringLiteral("aggregateSyncId"), aggregateSyncId},
+                   {QStringLiteral("action"), QStringLiteral("loss")},
+                   {QStringLiteral("reference"), reference},
+                   {QStringLiteral("produitId"), lot.produitId},
+                   {QStringLiteral("lotId"), lotId},
+                   {QStringLiteral("variation"), -quantite},
+                   {QStringLiteral("motif"), motif},
+                   {QStringLiteral("payload"), QString::fromStdString(agregat.dump())},
+                   {QStringLiteral("appliedAtUtc"), DateIso::maintenantUtc()},
+                   {QStringLiteral("entrepriseId"), ent},
+                   {QStringLiteral("etablissementId"), etab}});
+        return perte;
+    });
+}
+
+QList<PerteStock> PerteStockService::recupererPertes(std::optional<TypePerteStock> type) {
+    m_security.exiger(QStringLiteral("pertes.voir"));
+    auto connexion = m_db.database();
+    const EnterpriseContext contexte = m_contextService.exigerAvecExecutor(*connexion);
+    QString sql = QStringLiteral("SELECT * FROM pertes_stock WHERE entrepriseId = ? AND etablissementId = ?");
+    QVariantList arguments{contexte.entrepriseId(), contexte.etablissementId()};
+    if (type) {
+        sql += QStringLiteral(" AND type = ?");
+        arguments << valeurTypePerteStock(*type);
+    }
+    sql += QStringLiteral(" ORDER BY dateCreation DESC, id DESC");
+    QList<PerteStock> pertes;
+    for (const SqlRow& ligne : connexion->rawQuery(sql, arguments)) {
+        pertes.append(PerteStock::fromMap(ligne));
+    }
+    return pertes;
+}
+
+} // namespace zelvan

@@ -1,0 +1,235 @@
+#include "stock/stock_adjustment_service.h"
+
+#include "core/database_helper.h"
+#include "core/date_iso.h"
+#include "core/enterprise_context_service.h"
+#include "security/journal_audit_service.h"
+#include "security/permission_authorizer.h"
+#include "stock/mouvement_stock_service.h"
+#include "stock/statuts_lot.h"
+#include "stock/stock_adjustment_exception.h"
+#include "sync/sync_id_generator.h"
+#include "sync/sync_stock_adjustment_aggregate.h"
+#include "sync/synchronisation_outbox_service.h"
+
+#include <cmath>
+
+namespace zelvan {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+[[noreturn]] void refuser(const QString& message, const QString& code = {}) {
+    throw StockAdjustmentException(message, code);
+}
+
+// Units of a half-unit count, the way every stored quantity of an adjustment is derived.
+double unites(qint64 demiUnites) { return static_cast<double>(demiUnites) / 2.0; }
+
+Json nombreOuNull(const std::optional<double>& v) { return v ? Json(*v) : Json(nullptr); }
+
+} // namespace
+
+StockAdjustmentService::StockAdjustmentService(DatabaseHelper& databaseHelper, EnterpriseContextService& contexte,
+                                               PermissionAuthorizer& autorisations, JournalAuditService& journal,
+                                               SynchronisationOutboxService& outbox,
+                                               MouvementStockService& mouvements)
+    : m_db(databaseHelper), m_contexte(contexte), m_autorisations(autorisations), m_journal(journal),
+      m_outbox(outbox), m_mouvements(mouvements), m_horloge(&DateIso::microsecondesMaintenant) {}
+
+MouvementStock StockAdjustmentService::ajusterDansTransaction(DatabaseExecutor& txn, const QString& motifBrut,
+                                                              qint64 produitId, std::optional<qint64> origineId,
+                                                              const QString& origineType, double variation,
+                                                              std::optional<qint64> lotId,
+                                                              const std::optional<QString>& typeMouvement) {
+    const QString motif = motifBrut.trimmed();
+    if (produitId < 1) {
+        refuser(QStringLiteral("Produit invalide."));
+    }
+    if (variation == 0) {
+        refuser(QStringLiteral("La variation de stock ne peut pas être nulle."));
+    }
+    // Every quantity written below derives from this one count: a variation such as 2.3
+    // would otherwise round on the product but not in the journal, the lot or the peers.
+    const double doubleVariation = variation * 2.0;
+    if (!std::isfinite(doubleVariation) || doubleVariation != std::floor(doubleVariation) ||
+        std::fabs(doubleVariation) >= 9.0e15) {
+        refuser(messageDemiUnite(), StockAdjustmentException::codeNonMultipleDeDemi());
+    }
+    if (motif.isEmpty()) {
+        refuser(QStringLiteral("Le motif est obligatoire."));
+    }
+    const qint64 variationX2 = static_cast<qint64>(doubleVariation);
+
+    const auto contexte = m_contexte.exigerAvecExecutor(txn);
+    const qint64 entrepriseId = contexte.entrepriseId();
+    const qint64 etablissementId = contexte.etablissementId();
+
+    const auto produit = txn.firstRow(
+        QStringLiteral("SELECT id, syncId, nom, stock, stockX2, suiviLots FROM produits "
+                       "WHERE id = ? AND entrepriseId = ? AND etablissementId = ? LIMIT 1"),
+        {produitId, entrepriseId, etablissementId});
+    if (!produit) {
+        refuser(QStringLiteral("Produit introuvable."));
+    }
+    QString produitSyncId = produit->value(QStringLiteral("syncId")).toString().trimmed();
+    if (produitSyncId.isEmpty()) {
+        produitSyncId = SyncIdGenerator::generate(QStringLiteral("product"));
+        txn.rawUpdate(QStringLiteral("UPDATE produits SET syncId = ? WHERE id = ?"), {produitSyncId, produitId});
+    }
+    const QVariant nomLu = produit->value(QStringLiteral("nom"));
+    const QString nom = nomLu.isNull() ? QStringLiteral("Produit") : nomLu.toString();
+
+    const QVariant stockLu = produit->value(QStringLiteral("stock"));
+    const QVariant stockX2Lu = produit->value(QStringLiteral("stockX2"));
+    const qint64 actuelX2 = stockX2Lu.isNull() ? static_cast<qint64>(std::llround(stockLu.toDouble() * 2.0))
+                                               : stockX2Lu.toLongLong();
+    const qint64 nouveauX2 = actuelX2 + variationX2;
+    if (nouveauX2 < 0) {
+        refuser(QStringLiteral("Stock insuffisant pour %1. Stock actuel : %2.")
+                    .arg(nom, QString::number(unites(actuelX2), 'f', 1)));
+    }
+
+    const bool suiviLots = produit->value(QStringLiteral("suiviLots")).toLongLong() == 1;
+    if (suiviLots && !lotId) {
+        refuser(QStringLiteral("Ce produit est suivi par lots. Sélectionnez le lot à ajuster."));
+    }
+    if (!suiviLots && lotId) {
+        refuser(QStringLiteral("Ce produit n’est pas configuré pour le suivi par lots."));
+    }
+
+    const qint64 micro = m_horloge();
+    const QString maintenant = DateIso::localMicro(micro);
+    const QDateTime instant = QDateTime::fromMSecsSinceEpoch(micro / 1000);
+
+    std::optional<QString> lotSyncId;
+    std::optional<double> quantiteLotAvant;
+    std::optional<double> quantiteLotApres;
+    QString numeroLot;
+    if (lotId) {
+        const auto lot = txn.firstRow(
+            QStringLiteral("SELECT id, syncId, numeroLot, quantiteDisponible, datePeremption FROM lots "
+                           "WHERE id = ? AND produitId = ? AND entrepriseId = ? AND etablissementId = ? LIMIT 1"),
+            {*lotId, produitId, entrepriseId, etablissementId});
+        if (!lot) {
+            refuser(QStringLiteral("Le lot sélectionné est introuvable pour ce produit."));
+        }
+        QString syncIdLot = lot->value(QStringLiteral("syncId")).toString().trimmed();
+        if (syncIdLot.isEmpty()) {
+            syncIdLot = SyncIdGenerator::generate(QStringLiteral("batch"));
+            txn.rawUpdate(QStringLiteral("UPDATE lots SET syncId = ? WHERE id = ?"), {syncIdLot, *lotId});
+        }
+        lotSyncId = syncIdLot;
+        const QString numeroStocke = lot->value(QStringLiteral("numeroLot")).toString();
+        numeroLot = numeroStocke.trimmed();
+        const QVariant quantiteLue = lot->value(QStringLiteral("quantiteDisponible"));
+        const double avant = quantiteLue.toDouble();
+        const double apres = avant + unites(variationX2);
+        if (apres < -0.000001) {
+            refuser(QStringLiteral("La quantité du lot %1 ne peut pas devenir négative.").arg(numeroStocke));
+        }
+        const double stockee = apres < 0 ? 0.0 : apres;
+        const auto peremption = DateIso::lire(lot->value(QStringLiteral("datePeremption")).toString());
+        // The quantity read is repeated in the condition: a lot changed since the read is
+        // not overwritten.
+        const int modifiees = txn.rawUpdate(
+            QStringLiteral("UPDATE lots SET quantiteDisponible = ?, quantiteDisponibleX2 = ?, statut = ?, "
+                           "dateModification = ? WHERE id = ? AND produitId = ? AND entrepriseId = ? "
+                           "AND etablissementId = ? AND quantiteDisponible = ?"),
+            {stockee, static_cast<qint64>(std::llround(stockee * 2.0)),
+             StatutsLot::calculer(peremption, apres, instant), maintenant, *lotId, produitId, entrepriseId,
+             etablissementId, quantiteLue});
+        if (modifiees != 1) {
+            refuser(QStringLiteral("Impossible de mettre à jour le lot."));
+        }
+        quantiteLotAvant = avant;
+        quantiteLotApres = avant + unites(variationX2);
+    }
+
+    // Guarded by the values read: a sale or another adjustment committed in between makes
+    // this match no row rather than overwrite it.
+    const int produitsModifies = txn.rawUpdate(
+        QStringLiteral("UPDATE produits SET stock = ?, stockX2 = ? WHERE id = ? AND stock = ? AND stockX2 IS ? "
+                       "AND entrepriseId = ? AND etablissementId = ?"),
+        {unites(nouveauX2), nouveauX2, produitId, stockLu, stockX2Lu, entrepriseId, etablissementId});
+    if (produitsModifies != 1) {
+        refuser(QStringLiteral("Le stock a changé pendant l’opération. Recommencez."));
+    }
+
+    const QString reference = QStringLiteral("AJU-%1").arg(micro);
+    const QString observation = numeroLot.isEmpty() ? QString() : QStringLiteral("Lot ") + numeroLot;
+
+    MouvementStock mouvement;
+    mouvement.produitId = produitId;
+    mouvement.produitNom = nom;
+    mouvement.typeMouvement = typeMouvement.value_or(variationX2 > 0 ? QStringLiteral("ajustement_entree")
+                                                                    : QStringLiteral("ajustement_sortie"));
+    mouvement.sens = variationX2 > 0 ? QStringLiteral("entree") : QStringLiteral("sortie");
+    mouvement.quantite = unites(std::llabs(variationX2));
+    mouvement.stockAvant = unites(actuelX2);
+    mouvement.stockApres = unites(nouveauX2);
+    mouvement.quantiteX2 = std::llabs(variationX2);
+    mouvement.stockAvantX2 = actuelX2;
+    mouvement.stockApresX2 = nouveauX2;
+    mouvement.dateMouvement = maintenant;
+    mouvement.reference = reference;
+    mouvement.sourceType = origineType;
+    mouvement.sourceId = origineId;
+    mouvement.motif = motif;
+    mouvement.observation = observation;
+    mouvement.dateCreation = maintenant;
+    const MouvementStock stocke = m_mouvements.insererMouvementDansTransaction(txn, mouvement);
+
+    const QString aggregateSyncId = SyncIdGenerator::generate(QStringLiteral("stock-adjustment"));
+    Json aggregat = Json::object();
+    aggregat["schema"] = SyncStockAdjustmentAggregate::schema().toStdString();
+    aggregat["version"] = SyncStockAdjustmentAggregate::version;
+    aggregat["aggregateSyncId"] = aggregateSyncId.toStdString();
+    aggregat["action"] = "adjustment";
+    aggregat["reference"] = reference.toStdString();
+    aggregat["productSyncId"] = produitSyncId.toStdString();
+    aggregat["lotSyncId"] = lotSyncId ? Json(lotSyncId->toStdString()) : Json(nullptr);
+    aggregat["referenceStock"] = unites(actuelX2);
+    aggregat["referenceLotQuantity"] = nombreOuNull(quantiteLotAvant);
+    aggregat["delta"] = unites(variationX2);
+    aggregat["reason"] = motif.toStdString();
+    aggregat["observation"] = observation.toStdString();
+    aggregat["user"] = "";
+    aggregat["occurredAt"] = maintenant.toStdString();
+    aggregat["lossType"] = nullptr;
+    aggregat["serverStockAfter"] = unites(nouveauX2);
+    aggregat["serverLotQuantityAfter"] = nombreOuNull(quantiteLotApres);
+    SyncStockAdjustmentAggregate::validate(aggregat);
+
+    m_outbox.enqueue(aggregateSyncId, QStringLiteral("stockAdjustmentAggregate"), entrepriseId, etablissementId,
+                     txn, SyncOperation::Create, aggregat);
+
+    txn.rawInsert(QStringLiteral("INSERT INTO stock_adjustments_sync (aggregateSyncId, action, reference, produitId, "
+                                 "lotId, variation, motif, payload, appliedAtUtc, entrepriseId, etablissementId) "
+                                 "VALUES (?, 'adjustment', ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                  {aggregateSyncId, reference, produitId, lotId ? QVariant(*lotId) : QVariant(),
+                   unites(variationX2), motif, QString::fromStdString(aggregat.dump()), DateIso::maintenantUtc(),
+                   entrepriseId, etablissementId});
+    return stocke;
+}
+
+MouvementStock StockAdjustmentService::ajusterStock(qint64 lotId, const QString& motif, qint64 produitId,
+                                                    qint64 origineId, double variation) {
+    m_autorisations.exiger(permissionAjustement());
+    const auto connexion = m_db.database();
+    const MouvementStock mouvement = connexion->transaction([&](DatabaseExecutor& txn) {
+        return ajusterDansTransaction(txn, motif, produitId, origineId, QStringLiteral("ajustement_lot"), variation,
+                                      lotId);
+    });
+    DetailsEntreeAudit details;
+    details.entiteType = QStringLiteral("produit");
+    details.entiteId = produitId;
+    details.nouvellesValeurs = QVariantMap{{QStringLiteral("variation"), variation}, {QStringLiteral("lotId"), lotId}};
+    m_journal.enregistrerSilencieusement(QStringLiteral("ajustement"),
+                                         QStringLiteral("Ajustement manuel de stock : ") + motif,
+                                         QStringLiteral("stock"), details);
+    return mouvement;
+}
+
+} // namespace zelvan

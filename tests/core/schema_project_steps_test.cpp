@@ -1,0 +1,125 @@
+#include "core/database_connection.h"
+#include "core/schema_creation.h"
+#include "support/test_database.h"
+
+#include <QMap>
+#include <gtest/gtest.h>
+
+using namespace zelvan;
+using zelvan::test::TestDatabase;
+
+namespace {
+
+qint64 compter(DatabaseExecutor& db, const QString& sql, const QVariantList& args = {}) {
+    return db.scalar(sql, args)->toLongLong();
+}
+
+// Grants of one system role; a null enterprise is the global role.
+qint64 grants(DatabaseExecutor& db, const QString& role, const QVariant& entrepriseId) {
+    return compter(db,
+                   QStringLiteral("SELECT COUNT(*) FROM role_permissions rp JOIN roles r ON r.id = rp.roleId "
+                                  "WHERE r.code = ? AND r.entrepriseId IS ?"),
+                   {role, entrepriseId});
+}
+
+bool aLIndex(DatabaseExecutor& db, const QString& nom) {
+    return compter(db, QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name = ?"),
+                   {nom}) == 1;
+}
+
+// What a second opening must leave as it is.
+QMap<QString, qint64> empreinte(DatabaseExecutor& db) {
+    QMap<QString, qint64> e;
+    for (const auto& table : {"permissions", "roles", "role_permissions"})
+        e.insert(QString::fromUtf8(table),
+                 compter(db, QStringLiteral("SELECT COUNT(*) FROM %1").arg(QString::fromUtf8(table))));
+    e.insert(QStringLiteral("#objets"), compter(db, QStringLiteral("SELECT COUNT(*) FROM sqlite_master")));
+    e.insert(QStringLiteral("version"), compter(db, QStringLiteral("PRAGMA user_version")));
+    return e;
+}
+
+void rouvrir(TestDatabase& base) {
+    base.helper().fermerPourMaintenance();
+    base.helper().rouvrirApresMaintenance();
+}
+
+} // namespace
+
+// A version-49 file written before the project steps: without the two date indexes, the
+// code "ventes.annuler" and the cashier's three scanning grants. Enterprise 1 was seeded
+// locally; enterprise 2 has its roles too, and in one case its security data replicated.
+TEST(SchemaProjectSteps, AnOlderVersion49FileGainsWhatIsMissingOnceAndOnlyWhereSeededLocally) {
+    struct Cas {
+        const char* nom;
+        bool entreprise2Repliquee;
+    };
+    for (const Cas& cas : {Cas{"no enterprise replicated", false}, Cas{"enterprise 2 replicated", true}}) {
+        SCOPED_TRACE(cas.nom);
+        TestDatabase base;
+        auto& db = base.db();
+        db.execute(QStringLiteral(
+            "INSERT INTO entreprises (uuid, dateCreation, dateModification) VALUES ('e2', 'd', 'd')"));
+        db.transaction([](DatabaseExecutor& txn) { SchemaCreation::initialiserAutorisationsSysteme(txn); });
+        db.execute(QStringLiteral("DROP INDEX idx_ventes_groupes_contexte_date"));
+        db.execute(QStringLiteral("DROP INDEX idx_achats_groupes_contexte_date"));
+        db.execute(QStringLiteral("DELETE FROM permissions WHERE code = 'ventes.annuler'"));
+        db.execute(QStringLiteral(
+            "DELETE FROM role_permissions WHERE roleId IN (SELECT id FROM roles WHERE code = 'caissier') "
+            "AND permissionId IN (SELECT id FROM permissions WHERE code IN ('codes_produits.voir', "
+            "'codes_produits.scanner', 'codes_produits.utiliser_vente'))"));
+        if (cas.entreprise2Repliquee)
+            db.execute(
+                QStringLiteral("INSERT INTO sync_enterprise_security_state (entrepriseId, securityRevision, "
+                               "appliedAtUtc) VALUES (2, 3, '2026-01-01T00:00:00.000Z')"));
+        ASSERT_EQ(compter(db, QStringLiteral("SELECT COUNT(*) FROM permissions")), 106);
+        ASSERT_EQ(grants(db, QStringLiteral("caissier"), 1), 19);
+
+        rouvrir(base);
+        auto& rouverte = base.db();
+        EXPECT_EQ(compter(rouverte, QStringLiteral("PRAGMA user_version")), 49);
+        EXPECT_TRUE(aLIndex(rouverte, QStringLiteral("idx_ventes_groupes_contexte_date")));
+        EXPECT_TRUE(aLIndex(rouverte, QStringLiteral("idx_achats_groupes_contexte_date")));
+        EXPECT_EQ(compter(rouverte, QStringLiteral("SELECT COUNT(*) FROM permissions")), 107);
+        EXPECT_EQ(
+            compter(rouverte, QStringLiteral("SELECT COUNT(*) FROM permissions WHERE code = 'ventes.annuler' "
+                                             "AND module = 'ventes' AND action = 'annuler'")),
+            1);
+
+        // The locally seeded enterprise gets the new grants.
+        EXPECT_EQ(grants(rouverte, QStringLiteral("administrateur"), 1), 107);
+        EXPECT_EQ(grants(rouverte, QStringLiteral("gerant"), 1), 70);
+        EXPECT_EQ(grants(rouverte, QStringLiteral("caissier"), 1), 22);
+        EXPECT_EQ(grants(rouverte, QStringLiteral("comptable"), 1), 31);
+        // A replicated enterprise keeps the grants of its replication, and so does the
+        // global role, which the replication of a super administrator rewrites.
+        const bool ajoute = !cas.entreprise2Repliquee;
+        EXPECT_EQ(grants(rouverte, QStringLiteral("administrateur"), 2), ajoute ? 107 : 106);
+        EXPECT_EQ(grants(rouverte, QStringLiteral("gerant"), 2), ajoute ? 70 : 69);
+        EXPECT_EQ(grants(rouverte, QStringLiteral("caissier"), 2), ajoute ? 22 : 19);
+        EXPECT_EQ(grants(rouverte, QStringLiteral("super_admin"), QVariant()), ajoute ? 107 : 106);
+
+        // Nothing is left to add: a second opening writes nothing and begins no
+        // transaction, even while another connection holds the write lock.
+        const auto apres = empreinte(rouverte);
+        base.helper().fermerPourMaintenance();
+        DatabaseConnection autre(base.cheminFichier());
+        autre.transaction(
+            [&](DatabaseExecutor&) { EXPECT_NO_THROW(base.helper().rouvrirApresMaintenance()); },
+            TransactionMode::Immediate);
+        EXPECT_EQ(empreinte(base.db()), apres);
+    }
+}
+
+// A replicated enterprise that lacks a system role still gets the role, without grants.
+TEST(SchemaProjectSteps, AReplicatedEnterpriseGetsAMissingRoleWithoutGrants) {
+    TestDatabase base;
+    auto& db = base.db();
+    db.execute(QStringLiteral("DELETE FROM roles WHERE code = 'magasinier' AND entrepriseId = 1"));
+    db.execute(QStringLiteral("INSERT INTO sync_enterprise_security_state (entrepriseId, securityRevision, "
+                              "appliedAtUtc) VALUES (1, 1, '2026-01-01T00:00:00.000Z')"));
+    rouvrir(base);
+    EXPECT_EQ(compter(base.db(), QStringLiteral("SELECT COUNT(*) FROM roles WHERE code = 'magasinier' "
+                                                "AND entrepriseId = 1 AND systeme = 1")),
+              1);
+    EXPECT_EQ(grants(base.db(), QStringLiteral("magasinier"), 1), 0);
+}
