@@ -23,6 +23,7 @@ DetailDialog::DetailDialog(const QString& titre, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 20, 24, 20);
     layout->setSpacing(12);
+    m_titre->setTextFormat(Qt::PlainText);
     FormStyle::appliquerPolice(m_titre, 15, QFont::Bold);
     layout->addWidget(m_titre);
     auto* zone = new QScrollArea;
@@ -49,6 +50,7 @@ void DetailDialog::ajouterLigne(const QString& libelle, const QString& valeur, b
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(2);
     auto* etiquette = new QLabel(libelle);
+    etiquette->setTextFormat(Qt::PlainText);
     FormStyle::appliquerPolice(etiquette, 10, QFont::DemiBold);
     FormStyle::appliquerCouleurTexte(etiquette, QColor::fromRgb(ModuleTheme::onSurfaceVariant));
     v->addWidget(etiquette);
@@ -63,6 +65,7 @@ void DetailDialog::ajouterLigne(const QString& libelle, const QString& valeur, b
         v->addWidget(texte);
     } else {
         auto* texte = new QLabel(valeur);
+        texte->setTextFormat(Qt::PlainText);
         texte->setWordWrap(true);
         texte->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
         texte->setAccessibleName(libelle);

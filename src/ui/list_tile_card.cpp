@@ -115,6 +115,9 @@ ListTileCard::ListTileCard(QWidget* parent)
     FormStyle::appliquerPolice(m_titre, 12.5, QFont::DemiBold);
     m_titre->setObjectName(QStringLiteral("tile-title"));
     m_sousTitre->setObjectName(QStringLiteral("tile-subtitle"));
+    // Titles and subtitles are names and other stored text: never read as markup.
+    m_titre->setTextFormat(Qt::PlainText);
+    m_sousTitre->setTextFormat(Qt::PlainText);
     FormStyle::appliquerPolice(m_sousTitre, 10.5);
     m_sousTitre->setWordWrap(true);
     FormStyle::appliquerCouleurTexte(m_titre, QColor::fromRgb(ModuleTheme::onSurface));

@@ -4,6 +4,8 @@
 #include "core/entreprise_service.h"
 #include "core/etablissement_service.h"
 #include "security/authentification_service.h"
+#include "security/password_policy.h"
+#include "security/utilisateur.h"
 #include "ui/background_task.h"
 #include "ui/card.h"
 #include "ui/centered_scroll_column.h"
@@ -108,6 +110,10 @@ InitialisationAdministrateurPage::InitialisationAdministrateurPage(Authentificat
     m_confirmation->setObjectName(QStringLiteral("first-admin-confirm"));
     m_confirmation->setIconeDebut(Icones::Icone::Cadenas);
     m_confirmation->setMotDePasse(true);
+    m_nomComplet->lineEdit()->setMaxLength(Utilisateur::longueurMaxNomComplet);
+    m_nomUtilisateur->lineEdit()->setMaxLength(Utilisateur::longueurMaxNomUtilisateur);
+    m_motDePasse->lineEdit()->setMaxLength(PasswordPolicy::longueurMaximale);
+    m_confirmation->lineEdit()->setMaxLength(PasswordPolicy::longueurMaximale);
     for (TextField* champ : {m_nomComplet, m_nomUtilisateur, m_motDePasse, m_confirmation}) {
         c->addWidget(champ);
     }
@@ -327,13 +333,13 @@ void InitialisationAdministrateurPage::retranslate() {
     m_nomComplet->setRegle([](const QString& texte) {
         return texte.trimmed().isEmpty()
                    ? tr2(QStringLiteral("Le nom complet est obligatoire."), QStringLiteral("Full name is required."))
-                   : QString();
+                   : Utilisateur::erreurNomComplet(texte).value_or(QString());
     });
     m_nomUtilisateur->setLibelle(tr2(QStringLiteral("Nom d’utilisateur"), QStringLiteral("Username")));
     m_nomUtilisateur->setRegle([](const QString& texte) {
         return texte.trimmed().isEmpty() ? tr2(QStringLiteral("Le nom d’utilisateur est obligatoire."),
                                                QStringLiteral("Username is required."))
-                                         : QString();
+                                         : Utilisateur::erreurNomUtilisateur(texte).value_or(QString());
     });
     m_motDePasse->setLibelle(tr2(QStringLiteral("Mot de passe"), QStringLiteral("Password")));
     m_motDePasse->setAide(tr2(QStringLiteral("8 caractères minimum, lettre et chiffre"),

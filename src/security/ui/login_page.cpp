@@ -3,6 +3,8 @@
 #include "core/entreprise_service.h"
 #include "security/authentification_exception.h"
 #include "security/authentification_service.h"
+#include "security/password_policy.h"
+#include "security/utilisateur.h"
 #include "ui/background_task.h"
 #include "ui/card.h"
 #include "ui/centered_scroll_column.h"
@@ -152,6 +154,8 @@ LoginPage::LoginPage(AuthentificationService& auth, EntrepriseService& entrepris
     m_motDePasse->setIconeDebut(Icones::Icone::Cadenas);
     m_motDePasse->setMotDePasse(true);
     m_motDePasse->ajouterBasculeMasquage();
+    m_utilisateur->lineEdit()->setMaxLength(Utilisateur::longueurMaxNomUtilisateur);
+    m_motDePasse->lineEdit()->setMaxLength(PasswordPolicy::longueurMaximale);
     k->addWidget(m_motDePasse);
 
     m_options = new QBoxLayout(QBoxLayout::LeftToRight);
