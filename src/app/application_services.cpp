@@ -9,6 +9,7 @@
 #include "core/etablissement_service.h"
 #include "core/langue_active.h"
 #include "maintenance/reinitialisation_donnees_commerciales_service.h"
+#include "purchasing/achat_service.h"
 #include "security/argon2id_password_hasher.h"
 #include "security/auth_session_notifier.h"
 #include "security/authentification_service.h"
@@ -16,13 +17,14 @@
 #include "security/permission_service.h"
 #include "security/role_service.h"
 #include "security/security_context_service.h"
-#include "purchasing/achat_service.h"
 #include "security/utilisateur_service.h"
 #include "stock/mouvement_stock_service.h"
 #include "stock/stock_adjustment_service.h"
 #include "sync/synchronisation_outbox_service.h"
 
 namespace zelvan {
+
+ApplicationServices::ApplicationServices() : ApplicationServices(Options{}) {}
 
 ApplicationServices::ApplicationServices(Options options)
     : m_database(std::move(options.emplacement)),
@@ -62,7 +64,7 @@ ApplicationServices::ApplicationServices(Options options)
     });
     m_pages.reset(new PageServices{*m_reglages, *m_contexte, *m_securite, *m_authentification, *m_journal,
                                    *m_entreprises, *m_etablissements, *m_utilisateurs, *m_roles, *m_permissions,
-                                   *m_reinitialisation});
+                                   *m_reinitialisation, options.modules});
     LangueActive::installer(&m_reglages->languageNotifier());
 }
 

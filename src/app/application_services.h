@@ -41,9 +41,13 @@ public:
         std::function<QDateTime()> horloge;
         // Null: Argon2id.
         std::shared_ptr<const PasswordHasher> hasher;
+        // The entries the hub and the dashboard list (filled by `enregistrerEntreesModules`);
+        // it outlives the root. Null: none is listed.
+        const EntreesModules* modules = nullptr;
     };
 
-    explicit ApplicationServices(Options options = {});
+    ApplicationServices();
+    explicit ApplicationServices(Options options);
     ~ApplicationServices();
     ApplicationServices(const ApplicationServices&) = delete;
     ApplicationServices& operator=(const ApplicationServices&) = delete;

@@ -1,11 +1,13 @@
 #include "app/application_services.h"
 #include "app/ecran_erreur_demarrage.h"
+#include "app/entrees_modules_application.h"
 #include "app/zelvan_stock_pro.h"
 #include "core/application_start.h"
 #include "core/database_helper.h"
 #include "core/ui/splash_page.h"
 #include "platform/application_support_folder.h"
 #include "platform/data_folder_lock.h"
+#include "ui/module_entries.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -23,6 +25,8 @@ int main(int argc, char* argv[]) {
     QApplication::setStyle(QStringLiteral("Fusion"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/assets/images/logo_zelvan_commerce_icon.png")));
 
+    zelvan::EntreesModules modules;
+    zelvan::enregistrerEntreesModules(modules);
     // Held until the program ends, so that a second start on this data folder stops at once.
     std::unique_ptr<zelvan::DataFolderLock> verrou;
     std::unique_ptr<zelvan::ApplicationServices> services;
@@ -31,7 +35,9 @@ int main(int argc, char* argv[]) {
     const QString dossier = zelvan::ApplicationSupportFolder::resolve();
     try {
         verrou = zelvan::ApplicationStart::verrouillerDossierDonnees(dossier);
-        services = std::make_unique<zelvan::ApplicationServices>();
+        zelvan::ApplicationServices::Options options;
+        options.modules = &modules;
+        services = std::make_unique<zelvan::ApplicationServices>(std::move(options));
         zelvan::ApplicationStart::preparer(services->reglages());
     } catch (const std::exception& erreur) {
         qCritical().noquote() << "[main] Démarrage impossible :" << erreur.what();

@@ -2,9 +2,9 @@
 
 #include "core/app_settings_service.h"
 #include "lan/ui/lan_application_binding.h"
-#include "ui/color_scheme.h"
 #include "ui/navigator.h"
-#include "ui/system_color_scheme.h"
+#include "ui/theme/color_scheme.h"
+#include "ui/theme/system_color_scheme.h"
 
 #include <QApplication>
 #include <QLocale>

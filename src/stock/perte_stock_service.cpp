@@ -12,9 +12,9 @@
 #include "stock/mouvement_stock_service.h"
 #include "stock/perte_stock_exception.h"
 #include "stock/statuts_lot.h"
-#include "sync/sync_stock_adjustment_aggregate.h"
 #include "stock/texte_quantite_lot.h"
 #include "sync/sync_id_generator.h"
+#include "sync/sync_stock_adjustment_aggregate.h"
 #include "sync/synchronisation_outbox_service.h"
 
 #include <QStringList>
@@ -54,14 +54,14 @@ PerteStock PerteStockService::enregistrerRetrait(qint64 lotId, double quantite, 
                                                  const QString& motif, const QString& observation,
                                                  const QString& nomDeclare) {
     m_security.exiger(QStringLiteral("pertes.creer"));
-    const QString motifPropre = motif.trimmed();
+    const QString motifNettoye = motif.trimmed();
     if (lotId < 1) {
         throw PerteStockException(QStringLiteral("Lot invalide."));
     }
     if (!std::isfinite(quantite) || !(quantite > 0) || quantite != std::round(quantite)) {
         throw PerteStockException(QStringLiteral("La quantité retirée doit être un nombre entier strictement positif."));
     }
-    if (motifPropre.isEmpty()) {
+    if (motifNettoye.isEmpty()) {
         throw PerteStockException(QStringLiteral("Le motif est obligatoire."));
     }
     // Who withdrew comes from the session, never from a field of the page: a typed name is
@@ -75,11 +75,11 @@ PerteStock PerteStockService::enregistrerRetrait(qint64 lotId, double quantite, 
     if (!nomDeclare.trimmed().isEmpty()) {
         notes << QStringLiteral("Déclaré par : ") + nomDeclare.trimmed();
     }
-    const QString observationPropre = notes.join(QStringLiteral(" · "));
+    const QString observationJointe = notes.join(QStringLiteral(" · "));
 
     try {
         const PerteStock perte =
-            enregistrerDansTransaction(lotId, quantite, type, motifPropre, observationPropre, utilisateur);
+            enregistrerDansTransaction(lotId, quantite, type, motifNettoye, observationJointe, utilisateur);
         QVariantMap nouvelles{{QStringLiteral("produitId"), perte.produitId},
                               {QStringLiteral("lotId"), perte.lotId},
                               {QStringLiteral("quantite"), perte.quantite},

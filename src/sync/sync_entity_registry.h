@@ -14,6 +14,9 @@ struct SyncEntityDefinition {
     QStringList fields; // the only columns a payload of this type may carry, in declaration order
     int order = 0;      // dependency order, lower first
     bool establishmentScoped = false; // rows carry entrepriseId and etablissementId
+    // An aggregate: its payload travels whole, in the key order its writer built, and
+    // `fields` lists the top-level keys its contract admits.
+    bool payloadWhole = false;
 };
 
 // The constant catalogue of replicated entity types.

@@ -8,6 +8,8 @@
 #include "core/settings_store.h"
 #include "sync/sync_entity_registry.h"
 #include "sync/sync_payload_builder.h"
+#include "sync/sync_financial_aggregate.h"
+#include "sync/sync_sale_aggregate.h"
 #include "sync/sync_stock_adjustment_aggregate.h"
 
 #include <algorithm>
@@ -63,7 +65,16 @@ std::optional<QString> SynchronisationOutboxService::enqueue(const QVariant& ent
     }
     return inserer(entityId, entityType, entrepriseId, etablissementId, txn, operation,
                    [&] {
-                       if (SyncEntityRegistry::supports(entityType)) {
+                       // A sale or receivable "create" meets its contract before it is stored; the
+                       // check runs only where the event is written (never in local mode).
+                       if (operation == SyncOperation::Create) {
+                           if (entityType == SyncSaleAggregate::entityType)
+                               SyncSaleAggregate::validate(payload);
+                           else if (entityType == SyncFinancialAggregate::receivableEntityType)
+                               SyncFinancialAggregate::validate(entityType, payload);
+                       }
+                       if (SyncEntityRegistry::supports(entityType) &&
+                           !SyncEntityRegistry::definition(entityType).payloadWhole) {
                            // A plain entity keeps only its registry fields, in ascending order.
                            QStringList champs = SyncPayloadBuilder::fieldsFor(entityType);
                            std::sort(champs.begin(), champs.end());

@@ -18,7 +18,7 @@ namespace zelvan {
 class BackgroundTask {
 public:
     template <typename T>
-    struct Issue {
+    struct ResultatTache {
         std::optional<T> valeur;
         std::exception_ptr erreur;
     };
@@ -26,27 +26,27 @@ public:
     template <typename T>
     static void lancer(QObject* contexte, std::function<T()> travail, std::function<void(const T&)> succes,
                        std::function<void(std::exception_ptr)> echec) {
-        auto* veilleur = new QFutureWatcher<Issue<T>>(contexte);
-        QObject::connect(veilleur, &QFutureWatcher<Issue<T>>::finished, contexte,
+        auto* veilleur = new QFutureWatcher<ResultatTache<T>>(contexte);
+        QObject::connect(veilleur, &QFutureWatcher<ResultatTache<T>>::finished, contexte,
                          [veilleur, succes = std::move(succes), echec = std::move(echec)] {
-                             const Issue<T> issue = veilleur->result();
+                             const ResultatTache<T> resultat = veilleur->result();
                              veilleur->deleteLater();
-                             if (issue.erreur) {
+                             if (resultat.erreur) {
                                  if (echec) {
-                                     echec(issue.erreur);
+                                     echec(resultat.erreur);
                                  }
-                             } else if (succes && issue.valeur) {
-                                 succes(*issue.valeur);
+                             } else if (succes && resultat.valeur) {
+                                 succes(*resultat.valeur);
                              }
                          });
-        veilleur->setFuture(QtConcurrent::run([travail = std::move(travail)]() -> Issue<T> {
-            Issue<T> issue;
+        veilleur->setFuture(QtConcurrent::run([travail = std::move(travail)]() -> ResultatTache<T> {
+            ResultatTache<T> resultat;
             try {
-                issue.valeur = travail();
+                resultat.valeur = travail();
             } catch (...) {
-                issue.erreur = std::current_exception();
+                resultat.erreur = std::current_exception();
             }
-            return issue;
+            return resultat;
         }));
     }
 

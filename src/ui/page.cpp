@@ -8,7 +8,7 @@ Page::Page(QWidget* parent) : QWidget(parent) {}
 
 QString Page::langue() { return LangueActive::code(); }
 
-QString Page::tr2(const QString& francais, const QString& anglais) {
+QString Page::selonLangue(const QString& francais, const QString& anglais) {
     return langue() == QLatin1String("en") ? anglais : francais;
 }
 

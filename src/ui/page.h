@@ -15,7 +15,7 @@ public:
     // The active language code ("fr" or "en").
     static QString langue();
     // Chooses between an inline French and English pair by the active language.
-    static QString tr2(const QString& francais, const QString& anglais);
+    static QString selonLangue(const QString& francais, const QString& anglais);
 
 protected:
     // Call at the end of the derived constructor once the widgets exist.

@@ -5,6 +5,7 @@ namespace zelvan {
 class AppSettingsService;
 class AuthentificationService;
 class EnterpriseContextService;
+class EntreesModules;
 class EntrepriseService;
 class EtablissementService;
 class JournalAuditService;
@@ -29,6 +30,8 @@ struct PageServices {
     RoleService& roles;
     PermissionService& permissions;
     ReinitialisationDonneesCommercialesService& reinitialisation;
+    // The settings-hub and navigation entries the subsystems registered; null: none.
+    const EntreesModules* modules = nullptr;
 };
 
 } // namespace zelvan

@@ -1,11 +1,11 @@
-#include "core/langue_active.h"
 #include "app/zelvan_stock_pro.h"
 #include "core/app_settings_service.h"
+#include "core/langue_active.h"
 #include "lan/ui/lan_application_binding.h"
 #include "support/services_de_test.h"
-#include "ui/color_scheme.h"
 #include "ui/navigator.h"
 #include "ui/page.h"
+#include "ui/theme/color_scheme.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -31,7 +31,7 @@ public:
 protected:
     void retranslate() override {
         ++retranslations;
-        m_label->setText(tr2(QStringLiteral("Bonjour"), QStringLiteral("Hello")));
+        m_label->setText(selonLangue(QStringLiteral("Bonjour"), QStringLiteral("Hello")));
     }
 };
 

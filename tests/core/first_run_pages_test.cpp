@@ -9,9 +9,9 @@
 #include "security/ui/auth_gate.h"
 #include "support/attente.h"
 #include "support/services_de_test.h"
-#include "ui/message_bar.h"
+#include "ui/feedback/message_bar.h"
+#include "ui/forms/zelvan_button.h"
 #include "ui/navigator.h"
-#include "ui/zelvan_button.h"
 
 #include <QCheckBox>
 #include <QLabel>

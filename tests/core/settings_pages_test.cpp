@@ -9,10 +9,10 @@
 #include "support/attente.h"
 #include "support/collaborateurs_de_test.h"
 #include "support/services_de_test.h"
-#include "ui/message_bar.h"
-#include "ui/module_theme.h"
+#include "ui/feedback/message_bar.h"
 #include "ui/navigator.h"
-#include "ui/styled_label.h"
+#include "ui/theme/module_theme.h"
+#include "ui/theme/styled_label.h"
 
 #include <QApplication>
 #include <QRadioButton>

@@ -12,10 +12,10 @@
 #include "security/ui/auth_gate.h"
 #include "support/attente.h"
 #include "support/services_de_test.h"
-#include "ui/confirmation_dialog.h"
-#include "ui/message_bar.h"
+#include "ui/feedback/confirmation_dialog.h"
+#include "ui/feedback/message_bar.h"
+#include "ui/forms/text_field.h"
 #include "ui/navigator.h"
-#include "ui/text_field.h"
 
 #include <QCheckBox>
 #include <QDir>

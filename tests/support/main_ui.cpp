@@ -1,4 +1,7 @@
+#include "app/entrees_modules_application.h"
+#include "support/services_de_test.h"
 #include "support/test_environment.h"
+#include "ui/module_entries.h"
 
 #include <QApplication>
 #include <gtest/gtest.h>
@@ -10,5 +13,9 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     zelvan::test::isolerDonneesUtilisateur();
+    // The pages see the same entries as in the program.
+    zelvan::EntreesModules modules;
+    zelvan::enregistrerEntreesModules(modules);
+    zelvan::test::ServicesDeTest::utiliserEntreesModules(&modules);
     return RUN_ALL_TESTS();
 }

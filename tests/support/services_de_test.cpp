@@ -8,6 +8,7 @@ namespace zelvan::test {
 
 namespace {
 ServicesDeTest* g_courant = nullptr;
+const EntreesModules* g_modules = nullptr;
 } // namespace
 
 ServicesDeTest::ServicesDeTest() : ServicesDeTest(Options{}) {}
@@ -20,6 +21,7 @@ ServicesDeTest::ServicesDeTest(Options options) {
     ApplicationServices::Options racine;
     racine.emplacement = location;
     racine.horloge = std::move(options.horloge);
+    racine.modules = g_modules;
     m_racine = std::make_unique<ApplicationServices>(std::move(racine));
     m_precedent = g_courant;
     g_courant = this;
@@ -28,6 +30,8 @@ ServicesDeTest::ServicesDeTest(Options options) {
 ServicesDeTest::~ServicesDeTest() {
     g_courant = m_precedent;
 }
+
+void ServicesDeTest::utiliserEntreesModules(const EntreesModules* modules) { g_modules = modules; }
 
 ServicesDeTest& ServicesDeTest::courant() {
     assert(g_courant && "no ServicesDeTest alive");

@@ -36,6 +36,9 @@ public:
     ~ServicesDeTest();
 
     static ServicesDeTest& courant();
+    // The entries every root built afterwards lists in its hub and dashboard; the page
+    // suites' main installs those of the application, the service suites none.
+    static void utiliserEntreesModules(const EntreesModules* modules);
 
     QString dossier() const { return m_dir.path(); }
     ApplicationServices& racine() { return *m_racine; }

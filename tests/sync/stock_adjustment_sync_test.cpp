@@ -188,7 +188,7 @@ TEST_F(OutboxAgregat, StoresTheJsonPayloadAsItsTextInTheGivenOrder) {
 
     // Another aggregate's payload is kept as given; a registry type keeps only its fields.
     const Json vente{{"zeta", 1}, {"alpha", 2.0}};
-    const auto idVente = enqueue(QStringLiteral("saleAggregate"), vente);
+    const auto idVente = enqueue(QStringLiteral("payableAggregate"), vente);
     EXPECT_EQ(base.db().scalar(QStringLiteral("SELECT payload FROM sync_outbox WHERE eventId = ?"), {*idVente})->toString(),
               QStringLiteral(R"({"zeta":1,"alpha":2.0})"));
     const auto idProduit = enqueue(QStringLiteral("product"), Json{{"stockX2", 9}, {"nom", "Riz"}, {"id", 3}});

@@ -167,7 +167,7 @@ TEST_F(OutboxTest, FailureInsideEnqueueRollsTheCallersTransactionBack) {
     // A type outside the registry fails the enqueue after the business write.
     EXPECT_THROW(db().transaction([&](DatabaseExecutor& txn) {
         txn.execute(QStringLiteral("INSERT INTO parametres VALUES ('boutique.email', 'a@b.cm', 'd')"));
-        return service.enqueue(1, QStringLiteral("saleAggregate"), 1, 1, txn, SyncOperation::Create,
+        return service.enqueue(1, QStringLiteral("inconnu"), 1, 1, txn, SyncOperation::Create,
                                QVariantMap{{"x", 1}});
     }),
                  StateError);
@@ -189,9 +189,14 @@ TEST(SyncPayloadBuilder, KeepsTypesNullsAndOrder) {
 
 TEST(SyncEntityRegistry, HoldsTheBaseEntitiesInDependencyOrder) {
     EXPECT_EQ(SyncEntityRegistry::orderedTypes(),
-              (QStringList{"enterprise", "establishment", "businessSetting", "product", "productCode", "batch"}));
+              (QStringList{"enterprise", "establishment", "businessSetting", "product", "productCode", "batch",
+                           "saleAggregate", "receivableAggregate"}));
     EXPECT_TRUE(SyncEntityRegistry::supports(QStringLiteral("establishment")));
-    EXPECT_FALSE(SyncEntityRegistry::supports(QStringLiteral("saleAggregate")));
+    EXPECT_FALSE(SyncEntityRegistry::supports(QStringLiteral("inconnu")));
+    // The two aggregates travel whole; plain entities are cut down to their fields.
+    EXPECT_TRUE(SyncEntityRegistry::definition(QStringLiteral("saleAggregate")).payloadWhole);
+    EXPECT_TRUE(SyncEntityRegistry::definition(QStringLiteral("receivableAggregate")).payloadWhole);
+    EXPECT_FALSE(SyncEntityRegistry::definition(QStringLiteral("product")).payloadWhole);
     const auto& e = SyncEntityRegistry::definition(QStringLiteral("enterprise"));
     EXPECT_EQ(e.table, QStringLiteral("entreprises"));
     EXPECT_EQ(e.keyColumn, QStringLiteral("uuid"));

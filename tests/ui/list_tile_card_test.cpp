@@ -1,4 +1,4 @@
-#include "ui/list_tile_card.h"
+#include "ui/lists/list_tile_card.h"
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>

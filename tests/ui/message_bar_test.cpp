@@ -1,8 +1,8 @@
-#include "support/test_environment.h"
 #include "core/database_exception.h"
 #include "core/message_erreur_application_service.h"
 #include "core/zelvan_exception.h"
-#include "ui/message_bar.h"
+#include "support/test_environment.h"
+#include "ui/feedback/message_bar.h"
 
 #include <QDialog>
 #include <QLabel>

@@ -1,9 +1,9 @@
-#include "core/langue_active.h"
 #include "core/app_settings_service.h"
+#include "core/langue_active.h"
 #include "support/services_de_test.h"
-#include "ui/module_theme.h"
+#include "ui/layout/zelvan_module_scaffold.h"
 #include "ui/navigator.h"
-#include "ui/zelvan_module_scaffold.h"
+#include "ui/theme/module_theme.h"
 
 #include <QApplication>
 #include <QLabel>

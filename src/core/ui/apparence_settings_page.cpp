@@ -1,13 +1,13 @@
 #include "core/ui/apparence_settings_page.h"
 
 #include "core/app_settings_service.h"
-#include "ui/card.h"
-#include "ui/centered_scroll_column.h"
-#include "ui/circular_progress.h"
-#include "ui/form_style.h"
-#include "ui/message_bar.h"
-#include "ui/styled_label.h"
-#include "ui/zelvan_module_scaffold.h"
+#include "ui/feedback/circular_progress.h"
+#include "ui/feedback/message_bar.h"
+#include "ui/forms/form_style.h"
+#include "ui/layout/card.h"
+#include "ui/layout/centered_scroll_column.h"
+#include "ui/layout/zelvan_module_scaffold.h"
+#include "ui/theme/styled_label.h"
 
 #include <QButtonGroup>
 #include <QDebug>
@@ -50,19 +50,19 @@ ApparenceSettingsPage::ApparenceSettingsPage(AppSettingsService& settings, QWidg
 }
 
 void ApparenceSettingsPage::retranslate() {
-    m_squelette.cadre()->setTitle(tr2(QStringLiteral("Apparence"), QStringLiteral("Appearance")));
+    m_squelette.cadre()->setTitle(selonLangue(QStringLiteral("Apparence"), QStringLiteral("Appearance")));
     for (const auto& [valeur, option] : m_options) {
         if (valeur == QLatin1String("systeme")) {
-            option->setText(tr2(QStringLiteral("Thème système"), QStringLiteral("System theme")));
+            option->setText(selonLangue(QStringLiteral("Thème système"), QStringLiteral("System theme")));
             option->setAccessibleDescription(
-                tr2(QStringLiteral("Suivre le réglage du téléphone"), QStringLiteral("Use the device setting")));
+                selonLangue(QStringLiteral("Suivre le réglage du téléphone"), QStringLiteral("Use the device setting")));
         } else if (valeur == QLatin1String("clair")) {
-            option->setText(tr2(QStringLiteral("Thème clair"), QStringLiteral("Light theme")));
+            option->setText(selonLangue(QStringLiteral("Thème clair"), QStringLiteral("Light theme")));
         } else {
-            option->setText(tr2(QStringLiteral("Thème sombre"), QStringLiteral("Dark theme")));
+            option->setText(selonLangue(QStringLiteral("Thème sombre"), QStringLiteral("Dark theme")));
         }
     }
-    m_secondeLigne->setText(tr2(QStringLiteral("Suivre le réglage du téléphone"), QStringLiteral("Use the device setting")));
+    m_secondeLigne->setText(selonLangue(QStringLiteral("Suivre le réglage du téléphone"), QStringLiteral("Use the device setting")));
 }
 
 void ApparenceSettingsPage::charger() {

@@ -1,17 +1,17 @@
-#include "core/ui/boutique_settings_page.h"
 #include "core/message_erreur_application_service.h"
+#include "core/ui/boutique_settings_page.h"
 
 #include "core/app_settings_service.h"
 #include "security/security_context_service.h"
-#include "ui/centered_scroll_column.h"
-#include "ui/circular_progress.h"
-#include "ui/glyphes_liste.h"
-#include "ui/largeur_bouton.h"
-#include "ui/message_bar.h"
-#include "ui/outlined_button.h"
-#include "ui/primary_button.h"
-#include "ui/text_field.h"
-#include "ui/zelvan_module_scaffold.h"
+#include "ui/feedback/circular_progress.h"
+#include "ui/feedback/message_bar.h"
+#include "ui/forms/largeur_bouton.h"
+#include "ui/forms/outlined_button.h"
+#include "ui/forms/primary_button.h"
+#include "ui/forms/text_field.h"
+#include "ui/layout/centered_scroll_column.h"
+#include "ui/layout/zelvan_module_scaffold.h"
+#include "ui/theme/glyphes_liste.h"
 
 #include <QFileDialog>
 #include <QFileInfo>
@@ -82,7 +82,7 @@ BoutiqueSettingsPage::BoutiqueSettingsPage(AppSettingsService& settings, Securit
         connect(c.champ, &TextField::soumis, this, &BoutiqueSettingsPage::enregistrer);
     }
     const auto obligatoire = [](const QString& fr, const QString& en) {
-        return [fr, en](const QString& texte) { return texte.trimmed().isEmpty() ? tr2(fr, en) : QString(); };
+        return [fr, en](const QString& texte) { return texte.trimmed().isEmpty() ? selonLangue(fr, en) : QString(); };
     };
     champ(QStringLiteral("raisonSociale"))
         ->setRegle(obligatoire(QStringLiteral("Raison sociale obligatoire."), QStringLiteral("Legal name is required.")));
@@ -96,7 +96,7 @@ BoutiqueSettingsPage::BoutiqueSettingsPage(AppSettingsService& settings, Securit
         const QString t = texte.trimmed();
         return t.isEmpty() || forme.match(t).hasMatch()
                    ? QString()
-                   : tr2(QStringLiteral("Adresse e-mail invalide."), QStringLiteral("Invalid email address."));
+                   : selonLangue(QStringLiteral("Adresse e-mail invalide."), QStringLiteral("Invalid email address."));
     });
     champ(QStringLiteral("telephone"))->lineEdit()->setInputMethodHints(Qt::ImhDialableCharactersOnly);
     champ(QStringLiteral("email"))->lineEdit()->setInputMethodHints(Qt::ImhEmailCharactersOnly);
@@ -122,14 +122,14 @@ TextField* BoutiqueSettingsPage::champ(const QString& nom) const {
 }
 
 void BoutiqueSettingsPage::retranslate() {
-    m_squelette.cadre()->setTitle(tr2(QStringLiteral("Informations de la boutique"), QStringLiteral("Store information")));
-    m_choisirLogo->setText(tr2(QStringLiteral("Choisir le logo de la boutique"), QStringLiteral("Choose store logo")));
+    m_squelette.cadre()->setTitle(selonLangue(QStringLiteral("Informations de la boutique"), QStringLiteral("Store information")));
+    m_choisirLogo->setText(selonLangue(QStringLiteral("Choisir le logo de la boutique"), QStringLiteral("Choose store logo")));
     elargirPourLibelle(m_choisirLogo);
     for (const Champ& c : m_champs) {
-        c.champ->setLibelle(tr2(c.libelleFr, c.libelleEn));
+        c.champ->setLibelle(selonLangue(c.libelleFr, c.libelleEn));
     }
-    m_enregistrer->setText(m_enregistrement ? tr2(QStringLiteral("Enregistrement…"), QStringLiteral("Saving…"))
-                                            : tr2(QStringLiteral("Enregistrer"), QStringLiteral("Save")));
+    m_enregistrer->setText(m_enregistrement ? selonLangue(QStringLiteral("Enregistrement…"), QStringLiteral("Saving…"))
+                                            : selonLangue(QStringLiteral("Enregistrer"), QStringLiteral("Save")));
 }
 
 void BoutiqueSettingsPage::charger() {
@@ -168,8 +168,8 @@ void BoutiqueSettingsPage::majLogo() {
 void BoutiqueSettingsPage::ouvrirSelecteurImage() {
     const QString dossier = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
     const QString chemin = QFileDialog::getOpenFileName(
-        this, tr2(QStringLiteral("Choisir le logo de la boutique"), QStringLiteral("Choose store logo")), dossier,
-        tr2(QStringLiteral("Images (*.png *.jpg *.jpeg *.bmp *.webp)"), QStringLiteral("Images (*.png *.jpg *.jpeg *.bmp *.webp)")));
+        this, selonLangue(QStringLiteral("Choisir le logo de la boutique"), QStringLiteral("Choose store logo")), dossier,
+        selonLangue(QStringLiteral("Images (*.png *.jpg *.jpeg *.bmp *.webp)"), QStringLiteral("Images (*.png *.jpg *.jpeg *.bmp *.webp)")));
     if (!chemin.isEmpty()) {
         choisirLogo(chemin);
     }
@@ -199,7 +199,7 @@ void BoutiqueSettingsPage::enregistrer() {
         return;
     }
     setEnregistrement(true);
-    QPointer<BoutiqueSettingsPage> moi(this);
+    QPointer<BoutiqueSettingsPage> pageVivante(this);
     try {
         BoutiqueSettings b;
         b.raisonSociale = champ(QStringLiteral("raisonSociale"))->text().trimmed();
@@ -214,18 +214,18 @@ void BoutiqueSettingsPage::enregistrer() {
         b.logoPath = m_cheminLogo;
         m_settings.enregistrerBoutique(b);
         m_securite.recharger();
-        if (moi) {
+        if (pageVivante) {
             MessageBar::show(this,
-                             tr2(QStringLiteral("Informations de la boutique enregistrées."),
+                             selonLangue(QStringLiteral("Informations de la boutique enregistrées."),
                                  QStringLiteral("Store information saved.")),
                              MessageBar::Kind::Success);
         }
     } catch (const std::exception& erreur) {
-        if (moi) {
-            MessageBar::showFailure(this, tr2(QStringLiteral("Enregistrement impossible : "), QStringLiteral("Unable to save: ")), erreur);
+        if (pageVivante) {
+            MessageBar::showFailure(this, selonLangue(QStringLiteral("Enregistrement impossible : "), QStringLiteral("Unable to save: ")), erreur);
         }
     }
-    if (moi) {
+    if (pageVivante) {
         setEnregistrement(false);
     }
 }

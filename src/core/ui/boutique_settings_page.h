@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/module_form_skeleton.h"
+#include "ui/forms/module_form_skeleton.h"
 #include "ui/page.h"
 
 #include <QList>

@@ -1,11 +1,11 @@
 #include "core/ui/devise_settings_page.h"
 
 #include "core/app_settings_service.h"
-#include "ui/centered_scroll_column.h"
-#include "ui/list_tile_card.h"
-#include "ui/message_bar.h"
-#include "ui/select_field.h"
-#include "ui/zelvan_module_scaffold.h"
+#include "ui/feedback/message_bar.h"
+#include "ui/forms/select_field.h"
+#include "ui/layout/centered_scroll_column.h"
+#include "ui/layout/zelvan_module_scaffold.h"
+#include "ui/lists/list_tile_card.h"
 
 #include <QComboBox>
 #include <QPointer>
@@ -43,11 +43,11 @@ DeviseSettingsPage::DeviseSettingsPage(AppSettingsService& settings, QWidget* pa
 }
 
 void DeviseSettingsPage::retranslate() {
-    m_squelette.cadre()->setTitle(tr2(QStringLiteral("Devise"), QStringLiteral("Currency")));
-    m_liste->setLibelle(tr2(QStringLiteral("Devise active"), QStringLiteral("Active currency")));
-    m_information->setTitre(tr2(QStringLiteral("Les montants enregistrés ne sont jamais convertis automatiquement."),
+    m_squelette.cadre()->setTitle(selonLangue(QStringLiteral("Devise"), QStringLiteral("Currency")));
+    m_liste->setLibelle(selonLangue(QStringLiteral("Devise active"), QStringLiteral("Active currency")));
+    m_information->setTitre(selonLangue(QStringLiteral("Les montants enregistrés ne sont jamais convertis automatiquement."),
                                 QStringLiteral("Saved amounts are never converted automatically.")));
-    m_information->setSousTitre(tr2(QStringLiteral("D’autres devises pourront être ajoutées à cette liste ultérieurement."),
+    m_information->setSousTitre(selonLangue(QStringLiteral("D’autres devises pourront être ajoutées à cette liste ultérieurement."),
                                     QStringLiteral("More currencies may be added to this list later.")));
 }
 
@@ -77,20 +77,20 @@ void DeviseSettingsPage::majOptions() {
 }
 
 void DeviseSettingsPage::changer(const QString& code) {
-    QPointer<DeviseSettingsPage> moi(this);
+    QPointer<DeviseSettingsPage> pageVivante(this);
     try {
         m_settings.enregistrerDevise(code);
     } catch (const std::exception&) {
         // A refused or failed save shows nothing and leaves the stored currency as it was.
-        if (moi) {
+        if (pageVivante) {
             m_liste->setValeur(m_selection);
         }
         return;
     }
-    if (moi) {
+    if (pageVivante) {
         m_selection = code;
         majOptions();
-        MessageBar::show(this, tr2(QStringLiteral("Devise enregistrée."), QStringLiteral("Currency saved.")),
+        MessageBar::show(this, selonLangue(QStringLiteral("Devise enregistrée."), QStringLiteral("Currency saved.")),
                          MessageBar::Kind::Success);
     }
 }

@@ -1,14 +1,14 @@
-#include "core/ui/enterprise_context_selector.h"
 #include "core/message_erreur_application_service.h"
+#include "core/ui/enterprise_context_selector.h"
 
 #include "core/enterprise_context_service.h"
 #include "core/entreprise_service.h"
 #include "core/etablissement_service.h"
-#include "ui/form_style.h"
-#include "ui/list_tile_card.h"
-#include "ui/module_theme.h"
+#include "ui/forms/form_style.h"
+#include "ui/lists/list_tile_card.h"
+#include "ui/lists/status_chip.h"
 #include "ui/page.h"
-#include "ui/status_chip.h"
+#include "ui/theme/module_theme.h"
 
 #include <QLabel>
 #include <QPointer>
@@ -86,7 +86,7 @@ EnterpriseContextSelector::EnterpriseContextSelector(const QList<Groupe>& groupe
     : QDialog(parent) {
     setObjectName(QStringLiteral("establishment-selector"));
     setModal(true);
-    const QString titre = Page::tr2(QStringLiteral("Changer d’établissement"), QStringLiteral("Change establishment"));
+    const QString titre = Page::selonLangue(QStringLiteral("Changer d’établissement"), QStringLiteral("Change establishment"));
     setWindowTitle(titre);
     setMinimumWidth(460);
     if (parent && parent->window()) {
@@ -104,7 +104,7 @@ EnterpriseContextSelector::EnterpriseContextSelector(const QList<Groupe>& groupe
     FormStyle::appliquerPolice(labelTitre, 15, QFont::Bold);
     layout->addWidget(labelTitre);
     if (groupes.isEmpty()) {
-        auto* vide = new QLabel(Page::tr2(QStringLiteral("Aucun établissement actif disponible."),
+        auto* vide = new QLabel(Page::selonLangue(QStringLiteral("Aucun établissement actif disponible."),
                                           QStringLiteral("No active establishment is available.")));
         vide->setTextFormat(Qt::PlainText);
         vide->setObjectName(QStringLiteral("selector-empty"));
@@ -133,7 +133,7 @@ EnterpriseContextSelector::EnterpriseContextSelector(const QList<Groupe>& groupe
             ligne->setSousTitre(et.code);
             if (actif) {
                 ligne->setCouleurs(QColor(0xEA, 0xF0, 0xFC), QColor::fromRgb(ModuleTheme::primary));
-                ligne->setFin(new StatusChip(Page::tr2(QStringLiteral("Actif"), QStringLiteral("Active"))));
+                ligne->setFin(new StatusChip(Page::selonLangue(QStringLiteral("Actif"), QStringLiteral("Active"))));
             }
             ligne->setActivable(true);
             connect(ligne, &ListTileCard::active, this, [this, et] { choisir(et); });

@@ -1,15 +1,15 @@
 #include "core/ui/entreprise_form_page.h"
 
-#include "ui/text_field_group.h"
+#include "ui/forms/text_field_group.h"
 
 #include "core/entreprise_service.h"
-#include "ui/centered_scroll_column.h"
-#include "ui/message_bar.h"
+#include "ui/feedback/message_bar.h"
+#include "ui/forms/primary_button.h"
+#include "ui/forms/switch_row.h"
+#include "ui/forms/text_field.h"
+#include "ui/layout/centered_scroll_column.h"
+#include "ui/layout/zelvan_module_scaffold.h"
 #include "ui/navigator.h"
-#include "ui/primary_button.h"
-#include "ui/switch_row.h"
-#include "ui/text_field.h"
-#include "ui/zelvan_module_scaffold.h"
 
 #include <QPointer>
 #include <QVBoxLayout>
@@ -56,7 +56,7 @@ EntrepriseFormPage::EntrepriseFormPage(EntrepriseService& service, const std::op
     const auto unNom = [this](const QString&) {
         const bool vide = champ(QStringLiteral("raisonSociale"))->text().trimmed().isEmpty() &&
                           champ(QStringLiteral("nomCommercial"))->text().trimmed().isEmpty();
-        return vide ? tr2(QStringLiteral("Champ obligatoire."), QStringLiteral("Required field.")) : QString();
+        return vide ? selonLangue(QStringLiteral("Champ obligatoire."), QStringLiteral("Required field.")) : QString();
     };
     champ(QStringLiteral("raisonSociale"))->setRegle(unNom);
     champ(QStringLiteral("nomCommercial"))->setRegle(unNom);
@@ -78,12 +78,12 @@ EntrepriseFormPage::~EntrepriseFormPage() = default;
 TextField* EntrepriseFormPage::champ(const QString& nom) const { return m_champs.champ(nom); }
 
 void EntrepriseFormPage::retranslate() {
-    m_cadre->setTitle(m_entreprise ? tr2(QStringLiteral("Entreprise"), QStringLiteral("Company"))
-                                   : tr2(QStringLiteral("Nouvelle entreprise"), QStringLiteral("New company")));
+    m_cadre->setTitle(m_entreprise ? selonLangue(QStringLiteral("Entreprise"), QStringLiteral("Company"))
+                                   : selonLangue(QStringLiteral("Nouvelle entreprise"), QStringLiteral("New company")));
     m_champs.retraduire(langue() == QLatin1String("en"));
-    m_actif->setTitre(tr2(QStringLiteral("Entreprise active"), QStringLiteral("Active company")));
-    m_enregistrer->setText(m_enregistrement ? tr2(QStringLiteral("Enregistrement…"), QStringLiteral("Saving…"))
-                                            : tr2(QStringLiteral("Enregistrer"), QStringLiteral("Save")));
+    m_actif->setTitre(selonLangue(QStringLiteral("Entreprise active"), QStringLiteral("Active company")));
+    m_enregistrer->setText(m_enregistrement ? selonLangue(QStringLiteral("Enregistrement…"), QStringLiteral("Saving…"))
+                                            : selonLangue(QStringLiteral("Enregistrer"), QStringLiteral("Save")));
 }
 
 void EntrepriseFormPage::enregistrer() {
@@ -115,7 +115,7 @@ void EntrepriseFormPage::enregistrer() {
     e.fuseauHoraire = champ(QStringLiteral("fuseauHoraire"))->text();
     e.actif = m_actif->isChecked();
     e.dateModification = maintenant;
-    QPointer<EntrepriseFormPage> moi(this);
+    QPointer<EntrepriseFormPage> pageVivante(this);
     try {
         if (m_entreprise) {
             m_service.modifierEntreprise(e);
@@ -123,7 +123,7 @@ void EntrepriseFormPage::enregistrer() {
             m_service.ajouterEntreprise(e);
         }
     } catch (const std::exception& erreur) {
-        if (moi) {
+        if (pageVivante) {
             MessageBar::showFailure(this, {}, erreur);
             m_enregistrement = false;
             m_enregistrer->setEnabled(true);
@@ -131,7 +131,7 @@ void EntrepriseFormPage::enregistrer() {
         }
         return;
     }
-    if (moi) {
+    if (pageVivante) {
         if (Navigator* navigateur = Navigator::of(this)) {
             navigateur->pop(true);
         }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/text_field_group.h"
+#include "ui/forms/text_field_group.h"
 
 #include "core/entreprise.h"
 #include "ui/page.h"

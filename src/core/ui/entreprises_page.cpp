@@ -1,24 +1,24 @@
-#include "core/ui/entreprises_page.h"
 #include "core/message_erreur_application_service.h"
+#include "core/ui/entreprises_page.h"
 
 #include "core/enterprise_context_service.h"
 #include "core/entreprise_service.h"
 #include "core/etablissement_service.h"
 #include "core/ui/entreprise_form_page.h"
 #include "core/ui/etablissement_form_page.h"
-#include "ui/card_list_view.h"
-#include "ui/expandable_section.h"
-#include "ui/form_style.h"
-#include "ui/glyphes_liste.h"
-#include "ui/largeur_bouton.h"
-#include "ui/list_tile_card.h"
-#include "ui/message_bar.h"
-#include "ui/module_theme.h"
+#include "ui/feedback/message_bar.h"
+#include "ui/forms/form_style.h"
+#include "ui/forms/largeur_bouton.h"
+#include "ui/forms/outlined_button.h"
+#include "ui/forms/zelvan_button.h"
+#include "ui/layout/expandable_section.h"
+#include "ui/layout/zelvan_module_scaffold.h"
+#include "ui/lists/card_list_view.h"
+#include "ui/lists/list_tile_card.h"
+#include "ui/lists/status_chip.h"
 #include "ui/navigator.h"
-#include "ui/outlined_button.h"
-#include "ui/status_chip.h"
-#include "ui/zelvan_button.h"
-#include "ui/zelvan_module_scaffold.h"
+#include "ui/theme/glyphes_liste.h"
+#include "ui/theme/module_theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -36,7 +36,7 @@ QToolButton* boutonModifier(const QString& nomObjet) {
     bouton->setIcon(GlyphesListe::icone(GlyphesListe::Glyphe::Modifier, QColor::fromRgb(ModuleTheme::onSurfaceVariant)));
     bouton->setIconSize(QSize(18, 18));
     bouton->setAutoRaise(true);
-    const QString texte = Page::tr2(QStringLiteral("Modifier"), QStringLiteral("Edit"));
+    const QString texte = Page::selonLangue(QStringLiteral("Modifier"), QStringLiteral("Edit"));
     bouton->setToolTip(texte);
     bouton->setAccessibleName(texte);
     return bouton;
@@ -69,8 +69,8 @@ EntreprisesPage::EntreprisesPage(EnterpriseContextService& contexte, EntrepriseS
 EntreprisesPage::~EntreprisesPage() = default;
 
 void EntreprisesPage::retranslate() {
-    m_cadre->setTitle(tr2(QStringLiteral("Entreprises et établissements"), QStringLiteral("Companies and establishments")));
-    const QString texte = tr2(QStringLiteral("Entreprise"), QStringLiteral("Company"));
+    m_cadre->setTitle(selonLangue(QStringLiteral("Entreprises et établissements"), QStringLiteral("Companies and establishments")));
+    const QString texte = selonLangue(QStringLiteral("Entreprise"), QStringLiteral("Company"));
     m_ajouter->setText(texte);
     m_ajouter->setAccessibleName(texte);
     if (!m_chargement) {
@@ -91,7 +91,7 @@ void EntreprisesPage::charger() {
         m_parEntreprise = parEntreprise;
         m_erreur.reset();
     } catch (const std::exception& erreur) {
-        m_erreur = tr2(QStringLiteral("Impossible de charger les entreprises : "), QStringLiteral("Unable to load companies: ")) +
+        m_erreur = selonLangue(QStringLiteral("Impossible de charger les entreprises : "), QStringLiteral("Unable to load companies: ")) +
                    MessageErreurApplicationService::pourUtilisateur(erreur);
     }
     m_chargement = false;
@@ -134,9 +134,9 @@ QWidget* EntreprisesPage::carteEntreprise(const Entreprise& e) {
     connect(modifier, &QToolButton::clicked, this, [this, e] { editerEntreprise(e); });
     section->ajouterAction(modifier);
     const qsizetype n = etablissements.size();
-    QString sousTitre = n == 0   ? tr2(QStringLiteral("Aucun établissement"), QStringLiteral("No establishments"))
-                        : n == 1 ? tr2(QStringLiteral("1 établissement"), QStringLiteral("1 establishment"))
-                                 : QString::number(n) + tr2(QStringLiteral(" établissements"), QStringLiteral(" establishments"));
+    QString sousTitre = n == 0   ? selonLangue(QStringLiteral("Aucun établissement"), QStringLiteral("No establishments"))
+                        : n == 1 ? selonLangue(QStringLiteral("1 établissement"), QStringLiteral("1 establishment"))
+                                 : QString::number(n) + selonLangue(QStringLiteral(" établissements"), QStringLiteral(" establishments"));
     if (!e.actif) {
         sousTitre += QStringLiteral(" · Inactive");
     }
@@ -145,7 +145,7 @@ QWidget* EntreprisesPage::carteEntreprise(const Entreprise& e) {
         section->contenuSection()->addWidget(ligneEtablissement(et));
     }
     auto* ajouter = new ZelvanButton(ZelvanButton::Genre::Texte,
-                                     tr2(QStringLiteral("Ajouter un établissement"), QStringLiteral("Add establishment")));
+                                     selonLangue(QStringLiteral("Ajouter un établissement"), QStringLiteral("Add establishment")));
     ajouter->setObjectName(QStringLiteral("entreprise-add-establishment"));
     ajouter->setEnabled(e.actif);
     elargirPourLibelle(ajouter);
@@ -173,7 +173,7 @@ QWidget* EntreprisesPage::ligneEtablissement(const Etablissement& et) {
     FormStyle::appliquerPolice(titre, 11.5, QFont::Medium);
     QString sous = et.code;
     if (!et.actif) {
-        sous += QStringLiteral(" · ") + tr2(QStringLiteral("Inactif"), QStringLiteral("Inactive"));
+        sous += QStringLiteral(" · ") + selonLangue(QStringLiteral("Inactif"), QStringLiteral("Inactive"));
     }
     auto* sousTitre = new QLabel(sous);
     sousTitre->setTextFormat(Qt::PlainText);
@@ -184,11 +184,11 @@ QWidget* EntreprisesPage::ligneEtablissement(const Etablissement& et) {
     textes->addWidget(sousTitre);
     h->addLayout(textes, 1);
     if (publieIci) {
-        auto* chip = new StatusChip(tr2(QStringLiteral("Actif"), QStringLiteral("Active")));
+        auto* chip = new StatusChip(selonLangue(QStringLiteral("Actif"), QStringLiteral("Active")));
         chip->setObjectName(QStringLiteral("etablissement-active-chip"));
         h->addWidget(chip);
     } else if (et.actif) {
-        auto* choisir = new OutlinedButton(tr2(QStringLiteral("Sélectionner"), QStringLiteral("Select")));
+        auto* choisir = new OutlinedButton(selonLangue(QStringLiteral("Sélectionner"), QStringLiteral("Select")));
         choisir->setObjectName(QStringLiteral("etablissement-select"));
         elargirPourLibelle(choisir);
         connect(choisir, &QPushButton::clicked, this, [this, et] { selectionner(et); });
@@ -215,7 +215,7 @@ void EntreprisesPage::selectionner(const Etablissement& et) {
         MessageBar::showFailure(this, {}, erreur);
         return;
     }
-    MessageBar::show(this, et.nom + tr2(QStringLiteral(" est maintenant actif."), QStringLiteral(" is now active.")),
+    MessageBar::show(this, et.nom + selonLangue(QStringLiteral(" est maintenant actif."), QStringLiteral(" is now active.")),
                      MessageBar::Kind::Success);
     afficher();
 }
@@ -236,10 +236,10 @@ void EntreprisesPage::apresFormulaire(const QVariant& resultat) {
 
 void EntreprisesPage::editerEntreprise(const std::optional<Entreprise>& entreprise) {
     if (Navigator* navigateur = Navigator::of(this)) {
-        QPointer<EntreprisesPage> moi(this);
-        navigateur->push(new EntrepriseFormPage(m_entreprises, entreprise), [moi](const QVariant& r) {
-            if (moi) {
-                moi->apresFormulaire(r);
+        QPointer<EntreprisesPage> pageVivante(this);
+        navigateur->push(new EntrepriseFormPage(m_entreprises, entreprise), [pageVivante](const QVariant& r) {
+            if (pageVivante) {
+                pageVivante->apresFormulaire(r);
             }
         });
     }
@@ -247,10 +247,10 @@ void EntreprisesPage::editerEntreprise(const std::optional<Entreprise>& entrepri
 
 void EntreprisesPage::editerEtablissement(const Entreprise& entreprise, const std::optional<Etablissement>& etablissement) {
     if (Navigator* navigateur = Navigator::of(this)) {
-        QPointer<EntreprisesPage> moi(this);
-        navigateur->push(new EtablissementFormPage(m_etablissements, entreprise, etablissement), [moi](const QVariant& r) {
-            if (moi) {
-                moi->apresFormulaire(r);
+        QPointer<EntreprisesPage> pageVivante(this);
+        navigateur->push(new EtablissementFormPage(m_etablissements, entreprise, etablissement), [pageVivante](const QVariant& r) {
+            if (pageVivante) {
+                pageVivante->apresFormulaire(r);
             }
         });
     }

@@ -1,16 +1,16 @@
 #include "core/ui/etablissement_form_page.h"
 
-#include "ui/text_field_group.h"
+#include "ui/forms/text_field_group.h"
 
 #include "core/etablissement_service.h"
-#include "ui/centered_scroll_column.h"
-#include "ui/form_style.h"
-#include "ui/message_bar.h"
+#include "ui/feedback/message_bar.h"
+#include "ui/forms/form_style.h"
+#include "ui/forms/primary_button.h"
+#include "ui/forms/switch_row.h"
+#include "ui/forms/text_field.h"
+#include "ui/layout/centered_scroll_column.h"
+#include "ui/layout/zelvan_module_scaffold.h"
 #include "ui/navigator.h"
-#include "ui/primary_button.h"
-#include "ui/switch_row.h"
-#include "ui/text_field.h"
-#include "ui/zelvan_module_scaffold.h"
 
 #include <QLabel>
 #include <QPointer>
@@ -50,7 +50,7 @@ EtablissementFormPage::EtablissementFormPage(EtablissementService& service, cons
                                  {QStringLiteral("email"), depart.email},       {QStringLiteral("responsable"), depart.responsable}};
     m_champs.creer(definitions, QStringLiteral("etablissement-"), valeurs, f);
     const auto obligatoire = [](const QString& t) {
-        return t.trimmed().isEmpty() ? tr2(QStringLiteral("Champ obligatoire."), QStringLiteral("Required field."))
+        return t.trimmed().isEmpty() ? selonLangue(QStringLiteral("Champ obligatoire."), QStringLiteral("Required field."))
                                      : QString();
     };
     champ(QStringLiteral("code"))->setRegle(obligatoire);
@@ -77,13 +77,13 @@ EtablissementFormPage::~EtablissementFormPage() = default;
 TextField* EtablissementFormPage::champ(const QString& nom) const { return m_champs.champ(nom); }
 
 void EtablissementFormPage::retranslate() {
-    m_cadre->setTitle(m_etablissement ? tr2(QStringLiteral("Établissement"), QStringLiteral("Establishment"))
-                                      : tr2(QStringLiteral("Nouvel établissement"), QStringLiteral("New establishment")));
+    m_cadre->setTitle(m_etablissement ? selonLangue(QStringLiteral("Établissement"), QStringLiteral("Establishment"))
+                                      : selonLangue(QStringLiteral("Nouvel établissement"), QStringLiteral("New establishment")));
     m_champs.retraduire(langue() == QLatin1String("en"));
-    m_principal->setTitre(tr2(QStringLiteral("Établissement principal"), QStringLiteral("Main establishment")));
-    m_actif->setTitre(tr2(QStringLiteral("Établissement actif"), QStringLiteral("Active establishment")));
-    m_enregistrer->setText(m_enregistrement ? tr2(QStringLiteral("Enregistrement…"), QStringLiteral("Saving…"))
-                                            : tr2(QStringLiteral("Enregistrer"), QStringLiteral("Save")));
+    m_principal->setTitre(selonLangue(QStringLiteral("Établissement principal"), QStringLiteral("Main establishment")));
+    m_actif->setTitre(selonLangue(QStringLiteral("Établissement actif"), QStringLiteral("Active establishment")));
+    m_enregistrer->setText(m_enregistrement ? selonLangue(QStringLiteral("Enregistrement…"), QStringLiteral("Saving…"))
+                                            : selonLangue(QStringLiteral("Enregistrer"), QStringLiteral("Save")));
 }
 
 void EtablissementFormPage::enregistrer() {
@@ -110,7 +110,7 @@ void EtablissementFormPage::enregistrer() {
     e.principal = m_principal->isChecked();
     e.actif = m_actif->isChecked();
     e.dateModification = maintenant;
-    QPointer<EtablissementFormPage> moi(this);
+    QPointer<EtablissementFormPage> pageVivante(this);
     try {
         if (m_etablissement) {
             m_service.modifierEtablissement(e);
@@ -118,7 +118,7 @@ void EtablissementFormPage::enregistrer() {
             m_service.ajouterEtablissement(e);
         }
     } catch (const std::exception& erreur) {
-        if (moi) {
+        if (pageVivante) {
             MessageBar::showFailure(this, {}, erreur);
             m_enregistrement = false;
             m_enregistrer->setEnabled(true);
@@ -126,7 +126,7 @@ void EtablissementFormPage::enregistrer() {
         }
         return;
     }
-    if (moi) {
+    if (pageVivante) {
         if (Navigator* navigateur = Navigator::of(this)) {
             navigateur->pop(true);
         }

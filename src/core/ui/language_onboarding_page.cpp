@@ -1,14 +1,14 @@
 #include "core/ui/language_onboarding_page.h"
 
 #include "core/app_settings_service.h"
-#include "ui/card.h"
-#include "ui/centered_scroll_column.h"
-#include "ui/form_style.h"
-#include "ui/image_view.h"
-#include "ui/linear_progress_bar.h"
+#include "ui/feedback/linear_progress_bar.h"
+#include "ui/forms/form_style.h"
+#include "ui/forms/outlined_button.h"
+#include "ui/layout/card.h"
+#include "ui/layout/centered_scroll_column.h"
+#include "ui/layout/responsive_row.h"
 #include "ui/navigator.h"
-#include "ui/outlined_button.h"
-#include "ui/responsive_row.h"
+#include "ui/theme/image_view.h"
 
 #include <QDebug>
 #include <QLabel>

@@ -1,11 +1,11 @@
 #include "core/ui/language_settings_page.h"
 
 #include "core/app_settings_service.h"
-#include "ui/card.h"
-#include "ui/centered_scroll_column.h"
-#include "ui/form_style.h"
-#include "ui/message_bar.h"
-#include "ui/zelvan_module_scaffold.h"
+#include "ui/feedback/message_bar.h"
+#include "ui/forms/form_style.h"
+#include "ui/layout/card.h"
+#include "ui/layout/centered_scroll_column.h"
+#include "ui/layout/zelvan_module_scaffold.h"
 
 #include <QButtonGroup>
 #include <QRadioButton>
@@ -47,7 +47,7 @@ LanguageSettingsPage::LanguageSettingsPage(AppSettingsService& settings, QWidget
 }
 
 void LanguageSettingsPage::retranslate() {
-    m_cadre->setTitle(tr2(QStringLiteral("Langue"), QStringLiteral("Language")));
+    m_cadre->setTitle(selonLangue(QStringLiteral("Langue"), QStringLiteral("Language")));
     majSelection();
 }
 
@@ -62,7 +62,7 @@ void LanguageSettingsPage::selectionner(const QString& code) {
         majSelection();
         return;
     }
-    MessageBar::show(this, tr2(QStringLiteral("Langue enregistrée."), QStringLiteral("Language saved.")),
+    MessageBar::show(this, selonLangue(QStringLiteral("Langue enregistrée."), QStringLiteral("Language saved.")),
                      MessageBar::Kind::Success);
 }
 

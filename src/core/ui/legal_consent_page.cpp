@@ -1,17 +1,17 @@
-#include "core/ui/legal_consent_page.h"
 #include "core/message_erreur_application_service.h"
+#include "core/ui/legal_consent_page.h"
 
 #include "core/app_settings_service.h"
 #include "core/ui/legal_document_page.h"
-#include "ui/centered_scroll_column.h"
-#include "ui/form_style.h"
-#include "ui/icon_view.h"
-#include "ui/message_bar.h"
+#include "ui/feedback/message_bar.h"
+#include "ui/forms/form_style.h"
+#include "ui/forms/outlined_button.h"
+#include "ui/forms/primary_button.h"
+#include "ui/layout/centered_scroll_column.h"
+#include "ui/layout/zelvan_module_scaffold.h"
 #include "ui/navigator.h"
-#include "ui/outlined_button.h"
-#include "ui/primary_button.h"
-#include "ui/styled_label.h"
-#include "ui/zelvan_module_scaffold.h"
+#include "ui/theme/icon_view.h"
+#include "ui/theme/styled_label.h"
 
 #include <QCheckBox>
 #include <QDebug>
@@ -111,38 +111,38 @@ LegalConsentPage::LegalConsentPage(AppSettingsService& settings, QWidget* parent
 }
 
 void LegalConsentPage::retranslate() {
-    const QString titre = tr2(QStringLiteral("Conditions juridiques"), QStringLiteral("Legal terms"));
+    const QString titre = selonLangue(QStringLiteral("Conditions juridiques"), QStringLiteral("Legal terms"));
     m_cadre->setTitle(titre);
     m_titre->setText(titre);
     m_introduction->setText(
-        tr2(QStringLiteral("Avant de continuer, veuillez prendre connaissance des documents juridiques de ZelVan "
+        selonLangue(QStringLiteral("Avant de continuer, veuillez prendre connaissance des documents juridiques de ZelVan "
                            "Rozududu."),
             QStringLiteral("Before continuing, please review the ZelVan Rozududu legal documents.")));
     for (const auto& [type, bouton] : m_documents) {
         switch (type) {
         case LegalDocumentType::eula:
-            bouton->setText(tr2(QStringLiteral("Lire le CLUF"), QStringLiteral("Read the EULA")));
+            bouton->setText(selonLangue(QStringLiteral("Lire le CLUF"), QStringLiteral("Read the EULA")));
             break;
         case LegalDocumentType::privacy:
-            bouton->setText(tr2(QStringLiteral("Lire la Politique de confidentialité"),
+            bouton->setText(selonLangue(QStringLiteral("Lire la Politique de confidentialité"),
                                 QStringLiteral("Read the Privacy Policy")));
             break;
         case LegalDocumentType::termsOfSale:
-            bouton->setText(tr2(QStringLiteral("Lire les CGV"), QStringLiteral("Read the Terms of Sale")));
+            bouton->setText(selonLangue(QStringLiteral("Lire les CGV"), QStringLiteral("Read the Terms of Sale")));
             break;
         case LegalDocumentType::termsOfUse:
-            bouton->setText(tr2(QStringLiteral("Lire les CGU"), QStringLiteral("Read the Terms of Use")));
+            bouton->setText(selonLangue(QStringLiteral("Lire les CGU"), QStringLiteral("Read the Terms of Use")));
             break;
         }
     }
     const QString enonce =
-        tr2(QStringLiteral("J’ai lu et j’accepte le Contrat de Licence Utilisateur Final (CLUF) et la Politique de "
+        selonLangue(QStringLiteral("J’ai lu et j’accepte le Contrat de Licence Utilisateur Final (CLUF) et la Politique de "
                            "confidentialité de ZelVan Rozududu."),
             QStringLiteral("I have read and agree to the ZelVan Rozududu End User License Agreement (EULA) and "
                            "Privacy Policy."));
     m_enonce->setText(enonce);
     m_case->setAccessibleName(enonce);
-    const QString continuerTexte = tr2(QStringLiteral("Continuer"), QStringLiteral("Continue"));
+    const QString continuerTexte = selonLangue(QStringLiteral("Continuer"), QStringLiteral("Continue"));
     m_continuer->setText(continuerTexte);
     m_continuer->setAccessibleName(continuerTexte);
 }
@@ -181,7 +181,7 @@ void LegalConsentPage::continuer() {
         const QString detail = MessageErreurApplicationService::pourUtilisateur(erreur);
         qWarning().noquote() << "[consentement] Enregistrement impossible :" << detail;
         MessageBar::show(this,
-                         tr2(QStringLiteral("Impossible d’enregistrer votre acceptation : %1"),
+                         selonLangue(QStringLiteral("Impossible d’enregistrer votre acceptation : %1"),
                              QStringLiteral("Unable to save your acceptance: %1"))
                              .arg(detail),
                          MessageBar::Kind::Error);

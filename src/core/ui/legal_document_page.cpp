@@ -1,11 +1,11 @@
 #include "core/ui/legal_document_page.h"
 
-#include "ui/form_style.h"
-#include "ui/module_theme.h"
+#include "ui/forms/form_style.h"
+#include "ui/forms/primary_button.h"
+#include "ui/layout/zelvan_module_scaffold.h"
 #include "ui/navigator.h"
-#include "ui/primary_button.h"
-#include "ui/styled_label.h"
-#include "ui/zelvan_module_scaffold.h"
+#include "ui/theme/module_theme.h"
+#include "ui/theme/styled_label.h"
 
 #include <QFile>
 #include <QHBoxLayout>
@@ -174,7 +174,7 @@ void LegalDocumentPage::retranslate() {
     format.setLineHeight(155, QTextBlockFormat::ProportionalHeight);
     curseur.mergeBlockFormat(format);
     m_texte->moveCursor(QTextCursor::Start);
-    const QString fermer = tr2(QStringLiteral("Fermer"), QStringLiteral("Close"));
+    const QString fermer = selonLangue(QStringLiteral("Fermer"), QStringLiteral("Close"));
     m_fermer->setText(fermer);
     majTitreBarre();
 }

@@ -1,15 +1,15 @@
 #include "core/ui/notifications_settings_page.h"
 
 #include "core/app_settings_service.h"
-#include "ui/card.h"
-#include "ui/centered_scroll_column.h"
-#include "ui/list_tile_card.h"
-#include "ui/message_bar.h"
-#include "ui/module_theme.h"
-#include "ui/primary_button.h"
-#include "ui/switch_row.h"
-#include "ui/text_field.h"
-#include "ui/zelvan_module_scaffold.h"
+#include "ui/feedback/message_bar.h"
+#include "ui/forms/primary_button.h"
+#include "ui/forms/switch_row.h"
+#include "ui/forms/text_field.h"
+#include "ui/layout/card.h"
+#include "ui/layout/centered_scroll_column.h"
+#include "ui/layout/zelvan_module_scaffold.h"
+#include "ui/lists/list_tile_card.h"
+#include "ui/theme/module_theme.h"
 
 #include <QLineEdit>
 #include <QPointer>
@@ -58,14 +58,14 @@ NotificationsSettingsPage::NotificationsSettingsPage(AppSettingsService& setting
 
 void NotificationsSettingsPage::retranslate() {
     m_squelette.cadre()->setTitle(QStringLiteral("Notifications"));
-    m_stockFaible->setTitre(tr2(QStringLiteral("Alertes de stock faible"), QStringLiteral("Low-stock alerts")));
-    m_stockFaible->setSousTitre(tr2(QStringLiteral("Signaler les produits atteignant le seuil"),
+    m_stockFaible->setTitre(selonLangue(QStringLiteral("Alertes de stock faible"), QStringLiteral("Low-stock alerts")));
+    m_stockFaible->setSousTitre(selonLangue(QStringLiteral("Signaler les produits atteignant le seuil"),
                                     QStringLiteral("Notify when products reach the threshold")));
-    m_seuil->setLibelle(tr2(QStringLiteral("Seuil du stock faible"), QStringLiteral("Low-stock threshold")));
-    m_internes->setTitre(tr2(QStringLiteral("Notifications internes"), QStringLiteral("In-app notifications")));
-    m_enregistrer->setText(tr2(QStringLiteral("Enregistrer"), QStringLiteral("Save")));
-    m_futures->setTitre(tr2(QStringLiteral("Fonctionnalités futures"), QStringLiteral("Coming features")));
-    m_futures->setSousTitre(tr2(QStringLiteral("Alertes d’expiration, rappels clients et rappels fournisseurs."),
+    m_seuil->setLibelle(selonLangue(QStringLiteral("Seuil du stock faible"), QStringLiteral("Low-stock threshold")));
+    m_internes->setTitre(selonLangue(QStringLiteral("Notifications internes"), QStringLiteral("In-app notifications")));
+    m_enregistrer->setText(selonLangue(QStringLiteral("Enregistrer"), QStringLiteral("Save")));
+    m_futures->setTitre(selonLangue(QStringLiteral("Fonctionnalités futures"), QStringLiteral("Coming features")));
+    m_futures->setSousTitre(selonLangue(QStringLiteral("Alertes d’expiration, rappels clients et rappels fournisseurs."),
                                 QStringLiteral("Expiration alerts, customer reminders, and supplier reminders.")));
 }
 
@@ -92,7 +92,7 @@ void NotificationsSettingsPage::enregistrer() {
     }
     const int seuil = ok ? texte.toInt(&ok) : 0;
     if (!ok || seuil < 0) {
-        MessageBar::show(this, tr2(QStringLiteral("Seuil de stock invalide."), QStringLiteral("Invalid stock threshold.")),
+        MessageBar::show(this, selonLangue(QStringLiteral("Seuil de stock invalide."), QStringLiteral("Invalid stock threshold.")),
                          MessageBar::Kind::Error);
         return;
     }
@@ -100,15 +100,15 @@ void NotificationsSettingsPage::enregistrer() {
     n.stockFaible = m_stockFaible->isChecked();
     n.seuilStockFaible = seuil;
     n.internes = m_internes->isChecked();
-    QPointer<NotificationsSettingsPage> moi(this);
+    QPointer<NotificationsSettingsPage> pageVivante(this);
     try {
         m_settings.enregistrerNotifications(n);
     } catch (const std::exception&) {
         return;
     }
-    if (moi) {
+    if (pageVivante) {
         MessageBar::show(this,
-                         tr2(QStringLiteral("Notifications enregistrées."), QStringLiteral("Notification settings saved.")),
+                         selonLangue(QStringLiteral("Notifications enregistrées."), QStringLiteral("Notification settings saved.")),
                          MessageBar::Kind::Success);
     }
 }

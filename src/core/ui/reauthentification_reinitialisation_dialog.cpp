@@ -2,13 +2,13 @@
 
 #include "security/authentification_service.h"
 #include "ui/background_task.h"
-#include "ui/form_style.h"
-#include "ui/largeur_bouton.h"
-#include "ui/module_theme.h"
-#include "ui/outlined_button.h"
+#include "ui/forms/form_style.h"
+#include "ui/forms/largeur_bouton.h"
+#include "ui/forms/outlined_button.h"
+#include "ui/forms/primary_button.h"
+#include "ui/forms/text_field.h"
 #include "ui/page.h"
-#include "ui/primary_button.h"
-#include "ui/text_field.h"
+#include "ui/theme/module_theme.h"
 
 #include <QAction>
 #include <QHBoxLayout>
@@ -26,7 +26,7 @@ ReauthentificationReinitialisationDialog::ReauthentificationReinitialisationDial
     setObjectName(QStringLiteral("reauthentication-dialog"));
     setModal(true);
     setMinimumWidth(440);
-    const QString titre = Page::tr2(QStringLiteral("Confirmer votre identité"), QStringLiteral("Confirm your identity"));
+    const QString titre = Page::selonLangue(QStringLiteral("Confirmer votre identité"), QStringLiteral("Confirm your identity"));
     setWindowTitle(titre);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(28, 24, 28, 24);
@@ -37,13 +37,13 @@ ReauthentificationReinitialisationDialog::ReauthentificationReinitialisationDial
     layout->addWidget(labelTitre);
 
     m_champ->setObjectName(QStringLiteral("reauthentication-password"));
-    m_champ->setLibelle(Page::tr2(QStringLiteral("Mot de passe"), QStringLiteral("Password")));
-    m_champ->setAide(Page::tr2(QStringLiteral("Saisissez le mot de passe du compte actuellement connecté."),
+    m_champ->setLibelle(Page::selonLangue(QStringLiteral("Mot de passe"), QStringLiteral("Password")));
+    m_champ->setAide(Page::selonLangue(QStringLiteral("Saisissez le mot de passe du compte actuellement connecté."),
                                QStringLiteral("Enter the password for the currently signed-in account.")));
     m_champ->setMotDePasse(true);
     m_champ->ajouterBasculeMasquage();
-    m_champ->setTextesBascule(Page::tr2(QStringLiteral("Afficher le mot de passe"), QStringLiteral("Show password")),
-                              Page::tr2(QStringLiteral("Masquer le mot de passe"), QStringLiteral("Hide password")));
+    m_champ->setTextesBascule(Page::selonLangue(QStringLiteral("Afficher le mot de passe"), QStringLiteral("Show password")),
+                              Page::selonLangue(QStringLiteral("Masquer le mot de passe"), QStringLiteral("Hide password")));
     m_champ->setMasque(true);
     layout->addWidget(m_champ);
     connect(m_champ, &TextField::masquageDemande, this, [this] {
@@ -55,9 +55,9 @@ ReauthentificationReinitialisationDialog::ReauthentificationReinitialisationDial
     auto* boutons = new QHBoxLayout;
     boutons->setSpacing(12);
     boutons->addStretch(1);
-    m_annuler->setText(Page::tr2(QStringLiteral("Annuler"), QStringLiteral("Cancel")));
+    m_annuler->setText(Page::selonLangue(QStringLiteral("Annuler"), QStringLiteral("Cancel")));
     m_annuler->setObjectName(QStringLiteral("reauthentication-cancel"));
-    m_reinitialiser->setText(Page::tr2(QStringLiteral("Réinitialiser"), QStringLiteral("Reset")));
+    m_reinitialiser->setText(Page::selonLangue(QStringLiteral("Réinitialiser"), QStringLiteral("Reset")));
     m_reinitialiser->setObjectName(QStringLiteral("reauthentication-confirm"));
     m_reinitialiser->setCouleurs(QColor::fromRgb(ModuleTheme::error), Qt::white);
     elargirPourLibelle(m_annuler);
@@ -88,7 +88,7 @@ void ReauthentificationReinitialisationDialog::verifier() {
     // Checked exactly as typed: a trailing space is part of the password.
     const QString motDePasse = m_champ->text();
     if (motDePasse.isEmpty()) {
-        m_champ->setErreur(Page::tr2(QStringLiteral("Le mot de passe est obligatoire."),
+        m_champ->setErreur(Page::selonLangue(QStringLiteral("Le mot de passe est obligatoire."),
                                      QStringLiteral("Password is required.")));
         return;
     }
@@ -103,7 +103,7 @@ void ReauthentificationReinitialisationDialog::verifier() {
                 return;
             }
             setVerification(false);
-            m_champ->setErreur(Page::tr2(QStringLiteral("Mot de passe incorrect."), QStringLiteral("Incorrect password.")));
+            m_champ->setErreur(Page::selonLangue(QStringLiteral("Mot de passe incorrect."), QStringLiteral("Incorrect password.")));
         },
         [this](std::exception_ptr erreur) {
             // A failure instead of an answer (the lock-out, a database error): the dialog

@@ -1,11 +1,9 @@
 #pragma once
 
-#include "ui/glyphes_liste.h"
 #include "ui/page.h"
 #include "ui/page_services.h"
 
 #include <QPointer>
-#include <functional>
 
 class QStackedLayout;
 class QVBoxLayout;
@@ -36,26 +34,13 @@ protected:
     void retranslate() override;
 
 private:
-    struct Entree {
-        QString nom;
-        QString permission;  // empty: always shown
-        QString titreFr, titreEn, sousTitreFr, sousTitreEn;
-        GlyphesListe::Glyphe glyphe;
-        bool fleche = true;
-        bool rouge = false;
-        std::function<void()> action;
-    };
-
     QWidget* construireListe();
-    ListTileCard* construireCarte(const Entree& entree, QWidget* parent);
-    void ouvrir(QWidget* page);
     void setOccupe(bool occupe);
     void demanderMotDePasse();
     void reinitialiser();
 
     PageServices& m_services;
     bool m_occupe = false;
-    QList<Entree> m_entrees;
     QStackedLayout* m_pile = nullptr;
     ZelvanModuleScaffold* m_cadre = nullptr;
     CircularProgress* m_progression = nullptr;

@@ -4,7 +4,7 @@
 #include "core/ui/language_onboarding_page.h"
 #include "core/ui/legal_consent_page.h"
 #include "security/ui/auth_gate.h"
-#include "ui/form_style.h"
+#include "ui/forms/form_style.h"
 #include "ui/navigator.h"
 
 #include <QDebug>
@@ -113,10 +113,10 @@ void SplashPage::demanderLangue() {
     if (!navigator) {
         return;
     }
-    QPointer<SplashPage> moi(this);
-    navigator->push(new LanguageOnboardingPage(m_services.reglages), [moi](const QVariant& resultat) {
-        if (moi && !moi->m_transmis && resultat.toBool()) {
-            moi->demanderConsentement();
+    QPointer<SplashPage> pageVivante(this);
+    navigator->push(new LanguageOnboardingPage(m_services.reglages), [pageVivante](const QVariant& resultat) {
+        if (pageVivante && !pageVivante->m_transmis && resultat.toBool()) {
+            pageVivante->demanderConsentement();
         }
     });
 }
@@ -140,10 +140,10 @@ void SplashPage::demanderConsentement() {
     if (!navigator) {
         return;
     }
-    QPointer<SplashPage> moi(this);
-    navigator->push(new LegalConsentPage(m_services.reglages), [moi](const QVariant& resultat) {
-        if (moi && !moi->m_transmis && resultat.toBool()) {
-            moi->ouvrirPortail();
+    QPointer<SplashPage> pageVivante(this);
+    navigator->push(new LegalConsentPage(m_services.reglages), [pageVivante](const QVariant& resultat) {
+        if (pageVivante && !pageVivante->m_transmis && resultat.toBool()) {
+            pageVivante->ouvrirPortail();
         }
     });
 }

@@ -1,18 +1,20 @@
 #include "dashboard/ui/dashboard_page.h"
 
+#include "core/ui/carte_entree_module.h"
 #include "core/ui/enterprise_context_selector.h"
 #include "core/ui/settings_page.h"
 #include "security/authentification_service.h"
 #include "security/security_context_service.h"
-#include "ui/card.h"
-#include "ui/centered_scroll_column.h"
-#include "ui/confirmation_dialog.h"
-#include "ui/form_style.h"
-#include "ui/icon_view.h"
-#include "ui/message_bar.h"
+#include "ui/feedback/confirmation_dialog.h"
+#include "ui/feedback/message_bar.h"
+#include "ui/forms/form_style.h"
+#include "ui/layout/card.h"
+#include "ui/layout/centered_scroll_column.h"
+#include "ui/layout/zelvan_module_scaffold.h"
+#include "ui/module_entries.h"
 #include "ui/navigator.h"
-#include "ui/styled_label.h"
-#include "ui/zelvan_module_scaffold.h"
+#include "ui/theme/icon_view.h"
+#include "ui/theme/styled_label.h"
 
 #include <QDebug>
 #include <QHBoxLayout>
@@ -56,6 +58,12 @@ DashboardPage::DashboardPage(PageServices& services, QWidget* parent) : Page(par
     ligne->addLayout(textes, 1);
     carte->contenu()->addLayout(ligne);
     colonne->colonne()->addWidget(carte);
+    // The destinations every subsystem registered, in their order, each under its rights.
+    if (m_services.modules) {
+        for (const EntreeModule& entree : m_services.modules->navigation()) {
+            colonne->colonne()->addWidget(construireCarteEntreeModule(entree, m_services, this));
+        }
+    }
     m_cadre->setBody(colonne);
 
     m_cadre->addAction(QStringLiteral("dashboard-change-establishment"), Icones::icone(Icones::Icone::Magasin, Qt::white),
@@ -80,12 +88,12 @@ DashboardPage::DashboardPage(PageServices& services, QWidget* parent) : Page(par
 }
 
 void DashboardPage::retranslate() {
-    m_cadre->setTitle(tr2(QStringLiteral("Tableau de bord"), QStringLiteral("Dashboard")));
+    m_cadre->setTitle(selonLangue(QStringLiteral("Tableau de bord"), QStringLiteral("Dashboard")));
     const QList<QPair<QString, QString>> infobulles = {
-        {QStringLiteral("dashboard-sign-out"), tr2(QStringLiteral("Déconnexion"), QStringLiteral("Sign out"))},
-        {QStringLiteral("dashboard-settings"), tr2(QStringLiteral("Paramètres"), QStringLiteral("Settings"))},
+        {QStringLiteral("dashboard-sign-out"), selonLangue(QStringLiteral("Déconnexion"), QStringLiteral("Sign out"))},
+        {QStringLiteral("dashboard-settings"), selonLangue(QStringLiteral("Paramètres"), QStringLiteral("Settings"))},
         {QStringLiteral("dashboard-change-establishment"),
-         tr2(QStringLiteral("Changer d’établissement"), QStringLiteral("Change establishment"))}};
+         selonLangue(QStringLiteral("Changer d’établissement"), QStringLiteral("Change establishment"))}};
     for (const auto& [nom, texte] : infobulles) {
         if (auto* bouton = m_cadre->findChild<QToolButton*>(nom)) {
             bouton->setToolTip(texte);
@@ -98,8 +106,8 @@ void DashboardPage::retranslate() {
 void DashboardPage::majIdentite() {
     const std::optional<AuthResult> courant = m_services.securite.courant();
     const QString nom = courant ? courant->utilisateur.nomComplet : QString();
-    m_bienvenue->setText(nom.isEmpty() ? tr2(QStringLiteral("Bienvenue"), QStringLiteral("Welcome"))
-                                       : tr2(QStringLiteral("Bienvenue, %1"), QStringLiteral("Welcome, %1")).arg(nom));
+    m_bienvenue->setText(nom.isEmpty() ? selonLangue(QStringLiteral("Bienvenue"), QStringLiteral("Welcome"))
+                                       : selonLangue(QStringLiteral("Bienvenue, %1"), QStringLiteral("Welcome, %1")).arg(nom));
     m_identite->setText(courant ? QStringLiteral("%1 · %2").arg(courant->utilisateur.nomUtilisateur, courant->role.nom)
                                 : QString());
     m_contexte->setText(courant ? QStringLiteral("%1 — %2").arg(courant->entreprise.nomAffiche(),
@@ -117,7 +125,7 @@ void DashboardPage::changerEtablissement() {
     EnterpriseContextSelector::afficherSelecteurEtablissement(
         this, m_services.contexte, m_services.entreprises, m_services.etablissements, {}, [this](const QString& erreur) {
         MessageBar::show(this,
-                         tr2(QStringLiteral("Impossible de changer d’établissement : "),
+                         selonLangue(QStringLiteral("Impossible de changer d’établissement : "),
                              QStringLiteral("Unable to switch establishment: ")) +
                              erreur,
                          MessageBar::Kind::Error);
@@ -126,13 +134,13 @@ void DashboardPage::changerEtablissement() {
 
 void DashboardPage::demanderDeconnexion() {
     ConfirmationDialog::demander(
-        this, tr2(QStringLiteral("Déconnexion"), QStringLiteral("Sign out")),
-        tr2(QStringLiteral("Voulez-vous vraiment vous déconnecter ?"),
+        this, selonLangue(QStringLiteral("Déconnexion"), QStringLiteral("Sign out")),
+        selonLangue(QStringLiteral("Voulez-vous vraiment vous déconnecter ?"),
             QStringLiteral("Do you really want to sign out?")),
-        tr2(QStringLiteral("Se déconnecter"), QStringLiteral("Sign out")),
-        tr2(QStringLiteral("Annuler"), QStringLiteral("Cancel")), [moi = QPointer<DashboardPage>(this)](bool confirme) {
-            if (confirme && moi) {
-                moi->deconnecter();
+        selonLangue(QStringLiteral("Se déconnecter"), QStringLiteral("Sign out")),
+        selonLangue(QStringLiteral("Annuler"), QStringLiteral("Cancel")), [pageVivante = QPointer<DashboardPage>(this)](bool confirme) {
+            if (confirme && pageVivante) {
+                pageVivante->deconnecter();
             }
         });
 }
@@ -142,7 +150,7 @@ void DashboardPage::deconnecter() {
         m_services.authentification.deconnecter();
     } catch (const std::exception& erreur) {
         MessageBar::showFailure(
-            this, tr2(QStringLiteral("Déconnexion impossible : "), QStringLiteral("Unable to sign out: ")), erreur);
+            this, selonLangue(QStringLiteral("Déconnexion impossible : "), QStringLiteral("Unable to sign out: ")), erreur);
     }
 }
 

@@ -1,17 +1,17 @@
-#include "security/ui/auth_gate.h"
 #include "core/message_erreur_application_service.h"
+#include "security/ui/auth_gate.h"
 
 #include "dashboard/ui/dashboard_page.h"
 #include "security/authentification_service.h"
 #include "security/ui/changer_mot_de_passe_obligatoire_page.h"
 #include "security/ui/initialisation_administrateur_page.h"
 #include "security/ui/login_page.h"
-#include "ui/centered_scroll_column.h"
-#include "ui/circular_progress.h"
-#include "ui/form_style.h"
-#include "ui/icon_view.h"
-#include "ui/primary_button.h"
-#include "ui/styled_label.h"
+#include "ui/feedback/circular_progress.h"
+#include "ui/forms/form_style.h"
+#include "ui/forms/primary_button.h"
+#include "ui/layout/centered_scroll_column.h"
+#include "ui/theme/icon_view.h"
+#include "ui/theme/styled_label.h"
 
 #include <QPainter>
 #include <QPointer>
@@ -125,7 +125,7 @@ void AuthGate::resoudreDemarrage() {
         if (!m_present) {
             return;
         }
-        m_messageErreur = tr2(QStringLiteral("Impossible d’initialiser l’application : "),
+        m_messageErreur = selonLangue(QStringLiteral("Impossible d’initialiser l’application : "),
                               QStringLiteral("Unable to initialize the application: ")) +
                           MessageErreurApplicationService::pourUtilisateur(erreur);
         afficher(EtatDemarrage::erreur, true);
@@ -182,10 +182,10 @@ void AuthGate::afficher(EtatDemarrage etat, bool reconstruire) {
 }
 
 QWidget* AuthGate::construireEcran(EtatDemarrage etat) {
-    QPointer<AuthGate> moi(this);
-    auto appliquer = [moi](const AuthResult& resultat) {
-        if (moi) {
-            moi->appliquerResultat(resultat);
+    QPointer<AuthGate> pageVivante(this);
+    auto appliquer = [pageVivante](const AuthResult& resultat) {
+        if (pageVivante) {
+            pageVivante->appliquerResultat(resultat);
         }
     };
     switch (etat) {
@@ -195,9 +195,9 @@ QWidget* AuthGate::construireEcran(EtatDemarrage etat) {
         return new InitialisationAdministrateurPage(m_auth, m_services.entreprises, m_services.etablissements, appliquer,
                                                     m_entrepriseAInitialiser);
     case EtatDemarrage::connexion:
-        return new LoginPage(m_auth, m_services.entreprises, appliquer, [moi](qint64 entrepriseId) {
-            if (moi) {
-                moi->initialiserEntreprise(entrepriseId);
+        return new LoginPage(m_auth, m_services.entreprises, appliquer, [pageVivante](qint64 entrepriseId) {
+            if (pageVivante) {
+                pageVivante->initialiserEntreprise(entrepriseId);
             }
         });
     case EtatDemarrage::changementMotDePasse:
@@ -205,9 +205,9 @@ QWidget* AuthGate::construireEcran(EtatDemarrage etat) {
     case EtatDemarrage::authentifie:
         return new DashboardPage(m_services);
     case EtatDemarrage::erreur:
-        return new ErreurDemarrage([moi] {
-            if (moi) {
-                moi->resoudreDemarrage();
+        return new ErreurDemarrage([pageVivante] {
+            if (pageVivante) {
+                pageVivante->resoudreDemarrage();
             }
         });
     }
@@ -217,9 +217,9 @@ QWidget* AuthGate::construireEcran(EtatDemarrage etat) {
 void AuthGate::retranslate() {
     if (m_etat == EtatDemarrage::erreur) {
         if (auto* erreur = dynamic_cast<ErreurDemarrage*>(m_ecran.data())) {
-            erreur->afficher(m_messageErreur.value_or(tr2(QStringLiteral("Erreur inconnue."),
+            erreur->afficher(m_messageErreur.value_or(selonLangue(QStringLiteral("Erreur inconnue."),
                                                           QStringLiteral("Unknown error."))),
-                             tr2(QStringLiteral("Réessayer"), QStringLiteral("Retry")));
+                             selonLangue(QStringLiteral("Réessayer"), QStringLiteral("Retry")));
         }
     }
 }

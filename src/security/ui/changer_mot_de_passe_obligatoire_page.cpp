@@ -3,13 +3,13 @@
 #include "security/authentification_service.h"
 #include "security/password_policy.h"
 #include "ui/background_task.h"
-#include "ui/card.h"
-#include "ui/centered_scroll_column.h"
-#include "ui/icon_view.h"
-#include "ui/primary_button.h"
-#include "ui/styled_label.h"
-#include "ui/text_field.h"
-#include "ui/zelvan_module_scaffold.h"
+#include "ui/forms/primary_button.h"
+#include "ui/forms/text_field.h"
+#include "ui/layout/card.h"
+#include "ui/layout/centered_scroll_column.h"
+#include "ui/layout/zelvan_module_scaffold.h"
+#include "ui/theme/icon_view.h"
+#include "ui/theme/styled_label.h"
 
 #include <QLineEdit>
 #include <QPointer>
@@ -93,27 +93,27 @@ ChangerMotDePasseObligatoirePage::ChangerMotDePasseObligatoirePage(Authentificat
 }
 
 void ChangerMotDePasseObligatoirePage::retranslate() {
-    m_cadre->setTitle(tr2(QStringLiteral("Changer le mot de passe"), QStringLiteral("Change password")));
-    m_titre->setText(tr2(QStringLiteral("Changement obligatoire"), QStringLiteral("Mandatory change")));
+    m_cadre->setTitle(selonLangue(QStringLiteral("Changer le mot de passe"), QStringLiteral("Change password")));
+    m_titre->setText(selonLangue(QStringLiteral("Changement obligatoire"), QStringLiteral("Mandatory change")));
     m_explication->setText(
-        tr2(QStringLiteral("Pour sécuriser votre compte, définissez un nouveau mot de passe avant de continuer."),
+        selonLangue(QStringLiteral("Pour sécuriser votre compte, définissez un nouveau mot de passe avant de continuer."),
             QStringLiteral("To secure your account, set a new password before continuing.")));
-    m_actuel->setLibelle(tr2(QStringLiteral("Mot de passe actuel"), QStringLiteral("Current password")));
-    m_nouveau->setLibelle(tr2(QStringLiteral("Nouveau mot de passe"), QStringLiteral("New password")));
+    m_actuel->setLibelle(selonLangue(QStringLiteral("Mot de passe actuel"), QStringLiteral("Current password")));
+    m_nouveau->setLibelle(selonLangue(QStringLiteral("Nouveau mot de passe"), QStringLiteral("New password")));
     m_confirmation->setLibelle(
-        tr2(QStringLiteral("Confirmer le nouveau mot de passe"), QStringLiteral("Confirm new password")));
-    m_actuel->setTextesBascule(tr2(QStringLiteral("Afficher le mot de passe"), QStringLiteral("Show password")),
-                               tr2(QStringLiteral("Masquer le mot de passe"), QStringLiteral("Hide password")));
+        selonLangue(QStringLiteral("Confirmer le nouveau mot de passe"), QStringLiteral("Confirm new password")));
+    m_actuel->setTextesBascule(selonLangue(QStringLiteral("Afficher le mot de passe"), QStringLiteral("Show password")),
+                               selonLangue(QStringLiteral("Masquer le mot de passe"), QStringLiteral("Hide password")));
     for (TextField* champ : {m_actuel, m_nouveau, m_confirmation}) {
         champ->setRegle([](const QString& texte) {
-            return texte.isEmpty() ? tr2(QStringLiteral("Champ obligatoire."), QStringLiteral("Required field."))
+            return texte.isEmpty() ? selonLangue(QStringLiteral("Champ obligatoire."), QStringLiteral("Required field."))
                                    : QString();
         });
         if (!champ->erreur().isEmpty()) {
             champ->valider();
         }
     }
-    m_enregistrer->setText(tr2(QStringLiteral("Enregistrer et continuer"), QStringLiteral("Save and continue")));
+    m_enregistrer->setText(selonLangue(QStringLiteral("Enregistrer et continuer"), QStringLiteral("Save and continue")));
 }
 
 void ChangerMotDePasseObligatoirePage::changer() {
@@ -134,21 +134,21 @@ void ChangerMotDePasseObligatoirePage::changer() {
     const QString confirmation = m_confirmation->text();
     const QString actuel = m_actuel->text();
     const QString nouveau = m_nouveau->text();
-    QPointer<ChangerMotDePasseObligatoirePage> moi(this);
+    QPointer<ChangerMotDePasseObligatoirePage> pageVivante(this);
     BackgroundTask::lancer<AuthResult>(
         this, [auth, confirmation, actuel, nouveau] { return auth->changerMotDePasse(confirmation, actuel, nouveau); },
-        [moi](const AuthResult& resultat) {
-            moi->m_enregistrementEnCours = false;
-            moi->majEtat();
-            if (moi->m_surSucces) {
-                moi->m_surSucces(resultat);
+        [pageVivante](const AuthResult& resultat) {
+            pageVivante->m_enregistrementEnCours = false;
+            pageVivante->majEtat();
+            if (pageVivante->m_surSucces) {
+                pageVivante->m_surSucces(resultat);
             }
         },
-        [moi](std::exception_ptr erreur) {
-            moi->m_enregistrementEnCours = false;
+        [pageVivante](std::exception_ptr erreur) {
+            pageVivante->m_enregistrementEnCours = false;
             // The service's own French message, as raised.
-            moi->setMessageErreur(BackgroundTask::message(erreur));
-            moi->majEtat();
+            pageVivante->setMessageErreur(BackgroundTask::message(erreur));
+            pageVivante->majEtat();
         });
 }
 

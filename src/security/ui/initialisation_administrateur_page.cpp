@@ -1,5 +1,5 @@
-#include "security/ui/initialisation_administrateur_page.h"
 #include "core/message_erreur_application_service.h"
+#include "security/ui/initialisation_administrateur_page.h"
 
 #include "core/entreprise_service.h"
 #include "core/etablissement_service.h"
@@ -7,18 +7,18 @@
 #include "security/password_policy.h"
 #include "security/utilisateur.h"
 #include "ui/background_task.h"
-#include "ui/card.h"
-#include "ui/centered_scroll_column.h"
-#include "ui/fixed_value_field.h"
-#include "ui/form_style.h"
-#include "ui/image_view.h"
-#include "ui/linear_progress_bar.h"
-#include "ui/module_theme.h"
-#include "ui/primary_button.h"
-#include "ui/select_field.h"
-#include "ui/styled_label.h"
-#include "ui/text_field.h"
-#include "ui/zelvan_module_scaffold.h"
+#include "ui/feedback/linear_progress_bar.h"
+#include "ui/forms/fixed_value_field.h"
+#include "ui/forms/form_style.h"
+#include "ui/forms/primary_button.h"
+#include "ui/forms/select_field.h"
+#include "ui/forms/text_field.h"
+#include "ui/layout/card.h"
+#include "ui/layout/centered_scroll_column.h"
+#include "ui/layout/zelvan_module_scaffold.h"
+#include "ui/theme/image_view.h"
+#include "ui/theme/module_theme.h"
+#include "ui/theme/styled_label.h"
 
 #include <QLineEdit>
 #include <QPointer>
@@ -181,7 +181,7 @@ std::optional<QString> InitialisationAdministrateurPage::messageErreur() const {
     if (!m_messageErreur) {
         return std::nullopt;
     }
-    return tr2(m_messageErreur->first, m_messageErreur->second);
+    return selonLangue(m_messageErreur->first, m_messageErreur->second);
 }
 
 QList<Etablissement> InitialisationAdministrateurPage::etablissementsActifs(qint64 entrepriseId) {
@@ -281,26 +281,26 @@ void InitialisationAdministrateurPage::creer() {
     const QString motDePasse = m_motDePasse->text();
     const QString nomComplet = m_nomComplet->text();
     const QString nomUtilisateur = m_nomUtilisateur->text();
-    QPointer<InitialisationAdministrateurPage> moi(this);
+    QPointer<InitialisationAdministrateurPage> pageVivante(this);
     BackgroundTask::lancer<AuthResult>(
         this,
         [=] {
             return auth->creerPremierAdministrateur(confirmation, entrepriseId, etablissementId, motDePasse, nomComplet,
                                                     nomUtilisateur);
         },
-        [moi](const AuthResult& resultat) {
+        [pageVivante](const AuthResult& resultat) {
             // A desktop has no autofill context to close: nothing offers to keep the password.
-            moi->m_creation = false;
-            moi->majAffichage();
-            if (moi->m_surSucces) {
-                moi->m_surSucces(resultat);
+            pageVivante->m_creation = false;
+            pageVivante->majAffichage();
+            if (pageVivante->m_surSucces) {
+                pageVivante->m_surSucces(resultat);
             }
         },
-        [moi](std::exception_ptr erreur) {
-            moi->m_creation = false;
+        [pageVivante](std::exception_ptr erreur) {
+            pageVivante->m_creation = false;
             const QString texte = BackgroundTask::message(erreur);
-            moi->setMessageErreur(Texte(texte, texte));
-            moi->majAffichage();
+            pageVivante->setMessageErreur(Texte(texte, texte));
+            pageVivante->majAffichage();
         });
 }
 
@@ -312,48 +312,48 @@ void InitialisationAdministrateurPage::setMessageErreur(const std::optional<Text
 
 void InitialisationAdministrateurPage::retranslate() {
     m_cadre->setTitle(QStringLiteral("Premier administrateur"));
-    m_titre->setText(tr2(QStringLiteral("Initialisation sécurisée"), QStringLiteral("Secure initialization")));
-    m_texte->setText(tr2(QStringLiteral("Créez le premier administrateur de votre entreprise. Aucun mot de passe par "
+    m_titre->setText(selonLangue(QStringLiteral("Initialisation sécurisée"), QStringLiteral("Secure initialization")));
+    m_texte->setText(selonLangue(QStringLiteral("Créez le premier administrateur de votre entreprise. Aucun mot de passe par "
                                         "défaut n’est utilisé."),
                          QStringLiteral("Create the first administrator for your company. No default password is "
                                         "used.")));
     m_texteStructure->setText(
-        tr2(QStringLiteral("Une entreprise active et au moins un établissement actif sont nécessaires. Créez-les "
+        selonLangue(QStringLiteral("Une entreprise active et au moins un établissement actif sont nécessaires. Créez-les "
                            "depuis la gestion de la structure, puis réessayez."),
             QStringLiteral("An active company and at least one active establishment are required. Create them in "
                            "structure management, then try again.")));
-    m_entrepriseChoix->setLibelle(tr2(QStringLiteral("Entreprise"), QStringLiteral("Company")));
+    m_entrepriseChoix->setLibelle(selonLangue(QStringLiteral("Entreprise"), QStringLiteral("Company")));
     m_entrepriseChoix->setMessageObligatoire(
-        tr2(QStringLiteral("Entreprise obligatoire."), QStringLiteral("Company is required.")));
-    m_etablissementChoix->setLibelle(tr2(QStringLiteral("Établissement principal"), QStringLiteral("Main establishment")));
+        selonLangue(QStringLiteral("Entreprise obligatoire."), QStringLiteral("Company is required.")));
+    m_etablissementChoix->setLibelle(selonLangue(QStringLiteral("Établissement principal"), QStringLiteral("Main establishment")));
     m_etablissementChoix->setMessageObligatoire(
-        tr2(QStringLiteral("Établissement obligatoire."), QStringLiteral("Establishment is required.")));
-    m_etablissementFixe->setLegende(tr2(QStringLiteral("Établissement principal"), QStringLiteral("Main establishment")));
-    m_nomComplet->setLibelle(tr2(QStringLiteral("Nom complet"), QStringLiteral("Full name")));
+        selonLangue(QStringLiteral("Établissement obligatoire."), QStringLiteral("Establishment is required.")));
+    m_etablissementFixe->setLegende(selonLangue(QStringLiteral("Établissement principal"), QStringLiteral("Main establishment")));
+    m_nomComplet->setLibelle(selonLangue(QStringLiteral("Nom complet"), QStringLiteral("Full name")));
     m_nomComplet->setRegle([](const QString& texte) {
         return texte.trimmed().isEmpty()
-                   ? tr2(QStringLiteral("Le nom complet est obligatoire."), QStringLiteral("Full name is required."))
+                   ? selonLangue(QStringLiteral("Le nom complet est obligatoire."), QStringLiteral("Full name is required."))
                    : Utilisateur::erreurNomComplet(texte).value_or(QString());
     });
-    m_nomUtilisateur->setLibelle(tr2(QStringLiteral("Nom d’utilisateur"), QStringLiteral("Username")));
+    m_nomUtilisateur->setLibelle(selonLangue(QStringLiteral("Nom d’utilisateur"), QStringLiteral("Username")));
     m_nomUtilisateur->setRegle([](const QString& texte) {
-        return texte.trimmed().isEmpty() ? tr2(QStringLiteral("Le nom d’utilisateur est obligatoire."),
+        return texte.trimmed().isEmpty() ? selonLangue(QStringLiteral("Le nom d’utilisateur est obligatoire."),
                                                QStringLiteral("Username is required."))
                                          : Utilisateur::erreurNomUtilisateur(texte).value_or(QString());
     });
-    m_motDePasse->setLibelle(tr2(QStringLiteral("Mot de passe"), QStringLiteral("Password")));
-    m_motDePasse->setAide(tr2(QStringLiteral("8 caractères minimum, lettre et chiffre"),
+    m_motDePasse->setLibelle(selonLangue(QStringLiteral("Mot de passe"), QStringLiteral("Password")));
+    m_motDePasse->setAide(selonLangue(QStringLiteral("8 caractères minimum, lettre et chiffre"),
                               QStringLiteral("At least 8 characters, including a letter and a number")));
-    m_motDePasse->setTextesBascule(tr2(QStringLiteral("Afficher le mot de passe"), QStringLiteral("Show password")),
-                                   tr2(QStringLiteral("Masquer le mot de passe"), QStringLiteral("Hide password")));
-    m_confirmation->setLibelle(tr2(QStringLiteral("Confirmer le mot de passe"), QStringLiteral("Confirm password")));
+    m_motDePasse->setTextesBascule(selonLangue(QStringLiteral("Afficher le mot de passe"), QStringLiteral("Show password")),
+                                   selonLangue(QStringLiteral("Masquer le mot de passe"), QStringLiteral("Hide password")));
+    m_confirmation->setLibelle(selonLangue(QStringLiteral("Confirmer le mot de passe"), QStringLiteral("Confirm password")));
     for (TextField* champ : {m_nomComplet, m_nomUtilisateur}) {
         if (!champ->erreur().isEmpty()) {
             champ->valider();
         }
     }
-    m_creer->setText(tr2(QStringLiteral("Créer l’administrateur"), QStringLiteral("Create administrator")));
-    m_recharger->setText(tr2(QStringLiteral("Recharger la structure"), QStringLiteral("Reload structure")));
+    m_creer->setText(selonLangue(QStringLiteral("Créer l’administrateur"), QStringLiteral("Create administrator")));
+    m_recharger->setText(selonLangue(QStringLiteral("Recharger la structure"), QStringLiteral("Reload structure")));
     m_erreur->setText(messageErreur().value_or(QString()));
     majAffichage();
 }
@@ -368,10 +368,10 @@ void InitialisationAdministrateurPage::majAffichage() {
     m_entrepriseFixe->setVisible(imposee.has_value() || (!imposee && m_entreprises.size() == 1));
     m_entrepriseChoix->setVisible(!imposee && m_entreprises.size() > 1);
     if (imposee) {
-        m_entrepriseFixe->setLegende(tr2(QStringLiteral("Entreprise à initialiser"), QStringLiteral("Company to initialize")));
+        m_entrepriseFixe->setLegende(selonLangue(QStringLiteral("Entreprise à initialiser"), QStringLiteral("Company to initialize")));
         m_entrepriseFixe->setValeur(imposee->nomAffiche());
     } else if (m_entreprises.size() == 1) {
-        m_entrepriseFixe->setLegende(tr2(QStringLiteral("Entreprise sélectionnée"), QStringLiteral("Selected company")));
+        m_entrepriseFixe->setLegende(selonLangue(QStringLiteral("Entreprise sélectionnée"), QStringLiteral("Selected company")));
         m_entrepriseFixe->setValeur(m_entreprises.first().nomAffiche());
     }
     QList<QPair<QString, QVariant>> entreprises;

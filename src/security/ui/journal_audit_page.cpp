@@ -1,19 +1,19 @@
 #include "security/ui/journal_audit_page.h"
 
+#include "core/message_erreur_application_service.h"
 #include "security/journal_audit_service.h"
 #include "security/ui/permission_guard.h"
-#include "core/message_erreur_application_service.h"
-#include "ui/card.h"
-#include "ui/card_list_view.h"
-#include "ui/detail_dialog.h"
-#include "ui/filter_chips.h"
-#include "ui/filter_dropdown.h"
-#include "ui/form_style.h"
-#include "ui/icones.h"
-#include "ui/list_tile_card.h"
-#include "ui/module_theme.h"
-#include "ui/responsive_row.h"
-#include "ui/zelvan_module_scaffold.h"
+#include "ui/feedback/detail_dialog.h"
+#include "ui/forms/form_style.h"
+#include "ui/layout/card.h"
+#include "ui/layout/responsive_row.h"
+#include "ui/layout/zelvan_module_scaffold.h"
+#include "ui/lists/card_list_view.h"
+#include "ui/lists/filter_chips.h"
+#include "ui/lists/filter_dropdown.h"
+#include "ui/lists/list_tile_card.h"
+#include "ui/theme/icones.h"
+#include "ui/theme/module_theme.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -125,9 +125,9 @@ std::optional<QDateTime> JournalAuditPage::debut(Periode periode, const QDateTim
 
 void JournalAuditPage::retranslate() {
     m_cadre->setTitle(QStringLiteral("Journal d’audit"));
-    m_filtreUtilisateur->setLibelleTous(tr2(QStringLiteral("Tous"), QStringLiteral("All")));
-    m_filtreModule->setLibelleTous(tr2(QStringLiteral("Tous"), QStringLiteral("All")));
-    m_filtreAction->setLibelleTous(tr2(QStringLiteral("Tous"), QStringLiteral("All")));
+    m_filtreUtilisateur->setLibelleTous(selonLangue(QStringLiteral("Tous"), QStringLiteral("All")));
+    m_filtreModule->setLibelleTous(selonLangue(QStringLiteral("Tous"), QStringLiteral("All")));
+    m_filtreAction->setLibelleTous(selonLangue(QStringLiteral("Tous"), QStringLiteral("All")));
     majChoix();
     if (!m_chargement) {
         afficher();
@@ -226,7 +226,7 @@ void JournalAuditPage::afficher() {
     } else if (m_erreur) {
         m_liste->afficherErreur(*m_erreur);
     } else if (m_entrees.isEmpty()) {
-        m_liste->afficherVide(tr2(QStringLiteral("Aucune action auditée pour ces filtres."),
+        m_liste->afficherVide(selonLangue(QStringLiteral("Aucune action auditée pour ces filtres."),
                                   QStringLiteral("No audited action matches these filters.")));
     } else {
         QList<QWidget*> cartes;
@@ -259,7 +259,7 @@ QWidget* JournalAuditPage::carte(const EntreeJournalAudit& e) {
 }
 
 DetailDialog* JournalAuditPage::ouvrirDetail(const EntreeJournalAudit& e) {
-    auto* dialogue = new DetailDialog(tr2(QStringLiteral("Détail de l’action"), QStringLiteral("Action details")), this);
+    auto* dialogue = new DetailDialog(selonLangue(QStringLiteral("Détail de l’action"), QStringLiteral("Action details")), this);
     dialogue->setAttribute(Qt::WA_DeleteOnClose);
     dialogue->ajouterLigne(QStringLiteral("Date et heure"), e.dateHeure.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")));
     dialogue->ajouterLigne(QStringLiteral("Utilisateur"), nomOuSysteme(e.utilisateurNom));
@@ -278,7 +278,7 @@ DetailDialog* JournalAuditPage::ouvrirDetail(const EntreeJournalAudit& e) {
     if (e.nouvellesValeurs) {
         dialogue->ajouterLigne(QStringLiteral("Nouvelles valeurs"), json(*e.nouvellesValeurs), true);
     }
-    dialogue->setLibelleFermer(tr2(QStringLiteral("Clôturer"), QStringLiteral("Close")));
+    dialogue->setLibelleFermer(selonLangue(QStringLiteral("Clôturer"), QStringLiteral("Close")));
     dialogue->open();
     return dialogue;
 }

@@ -6,21 +6,21 @@
 #include "security/password_policy.h"
 #include "security/utilisateur.h"
 #include "ui/background_task.h"
-#include "ui/card.h"
-#include "ui/centered_scroll_column.h"
-#include "ui/fixed_value_field.h"
-#include "ui/form_style.h"
-#include "ui/icon_view.h"
-#include "ui/image_view.h"
-#include "ui/linear_progress_bar.h"
-#include "ui/message_bar.h"
-#include "ui/module_theme.h"
-#include "ui/outlined_button.h"
-#include "ui/primary_button.h"
-#include "ui/responsive_row.h"
-#include "ui/select_field.h"
-#include "ui/styled_label.h"
-#include "ui/text_field.h"
+#include "ui/feedback/linear_progress_bar.h"
+#include "ui/feedback/message_bar.h"
+#include "ui/forms/fixed_value_field.h"
+#include "ui/forms/form_style.h"
+#include "ui/forms/outlined_button.h"
+#include "ui/forms/primary_button.h"
+#include "ui/forms/select_field.h"
+#include "ui/forms/text_field.h"
+#include "ui/layout/card.h"
+#include "ui/layout/centered_scroll_column.h"
+#include "ui/layout/responsive_row.h"
+#include "ui/theme/icon_view.h"
+#include "ui/theme/image_view.h"
+#include "ui/theme/module_theme.h"
+#include "ui/theme/styled_label.h"
 
 #include <QAccessible>
 #include <QCheckBox>
@@ -263,36 +263,36 @@ QWidget* LoginPage::construireAvantage(int index) {
 }
 
 void LoginPage::retranslate() {
-    m_titre->setText(tr2(QStringLiteral("Bienvenue !"), QStringLiteral("Welcome!")));
-    m_sousTitre->setText(tr2(QStringLiteral("Connectez-vous pour continuer"), QStringLiteral("Sign in to continue")));
-    const QString entreprise = tr2(QStringLiteral("Entreprise"), QStringLiteral("Company"));
+    m_titre->setText(selonLangue(QStringLiteral("Bienvenue !"), QStringLiteral("Welcome!")));
+    m_sousTitre->setText(selonLangue(QStringLiteral("Connectez-vous pour continuer"), QStringLiteral("Sign in to continue")));
+    const QString entreprise = selonLangue(QStringLiteral("Entreprise"), QStringLiteral("Company"));
     m_entrepriseUnique->setLegende(entreprise);
     m_entrepriseChoix->setLibelle(entreprise);
-    m_entrepriseChoix->setMessageObligatoire(tr2(QStringLiteral("Sélectionnez une entreprise."),
+    m_entrepriseChoix->setMessageObligatoire(selonLangue(QStringLiteral("Sélectionnez une entreprise."),
                                                  QStringLiteral("Select a company.")));
-    m_utilisateur->setIndication(tr2(QStringLiteral("Nom d’utilisateur ou email"), QStringLiteral("Username or email")));
+    m_utilisateur->setIndication(selonLangue(QStringLiteral("Nom d’utilisateur ou email"), QStringLiteral("Username or email")));
     m_utilisateur->setRegle([](const QString& texte) {
         return texte.trimmed().isEmpty()
-                   ? tr2(QStringLiteral("Saisissez votre nom d’utilisateur."), QStringLiteral("Enter your username."))
+                   ? selonLangue(QStringLiteral("Saisissez votre nom d’utilisateur."), QStringLiteral("Enter your username."))
                    : QString();
     });
-    m_motDePasse->setIndication(tr2(QStringLiteral("Mot de passe"), QStringLiteral("Password")));
-    m_motDePasse->setTextesBascule(tr2(QStringLiteral("Afficher le mot de passe"), QStringLiteral("Show password")),
-                                   tr2(QStringLiteral("Masquer le mot de passe"), QStringLiteral("Hide password")));
+    m_motDePasse->setIndication(selonLangue(QStringLiteral("Mot de passe"), QStringLiteral("Password")));
+    m_motDePasse->setTextesBascule(selonLangue(QStringLiteral("Afficher le mot de passe"), QStringLiteral("Show password")),
+                                   selonLangue(QStringLiteral("Masquer le mot de passe"), QStringLiteral("Hide password")));
     m_motDePasse->setRegle([](const QString& texte) {
         // White space counts: a password of spaces reaches the service.
         return texte.isEmpty()
-                   ? tr2(QStringLiteral("Saisissez votre mot de passe."), QStringLiteral("Enter your password."))
+                   ? selonLangue(QStringLiteral("Saisissez votre mot de passe."), QStringLiteral("Enter your password."))
                    : QString();
     });
-    m_souvenir->setText(tr2(QStringLiteral("Se souvenir de moi"), QStringLiteral("Remember me")));
-    m_oublie->setText(tr2(QStringLiteral("Mot de passe oublié ?"), QStringLiteral("Forgot password?")));
-    m_connexion->setText(tr2(QStringLiteral("Se connecter"), QStringLiteral("Sign in")));
+    m_souvenir->setText(selonLangue(QStringLiteral("Se souvenir de moi"), QStringLiteral("Remember me")));
+    m_oublie->setText(selonLangue(QStringLiteral("Mot de passe oublié ?"), QStringLiteral("Forgot password?")));
+    m_connexion->setText(selonLangue(QStringLiteral("Se connecter"), QStringLiteral("Sign in")));
     m_connexion->setAccessibleName(m_connexion->text());
-    m_ou->setText(tr2(QStringLiteral("OU"), QStringLiteral("OR")));
-    m_horsConnexion->setText(tr2(QStringLiteral("Accéder sans connexion"), QStringLiteral("Access offline")));
+    m_ou->setText(selonLangue(QStringLiteral("OU"), QStringLiteral("OR")));
+    m_horsConnexion->setText(selonLangue(QStringLiteral("Accéder sans connexion"), QStringLiteral("Access offline")));
     m_horsConnexion->setSousTitre(
-        tr2(QStringLiteral("Utiliser l’application hors ligne"), QStringLiteral("Use the application offline")));
+        selonLangue(QStringLiteral("Utiliser l’application hors ligne"), QStringLiteral("Use the application offline")));
     const QPair<QString, QString> avantages[3][2] = {
         {{QStringLiteral("Sécurisé"), QStringLiteral("Secure")},
          {QStringLiteral("Vos données sont protégées"), QStringLiteral("Your data is protected")}},
@@ -302,8 +302,8 @@ void LoginPage::retranslate() {
          {QStringLiteral("Gérez votre stock en toute simplicité"), QStringLiteral("Manage your stock with ease")}},
     };
     for (int i = 0; i < m_textesAvantages.size() && i < 3; ++i) {
-        m_textesAvantages[i].first->setText(tr2(avantages[i][0].first, avantages[i][0].second));
-        m_textesAvantages[i].second->setText(tr2(avantages[i][1].first, avantages[i][1].second));
+        m_textesAvantages[i].first->setText(selonLangue(avantages[i][0].first, avantages[i][0].second));
+        m_textesAvantages[i].second->setText(selonLangue(avantages[i][1].first, avantages[i][1].second));
     }
     // A message already shown is redrawn in the new language when it is one of ours.
     m_erreur->setText(messageErreur().value_or(QString()));
@@ -429,23 +429,23 @@ void LoginPage::connecter() {
     const QString motDePasse = m_motDePasse->text();
     const QString nomUtilisateur = m_utilisateur->text();
     AuthentificationService* auth = &m_auth;
-    QPointer<LoginPage> moi(this);
+    QPointer<LoginPage> pageVivante(this);
     BackgroundTask::lancer<AuthResult>(
         this, [auth, entrepriseId, motDePasse, nomUtilisateur] {
             return auth->connecter(entrepriseId, motDePasse, nomUtilisateur);
         },
-        [moi](const AuthResult& resultat) {
+        [pageVivante](const AuthResult& resultat) {
             // A desktop has no autofill context to close: nothing keeps the typed secret.
-            moi->m_connexionEnCours = false;
-            moi->majEtat();
-            if (moi->m_surSucces) {
-                moi->m_surSucces(resultat);
+            pageVivante->m_connexionEnCours = false;
+            pageVivante->majEtat();
+            if (pageVivante->m_surSucces) {
+                pageVivante->m_surSucces(resultat);
             }
         },
-        [moi](std::exception_ptr erreur) {
-            moi->m_connexionEnCours = false;
-            moi->setMessageErreur(messageErreurConnexion(erreur));
-            moi->majEtat();
+        [pageVivante](std::exception_ptr erreur) {
+            pageVivante->m_connexionEnCours = false;
+            pageVivante->setMessageErreur(messageErreurConnexion(erreur));
+            pageVivante->majEtat();
         });
 }
 
@@ -453,7 +453,7 @@ std::optional<QString> LoginPage::messageErreur() const {
     if (!m_messageErreur) {
         return std::nullopt;
     }
-    return tr2(m_messageErreur->first, m_messageErreur->second);
+    return selonLangue(m_messageErreur->first, m_messageErreur->second);
 }
 
 LoginPage::Texte LoginPage::messageErreurConnexion(std::exception_ptr erreur) {
@@ -491,13 +491,13 @@ LoginPage::Texte LoginPage::messageErreurConnexion(std::exception_ptr erreur) {
 }
 
 void LoginPage::motDePasseOublie() {
-    MessageBar::show(this, tr2(QStringLiteral("Contactez un administrateur de votre entreprise pour réinitialiser votre "
+    MessageBar::show(this, selonLangue(QStringLiteral("Contactez un administrateur de votre entreprise pour réinitialiser votre "
                                               "mot de passe."),
                                QStringLiteral("Contact an administrator in your company to reset your password.")));
 }
 
 void LoginPage::accederHorsConnexion() {
-    MessageBar::show(this, tr2(QStringLiteral("ZelVan Rozududu fonctionne déjà hors ligne. Identifiez-vous avec votre "
+    MessageBar::show(this, selonLangue(QStringLiteral("ZelVan Rozududu fonctionne déjà hors ligne. Identifiez-vous avec votre "
                                               "compte local pour protéger vos données."),
                                QStringLiteral("ZelVan Rozududu already works offline. Sign in with your local account "
                                               "to protect your data.")));

@@ -1,12 +1,12 @@
 #include "security/ui/reinitialisation_mot_de_passe_dialog.h"
 
 #include "security/password_policy.h"
-#include "ui/form_style.h"
-#include "ui/largeur_bouton.h"
-#include "ui/outlined_button.h"
+#include "ui/forms/form_style.h"
+#include "ui/forms/largeur_bouton.h"
+#include "ui/forms/outlined_button.h"
+#include "ui/forms/primary_button.h"
+#include "ui/forms/text_field.h"
 #include "ui/page.h"
-#include "ui/primary_button.h"
-#include "ui/text_field.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -22,7 +22,7 @@ ReinitialisationMotDePasseDialog::ReinitialisationMotDePasseDialog(const QString
     setObjectName(QStringLiteral("password-reset-dialog"));
     setModal(true);
     setMinimumWidth(440);
-    const QString titre = Page::tr2(QStringLiteral("Réinitialiser le mot de passe"), QStringLiteral("Reset password"));
+    const QString titre = Page::selonLangue(QStringLiteral("Réinitialiser le mot de passe"), QStringLiteral("Reset password"));
     setWindowTitle(titre);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(28, 24, 28, 24);
@@ -38,10 +38,10 @@ ReinitialisationMotDePasseDialog::ReinitialisationMotDePasseDialog(const QString
     layout->addWidget(nom);
 
     m_motDePasse->setObjectName(QStringLiteral("password-reset-password"));
-    m_motDePasse->setLibelle(Page::tr2(QStringLiteral("Mot de passe temporaire"), QStringLiteral("Temporary password")));
+    m_motDePasse->setLibelle(Page::selonLangue(QStringLiteral("Mot de passe temporaire"), QStringLiteral("Temporary password")));
     m_motDePasse->setMotDePasse(true);
     m_motDePasse->setRegle([](const QString& t) {
-        return t.size() < 8 ? Page::tr2(QStringLiteral("Au moins 8 caractères."), QStringLiteral("At least 8 characters."))
+        return t.size() < 8 ? Page::selonLangue(QStringLiteral("Au moins 8 caractères."), QStringLiteral("At least 8 characters."))
                             : QString();
     });
     m_confirmation->setObjectName(QStringLiteral("password-reset-confirmation"));
@@ -51,11 +51,11 @@ ReinitialisationMotDePasseDialog::ReinitialisationMotDePasseDialog(const QString
     m_confirmation->lineEdit()->setMaxLength(PasswordPolicy::longueurMaximale);
     m_confirmation->setRegle([this](const QString& t) {
         return t != m_motDePasse->text()
-                   ? Page::tr2(QStringLiteral("Les mots de passe sont différents."), QStringLiteral("Passwords do not match."))
+                   ? Page::selonLangue(QStringLiteral("Les mots de passe sont différents."), QStringLiteral("Passwords do not match."))
                    : QString();
     });
     m_doitChanger->setObjectName(QStringLiteral("password-reset-must-change"));
-    m_doitChanger->setText(Page::tr2(QStringLiteral("Changement obligatoire à la connexion"),
+    m_doitChanger->setText(Page::selonLangue(QStringLiteral("Changement obligatoire à la connexion"),
                                      QStringLiteral("Require password change at next sign-in")));
     m_doitChanger->setChecked(true);
     layout->addWidget(m_motDePasse);
@@ -65,9 +65,9 @@ ReinitialisationMotDePasseDialog::ReinitialisationMotDePasseDialog(const QString
     auto* boutons = new QHBoxLayout;
     boutons->setSpacing(12);
     boutons->addStretch(1);
-    m_annuler->setText(Page::tr2(QStringLiteral("Annuler"), QStringLiteral("Cancel")));
+    m_annuler->setText(Page::selonLangue(QStringLiteral("Annuler"), QStringLiteral("Cancel")));
     m_annuler->setObjectName(QStringLiteral("password-reset-cancel"));
-    m_reinitialiser->setText(Page::tr2(QStringLiteral("Réinitialiser"), QStringLiteral("Reset")));
+    m_reinitialiser->setText(Page::selonLangue(QStringLiteral("Réinitialiser"), QStringLiteral("Reset")));
     m_reinitialiser->setObjectName(QStringLiteral("password-reset-confirm"));
     elargirPourLibelle(m_annuler);
     elargirPourLibelle(m_reinitialiser);

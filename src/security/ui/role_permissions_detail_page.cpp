@@ -4,14 +4,14 @@
 #include "security/role_service.h"
 #include "security/security_context_service.h"
 #include "security/ui/permission_guard.h"
-#include "ui/card.h"
-#include "ui/card_list_view.h"
-#include "ui/expandable_section.h"
-#include "ui/form_style.h"
-#include "ui/message_bar.h"
-#include "ui/module_theme.h"
-#include "ui/switch_row.h"
-#include "ui/zelvan_module_scaffold.h"
+#include "ui/feedback/message_bar.h"
+#include "ui/forms/form_style.h"
+#include "ui/forms/switch_row.h"
+#include "ui/layout/card.h"
+#include "ui/layout/expandable_section.h"
+#include "ui/layout/zelvan_module_scaffold.h"
+#include "ui/lists/card_list_view.h"
+#include "ui/theme/module_theme.h"
 
 #include <QLabel>
 #include <QPointer>
@@ -39,7 +39,7 @@ QString RolePermissionsDetailPage::nomModule(const QString& module) {
          {QStringLiteral("Utilisateurs, rôles et permissions"), QStringLiteral("Users, roles, and permissions")}},
     };
     const auto it = noms.constFind(module);
-    return it == noms.cend() ? module : tr2(it->first, it->second);
+    return it == noms.cend() ? module : selonLangue(it->first, it->second);
 }
 
 RolePermissionsDetailPage::RolePermissionsDetailPage(RoleService& roles, PermissionService& permissions,
@@ -101,16 +101,16 @@ void RolePermissionsDetailPage::afficher() {
     entete->contenu()->setSpacing(6);
     auto* description = new QLabel(m_role.description && !m_role.description->isEmpty()
                                        ? *m_role.description
-                                       : tr2(QStringLiteral("Aucune description"), QStringLiteral("No description")));
+                                       : selonLangue(QStringLiteral("Aucune description"), QStringLiteral("No description")));
     description->setTextFormat(Qt::PlainText);
     description->setWordWrap(true);
     entete->contenu()->addWidget(description);
-    auto* code = new QLabel(tr2(QStringLiteral("Code : "), QStringLiteral("Code: ")) + m_role.code);
+    auto* code = new QLabel(selonLangue(QStringLiteral("Code : "), QStringLiteral("Code: ")) + m_role.code);
     code->setTextFormat(Qt::PlainText);
     FormStyle::appliquerCouleurTexte(code, QColor::fromRgb(ModuleTheme::onSurfaceVariant));
     entete->contenu()->addWidget(code);
     if (m_role.systeme) {
-        auto* protege = new QLabel(tr2(QStringLiteral("Rôle système protégé : consultation seule."),
+        auto* protege = new QLabel(selonLangue(QStringLiteral("Rôle système protégé : consultation seule."),
                                        QStringLiteral("Protected system role: read-only.")));
         protege->setTextFormat(Qt::PlainText);
         protege->setObjectName(QStringLiteral("role-protected"));
@@ -155,24 +155,24 @@ void RolePermissionsDetailPage::changer(const QString& code, bool accorder) {
         return;
     }
     m_enCours = code;
-    QPointer<RolePermissionsDetailPage> moi(this);
+    QPointer<RolePermissionsDetailPage> pageVivante(this);
     try {
         if (accorder) {
             m_roles.affecterPermission(m_role.id.value_or(0), code);
         } else {
             m_roles.retirerPermission(m_role.id.value_or(0), code);
         }
-        if (moi) {
+        if (pageVivante) {
             m_enCours.reset();
             charger();
         }
         return;
     } catch (const std::exception& erreur) {
-        if (moi) {
+        if (pageVivante) {
             MessageBar::showFailure(this, {}, erreur);
         }
     }
-    if (moi) {
+    if (pageVivante) {
         // No reload after a failed change: the switch goes back to the unchanged grant.
         m_enCours.reset();
         afficher();

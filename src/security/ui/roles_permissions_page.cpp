@@ -1,14 +1,14 @@
-#include "security/ui/roles_permissions_page.h"
 #include "core/message_erreur_application_service.h"
+#include "security/ui/roles_permissions_page.h"
 
 #include "security/role_service.h"
 #include "security/ui/permission_guard.h"
 #include "security/ui/role_permissions_detail_page.h"
-#include "ui/card_list_view.h"
-#include "ui/list_tile_card.h"
+#include "ui/forms/search_field.h"
+#include "ui/layout/zelvan_module_scaffold.h"
+#include "ui/lists/card_list_view.h"
+#include "ui/lists/list_tile_card.h"
 #include "ui/navigator.h"
-#include "ui/search_field.h"
-#include "ui/zelvan_module_scaffold.h"
 
 #include <QPointer>
 #include <QVBoxLayout>
@@ -37,8 +37,8 @@ RolesPermissionsPage::RolesPermissionsPage(RoleService& roles, PermissionService
 RolesPermissionsPage::~RolesPermissionsPage() = default;
 
 void RolesPermissionsPage::retranslate() {
-    m_cadre->setTitle(tr2(QStringLiteral("Rôles et permissions"), QStringLiteral("Roles and permissions")));
-    m_recherche->setIndication(tr2(QStringLiteral("Rechercher un rôle"), QStringLiteral("Search roles")));
+    m_cadre->setTitle(selonLangue(QStringLiteral("Rôles et permissions"), QStringLiteral("Roles and permissions")));
+    m_recherche->setIndication(selonLangue(QStringLiteral("Rechercher un rôle"), QStringLiteral("Search roles")));
     afficher();
 }
 
@@ -74,7 +74,7 @@ void RolesPermissionsPage::afficher() {
     }
     if (m_erreur) {
         m_recherche->hide();
-        m_liste->afficherErreur(tr2(QStringLiteral("Chargement impossible : "), QStringLiteral("Unable to load: ")) +
+        m_liste->afficherErreur(selonLangue(QStringLiteral("Chargement impossible : "), QStringLiteral("Unable to load: ")) +
                                 *m_erreur);
         return;
     }
@@ -88,10 +88,10 @@ void RolesPermissionsPage::afficher() {
         const int u = role.id ? m_utilisateurs.value(*role.id) : 0;
         const int p = role.id ? m_permissions.value(*role.id) : 0;
         const QString texteUtilisateurs =
-            u == 0   ? tr2(QStringLiteral("Aucun utilisateur"), QStringLiteral("No users"))
-            : u == 1 ? tr2(QStringLiteral("1 utilisateur"), QStringLiteral("1 user"))
-                     : QString::number(u) + tr2(QStringLiteral(" utilisateurs"), QStringLiteral(" users"));
-        const QString textePermissions = p == 0   ? tr2(QStringLiteral("Aucune permission"), QStringLiteral("No permissions"))
+            u == 0   ? selonLangue(QStringLiteral("Aucun utilisateur"), QStringLiteral("No users"))
+            : u == 1 ? selonLangue(QStringLiteral("1 utilisateur"), QStringLiteral("1 user"))
+                     : QString::number(u) + selonLangue(QStringLiteral(" utilisateurs"), QStringLiteral(" users"));
+        const QString textePermissions = p == 0   ? selonLangue(QStringLiteral("Aucune permission"), QStringLiteral("No permissions"))
                                          : p == 1 ? QStringLiteral("1 permission")
                                                   : QString::number(p) + QStringLiteral(" permissions");
         auto* carte = new ListTileCard;
@@ -100,8 +100,8 @@ void RolesPermissionsPage::afficher() {
         carte->setTitre(role.nom);
         carte->setSousTitre(role.code + QStringLiteral(" • ") + texteUtilisateurs + QStringLiteral(" • ") +
                             textePermissions + QLatin1Char('\n') +
-                            (role.systeme ? tr2(QStringLiteral("Rôle système protégé"), QStringLiteral("Protected system role"))
-                                          : tr2(QStringLiteral("Rôle personnalisé"), QStringLiteral("Custom role"))));
+                            (role.systeme ? selonLangue(QStringLiteral("Rôle système protégé"), QStringLiteral("Protected system role"))
+                                          : selonLangue(QStringLiteral("Rôle personnalisé"), QStringLiteral("Custom role"))));
         carte->setLignesMax(3);
         carte->setChevron(true);
         carte->setActivable(true);
@@ -109,7 +109,7 @@ void RolesPermissionsPage::afficher() {
         cartes << carte;
     }
     if (cartes.isEmpty()) {
-        m_liste->afficherVide(tr2(QStringLiteral("Aucun rôle trouvé."), QStringLiteral("No roles found.")));
+        m_liste->afficherVide(selonLangue(QStringLiteral("Aucun rôle trouvé."), QStringLiteral("No roles found.")));
     } else {
         m_liste->afficherElements(cartes);
     }
@@ -120,10 +120,10 @@ void RolesPermissionsPage::ouvrir(const Role& role) {
     if (!navigateur) {
         return;
     }
-    QPointer<RolesPermissionsPage> moi(this);
-    navigateur->push(new RolePermissionsDetailPage(m_service, m_permissionService, m_securite, role), [moi](const QVariant&) {
-        if (moi) {
-            moi->charger();
+    QPointer<RolesPermissionsPage> pageVivante(this);
+    navigateur->push(new RolePermissionsDetailPage(m_service, m_permissionService, m_securite, role), [pageVivante](const QVariant&) {
+        if (pageVivante) {
+            pageVivante->charger();
         }
     });
 }

@@ -1,5 +1,5 @@
-#include "security/ui/utilisateur_form_page.h"
 #include "core/message_erreur_application_service.h"
+#include "security/ui/utilisateur_form_page.h"
 
 #include "security/password_policy.h"
 #include "security/permission_refusee_exception.h"
@@ -8,16 +8,16 @@
 #include "security/ui/permission_guard.h"
 #include "security/utilisateur.h"
 #include "security/utilisateur_service.h"
-#include "ui/card.h"
-#include "ui/centered_scroll_column.h"
-#include "ui/message_bar.h"
-#include "ui/module_theme.h"
+#include "ui/feedback/message_bar.h"
+#include "ui/forms/primary_button.h"
+#include "ui/forms/select_field.h"
+#include "ui/forms/switch_row.h"
+#include "ui/forms/text_field.h"
+#include "ui/layout/card.h"
+#include "ui/layout/centered_scroll_column.h"
+#include "ui/layout/zelvan_module_scaffold.h"
 #include "ui/navigator.h"
-#include "ui/primary_button.h"
-#include "ui/select_field.h"
-#include "ui/switch_row.h"
-#include "ui/text_field.h"
-#include "ui/zelvan_module_scaffold.h"
+#include "ui/theme/module_theme.h"
 
 #include <QLineEdit>
 #include <QPointer>
@@ -27,7 +27,7 @@ namespace zelvan {
 
 namespace {
 QString obligatoire(const QString& texte) {
-    return texte.trimmed().isEmpty() ? Page::tr2(QStringLiteral("Champ obligatoire."), QStringLiteral("Required field."))
+    return texte.trimmed().isEmpty() ? Page::selonLangue(QStringLiteral("Champ obligatoire."), QStringLiteral("Required field."))
                                      : QString();
 }
 // The service's own refusal (length, control or invisible characters), shown under the field.
@@ -70,7 +70,7 @@ UtilisateurFormPage::UtilisateurFormPage(UtilisateurService& utilisateurs, RoleS
         m_motDePasse->setMotDePasse(true);
         m_motDePasse->ajouterBasculeMasquage();
         m_motDePasse->setRegle([](const QString& t) {
-            return t.size() < 8 ? tr2(QStringLiteral("Au moins 8 caractères."), QStringLiteral("At least 8 characters."))
+            return t.size() < 8 ? selonLangue(QStringLiteral("Au moins 8 caractères."), QStringLiteral("At least 8 characters."))
                                 : QString();
         });
         connect(m_motDePasse, &TextField::masquageDemande, this, [this] {
@@ -82,7 +82,7 @@ UtilisateurFormPage::UtilisateurFormPage(UtilisateurService& utilisateurs, RoleS
         m_confirmation->setMotDePasse(true);
         m_confirmation->setRegle([this](const QString& t) {
             return t != m_motDePasse->text()
-                       ? tr2(QStringLiteral("Les mots de passe sont différents."), QStringLiteral("Passwords do not match."))
+                       ? selonLangue(QStringLiteral("Les mots de passe sont différents."), QStringLiteral("Passwords do not match."))
                        : QString();
         });
         m_motDePasse->lineEdit()->setMaxLength(PasswordPolicy::longueurMaximale);
@@ -134,23 +134,23 @@ UtilisateurFormPage::UtilisateurFormPage(UtilisateurService& utilisateurs, RoleS
 UtilisateurFormPage::~UtilisateurFormPage() = default;
 
 void UtilisateurFormPage::retranslate() {
-    m_squelette.cadre()->setTitle(m_utilisateur ? tr2(QStringLiteral("Modifier l’utilisateur"), QStringLiteral("Edit user"))
-                                    : tr2(QStringLiteral("Nouvel utilisateur"), QStringLiteral("New user")));
-    m_nomComplet->setLibelle(tr2(QStringLiteral("Nom complet"), QStringLiteral("Full name")));
-    m_nomUtilisateur->setLibelle(tr2(QStringLiteral("Identifiant de connexion"), QStringLiteral("Username")));
-    m_role->setLibelle(tr2(QStringLiteral("Rôle"), QStringLiteral("Role")));
-    m_role->setMessageObligatoire(tr2(QStringLiteral("Sélectionnez un rôle."), QStringLiteral("Select a role.")));
+    m_squelette.cadre()->setTitle(m_utilisateur ? selonLangue(QStringLiteral("Modifier l’utilisateur"), QStringLiteral("Edit user"))
+                                    : selonLangue(QStringLiteral("Nouvel utilisateur"), QStringLiteral("New user")));
+    m_nomComplet->setLibelle(selonLangue(QStringLiteral("Nom complet"), QStringLiteral("Full name")));
+    m_nomUtilisateur->setLibelle(selonLangue(QStringLiteral("Identifiant de connexion"), QStringLiteral("Username")));
+    m_role->setLibelle(selonLangue(QStringLiteral("Rôle"), QStringLiteral("Role")));
+    m_role->setMessageObligatoire(selonLangue(QStringLiteral("Sélectionnez un rôle."), QStringLiteral("Select a role.")));
     if (m_motDePasse) {
-        m_motDePasse->setLibelle(tr2(QStringLiteral("Mot de passe temporaire"), QStringLiteral("Temporary password")));
-        m_motDePasse->setTextesBascule(tr2(QStringLiteral("Afficher le mot de passe"), QStringLiteral("Show password")),
-                                       tr2(QStringLiteral("Masquer le mot de passe"), QStringLiteral("Hide password")));
+        m_motDePasse->setLibelle(selonLangue(QStringLiteral("Mot de passe temporaire"), QStringLiteral("Temporary password")));
+        m_motDePasse->setTextesBascule(selonLangue(QStringLiteral("Afficher le mot de passe"), QStringLiteral("Show password")),
+                                       selonLangue(QStringLiteral("Masquer le mot de passe"), QStringLiteral("Hide password")));
         m_confirmation->setLibelle(QStringLiteral("Confirmation"));
     }
-    m_actif->setTitre(tr2(QStringLiteral("Compte actif"), QStringLiteral("Active account")));
+    m_actif->setTitre(selonLangue(QStringLiteral("Compte actif"), QStringLiteral("Active account")));
     m_doitChanger->setTitre(
-        tr2(QStringLiteral("Changement de mot de passe obligatoire"), QStringLiteral("Mandatory password change")));
-    m_enregistrer->setText(m_enregistrement ? tr2(QStringLiteral("Enregistrement…"), QStringLiteral("Saving…"))
-                                            : tr2(QStringLiteral("Enregistrer"), QStringLiteral("Save")));
+        selonLangue(QStringLiteral("Changement de mot de passe obligatoire"), QStringLiteral("Mandatory password change")));
+    m_enregistrer->setText(m_enregistrement ? selonLangue(QStringLiteral("Enregistrement…"), QStringLiteral("Saving…"))
+                                            : selonLangue(QStringLiteral("Enregistrer"), QStringLiteral("Save")));
 }
 
 void UtilisateurFormPage::charger() {
@@ -165,7 +165,7 @@ void UtilisateurFormPage::charger() {
             m_roleChoisi = m_offerts.first().id;
         }
     } catch (const std::exception& erreur) {
-        MessageBar::showFailure(this, tr2(QStringLiteral("Chargement impossible : "), QStringLiteral("Unable to load: ")), erreur);
+        MessageBar::showFailure(this, selonLangue(QStringLiteral("Chargement impossible : "), QStringLiteral("Unable to load: ")), erreur);
     }
     QList<QPair<QString, QVariant>> options;
     for (const Role& role : m_offerts) {
@@ -193,7 +193,7 @@ void UtilisateurFormPage::enregistrer() {
     bool valide = m_nomComplet->valider();
     valide = m_nomUtilisateur->valider() && valide;
     const bool roleValide = m_roleChoisi.has_value();
-    m_role->setErreur(roleValide ? QString() : tr2(QStringLiteral("Sélectionnez un rôle."), QStringLiteral("Select a role.")));
+    m_role->setErreur(roleValide ? QString() : selonLangue(QStringLiteral("Sélectionnez un rôle."), QStringLiteral("Select a role.")));
     valide = roleValide && valide;
     if (m_motDePasse) {
         valide = m_motDePasse->valider() && valide;
@@ -203,7 +203,7 @@ void UtilisateurFormPage::enregistrer() {
         return;
     }
     setEnregistrement(true);
-    QPointer<UtilisateurFormPage> moi(this);
+    QPointer<UtilisateurFormPage> pageVivante(this);
     try {
         if (!m_utilisateur) {
             const std::optional<AuthResult> courant = m_securite.courant();
@@ -233,13 +233,13 @@ void UtilisateurFormPage::enregistrer() {
             m_utilisateurs.modifierUtilisateur(modifie);
         }
     } catch (const std::exception& erreur) {
-        if (moi) {
+        if (pageVivante) {
             MessageBar::showFailure(this, {}, erreur);
             setEnregistrement(false);
         }
         return;
     }
-    if (moi) {
+    if (pageVivante) {
         setEnregistrement(false);
         if (Navigator* navigateur = Navigator::of(this)) {
             navigateur->pop(true);

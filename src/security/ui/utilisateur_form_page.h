@@ -2,7 +2,7 @@
 
 #include "security/role.h"
 #include "security/utilisateur.h"
-#include "ui/module_form_skeleton.h"
+#include "ui/forms/module_form_skeleton.h"
 #include "ui/page.h"
 
 #include <memory>

@@ -1,5 +1,5 @@
-#include "security/ui/utilisateurs_page.h"
 #include "core/message_erreur_application_service.h"
+#include "security/ui/utilisateurs_page.h"
 
 #include "security/role_service.h"
 #include "security/security_context_service.h"
@@ -7,24 +7,24 @@
 #include "security/ui/reinitialisation_mot_de_passe_dialog.h"
 #include "security/ui/utilisateur_form_page.h"
 #include "security/utilisateur_service.h"
-#include "ui/action_menu_button.h"
-#include "ui/card_list_view.h"
-#include "ui/confirmation_dialog.h"
-#include "ui/filter_dropdown.h"
-#include "ui/form_style.h"
-#include "ui/icones.h"
-#include "ui/glyphes_liste.h"
-#include "ui/largeur_bouton.h"
-#include "ui/list_tile_card.h"
-#include "ui/zelvan_button.h"
-#include "ui/message_bar.h"
-#include "ui/module_theme.h"
+#include "ui/feedback/confirmation_dialog.h"
+#include "ui/feedback/message_bar.h"
+#include "ui/forms/action_menu_button.h"
+#include "ui/forms/form_style.h"
+#include "ui/forms/largeur_bouton.h"
+#include "ui/forms/search_field.h"
+#include "ui/forms/zelvan_button.h"
+#include "ui/layout/responsive_row.h"
+#include "ui/layout/zelvan_module_scaffold.h"
+#include "ui/lists/card_list_view.h"
+#include "ui/lists/filter_dropdown.h"
+#include "ui/lists/list_tile_card.h"
+#include "ui/lists/status_chip.h"
 #include "ui/navigator.h"
-#include "ui/responsive_row.h"
-#include "ui/search_field.h"
-#include "ui/status_chip.h"
-#include "ui/styled_label.h"
-#include "ui/zelvan_module_scaffold.h"
+#include "ui/theme/glyphes_liste.h"
+#include "ui/theme/icones.h"
+#include "ui/theme/module_theme.h"
+#include "ui/theme/styled_label.h"
 
 #include <QPointer>
 #include <QPushButton>
@@ -102,23 +102,23 @@ UtilisateursPage::UtilisateursPage(UtilisateurService& utilisateurs, RoleService
 UtilisateursPage::~UtilisateursPage() = default;
 
 void UtilisateursPage::retranslate() {
-    m_cadre->setTitle(tr2(QStringLiteral("Utilisateurs"), QStringLiteral("Users")));
+    m_cadre->setTitle(selonLangue(QStringLiteral("Utilisateurs"), QStringLiteral("Users")));
     if (auto* bouton = m_cadre->findChild<QToolButton*>(QStringLiteral("users-refresh"))) {
-        const QString texte = tr2(QStringLiteral("Actualiser"), QStringLiteral("Refresh"));
+        const QString texte = selonLangue(QStringLiteral("Actualiser"), QStringLiteral("Refresh"));
         bouton->setToolTip(texte);
         bouton->setAccessibleName(texte);
     }
     if (auto* bouton = qobject_cast<QPushButton*>(m_ajouter)) {
-        const QString texte = tr2(QStringLiteral("Ajouter"), QStringLiteral("Add"));
+        const QString texte = selonLangue(QStringLiteral("Ajouter"), QStringLiteral("Add"));
         bouton->setText(texte);
         bouton->setAccessibleName(texte);
     }
-    m_recherche->setIndication(tr2(QStringLiteral("Rechercher par nom ou identifiant"),
+    m_recherche->setIndication(selonLangue(QStringLiteral("Rechercher par nom ou identifiant"),
                                    QStringLiteral("Search by name or username")));
-    m_filtreRole->setLibelle(tr2(QStringLiteral("Rôle"), QStringLiteral("Role")));
-    m_filtreRole->setLibelleTous(tr2(QStringLiteral("Tous"), QStringLiteral("All")));
-    m_filtreStatut->setLibelle(tr2(QStringLiteral("Statut"), QStringLiteral("Status")));
-    m_filtreStatut->setLibelleTous(tr2(QStringLiteral("Tous"), QStringLiteral("All")));
+    m_filtreRole->setLibelle(selonLangue(QStringLiteral("Rôle"), QStringLiteral("Role")));
+    m_filtreRole->setLibelleTous(selonLangue(QStringLiteral("Tous"), QStringLiteral("All")));
+    m_filtreStatut->setLibelle(selonLangue(QStringLiteral("Statut"), QStringLiteral("Status")));
+    m_filtreStatut->setLibelleTous(selonLangue(QStringLiteral("Tous"), QStringLiteral("All")));
     majOptionsFiltres();
     rafraichirAffichage();
 }
@@ -130,8 +130,8 @@ void UtilisateursPage::majOptionsFiltres() {
     }
     m_filtreRole->setChoix(roles);
     m_filtreRole->setValeur(m_filtreRoleId ? QVariant(*m_filtreRoleId) : QVariant());
-    m_filtreStatut->setChoix({{tr2(QStringLiteral("Actifs"), QStringLiteral("Active")), QVariant(true)},
-                              {tr2(QStringLiteral("Désactivés"), QStringLiteral("Disabled")), QVariant(false)}});
+    m_filtreStatut->setChoix({{selonLangue(QStringLiteral("Actifs"), QStringLiteral("Active")), QVariant(true)},
+                              {selonLangue(QStringLiteral("Désactivés"), QStringLiteral("Disabled")), QVariant(false)}});
     m_filtreStatut->setValeur(m_filtreActif ? QVariant(*m_filtreActif) : QVariant());
 }
 
@@ -179,17 +179,17 @@ void UtilisateursPage::rafraichirAffichage() {
         return;
     }
     if (m_erreur) {
-        m_liste->afficherErreur(*m_erreur, tr2(QStringLiteral("Réessayer"), QStringLiteral("Retry")));
+        m_liste->afficherErreur(*m_erreur, selonLangue(QStringLiteral("Réessayer"), QStringLiteral("Retry")));
         m_compte->clear();
         return;
     }
     const QList<Utilisateur> liste = filtres();
     const qsizetype n = liste.size();
-    m_compte->setText(n == 0   ? tr2(QStringLiteral("Aucun utilisateur"), QStringLiteral("No users"))
-                      : n == 1 ? tr2(QStringLiteral("1 utilisateur"), QStringLiteral("1 user"))
-                               : QString::number(n) + tr2(QStringLiteral(" utilisateurs"), QStringLiteral(" users")));
+    m_compte->setText(n == 0   ? selonLangue(QStringLiteral("Aucun utilisateur"), QStringLiteral("No users"))
+                      : n == 1 ? selonLangue(QStringLiteral("1 utilisateur"), QStringLiteral("1 user"))
+                               : QString::number(n) + selonLangue(QStringLiteral(" utilisateurs"), QStringLiteral(" users")));
     if (liste.isEmpty()) {
-        m_liste->afficherVide(tr2(QStringLiteral("Aucun utilisateur trouvé."), QStringLiteral("No users found.")));
+        m_liste->afficherVide(selonLangue(QStringLiteral("Aucun utilisateur trouvé."), QStringLiteral("No users found.")));
         return;
     }
     QList<QWidget*> cartes;
@@ -214,13 +214,13 @@ ListTileCard* UtilisateursPage::carteUtilisateur(const Utilisateur& u) {
     const auto role = m_rolesParId.constFind(u.roleId);
     QStringList lignes;
     lignes << u.nomUtilisateur + QStringLiteral(" • ") +
-                  (role != m_rolesParId.cend() ? role->nom : tr2(QStringLiteral("Rôle inconnu"), QStringLiteral("Unknown role")));
+                  (role != m_rolesParId.cend() ? role->nom : selonLangue(QStringLiteral("Rôle inconnu"), QStringLiteral("Unknown role")));
     if (u.doitChangerMotDePasse) {
-        lignes << tr2(QStringLiteral("Changement de mot de passe requis"), QStringLiteral("Password change required"));
+        lignes << selonLangue(QStringLiteral("Changement de mot de passe requis"), QStringLiteral("Password change required"));
     }
-    lignes << tr2(QStringLiteral("Créé le"), QStringLiteral("Created on")) + QLatin1Char(' ') + dateCourte(u.dateCreation);
+    lignes << selonLangue(QStringLiteral("Créé le"), QStringLiteral("Created on")) + QLatin1Char(' ') + dateCourte(u.dateCreation);
     if (u.derniereConnexion) {
-        lignes << tr2(QStringLiteral("Dernière connexion : "), QStringLiteral("Last sign-in: ")) +
+        lignes << selonLangue(QStringLiteral("Dernière connexion : "), QStringLiteral("Last sign-in: ")) +
                       dateCourte(*u.derniereConnexion);
     }
     carte->setSousTitre(lignes.join(QLatin1Char('\n')));
@@ -229,28 +229,28 @@ ListTileCard* UtilisateursPage::carteUtilisateur(const Utilisateur& u) {
     auto* h = new QHBoxLayout(fin);
     h->setContentsMargins(0, 0, 0, 0);
     h->setSpacing(6);
-    auto* statut = new StatusChip(u.actif ? tr2(QStringLiteral("Actif"), QStringLiteral("Active"))
-                                          : tr2(QStringLiteral("Désactivé"), QStringLiteral("Disabled")),
+    auto* statut = new StatusChip(u.actif ? selonLangue(QStringLiteral("Actif"), QStringLiteral("Active"))
+                                          : selonLangue(QStringLiteral("Désactivé"), QStringLiteral("Disabled")),
                                   QColor::fromRgb(u.actif ? ModuleTheme::success : ModuleTheme::error));
     statut->setObjectName(QStringLiteral("user-status"));
     h->addWidget(statut);
-    auto* menu = new ActionMenuButton(tr2(QStringLiteral("Actions"), QStringLiteral("Actions")));
+    auto* menu = new ActionMenuButton(selonLangue(QStringLiteral("Actions"), QStringLiteral("Actions")));
     const Utilisateur compte = u;
     menu->setEntrees([compte, &securite = m_securite] {
         QList<ActionMenuButton::Entree> entrees;
         if (securite.peut(QStringLiteral("utilisateurs.modifier"))) {
-            entrees << ActionMenuButton::Entree{tr2(QStringLiteral("Modifier"), QStringLiteral("Edit")),
+            entrees << ActionMenuButton::Entree{selonLangue(QStringLiteral("Modifier"), QStringLiteral("Edit")),
                                                 QStringLiteral("modifier")};
         }
         if (securite.peut(QStringLiteral("utilisateurs.desactiver"))) {
             entrees << ActionMenuButton::Entree{
-                compte.actif ? tr2(QStringLiteral("désactiver"), QStringLiteral("deactivate"))
-                             : tr2(QStringLiteral("réactiver"), QStringLiteral("reactivate")),
+                compte.actif ? selonLangue(QStringLiteral("désactiver"), QStringLiteral("deactivate"))
+                             : selonLangue(QStringLiteral("réactiver"), QStringLiteral("reactivate")),
                 QStringLiteral("statut")};
         }
         if (securite.peut(QStringLiteral("utilisateurs.modifier"))) {
             entrees << ActionMenuButton::Entree{
-                tr2(QStringLiteral("Réinitialiser le mot de passe"), QStringLiteral("Reset password")),
+                selonLangue(QStringLiteral("Réinitialiser le mot de passe"), QStringLiteral("Reset password")),
                 QStringLiteral("mot_de_passe")};
         }
         return entrees;
@@ -274,43 +274,43 @@ void UtilisateursPage::ouvrirFormulaire(const std::optional<Utilisateur>& utilis
     if (!navigateur) {
         return;
     }
-    QPointer<UtilisateursPage> moi(this);
-    navigateur->push(new UtilisateurFormPage(m_utilisateurs, m_roles, m_securite, utilisateur), [moi](const QVariant& resultat) {
-        if (moi && resultat.toBool()) {
-            moi->charger();
+    QPointer<UtilisateursPage> pageVivante(this);
+    navigateur->push(new UtilisateurFormPage(m_utilisateurs, m_roles, m_securite, utilisateur), [pageVivante](const QVariant& resultat) {
+        if (pageVivante && resultat.toBool()) {
+            pageVivante->charger();
         }
     });
 }
 
 void UtilisateursPage::changerStatut(const Utilisateur& u) {
-    const QString verbe = u.actif ? tr2(QStringLiteral("désactiver"), QStringLiteral("deactivate"))
-                                  : tr2(QStringLiteral("réactiver"), QStringLiteral("reactivate"));
-    const QString titre = verbe + tr2(QStringLiteral(" ?"), QStringLiteral("?"));
-    const QString texte = tr2(QStringLiteral("Voulez-vous ") + verbe + QStringLiteral(" le compte de ") + u.nomComplet +
+    const QString verbe = u.actif ? selonLangue(QStringLiteral("désactiver"), QStringLiteral("deactivate"))
+                                  : selonLangue(QStringLiteral("réactiver"), QStringLiteral("reactivate"));
+    const QString titre = verbe + selonLangue(QStringLiteral(" ?"), QStringLiteral("?"));
+    const QString texte = selonLangue(QStringLiteral("Voulez-vous ") + verbe + QStringLiteral(" le compte de ") + u.nomComplet +
                                   QStringLiteral(" ?"),
                               QStringLiteral("Do you want to ") + verbe + QStringLiteral(" ") + u.nomComplet +
                                   QStringLiteral("’s account?"));
-    QPointer<UtilisateursPage> moi(this);
+    QPointer<UtilisateursPage> pageVivante(this);
     auto* dialogue = ConfirmationDialog::demander(
-        this, titre, texte, tr2(QStringLiteral("Confirmer"), QStringLiteral("Confirm")),
-        tr2(QStringLiteral("Annuler"), QStringLiteral("Cancel")), [moi, u](bool confirme) {
-            if (!confirme || !moi || !u.id) {
+        this, titre, texte, selonLangue(QStringLiteral("Confirmer"), QStringLiteral("Confirm")),
+        selonLangue(QStringLiteral("Annuler"), QStringLiteral("Cancel")), [pageVivante, u](bool confirme) {
+            if (!confirme || !pageVivante || !u.id) {
                 return;
             }
             try {
                 if (u.actif) {
-                    moi->m_utilisateurs.desactiverUtilisateur(*u.id);
+                    pageVivante->m_utilisateurs.desactiverUtilisateur(*u.id);
                 } else {
-                    moi->m_utilisateurs.activerUtilisateur(*u.id);
+                    pageVivante->m_utilisateurs.activerUtilisateur(*u.id);
                 }
             } catch (const std::exception& erreur) {
-                if (moi) {
-                    MessageBar::showFailure(moi, {}, erreur);
+                if (pageVivante) {
+                    MessageBar::showFailure(pageVivante, {}, erreur);
                 }
                 return;
             }
-            if (moi) {
-                moi->charger();
+            if (pageVivante) {
+                pageVivante->charger();
             }
         });
     dialogue->setObjectName(QStringLiteral("user-status-dialog"));
@@ -321,26 +321,26 @@ void UtilisateursPage::changerStatut(const Utilisateur& u) {
 void UtilisateursPage::reinitialiser(const Utilisateur& u) {
     auto* dialogue = new ReinitialisationMotDePasseDialog(u.nomComplet, this);
     dialogue->setAttribute(Qt::WA_DeleteOnClose);
-    QPointer<UtilisateursPage> moi(this);
-    connect(dialogue, &QDialog::finished, this, [moi, dialogue, u](int code) {
-        if (code != QDialog::Accepted || !moi || !u.id) {
+    QPointer<UtilisateursPage> pageVivante(this);
+    connect(dialogue, &QDialog::finished, this, [pageVivante, dialogue, u](int code) {
+        if (code != QDialog::Accepted || !pageVivante || !u.id) {
             return;
         }
         const auto resultat = dialogue->resultat();
         try {
-            moi->m_utilisateurs.reinitialiserMotDePasse(*u.id, resultat.motDePasse, resultat.confirmation,
+            pageVivante->m_utilisateurs.reinitialiserMotDePasse(*u.id, resultat.motDePasse, resultat.confirmation,
                                                          resultat.doitChanger);
         } catch (const std::exception& erreur) {
-            if (moi) {
-                MessageBar::showFailure(moi, {}, erreur);
+            if (pageVivante) {
+                MessageBar::showFailure(pageVivante, {}, erreur);
             }
             return;
         }
-        if (moi) {
-            MessageBar::show(moi, tr2(QStringLiteral("Mot de passe temporaire enregistré."),
+        if (pageVivante) {
+            MessageBar::show(pageVivante, selonLangue(QStringLiteral("Mot de passe temporaire enregistré."),
                                       QStringLiteral("Temporary password saved.")),
                              MessageBar::Kind::Success);
-            moi->charger();
+            pageVivante->charger();
         }
     });
     dialogue->open();

@@ -1,0 +1,32 @@
+#include "sync/sync_aggregate_journal.h"
+
+#include "core/horloge.h"
+#include "sync/sync_json_lecture.h"
+#include "sync/sync_payload_builder.h"
+#include "sync/synchronisation_outbox_service.h"
+
+namespace zelvan {
+
+SyncAggregateJournal::SyncAggregateJournal(SynchronisationOutboxService& outbox, Horloge& horloge)
+    : m_outbox(outbox), m_horloge(horloge)
+{
+}
+
+std::optional<QString> SyncAggregateJournal::enregistrer(DatabaseExecutor& transaction,
+                                                         const QString& aggregateType,
+                                                         const nlohmann::ordered_json& payload,
+                                                         qint64 entrepriseId, qint64 etablissementId)
+{
+    const QString aggregateSyncId = sync_json::texte(payload, "aggregateSyncId");
+    const std::optional<QString> eventId =
+        m_outbox.enqueue(aggregateSyncId, aggregateType, entrepriseId, etablissementId, transaction,
+                         SyncOperation::Create, payload);
+    transaction.rawInsert(
+        QStringLiteral("INSERT INTO sync_sale_aggregates (aggregateType, aggregateSyncId, eventId, payload, "
+                       "appliedAtUtc, entrepriseId, etablissementId) VALUES (?, ?, ?, ?, ?, ?, ?)"),
+        {aggregateType, aggregateSyncId, eventId ? QVariant(*eventId) : QVariant(),
+         SyncPayloadBuilder::texte(payload), m_horloge.texteUtc(), entrepriseId, etablissementId});
+    return eventId;
+}
+
+} // namespace zelvan

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "ui/theme/icones.h"
+
+#include <QPalette>
+#include <QWidget>
+
+namespace zelvan {
+
+// A glyph of `cote` pixels painted in a palette role (so it follows the theme) or in a
+// fixed colour.
+class IconView : public QWidget {
+    Q_OBJECT
+public:
+    IconView(Icones::Icone icone, int cote, QWidget* parent = nullptr);
+
+    void setIcone(Icones::Icone icone);
+    void setRoleCouleur(QPalette::ColorRole role);
+    void setCouleur(const QColor& couleur);
+    QSize sizeHint() const override { return QSize(m_cote, m_cote); }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    Icones::Icone m_icone;
+    int m_cote;
+    QPalette::ColorRole m_role = QPalette::Highlight;
+    QColor m_couleur;
+};
+
+} // namespace zelvan
