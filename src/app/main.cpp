@@ -1,14 +1,20 @@
 #include "app/application_services.h"
+#include "app/ecran_erreur_demarrage.h"
 #include "app/entrees_modules_application.h"
 #include "app/zelvan_stock_pro.h"
 #include "core/application_start.h"
+#include "core/database_helper.h"
 #include "core/ui/splash_page.h"
+#include "platform/application_support_folder.h"
+#include "platform/data_folder_lock.h"
 #include "ui/module_entries.h"
 
 #include <QApplication>
 #include <QDebug>
+#include <QDir>
 #include <QIcon>
 #include <memory>
+#include <optional>
 
 int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
@@ -17,23 +23,48 @@ int main(int argc, char* argv[]) {
     QApplication::setApplicationName(QStringLiteral("ZelVan Rozududu"));
     QApplication::setApplicationDisplayName(QStringLiteral("ZelVan Rozududu"));
     QApplication::setStyle(QStringLiteral("Fusion"));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/assets/images/logo_zelvan_commerce_icon.png")));
 
     zelvan::EntreesModules modules;
     zelvan::enregistrerEntreesModules(modules);
+    // Held until the program ends, so that a second start on this data folder stops at once.
+    std::unique_ptr<zelvan::DataFolderLock> verrou;
     std::unique_ptr<zelvan::ApplicationServices> services;
+    std::optional<QString> echec;
+    const QString langue = zelvan::ApplicationStart::langueSysteme();
+    const QString dossier = zelvan::ApplicationSupportFolder::resolve();
     try {
+        verrou = zelvan::ApplicationStart::verrouillerDossierDonnees(dossier);
         zelvan::ApplicationServices::Options options;
         options.modules = &modules;
         services = std::make_unique<zelvan::ApplicationServices>(std::move(options));
         zelvan::ApplicationStart::preparer(services->reglages());
     } catch (const std::exception& erreur) {
         qCritical().noquote() << "[main] Démarrage impossible :" << erreur.what();
-        return 1;
+        echec = zelvan::ApplicationStart::phraseEchec(std::current_exception(), langue,
+                                                      QDir(dossier).filePath(zelvan::DatabaseHelper::nomFichier()));
     }
 
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/assets/images/logo_zelvan_commerce_icon.png")));
-    zelvan::PageServices& pages = services->pages();
     int code = 0;
+    if (echec) {
+        // The error screen reads nothing from the database: a settings service over a fresh,
+        // never-opened helper only lends the root view its notifiers.
+        if (!services) {
+            try {
+                services = std::make_unique<zelvan::ApplicationServices>();
+            } catch (const std::exception&) {
+                return 1;
+            }
+        }
+        {
+            zelvan::ZelvanStockPro root(services->reglages(),
+                                        [&] { return new zelvan::EcranErreurDemarrage(*echec, langue); });
+            root.show();
+            application.exec();
+        }
+        return 1;
+    }
+    zelvan::PageServices& pages = services->pages();
     {
         zelvan::ZelvanStockPro root(services->reglages(), [&pages] { return new zelvan::SplashPage(pages); });
         root.show();

@@ -1,11 +1,16 @@
 #pragma once
 
+#include <QString>
+#include <exception>
+#include <memory>
+
 namespace zelvan {
 
 class AppSettingsService;
+class DataFolderLock;
 
-// The steps of start-up that run before the first window: load SQLite, open the
-// database through the theme read, read the language.
+// The steps of start-up that run before the first window: take the data folder's lock,
+// load SQLite, open the database through the theme read, read the language.
 class ApplicationStart {
 public:
     // Opens and closes one in-memory database so that a missing or broken SQLite library
@@ -13,6 +18,20 @@ public:
     static void initialiserSQLiteDesktop();
     // The whole sequence; failures escape to the caller.
     static void preparer(AppSettingsService& settings);
+    // Creates the data folder when missing (readable by its owner only) and takes its lock,
+    // before anything reads the database. Another running program holding it gives
+    // ApplicationDejaOuverteException; a read-only folder gives the opening's own failure.
+    // The lock is held as long as the returned object lives.
+    static std::unique_ptr<DataFolderLock> verrouillerDossierDonnees(const QString& dossier);
+
+    // The one sentence the start-up error screen shows for a failure of the steps above, in
+    // "fr" or "en"; `chemin` is the database file named when the failure names none. Never
+    // SQLite's own text.
+    static QString phraseEchec(std::exception_ptr echec, const QString& langue, const QString& chemin);
+    static QString messageDejaOuvert(const QString& langue);
+    // The language of texts shown before the stored one can be read: English on an English
+    // system, French otherwise (the program's own default).
+    static QString langueSysteme();
 };
 
 } // namespace zelvan

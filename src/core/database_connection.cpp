@@ -109,6 +109,11 @@ bool DatabaseConnection::isOpen() const {
     return m_db != nullptr;
 }
 
+bool DatabaseConnection::isReadOnly() const {
+    std::lock_guard lock(m_mutex);
+    return m_db && sqlite3_db_readonly(m_db, "main") == 1;
+}
+
 void DatabaseConnection::close() {
     checkNotInsideOwnTransaction();
     std::lock_guard lock(m_mutex);

@@ -33,6 +33,9 @@ public:
 
     QString path() const { return m_path; }
     bool isOpen() const;
+    // True when SQLite could open the file for reading only (a write-protected file or
+    // medium): every write would fail later.
+    bool isReadOnly() const;
     // Closes the handle; later statements fail with a clear message. Safe to call twice.
     void close();
 

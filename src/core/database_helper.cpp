@@ -1,5 +1,6 @@
 #include "core/database_helper.h"
 
+#include "core/ouverture_base_exception.h"
 #include "core/schema_creation.h"
 #include "core/schema_project_steps.h"
 #include "core/schema_upgrade.h"
@@ -10,19 +11,176 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QtEndian>
+#include <memory>
+#include <sqlite3.h>
 
 namespace zelvan {
+
+namespace {
+
+using Cause = OuvertureBaseException::Cause;
+
+// The family of an SQLite result code that says something about the file itself; other
+// failures (a schema step's own error, a constraint) are left as they are.
+std::optional<Cause> causeDuCode(int code) {
+    if (code == SQLITE_READONLY_DIRECTORY) {
+        return Cause::DossierLectureSeule;
+    }
+    switch (code & 0xff) {
+    case SQLITE_NOTADB:
+        return Cause::PasUneBase;
+    case SQLITE_CORRUPT:
+        return Cause::Endommagee;
+    case SQLITE_FULL:
+        return Cause::DisquePlein;
+    case SQLITE_READONLY:
+        return Cause::FichierLectureSeule;
+    case SQLITE_CANTOPEN:
+    case SQLITE_IOERR:
+    case SQLITE_PERM:
+        return Cause::Inaccessible;
+    default:
+        return std::nullopt;
+    }
+}
+
+// Writable by this process and not marked read-only by its owner: run as an administrator,
+// the program would otherwise write through a protection the user set on purpose.
+bool ecrivable(const QString& chemin) {
+    const QFileInfo info(chemin);
+    return info.isWritable() && (info.permissions() & QFile::WriteOwner);
+}
+
+// Reads the header without SQLite, so that nothing can be written to a file that is
+// refused: a text or picture is not a database, and a file shorter than the page count
+// its header gives was cut (a copy that stopped half way). The count is trusted only when
+// the header says it is current, and not while a write-ahead log may still hold pages.
+void verifierEntete(const QString& chemin) {
+    QFile fichier(chemin);
+    if (!fichier.open(QIODevice::ReadOnly)) {
+        throw OuvertureBaseException(Cause::Inaccessible, chemin);
+    }
+    const qint64 taille = fichier.size();
+    const QByteArray entete = fichier.read(100);
+    static const QByteArray magie("SQLite format 3\0", 16);
+    if (entete.left(16) != magie.left(std::min<qsizetype>(16, entete.size()))) {
+        throw OuvertureBaseException(Cause::PasUneBase, chemin);
+    }
+    if (entete.size() < 100) {
+        throw OuvertureBaseException(Cause::Endommagee, chemin);
+    }
+    const auto* octets = reinterpret_cast<const uchar*>(entete.constData());
+    const quint32 taillePageBrute = qFromBigEndian<quint16>(octets + 16);
+    const qint64 taillePage = taillePageBrute == 1 ? 65536 : taillePageBrute;
+    if (taillePage < 512 || taillePage > 65536 || (taillePage & (taillePage - 1)) != 0) {
+        throw OuvertureBaseException(Cause::Endommagee, chemin);
+    }
+    const quint32 compteur = qFromBigEndian<quint32>(octets + 24);
+    const quint32 pages = qFromBigEndian<quint32>(octets + 28);
+    const quint32 valide = qFromBigEndian<quint32>(octets + 92);
+    const QFileInfo journal(chemin + QStringLiteral("-wal"));
+    const bool journalEnAttente = journal.exists() && journal.size() > 0;
+    if (pages > 0 && compteur == valide && !journalEnAttente && qint64(pages) * taillePage > taille) {
+        throw OuvertureBaseException(Cause::Endommagee, chemin);
+    }
+}
+
+struct FermetureSqlite {
+    void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
+};
+struct FinInstruction {
+    void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
+};
+
+// The stored version, read on a read-only connection that also reads the schema (damaged
+// pages show there). Nothing when a crashed transaction left a journal to roll back: only
+// a writing connection may do so, and the opening reads the version again after it.
+std::optional<int> lireVersionEnLecture(const QString& chemin) {
+    sqlite3* brut = nullptr;
+    const int ouverture = sqlite3_open_v2(chemin.toUtf8().constData(), &brut, SQLITE_OPEN_READONLY, nullptr);
+    std::unique_ptr<sqlite3, FermetureSqlite> db(brut);
+    const auto echouer = [&](int code) -> std::optional<int> {
+        if (code == SQLITE_READONLY_ROLLBACK || (code & 0xff) == SQLITE_BUSY) {
+            return std::nullopt;
+        }
+        throw OuvertureBaseException(causeDuCode(code).value_or(Cause::Inaccessible), chemin, code);
+    };
+    if (ouverture != SQLITE_OK) {
+        return echouer(ouverture);
+    }
+    sqlite3_extended_result_codes(db.get(), 1);
+    sqlite3_busy_timeout(db.get(), 5000);
+    std::optional<int> version;
+    for (const char* sql : {"PRAGMA user_version", "SELECT COUNT(*) FROM sqlite_master"}) {
+        sqlite3_stmt* instruction = nullptr;
+        const int preparation = sqlite3_prepare_v2(db.get(), sql, -1, &instruction, nullptr);
+        std::unique_ptr<sqlite3_stmt, FinInstruction> garde(instruction);
+        if (preparation != SQLITE_OK) {
+            return echouer(sqlite3_extended_errcode(db.get()));
+        }
+        const int pas = sqlite3_step(instruction);
+        if (pas != SQLITE_ROW) {
+            return echouer(sqlite3_extended_errcode(db.get()));
+        }
+        if (!version) {
+            version = sqlite3_column_int(instruction, 0);
+        }
+    }
+    return version;
+}
+
+// Everything that may refuse the file, before anything opens it for writing. The version
+// comes from a read-only connection so that a file refused for its version keeps every
+// byte (switching its journal mode alone would rewrite its header).
+std::optional<int> examinerFichier(const QString& chemin) {
+    const QFileInfo info(chemin);
+    if (info.isDir()) {
+        throw OuvertureBaseException(Cause::DossierALaPlace, chemin);
+    }
+#ifdef Q_OS_UNIX
+    // The journals are created beside the file: without a writable folder every write fails.
+    if (!ecrivable(info.absolutePath())) {
+        throw OuvertureBaseException(Cause::DossierLectureSeule, chemin);
+    }
+#endif
+    if (!info.exists()) {
+        return 0;
+    }
+    if (!ecrivable(chemin)) {
+        throw OuvertureBaseException(Cause::FichierLectureSeule, chemin);
+    }
+    if (info.isFile()) {
+        if (info.size() == 0) {
+            return 0;
+        }
+        verifierEntete(chemin);
+    }
+    return lireVersionEnLecture(chemin);
+}
+
+// The file holds password hashes: it is created readable by its owner only, and the
+// journals SQLite creates beside it take its rights. A file or folder of an earlier
+// installation loses the group's and others' rights.
+void preparerFichierPrive(const QString& chemin) {
+    if (!QFileInfo::exists(chemin)) {
+        QFile fichier(chemin);
+        if (fichier.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFile::ReadOwner | QFile::WriteOwner)) {
+            fichier.close();
+        }
+    }
+    ApplicationSupportFolder::restrictToOwner(QFileInfo(chemin).absolutePath());
+    for (const QString& suffixe : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm"), QStringLiteral("-journal")}) {
+        ApplicationSupportFolder::restrictToOwner(chemin + suffixe);
+    }
+}
+
+} // namespace
 
 const QString DatabaseHelper::messageClesEtrangeres =
     QStringLiteral("SQLite n’a pas pu activer les contraintes de clés étrangères.");
 const QString DatabaseHelper::messageMaintenance = QStringLiteral(
     "La base de données est en cours de sauvegarde ou de restauration. Réessayez dans un instant.");
-
-QString DatabaseHelper::messageVersionTropRecente(int version) {
-    return QStringLiteral("Cette base de données (version de schéma %1) vient d’une version plus récente de "
-                          "l’application. Installez cette version pour l’ouvrir ; le fichier n’a pas été modifié.")
-        .arg(version);
-}
 
 DatabaseHelper::DatabaseHelper(DatabaseLocation location) : m_location(std::move(location)) {}
 
@@ -104,7 +262,8 @@ QString DatabaseHelper::resoudreCheminBase() {
     if (dossierFinal.isEmpty()) {
         throw StateError(QStringLiteral("Le système ne fournit aucun dossier de données pour l’application."));
     }
-    if (!QFileInfo(dossierFinal).isDir() && dossierFinal.size() < 261 && !QDir().mkpath(dossierFinal)) {
+    if (!QFileInfo(dossierFinal).isDir() && dossierFinal.size() < 261 &&
+        !ApplicationSupportFolder::createPrivateFolder(dossierFinal)) {
         throw StateError(QStringLiteral("Impossible de créer le dossier de données %1.").arg(dossierFinal));
     }
 
@@ -142,13 +301,28 @@ void DatabaseHelper::onConfigure(DatabaseConnection& connection) {
 std::shared_ptr<DatabaseConnection> DatabaseHelper::initDB() {
     const QString chemin = resoudreCheminBase();
     std::shared_ptr<DatabaseConnection> connexion;
+    const auto journaliser = [&](const std::exception& erreur) {
+        qWarning().noquote() << "[DatabaseHelper] Ouverture de" << chemin << "impossible :" << erreur.what();
+        if (connexion) {
+            connexion->close();
+        }
+    };
     try {
+        const std::optional<int> versionLue = examinerFichier(chemin);
+        if (versionLue && *versionLue > versionSchema) {
+            // Stamping it 49 would make a newer program run its steps again on its own schema.
+            throw OuvertureBaseException(Cause::VersionTropRecente, chemin, 0, *versionLue);
+        }
+        preparerFichierPrive(chemin);
         connexion = std::make_shared<DatabaseConnection>(chemin);
+        // Found now rather than at the first write, which would come after the password.
+        if (connexion->isReadOnly()) {
+            throw OuvertureBaseException(Cause::FichierLectureSeule, chemin, SQLITE_READONLY);
+        }
         onConfigure(*connexion);
         const int version = static_cast<int>(connexion->scalar(QStringLiteral("PRAGMA user_version"))->toLongLong());
         if (version > versionSchema) {
-            // Stamping it 49 would make a newer program run its steps again on its own schema.
-            throw DatabaseException(messageVersionTropRecente(version));
+            throw OuvertureBaseException(Cause::VersionTropRecente, chemin, 0, version);
         }
         // A current file with nothing left to add opens without a transaction, so that a
         // write lock held by another process does not stop it.
@@ -171,11 +345,17 @@ std::shared_ptr<DatabaseConnection> DatabaseHelper::initDB() {
             },
             TransactionMode::Exclusive);
         return connexion;
-    } catch (const std::exception& erreur) {
-        qWarning().noquote() << "[DatabaseHelper] Ouverture de" << chemin << "impossible :" << erreur.what();
-        if (connexion) {
-            connexion->close();
+    } catch (const OuvertureBaseException& erreur) {
+        journaliser(erreur);
+        throw;
+    } catch (const DatabaseException& erreur) {
+        journaliser(erreur);
+        if (const auto cause = causeDuCode(erreur.code())) {
+            throw OuvertureBaseException(*cause, chemin, erreur.code());
         }
+        throw;
+    } catch (const std::exception& erreur) {
+        journaliser(erreur);
         throw;
     }
 }

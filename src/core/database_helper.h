@@ -53,7 +53,6 @@ public:
     void setDelaiAttenteMaintenance(std::chrono::milliseconds delai) { m_delaiMaintenance = delai; }
 
     static const QString messageClesEtrangeres;
-    static QString messageVersionTropRecente(int version);
     static const QString messageMaintenance;
 
 private:

@@ -2,6 +2,7 @@
 
 #include "core/database_exception.h"
 #include "core/langue_active.h"
+#include "core/ouverture_base_exception.h"
 #include "core/zelvan_exception.h"
 
 namespace zelvan {
@@ -67,6 +68,10 @@ QString MessageErreurApplicationService::pourUtilisateur(const std::exception& e
 
 QString MessageErreurApplicationService::pourUtilisateur(const std::exception& erreur, const QString& langue) {
     try {
+        // A file that cannot be opened is named in a sentence of our own.
+        if (const auto* ouverture = dynamic_cast<const OuvertureBaseException*>(&erreur)) {
+            return ouverture->messagePour(langue);
+        }
         // SQLite's own wording is not for users, whatever failure family carries it.
         if (dynamic_cast<const DatabaseException*>(&erreur)) {
             return messageBaseIndisponible(langue);

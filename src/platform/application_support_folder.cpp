@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 
@@ -46,6 +47,34 @@ QString ApplicationSupportFolder::resolve() {
         folder = QDir(folder).filePath(company);
     }
     return QDir::cleanPath(QDir(folder).filePath(product));
+}
+
+bool ApplicationSupportFolder::createPrivateFolder(const QString& folder) {
+    if (QFileInfo(folder).isDir()) {
+        return true;
+    }
+    if (!QDir().mkpath(folder)) {
+        return false;
+    }
+    restrictToOwner(folder);
+    return true;
+}
+
+void ApplicationSupportFolder::restrictToOwner(const QString& path) {
+#ifdef Q_OS_UNIX
+    const QFileInfo info(path);
+    if (!info.exists() || info.isSymLink() || !(info.isFile() || info.isDir())) {
+        return;
+    }
+    const QFile::Permissions owner = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadUser |
+                                     QFile::WriteUser | QFile::ExeUser;
+    const QFile::Permissions current = info.permissions();
+    if ((current & ~owner) != QFile::Permissions()) {
+        QFile::setPermissions(path, current & owner);
+    }
+#else
+    Q_UNUSED(path);
+#endif
 }
 
 std::optional<QString> ApplicationSupportFolder::appDataEnvironment() {

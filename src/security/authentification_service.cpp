@@ -14,7 +14,9 @@
 #include "security/security_context_service.h"
 #include "security/utilisateur_exception.h"
 #include "security/utilisateur_service.h"
+#include "security/verrouillage_connexion.h"
 
+#include <QUuid>
 #include <algorithm>
 
 namespace zelvan {
@@ -53,7 +55,7 @@ AuthentificationService::AuthentificationService(DatabaseHelper& databaseHelper,
                                                           journal, *m_hasher)),
       m_roles(std::make_unique<RoleService>(databaseHelper, *m_bootstrapAuthorizer, securite, contexte, journal,
                                             std::function<void()>([] {}))),
-      m_journal(journal) {
+      m_journal(journal), m_verrouillage(std::make_unique<VerrouillageConnexion>(databaseHelper, m_horloge)) {
     m_session.setRechargeur([this] { rechargerAutorisations(); });
     // The enterprise context owns the active establishment: the published sign-in follows
     // it, so that the audit journal stamps and lists under the same establishment and the
@@ -91,14 +93,14 @@ QDateTime AuthentificationService::maintenant() const {
     return m_horloge ? m_horloge() : QDateTime::currentDateTime();
 }
 
-int AuthentificationService::echecsConsecutifs() const {
-    std::lock_guard lock(m_etat);
-    return m_echecsConsecutifs;
+int AuthentificationService::echecsConsecutifs(qint64 entrepriseId, const QString& nomUtilisateur) {
+    return m_verrouillage->etat(entrepriseId, Utilisateur::normaliserNomUtilisateur(nomUtilisateur)).echecs;
 }
 
-std::optional<QDateTime> AuthentificationService::verrouilleJusqua() const {
-    std::lock_guard lock(m_etat);
-    return m_verrouilleJusqua;
+std::optional<QDateTime> AuthentificationService::verrouilleJusqua(qint64 entrepriseId,
+                                                                   const QString& nomUtilisateur) {
+    return m_verrouillage->etat(entrepriseId, Utilisateur::normaliserNomUtilisateur(nomUtilisateur))
+        .verrouilleJusqua;
 }
 
 quint64 AuthentificationService::leverGeneration() {
@@ -106,30 +108,29 @@ quint64 AuthentificationService::leverGeneration() {
     return ++m_generationSession;
 }
 
-std::optional<QString> AuthentificationService::messageVerrou() const {
-    const QDateTime instant = maintenant();
-    std::lock_guard lock(m_etat);
-    if (!m_verrouilleJusqua || instant >= *m_verrouilleJusqua)
-        return std::nullopt;
-    const qint64 restantMicro = instant.msecsTo(*m_verrouilleJusqua) * 1000;
-    const qint64 secondes = restantMicro / 1000000 + 1;
-    return QStringLiteral("Trop de tentatives. Réessayez dans %1 seconde(s).").arg(secondes);
-}
-
-void AuthentificationService::enregistrerEchec() {
-    const QDateTime instant = maintenant();
-    std::lock_guard lock(m_etat);
-    const int n = ++m_echecsConsecutifs;
-    if (n >= 3) {
-        // 1, 2, 4, 8, 16 seconds, then 30 for every later failure.
-        const int secondes = n - 3 >= 5 ? 30 : std::min(1 << (n - 3), 30);
-        m_verrouilleJusqua = instant.addSecs(secondes);
-    }
-}
-
-void AuthentificationService::echecIdentifiants() {
-    enregistrerEchec();
+void AuthentificationService::echecIdentifiants(qint64 entrepriseId, const QString& nomNormalise) {
+    m_verrouillage->enregistrerEchec(entrepriseId, nomNormalise);
     throw AuthentificationException(messageIdentifiantsIncorrects);
+}
+
+void AuthentificationService::verifierLeurre(const QString& motDePasse) {
+    std::optional<PasswordHashResult> leurre;
+    {
+        std::lock_guard lock(m_etat);
+        leurre = m_leurre;
+    }
+    if (leurre) {
+        m_hasher->verifier(leurre->motDePasseHash, motDePasse, leurre->motDePasseSalt);
+        return;
+    }
+    // The first unknown name makes the hash: one derivation, as a check would cost. An empty
+    // password costs nothing with a known name either.
+    if (motDePasse.isEmpty())
+        return;
+    const PasswordHashResult fait = m_hasher->hacher(QUuid::createUuid().toString());
+    std::lock_guard lock(m_etat);
+    if (!m_leurre)
+        m_leurre = fait;
 }
 
 void AuthentificationService::auditer(const QString& action, const QString& description,
@@ -147,7 +148,8 @@ AuthResult AuthentificationService::connecter(qint64 entrepriseId, const QString
         if (m_connexionEnCours)
             throw AuthentificationException(messageConnexionEnCours);
     }
-    if (const auto message = messageVerrou())
+    const QString normalise = Utilisateur::normaliserNomUtilisateur(nomUtilisateur);
+    if (const auto message = m_verrouillage->messageVerrou(entrepriseId, normalise))
         throw AuthentificationException(*message);
     {
         std::lock_guard lock(m_etat);
@@ -165,19 +167,26 @@ AuthResult AuthentificationService::connecter(qint64 entrepriseId, const QString
         }
     } fin{*this};
 
-    const QString normalise = Utilisateur::normaliserNomUtilisateur(nomUtilisateur);
-    const auto ligne = m_db.database()->firstRow(
-        QStringLiteral(
-            "SELECT * FROM utilisateurs WHERE entrepriseId = ? AND nomUtilisateurNormalise = ? LIMIT 1"),
-        {entrepriseId, normalise});
-    if (!ligne)
-        echecIdentifiants();
+    // A name no account can hold finds nothing, and costs the same check as any other.
+    const auto ligne =
+        normalise.size() > Utilisateur::longueurMaxNomUtilisateur
+            ? std::nullopt
+            : m_db.database()->firstRow(QStringLiteral("SELECT * FROM utilisateurs WHERE entrepriseId = ? AND "
+                                                       "nomUtilisateurNormalise = ? LIMIT 1"),
+                                        {entrepriseId, normalise});
+    if (!ligne) {
+        // Answering at once would tell, by its speed, which names exist.
+        verifierLeurre(motDePasse);
+        echecIdentifiants(entrepriseId, normalise);
+    }
     Utilisateur utilisateur = Utilisateur::fromMap(*ligne);
+    if (!m_hasher->verifier(utilisateur.motDePasseHash, motDePasse, utilisateur.motDePasseSalt))
+        echecIdentifiants(entrepriseId, normalise);
+    // Told only to whoever knows the password: otherwise the answer would show which names
+    // belong to a deactivated colleague.
     if (!utilisateur.actif)
         throw AuthentificationException(
             QStringLiteral("Ce compte est inactif. Contactez un administrateur."));
-    if (!m_hasher->verifier(utilisateur.motDePasseHash, motDePasse, utilisateur.motDePasseSalt))
-        echecIdentifiants();
 
     AuthResult resultat = chargerResultat(utilisateur, true);
     const QDateTime instant = QDateTime::currentDateTime();
@@ -195,11 +204,7 @@ AuthResult AuthentificationService::connecter(qint64 entrepriseId, const QString
     utilisateur.derniereConnexion = instant;
     utilisateur.dateModification = instant;
     resultat = resultat.copyWith(utilisateur);
-    {
-        std::lock_guard lock(m_etat);
-        m_echecsConsecutifs = 0;
-        m_verrouilleJusqua.reset();
-    }
+    m_verrouillage->effacer(entrepriseId, normalise);
     publierSession(resultat);
     auditer(QStringLiteral("connexion"), QStringLiteral("Connexion réussie"), utilisateur.id);
     return resultat;
@@ -361,7 +366,12 @@ AuthResult AuthentificationService::creerPremierAdministrateur(const QString& co
             compte.actif = true;
             compte.doitChangerMotDePasse = false;
             compte.dateCreation = QDateTime::currentDateTime();
-            return m_utilisateurs->ajouterUtilisateurDansTransaction(txn, {etablissementId}, hash, compte);
+            // The account and its stored sign-in share one commit: a program killed in
+            // between would leave an administrator whom nobody is signed in as.
+            Utilisateur ajoute =
+                m_utilisateurs->ajouterUtilisateurDansTransaction(txn, {etablissementId}, hash, compte);
+            m_sessions->enregistrerSessionAvecExecutor(txn, ajoute.id.value_or(0));
+            return ajoute;
         });
     } catch (const UtilisateurException& e) {
         if (e.message() == UtilisateurService::messageNomUtilise)
@@ -371,8 +381,13 @@ AuthResult AuthentificationService::creerPremierAdministrateur(const QString& co
 
     const auto ligne = m_db.database()->firstRow(
         QStringLiteral("SELECT * FROM utilisateurs WHERE id = ? LIMIT 1"), {*cree.id});
-    AuthResult resultat = chargerResultat(ligne ? Utilisateur::fromMap(*ligne) : cree, true);
-    m_sessions->enregistrerSession(*cree.id);
+    AuthResult resultat;
+    try {
+        resultat = chargerResultat(ligne ? Utilisateur::fromMap(*ligne) : cree, true);
+    } catch (...) {
+        m_sessions->supprimerSession();
+        throw;
+    }
     publierSession(resultat);
     auditer(QStringLiteral("creation"), QStringLiteral("Création du premier administrateur"), cree.id);
     return resultat;
@@ -386,11 +401,12 @@ AuthResult AuthentificationService::changerMotDePasse(const QString& confirmatio
         throw AuthentificationException(QStringLiteral("Aucune session active."));
     // The current-password check is a password guess like a sign-in: it obeys and feeds the
     // same lock-out.
-    if (const auto message = messageVerrou())
-        throw AuthentificationException(*message);
     const Utilisateur& actuel = courant->utilisateur;
+    const QString normalise = Utilisateur::normaliserNomUtilisateur(actuel.nomUtilisateur);
+    if (const auto message = m_verrouillage->messageVerrou(actuel.entrepriseId, normalise))
+        throw AuthentificationException(*message);
     if (!m_hasher->verifier(actuel.motDePasseHash, motDePasseActuel, actuel.motDePasseSalt)) {
-        enregistrerEchec();
+        m_verrouillage->enregistrerEchec(actuel.entrepriseId, normalise);
         throw AuthentificationException(QStringLiteral("Le mot de passe actuel est incorrect."));
     }
     if (nouveauMotDePasse == motDePasseActuel)
@@ -427,9 +443,10 @@ bool AuthentificationService::reauthentifierUtilisateurCourant(const QString& mo
     const auto courant = m_session.value();
     if (!courant || !courant->utilisateur.id || *courant->utilisateur.id <= 0)
         return false;
-    if (messageVerrou())
-        return false;
     const Utilisateur& u = courant->utilisateur;
+    const QString normalise = Utilisateur::normaliserNomUtilisateur(u.nomUtilisateur);
+    if (m_verrouillage->messageVerrou(u.entrepriseId, normalise))
+        return false;
     const auto ligne = m_db.database()->firstRow(
         QStringLiteral(
             "SELECT motDePasseHash, motDePasseSalt FROM utilisateurs WHERE id = ? AND entrepriseId = ? AND "
@@ -439,7 +456,7 @@ bool AuthentificationService::reauthentifierUtilisateurCourant(const QString& mo
         return false;
     if (m_hasher->verifier(texte(*ligne, "motDePasseHash"), motDePasse, texte(*ligne, "motDePasseSalt")))
         return true;
-    enregistrerEchec();
+    m_verrouillage->enregistrerEchec(u.entrepriseId, normalise);
     return false;
 }
 
@@ -517,9 +534,6 @@ void AuthentificationService::deconnecter() {
     m_sessions->supprimerSession();
     m_session.setValue(std::nullopt);
     m_contexte.vider();
-    std::lock_guard lock(m_etat);
-    m_echecsConsecutifs = 0;
-    m_verrouilleJusqua.reset();
 }
 
 void AuthentificationService::invaliderApresReinitialisation(const std::function<void()>& callback) {

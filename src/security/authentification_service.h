@@ -3,6 +3,7 @@
 #include "core/database_executor.h"
 #include "security/auth_result.h"
 #include "security/auth_session_notifier.h"
+#include "security/password_hash_result.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -23,10 +24,12 @@ class PermissionAuthorizer;
 class RoleService;
 class SecurityContextService;
 class UtilisateurService;
+class VerrouillageConnexion;
 
 // Signs staff in and out, keeps the sign-in across restarts and publishes the signed-in
 // user on `session`. Failed attempts (sign-in, re-authentication, current-password check)
-// share one growing lock-out kept in memory for the process.
+// feed a growing lock-out per enterprise and user name, kept in the database
+// (VerrouillageConnexion); an unknown name costs the same password check as a known one.
 //
 // Every operation is synchronous and may be called from a worker thread: the password
 // derivation is slow (tens of milliseconds and 19 MiB), so pages run `connecter`,
@@ -77,18 +80,18 @@ public:
 
     AuthSessionNotifier& session() { return m_session; }
 
-    // The lock-out as it stands (read by tests and the login page's hints).
-    int echecsConsecutifs() const;
-    std::optional<QDateTime> verrouilleJusqua() const;
+    // The lock-out of one user name of one enterprise as it stands (the name as typed).
+    int echecsConsecutifs(qint64 entrepriseId, const QString& nomUtilisateur);
+    std::optional<QDateTime> verrouilleJusqua(qint64 entrepriseId, const QString& nomUtilisateur);
 
 private:
     struct Verrou;
 
     AuthResult chargerResultat(const Utilisateur& utilisateur, bool activer);
     qint64 choisirEtablissement(const QList<Etablissement>& autorises, const Utilisateur& utilisateur);
-    [[noreturn]] void echecIdentifiants();
-    void enregistrerEchec();
-    std::optional<QString> messageVerrou() const;
+    [[noreturn]] void echecIdentifiants(qint64 entrepriseId, const QString& nomNormalise);
+    // The check an unknown name costs: a derivation like a real one, against a hash made once.
+    void verifierLeurre(const QString& motDePasse);
     static bool administrateurActifExiste(DatabaseExecutor& executor);
     static void exigerEntreprise(DatabaseExecutor& executor, qint64 entrepriseId);
     static void exigerEtablissement(DatabaseExecutor& executor, qint64 etablissementId, qint64 entrepriseId);
@@ -113,11 +116,11 @@ private:
     std::unique_ptr<UtilisateurService> m_utilisateurs;
     std::unique_ptr<RoleService> m_roles;
     JournalAuditService& m_journal;
+    std::unique_ptr<VerrouillageConnexion> m_verrouillage;
 
     QMetaObject::Connection m_suiviContexte;
     mutable std::mutex m_etat;
-    int m_echecsConsecutifs = 0;
-    std::optional<QDateTime> m_verrouilleJusqua;
+    std::optional<PasswordHashResult> m_leurre;
     bool m_connexionEnCours = false;
     quint64 m_generationSession = 0;
 };

@@ -26,6 +26,9 @@ void PasswordPolicy::valider(const QString& motDePasse, const std::optional<QStr
     if (motDePasse.size() < longueurMinimale)
         throw AuthentificationException(
             QStringLiteral("Le mot de passe doit contenir au moins 8 caractères."));
+    if (motDePasse.size() > longueurMaximale)
+        throw AuthentificationException(
+            QStringLiteral("Le mot de passe ne doit pas dépasser 128 caractères."));
     if (std::none_of(motDePasse.begin(), motDePasse.end(), estLettre))
         throw AuthentificationException(QStringLiteral("Le mot de passe doit contenir au moins une lettre."));
     if (std::none_of(motDePasse.begin(), motDePasse.end(), estChiffre))

@@ -6,7 +6,56 @@
 namespace zelvan {
 
 QString Utilisateur::normaliserNomUtilisateur(const QString& nom) {
-    return nom.trimmed().toLower();
+    // Folding the case may undo the compatibility form of a few letters: fold again.
+    return nom.normalized(QString::NormalizationForm_KC)
+        .toCaseFolded()
+        .normalized(QString::NormalizationForm_KC)
+        .trimmed();
+}
+
+bool Utilisateur::contientCaractereInvisible(const QString& texte) {
+    for (const char32_t c : texte.toUcs4()) {
+        switch (QChar::category(c)) {
+        case QChar::Other_Control:
+        case QChar::Other_Format:
+        case QChar::Other_Surrogate:
+        case QChar::Other_PrivateUse:
+        case QChar::Other_NotAssigned:
+        case QChar::Separator_Line:
+        case QChar::Separator_Paragraph:
+            return true;
+        default:
+            break;
+        }
+        const bool dessineRien = c == 0x034F || c == 0x115F || c == 0x1160 || c == 0x17B4 || c == 0x17B5 ||
+                                 (c >= 0x180B && c <= 0x180F) || c == 0x2800 || c == 0x3164 || c == 0xFFA0 ||
+                                 (c >= 0xFE00 && c <= 0xFE0F) || (c >= 0xE0100 && c <= 0xE01EF);
+        if (dessineRien)
+            return true;
+    }
+    return false;
+}
+
+std::optional<QString> Utilisateur::erreurNomUtilisateur(const QString& nom) {
+    if (nom.trimmed().isEmpty())
+        return QStringLiteral("Le nom d’utilisateur est obligatoire.");
+    if (nom.trimmed().size() > longueurMaxNomUtilisateur)
+        return QStringLiteral("Le nom d’utilisateur ne doit pas dépasser %1 caractères.")
+            .arg(longueurMaxNomUtilisateur);
+    if (contientCaractereInvisible(nom))
+        return QStringLiteral("Le nom d’utilisateur ne doit contenir ni caractère de contrôle ni caractère "
+                              "invisible.");
+    return std::nullopt;
+}
+
+std::optional<QString> Utilisateur::erreurNomComplet(const QString& nom) {
+    if (nom.trimmed().isEmpty())
+        return QStringLiteral("Le nom complet est obligatoire.");
+    if (nom.trimmed().size() > longueurMaxNomComplet)
+        return QStringLiteral("Le nom complet ne doit pas dépasser %1 caractères.").arg(longueurMaxNomComplet);
+    if (contientCaractereInvisible(nom))
+        return QStringLiteral("Le nom complet ne doit contenir ni caractère de contrôle ni caractère invisible.");
+    return std::nullopt;
 }
 
 Utilisateur Utilisateur::fromMap(const QVariantMap& ligne) {

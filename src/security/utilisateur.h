@@ -25,8 +25,20 @@ struct Utilisateur {
     std::optional<QDateTime> dateModification;
     std::optional<QDateTime> derniereConnexion;
 
-    // Trimmed, then lower-cased: the form the table requires and sign-in looks up.
+    static constexpr int longueurMaxNomUtilisateur = 64;
+    static constexpr int longueurMaxNomComplet = 120;
+
+    // Unicode compatibility folding (NFKC: full-width letters, ligatures and other look-alike
+    // forms become the plain ones), case folding, then trimmed: the form the table requires,
+    // uniqueness is judged on and sign-in looks up.
     static QString normaliserNomUtilisateur(const QString& nom);
+    // True when the text holds a control character, a format character (zero-width spaces
+    // and joiners, direction marks), a line or paragraph separator, an unassigned or private
+    // code point, or another character drawn as nothing (fillers, variation selectors).
+    static bool contientCaractereInvisible(const QString& texte);
+    // Why the user name or the full name is refused, in French; nothing when it is fine.
+    static std::optional<QString> erreurNomUtilisateur(const QString& nom);
+    static std::optional<QString> erreurNomComplet(const QString& nom);
 
     // Fails with an argument error when `entrepriseId`, `roleId` or `dateCreation` is missing.
     static Utilisateur fromMap(const QVariantMap& ligne);

@@ -60,10 +60,10 @@ void UtilisateurService::rechargerSecurite() {
 void UtilisateurService::validerUtilisateur(const Utilisateur& u) {
     if (u.entrepriseId <= 0)
         throw UtilisateurException(QStringLiteral("Entreprise obligatoire."));
-    if (u.nomComplet.trimmed().isEmpty())
-        throw UtilisateurException(QStringLiteral("Le nom complet est obligatoire."));
-    if (u.nomUtilisateur.trimmed().isEmpty())
-        throw UtilisateurException(QStringLiteral("Le nom d’utilisateur est obligatoire."));
+    if (const auto erreur = Utilisateur::erreurNomComplet(u.nomComplet))
+        throw UtilisateurException(*erreur);
+    if (const auto erreur = Utilisateur::erreurNomUtilisateur(u.nomUtilisateur))
+        throw UtilisateurException(*erreur);
     if (u.roleId <= 0)
         throw UtilisateurException(QStringLiteral("Rôle invalide."));
 }

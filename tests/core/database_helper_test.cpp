@@ -1,5 +1,6 @@
 #include "core/app_settings_service.h"
 #include "core/database_helper.h"
+#include "core/ouverture_base_exception.h"
 #include "support/collaborateurs_de_test.h"
 #include "support/test_database.h"
 
@@ -77,8 +78,11 @@ TEST_F(DatabaseTest, VersionAbove49IsRefusedAndTheFileKeepsIt) {
     try {
         base.helper().database();
         FAIL() << "a newer schema must be refused";
-    } catch (const DatabaseException& e) {
-        EXPECT_EQ(e.message(), DatabaseHelper::messageVersionTropRecente(52));
+    } catch (const OuvertureBaseException& e) {
+        EXPECT_EQ(e.cause(), OuvertureBaseException::Cause::VersionTropRecente);
+        EXPECT_EQ(e.version(), 52);
+        EXPECT_EQ(e.message(), OuvertureBaseException::phrase(OuvertureBaseException::Cause::VersionTropRecente,
+                                                              base.cheminFichier(), QStringLiteral("fr"), 52));
     }
     RawFile raw(base.cheminFichier());
     EXPECT_EQ(raw.userVersion(), 52);
@@ -209,3 +213,31 @@ TEST(DatabaseHelperPaths, LegacyFolderUnderAppDataIsCopiedOnce) {
     EXPECT_EQ(settings.lire(QStringLiteral("boutique.nom")), QStringLiteral("Ancienne"));
     EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("final/backups/b1.db"))));
 }
+
+#ifdef Q_OS_UNIX
+TEST_F(DatabaseTest, DataFolderAndDatabaseFilesAreTheOwnersOnly) {
+    const auto droits = [](const QString& chemin) {
+        return QFileInfo(chemin).permissions() &
+               (QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther | QFile::WriteOther |
+                QFile::ExeOther | QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    };
+    const QFile::Permissions fichier = QFile::ReadOwner | QFile::WriteOwner;
+    base.db().execute(QStringLiteral("INSERT INTO parametres VALUES ('k', 'v', 'd')"));
+    EXPECT_EQ(droits(base.dossierApplication()), fichier | QFile::ExeOwner);
+    for (const char* suffixe : {"", "-wal", "-shm"}) {
+        const QString chemin = base.cheminFichier() + QLatin1String(suffixe);
+        ASSERT_TRUE(QFile::exists(chemin)) << suffixe;
+        EXPECT_EQ(droits(chemin), fichier) << suffixe;
+    }
+
+    // A file and folder of an earlier installation lose what others could read.
+    base.helper().fermerPourMaintenance();
+    const QFile::Permissions ouvert = fichier | QFile::ReadGroup | QFile::ReadOther;
+    ASSERT_TRUE(QFile::setPermissions(base.cheminFichier(), ouvert));
+    ASSERT_TRUE(QFile::setPermissions(base.dossierApplication(), ouvert | QFile::ExeOwner | QFile::ExeGroup |
+                                                                  QFile::ExeOther));
+    base.helper().rouvrirApresMaintenance();
+    EXPECT_EQ(droits(base.cheminFichier()), fichier);
+    EXPECT_EQ(droits(base.dossierApplication()), fichier | QFile::ExeOwner);
+}
+#endif

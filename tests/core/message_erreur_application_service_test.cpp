@@ -1,5 +1,6 @@
 #include "core/database_exception.h"
 #include "core/message_erreur_application_service.h"
+#include "core/ouverture_base_exception.h"
 #include "core/zelvan_exception.h"
 
 #include <gtest/gtest.h>
@@ -41,6 +42,11 @@ TEST(MessageErreurApplicationService, DatabaseFailuresNeverShowSqliteWording) {
     EXPECT_EQ(MessageErreurApplicationService::pourUtilisateur(
                   DatabaseUsageError(QStringLiteral("statement on the bare connection inside a transaction"))),
               kBase);
+    // A file that cannot be opened keeps its own sentence, which names the file.
+    const OuvertureBaseException ouverture(OuvertureBaseException::Cause::DisquePlein,
+                                           QStringLiteral("/donnees/zelvan_stock.db"), 13);
+    EXPECT_EQ(MessageErreurApplicationService::pourUtilisateur(ouverture), ouverture.message());
+    EXPECT_TRUE(ouverture.message().contains(QStringLiteral("/donnees/zelvan_stock.db")));
 }
 
 TEST(MessageErreurApplicationService, ForeignFailuresAreRecognisedByTheirText) {

@@ -12,6 +12,7 @@
 #include "core/ui/notifications_settings_page.h"
 #include "core/ui/reauthentification_reinitialisation_dialog.h"
 #include "core/ui/settings_page.h"
+#include "dashboard/ui/dashboard_page.h"
 #include "security/authentification_service.h"
 #include "security/journal_audit_service.h"
 #include "security/security_context_service.h"
@@ -645,12 +646,12 @@ TEST_F(AdminPagesTest, ResetAfterReauthenticationLeadsToTheFirstAdministratorSet
     // Empty, then wrong (with a trailing space: checked as typed), which counts toward the lock-out.
     QTest::mouseClick(motDePasse->boutonReinitialiser(), Qt::LeftButton);
     EXPECT_EQ(motDePasse->champ()->erreur(), QStringLiteral("Le mot de passe est obligatoire."));
-    const int echecs = auth().echecsConsecutifs();
+    const int echecs = auth().echecsConsecutifs(1, QStringLiteral("admin"));
     motDePasse->champ()->setText(kMotDePasse + QLatin1Char(' '));
     QTest::mouseClick(motDePasse->boutonReinitialiser(), Qt::LeftButton);
     ASSERT_TRUE(attendre([&] { return !motDePasse->verification(); }));
     EXPECT_EQ(motDePasse->champ()->erreur(), QStringLiteral("Mot de passe incorrect."));
-    EXPECT_EQ(auth().echecsConsecutifs(), echecs + 1);
+    EXPECT_EQ(auth().echecsConsecutifs(1, QStringLiteral("admin")), echecs + 1);
     EXPECT_EQ(zelvan::test::servicesCourants().reglages().lire(QStringLiteral("boutique.nom")), QStringLiteral("Boutique Awa"));
     capture(motDePasse, QStringLiteral("reauthentification"));
 
@@ -730,4 +731,83 @@ TEST_F(AdminPagesTest, FromTheDashboardCashierShopCurrencyJournalAndReset) {
     EXPECT_EQ(nav->depth(), 1);
     EXPECT_EQ(compter(QStringLiteral("SELECT COUNT(*) FROM utilisateurs")), 0);
     EXPECT_EQ(compter(QStringLiteral("SELECT COUNT(*) FROM journal_audit")), 0);
+}
+
+namespace {
+
+// Every label under `racine` that holds `balise` shows it as plain text; answers how many
+// there were, so that a page that dropped the name does not pass unseen.
+int labelsEnTexteBrut(QWidget* racine, const QString& balise) {
+    int trouves = 0;
+    for (auto* label : racine->findChildren<QLabel*>()) {
+        if (label->text().contains(balise)) {
+            ++trouves;
+            EXPECT_EQ(label->textFormat(), Qt::PlainText)
+                << racine->objectName().toStdString() << " / " << label->objectName().toStdString();
+        }
+    }
+    return trouves;
+}
+
+} // namespace
+
+// Whoever may edit a name must not restyle, hide or illustrate the screens that show it: a
+// full name and an establishment name holding markup go through each page that shows names.
+TEST_F(AdminPagesTest, NamesHoldingMarkupAreShownAsTheyStand) {
+    const QString nom = QStringLiteral("<b>x</b><img src=\"/tmp/zelvan-image.png\"> Awa");
+    db().rawUpdate(QStringLiteral("UPDATE utilisateurs SET nomComplet = ? WHERE nomUtilisateur = 'admin'"), {nom});
+    db().rawUpdate(QStringLiteral("UPDATE etablissements SET nom = ? WHERE id = 1"), {nom});
+    ASSERT_TRUE(auth().rechargerAutorisations());
+    // An audit entry stamped with the marked-up name.
+    zelvan::test::servicesCourants().journal().enregistrerSilencieusement(
+        QStringLiteral("modification"), QStringLiteral("Modification de ") + nom, QStringLiteral("parametres"), {});
+
+    auto* tableau = ouvrir(new DashboardPage(zelvan::test::pagesCourantes()));
+    EXPECT_GE(labelsEnTexteBrut(tableau, nom), 2); // the welcome and the establishment line
+
+    auto* liste = ouvrir(new UtilisateursPage(zelvan::test::servicesCourants().utilisateurs(),
+                                              zelvan::test::servicesCourants().roles(),
+                                              zelvan::test::servicesCourants().securite()));
+    ASSERT_FALSE(liste->filtres().isEmpty());
+    const Utilisateur admin = liste->filtres().first();
+    ASSERT_EQ(admin.nomComplet, nom);
+    ASSERT_NE(liste->carte(admin.id.value_or(0)), nullptr);
+    EXPECT_EQ(liste->carte(admin.id.value_or(0))->titre(), nom);
+    EXPECT_EQ(labelsEnTexteBrut(liste, nom), 1);
+
+    liste->changerStatut(admin);
+    auto* question = dialogue<ConfirmationDialog>(QStringLiteral("user-status-dialog"));
+    ASSERT_NE(question, nullptr);
+    EXPECT_EQ(labelsEnTexteBrut(question, nom), 1);
+    question->reject();
+
+    liste->reinitialiser(admin);
+    auto* reset = dialogue<ReinitialisationMotDePasseDialog>(QStringLiteral("password-reset-dialog"));
+    ASSERT_NE(reset, nullptr);
+    EXPECT_EQ(labelsEnTexteBrut(reset, nom), 1);
+    reset->reject();
+
+    MessageBar::show(liste, QStringLiteral("Compte de ") + nom + QStringLiteral(" enregistré."));
+    EXPECT_EQ(labelsEnTexteBrut(MessageBar::of(liste), nom), 1);
+
+    auto* journal = ouvrir(new JournalAuditPage(zelvan::test::servicesCourants().journal(),
+                                                zelvan::test::servicesCourants().securite()));
+    ASSERT_FALSE(journal->entrees().isEmpty());
+    EXPECT_GE(labelsEnTexteBrut(journal, nom), 1);
+    DetailDialog* detail = journal->ouvrirDetail(journal->entrees().first());
+    EXPECT_EQ(detail->valeur(QStringLiteral("Utilisateur")), nom);
+    EXPECT_GE(labelsEnTexteBrut(detail, nom), 2); // the user and the description
+    detail->accept();
+
+    auto* entreprises = ouvrir(new EntreprisesPage(zelvan::test::servicesCourants().contexte(),
+                                                   zelvan::test::servicesCourants().entreprises(),
+                                                   zelvan::test::servicesCourants().etablissements()));
+    ASSERT_FALSE(entreprises->chargement());
+    EXPECT_EQ(labelsEnTexteBrut(entreprises, nom), 1);
+    auto* feuille = EnterpriseContextSelector::afficherSelecteurEtablissement(
+        entreprises, zelvan::test::servicesCourants().contexte(), zelvan::test::servicesCourants().entreprises(),
+        zelvan::test::servicesCourants().etablissements(), [](bool) {});
+    ASSERT_NE(feuille, nullptr);
+    EXPECT_GE(labelsEnTexteBrut(feuille, nom), 1);
+    feuille->close();
 }

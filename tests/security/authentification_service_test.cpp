@@ -40,25 +40,26 @@ TEST_F(Authentification, LockOutGrowsThenCapsAtThirtySeconds) {
     const auto essai = [&] {
         return messageDe([&] { auth->connecter(1, QStringLiteral("x"), QStringLiteral("inconnu")); });
     };
+    const QString inconnu = QStringLiteral("inconnu");
     EXPECT_EQ(essai(), AuthentificationService::messageIdentifiantsIncorrects);
     EXPECT_EQ(essai(), AuthentificationService::messageIdentifiantsIncorrects);
-    EXPECT_FALSE(auth->verrouilleJusqua());
+    EXPECT_FALSE(auth->verrouilleJusqua(1, inconnu));
 
     // The n-th failure from the third on locks for 1, 2, 4, 8, 16, then 30 seconds.
     for (int secondes : {1, 2, 4, 8, 16, 30, 30}) {
         EXPECT_EQ(essai(), AuthentificationService::messageIdentifiantsIncorrects);
-        ASSERT_TRUE(auth->verrouilleJusqua());
-        EXPECT_EQ(m_instant.secsTo(*auth->verrouilleJusqua()), secondes);
-        const int echecs = auth->echecsConsecutifs();
+        ASSERT_TRUE(auth->verrouilleJusqua(1, inconnu));
+        EXPECT_EQ(m_instant.secsTo(*auth->verrouilleJusqua(1, inconnu)), secondes);
+        const int echecs = auth->echecsConsecutifs(1, inconnu);
         // While locked an attempt is refused with the remaining whole seconds plus one, and is
         // not counted.
         EXPECT_EQ(essai(), verrou(secondes + 1));
         avancer(secondes * 1000 - 1);
         EXPECT_EQ(essai(), verrou(1));
-        EXPECT_EQ(auth->echecsConsecutifs(), echecs);
+        EXPECT_EQ(auth->echecsConsecutifs(1, inconnu), echecs);
         avancer(1);
     }
-    EXPECT_EQ(auth->echecsConsecutifs(), 9);
+    EXPECT_EQ(auth->echecsConsecutifs(1, inconnu), 9);
 }
 
 TEST_F(Authentification, RemainingSecondsAreRoundedDownPlusOne) {
@@ -78,7 +79,7 @@ TEST_F(Authentification, RemainingSecondsAreRoundedDownPlusOne) {
     EXPECT_EQ(essai(), verrou(1));
     avancer(100);
     EXPECT_EQ(essai(), AuthentificationService::messageIdentifiantsIncorrects);
-    EXPECT_EQ(auth->echecsConsecutifs(), 5);
+    EXPECT_EQ(auth->echecsConsecutifs(1, QStringLiteral("inconnu")), 5);
 }
 
 TEST_F(Authentification, SignInPublishesStoresAndAudits) {
@@ -95,7 +96,7 @@ TEST_F(Authentification, SignInPublishesStoresAndAudits) {
     EXPECT_TRUE(r.permissions.contains(QStringLiteral("ventes.creer")));
     EXPECT_FALSE(r.permissions.contains(QStringLiteral("utilisateurs.voir")));
     EXPECT_TRUE(r.utilisateur.derniereConnexion);
-    EXPECT_EQ(auth->echecsConsecutifs(), 0);
+    EXPECT_EQ(auth->echecsConsecutifs(1, QStringLiteral("caisse")), 0);
     EXPECT_EQ(publie.count(), 1);
     ASSERT_TRUE(session->value());
     EXPECT_EQ(session->value()->utilisateur.id, id);
@@ -128,12 +129,14 @@ TEST_F(Authentification, RefusedAccountsLeaveNothingPublished) {
     const qint64 etab2 = creerEtablissement(1, QStringLiteral("E2"), false, false);
     creerCompte(QStringLiteral("fermé"), mdpCaisse, QStringLiteral("caissier"), 1, etab2);
 
-    // An inactive account is told so, right or wrong password, and is not counted.
+    // An inactive account is told so only with the right password, which is not counted; a
+    // wrong one is answered and counted like any other.
     EXPECT_EQ(messageDe([&] { auth->connecter(1, mdpCaisse, QStringLiteral("inactif")); }),
               QStringLiteral("Ce compte est inactif. Contactez un administrateur."));
+    EXPECT_EQ(auth->echecsConsecutifs(1, QStringLiteral("inactif")), 0);
     EXPECT_EQ(messageDe([&] { auth->connecter(1, QStringLiteral("faux"), QStringLiteral("inactif")); }),
-              QStringLiteral("Ce compte est inactif. Contactez un administrateur."));
-    EXPECT_EQ(auth->echecsConsecutifs(), 0);
+              AuthentificationService::messageIdentifiantsIncorrects);
+    EXPECT_EQ(auth->echecsConsecutifs(1, QStringLiteral("inactif")), 1);
     EXPECT_EQ(messageDe([&] { auth->connecter(1, mdpCaisse, QStringLiteral("sansrole")); }),
               QStringLiteral("Le rôle associé au compte est indisponible."));
     EXPECT_EQ(messageDe([&] { auth->connecter(1, mdpCaisse, QStringLiteral("fermé")); }),
@@ -189,17 +192,6 @@ TEST_F(Authentification, RestoringADeactivatedAccountEndsSignedOut) {
     EXPECT_FALSE(auth->restaurerSession());
     EXPECT_FALSE(session->value());
     EXPECT_EQ(sessionsStockees(), 0);
-}
-
-TEST_F(Authentification, SignOutResetsTheLockOut) {
-    for (int i = 0; i < 3; ++i)
-        messageDe([&] { auth->connecter(1, QStringLiteral("x"), QStringLiteral("inconnu")); });
-    ASSERT_TRUE(auth->verrouilleJusqua());
-    auth->deconnecter();
-    EXPECT_EQ(auth->echecsConsecutifs(), 0);
-    EXPECT_FALSE(auth->verrouilleJusqua());
-    // Nobody was signed in: the entry names no user, and the journal writes none.
-    EXPECT_EQ(audit(QStringLiteral("deconnexion")), 0);
 }
 
 TEST_F(Authentification, FirstAdministratorOnlyWhileNoActiveAdministratorExists) {
@@ -325,7 +317,7 @@ TEST_F(Authentification, WrongPasswordChecksShareTheSignInLockOut) {
     auth->connecter(1, mdpCaisse, QStringLiteral("caisse"));
     EXPECT_TRUE(auth->reauthentifierUtilisateurCourant(mdpCaisse));
     EXPECT_FALSE(auth->reauthentifierUtilisateurCourant(QString()));
-    EXPECT_EQ(auth->echecsConsecutifs(), 0);
+    EXPECT_EQ(auth->echecsConsecutifs(1, QStringLiteral("caisse")), 0);
 
     EXPECT_FALSE(auth->reauthentifierUtilisateurCourant(QStringLiteral("faux")));
     EXPECT_EQ(messageDe([&] {
@@ -333,9 +325,9 @@ TEST_F(Authentification, WrongPasswordChecksShareTheSignInLockOut) {
                                           QStringLiteral("Autre2025"));
               }),
               QStringLiteral("Le mot de passe actuel est incorrect."));
-    EXPECT_EQ(auth->echecsConsecutifs(), 2);
+    EXPECT_EQ(auth->echecsConsecutifs(1, QStringLiteral("caisse")), 2);
     EXPECT_FALSE(auth->reauthentifierUtilisateurCourant(QStringLiteral("faux")));
-    ASSERT_TRUE(auth->verrouilleJusqua());
+    ASSERT_TRUE(auth->verrouilleJusqua(1, QStringLiteral("caisse")));
 
     // While locked even the right password is not checked, and a sign-in waits as well.
     EXPECT_FALSE(auth->reauthentifierUtilisateurCourant(mdpCaisse));
@@ -415,7 +407,7 @@ TEST_F(Authentification, ConcurrentSignInIsRefused) {
               AuthentificationService::messageConnexionEnCours);
     hasher->m_liberation.set_value();
     EXPECT_TRUE(premiere.get().utilisateur.id);
-    EXPECT_EQ(auth->echecsConsecutifs(), 0); // the refused attempt was not counted
+    EXPECT_EQ(auth->echecsConsecutifs(1, QStringLiteral("caisse")), 0); // the refused attempt was not counted
 }
 
 TEST_F(Authentification, NoSecretReachesTheJournalOrTheSettings) {
@@ -434,5 +426,151 @@ TEST_F(Authentification, NoSecretReachesTheJournalOrTheSettings) {
         EXPECT_EQ(
             compter(QStringLiteral("SELECT COUNT(*) FROM parametres WHERE instr(valeur, ?) > 0"), {secret}),
             0);
+    }
+}
+
+namespace {
+
+// One step of a lock-out case: a sign-in attempt with its expected answer ("ok" for a
+// success), the clock moving on, a restart of the program, or a sign-out.
+struct Pas {
+    enum Genre { Essai, Avancer, Redemarrer, Deconnecter } genre;
+    QString nom;
+    QString motDePasse;
+    QString attendu;
+    qint64 millisecondes = 0;
+};
+
+Pas essai(const QString& nom, const QString& motDePasse, const QString& attendu) {
+    return {Pas::Essai, nom, motDePasse, attendu};
+}
+Pas avance(qint64 millisecondes) {
+    return {Pas::Avancer, {}, {}, {}, millisecondes};
+}
+const Pas redemarrage{Pas::Redemarrer, {}, {}, {}, 0};
+const Pas deconnexion{Pas::Deconnecter, {}, {}, {}, 0};
+
+const QString ok = QStringLiteral("ok");
+const QString incorrect = AuthentificationService::messageIdentifiantsIncorrects;
+const QString faux = QStringLiteral("faux");
+const QString admin = QStringLiteral("admin");
+const QString caisse = QStringLiteral("caisse");
+
+struct CasVerrou {
+    const char* nom;
+    std::vector<Pas> pas;
+};
+
+std::ostream& operator<<(std::ostream& os, const CasVerrou& c) {
+    return os << c.nom;
+}
+
+} // namespace
+
+class VerrouParNom : public Authentification, public ::testing::WithParamInterface<CasVerrou> {};
+
+TEST_P(VerrouParNom, FollowsTheCase) {
+    creerCompte(admin, mdpAdmin, QStringLiteral("administrateur"));
+    creerCompte(caisse, mdpCaisse, QStringLiteral("caissier"));
+    creerCompte(QStringLiteral("ancien"), mdpCaisse, QStringLiteral("caissier"), 1, 1, false);
+    int rang = 0;
+    for (const Pas& p : GetParam().pas) {
+        SCOPED_TRACE(testing::Message() << "step " << ++rang);
+        switch (p.genre) {
+        case Pas::Essai: {
+            const auto message = messageDe([&] { auth->connecter(1, p.motDePasse, p.nom); });
+            EXPECT_EQ(message, p.attendu == ok ? QStringLiteral("<aucune erreur>") : p.attendu)
+                << p.nom.toStdString();
+            break;
+        }
+        case Pas::Avancer:
+            avancer(p.millisecondes);
+            break;
+        case Pas::Redemarrer:
+            redemarrer();
+            break;
+        case Pas::Deconnecter:
+            auth->deconnecter();
+            break;
+        }
+    }
+    // Failures never reach the journal, and what was typed as a name is not stored.
+    EXPECT_EQ(compter(QStringLiteral("SELECT COUNT(*) FROM journal_audit WHERE action NOT IN ('connexion', "
+                                     "'deconnexion')")),
+              0);
+    EXPECT_EQ(compter(QStringLiteral("SELECT COUNT(*) FROM parametres WHERE instr(lower(cle || valeur), 'admin') > 0 "
+                                     "OR instr(cle || valeur, 'caisse') > 0 OR instr(cle || valeur, 'inconnu') > 0")),
+              0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Authentification, VerrouParNom,
+    ::testing::Values(
+        // The fault: a cashier's own success lifted the lock on "admin".
+        CasVerrou{"another_names_success_keeps_the_lock",
+                  {essai(admin, faux, incorrect), essai(admin, faux, incorrect), essai(admin, faux, incorrect),
+                   essai(caisse, mdpCaisse, ok), essai(admin, mdpAdmin, verrou(2)), deconnexion,
+                   essai(admin, mdpAdmin, verrou(2)), avance(1000), essai(admin, faux, incorrect),
+                   essai(admin, mdpAdmin, verrou(3))}},
+        CasVerrou{"two_names_count_apart",
+                  {essai(admin, faux, incorrect), essai(admin, faux, incorrect), essai(caisse, faux, incorrect),
+                   essai(caisse, faux, incorrect), essai(admin, faux, incorrect), essai(admin, faux, verrou(2)),
+                   essai(caisse, faux, incorrect), essai(caisse, mdpCaisse, verrou(2)), avance(1000),
+                   essai(caisse, mdpCaisse, ok)}},
+        CasVerrou{"a_restart_between_failures_keeps_the_count_and_the_lock",
+                  {essai(admin, faux, incorrect), essai(admin, faux, incorrect), redemarrage,
+                   essai(admin, faux, incorrect), redemarrage, essai(admin, mdpAdmin, verrou(2)), avance(1000),
+                   essai(admin, faux, incorrect), redemarrage, avance(1999), essai(admin, mdpAdmin, verrou(1)),
+                   avance(1), essai(admin, mdpAdmin, ok)}},
+        CasVerrou{"only_the_names_own_success_clears_it",
+                  {essai(admin, faux, incorrect), essai(admin, faux, incorrect), essai(admin, mdpAdmin, ok),
+                   essai(admin, faux, incorrect), essai(admin, faux, incorrect), essai(admin, faux, incorrect),
+                   essai(admin, faux, verrou(2))}},
+        CasVerrou{"one_name_whatever_its_spelling",
+                  {essai(QStringLiteral(" ADMIN "), faux, incorrect), essai(QStringLiteral("Admin"), faux, incorrect),
+                   essai(QStringLiteral("ａｄｍｉｎ"), faux, incorrect), essai(admin, mdpAdmin, verrou(2))}},
+        CasVerrou{"unknown_names_and_inactive_accounts_count_like_the_rest",
+                  {essai(QStringLiteral("inconnu"), mdpAdmin, incorrect),
+                   essai(QStringLiteral("inconnu"), mdpAdmin, incorrect),
+                   essai(QStringLiteral("inconnu"), mdpAdmin, incorrect),
+                   essai(QStringLiteral("inconnu"), mdpAdmin, verrou(2)),
+                   essai(QStringLiteral("ancien"), faux, incorrect), essai(QStringLiteral("ancien"), faux, incorrect),
+                   essai(QStringLiteral("ancien"), mdpCaisse,
+                         QStringLiteral("Ce compte est inactif. Contactez un administrateur.")),
+                   essai(QStringLiteral("ancien"), faux, incorrect),
+                   essai(QStringLiteral("ancien"), mdpCaisse, verrou(2))}}),
+    [](const testing::TestParamInfo<CasVerrou>& info) { return std::string(info.param.nom); });
+
+namespace {
+// Counts the derivations, so that an unknown name is seen to cost one like a known name.
+class HasherCompteur : public PasswordHasher {
+public:
+    PasswordHashResult hacher(const QString& m) const override {
+        ++derivations;
+        return m_reel.hacher(m);
+    }
+    bool verifier(const QString& h, const QString& m, const QString& s) const override {
+        ++derivations;
+        return m_reel.verifier(h, m, s);
+    }
+    mutable std::atomic<int> derivations{0};
+
+private:
+    Argon2idPasswordHasher m_reel;
+};
+} // namespace
+
+TEST_F(Authentification, EveryFailedAttemptCostsOneDerivation) {
+    creerCompte(caisse, mdpCaisse, QStringLiteral("caissier"));
+    creerCompte(QStringLiteral("ancien"), mdpCaisse, QStringLiteral("caissier"), 1, 1, false);
+    auto hasher = std::make_shared<HasherCompteur>();
+    auth.reset();
+    auth = std::make_unique<AuthentificationService>(
+        base.helper(), *session, *securite, *contexte, *journal, [this] { return m_instant; }, hasher);
+    for (const QString& nom : {QStringLiteral("inconnu"), QStringLiteral("autre"), caisse, QStringLiteral("ancien"),
+                               QString(1 << 20, QLatin1Char('x'))}) {
+        const int avant = hasher->derivations;
+        EXPECT_EQ(messageDe([&] { auth->connecter(1, faux, nom); }), incorrect) << nom.left(20).toStdString();
+        EXPECT_EQ(hasher->derivations - avant, 1) << nom.left(20).toStdString();
     }
 }

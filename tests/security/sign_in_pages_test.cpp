@@ -307,7 +307,7 @@ TEST_F(SignInPagesTest, LoginMessagesAndTheLockOut) {
     EXPECT_EQ(erreurDe(login, QStringLiteral("login-username")), QStringLiteral("Saisissez votre nom d’utilisateur."));
     EXPECT_EQ(erreurDe(login, QStringLiteral("login-password")), QStringLiteral("Saisissez votre mot de passe."));
     EXPECT_FALSE(login->connexionEnCours());
-    EXPECT_EQ(auth().echecsConsecutifs(), 0);
+    EXPECT_EQ(auth().echecsConsecutifs(entrepriseParDefaut(), QStringLiteral("admin")), 0);
 
     // A password of spaces passes the field rule and is refused by the service.
     saisir(login, QStringLiteral("login-username"), QStringLiteral("admin"));
@@ -319,7 +319,7 @@ TEST_F(SignInPagesTest, LoginMessagesAndTheLockOut) {
         EXPECT_EQ(login->messageErreur(), QStringLiteral("Nom d’utilisateur ou mot de passe incorrect."));
         EXPECT_EQ(erreurDe(login, QStringLiteral("login-password")), QString());
     }
-    EXPECT_EQ(auth().echecsConsecutifs(), 3);
+    EXPECT_EQ(auth().echecsConsecutifs(entrepriseParDefaut(), QStringLiteral("admin")), 3);
     cliquer(login, QStringLiteral("login-submit"));
     ASSERT_TRUE(attendre([&] { return !login->connexionEnCours(); }));
     EXPECT_EQ(login->messageErreur(), QStringLiteral("Trop de tentatives. Réessayez plus tard."));

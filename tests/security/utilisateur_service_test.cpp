@@ -254,3 +254,67 @@ TEST_F(Utilisateurs, ListingAndPermissionChecks) {
     EXPECT_THROW(service->desactiverUtilisateur(adminId), PermissionRefuseeException);
     EXPECT_TRUE(lire(adminId).actif);
 }
+
+TEST_F(Utilisateurs, NamesRefuseInvisibleCharactersOverlongTextsAndLookAlikes) {
+    const QString invisibleNom =
+        QStringLiteral("Le nom d’utilisateur ne doit contenir ni caractère de contrôle ni caractère invisible.");
+    const QString invisibleComplet =
+        QStringLiteral("Le nom complet ne doit contenir ni caractère de contrôle ni caractère invisible.");
+    struct Cas {
+        const char* quoi;
+        QString nomUtilisateur;
+        QString nomComplet;
+        QString message;
+    };
+    const QString nomUtile = QStringLiteral("Nom correct");
+    const std::vector<Cas> cas{
+        {"NUL", QStringLiteral("caisse") + QChar(0) + QStringLiteral("1"), nomUtile, invisibleNom},
+        {"zero-width space", QStringLiteral("ad\u200Bmin"), nomUtile, invisibleNom},
+        {"right-to-left override", QStringLiteral("nimda\u202E"), nomUtile, invisibleNom},
+        {"Hangul filler", QStringLiteral("ad\u3164min"), nomUtile, invisibleNom},
+        {"variation selector", QStringLiteral("caisse\uFE0F"), nomUtile, invisibleNom},
+        {"line feed in the full name", QStringLiteral("marie"), QStringLiteral("Marie\nKamga"), invisibleComplet},
+        {"zero-width joiner in the full name", QStringLiteral("marie"), QStringLiteral("Ma\u200Drie"),
+         invisibleComplet},
+        {"65 characters", QString(65, QLatin1Char('a')), nomUtile,
+         QStringLiteral("Le nom d’utilisateur ne doit pas dépasser 64 caractères.")},
+        {"one megabyte", QString(1 << 20, QLatin1Char('a')), nomUtile,
+         QStringLiteral("Le nom d’utilisateur ne doit pas dépasser 64 caractères.")},
+        {"121-character full name", QStringLiteral("marie"), QString(121, QLatin1Char('M')),
+         QStringLiteral("Le nom complet ne doit pas dépasser 120 caractères.")},
+        // Compatibility and case folding make these the existing "admin".
+        {"full-width letters", QStringLiteral("ＡＤＭＩＮ"), nomUtile, UtilisateurService::messageNomUtilise},
+        {"capitals", QStringLiteral(" Admin "), nomUtile, UtilisateurService::messageNomUtilise},
+        {"Kelvin sign for k", QStringLiteral("\u212Aaisse"), nomUtile, QString()},
+        {"plain k after the Kelvin sign", QStringLiteral("kaisse"), nomUtile, UtilisateurService::messageNomUtilise},
+        {"fi ligature", QStringLiteral("\uFB01chier"), nomUtile, QString()},
+        {"plain fi after the ligature", QStringLiteral("FICHIER"), nomUtile, UtilisateurService::messageNomUtilise},
+    };
+    for (const auto& c : cas) {
+        Utilisateur u = compte(c.nomUtilisateur, QStringLiteral("caissier"));
+        u.nomComplet = c.nomComplet;
+        const auto message = messageDe([&] { service->ajouterUtilisateur({}, QStringLiteral("Caisse2024"), u); });
+        EXPECT_EQ(message, c.message.isEmpty() ? QStringLiteral("<aucune erreur>") : c.message) << c.quoi;
+    }
+    EXPECT_EQ(compter(QStringLiteral("SELECT COUNT(*) FROM utilisateurs")), 3);
+    EXPECT_EQ(compter(QStringLiteral("SELECT COUNT(*) FROM utilisateurs WHERE nomUtilisateurNormalise IN "
+                                     "('kaisse', 'fichier')")),
+              2);
+    // Nothing refused reached the journal.
+    EXPECT_EQ(compter(QStringLiteral("SELECT COUNT(*) FROM journal_audit WHERE length(description) > 200 OR "
+                                     "length(nouvellesValeurs) > 1000")),
+              0);
+
+    // An edit obeys the same rules as a creation.
+    Utilisateur modifie = lire(adminId);
+    modifie.nomComplet = QStringLiteral("Chef\u200B");
+    EXPECT_EQ(messageDe([&] { service->modifierUtilisateur(modifie); }), invisibleComplet);
+    const qint64 kaisse =
+        db().scalar(QStringLiteral("SELECT id FROM utilisateurs WHERE nomUtilisateurNormalise = 'kaisse'"))->toLongLong();
+    Utilisateur renomme = lire(kaisse);
+    renomme.nomUtilisateur = QStringLiteral("ａｄｍｉｎ");
+    EXPECT_EQ(messageDe([&] { service->modifierUtilisateur(renomme); }), UtilisateurService::messageNomUtilise);
+
+    // The sign-in finds an account whatever form of its name is typed.
+    EXPECT_EQ(auth->connecter(1, QStringLiteral("Caisse2024"), QStringLiteral("KAISSE")).utilisateur.id, kaisse);
+}

@@ -100,11 +100,13 @@ EnterpriseContextSelector::EnterpriseContextSelector(const QList<Groupe>& groupe
     poignee->setStyleSheet(QStringLiteral("background: %1; border-radius: 2px;").arg(ModuleTheme::css(ModuleTheme::divider)));
     layout->addWidget(poignee, 0, Qt::AlignHCenter);
     auto* labelTitre = new QLabel(titre);
+    labelTitre->setTextFormat(Qt::PlainText);
     FormStyle::appliquerPolice(labelTitre, 15, QFont::Bold);
     layout->addWidget(labelTitre);
     if (groupes.isEmpty()) {
         auto* vide = new QLabel(Page::selonLangue(QStringLiteral("Aucun établissement actif disponible."),
                                           QStringLiteral("No active establishment is available.")));
+        vide->setTextFormat(Qt::PlainText);
         vide->setObjectName(QStringLiteral("selector-empty"));
         layout->addWidget(vide);
         return;
@@ -118,6 +120,7 @@ EnterpriseContextSelector::EnterpriseContextSelector(const QList<Groupe>& groupe
     v->setSpacing(8);
     for (const Groupe& groupe : groupes) {
         auto* entete = new QLabel(groupe.entreprise);
+        entete->setTextFormat(Qt::PlainText);
         FormStyle::appliquerPolice(entete, 11, QFont::DemiBold);
         FormStyle::appliquerCouleurTexte(entete, QColor::fromRgb(ModuleTheme::onSurfaceVariant));
         v->addWidget(entete);

@@ -169,12 +169,14 @@ QWidget* EntreprisesPage::ligneEtablissement(const Etablissement& et) {
     auto* textes = new QVBoxLayout;
     textes->setSpacing(1);
     auto* titre = new QLabel(et.nom);
+    titre->setTextFormat(Qt::PlainText);
     FormStyle::appliquerPolice(titre, 11.5, QFont::Medium);
     QString sous = et.code;
     if (!et.actif) {
         sous += QStringLiteral(" · ") + selonLangue(QStringLiteral("Inactif"), QStringLiteral("Inactive"));
     }
     auto* sousTitre = new QLabel(sous);
+    sousTitre->setTextFormat(Qt::PlainText);
     sousTitre->setObjectName(QStringLiteral("etablissement-subtitle"));
     FormStyle::appliquerPolice(sousTitre, 10);
     FormStyle::appliquerCouleurTexte(sousTitre, QColor::fromRgb(ModuleTheme::onSurfaceVariant));

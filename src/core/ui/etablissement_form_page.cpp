@@ -32,6 +32,7 @@ EtablissementFormPage::EtablissementFormPage(EtablissementService& service, cons
     auto* f = colonne->colonne();
     f->setSpacing(12);
     m_entete = new QLabel(m_entreprise.nomAffiche());
+    m_entete->setTextFormat(Qt::PlainText);
     m_entete->setObjectName(QStringLiteral("etablissement-enterprise"));
     FormStyle::appliquerPolice(m_entete, 14, QFont::Bold);
     f->addWidget(m_entete);

@@ -20,6 +20,7 @@ namespace zelvan {
 namespace {
 QLabel* texteCentre(const QString& texte, qreal points, QFont::Weight poids, const QColor& couleur) {
     auto* label = new QLabel(texte);
+    label->setTextFormat(Qt::PlainText);
     label->setAlignment(Qt::AlignCenter);
     label->setWordWrap(true);
     FormStyle::appliquerPolice(label, points, poids);

@@ -33,6 +33,7 @@ ReauthentificationReinitialisationDialog::ReauthentificationReinitialisationDial
     layout->setContentsMargins(28, 24, 28, 24);
     layout->setSpacing(14);
     auto* labelTitre = new QLabel(titre);
+    labelTitre->setTextFormat(Qt::PlainText);
     FormStyle::appliquerPolice(labelTitre, 16, QFont::Bold);
     layout->addWidget(labelTitre);
 

@@ -45,6 +45,7 @@ AccesRefusePage::AccesRefusePage(QWidget* parent) : Page(parent) {
     racine->setContentsMargins(0, 0, 0, 0);
 
     m_titre = new QLabel(this);
+    m_titre->setTextFormat(Qt::PlainText);
     m_titre->setObjectName(QStringLiteral("acces-refuse-titre"));
     QFont police = m_titre->font();
     police.setBold(true);
@@ -78,6 +79,7 @@ AccesRefusePage::AccesRefusePage(QWidget* parent) : Page(parent) {
     groupe->addWidget(icone, 0, Qt::AlignHCenter);
     groupe->addSpacing(16);
     m_message = new QLabel(this);
+    m_message->setTextFormat(Qt::PlainText);
     m_message->setObjectName(QStringLiteral("acces-refuse-message"));
     m_message->setAlignment(Qt::AlignCenter);
     m_message->setWordWrap(true);

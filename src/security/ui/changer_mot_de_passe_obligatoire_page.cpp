@@ -1,6 +1,7 @@
 #include "security/ui/changer_mot_de_passe_obligatoire_page.h"
 
 #include "security/authentification_service.h"
+#include "security/password_policy.h"
 #include "ui/background_task.h"
 #include "ui/forms/password_field.h"
 #include "ui/forms/primary_button.h"
@@ -59,6 +60,7 @@ ChangerMotDePasseObligatoirePage::ChangerMotDePasseObligatoirePage(Authentificat
     for (TextField* champ : {m_actuel, m_nouveau, m_confirmation}) {
         champ->setIconeDebut(Icones::Icone::Cadenas);
         champ->setMotDePasse(true);
+        champ->lineEdit()->setMaxLength(PasswordPolicy::longueurMaximale);
         c->addWidget(champ);
     }
     actuel->entrainer(m_nouveau);

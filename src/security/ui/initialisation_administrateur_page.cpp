@@ -5,6 +5,7 @@
 #include "core/etablissement_service.h"
 #include "security/authentification_service.h"
 #include "security/password_policy.h"
+#include "security/utilisateur.h"
 #include "ui/background_task.h"
 #include "ui/feedback/linear_progress_bar.h"
 #include "ui/forms/fixed_value_field.h"
@@ -109,6 +110,10 @@ InitialisationAdministrateurPage::InitialisationAdministrateurPage(Authentificat
     m_confirmation->setObjectName(QStringLiteral("first-admin-confirm"));
     m_confirmation->setIconeDebut(Icones::Icone::Cadenas);
     motDePasse->entrainer(m_confirmation);
+    m_nomComplet->lineEdit()->setMaxLength(Utilisateur::longueurMaxNomComplet);
+    m_nomUtilisateur->lineEdit()->setMaxLength(Utilisateur::longueurMaxNomUtilisateur);
+    m_motDePasse->lineEdit()->setMaxLength(PasswordPolicy::longueurMaximale);
+    m_confirmation->lineEdit()->setMaxLength(PasswordPolicy::longueurMaximale);
     for (TextField* champ : {m_nomComplet, m_nomUtilisateur, m_motDePasse, m_confirmation}) {
         c->addWidget(champ);
     }
@@ -323,13 +328,13 @@ void InitialisationAdministrateurPage::retranslate() {
     m_nomComplet->setRegle([](const QString& texte) {
         return texte.trimmed().isEmpty()
                    ? selonLangue(QStringLiteral("Le nom complet est obligatoire."), QStringLiteral("Full name is required."))
-                   : QString();
+                   : Utilisateur::erreurNomComplet(texte).value_or(QString());
     });
     m_nomUtilisateur->setLibelle(selonLangue(QStringLiteral("Nom d’utilisateur"), QStringLiteral("Username")));
     m_nomUtilisateur->setRegle([](const QString& texte) {
         return texte.trimmed().isEmpty() ? selonLangue(QStringLiteral("Le nom d’utilisateur est obligatoire."),
                                                QStringLiteral("Username is required."))
-                                         : QString();
+                                         : Utilisateur::erreurNomUtilisateur(texte).value_or(QString());
     });
     m_motDePasse->setLibelle(selonLangue(QStringLiteral("Mot de passe"), QStringLiteral("Password")));
     m_motDePasse->setAide(selonLangue(QStringLiteral("%1 caractères minimum, lettre et chiffre"),

@@ -247,6 +247,7 @@ QWidget* JournalAuditPage::carte(const EntreeJournalAudit& e) {
     carte->setSousTitre(nomOuSysteme(e.utilisateurNom) + QLatin1Char('\n') + e.description);
     auto* heure = new QLabel(e.dateHeure.toString(QStringLiteral("dd/MM")) + QLatin1Char('\n') +
                              e.dateHeure.toString(QStringLiteral("HH:mm")));
+    heure->setTextFormat(Qt::PlainText);
     heure->setObjectName(QStringLiteral("audit-entry-time"));
     heure->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     FormStyle::appliquerPolice(heure, 9.5);

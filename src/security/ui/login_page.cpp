@@ -3,6 +3,8 @@
 #include "core/entreprise_service.h"
 #include "security/authentification_exception.h"
 #include "security/authentification_service.h"
+#include "security/password_policy.h"
+#include "security/utilisateur.h"
 #include "ui/background_task.h"
 #include "ui/feedback/linear_progress_bar.h"
 #include "ui/feedback/message_bar.h"
@@ -151,6 +153,8 @@ LoginPage::LoginPage(AuthentificationService& auth, EntrepriseService& entrepris
     m_motDePasse = new PasswordField;
     m_motDePasse->setObjectName(QStringLiteral("login-password"));
     m_motDePasse->setIconeDebut(Icones::Icone::Cadenas);
+    m_utilisateur->lineEdit()->setMaxLength(Utilisateur::longueurMaxNomUtilisateur);
+    m_motDePasse->lineEdit()->setMaxLength(PasswordPolicy::longueurMaximale);
     k->addWidget(m_motDePasse);
 
     m_options = new QBoxLayout(QBoxLayout::LeftToRight);

@@ -11,6 +11,7 @@
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QVBoxLayout>
 
 namespace zelvan {
@@ -27,9 +28,11 @@ ReinitialisationMotDePasseDialog::ReinitialisationMotDePasseDialog(const QString
     layout->setContentsMargins(28, 24, 28, 24);
     layout->setSpacing(12);
     auto* labelTitre = new QLabel(titre);
+    labelTitre->setTextFormat(Qt::PlainText);
     FormStyle::appliquerPolice(labelTitre, 16, QFont::Bold);
     layout->addWidget(labelTitre);
     auto* nom = new QLabel(nomComplet);
+    nom->setTextFormat(Qt::PlainText);
     nom->setObjectName(QStringLiteral("password-reset-user"));
     FormStyle::appliquerPolice(nom, 12, QFont::DemiBold);
     layout->addWidget(nom);
@@ -46,6 +49,8 @@ ReinitialisationMotDePasseDialog::ReinitialisationMotDePasseDialog(const QString
     m_confirmation->setObjectName(QStringLiteral("password-reset-confirmation"));
     m_confirmation->setLibelle(QStringLiteral("Confirmation"));
     m_confirmation->setMotDePasse(true);
+    m_motDePasse->lineEdit()->setMaxLength(PasswordPolicy::longueurMaximale);
+    m_confirmation->lineEdit()->setMaxLength(PasswordPolicy::longueurMaximale);
     m_confirmation->setRegle([this](const QString& t) {
         return t != m_motDePasse->text()
                    ? Page::selonLangue(QStringLiteral("Les mots de passe sont différents."), QStringLiteral("Passwords do not match."))

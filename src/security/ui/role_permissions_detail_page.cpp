@@ -102,14 +102,17 @@ void RolePermissionsDetailPage::afficher() {
     auto* description = new QLabel(m_role.description && !m_role.description->isEmpty()
                                        ? *m_role.description
                                        : selonLangue(QStringLiteral("Aucune description"), QStringLiteral("No description")));
+    description->setTextFormat(Qt::PlainText);
     description->setWordWrap(true);
     entete->contenu()->addWidget(description);
     auto* code = new QLabel(selonLangue(QStringLiteral("Code : "), QStringLiteral("Code: ")) + m_role.code);
+    code->setTextFormat(Qt::PlainText);
     FormStyle::appliquerCouleurTexte(code, QColor::fromRgb(ModuleTheme::onSurfaceVariant));
     entete->contenu()->addWidget(code);
     if (m_role.systeme) {
         auto* protege = new QLabel(selonLangue(QStringLiteral("Rôle système protégé : consultation seule."),
                                        QStringLiteral("Protected system role: read-only.")));
+        protege->setTextFormat(Qt::PlainText);
         protege->setObjectName(QStringLiteral("role-protected"));
         FormStyle::appliquerPolice(protege, 11, QFont::Bold);
         entete->contenu()->addWidget(protege);

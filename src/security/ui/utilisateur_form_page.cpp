@@ -6,6 +6,7 @@
 #include "security/role_service.h"
 #include "security/security_context_service.h"
 #include "security/ui/permission_guard.h"
+#include "security/utilisateur.h"
 #include "security/utilisateur_service.h"
 #include "ui/feedback/message_bar.h"
 #include "ui/forms/password_field.h"
@@ -30,6 +31,15 @@ QString obligatoire(const QString& texte) {
     return texte.trimmed().isEmpty() ? Page::selonLangue(QStringLiteral("Champ obligatoire."), QStringLiteral("Required field."))
                                      : QString();
 }
+// The service's own refusal (length, control or invisible characters), shown under the field.
+QString regleNomComplet(const QString& texte) {
+    const QString vide = obligatoire(texte);
+    return vide.isEmpty() ? Utilisateur::erreurNomComplet(texte).value_or(QString()) : vide;
+}
+QString regleNomUtilisateur(const QString& texte) {
+    const QString vide = obligatoire(texte);
+    return vide.isEmpty() ? Utilisateur::erreurNomUtilisateur(texte).value_or(QString()) : vide;
+}
 } // namespace
 
 UtilisateurFormPage::UtilisateurFormPage(UtilisateurService& utilisateurs, RoleService& roles,
@@ -44,10 +54,12 @@ UtilisateurFormPage::UtilisateurFormPage(UtilisateurService& utilisateurs, RoleS
 
     m_nomComplet = new TextField;
     m_nomComplet->setObjectName(QStringLiteral("user-form-full-name"));
-    m_nomComplet->setRegle(obligatoire);
+    m_nomComplet->setRegle(regleNomComplet);
+    m_nomComplet->lineEdit()->setMaxLength(Utilisateur::longueurMaxNomComplet);
     m_nomUtilisateur = new TextField;
     m_nomUtilisateur->setObjectName(QStringLiteral("user-form-username"));
-    m_nomUtilisateur->setRegle(obligatoire);
+    m_nomUtilisateur->setRegle(regleNomUtilisateur);
+    m_nomUtilisateur->lineEdit()->setMaxLength(Utilisateur::longueurMaxNomUtilisateur);
     m_role = new SelectField;
     m_role->setObjectName(QStringLiteral("user-form-role"));
     f->addWidget(m_nomComplet);
@@ -70,6 +82,8 @@ UtilisateurFormPage::UtilisateurFormPage(UtilisateurService& utilisateurs, RoleS
                        ? selonLangue(QStringLiteral("Les mots de passe sont différents."), QStringLiteral("Passwords do not match."))
                        : QString();
         });
+        m_motDePasse->lineEdit()->setMaxLength(PasswordPolicy::longueurMaximale);
+        m_confirmation->lineEdit()->setMaxLength(PasswordPolicy::longueurMaximale);
         f->addWidget(m_motDePasse);
         f->addWidget(m_confirmation);
     }

@@ -22,6 +22,9 @@ ConfirmationDialog::ConfirmationDialog(const QString& titre, const QString& mess
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(28, 24, 28, 24);
     layout->setSpacing(14);
+    // A confirmation often quotes a name: markup in it must not restyle or hide the question.
+    m_titre->setTextFormat(Qt::PlainText);
+    m_message->setTextFormat(Qt::PlainText);
     FormStyle::appliquerPolice(m_titre, 16, QFont::Bold);
     m_titre->setWordWrap(true);
     m_message->setWordWrap(true);

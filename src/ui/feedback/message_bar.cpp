@@ -44,6 +44,8 @@ MessageBar::MessageBar(QWidget* window) : QFrame(window), m_label(new QLabel(thi
     setAccessibleName(QStringLiteral("Message"));
     setAttribute(Qt::WA_StyledBackground, true);
     m_label->setObjectName(QStringLiteral("message-bar-text"));
+    // Messages quote what was typed or stored: shown as it stands, never as markup.
+    m_label->setTextFormat(Qt::PlainText);
     m_label->setWordWrap(true);
     m_label->setTextFormat(Qt::PlainText);
     auto* layout = new QHBoxLayout(this);

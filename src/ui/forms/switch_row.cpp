@@ -43,6 +43,8 @@ SwitchRow::SwitchRow(QWidget* parent)
     ligne->setSpacing(12);
     auto* textes = new QVBoxLayout;
     textes->setSpacing(2);
+    m_titre->setTextFormat(Qt::PlainText);
+    m_sousTitre->setTextFormat(Qt::PlainText);
     FormStyle::appliquerPolice(m_titre, 12, QFont::Medium);
     m_titre->setWordWrap(true);
     FormStyle::appliquerPolice(m_sousTitre, 10);

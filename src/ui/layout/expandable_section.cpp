@@ -19,6 +19,7 @@ ExpandableSection::ExpandableSection(QWidget* parent)
     contenu()->setSpacing(6);
     m_ligneEntete->setSpacing(10);
     m_entete->setObjectName(QStringLiteral("section-header"));
+    m_sousTitre->setTextFormat(Qt::PlainText);
     m_entete->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_entete->setAutoRaise(true);
     m_entete->setCheckable(true);

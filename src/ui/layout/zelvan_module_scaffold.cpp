@@ -51,6 +51,7 @@ void ZelvanModuleScaffold::build() {
 
     m_title = new QLabel(m_titleBar);
     m_title->setObjectName(QStringLiteral("module-title"));
+    m_title->setTextFormat(Qt::PlainText);
     m_title->setAlignment(Qt::AlignCenter);
     QFont titleFont = m_title->font();
     titleFont.setPointSize(ModuleTheme::titlePointSize);

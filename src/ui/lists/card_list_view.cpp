@@ -43,6 +43,7 @@ CardListView::CardListView(int largeurMax, QWidget* parent)
     ve->setContentsMargins(0, 32, 0, 32);
     ve->setSpacing(14);
     m_erreur->setObjectName(QStringLiteral("list-error"));
+    m_erreur->setTextFormat(Qt::PlainText);
     m_erreur->setAlignment(Qt::AlignCenter);
     m_erreur->setWordWrap(true);
     m_erreur->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -56,6 +57,7 @@ CardListView::CardListView(int largeurMax, QWidget* parent)
     auto* vv = new QVBoxLayout(pageVide);
     vv->setContentsMargins(0, 32, 0, 32);
     m_vide->setObjectName(QStringLiteral("list-empty"));
+    m_vide->setTextFormat(Qt::PlainText);
     m_vide->setAlignment(Qt::AlignCenter);
     m_vide->setWordWrap(true);
     FormStyle::appliquerCouleurTexte(m_vide, QColor::fromRgb(ModuleTheme::onSurfaceVariant));

@@ -6,6 +6,7 @@ namespace zelvan {
 
 StatusChip::StatusChip(const QString& texte, const QColor& couleur, QWidget* parent) : QLabel(texte, parent) {
     setObjectName(QStringLiteral("status-chip"));
+    setTextFormat(Qt::PlainText);
     FormStyle::appliquerPolice(this, 9.5, QFont::DemiBold);
     setAlignment(Qt::AlignCenter);
     setCouleur(couleur);
