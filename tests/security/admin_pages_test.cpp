@@ -26,6 +26,7 @@
 #include "security/ui/utilisateur_form_page.h"
 #include "security/ui/utilisateurs_page.h"
 #include "security/utilisateur_service.h"
+#include "support/pages_de_test.h"
 #include "support/attente.h"
 #include "support/services_de_test.h"
 #include "support/session_de_test.h"
@@ -60,6 +61,10 @@ using zelvan::test::attendre;
 
 namespace {
 
+using zelvan::test::trouver;
+using zelvan::test::cliquer;
+using zelvan::test::verifierNomsAccessibles;
+
 const QString kMotDePasse = QStringLiteral("Admin2026x");
 
 AuthentificationService& auth() { return zelvan::test::servicesCourants().authentification(); }
@@ -67,18 +72,6 @@ DatabaseConnection& db() { return *zelvan::test::servicesCourants().database().d
 
 qint64 compter(const QString& sql, const QVariantList& arguments = {}) {
     return db().scalar(sql, arguments).value_or(QVariant(0)).toLongLong();
-}
-
-template <typename T>
-T* trouver(QObject* racine, const QString& nom) {
-    return racine ? racine->findChild<T*>(nom) : nullptr;
-}
-
-void cliquer(QWidget* racine, const QString& nom) {
-    auto* bouton = trouver<QAbstractButton>(racine, nom);
-    ASSERT_NE(bouton, nullptr) << nom.toStdString();
-    ASSERT_TRUE(bouton->isEnabled()) << nom.toStdString();
-    QTest::mouseClick(bouton, Qt::LeftButton);
 }
 
 QString messageBar(QWidget* page) {
@@ -95,26 +88,6 @@ T* dialogue(const QString& nom) {
         }
     }
     return nullptr;
-}
-
-// Every control a screen reader can reach has a name.
-void verifierNomsAccessibles(QWidget* racine) {
-    for (auto* bouton : racine->findChildren<QAbstractButton*>()) {
-        if (bouton->isVisibleTo(racine)) {
-            EXPECT_FALSE(bouton->accessibleName().isEmpty() && bouton->text().isEmpty())
-                << bouton->metaObject()->className() << " " << bouton->objectName().toStdString();
-        }
-    }
-    for (auto* edit : racine->findChildren<QLineEdit*>()) {
-        if (edit->isVisibleTo(racine) && !qobject_cast<QComboBox*>(edit->parentWidget())) {
-            EXPECT_FALSE(edit->accessibleName().isEmpty()) << edit->parentWidget()->objectName().toStdString();
-        }
-    }
-    for (auto* combo : racine->findChildren<QComboBox*>()) {
-        if (combo->isVisibleTo(racine)) {
-            EXPECT_FALSE(combo->accessibleName().isEmpty()) << combo->parentWidget()->objectName().toStdString();
-        }
-    }
 }
 
 void capture(QWidget* page, const QString& nom) {
