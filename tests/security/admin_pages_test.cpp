@@ -160,6 +160,7 @@ TEST_F(AdminPagesTest, HubShowsEachEntryUnderItsPermissionAndNoneOfLaterSubsyste
     auto* page = ouvrir(new SettingsPage(zelvan::test::pagesCourantes()));
     const QStringList toujours = {
         QStringLiteral("settings-entry-enterprises"), QStringLiteral("settings-entry-store"),
+        QStringLiteral("settings-entry-barcodes"),
         QStringLiteral("settings-entry-currency"),    QStringLiteral("settings-entry-notifications"),
         QStringLiteral("settings-entry-appearance"),  QStringLiteral("settings-entry-language"),
         QStringLiteral("settings-entry-sign-out")};
@@ -729,14 +730,25 @@ int labelsEnTexteBrut(QWidget* racine, const QString& balise) {
 TEST_F(AdminPagesTest, NamesHoldingMarkupAreShownAsTheyStand) {
     const QString nom = QStringLiteral("<b>x</b><img src=\"/tmp/zelvan-image.png\"> Awa");
     db().rawUpdate(QStringLiteral("UPDATE utilisateurs SET nomComplet = ? WHERE nomUtilisateur = 'admin'"), {nom});
-    db().rawUpdate(QStringLiteral("UPDATE etablissements SET nom = ? WHERE id = 1"), {nom});
+    // A later modification date, as any edit of the establishment gives it.
+    db().rawUpdate(QStringLiteral("UPDATE etablissements SET nom = ?, dateModification = ? WHERE id = 1"),
+                   {nom, DateIso::local(QDateTime::currentDateTime().addSecs(60))});
     ASSERT_TRUE(auth().rechargerAutorisations());
+    // The active establishment is read again, as after a restart.
+    zelvan::test::servicesCourants().contexte().charger();
     // An audit entry stamped with the marked-up name.
     zelvan::test::servicesCourants().journal().enregistrerSilencieusement(
         QStringLiteral("modification"), QStringLiteral("Modification de ") + nom, QStringLiteral("parametres"), {});
 
     auto* tableau = ouvrir(new DashboardPage(zelvan::test::pagesCourantes()));
-    EXPECT_GE(labelsEnTexteBrut(tableau, nom), 2); // the welcome and the establishment line
+    // The drawer's header names the establishment in a plain-text label; the establishment
+    // switch is a button, whose text is never read as markup.
+    EXPECT_GE(labelsEnTexteBrut(tableau, nom), 1);
+    bool boutonEtablissement = false;
+    for (auto* bouton : tableau->findChildren<QAbstractButton*>()) {
+        boutonEtablissement = boutonEtablissement || bouton->text().contains(nom);
+    }
+    EXPECT_TRUE(boutonEtablissement);
 
     auto* liste = ouvrir(new UtilisateursPage(zelvan::test::servicesCourants().utilisateurs(),
                                               zelvan::test::servicesCourants().roles(),
