@@ -106,7 +106,7 @@ ApplicationServices::ApplicationServices(Options options)
                                    *m_entreprises, *m_etablissements, *m_utilisateurs, *m_roles, *m_permissions,
                                    *m_reinitialisation, *m_ventes, *m_caisse, *m_parametresScanner, *m_feedbackScan,
                                    *m_cameras, *m_produits, *m_codesProduits, *m_mouvementsStock, *m_lots, *m_pertes,
-                                   *m_statistiquesDashboard,
+                                   *m_statistiquesDashboard, *m_clients,
                                    options.modules});
     LangueActive::installer(&m_reglages->languageNotifier());
 }

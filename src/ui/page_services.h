@@ -5,6 +5,7 @@ namespace zelvan {
 class AppSettingsService;
 class AuthentificationService;
 class CaisseService;
+class ClientService;
 class CodeProduitService;
 class EnterpriseContextService;
 class EntreesModules;
@@ -55,6 +56,8 @@ struct PageServices {
     PerteStockService& pertes;
     // The reads of the home page's figures.
     SourcesStatistiquesDashboard& statistiquesDashboard;
+    // The customer directory (the checkout's customer choice and its new-customer entry).
+    ClientService& clients;
     // The settings-hub and navigation entries the subsystems registered; null: none.
     const EntreesModules* modules = nullptr;
 };
