@@ -56,7 +56,7 @@ struct PageServices {
     PerteStockService& pertes;
     // The reads of the home page's figures.
     SourcesStatistiquesDashboard& statistiquesDashboard;
-    // The customer directory (the checkout's customer choice and its new-customer entry).
+    // The customer directory (the checkout's customer choice and its new customer).
     ClientService& clients;
     // The settings-hub and navigation entries the subsystems registered; null: none.
     const EntreesModules* modules = nullptr;

@@ -7,9 +7,11 @@
 #include <QDialog>
 #include <QLabel>
 #include <QMainWindow>
+#include <QPushButton>
 #include <QTest>
 #include <QVBoxLayout>
 #include <cstdlib>
+#include <functional>
 #include <stdexcept>
 #include <gtest/gtest.h>
 
@@ -137,4 +139,69 @@ TEST_F(MessageBarTest, FailuresShowTheirUserSentenceAfterThePrefix) {
         EXPECT_EQ(bar->message(), prefixe + c.attendu);
         EXPECT_EQ(bar->kind(), MessageBar::Kind::Error);
     }
+}
+
+// A bar may carry one action: its button reads the action's text to screen readers, runs
+// the action once and closes the bar. The next message drops it, and a message given an
+// empty text or no callback has no button.
+TEST_F(MessageBarTest, ActionButtonRunsOnceAndClosesTheBar) {
+    Window w;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w.window));
+    int ouvertures = 0;
+    MessageBar::showWithAction(w.deepWidget, QStringLiteral("Une caisse ouverte est requise pour un paiement en espèces."),
+                               MessageBar::Kind::Error, QStringLiteral("Ouvrir la caisse"), [&] { ++ouvertures; });
+    MessageBar* bar = MessageBar::of(&w.window, false);
+    ASSERT_NE(bar, nullptr);
+    QPushButton* bouton = bar->actionButton();
+    ASSERT_NE(bouton, nullptr);
+    EXPECT_TRUE(bouton->isVisible());
+    EXPECT_EQ(bouton->text(), QStringLiteral("Ouvrir la caisse"));
+    EXPECT_EQ(bouton->accessibleName(), QStringLiteral("Ouvrir la caisse"));
+    EXPECT_EQ(bar->actionText(), QStringLiteral("Ouvrir la caisse"));
+    EXPECT_TRUE(bar->geometry().contains(bouton->geometry().translated(bar->pos()))) << "inside the bar";
+
+    QTest::mouseClick(bouton, Qt::LeftButton);
+    EXPECT_EQ(ouvertures, 1);
+    EXPECT_FALSE(bar->isVisible());
+    bouton->click();
+    EXPECT_EQ(ouvertures, 1) << "a closed bar runs nothing";
+
+    MessageBar::showWithAction(w.deepWidget, QStringLiteral("a"), MessageBar::Kind::Error, QStringLiteral("Ouvrir"),
+                               [&] { ++ouvertures; });
+    MessageBar::show(w.deepWidget, QStringLiteral("Vente VTE-1 enregistrée."), MessageBar::Kind::Success);
+    EXPECT_FALSE(bouton->isVisible());
+    EXPECT_TRUE(bar->actionText().isEmpty());
+    bouton->click();
+    EXPECT_EQ(ouvertures, 1) << "the replaced message's action is gone";
+
+    const struct {
+        QString texte;
+        std::function<void()> action;
+    } sansBouton[] = {{QString(), [&] { ++ouvertures; }}, {QStringLiteral("Ouvrir"), {}}};
+    for (const auto& c : sansBouton) {
+        MessageBar::showWithAction(w.deepWidget, QStringLiteral("b"), MessageBar::Kind::Error, c.texte, c.action);
+        EXPECT_TRUE(bar->isVisible());
+        EXPECT_FALSE(bouton->isVisible()) << c.texte.toStdString();
+    }
+}
+
+// From the keyboard: the button takes the focus with Tab like any control, Space runs the
+// action, and the bar does not go away while its button holds the focus.
+TEST_F(MessageBarTest, ActionIsReachedAndRunFromTheKeyboard) {
+    Window w;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w.window));
+    int ouvertures = 0;
+    MessageBar::showWithAction(w.deepWidget, QStringLiteral("Open register required."), MessageBar::Kind::Error,
+                               QStringLiteral("Open register"), [&] { ++ouvertures; });
+    MessageBar* bar = MessageBar::of(&w.window, false);
+    QPushButton* bouton = bar->actionButton();
+    EXPECT_EQ(bouton->focusPolicy() & Qt::TabFocus, Qt::TabFocus);
+    w.window.activateWindow();
+    bouton->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bouton->hasFocus(); }, 1000));
+    QTest::qWait(MessageBar::displayDurationMs() + 150);
+    EXPECT_TRUE(bar->isVisible()) << "kept while the button has the focus";
+    QTest::keyClick(bouton, Qt::Key_Space);
+    EXPECT_EQ(ouvertures, 1);
+    EXPECT_FALSE(bar->isVisible());
 }

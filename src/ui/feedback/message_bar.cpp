@@ -8,6 +8,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMainWindow>
+#include <QPushButton>
 #include <QTimer>
 #include <atomic>
 
@@ -39,7 +40,8 @@ int MessageBar::displayDurationMs() { return g_displayDurationMs.load(); }
 
 void MessageBar::setDisplayDurationMs(int milliseconds) { g_displayDurationMs.store(milliseconds); }
 
-MessageBar::MessageBar(QWidget* window) : QFrame(window), m_label(new QLabel(this)), m_timer(new QTimer(this)) {
+MessageBar::MessageBar(QWidget* window)
+    : QFrame(window), m_label(new QLabel(this)), m_action(new QPushButton(this)), m_timer(new QTimer(this)) {
     setObjectName(QStringLiteral("message-bar"));
     setAccessibleName(QStringLiteral("Message"));
     setAttribute(Qt::WA_StyledBackground, true);
@@ -50,7 +52,17 @@ MessageBar::MessageBar(QWidget* window) : QFrame(window), m_label(new QLabel(thi
     m_label->setTextFormat(Qt::PlainText);
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(16, 12, 16, 12);
-    layout->addWidget(m_label);
+    layout->addWidget(m_label, 1);
+    m_action->setObjectName(QStringLiteral("message-bar-action"));
+    m_action->setFocusPolicy(Qt::StrongFocus);
+    m_action->setCursor(Qt::PointingHandCursor);
+    m_action->setAutoDefault(false);
+    // The button is reached with Tab from the page; while it holds the focus the bar stays,
+    // so that a keyboard user is not raced by the delay.
+    m_action->installEventFilter(this);
+    m_action->hide();
+    layout->addWidget(m_action, 0, Qt::AlignVCenter);
+    connect(m_action, &QPushButton::clicked, this, &MessageBar::runAction);
     m_timer->setSingleShot(true);
     connect(m_timer, &QTimer::timeout, this, &MessageBar::dismiss);
     window->installEventFilter(this);
@@ -88,13 +100,33 @@ void MessageBar::showFailure(QWidget* anyWidgetInTheWindow, const QString& prefi
          Kind::Error);
 }
 
-void MessageBar::showMessage(const QString& message, Kind kind) {
+void MessageBar::showWithAction(QWidget* anyWidgetInTheWindow, const QString& message, Kind kind,
+                                const QString& actionText, std::function<void()> action) {
+    if (MessageBar* bar = of(anyWidgetInTheWindow)) {
+        bar->showMessage(message, kind, actionText, std::move(action));
+    }
+}
+
+void MessageBar::showMessage(const QString& message, Kind kind) { showMessage(message, kind, {}, {}); }
+
+void MessageBar::showMessage(const QString& message, Kind kind, const QString& actionText,
+                             std::function<void()> action) {
+    const bool withAction = !actionText.isEmpty() && action;
+    m_callback = withAction ? std::move(action) : std::function<void()>();
+    m_action->setText(withAction ? actionText : QString());
+    m_action->setAccessibleName(withAction ? actionText : QString());
+    m_action->setVisible(withAction);
     m_kind = kind;
     m_label->setText(message);
     m_label->setAccessibleName(message);
     setAccessibleDescription(message);
     setStyleSheet(QStringLiteral("QFrame#message-bar { background: %1; border-radius: 8px; }"
-                                 " QLabel#message-bar-text { color: white; font-size: 11pt; }")
+                                 " QLabel#message-bar-text { color: white; font-size: 11pt; }"
+                                 " QPushButton#message-bar-action { color: white; font-size: 10.5pt; font-weight: bold;"
+                                 " background: rgba(255, 255, 255, 0.16); border: 1px solid rgba(255, 255, 255, 0.7);"
+                                 " border-radius: 6px; padding: 6px 12px; }"
+                                 " QPushButton#message-bar-action:hover { background: rgba(255, 255, 255, 0.28); }"
+                                 " QPushButton#message-bar-action:focus { border: 2px solid white; }")
                       .arg(background(kind)));
     place();
     QFrame::show();
@@ -104,10 +136,26 @@ void MessageBar::showMessage(const QString& message, Kind kind) {
 
 void MessageBar::dismiss() {
     m_timer->stop();
+    m_callback = {};
+    m_action->hide();
     QFrame::hide();
 }
 
+void MessageBar::runAction() {
+    if (!isVisible() || !m_callback) {
+        return;
+    }
+    // The bar closes first: the action usually opens a page, which may show its own message.
+    std::function<void()> callback = std::move(m_callback);
+    dismiss();
+    callback();
+}
+
 QString MessageBar::message() const { return isVisible() ? m_label->text() : QString(); }
+
+QString MessageBar::actionText() const {
+    return isVisible() && m_action->isVisible() ? m_action->text() : QString();
+}
 
 void MessageBar::place() {
     QWidget* window = parentWidget();
@@ -120,6 +168,13 @@ void MessageBar::place() {
 }
 
 bool MessageBar::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_action) {
+        if (event->type() == QEvent::FocusIn) {
+            m_timer->stop();
+        } else if (event->type() == QEvent::FocusOut && isVisible()) {
+            m_timer->start(displayDurationMs());
+        }
+    }
     if (watched == parentWidget()) {
         if (event->type() == QEvent::Resize) {
             place();

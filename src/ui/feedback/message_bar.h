@@ -3,8 +3,10 @@
 #include <QFrame>
 #include <QString>
 #include <exception>
+#include <functional>
 
 class QLabel;
+class QPushButton;
 class QTimer;
 
 namespace zelvan {
@@ -22,6 +24,10 @@ public:
     // or that opened the dialog holding it (created on first use). Does nothing without
     // a widget.
     static void show(QWidget* anyWidgetInTheWindow, const QString& message, Kind kind = Kind::Info);
+    // The same with one action at the end of the bar ("Ouvrir la caisse"): a button that
+    // runs `action` and closes the bar. A bar keeps its action only for its own message.
+    static void showWithAction(QWidget* anyWidgetInTheWindow, const QString& message, Kind kind,
+                               const QString& actionText, std::function<void()> action);
     // Shows a failure as an error: `prefix` (may be empty) followed by the failure's user
     // sentence, never SQLite's or a library's own text.
     static void showFailure(QWidget* anyWidgetInTheWindow, const QString& prefix, const std::exception& error);
@@ -34,11 +40,17 @@ public:
     static void setDisplayDurationMs(int milliseconds);
 
     void showMessage(const QString& message, Kind kind = Kind::Info);
+    // `actionText` empty or no `action`: no button.
+    void showMessage(const QString& message, Kind kind, const QString& actionText, std::function<void()> action);
     void dismiss();
     // The text is always shown as plain text: messages carry what was typed or scanned.
     // The message on screen; empty once it has gone.
     QString message() const;
     Kind kind() const { return m_kind; }
+    // The action's button; hidden when the message has none.
+    QPushButton* actionButton() const { return m_action; }
+    // The action's text while one is on screen; empty otherwise.
+    QString actionText() const;
 
     using QFrame::show;
 
@@ -48,8 +60,11 @@ protected:
 private:
     explicit MessageBar(QWidget* window);
     void place();
+    void runAction();
 
     QLabel* m_label;
+    QPushButton* m_action;
+    std::function<void()> m_callback;
     QTimer* m_timer;
     Kind m_kind = Kind::Info;
 };
