@@ -2,6 +2,7 @@
 #include "catalogue/produit.h"
 #include "customers/client.h"
 #include "customers/client_service.h"
+#include "catalogue/ui/barcode_keyboard_listener.h"
 #include "sales/ui/ajouter_vente_page.h"
 #include "sales/ui/caisse_pro_entete.h"
 #include "sales/ui/caisse_pro_panier_panel.h"
@@ -13,11 +14,14 @@
 #include "sales/ui/ventes_page.h"
 #include "support/pages_de_test.h"
 #include "ui/feedback/choice_dialog.h"
+#include "ui/feedback/circular_progress.h"
 #include "ui/feedback/message_bar.h"
 #include "ui/forms/search_field.h"
 #include "ui/forms/select_field.h"
 #include "ui/forms/zelvan_button.h"
 #include "ui/navigator.h"
+#include "ui/tiles/tile_grid_model.h"
+#include "ui/tiles/tile_grid_view.h"
 #include "ui/page_services.h"
 
 #include <QComboBox>
@@ -36,6 +40,9 @@
 
 using namespace zelvan;
 
+// A case names only the fields of the product sheet it changes; the others keep their defaults.
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+
 namespace {
 
 DatabaseConnection& db() { return *test::servicesCourants().database().database(); }
@@ -44,7 +51,7 @@ QStringList droitsCaissier() {
     return {QStringLiteral("ventes.voir"),          QStringLiteral("ventes.creer"),
             QStringLiteral("codes_produits.voir"),  QStringLiteral("codes_produits.utiliser_vente"),
             QStringLiteral("codes_produits.scanner"), QStringLiteral("clients.voir"),
-            QStringLiteral("clients.creer")};
+            QStringLiteral("clients.creer"),         QStringLiteral("produits.voir")};
 }
 
 struct FicheProduit {
@@ -167,7 +174,19 @@ protected:
     void SetUp() override {
         test::servicesCourants().reglages().languageNotifier().setValue(QStringLiteral("fr"));
         MessageBar::setDisplayDurationMs(60000);
-        test::publierDroits(droitsCaissier());
+        // A real account: the register and the sale keep who did them.
+        const QVariant roleId = db().scalar(QStringLiteral("SELECT id FROM roles ORDER BY id LIMIT 1")).value_or(QVariant());
+        utilisateurId = db().rawInsert(
+            QStringLiteral("INSERT INTO utilisateurs (uuid, entrepriseId, etablissementId, nomComplet, nomUtilisateur, "
+                           "nomUtilisateurNormalise, motDePasseHash, motDePasseSalt, roleId, actif, "
+                           "doitChangerMotDePasse, dateCreation) VALUES ('u-caisse', 1, 1, 'Awa Caisse', 'awa', 'awa', "
+                           "'h', 's', ?, 1, 0, '2026-03-05T10:00:00.000')"),
+            {roleId});
+        publier(droitsCaissier());
+    }
+    void publier(const QStringList& droits) {
+        test::servicesCourants().session().setValue(test::sessionDeTest(1, {1}, droits, utilisateurId));
+        QCoreApplication::processEvents();
     }
     void TearDown() override {
         page.reset();
@@ -189,6 +208,7 @@ protected:
     void ouvrirCaisse() { test::servicesCourants().caisse().ouvrirCaisse(QString(), 5000); }
 
     test::ServicesDeTest services;
+    qint64 utilisateurId = 1;
     Doubles doubles;
     std::unique_ptr<AjouterVentePage> page;
     std::optional<bool> resultat;
@@ -294,6 +314,8 @@ TEST_F(CaisseProTest, CountsTotalsAndTheLotBoxFollowTheCart) {
     EXPECT_EQ(carte(savon)->labelStock()->text(), QStringLiteral("Stock : 10.0"));
     EXPECT_EQ(carte(savon)->champQuantite()->objectName(), QStringLiteral("vente-quantite-%1").arg(savon));
     EXPECT_FALSE(carte(savon)->boiteLots()->isVisibleTo(page.get()));
+    ASSERT_TRUE(page->panier()[1].produit.suiviLots);
+    ASSERT_TRUE(carte(riz)->boiteLots()->isVisibleTo(carte(riz)));
     ASSERT_TRUE(carte(riz)->boiteLots()->isVisibleTo(page.get()));
     EXPECT_TRUE(carte(riz)->choixFefo()->isChecked());
     EXPECT_FALSE(carte(riz)->labelLots()->isVisibleTo(page.get()));
@@ -483,7 +505,7 @@ TEST_F(CaisseProTest, CreatingAProductFromAnUnknownCodeAddsIt) {
     EXPECT_EQ(page->panier().first().produit.id, id);
 
     // Created but inactive: reloaded, not added. With the right, creation is offered.
-    test::publierDroits(droitsCaissier() << QStringLiteral("produits.creer"));
+    publier(droitsCaissier() << QStringLiteral("produits.creer"));
     doubles.produitCree->actif = false;
     doubles.produitCree->id = produit({.nom = QStringLiteral("Inactif"), .actif = false});
     page->ajouterProduitDepuisCode(QStringLiteral("777777"), SourceScanProduit::hid);
@@ -543,10 +565,10 @@ TEST_F(CaisseProTest, KeyboardWedgeCodesNeedTheirRightAndNoTextFocus) {
         if (!c.droit) {
             droits.removeAll(QStringLiteral("codes_produits.utiliser_vente"));
         }
-        test::publierDroits(droits);
+        publier(droits);
         ouvrir();
         page->activateWindow();
-        QWidget* cible = page->boutonValider();
+        QWidget* cible = page->entete()->boutonAnnulerVente();
         if (c.focusRecherche) {
             cible = page->panneauProduits()->recherche()->lineEdit();
         }
@@ -690,7 +712,7 @@ TEST_F(CaisseProTest, SideBySideFromNineHundredTabsBelowFooterRowFromSevenSixty)
         }
         if (c.uneLigne) {
             EXPECT_GE(page->boutonValider()->width(), AjouterVentePage::largeurMinValider);
-            EXPECT_EQ(page->selecteurClient()->y(), page->selecteurPaiement()->y());
+            EXPECT_EQ(page->selecteurClient()->geometry().bottom(), page->selecteurPaiement()->geometry().bottom());
         } else {
             EXPECT_LT(page->selecteurClient()->y(), page->selecteurPaiement()->y());
         }
@@ -748,9 +770,40 @@ TEST_F(CaisseProTest, RefusalsBeforeTheConfirmation) {
         EXPECT_EQ(dialogue(QStringLiteral("caisse-pro-confirmation")), nullptr);
         EXPECT_FALSE(page->enregistrementEnCours());
         EXPECT_EQ(page->panier().size(), c.panier ? 1 : 0);
+        // Only the register refusal offers the way to the register.
+        MessageBar* bar = MessageBar::of(page.get(), false);
+        ASSERT_NE(bar, nullptr);
+        const bool caisse = QString::fromUtf8(c.mode) == QStringLiteral("ESPECES");
+        EXPECT_EQ(bar->actionText(), caisse ? QStringLiteral("Ouvrir la caisse") : QString());
+        if (caisse) {
+            QTest::mouseClick(bar->actionButton(), Qt::LeftButton);
+            EXPECT_EQ(doubles.caissesOuvertes, 1);
+        }
         page.reset();
     }
     EXPECT_EQ(compter(QStringLiteral("ventes_groupes")), 0);
+}
+
+TEST_F(CaisseProTest, TilesAddTheirProductAndRefuseAnInactiveOne) {
+    produit({.nom = QStringLiteral("Ancien"), .actif = false});
+    produit({.nom = QStringLiteral("Savon")});
+    produit({.nom = QStringLiteral("Vide"), .stock = 0});
+    ouvrir();
+    TileGridView* grille = page->panneauProduits()->grille();
+    ASSERT_EQ(grille->model()->rowCount(), 3);
+    QTest::mouseClick(grille->viewport(), Qt::LeftButton, {}, grille->rectTuile(1).center());
+    ASSERT_EQ(page->panier().size(), 1);
+    EXPECT_EQ(page->panier().first().produit.nom, QStringLiteral("Savon"));
+    QTest::mouseClick(grille->viewport(), Qt::LeftButton, {}, grille->rectAction(1).center());
+    EXPECT_EQ(page->panier().first().quantiteFormatee(), QStringLiteral("2"));
+    QTest::mouseClick(grille->viewport(), Qt::LeftButton, {}, grille->rectTuile(0).center());
+    EXPECT_EQ(barre(page.get()), QStringLiteral("Produit inactif : Ancien."));
+    // An out-of-stock tile does not react at all.
+    MessageBar::of(page.get())->dismiss();
+    QTest::mouseClick(grille->viewport(), Qt::LeftButton, {}, grille->rectTuile(2).center());
+    EXPECT_EQ(page->panier().size(), 1);
+    EXPECT_EQ(barre(page.get()), QString());
+    EXPECT_EQ(page->panneauProduits()->labelNombre()->text(), QStringLiteral("3"));
 }
 
 TEST_F(CaisseProTest, RetourKeepsTheCartAndOtherModesNeedNoRegister) {
@@ -947,6 +1000,8 @@ TEST(PanierQuantityField, KeepsWhatIsTypedWhileFocusedAndRestoresOnRefusal) {
     }, true, &fenetre);
     champ->move(0, 40);
     fenetre.show();
+    fenetre.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&fenetre));
     QLineEdit* edit = champ->lineEdit();
     EXPECT_EQ(edit->objectName(), QStringLiteral("panier-quantity-field"));
     EXPECT_EQ(edit->text(), QStringLiteral("2"));
@@ -954,7 +1009,8 @@ TEST(PanierQuantityField, KeepsWhatIsTypedWhileFocusedAndRestoresOnRefusal) {
     edit->clear();
     QTest::keyClicks(edit, QStringLiteral("4a,5"));
     EXPECT_EQ(edit->text(), QStringLiteral("4,5"));
-    EXPECT_EQ(proposees, (QList<double>{4, 4.5}));
+    // "4," already reads as 4; the refused letter never reaches the text.
+    EXPECT_EQ(proposees, (QList<double>{4, 4, 4.5}));
     // A new value from outside while typing leaves the text alone.
     champ->setValeur(4.5);
     edit->setText(QStringLiteral("4,"));
@@ -1088,7 +1144,7 @@ TEST_F(CaisseProTest, SalesListOpensTheCheckoutUnderItsRightAndReloadsAfterASale
         if (!droit) {
             droits.removeAll(QStringLiteral("ventes.creer"));
         }
-        test::publierDroits(droits);
+        publier(droits);
         QStackedWidget pile;
         Navigator navigateur(&pile);
         auto* liste = new VentesPage(test::servicesCourants().ventes(), test::servicesCourants().securite());

@@ -10,12 +10,14 @@
 #include "catalogue/ui/scan_produit_snack_bar.h"
 #include "core/format_error.h"
 #include "customers/client_service.h"
+#include "customers/ui/ajouter_client_page.h"
 #include "payments/modes_paiement.h"
 #include "sales/erreur_prix_ligne_panier.h"
 #include "sales/ui/caisse_pro_entete.h"
 #include "sales/ui/caisse_pro_panier_panel.h"
 #include "sales/ui/caisse_pro_produits_panel.h"
 #include "sales/ui/detail_vente_page.h"
+#include "sales/ui/selection_lots_vente_page.h"
 #include "sales/vente_exception.h"
 #include "sales/vente_service.h"
 #include "security/permission_refusee_exception.h"
@@ -246,7 +248,29 @@ void AjouterVentePage::completerOuvertures() {
                       });
         };
     }
-    // The manual lot choice and the customer entry join here once their pages exist.
+    if (!m_ouvertures.choisirLots) {
+        m_ouvertures.choisirLots = [&s](QWidget* depuis, const LignePanier& ligne,
+                                        std::function<void(std::optional<QList<LotConsomme>>)> lots) {
+            auto* nav = Navigator::of(depuis);
+            if (!nav) {
+                lots(std::nullopt);
+                return;
+            }
+            nav->push(new SelectionLotsVentePage(ligne.produit, ligne.quantiteX2.enUnites(), ligne.lotsSelectionnes,
+                                                 s.lots, s.securite),
+                      [lots](const QVariant& r) { lots(SelectionLotsVentePage::allocations(r)); });
+        };
+    }
+    if (!m_ouvertures.nouveauClient) {
+        m_ouvertures.nouveauClient = [&s](QWidget* depuis, std::function<void(bool)> enregistre) {
+            auto* nav = Navigator::of(depuis);
+            if (!nav) {
+                enregistre(false);
+                return;
+            }
+            nav->push(new AjouterClientPage(s.clients), [enregistre](const QVariant& r) { enregistre(r.toBool()); });
+        };
+    }
     if (!m_ouvertures.ouvrirCaisse) {
         m_ouvertures.ouvrirCaisse = [&s](QWidget* depuis) {
             if (auto* nav = Navigator::of(depuis)) {
@@ -326,7 +350,7 @@ void AjouterVentePage::majPanier() {
 
 void AjouterVentePage::majVue() {
     majPanier();
-    m_produitsPanel->setEtat(m_produitsAffiches, m_chargementProduits, m_enregistrement);
+    m_produitsPanel->setEtat(m_chargementProduits, m_enregistrement);
     m_selecteurClient->setEnabled(!m_enregistrement && !m_chargementClients);
     m_nouveauClient->setEnabled(!m_enregistrement);
     m_selecteurPaiement->setEnabled(!m_enregistrement);
@@ -661,19 +685,11 @@ void AjouterVentePage::scannerContinu() {
 
 // ---- Products and customers ----
 
+QList<Produit> AjouterVentePage::produitsAffiches() const { return m_produitsPanel->produitsAffiches(); }
+
 void AjouterVentePage::rechercherProduit(const QString& texte) {
-    const QString requete = texte.trimmed().toLower();
-    if (requete.isEmpty()) {
-        m_produitsAffiches = m_tousProduits;
-    } else {
-        m_produitsAffiches.clear();
-        for (const Produit& p : std::as_const(m_tousProduits)) {
-            if (p.nom.toLower().contains(requete) || p.codeBarres.toLower().contains(requete)) {
-                m_produitsAffiches.append(p);
-            }
-        }
-    }
-    m_produitsPanel->setEtat(m_produitsAffiches, m_chargementProduits, m_enregistrement);
+    // The panel's model holds the lower-case keys of the loaded products and filters them.
+    m_produitsPanel->filtrer(texte);
 }
 
 void AjouterVentePage::chargerProduits() {
@@ -683,12 +699,14 @@ void AjouterVentePage::chargerProduits() {
             return;
         }
         m_tousProduits = std::move(produits);
-        m_produitsAffiches = m_tousProduits;
         m_chargementProduits = false;
-        // A reload after a search shows every product again; the field follows.
-        const QSignalBlocker bloque(m_produitsPanel->recherche());
-        m_produitsPanel->setTexteRecherche(QString());
-    } catch (const std::exception& erreur) {
+        // A reload shows every product again; the field follows without searching again.
+        {
+            const QSignalBlocker bloque(m_produitsPanel->recherche());
+            m_produitsPanel->setTexteRecherche(QString());
+        }
+        m_produitsPanel->setProduits(m_tousProduits);
+    } catch (const std::exception&) {
         if (m_ferme) {
             return;
         }
@@ -696,7 +714,7 @@ void AjouterVentePage::chargerProduits() {
         m_chargementProduits = m_tousProduits.isEmpty();
         message(t("Impossible de charger les produits.", "Unable to load the products."), MessageBar::Kind::Error);
     }
-    m_produitsPanel->setEtat(m_produitsAffiches, m_chargementProduits, m_enregistrement);
+    m_produitsPanel->setEtat(m_chargementProduits, m_enregistrement);
 }
 
 QList<Client> AjouterVentePage::chargerClients() {
@@ -877,8 +895,14 @@ void AjouterVentePage::confirmerEtValider() {
 }
 
 void AjouterVentePage::refuserCaisse() {
-    message(t("Une caisse ouverte est requise pour un paiement en espèces.", "An open register is required for cash."),
-            MessageBar::Kind::Error);
+    QPointer<AjouterVentePage> moi(this);
+    MessageBar::showWithAction(
+        this, t("Une caisse ouverte est requise pour un paiement en espèces.", "An open register is required for cash."),
+        MessageBar::Kind::Error, t("Ouvrir la caisse", "Open register"), [this, moi] {
+            if (moi && !m_ferme && !m_enregistrement) {
+                m_ouvertures.ouvrirCaisse(this);
+            }
+        });
 }
 
 void AjouterVentePage::echecAvantEnregistrement(const std::exception& erreur) {

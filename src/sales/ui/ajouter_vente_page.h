@@ -117,7 +117,8 @@ public:
     // State.
     const QList<LignePanier>& panier() const { return m_panier; }
     const QList<Produit>& tousProduits() const { return m_tousProduits; }
-    const QList<Produit>& produitsAffiches() const { return m_produitsAffiches; }
+    // The products the search leaves, in the loaded order.
+    QList<Produit> produitsAffiches() const;
     const QList<Client>& clients() const { return m_clients; }
     std::optional<qint64> clientSelectionneId() const { return m_clientId; }
     std::optional<Client> clientSelectionne() const;
@@ -190,7 +191,6 @@ private:
     std::unique_ptr<SessionScanProduitController> m_session;
 
     QList<Produit> m_tousProduits;
-    QList<Produit> m_produitsAffiches;
     QList<Client> m_clients;
     QList<LignePanier> m_panier;
     std::optional<qint64> m_clientId;

@@ -212,6 +212,8 @@ void CaisseProPanierPanel::setLignes(const QList<LignePanier>& lignes, bool enre
                 m_liste->removeWidget(carte);
             }
             m_liste->insertWidget(i, carte);
+            // At once, not when the layout gets round to it: the line is there now.
+            carte->show();
         }
     }
     for (auto it = m_cartes.begin(); it != m_cartes.end();) {

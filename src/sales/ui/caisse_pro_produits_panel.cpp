@@ -4,6 +4,9 @@
 #include "ui/feedback/circular_progress.h"
 #include "ui/forms/form_style.h"
 #include "ui/forms/search_field.h"
+#include "ui/lists/chargeur_vignettes.h"
+#include "ui/tiles/produits_caisse_modele.h"
+#include "ui/tiles/tile_grid_view.h"
 #include "ui/page.h"
 #include "ui/theme/glyphes_liste.h"
 #include "ui/theme/glyphes_stock.h"
@@ -24,7 +27,7 @@ QString t(const char* fr, const char* en) { return Page::selonLangue(QString::fr
 } // namespace
 
 CaisseProProduitsPanel::CaisseProProduitsPanel(ImagesProduits images, Actions actions, QWidget* parent)
-    : QWidget(parent), m_images(std::move(images)), m_actions(std::move(actions)) {
+    : QWidget(parent), m_actions(std::move(actions)) {
     setObjectName(QStringLiteral("caisse-pro-produits"));
     auto* cadre = new QFrame;
     cadre->setObjectName(QStringLiteral("caisse-pro-produits-carte"));
@@ -80,8 +83,20 @@ CaisseProProduitsPanel::CaisseProProduitsPanel(ImagesProduits images, Actions ac
     m_contenu->addWidget(attente);
     m_vide = new EtatVideProduits;
     m_contenu->addWidget(m_vide);
-    m_grille = new QWidget;
+    m_modele = new ProduitsCaisseModele(this);
+    m_vignettes = new ChargeurVignettes(std::move(images), ProduitsCaisseModele::coteImage, this);
+    m_modele->setVignettes(m_vignettes);
+    m_grille = new TileGridView;
+    m_grille->setObjectName(QStringLiteral("produits-grille"));
+    m_grille->setModele(m_modele);
     m_contenu->addWidget(m_grille);
+    connect(m_grille, &TileGridView::tuileActivee, this, [this](int ligne) {
+        if (!m_enregistrement && ligne >= 0 && ligne < m_modele->rowCount() && m_actions.onAjouter) {
+            // A copy: adding may reload the products under the model.
+            const Produit produit = m_modele->produit(ligne);
+            m_actions.onAjouter(produit);
+        }
+    });
     layout->addWidget(zone, 1);
 
     connect(m_recherche, &SearchField::texteModifie, this, [this](const QString& texte) {
@@ -95,18 +110,37 @@ CaisseProProduitsPanel::CaisseProProduitsPanel(ImagesProduits images, Actions ac
         }
     });
     retraduire();
-    setEtat({}, true, false);
+    setEtat(true, false);
 }
 
-void CaisseProProduitsPanel::setEtat(const QList<Produit>& produits, bool chargement, bool enregistrementEnCours) {
-    m_produits = produits;
+void CaisseProProduitsPanel::setProduits(const QList<Produit>& produits) {
+    m_modele->setProduits(produits);
+    majContenu();
+}
+
+void CaisseProProduitsPanel::filtrer(const QString& recherche) {
+    m_modele->filtrer(recherche);
+    majContenu();
+}
+
+void CaisseProProduitsPanel::setEtat(bool chargement, bool enregistrementEnCours) {
     m_chargement = chargement;
     m_enregistrement = enregistrementEnCours;
-    m_nombre->setText(QString::number(produits.size()));
+    m_modele->setEnregistrementEnCours(enregistrementEnCours);
     m_recherche->setEnabled(!enregistrementEnCours);
     m_scanner->setEnabled(!enregistrementEnCours);
-    m_contenu->setCurrentIndex(chargement ? 0 : produits.isEmpty() ? 1 : 2);
+    majContenu();
 }
+
+void CaisseProProduitsPanel::majContenu() {
+    const int nombre = m_modele->rowCount();
+    m_nombre->setText(QString::number(nombre));
+    m_contenu->setCurrentIndex(m_chargement ? 0 : nombre == 0 ? 1 : 2);
+}
+
+QList<Produit> CaisseProProduitsPanel::produitsAffiches() const { return m_modele->produitsAffiches(); }
+
+int CaisseProProduitsPanel::nombreAffiches() const { return m_modele->rowCount(); }
 
 void CaisseProProduitsPanel::setTexteRecherche(const QString& texte) { m_recherche->setText(texte); }
 
@@ -121,6 +155,7 @@ void CaisseProProduitsPanel::retraduire() {
     m_recherche->setIndication(t("Nom, code-barres ou QR", "Name, barcode or QR"));
     m_scanner->setToolTip(t("Scanner un code", "Scan a code"));
     m_scanner->setAccessibleName(m_scanner->toolTip());
+    m_grille->setAccessibleName(t("Produits", "Products"));
     m_vide->retraduire();
 }
 

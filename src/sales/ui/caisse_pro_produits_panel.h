@@ -13,14 +13,18 @@ class QToolButton;
 
 namespace zelvan {
 
+class ChargeurVignettes;
 class CircularProgress;
 class EtatVideProduits;
+class ProduitsCaisseModele;
 class SearchField;
+class TileGridView;
 
 // The product half of the checkout: the title with the number of products shown, the search
 // field with its scan button, and the products as tiles (or a progress indicator while they
-// load, or the empty state when none matches). A tile's activation hands its product to
-// `onAjouter`; nothing here changes the cart.
+// load, or the empty state when none matches). The tiles are painted by a grid over a model
+// that filters the products itself, so that a keystroke over a large catalogue stays quick.
+// A tile's activation hands its product to `onAjouter`; nothing here changes the cart.
 class CaisseProProduitsPanel : public QWidget {
     Q_OBJECT
 public:
@@ -32,9 +36,15 @@ public:
 
     CaisseProProduitsPanel(ImagesProduits images, Actions actions, QWidget* parent = nullptr);
 
-    void setEtat(const QList<Produit>& produits, bool chargement, bool enregistrementEnCours);
-    const QList<Produit>& produits() const { return m_produits; }
-    // The search text, as the page sets it (a code searched after an unknown scan).
+    // Every product of the establishment, loaded; all are shown and the search starts empty.
+    void setProduits(const QList<Produit>& produits);
+    // Shows the products whose lower-case name or barcode contains the trimmed, lower-case text.
+    void filtrer(const QString& recherche);
+    void setEtat(bool chargement, bool enregistrementEnCours);
+    QList<Produit> produitsAffiches() const;
+    int nombreAffiches() const;
+    // The search text, as the page sets it (a code searched after an unknown scan); the
+    // field's change runs `onRecherche`.
     void setTexteRecherche(const QString& texte);
     QString texteRecherche() const;
     void retraduire();
@@ -44,14 +54,16 @@ public:
     QLabel* labelNombre() const { return m_nombre; }
     EtatVideProduits* etatVide() const { return m_vide; }
     CircularProgress* indicateur() const { return m_indicateur; }
+    TileGridView* grille() const { return m_grille; }
+    ProduitsCaisseModele* modele() const { return m_modele; }
     // Which of the three contents is shown.
     bool chargementAffiche() const;
     bool videAffiche() const;
 
 private:
-    ImagesProduits m_images;
+    void majContenu();
+
     Actions m_actions;
-    QList<Produit> m_produits;
     bool m_chargement = true;
     bool m_enregistrement = false;
 
@@ -62,7 +74,9 @@ private:
     QStackedLayout* m_contenu;
     CircularProgress* m_indicateur;
     EtatVideProduits* m_vide;
-    QWidget* m_grille;
+    ProduitsCaisseModele* m_modele;
+    ChargeurVignettes* m_vignettes;
+    TileGridView* m_grille;
 };
 
 } // namespace zelvan
