@@ -141,6 +141,12 @@ void AjouterVentePage::construire() {
     m_onglets->addTab(QString());
     m_onglets->setExpanding(true);
     m_onglets->setDrawBase(false);
+    m_onglets->setStyleSheet(QStringLiteral(
+        "QTabBar::tab { background: white; color: %1; padding: 10px 16px; border: none; "
+        "border-bottom: 2px solid %2; font-weight: 600; }"
+        "QTabBar::tab:selected { color: %3; border-bottom: 3px solid %3; }")
+                                 .arg(ModuleTheme::css(ModuleTheme::onSurfaceVariant), ModuleTheme::css(ModuleTheme::divider),
+                                      ModuleTheme::css(ModuleTheme::primary)));
     connect(m_onglets, &QTabBar::currentChanged, this, [this](int index) { afficherOnglet(index); });
     colonne->addWidget(m_onglets);
 
@@ -406,6 +412,8 @@ void AjouterVentePage::retranslate() {
     m_onglets->setTabText(0, t("Produits", "Products"));
     m_selecteurClient->setLibelle(t("Client facultatif", "Optional customer"));
     m_selecteurPaiement->setLibelle(t("Mode de paiement facultatif", "Optional payment method"));
+    // Nothing is chosen at first; the label above already says what the list is.
+    m_selecteurPaiement->comboBox()->setPlaceholderText(t("Choisir…", "Choose…"));
     QList<QPair<QString, QVariant>> modes;
     for (const QString& code : modesProposes()) {
         modes.append({libelleModePaiement(code), code});

@@ -77,6 +77,7 @@ CaisseProPanierPanel::CaisseProPanierPanel(ImagesProduits images, Actions action
     m_defilement->setObjectName(QStringLiteral("panier-lignes"));
     m_defilement->setWidgetResizable(true);
     m_defilement->setFrameShape(QFrame::NoFrame);
+    m_defilement->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     auto* interieur = new QWidget;
     interieur->setObjectName(QStringLiteral("panier-lignes-contenu"));
     m_liste = new QVBoxLayout(interieur);
@@ -84,11 +85,15 @@ CaisseProPanierPanel::CaisseProPanierPanel(ImagesProduits images, Actions action
     m_liste->setSpacing(10);
     m_liste->addStretch(1);
     m_defilement->setWidget(interieur);
+    // The card's own white shows through both bodies.
+    m_defilement->viewport()->setAutoFillBackground(false);
+    interieur->setAutoFillBackground(false);
     m_corps->addWidget(m_defilement);
 
     auto* videDefilement = new QScrollArea;
     videDefilement->setWidgetResizable(true);
     videDefilement->setFrameShape(QFrame::NoFrame);
+    videDefilement->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     m_vide = new QWidget;
     m_vide->setObjectName(QStringLiteral("panier-vide"));
     auto* vide = new QVBoxLayout(m_vide);
@@ -111,6 +116,8 @@ CaisseProPanierPanel::CaisseProPanierPanel(ImagesProduits images, Actions action
     vide->addWidget(m_videCourt);
     vide->addStretch(1);
     videDefilement->setWidget(m_vide);
+    videDefilement->viewport()->setAutoFillBackground(false);
+    m_vide->setAutoFillBackground(false);
     m_corps->addWidget(videDefilement);
     layout->addWidget(corps, 1);
 

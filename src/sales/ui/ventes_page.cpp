@@ -44,9 +44,9 @@ VentesPage::VentesPage(VenteService& ventes, SecurityContextService& securite, Q
     m_caissePro->setObjectName(QStringLiteral("sales-checkout"));
     m_caissePro->setIcon(GlyphesVente::icone(GlyphesVente::Glyphe::Caisse, Qt::white));
     m_caissePro->setIconSize(QSize(24, 24));
-    m_caissePro->setFixedHeight(ModuleTheme::floatingActionSize);
-    m_caissePro->setMinimumWidth(150);
     m_cadre->setFloatingActionButton(m_caissePro);
+    // An extended button with its label: wider than the frame's round one, placed by its size.
+    m_caissePro->setFixedSize(170, ModuleTheme::floatingActionSize);
     connect(m_caissePro, &QPushButton::clicked, this, &VentesPage::ouvrirCaissePro);
     layout->addWidget(new PermissionGuard(QStringLiteral("ventes.voir"), m_cadre, m_securite));
     connectRetranslation();
