@@ -306,7 +306,10 @@ TEST_F(SelectionLotsTest, UrgencyQuestionReviewThenConfirm) {
     auto* confirmer = d->findChild<ZelvanButton*>(QStringLiteral("lots-urgency-confirm"));
     ASSERT_NE(confirmer, nullptr);
     EXPECT_EQ(confirmer->text(), QStringLiteral("Confirmer"));
-    test::capturer(fenetre.get(), QStringLiteral("selection-lots-urgence"));
+    if (const QString dossier = qEnvironmentVariable("ZELVAN_CAPTURES"); !dossier.isEmpty()) {
+        QDir().mkpath(dossier);
+        d->grab().save(dossier + QStringLiteral("/selection-lots-urgence-dialogue.png"));
+    }
     confirmer->click();
     ASSERT_TRUE(test::attendre([this] { return resultat.has_value(); }));
     const auto choix = SelectionLotsVentePage::allocations(*resultat);

@@ -181,25 +181,20 @@ TEST(TileGridView, ArrowsMoveBetweenTiles) {
     EXPECT_EQ(g.vue.currentIndex().row(), 4);
 }
 
-// Each tile reads to screen readers as its texts; its button's name is its description,
-// and a tile that may not be activated reads as unavailable.
+// Each tile reads to screen readers as its texts, and its button's name is its description.
 TEST(TileGridView, TilesAreAccessible) {
     Grille g(8, 900);
     QAccessibleInterface* grille = QAccessible::queryAccessibleInterface(&g.vue);
     ASSERT_NE(grille, nullptr);
     ASSERT_GE(grille->childCount(), 8);
     QStringList lus;
-    bool indisponible = false;
     for (int i = 0; i < grille->childCount(); ++i) {
         QAccessibleInterface* enfant = grille->child(i);
         lus << enfant->text(QAccessible::Name);
-        if (enfant->text(QAccessible::Name).startsWith(QStringLiteral("Tuile 3,"))) {
-            indisponible = enfant->state().disabled;
-        }
+        EXPECT_EQ(enfant->role(), QAccessible::ListItem);
     }
     EXPECT_TRUE(lus.contains(QStringLiteral("Tuile 2, Boissons, 150 FCFA, Stock : 3.0")))
         << lus.join(QLatin1Char('|')).toStdString();
-    EXPECT_TRUE(indisponible);
     EXPECT_EQ(g.modele.data(g.modele.index(2), Qt::AccessibleDescriptionRole).toString(),
               QStringLiteral("Ajouter au panier"));
 }

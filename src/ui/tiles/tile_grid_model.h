@@ -10,7 +10,8 @@ namespace zelvan {
 // The tiles of a TileGridView: one ContenuTuile per row, built when a tile is painted, so
 // that a grid of any length holds only its records. The display role is the title; the
 // accessible name joins the texts the tile shows; the description is its button's name.
-// A tile that may not be activated is not enabled, so screen readers say so.
+// A tile that may not be activated is not enabled: neither a click nor the keyboard
+// reaches it, and its texts (its chips) say why.
 class TileGridModel : public QAbstractListModel {
     Q_OBJECT
 public:

@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QResizeEvent>
 #include <QScrollBar>
+#include <QStyle>
 
 namespace zelvan {
 
@@ -87,9 +88,13 @@ void TileGridView::keyPressEvent(QKeyEvent* event) {
 
 void TileGridView::ajusterGrille() {
     // The column count follows the grid's own width, so that the scroll bar coming and
-    // going never changes it; the cells share the viewport's width.
+    // going never changes it. The cells share the width the view lays its rows out in:
+    // the room inside the frame less the scroll bar's, which it keeps whether the bar shows
+    // or not, less a pixel, since it wraps a row whose last cell would end on its edge.
     m_colonnes = colonnesPour(width());
-    const QSize grille(qMax(1, viewport()->width() / m_colonnes), TileItemDelegate::hauteurCellule());
+    const int barre = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, verticalScrollBar());
+    const int largeur = maximumViewportSize().width() - barre - 1;
+    const QSize grille(qMax(1, largeur / m_colonnes), TileItemDelegate::hauteurCellule());
     if (grille != gridSize()) {
         setGridSize(grille);
     }

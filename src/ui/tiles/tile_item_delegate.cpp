@@ -64,7 +64,7 @@ int hauteurHaut() { return qMax(58, hauteurTexte()); }
 
 QSize tailleBadge(const BadgeTuile& badge) {
     const QFontMetrics fm(policeBadge());
-    return {fm.horizontalAdvance(badge.texte) + 16, fm.height() + 8};
+    return {fm.horizontalAdvance(badge.texte) + 22, fm.height() + 8};
 }
 
 const TileGridModel* modeleDe(const QModelIndex& index) { return qobject_cast<const TileGridModel*>(index.model()); }
@@ -173,8 +173,8 @@ void TileItemDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, co
         p->setBrush(pale);
         p->drawRoundedRect(QRectF(zone), zone.height() / 2.0, zone.height() / 2.0);
         p->setPen(badge.couleur);
-        p->drawText(zone.adjusted(8, 0, -8, 0), Qt::AlignCenter,
-                    QFontMetrics(policeBadge()).elidedText(badge.texte, Qt::ElideRight, zone.width() - 16));
+        p->drawText(zone, Qt::AlignCenter,
+                    QFontMetrics(policeBadge()).elidedText(badge.texte, Qt::ElideRight, zone.width() - 12));
         xBadge += taille.width() + 6;
     }
     if (!c.iconeAction.isNull()) {
