@@ -3,7 +3,11 @@
 #include "customers/client.h"
 #include "customers/client_service.h"
 #include "catalogue/ui/barcode_keyboard_listener.h"
+#include "cash/ui/caisse_page.h"
+#include "customers/ui/ajouter_client_page.h"
 #include "sales/ui/ajouter_vente_page.h"
+#include "sales/ui/detail_vente_page.h"
+#include "sales/ui/selection_lots_vente_page.h"
 #include "sales/ui/caisse_pro_entete.h"
 #include "sales/ui/caisse_pro_panier_panel.h"
 #include "sales/ui/caisse_pro_produits_panel.h"
@@ -115,6 +119,7 @@ MessageBar::Kind couleur(QWidget* page) {
 }
 
 void cliquer(QWidget* racine, const QString& nom) {
+    ASSERT_NE(racine, nullptr) << nom.toStdString();
     auto* bouton = racine->findChild<QAbstractButton*>(nom);
     ASSERT_NE(bouton, nullptr) << nom.toStdString();
     ASSERT_TRUE(bouton->isEnabled()) << nom.toStdString();
@@ -1133,6 +1138,58 @@ TEST(CaisseProEntete, TextsActionsAndLayout) {
     EXPECT_EQ(entete.boutonScanContinu()->toolTip(), QStringLiteral("Scan continu"));
     EXPECT_EQ(entete.boutonAnnulerDernierScan()->accessibleName(), QStringLiteral("Annuler le dernier scan"));
     EXPECT_EQ(entete.boutonAnnulerVente()->accessibleName(), QStringLiteral("Annuler la vente"));
+}
+
+TEST_F(CaisseProTest, OwnPagesOpenOnTheNavigator) {
+    const qint64 riz = produit({.nom = QStringLiteral("Riz"), .suiviLots = true});
+    QStackedWidget pile;
+    Navigator navigateur(&pile);
+    navigateur.push(new QWidget);
+    auto* caisse = new AjouterVentePage(test::pagesCourantes(), ImagesProduits(services.dossier()));
+    std::optional<QVariant> rendu;
+    navigateur.push(caisse, [&](const QVariant& r) { rendu = r; });
+    pile.resize(1200, 800);
+    pile.show();
+    QCoreApplication::processEvents();
+    caisse->ajouterProduit(lireProduit(riz));
+
+    // Lots, new customer, register: each its own page; going back changes nothing.
+    caisse->choisirLotsManuellement(0);
+    EXPECT_NE(qobject_cast<SelectionLotsVentePage*>(navigateur.current()), nullptr);
+    navigateur.pop();
+    EXPECT_EQ(caisse->panier().first().modeSelectionLots, ModeSelectionLots::fefo);
+    caisse->ajouterNouveauClient();
+    EXPECT_NE(qobject_cast<AjouterClientPage*>(navigateur.current()), nullptr);
+    navigateur.pop();
+    EXPECT_FALSE(caisse->clientSelectionneId().has_value());
+    caisse->choisirModePaiement(QStringLiteral("ESPECES"));
+    caisse->confirmerEtValider();
+    QTest::mouseClick(MessageBar::of(caisse)->actionButton(), Qt::LeftButton);
+    EXPECT_NE(qobject_cast<CaissePage*>(navigateur.current()), nullptr);
+    navigateur.pop();
+
+    // A lot-tracked product without lots is refused before any question.
+    caisse->choisirModePaiement(QStringLiteral("CARTE_BANCAIRE"));
+    caisse->confirmerEtValider();
+    EXPECT_TRUE(barre(caisse).startsWith(QStringLiteral("Impossible de vendre Riz"))) << barre(caisse).toStdString();
+    EXPECT_EQ(caisse->dialogueConfirmation(), nullptr);
+
+    // A recorded sale shows its detail, and leaving it closes the checkout with true.
+    caisse->retirerLigne(0);
+    caisse->ajouterProduit(lireProduit(produit({})));
+    caisse->confirmerEtValider();
+    cliquer(caisse->dialogueConfirmation(), QStringLiteral("caisse-pro-confirmer"));
+    QCoreApplication::processEvents();
+    cliquer(caisse->dialogueApresVente(), QStringLiteral("caisse-pro-voir-recu"));
+    QCoreApplication::processEvents();
+    auto* detail = qobject_cast<DetailVentePage*>(navigateur.current());
+    ASSERT_NE(detail, nullptr);
+    EXPECT_FALSE(rendu.has_value());
+    detail->fermer();
+    test::attendre([&] { return rendu.has_value(); });
+    ASSERT_TRUE(rendu.has_value());
+    EXPECT_EQ(*rendu, QVariant(true));
+    EXPECT_EQ(navigateur.depth(), 1);
 }
 
 // ---- The sales list's way in ----
