@@ -60,7 +60,7 @@ AjouterClientPage::AjouterClientPage(ClientService& clients, std::optional<Clien
 
     m_bouton = new PrimaryButton;
     m_bouton->setObjectName(QStringLiteral("client-save"));
-    m_bouton->setIcone(Icones::Icone::Enregistrer);
+    m_bouton->setIcone(Glyphes::Glyphe::Enregistrer);
     m_bouton->setMinimumHeight(50);
     connect(m_bouton, &QPushButton::clicked, this, &AjouterClientPage::enregistrer);
     f->addSpacing(4);

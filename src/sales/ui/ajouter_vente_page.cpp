@@ -33,8 +33,7 @@
 #include "ui/navigator.h"
 #include "ui/page_services.h"
 #include "ui/theme/display_formats.h"
-#include "ui/theme/glyphes_liste.h"
-#include "ui/theme/glyphes_vente.h"
+#include "ui/theme/glyphes.h"
 #include "ui/theme/module_theme.h"
 
 #include <QBoxLayout>
@@ -183,12 +182,12 @@ void AjouterVentePage::construire() {
     m_selecteurClient->setObjectName(QStringLiteral("caisse-pro-client"));
     m_nouveauClient = new ZelvanButton(ZelvanButton::Genre::Contour);
     m_nouveauClient->setObjectName(QStringLiteral("caisse-pro-nouveau-client"));
-    m_nouveauClient->setIcone(Icones::Icone::Personne);
+    m_nouveauClient->setIcone(Glyphes::Glyphe::Personne);
     m_selecteurPaiement = new SelectField;
     m_selecteurPaiement->setObjectName(QStringLiteral("caisse-pro-paiement"));
     m_valider = new ZelvanButton(ZelvanButton::Genre::Plein);
     m_valider->setObjectName(QStringLiteral("caisse-pro-valider"));
-    m_valider->setIcone(Icones::Icone::Valider);
+    m_valider->setIcone(Glyphes::Glyphe::Valider);
     m_valider->setMinimumHeight(FormStyle::hauteurControle);
     pied->addWidget(m_selecteurClient, 3, Qt::AlignBottom);
     pied->addWidget(m_nouveauClient, 0, Qt::AlignBottom);
@@ -963,7 +962,7 @@ void AjouterVentePage::demanderConfirmation(const QList<LignePanier>& lignes, co
         colonne->setContentsMargins(12, 10, 12, 10);
         auto* titre = new QHBoxLayout;
         auto* icone = new QLabel;
-        icone->setPixmap(GlyphesVente::pixmap(GlyphesVente::Glyphe::Attention, QColor::fromRgb(ModuleTheme::warning), 20));
+        icone->setPixmap(Glyphes::pixmap(Glyphes::Glyphe::Attention, QColor::fromRgb(ModuleTheme::warning), 20));
         titre->addWidget(icone);
         auto* entete = new QLabel(t("Péremption proche", "Expiring soon"));
         entete->setObjectName(QStringLiteral("caisse-pro-peremption-titre"));
@@ -985,7 +984,7 @@ void AjouterVentePage::demanderConfirmation(const QList<LignePanier>& lignes, co
     dialogue->ajouterChoix(QStringLiteral("caisse-pro-retour"), t("Retour", "Back"), ZelvanButton::Genre::Contour,
                            std::nullopt, choixRetour);
     dialogue->ajouterChoix(QStringLiteral("caisse-pro-confirmer"), t("Valider", "Validate"), ZelvanButton::Genre::Plein,
-                           Icones::Icone::Valider, choixValider);
+                           Glyphes::Glyphe::Valider, choixValider);
     m_confirmation = dialogue;
     QPointer<AjouterVentePage> moi(this);
     dialogue->ouvrir([this, moi, lignes](std::optional<int> choix) {
@@ -1073,14 +1072,14 @@ void AjouterVentePage::choisirActionApresVente(const QString& reference, std::fu
     dialogue->setObjectName(QStringLiteral("caisse-pro-apres-vente"));
     auto* icone = new QLabel;
     icone->setObjectName(QStringLiteral("caisse-pro-apres-vente-icone"));
-    icone->setPixmap(GlyphesListe::icone(GlyphesListe::Glyphe::ValiderCercle, QColor::fromRgb(ModuleTheme::success))
+    icone->setPixmap(Glyphes::icone(Glyphes::Glyphe::ValiderCercle, QColor::fromRgb(ModuleTheme::success))
                          .pixmap(48, 48));
     static_cast<QVBoxLayout*>(dialogue->layout())->insertWidget(0, icone, 0, Qt::AlignHCenter);
     // "Partager" and "Imprimer" join these two once the sales documents can be printed.
     dialogue->ajouterChoix(QStringLiteral("caisse-pro-voir-recu"), t("Voir le reçu", "View receipt"),
-                           ZelvanButton::Genre::Contour, Icones::Icone::Document, choixVoir);
+                           ZelvanButton::Genre::Contour, Glyphes::Glyphe::Document, choixVoir);
     auto* terminer = dialogue->ajouterChoix(QStringLiteral("caisse-pro-terminer"), t("Terminer", "Finish"),
-                                            ZelvanButton::Genre::Plein, Icones::Icone::Valider, choixTerminer);
+                                            ZelvanButton::Genre::Plein, Glyphes::Glyphe::Valider, choixTerminer);
     terminer->setDefault(true);
     m_apresVente = dialogue;
     dialogue->ouvrir([reponse = std::move(reponse)](std::optional<int> choix) {

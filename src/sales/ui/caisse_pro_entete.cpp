@@ -4,8 +4,7 @@
 #include "ui/forms/form_style.h"
 #include "ui/page.h"
 #include "ui/theme/display_formats.h"
-#include "ui/theme/glyphes_liste.h"
-#include "ui/theme/glyphes_vente.h"
+#include "ui/theme/glyphes.h"
 #include "ui/theme/module_theme.h"
 
 #include <QBoxLayout>
@@ -56,7 +55,7 @@ CaisseProEntete::CaisseProEntete(Actions actions, QWidget* parent) : QWidget(par
     ligne->setContentsMargins(0, 0, 0, 0);
     ligne->setSpacing(12);
     auto* badge = new QLabel;
-    badge->setPixmap(GlyphesVente::pastille(GlyphesVente::Glyphe::Caisse, Qt::white,
+    badge->setPixmap(Glyphes::pastille(Glyphes::Glyphe::Caisse, Qt::white,
                                             QColor::fromRgb(ModuleTheme::primary), 44));
     badge->setFixedSize(44, 44);
     ligne->addWidget(badge);
@@ -84,11 +83,11 @@ CaisseProEntete::CaisseProEntete(Actions actions, QWidget* parent) : QWidget(par
     boutons->setContentsMargins(0, 0, 0, 0);
     boutons->setSpacing(4);
     const QColor couleur = QColor::fromRgb(ModuleTheme::primary);
-    m_scanContinu = action(QStringLiteral("caisse-pro-scan-continu"), GlyphesListe::icone(GlyphesListe::Glyphe::ScannerQr, couleur));
+    m_scanContinu = action(QStringLiteral("caisse-pro-scan-continu"), Glyphes::icone(Glyphes::Glyphe::ScannerQr, couleur));
     m_annulerScan = action(QStringLiteral("caisse-pro-annuler-dernier-scan"),
-                           GlyphesVente::icone(GlyphesVente::Glyphe::Historique, couleur));
+                           Glyphes::icone(Glyphes::Glyphe::Historique, couleur));
     m_annulerVente = action(QStringLiteral("caisse-pro-annuler-vente"),
-                            GlyphesVente::icone(GlyphesVente::Glyphe::Annuler, QColor::fromRgb(ModuleTheme::error)));
+                            Glyphes::icone(Glyphes::Glyphe::Annuler, QColor::fromRgb(ModuleTheme::error)));
     m_indicateur = new CircularProgress(20);
     boutons->addWidget(m_scanContinu);
     boutons->addWidget(m_annulerScan);

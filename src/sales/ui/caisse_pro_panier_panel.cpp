@@ -4,7 +4,7 @@
 #include "ui/forms/form_style.h"
 #include "ui/page.h"
 #include "ui/theme/display_formats.h"
-#include "ui/theme/glyphes_stock.h"
+#include "ui/theme/glyphes.h"
 #include <QSet>
 #include "ui/theme/module_theme.h"
 
@@ -31,9 +31,9 @@ QLabel* libelle(const QString& nom, qreal points = 10.5, QFont::Weight poids = Q
     return l;
 }
 
-QLabel* glyphe(GlyphesStock::Glyphe g, int cote, const QColor& couleur) {
+QLabel* glyphe(Glyphes::Glyphe g, int cote, const QColor& couleur) {
     auto* l = new QLabel;
-    l->setPixmap(GlyphesStock::pixmap(g, couleur, cote));
+    l->setPixmap(Glyphes::pixmap(g, couleur, cote));
     l->setFixedSize(cote, cote);
     return l;
 }
@@ -59,7 +59,7 @@ CaisseProPanierPanel::CaisseProPanierPanel(ImagesProduits images, Actions action
     auto* entete = new QWidget;
     auto* ligneEntete = new QHBoxLayout(entete);
     ligneEntete->setContentsMargins(14, 10, 14, 10);
-    ligneEntete->addWidget(glyphe(GlyphesStock::Glyphe::Boite, 22, QColor::fromRgb(ModuleTheme::primary)));
+    ligneEntete->addWidget(glyphe(Glyphes::Glyphe::Boite, 22, QColor::fromRgb(ModuleTheme::primary)));
     m_titre = libelle(QStringLiteral("panier-titre"), 12, QFont::Bold);
     ligneEntete->addWidget(m_titre, 1);
     m_nombre = libelle(QStringLiteral("panier-nombre-articles"), 10.5, QFont::DemiBold);
@@ -101,7 +101,7 @@ CaisseProPanierPanel::CaisseProPanierPanel(ImagesProduits images, Actions action
     m_videComplet = new QWidget;
     auto* complet = new QVBoxLayout(m_videComplet);
     complet->setContentsMargins(0, 0, 0, 0);
-    complet->addWidget(glyphe(GlyphesStock::Glyphe::Boite, 56, QColor::fromRgb(ModuleTheme::hint)), 0, Qt::AlignHCenter);
+    complet->addWidget(glyphe(Glyphes::Glyphe::Boite, 56, QColor::fromRgb(ModuleTheme::hint)), 0, Qt::AlignHCenter);
     m_videTitre = libelle(QStringLiteral("panier-vide-titre"), 12, QFont::Bold);
     m_videTitre->setAlignment(Qt::AlignCenter);
     m_videSousTitre = libelle(QStringLiteral("panier-vide-sous-titre"));

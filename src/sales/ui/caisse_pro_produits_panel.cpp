@@ -8,8 +8,7 @@
 #include "ui/tiles/produits_caisse_modele.h"
 #include "ui/tiles/tile_grid_view.h"
 #include "ui/page.h"
-#include "ui/theme/glyphes_liste.h"
-#include "ui/theme/glyphes_stock.h"
+#include "ui/theme/glyphes.h"
 #include "ui/theme/module_theme.h"
 
 #include <QFrame>
@@ -43,7 +42,7 @@ CaisseProProduitsPanel::CaisseProProduitsPanel(ImagesProduits images, Actions ac
 
     auto* titre = new QHBoxLayout;
     auto* boite = new QLabel;
-    boite->setPixmap(GlyphesStock::pixmap(GlyphesStock::Glyphe::Boite, QColor::fromRgb(ModuleTheme::primary), 22));
+    boite->setPixmap(Glyphes::pixmap(Glyphes::Glyphe::Boite, QColor::fromRgb(ModuleTheme::primary), 22));
     titre->addWidget(boite);
     m_titre = new QLabel;
     m_titre->setObjectName(QStringLiteral("produits-titre"));
@@ -64,7 +63,7 @@ CaisseProProduitsPanel::CaisseProProduitsPanel(ImagesProduits images, Actions ac
     ligneRecherche->addWidget(m_recherche, 1);
     m_scanner = new QToolButton;
     m_scanner->setObjectName(QStringLiteral("produits-scanner"));
-    m_scanner->setIcon(GlyphesListe::icone(GlyphesListe::Glyphe::ScannerQr, QColor::fromRgb(ModuleTheme::primary)));
+    m_scanner->setIcon(Glyphes::icone(Glyphes::Glyphe::ScannerQr, QColor::fromRgb(ModuleTheme::primary)));
     m_scanner->setIconSize(QSize(26, 26));
     m_scanner->setFixedSize(FormStyle::hauteurControle, FormStyle::hauteurControle);
     m_scanner->setAutoRaise(true);

@@ -2,7 +2,7 @@
 
 #include "ui/forms/form_style.h"
 #include "ui/page.h"
-#include "ui/theme/glyphes_liste.h"
+#include "ui/theme/glyphes.h"
 #include "ui/theme/module_theme.h"
 
 #include <QLabel>
@@ -15,7 +15,7 @@ EtatVideProduits::EtatVideProduits(QWidget* parent) : QWidget(parent) {
     auto* layout = new QVBoxLayout(this);
     layout->addStretch(1);
     auto* glyphe = new QLabel;
-    glyphe->setPixmap(GlyphesListe::icone(GlyphesListe::Glyphe::Recherche, QColor::fromRgb(ModuleTheme::hint))
+    glyphe->setPixmap(Glyphes::icone(Glyphes::Glyphe::Recherche, QColor::fromRgb(ModuleTheme::hint))
                           .pixmap(56, 56));
     glyphe->setAlignment(Qt::AlignCenter);
     layout->addWidget(glyphe);

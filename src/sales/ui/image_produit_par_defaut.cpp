@@ -1,6 +1,6 @@
 #include "sales/ui/image_produit_par_defaut.h"
 
-#include "ui/theme/glyphes_stock.h"
+#include "ui/theme/glyphes.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -20,7 +20,7 @@ void ImageProduitParDefaut::dessiner(QPainter& painter, const QRect& zone) {
     painter.fillPath(chemin, QColor(0xEE, 0xF1, 0xF6));
     const int cote = zone.width() * 45 / 100;
     const QRectF glyphe(zone.center().x() - cote / 2.0, zone.center().y() - cote / 2.0, cote, cote);
-    GlyphesStock::dessiner(painter, glyphe, GlyphesStock::Glyphe::Boite, QColor(0x9C, 0xA3, 0xAF));
+    Glyphes::dessiner(painter, glyphe, Glyphes::Glyphe::Boite, QColor(0x9C, 0xA3, 0xAF));
     painter.restore();
 }
 

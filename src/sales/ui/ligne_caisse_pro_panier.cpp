@@ -7,7 +7,7 @@
 #include "ui/forms/zelvan_button.h"
 #include "ui/page.h"
 #include "ui/theme/display_formats.h"
-#include "ui/theme/glyphes_stock.h"
+#include "ui/theme/glyphes.h"
 #include "ui/theme/module_theme.h"
 
 #include <QButtonGroup>
@@ -98,7 +98,7 @@ LigneCaisseProPanier::LigneCaisseProPanier(const LignePanier& ligne, const Image
     premiere->addLayout(textes, 1);
     m_retirer = new QToolButton;
     m_retirer->setObjectName(QStringLiteral("panier-retirer"));
-    m_retirer->setIcon(GlyphesStock::icone(GlyphesStock::Glyphe::Corbeille, QColor::fromRgb(ModuleTheme::error)));
+    m_retirer->setIcon(Glyphes::icone(Glyphes::Glyphe::Corbeille, QColor::fromRgb(ModuleTheme::error)));
     m_retirer->setIconSize(QSize(22, 22));
     m_retirer->setAutoRaise(true);
     m_retirer->setFocusPolicy(Qt::StrongFocus);

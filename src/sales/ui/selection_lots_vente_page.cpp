@@ -166,7 +166,7 @@ SelectionLotsVentePage::SelectionLotsVentePage(const Produit& produit, double qu
     lb->setContentsMargins(16, 10, 16, 12);
     m_bouton = new PrimaryButton;
     m_bouton->setObjectName(QStringLiteral("lots-validate"));
-    m_bouton->setIcone(Icones::Icone::Valider);
+    m_bouton->setIcone(Glyphes::Glyphe::Valider);
     m_bouton->setMinimumHeight(48);
     m_bouton->setEnabled(false);
     connect(m_bouton, &QPushButton::clicked, this, &SelectionLotsVentePage::valider);

@@ -2,7 +2,7 @@
 
 #include "ui/lists/chargeur_vignettes.h"
 #include "ui/page.h"
-#include "ui/theme/glyphes_stock.h"
+#include "ui/theme/glyphes.h"
 #include "ui/theme/module_theme.h"
 
 #include <QLocale>
@@ -26,7 +26,7 @@ QPixmap imageParDefaut() {
     pix.fill(QColor(0xE8, 0xED, 0xF3));
     QPainter p(&pix);
     p.setRenderHint(QPainter::Antialiasing);
-    GlyphesStock::dessiner(p, QRectF(cote * 0.27, cote * 0.27, cote * 0.46, cote * 0.46), GlyphesStock::Glyphe::Boite,
+    Glyphes::dessiner(p, QRectF(cote * 0.27, cote * 0.27, cote * 0.46, cote * 0.46), Glyphes::Glyphe::Boite,
                            QColor(0x64, 0x74, 0x8B));
     return pix;
 }
