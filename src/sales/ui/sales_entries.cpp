@@ -1,5 +1,7 @@
 #include "sales/ui/sales_entries.h"
 
+#include "platform/images_produits.h"
+#include "sales/ui/ajouter_vente_page.h"
 #include "sales/ui/ventes_page.h"
 #include "ui/module_entries.h"
 #include "ui/page_services.h"
@@ -16,7 +18,13 @@ void enregistrerEntreesVentes(EntreesModules& modules) {
         .sousTitreFr = QStringLiteral("Historique et détail des ventes"),
         .sousTitreEn = QStringLiteral("Sales history and details"),
         .glyphe = Glyphes::Glyphe::Devise,
-        .ouvrir = [](PageServices& s, QWidget*) -> QWidget* { return new VentesPage(s.ventes, s.securite); },
+        .ouvrir = [](PageServices& s, QWidget*) -> QWidget* {
+            auto* page = new VentesPage(s.ventes, s.securite);
+            page->setFabriqueCaissePro([&s]() -> QWidget* {
+                return new AjouterVentePage(s, ImagesProduits(ImagesProduits::dossierParDefaut()));
+            });
+            return page;
+        },
     });
 }
 

@@ -14,6 +14,7 @@
 #include "ui/theme/module_theme.h"
 
 #include <QLabel>
+#include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -38,6 +39,14 @@ VentesPage::VentesPage(VenteService& ventes, SecurityContextService& securite, Q
     connect(m_vue, &CardListView::reessayer, this, &VentesPage::charger);
     connect(m_vue, &CardListView::finApprochee, this, &VentesPage::chargerSuite);
     m_cadre->setBody(m_vue);
+    m_caissePro = new QPushButton;
+    m_caissePro->setObjectName(QStringLiteral("sales-checkout"));
+    m_caissePro->setIcon(Glyphes::icone(Glyphes::Glyphe::Caisse, Qt::white));
+    m_caissePro->setIconSize(QSize(24, 24));
+    m_cadre->setFloatingActionButton(m_caissePro);
+    // An extended button with its label: wider than the frame's round one, placed by its size.
+    m_caissePro->setFixedSize(170, ModuleTheme::floatingActionSize);
+    connect(m_caissePro, &QPushButton::clicked, this, &VentesPage::ouvrirCaissePro);
     layout->addWidget(new PermissionGuard(QStringLiteral("ventes.voir"), m_cadre, m_securite));
     connectRetranslation();
     charger();
@@ -49,8 +58,33 @@ QString VentesPage::ligneDetail(const VenteGroupe& v, bool francais) {
            fcfa(v.benefice);
 }
 
+void VentesPage::setFabriqueCaissePro(FabriqueCaissePro fabrique) {
+    m_fabriqueCaissePro = std::move(fabrique);
+    majCaissePro();
+}
+
+void VentesPage::majCaissePro() {
+    m_caissePro->setVisible(m_fabriqueCaissePro && m_securite.peut(QStringLiteral("ventes.creer")));
+}
+
+void VentesPage::ouvrirCaissePro() {
+    auto* nav = Navigator::of(this);
+    if (!nav || !m_fabriqueCaissePro || !m_securite.peut(QStringLiteral("ventes.creer"))) {
+        return;
+    }
+    QPointer<VentesPage> moi(this);
+    nav->push(m_fabriqueCaissePro(), [moi](const QVariant& resultat) {
+        if (moi && resultat.toBool()) {
+            moi->charger();
+        }
+    });
+}
+
 void VentesPage::retranslate() {
     m_cadre->setTitle(t("Gestion des ventes", "Sales management"));
+    m_caissePro->setText(QStringLiteral("Caisse Pro"));
+    m_caissePro->setToolTip(t("Caisse Pro", "Pro register"));
+    m_caissePro->setAccessibleName(m_caissePro->text());
     m_rafraichir->setToolTip(t("Actualiser", "Refresh"));
     m_rafraichir->setAccessibleName(m_rafraichir->toolTip());
     if (!m_chargement) {
@@ -59,6 +93,7 @@ void VentesPage::retranslate() {
 }
 
 void VentesPage::charger() {
+    majCaissePro();
     m_chargement = true;
     m_erreur.reset();
     m_rafraichir->setEnabled(false);

@@ -7,8 +7,10 @@
 #include <QHash>
 #include <QList>
 #include <QPointer>
+#include <functional>
 #include <optional>
 
+class QPushButton;
 class QToolButton;
 
 namespace zelvan {
@@ -33,6 +35,13 @@ public:
     bool pageSuivanteDisponible() const { return m_suivant.has_value(); }
     CardListView* vueListe() const { return m_vue; }
 
+    // The checkout, opened by the floating "Caisse Pro" button for a user who may sell; the
+    // list reloads when it closes after a recorded sale. Without it the button stays hidden.
+    using FabriqueCaissePro = std::function<QWidget*()>;
+    void setFabriqueCaissePro(FabriqueCaissePro fabrique);
+    void ouvrirCaissePro();
+    QPushButton* boutonCaissePro() const { return m_caissePro; }
+
     void charger();
     // Reads the next page and adds its cards; nothing after the last page.
     void chargerSuite();
@@ -48,6 +57,7 @@ protected:
 
 private:
     void afficher();
+    void majCaissePro();
     QWidget* carte(const VenteGroupe& vente);
 
     VenteService& m_ventes;
@@ -61,6 +71,8 @@ private:
     ZelvanModuleScaffold* m_cadre;
     CardListView* m_vue;
     QToolButton* m_rafraichir;
+    QPushButton* m_caissePro;
+    FabriqueCaissePro m_fabriqueCaissePro;
 };
 
 } // namespace zelvan

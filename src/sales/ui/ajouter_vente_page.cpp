@@ -1,0 +1,1090 @@
+#include "sales/ui/ajouter_vente_page.h"
+
+#include "cash/caisse_exception.h"
+#include "cash/caisse_service.h"
+#include "cash/ui/caisse_page.h"
+#include "catalogue/produit_service.h"
+#include "catalogue/ui/ajouter_produit_page.h"
+#include "catalogue/ui/barcode_keyboard_listener.h"
+#include "catalogue/ui/catalogue_entries.h"
+#include "catalogue/ui/scan_produit_snack_bar.h"
+#include "core/format_error.h"
+#include "customers/client_service.h"
+#include "customers/ui/ajouter_client_page.h"
+#include "payments/modes_paiement.h"
+#include "sales/erreur_prix_ligne_panier.h"
+#include "sales/ui/caisse_pro_entete.h"
+#include "sales/ui/caisse_pro_panier_panel.h"
+#include "sales/ui/caisse_pro_produits_panel.h"
+#include "sales/ui/detail_vente_page.h"
+#include "sales/ui/selection_lots_vente_page.h"
+#include "sales/vente_exception.h"
+#include "sales/vente_service.h"
+#include "security/permission_refusee_exception.h"
+#include "security/permissions_application.h"
+#include "security/security_context_service.h"
+#include "stock/lot_exception.h"
+#include "ui/feedback/choice_dialog.h"
+#include "ui/forms/form_style.h"
+#include "ui/forms/search_field.h"
+#include "ui/forms/select_field.h"
+#include "ui/forms/zelvan_button.h"
+#include "ui/layout/zelvan_module_scaffold.h"
+#include "ui/navigator.h"
+#include "ui/page_services.h"
+#include "ui/theme/display_formats.h"
+#include "ui/theme/glyphes.h"
+#include "ui/theme/module_theme.h"
+
+#include <QBoxLayout>
+#include <QComboBox>
+#include <QLabel>
+#include <QSet>
+#include <QTabBar>
+#include <QVBoxLayout>
+#include <cmath>
+
+namespace zelvan {
+
+namespace {
+
+QString t(const char* fr, const char* en) { return Page::selonLangue(QString::fromUtf8(fr), QString::fromUtf8(en)); }
+
+// A quantity as a decimal number with a point and at least one decimal: 1.0, 2.5.
+QString decimal(double valeur) { return CaisseProPanierPanel::texteStock(valeur); }
+
+QString messageEchecEnregistrement() {
+    return t("Échec de l’enregistrement de la vente ; le stock n’a pas été modifié.",
+             "Saving the sale failed; the stock was not changed.");
+}
+
+// The refusals that carry their own sentence for the cashier; anything else (the database,
+// a broken invariant) is reported by the fixed failure text.
+std::optional<QString> messageRefus(const std::exception& erreur) {
+    if (const auto* e = dynamic_cast<const VenteException*>(&erreur)) {
+        return e->message();
+    }
+    if (const auto* e = dynamic_cast<const CaisseException*>(&erreur)) {
+        return e->message();
+    }
+    if (const auto* e = dynamic_cast<const LotException*>(&erreur)) {
+        return e->message();
+    }
+    if (const auto* e = dynamic_cast<const PermissionRefuseeException*>(&erreur)) {
+        return e->message();
+    }
+    return std::nullopt;
+}
+
+QString texteErreur(const std::exception& erreur) {
+    if (const auto* e = dynamic_cast<const ZelvanException*>(&erreur)) {
+        return e->message();
+    }
+    return QString::fromUtf8(erreur.what());
+}
+
+constexpr int choixRetour = 0;
+constexpr int choixValider = 1;
+constexpr int choixVoir = 2;
+constexpr int choixTerminer = 3;
+constexpr int choixContinuer = 4;
+constexpr int choixAbandonner = 5;
+
+} // namespace
+
+AjouterVentePage::AjouterVentePage(PageServices& services, ImagesProduits images, Ouvertures ouvertures,
+                                   QWidget* parent)
+    : Page(parent), m_services(services), m_images(std::move(images)), m_ouvertures(std::move(ouvertures)) {
+    setObjectName(QStringLiteral("ajouter-vente-page"));
+    completerOuvertures();
+    m_session = std::make_unique<SessionScanProduitController>(services.codesProduits, services.feedbackScan,
+                                                               services.parametresScanner, m_horloge);
+    construire();
+    connectRetranslation();
+    // Both loads start at once; each applies its result only while the page is open.
+    chargerProduits();
+    chargerClients();
+}
+
+AjouterVentePage::~AjouterVentePage() {
+    if (m_session) {
+        m_session->dispose();
+    }
+}
+
+void AjouterVentePage::construire() {
+    auto* racine = new QVBoxLayout(this);
+    racine->setContentsMargins(0, 0, 0, 0);
+    m_cadre = new ZelvanModuleScaffold;
+    m_cadre->setBackHandler([this] { retour(); });
+    m_lecteur = new BarcodeKeyboardListener(
+        m_cadre, [this](const QString& code) { ajouterProduitDepuisCode(code, SourceScanProduit::hid); },
+        peutLireClavier(), delaiEntreTouches);
+    racine->addWidget(m_lecteur);
+
+    auto* corps = new QWidget;
+    auto* colonne = new QVBoxLayout(corps);
+    colonne->setContentsMargins(0, 0, 0, 0);
+    colonne->setSpacing(0);
+
+    m_entete = new CaisseProEntete({
+        .onScanContinu = [this] { scannerContinu(); },
+        .onAnnulerDernierScan = [this] { annulerDernierScan(); },
+        .onAnnulerVente = [this] { annulerVente(); },
+    });
+    colonne->addWidget(m_entete);
+
+    m_onglets = new QTabBar;
+    m_onglets->setObjectName(QStringLiteral("caisse-pro-onglets"));
+    m_onglets->addTab(QString());
+    m_onglets->addTab(QString());
+    m_onglets->setExpanding(true);
+    m_onglets->setDrawBase(false);
+    m_onglets->setStyleSheet(QStringLiteral(
+        "QTabBar::tab { background: white; color: %1; padding: 10px 16px; border: none; "
+        "border-bottom: 2px solid %2; font-weight: 600; }"
+        "QTabBar::tab:selected { color: %3; border-bottom: 3px solid %3; }")
+                                 .arg(ModuleTheme::css(ModuleTheme::onSurfaceVariant), ModuleTheme::css(ModuleTheme::divider),
+                                      ModuleTheme::css(ModuleTheme::primary)));
+    connect(m_onglets, &QTabBar::currentChanged, this, [this](int index) { afficherOnglet(index); });
+    colonne->addWidget(m_onglets);
+
+    m_corps = new QWidget;
+    auto* panneaux = new QHBoxLayout(m_corps);
+    panneaux->setContentsMargins(12, 12, 12, 12);
+    panneaux->setSpacing(12);
+    m_produitsPanel = new CaisseProProduitsPanel(m_images, {
+        .onRecherche = [this](const QString& texte) { rechercherProduit(texte); },
+        .onScanner = [this] { scannerCode(); },
+        .onAjouter = [this](const Produit& produit) { ajouterProduit(produit); },
+    });
+    m_panierPanel = new CaisseProPanierPanel(m_images, {
+        .onDiminuer = [this](int i) { modifierQuantite(i, -1); },
+        .onAugmenter = [this](int i) { modifierQuantite(i, +1); },
+        .onQuantiteChangee = [this](int i, double q) { return definirQuantite(i, q); },
+        .onRetirer = [this](int i) { retirerLigne(i); },
+        .onChoisirLots = [this](int i) { choisirLotsManuellement(i); },
+        .onUtiliserFefo = [this](int i) { utiliserFefo(i); },
+    });
+    panneaux->addWidget(m_produitsPanel, 6);
+    panneaux->addWidget(m_panierPanel, 4);
+    colonne->addWidget(m_corps, 1);
+
+    m_pied = new QWidget;
+    m_pied->setObjectName(QStringLiteral("caisse-pro-pied"));
+    m_pied->setAttribute(Qt::WA_StyledBackground);
+    m_pied->setStyleSheet(QStringLiteral("#caisse-pro-pied { background: white; border-top: 1px solid %1; }")
+                              .arg(ModuleTheme::css(ModuleTheme::divider)));
+    auto* pied = new QBoxLayout(QBoxLayout::LeftToRight, m_pied);
+    pied->setContentsMargins(16, 10, 16, 12);
+    pied->setSpacing(12);
+    m_selecteurClient = new SelectField;
+    m_selecteurClient->setObjectName(QStringLiteral("caisse-pro-client"));
+    m_nouveauClient = new ZelvanButton(ZelvanButton::Genre::Contour);
+    m_nouveauClient->setObjectName(QStringLiteral("caisse-pro-nouveau-client"));
+    m_nouveauClient->setIcone(Glyphes::Glyphe::Personne);
+    m_selecteurPaiement = new SelectField;
+    m_selecteurPaiement->setObjectName(QStringLiteral("caisse-pro-paiement"));
+    m_valider = new ZelvanButton(ZelvanButton::Genre::Plein);
+    m_valider->setObjectName(QStringLiteral("caisse-pro-valider"));
+    m_valider->setIcone(Glyphes::Glyphe::Valider);
+    m_valider->setMinimumHeight(FormStyle::hauteurControle);
+    pied->addWidget(m_selecteurClient, 3, Qt::AlignBottom);
+    pied->addWidget(m_nouveauClient, 0, Qt::AlignBottom);
+    pied->addWidget(m_selecteurPaiement, 2, Qt::AlignBottom);
+    pied->addWidget(m_valider, 0, Qt::AlignBottom);
+    colonne->addWidget(m_pied);
+
+    connect(m_selecteurClient, &SelectField::valeurChoisie, this, [this](const QVariant& valeur) {
+        const qint64 id = valeur.toLongLong();
+        selectionnerClient(id > 0 ? std::optional<qint64>(id) : std::nullopt);
+    });
+    connect(m_selecteurPaiement, &SelectField::valeurChoisie, this,
+            [this](const QVariant& valeur) { choisirModePaiement(valeur.toString()); });
+    connect(m_nouveauClient, &QPushButton::clicked, this, [this] { ajouterNouveauClient(); });
+    connect(m_valider, &QPushButton::clicked, this, [this] { confirmerEtValider(); });
+
+    m_cadre->setBody(corps);
+    disposer();
+}
+
+void AjouterVentePage::completerOuvertures() {
+    // The application's own pages, pushed on the checkout's navigator. Without a navigator
+    // (the page shown on its own) each answers at once with nothing.
+    PageServices& s = m_services;
+    if (!m_ouvertures.scannerCode) {
+        m_ouvertures.scannerCode = [&s](QWidget* depuis, SurLecture lecture) {
+            auto* nav = Navigator::of(depuis);
+            if (!nav) {
+                lecture(std::nullopt);
+                return;
+            }
+            nav->push(new ScannerCodeProduitPage(s.securite, s.cameras),
+                      [lecture](const QVariant& r) { lecture(ScannerCodeProduitPage::resultatDe(r)); });
+        };
+    }
+    if (!m_ouvertures.scannerContinu) {
+        m_ouvertures.scannerContinu = [&s](QWidget* depuis, ScannerCodeProduitPage::OnScan onScan) {
+            if (auto* nav = Navigator::of(depuis)) {
+                ScannerCodeProduitPage::Options options;
+                options.modeContinu = true;
+                options.onScan = std::move(onScan);
+                nav->push(new ScannerCodeProduitPage(s.securite, s.cameras, std::move(options)));
+            }
+        };
+    }
+    if (!m_ouvertures.codeInconnu) {
+        m_ouvertures.codeInconnu = [](QWidget* depuis, bool peutCreer, const QString& code,
+                                      std::function<void(std::optional<ActionCodeProduitInconnu>)> choix) {
+            CodeProduitInconnuDialog::afficher(depuis, peutCreer, code, std::move(choix));
+        };
+    }
+    if (!m_ouvertures.creerProduit) {
+        m_ouvertures.creerProduit = [&s](QWidget* depuis, const QString& code,
+                                         std::function<void(std::optional<Produit>)> produit) {
+            auto* nav = Navigator::of(depuis);
+            if (!nav) {
+                produit(std::nullopt);
+                return;
+            }
+            nav->push(new AjouterProduitPage(servicesFormulaireProduit(s), std::nullopt, code),
+                      [produit](const QVariant& r) {
+                          produit(r.canConvert<Produit>() ? std::optional<Produit>(r.value<Produit>()) : std::nullopt);
+                      });
+        };
+    }
+    if (!m_ouvertures.choisirLots) {
+        m_ouvertures.choisirLots = [&s](QWidget* depuis, const LignePanier& ligne,
+                                        std::function<void(std::optional<QList<LotConsomme>>)> lots) {
+            auto* nav = Navigator::of(depuis);
+            if (!nav) {
+                lots(std::nullopt);
+                return;
+            }
+            nav->push(new SelectionLotsVentePage(ligne.produit, ligne.quantiteX2.enUnites(), ligne.lotsSelectionnes,
+                                                 s.lots, s.securite),
+                      [lots](const QVariant& r) { lots(SelectionLotsVentePage::allocations(r)); });
+        };
+    }
+    if (!m_ouvertures.nouveauClient) {
+        m_ouvertures.nouveauClient = [&s](QWidget* depuis, std::function<void(bool)> enregistre) {
+            auto* nav = Navigator::of(depuis);
+            if (!nav) {
+                enregistre(false);
+                return;
+            }
+            nav->push(new AjouterClientPage(s.clients), [enregistre](const QVariant& r) { enregistre(r.toBool()); });
+        };
+    }
+    if (!m_ouvertures.ouvrirCaisse) {
+        m_ouvertures.ouvrirCaisse = [&s](QWidget* depuis) {
+            if (auto* nav = Navigator::of(depuis)) {
+                nav->push(new CaissePage(s.caisse, s.securite));
+            }
+        };
+    }
+    if (!m_ouvertures.detailVente) {
+        m_ouvertures.detailVente = [&s](QWidget* depuis, const VenteGroupe& vente, std::function<void()> fin) {
+            auto* nav = Navigator::of(depuis);
+            if (!nav) {
+                fin();
+                return;
+            }
+            nav->push(new DetailVentePage(vente, s.ventes, s.securite), [fin](const QVariant&) { fin(); });
+        };
+    }
+}
+
+// ---- State shown by the panels ----
+
+int AjouterVentePage::nombreArticles() const {
+    qint64 h = 0;
+    for (const LignePanier& l : m_panier) {
+        h += l.quantiteX2.valeurX2;
+    }
+    return static_cast<int>((h + 1) / 2);
+}
+
+double AjouterVentePage::total() const {
+    double somme = 0;
+    for (const LignePanier& l : m_panier) {
+        try {
+            somme += l.sousTotal();
+        } catch (const std::exception&) {
+            // A line whose price is refused never enters the cart.
+        }
+    }
+    return somme;
+}
+
+std::optional<Client> AjouterVentePage::clientSelectionne() const {
+    if (!m_clientId) {
+        return std::nullopt;
+    }
+    for (const Client& c : m_clients) {
+        if (c.id && *c.id == *m_clientId) {
+            return c;
+        }
+    }
+    return std::nullopt;
+}
+
+bool AjouterVentePage::peutLireClavier() const {
+    return !m_enregistrement && !m_ferme && m_services.securite.peut(PermissionsApplication::codesProduitsUtiliserVente);
+}
+
+void AjouterVentePage::majPanier() {
+    m_panierPanel->setLignes(m_panier, m_enregistrement);
+    m_entete->setEtat({
+        .nombreArticles = nombreArticles(),
+        .total = total(),
+        .enregistrementEnCours = m_enregistrement,
+        .peutAnnulerDernierScan = m_dernierAjout.has_value(),
+        .devise = QStringLiteral("FCFA"),
+    });
+    m_onglets->setTabText(1, t("Panier (%1)", "Cart (%1)").arg(m_panier.size()));
+    if (m_enregistrement) {
+        m_valider->setText(t("Validation en cours", "Validation in progress"));
+    } else {
+        m_valider->setText(t("Encaisser %1 FCFA", "Collect %1 FCFA").arg(DisplayFormats::montantEntier(total())));
+    }
+    m_valider->setAccessibleName(m_valider->text());
+    m_valider->setOccupe(m_enregistrement);
+    m_valider->setEnabled(!m_enregistrement && !m_panier.isEmpty());
+}
+
+void AjouterVentePage::majVue() {
+    majPanier();
+    m_produitsPanel->setEtat(m_chargementProduits, m_enregistrement);
+    m_selecteurClient->setEnabled(!m_enregistrement && !m_chargementClients);
+    m_nouveauClient->setEnabled(!m_enregistrement);
+    m_selecteurPaiement->setEnabled(!m_enregistrement);
+    m_lecteur->setActif(peutLireClavier());
+    m_cadre->setEnabled(true);
+}
+
+void AjouterVentePage::majOptionsClients() {
+    QList<QPair<QString, QVariant>> options{{t("Aucun client", "No customer"), QVariant(qlonglong(0))}};
+    for (const Client& c : m_clients) {
+        const QString telephone = c.telephone.value_or(QString()).trimmed();
+        options.append({telephone.isEmpty() ? c.nom : c.nom + QStringLiteral(" · ") + telephone,
+                        QVariant(qlonglong(c.id.value_or(0)))});
+    }
+    m_selecteurClient->setOptions(options);
+    m_selecteurClient->setValeur(QVariant(qlonglong(m_clientId.value_or(0))));
+}
+
+void AjouterVentePage::disposer() {
+    const int largeur = width();
+    const bool coteACote = largeur >= largeurCoteACote;
+    const bool uneLigne = largeur >= largeurPiedUneLigne;
+    m_coteACote = coteACote;
+    m_onglets->setVisible(!coteACote);
+    afficherOnglet(m_onglets->currentIndex());
+
+    m_piedUneLigne = uneLigne;
+    auto* pied = static_cast<QBoxLayout*>(m_pied->layout());
+    pied->setDirection(uneLigne ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+    // In one row the two selectors share the room 3 to 2; stacked, each takes the width.
+    pied->setStretchFactor(m_selecteurClient, uneLigne ? 3 : 0);
+    pied->setStretchFactor(m_selecteurPaiement, uneLigne ? 2 : 0);
+    m_valider->setMinimumWidth(uneLigne ? largeurMinValider : 0);
+}
+
+void AjouterVentePage::afficherOnglet(int index) {
+    if (m_coteACote) {
+        m_produitsPanel->show();
+        m_panierPanel->show();
+        return;
+    }
+    m_produitsPanel->setVisible(index != 1);
+    m_panierPanel->setVisible(index == 1);
+}
+
+void AjouterVentePage::resizeEvent(QResizeEvent* event) {
+    Page::resizeEvent(event);
+    disposer();
+}
+
+void AjouterVentePage::retranslate() {
+    m_cadre->setTitle(t("Caisse Pro", "Pro register"));
+    m_onglets->setTabText(0, t("Produits", "Products"));
+    m_selecteurClient->setLibelle(t("Client facultatif", "Optional customer"));
+    m_selecteurPaiement->setLibelle(t("Mode de paiement facultatif", "Optional payment method"));
+    // Nothing is chosen at first; the label above already says what the list is.
+    m_selecteurPaiement->comboBox()->setPlaceholderText(t("Choisir…", "Choose…"));
+    QList<QPair<QString, QVariant>> modes;
+    for (const QString& code : modesProposes()) {
+        modes.append({libelleModePaiement(code), code});
+    }
+    m_selecteurPaiement->setOptions(modes);
+    m_nouveauClient->setText(t("Nouveau client", "New customer"));
+    m_nouveauClient->setAccessibleName(m_nouveauClient->text());
+    m_entete->retraduire();
+    m_produitsPanel->retraduire();
+    m_panierPanel->retraduire();
+    majOptionsClients();
+    majVue();
+}
+
+void AjouterVentePage::message(const QString& texte, MessageBar::Kind couleur) {
+    if (m_ferme) {
+        return;
+    }
+    MessageBar::show(this, texte, couleur);
+}
+
+// ---- The cart ----
+
+int AjouterVentePage::indexProduit(qint64 produitId) const {
+    for (int i = 0; i < m_panier.size(); ++i) {
+        if (m_panier[i].produit.id.value_or(0) == produitId) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+std::optional<double> AjouterVentePage::quantiteLigne(qint64 produitId) const {
+    const int index = indexProduit(produitId);
+    if (index < 0) {
+        return std::nullopt;
+    }
+    return m_panier[index].quantiteX2.enUnites();
+}
+
+bool AjouterVentePage::ajouterProduit(const Produit& produit) {
+    if (m_enregistrement || m_ferme) {
+        return false;
+    }
+    if (const auto erreur = verifierPrixLignePanier(produit)) {
+        message(messageErreurPrixLignePanier(produit, *erreur), MessageBar::Kind::Error);
+        return false;
+    }
+    if (!produit.actif) {
+        // A disabled tile cannot be tapped; a product that turned inactive since the list was
+        // read is refused here rather than by the recording after the cashier has collected.
+        message(VenteService::messageProduitInactif(produit.nom), MessageBar::Kind::Error);
+        return false;
+    }
+    if (produit.stock <= 0) {
+        message(t("Le produit %1 est en rupture de stock.", "Product %1 is out of stock.").arg(produit.nom),
+                MessageBar::Kind::Error);
+        return false;
+    }
+    const int index = indexProduit(produit.id.value_or(0));
+    if (index < 0) {
+        m_panier.append(LignePanier(produit, QuantiteX2(2)));
+        majPanier();
+        return true;
+    }
+    const LignePanier& ligne = m_panier[index];
+    const double pas = produit.venteDemiUnite ? 0.5 : 1.0;
+    const double nouvelle = ligne.quantiteX2.enUnites() + pas;
+    if (nouvelle > produit.stock) {
+        message(t("Stock insuffisant pour %1.", "Insufficient stock for %1.").arg(produit.nom), MessageBar::Kind::Error);
+        return false;
+    }
+    m_panier[index] = ligne.copyWith(nouvelle);
+    majPanier();
+    return true;
+}
+
+bool AjouterVentePage::definirQuantite(int index, double quantite) {
+    if (m_enregistrement || index < 0 || index >= m_panier.size() || !std::isfinite(quantite) || quantite < 0.5) {
+        return false;
+    }
+    const LignePanier& ligne = m_panier[index];
+    if (!ligne.produit.venteDemiUnite && quantite != std::floor(quantite)) {
+        return false;
+    }
+    if (quantite * 2 != std::floor(quantite * 2)) {
+        return false;
+    }
+    if (quantite > ligne.produit.stock) {
+        message(t("Stock disponible insuffisant : %1.", "Insufficient stock available: %1.").arg(decimal(ligne.produit.stock)),
+                MessageBar::Kind::Error);
+        return false;
+    }
+    m_panier[index] = ligne.copyWith(quantite);
+    majPanier();
+    return true;
+}
+
+void AjouterVentePage::modifierQuantite(int index, int direction) {
+    if (m_enregistrement || index < 0 || index >= m_panier.size()) {
+        return;
+    }
+    const LignePanier& ligne = m_panier[index];
+    const double pas = ligne.produit.venteDemiUnite ? 0.5 : 1.0;
+    const double nouvelle = ligne.quantiteX2.enUnites() + (direction < 0 ? -pas : pas);
+    if (nouvelle < 1) {
+        return;
+    }
+    if (nouvelle > ligne.produit.stock) {
+        message(t("Stock disponible insuffisant : %1.", "Insufficient stock available: %1.").arg(decimal(ligne.produit.stock)),
+                MessageBar::Kind::Error);
+        return;
+    }
+    m_panier[index] = ligne.copyWith(nouvelle);
+    majPanier();
+}
+
+void AjouterVentePage::retirerLigne(int index) {
+    if (m_enregistrement || index < 0 || index >= m_panier.size()) {
+        return;
+    }
+    m_panier.removeAt(index);
+    majPanier();
+}
+
+void AjouterVentePage::choisirLotsManuellement(int index) {
+    if (m_enregistrement || index < 0 || index >= m_panier.size() || !m_ouvertures.choisirLots) {
+        return;
+    }
+    const LignePanier ligne = m_panier[index];
+    const qint64 produitId = ligne.produit.id.value_or(0);
+    QPointer<AjouterVentePage> moi(this);
+    m_ouvertures.choisirLots(this, ligne, [this, moi, produitId](std::optional<QList<LotConsomme>> lots) {
+        if (!moi || m_ferme || !lots || m_enregistrement) {
+            return;
+        }
+        // The line may have moved meanwhile: find its product again.
+        const int i = indexProduit(produitId);
+        if (i < 0) {
+            return;
+        }
+        m_panier[i] = m_panier[i].copyWith(std::nullopt, ModeSelectionLots::manuel, *lots);
+        majPanier();
+    });
+}
+
+void AjouterVentePage::utiliserFefo(int index) {
+    if (m_enregistrement || index < 0 || index >= m_panier.size()) {
+        return;
+    }
+    m_panier[index] = m_panier[index].copyWith(std::nullopt, ModeSelectionLots::fefo, QList<LotConsomme>{});
+    majPanier();
+}
+
+void AjouterVentePage::annulerDernierScan() {
+    if (m_enregistrement || !m_dernierAjout) {
+        return;
+    }
+    const int index = indexProduit(m_dernierAjout->produitId);
+    if (index < 0) {
+        return;
+    }
+    if (!m_dernierAjout->quantiteAvant) {
+        m_panier.removeAt(index);
+    } else {
+        m_panier[index] = m_panier[index].copyWith(*m_dernierAjout->quantiteAvant);
+    }
+    m_dernierAjout.reset();
+    majPanier();
+}
+
+// ---- Scanning ----
+
+void AjouterVentePage::ajouterProduitDepuisCode(const QString& code, SourceScanProduit source) {
+    if (m_enregistrement || m_ferme) {
+        return;
+    }
+    traiterResultatScan(m_session->traiter(code, source));
+}
+
+void AjouterVentePage::traiterResultatScan(const ResultatScanProduit& resultat) {
+    if (m_ferme) {
+        return;
+    }
+    if (resultat.estDoublon) {
+        // The repeat was not counted: the cashier is told so, as on every scanning page.
+        ScanProduitSnackBar::signalerDoublonIgnore(this, m_services.feedbackScan);
+        return;
+    }
+    if (resultat.statut == StatutScanProduit::inconnu) {
+        traiterCodeInconnu(resultat.code);
+        return;
+    }
+    if (resultat.statut != StatutScanProduit::trouve || !resultat.produit) {
+        ScanProduitSnackBar::afficherSnackBar(this, m_services.feedbackScan, resultat.message, resultat.statut);
+        return;
+    }
+    const Produit& produit = *resultat.produit;
+    const qint64 id = produit.id.value_or(0);
+    const std::optional<double> avant = quantiteLigne(id);
+    if (ajouterProduit(produit)) {
+        m_dernierAjout = DernierAjoutVente{id, avant};
+        majPanier();
+        ScanProduitSnackBar::afficherSnackBar(
+            this, m_services.feedbackScan,
+            t("%1 ajouté — quantité : %2.", "%1 added — quantity: %2.").arg(produit.nom, decimal(quantiteLigne(id).value_or(0))),
+            StatutScanProduit::trouve);
+    }
+}
+
+void AjouterVentePage::traiterCodeInconnu(const QString& code) {
+    const bool peutCreer = m_services.securite.peut(PermissionsApplication::produitsCreer);
+    QPointer<AjouterVentePage> moi(this);
+    m_ouvertures.codeInconnu(this, peutCreer, code, [this, moi, code](std::optional<ActionCodeProduitInconnu> choix) {
+        if (!moi || m_ferme) {
+            return;
+        }
+        if (!choix || *choix == ActionCodeProduitInconnu::annuler) {
+            message(t("Aucun produit ne correspond à ce code.", "No product matches this code."), MessageBar::Kind::Error);
+            return;
+        }
+        switch (*choix) {
+        case ActionCodeProduitInconnu::ressayer:
+            m_session->reinitialiserAntiRebond();
+            break;
+        case ActionCodeProduitInconnu::rechercherProduit:
+            // The field's change runs the search.
+            m_produitsPanel->setTexteRecherche(code);
+            rechercherProduit(code);
+            break;
+        case ActionCodeProduitInconnu::creerProduit:
+            m_ouvertures.creerProduit(this, code, [this, moi](std::optional<Produit> produit) {
+                if (!moi || m_ferme) {
+                    return;
+                }
+                chargerProduits();
+                if (produit && produit->actif) {
+                    m_session->reinitialiserAntiRebond();
+                    ajouterProduit(*produit);
+                }
+            });
+            break;
+        case ActionCodeProduitInconnu::annuler:
+            break;
+        }
+    });
+}
+
+void AjouterVentePage::scannerCode() {
+    if (m_enregistrement || m_ferme) {
+        return;
+    }
+    QPointer<AjouterVentePage> moi(this);
+    m_ouvertures.scannerCode(this, [this, moi](std::optional<ScanCodeProduitResultat> lecture) {
+        if (moi && !m_ferme && lecture) {
+            ajouterProduitDepuisCode(lecture->code, lecture->source);
+        }
+    });
+}
+
+void AjouterVentePage::scannerContinu() {
+    if (m_enregistrement || m_ferme) {
+        return;
+    }
+    QPointer<AjouterVentePage> moi(this);
+    m_ouvertures.scannerContinu(this, [this, moi](const ScanCodeProduitResultat& lecture) {
+        if (!moi || m_ferme || m_enregistrement) {
+            return false;
+        }
+        ajouterProduitDepuisCode(lecture.code, lecture.source);
+        // A found product counts as read even when the cart refused it for its stock.
+        const auto& dernier = m_session->dernierResultat();
+        return dernier && !dernier->estDoublon && dernier->statut == StatutScanProduit::trouve &&
+               dernier->produit.has_value();
+    });
+}
+
+// ---- Products and customers ----
+
+QList<Produit> AjouterVentePage::produitsAffiches() const { return m_produitsPanel->produitsAffiches(); }
+
+void AjouterVentePage::rechercherProduit(const QString& texte) {
+    // The panel's model holds the lower-case keys of the loaded products and filters them.
+    m_produitsPanel->filtrer(texte);
+}
+
+void AjouterVentePage::chargerProduits() {
+    try {
+        QList<Produit> produits = m_services.produits.recupererProduits();
+        if (m_ferme) {
+            return;
+        }
+        m_tousProduits = std::move(produits);
+        m_chargementProduits = false;
+        // A reload shows every product again; the field follows without searching again.
+        {
+            const QSignalBlocker bloque(m_produitsPanel->recherche());
+            m_produitsPanel->setTexteRecherche(QString());
+        }
+        m_produitsPanel->setProduits(m_tousProduits);
+    } catch (const std::exception&) {
+        if (m_ferme) {
+            return;
+        }
+        // The panel keeps its indicator; the cashier is told why nothing comes.
+        m_chargementProduits = m_tousProduits.isEmpty();
+        message(t("Impossible de charger les produits.", "Unable to load the products."), MessageBar::Kind::Error);
+    }
+    m_produitsPanel->setEtat(m_chargementProduits, m_enregistrement);
+}
+
+QList<Client> AjouterVentePage::chargerClients() {
+    try {
+        QList<Client> clients = m_services.clients.recupererClients();
+        if (m_ferme) {
+            return clients;
+        }
+        m_clients = std::move(clients);
+        m_chargementClients = false;
+        bool present = false;
+        for (const Client& c : std::as_const(m_clients)) {
+            present = present || (m_clientId && c.id == m_clientId);
+        }
+        if (!present) {
+            m_clientId.reset();
+        }
+    } catch (const std::exception&) {
+        if (m_ferme) {
+            return m_clients;
+        }
+        m_chargementClients = false;
+        message(t("Impossible de charger les clients.", "Unable to load the customers."), MessageBar::Kind::Error);
+    }
+    majOptionsClients();
+    majVue();
+    return m_clients;
+}
+
+void AjouterVentePage::selectionnerClient(std::optional<qint64> clientId) {
+    if (m_enregistrement) {
+        return;
+    }
+    m_clientId = clientId;
+    m_selecteurClient->setValeur(QVariant(qlonglong(clientId.value_or(0))));
+}
+
+void AjouterVentePage::choisirModePaiement(const QString& code) {
+    if (m_enregistrement) {
+        return;
+    }
+    m_modePaiement = code;
+    m_selecteurPaiement->setValeur(code);
+}
+
+void AjouterVentePage::ajouterNouveauClient() {
+    if (m_enregistrement || m_ferme || !m_ouvertures.nouveauClient) {
+        return;
+    }
+    QSet<qint64> connus;
+    for (const Client& c : std::as_const(m_clients)) {
+        connus.insert(c.id.value_or(0));
+    }
+    QPointer<AjouterVentePage> moi(this);
+    m_ouvertures.nouveauClient(this, [this, moi, connus](bool enregistre) {
+        if (!moi || m_ferme || !enregistre) {
+            return;
+        }
+        const QList<Client> clients = chargerClients();
+        std::optional<qint64> nouveau;
+        for (const Client& c : clients) {
+            if (!connus.contains(c.id.value_or(0))) {
+                nouveau = c.id;
+            }
+        }
+        if (nouveau && !m_enregistrement) {
+            selectionnerClient(nouveau);
+        }
+    });
+}
+
+QStringList AjouterVentePage::modesProposes() {
+    // The two mobile-money modes join the list once their QR payment step exists: until then
+    // a sale could be recorded as paid by a transfer nobody confirmed.
+    return {ModesPaiement::especes,          ModesPaiement::carteBancaire, ModesPaiement::virementBancaire,
+            ModesPaiement::cheque,           ModesPaiement::credit,        ModesPaiement::mixte};
+}
+
+QString AjouterVentePage::libelleModePaiement(const QString& code) {
+    const QString normalise = ModesPaiement::normaliser(code);
+    static const QHash<QString, QPair<QString, QString>> libelles = {
+        {ModesPaiement::especes, {QStringLiteral("Espèces"), QStringLiteral("Cash")}},
+        {ModesPaiement::orangeMoney, {QStringLiteral("Orange Money"), QStringLiteral("Orange Money")}},
+        {ModesPaiement::mtnMobileMoney, {QStringLiteral("MTN Mobile Money"), QStringLiteral("MTN Mobile Money")}},
+        {ModesPaiement::carteBancaire, {QStringLiteral("Carte bancaire"), QStringLiteral("Bank card")}},
+        {ModesPaiement::virementBancaire, {QStringLiteral("Virement bancaire"), QStringLiteral("Bank transfer")}},
+        {ModesPaiement::cheque, {QStringLiteral("Chèque"), QStringLiteral("Cheque")}},
+        {ModesPaiement::credit, {QStringLiteral("Crédit"), QStringLiteral("Credit")}},
+        {ModesPaiement::mixte, {QStringLiteral("Paiement mixte"), QStringLiteral("Split payment")}},
+    };
+    const auto it = libelles.constFind(normalise);
+    if (it == libelles.constEnd()) {
+        return code;
+    }
+    return selonLangue(it->first, it->second);
+}
+
+// ---- Leaving ----
+
+void AjouterVentePage::annulerVente() {
+    if (m_enregistrement || m_ferme || m_abandon) {
+        return;
+    }
+    if (m_panier.isEmpty()) {
+        fermer(false);
+        return;
+    }
+    auto* dialogue = new ChoiceDialog(t("Annuler cette vente ?", "Cancel this sale?"),
+                                      t("Le panier a été abandonné sans enregistrement.",
+                                        "The cart will be discarded without saving."),
+                                      this);
+    dialogue->setObjectName(QStringLiteral("caisse-pro-abandon"));
+    dialogue->ajouterChoix(QStringLiteral("caisse-pro-continuer"), t("Continuer", "Continue"),
+                           ZelvanButton::Genre::Contour, std::nullopt, choixContinuer);
+    dialogue->ajouterChoix(QStringLiteral("caisse-pro-abandonner"), t("Annuler la vente", "Cancel sale"),
+                           ZelvanButton::Genre::Plein, std::nullopt, choixAbandonner);
+    m_abandon = dialogue;
+    QPointer<AjouterVentePage> moi(this);
+    dialogue->ouvrir([this, moi](std::optional<int> choix) {
+        if (moi && !m_ferme && choix == choixAbandonner && !m_enregistrement) {
+            fermer(false);
+        }
+    });
+}
+
+void AjouterVentePage::retour() {
+    if (m_enregistrement || m_ferme) {
+        return;
+    }
+    if (m_panier.isEmpty()) {
+        fermer(false);
+        return;
+    }
+    annulerVente();
+}
+
+void AjouterVentePage::fermer(bool venteEnregistree) {
+    if (m_ferme) {
+        return;
+    }
+    m_ferme = true;
+    // Later codes from a reader are refused by the ended session.
+    m_session->dispose();
+    m_lecteur->setActif(false);
+    emit fermee(venteEnregistree);
+    if (auto* nav = Navigator::of(this)) {
+        nav->pop(venteEnregistree ? QVariant(true) : QVariant());
+    }
+}
+
+// ---- Validation ----
+
+void AjouterVentePage::confirmerEtValider() {
+    if (m_panier.isEmpty()) {
+        message(t("Le panier est vide", "The cart is empty"), MessageBar::Kind::Error);
+        return;
+    }
+    if (m_enregistrement || m_ferme) {
+        return;
+    }
+    // The mobile-money QR payment step comes here, before anything is checked or recorded,
+    // once that page exists; the selector does not offer those modes until then.
+    if (m_modePaiement && ModesPaiement::estEspeces(*m_modePaiement)) {
+        std::optional<Caisse> caisse;
+        try {
+            caisse = m_services.caisse.recupererCaisseOuverte();
+        } catch (const std::exception&) {
+            message(t("Impossible de vérifier l’état de la caisse.", "Unable to check the register status."),
+                    MessageBar::Kind::Error);
+            return;
+        }
+        if (!caisse) {
+            refuserCaisse();
+            return;
+        }
+    }
+    verifierPuisConfirmer();
+}
+
+void AjouterVentePage::refuserCaisse() {
+    QPointer<AjouterVentePage> moi(this);
+    MessageBar::showWithAction(
+        this, t("Une caisse ouverte est requise pour un paiement en espèces.", "An open register is required for cash."),
+        MessageBar::Kind::Error, t("Ouvrir la caisse", "Open register"), [this, moi] {
+            if (moi && !m_ferme && !m_enregistrement) {
+                m_ouvertures.ouvrirCaisse(this);
+            }
+        });
+}
+
+void AjouterVentePage::echecAvantEnregistrement(const std::exception& erreur) {
+    message(messageRefus(erreur).value_or(messageEchecEnregistrement()), MessageBar::Kind::Error);
+}
+
+void AjouterVentePage::verifierPuisConfirmer() {
+    const QList<LignePanier> lignes = m_panier;
+    // Every check the recording makes runs before the confirmation, so that no payment is
+    // collected for a sale that the recording would then refuse.
+    try {
+        m_services.ventes.verifierVente(m_clientId, lignes, m_modePaiement);
+    } catch (const std::exception& erreur) {
+        echecAvantEnregistrement(erreur);
+        return;
+    }
+    m_enregistrement = true;
+    majVue();
+    QStringList avertissements;
+    try {
+        avertissements = m_services.ventes.recupererAvertissementsPeremptionProche(lignes);
+    } catch (const std::exception& erreur) {
+        m_enregistrement = false;
+        majVue();
+        echecAvantEnregistrement(erreur);
+        return;
+    }
+    demanderConfirmation(lignes, avertissements);
+}
+
+void AjouterVentePage::demanderConfirmation(const QList<LignePanier>& lignes, const QStringList& avertissements) {
+    double montant = 0;
+    for (const LignePanier& l : lignes) {
+        montant += l.sousTotal();
+    }
+    auto* dialogue = new ChoiceDialog(
+        t("Confirmer la vente", "Confirm sale"),
+        t("Confirmer cette vente de %1 article(s) pour %2 ?", "Confirm this sale of %1 item(s) for %2?")
+            .arg(lignes.size())
+            .arg(DisplayFormats::montantEntier(montant) + QStringLiteral(" FCFA")),
+        this);
+    dialogue->setObjectName(QStringLiteral("caisse-pro-confirmation"));
+    if (!avertissements.isEmpty()) {
+        auto* boite = new QFrame;
+        boite->setObjectName(QStringLiteral("caisse-pro-peremption"));
+        boite->setStyleSheet(QStringLiteral("#caisse-pro-peremption { background: #FFF3E0; border: 1px solid %1; "
+                                            "border-radius: 10px; }")
+                                 .arg(ModuleTheme::css(ModuleTheme::warning)));
+        auto* colonne = new QVBoxLayout(boite);
+        colonne->setContentsMargins(12, 10, 12, 10);
+        auto* titre = new QHBoxLayout;
+        auto* icone = new QLabel;
+        icone->setPixmap(Glyphes::pixmap(Glyphes::Glyphe::Attention, QColor::fromRgb(ModuleTheme::warning), 20));
+        titre->addWidget(icone);
+        auto* entete = new QLabel(t("Péremption proche", "Expiring soon"));
+        entete->setObjectName(QStringLiteral("caisse-pro-peremption-titre"));
+        entete->setTextFormat(Qt::PlainText);
+        FormStyle::appliquerPolice(entete, 11, QFont::Bold);
+        FormStyle::appliquerCouleurTexte(entete, QColor::fromRgb(ModuleTheme::warning));
+        titre->addWidget(entete, 1);
+        colonne->addLayout(titre);
+        for (const QString& avertissement : avertissements) {
+            auto* ligne = new QLabel(QStringLiteral("• ") + avertissement);
+            ligne->setObjectName(QStringLiteral("caisse-pro-peremption-ligne"));
+            ligne->setTextFormat(Qt::PlainText);
+            ligne->setWordWrap(true);
+            colonne->addWidget(ligne);
+        }
+        // Under the question, above the buttons.
+        static_cast<QVBoxLayout*>(dialogue->layout())->insertWidget(2, boite);
+    }
+    dialogue->ajouterChoix(QStringLiteral("caisse-pro-retour"), t("Retour", "Back"), ZelvanButton::Genre::Contour,
+                           std::nullopt, choixRetour);
+    dialogue->ajouterChoix(QStringLiteral("caisse-pro-confirmer"), t("Valider", "Validate"), ZelvanButton::Genre::Plein,
+                           Glyphes::Glyphe::Valider, choixValider);
+    m_confirmation = dialogue;
+    QPointer<AjouterVentePage> moi(this);
+    dialogue->ouvrir([this, moi, lignes](std::optional<int> choix) {
+        if (!moi || m_ferme) {
+            return;
+        }
+        if (choix != choixValider) {
+            m_enregistrement = false;
+            majVue();
+            return;
+        }
+        // The mobile-money QR step will sit here, between the confirmation and the recording.
+        enregistrer(lignes);
+    });
+}
+
+void AjouterVentePage::enregistrer(const QList<LignePanier>& lignes) {
+    const std::optional<Client> client = clientSelectionne();
+    VenteGroupe vente;
+    try {
+        vente = m_services.ventes.enregistrerVenteAvecDetails(client ? client->id : std::nullopt,
+                                                             client ? std::optional<QString>(client->nom) : std::nullopt,
+                                                             lignes, m_modePaiement);
+    } catch (const std::exception& erreur) {
+        m_enregistrement = false;
+        majVue();
+        echecAvantEnregistrement(erreur);
+        return;
+    }
+    // From here on the sale is stored: a failure says so and never claims the stock is unchanged.
+    try {
+        apresEnregistrement(vente);
+    } catch (const std::exception& erreur) {
+        echecApresEnregistrement(vente, texteErreur(erreur));
+    }
+}
+
+void AjouterVentePage::apresEnregistrement(const VenteGroupe& vente) {
+    // The electronic payment record of a mobile-money sale is written here once payments exist.
+    m_panier.clear();
+    m_dernierAjout.reset();
+    majVue();
+    message(t("Vente %1 enregistrée.", "Sale %1 saved.").arg(vente.reference), MessageBar::Kind::Success);
+    // The quick thermal print (both sales-document settings on) takes the place of the
+    // dialog here once printing exists.
+    QPointer<AjouterVentePage> moi(this);
+    choisirActionApresVente(vente.reference, [this, moi, vente](const QString& action) {
+        if (!moi || m_ferme) {
+            return;
+        }
+        if (action != QLatin1String("voir")) {
+            m_enregistrement = false;
+            fermer(true);
+            return;
+        }
+        try {
+            m_ouvertures.detailVente(this, vente, [this, moi] {
+                if (moi && !m_ferme) {
+                    m_enregistrement = false;
+                    fermer(true);
+                }
+            });
+        } catch (const std::exception& erreur) {
+            echecApresEnregistrement(vente, texteErreur(erreur));
+        }
+    });
+}
+
+void AjouterVentePage::echecApresEnregistrement(const VenteGroupe& vente, const QString& erreur) {
+    if (m_ferme) {
+        return;
+    }
+    message(t("Vente %1 enregistrée, mais l’étape suivante a échoué : %2",
+              "Sale %1 saved, but the next step failed: %2")
+                .arg(vente.reference, erreur),
+            MessageBar::Kind::Warning);
+    m_enregistrement = false;
+    fermer(true);
+}
+
+void AjouterVentePage::choisirActionApresVente(const QString& reference, std::function<void(const QString&)> reponse) {
+    auto* dialogue = new ChoiceDialog(t("Vente enregistrée", "Sale saved"),
+                                      t("Vente enregistrée. Action suivante : %1", "Sale saved. Next action: %1").arg(reference),
+                                      this);
+    dialogue->setObjectName(QStringLiteral("caisse-pro-apres-vente"));
+    auto* icone = new QLabel;
+    icone->setObjectName(QStringLiteral("caisse-pro-apres-vente-icone"));
+    icone->setPixmap(Glyphes::icone(Glyphes::Glyphe::ValiderCercle, QColor::fromRgb(ModuleTheme::success))
+                         .pixmap(48, 48));
+    static_cast<QVBoxLayout*>(dialogue->layout())->insertWidget(0, icone, 0, Qt::AlignHCenter);
+    // "Partager" and "Imprimer" join these two once the sales documents can be printed.
+    dialogue->ajouterChoix(QStringLiteral("caisse-pro-voir-recu"), t("Voir le reçu", "View receipt"),
+                           ZelvanButton::Genre::Contour, Glyphes::Glyphe::Document, choixVoir);
+    auto* terminer = dialogue->ajouterChoix(QStringLiteral("caisse-pro-terminer"), t("Terminer", "Finish"),
+                                            ZelvanButton::Genre::Plein, Glyphes::Glyphe::Valider, choixTerminer);
+    terminer->setDefault(true);
+    m_apresVente = dialogue;
+    dialogue->ouvrir([reponse = std::move(reponse)](std::optional<int> choix) {
+        reponse(choix == choixVoir ? QStringLiteral("voir") : QStringLiteral("terminer"));
+    });
+}
+
+} // namespace zelvan

@@ -1,0 +1,223 @@
+#pragma once
+
+#include "catalogue/scan_code_produit_resultat.h"
+#include "catalogue/scan_produit.h"
+#include "catalogue/session_scan_produit_controller.h"
+#include "catalogue/ui/code_produit_inconnu_dialog.h"
+#include "catalogue/ui/scanner_code_produit_page.h"
+#include "customers/client.h"
+#include "platform/horloge_monotone.h"
+#include "platform/images_produits.h"
+#include "sales/ligne_panier.h"
+#include "sales/ui/dernier_ajout_vente.h"
+#include "sales/vente_groupe.h"
+#include "ui/feedback/message_bar.h"
+#include "ui/page.h"
+
+#include <QList>
+#include <QPointer>
+#include <QStringList>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QTabBar;
+
+namespace zelvan {
+
+class BarcodeKeyboardListener;
+class CaisseProEntete;
+class CaisseProPanierPanel;
+class CaisseProProduitsPanel;
+class ChoiceDialog;
+class SelectField;
+class ZelvanButton;
+class ZelvanModuleScaffold;
+struct PageServices;
+
+// The checkout: the cashier fills a cart by tap, camera or keyboard-wedge scan, chooses
+// the lots, a customer and a payment mode, and records one sale. The page owns the cart and
+// every change of it; its header, product panel and cart panel only show what it gives them.
+// After a recorded sale it closes with true; an abandoned cart closes it with nothing.
+//
+// While a sale is being recorded every cart and scan operation is refused: the flag is set
+// before the first write and cleared only when the flow ends with the page still open.
+class AjouterVentePage : public Page {
+    Q_OBJECT
+public:
+    static constexpr int largeurCoteACote = 900;
+    static constexpr int largeurPiedUneLigne = 760;
+    static constexpr int largeurMinValider = 220;
+    static constexpr std::chrono::milliseconds delaiEntreTouches{90};
+
+    using SurLecture = std::function<void(std::optional<ScanCodeProduitResultat>)>;
+    // The pages and dialogs the checkout waits on. Each receives the checkout and answers
+    // through its callback (never when the checkout closed meanwhile is fine: the page checks).
+    // Left empty, each opens the application's own page on the checkout's navigator.
+    struct Ouvertures {
+        // Single mode: one read or nothing.
+        std::function<void(QWidget* depuis, SurLecture lecture)> scannerCode;
+        // Continuous mode: `onScan` for every read until the user ends the session.
+        std::function<void(QWidget* depuis, ScannerCodeProduitPage::OnScan onScan)> scannerContinu;
+        std::function<void(QWidget* depuis, bool peutCreerProduit, const QString& code,
+                           std::function<void(std::optional<ActionCodeProduitInconnu>)> choix)>
+            codeInconnu;
+        // The product creation page with `code` in its code field; the saved product or nothing.
+        std::function<void(QWidget* depuis, const QString& code, std::function<void(std::optional<Produit>)> produit)>
+            creerProduit;
+        // The manual lot choice of a line: the chosen lots, or nothing when left without one.
+        std::function<void(QWidget* depuis, const LignePanier& ligne,
+                           std::function<void(std::optional<QList<LotConsomme>>)> lots)>
+            choisirLots;
+        // The customer entry for a new customer: true once one was saved.
+        std::function<void(QWidget* depuis, std::function<void(bool)> enregistre)> nouveauClient;
+        // The register page (from the bar that refuses a cash sale without an open register).
+        std::function<void(QWidget* depuis)> ouvrirCaisse;
+        // The recorded sale's detail; `fin` once the user leaves it.
+        std::function<void(QWidget* depuis, const VenteGroupe& vente, std::function<void()> fin)> detailVente;
+    };
+
+    AjouterVentePage(PageServices& services, ImagesProduits images, Ouvertures ouvertures = {},
+                     QWidget* parent = nullptr);
+    ~AjouterVentePage() override;
+
+    // Cart and scan operations; each is refused while a sale is being recorded.
+    bool ajouterProduit(const Produit& produit);
+    void ajouterProduitDepuisCode(const QString& code, SourceScanProduit source);
+    bool definirQuantite(int index, double quantite);
+    void modifierQuantite(int index, int direction);
+    void retirerLigne(int index);
+    void choisirLotsManuellement(int index);
+    void utiliserFefo(int index);
+    void annulerDernierScan();
+    void scannerCode();
+    void scannerContinu();
+
+    void rechercherProduit(const QString& texte);
+    void chargerProduits();
+    QList<Client> chargerClients();
+    void ajouterNouveauClient();
+    void selectionnerClient(std::optional<qint64> clientId);
+    void choisirModePaiement(const QString& code);
+    // Validates and records the sale, then the after-sale choice.
+    void confirmerEtValider();
+    // Shows the after-sale dialog for `reference`; `reponse` gets "voir" or "terminer".
+    void choisirActionApresVente(const QString& reference, std::function<void(const QString&)> reponse);
+    // Asks before dropping a cart; an empty cart closes the page at once.
+    void annulerVente();
+    // The back action: held back unless the cart is empty and nothing is being recorded.
+    void retour();
+
+    static QString libelleModePaiement(const QString& code);
+    // The payment codes the selector offers, in order.
+    static QStringList modesProposes();
+    void message(const QString& texte, MessageBar::Kind couleur);
+
+    // State.
+    const QList<LignePanier>& panier() const { return m_panier; }
+    const QList<Produit>& tousProduits() const { return m_tousProduits; }
+    // The products the search leaves, in the loaded order.
+    QList<Produit> produitsAffiches() const;
+    const QList<Client>& clients() const { return m_clients; }
+    std::optional<qint64> clientSelectionneId() const { return m_clientId; }
+    std::optional<Client> clientSelectionne() const;
+    std::optional<QString> modePaiement() const { return m_modePaiement; }
+    bool enregistrementEnCours() const { return m_enregistrement; }
+    bool chargementProduits() const { return m_chargementProduits; }
+    bool chargementClients() const { return m_chargementClients; }
+    const std::optional<DernierAjoutVente>& dernierAjout() const { return m_dernierAjout; }
+    // Half units plus one, halved: 1,5 units count as 2 articles.
+    int nombreArticles() const;
+    double total() const;
+    bool estFermee() const { return m_ferme; }
+    const SessionScanProduitController& sessionScan() const { return *m_session; }
+
+    // Widgets.
+    CaisseProEntete* entete() const { return m_entete; }
+    CaisseProProduitsPanel* panneauProduits() const { return m_produitsPanel; }
+    CaisseProPanierPanel* panneauPanier() const { return m_panierPanel; }
+    QTabBar* onglets() const { return m_onglets; }
+    bool coteACote() const { return m_coteACote; }
+    bool piedSurUneLigne() const { return m_piedUneLigne; }
+    SelectField* selecteurClient() const { return m_selecteurClient; }
+    SelectField* selecteurPaiement() const { return m_selecteurPaiement; }
+    ZelvanButton* boutonNouveauClient() const { return m_nouveauClient; }
+    ZelvanButton* boutonValider() const { return m_valider; }
+    BarcodeKeyboardListener* lecteurClavier() const { return m_lecteur; }
+    ZelvanModuleScaffold* cadre() const { return m_cadre; }
+    // The dialog on screen, if any.
+    ChoiceDialog* dialogueConfirmation() const { return m_confirmation; }
+    ChoiceDialog* dialogueApresVente() const { return m_apresVente; }
+    ChoiceDialog* dialogueAbandon() const { return m_abandon; }
+
+signals:
+    // The page closed: true after a recorded sale, false when the cart was abandoned.
+    void fermee(bool venteEnregistree);
+
+protected:
+    void retranslate() override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    struct Vue;
+    void construire();
+    void completerOuvertures();
+    void majVue();
+    void majPanier();
+    void majOptionsClients();
+    void disposer();
+    void afficherOnglet(int index);
+    void fermer(bool venteEnregistree);
+    bool ouverte() const { return !m_ferme; }
+    std::optional<double> quantiteLigne(qint64 produitId) const;
+    int indexProduit(qint64 produitId) const;
+    void traiterResultatScan(const ResultatScanProduit& resultat);
+    void traiterCodeInconnu(const QString& code);
+    // The steps of the validation after the register check.
+    void verifierPuisConfirmer();
+    void demanderConfirmation(const QList<LignePanier>& lignes, const QStringList& avertissements);
+    void enregistrer(const QList<LignePanier>& lignes);
+    void apresEnregistrement(const VenteGroupe& vente);
+    void echecApresEnregistrement(const VenteGroupe& vente, const QString& erreur);
+    void echecAvantEnregistrement(const std::exception& erreur);
+    void refuserCaisse();
+    bool peutLireClavier() const;
+
+    PageServices& m_services;
+    ImagesProduits m_images;
+    Ouvertures m_ouvertures;
+    HorlogeMonotoneSysteme m_horloge;
+    std::unique_ptr<SessionScanProduitController> m_session;
+
+    QList<Produit> m_tousProduits;
+    QList<Client> m_clients;
+    QList<LignePanier> m_panier;
+    std::optional<qint64> m_clientId;
+    std::optional<QString> m_modePaiement;
+    bool m_chargementProduits = true;
+    bool m_chargementClients = true;
+    bool m_enregistrement = false;
+    std::optional<DernierAjoutVente> m_dernierAjout;
+    bool m_ferme = false;
+    bool m_coteACote = true;
+    bool m_piedUneLigne = true;
+
+    BarcodeKeyboardListener* m_lecteur = nullptr;
+    ZelvanModuleScaffold* m_cadre = nullptr;
+    CaisseProEntete* m_entete = nullptr;
+    QWidget* m_corps = nullptr;
+    QTabBar* m_onglets = nullptr;
+    CaisseProProduitsPanel* m_produitsPanel = nullptr;
+    CaisseProPanierPanel* m_panierPanel = nullptr;
+    QWidget* m_pied = nullptr;
+    SelectField* m_selecteurClient = nullptr;
+    ZelvanButton* m_nouveauClient = nullptr;
+    SelectField* m_selecteurPaiement = nullptr;
+    ZelvanButton* m_valider = nullptr;
+    QPointer<ChoiceDialog> m_confirmation;
+    QPointer<ChoiceDialog> m_apresVente;
+    QPointer<ChoiceDialog> m_abandon;
+};
+
+} // namespace zelvan

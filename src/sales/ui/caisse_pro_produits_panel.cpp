@@ -1,0 +1,161 @@
+#include "sales/ui/caisse_pro_produits_panel.h"
+
+#include "sales/ui/etat_vide_produits.h"
+#include "ui/feedback/circular_progress.h"
+#include "ui/forms/form_style.h"
+#include "ui/forms/search_field.h"
+#include "ui/lists/chargeur_vignettes.h"
+#include "ui/tiles/produits_caisse_modele.h"
+#include "ui/tiles/tile_grid_view.h"
+#include "ui/page.h"
+#include "ui/theme/glyphes.h"
+#include "ui/theme/module_theme.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QStackedLayout>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace zelvan {
+
+namespace {
+QString t(const char* fr, const char* en) { return Page::selonLangue(QString::fromUtf8(fr), QString::fromUtf8(en)); }
+} // namespace
+
+CaisseProProduitsPanel::CaisseProProduitsPanel(ImagesProduits images, Actions actions, QWidget* parent)
+    : QWidget(parent), m_actions(std::move(actions)) {
+    setObjectName(QStringLiteral("caisse-pro-produits"));
+    auto* cadre = new QFrame;
+    cadre->setObjectName(QStringLiteral("caisse-pro-produits-carte"));
+    cadre->setStyleSheet(QStringLiteral("#caisse-pro-produits-carte { background: white; border: 1px solid %1; "
+                                        "border-radius: 16px; }")
+                             .arg(ModuleTheme::css(ModuleTheme::divider)));
+    auto* exterieur = new QVBoxLayout(this);
+    exterieur->setContentsMargins(0, 0, 0, 0);
+    exterieur->addWidget(cadre);
+    auto* layout = new QVBoxLayout(cadre);
+    layout->setContentsMargins(14, 12, 14, 12);
+    layout->setSpacing(10);
+
+    auto* titre = new QHBoxLayout;
+    auto* boite = new QLabel;
+    boite->setPixmap(Glyphes::pixmap(Glyphes::Glyphe::Boite, QColor::fromRgb(ModuleTheme::primary), 22));
+    titre->addWidget(boite);
+    m_titre = new QLabel;
+    m_titre->setObjectName(QStringLiteral("produits-titre"));
+    m_titre->setTextFormat(Qt::PlainText);
+    FormStyle::appliquerPolice(m_titre, 12, QFont::Bold);
+    titre->addWidget(m_titre, 1);
+    m_nombre = new QLabel;
+    m_nombre->setObjectName(QStringLiteral("produits-nombre"));
+    m_nombre->setTextFormat(Qt::PlainText);
+    FormStyle::appliquerCouleurTexte(m_nombre, QColor::fromRgb(ModuleTheme::onSurfaceVariant));
+    titre->addWidget(m_nombre);
+    layout->addLayout(titre);
+
+    auto* ligneRecherche = new QHBoxLayout;
+    ligneRecherche->setSpacing(6);
+    m_recherche = new SearchField;
+    m_recherche->setObjectName(QStringLiteral("produits-recherche"));
+    ligneRecherche->addWidget(m_recherche, 1);
+    m_scanner = new QToolButton;
+    m_scanner->setObjectName(QStringLiteral("produits-scanner"));
+    m_scanner->setIcon(Glyphes::icone(Glyphes::Glyphe::ScannerQr, QColor::fromRgb(ModuleTheme::primary)));
+    m_scanner->setIconSize(QSize(26, 26));
+    m_scanner->setFixedSize(FormStyle::hauteurControle, FormStyle::hauteurControle);
+    m_scanner->setAutoRaise(true);
+    m_scanner->setFocusPolicy(Qt::StrongFocus);
+    ligneRecherche->addWidget(m_scanner);
+    layout->addLayout(ligneRecherche);
+
+    auto* zone = new QWidget;
+    m_contenu = new QStackedLayout(zone);
+    auto* attente = new QWidget;
+    auto* centre = new QVBoxLayout(attente);
+    m_indicateur = new CircularProgress(40);
+    centre->addStretch(1);
+    centre->addWidget(m_indicateur, 0, Qt::AlignCenter);
+    centre->addStretch(1);
+    m_contenu->addWidget(attente);
+    m_vide = new EtatVideProduits;
+    m_contenu->addWidget(m_vide);
+    m_modele = new ProduitsCaisseModele(this);
+    m_vignettes = new ChargeurVignettes(std::move(images), ProduitsCaisseModele::coteImage, this);
+    m_modele->setVignettes(m_vignettes);
+    m_grille = new TileGridView;
+    m_grille->setObjectName(QStringLiteral("produits-grille"));
+    m_grille->setModele(m_modele);
+    m_contenu->addWidget(m_grille);
+    connect(m_grille, &TileGridView::tuileActivee, this, [this](int ligne) {
+        if (!m_enregistrement && ligne >= 0 && ligne < m_modele->rowCount() && m_actions.onAjouter) {
+            // A copy: adding may reload the products under the model.
+            const Produit produit = m_modele->produit(ligne);
+            m_actions.onAjouter(produit);
+        }
+    });
+    layout->addWidget(zone, 1);
+
+    connect(m_recherche, &SearchField::texteModifie, this, [this](const QString& texte) {
+        if (m_actions.onRecherche) {
+            m_actions.onRecherche(texte);
+        }
+    });
+    connect(m_scanner, &QToolButton::clicked, this, [this] {
+        if (!m_enregistrement && m_actions.onScanner) {
+            m_actions.onScanner();
+        }
+    });
+    retraduire();
+    setEtat(true, false);
+}
+
+void CaisseProProduitsPanel::setProduits(const QList<Produit>& produits) {
+    m_modele->setProduits(produits);
+    majContenu();
+}
+
+void CaisseProProduitsPanel::filtrer(const QString& recherche) {
+    m_modele->filtrer(recherche);
+    majContenu();
+}
+
+void CaisseProProduitsPanel::setEtat(bool chargement, bool enregistrementEnCours) {
+    m_chargement = chargement;
+    m_enregistrement = enregistrementEnCours;
+    m_modele->setEnregistrementEnCours(enregistrementEnCours);
+    m_recherche->setEnabled(!enregistrementEnCours);
+    m_scanner->setEnabled(!enregistrementEnCours);
+    majContenu();
+}
+
+void CaisseProProduitsPanel::majContenu() {
+    const int nombre = m_modele->rowCount();
+    m_nombre->setText(QString::number(nombre));
+    m_contenu->setCurrentIndex(m_chargement ? 0 : nombre == 0 ? 1 : 2);
+}
+
+QList<Produit> CaisseProProduitsPanel::produitsAffiches() const { return m_modele->produitsAffiches(); }
+
+int CaisseProProduitsPanel::nombreAffiches() const { return m_modele->rowCount(); }
+
+void CaisseProProduitsPanel::setTexteRecherche(const QString& texte) { m_recherche->setText(texte); }
+
+QString CaisseProProduitsPanel::texteRecherche() const { return m_recherche->text(); }
+
+bool CaisseProProduitsPanel::chargementAffiche() const { return m_contenu->currentIndex() == 0; }
+
+bool CaisseProProduitsPanel::videAffiche() const { return m_contenu->currentIndex() == 1; }
+
+void CaisseProProduitsPanel::retraduire() {
+    m_titre->setText(t("Produits", "Products"));
+    m_recherche->setIndication(t("Nom, code-barres ou QR", "Name, barcode or QR"));
+    m_scanner->setToolTip(t("Scanner un code", "Scan a code"));
+    m_scanner->setAccessibleName(m_scanner->toolTip());
+    m_grille->setAccessibleName(t("Produits", "Products"));
+    m_vide->retraduire();
+}
+
+} // namespace zelvan

@@ -1,0 +1,32 @@
+#include "sales/ui/image_produit_par_defaut.h"
+
+#include "ui/theme/glyphes.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+namespace zelvan {
+
+ImageProduitParDefaut::ImageProduitParDefaut(int cote, QWidget* parent) : QWidget(parent) {
+    setFixedSize(cote, cote);
+    setObjectName(QStringLiteral("image-produit-defaut"));
+}
+
+void ImageProduitParDefaut::dessiner(QPainter& painter, const QRect& zone) {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath chemin;
+    chemin.addRoundedRect(QRectF(zone), 10, 10);
+    painter.fillPath(chemin, QColor(0xEE, 0xF1, 0xF6));
+    const int cote = zone.width() * 45 / 100;
+    const QRectF glyphe(zone.center().x() - cote / 2.0, zone.center().y() - cote / 2.0, cote, cote);
+    Glyphes::dessiner(painter, glyphe, Glyphes::Glyphe::Boite, QColor(0x9C, 0xA3, 0xAF));
+    painter.restore();
+}
+
+void ImageProduitParDefaut::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    dessiner(painter, rect());
+}
+
+} // namespace zelvan

@@ -1,0 +1,1238 @@
+#include "cash/caisse_service.h"
+#include "catalogue/produit.h"
+#include "customers/client.h"
+#include "customers/client_service.h"
+#include "catalogue/ui/barcode_keyboard_listener.h"
+#include "cash/ui/caisse_page.h"
+#include "customers/ui/ajouter_client_page.h"
+#include "sales/ui/ajouter_vente_page.h"
+#include "sales/ui/detail_vente_page.h"
+#include "sales/ui/selection_lots_vente_page.h"
+#include "sales/ui/caisse_pro_entete.h"
+#include "sales/ui/caisse_pro_panier_panel.h"
+#include "sales/ui/caisse_pro_produits_panel.h"
+#include "sales/ui/etat_vide_produits.h"
+#include "sales/ui/image_produit.h"
+#include "sales/ui/ligne_caisse_pro_panier.h"
+#include "sales/ui/panier_quantity_field.h"
+#include "sales/ui/ventes_page.h"
+#include "support/pages_de_test.h"
+#include "ui/feedback/choice_dialog.h"
+#include "ui/feedback/circular_progress.h"
+#include "ui/feedback/message_bar.h"
+#include "ui/forms/search_field.h"
+#include "ui/forms/select_field.h"
+#include "ui/forms/zelvan_button.h"
+#include "ui/navigator.h"
+#include "ui/tiles/tile_grid_model.h"
+#include "ui/tiles/tile_grid_view.h"
+#include "ui/page_services.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QTemporaryDir>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QTest>
+#include <QToolButton>
+#include <gtest/gtest.h>
+#include <stdexcept>
+
+using namespace zelvan;
+
+// A case names only the fields of the product sheet it changes; the others keep their defaults.
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+
+namespace {
+
+DatabaseConnection& db() { return *test::servicesCourants().database().database(); }
+
+QStringList droitsCaissier() {
+    return {QStringLiteral("ventes.voir"),          QStringLiteral("ventes.creer"),
+            QStringLiteral("codes_produits.voir"),  QStringLiteral("codes_produits.utiliser_vente"),
+            QStringLiteral("codes_produits.scanner"), QStringLiteral("clients.voir"),
+            QStringLiteral("clients.creer"),         QStringLiteral("produits.voir")};
+}
+
+struct FicheProduit {
+    QString nom = QStringLiteral("Savon");
+    double stock = 10;
+    bool venteDemiUnite = false;
+    bool actif = true;
+    double prixVente = 1500;
+    QString codeBarres;
+    bool suiviLots = false;
+};
+
+qint64 produit(const FicheProduit& f) {
+    const qint64 id = db().rawInsert(
+        QStringLiteral("INSERT INTO produits (nom, categorie, prixAchat, prixVente, stock, stockX2, codeBarres, actif, "
+                       "venteDemiUnite, suiviLots, entrepriseId, etablissementId) "
+                       "VALUES (?, 'Épicerie', 500, ?, ?, ?, ?, ?, ?, ?, 1, 1)"),
+        {f.nom, f.prixVente, f.stock, qRound64(f.stock * 2), f.codeBarres, f.actif ? 1 : 0, f.venteDemiUnite ? 1 : 0,
+         f.suiviLots ? 1 : 0});
+    if (!f.codeBarres.isEmpty()) {
+        db().rawInsert(QStringLiteral("INSERT INTO codes_produits (entrepriseId, etablissementId, produitId, code, "
+                                      "codeNormalise, typeCode, estPrincipal, actif, dateCreation, dateModification) "
+                                      "VALUES (1, 1, ?, ?, ?, 'EAN13', 1, 1, 'd', 'd')"),
+                       {id, f.codeBarres, f.codeBarres});
+    }
+    return id;
+}
+
+Produit lireProduit(qint64 id) {
+    return Produit::fromMap(*db().firstRow(QStringLiteral("SELECT * FROM produits WHERE id = ?"), {id}));
+}
+
+qint64 client(const QString& nom, const QString& telephone = {}) {
+    return db().rawInsert(QStringLiteral("INSERT INTO clients (nom, telephone, syncId, dateCreation, entrepriseId, "
+                                         "etablissementId) VALUES (?, ?, ?, '2026-03-05', 1, 1)"),
+                          {nom, telephone.isEmpty() ? QVariant() : QVariant(telephone), QStringLiteral("client-") + nom});
+}
+
+qint64 compter(const QString& table) {
+    return db().scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(table))->toLongLong();
+}
+
+// With ZELVAN_CAPTURES set, saves `widget` as it stands (a dialog at its own size).
+void capturerTel(QWidget* widget, const QString& nom) {
+    const QString dossier = qEnvironmentVariable("ZELVAN_CAPTURES");
+    if (!dossier.isEmpty()) {
+        QDir().mkpath(dossier);
+        test::laisserTourner(150);
+        widget->grab().save(dossier + QStringLiteral("/%1.png").arg(nom));
+    }
+}
+
+QString barre(QWidget* page) {
+    MessageBar* bar = MessageBar::of(page, false);
+    return bar ? bar->message() : QString();
+}
+
+MessageBar::Kind couleur(QWidget* page) {
+    MessageBar* bar = MessageBar::of(page, false);
+    return bar ? bar->kind() : MessageBar::Kind::Info;
+}
+
+void cliquer(QWidget* racine, const QString& nom) {
+    ASSERT_NE(racine, nullptr) << nom.toStdString();
+    auto* bouton = racine->findChild<QAbstractButton*>(nom);
+    ASSERT_NE(bouton, nullptr) << nom.toStdString();
+    ASSERT_TRUE(bouton->isEnabled()) << nom.toStdString();
+    QTest::mouseClick(bouton, Qt::LeftButton);
+}
+
+// The doubles of the pages the checkout waits on: each remembers what it was asked and
+// answers when the test says so (or at once with a preset answer).
+struct Doubles {
+    AjouterVentePage::SurLecture lecture;
+    ScannerCodeProduitPage::OnScan onScan;
+    std::optional<ActionCodeProduitInconnu> reponseCodeInconnu;
+    int codesInconnus = 0;
+    bool dernierPeutCreer = false;
+    std::optional<Produit> produitCree;
+    QString codeCreation;
+    std::function<std::optional<QList<LotConsomme>>(const LignePanier&)> lots;
+    std::function<bool()> nouveauClient;
+    int caissesOuvertes = 0;
+    std::optional<VenteGroupe> detail;
+    std::function<void()> finDetail;
+    bool detailEchoue = false;
+
+    AjouterVentePage::Ouvertures ouvertures() {
+        AjouterVentePage::Ouvertures o;
+        o.scannerCode = [this](QWidget*, AjouterVentePage::SurLecture l) { lecture = std::move(l); };
+        o.scannerContinu = [this](QWidget*, ScannerCodeProduitPage::OnScan s) { onScan = std::move(s); };
+        o.codeInconnu = [this](QWidget*, bool peutCreer, const QString&,
+                               std::function<void(std::optional<ActionCodeProduitInconnu>)> choix) {
+            ++codesInconnus;
+            dernierPeutCreer = peutCreer;
+            choix(reponseCodeInconnu);
+        };
+        o.creerProduit = [this](QWidget*, const QString& code, std::function<void(std::optional<Produit>)> rendu) {
+            codeCreation = code;
+            rendu(produitCree);
+        };
+        o.choisirLots = [this](QWidget*, const LignePanier& ligne,
+                               std::function<void(std::optional<QList<LotConsomme>>)> rendu) {
+            rendu(lots ? lots(ligne) : std::nullopt);
+        };
+        o.nouveauClient = [this](QWidget*, std::function<void(bool)> rendu) { rendu(nouveauClient && nouveauClient()); };
+        o.ouvrirCaisse = [this](QWidget*) { ++caissesOuvertes; };
+        o.detailVente = [this](QWidget*, const VenteGroupe& vente, std::function<void()> fin) {
+            if (detailEchoue) {
+                throw std::runtime_error("page introuvable");
+            }
+            detail = vente;
+            finDetail = std::move(fin);
+        };
+        return o;
+    }
+};
+
+class CaisseProTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        test::servicesCourants().reglages().languageNotifier().setValue(QStringLiteral("fr"));
+        MessageBar::setDisplayDurationMs(60000);
+        // A real account: the register and the sale keep who did them.
+        const QVariant roleId = db().scalar(QStringLiteral("SELECT id FROM roles ORDER BY id LIMIT 1")).value_or(QVariant());
+        utilisateurId = db().rawInsert(
+            QStringLiteral("INSERT INTO utilisateurs (uuid, entrepriseId, etablissementId, nomComplet, nomUtilisateur, "
+                           "nomUtilisateurNormalise, motDePasseHash, motDePasseSalt, roleId, actif, "
+                           "doitChangerMotDePasse, dateCreation) VALUES ('u-caisse', 1, 1, 'Awa Caisse', 'awa', 'awa', "
+                           "'h', 's', ?, 1, 0, '2026-03-05T10:00:00.000')"),
+            {roleId});
+        publier(droitsCaissier());
+    }
+    void publier(const QStringList& droits) {
+        test::servicesCourants().session().setValue(test::sessionDeTest(1, {1}, droits, utilisateurId));
+        QCoreApplication::processEvents();
+    }
+    void TearDown() override {
+        page.reset();
+        test::servicesCourants().session().setValue(std::nullopt);
+    }
+    AjouterVentePage& ouvrir(QSize taille = QSize(1200, 800)) {
+        page = std::make_unique<AjouterVentePage>(test::pagesCourantes(), ImagesProduits(services.dossier()),
+                                                  doubles.ouvertures());
+        page->resize(taille);
+        page->show();
+        QCoreApplication::processEvents();
+        QObject::connect(page.get(), &AjouterVentePage::fermee, [this](bool v) { resultat = v; });
+        return *page;
+    }
+    ChoiceDialog* dialogue(const QString& nom) { return page->findChild<ChoiceDialog*>(nom); }
+    LigneCaisseProPanier* carte(qint64 produitId) {
+        return qobject_cast<LigneCaisseProPanier*>(page->panneauPanier()->carte(produitId));
+    }
+    void ouvrirCaisse() { test::servicesCourants().caisse().ouvrirCaisse(QString(), 5000); }
+
+    test::ServicesDeTest services;
+    qint64 utilisateurId = 1;
+    Doubles doubles;
+    std::unique_ptr<AjouterVentePage> page;
+    std::optional<bool> resultat;
+};
+
+// ---- Cart rules ----
+
+enum class Geste { Toucher, Taper, Moins, Plus };
+struct Pas {
+    Geste geste;
+    const char* texte = "";
+};
+
+TEST_F(CaisseProTest, CartRules) {
+    const struct Cas {
+        const char* nom;
+        FicheProduit fiche;
+        std::vector<Pas> pas;
+        const char* quantite; // "" : no line
+        const char* champ;
+        const char* message;
+    } cas[] = {
+        {"first add at stock 0.5", {.stock = 0.5}, {{Geste::Toucher}}, "1", "1", ""},
+        {"second add of a whole product", {}, {{Geste::Toucher}, {Geste::Toucher}}, "2", "2", ""},
+        {"second add of a half product", {.venteDemiUnite = true}, {{Geste::Toucher}, {Geste::Toucher}}, "1,5", "1,5", ""},
+        {"add at the stock limit", {.stock = 2}, {{Geste::Toucher}, {Geste::Toucher}, {Geste::Toucher}}, "2", "2",
+         "Stock insuffisant pour Savon."},
+        {"plus at the stock limit", {.stock = 1}, {{Geste::Toucher}, {Geste::Plus}}, "1", "1",
+         "Stock disponible insuffisant : 1.0."},
+        {"out of stock", {.stock = 0}, {{Geste::Toucher}}, "", "", "Le produit Savon est en rupture de stock."},
+        {"inactive", {.actif = false}, {{Geste::Toucher}}, "", "", "Produit inactif : Savon."},
+        {"typed 1,5 for a whole product", {}, {{Geste::Toucher}, {Geste::Taper, "1,5"}}, "1", "1", ""},
+        {"typed 1.5 for a half product", {.venteDemiUnite = true}, {{Geste::Toucher}, {Geste::Taper, "1.5"}}, "1,5",
+         "1.5", ""},
+        {"typed 0,5 for a half product", {.venteDemiUnite = true}, {{Geste::Toucher}, {Geste::Taper, "0,5"}}, "0,5",
+         "0,5", ""},
+        {"typed 0,3 then left", {.venteDemiUnite = true}, {{Geste::Toucher}, {Geste::Taper, "0,3"}}, "1", "1", ""},
+        {"typed above the stock", {.stock = 3}, {{Geste::Toucher}, {Geste::Taper, "4"}}, "1", "1",
+         "Stock disponible insuffisant : 3.0."},
+        {"minus at 1", {.venteDemiUnite = true}, {{Geste::Toucher}, {Geste::Moins}}, "1", "1", ""},
+        {"minus of a half product", {.venteDemiUnite = true},
+         {{Geste::Toucher}, {Geste::Toucher}, {Geste::Toucher}, {Geste::Moins}}, "1,5", "1,5", ""},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.nom);
+        db().execute(QStringLiteral("DELETE FROM produits"));
+        const qint64 id = produit(c.fiche);
+        ouvrir();
+        ASSERT_EQ(page->tousProduits().size(), 1);
+        for (const Pas& p : c.pas) {
+            switch (p.geste) {
+            case Geste::Toucher:
+                page->ajouterProduit(page->tousProduits().first());
+                break;
+            case Geste::Plus:
+                QTest::mouseClick(carte(id)->boutonPlus(), Qt::LeftButton);
+                break;
+            case Geste::Moins:
+                QTest::mouseClick(carte(id)->boutonMoins(), Qt::LeftButton);
+                break;
+            case Geste::Taper: {
+                QLineEdit* champ = carte(id)->champQuantite()->lineEdit();
+                champ->setFocus();
+                QCoreApplication::processEvents();
+                champ->selectAll();
+                QTest::keyClicks(champ, QString::fromUtf8(p.texte));
+                champ->clearFocus();
+                break;
+            }
+            }
+        }
+        if (QString::fromUtf8(c.quantite).isEmpty()) {
+            EXPECT_TRUE(page->panier().isEmpty());
+        } else {
+            ASSERT_EQ(page->panier().size(), 1);
+            EXPECT_EQ(page->panier().first().quantiteFormatee(), QString::fromUtf8(c.quantite));
+            EXPECT_EQ(carte(id)->champQuantite()->lineEdit()->text(), QString::fromUtf8(c.champ));
+        }
+        EXPECT_EQ(barre(page.get()), QString::fromUtf8(c.message));
+        if (MessageBar* bar = MessageBar::of(page.get(), false)) {
+            bar->dismiss();
+        }
+        page.reset();
+    }
+}
+
+TEST_F(CaisseProTest, CountsTotalsAndTheLotBoxFollowTheCart) {
+    const qint64 savon = produit({.nom = QStringLiteral("Savon"), .venteDemiUnite = true, .prixVente = 1000});
+    const qint64 riz = produit({.nom = QStringLiteral("Riz"), .prixVente = 5000, .suiviLots = true});
+    ouvrir();
+    page->ajouterProduit(lireProduit(savon));
+    page->definirQuantite(0, 2.5);
+    page->ajouterProduit(lireProduit(riz));
+    page->definirQuantite(1, 2);
+    // 2,5 + 2 units: 4,5 in the cart panel, 5 articles in the header; 2500 + 10000.
+    EXPECT_EQ(page->panneauPanier()->labelNombre()->text(), QStringLiteral("4,5 article(s)"));
+    EXPECT_EQ(page->entete()->labelSousTitre()->text(), QStringLiteral("5 article(s) dans le panier"));
+    EXPECT_EQ(page->panneauPanier()->labelTotal()->text(), QStringLiteral("12 500 FCFA"));
+    EXPECT_EQ(page->entete()->labelTotal()->text(), QStringLiteral("12 500 FCFA"));
+    EXPECT_EQ(page->boutonValider()->text(), QStringLiteral("Encaisser 12500 FCFA"));
+    EXPECT_EQ(carte(savon)->labelPrix()->text(), QStringLiteral("1000 FCFA × 2,5"));
+    EXPECT_EQ(carte(savon)->labelMontant()->text(), QStringLiteral("2500 FCFA"));
+    EXPECT_EQ(carte(savon)->labelStock()->text(), QStringLiteral("Stock : 10.0"));
+    EXPECT_EQ(carte(savon)->champQuantite()->objectName(), QStringLiteral("vente-quantite-%1").arg(savon));
+    EXPECT_FALSE(carte(savon)->boiteLots()->isVisibleTo(page.get()));
+    ASSERT_TRUE(page->panier()[1].produit.suiviLots);
+    ASSERT_TRUE(carte(riz)->boiteLots()->isVisibleTo(carte(riz)));
+    ASSERT_TRUE(carte(riz)->boiteLots()->isVisibleTo(page.get()));
+    EXPECT_TRUE(carte(riz)->choixFefo()->isChecked());
+    EXPECT_FALSE(carte(riz)->labelLots()->isVisibleTo(page.get()));
+
+    // Leaving the lot page without a choice keeps FEFO; a choice turns the line manual.
+    QTest::mouseClick(carte(riz)->choixManuel(), Qt::LeftButton);
+    EXPECT_TRUE(carte(riz)->choixFefo()->isChecked());
+    doubles.lots = [](const LignePanier&) {
+        return QList<LotConsomme>{{1, 1, QStringLiteral("L-1"), std::nullopt}, {2, 1, QStringLiteral("L-2"), std::nullopt}};
+    };
+    QTest::mouseClick(carte(riz)->choixManuel(), Qt::LeftButton);
+    EXPECT_EQ(page->panier()[1].modeSelectionLots, ModeSelectionLots::manuel);
+    EXPECT_TRUE(carte(riz)->choixManuel()->isChecked());
+    EXPECT_EQ(carte(riz)->labelLots()->text(), QStringLiteral("2 lot(s) sélectionné(s)"));
+    test::capturer(page.get(), QStringLiteral("caisse-pro-lot-manuel"));
+    // A new quantity drops the hand-made choice.
+    QTest::mouseClick(carte(riz)->boutonPlus(), Qt::LeftButton);
+    EXPECT_EQ(page->panier()[1].modeSelectionLots, ModeSelectionLots::fefo);
+    EXPECT_TRUE(carte(riz)->choixFefo()->isChecked());
+
+    // Removing the first line moves the second up; its card, and its field, stay its own.
+    QLineEdit* champRiz = carte(riz)->champQuantite()->lineEdit();
+    QTest::mouseClick(carte(savon)->boutonRetirer(), Qt::LeftButton);
+    ASSERT_EQ(page->panier().size(), 1);
+    EXPECT_EQ(carte(riz)->champQuantite()->lineEdit(), champRiz);
+    EXPECT_EQ(page->onglets()->tabText(1), QStringLiteral("Panier (1)"));
+    test::verifierNomsAccessibles(page.get());
+}
+
+TEST_F(CaisseProTest, EveryCartOperationIsRefusedWhileRecording) {
+    const qint64 id = produit({.codeBarres = QStringLiteral("3017620422003")});
+    client(QStringLiteral("Awa"));
+    ouvrir();
+    page->ajouterProduit(lireProduit(id));
+    page->ajouterProduitDepuisCode(QStringLiteral("3017620422003"), SourceScanProduit::manuel);
+    ASSERT_EQ(page->panier().first().quantiteFormatee(), QStringLiteral("2"));
+    page->choisirModePaiement(QStringLiteral("CARTE_BANCAIRE"));
+    page->confirmerEtValider();
+    ASSERT_TRUE(page->enregistrementEnCours());
+    ASSERT_NE(dialogue(QStringLiteral("caisse-pro-confirmation")), nullptr);
+
+    EXPECT_FALSE(page->ajouterProduit(lireProduit(id)));
+    EXPECT_FALSE(page->definirQuantite(0, 1));
+    page->modifierQuantite(0, -1);
+    page->retirerLigne(0);
+    page->annulerDernierScan();
+    page->ajouterProduitDepuisCode(QStringLiteral("3017620422003"), SourceScanProduit::hid);
+    page->scannerCode();
+    page->annulerVente();
+    EXPECT_EQ(page->panier().size(), 1);
+    EXPECT_EQ(page->panier().first().quantiteFormatee(), QStringLiteral("2"));
+    EXPECT_FALSE(doubles.lecture);
+    EXPECT_EQ(dialogue(QStringLiteral("caisse-pro-abandon")), nullptr);
+    EXPECT_FALSE(page->boutonValider()->isEnabled());
+    EXPECT_EQ(page->boutonValider()->text(), QStringLiteral("Validation en cours"));
+    EXPECT_FALSE(carte(id)->boutonPlus()->isEnabled());
+    EXPECT_FALSE(carte(id)->champQuantite()->lineEdit()->isEnabled());
+    EXPECT_FALSE(page->selecteurClient()->isEnabled());
+    EXPECT_FALSE(page->selecteurPaiement()->isEnabled());
+    EXPECT_FALSE(page->boutonNouveauClient()->isEnabled());
+    EXPECT_FALSE(page->entete()->boutonAnnulerVente()->isEnabled());
+    EXPECT_FALSE(page->panneauProduits()->recherche()->isEnabled());
+    EXPECT_FALSE(page->lecteurClavier()->actif());
+    page->retour();
+    EXPECT_FALSE(page->estFermee());
+}
+
+// ---- Scanning ----
+
+TEST_F(CaisseProTest, UndoAfterACreatingAndARaisingScan) {
+    const qint64 id = produit({.codeBarres = QStringLiteral("3017620422003")});
+    ouvrir();
+    EXPECT_FALSE(page->entete()->boutonAnnulerDernierScan()->isEnabled());
+    page->ajouterProduitDepuisCode(QStringLiteral("3017620422003"), SourceScanProduit::manuel);
+    ASSERT_EQ(page->panier().size(), 1);
+    EXPECT_EQ(barre(page.get()), QStringLiteral("Savon ajouté — quantité : 1.0."));
+    ASSERT_TRUE(page->entete()->boutonAnnulerDernierScan()->isEnabled());
+    QTest::mouseClick(page->entete()->boutonAnnulerDernierScan(), Qt::LeftButton);
+    EXPECT_TRUE(page->panier().isEmpty());
+    EXPECT_FALSE(page->entete()->boutonAnnulerDernierScan()->isEnabled());
+
+    // Taps neither record nor clear the last scan; a scan raising 2 to 3 goes back to 2.
+    page->ajouterProduit(lireProduit(id));
+    page->ajouterProduit(lireProduit(id));
+    EXPECT_FALSE(page->dernierAjout().has_value());
+    page->ajouterProduitDepuisCode(QStringLiteral("3017620422003"), SourceScanProduit::camera);
+    EXPECT_EQ(page->panier().first().quantiteFormatee(), QStringLiteral("3"));
+    EXPECT_EQ(barre(page.get()), QStringLiteral("Savon ajouté — quantité : 3.0."));
+    page->ajouterProduit(lireProduit(id));
+    ASSERT_TRUE(page->dernierAjout().has_value());
+    EXPECT_EQ(page->dernierAjout()->quantiteAvant, 2.0);
+    page->annulerDernierScan();
+    EXPECT_EQ(page->panier().first().quantiteFormatee(), QStringLiteral("2"));
+    EXPECT_FALSE(page->dernierAjout().has_value());
+    page->annulerDernierScan();
+    EXPECT_EQ(page->panier().first().quantiteFormatee(), QStringLiteral("2"));
+}
+
+TEST_F(CaisseProTest, ARepeatedReadAddsOnceAndSaysSo) {
+    produit({.codeBarres = QStringLiteral("3017620422003")});
+    ouvrir();
+    page->ajouterProduitDepuisCode(QStringLiteral("3017620422003"), SourceScanProduit::hid);
+    page->ajouterProduitDepuisCode(QStringLiteral("3017620422003"), SourceScanProduit::hid);
+    ASSERT_EQ(page->panier().size(), 1);
+    EXPECT_EQ(page->panier().first().quantiteFormatee(), QStringLiteral("1"));
+    EXPECT_EQ(barre(page.get()), QStringLiteral("Double détection ignorée."));
+    // Another source is another read.
+    page->ajouterProduitDepuisCode(QStringLiteral("3017620422003"), SourceScanProduit::camera);
+    EXPECT_EQ(page->panier().first().quantiteFormatee(), QStringLiteral("2"));
+}
+
+TEST_F(CaisseProTest, ScannedRefusalsShowTheSessionsWords) {
+    produit({.nom = QStringLiteral("Ancien"), .actif = false, .codeBarres = QStringLiteral("111111")});
+    produit({.nom = QStringLiteral("Vide"), .stock = 0, .codeBarres = QStringLiteral("222222")});
+    ouvrir();
+    const struct {
+        const char* code;
+        const char* message;
+    } cas[] = {
+        {"111111", "Produit inactif : Ancien."},
+        {"222222", "Le produit Vide est en rupture de stock."},
+        {"  ", "Le code est vide ou invalide."},
+    };
+    for (const auto& c : cas) {
+        page->ajouterProduitDepuisCode(QString::fromUtf8(c.code), SourceScanProduit::manuel);
+        EXPECT_EQ(barre(page.get()), QString::fromUtf8(c.message)) << c.code;
+        EXPECT_TRUE(page->panier().isEmpty());
+    }
+}
+
+TEST_F(CaisseProTest, EachAnswerToAnUnknownCode) {
+    produit({.nom = QStringLiteral("Lait 998877"), .codeBarres = QStringLiteral("123")});
+    produit({.nom = QStringLiteral("Sucre"), .codeBarres = QStringLiteral("99887766")});
+    const QString code = QStringLiteral("998877");
+    const struct {
+        const char* nom;
+        std::optional<ActionCodeProduitInconnu> reponse;
+        const char* message;
+        int produitsAffiches;
+        bool relitAussitot;
+    } cas[] = {
+        {"cancel", ActionCodeProduitInconnu::annuler, "Aucun produit ne correspond à ce code.", 2, false},
+        {"dismissed", std::nullopt, "Aucun produit ne correspond à ce code.", 2, false},
+        {"search", ActionCodeProduitInconnu::rechercherProduit, "", 2, false},
+        {"retry", ActionCodeProduitInconnu::ressayer, "", 2, true},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.nom);
+        doubles.reponseCodeInconnu = c.reponse;
+        doubles.codesInconnus = 0;
+        ouvrir();
+        // Narrow the list first, so that a search for the code has to show both matches.
+        page->panneauProduits()->setTexteRecherche(QStringLiteral("zzz"));
+        ASSERT_TRUE(page->produitsAffiches().isEmpty());
+        if (c.reponse != ActionCodeProduitInconnu::rechercherProduit) {
+            page->panneauProduits()->setTexteRecherche(QString());
+        }
+        page->ajouterProduitDepuisCode(code, SourceScanProduit::hid);
+        EXPECT_EQ(doubles.codesInconnus, 1);
+        EXPECT_EQ(barre(page.get()), QString::fromUtf8(c.message));
+        EXPECT_EQ(page->produitsAffiches().size(), c.produitsAffiches);
+        if (c.reponse == ActionCodeProduitInconnu::rechercherProduit) {
+            EXPECT_EQ(page->panneauProduits()->texteRecherche(), code);
+        }
+        // A retry forgets the read: the same code is looked up again at once.
+        page->ajouterProduitDepuisCode(code, SourceScanProduit::hid);
+        EXPECT_EQ(doubles.codesInconnus, c.relitAussitot ? 2 : 1);
+        if (MessageBar* bar = MessageBar::of(page.get(), false)) {
+            bar->dismiss();
+        }
+        page.reset();
+    }
+}
+
+TEST_F(CaisseProTest, CreatingAProductFromAnUnknownCodeAddsIt) {
+    doubles.reponseCodeInconnu = ActionCodeProduitInconnu::creerProduit;
+    ouvrir();
+    EXPECT_FALSE(page->tousProduits().size());
+    // Created meanwhile by the product page.
+    const qint64 id = produit({.nom = QStringLiteral("Nouveau"), .codeBarres = QStringLiteral("555555")});
+    doubles.produitCree = lireProduit(id);
+    page->ajouterProduitDepuisCode(QStringLiteral("555555-X"), SourceScanProduit::hid);
+    EXPECT_EQ(doubles.codeCreation, QStringLiteral("555555-X"));
+    EXPECT_FALSE(doubles.dernierPeutCreer);
+    EXPECT_EQ(page->tousProduits().size(), 1);
+    ASSERT_EQ(page->panier().size(), 1);
+    EXPECT_EQ(page->panier().first().produit.id, id);
+
+    // Created but inactive: reloaded, not added. With the right, creation is offered.
+    publier(droitsCaissier() << QStringLiteral("produits.creer"));
+    doubles.produitCree->actif = false;
+    doubles.produitCree->id = produit({.nom = QStringLiteral("Inactif"), .actif = false});
+    page->ajouterProduitDepuisCode(QStringLiteral("777777"), SourceScanProduit::hid);
+    EXPECT_TRUE(doubles.dernierPeutCreer);
+    EXPECT_EQ(page->tousProduits().size(), 2);
+    EXPECT_EQ(page->panier().size(), 1);
+}
+
+TEST_F(CaisseProTest, SearchByNameAndBarcode) {
+    produit({.nom = QStringLiteral("Savon Lux"), .codeBarres = QStringLiteral("3017620422003")});
+    produit({.nom = QStringLiteral("Riz parfumé"), .codeBarres = QStringLiteral("6001234000019")});
+    produit({.nom = QStringLiteral("Huile"), .codeBarres = QStringLiteral("ABC-42")});
+    ouvrir();
+    const struct {
+        const char* requete;
+        QStringList noms;
+    } cas[] = {
+        {"", {QStringLiteral("Huile"), QStringLiteral("Riz parfumé"), QStringLiteral("Savon Lux")}},
+        {"  SAVON ", {QStringLiteral("Savon Lux")}},
+        {"parf", {QStringLiteral("Riz parfumé")}},
+        {"60012", {QStringLiteral("Riz parfumé")}},
+        {"abc", {QStringLiteral("Huile")}},
+        {"0", {QStringLiteral("Riz parfumé"), QStringLiteral("Savon Lux")}},
+        {"introuvable", {}},
+    };
+    for (const auto& c : cas) {
+        QTest::keyClick(page->panneauProduits()->recherche()->lineEdit(), Qt::Key_A, Qt::ControlModifier);
+        page->panneauProduits()->recherche()->lineEdit()->clear();
+        QTest::keyClicks(page->panneauProduits()->recherche()->lineEdit(), QString::fromUtf8(c.requete));
+        QStringList noms;
+        for (const Produit& p : page->produitsAffiches()) {
+            noms << p.nom;
+        }
+        EXPECT_EQ(noms, c.noms) << c.requete;
+        EXPECT_EQ(page->panneauProduits()->videAffiche(), c.noms.isEmpty()) << c.requete;
+    }
+    // A reload shows every product again.
+    page->chargerProduits();
+    EXPECT_EQ(page->produitsAffiches().size(), 3);
+}
+
+TEST_F(CaisseProTest, KeyboardWedgeCodesNeedTheirRightAndNoTextFocus) {
+    produit({.codeBarres = QStringLiteral("3017620422003")});
+    const struct {
+        const char* nom;
+        bool droit;
+        bool focusRecherche;
+        int lignes;
+    } cas[] = {
+        {"with the right", true, false, 1},
+        {"without the right", false, false, 0},
+        {"typed into the search field", true, true, 0},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.nom);
+        QStringList droits = droitsCaissier();
+        if (!c.droit) {
+            droits.removeAll(QStringLiteral("codes_produits.utiliser_vente"));
+        }
+        publier(droits);
+        ouvrir();
+        page->activateWindow();
+        QWidget* cible = page->entete()->boutonAnnulerVente();
+        if (c.focusRecherche) {
+            cible = page->panneauProduits()->recherche()->lineEdit();
+        }
+        cible->setFocus();
+        QTest::keyClicks(cible, QStringLiteral("3017620422003"));
+        QTest::keyClick(cible, Qt::Key_Return);
+        EXPECT_EQ(page->panier().size(), c.lignes);
+        if (c.focusRecherche) {
+            // The code landed in the field, where it searches by barcode.
+            EXPECT_EQ(page->panneauProduits()->texteRecherche(), QStringLiteral("3017620422003"));
+            EXPECT_EQ(page->produitsAffiches().size(), 1);
+        }
+        page.reset();
+    }
+}
+
+TEST_F(CaisseProTest, CameraSingleAndContinuous) {
+    produit({.stock = 1, .codeBarres = QStringLiteral("3017620422003")});
+    ouvrir();
+    QTest::mouseClick(page->panneauProduits()->boutonScanner(), Qt::LeftButton);
+    ASSERT_TRUE(doubles.lecture);
+    doubles.lecture(ScanCodeProduitResultat{QStringLiteral("3017620422003"), QStringLiteral("EAN13"),
+                                            SourceScanProduit::camera});
+    EXPECT_EQ(page->panier().size(), 1);
+    doubles.lecture(std::nullopt);
+    EXPECT_EQ(page->panier().size(), 1);
+
+    QTest::mouseClick(page->entete()->boutonScanContinu(), Qt::LeftButton);
+    ASSERT_TRUE(doubles.onScan);
+    doubles.reponseCodeInconnu = ActionCodeProduitInconnu::annuler;
+    // A found product that the stock refuses still counts as read; an unknown code does not.
+    EXPECT_TRUE(doubles.onScan({QStringLiteral("3017620422003"), QStringLiteral("EAN13"), SourceScanProduit::manuel}));
+    EXPECT_EQ(page->panier().first().quantiteFormatee(), QStringLiteral("1"));
+    EXPECT_FALSE(doubles.onScan({QStringLiteral("000000"), QStringLiteral("AUTRE"), SourceScanProduit::camera}));
+}
+
+// ---- Customers ----
+
+TEST_F(CaisseProTest, CustomersListAVanishedChoiceAndTheNewCustomer) {
+    const qint64 awa = client(QStringLiteral("Awa"), QStringLiteral("690000000"));
+    const qint64 ben = client(QStringLiteral("Ben"));
+    ouvrir();
+    QComboBox* liste = page->selecteurClient()->comboBox();
+    ASSERT_EQ(liste->count(), 3);
+    EXPECT_EQ(liste->itemText(0), QStringLiteral("Aucun client"));
+    EXPECT_EQ(liste->itemText(1), QStringLiteral("Awa · 690000000"));
+    EXPECT_EQ(liste->itemText(2), QStringLiteral("Ben"));
+    EXPECT_EQ(liste->currentIndex(), 0);
+    liste->setCurrentIndex(2);
+    emit page->selecteurClient()->valeurChoisie(liste->currentData());
+    EXPECT_EQ(page->clientSelectionneId(), ben);
+
+    // Removed elsewhere: the reload drops the choice.
+    db().execute(QStringLiteral("DELETE FROM clients WHERE id = ?"), {ben});
+    page->chargerClients();
+    EXPECT_FALSE(page->clientSelectionneId().has_value());
+    EXPECT_EQ(liste->currentIndex(), 0);
+
+    // A customer saved from the checkout becomes the selected one.
+    doubles.nouveauClient = [] {
+        client(QStringLiteral("Zoé"));
+        return true;
+    };
+    QTest::mouseClick(page->boutonNouveauClient(), Qt::LeftButton);
+    ASSERT_TRUE(page->clientSelectionne().has_value());
+    EXPECT_EQ(page->clientSelectionne()->nom, QStringLiteral("Zoé"));
+    EXPECT_EQ(liste->currentText(), QStringLiteral("Zoé"));
+    // Left without saving: the choice stays.
+    doubles.nouveauClient = [] { return false; };
+    page->selectionnerClient(awa);
+    QTest::mouseClick(page->boutonNouveauClient(), Qt::LeftButton);
+    EXPECT_EQ(page->clientSelectionneId(), awa);
+}
+
+// ---- Leaving ----
+
+TEST_F(CaisseProTest, BackGuardAndAbandon) {
+    const qint64 id = produit({});
+    ouvrir();
+    page->ajouterProduit(lireProduit(id));
+    page->retour();
+    ChoiceDialog* question = dialogue(QStringLiteral("caisse-pro-abandon"));
+    ASSERT_NE(question, nullptr);
+    EXPECT_EQ(question->labelTitre()->text(), QStringLiteral("Annuler cette vente ?"));
+    EXPECT_EQ(question->labelMessage()->text(), QStringLiteral("Le panier a été abandonné sans enregistrement."));
+    cliquer(question, QStringLiteral("caisse-pro-continuer"));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(page->estFermee());
+    EXPECT_EQ(page->panier().size(), 1);
+
+    QTest::mouseClick(page->entete()->boutonAnnulerVente(), Qt::LeftButton);
+    cliquer(dialogue(QStringLiteral("caisse-pro-abandon")), QStringLiteral("caisse-pro-abandonner"));
+    EXPECT_TRUE(page->estFermee());
+    EXPECT_EQ(resultat, false);
+    EXPECT_EQ(compter(QStringLiteral("ventes_groupes")), 0);
+    // The ended session refuses later reads.
+    EXPECT_TRUE(page->sessionScan().estTermine());
+}
+
+TEST_F(CaisseProTest, EmptyCartLeavesAtOnce) {
+    produit({.nom = QStringLiteral("Savon de Marseille"), .codeBarres = QStringLiteral("3017620422003")});
+    produit({.nom = QStringLiteral("Riz parfumé 5 kg"), .stock = 0});
+    ouvrir();
+    EXPECT_TRUE(page->panneauPanier()->videAffiche());
+    EXPECT_FALSE(page->boutonValider()->isEnabled());
+    EXPECT_EQ(page->boutonValider()->text(), QStringLiteral("Encaisser 0 FCFA"));
+    test::verifierNomsAccessibles(page.get());
+    test::capturer(page.get(), QStringLiteral("caisse-pro-vide"));
+    page->retour();
+    EXPECT_TRUE(page->estFermee());
+    EXPECT_EQ(dialogue(QStringLiteral("caisse-pro-abandon")), nullptr);
+}
+
+// ---- Layout ----
+
+TEST_F(CaisseProTest, SideBySideFromNineHundredTabsBelowFooterRowFromSevenSixty) {
+    const qint64 id = produit({});
+    ouvrir();
+    page->ajouterProduit(lireProduit(id));
+    const struct {
+        int largeur;
+        bool coteACote;
+        bool uneLigne;
+    } cas[] = {{1200, true, true}, {900, true, true}, {899, false, true}, {760, false, true}, {759, false, false}};
+    for (const auto& c : cas) {
+        page->resize(c.largeur, 700);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(page->coteACote(), c.coteACote) << c.largeur;
+        EXPECT_EQ(page->onglets()->isVisible(), !c.coteACote) << c.largeur;
+        EXPECT_EQ(page->piedSurUneLigne(), c.uneLigne) << c.largeur;
+        if (c.coteACote) {
+            EXPECT_TRUE(page->panneauProduits()->isVisible());
+            EXPECT_TRUE(page->panneauPanier()->isVisible());
+            EXPECT_GT(page->panneauProduits()->width(), page->panneauPanier()->width());
+        } else {
+            page->onglets()->setCurrentIndex(1);
+            EXPECT_FALSE(page->panneauProduits()->isVisible());
+            EXPECT_TRUE(page->panneauPanier()->isVisible());
+            page->onglets()->setCurrentIndex(0);
+            EXPECT_TRUE(page->panneauProduits()->isVisible());
+        }
+        if (c.uneLigne) {
+            EXPECT_GE(page->boutonValider()->width(), AjouterVentePage::largeurMinValider);
+            EXPECT_EQ(page->selecteurClient()->geometry().bottom(), page->selecteurPaiement()->geometry().bottom());
+        } else {
+            EXPECT_LT(page->selecteurClient()->y(), page->selecteurPaiement()->y());
+        }
+    }
+    EXPECT_EQ(page->onglets()->tabText(0), QStringLiteral("Produits"));
+    EXPECT_EQ(page->onglets()->tabText(1), QStringLiteral("Panier (1)"));
+    page->resize(820, 768);
+    capturerTel(page.get(), QStringLiteral("caisse-pro-onglets-produits-820x768"));
+    page->onglets()->setCurrentIndex(1);
+    capturerTel(page.get(), QStringLiteral("caisse-pro-onglets-panier-820x768"));
+    page->resize(600, 768);
+    capturerTel(page.get(), QStringLiteral("caisse-pro-onglets-panier-600x768"));
+}
+
+TEST_F(CaisseProTest, PaymentSelectorOffersTheSixModesInOrderWithTheirLabels) {
+    ouvrir();
+    QComboBox* modes = page->selecteurPaiement()->comboBox();
+    QStringList libelles;
+    for (int i = 0; i < modes->count(); ++i) {
+        libelles << modes->itemText(i);
+    }
+    EXPECT_EQ(libelles, (QStringList{QStringLiteral("Espèces"), QStringLiteral("Carte bancaire"),
+                                     QStringLiteral("Virement bancaire"), QStringLiteral("Chèque"),
+                                     QStringLiteral("Crédit"), QStringLiteral("Paiement mixte")}));
+    EXPECT_EQ(modes->currentIndex(), -1);
+    EXPECT_EQ(AjouterVentePage::libelleModePaiement(QStringLiteral(" orange_money ")), QStringLiteral("Orange Money"));
+    EXPECT_EQ(AjouterVentePage::libelleModePaiement(QStringLiteral("Bon d'achat")), QStringLiteral("Bon d'achat"));
+}
+
+// ---- Validation ----
+
+TEST_F(CaisseProTest, RefusalsBeforeTheConfirmation) {
+    const qint64 id = produit({});
+    const struct {
+        const char* nom;
+        bool panier;
+        const char* mode;
+        const char* message;
+    } cas[] = {
+        {"empty cart", false, "CARTE_BANCAIRE", "Le panier est vide"},
+        {"cash without a register", true, "ESPECES", "Une caisse ouverte est requise pour un paiement en espèces."},
+        {"credit without a customer", true, "CREDIT",
+         "Un client doit être sélectionné pour effectuer une vente à crédit."},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.nom);
+        ouvrir();
+        if (c.panier) {
+            page->ajouterProduit(lireProduit(id));
+        }
+        page->choisirModePaiement(QString::fromUtf8(c.mode));
+        page->confirmerEtValider();
+        EXPECT_EQ(barre(page.get()), QString::fromUtf8(c.message));
+        EXPECT_EQ(couleur(page.get()), MessageBar::Kind::Error);
+        EXPECT_EQ(dialogue(QStringLiteral("caisse-pro-confirmation")), nullptr);
+        EXPECT_FALSE(page->enregistrementEnCours());
+        EXPECT_EQ(page->panier().size(), c.panier ? 1 : 0);
+        // Only the register refusal offers the way to the register.
+        MessageBar* bar = MessageBar::of(page.get(), false);
+        ASSERT_NE(bar, nullptr);
+        const bool caisse = QString::fromUtf8(c.mode) == QStringLiteral("ESPECES");
+        EXPECT_EQ(bar->actionText(), caisse ? QStringLiteral("Ouvrir la caisse") : QString());
+        if (caisse) {
+            QTest::mouseClick(bar->actionButton(), Qt::LeftButton);
+            EXPECT_EQ(doubles.caissesOuvertes, 1);
+        }
+        page.reset();
+    }
+    EXPECT_EQ(compter(QStringLiteral("ventes_groupes")), 0);
+}
+
+TEST_F(CaisseProTest, TilesAddTheirProductAndRefuseAnInactiveOne) {
+    produit({.nom = QStringLiteral("Ancien"), .actif = false});
+    produit({.nom = QStringLiteral("Savon")});
+    produit({.nom = QStringLiteral("Vide"), .stock = 0});
+    ouvrir();
+    TileGridView* grille = page->panneauProduits()->grille();
+    ASSERT_EQ(grille->model()->rowCount(), 3);
+    QTest::mouseClick(grille->viewport(), Qt::LeftButton, {}, grille->rectTuile(1).center());
+    ASSERT_EQ(page->panier().size(), 1);
+    EXPECT_EQ(page->panier().first().produit.nom, QStringLiteral("Savon"));
+    QTest::mouseClick(grille->viewport(), Qt::LeftButton, {}, grille->rectAction(1).center());
+    EXPECT_EQ(page->panier().first().quantiteFormatee(), QStringLiteral("2"));
+    QTest::mouseClick(grille->viewport(), Qt::LeftButton, {}, grille->rectTuile(0).center());
+    EXPECT_EQ(barre(page.get()), QStringLiteral("Produit inactif : Ancien."));
+    // An out-of-stock tile does not react at all.
+    MessageBar::of(page.get())->dismiss();
+    QTest::mouseClick(grille->viewport(), Qt::LeftButton, {}, grille->rectTuile(2).center());
+    EXPECT_EQ(page->panier().size(), 1);
+    EXPECT_EQ(barre(page.get()), QString());
+    EXPECT_EQ(page->panneauProduits()->labelNombre()->text(), QStringLiteral("3"));
+}
+
+TEST_F(CaisseProTest, RetourKeepsTheCartAndOtherModesNeedNoRegister) {
+    const qint64 id = produit({});
+    for (const char* mode : {"", "CARTE_BANCAIRE", "VIREMENT_BANCAIRE", "CHEQUE", "MIXTE"}) {
+        SCOPED_TRACE(mode);
+        ouvrir();
+        page->ajouterProduit(lireProduit(id));
+        if (*mode) {
+            page->choisirModePaiement(QString::fromUtf8(mode));
+        }
+        QTest::mouseClick(page->boutonValider(), Qt::LeftButton);
+        ChoiceDialog* confirmation = dialogue(QStringLiteral("caisse-pro-confirmation"));
+        ASSERT_NE(confirmation, nullptr);
+        EXPECT_EQ(confirmation->labelMessage()->text(), QStringLiteral("Confirmer cette vente de 1 article(s) pour 1500 FCFA ?"));
+        EXPECT_EQ(confirmation->findChild<QWidget*>(QStringLiteral("caisse-pro-peremption")), nullptr);
+        cliquer(confirmation, QStringLiteral("caisse-pro-retour"));
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(page->enregistrementEnCours());
+        EXPECT_EQ(page->panier().size(), 1);
+        EXPECT_TRUE(page->boutonValider()->isEnabled());
+        page.reset();
+    }
+    EXPECT_EQ(compter(QStringLiteral("ventes_groupes")), 0);
+}
+
+TEST_F(CaisseProTest, ARecordedCashSaleClearsTheCartReachesTheDetailAndCloses) {
+    const qint64 id = produit({.codeBarres = QStringLiteral("3017620422003")});
+    ouvrirCaisse();
+    ouvrir();
+    page->ajouterProduit(lireProduit(id));
+    page->definirQuantite(0, 3);
+    page->choisirModePaiement(QStringLiteral("ESPECES"));
+    QTest::mouseClick(page->boutonValider(), Qt::LeftButton);
+    ChoiceDialog* confirmation = dialogue(QStringLiteral("caisse-pro-confirmation"));
+    ASSERT_NE(confirmation, nullptr);
+    // One line of three units: one article in the question, three in the header.
+    EXPECT_EQ(confirmation->labelMessage()->text(), QStringLiteral("Confirmer cette vente de 1 article(s) pour 4500 FCFA ?"));
+    cliquer(confirmation, QStringLiteral("caisse-pro-confirmer"));
+    QCoreApplication::processEvents();
+
+    EXPECT_TRUE(page->panier().isEmpty());
+    EXPECT_TRUE(page->enregistrementEnCours());
+    ASSERT_EQ(compter(QStringLiteral("ventes_groupes")), 1);
+    const QString reference = db().scalar(QStringLiteral("SELECT reference FROM ventes_groupes"))->toString();
+    EXPECT_EQ(barre(page.get()), QStringLiteral("Vente %1 enregistrée.").arg(reference));
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM mouvements_caisse WHERE montant = 4500"))->toInt(), 1);
+    ChoiceDialog* apres = dialogue(QStringLiteral("caisse-pro-apres-vente"));
+    ASSERT_NE(apres, nullptr);
+    EXPECT_EQ(apres->labelTitre()->text(), QStringLiteral("Vente enregistrée"));
+    EXPECT_EQ(apres->labelMessage()->text(), QStringLiteral("Vente enregistrée. Action suivante : %1").arg(reference));
+    QStringList boutons;
+    for (auto* b : apres->findChildren<ZelvanButton*>()) {
+        boutons << b->text();
+    }
+    EXPECT_EQ(boutons, (QStringList{QStringLiteral("Voir le reçu"), QStringLiteral("Terminer")}));
+    capturerTel(apres, QStringLiteral("caisse-pro-apres-vente"));
+    cliquer(apres, QStringLiteral("caisse-pro-voir-recu"));
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(doubles.detail.has_value());
+    EXPECT_EQ(doubles.detail->reference, reference);
+    EXPECT_FALSE(page->estFermee());
+    doubles.finDetail();
+    EXPECT_TRUE(page->estFermee());
+    EXPECT_EQ(resultat, true);
+}
+
+TEST_F(CaisseProTest, FinishClosesWithTrueAndTheCreditSaleKeepsItsCustomer) {
+    const qint64 id = produit({});
+    const qint64 awa = client(QStringLiteral("Awa"));
+    ouvrir();
+    page->ajouterProduit(lireProduit(id));
+    page->selectionnerClient(awa);
+    page->choisirModePaiement(QStringLiteral("CREDIT"));
+    page->confirmerEtValider();
+    cliquer(dialogue(QStringLiteral("caisse-pro-confirmation")), QStringLiteral("caisse-pro-confirmer"));
+    QCoreApplication::processEvents();
+    cliquer(dialogue(QStringLiteral("caisse-pro-apres-vente")), QStringLiteral("caisse-pro-terminer"));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(page->estFermee());
+    EXPECT_EQ(resultat, true);
+    EXPECT_FALSE(doubles.detail.has_value());
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT clientNom FROM ventes_groupes"))->toString(), QStringLiteral("Awa"));
+    EXPECT_EQ(compter(QStringLiteral("creances_clients")), 1);
+}
+
+TEST_F(CaisseProTest, ConfirmationListsNearExpiryWarnings) {
+    const qint64 id = produit({.nom = QStringLiteral("Yaourt"), .suiviLots = true});
+    const QString demain = QDate::currentDate().addDays(3).toString(Qt::ISODate);
+    db().rawInsert(QStringLiteral("INSERT INTO lots (syncId, produitId, numeroLot, quantiteDisponible, dateEntree, "
+                                  "datePeremption, prixAchat, statut, dateCreation, dateModification, entrepriseId, "
+                                  "etablissementId, quantiteDisponibleX2) VALUES ('lot-1', ?, 'L-07', 10, '2026-01-10', "
+                                  "?, 500, 'actif', '2026-01-10', '2026-01-10', 1, 1, 20)"),
+                   {id, demain});
+    ouvrir();
+    page->ajouterProduit(lireProduit(id));
+    page->choisirModePaiement(QStringLiteral("CARTE_BANCAIRE"));
+    page->confirmerEtValider();
+    ChoiceDialog* confirmation = dialogue(QStringLiteral("caisse-pro-confirmation"));
+    ASSERT_NE(confirmation, nullptr);
+    ASSERT_NE(confirmation->findChild<QWidget*>(QStringLiteral("caisse-pro-peremption")), nullptr);
+    const auto lignes = confirmation->findChildren<QLabel*>(QStringLiteral("caisse-pro-peremption-ligne"));
+    ASSERT_EQ(lignes.size(), 1);
+    EXPECT_TRUE(lignes.first()->text().startsWith(QStringLiteral("• ")));
+    EXPECT_TRUE(lignes.first()->text().contains(QStringLiteral("L-07")));
+    EXPECT_EQ(lignes.first()->textFormat(), Qt::PlainText);
+    capturerTel(confirmation, QStringLiteral("caisse-pro-confirmation-avertissements"));
+    cliquer(confirmation, QStringLiteral("caisse-pro-retour"));
+}
+
+TEST_F(CaisseProTest, RecordingFailuresShowTheRefusalOrTheFixedText) {
+    const qint64 id = produit({});
+    const struct {
+        const char* nom;
+        std::function<void()> saboter;
+        const char* message;
+    } cas[] = {
+        {"a refusal of the sale service",
+         [id] { db().execute(QStringLiteral("UPDATE produits SET stock = 0, stockX2 = 0 WHERE id = ?"), {id}); },
+         "Stock insuffisant pour Savon (disponible : 0.0)."},
+        {"any other failure",
+         [] {
+             db().execute(QStringLiteral("CREATE TRIGGER panne BEFORE INSERT ON details_ventes "
+                                         "BEGIN SELECT RAISE(ABORT, 'disque plein'); END"));
+         },
+         "Échec de l’enregistrement de la vente ; le stock n’a pas été modifié."},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.nom);
+        db().execute(QStringLiteral("UPDATE produits SET stock = 10, stockX2 = 20"));
+        db().execute(QStringLiteral("DROP TRIGGER IF EXISTS panne"));
+        ouvrir();
+        page->ajouterProduit(lireProduit(id));
+        page->choisirModePaiement(QStringLiteral("CARTE_BANCAIRE"));
+        page->confirmerEtValider();
+        ChoiceDialog* confirmation = dialogue(QStringLiteral("caisse-pro-confirmation"));
+        ASSERT_NE(confirmation, nullptr);
+        // Sold out, or broken, while the question was on screen.
+        c.saboter();
+        cliquer(confirmation, QStringLiteral("caisse-pro-confirmer"));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(barre(page.get()), QString::fromUtf8(c.message));
+        EXPECT_EQ(couleur(page.get()), MessageBar::Kind::Error);
+        EXPECT_FALSE(page->enregistrementEnCours());
+        EXPECT_EQ(page->panier().size(), 1);
+        EXPECT_FALSE(page->estFermee());
+        EXPECT_EQ(compter(QStringLiteral("ventes_groupes")), 0);
+        page.reset();
+    }
+    db().execute(QStringLiteral("DROP TRIGGER IF EXISTS panne"));
+}
+
+TEST_F(CaisseProTest, AFailureAfterTheRecordingSaysTheSaleIsSavedInOrange) {
+    const qint64 id = produit({});
+    doubles.detailEchoue = true;
+    ouvrir();
+    page->ajouterProduit(lireProduit(id));
+    page->choisirModePaiement(QStringLiteral("CHEQUE"));
+    page->confirmerEtValider();
+    cliquer(dialogue(QStringLiteral("caisse-pro-confirmation")), QStringLiteral("caisse-pro-confirmer"));
+    QCoreApplication::processEvents();
+    cliquer(dialogue(QStringLiteral("caisse-pro-apres-vente")), QStringLiteral("caisse-pro-voir-recu"));
+    QCoreApplication::processEvents();
+    const QString reference = db().scalar(QStringLiteral("SELECT reference FROM ventes_groupes"))->toString();
+    EXPECT_EQ(barre(page.get()),
+              QStringLiteral("Vente %1 enregistrée, mais l’étape suivante a échoué : page introuvable").arg(reference));
+    EXPECT_EQ(couleur(page.get()), MessageBar::Kind::Warning);
+    EXPECT_TRUE(page->estFermee());
+    EXPECT_EQ(resultat, true);
+}
+
+// ---- Panels on their own ----
+
+TEST(PanierQuantityField, ReadsAndWritesHalfUnits) {
+    const struct {
+        const char* texte;
+        std::optional<double> quantite;
+    } cas[] = {{"1,5", 1.5}, {"1.5", 1.5}, {"2", 2.0}, {"0,5", 0.5}, {"0", std::nullopt}, {"0,3", std::nullopt},
+               {"", std::nullopt}, {"1,", 1.0}, {",", std::nullopt}, {"-1", std::nullopt}};
+    for (const auto& c : cas) {
+        EXPECT_EQ(PanierQuantityField::lireQuantite(QString::fromUtf8(c.texte)), c.quantite) << c.texte;
+    }
+    EXPECT_EQ(PanierQuantityField::texteQuantite(2), QStringLiteral("2"));
+    EXPECT_EQ(PanierQuantityField::texteQuantite(2.5), QStringLiteral("2,5"));
+}
+
+TEST(PanierQuantityField, KeepsWhatIsTypedWhileFocusedAndRestoresOnRefusal) {
+    QWidget fenetre;
+    auto* autre = new QLineEdit(&fenetre);
+    QList<double> proposees;
+    auto* champ = new PanierQuantityField(2, [&](double q) {
+        proposees << q;
+        return q <= 5;
+    }, true, &fenetre);
+    champ->move(0, 40);
+    fenetre.show();
+    fenetre.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&fenetre));
+    QLineEdit* edit = champ->lineEdit();
+    EXPECT_EQ(edit->objectName(), QStringLiteral("panier-quantity-field"));
+    EXPECT_EQ(edit->text(), QStringLiteral("2"));
+    edit->setFocus();
+    edit->clear();
+    QTest::keyClicks(edit, QStringLiteral("4a,5"));
+    EXPECT_EQ(edit->text(), QStringLiteral("4,5"));
+    // "4," already reads as 4; the refused letter never reaches the text.
+    EXPECT_EQ(proposees, (QList<double>{4, 4, 4.5}));
+    // A new value from outside while typing leaves the text alone.
+    champ->setValeur(4.5);
+    edit->setText(QStringLiteral("4,"));
+    champ->setValeur(3);
+    EXPECT_EQ(edit->text(), QStringLiteral("4,"));
+    edit->clear();
+    QTest::keyClicks(edit, QStringLiteral("9"));
+    EXPECT_EQ(edit->text(), QStringLiteral("3"));
+    edit->clear();
+    QTest::keyClicks(edit, QStringLiteral("0,3"));
+    EXPECT_EQ(edit->text(), QStringLiteral("0,3"));
+    autre->setFocus();
+    EXPECT_EQ(edit->text(), QStringLiteral("3"));
+    champ->setValeur(1.5);
+    EXPECT_EQ(edit->text(), QStringLiteral("1,5"));
+    champ->setModifiable(false);
+    EXPECT_FALSE(edit->isEnabled());
+}
+
+TEST(CaisseProPanierPanel, EmptyViewTextsAndItsShortForm) {
+    CaisseProPanierPanel panneau(ImagesProduits(QDir::tempPath()), {});
+    panneau.resize(400, 500);
+    panneau.show();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(panneau.videAffiche());
+    EXPECT_EQ(panneau.labelNombre()->text(), QStringLiteral("0 article(s)"));
+    EXPECT_EQ(panneau.labelTotal()->text(), QStringLiteral("0 FCFA"));
+    EXPECT_TRUE(panneau.findChild<QLabel*>(QStringLiteral("panier-vide-titre"))->isVisible());
+    EXPECT_FALSE(panneau.findChild<QLabel*>(QStringLiteral("panier-vide-court"))->isVisible());
+    panneau.resize(400, 230);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(panneau.findChild<QLabel*>(QStringLiteral("panier-vide-titre"))->isVisible());
+    EXPECT_EQ(panneau.findChild<QLabel*>(QStringLiteral("panier-vide-court"))->text(), QStringLiteral("Vider le panier"));
+    EXPECT_TRUE(panneau.findChild<QLabel*>(QStringLiteral("panier-vide-court"))->isVisible());
+}
+
+TEST(CaisseProPanierPanel, FiguresOfTheLines) {
+    Produit p;
+    p.prixVente = 1000;
+    p.stock = 7.5;
+    const struct {
+        QList<qint64> demiUnites;
+        const char* nombre;
+        const char* total;
+    } cas[] = {{{2, 1, 4}, "3,5", "3 500 FCFA"}, {{25}, "12,5", "12 500 FCFA"}, {{}, "0", "0 FCFA"}};
+    for (const auto& c : cas) {
+        QList<LignePanier> lignes;
+        double total = 0;
+        for (int i = 0; i < c.demiUnites.size(); ++i) {
+            p.id = i + 1;
+            lignes << LignePanier(p, QuantiteX2(c.demiUnites[i]));
+            total += lignes.last().sousTotal();
+        }
+        EXPECT_EQ(CaisseProPanierPanel::texteNombreArticles(lignes), QString::fromUtf8(c.nombre));
+        EXPECT_EQ(CaisseProPanierPanel::texteTotal(total), QString::fromUtf8(c.total));
+    }
+    EXPECT_EQ(CaisseProPanierPanel::texteStock(12), QStringLiteral("12.0"));
+    EXPECT_EQ(CaisseProPanierPanel::texteStock(7.5), QStringLiteral("7.5"));
+}
+
+TEST(ImageProduit, CoversWithAStoredPictureAndFallsBackOtherwise) {
+    QTemporaryDir dossier;
+    const QString chemin = dossier.filePath(QStringLiteral("savon.png"));
+    QImage image(120, 40, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    ASSERT_TRUE(image.save(chemin));
+    const QString supprime = dossier.filePath(QStringLiteral("parti.png"));
+    ASSERT_TRUE(image.save(supprime));
+    QFile::remove(supprime);
+    const QString abime = dossier.filePath(QStringLiteral("abime.png"));
+    QFile f(abime);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("pas une image");
+    f.close();
+    const ImagesProduits images(dossier.path());
+    const struct {
+        QString chemin;
+        bool image;
+    } cas[] = {{chemin, true}, {QString(), false}, {supprime, false}, {abime, false}};
+    for (const auto& c : cas) {
+        Produit p;
+        p.imagePath = c.chemin;
+        ImageProduit vue(p, images);
+        EXPECT_EQ(vue.afficheImage(), c.image) << c.chemin.toStdString();
+        EXPECT_EQ(vue.size(), QSize(58, 58));
+        if (c.image) {
+            // Cropped to fill: the corners' inner pixels are the picture's, not the background.
+            const QImage rendu = vue.grab().toImage();
+            EXPECT_EQ(QColor(rendu.pixel(29, 4)), QColor(Qt::red));
+            EXPECT_EQ(QColor(rendu.pixel(29, 53)), QColor(Qt::red));
+        }
+    }
+}
+
+TEST(CaisseProEntete, TextsActionsAndLayout) {
+    int scans = 0;
+    int annulations = 0;
+    CaisseProEntete entete({.onScanContinu = [&] { ++scans; }, .onAnnulerDernierScan = [&] { ++annulations; }});
+    entete.resize(800, 80);
+    entete.show();
+    entete.setEtat({.nombreArticles = 1, .total = 1234567, .peutAnnulerDernierScan = false});
+    EXPECT_EQ(entete.labelSousTitre()->text(), QStringLiteral("1 article(s) dans le panier"));
+    EXPECT_EQ(entete.labelTotal()->text(), QStringLiteral("1 234 567 FCFA"));
+    EXPECT_FALSE(entete.boutonAnnulerDernierScan()->isEnabled());
+    EXPECT_FALSE(entete.indicateur()->isVisible());
+    EXPECT_TRUE(entete.surUneLigne());
+    QTest::mouseClick(entete.boutonScanContinu(), Qt::LeftButton);
+    EXPECT_EQ(scans, 1);
+    entete.setEtat({.nombreArticles = 0, .total = 0, .enregistrementEnCours = true, .peutAnnulerDernierScan = true});
+    EXPECT_EQ(entete.labelTotal()->text(), QStringLiteral("0 FCFA"));
+    EXPECT_FALSE(entete.boutonScanContinu()->isEnabled());
+    EXPECT_FALSE(entete.boutonAnnulerDernierScan()->isEnabled());
+    EXPECT_TRUE(entete.indicateur()->isVisible());
+    entete.setEtat({.peutAnnulerDernierScan = true});
+    QTest::mouseClick(entete.boutonAnnulerDernierScan(), Qt::LeftButton);
+    EXPECT_EQ(annulations, 1);
+    entete.resize(600, 120);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(entete.surUneLigne());
+    EXPECT_EQ(entete.boutonScanContinu()->toolTip(), QStringLiteral("Scan continu"));
+    EXPECT_EQ(entete.boutonAnnulerDernierScan()->accessibleName(), QStringLiteral("Annuler le dernier scan"));
+    EXPECT_EQ(entete.boutonAnnulerVente()->accessibleName(), QStringLiteral("Annuler la vente"));
+}
+
+TEST_F(CaisseProTest, OwnPagesOpenOnTheNavigator) {
+    const qint64 riz = produit({.nom = QStringLiteral("Riz"), .suiviLots = true});
+    QStackedWidget pile;
+    Navigator navigateur(&pile);
+    navigateur.push(new QWidget);
+    auto* caisse = new AjouterVentePage(test::pagesCourantes(), ImagesProduits(services.dossier()));
+    std::optional<QVariant> rendu;
+    navigateur.push(caisse, [&](const QVariant& r) { rendu = r; });
+    pile.resize(1200, 800);
+    pile.show();
+    QCoreApplication::processEvents();
+    caisse->ajouterProduit(lireProduit(riz));
+
+    // Lots, new customer, register: each its own page; going back changes nothing.
+    caisse->choisirLotsManuellement(0);
+    EXPECT_NE(qobject_cast<SelectionLotsVentePage*>(navigateur.current()), nullptr);
+    navigateur.pop();
+    EXPECT_EQ(caisse->panier().first().modeSelectionLots, ModeSelectionLots::fefo);
+    caisse->ajouterNouveauClient();
+    EXPECT_NE(qobject_cast<AjouterClientPage*>(navigateur.current()), nullptr);
+    navigateur.pop();
+    EXPECT_FALSE(caisse->clientSelectionneId().has_value());
+    caisse->choisirModePaiement(QStringLiteral("ESPECES"));
+    caisse->confirmerEtValider();
+    QTest::mouseClick(MessageBar::of(caisse)->actionButton(), Qt::LeftButton);
+    EXPECT_NE(qobject_cast<CaissePage*>(navigateur.current()), nullptr);
+    navigateur.pop();
+
+    // A lot-tracked product without lots is refused before any question.
+    caisse->choisirModePaiement(QStringLiteral("CARTE_BANCAIRE"));
+    caisse->confirmerEtValider();
+    EXPECT_TRUE(barre(caisse).startsWith(QStringLiteral("Impossible de vendre Riz"))) << barre(caisse).toStdString();
+    EXPECT_EQ(caisse->dialogueConfirmation(), nullptr);
+
+    // A recorded sale shows its detail, and leaving it closes the checkout with true.
+    caisse->retirerLigne(0);
+    caisse->ajouterProduit(lireProduit(produit({})));
+    caisse->confirmerEtValider();
+    cliquer(caisse->dialogueConfirmation(), QStringLiteral("caisse-pro-confirmer"));
+    QCoreApplication::processEvents();
+    cliquer(caisse->dialogueApresVente(), QStringLiteral("caisse-pro-voir-recu"));
+    QCoreApplication::processEvents();
+    auto* detail = qobject_cast<DetailVentePage*>(navigateur.current());
+    ASSERT_NE(detail, nullptr);
+    EXPECT_FALSE(rendu.has_value());
+    detail->fermer();
+    test::attendre([&] { return rendu.has_value(); });
+    ASSERT_TRUE(rendu.has_value());
+    EXPECT_EQ(*rendu, QVariant(true));
+    EXPECT_EQ(navigateur.depth(), 1);
+}
+
+// ---- The sales list's way in ----
+
+TEST_F(CaisseProTest, SalesListOpensTheCheckoutUnderItsRightAndReloadsAfterASale) {
+    const qint64 id = produit({});
+    for (const bool droit : {false, true}) {
+        QStringList droits = droitsCaissier();
+        if (!droit) {
+            droits.removeAll(QStringLiteral("ventes.creer"));
+        }
+        publier(droits);
+        QStackedWidget pile;
+        Navigator navigateur(&pile);
+        auto* liste = new VentesPage(test::servicesCourants().ventes(), test::servicesCourants().securite());
+        AjouterVentePage* caisse = nullptr;
+        liste->setFabriqueCaissePro([&]() -> QWidget* {
+            caisse = new AjouterVentePage(test::pagesCourantes(), ImagesProduits(services.dossier()), doubles.ouvertures());
+            return caisse;
+        });
+        navigateur.push(liste);
+        pile.resize(1024, 768);
+        pile.show();
+        QCoreApplication::processEvents();
+        ASSERT_NE(liste->boutonCaissePro(), nullptr);
+        EXPECT_EQ(liste->boutonCaissePro()->isVisible(), droit);
+        if (!droit) {
+            continue;
+        }
+        EXPECT_EQ(liste->boutonCaissePro()->text(), QStringLiteral("Caisse Pro"));
+        test::capturer(&pile, QStringLiteral("ventes-caisse-pro"));
+        QTest::mouseClick(liste->boutonCaissePro(), Qt::LeftButton);
+        ASSERT_NE(caisse, nullptr);
+        ASSERT_EQ(navigateur.depth(), 2);
+        caisse->ajouterProduit(lireProduit(id));
+        caisse->choisirModePaiement(QStringLiteral("CARTE_BANCAIRE"));
+        caisse->confirmerEtValider();
+        cliquer(caisse->dialogueConfirmation(), QStringLiteral("caisse-pro-confirmer"));
+        QCoreApplication::processEvents();
+        cliquer(caisse->dialogueApresVente(), QStringLiteral("caisse-pro-terminer"));
+        test::attendre([&] { return navigateur.depth() == 1; });
+        EXPECT_EQ(liste->ventes().size(), 1);
+    }
+}
+
+} // namespace
