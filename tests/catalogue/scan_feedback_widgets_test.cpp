@@ -128,9 +128,15 @@ TEST_F(RetoursDeScan, TheUnknownCodeDialogAnswersTheButtonUsed) {
             return a->mapTo(dialogue, QPoint()).x() < b->mapTo(dialogue, QPoint()).x();
         });
         QStringList ordre;
+        int finPrecedent = 0;
         for (auto* b : boutons) {
             ordre << b->text();
+            // Every label whole, no button over the next, even on a small screen.
+            EXPECT_GE(b->width(), b->sizeHint().width()) << b->text().toStdString();
+            EXPECT_GE(b->mapTo(dialogue, QPoint()).x(), finPrecedent) << b->text().toStdString();
+            finPrecedent = b->mapTo(dialogue, QPoint(b->width(), 0)).x();
         }
+        EXPECT_LE(finPrecedent, dialogue->width());
         QStringList attendus = {QStringLiteral("Annuler"), QStringLiteral("Réessayer"), QStringLiteral("Rechercher")};
         if (c.peutCreer) {
             attendus << QStringLiteral("Créer un produit");

@@ -22,6 +22,8 @@
 
 #include <QLabel>
 #include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QLineEdit>
 #include <QStackedWidget>
 #include <QTest>
@@ -209,6 +211,12 @@ TEST_F(CameraPage, ContinuousModeCountsReadsFiltersRepeatsAndTakesTheFirstCodeOf
     EXPECT_TRUE(panneau->carteDernierScan()->isVisibleTo(panneau));
     EXPECT_EQ(panneau->carteDernierScan()->titre(), QStringLiteral("Code inconnu"));
     EXPECT_FALSE(panneau->boutonAnnuler()->isEnabled()) << "the camera page offers no undo";
+
+    // With room enough the bottom panel shows all it holds, manual entry included.
+    laisserTourner(50);
+    auto* bas = enfant<QScrollArea>(page.get(), "scanner-bottom-panel");
+    EXPECT_EQ(bas->verticalScrollBar()->maximum(), 0);
+    EXPECT_LE(bas->height(), enfant(page.get(), "scanner-body")->height() * 72 / 100);
 }
 
 TEST_F(CameraPage, ATypedCodeInContinuousModeIsCountedWithoutTouchingTheCamera) {
