@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QTypeInfo>
 #include <QVariantMap>
 #include <optional>
 
@@ -44,3 +45,7 @@ struct Produit {
 };
 
 } // namespace zelvan
+
+// Texts, numbers and optional integers only: a list of products grows by moving its memory
+// rather than by building each product again (100 000 of them in a catalogue).
+Q_DECLARE_TYPEINFO(zelvan::Produit, Q_RELOCATABLE_TYPE);
