@@ -1,5 +1,6 @@
 #include "catalogue/produit.h"
 
+#include "core/database_executor.h"
 #include "core/valeur_ligne.h"
 #include "core/zelvan_exception.h"
 
@@ -9,26 +10,56 @@ namespace zelvan {
 
 namespace {
 
-QString texteExige(const QVariantMap& ligne, const QString& cle) {
-    const auto v = ligne.value(cle);
+QString texteExige(const QVariant& v, const char* champ) {
     if (v.typeId() != QMetaType::QString) {
-        throw ArgumentError(QStringLiteral("Le champ %1 du produit doit être un texte.").arg(cle));
+        throw ArgumentError(QStringLiteral("Le champ %1 du produit doit être un texte.").arg(QLatin1String(champ)));
     }
     return v.toString();
 }
 
-double nombreExige(const QVariantMap& ligne, const QString& cle) {
-    const auto v = ligne.value(cle);
+double nombreExige(const QVariant& v, const char* champ) {
     if (!ValeurLigne::estNombre(v)) {
-        throw ArgumentError(QStringLiteral("Le champ %1 du produit doit être un nombre.").arg(cle));
+        throw ArgumentError(QStringLiteral("Le champ %1 du produit doit être un nombre.").arg(QLatin1String(champ)));
     }
     return v.toDouble();
 }
 
 // "Made whole" then compared with 1: 1.0 and 1 count, NULL and 0 do not.
-bool estUn(const QVariantMap& ligne, const QString& cle) {
-    const auto v = ValeurLigne::entierOptionnel(ligne, cle);
-    return v && *v == 1;
+bool estUn(const QVariant& v) {
+    const auto entier = ValeurLigne::entierDe(v);
+    return entier && *entier == 1;
+}
+
+// The columns read, in the order `construire` asks for them: the record's fields, then the
+// old `image` column that an empty `imagePath` falls back to.
+const QStringList& colonnesLues() {
+    static const QStringList noms = Produit::champs() + QStringList{QStringLiteral("image")};
+    return noms;
+}
+
+// One reading for a map and for a row taken by position: `valeur(i)` is the value of
+// column i of `colonnesLues`, null when absent.
+template <typename Valeur>
+Produit construire(const Valeur& valeur) {
+    Produit p;
+    p.id = ValeurLigne::entierDe(valeur(0));
+    p.nom = texteExige(valeur(1), "nom");
+    p.categorie = texteExige(valeur(2), "categorie");
+    p.prixAchat = nombreExige(valeur(3), "prixAchat");
+    p.prixVente = nombreExige(valeur(4), "prixVente");
+    p.stock = nombreExige(valeur(5), "stock");
+    p.codeBarres = ValeurLigne::texteDe(valeur(6));
+    p.imagePath = ValeurLigne::texteOptionnelDe(valeur(7)).value_or(ValeurLigne::texteDe(valeur(17)));
+    p.stockMinimum = ValeurLigne::entierDe(valeur(8)).value_or(0);
+    p.stockMaximum = ValeurLigne::entierDe(valeur(9)).value_or(0);
+    p.actif = ValeurLigne::drapeauDe(valeur(10), true);
+    p.unite = ValeurLigne::texteDe(valeur(11));
+    p.marque = ValeurLigne::texteDe(valeur(12));
+    p.emplacement = ValeurLigne::texteDe(valeur(13));
+    p.suiviLots = estUn(valeur(14));
+    p.venteDemiUnite = estUn(valeur(15));
+    p.stockX2 = ValeurLigne::entierDe(valeur(16));
+    return p;
 }
 
 } // namespace
@@ -45,26 +76,17 @@ const QStringList& Produit::champs() {
 }
 
 Produit Produit::fromMap(const QVariantMap& ligne) {
-    Produit p;
-    p.id = ValeurLigne::entierOptionnel(ligne, QStringLiteral("id"));
-    p.nom = texteExige(ligne, QStringLiteral("nom"));
-    p.categorie = texteExige(ligne, QStringLiteral("categorie"));
-    p.prixAchat = nombreExige(ligne, QStringLiteral("prixAchat"));
-    p.prixVente = nombreExige(ligne, QStringLiteral("prixVente"));
-    p.stock = nombreExige(ligne, QStringLiteral("stock"));
-    p.codeBarres = ValeurLigne::texte(ligne, QStringLiteral("codeBarres"));
-    p.imagePath = ValeurLigne::texteOptionnel(ligne, QStringLiteral("imagePath"))
-                      .value_or(ValeurLigne::texte(ligne, QStringLiteral("image")));
-    p.stockMinimum = ValeurLigne::entierOptionnel(ligne, QStringLiteral("stockMinimum")).value_or(0);
-    p.stockMaximum = ValeurLigne::entierOptionnel(ligne, QStringLiteral("stockMaximum")).value_or(0);
-    p.actif = ValeurLigne::drapeau(ligne, QStringLiteral("actif"), true);
-    p.unite = ValeurLigne::texte(ligne, QStringLiteral("unite"));
-    p.marque = ValeurLigne::texte(ligne, QStringLiteral("marque"));
-    p.emplacement = ValeurLigne::texte(ligne, QStringLiteral("emplacement"));
-    p.suiviLots = estUn(ligne, QStringLiteral("suiviLots"));
-    p.venteDemiUnite = estUn(ligne, QStringLiteral("venteDemiUnite"));
-    p.stockX2 = ValeurLigne::entierOptionnel(ligne, QStringLiteral("stockX2"));
-    return p;
+    const QStringList& noms = colonnesLues();
+    return construire([&](int i) { return ligne.value(noms.at(i)); });
+}
+
+const QString& Produit::colonnesLigne() {
+    static const QString liste = colonnesLues().join(QStringLiteral(", "));
+    return liste;
+}
+
+Produit Produit::depuisLigne(const SqlRowView& ligne) {
+    return construire([&](int i) { return ligne.value(i); });
 }
 
 QVariantMap Produit::toMap() const {

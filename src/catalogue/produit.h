@@ -1,10 +1,13 @@
 #pragma once
 
 #include <QString>
+#include <QTypeInfo>
 #include <QVariantMap>
 #include <optional>
 
 namespace zelvan {
+
+class SqlRowView;
 
 // One row of `produits`. A plain value: pages build it from their fields, services from rows.
 struct Produit {
@@ -29,6 +32,11 @@ struct Produit {
     // Fails with an argument error when `nom` or `categorie` is not text, or a price or the
     // stock is not a number. `imagePath` falls back to the old `image` column.
     static Produit fromMap(const QVariantMap& ligne);
+    // The same reading of a row selected with `colonnesLigne()`, taken by column position:
+    // for long lists, where building a map per row would cost more than the query.
+    static Produit depuisLigne(const SqlRowView& ligne);
+    // The columns `depuisLigne` expects, in its order, ready for a SELECT.
+    static const QString& colonnesLigne();
     // Exactly the seventeen fields above ("id" and "stockX2" null when absent; flags 1 or 0);
     // no `image`, `syncId` or context columns: the writer adds what it needs.
     QVariantMap toMap() const;
@@ -37,3 +45,7 @@ struct Produit {
 };
 
 } // namespace zelvan
+
+// Texts, numbers and optional integers only: a list of products grows by moving its memory
+// rather than by building each product again (100 000 of them in a catalogue).
+Q_DECLARE_TYPEINFO(zelvan::Produit, Q_RELOCATABLE_TYPE);

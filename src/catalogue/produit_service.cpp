@@ -62,11 +62,12 @@ QList<Produit> ProduitService::recupererProduits() {
     const auto connexion = m_db.database();
     const EnterpriseContext contexte = m_contexte.exigerAvecExecutor(*connexion);
     QList<Produit> produits;
-    for (const auto& ligne : connexion->rawQuery(
-             QStringLiteral("SELECT * FROM produits WHERE entrepriseId = ? AND etablissementId = ? ORDER BY nom ASC"),
-             {contexte.entrepriseId(), contexte.etablissementId()})) {
-        produits << Produit::fromMap(ligne);
-    }
+    // Rows read by position: a map per row costs more than the query on a long list.
+    connexion->rawQueryEach(
+        QStringLiteral("SELECT %1 FROM produits WHERE entrepriseId = ? AND etablissementId = ? ORDER BY nom ASC")
+            .arg(Produit::colonnesLigne()),
+        {contexte.entrepriseId(), contexte.etablissementId()},
+        [&produits](const SqlRowView& ligne) { produits << Produit::depuisLigne(ligne); });
     return produits;
 }
 

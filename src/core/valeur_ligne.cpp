@@ -25,22 +25,23 @@ bool ValeurLigne::estNombre(const QVariant& v) {
     }
 }
 
-std::optional<qint64> ValeurLigne::entierOptionnel(const QVariantMap& ligne, const QString& cle) {
-    const auto it = ligne.constFind(cle);
-    if (it == ligne.constEnd() || it->isNull()) {
+std::optional<qint64> ValeurLigne::entierDe(const QVariant& v) {
+    if (v.isNull() || !estNombre(v)) {
         return std::nullopt;
     }
-    if (estNombre(*it)) {
-        if (it->typeId() == QMetaType::Double || it->typeId() == QMetaType::Float) {
-            const double d = it->toDouble();
-            if (!std::isfinite(d)) {
-                return std::nullopt;
-            }
-            return static_cast<qint64>(d);
+    if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float) {
+        const double d = v.toDouble();
+        if (!std::isfinite(d)) {
+            return std::nullopt;
         }
-        return it->toLongLong();
+        return static_cast<qint64>(d);
     }
-    return std::nullopt;
+    return v.toLongLong();
+}
+
+std::optional<qint64> ValeurLigne::entierOptionnel(const QVariantMap& ligne, const QString& cle) {
+    const auto it = ligne.constFind(cle);
+    return it == ligne.constEnd() ? std::nullopt : entierDe(*it);
 }
 
 qint64 ValeurLigne::entierRequis(const QVariantMap& ligne, const QString& cle) {
@@ -51,20 +52,22 @@ qint64 ValeurLigne::entierRequis(const QVariantMap& ligne, const QString& cle) {
     return *valeur;
 }
 
+QString ValeurLigne::texteDe(const QVariant& v, const QString& defaut) {
+    return v.isNull() ? defaut : v.toString();
+}
+
+std::optional<QString> ValeurLigne::texteOptionnelDe(const QVariant& v) {
+    return v.isNull() ? std::nullopt : std::optional<QString>(v.toString());
+}
+
 QString ValeurLigne::texte(const QVariantMap& ligne, const QString& cle, const QString& defaut) {
     const auto it = ligne.constFind(cle);
-    if (it == ligne.constEnd() || it->isNull()) {
-        return defaut;
-    }
-    return it->toString();
+    return it == ligne.constEnd() ? defaut : texteDe(*it, defaut);
 }
 
 std::optional<QString> ValeurLigne::texteOptionnel(const QVariantMap& ligne, const QString& cle) {
     const auto it = ligne.constFind(cle);
-    if (it == ligne.constEnd() || it->isNull()) {
-        return std::nullopt;
-    }
-    return it->toString();
+    return it == ligne.constEnd() ? std::nullopt : texteOptionnelDe(*it);
 }
 
 QString ValeurLigne::texteRequis(const QVariantMap& ligne, const QString& cle) {
@@ -75,16 +78,20 @@ QString ValeurLigne::texteRequis(const QVariantMap& ligne, const QString& cle) {
     return *valeur;
 }
 
-bool ValeurLigne::drapeau(const QVariantMap& ligne, const QString& cle, bool siAbsent) {
-    const auto it = ligne.constFind(cle);
-    if (it == ligne.constEnd() || it->isNull()) {
+bool ValeurLigne::drapeauDe(const QVariant& v, bool siAbsent) {
+    if (v.isNull()) {
         return siAbsent;
     }
-    if (it->typeId() == QMetaType::Bool) {
-        return it->toBool();
+    if (v.typeId() == QMetaType::Bool) {
+        return v.toBool();
     }
-    const auto valeur = entierOptionnel(ligne, cle);
+    const auto valeur = entierDe(v);
     return valeur && *valeur == 1;
+}
+
+bool ValeurLigne::drapeau(const QVariantMap& ligne, const QString& cle, bool siAbsent) {
+    const auto it = ligne.constFind(cle);
+    return it == ligne.constEnd() ? siAbsent : drapeauDe(*it, siAbsent);
 }
 
 std::optional<QDateTime> ValeurLigne::dateOptionnelle(const QVariantMap& ligne, const QString& cle) {

@@ -16,6 +16,11 @@ public:
     static bool estNombre(const QVariant& valeur);
     // Absent when the key is missing, null, or not a number.
     static std::optional<qint64> entierOptionnel(const QVariantMap& ligne, const QString& cle);
+    // The same readings of one value, for readers that take a row by column position.
+    static std::optional<qint64> entierDe(const QVariant& valeur);
+    static QString texteDe(const QVariant& valeur, const QString& defaut = {});
+    static std::optional<QString> texteOptionnelDe(const QVariant& valeur);
+    static bool drapeauDe(const QVariant& valeur, bool siAbsent);
     // Fails with an argument error naming the key when it holds no number.
     static qint64 entierRequis(const QVariantMap& ligne, const QString& cle);
     // The text, or `defaut` when the key is missing or null.

@@ -35,7 +35,13 @@ bool CameraCodeBarres::soumettreImage(const QImage& image) {
 void CameraCodeBarres::terminerDecodage() {
     m_decodageEnCours = false;
     const QList<DetectionCodeBarres> lot = m_decodage.result();
-    if (m_sequenceDuDecodage != m_sequence || !estDemarree() || lot.isEmpty()) {
+    if (m_sequenceDuDecodage != m_sequence || !estDemarree()) {
+        return;
+    }
+    if (lot.isEmpty()) {
+        // The code has left the view: shown again, it is a new read. Without this, a code
+        // the page refused once (a repeat too soon) could never be read again.
+        m_dernierLot.clear();
         return;
     }
     if (lot == m_dernierLot) {

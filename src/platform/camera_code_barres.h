@@ -20,9 +20,9 @@ public:
 // A camera that reads barcodes: it starts and stops, switches its torch and between its
 // devices, shows its pictures and reports the codes it finds in them. Pictures are decoded
 // away from the UI thread one at a time: a picture that arrives while one is being decoded
-// is dropped. A batch equal to the one reported last is not reported again until the
-// camera is started anew (a code held in front of the lens is reported once). Everything
-// is signalled on the thread the camera lives on.
+// is dropped. A batch equal to the one reported last is not reported again until a
+// picture without any code comes or the camera is started anew (a code held in front of
+// the lens is reported once). Everything is signalled on the thread the camera lives on.
 class CameraCodeBarres : public QObject {
     Q_OBJECT
 public:

@@ -8,7 +8,7 @@ namespace zelvan {
 
 namespace {
 
-constexpr int kMaxCodesEanParImage = 4;
+constexpr int kMaxCodesLineairesParImage = 4;
 
 FormatCodeBarres formatDepuis(ZXing::BarcodeFormat format) {
     switch (format) {
@@ -47,14 +47,14 @@ ZXing::ImageView vueDe(const QImage& gris) {
             static_cast<int>(gris.bytesPerLine())};
 }
 
-// The EAN and UPC reader of the decoder library version we build on aborts when it looks
-// for several symbols in one picture. So it is asked for one symbol at a time, and the
-// columns of each symbol found are whitened before the next search.
-void lireEanUpc(QImage gris, QList<Lue>& lues) {
-    const ZXing::DecodeHints hints =
-        hintsPour(ZXing::BarcodeFormat::EAN13 | ZXing::BarcodeFormat::EAN8 | ZXing::BarcodeFormat::UPCA)
-            .setMaxNumberOfSymbols(1);
-    for (int n = 0; n < kMaxCodesEanParImage; ++n) {
+// The line readers (EAN, UPC, Code 128, Code 39) of the decoder library version we build
+// on abort on an internal check when they look for several symbols in one picture and
+// meet one symbol on many rows (a plain Code 128 is enough). So they are asked for one
+// symbol at a time, and the columns of each symbol found are whitened before the next
+// search.
+void lireUnParUn(QImage gris, ZXing::BarcodeFormats formats, QList<Lue>& lues) {
+    const ZXing::DecodeHints hints = hintsPour(formats).setMaxNumberOfSymbols(1);
+    for (int n = 0; n < kMaxCodesLineairesParImage; ++n) {
         const ZXing::Result resultat = ZXing::ReadBarcode(vueDe(gris), hints);
         if (!resultat.isValid()) {
             return;
@@ -92,15 +92,14 @@ QList<DetectionCodeBarres> decoderCodesBarres(const QImage& image) {
     const QImage gris = image.format() == QImage::Format_Grayscale8 ? image
                                                                     : image.convertToFormat(QImage::Format_Grayscale8);
     QList<Lue> lues;
-    const ZXing::DecodeHints autres =
-        hintsPour(ZXing::BarcodeFormat::Code128 | ZXing::BarcodeFormat::Code39 | ZXing::BarcodeFormat::QRCode);
-    for (const ZXing::Result& resultat : ZXing::ReadBarcodes(vueDe(gris), autres)) {
+    for (const ZXing::Result& resultat : ZXing::ReadBarcodes(vueDe(gris), hintsPour(ZXing::BarcodeFormat::QRCode))) {
         if (resultat.isValid()) {
             lues.append({{QString::fromStdString(resultat.text()), formatDepuis(resultat.format())},
                          resultat.position()});
         }
     }
-    lireEanUpc(gris, lues);
+    lireUnParUn(gris, ZXing::BarcodeFormat::Code128 | ZXing::BarcodeFormat::Code39, lues);
+    lireUnParUn(gris, ZXing::BarcodeFormat::EAN13 | ZXing::BarcodeFormat::EAN8 | ZXing::BarcodeFormat::UPCA, lues);
     // Left to right, then top to bottom, by each symbol's top-left corner: one order for
     // symbols that the two searches found.
     std::stable_sort(lues.begin(), lues.end(), [](const Lue& a, const Lue& b) {

@@ -1,4 +1,5 @@
 #include "catalogue/produit.h"
+#include "core/database_executor.h"
 #include "core/zelvan_exception.h"
 
 #include <functional>
@@ -101,4 +102,50 @@ TEST(Produit, ToMapHasExactlySeventeenEntriesWithNullsForAbsentValues) {
     EXPECT_EQ(relu.id, 3);
     EXPECT_EQ(relu.stockX2, 8);
     EXPECT_TRUE(relu.venteDemiUnite);
+}
+
+namespace {
+
+// A row of `Produit::colonnesLigne()` as a statement hands it over, from a map (a missing
+// key is a NULL column).
+class LigneDeTest : public SqlRowView {
+public:
+    explicit LigneDeTest(const QVariantMap& valeurs) {
+        for (const QString& colonne : Produit::colonnesLigne().split(QStringLiteral(", ")))
+            m_valeurs << valeurs.value(colonne);
+    }
+    int columnCount() const override { return static_cast<int>(m_valeurs.size()); }
+    QVariant value(int column) const override { return m_valeurs.at(column); }
+
+private:
+    QVariantList m_valeurs;
+};
+
+} // namespace
+
+// Long lists read rows by position: every fallback and check of the map reading holds.
+TEST(Produit, ARowReadByPositionGivesWhatTheMapGives) {
+    const QVariantMap ajouts[] = {
+        {},
+        {{"id", 12}, {"stock", 3}, {"stockX2", 7}, {"codeBarres", "4006381333931"}},
+        {{"id", 4.0}, {"imagePath", QVariant()}, {"image", "/img/ancien.png"}},
+        {{"imagePath", "/img/nouveau.png"}, {"image", "/img/ancien.png"}},
+        {{"actif", 0}, {"suiviLots", 1.0}, {"venteDemiUnite", 1}, {"stockMinimum", 2.9}, {"stockMaximum", 40}},
+        {{"actif", 2}, {"unite", "kg"}, {"marque", "Maison"}, {"emplacement", "Rayon 2"}},
+    };
+    for (const auto& ajout : ajouts) {
+        QVariantMap ligne = ligneMinimale();
+        for (auto it = ajout.cbegin(); it != ajout.cend(); ++it)
+            ligne.insert(it.key(), it.value());
+        SCOPED_TRACE(QStringList(ajout.keys()).join(',').toStdString());
+        const Produit parMap = Produit::fromMap(ligne);
+        const Produit parPosition = Produit::depuisLigne(LigneDeTest(ligne));
+        EXPECT_EQ(parPosition.toMap(), parMap.toMap());
+    }
+    QVariantMap mauvaise = ligneMinimale();
+    mauvaise.insert("prixVente", "3000");
+    EXPECT_THROW(Produit::depuisLigne(LigneDeTest(mauvaise)), ArgumentError);
+    mauvaise = ligneMinimale();
+    mauvaise.remove("nom");
+    EXPECT_THROW(Produit::depuisLigne(LigneDeTest(mauvaise)), ArgumentError);
 }

@@ -141,6 +141,14 @@ TEST_F(CameraDouble, ReportsAHeldCodeOnceUntilTheCameraStartsAgain) {
     EXPECT_EQ(lots.size(), 3) << "after a restart the same code is reported again";
 }
 
+TEST_F(CameraDouble, ACodeThatLeftTheViewIsReportedWhenItComesBack) {
+    camera.demarrer();
+    montrer(ean13);
+    montrer(imageCamera({}));
+    montrer(ean13);
+    EXPECT_EQ(lots.size(), 2);
+}
+
 TEST_F(CameraDouble, StartFailuresThrowAndRunningFailuresAreSignalled) {
     camera.echouerAuDemarrage(QStringLiteral("camera permission denied"));
     EXPECT_THROW(camera.demarrer(), CameraErreur);

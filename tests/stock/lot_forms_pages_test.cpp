@@ -9,6 +9,7 @@
 #include "stock/ui/champ_multiligne.h"
 #include "stock/ui/detail_lot_page.h"
 #include "stock/ui/retirer_lot_page.h"
+#include "security/ui/permission_guard.h"
 #include "support/attente.h"
 #include "ui/feedback/confirmation_dialog.h"
 #include "ui/feedback/message_bar.h"
@@ -252,6 +253,22 @@ TEST_F(DetailTest, RowsFollowTheQuantityAndThePricePermission) {
     navigateur->pop();
     page = ouvrirDetail(424242);
     EXPECT_EQ(page->texteEtat()->text(), QStringLiteral("Lot introuvable."));
+}
+
+TEST_F(DetailTest, WithoutTheViewRightTheDetailShowsTheRefusalOnly) {
+    const qint64 p = produit(QStringLiteral("Lait"), 3);
+    const qint64 id = lot(p, QStringLiteral("G1"), 3, 20);
+    connecter({});
+    auto* page = ouvrirDetail(id);
+    auto* garde = page->findChild<PermissionGuard*>();
+    ASSERT_NE(garde, nullptr);
+    EXPECT_EQ(garde->permission(), QStringLiteral("lots.voir"));
+    EXPECT_FALSE(garde->accesAccorde());
+    EXPECT_FALSE(page->findChild<ZelvanModuleScaffold*>()->isVisible());
+    EXPECT_FALSE(page->lot().has_value()) << "the service refuses the read as well";
+    connecter({QStringLiteral("lots.voir")});
+    EXPECT_TRUE(garde->accesAccorde());
+    EXPECT_TRUE(page->findChild<ZelvanModuleScaffold*>()->isVisible());
 }
 
 TEST_F(DetailTest, DeletesAnEmptyLotAndRefusesOneWithHistory) {

@@ -2,6 +2,8 @@
 
 #include "catalogue/ui/codes_produits_settings_page.h"
 #include "catalogue/ui/produits_page.h"
+#include "catalogue/ui/scanner_code_produit_page.h"
+#include "ui/navigator.h"
 #include "platform/selecteur_image_systeme.h"
 #include "ui/module_entries.h"
 #include "ui/page_services.h"
@@ -10,13 +12,28 @@
 
 namespace zelvan {
 
+OuvrirScannerCode ouvrirScannerCodeProduit(SecurityContextService& securite, FabriqueCameraCodeBarres& cameras) {
+    return [&securite, &cameras](QWidget* depuis, std::function<void(const ScanCodeProduitResultat&)> retour) {
+        Navigator* navigateur = Navigator::of(depuis);
+        if (!navigateur) {
+            return;
+        }
+        navigateur->push(new ScannerCodeProduitPage(securite, cameras),
+                         [retour = std::move(retour)](const QVariant& resultat) {
+                             if (const auto lu = ScannerCodeProduitPage::resultatDe(resultat); lu && retour) {
+                                 retour(*lu);
+                             }
+                         });
+    };
+}
+
 // The product pages' collaborators: the shared services, the pictures folder under the
-// application-support folder and the machine's picture picker. The camera scanner joins
-// them once its page exists.
+// application-support folder, the machine's picture picker and the camera scanner.
 ServicesFormulaireProduit servicesFormulaireProduit(PageServices& s) {
     return ServicesFormulaireProduit{s.produits, s.codesProduits, s.securite,
                                      ImagesProduits(ImagesProduits::dossierParDefaut()),
-                                     std::make_shared<SelecteurImageSysteme>(), {}};
+                                     std::make_shared<SelecteurImageSysteme>(),
+                                     ouvrirScannerCodeProduit(s.securite, s.cameras)};
 }
 
 void enregistrerEntreesCatalogue(EntreesModules& modules) {

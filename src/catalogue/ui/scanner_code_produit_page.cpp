@@ -170,6 +170,7 @@ void ScannerCodeProduitPage::construire() {
     m_panneau->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     grille->addWidget(m_panneau, 0, 0, Qt::AlignBottom);
     m_corps->installEventFilter(this);
+    contenu->installEventFilter(this);
     m_cadre->setBody(m_corps);
 }
 
@@ -243,16 +244,24 @@ void ScannerCodeProduitPage::showEvent(QShowEvent* event) {
 }
 
 bool ScannerCodeProduitPage::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == m_corps && event->type() == QEvent::Resize) {
+    if ((watched == m_corps && event->type() == QEvent::Resize) ||
+        (m_panneau && watched == m_panneau->widget() && event->type() == QEvent::LayoutRequest)) {
         placerPanneau();
     }
     return Page::eventFilter(watched, event);
 }
 
 void ScannerCodeProduitPage::placerPanneau() {
-    if (m_corps && m_panneau) {
-        m_panneau->setMaximumHeight(qMax(0, static_cast<int>(m_corps->height() * kHauteurMaxPanneau)));
+    if (!m_corps || !m_panneau || !m_panneau->widget()) {
+        return;
     }
+    // A scroll area asks for a fixed guess of its own, not for its content: the panel is
+    // given its content's height, up to its share of the page, and scrolls beyond it.
+    QWidget* contenu = m_panneau->widget();
+    const int largeur = m_corps->width();
+    const int voulu = contenu->hasHeightForWidth() ? contenu->heightForWidth(largeur) : contenu->sizeHint().height();
+    const int maximum = qMax(0, static_cast<int>(m_corps->height() * kHauteurMaxPanneau));
+    m_panneau->setFixedHeight(qMin(voulu, maximum));
 }
 
 bool ScannerCodeProduitPage::vueErreurCamera() const { return m_fond->currentWidget() == m_vueErreur; }

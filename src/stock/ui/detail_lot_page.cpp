@@ -1,6 +1,7 @@
 #include "stock/ui/detail_lot_page.h"
 
 #include "security/security_context_service.h"
+#include "security/ui/permission_guard.h"
 #include "stock/lot_service.h"
 #include "stock/perte_stock.h"
 #include "stock/perte_stock_service.h"
@@ -87,7 +88,7 @@ DetailLotPage::DetailLotPage(qint64 lotId, LotService& lots, PerteStockService& 
     m_colonne->setSpacing(14);
     m_etats->addWidget(defilement);
     m_cadre->setBody(m_etats);
-    layout->addWidget(m_cadre);
+    layout->addWidget(new PermissionGuard(QStringLiteral("lots.voir"), m_cadre, m_securite));
     connectRetranslation();
     charger();
 }

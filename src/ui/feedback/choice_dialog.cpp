@@ -14,8 +14,10 @@ ChoiceDialog::ChoiceDialog(const QString& titre, const QString& message, QWidget
     setObjectName(QStringLiteral("choice-dialog"));
     setWindowTitle(titre);
     setModal(true);
-    setMinimumWidth(460);
     auto* layout = new QVBoxLayout(this);
+    // The row of buttons sets the narrowest width: a fixed minimum on the dialog would
+    // let a small screen squeeze four buttons over each other.
+    layout->setSizeConstraint(QLayout::SetMinimumSize);
     layout->setContentsMargins(28, 24, 28, 24);
     layout->setSpacing(14);
     m_titre->setTextFormat(Qt::PlainText);
@@ -25,6 +27,7 @@ ChoiceDialog::ChoiceDialog(const QString& titre, const QString& message, QWidget
     m_message->setTextFormat(Qt::PlainText);
     m_message->setObjectName(QStringLiteral("choice-dialog-message"));
     m_message->setWordWrap(true);
+    m_message->setMinimumWidth(404);
     m_message->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_message->setForegroundRole(QPalette::PlaceholderText);
     layout->addWidget(m_titre);

@@ -11,8 +11,12 @@ void elargirPourLibelle(QPushButton* bouton) {
     }
     QFont gras = bouton->font();
     gras.setWeight(QFont::Bold);
+    const int texteGras = QFontMetrics(gras).horizontalAdvance(bouton->text());
     const int glyphe = bouton->icon().isNull() ? 0 : bouton->iconSize().width() + 8;
-    bouton->setMinimumWidth(QFontMetrics(gras).horizontalAdvance(bouton->text()) + glyphe + 48);
+    // A button that paints its own glyph counts it in its size hint only.
+    const int selonIndication =
+        bouton->sizeHint().width() + texteGras - QFontMetrics(bouton->font()).horizontalAdvance(bouton->text());
+    bouton->setMinimumWidth(qMax(texteGras + glyphe + 48, selonIndication));
 }
 
 } // namespace zelvan
