@@ -12,21 +12,22 @@ AchatService::AchatService(DatabaseHelper& databaseHelper, EnterpriseContextServ
 
 qint64 AchatService::compterAchats() {
     const auto connexion = m_db.database();
-    const auto contexte = m_contexte.exigerAvecExecutor(*connexion);
+    // Only the pair is needed: the short resolution, one read when the keys hold it.
+    const auto [entrepriseId, etablissementId] = m_contexte.exigerIdsAvecExecutor(*connexion);
     return connexion
         ->scalar(QStringLiteral("SELECT COUNT(*) FROM achats_groupes WHERE entrepriseId = ? AND etablissementId = ?"),
-                 {contexte.entrepriseId(), contexte.etablissementId()})
+                 {entrepriseId, etablissementId})
         .value_or(0)
         .toLongLong();
 }
 
 QList<AchatGroupe> AchatService::recupererAchatsGroupes(std::optional<int> limite) {
     const auto connexion = m_db.database();
-    const auto contexte = m_contexte.exigerAvecExecutor(*connexion);
+    const auto [entrepriseId, etablissementId] = m_contexte.exigerIdsAvecExecutor(*connexion);
     QString sql = QStringLiteral(
         "SELECT id, dateAchat, montantTotal, nombreArticles, fournisseurNom, reference FROM achats_groupes "
         "WHERE entrepriseId = ? AND etablissementId = ? ORDER BY dateAchat DESC, id DESC");
-    QVariantList arguments{contexte.entrepriseId(), contexte.etablissementId()};
+    QVariantList arguments{entrepriseId, etablissementId};
     if (limite) {
         sql += QStringLiteral(" LIMIT ?");
         arguments << std::max(0, *limite);
@@ -39,7 +40,7 @@ QList<AchatGroupe> AchatService::recupererAchatsGroupes(std::optional<int> limit
 
 QList<DetailAchat> AchatService::recupererDetailsAchat(qint64 achatGroupeId) {
     const auto connexion = m_db.database();
-    const auto contexte = m_contexte.exigerAvecExecutor(*connexion);
+    const auto [entrepriseId, etablissementId] = m_contexte.exigerIdsAvecExecutor(*connexion);
     QList<DetailAchat> details;
     for (const auto& ligne : connexion->rawQuery(
              QStringLiteral("SELECT d.id, d.achatGroupeId, d.produitId, d.nomProduit, d.quantite, "
@@ -48,7 +49,7 @@ QList<DetailAchat> AchatService::recupererDetailsAchat(qint64 achatGroupeId) {
                             "LEFT JOIN produits p ON p.id = d.produitId "
                             "WHERE d.achatGroupeId = ? AND a.entrepriseId = ? AND a.etablissementId = ? "
                             "ORDER BY d.id ASC"),
-             {achatGroupeId, contexte.entrepriseId(), contexte.etablissementId()}))
+             {achatGroupeId, entrepriseId, etablissementId}))
         details << DetailAchat::fromMap(ligne);
     return details;
 }

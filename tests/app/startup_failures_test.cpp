@@ -6,6 +6,7 @@
 #include "core/database_helper.h"
 #include "core/ouverture_base_exception.h"
 #include "platform/data_folder_lock.h"
+#include "support/pages_de_test.h"
 #include "support/test_environment.h"
 #include "ui/navigator.h"
 
@@ -158,6 +159,8 @@ TEST_P(DemarrageEchoue, ShowsOneSentenceWithThePathAndLeavesTheFileAlone) {
     auto* quitter = root.findChild<QPushButton*>(QStringLiteral("erreur-demarrage-quitter"));
     ASSERT_NE(quitter, nullptr);
     EXPECT_EQ(quitter->text(), QStringLiteral("Quit"));
+    root.show();
+    zelvan::test::capturer(&root, QStringLiteral("startup-error-") + QLatin1String(cas.nom));
 
     if (cas.empreintesComparees) {
         EXPECT_EQ(empreintes(racine), avant);
@@ -347,4 +350,8 @@ TEST(DataFolderLockInProcess, SecondHolderIsRefusedUntilTheFirstEnds) {
               QStringLiteral("ZelVan Rozududu is already open on this computer."));
     premier.reset();
     EXPECT_TRUE(ApplicationStart::verrouillerDossierDonnees(dossier.path())->isLocked());
+
+    EcranErreurDemarrage ecran(ApplicationStart::phraseEchec(echec, QStringLiteral("fr"), QString()), QStringLiteral("fr"));
+    ecran.show();
+    zelvan::test::capturer(&ecran, QStringLiteral("startup-error-already-open"));
 }
