@@ -27,7 +27,8 @@ namespace {
 
 constexpr int kActivites = ChargeurStatistiquesDashboard::nombreActivites;
 
-const char* kVentesRecentes = "SELECT * FROM ventes_groupes WHERE entrepriseId = ? AND etablissementId = ? "
+const char* kVentesRecentes = "SELECT id, dateVente, montantTotal, benefice, nombreArticles, clientId, clientNom, modePaiement, "
+                              "reference, statut, dateAnnulation FROM ventes_groupes WHERE entrepriseId = ? AND etablissementId = ? "
                               "ORDER BY dateVente DESC, id DESC LIMIT ?";
 const char* kAchatsRecents = "SELECT id, dateAchat, montantTotal, nombreArticles, fournisseurNom, reference FROM "
                              "achats_groupes WHERE entrepriseId = ? AND etablissementId = ? ORDER BY dateAchat DESC, "

@@ -479,7 +479,8 @@ void BM_BrutPage(benchmark::State& state) {
     auto& b = banc();
     static sqlite3_stmt* s = [&] {
         sqlite3_stmt* st = nullptr;
-        sqlite3_prepare_v2(b.brut(), "SELECT * FROM ventes_groupes WHERE entrepriseId = ? AND etablissementId = ? "
+        sqlite3_prepare_v2(b.brut(), "SELECT id, dateVente, montantTotal, benefice, nombreArticles, clientId, clientNom, modePaiement, "
+                              "reference, statut, dateAnnulation FROM ventes_groupes WHERE entrepriseId = ? AND etablissementId = ? "
                                      "ORDER BY dateVente DESC, id DESC LIMIT ?", -1, &st, nullptr);
         return st;
     }();

@@ -25,9 +25,11 @@ constexpr int kVentes = 1'000'000;
 constexpr int kTaille = 50;
 constexpr int kPages = 20;
 
-const char* kPremiere = "SELECT * FROM ventes_groupes WHERE entrepriseId = ? AND etablissementId = ? "
+const char* kPremiere = "SELECT id, dateVente, montantTotal, benefice, nombreArticles, clientId, clientNom, modePaiement, "
+                              "reference, statut, dateAnnulation FROM ventes_groupes WHERE entrepriseId = ? AND etablissementId = ? "
                         "ORDER BY dateVente DESC, id DESC LIMIT ?";
-const char* kSuivante = "SELECT * FROM ventes_groupes WHERE entrepriseId = ? AND etablissementId = ? "
+const char* kSuivante = "SELECT id, dateVente, montantTotal, benefice, nombreArticles, clientId, clientNom, modePaiement, "
+                              "reference, statut, dateAnnulation FROM ventes_groupes WHERE entrepriseId = ? AND etablissementId = ? "
                         "AND (dateVente, id) < (?, ?) ORDER BY dateVente DESC, id DESC LIMIT ?";
 
 struct Banc {

@@ -32,9 +32,23 @@ QList<AchatGroupe> AchatService::recupererAchatsGroupes(std::optional<int> limit
         sql += QStringLiteral(" LIMIT ?");
         arguments << std::max(0, *limite);
     }
+    // Read by position, without a map per row; the values as AchatGroupe::fromMap reads them.
     QList<AchatGroupe> achats;
-    for (const auto& ligne : connexion->rawQuery(sql, arguments))
-        achats << AchatGroupe::fromMap(ligne);
+    connexion->rawQueryEach(sql, arguments, [&](const SqlRowView& ligne) {
+        const auto decimal = [&](int c) {
+            bool ok = false;
+            const double d = ligne.value(c).toDouble(&ok);
+            return ligne.isNull(c) || !ok ? 0.0 : d;
+        };
+        AchatGroupe a;
+        a.id = ligne.isNull(0) ? std::nullopt : std::optional<qint64>(ligne.integer(0));
+        a.dateAchat = ligne.isNull(1) ? QString() : ligne.text(1);
+        a.montantTotal = decimal(2);
+        a.nombreArticles = decimal(3);
+        a.fournisseurNom = ligne.isNull(4) ? std::nullopt : std::optional<QString>(ligne.text(4));
+        a.reference = ligne.isNull(5) ? QString() : ligne.text(5);
+        achats << a;
+    });
     return achats;
 }
 
