@@ -4,7 +4,7 @@
 #include "app/zelvan_stock_pro.h"
 #include "core/application_start.h"
 #include "core/database_helper.h"
-#include "core/ui/splash_page.h"
+#include "app/splash_page.h"
 #include "platform/application_support_folder.h"
 #include "platform/data_folder_lock.h"
 #include "platform/fuseau_horaire_processus.h"

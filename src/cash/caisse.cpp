@@ -1,28 +1,28 @@
 #include "cash/caisse.h"
 
-#include "cash/valeurs_requises.h"
+#include "core/valeur_ligne.h"
 
 namespace zelvan {
 
-using namespace caisse_lecture;
+using L = ValeurLigne::Stricte;
 
 Caisse Caisse::fromMap(const QVariantMap& ligne)
 {
     Caisse c;
-    c.id = entierOptionnel(ligne, QStringLiteral("id"));
-    c.dateOuverture = texteRequis(ligne, QStringLiteral("dateOuverture"));
-    c.dateFermeture = texteOptionnel(ligne, QStringLiteral("dateFermeture"));
-    c.fondInitial = decimalRequis(ligne, QStringLiteral("fondInitial"));
-    c.fondTheorique = decimalRequis(ligne, QStringLiteral("fondTheorique"));
-    c.fondCompte = decimalOptionnel(ligne, QStringLiteral("fondCompte"));
-    c.ecart = decimalRequis(ligne, QStringLiteral("ecart"));
-    c.statut = texteRequis(ligne, QStringLiteral("statut"));
-    c.devise = texteOuDefaut(ligne, QStringLiteral("devise"), QStringLiteral("FCFA"));
-    c.utilisateurId = entierOptionnel(ligne, QStringLiteral("utilisateurId"));
-    c.utilisateurNom = texteOuDefaut(ligne, QStringLiteral("utilisateurNom"), QString());
-    c.observation = texteOuDefaut(ligne, QStringLiteral("observation"), QString());
-    c.entrepriseId = entierRequis(ligne, QStringLiteral("entrepriseId"));
-    c.etablissementId = entierOptionnel(ligne, QStringLiteral("etablissementId"));
+    c.id = L::entierOptionnel(ligne, QStringLiteral("id"));
+    c.dateOuverture = L::texteRequis(ligne, QStringLiteral("dateOuverture"));
+    c.dateFermeture = L::texteOptionnel(ligne, QStringLiteral("dateFermeture"));
+    c.fondInitial = L::decimalRequis(ligne, QStringLiteral("fondInitial"));
+    c.fondTheorique = L::decimalRequis(ligne, QStringLiteral("fondTheorique"));
+    c.fondCompte = L::decimalOptionnel(ligne, QStringLiteral("fondCompte"));
+    c.ecart = L::decimalRequis(ligne, QStringLiteral("ecart"));
+    c.statut = L::texteRequis(ligne, QStringLiteral("statut"));
+    c.devise = L::texteOptionnel(ligne, QStringLiteral("devise")).value_or(QStringLiteral("FCFA"));
+    c.utilisateurId = L::entierOptionnel(ligne, QStringLiteral("utilisateurId"));
+    c.utilisateurNom = L::texteOptionnel(ligne, QStringLiteral("utilisateurNom")).value_or(QString());
+    c.observation = L::texteOptionnel(ligne, QStringLiteral("observation")).value_or(QString());
+    c.entrepriseId = L::entierRequis(ligne, QStringLiteral("entrepriseId"));
+    c.etablissementId = L::entierOptionnel(ligne, QStringLiteral("etablissementId"));
     return c;
 }
 

@@ -1,27 +1,27 @@
 #include "cash/mouvement_caisse.h"
 
-#include "cash/valeurs_requises.h"
+#include "core/valeur_ligne.h"
 
 namespace zelvan {
 
-using namespace caisse_lecture;
+using L = ValeurLigne::Stricte;
 
 MouvementCaisse MouvementCaisse::fromMap(const QVariantMap& ligne)
 {
     MouvementCaisse m;
-    m.id = entierOptionnel(ligne, QStringLiteral("id"));
-    m.caisseId = entierRequis(ligne, QStringLiteral("caisseId"));
-    m.dateMouvement = texteRequis(ligne, QStringLiteral("dateMouvement"));
-    m.type = texteRequis(ligne, QStringLiteral("type"));
-    m.montant = decimalRequis(ligne, QStringLiteral("montant"));
-    m.soldeApres = decimalRequis(ligne, QStringLiteral("soldeApres"));
-    m.reference = texteOptionnel(ligne, QStringLiteral("reference"));
-    m.description = texteOuDefaut(ligne, QStringLiteral("description"), QString());
-    m.origine = texteOuDefaut(ligne, QStringLiteral("origine"), QString());
-    m.utilisateurId = entierOptionnel(ligne, QStringLiteral("utilisateurId"));
-    m.utilisateurNom = texteOuDefaut(ligne, QStringLiteral("utilisateurNom"), QString());
-    m.entrepriseId = entierRequis(ligne, QStringLiteral("entrepriseId"));
-    m.etablissementId = entierOptionnel(ligne, QStringLiteral("etablissementId"));
+    m.id = L::entierOptionnel(ligne, QStringLiteral("id"));
+    m.caisseId = L::entierRequis(ligne, QStringLiteral("caisseId"));
+    m.dateMouvement = L::texteRequis(ligne, QStringLiteral("dateMouvement"));
+    m.type = L::texteRequis(ligne, QStringLiteral("type"));
+    m.montant = L::decimalRequis(ligne, QStringLiteral("montant"));
+    m.soldeApres = L::decimalRequis(ligne, QStringLiteral("soldeApres"));
+    m.reference = L::texteOptionnel(ligne, QStringLiteral("reference"));
+    m.description = L::texteOptionnel(ligne, QStringLiteral("description")).value_or(QString());
+    m.origine = L::texteOptionnel(ligne, QStringLiteral("origine")).value_or(QString());
+    m.utilisateurId = L::entierOptionnel(ligne, QStringLiteral("utilisateurId"));
+    m.utilisateurNom = L::texteOptionnel(ligne, QStringLiteral("utilisateurNom")).value_or(QString());
+    m.entrepriseId = L::entierRequis(ligne, QStringLiteral("entrepriseId"));
+    m.etablissementId = L::entierOptionnel(ligne, QStringLiteral("etablissementId"));
     return m;
 }
 

@@ -122,4 +122,83 @@ QVariant ValeurLigne::ouNull(const std::optional<QString>& valeur) {
     return valeur ? QVariant(*valeur) : QVariant();
 }
 
+double ValeurLigne::decimal(const QVariantMap& ligne, const QString& cle, double defaut) {
+    const auto it = ligne.constFind(cle);
+    if (it == ligne.constEnd() || it->isNull()) {
+        return defaut;
+    }
+    bool ok = false;
+    const double valeur = it->toDouble(&ok);
+    return ok ? valeur : defaut;
+}
+
+namespace {
+
+[[noreturn]] void typeInvalide(const QString& cle) {
+    throw ArgumentError(QStringLiteral("Valeur manquante ou de type invalide : %1").arg(cle));
+}
+
+bool estEntier(const QVariant& v) {
+    return ValeurLigne::estNombre(v) && v.typeId() != QMetaType::Double && v.typeId() != QMetaType::Float;
+}
+
+} // namespace
+
+double ValeurLigne::Stricte::decimalRequis(const QVariantMap& ligne, const QString& cle) {
+    const QVariant v = ligne.value(cle);
+    if (!estNombre(v)) {
+        typeInvalide(cle);
+    }
+    return v.toDouble();
+}
+
+std::optional<double> ValeurLigne::Stricte::decimalOptionnel(const QVariantMap& ligne, const QString& cle) {
+    const QVariant v = ligne.value(cle);
+    if (v.isNull()) {
+        return std::nullopt;
+    }
+    if (!estNombre(v)) {
+        typeInvalide(cle);
+    }
+    return v.toDouble();
+}
+
+qint64 ValeurLigne::Stricte::entierRequis(const QVariantMap& ligne, const QString& cle) {
+    const QVariant v = ligne.value(cle);
+    if (!estEntier(v)) {
+        typeInvalide(cle);
+    }
+    return v.toLongLong();
+}
+
+std::optional<qint64> ValeurLigne::Stricte::entierOptionnel(const QVariantMap& ligne, const QString& cle) {
+    const QVariant v = ligne.value(cle);
+    if (v.isNull()) {
+        return std::nullopt;
+    }
+    if (!estEntier(v)) {
+        typeInvalide(cle);
+    }
+    return v.toLongLong();
+}
+
+QString ValeurLigne::Stricte::texteRequis(const QVariantMap& ligne, const QString& cle) {
+    const QVariant v = ligne.value(cle);
+    if (v.typeId() != QMetaType::QString) {
+        typeInvalide(cle);
+    }
+    return v.toString();
+}
+
+std::optional<QString> ValeurLigne::Stricte::texteOptionnel(const QVariantMap& ligne, const QString& cle) {
+    const QVariant v = ligne.value(cle);
+    if (v.isNull()) {
+        return std::nullopt;
+    }
+    if (v.typeId() != QMetaType::QString) {
+        typeInvalide(cle);
+    }
+    return v.toString();
+}
+
 } // namespace zelvan

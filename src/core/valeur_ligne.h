@@ -33,6 +33,22 @@ public:
     static QVariant ouNull(const std::optional<qint64>& valeur);
     static QVariant ouNull(const std::optional<QDateTime>& valeur);
     static QVariant ouNull(const std::optional<QString>& valeur);
+    // The number as a decimal, or `defaut` when the key is missing, null or unreadable.
+    static double decimal(const QVariantMap& ligne, const QString& cle, double defaut = 0.0);
+
+    // Strict reading, for the records whose rows carry money (a register, its movements):
+    // a required column that is missing or of another type is a broken row, never replaced
+    // by a default. Optional readers accept a missing or null value and refuse any other type.
+    // Every failure is an argument error naming the key.
+    struct Stricte {
+        static double decimalRequis(const QVariantMap& ligne, const QString& cle);
+        static std::optional<double> decimalOptionnel(const QVariantMap& ligne, const QString& cle);
+        // An integer type only: a REAL where an id is expected is refused.
+        static qint64 entierRequis(const QVariantMap& ligne, const QString& cle);
+        static std::optional<qint64> entierOptionnel(const QVariantMap& ligne, const QString& cle);
+        static QString texteRequis(const QVariantMap& ligne, const QString& cle);
+        static std::optional<QString> texteOptionnel(const QVariantMap& ligne, const QString& cle);
+    };
 };
 
 } // namespace zelvan

@@ -7,12 +7,6 @@ namespace zelvan {
 
 namespace {
 
-double decimal(const QVariantMap& ligne, const QString& cle)
-{
-    const QVariant v = ligne.value(cle);
-    return v.isNull() ? 0.0 : v.toDouble();
-}
-
 QVariant dateOuNull(const std::optional<QDateTime>& date)
 {
     return date ? QVariant(DateIso::local(*date)) : QVariant();
@@ -27,9 +21,9 @@ CreanceClient CreanceClient::fromMap(const QVariantMap& ligne)
     c.reference = ValeurLigne::texte(ligne, QStringLiteral("reference"));
     c.venteGroupeId = ValeurLigne::entierRequis(ligne, QStringLiteral("venteGroupeId"));
     c.clientId = ValeurLigne::entierRequis(ligne, QStringLiteral("clientId"));
-    c.montantInitial = decimal(ligne, QStringLiteral("montantInitial"));
-    c.montantPaye = decimal(ligne, QStringLiteral("montantPaye"));
-    c.resteDu = decimal(ligne, QStringLiteral("resteDu"));
+    c.montantInitial = ValeurLigne::decimal(ligne, QStringLiteral("montantInitial"));
+    c.montantPaye = ValeurLigne::decimal(ligne, QStringLiteral("montantPaye"));
+    c.resteDu = ValeurLigne::decimal(ligne, QStringLiteral("resteDu"));
     c.statut = ValeurLigne::texte(ligne, QStringLiteral("statut"), StatutsCreance::ouverte);
     c.dateCreation = ValeurLigne::dateRequise(ligne, QStringLiteral("dateCreation"));
     c.dateEcheance = ValeurLigne::dateOptionnelle(ligne, QStringLiteral("dateEcheance"));

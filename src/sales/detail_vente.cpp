@@ -5,16 +5,6 @@
 
 namespace zelvan {
 
-namespace {
-
-double decimal(const QVariantMap& ligne, const QString& cle)
-{
-    const QVariant v = ligne.value(cle);
-    return v.isNull() ? 0.0 : v.toDouble();
-}
-
-} // namespace
-
 QString DetailVente::quantiteFormatee() const { return QuantiteX2(demiUnites()).formatUtilisateur(); }
 
 DetailVente DetailVente::fromMap(const QVariantMap& ligne)
@@ -24,9 +14,9 @@ DetailVente DetailVente::fromMap(const QVariantMap& ligne)
     d.nomProduit = ValeurLigne::texte(ligne, QStringLiteral("nomProduit"));
     d.quantite = ValeurLigne::entierOptionnel(ligne, QStringLiteral("quantite")).value_or(0);
     d.quantiteX2 = ValeurLigne::entierOptionnel(ligne, QStringLiteral("quantiteX2"));
-    d.prixVenteUnitaire = decimal(ligne, QStringLiteral("prixVenteUnitaire"));
-    d.sousTotal = decimal(ligne, QStringLiteral("sousTotal"));
-    d.beneficeLigne = decimal(ligne, QStringLiteral("beneficeLigne"));
+    d.prixVenteUnitaire = ValeurLigne::decimal(ligne, QStringLiteral("prixVenteUnitaire"));
+    d.sousTotal = ValeurLigne::decimal(ligne, QStringLiteral("sousTotal"));
+    d.beneficeLigne = ValeurLigne::decimal(ligne, QStringLiteral("beneficeLigne"));
     d.suiviLots = ValeurLigne::drapeau(ligne, QStringLiteral("suiviLots"), false);
     return d;
 }

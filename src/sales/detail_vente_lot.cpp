@@ -4,21 +4,11 @@
 
 namespace zelvan {
 
-namespace {
-
-double decimal(const QVariantMap& ligne, const QString& cle)
-{
-    const QVariant v = ligne.value(cle);
-    return v.isNull() ? 0.0 : v.toDouble();
-}
-
-} // namespace
-
 DetailVenteLot DetailVenteLot::fromMap(const QVariantMap& ligne)
 {
     DetailVenteLot l;
     l.venteDetailId = ValeurLigne::entierOptionnel(ligne, QStringLiteral("venteDetailId")).value_or(0);
-    l.quantite = decimal(ligne, QStringLiteral("quantite"));
+    l.quantite = ValeurLigne::decimal(ligne, QStringLiteral("quantite"));
     l.numeroLot = ValeurLigne::texte(ligne, QStringLiteral("numeroLot"));
     l.datePeremption = ValeurLigne::dateOptionnelle(ligne, QStringLiteral("datePeremption"));
     return l;

@@ -4,23 +4,13 @@
 
 namespace zelvan {
 
-namespace {
-
-double decimal(const QVariantMap& ligne, const QString& cle)
-{
-    const QVariant v = ligne.value(cle);
-    return v.isNull() ? 0.0 : v.toDouble();
-}
-
-} // namespace
-
 VenteGroupe VenteGroupe::fromMap(const QVariantMap& ligne)
 {
     VenteGroupe v;
     v.id = ValeurLigne::entierOptionnel(ligne, QStringLiteral("id"));
     v.dateVente = ValeurLigne::texte(ligne, QStringLiteral("dateVente"));
-    v.montantTotal = decimal(ligne, QStringLiteral("montantTotal"));
-    v.benefice = decimal(ligne, QStringLiteral("benefice"));
+    v.montantTotal = ValeurLigne::decimal(ligne, QStringLiteral("montantTotal"));
+    v.benefice = ValeurLigne::decimal(ligne, QStringLiteral("benefice"));
     v.nombreArticles = ValeurLigne::entierOptionnel(ligne, QStringLiteral("nombreArticles")).value_or(0);
     v.clientId = ValeurLigne::entierOptionnel(ligne, QStringLiteral("clientId"));
     v.clientNom = ValeurLigne::texteOptionnel(ligne, QStringLiteral("clientNom"));

@@ -7,16 +7,6 @@ namespace zelvan {
 
 namespace {
 
-double decimal(const QVariantMap& ligne, const QString& cle) {
-    const auto it = ligne.constFind(cle);
-    if (it == ligne.constEnd() || it->isNull()) {
-        return 0;
-    }
-    bool ok = false;
-    const double v = it->toDouble(&ok);
-    return ok ? v : 0;
-}
-
 QDateTime dateOuDefaut(const QVariantMap& ligne, const QString& cle) {
     return ValeurLigne::dateOptionnelle(ligne, cle).value_or(Lot::dateParDefaut());
 }
@@ -31,11 +21,11 @@ Lot Lot::fromMap(const QVariantMap& ligne) {
     l.produitId = ValeurLigne::entierRequis(ligne, QStringLiteral("produitId"));
     l.produitNom = ValeurLigne::texteOptionnel(ligne, QStringLiteral("produitNom"));
     l.numeroLot = ValeurLigne::texte(ligne, QStringLiteral("numeroLot"));
-    l.quantiteDisponible = decimal(ligne, QStringLiteral("quantiteDisponible"));
+    l.quantiteDisponible = ValeurLigne::decimal(ligne, QStringLiteral("quantiteDisponible"));
     l.dateEntree = dateOuDefaut(ligne, QStringLiteral("dateEntree"));
     l.dateFabrication = ValeurLigne::dateOptionnelle(ligne, QStringLiteral("dateFabrication"));
     l.datePeremption = ValeurLigne::dateOptionnelle(ligne, QStringLiteral("datePeremption"));
-    l.prixAchat = decimal(ligne, QStringLiteral("prixAchat"));
+    l.prixAchat = ValeurLigne::decimal(ligne, QStringLiteral("prixAchat"));
     l.fournisseurId = ValeurLigne::entierOptionnel(ligne, QStringLiteral("fournisseurId"));
     l.statut = ValeurLigne::texte(ligne, QStringLiteral("statut"), QStringLiteral("actif"));
     l.dateCreation = dateOuDefaut(ligne, QStringLiteral("dateCreation"));

@@ -5,20 +5,6 @@
 
 namespace zelvan {
 
-namespace {
-
-double decimal(const QVariantMap& ligne, const QString& cle) {
-    const auto it = ligne.constFind(cle);
-    if (it == ligne.constEnd() || it->isNull()) {
-        return 0;
-    }
-    bool ok = false;
-    const double v = it->toDouble(&ok);
-    return ok ? v : 0;
-}
-
-} // namespace
-
 const QStringList& MouvementStock::typesMouvement() {
     static const QStringList types{
         QStringLiteral("achat"),           QStringLiteral("vente"),
@@ -56,9 +42,9 @@ MouvementStock MouvementStock::fromMap(const QVariantMap& ligne) {
     m.produitNom = ValeurLigne::texte(ligne, QStringLiteral("produitNom"));
     m.typeMouvement = ValeurLigne::texte(ligne, QStringLiteral("typeMouvement"), QStringLiteral("autre"));
     m.sens = ValeurLigne::texte(ligne, QStringLiteral("sens"), QStringLiteral("neutre"));
-    m.quantite = decimal(ligne, QStringLiteral("quantite"));
-    m.stockAvant = decimal(ligne, QStringLiteral("stockAvant"));
-    m.stockApres = decimal(ligne, QStringLiteral("stockApres"));
+    m.quantite = ValeurLigne::decimal(ligne, QStringLiteral("quantite"));
+    m.stockAvant = ValeurLigne::decimal(ligne, QStringLiteral("stockAvant"));
+    m.stockApres = ValeurLigne::decimal(ligne, QStringLiteral("stockApres"));
     m.quantiteX2 = ValeurLigne::entierOptionnel(ligne, QStringLiteral("quantiteX2"));
     m.stockAvantX2 = ValeurLigne::entierOptionnel(ligne, QStringLiteral("stockAvantX2"));
     m.stockApresX2 = ValeurLigne::entierOptionnel(ligne, QStringLiteral("stockApresX2"));

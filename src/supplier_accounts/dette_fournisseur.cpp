@@ -5,16 +5,6 @@
 
 namespace zelvan {
 
-namespace {
-
-double decimal(const QVariantMap& ligne, const QString& cle)
-{
-    const QVariant v = ligne.value(cle);
-    return v.isNull() ? 0.0 : v.toDouble();
-}
-
-} // namespace
-
 DetteFournisseur DetteFournisseur::fromMap(const QVariantMap& ligne)
 {
     DetteFournisseur d;
@@ -24,9 +14,9 @@ DetteFournisseur DetteFournisseur::fromMap(const QVariantMap& ligne)
     d.fournisseurId = ValeurLigne::entierOptionnel(ligne, QStringLiteral("fournisseurId"));
     d.fournisseurNom = ValeurLigne::texte(ligne, QStringLiteral("fournisseurNom"));
     d.achatReference = ValeurLigne::texte(ligne, QStringLiteral("achatReference"));
-    d.montantInitial = decimal(ligne, QStringLiteral("montantInitial"));
-    d.montantPaye = decimal(ligne, QStringLiteral("montantPaye"));
-    d.resteDu = decimal(ligne, QStringLiteral("resteDu"));
+    d.montantInitial = ValeurLigne::decimal(ligne, QStringLiteral("montantInitial"));
+    d.montantPaye = ValeurLigne::decimal(ligne, QStringLiteral("montantPaye"));
+    d.resteDu = ValeurLigne::decimal(ligne, QStringLiteral("resteDu"));
     d.statut = ValeurLigne::texte(ligne, QStringLiteral("statut"), statutOuverte);
     d.dateCreation = ValeurLigne::dateRequise(ligne, QStringLiteral("dateCreation"));
     d.dateEcheance = ValeurLigne::dateOptionnelle(ligne, QStringLiteral("dateEcheance"));

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/theme/glyphes_liste.h"
+#include "ui/theme/glyphes.h"
 
 #include <QList>
 #include <QString>
@@ -34,7 +34,7 @@ struct EntreeModule {
     QString titreEn{};
     QString sousTitreFr{};
     QString sousTitreEn{};
-    GlyphesListe::Glyphe glyphe = GlyphesListe::Glyphe::Information;
+    Glyphes::Glyphe glyphe = Glyphes::Glyphe::Information;
     // Whether the card ends with a chevron (it opens a page).
     bool chevron = true;
     // Drawn in the error colour: the entry destroys something.

@@ -6,6 +6,7 @@
 #include "core/database_helper.h"
 #include "security/auth_session_notifier.h"
 #include "security/security_context_service.h"
+#include "support/pages_de_test.h"
 #include "support/attente.h"
 #include "support/services_de_test.h"
 #include "support/session_de_test.h"
@@ -27,20 +28,9 @@ using namespace zelvan;
 
 namespace {
 
-DatabaseConnection& db() { return *test::servicesCourants().database().database(); }
+using zelvan::test::capturer;
 
-void capturer(QWidget* fenetre, const QString& nom) {
-    const QString dossier = qEnvironmentVariable("ZELVAN_CAPTURES");
-    if (dossier.isEmpty()) {
-        return;
-    }
-    QDir().mkpath(dossier);
-    for (const QSize taille : {QSize(1024, 768), QSize(1920, 1080)}) {
-        fenetre->resize(taille);
-        test::laisserTourner(200);
-        fenetre->grab().save(dossier + QStringLiteral("/%1-%2x%3.png").arg(nom).arg(taille.width()).arg(taille.height()));
-    }
-}
+DatabaseConnection& db() { return *test::servicesCourants().database().database(); }
 
 class CaissePagesTest : public ::testing::Test {
 protected:

@@ -3,7 +3,7 @@
 #include "core/database_helper.h"
 #include "core/ui/apparence_settings_page.h"
 #include "core/ui/language_settings_page.h"
-#include "core/ui/legal_consent_page.h"
+#include "app/legal_consent_page.h"
 #include "security/permission_authorizer.h"
 #include "security/permission_refusee_exception.h"
 #include "support/attente.h"

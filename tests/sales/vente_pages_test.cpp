@@ -6,6 +6,7 @@
 #include "sales/vente_service.h"
 #include "security/auth_session_notifier.h"
 #include "security/security_context_service.h"
+#include "support/pages_de_test.h"
 #include "support/attente.h"
 #include "support/services_de_test.h"
 #include "support/session_de_test.h"
@@ -32,6 +33,8 @@ using namespace zelvan;
 
 namespace {
 
+using zelvan::test::capturer;
+
 DatabaseConnection& db() { return *test::servicesCourants().database().database(); }
 
 void connecter(const QStringList& permissions) {
@@ -45,21 +48,6 @@ qint64 vente(const QString& reference, double montant, double benefice, const QS
                        "modePaiement, reference, statut, entrepriseId, etablissementId, nombreArticlesX2) "
                        "VALUES (?, ?, 0, ?, 2, 'CARTE_BANCAIRE', ?, ?, 1, 1, 4)"),
         {date, montant, benefice, reference, statut});
-}
-
-QString capturesDossier() { return qEnvironmentVariable("ZELVAN_CAPTURES"); }
-
-void capturer(QWidget* fenetre, const QString& nom) {
-    const QString dossier = capturesDossier();
-    if (dossier.isEmpty()) {
-        return;
-    }
-    QDir().mkpath(dossier);
-    for (const QSize taille : {QSize(1024, 768), QSize(1920, 1080)}) {
-        fenetre->resize(taille);
-        test::laisserTourner(200);
-        fenetre->grab().save(dossier + QStringLiteral("/%1-%2x%3.png").arg(nom).arg(taille.width()).arg(taille.height()));
-    }
 }
 
 // A window with a navigator whose first page is `page`.

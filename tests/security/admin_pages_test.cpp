@@ -26,6 +26,7 @@
 #include "security/ui/utilisateur_form_page.h"
 #include "security/ui/utilisateurs_page.h"
 #include "security/utilisateur_service.h"
+#include "support/pages_de_test.h"
 #include "support/attente.h"
 #include "support/services_de_test.h"
 #include "support/session_de_test.h"
@@ -60,6 +61,10 @@ using zelvan::test::attendre;
 
 namespace {
 
+using zelvan::test::trouver;
+using zelvan::test::cliquer;
+using zelvan::test::verifierNomsAccessibles;
+
 const QString kMotDePasse = QStringLiteral("Admin2026x");
 
 AuthentificationService& auth() { return zelvan::test::servicesCourants().authentification(); }
@@ -67,18 +72,6 @@ DatabaseConnection& db() { return *zelvan::test::servicesCourants().database().d
 
 qint64 compter(const QString& sql, const QVariantList& arguments = {}) {
     return db().scalar(sql, arguments).value_or(QVariant(0)).toLongLong();
-}
-
-template <typename T>
-T* trouver(QObject* racine, const QString& nom) {
-    return racine ? racine->findChild<T*>(nom) : nullptr;
-}
-
-void cliquer(QWidget* racine, const QString& nom) {
-    auto* bouton = trouver<QAbstractButton>(racine, nom);
-    ASSERT_NE(bouton, nullptr) << nom.toStdString();
-    ASSERT_TRUE(bouton->isEnabled()) << nom.toStdString();
-    QTest::mouseClick(bouton, Qt::LeftButton);
 }
 
 QString messageBar(QWidget* page) {
@@ -95,26 +88,6 @@ T* dialogue(const QString& nom) {
         }
     }
     return nullptr;
-}
-
-// Every control a screen reader can reach has a name.
-void verifierNomsAccessibles(QWidget* racine) {
-    for (auto* bouton : racine->findChildren<QAbstractButton*>()) {
-        if (bouton->isVisibleTo(racine)) {
-            EXPECT_FALSE(bouton->accessibleName().isEmpty() && bouton->text().isEmpty())
-                << bouton->metaObject()->className() << " " << bouton->objectName().toStdString();
-        }
-    }
-    for (auto* edit : racine->findChildren<QLineEdit*>()) {
-        if (edit->isVisibleTo(racine) && !qobject_cast<QComboBox*>(edit->parentWidget())) {
-            EXPECT_FALSE(edit->accessibleName().isEmpty()) << edit->parentWidget()->objectName().toStdString();
-        }
-    }
-    for (auto* combo : racine->findChildren<QComboBox*>()) {
-        if (combo->isVisibleTo(racine)) {
-            EXPECT_FALSE(combo->accessibleName().isEmpty()) << combo->parentWidget()->objectName().toStdString();
-        }
-    }
 }
 
 void capture(QWidget* page, const QString& nom) {
@@ -187,6 +160,7 @@ TEST_F(AdminPagesTest, HubShowsEachEntryUnderItsPermissionAndNoneOfLaterSubsyste
     auto* page = ouvrir(new SettingsPage(zelvan::test::pagesCourantes()));
     const QStringList toujours = {
         QStringLiteral("settings-entry-enterprises"), QStringLiteral("settings-entry-store"),
+        QStringLiteral("settings-entry-barcodes"),
         QStringLiteral("settings-entry-currency"),    QStringLiteral("settings-entry-notifications"),
         QStringLiteral("settings-entry-appearance"),  QStringLiteral("settings-entry-language"),
         QStringLiteral("settings-entry-sign-out")};
@@ -756,14 +730,25 @@ int labelsEnTexteBrut(QWidget* racine, const QString& balise) {
 TEST_F(AdminPagesTest, NamesHoldingMarkupAreShownAsTheyStand) {
     const QString nom = QStringLiteral("<b>x</b><img src=\"/tmp/zelvan-image.png\"> Awa");
     db().rawUpdate(QStringLiteral("UPDATE utilisateurs SET nomComplet = ? WHERE nomUtilisateur = 'admin'"), {nom});
-    db().rawUpdate(QStringLiteral("UPDATE etablissements SET nom = ? WHERE id = 1"), {nom});
+    // A later modification date, as any edit of the establishment gives it.
+    db().rawUpdate(QStringLiteral("UPDATE etablissements SET nom = ?, dateModification = ? WHERE id = 1"),
+                   {nom, DateIso::local(QDateTime::currentDateTime().addSecs(60))});
     ASSERT_TRUE(auth().rechargerAutorisations());
+    // The active establishment is read again, as after a restart.
+    zelvan::test::servicesCourants().contexte().charger();
     // An audit entry stamped with the marked-up name.
     zelvan::test::servicesCourants().journal().enregistrerSilencieusement(
         QStringLiteral("modification"), QStringLiteral("Modification de ") + nom, QStringLiteral("parametres"), {});
 
     auto* tableau = ouvrir(new DashboardPage(zelvan::test::pagesCourantes()));
-    EXPECT_GE(labelsEnTexteBrut(tableau, nom), 2); // the welcome and the establishment line
+    // The drawer's header names the establishment in a plain-text label; the establishment
+    // switch is a button, whose text is never read as markup.
+    EXPECT_GE(labelsEnTexteBrut(tableau, nom), 1);
+    bool boutonEtablissement = false;
+    for (auto* bouton : tableau->findChildren<QAbstractButton*>()) {
+        boutonEtablissement = boutonEtablissement || bouton->text().contains(nom);
+    }
+    EXPECT_TRUE(boutonEtablissement);
 
     auto* liste = ouvrir(new UtilisateursPage(zelvan::test::servicesCourants().utilisateurs(),
                                               zelvan::test::servicesCourants().roles(),

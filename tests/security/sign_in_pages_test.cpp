@@ -11,6 +11,7 @@
 #include "security/ui/changer_mot_de_passe_obligatoire_page.h"
 #include "security/ui/initialisation_administrateur_page.h"
 #include "security/ui/login_page.h"
+#include "support/pages_de_test.h"
 #include "support/attente.h"
 #include "support/services_de_test.h"
 #include "ui/feedback/confirmation_dialog.h"
@@ -35,6 +36,10 @@ using zelvan::test::attendre;
 using zelvan::test::laisserTourner;
 
 namespace {
+
+using zelvan::test::trouver;
+using zelvan::test::cliquer;
+using zelvan::test::verifierNomsAccessibles;
 
 const QString kMotDePasse = QStringLiteral("Caisse2026");
 
@@ -77,11 +82,6 @@ void creerAdministrateur(bool resterConnecte = false) {
     }
 }
 
-template <typename T>
-T* trouver(QWidget* racine, const QString& nom) {
-    return racine ? racine->findChild<T*>(nom) : nullptr;
-}
-
 void saisir(QWidget* racine, const QString& champ, const QString& texte) {
     auto* field = trouver<TextField>(racine, champ);
     ASSERT_NE(field, nullptr) << champ.toStdString();
@@ -98,37 +98,9 @@ QString erreurDe(QWidget* racine, const QString& champ) {
     return QStringLiteral("(absent)");
 }
 
-void cliquer(QWidget* racine, const QString& nom) {
-    auto* bouton = trouver<QAbstractButton>(racine, nom);
-    ASSERT_NE(bouton, nullptr) << nom.toStdString();
-    ASSERT_TRUE(bouton->isEnabled()) << nom.toStdString();
-    QTest::mouseClick(bouton, Qt::LeftButton);
-}
-
 bool visible(QWidget* racine, const QString& nom) {
     auto* w = trouver<QWidget>(racine, nom);
     return w && w->isVisible();
-}
-
-// Every control a screen reader can reach has a name: buttons by their text, fields by
-// their label or hint, icon-only buttons by their tooltip.
-void verifierNomsAccessibles(QWidget* racine) {
-    for (auto* bouton : racine->findChildren<QAbstractButton*>()) {
-        if (bouton->isVisibleTo(racine)) {
-            EXPECT_FALSE(bouton->accessibleName().isEmpty() && bouton->text().isEmpty())
-                << bouton->metaObject()->className() << " " << bouton->objectName().toStdString();
-        }
-    }
-    for (auto* edit : racine->findChildren<QLineEdit*>()) {
-        if (edit->isVisibleTo(racine) && !qobject_cast<QComboBox*>(edit->parentWidget())) {
-            EXPECT_FALSE(edit->accessibleName().isEmpty()) << edit->parentWidget()->objectName().toStdString();
-        }
-    }
-    for (auto* combo : racine->findChildren<QComboBox*>()) {
-        if (combo->isVisibleTo(racine)) {
-            EXPECT_FALSE(combo->accessibleName().isEmpty());
-        }
-    }
 }
 
 class SignInPagesTest : public ::testing::Test {

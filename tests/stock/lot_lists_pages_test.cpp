@@ -298,8 +298,11 @@ TEST_F(ListesTest, ExpiryAlertsWithoutLotsReloadOnReturnAndOpenTheLosses) {
 TEST_F(ListesTest, NavigationOffersTheLotsPageUnderItsCode) {
     EntreesModules modules;
     enregistrerEntreesStock(modules);
-    ASSERT_EQ(modules.navigation().size(), 1);
-    const EntreeModule entree = modules.navigation().first();
+    const QList<EntreeModule> entrees = modules.navigation();
+    const auto lots = std::find_if(entrees.cbegin(), entrees.cend(),
+                                   [](const EntreeModule& e) { return e.identifiant == QStringLiteral("nav-lots"); });
+    ASSERT_NE(lots, entrees.cend());
+    const EntreeModule entree = *lots;
     EXPECT_EQ(entree.titreFr, QStringLiteral("Lots et péremptions"));
     EXPECT_EQ(entree.permissions, QStringList{QStringLiteral("lots.voir")});
     QWidget* page = entree.ouvrir(racine.pages(), nullptr);

@@ -8,10 +8,25 @@
 #include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
+#include <QTest>
 #include <QWidget>
 #include <gtest/gtest.h>
 
 namespace zelvan::test {
+
+// The child of `racine` of type T named `nom`; null when there is none (or no root).
+template <typename T>
+T* trouver(QObject* racine, const QString& nom) {
+    return racine ? racine->findChild<T*>(nom) : nullptr;
+}
+
+// Clicks the button named `nom` under `racine`, which must exist and be enabled.
+inline void cliquer(QWidget* racine, const QString& nom) {
+    auto* bouton = trouver<QAbstractButton>(racine, nom);
+    ASSERT_NE(bouton, nullptr) << nom.toStdString();
+    ASSERT_TRUE(bouton->isEnabled()) << nom.toStdString();
+    QTest::mouseClick(bouton, Qt::LeftButton);
+}
 
 // Publishes a sign-in of the default enterprise and establishment holding exactly `codes`.
 inline void publierDroits(const QStringList& codes) {

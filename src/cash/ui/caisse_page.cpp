@@ -14,7 +14,7 @@
 #include "ui/lists/card_list_view.h"
 #include "ui/navigator.h"
 #include "ui/theme/display_formats.h"
-#include "ui/theme/icones.h"
+#include "ui/theme/glyphes.h"
 #include "ui/theme/module_theme.h"
 
 #include <QHBoxLayout>
@@ -25,7 +25,7 @@
 namespace zelvan {
 
 namespace {
-using G = GlyphesVente::Glyphe;
+using G = Glyphes::Glyphe;
 using Op = DialogueMontantCaisse::Operation;
 
 QString t(const char* fr, const char* en) { return Page::selonLangue(QString::fromUtf8(fr), QString::fromUtf8(en)); }
@@ -47,10 +47,10 @@ CaissePage::CaissePage(CaisseService& caisse, SecurityContextService& securite, 
     layout->setContentsMargins(0, 0, 0, 0);
     m_cadre = new ZelvanModuleScaffold;
     m_historique = m_cadre->addAction(QStringLiteral("register-history"),
-                                      GlyphesVente::icone(G::Historique, Qt::white), QStringLiteral("Historique"),
+                                      Glyphes::icone(G::Historique, Qt::white), QStringLiteral("Historique"),
                                       [this] { ouvrirHistorique(); });
     m_rafraichir = m_cadre->addAction(QStringLiteral("register-refresh"),
-                                      Icones::icone(Icones::Icone::Actualiser, Qt::white), QStringLiteral("Actualiser"),
+                                      Glyphes::icone(Glyphes::Glyphe::Actualiser, Qt::white), QStringLiteral("Actualiser"),
                                       [this] { charger(); });
     m_liste = new CardListView(760);
     m_liste->setObjectName(QStringLiteral("register-body"));
@@ -179,10 +179,10 @@ QList<QWidget*> CaissePage::vueOuverte() {
     statut->contenu()->addWidget(solde);
     auto* tuiles = new QHBoxLayout;
     tuiles->setSpacing(12);
-    auto* fond = new SummaryTile(GlyphesVente::icone(G::Billets, QColor::fromRgb(ModuleTheme::primary)),
+    auto* fond = new SummaryTile(Glyphes::icone(G::Billets, QColor::fromRgb(ModuleTheme::primary)),
                                  t("Fond initial", "Initial fund"), CartesCaisse::montant(s.fondInitial, s.devise));
     fond->setObjectName(QStringLiteral("register-initial-fund"));
-    auto* ouverture = new SummaryTile(GlyphesVente::icone(G::Calendrier, QColor::fromRgb(ModuleTheme::primary)),
+    auto* ouverture = new SummaryTile(Glyphes::icone(G::Calendrier, QColor::fromRgb(ModuleTheme::primary)),
                                       t("Ouverture", "Opening"), DisplayFormats::dateHeure(s.dateOuverture));
     ouverture->setObjectName(QStringLiteral("register-opening-time"));
     tuiles->addWidget(fond, 1);

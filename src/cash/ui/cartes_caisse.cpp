@@ -57,15 +57,15 @@ QString CartesCaisse::titreMouvement(const MouvementCaisse& m, bool fr) {
     return description.isEmpty() ? libelleTypeLong(m.type, fr) : description;
 }
 
-GlyphesVente::Glyphe CartesCaisse::glyphe(const QString& type) {
+Glyphes::Glyphe CartesCaisse::glyphe(const QString& type) {
     if (type == TypesMouvementCaisse::ouverture) {
-        return GlyphesVente::Glyphe::CadenasOuvert;
+        return Glyphes::Glyphe::CadenasOuvert;
     }
     if (type == TypesMouvementCaisse::fermeture) {
-        return GlyphesVente::Glyphe::CadenasFerme;
+        return Glyphes::Glyphe::CadenasFerme;
     }
-    return TypesMouvementCaisse::estEntree(type) ? GlyphesVente::Glyphe::FlecheEntree
-                                                 : GlyphesVente::Glyphe::FlecheSortie;
+    return TypesMouvementCaisse::estEntree(type) ? Glyphes::Glyphe::FlecheEntree
+                                                 : Glyphes::Glyphe::FlecheSortie;
 }
 
 QString CartesCaisse::signe(const QString& type) {
@@ -87,9 +87,9 @@ QLabel* CartesCaisse::texte(const QString& texte, qreal points, QFont::Weight po
     return label;
 }
 
-QLabel* CartesCaisse::icone(GlyphesVente::Glyphe glyphe, const QColor& couleur, int cote) {
+QLabel* CartesCaisse::icone(Glyphes::Glyphe glyphe, const QColor& couleur, int cote) {
     auto* label = new QLabel;
-    label->setPixmap(GlyphesVente::pixmap(glyphe, couleur, cote));
+    label->setPixmap(Glyphes::pixmap(glyphe, couleur, cote));
     label->setFixedSize(cote, cote);
     return label;
 }

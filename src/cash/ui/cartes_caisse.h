@@ -2,7 +2,7 @@
 
 #include "cash/caisse.h"
 #include "cash/mouvement_caisse.h"
-#include "ui/theme/glyphes_vente.h"
+#include "ui/theme/glyphes.h"
 
 #include <QColor>
 #include <QString>
@@ -22,7 +22,7 @@ public:
     static QString libelleTypeLong(const QString& type, bool francais);
     // "Ouverture", "Entrée"... by type; another type as stored.
     static QString libelleTypeCourt(const QString& type, bool francais);
-    static GlyphesVente::Glyphe glyphe(const QString& type);
+    static Glyphes::Glyphe glyphe(const QString& type);
     // "+" for the opening and the inflows, "-" for every other type.
     static QString signe(const QString& type);
     // An amount as the register pages write it, followed by a space and the currency when given.
@@ -30,7 +30,7 @@ public:
 
     static QLabel* texte(const QString& texte, qreal points = 10.5, QFont::Weight poids = QFont::Normal,
                          const QColor& couleur = {});
-    static QLabel* icone(GlyphesVente::Glyphe glyphe, const QColor& couleur, int cote = 22);
+    static QLabel* icone(Glyphes::Glyphe glyphe, const QColor& couleur, int cote = 22);
     // A small dot and "OUVERTE"/"FERMÉE".
     static QWidget* badgeStatut(bool ouverte, bool francais);
     static QWidget* separateur();

@@ -17,7 +17,7 @@ void enregistrerEntreesCaisse(EntreesModules& modules) {
         .titreEn = QStringLiteral("Cash register"),
         .sousTitreFr = QStringLiteral("Ouverture, mouvements et clôture"),
         .sousTitreEn = QStringLiteral("Opening, movements and closing"),
-        .glyphe = GlyphesListe::Glyphe::Devise,
+        .glyphe = Glyphes::Glyphe::Devise,
         .ouvrir = [](PageServices& s, QWidget*) -> QWidget* { return new CaissePage(s.caisse, s.securite); },
     });
 }

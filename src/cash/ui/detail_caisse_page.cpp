@@ -9,7 +9,7 @@
 #include "ui/layout/zelvan_module_scaffold.h"
 #include "ui/lists/card_list_view.h"
 #include "ui/theme/display_formats.h"
-#include "ui/theme/icones.h"
+#include "ui/theme/glyphes.h"
 #include "ui/theme/module_theme.h"
 
 #include <QGridLayout>
@@ -21,7 +21,7 @@
 namespace zelvan {
 
 namespace {
-using G = GlyphesVente::Glyphe;
+using G = Glyphes::Glyphe;
 QString t(const char* fr, const char* en) { return Page::selonLangue(QString::fromUtf8(fr), QString::fromUtf8(en)); }
 bool fr() { return Page::langue() == QLatin1String("fr"); }
 
@@ -54,7 +54,7 @@ DetailCaissePage::DetailCaissePage(CaisseService& caisse, qint64 caisseId, QWidg
     layout->setContentsMargins(0, 0, 0, 0);
     m_cadre = new ZelvanModuleScaffold;
     m_rafraichir = m_cadre->addAction(QStringLiteral("register-detail-refresh"),
-                                      Icones::icone(Icones::Icone::Actualiser, Qt::white), QStringLiteral("Actualiser"),
+                                      Glyphes::icone(Glyphes::Glyphe::Actualiser, Qt::white), QStringLiteral("Actualiser"),
                                       [this] { charger(); });
     m_liste = new CardListView(760);
     m_liste->setObjectName(QStringLiteral("register-detail-body"));
@@ -180,7 +180,7 @@ QWidget* DetailCaissePage::carteResume() {
     const QColor bleu = QColor::fromRgb(ModuleTheme::primary);
     auto tuile = [&](G glyphe, const QString& libelle, const QString& valeur, const QString& nom, int rang, int col,
                      const QColor& couleur) {
-        auto* st = new SummaryTile(GlyphesVente::icone(glyphe, couleur), libelle, valeur);
+        auto* st = new SummaryTile(Glyphes::icone(glyphe, couleur), libelle, valeur);
         st->setCouleur(couleur);
         st->setObjectName(nom);
         grille->addWidget(st, rang, col);

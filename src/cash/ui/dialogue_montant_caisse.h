@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QDialog>
+#include "ui/forms/form_dialog.h"
 
 class QLabel;
 
@@ -20,7 +20,7 @@ struct ResultatDialogueMontant {
 // The one dialog of the four register operations: the amount in the session's currency
 // and, for an inflow or an outflow, its motive, else an optional note. It closes with a
 // result only once the form is valid.
-class DialogueMontantCaisse : public QDialog {
+class DialogueMontantCaisse : public FormDialog {
     Q_OBJECT
 public:
     enum class Operation { Ouverture, Entree, Sortie, Cloture };
@@ -34,12 +34,11 @@ public:
     QString erreurMotif() const;
     // Validates; on success keeps the result and accepts.
     bool confirmer();
+    void valider() override { confirmer(); }
     const ResultatDialogueMontant& resultat() const { return m_resultat; }
 
     AmountField* champMontant() const { return m_montant; }
     TextField* champTexte() const { return m_texte; }
-    ZelvanButton* boutonConfirmer() const { return m_confirmer; }
-    ZelvanButton* boutonAnnuler() const { return m_annuler; }
 
 private:
     bool avecMotif() const { return m_operation == Operation::Entree || m_operation == Operation::Sortie; }
@@ -47,8 +46,6 @@ private:
     Operation m_operation;
     AmountField* m_montant;
     TextField* m_texte;
-    ZelvanButton* m_annuler;
-    ZelvanButton* m_confirmer;
     ResultatDialogueMontant m_resultat;
 };
 

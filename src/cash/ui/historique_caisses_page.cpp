@@ -9,7 +9,7 @@
 #include "ui/lists/list_tile_card.h"
 #include "ui/navigator.h"
 #include "ui/theme/display_formats.h"
-#include "ui/theme/icones.h"
+#include "ui/theme/glyphes.h"
 #include "ui/theme/module_theme.h"
 
 #include <QGridLayout>
@@ -22,7 +22,7 @@
 namespace zelvan {
 
 namespace {
-using G = GlyphesVente::Glyphe;
+using G = Glyphes::Glyphe;
 QString t(const char* fr, const char* en) { return Page::selonLangue(QString::fromUtf8(fr), QString::fromUtf8(en)); }
 bool fr() { return Page::langue() == QLatin1String("fr"); }
 } // namespace
@@ -33,7 +33,7 @@ HistoriqueCaissesPage::HistoriqueCaissesPage(CaisseService& caisse, QWidget* par
     layout->setContentsMargins(0, 0, 0, 0);
     m_cadre = new ZelvanModuleScaffold;
     m_rafraichir = m_cadre->addAction(QStringLiteral("register-history-refresh"),
-                                      Icones::icone(Icones::Icone::Actualiser, Qt::white), QStringLiteral("Actualiser"),
+                                      Glyphes::icone(Glyphes::Glyphe::Actualiser, Qt::white), QStringLiteral("Actualiser"),
                                       [this] { charger(); });
     m_liste = new CardListView(760);
     m_liste->setObjectName(QStringLiteral("register-history-list"));

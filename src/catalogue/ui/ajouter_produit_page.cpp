@@ -17,7 +17,7 @@
 #include "ui/layout/zelvan_module_scaffold.h"
 #include "ui/lists/status_chip.h"
 #include "ui/navigator.h"
-#include "ui/theme/glyphes_stock.h"
+#include "ui/theme/glyphes.h"
 #include "ui/theme/module_theme.h"
 
 #include <QApplication>
@@ -178,10 +178,10 @@ void AjouterProduitPage::construire() {
     auto* ligneCode = new QHBoxLayout;
     ligneCode->setSpacing(4);
     ligneCode->addWidget(champ(QStringLiteral("code")), 1);
-    const auto action = [&](const char* id, GlyphesStock::Glyphe glyphe, void (AjouterProduitPage::*methode)()) {
+    const auto action = [&](const char* id, Glyphes::Glyphe glyphe, void (AjouterProduitPage::*methode)()) {
         auto* b = new QToolButton;
         b->setObjectName(QString::fromLatin1(id));
-        b->setIcon(GlyphesStock::icone(glyphe, QColor::fromRgb(ModuleTheme::primary)));
+        b->setIcon(Glyphes::icone(glyphe, QColor::fromRgb(ModuleTheme::primary)));
         b->setIconSize(QSize(20, 20));
         b->setAutoRaise(true);
         b->setFocusPolicy(Qt::StrongFocus);
@@ -189,10 +189,10 @@ void AjouterProduitPage::construire() {
         ligneCode->addWidget(b, 0, Qt::AlignBottom);
         m_actionsCode << b;
     };
-    action("product-code-scan", GlyphesStock::Glyphe::Scanner, &AjouterProduitPage::scanner);
-    action("product-code-generate", GlyphesStock::Glyphe::Generer, &AjouterProduitPage::genererCode);
-    action("product-code-verify", GlyphesStock::Glyphe::Verifier, &AjouterProduitPage::verifierCode);
-    action("product-code-copy", GlyphesStock::Glyphe::Copier, &AjouterProduitPage::copierCode);
+    action("product-code-scan", Glyphes::Glyphe::Scanner, &AjouterProduitPage::scanner);
+    action("product-code-generate", Glyphes::Glyphe::Generer, &AjouterProduitPage::genererCode);
+    action("product-code-verify", Glyphes::Glyphe::Verifier, &AjouterProduitPage::verifierCode);
+    action("product-code-copy", Glyphes::Glyphe::Copier, &AjouterProduitPage::copierCode);
     if (!m_services.scanner) {
         bouton(QStringLiteral("product-code-scan"))->hide();
     }
@@ -240,7 +240,7 @@ void AjouterProduitPage::construire() {
     ligneUnite->addWidget(champ(QStringLiteral("unite")), 1);
     m_unites = new QToolButton;
     m_unites->setObjectName(QStringLiteral("product-unit-suggestions"));
-    m_unites->setIcon(GlyphesStock::icone(GlyphesStock::Glyphe::Menu, QColor::fromRgb(ModuleTheme::primary)));
+    m_unites->setIcon(Glyphes::icone(Glyphes::Glyphe::MenuPoints, QColor::fromRgb(ModuleTheme::primary)));
     m_unites->setAutoRaise(true);
     m_unites->setPopupMode(QToolButton::InstantPopup);
     auto* menu = new QMenu(m_unites);
@@ -397,7 +397,7 @@ void AjouterProduitPage::majApercu() {
         p.drawImage(QPoint((kCoteApercu - carre.width()) / 2, (kCoteApercu - carre.height()) / 2), carre);
     } else {
         p.fillRect(pix.rect(), QColor(0xE5, 0xE7, 0xEB));
-        GlyphesStock::dessiner(p, QRectF(45, 45, 60, 60), GlyphesStock::Glyphe::Boite, QColor(0x9C, 0xA3, 0xAF));
+        Glyphes::dessiner(p, QRectF(45, 45, 60, 60), Glyphes::Glyphe::Boite, QColor(0x9C, 0xA3, 0xAF));
     }
     p.end();
     m_apercu->setPixmap(pix);

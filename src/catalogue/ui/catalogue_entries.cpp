@@ -29,7 +29,7 @@ void enregistrerEntreesCatalogue(EntreesModules& modules) {
         .titreEn = QStringLiteral("Barcodes and scanners"),
         .sousTitreFr = QStringLiteral("Préfixe, lecteurs, anti-rebond et étiquettes"),
         .sousTitreEn = QStringLiteral("Prefix, readers, debounce and labels"),
-        .glyphe = GlyphesListe::Glyphe::ScannerQr,
+        .glyphe = Glyphes::Glyphe::ScannerQr,
         .ouvrir = [](PageServices& s, QWidget*) -> QWidget* {
             return new CodesProduitsSettingsPage(s.parametresScanner, s.feedbackScan, s.securite);
         },
@@ -42,7 +42,7 @@ void enregistrerEntreesCatalogue(EntreesModules& modules) {
         .titreEn = QStringLiteral("Products"),
         .sousTitreFr = QStringLiteral("Catalogue, codes et stock des produits"),
         .sousTitreEn = QStringLiteral("Catalogue, codes and product stock"),
-        .glyphe = GlyphesListe::Glyphe::Boutique,
+        .glyphe = Glyphes::Glyphe::Boutique,
         .ouvrir = [](PageServices& s, QWidget*) -> QWidget* { return new ProduitsPage(servicesFormulaireProduit(s)); },
     });
 }

@@ -23,13 +23,13 @@ CodeProduitInconnuDialog::CodeProduitInconnuDialog(bool peutCreerProduit, const 
     ajouterChoix(QStringLiteral("unknown-code-cancel"), Page::selonLangue(QStringLiteral("Annuler"), QStringLiteral("Cancel")),
                  ZelvanButton::Genre::Texte, std::nullopt, static_cast<int>(A::annuler));
     ajouterChoix(QStringLiteral("unknown-code-retry"), Page::selonLangue(QStringLiteral("Réessayer"), QStringLiteral("Retry")),
-                 ZelvanButton::Genre::Contour, Icones::Icone::Actualiser, static_cast<int>(A::ressayer));
+                 ZelvanButton::Genre::Contour, Glyphes::Glyphe::Actualiser, static_cast<int>(A::ressayer));
     ajouterChoix(QStringLiteral("unknown-code-search"), Page::selonLangue(QStringLiteral("Rechercher"), QStringLiteral("Search")),
-                 ZelvanButton::Genre::Contour, Icones::Icone::Recherche, static_cast<int>(A::rechercherProduit));
+                 ZelvanButton::Genre::Contour, Glyphes::Glyphe::Recherche, static_cast<int>(A::rechercherProduit));
     if (peutCreerProduit) {
         ajouterChoix(QStringLiteral("unknown-code-create"),
                      Page::selonLangue(QStringLiteral("Créer un produit"), QStringLiteral("Create product")),
-                     ZelvanButton::Genre::Plein, Icones::Icone::AjoutBoite, static_cast<int>(A::creerProduit));
+                     ZelvanButton::Genre::Plein, Glyphes::Glyphe::AjoutBoite, static_cast<int>(A::creerProduit));
     }
 }
 

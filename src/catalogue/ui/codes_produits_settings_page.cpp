@@ -66,7 +66,7 @@ CodesProduitsSettingsPage::CodesProduitsSettingsPage(ParametresScannerService& s
     ve->addWidget(m_messageErreur);
     m_reessayer = new PrimaryButton;
     m_reessayer->setObjectName(QStringLiteral("codes-settings-retry"));
-    m_reessayer->setIcone(Icones::Icone::Actualiser);
+    m_reessayer->setIcone(Glyphes::Glyphe::Actualiser);
     connect(m_reessayer, &QPushButton::clicked, this, &CodesProduitsSettingsPage::charger);
     ve->addWidget(m_reessayer, 0, Qt::AlignCenter);
     ve->addStretch(2);
@@ -146,7 +146,7 @@ QWidget* CodesProduitsSettingsPage::construireFormulaire() {
     v->addWidget(m_prefixe);
     m_prefixeDefaut = new OutlinedButton;
     m_prefixeDefaut->setObjectName(QStringLiteral("codes-settings-prefix-reset"));
-    m_prefixeDefaut->setIcone(Icones::Icone::Restaurer);
+    m_prefixeDefaut->setIcone(Glyphes::Glyphe::Restaurer);
     connect(m_prefixeDefaut, &QPushButton::clicked, this, [this] {
         if (modifiable()) {
             m_prefixe->setText(QStringLiteral("ZSP-"));
@@ -175,12 +175,12 @@ QWidget* CodesProduitsSettingsPage::construireFormulaire() {
     v->addSpacing(8);
     m_enregistrer = new PrimaryButton;
     m_enregistrer->setObjectName(QStringLiteral("codes-settings-save"));
-    m_enregistrer->setIcone(Icones::Icone::Enregistrer);
+    m_enregistrer->setIcone(Glyphes::Glyphe::Enregistrer);
     connect(m_enregistrer, &QPushButton::clicked, this, &CodesProduitsSettingsPage::enregistrer);
     v->addWidget(m_enregistrer);
     m_restaurer = new OutlinedButton;
     m_restaurer->setObjectName(QStringLiteral("codes-settings-restore"));
-    m_restaurer->setIcone(Icones::Icone::Restaurer);
+    m_restaurer->setIcone(Glyphes::Glyphe::Restaurer);
     connect(m_restaurer, &QPushButton::clicked, this, &CodesProduitsSettingsPage::reinitialiser);
     v->addWidget(m_restaurer);
     v->addStretch(1);

@@ -2,7 +2,7 @@
 
 #include "ui/lists/chargeur_vignettes.h"
 #include "ui/page.h"
-#include "ui/theme/glyphes_stock.h"
+#include "ui/theme/glyphes.h"
 #include "ui/theme/module_theme.h"
 
 #include <QLocale>
@@ -21,7 +21,7 @@ QPixmap vignetteParDefaut() {
     pix.setDevicePixelRatio(2.0);
     pix.fill(QColor(0xE3, 0xEA, 0xF2));
     QPainter p(&pix);
-    GlyphesStock::dessiner(p, QRectF(12, 12, kCoteVignette - 24, kCoteVignette - 24), GlyphesStock::Glyphe::Boite,
+    Glyphes::dessiner(p, QRectF(12, 12, kCoteVignette - 24, kCoteVignette - 24), Glyphes::Glyphe::Boite,
                            QColor(0x54, 0x6E, 0x7A));
     return pix;
 }
@@ -30,10 +30,10 @@ QPixmap vignetteParDefaut() {
 
 ProduitsListeModele::ProduitsListeModele(QObject* parent)
     : CardListModel(parent), m_parDefaut(vignetteParDefaut()),
-      m_iconeModifier(GlyphesStock::icone(GlyphesStock::Glyphe::Crayon, QColor::fromRgb(ModuleTheme::primary))),
-      m_iconeSupprimer(GlyphesStock::icone(GlyphesStock::Glyphe::Corbeille, QColor::fromRgb(ModuleTheme::error))),
-      m_iconeRupture(GlyphesStock::icone(GlyphesStock::Glyphe::Erreur, QColor::fromRgb(ModuleTheme::error))),
-      m_iconeFaible(GlyphesStock::icone(GlyphesStock::Glyphe::Avertissement, kOrange)) {}
+      m_iconeModifier(Glyphes::icone(Glyphes::Glyphe::Crayon, QColor::fromRgb(ModuleTheme::primary))),
+      m_iconeSupprimer(Glyphes::icone(Glyphes::Glyphe::Corbeille, QColor::fromRgb(ModuleTheme::error))),
+      m_iconeRupture(Glyphes::icone(Glyphes::Glyphe::ErreurPleine, QColor::fromRgb(ModuleTheme::error))),
+      m_iconeFaible(Glyphes::icone(Glyphes::Glyphe::Avertissement, kOrange)) {}
 
 void ProduitsListeModele::setProduits(QList<Produit> produits) {
     m_produits = std::move(produits);

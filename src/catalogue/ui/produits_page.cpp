@@ -13,7 +13,7 @@
 #include "ui/lists/filter_chips.h"
 #include "ui/lists/model_card_list_view.h"
 #include "ui/navigator.h"
-#include "ui/theme/glyphes_stock.h"
+#include "ui/theme/glyphes.h"
 #include "ui/theme/module_theme.h"
 
 #include <QListView>
@@ -50,7 +50,7 @@ ProduitsPage::ProduitsPage(ServicesFormulaireProduit services, QWidget* parent)
 
     auto* ajouter = new QPushButton;
     ajouter->setObjectName(QStringLiteral("products-add"));
-    ajouter->setIcon(GlyphesStock::icone(GlyphesStock::Glyphe::Plus, Qt::white));
+    ajouter->setIcon(Glyphes::icone(Glyphes::Glyphe::Plus, Qt::white));
     ajouter->setIconSize(QSize(26, 26));
     ajouter->setFixedSize(ModuleTheme::floatingActionSize, ModuleTheme::floatingActionSize);
     m_cadre->setFloatingActionButton(ajouter);

@@ -50,8 +50,8 @@ QColor ScanProduitFeedback::couleurStatut(StatutScanProduit statut) {
     return QColor::fromRgb(kBleuGris);
 }
 
-GlyphesListe::Glyphe ScanProduitFeedback::glypheStatut(StatutScanProduit statut) {
-    using G = GlyphesListe::Glyphe;
+Glyphes::Glyphe ScanProduitFeedback::glypheStatut(StatutScanProduit statut) {
+    using G = Glyphes::Glyphe;
     switch (statut) {
     case StatutScanProduit::pret:
     case StatutScanProduit::recherche:

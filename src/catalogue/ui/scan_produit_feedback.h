@@ -2,7 +2,7 @@
 
 #include "catalogue/scan_produit.h"
 #include "ui/lists/list_tile_card.h"
-#include "ui/theme/glyphes_liste.h"
+#include "ui/theme/glyphes.h"
 
 #include <QColor>
 
@@ -23,7 +23,7 @@ public:
     QLabel* labelStatut() const { return m_statut; }
 
     static QColor couleurStatut(StatutScanProduit statut);
-    static GlyphesListe::Glyphe glypheStatut(StatutScanProduit statut);
+    static Glyphes::Glyphe glypheStatut(StatutScanProduit statut);
     // The status label in the active language ("Trouvé" / "Found"...).
     static QString libelleStatut(StatutScanProduit statut);
     static QString libelleSource(SourceScanProduit source);

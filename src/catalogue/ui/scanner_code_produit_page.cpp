@@ -14,7 +14,7 @@
 #include "ui/forms/zelvan_button.h"
 #include "ui/layout/zelvan_module_scaffold.h"
 #include "ui/navigator.h"
-#include "ui/theme/icones.h"
+#include "ui/theme/glyphes.h"
 #include "ui/theme/live_image_view.h"
 #include "ui/theme/styled_label.h"
 
@@ -88,17 +88,17 @@ void ScannerCodeProduitPage::construire() {
     m_cadre->setBackgroundColor(Qt::black);
     layout->addWidget(m_cadre);
     if (m_options.modeContinu) {
-        m_pause = m_cadre->addAction(QStringLiteral("scanner-pause"), Icones::icone(Icones::Icone::Pause, Qt::white),
+        m_pause = m_cadre->addAction(QStringLiteral("scanner-pause"), Glyphes::icone(Glyphes::Glyphe::Pause, Qt::white),
                                      QStringLiteral("Pause"), [this] { basculerPause(); });
     }
-    m_torche = m_cadre->addAction(QStringLiteral("scanner-torch"), Icones::icone(Icones::Icone::Eclair, Qt::white),
+    m_torche = m_cadre->addAction(QStringLiteral("scanner-torch"), Glyphes::icone(Glyphes::Glyphe::Eclair, Qt::white),
                                   QString(), [this] {
                                       if (m_camera) {
                                           m_camera->basculerTorche();
                                       }
                                   });
     m_changerCamera = m_cadre->addAction(QStringLiteral("scanner-switch-camera"),
-                                         Icones::icone(Icones::Icone::ChangerCamera, Qt::white), QString(), [this] {
+                                         Glyphes::icone(Glyphes::Glyphe::ChangerCamera, Qt::white), QString(), [this] {
                                              if (m_camera) {
                                                  m_camera->changerCamera();
                                              }
@@ -163,7 +163,7 @@ void ScannerCodeProduitPage::construire() {
     }
     m_saisie = new PrimaryButton;
     m_saisie->setObjectName(QStringLiteral("scanner-manual-entry"));
-    m_saisie->setIcone(Icones::Icone::Clavier);
+    m_saisie->setIcone(Glyphes::Glyphe::Clavier);
     connect(m_saisie, &QPushButton::clicked, this, &ScannerCodeProduitPage::saisirManuellement);
     m_contenuPanneau->addWidget(m_saisie);
     m_panneau->setWidget(contenu);
@@ -183,7 +183,7 @@ QWidget* ScannerCodeProduitPage::construireVueErreur() {
     v->setSpacing(16);
     v->addStretch(1);
     auto* icone = new QLabel;
-    icone->setPixmap(Icones::pixmap(Icones::Icone::Erreur, Qt::white, 48, devicePixelRatioF()));
+    icone->setPixmap(Glyphes::pixmap(Glyphes::Glyphe::Erreur, Qt::white, 48, devicePixelRatioF()));
     icone->setAlignment(Qt::AlignCenter);
     v->addWidget(icone);
     m_messageErreurVue = new QLabel;
@@ -198,12 +198,12 @@ QWidget* ScannerCodeProduitPage::construireVueErreur() {
     boutons->addStretch(1);
     m_reessayer = new OutlinedButton;
     m_reessayer->setObjectName(QStringLiteral("scanner-retry"));
-    m_reessayer->setIcone(Icones::Icone::Actualiser);
+    m_reessayer->setIcone(Glyphes::Glyphe::Actualiser);
     m_reessayer->setCouleurs(Qt::white, Qt::black);
     connect(m_reessayer, &QPushButton::clicked, this, &ScannerCodeProduitPage::redemarrerCamera);
     m_saisieErreur = new PrimaryButton;
     m_saisieErreur->setObjectName(QStringLiteral("scanner-error-manual-entry"));
-    m_saisieErreur->setIcone(Icones::Icone::Clavier);
+    m_saisieErreur->setIcone(Glyphes::Glyphe::Clavier);
     connect(m_saisieErreur, &QPushButton::clicked, this, &ScannerCodeProduitPage::saisirManuellement);
     boutons->addWidget(m_reessayer);
     boutons->addWidget(m_saisieErreur);
@@ -485,7 +485,7 @@ void ScannerCodeProduitPage::majEtat() {
     m_changerCamera->setEnabled(m_autorise && !traitement);
     if (m_pause) {
         const QString texte = m_enPause ? selonLangue(QStringLiteral("Reprendre"), QStringLiteral("Resume")) : QStringLiteral("Pause");
-        m_pause->setIcon(Icones::icone(m_enPause ? Icones::Icone::Lecture : Icones::Icone::Pause, Qt::white));
+        m_pause->setIcon(Glyphes::icone(m_enPause ? Glyphes::Glyphe::Lecture : Glyphes::Glyphe::Pause, Qt::white));
         m_pause->setToolTip(texte);
         m_pause->setAccessibleName(texte);
         m_pause->setEnabled(m_autorise && !traitement);

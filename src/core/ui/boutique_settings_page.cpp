@@ -11,7 +11,7 @@
 #include "ui/forms/text_field.h"
 #include "ui/layout/centered_scroll_column.h"
 #include "ui/layout/zelvan_module_scaffold.h"
-#include "ui/theme/glyphes_liste.h"
+#include "ui/theme/glyphes.h"
 
 #include <QFileDialog>
 #include <QFileInfo>

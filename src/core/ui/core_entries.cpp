@@ -12,7 +12,7 @@
 
 namespace zelvan {
 
-using G = GlyphesListe::Glyphe;
+using G = Glyphes::Glyphe;
 
 void enregistrerEntreesCore(EntreesModules& modules) {
     modules.ajouterNavigation({

@@ -27,7 +27,7 @@ DeviseSettingsPage::DeviseSettingsPage(AppSettingsService& settings, QWidget* pa
     colonne->colonne()->addWidget(m_liste);
     m_information = new ListTileCard;
     m_information->setObjectName(QStringLiteral("devise-information"));
-    m_information->setGlyphe(GlyphesListe::Glyphe::Information);
+    m_information->setGlyphe(Glyphes::Glyphe::Information);
     colonne->colonne()->addWidget(m_information);
     colonne->colonne()->addStretch(1);
     m_squelette.afficherChargement(true);

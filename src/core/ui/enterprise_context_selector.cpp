@@ -128,7 +128,7 @@ EnterpriseContextSelector::EnterpriseContextSelector(const QList<Groupe>& groupe
             const bool actif = publie && et.id && *publie == *et.id;
             auto* ligne = new ListTileCard;
             ligne->setObjectName(QStringLiteral("selector-establishment-%1").arg(et.id.value_or(0)));
-            ligne->setGlyphe(et.principal ? GlyphesListe::Glyphe::EtoileContour : GlyphesListe::Glyphe::Boutique, false);
+            ligne->setGlyphe(et.principal ? Glyphes::Glyphe::EtoileContour : Glyphes::Glyphe::Boutique, false);
             ligne->setTitre(et.nom);
             ligne->setSousTitre(et.code);
             if (actif) {

@@ -4,6 +4,7 @@
 
 #include "core/entreprise_service.h"
 #include "ui/feedback/message_bar.h"
+#include "ui/forms/enregistrement_formulaire.h"
 #include "ui/forms/primary_button.h"
 #include "ui/forms/switch_row.h"
 #include "ui/forms/text_field.h"
@@ -69,11 +70,14 @@ EntrepriseFormPage::EntrepriseFormPage(EntrepriseService& service, const std::op
     f->addWidget(m_enregistrer);
     f->addStretch(1);
     m_cadre->setBody(colonne);
+    m_sauvegarde = std::make_unique<EnregistrementFormulaire>(*this, *m_enregistrer, [this] { retranslate(); });
     connect(m_enregistrer, &QPushButton::clicked, this, &EntrepriseFormPage::enregistrer);
     connectRetranslation();
 }
 
 EntrepriseFormPage::~EntrepriseFormPage() = default;
+
+bool EntrepriseFormPage::enregistrement() const { return m_sauvegarde && m_sauvegarde->enCours(); }
 
 TextField* EntrepriseFormPage::champ(const QString& nom) const { return m_champs.champ(nom); }
 
@@ -82,18 +86,15 @@ void EntrepriseFormPage::retranslate() {
                                    : selonLangue(QStringLiteral("Nouvelle entreprise"), QStringLiteral("New company")));
     m_champs.retraduire(langue() == QLatin1String("en"));
     m_actif->setTitre(selonLangue(QStringLiteral("Entreprise active"), QStringLiteral("Active company")));
-    m_enregistrer->setText(m_enregistrement ? selonLangue(QStringLiteral("Enregistrement…"), QStringLiteral("Saving…"))
+    m_enregistrer->setText(enregistrement() ? selonLangue(QStringLiteral("Enregistrement…"), QStringLiteral("Saving…"))
                                             : selonLangue(QStringLiteral("Enregistrer"), QStringLiteral("Save")));
 }
 
 void EntrepriseFormPage::enregistrer() {
     const bool valide = m_champs.validerTous();
-    if (!valide || m_enregistrement) {
+    if (!valide || enregistrement()) {
         return;
     }
-    m_enregistrement = true;
-    m_enregistrer->setEnabled(false);
-    retranslate();
     Entreprise e = m_entreprise.value_or(Entreprise{});
     const QDateTime maintenant = QDateTime::currentDateTime();
     if (!m_entreprise) {
@@ -115,27 +116,13 @@ void EntrepriseFormPage::enregistrer() {
     e.fuseauHoraire = champ(QStringLiteral("fuseauHoraire"))->text();
     e.actif = m_actif->isChecked();
     e.dateModification = maintenant;
-    QPointer<EntrepriseFormPage> pageVivante(this);
-    try {
+    m_sauvegarde->executer([&] {
         if (m_entreprise) {
             m_service.modifierEntreprise(e);
         } else {
             m_service.ajouterEntreprise(e);
         }
-    } catch (const std::exception& erreur) {
-        if (pageVivante) {
-            MessageBar::showFailure(this, {}, erreur);
-            m_enregistrement = false;
-            m_enregistrer->setEnabled(true);
-            retranslate();
-        }
-        return;
-    }
-    if (pageVivante) {
-        if (Navigator* navigateur = Navigator::of(this)) {
-            navigateur->pop(true);
-        }
-    }
+    });
 }
 
 } // namespace zelvan

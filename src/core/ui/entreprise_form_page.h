@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include "ui/forms/text_field_group.h"
 
 #include "core/entreprise.h"
@@ -8,6 +10,8 @@
 #include <optional>
 
 namespace zelvan {
+
+class EnregistrementFormulaire;
 
 class EntrepriseService;
 class SwitchRow;
@@ -26,7 +30,7 @@ public:
     TextField* champ(const QString& nom) const;
     SwitchRow* actif() const { return m_actif; }
     ZelvanButton* boutonEnregistrer() const { return m_enregistrer; }
-    bool enregistrement() const { return m_enregistrement; }
+    bool enregistrement() const;
     void enregistrer();
 
 protected:
@@ -35,7 +39,7 @@ protected:
 private:
     std::optional<Entreprise> m_entreprise;
     EntrepriseService& m_service;
-    bool m_enregistrement = false;
+    std::unique_ptr<EnregistrementFormulaire> m_sauvegarde;
     ZelvanModuleScaffold* m_cadre;
     TextFieldGroup m_champs;
     SwitchRow* m_actif;

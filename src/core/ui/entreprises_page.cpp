@@ -17,7 +17,7 @@
 #include "ui/lists/list_tile_card.h"
 #include "ui/lists/status_chip.h"
 #include "ui/navigator.h"
-#include "ui/theme/glyphes_liste.h"
+#include "ui/theme/glyphes.h"
 #include "ui/theme/module_theme.h"
 
 #include <QHBoxLayout>
@@ -33,7 +33,7 @@ namespace {
 QToolButton* boutonModifier(const QString& nomObjet) {
     auto* bouton = new QToolButton;
     bouton->setObjectName(nomObjet);
-    bouton->setIcon(GlyphesListe::icone(GlyphesListe::Glyphe::Modifier, QColor::fromRgb(ModuleTheme::onSurfaceVariant)));
+    bouton->setIcon(Glyphes::icone(Glyphes::Glyphe::Modifier, QColor::fromRgb(ModuleTheme::onSurfaceVariant)));
     bouton->setIconSize(QSize(18, 18));
     bouton->setAutoRaise(true);
     const QString texte = Page::selonLangue(QStringLiteral("Modifier"), QStringLiteral("Edit"));
@@ -55,7 +55,7 @@ EntreprisesPage::EntreprisesPage(EnterpriseContextService& contexte, EntrepriseS
     m_liste->setObjectName(QStringLiteral("entreprises-list"));
     m_cadre->setBody(m_liste);
     m_ajouter = new QPushButton;
-    m_ajouter->setIcon(GlyphesListe::icone(GlyphesListe::Glyphe::Plus, Qt::white));
+    m_ajouter->setIcon(Glyphes::icone(Glyphes::Glyphe::Plus, Qt::white));
     m_cadre->setFloatingActionButton(m_ajouter);
     m_ajouter->setFixedSize(140, 52);
     connect(m_ajouter, &QPushButton::clicked, this, [this] { editerEntreprise(std::nullopt); });
@@ -121,7 +121,7 @@ QWidget* EntreprisesPage::carteEntreprise(const Entreprise& e) {
 
     auto* section = new ExpandableSection;
     section->setObjectName(QStringLiteral("entreprise-%1").arg(e.id.value_or(0)));
-    auto* glyphe = new GlyphView(active ? GlyphesListe::Glyphe::Entreprise : GlyphesListe::Glyphe::EntrepriseContour, 24);
+    auto* glyphe = new GlyphView(active ? Glyphes::Glyphe::Entreprise : Glyphes::Glyphe::EntrepriseContour, 24);
     glyphe->setCouleur(QColor::fromRgb(ModuleTheme::primary));
     section->setDebut(glyphe);
     section->setTitre(e.nomAffiche());
@@ -163,7 +163,7 @@ QWidget* EntreprisesPage::ligneEtablissement(const Etablissement& et) {
     auto* h = new QHBoxLayout(ligne);
     h->setContentsMargins(6, 6, 0, 6);
     h->setSpacing(12);
-    auto* glyphe = new GlyphView(et.principal ? GlyphesListe::Glyphe::Etoile : GlyphesListe::Glyphe::Boutique, 22);
+    auto* glyphe = new GlyphView(et.principal ? Glyphes::Glyphe::Etoile : Glyphes::Glyphe::Boutique, 22);
     glyphe->setCouleur(publieIci ? QColor::fromRgb(ModuleTheme::primary) : QColor::fromRgb(ModuleTheme::hint));
     h->addWidget(glyphe);
     auto* textes = new QVBoxLayout;

@@ -4,6 +4,7 @@
 
 #include "core/etablissement_service.h"
 #include "ui/feedback/message_bar.h"
+#include "ui/forms/enregistrement_formulaire.h"
 #include "ui/forms/form_style.h"
 #include "ui/forms/primary_button.h"
 #include "ui/forms/switch_row.h"
@@ -68,11 +69,14 @@ EtablissementFormPage::EtablissementFormPage(EtablissementService& service, cons
     f->addWidget(m_enregistrer);
     f->addStretch(1);
     m_cadre->setBody(colonne);
+    m_sauvegarde = std::make_unique<EnregistrementFormulaire>(*this, *m_enregistrer, [this] { retranslate(); });
     connect(m_enregistrer, &QPushButton::clicked, this, &EtablissementFormPage::enregistrer);
     connectRetranslation();
 }
 
 EtablissementFormPage::~EtablissementFormPage() = default;
+
+bool EtablissementFormPage::enregistrement() const { return m_sauvegarde && m_sauvegarde->enCours(); }
 
 TextField* EtablissementFormPage::champ(const QString& nom) const { return m_champs.champ(nom); }
 
@@ -82,18 +86,15 @@ void EtablissementFormPage::retranslate() {
     m_champs.retraduire(langue() == QLatin1String("en"));
     m_principal->setTitre(selonLangue(QStringLiteral("Établissement principal"), QStringLiteral("Main establishment")));
     m_actif->setTitre(selonLangue(QStringLiteral("Établissement actif"), QStringLiteral("Active establishment")));
-    m_enregistrer->setText(m_enregistrement ? selonLangue(QStringLiteral("Enregistrement…"), QStringLiteral("Saving…"))
+    m_enregistrer->setText(enregistrement() ? selonLangue(QStringLiteral("Enregistrement…"), QStringLiteral("Saving…"))
                                             : selonLangue(QStringLiteral("Enregistrer"), QStringLiteral("Save")));
 }
 
 void EtablissementFormPage::enregistrer() {
     const bool valide = m_champs.validerTous();
-    if (!valide || m_enregistrement) {
+    if (!valide || enregistrement()) {
         return;
     }
-    m_enregistrement = true;
-    m_enregistrer->setEnabled(false);
-    retranslate();
     Etablissement e = m_etablissement.value_or(Etablissement{});
     const QDateTime maintenant = QDateTime::currentDateTime();
     if (!m_etablissement) {
@@ -110,27 +111,13 @@ void EtablissementFormPage::enregistrer() {
     e.principal = m_principal->isChecked();
     e.actif = m_actif->isChecked();
     e.dateModification = maintenant;
-    QPointer<EtablissementFormPage> pageVivante(this);
-    try {
+    m_sauvegarde->executer([&] {
         if (m_etablissement) {
             m_service.modifierEtablissement(e);
         } else {
             m_service.ajouterEtablissement(e);
         }
-    } catch (const std::exception& erreur) {
-        if (pageVivante) {
-            MessageBar::showFailure(this, {}, erreur);
-            m_enregistrement = false;
-            m_enregistrer->setEnabled(true);
-            retranslate();
-        }
-        return;
-    }
-    if (pageVivante) {
-        if (Navigator* navigateur = Navigator::of(this)) {
-            navigateur->pop(true);
-        }
-    }
+    });
 }
 
 } // namespace zelvan

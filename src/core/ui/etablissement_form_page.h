@@ -11,6 +11,8 @@
 
 namespace zelvan {
 
+class EnregistrementFormulaire;
+
 class EtablissementService;
 class SwitchRow;
 class TextField;
@@ -29,6 +31,7 @@ public:
     SwitchRow* principal() const { return m_principal; }
     SwitchRow* actif() const { return m_actif; }
     ZelvanButton* boutonEnregistrer() const { return m_enregistrer; }
+    bool enregistrement() const;
     void enregistrer();
 
 protected:
@@ -38,7 +41,7 @@ private:
     Entreprise m_entreprise;
     std::optional<Etablissement> m_etablissement;
     EtablissementService& m_service;
-    bool m_enregistrement = false;
+    std::unique_ptr<EnregistrementFormulaire> m_sauvegarde;
     ZelvanModuleScaffold* m_cadre;
     class QLabel* m_entete;
     TextFieldGroup m_champs;

@@ -113,7 +113,7 @@ LegalDocumentPage::LegalDocumentPage(LegalDocumentType type, QWidget* parent) : 
     bas->addStretch(1);
     m_fermer = new PrimaryButton;
     m_fermer->setObjectName(QStringLiteral("legal-document-close"));
-    m_fermer->setIcone(Icones::Icone::Fermer);
+    m_fermer->setIcone(Glyphes::Glyphe::Fermer);
     bas->addWidget(m_fermer);
     c->addLayout(bas);
     m_cadre->setBody(corps);

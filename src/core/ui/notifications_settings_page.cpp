@@ -45,7 +45,7 @@ NotificationsSettingsPage::NotificationsSettingsPage(AppSettingsService& setting
     colonne->colonne()->addWidget(m_enregistrer);
     m_futures = new ListTileCard;
     m_futures->setObjectName(QStringLiteral("notifications-coming"));
-    m_futures->setGlyphe(GlyphesListe::Glyphe::Information);
+    m_futures->setGlyphe(Glyphes::Glyphe::Information);
     colonne->colonne()->addWidget(m_futures);
     colonne->colonne()->addStretch(1);
     m_squelette.afficherChargement(true);

@@ -1,7 +1,7 @@
 #include "dashboard/ui/confirmation_deconnexion_drawer.h"
 
 #include "ui/page.h"
-#include "ui/theme/icones.h"
+#include "ui/theme/glyphes.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -45,7 +45,7 @@ ConfirmationDeconnexionDrawer::ConfirmationDeconnexionDrawer(QWidget* parent) : 
     annuler->setFlat(true);
     annuler->setStyleSheet(QStringLiteral("QPushButton { color: #123A7A; font-weight: 600; padding: 8px 14px; "
                                           "border: none; } QPushButton:focus { text-decoration: underline; }"));
-    auto* confirmer = new QPushButton(Icones::icone(Icones::Icone::Deconnexion, Qt::white),
+    auto* confirmer = new QPushButton(Glyphes::icone(Glyphes::Glyphe::Deconnexion, Qt::white),
                                       Page::selonLangue(QStringLiteral("Se déconnecter"), QStringLiteral("Sign out")));
     confirmer->setObjectName(QStringLiteral("logout-confirm"));
     confirmer->setAccessibleName(confirmer->text());

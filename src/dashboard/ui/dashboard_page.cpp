@@ -13,8 +13,7 @@
 #include "ui/layout/responsive_grid.h"
 #include "ui/module_entries.h"
 #include "ui/navigator.h"
-#include "ui/theme/glyphes_liste.h"
-#include "ui/theme/icones.h"
+#include "ui/theme/glyphes.h"
 
 #include <QDebug>
 #include <QHBoxLayout>
@@ -102,7 +101,7 @@ DashboardPage::DashboardPage(PageServices& services, QWidget* parent) : Page(par
     ligneBarre->addLayout(titre, 1);
     m_actualiser = new QToolButton;
     m_actualiser->setObjectName(QStringLiteral("dashboard-refresh"));
-    m_actualiser->setIcon(Icones::icone(Icones::Icone::Actualiser, navy));
+    m_actualiser->setIcon(Glyphes::icone(Glyphes::Glyphe::Actualiser, navy));
     m_actualiser->setIconSize(QSize(24, 24));
     m_actualiser->setAutoRaise(true);
     connect(m_actualiser, &QToolButton::clicked, this, [this] { chargerStatistiques(); });
@@ -172,7 +171,7 @@ void DashboardPage::construireDrawer(QVBoxLayout* panneau)
     if (!image.isNull())
         logo->setPixmap(image.scaled(198, 120, Qt::KeepAspectRatio, Qt::SmoothTransformation));
     else
-        logo->setPixmap(Icones::pixmap(Icones::Icone::Magasin, navy, 72));
+        logo->setPixmap(Glyphes::pixmap(Glyphes::Glyphe::Magasin, navy, 72));
     colonne->addWidget(logo, 1);
     m_enteteDrawer = texte({}, QStringLiteral("color: #123A7A; font-weight: 700; font-size: 14px;"));
     m_enteteDrawer->setObjectName(QStringLiteral("dashboard-drawer-establishment"));
@@ -220,7 +219,7 @@ void DashboardPage::construireDrawer(QVBoxLayout* panneau)
     defilement->setWidget(liste);
     panneau->addWidget(defilement, 1);
 
-    m_deconnexion = new QPushButton(Icones::icone(Icones::Icone::Deconnexion, Qt::white), QString());
+    m_deconnexion = new QPushButton(Glyphes::icone(Glyphes::Glyphe::Deconnexion, Qt::white), QString());
     m_deconnexion->setObjectName(QStringLiteral("dashboard-sign-out"));
     m_deconnexion->setFixedHeight(47);
     m_deconnexion->setCursor(Qt::PointingHandCursor);
@@ -246,7 +245,7 @@ QWidget* DashboardPage::entreeGardee(const EntreeModule& entree, qsizetype rang,
             m_services.securite, parent);
     }
     const bool selectionnee = entree.identifiant == QStringLiteral("nav-dashboard");
-    auto* bouton = new QPushButton(GlyphesListe::icone(entree.glyphe, Qt::white),
+    auto* bouton = new QPushButton(Glyphes::icone(entree.glyphe, Qt::white),
                                    selonLangue(entree.titreFr, entree.titreEn), parent);
     bouton->setObjectName(entree.identifiant);
     bouton->setAccessibleName(bouton->text());
@@ -416,7 +415,7 @@ void DashboardPage::reconstruireContenu()
     ligneSalut->setContentsMargins(18, 12, 18, 12);
     auto* logo = new QLabel;
     const QPixmap image(QStringLiteral(":/assets/images/logo_zelvan_commerce.png"));
-    logo->setPixmap(image.isNull() ? Icones::pixmap(Icones::Icone::Magasin, navy, 72)
+    logo->setPixmap(image.isNull() ? Glyphes::pixmap(Glyphes::Glyphe::Magasin, navy, 72)
                                    : image.scaled(72, 72, Qt::KeepAspectRatio, Qt::SmoothTransformation));
     logo->setFixedSize(72, 72);
     ligneSalut->addWidget(logo);
@@ -499,25 +498,25 @@ QWidget* DashboardPage::construireStatistiques()
             grille->ajouter(new DashboardStatCard(selonLangue(c.fr, c.en), c.valeur, c.icone, c.accent, c.action));
         colonne->addWidget(grille);
     };
-    const auto icone = [](Icones::Icone i) { return Icones::icone(i, Qt::white); };
-    const auto glyphe = [](GlyphesListe::Glyphe g) { return GlyphesListe::icone(g, Qt::white); };
+    const auto icone = [](Glyphes::Glyphe i) { return Glyphes::icone(i, Qt::white); };
+    const auto glyphe = [](Glyphes::Glyphe g) { return Glyphes::icone(g, Qt::white); };
 
     QList<Carte> activite;
     if (s.peut(QStringLiteral("produits.voir")))
         activite << Carte{QStringLiteral("Produits"), QStringLiteral("Products"), QString::number(m_stats.nombreProduits),
-                          icone(Icones::Icone::Magasin), navy, {}};
+                          icone(Glyphes::Glyphe::Magasin), navy, {}};
     if (s.peut(QStringLiteral("achats.voir")))
         activite << Carte{QStringLiteral("Achats"), QStringLiteral("Purchases"), QString::number(m_stats.nombreAchats),
-                          glyphe(GlyphesListe::Glyphe::Plus), rouge, {}};
+                          glyphe(Glyphes::Glyphe::Plus), rouge, {}};
     if (s.peut(QStringLiteral("ventes.voir")))
         activite << Carte{QStringLiteral("Ventes"), QStringLiteral("Sales"), QString::number(m_stats.nombreVentes),
-                          icone(Icones::Icone::Eclair), navy, {}};
+                          icone(Glyphes::Glyphe::Eclair), navy, {}};
     if (s.peut(QStringLiteral("finances.valeur_stock")))
         activite << Carte{QStringLiteral("Valeur du stock"), QStringLiteral("Inventory value"), montant(m_stats.valeurStock),
-                          glyphe(GlyphesListe::Glyphe::Devise), navy, {}};
+                          glyphe(Glyphes::Glyphe::Devise), navy, {}};
     if (s.peut(QStringLiteral("produits.voir")))
         activite << Carte{QStringLiteral("Stock faible"), QStringLiteral("Low stock"), QString::number(m_stats.nombreStockFaible),
-                          icone(Icones::Icone::Erreur), orange, {}};
+                          icone(Glyphes::Glyphe::Erreur), orange, {}};
     groupe(QStringLiteral("dashboard-group-activity"), QStringLiteral("Activité principale"), activite,
            {{1040, 5}, {690, 3}, {420, 2}}, 110);
 
@@ -525,17 +524,17 @@ QWidget* DashboardPage::construireStatistiques()
     if (s.peut(QStringLiteral("finances.benefices"))) {
         const StatistiquesFinancieres& f = m_stats.statistiquesFinancieres;
         finances << Carte{QStringLiteral("Chiffre d’affaires"), QStringLiteral("Revenue"), montant(f.chiffreAffaires),
-                          glyphe(GlyphesListe::Glyphe::Devise), navy, {}}
+                          glyphe(Glyphes::Glyphe::Devise), navy, {}}
                  << Carte{QStringLiteral("Coût marchandises vendues"), QStringLiteral("Cost of goods"), montant(f.coutAchats),
-                          icone(Icones::Icone::Magasin), orange, {}}
+                          icone(Glyphes::Glyphe::Magasin), orange, {}}
                  << Carte{QStringLiteral("Dépenses"), QStringLiteral("Expenses"), montant(f.totalDepenses),
-                          glyphe(GlyphesListe::Glyphe::Effacer), rouge, {}}
+                          glyphe(Glyphes::Glyphe::Effacer), rouge, {}}
                  << Carte{QStringLiteral("Créances clients"), QStringLiteral("Customer receivables"),
-                          montant(m_stats.montantCreancesClients), icone(Icones::Icone::Document), orange, {}};
+                          montant(m_stats.montantCreancesClients), icone(Glyphes::Glyphe::Document), orange, {}};
     }
     if (s.peut(QStringLiteral("dettes_fournisseurs.voir")))
         finances << Carte{QStringLiteral("Dettes fournisseurs"), QStringLiteral("Supplier payables"),
-                          montant(m_stats.montantDettesFournisseurs), glyphe(GlyphesListe::Glyphe::Entreprise), rouge, {}};
+                          montant(m_stats.montantDettesFournisseurs), glyphe(Glyphes::Glyphe::Entreprise), rouge, {}};
     groupe(QStringLiteral("dashboard-group-finance"), QStringLiteral("Synthèse financière"), finances,
            {{860, 4}, {560, 3}, {380, 2}}, 100);
 
@@ -543,7 +542,7 @@ QWidget* DashboardPage::construireStatistiques()
     if (s.peut(QStringLiteral("peremptions.voir"))) {
         pilotage << Carte{QStringLiteral("Péremptions : expirés / 7 j / 30 j"), QStringLiteral("Expirations"),
                           QStringLiteral("%1 / %2 / %3").arg(m_stats.lotsExpires).arg(m_stats.lotsSous7Jours).arg(m_stats.lotsSous30Jours),
-                          glyphe(GlyphesListe::Glyphe::Historique), m_stats.lotsExpires > 0 ? rouge : orange, {}};
+                          glyphe(Glyphes::Glyphe::Historique), m_stats.lotsExpires > 0 ? rouge : orange, {}};
     }
     groupe(QStringLiteral("dashboard-group-steering"), QStringLiteral("Pilotage"), pilotage, {{620, 2}}, 100);
     return zone;
@@ -557,14 +556,14 @@ QWidget* DashboardPage::construireErreur()
     auto* colonne = new QVBoxLayout(carte);
     colonne->setContentsMargins(18, 16, 18, 16);
     auto* icone = new QLabel;
-    icone->setPixmap(Icones::pixmap(Icones::Icone::Erreur, rouge, 36));
+    icone->setPixmap(Glyphes::pixmap(Glyphes::Glyphe::Erreur, rouge, 36));
     colonne->addWidget(icone, 0, Qt::AlignHCenter);
     auto* message = texte(*m_erreur, QStringLiteral("color: #B71C1C; font-size: 15px; font-weight: 600;"));
     message->setObjectName(QStringLiteral("dashboard-error-message"));
     message->setAlignment(Qt::AlignCenter);
     message->setWordWrap(true);
     colonne->addWidget(message);
-    auto* reessayer = new QPushButton(Icones::icone(Icones::Icone::Actualiser, Qt::white),
+    auto* reessayer = new QPushButton(Glyphes::icone(Glyphes::Glyphe::Actualiser, Qt::white),
                                       selonLangue(QStringLiteral("Réessayer"), QStringLiteral("Retry")));
     reessayer->setObjectName(QStringLiteral("dashboard-retry"));
     reessayer->setAccessibleName(reessayer->text());
@@ -637,7 +636,7 @@ QWidget* DashboardPage::construireAlertes()
         auto* colonne = new QVBoxLayout(boite);
         colonne->setContentsMargins(16, 14, 16, 14);
         auto* icone = new QLabel;
-        icone->setPixmap(Icones::pixmap(Icones::Icone::Valider, vert, 30));
+        icone->setPixmap(Glyphes::pixmap(Glyphes::Glyphe::Valider, vert, 30));
         colonne->addWidget(icone, 0, Qt::AlignHCenter);
         auto* l = texte(selonLangue(QStringLiteral("Aucune alerte importante pour le moment"),
                                     QStringLiteral("No important alerts at the moment")),

@@ -66,13 +66,13 @@ ScanContinuPanel::ScanContinuPanel(const EtatScanContinu& etat, ActionsScanConti
     auto* boutons = new QHBoxLayout;
     boutons->setSpacing(10);
     m_pause->setObjectName(QStringLiteral("scan-continuous-pause"));
-    m_pause->setIcone(Icones::Icone::Pause);
+    m_pause->setIcone(Glyphes::Glyphe::Pause);
     m_reprendre->setObjectName(QStringLiteral("scan-continuous-resume"));
-    m_reprendre->setIcone(Icones::Icone::Lecture);
+    m_reprendre->setIcone(Glyphes::Glyphe::Lecture);
     m_terminer->setObjectName(QStringLiteral("scan-continuous-finish"));
-    m_terminer->setIcone(Icones::Icone::Valider);
+    m_terminer->setIcone(Glyphes::Glyphe::Valider);
     m_annuler->setObjectName(QStringLiteral("scan-continuous-undo"));
-    m_annuler->setIcone(Icones::Icone::Retour);
+    m_annuler->setIcone(Glyphes::Glyphe::Retour);
     boutons->addWidget(m_pause);
     boutons->addWidget(m_reprendre);
     boutons->addWidget(m_terminer);

@@ -13,7 +13,7 @@
 #include "ui/lists/card_list_view.h"
 #include "ui/navigator.h"
 #include "ui/theme/display_formats.h"
-#include "ui/theme/glyphes_vente.h"
+#include "ui/theme/glyphes.h"
 #include "ui/theme/module_theme.h"
 
 #include <QGridLayout>
@@ -26,7 +26,7 @@
 namespace zelvan {
 
 namespace {
-using G = GlyphesVente::Glyphe;
+using G = Glyphes::Glyphe;
 QString t(const char* fr, const char* en) { return Page::selonLangue(QString::fromUtf8(fr), QString::fromUtf8(en)); }
 bool fr() { return Page::langue() == QLatin1String("fr"); }
 const QColor rouge() { return QColor::fromRgb(ModuleTheme::error); }
@@ -44,7 +44,7 @@ QLabel* texte(const QString& contenu, qreal points = 10.5, QFont::Weight poids =
 
 QLabel* glyphe(G g, const QColor& couleur, int cote) {
     auto* label = new QLabel;
-    label->setPixmap(GlyphesVente::pixmap(g, couleur, cote));
+    label->setPixmap(Glyphes::pixmap(g, couleur, cote));
     label->setFixedSize(cote, cote);
     return label;
 }
@@ -294,7 +294,7 @@ QWidget* DetailVentePage::carteLigne(const DetailVente& l) {
     auto* c = new CarteLigneVente(textes, montant);
     c->setObjectName(QStringLiteral("sale-line-%1").arg(l.id.value_or(0)));
     auto* avatar = new QLabel;
-    avatar->setPixmap(GlyphesVente::pastille(G::Recu, QColor::fromRgb(ModuleTheme::primary),
+    avatar->setPixmap(Glyphes::pastille(G::Recu, QColor::fromRgb(ModuleTheme::primary),
                                              QColor::fromRgb(ModuleTheme::divider), 40));
     avatar->setFixedSize(40, 40);
     c->grille()->addWidget(avatar, 0, 0, Qt::AlignTop);
@@ -364,7 +364,7 @@ void DetailVentePage::demanderAnnulation() {
     }
     m_dialogue = new CountedTextDialog(this);
     m_dialogue->setObjectName(QStringLiteral("sale-cancel-dialog"));
-    m_dialogue->setIcone(GlyphesVente::icone(G::Attention, rouge()));
+    m_dialogue->setIcone(Glyphes::icone(G::Attention, rouge()));
     m_dialogue->setTitre(t("Voulez-vous annuler cette vente ?", "Do you want to cancel this sale?"));
     m_dialogue->ajouterTexte(t("L’annulation rétablira le stock et ajustera la caisse.",
                                "Cancelling restores the stock and adjusts the register."));

@@ -15,7 +15,7 @@ void enregistrerEntreesVentes(EntreesModules& modules) {
         .titreEn = QStringLiteral("Sales"),
         .sousTitreFr = QStringLiteral("Historique et détail des ventes"),
         .sousTitreEn = QStringLiteral("Sales history and details"),
-        .glyphe = GlyphesListe::Glyphe::Devise,
+        .glyphe = Glyphes::Glyphe::Devise,
         .ouvrir = [](PageServices& s, QWidget*) -> QWidget* { return new VentesPage(s.ventes, s.securite); },
     });
 }

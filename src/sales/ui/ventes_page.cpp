@@ -10,7 +10,7 @@
 #include "ui/lists/list_tile_card.h"
 #include "ui/navigator.h"
 #include "ui/theme/display_formats.h"
-#include "ui/theme/icones.h"
+#include "ui/theme/glyphes.h"
 #include "ui/theme/module_theme.h"
 
 #include <QLabel>
@@ -31,7 +31,7 @@ VentesPage::VentesPage(VenteService& ventes, SecurityContextService& securite, Q
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     m_cadre = new ZelvanModuleScaffold;
-    m_rafraichir = m_cadre->addAction(QStringLiteral("sales-refresh"), Icones::icone(Icones::Icone::Actualiser, Qt::white),
+    m_rafraichir = m_cadre->addAction(QStringLiteral("sales-refresh"), Glyphes::icone(Glyphes::Glyphe::Actualiser, Qt::white),
                                       QStringLiteral("Actualiser"), [this] { charger(); });
     m_vue = new CardListView(820);
     m_vue->setObjectName(QStringLiteral("sales-list"));
@@ -121,7 +121,7 @@ void VentesPage::afficher() {
 QWidget* VentesPage::carte(const VenteGroupe& v) {
     auto* c = new ListTileCard;
     c->setObjectName(QStringLiteral("sale-%1").arg(v.id.value_or(0)));
-    c->setGlyphe(GlyphesListe::Glyphe::Devise);
+    c->setGlyphe(Glyphes::Glyphe::Devise);
     c->setTitre(v.reference);
     c->setLignesMax(2);
     c->setSousTitre(ligneDetail(v, fr()));

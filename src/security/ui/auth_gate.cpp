@@ -55,7 +55,7 @@ public:
         externe->addWidget(colonne);
         auto* layout = colonne->colonne();
         layout->setSpacing(18);
-        auto* icone = new IconView(Icones::Icone::Erreur, 48);
+        auto* icone = new IconView(Glyphes::Glyphe::Erreur, 48);
         icone->setCouleur(FormStyle::rougeMarque());
         m_message = new StyledLabel;
         m_message->setObjectName(QStringLiteral("auth-error-message"));
@@ -64,7 +64,7 @@ public:
         m_message->setTextInteractionFlags(Qt::TextSelectableByMouse);
         m_bouton = new PrimaryButton;
         m_bouton->setObjectName(QStringLiteral("auth-retry"));
-        m_bouton->setIcone(Icones::Icone::Actualiser);
+        m_bouton->setIcone(Glyphes::Glyphe::Actualiser);
         QObject::connect(m_bouton, &QPushButton::clicked, m_bouton, [reessayer = std::move(reessayer)] {
             reessayer();
         });

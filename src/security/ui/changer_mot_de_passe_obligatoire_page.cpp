@@ -37,7 +37,7 @@ ChangerMotDePasseObligatoirePage::ChangerMotDePasseObligatoirePage(Authentificat
     c->setContentsMargins(28, 28, 28, 28);
     c->setSpacing(14);
 
-    auto* icone = new IconView(Icones::Icone::MotDePasse, 64);
+    auto* icone = new IconView(Glyphes::Glyphe::MotDePasse, 64);
     c->addWidget(icone, 0, Qt::AlignHCenter);
     m_titre = new StyledLabel;
     m_titre->setObjectName(QStringLiteral("forced-password-title"));
@@ -58,7 +58,7 @@ ChangerMotDePasseObligatoirePage::ChangerMotDePasseObligatoirePage(Authentificat
     m_confirmation = new TextField;
     m_confirmation->setObjectName(QStringLiteral("forced-password-confirm"));
     for (TextField* champ : {m_actuel, m_nouveau, m_confirmation}) {
-        champ->setIconeDebut(Icones::Icone::Cadenas);
+        champ->setIconeDebut(Glyphes::Glyphe::Cadenas);
         champ->setMotDePasse(true);
         champ->lineEdit()->setMaxLength(PasswordPolicy::longueurMaximale);
         c->addWidget(champ);
@@ -75,7 +75,7 @@ ChangerMotDePasseObligatoirePage::ChangerMotDePasseObligatoirePage(Authentificat
 
     m_enregistrer = new PrimaryButton;
     m_enregistrer->setObjectName(QStringLiteral("forced-password-submit"));
-    m_enregistrer->setIcone(Icones::Icone::Valider);
+    m_enregistrer->setIcone(Glyphes::Glyphe::Valider);
     m_enregistrer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     m_enregistrer->setMinimumHeight(52);
     c->addWidget(m_enregistrer);

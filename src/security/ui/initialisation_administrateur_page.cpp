@@ -88,7 +88,7 @@ InitialisationAdministrateurPage::InitialisationAdministrateurPage(Authentificat
     c->addWidget(m_entrepriseChoix);
     m_etablissementFixe = new FixedValueField;
     m_etablissementFixe->setObjectName(QStringLiteral("first-admin-establishment-fixed"));
-    m_etablissementFixe->setIcone(Icones::Icone::Magasin);
+    m_etablissementFixe->setIcone(Glyphes::Glyphe::Magasin);
     c->addWidget(m_etablissementFixe);
     m_etablissementChoix = new SelectField;
     m_etablissementChoix->setObjectName(QStringLiteral("first-admin-establishment"));
@@ -96,19 +96,19 @@ InitialisationAdministrateurPage::InitialisationAdministrateurPage(Authentificat
 
     m_nomComplet = new TextField;
     m_nomComplet->setObjectName(QStringLiteral("first-admin-full-name"));
-    m_nomComplet->setIconeDebut(Icones::Icone::Personne);
+    m_nomComplet->setIconeDebut(Glyphes::Glyphe::Personne);
     m_nomComplet->lineEdit()->setInputMethodHints(Qt::ImhNone);
     m_nomUtilisateur = new TextField;
     m_nomUtilisateur->setObjectName(QStringLiteral("first-admin-username"));
-    m_nomUtilisateur->setIconeDebut(Icones::Icone::Personne);
+    m_nomUtilisateur->setIconeDebut(Glyphes::Glyphe::Personne);
     m_nomUtilisateur->lineEdit()->setInputMethodHints(Qt::ImhNoAutoUppercase | Qt::ImhNoPredictiveText);
     auto* motDePasse = new PasswordField;
     m_motDePasse = motDePasse;
     m_motDePasse->setObjectName(QStringLiteral("first-admin-password"));
-    m_motDePasse->setIconeDebut(Icones::Icone::Cadenas);
+    m_motDePasse->setIconeDebut(Glyphes::Glyphe::Cadenas);
     m_confirmation = new TextField;
     m_confirmation->setObjectName(QStringLiteral("first-admin-confirm"));
-    m_confirmation->setIconeDebut(Icones::Icone::Cadenas);
+    m_confirmation->setIconeDebut(Glyphes::Glyphe::Cadenas);
     motDePasse->entrainer(m_confirmation);
     m_nomComplet->lineEdit()->setMaxLength(Utilisateur::longueurMaxNomComplet);
     m_nomUtilisateur->lineEdit()->setMaxLength(Utilisateur::longueurMaxNomUtilisateur);
@@ -126,13 +126,13 @@ InitialisationAdministrateurPage::InitialisationAdministrateurPage(Authentificat
 
     m_creer = new PrimaryButton;
     m_creer->setObjectName(QStringLiteral("first-admin-create"));
-    m_creer->setIcone(Icones::Icone::Bouclier);
+    m_creer->setIcone(Glyphes::Glyphe::Bouclier);
     m_creer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     m_creer->setMinimumHeight(52);
     c->addWidget(m_creer);
     m_recharger = new ZelvanButton(ZelvanButton::Genre::Texte);
     m_recharger->setObjectName(QStringLiteral("first-admin-reload"));
-    m_recharger->setIcone(Icones::Icone::Actualiser);
+    m_recharger->setIcone(Glyphes::Glyphe::Actualiser);
     c->addWidget(m_recharger, 0, Qt::AlignHCenter);
     colonne->colonne()->addWidget(carte);
     m_cadre->setBody(colonne);

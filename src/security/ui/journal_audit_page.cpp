@@ -12,7 +12,7 @@
 #include "ui/lists/filter_chips.h"
 #include "ui/lists/filter_dropdown.h"
 #include "ui/lists/list_tile_card.h"
-#include "ui/theme/icones.h"
+#include "ui/theme/glyphes.h"
 #include "ui/theme/module_theme.h"
 
 #include <QJsonDocument>
@@ -45,7 +45,7 @@ JournalAuditPage::JournalAuditPage(JournalAuditService& journal, SecurityContext
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     m_cadre = new ZelvanModuleScaffold;
-    m_rafraichir = m_cadre->addAction(QStringLiteral("audit-refresh"), Icones::icone(Icones::Icone::Actualiser, Qt::white),
+    m_rafraichir = m_cadre->addAction(QStringLiteral("audit-refresh"), Glyphes::icone(Glyphes::Glyphe::Actualiser, Qt::white),
                                       QStringLiteral("Actualiser"), [this] { charger(); });
 
     m_liste = new CardListView;
@@ -240,7 +240,7 @@ void JournalAuditPage::afficher() {
 QWidget* JournalAuditPage::carte(const EntreeJournalAudit& e) {
     auto* carte = new ListTileCard;
     carte->setObjectName(QStringLiteral("audit-entry-%1").arg(e.id.value_or(0)));
-    carte->setGlyphe(GlyphesListe::Glyphe::Historique);
+    carte->setGlyphe(Glyphes::Glyphe::Historique);
     carte->setTitreUneLigne(true);
     carte->setTitre(e.action.toUpper() + QStringLiteral(" · ") + e.module);
     carte->setLignesMax(3);

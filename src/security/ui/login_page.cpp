@@ -147,12 +147,12 @@ LoginPage::LoginPage(AuthentificationService& auth, EntrepriseService& entrepris
 
     m_utilisateur = new TextField;
     m_utilisateur->setObjectName(QStringLiteral("login-username"));
-    m_utilisateur->setIconeDebut(Icones::Icone::Personne);
+    m_utilisateur->setIconeDebut(Glyphes::Glyphe::Personne);
     m_utilisateur->lineEdit()->setInputMethodHints(Qt::ImhNoAutoUppercase | Qt::ImhNoPredictiveText);
     k->addWidget(m_utilisateur);
     m_motDePasse = new PasswordField;
     m_motDePasse->setObjectName(QStringLiteral("login-password"));
-    m_motDePasse->setIconeDebut(Icones::Icone::Cadenas);
+    m_motDePasse->setIconeDebut(Glyphes::Glyphe::Cadenas);
     m_utilisateur->lineEdit()->setMaxLength(Utilisateur::longueurMaxNomUtilisateur);
     m_motDePasse->lineEdit()->setMaxLength(PasswordPolicy::longueurMaximale);
     k->addWidget(m_motDePasse);
@@ -180,7 +180,7 @@ LoginPage::LoginPage(AuthentificationService& auth, EntrepriseService& entrepris
 
     m_connexion = new PrimaryButton;
     m_connexion->setObjectName(QStringLiteral("login-submit"));
-    m_connexion->setIcone(Icones::Icone::Connexion);
+    m_connexion->setIcone(Glyphes::Glyphe::Connexion);
     m_connexion->setMinimumHeight(52);
     m_connexion->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     k->addWidget(m_connexion);
@@ -197,7 +197,7 @@ LoginPage::LoginPage(AuthentificationService& auth, EntrepriseService& entrepris
 
     m_horsConnexion = new OutlinedButton;
     m_horsConnexion->setObjectName(QStringLiteral("login-offline"));
-    m_horsConnexion->setIcone(Icones::Icone::Eclair);
+    m_horsConnexion->setIcone(Glyphes::Glyphe::Eclair);
     m_horsConnexion->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     k->addWidget(m_horsConnexion);
     c->addWidget(m_carte);
@@ -241,7 +241,7 @@ QWidget* LoginPage::construireAvantage(int index) {
     auto* v = new QVBoxLayout(item);
     v->setContentsMargins(6, 4, 6, 4);
     v->setSpacing(4);
-    const Icones::Icone icones[] = {Icones::Icone::Bouclier, Icones::Icone::HorsLigne, Icones::Icone::Vitesse};
+    const Glyphes::Glyphe icones[] = {Glyphes::Glyphe::Bouclier, Glyphes::Glyphe::HorsLigne, Glyphes::Glyphe::Vitesse};
     auto* icone = new IconView(icones[index], 28);
     icone->setCouleur(index == 1 ? FormStyle::rougeMarque() : FormStyle::bleuMarque());
     auto* titre = new StyledLabel;

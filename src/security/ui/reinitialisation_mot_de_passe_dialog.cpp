@@ -2,14 +2,10 @@
 
 #include "security/password_policy.h"
 #include "ui/forms/form_style.h"
-#include "ui/forms/largeur_bouton.h"
-#include "ui/forms/outlined_button.h"
-#include "ui/forms/primary_button.h"
 #include "ui/forms/text_field.h"
 #include "ui/page.h"
 
 #include <QCheckBox>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QVBoxLayout>
@@ -17,20 +13,11 @@
 namespace zelvan {
 
 ReinitialisationMotDePasseDialog::ReinitialisationMotDePasseDialog(const QString& nomComplet, QWidget* parent)
-    : QDialog(parent), m_motDePasse(new TextField), m_confirmation(new TextField), m_doitChanger(new QCheckBox),
-      m_reinitialiser(new PrimaryButton), m_annuler(new OutlinedButton) {
-    setObjectName(QStringLiteral("password-reset-dialog"));
-    setModal(true);
-    setMinimumWidth(440);
-    const QString titre = Page::selonLangue(QStringLiteral("Réinitialiser le mot de passe"), QStringLiteral("Reset password"));
-    setWindowTitle(titre);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(28, 24, 28, 24);
-    layout->setSpacing(12);
-    auto* labelTitre = new QLabel(titre);
-    labelTitre->setTextFormat(Qt::PlainText);
-    FormStyle::appliquerPolice(labelTitre, 16, QFont::Bold);
-    layout->addWidget(labelTitre);
+    : FormDialog(QStringLiteral("password-reset-dialog"),
+                 Page::selonLangue(QStringLiteral("Réinitialiser le mot de passe"), QStringLiteral("Reset password")), 440,
+                 parent),
+      m_motDePasse(new TextField), m_confirmation(new TextField), m_doitChanger(new QCheckBox) {
+    QVBoxLayout* layout = corps();
     auto* nom = new QLabel(nomComplet);
     nom->setTextFormat(Qt::PlainText);
     nom->setObjectName(QStringLiteral("password-reset-user"));
@@ -64,21 +51,9 @@ ReinitialisationMotDePasseDialog::ReinitialisationMotDePasseDialog(const QString
     layout->addWidget(m_confirmation);
     layout->addWidget(m_doitChanger);
 
-    auto* boutons = new QHBoxLayout;
-    boutons->setSpacing(12);
-    boutons->addStretch(1);
-    m_annuler->setText(Page::selonLangue(QStringLiteral("Annuler"), QStringLiteral("Cancel")));
-    m_annuler->setObjectName(QStringLiteral("password-reset-cancel"));
-    m_reinitialiser->setText(Page::selonLangue(QStringLiteral("Réinitialiser"), QStringLiteral("Reset")));
-    m_reinitialiser->setObjectName(QStringLiteral("password-reset-confirm"));
-    elargirPourLibelle(m_annuler);
-    elargirPourLibelle(m_reinitialiser);
-    boutons->addWidget(m_annuler);
-    boutons->addWidget(m_reinitialiser);
-    layout->addLayout(boutons);
-    connect(m_annuler, &QPushButton::clicked, this, &QDialog::reject);
-    connect(m_reinitialiser, &QPushButton::clicked, this, &ReinitialisationMotDePasseDialog::valider);
-    connect(m_confirmation, &TextField::soumis, this, &ReinitialisationMotDePasseDialog::valider);
+    setBoutons(QStringLiteral("password-reset-cancel"), Page::selonLangue(QStringLiteral("Annuler"), QStringLiteral("Cancel")),
+               QStringLiteral("password-reset-confirm"), Page::selonLangue(QStringLiteral("Réinitialiser"), QStringLiteral("Reset")));
+    validerSurEntree(m_confirmation);
 }
 
 ReinitialisationMotDePasseDialog::MotDePasseTemporaire ReinitialisationMotDePasseDialog::resultat() const {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QDialog>
+#include "ui/forms/form_dialog.h"
 
 class QCheckBox;
 
@@ -11,7 +11,7 @@ class ZelvanButton;
 
 // Takes a new temporary password for an account, with its confirmation and whether the
 // password must be changed at the next sign-in.
-class ReinitialisationMotDePasseDialog : public QDialog {
+class ReinitialisationMotDePasseDialog : public FormDialog {
     Q_OBJECT
 public:
     // What the dialog hands back: both texts as typed and the flag.
@@ -27,16 +27,14 @@ public:
     TextField* motDePasse() const { return m_motDePasse; }
     TextField* confirmation() const { return m_confirmation; }
     QCheckBox* doitChanger() const { return m_doitChanger; }
-    ZelvanButton* boutonReinitialiser() const { return m_reinitialiser; }
+    ZelvanButton* boutonReinitialiser() const { return boutonConfirmer(); }
     // Runs the field checks and closes with the result when they pass.
-    void valider();
+    void valider() override;
 
 private:
     TextField* m_motDePasse;
     TextField* m_confirmation;
     QCheckBox* m_doitChanger;
-    ZelvanButton* m_reinitialiser;
-    ZelvanButton* m_annuler;
 };
 
 } // namespace zelvan

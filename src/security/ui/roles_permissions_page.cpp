@@ -96,7 +96,7 @@ void RolesPermissionsPage::afficher() {
                                                   : QString::number(p) + QStringLiteral(" permissions");
         auto* carte = new ListTileCard;
         carte->setObjectName(QStringLiteral("role-card-") + role.code);
-        carte->setGlyphe(GlyphesListe::Glyphe::Administrateur);
+        carte->setGlyphe(Glyphes::Glyphe::Administrateur);
         carte->setTitre(role.nom);
         carte->setSousTitre(role.code + QStringLiteral(" • ") + texteUtilisateurs + QStringLiteral(" • ") +
                             textePermissions + QLatin1Char('\n') +

@@ -8,7 +8,7 @@
 
 namespace zelvan {
 
-using G = GlyphesListe::Glyphe;
+using G = Glyphes::Glyphe;
 
 void enregistrerEntreesSecurite(EntreesModules& modules) {
     modules.ajouterReglage({

@@ -9,6 +9,7 @@
 #include "security/utilisateur.h"
 #include "security/utilisateur_service.h"
 #include "ui/feedback/message_bar.h"
+#include "ui/forms/enregistrement_formulaire.h"
 #include "ui/forms/password_field.h"
 #include "ui/forms/primary_button.h"
 #include "ui/forms/select_field.h"
@@ -119,6 +120,7 @@ UtilisateurFormPage::UtilisateurFormPage(UtilisateurService& utilisateurs, RoleS
     connect(m_role, &SelectField::valeurChoisie, this, [this](const QVariant& v) {
         m_roleChoisi = v.isValid() ? std::optional<qint64>(v.toLongLong()) : std::nullopt;
     });
+    m_sauvegarde = std::make_unique<EnregistrementFormulaire>(*this, *m_enregistrer, [this] { retranslate(); });
     connect(m_enregistrer, &QPushButton::clicked, this, &UtilisateurFormPage::enregistrer);
 
     layout->addWidget(new PermissionGuard(m_utilisateur ? QStringLiteral("utilisateurs.modifier")
@@ -129,6 +131,8 @@ UtilisateurFormPage::UtilisateurFormPage(UtilisateurService& utilisateurs, RoleS
 }
 
 UtilisateurFormPage::~UtilisateurFormPage() = default;
+
+bool UtilisateurFormPage::enregistrement() const { return m_sauvegarde && m_sauvegarde->enCours(); }
 
 void UtilisateurFormPage::retranslate() {
     m_squelette.cadre()->setTitle(m_utilisateur ? selonLangue(QStringLiteral("Modifier l’utilisateur"), QStringLiteral("Edit user"))
@@ -144,7 +148,7 @@ void UtilisateurFormPage::retranslate() {
     m_actif->setTitre(selonLangue(QStringLiteral("Compte actif"), QStringLiteral("Active account")));
     m_doitChanger->setTitre(
         selonLangue(QStringLiteral("Changement de mot de passe obligatoire"), QStringLiteral("Mandatory password change")));
-    m_enregistrer->setText(m_enregistrement ? selonLangue(QStringLiteral("Enregistrement…"), QStringLiteral("Saving…"))
+    m_enregistrer->setText(enregistrement() ? selonLangue(QStringLiteral("Enregistrement…"), QStringLiteral("Saving…"))
                                             : selonLangue(QStringLiteral("Enregistrer"), QStringLiteral("Save")));
 }
 
@@ -174,15 +178,8 @@ void UtilisateurFormPage::charger() {
     m_squelette.afficherChargement(false);
 }
 
-void UtilisateurFormPage::setEnregistrement(bool enregistrement) {
-    m_enregistrement = enregistrement;
-    m_enregistrer->setEnabled(!enregistrement);
-    m_enregistrer->setOccupe(enregistrement);
-    retranslate();
-}
-
 void UtilisateurFormPage::enregistrer() {
-    if (m_enregistrement) {
+    if (enregistrement()) {
         return;
     }
     bool valide = m_nomComplet->valider();
@@ -197,9 +194,7 @@ void UtilisateurFormPage::enregistrer() {
     if (!valide) {
         return;
     }
-    setEnregistrement(true);
-    QPointer<UtilisateurFormPage> pageVivante(this);
-    try {
+    m_sauvegarde->executer([&] {
         if (!m_utilisateur) {
             const std::optional<AuthResult> courant = m_securite.courant();
             if (!courant) {
@@ -227,19 +222,7 @@ void UtilisateurFormPage::enregistrer() {
             modifie.doitChangerMotDePasse = m_doitChanger->isChecked();
             m_utilisateurs.modifierUtilisateur(modifie);
         }
-    } catch (const std::exception& erreur) {
-        if (pageVivante) {
-            MessageBar::showFailure(this, {}, erreur);
-            setEnregistrement(false);
-        }
-        return;
-    }
-    if (pageVivante) {
-        setEnregistrement(false);
-        if (Navigator* navigateur = Navigator::of(this)) {
-            navigateur->pop(true);
-        }
-    }
+    });
 }
 
 } // namespace zelvan

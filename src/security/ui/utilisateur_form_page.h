@@ -10,6 +10,8 @@
 
 namespace zelvan {
 
+class EnregistrementFormulaire;
+
 class SecurityContextService;
 
 class RoleService;
@@ -29,7 +31,7 @@ public:
     ~UtilisateurFormPage() override;
 
     bool chargement() const { return m_chargement; }
-    bool enregistrement() const { return m_enregistrement; }
+    bool enregistrement() const;
     TextField* nomComplet() const { return m_nomComplet; }
     TextField* nomUtilisateur() const { return m_nomUtilisateur; }
     SelectField* role() const { return m_role; }
@@ -45,7 +47,6 @@ protected:
 
 private:
     void charger();
-    void setEnregistrement(bool enregistrement);
 
     std::optional<Utilisateur> m_utilisateur;
     UtilisateurService& m_utilisateurs;
@@ -54,7 +55,7 @@ private:
     QList<Role> m_offerts;
     std::optional<qint64> m_roleChoisi;
     bool m_chargement = true;
-    bool m_enregistrement = false;
+    std::unique_ptr<EnregistrementFormulaire> m_sauvegarde;
 
     ModuleFormSkeleton m_squelette;
     TextField* m_nomComplet;

@@ -21,8 +21,7 @@
 #include "ui/lists/list_tile_card.h"
 #include "ui/lists/status_chip.h"
 #include "ui/navigator.h"
-#include "ui/theme/glyphes_liste.h"
-#include "ui/theme/icones.h"
+#include "ui/theme/glyphes.h"
 #include "ui/theme/module_theme.h"
 #include "ui/theme/styled_label.h"
 
@@ -44,7 +43,7 @@ UtilisateursPage::UtilisateursPage(UtilisateurService& utilisateurs, RoleService
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     m_cadre = new ZelvanModuleScaffold;
-    m_cadre->addAction(QStringLiteral("users-refresh"), Icones::icone(Icones::Icone::Actualiser, Qt::white), QString(),
+    m_cadre->addAction(QStringLiteral("users-refresh"), Glyphes::icone(Glyphes::Glyphe::Actualiser, Qt::white), QString(),
                        [this] { charger(); });
 
     m_liste = new CardListView;
@@ -66,7 +65,7 @@ UtilisateursPage::UtilisateursPage(UtilisateurService& utilisateurs, RoleService
     m_cadre->setBody(m_liste);
 
     auto* ajouter = new QPushButton;
-    ajouter->setIcon(GlyphesListe::icone(GlyphesListe::Glyphe::PersonneAjout, Qt::white));
+    ajouter->setIcon(Glyphes::icone(Glyphes::Glyphe::PersonneAjout, Qt::white));
     ajouter->setIconSize(QSize(20, 20));
     m_cadre->setFloatingActionButton(ajouter);
     ajouter->setFixedSize(128, 52);
@@ -206,7 +205,7 @@ ListTileCard* UtilisateursPage::carte(qint64 utilisateurId) const {
 ListTileCard* UtilisateursPage::carteUtilisateur(const Utilisateur& u) {
     auto* carte = new ListTileCard;
     carte->setObjectName(QStringLiteral("user-card-%1").arg(u.id.value_or(0)));
-    carte->setGlyphe(u.actif ? GlyphesListe::Glyphe::Utilisateurs : GlyphesListe::Glyphe::PersonneBarree);
+    carte->setGlyphe(u.actif ? Glyphes::Glyphe::Utilisateurs : Glyphes::Glyphe::PersonneBarree);
     if (!u.actif) {
         carte->setCouleurAccent(QColor::fromRgb(ModuleTheme::hint));
     }

@@ -8,7 +8,7 @@
 #include "stock/statuts_lot.h"
 #include "stock/ui/affichage_lots.h"
 #include "stock/ui/champ_date.h"
-#include "stock/ui/icones_stock.h"
+#include "stock/ui/vue_icone_stock.h"
 #include "ui/feedback/circular_progress.h"
 #include "ui/feedback/message_bar.h"
 #include "ui/forms/largeur_bouton.h"
@@ -62,7 +62,7 @@ AjouterLotPage::AjouterLotPage(LotService& lots, ProduitService& produits, QWidg
     ve->addWidget(m_texteErreur);
     m_reessayer = new OutlinedButton;
     m_reessayer->setObjectName(QStringLiteral("lot-form-retry"));
-    m_reessayer->setIcone(Icones::Icone::Actualiser);
+    m_reessayer->setIcone(Glyphes::Glyphe::Actualiser);
     connect(m_reessayer, &QPushButton::clicked, this, &AjouterLotPage::chargerProduits);
     ve->addSpacing(12);
     ve->addWidget(m_reessayer, 0, Qt::AlignHCenter);
@@ -80,7 +80,7 @@ AjouterLotPage::AjouterLotPage(LotService& lots, ProduitService& produits, QWidg
                                 QColor::fromRgb(ModuleTheme::divider));
     m_aucunProduit->contenu()->setContentsMargins(16, 12, 16, 12);
     auto* ligneInfo = new QHBoxLayout;
-    auto* info = new VueIconeStock(IconesStock::Icone::Information, 22);
+    auto* info = new VueIconeStock(Glyphes::Glyphe::Information, 22);
     info->setCouleur(QColor::fromRgb(ModuleTheme::primary));
     ligneInfo->addWidget(info, 0, Qt::AlignTop);
     m_texteAucunProduit = new StyledLabel;
@@ -135,7 +135,7 @@ AjouterLotPage::AjouterLotPage(LotService& lots, ProduitService& produits, QWidg
     m_bouton = new PrimaryButton;
     m_bouton->setObjectName(QStringLiteral("lot-form-save"));
     m_bouton->setMinimumHeight(52);
-    m_bouton->setIcone(Icones::Icone::Valider);
+    m_bouton->setIcone(Glyphes::Glyphe::Valider);
     connect(m_bouton, &QPushButton::clicked, this, &AjouterLotPage::enregistrer);
     f->addWidget(m_bouton);
     f->addStretch(1);

@@ -2,7 +2,7 @@
 
 #include "stock/lot.h"
 
-#include <QDialog>
+#include "ui/forms/form_dialog.h"
 #include <optional>
 
 namespace zelvan {
@@ -18,19 +18,18 @@ struct AjustementLotSaisi {
 
 // Asks for the new available quantity of a lot (zero or more, in whole half units, starting
 // from the lot's exact quantity) and the reason of the correction.
-class AjusterQuantiteLotDialog : public QDialog {
+class AjusterQuantiteLotDialog : public FormDialog {
     Q_OBJECT
 public:
     explicit AjusterQuantiteLotDialog(const Lot& lot, QWidget* parent = nullptr);
 
     // The "Ajuster" button: closes with a result when both fields are accepted.
-    void valider();
+    void valider() override;
     std::optional<AjustementLotSaisi> resultat() const { return m_resultat; }
 
     TextField* champQuantite() const { return m_quantite; }
     TextField* champMotif() const { return m_motif; }
-    ZelvanButton* boutonAjuster() const { return m_ajuster; }
-    ZelvanButton* boutonAnnuler() const { return m_annuler; }
+    ZelvanButton* boutonAjuster() const { return boutonConfirmer(); }
 
     // The quantity as the field first shows it: "3", "2.5".
     static QString texteInitial(double quantite);
@@ -38,8 +37,6 @@ public:
 private:
     TextField* m_quantite;
     TextField* m_motif;
-    ZelvanButton* m_ajuster;
-    ZelvanButton* m_annuler;
     std::optional<AjustementLotSaisi> m_resultat;
 };
 

@@ -1,7 +1,7 @@
 #include "stock/ui/alertes_peremption_modele.h"
 
 #include "stock/ui/affichage_lots.h"
-#include "stock/ui/icones_stock.h"
+#include "stock/ui/vue_icone_stock.h"
 #include "stock/ui/vue_peremption.h"
 #include "ui/page.h"
 #include "ui/theme/module_theme.h"
@@ -71,14 +71,14 @@ ContenuCarte AlertesPeremptionModele::contenu(int ligne) const {
     c.lignes << numero << chiffres << peremption << echeance;
     c.coteVignette = 40;
     c.actions << ActionCarte{QStringLiteral("ouvrir"),
-                             IconesStock::icone(IconesStock::Icone::Chevron, QColor::fromRgb(ModuleTheme::onSurfaceVariant)),
+                             Glyphes::icone(Glyphes::Glyphe::Chevron, QColor::fromRgb(ModuleTheme::onSurfaceVariant)),
                              Page::selonLangue(QStringLiteral("Voir le détail"), QStringLiteral("View detail"))};
     c.activable = true;
     return c;
 }
 
 QPixmap AlertesPeremptionModele::vignette(int ligne) const {
-    return IconesStock::pastille(IconesStock::Icone::Couches, VuePeremption::couleur(m_lots.at(ligne).categorie), 40);
+    return Glyphes::pastilleTeintee(Glyphes::Glyphe::Couches, VuePeremption::couleur(m_lots.at(ligne).categorie), 40);
 }
 
 } // namespace zelvan

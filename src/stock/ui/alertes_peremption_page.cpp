@@ -7,7 +7,7 @@
 #include "stock/ui/affichage_lots.h"
 #include "stock/ui/alertes_peremption_modele.h"
 #include "stock/ui/detail_lot_page.h"
-#include "stock/ui/icones_stock.h"
+#include "stock/ui/vue_icone_stock.h"
 #include "stock/ui/pertes_stock_page.h"
 #include "ui/forms/search_field.h"
 #include "ui/forms/select_field.h"
@@ -29,13 +29,13 @@
 namespace zelvan {
 
 namespace {
-IconesStock::Icone iconeSynthese(CategoriePeremption categorie) {
+Glyphes::Glyphe iconeSynthese(CategoriePeremption categorie) {
     switch (categorie) {
-    case CategoriePeremption::expire: return IconesStock::Icone::ErreurContour;
-    case CategoriePeremption::critique: return IconesStock::Icone::Minuteur;
-    case CategoriePeremption::surveiller: return IconesStock::Icone::Alerte;
-    case CategoriePeremption::moyenne: return IconesStock::Icone::Calendrier;
-    default: return IconesStock::Icone::CalendrierBarre;
+    case CategoriePeremption::expire: return Glyphes::Glyphe::ErreurContour;
+    case CategoriePeremption::critique: return Glyphes::Glyphe::Minuteur;
+    case CategoriePeremption::surveiller: return Glyphes::Glyphe::Alerte;
+    case CategoriePeremption::moyenne: return Glyphes::Glyphe::CalendrierJours;
+    default: return Glyphes::Glyphe::CalendrierBarre;
     }
 }
 } // namespace
@@ -115,7 +115,7 @@ AlertesPeremptionPage::AlertesPeremptionPage(LotService& lots, PerteStockService
     m_cadre->setBody(m_liste);
 
     m_actionPertes = m_cadre->addAction(QStringLiteral("expiry-losses"),
-                                        IconesStock::icone(IconesStock::Icone::Balai, Qt::white),
+                                        Glyphes::icone(Glyphes::Glyphe::Balai, Qt::white),
                                         QStringLiteral("Pertes et destructions"), [this] { ouvrirPertes(); });
     const auto majAction = [this] {
         m_actionPertes->setVisible(m_securite.peut(QStringLiteral("pertes.voir")));

@@ -1,6 +1,6 @@
 #include "stock/ui/champ_date.h"
 
-#include "stock/ui/icones_stock.h"
+#include "stock/ui/vue_icone_stock.h"
 #include "ui/forms/form_style.h"
 #include "ui/page.h"
 #include "ui/theme/module_theme.h"
@@ -18,14 +18,14 @@ namespace zelvan {
 ChampDate::ChampDate(bool effacable, QWidget* parent)
     : QFrame(parent), m_effacable(effacable), m_libelle(new StyledLabel({}, StyledLabel::Role::Secondaire)),
       m_valeur(new StyledLabel), m_effacer(new QToolButton),
-      m_chevron(new VueIconeStock(IconesStock::Icone::Chevron, 20)) {
+      m_chevron(new VueIconeStock(Glyphes::Glyphe::Chevron, 20)) {
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
     setMinimumHeight(58);
     auto* h = new QHBoxLayout(this);
     h->setContentsMargins(14, 8, 10, 8);
     h->setSpacing(12);
-    auto* icone = new VueIconeStock(IconesStock::Icone::Calendrier, 22);
+    auto* icone = new VueIconeStock(Glyphes::Glyphe::CalendrierJours, 22);
     icone->setCouleur(QColor::fromRgb(ModuleTheme::primary));
     h->addWidget(icone, 0, Qt::AlignVCenter);
     auto* textes = new QVBoxLayout;
@@ -38,7 +38,7 @@ ChampDate::ChampDate(bool effacable, QWidget* parent)
     h->addLayout(textes, 1);
     m_effacer->setObjectName(QStringLiteral("date-clear"));
     m_effacer->setAutoRaise(true);
-    m_effacer->setIcon(IconesStock::icone(IconesStock::Icone::Effacer, QColor::fromRgb(ModuleTheme::onSurfaceVariant)));
+    m_effacer->setIcon(Glyphes::icone(Glyphes::Glyphe::Fermer, QColor::fromRgb(ModuleTheme::onSurfaceVariant)));
     m_effacer->setIconSize(QSize(18, 18));
     connect(m_effacer, &QToolButton::clicked, this, &ChampDate::effacementDemande);
     h->addWidget(m_effacer, 0, Qt::AlignVCenter);

@@ -6,7 +6,7 @@
 #include "stock/perte_stock_service.h"
 #include "stock/ui/affichage_lots.h"
 #include "stock/ui/ajuster_quantite_lot_dialog.h"
-#include "stock/ui/icones_stock.h"
+#include "stock/ui/vue_icone_stock.h"
 #include "stock/ui/retirer_lot_page.h"
 #include "ui/feedback/circular_progress.h"
 #include "ui/feedback/confirmation_dialog.h"
@@ -49,7 +49,7 @@ Card* carteSurface() {
 }
 
 // A row of a card of actions: flat, so that the card around it draws the surface.
-ListTileCard* ligneAction(const QString& objet, GlyphesListe::Glyphe glyphe, const QColor& couleur) {
+ListTileCard* ligneAction(const QString& objet, Glyphes::Glyphe glyphe, const QColor& couleur) {
     auto* ligne = new ListTileCard;
     ligne->setObjectName(objet);
     ligne->setCouleurs(Qt::transparent, Qt::transparent);
@@ -130,7 +130,7 @@ void DetailLotPage::ajouterLigne(QVBoxLayout* layout, const QString& libelle, co
     auto* h = new QHBoxLayout(ligne);
     h->setContentsMargins(0, 0, 0, 0);
     h->setSpacing(12);
-    auto* icone = new VueIconeStock(IconesStock::Icone::Information, 20);
+    auto* icone = new VueIconeStock(Glyphes::Glyphe::Information, 20);
     icone->setCouleur(QColor::fromRgb(ModuleTheme::primary));
     h->addWidget(icone, 0, Qt::AlignTop);
     auto* textes = new QVBoxLayout;
@@ -199,7 +199,7 @@ void DetailLotPage::construireCartes() {
 
     auto* carteRetrait = carteSurface();
     carteRetrait->contenu()->setContentsMargins(10, 6, 10, 6);
-    m_retrait = ligneAction(QStringLiteral("detail-lot-withdraw"), GlyphesListe::Glyphe::Effacer,
+    m_retrait = ligneAction(QStringLiteral("detail-lot-withdraw"), Glyphes::Glyphe::Effacer,
                             QColor::fromRgb(ModuleTheme::error));
     m_retrait->setTitre(selonLangue(QStringLiteral("Retirer du stock"), QStringLiteral("Remove from stock")));
     m_retrait->setSousTitre(selonLangue(QStringLiteral("Enregistrer une péremption ou une destruction."),
@@ -211,7 +211,7 @@ void DetailLotPage::construireCartes() {
     auto* carteCorrections = carteSurface();
     carteCorrections->contenu()->setContentsMargins(10, 6, 10, 6);
     carteCorrections->contenu()->setSpacing(4);
-    m_ajustement = ligneAction(QStringLiteral("detail-lot-adjust"), GlyphesListe::Glyphe::Modifier,
+    m_ajustement = ligneAction(QStringLiteral("detail-lot-adjust"), Glyphes::Glyphe::Modifier,
                                QColor::fromRgb(ModuleTheme::primary));
     m_ajustement->setTitre(selonLangue(QStringLiteral("Ajuster la quantité"), QStringLiteral("Adjust quantity")));
     m_ajustement->setSousTitre(selonLangue(QStringLiteral("Ajuste aussi le stock total et crée un mouvement."),
@@ -221,7 +221,7 @@ void DetailLotPage::construireCartes() {
     m_suppression = nullptr;
     if (!(lot.quantiteDisponible > 0.000001)) {
         carteCorrections->contenu()->addWidget(separateur());
-        m_suppression = ligneAction(QStringLiteral("detail-lot-delete"), GlyphesListe::Glyphe::Effacer,
+        m_suppression = ligneAction(QStringLiteral("detail-lot-delete"), Glyphes::Glyphe::Effacer,
                                     QColor::fromRgb(ModuleTheme::error));
         m_suppression->setTitre(selonLangue(QStringLiteral("Supprimer le lot vide"), QStringLiteral("Delete empty batch")));
         m_suppression->setSousTitre(selonLangue(QStringLiteral("Possible uniquement sans historique associé."),

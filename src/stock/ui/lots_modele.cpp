@@ -1,7 +1,7 @@
 #include "stock/ui/lots_modele.h"
 
 #include "stock/ui/affichage_lots.h"
-#include "stock/ui/icones_stock.h"
+#include "stock/ui/vue_icone_stock.h"
 #include "ui/page.h"
 #include "ui/theme/module_theme.h"
 
@@ -56,14 +56,14 @@ ContenuCarte LotsModele::contenu(int ligneIndex) const {
                                                               QStringLiteral("Not provided"))));
     c.coteVignette = 40;
     c.actions << ActionCarte{QStringLiteral("ouvrir"),
-                             IconesStock::icone(IconesStock::Icone::Chevron, QColor::fromRgb(ModuleTheme::onSurfaceVariant)),
+                             Glyphes::icone(Glyphes::Glyphe::Chevron, QColor::fromRgb(ModuleTheme::onSurfaceVariant)),
                              Page::selonLangue(QStringLiteral("Voir le détail"), QStringLiteral("View detail"))};
     c.activable = true;
     return c;
 }
 
 QPixmap LotsModele::vignette(int ligneIndex) const {
-    return IconesStock::pastille(IconesStock::Icone::Couches,
+    return Glyphes::pastilleTeintee(Glyphes::Glyphe::Couches,
                                  AffichageLots::badge(m_lots.at(ligneIndex), m_aujourdhui).couleur, 40);
 }
 

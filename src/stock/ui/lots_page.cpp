@@ -6,7 +6,7 @@
 #include "stock/lot_service.h"
 #include "stock/ui/ajouter_lot_page.h"
 #include "stock/ui/detail_lot_page.h"
-#include "stock/ui/icones_stock.h"
+#include "stock/ui/vue_icone_stock.h"
 #include "stock/ui/lots_modele.h"
 #include "ui/feedback/message_bar.h"
 #include "ui/layout/card.h"
@@ -65,7 +65,7 @@ LotsPage::LotsPage(LotService& lots, PerteStockService& pertes, ProduitService& 
 
     m_ajouter = new QPushButton;
     m_ajouter->setObjectName(QStringLiteral("lots-add"));
-    m_ajouter->setIcon(IconesStock::icone(IconesStock::Icone::Plus, Qt::white));
+    m_ajouter->setIcon(Glyphes::icone(Glyphes::Glyphe::Plus, Qt::white));
     m_ajouter->setIconSize(QSize(20, 20));
     m_cadre->setFloatingActionButton(m_ajouter);
     m_ajouter->setFixedSize(170, 52);

@@ -3,7 +3,7 @@
 #include "core/date_iso.h"
 #include "stock/filtres_mouvements_stock.h"
 #include "ui/page.h"
-#include "ui/theme/glyphes_stock.h"
+#include "ui/theme/glyphes.h"
 #include "ui/theme/module_theme.h"
 
 #include <QPainter>
@@ -19,7 +19,7 @@ constexpr int kCote = 40;
 
 QString selon(const char* fr, const char* en) { return Page::selonLangue(QString::fromUtf8(fr), QString::fromUtf8(en)); }
 
-QPixmap pastille(const QColor& couleur, GlyphesStock::Glyphe glyphe) {
+QPixmap pastille(const QColor& couleur, Glyphes::Glyphe glyphe) {
     QPixmap pix(kCote * 2, kCote * 2);
     pix.setDevicePixelRatio(2.0);
     pix.fill(Qt::transparent);
@@ -30,16 +30,16 @@ QPixmap pastille(const QColor& couleur, GlyphesStock::Glyphe glyphe) {
     p.setPen(Qt::NoPen);
     p.setBrush(pale);
     p.drawEllipse(QRectF(0, 0, kCote, kCote));
-    GlyphesStock::dessiner(p, QRectF(9, 9, kCote - 18, kCote - 18), glyphe, couleur);
+    Glyphes::dessiner(p, QRectF(9, 9, kCote - 18, kCote - 18), glyphe, couleur);
     return pix;
 }
 
 } // namespace
 
 MouvementsStockModele::MouvementsStockModele(QObject* parent)
-    : CardListModel(parent), m_entree(pastille(kVert, GlyphesStock::Glyphe::FlecheEntree)),
-      m_sortie(pastille(kRouge, GlyphesStock::Glyphe::FlecheSortie)),
-      m_neutre(pastille(kBleu, GlyphesStock::Glyphe::FlecheDouble)) {}
+    : CardListModel(parent), m_entree(pastille(kVert, Glyphes::Glyphe::FlecheEntreeDiagonale)),
+      m_sortie(pastille(kRouge, Glyphes::Glyphe::FlecheSortieDiagonale)),
+      m_neutre(pastille(kBleu, Glyphes::Glyphe::FlecheDouble)) {}
 
 void MouvementsStockModele::remplacer(QList<MouvementStock> mouvements) {
     beginResetModel();
@@ -63,12 +63,12 @@ int MouvementsStockModele::rowCount(const QModelIndex& parent) const {
 
 VisuelMouvement MouvementsStockModele::visuel(const QString& sens) {
     if (sens == QLatin1String("entree")) {
-        return {kVert, QStringLiteral("+"), static_cast<int>(GlyphesStock::Glyphe::FlecheEntree)};
+        return {kVert, QStringLiteral("+"), static_cast<int>(Glyphes::Glyphe::FlecheEntreeDiagonale)};
     }
     if (sens == QLatin1String("sortie")) {
-        return {kRouge, QStringLiteral("-"), static_cast<int>(GlyphesStock::Glyphe::FlecheSortie)};
+        return {kRouge, QStringLiteral("-"), static_cast<int>(Glyphes::Glyphe::FlecheSortieDiagonale)};
     }
-    return {kBleu, QString(), static_cast<int>(GlyphesStock::Glyphe::FlecheDouble)};
+    return {kBleu, QString(), static_cast<int>(Glyphes::Glyphe::FlecheDouble)};
 }
 
 QString MouvementsStockModele::libelleSens(const QString& sens) {

@@ -11,8 +11,7 @@
 #include "ui/layout/responsive_row.h"
 #include "ui/layout/zelvan_module_scaffold.h"
 #include "ui/lists/model_card_list_view.h"
-#include "ui/theme/glyphes_stock.h"
-#include "ui/theme/icones.h"
+#include "ui/theme/glyphes.h"
 #include "ui/theme/module_theme.h"
 #include "ui/theme/styled_label.h"
 
@@ -69,7 +68,7 @@ MouvementsStockPage::MouvementsStockPage(MouvementStockService& mouvements, Secu
     layout->setContentsMargins(0, 0, 0, 0);
     m_cadre = new ZelvanModuleScaffold;
     m_actualiser = m_cadre->addAction(QStringLiteral("movements-refresh"),
-                                      Icones::icone(Icones::Icone::Actualiser, Qt::white), QString(),
+                                      Glyphes::icone(Glyphes::Glyphe::Actualiser, Qt::white), QString(),
                                       [this] { charger(); });
 
     m_liste = new ModelCardListView;
@@ -105,7 +104,7 @@ MouvementsStockPage::MouvementsStockPage(MouvementStockService& mouvements, Secu
     m_recherche->setObjectName(QStringLiteral("movements-search"));
     m_effacer = new QToolButton;
     m_effacer->setObjectName(QStringLiteral("movements-search-clear"));
-    m_effacer->setIcon(Icones::icone(Icones::Icone::Fermer, QColor::fromRgb(ModuleTheme::hint)));
+    m_effacer->setIcon(Glyphes::icone(Glyphes::Glyphe::Fermer, QColor::fromRgb(ModuleTheme::hint)));
     m_effacer->setAutoRaise(true);
     m_effacer->hide();
     ligneRecherche->addWidget(m_recherche, 1);

@@ -1,7 +1,7 @@
 #include "stock/ui/pertes_modele.h"
 
 #include "stock/ui/affichage_lots.h"
-#include "stock/ui/icones_stock.h"
+#include "stock/ui/vue_icone_stock.h"
 #include "ui/page.h"
 #include "ui/theme/module_theme.h"
 
@@ -67,7 +67,7 @@ ContenuCarte PertesModele::contenu(int ligne) const {
 }
 
 QPixmap PertesModele::vignette(int ligne) const {
-    return IconesStock::pastille(IconesStock::Icone::Balai, couleur(m_pertes.at(ligne).type), 40);
+    return Glyphes::pastilleTeintee(Glyphes::Glyphe::Balai, couleur(m_pertes.at(ligne).type), 40);
 }
 
 } // namespace zelvan

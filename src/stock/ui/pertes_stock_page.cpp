@@ -5,7 +5,7 @@
 #include "security/ui/permission_guard.h"
 #include "stock/perte_stock_service.h"
 #include "stock/ui/affichage_lots.h"
-#include "stock/ui/icones_stock.h"
+#include "stock/ui/vue_icone_stock.h"
 #include "stock/ui/pertes_modele.h"
 #include "ui/feedback/detail_dialog.h"
 #include "ui/layout/card.h"
@@ -37,7 +37,7 @@ PertesStockPage::PertesStockPage(PerteStockService& pertes, SecurityContextServi
     resume->contenu()->setContentsMargins(16, 14, 16, 14);
     auto* ligne = new QHBoxLayout;
     ligne->setSpacing(12);
-    auto* icone = new VueIconeStock(IconesStock::Icone::ArgentBarre, 26);
+    auto* icone = new VueIconeStock(Glyphes::Glyphe::ArgentBarre, 26);
     icone->setCouleur(AffichageLots::rouge());
     ligne->addWidget(icone, 0, Qt::AlignVCenter);
     m_compte = new StyledLabel;

@@ -4,7 +4,7 @@
 #include "stock/perte_stock_service.h"
 #include "stock/ui/affichage_lots.h"
 #include "stock/ui/champ_multiligne.h"
-#include "stock/ui/icones_stock.h"
+#include "stock/ui/vue_icone_stock.h"
 #include "ui/feedback/confirmation_dialog.h"
 #include "ui/feedback/message_bar.h"
 #include "ui/forms/largeur_bouton.h"
@@ -49,7 +49,7 @@ RetirerLotPage::RetirerLotPage(const Lot& lot, PerteStockService& pertes, Securi
     carteLot->contenu()->setContentsMargins(16, 14, 16, 14);
     auto* ligneLot = new QHBoxLayout;
     ligneLot->setSpacing(14);
-    auto* avatar = new VueIconeStock(IconesStock::Icone::Couches, 40, true);
+    auto* avatar = new VueIconeStock(Glyphes::Glyphe::Couches, 40, true);
     avatar->setCouleur(QColor::fromRgb(ModuleTheme::primary));
     ligneLot->addWidget(avatar, 0, Qt::AlignVCenter);
     auto* textesLot = new QVBoxLayout;
@@ -124,7 +124,7 @@ RetirerLotPage::RetirerLotPage(const Lot& lot, PerteStockService& pertes, Securi
     m_bouton->setObjectName(QStringLiteral("withdrawal-validate"));
     m_bouton->setCouleurs(QColor::fromRgb(ModuleTheme::error));
     m_bouton->setMinimumHeight(50);
-    m_bouton->setIcone(Icones::Icone::Valider);
+    m_bouton->setIcone(Glyphes::Glyphe::Valider);
     connect(m_bouton, &QPushButton::clicked, this, &RetirerLotPage::valider);
     f->addWidget(m_bouton);
     f->addStretch(1);

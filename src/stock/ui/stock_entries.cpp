@@ -14,7 +14,7 @@ void enregistrerEntreesStock(EntreesModules& modules) {
         .permissions = {QStringLiteral("lots.voir")},
         .titreFr = QStringLiteral("Lots et péremptions"),
         .titreEn = QStringLiteral("Batches and expiry dates"),
-        .glyphe = GlyphesListe::Glyphe::Information,
+        .glyphe = Glyphes::Glyphe::Information,
         .ouvrir = [](PageServices& s, QWidget*) -> QWidget* {
             return new LotsPage(s.lots, s.pertes, s.produits, s.securite);
         },
@@ -27,7 +27,7 @@ void enregistrerEntreesStock(EntreesModules& modules) {
         .titreEn = QStringLiteral("Stock movements"),
         .sousTitreFr = QStringLiteral("Entrées, sorties et ajustements du stock"),
         .sousTitreEn = QStringLiteral("Stock entries, exits and adjustments"),
-        .glyphe = GlyphesListe::Glyphe::Historique,
+        .glyphe = Glyphes::Glyphe::Historique,
         .ouvrir = [](PageServices& s, QWidget*) -> QWidget* {
             return new MouvementsStockPage(s.mouvementsStock, s.securite);
         },

@@ -36,7 +36,7 @@ ChoiceDialog::ChoiceDialog(const QString& titre, const QString& message, QWidget
 }
 
 ZelvanButton* ChoiceDialog::ajouterChoix(const QString& objectName, const QString& texte, ZelvanButton::Genre genre,
-                                         std::optional<Icones::Icone> icone, int valeur) {
+                                         std::optional<Glyphes::Glyphe> icone, int valeur) {
     auto* bouton = new ZelvanButton(genre, texte, this);
     bouton->setObjectName(objectName);
     bouton->setIcone(icone);

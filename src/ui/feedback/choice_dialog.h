@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ui/forms/zelvan_button.h"
-#include "ui/theme/icones.h"
+#include "ui/theme/glyphes.h"
 
 #include <QDialog>
 #include <functional>
@@ -23,7 +23,7 @@ public:
 
     // Adds a button that closes the dialog with `valeur`; returns it (owned by the dialog).
     ZelvanButton* ajouterChoix(const QString& objectName, const QString& texte, ZelvanButton::Genre genre,
-                               std::optional<Icones::Icone> icone, int valeur);
+                               std::optional<Glyphes::Glyphe> icone, int valeur);
     // The value of the button that closed the dialog, none when closed otherwise.
     std::optional<int> choix() const { return m_choix; }
     QLabel* labelTitre() const { return m_titre; }

@@ -1,6 +1,6 @@
 #include "ui/forms/action_menu_button.h"
 
-#include "ui/theme/glyphes_liste.h"
+#include "ui/theme/glyphes.h"
 #include "ui/theme/module_theme.h"
 
 #include <QMenu>
@@ -10,7 +10,7 @@ namespace zelvan {
 ActionMenuButton::ActionMenuButton(const QString& infobulle, QWidget* parent)
     : QToolButton(parent), m_menu(new QMenu(this)) {
     setObjectName(QStringLiteral("card-menu"));
-    setIcon(GlyphesListe::icone(GlyphesListe::Glyphe::PlusDeMenu, QColor::fromRgb(ModuleTheme::onSurfaceVariant)));
+    setIcon(Glyphes::icone(Glyphes::Glyphe::PlusDeMenu, QColor::fromRgb(ModuleTheme::onSurfaceVariant)));
     setIconSize(QSize(20, 20));
     setAutoRaise(true);
     setPopupMode(QToolButton::InstantPopup);

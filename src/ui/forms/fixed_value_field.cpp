@@ -12,7 +12,7 @@ namespace zelvan {
 
 FixedValueField::FixedValueField(QWidget* parent)
     : QFrame(parent), m_legende(new StyledLabel({}, StyledLabel::Role::Secondaire)),
-      m_valeur(new StyledLabel), m_icone(new IconView(Icones::Icone::Magasin, 22)) {
+      m_valeur(new StyledLabel), m_icone(new IconView(Glyphes::Glyphe::Magasin, 22)) {
     setFocusPolicy(Qt::TabFocus);
     auto* ligne = new QHBoxLayout(this);
     ligne->setContentsMargins(14, 8, 14, 8);
@@ -40,7 +40,7 @@ void FixedValueField::setValeur(const QString& valeur) {
     setAccessibleDescription(valeur);
 }
 
-void FixedValueField::setIcone(std::optional<Icones::Icone> icone) {
+void FixedValueField::setIcone(std::optional<Glyphes::Glyphe> icone) {
     m_icone->setVisible(icone.has_value());
     if (icone) {
         m_icone->setIcone(*icone);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/theme/icones.h"
+#include "ui/theme/glyphes.h"
 
 #include <QFrame>
 #include <optional>
@@ -19,7 +19,7 @@ public:
 
     void setLegende(const QString& legende);
     void setValeur(const QString& valeur);
-    void setIcone(std::optional<Icones::Icone> icone);
+    void setIcone(std::optional<Glyphes::Glyphe> icone);
     QString legende() const;
     QString valeur() const;
 

@@ -1,7 +1,7 @@
 #include "ui/forms/search_field.h"
 
 #include "ui/forms/form_style.h"
-#include "ui/theme/glyphes_liste.h"
+#include "ui/theme/glyphes.h"
 
 #include <QAction>
 #include <QLineEdit>
@@ -15,7 +15,7 @@ SearchField::SearchField(QWidget* parent) : QWidget(parent), m_edit(new QLineEdi
     m_edit->setObjectName(QStringLiteral("recherche"));
     m_edit->setMinimumHeight(FormStyle::hauteurControle);
     m_glyphe = m_edit->addAction(
-        GlyphesListe::icone(GlyphesListe::Glyphe::Recherche, FormStyle::texteSecondaire(palette())),
+        Glyphes::icone(Glyphes::Glyphe::Recherche, FormStyle::texteSecondaire(palette())),
         QLineEdit::LeadingPosition);
     layout->addWidget(m_edit);
     connect(m_edit, &QLineEdit::textChanged, this, &SearchField::texteModifie);

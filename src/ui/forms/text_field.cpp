@@ -74,7 +74,7 @@ void TextField::setAide(const QString& aide) {
     m_aide->setVisible(!aide.isEmpty() && m_erreur->isHidden());
 }
 
-void TextField::setIconeDebut(std::optional<Icones::Icone> icone) {
+void TextField::setIconeDebut(std::optional<Glyphes::Glyphe> icone) {
     m_iconeDebut = icone;
     if (m_iconeDebutAction) {
         m_edit->removeAction(m_iconeDebutAction);
@@ -82,7 +82,7 @@ void TextField::setIconeDebut(std::optional<Icones::Icone> icone) {
         m_iconeDebutAction = nullptr;
     }
     if (icone) {
-        m_iconeDebutAction = m_edit->addAction(Icones::icone(*icone, FormStyle::primaire(FormStyle::palettePour(this))),
+        m_iconeDebutAction = m_edit->addAction(Glyphes::icone(*icone, FormStyle::primaire(FormStyle::palettePour(this))),
                                                QLineEdit::LeadingPosition);
         majNomAccessible();
     }
@@ -125,7 +125,7 @@ void TextField::majBascule() {
         return;
     }
     m_bascule->setIcon(
-        Icones::icone(m_masque ? Icones::Icone::Oeil : Icones::Icone::OeilBarre, FormStyle::primaire(FormStyle::palettePour(this))));
+        Glyphes::icone(m_masque ? Glyphes::Glyphe::Oeil : Glyphes::Glyphe::OeilBarre, FormStyle::primaire(FormStyle::palettePour(this))));
     const QString tip = m_masque ? m_tipAfficher : m_tipMasquer;
     m_bascule->setToolTip(tip);
     m_bascule->setText(tip);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/theme/icones.h"
+#include "ui/theme/glyphes.h"
 
 #include <QWidget>
 #include <functional>
@@ -26,7 +26,7 @@ public:
     QString libelle() const;
     void setIndication(const QString& indication);
     void setAide(const QString& aide);
-    void setIconeDebut(std::optional<Icones::Icone> icone);
+    void setIconeDebut(std::optional<Glyphes::Glyphe> icone);
     // A password field; the toggle, when asked for, shows `tipAfficher` while the text
     // is hidden and `tipMasquer` while it is shown, and emits `masquageDemande`.
     void setMotDePasse(bool motDePasse);
@@ -66,7 +66,7 @@ private:
     QLabel* m_aide;
     QLabel* m_erreur;
     QAction* m_iconeDebutAction = nullptr;
-    std::optional<Icones::Icone> m_iconeDebut;
+    std::optional<Glyphes::Glyphe> m_iconeDebut;
     QAction* m_bascule = nullptr;
     QString m_tipAfficher;
     QString m_tipMasquer;

@@ -33,7 +33,7 @@ ZelvanButton::ZelvanButton(Genre genre, const QString& texte, QWidget* parent)
     });
 }
 
-void ZelvanButton::setIcone(std::optional<Icones::Icone> icone) {
+void ZelvanButton::setIcone(std::optional<Glyphes::Glyphe> icone) {
     m_icone = icone;
     updateGeometry();
     update();
@@ -195,7 +195,7 @@ void ZelvanButton::paintEvent(QPaintEvent*) {
         } else if (m_occupe) {
             CircularProgress::dessiner(p, g.adjusted(1, 1, -1, -1), encre, m_angle);
         } else {
-            Icones::dessiner(p, g, *m_icone, encre);
+            Glyphes::dessiner(p, g, *m_icone, encre);
         }
         x += tailleGlyphe + kEcart;
     }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/theme/icones.h"
+#include "ui/theme/glyphes.h"
 
 #include <QPushButton>
 #include <optional>
@@ -21,7 +21,7 @@ public:
     explicit ZelvanButton(Genre genre, const QString& texte = {}, QWidget* parent = nullptr);
 
     Genre genre() const { return m_genre; }
-    void setIcone(std::optional<Icones::Icone> icone);
+    void setIcone(std::optional<Glyphes::Glyphe> icone);
     // A round badge with a short text in place of the glyph ("FR" on a red disc).
     void setBadge(const QString& texte, const QColor& fond);
     void setSousTitre(const QString& sousTitre);
@@ -45,7 +45,7 @@ private:
     QColor surAccent() const;
 
     Genre m_genre;
-    std::optional<Icones::Icone> m_icone;
+    std::optional<Glyphes::Glyphe> m_icone;
     QString m_sousTitre;
     QString m_badge;
     QColor m_fondBadge;

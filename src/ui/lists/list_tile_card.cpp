@@ -15,12 +15,12 @@
 
 namespace zelvan {
 
-GlyphView::GlyphView(GlyphesListe::Glyphe glyphe, int cote, QWidget* parent)
+GlyphView::GlyphView(Glyphes::Glyphe glyphe, int cote, QWidget* parent)
     : QWidget(parent), m_glyphe(glyphe), m_cote(cote), m_couleur(QColor::fromRgb(ModuleTheme::hint)) {
     setFixedSize(cote, cote);
 }
 
-void GlyphView::setGlyphe(GlyphesListe::Glyphe glyphe) {
+void GlyphView::setGlyphe(Glyphes::Glyphe glyphe) {
     m_glyphe = glyphe;
     update();
 }
@@ -32,14 +32,14 @@ void GlyphView::setCouleur(const QColor& couleur) {
 
 void GlyphView::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    GlyphesListe::dessiner(p, QRectF(rect()), m_glyphe, m_couleur);
+    Glyphes::dessiner(p, QRectF(rect()), m_glyphe, m_couleur);
 }
 
 AvatarGlyphe::AvatarGlyphe(QWidget* parent) : QWidget(parent), m_couleur(QColor::fromRgb(ModuleTheme::primary)) {
     setFixedSize(40, 40);
 }
 
-void AvatarGlyphe::setGlyphe(GlyphesListe::Glyphe glyphe, bool fond) {
+void AvatarGlyphe::setGlyphe(Glyphes::Glyphe glyphe, bool fond) {
     m_glyphe = glyphe;
     m_fond = fond;
     update();
@@ -65,7 +65,7 @@ void AvatarGlyphe::paintEvent(QPaintEvent*) {
         p.setBrush(pale);
         p.drawEllipse(QRectF(rect()));
     }
-    GlyphesListe::dessiner(p, QRectF(rect()).adjusted(9, 9, -9, -9), m_glyphe, m_couleur);
+    Glyphes::dessiner(p, QRectF(rect()).adjusted(9, 9, -9, -9), m_glyphe, m_couleur);
 }
 
 namespace {
@@ -107,7 +107,7 @@ QAccessibleInterface* fabriqueCarte(const QString& classe, QObject* objet) {
 
 ListTileCard::ListTileCard(QWidget* parent)
     : Card(parent), m_avatar(new AvatarGlyphe), m_titre(new QLabel), m_sousTitre(new QLabel),
-      m_ligne(new QHBoxLayout), m_chevron(new GlyphView(GlyphesListe::Glyphe::Chevron, 20)) {
+      m_ligne(new QHBoxLayout), m_chevron(new GlyphView(Glyphes::Glyphe::Chevron, 20)) {
     static const bool fabriqueInstallee = (QAccessible::installFactory(&fabriqueCarte), true);
     Q_UNUSED(fabriqueInstallee);
     setCouleurs(QColor::fromRgb(ModuleTheme::surface), QColor::fromRgb(ModuleTheme::divider));
@@ -136,7 +136,7 @@ ListTileCard::ListTileCard(QWidget* parent)
     contenu()->addLayout(m_ligne);
 }
 
-void ListTileCard::setGlyphe(std::optional<GlyphesListe::Glyphe> glyphe, bool avatar) {
+void ListTileCard::setGlyphe(std::optional<Glyphes::Glyphe> glyphe, bool avatar) {
     m_avatar->setVisible(glyphe.has_value());
     if (glyphe) {
         m_avatar->setGlyphe(*glyphe, avatar);

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ui/layout/card.h"
-#include "ui/theme/glyphes_liste.h"
+#include "ui/theme/glyphes.h"
 
 #include <QColor>
 #include <optional>
@@ -20,7 +20,7 @@ class ListTileCard : public Card {
 public:
     explicit ListTileCard(QWidget* parent = nullptr);
 
-    void setGlyphe(std::optional<GlyphesListe::Glyphe> glyphe, bool avatar = true);
+    void setGlyphe(std::optional<Glyphes::Glyphe> glyphe, bool avatar = true);
     void setCouleurAccent(const QColor& couleur);
     // The opacity of the avatar's tint (0.12 unless changed).
     void setOpaciteAvatar(qreal opacite);
@@ -71,8 +71,8 @@ private:
 class GlyphView : public QWidget {
     Q_OBJECT
 public:
-    GlyphView(GlyphesListe::Glyphe glyphe, int cote, QWidget* parent = nullptr);
-    void setGlyphe(GlyphesListe::Glyphe glyphe);
+    GlyphView(Glyphes::Glyphe glyphe, int cote, QWidget* parent = nullptr);
+    void setGlyphe(Glyphes::Glyphe glyphe);
     void setCouleur(const QColor& couleur);
     QSize sizeHint() const override { return QSize(m_cote, m_cote); }
 
@@ -80,7 +80,7 @@ protected:
     void paintEvent(QPaintEvent*) override;
 
 private:
-    GlyphesListe::Glyphe m_glyphe;
+    Glyphes::Glyphe m_glyphe;
     int m_cote;
     QColor m_couleur;
 };
@@ -90,7 +90,7 @@ class AvatarGlyphe : public QWidget {
     Q_OBJECT
 public:
     explicit AvatarGlyphe(QWidget* parent = nullptr);
-    void setGlyphe(GlyphesListe::Glyphe glyphe, bool fond);
+    void setGlyphe(Glyphes::Glyphe glyphe, bool fond);
     void setCouleur(const QColor& couleur);
     void setOpaciteFond(qreal opacite);
     QSize sizeHint() const override { return QSize(40, 40); }
@@ -99,7 +99,7 @@ protected:
     void paintEvent(QPaintEvent*) override;
 
 private:
-    GlyphesListe::Glyphe m_glyphe = GlyphesListe::Glyphe::Information;
+    Glyphes::Glyphe m_glyphe = Glyphes::Glyphe::Information;
     bool m_fond = true;
     int m_alphaFond = 30;
     QColor m_couleur;

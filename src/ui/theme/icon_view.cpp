@@ -6,11 +6,11 @@
 
 namespace zelvan {
 
-IconView::IconView(Icones::Icone icone, int cote, QWidget* parent) : QWidget(parent), m_icone(icone), m_cote(cote) {
+IconView::IconView(Glyphes::Glyphe icone, int cote, QWidget* parent) : QWidget(parent), m_icone(icone), m_cote(cote) {
     setFixedSize(cote, cote);
 }
 
-void IconView::setIcone(Icones::Icone icone) {
+void IconView::setIcone(Glyphes::Glyphe icone) {
     m_icone = icone;
     update();
 }
@@ -28,7 +28,7 @@ void IconView::setCouleur(const QColor& couleur) {
 
 void IconView::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    Icones::dessiner(p, QRectF(rect()), m_icone, m_couleur.isValid() ? m_couleur : FormStyle::palettePour(this).color(m_role));
+    Glyphes::dessiner(p, QRectF(rect()), m_icone, m_couleur.isValid() ? m_couleur : FormStyle::palettePour(this).color(m_role));
 }
 
 } // namespace zelvan

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/theme/icones.h"
+#include "ui/theme/glyphes.h"
 
 #include <QPalette>
 #include <QWidget>
@@ -12,9 +12,9 @@ namespace zelvan {
 class IconView : public QWidget {
     Q_OBJECT
 public:
-    IconView(Icones::Icone icone, int cote, QWidget* parent = nullptr);
+    IconView(Glyphes::Glyphe icone, int cote, QWidget* parent = nullptr);
 
-    void setIcone(Icones::Icone icone);
+    void setIcone(Glyphes::Glyphe icone);
     void setRoleCouleur(QPalette::ColorRole role);
     void setCouleur(const QColor& couleur);
     QSize sizeHint() const override { return QSize(m_cote, m_cote); }
@@ -23,7 +23,7 @@ protected:
     void paintEvent(QPaintEvent*) override;
 
 private:
-    Icones::Icone m_icone;
+    Glyphes::Glyphe m_icone;
     int m_cote;
     QPalette::ColorRole m_role = QPalette::Highlight;
     QColor m_couleur;

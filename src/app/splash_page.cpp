@@ -1,8 +1,8 @@
-#include "core/ui/splash_page.h"
+#include "app/splash_page.h"
 
 #include "core/app_settings_service.h"
-#include "core/ui/language_onboarding_page.h"
-#include "core/ui/legal_consent_page.h"
+#include "app/language_onboarding_page.h"
+#include "app/legal_consent_page.h"
 #include "security/ui/auth_gate.h"
 #include "ui/forms/form_style.h"
 #include "ui/navigator.h"

@@ -1,12 +1,13 @@
 #include "app/zelvan_stock_pro.h"
 #include "core/app_settings_service.h"
 #include "core/database_helper.h"
-#include "core/ui/language_onboarding_page.h"
-#include "core/ui/legal_consent_page.h"
+#include "app/language_onboarding_page.h"
+#include "app/legal_consent_page.h"
 #include "core/ui/legal_document_page.h"
-#include "core/ui/splash_page.h"
+#include "app/splash_page.h"
 #include "security/authentification_service.h"
 #include "security/ui/auth_gate.h"
+#include "support/pages_de_test.h"
 #include "support/attente.h"
 #include "support/services_de_test.h"
 #include "ui/feedback/message_bar.h"
@@ -25,6 +26,8 @@ using namespace zelvan;
 using zelvan::test::attendre;
 
 namespace {
+
+using zelvan::test::cliquer;
 
 AppSettingsService& settings() { return zelvan::test::servicesCourants().reglages(); }
 
@@ -53,12 +56,6 @@ QString texte(QWidget* racine, const QString& nom) {
         return bouton->text();
     }
     return {};
-}
-
-void cliquer(QWidget* racine, const QString& nom) {
-    auto* bouton = racine->findChild<QAbstractButton*>(nom);
-    ASSERT_NE(bouton, nullptr) << nom.toStdString();
-    QTest::mouseClick(bouton, Qt::LeftButton);
 }
 
 class FirstRunTest : public ::testing::Test {

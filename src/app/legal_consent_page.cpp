@@ -1,5 +1,5 @@
 #include "core/message_erreur_application_service.h"
-#include "core/ui/legal_consent_page.h"
+#include "app/legal_consent_page.h"
 
 #include "core/app_settings_service.h"
 #include "core/ui/legal_document_page.h"
@@ -53,7 +53,7 @@ LegalConsentPage::LegalConsentPage(AppSettingsService& settings, QWidget* parent
     auto* c = colonne->colonne();
     c->setSpacing(14);
 
-    auto* marteau = new IconView(Icones::Icone::Marteau, 64);
+    auto* marteau = new IconView(Glyphes::Glyphe::Marteau, 64);
     marteau->setObjectName(QStringLiteral("legal-consent-icon"));
     c->addWidget(marteau, 0, Qt::AlignHCenter);
     m_titre = new StyledLabel;
@@ -76,7 +76,7 @@ LegalConsentPage::LegalConsentPage(AppSettingsService& settings, QWidget* parent
     for (const auto& [type, nom] : documents) {
         auto* bouton = new OutlinedButton;
         bouton->setObjectName(nom);
-        bouton->setIcone(Icones::Icone::Document);
+        bouton->setIcone(Glyphes::Glyphe::Document);
         c->addWidget(bouton);
         m_documents << qMakePair(type, bouton);
         connect(bouton, &QPushButton::clicked, this, [this, type = type] { ouvrir(type); });

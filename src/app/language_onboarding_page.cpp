@@ -1,4 +1,4 @@
-#include "core/ui/language_onboarding_page.h"
+#include "app/language_onboarding_page.h"
 
 #include "core/app_settings_service.h"
 #include "ui/feedback/linear_progress_bar.h"
