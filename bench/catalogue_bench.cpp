@@ -13,6 +13,8 @@
 #include "security/security_context_service.h"
 #include "sync/synchronisation_outbox_service.h"
 
+#include "releve_ratios.h"
+
 #include <QCoreApplication>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -156,19 +158,6 @@ void BM_SelectIndexeNu(benchmark::State& state) {
     sqlite3_close(db);
 }
 
-// Keeps each run's time per iteration so that the ratio can be printed last.
-class Releve : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const auto& run : runs) {
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
-                temps[run.run_name.function_name] = run.GetAdjustedRealTime();
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> temps;
-};
 
 } // namespace
 
@@ -178,15 +167,10 @@ BENCHMARK(BM_RechercheCodeProduit)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 int main(int argc, char** argv) {
     QCoreApplication application(argc, argv);
     benchmark::Initialize(&argc, argv);
-    Releve releve;
+    zelvan::mesure::ReleveRatios releve;
     banc();
     benchmark::RunSpecifiedBenchmarks(&releve);
     benchmark::Shutdown();
-    const auto nu = releve.temps.find("BM_SelectIndexeNu");
-    const auto systeme = releve.temps.find("BM_RechercheCodeProduit");
-    if (nu != releve.temps.end() && systeme != releve.temps.end() && nu->second > 0) {
-        std::printf("lookup %.2f us, bare indexed select %.2f us\n", systeme->second, nu->second);
-        std::printf("ratio code_lookup %.2f goal 2\n", systeme->second / nu->second);
-    }
+    releve.ratio("code_lookup", "BM_RechercheCodeProduit", "BM_SelectIndexeNu", "2");
     return 0;
 }

@@ -19,6 +19,8 @@
 #include "sync/sync_sale_aggregate.h"
 #include "sync/synchronisation_outbox_service.h"
 
+#include "releve_ratios.h"
+
 #include <QCoreApplication>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -379,17 +381,6 @@ void BM_CommitVente(benchmark::State& state)
     }
 }
 
-// Keeps each benchmark's time per iteration so that the ratios are printed last.
-class Releve : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> temps;
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const auto& r : runs)
-            temps[r.benchmark_name()] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
 
 } // namespace
 
@@ -405,18 +396,14 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    Releve releve;
+    zelvan::mesure::ReleveRatios releve;
     benchmark::RunSpecifiedBenchmarks(&releve);
-    const auto ratio = [&](const char* nom, const char* systeme, const char* base, const char* but) {
-        if (releve.temps.count(systeme) && releve.temps.count(base))
-            std::printf("ratio %s %.3f goal %s\n", nom, releve.temps[systeme] / releve.temps[base], but);
-    };
-    ratio("sale_payload_vs_bare_json", "BM_SystemePayload", "BM_BrutPayload", "3");
-    ratio("cash_primitive_vs_bare_sql", "BM_SystemePrimitive", "BM_BrutPrimitive", "3");
-    ratio("receivable_creation_vs_bare_sql", "BM_SystemeCreance", "BM_BrutCreance", "3");
-    ratio("sale_payload_vs_sale_commit", "BM_SystemePayload", "BM_CommitVente", "0.25");
-    ratio("cash_primitive_vs_sale_commit", "BM_SystemePrimitive", "BM_CommitVente", "0.25");
-    ratio("receivable_creation_vs_sale_commit", "BM_SystemeCreance", "BM_CommitVente", "0.25");
+    releve.ratio("sale_payload_vs_bare_json", "BM_SystemePayload", "BM_BrutPayload", "3");
+    releve.ratio("cash_primitive_vs_bare_sql", "BM_SystemePrimitive", "BM_BrutPrimitive", "3");
+    releve.ratio("receivable_creation_vs_bare_sql", "BM_SystemeCreance", "BM_BrutCreance", "3");
+    releve.ratio("sale_payload_vs_sale_commit", "BM_SystemePayload", "BM_CommitVente", "0.25");
+    releve.ratio("cash_primitive_vs_sale_commit", "BM_SystemePrimitive", "BM_CommitVente", "0.25");
+    releve.ratio("receivable_creation_vs_sale_commit", "BM_SystemeCreance", "BM_CommitVente", "0.25");
     benchmark::Shutdown();
     return 0;
 }

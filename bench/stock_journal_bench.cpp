@@ -8,6 +8,8 @@
 #include "security/security_context_service.h"
 #include "stock/mouvement_stock_service.h"
 
+#include "releve_ratios.h"
+
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QTemporaryDir>
@@ -204,20 +206,6 @@ void BM_BrutPageProfonde(benchmark::State& state) {
     }
 }
 
-// Keeps each benchmark's time per iteration so that the ratios are printed last.
-class Releve : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> temps;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        // With repetitions, the median stands for the benchmark.
-        for (const auto& r : runs) {
-            if (r.run_type == Run::RT_Aggregate && r.aggregate_name != "median")
-                continue;
-            temps[r.run_name.function_name] = r.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
 
 } // namespace
 
@@ -230,14 +218,10 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     journal();
-    Releve releve;
+    zelvan::mesure::ReleveRatios releve;
     benchmark::RunSpecifiedBenchmarks(&releve);
-    const auto ratio = [&](const char* nom, const char* systeme, const char* base) {
-        if (releve.temps.count(systeme) && releve.temps.count(base))
-            std::printf("ratio %s %.2f goal 2\n", nom, releve.temps[systeme] / releve.temps[base]);
-    };
-    ratio("stock_journal_first_page", "BM_ServicePremierePage", "BM_BrutPremierePage");
-    ratio("stock_journal_deep_page", "BM_ServicePageProfonde", "BM_BrutPageProfonde");
+    releve.ratio("stock_journal_first_page", "BM_ServicePremierePage", "BM_BrutPremierePage", "2");
+    releve.ratio("stock_journal_deep_page", "BM_ServicePageProfonde", "BM_BrutPageProfonde", "2");
     benchmark::Shutdown();
     return 0;
 }

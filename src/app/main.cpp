@@ -7,6 +7,7 @@
 #include "app/splash_page.h"
 #include "platform/application_support_folder.h"
 #include "platform/data_folder_lock.h"
+#include "platform/fuseau_horaire_processus.h"
 #include "ui/module_entries.h"
 
 #include <QApplication>
@@ -17,6 +18,7 @@
 #include <optional>
 
 int main(int argc, char* argv[]) {
+    zelvan::FuseauHoraireProcessus::fixer();
     QApplication application(argc, argv);
     // These names form the per-user data folder (see the README).
     QApplication::setOrganizationName(QStringLiteral("ZelVan"));

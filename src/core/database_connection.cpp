@@ -4,7 +4,9 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <algorithm>
 #include <sqlite3.h>
+#include <vector>
 
 namespace zelvan {
 
@@ -232,10 +234,26 @@ DatabaseConnection::Outcome DatabaseConnection::runUnlocked(const QString& sql, 
         bindValue(statement, i + 1, arguments.at(i));
     }
     const int columns = sqlite3_column_count(statement);
-    QStringList names;
-    names.reserve(columns);
-    for (int c = 0; c < columns; ++c) {
-        names << QString::fromUtf8(sqlite3_column_name(statement, c));
+    // The columns in key order, a repeated name kept once for its last column (as inserting
+    // them one by one would): each row's map is then filled from its end, without searching
+    // for where each key goes, which was most of what reading a wide row cost.
+    std::vector<std::pair<QString, int>> ordre;
+    if (mode == Mode::Query) {
+        ordre.reserve(static_cast<std::size_t>(columns));
+        for (int c = 0; c < columns; ++c) {
+            ordre.emplace_back(QString::fromUtf8(sqlite3_column_name(statement, c)), c);
+        }
+        std::stable_sort(ordre.begin(), ordre.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::vector<std::pair<QString, int>> uniques;
+        uniques.reserve(ordre.size());
+        for (auto& colonne : ordre) {
+            if (!uniques.empty() && uniques.back().first == colonne.first) {
+                uniques.back().second = colonne.second;
+            } else {
+                uniques.push_back(std::move(colonne));
+            }
+        }
+        ordre = std::move(uniques);
     }
     while (true) {
         const int rc = sqlite3_step(statement);
@@ -244,8 +262,8 @@ DatabaseConnection::Outcome DatabaseConnection::runUnlocked(const QString& sql, 
                 (*visitor)(StatementRowView(statement));
             } else if (mode == Mode::Query) {
                 SqlRow row;
-                for (int c = 0; c < columns; ++c) {
-                    row.insert(names.at(c), columnValue(statement, c));
+                for (const auto& [name, c] : ordre) {
+                    row.insert(row.cend(), name, columnValue(statement, c));
                 }
                 outcome.rows.append(std::move(row));
             }

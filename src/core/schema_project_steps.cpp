@@ -1,10 +1,13 @@
 #include "core/schema_project_steps.h"
 
 #include "core/autorisations_systeme.h"
+#include "core/forme_nom_utilisateur.h"
 #include "core/schema_catalogue.h"
 #include "core/schema_creation.h"
 
 #include <QDebug>
+#include <QHash>
+#include <QSet>
 #include <exception>
 
 namespace zelvan {
@@ -28,6 +31,36 @@ bool autorisationsAFaire(DatabaseExecutor& db) {
     return !AutorisationsSysteme::estAJour(db, porteeOuverture);
 }
 
+// The accounts whose stored form of the user name predates the compatibility and case
+// folding ("straße", "ａｄｍｉｎ"), with the form they take now. An account whose new
+// form another account of its enterprise already holds keeps its own: two look-alike
+// accounts made before the folding stay two accounts, and the sign-in still tells them
+// apart by the exact name typed.
+QList<QPair<qint64, QString>> nomsARenormaliser(DatabaseExecutor& db) {
+    QList<QPair<qint64, QString>> changements;
+    if (!db.hasTable(QStringLiteral("utilisateurs")))
+        return changements;
+    const auto lignes = db.rawQuery(QStringLiteral(
+        "SELECT id, entrepriseId, nomUtilisateur, nomUtilisateurNormalise FROM utilisateurs ORDER BY id"));
+    QHash<qint64, QSet<QString>> pris;
+    for (const auto& ligne : lignes)
+        pris[ligne.value(QStringLiteral("entrepriseId")).toLongLong()].insert(
+            ligne.value(QStringLiteral("nomUtilisateurNormalise")).toString());
+    for (const auto& ligne : lignes) {
+        const QString stocke = ligne.value(QStringLiteral("nomUtilisateurNormalise")).toString();
+        const QString forme = FormeNomUtilisateur::normaliser(ligne.value(QStringLiteral("nomUtilisateur")).toString());
+        if (forme == stocke || forme.isEmpty())
+            continue;
+        auto& formes = pris[ligne.value(QStringLiteral("entrepriseId")).toLongLong()];
+        if (formes.contains(forme))
+            continue;
+        formes.remove(stocke);
+        formes.insert(forme);
+        changements.append({ligne.value(QStringLiteral("id")).toLongLong(), forme});
+    }
+    return changements;
+}
+
 } // namespace
 
 const QList<SchemaProjectSteps::Etape>& SchemaProjectSteps::etapes() {
@@ -47,6 +80,23 @@ const QList<SchemaProjectSteps::Etape>& SchemaProjectSteps::etapes() {
          },
          [](DatabaseExecutor& db) {
              SchemaCreation::creerIndex(db, QStringLiteral("idx_achats_groupes_contexte_date"));
+         }},
+        {QStringLiteral("noms d’utilisateur dans leur forme comparée"),
+         [](DatabaseExecutor& db) { return !nomsARenormaliser(db).isEmpty(); },
+         [](DatabaseExecutor& db) {
+             for (const auto& [id, forme] : nomsARenormaliser(db))
+                 db.rawUpdate(QStringLiteral("UPDATE utilisateurs SET nomUtilisateurNormalise = ? WHERE id = ?"),
+                              {forme, id});
+         }},
+        // The lines of one sale or purchase: the home page reads those of the five newest,
+        // which without these scanned every line of the history.
+        {QStringLiteral("index des lignes de vente par vente"),
+         [](DatabaseExecutor& db) { return indexAFaire(db, QStringLiteral("idx_details_ventes_vente_id")); },
+         [](DatabaseExecutor& db) { SchemaCreation::creerIndex(db, QStringLiteral("idx_details_ventes_vente_id")); }},
+        {QStringLiteral("index des lignes d’achat par achat"),
+         [](DatabaseExecutor& db) { return indexAFaire(db, QStringLiteral("idx_details_achats_achat_groupe_id")); },
+         [](DatabaseExecutor& db) {
+             SchemaCreation::creerIndex(db, QStringLiteral("idx_details_achats_achat_groupe_id"));
          }},
         // System roles are locked, so a code or grant added to their definitions reaches
         // an existing file only by seeding it again; replicated grants are left alone.

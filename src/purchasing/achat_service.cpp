@@ -12,34 +12,49 @@ AchatService::AchatService(DatabaseHelper& databaseHelper, EnterpriseContextServ
 
 qint64 AchatService::compterAchats() {
     const auto connexion = m_db.database();
-    const auto contexte = m_contexte.exigerAvecExecutor(*connexion);
+    // Only the pair is needed: the short resolution, one read when the keys hold it.
+    const auto [entrepriseId, etablissementId] = m_contexte.exigerIdsAvecExecutor(*connexion);
     return connexion
         ->scalar(QStringLiteral("SELECT COUNT(*) FROM achats_groupes WHERE entrepriseId = ? AND etablissementId = ?"),
-                 {contexte.entrepriseId(), contexte.etablissementId()})
+                 {entrepriseId, etablissementId})
         .value_or(0)
         .toLongLong();
 }
 
 QList<AchatGroupe> AchatService::recupererAchatsGroupes(std::optional<int> limite) {
     const auto connexion = m_db.database();
-    const auto contexte = m_contexte.exigerAvecExecutor(*connexion);
+    const auto [entrepriseId, etablissementId] = m_contexte.exigerIdsAvecExecutor(*connexion);
     QString sql = QStringLiteral(
         "SELECT id, dateAchat, montantTotal, nombreArticles, fournisseurNom, reference FROM achats_groupes "
         "WHERE entrepriseId = ? AND etablissementId = ? ORDER BY dateAchat DESC, id DESC");
-    QVariantList arguments{contexte.entrepriseId(), contexte.etablissementId()};
+    QVariantList arguments{entrepriseId, etablissementId};
     if (limite) {
         sql += QStringLiteral(" LIMIT ?");
         arguments << std::max(0, *limite);
     }
+    // Read by position, without a map per row; the values as AchatGroupe::fromMap reads them.
     QList<AchatGroupe> achats;
-    for (const auto& ligne : connexion->rawQuery(sql, arguments))
-        achats << AchatGroupe::fromMap(ligne);
+    connexion->rawQueryEach(sql, arguments, [&](const SqlRowView& ligne) {
+        const auto decimal = [&](int c) {
+            bool ok = false;
+            const double d = ligne.value(c).toDouble(&ok);
+            return ligne.isNull(c) || !ok ? 0.0 : d;
+        };
+        AchatGroupe a;
+        a.id = ligne.isNull(0) ? std::nullopt : std::optional<qint64>(ligne.integer(0));
+        a.dateAchat = ligne.isNull(1) ? QString() : ligne.text(1);
+        a.montantTotal = decimal(2);
+        a.nombreArticles = decimal(3);
+        a.fournisseurNom = ligne.isNull(4) ? std::nullopt : std::optional<QString>(ligne.text(4));
+        a.reference = ligne.isNull(5) ? QString() : ligne.text(5);
+        achats << a;
+    });
     return achats;
 }
 
 QList<DetailAchat> AchatService::recupererDetailsAchat(qint64 achatGroupeId) {
     const auto connexion = m_db.database();
-    const auto contexte = m_contexte.exigerAvecExecutor(*connexion);
+    const auto [entrepriseId, etablissementId] = m_contexte.exigerIdsAvecExecutor(*connexion);
     QList<DetailAchat> details;
     for (const auto& ligne : connexion->rawQuery(
              QStringLiteral("SELECT d.id, d.achatGroupeId, d.produitId, d.nomProduit, d.quantite, "
@@ -48,7 +63,7 @@ QList<DetailAchat> AchatService::recupererDetailsAchat(qint64 achatGroupeId) {
                             "LEFT JOIN produits p ON p.id = d.produitId "
                             "WHERE d.achatGroupeId = ? AND a.entrepriseId = ? AND a.etablissementId = ? "
                             "ORDER BY d.id ASC"),
-             {achatGroupeId, contexte.entrepriseId(), contexte.etablissementId()}))
+             {achatGroupeId, entrepriseId, etablissementId}))
         details << DetailAchat::fromMap(ligne);
     return details;
 }

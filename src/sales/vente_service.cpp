@@ -69,6 +69,32 @@ UtilisateurCourant utilisateur(const SecurityContextService& securite)
     return {id, nom};
 }
 
+// The columns of a sale header the lists show, read by position: a page of the history
+// never builds a map per row, which cost more than the indexed read itself.
+const QString colonnesEntete = QStringLiteral(
+    "SELECT id, dateVente, montantTotal, benefice, nombreArticles, clientId, clientNom, modePaiement, reference, "
+    "statut, dateAnnulation FROM ventes_groupes ");
+
+// With the defaults of VenteGroupe::fromMap.
+VenteGroupe enteteDepuisLigne(const SqlRowView& ligne)
+{
+    const auto entier = [&](int c) { return ligne.isNull(c) ? std::nullopt : std::optional<qint64>(ligne.integer(c)); };
+    const auto texte = [&](int c) { return ligne.isNull(c) ? std::nullopt : std::optional<QString>(ligne.text(c)); };
+    VenteGroupe v;
+    v.id = entier(0);
+    v.dateVente = texte(1).value_or(QString());
+    v.montantTotal = ligne.isNull(2) ? 0.0 : ligne.real(2);
+    v.benefice = ligne.isNull(3) ? 0.0 : ligne.real(3);
+    v.nombreArticles = entier(4).value_or(0);
+    v.clientId = entier(5);
+    v.clientNom = texte(6);
+    v.modePaiement = texte(7);
+    v.reference = texte(8).value_or(QString());
+    v.statut = texte(9).value_or(VenteGroupe::statutValide);
+    v.dateAnnulation = texte(10);
+    return v;
+}
+
 // Thrown to roll back the dry run of `verifierVente` once every check has passed.
 struct VerificationReussie {};
 
@@ -603,16 +629,15 @@ QList<VenteGroupe> VenteService::recupererHistoriqueVentes(std::optional<int> li
 {
     auto db = m_databaseHelper.database();
     const auto [entrepriseId, etablissementId] = m_contexte.exigerIdsAvecExecutor(*db);
-    QString sql = QStringLiteral("SELECT * FROM ventes_groupes WHERE entrepriseId = ? AND etablissementId = ? "
-                                 "ORDER BY dateVente DESC, id DESC");
+    QString sql = colonnesEntete + QStringLiteral("WHERE entrepriseId = ? AND etablissementId = ? "
+                                                  "ORDER BY dateVente DESC, id DESC");
     QVariantList arguments{entrepriseId, etablissementId};
     if (limite) {
         sql += QStringLiteral(" LIMIT ?");
         arguments << qMax(0, *limite);
     }
     QList<VenteGroupe> ventes;
-    for (const auto& ligne : db->rawQuery(sql, arguments))
-        ventes << VenteGroupe::fromMap(ligne);
+    db->rawQueryEach(sql, arguments, [&](const SqlRowView& ligne) { ventes << enteteDepuisLigne(ligne); });
     return ventes;
 }
 
@@ -623,7 +648,7 @@ PageVentes VenteService::recupererPageVentes(int taille, const std::optional<Cur
     const auto [entrepriseId, etablissementId] = m_contexte.exigerIdsAvecExecutor(*db);
     // The row-value comparison walks the (context, dateVente, id) index backwards from the
     // cursor, whatever the page's depth.
-    QString sql = QStringLiteral("SELECT * FROM ventes_groupes WHERE entrepriseId = ? AND etablissementId = ?");
+    QString sql = colonnesEntete + QStringLiteral("WHERE entrepriseId = ? AND etablissementId = ?");
     QVariantList arguments{entrepriseId, etablissementId};
     if (apres) {
         sql += QStringLiteral(" AND (dateVente, id) < (?, ?)");
@@ -632,8 +657,7 @@ PageVentes VenteService::recupererPageVentes(int taille, const std::optional<Cur
     sql += QStringLiteral(" ORDER BY dateVente DESC, id DESC LIMIT ?");
     arguments << limite + 1;
     PageVentes page;
-    for (const auto& ligne : db->rawQuery(sql, arguments))
-        page.ventes << VenteGroupe::fromMap(ligne);
+    db->rawQueryEach(sql, arguments, [&](const SqlRowView& ligne) { page.ventes << enteteDepuisLigne(ligne); });
     if (page.ventes.size() > limite) {
         page.ventes.removeLast();
         page.suivant = CurseurVente{page.ventes.last().dateVente, page.ventes.last().id.value_or(0)};

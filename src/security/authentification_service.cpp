@@ -1,5 +1,7 @@
 #include "security/authentification_service.h"
 
+#include "core/forme_nom_utilisateur.h"
+
 #include "core/database_helper.h"
 #include "core/settings_store.h"
 #include "core/date_iso.h"
@@ -141,6 +143,24 @@ void AuthentificationService::auditer(const QString& action, const QString& desc
     m_journal.enregistrerSilencieusement(action, description, QStringLiteral("authentification"), details);
 }
 
+std::optional<SqlRow> AuthentificationService::chercherCompte(qint64 entrepriseId, const QString& nomUtilisateur,
+                                                             const QString& normalise) {
+    // Two look-alike accounts made before names were folded keep their former forms
+    // apart (the opening folds all the others): the one whose name is typed exactly wins,
+    // then the one holding the folded form.
+    const QString anterieure = FormeNomUtilisateur::formeAnterieure(nomUtilisateur);
+    const SqlRows lignes = m_db.database()->rawQuery(
+        QStringLiteral("SELECT * FROM utilisateurs WHERE entrepriseId = ? AND nomUtilisateurNormalise IN (?, ?) "
+                       "ORDER BY nomUtilisateurNormalise = ? DESC, id LIMIT 2"),
+        {entrepriseId, normalise, anterieure, normalise});
+    if (lignes.isEmpty())
+        return std::nullopt;
+    for (const auto& ligne : lignes)
+        if (ligne.value(QStringLiteral("nomUtilisateur")).toString().trimmed() == nomUtilisateur.trimmed())
+            return ligne;
+    return lignes.first();
+}
+
 AuthResult AuthentificationService::connecter(qint64 entrepriseId, const QString& motDePasse,
                                               const QString& nomUtilisateur) {
     {
@@ -168,12 +188,9 @@ AuthResult AuthentificationService::connecter(qint64 entrepriseId, const QString
     } fin{*this};
 
     // A name no account can hold finds nothing, and costs the same check as any other.
-    const auto ligne =
-        normalise.size() > Utilisateur::longueurMaxNomUtilisateur
-            ? std::nullopt
-            : m_db.database()->firstRow(QStringLiteral("SELECT * FROM utilisateurs WHERE entrepriseId = ? AND "
-                                                       "nomUtilisateurNormalise = ? LIMIT 1"),
-                                        {entrepriseId, normalise});
+    const auto ligne = normalise.size() > Utilisateur::longueurMaxNomUtilisateur
+                           ? std::nullopt
+                           : chercherCompte(entrepriseId, nomUtilisateur, normalise);
     if (!ligne) {
         // Answering at once would tell, by its speed, which names exist.
         verifierLeurre(motDePasse);

@@ -1,17 +1,12 @@
 #include "security/utilisateur.h"
 
 #include "core/date_iso.h"
+#include "core/forme_nom_utilisateur.h"
 #include "core/valeur_ligne.h"
 
 namespace zelvan {
 
-QString Utilisateur::normaliserNomUtilisateur(const QString& nom) {
-    // Folding the case may undo the compatibility form of a few letters: fold again.
-    return nom.normalized(QString::NormalizationForm_KC)
-        .toCaseFolded()
-        .normalized(QString::NormalizationForm_KC)
-        .trimmed();
-}
+QString Utilisateur::normaliserNomUtilisateur(const QString& nom) { return FormeNomUtilisateur::normaliser(nom); }
 
 bool Utilisateur::contientCaractereInvisible(const QString& texte) {
     for (const char32_t c : texte.toUcs4()) {

@@ -6,6 +6,7 @@
 #include "core/database_helper.h"
 #include "core/ouverture_base_exception.h"
 #include "platform/data_folder_lock.h"
+#include "support/pages_de_test.h"
 #include "support/test_environment.h"
 #include "ui/navigator.h"
 
@@ -158,6 +159,8 @@ TEST_P(DemarrageEchoue, ShowsOneSentenceWithThePathAndLeavesTheFileAlone) {
     auto* quitter = root.findChild<QPushButton*>(QStringLiteral("erreur-demarrage-quitter"));
     ASSERT_NE(quitter, nullptr);
     EXPECT_EQ(quitter->text(), QStringLiteral("Quit"));
+    root.show();
+    zelvan::test::capturer(&root, QStringLiteral("startup-error-") + QLatin1String(cas.nom));
 
     if (cas.empreintesComparees) {
         EXPECT_EQ(empreintes(racine), avant);
@@ -223,6 +226,40 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<CasDemarrage>& info) { return std::string(info.param.nom); });
 
 namespace {
+
+// Every row of every table, read on a read-only connection.
+QMap<QString, QStringList> contenu(const QString& chemin) {
+    QMap<QString, QStringList> tables;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(chemin.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return tables;
+    }
+    sqlite3_busy_timeout(db, 5000);
+    QStringList noms;
+    sqlite3_stmt* s = nullptr;
+    sqlite3_prepare_v2(db, "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name", -1, &s, nullptr);
+    while (sqlite3_step(s) == SQLITE_ROW)
+        noms << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)));
+    sqlite3_finalize(s);
+    for (const QString& nom : noms) {
+        QStringList lignes;
+        const QByteArray sql = QStringLiteral("SELECT * FROM \"%1\"").arg(nom).toUtf8();
+        sqlite3_prepare_v2(db, sql.constData(), -1, &s, nullptr);
+        while (sqlite3_step(s) == SQLITE_ROW) {
+            QStringList valeurs;
+            for (int c = 0; c < sqlite3_column_count(s); ++c) {
+                const auto* texte = sqlite3_column_text(s, c);
+                valeurs << (texte ? QString::fromUtf8(reinterpret_cast<const char*>(texte)) : QStringLiteral("<null>"));
+            }
+            lignes << valeurs.join(QLatin1Char('|'));
+        }
+        sqlite3_finalize(s);
+        tables.insert(nom, lignes);
+    }
+    sqlite3_close(db);
+    return tables;
+}
 
 // Runs the real program on a data folder of its own, the way a user starts it twice.
 class DeuxiemeDemarrage : public ::testing::Test {
@@ -291,6 +328,9 @@ TEST_F(DeuxiemeDemarrage, SaysTheProgramIsAlreadyOpenAndLeavesTheDataAlone) {
         return stables >= 4;
     }));
 
+    const QMap<QString, QStringList> contenuAvant = contenu(base);
+    ASSERT_FALSE(contenuAvant.isEmpty());
+
     QByteArray erreurs;
     for (const auto& [langue, phrase] :
          {std::pair{QStringLiteral("fr_FR.UTF-8"), QStringLiteral("ZelVan Rozududu est déjà ouvert sur cet ordinateur.")},
@@ -311,10 +351,18 @@ TEST_F(DeuxiemeDemarrage, SaysTheProgramIsAlreadyOpenAndLeavesTheDataAlone) {
         second.waitForFinished(10000);
         erreurs.clear();
     }
+    // The write-ahead log and its index belong to the first program's open connection,
+    // which may rewrite them on its own at any moment (a read updates the index's read
+    // marks): what the second start must leave alone is every other file, byte for byte,
+    // and the data, as a read-only connection sees it.
     const auto apres = empreintes(dossier());
-    for (auto it = apres.cbegin(); it != apres.cend(); ++it)
-        EXPECT_EQ(avant.value(it.key()), it.value()) << it.key().toStdString();
     EXPECT_EQ(apres.keys(), avant.keys());
+    for (auto it = apres.cbegin(); it != apres.cend(); ++it) {
+        if (it.key().endsWith(QLatin1String("-wal")) || it.key().endsWith(QLatin1String("-shm")))
+            continue;
+        EXPECT_EQ(avant.value(it.key()), it.value()) << it.key().toStdString();
+    }
+    EXPECT_EQ(contenu(base), contenuAvant);
 
     // A lock left by a program that died is taken over by the next start.
     premier.kill();
@@ -347,4 +395,8 @@ TEST(DataFolderLockInProcess, SecondHolderIsRefusedUntilTheFirstEnds) {
               QStringLiteral("ZelVan Rozududu is already open on this computer."));
     premier.reset();
     EXPECT_TRUE(ApplicationStart::verrouillerDossierDonnees(dossier.path())->isLocked());
+
+    EcranErreurDemarrage ecran(ApplicationStart::phraseEchec(echec, QStringLiteral("fr"), QString()), QStringLiteral("fr"));
+    ecran.show();
+    zelvan::test::capturer(&ecran, QStringLiteral("startup-error-already-open"));
 }

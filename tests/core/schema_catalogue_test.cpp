@@ -26,6 +26,8 @@ const IndexAttendu indexAttendus[] = {
      ""},
     {"idx_ventes_groupes_contexte_date", "ventes_groupes", "entrepriseId,etablissementId,dateVente,id", false,
      ""},
+    {"idx_details_ventes_vente_id", "details_ventes", "venteId", false, ""},
+    {"idx_details_achats_achat_groupe_id", "details_achats", "achatGroupeId", false, ""},
     {"idx_clients_context_sync_id", "clients", "entrepriseId,etablissementId,syncId", true, ""},
     {"idx_fournisseurs_nom", "fournisseurs", "nom", false, ""},
     {"idx_fournisseurs_telephone", "fournisseurs", "telephone", false, ""},

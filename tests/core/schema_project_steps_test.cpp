@@ -62,6 +62,8 @@ TEST(SchemaProjectSteps, AnOlderVersion49FileGainsWhatIsMissingOnceAndOnlyWhereS
         db.transaction([](DatabaseExecutor& txn) { SchemaCreation::initialiserAutorisationsSysteme(txn); });
         db.execute(QStringLiteral("DROP INDEX idx_ventes_groupes_contexte_date"));
         db.execute(QStringLiteral("DROP INDEX idx_achats_groupes_contexte_date"));
+        db.execute(QStringLiteral("DROP INDEX IF EXISTS idx_details_ventes_vente_id"));
+        db.execute(QStringLiteral("DROP INDEX IF EXISTS idx_details_achats_achat_groupe_id"));
         db.execute(QStringLiteral("DELETE FROM permissions WHERE code = 'ventes.annuler'"));
         db.execute(QStringLiteral(
             "DELETE FROM role_permissions WHERE roleId IN (SELECT id FROM roles WHERE code = 'caissier') "
@@ -79,6 +81,8 @@ TEST(SchemaProjectSteps, AnOlderVersion49FileGainsWhatIsMissingOnceAndOnlyWhereS
         EXPECT_EQ(compter(rouverte, QStringLiteral("PRAGMA user_version")), 49);
         EXPECT_TRUE(aLIndex(rouverte, QStringLiteral("idx_ventes_groupes_contexte_date")));
         EXPECT_TRUE(aLIndex(rouverte, QStringLiteral("idx_achats_groupes_contexte_date")));
+        EXPECT_TRUE(aLIndex(rouverte, QStringLiteral("idx_details_ventes_vente_id")));
+        EXPECT_TRUE(aLIndex(rouverte, QStringLiteral("idx_details_achats_achat_groupe_id")));
         EXPECT_EQ(compter(rouverte, QStringLiteral("SELECT COUNT(*) FROM permissions")), 107);
         EXPECT_EQ(
             compter(rouverte, QStringLiteral("SELECT COUNT(*) FROM permissions WHERE code = 'ventes.annuler' "

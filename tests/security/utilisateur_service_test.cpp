@@ -1,3 +1,4 @@
+#include "core/schema_project_steps.h"
 #include "security/permission_refusee_exception.h"
 #include "security/role_service.h"
 #include "security/utilisateur_exception.h"
@@ -317,4 +318,66 @@ TEST_F(Utilisateurs, NamesRefuseInvisibleCharactersOverlongTextsAndLookAlikes) {
 
     // The sign-in finds an account whatever form of its name is typed.
     EXPECT_EQ(auth->connecter(1, QStringLiteral("Caisse2024"), QStringLiteral("KAISSE")).utilisateur.id, kaisse);
+}
+
+// Accounts written when the name was only trimmed and lowered: the opening brings them to
+// the folded form, except one of two look-alikes made back then, and each account is still
+// the one its own name signs in to.
+TEST_F(Utilisateurs, AccountsStoredBeforeTheFoldingAreFoldedAtOpeningAndStillFound) {
+    struct Compte {
+        const char* quoi;
+        QString nom;
+        QString motDePasse;
+        QString formeApres;
+        qint64 id = 0;
+    };
+    std::vector<Compte> comptes{
+        {"sharp s", QStringLiteral("Straße"), QStringLiteral("Strasse2024"), QStringLiteral("strasse")},
+        {"full-width letters", QStringLiteral("ＣＡＩＳＳＥ"), QStringLiteral("Caisse2024"), QStringLiteral("caisse")},
+        {"plain name of a look-alike pair", QStringLiteral("marie"), QStringLiteral("Marie2024"), QStringLiteral("marie")},
+        // Its folded form is taken: it keeps the one it had.
+        {"full-width twin of the pair", QStringLiteral("Ｍａｒｉｅ"), QStringLiteral("Jumelle2024"),
+         QStringLiteral("ｍａｒｉｅ")},
+    };
+    for (auto& c : comptes)
+        c.id = creerCompte(c.nom, c.motDePasse, QStringLiteral("caissier"));
+    ASSERT_EQ(lire(comptes[0].id).nomUtilisateurNormalise, QStringLiteral("straße"));
+
+    base.helper().fermerPourMaintenance();
+    base.helper().rouvrirApresMaintenance();
+    service.reset();
+    redemarrer();
+    service = std::make_unique<UtilisateurService>(base.helper(), *securite, *securite, *contexte, *journal, hasher);
+    for (const auto& c : comptes)
+        EXPECT_EQ(lire(c.id).nomUtilisateurNormalise, c.formeApres) << c.quoi;
+    EXPECT_FALSE(SchemaProjectSteps::restentAFaire(db()));
+
+    struct Connexion {
+        QString tape;
+        QString motDePasse;
+        qint64 attendu;
+    };
+    const std::vector<Connexion> connexions{
+        {QStringLiteral("Straße"), comptes[0].motDePasse, comptes[0].id},
+        {QStringLiteral("STRASSE"), comptes[0].motDePasse, comptes[0].id},
+        {QStringLiteral("caisse"), comptes[1].motDePasse, comptes[1].id},
+        {QStringLiteral("ＣＡＩＳＳＥ"), comptes[1].motDePasse, comptes[1].id},
+        {QStringLiteral("MARIE"), comptes[2].motDePasse, comptes[2].id},
+        {QStringLiteral("Ｍａｒｉｅ"), comptes[3].motDePasse, comptes[3].id},
+    };
+    for (const auto& c : connexions) {
+        std::optional<qint64> id;
+        const auto message = messageDe([&] { id = auth->connecter(1, c.motDePasse, c.tape).utilisateur.id; });
+        EXPECT_EQ(message, QStringLiteral("<aucune erreur>")) << c.tape.toStdString();
+        EXPECT_EQ(id, c.attendu) << c.tape.toStdString();
+    }
+
+    // The folded forms keep new look-alikes out.
+    auth->connecter(1, mdpAdmin, QStringLiteral("admin"));
+    for (const QString& nom : {QStringLiteral("strasse"), QStringLiteral("Caisse"), QStringLiteral("ｍａｒｉｅ")})
+        EXPECT_EQ(messageDe([&] {
+                      service->ajouterUtilisateur({}, QStringLiteral("Caisse2024"), compte(nom, QStringLiteral("caissier")));
+                  }),
+                  UtilisateurService::messageNomUtilise)
+            << nom.toStdString();
 }

@@ -63,7 +63,11 @@ QList<TableSchema> purchasingTables() {
             text("codeBarres"),
             jumeauX2Positif("quantiteX2"),
             jumeauX2("ancienStockX2"),
-            jumeauX2("nouveauStockX2"))};
+            jumeauX2("nouveauStockX2")),
+        .index = {
+            // Made by the project steps at every opening (SchemaProjectSteps): the lines of
+            // one purchase, read for the home page's newest purchases.
+            indexSimple("idx_details_achats_achat_groupe_id", {"achatGroupeId"})}};
     t << TableSchema{
         .nom = "fournisseurs", .etape = 8, .version = 9, .sousSysteme = 11,
         .colonnes = colonnes(

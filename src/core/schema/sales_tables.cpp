@@ -57,7 +57,11 @@ QList<TableSchema> salesTables() {
             real("sousTotal").nn(),
             real("beneficeLigne").nn(),
             text("codeBarres"),
-            jumeauX2Positif("quantiteX2"))};
+            jumeauX2Positif("quantiteX2")),
+        .index = {
+            // Made by the project steps at every opening (SchemaProjectSteps): the lines of
+            // one sale, read for the home page's newest sales and the sale's detail.
+            indexSimple("idx_details_ventes_vente_id", {"venteId"})}};
     return t;
 }
 // clang-format on

@@ -1,0 +1,314 @@
+#include "banc_donnees.h"
+
+#include "app/application_services.h"
+#include "core/database_connection.h"
+#include "core/enterprise_context_service.h"
+#include "platform/fabrique_camera_code_barres_images.h"
+#include "platform/retour_sensoriel_enregistreur.h"
+#include "security/auth_session_notifier.h"
+
+#include <QDateTime>
+#include <cstdio>
+#include <cstdlib>
+#include <sqlite3.h>
+
+namespace zelvan::mesure {
+
+namespace {
+
+[[noreturn]] void arreter(sqlite3* db, const char* quoi) {
+    std::fprintf(stderr, "bench data: %s: %s\n", quoi, sqlite3_errmsg(db));
+    std::exit(3);
+}
+
+// One prepared statement, bound by position and stepped once per row.
+class Instruction {
+public:
+    Instruction(sqlite3* db, const char* sql) : m_db(db) {
+        if (sqlite3_prepare_v2(db, sql, -1, &m_s, nullptr) != SQLITE_OK)
+            arreter(db, sql);
+    }
+    ~Instruction() { sqlite3_finalize(m_s); }
+    Instruction& entier(int i, qint64 v) {
+        sqlite3_bind_int64(m_s, i, v);
+        return *this;
+    }
+    Instruction& reel(int i, double v) {
+        sqlite3_bind_double(m_s, i, v);
+        return *this;
+    }
+    Instruction& texte(int i, const std::string& v) {
+        sqlite3_bind_text(m_s, i, v.c_str(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
+        return *this;
+    }
+    qint64 executer() {
+        if (sqlite3_step(m_s) != SQLITE_DONE)
+            arreter(m_db, sqlite3_sql(m_s));
+        sqlite3_reset(m_s);
+        return sqlite3_last_insert_rowid(m_db);
+    }
+
+private:
+    sqlite3* m_db;
+    sqlite3_stmt* m_s = nullptr;
+};
+
+// The dates of the seeded lots: expiring from 2027 on, one day apart per lot rank, so
+// that the FEFO order is the lot order.
+std::string datePeremption(int rang) {
+    return QDate(2027, 1, 1).addDays(rang * 30).toString(Qt::ISODate).toStdString();
+}
+
+} // namespace
+
+void executerBrut(sqlite3* db, const char* sql) {
+    char* erreur = nullptr;
+    if (sqlite3_exec(db, sql, nullptr, nullptr, &erreur) != SQLITE_OK) {
+        std::fprintf(stderr, "bench data: %s: %s\n", sql, erreur ? erreur : "?");
+        std::exit(3);
+    }
+}
+
+std::string BancDonnees::dateSemee(qint64 n) {
+    static const QDateTime debut(QDate(2023, 1, 1), QTime(8, 0), Qt::LocalTime);
+    return debut.addSecs(n * 30).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz000")).toStdString();
+}
+
+BancDonnees::BancDonnees(const Volumes& volumes) : m_volumes(volumes) {
+    ApplicationServices::Options options;
+    options.emplacement.applicationSupportFolder = m_dossier.filePath(QStringLiteral("app"));
+    options.emplacement.defaultFolder = m_dossier.filePath(QStringLiteral("default"));
+    options.emplacement.appData = std::optional<QString>{};
+    options.retourSensoriel = std::make_shared<RetourSensorielEnregistreur>();
+    options.cameras = std::make_shared<FabriqueCameraCodeBarresImages>();
+    m_services = std::make_unique<ApplicationServices>(std::move(options));
+    // The first use makes the file through the schema and its project steps.
+    auto& connexion = db();
+    const auto [entrepriseId, etablissementId] = m_services->contexte().exigerIdsAvecExecutor(connexion);
+    m_entrepriseId = entrepriseId;
+    m_etablissementId = etablissementId;
+    m_chemin = m_services->database().cheminBase();
+
+    if (sqlite3_open(m_chemin.toUtf8().constData(), &m_brut) != SQLITE_OK)
+        arreter(m_brut, "open");
+    sqlite3_busy_timeout(m_brut, 10000);
+    executerBrut(m_brut, "PRAGMA foreign_keys = ON");
+    executerBrut(m_brut, "PRAGMA journal_mode = WAL");
+    executerBrut(m_brut, "PRAGMA synchronous = FULL");
+    semer();
+    connecter({});
+}
+
+BancDonnees::~BancDonnees() {
+    sqlite3_close(m_brut);
+    m_services.reset();
+}
+
+DatabaseConnection& BancDonnees::db() { return *m_services->database().database(); }
+
+void BancDonnees::connecter(const QStringList& permissions) {
+    const QDateTime creation = QDateTime::fromString(QStringLiteral("2026-01-01T08:00:00"), Qt::ISODate);
+    AuthResult r;
+    r.utilisateur.id = 1;
+    r.utilisateur.uuid = QStringLiteral("banc-utilisateur");
+    r.utilisateur.entrepriseId = m_entrepriseId;
+    r.utilisateur.etablissementId = m_etablissementId;
+    r.utilisateur.nomComplet = QStringLiteral("Caissier du banc");
+    r.utilisateur.nomUtilisateur = QStringLiteral("banc");
+    r.utilisateur.roleId = 1;
+    r.utilisateur.actif = true;
+    r.utilisateur.doitChangerMotDePasse = false;
+    r.utilisateur.dateCreation = creation;
+    r.role.id = 1;
+    r.role.entrepriseId = m_entrepriseId;
+    r.role.code = QStringLiteral("administrateur");
+    r.role.nom = QStringLiteral("Administrateur");
+    r.role.actif = true;
+    r.role.dateCreation = creation;
+    r.entreprise.id = m_entrepriseId;
+    r.entreprise.dateCreation = creation;
+    r.entreprise.dateModification = creation;
+    Etablissement e;
+    e.id = m_etablissementId;
+    e.entrepriseId = m_entrepriseId;
+    e.code = QStringLiteral("E1");
+    e.nom = QStringLiteral("Boutique");
+    e.dateCreation = creation;
+    e.dateModification = creation;
+    r.etablissementsAutorises << e;
+    r.etablissementActif = e;
+    r.permissions = permissions;
+    m_services->session().setValue(r);
+}
+
+void BancDonnees::semer() {
+    // The program's connection holds no transaction now; the bare one writes everything.
+    executerBrut(m_brut, "BEGIN IMMEDIATE");
+    {
+        Instruction mode(m_brut, "INSERT OR REPLACE INTO parametres (cle, valeur, dateModification) VALUES (?, ?, "
+                                 "'2026-01-01T08:00:00.000')");
+        mode.texte(1, "synchronisation.mode." + std::to_string(m_entrepriseId) + "." + std::to_string(m_etablissementId))
+            .texte(2, m_volumes.modeSynchronisation.toStdString())
+            .executer();
+    }
+    {
+        // The signed-in user exists: the audit entry and the outbox event refer to it.
+        sqlite3_stmt* s = nullptr;
+        sqlite3_prepare_v2(m_brut, "SELECT id FROM roles WHERE code = 'administrateur' AND entrepriseId = ?", -1, &s,
+                           nullptr);
+        sqlite3_bind_int64(s, 1, m_entrepriseId);
+        if (sqlite3_step(s) != SQLITE_ROW)
+            arreter(m_brut, "role administrateur");
+        const qint64 roleId = sqlite3_column_int64(s, 0);
+        sqlite3_finalize(s);
+        Instruction utilisateur(m_brut,
+                                "INSERT INTO utilisateurs (id, uuid, entrepriseId, etablissementId, nomComplet, "
+                                "nomUtilisateur, nomUtilisateurNormalise, motDePasseHash, motDePasseSalt, roleId, actif, "
+                                "doitChangerMotDePasse, dateCreation) VALUES (1, 'banc-utilisateur', ?, ?, "
+                                "'Caissier du banc', 'banc', 'banc', 'x', 'x', ?, 1, 0, '2026-01-01T08:00:00.000')");
+        utilisateur.entier(1, m_entrepriseId).entier(2, m_etablissementId).entier(3, roleId).executer();
+    }
+    semerProduits(m_brut);
+    semerVentes(m_brut);
+    semerAchats(m_brut);
+    if (m_volumes.fondCaisse >= 0) {
+        Instruction caisse(m_brut, "INSERT INTO caisses (dateOuverture, fondInitial, fondTheorique, statut, "
+                                   "utilisateurNom, entrepriseId, etablissementId) VALUES ('2026-03-05T08:00:00.000000', "
+                                   "?, ?, 'ouverte', 'Caissier du banc', ?, ?)");
+        m_caisseId = caisse.reel(1, m_volumes.fondCaisse)
+                         .reel(2, m_volumes.fondCaisse)
+                         .entier(3, m_entrepriseId)
+                         .entier(4, m_etablissementId)
+                         .executer();
+    }
+    executerBrut(m_brut, "COMMIT");
+    executerBrut(m_brut, "ANALYZE");
+}
+
+void BancDonnees::semerProduits(sqlite3* db) {
+    Instruction produit(db, "INSERT INTO produits (id, nom, categorie, prixAchat, prixVente, stock, stockX2, suiviLots, "
+                            "syncId, codeBarres, entrepriseId, etablissementId) VALUES (?, ?, 'Épicerie', 500, 750, ?, ?, "
+                            "?, ?, ?, ?, ?)");
+    Instruction lot(db, "INSERT INTO lots (syncId, produitId, numeroLot, quantiteDisponible, quantiteDisponibleX2, "
+                        "dateEntree, datePeremption, prixAchat, statut, dateCreation, dateModification, entrepriseId, "
+                        "etablissementId) VALUES (?, ?, ?, ?, ?, '2026-01-10', ?, 480, 'actif', "
+                        "'2026-01-10T08:00:00.000', '2026-01-10T08:00:00.000', ?, ?)");
+    const bool lots = m_volumes.lotsParProduit > 0;
+    const qint64 stockX2 = stockInitialX2();
+    for (int p = 1; p <= m_volumes.produits; ++p) {
+        produit.entier(1, p)
+            .texte(2, "Produit " + std::to_string(p))
+            .reel(3, stockX2 / 2.0)
+            .entier(4, stockX2)
+            .entier(5, lots ? 1 : 0)
+            .texte(6, "product-" + std::to_string(p))
+            .texte(7, std::to_string(6'000'000'000'000LL + p))
+            .entier(8, m_entrepriseId)
+            .entier(9, m_etablissementId)
+            .executer();
+        // The lots share the product's stock: the last one holds what the others leave.
+        qint64 reste = stockX2;
+        for (int l = 0; l < m_volumes.lotsParProduit; ++l) {
+            const qint64 x2 = l + 1 == m_volumes.lotsParProduit ? reste : 6;
+            reste -= x2;
+            lot.texte(1, "batch-" + std::to_string(p) + "-" + std::to_string(l))
+                .entier(2, p)
+                .texte(3, "L" + std::to_string(p) + "-" + std::to_string(l))
+                .reel(4, x2 / 2.0)
+                .entier(5, x2)
+                .texte(6, datePeremption(l))
+                .entier(7, m_entrepriseId)
+                .entier(8, m_etablissementId)
+                .executer();
+        }
+    }
+}
+
+void BancDonnees::semerVentes(sqlite3* db) {
+    if (m_volumes.ventes <= 0)
+        return;
+    Instruction entete(db, "INSERT INTO ventes_groupes (dateVente, montantTotal, coutTotal, benefice, nombreArticles, "
+                           "nombreArticlesX2, modePaiement, reference, statut, entrepriseId, etablissementId) VALUES (?, "
+                           "?, ?, ?, ?, ?, 'ESPECES', ?, 'VALIDE', ?, ?)");
+    Instruction detail(db, "INSERT INTO details_ventes (venteId, produitId, nomProduit, quantite, quantiteX2, "
+                           "prixAchatUnitaire, prixVenteUnitaire, sousTotal, beneficeLigne, codeBarres) VALUES (?, ?, ?, "
+                           "1, 2, 500, 750, 750, 250, NULL)");
+    Instruction ligne(db, "INSERT INTO ventes (produitId, produitNom, quantite, quantiteX2, prixAchat, prixVente, total, "
+                          "benefice, date, venteGroupeId, reference, entrepriseId, etablissementId) VALUES (?, ?, 1, 2, "
+                          "500, 750, 750, 250, ?, ?, ?, ?, ?)");
+    Instruction mouvement(db, "INSERT INTO mouvements_stock (produitId, produitNom, typeMouvement, sens, quantite, "
+                              "stockAvant, stockApres, quantiteX2, stockAvantX2, stockApresX2, dateMouvement, reference, "
+                              "sourceType, sourceId, motif, utilisateur, dateCreation, entrepriseId, etablissementId) "
+                              "VALUES (?, ?, 'vente', 'sortie', 1, 100, 99, 2, 200, 198, ?, ?, 'vente', ?, 'Vente', "
+                              "'Caissier du banc', ?, ?, ?)");
+    const int n = m_volumes.lignesParVente;
+    const int produits = qMax(1, m_volumes.produits);
+    for (qint64 v = 0; v < m_volumes.ventes; ++v) {
+        const std::string date = dateSemee(v);
+        const std::string reference = "VTE-" + std::to_string(1'600'000'000'000'000LL + v);
+        const qint64 id = entete.texte(1, date)
+                              .reel(2, 750.0 * n)
+                              .reel(3, 500.0 * n)
+                              .reel(4, 250.0 * n)
+                              .entier(5, n)
+                              .entier(6, 2 * n)
+                              .texte(7, reference)
+                              .entier(8, m_entrepriseId)
+                              .entier(9, m_etablissementId)
+                              .executer();
+        for (int l = 0; l < n; ++l) {
+            const qint64 produit = 1 + (v * n + l) % produits;
+            const std::string nom = "Produit " + std::to_string(produit);
+            detail.entier(1, id).entier(2, produit).texte(3, nom).executer();
+            if (!m_volumes.lignesHistoriques)
+                continue;
+            ligne.entier(1, produit)
+                .texte(2, nom)
+                .texte(3, date)
+                .entier(4, id)
+                .texte(5, reference)
+                .entier(6, m_entrepriseId)
+                .entier(7, m_etablissementId)
+                .executer();
+            mouvement.entier(1, produit)
+                .texte(2, nom)
+                .texte(3, date)
+                .texte(4, reference)
+                .entier(5, id)
+                .texte(6, date)
+                .entier(7, m_entrepriseId)
+                .entier(8, m_etablissementId)
+                .executer();
+        }
+    }
+}
+
+void BancDonnees::semerAchats(sqlite3* db) {
+    if (m_volumes.achats <= 0)
+        return;
+    Instruction entete(db, "INSERT INTO achats_groupes (dateAchat, montantTotal, nombreArticles, fournisseurNom, "
+                           "modePaiement, reference, montantDecaisse, resteAPayer, statut, entrepriseId, etablissementId) "
+                           "VALUES (?, ?, ?, 'Grossiste du port', 'ESPECES', ?, ?, 0, 'VALIDE', ?, ?)");
+    Instruction detail(db, "INSERT INTO details_achats (achatGroupeId, produitId, nomProduit, quantite, quantiteX2, "
+                           "prixAchatUnitaire, sousTotal, ancienStock, nouveauStock, ancienPrixAchat, "
+                           "nouveauPrixAchatMoyen, ancienStockX2, nouveauStockX2) VALUES (?, ?, ?, 10, 20, 500, 5000, 0, "
+                           "10, 500, 500, 0, 20)");
+    const int n = m_volumes.lignesParAchat;
+    const int produits = qMax(1, m_volumes.produits);
+    for (qint64 a = 0; a < m_volumes.achats; ++a) {
+        const qint64 id = entete.texte(1, dateSemee(a * 4))
+                              .reel(2, 5000.0 * n)
+                              .entier(3, 10 * n)
+                              .texte(4, "ACH-" + std::to_string(1'600'000'000'000'000LL + a))
+                              .reel(5, 5000.0 * n)
+                              .entier(6, m_entrepriseId)
+                              .entier(7, m_etablissementId)
+                              .executer();
+        for (int l = 0; l < n; ++l) {
+            const qint64 produit = 1 + (a * n + l) % produits;
+            detail.entier(1, id).entier(2, produit).texte(3, "Produit " + std::to_string(produit)).executer();
+        }
+    }
+}
+
+} // namespace zelvan::mesure

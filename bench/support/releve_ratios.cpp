@@ -1,0 +1,38 @@
+#include "releve_ratios.h"
+
+#include <cstdio>
+
+namespace zelvan::mesure {
+
+void ReleveRatios::ReportRuns(const std::vector<Run>& runs) {
+    for (const auto& r : runs) {
+        if (r.run_type == Run::RT_Aggregate && r.aggregate_name != "median")
+            continue;
+        if (r.error_occurred)
+            continue;
+        // Seconds, whatever unit the benchmark prints in.
+        m_temps[r.run_name.function_name] = r.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(r.time_unit);
+    }
+    ConsoleReporter::ReportRuns(runs);
+}
+
+std::optional<double> ReleveRatios::temps(const std::string& nom) const {
+    const auto it = m_temps.find(nom);
+    if (it == m_temps.end())
+        return std::nullopt;
+    return it->second * 1e9;
+}
+
+void ReleveRatios::ratio(const char* nom, const char* systeme, const char* base, const char* but) const {
+    const auto s = temps(systeme);
+    const auto b = temps(base);
+    if (s && b && *b > 0)
+        std::printf("ratio %s %.3f goal %s\n", nom, *s / *b, but);
+}
+
+void ReleveRatios::ratioSecondes(const char* nom, const char* systeme, double secondes, const char* but) const {
+    if (const auto s = temps(systeme))
+        std::printf("ratio %s %.4f goal %s\n", nom, *s / (secondes * 1e9), but);
+}
+
+} // namespace zelvan::mesure
