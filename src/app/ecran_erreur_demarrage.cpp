@@ -30,7 +30,6 @@ EcranErreurDemarrage::EcranErreurDemarrage(const QString& phrase, const QString&
     m_message->setWordWrap(true);
     m_message->setAlignment(Qt::AlignCenter);
     m_message->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    m_message->setMaximumWidth(640);
 
     m_quitter->setObjectName(QStringLiteral("erreur-demarrage-quitter"));
     m_quitter->setText(en ? QStringLiteral("Quit") : QStringLiteral("Quitter"));
@@ -44,7 +43,9 @@ EcranErreurDemarrage::EcranErreurDemarrage(const QString& phrase, const QString&
     colonne->setSpacing(20);
     colonne->addStretch(1);
     colonne->addWidget(m_titre);
-    colonne->addWidget(m_message, 0, Qt::AlignHCenter);
+    // Without an alignment of its own the wrapped sentence takes the column's width: aligned,
+    // it was given the height of one line and lost the rest of its text.
+    colonne->addWidget(m_message);
     colonne->addWidget(m_quitter, 0, Qt::AlignHCenter);
     colonne->addStretch(1);
     m_quitter->setFocus();

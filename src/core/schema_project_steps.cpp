@@ -32,7 +32,7 @@ bool autorisationsAFaire(DatabaseExecutor& db) {
 }
 
 // The accounts whose stored form of the user name predates the compatibility and case
-// folding ("straße", "ａｄｍｉｎ"), with the form they take now. An account whose new
+// folding ("ﬁchier", "ａｄｍｉｎ"), with the form they take now. An account whose new
 // form another account of its enterprise already holds keeps its own: two look-alike
 // accounts made before the folding stay two accounts, and the sign-in still tells them
 // apart by the exact name typed.

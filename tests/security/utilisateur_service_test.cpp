@@ -332,7 +332,7 @@ TEST_F(Utilisateurs, AccountsStoredBeforeTheFoldingAreFoldedAtOpeningAndStillFou
         qint64 id = 0;
     };
     std::vector<Compte> comptes{
-        {"sharp s", QStringLiteral("Straße"), QStringLiteral("Strasse2024"), QStringLiteral("strasse")},
+        {"fi ligature", QStringLiteral("\uFB01chier"), QStringLiteral("Fichier2024"), QStringLiteral("fichier")},
         {"full-width letters", QStringLiteral("ＣＡＩＳＳＥ"), QStringLiteral("Caisse2024"), QStringLiteral("caisse")},
         {"plain name of a look-alike pair", QStringLiteral("marie"), QStringLiteral("Marie2024"), QStringLiteral("marie")},
         // Its folded form is taken: it keeps the one it had.
@@ -341,7 +341,7 @@ TEST_F(Utilisateurs, AccountsStoredBeforeTheFoldingAreFoldedAtOpeningAndStillFou
     };
     for (auto& c : comptes)
         c.id = creerCompte(c.nom, c.motDePasse, QStringLiteral("caissier"));
-    ASSERT_EQ(lire(comptes[0].id).nomUtilisateurNormalise, QStringLiteral("straße"));
+    ASSERT_EQ(lire(comptes[0].id).nomUtilisateurNormalise, QStringLiteral("\uFB01chier"));
 
     base.helper().fermerPourMaintenance();
     base.helper().rouvrirApresMaintenance();
@@ -358,8 +358,8 @@ TEST_F(Utilisateurs, AccountsStoredBeforeTheFoldingAreFoldedAtOpeningAndStillFou
         qint64 attendu;
     };
     const std::vector<Connexion> connexions{
-        {QStringLiteral("Straße"), comptes[0].motDePasse, comptes[0].id},
-        {QStringLiteral("STRASSE"), comptes[0].motDePasse, comptes[0].id},
+        {QStringLiteral("\uFB01chier"), comptes[0].motDePasse, comptes[0].id},
+        {QStringLiteral("FICHIER"), comptes[0].motDePasse, comptes[0].id},
         {QStringLiteral("caisse"), comptes[1].motDePasse, comptes[1].id},
         {QStringLiteral("ＣＡＩＳＳＥ"), comptes[1].motDePasse, comptes[1].id},
         {QStringLiteral("MARIE"), comptes[2].motDePasse, comptes[2].id},
@@ -374,7 +374,7 @@ TEST_F(Utilisateurs, AccountsStoredBeforeTheFoldingAreFoldedAtOpeningAndStillFou
 
     // The folded forms keep new look-alikes out.
     auth->connecter(1, mdpAdmin, QStringLiteral("admin"));
-    for (const QString& nom : {QStringLiteral("strasse"), QStringLiteral("Caisse"), QStringLiteral("ｍａｒｉｅ")})
+    for (const QString& nom : {QStringLiteral("Fichier"), QStringLiteral("Caisse"), QStringLiteral("ｍａｒｉｅ")})
         EXPECT_EQ(messageDe([&] {
                       service->ajouterUtilisateur({}, QStringLiteral("Caisse2024"), compte(nom, QStringLiteral("caissier")));
                   }),
