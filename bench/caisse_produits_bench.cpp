@@ -9,6 +9,8 @@
 
 #include <QApplication>
 #include <QRandomGenerator>
+#include "releve_ratios.h"
+
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <map>
@@ -152,21 +154,6 @@ void BM_FrappeGrille(benchmark::State& state) {
     }
 }
 
-class Releve : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const auto& run : runs) {
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
-                temps[run.run_name.args.empty() ? run.run_name.function_name
-                                               : run.run_name.function_name + "/" + run.run_name.args] =
-                    run.GetAdjustedRealTime();
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> temps;
-};
-
 } // namespace
 
 BENCHMARK(BM_ChargementNu)->Unit(benchmark::kMillisecond)->MinTime(2.0);
@@ -181,13 +168,13 @@ int main(int argc, char** argv) {
     }
     QApplication application(argc, argv);
     benchmark::Initialize(&argc, argv);
-    Releve releve;
+    mesure::ReleveRatios releve;
     produits();
     benchmark::RunSpecifiedBenchmarks(&releve);
     benchmark::Shutdown();
     const auto temps = [&](const std::string& nom) {
-        const auto it = releve.temps.find(nom);
-        return it == releve.temps.end() ? 0.0 : it->second;
+        // Milliseconds, as the benchmarks print them; 0 when one did not run.
+        return releve.temps(nom).value_or(0.0) / 1e6;
     };
     const char* noms[] = {"code_barres", "1_lettre", "2_lettres", "3_lettres", "4_lettres"};
     const double chargement = temps("BM_ChargementModele");

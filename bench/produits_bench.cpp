@@ -19,6 +19,8 @@
 
 #include <QApplication>
 #include <QTemporaryDir>
+#include "releve_ratios.h"
+
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <map>
@@ -206,19 +208,6 @@ void BM_BoucleNue(benchmark::State& state) {
     }
 }
 
-class Releve : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const auto& run : runs) {
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
-                temps[run.run_name.function_name] = run.GetAdjustedRealTime();
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> temps;
-};
-
 } // namespace
 
 BENCHMARK(BM_SelectOrdonneNu)->Unit(benchmark::kMillisecond)->MinTime(3.0);
@@ -232,13 +221,13 @@ int main(int argc, char** argv) {
     }
     QApplication application(argc, argv);
     benchmark::Initialize(&argc, argv);
-    Releve releve;
+    mesure::ReleveRatios releve;
     banc();
     benchmark::RunSpecifiedBenchmarks(&releve);
     benchmark::Shutdown();
     const auto temps = [&](const char* nom) {
-        const auto it = releve.temps.find(nom);
-        return it == releve.temps.end() ? 0.0 : it->second;
+        // Milliseconds, as the benchmarks print them; 0 when one did not run.
+        return releve.temps(nom).value_or(0.0) / 1e6;
     };
     const double nu = temps("BM_SelectOrdonneNu");
     const double systeme = temps("BM_RecupererProduits");

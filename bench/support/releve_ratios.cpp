@@ -11,7 +11,10 @@ void ReleveRatios::ReportRuns(const std::vector<Run>& runs) {
         if (r.error_occurred)
             continue;
         // Seconds, whatever unit the benchmark prints in.
-        m_temps[r.run_name.function_name] = r.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(r.time_unit);
+        // A benchmark with arguments is named "BM_Nom/4", as the console shows it.
+        const std::string nom =
+            r.run_name.args.empty() ? r.run_name.function_name : r.run_name.function_name + "/" + r.run_name.args;
+        m_temps[nom] = r.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(r.time_unit);
     }
     ConsoleReporter::ReportRuns(runs);
 }
