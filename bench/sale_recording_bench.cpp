@@ -128,8 +128,8 @@ class VenteBrute {
 public:
     explicit VenteBrute(sqlite3* db) : m_db(db) {
         const char* sql[] = {
-            "SELECT id, nom, stockX2, suiviLots, syncId, actif FROM produits WHERE id = ? AND entrepriseId = ? AND "
-            "etablissementId = ?",
+            "SELECT id, nom, stockX2, suiviLots, syncId, actif, codeBarres FROM produits WHERE id = ? AND "
+            "entrepriseId = ? AND etablissementId = ?",
             "SELECT id, syncId, numeroLot, quantiteDisponibleX2, dateEntree, datePeremption, prixAchat FROM lots "
             "WHERE produitId = ? AND entrepriseId = ? AND etablissementId = ? AND statut = 'actif' AND "
             "quantiteDisponibleX2 > 0 ORDER BY datePeremption, dateEntree, id",
@@ -210,6 +210,7 @@ public:
                 l.nom = texte(p, 1);
                 l.stockX2 = sqlite3_column_int64(p, 2);
                 l.syncId = texte(p, 4);
+                l.code = texte(p, 6);
             }
             sqlite3_reset(p);
             sqlite3_stmt* q = lier(1, {id, entreprise, etablissement});
@@ -339,7 +340,10 @@ public:
             jl["prixVenteUnitaire"] = 750.0;
             jl["sousTotal"] = 3000.0;
             jl["beneficeLigne"] = 1000.0;
-            jl["codeBarres"] = nullptr;
+            if (l.code.empty())
+                jl["codeBarres"] = nullptr;
+            else
+                jl["codeBarres"] = l.code;
             jl["lotAllocations"] = std::move(allocations);
             json.push_back(std::move(jl));
         }
@@ -474,6 +478,17 @@ void BM_BrutVente50(benchmark::State& state) {
     }
 }
 
+void BM_BrutVente50AuditApres(benchmark::State& state) {
+    static Rayon rayon(3, kQuart / 2);
+    auto& b = banc();
+    for (auto _ : state) {
+        state.PauseTiming();
+        const auto ids = rayon.prendre(50);
+        state.ResumeTiming();
+        venteBrute().vendre(ids, b.entrepriseId(), b.etablissementId(), true);
+    }
+}
+
 // The page's SELECT on the bare handle, its extra row included.
 void BM_BrutPage(benchmark::State& state) {
     auto& b = banc();
@@ -506,6 +521,7 @@ BENCHMARK(BM_BrutVente5)->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_BrutVente5AuditApres)->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_SystemeVente50)->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_BrutVente50)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_BrutVente50AuditApres)->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_SystemePage)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BrutPage)->Unit(benchmark::kMicrosecond);
 
@@ -540,6 +556,8 @@ int main(int argc, char** argv) {
     releve.ratio("sale_5_lines_vs_bare_sql_with_audit_committed_after", "BM_SystemeVente5", "BM_BrutVente5AuditApres",
                  "1.3");
     releve.ratio("sale_50_lines_vs_bare_sql", "BM_SystemeVente50", "BM_BrutVente50", "1.3");
+    releve.ratio("sale_50_lines_vs_bare_sql_with_audit_committed_after", "BM_SystemeVente50", "BM_BrutVente50AuditApres",
+                 "1.3");
     releve.ratioSecondes("sale_50_lines_commit_vs_one_second", "BM_SystemeVente50", 1.0, "1");
     releve.ratio("sales_page_of_50_vs_bare_sql", "BM_SystemePage", "BM_BrutPage", "2");
     benchmark::Shutdown();

@@ -41,10 +41,20 @@ MouvementCaisse CaisseService::insererMouvementDansTransaction(DatabaseExecutor&
         throw CaisseException(messageTypeInvalide());
     if (!std::isfinite(montant) || montant <= 0.0)
         throw CaisseException(messageMontantInvalide());
+    const auto [entrepriseId, etablissementId] = m_contexte.exigerIdsAvecExecutor(transaction);
+    return insererMouvementDansTransactionPourContexte(transaction, entrepriseId, etablissementId, description, origine,
+                                                       reference, type, montant, utilisateurId, utilisateurNom);
+}
 
-    const EnterpriseContext contexte = m_contexte.exigerAvecExecutor(transaction);
-    const qint64 entrepriseId = contexte.entrepriseId();
-    const qint64 etablissementId = contexte.etablissementId();
+MouvementCaisse CaisseService::insererMouvementDansTransactionPourContexte(
+    DatabaseExecutor& transaction, qint64 entrepriseId, qint64 etablissementId, const QString& description,
+    const QString& origine, const std::optional<QString>& reference, const QString& type, double montant,
+    std::optional<qint64> utilisateurId, const QString& utilisateurNom)
+{
+    if (!TypesMouvementCaisse::estAcceptePrimitive(type))
+        throw CaisseException(messageTypeInvalide());
+    if (!std::isfinite(montant) || montant <= 0.0)
+        throw CaisseException(messageMontantInvalide());
 
     const auto ligne = transaction.firstRow(
         QStringLiteral("SELECT * FROM caisses WHERE entrepriseId = ? AND etablissementId = ? AND statut = ? "

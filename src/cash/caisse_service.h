@@ -60,6 +60,14 @@ public:
                                                     const QString& type, double montant,
                                                     std::optional<qint64> utilisateurId = std::nullopt,
                                                     const QString& utilisateurNom = QString());
+    // The same in a pair the caller has already resolved in this transaction.
+    MouvementCaisse insererMouvementDansTransactionPourContexte(DatabaseExecutor& transaction, qint64 entrepriseId,
+                                                                qint64 etablissementId, const QString& description,
+                                                                const QString& origine,
+                                                                const std::optional<QString>& reference,
+                                                                const QString& type, double montant,
+                                                                std::optional<qint64> utilisateurId = std::nullopt,
+                                                                const QString& utilisateurNom = QString());
 
     static QString messageTypeInvalide() { return QStringLiteral("Le type de mouvement de caisse est invalide."); }
     static QString messageMontantInvalide()

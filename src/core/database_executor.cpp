@@ -8,6 +8,17 @@ QString quoted(const QString& identifier) {
     copy.replace(QLatin1Char('"'), QLatin1String("\"\""));
     return QLatin1Char('"') + copy + QLatin1Char('"');
 }
+
+void appendQuoted(QString& sql, const QString& identifier) {
+    sql += QLatin1Char('"');
+    if (identifier.contains(QLatin1Char('"'))) {
+        QString copy = identifier;
+        sql += copy.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    } else {
+        sql += identifier;
+    }
+    sql += QLatin1Char('"');
+}
 } // namespace
 
 SqlRows DatabaseExecutor::query(const QString& table, const QueryOptions& options) {
@@ -53,18 +64,29 @@ qint64 DatabaseExecutor::insert(const QString& table, const QVariantMap& values,
     if (values.isEmpty()) {
         return rawInsert(verb + QStringLiteral(" INTO ") + quoted(table) + QStringLiteral(" DEFAULT VALUES"));
     }
-    QStringList cols;
-    QStringList marks;
+    // Built in one buffer: a writer of many rows (sale lines, their lots and movements)
+    // builds this text once per row.
+    QString sql;
+    sql.reserve(32 + table.size() + 28 * static_cast<qsizetype>(values.size()));
+    sql += verb;
+    sql += QLatin1String(" INTO ");
+    appendQuoted(sql, table);
+    sql += QLatin1String(" (");
     QVariantList args;
+    args.reserve(values.size());
     for (auto it = values.cbegin(); it != values.cend(); ++it) {
-        cols << quoted(it.key());
-        marks << QStringLiteral("?");
+        if (it != values.cbegin()) {
+            sql += QLatin1String(", ");
+        }
+        appendQuoted(sql, it.key());
         args << it.value();
     }
-    return rawInsert(verb + QStringLiteral(" INTO ") + quoted(table) + QStringLiteral(" (") +
-                         cols.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (") +
-                         marks.join(QStringLiteral(", ")) + QLatin1Char(')'),
-                     args);
+    sql += QLatin1String(") VALUES (");
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        sql += i == 0 ? QLatin1String("?") : QLatin1String(", ?");
+    }
+    sql += QLatin1Char(')');
+    return rawInsert(sql, args);
 }
 
 int DatabaseExecutor::update(const QString& table, const QVariantMap& values, const QString& where,

@@ -66,7 +66,83 @@ std::optional<qint64> DateIso::lireMicrosecondes(const QString& texte) {
 
 QString DateIso::date(const QDate& jour) { return jour.toString(QStringLiteral("yyyy-MM-dd")); }
 
+namespace {
+
+int chiffres(QStringView texte, qsizetype debut, qsizetype n) {
+    int valeur = 0;
+    for (qsizetype i = debut; i < debut + n; ++i) {
+        const char16_t c = texte[i].unicode();
+        if (c < u'0' || c > u'9') {
+            return -1;
+        }
+        valeur = valeur * 10 + (c - u'0');
+    }
+    return valeur;
+}
+
+// The local forms the program writes ("yyyy-MM-dd", and "yyyy-MM-ddTHH:mm:ss" with or
+// without a fraction), read without the expression: they are nearly every date read back,
+// and a lot or a movement carries several. Answers nothing when the text is in another
+// form, which the expression then reads; the result is the one the expression gives.
+std::optional<std::optional<QDateTime>> lireFormeLocale(QStringView texte) {
+    const qsizetype n = texte.size();
+    if (n != 10 && n != 19 && !(n >= 21 && n <= 29)) {
+        return std::nullopt;
+    }
+    if (texte[4] != u'-' || texte[7] != u'-') {
+        return std::nullopt;
+    }
+    const int annee = chiffres(texte, 0, 4);
+    const int mois = chiffres(texte, 5, 2);
+    const int jourMois = chiffres(texte, 8, 2);
+    if (annee < 0 || mois < 0 || jourMois < 0) {
+        return std::nullopt;
+    }
+    int heures = 0;
+    int minutes = 0;
+    int secondes = 0;
+    int ms = 0;
+    if (n > 10) {
+        if ((texte[10] != u'T' && texte[10] != u' ') || texte[13] != u':' || texte[16] != u':') {
+            return std::nullopt;
+        }
+        heures = chiffres(texte, 11, 2);
+        minutes = chiffres(texte, 14, 2);
+        secondes = chiffres(texte, 17, 2);
+        if (heures < 0 || minutes < 0 || secondes < 0) {
+            return std::nullopt;
+        }
+        if (n > 19) {
+            if (texte[19] != u'.' && texte[19] != u',') {
+                return std::nullopt;
+            }
+            const qsizetype fraction = n - 20;
+            if (chiffres(texte, 20, fraction) < 0) {
+                return std::nullopt;
+            }
+            // Milliseconds: the first three digits, padded with zeros.
+            for (qsizetype i = 0; i < 3; ++i) {
+                ms = ms * 10 + (i < fraction ? texte[20 + i].unicode() - u'0' : 0);
+            }
+        }
+    }
+    const QDate jour(annee, mois, jourMois);
+    if (!jour.isValid()) {
+        return std::optional<QDateTime>();
+    }
+    const QTime heure(heures, minutes, secondes, ms);
+    if (!heure.isValid()) {
+        return std::optional<QDateTime>();
+    }
+    return std::optional<QDateTime>(QDateTime(jour, heure, Qt::LocalTime));
+}
+
+} // namespace
+
 std::optional<QDateTime> DateIso::lire(const QString& texte) {
+    if (auto lu = lireFormeLocale(QStringView(texte).trimmed())) {
+        return *lu;
+    }
     static const QRegularExpression forme(QStringLiteral(
         R"(^(\d{4})-(\d{2})-(\d{2})(?:[T ](\d{2}):(\d{2})(?::(\d{2})(?:[.,](\d{1,9}))?)?)?\s*(Z|[+-]\d{2}:?\d{2})?$)"));
     const auto m = forme.match(texte.trimmed());

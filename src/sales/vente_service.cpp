@@ -139,7 +139,7 @@ void VenteService::verifierPanier(const QList<LignePanier>& lignes)
 
 std::optional<QString> VenteService::verifierDansTransaction(DatabaseExecutor& txn, const Contexte& contexte,
                                                              std::optional<qint64> clientId,
-                                                             const QList<LignePanier>& lignes)
+                                                             const QList<LignePanier>& lignes, LotsParProduit& lots)
 {
     std::optional<QString> clientSyncId;
     if (clientId) {
@@ -176,10 +176,9 @@ std::optional<QString> VenteService::verifierDansTransaction(DatabaseExecutor& t
             throw VenteException(messageStockInsuffisant(nom, disponible));
         if (produit->value(QStringLiteral("suiviLots")).toLongLong() == 1) {
             const QString nomLot = nom.isEmpty() ? QStringLiteral("Produit") : nom;
-            commeVente([&] {
-                return m_lotService.preparerAllocationFefoDansTransaction(txn, id, nomLot,
-                                                                          totaux.value(id) / 2.0);
-            });
+            const auto lus = lots.insert(id, m_lotService.chargerLotsFefoDansTransaction(
+                                                 txn, id, contexte.entrepriseId, contexte.etablissementId));
+            commeVente([&] { return LotService::allouerFefo(*lus, nomLot, totaux.value(id) / 2.0); });
         }
     }
     return clientSyncId;
@@ -196,6 +195,25 @@ QList<LotConsomme> VenteService::choisirLots(DatabaseExecutor& executor, const L
         FefoLotSelectionStrategy strategie(m_lotService);
         return strategie.selectionnerLots(executor, *ligne.produit.id, nom, ligne.lotsSelectionnes,
                                           ligne.quantiteX2.enUnites());
+    });
+}
+
+QList<LotConsomme> VenteService::choisirLots(DatabaseExecutor& txn, const Contexte& contexte,
+                                             const LignePanier& ligne, const QString& nom,
+                                             const QList<LotService::LotLu>& lots)
+{
+    return commeVente([&] {
+        if (ligne.modeSelectionLots == ModeSelectionLots::manuel) {
+            ManualLotSelectionStrategy strategie(m_contexte, {contexte.entrepriseId, contexte.etablissementId},
+                                                 [this] { return m_horloge.maintenant(); });
+            return strategie.selectionnerLots(txn, *ligne.produit.id, nom, ligne.lotsSelectionnes,
+                                              ligne.quantiteX2.enUnites());
+        }
+        QList<LotConsomme> choisis;
+        for (const AllocationLotFefo& allocation : LotService::allouerFefo(lots, nom, ligne.quantiteX2.enUnites()))
+            choisis << LotConsomme{allocation.lot.id.value_or(0), allocation.quantite, allocation.lot.numeroLot,
+                                   allocation.lot.datePeremption};
+        return choisis;
     });
 }
 
@@ -262,7 +280,8 @@ VenteGroupe VenteService::enregistrerVenteAvecDetails(std::optional<qint64> clie
     const qint64 venteId = db->transaction([&](DatabaseExecutor& txn) {
         const auto [entrepriseId, etablissementId] = m_contexte.exigerIdsAvecExecutor(txn);
         const Contexte contexte{entrepriseId, etablissementId};
-        const std::optional<QString> clientSyncId = verifierDansTransaction(txn, contexte, clientId, lignes);
+        LotsParProduit lotsLus;
+        const std::optional<QString> clientSyncId = verifierDansTransaction(txn, contexte, clientId, lignes, lotsLus);
 
         const qint64 id = txn.rawInsert(
             QStringLiteral("INSERT INTO ventes_groupes (dateVente, montantTotal, coutTotal, benefice, nombreArticles, "
@@ -284,7 +303,18 @@ VenteGroupe VenteService::enregistrerVenteAvecDetails(std::optional<qint64> clie
             if (avantX2 < x2)
                 throw VenteException(messageStockInsuffisant(nom, avantX2));
             const bool suiviLots = produit->value(QStringLiteral("suiviLots")).toLongLong() == 1;
-            const QList<LotConsomme> allocations = suiviLots ? choisirLots(txn, ligne, nom) : QList<LotConsomme>{};
+            // The lots the cover check read, which every earlier line of the product has
+            // consumed from: what reading them again here would give.
+            QList<LotService::LotLu>* lots = nullptr;
+            if (suiviLots) {
+                auto it = lotsLus.find(produitId);
+                if (it == lotsLus.end())
+                    it = lotsLus.insert(produitId, m_lotService.chargerLotsFefoDansTransaction(
+                                                       txn, produitId, entrepriseId, etablissementId));
+                lots = &it.value();
+            }
+            const QList<LotConsomme> allocations =
+                suiviLots ? choisirLots(txn, contexte, ligne, nom, *lots) : QList<LotConsomme>{};
 
             const double sousTotal = ligne.sousTotal();
             const double beneficeLigne = sousTotal - ligne.coutTotal();
@@ -311,7 +341,8 @@ VenteGroupe VenteService::enregistrerVenteAvecDetails(std::optional<qint64> clie
             if (suiviLots)
                 commeVente([&] {
                     m_lotService.consommerAllocationsDansTransaction(txn, allocations, detailId,
-                                                                     ligne.quantiteX2.enUnites());
+                                                                     ligne.quantiteX2.enUnites(), entrepriseId,
+                                                                     etablissementId, lots);
                     return 0;
                 });
 
@@ -335,20 +366,36 @@ VenteGroupe VenteService::enregistrerVenteAvecDetails(std::optional<qint64> clie
             mouvement.utilisateur = auteur.nom;
             mouvement.annule = false;
             mouvement.dateCreation = m_horloge.texteLocal();
-            m_mouvementStockService.insererMouvementDansTransaction(txn, mouvement);
+            m_mouvementStockService.insererMouvementDansTransactionPourContexte(txn, mouvement, entrepriseId,
+                                                                               etablissementId);
 
             const QString produitSyncId =
                 syncIdProduit(txn, contexte, produitId, produit->value(QStringLiteral("syncId")));
             QList<AllocationAgregatVente> allocationsAgregat;
             for (const auto& allocation : allocations) {
-                const auto lot = txn.firstRow(
-                    QStringLiteral("SELECT id, syncId, numeroLot, dateEntree, dateFabrication, datePeremption, "
-                                   "prixAchat FROM lots WHERE id = ? AND entrepriseId = ? AND etablissementId = ?"),
-                    {allocation.lotId, entrepriseId, etablissementId});
-                if (!lot)
-                    throw VenteException(QStringLiteral("Lot alloué introuvable."));
+                // The lot's stored texts, from the row read by the cover check when it is there.
+                SqlRow* lu = nullptr;
+                if (lots)
+                    for (auto& l : *lots)
+                        if (l.lot.id == allocation.lotId) {
+                            lu = &l.ligne;
+                            break;
+                        }
+                std::optional<SqlRow> relu;
+                if (!lu) {
+                    relu = txn.firstRow(
+                        QStringLiteral("SELECT id, syncId, numeroLot, dateEntree, dateFabrication, datePeremption, "
+                                       "prixAchat FROM lots WHERE id = ? AND entrepriseId = ? AND etablissementId = ?"),
+                        {allocation.lotId, entrepriseId, etablissementId});
+                    if (!relu)
+                        throw VenteException(QStringLiteral("Lot alloué introuvable."));
+                    lu = &*relu;
+                }
+                const SqlRow* lot = lu;
                 AllocationAgregatVente a;
                 a.lotSyncId = syncIdLot(txn, contexte, allocation.lotId, lot->value(QStringLiteral("syncId")));
+                // A later line of the product sees the id just given.
+                lu->insert(QStringLiteral("syncId"), a.lotSyncId);
                 a.numeroLot = allocation.numeroLot.trimmed();
                 a.quantite = allocation.quantite;
                 const auto texte = [&](const char* cle) -> std::optional<QString> {
@@ -367,10 +414,9 @@ VenteGroupe VenteService::enregistrerVenteAvecDetails(std::optional<qint64> clie
         }
 
         if (ModesPaiement::alimenteCaissePhysique(mode) && montantEncaisse > 0.0)
-            m_caisseService.insererMouvementDansTransaction(txn, QStringLiteral("Vente comptant"),
-                                                            OriginesMouvementCaisse::vente, reference,
-                                                            TypesMouvementCaisse::entree, montantEncaisse, auteur.id,
-                                                            auteur.nom);
+            m_caisseService.insererMouvementDansTransactionPourContexte(
+                txn, entrepriseId, etablissementId, QStringLiteral("Vente comptant"), OriginesMouvementCaisse::vente,
+                reference, TypesMouvementCaisse::entree, montantEncaisse, auteur.id, auteur.nom);
         if (resteDu > 0.0) {
             CreationCreance creation;
             creation.venteGroupeId = id;
@@ -434,10 +480,12 @@ void VenteService::verifierVente(std::optional<qint64> clientId, const QList<Lig
     try {
         db->transaction([&](DatabaseExecutor& txn) {
             const auto [entrepriseId, etablissementId] = m_contexte.exigerIdsAvecExecutor(txn);
-            verifierDansTransaction(txn, Contexte{entrepriseId, etablissementId}, clientId, lignes);
+            const Contexte contexte{entrepriseId, etablissementId};
+            LotsParProduit lots;
+            verifierDansTransaction(txn, contexte, clientId, lignes, lots);
             for (const auto& ligne : lignes)
                 if (ligne.produit.suiviLots && ligne.modeSelectionLots == ModeSelectionLots::manuel)
-                    choisirLots(txn, ligne, ligne.produit.nom);
+                    choisirLots(txn, contexte, ligne, ligne.produit.nom, lots.value(*ligne.produit.id));
             if (ModesPaiement::alimenteCaissePhysique(mode) &&
                 !txn.scalar(QStringLiteral("SELECT id FROM caisses WHERE entrepriseId = ? AND etablissementId = ? "
                                            "AND statut = ? LIMIT 1"),
@@ -545,7 +593,8 @@ void VenteService::annulerVente(qint64 venteId, const QString& motif)
             mouvement.observation = raison;
             mouvement.utilisateur = auteur.nom;
             mouvement.annule = false;
-            m_mouvementStockService.insererMouvementDansTransaction(txn, mouvement);
+            m_mouvementStockService.insererMouvementDansTransactionPourContexte(txn, mouvement, entrepriseId,
+                                                                               etablissementId);
 
             // Migrated sales ("HIST-") name products and lots that never had an identifier:
             // they get the same stable one a sale gives them, so that the event can travel.
@@ -572,8 +621,9 @@ void VenteService::annulerVente(qint64 venteId, const QString& motif)
             if (montant)
                 montantRembourse = montant->isNull() ? 0.0 : montant->toDouble();
             if (montantRembourse > 0.0)
-                m_caisseService.insererMouvementDansTransaction(
-                    txn, QStringLiteral("Annulation de la vente ") + reference, OriginesMouvementCaisse::vente,
+                m_caisseService.insererMouvementDansTransactionPourContexte(
+                    txn, entrepriseId, etablissementId, QStringLiteral("Annulation de la vente ") + reference,
+                    OriginesMouvementCaisse::vente,
                     reference, TypesMouvementCaisse::sortie, montantRembourse, auteur.id, auteur.nom);
         }
 

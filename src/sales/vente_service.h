@@ -4,7 +4,9 @@
 #include "sales/detail_vente_lot.h"
 #include "sales/ligne_panier.h"
 #include "sales/vente_groupe.h"
+#include "stock/lot_service.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -19,7 +21,6 @@ class DatabaseHelper;
 class EnterpriseContextService;
 class Horloge;
 class JournalAuditService;
-class LotService;
 class MouvementStockService;
 class SecurityContextService;
 class SyncAggregateJournal;
@@ -100,11 +101,19 @@ private:
         qint64 etablissementId = 0;
     };
 
+    // The lots of each product that follows them, read once by the cover check and then
+    // allocated and consumed from by the lines.
+    using LotsParProduit = QHash<qint64, QList<LotService::LotLu>>;
+
     static void verifierPanier(const QList<LignePanier>& lignes);
     // Customer and stock per product inside the transaction; returns the customer's sync id.
     std::optional<QString> verifierDansTransaction(DatabaseExecutor& txn, const Contexte& contexte,
-                                                   std::optional<qint64> clientId, const QList<LignePanier>& lignes);
+                                                   std::optional<qint64> clientId, const QList<LignePanier>& lignes,
+                                                   LotsParProduit& lots);
     QList<LotConsomme> choisirLots(DatabaseExecutor& executor, const LignePanier& ligne, const QString& nom);
+    // The same within the sale's pair, FEFO taken from the lots already read.
+    QList<LotConsomme> choisirLots(DatabaseExecutor& txn, const Contexte& contexte, const LignePanier& ligne,
+                                   const QString& nom, const QList<LotService::LotLu>& lots);
     static QString syncIdProduit(DatabaseExecutor& txn, const Contexte& contexte, qint64 produitId,
                                  const QVariant& syncId);
     static QString syncIdLot(DatabaseExecutor& txn, const Contexte& contexte, qint64 lotId, const QVariant& syncId);

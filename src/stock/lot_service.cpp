@@ -52,6 +52,21 @@ auto dansTransaction(DatabaseExecutor& executor, Action&& action) {
     return action(executor);
 }
 
+// The status the refresh stores for one row read in full, by the rule of its UPDATE: a
+// quantity that is not a number above 0 empties the lot, an expiry day before today expires
+// it, anything else is active.
+QString statutRafraichi(const SqlRow& ligne, const Lot& lot, const QDateTime& instant) {
+    const QVariant quantite = ligne.value(QStringLiteral("quantiteDisponible"));
+    const bool nombre = quantite.typeId() == QMetaType::LongLong || quantite.typeId() == QMetaType::Double;
+    if (!(nombre && quantite.toDouble() > 0)) {
+        return StatutsLot::epuise();
+    }
+    if (StatutsLot::calculer(lot.datePeremption, 1.0, instant) == StatutsLot::expire()) {
+        return StatutsLot::expire();
+    }
+    return StatutsLot::actif();
+}
+
 } // namespace
 
 LotService::LotService(DatabaseHelper& databaseHelper, EnterpriseContextService& contextService,
@@ -427,20 +442,45 @@ void LotService::supprimerLot(qint64 lotId) {
 
 // ---- The lot side of a sale
 
-QList<Lot> LotService::chargerLotsFefo(DatabaseExecutor& executor, qint64 produitId) {
+QList<LotService::LotLu> LotService::chargerLotsFefoDansTransaction(DatabaseExecutor& transaction, qint64 produitId,
+                                                                   qint64 entrepriseId, qint64 etablissementId) {
     const QDateTime instant = maintenant();
-    return dansTransaction(executor, [&](DatabaseExecutor& tx) {
-        const EnterpriseContext contexte = m_contextService.exigerAvecExecutor(tx);
-        rafraichirStatutsAvecExecutor(tx, contexte, produitId, instant);
-        QList<Lot> lots;
-        for (const SqlRow& ligne : tx.rawQuery(
-                 QStringLiteral("SELECT l.* FROM lots l WHERE l.produitId = ? AND l.entrepriseId = ? AND "
-                                "l.etablissementId = ? ORDER BY ") +
-                     sansDate + QStringLiteral(", l.datePeremption ASC, l.dateEntree ASC, l.id ASC"),
-                 avecContexte({produitId}, contexte))) {
-            lots.append(Lot::fromMap(ligne));
+    SqlRows lignes = transaction.rawQuery(
+        QStringLiteral("SELECT l.* FROM lots l WHERE l.produitId = ? AND l.entrepriseId = ? AND l.etablissementId = ? "
+                       "ORDER BY ") +
+            sansDate + QStringLiteral(", l.datePeremption ASC, l.dateEntree ASC, l.id ASC"),
+        {produitId, entrepriseId, etablissementId});
+    // The statuses are refreshed from the rows just read: only a lot whose stored status is
+    // out of date costs a write, where a refresh before the read would scan them twice.
+    QString horodatage;
+    QList<LotLu> lots;
+    lots.reserve(lignes.size());
+    for (SqlRow& ligne : lignes) {
+        LotLu lu{Lot::fromMap(ligne), std::move(ligne)};
+        const QString statut = statutRafraichi(lu.ligne, lu.lot, instant);
+        const QVariant stocke = lu.ligne.value(QStringLiteral("statut"));
+        if (stocke.isNull() || stocke.toString() != statut) {
+            if (horodatage.isEmpty()) {
+                horodatage = DateIso::local(instant);
+            }
+            transaction.rawUpdate(QStringLiteral("UPDATE lots SET statut = ?, dateModification = ? WHERE id = ? AND ") +
+                                      colonnesContexte,
+                                  {statut, horodatage, lu.ligne.value(QStringLiteral("id")), entrepriseId,
+                                   etablissementId});
+            lu.lot.statut = statut;
+            lu.lot.dateModification = instant;
+            lu.ligne.insert(QStringLiteral("statut"), statut);
+            lu.ligne.insert(QStringLiteral("dateModification"), horodatage);
         }
-        return lots;
+        lots.append(std::move(lu));
+    }
+    return lots;
+}
+
+QList<LotService::LotLu> LotService::chargerLotsFefo(DatabaseExecutor& executor, qint64 produitId) {
+    return dansTransaction(executor, [&](DatabaseExecutor& tx) {
+        const auto [entrepriseId, etablissementId] = m_contextService.exigerIdsAvecExecutor(tx);
+        return chargerLotsFefoDansTransaction(tx, produitId, entrepriseId, etablissementId);
     });
 }
 
@@ -451,11 +491,19 @@ QList<AllocationLotFefo> LotService::preparerAllocationFefoDansTransaction(Datab
     if (!(quantite > 0)) {
         throw LotException(QStringLiteral("La quantité à consommer doit être positive."));
     }
-    const QList<Lot> lots = chargerLotsFefo(executor, produitId);
+    return allouerFefo(chargerLotsFefo(executor, produitId), produitNom, quantite);
+}
+
+QList<AllocationLotFefo> LotService::allouerFefo(const QList<LotLu>& lots, const QString& produitNom,
+                                                 double quantite) {
+    if (!(quantite > 0)) {
+        throw LotException(QStringLiteral("La quantité à consommer doit être positive."));
+    }
     QList<Lot> candidats;
     QList<Lot> valides;
     double disponible = 0.0;
-    for (const Lot& lot : lots) {
+    for (const LotLu& lu : lots) {
+        const Lot& lot = lu.lot;
         if (lot.quantiteDisponible > tolerance) {
             candidats.append(lot);
             if (lot.statut == StatutsLot::actif()) {
@@ -501,7 +549,16 @@ QList<AllocationLotFefo> LotService::preparerAllocationFefoDansTransaction(Datab
 void LotService::consommerAllocationsDansTransaction(DatabaseExecutor& transaction,
                                                      const QList<LotConsomme>& allocations, qint64 venteDetailId,
                                                      double quantiteLigne) {
-    const EnterpriseContext contexte = m_contextService.exigerAvecExecutor(transaction);
+    const auto [entrepriseId, etablissementId] = m_contextService.exigerIdsAvecExecutor(transaction);
+    consommerAllocationsDansTransaction(transaction, allocations, venteDetailId, quantiteLigne, entrepriseId,
+                                        etablissementId, nullptr);
+}
+
+void LotService::consommerAllocationsDansTransaction(DatabaseExecutor& transaction,
+                                                     const QList<LotConsomme>& allocations, qint64 venteDetailId,
+                                                     double quantiteLigne, qint64 entrepriseId,
+                                                     qint64 etablissementId, QList<LotLu>* lotsLus) {
+    const QVariantList contexte{entrepriseId, etablissementId};
     const QDateTime instant = maintenant();
     const QString horodatage = DateIso::local(instant);
     double somme = 0.0;
@@ -509,13 +566,27 @@ void LotService::consommerAllocationsDansTransaction(DatabaseExecutor& transacti
         if (!(allocation.quantite > 0)) {
             throw LotException(QStringLiteral("Une quantité de lot est invalide."));
         }
-        const auto ligne = transaction.firstRow(
-            QStringLiteral("SELECT * FROM lots WHERE id = ? AND ") + colonnesContexte,
-            avecContexte({allocation.lotId}, contexte));
-        if (!ligne) {
-            throw LotException(QStringLiteral("Un lot sélectionné n’existe plus."));
+        LotLu* connu = nullptr;
+        if (lotsLus) {
+            for (LotLu& lu : *lotsLus) {
+                if (lu.lot.id == allocation.lotId) {
+                    connu = &lu;
+                    break;
+                }
+            }
         }
-        const Lot lot = Lot::fromMap(*ligne);
+        Lot lot;
+        if (connu) {
+            lot = connu->lot;
+        } else {
+            const auto ligne = transaction.firstRow(QStringLiteral("SELECT * FROM lots WHERE id = ? AND ") +
+                                                        colonnesContexte,
+                                                    QVariantList{allocation.lotId} + contexte);
+            if (!ligne) {
+                throw LotException(QStringLiteral("Un lot sélectionné n’existe plus."));
+            }
+            lot = Lot::fromMap(*ligne);
+        }
         if (StatutsLot::calculer(lot.datePeremption, lot.quantiteDisponible, instant) != StatutsLot::actif()) {
             throw LotException(QStringLiteral("Le lot ") + lot.numeroLot + QStringLiteral(" n’est plus disponible."));
         }
@@ -526,24 +597,29 @@ void LotService::consommerAllocationsDansTransaction(DatabaseExecutor& transacti
         if (std::abs(reste) <= tolerance) {
             reste = 0.0;
         }
+        const QString statut = StatutsLot::calculer(lot.datePeremption, reste, instant);
         if (transaction.rawUpdate(
                 QStringLiteral("UPDATE lots SET quantiteDisponible = ?, quantiteDisponibleX2 = ?, statut = ?, "
                                "dateModification = ? WHERE id = ? AND ") +
                     colonnesContexte,
-                avecContexte({reste, demiUnites(reste), StatutsLot::calculer(lot.datePeremption, reste, instant),
-                              horodatage, allocation.lotId},
-                             contexte)) != 1) {
+                QVariantList{reste, demiUnites(reste), statut, horodatage, allocation.lotId} + contexte) != 1) {
             throw LotException(QStringLiteral("Impossible de mettre à jour le lot ") + lot.numeroLot +
                                QStringLiteral("."));
         }
-        transaction.insert(QStringLiteral("details_vente_lots"),
-                           {{QStringLiteral("venteDetailId"), venteDetailId},
-                            {QStringLiteral("lotId"), allocation.lotId},
-                            {QStringLiteral("quantite"), allocation.quantite},
-                            {QStringLiteral("quantiteX2"), demiUnites(allocation.quantite)},
-                            {QStringLiteral("numeroLot"), lot.numeroLot.trimmed()},
-                            {QStringLiteral("datePeremption"), ValeurLigne::ouNull(lot.datePeremption)},
-                            {QStringLiteral("dateCreation"), horodatage}});
+        if (connu) {
+            connu->lot.quantiteDisponible = reste;
+            connu->lot.statut = statut;
+            connu->lot.dateModification = instant;
+            connu->ligne.insert(QStringLiteral("quantiteDisponible"), reste);
+            connu->ligne.insert(QStringLiteral("quantiteDisponibleX2"), demiUnites(reste));
+            connu->ligne.insert(QStringLiteral("statut"), statut);
+            connu->ligne.insert(QStringLiteral("dateModification"), horodatage);
+        }
+        transaction.rawInsert(
+            QStringLiteral("INSERT INTO details_vente_lots (venteDetailId, lotId, quantite, quantiteX2, numeroLot, "
+                           "datePeremption, dateCreation) VALUES (?, ?, ?, ?, ?, ?, ?)"),
+            {venteDetailId, allocation.lotId, allocation.quantite, demiUnites(allocation.quantite),
+             lot.numeroLot.trimmed(), ValeurLigne::ouNull(lot.datePeremption), horodatage});
         somme += allocation.quantite;
     }
     if (std::abs(somme - quantiteLigne) > tolerance) {

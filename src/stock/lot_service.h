@@ -60,6 +60,28 @@ public:
                                                                    const QString& produitNom, double quantite);
     void consommerAllocationsDansTransaction(DatabaseExecutor& transaction, const QList<LotConsomme>& allocations,
                                              qint64 venteDetailId, double quantiteLigne);
+
+    // A lot as a sale reads it: the record, and the row it was built from (whose stored
+    // texts the sale's synchronisation event copies).
+    struct LotLu {
+        Lot lot;
+        SqlRow ligne;
+    };
+    // The lots of one product in FEFO order, in the caller's transaction and the given
+    // pair, their stored statuses refreshed first: what a sale reads once per product and
+    // then allocates and consumes from.
+    QList<LotLu> chargerLotsFefoDansTransaction(DatabaseExecutor& transaction, qint64 produitId,
+                                                qint64 entrepriseId, qint64 etablissementId);
+    // The FEFO allocation of `quantite` from lots already read (active lots only, by
+    // expiry); the refusals of `preparerAllocationFefoDansTransaction`.
+    static QList<AllocationLotFefo> allouerFefo(const QList<LotLu>& lots, const QString& produitNom, double quantite);
+    // Consumption in the given pair. `lotsLus`, when given, holds the lots of the line's
+    // product as read in this transaction: a lot found there is checked without being read
+    // again, and the list follows what is written, so that a later line of the same product
+    // allocates from the quantities left.
+    void consommerAllocationsDansTransaction(DatabaseExecutor& transaction, const QList<LotConsomme>& allocations,
+                                             qint64 venteDetailId, double quantiteLigne, qint64 entrepriseId,
+                                             qint64 etablissementId, QList<LotLu>* lotsLus);
     void restaurerLotsDansTransaction(DatabaseExecutor& transaction, qint64 venteId);
 
     // Stores the status of `StatutsLot::calculer` on every lot of the context (of one product
@@ -72,7 +94,7 @@ private:
     // Computes the statuses on `executor` and writes the changed ones through it.
     int rafraichirStatutsAvecExecutor(DatabaseExecutor& executor, const EnterpriseContext& contexte,
                                       std::optional<qint64> produitId, const QDateTime& instant);
-    QList<Lot> chargerLotsFefo(DatabaseExecutor& executor, qint64 produitId);
+    QList<LotLu> chargerLotsFefo(DatabaseExecutor& executor, qint64 produitId);
     void exigerUneDe(const QStringList& codes);
 
     DatabaseHelper& m_db;

@@ -21,6 +21,11 @@ ManualLotSelectionStrategy::ManualLotSelectionStrategy(EnterpriseContextService&
                                                        std::function<QDateTime()> horloge)
     : m_contextService(contextService), m_horloge(std::move(horloge)) {}
 
+ManualLotSelectionStrategy::ManualLotSelectionStrategy(EnterpriseContextService& contextService,
+                                                       std::pair<qint64, qint64> contexte,
+                                                       std::function<QDateTime()> horloge)
+    : m_contextService(contextService), m_contexte(contexte), m_horloge(std::move(horloge)) {}
+
 QList<LotConsomme> ManualLotSelectionStrategy::selectionnerLots(DatabaseExecutor& executor, qint64 produitId,
                                                                 const QString& produitNom,
                                                                 const QList<LotConsomme>& lotsSelectionnes,
@@ -48,10 +53,11 @@ QList<LotConsomme> ManualLotSelectionStrategy::selectionnerLots(DatabaseExecutor
     }
 
     const QDateTime maintenant = m_horloge ? m_horloge() : QDateTime::currentDateTime();
-    const EnterpriseContext contexte = m_contextService.exigerAvecExecutor(executor);
+    const auto [entrepriseId, etablissementId] =
+        m_contexte ? *m_contexte : m_contextService.exigerIdsAvecExecutor(executor);
     // One placeholder per distinct id; the ids themselves are bound.
     QStringList marques;
-    QVariantList arguments{produitId, contexte.entrepriseId(), contexte.etablissementId()};
+    QVariantList arguments{produitId, entrepriseId, etablissementId};
     for (const qint64 id : ids) {
         marques << QStringLiteral("?");
         arguments << id;

@@ -4,6 +4,8 @@
 
 #include <QDateTime>
 #include <functional>
+#include <optional>
+#include <utility>
 
 namespace zelvan {
 
@@ -16,12 +18,17 @@ public:
     // `horloge` gives the present time of the status check (tests set it).
     explicit ManualLotSelectionStrategy(EnterpriseContextService& contextService,
                                         std::function<QDateTime()> horloge = {});
+    // Within a pair the caller has already resolved in its transaction (a sale resolves it
+    // once for all its lines).
+    ManualLotSelectionStrategy(EnterpriseContextService& contextService, std::pair<qint64, qint64> contexte,
+                               std::function<QDateTime()> horloge = {});
 
     QList<LotConsomme> selectionnerLots(DatabaseExecutor& executor, qint64 produitId, const QString& produitNom,
                                         const QList<LotConsomme>& lotsSelectionnes, double quantite) override;
 
 private:
     EnterpriseContextService& m_contextService;
+    std::optional<std::pair<qint64, qint64>> m_contexte;
     std::function<QDateTime()> m_horloge;
 };
 

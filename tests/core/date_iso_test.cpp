@@ -23,6 +23,43 @@ TEST(DateIso, ReadsWhatItWritesAndCommonForms) {
     EXPECT_FALSE(DateIso::lire(QStringLiteral("2026-02-30")).has_value());
 }
 
+// The local forms have a reading of their own, without the expression: each must give
+// what the general reading gives, an impossible day or time included.
+TEST(DateIso, ReadsLocalFormsWithAndWithoutFraction) {
+    struct Cas {
+        const char* texte;
+        std::optional<QDateTime> attendu;
+    };
+    const auto local = [](int a, int mo, int j, int h = 0, int mi = 0, int s = 0, int ms = 0) {
+        return std::optional<QDateTime>(QDateTime(QDate(a, mo, j), QTime(h, mi, s, ms), Qt::LocalTime));
+    };
+    const Cas cas[] = {
+        {"2026-12-15", local(2026, 12, 15)},
+        {"  2026-12-15  ", local(2026, 12, 15)},
+        {"2026-12-15T05:30:09", local(2026, 12, 15, 5, 30, 9)},
+        {"2026-12-15 05:30:09", local(2026, 12, 15, 5, 30, 9)},
+        {"2026-12-15T05:30:09.5", local(2026, 12, 15, 5, 30, 9, 500)},
+        {"2026-12-15T05:30:09,25", local(2026, 12, 15, 5, 30, 9, 250)},
+        {"2026-12-15T05:30:09.123456", local(2026, 12, 15, 5, 30, 9, 123)},
+        {"2026-12-15T05:30:09.123456789", local(2026, 12, 15, 5, 30, 9, 123)},
+        {"2026-12-15T05:30", local(2026, 12, 15, 5, 30)},
+        {"2026-02-29", std::nullopt},
+        {"2026-13-01", std::nullopt},
+        {"2026-12-15T24:00:00", std::nullopt},
+        {"2026-12-15T05:60:00", std::nullopt},
+        {"2026-12-15T05:30:09.", std::nullopt},
+        {"2026-12-15T05:30:09.1234567890", std::nullopt},
+        {"2026-12-15T05:30:0x", std::nullopt},
+        {"2026-12-15X05:30:09", std::nullopt},
+        {"2026/12/15", std::nullopt},
+        {"2026-1-15", std::nullopt},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.texte);
+        EXPECT_EQ(DateIso::lire(QString::fromLatin1(c.texte)), c.attendu);
+    }
+}
+
 TEST(DateIso, KeepsMicrosecondsWhenTheyArePresent) {
     const QDateTime seconde(QDate(2026, 12, 15), QTime(5, 30, 0, 123), Qt::UTC);
     const qint64 micro = seconde.toMSecsSinceEpoch() * 1000 + 456;

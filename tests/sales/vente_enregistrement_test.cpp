@@ -167,6 +167,51 @@ TEST_F(EnregistrementVenteTest, SameProductOnTwoLinesIsCheckedOnItsTotalAndMoved
               QStringLiteral("Stock insuffisant pour Savon (disponible : 7.0)."));
 }
 
+// The lots of a product are read once per sale: each later line of the product, chosen by
+// hand or by FEFO, must take from what the earlier lines left, and the event must carry the
+// legacy id a lot got on its first line.
+TEST_F(EnregistrementVenteTest, LaterLinesOfAProductTakeFromTheLotsTheEarlierLinesLeft)
+{
+    LignePanier choisi(article(lait), QuantiteX2(2), ModeSelectionLots::manuel,
+                       {LotConsomme{lotLoin, 1.0, QStringLiteral("L-B"), std::nullopt}});
+    const VenteGroupe vente = vendre({choisi, ligne(lait, 6), ligne(lait, 8)});
+
+    EXPECT_EQ(lotDisponible(lotProche), 0.0);
+    EXPECT_EQ(lotDisponible(lotLoin), 2.0);
+    EXPECT_EQ(valeur(QStringLiteral("SELECT quantiteDisponibleX2 FROM lots WHERE id = ?"), {lotLoin}).toLongLong(), 4);
+    EXPECT_EQ(valeur(QStringLiteral("SELECT statut FROM lots WHERE id = ?"), {lotProche}).toString(),
+              QStringLiteral("epuise"));
+    EXPECT_EQ(stockX2(lait), 4);
+
+    const SqlRows consommes = db().rawQuery(
+        QStringLiteral("SELECT d.lotId, d.quantiteX2 FROM details_vente_lots d INNER JOIN details_ventes v ON v.id = "
+                       "d.venteDetailId WHERE v.venteId = ? ORDER BY d.id"),
+        {*vente.id});
+    const QList<std::pair<qint64, qint64>> attendus{{lotLoin, 2}, {lotProche, 6}, {lotProche, 4}, {lotLoin, 4}};
+    ASSERT_EQ(consommes.size(), attendus.size());
+    for (qsizetype i = 0; i < attendus.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(consommes[i].value("lotId").toLongLong(), attendus[i].first);
+        EXPECT_EQ(consommes[i].value("quantiteX2").toLongLong(), attendus[i].second);
+    }
+    const SqlRows mouvements = db().rawQuery(
+        QStringLiteral("SELECT stockAvantX2, stockApresX2 FROM mouvements_stock WHERE reference = ? ORDER BY id"),
+        {vente.reference});
+    ASSERT_EQ(mouvements.size(), 3);
+    EXPECT_EQ(mouvements[1].value("stockAvantX2").toLongLong(), 18);
+    EXPECT_EQ(mouvements[2].value("stockAvantX2").toLongLong(), 12);
+    EXPECT_EQ(mouvements[2].value("stockApresX2").toLongLong(), 4);
+
+    const QString legacy = QStringLiteral("batch-legacy-1-1-%1").arg(lotProche);
+    EXPECT_EQ(valeur(QStringLiteral("SELECT syncId FROM lots WHERE id = ?"), {lotProche}).toString(), legacy);
+    const QString payload =
+        valeur(QStringLiteral("SELECT payload FROM sync_sale_aggregates WHERE aggregateSyncId = ?"), {vente.reference})
+            .toString();
+    EXPECT_EQ(payload.count(QStringLiteral("\"lotSyncId\":\"") + legacy + QLatin1Char('"')), 2);
+    EXPECT_EQ(payload.count(QStringLiteral("\"lotSyncId\":\"batch-b\"")), 2);
+    EXPECT_EQ(payload.count(QStringLiteral("\"datePeremption\":\"2026-06-01\"")), 2);
+}
+
 // Each table a sale writes refuses its insert in turn: nothing of the sale may remain.
 TEST_F(EnregistrementVenteTest, AFailureOnAnyTableLeavesEveryTableAsItWas)
 {

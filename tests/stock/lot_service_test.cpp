@@ -15,6 +15,32 @@ namespace {
 const QRegularExpression kBatchUuid(
     QStringLiteral("^batch-[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"));
 
+struct CasStatut {
+    QVariant datePeremption;
+    double quantite;
+    QString attendu;
+};
+
+// Today is 15 December 2026 (the fixture's clock, in the process's local time zone).
+const QList<CasStatut>& casDeStatut() {
+    static const QList<CasStatut> cas{
+        {QVariant(), 3, QStringLiteral("actif")},
+        {QString(), 3, QStringLiteral("actif")},
+        {QStringLiteral("pas une date"), 3, QStringLiteral("actif")},
+        {QStringLiteral("2026-02-30"), 3, QStringLiteral("actif")},
+        {QStringLiteral("2026-12-14"), 3, QStringLiteral("expire")},
+        {QStringLiteral("2026-12-15"), 3, QStringLiteral("actif")},
+        {QStringLiteral("2026-12-14T23:59:59.999"), 3, QStringLiteral("expire")},
+        {QStringLiteral("2026-12-15T00:00:00"), 3, QStringLiteral("actif")},
+        {QStringLiteral("2026-12-14 10:00"), 3, QStringLiteral("expire")},
+        {QStringLiteral("2026-12-14T12:00:00.123456"), 3, QStringLiteral("expire")},
+        {QStringLiteral("2026-12-14"), 0, QStringLiteral("epuise")},
+        {QStringLiteral("2027-01-01"), 0.5, QStringLiteral("actif")},
+        {QStringLiteral("2026-12-10T08:00:00.000"), -1, QStringLiteral("epuise")},
+    };
+    return cas;
+}
+
 class LotServiceTest : public zelvan::test::LotsFixture {
 protected:
     Lot nouveau(qint64 produitId, const QString& numero, double quantite) {
@@ -46,30 +72,10 @@ protected:
 
 TEST_F(LotServiceTest, StatusRefreshStoresTheRuleForEveryStoredDateForm) {
     const qint64 p = produit(QStringLiteral("Lait"), 100);
-    struct Cas {
-        QVariant datePeremption;
-        double quantite;
-        QString attendu;
-    };
-    // Today is 15 December 2026 (the fixture's clock, in the process's local time zone).
-    const Cas cas[] = {
-        {QVariant(), 3, QStringLiteral("actif")},
-        {QString(), 3, QStringLiteral("actif")},
-        {QStringLiteral("pas une date"), 3, QStringLiteral("actif")},
-        {QStringLiteral("2026-02-30"), 3, QStringLiteral("actif")},
-        {QStringLiteral("2026-12-14"), 3, QStringLiteral("expire")},
-        {QStringLiteral("2026-12-15"), 3, QStringLiteral("actif")},
-        {QStringLiteral("2026-12-14T23:59:59.999"), 3, QStringLiteral("expire")},
-        {QStringLiteral("2026-12-15T00:00:00"), 3, QStringLiteral("actif")},
-        {QStringLiteral("2026-12-14 10:00"), 3, QStringLiteral("expire")},
-        {QStringLiteral("2026-12-14T12:00:00.123456"), 3, QStringLiteral("expire")},
-        {QStringLiteral("2026-12-14"), 0, QStringLiteral("epuise")},
-        {QStringLiteral("2027-01-01"), 0.5, QStringLiteral("actif")},
-        {QStringLiteral("2026-12-10T08:00:00.000"), -1, QStringLiteral("epuise")},
-    };
+    const auto& cas = casDeStatut();
     QList<qint64> ids;
     int i = 0;
-    for (const Cas& c : cas) {
+    for (const CasStatut& c : cas) {
         ids << base.db().rawInsert(
             QStringLiteral("INSERT INTO lots (produitId, numeroLot, quantiteDisponible, dateEntree, datePeremption, "
                            "statut, dateCreation, dateModification, entrepriseId, etablissementId) "
@@ -80,7 +86,7 @@ TEST_F(LotServiceTest, StatusRefreshStoresTheRuleForEveryStoredDateForm) {
     const qint64 ailleurs = lot(produit(QStringLiteral("Eau"), 5, true, 500, std::nullopt, 2), QStringLiteral("E"), 3,
                                 -4, QStringLiteral("2026-12-01T08:00:00.000"), 100, 2);
 
-    EXPECT_EQ(lots.rafraichirStatuts(), static_cast<int>(std::size(cas)));
+    EXPECT_EQ(lots.rafraichirStatuts(), static_cast<int>(cas.size()));
     for (qsizetype k = 0; k < ids.size(); ++k) {
         SCOPED_TRACE(cas[k].datePeremption.toString().toStdString());
         const SqlRow l = ligne(QStringLiteral("SELECT * FROM lots WHERE id = ?"), {ids[k]});
@@ -108,6 +114,80 @@ TEST_F(LotServiceTest, StatusRefreshOfZonedDatesReadsThemInLocalTime) {
     EXPECT_EQ(statutLot(id), StatutsLot::calculer(ValeurLigne::dateOptionnelle({{QStringLiteral("d"), texte}},
                                                                                QStringLiteral("d")),
                                                   1, maintenant()));
+}
+
+// A sale reads a product's lots once and refreshes their statuses from the rows it read,
+// without the refresh's own statements: the stored statuses must be the refresh's, the
+// records handed back must carry them, and a second read must write nothing.
+TEST_F(LotServiceTest, SaleReadOfAProductsLotsStoresWhatTheRefreshStores) {
+    const qint64 p = produit(QStringLiteral("Lait"), 100);
+    const auto& cas = casDeStatut();
+    QList<qint64> ids;
+    int i = 0;
+    for (const CasStatut& c : cas) {
+        ids << base.db().rawInsert(
+            QStringLiteral("INSERT INTO lots (produitId, numeroLot, quantiteDisponible, dateEntree, datePeremption, "
+                           "statut, dateCreation, dateModification, entrepriseId, etablissementId) "
+                           "VALUES (?, ?, ?, '2026-12-01', ?, ?, '2026-12-01', '2026-12-01', 1, 1)"),
+            {p, QStringLiteral("F%1").arg(++i), c.quantite, c.datePeremption,
+             // Every other lot already holds its status.
+             i % 2 ? c.attendu : QStringLiteral("inconnu")});
+    }
+    const QString zone = QStringLiteral("2026-12-14T23:30:00Z");
+    const qint64 zonee = base.db().rawInsert(
+        QStringLiteral("INSERT INTO lots (produitId, numeroLot, quantiteDisponible, dateEntree, datePeremption, "
+                       "statut, dateCreation, dateModification, entrepriseId, etablissementId) "
+                       "VALUES (?, 'Z', 1, '2026-12-01', ?, 'inconnu', '2026-12-01', '2026-12-01', 1, 1)"),
+        {p, zone});
+    const QString attenduZone =
+        StatutsLot::calculer(ValeurLigne::dateOptionnelle({{QStringLiteral("d"), zone}}, QStringLiteral("d")), 1,
+                             maintenant());
+    // A text quantity is no number: the refresh's rule empties such a lot.
+    const qint64 texte = base.db().rawInsert(
+        QStringLiteral("INSERT INTO lots (produitId, numeroLot, quantiteDisponible, dateEntree, datePeremption, "
+                       "statut, dateCreation, dateModification, entrepriseId, etablissementId) "
+                       "VALUES (?, 'T', 'trois', '2026-12-01', '2027-01-01', 'actif', '2026-12-01', '2026-12-01', 1, "
+                       "1)"),
+        {p});
+    const auto lire = [&] {
+        return base.db().transaction(
+            [&](DatabaseExecutor& tx) { return lots.chargerLotsFefoDansTransaction(tx, p, 1, 1); });
+    };
+
+    const QList<LotService::LotLu> lus = lire();
+    ASSERT_EQ(lus.size(), cas.size() + 2);
+    const auto statutLu = [&](qint64 id) {
+        for (const auto& lu : lus)
+            if (lu.lot.id == id) {
+                EXPECT_EQ(lu.ligne.value(QStringLiteral("statut")).toString(), lu.lot.statut);
+                return lu.lot.statut;
+            }
+        return QStringLiteral("absent");
+    };
+    for (qsizetype k = 0; k < ids.size(); ++k) {
+        SCOPED_TRACE(cas[k].datePeremption.toString().toStdString());
+        EXPECT_EQ(statutLot(ids[k]), cas[k].attendu);
+        EXPECT_EQ(statutLu(ids[k]), cas[k].attendu);
+        const QString modification =
+            ligne(QStringLiteral("SELECT dateModification FROM lots WHERE id = ?"), {ids[k]})
+                .value(QStringLiteral("dateModification"))
+                .toString();
+        // Only a lot whose status changed is touched.
+        EXPECT_EQ(modification.startsWith(QStringLiteral("2026-12-15T14:30")), k % 2 == 1) << modification.toStdString();
+    }
+    EXPECT_EQ(statutLot(zonee), attenduZone);
+    EXPECT_EQ(statutLu(zonee), attenduZone);
+    EXPECT_EQ(statutLot(texte), QStringLiteral("epuise"));
+    EXPECT_EQ(statutLu(texte), QStringLiteral("epuise"));
+
+    base.db().execute(QStringLiteral("UPDATE lots SET dateModification = '2026-12-01' WHERE produitId = ?"), {p});
+    lire();
+    EXPECT_EQ(base.db().scalar(QStringLiteral("SELECT COUNT(*) FROM lots WHERE produitId = ? AND dateModification <> "
+                                              "'2026-12-01'"),
+                               {p})
+                  ->toLongLong(),
+              0)
+        << "a second read finds nothing to change";
 }
 
 TEST_F(LotServiceTest, ReadsListInOrderWithProductNamesAndRefreshFirst) {
