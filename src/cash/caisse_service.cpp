@@ -56,10 +56,14 @@ MouvementCaisse CaisseService::insererMouvementDansTransactionPourContexte(
     if (!std::isfinite(montant) || montant <= 0.0)
         throw CaisseException(messageMontantInvalide());
 
-    const auto ligne = transaction.firstRow(
-        QStringLiteral("SELECT * FROM caisses WHERE entrepriseId = ? AND etablissementId = ? AND statut = ? "
-                       "ORDER BY dateOuverture DESC LIMIT 1"),
-        {entrepriseId, etablissementId, Caisse::statutOuverte});
+    // The status is the program's constant written into the text: bound, it would be
+    // compared with the condition of the partial index of open sessions, and SQLite plans
+    // such a statement again at every run (every sale's cash inflow).
+    static const QString selectOuverte =
+        QStringLiteral("SELECT * FROM caisses WHERE entrepriseId = ? AND etablissementId = ? AND statut = '%1' "
+                       "ORDER BY dateOuverture DESC LIMIT 1")
+            .arg(Caisse::statutOuverte);
+    const auto ligne = transaction.firstRow(selectOuverte, {entrepriseId, etablissementId});
     if (!ligne)
         throw CaisseException(messageAucuneCaisseOuverte());
     const Caisse caisse = Caisse::fromMap(*ligne);
