@@ -195,7 +195,8 @@ std::optional<QString> AgregatVente::publier(DatabaseExecutor& transaction, Sync
                                              qint64 etablissementId)
 {
     SyncSaleAggregate::validate(payload);
-    return journal.enregistrer(transaction, SyncSaleAggregate::entityType, payload, entrepriseId, etablissementId);
+    return journal.enregistrer(transaction, SyncSaleAggregate::entityType, payload, entrepriseId, etablissementId,
+                               true);
 }
 
 } // namespace zelvan

@@ -15,17 +15,19 @@ SyncAggregateJournal::SyncAggregateJournal(SynchronisationOutboxService& outbox,
 std::optional<QString> SyncAggregateJournal::enregistrer(DatabaseExecutor& transaction,
                                                          const QString& aggregateType,
                                                          const nlohmann::ordered_json& payload,
-                                                         qint64 entrepriseId, qint64 etablissementId)
+                                                         qint64 entrepriseId, qint64 etablissementId,
+                                                         bool contratVerifie)
 {
     const QString aggregateSyncId = sync_json::texte(payload, "aggregateSyncId");
+    const QString texte = SyncPayloadBuilder::texte(payload);
     const std::optional<QString> eventId =
-        m_outbox.enqueue(aggregateSyncId, aggregateType, entrepriseId, etablissementId, transaction,
-                         SyncOperation::Create, payload);
+        m_outbox.enqueueCreation(aggregateSyncId, aggregateType, entrepriseId, etablissementId, transaction,
+                                 payload, texte, contratVerifie);
     transaction.rawInsert(
         QStringLiteral("INSERT INTO sync_sale_aggregates (aggregateType, aggregateSyncId, eventId, payload, "
                        "appliedAtUtc, entrepriseId, etablissementId) VALUES (?, ?, ?, ?, ?, ?, ?)"),
         {aggregateType, aggregateSyncId, eventId ? QVariant(*eventId) : QVariant(),
-         SyncPayloadBuilder::texte(payload), m_horloge.texteUtc(), entrepriseId, etablissementId});
+         texte, m_horloge.texteUtc(), entrepriseId, etablissementId});
     return eventId;
 }
 

@@ -21,10 +21,12 @@ public:
     // Enqueues a "create" event whose entity id is the payload's `aggregateSyncId`, then
     // inserts the copy with the event id, or NULL when the outbox wrote nothing (local mode).
     // Returns that event id. A payload the outbox refuses, or a second copy of the same
-    // aggregate, fails and so rolls the caller back.
+    // aggregate, fails and so rolls the caller back. The payload is turned into text once, for
+    // both rows; `contratVerifie` says the caller has already checked it against its contract,
+    // so that the outbox does not check it again.
     std::optional<QString> enregistrer(DatabaseExecutor& transaction, const QString& aggregateType,
                                        const nlohmann::ordered_json& payload, qint64 entrepriseId,
-                                       qint64 etablissementId);
+                                       qint64 etablissementId, bool contratVerifie = false);
 
 private:
     SynchronisationOutboxService& m_outbox;

@@ -23,20 +23,19 @@ SynchronisationOutboxService::SynchronisationOutboxService(DatabaseHelper& datab
                                                            PermissionAuthorizer& permissionAuthorizer)
     : m_databaseHelper(databaseHelper), m_permissionAuthorizer(permissionAuthorizer) {}
 
-bool SynchronisationOutboxService::modeLocal(DatabaseExecutor& txn, qint64 entrepriseId,
-                                             qint64 etablissementId) {
+bool SynchronisationOutboxService::modeLocal(const QVariant& mode) {
     // A missing value, or a name outside local / hybride / online, reads as local.
-    const auto mode =
-        SettingsStore::lire(txn, QStringLiteral("synchronisation.mode.%1.%2").arg(entrepriseId).arg(etablissementId));
-    if (!mode)
+    if (mode.isNull())
         return true;
-    const QString nom = *mode;
+    const QString nom = mode.toString();
     return nom != QStringLiteral("hybride") && nom != QStringLiteral("online");
 }
 
-QString SynchronisationOutboxService::identifiantAppareil(DatabaseExecutor& txn) {
-    if (const auto valeur = SettingsStore::lire(txn, cleIdentifiantAppareil); valeur && !valeur->isEmpty())
-        return *valeur;
+QString SynchronisationOutboxService::identifiantAppareil(DatabaseExecutor& txn, const QVariant& lu) {
+    if (!lu.isNull()) {
+        if (QString valeur = lu.toString(); !valeur.isEmpty())
+            return valeur;
+    }
     // An existing row holding an empty text is kept as it is.
     SettingsStore::ecrireSiAbsent(txn, cleIdentifiantAppareil, genererUuidLocal(), DateIso::maintenantUtc());
     return SettingsStore::lire(txn, cleIdentifiantAppareil).value_or(QString());
@@ -58,16 +57,37 @@ std::optional<QString> SynchronisationOutboxService::enqueue(const QVariant& ent
                                                             SyncOperation operation,
                                                             const nlohmann::ordered_json& payload,
                                                             std::optional<qint64> expectedServerVersion) {
+    return enqueueJson(entityId, entityType, entrepriseId, etablissementId, txn, operation, payload, nullptr, false,
+                       expectedServerVersion);
+}
+
+std::optional<QString> SynchronisationOutboxService::enqueueCreation(const QVariant& entityId,
+                                                                    const QString& entityType, qint64 entrepriseId,
+                                                                    qint64 etablissementId, DatabaseExecutor& txn,
+                                                                    const nlohmann::ordered_json& payload,
+                                                                    const QString& texte, bool contratVerifie) {
+    return enqueueJson(entityId, entityType, entrepriseId, etablissementId, txn, SyncOperation::Create, payload,
+                       &texte, contratVerifie, std::nullopt);
+}
+
+std::optional<QString> SynchronisationOutboxService::enqueueJson(const QVariant& entityId,
+                                                                const QString& entityType, qint64 entrepriseId,
+                                                                qint64 etablissementId, DatabaseExecutor& txn,
+                                                                SyncOperation operation,
+                                                                const nlohmann::ordered_json& payload,
+                                                                const QString* texte, bool contratVerifie,
+                                                                std::optional<qint64> expectedServerVersion) {
     // Checked before the mode is read: an aggregate that breaks its contract is a fault of
     // its writer whether or not this context synchronises.
-    if (operation != SyncOperation::Delete && entityType == QLatin1String("stockAdjustmentAggregate")) {
+    if (!contratVerifie && operation != SyncOperation::Delete &&
+        entityType == QLatin1String("stockAdjustmentAggregate")) {
         SyncStockAdjustmentAggregate::validate(payload);
     }
     return inserer(entityId, entityType, entrepriseId, etablissementId, txn, operation,
                    [&] {
                        // A sale or receivable "create" meets its contract before it is stored; the
                        // check runs only where the event is written (never in local mode).
-                       if (operation == SyncOperation::Create) {
+                       if (!contratVerifie && operation == SyncOperation::Create) {
                            if (entityType == SyncSaleAggregate::entityType)
                                SyncSaleAggregate::validate(payload);
                            else if (entityType == SyncFinancialAggregate::receivableEntityType)
@@ -86,7 +106,7 @@ std::optional<QString> SynchronisationOutboxService::enqueue(const QVariant& ent
                            }
                            return SyncPayloadBuilder::texte(objet);
                        }
-                       return SyncPayloadBuilder::texte(payload);
+                       return texte ? *texte : SyncPayloadBuilder::texte(payload);
                    },
                    expectedServerVersion);
 }
@@ -96,36 +116,45 @@ std::optional<QString> SynchronisationOutboxService::inserer(const QVariant& ent
                                                             DatabaseExecutor& txn, SyncOperation operation,
                                                             const std::function<QString()>& construireContenu,
                                                             std::optional<qint64> expectedServerVersion) {
-    const auto cloud =
-        txn.firstRow(QStringLiteral("SELECT tenantId, establishmentCloudId FROM sync_cloud_context "
-                                    "WHERE entrepriseId = ? AND etablissementId = ? AND captureEnabled = 1 "
-                                    "LIMIT 1"),
-                     {entrepriseId, etablissementId});
-    if (modeLocal(txn, entrepriseId, etablissementId) && !cloud)
+    const QString idEntite = entityId.toString();
+    const std::optional<qint64> utilisateur = m_utilisateurCourant ? m_utilisateurCourant() : std::nullopt;
+    const QVariant idUtilisateur = utilisateur ? QVariant(*utilisateur) : QVariant();
+    // Everything the event reads, in one statement: none of it changes between the reads.
+    // The mode and the enabled cloud context; the device id; the signed-in user's cloud id
+    // (within the company) and whether the user exists at all; the entity's last local
+    // revision and the server version last known for it.
+    const SqlRow lu = *txn.firstRow(
+        QStringLiteral(
+            "SELECT (SELECT valeur FROM parametres WHERE cle = ? LIMIT 1) AS mode, "
+            "(SELECT valeur FROM parametres WHERE cle = ? LIMIT 1) AS appareil, "
+            "c.present, c.tenantId, c.establishmentCloudId, "
+            "(SELECT uuid FROM utilisateurs WHERE id = ? AND entrepriseId = ? LIMIT 1) AS cloudUserId, "
+            "EXISTS (SELECT 1 FROM utilisateurs WHERE id = ?) AS utilisateurConnu, "
+            "(SELECT localRevision FROM sync_local_entity_state WHERE entrepriseId = ? AND etablissementId = ? "
+            "AND entityType = ? AND entityId = ? LIMIT 1) AS derniereRevision, "
+            "(SELECT serverVersion FROM sync_entity_state WHERE entrepriseId = ? AND etablissementId = ? "
+            "AND entityType = ? AND entityId = ? LIMIT 1) AS versionServeur "
+            "FROM (SELECT 1) AS u LEFT JOIN (SELECT 1 AS present, tenantId, establishmentCloudId "
+            "FROM sync_cloud_context WHERE entrepriseId = ? AND etablissementId = ? AND captureEnabled = 1 "
+            "LIMIT 1) AS c"),
+        {QStringLiteral("synchronisation.mode.%1.%2").arg(entrepriseId).arg(etablissementId), cleIdentifiantAppareil,
+         idUtilisateur, entrepriseId, idUtilisateur, entrepriseId, etablissementId, entityType, idEntite,
+         entrepriseId, etablissementId, entityType, idEntite, entrepriseId, etablissementId});
+    const bool cloud = !lu.value(QStringLiteral("present")).isNull();
+    if (modeLocal(lu.value(QStringLiteral("mode"))) && !cloud)
         return std::nullopt;
 
     const QString eventId = genererUuidLocal();
     const QString maintenant = DateIso::maintenantUtc();
-    const QString idEntite = entityId.toString();
     const bool suppression = operation == SyncOperation::Delete;
 
-    const std::optional<qint64> utilisateur = m_utilisateurCourant ? m_utilisateurCourant() : std::nullopt;
     QVariant cloudUserId;
-    if (utilisateur) {
-        if (const auto uuid =
-                txn.scalar(QStringLiteral("SELECT uuid FROM utilisateurs WHERE id = ? AND entrepriseId = ? "
-                                          "LIMIT 1"),
-                           {*utilisateur, entrepriseId}))
-            cloudUserId = *uuid;
-    }
+    if (utilisateur)
+        cloudUserId = lu.value(QStringLiteral("cloudUserId"));
 
     // The entity's local revision: one more than the last one, 1 for a new entity.
-    const auto derniere =
-        txn.scalar(QStringLiteral("SELECT localRevision FROM sync_local_entity_state WHERE "
-                                  "entrepriseId = ? AND etablissementId = ? AND entityType = ? "
-                                  "AND entityId = ? LIMIT 1"),
-                   {entrepriseId, etablissementId, entityType, idEntite});
-    const qint64 revision = derniere ? derniere->toLongLong() + 1 : 1;
+    const QVariant derniere = lu.value(QStringLiteral("derniereRevision"));
+    const qint64 revision = derniere.isNull() ? 1 : derniere.toLongLong() + 1;
     txn.rawInsert(
         QStringLiteral("INSERT OR REPLACE INTO sync_local_entity_state (entrepriseId, etablissementId, "
                        "entityType, entityId, localRevision, tombstone, deletedAtUtc, deletedByCloudUserId, "
@@ -137,24 +166,18 @@ std::optional<QString> SynchronisationOutboxService::inserer(const QVariant& ent
     QVariant versionServeur;
     if (expectedServerVersion) {
         versionServeur = *expectedServerVersion;
-    } else if (const auto connue =
-                   txn.scalar(QStringLiteral("SELECT serverVersion FROM sync_entity_state WHERE "
-                                             "entrepriseId = ? AND etablissementId = ? AND entityType = ? "
-                                             "AND entityId = ? LIMIT 1"),
-                              {entrepriseId, etablissementId, entityType, idEntite});
-               connue && !connue->isNull()) {
-        versionServeur = connue->toLongLong();
+    } else if (const QVariant connue = lu.value(QStringLiteral("versionServeur")); !connue.isNull()) {
+        versionServeur = connue.toLongLong();
     }
 
     const QString contenu = suppression ? SyncPayloadBuilder::tombstone(idEntite, entityType)
                                         : construireContenu();
 
     QVariant userId;
-    if (utilisateur &&
-        txn.scalar(QStringLiteral("SELECT id FROM utilisateurs WHERE id = ? LIMIT 1"), {*utilisateur}))
+    if (utilisateur && lu.value(QStringLiteral("utilisateurConnu")).toLongLong() != 0)
         userId = *utilisateur;
 
-    const QString appareil = identifiantAppareil(txn);
+    const QString appareil = identifiantAppareil(txn, lu.value(QStringLiteral("appareil")));
 
     txn.rawInsert(
         QStringLiteral(
@@ -166,8 +189,7 @@ std::optional<QString> SynchronisationOutboxService::inserer(const QVariant& ent
             "VALUES (?, ?, ?, ?, ?, 'pending', 0, ?, ?, ?, 'establishment', ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
             "?)"),
         {eventId, entityType, idEntite, nomSyncOperation(operation), contenu, maintenant, maintenant,
-         appareil, cloud ? cloud->value(QStringLiteral("tenantId")) : QVariant(),
-         cloud ? cloud->value(QStringLiteral("establishmentCloudId")) : QVariant(), cloudUserId, entrepriseId,
+         appareil, lu.value(QStringLiteral("tenantId")), lu.value(QStringLiteral("establishmentCloudId")), cloudUserId, entrepriseId,
          etablissementId, userId, revision, versionServeur, versionServeur,
          suppression ? QVariant(maintenant) : QVariant(), suppression ? cloudUserId : QVariant()});
     return eventId;

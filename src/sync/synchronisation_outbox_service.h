@@ -45,6 +45,15 @@ public:
                                   const nlohmann::ordered_json& payload,
                                   std::optional<qint64> expectedServerVersion = std::nullopt);
 
+    // The same "create" for an aggregate already turned into `texte` (the text of `payload`),
+    // which is stored as it is where the whole payload travels, so that it is written once.
+    // With `contratVerifie` its writer has already checked it against its contract and the
+    // check is not repeated; without it the checks are those of the enqueue above.
+    std::optional<QString> enqueueCreation(const QVariant& entityId, const QString& entityType, qint64 entrepriseId,
+                                           qint64 etablissementId, DatabaseExecutor& txn,
+                                           const nlohmann::ordered_json& payload, const QString& texte,
+                                           bool contratVerifie);
+
     // Who is signed in: the session layer plugs its current user id in here. Without it,
     // events carry no user.
     void setUtilisateurCourant(std::function<std::optional<qint64>()> utilisateurCourant) {
@@ -58,8 +67,12 @@ private:
                                    qint64 etablissementId, DatabaseExecutor& txn, SyncOperation operation,
                                    const std::function<QString()>& contenu,
                                    std::optional<qint64> expectedServerVersion);
-    static bool modeLocal(DatabaseExecutor& txn, qint64 entrepriseId, qint64 etablissementId);
-    static QString identifiantAppareil(DatabaseExecutor& txn);
+    std::optional<QString> enqueueJson(const QVariant& entityId, const QString& entityType, qint64 entrepriseId,
+                                       qint64 etablissementId, DatabaseExecutor& txn, SyncOperation operation,
+                                       const nlohmann::ordered_json& payload, const QString* texte,
+                                       bool contratVerifie, std::optional<qint64> expectedServerVersion);
+    static bool modeLocal(const QVariant& mode);
+    static QString identifiantAppareil(DatabaseExecutor& txn, const QVariant& lu);
 
     [[maybe_unused]] DatabaseHelper& m_databaseHelper;
     [[maybe_unused]] PermissionAuthorizer& m_permissionAuthorizer;

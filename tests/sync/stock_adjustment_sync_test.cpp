@@ -205,3 +205,45 @@ TEST_F(OutboxAgregat, ABrokenStockAggregateFailsTheTransactionInEveryMode) {
     EXPECT_THROW(enqueue(QStringLiteral("stockAdjustmentAggregate"), agregat), FormatError);
     EXPECT_EQ(base.db().scalar(QStringLiteral("SELECT COUNT(*) FROM sync_outbox"))->toInt(), 0);
 }
+
+TEST_F(OutboxAgregat, ATextAlreadyMadeIsStoredAsGivenAndTheContractStillHolds) {
+    base.db().execute(QStringLiteral("INSERT INTO parametres VALUES ('synchronisation.mode.1.1', 'hybride', 'd')"));
+    Json casse = agregatValide();
+    casse["version"] = 2;
+    struct Cas {
+        const char* cas;
+        QString type;
+        Json payload;
+        QString texte;
+        bool contratVerifie;
+        QString stocke; // empty: refused
+    };
+    const Cas cas[] = {
+        {"a whole payload keeps the caller's text", QStringLiteral("payableAggregate"), Json{{"zeta", 1}},
+         QStringLiteral(R"({"zeta":1})"), true, QStringLiteral(R"({"zeta":1})")},
+        {"a registry type is still cut down to its fields", QStringLiteral("product"),
+         Json{{"stockX2", 9}, {"nom", "Riz"}, {"id", 3}}, QStringLiteral(R"({"stockX2":9,"nom":"Riz","id":3})"),
+         false, QStringLiteral(R"({"id":3,"nom":"Riz"})")},
+        {"an unchecked aggregate is checked", QStringLiteral("stockAdjustmentAggregate"), casse,
+         QString::fromStdString(casse.dump()), false, QString()},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.cas);
+        const auto ecrire = [&] {
+            return base.db().transaction([&](DatabaseExecutor& txn) {
+                return service.enqueueCreation(QStringLiteral("agregat-1"), c.type, 1, 1, txn, c.payload, c.texte,
+                                               c.contratVerifie);
+            });
+        };
+        if (c.stocke.isEmpty()) {
+            EXPECT_THROW(ecrire(), FormatError);
+            continue;
+        }
+        const auto id = ecrire();
+        ASSERT_TRUE(id);
+        EXPECT_EQ(
+            base.db().scalar(QStringLiteral("SELECT payload FROM sync_outbox WHERE eventId = ?"), {*id})->toString(),
+            c.stocke);
+    }
+    EXPECT_EQ(base.db().scalar(QStringLiteral("SELECT COUNT(*) FROM sync_outbox"))->toInt(), 2);
+}

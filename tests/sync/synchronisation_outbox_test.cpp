@@ -162,6 +162,32 @@ TEST_F(OutboxTest, SignedInUserIsRecordedWithItsUuid) {
     EXPECT_EQ(e.value(QStringLiteral("cloudUserId")), QStringLiteral("user-uuid"));
 }
 
+TEST_F(OutboxTest, UserOfAnotherCompanyKeepsItsIdButNotItsUuid) {
+    definirMode(QStringLiteral("hybride"));
+    db().execute(QStringLiteral("INSERT INTO entreprises (id, uuid, dateCreation, dateModification) VALUES (2, 'e2', 'd', 'd')"));
+    db().execute(
+        QStringLiteral("INSERT INTO utilisateurs (id, uuid, entrepriseId, nomComplet, nomUtilisateur, "
+                       "nomUtilisateurNormalise, motDePasseHash, motDePasseSalt, roleId, dateCreation) "
+                       "VALUES (7, 'autre-uuid', 2, 'B', 'b', 'b', 'h', 's', 2, 'd')"));
+    struct Cas {
+        const char* cas;
+        qint64 utilisateur;
+        qint64 userId; // -1: none recorded
+    };
+    const Cas cas[] = {
+        {"a user of another company", 7, 7},
+        {"an unknown user", 99, -1},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.cas);
+        service.setUtilisateurCourant([&c] { return std::optional<qint64>(c.utilisateur); });
+        const auto e = evenement(*enqueue(reglage));
+        const QVariant userId = e.value(QStringLiteral("userId"));
+        EXPECT_EQ(userId.isNull() ? -1 : userId.toLongLong(), c.userId);
+        EXPECT_TRUE(e.value(QStringLiteral("cloudUserId")).isNull());
+    }
+}
+
 TEST_F(OutboxTest, FailureInsideEnqueueRollsTheCallersTransactionBack) {
     definirMode(QStringLiteral("hybride"));
     // A type outside the registry fails the enqueue after the business write.
