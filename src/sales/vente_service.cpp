@@ -42,12 +42,6 @@ qint64 stockX2De(const SqlRow& produit)
     return std::llround(produit.value(QStringLiteral("stock")).toDouble() * 2.0);
 }
 
-bool estActif(const SqlRow& produit)
-{
-    const QVariant actif = produit.value(QStringLiteral("actif"));
-    return actif.isNull() || actif.toLongLong() == 1;
-}
-
 // A refusal of the lot service reaches the cashier as a refusal of the sale, same text.
 template <typename Action> auto commeVente(Action&& action)
 {
@@ -139,7 +133,8 @@ void VenteService::verifierPanier(const QList<LignePanier>& lignes)
 
 std::optional<QString> VenteService::verifierDansTransaction(DatabaseExecutor& txn, const Contexte& contexte,
                                                              std::optional<qint64> clientId,
-                                                             const QList<LignePanier>& lignes, LotsParProduit& lots)
+                                                             const QList<LignePanier>& lignes, LotsParProduit& lots,
+                                                             ProduitsLus& produits)
 {
     std::optional<QString> clientSyncId;
     if (clientId) {
@@ -166,15 +161,29 @@ std::optional<QString> VenteService::verifierDansTransaction(DatabaseExecutor& t
     }
     for (const qint64 id : ordre) {
         const QString nom = noms.value(id);
-        const auto produit = txn.firstRow(selectProduit, {id, contexte.entrepriseId, contexte.etablissementId});
-        if (!produit)
+        // Read by position (id, nom, stock, stockX2, venteDemiUnite, suiviLots, syncId, actif).
+        bool trouve = false;
+        bool actif = true;
+        ProduitLu lu;
+        txn.rawQueryEach(selectProduit, {id, contexte.entrepriseId, contexte.etablissementId},
+                         [&](const SqlRowView& ligne) {
+                             trouve = true;
+                             const QVariant x2 = ligne.value(3);
+                             lu.stockX2 = x2.isNull() ? std::llround(ligne.value(2).toDouble() * 2.0) : x2.toLongLong();
+                             lu.suiviLots = ligne.value(5).toLongLong() == 1;
+                             lu.syncId = ligne.value(6);
+                             const QVariant a = ligne.value(7);
+                             actif = a.isNull() || a.toLongLong() == 1;
+                         });
+        if (!trouve)
             throw VenteException(nom + QStringLiteral(" n’existe plus."));
-        if (!estActif(*produit))
+        if (!actif)
             throw VenteException(messageProduitInactif(nom));
-        const qint64 disponible = stockX2De(*produit);
+        const qint64 disponible = lu.stockX2;
+        produits.insert(id, lu);
         if (disponible < totaux.value(id))
             throw VenteException(messageStockInsuffisant(nom, disponible));
-        if (produit->value(QStringLiteral("suiviLots")).toLongLong() == 1) {
+        if (lu.suiviLots) {
             const QString nomLot = nom.isEmpty() ? QStringLiteral("Produit") : nom;
             const auto lus = lots.insert(id, m_lotService.chargerLotsFefoDansTransaction(
                                                  txn, id, contexte.entrepriseId, contexte.etablissementId));
@@ -281,7 +290,9 @@ VenteGroupe VenteService::enregistrerVenteAvecDetails(std::optional<qint64> clie
         const auto [entrepriseId, etablissementId] = m_contexte.exigerIdsAvecExecutor(txn);
         const Contexte contexte{entrepriseId, etablissementId};
         LotsParProduit lotsLus;
-        const std::optional<QString> clientSyncId = verifierDansTransaction(txn, contexte, clientId, lignes, lotsLus);
+        ProduitsLus produitsLus;
+        const std::optional<QString> clientSyncId =
+            verifierDansTransaction(txn, contexte, clientId, lignes, lotsLus, produitsLus);
 
         const qint64 id = txn.rawInsert(
             QStringLiteral("INSERT INTO ventes_groupes (dateVente, montantTotal, coutTotal, benefice, nombreArticles, "
@@ -296,13 +307,13 @@ VenteGroupe VenteService::enregistrerVenteAvecDetails(std::optional<qint64> clie
             const qint64 produitId = *ligne.produit.id;
             const QString& nom = ligne.produit.nom;
             const qint64 x2 = ligne.quantiteX2.valeurX2;
-            const auto produit = txn.firstRow(selectProduit, {produitId, entrepriseId, etablissementId});
-            if (!produit)
-                throw VenteException(nom + QStringLiteral(" n’existe plus."));
-            const qint64 avantX2 = stockX2De(*produit);
+            // The product as the cover check read it, updated by the earlier lines of this
+            // product: nothing else writes it inside the transaction.
+            ProduitLu& produit = produitsLus[produitId];
+            const qint64 avantX2 = produit.stockX2;
             if (avantX2 < x2)
                 throw VenteException(messageStockInsuffisant(nom, avantX2));
-            const bool suiviLots = produit->value(QStringLiteral("suiviLots")).toLongLong() == 1;
+            const bool suiviLots = produit.suiviLots;
             // The lots the cover check read, which every earlier line of the product has
             // consumed from: what reading them again here would give.
             QList<LotService::LotLu>* lots = nullptr;
@@ -338,6 +349,7 @@ VenteGroupe VenteService::enregistrerVenteAvecDetails(std::optional<qint64> clie
                 {x2, x2, produitId, x2, entrepriseId, etablissementId});
             if (modifiees != 1)
                 throw VenteException(QStringLiteral("Le stock de %1 a changé.").arg(nom));
+            produit.stockX2 = avantX2 - x2;
             if (suiviLots)
                 commeVente([&] {
                     m_lotService.consommerAllocationsDansTransaction(txn, allocations, detailId,
@@ -369,8 +381,8 @@ VenteGroupe VenteService::enregistrerVenteAvecDetails(std::optional<qint64> clie
             m_mouvementStockService.insererMouvementDansTransactionPourContexte(txn, mouvement, entrepriseId,
                                                                                etablissementId);
 
-            const QString produitSyncId =
-                syncIdProduit(txn, contexte, produitId, produit->value(QStringLiteral("syncId")));
+            const QString produitSyncId = syncIdProduit(txn, contexte, produitId, produit.syncId);
+            produit.syncId = produitSyncId;
             QList<AllocationAgregatVente> allocationsAgregat;
             for (const auto& allocation : allocations) {
                 // The lot's stored texts, from the row read by the cover check when it is there.
@@ -482,7 +494,8 @@ void VenteService::verifierVente(std::optional<qint64> clientId, const QList<Lig
             const auto [entrepriseId, etablissementId] = m_contexte.exigerIdsAvecExecutor(txn);
             const Contexte contexte{entrepriseId, etablissementId};
             LotsParProduit lots;
-            verifierDansTransaction(txn, contexte, clientId, lignes, lots);
+            ProduitsLus produits;
+            verifierDansTransaction(txn, contexte, clientId, lignes, lots, produits);
             for (const auto& ligne : lignes)
                 if (ligne.produit.suiviLots && ligne.modeSelectionLots == ModeSelectionLots::manuel)
                     choisirLots(txn, contexte, ligne, ligne.produit.nom, lots.value(*ligne.produit.id));

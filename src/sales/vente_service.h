@@ -105,11 +105,20 @@ private:
     // allocated and consumed from by the lines.
     using LotsParProduit = QHash<qint64, QList<LotService::LotLu>>;
 
+    // Each product of the cart as the cover check read it; the lines keep it as a new read
+    // would give it (stock lowered by each line, sync id once given).
+    struct ProduitLu {
+        qint64 stockX2 = 0;
+        bool suiviLots = false;
+        QVariant syncId;
+    };
+    using ProduitsLus = QHash<qint64, ProduitLu>;
+
     static void verifierPanier(const QList<LignePanier>& lignes);
     // Customer and stock per product inside the transaction; returns the customer's sync id.
     std::optional<QString> verifierDansTransaction(DatabaseExecutor& txn, const Contexte& contexte,
                                                    std::optional<qint64> clientId, const QList<LignePanier>& lignes,
-                                                   LotsParProduit& lots);
+                                                   LotsParProduit& lots, ProduitsLus& produits);
     QList<LotConsomme> choisirLots(DatabaseExecutor& executor, const LignePanier& ligne, const QString& nom);
     // The same within the sale's pair, FEFO taken from the lots already read.
     QList<LotConsomme> choisirLots(DatabaseExecutor& txn, const Contexte& contexte, const LignePanier& ligne,

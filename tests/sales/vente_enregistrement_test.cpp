@@ -153,7 +153,12 @@ TEST_F(EnregistrementVenteTest, CreditSaleCreatesTheReceivableAndMovesNoCash)
 
 TEST_F(EnregistrementVenteTest, SameProductOnTwoLinesIsCheckedOnItsTotalAndMovedTwice)
 {
-    vendre({ligne(savon, 2), ligne(savon, 4)});
+    const VenteGroupe vente = vendre({ligne(savon, 2), ligne(savon, 4)});
+    // The product's legacy id, given on the first line, travels with both.
+    const QString payload =
+        valeur(QStringLiteral("SELECT payload FROM sync_sale_aggregates WHERE aggregateSyncId = ?"), {vente.reference})
+            .toString();
+    EXPECT_EQ(payload.count(QStringLiteral("\"productSyncId\":\"product-legacy-1-1-%1\"").arg(savon)), 2);
     const SqlRows mouvements = db().rawQuery(
         QStringLiteral("SELECT stockAvantX2, stockApresX2 FROM mouvements_stock WHERE produitId = ? ORDER BY id"), {savon});
     ASSERT_EQ(mouvements.size(), 2);
