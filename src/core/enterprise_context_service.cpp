@@ -151,23 +151,19 @@ EnterpriseContext EnterpriseContextService::exigerAvecExecutor(DatabaseExecutor&
     const auto etablissementId = lireEntier(executor, cleEtablissement(), &texteEtablissement);
     const auto restriction = restrictionEffective();
 
-    auto contexte = chercher(executor, entrepriseId, etablissementId);
-    if (contexte && restriction &&
-        (contexte->entrepriseId() != restriction->entrepriseId ||
-         !restriction->etablissements.contains(contexte->etablissementId()))) {
-        contexte.reset();
-    }
-    if (!contexte) {
-        contexte = restriction ? contexteAutorise(executor, *restriction) : contexteParDefaut(executor);
-    }
+    const auto persiste = chercher(executor, entrepriseId, etablissementId);
+    const bool admis = persiste && (!restriction || (persiste->entrepriseId() == restriction->entrepriseId &&
+                                                      restriction->etablissements.contains(persiste->etablissementId())));
+    const EnterpriseContext contexte =
+        admis ? *persiste : (restriction ? contexteAutorise(executor, *restriction) : contexteParDefaut(executor));
     // A sale resolves the pair in its own transaction: when the keys already hold it, the
     // resolution stays a read.
-    const bool dejaPersiste = texteEntreprise == QString::number(contexte->entrepriseId()) &&
-                              texteEtablissement == QString::number(contexte->etablissementId());
+    const bool dejaPersiste = texteEntreprise == QString::number(contexte.entrepriseId()) &&
+                              texteEtablissement == QString::number(contexte.etablissementId());
     if (!dejaPersiste) {
-        persister(executor, *contexte);
+        persister(executor, contexte);
     }
-    return *contexte;
+    return contexte;
 }
 
 std::pair<qint64, qint64> EnterpriseContextService::exigerIdsAvecExecutor(DatabaseExecutor& executor) {
