@@ -43,6 +43,30 @@ std::optional<EnterpriseContextService::Restriction> EnterpriseContextService::r
     return std::nullopt;
 }
 
+std::optional<std::pair<qint64, qint64>>
+EnterpriseContextService::paireMemorisee(const DataVersion& version) const {
+    std::optional<PaireMemorisee> memo;
+    {
+        std::lock_guard lock(m_mutex);
+        memo = m_paireMemorisee;
+    }
+    if (!memo || !(memo->version == version)) {
+        return std::nullopt;
+    }
+    // A sign-in changes what is allowed without changing a row.
+    const auto restriction = restrictionEffective();
+    if (restriction && (restriction->entrepriseId != memo->ids.first ||
+                        !restriction->etablissements.contains(memo->ids.second))) {
+        return std::nullopt;
+    }
+    return memo->ids;
+}
+
+void EnterpriseContextService::memoriser(const std::pair<qint64, qint64>& ids, const DataVersion& version) {
+    std::lock_guard lock(m_mutex);
+    m_paireMemorisee = PaireMemorisee{ids, version};
+}
+
 std::optional<qint64> EnterpriseContextService::lireEntier(DatabaseExecutor& executor, const QString& cle,
                                                            std::optional<QString>* texteLu) {
     const auto valeur = SettingsStore::lire(executor, cle);
