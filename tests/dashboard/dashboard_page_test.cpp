@@ -2,8 +2,10 @@
 #include "dashboard/ui/confirmation_deconnexion_drawer.h"
 #include "dashboard/ui/dashboard_page.h"
 #include "dashboard/ui/dashboard_stat_card.h"
+#include "stock/ui/alertes_peremption_page.h"
 #include "core/langue_active.h"
 #include "support/attente.h"
+#include "support/pages_de_test.h"
 #include "support/services_de_test.h"
 #include "support/session_de_test.h"
 #include "ui/layout/responsive_grid.h"
@@ -13,6 +15,8 @@
 #include <QDir>
 #include <QLabel>
 #include <QStackedWidget>
+#include <QTest>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace zelvan::test {
@@ -129,6 +133,77 @@ TEST_F(DashboardPageTest, EveryCodeShowsTheThreeGroupsTheListsAndTheEmptyAlerts)
     // At 1024 wide the content area is about 690: group 1 takes 3 columns.
     auto* activite = page->findChild<ResponsiveGrid*>(QStringLiteral("dashboard-group-activity"));
     EXPECT_EQ(activite->colonnes(), ResponsiveGrid::colonnesPour(activite->width(), {{1040, 5}, {690, 3}, {420, 2}}, 5));
+}
+
+// The drawer as shown, top to bottom: each entry by its name, "|" for a divider.
+QStringList entreesDrawer(DashboardPage* page)
+{
+    auto* liste = page->findChild<QWidget*>(QStringLiteral("dashboard-drawer-list"));
+    QList<QPair<int, QString>> vues;
+    for (auto* w : liste->findChildren<QWidget*>()) {
+        if (!w->isVisibleTo(page) || w->width() == 0 || w->height() == 0)
+            continue;
+        if (w->objectName() == QStringLiteral("dashboard-drawer-divider"))
+            vues.append({w->mapTo(liste, QPoint(0, 0)).y(), QStringLiteral("|")});
+        else if (qobject_cast<QAbstractButton*>(w))
+            vues.append({w->mapTo(liste, QPoint(0, 0)).y(), w->objectName()});
+    }
+    std::stable_sort(vues.begin(), vues.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    QStringList noms;
+    for (const auto& v : vues)
+        noms << v.second;
+    return noms;
+}
+
+TEST_F(DashboardPageTest, TheDrawerListsTheHeldEntriesInTheirOrder)
+{
+    const QStringList cadre{QStringLiteral("nav-dashboard"), QStringLiteral("nav-change-establishment"), QStringLiteral("|")};
+    struct Cas {
+        QStringList codes;
+        QStringList entrees;
+    };
+    const QList<Cas> cas{
+        {{}, cadre + QStringList{QStringLiteral("|")}},
+        {{QStringLiteral("lots.voir")}, cadre + QStringList{QStringLiteral("nav-lots"), QStringLiteral("|")}},
+        // The register asks for one of two codes.
+        {{QStringLiteral("ventes.creer")}, cadre + QStringList{QStringLiteral("drawer-entry-register"), QStringLiteral("|")}},
+        {{QStringLiteral("finances.statistiques")},
+         cadre + QStringList{QStringLiteral("drawer-entry-register"), QStringLiteral("|")}},
+        {{QStringLiteral("produits.voir"), QStringLiteral("lots.voir"), QStringLiteral("mouvements.voir"),
+          QStringLiteral("ventes.voir"), QStringLiteral("ventes.creer"), QStringLiteral("parametres.voir")},
+         cadre + QStringList{QStringLiteral("nav-products"), QStringLiteral("nav-lots"), QStringLiteral("nav-stock-movements"),
+                             QStringLiteral("drawer-entry-sales"), QStringLiteral("drawer-entry-register"),
+                             QStringLiteral("|"), QStringLiteral("nav-settings")}},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.codes.join(QLatin1Char(' ')).toStdString());
+        ouvrir(c.codes);
+        EXPECT_EQ(entreesDrawer(page).join(QLatin1Char(' ')), c.entrees.join(QLatin1Char(' ')));
+        verifierNomsAccessibles(page);
+        navigateur.reset();
+        pile.reset();
+    }
+}
+
+TEST_F(DashboardPageTest, TheExpiryCardOpensTheExpiryPageAndItsReturnReloads)
+{
+    ouvrir({QStringLiteral("dashboard.voir"), QStringLiteral("peremptions.voir"), QStringLiteral("lots.voir")});
+    DashboardStatCard* carte = nullptr;
+    for (auto* c : page->findChildren<DashboardStatCard*>())
+        if (c->titre().startsWith(QStringLiteral("Péremptions")))
+            carte = c;
+    ASSERT_NE(carte, nullptr);
+    EXPECT_TRUE(carte->tappable());
+    const int avant = page->chargementsTermines();
+    QTest::mouseClick(carte, Qt::LeftButton, {}, carte->rect().center());
+    laisserTourner(50);
+    ASSERT_EQ(navigateur->depth(), 2);
+    QWidget* ouverte = navigateur->current();
+    EXPECT_TRUE(qobject_cast<AlertesPeremptionPage*>(ouverte) || ouverte->findChild<AlertesPeremptionPage*>());
+    navigateur->pop();
+    ASSERT_TRUE(attendre([&] { return page->chargementsTermines() > avant && !page->chargement(); }));
+    laisserTourner(300);
+    EXPECT_EQ(page->chargementsTermines(), avant + 1);
 }
 
 TEST_F(DashboardPageTest, AnOvertakenLoadNeverShows)

@@ -8,6 +8,7 @@
 #include "security/authentification_service.h"
 #include "security/security_context_service.h"
 #include "security/ui/permission_builder.h"
+#include "stock/ui/alertes_peremption_page.h"
 #include "ui/background_task.h"
 #include "ui/feedback/message_bar.h"
 #include "ui/layout/responsive_grid.h"
@@ -25,6 +26,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 namespace zelvan {
@@ -190,8 +192,10 @@ void DashboardPage::construireDrawer(QVBoxLayout* panneau)
     m_entreesDrawer = new QVBoxLayout(liste);
     m_entreesDrawer->setContentsMargins(10, 10, 10, 10);
     m_entreesDrawer->setSpacing(2);
-    // The registered destinations, in their order. The dashboard's own come first; a divider
-    // follows them and another opens the tools at the end of the list.
+    // The registered destinations, in their order. The dashboard's own sit below 100; the
+    // modules from 100 on, ten apart in the drawer's order (products 130, lots 150, stock
+    // movements 160, sales 190, register 210); the tools from 800 on (settings 900). A
+    // divider opens the modules and another the tools.
     bool separationOutils = false;
     bool apresPropres = false;
     if (m_services.modules) {
@@ -244,6 +248,41 @@ QWidget* DashboardPage::entreeGardee(const EntreeModule& entree, qsizetype rang,
             },
             m_services.securite, parent);
     }
+    if (rang == entree.permissions.size() && !entree.unePermissionParmi.isEmpty())
+        return entreeUnParmi(entree, parent);
+    return boutonEntree(entree, parent);
+}
+
+// Shown while the user holds at least one of the entry's alternative codes, absent at zero
+// size otherwise; made again whenever the sign-in changes.
+QWidget* DashboardPage::entreeUnParmi(const EntreeModule& entree, QWidget* parent)
+{
+    auto* garde = new QWidget(parent);
+    garde->setObjectName(entree.identifiant + QStringLiteral("-any-guard"));
+    auto* couche = new QVBoxLayout(garde);
+    couche->setContentsMargins(0, 0, 0, 0);
+    QPointer<DashboardPage> pageVivante(this);
+    auto actualiser = [pageVivante, garde, couche, entree] {
+        while (QLayoutItem* item = couche->takeAt(0)) {
+            delete item->widget();
+            delete item;
+        }
+        if (!pageVivante)
+            return;
+        SecurityContextService& securite = pageVivante->m_services.securite;
+        const bool accorde = std::any_of(entree.unePermissionParmi.cbegin(), entree.unePermissionParmi.cend(),
+                                         [&securite](const QString& code) { return securite.peut(code); });
+        if (accorde)
+            couche->addWidget(pageVivante->boutonEntree(entree, garde));
+        garde->setMaximumSize(accorde ? QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX) : QSize(0, 0));
+    };
+    actualiser();
+    connect(&m_services.securite.session(), &AuthSessionNotifier::changed, garde, actualiser);
+    return garde;
+}
+
+QWidget* DashboardPage::boutonEntree(const EntreeModule& entree, QWidget* parent)
+{
     const bool selectionnee = entree.identifiant == QStringLiteral("nav-dashboard");
     auto* bouton = new QPushButton(Glyphes::icone(entree.glyphe, Qt::white),
                                    selonLangue(entree.titreFr, entree.titreEn), parent);
@@ -542,7 +581,10 @@ QWidget* DashboardPage::construireStatistiques()
     if (s.peut(QStringLiteral("peremptions.voir"))) {
         pilotage << Carte{QStringLiteral("Péremptions : expirés / 7 j / 30 j"), QStringLiteral("Expirations"),
                           QStringLiteral("%1 / %2 / %3").arg(m_stats.lotsExpires).arg(m_stats.lotsSous7Jours).arg(m_stats.lotsSous30Jours),
-                          glyphe(Glyphes::Glyphe::Historique), m_stats.lotsExpires > 0 ? rouge : orange, {}};
+                          glyphe(Glyphes::Glyphe::Historique), m_stats.lotsExpires > 0 ? rouge : orange,
+                          [this] {
+                              ouvrirPage(new AlertesPeremptionPage(m_services.lots, m_services.pertes, m_services.securite));
+                          }};
     }
     groupe(QStringLiteral("dashboard-group-steering"), QStringLiteral("Pilotage"), pilotage, {{620, 2}}, 100);
     return zone;
