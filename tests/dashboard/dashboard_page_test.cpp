@@ -13,6 +13,8 @@
 
 #include <QAbstractButton>
 #include <QDir>
+#include <QFontDatabase>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QStackedWidget>
 #include <QTest>
@@ -332,6 +334,16 @@ TEST(DashboardTextes, AmountsDatesAndLabels)
     EXPECT_EQ(DashboardPage::dashboardEstablishmentLabel(QStringLiteral("Entreprise principale"), QStringLiteral("PRINCIPAL")),
               QStringLiteral("Entreprise principale"));
     EXPECT_EQ(DashboardPage::dashboardEstablishmentLabel(QString(), QStringLiteral("X")), QStringLiteral("Établissement"));
+}
+
+// The greeting ends with a waving hand: some installed font must draw it, else a box shows.
+TEST(DashboardTextes, SomeInstalledFontDrawsTheGreetingsHand)
+{
+    const char32_t main = 0x1F44B;
+    bool dessinee = false;
+    for (const QString& famille : QFontDatabase::families())
+        dessinee = dessinee || QFontMetrics(QFont(famille)).inFontUcs4(main);
+    EXPECT_TRUE(dessinee);
 }
 
 TEST(ResponsiveGrid, ColumnsFollowTheWidthCappedByTheCells)
