@@ -346,6 +346,41 @@ TEST(DashboardTextes, SomeInstalledFontDrawsTheGreetingsHand)
     EXPECT_TRUE(dessinee);
 }
 
+// A grid cell has a fixed height: a title on two lines must not push the tile out of the card.
+TEST(DashboardStatCardTaille, TheTileAndTheValueStayInsideTheCard)
+{
+    struct Cas {
+        QString titre;
+        QSize taille;
+        int tuileAttendue; // 0: whatever fits
+    };
+    for (const Cas& c : QList<Cas>{{QStringLiteral("Ventes"), {216, 100}, 48},
+                                   {QStringLiteral("Ventes"), {160, 110}, 42},
+                                   {QStringLiteral("Coût marchandises vendues"), {216, 100}, 0},
+                                   {QStringLiteral("Coût marchandises vendues"), {160, 100}, 0},
+                                   {QStringLiteral("Coût marchandises vendues"), {216, 110}, 0},
+                                   {QStringLiteral("Péremptions : expirés / 7 j / 30 j"), {190, 100}, 0}}) {
+        SCOPED_TRACE(QStringLiteral("%1 %2x%3").arg(c.titre).arg(c.taille.width()).arg(c.taille.height()).toStdString());
+        QWidget support;
+        support.resize(400, 200);
+        auto* carte = new DashboardStatCard(c.titre, QStringLiteral("0 FCFA"), QIcon(), QColor(0xFB8C00), {}, &support);
+        carte->setGeometry(QRect(QPoint(0, 0), c.taille));
+        support.show();
+        laisserTourner(50);
+        auto* corps = carte->findChild<QWidget*>(QStringLiteral("dashboard-stat-card-body"));
+        auto* tuile = carte->findChild<QLabel*>(QStringLiteral("dashboard-stat-tile"));
+        auto* valeur = carte->findChild<QLabel*>(QStringLiteral("dashboard-stat-value"));
+        ASSERT_TRUE(corps && tuile && valeur);
+        EXPECT_LE(corps->geometry().bottom(), carte->rect().bottom());
+        EXPECT_LE(tuile->geometry().bottom(), corps->height() - 6);
+        EXPECT_LE(valeur->geometry().bottom(), corps->height() - 6);
+        EXPECT_GE(tuile->height(), 28);
+        if (c.tuileAttendue) {
+            EXPECT_EQ(tuile->height(), c.tuileAttendue);
+        }
+    }
+}
+
 TEST(ResponsiveGrid, ColumnsFollowTheWidthCappedByTheCells)
 {
     const QList<ResponsiveGrid::Palier> g1{{1040, 5}, {690, 3}, {420, 2}};
