@@ -180,11 +180,34 @@ TEST_F(DashboardPageTest, TheDrawerListsTheHeldEntriesInTheirOrder)
     for (const Cas& c : cas) {
         SCOPED_TRACE(c.codes.join(QLatin1Char(' ')).toStdString());
         ouvrir(c.codes);
-        EXPECT_EQ(entreesDrawer(page).join(QLatin1Char(' ')), c.entrees.join(QLatin1Char(' ')));
+        EXPECT_EQ(entreesDrawer(page).join(QLatin1Char(' ')).toStdString(), c.entrees.join(QLatin1Char(' ')).toStdString());
         verifierNomsAccessibles(page);
         navigateur.reset();
         pile.reset();
     }
+}
+
+// Tab goes down the drawer in its visual order, also after the rights were published again
+// (which makes the guarded entries anew) and before the sign-out at its foot.
+TEST_F(DashboardPageTest, TabWalksTheDrawerInItsOrder)
+{
+    ouvrir({QStringLiteral("produits.voir"), QStringLiteral("lots.voir"), QStringLiteral("mouvements.voir"),
+            QStringLiteral("ventes.voir"), QStringLiteral("ventes.creer"), QStringLiteral("parametres.voir")});
+    s->session().setValue(s->session().value());
+    laisserTourner(100);
+    QWidget* depart = trouver(QStringLiteral("dashboard-establishment"));
+    ASSERT_NE(depart, nullptr);
+    QStringList ordre;
+    for (QWidget* w = depart->nextInFocusChain(); w && w != depart; w = w->nextInFocusChain()) {
+        const QString nom = w->objectName();
+        if ((w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(page) &&
+            (nom.startsWith(QStringLiteral("nav-")) || nom.startsWith(QStringLiteral("drawer-entry-")) ||
+             nom == QStringLiteral("dashboard-sign-out")))
+            ordre << nom;
+    }
+    EXPECT_EQ(ordre.join(QLatin1Char(' ')).toStdString(),
+              "nav-dashboard nav-change-establishment nav-products nav-lots nav-stock-movements "
+              "drawer-entry-sales drawer-entry-register nav-settings dashboard-sign-out");
 }
 
 TEST_F(DashboardPageTest, TheExpiryCardOpensTheExpiryPageAndItsReturnReloads)
@@ -379,6 +402,30 @@ TEST(DashboardStatCardTaille, TheTileAndTheValueStayInsideTheCard)
             EXPECT_EQ(tuile->height(), c.tuileAttendue);
         }
     }
+}
+
+// A card that opens a page is reached by Tab: while focused it shows the hovered look.
+TEST(DashboardStatCardTaille, AFocusedCardShowsTheHoveredLook)
+{
+    QWidget support;
+    support.resize(400, 200);
+    support.move(0, 0);
+    auto* carte = new DashboardStatCard(QStringLiteral("Péremptions"), QStringLiteral("0 / 0 / 0"), QIcon(),
+                                        QColor(0xFB8C00), [] {}, &support);
+    // Away from the pointer, which stays at the window's corner.
+    carte->setGeometry(60, 60, 300, 100);
+    support.show();
+    support.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&support));
+    // The window's activation may have given it the focus already.
+    carte->clearFocus();
+    ASSERT_TRUE(attendre([&] { return carte->survol() == 0.0; }));
+    ASSERT_FALSE(carte->survole());
+    carte->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(attendre([&] { return carte->survol() == 1.0; }));
+    carte->clearFocus();
+    EXPECT_TRUE(attendre([&] { return carte->survol() == 0.0; }));
+    EXPECT_FALSE(carte->survole());
 }
 
 TEST(ResponsiveGrid, ColumnsFollowTheWidthCappedByTheCells)

@@ -16,6 +16,7 @@
 #include "ui/navigator.h"
 #include "ui/theme/glyphes.h"
 
+#include <QAbstractButton>
 #include <QDebug>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -140,7 +141,11 @@ DashboardPage::DashboardPage(PageServices& services, QWidget* parent) : Page(par
     corps->addWidget(defilement, 1);
 
     connect(&m_services.contexte.contexte(), &EnterpriseContextNotifier::changed, this, [this] { contexteModifie(); });
-    connect(&m_services.securite.session(), &AuthSessionNotifier::changed, this, [this] { reconstruireContenu(); },
+    connect(&m_services.securite.session(), &AuthSessionNotifier::changed, this,
+            [this] {
+                ordonnerTabulation();
+                reconstruireContenu();
+            },
             Qt::QueuedConnection);
     connectRetranslation();
 
@@ -232,6 +237,28 @@ void DashboardPage::construireDrawer(QVBoxLayout* panneau)
                                                 "QPushButton:focus { border: 2px solid white; }"));
     connect(m_deconnexion, &QPushButton::clicked, this, [this] { demanderDeconnexion(); });
     panneau->addWidget(m_deconnexion);
+    ordonnerTabulation();
+}
+
+// A guarded entry is made anew whenever the rights are published, which puts it at the end
+// of the window's focus chain: Tab then reached the sign-out before the modules. The chain
+// is laid again in the drawer's visual order after every such change.
+void DashboardPage::ordonnerTabulation()
+{
+    QWidget* precedent = m_actualiser;
+    for (int i = 0; i < m_entreesDrawer->count(); ++i) {
+        QWidget* w = m_entreesDrawer->itemAt(i)->widget();
+        if (!w)
+            continue;
+        auto* bouton = qobject_cast<QAbstractButton*>(w);
+        if (!bouton)
+            bouton = w->findChild<QAbstractButton*>();
+        if (!bouton)
+            continue;
+        QWidget::setTabOrder(precedent, bouton);
+        precedent = bouton;
+    }
+    QWidget::setTabOrder(precedent, m_deconnexion);
 }
 
 QWidget* DashboardPage::entreeDrawer(const EntreeModule& entree) { return entreeGardee(entree, 0, nullptr); }

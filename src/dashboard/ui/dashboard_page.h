@@ -58,6 +58,7 @@ private:
     QWidget* entreeGardee(const EntreeModule& entree, qsizetype rang, QWidget* parent);
     QWidget* entreeUnParmi(const EntreeModule& entree, QWidget* parent);
     QWidget* boutonEntree(const EntreeModule& entree, QWidget* parent);
+    void ordonnerTabulation();
     void contexteModifie();
     void majTitre();
     void reconstruireContenu();

@@ -129,10 +129,27 @@ void DashboardStatCard::resizeEvent(QResizeEvent* event)
 void DashboardStatCard::animer(bool survole)
 {
     m_survole = survole;
+    // Keyboard focus shows as the hovered look: without it a focused card looked like any other.
+    const qreal cible = m_survole || hasFocus() ? 1.0 : 0.0;
+    if (qFuzzyCompare(m_animation->endValue().toReal() + 1, cible + 1) &&
+        m_animation->state() == QAbstractAnimation::Running)
+        return;
     m_animation->stop();
     m_animation->setStartValue(m_survol);
-    m_animation->setEndValue(survole ? 1.0 : 0.0);
+    m_animation->setEndValue(cible);
     m_animation->start();
+}
+
+void DashboardStatCard::focusInEvent(QFocusEvent* event)
+{
+    QFrame::focusInEvent(event);
+    animer(m_survole);
+}
+
+void DashboardStatCard::focusOutEvent(QFocusEvent* event)
+{
+    QFrame::focusOutEvent(event);
+    animer(m_survole);
 }
 
 void DashboardStatCard::enterEvent(QEnterEvent* event)
