@@ -320,7 +320,9 @@ QWidget* DashboardPage::boutonEntree(const EntreeModule& entree, QWidget* parent
     bouton->setStyleSheet(
         QStringLiteral("QPushButton { color: white; text-align: left; padding: 9px 12px; border: none; "
                        "border-radius: 10px; font-size: 14px; font-weight: %1; background: %2; }"
-                       "QPushButton:hover, QPushButton:focus { background: rgba(255, 255, 255, 40); }")
+                       "QPushButton:hover, QPushButton:focus { background: rgba(255, 255, 255, 40); }"
+                       // The selected entry already has that background: focus also draws an outline.
+                       "QPushButton:focus { border: 1px solid rgba(255, 255, 255, 170); }")
             .arg(selectionnee ? 700 : 500)
             .arg(selectionnee ? QStringLiteral("rgba(255, 255, 255, 46)") : QStringLiteral("transparent")));
     connect(bouton, &QPushButton::clicked, this, [this, ouvrir = entree.ouvrir] {
