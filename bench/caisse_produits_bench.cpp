@@ -181,7 +181,7 @@ int main(int argc, char** argv) {
     const double chargementNu = temps("BM_ChargementNu");
     std::printf("load of 100000 products into the model %.1f ms, bare keys %.1f ms\n", chargement, chargementNu);
     for (int k = 0; k <= 4; ++k) {
-        const std::string arg = "/" + std::to_string(k);
+        const std::string arg = std::string("/").append(std::to_string(k));
         std::printf("keystroke %s: filter %.2f ms, bare loop %.2f ms", noms[k], temps("BM_FiltreModele" + arg),
                     temps("BM_BoucleNue" + arg));
         if (const double grille = temps("BM_FrappeGrille" + arg); grille > 0) {
@@ -193,7 +193,7 @@ int main(int argc, char** argv) {
         std::printf("ratio chargement_caisse %.2f goal 2\n", chargement / chargementNu);
     }
     for (int k = 0; k <= 4; ++k) {
-        const std::string arg = "/" + std::to_string(k);
+        const std::string arg = std::string("/").append(std::to_string(k));
         if (const double nu = temps("BM_BoucleNue" + arg); nu > 0) {
             std::printf("ratio filtre_caisse_%s %.2f goal 2\n", noms[k], temps("BM_FiltreModele" + arg) / nu);
         }

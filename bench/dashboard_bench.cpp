@@ -64,6 +64,9 @@ struct Banc {
         sqlite3_prepare_v2(donnees.brut(), kVentesRecentes, -1, &ventes, nullptr);
         sqlite3_prepare_v2(donnees.brut(), kAchatsRecents, -1, &achats, nullptr);
 
+        // The statements of a repeated load, the one the benchmark times: a first load also
+        // resolves the active pair for the reads that reuse it afterwards.
+        charger();
         const auto instructions = mesure::CompteurInstructions::relever([&] { charger(); });
         std::printf("snapshot: %s\n", mesure::CompteurInstructions::resume(instructions).c_str());
         rejeu = std::make_unique<mesure::RejeuBrut>(donnees.brut(), instructions);

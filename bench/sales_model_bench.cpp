@@ -223,7 +223,7 @@ void BM_BrutPayload(benchmark::State& state)
                 nlohmann::ordered_json a;
                 a["allocationSyncId"] = id + "-" + std::to_string(k + 1);
                 a["lotSyncId"] = "batch-" + std::to_string(n) + (k ? "-b" : "-a");
-                a["numeroLot"] = (k ? "B" : "A") + std::to_string(n);
+                a["numeroLot"] = std::string(k ? "B" : "A").append(std::to_string(n));
                 a["quantite"] = k ? 0.5 : 1.5;
                 a["quantiteX2"] = k ? 1 : 3;
                 a["dateEntree"] = "2026-01-10";

@@ -213,7 +213,7 @@ void BancDonnees::semerProduits(sqlite3* db) {
             reste -= x2;
             lot.texte(1, "batch-" + std::to_string(p) + "-" + std::to_string(l))
                 .entier(2, p)
-                .texte(3, "L" + std::to_string(p) + "-" + std::to_string(l))
+                .texte(3, std::string("L").append(std::to_string(p)).append("-").append(std::to_string(l)))
                 .reel(4, x2 / 2.0)
                 .entier(5, x2)
                 .texte(6, datePeremption(l))

@@ -87,7 +87,11 @@ QVariant columnValue(sqlite3_stmt* statement, int column) {
 }
 } // namespace
 
-DatabaseConnection::DatabaseConnection(const QString& path) : m_path(path) {
+namespace {
+std::atomic<quint64> g_connectionsOpened{0};
+} // namespace
+
+DatabaseConnection::DatabaseConnection(const QString& path) : m_path(path), m_serial(++g_connectionsOpened) {
     const QByteArray encoded = path.toUtf8();
     const int rc = sqlite3_open_v2(encoded.constData(), &m_db,
                                    SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
@@ -125,6 +129,19 @@ void DatabaseConnection::close() {
     clearStatementCache();
     sqlite3_close_v2(m_db);
     m_db = nullptr;
+}
+
+std::optional<DataVersion> DatabaseConnection::dataVersion() {
+    checkNotInsideOwnTransaction();
+    std::lock_guard lock(m_mutex);
+    if (!m_db) {
+        return std::nullopt;
+    }
+    unsigned int file = 0;
+    if (sqlite3_file_control(m_db, "main", SQLITE_FCNTL_DATA_VERSION, &file) != SQLITE_OK) {
+        return std::nullopt;
+    }
+    return DataVersion{m_serial, file, static_cast<qint64>(sqlite3_total_changes64(m_db))};
 }
 
 int DatabaseConnection::cachedStatementCount() const {

@@ -45,6 +45,9 @@ public:
                       const std::function<void(const SqlRowView&)>& visitor) override;
     qint64 rawInsert(const QString& sql, const QVariantList& arguments = {}) override;
     int rawUpdate(const QString& sql, const QVariantList& arguments = {}) override;
+    // The pager's data version of the main database with this connection's row changes;
+    // nothing once closed.
+    std::optional<DataVersion> dataVersion() override;
 
     // Runs `action(executor)` between BEGIN and COMMIT; rolls back and rethrows when it
     // throws. The action's result is the transaction's result.
@@ -78,6 +81,8 @@ private:
     void rollbackUnlocked() noexcept;
 
     QString m_path;
+    // Tells this connection's marks from those of a connection opened later on the same file.
+    const quint64 m_serial;
     sqlite3* m_db = nullptr;
     mutable std::mutex m_mutex;
     std::atomic<std::thread::id> m_transactionOwner{};

@@ -43,6 +43,15 @@ public:
     virtual QString text(int column) const { return value(column).toString(); }
 };
 
+// A mark of the state of a connection's data. Two equal marks mean that no row changed in
+// between, neither through that connection nor through a commit of any other one.
+struct DataVersion {
+    quint64 connection = 0;
+    quint32 file = 0;
+    qint64 changes = 0;
+    bool operator==(const DataVersion&) const = default;
+};
+
 // What both the connection and an open transaction offer. Values are bound with "?";
 // table and column names given here come from the program's schema, never from input.
 // Values read back are qlonglong, double, QString, QByteArray or a null QVariant.
@@ -61,6 +70,11 @@ public:
     // The number of rows changed.
     virtual int rawUpdate(const QString& sql, const QVariantList& arguments = {}) = 0;
     int rawDelete(const QString& sql, const QVariantList& arguments = {}) { return rawUpdate(sql, arguments); }
+
+    // The current mark, or nothing when this executor cannot give one (an open transaction
+    // gives none: what it changed may still be rolled back). Another connection's commit
+    // shows once this connection has begun a read after it.
+    virtual std::optional<DataVersion> dataVersion() { return std::nullopt; }
 
     SqlRows query(const QString& table, const QueryOptions& options = {});
     qint64 insert(const QString& table, const QVariantMap& values,

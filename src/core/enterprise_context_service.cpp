@@ -43,6 +43,30 @@ std::optional<EnterpriseContextService::Restriction> EnterpriseContextService::r
     return std::nullopt;
 }
 
+std::optional<std::pair<qint64, qint64>>
+EnterpriseContextService::paireMemorisee(const DataVersion& version) const {
+    std::optional<PaireMemorisee> memo;
+    {
+        std::lock_guard lock(m_mutex);
+        memo = m_paireMemorisee;
+    }
+    if (!memo || !(memo->version == version)) {
+        return std::nullopt;
+    }
+    // A sign-in changes what is allowed without changing a row.
+    const auto restriction = restrictionEffective();
+    if (restriction && (restriction->entrepriseId != memo->ids.first ||
+                        !restriction->etablissements.contains(memo->ids.second))) {
+        return std::nullopt;
+    }
+    return memo->ids;
+}
+
+void EnterpriseContextService::memoriser(const std::pair<qint64, qint64>& ids, const DataVersion& version) {
+    std::lock_guard lock(m_mutex);
+    m_paireMemorisee = PaireMemorisee{ids, version};
+}
+
 std::optional<qint64> EnterpriseContextService::lireEntier(DatabaseExecutor& executor, const QString& cle,
                                                            std::optional<QString>* texteLu) {
     const auto valeur = SettingsStore::lire(executor, cle);
@@ -151,23 +175,19 @@ EnterpriseContext EnterpriseContextService::exigerAvecExecutor(DatabaseExecutor&
     const auto etablissementId = lireEntier(executor, cleEtablissement(), &texteEtablissement);
     const auto restriction = restrictionEffective();
 
-    auto contexte = chercher(executor, entrepriseId, etablissementId);
-    if (contexte && restriction &&
-        (contexte->entrepriseId() != restriction->entrepriseId ||
-         !restriction->etablissements.contains(contexte->etablissementId()))) {
-        contexte.reset();
-    }
-    if (!contexte) {
-        contexte = restriction ? contexteAutorise(executor, *restriction) : contexteParDefaut(executor);
-    }
+    const auto persiste = chercher(executor, entrepriseId, etablissementId);
+    const bool admis = persiste && (!restriction || (persiste->entrepriseId() == restriction->entrepriseId &&
+                                                      restriction->etablissements.contains(persiste->etablissementId())));
+    const EnterpriseContext contexte =
+        admis ? *persiste : (restriction ? contexteAutorise(executor, *restriction) : contexteParDefaut(executor));
     // A sale resolves the pair in its own transaction: when the keys already hold it, the
     // resolution stays a read.
-    const bool dejaPersiste = texteEntreprise == QString::number(contexte->entrepriseId()) &&
-                              texteEtablissement == QString::number(contexte->etablissementId());
+    const bool dejaPersiste = texteEntreprise == QString::number(contexte.entrepriseId()) &&
+                              texteEtablissement == QString::number(contexte.etablissementId());
     if (!dejaPersiste) {
-        persister(executor, *contexte);
+        persister(executor, contexte);
     }
-    return *contexte;
+    return contexte;
 }
 
 std::pair<qint64, qint64> EnterpriseContextService::exigerIdsAvecExecutor(DatabaseExecutor& executor) {

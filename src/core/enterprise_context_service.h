@@ -10,6 +10,7 @@
 #include <QSet>
 #include <mutex>
 #include <optional>
+#include <type_traits>
 #include <utility>
 
 namespace zelvan {
@@ -37,6 +38,15 @@ public:
     // persisted pair is still valid it costs one small read and no record is built: the
     // scan lookup resolves the context at every reading.
     std::pair<qint64, qint64> exigerIdsAvecExecutor(DatabaseExecutor& executor);
+    // Runs the read `lecture(entrepriseId, etablissementId)` with the ids resolved by the
+    // same rules, and returns its result. The pair found by an earlier call is reused
+    // without reading the keys again while the executor's data version shows that nothing
+    // changed since it was resolved; the version is checked again after the read, which
+    // runs once more with a fresh resolution when a change came in meanwhile. So a repeated
+    // read of the home page costs its own query only. `lecture` must only read.
+    template <typename Lecture>
+    auto lireAvecIds(DatabaseExecutor& executor, Lecture&& lecture)
+        -> std::invoke_result_t<Lecture&, qint64, qint64>;
     // Resolves on the database handle and publishes the result when it changed.
     EnterpriseContext charger();
     // Sign-in: checks the pair against the allowed ids, remembers the restriction,
@@ -61,7 +71,16 @@ private:
         QSet<qint64> etablissements;
     };
 
+    struct PaireMemorisee {
+        std::pair<qint64, qint64> ids;
+        DataVersion version;
+    };
+
     std::optional<Restriction> restrictionEffective() const;
+    // The remembered pair when it was resolved at `version` and the restriction still
+    // allows it.
+    std::optional<std::pair<qint64, qint64>> paireMemorisee(const DataVersion& version) const;
+    void memoriser(const std::pair<qint64, qint64>& ids, const DataVersion& version);
     static std::optional<qint64> lireEntier(DatabaseExecutor& executor, const QString& cle,
                                             std::optional<QString>* texteLu = nullptr);
     static std::optional<EnterpriseContext> chercher(DatabaseExecutor& executor,
@@ -78,6 +97,30 @@ private:
     mutable std::mutex m_mutex;
     std::optional<qint64> m_entrepriseUtilisateur;
     std::optional<QSet<qint64>> m_etablissementsAutorises;
+    std::optional<PaireMemorisee> m_paireMemorisee;
 };
+
+template <typename Lecture>
+auto EnterpriseContextService::lireAvecIds(DatabaseExecutor& executor, Lecture&& lecture)
+    -> std::invoke_result_t<Lecture&, qint64, qint64> {
+    if (const auto avant = executor.dataVersion()) {
+        if (const auto ids = paireMemorisee(*avant)) {
+            auto resultat = lecture(ids->first, ids->second);
+            // Another connection's commit is only seen once a read has begun: the check
+            // after the read is the one that proves the pair held for what it read.
+            if (executor.dataVersion() == avant) {
+                return resultat;
+            }
+        }
+    }
+    const auto version = executor.dataVersion();
+    const auto ids = exigerIdsAvecExecutor(executor);
+    if (version) {
+        // A resolution that rewrote the keys moved the version on: that mark never matches
+        // again and the next call resolves (and remembers) afresh.
+        memoriser(ids, *version);
+    }
+    return lecture(ids.first, ids.second);
+}
 
 } // namespace zelvan

@@ -22,34 +22,38 @@ qint64 AchatService::compterAchats() {
 }
 
 QList<AchatGroupe> AchatService::recupererAchatsGroupes(std::optional<int> limite) {
-    const auto connexion = m_db.database();
-    const auto [entrepriseId, etablissementId] = m_contexte.exigerIdsAvecExecutor(*connexion);
-    QString sql = QStringLiteral(
+    static const QString tous = QStringLiteral(
         "SELECT id, dateAchat, montantTotal, nombreArticles, fournisseurNom, reference FROM achats_groupes "
         "WHERE entrepriseId = ? AND etablissementId = ? ORDER BY dateAchat DESC, id DESC");
-    QVariantList arguments{entrepriseId, etablissementId};
-    if (limite) {
-        sql += QStringLiteral(" LIMIT ?");
-        arguments << std::max(0, *limite);
-    }
-    // Read by position, without a map per row; the values as AchatGroupe::fromMap reads them.
-    QList<AchatGroupe> achats;
-    connexion->rawQueryEach(sql, arguments, [&](const SqlRowView& ligne) {
-        const auto decimal = [&](int c) {
-            bool ok = false;
-            const double d = ligne.value(c).toDouble(&ok);
-            return ligne.isNull(c) || !ok ? 0.0 : d;
-        };
-        AchatGroupe a;
-        a.id = ligne.isNull(0) ? std::nullopt : std::optional<qint64>(ligne.integer(0));
-        a.dateAchat = ligne.isNull(1) ? QString() : ligne.text(1);
-        a.montantTotal = decimal(2);
-        a.nombreArticles = decimal(3);
-        a.fournisseurNom = ligne.isNull(4) ? std::nullopt : std::optional<QString>(ligne.text(4));
-        a.reference = ligne.isNull(5) ? QString() : ligne.text(5);
-        achats << a;
+    static const QString plusRecents = tous + QStringLiteral(" LIMIT ?");
+    const auto connexion = m_db.database();
+    // The home page reads the newest purchases at every visit: the pair is resolved once
+    // per state of the data, not once per read.
+    return m_contexte.lireAvecIds(*connexion, [&](qint64 entrepriseId, qint64 etablissementId) {
+        QVariantList arguments{entrepriseId, etablissementId};
+        // Read by position, without a map per row; the values as AchatGroupe::fromMap reads them.
+        QList<AchatGroupe> achats;
+        if (limite) {
+            arguments << std::max(0, *limite);
+            achats.reserve(std::clamp(*limite, 0, 100));
+        }
+        connexion->rawQueryEach(limite ? plusRecents : tous, arguments, [&](const SqlRowView& ligne) {
+            const auto decimal = [&](int c) {
+                bool ok = false;
+                const double d = ligne.value(c).toDouble(&ok);
+                return ligne.isNull(c) || !ok ? 0.0 : d;
+            };
+            AchatGroupe a;
+            a.id = ligne.isNull(0) ? std::nullopt : std::optional<qint64>(ligne.integer(0));
+            a.dateAchat = ligne.isNull(1) ? QString() : ligne.text(1);
+            a.montantTotal = decimal(2);
+            a.nombreArticles = decimal(3);
+            a.fournisseurNom = ligne.isNull(4) ? std::nullopt : std::optional<QString>(ligne.text(4));
+            a.reference = ligne.isNull(5) ? QString() : ligne.text(5);
+            achats << std::move(a);
+        });
+        return achats;
     });
-    return achats;
 }
 
 QList<DetailAchat> AchatService::recupererDetailsAchat(qint64 achatGroupeId) {

@@ -690,18 +690,23 @@ qint64 VenteService::compterVentes()
 
 QList<VenteGroupe> VenteService::recupererHistoriqueVentes(std::optional<int> limite)
 {
+    static const QString historique =
+        colonnesEntete + QStringLiteral("WHERE entrepriseId = ? AND etablissementId = ? ORDER BY dateVente DESC, id DESC");
+    static const QString plusRecentes = historique + QStringLiteral(" LIMIT ?");
     auto db = m_databaseHelper.database();
-    const auto [entrepriseId, etablissementId] = m_contexte.exigerIdsAvecExecutor(*db);
-    QString sql = colonnesEntete + QStringLiteral("WHERE entrepriseId = ? AND etablissementId = ? "
-                                                  "ORDER BY dateVente DESC, id DESC");
-    QVariantList arguments{entrepriseId, etablissementId};
-    if (limite) {
-        sql += QStringLiteral(" LIMIT ?");
-        arguments << qMax(0, *limite);
-    }
-    QList<VenteGroupe> ventes;
-    db->rawQueryEach(sql, arguments, [&](const SqlRowView& ligne) { ventes << enteteDepuisLigne(ligne); });
-    return ventes;
+    // The home page reads the newest sales at every visit: the pair is resolved once per
+    // state of the data, not once per read.
+    return m_contexte.lireAvecIds(*db, [&](qint64 entrepriseId, qint64 etablissementId) {
+        QVariantList arguments{entrepriseId, etablissementId};
+        QList<VenteGroupe> ventes;
+        if (limite) {
+            arguments << qMax(0, *limite);
+            ventes.reserve(qBound(0, *limite, 100));
+        }
+        db->rawQueryEach(limite ? plusRecentes : historique, arguments,
+                         [&](const SqlRowView& ligne) { ventes << enteteDepuisLigne(ligne); });
+        return ventes;
+    });
 }
 
 PageVentes VenteService::recupererPageVentes(int taille, const std::optional<CurseurVente>& apres)

@@ -1,6 +1,7 @@
 #include "core/database_connection.h"
 #include "support/test_database.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 #include <latch>
 #include <semaphore>
@@ -120,6 +121,52 @@ TEST_F(ConnectionTest, PreparedStatementsAreReused) {
     }
     EXPECT_EQ(db.cachedStatementCount(), before + 1);
     EXPECT_EQ(count(), 20);
+}
+
+// The mark that lets a reader reuse what it resolved: it moves with a row change and with
+// another connection's commit (once a read has begun after it), not with a read (else
+// nothing could ever be reused), and a connection opened later on the same file never
+// repeats an earlier one's marks.
+TEST_F(ConnectionTest, DataVersionMovesWithChangesNotWithReads) {
+    auto& db = base.db();
+    db.rawInsert(QStringLiteral("INSERT INTO t (nom) VALUES ('a')"));
+    const auto marque = [&] {
+        const auto v = db.dataVersion();
+        EXPECT_TRUE(v.has_value());
+        return v.value_or(DataVersion{});
+    };
+    DatabaseConnection autre(db.path());
+    const struct {
+        const char* nom;
+        std::function<void()> faire;
+        bool bouge;
+    } cas[] = {
+        {"a read", [&] { count(); }, false},
+        {"an update", [&] { db.rawUpdate(QStringLiteral("UPDATE t SET n = n + 1")); }, true},
+        {"an insert inside a transaction",
+         [&] { db.transaction([](DatabaseExecutor& txn) { txn.rawInsert(QStringLiteral("INSERT INTO t (nom) VALUES ('b')")); }); },
+         true},
+        {"another connection's commit, then a read",
+         [&] {
+             autre.rawUpdate(QStringLiteral("UPDATE t SET n = 5"));
+             count();
+         },
+         true},
+    };
+    for (const auto& c : cas) {
+        const DataVersion avant = marque();
+        c.faire();
+        EXPECT_EQ(!(marque() == avant), c.bouge) << c.nom;
+    }
+    db.transaction([&](DatabaseExecutor& txn) { EXPECT_FALSE(txn.dataVersion().has_value()) << "inside a transaction"; });
+
+    const DataVersion derniere = marque();
+    const QString chemin = db.path();
+    db.close();
+    EXPECT_FALSE(db.dataVersion().has_value()) << "closed";
+    DatabaseConnection rouverte(chemin);
+    ASSERT_TRUE(rouverte.dataVersion().has_value());
+    EXPECT_NE(rouverte.dataVersion()->connection, derniere.connection);
 }
 
 TEST_F(ConnectionTest, ClosedConnectionFailsClearly) {

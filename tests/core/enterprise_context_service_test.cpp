@@ -405,3 +405,105 @@ TEST_F(ContexteEntreprise, ActivationRestrictsTheFallbackBeforeTheSignInIsPublis
         base.db().transaction([&](DatabaseExecutor& txn) { return service.exigerAvecExecutor(txn); });
     EXPECT_EQ(libre.etablissementId(), 1) << "after sign-out the default pair applies again";
 }
+
+namespace {
+
+// What happens to the data or the session between two reads of the home page, or while
+// the second one runs.
+struct CasRelecture {
+    const char* nom;
+    // Given the test's connection and a second connection to the same file.
+    std::function<void(DatabaseConnection& meme, DatabaseConnection& autre, AuthSessionNotifier& session)> changer;
+    bool pendantLaLecture; // inside the second read, before its own query
+    std::pair<qint64, qint64> attendus;
+};
+
+void PrintTo(const CasRelecture& c, std::ostream* os) {
+    *os << c.nom;
+}
+
+class Relecture : public ::testing::TestWithParam<CasRelecture> {};
+
+// The ids a read ran with, and whether their establishment was active in what it read.
+struct Lu {
+    std::pair<qint64, qint64> ids;
+    bool actif = false;
+    bool operator==(const Lu&) const = default;
+};
+
+void PrintTo(const Lu& lu, std::ostream* os) {
+    *os << lu.ids.first << "/" << lu.ids.second << (lu.actif ? " active" : " inactive");
+}
+
+// A reused pair is never one that a fresh resolution would no longer give: whatever
+// changed, the second read runs in the pair the keys and the session now give, and every
+// read happens in an active establishment.
+TEST_P(Relecture, TheRememberedPairFollowsEveryChange) {
+    const auto& cas = GetParam();
+    zelvan::test::TestDatabase base{zelvan::test::TestDatabase::Depart::Modele};
+    Monde monde(base.db());
+    monde.org.cles(un, deux);
+    AuthSessionNotifier session;
+    EnterpriseContextService service(base.helper(), session);
+    DatabaseConnection autre(base.cheminFichier());
+
+    bool changerALaProchaineLecture = false;
+    const auto lecture = [&](qint64 entrepriseId, qint64 etablissementId) {
+        if (changerALaProchaineLecture) {
+            changerALaProchaineLecture = false;
+            cas.changer(base.db(), autre, session);
+        }
+        const auto actif = base.db().scalar(
+            QStringLiteral("SELECT e.actif FROM etablissements e WHERE e.id = ? AND e.entrepriseId = ?"),
+            {etablissementId, entrepriseId});
+        return Lu{{entrepriseId, etablissementId}, actif.value_or(0).toInt() == 1};
+    };
+    const Lu avant{{1, 2}, true};
+
+    ASSERT_EQ(service.lireAvecIds(base.db(), lecture), avant);
+    ASSERT_EQ(service.lireAvecIds(base.db(), lecture), avant);
+    if (cas.pendantLaLecture) {
+        changerALaProchaineLecture = true;
+    } else {
+        cas.changer(base.db(), autre, session);
+    }
+    EXPECT_EQ(service.lireAvecIds(base.db(), lecture), (Lu{cas.attendus, true}))
+        << "the result read with the pair a resolution now gives, in an active establishment";
+    // And what a resolution of its own gives.
+    EXPECT_EQ(service.exigerIdsAvecExecutor(base.db()), cas.attendus);
+}
+
+void desactiver2(DatabaseConnection& db) {
+    db.execute(QStringLiteral("UPDATE etablissements SET actif = 0 WHERE id = 2"));
+}
+void cles24(DatabaseConnection& db) {
+    zelvan::test::OrganisationDeTest(db).cles(deux, quatre);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cas, Relecture,
+    ::testing::Values(
+        CasRelecture{"nothing changed", [](DatabaseConnection&, DatabaseConnection&, AuthSessionNotifier&) {}, false,
+                     {1, 2}},
+        CasRelecture{"keys rewritten on the same connection",
+                     [](DatabaseConnection& meme, DatabaseConnection&, AuthSessionNotifier&) { cles24(meme); }, false,
+                     {2, 4}},
+        CasRelecture{"establishment deactivated on the same connection",
+                     [](DatabaseConnection& meme, DatabaseConnection&, AuthSessionNotifier&) { desactiver2(meme); },
+                     false, {1, 1}},
+        CasRelecture{"keys rewritten by another connection",
+                     [](DatabaseConnection&, DatabaseConnection& autre, AuthSessionNotifier&) { cles24(autre); }, false,
+                     {2, 4}},
+        CasRelecture{"establishment deactivated by another connection",
+                     [](DatabaseConnection&, DatabaseConnection& autre, AuthSessionNotifier&) { desactiver2(autre); },
+                     false, {1, 1}},
+        CasRelecture{"another connection's commit lands while the read runs",
+                     [](DatabaseConnection&, DatabaseConnection& autre, AuthSessionNotifier&) { desactiver2(autre); },
+                     true, {1, 1}},
+        CasRelecture{"a sign-in without rights on the pair, no row changed",
+                     [](DatabaseConnection&, DatabaseConnection&, AuthSessionNotifier& session) {
+                         session.setValue(sessionDeTest(2, {3}));
+                     },
+                     false, {2, 3}}));
+
+} // namespace

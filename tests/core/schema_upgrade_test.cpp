@@ -392,7 +392,7 @@ TEST_P(UpgradeFromVersion, namesOnTheConsoleEveryRowLeftBehind) {
 }
 
 std::string nomVersion(const ::testing::TestParamInfo<int>& info) {
-    return "v" + std::to_string(info.param);
+    return std::string("v").append(std::to_string(info.param));
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, UpgradeFromVersion, ::testing::ValuesIn(kVersions), nomVersion);

@@ -2,8 +2,10 @@
 #include "dashboard/ui/confirmation_deconnexion_drawer.h"
 #include "dashboard/ui/dashboard_page.h"
 #include "dashboard/ui/dashboard_stat_card.h"
+#include "stock/ui/alertes_peremption_page.h"
 #include "core/langue_active.h"
 #include "support/attente.h"
+#include "support/pages_de_test.h"
 #include "support/services_de_test.h"
 #include "support/session_de_test.h"
 #include "ui/layout/responsive_grid.h"
@@ -11,8 +13,12 @@
 
 #include <QAbstractButton>
 #include <QDir>
+#include <QFontDatabase>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QStackedWidget>
+#include <QTest>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace zelvan::test {
@@ -129,6 +135,100 @@ TEST_F(DashboardPageTest, EveryCodeShowsTheThreeGroupsTheListsAndTheEmptyAlerts)
     // At 1024 wide the content area is about 690: group 1 takes 3 columns.
     auto* activite = page->findChild<ResponsiveGrid*>(QStringLiteral("dashboard-group-activity"));
     EXPECT_EQ(activite->colonnes(), ResponsiveGrid::colonnesPour(activite->width(), {{1040, 5}, {690, 3}, {420, 2}}, 5));
+}
+
+// The drawer as shown, top to bottom: each entry by its name, "|" for a divider.
+QStringList entreesDrawer(DashboardPage* page)
+{
+    auto* liste = page->findChild<QWidget*>(QStringLiteral("dashboard-drawer-list"));
+    QList<QPair<int, QString>> vues;
+    for (auto* w : liste->findChildren<QWidget*>()) {
+        if (!w->isVisibleTo(page) || w->width() == 0 || w->height() == 0)
+            continue;
+        if (w->objectName() == QStringLiteral("dashboard-drawer-divider"))
+            vues.append({w->mapTo(liste, QPoint(0, 0)).y(), QStringLiteral("|")});
+        else if (qobject_cast<QAbstractButton*>(w))
+            vues.append({w->mapTo(liste, QPoint(0, 0)).y(), w->objectName()});
+    }
+    std::stable_sort(vues.begin(), vues.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    QStringList noms;
+    for (const auto& v : vues)
+        noms << v.second;
+    return noms;
+}
+
+TEST_F(DashboardPageTest, TheDrawerListsTheHeldEntriesInTheirOrder)
+{
+    const QStringList cadre{QStringLiteral("nav-dashboard"), QStringLiteral("nav-change-establishment"), QStringLiteral("|")};
+    struct Cas {
+        QStringList codes;
+        QStringList entrees;
+    };
+    const QList<Cas> cas{
+        {{}, cadre + QStringList{QStringLiteral("|")}},
+        {{QStringLiteral("lots.voir")}, cadre + QStringList{QStringLiteral("nav-lots"), QStringLiteral("|")}},
+        // The register asks for one of two codes.
+        {{QStringLiteral("ventes.creer")}, cadre + QStringList{QStringLiteral("drawer-entry-register"), QStringLiteral("|")}},
+        {{QStringLiteral("finances.statistiques")},
+         cadre + QStringList{QStringLiteral("drawer-entry-register"), QStringLiteral("|")}},
+        {{QStringLiteral("produits.voir"), QStringLiteral("lots.voir"), QStringLiteral("mouvements.voir"),
+          QStringLiteral("ventes.voir"), QStringLiteral("ventes.creer"), QStringLiteral("parametres.voir")},
+         cadre + QStringList{QStringLiteral("nav-products"), QStringLiteral("nav-lots"), QStringLiteral("nav-stock-movements"),
+                             QStringLiteral("drawer-entry-sales"), QStringLiteral("drawer-entry-register"),
+                             QStringLiteral("|"), QStringLiteral("nav-settings")}},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.codes.join(QLatin1Char(' ')).toStdString());
+        ouvrir(c.codes);
+        EXPECT_EQ(entreesDrawer(page).join(QLatin1Char(' ')).toStdString(), c.entrees.join(QLatin1Char(' ')).toStdString());
+        verifierNomsAccessibles(page);
+        navigateur.reset();
+        pile.reset();
+    }
+}
+
+// Tab goes down the drawer in its visual order, also after the rights were published again
+// (which makes the guarded entries anew) and before the sign-out at its foot.
+TEST_F(DashboardPageTest, TabWalksTheDrawerInItsOrder)
+{
+    ouvrir({QStringLiteral("produits.voir"), QStringLiteral("lots.voir"), QStringLiteral("mouvements.voir"),
+            QStringLiteral("ventes.voir"), QStringLiteral("ventes.creer"), QStringLiteral("parametres.voir")});
+    s->session().setValue(s->session().value());
+    laisserTourner(100);
+    QWidget* depart = trouver(QStringLiteral("dashboard-establishment"));
+    ASSERT_NE(depart, nullptr);
+    QStringList ordre;
+    for (QWidget* w = depart->nextInFocusChain(); w && w != depart; w = w->nextInFocusChain()) {
+        const QString nom = w->objectName();
+        if ((w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(page) &&
+            (nom.startsWith(QStringLiteral("nav-")) || nom.startsWith(QStringLiteral("drawer-entry-")) ||
+             nom == QStringLiteral("dashboard-sign-out")))
+            ordre << nom;
+    }
+    EXPECT_EQ(ordre.join(QLatin1Char(' ')).toStdString(),
+              "nav-dashboard nav-change-establishment nav-products nav-lots nav-stock-movements "
+              "drawer-entry-sales drawer-entry-register nav-settings dashboard-sign-out");
+}
+
+TEST_F(DashboardPageTest, TheExpiryCardOpensTheExpiryPageAndItsReturnReloads)
+{
+    ouvrir({QStringLiteral("dashboard.voir"), QStringLiteral("peremptions.voir"), QStringLiteral("lots.voir")});
+    DashboardStatCard* carte = nullptr;
+    for (auto* c : page->findChildren<DashboardStatCard*>())
+        if (c->titre().startsWith(QStringLiteral("Péremptions")))
+            carte = c;
+    ASSERT_NE(carte, nullptr);
+    EXPECT_TRUE(carte->tappable());
+    const int avant = page->chargementsTermines();
+    QTest::mouseClick(carte, Qt::LeftButton, {}, carte->rect().center());
+    laisserTourner(50);
+    ASSERT_EQ(navigateur->depth(), 2);
+    QWidget* ouverte = navigateur->current();
+    EXPECT_TRUE(qobject_cast<AlertesPeremptionPage*>(ouverte) || ouverte->findChild<AlertesPeremptionPage*>());
+    navigateur->pop();
+    ASSERT_TRUE(attendre([&] { return page->chargementsTermines() > avant && !page->chargement(); }));
+    laisserTourner(300);
+    EXPECT_EQ(page->chargementsTermines(), avant + 1);
 }
 
 TEST_F(DashboardPageTest, AnOvertakenLoadNeverShows)
@@ -257,6 +357,75 @@ TEST(DashboardTextes, AmountsDatesAndLabels)
     EXPECT_EQ(DashboardPage::dashboardEstablishmentLabel(QStringLiteral("Entreprise principale"), QStringLiteral("PRINCIPAL")),
               QStringLiteral("Entreprise principale"));
     EXPECT_EQ(DashboardPage::dashboardEstablishmentLabel(QString(), QStringLiteral("X")), QStringLiteral("Établissement"));
+}
+
+// The greeting ends with a waving hand: some installed font must draw it, else a box shows.
+TEST(DashboardTextes, SomeInstalledFontDrawsTheGreetingsHand)
+{
+    const char32_t main = 0x1F44B;
+    bool dessinee = false;
+    for (const QString& famille : QFontDatabase::families())
+        dessinee = dessinee || QFontMetrics(QFont(famille)).inFontUcs4(main);
+    EXPECT_TRUE(dessinee);
+}
+
+// A grid cell has a fixed height: a title on two lines must not push the tile out of the card.
+TEST(DashboardStatCardTaille, TheTileAndTheValueStayInsideTheCard)
+{
+    struct Cas {
+        QString titre;
+        QSize taille;
+        int tuileAttendue; // 0: whatever fits
+    };
+    for (const Cas& c : QList<Cas>{{QStringLiteral("Ventes"), {216, 100}, 48},
+                                   {QStringLiteral("Ventes"), {160, 110}, 42},
+                                   {QStringLiteral("Coût marchandises vendues"), {216, 100}, 0},
+                                   {QStringLiteral("Coût marchandises vendues"), {160, 100}, 0},
+                                   {QStringLiteral("Coût marchandises vendues"), {216, 110}, 0},
+                                   {QStringLiteral("Péremptions : expirés / 7 j / 30 j"), {190, 100}, 0}}) {
+        SCOPED_TRACE(QStringLiteral("%1 %2x%3").arg(c.titre).arg(c.taille.width()).arg(c.taille.height()).toStdString());
+        QWidget support;
+        support.resize(400, 200);
+        auto* carte = new DashboardStatCard(c.titre, QStringLiteral("0 FCFA"), QIcon(), QColor(0xFB8C00), {}, &support);
+        carte->setGeometry(QRect(QPoint(0, 0), c.taille));
+        support.show();
+        laisserTourner(50);
+        auto* corps = carte->findChild<QWidget*>(QStringLiteral("dashboard-stat-card-body"));
+        auto* tuile = carte->findChild<QLabel*>(QStringLiteral("dashboard-stat-tile"));
+        auto* valeur = carte->findChild<QLabel*>(QStringLiteral("dashboard-stat-value"));
+        ASSERT_TRUE(corps && tuile && valeur);
+        EXPECT_LE(corps->geometry().bottom(), carte->rect().bottom());
+        EXPECT_LE(tuile->geometry().bottom(), corps->height() - 6);
+        EXPECT_LE(valeur->geometry().bottom(), corps->height() - 6);
+        EXPECT_GE(tuile->height(), 28);
+        if (c.tuileAttendue) {
+            EXPECT_EQ(tuile->height(), c.tuileAttendue);
+        }
+    }
+}
+
+// A card that opens a page is reached by Tab: while focused it shows the hovered look.
+TEST(DashboardStatCardTaille, AFocusedCardShowsTheHoveredLook)
+{
+    QWidget support;
+    support.resize(400, 200);
+    support.move(0, 0);
+    auto* carte = new DashboardStatCard(QStringLiteral("Péremptions"), QStringLiteral("0 / 0 / 0"), QIcon(),
+                                        QColor(0xFB8C00), [] {}, &support);
+    // Away from the pointer, which stays at the window's corner.
+    carte->setGeometry(60, 60, 300, 100);
+    support.show();
+    support.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&support));
+    // The window's activation may have given it the focus already.
+    carte->clearFocus();
+    ASSERT_TRUE(attendre([&] { return carte->survol() == 0.0; }));
+    ASSERT_FALSE(carte->survole());
+    carte->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(attendre([&] { return carte->survol() == 1.0; }));
+    carte->clearFocus();
+    EXPECT_TRUE(attendre([&] { return carte->survol() == 0.0; }));
+    EXPECT_FALSE(carte->survole());
 }
 
 TEST(ResponsiveGrid, ColumnsFollowTheWidthCappedByTheCells)

@@ -335,6 +335,7 @@ TEST_F(CaisseProTest, CountsTotalsAndTheLotBoxFollowTheCart) {
     EXPECT_EQ(page->panier()[1].modeSelectionLots, ModeSelectionLots::manuel);
     EXPECT_TRUE(carte(riz)->choixManuel()->isChecked());
     EXPECT_EQ(carte(riz)->labelLots()->text(), QStringLiteral("2 lot(s) sélectionné(s)"));
+    EXPECT_EQ(carte(riz)->boutonModifierLots()->icone(), Glyphes::Glyphe::Modifier) << "\"Modifier\" with its edit icon";
     test::capturer(page.get(), QStringLiteral("caisse-pro-lot-manuel"));
     // A new quantity drops the hand-made choice.
     QTest::mouseClick(carte(riz)->boutonPlus(), Qt::LeftButton);

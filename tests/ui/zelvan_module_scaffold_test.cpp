@@ -1,6 +1,7 @@
 #include "core/app_settings_service.h"
 #include "core/langue_active.h"
 #include "support/services_de_test.h"
+#include "ui/forms/form_style.h"
 #include "ui/layout/zelvan_module_scaffold.h"
 #include "ui/navigator.h"
 #include "ui/theme/module_theme.h"
@@ -12,6 +13,7 @@
 #include <QStackedWidget>
 #include <QTest>
 #include <QToolButton>
+#include <QVBoxLayout>
 #include <cstdlib>
 #include <gtest/gtest.h>
 
@@ -165,4 +167,47 @@ TEST_F(ModuleScaffoldTest, FloatingButtonAndBottomBarAreOwnedAndPlaced) {
     EXPECT_GE(bar->geometry().top(), scaffold.body()->parentWidget()->geometry().bottom());
     EXPECT_EQ(scaffold.backgroundColor(), QColor(Qt::white));
     EXPECT_EQ(scaffold.palette().color(QPalette::Window), QColor(Qt::white));
+}
+
+namespace {
+
+// How many pixels of the label's own rendering are exactly `couleur` (the stems of large bold
+// letters are drawn solid).
+int pixelsDeCouleur(QWidget* widget, const QColor& couleur) {
+    const QImage image = widget->grab().toImage();
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            n += image.pixelColor(x, y).rgb() == couleur.rgb() ? 1 : 0;
+        }
+    }
+    return n;
+}
+
+} // namespace
+
+TEST_F(ModuleScaffoldTest, BodyLabelsKeepTheTextColourTheyAreGiven) {
+    auto* body = new QWidget;
+    auto* colonne = new QVBoxLayout(body);
+    auto* ordinaire = new QLabel(QStringLiteral("HHHH"));
+    auto* colore = new QLabel(QStringLiteral("HHHH"));
+    for (QLabel* l : {ordinaire, colore}) {
+        QFont f = l->font();
+        f.setPointSize(40);
+        f.setBold(true);
+        l->setFont(f);
+        colonne->addWidget(l);
+    }
+    const QColor vert = QColor::fromRgb(ModuleTheme::success);
+    FormStyle::appliquerCouleurTexte(colore, vert);
+    ZelvanModuleScaffold scaffold(QStringLiteral("Ventes"), body);
+    scaffold.resize(600, 400);
+    scaffold.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&scaffold));
+
+    const QColor texte = QColor::fromRgba(ModuleTheme::onSurface);
+    EXPECT_GT(pixelsDeCouleur(colore, vert), 0) << "a label given a colour shows it (an amount in green)";
+    EXPECT_EQ(pixelsDeCouleur(colore, texte), 0);
+    EXPECT_GT(pixelsDeCouleur(ordinaire, texte), 0) << "a plain label keeps the module's text colour";
+    EXPECT_EQ(pixelsDeCouleur(ordinaire, vert), 0);
 }

@@ -10,7 +10,7 @@ void enregistrerEntreesCaisse(EntreesModules& modules) {
     // A cashier sells with "ventes.creer" and must be able to open the register a cash sale
     // needs; an accountant follows it with "finances.statistiques".
     modules.ajouterNavigation({
-        .position = 110,
+        .position = 210,
         .identifiant = QStringLiteral("drawer-entry-register"),
         .unePermissionParmi = {QStringLiteral("ventes.creer"), QStringLiteral("finances.statistiques")},
         .titreFr = QStringLiteral("Caisse"),

@@ -52,7 +52,7 @@ void enregistrerEntreesCatalogue(EntreesModules& modules) {
         },
     });
     modules.ajouterNavigation({
-        .position = 300,
+        .position = 130,
         .identifiant = QStringLiteral("nav-products"),
         .permissions = {QStringLiteral("produits.voir")},
         .titreFr = QStringLiteral("Produits"),

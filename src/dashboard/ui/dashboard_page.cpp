@@ -8,6 +8,7 @@
 #include "security/authentification_service.h"
 #include "security/security_context_service.h"
 #include "security/ui/permission_builder.h"
+#include "stock/ui/alertes_peremption_page.h"
 #include "ui/background_task.h"
 #include "ui/feedback/message_bar.h"
 #include "ui/layout/responsive_grid.h"
@@ -15,6 +16,7 @@
 #include "ui/navigator.h"
 #include "ui/theme/glyphes.h"
 
+#include <QAbstractButton>
 #include <QDebug>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -25,6 +27,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 namespace zelvan {
@@ -138,7 +141,11 @@ DashboardPage::DashboardPage(PageServices& services, QWidget* parent) : Page(par
     corps->addWidget(defilement, 1);
 
     connect(&m_services.contexte.contexte(), &EnterpriseContextNotifier::changed, this, [this] { contexteModifie(); });
-    connect(&m_services.securite.session(), &AuthSessionNotifier::changed, this, [this] { reconstruireContenu(); },
+    connect(&m_services.securite.session(), &AuthSessionNotifier::changed, this,
+            [this] {
+                ordonnerTabulation();
+                reconstruireContenu();
+            },
             Qt::QueuedConnection);
     connectRetranslation();
 
@@ -190,8 +197,10 @@ void DashboardPage::construireDrawer(QVBoxLayout* panneau)
     m_entreesDrawer = new QVBoxLayout(liste);
     m_entreesDrawer->setContentsMargins(10, 10, 10, 10);
     m_entreesDrawer->setSpacing(2);
-    // The registered destinations, in their order. The dashboard's own come first; a divider
-    // follows them and another opens the tools at the end of the list.
+    // The registered destinations, in their order. The dashboard's own sit below 100; the
+    // modules from 100 on, ten apart in the drawer's order (products 130, lots 150, stock
+    // movements 160, sales 190, register 210); the tools from 800 on (settings 900). A
+    // divider opens the modules and another the tools.
     bool separationOutils = false;
     bool apresPropres = false;
     if (m_services.modules) {
@@ -228,6 +237,28 @@ void DashboardPage::construireDrawer(QVBoxLayout* panneau)
                                                 "QPushButton:focus { border: 2px solid white; }"));
     connect(m_deconnexion, &QPushButton::clicked, this, [this] { demanderDeconnexion(); });
     panneau->addWidget(m_deconnexion);
+    ordonnerTabulation();
+}
+
+// A guarded entry is made anew whenever the rights are published, which puts it at the end
+// of the window's focus chain: Tab then reached the sign-out before the modules. The chain
+// is laid again in the drawer's visual order after every such change.
+void DashboardPage::ordonnerTabulation()
+{
+    QWidget* precedent = m_actualiser;
+    for (int i = 0; i < m_entreesDrawer->count(); ++i) {
+        QWidget* w = m_entreesDrawer->itemAt(i)->widget();
+        if (!w)
+            continue;
+        auto* bouton = qobject_cast<QAbstractButton*>(w);
+        if (!bouton)
+            bouton = w->findChild<QAbstractButton*>();
+        if (!bouton)
+            continue;
+        QWidget::setTabOrder(precedent, bouton);
+        precedent = bouton;
+    }
+    QWidget::setTabOrder(precedent, m_deconnexion);
 }
 
 QWidget* DashboardPage::entreeDrawer(const EntreeModule& entree) { return entreeGardee(entree, 0, nullptr); }
@@ -244,6 +275,41 @@ QWidget* DashboardPage::entreeGardee(const EntreeModule& entree, qsizetype rang,
             },
             m_services.securite, parent);
     }
+    if (rang == entree.permissions.size() && !entree.unePermissionParmi.isEmpty())
+        return entreeUnParmi(entree, parent);
+    return boutonEntree(entree, parent);
+}
+
+// Shown while the user holds at least one of the entry's alternative codes, absent at zero
+// size otherwise; made again whenever the sign-in changes.
+QWidget* DashboardPage::entreeUnParmi(const EntreeModule& entree, QWidget* parent)
+{
+    auto* garde = new QWidget(parent);
+    garde->setObjectName(entree.identifiant + QStringLiteral("-any-guard"));
+    auto* couche = new QVBoxLayout(garde);
+    couche->setContentsMargins(0, 0, 0, 0);
+    QPointer<DashboardPage> pageVivante(this);
+    auto actualiser = [pageVivante, garde, couche, entree] {
+        while (QLayoutItem* item = couche->takeAt(0)) {
+            delete item->widget();
+            delete item;
+        }
+        if (!pageVivante)
+            return;
+        SecurityContextService& securite = pageVivante->m_services.securite;
+        const bool accorde = std::any_of(entree.unePermissionParmi.cbegin(), entree.unePermissionParmi.cend(),
+                                         [&securite](const QString& code) { return securite.peut(code); });
+        if (accorde)
+            couche->addWidget(pageVivante->boutonEntree(entree, garde));
+        garde->setMaximumSize(accorde ? QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX) : QSize(0, 0));
+    };
+    actualiser();
+    connect(&m_services.securite.session(), &AuthSessionNotifier::changed, garde, actualiser);
+    return garde;
+}
+
+QWidget* DashboardPage::boutonEntree(const EntreeModule& entree, QWidget* parent)
+{
     const bool selectionnee = entree.identifiant == QStringLiteral("nav-dashboard");
     auto* bouton = new QPushButton(Glyphes::icone(entree.glyphe, Qt::white),
                                    selonLangue(entree.titreFr, entree.titreEn), parent);
@@ -254,7 +320,9 @@ QWidget* DashboardPage::entreeGardee(const EntreeModule& entree, qsizetype rang,
     bouton->setStyleSheet(
         QStringLiteral("QPushButton { color: white; text-align: left; padding: 9px 12px; border: none; "
                        "border-radius: 10px; font-size: 14px; font-weight: %1; background: %2; }"
-                       "QPushButton:hover, QPushButton:focus { background: rgba(255, 255, 255, 40); }")
+                       "QPushButton:hover, QPushButton:focus { background: rgba(255, 255, 255, 40); }"
+                       // The selected entry already has that background: focus also draws an outline.
+                       "QPushButton:focus { border: 1px solid rgba(255, 255, 255, 170); }")
             .arg(selectionnee ? 700 : 500)
             .arg(selectionnee ? QStringLiteral("rgba(255, 255, 255, 46)") : QStringLiteral("transparent")));
     connect(bouton, &QPushButton::clicked, this, [this, ouvrir = entree.ouvrir] {
@@ -542,7 +610,10 @@ QWidget* DashboardPage::construireStatistiques()
     if (s.peut(QStringLiteral("peremptions.voir"))) {
         pilotage << Carte{QStringLiteral("Péremptions : expirés / 7 j / 30 j"), QStringLiteral("Expirations"),
                           QStringLiteral("%1 / %2 / %3").arg(m_stats.lotsExpires).arg(m_stats.lotsSous7Jours).arg(m_stats.lotsSous30Jours),
-                          glyphe(Glyphes::Glyphe::Historique), m_stats.lotsExpires > 0 ? rouge : orange, {}};
+                          glyphe(Glyphes::Glyphe::Historique), m_stats.lotsExpires > 0 ? rouge : orange,
+                          [this] {
+                              ouvrirPage(new AlertesPeremptionPage(m_services.lots, m_services.pertes, m_services.securite));
+                          }};
     }
     groupe(QStringLiteral("dashboard-group-steering"), QStringLiteral("Pilotage"), pilotage, {{620, 2}}, 100);
     return zone;

@@ -38,6 +38,7 @@ DashboardStatCard::DashboardStatCard(const QString& titre, const QString& valeur
     auto* ligne = new QHBoxLayout;
     ligne->setSpacing(10);
     m_tuile = new QLabel;
+    m_tuile->setObjectName(QStringLiteral("dashboard-stat-tile"));
     m_tuile->setAlignment(Qt::AlignCenter);
     ligne->addWidget(m_tuile);
     m_valeur = new QLabel(valeur);
@@ -85,10 +86,15 @@ void DashboardStatCard::appliquerTailles()
 {
     const int tailleTitre = m_compact ? 12 : 13;
     const int tailleValeur = m_compact ? 20 : 24;
-    const int tuile = m_compact ? 42 : 48;
     const int marge = m_compact ? 11 : 15;
     m_corps->layout()->setContentsMargins(marge, 10, marge, 10);
     m_titre->setStyleSheet(QStringLiteral("color: #123A7A; font-weight: 700; font-size: %1px;").arg(tailleTitre + 1));
+    // The cell's height is fixed: under a title on two lines the tile takes what is left
+    // (3 px kept for the rise, the margins, the spacing), never less than 28.
+    m_titre->ensurePolished();
+    const int hauteurTitre = qMin(m_titre->maximumHeight(), m_titre->heightForWidth(qMax(1, width() - 2 * marge)));
+    const int reste = height() - 3 - 2 * 10 - 6 - hauteurTitre;
+    const int tuile = qBound(28, reste, m_compact ? 42 : 48);
     m_tuile->setFixedSize(tuile, tuile);
     QColor haut = m_accent;
     haut.setAlphaF(0.78);
@@ -123,10 +129,27 @@ void DashboardStatCard::resizeEvent(QResizeEvent* event)
 void DashboardStatCard::animer(bool survole)
 {
     m_survole = survole;
+    // Keyboard focus shows as the hovered look: without it a focused card looked like any other.
+    const qreal cible = m_survole || hasFocus() ? 1.0 : 0.0;
+    if (qFuzzyCompare(m_animation->endValue().toReal() + 1, cible + 1) &&
+        m_animation->state() == QAbstractAnimation::Running)
+        return;
     m_animation->stop();
     m_animation->setStartValue(m_survol);
-    m_animation->setEndValue(survole ? 1.0 : 0.0);
+    m_animation->setEndValue(cible);
     m_animation->start();
+}
+
+void DashboardStatCard::focusInEvent(QFocusEvent* event)
+{
+    QFrame::focusInEvent(event);
+    animer(m_survole);
+}
+
+void DashboardStatCard::focusOutEvent(QFocusEvent* event)
+{
+    QFrame::focusOutEvent(event);
+    animer(m_survole);
 }
 
 void DashboardStatCard::enterEvent(QEnterEvent* event)

@@ -149,6 +149,7 @@ LigneCaisseProPanier::LigneCaisseProPanier(const LignePanier& ligne, const Image
     m_nombreLots = libelle(QStringLiteral("panier-lots-nombre"));
     m_modifier = new ZelvanButton(ZelvanButton::Genre::Texte);
     m_modifier->setObjectName(QStringLiteral("panier-lots-modifier"));
+    m_modifier->setIcone(Glyphes::Glyphe::Modifier);
     manuelle->addWidget(m_nombreLots, 1);
     manuelle->addWidget(m_modifier);
     lots->addWidget(m_ligneManuelle);

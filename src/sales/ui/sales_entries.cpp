@@ -10,7 +10,7 @@ namespace zelvan {
 
 void enregistrerEntreesVentes(EntreesModules& modules) {
     modules.ajouterNavigation({
-        .position = 90,
+        .position = 190,
         .identifiant = QStringLiteral("drawer-entry-sales"),
         .permissions = {QStringLiteral("ventes.voir")},
         .titreFr = QStringLiteral("Ventes"),

@@ -9,7 +9,7 @@ namespace zelvan {
 
 void enregistrerEntreesStock(EntreesModules& modules) {
     modules.ajouterNavigation({
-        .position = 50,
+        .position = 150,
         .identifiant = QStringLiteral("nav-lots"),
         .permissions = {QStringLiteral("lots.voir")},
         .titreFr = QStringLiteral("Lots et péremptions"),
@@ -20,7 +20,7 @@ void enregistrerEntreesStock(EntreesModules& modules) {
         },
     });
     modules.ajouterNavigation({
-        .position = 400,
+        .position = 160,
         .identifiant = QStringLiteral("nav-stock-movements"),
         .permissions = {QStringLiteral("mouvements.voir")},
         .titreFr = QStringLiteral("Mouvements de stock"),

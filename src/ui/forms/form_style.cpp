@@ -4,9 +4,15 @@
 #include "ui/theme/module_theme.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QWidget>
 
 namespace zelvan {
+
+namespace {
+// Marks a style sheet written by appliquerCouleurTexte, which a later call may replace.
+constexpr const char* proprieteCouleurTexte = "zelvanCouleurTexte";
+} // namespace
 
 QColor FormStyle::erreur(const QPalette& p) {
     const QColor c = p.color(QPalette::BrightText);
@@ -51,6 +57,14 @@ void FormStyle::appliquerCouleurTexte(QWidget* widget, const QColor& couleur) {
     p.setColor(QPalette::WindowText, couleur);
     p.setColor(QPalette::Text, couleur);
     widget->setPalette(p);
+    // A module page's style sheet gives every label of its body one text colour, and a style
+    // rule wins over the palette; the widget's own rule wins over the page's. A widget that
+    // already carries a style sheet of its own keeps it untouched.
+    if (widget->styleSheet().isEmpty() || widget->property(proprieteCouleurTexte).toBool()) {
+        const QString regle = QStringLiteral("color: %1;").arg(couleur.name(QColor::HexArgb));
+        widget->setStyleSheet(qobject_cast<QLabel*>(widget) ? QStringLiteral("QLabel { %1 }").arg(regle) : regle);
+        widget->setProperty(proprieteCouleurTexte, true);
+    }
 }
 
 } // namespace zelvan

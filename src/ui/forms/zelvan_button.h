@@ -22,6 +22,7 @@ public:
 
     Genre genre() const { return m_genre; }
     void setIcone(std::optional<Glyphes::Glyphe> icone);
+    std::optional<Glyphes::Glyphe> icone() const { return m_icone; }
     // A round badge with a short text in place of the glyph ("FR" on a red disc).
     void setBadge(const QString& texte, const QColor& fond);
     void setSousTitre(const QString& sousTitre);

@@ -65,6 +65,9 @@ CardListView::CardListView(int largeurMax, QWidget* parent)
 
     m_layoutElements->setContentsMargins(0, 0, 0, 0);
     m_layoutElements->setSpacing(10);
+    // The stack is as tall as its tallest page (the error with its retry button): the cards
+    // keep to the top rather than a single one stretching to that height.
+    m_layoutElements->setAlignment(Qt::AlignTop);
 
     m_etats->addWidget(pageChargement);
     m_etats->addWidget(m_pageErreur);
