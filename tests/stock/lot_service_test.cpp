@@ -53,6 +53,15 @@ protected:
         l.datePeremption = maintenant().addDays(60);
         return l;
     }
+    // A lot row written as older files hold it: any stored date form, status and quantity.
+    qint64 lotBrut(qint64 produitId, const QString& numero, const QVariant& quantite, const QVariant& datePeremption,
+                   const QString& statut) {
+        return base.db().rawInsert(
+            QStringLiteral("INSERT INTO lots (produitId, numeroLot, quantiteDisponible, dateEntree, datePeremption, "
+                           "statut, dateCreation, dateModification, entrepriseId, etablissementId) "
+                           "VALUES (?, ?, ?, '2026-12-01', ?, ?, '2026-12-01', '2026-12-01', 1, 1)"),
+            {produitId, numero, quantite, datePeremption, statut});
+    }
     template <typename Action>
     QString refus(Action&& action) {
         try {
@@ -76,11 +85,7 @@ TEST_F(LotServiceTest, StatusRefreshStoresTheRuleForEveryStoredDateForm) {
     QList<qint64> ids;
     int i = 0;
     for (const CasStatut& c : cas) {
-        ids << base.db().rawInsert(
-            QStringLiteral("INSERT INTO lots (produitId, numeroLot, quantiteDisponible, dateEntree, datePeremption, "
-                           "statut, dateCreation, dateModification, entrepriseId, etablissementId) "
-                           "VALUES (?, ?, ?, '2026-12-01', ?, 'inconnu', '2026-12-01', '2026-12-01', 1, 1)"),
-            {p, QStringLiteral("F%1").arg(++i), c.quantite, c.datePeremption});
+        ids << lotBrut(p, QStringLiteral("F%1").arg(++i), c.quantite, c.datePeremption, QStringLiteral("inconnu"));
     }
     // A lot of another establishment is not touched.
     const qint64 ailleurs = lot(produit(QStringLiteral("Eau"), 5, true, 500, std::nullopt, 2), QStringLiteral("E"), 3,
@@ -105,11 +110,7 @@ TEST_F(LotServiceTest, StatusRefreshOfZonedDatesReadsThemInLocalTime) {
     // 23:30 UTC on the 14th is the 14th or the 15th depending on the local zone: the stored
     // status must be what the rule gives for the same text, whatever the zone.
     const QString texte = QStringLiteral("2026-12-14T23:30:00Z");
-    const qint64 id = base.db().rawInsert(
-        QStringLiteral("INSERT INTO lots (produitId, numeroLot, quantiteDisponible, dateEntree, datePeremption, "
-                       "statut, dateCreation, dateModification, entrepriseId, etablissementId) "
-                       "VALUES (?, 'Z', 1, '2026-12-01', ?, 'inconnu', '2026-12-01', '2026-12-01', 1, 1)"),
-        {p, texte});
+    const qint64 id = lotBrut(p, QStringLiteral("Z"), 1, texte, QStringLiteral("inconnu"));
     lots.rafraichirStatuts(p);
     EXPECT_EQ(statutLot(id), StatutsLot::calculer(ValeurLigne::dateOptionnelle({{QStringLiteral("d"), texte}},
                                                                                QStringLiteral("d")),
@@ -125,30 +126,19 @@ TEST_F(LotServiceTest, SaleReadOfAProductsLotsStoresWhatTheRefreshStores) {
     QList<qint64> ids;
     int i = 0;
     for (const CasStatut& c : cas) {
-        ids << base.db().rawInsert(
-            QStringLiteral("INSERT INTO lots (produitId, numeroLot, quantiteDisponible, dateEntree, datePeremption, "
-                           "statut, dateCreation, dateModification, entrepriseId, etablissementId) "
-                           "VALUES (?, ?, ?, '2026-12-01', ?, ?, '2026-12-01', '2026-12-01', 1, 1)"),
-            {p, QStringLiteral("F%1").arg(++i), c.quantite, c.datePeremption,
-             // Every other lot already holds its status.
-             i % 2 ? c.attendu : QStringLiteral("inconnu")});
+        ++i;
+        // Every other lot already holds its status.
+        ids << lotBrut(p, QStringLiteral("F%1").arg(i), c.quantite, c.datePeremption,
+                       i % 2 ? c.attendu : QStringLiteral("inconnu"));
     }
     const QString zone = QStringLiteral("2026-12-14T23:30:00Z");
-    const qint64 zonee = base.db().rawInsert(
-        QStringLiteral("INSERT INTO lots (produitId, numeroLot, quantiteDisponible, dateEntree, datePeremption, "
-                       "statut, dateCreation, dateModification, entrepriseId, etablissementId) "
-                       "VALUES (?, 'Z', 1, '2026-12-01', ?, 'inconnu', '2026-12-01', '2026-12-01', 1, 1)"),
-        {p, zone});
+    const qint64 zonee = lotBrut(p, QStringLiteral("Z"), 1, zone, QStringLiteral("inconnu"));
     const QString attenduZone =
         StatutsLot::calculer(ValeurLigne::dateOptionnelle({{QStringLiteral("d"), zone}}, QStringLiteral("d")), 1,
                              maintenant());
     // A text quantity is no number: the refresh's rule empties such a lot.
-    const qint64 texte = base.db().rawInsert(
-        QStringLiteral("INSERT INTO lots (produitId, numeroLot, quantiteDisponible, dateEntree, datePeremption, "
-                       "statut, dateCreation, dateModification, entrepriseId, etablissementId) "
-                       "VALUES (?, 'T', 'trois', '2026-12-01', '2027-01-01', 'actif', '2026-12-01', '2026-12-01', 1, "
-                       "1)"),
-        {p});
+    const qint64 texte =
+        lotBrut(p, QStringLiteral("T"), QStringLiteral("trois"), QStringLiteral("2027-01-01"), QStringLiteral("actif"));
     const auto lire = [&] {
         return base.db().transaction(
             [&](DatabaseExecutor& tx) { return lots.chargerLotsFefoDansTransaction(tx, p, 1, 1); });
