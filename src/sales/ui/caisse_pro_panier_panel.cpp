@@ -1,6 +1,7 @@
 #include "sales/ui/caisse_pro_panier_panel.h"
 
 #include "sales/ui/ligne_caisse_pro_panier.h"
+#include "ui/layout/card.h"
 #include "ui/forms/form_style.h"
 #include "ui/page.h"
 #include "ui/theme/display_formats.h"
@@ -43,15 +44,14 @@ QLabel* glyphe(Glyphes::Glyphe g, int cote, const QColor& couleur) {
 CaisseProPanierPanel::CaisseProPanierPanel(ImagesProduits images, Actions actions, QWidget* parent)
     : QWidget(parent), m_images(std::move(images)), m_actions(std::move(actions)) {
     setObjectName(QStringLiteral("caisse-pro-panier"));
-    auto* cadre = new QFrame;
+    auto* cadre = new Card;
     cadre->setObjectName(QStringLiteral("caisse-pro-panier-carte"));
-    cadre->setStyleSheet(QStringLiteral("#caisse-pro-panier-carte { background: white; border: 1px solid %1; "
-                                        "border-radius: 16px; }")
-                             .arg(ModuleTheme::css(ModuleTheme::divider)));
+    cadre->setCouleurs(Qt::white, QColor::fromRgb(ModuleTheme::divider));
+    cadre->setRayon(16);
     auto* exterieur = new QVBoxLayout(this);
     exterieur->setContentsMargins(0, 0, 0, 0);
     exterieur->addWidget(cadre);
-    auto* layout = new QVBoxLayout(cadre);
+    QVBoxLayout* layout = cadre->contenu();
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 

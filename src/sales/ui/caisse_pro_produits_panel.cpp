@@ -1,6 +1,7 @@
 #include "sales/ui/caisse_pro_produits_panel.h"
 
 #include "sales/ui/etat_vide_produits.h"
+#include "ui/layout/card.h"
 #include "ui/feedback/circular_progress.h"
 #include "ui/forms/form_style.h"
 #include "ui/forms/search_field.h"
@@ -28,15 +29,14 @@ QString t(const char* fr, const char* en) { return Page::selonLangue(QString::fr
 CaisseProProduitsPanel::CaisseProProduitsPanel(ImagesProduits images, Actions actions, QWidget* parent)
     : QWidget(parent), m_actions(std::move(actions)) {
     setObjectName(QStringLiteral("caisse-pro-produits"));
-    auto* cadre = new QFrame;
+    auto* cadre = new Card;
     cadre->setObjectName(QStringLiteral("caisse-pro-produits-carte"));
-    cadre->setStyleSheet(QStringLiteral("#caisse-pro-produits-carte { background: white; border: 1px solid %1; "
-                                        "border-radius: 16px; }")
-                             .arg(ModuleTheme::css(ModuleTheme::divider)));
+    cadre->setCouleurs(Qt::white, QColor::fromRgb(ModuleTheme::divider));
+    cadre->setRayon(16);
     auto* exterieur = new QVBoxLayout(this);
     exterieur->setContentsMargins(0, 0, 0, 0);
     exterieur->addWidget(cadre);
-    auto* layout = new QVBoxLayout(cadre);
+    QVBoxLayout* layout = cadre->contenu();
     layout->setContentsMargins(14, 12, 14, 12);
     layout->setSpacing(10);
 
