@@ -2,14 +2,14 @@
 // sign-in with a check that costs nothing: the derivation should dominate, everything else
 // a sign-in does (account lookup, roles seeding, establishments, context, stored session,
 // audit entry) should stay a small fraction of it.
-#include "security/security_context_service.h"
-#include "security/journal_audit_service.h"
 #include "core/database_helper.h"
 #include "core/date_iso.h"
 #include "core/enterprise_context_service.h"
 #include "security/argon2id_password_hasher.h"
 #include "security/auth_session_notifier.h"
 #include "security/authentification_service.h"
+#include "security/journal_audit_service.h"
+#include "security/security_context_service.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>

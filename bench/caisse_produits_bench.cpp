@@ -7,9 +7,9 @@
 #include "ui/tiles/produits_caisse_modele.h"
 #include "ui/tiles/tile_grid_view.h"
 
+#include "releve_ratios.h"
 #include <QApplication>
 #include <QRandomGenerator>
-#include "releve_ratios.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdio>
@@ -26,10 +26,12 @@ constexpr int kProduits = 100000;
 // digits: a one-letter query keeps most products, a four-letter one a few thousand.
 const QList<Produit>& produits() {
     static const QList<Produit> liste = [] {
-        const QStringList marques{"Nido", "Lipton", "Maggi", "Jumbo", "Vitalait", "Candia", "Dangote", "Nescafé",
-                                  "Kirène", "Casino", "Président", "Banania", "Dolima", "Ricoré", "Lesieur"};
-        const QStringList types{"Lait", "Thé", "Bouillon", "Riz", "Huile", "Sucre", "Café", "Eau", "Savon", "Farine",
-                                "Biscuits", "Sardines", "Tomate", "Jus", "Pâtes", "Beurre", "Yaourt", "Sel"};
+        const QStringList marques{"Nido",      "Lipton",  "Maggi",   "Jumbo",  "Vitalait",
+                                  "Candia",    "Dangote", "Nescafé", "Kirène", "Casino",
+                                  "Président", "Banania", "Dolima",  "Ricoré", "Lesieur"};
+        const QStringList types{"Lait",   "Thé", "Bouillon", "Riz",    "Huile",    "Sucre",
+                                "Café",   "Eau", "Savon",    "Farine", "Biscuits", "Sardines",
+                                "Tomate", "Jus", "Pâtes",    "Beurre", "Yaourt",   "Sel"};
         const QStringList formats{"1 kg", "500 g", "1,5 L", "25 cl", "sachet", "boîte", "carton", "lot de 6"};
         QRandomGenerator aleas(20260315);
         QList<Produit> l;
@@ -37,12 +39,14 @@ const QList<Produit>& produits() {
         for (int i = 0; i < kProduits; ++i) {
             Produit p;
             p.id = i + 1;
-            p.nom = types.at(aleas.bounded(types.size())) + QLatin1Char(' ') + marques.at(aleas.bounded(marques.size())) +
-                    QLatin1Char(' ') + formats.at(aleas.bounded(formats.size())) + QStringLiteral(" n°%1").arg(i);
+            p.nom = types.at(aleas.bounded(types.size())) + QLatin1Char(' ') +
+                    marques.at(aleas.bounded(marques.size())) + QLatin1Char(' ') +
+                    formats.at(aleas.bounded(formats.size())) + QStringLiteral(" n°%1").arg(i);
             p.categorie = QStringLiteral("Épicerie");
             p.prixVente = 100 + aleas.bounded(5000);
             p.stock = aleas.bounded(40);
-            p.codeBarres = QStringLiteral("611%1").arg(static_cast<qlonglong>(i) * 7919 % 10000000000LL, 10, 10, QLatin1Char('0'));
+            p.codeBarres = QStringLiteral("611%1").arg(static_cast<qlonglong>(i) * 7919 % 10000000000LL, 10,
+                                                       10, QLatin1Char('0'));
             p.actif = i % 25 != 0;
             l << p;
         }
@@ -113,7 +117,8 @@ void BM_FiltreModele(benchmark::State& state) {
         m.filtrer(q.at(i++ % q.size()));
         lignes += m.rowCount();
     }
-    state.counters["tuiles"] = benchmark::Counter(static_cast<double>(lignes) / static_cast<double>(state.iterations()));
+    state.counters["tuiles"] =
+        benchmark::Counter(static_cast<double>(lignes) / static_cast<double>(state.iterations()));
 }
 
 // The bare loop: the same keys, the same test, the indices kept.
@@ -159,7 +164,14 @@ void BM_FrappeGrille(benchmark::State& state) {
 BENCHMARK(BM_ChargementNu)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_ChargementModele)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_BoucleNue)->Arg(1)->Arg(2)->Arg(3)->Arg(4)->Arg(0)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(BM_FiltreModele)->Arg(1)->Arg(2)->Arg(3)->Arg(4)->Arg(0)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_FiltreModele)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(3)
+    ->Arg(4)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1.0);
 BENCHMARK(BM_FrappeGrille)->Arg(1)->Arg(4)->Arg(0)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 int main(int argc, char** argv) {
@@ -179,11 +191,12 @@ int main(int argc, char** argv) {
     const char* noms[] = {"code_barres", "1_lettre", "2_lettres", "3_lettres", "4_lettres"};
     const double chargement = temps("BM_ChargementModele");
     const double chargementNu = temps("BM_ChargementNu");
-    std::printf("load of 100000 products into the model %.1f ms, bare keys %.1f ms\n", chargement, chargementNu);
+    std::printf("load of 100000 products into the model %.1f ms, bare keys %.1f ms\n", chargement,
+                chargementNu);
     for (int k = 0; k <= 4; ++k) {
         const std::string arg = std::string("/").append(std::to_string(k));
-        std::printf("keystroke %s: filter %.2f ms, bare loop %.2f ms", noms[k], temps("BM_FiltreModele" + arg),
-                    temps("BM_BoucleNue" + arg));
+        std::printf("keystroke %s: filter %.2f ms, bare loop %.2f ms", noms[k],
+                    temps("BM_FiltreModele" + arg), temps("BM_BoucleNue" + arg));
         if (const double grille = temps("BM_FrappeGrille" + arg); grille > 0) {
             std::printf(", with the grid's layout and painting %.2f ms", grille);
         }

@@ -8,10 +8,10 @@
 
 #include "app/application_services.h"
 #include "core/database_connection.h"
-#include "platform/fuseau_horaire_processus.h"
 #include "dashboard/chargeur_statistiques_dashboard.h"
 #include "dashboard/sources_statistiques_dashboard.h"
 #include "dashboard/statistiques_dashboard.h"
+#include "platform/fuseau_horaire_processus.h"
 #include "purchasing/achat_groupe.h"
 #include "sales/vente_groupe.h"
 
@@ -27,12 +27,14 @@ namespace {
 
 constexpr int kActivites = ChargeurStatistiquesDashboard::nombreActivites;
 
-const char* kVentesRecentes = "SELECT id, dateVente, montantTotal, benefice, nombreArticles, clientId, clientNom, modePaiement, "
-                              "reference, statut, dateAnnulation FROM ventes_groupes WHERE entrepriseId = ? AND etablissementId = ? "
-                              "ORDER BY dateVente DESC, id DESC LIMIT ?";
-const char* kAchatsRecents = "SELECT id, dateAchat, montantTotal, nombreArticles, fournisseurNom, reference FROM "
-                             "achats_groupes WHERE entrepriseId = ? AND etablissementId = ? ORDER BY dateAchat DESC, "
-                             "id DESC LIMIT ?";
+const char* kVentesRecentes =
+    "SELECT id, dateVente, montantTotal, benefice, nombreArticles, clientId, clientNom, modePaiement, "
+    "reference, statut, dateAnnulation FROM ventes_groupes WHERE entrepriseId = ? AND etablissementId = ? "
+    "ORDER BY dateVente DESC, id DESC LIMIT ?";
+const char* kAchatsRecents =
+    "SELECT id, dateAchat, montantTotal, nombreArticles, fournisseurNom, reference FROM "
+    "achats_groupes WHERE entrepriseId = ? AND etablissementId = ? ORDER BY dateAchat DESC, "
+    "id DESC LIMIT ?";
 
 struct Banc {
     mesure::BancDonnees donnees{[] {
@@ -59,7 +61,8 @@ struct Banc {
         donnees.connecter(codes);
         droits = DroitsStatistiques::depuis(donnees.services().securite());
         portee = PorteeSession::depuis(donnees.services().securite());
-        chargeur = std::make_unique<ChargeurStatistiquesDashboard>(donnees.services().statistiquesDashboard());
+        chargeur =
+            std::make_unique<ChargeurStatistiquesDashboard>(donnees.services().statistiquesDashboard());
 
         sqlite3_prepare_v2(donnees.brut(), kVentesRecentes, -1, &ventes, nullptr);
         sqlite3_prepare_v2(donnees.brut(), kAchatsRecents, -1, &achats, nullptr);
@@ -72,17 +75,20 @@ struct Banc {
         rejeu = std::make_unique<mesure::RejeuBrut>(donnees.brut(), instructions);
         for (const char* sql : {kVentesRecentes, kAchatsRecents}) {
             std::printf("plan:");
-            for (const auto& etape : donnees.db().rawQuery(QStringLiteral("EXPLAIN QUERY PLAN ") + QString::fromLatin1(sql),
-                                                           {donnees.entrepriseId(), donnees.etablissementId(), kActivites}))
+            for (const auto& etape :
+                 donnees.db().rawQuery(QStringLiteral("EXPLAIN QUERY PLAN ") + QString::fromLatin1(sql),
+                                       {donnees.entrepriseId(), donnees.etablissementId(), kActivites}))
                 std::printf(" [%s]", etape.value(QStringLiteral("detail")).toString().toUtf8().constData());
             std::printf("\n");
         }
         std::printf("plan of a sale's lines:");
         for (const auto& etape : donnees.db().rawQuery(
-                 QStringLiteral("EXPLAIN QUERY PLAN SELECT d.*, COALESCE(p.suiviLots, 0) AS suiviLots FROM details_ventes "
-                                "d INNER JOIN ventes_groupes v ON v.id = d.venteId LEFT JOIN produits p ON p.id = "
-                                "d.produitId WHERE d.venteId = ? AND v.entrepriseId = ? AND v.etablissementId = ? ORDER "
-                                "BY d.id ASC"),
+                 QStringLiteral(
+                     "EXPLAIN QUERY PLAN SELECT d.*, COALESCE(p.suiviLots, 0) AS suiviLots FROM "
+                     "details_ventes "
+                     "d INNER JOIN ventes_groupes v ON v.id = d.venteId LEFT JOIN produits p ON p.id = "
+                     "d.produitId WHERE d.venteId = ? AND v.entrepriseId = ? AND v.etablissementId = ? ORDER "
+                     "BY d.id ASC"),
                  {1, donnees.entrepriseId(), donnees.etablissementId()}))
             std::printf(" [%s]", etape.value(QStringLiteral("detail")).toString().toUtf8().constData());
         std::printf("\n");
@@ -181,8 +187,10 @@ int main(int argc, char** argv) {
     banc();
     mesure::ReleveRatios releve;
     benchmark::RunSpecifiedBenchmarks(&releve);
-    releve.ratio("dashboard_newest_sales_vs_bare_sql", "BM_SystemeVentesRecentes", "BM_BrutVentesRecentes", "2");
-    releve.ratio("dashboard_newest_purchases_vs_bare_sql", "BM_SystemeAchatsRecents", "BM_BrutAchatsRecents", "2");
+    releve.ratio("dashboard_newest_sales_vs_bare_sql", "BM_SystemeVentesRecentes", "BM_BrutVentesRecentes",
+                 "2");
+    releve.ratio("dashboard_newest_purchases_vs_bare_sql", "BM_SystemeAchatsRecents", "BM_BrutAchatsRecents",
+                 "2");
     releve.ratio("dashboard_snapshot_vs_bare_replay", "BM_SystemeInstantane", "BM_BrutInstantane", "2");
     benchmark::Shutdown();
     return 0;

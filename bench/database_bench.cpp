@@ -10,15 +10,20 @@
 using namespace zelvan;
 
 namespace {
-const char* kSchema = "CREATE TABLE IF NOT EXISTS lignes (id INTEGER PRIMARY KEY AUTOINCREMENT, venteId INTEGER, "
-                      "produitId INTEGER, quantite REAL, prix REAL, total REAL);"
-                      "CREATE TABLE IF NOT EXISTS stock (id INTEGER PRIMARY KEY, quantite REAL);"
-                      "INSERT OR IGNORE INTO stock VALUES (1, 1000000);";
+const char* kSchema =
+    "CREATE TABLE IF NOT EXISTS lignes (id INTEGER PRIMARY KEY AUTOINCREMENT, venteId INTEGER, "
+    "produitId INTEGER, quantite REAL, prix REAL, total REAL);"
+    "CREATE TABLE IF NOT EXISTS stock (id INTEGER PRIMARY KEY, quantite REAL);"
+    "INSERT OR IGNORE INTO stock VALUES (1, 1000000);";
 
 // mode 0: rollback journal, 1: write-ahead log, both with full synchronisation;
 // mode 2: write-ahead log without fsync, which isolates the access layer's own cost.
-const char* journalPragma(int mode) { return mode == 0 ? "PRAGMA journal_mode = DELETE" : "PRAGMA journal_mode = WAL"; }
-const char* syncPragma(int mode) { return mode == 2 ? "PRAGMA synchronous = OFF" : "PRAGMA synchronous = FULL"; }
+const char* journalPragma(int mode) {
+    return mode == 0 ? "PRAGMA journal_mode = DELETE" : "PRAGMA journal_mode = WAL";
+}
+const char* syncPragma(int mode) {
+    return mode == 2 ? "PRAGMA synchronous = OFF" : "PRAGMA synchronous = FULL";
+}
 
 void configure(sqlite3* db, int mode) {
     sqlite3_exec(db, "PRAGMA foreign_keys = ON", nullptr, nullptr, nullptr);
@@ -35,10 +40,11 @@ void BM_BareSqlite(benchmark::State& state) {
     configure(db, mode);
     sqlite3_stmt* insert = nullptr;
     sqlite3_stmt* update = nullptr;
-    sqlite3_prepare_v2(db, "INSERT INTO lignes (venteId, produitId, quantite, prix, total) VALUES (?, ?, ?, ?, ?)", -1,
-                       &insert, nullptr);
-    sqlite3_prepare_v2(db, "UPDATE stock SET quantite = quantite - ? WHERE id = ? AND quantite >= ?", -1, &update,
-                       nullptr);
+    sqlite3_prepare_v2(
+        db, "INSERT INTO lignes (venteId, produitId, quantite, prix, total) VALUES (?, ?, ?, ?, ?)", -1,
+        &insert, nullptr);
+    sqlite3_prepare_v2(db, "UPDATE stock SET quantite = quantite - ? WHERE id = ? AND quantite >= ?", -1,
+                       &update, nullptr);
     int vente = 0;
     for (auto _ : state) {
         sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
@@ -78,9 +84,10 @@ void BM_DatabaseHelper(benchmark::State& state) {
     for (const auto& statement : QString::fromUtf8(kSchema).split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
         db->execute(statement);
     }
-    const QString insert =
-        QStringLiteral("INSERT INTO lignes (venteId, produitId, quantite, prix, total) VALUES (?, ?, ?, ?, ?)");
-    const QString update = QStringLiteral("UPDATE stock SET quantite = quantite - ? WHERE id = ? AND quantite >= ?");
+    const QString insert = QStringLiteral(
+        "INSERT INTO lignes (venteId, produitId, quantite, prix, total) VALUES (?, ?, ?, ?, ?)");
+    const QString update =
+        QStringLiteral("UPDATE stock SET quantite = quantite - ? WHERE id = ? AND quantite >= ?");
     qlonglong vente = 0;
     for (auto _ : state) {
         ++vente;

@@ -53,22 +53,27 @@ struct Banc {
         journal = std::make_unique<JournalAuditService>(*helper, *securite, *contexte);
         outbox = std::make_unique<SynchronisationOutboxService>(*helper, *securite);
         mouvements = std::make_unique<MouvementStockService>(*helper, *contexte, *securite);
-        ajustements = std::make_unique<StockAdjustmentService>(*helper, *contexte, *securite, *journal, *outbox, *mouvements);
+        ajustements = std::make_unique<StockAdjustmentService>(*helper, *contexte, *securite, *journal,
+                                                               *outbox, *mouvements);
         lots = std::make_unique<LotService>(*helper, *contexte, *securite, *ajustements, *outbox, *journal);
 
         auto db = helper->database();
-        const qint64 produit = db->rawInsert(QStringLiteral(
-            "INSERT INTO produits (nom, categorie, prixAchat, prixVente, stock, suiviLots, entrepriseId, etablissementId) "
-            "VALUES ('Lait', 'Divers', 100, 200, 40000, 1, 1, 1)"));
+        const qint64 produit =
+            db->rawInsert(QStringLiteral("INSERT INTO produits (nom, categorie, prixAchat, prixVente, stock, "
+                                         "suiviLots, entrepriseId, etablissementId) "
+                                         "VALUES ('Lait', 'Divers', 100, 200, 40000, 1, 1, 1)"));
         const QString hier = DateIso::local(QDateTime::currentDateTime().addDays(-1));
         db->transaction([&](DatabaseExecutor& tx) {
             for (int i = 0; i < kLots; ++i) {
-                tx.rawInsert(QStringLiteral(
-                                 "INSERT INTO lots (syncId, produitId, numeroLot, quantiteDisponible, quantiteDisponibleX2, "
-                                 "dateEntree, datePeremption, prixAchat, statut, dateCreation, dateModification, "
-                                 "entrepriseId, etablissementId) VALUES (?, ?, ?, 2, 4, ?, ?, 100, 'actif', ?, ?, 1, 1)"),
-                             {QStringLiteral("batch-bench-%1").arg(i), produit, QStringLiteral("L%1").arg(i), hier, hier,
-                              hier, hier});
+                tx.rawInsert(
+                    QStringLiteral(
+                        "INSERT INTO lots (syncId, produitId, numeroLot, quantiteDisponible, "
+                        "quantiteDisponibleX2, "
+                        "dateEntree, datePeremption, prixAchat, statut, dateCreation, dateModification, "
+                        "entrepriseId, etablissementId) VALUES (?, ?, ?, 2, 4, ?, ?, 100, 'actif', ?, ?, 1, "
+                        "1)"),
+                    {QStringLiteral("batch-bench-%1").arg(i), produit, QStringLiteral("L%1").arg(i), hier,
+                     hier, hier, hier});
             }
         });
     }
@@ -90,7 +95,8 @@ void mesurer(benchmark::State& state, std::vector<double>& temps, Action&& actio
         state.ResumeTiming();
         const auto debut = std::chrono::steady_clock::now();
         action(b);
-        temps.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - debut).count());
+        temps.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - debut).count());
     }
 }
 
@@ -105,9 +111,10 @@ void BM_RefreshOfChangedLots(benchmark::State& state) {
 
 void BM_BareUpdateOfTheSameRows(benchmark::State& state) {
     mesurer(state, g_base, [&](Banc& b) {
-        benchmark::DoNotOptimize(b.helper->database()->rawUpdate(
-            QStringLiteral("UPDATE lots SET statut = ?, dateModification = ? WHERE entrepriseId = ? AND etablissementId = ?"),
-            {QStringLiteral("expire"), DateIso::maintenantLocal(), 1, 1}));
+        benchmark::DoNotOptimize(
+            b.helper->database()->rawUpdate(QStringLiteral("UPDATE lots SET statut = ?, dateModification = ? "
+                                                           "WHERE entrepriseId = ? AND etablissementId = ?"),
+                                            {QStringLiteral("expire"), DateIso::maintenantLocal(), 1, 1}));
     });
 }
 
@@ -131,8 +138,8 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     const double systeme = mediane(g_systeme);
     const double base = mediane(g_base);
-    std::printf("refresh of %d changed lots: %.2f ms; bare UPDATE of the same rows: %.2f ms (medians)\n", kLots,
-                systeme, base);
+    std::printf("refresh of %d changed lots: %.2f ms; bare UPDATE of the same rows: %.2f ms (medians)\n",
+                kLots, systeme, base);
     std::printf("ratio lot_status_refresh_20000 %.2f goal 2\n", base > 0 ? systeme / base : 0.0);
     return 0;
 }

@@ -17,9 +17,9 @@
 #include "stock/stock_adjustment_service.h"
 #include "sync/synchronisation_outbox_service.h"
 
+#include "releve_ratios.h"
 #include <QApplication>
 #include <QTemporaryDir>
-#include "releve_ratios.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdio>
@@ -52,12 +52,13 @@ struct Banc {
         journal = std::make_unique<JournalAuditService>(*helper, *securite, *contexte);
         reglages = std::make_unique<AppSettingsService>(*helper, autorisations, *contexte, *outbox, *journal);
         parametres = std::make_unique<ParametresScannerService>(*reglages);
-        codes = std::make_unique<CodeProduitService>(*helper, autorisations, *outbox, *parametres, *contexte, session);
+        codes = std::make_unique<CodeProduitService>(*helper, autorisations, *outbox, *parametres, *contexte,
+                                                     session);
         mouvements = std::make_unique<MouvementStockService>(*helper, *contexte, autorisations);
-        ajustements = std::make_unique<StockAdjustmentService>(*helper, *contexte, autorisations, *journal, *outbox,
-                                                               *mouvements);
-        produits = std::make_unique<ProduitService>(*helper, autorisations, *contexte, *outbox, *codes, *ajustements,
-                                                    *journal);
+        ajustements = std::make_unique<StockAdjustmentService>(*helper, *contexte, autorisations, *journal,
+                                                               *outbox, *mouvements);
+        produits = std::make_unique<ProduitService>(*helper, autorisations, *contexte, *outbox, *codes,
+                                                    *ajustements, *journal);
 
         auto db = helper->database();
         const EnterpriseContext actif = contexte->exigerAvecExecutor(*db);
@@ -65,14 +66,17 @@ struct Banc {
         etablissementId = actif.etablissementId();
         // Names in an order unrelated to the ids, so that the ordering does real work.
         db->transaction([&](DatabaseExecutor& txn) {
-            txn.execute(QStringLiteral(
-                            "INSERT INTO produits (id, nom, categorie, prixAchat, prixVente, stock, codeBarres, syncId, "
-                            "entrepriseId, etablissementId, stockX2, stockMinimum, actif, unite, marque, emplacement) "
-                            "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i + 1 < ?) "
-                            "SELECT i + 1, printf('Produit %05d', (i * 7919) % ?), 'Épicerie', 100, 150, i % 20, "
-                            "printf('P%08d', i), 'product-bench-' || i, ?, ?, (i % 20) * 2, 5, (i % 10) <> 0, "
-                            "'Pièce', 'Marque', 'Rayon 1' FROM n"),
-                        {kProduits, kProduits, entrepriseId, etablissementId});
+            txn.execute(
+                QStringLiteral(
+                    "INSERT INTO produits (id, nom, categorie, prixAchat, prixVente, stock, codeBarres, "
+                    "syncId, "
+                    "entrepriseId, etablissementId, stockX2, stockMinimum, actif, unite, marque, "
+                    "emplacement) "
+                    "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i + 1 < ?) "
+                    "SELECT i + 1, printf('Produit %05d', (i * 7919) % ?), 'Épicerie', 100, 150, i % 20, "
+                    "printf('P%08d', i), 'product-bench-' || i, ?, ?, (i % 20) * 2, 5, (i % 10) <> 0, "
+                    "'Pièce', 'Marque', 'Rayon 1' FROM n"),
+                {kProduits, kProduits, entrepriseId, etablissementId});
         });
         db->execute(QStringLiteral("ANALYZE"));
     }
@@ -119,8 +123,9 @@ void BM_SelectOrdonneNu(benchmark::State& state) {
     sqlite3* db = nullptr;
     sqlite3_open_v2(b.helper->cheminBase().toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
     sqlite3_stmt* requete = nullptr;
-    sqlite3_prepare_v2(db, "SELECT * FROM produits WHERE entrepriseId = ? AND etablissementId = ? ORDER BY nom ASC",
-                       -1, &requete, nullptr);
+    sqlite3_prepare_v2(
+        db, "SELECT * FROM produits WHERE entrepriseId = ? AND etablissementId = ? ORDER BY nom ASC", -1,
+        &requete, nullptr);
     for (auto _ : state) {
         sqlite3_bind_int64(requete, 1, b.entrepriseId);
         sqlite3_bind_int64(requete, 2, b.etablissementId);
@@ -136,8 +141,9 @@ void BM_SelectOrdonneNu(benchmark::State& state) {
                     benchmark::DoNotOptimize(sqlite3_column_double(requete, i));
                     break;
                 case SQLITE_TEXT: {
-                    const QString texte = QString::fromUtf8(
-                        reinterpret_cast<const char*>(sqlite3_column_text(requete, i)), sqlite3_column_bytes(requete, i));
+                    const QString texte =
+                        QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(requete, i)),
+                                          sqlite3_column_bytes(requete, i));
                     benchmark::DoNotOptimize(texte.constData());
                     break;
                 }
@@ -159,9 +165,10 @@ void BM_SelectOrdonneNu(benchmark::State& state) {
 
 // The texts typed one key after the other, and cleared.
 const QStringList& frappes() {
-    static const QStringList f{QStringLiteral("p"),         QStringLiteral("pr"),          QStringLiteral("pro"),
-                               QStringLiteral("prod"),      QStringLiteral("produit 4"),   QStringLiteral("produit 42"),
-                               QStringLiteral("produit 421"), QStringLiteral("P0000"),     QStringLiteral("")};
+    static const QStringList f{
+        QStringLiteral("p"),           QStringLiteral("pr"),        QStringLiteral("pro"),
+        QStringLiteral("prod"),        QStringLiteral("produit 4"), QStringLiteral("produit 42"),
+        QStringLiteral("produit 421"), QStringLiteral("P0000"),     QStringLiteral("")};
     return f;
 }
 

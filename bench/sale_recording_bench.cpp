@@ -17,12 +17,12 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QUuid>
-#include <nlohmann/json.hpp>
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cmath>
 #include <cstdio>
-#include <algorithm>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <sqlite3.h>
 #include <string>
 #include <vector>
@@ -85,8 +85,8 @@ QList<LignePanier> panier(const std::vector<qint64>& ids) {
 }
 
 void vendreSysteme(const QList<LignePanier>& lignes) {
-    benchmark::DoNotOptimize(
-        banc().services().ventes().enregistrerVenteAvecDetails(std::nullopt, std::nullopt, lignes, QStringLiteral("ESPECES")));
+    benchmark::DoNotOptimize(banc().services().ventes().enregistrerVenteAvecDetails(
+        std::nullopt, std::nullopt, lignes, QStringLiteral("ESPECES")));
 }
 
 void BM_SystemeVente5(benchmark::State& state) {
@@ -130,42 +130,63 @@ public:
         const char* sql[] = {
             "SELECT id, nom, stockX2, suiviLots, syncId, actif, codeBarres FROM produits WHERE id = ? AND "
             "entrepriseId = ? AND etablissementId = ?",
-            "SELECT id, syncId, numeroLot, quantiteDisponibleX2, dateEntree, datePeremption, prixAchat FROM lots "
+            "SELECT id, syncId, numeroLot, quantiteDisponibleX2, dateEntree, datePeremption, prixAchat FROM "
+            "lots "
             "WHERE produitId = ? AND entrepriseId = ? AND etablissementId = ? AND statut = 'actif' AND "
             "quantiteDisponibleX2 > 0 ORDER BY datePeremption, dateEntree, id",
             "INSERT INTO ventes_groupes (dateVente, montantTotal, coutTotal, benefice, nombreArticles, "
-            "nombreArticlesX2, modePaiement, reference, entrepriseId, etablissementId) VALUES (?, ?, ?, ?, ?, ?, "
+            "nombreArticlesX2, modePaiement, reference, entrepriseId, etablissementId) VALUES (?, ?, ?, ?, "
+            "?, ?, "
             "'ESPECES', ?, ?, ?)",
-            "INSERT INTO details_ventes (venteId, produitId, nomProduit, quantite, quantiteX2, prixAchatUnitaire, "
-            "prixVenteUnitaire, sousTotal, beneficeLigne, codeBarres) VALUES (?, ?, ?, ?, ?, 500, 750, ?, ?, ?)",
-            "INSERT INTO ventes (produitId, produitNom, quantite, quantiteX2, prixAchat, prixVente, total, benefice, "
-            "date, venteGroupeId, reference, entrepriseId, etablissementId) VALUES (?, ?, ?, ?, 500, 750, ?, ?, ?, ?, "
+            "INSERT INTO details_ventes (venteId, produitId, nomProduit, quantite, quantiteX2, "
+            "prixAchatUnitaire, "
+            "prixVenteUnitaire, sousTotal, beneficeLigne, codeBarres) VALUES (?, ?, ?, ?, ?, 500, 750, ?, ?, "
+            "?)",
+            "INSERT INTO ventes (produitId, produitNom, quantite, quantiteX2, prixAchat, prixVente, total, "
+            "benefice, "
+            "date, venteGroupeId, reference, entrepriseId, etablissementId) VALUES (?, ?, ?, ?, 500, 750, ?, "
+            "?, ?, ?, "
             "?, ?, ?)",
-            "UPDATE produits SET stockX2 = stockX2 - ?, stock = (stockX2 - ?) / 2.0 WHERE id = ? AND stockX2 >= ?",
-            "UPDATE lots SET quantiteDisponible = ?, quantiteDisponibleX2 = ?, statut = ?, dateModification = ? "
+            "UPDATE produits SET stockX2 = stockX2 - ?, stock = (stockX2 - ?) / 2.0 WHERE id = ? AND stockX2 "
+            ">= ?",
+            "UPDATE lots SET quantiteDisponible = ?, quantiteDisponibleX2 = ?, statut = ?, dateModification "
+            "= ? "
             "WHERE id = ?",
-            "INSERT INTO details_vente_lots (venteDetailId, lotId, quantite, quantiteX2, numeroLot, datePeremption, "
+            "INSERT INTO details_vente_lots (venteDetailId, lotId, quantite, quantiteX2, numeroLot, "
+            "datePeremption, "
             "dateCreation) VALUES (?, ?, ?, ?, ?, ?, ?)",
             "INSERT INTO mouvements_stock (produitId, produitNom, typeMouvement, sens, quantite, stockAvant, "
-            "stockApres, quantiteX2, stockAvantX2, stockApresX2, dateMouvement, reference, sourceType, sourceId, "
-            "motif, observation, utilisateur, annule, dateCreation, entrepriseId, etablissementId) VALUES (?, ?, "
-            "'vente', 'sortie', ?, ?, ?, ?, ?, ?, ?, ?, 'vente', ?, 'Vente', '', 'Caissier du banc', 0, ?, ?, ?)",
-            "SELECT id, fondTheorique FROM caisses WHERE entrepriseId = ? AND etablissementId = ? AND statut = "
+            "stockApres, quantiteX2, stockAvantX2, stockApresX2, dateMouvement, reference, sourceType, "
+            "sourceId, "
+            "motif, observation, utilisateur, annule, dateCreation, entrepriseId, etablissementId) VALUES "
+            "(?, ?, "
+            "'vente', 'sortie', ?, ?, ?, ?, ?, ?, ?, ?, 'vente', ?, 'Vente', '', 'Caissier du banc', 0, ?, "
+            "?, ?)",
+            "SELECT id, fondTheorique FROM caisses WHERE entrepriseId = ? AND etablissementId = ? AND statut "
+            "= "
             "'ouverte' LIMIT 1",
             "INSERT INTO mouvements_caisse (caisseId, dateMouvement, type, montant, soldeApres, reference, "
-            "description, origine, utilisateurId, utilisateurNom, entrepriseId, etablissementId) VALUES (?, ?, "
+            "description, origine, utilisateurId, utilisateurNom, entrepriseId, etablissementId) VALUES (?, "
+            "?, "
             "'entree', ?, ?, ?, 'Vente comptant', 'VENTE', 1, 'Caissier du banc', ?, ?)",
             "UPDATE caisses SET fondTheorique = ? WHERE id = ?",
-            "INSERT OR REPLACE INTO sync_local_entity_state (entrepriseId, etablissementId, entityType, entityId, "
+            "INSERT OR REPLACE INTO sync_local_entity_state (entrepriseId, etablissementId, entityType, "
+            "entityId, "
             "localRevision, tombstone, updatedAtUtc) VALUES (?, ?, 'saleAggregate', ?, 1, 0, ?)",
-            "INSERT INTO sync_outbox (eventId, entityType, entityId, operation, payload, status, attemptCount, "
-            "createdAtUtc, updatedAtUtc, sourceDeviceId, scope, entrepriseId, etablissementId, userId, localVersion) "
-            "VALUES (?, 'saleAggregate', ?, 'create', ?, 'pending', 0, ?, ?, 'banc-appareil', 'establishment', ?, ?, "
+            "INSERT INTO sync_outbox (eventId, entityType, entityId, operation, payload, status, "
+            "attemptCount, "
+            "createdAtUtc, updatedAtUtc, sourceDeviceId, scope, entrepriseId, etablissementId, userId, "
+            "localVersion) "
+            "VALUES (?, 'saleAggregate', ?, 'create', ?, 'pending', 0, ?, ?, 'banc-appareil', "
+            "'establishment', ?, ?, "
             "1, 1)",
-            "INSERT INTO sync_sale_aggregates (aggregateType, aggregateSyncId, eventId, payload, appliedAtUtc, "
+            "INSERT INTO sync_sale_aggregates (aggregateType, aggregateSyncId, eventId, payload, "
+            "appliedAtUtc, "
             "entrepriseId, etablissementId) VALUES ('saleAggregate', ?, ?, ?, ?, ?, ?)",
-            "INSERT INTO journal_audit (entrepriseId, etablissementId, utilisateurId, utilisateurNom, action, module, "
-            "entiteType, entiteId, description, dateHeure, nouvellesValeurs) VALUES (?, ?, 1, 'Caissier du banc', "
+            "INSERT INTO journal_audit (entrepriseId, etablissementId, utilisateurId, utilisateurNom, "
+            "action, module, "
+            "entiteType, entiteId, description, dateHeure, nouvellesValeurs) VALUES (?, ?, 1, 'Caissier du "
+            "banc', "
             "'validation', 'ventes', 'vente', ?, ?, ?, ?)",
         };
         for (const char* texte : sql) {
@@ -184,10 +205,15 @@ public:
 
     // `auditApres`: the audit entry in a commit of its own after the sale's, as the system
     // writes it.
-    void vendre(const std::vector<qint64>& produits, qint64 entreprise, qint64 etablissement, bool auditApres = false) {
-        const std::string date = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz000")).toStdString();
-        const std::string utc = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz000Z")).toStdString();
-        const std::string reference = "VTE-B" + std::to_string(++m_numero) + "-" + std::to_string(QDateTime::currentMSecsSinceEpoch());
+    void vendre(const std::vector<qint64>& produits, qint64 entreprise, qint64 etablissement,
+                bool auditApres = false) {
+        const std::string date =
+            QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz000")).toStdString();
+        const std::string utc = QDateTime::currentDateTimeUtc()
+                                    .toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz000Z"))
+                                    .toStdString();
+        const std::string reference =
+            "VTE-B" + std::to_string(++m_numero) + "-" + std::to_string(QDateTime::currentMSecsSinceEpoch());
         struct Lot {
             qint64 id;
             std::string syncId, numero, entree, peremption;
@@ -216,8 +242,13 @@ public:
             sqlite3_stmt* q = lier(1, {id, entreprise, etablissement});
             qint64 reste = kQuantiteX2;
             while (reste > 0 && sqlite3_step(q) == SQLITE_ROW) {
-                Lot lot{sqlite3_column_int64(q, 0), texte(q, 1), texte(q, 2), texte(q, 4), texte(q, 5),
-                        sqlite3_column_int64(q, 3), 0};
+                Lot lot{sqlite3_column_int64(q, 0),
+                        texte(q, 1),
+                        texte(q, 2),
+                        texte(q, 4),
+                        texte(q, 5),
+                        sqlite3_column_int64(q, 3),
+                        0};
                 lot.pris = std::min(reste, lot.x2);
                 reste -= lot.pris;
                 l.lots.push_back(lot);
@@ -399,8 +430,8 @@ public:
         if (auditApres)
             executer("COMMIT");
         const std::string description = "Validation de la vente " + reference;
-        const std::string valeurs =
-            "{\"reference\":\"" + reference + "\",\"nombreArticles\":" + std::to_string(4 * lignes.size()) + "}";
+        const std::string valeurs = "{\"reference\":\"" + reference +
+                                    "\",\"nombreArticles\":" + std::to_string(4 * lignes.size()) + "}";
         sqlite3_stmt* j = m_s[15];
         sqlite3_bind_int64(j, 1, entreprise);
         sqlite3_bind_int64(j, 2, etablissement);
@@ -494,9 +525,13 @@ void BM_BrutPage(benchmark::State& state) {
     auto& b = banc();
     static sqlite3_stmt* s = [&] {
         sqlite3_stmt* st = nullptr;
-        sqlite3_prepare_v2(b.brut(), "SELECT id, dateVente, montantTotal, benefice, nombreArticles, clientId, clientNom, modePaiement, "
-                              "reference, statut, dateAnnulation FROM ventes_groupes WHERE entrepriseId = ? AND etablissementId = ? "
-                                     "ORDER BY dateVente DESC, id DESC LIMIT ?", -1, &st, nullptr);
+        sqlite3_prepare_v2(b.brut(),
+                           "SELECT id, dateVente, montantTotal, benefice, nombreArticles, clientId, "
+                           "clientNom, modePaiement, "
+                           "reference, statut, dateAnnulation FROM ventes_groupes WHERE entrepriseId = ? AND "
+                           "etablissementId = ? "
+                           "ORDER BY dateVente DESC, id DESC LIMIT ?",
+                           -1, &st, nullptr);
         return st;
     }();
     for (auto _ : state) {
@@ -540,8 +575,8 @@ int main(int argc, char** argv) {
     static Rayon essaiBrut(2, kQuart - 10);
     const auto idsBrut = essaiBrut.prendre(5);
     const auto systeme = mesure::CompteurInstructions::relever([&] { vendreSysteme(lignes); });
-    const auto brut =
-        mesure::CompteurInstructions::relever([&] { venteBrute().vendre(idsBrut, b.entrepriseId(), b.etablissementId()); });
+    const auto brut = mesure::CompteurInstructions::relever(
+        [&] { venteBrute().vendre(idsBrut, b.entrepriseId(), b.etablissementId()); });
     if (qEnvironmentVariableIsSet("ZELVAN_BENCH_STATEMENTS"))
         for (const auto& s : systeme)
             std::printf("  system: %.300s\n", s.c_str());
@@ -553,11 +588,11 @@ int main(int argc, char** argv) {
     releve.ratio("sale_5_lines_fefo_cash_hybrid_vs_bare_sql", "BM_SystemeVente5", "BM_BrutVente5", "1.3");
     // The system commits its audit entry after the sale, in a second commit: the same
     // baseline with that second commit.
-    releve.ratio("sale_5_lines_vs_bare_sql_with_audit_committed_after", "BM_SystemeVente5", "BM_BrutVente5AuditApres",
-                 "1.3");
+    releve.ratio("sale_5_lines_vs_bare_sql_with_audit_committed_after", "BM_SystemeVente5",
+                 "BM_BrutVente5AuditApres", "1.3");
     releve.ratio("sale_50_lines_vs_bare_sql", "BM_SystemeVente50", "BM_BrutVente50", "1.3");
-    releve.ratio("sale_50_lines_vs_bare_sql_with_audit_committed_after", "BM_SystemeVente50", "BM_BrutVente50AuditApres",
-                 "1.3");
+    releve.ratio("sale_50_lines_vs_bare_sql_with_audit_committed_after", "BM_SystemeVente50",
+                 "BM_BrutVente50AuditApres", "1.3");
     releve.ratioSecondes("sale_50_lines_commit_vs_one_second", "BM_SystemeVente50", 1.0, "1");
     releve.ratio("sales_page_of_50_vs_bare_sql", "BM_SystemePage", "BM_BrutPage", "2");
     benchmark::Shutdown();

@@ -62,8 +62,7 @@ struct Banc {
     qint64 caisseOuverte = 0;
     sqlite3* brut = nullptr;
 
-    Banc()
-    {
+    Banc() {
         DatabaseLocation location;
         location.applicationSupportFolder = dossier.filePath(QStringLiteral("app"));
         location.defaultFolder = dossier.filePath(QStringLiteral("default"));
@@ -75,74 +74,81 @@ struct Banc {
         securite = std::make_unique<SecurityContextService>(session);
         audit = std::make_unique<JournalAuditService>(*helper, *securite, *contexte);
         caisse = std::make_unique<CaisseService>(*helper, *contexte, *securite, *audit, horloge);
-        creances = std::make_unique<CreanceClientService>(*helper, *contexte, autorisations, *journal, horloge);
+        creances =
+            std::make_unique<CreanceClientService>(*helper, *contexte, autorisations, *journal, horloge);
         semer();
         sqlite3_open(helper->cheminBase().toUtf8().constData(), &brut);
         sqlite3_exec(brut, "PRAGMA foreign_keys = ON", nullptr, nullptr, nullptr);
     }
     ~Banc() { sqlite3_close(brut); }
 
-    void semer()
-    {
+    void semer() {
         auto db = helper->database();
         db->transaction([&](DatabaseExecutor& txn) {
             contexte->exigerAvecExecutor(txn);
-            clientId = txn.rawInsert(QStringLiteral("INSERT INTO clients (nom, syncId, entrepriseId, etablissementId) "
-                                                    "VALUES ('Client', 'client-1', 1, 1)"));
+            clientId = txn.rawInsert(
+                QStringLiteral("INSERT INTO clients (nom, syncId, entrepriseId, etablissementId) "
+                               "VALUES ('Client', 'client-1', 1, 1)"));
             // Closed sessions of the past, 1 000 movements each.
             for (int s = 0; s < tailleTables / 1000; ++s) {
                 const qint64 id = txn.rawInsert(
-                    QStringLiteral("INSERT INTO caisses (dateOuverture, dateFermeture, fondInitial, fondTheorique, "
-                                   "fondCompte, statut, entrepriseId, etablissementId) VALUES (?, ?, 0, 0, 0, "
-                                   "'cloturee', 1, 1)"),
+                    QStringLiteral(
+                        "INSERT INTO caisses (dateOuverture, dateFermeture, fondInitial, fondTheorique, "
+                        "fondCompte, statut, entrepriseId, etablissementId) VALUES (?, ?, 0, 0, 0, "
+                        "'cloturee', 1, 1)"),
                     {QStringLiteral("2025-01-01T08:00:00.%1").arg(s, 6, 10, QLatin1Char('0')),
                      QStringLiteral("2025-01-01T20:00:00.000000")});
                 for (int m = 0; m < 1000; ++m)
-                    txn.rawInsert(QStringLiteral("INSERT INTO mouvements_caisse (caisseId, dateMouvement, type, montant, "
-                                                 "soldeApres, reference, description, origine, entrepriseId, "
-                                                 "etablissementId) VALUES (?, '2025-01-01T09:00:00.000000', 'entree', "
-                                                 "100, 100, ?, 'Vente comptant', 'VENTE', 1, 1)"),
-                                  {id, QStringLiteral("VTE-%1-%2").arg(s).arg(m)});
+                    txn.rawInsert(
+                        QStringLiteral(
+                            "INSERT INTO mouvements_caisse (caisseId, dateMouvement, type, montant, "
+                            "soldeApres, reference, description, origine, entrepriseId, "
+                            "etablissementId) VALUES (?, '2025-01-01T09:00:00.000000', 'entree', "
+                            "100, 100, ?, 'Vente comptant', 'VENTE', 1, 1)"),
+                        {id, QStringLiteral("VTE-%1-%2").arg(s).arg(m)});
             }
             caisseOuverte = txn.rawInsert(QStringLiteral(
                 "INSERT INTO caisses (dateOuverture, fondInitial, fondTheorique, statut, entrepriseId, "
                 "etablissementId) VALUES ('2026-03-05T08:00:00.000000', 1000000, 1000000, 'ouverte', 1, 1)"));
             for (int v = 0; v < tailleTables; ++v) {
                 const qint64 vente = txn.rawInsert(
-                    QStringLiteral("INSERT INTO ventes_groupes (dateVente, montantTotal, coutTotal, benefice, "
-                                   "nombreArticles, clientId, modePaiement, reference, statut, entrepriseId, "
-                                   "etablissementId) VALUES ('2025-06-01T10:00:00.000000', 1000, 500, 500, 1, ?, "
-                                   "'CREDIT', ?, 'VALIDE', 1, 1)"),
+                    QStringLiteral(
+                        "INSERT INTO ventes_groupes (dateVente, montantTotal, coutTotal, benefice, "
+                        "nombreArticles, clientId, modePaiement, reference, statut, entrepriseId, "
+                        "etablissementId) VALUES ('2025-06-01T10:00:00.000000', 1000, 500, 500, 1, ?, "
+                        "'CREDIT', ?, 'VALIDE', 1, 1)"),
                     {clientId, QStringLiteral("VTE-%1").arg(1700000000000000LL + v)});
-                txn.rawInsert(QStringLiteral("INSERT INTO creances_clients (reference, venteGroupeId, clientId, "
-                                             "montantInitial, montantPaye, resteDu, statut, dateCreation, entrepriseId, "
-                                             "etablissementId) VALUES (?, ?, ?, 1000, 0, 1000, 'OUVERTE', "
-                                             "'2025-06-01T10:00:00.000', 1, 1)"),
+                txn.rawInsert(QStringLiteral(
+                                  "INSERT INTO creances_clients (reference, venteGroupeId, clientId, "
+                                  "montantInitial, montantPaye, resteDu, statut, dateCreation, entrepriseId, "
+                                  "etablissementId) VALUES (?, ?, ?, 1000, 0, 1000, 'OUVERTE', "
+                                  "'2025-06-01T10:00:00.000', 1, 1)"),
                               {QStringLiteral("CRE-%1").arg(1700000000000000LL + v), vente, clientId});
             }
             venteCredit = txn.rawInsert(
-                QStringLiteral("INSERT INTO ventes_groupes (dateVente, montantTotal, coutTotal, benefice, nombreArticles, "
-                               "clientId, modePaiement, reference, statut, entrepriseId, etablissementId) VALUES "
-                               "('2026-03-05T10:00:00.000000', 10000, 5000, 5000, 2, ?, 'CREDIT', "
-                               "'VTE-1741180000123456', 'VALIDE', 1, 1)"),
+                QStringLiteral(
+                    "INSERT INTO ventes_groupes (dateVente, montantTotal, coutTotal, benefice, "
+                    "nombreArticles, "
+                    "clientId, modePaiement, reference, statut, entrepriseId, etablissementId) VALUES "
+                    "('2026-03-05T10:00:00.000000', 10000, 5000, 5000, 2, ?, 'CREDIT', "
+                    "'VTE-1741180000123456', 'VALIDE', 1, 1)"),
                 {clientId});
             for (int p = 0; p < lignesParVente; ++p)
-                txn.rawInsert(QStringLiteral("INSERT INTO produits (nom, categorie, prixAchat, prixVente, stock, "
-                                             "entrepriseId, etablissementId, stockX2) VALUES (?, 'C', 500, 750, "
-                                             "1000000, 1, 1, 2000000)"),
-                              {QStringLiteral("Produit %1").arg(p)});
+                txn.rawInsert(
+                    QStringLiteral("INSERT INTO produits (nom, categorie, prixAchat, prixVente, stock, "
+                                   "entrepriseId, etablissementId, stockX2) VALUES (?, 'C', 500, 750, "
+                                   "1000000, 1, 1, 2000000)"),
+                    {QStringLiteral("Produit %1").arg(p)});
         });
     }
 };
 
-Banc& banc()
-{
+Banc& banc() {
     static Banc b;
     return b;
 }
 
-nlohmann::ordered_json construirePayload()
-{
+nlohmann::ordered_json construirePayload() {
     QList<LigneAgregatVente> lignes;
     lignes.reserve(lignesParVente);
     double total = 0;
@@ -158,10 +164,10 @@ nlohmann::ordered_json construirePayload()
         cout += ligne.coutTotal();
         lignes << LigneAgregatVente::depuisLignePanier(
             ligne, QStringLiteral("product-%1").arg(n),
-            {{QStringLiteral("batch-%1-a").arg(n), QStringLiteral("A%1").arg(n), 1.5, QStringLiteral("2026-01-10"),
-              std::nullopt, QStringLiteral("2026-06-01"), 480.0},
-             {QStringLiteral("batch-%1-b").arg(n), QStringLiteral("B%1").arg(n), 0.5, QStringLiteral("2026-01-11"),
-              std::nullopt, QStringLiteral("2026-07-01"), 490.0}});
+            {{QStringLiteral("batch-%1-a").arg(n), QStringLiteral("A%1").arg(n), 1.5,
+              QStringLiteral("2026-01-10"), std::nullopt, QStringLiteral("2026-06-01"), 480.0},
+             {QStringLiteral("batch-%1-b").arg(n), QStringLiteral("B%1").arg(n), 0.5,
+              QStringLiteral("2026-01-11"), std::nullopt, QStringLiteral("2026-07-01"), 490.0}});
     }
     EnTeteAgregatVente entete;
     entete.reference = QStringLiteral("VTE-1741180000123456");
@@ -176,8 +182,7 @@ nlohmann::ordered_json construirePayload()
     return AgregatVente::payloadVente(entete, lignes);
 }
 
-void BM_SystemePayload(benchmark::State& state)
-{
+void BM_SystemePayload(benchmark::State& state) {
     for (auto _ : state) {
         const auto payload = construirePayload();
         SyncSaleAggregate::validate(payload);
@@ -186,8 +191,7 @@ void BM_SystemePayload(benchmark::State& state)
 }
 
 // The same JSON built by hand with plain strings, neither checked nor turned into a QString.
-void BM_BrutPayload(benchmark::State& state)
-{
+void BM_BrutPayload(benchmark::State& state) {
     for (auto _ : state) {
         nlohmann::ordered_json p;
         p["schema"] = "ZELVAN_SALE_AGGREGATE";
@@ -240,16 +244,15 @@ void BM_BrutPayload(benchmark::State& state)
     }
 }
 
-void BM_SystemePrimitive(benchmark::State& state)
-{
+void BM_SystemePrimitive(benchmark::State& state) {
     Banc& b = banc();
     auto db = b.helper->database();
     for (auto _ : state) {
         try {
             db->transaction([&](DatabaseExecutor& txn) {
-                b.caisse->insererMouvementDansTransaction(txn, QStringLiteral("Vente comptant"), QStringLiteral("VENTE"),
-                                                          QStringLiteral("VTE-1741180000123456"),
-                                                          QStringLiteral("entree"), 1500);
+                b.caisse->insererMouvementDansTransaction(
+                    txn, QStringLiteral("Vente comptant"), QStringLiteral("VENTE"),
+                    QStringLiteral("VTE-1741180000123456"), QStringLiteral("entree"), 1500);
                 throw Annulation{};
             });
         } catch (const Annulation&) {
@@ -257,8 +260,7 @@ void BM_SystemePrimitive(benchmark::State& state)
     }
 }
 
-void executer(sqlite3* db, const char* sql, const std::function<void(sqlite3_stmt*)>& lier = {})
-{
+void executer(sqlite3* db, const char* sql, const std::function<void(sqlite3_stmt*)>& lier = {}) {
     sqlite3_stmt* s = nullptr;
     sqlite3_prepare_v2(db, sql, -1, &s, nullptr);
     if (lier)
@@ -269,28 +271,30 @@ void executer(sqlite3* db, const char* sql, const std::function<void(sqlite3_stm
 }
 
 // The primitive's own statements on a bare handle: the session read, the insert, the update.
-void BM_BrutPrimitive(benchmark::State& state)
-{
+void BM_BrutPrimitive(benchmark::State& state) {
     Banc& b = banc();
     for (auto _ : state) {
         sqlite3_exec(b.brut, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-        executer(b.brut, "SELECT * FROM caisses WHERE entrepriseId = 1 AND etablissementId = 1 AND statut = 'ouverte' "
-                         "ORDER BY dateOuverture DESC LIMIT 1");
+        executer(
+            b.brut,
+            "SELECT * FROM caisses WHERE entrepriseId = 1 AND etablissementId = 1 AND statut = 'ouverte' "
+            "ORDER BY dateOuverture DESC LIMIT 1");
+        executer(
+            b.brut,
+            "INSERT INTO mouvements_caisse (caisseId, dateMouvement, type, montant, soldeApres, reference, "
+            "description, origine, utilisateurId, utilisateurNom, entrepriseId, etablissementId) VALUES "
+            "(?, '2026-03-05T10:00:00.000000', 'entree', 1500, 1001500, 'VTE-1741180000123456', "
+            "'Vente comptant', 'VENTE', NULL, '', 1, 1)",
+            [&](sqlite3_stmt* s) { sqlite3_bind_int64(s, 1, b.caisseOuverte); });
         executer(b.brut,
-                 "INSERT INTO mouvements_caisse (caisseId, dateMouvement, type, montant, soldeApres, reference, "
-                 "description, origine, utilisateurId, utilisateurNom, entrepriseId, etablissementId) VALUES "
-                 "(?, '2026-03-05T10:00:00.000000', 'entree', 1500, 1001500, 'VTE-1741180000123456', "
-                 "'Vente comptant', 'VENTE', NULL, '', 1, 1)",
-                 [&](sqlite3_stmt* s) { sqlite3_bind_int64(s, 1, b.caisseOuverte); });
-        executer(b.brut, "UPDATE caisses SET fondTheorique = 1001500 WHERE id = ? AND entrepriseId = 1 AND "
-                         "etablissementId = 1 AND statut = 'ouverte'",
+                 "UPDATE caisses SET fondTheorique = 1001500 WHERE id = ? AND entrepriseId = 1 AND "
+                 "etablissementId = 1 AND statut = 'ouverte'",
                  [&](sqlite3_stmt* s) { sqlite3_bind_int64(s, 1, b.caisseOuverte); });
         sqlite3_exec(b.brut, "ROLLBACK", nullptr, nullptr, nullptr);
     }
 }
 
-void BM_SystemeCreance(benchmark::State& state)
-{
+void BM_SystemeCreance(benchmark::State& state) {
     Banc& b = banc();
     auto db = b.helper->database();
     CreationCreance creation;
@@ -300,7 +304,8 @@ void BM_SystemeCreance(benchmark::State& state)
     creation.entrepriseId = 1;
     creation.etablissementId = 1;
     creation.montantInitial = 6000;
-    creation.observation = QStringLiteral("Créance créée automatiquement lors de la vente VTE-1741180000123456");
+    creation.observation =
+        QStringLiteral("Créance créée automatiquement lors de la vente VTE-1741180000123456");
     for (auto _ : state) {
         try {
             db->transaction([&](DatabaseExecutor& txn) {
@@ -314,49 +319,57 @@ void BM_SystemeCreance(benchmark::State& state)
 
 // The creation's statements on a bare handle: the sale, customer and duplicate checks, the
 // sale's reference, the insert, the customer's syncId, the mode read and the copy.
-void BM_BrutCreance(benchmark::State& state)
-{
+void BM_BrutCreance(benchmark::State& state) {
     Banc& b = banc();
     const auto lierVente = [&](sqlite3_stmt* s) { sqlite3_bind_int64(s, 1, b.venteCredit); };
     const auto lierClient = [&](sqlite3_stmt* s) { sqlite3_bind_int64(s, 1, b.clientId); };
     for (auto _ : state) {
         sqlite3_exec(b.brut, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-        executer(b.brut, "SELECT id, clientId, statut FROM ventes_groupes WHERE id = ? AND entrepriseId = 1 AND "
-                         "etablissementId = 1 LIMIT 1", lierVente);
-        executer(b.brut, "SELECT id FROM clients WHERE id = ? AND entrepriseId = 1 AND etablissementId = 1 LIMIT 1",
+        executer(b.brut,
+                 "SELECT id, clientId, statut FROM ventes_groupes WHERE id = ? AND entrepriseId = 1 AND "
+                 "etablissementId = 1 LIMIT 1",
+                 lierVente);
+        executer(b.brut,
+                 "SELECT id FROM clients WHERE id = ? AND entrepriseId = 1 AND etablissementId = 1 LIMIT 1",
                  lierClient);
         executer(b.brut, "SELECT id FROM creances_clients WHERE venteGroupeId = ? LIMIT 1", lierVente);
         executer(b.brut, "SELECT reference FROM ventes_groupes WHERE id = ?", lierVente);
-        executer(b.brut,
-                 "INSERT INTO creances_clients (reference, venteGroupeId, clientId, montantInitial, montantPaye, "
-                 "resteDu, statut, dateCreation, observation, utilisateurNom, entrepriseId, etablissementId) VALUES "
-                 "('CRE-1741180000123456', ?, ?, 6000, 0, 6000, 'OUVERTE', '2026-03-05T10:00:00.000', 'x', '', 1, 1)",
-                 [&](sqlite3_stmt* s) {
-                     sqlite3_bind_int64(s, 1, b.venteCredit);
-                     sqlite3_bind_int64(s, 2, b.clientId);
-                 });
+        executer(
+            b.brut,
+            "INSERT INTO creances_clients (reference, venteGroupeId, clientId, montantInitial, montantPaye, "
+            "resteDu, statut, dateCreation, observation, utilisateurNom, entrepriseId, etablissementId) "
+            "VALUES "
+            "('CRE-1741180000123456', ?, ?, 6000, 0, 6000, 'OUVERTE', '2026-03-05T10:00:00.000', 'x', '', 1, "
+            "1)",
+            [&](sqlite3_stmt* s) {
+                sqlite3_bind_int64(s, 1, b.venteCredit);
+                sqlite3_bind_int64(s, 2, b.clientId);
+            });
         executer(b.brut, "SELECT syncId FROM clients WHERE id = ?", lierClient);
         executer(b.brut, "SELECT valeur FROM parametres WHERE cle = 'synchronisation.mode.1.1' LIMIT 1");
-        executer(b.brut,
-                 "INSERT INTO sync_sale_aggregates (aggregateType, aggregateSyncId, eventId, payload, appliedAtUtc, "
-                 "entrepriseId, etablissementId) VALUES ('receivableAggregate', 'CRE-1741180000123456', NULL, "
-                 "'{\"schema\":\"ZELVAN_RECEIVABLE_AGGREGATE\"}', '2026-03-05T09:00:00.000000Z', 1, 1)");
+        executer(
+            b.brut,
+            "INSERT INTO sync_sale_aggregates (aggregateType, aggregateSyncId, eventId, payload, "
+            "appliedAtUtc, "
+            "entrepriseId, etablissementId) VALUES ('receivableAggregate', 'CRE-1741180000123456', NULL, "
+            "'{\"schema\":\"ZELVAN_RECEIVABLE_AGGREGATE\"}', '2026-03-05T09:00:00.000000Z', 1, 1)");
         sqlite3_exec(b.brut, "ROLLBACK", nullptr, nullptr, nullptr);
     }
 }
 
 // A sale's commit: header, 50 lines in both line tables and 50 guarded stock updates,
 // committed with the program's journal settings (WAL, full synchronisation).
-void BM_CommitVente(benchmark::State& state)
-{
+void BM_CommitVente(benchmark::State& state) {
     Banc& b = banc();
     sqlite3_exec(b.brut, "PRAGMA synchronous = FULL", nullptr, nullptr, nullptr);
     qint64 numero = 0;
     for (auto _ : state) {
         sqlite3_exec(b.brut, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
         executer(b.brut,
-                 "INSERT INTO ventes_groupes (dateVente, montantTotal, coutTotal, benefice, nombreArticles, reference, "
-                 "statut, entrepriseId, etablissementId) VALUES ('2026-03-05T10:00:00.000000', 75000, 50000, 25000, "
+                 "INSERT INTO ventes_groupes (dateVente, montantTotal, coutTotal, benefice, nombreArticles, "
+                 "reference, "
+                 "statut, entrepriseId, etablissementId) VALUES ('2026-03-05T10:00:00.000000', 75000, 50000, "
+                 "25000, "
                  "100, ?, 'VALIDE', 1, 1)",
                  [&](sqlite3_stmt* s) {
                      const std::string ref = "VTE-B" + std::to_string(++numero);
@@ -368,19 +381,26 @@ void BM_CommitVente(benchmark::State& state)
                 sqlite3_bind_int64(s, 1, vente);
                 sqlite3_bind_int64(s, 2, n);
             };
-            executer(b.brut, "INSERT INTO details_ventes (venteId, produitId, nomProduit, quantite, prixAchatUnitaire, "
-                             "prixVenteUnitaire, sousTotal, beneficeLigne, quantiteX2) VALUES (?, ?, 'Produit', 2, 500, "
-                             "750, 1500, 500, 4)", lier);
-            executer(b.brut, "INSERT INTO ventes (venteGroupeId, produitId, produitNom, quantite, prixAchat, prixVente, "
-                             "total, benefice, date, entrepriseId, etablissementId, quantiteX2) VALUES (?, ?, 'Produit', "
-                             "2, 500, 750, 1500, 500, '2026-03-05T10:00:00.000000', 1, 1, 4)", lier);
-            executer(b.brut, "UPDATE produits SET stock = stock - 2, stockX2 = stockX2 - 4 WHERE id = ? AND stockX2 >= 4",
-                     [&](sqlite3_stmt* s) { sqlite3_bind_int64(s, 1, n); });
+            executer(
+                b.brut,
+                "INSERT INTO details_ventes (venteId, produitId, nomProduit, quantite, prixAchatUnitaire, "
+                "prixVenteUnitaire, sousTotal, beneficeLigne, quantiteX2) VALUES (?, ?, 'Produit', 2, 500, "
+                "750, 1500, 500, 4)",
+                lier);
+            executer(
+                b.brut,
+                "INSERT INTO ventes (venteGroupeId, produitId, produitNom, quantite, prixAchat, prixVente, "
+                "total, benefice, date, entrepriseId, etablissementId, quantiteX2) VALUES (?, ?, 'Produit', "
+                "2, 500, 750, 1500, 500, '2026-03-05T10:00:00.000000', 1, 1, 4)",
+                lier);
+            executer(
+                b.brut,
+                "UPDATE produits SET stock = stock - 2, stockX2 = stockX2 - 4 WHERE id = ? AND stockX2 >= 4",
+                [&](sqlite3_stmt* s) { sqlite3_bind_int64(s, 1, n); });
         }
         sqlite3_exec(b.brut, "COMMIT", nullptr, nullptr, nullptr);
     }
 }
-
 
 } // namespace
 
@@ -392,8 +412,7 @@ BENCHMARK(BM_SystemeCreance)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BrutCreance)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CommitVente)->Unit(benchmark::kMicrosecond);
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     zelvan::mesure::ReleveRatios releve;

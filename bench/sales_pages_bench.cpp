@@ -25,12 +25,14 @@ constexpr int kVentes = 1'000'000;
 constexpr int kTaille = 50;
 constexpr int kPages = 20;
 
-const char* kPremiere = "SELECT id, dateVente, montantTotal, benefice, nombreArticles, clientId, clientNom, modePaiement, "
-                              "reference, statut, dateAnnulation FROM ventes_groupes WHERE entrepriseId = ? AND etablissementId = ? "
-                        "ORDER BY dateVente DESC, id DESC LIMIT ?";
-const char* kSuivante = "SELECT id, dateVente, montantTotal, benefice, nombreArticles, clientId, clientNom, modePaiement, "
-                              "reference, statut, dateAnnulation FROM ventes_groupes WHERE entrepriseId = ? AND etablissementId = ? "
-                        "AND (dateVente, id) < (?, ?) ORDER BY dateVente DESC, id DESC LIMIT ?";
+const char* kPremiere =
+    "SELECT id, dateVente, montantTotal, benefice, nombreArticles, clientId, clientNom, modePaiement, "
+    "reference, statut, dateAnnulation FROM ventes_groupes WHERE entrepriseId = ? AND etablissementId = ? "
+    "ORDER BY dateVente DESC, id DESC LIMIT ?";
+const char* kSuivante =
+    "SELECT id, dateVente, montantTotal, benefice, nombreArticles, clientId, clientNom, modePaiement, "
+    "reference, statut, dateAnnulation FROM ventes_groupes WHERE entrepriseId = ? AND etablissementId = ? "
+    "AND (dateVente, id) < (?, ?) ORDER BY dateVente DESC, id DESC LIMIT ?";
 
 struct Banc {
     mesure::BancDonnees donnees{[] {
@@ -56,10 +58,10 @@ struct Banc {
         std::printf("twentieth page after %s / %lld\n", avantVingtieme.dateVente.toUtf8().constData(),
                     static_cast<long long>(avantVingtieme.id));
         std::printf("plan:");
-        for (const auto& etape : donnees.db().rawQuery(
-                 QStringLiteral("EXPLAIN QUERY PLAN ") + QString::fromLatin1(kSuivante),
-                 {donnees.entrepriseId(), donnees.etablissementId(), avantVingtieme.dateVente, avantVingtieme.id,
-                  kTaille + 1}))
+        for (const auto& etape :
+             donnees.db().rawQuery(QStringLiteral("EXPLAIN QUERY PLAN ") + QString::fromLatin1(kSuivante),
+                                   {donnees.entrepriseId(), donnees.etablissementId(),
+                                    avantVingtieme.dateVente, avantVingtieme.id, kTaille + 1}))
             std::printf(" [%s]", etape.value(QStringLiteral("detail")).toString().toUtf8().constData());
         std::printf("\n");
     }
@@ -192,10 +194,12 @@ int main(int argc, char** argv) {
     mesure::ReleveRatios releve;
     benchmark::RunSpecifiedBenchmarks(&releve);
     releve.ratio("sales_list_first_page_vs_bare_sql", "BM_SystemePremierePage", "BM_BrutPremierePage", "2");
-    releve.ratio("sales_list_twentieth_page_vs_bare_sql", "BM_SystemeVingtiemePage", "BM_BrutVingtiemePage", "2");
+    releve.ratio("sales_list_twentieth_page_vs_bare_sql", "BM_SystemeVingtiemePage", "BM_BrutVingtiemePage",
+                 "2");
     releve.ratio("sales_list_twenty_pages_vs_bare_sql", "BM_SystemeVingtPages", "BM_BrutVingtPages", "2");
     // The twentieth page costs what the first does: the cursor seeks, nothing is skipped.
-    releve.ratio("sales_list_twentieth_vs_first_page", "BM_SystemeVingtiemePage", "BM_SystemePremierePage", "1.5");
+    releve.ratio("sales_list_twentieth_vs_first_page", "BM_SystemeVingtiemePage", "BM_SystemePremierePage",
+                 "1.5");
     benchmark::Shutdown();
     return 0;
 }

@@ -5,12 +5,12 @@
 #include "core/database_helper.h"
 #include "core/date_iso.h"
 #include "core/enterprise_context_service.h"
+#include "core/zelvan_exception.h"
 #include "security/argon2id_password_hasher.h"
 #include "security/auth_session_notifier.h"
 #include "security/authentification_service.h"
 #include "security/journal_audit_service.h"
 #include "security/security_context_service.h"
-#include "core/zelvan_exception.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>

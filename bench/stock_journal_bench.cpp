@@ -28,10 +28,10 @@ constexpr int kMouvements = 1'000'000;
 constexpr int kTaille = 50;
 constexpr int kProfondeur = 300'000; // rows of establishment 1 before the deep page
 
-#define COLONNES                                                                                        \
-    "SELECT id, produitId, produitNom, typeMouvement, sens, quantite, stockAvant, stockApres, quantiteX2, " \
-    "stockAvantX2, stockApresX2, dateMouvement, reference, sourceType, sourceId, motif, observation, "    \
-    "utilisateur, annule, mouvementLieId, dateCreation FROM mouvements_stock WHERE entrepriseId = ? AND "   \
+#define COLONNES                                                                                             \
+    "SELECT id, produitId, produitNom, typeMouvement, sens, quantite, stockAvant, stockApres, quantiteX2, "  \
+    "stockAvantX2, stockApresX2, dateMouvement, reference, sourceType, sourceId, motif, observation, "       \
+    "utilisateur, annule, mouvementLieId, dateCreation FROM mouvements_stock WHERE entrepriseId = ? AND "    \
     "etablissementId = ? "
 const char* kPremiere = COLONNES "ORDER BY dateMouvement DESC, id DESC LIMIT ?";
 const char* kSelect = COLONNES "AND dateMouvement <= ? AND (dateMouvement < ? OR id < ?) "
@@ -59,24 +59,28 @@ struct Journal {
         helper = std::make_unique<DatabaseHelper>(location);
         auto db = helper->database();
         for (const char* code : {"B", "C"}) {
-            db->rawInsert(QStringLiteral("INSERT INTO etablissements (uuid, entrepriseId, code, nom, principal, actif, "
-                                         "dateCreation, dateModification) VALUES (?, 1, ?, ?, 0, 1, 'd', 'd')"),
-                          {QStringLiteral("uuid-") + QLatin1String(code), QLatin1String(code), QLatin1String(code)});
+            db->rawInsert(
+                QStringLiteral("INSERT INTO etablissements (uuid, entrepriseId, code, nom, principal, actif, "
+                               "dateCreation, dateModification) VALUES (?, 1, ?, ?, 0, 1, 'd', 'd')"),
+                {QStringLiteral("uuid-") + QLatin1String(code), QLatin1String(code), QLatin1String(code)});
         }
-        db->execute(QStringLiteral("INSERT OR REPLACE INTO parametres VALUES ('contexte.entrepriseId', '1', 'd')"));
-        db->execute(QStringLiteral("INSERT OR REPLACE INTO parametres VALUES ('contexte.etablissementId', '1', 'd')"));
+        db->execute(
+            QStringLiteral("INSERT OR REPLACE INTO parametres VALUES ('contexte.entrepriseId', '1', 'd')"));
+        db->execute(QStringLiteral(
+            "INSERT OR REPLACE INTO parametres VALUES ('contexte.etablissementId', '1', 'd')"));
         const auto etablissements = db->rawQuery(QStringLiteral("SELECT id FROM etablissements ORDER BY id"));
 
         sqlite3_open(helper->cheminBase().toUtf8().constData(), &brut);
         sqlite3_exec(brut, "BEGIN", nullptr, nullptr, nullptr);
         sqlite3_stmt* inserer = nullptr;
-        sqlite3_prepare_v2(brut,
-                           "INSERT INTO mouvements_stock (produitId, produitNom, typeMouvement, sens, quantite, "
-                           "stockAvant, stockApres, quantiteX2, stockAvantX2, stockApresX2, dateMouvement, reference, "
-                           "sourceType, sourceId, motif, dateCreation, entrepriseId, etablissementId) VALUES (?, "
-                           "'Riz parfumé 5 kg', 'vente', 'sortie', 1, 10, 9, 2, 20, 18, ?, ?, 'vente', ?, 'Vente', ?, "
-                           "1, ?)",
-                           -1, &inserer, nullptr);
+        sqlite3_prepare_v2(
+            brut,
+            "INSERT INTO mouvements_stock (produitId, produitNom, typeMouvement, sens, quantite, "
+            "stockAvant, stockApres, quantiteX2, stockAvantX2, stockApresX2, dateMouvement, reference, "
+            "sourceType, sourceId, motif, dateCreation, entrepriseId, etablissementId) VALUES (?, "
+            "'Riz parfumé 5 kg', 'vente', 'sortie', 1, 10, 9, 2, 20, 18, ?, ?, 'vente', ?, 'Vente', ?, "
+            "1, ?)",
+            -1, &inserer, nullptr);
         const QDateTime debut(QDate(2023, 1, 1), QTime(8, 0), Qt::LocalTime);
         for (int i = 0; i < kMouvements; ++i) {
             // Six consecutive rows share a date: two per establishment, so ties are common.
@@ -109,8 +113,9 @@ struct Journal {
                    ligne->value(QStringLiteral("id")).toLongLong()};
 
         std::printf("plan:");
-        for (const auto& etape : db->rawQuery(QStringLiteral("EXPLAIN QUERY PLAN ") + QString::fromLatin1(kSelect),
-                                              {1, 1, profond.dateMouvement, profond.dateMouvement, profond.id, 51}))
+        for (const auto& etape :
+             db->rawQuery(QStringLiteral("EXPLAIN QUERY PLAN ") + QString::fromLatin1(kSelect),
+                          {1, 1, profond.dateMouvement, profond.dateMouvement, profond.id, 51}))
             std::printf(" [%s]", etape.value(QStringLiteral("detail")).toString().toUtf8().constData());
         std::printf("\n");
     }
@@ -178,7 +183,8 @@ void BM_ServicePremierePage(benchmark::State& state) {
     auto& j = journal();
     for (auto _ : state) {
         auto page = j.service->recupererPageMouvements({}, kTaille);
-        if (page.mouvements.size() != kTaille) state.SkipWithError("page incomplète");
+        if (page.mouvements.size() != kTaille)
+            state.SkipWithError("page incomplète");
         benchmark::DoNotOptimize(page);
     }
 }
@@ -186,7 +192,8 @@ void BM_ServicePremierePage(benchmark::State& state) {
 void BM_BrutPremierePage(benchmark::State& state) {
     auto& j = journal();
     for (auto _ : state) {
-        if (j.lireBrut(std::nullopt) != kTaille + 1) state.SkipWithError("page incomplète");
+        if (j.lireBrut(std::nullopt) != kTaille + 1)
+            state.SkipWithError("page incomplète");
     }
 }
 
@@ -194,7 +201,8 @@ void BM_ServicePageProfonde(benchmark::State& state) {
     auto& j = journal();
     for (auto _ : state) {
         auto page = j.service->recupererPageMouvements({}, kTaille, j.profond);
-        if (page.mouvements.size() != kTaille) state.SkipWithError("page incomplète");
+        if (page.mouvements.size() != kTaille)
+            state.SkipWithError("page incomplète");
         benchmark::DoNotOptimize(page);
     }
 }
@@ -202,10 +210,10 @@ void BM_ServicePageProfonde(benchmark::State& state) {
 void BM_BrutPageProfonde(benchmark::State& state) {
     auto& j = journal();
     for (auto _ : state) {
-        if (j.lireBrut(j.profond) != kTaille + 1) state.SkipWithError("page incomplète");
+        if (j.lireBrut(j.profond) != kTaille + 1)
+            state.SkipWithError("page incomplète");
     }
 }
-
 
 } // namespace
 

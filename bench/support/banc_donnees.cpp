@@ -104,7 +104,9 @@ BancDonnees::~BancDonnees() {
     m_services.reset();
 }
 
-DatabaseConnection& BancDonnees::db() { return *m_services->database().database(); }
+DatabaseConnection& BancDonnees::db() {
+    return *m_services->database().database();
+}
 
 void BancDonnees::connecter(const QStringList& permissions) {
     const QDateTime creation = QDateTime::fromString(QStringLiteral("2026-01-01T08:00:00"), Qt::ISODate);
@@ -145,36 +147,39 @@ void BancDonnees::semer() {
     // The program's connection holds no transaction now; the bare one writes everything.
     executerBrut(m_brut, "BEGIN IMMEDIATE");
     {
-        Instruction mode(m_brut, "INSERT OR REPLACE INTO parametres (cle, valeur, dateModification) VALUES (?, ?, "
-                                 "'2026-01-01T08:00:00.000')");
-        mode.texte(1, "synchronisation.mode." + std::to_string(m_entrepriseId) + "." + std::to_string(m_etablissementId))
+        Instruction mode(m_brut,
+                         "INSERT OR REPLACE INTO parametres (cle, valeur, dateModification) VALUES (?, ?, "
+                         "'2026-01-01T08:00:00.000')");
+        mode.texte(1, "synchronisation.mode." + std::to_string(m_entrepriseId) + "." +
+                          std::to_string(m_etablissementId))
             .texte(2, m_volumes.modeSynchronisation.toStdString())
             .executer();
     }
     {
         // The signed-in user exists: the audit entry and the outbox event refer to it.
         sqlite3_stmt* s = nullptr;
-        sqlite3_prepare_v2(m_brut, "SELECT id FROM roles WHERE code = 'administrateur' AND entrepriseId = ?", -1, &s,
-                           nullptr);
+        sqlite3_prepare_v2(m_brut, "SELECT id FROM roles WHERE code = 'administrateur' AND entrepriseId = ?",
+                           -1, &s, nullptr);
         sqlite3_bind_int64(s, 1, m_entrepriseId);
         if (sqlite3_step(s) != SQLITE_ROW)
             arreter(m_brut, "role administrateur");
         const qint64 roleId = sqlite3_column_int64(s, 0);
         sqlite3_finalize(s);
-        Instruction utilisateur(m_brut,
-                                "INSERT INTO utilisateurs (id, uuid, entrepriseId, etablissementId, nomComplet, "
-                                "nomUtilisateur, nomUtilisateurNormalise, motDePasseHash, motDePasseSalt, roleId, actif, "
-                                "doitChangerMotDePasse, dateCreation) VALUES (1, 'banc-utilisateur', ?, ?, "
-                                "'Caissier du banc', 'banc', 'banc', 'x', 'x', ?, 1, 0, '2026-01-01T08:00:00.000')");
+        Instruction utilisateur(
+            m_brut, "INSERT INTO utilisateurs (id, uuid, entrepriseId, etablissementId, nomComplet, "
+                    "nomUtilisateur, nomUtilisateurNormalise, motDePasseHash, motDePasseSalt, roleId, actif, "
+                    "doitChangerMotDePasse, dateCreation) VALUES (1, 'banc-utilisateur', ?, ?, "
+                    "'Caissier du banc', 'banc', 'banc', 'x', 'x', ?, 1, 0, '2026-01-01T08:00:00.000')");
         utilisateur.entier(1, m_entrepriseId).entier(2, m_etablissementId).entier(3, roleId).executer();
     }
     semerProduits(m_brut);
     semerVentes(m_brut);
     semerAchats(m_brut);
     if (m_volumes.fondCaisse >= 0) {
-        Instruction caisse(m_brut, "INSERT INTO caisses (dateOuverture, fondInitial, fondTheorique, statut, "
-                                   "utilisateurNom, entrepriseId, etablissementId) VALUES ('2026-03-05T08:00:00.000000', "
-                                   "?, ?, 'ouverte', 'Caissier du banc', ?, ?)");
+        Instruction caisse(
+            m_brut, "INSERT INTO caisses (dateOuverture, fondInitial, fondTheorique, statut, "
+                    "utilisateurNom, entrepriseId, etablissementId) VALUES ('2026-03-05T08:00:00.000000', "
+                    "?, ?, 'ouverte', 'Caissier du banc', ?, ?)");
         m_caisseId = caisse.reel(1, m_volumes.fondCaisse)
                          .reel(2, m_volumes.fondCaisse)
                          .entier(3, m_entrepriseId)
@@ -186,13 +191,15 @@ void BancDonnees::semer() {
 }
 
 void BancDonnees::semerProduits(sqlite3* db) {
-    Instruction produit(db, "INSERT INTO produits (id, nom, categorie, prixAchat, prixVente, stock, stockX2, suiviLots, "
-                            "syncId, codeBarres, entrepriseId, etablissementId) VALUES (?, ?, 'Épicerie', 500, 750, ?, ?, "
-                            "?, ?, ?, ?, ?)");
-    Instruction lot(db, "INSERT INTO lots (syncId, produitId, numeroLot, quantiteDisponible, quantiteDisponibleX2, "
-                        "dateEntree, datePeremption, prixAchat, statut, dateCreation, dateModification, entrepriseId, "
-                        "etablissementId) VALUES (?, ?, ?, ?, ?, '2026-01-10', ?, 480, 'actif', "
-                        "'2026-01-10T08:00:00.000', '2026-01-10T08:00:00.000', ?, ?)");
+    Instruction produit(
+        db, "INSERT INTO produits (id, nom, categorie, prixAchat, prixVente, stock, stockX2, suiviLots, "
+            "syncId, codeBarres, entrepriseId, etablissementId) VALUES (?, ?, 'Épicerie', 500, 750, ?, ?, "
+            "?, ?, ?, ?, ?)");
+    Instruction lot(
+        db, "INSERT INTO lots (syncId, produitId, numeroLot, quantiteDisponible, quantiteDisponibleX2, "
+            "dateEntree, datePeremption, prixAchat, statut, dateCreation, dateModification, entrepriseId, "
+            "etablissementId) VALUES (?, ?, ?, ?, ?, '2026-01-10', ?, 480, 'actif', "
+            "'2026-01-10T08:00:00.000', '2026-01-10T08:00:00.000', ?, ?)");
     const bool lots = m_volumes.lotsParProduit > 0;
     const qint64 stockX2 = stockInitialX2();
     for (int p = 1; p <= m_volumes.produits; ++p) {
@@ -227,20 +234,24 @@ void BancDonnees::semerProduits(sqlite3* db) {
 void BancDonnees::semerVentes(sqlite3* db) {
     if (m_volumes.ventes <= 0)
         return;
-    Instruction entete(db, "INSERT INTO ventes_groupes (dateVente, montantTotal, coutTotal, benefice, nombreArticles, "
-                           "nombreArticlesX2, modePaiement, reference, statut, entrepriseId, etablissementId) VALUES (?, "
-                           "?, ?, ?, ?, ?, 'ESPECES', ?, 'VALIDE', ?, ?)");
-    Instruction detail(db, "INSERT INTO details_ventes (venteId, produitId, nomProduit, quantite, quantiteX2, "
-                           "prixAchatUnitaire, prixVenteUnitaire, sousTotal, beneficeLigne, codeBarres) VALUES (?, ?, ?, "
-                           "1, 2, 500, 750, 750, 250, NULL)");
-    Instruction ligne(db, "INSERT INTO ventes (produitId, produitNom, quantite, quantiteX2, prixAchat, prixVente, total, "
-                          "benefice, date, venteGroupeId, reference, entrepriseId, etablissementId) VALUES (?, ?, 1, 2, "
-                          "500, 750, 750, 250, ?, ?, ?, ?, ?)");
-    Instruction mouvement(db, "INSERT INTO mouvements_stock (produitId, produitNom, typeMouvement, sens, quantite, "
-                              "stockAvant, stockApres, quantiteX2, stockAvantX2, stockApresX2, dateMouvement, reference, "
-                              "sourceType, sourceId, motif, utilisateur, dateCreation, entrepriseId, etablissementId) "
-                              "VALUES (?, ?, 'vente', 'sortie', 1, 100, 99, 2, 200, 198, ?, ?, 'vente', ?, 'Vente', "
-                              "'Caissier du banc', ?, ?, ?)");
+    Instruction entete(
+        db, "INSERT INTO ventes_groupes (dateVente, montantTotal, coutTotal, benefice, nombreArticles, "
+            "nombreArticlesX2, modePaiement, reference, statut, entrepriseId, etablissementId) VALUES (?, "
+            "?, ?, ?, ?, ?, 'ESPECES', ?, 'VALIDE', ?, ?)");
+    Instruction detail(
+        db, "INSERT INTO details_ventes (venteId, produitId, nomProduit, quantite, quantiteX2, "
+            "prixAchatUnitaire, prixVenteUnitaire, sousTotal, beneficeLigne, codeBarres) VALUES (?, ?, ?, "
+            "1, 2, 500, 750, 750, 250, NULL)");
+    Instruction ligne(
+        db, "INSERT INTO ventes (produitId, produitNom, quantite, quantiteX2, prixAchat, prixVente, total, "
+            "benefice, date, venteGroupeId, reference, entrepriseId, etablissementId) VALUES (?, ?, 1, 2, "
+            "500, 750, 750, 250, ?, ?, ?, ?, ?)");
+    Instruction mouvement(
+        db, "INSERT INTO mouvements_stock (produitId, produitNom, typeMouvement, sens, quantite, "
+            "stockAvant, stockApres, quantiteX2, stockAvantX2, stockApresX2, dateMouvement, reference, "
+            "sourceType, sourceId, motif, utilisateur, dateCreation, entrepriseId, etablissementId) "
+            "VALUES (?, ?, 'vente', 'sortie', 1, 100, 99, 2, 200, 198, ?, ?, 'vente', ?, 'Vente', "
+            "'Caissier du banc', ?, ?, ?)");
     const int n = m_volumes.lignesParVente;
     const int produits = qMax(1, m_volumes.produits);
     for (qint64 v = 0; v < m_volumes.ventes; ++v) {
@@ -286,13 +297,15 @@ void BancDonnees::semerVentes(sqlite3* db) {
 void BancDonnees::semerAchats(sqlite3* db) {
     if (m_volumes.achats <= 0)
         return;
-    Instruction entete(db, "INSERT INTO achats_groupes (dateAchat, montantTotal, nombreArticles, fournisseurNom, "
-                           "modePaiement, reference, montantDecaisse, resteAPayer, statut, entrepriseId, etablissementId) "
-                           "VALUES (?, ?, ?, 'Grossiste du port', 'ESPECES', ?, ?, 0, 'VALIDE', ?, ?)");
-    Instruction detail(db, "INSERT INTO details_achats (achatGroupeId, produitId, nomProduit, quantite, quantiteX2, "
-                           "prixAchatUnitaire, sousTotal, ancienStock, nouveauStock, ancienPrixAchat, "
-                           "nouveauPrixAchatMoyen, ancienStockX2, nouveauStockX2) VALUES (?, ?, ?, 10, 20, 500, 5000, 0, "
-                           "10, 500, 500, 0, 20)");
+    Instruction entete(
+        db, "INSERT INTO achats_groupes (dateAchat, montantTotal, nombreArticles, fournisseurNom, "
+            "modePaiement, reference, montantDecaisse, resteAPayer, statut, entrepriseId, etablissementId) "
+            "VALUES (?, ?, ?, 'Grossiste du port', 'ESPECES', ?, ?, 0, 'VALIDE', ?, ?)");
+    Instruction detail(
+        db, "INSERT INTO details_achats (achatGroupeId, produitId, nomProduit, quantite, quantiteX2, "
+            "prixAchatUnitaire, sousTotal, ancienStock, nouveauStock, ancienPrixAchat, "
+            "nouveauPrixAchatMoyen, ancienStockX2, nouveauStockX2) VALUES (?, ?, ?, 10, 20, 500, 5000, 0, "
+            "10, 500, 500, 0, 20)");
     const int n = m_volumes.lignesParAchat;
     const int produits = qMax(1, m_volumes.produits);
     for (qint64 a = 0; a < m_volumes.achats; ++a) {

@@ -12,8 +12,8 @@ void ReleveRatios::ReportRuns(const std::vector<Run>& runs) {
             continue;
         // Seconds, whatever unit the benchmark prints in.
         // A benchmark with arguments is named "BM_Nom/4", as the console shows it.
-        const std::string nom =
-            r.run_name.args.empty() ? r.run_name.function_name : r.run_name.function_name + "/" + r.run_name.args;
+        const std::string nom = r.run_name.args.empty() ? r.run_name.function_name
+                                                        : r.run_name.function_name + "/" + r.run_name.args;
         m_temps[nom] = r.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(r.time_unit);
     }
     ConsoleReporter::ReportRuns(runs);
@@ -33,7 +33,8 @@ void ReleveRatios::ratio(const char* nom, const char* systeme, const char* base,
         std::printf("ratio %s %.3f goal %s\n", nom, *s / *b, but);
 }
 
-void ReleveRatios::ratioSecondes(const char* nom, const char* systeme, double secondes, const char* but) const {
+void ReleveRatios::ratioSecondes(const char* nom, const char* systeme, double secondes,
+                                 const char* but) const {
     if (const auto s = temps(systeme))
         std::printf("ratio %s %.4f goal %s\n", nom, *s / (secondes * 1e9), but);
 }

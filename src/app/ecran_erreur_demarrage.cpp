@@ -8,13 +8,15 @@
 namespace zelvan {
 
 EcranErreurDemarrage::EcranErreurDemarrage(const QString& phrase, const QString& langue, QWidget* parent)
-    : QWidget(parent), m_titre(new QLabel(this)), m_message(new QLabel(this)), m_quitter(new QPushButton(this)) {
+    : QWidget(parent), m_titre(new QLabel(this)), m_message(new QLabel(this)),
+      m_quitter(new QPushButton(this)) {
     setObjectName(QStringLiteral("erreur-demarrage"));
     const bool en = langue == QLatin1String("en");
 
     m_titre->setObjectName(QStringLiteral("erreur-demarrage-titre"));
     m_titre->setTextFormat(Qt::PlainText);
-    m_titre->setText(en ? QStringLiteral("ZelVan Rozududu cannot start") : QStringLiteral("ZelVan Rozududu ne peut pas démarrer"));
+    m_titre->setText(en ? QStringLiteral("ZelVan Rozududu cannot start")
+                        : QStringLiteral("ZelVan Rozududu ne peut pas démarrer"));
     m_titre->setAccessibleName(m_titre->text());
     m_titre->setAlignment(Qt::AlignCenter);
     QFont police = m_titre->font();

@@ -1,5 +1,5 @@
-#include "core/message_erreur_application_service.h"
 #include "app/legal_consent_page.h"
+#include "core/message_erreur_application_service.h"
 
 #include "core/app_settings_service.h"
 #include "core/ui/legal_document_page.h"
@@ -114,10 +114,10 @@ void LegalConsentPage::retranslate() {
     const QString titre = selonLangue(QStringLiteral("Conditions juridiques"), QStringLiteral("Legal terms"));
     m_cadre->setTitle(titre);
     m_titre->setText(titre);
-    m_introduction->setText(
-        selonLangue(QStringLiteral("Avant de continuer, veuillez prendre connaissance des documents juridiques de ZelVan "
-                           "Rozududu."),
-            QStringLiteral("Before continuing, please review the ZelVan Rozududu legal documents.")));
+    m_introduction->setText(selonLangue(
+        QStringLiteral("Avant de continuer, veuillez prendre connaissance des documents juridiques de ZelVan "
+                       "Rozududu."),
+        QStringLiteral("Before continuing, please review the ZelVan Rozududu legal documents.")));
     for (const auto& [type, bouton] : m_documents) {
         switch (type) {
         case LegalDocumentType::eula:
@@ -125,21 +125,24 @@ void LegalConsentPage::retranslate() {
             break;
         case LegalDocumentType::privacy:
             bouton->setText(selonLangue(QStringLiteral("Lire la Politique de confidentialité"),
-                                QStringLiteral("Read the Privacy Policy")));
+                                        QStringLiteral("Read the Privacy Policy")));
             break;
         case LegalDocumentType::termsOfSale:
-            bouton->setText(selonLangue(QStringLiteral("Lire les CGV"), QStringLiteral("Read the Terms of Sale")));
+            bouton->setText(
+                selonLangue(QStringLiteral("Lire les CGV"), QStringLiteral("Read the Terms of Sale")));
             break;
         case LegalDocumentType::termsOfUse:
-            bouton->setText(selonLangue(QStringLiteral("Lire les CGU"), QStringLiteral("Read the Terms of Use")));
+            bouton->setText(
+                selonLangue(QStringLiteral("Lire les CGU"), QStringLiteral("Read the Terms of Use")));
             break;
         }
     }
-    const QString enonce =
-        selonLangue(QStringLiteral("J’ai lu et j’accepte le Contrat de Licence Utilisateur Final (CLUF) et la Politique de "
-                           "confidentialité de ZelVan Rozududu."),
-            QStringLiteral("I have read and agree to the ZelVan Rozududu End User License Agreement (EULA) and "
-                           "Privacy Policy."));
+    const QString enonce = selonLangue(
+        QStringLiteral(
+            "J’ai lu et j’accepte le Contrat de Licence Utilisateur Final (CLUF) et la Politique de "
+            "confidentialité de ZelVan Rozududu."),
+        QStringLiteral("I have read and agree to the ZelVan Rozududu End User License Agreement (EULA) and "
+                       "Privacy Policy."));
     m_enonce->setText(enonce);
     m_case->setAccessibleName(enonce);
     const QString continuerTexte = selonLangue(QStringLiteral("Continuer"), QStringLiteral("Continue"));
@@ -182,7 +185,7 @@ void LegalConsentPage::continuer() {
         qWarning().noquote() << "[consentement] Enregistrement impossible :" << detail;
         MessageBar::show(this,
                          selonLangue(QStringLiteral("Impossible d’enregistrer votre acceptation : %1"),
-                             QStringLiteral("Unable to save your acceptance: %1"))
+                                     QStringLiteral("Unable to save your acceptance: %1"))
                              .arg(detail),
                          MessageBar::Kind::Error);
         return;

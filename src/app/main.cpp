@@ -1,10 +1,10 @@
 #include "app/application_services.h"
 #include "app/ecran_erreur_demarrage.h"
 #include "app/entrees_modules_application.h"
+#include "app/splash_page.h"
 #include "app/zelvan_stock_pro.h"
 #include "core/application_start.h"
 #include "core/database_helper.h"
-#include "app/splash_page.h"
 #include "platform/application_support_folder.h"
 #include "platform/data_folder_lock.h"
 #include "platform/fuseau_horaire_processus.h"
@@ -43,8 +43,8 @@ int main(int argc, char* argv[]) {
         zelvan::ApplicationStart::preparer(services->reglages());
     } catch (const std::exception& erreur) {
         qCritical().noquote() << "[main] Démarrage impossible :" << erreur.what();
-        echec = zelvan::ApplicationStart::phraseEchec(std::current_exception(), langue,
-                                                      QDir(dossier).filePath(zelvan::DatabaseHelper::nomFichier()));
+        echec = zelvan::ApplicationStart::phraseEchec(
+            std::current_exception(), langue, QDir(dossier).filePath(zelvan::DatabaseHelper::nomFichier()));
     }
 
     int code = 0;

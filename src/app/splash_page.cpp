@@ -1,8 +1,8 @@
 #include "app/splash_page.h"
 
-#include "core/app_settings_service.h"
 #include "app/language_onboarding_page.h"
 #include "app/legal_consent_page.h"
+#include "core/app_settings_service.h"
 #include "security/ui/auth_gate.h"
 #include "ui/forms/form_style.h"
 #include "ui/navigator.h"
@@ -27,7 +27,8 @@ qreal intervalle(qreal t, qreal fin, QEasingCurve::Type courbe) {
 } // namespace
 
 SplashPage::SplashPage(PageServices& services, QWidget* parent)
-    : Page(parent), m_services(services), m_logo(QStringLiteral(":/assets/images/logo_zelvan_commerce_icon_foreground.png")),
+    : Page(parent), m_services(services),
+      m_logo(QStringLiteral(":/assets/images/logo_zelvan_commerce_icon_foreground.png")),
       m_controleur(new QVariantAnimation(this)) {
     setObjectName(QStringLiteral("splash-page"));
     setAccessibleName(QStringLiteral("ZelVan Rozududu"));
@@ -83,9 +84,8 @@ void SplashPage::showEvent(QShowEvent* event) {
 }
 
 void SplashPage::demarrer() {
-    connect(m_controleur, &QVariantAnimation::finished, this, [this] {
-        QTimer::singleShot(pauseApresAnimationMs, this, [this] { apresAnimation(); });
-    });
+    connect(m_controleur, &QVariantAnimation::finished, this,
+            [this] { QTimer::singleShot(pauseApresAnimationMs, this, [this] { apresAnimation(); }); });
     m_controleur->start();
 }
 

@@ -27,8 +27,8 @@ ZelvanStockPro::ZelvanStockPro(AppSettingsService& settings, RouteFactory premie
         // Standard dialogs and pickers follow the application's language.
         QLocale::setDefault(QLocale(langue == QLatin1String("en") ? QLocale::English : QLocale::French));
     });
-    QLocale::setDefault(
-        QLocale(settings.languageNotifier().value() == QLatin1String("en") ? QLocale::English : QLocale::French));
+    QLocale::setDefault(QLocale(
+        settings.languageNotifier().value() == QLatin1String("en") ? QLocale::English : QLocale::French));
     appliquerTheme();
 
     m_navigator->push(premiereRoute ? premiereRoute() : nullptr);

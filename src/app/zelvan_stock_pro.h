@@ -23,7 +23,8 @@ public:
 
     // `premiereRoute` builds the first page; empty gives an empty route.
     // `settings` gives the theme and language the window follows.
-    explicit ZelvanStockPro(AppSettingsService& settings, RouteFactory premiereRoute = {}, QWidget* parent = nullptr);
+    explicit ZelvanStockPro(AppSettingsService& settings, RouteFactory premiereRoute = {},
+                            QWidget* parent = nullptr);
 
     Navigator* navigator() const { return m_navigator; }
     // The scheme in force for `mode`, given whether the system is dark.

@@ -6,8 +6,7 @@ namespace zelvan {
 
 using L = ValeurLigne::Stricte;
 
-Caisse Caisse::fromMap(const QVariantMap& ligne)
-{
+Caisse Caisse::fromMap(const QVariantMap& ligne) {
     Caisse c;
     c.id = L::entierOptionnel(ligne, QStringLiteral("id"));
     c.dateOuverture = L::texteRequis(ligne, QStringLiteral("dateOuverture"));

@@ -19,38 +19,31 @@ namespace zelvan {
 CaisseService::CaisseService(DatabaseHelper& databaseHelper, EnterpriseContextService& contexte,
                              SecurityContextService& securite, JournalAuditService& journal, Horloge& horloge)
     : m_databaseHelper(databaseHelper), m_contexte(contexte), m_securite(securite), m_journal(journal),
-      m_horloge(horloge)
-{
-}
+      m_horloge(horloge) {}
 
-QString CaisseService::messageSoldeInsuffisant(double disponible, const QString& devise)
-{
+QString CaisseService::messageSoldeInsuffisant(double disponible, const QString& devise) {
     return QStringLiteral("Solde de caisse insuffisant. Disponible : %1 %2.")
         .arg(QString::number(std::llround(disponible)), devise);
 }
 
-MouvementCaisse CaisseService::insererMouvementDansTransaction(DatabaseExecutor& transaction,
-                                                               const QString& description,
-                                                               const QString& origine,
-                                                               const std::optional<QString>& reference,
-                                                               const QString& type, double montant,
-                                                               std::optional<qint64> utilisateurId,
-                                                               const QString& utilisateurNom)
-{
+MouvementCaisse CaisseService::insererMouvementDansTransaction(
+    DatabaseExecutor& transaction, const QString& description, const QString& origine,
+    const std::optional<QString>& reference, const QString& type, double montant,
+    std::optional<qint64> utilisateurId, const QString& utilisateurNom) {
     if (!TypesMouvementCaisse::estAcceptePrimitive(type))
         throw CaisseException(messageTypeInvalide());
     if (!std::isfinite(montant) || montant <= 0.0)
         throw CaisseException(messageMontantInvalide());
     const auto [entrepriseId, etablissementId] = m_contexte.exigerIdsAvecExecutor(transaction);
-    return insererMouvementDansTransactionPourContexte(transaction, entrepriseId, etablissementId, description, origine,
-                                                       reference, type, montant, utilisateurId, utilisateurNom);
+    return insererMouvementDansTransactionPourContexte(transaction, entrepriseId, etablissementId,
+                                                       description, origine, reference, type, montant,
+                                                       utilisateurId, utilisateurNom);
 }
 
 MouvementCaisse CaisseService::insererMouvementDansTransactionPourContexte(
     DatabaseExecutor& transaction, qint64 entrepriseId, qint64 etablissementId, const QString& description,
     const QString& origine, const std::optional<QString>& reference, const QString& type, double montant,
-    std::optional<qint64> utilisateurId, const QString& utilisateurNom)
-{
+    std::optional<qint64> utilisateurId, const QString& utilisateurNom) {
     if (!TypesMouvementCaisse::estAcceptePrimitive(type))
         throw CaisseException(messageTypeInvalide());
     if (!std::isfinite(montant) || montant <= 0.0)
@@ -60,8 +53,9 @@ MouvementCaisse CaisseService::insererMouvementDansTransactionPourContexte(
     // compared with the condition of the partial index of open sessions, and SQLite plans
     // such a statement again at every run (every sale's cash inflow).
     static const QString selectOuverte =
-        QStringLiteral("SELECT * FROM caisses WHERE entrepriseId = ? AND etablissementId = ? AND statut = '%1' "
-                       "ORDER BY dateOuverture DESC LIMIT 1")
+        QStringLiteral(
+            "SELECT * FROM caisses WHERE entrepriseId = ? AND etablissementId = ? AND statut = '%1' "
+            "ORDER BY dateOuverture DESC LIMIT 1")
             .arg(Caisse::statutOuverte);
     const auto ligne = transaction.firstRow(selectOuverte, {entrepriseId, etablissementId});
     if (!ligne)
@@ -108,23 +102,21 @@ MouvementCaisse CaisseService::insererMouvementDansTransactionPourContexte(
     return mouvement;
 }
 
-std::pair<std::optional<qint64>, QString> CaisseService::utilisateurCourant(const SecurityContextService& securite)
-{
+std::pair<std::optional<qint64>, QString>
+CaisseService::utilisateurCourant(const SecurityContextService& securite) {
     const auto session = securite.courant();
     if (!session)
         return {std::nullopt, QString()};
     return {session->utilisateur.id, session->utilisateur.nomComplet.trimmed()};
 }
 
-void CaisseService::exigerLecture()
-{
+void CaisseService::exigerLecture() {
     if (!m_securite.peut(PermissionsApplication::ventesCreer) &&
         !m_securite.peut(PermissionsApplication::financesStatistiques))
         throw PermissionRefuseeException();
 }
 
-Caisse CaisseService::ouvrirCaisse(const QString& observation, double fondInitial)
-{
+Caisse CaisseService::ouvrirCaisse(const QString& observation, double fondInitial) {
     m_securite.exiger(PermissionsApplication::ventesCreer);
     if (!std::isfinite(fondInitial) || fondInitial < 0.0)
         throw CaisseException(messageFondInvalide());
@@ -136,23 +128,27 @@ Caisse CaisseService::ouvrirCaisse(const QString& observation, double fondInitia
     auto db = m_databaseHelper.database();
     const qint64 caisseId = db->transaction([&](DatabaseExecutor& txn) {
         const auto [entrepriseId, etablissementId] = m_contexte.exigerIdsAvecExecutor(txn);
-        if (txn.scalar(QStringLiteral("SELECT id FROM caisses WHERE entrepriseId = ? AND etablissementId = ? AND "
-                                      "statut = ? LIMIT 1"),
-                       {entrepriseId, etablissementId, Caisse::statutOuverte}))
+        if (txn.scalar(
+                QStringLiteral("SELECT id FROM caisses WHERE entrepriseId = ? AND etablissementId = ? AND "
+                               "statut = ? LIMIT 1"),
+                {entrepriseId, etablissementId, Caisse::statutOuverte}))
             throw CaisseException(messageDejaOuverte());
         const qint64 id = txn.rawInsert(
-            QStringLiteral("INSERT INTO caisses (dateOuverture, dateFermeture, fondInitial, fondTheorique, fondCompte, "
-                           "ecart, statut, devise, utilisateurId, utilisateurNom, observation, entrepriseId, "
-                           "etablissementId) VALUES (?, NULL, ?, ?, NULL, 0.0, ?, ?, ?, ?, ?, ?, ?)"),
-            {maintenant, fondInitial, fondInitial, Caisse::statutOuverte, devise, idUtilisateur, utilisateurNom,
-             observation.trimmed(), entrepriseId, etablissementId});
+            QStringLiteral(
+                "INSERT INTO caisses (dateOuverture, dateFermeture, fondInitial, fondTheorique, fondCompte, "
+                "ecart, statut, devise, utilisateurId, utilisateurNom, observation, entrepriseId, "
+                "etablissementId) VALUES (?, NULL, ?, ?, NULL, 0.0, ?, ?, ?, ?, ?, ?, ?)"),
+            {maintenant, fondInitial, fondInitial, Caisse::statutOuverte, devise, idUtilisateur,
+             utilisateurNom, observation.trimmed(), entrepriseId, etablissementId});
         txn.rawInsert(
-            QStringLiteral("INSERT INTO mouvements_caisse (caisseId, dateMouvement, type, montant, soldeApres, "
-                           "reference, description, origine, utilisateurId, utilisateurNom, entrepriseId, "
-                           "etablissementId) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+            QStringLiteral(
+                "INSERT INTO mouvements_caisse (caisseId, dateMouvement, type, montant, soldeApres, "
+                "reference, description, origine, utilisateurId, utilisateurNom, entrepriseId, "
+                "etablissementId) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
             {id, maintenant, TypesMouvementCaisse::ouverture, fondInitial, fondInitial,
              QStringLiteral("OUV-") + QString::number(id), QStringLiteral("Ouverture de la caisse"),
-             OriginesMouvementCaisse::ouverture, idUtilisateur, utilisateurNom, entrepriseId, etablissementId});
+             OriginesMouvementCaisse::ouverture, idUtilisateur, utilisateurNom, entrepriseId,
+             etablissementId});
         return id;
     });
 
@@ -161,14 +157,13 @@ Caisse CaisseService::ouvrirCaisse(const QString& observation, double fondInitia
         throw CaisseException(messageOuverteNonRelue());
     m_journal.enregistrerSilencieusement(
         QStringLiteral("ouverture"), QStringLiteral("Ouverture de la caisse"), QStringLiteral("caisse"),
-        DetailsEntreeAudit{QStringLiteral("caisse"), caisseId, std::nullopt,
-                           QVariantMap{{QStringLiteral("fondInitial"), fondInitial},
-                                       {QStringLiteral("devise"), devise}}});
+        DetailsEntreeAudit{
+            QStringLiteral("caisse"), caisseId, std::nullopt,
+            QVariantMap{{QStringLiteral("fondInitial"), fondInitial}, {QStringLiteral("devise"), devise}}});
     return *caisse;
 }
 
-Caisse CaisseService::fermerCaisse(const QString& observation, double montantCompte)
-{
+Caisse CaisseService::fermerCaisse(const QString& observation, double montantCompte) {
     m_securite.exiger(PermissionsApplication::ventesCreer);
     if (!std::isfinite(montantCompte) || montantCompte < 0.0)
         throw CaisseException(messageMontantCompteInvalide());
@@ -185,8 +180,9 @@ Caisse CaisseService::fermerCaisse(const QString& observation, double montantCom
     const Cloture cloture = db->transaction([&](DatabaseExecutor& txn) {
         const auto [entrepriseId, etablissementId] = m_contexte.exigerIdsAvecExecutor(txn);
         const auto ligne = txn.firstRow(
-            QStringLiteral("SELECT * FROM caisses WHERE entrepriseId = ? AND etablissementId = ? AND statut = ? "
-                           "ORDER BY dateOuverture DESC LIMIT 1"),
+            QStringLiteral(
+                "SELECT * FROM caisses WHERE entrepriseId = ? AND etablissementId = ? AND statut = ? "
+                "ORDER BY dateOuverture DESC LIMIT 1"),
             {entrepriseId, etablissementId, Caisse::statutOuverte});
         if (!ligne)
             throw CaisseException(messageAucuneACloturer());
@@ -196,19 +192,22 @@ Caisse CaisseService::fermerCaisse(const QString& observation, double montantCom
         Cloture c{*caisse.id, caisse.fondTheorique, montantCompte - caisse.fondTheorique};
         const QString note = observation.trimmed().isEmpty() ? caisse.observation : observation.trimmed();
         const int modifiees = txn.rawUpdate(
-            QStringLiteral("UPDATE caisses SET dateFermeture = ?, fondCompte = ?, ecart = ?, statut = ?, observation = ? "
+            QStringLiteral("UPDATE caisses SET dateFermeture = ?, fondCompte = ?, ecart = ?, statut = ?, "
+                           "observation = ? "
                            "WHERE id = ? AND entrepriseId = ? AND etablissementId = ? AND statut = ?"),
-            {maintenant, montantCompte, c.ecart, Caisse::statutCloturee, note, c.id, entrepriseId, etablissementId,
-             Caisse::statutOuverte});
+            {maintenant, montantCompte, c.ecart, Caisse::statutCloturee, note, c.id, entrepriseId,
+             etablissementId, Caisse::statutOuverte});
         if (modifiees != 1)
             throw CaisseException(messageClotureImpossible());
         txn.rawInsert(
-            QStringLiteral("INSERT INTO mouvements_caisse (caisseId, dateMouvement, type, montant, soldeApres, "
-                           "reference, description, origine, utilisateurId, utilisateurNom, entrepriseId, "
-                           "etablissementId) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+            QStringLiteral(
+                "INSERT INTO mouvements_caisse (caisseId, dateMouvement, type, montant, soldeApres, "
+                "reference, description, origine, utilisateurId, utilisateurNom, entrepriseId, "
+                "etablissementId) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
             {c.id, maintenant, TypesMouvementCaisse::fermeture, montantCompte, c.theorique,
              QStringLiteral("FER-") + QString::number(c.id), QStringLiteral("Clôture de la caisse"),
-             OriginesMouvementCaisse::fermeture, idUtilisateur, utilisateurNom, entrepriseId, etablissementId});
+             OriginesMouvementCaisse::fermeture, idUtilisateur, utilisateurNom, entrepriseId,
+             etablissementId});
         return c;
     });
 
@@ -224,18 +223,16 @@ Caisse CaisseService::fermerCaisse(const QString& observation, double montantCom
     return *caisse;
 }
 
-MouvementCaisse CaisseService::enregistrerEntree(const QString& description, double montant)
-{
+MouvementCaisse CaisseService::enregistrerEntree(const QString& description, double montant) {
     return enregistrerMouvement(description, TypesMouvementCaisse::entree, montant);
 }
 
-MouvementCaisse CaisseService::enregistrerSortie(const QString& description, double montant)
-{
+MouvementCaisse CaisseService::enregistrerSortie(const QString& description, double montant) {
     return enregistrerMouvement(description, TypesMouvementCaisse::sortie, montant);
 }
 
-MouvementCaisse CaisseService::enregistrerMouvement(const QString& description, const QString& type, double montant)
-{
+MouvementCaisse CaisseService::enregistrerMouvement(const QString& description, const QString& type,
+                                                    double montant) {
     if (TypesMouvementCaisse::estEntree(type))
         m_securite.exiger(PermissionsApplication::recusCaisseValiderEntree);
     else if (TypesMouvementCaisse::estSortie(type))
@@ -245,10 +242,11 @@ MouvementCaisse CaisseService::enregistrerMouvement(const QString& description, 
     const auto [utilisateurId, utilisateurNom] = utilisateurCourant(m_securite);
     auto db = m_databaseHelper.database();
     const MouvementCaisse mouvement = db->transaction([&](DatabaseExecutor& txn) {
-        return insererMouvementDansTransaction(txn, description, OriginesMouvementCaisse::manuel, std::nullopt, type,
-                                               montant, utilisateurId, utilisateurNom);
+        return insererMouvementDansTransaction(txn, description, OriginesMouvementCaisse::manuel,
+                                               std::nullopt, type, montant, utilisateurId, utilisateurNom);
     });
-    const QString texte = description.trimmed().isEmpty() ? QStringLiteral("Mouvement de caisse") : description.trimmed();
+    const QString texte =
+        description.trimmed().isEmpty() ? QStringLiteral("Mouvement de caisse") : description.trimmed();
     m_journal.enregistrerSilencieusement(
         type, texte, QStringLiteral("caisse"),
         DetailsEntreeAudit{QStringLiteral("mouvement_caisse"), mouvement.id, std::nullopt,
@@ -260,8 +258,7 @@ MouvementCaisse CaisseService::enregistrerMouvement(const QString& description, 
     return mouvement;
 }
 
-std::optional<Caisse> CaisseService::recupererCaisseOuverte()
-{
+std::optional<Caisse> CaisseService::recupererCaisseOuverte() {
     exigerLecture();
     auto db = m_databaseHelper.database();
     const auto [entrepriseId, etablissementId] = m_contexte.exigerIdsAvecExecutor(*db);
@@ -274,30 +271,27 @@ std::optional<Caisse> CaisseService::recupererCaisseOuverte()
     return Caisse::fromMap(*ligne);
 }
 
-Caisse CaisseService::exigerCaisseOuverte()
-{
+Caisse CaisseService::exigerCaisseOuverte() {
     const auto caisse = recupererCaisseOuverte();
     if (!caisse)
         throw CaisseException(messageAucuneCaisseOuverte());
     return *caisse;
 }
 
-std::optional<Caisse> CaisseService::recupererCaisseParId(qint64 caisseId)
-{
+std::optional<Caisse> CaisseService::recupererCaisseParId(qint64 caisseId) {
     exigerLecture();
     auto db = m_databaseHelper.database();
     const auto [entrepriseId, etablissementId] = m_contexte.exigerIdsAvecExecutor(*db);
-    const auto ligne =
-        db->firstRow(QStringLiteral("SELECT * FROM caisses WHERE id = ? AND entrepriseId = ? AND etablissementId = ? "
-                                    "LIMIT 1"),
-                     {caisseId, entrepriseId, etablissementId});
+    const auto ligne = db->firstRow(
+        QStringLiteral("SELECT * FROM caisses WHERE id = ? AND entrepriseId = ? AND etablissementId = ? "
+                       "LIMIT 1"),
+        {caisseId, entrepriseId, etablissementId});
     if (!ligne)
         return std::nullopt;
     return Caisse::fromMap(*ligne);
 }
 
-QList<Caisse> CaisseService::recupererHistoriqueCaisses()
-{
+QList<Caisse> CaisseService::recupererHistoriqueCaisses() {
     exigerLecture();
     auto db = m_databaseHelper.database();
     const auto [entrepriseId, etablissementId] = m_contexte.exigerIdsAvecExecutor(*db);
@@ -309,14 +303,14 @@ QList<Caisse> CaisseService::recupererHistoriqueCaisses()
     return caisses;
 }
 
-QList<MouvementCaisse> CaisseService::recupererMouvementsCaisse(qint64 caisseId)
-{
+QList<MouvementCaisse> CaisseService::recupererMouvementsCaisse(qint64 caisseId) {
     exigerLecture();
     auto db = m_databaseHelper.database();
     const auto [entrepriseId, etablissementId] = m_contexte.exigerIdsAvecExecutor(*db);
-    if (!db->scalar(QStringLiteral("SELECT id FROM caisses WHERE id = ? AND entrepriseId = ? AND etablissementId = ? "
-                                   "LIMIT 1"),
-                    {caisseId, entrepriseId, etablissementId}))
+    if (!db->scalar(
+            QStringLiteral("SELECT id FROM caisses WHERE id = ? AND entrepriseId = ? AND etablissementId = ? "
+                           "LIMIT 1"),
+            {caisseId, entrepriseId, etablissementId}))
         throw CaisseException(messageCaisseIntrouvable());
     QList<MouvementCaisse> mouvements;
     for (const auto& ligne : db->rawQuery(
@@ -327,25 +321,23 @@ QList<MouvementCaisse> CaisseService::recupererMouvementsCaisse(qint64 caisseId)
     return mouvements;
 }
 
-double CaisseService::total(qint64 caisseId, const QString& type1, const QString& type2)
-{
+double CaisseService::total(qint64 caisseId, const QString& type1, const QString& type2) {
     exigerLecture();
     auto db = m_databaseHelper.database();
     const auto [entrepriseId, etablissementId] = m_contexte.exigerIdsAvecExecutor(*db);
     const auto valeur = db->scalar(
-        QStringLiteral("SELECT COALESCE(SUM(montant), 0) AS total FROM mouvements_caisse WHERE caisseId = ? AND "
-                       "entrepriseId = ? AND etablissementId = ? AND type IN (?, ?)"),
+        QStringLiteral(
+            "SELECT COALESCE(SUM(montant), 0) AS total FROM mouvements_caisse WHERE caisseId = ? AND "
+            "entrepriseId = ? AND etablissementId = ? AND type IN (?, ?)"),
         {caisseId, entrepriseId, etablissementId, type1, type2});
     return valeur ? valeur->toDouble() : 0.0;
 }
 
-double CaisseService::calculerTotalEntrees(qint64 caisseId)
-{
+double CaisseService::calculerTotalEntrees(qint64 caisseId) {
     return total(caisseId, TypesMouvementCaisse::entree, TypesMouvementCaisse::ajustementPositif);
 }
 
-double CaisseService::calculerTotalSorties(qint64 caisseId)
-{
+double CaisseService::calculerTotalSorties(qint64 caisseId) {
     return total(caisseId, TypesMouvementCaisse::sortie, TypesMouvementCaisse::ajustementNegatif);
 }
 

@@ -61,52 +61,50 @@ public:
                                                     std::optional<qint64> utilisateurId = std::nullopt,
                                                     const QString& utilisateurNom = QString());
     // The same in a pair the caller has already resolved in this transaction.
-    MouvementCaisse insererMouvementDansTransactionPourContexte(DatabaseExecutor& transaction, qint64 entrepriseId,
-                                                                qint64 etablissementId, const QString& description,
-                                                                const QString& origine,
-                                                                const std::optional<QString>& reference,
-                                                                const QString& type, double montant,
-                                                                std::optional<qint64> utilisateurId = std::nullopt,
-                                                                const QString& utilisateurNom = QString());
+    MouvementCaisse insererMouvementDansTransactionPourContexte(
+        DatabaseExecutor& transaction, qint64 entrepriseId, qint64 etablissementId,
+        const QString& description, const QString& origine, const std::optional<QString>& reference,
+        const QString& type, double montant, std::optional<qint64> utilisateurId = std::nullopt,
+        const QString& utilisateurNom = QString());
 
-    static QString messageTypeInvalide() { return QStringLiteral("Le type de mouvement de caisse est invalide."); }
-    static QString messageMontantInvalide()
-    {
+    static QString messageTypeInvalide() {
+        return QStringLiteral("Le type de mouvement de caisse est invalide.");
+    }
+    static QString messageMontantInvalide() {
         return QStringLiteral("Le montant du mouvement doit être supérieur à zéro.");
     }
-    static QString messageAucuneCaisseOuverte()
-    {
+    static QString messageAucuneCaisseOuverte() {
         return QStringLiteral("Aucune caisse n’est ouverte dans cet établissement.");
     }
     static QString messageCaisseInvalide() { return QStringLiteral("La caisse ouverte est invalide."); }
     static QString messageSoldeInsuffisant(double disponible, const QString& devise);
-    static QString messageMiseAJourSolde()
-    {
+    static QString messageMiseAJourSolde() {
         return QStringLiteral("Impossible de mettre à jour le solde de la caisse.");
     }
     static QString messageFondInvalide() { return QStringLiteral("Le fond initial de caisse est invalide."); }
-    static QString messageDejaOuverte() { return QStringLiteral("Une caisse est déjà ouverte dans cet établissement."); }
-    static QString messageOuverteNonRelue()
-    {
+    static QString messageDejaOuverte() {
+        return QStringLiteral("Une caisse est déjà ouverte dans cet établissement.");
+    }
+    static QString messageOuverteNonRelue() {
         return QStringLiteral("La caisse a été ouverte, mais elle ne peut pas être relue.");
     }
-    static QString messageMontantCompteInvalide()
-    {
+    static QString messageMontantCompteInvalide() {
         return QStringLiteral("Le montant compté dans la caisse est invalide.");
     }
-    static QString messageAucuneACloturer() { return QStringLiteral("Aucune caisse ouverte ne peut être clôturée."); }
+    static QString messageAucuneACloturer() {
+        return QStringLiteral("Aucune caisse ouverte ne peut être clôturée.");
+    }
     static QString messageClotureImpossible() { return QStringLiteral("Impossible de clôturer la caisse."); }
-    static QString messageCloturerNonRelue()
-    {
+    static QString messageCloturerNonRelue() {
         return QStringLiteral("La caisse a été clôturée, mais elle ne peut pas être relue.");
     }
-    static QString messageCaisseIntrouvable()
-    {
+    static QString messageCaisseIntrouvable() {
         return QStringLiteral("Cette caisse est introuvable dans l’établissement actif.");
     }
 
     // The signed-in user's id and trimmed full name; none and "" without a session.
-    static std::pair<std::optional<qint64>, QString> utilisateurCourant(const SecurityContextService& securite);
+    static std::pair<std::optional<qint64>, QString>
+    utilisateurCourant(const SecurityContextService& securite);
 
 private:
     void exigerLecture();

@@ -6,8 +6,7 @@ namespace zelvan {
 
 using L = ValeurLigne::Stricte;
 
-MouvementCaisse MouvementCaisse::fromMap(const QVariantMap& ligne)
-{
+MouvementCaisse MouvementCaisse::fromMap(const QVariantMap& ligne) {
     MouvementCaisse m;
     m.id = L::entierOptionnel(ligne, QStringLiteral("id"));
     m.caisseId = L::entierRequis(ligne, QStringLiteral("caisseId"));

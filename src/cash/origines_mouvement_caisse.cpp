@@ -5,17 +5,25 @@
 
 namespace zelvan {
 
-const QStringList& OriginesMouvementCaisse::codes()
-{
-    static const QStringList liste{vente,      achat,     depense,    recette,
-                                   ouverture,  fermeture, depot,      retrait,
-                                   ajustement, remboursementClient, remboursementFournisseur,
-                                   transfert,  manuel,    recuCaisse};
+const QStringList& OriginesMouvementCaisse::codes() {
+    static const QStringList liste{vente,
+                                   achat,
+                                   depense,
+                                   recette,
+                                   ouverture,
+                                   fermeture,
+                                   depot,
+                                   retrait,
+                                   ajustement,
+                                   remboursementClient,
+                                   remboursementFournisseur,
+                                   transfert,
+                                   manuel,
+                                   recuCaisse};
     return liste;
 }
 
-QString OriginesMouvementCaisse::normaliser(const QString& origine)
-{
+QString OriginesMouvementCaisse::normaliser(const QString& origine) {
     const QString texte = origine.trimmed().toUpper();
     if (texte.isEmpty())
         return autre;
@@ -28,8 +36,7 @@ QString OriginesMouvementCaisse::normaliser(const QString& origine)
     return texte;
 }
 
-QString OriginesMouvementCaisse::libelle(const QString& origine, bool francais)
-{
+QString OriginesMouvementCaisse::libelle(const QString& origine, bool francais) {
     static const QHash<QString, std::pair<QString, QString>> libelles{
         {vente, {QStringLiteral("Vente"), QStringLiteral("Sale")}},
         {ouverture, {QStringLiteral("Ouverture de la caisse"), QStringLiteral("register opening")}},

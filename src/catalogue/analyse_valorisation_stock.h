@@ -8,10 +8,10 @@ namespace zelvan {
 // One valued product: its stock in units (halves kept) at its purchase price.
 struct ValorisationProduit {
     QString nom;
-    QString categorie;      // "Sans catégorie" when empty
-    double stock = 0;       // the half-unit stock divided by 2
-    double prixAchat = 0;   // 0 when missing, not finite or not above 0
-    double valeur = 0;      // stock × prixAchat
+    QString categorie;    // "Sans catégorie" when empty
+    double stock = 0;     // the half-unit stock divided by 2
+    double prixAchat = 0; // 0 when missing, not finite or not above 0
+    double valeur = 0;    // stock × prixAchat
 };
 
 // The valued products of one category.
@@ -20,7 +20,7 @@ struct ValorisationCategorie {
     int nombreProduits = 0;
     double quantite = 0;
     double valeur = 0;
-    double pourcentage = 0;  // share of the total value, 0 when the total is not above 0
+    double pourcentage = 0; // share of the total value, 0 when the total is not above 0
 };
 
 // The stock value of the active products of the context, by product and by category,

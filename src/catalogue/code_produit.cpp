@@ -29,8 +29,10 @@ CodeProduit CodeProduit::fromMap(const QVariantMap& ligne) {
     c.dateCreation = dateOuEpoque(ligne, QStringLiteral("dateCreation"));
     c.dateModification = dateOuEpoque(ligne, QStringLiteral("dateModification"));
     c.utilisateurCreationId = ValeurLigne::entierOptionnel(ligne, QStringLiteral("utilisateurCreationId"));
-    c.dateDerniereUtilisation = ValeurLigne::dateOptionnelle(ligne, QStringLiteral("dateDerniereUtilisation"));
-    c.nombreUtilisations = ValeurLigne::entierOptionnel(ligne, QStringLiteral("nombreUtilisations")).value_or(0);
+    c.dateDerniereUtilisation =
+        ValeurLigne::dateOptionnelle(ligne, QStringLiteral("dateDerniereUtilisation"));
+    c.nombreUtilisations =
+        ValeurLigne::entierOptionnel(ligne, QStringLiteral("nombreUtilisations")).value_or(0);
     return c;
 }
 

@@ -29,8 +29,8 @@ bool chiffresAscii(const QString& texte) {
 
 bool caractereCode39(QChar c) {
     static const QString autorises = QStringLiteral(" .-/$+%");
-    return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) ||
-           autorises.contains(c);
+    return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) ||
+           (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) || autorises.contains(c);
 }
 
 bool code39(const QString& texte) {
@@ -88,12 +88,14 @@ const QString kRecherche = QStringLiteral(
 
 } // namespace
 
-CodeProduitService::CodeProduitService(DatabaseHelper& databaseHelper, PermissionAuthorizer& permissionAuthorizer,
+CodeProduitService::CodeProduitService(DatabaseHelper& databaseHelper,
+                                       PermissionAuthorizer& permissionAuthorizer,
                                        SynchronisationOutboxService& outbox,
                                        ParametresScannerService& parametresScanner,
                                        EnterpriseContextService& contexte, const AuthSessionNotifier& session)
-    : m_db(databaseHelper), m_authorizer(permissionAuthorizer), m_outbox(outbox), m_parametres(parametresScanner),
-      m_contexte(contexte), m_session(session), m_utilisations(databaseHelper) {}
+    : m_db(databaseHelper), m_authorizer(permissionAuthorizer), m_outbox(outbox),
+      m_parametres(parametresScanner), m_contexte(contexte), m_session(session),
+      m_utilisations(databaseHelper) {}
 
 CodeProduitService::~CodeProduitService() = default;
 
@@ -105,8 +107,8 @@ std::optional<Produit> CodeProduitService::rechercherProduitParCode(const QStrin
     }
     const auto connexion = m_db.database();
     const auto [entrepriseId, etablissementId] = m_contexte.exigerIdsAvecExecutor(*connexion);
-    const auto ligne =
-        connexion->firstRow(kRecherche, {entrepriseId, etablissementId, normalise, entrepriseId, etablissementId});
+    const auto ligne = connexion->firstRow(
+        kRecherche, {entrepriseId, etablissementId, normalise, entrepriseId, etablissementId});
     if (!ligne) {
         return std::nullopt;
     }
@@ -123,7 +125,8 @@ QList<CodeProduit> CodeProduitService::recupererCodesProduit(qint64 produitId, b
     const auto connexion = m_db.database();
     const EnterpriseContext contexte = m_contexte.exigerAvecExecutor(*connexion);
     const QString sql =
-        QStringLiteral("SELECT * FROM codes_produits WHERE produitId = ? AND entrepriseId = ? AND etablissementId = ?") +
+        QStringLiteral(
+            "SELECT * FROM codes_produits WHERE produitId = ? AND entrepriseId = ? AND etablissementId = ?") +
         (inclureInactifs ? QString() : QStringLiteral(" AND actif = 1")) +
         QStringLiteral(" ORDER BY estPrincipal DESC, actif DESC, dateCreation DESC, id DESC");
     QList<CodeProduit> codes;
@@ -134,8 +137,9 @@ QList<CodeProduit> CodeProduitService::recupererCodesProduit(qint64 produitId, b
     return codes;
 }
 
-CodeProduit CodeProduitService::associerCodeProduit(const QString& code, qint64 produitId, const QString& typeCode,
-                                                    bool estPrincipal, const QString& source) {
+CodeProduit CodeProduitService::associerCodeProduit(const QString& code, qint64 produitId,
+                                                    const QString& typeCode, bool estPrincipal,
+                                                    const QString& source) {
     m_authorizer.exiger(kCreer);
     return m_db.database()->transaction([&](DatabaseExecutor& txn) {
         return associerCodeProduitDansTransaction(txn, code, produitId, typeCode, source, estPrincipal);
@@ -152,14 +156,16 @@ CodeProduit CodeProduitService::associerCodeProduitDansTransaction(DatabaseExecu
     const qint64 entrepriseId = contexte.entrepriseId();
     const qint64 etablissementId = contexte.etablissementId();
     const auto produit = txn.firstRow(
-        QStringLiteral("SELECT id, syncId FROM produits WHERE id = ? AND entrepriseId = ? AND etablissementId = ?"),
+        QStringLiteral(
+            "SELECT id, syncId FROM produits WHERE id = ? AND entrepriseId = ? AND etablissementId = ?"),
         {produitId, entrepriseId, etablissementId});
     if (!produit) {
         throw CodeProduitException(QStringLiteral("Produit introuvable."));
     }
     if (produit->value(QStringLiteral("syncId")).toString().trimmed().isEmpty()) {
         txn.rawUpdate(
-            QStringLiteral("UPDATE produits SET syncId = ? WHERE id = ? AND entrepriseId = ? AND etablissementId = ?"),
+            QStringLiteral(
+                "UPDATE produits SET syncId = ? WHERE id = ? AND entrepriseId = ? AND etablissementId = ?"),
             {SyncIdGenerator::generate(QStringLiteral("product")), produitId, entrepriseId, etablissementId});
     }
 
@@ -170,8 +176,9 @@ CodeProduit CodeProduitService::associerCodeProduitDansTransaction(DatabaseExecu
     const QString normalise = normaliserCode(code);
 
     const SqlRows existantes = txn.rawQuery(
-        QStringLiteral("SELECT id, produitId, actif, estPrincipal FROM codes_produits "
-                       "WHERE entrepriseId = ? AND etablissementId = ? AND codeNormalise = ? ORDER BY id ASC"),
+        QStringLiteral(
+            "SELECT id, produitId, actif, estPrincipal FROM codes_produits "
+            "WHERE entrepriseId = ? AND etablissementId = ? AND codeNormalise = ? ORDER BY id ASC"),
         {entrepriseId, etablissementId, normalise});
     for (const auto& ligne : existantes) {
         if (ligne.value(QStringLiteral("produitId")).toLongLong() != produitId) {
@@ -198,25 +205,29 @@ CodeProduit CodeProduitService::associerCodeProduitDansTransaction(DatabaseExecu
     qint64 codeId = 0;
     if (!existantes.isEmpty()) {
         codeId = existantes.first().value(QStringLiteral("id")).toLongLong();
-        txn.rawUpdate(QStringLiteral("UPDATE codes_produits SET code = ?, typeCode = ?, source = ?, actif = 1, "
-                                     "estPrincipal = ?, dateModification = ? WHERE id = ?"),
-                      {texte, typeCode, source, principal ? 1 : 0, maintenant, codeId});
+        txn.rawUpdate(
+            QStringLiteral("UPDATE codes_produits SET code = ?, typeCode = ?, source = ?, actif = 1, "
+                           "estPrincipal = ?, dateModification = ? WHERE id = ?"),
+            {texte, typeCode, source, principal ? 1 : 0, maintenant, codeId});
     } else {
         QVariant utilisateur;
-        if (const auto session = m_session.publication(); session && session->resultat.utilisateur.id.value_or(0) >= 1) {
+        if (const auto session = m_session.publication();
+            session && session->resultat.utilisateur.id.value_or(0) >= 1) {
             utilisateur = *session->resultat.utilisateur.id;
         }
         codeId = txn.rawInsert(
-            QStringLiteral("INSERT INTO codes_produits (syncId, entrepriseId, etablissementId, produitId, code, "
-                           "codeNormalise, typeCode, estPrincipal, source, actif, dateCreation, dateModification, "
-                           "utilisateurCreationId, nombreUtilisations) "
-                           "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, 1, ?, ?, ?, 0)"),
-            {SyncIdGenerator::generate(QStringLiteral("product-code")), entrepriseId, etablissementId, produitId,
-             texte, normalise, typeCode, principal ? 1 : 0, source, maintenant, maintenant, utilisateur});
+            QStringLiteral(
+                "INSERT INTO codes_produits (syncId, entrepriseId, etablissementId, produitId, code, "
+                "codeNormalise, typeCode, estPrincipal, source, actif, dateCreation, dateModification, "
+                "utilisateurCreationId, nombreUtilisations) "
+                "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, 1, ?, ?, ?, 0)"),
+            {SyncIdGenerator::generate(QStringLiteral("product-code")), entrepriseId, etablissementId,
+             produitId, texte, normalise, typeCode, principal ? 1 : 0, source, maintenant, maintenant,
+             utilisateur});
     }
     if (principal) {
-        txn.rawUpdate(QStringLiteral(
-                          "UPDATE produits SET codeBarres = ? WHERE id = ? AND entrepriseId = ? AND etablissementId = ?"),
+        txn.rawUpdate(QStringLiteral("UPDATE produits SET codeBarres = ? WHERE id = ? AND entrepriseId = ? "
+                                     "AND etablissementId = ?"),
                       {texte, produitId, entrepriseId, etablissementId});
     }
     enqueue(txn, contexte, codeId, existantes.isEmpty());
@@ -225,15 +236,16 @@ CodeProduit CodeProduitService::associerCodeProduitDansTransaction(DatabaseExecu
 
 void CodeProduitService::enqueue(DatabaseExecutor& txn, const EnterpriseContext& contexte, qint64 codeId,
                                  bool creation) {
-    const auto ligne = txn.firstRow(QStringLiteral("SELECT c.*, p.syncId AS produitSyncId FROM codes_produits c "
-                                                   "JOIN produits p ON p.id = c.produitId WHERE c.id = ?"),
-                                    {codeId});
+    const auto ligne =
+        txn.firstRow(QStringLiteral("SELECT c.*, p.syncId AS produitSyncId FROM codes_produits c "
+                                    "JOIN produits p ON p.id = c.produitId WHERE c.id = ?"),
+                     {codeId});
     if (!ligne) {
         throw CodeProduitException(QStringLiteral("Code produit introuvable."));
     }
-    m_outbox.enqueue(ligne->value(QStringLiteral("syncId")), QStringLiteral("productCode"), contexte.entrepriseId(),
-                     contexte.etablissementId(), txn, creation ? SyncOperation::Create : SyncOperation::Update,
-                     *ligne);
+    m_outbox.enqueue(ligne->value(QStringLiteral("syncId")), QStringLiteral("productCode"),
+                     contexte.entrepriseId(), contexte.etablissementId(), txn,
+                     creation ? SyncOperation::Create : SyncOperation::Update, *ligne);
 }
 
 QString CodeProduitService::prefixeValide(const QString& prefixe) {
@@ -245,8 +257,8 @@ QString CodeProduitService::prefixeValide(const QString& prefixe) {
                             c == QLatin1Char('-'));
     }
     if (!valide) {
-        throw CodeProduitException(
-            QStringLiteral("Le préfixe interne doit contenir 2 à 12 lettres, chiffres, tirets ou underscores."));
+        throw CodeProduitException(QStringLiteral(
+            "Le préfixe interne doit contenir 2 à 12 lettres, chiffres, tirets ou underscores."));
     }
     return normalise;
 }
@@ -262,7 +274,8 @@ QString CodeProduitService::genererCodeInterne() {
         [&](DatabaseExecutor& txn) { return genererCodeInterneDansTransaction(txn, prefixe); });
 }
 
-QString CodeProduitService::genererCodeInterneDansTransaction(DatabaseExecutor& executor, const QString& prefixe) {
+QString CodeProduitService::genererCodeInterneDansTransaction(DatabaseExecutor& executor,
+                                                              const QString& prefixe) {
     m_authorizer.exiger(kGenerer);
     const QString valide = prefixeValide(prefixe);
     m_contexte.exigerAvecExecutor(executor);
@@ -276,7 +289,8 @@ QString CodeProduitService::genererCodeInterneDansTransaction(DatabaseExecutor& 
 CodeProduit CodeProduitService::codeDansContexte(DatabaseExecutor& txn, qint64 codeId) {
     const EnterpriseContext contexte = m_contexte.exigerAvecExecutor(txn);
     const auto ligne = txn.firstRow(
-        QStringLiteral("SELECT * FROM codes_produits WHERE id = ? AND entrepriseId = ? AND etablissementId = ?"),
+        QStringLiteral(
+            "SELECT * FROM codes_produits WHERE id = ? AND entrepriseId = ? AND etablissementId = ?"),
         {codeId, contexte.entrepriseId(), contexte.etablissementId()});
     if (!ligne) {
         throw CodeProduitException(QStringLiteral("Code produit introuvable."));
@@ -292,8 +306,9 @@ void CodeProduitService::desactiverCode(qint64 codeId) {
             throw CodeProduitException(
                 QStringLiteral("Définissez un autre code principal avant de désactiver celui-ci."));
         }
-        txn.rawUpdate(QStringLiteral("UPDATE codes_produits SET actif = 0, dateModification = ? WHERE id = ?"),
-                      {DateIso::maintenantLocal(), codeId});
+        txn.rawUpdate(
+            QStringLiteral("UPDATE codes_produits SET actif = 0, dateModification = ? WHERE id = ?"),
+            {DateIso::maintenantLocal(), codeId});
         enqueue(txn, m_contexte.exigerAvecExecutor(txn), codeId, false);
     });
 }
@@ -330,8 +345,9 @@ bool CodeProduitService::verifierDoublon(const QString& code, std::optional<qint
 }
 
 const QStringList& CodeProduitService::typesCode() {
-    static const QStringList types{QStringLiteral("EAN13"),   QStringLiteral("EAN8"),   QStringLiteral("UPC_A"),
-                                   QStringLiteral("CODE128"), QStringLiteral("CODE39"), QStringLiteral("QR"),
+    static const QStringList types{QStringLiteral("EAN13"),   QStringLiteral("EAN8"),
+                                   QStringLiteral("UPC_A"),   QStringLiteral("CODE128"),
+                                   QStringLiteral("CODE39"),  QStringLiteral("QR"),
                                    QStringLiteral("INTERNE"), QStringLiteral("AUTRE")};
     return types;
 }
@@ -346,7 +362,8 @@ const QStringList& CodeProduitService::sources() {
 QString CodeProduitService::normaliserCode(const QString& code, const std::optional<QString>& typeCode) {
     QString texte = code.trimmed();
     if (texte.size() >= 3) {
-        for (const auto& identifiant : {QStringLiteral("]d2"), QStringLiteral("]C1"), QStringLiteral("]Q3")}) {
+        for (const auto& identifiant :
+             {QStringLiteral("]d2"), QStringLiteral("]C1"), QStringLiteral("]Q3")}) {
             if (texte.startsWith(identifiant)) {
                 texte.remove(0, 3);
                 break;
@@ -446,7 +463,8 @@ bool CodeProduitService::verifierCleEan13(const QString& code) {
 
 int CodeProduitService::calculerCleEan13(const QString& douzeChiffres) {
     if (douzeChiffres.size() != 12 || !chiffresAscii(douzeChiffres)) {
-        throw CodeProduitException(QStringLiteral("Douze chiffres sont requis pour calculer une clé EAN-13."));
+        throw CodeProduitException(
+            QStringLiteral("Douze chiffres sont requis pour calculer une clé EAN-13."));
     }
     return cleGs1(douzeChiffres);
 }

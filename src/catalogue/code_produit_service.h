@@ -41,7 +41,8 @@ public:
     QList<CodeProduit> recupererCodesProduit(qint64 produitId, bool inclureInactifs = true);
     // "codes_produits.creer"; the association in its own transaction.
     CodeProduit associerCodeProduit(const QString& code, qint64 produitId, const QString& typeCode,
-                                    bool estPrincipal = false, const QString& source = QStringLiteral("MANUEL"));
+                                    bool estPrincipal = false,
+                                    const QString& source = QStringLiteral("MANUEL"));
     // Inside the caller's transaction, no permission check: validates the code for its type,
     // refuses a code that any row of another product holds, updates this product's row of
     // the code (reactivating it) or inserts one, makes it primary when asked (the current

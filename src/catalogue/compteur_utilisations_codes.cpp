@@ -61,9 +61,10 @@ void CompteurUtilisationsCodes::ecrire() {
         m_db.database()->transaction([&](DatabaseExecutor& txn) {
             for (auto it = lot.cbegin(); it != lot.cend(); ++it) {
                 // `dateModification` stays: a use is no change of the code.
-                txn.rawUpdate(QStringLiteral("UPDATE codes_produits SET nombreUtilisations = nombreUtilisations + ?, "
-                                             "dateDerniereUtilisation = ? WHERE id = ?"),
-                              {it->nombre, DateIso::local(QDateTime::fromMSecsSinceEpoch(it->derniereMs)), it.key()});
+                txn.rawUpdate(
+                    QStringLiteral("UPDATE codes_produits SET nombreUtilisations = nombreUtilisations + ?, "
+                                   "dateDerniereUtilisation = ? WHERE id = ?"),
+                    {it->nombre, DateIso::local(QDateTime::fromMSecsSinceEpoch(it->derniereMs)), it.key()});
             }
         });
     } catch (const std::exception& e) {

@@ -32,7 +32,8 @@ bool codeArticleValide(const QString& texte) {
         return false;
     }
     const QString type = CodeProduitService::detecterTypeCode(texte);
-    if (type != QStringLiteral("EAN13") && type != QStringLiteral("EAN8") && type != QStringLiteral("UPC_A")) {
+    if (type != QStringLiteral("EAN13") && type != QStringLiteral("EAN8") &&
+        type != QStringLiteral("UPC_A")) {
         return false;
     }
     try {
@@ -149,9 +150,9 @@ Gs1ScanResult Gs1ParserService::analyser(const QString& lecture) {
     // group separator, or "01" with its fourteen digits. A plain product barcode whose
     // digits begin with "17" or "01" stays a product barcode.
     const bool sansCrochets =
-        !codeArticleValide(corps) &&
-        (identifiantSymbologie || brut.contains(kSeparateurGroupe) ||
-         (corps.startsWith(QStringLiteral("01")) && corps.size() >= 16 && chiffres(QStringView(corps).mid(2, 14))));
+        !codeArticleValide(corps) && (identifiantSymbologie || brut.contains(kSeparateurGroupe) ||
+                                      (corps.startsWith(QStringLiteral("01")) && corps.size() >= 16 &&
+                                       chiffres(QStringView(corps).mid(2, 14))));
 
     Elements elements;
     if (entreCrochets) {

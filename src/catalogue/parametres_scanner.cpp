@@ -28,8 +28,9 @@ QString nomSupportImpressionParDefaut(SupportImpressionParDefaut support) {
 
 const QList<TailleEtiquette>& TaillesEtiquetteProduit::tailles() {
     static const QList<TailleEtiquette> tailles{
-        {QStringLiteral("30x20"), 30, 20}, {QStringLiteral("40x25"), 40, 25}, {QStringLiteral("40x30"), 40, 30},
-        {QStringLiteral("50x30"), 50, 30}, {QStringLiteral("50x40"), 50, 40}, {QStringLiteral("60x40"), 60, 40}};
+        {QStringLiteral("30x20"), 30, 20}, {QStringLiteral("40x25"), 40, 25},
+        {QStringLiteral("40x30"), 40, 30}, {QStringLiteral("50x30"), 50, 30},
+        {QStringLiteral("50x40"), 50, 40}, {QStringLiteral("60x40"), 60, 40}};
     return tailles;
 }
 

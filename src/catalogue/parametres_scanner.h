@@ -41,9 +41,9 @@ struct ParametresScanner {
     bool vibrationErreurActive = true;
     ScannerParDefaut scannerParDefaut = ScannerParDefaut::camera;
     bool modeScanContinuParDefaut = false;
-    int delaiAntiRebondMs = 1200;                  // 300 to 5000
+    int delaiAntiRebondMs = 1200; // 300 to 5000
     QString prefixeCodeInterne = QStringLiteral("ZSP-");
-    int quantiteEtiquettesParDefaut = 1;           // 1 to 10000
+    int quantiteEtiquettesParDefaut = 1; // 1 to 10000
     QString tailleEtiquetteParDefaut = QStringLiteral("50x30");
     SupportImpressionParDefaut supportImpressionParDefaut = SupportImpressionParDefaut::a4;
     bool afficherFeedbackVisuel = true;

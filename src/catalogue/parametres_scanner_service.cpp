@@ -43,9 +43,9 @@ bool interrupteur(const std::optional<QString>& texte, bool historique) {
 ParametresScannerService::ParametresScannerService(AppSettingsService& settings) : m_settings(settings) {}
 
 const QStringList& ParametresScannerService::cles() {
-    static const QStringList cles{kBipSucces, kBipErreur, kVibrationSucces, kVibrationErreur, kScanner,
-                                  kModeContinu, kDelai, kPrefixe, kQuantite, kTaille, kSupport,
-                                  kFeedbackVisuel, kDateModification};
+    static const QStringList cles{kBipSucces,   kBipErreur,      kVibrationSucces, kVibrationErreur, kScanner,
+                                  kModeContinu, kDelai,          kPrefixe,         kQuantite,        kTaille,
+                                  kSupport,     kFeedbackVisuel, kDateModification};
     return cles;
 }
 
@@ -68,7 +68,8 @@ int ParametresScannerService::entierBorne(const std::optional<QString>& texte, i
 }
 
 ScannerParDefaut ParametresScannerService::scannerDepuis(const std::optional<QString>& texte) {
-    if (texte == QStringLiteral("hid") || texte == QStringLiteral("materiel") || texte == QStringLiteral("les_deux")) {
+    if (texte == QStringLiteral("hid") || texte == QStringLiteral("materiel") ||
+        texte == QStringLiteral("les_deux")) {
         return ScannerParDefaut::hid;
     }
     if (texte == QStringLiteral("manuel") || texte == QStringLiteral("desactive")) {
@@ -102,7 +103,8 @@ ParametresScanner ParametresScannerService::charger() {
     p.modeScanContinuParDefaut = lireBool(lire(kModeContinu), false);
     p.delaiAntiRebondMs = entierBorne(lire(kDelai), 300, 5000, defauts.delaiAntiRebondMs);
     p.prefixeCodeInterne = normaliserPrefixe(lire(kPrefixe).value_or(defauts.prefixeCodeInterne));
-    p.quantiteEtiquettesParDefaut = entierBorne(lire(kQuantite), 1, 10000, defauts.quantiteEtiquettesParDefaut);
+    p.quantiteEtiquettesParDefaut =
+        entierBorne(lire(kQuantite), 1, 10000, defauts.quantiteEtiquettesParDefaut);
     const auto taille = lire(kTaille);
     p.tailleEtiquetteParDefaut =
         taille && TaillesEtiquetteProduit::existe(*taille) ? *taille : defauts.tailleEtiquetteParDefaut;

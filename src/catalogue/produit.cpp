@@ -12,14 +12,16 @@ namespace {
 
 QString texteExige(const QVariant& v, const char* champ) {
     if (v.typeId() != QMetaType::QString) {
-        throw ArgumentError(QStringLiteral("Le champ %1 du produit doit être un texte.").arg(QLatin1String(champ)));
+        throw ArgumentError(
+            QStringLiteral("Le champ %1 du produit doit être un texte.").arg(QLatin1String(champ)));
     }
     return v.toString();
 }
 
 double nombreExige(const QVariant& v, const char* champ) {
     if (!ValeurLigne::estNombre(v)) {
-        throw ArgumentError(QStringLiteral("Le champ %1 du produit doit être un nombre.").arg(QLatin1String(champ)));
+        throw ArgumentError(
+            QStringLiteral("Le champ %1 du produit doit être un nombre.").arg(QLatin1String(champ)));
     }
     return v.toDouble();
 }
@@ -39,8 +41,7 @@ const QStringList& colonnesLues() {
 
 // One reading for a map and for a row taken by position: `valeur(i)` is the value of
 // column i of `colonnesLues`, null when absent.
-template <typename Valeur>
-Produit construire(const Valeur& valeur) {
+template <typename Valeur> Produit construire(const Valeur& valeur) {
     Produit p;
     p.id = ValeurLigne::entierDe(valeur(0));
     p.nom = texteExige(valeur(1), "nom");
@@ -65,13 +66,15 @@ Produit construire(const Valeur& valeur) {
 } // namespace
 
 const QStringList& Produit::champs() {
-    static const QStringList noms{
-        QStringLiteral("id"),           QStringLiteral("nom"),          QStringLiteral("categorie"),
-        QStringLiteral("prixAchat"),    QStringLiteral("prixVente"),    QStringLiteral("stock"),
-        QStringLiteral("codeBarres"),   QStringLiteral("imagePath"),    QStringLiteral("stockMinimum"),
-        QStringLiteral("stockMaximum"), QStringLiteral("actif"),        QStringLiteral("unite"),
-        QStringLiteral("marque"),       QStringLiteral("emplacement"),  QStringLiteral("suiviLots"),
-        QStringLiteral("venteDemiUnite"), QStringLiteral("stockX2")};
+    static const QStringList noms{QStringLiteral("id"),           QStringLiteral("nom"),
+                                  QStringLiteral("categorie"),    QStringLiteral("prixAchat"),
+                                  QStringLiteral("prixVente"),    QStringLiteral("stock"),
+                                  QStringLiteral("codeBarres"),   QStringLiteral("imagePath"),
+                                  QStringLiteral("stockMinimum"), QStringLiteral("stockMaximum"),
+                                  QStringLiteral("actif"),        QStringLiteral("unite"),
+                                  QStringLiteral("marque"),       QStringLiteral("emplacement"),
+                                  QStringLiteral("suiviLots"),    QStringLiteral("venteDemiUnite"),
+                                  QStringLiteral("stockX2")};
     return noms;
 }
 

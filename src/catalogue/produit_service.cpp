@@ -30,9 +30,9 @@ const QString& kValeurStock = PermissionsApplication::financesValeurStock;
 const QString kStockX2 = QStringLiteral("COALESCE(stockX2, ROUND(stock * 2))");
 
 // The tables whose rows make a product's history: a product named there is never deleted.
-const QStringList kHistorique{QStringLiteral("lots"),           QStringLiteral("mouvements_stock"),
-                              QStringLiteral("details_achats"), QStringLiteral("details_ventes"),
-                              QStringLiteral("details_inventaire"), QStringLiteral("pertes_stock")};
+const QStringList kHistorique{
+    QStringLiteral("lots"),           QStringLiteral("mouvements_stock"),   QStringLiteral("details_achats"),
+    QStringLiteral("details_ventes"), QStringLiteral("details_inventaire"), QStringLiteral("pertes_stock")};
 
 QString sourceDuCode(const QString& code) {
     return code.startsWith(QStringLiteral("ZSP-")) ? QStringLiteral("INTERNE") : QStringLiteral("MANUEL");
@@ -64,7 +64,8 @@ QList<Produit> ProduitService::recupererProduits() {
     QList<Produit> produits;
     // Rows read by position: a map per row costs more than the query on a long list.
     connexion->rawQueryEach(
-        QStringLiteral("SELECT %1 FROM produits WHERE entrepriseId = ? AND etablissementId = ? ORDER BY nom ASC")
+        QStringLiteral(
+            "SELECT %1 FROM produits WHERE entrepriseId = ? AND etablissementId = ? ORDER BY nom ASC")
             .arg(Produit::colonnesLigne()),
         {contexte.entrepriseId(), contexte.etablissementId()},
         [&produits](const SqlRowView& ligne) { produits << Produit::depuisLigne(ligne); });
@@ -75,8 +76,9 @@ qint64 ProduitService::compterProduits() {
     const auto connexion = m_db.database();
     const EnterpriseContext contexte = m_contexte.exigerAvecExecutor(*connexion);
     return connexion
-        ->scalar(QStringLiteral("SELECT COUNT(*) FROM produits WHERE entrepriseId = ? AND etablissementId = ?"),
-                 {contexte.entrepriseId(), contexte.etablissementId()})
+        ->scalar(
+            QStringLiteral("SELECT COUNT(*) FROM produits WHERE entrepriseId = ? AND etablissementId = ?"),
+            {contexte.entrepriseId(), contexte.etablissementId()})
         .value_or(0)
         .toLongLong();
 }
@@ -86,10 +88,11 @@ qint64 ProduitService::compterStockFaible() {
     const EnterpriseContext contexte = m_contexte.exigerAvecExecutor(*connexion);
     // A disabled product is no longer restocked: it is no low-stock alert.
     return connexion
-        ->scalar(QStringLiteral("SELECT COUNT(*) FROM produits WHERE entrepriseId = ? AND etablissementId = ? "
-                                "AND actif = 1 AND %1 <= 10")
-                     .arg(kStockX2),
-                 {contexte.entrepriseId(), contexte.etablissementId()})
+        ->scalar(
+            QStringLiteral("SELECT COUNT(*) FROM produits WHERE entrepriseId = ? AND etablissementId = ? "
+                           "AND actif = 1 AND %1 <= 10")
+                .arg(kStockX2),
+            {contexte.entrepriseId(), contexte.etablissementId()})
         .value_or(0)
         .toLongLong();
 }
@@ -131,8 +134,9 @@ AnalyseValorisationStock ProduitService::recupererAnalyseValorisationStock() {
         v.valeur = v.stock * v.prixAchat;
         analyse.produits << v;
     }
-    std::stable_sort(analyse.produits.begin(), analyse.produits.end(),
-                     [](const ValorisationProduit& a, const ValorisationProduit& b) { return a.valeur > b.valeur; });
+    std::stable_sort(
+        analyse.produits.begin(), analyse.produits.end(),
+        [](const ValorisationProduit& a, const ValorisationProduit& b) { return a.valeur > b.valeur; });
 
     QHash<QString, qsizetype> rang;
     for (const auto& v : analyse.produits) {
@@ -193,21 +197,23 @@ Produit ProduitService::ajouterProduit(const Produit& produit) {
         const qint64 id = txn.insert(QStringLiteral("produits"), ligne);
 
         const SqlRow insere = ligneProduit(txn, id);
-        m_outbox.enqueue(insere.value(QStringLiteral("syncId")), QStringLiteral("product"), contexte.entrepriseId(),
-                         contexte.etablissementId(), txn, SyncOperation::Create, insere);
+        m_outbox.enqueue(insere.value(QStringLiteral("syncId")), QStringLiteral("product"),
+                         contexte.entrepriseId(), contexte.etablissementId(), txn, SyncOperation::Create,
+                         insere);
 
         m_codes.associerCodeProduitDansTransaction(txn, code, id, type, sourceDuCode(code), true);
 
         if (produit.stock > 0) {
             m_ajustements.ajusterDansTransaction(txn, QStringLiteral("Stock initial du produit"), id, id,
-                                                 QStringLiteral("ajustement_manuel"), produit.stock, std::nullopt,
-                                                 QStringLiteral("stock_initial"));
+                                                 QStringLiteral("ajustement_manuel"), produit.stock,
+                                                 std::nullopt, QStringLiteral("stock_initial"));
         }
         return Produit::fromMap(ligneProduit(txn, id));
     });
 
     m_journal.enregistrerSilencieusement(
-        QStringLiteral("creation"), QStringLiteral("Création du produit ") + cree.nom, QStringLiteral("produits"),
+        QStringLiteral("creation"), QStringLiteral("Création du produit ") + cree.nom,
+        QStringLiteral("produits"),
         {QStringLiteral("produit"), cree.id, std::nullopt,
          QVariantMap{{QStringLiteral("nom"), cree.nom}, {QStringLiteral("stock"), cree.stock}}});
     return cree;
@@ -224,8 +230,9 @@ void ProduitService::modifierProduit(const Produit& produit) {
     m_db.database()->transaction([&](DatabaseExecutor& txn) {
         const EnterpriseContext contexte = m_contexte.exigerAvecExecutor(txn);
         const auto stocke = txn.firstRow(
-            QStringLiteral("SELECT stock, stockX2, venteDemiUnite, suiviLots, prixAchat, syncId FROM produits "
-                           "WHERE id = ? AND entrepriseId = ? AND etablissementId = ?"),
+            QStringLiteral(
+                "SELECT stock, stockX2, venteDemiUnite, suiviLots, prixAchat, syncId FROM produits "
+                "WHERE id = ? AND entrepriseId = ? AND etablissementId = ?"),
             {id, contexte.entrepriseId(), contexte.etablissementId()});
         if (!stocke) {
             throw ProduitException(QStringLiteral("Produit introuvable."));
@@ -235,8 +242,8 @@ void ProduitService::modifierProduit(const Produit& produit) {
             m_authorizer.exiger(kPrixAchat);
         }
         if (produit.stock != stockStocke) {
-            throw ProduitException(QStringLiteral(
-                "Le stock ne peut pas être modifié depuis la fiche produit. Utilisez un ajustement de stock."));
+            throw ProduitException(QStringLiteral("Le stock ne peut pas être modifié depuis la fiche "
+                                                  "produit. Utilisez un ajustement de stock."));
         }
         const bool suiviLotsStocke = stocke->value(QStringLiteral("suiviLots")).toLongLong() == 1;
         if (produit.suiviLots != suiviLotsStocke) {
@@ -245,13 +252,14 @@ void ProduitService::modifierProduit(const Produit& produit) {
                                "WHERE produitId = ?"),
                 {id});
             if (produit.suiviLots && stockStocke != 0) {
-                throw ProduitException(QStringLiteral(
-                    "Le suivi par lots ne peut être activé que lorsque le stock est nul. Ajoutez ensuite les lots."));
+                throw ProduitException(QStringLiteral("Le suivi par lots ne peut être activé que lorsque le "
+                                                      "stock est nul. Ajoutez ensuite les lots."));
             }
-            if (!produit.suiviLots && (lots->value(QStringLiteral("nombre")).toLongLong() > 0 ||
-                                       std::abs(lots->value(QStringLiteral("quantite")).toDouble()) > 0.000001)) {
-                throw ProduitException(QStringLiteral(
-                    "Le suivi par lots ne peut pas être désactivé tant que des lots ou leur historique existent."));
+            if (!produit.suiviLots &&
+                (lots->value(QStringLiteral("nombre")).toLongLong() > 0 ||
+                 std::abs(lots->value(QStringLiteral("quantite")).toDouble()) > 0.000001)) {
+                throw ProduitException(QStringLiteral("Le suivi par lots ne peut pas être désactivé tant que "
+                                                      "des lots ou leur historique existent."));
             }
         }
 
@@ -285,27 +293,30 @@ void ProduitService::modifierProduit(const Produit& produit) {
             affectations << it.key() + QStringLiteral(" = ?");
             valeurs << it.value();
         }
-        valeurs << id << contexte.entrepriseId() << contexte.etablissementId() << stocke->value(QStringLiteral("stock"));
+        valeurs << id << contexte.entrepriseId() << contexte.etablissementId()
+                << stocke->value(QStringLiteral("stock"));
         const int modifies = txn.rawUpdate(
             QStringLiteral("UPDATE produits SET %1 WHERE id = ? AND entrepriseId = ? AND etablissementId = ? "
                            "AND stock = ?")
                 .arg(affectations.join(QStringLiteral(", "))),
             valeurs);
         if (modifies != 1) {
-            throw ProduitException(QStringLiteral("Le stock a changé pendant la modification. Rechargez le produit."));
+            throw ProduitException(
+                QStringLiteral("Le stock a changé pendant la modification. Rechargez le produit."));
         }
         const SqlRow relue = ligneProduit(txn, id);
-        m_outbox.enqueue(relue.value(QStringLiteral("syncId")), QStringLiteral("product"), contexte.entrepriseId(),
-                         contexte.etablissementId(), txn, SyncOperation::Update, relue);
+        m_outbox.enqueue(relue.value(QStringLiteral("syncId")), QStringLiteral("product"),
+                         contexte.entrepriseId(), contexte.etablissementId(), txn, SyncOperation::Update,
+                         relue);
     });
 
-    m_journal.enregistrerSilencieusement(
-        QStringLiteral("modification"), QStringLiteral("Modification du produit ") + produit.nom,
-        QStringLiteral("produits"),
-        {QStringLiteral("produit"), id, std::nullopt,
-         QVariantMap{{QStringLiteral("nom"), produit.nom},
-                     {QStringLiteral("actif"), produit.actif},
-                     {QStringLiteral("suiviLots"), produit.suiviLots}}});
+    m_journal.enregistrerSilencieusement(QStringLiteral("modification"),
+                                         QStringLiteral("Modification du produit ") + produit.nom,
+                                         QStringLiteral("produits"),
+                                         {QStringLiteral("produit"), id, std::nullopt,
+                                          QVariantMap{{QStringLiteral("nom"), produit.nom},
+                                                      {QStringLiteral("actif"), produit.actif},
+                                                      {QStringLiteral("suiviLots"), produit.suiviLots}}});
 }
 
 void ProduitService::supprimerProduit(qint64 produitId) {
@@ -324,11 +335,14 @@ void ProduitService::supprimerProduit(qint64 produitId) {
         }
         if (stocke->value(QStringLiteral("stock")).toDouble() != 0 ||
             stocke->value(QStringLiteral("stockDemiUnites")).toDouble() != 0) {
-            throw ProduitException(QStringLiteral("Ce produit contient encore du stock et ne peut pas être supprimé."));
+            throw ProduitException(
+                QStringLiteral("Ce produit contient encore du stock et ne peut pas être supprimé."));
         }
         for (const QString& table : kHistorique) {
-            if (txn.scalar(QStringLiteral("SELECT 1 FROM %1 WHERE produitId = ? LIMIT 1").arg(table), {produitId})) {
-                throw ProduitException(QStringLiteral("Ce produit possède un historique et ne peut pas être supprimé."));
+            if (txn.scalar(QStringLiteral("SELECT 1 FROM %1 WHERE produitId = ? LIMIT 1").arg(table),
+                           {produitId})) {
+                throw ProduitException(
+                    QStringLiteral("Ce produit possède un historique et ne peut pas être supprimé."));
             }
         }
         QString syncId = stocke->value(QStringLiteral("syncId")).toString();
@@ -351,8 +365,8 @@ void ProduitService::supprimerProduit(qint64 produitId) {
             txn.rawDelete(QStringLiteral("DELETE FROM codes_produits WHERE id = ?"), {codeId});
             m_outbox.enqueue(codeSyncId, QStringLiteral("productCode"),
                              code.value(QStringLiteral("entrepriseId")).toLongLong(),
-                             code.value(QStringLiteral("etablissementId")).toLongLong(), txn, SyncOperation::Delete,
-                             QVariantMap());
+                             code.value(QStringLiteral("etablissementId")).toLongLong(), txn,
+                             SyncOperation::Delete, QVariantMap());
         }
 
         const int supprimes = txn.rawDelete(
@@ -365,9 +379,9 @@ void ProduitService::supprimerProduit(qint64 produitId) {
                          SyncOperation::Delete, QVariantMap());
     });
 
-    m_journal.enregistrerSilencieusement(QStringLiteral("suppression"), QStringLiteral("Suppression d’un produit"),
-                                         QStringLiteral("produits"),
-                                         {QStringLiteral("produit"), produitId, std::nullopt, std::nullopt});
+    m_journal.enregistrerSilencieusement(
+        QStringLiteral("suppression"), QStringLiteral("Suppression d’un produit"), QStringLiteral("produits"),
+        {QStringLiteral("produit"), produitId, std::nullopt, std::nullopt});
 }
 
 QString ProduitService::cleNom(const QString& nom) {
@@ -387,9 +401,9 @@ bool ProduitService::produitExisteParNom(const QString& nom) {
     const auto connexion = m_db.database();
     const EnterpriseContext contexte = m_contexte.exigerAvecExecutor(*connexion);
     // Folded in C++ on both sides: SQLite's LOWER knows ASCII letters only.
-    for (const auto& ligne :
-         connexion->rawQuery(QStringLiteral("SELECT nom FROM produits WHERE entrepriseId = ? AND etablissementId = ?"),
-                             {contexte.entrepriseId(), contexte.etablissementId()})) {
+    for (const auto& ligne : connexion->rawQuery(
+             QStringLiteral("SELECT nom FROM produits WHERE entrepriseId = ? AND etablissementId = ?"),
+             {contexte.entrepriseId(), contexte.etablissementId()})) {
         if (cleNom(ligne.value(QStringLiteral("nom")).toString()) == cherche) {
             return true;
         }

@@ -23,7 +23,8 @@ class ProduitService {
 public:
     ProduitService(DatabaseHelper& databaseHelper, PermissionAuthorizer& permissionAuthorizer,
                    EnterpriseContextService& contexte, SynchronisationOutboxService& outbox,
-                   CodeProduitService& codes, StockAdjustmentService& ajustements, JournalAuditService& journal);
+                   CodeProduitService& codes, StockAdjustmentService& ajustements,
+                   JournalAuditService& journal);
 
     // "produits.voir". Every product, active or not, by name in byte order.
     QList<Produit> recupererProduits();

@@ -53,8 +53,7 @@ QString QuantiteX2::formatUtilisateur() const {
 
 QuantiteX2 QuantiteX2::depuisStockHistorique(double quantite) {
     const double double2 = quantite * 2.0;
-    if (!std::isfinite(double2) || double2 < 0 || double2 != std::floor(double2) ||
-        double2 >= 9.2e18) {
+    if (!std::isfinite(double2) || double2 < 0 || double2 != std::floor(double2) || double2 >= 9.2e18) {
         throw FormatError(codeNonMultipleDeDemi());
     }
     return QuantiteX2(static_cast<qint64>(double2));

@@ -24,7 +24,8 @@ QString ScanCodeProduitResultat::typeDepuisFormat(FormatCodeBarres format) {
     return {};
 }
 
-std::optional<ScanCodeProduitResultat> ScanCodeProduitResultat::depuisDetection(const DetectionCodeBarres& detection) {
+std::optional<ScanCodeProduitResultat>
+ScanCodeProduitResultat::depuisDetection(const DetectionCodeBarres& detection) {
     if (detection.texte.isEmpty()) {
         return std::nullopt;
     }

@@ -16,17 +16,17 @@ enum class StatutScanProduit { pret, recherche, trouve, inconnu, refuse, erreur,
 
 // The answer to one scan, as every scanning page receives it.
 struct ResultatScanProduit {
-    QString code; // normalised (for an over-long code its first 256 characters)
+    QString code;                   // normalised (for an over-long code its first 256 characters)
     std::optional<Produit> produit; // for `trouve`, and for an inactive product
     StatutScanProduit statut = StatutScanProduit::pret;
     QString message; // one French sentence for the user
-    QDateTime date; // when the scan was handed over
+    QDateTime date;  // when the scan was handed over
     SourceScanProduit source = SourceScanProduit::manuel;
     bool estDoublon = false; // a suppressed double read
 
     ResultatScanProduit() = default;
-    ResultatScanProduit(QString code, std::optional<Produit> produit, StatutScanProduit statut, QString message,
-                        QDateTime date, SourceScanProduit source, bool estDoublon = false)
+    ResultatScanProduit(QString code, std::optional<Produit> produit, StatutScanProduit statut,
+                        QString message, QDateTime date, SourceScanProduit source, bool estDoublon = false)
         : code(std::move(code)), produit(std::move(produit)), statut(statut), message(std::move(message)),
           date(std::move(date)), source(source), estDoublon(estDoublon) {}
 };

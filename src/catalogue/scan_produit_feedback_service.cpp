@@ -7,8 +7,8 @@
 
 namespace zelvan {
 
-ScanProduitFeedbackService::ScanProduitFeedbackService(ParametresScannerService& parametres, RetourSensoriel& retour,
-                                                       QObject* parent)
+ScanProduitFeedbackService::ScanProduitFeedbackService(ParametresScannerService& parametres,
+                                                       RetourSensoriel& retour, QObject* parent)
     : QObject(parent), m_parametres(parametres), m_retour(retour) {}
 
 TypeFeedbackScanProduit ScanProduitFeedbackService::typePourStatut(StatutScanProduit statut) {
@@ -46,7 +46,9 @@ void ScanProduitFeedbackService::jouerFeedback(bool son, StatutScanProduit statu
     jouer(son, typePourStatut(statut), vibration);
 }
 
-void ScanProduitFeedbackService::jouerDoublonIgnore() { jouerSelonReglagesErreur(TypeFeedbackScanProduit::information); }
+void ScanProduitFeedbackService::jouerDoublonIgnore() {
+    jouerSelonReglagesErreur(TypeFeedbackScanProduit::information);
+}
 
 void ScanProduitFeedbackService::jouerSelonReglagesErreur(TypeFeedbackScanProduit type) {
     try {

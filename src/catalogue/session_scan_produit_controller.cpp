@@ -13,10 +13,12 @@ SessionScanProduitController::SessionScanProduitController(CodeProduitService& c
                                                            ScanProduitFeedbackService& feedback,
                                                            ParametresScannerService& parametres,
                                                            const HorlogeMonotone& horloge)
-    : m_codes(codeProduitService), m_feedback(feedback), m_horloge(horloge), m_origineUs(horloge.maintenantUs()),
+    : m_codes(codeProduitService), m_feedback(feedback), m_horloge(horloge),
+      m_origineUs(horloge.maintenantUs()),
       m_delaiAntiRebondUs(validerDelaiUs(delaiAntiRebondParDefautMs * 1000)) {
     try {
-        m_delaiAntiRebondUs = validerDelaiUs(static_cast<qint64>(parametres.charger().delaiAntiRebondMs) * 1000);
+        m_delaiAntiRebondUs =
+            validerDelaiUs(static_cast<qint64>(parametres.charger().delaiAntiRebondMs) * 1000);
     } catch (...) {
         // Unreadable settings or a refused delay: scanning goes on with the default.
     }
@@ -30,7 +32,9 @@ qint64 SessionScanProduitController::validerDelaiUs(qint64 delaiUs) {
                                 QStringLiteral("delaiAntiRebond"), QVariant::fromValue(delaiUs));
 }
 
-qint64 SessionScanProduitController::chronoMs() const { return (m_horloge.maintenantUs() - m_origineUs) / 1000; }
+qint64 SessionScanProduitController::chronoMs() const {
+    return (m_horloge.maintenantUs() - m_origineUs) / 1000;
+}
 
 void SessionScanProduitController::reinitialiserAntiRebond() {
     m_dernierCode.reset();
@@ -38,7 +42,8 @@ void SessionScanProduitController::reinitialiserAntiRebond() {
     m_dernierInstantMs.reset();
 }
 
-ResultatScanProduit SessionScanProduitController::repondre(const QString& code, std::optional<Produit> produit,
+ResultatScanProduit SessionScanProduitController::repondre(const QString& code,
+                                                           std::optional<Produit> produit,
                                                            StatutScanProduit statut, const QString& message,
                                                            const QDateTime& date, SourceScanProduit source,
                                                            bool estDoublon) {
@@ -59,31 +64,32 @@ ResultatScanProduit SessionScanProduitController::traiter(const QString& codeLu,
         code.clear();
     }
     if (m_termine) {
-        return repondre(code, std::nullopt, StatutScanProduit::refuse, QStringLiteral("La session de scan est terminée."),
-                        date, source);
+        return repondre(code, std::nullopt, StatutScanProduit::refuse,
+                        QStringLiteral("La session de scan est terminée."), date, source);
     }
     if (m_enPause) {
-        return repondre(code, std::nullopt, StatutScanProduit::enPause, QStringLiteral("Le scan est en pause."), date,
-                        source);
+        return repondre(code, std::nullopt, StatutScanProduit::enPause,
+                        QStringLiteral("Le scan est en pause."), date, source);
     }
     if (code.isEmpty()) {
-        return repondre(code, std::nullopt, StatutScanProduit::refuse, QStringLiteral("Le code est vide ou invalide."),
-                        date, source);
+        return repondre(code, std::nullopt, StatutScanProduit::refuse,
+                        QStringLiteral("Le code est vide ou invalide."), date, source);
     }
     if (code.size() > longueurMaxCode) {
         return repondre(code.left(longueurMaxCode), std::nullopt, StatutScanProduit::refuse,
                         QStringLiteral("Le code lu est trop long ou mal formaté."), date, source);
     }
     const qint64 maintenant = chronoMs();
-    const bool doublon = m_dernierCode && *m_dernierCode == code && m_derniereSource && *m_derniereSource == source &&
-                         m_dernierInstantMs && maintenant - *m_dernierInstantMs < m_delaiAntiRebondUs / 1000;
+    const bool doublon = m_dernierCode && *m_dernierCode == code && m_derniereSource &&
+                         *m_derniereSource == source && m_dernierInstantMs &&
+                         maintenant - *m_dernierInstantMs < m_delaiAntiRebondUs / 1000;
     if (doublon) {
-        return repondre(code, std::nullopt, StatutScanProduit::refuse, ScanProduitFeedbackService::messageDoublonIgnore(),
-                        date, source, true);
+        return repondre(code, std::nullopt, StatutScanProduit::refuse,
+                        ScanProduitFeedbackService::messageDoublonIgnore(), date, source, true);
     }
     if (m_rechercheEnCours) {
-        return repondre(code, std::nullopt, StatutScanProduit::refuse, QStringLiteral("Une recherche est déjà en cours."),
-                        date, source);
+        return repondre(code, std::nullopt, StatutScanProduit::refuse,
+                        QStringLiteral("Une recherche est déjà en cours."), date, source);
     }
     m_dernierCode = code;
     m_derniereSource = source;
@@ -95,12 +101,13 @@ ResultatScanProduit SessionScanProduitController::traiter(const QString& codeLu,
     } catch (...) {
         m_rechercheEnCours = false;
         return repondre(code, std::nullopt, StatutScanProduit::erreur,
-                        MessageErreurApplicationService::pourUtilisateur(std::current_exception()), date, source);
+                        MessageErreurApplicationService::pourUtilisateur(std::current_exception()), date,
+                        source);
     }
     m_rechercheEnCours = false;
     if (m_termine) {
-        return repondre(code, std::nullopt, StatutScanProduit::refuse, QStringLiteral("La session de scan est terminée."),
-                        date, source);
+        return repondre(code, std::nullopt, StatutScanProduit::refuse,
+                        QStringLiteral("La session de scan est terminée."), date, source);
     }
     if (!produit) {
         return repondre(code, std::nullopt, StatutScanProduit::inconnu,

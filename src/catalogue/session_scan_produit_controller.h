@@ -49,9 +49,9 @@ private:
     // 300 ms to 5 s, else ArgumentInvalideError on "delaiAntiRebond".
     static qint64 validerDelaiUs(qint64 delaiUs);
     qint64 chronoMs() const;
-    ResultatScanProduit repondre(const QString& code, std::optional<Produit> produit, StatutScanProduit statut,
-                                 const QString& message, const QDateTime& date, SourceScanProduit source,
-                                 bool estDoublon = false);
+    ResultatScanProduit repondre(const QString& code, std::optional<Produit> produit,
+                                 StatutScanProduit statut, const QString& message, const QDateTime& date,
+                                 SourceScanProduit source, bool estDoublon = false);
 
     CodeProduitService& m_codes;
     ScanProduitFeedbackService& m_feedback;

@@ -49,7 +49,8 @@ QString paiementCle(const char* champ) {
 }
 } // namespace
 
-AppSettingsService::AppSettingsService(DatabaseHelper& databaseHelper, PermissionAuthorizer& permissionAuthorizer,
+AppSettingsService::AppSettingsService(DatabaseHelper& databaseHelper,
+                                       PermissionAuthorizer& permissionAuthorizer,
                                        EnterpriseContextService& contexte, OutboxWriter& outbox,
                                        AuditWriter& journal)
     : m_db(databaseHelper), m_authorizer(permissionAuthorizer), m_contexte(contexte), m_outbox(outbox),
@@ -174,8 +175,7 @@ bool AppSettingsService::choixLanguePremierLancementRequis() {
 
 bool AppSettingsService::consentementJuridiqueActuelAccepte() {
     const QString actuelle = versionJuridiqueActuelle();
-    return lire(cles::versionEula) == actuelle &&
-           lire(cles::versionConfidentialite) == actuelle;
+    return lire(cles::versionEula) == actuelle && lire(cles::versionConfidentialite) == actuelle;
 }
 
 void AppSettingsService::enregistrerConsentementJuridique() {
@@ -320,7 +320,8 @@ void AppSettingsService::enregistrerBoutique(const BoutiqueSettings& boutique) {
     m_journal.enregistrerSilencieusement(
         QStringLiteral("modification"),
         QStringLiteral("Modification de l’identité de la boutique ") + boutique.nomCommercial.trimmed(),
-        QStringLiteral("entreprises"), {QStringLiteral("entreprise"), entrepriseId, std::nullopt, std::nullopt});
+        QStringLiteral("entreprises"),
+        {QStringLiteral("entreprise"), entrepriseId, std::nullopt, std::nullopt});
     m_contexte.charger();
 }
 

@@ -64,7 +64,8 @@ QString ApplicationStart::langueSysteme() {
     return QLocale::system().language() == QLocale::English ? QStringLiteral("en") : QStringLiteral("fr");
 }
 
-QString ApplicationStart::phraseEchec(std::exception_ptr echec, const QString& langue, const QString& chemin) {
+QString ApplicationStart::phraseEchec(std::exception_ptr echec, const QString& langue,
+                                      const QString& chemin) {
     try {
         if (echec) {
             std::rethrow_exception(echec);

@@ -38,28 +38,28 @@ void bindValue(sqlite3_stmt* statement, int index, const QVariant& value) {
             break;
         case QMetaType::QByteArray: {
             const QByteArray bytes = value.toByteArray();
-            rc = sqlite3_bind_blob64(statement, index, bytes.constData(), static_cast<sqlite3_uint64>(bytes.size()),
-                                     SQLITE_TRANSIENT);
+            rc = sqlite3_bind_blob64(statement, index, bytes.constData(),
+                                     static_cast<sqlite3_uint64>(bytes.size()), SQLITE_TRANSIENT);
             break;
         }
         case QMetaType::QDateTime: {
             const QDateTime moment = value.toDateTime();
             const QByteArray text =
                 (moment.timeSpec() == Qt::UTC ? DateIso::utc(moment) : DateIso::local(moment)).toUtf8();
-            rc = sqlite3_bind_text64(statement, index, text.constData(), static_cast<sqlite3_uint64>(text.size()),
-                                     SQLITE_TRANSIENT, SQLITE_UTF8);
+            rc = sqlite3_bind_text64(statement, index, text.constData(),
+                                     static_cast<sqlite3_uint64>(text.size()), SQLITE_TRANSIENT, SQLITE_UTF8);
             break;
         }
         case QMetaType::QDate: {
             const QByteArray text = DateIso::date(value.toDate()).toUtf8();
-            rc = sqlite3_bind_text64(statement, index, text.constData(), static_cast<sqlite3_uint64>(text.size()),
-                                     SQLITE_TRANSIENT, SQLITE_UTF8);
+            rc = sqlite3_bind_text64(statement, index, text.constData(),
+                                     static_cast<sqlite3_uint64>(text.size()), SQLITE_TRANSIENT, SQLITE_UTF8);
             break;
         }
         default: {
             const QByteArray text = value.toString().toUtf8();
-            rc = sqlite3_bind_text64(statement, index, text.constData(), static_cast<sqlite3_uint64>(text.size()),
-                                     SQLITE_TRANSIENT, SQLITE_UTF8);
+            rc = sqlite3_bind_text64(statement, index, text.constData(),
+                                     static_cast<sqlite3_uint64>(text.size()), SQLITE_TRANSIENT, SQLITE_UTF8);
             break;
         }
         }
@@ -76,8 +76,9 @@ QVariant columnValue(sqlite3_stmt* statement, int column) {
     case SQLITE_FLOAT:
         return QVariant(sqlite3_column_double(statement, column));
     case SQLITE_TEXT:
-        return QVariant(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, column)),
-                                          sqlite3_column_bytes(statement, column)));
+        return QVariant(
+            QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, column)),
+                              sqlite3_column_bytes(statement, column)));
     case SQLITE_BLOB:
         return QVariant(QByteArray(static_cast<const char*>(sqlite3_column_blob(statement, column)),
                                    sqlite3_column_bytes(statement, column)));
@@ -101,14 +102,17 @@ DatabaseConnection::DatabaseConnection(const QString& path) : m_path(path), m_se
             sqlite3_close_v2(m_db);
             m_db = nullptr;
         }
-        throw DatabaseException(QStringLiteral("Impossible d’ouvrir la base de données %1 : %2").arg(path, detail), rc);
+        throw DatabaseException(
+            QStringLiteral("Impossible d’ouvrir la base de données %1 : %2").arg(path, detail), rc);
     }
     sqlite3_extended_result_codes(m_db, 1);
     // A second process (a backup tool, a test) may hold the file briefly.
     sqlite3_busy_timeout(m_db, 5000);
 }
 
-DatabaseConnection::~DatabaseConnection() { close(); }
+DatabaseConnection::~DatabaseConnection() {
+    close();
+}
 
 bool DatabaseConnection::isOpen() const {
     std::lock_guard lock(m_mutex);
@@ -159,8 +163,8 @@ void DatabaseConnection::clearStatementCache() {
 void DatabaseConnection::checkNotInsideOwnTransaction() const {
     if (m_transactionOwner.load() == std::this_thread::get_id()) {
         // Waiting for the lock here would wait for ourselves: this is a programming error.
-        throw DatabaseUsageError(
-            QStringLiteral("Instruction sur la connexion pendant une transaction : utiliser l’exécuteur de la transaction."));
+        throw DatabaseUsageError(QStringLiteral("Instruction sur la connexion pendant une transaction : "
+                                                "utiliser l’exécuteur de la transaction."));
     }
 }
 
@@ -180,8 +184,8 @@ sqlite3_stmt* DatabaseConnection::prepareUnlocked(const QString& sql, bool& cach
     const QByteArray text = sql.toUtf8();
     sqlite3_stmt* statement = nullptr;
     const char* tail = nullptr;
-    const int rc = sqlite3_prepare_v3(m_db, text.constData(), static_cast<int>(text.size()), SQLITE_PREPARE_PERSISTENT,
-                                      &statement, &tail);
+    const int rc = sqlite3_prepare_v3(m_db, text.constData(), static_cast<int>(text.size()),
+                                      SQLITE_PREPARE_PERSISTENT, &statement, &tail);
     if (rc != SQLITE_OK) {
         throwError(QStringLiteral("Requête SQL invalide"), rc);
     }
@@ -191,8 +195,8 @@ sqlite3_stmt* DatabaseConnection::prepareUnlocked(const QString& sql, bool& cach
         return nullptr;
     }
     // Statements that change the schema or the transaction state are not worth keeping.
-    static const QStringList uncached{QStringLiteral("PRAGMA"), QStringLiteral("CREATE"), QStringLiteral("ALTER"),
-                                      QStringLiteral("DROP")};
+    static const QStringList uncached{QStringLiteral("PRAGMA"), QStringLiteral("CREATE"),
+                                      QStringLiteral("ALTER"), QStringLiteral("DROP")};
     const QString head = sql.trimmed().section(QLatin1Char(' '), 0, 0).toUpper();
     cached = m_statements.size() < kStatementCacheLimit && !uncached.contains(head);
     if (cached) {
@@ -243,9 +247,10 @@ DatabaseConnection::Outcome DatabaseConnection::runUnlocked(const QString& sql, 
 
     const int expected = sqlite3_bind_parameter_count(statement);
     if (expected != arguments.size()) {
-        throw DatabaseException(QStringLiteral("Nombre de paramètres SQL incorrect : %1 attendus, %2 fournis.")
-                                    .arg(expected)
-                                    .arg(arguments.size()));
+        throw DatabaseException(
+            QStringLiteral("Nombre de paramètres SQL incorrect : %1 attendus, %2 fournis.")
+                .arg(expected)
+                .arg(arguments.size()));
     }
     for (int i = 0; i < arguments.size(); ++i) {
         bindValue(statement, i + 1, arguments.at(i));
@@ -260,7 +265,8 @@ DatabaseConnection::Outcome DatabaseConnection::runUnlocked(const QString& sql, 
         for (int c = 0; c < columns; ++c) {
             ordre.emplace_back(QString::fromUtf8(sqlite3_column_name(statement, c)), c);
         }
-        std::stable_sort(ordre.begin(), ordre.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::stable_sort(ordre.begin(), ordre.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
         std::vector<std::pair<QString, int>> uniques;
         uniques.reserve(ordre.size());
         for (auto& colonne : ordre) {
@@ -330,11 +336,14 @@ int DatabaseConnection::rawUpdate(const QString& sql, const QVariantList& argume
 }
 
 void DatabaseConnection::beginUnlocked(TransactionMode mode) {
-    runUnlocked(mode == TransactionMode::Exclusive ? QStringLiteral("BEGIN EXCLUSIVE") : QStringLiteral("BEGIN IMMEDIATE"),
+    runUnlocked(mode == TransactionMode::Exclusive ? QStringLiteral("BEGIN EXCLUSIVE")
+                                                   : QStringLiteral("BEGIN IMMEDIATE"),
                 {}, Mode::Execute);
 }
 
-void DatabaseConnection::commitUnlocked() { runUnlocked(QStringLiteral("COMMIT"), {}, Mode::Execute); }
+void DatabaseConnection::commitUnlocked() {
+    runUnlocked(QStringLiteral("COMMIT"), {}, Mode::Execute);
+}
 
 void DatabaseConnection::rollbackUnlocked() noexcept {
     if (m_db && sqlite3_get_autocommit(m_db) == 0) {

@@ -100,7 +100,8 @@ int DatabaseExecutor::update(const QString& table, const QVariantMap& values, co
         sets << quoted(it.key()) + QStringLiteral(" = ?");
         args << it.value();
     }
-    QString sql = QStringLiteral("UPDATE ") + quoted(table) + QStringLiteral(" SET ") + sets.join(QStringLiteral(", "));
+    QString sql =
+        QStringLiteral("UPDATE ") + quoted(table) + QStringLiteral(" SET ") + sets.join(QStringLiteral(", "));
     if (!where.isEmpty()) {
         sql += QStringLiteral(" WHERE ") + where;
     }
@@ -144,7 +145,8 @@ bool DatabaseExecutor::hasColumn(const QString& table, const QString& column) {
 }
 
 bool DatabaseExecutor::hasTable(const QString& table) {
-    return !rawQuery(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name = ?"), {table})
+    return !rawQuery(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name = ?"),
+                     {table})
                 .isEmpty();
 }
 

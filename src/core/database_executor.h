@@ -18,10 +18,10 @@ using SqlRows = QList<QVariantMap>;
 enum class ConflictAlgorithm { None, Ignore, Replace };
 
 struct QueryOptions {
-    QStringList columns;      // empty: every column
-    QString where;            // without the WHERE keyword; values as "?"
+    QStringList columns; // empty: every column
+    QString where;       // without the WHERE keyword; values as "?"
     QVariantList whereArgs;
-    QString orderBy;          // without the ORDER BY keywords
+    QString orderBy; // without the ORDER BY keywords
     std::optional<int> limit;
     std::optional<int> offset;
     bool distinct = false;
@@ -69,7 +69,9 @@ public:
     virtual qint64 rawInsert(const QString& sql, const QVariantList& arguments = {}) = 0;
     // The number of rows changed.
     virtual int rawUpdate(const QString& sql, const QVariantList& arguments = {}) = 0;
-    int rawDelete(const QString& sql, const QVariantList& arguments = {}) { return rawUpdate(sql, arguments); }
+    int rawDelete(const QString& sql, const QVariantList& arguments = {}) {
+        return rawUpdate(sql, arguments);
+    }
 
     // The current mark, or nothing when this executor cannot give one (an open transaction
     // gives none: what it changed may still be rolled back). Another connection's commit

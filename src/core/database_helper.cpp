@@ -170,7 +170,8 @@ void preparerFichierPrive(const QString& chemin) {
         }
     }
     ApplicationSupportFolder::restrictToOwner(QFileInfo(chemin).absolutePath());
-    for (const QString& suffixe : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm"), QStringLiteral("-journal")}) {
+    for (const QString& suffixe :
+         {QString(), QStringLiteral("-wal"), QStringLiteral("-shm"), QStringLiteral("-journal")}) {
         ApplicationSupportFolder::restrictToOwner(chemin + suffixe);
     }
 }
@@ -208,15 +209,16 @@ std::shared_ptr<DatabaseConnection> DatabaseHelper::database() {
             return m_connection;
         }
         if (m_enMaintenance) {
-            if (!m_maintenanceTerminee.wait_for(lock, m_delaiMaintenance, [this] { return !m_enMaintenance; })) {
+            if (!m_maintenanceTerminee.wait_for(lock, m_delaiMaintenance,
+                                                [this] { return !m_enMaintenance; })) {
                 throw DatabaseException(messageMaintenance);
             }
             continue;
         }
         if (m_ouvertureEnCours.valid()) {
             if (m_threadOuverture == std::this_thread::get_id()) {
-                throw DatabaseUsageError(
-                    QStringLiteral("Accès à la base pendant sa propre ouverture : utiliser l’exécuteur reçu."));
+                throw DatabaseUsageError(QStringLiteral(
+                    "Accès à la base pendant sa propre ouverture : utiliser l’exécuteur reçu."));
             }
             auto enCours = m_ouvertureEnCours;
             lock.unlock();
@@ -244,7 +246,9 @@ std::shared_ptr<DatabaseConnection> DatabaseHelper::database() {
     }
 }
 
-QString DatabaseHelper::cheminBase() { return resoudreCheminBase(); }
+QString DatabaseHelper::cheminBase() {
+    return resoudreCheminBase();
+}
 
 QString DatabaseHelper::resoudreCheminBase() {
     QString dossierFinal;
@@ -260,7 +264,8 @@ QString DatabaseHelper::resoudreCheminBase() {
         dossierFinal = ApplicationSupportFolder::resolve();
     }
     if (dossierFinal.isEmpty()) {
-        throw StateError(QStringLiteral("Le système ne fournit aucun dossier de données pour l’application."));
+        throw StateError(
+            QStringLiteral("Le système ne fournit aucun dossier de données pour l’application."));
     }
     if (!QFileInfo(dossierFinal).isDir() && dossierFinal.size() < 261 &&
         !ApplicationSupportFolder::createPrivateFolder(dossierFinal)) {
@@ -275,7 +280,8 @@ QString DatabaseHelper::resoudreCheminBase() {
             dossierParDefaut = QDir::current().filePath(QStringLiteral("databases"));
         }
         const QString ancien = QDir(dossierParDefaut).filePath(nomFichier());
-        if (QDir::cleanPath(QFileInfo(ancien).absoluteFilePath()) != QDir::cleanPath(QFileInfo(cible).absoluteFilePath()) &&
+        if (QDir::cleanPath(QFileInfo(ancien).absoluteFilePath()) !=
+                QDir::cleanPath(QFileInfo(cible).absoluteFilePath()) &&
             QFileInfo::exists(ancien)) {
             QDir().mkpath(QFileInfo(cible).path());
             if (!QFile::copy(ancien, cible)) {
@@ -320,7 +326,8 @@ std::shared_ptr<DatabaseConnection> DatabaseHelper::initDB() {
             throw OuvertureBaseException(Cause::FichierLectureSeule, chemin, SQLITE_READONLY);
         }
         onConfigure(*connexion);
-        const int version = static_cast<int>(connexion->scalar(QStringLiteral("PRAGMA user_version"))->toLongLong());
+        const int version =
+            static_cast<int>(connexion->scalar(QStringLiteral("PRAGMA user_version"))->toLongLong());
         if (version > versionSchema) {
             throw OuvertureBaseException(Cause::VersionTropRecente, chemin, 0, version);
         }

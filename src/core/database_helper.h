@@ -14,9 +14,9 @@ namespace zelvan {
 
 // Where the database file is looked for. Every member left empty takes the platform's value.
 struct DatabaseLocation {
-    QString applicationSupportFolder;  // empty: ApplicationSupportFolder::resolve()
-    QString defaultFolder;             // empty: "databases" under the current directory
-    std::optional<std::optional<QString>> appData;  // unset: read "APPDATA"; set to nullopt: no legacy folder
+    QString applicationSupportFolder;              // empty: ApplicationSupportFolder::resolve()
+    QString defaultFolder;                         // empty: "databases" under the current directory
+    std::optional<std::optional<QString>> appData; // unset: read "APPDATA"; set to nullopt: no legacy folder
 };
 
 // Owns the one connection to "zelvan_stock.db" for the life of the process: finds the

@@ -14,9 +14,13 @@ QString DateIso::utc(const QDateTime& moment) {
     return moment.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")) + QLatin1Char('Z');
 }
 
-QString DateIso::maintenantLocal() { return local(QDateTime::currentDateTime()); }
+QString DateIso::maintenantLocal() {
+    return local(QDateTime::currentDateTime());
+}
 
-QString DateIso::maintenantUtc() { return utc(QDateTime::currentDateTimeUtc()); }
+QString DateIso::maintenantUtc() {
+    return utc(QDateTime::currentDateTimeUtc());
+}
 
 qint64 DateIso::microsecondesMaintenant() {
     return std::chrono::duration_cast<std::chrono::microseconds>(
@@ -64,7 +68,9 @@ std::optional<qint64> DateIso::lireMicrosecondes(const QString& texte) {
     return moment->toMSecsSinceEpoch() * 1000 + resteMicro;
 }
 
-QString DateIso::date(const QDate& jour) { return jour.toString(QStringLiteral("yyyy-MM-dd")); }
+QString DateIso::date(const QDate& jour) {
+    return jour.toString(QStringLiteral("yyyy-MM-dd"));
+}
 
 namespace {
 

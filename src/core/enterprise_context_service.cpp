@@ -143,7 +143,8 @@ EnterpriseContext EnterpriseContextService::contexteAutorise(DatabaseExecutor& e
     if (restriction.etablissements.isEmpty()) {
         throw StateError(aucun);
     }
-    const QVariantList arguments = QVariantList{restriction.entrepriseId} + valeursIn(restriction.etablissements);
+    const QVariantList arguments =
+        QVariantList{restriction.entrepriseId} + valeursIn(restriction.etablissements);
     const auto ligne =
         executor.firstRow(QStringLiteral("SELECT e.id AS etablissementId FROM etablissements e "
                                          "JOIN entreprises en ON en.id = e.entrepriseId "
@@ -165,7 +166,8 @@ EnterpriseContext EnterpriseContextService::contexteAutorise(DatabaseExecutor& e
 void EnterpriseContextService::persister(DatabaseExecutor& executor, const EnterpriseContext& contexte) {
     const QString maintenant = DateIso::maintenantLocal();
     SettingsStore::ecrire(executor, cleEntreprise(), QString::number(contexte.entrepriseId()), maintenant);
-    SettingsStore::ecrire(executor, cleEtablissement(), QString::number(contexte.etablissementId()), maintenant);
+    SettingsStore::ecrire(executor, cleEtablissement(), QString::number(contexte.etablissementId()),
+                          maintenant);
 }
 
 EnterpriseContext EnterpriseContextService::exigerAvecExecutor(DatabaseExecutor& executor) {
@@ -176,10 +178,12 @@ EnterpriseContext EnterpriseContextService::exigerAvecExecutor(DatabaseExecutor&
     const auto restriction = restrictionEffective();
 
     const auto persiste = chercher(executor, entrepriseId, etablissementId);
-    const bool admis = persiste && (!restriction || (persiste->entrepriseId() == restriction->entrepriseId &&
-                                                      restriction->etablissements.contains(persiste->etablissementId())));
+    const bool admis =
+        persiste && (!restriction || (persiste->entrepriseId() == restriction->entrepriseId &&
+                                      restriction->etablissements.contains(persiste->etablissementId())));
     const EnterpriseContext contexte =
-        admis ? *persiste : (restriction ? contexteAutorise(executor, *restriction) : contexteParDefaut(executor));
+        admis ? *persiste
+              : (restriction ? contexteAutorise(executor, *restriction) : contexteParDefaut(executor));
     // A sale resolves the pair in its own transaction: when the keys already hold it, the
     // resolution stays a read.
     const bool dejaPersiste = texteEntreprise == QString::number(contexte.entrepriseId()) &&
@@ -204,8 +208,8 @@ std::pair<qint64, qint64> EnterpriseContextService::exigerIdsAvecExecutor(Databa
         if (okEntreprise && okEtablissement && QString::number(entrepriseId) == texteEntreprise &&
             QString::number(etablissementId) == texteEtablissement) {
             const auto restriction = restrictionEffective();
-            if (!restriction ||
-                (restriction->entrepriseId == entrepriseId && restriction->etablissements.contains(etablissementId))) {
+            if (!restriction || (restriction->entrepriseId == entrepriseId &&
+                                 restriction->etablissements.contains(etablissementId))) {
                 return {entrepriseId, etablissementId};
             }
         }

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "core/cles_parametres.h"
 #include "core/database_executor.h"
 #include "core/enterprise_context.h"
 #include "core/enterprise_context_notifier.h"
-#include "core/cles_parametres.h"
 #include "core/session_restriction.h"
 
 #include <QList>

@@ -15,8 +15,10 @@ namespace {
 const QString kModifier = QStringLiteral("parametres.modifier");
 } // namespace
 
-EntrepriseService::EntrepriseService(DatabaseHelper& databaseHelper, PermissionAuthorizer& permissionAuthorizer,
-                                    EnterpriseContextService& contexte, AuditWriter& journal, OutboxWriter& outbox)
+EntrepriseService::EntrepriseService(DatabaseHelper& databaseHelper,
+                                     PermissionAuthorizer& permissionAuthorizer,
+                                     EnterpriseContextService& contexte, AuditWriter& journal,
+                                     OutboxWriter& outbox)
     : m_db(databaseHelper), m_authorizer(permissionAuthorizer), m_contexte(contexte), m_journal(journal),
       m_outbox(outbox) {}
 
@@ -90,8 +92,8 @@ void EntrepriseService::modifierEntreprise(const Entreprise& entreprise) {
                 throw StateError(QStringLiteral("Entreprise introuvable."));
             }
             m_outbox.enqueue(stockee->value(QStringLiteral("uuid")).toString(), QStringLiteral("enterprise"),
-                              actif.entrepriseId(), actif.etablissementId(), txn, SyncOperation::Update,
-                              *stockee);
+                             actif.entrepriseId(), actif.etablissementId(), txn, SyncOperation::Update,
+                             *stockee);
         }
         return *avant;
     });
@@ -104,9 +106,9 @@ void EntrepriseService::modifierEntreprise(const Entreprise& entreprise) {
         description = modifiee.actif ? QStringLiteral("Activation de l’entreprise ")
                                      : QStringLiteral("Désactivation de l’entreprise ");
     }
-    m_journal.enregistrerSilencieusement(
-        action, description + modifiee.nomAffiche(), QStringLiteral("entreprises"),
-        {QStringLiteral("entreprise"), entreprise.id, ancienne, ligne});
+    m_journal.enregistrerSilencieusement(action, description + modifiee.nomAffiche(),
+                                         QStringLiteral("entreprises"),
+                                         {QStringLiteral("entreprise"), entreprise.id, ancienne, ligne});
 }
 
 } // namespace zelvan

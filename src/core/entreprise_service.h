@@ -19,7 +19,7 @@ class PermissionAuthorizer;
 class EntrepriseService {
 public:
     EntrepriseService(DatabaseHelper& databaseHelper, PermissionAuthorizer& permissionAuthorizer,
-                       EnterpriseContextService& contexte, AuditWriter& journal, OutboxWriter& outbox);
+                      EnterpriseContextService& contexte, AuditWriter& journal, OutboxWriter& outbox);
     ~EntrepriseService();
 
     // Every enterprise, active first, then by trade name.

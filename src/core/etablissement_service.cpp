@@ -15,8 +15,10 @@ namespace {
 const QString kModifier = QStringLiteral("parametres.modifier");
 } // namespace
 
-EtablissementService::EtablissementService(DatabaseHelper& databaseHelper, PermissionAuthorizer& permissionAuthorizer,
-                                          EnterpriseContextService& contexte, AuditWriter& journal, OutboxWriter& outbox)
+EtablissementService::EtablissementService(DatabaseHelper& databaseHelper,
+                                           PermissionAuthorizer& permissionAuthorizer,
+                                           EnterpriseContextService& contexte, AuditWriter& journal,
+                                           OutboxWriter& outbox)
     : m_db(databaseHelper), m_authorizer(permissionAuthorizer), m_contexte(contexte), m_journal(journal),
       m_outbox(outbox) {}
 
@@ -107,8 +109,8 @@ void EtablissementService::modifierEtablissement(const Etablissement& etablissem
                 throw StateError(QStringLiteral("Établissement introuvable."));
             }
             m_outbox.enqueue(stocke->value(QStringLiteral("uuid")).toString(),
-                              QStringLiteral("establishment"), actif.entrepriseId(), actif.etablissementId(),
-                              txn, SyncOperation::Update, *stocke);
+                             QStringLiteral("establishment"), actif.entrepriseId(), actif.etablissementId(),
+                             txn, SyncOperation::Update, *stocke);
         }
         return *avant;
     });
@@ -121,9 +123,9 @@ void EtablissementService::modifierEtablissement(const Etablissement& etablissem
         description = modifie.actif ? QStringLiteral("Activation de l’établissement ")
                                     : QStringLiteral("Désactivation de l’établissement ");
     }
-    m_journal.enregistrerSilencieusement(
-        action, description + modifie.nom.trimmed(), QStringLiteral("etablissements"),
-        {QStringLiteral("etablissement"), etablissement.id, ancien, ligne});
+    m_journal.enregistrerSilencieusement(action, description + modifie.nom.trimmed(),
+                                         QStringLiteral("etablissements"),
+                                         {QStringLiteral("etablissement"), etablissement.id, ancien, ligne});
 }
 
 } // namespace zelvan

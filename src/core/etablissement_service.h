@@ -20,7 +20,7 @@ class PermissionAuthorizer;
 class EtablissementService {
 public:
     EtablissementService(DatabaseHelper& databaseHelper, PermissionAuthorizer& permissionAuthorizer,
-                          EnterpriseContextService& contexte, AuditWriter& journal, OutboxWriter& outbox);
+                         EnterpriseContextService& contexte, AuditWriter& journal, OutboxWriter& outbox);
     ~EtablissementService();
 
     // The establishments of one enterprise, or of all: principal first, active first, by name.

@@ -10,6 +10,8 @@ QString FormeNomUtilisateur::normaliser(const QString& nom) {
         .trimmed();
 }
 
-QString FormeNomUtilisateur::formeAnterieure(const QString& nom) { return nom.trimmed().toLower(); }
+QString FormeNomUtilisateur::formeAnterieure(const QString& nom) {
+    return nom.trimmed().toLower();
+}
 
 } // namespace zelvan

@@ -17,6 +17,8 @@ LanguageNotifier& LangueActive::notifier() {
     return courant ? *courant : notifierParDefaut();
 }
 
-void LangueActive::installer(LanguageNotifier* notifier) { installe.store(notifier); }
+void LangueActive::installer(LanguageNotifier* notifier) {
+    installe.store(notifier);
+}
 
 } // namespace zelvan

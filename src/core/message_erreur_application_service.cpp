@@ -8,15 +8,20 @@
 namespace zelvan {
 
 namespace {
-bool anglais(const QString& langue) { return langue == QLatin1String("en"); }
+bool anglais(const QString& langue) {
+    return langue == QLatin1String("en");
+}
 } // namespace
 
-QString MessageErreurApplicationService::messageGenerique() { return messageGenerique(LangueActive::code()); }
+QString MessageErreurApplicationService::messageGenerique() {
+    return messageGenerique(LangueActive::code());
+}
 
 QString MessageErreurApplicationService::messageGenerique(const QString& langue) {
     return anglais(langue)
                ? QStringLiteral("The operation failed. No unconfirmed change was saved. Try again.")
-               : QStringLiteral("L’opération a échoué. Aucune modification non validée n’a été enregistrée. Réessayez.");
+               : QStringLiteral(
+                     "L’opération a échoué. Aucune modification non validée n’a été enregistrée. Réessayez.");
 }
 
 QString MessageErreurApplicationService::messageBaseIndisponible(const QString& langue) {
@@ -38,8 +43,10 @@ QString MessageErreurApplicationService::depuisTexte(const QString& brut, const 
     // offers nothing better than its wording.
     const QString texte = brut.toLower();
     if (contient(texte, {QStringLiteral("camera"), QStringLiteral("caméra")})) {
-        if (contient(texte, {QStringLiteral("permission"), QStringLiteral("denied"), QStringLiteral("refus")})) {
-            return QStringLiteral("L’accès à la caméra a été refusé. Autorisez-le dans les paramètres de l’appareil.");
+        if (contient(texte,
+                     {QStringLiteral("permission"), QStringLiteral("denied"), QStringLiteral("refus")})) {
+            return QStringLiteral(
+                "L’accès à la caméra a été refusé. Autorisez-le dans les paramètres de l’appareil.");
         }
         if (contient(texte, {QStringLiteral("used"), QStringLiteral("use"), QStringLiteral("occup"),
                              QStringLiteral("busy")})) {
@@ -53,11 +60,14 @@ QString MessageErreurApplicationService::depuisTexte(const QString& brut, const 
     if (contient(texte, {QStringLiteral("usb"), QStringLiteral("device disconnected")})) {
         return QStringLiteral("Le périphérique USB a été déconnecté.");
     }
-    if (contient(texte, {QStringLiteral("contexte"), QStringLiteral("entreprise"), QStringLiteral("établissement")})) {
+    if (contient(texte, {QStringLiteral("contexte"), QStringLiteral("entreprise"),
+                         QStringLiteral("établissement")})) {
         return QStringLiteral("Sélectionnez une entreprise et un établissement avant de continuer.");
     }
-    if (contient(texte, {QStringLiteral("printer"), QStringLiteral("imprimante"), QStringLiteral("impression")})) {
-        return QStringLiteral("Aucune imprimante compatible n’est disponible. Vérifiez sa connexion puis réessayez.");
+    if (contient(texte,
+                 {QStringLiteral("printer"), QStringLiteral("imprimante"), QStringLiteral("impression")})) {
+        return QStringLiteral(
+            "Aucune imprimante compatible n’est disponible. Vérifiez sa connexion puis réessayez.");
     }
     return messageGenerique(langue);
 }
@@ -66,7 +76,8 @@ QString MessageErreurApplicationService::pourUtilisateur(const std::exception& e
     return pourUtilisateur(erreur, LangueActive::code());
 }
 
-QString MessageErreurApplicationService::pourUtilisateur(const std::exception& erreur, const QString& langue) {
+QString MessageErreurApplicationService::pourUtilisateur(const std::exception& erreur,
+                                                         const QString& langue) {
     try {
         // A file that cannot be opened is named in a sentence of our own.
         if (const auto* ouverture = dynamic_cast<const OuvertureBaseException*>(&erreur)) {

@@ -5,7 +5,6 @@
 #include "core/schema_catalogue.h"
 #include "core/zelvan_exception.h"
 
-
 namespace zelvan {
 
 namespace {
@@ -16,8 +15,8 @@ const QString uuidEtablissementParDefaut = QStringLiteral("00000000-0000-4000-80
 // The tables that existed before enterprises: they receive their context columns from
 // the enterprise architecture step, in this order.
 const QStringList tablesHistoriques{
-    QStringLiteral("produits"),       QStringLiteral("clients"),  QStringLiteral("fournisseurs"),
-    QStringLiteral("achats"),         QStringLiteral("achats_groupes"), QStringLiteral("ventes"),
+    QStringLiteral("produits"),       QStringLiteral("clients"),          QStringLiteral("fournisseurs"),
+    QStringLiteral("achats"),         QStringLiteral("achats_groupes"),   QStringLiteral("ventes"),
     QStringLiteral("ventes_groupes"), QStringLiteral("mouvements_stock"), QStringLiteral("inventaires"),
     QStringLiteral("lots"),           QStringLiteral("pertes_stock")};
 
@@ -34,9 +33,10 @@ void remplirIdentifiantsHerites(DatabaseExecutor& db, const QString& table, cons
                                 const QString& prefixe) {
     const auto& t = SchemaCatalogue::exigerTable(table);
     SchemaCatalogue::exigerColonne(t.nom, colonne);
-    db.rawUpdate(QStringLiteral("UPDATE %1 SET %2 = CASE WHEN entrepriseId IS NULL OR etablissementId IS NULL THEN NULL "
-                                "ELSE ? || '-legacy-' || entrepriseId || '-' || etablissementId || '-' || id END "
-                                "WHERE %2 IS NULL OR TRIM(%2) = ''")
+    db.rawUpdate(QStringLiteral(
+                     "UPDATE %1 SET %2 = CASE WHEN entrepriseId IS NULL OR etablissementId IS NULL THEN NULL "
+                     "ELSE ? || '-legacy-' || entrepriseId || '-' || etablissementId || '-' || id END "
+                     "WHERE %2 IS NULL OR TRIM(%2) = ''")
                      .arg(t.nom, colonne),
                  {prefixe});
 }
@@ -51,7 +51,8 @@ void SchemaCreation::creerIndex(DatabaseExecutor& db, const QString& index) {
     db.execute(SchemaCatalogue::exigerIndex(index).instruction());
 }
 
-void SchemaCreation::ajouterColonneSiAbsente(DatabaseExecutor& db, const QString& table, const QString& colonne) {
+void SchemaCreation::ajouterColonneSiAbsente(DatabaseExecutor& db, const QString& table,
+                                             const QString& colonne) {
     const auto& c = SchemaCatalogue::exigerColonne(table, colonne);
     if (db.hasColumn(table, colonne))
         return;
@@ -67,52 +68,52 @@ std::optional<QString> SchemaCreation::lireParametre(DatabaseExecutor& db, const
 }
 
 void SchemaCreation::createDB(DatabaseExecutor& db, int /*version*/) {
-    creerTableProduits(db);                     // 1
-    creerTableAchats(db);                       // 2
-    creerTableAchatsGroupes(db);                // 3
-    creerTableDetailsAchats(db);                // 4
-    creerTableVentes(db);                       // 5
-    creerTableVentesGroupes(db);                // 6
-    creerTableClients(db);                      // 7
-    creerTableFournisseurs(db);                 // 8
-    creerIndexFournisseurs(db);                 // 9
-    creerTableParametres(db);                   // 10
-    creerTableMouvementsStock(db);              // 11
-    creerTablesInventaires(db);                 // 12
-    creerTableLots(db);                         // 13
-    creerTableDetailsVentes(db);                // 14
-    creerTableDetailsVenteLots(db);             // 15
-    creerTablePertesStock(db);                  // 16
-    creerArchitectureEntreprise(db, true);      // 17
-    creerArchitectureUtilisateurs(db);          // 18
-    creerEtatSecuriteEntrepriseLocale(db);      // 19
-    creerTableJournalAudit(db);                 // 20
-    creerTablesCaisse(db);                      // 21
-    creerTableDepenses(db);                     // 22
-    creerTablesCreancesClients(db);             // 23
-    creerTablesDettesFournisseurs(db);          // 24
-    creerTablesDocumentsClients(db);            // 25
-    creerTablesCommandesFournisseurs(db);       // 26
-    preparerCommandesPourReceptions(db);        // 27
-    creerTablesReceptionsFournisseurs(db);      // 28
-    creerTablesBonsAchatFournisseurs(db);       // 29
-    creerTableReglementsFournisseurs(db);       // 30
-    creerTableRecusCaisse(db);                  // 31
-    creerTablePaiementsElectroniques(db);       // 32
-    creerTableRemboursementsPaiements(db);      // 33
-    creerTablesCodesProduits(db);               // 34
-    ajouterIdentifiantsReferentielsSync(db);    // 35
+    creerTableProduits(db);                  // 1
+    creerTableAchats(db);                    // 2
+    creerTableAchatsGroupes(db);             // 3
+    creerTableDetailsAchats(db);             // 4
+    creerTableVentes(db);                    // 5
+    creerTableVentesGroupes(db);             // 6
+    creerTableClients(db);                   // 7
+    creerTableFournisseurs(db);              // 8
+    creerIndexFournisseurs(db);              // 9
+    creerTableParametres(db);                // 10
+    creerTableMouvementsStock(db);           // 11
+    creerTablesInventaires(db);              // 12
+    creerTableLots(db);                      // 13
+    creerTableDetailsVentes(db);             // 14
+    creerTableDetailsVenteLots(db);          // 15
+    creerTablePertesStock(db);               // 16
+    creerArchitectureEntreprise(db, true);   // 17
+    creerArchitectureUtilisateurs(db);       // 18
+    creerEtatSecuriteEntrepriseLocale(db);   // 19
+    creerTableJournalAudit(db);              // 20
+    creerTablesCaisse(db);                   // 21
+    creerTableDepenses(db);                  // 22
+    creerTablesCreancesClients(db);          // 23
+    creerTablesDettesFournisseurs(db);       // 24
+    creerTablesDocumentsClients(db);         // 25
+    creerTablesCommandesFournisseurs(db);    // 26
+    preparerCommandesPourReceptions(db);     // 27
+    creerTablesReceptionsFournisseurs(db);   // 28
+    creerTablesBonsAchatFournisseurs(db);    // 29
+    creerTableReglementsFournisseurs(db);    // 30
+    creerTableRecusCaisse(db);               // 31
+    creerTablePaiementsElectroniques(db);    // 32
+    creerTableRemboursementsPaiements(db);   // 33
+    creerTablesCodesProduits(db);            // 34
+    ajouterIdentifiantsReferentielsSync(db); // 35
     // A new file gets the lot synchronisation index as an upgraded one does: lot
     // synchronisation looks lots up by it.
     creerIndexSynchronisationLots(db);
-    creerTableSyncOutbox(db);                   // 36
-    creerTablesSyncRemote(db);                  // 37
-    creerTablesSyncCloud(db);                   // 38
-    creerRegistreAgregatsVenteSync(db);         // 39
-    ajouterStatutAchatsSynchronises(db);        // 40
-    migrerInventairesAtomiques(db);             // 41
-    creerTablesTransfertsStock(db);             // 42
-    migrerQuantitesX2(db);                      // 43, last
+    creerTableSyncOutbox(db);            // 36
+    creerTablesSyncRemote(db);           // 37
+    creerTablesSyncCloud(db);            // 38
+    creerRegistreAgregatsVenteSync(db);  // 39
+    ajouterStatutAchatsSynchronises(db); // 40
+    migrerInventairesAtomiques(db);      // 41
+    creerTablesTransfertsStock(db);      // 42
+    migrerQuantitesX2(db);               // 43, last
 }
 
 void SchemaCreation::recreerSocleInitial(DatabaseExecutor& db) {
@@ -123,19 +124,27 @@ void SchemaCreation::recreerSocleInitial(DatabaseExecutor& db) {
 
 // Steps 1 to 8 and 14 predate "IF NOT EXISTS": on a file at version 0 that already holds
 // one of these tables they fail, which stops a half-made file from being taken for new.
-void SchemaCreation::creerTableProduits(DatabaseExecutor& db) { creerTable(db, QStringLiteral("produits"), true); }
-void SchemaCreation::creerTableAchats(DatabaseExecutor& db) { creerTable(db, QStringLiteral("achats"), true); }
+void SchemaCreation::creerTableProduits(DatabaseExecutor& db) {
+    creerTable(db, QStringLiteral("produits"), true);
+}
+void SchemaCreation::creerTableAchats(DatabaseExecutor& db) {
+    creerTable(db, QStringLiteral("achats"), true);
+}
 void SchemaCreation::creerTableAchatsGroupes(DatabaseExecutor& db) {
     creerTable(db, QStringLiteral("achats_groupes"), true);
 }
 void SchemaCreation::creerTableDetailsAchats(DatabaseExecutor& db) {
     creerTable(db, QStringLiteral("details_achats"), true);
 }
-void SchemaCreation::creerTableVentes(DatabaseExecutor& db) { creerTable(db, QStringLiteral("ventes"), true); }
+void SchemaCreation::creerTableVentes(DatabaseExecutor& db) {
+    creerTable(db, QStringLiteral("ventes"), true);
+}
 void SchemaCreation::creerTableVentesGroupes(DatabaseExecutor& db) {
     creerTable(db, QStringLiteral("ventes_groupes"), true);
 }
-void SchemaCreation::creerTableClients(DatabaseExecutor& db) { creerTable(db, QStringLiteral("clients"), true); }
+void SchemaCreation::creerTableClients(DatabaseExecutor& db) {
+    creerTable(db, QStringLiteral("clients"), true);
+}
 void SchemaCreation::creerTableFournisseurs(DatabaseExecutor& db) {
     creerTable(db, QStringLiteral("fournisseurs"), true);
 }
@@ -149,12 +158,15 @@ void SchemaCreation::creerIndexFournisseurs(DatabaseExecutor& db) {
                  QStringLiteral("idx_achats_groupes_fournisseur_id")});
 }
 
-void SchemaCreation::creerTableParametres(DatabaseExecutor& db) { creerTable(db, QStringLiteral("parametres")); }
+void SchemaCreation::creerTableParametres(DatabaseExecutor& db) {
+    creerTable(db, QStringLiteral("parametres"));
+}
 
 void SchemaCreation::creerTableMouvementsStock(DatabaseExecutor& db) {
     creerTables(db, {QStringLiteral("mouvements_stock")},
-                {QStringLiteral("idx_mouvements_stock_produit_id"), QStringLiteral("idx_mouvements_stock_date"),
-                 QStringLiteral("idx_mouvements_stock_type"), QStringLiteral("idx_mouvements_stock_source")});
+                {QStringLiteral("idx_mouvements_stock_produit_id"),
+                 QStringLiteral("idx_mouvements_stock_date"), QStringLiteral("idx_mouvements_stock_type"),
+                 QStringLiteral("idx_mouvements_stock_source")});
 }
 
 void SchemaCreation::creerTablesInventaires(DatabaseExecutor& db) {
@@ -176,7 +188,8 @@ void SchemaCreation::creerIndexSynchronisationLots(DatabaseExecutor& db) {
 
 void SchemaCreation::creerTableDetailsVenteLots(DatabaseExecutor& db) {
     creerTables(db, {QStringLiteral("details_vente_lots")},
-                {QStringLiteral("idx_details_vente_lots_vente_detail_id"), QStringLiteral("idx_details_vente_lots_lot_id")});
+                {QStringLiteral("idx_details_vente_lots_vente_detail_id"),
+                 QStringLiteral("idx_details_vente_lots_lot_id")});
 }
 
 void SchemaCreation::creerTablePertesStock(DatabaseExecutor& db) {
@@ -195,14 +208,16 @@ void SchemaCreation::creerArchitectureEntreprise(DatabaseExecutor& db, bool ajou
         for (const auto& table : tablesHistoriques) {
             for (const auto& colonne : {QStringLiteral("entrepriseId"), QStringLiteral("etablissementId")}) {
                 const auto& c = SchemaCatalogue::exigerColonne(table, colonne);
-                db.execute(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3").arg(table, c.nom, c.definition()));
+                db.execute(
+                    QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3").arg(table, c.nom, c.definition()));
             }
         }
     }
 
     const QString maintenant = DateIso::maintenantLocal();
     const auto lire = [&db](const QString& cle) { return lireParametre(db, cle); };
-    const QString nom = lire(QStringLiteral("boutique.nom")).value_or(QStringLiteral("Entreprise principale"));
+    const QString nom =
+        lire(QStringLiteral("boutique.nom")).value_or(QStringLiteral("Entreprise principale"));
     const QString responsable = lire(QStringLiteral("boutique.responsable")).value_or(QString());
     const QString telephone = lire(QStringLiteral("boutique.telephone")).value_or(QString());
     const QString adresse = lire(QStringLiteral("boutique.adresse")).value_or(QString());
@@ -211,23 +226,26 @@ void SchemaCreation::creerArchitectureEntreprise(DatabaseExecutor& db, bool ajou
     const QString logoPath = lire(QStringLiteral("boutique.logoPath")).value_or(QString());
     const QString devise = lire(QStringLiteral("devise.code")).value_or(QStringLiteral("FCFA"));
 
-    db.rawInsert(QStringLiteral("INSERT OR IGNORE INTO entreprises (uuid, raisonSociale, nomCommercial, niu, telephone, "
-                                "email, adresse, devise, logoPath, dateCreation, dateModification) "
-                                "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                 {uuidEntrepriseParDefaut, nom, nom, numeroFiscal, telephone, email, adresse, devise, logoPath,
-                  maintenant, maintenant});
-    const auto entrepriseId =
-        db.scalar(QStringLiteral("SELECT id FROM entreprises WHERE uuid = ? LIMIT 1"), {uuidEntrepriseParDefaut});
+    db.rawInsert(QStringLiteral(
+                     "INSERT OR IGNORE INTO entreprises (uuid, raisonSociale, nomCommercial, niu, telephone, "
+                     "email, adresse, devise, logoPath, dateCreation, dateModification) "
+                     "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                 {uuidEntrepriseParDefaut, nom, nom, numeroFiscal, telephone, email, adresse, devise,
+                  logoPath, maintenant, maintenant});
+    const auto entrepriseId = db.scalar(QStringLiteral("SELECT id FROM entreprises WHERE uuid = ? LIMIT 1"),
+                                        {uuidEntrepriseParDefaut});
     if (!entrepriseId)
         throw StateError(QStringLiteral("Entreprise par défaut introuvable."));
 
-    db.rawInsert(QStringLiteral("INSERT OR IGNORE INTO etablissements (uuid, entrepriseId, code, nom, adresse, telephone, "
-                                "email, responsable, principal, dateCreation, dateModification) "
-                                "VALUES (?, ?, ?, ?, ?, ?, ?, ?, 1, ?, ?)"),
-                 {uuidEtablissementParDefaut, *entrepriseId, QStringLiteral("PRINCIPAL"), nom, adresse, telephone, email,
-                  responsable, maintenant, maintenant});
-    const auto etablissementId =
-        db.scalar(QStringLiteral("SELECT id FROM etablissements WHERE uuid = ? LIMIT 1"), {uuidEtablissementParDefaut});
+    db.rawInsert(
+        QStringLiteral(
+            "INSERT OR IGNORE INTO etablissements (uuid, entrepriseId, code, nom, adresse, telephone, "
+            "email, responsable, principal, dateCreation, dateModification) "
+            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, 1, ?, ?)"),
+        {uuidEtablissementParDefaut, *entrepriseId, QStringLiteral("PRINCIPAL"), nom, adresse, telephone,
+         email, responsable, maintenant, maintenant});
+    const auto etablissementId = db.scalar(
+        QStringLiteral("SELECT id FROM etablissements WHERE uuid = ? LIMIT 1"), {uuidEtablissementParDefaut});
     if (!etablissementId)
         throw StateError(QStringLiteral("Établissement par défaut introuvable."));
 
@@ -238,10 +256,13 @@ void SchemaCreation::creerArchitectureEntreprise(DatabaseExecutor& db, bool ajou
                      {*entrepriseId, *etablissementId});
     }
 
-    db.rawInsert(QStringLiteral("INSERT OR REPLACE INTO parametres (cle, valeur, dateModification) VALUES (?, ?, ?)"),
-                 {QStringLiteral("contexte.entrepriseId"), QString::number(entrepriseId->toLongLong()), maintenant});
-    db.rawInsert(QStringLiteral("INSERT OR REPLACE INTO parametres (cle, valeur, dateModification) VALUES (?, ?, ?)"),
-                 {QStringLiteral("contexte.etablissementId"), QString::number(etablissementId->toLongLong()), maintenant});
+    db.rawInsert(
+        QStringLiteral("INSERT OR REPLACE INTO parametres (cle, valeur, dateModification) VALUES (?, ?, ?)"),
+        {QStringLiteral("contexte.entrepriseId"), QString::number(entrepriseId->toLongLong()), maintenant});
+    db.rawInsert(
+        QStringLiteral("INSERT OR REPLACE INTO parametres (cle, valeur, dateModification) VALUES (?, ?, ?)"),
+        {QStringLiteral("contexte.etablissementId"), QString::number(etablissementId->toLongLong()),
+         maintenant});
 }
 
 void SchemaCreation::creerArchitectureUtilisateurs(DatabaseExecutor& db) {
@@ -249,9 +270,11 @@ void SchemaCreation::creerArchitectureUtilisateurs(DatabaseExecutor& db) {
                 {QStringLiteral("idx_roles_code_global"), QStringLiteral("idx_roles_entreprise_code"),
                  QStringLiteral("idx_roles_entreprise_id"), QStringLiteral("idx_roles_actif")});
     creerTables(db, {QStringLiteral("permissions")}, {QStringLiteral("idx_permissions_code")});
-    creerTables(db, {QStringLiteral("role_permissions")}, {QStringLiteral("idx_role_permissions_permission_id")});
+    creerTables(db, {QStringLiteral("role_permissions")},
+                {QStringLiteral("idx_role_permissions_permission_id")});
     creerTables(db, {QStringLiteral("utilisateurs")},
-                {QStringLiteral("idx_utilisateurs_entreprise_id"), QStringLiteral("idx_utilisateurs_etablissement_id"),
+                {QStringLiteral("idx_utilisateurs_entreprise_id"),
+                 QStringLiteral("idx_utilisateurs_etablissement_id"),
                  QStringLiteral("idx_utilisateurs_nom_normalise"), QStringLiteral("idx_utilisateurs_role_id"),
                  QStringLiteral("idx_utilisateurs_actif")});
     creerTables(db, {QStringLiteral("utilisateur_etablissements")},
@@ -264,13 +287,16 @@ void SchemaCreation::initialiserAutorisationsSysteme(DatabaseExecutor& db) {
 }
 
 void SchemaCreation::creerEtatSecuriteEntrepriseLocale(DatabaseExecutor& db) {
-    creerTables(db, {QStringLiteral("sync_enterprise_security_state"), QStringLiteral("sync_enterprise_security_users")},
-                {QStringLiteral("idx_utilisateurs_entreprise_uuid")});
+    creerTables(
+        db,
+        {QStringLiteral("sync_enterprise_security_state"), QStringLiteral("sync_enterprise_security_users")},
+        {QStringLiteral("idx_utilisateurs_entreprise_uuid")});
 }
 
 void SchemaCreation::creerTableJournalAudit(DatabaseExecutor& db) {
     creerTables(db, {QStringLiteral("journal_audit")},
-                {QStringLiteral("idx_journal_audit_contexte_date"), QStringLiteral("idx_journal_audit_utilisateur"),
+                {QStringLiteral("idx_journal_audit_contexte_date"),
+                 QStringLiteral("idx_journal_audit_utilisateur"),
                  QStringLiteral("idx_journal_audit_module_action")});
 }
 
@@ -278,9 +304,11 @@ void SchemaCreation::creerTablesCaisse(DatabaseExecutor& db) {
     creerTables(db, {QStringLiteral("caisses"), QStringLiteral("mouvements_caisse")},
                 {QStringLiteral("idx_caisses_statut"), QStringLiteral("idx_caisses_contexte"),
                  QStringLiteral("idx_caisses_utilisateur_id"), QStringLiteral("idx_caisses_date_ouverture"),
-                 QStringLiteral("idx_caisses_ouverte_contexte"), QStringLiteral("idx_mouvements_caisse_caisse"),
-                 QStringLiteral("idx_mouvements_caisse_date"), QStringLiteral("idx_mouvements_caisse_type"),
-                 QStringLiteral("idx_mouvements_caisse_contexte"), QStringLiteral("idx_mouvements_caisse_origine_reference")});
+                 QStringLiteral("idx_caisses_ouverte_contexte"),
+                 QStringLiteral("idx_mouvements_caisse_caisse"), QStringLiteral("idx_mouvements_caisse_date"),
+                 QStringLiteral("idx_mouvements_caisse_type"),
+                 QStringLiteral("idx_mouvements_caisse_contexte"),
+                 QStringLiteral("idx_mouvements_caisse_origine_reference")});
 }
 
 void SchemaCreation::creerTableDepenses(DatabaseExecutor& db) {
@@ -291,20 +319,25 @@ void SchemaCreation::creerTableDepenses(DatabaseExecutor& db) {
 
 void SchemaCreation::creerTablesCreancesClients(DatabaseExecutor& db) {
     creerTables(db, {QStringLiteral("creances_clients"), QStringLiteral("paiements_creances")},
-                {QStringLiteral("idx_creances_clients_entreprise_id"), QStringLiteral("idx_creances_clients_etablissement_id"),
-                 QStringLiteral("idx_creances_clients_client_id"), QStringLiteral("idx_creances_clients_vente_groupe_id"),
-                 QStringLiteral("idx_creances_clients_statut"), QStringLiteral("idx_creances_clients_date_echeance"),
+                {QStringLiteral("idx_creances_clients_entreprise_id"),
+                 QStringLiteral("idx_creances_clients_etablissement_id"),
+                 QStringLiteral("idx_creances_clients_client_id"),
+                 QStringLiteral("idx_creances_clients_vente_groupe_id"),
+                 QStringLiteral("idx_creances_clients_statut"),
+                 QStringLiteral("idx_creances_clients_date_echeance"),
                  QStringLiteral("idx_paiements_creances_entreprise_id"),
                  QStringLiteral("idx_paiements_creances_etablissement_id"),
                  QStringLiteral("idx_paiements_creances_creance_id")});
 }
 
 void SchemaCreation::creerTablesDettesFournisseurs(DatabaseExecutor& db) {
-    creerTables(db, {QStringLiteral("dettes_fournisseurs"), QStringLiteral("paiements_dettes_fournisseurs")},
-                {QStringLiteral("idx_dettes_fournisseurs_contexte"), QStringLiteral("idx_dettes_fournisseurs_fournisseur"),
-                 QStringLiteral("idx_dettes_fournisseurs_achat"), QStringLiteral("idx_dettes_fournisseurs_statut"),
-                 QStringLiteral("idx_dettes_fournisseurs_echeance"), QStringLiteral("idx_paiements_dettes_contexte"),
-                 QStringLiteral("idx_paiements_dettes_dette"), QStringLiteral("idx_paiements_dettes_date")});
+    creerTables(
+        db, {QStringLiteral("dettes_fournisseurs"), QStringLiteral("paiements_dettes_fournisseurs")},
+        {QStringLiteral("idx_dettes_fournisseurs_contexte"),
+         QStringLiteral("idx_dettes_fournisseurs_fournisseur"),
+         QStringLiteral("idx_dettes_fournisseurs_achat"), QStringLiteral("idx_dettes_fournisseurs_statut"),
+         QStringLiteral("idx_dettes_fournisseurs_echeance"), QStringLiteral("idx_paiements_dettes_contexte"),
+         QStringLiteral("idx_paiements_dettes_dette"), QStringLiteral("idx_paiements_dettes_date")});
 }
 
 void SchemaCreation::creerTablesDocumentsClients(DatabaseExecutor& db) {
@@ -312,8 +345,10 @@ void SchemaCreation::creerTablesDocumentsClients(DatabaseExecutor& db) {
                 {QStringLiteral("documents_clients"), QStringLiteral("details_documents_clients"),
                  QStringLiteral("paiements_documents_clients")},
                 {QStringLiteral("idx_documents_clients_reference_etablissement"),
-                 QStringLiteral("idx_documents_clients_reference_entreprise"), QStringLiteral("idx_documents_clients_contexte"),
-                 QStringLiteral("idx_documents_clients_client"), QStringLiteral("idx_documents_clients_type_statut"),
+                 QStringLiteral("idx_documents_clients_reference_entreprise"),
+                 QStringLiteral("idx_documents_clients_contexte"),
+                 QStringLiteral("idx_documents_clients_client"),
+                 QStringLiteral("idx_documents_clients_type_statut"),
                  QStringLiteral("idx_documents_clients_facture_vente"),
                  QStringLiteral("idx_details_documents_clients_document"),
                  QStringLiteral("idx_paiements_documents_clients_reference"),
@@ -321,45 +356,57 @@ void SchemaCreation::creerTablesDocumentsClients(DatabaseExecutor& db) {
 }
 
 void SchemaCreation::creerTablesCommandesFournisseurs(DatabaseExecutor& db) {
-    creerTables(db, {QStringLiteral("commandes_fournisseurs"), QStringLiteral("details_commandes_fournisseurs")},
-                {QStringLiteral("idx_commandes_fournisseurs_reference"), QStringLiteral("idx_commandes_fournisseurs_contexte"),
-                 QStringLiteral("idx_commandes_fournisseurs_fournisseur"), QStringLiteral("idx_commandes_fournisseurs_statut"),
+    creerTables(db,
+                {QStringLiteral("commandes_fournisseurs"), QStringLiteral("details_commandes_fournisseurs")},
+                {QStringLiteral("idx_commandes_fournisseurs_reference"),
+                 QStringLiteral("idx_commandes_fournisseurs_contexte"),
+                 QStringLiteral("idx_commandes_fournisseurs_fournisseur"),
+                 QStringLiteral("idx_commandes_fournisseurs_statut"),
                  QStringLiteral("idx_details_commandes_fournisseurs_commande")});
 }
 
 void SchemaCreation::preparerCommandesPourReceptions(DatabaseExecutor& db) {
     ajouterColonneSiAbsente(db, QStringLiteral("commandes_fournisseurs"), QStringLiteral("etatReception"));
-    ajouterColonneSiAbsente(db, QStringLiteral("details_commandes_fournisseurs"), QStringLiteral("quantiteRecue"));
+    ajouterColonneSiAbsente(db, QStringLiteral("details_commandes_fournisseurs"),
+                            QStringLiteral("quantiteRecue"));
 }
 
 void SchemaCreation::creerTablesReceptionsFournisseurs(DatabaseExecutor& db) {
-    creerTables(db, {QStringLiteral("bons_reception_fournisseurs"), QStringLiteral("details_bons_reception_fournisseurs")},
+    creerTables(db,
+                {QStringLiteral("bons_reception_fournisseurs"),
+                 QStringLiteral("details_bons_reception_fournisseurs")},
                 {QStringLiteral("idx_receptions_fournisseurs_reference"),
-                 QStringLiteral("idx_receptions_fournisseurs_contexte"), QStringLiteral("idx_receptions_fournisseurs_commande"),
-                 QStringLiteral("idx_receptions_fournisseurs_fournisseur"), QStringLiteral("idx_receptions_fournisseurs_statut"),
+                 QStringLiteral("idx_receptions_fournisseurs_contexte"),
+                 QStringLiteral("idx_receptions_fournisseurs_commande"),
+                 QStringLiteral("idx_receptions_fournisseurs_fournisseur"),
+                 QStringLiteral("idx_receptions_fournisseurs_statut"),
                  QStringLiteral("idx_details_receptions_fournisseurs_bon")});
 }
 
 void SchemaCreation::creerTablesBonsAchatFournisseurs(DatabaseExecutor& db) {
-    ajouterColonneSiAbsente(db, QStringLiteral("bons_reception_fournisseurs"), QStringLiteral("etatFacturation"));
-    creerTables(db, {QStringLiteral("bons_achat_fournisseurs"), QStringLiteral("details_bons_achat_fournisseurs")},
-                {QStringLiteral("idx_bons_achat_reference_contexte"), QStringLiteral("idx_bons_achat_contexte_date"),
-                 QStringLiteral("idx_bons_achat_fournisseur"), QStringLiteral("idx_bons_achat_commande"),
-                 QStringLiteral("idx_bons_achat_statuts"), QStringLiteral("idx_details_bons_achat_bon"),
-                 QStringLiteral("idx_details_bons_achat_reception")});
+    ajouterColonneSiAbsente(db, QStringLiteral("bons_reception_fournisseurs"),
+                            QStringLiteral("etatFacturation"));
+    creerTables(
+        db, {QStringLiteral("bons_achat_fournisseurs"), QStringLiteral("details_bons_achat_fournisseurs")},
+        {QStringLiteral("idx_bons_achat_reference_contexte"), QStringLiteral("idx_bons_achat_contexte_date"),
+         QStringLiteral("idx_bons_achat_fournisseur"), QStringLiteral("idx_bons_achat_commande"),
+         QStringLiteral("idx_bons_achat_statuts"), QStringLiteral("idx_details_bons_achat_bon"),
+         QStringLiteral("idx_details_bons_achat_reception")});
 }
 
 void SchemaCreation::creerTableReglementsFournisseurs(DatabaseExecutor& db) {
     creerTables(db, {QStringLiteral("reglements_fournisseurs")},
-                {QStringLiteral("idx_reglements_reference_contexte"), QStringLiteral("idx_reglements_contexte_date"),
-                 QStringLiteral("idx_reglements_fournisseur"), QStringLiteral("idx_reglements_dette"),
-                 QStringLiteral("idx_reglements_bon_achat"), QStringLiteral("idx_reglements_statut_mode")});
+                {QStringLiteral("idx_reglements_reference_contexte"),
+                 QStringLiteral("idx_reglements_contexte_date"), QStringLiteral("idx_reglements_fournisseur"),
+                 QStringLiteral("idx_reglements_dette"), QStringLiteral("idx_reglements_bon_achat"),
+                 QStringLiteral("idx_reglements_statut_mode")});
 }
 
 void SchemaCreation::creerTableRecusCaisse(DatabaseExecutor& db) {
     creerTables(db, {QStringLiteral("recus_caisse")},
-                {QStringLiteral("idx_recus_caisse_reference"), QStringLiteral("idx_recus_caisse_contexte_date"),
-                 QStringLiteral("idx_recus_caisse_caisse"), QStringLiteral("idx_recus_caisse_type_statut"),
+                {QStringLiteral("idx_recus_caisse_reference"),
+                 QStringLiteral("idx_recus_caisse_contexte_date"), QStringLiteral("idx_recus_caisse_caisse"),
+                 QStringLiteral("idx_recus_caisse_type_statut"),
                  QStringLiteral("idx_recus_caisse_validation")});
 }
 
@@ -379,8 +426,10 @@ void SchemaCreation::creerTableRemboursementsPaiements(DatabaseExecutor& db) {
 
 void SchemaCreation::creerTablesCodesProduits(DatabaseExecutor& db) {
     creerTables(db, {QStringLiteral("codes_produits"), QStringLiteral("sequences_codes_produits")},
-                {QStringLiteral("idx_codes_produits_code_actif"), QStringLiteral("idx_codes_produits_principal_actif"),
-                 QStringLiteral("idx_codes_produits_produit"), QStringLiteral("idx_codes_produits_historique")});
+                {QStringLiteral("idx_codes_produits_code_actif"),
+                 QStringLiteral("idx_codes_produits_principal_actif"),
+                 QStringLiteral("idx_codes_produits_produit"),
+                 QStringLiteral("idx_codes_produits_historique")});
 
     // Carry each product's barcode over as its code. The first statement gives the
     // lowest product id the active principal row when two products share a code; the
@@ -388,8 +437,9 @@ void SchemaCreation::creerTablesCodesProduits(DatabaseExecutor& db) {
     const QString maintenant = DateIso::maintenantLocal();
     const QString code = QStringLiteral("TRIM(p.codeBarres, ' ' || char(9) || char(10) || char(13))");
     const QString normalise =
-        QStringLiteral("UPPER(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(%1, ' ', ''), char(9), ''), char(10), ''), "
-                       "char(13), ''), char(29), ''))")
+        QStringLiteral(
+            "UPPER(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(%1, ' ', ''), char(9), ''), char(10), ''), "
+            "char(13), ''), char(29), ''))")
             .arg(code);
     const QString interne = QStringLiteral("SUBSTR(UPPER(%1), 1, 4) = 'ZSP-'").arg(code);
     const QString chiffres = QStringLiteral("%1 NOT GLOB '*[^0-9]*'").arg(code);
@@ -400,27 +450,32 @@ void SchemaCreation::creerTablesCodesProduits(DatabaseExecutor& db) {
                                  .arg(interne, code, chiffres);
     const QString source = QStringLiteral("CASE WHEN %1 THEN 'INTERNE' ELSE 'IMPORTE' END").arg(interne);
     // A barcode made of separators only has nothing left once normalised: no code row.
-    const QString eligibles = QStringLiteral("p.codeBarres IS NOT NULL AND %1 <> '' AND %2 <> '' "
-                                             "AND p.entrepriseId IS NOT NULL AND p.etablissementId IS NOT NULL")
-                                  .arg(code, normalise);
-    db.rawInsert(QStringLiteral("INSERT OR IGNORE INTO codes_produits (entrepriseId, etablissementId, produitId, code, "
-                                "codeNormalise, typeCode, estPrincipal, source, actif, dateCreation, dateModification) "
-                                "SELECT p.entrepriseId, p.etablissementId, p.id, %1, %2, %3, 1, %4, 1, ?, ? "
-                                "FROM produits p WHERE %5 ORDER BY p.id")
+    const QString eligibles =
+        QStringLiteral("p.codeBarres IS NOT NULL AND %1 <> '' AND %2 <> '' "
+                       "AND p.entrepriseId IS NOT NULL AND p.etablissementId IS NOT NULL")
+            .arg(code, normalise);
+    db.rawInsert(QStringLiteral(
+                     "INSERT OR IGNORE INTO codes_produits (entrepriseId, etablissementId, produitId, code, "
+                     "codeNormalise, typeCode, estPrincipal, source, actif, dateCreation, dateModification) "
+                     "SELECT p.entrepriseId, p.etablissementId, p.id, %1, %2, %3, 1, %4, 1, ?, ? "
+                     "FROM produits p WHERE %5 ORDER BY p.id")
                      .arg(code, normalise, typeCode, source, eligibles),
                  {maintenant, maintenant});
-    db.rawInsert(QStringLiteral("INSERT INTO codes_produits (entrepriseId, etablissementId, produitId, code, codeNormalise, "
-                                "typeCode, estPrincipal, source, actif, dateCreation, dateModification) "
-                                "SELECT p.entrepriseId, p.etablissementId, p.id, %1, %2, 'AUTRE', 0, 'IMPORTE', 0, ?, ? "
-                                "FROM produits p WHERE %3 "
-                                "AND NOT EXISTS (SELECT 1 FROM codes_produits c WHERE c.produitId = p.id) ORDER BY p.id")
-                     .arg(code, normalise, eligibles),
-                 {maintenant, maintenant});
+    db.rawInsert(
+        QStringLiteral(
+            "INSERT INTO codes_produits (entrepriseId, etablissementId, produitId, code, codeNormalise, "
+            "typeCode, estPrincipal, source, actif, dateCreation, dateModification) "
+            "SELECT p.entrepriseId, p.etablissementId, p.id, %1, %2, 'AUTRE', 0, 'IMPORTE', 0, ?, ? "
+            "FROM produits p WHERE %3 "
+            "AND NOT EXISTS (SELECT 1 FROM codes_produits c WHERE c.produitId = p.id) ORDER BY p.id")
+            .arg(code, normalise, eligibles),
+        {maintenant, maintenant});
 }
 
 void SchemaCreation::ajouterIdentifiantsReferentielsSync(DatabaseExecutor& db) {
-    const QList<QPair<QString, QString>> tables{{QStringLiteral("fournisseurs"), QStringLiteral("supplier")},
-                                               {QStringLiteral("codes_produits"), QStringLiteral("product-code")}};
+    const QList<QPair<QString, QString>> tables{
+        {QStringLiteral("fournisseurs"), QStringLiteral("supplier")},
+        {QStringLiteral("codes_produits"), QStringLiteral("product-code")}};
     for (const auto& [table, prefixe] : tables) {
         ajouterColonneSiAbsente(db, table, QStringLiteral("syncId"));
         remplirIdentifiantsHerites(db, table, QStringLiteral("syncId"), prefixe);
@@ -438,7 +493,8 @@ void SchemaCreation::creerTablesSyncRemote(DatabaseExecutor& db) {
     creerTables(db,
                 {QStringLiteral("sync_context_state"), QStringLiteral("sync_bootstrap_checkpoint"),
                  QStringLiteral("sync_conflicts"), QStringLiteral("sync_entity_state")},
-                {QStringLiteral("idx_sync_conflicts_context_status"), QStringLiteral("idx_produits_context_sync_id"),
+                {QStringLiteral("idx_sync_conflicts_context_status"),
+                 QStringLiteral("idx_produits_context_sync_id"),
                  QStringLiteral("idx_clients_context_sync_id")});
 }
 
@@ -474,14 +530,16 @@ void SchemaCreation::migrerInventairesAtomiques(DatabaseExecutor& db) {
                                 "WHERE produitSyncId IS NULL OR TRIM(produitSyncId) = ''"));
     creerIndex(db, QStringLiteral("idx_inventory_lines_sync_id"));
 
-    creerTables(db, {QStringLiteral("details_inventaire_lots"), QStringLiteral("stock_adjustments_sync")}, {});
+    creerTables(db, {QStringLiteral("details_inventaire_lots"), QStringLiteral("stock_adjustments_sync")},
+                {});
 }
 
 void SchemaCreation::creerTablesTransfertsStock(DatabaseExecutor& db) {
     creerTables(db,
                 {QStringLiteral("transferts_stock"), QStringLiteral("details_transferts_stock"),
                  QStringLiteral("details_transferts_stock_lots")},
-                {QStringLiteral("idx_transferts_stock_source_date"), QStringLiteral("idx_transferts_stock_destination_date"),
+                {QStringLiteral("idx_transferts_stock_source_date"),
+                 QStringLiteral("idx_transferts_stock_destination_date"),
                  QStringLiteral("idx_details_transferts_stock_transfert"),
                  QStringLiteral("idx_details_transferts_stock_lots_detail")});
 }

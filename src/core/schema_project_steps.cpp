@@ -48,7 +48,8 @@ QList<QPair<qint64, QString>> nomsARenormaliser(DatabaseExecutor& db) {
             ligne.value(QStringLiteral("nomUtilisateurNormalise")).toString());
     for (const auto& ligne : lignes) {
         const QString stocke = ligne.value(QStringLiteral("nomUtilisateurNormalise")).toString();
-        const QString forme = FormeNomUtilisateur::normaliser(ligne.value(QStringLiteral("nomUtilisateur")).toString());
+        const QString forme =
+            FormeNomUtilisateur::normaliser(ligne.value(QStringLiteral("nomUtilisateur")).toString());
         if (forme == stocke || forme.isEmpty())
             continue;
         auto& formes = pris[ligne.value(QStringLiteral("entrepriseId")).toLongLong()];
@@ -85,16 +86,21 @@ const QList<SchemaProjectSteps::Etape>& SchemaProjectSteps::etapes() {
          [](DatabaseExecutor& db) { return !nomsARenormaliser(db).isEmpty(); },
          [](DatabaseExecutor& db) {
              for (const auto& [id, forme] : nomsARenormaliser(db))
-                 db.rawUpdate(QStringLiteral("UPDATE utilisateurs SET nomUtilisateurNormalise = ? WHERE id = ?"),
-                              {forme, id});
+                 db.rawUpdate(
+                     QStringLiteral("UPDATE utilisateurs SET nomUtilisateurNormalise = ? WHERE id = ?"),
+                     {forme, id});
          }},
         // The lines of one sale or purchase: the home page reads those of the five newest,
         // which without these scanned every line of the history.
         {QStringLiteral("index des lignes de vente par vente"),
          [](DatabaseExecutor& db) { return indexAFaire(db, QStringLiteral("idx_details_ventes_vente_id")); },
-         [](DatabaseExecutor& db) { SchemaCreation::creerIndex(db, QStringLiteral("idx_details_ventes_vente_id")); }},
+         [](DatabaseExecutor& db) {
+             SchemaCreation::creerIndex(db, QStringLiteral("idx_details_ventes_vente_id"));
+         }},
         {QStringLiteral("index des lignes d’achat par achat"),
-         [](DatabaseExecutor& db) { return indexAFaire(db, QStringLiteral("idx_details_achats_achat_groupe_id")); },
+         [](DatabaseExecutor& db) {
+             return indexAFaire(db, QStringLiteral("idx_details_achats_achat_groupe_id"));
+         },
          [](DatabaseExecutor& db) {
              SchemaCreation::creerIndex(db, QStringLiteral("idx_details_achats_achat_groupe_id"));
          }},

@@ -46,7 +46,8 @@ void SettingsStore::ecrire(DatabaseExecutor& executor, const QString& cle, const
 bool SettingsStore::ecrireSiAbsent(DatabaseExecutor& executor, const QString& cle, const QString& valeur,
                                    const QString& horodatage) {
     return executor.rawUpdate(
-               QStringLiteral("INSERT OR IGNORE INTO parametres (cle, valeur, dateModification) VALUES (?, ?, ?)"),
+               QStringLiteral(
+                   "INSERT OR IGNORE INTO parametres (cle, valeur, dateModification) VALUES (?, ?, ?)"),
                {cle, valeur, horodatage}) > 0;
 }
 
@@ -54,8 +55,8 @@ void SettingsStore::supprimer(DatabaseExecutor& executor, const QStringList& cle
     if (cles.isEmpty()) {
         return;
     }
-    executor.execute(
-        QStringLiteral("DELETE FROM parametres WHERE cle IN (%1)").arg(marqueursIn(cles.size())), valeursIn(cles));
+    executor.execute(QStringLiteral("DELETE FROM parametres WHERE cle IN (%1)").arg(marqueursIn(cles.size())),
+                     valeursIn(cles));
 }
 
 void SettingsStore::supprimerSauf(DatabaseExecutor& executor, const QStringList& conservees) {
@@ -63,9 +64,9 @@ void SettingsStore::supprimerSauf(DatabaseExecutor& executor, const QStringList&
         executor.execute(QStringLiteral("DELETE FROM parametres"));
         return;
     }
-    executor.execute(QStringLiteral("DELETE FROM parametres WHERE cle NOT IN (%1)")
-                         .arg(marqueursIn(conservees.size())),
-                     valeursIn(conservees));
+    executor.execute(
+        QStringLiteral("DELETE FROM parametres WHERE cle NOT IN (%1)").arg(marqueursIn(conservees.size())),
+        valeursIn(conservees));
 }
 
 } // namespace zelvan

@@ -86,7 +86,8 @@ void WindowsIdentityDataMigration::copierSansEcraser(const QString& destination,
         }
         creerDossier(QFileInfo(cible).path());
         if (!QFile::copy(entree.filePath(), cible)) {
-            throw StateError(QStringLiteral("Impossible de copier %1 vers %2.").arg(entree.filePath(), cible));
+            throw StateError(
+                QStringLiteral("Impossible de copier %1 vers %2.").arg(entree.filePath(), cible));
         }
     }
 }

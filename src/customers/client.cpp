@@ -4,20 +4,20 @@ namespace zelvan {
 
 namespace {
 
-std::optional<QString> texte(const QVariantMap& ligne, const QString& cle)
-{
+std::optional<QString> texte(const QVariantMap& ligne, const QString& cle) {
     const QVariant valeur = ligne.value(cle);
     if (valeur.isNull())
         return std::nullopt;
     return valeur.toString();
 }
 
-QVariant variant(const std::optional<QString>& valeur) { return valeur ? QVariant(*valeur) : QVariant(); }
+QVariant variant(const std::optional<QString>& valeur) {
+    return valeur ? QVariant(*valeur) : QVariant();
+}
 
 } // namespace
 
-Client Client::fromMap(const QVariantMap& ligne)
-{
+Client Client::fromMap(const QVariantMap& ligne) {
     Client client;
     const QVariant id = ligne.value(QStringLiteral("id"));
     if (!id.isNull())
@@ -33,8 +33,7 @@ Client Client::fromMap(const QVariantMap& ligne)
     return client;
 }
 
-QVariantMap Client::toMap() const
-{
+QVariantMap Client::toMap() const {
     return {{QStringLiteral("id"), id ? QVariant(*id) : QVariant()},
             {QStringLiteral("nom"), nom},
             {QStringLiteral("telephone"), variant(telephone)},

@@ -24,13 +24,10 @@ const QString venteValide = QStringLiteral("COALESCE(statut, 'VALIDE') <> 'ANNUL
 ClientService::ClientService(DatabaseHelper& databaseHelper, EnterpriseContextService& contexte,
                              PermissionAuthorizer& autorisations, SynchronisationOutboxService& outbox,
                              Horloge& horloge)
-    : m_databaseHelper(databaseHelper), m_contexte(contexte), m_autorisations(autorisations), m_outbox(outbox),
-      m_horloge(horloge)
-{
-}
+    : m_databaseHelper(databaseHelper), m_contexte(contexte), m_autorisations(autorisations),
+      m_outbox(outbox), m_horloge(horloge) {}
 
-QString ClientService::plier(const QString& texte)
-{
+QString ClientService::plier(const QString& texte) {
     const QString decompose = texte.normalized(QString::NormalizationForm_D);
     QString plie;
     plie.reserve(decompose.size());
@@ -40,8 +37,7 @@ QString ClientService::plier(const QString& texte)
     return plie.toCaseFolded();
 }
 
-QString ClientService::echapperLike(const QString& texte)
-{
+QString ClientService::echapperLike(const QString& texte) {
     QString echappe;
     echappe.reserve(texte.size());
     for (const QChar c : texte) {
@@ -52,8 +48,7 @@ QString ClientService::echapperLike(const QString& texte)
     return echappe;
 }
 
-QList<Client> ClientService::recupererClients()
-{
+QList<Client> ClientService::recupererClients() {
     auto db = m_databaseHelper.database();
     const auto [entrepriseId, etablissementId] = m_contexte.exigerIdsAvecExecutor(*db);
     QList<Client> clients;
@@ -65,8 +60,7 @@ QList<Client> ClientService::recupererClients()
     return clients;
 }
 
-QList<Client> ClientService::rechercherClients(const QString& texte)
-{
+QList<Client> ClientService::rechercherClients(const QString& texte) {
     auto db = m_databaseHelper.database();
     const auto [entrepriseId, etablissementId] = m_contexte.exigerIdsAvecExecutor(*db);
     // Numbers match as typed, in SQL. Names, e-mails and addresses are folded here on both
@@ -89,20 +83,19 @@ QList<Client> ClientService::rechercherClients(const QString& texte)
     return clients;
 }
 
-std::optional<Client> ClientService::recupererClientParId(qint64 clientId)
-{
+std::optional<Client> ClientService::recupererClientParId(qint64 clientId) {
     auto db = m_databaseHelper.database();
     const auto [entrepriseId, etablissementId] = m_contexte.exigerIdsAvecExecutor(*db);
-    const auto ligne = db->firstRow(QStringLiteral("SELECT * FROM clients WHERE id = ? AND entrepriseId = ? AND "
-                                                   "etablissementId = ? LIMIT 1"),
-                                    {clientId, entrepriseId, etablissementId});
+    const auto ligne =
+        db->firstRow(QStringLiteral("SELECT * FROM clients WHERE id = ? AND entrepriseId = ? AND "
+                                    "etablissementId = ? LIMIT 1"),
+                     {clientId, entrepriseId, etablissementId});
     if (!ligne)
         return std::nullopt;
     return Client::fromMap(*ligne);
 }
 
-Client ClientService::ajouterClient(const Client& client)
-{
+Client ClientService::ajouterClient(const Client& client) {
     m_autorisations.exiger(PermissionsApplication::clientsCreer);
     const QString maintenant = m_horloge.texteLocal();
     auto db = m_databaseHelper.database();
@@ -117,18 +110,18 @@ Client ClientService::ajouterClient(const Client& client)
              client.whatsapp ? QVariant(*client.whatsapp) : QVariant(),
              client.email ? QVariant(*client.email) : QVariant(),
              client.adresse ? QVariant(*client.adresse) : QVariant(),
-             client.observations ? QVariant(*client.observations) : QVariant(), maintenant, maintenant, syncId,
-             entrepriseId, etablissementId});
+             client.observations ? QVariant(*client.observations) : QVariant(), maintenant, maintenant,
+             syncId, entrepriseId, etablissementId});
         const auto ligne = txn.firstRow(QStringLiteral("SELECT * FROM clients WHERE id = ?"), {id});
         if (!ligne)
             throw StateError(messageClientIntrouvable());
-        m_outbox.enqueue(syncId, typeEntite, entrepriseId, etablissementId, txn, SyncOperation::Create, *ligne);
+        m_outbox.enqueue(syncId, typeEntite, entrepriseId, etablissementId, txn, SyncOperation::Create,
+                         *ligne);
         return Client::fromMap(*ligne);
     });
 }
 
-void ClientService::modifierClient(const Client& client)
-{
+void ClientService::modifierClient(const Client& client) {
     m_autorisations.exiger(PermissionsApplication::clientsModifier);
     const QString maintenant = m_horloge.texteLocal();
     auto db = m_databaseHelper.database();
@@ -146,19 +139,19 @@ void ClientService::modifierClient(const Client& client)
              valeurs.value(QStringLiteral("dateCreation")), maintenant, id, entrepriseId, etablissementId});
         if (modifiees != 1)
             throw StateError(messageClientIntrouvable());
-        const auto ligne = txn.firstRow(QStringLiteral("SELECT * FROM clients WHERE id = ? AND entrepriseId = ? AND "
-                                                       "etablissementId = ?"),
-                                        {id, entrepriseId, etablissementId});
+        const auto ligne =
+            txn.firstRow(QStringLiteral("SELECT * FROM clients WHERE id = ? AND entrepriseId = ? AND "
+                                        "etablissementId = ?"),
+                         {id, entrepriseId, etablissementId});
         if (!ligne)
             throw StateError(messageClientIntrouvable());
-        m_outbox.enqueue(ligne->value(QStringLiteral("syncId")), typeEntite, entrepriseId, etablissementId, txn,
-                         SyncOperation::Update, *ligne);
+        m_outbox.enqueue(ligne->value(QStringLiteral("syncId")), typeEntite, entrepriseId, etablissementId,
+                         txn, SyncOperation::Update, *ligne);
         return 0;
     });
 }
 
-QList<VenteGroupe> ClientService::recupererHistoriqueVentes(qint64 clientId)
-{
+QList<VenteGroupe> ClientService::recupererHistoriqueVentes(qint64 clientId) {
     auto db = m_databaseHelper.database();
     const auto [entrepriseId, etablissementId] = m_contexte.exigerIdsAvecExecutor(*db);
     QList<VenteGroupe> ventes;
@@ -170,8 +163,7 @@ QList<VenteGroupe> ClientService::recupererHistoriqueVentes(qint64 clientId)
     return ventes;
 }
 
-QVariant ClientService::statistique(const QString& expression, qint64 clientId)
-{
+QVariant ClientService::statistique(const QString& expression, qint64 clientId) {
     auto db = m_databaseHelper.database();
     const auto [entrepriseId, etablissementId] = m_contexte.exigerIdsAvecExecutor(*db);
     // `expression` is one of the fixed aggregates of this file, never input.
@@ -183,23 +175,19 @@ QVariant ClientService::statistique(const QString& expression, qint64 clientId)
         .value_or(QVariant());
 }
 
-double ClientService::montantTotalAchats(qint64 clientId)
-{
+double ClientService::montantTotalAchats(qint64 clientId) {
     return statistique(QStringLiteral("COALESCE(SUM(montantTotal), 0)"), clientId).toDouble();
 }
 
-double ClientService::beneficeTotal(qint64 clientId)
-{
+double ClientService::beneficeTotal(qint64 clientId) {
     return statistique(QStringLiteral("COALESCE(SUM(benefice), 0)"), clientId).toDouble();
 }
 
-qint64 ClientService::nombreArticles(qint64 clientId)
-{
+qint64 ClientService::nombreArticles(qint64 clientId) {
     return statistique(QStringLiteral("COALESCE(SUM(nombreArticles), 0)"), clientId).toLongLong();
 }
 
-std::optional<QString> ClientService::derniereVisite(qint64 clientId)
-{
+std::optional<QString> ClientService::derniereVisite(qint64 clientId) {
     const QVariant date = statistique(QStringLiteral("MAX(dateVente)"), clientId);
     if (date.isNull())
         return std::nullopt;

@@ -21,7 +21,8 @@ class SynchronisationOutboxService;
 class ClientService {
 public:
     ClientService(DatabaseHelper& databaseHelper, EnterpriseContextService& contexte,
-                  PermissionAuthorizer& autorisations, SynchronisationOutboxService& outbox, Horloge& horloge);
+                  PermissionAuthorizer& autorisations, SynchronisationOutboxService& outbox,
+                  Horloge& horloge);
 
     // By name.
     QList<Client> recupererClients();
@@ -42,7 +43,9 @@ public:
     qint64 nombreArticles(qint64 clientId);
     std::optional<QString> derniereVisite(qint64 clientId);
 
-    static QString messageClientIntrouvable() { return QStringLiteral("Client introuvable dans cet établissement."); }
+    static QString messageClientIntrouvable() {
+        return QStringLiteral("Client introuvable dans cet établissement.");
+    }
 
     // The text as the search compares it: accents removed, case folded.
     static QString plier(const QString& texte);

@@ -7,15 +7,13 @@ namespace zelvan {
 
 namespace {
 
-QVariant dateOuNull(const std::optional<QDateTime>& date)
-{
+QVariant dateOuNull(const std::optional<QDateTime>& date) {
     return date ? QVariant(DateIso::local(*date)) : QVariant();
 }
 
 } // namespace
 
-CreanceClient CreanceClient::fromMap(const QVariantMap& ligne)
-{
+CreanceClient CreanceClient::fromMap(const QVariantMap& ligne) {
     CreanceClient c;
     c.id = ValeurLigne::entierOptionnel(ligne, QStringLiteral("id"));
     c.reference = ValeurLigne::texte(ligne, QStringLiteral("reference"));
@@ -36,8 +34,7 @@ CreanceClient CreanceClient::fromMap(const QVariantMap& ligne)
     return c;
 }
 
-QVariantMap CreanceClient::toMap() const
-{
+QVariantMap CreanceClient::toMap() const {
     return {
         {QStringLiteral("reference"), reference},
         {QStringLiteral("venteGroupeId"), venteGroupeId},

@@ -43,8 +43,7 @@ struct CreanceClient {
     // The fifteen columns other than `id` and the cancellation columns; dates as ISO-8601
     // local text, an absent one as NULL.
     QVariantMap toMap() const;
-    CreanceClient copyWith(std::optional<qint64> nouvelId) const
-    {
+    CreanceClient copyWith(std::optional<qint64> nouvelId) const {
         CreanceClient copie = *this;
         copie.id = nouvelId;
         return copie;

@@ -16,20 +16,17 @@ namespace zelvan {
 
 namespace {
 
-void verifierId(qint64 valeur, const QString& nom)
-{
+void verifierId(qint64 valeur, const QString& nom) {
     if (valeur <= 0)
         throw ArgumentInvalideError(CreanceClientService::messageIdInvalide(), nom, valeur);
 }
 
-void verifierMontant(const QString& nom, double valeur)
-{
+void verifierMontant(const QString& nom, double valeur) {
     if (!std::isfinite(valeur) || valeur <= 0.0)
         throw ArgumentInvalideError(CreanceClientService::messageMontantInvalide(), nom, valeur);
 }
 
-nlohmann::ordered_json texteOuNull(const std::optional<QString>& texte)
-{
+nlohmann::ordered_json texteOuNull(const std::optional<QString>& texte) {
     return texte ? nlohmann::ordered_json(texte->toStdString()) : nlohmann::ordered_json(nullptr);
 }
 
@@ -38,26 +35,19 @@ nlohmann::ordered_json texteOuNull(const std::optional<QString>& texte)
 CreanceClientService::CreanceClientService(DatabaseHelper& databaseHelper, EnterpriseContextService& contexte,
                                            PermissionAuthorizer& autorisations,
                                            SyncAggregateJournal& journalAgregats, Horloge& horloge)
-    : m_databaseHelper(databaseHelper),
-      m_contexte(contexte),
-      m_autorisations(autorisations),
-      m_journalAgregats(journalAgregats),
-      m_horloge(horloge)
-{
-}
+    : m_databaseHelper(databaseHelper), m_contexte(contexte), m_autorisations(autorisations),
+      m_journalAgregats(journalAgregats), m_horloge(horloge) {}
 
 CreanceClientService::ContexteSql CreanceClientService::contexteSql(qint64 entrepriseId,
                                                                     std::optional<qint64> etablissementId,
-                                                                    const QString& prefixe)
-{
+                                                                    const QString& prefixe) {
     if (etablissementId)
         return {QStringLiteral("%1entrepriseId = ? AND %1etablissementId = ?").arg(prefixe),
                 {entrepriseId, *etablissementId}};
     return {QStringLiteral("%1entrepriseId = ? AND %1etablissementId IS NULL").arg(prefixe), {entrepriseId}};
 }
 
-void CreanceClientService::exigerLecture()
-{
+void CreanceClientService::exigerLecture() {
     try {
         m_autorisations.exiger(QStringLiteral("clients.voir"));
     } catch (const PermissionRefuseeException&) {
@@ -65,14 +55,12 @@ void CreanceClientService::exigerLecture()
     }
 }
 
-void CreanceClientService::exigerEntrepriseActive(qint64 entrepriseId)
-{
+void CreanceClientService::exigerEntrepriseActive(qint64 entrepriseId) {
     if (m_contexte.exigerAvecExecutor(*m_databaseHelper.database()).entrepriseId() != entrepriseId)
         throw PermissionRefuseeException();
 }
 
-QString CreanceClientService::referencePourVente(const QString& referenceVente, qint64 venteGroupeId)
-{
+QString CreanceClientService::referencePourVente(const QString& referenceVente, qint64 venteGroupeId) {
     const QString prefixeVente = QStringLiteral("VTE-");
     QString suite = referenceVente.trimmed();
     if (suite.startsWith(prefixeVente))
@@ -84,8 +72,7 @@ QString CreanceClientService::referencePourVente(const QString& referenceVente, 
 
 nlohmann::ordered_json CreanceClientService::payloadCreation(const CreanceClient& creance,
                                                              const QString& referenceVente,
-                                                             const std::optional<QString>& clientSyncId)
-{
+                                                             const std::optional<QString>& clientSyncId) {
     nlohmann::ordered_json p;
     p["schema"] = SyncFinancialAggregate::receivableSchema.toStdString();
     p["version"] = 1;
@@ -103,11 +90,12 @@ nlohmann::ordered_json CreanceClientService::payloadCreation(const CreanceClient
     return p;
 }
 
-void CreanceClientService::verifierVenteEtClient(DatabaseExecutor& transaction, const CreationCreance& creation)
-{
+void CreanceClientService::verifierVenteEtClient(DatabaseExecutor& transaction,
+                                                 const CreationCreance& creation) {
     const ContexteSql scope = contexteSql(creation.entrepriseId, creation.etablissementId);
     const auto vente = transaction.firstRow(
-        QStringLiteral("SELECT id, clientId, statut FROM ventes_groupes WHERE id = ? AND %1 LIMIT 1").arg(scope.where),
+        QStringLiteral("SELECT id, clientId, statut FROM ventes_groupes WHERE id = ? AND %1 LIMIT 1")
+            .arg(scope.where),
         QVariantList{creation.venteGroupeId} + scope.arguments);
     if (!vente)
         throw StateError(messageVenteIntrouvable());
@@ -119,14 +107,14 @@ void CreanceClientService::verifierVenteEtClient(DatabaseExecutor& transaction, 
         throw StateError(messageVenteSansClient());
     if (client.toLongLong() != creation.clientId)
         throw StateError(messageAutreClient());
-    if (!transaction.scalar(QStringLiteral("SELECT id FROM clients WHERE id = ? AND %1 LIMIT 1").arg(scope.where),
-                            QVariantList{creation.clientId} + scope.arguments))
+    if (!transaction.scalar(
+            QStringLiteral("SELECT id FROM clients WHERE id = ? AND %1 LIMIT 1").arg(scope.where),
+            QVariantList{creation.clientId} + scope.arguments))
         throw StateError(messageClientIntrouvable());
 }
 
 CreanceClient CreanceClientService::creerCreanceDansTransaction(DatabaseExecutor& transaction,
-                                                                const CreationCreance& creation)
-{
+                                                                const CreationCreance& creation) {
     verifierId(creation.venteGroupeId, QStringLiteral("venteGroupeId"));
     verifierId(creation.clientId, QStringLiteral("clientId"));
     verifierId(creation.entrepriseId, QStringLiteral("entrepriseId"));
@@ -137,7 +125,9 @@ CreanceClient CreanceClientService::creerCreanceDansTransaction(DatabaseExecutor
         throw StateError(messageCreanceExistante());
 
     const QString referenceVente =
-        transaction.scalar(QStringLiteral("SELECT reference FROM ventes_groupes WHERE id = ?"), {creation.venteGroupeId})
+        transaction
+            .scalar(QStringLiteral("SELECT reference FROM ventes_groupes WHERE id = ?"),
+                    {creation.venteGroupeId})
             .value_or(QVariant())
             .toString();
 
@@ -158,19 +148,18 @@ CreanceClient CreanceClientService::creerCreanceDansTransaction(DatabaseExecutor
     const qint64 id = transaction.insert(QStringLiteral("creances_clients"), creance.toMap());
 
     std::optional<QString> clientSyncId;
-    if (const auto syncId =
-            transaction.scalar(QStringLiteral("SELECT syncId FROM clients WHERE id = ?"), {creation.clientId});
+    if (const auto syncId = transaction.scalar(QStringLiteral("SELECT syncId FROM clients WHERE id = ?"),
+                                               {creation.clientId});
         syncId && !syncId->isNull())
         clientSyncId = syncId->toString();
 
     m_journalAgregats.enregistrer(transaction, SyncFinancialAggregate::receivableEntityType,
-                                  payloadCreation(creance, referenceVente, clientSyncId), creation.entrepriseId,
-                                  creation.etablissementId);
+                                  payloadCreation(creance, referenceVente, clientSyncId),
+                                  creation.entrepriseId, creation.etablissementId);
     return creance.copyWith(id);
 }
 
-int CreanceClientService::actualiserRetards(qint64 entrepriseId, std::optional<qint64> etablissementId)
-{
+int CreanceClientService::actualiserRetards(qint64 entrepriseId, std::optional<qint64> etablissementId) {
     exigerLecture();
     exigerEntrepriseActive(entrepriseId);
     const ContexteSql scope = contexteSql(entrepriseId, etablissementId);
@@ -186,8 +175,8 @@ int CreanceClientService::actualiserRetards(qint64 entrepriseId, std::optional<q
             QVariantList{aujourdhui, StatutsCreance::ouverte, StatutsCreance::partielle});
 }
 
-QList<CreanceClient> CreanceClientService::listerCreances(qint64 entrepriseId, std::optional<qint64> etablissementId)
-{
+QList<CreanceClient> CreanceClientService::listerCreances(qint64 entrepriseId,
+                                                          std::optional<qint64> etablissementId) {
     exigerLecture();
     exigerEntrepriseActive(entrepriseId);
     const ContexteSql scope = contexteSql(entrepriseId, etablissementId, QStringLiteral("c."));
@@ -204,8 +193,7 @@ QList<CreanceClient> CreanceClientService::listerCreances(qint64 entrepriseId, s
 }
 
 std::optional<CreanceClient> CreanceClientService::recupererParId(qint64 id, qint64 entrepriseId,
-                                                                  std::optional<qint64> etablissementId)
-{
+                                                                  std::optional<qint64> etablissementId) {
     exigerLecture();
     exigerEntrepriseActive(entrepriseId);
     const ContexteSql scope = contexteSql(entrepriseId, etablissementId);
@@ -219,13 +207,13 @@ std::optional<CreanceClient> CreanceClientService::recupererParId(qint64 id, qin
 
 std::optional<CreanceClient> CreanceClientService::recupererParVente(qint64 entrepriseId,
                                                                      std::optional<qint64> etablissementId,
-                                                                     qint64 venteGroupeId)
-{
+                                                                     qint64 venteGroupeId) {
     exigerLecture();
     exigerEntrepriseActive(entrepriseId);
     const ContexteSql scope = contexteSql(entrepriseId, etablissementId);
     const auto ligne = m_databaseHelper.database()->firstRow(
-        QStringLiteral("SELECT * FROM creances_clients WHERE venteGroupeId = ? AND %1 LIMIT 1").arg(scope.where),
+        QStringLiteral("SELECT * FROM creances_clients WHERE venteGroupeId = ? AND %1 LIMIT 1")
+            .arg(scope.where),
         QVariantList{venteGroupeId} + scope.arguments);
     if (!ligne)
         return std::nullopt;
@@ -233,8 +221,7 @@ std::optional<CreanceClient> CreanceClientService::recupererParVente(qint64 entr
 }
 
 QList<PaiementCreance> CreanceClientService::listerPaiements(qint64 creanceId, qint64 entrepriseId,
-                                                             std::optional<qint64> etablissementId)
-{
+                                                             std::optional<qint64> etablissementId) {
     exigerLecture();
     exigerEntrepriseActive(entrepriseId);
     const ContexteSql scope = contexteSql(entrepriseId, etablissementId);
@@ -253,8 +240,7 @@ QList<PaiementCreance> CreanceClientService::listerPaiements(qint64 creanceId, q
 void CreanceClientService::modifierEcheanceEtObservation(qint64 id, std::optional<QDate> dateEcheance,
                                                          qint64 entrepriseId,
                                                          std::optional<qint64> etablissementId,
-                                                         const QString& observation)
-{
+                                                         const QString& observation) {
     m_autorisations.exiger(QStringLiteral("clients.modifier"));
     exigerEntrepriseActive(entrepriseId);
     const ContexteSql scope = contexteSql(entrepriseId, etablissementId);
@@ -262,10 +248,12 @@ void CreanceClientService::modifierEcheanceEtObservation(qint64 id, std::optiona
     const QVariant echeance =
         dateEcheance ? QVariant(DateIso::local(QDateTime(*dateEcheance, QTime(0, 0)))) : QVariant();
     const int modifiees = m_databaseHelper.database()->rawUpdate(
-        QStringLiteral("UPDATE creances_clients SET dateEcheance = ?, observation = ? WHERE id = ? AND %1 AND "
-                       "statut != ?")
+        QStringLiteral(
+            "UPDATE creances_clients SET dateEcheance = ?, observation = ? WHERE id = ? AND %1 AND "
+            "statut != ?")
             .arg(scope.where),
-        QVariantList{echeance, observation.trimmed(), id} + scope.arguments + QVariantList{StatutsCreance::annulee});
+        QVariantList{echeance, observation.trimmed(), id} + scope.arguments +
+            QVariantList{StatutsCreance::annulee});
     if (modifiees != 1)
         throw StateError(messageIntrouvableOuAnnulee());
 }

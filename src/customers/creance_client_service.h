@@ -72,13 +72,23 @@ public:
     static QString referencePourVente(const QString& referenceVente, qint64 venteGroupeId);
 
     static QString messageIdInvalide() { return QStringLiteral("Doit être supérieur à zéro."); }
-    static QString messageMontantInvalide() { return QStringLiteral("Le montant doit être fini et supérieur à zéro."); }
+    static QString messageMontantInvalide() {
+        return QStringLiteral("Le montant doit être fini et supérieur à zéro.");
+    }
     static QString messageVenteIntrouvable() { return QStringLiteral("Ticket de vente introuvable."); }
-    static QString messageVenteAnnulee() { return QStringLiteral("Une vente annulée ne peut pas créer de créance."); }
-    static QString messageVenteSansClient() { return QStringLiteral("La vente doit être rattachée à un client."); }
-    static QString messageAutreClient() { return QStringLiteral("Le client ne correspond pas au ticket de vente."); }
+    static QString messageVenteAnnulee() {
+        return QStringLiteral("Une vente annulée ne peut pas créer de créance.");
+    }
+    static QString messageVenteSansClient() {
+        return QStringLiteral("La vente doit être rattachée à un client.");
+    }
+    static QString messageAutreClient() {
+        return QStringLiteral("Le client ne correspond pas au ticket de vente.");
+    }
     static QString messageClientIntrouvable() { return QStringLiteral("Client introuvable."); }
-    static QString messageCreanceExistante() { return QStringLiteral("Une créance existe déjà pour ce ticket."); }
+    static QString messageCreanceExistante() {
+        return QStringLiteral("Une créance existe déjà pour ce ticket.");
+    }
     static QString messageIntrouvableOuAnnulee() { return QStringLiteral("Créance introuvable ou annulée."); }
 
 private:

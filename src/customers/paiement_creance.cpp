@@ -5,8 +5,7 @@
 
 namespace zelvan {
 
-PaiementCreance PaiementCreance::fromMap(const QVariantMap& ligne)
-{
+PaiementCreance PaiementCreance::fromMap(const QVariantMap& ligne) {
     PaiementCreance p;
     p.id = ValeurLigne::entierOptionnel(ligne, QStringLiteral("id"));
     p.reference = ValeurLigne::texte(ligne, QStringLiteral("reference"));
@@ -23,8 +22,7 @@ PaiementCreance PaiementCreance::fromMap(const QVariantMap& ligne)
     return p;
 }
 
-QVariantMap PaiementCreance::toMap() const
-{
+QVariantMap PaiementCreance::toMap() const {
     return {
         {QStringLiteral("reference"), reference},
         {QStringLiteral("creanceId"), creanceId},

@@ -11,15 +11,13 @@ namespace zelvan {
 
 namespace {
 
-void signaler(const char* figure, const std::exception& erreur)
-{
+void signaler(const char* figure, const std::exception& erreur) {
     qWarning().noquote() << "[tableau de bord]" << figure << ":" << erreur.what();
 }
 
 } // namespace
 
-DroitsStatistiques DroitsStatistiques::depuis(const SecurityContextService& securite)
-{
+DroitsStatistiques DroitsStatistiques::depuis(const SecurityContextService& securite) {
     DroitsStatistiques d;
     d.dashboardVoir = securite.peut(QStringLiteral("dashboard.voir"));
     d.achatsVoir = securite.peut(QStringLiteral("achats.voir"));
@@ -31,8 +29,7 @@ DroitsStatistiques DroitsStatistiques::depuis(const SecurityContextService& secu
     return d;
 }
 
-PorteeSession PorteeSession::depuis(const SecurityContextService& securite)
-{
+PorteeSession PorteeSession::depuis(const SecurityContextService& securite) {
     PorteeSession p;
     if (const auto courant = securite.courant()) {
         p.entrepriseId = courant->entreprise.id;
@@ -42,13 +39,10 @@ PorteeSession PorteeSession::depuis(const SecurityContextService& securite)
 }
 
 ChargeurStatistiquesDashboard::ChargeurStatistiquesDashboard(SourcesStatistiquesDashboard& sources)
-    : m_sources(sources)
-{
-}
+    : m_sources(sources) {}
 
 StatistiquesDashboard ChargeurStatistiquesDashboard::charger(const DroitsStatistiques& droits,
-                                                             const PorteeSession& portee)
-{
+                                                             const PorteeSession& portee) {
     StatistiquesDashboard s;
     if (!droits.dashboardVoir)
         return s;
@@ -61,8 +55,9 @@ StatistiquesDashboard ChargeurStatistiquesDashboard::charger(const DroitsStatist
         droits.benefices ? m_sources.recupererStatistiquesFinancieres() : StatistiquesFinancieres::zero();
     // Only the five newest are shown: they are read with a limit, never the whole history.
     const QList<VenteGroupe> ventes = m_sources.recupererHistoriqueVentes(nombreActivites);
-    const QList<AchatGroupe> achats =
-        droits.achatsVoir && droits.prixAchat ? m_sources.recupererAchatsGroupes(nombreActivites) : QList<AchatGroupe>{};
+    const QList<AchatGroupe> achats = droits.achatsVoir && droits.prixAchat
+                                          ? m_sources.recupererAchatsGroupes(nombreActivites)
+                                          : QList<AchatGroupe>{};
     s.insights = chargerAlertesIa();
     s.devise = m_sources.chargerDevise();
     // Expiry steering is read only by those allowed to see it.
@@ -78,8 +73,7 @@ StatistiquesDashboard ChargeurStatistiquesDashboard::charger(const DroitsStatist
     return s;
 }
 
-double ChargeurStatistiquesDashboard::chargerValeurStock()
-{
+double ChargeurStatistiquesDashboard::chargerValeurStock() {
     try {
         return m_sources.calculerValeurStock();
     } catch (const std::exception& erreur) {
@@ -88,8 +82,7 @@ double ChargeurStatistiquesDashboard::chargerValeurStock()
     }
 }
 
-QList<AssistantZelvanInsight> ChargeurStatistiquesDashboard::chargerAlertesIa()
-{
+QList<AssistantZelvanInsight> ChargeurStatistiquesDashboard::chargerAlertesIa() {
     try {
         return m_sources.analyserInsights().mid(0, nombreInsights);
     } catch (const std::exception& erreur) {
@@ -98,8 +91,7 @@ QList<AssistantZelvanInsight> ChargeurStatistiquesDashboard::chargerAlertesIa()
     }
 }
 
-void ChargeurStatistiquesDashboard::chargerPilotagePeremptions(StatistiquesDashboard& s)
-{
+void ChargeurStatistiquesDashboard::chargerPilotagePeremptions(StatistiquesDashboard& s) {
     PilotagePeremption pilotage;
     try {
         pilotage = m_sources.recupererPilotagePeremptions();
@@ -113,13 +105,13 @@ void ChargeurStatistiquesDashboard::chargerPilotagePeremptions(StatistiquesDashb
     s.lotsSous30Jours = critiques + pilotage.synthese(CategoriePeremption::surveiller).nombreLots;
 }
 
-double ChargeurStatistiquesDashboard::chargerMontantCreancesClients(const PorteeSession& portee)
-{
+double ChargeurStatistiquesDashboard::chargerMontantCreancesClients(const PorteeSession& portee) {
     if (!portee.entrepriseId)
         return 0.0;
     try {
         double total = 0.0;
-        for (const CreanceClient& creance : m_sources.listerCreances(*portee.entrepriseId, portee.etablissementId)) {
+        for (const CreanceClient& creance :
+             m_sources.listerCreances(*portee.entrepriseId, portee.etablissementId)) {
             if (creance.estActive())
                 total += creance.resteDu;
         }
@@ -130,13 +122,13 @@ double ChargeurStatistiquesDashboard::chargerMontantCreancesClients(const Portee
     }
 }
 
-double ChargeurStatistiquesDashboard::chargerMontantDettesFournisseurs(const PorteeSession& portee)
-{
+double ChargeurStatistiquesDashboard::chargerMontantDettesFournisseurs(const PorteeSession& portee) {
     if (!portee.entrepriseId)
         return 0.0;
     try {
         double total = 0.0;
-        for (const DetteFournisseur& dette : m_sources.listerDettes(*portee.entrepriseId, portee.etablissementId)) {
+        for (const DetteFournisseur& dette :
+             m_sources.listerDettes(*portee.entrepriseId, portee.etablissementId)) {
             if (dette.estActive())
                 total += dette.resteDu;
         }
@@ -147,8 +139,7 @@ double ChargeurStatistiquesDashboard::chargerMontantDettesFournisseurs(const Por
     }
 }
 
-ActiviteRecente ChargeurStatistiquesDashboard::convertirVente(const VenteGroupe& vente)
-{
+ActiviteRecente ChargeurStatistiquesDashboard::convertirVente(const VenteGroupe& vente) {
     QStringList noms;
     if (vente.id) {
         for (const DetailVente& ligne : m_sources.recupererDetailsVente(*vente.id))
@@ -163,8 +154,7 @@ ActiviteRecente ChargeurStatistiquesDashboard::convertirVente(const VenteGroupe&
     return a;
 }
 
-ActiviteRecente ChargeurStatistiquesDashboard::convertirAchat(const AchatGroupe& achat)
-{
+ActiviteRecente ChargeurStatistiquesDashboard::convertirAchat(const AchatGroupe& achat) {
     QStringList noms;
     if (achat.id) {
         for (const DetailAchat& ligne : m_sources.recupererDetailsAchat(*achat.id))
@@ -179,8 +169,8 @@ ActiviteRecente ChargeurStatistiquesDashboard::convertirAchat(const AchatGroupe&
     return a;
 }
 
-QString ChargeurStatistiquesDashboard::resumeProduits(const QStringList& nomsProduits, const QString& reference)
-{
+QString ChargeurStatistiquesDashboard::resumeProduits(const QStringList& nomsProduits,
+                                                      const QString& reference) {
     QStringList noms;
     for (const QString& nom : nomsProduits) {
         if (!nom.trimmed().isEmpty())

@@ -37,8 +37,10 @@ public:
     virtual QList<AssistantZelvanInsight> analyserInsights() = 0;
     virtual QString chargerDevise() = 0;
     virtual PilotagePeremption recupererPilotagePeremptions() = 0;
-    virtual QList<CreanceClient> listerCreances(qint64 entrepriseId, std::optional<qint64> etablissementId) = 0;
-    virtual QList<DetteFournisseur> listerDettes(qint64 entrepriseId, std::optional<qint64> etablissementId) = 0;
+    virtual QList<CreanceClient> listerCreances(qint64 entrepriseId,
+                                                std::optional<qint64> etablissementId) = 0;
+    virtual QList<DetteFournisseur> listerDettes(qint64 entrepriseId,
+                                                 std::optional<qint64> etablissementId) = 0;
 };
 
 } // namespace zelvan

@@ -12,58 +12,61 @@
 
 namespace zelvan {
 
-qint64 SourcesStatistiquesServices::compterProduits() { return m_s.produits.compterProduits(); }
-qint64 SourcesStatistiquesServices::compterAchats() { return m_s.achats.compterAchats(); }
-qint64 SourcesStatistiquesServices::compterVentes() { return m_s.ventes.compterVentes(); }
-double SourcesStatistiquesServices::calculerValeurStock() { return m_s.produits.calculerValeurStock(); }
-qint64 SourcesStatistiquesServices::compterStockFaible() { return m_s.produits.compterStockFaible(); }
+qint64 SourcesStatistiquesServices::compterProduits() {
+    return m_s.produits.compterProduits();
+}
+qint64 SourcesStatistiquesServices::compterAchats() {
+    return m_s.achats.compterAchats();
+}
+qint64 SourcesStatistiquesServices::compterVentes() {
+    return m_s.ventes.compterVentes();
+}
+double SourcesStatistiquesServices::calculerValeurStock() {
+    return m_s.produits.calculerValeurStock();
+}
+qint64 SourcesStatistiquesServices::compterStockFaible() {
+    return m_s.produits.compterStockFaible();
+}
 
-StatistiquesFinancieres SourcesStatistiquesServices::recupererStatistiquesFinancieres()
-{
+StatistiquesFinancieres SourcesStatistiquesServices::recupererStatistiquesFinancieres() {
     return m_s.statistiquesFinancieres.recupererStatistiques();
 }
 
-QList<VenteGroupe> SourcesStatistiquesServices::recupererHistoriqueVentes(int limite)
-{
+QList<VenteGroupe> SourcesStatistiquesServices::recupererHistoriqueVentes(int limite) {
     return m_s.ventes.recupererHistoriqueVentes(limite);
 }
 
-QList<AchatGroupe> SourcesStatistiquesServices::recupererAchatsGroupes(int limite)
-{
+QList<AchatGroupe> SourcesStatistiquesServices::recupererAchatsGroupes(int limite) {
     return m_s.achats.recupererAchatsGroupes(limite);
 }
 
-QList<DetailVente> SourcesStatistiquesServices::recupererDetailsVente(qint64 venteId)
-{
+QList<DetailVente> SourcesStatistiquesServices::recupererDetailsVente(qint64 venteId) {
     return m_s.ventes.recupererDetailsVente(venteId);
 }
 
-QList<DetailAchat> SourcesStatistiquesServices::recupererDetailsAchat(qint64 achatGroupeId)
-{
+QList<DetailAchat> SourcesStatistiquesServices::recupererDetailsAchat(qint64 achatGroupeId) {
     return m_s.achats.recupererDetailsAchat(achatGroupeId);
 }
 
-QList<AssistantZelvanInsight> SourcesStatistiquesServices::analyserInsights()
-{
+QList<AssistantZelvanInsight> SourcesStatistiquesServices::analyserInsights() {
     return m_s.insights.analyser(false, false);
 }
 
-QString SourcesStatistiquesServices::chargerDevise() { return m_s.reglages.chargerDevise(); }
+QString SourcesStatistiquesServices::chargerDevise() {
+    return m_s.reglages.chargerDevise();
+}
 
-PilotagePeremption SourcesStatistiquesServices::recupererPilotagePeremptions()
-{
+PilotagePeremption SourcesStatistiquesServices::recupererPilotagePeremptions() {
     return m_s.lots.recupererPilotagePeremptions();
 }
 
 QList<CreanceClient> SourcesStatistiquesServices::listerCreances(qint64 entrepriseId,
-                                                                 std::optional<qint64> etablissementId)
-{
+                                                                 std::optional<qint64> etablissementId) {
     return m_s.creances.listerCreances(entrepriseId, etablissementId);
 }
 
 QList<DetteFournisseur> SourcesStatistiquesServices::listerDettes(qint64 entrepriseId,
-                                                                  std::optional<qint64> etablissementId)
-{
+                                                                  std::optional<qint64> etablissementId) {
     return m_s.dettes.listerDettes(entrepriseId, etablissementId);
 }
 

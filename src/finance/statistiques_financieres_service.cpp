@@ -9,9 +9,8 @@ namespace zelvan {
 namespace {
 
 // The bounds of one table's date column, appended to its WHERE clause.
-void bornes(QString& sql, QVariantList& arguments, const QString& colonne, const std::optional<QDateTime>& debut,
-            const std::optional<QDateTime>& fin)
-{
+void bornes(QString& sql, QVariantList& arguments, const QString& colonne,
+            const std::optional<QDateTime>& debut, const std::optional<QDateTime>& fin) {
     if (debut) {
         sql += QStringLiteral(" AND ") + colonne + QStringLiteral(" >= ?");
         arguments << DateIso::local(*debut);
@@ -26,21 +25,20 @@ void bornes(QString& sql, QVariantList& arguments, const QString& colonne, const
 
 StatistiquesFinancieresService::StatistiquesFinancieresService(DatabaseHelper& databaseHelper,
                                                                EnterpriseContextService& contexte)
-    : m_databaseHelper(databaseHelper), m_contexte(contexte)
-{
-}
+    : m_databaseHelper(databaseHelper), m_contexte(contexte) {}
 
-StatistiquesFinancieres StatistiquesFinancieresService::recupererStatistiques(const std::optional<QDateTime>& dateDebut,
-                                                                              const std::optional<QDateTime>& dateFin)
-{
+StatistiquesFinancieres
+StatistiquesFinancieresService::recupererStatistiques(const std::optional<QDateTime>& dateDebut,
+                                                      const std::optional<QDateTime>& dateFin) {
     auto db = m_databaseHelper.database();
     const EnterpriseContext contexte = m_contexte.exigerAvecExecutor(*db);
     const QVariantList ids{contexte.entrepriseId(), contexte.etablissementId()};
     StatistiquesFinancieres s;
 
-    QString sql = QStringLiteral("SELECT COALESCE(SUM(montantTotal), 0) AS ca, COALESCE(SUM(coutTotal), 0) AS cout, "
-                                 "COALESCE(SUM(benefice), 0) AS benefice, COUNT(*) AS nombre FROM ventes_groupes "
-                                 "WHERE entrepriseId = ? AND etablissementId = ? AND COALESCE(statut, 'VALIDE') = 'VALIDE'");
+    QString sql = QStringLiteral(
+        "SELECT COALESCE(SUM(montantTotal), 0) AS ca, COALESCE(SUM(coutTotal), 0) AS cout, "
+        "COALESCE(SUM(benefice), 0) AS benefice, COUNT(*) AS nombre FROM ventes_groupes "
+        "WHERE entrepriseId = ? AND etablissementId = ? AND COALESCE(statut, 'VALIDE') = 'VALIDE'");
     QVariantList arguments = ids;
     bornes(sql, arguments, QStringLiteral("dateVente"), dateDebut, dateFin);
     if (const auto ventes = db->firstRow(sql, arguments)) {
@@ -50,7 +48,8 @@ StatistiquesFinancieres StatistiquesFinancieresService::recupererStatistiques(co
         s.nombreVentes = ventes->value(QStringLiteral("nombre")).toLongLong();
     }
 
-    sql = QStringLiteral("SELECT COUNT(*) FROM achats_groupes WHERE entrepriseId = ? AND etablissementId = ?");
+    sql =
+        QStringLiteral("SELECT COUNT(*) FROM achats_groupes WHERE entrepriseId = ? AND etablissementId = ?");
     arguments = ids;
     bornes(sql, arguments, QStringLiteral("dateAchat"), dateDebut, dateFin);
     s.nombreAchats = db->scalar(sql, arguments).value_or(0).toLongLong();

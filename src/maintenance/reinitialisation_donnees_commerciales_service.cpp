@@ -2,8 +2,8 @@
 
 #include "core/database_connection.h"
 #include "core/database_helper.h"
-#include "core/schema_catalogue.h"
 #include "core/permission_authorizer.h"
+#include "core/schema_catalogue.h"
 #include "core/settings_store.h"
 #include "core/sql_liste.h"
 #include "security/authentification_service.h"
@@ -126,9 +126,9 @@ void ReinitialisationDonneesCommercialesService::reinitialiser(const std::functi
         m_db.recreerSocleInitialApresReinitialisation(txn);
 
         if (txn.hasTable(QStringLiteral("sqlite_sequence"))) {
-            txn.execute(
-                QStringLiteral("DELETE FROM sqlite_sequence WHERE name IN (%1)").arg(marqueursIn(videes.size())),
-                valeursIn(videes));
+            txn.execute(QStringLiteral("DELETE FROM sqlite_sequence WHERE name IN (%1)")
+                            .arg(marqueursIn(videes.size())),
+                        valeursIn(videes));
         }
     });
 

@@ -13,14 +13,15 @@ struct Libelles {
     QString anglais;
 };
 
-const QList<Libelles>& libelles()
-{
+const QList<Libelles>& libelles() {
     static const QList<Libelles> table{
         {ModesPaiement::especes, QStringLiteral("Espèces"), QStringLiteral("Cash")},
         {ModesPaiement::orangeMoney, QStringLiteral("Orange Money"), QStringLiteral("Orange Money")},
-        {ModesPaiement::mtnMobileMoney, QStringLiteral("MTN Mobile Money"), QStringLiteral("MTN Mobile Money")},
+        {ModesPaiement::mtnMobileMoney, QStringLiteral("MTN Mobile Money"),
+         QStringLiteral("MTN Mobile Money")},
         {ModesPaiement::carteBancaire, QStringLiteral("Carte bancaire"), QStringLiteral("Bank card")},
-        {ModesPaiement::virementBancaire, QStringLiteral("Virement bancaire"), QStringLiteral("Bank transfer")},
+        {ModesPaiement::virementBancaire, QStringLiteral("Virement bancaire"),
+         QStringLiteral("Bank transfer")},
         {ModesPaiement::cheque, QStringLiteral("Chèque"), QStringLiteral("Cheque")},
         {ModesPaiement::credit, QStringLiteral("Crédit"), QStringLiteral("Credit")},
         {ModesPaiement::mixte, QStringLiteral("Paiement mixte"), QStringLiteral("Split payment")},
@@ -29,8 +30,7 @@ const QList<Libelles>& libelles()
 }
 
 // Compared exactly, in this order, after trimming and upper-casing: nothing else is folded.
-const QList<std::pair<QString, QString>>& formes()
-{
+const QList<std::pair<QString, QString>>& formes() {
     static const QList<std::pair<QString, QString>> table{
         {QStringLiteral("ESPÈCES"), ModesPaiement::especes},
         {QStringLiteral("ESPECE"), ModesPaiement::especes},
@@ -63,8 +63,7 @@ const QList<std::pair<QString, QString>>& formes()
     return table;
 }
 
-const Libelles* libellesDe(const QString& code)
-{
+const Libelles* libellesDe(const QString& code) {
     for (const auto& l : libelles()) {
         if (l.code == code)
             return &l;
@@ -74,15 +73,13 @@ const Libelles* libellesDe(const QString& code)
 
 } // namespace
 
-const QStringList& ModesPaiement::tous()
-{
-    static const QStringList codes{especes, orangeMoney, mtnMobileMoney, carteBancaire,
-                                   virementBancaire, cheque, credit, mixte};
+const QStringList& ModesPaiement::tous() {
+    static const QStringList codes{especes,          orangeMoney, mtnMobileMoney, carteBancaire,
+                                   virementBancaire, cheque,      credit,         mixte};
     return codes;
 }
 
-QString ModesPaiement::normaliser(const std::optional<QString>& mode)
-{
+QString ModesPaiement::normaliser(const std::optional<QString>& mode) {
     if (!mode)
         return QString(QLatin1String(""));
     const QString texte = mode->trimmed().toUpper();
@@ -93,16 +90,14 @@ QString ModesPaiement::normaliser(const std::optional<QString>& mode)
     return texte;
 }
 
-QString ModesPaiement::libelle(const QString& mode)
-{
+QString ModesPaiement::libelle(const QString& mode) {
     if (const auto* l = libellesDe(normaliser(mode)))
         return l->francais;
     const QString texte = mode.trimmed();
     return texte.isEmpty() ? QStringLiteral("Non renseigné") : texte;
 }
 
-QString ModesPaiement::libellePage(const QString& mode, bool francais)
-{
+QString ModesPaiement::libellePage(const QString& mode, bool francais) {
     if (const auto* l = libellesDe(normaliser(mode)))
         return francais ? l->francais : l->anglais;
     return mode;

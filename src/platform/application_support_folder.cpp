@@ -66,8 +66,8 @@ void ApplicationSupportFolder::restrictToOwner(const QString& path) {
     if (!info.exists() || info.isSymLink() || !(info.isFile() || info.isDir())) {
         return;
     }
-    const QFile::Permissions owner = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadUser |
-                                     QFile::WriteUser | QFile::ExeUser;
+    const QFile::Permissions owner = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                     QFile::ReadUser | QFile::WriteUser | QFile::ExeUser;
     const QFile::Permissions current = info.permissions();
     if ((current & ~owner) != QFile::Permissions()) {
         QFile::setPermissions(path, current & owner);

@@ -22,9 +22,13 @@ void CameraCodeBarresImages::arreter() {
     ++m_arrets;
 }
 
-void CameraCodeBarresImages::basculerTorche() { m_torche = !m_torche; }
+void CameraCodeBarresImages::basculerTorche() {
+    m_torche = !m_torche;
+}
 
-void CameraCodeBarresImages::changerCamera() { ++m_changements; }
+void CameraCodeBarresImages::changerCamera() {
+    ++m_changements;
+}
 
 bool CameraCodeBarresImages::fournirImage(const QImage& image) {
     if (!m_demarree) {

@@ -103,7 +103,8 @@ void CameraCodeBarresQt::basculerTorche() {
     if (!m_camera) {
         return;
     }
-    const QCamera::TorchMode voulu = m_camera->torchMode() == QCamera::TorchOn ? QCamera::TorchOff : QCamera::TorchOn;
+    const QCamera::TorchMode voulu =
+        m_camera->torchMode() == QCamera::TorchOn ? QCamera::TorchOff : QCamera::TorchOn;
     if (m_camera->isTorchModeSupported(voulu)) {
         m_camera->setTorchMode(voulu);
     }
@@ -123,7 +124,9 @@ void CameraCodeBarresQt::changerCamera() {
     }
 }
 
-bool CameraCodeBarresQt::estDemarree() const { return m_demandee && m_camera; }
+bool CameraCodeBarresQt::estDemarree() const {
+    return m_demandee && m_camera;
+}
 
 void CameraCodeBarresQt::recevoirImage(const QVideoFrame& image) {
     if (!m_demandee || !image.isValid()) {

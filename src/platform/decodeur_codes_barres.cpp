@@ -59,7 +59,8 @@ void lireUnParUn(QImage gris, ZXing::BarcodeFormats formats, QList<Lue>& lues) {
         if (!resultat.isValid()) {
             return;
         }
-        const DetectionCodeBarres detection{QString::fromStdString(resultat.text()), formatDepuis(resultat.format())};
+        const DetectionCodeBarres detection{QString::fromStdString(resultat.text()),
+                                            formatDepuis(resultat.format())};
         const bool dejaLue =
             std::any_of(lues.begin(), lues.end(), [&](const Lue& lue) { return lue.detection == detection; });
         if (dejaLue) {
@@ -89,17 +90,20 @@ QList<DetectionCodeBarres> decoderCodesBarres(const QImage& image) {
         return detections;
     }
     // The decoder reads luminance: one byte per pixel, rows as Qt aligns them.
-    const QImage gris = image.format() == QImage::Format_Grayscale8 ? image
-                                                                    : image.convertToFormat(QImage::Format_Grayscale8);
+    const QImage gris = image.format() == QImage::Format_Grayscale8
+                            ? image
+                            : image.convertToFormat(QImage::Format_Grayscale8);
     QList<Lue> lues;
-    for (const ZXing::Result& resultat : ZXing::ReadBarcodes(vueDe(gris), hintsPour(ZXing::BarcodeFormat::QRCode))) {
+    for (const ZXing::Result& resultat :
+         ZXing::ReadBarcodes(vueDe(gris), hintsPour(ZXing::BarcodeFormat::QRCode))) {
         if (resultat.isValid()) {
             lues.append({{QString::fromStdString(resultat.text()), formatDepuis(resultat.format())},
                          resultat.position()});
         }
     }
     lireUnParUn(gris, ZXing::BarcodeFormat::Code128 | ZXing::BarcodeFormat::Code39, lues);
-    lireUnParUn(gris, ZXing::BarcodeFormat::EAN13 | ZXing::BarcodeFormat::EAN8 | ZXing::BarcodeFormat::UPCA, lues);
+    lireUnParUn(gris, ZXing::BarcodeFormat::EAN13 | ZXing::BarcodeFormat::EAN8 | ZXing::BarcodeFormat::UPCA,
+                lues);
     // Left to right, then top to bottom, by each symbol's top-left corner: one order for
     // symbols that the two searches found.
     std::stable_sort(lues.begin(), lues.end(), [](const Lue& a, const Lue& b) {

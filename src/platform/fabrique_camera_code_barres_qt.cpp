@@ -4,6 +4,8 @@
 
 namespace zelvan {
 
-std::unique_ptr<CameraCodeBarres> FabriqueCameraCodeBarresQt::creer() { return std::make_unique<CameraCodeBarresQt>(); }
+std::unique_ptr<CameraCodeBarres> FabriqueCameraCodeBarresQt::creer() {
+    return std::make_unique<CameraCodeBarresQt>();
+}
 
 } // namespace zelvan

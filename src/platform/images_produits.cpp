@@ -18,11 +18,16 @@ namespace {
 // The formats taken in, with the extension their copy gets.
 QString extensionDuFormat(const QByteArray& format) {
     const QByteArray f = format.toLower();
-    if (f == "png") return QStringLiteral("png");
-    if (f == "jpeg" || f == "jpg") return QStringLiteral("jpg");
-    if (f == "webp") return QStringLiteral("webp");
-    if (f == "bmp") return QStringLiteral("bmp");
-    if (f == "gif") return QStringLiteral("gif");
+    if (f == "png")
+        return QStringLiteral("png");
+    if (f == "jpeg" || f == "jpg")
+        return QStringLiteral("jpg");
+    if (f == "webp")
+        return QStringLiteral("webp");
+    if (f == "bmp")
+        return QStringLiteral("bmp");
+    if (f == "gif")
+        return QStringLiteral("gif");
     return {};
 }
 
@@ -101,8 +106,9 @@ QString ImagesProduits::importer(const QString& source) const {
     if (!QDir().mkpath(m_dossier)) {
         throw ImageProduitErreur(QStringLiteral("Impossible d’enregistrer l’image."));
     }
-    const QString cible = QDir(m_dossier).filePath(
-        QUuid::createUuid().toString(QUuid::WithoutBraces).remove(QLatin1Char('-')) + QLatin1Char('.') + extension);
+    const QString cible =
+        QDir(m_dossier).filePath(QUuid::createUuid().toString(QUuid::WithoutBraces).remove(QLatin1Char('-')) +
+                                 QLatin1Char('.') + extension);
     QSaveFile copie(cible);
     if (!copie.open(QIODevice::WriteOnly) || copie.write(octets) != octets.size() || !copie.commit()) {
         throw ImageProduitErreur(QStringLiteral("Impossible d’enregistrer l’image."));

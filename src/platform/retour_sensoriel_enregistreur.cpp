@@ -2,13 +2,16 @@
 
 namespace zelvan {
 
-RetourSensorielEnregistreur::RetourSensorielEnregistreur(const HorlogeMonotone* horloge) : m_horloge(horloge) {}
+RetourSensorielEnregistreur::RetourSensorielEnregistreur(const HorlogeMonotone* horloge)
+    : m_horloge(horloge) {}
 
 qint64 RetourSensorielEnregistreur::maintenantMs() const {
     return m_horloge ? m_horloge->maintenantMs() : m_systeme.maintenantMs();
 }
 
-void RetourSensorielEnregistreur::clic() { m_appels.append({true, ImpulsionHaptique::selection, maintenantMs()}); }
+void RetourSensorielEnregistreur::clic() {
+    m_appels.append({true, ImpulsionHaptique::selection, maintenantMs()});
+}
 
 void RetourSensorielEnregistreur::impulsion(ImpulsionHaptique force) {
     m_appels.append({false, force, maintenantMs()});

@@ -5,14 +5,17 @@
 
 namespace zelvan {
 
-RetourSensorielSysteme::RetourSensorielSysteme(QObject* parent) : QObject(parent), m_effet(new QSoundEffect(this)) {
+RetourSensorielSysteme::RetourSensorielSysteme(QObject* parent)
+    : QObject(parent), m_effet(new QSoundEffect(this)) {
     m_effet->setSource(QUrl(sourceDuClic()));
     m_effet->setVolume(0.6F);
 }
 
 RetourSensorielSysteme::~RetourSensorielSysteme() = default;
 
-QString RetourSensorielSysteme::sourceDuClic() { return QStringLiteral("qrc:/assets/sounds/scan_click.wav"); }
+QString RetourSensorielSysteme::sourceDuClic() {
+    return QStringLiteral("qrc:/assets/sounds/scan_click.wav");
+}
 
 void RetourSensorielSysteme::clic() {
     // A machine without a sound output leaves the effect in its error state: then the

@@ -55,7 +55,10 @@ public:
                     m_derniere.scaled(m_vue->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
             }
         });
-        connect(&m_camera, &QCamera::errorOccurred, this, [this] { m_erreur = m_camera.errorString(); reject(); });
+        connect(&m_camera, &QCamera::errorOccurred, this, [this] {
+            m_erreur = m_camera.errorString();
+            reject();
+        });
         m_camera.start();
     }
     ~CapturePhoto() override { m_camera.stop(); }
@@ -74,14 +77,16 @@ private:
 
 } // namespace
 
-bool SelecteurImageSysteme::cameraDisponible() const { return !QMediaDevices::videoInputs().isEmpty(); }
+bool SelecteurImageSysteme::cameraDisponible() const {
+    return !QMediaDevices::videoInputs().isEmpty();
+}
 
 std::optional<QString> SelecteurImageSysteme::choisir(Source source, QWidget* parent, int qualite) {
     if (source == Source::Galerie) {
-        const QString chemin = QFileDialog::getOpenFileName(
-            parent, QStringLiteral("Choisir depuis la galerie"),
-            QStandardPaths::writableLocation(QStandardPaths::PicturesLocation),
-            QStringLiteral("Images (*.png *.jpg *.jpeg *.webp *.bmp *.gif)"));
+        const QString chemin =
+            QFileDialog::getOpenFileName(parent, QStringLiteral("Choisir depuis la galerie"),
+                                         QStandardPaths::writableLocation(QStandardPaths::PicturesLocation),
+                                         QStringLiteral("Images (*.png *.jpg *.jpeg *.webp *.bmp *.gif)"));
         if (chemin.isEmpty()) {
             return std::nullopt;
         }
@@ -97,8 +102,9 @@ std::optional<QString> SelecteurImageSysteme::choisir(Source source, QWidget* pa
         }
         return std::nullopt;
     }
-    const QString chemin = QDir(QStandardPaths::writableLocation(QStandardPaths::TempLocation))
-                               .filePath(QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".jpg"));
+    const QString chemin =
+        QDir(QStandardPaths::writableLocation(QStandardPaths::TempLocation))
+            .filePath(QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".jpg"));
     if (!capture.image().save(chemin, "JPEG", qBound(1, qualite, 100))) {
         throw SelecteurImageErreur("photo not saved");
     }

@@ -15,7 +15,8 @@ qint64 AchatService::compterAchats() {
     // Only the pair is needed: the short resolution, one read when the keys hold it.
     const auto [entrepriseId, etablissementId] = m_contexte.exigerIdsAvecExecutor(*connexion);
     return connexion
-        ->scalar(QStringLiteral("SELECT COUNT(*) FROM achats_groupes WHERE entrepriseId = ? AND etablissementId = ?"),
+        ->scalar(QStringLiteral(
+                     "SELECT COUNT(*) FROM achats_groupes WHERE entrepriseId = ? AND etablissementId = ?"),
                  {entrepriseId, etablissementId})
         .value_or(0)
         .toLongLong();
@@ -61,12 +62,13 @@ QList<DetailAchat> AchatService::recupererDetailsAchat(qint64 achatGroupeId) {
     const auto [entrepriseId, etablissementId] = m_contexte.exigerIdsAvecExecutor(*connexion);
     QList<DetailAchat> details;
     for (const auto& ligne : connexion->rawQuery(
-             QStringLiteral("SELECT d.id, d.achatGroupeId, d.produitId, d.nomProduit, d.quantite, "
-                            "d.prixAchatUnitaire, d.sousTotal, COALESCE(p.imagePath, p.image, '') AS imagePath "
-                            "FROM details_achats d JOIN achats_groupes a ON a.id = d.achatGroupeId "
-                            "LEFT JOIN produits p ON p.id = d.produitId "
-                            "WHERE d.achatGroupeId = ? AND a.entrepriseId = ? AND a.etablissementId = ? "
-                            "ORDER BY d.id ASC"),
+             QStringLiteral(
+                 "SELECT d.id, d.achatGroupeId, d.produitId, d.nomProduit, d.quantite, "
+                 "d.prixAchatUnitaire, d.sousTotal, COALESCE(p.imagePath, p.image, '') AS imagePath "
+                 "FROM details_achats d JOIN achats_groupes a ON a.id = d.achatGroupeId "
+                 "LEFT JOIN produits p ON p.id = d.produitId "
+                 "WHERE d.achatGroupeId = ? AND a.entrepriseId = ? AND a.etablissementId = ? "
+                 "ORDER BY d.id ASC"),
              {achatGroupeId, entrepriseId, etablissementId}))
         details << DetailAchat::fromMap(ligne);
     return details;

@@ -13,30 +13,30 @@ namespace {
 
 using nlohmann::ordered_json;
 
-ordered_json texte(const QString& valeur) { return valeur.toStdString(); }
+ordered_json texte(const QString& valeur) {
+    return valeur.toStdString();
+}
 
-ordered_json texteOuNull(const std::optional<QString>& valeur)
-{
+ordered_json texteOuNull(const std::optional<QString>& valeur) {
     return valeur ? texte(*valeur) : ordered_json(nullptr);
 }
 
-ordered_json texteOuNull(const QVariant& valeur)
-{
+ordered_json texteOuNull(const QVariant& valeur) {
     return valeur.isNull() ? ordered_json(nullptr) : texte(valeur.toString());
 }
 
-ordered_json decimalOuNull(const QVariant& valeur)
-{
+ordered_json decimalOuNull(const QVariant& valeur) {
     return valeur.isNull() ? ordered_json(nullptr) : ordered_json(valeur.toDouble());
 }
 
-double decimal(const QVariant& valeur) { return valeur.isNull() ? 0.0 : valeur.toDouble(); }
+double decimal(const QVariant& valeur) {
+    return valeur.isNull() ? 0.0 : valeur.toDouble();
+}
 
 } // namespace
 
 LigneAgregatVente LigneAgregatVente::depuisLignePanier(const LignePanier& ligne, const QString& productSyncId,
-                                                       QList<AllocationAgregatVente> allocations)
-{
+                                                       QList<AllocationAgregatVente> allocations) {
     LigneAgregatVente l;
     l.productSyncId = productSyncId;
     l.nomProduit = ligne.produit.nom;
@@ -51,8 +51,8 @@ LigneAgregatVente LigneAgregatVente::depuisLignePanier(const LignePanier& ligne,
     return l;
 }
 
-ordered_json AgregatVente::payloadVente(const EnTeteAgregatVente& entete, const QList<LigneAgregatVente>& lignes)
-{
+ordered_json AgregatVente::payloadVente(const EnTeteAgregatVente& entete,
+                                        const QList<LigneAgregatVente>& lignes) {
     ordered_json p;
     p["schema"] = texte(SyncSaleAggregate::schema);
     p["version"] = 1;
@@ -107,16 +107,15 @@ ordered_json AgregatVente::payloadVente(const EnTeteAgregatVente& entete, const 
     return p;
 }
 
-QString AgregatVente::idAnnulation(const QString& referenceVente, qint64 micros)
-{
+QString AgregatVente::idAnnulation(const QString& referenceVente, qint64 micros) {
     return QStringLiteral("ANN-") + referenceVente + QLatin1Char('-') + QString::number(micros);
 }
 
 ordered_json AgregatVente::payloadAnnulation(DatabaseExecutor& transaction, qint64 venteId,
                                              const QString& aggregateSyncId, const QString& dateAnnulation,
-                                             double montantRembourse)
-{
-    const auto vente = transaction.firstRow(QStringLiteral("SELECT * FROM ventes_groupes WHERE id = ?"), {venteId});
+                                             double montantRembourse) {
+    const auto vente =
+        transaction.firstRow(QStringLiteral("SELECT * FROM ventes_groupes WHERE id = ?"), {venteId});
     if (!vente)
         throw StateError(QStringLiteral("Vente introuvable."));
     const QString reference = vente->value(QStringLiteral("reference")).toString();
@@ -163,9 +162,10 @@ ordered_json AgregatVente::payloadAnnulation(DatabaseExecutor& transaction, qint
         l["codeBarres"] = texteOuNull(ligne.value(QStringLiteral("codeBarres")));
 
         const SqlRows lots = transaction.rawQuery(
-            QStringLiteral("SELECT dvl.id, dvl.numeroLot, dvl.quantite, dvl.datePeremption, l.syncId AS lotSyncId, "
-                           "l.dateEntree, l.dateFabrication, l.prixAchat FROM details_vente_lots dvl "
-                           "LEFT JOIN lots l ON l.id = dvl.lotId WHERE dvl.venteDetailId = ? ORDER BY dvl.id ASC"),
+            QStringLiteral(
+                "SELECT dvl.id, dvl.numeroLot, dvl.quantite, dvl.datePeremption, l.syncId AS lotSyncId, "
+                "l.dateEntree, l.dateFabrication, l.prixAchat FROM details_vente_lots dvl "
+                "LEFT JOIN lots l ON l.id = dvl.lotId WHERE dvl.venteDetailId = ? ORDER BY dvl.id ASC"),
             {ligne.value(QStringLiteral("id"))});
         if (!lots.isEmpty()) {
             ordered_json allocations = ordered_json::array();
@@ -192,11 +192,10 @@ ordered_json AgregatVente::payloadAnnulation(DatabaseExecutor& transaction, qint
 
 std::optional<QString> AgregatVente::publier(DatabaseExecutor& transaction, SyncAggregateJournal& journal,
                                              const nlohmann::ordered_json& payload, qint64 entrepriseId,
-                                             qint64 etablissementId)
-{
+                                             qint64 etablissementId) {
     SyncSaleAggregate::validate(payload);
-    return journal.enregistrer(transaction, SyncSaleAggregate::entityType, payload, entrepriseId, etablissementId,
-                               true);
+    return journal.enregistrer(transaction, SyncSaleAggregate::entityType, payload, entrepriseId,
+                               etablissementId, true);
 }
 
 } // namespace zelvan

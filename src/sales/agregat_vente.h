@@ -66,8 +66,8 @@ public:
     // The "cancellation" form of a stored sale, read on the caller's transaction: lines by
     // id, allocations from `details_vente_lots`. Throws StateError when the sale is missing.
     static nlohmann::ordered_json payloadAnnulation(DatabaseExecutor& transaction, qint64 venteId,
-                                                    const QString& aggregateSyncId, const QString& dateAnnulation,
-                                                    double montantRembourse);
+                                                    const QString& aggregateSyncId,
+                                                    const QString& dateAnnulation, double montantRembourse);
     // "ANN-" + sale reference + "-" + microseconds.
     static QString idAnnulation(const QString& referenceVente, qint64 micros);
 

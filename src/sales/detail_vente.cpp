@@ -5,10 +5,11 @@
 
 namespace zelvan {
 
-QString DetailVente::quantiteFormatee() const { return QuantiteX2(demiUnites()).formatUtilisateur(); }
+QString DetailVente::quantiteFormatee() const {
+    return QuantiteX2(demiUnites()).formatUtilisateur();
+}
 
-DetailVente DetailVente::fromMap(const QVariantMap& ligne)
-{
+DetailVente DetailVente::fromMap(const QVariantMap& ligne) {
     DetailVente d;
     d.id = ValeurLigne::entierOptionnel(ligne, QStringLiteral("id"));
     d.nomProduit = ValeurLigne::texte(ligne, QStringLiteral("nomProduit"));

@@ -4,8 +4,7 @@
 
 namespace zelvan {
 
-DetailVenteLot DetailVenteLot::fromMap(const QVariantMap& ligne)
-{
+DetailVenteLot DetailVenteLot::fromMap(const QVariantMap& ligne) {
     DetailVenteLot l;
     l.venteDetailId = ValeurLigne::entierOptionnel(ligne, QStringLiteral("venteDetailId")).value_or(0);
     l.quantite = ValeurLigne::decimal(ligne, QStringLiteral("quantite"));

@@ -4,24 +4,22 @@
 
 namespace zelvan {
 
-QString texteErreurPrixLignePanier(ErreurPrixLignePanier erreur)
-{
+QString texteErreurPrixLignePanier(ErreurPrixLignePanier erreur) {
     return erreur == ErreurPrixLignePanier::coutAchatInvalide
                ? QStringLiteral("ErreurPrixLignePanier.coutAchatInvalide")
                : QStringLiteral("ErreurPrixLignePanier.prixVenteInvalide");
 }
 
-std::optional<ErreurPrixLignePanier> verifierPrixLignePanier(const Produit& produit)
-{
+std::optional<ErreurPrixLignePanier> verifierPrixLignePanier(const Produit& produit) {
     if (!std::isfinite(produit.prixAchat) || produit.prixAchat < 0)
         return ErreurPrixLignePanier::coutAchatInvalide;
-    if (!std::isfinite(produit.prixVente) || produit.prixVente < 0 || std::round(produit.prixVente) != produit.prixVente)
+    if (!std::isfinite(produit.prixVente) || produit.prixVente < 0 ||
+        std::round(produit.prixVente) != produit.prixVente)
         return ErreurPrixLignePanier::prixVenteInvalide;
     return std::nullopt;
 }
 
-QString messageErreurPrixLignePanier(const Produit& produit, ErreurPrixLignePanier erreur)
-{
+QString messageErreurPrixLignePanier(const Produit& produit, ErreurPrixLignePanier erreur) {
     if (erreur == ErreurPrixLignePanier::prixVenteInvalide)
         return QStringLiteral("Le prix de vente de « ") + produit.nom +
                QStringLiteral(" » doit être un montant entier en FCFA, fini et non négatif.");

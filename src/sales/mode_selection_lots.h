@@ -8,11 +8,12 @@ namespace zelvan {
 enum class ModeSelectionLots { fefo, manuel };
 
 // Text form "ModeSelectionLots.<name>", as logs and tests show it.
-inline QString texteModeSelectionLots(ModeSelectionLots mode)
-{
+inline QString texteModeSelectionLots(ModeSelectionLots mode) {
     switch (mode) {
-    case ModeSelectionLots::fefo: return QStringLiteral("ModeSelectionLots.fefo");
-    case ModeSelectionLots::manuel: return QStringLiteral("ModeSelectionLots.manuel");
+    case ModeSelectionLots::fefo:
+        return QStringLiteral("ModeSelectionLots.fefo");
+    case ModeSelectionLots::manuel:
+        return QStringLiteral("ModeSelectionLots.manuel");
     }
     return QStringLiteral("ModeSelectionLots.fefo");
 }

@@ -4,8 +4,7 @@
 
 namespace zelvan {
 
-VenteGroupe VenteGroupe::fromMap(const QVariantMap& ligne)
-{
+VenteGroupe VenteGroupe::fromMap(const QVariantMap& ligne) {
     VenteGroupe v;
     v.id = ValeurLigne::entierOptionnel(ligne, QStringLiteral("id"));
     v.dateVente = ValeurLigne::texte(ligne, QStringLiteral("dateVente"));

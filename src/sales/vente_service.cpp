@@ -30,12 +30,11 @@ namespace zelvan {
 
 namespace {
 
-const QString selectProduit = QStringLiteral(
-    "SELECT id, nom, stock, stockX2, venteDemiUnite, suiviLots, syncId, actif FROM produits "
-    "WHERE id = ? AND entrepriseId = ? AND etablissementId = ? LIMIT 1");
+const QString selectProduit =
+    QStringLiteral("SELECT id, nom, stock, stockX2, venteDemiUnite, suiviLots, syncId, actif FROM produits "
+                   "WHERE id = ? AND entrepriseId = ? AND etablissementId = ? LIMIT 1");
 
-qint64 stockX2De(const SqlRow& produit)
-{
+qint64 stockX2De(const SqlRow& produit) {
     const QVariant x2 = produit.value(QStringLiteral("stockX2"));
     if (!x2.isNull())
         return x2.toLongLong();
@@ -43,8 +42,7 @@ qint64 stockX2De(const SqlRow& produit)
 }
 
 // A refusal of the lot service reaches the cashier as a refusal of the sale, same text.
-template <typename Action> auto commeVente(Action&& action)
-{
+template <typename Action> auto commeVente(Action&& action) {
     try {
         return action();
     } catch (const LotException& e) {
@@ -57,23 +55,25 @@ struct UtilisateurCourant {
     QString nom;
 };
 
-UtilisateurCourant utilisateur(const SecurityContextService& securite)
-{
+UtilisateurCourant utilisateur(const SecurityContextService& securite) {
     const auto [id, nom] = CaisseService::utilisateurCourant(securite);
     return {id, nom};
 }
 
 // The columns of a sale header the lists show, read by position: a page of the history
 // never builds a map per row, which cost more than the indexed read itself.
-const QString colonnesEntete = QStringLiteral(
-    "SELECT id, dateVente, montantTotal, benefice, nombreArticles, clientId, clientNom, modePaiement, reference, "
-    "statut, dateAnnulation FROM ventes_groupes ");
+const QString colonnesEntete = QStringLiteral("SELECT id, dateVente, montantTotal, benefice, nombreArticles, "
+                                              "clientId, clientNom, modePaiement, reference, "
+                                              "statut, dateAnnulation FROM ventes_groupes ");
 
 // With the defaults of VenteGroupe::fromMap.
-VenteGroupe enteteDepuisLigne(const SqlRowView& ligne)
-{
-    const auto entier = [&](int c) { return ligne.isNull(c) ? std::nullopt : std::optional<qint64>(ligne.integer(c)); };
-    const auto texte = [&](int c) { return ligne.isNull(c) ? std::nullopt : std::optional<QString>(ligne.text(c)); };
+VenteGroupe enteteDepuisLigne(const SqlRowView& ligne) {
+    const auto entier = [&](int c) {
+        return ligne.isNull(c) ? std::nullopt : std::optional<qint64>(ligne.integer(c));
+    };
+    const auto texte = [&](int c) {
+        return ligne.isNull(c) ? std::nullopt : std::optional<QString>(ligne.text(c));
+    };
     VenteGroupe v;
     v.id = entier(0);
     v.dateVente = texte(1).value_or(QString());
@@ -100,22 +100,19 @@ VenteService::VenteService(DatabaseHelper& databaseHelper, EnterpriseContextServ
                            CreanceClientService& creanceService, SyncAggregateJournal& journalAgregats,
                            JournalAuditService& journalAudit, Horloge& horloge)
     : m_databaseHelper(databaseHelper), m_contexte(contexte), m_securite(securite), m_lotService(lotService),
-      m_mouvementStockService(mouvementStockService), m_caisseService(caisseService), m_creanceService(creanceService),
-      m_journalAgregats(journalAgregats), m_journalAudit(journalAudit), m_horloge(horloge)
-{
-}
+      m_mouvementStockService(mouvementStockService), m_caisseService(caisseService),
+      m_creanceService(creanceService), m_journalAgregats(journalAgregats), m_journalAudit(journalAudit),
+      m_horloge(horloge) {}
 
-QString VenteService::messageStockInsuffisant(const QString& nom, qint64 disponibleX2)
-{
+QString VenteService::messageStockInsuffisant(const QString& nom, qint64 disponibleX2) {
     // Half units / 2 with a point and at least one decimal: "5.0", "2.5".
-    const QString disponible = QString::number(disponibleX2 / 2) + (disponibleX2 % 2 ? QStringLiteral(".5")
-                                                                                     : QStringLiteral(".0"));
+    const QString disponible =
+        QString::number(disponibleX2 / 2) + (disponibleX2 % 2 ? QStringLiteral(".5") : QStringLiteral(".0"));
     const QString signe = disponibleX2 < 0 && disponibleX2 / 2 == 0 ? QStringLiteral("-") : QString();
     return QStringLiteral("Stock insuffisant pour %1 (disponible : %2%3).").arg(nom, signe, disponible);
 }
 
-void VenteService::verifierPanier(const QList<LignePanier>& lignes)
-{
+void VenteService::verifierPanier(const QList<LignePanier>& lignes) {
     if (lignes.isEmpty())
         throw VenteException(messagePanierVide());
     for (const auto& ligne : lignes) {
@@ -133,16 +130,16 @@ void VenteService::verifierPanier(const QList<LignePanier>& lignes)
 
 std::optional<QString> VenteService::verifierDansTransaction(DatabaseExecutor& txn, const Contexte& contexte,
                                                              std::optional<qint64> clientId,
-                                                             const QList<LignePanier>& lignes, LotsParProduit& lots,
-                                                             ProduitsLus& produits)
-{
+                                                             const QList<LignePanier>& lignes,
+                                                             LotsParProduit& lots, ProduitsLus& produits) {
     std::optional<QString> clientSyncId;
     if (clientId) {
         if (!txn.scalar(QStringLiteral("SELECT id FROM clients WHERE id = ? AND entrepriseId = ? AND "
                                        "etablissementId = ? LIMIT 1"),
                         {*clientId, contexte.entrepriseId, contexte.etablissementId}))
             throw VenteException(messageClientIntrouvable());
-        const auto syncId = txn.scalar(QStringLiteral("SELECT syncId FROM clients WHERE id = ?"), {*clientId});
+        const auto syncId =
+            txn.scalar(QStringLiteral("SELECT syncId FROM clients WHERE id = ?"), {*clientId});
         if (syncId && !syncId->isNull())
             clientSyncId = syncId->toString();
     }
@@ -169,7 +166,8 @@ std::optional<QString> VenteService::verifierDansTransaction(DatabaseExecutor& t
                          [&](const SqlRowView& ligne) {
                              trouve = true;
                              const QVariant x2 = ligne.value(3);
-                             lu.stockX2 = x2.isNull() ? std::llround(ligne.value(2).toDouble() * 2.0) : x2.toLongLong();
+                             lu.stockX2 = x2.isNull() ? std::llround(ligne.value(2).toDouble() * 2.0)
+                                                      : x2.toLongLong();
                              lu.suiviLots = ligne.value(5).toLongLong() == 1;
                              lu.syncId = ligne.value(6);
                              const QVariant a = ligne.value(7);
@@ -193,8 +191,8 @@ std::optional<QString> VenteService::verifierDansTransaction(DatabaseExecutor& t
     return clientSyncId;
 }
 
-QList<LotConsomme> VenteService::choisirLots(DatabaseExecutor& executor, const LignePanier& ligne, const QString& nom)
-{
+QList<LotConsomme> VenteService::choisirLots(DatabaseExecutor& executor, const LignePanier& ligne,
+                                             const QString& nom) {
     return commeVente([&] {
         if (ligne.modeSelectionLots == ModeSelectionLots::manuel) {
             ManualLotSelectionStrategy strategie(m_contexte, [this] { return m_horloge.maintenant(); });
@@ -209,26 +207,26 @@ QList<LotConsomme> VenteService::choisirLots(DatabaseExecutor& executor, const L
 
 QList<LotConsomme> VenteService::choisirLots(DatabaseExecutor& txn, const Contexte& contexte,
                                              const LignePanier& ligne, const QString& nom,
-                                             const QList<LotService::LotLu>& lots)
-{
+                                             const QList<LotService::LotLu>& lots) {
     return commeVente([&] {
         if (ligne.modeSelectionLots == ModeSelectionLots::manuel) {
-            ManualLotSelectionStrategy strategie(m_contexte, {contexte.entrepriseId, contexte.etablissementId},
+            ManualLotSelectionStrategy strategie(m_contexte,
+                                                 {contexte.entrepriseId, contexte.etablissementId},
                                                  [this] { return m_horloge.maintenant(); });
             return strategie.selectionnerLots(txn, *ligne.produit.id, nom, ligne.lotsSelectionnes,
                                               ligne.quantiteX2.enUnites());
         }
         QList<LotConsomme> choisis;
-        for (const AllocationLotFefo& allocation : LotService::allouerFefo(lots, nom, ligne.quantiteX2.enUnites()))
-            choisis << LotConsomme{allocation.lot.id.value_or(0), allocation.quantite, allocation.lot.numeroLot,
-                                   allocation.lot.datePeremption};
+        for (const AllocationLotFefo& allocation :
+             LotService::allouerFefo(lots, nom, ligne.quantiteX2.enUnites()))
+            choisis << LotConsomme{allocation.lot.id.value_or(0), allocation.quantite,
+                                   allocation.lot.numeroLot, allocation.lot.datePeremption};
         return choisis;
     });
 }
 
 QString VenteService::syncIdProduit(DatabaseExecutor& txn, const Contexte& contexte, qint64 produitId,
-                                    const QVariant& syncId)
-{
+                                    const QVariant& syncId) {
     const QString lu = syncId.isNull() ? QString() : syncId.toString().trimmed();
     if (!lu.isEmpty())
         return lu;
@@ -243,8 +241,8 @@ QString VenteService::syncIdProduit(DatabaseExecutor& txn, const Contexte& conte
     return legacy;
 }
 
-QString VenteService::syncIdLot(DatabaseExecutor& txn, const Contexte& contexte, qint64 lotId, const QVariant& syncId)
-{
+QString VenteService::syncIdLot(DatabaseExecutor& txn, const Contexte& contexte, qint64 lotId,
+                                const QVariant& syncId) {
     const QString lu = syncId.isNull() ? QString() : syncId.toString().trimmed();
     if (!lu.isEmpty())
         return lu;
@@ -259,8 +257,7 @@ QString VenteService::syncIdLot(DatabaseExecutor& txn, const Contexte& contexte,
 VenteGroupe VenteService::enregistrerVenteAvecDetails(std::optional<qint64> clientId,
                                                       const std::optional<QString>& clientNom,
                                                       const QList<LignePanier>& lignes,
-                                                      const std::optional<QString>& modePaiement)
-{
+                                                      const std::optional<QString>& modePaiement) {
     m_securite.exiger(PermissionsApplication::ventesCreer);
     verifierPanier(lignes);
 
@@ -295,9 +292,10 @@ VenteGroupe VenteService::enregistrerVenteAvecDetails(std::optional<qint64> clie
             verifierDansTransaction(txn, contexte, clientId, lignes, lotsLus, produitsLus);
 
         const qint64 id = txn.rawInsert(
-            QStringLiteral("INSERT INTO ventes_groupes (dateVente, montantTotal, coutTotal, benefice, nombreArticles, "
-                           "nombreArticlesX2, clientId, clientNom, modePaiement, reference, entrepriseId, "
-                           "etablissementId) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+            QStringLiteral(
+                "INSERT INTO ventes_groupes (dateVente, montantTotal, coutTotal, benefice, nombreArticles, "
+                "nombreArticlesX2, clientId, clientNom, modePaiement, reference, entrepriseId, "
+                "etablissementId) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
             {dateVente, montantTotal, coutTotal, benefice, nombreArticles, nombreArticlesX2,
              clientId ? QVariant(*clientId) : QVariant(), clientNom ? QVariant(*clientNom) : QVariant(),
              mode.isEmpty() ? QVariant() : QVariant(mode), reference, entrepriseId, etablissementId});
@@ -331,21 +329,24 @@ VenteGroupe VenteService::enregistrerVenteAvecDetails(std::optional<qint64> clie
             const double beneficeLigne = sousTotal - ligne.coutTotal();
             const qint64 quantite = (x2 + 1) / 2;
             const qint64 detailId = txn.rawInsert(
-                QStringLiteral("INSERT INTO details_ventes (venteId, produitId, nomProduit, quantite, quantiteX2, "
-                               "prixAchatUnitaire, prixVenteUnitaire, sousTotal, beneficeLigne, codeBarres) "
-                               "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                {id, produitId, nom, quantite, x2, ligne.produit.prixAchat, ligne.produit.prixVente, sousTotal,
-                 beneficeLigne, ligne.produit.codeBarres});
+                QStringLiteral(
+                    "INSERT INTO details_ventes (venteId, produitId, nomProduit, quantite, quantiteX2, "
+                    "prixAchatUnitaire, prixVenteUnitaire, sousTotal, beneficeLigne, codeBarres) "
+                    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                {id, produitId, nom, quantite, x2, ligne.produit.prixAchat, ligne.produit.prixVente,
+                 sousTotal, beneficeLigne, ligne.produit.codeBarres});
             txn.rawInsert(
-                QStringLiteral("INSERT INTO ventes (produitId, produitNom, quantite, quantiteX2, prixAchat, prixVente, "
-                               "total, benefice, date, venteGroupeId, reference, entrepriseId, etablissementId) "
-                               "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                QStringLiteral(
+                    "INSERT INTO ventes (produitId, produitNom, quantite, quantiteX2, prixAchat, prixVente, "
+                    "total, benefice, date, venteGroupeId, reference, entrepriseId, etablissementId) "
+                    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
                 {produitId, nom, quantite, x2, ligne.produit.prixAchat, ligne.produit.prixVente, sousTotal,
                  beneficeLigne, dateVente, id, reference, entrepriseId, etablissementId});
             const int modifiees = txn.rawUpdate(
-                QStringLiteral("UPDATE produits SET stockX2 = COALESCE(stockX2, ROUND(stock * 2)) - ?, "
-                               "stock = (COALESCE(stockX2, ROUND(stock * 2)) - ?) / 2.0 WHERE id = ? AND "
-                               "COALESCE(stockX2, ROUND(stock * 2)) >= ? AND entrepriseId = ? AND etablissementId = ?"),
+                QStringLiteral(
+                    "UPDATE produits SET stockX2 = COALESCE(stockX2, ROUND(stock * 2)) - ?, "
+                    "stock = (COALESCE(stockX2, ROUND(stock * 2)) - ?) / 2.0 WHERE id = ? AND "
+                    "COALESCE(stockX2, ROUND(stock * 2)) >= ? AND entrepriseId = ? AND etablissementId = ?"),
                 {x2, x2, produitId, x2, entrepriseId, etablissementId});
             if (modifiees != 1)
                 throw VenteException(QStringLiteral("Le stock de %1 a changé.").arg(nom));
@@ -353,8 +354,8 @@ VenteGroupe VenteService::enregistrerVenteAvecDetails(std::optional<qint64> clie
             if (suiviLots)
                 commeVente([&] {
                     m_lotService.consommerAllocationsDansTransaction(txn, allocations, detailId,
-                                                                     ligne.quantiteX2.enUnites(), entrepriseId,
-                                                                     etablissementId, lots);
+                                                                     ligne.quantiteX2.enUnites(),
+                                                                     entrepriseId, etablissementId, lots);
                     return 0;
                 });
 
@@ -379,7 +380,7 @@ VenteGroupe VenteService::enregistrerVenteAvecDetails(std::optional<qint64> clie
             mouvement.annule = false;
             mouvement.dateCreation = m_horloge.texteLocal();
             m_mouvementStockService.insererMouvementDansTransactionPourContexte(txn, mouvement, entrepriseId,
-                                                                               etablissementId);
+                                                                                etablissementId);
 
             const QString produitSyncId = syncIdProduit(txn, contexte, produitId, produit.syncId);
             produit.syncId = produitSyncId;
@@ -396,8 +397,9 @@ VenteGroupe VenteService::enregistrerVenteAvecDetails(std::optional<qint64> clie
                 std::optional<SqlRow> relu;
                 if (!lu) {
                     relu = txn.firstRow(
-                        QStringLiteral("SELECT id, syncId, numeroLot, dateEntree, dateFabrication, datePeremption, "
-                                       "prixAchat FROM lots WHERE id = ? AND entrepriseId = ? AND etablissementId = ?"),
+                        QStringLiteral(
+                            "SELECT id, syncId, numeroLot, dateEntree, dateFabrication, datePeremption, "
+                            "prixAchat FROM lots WHERE id = ? AND entrepriseId = ? AND etablissementId = ?"),
                         {allocation.lotId, entrepriseId, etablissementId});
                     if (!relu)
                         throw VenteException(QStringLiteral("Lot alloué introuvable."));
@@ -405,7 +407,8 @@ VenteGroupe VenteService::enregistrerVenteAvecDetails(std::optional<qint64> clie
                 }
                 const SqlRow* lot = lu;
                 AllocationAgregatVente a;
-                a.lotSyncId = syncIdLot(txn, contexte, allocation.lotId, lot->value(QStringLiteral("syncId")));
+                a.lotSyncId =
+                    syncIdLot(txn, contexte, allocation.lotId, lot->value(QStringLiteral("syncId")));
                 // A later line of the product sees the id just given.
                 lu->insert(QStringLiteral("syncId"), a.lotSyncId);
                 a.numeroLot = allocation.numeroLot.trimmed();
@@ -427,8 +430,9 @@ VenteGroupe VenteService::enregistrerVenteAvecDetails(std::optional<qint64> clie
 
         if (ModesPaiement::alimenteCaissePhysique(mode) && montantEncaisse > 0.0)
             m_caisseService.insererMouvementDansTransactionPourContexte(
-                txn, entrepriseId, etablissementId, QStringLiteral("Vente comptant"), OriginesMouvementCaisse::vente,
-                reference, TypesMouvementCaisse::entree, montantEncaisse, auteur.id, auteur.nom);
+                txn, entrepriseId, etablissementId, QStringLiteral("Vente comptant"),
+                OriginesMouvementCaisse::vente, reference, TypesMouvementCaisse::entree, montantEncaisse,
+                auteur.id, auteur.nom);
         if (resteDu > 0.0) {
             CreationCreance creation;
             creation.venteGroupeId = id;
@@ -437,7 +441,8 @@ VenteGroupe VenteService::enregistrerVenteAvecDetails(std::optional<qint64> clie
             creation.entrepriseId = entrepriseId;
             creation.etablissementId = etablissementId;
             creation.montantInitial = resteDu;
-            creation.observation = QStringLiteral("Créance créée automatiquement lors de la vente ") + reference;
+            creation.observation =
+                QStringLiteral("Créance créée automatiquement lors de la vente ") + reference;
             creation.utilisateurId = auteur.id;
             creation.utilisateurNom = auteur.nom;
             m_creanceService.creerCreanceDansTransaction(txn, creation);
@@ -454,8 +459,8 @@ VenteGroupe VenteService::enregistrerVenteAvecDetails(std::optional<qint64> clie
         entete.coutTotal = coutTotal;
         entete.benefice = benefice;
         entete.nombreArticles = nombreArticles;
-        AgregatVente::publier(txn, m_journalAgregats, AgregatVente::payloadVente(entete, lignesAgregat), entrepriseId,
-                              etablissementId);
+        AgregatVente::publier(txn, m_journalAgregats, AgregatVente::payloadVente(entete, lignesAgregat),
+                              entrepriseId, etablissementId);
         return id;
     });
 
@@ -471,7 +476,8 @@ VenteGroupe VenteService::enregistrerVenteAvecDetails(std::optional<qint64> clie
         vente.modePaiement = mode;
     vente.reference = reference;
     m_journalAudit.enregistrerSilencieusement(
-        QStringLiteral("validation"), QStringLiteral("Validation de la vente ") + reference, QStringLiteral("ventes"),
+        QStringLiteral("validation"), QStringLiteral("Validation de la vente ") + reference,
+        QStringLiteral("ventes"),
         DetailsEntreeAudit{QStringLiteral("vente"), venteId, std::nullopt,
                            QVariantMap{{QStringLiteral("reference"), reference},
                                        {QStringLiteral("nombreArticles"), nombreArticles}}});
@@ -479,8 +485,7 @@ VenteGroupe VenteService::enregistrerVenteAvecDetails(std::optional<qint64> clie
 }
 
 void VenteService::verifierVente(std::optional<qint64> clientId, const QList<LignePanier>& lignes,
-                                 const std::optional<QString>& modePaiement)
-{
+                                 const std::optional<QString>& modePaiement) {
     m_securite.exiger(PermissionsApplication::ventesCreer);
     verifierPanier(lignes);
     const QString mode = ModesPaiement::normaliser(modePaiement);
@@ -500,9 +505,10 @@ void VenteService::verifierVente(std::optional<qint64> clientId, const QList<Lig
                 if (ligne.produit.suiviLots && ligne.modeSelectionLots == ModeSelectionLots::manuel)
                     choisirLots(txn, contexte, ligne, ligne.produit.nom, lots.value(*ligne.produit.id));
             if (ModesPaiement::alimenteCaissePhysique(mode) &&
-                !txn.scalar(QStringLiteral("SELECT id FROM caisses WHERE entrepriseId = ? AND etablissementId = ? "
-                                           "AND statut = ? LIMIT 1"),
-                            {entrepriseId, etablissementId, Caisse::statutOuverte}))
+                !txn.scalar(
+                    QStringLiteral("SELECT id FROM caisses WHERE entrepriseId = ? AND etablissementId = ? "
+                                   "AND statut = ? LIMIT 1"),
+                    {entrepriseId, etablissementId, Caisse::statutOuverte}))
                 throw CaisseException(CaisseService::messageAucuneCaisseOuverte());
             throw VerificationReussie{};
         });
@@ -510,8 +516,7 @@ void VenteService::verifierVente(std::optional<qint64> clientId, const QList<Lig
     }
 }
 
-void VenteService::annulerVente(qint64 venteId, const QString& motif)
-{
+void VenteService::annulerVente(qint64 venteId, const QString& motif) {
     m_securite.exiger(PermissionsApplication::ventesAnnuler);
     if (venteId < 1)
         throw VenteException(QStringLiteral("La vente à annuler est invalide."));
@@ -528,9 +533,10 @@ void VenteService::annulerVente(qint64 venteId, const QString& motif)
     const Resultat resultat = db->transaction([&](DatabaseExecutor& txn) {
         const auto [entrepriseId, etablissementId] = m_contexte.exigerIdsAvecExecutor(txn);
         const Contexte contexte{entrepriseId, etablissementId};
-        const auto entete = txn.firstRow(QStringLiteral("SELECT * FROM ventes_groupes WHERE id = ? AND entrepriseId = ? "
-                                                        "AND etablissementId = ? LIMIT 1"),
-                                         {venteId, entrepriseId, etablissementId});
+        const auto entete =
+            txn.firstRow(QStringLiteral("SELECT * FROM ventes_groupes WHERE id = ? AND entrepriseId = ? "
+                                        "AND etablissementId = ? LIMIT 1"),
+                         {venteId, entrepriseId, etablissementId});
         if (!entete)
             throw VenteException(QStringLiteral("Cette vente est introuvable."));
         const QString reference = entete->value(QStringLiteral("reference")).toString().trimmed();
@@ -563,19 +569,23 @@ void VenteService::annulerVente(qint64 venteId, const QString& motif)
             const QVariant produitVariant = ligne.value(QStringLiteral("produitId"));
             const qint64 produitId = produitVariant.isNull() ? 0 : produitVariant.toLongLong();
             const QVariant x2Stocke = ligne.value(QStringLiteral("quantiteX2"));
-            const qint64 x2 = !x2Stocke.isNull() ? x2Stocke.toLongLong()
-                                                 : std::llround(ligne.value(QStringLiteral("quantite")).toDouble() * 2);
+            const qint64 x2 = !x2Stocke.isNull()
+                                  ? x2Stocke.toLongLong()
+                                  : std::llround(ligne.value(QStringLiteral("quantite")).toDouble() * 2);
             const QVariant nomStocke = ligne.value(QStringLiteral("nomProduit"));
-            const QString nom = nomStocke.isNull() ? QStringLiteral("Produit") : nomStocke.toString().trimmed();
+            const QString nom =
+                nomStocke.isNull() ? QStringLiteral("Produit") : nomStocke.toString().trimmed();
             if (produitId < 1 || x2 < 1)
                 throw VenteException(QStringLiteral("Un détail de la vente %1 est invalide.").arg(reference));
 
-            const auto produit = txn.firstRow(QStringLiteral("SELECT id, stock, stockX2, syncId FROM produits WHERE "
-                                                             "id = ? AND entrepriseId = ? AND etablissementId = ? LIMIT 1"),
-                                              {produitId, entrepriseId, etablissementId});
+            const auto produit =
+                txn.firstRow(QStringLiteral("SELECT id, stock, stockX2, syncId FROM produits WHERE "
+                                            "id = ? AND entrepriseId = ? AND etablissementId = ? LIMIT 1"),
+                             {produitId, entrepriseId, etablissementId});
             if (!produit)
                 throw VenteException(
-                    QStringLiteral("Le produit %1 est introuvable. La vente ne peut pas être annulée automatiquement.")
+                    QStringLiteral(
+                        "Le produit %1 est introuvable. La vente ne peut pas être annulée automatiquement.")
                         .arg(nom));
             const qint64 avantX2 = stockX2De(*produit);
             const int modifiees = txn.rawUpdate(
@@ -607,16 +617,18 @@ void VenteService::annulerVente(qint64 venteId, const QString& motif)
             mouvement.utilisateur = auteur.nom;
             mouvement.annule = false;
             m_mouvementStockService.insererMouvementDansTransactionPourContexte(txn, mouvement, entrepriseId,
-                                                                               etablissementId);
+                                                                                etablissementId);
 
             // Migrated sales ("HIST-") name products and lots that never had an identifier:
             // they get the same stable one a sale gives them, so that the event can travel.
             syncIdProduit(txn, contexte, produitId, produit->value(QStringLiteral("syncId")));
-            for (const auto& lot : txn.rawQuery(
-                     QStringLiteral("SELECT l.id, l.syncId FROM details_vente_lots d INNER JOIN lots l ON l.id = d.lotId "
-                                    "WHERE d.venteDetailId = ? ORDER BY d.id ASC"),
-                     {ligne.value(QStringLiteral("id"))}))
-                syncIdLot(txn, contexte, lot.value(QStringLiteral("id")).toLongLong(), lot.value(QStringLiteral("syncId")));
+            for (const auto& lot :
+                 txn.rawQuery(QStringLiteral("SELECT l.id, l.syncId FROM details_vente_lots d INNER JOIN "
+                                             "lots l ON l.id = d.lotId "
+                                             "WHERE d.venteDetailId = ? ORDER BY d.id ASC"),
+                              {ligne.value(QStringLiteral("id"))}))
+                syncIdLot(txn, contexte, lot.value(QStringLiteral("id")).toLongLong(),
+                          lot.value(QStringLiteral("syncId")));
         }
 
         commeVente([&] {
@@ -627,8 +639,9 @@ void VenteService::annulerVente(qint64 venteId, const QString& motif)
         double montantRembourse = 0.0;
         if (ModesPaiement::alimenteCaissePhysique(mode) && !reference.isEmpty()) {
             const auto montant = txn.scalar(
-                QStringLiteral("SELECT montant FROM mouvements_caisse WHERE reference = ? AND origine = ? AND type = ? "
-                               "AND entrepriseId = ? AND etablissementId = ? ORDER BY id DESC LIMIT 1"),
+                QStringLiteral(
+                    "SELECT montant FROM mouvements_caisse WHERE reference = ? AND origine = ? AND type = ? "
+                    "AND entrepriseId = ? AND etablissementId = ? ORDER BY id DESC LIMIT 1"),
                 {reference, OriginesMouvementCaisse::vente, TypesMouvementCaisse::entree, entrepriseId,
                  etablissementId});
             if (montant)
@@ -636,31 +649,34 @@ void VenteService::annulerVente(qint64 venteId, const QString& motif)
             if (montantRembourse > 0.0)
                 m_caisseService.insererMouvementDansTransactionPourContexte(
                     txn, entrepriseId, etablissementId, QStringLiteral("Annulation de la vente ") + reference,
-                    OriginesMouvementCaisse::vente,
-                    reference, TypesMouvementCaisse::sortie, montantRembourse, auteur.id, auteur.nom);
+                    OriginesMouvementCaisse::vente, reference, TypesMouvementCaisse::sortie, montantRembourse,
+                    auteur.id, auteur.nom);
         }
 
-        if (txn.rawUpdate(QStringLiteral("UPDATE ventes_groupes SET statut = ?, dateAnnulation = ? WHERE id = ? AND "
-                                         "entrepriseId = ? AND etablissementId = ? AND "
-                                         "COALESCE(statut, 'VALIDE') <> 'ANNULEE'"),
-                          {VenteGroupe::statutAnnulee, dateAnnulation, venteId, entrepriseId, etablissementId}) != 1)
+        if (txn.rawUpdate(
+                QStringLiteral("UPDATE ventes_groupes SET statut = ?, dateAnnulation = ? WHERE id = ? AND "
+                               "entrepriseId = ? AND etablissementId = ? AND "
+                               "COALESCE(statut, 'VALIDE') <> 'ANNULEE'"),
+                {VenteGroupe::statutAnnulee, dateAnnulation, venteId, entrepriseId, etablissementId}) != 1)
             throw VenteException(QStringLiteral("La vente a déjà été annulée ou son état a changé."));
 
         // The unpaid receivable of a credit sale goes with it, so that nobody is asked to
         // pay for goods that came back.
         if (creance &&
-            txn.rawUpdate(QStringLiteral("UPDATE creances_clients SET statut = ?, dateAnnulation = ?, "
-                                         "motifAnnulation = ?, utilisateurAnnulation = ? WHERE id = ? AND statut = ? "
-                                         "AND montantPaye = ?"),
-                          {StatutsCreance::annulee, dateAnnulation, raison, auteur.nom, creance->value(QStringLiteral("id")),
-                           creance->value(QStringLiteral("statut")), creance->value(QStringLiteral("montantPaye"))}) != 1)
+            txn.rawUpdate(
+                QStringLiteral("UPDATE creances_clients SET statut = ?, dateAnnulation = ?, "
+                               "motifAnnulation = ?, utilisateurAnnulation = ? WHERE id = ? AND statut = ? "
+                               "AND montantPaye = ?"),
+                {StatutsCreance::annulee, dateAnnulation, raison, auteur.nom,
+                 creance->value(QStringLiteral("id")), creance->value(QStringLiteral("statut")),
+                 creance->value(QStringLiteral("montantPaye"))}) != 1)
             throw VenteException(messageCreanceAvecPaiements());
 
         const QString idAnnulation = AgregatVente::idAnnulation(reference, micros);
-        AgregatVente::publier(txn, m_journalAgregats,
-                              AgregatVente::payloadAnnulation(txn, venteId, idAnnulation, dateAnnulation,
-                                                              montantRembourse),
-                              entrepriseId, etablissementId);
+        AgregatVente::publier(
+            txn, m_journalAgregats,
+            AgregatVente::payloadAnnulation(txn, venteId, idAnnulation, dateAnnulation, montantRembourse),
+            entrepriseId, etablissementId);
         return Resultat{reference, montantRembourse};
     });
 
@@ -676,8 +692,7 @@ void VenteService::annulerVente(qint64 venteId, const QString& motif)
                                        {QStringLiteral("montantRembourse"), resultat.montantRembourse}}});
 }
 
-qint64 VenteService::compterVentes()
-{
+qint64 VenteService::compterVentes() {
     auto db = m_databaseHelper.database();
     const auto [entrepriseId, etablissementId] = m_contexte.exigerIdsAvecExecutor(*db);
     return db
@@ -688,10 +703,10 @@ qint64 VenteService::compterVentes()
         .toLongLong();
 }
 
-QList<VenteGroupe> VenteService::recupererHistoriqueVentes(std::optional<int> limite)
-{
+QList<VenteGroupe> VenteService::recupererHistoriqueVentes(std::optional<int> limite) {
     static const QString historique =
-        colonnesEntete + QStringLiteral("WHERE entrepriseId = ? AND etablissementId = ? ORDER BY dateVente DESC, id DESC");
+        colonnesEntete +
+        QStringLiteral("WHERE entrepriseId = ? AND etablissementId = ? ORDER BY dateVente DESC, id DESC");
     static const QString plusRecentes = historique + QStringLiteral(" LIMIT ?");
     auto db = m_databaseHelper.database();
     // The home page reads the newest sales at every visit: the pair is resolved once per
@@ -709,8 +724,7 @@ QList<VenteGroupe> VenteService::recupererHistoriqueVentes(std::optional<int> li
     });
 }
 
-PageVentes VenteService::recupererPageVentes(int taille, const std::optional<CurseurVente>& apres)
-{
+PageVentes VenteService::recupererPageVentes(int taille, const std::optional<CurseurVente>& apres) {
     const int limite = qMax(1, taille);
     auto db = m_databaseHelper.database();
     const auto [entrepriseId, etablissementId] = m_contexte.exigerIdsAvecExecutor(*db);
@@ -725,7 +739,8 @@ PageVentes VenteService::recupererPageVentes(int taille, const std::optional<Cur
     sql += QStringLiteral(" ORDER BY dateVente DESC, id DESC LIMIT ?");
     arguments << limite + 1;
     PageVentes page;
-    db->rawQueryEach(sql, arguments, [&](const SqlRowView& ligne) { page.ventes << enteteDepuisLigne(ligne); });
+    db->rawQueryEach(sql, arguments,
+                     [&](const SqlRowView& ligne) { page.ventes << enteteDepuisLigne(ligne); });
     if (page.ventes.size() > limite) {
         page.ventes.removeLast();
         page.suivant = CurseurVente{page.ventes.last().dateVente, page.ventes.last().id.value_or(0)};
@@ -733,38 +748,37 @@ PageVentes VenteService::recupererPageVentes(int taille, const std::optional<Cur
     return page;
 }
 
-QList<DetailVente> VenteService::recupererDetailsVente(qint64 venteId)
-{
+QList<DetailVente> VenteService::recupererDetailsVente(qint64 venteId) {
     auto db = m_databaseHelper.database();
     const auto [entrepriseId, etablissementId] = m_contexte.exigerIdsAvecExecutor(*db);
     QList<DetailVente> details;
     for (const auto& ligne : db->rawQuery(
-             QStringLiteral("SELECT d.*, COALESCE(p.suiviLots, 0) AS suiviLots FROM details_ventes d "
-                            "INNER JOIN ventes_groupes v ON v.id = d.venteId "
-                            "LEFT JOIN produits p ON p.id = d.produitId "
-                            "WHERE d.venteId = ? AND v.entrepriseId = ? AND v.etablissementId = ? ORDER BY d.id ASC"),
+             QStringLiteral(
+                 "SELECT d.*, COALESCE(p.suiviLots, 0) AS suiviLots FROM details_ventes d "
+                 "INNER JOIN ventes_groupes v ON v.id = d.venteId "
+                 "LEFT JOIN produits p ON p.id = d.produitId "
+                 "WHERE d.venteId = ? AND v.entrepriseId = ? AND v.etablissementId = ? ORDER BY d.id ASC"),
              {venteId, entrepriseId, etablissementId}))
         details << DetailVente::fromMap(ligne);
     return details;
 }
 
-QList<DetailVenteLot> VenteService::recupererLotsConsommesVente(qint64 venteId)
-{
+QList<DetailVenteLot> VenteService::recupererLotsConsommesVente(qint64 venteId) {
     auto db = m_databaseHelper.database();
     const auto [entrepriseId, etablissementId] = m_contexte.exigerIdsAvecExecutor(*db);
     QList<DetailVenteLot> lots;
     for (const auto& ligne : db->rawQuery(
-             QStringLiteral("SELECT dvl.* FROM details_vente_lots dvl INNER JOIN details_ventes d ON d.id = "
-                            "dvl.venteDetailId INNER JOIN ventes_groupes v ON v.id = d.venteId WHERE d.venteId = ? "
-                            "AND v.entrepriseId = ? AND v.etablissementId = ? ORDER BY dvl.venteDetailId ASC, "
-                            "dvl.id ASC"),
+             QStringLiteral(
+                 "SELECT dvl.* FROM details_vente_lots dvl INNER JOIN details_ventes d ON d.id = "
+                 "dvl.venteDetailId INNER JOIN ventes_groupes v ON v.id = d.venteId WHERE d.venteId = ? "
+                 "AND v.entrepriseId = ? AND v.etablissementId = ? ORDER BY dvl.venteDetailId ASC, "
+                 "dvl.id ASC"),
              {venteId, entrepriseId, etablissementId}))
         lots << DetailVenteLot::fromMap(ligne);
     return lots;
 }
 
-QStringList VenteService::recupererAvertissementsPeremptionProche(const QList<LignePanier>& lignes)
-{
+QStringList VenteService::recupererAvertissementsPeremptionProche(const QList<LignePanier>& lignes) {
     QStringList avertissements;
     if (lignes.isEmpty())
         return avertissements;
@@ -774,9 +788,10 @@ QStringList VenteService::recupererAvertissementsPeremptionProche(const QList<Li
     for (const auto& ligne : lignes) {
         if (!ligne.produit.id)
             continue;
-        const auto produit = db->firstRow(QStringLiteral("SELECT nom, suiviLots FROM produits WHERE id = ? AND "
-                                                         "entrepriseId = ? AND etablissementId = ? LIMIT 1"),
-                                          {*ligne.produit.id, entrepriseId, etablissementId});
+        const auto produit =
+            db->firstRow(QStringLiteral("SELECT nom, suiviLots FROM produits WHERE id = ? AND "
+                                        "entrepriseId = ? AND etablissementId = ? LIMIT 1"),
+                         {*ligne.produit.id, entrepriseId, etablissementId});
         if (!produit)
             throw VenteException(ligne.produit.nom + QStringLiteral(" n’existe plus."));
         if (produit->value(QStringLiteral("suiviLots")).toLongLong() != 1)

@@ -50,7 +50,8 @@ public:
                  JournalAuditService& journalAudit, Horloge& horloge);
 
     // Requires "ventes.creer". Either everything the sale changes is stored, or nothing.
-    VenteGroupe enregistrerVenteAvecDetails(std::optional<qint64> clientId, const std::optional<QString>& clientNom,
+    VenteGroupe enregistrerVenteAvecDetails(std::optional<qint64> clientId,
+                                            const std::optional<QString>& clientNom,
                                             const QList<LignePanier>& lignes,
                                             const std::optional<QString>& modePaiement);
     // The recording's checks (customer, products present and active, stock, lot cover, an
@@ -78,18 +79,17 @@ public:
     static QString messagePanierVide() { return QStringLiteral("Le panier est vide."); }
     static QString messageQuantiteInvalide() { return QStringLiteral("Une quantité vendue est invalide."); }
     static QString messageProduitInvalide() { return QStringLiteral("Un produit du panier est invalide."); }
-    static QString messageCreditSansClient()
-    {
+    static QString messageCreditSansClient() {
         return QStringLiteral("Un client doit être sélectionné pour effectuer une vente à crédit.");
     }
-    static QString messageClientIntrouvable()
-    {
+    static QString messageClientIntrouvable() {
         return QStringLiteral("Le client sélectionné est introuvable dans cet établissement.");
     }
-    static QString messageProduitInactif(const QString& nom) { return QStringLiteral("Produit inactif : %1.").arg(nom); }
+    static QString messageProduitInactif(const QString& nom) {
+        return QStringLiteral("Produit inactif : %1.").arg(nom);
+    }
     static QString messageStockInsuffisant(const QString& nom, qint64 disponibleX2);
-    static QString messageCreanceAvecPaiements()
-    {
+    static QString messageCreanceAvecPaiements() {
         return QStringLiteral("La créance de cette vente contient déjà des paiements. Ils devront être "
                               "contrepassés avant l’annulation de la vente.");
     }
@@ -117,15 +117,17 @@ private:
     static void verifierPanier(const QList<LignePanier>& lignes);
     // Customer and stock per product inside the transaction; returns the customer's sync id.
     std::optional<QString> verifierDansTransaction(DatabaseExecutor& txn, const Contexte& contexte,
-                                                   std::optional<qint64> clientId, const QList<LignePanier>& lignes,
-                                                   LotsParProduit& lots, ProduitsLus& produits);
+                                                   std::optional<qint64> clientId,
+                                                   const QList<LignePanier>& lignes, LotsParProduit& lots,
+                                                   ProduitsLus& produits);
     QList<LotConsomme> choisirLots(DatabaseExecutor& executor, const LignePanier& ligne, const QString& nom);
     // The same within the sale's pair, FEFO taken from the lots already read.
     QList<LotConsomme> choisirLots(DatabaseExecutor& txn, const Contexte& contexte, const LignePanier& ligne,
                                    const QString& nom, const QList<LotService::LotLu>& lots);
     static QString syncIdProduit(DatabaseExecutor& txn, const Contexte& contexte, qint64 produitId,
                                  const QVariant& syncId);
-    static QString syncIdLot(DatabaseExecutor& txn, const Contexte& contexte, qint64 lotId, const QVariant& syncId);
+    static QString syncIdLot(DatabaseExecutor& txn, const Contexte& contexte, qint64 lotId,
+                             const QVariant& syncId);
 
     DatabaseHelper& m_databaseHelper;
     EnterpriseContextService& m_contexte;

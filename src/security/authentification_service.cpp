@@ -3,9 +3,9 @@
 #include "core/forme_nom_utilisateur.h"
 
 #include "core/database_helper.h"
-#include "core/settings_store.h"
 #include "core/date_iso.h"
 #include "core/enterprise_context_service.h"
+#include "core/settings_store.h"
 #include "security/argon2id_password_hasher.h"
 #include "security/auth_session_service.h"
 #include "security/authentification_exception.h"
@@ -45,25 +45,26 @@ QString texte(const SqlRow& ligne, const char* colonne) {
 
 AuthentificationService::AuthentificationService(DatabaseHelper& databaseHelper, AuthSessionNotifier& session,
                                                  SecurityContextService& securite,
-                                                 EnterpriseContextService& contexte, JournalAuditService& journal,
-                                                 Horloge horloge, std::shared_ptr<const PasswordHasher> hasher)
+                                                 EnterpriseContextService& contexte,
+                                                 JournalAuditService& journal, Horloge horloge,
+                                                 std::shared_ptr<const PasswordHasher> hasher)
     : m_db(databaseHelper), m_session(session), m_contexte(contexte), m_horloge(std::move(horloge)),
       m_hasher(hasher ? std::move(hasher) : std::make_shared<Argon2idPasswordHasher>()),
       m_bootstrapAuthorizer(std::make_unique<BootstrapPermissionAuthorizer>()),
       m_sessions(std::make_unique<AuthSessionService>(databaseHelper)),
       // The first administrator is written before anyone is signed in: these two refuse every
       // right, so only the unchecked in-transaction paths serve.
-      m_utilisateurs(std::make_unique<UtilisateurService>(databaseHelper, *m_bootstrapAuthorizer, securite, contexte,
-                                                          journal, *m_hasher)),
-      m_roles(std::make_unique<RoleService>(databaseHelper, *m_bootstrapAuthorizer, securite, contexte, journal,
-                                            std::function<void()>([] {}))),
+      m_utilisateurs(std::make_unique<UtilisateurService>(databaseHelper, *m_bootstrapAuthorizer, securite,
+                                                          contexte, journal, *m_hasher)),
+      m_roles(std::make_unique<RoleService>(databaseHelper, *m_bootstrapAuthorizer, securite, contexte,
+                                            journal, std::function<void()>([] {}))),
       m_journal(journal), m_verrouillage(std::make_unique<VerrouillageConnexion>(databaseHelper, m_horloge)) {
     m_session.setRechargeur([this] { rechargerAutorisations(); });
     // The enterprise context owns the active establishment: the published sign-in follows
     // it, so that the audit journal stamps and lists under the same establishment and the
     // screens show its name.
-    m_suiviContexte = QObject::connect(&m_contexte.contexte(), &EnterpriseContextNotifier::changed, &m_session,
-                                       [this] { suivreContexte(); });
+    m_suiviContexte = QObject::connect(&m_contexte.contexte(), &EnterpriseContextNotifier::changed,
+                                       &m_session, [this] { suivreContexte(); });
 }
 
 void AuthentificationService::suivreContexte() {
@@ -72,9 +73,9 @@ void AuthentificationService::suivreContexte() {
     if (!publie || !courant || courant->entreprise.id != publie->entrepriseId()) {
         return;
     }
-    const bool autorise = std::any_of(
-        courant->etablissementsAutorises.cbegin(), courant->etablissementsAutorises.cend(),
-        [&](const Etablissement& e) { return e.id == publie->etablissementId(); });
+    const bool autorise =
+        std::any_of(courant->etablissementsAutorises.cbegin(), courant->etablissementsAutorises.cend(),
+                    [&](const Etablissement& e) { return e.id == publie->etablissementId(); });
     if (!autorise) {
         return;
     }
@@ -143,15 +144,17 @@ void AuthentificationService::auditer(const QString& action, const QString& desc
     m_journal.enregistrerSilencieusement(action, description, QStringLiteral("authentification"), details);
 }
 
-std::optional<SqlRow> AuthentificationService::chercherCompte(qint64 entrepriseId, const QString& nomUtilisateur,
-                                                             const QString& normalise) {
+std::optional<SqlRow> AuthentificationService::chercherCompte(qint64 entrepriseId,
+                                                              const QString& nomUtilisateur,
+                                                              const QString& normalise) {
     // Two look-alike accounts made before names were folded keep their former forms
     // apart (the opening folds all the others): the one whose name is typed exactly wins,
     // then the one holding the folded form.
     const QString anterieure = FormeNomUtilisateur::formeAnterieure(nomUtilisateur);
     const SqlRows lignes = m_db.database()->rawQuery(
-        QStringLiteral("SELECT * FROM utilisateurs WHERE entrepriseId = ? AND nomUtilisateurNormalise IN (?, ?) "
-                       "ORDER BY nomUtilisateurNormalise = ? DESC, id LIMIT 2"),
+        QStringLiteral(
+            "SELECT * FROM utilisateurs WHERE entrepriseId = ? AND nomUtilisateurNormalise IN (?, ?) "
+            "ORDER BY nomUtilisateurNormalise = ? DESC, id LIMIT 2"),
         {entrepriseId, normalise, anterieure, normalise});
     if (lignes.isEmpty())
         return std::nullopt;

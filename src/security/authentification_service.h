@@ -88,7 +88,8 @@ private:
     struct Verrou;
 
     AuthResult chargerResultat(const Utilisateur& utilisateur, bool activer);
-    std::optional<SqlRow> chercherCompte(qint64 entrepriseId, const QString& nomUtilisateur, const QString& normalise);
+    std::optional<SqlRow> chercherCompte(qint64 entrepriseId, const QString& nomUtilisateur,
+                                         const QString& normalise);
     qint64 choisirEtablissement(const QList<Etablissement>& autorises, const Utilisateur& utilisateur);
     [[noreturn]] void echecIdentifiants(qint64 entrepriseId, const QString& nomNormalise);
     // The check an unknown name costs: a derivation like a real one, against a hash made once.

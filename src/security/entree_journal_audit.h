@@ -33,7 +33,6 @@ struct EntreeJournalAudit {
     QVariantMap toMap() const;
 };
 
-
 // The filters of a reading; blank texts are ignored.
 struct FiltresJournalAudit {
     std::optional<QString> action;

@@ -180,7 +180,8 @@ QVariantMap EntreeJournalAudit::toMap() const {
     };
 }
 
-JournalAuditService::JournalAuditService(DatabaseHelper& databaseHelper, SecurityContextService& securityContext,
+JournalAuditService::JournalAuditService(DatabaseHelper& databaseHelper,
+                                         SecurityContextService& securityContext,
                                          EnterpriseContextService& contexte)
     : m_db(databaseHelper), m_security(securityContext), m_contexte(contexte) {}
 

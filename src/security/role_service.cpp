@@ -1,10 +1,10 @@
 #include "security/role_service.h"
 
+#include "core/audit_writer.h"
 #include "core/autorisations_systeme.h"
 #include "core/database_helper.h"
 #include "core/enterprise_context_service.h"
 #include "core/zelvan_exception.h"
-#include "core/audit_writer.h"
 #include "security/permission_service.h"
 #include "security/role_exception.h"
 #include "security/security_context_service.h"
@@ -14,8 +14,8 @@ namespace zelvan {
 RoleService::RoleService(DatabaseHelper& databaseHelper, PermissionAuthorizer& permissionAuthorizer,
                          SecurityContextService& securityContext, EnterpriseContextService& contexte,
                          AuditWriter& journal, std::optional<std::function<void()>> permissionsChanged)
-    : m_db(databaseHelper), m_security(securityContext), m_authorizer(permissionAuthorizer), m_contexte(contexte),
-      m_journal(journal) {
+    : m_db(databaseHelper), m_security(securityContext), m_authorizer(permissionAuthorizer),
+      m_contexte(contexte), m_journal(journal) {
     if (permissionsChanged) {
         m_permissionsChanged = std::move(*permissionsChanged);
     } else {

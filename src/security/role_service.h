@@ -25,8 +25,8 @@ public:
     // `securityContext` is who the audit entries name and whose rights are reloaded after a
     // change of grants; `permissionsChanged` absent: that reload.
     RoleService(DatabaseHelper& databaseHelper, PermissionAuthorizer& permissionAuthorizer,
-                SecurityContextService& securityContext, EnterpriseContextService& contexte, AuditWriter& journal,
-                std::optional<std::function<void()>> permissionsChanged = std::nullopt);
+                SecurityContextService& securityContext, EnterpriseContextService& contexte,
+                AuditWriter& journal, std::optional<std::function<void()>> permissionsChanged = std::nullopt);
     ~RoleService();
 
     // Creates what is missing of the enterprise's six system roles and, unless its security

@@ -6,7 +6,9 @@
 
 namespace zelvan {
 
-QString Utilisateur::normaliserNomUtilisateur(const QString& nom) { return FormeNomUtilisateur::normaliser(nom); }
+QString Utilisateur::normaliserNomUtilisateur(const QString& nom) {
+    return FormeNomUtilisateur::normaliser(nom);
+}
 
 bool Utilisateur::contientCaractereInvisible(const QString& texte) {
     for (const char32_t c : texte.toUcs4()) {
@@ -47,9 +49,11 @@ std::optional<QString> Utilisateur::erreurNomComplet(const QString& nom) {
     if (nom.trimmed().isEmpty())
         return QStringLiteral("Le nom complet est obligatoire.");
     if (nom.trimmed().size() > longueurMaxNomComplet)
-        return QStringLiteral("Le nom complet ne doit pas dépasser %1 caractères.").arg(longueurMaxNomComplet);
+        return QStringLiteral("Le nom complet ne doit pas dépasser %1 caractères.")
+            .arg(longueurMaxNomComplet);
     if (contientCaractereInvisible(nom))
-        return QStringLiteral("Le nom complet ne doit contenir ni caractère de contrôle ni caractère invisible.");
+        return QStringLiteral(
+            "Le nom complet ne doit contenir ni caractère de contrôle ni caractère invisible.");
     return std::nullopt;
 }
 

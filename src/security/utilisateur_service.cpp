@@ -1,12 +1,12 @@
 #include "security/utilisateur_service.h"
 
+#include "core/audit_writer.h"
 #include "core/database_exception.h"
 #include "core/database_helper.h"
 #include "core/date_iso.h"
 #include "core/enterprise_context_service.h"
 #include "core/uuid_local.h"
 #include "security/password_hasher.h"
-#include "core/audit_writer.h"
 #include "security/password_policy.h"
 #include "security/security_context_service.h"
 #include "security/utilisateur_exception.h"
@@ -31,9 +31,11 @@ template <typename Action> auto avecNomUnique(Action&& action) {
 
 } // namespace
 
-UtilisateurService::UtilisateurService(DatabaseHelper& databaseHelper, PermissionAuthorizer& permissionAuthorizer,
-                                       SecurityContextService& securityContext, EnterpriseContextService& contexte,
-                                       AuditWriter& journal, const PasswordHasher& hasher)
+UtilisateurService::UtilisateurService(DatabaseHelper& databaseHelper,
+                                       PermissionAuthorizer& permissionAuthorizer,
+                                       SecurityContextService& securityContext,
+                                       EnterpriseContextService& contexte, AuditWriter& journal,
+                                       const PasswordHasher& hasher)
     : m_db(databaseHelper), m_security(securityContext), m_authorizer(permissionAuthorizer), m_hasher(hasher),
       m_contextService(contexte), m_journal(journal) {}
 

@@ -2,8 +2,8 @@
 
 #include "core/database_connection.h"
 #include "core/database_helper.h"
-#include "core/settings_store.h"
 #include "core/date_iso.h"
+#include "core/settings_store.h"
 
 #include <QCryptographicHash>
 #include <algorithm>
@@ -15,7 +15,8 @@ VerrouillageConnexion::VerrouillageConnexion(DatabaseHelper& databaseHelper, Hor
     : m_db(databaseHelper), m_horloge(std::move(horloge)) {}
 
 void VerrouillageConnexion::modifier(
-    const QString& cle, const std::function<std::optional<QString>(const std::optional<QString>&)>& transformer) {
+    const QString& cle,
+    const std::function<std::optional<QString>(const std::optional<QString>&)>& transformer) {
     m_db.database()->transaction([&](DatabaseExecutor& txn) {
         const std::optional<QString> actuelle = SettingsStore::lire(txn, cle);
         const std::optional<QString> nouvelle = transformer(actuelle);
@@ -66,7 +67,8 @@ VerrouillageConnexion::Etat VerrouillageConnexion::etat(qint64 entrepriseId, con
     return lire(SettingsStore::lire(*m_db.database(), c));
 }
 
-std::optional<QString> VerrouillageConnexion::messageVerrou(qint64 entrepriseId, const QString& nomNormalise) {
+std::optional<QString> VerrouillageConnexion::messageVerrou(qint64 entrepriseId,
+                                                            const QString& nomNormalise) {
     const Etat e = etat(entrepriseId, nomNormalise);
     const QDateTime instant = maintenant();
     if (!e.verrouilleJusqua || instant >= *e.verrouilleJusqua) {
@@ -93,7 +95,8 @@ void VerrouillageConnexion::enregistrerEchec(qint64 entrepriseId, const QString&
 }
 
 void VerrouillageConnexion::effacer(qint64 entrepriseId, const QString& nomNormalise) {
-    modifier(cle(entrepriseId, nomNormalise), [](const std::optional<QString>&) { return std::optional<QString>(); });
+    modifier(cle(entrepriseId, nomNormalise),
+             [](const std::optional<QString>&) { return std::optional<QString>(); });
 }
 
 } // namespace zelvan

@@ -16,7 +16,7 @@ struct EntreeAchatLot {
     std::optional<qint64> fournisseurId;
     std::optional<QDateTime> dateFabrication;
     std::optional<QDateTime> datePeremption;
-    QDateTime dateEntree;   // the purchase date, or the date the receipt passes
+    QDateTime dateEntree; // the purchase date, or the date the receipt passes
 };
 
 } // namespace zelvan

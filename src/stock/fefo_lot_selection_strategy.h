@@ -12,8 +12,9 @@ class FefoLotSelectionStrategy : public LotSelectionStrategy {
 public:
     explicit FefoLotSelectionStrategy(LotService& lotService) : m_lotService(lotService) {}
 
-    QList<LotConsomme> selectionnerLots(DatabaseExecutor& executor, qint64 produitId, const QString& produitNom,
-                                        const QList<LotConsomme>& lotsSelectionnes, double quantite) override;
+    QList<LotConsomme> selectionnerLots(DatabaseExecutor& executor, qint64 produitId,
+                                        const QString& produitNom, const QList<LotConsomme>& lotsSelectionnes,
+                                        double quantite) override;
 
 private:
     LotService& m_lotService;

@@ -12,7 +12,16 @@ namespace zelvan {
 // Which direction the journal page shows.
 enum class FiltreSensMouvement { Tous, Entrees, Sorties };
 // Which group of movement types; neutral and unlisted types appear only under Tous.
-enum class FiltreTypeMouvement { Tous, Achats, Ventes, Inventaires, Retours, Transferts, Ajustements, Production };
+enum class FiltreTypeMouvement {
+    Tous,
+    Achats,
+    Ventes,
+    Inventaires,
+    Retours,
+    Transferts,
+    Ajustements,
+    Production
+};
 // From when: today, this week (from Monday 00:00), this month, or the whole history.
 enum class PeriodeMouvement { AujourdHui, Semaine, Mois, Tout };
 

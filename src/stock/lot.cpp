@@ -13,7 +13,9 @@ QDateTime dateOuDefaut(const QVariantMap& ligne, const QString& cle) {
 
 } // namespace
 
-QDateTime Lot::dateParDefaut() { return QDateTime(QDate(1970, 1, 1), QTime(0, 0), Qt::LocalTime); }
+QDateTime Lot::dateParDefaut() {
+    return QDateTime(QDate(1970, 1, 1), QTime(0, 0), Qt::LocalTime);
+}
 
 Lot Lot::fromMap(const QVariantMap& ligne) {
     Lot l;
@@ -51,14 +53,20 @@ QVariantMap Lot::toMap() const {
 }
 
 Lot Lot::copyWith(const std::optional<QString>& nouveauNumero, const std::optional<double>& nouvelleQuantite,
-                  const std::optional<QString>& nouveauStatut, const std::optional<QDateTime>& nouvelleCreation,
+                  const std::optional<QString>& nouveauStatut,
+                  const std::optional<QDateTime>& nouvelleCreation,
                   const std::optional<QDateTime>& nouvelleModification) const {
     Lot copie = *this;
-    if (nouveauNumero) copie.numeroLot = *nouveauNumero;
-    if (nouvelleQuantite) copie.quantiteDisponible = *nouvelleQuantite;
-    if (nouveauStatut) copie.statut = *nouveauStatut;
-    if (nouvelleCreation) copie.dateCreation = *nouvelleCreation;
-    if (nouvelleModification) copie.dateModification = *nouvelleModification;
+    if (nouveauNumero)
+        copie.numeroLot = *nouveauNumero;
+    if (nouvelleQuantite)
+        copie.quantiteDisponible = *nouvelleQuantite;
+    if (nouveauStatut)
+        copie.statut = *nouveauStatut;
+    if (nouvelleCreation)
+        copie.dateCreation = *nouvelleCreation;
+    if (nouvelleModification)
+        copie.dateModification = *nouvelleModification;
     return copie;
 }
 

@@ -16,7 +16,8 @@ public:
     virtual ~LotSelectionStrategy() = default;
     virtual QList<LotConsomme> selectionnerLots(DatabaseExecutor& executor, qint64 produitId,
                                                 const QString& produitNom,
-                                                const QList<LotConsomme>& lotsSelectionnes, double quantite) = 0;
+                                                const QList<LotConsomme>& lotsSelectionnes,
+                                                double quantite) = 0;
 };
 
 } // namespace zelvan

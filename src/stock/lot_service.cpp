@@ -33,19 +33,22 @@ const QString colonnesContexte = QStringLiteral("entrepriseId = ? AND etablissem
 // Lots without an expiry date (NULL or blank) come after the dated ones.
 const QString sansDate = QStringLiteral("(l.datePeremption IS NULL OR TRIM(l.datePeremption) = '')");
 
-qint64 demiUnites(double quantite) { return std::llround(quantite * 2.0); }
+qint64 demiUnites(double quantite) {
+    return std::llround(quantite * 2.0);
+}
 
 QVariantList avecContexte(QVariantList arguments, const EnterpriseContext& contexte) {
     arguments << contexte.entrepriseId() << contexte.etablissementId();
     return arguments;
 }
 
-QString texteSyncId(const QVariant& valeur) { return valeur.isNull() ? QString() : valeur.toString().trimmed(); }
+QString texteSyncId(const QVariant& valeur) {
+    return valeur.isNull() ? QString() : valeur.toString().trimmed();
+}
 
 // Runs `action` inside a transaction: the caller's when `executor` is one, a new one when it
 // is the bare connection, so that a read and the statuses it writes stay together.
-template <typename Action>
-auto dansTransaction(DatabaseExecutor& executor, Action&& action) {
+template <typename Action> auto dansTransaction(DatabaseExecutor& executor, Action&& action) {
     if (auto* connexion = dynamic_cast<DatabaseConnection*>(&executor)) {
         return connexion->transaction(std::forward<Action>(action));
     }
@@ -75,7 +78,9 @@ LotService::LotService(DatabaseHelper& databaseHelper, EnterpriseContextService&
     : m_db(databaseHelper), m_contextService(contextService), m_permissions(permissions),
       m_stockAdjustment(stockAdjustmentService), m_outbox(outbox), m_journal(journal) {}
 
-QDateTime LotService::maintenant() const { return m_horloge ? m_horloge() : QDateTime::currentDateTime(); }
+QDateTime LotService::maintenant() const {
+    return m_horloge ? m_horloge() : QDateTime::currentDateTime();
+}
 
 void LotService::exigerUneDe(const QStringList& codes) {
     for (qsizetype i = 0; i < codes.size(); ++i) {
@@ -115,7 +120,8 @@ int LotService::rafraichirStatutsAvecExecutor(DatabaseExecutor& executor, const 
     const QString textes = QString::fromUtf8(QJsonDocument(expirees).toJson(QJsonDocument::Compact));
     // A quantity that is not a number reads as 0, as the lot record reads it.
     const QString regle = QStringLiteral(
-        "CASE WHEN NOT (typeof(quantiteDisponible) IN ('integer', 'real') AND quantiteDisponible > 0) THEN 'epuise' "
+        "CASE WHEN NOT (typeof(quantiteDisponible) IN ('integer', 'real') AND quantiteDisponible > 0) THEN "
+        "'epuise' "
         "WHEN datePeremption IN (SELECT value FROM json_each(?)) THEN 'expire' ELSE 'actif' END");
     QVariantList valeurs{textes, DateIso::local(instant)};
     valeurs << arguments << textes;
@@ -164,7 +170,8 @@ QList<Lot> LotService::recupererLots() {
 }
 
 QList<Lot> LotService::recupererLotsProduit(qint64 produitId) {
-    exigerUneDe({QStringLiteral("lots.voir"), QStringLiteral("ventes.creer"), QStringLiteral("achats.creer")});
+    exigerUneDe(
+        {QStringLiteral("lots.voir"), QStringLiteral("ventes.creer"), QStringLiteral("achats.creer")});
     return lireLots(produitId);
 }
 
@@ -204,7 +211,8 @@ Lot LotService::ajouterLot(const Lot& lot) {
     if (lot.quantiteDisponible < 0) {
         throw LotException(QStringLiteral("La quantité disponible ne peut pas être négative."));
     }
-    if (!std::isfinite(lot.quantiteDisponible) || lot.quantiteDisponible != std::floor(lot.quantiteDisponible)) {
+    if (!std::isfinite(lot.quantiteDisponible) ||
+        lot.quantiteDisponible != std::floor(lot.quantiteDisponible)) {
         throw LotException(QStringLiteral("La quantité disponible doit être un nombre entier."));
     }
     if (lot.prixAchat < 0) {
@@ -232,13 +240,15 @@ Lot LotService::ajouterLot(const Lot& lot) {
         if (lot.fournisseurId &&
             !tx.firstRow(QStringLiteral("SELECT id FROM fournisseurs WHERE id = ? AND ") + colonnesContexte,
                          avecContexte({*lot.fournisseurId}, contexte))) {
-            throw LotException(QStringLiteral("Le fournisseur sélectionné est introuvable dans cet établissement."));
+            throw LotException(
+                QStringLiteral("Le fournisseur sélectionné est introuvable dans cet établissement."));
         }
         ligne.insert(contexte.valeursSql());
         QString produitSyncId = texteSyncId(produit->value(QStringLiteral("syncId")));
         if (produitSyncId.isEmpty()) {
             produitSyncId = SyncIdGenerator::generate(QStringLiteral("product"));
-            tx.rawUpdate(QStringLiteral("UPDATE produits SET syncId = ? WHERE id = ? AND ") + colonnesContexte,
+            tx.rawUpdate(QStringLiteral("UPDATE produits SET syncId = ? WHERE id = ? AND ") +
+                             colonnesContexte,
                          avecContexte({produitSyncId, lot.produitId}, contexte));
         }
         const QString lotSyncId = SyncIdGenerator::generate(QStringLiteral("batch"));
@@ -254,13 +264,13 @@ Lot LotService::ajouterLot(const Lot& lot) {
         }
         QVariantMap payload = ligne;
         payload.insert(QStringLiteral("produitSyncId"), produitSyncId);
-        m_outbox.enqueue(lotSyncId, QStringLiteral("batch"), contexte.entrepriseId(), contexte.etablissementId(), tx,
-                         SyncOperation::Create, payload);
+        m_outbox.enqueue(lotSyncId, QStringLiteral("batch"), contexte.entrepriseId(),
+                         contexte.etablissementId(), tx, SyncOperation::Create, payload);
         if (lot.quantiteDisponible > 0) {
             try {
-                m_stockAdjustment.ajusterDansTransaction(tx, QStringLiteral("Création manuelle du lot ") + numero,
-                                                         lot.produitId, lotId, QStringLiteral("ajustement_lot"),
-                                                         lot.quantiteDisponible, lotId);
+                m_stockAdjustment.ajusterDansTransaction(
+                    tx, QStringLiteral("Création manuelle du lot ") + numero, lot.produitId, lotId,
+                    QStringLiteral("ajustement_lot"), lot.quantiteDisponible, lotId);
             } catch (const StockAdjustmentException& e) {
                 throw LotException(e.message());
             }
@@ -270,10 +280,12 @@ Lot LotService::ajouterLot(const Lot& lot) {
     return Lot::fromMap(relue);
 }
 
-void LotService::enregistrerEntreeAchatDansTransaction(DatabaseExecutor& transaction, const EntreeAchatLot& entree) {
+void LotService::enregistrerEntreeAchatDansTransaction(DatabaseExecutor& transaction,
+                                                       const EntreeAchatLot& entree) {
     const QString numero = entree.numeroLot.trimmed();
     if (numero.isEmpty()) {
-        throw LotException(QStringLiteral("Le numéro de lot est obligatoire pour un produit suivi par lots."));
+        throw LotException(
+            QStringLiteral("Le numéro de lot est obligatoire pour un produit suivi par lots."));
     }
     if (!(entree.quantite > 0)) {
         throw LotException(QStringLiteral("La quantité du lot doit être positive."));
@@ -295,30 +307,33 @@ void LotService::enregistrerEntreeAchatDansTransaction(DatabaseExecutor& transac
              QStringLiteral("SELECT id, syncId, numeroLot, quantiteDisponible, datePeremption FROM lots "
                             "WHERE produitId = ? AND entrepriseId = ? AND etablissementId = ? ORDER BY id"),
              avecContexte({entree.produitId}, contexte))) {
-        if (ligne.value(QStringLiteral("numeroLot")).toString().trimmed().compare(numero, Qt::CaseInsensitive) == 0) {
+        if (ligne.value(QStringLiteral("numeroLot"))
+                .toString()
+                .trimmed()
+                .compare(numero, Qt::CaseInsensitive) == 0) {
             existant = ligne;
             break;
         }
     }
 
     if (!existant) {
-        transaction.insert(
-            QStringLiteral("lots"),
-            {{QStringLiteral("syncId"), SyncIdGenerator::generate(QStringLiteral("batch"))},
-             {QStringLiteral("produitId"), entree.produitId},
-             {QStringLiteral("numeroLot"), numero},
-             {QStringLiteral("quantiteDisponible"), entree.quantite},
-             {QStringLiteral("quantiteDisponibleX2"), demiUnites(entree.quantite)},
-             {QStringLiteral("dateEntree"), DateIso::local(entree.dateEntree)},
-             {QStringLiteral("dateFabrication"), ValeurLigne::ouNull(entree.dateFabrication)},
-             {QStringLiteral("datePeremption"), ValeurLigne::ouNull(entree.datePeremption)},
-             {QStringLiteral("prixAchat"), entree.prixAchat},
-             {QStringLiteral("fournisseurId"), ValeurLigne::ouNull(entree.fournisseurId)},
-             {QStringLiteral("statut"), StatutsLot::calculer(entree.datePeremption, entree.quantite, instant)},
-             {QStringLiteral("dateCreation"), horodatage},
-             {QStringLiteral("dateModification"), horodatage},
-             {QStringLiteral("entrepriseId"), contexte.entrepriseId()},
-             {QStringLiteral("etablissementId"), contexte.etablissementId()}});
+        transaction.insert(QStringLiteral("lots"),
+                           {{QStringLiteral("syncId"), SyncIdGenerator::generate(QStringLiteral("batch"))},
+                            {QStringLiteral("produitId"), entree.produitId},
+                            {QStringLiteral("numeroLot"), numero},
+                            {QStringLiteral("quantiteDisponible"), entree.quantite},
+                            {QStringLiteral("quantiteDisponibleX2"), demiUnites(entree.quantite)},
+                            {QStringLiteral("dateEntree"), DateIso::local(entree.dateEntree)},
+                            {QStringLiteral("dateFabrication"), ValeurLigne::ouNull(entree.dateFabrication)},
+                            {QStringLiteral("datePeremption"), ValeurLigne::ouNull(entree.datePeremption)},
+                            {QStringLiteral("prixAchat"), entree.prixAchat},
+                            {QStringLiteral("fournisseurId"), ValeurLigne::ouNull(entree.fournisseurId)},
+                            {QStringLiteral("statut"),
+                             StatutsLot::calculer(entree.datePeremption, entree.quantite, instant)},
+                            {QStringLiteral("dateCreation"), horodatage},
+                            {QStringLiteral("dateModification"), horodatage},
+                            {QStringLiteral("entrepriseId"), contexte.entrepriseId()},
+                            {QStringLiteral("etablissementId"), contexte.etablissementId()}});
         return;
     }
 
@@ -330,10 +345,11 @@ void LotService::enregistrerEntreeAchatDansTransaction(DatabaseExecutor& transac
                                                      .arg(contexte.etablissementId())
                                                      .arg(lotId));
     }
-    const double nouvelle = existant->value(QStringLiteral("quantiteDisponible")).toDouble() + entree.quantite;
-    const auto peremption =
-        entree.datePeremption ? entree.datePeremption
-                              : ValeurLigne::dateOptionnelle(*existant, QStringLiteral("datePeremption"));
+    const double nouvelle =
+        existant->value(QStringLiteral("quantiteDisponible")).toDouble() + entree.quantite;
+    const auto peremption = entree.datePeremption
+                                ? entree.datePeremption
+                                : ValeurLigne::dateOptionnelle(*existant, QStringLiteral("datePeremption"));
     valeurs.insert(QStringLiteral("quantiteDisponible"), nouvelle);
     valeurs.insert(QStringLiteral("quantiteDisponibleX2"), demiUnites(nouvelle));
     valeurs.insert(QStringLiteral("prixAchat"), entree.prixAchat);
@@ -360,7 +376,8 @@ std::optional<MouvementStock> LotService::ajusterQuantiteLot(qint64 lotId, const
     // Lots may hold halves: any whole number of half units from zero up is a quantity.
     if (!std::isfinite(nouvelleQuantite) || nouvelleQuantite < 0 ||
         nouvelleQuantite * 2.0 != std::floor(nouvelleQuantite * 2.0)) {
-        throw LotException(QStringLiteral("La quantité disponible doit être positive ou nulle, par demi-unités entières."));
+        throw LotException(
+            QStringLiteral("La quantité disponible doit être positive ou nulle, par demi-unités entières."));
     }
     struct Resultat {
         std::optional<MouvementStock> mouvement;
@@ -372,7 +389,8 @@ std::optional<MouvementStock> LotService::ajusterQuantiteLot(qint64 lotId, const
     const Resultat resultat = m_db.database()->transaction([&](DatabaseExecutor& tx) {
         const EnterpriseContext contexte = m_contextService.exigerAvecExecutor(tx);
         const auto ligne = tx.firstRow(
-            QStringLiteral("SELECT id, produitId, quantiteDisponible FROM lots WHERE id = ? AND ") + colonnesContexte,
+            QStringLiteral("SELECT id, produitId, quantiteDisponible FROM lots WHERE id = ? AND ") +
+                colonnesContexte,
             avecContexte({lotId}, contexte));
         if (!ligne) {
             throw LotException(QStringLiteral("Lot introuvable."));
@@ -384,9 +402,8 @@ std::optional<MouvementStock> LotService::ajusterQuantiteLot(qint64 lotId, const
             return r;
         }
         try {
-            r.mouvement = m_stockAdjustment.ajusterDansTransaction(tx, motif, r.produitId, lotId,
-                                                                   QStringLiteral("ajustement_lot"), r.variation,
-                                                                   lotId);
+            r.mouvement = m_stockAdjustment.ajusterDansTransaction(
+                tx, motif, r.produitId, lotId, QStringLiteral("ajustement_lot"), r.variation, lotId);
         } catch (const StockAdjustmentException& e) {
             throw LotException(e.message());
         }
@@ -407,9 +424,10 @@ void LotService::supprimerLot(qint64 lotId) {
     m_permissions.exiger(QStringLiteral("lots.gerer"));
     m_db.database()->transaction([&](DatabaseExecutor& tx) {
         const EnterpriseContext contexte = m_contextService.exigerAvecExecutor(tx);
-        const auto ligne = tx.firstRow(
-            QStringLiteral("SELECT id, syncId, quantiteDisponible FROM lots WHERE id = ? AND ") + colonnesContexte,
-            avecContexte({lotId}, contexte));
+        const auto ligne =
+            tx.firstRow(QStringLiteral("SELECT id, syncId, quantiteDisponible FROM lots WHERE id = ? AND ") +
+                            colonnesContexte,
+                        avecContexte({lotId}, contexte));
         if (!ligne) {
             throw LotException(QStringLiteral("Lot introuvable."));
         }
@@ -418,13 +436,14 @@ void LotService::supprimerLot(qint64 lotId) {
             syncId = SyncIdGenerator::generate(QStringLiteral("batch"));
         }
         if (ligne->value(QStringLiteral("quantiteDisponible")).toDouble() > tolerance) {
-            throw LotException(QStringLiteral("Ce lot contient encore des unités et ne peut pas être supprimé."));
+            throw LotException(
+                QStringLiteral("Ce lot contient encore des unités et ne peut pas être supprimé."));
         }
         const qint64 historique =
-            tx.scalar(QStringLiteral(
-                          "SELECT (SELECT COUNT(*) FROM details_vente_lots WHERE lotId = ?) "
-                          "+ (SELECT COUNT(*) FROM pertes_stock WHERE lotId = ?) "
-                          "+ (SELECT COUNT(*) FROM mouvements_stock WHERE sourceType = 'ajustement_lot' AND sourceId = ?)"),
+            tx.scalar(QStringLiteral("SELECT (SELECT COUNT(*) FROM details_vente_lots WHERE lotId = ?) "
+                                     "+ (SELECT COUNT(*) FROM pertes_stock WHERE lotId = ?) "
+                                     "+ (SELECT COUNT(*) FROM mouvements_stock WHERE sourceType = "
+                                     "'ajustement_lot' AND sourceId = ?)"),
                       {lotId, lotId, lotId})
                 .value_or(0)
                 .toLongLong();
@@ -435,19 +454,21 @@ void LotService::supprimerLot(qint64 lotId) {
                          avecContexte({lotId}, contexte)) != 1) {
             throw LotException(QStringLiteral("Lot introuvable."));
         }
-        m_outbox.enqueue(syncId, QStringLiteral("batch"), contexte.entrepriseId(), contexte.etablissementId(), tx,
-                         SyncOperation::Delete, QVariantMap{});
+        m_outbox.enqueue(syncId, QStringLiteral("batch"), contexte.entrepriseId(), contexte.etablissementId(),
+                         tx, SyncOperation::Delete, QVariantMap{});
     });
 }
 
 // ---- The lot side of a sale
 
-QList<LotService::LotLu> LotService::chargerLotsFefoDansTransaction(DatabaseExecutor& transaction, qint64 produitId,
-                                                                   qint64 entrepriseId, qint64 etablissementId) {
+QList<LotService::LotLu> LotService::chargerLotsFefoDansTransaction(DatabaseExecutor& transaction,
+                                                                    qint64 produitId, qint64 entrepriseId,
+                                                                    qint64 etablissementId) {
     const QDateTime instant = maintenant();
     SqlRows lignes = transaction.rawQuery(
-        QStringLiteral("SELECT l.* FROM lots l WHERE l.produitId = ? AND l.entrepriseId = ? AND l.etablissementId = ? "
-                       "ORDER BY ") +
+        QStringLiteral(
+            "SELECT l.* FROM lots l WHERE l.produitId = ? AND l.entrepriseId = ? AND l.etablissementId = ? "
+            "ORDER BY ") +
             sansDate + QStringLiteral(", l.datePeremption ASC, l.dateEntree ASC, l.id ASC"),
         {produitId, entrepriseId, etablissementId});
     // The statuses are refreshed from the rows just read: only a lot whose stored status is
@@ -463,10 +484,10 @@ QList<LotService::LotLu> LotService::chargerLotsFefoDansTransaction(DatabaseExec
             if (horodatage.isEmpty()) {
                 horodatage = DateIso::local(instant);
             }
-            transaction.rawUpdate(QStringLiteral("UPDATE lots SET statut = ?, dateModification = ? WHERE id = ? AND ") +
-                                      colonnesContexte,
-                                  {statut, horodatage, lu.ligne.value(QStringLiteral("id")), entrepriseId,
-                                   etablissementId});
+            transaction.rawUpdate(
+                QStringLiteral("UPDATE lots SET statut = ?, dateModification = ? WHERE id = ? AND ") +
+                    colonnesContexte,
+                {statut, horodatage, lu.ligne.value(QStringLiteral("id")), entrepriseId, etablissementId});
             lu.lot.statut = statut;
             lu.lot.dateModification = instant;
             lu.ligne.insert(QStringLiteral("statut"), statut);
@@ -530,16 +551,16 @@ QList<AllocationLotFefo> LotService::allouerFefo(const QList<LotLu>& lots, const
         }
         return allocations;
     }
-    const bool tousExpires = !candidats.isEmpty() && std::all_of(candidats.cbegin(), candidats.cend(), [](const Lot& l) {
-        return l.statut == StatutsLot::expire();
-    });
+    const bool tousExpires =
+        !candidats.isEmpty() && std::all_of(candidats.cbegin(), candidats.cend(),
+                                            [](const Lot& l) { return l.statut == StatutsLot::expire(); });
     if (tousExpires) {
         throw LotException(QStringLiteral("Impossible de vendre ") + produitNom +
                            QStringLiteral(" : tous les lots disponibles sont expirés."));
     }
     if (!valides.isEmpty()) {
-        throw LotException(QStringLiteral("Stock disponible par lots insuffisant pour le produit ") + produitNom +
-                           QStringLiteral(". Disponible : ") + texteQuantiteLot(disponible) +
+        throw LotException(QStringLiteral("Stock disponible par lots insuffisant pour le produit ") +
+                           produitNom + QStringLiteral(". Disponible : ") + texteQuantiteLot(disponible) +
                            QStringLiteral(". Demandé : ") + texteQuantiteLot(quantite) + QStringLiteral("."));
     }
     throw LotException(QStringLiteral("Impossible de vendre ") + produitNom +
@@ -547,17 +568,18 @@ QList<AllocationLotFefo> LotService::allouerFefo(const QList<LotLu>& lots, const
 }
 
 void LotService::consommerAllocationsDansTransaction(DatabaseExecutor& transaction,
-                                                     const QList<LotConsomme>& allocations, qint64 venteDetailId,
-                                                     double quantiteLigne) {
+                                                     const QList<LotConsomme>& allocations,
+                                                     qint64 venteDetailId, double quantiteLigne) {
     const auto [entrepriseId, etablissementId] = m_contextService.exigerIdsAvecExecutor(transaction);
     consommerAllocationsDansTransaction(transaction, allocations, venteDetailId, quantiteLigne, entrepriseId,
                                         etablissementId, nullptr);
 }
 
 void LotService::consommerAllocationsDansTransaction(DatabaseExecutor& transaction,
-                                                     const QList<LotConsomme>& allocations, qint64 venteDetailId,
-                                                     double quantiteLigne, qint64 entrepriseId,
-                                                     qint64 etablissementId, QList<LotLu>* lotsLus) {
+                                                     const QList<LotConsomme>& allocations,
+                                                     qint64 venteDetailId, double quantiteLigne,
+                                                     qint64 entrepriseId, qint64 etablissementId,
+                                                     QList<LotLu>* lotsLus) {
     const QVariantList contexte{entrepriseId, etablissementId};
     const QDateTime instant = maintenant();
     const QString horodatage = DateIso::local(instant);
@@ -587,22 +609,27 @@ void LotService::consommerAllocationsDansTransaction(DatabaseExecutor& transacti
             }
             lot = Lot::fromMap(*ligne);
         }
-        if (StatutsLot::calculer(lot.datePeremption, lot.quantiteDisponible, instant) != StatutsLot::actif()) {
-            throw LotException(QStringLiteral("Le lot ") + lot.numeroLot + QStringLiteral(" n’est plus disponible."));
+        if (StatutsLot::calculer(lot.datePeremption, lot.quantiteDisponible, instant) !=
+            StatutsLot::actif()) {
+            throw LotException(QStringLiteral("Le lot ") + lot.numeroLot +
+                               QStringLiteral(" n’est plus disponible."));
         }
         double reste = lot.quantiteDisponible - allocation.quantite;
         if (reste < -tolerance) {
-            throw LotException(QStringLiteral("Le lot ") + lot.numeroLot + QStringLiteral(" serait négatif."));
+            throw LotException(QStringLiteral("Le lot ") + lot.numeroLot +
+                               QStringLiteral(" serait négatif."));
         }
         if (std::abs(reste) <= tolerance) {
             reste = 0.0;
         }
         const QString statut = StatutsLot::calculer(lot.datePeremption, reste, instant);
         if (transaction.rawUpdate(
-                QStringLiteral("UPDATE lots SET quantiteDisponible = ?, quantiteDisponibleX2 = ?, statut = ?, "
-                               "dateModification = ? WHERE id = ? AND ") +
+                QStringLiteral(
+                    "UPDATE lots SET quantiteDisponible = ?, quantiteDisponibleX2 = ?, statut = ?, "
+                    "dateModification = ? WHERE id = ? AND ") +
                     colonnesContexte,
-                QVariantList{reste, demiUnites(reste), statut, horodatage, allocation.lotId} + contexte) != 1) {
+                QVariantList{reste, demiUnites(reste), statut, horodatage, allocation.lotId} + contexte) !=
+            1) {
             throw LotException(QStringLiteral("Impossible de mettre à jour le lot ") + lot.numeroLot +
                                QStringLiteral("."));
         }
@@ -616,8 +643,9 @@ void LotService::consommerAllocationsDansTransaction(DatabaseExecutor& transacti
             connu->ligne.insert(QStringLiteral("dateModification"), horodatage);
         }
         transaction.rawInsert(
-            QStringLiteral("INSERT INTO details_vente_lots (venteDetailId, lotId, quantite, quantiteX2, numeroLot, "
-                           "datePeremption, dateCreation) VALUES (?, ?, ?, ?, ?, ?, ?)"),
+            QStringLiteral(
+                "INSERT INTO details_vente_lots (venteDetailId, lotId, quantite, quantiteX2, numeroLot, "
+                "datePeremption, dateCreation) VALUES (?, ?, ?, ?, ?, ?, ?)"),
             {venteDetailId, allocation.lotId, allocation.quantite, demiUnites(allocation.quantite),
              lot.numeroLot.trimmed(), ValeurLigne::ouNull(lot.datePeremption), horodatage});
         somme += allocation.quantite;
@@ -632,13 +660,14 @@ void LotService::restaurerLotsDansTransaction(DatabaseExecutor& transaction, qin
     const QDateTime instant = maintenant();
     const QString horodatage = DateIso::local(instant);
     const SqlRows lignes = transaction.rawQuery(
-        QStringLiteral("SELECT dvl.lotId AS lotId, "
-                       "SUM(COALESCE(dvl.quantiteX2, CAST(ROUND(dvl.quantite * 2) AS INTEGER))) AS demiUnites "
-                       "FROM details_vente_lots dvl "
-                       "JOIN details_ventes dv ON dv.id = dvl.venteDetailId "
-                       "JOIN ventes_groupes vg ON vg.id = dv.venteId "
-                       "WHERE vg.id = ? AND vg.entrepriseId = ? AND vg.etablissementId = ? "
-                       "GROUP BY dvl.lotId ORDER BY dvl.lotId"),
+        QStringLiteral(
+            "SELECT dvl.lotId AS lotId, "
+            "SUM(COALESCE(dvl.quantiteX2, CAST(ROUND(dvl.quantite * 2) AS INTEGER))) AS demiUnites "
+            "FROM details_vente_lots dvl "
+            "JOIN details_ventes dv ON dv.id = dvl.venteDetailId "
+            "JOIN ventes_groupes vg ON vg.id = dv.venteId "
+            "WHERE vg.id = ? AND vg.entrepriseId = ? AND vg.etablissementId = ? "
+            "GROUP BY dvl.lotId ORDER BY dvl.lotId"),
         avecContexte({venteId}, contexte));
     for (const SqlRow& ligne : lignes) {
         const auto lotId = ValeurLigne::entierOptionnel(ligne, QStringLiteral("lotId"));
@@ -646,8 +675,9 @@ void LotService::restaurerLotsDansTransaction(DatabaseExecutor& transaction, qin
         if (!lotId || *lotId < 1 || !(rendu > 0)) {
             throw LotException(QStringLiteral("Une consommation de lot liée à cette vente est invalide."));
         }
-        const auto lu = transaction.firstRow(QStringLiteral("SELECT * FROM lots WHERE id = ? AND ") + colonnesContexte,
-                                             avecContexte({*lotId}, contexte));
+        const auto lu =
+            transaction.firstRow(QStringLiteral("SELECT * FROM lots WHERE id = ? AND ") + colonnesContexte,
+                                 avecContexte({*lotId}, contexte));
         if (!lu) {
             throw LotException(QStringLiteral("Le lot n°") + QString::number(*lotId) +
                                QStringLiteral(" utilisé par cette vente est introuvable."));
@@ -655,11 +685,13 @@ void LotService::restaurerLotsDansTransaction(DatabaseExecutor& transaction, qin
         const Lot lot = Lot::fromMap(*lu);
         const double nouvelle = lot.quantiteDisponible + rendu;
         if (transaction.rawUpdate(
-                QStringLiteral("UPDATE lots SET quantiteDisponible = ?, quantiteDisponibleX2 = ?, statut = ?, "
-                               "dateModification = ? WHERE id = ? AND ") +
+                QStringLiteral(
+                    "UPDATE lots SET quantiteDisponible = ?, quantiteDisponibleX2 = ?, statut = ?, "
+                    "dateModification = ? WHERE id = ? AND ") +
                     colonnesContexte,
                 avecContexte({nouvelle, demiUnites(nouvelle),
-                              StatutsLot::calculer(lot.datePeremption, nouvelle, instant), horodatage, *lotId},
+                              StatutsLot::calculer(lot.datePeremption, nouvelle, instant), horodatage,
+                              *lotId},
                              contexte)) != 1) {
             throw LotException(QStringLiteral("Impossible de restaurer le lot ") + lot.numeroLot +
                                QStringLiteral("."));

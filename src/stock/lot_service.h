@@ -50,16 +50,20 @@ public:
     void enregistrerEntreeAchatDansTransaction(DatabaseExecutor& transaction, const EntreeAchatLot& entree);
     // Requires "inventaires.executer". The lot is read and the change computed inside the
     // adjustment's own transaction; none when the quantity is already the one asked.
-    std::optional<MouvementStock> ajusterQuantiteLot(qint64 lotId, const QString& motif, double nouvelleQuantite);
+    std::optional<MouvementStock> ajusterQuantiteLot(qint64 lotId, const QString& motif,
+                                                     double nouvelleQuantite);
     // Requires "lots.gerer": only an empty lot without history goes.
     void supprimerLot(qint64 lotId);
     // Requires "peremptions.voir".
     PilotagePeremption recupererPilotagePeremptions();
 
-    QList<AllocationLotFefo> preparerAllocationFefoDansTransaction(DatabaseExecutor& executor, qint64 produitId,
-                                                                   const QString& produitNom, double quantite);
-    void consommerAllocationsDansTransaction(DatabaseExecutor& transaction, const QList<LotConsomme>& allocations,
-                                             qint64 venteDetailId, double quantiteLigne);
+    QList<AllocationLotFefo> preparerAllocationFefoDansTransaction(DatabaseExecutor& executor,
+                                                                   qint64 produitId,
+                                                                   const QString& produitNom,
+                                                                   double quantite);
+    void consommerAllocationsDansTransaction(DatabaseExecutor& transaction,
+                                             const QList<LotConsomme>& allocations, qint64 venteDetailId,
+                                             double quantiteLigne);
 
     // A lot as a sale reads it: the record, and the row it was built from (whose stored
     // texts the sale's synchronisation event copies).
@@ -74,13 +78,15 @@ public:
                                                 qint64 entrepriseId, qint64 etablissementId);
     // The FEFO allocation of `quantite` from lots already read (active lots only, by
     // expiry); the refusals of `preparerAllocationFefoDansTransaction`.
-    static QList<AllocationLotFefo> allouerFefo(const QList<LotLu>& lots, const QString& produitNom, double quantite);
+    static QList<AllocationLotFefo> allouerFefo(const QList<LotLu>& lots, const QString& produitNom,
+                                                double quantite);
     // Consumption in the given pair. `lotsLus`, when given, holds the lots of the line's
     // product as read in this transaction: a lot found there is checked without being read
     // again, and the list follows what is written, so that a later line of the same product
     // allocates from the quantities left.
-    void consommerAllocationsDansTransaction(DatabaseExecutor& transaction, const QList<LotConsomme>& allocations,
-                                             qint64 venteDetailId, double quantiteLigne, qint64 entrepriseId,
+    void consommerAllocationsDansTransaction(DatabaseExecutor& transaction,
+                                             const QList<LotConsomme>& allocations, qint64 venteDetailId,
+                                             double quantiteLigne, qint64 entrepriseId,
                                              qint64 etablissementId, QList<LotLu>* lotsLus);
     void restaurerLotsDansTransaction(DatabaseExecutor& transaction, qint64 venteId);
 

@@ -48,8 +48,9 @@ QList<LotConsomme> ManualLotSelectionStrategy::selectionnerLots(DatabaseExecutor
         somme += choix.quantite;
     }
     if (std::abs(somme - quantite) > tolerance) {
-        throw LotException(QStringLiteral("La somme des lots sélectionnés ne correspond plus à la quantité vendue pour ")
-                           + produitNom + QStringLiteral("."));
+        throw LotException(
+            QStringLiteral("La somme des lots sélectionnés ne correspond plus à la quantité vendue pour ") +
+            produitNom + QStringLiteral("."));
     }
 
     const QDateTime maintenant = m_horloge ? m_horloge() : QDateTime::currentDateTime();
@@ -64,8 +65,8 @@ QList<LotConsomme> ManualLotSelectionStrategy::selectionnerLots(DatabaseExecutor
     }
     const SqlRows lignes = executor.rawQuery(
         QStringLiteral("SELECT * FROM lots WHERE produitId = ? AND entrepriseId = ? AND etablissementId = ? "
-                       "AND id IN (")
-            + marques.join(QLatin1Char(',')) + QLatin1Char(')'),
+                       "AND id IN (") +
+            marques.join(QLatin1Char(',')) + QLatin1Char(')'),
         arguments);
     QHash<qint64, Lot> trouves;
     for (const SqlRow& ligne : lignes) {
@@ -88,11 +89,12 @@ QList<LotConsomme> ManualLotSelectionStrategy::selectionnerLots(DatabaseExecutor
             throw LotException(QStringLiteral("Le lot ") + lot.numeroLot + QStringLiteral(" est épuisé."));
         }
         if (choix.quantite > lot.quantiteDisponible + tolerance) {
-            throw LotException(QStringLiteral("La quantité disponible du lot ") + lot.numeroLot
-                               + QStringLiteral(" a changé (disponible : ") + texteDecimal(lot.quantiteDisponible)
-                               + QStringLiteral(")."));
+            throw LotException(QStringLiteral("La quantité disponible du lot ") + lot.numeroLot +
+                               QStringLiteral(" a changé (disponible : ") +
+                               texteDecimal(lot.quantiteDisponible) + QStringLiteral(")."));
         }
-        resultat.append(LotConsomme{choix.lotId, choix.quantite, lot.numeroLot.trimmed(), lot.datePeremption});
+        resultat.append(
+            LotConsomme{choix.lotId, choix.quantite, lot.numeroLot.trimmed(), lot.datePeremption});
     }
     return resultat;
 }

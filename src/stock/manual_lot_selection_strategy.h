@@ -23,8 +23,9 @@ public:
     ManualLotSelectionStrategy(EnterpriseContextService& contextService, std::pair<qint64, qint64> contexte,
                                std::function<QDateTime()> horloge = {});
 
-    QList<LotConsomme> selectionnerLots(DatabaseExecutor& executor, qint64 produitId, const QString& produitNom,
-                                        const QList<LotConsomme>& lotsSelectionnes, double quantite) override;
+    QList<LotConsomme> selectionnerLots(DatabaseExecutor& executor, qint64 produitId,
+                                        const QString& produitNom, const QList<LotConsomme>& lotsSelectionnes,
+                                        double quantite) override;
 
 private:
     EnterpriseContextService& m_contextService;

@@ -6,32 +6,43 @@
 namespace zelvan {
 
 const QStringList& MouvementStock::typesMouvement() {
-    static const QStringList types{
-        QStringLiteral("achat"),           QStringLiteral("vente"),
-        QStringLiteral("ajustement_entree"), QStringLiteral("ajustement_sortie"),
-        QStringLiteral("inventaire"),      QStringLiteral("retour_client"),
-        QStringLiteral("retour_fournisseur"), QStringLiteral("transfert_entree"),
-        QStringLiteral("transfert_sortie"), QStringLiteral("production_entree"),
-        QStringLiteral("production_sortie"), QStringLiteral("stock_initial"),
-        QStringLiteral("annulation"),      QStringLiteral("peremption"),
-        QStringLiteral("destruction"),     QStringLiteral("autre")};
+    static const QStringList types{QStringLiteral("achat"),
+                                   QStringLiteral("vente"),
+                                   QStringLiteral("ajustement_entree"),
+                                   QStringLiteral("ajustement_sortie"),
+                                   QStringLiteral("inventaire"),
+                                   QStringLiteral("retour_client"),
+                                   QStringLiteral("retour_fournisseur"),
+                                   QStringLiteral("transfert_entree"),
+                                   QStringLiteral("transfert_sortie"),
+                                   QStringLiteral("production_entree"),
+                                   QStringLiteral("production_sortie"),
+                                   QStringLiteral("stock_initial"),
+                                   QStringLiteral("annulation"),
+                                   QStringLiteral("peremption"),
+                                   QStringLiteral("destruction"),
+                                   QStringLiteral("autre")};
     return types;
 }
 
 const QStringList& MouvementStock::sensValides() {
-    static const QStringList sens{QStringLiteral("entree"), QStringLiteral("sortie"), QStringLiteral("neutre")};
+    static const QStringList sens{QStringLiteral("entree"), QStringLiteral("sortie"),
+                                  QStringLiteral("neutre")};
     return sens;
 }
 
 const QStringList& MouvementStock::champs() {
-    static const QStringList noms{
-        QStringLiteral("id"),          QStringLiteral("produitId"),    QStringLiteral("produitNom"),
-        QStringLiteral("typeMouvement"), QStringLiteral("sens"),       QStringLiteral("quantite"),
-        QStringLiteral("stockAvant"),  QStringLiteral("stockApres"),   QStringLiteral("quantiteX2"),
-        QStringLiteral("stockAvantX2"), QStringLiteral("stockApresX2"), QStringLiteral("dateMouvement"),
-        QStringLiteral("reference"),   QStringLiteral("sourceType"),   QStringLiteral("sourceId"),
-        QStringLiteral("motif"),       QStringLiteral("observation"),  QStringLiteral("utilisateur"),
-        QStringLiteral("annule"),      QStringLiteral("mouvementLieId"), QStringLiteral("dateCreation")};
+    static const QStringList noms{QStringLiteral("id"),           QStringLiteral("produitId"),
+                                  QStringLiteral("produitNom"),   QStringLiteral("typeMouvement"),
+                                  QStringLiteral("sens"),         QStringLiteral("quantite"),
+                                  QStringLiteral("stockAvant"),   QStringLiteral("stockApres"),
+                                  QStringLiteral("quantiteX2"),   QStringLiteral("stockAvantX2"),
+                                  QStringLiteral("stockApresX2"), QStringLiteral("dateMouvement"),
+                                  QStringLiteral("reference"),    QStringLiteral("sourceType"),
+                                  QStringLiteral("sourceId"),     QStringLiteral("motif"),
+                                  QStringLiteral("observation"),  QStringLiteral("utilisateur"),
+                                  QStringLiteral("annule"),       QStringLiteral("mouvementLieId"),
+                                  QStringLiteral("dateCreation")};
     return noms;
 }
 

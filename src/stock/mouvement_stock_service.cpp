@@ -44,7 +44,9 @@ MouvementStock depuisLigne(const SqlRowView& ligne) {
         return ligne.isNull(c) ? std::nullopt : std::optional<qint64>(ligne.integer(c));
     };
     const auto decimal = [&](int c) { return ligne.real(c); };
-    const auto texte = [&](int c, const QString& defaut = {}) { return ligne.isNull(c) ? defaut : ligne.text(c); };
+    const auto texte = [&](int c, const QString& defaut = {}) {
+        return ligne.isNull(c) ? defaut : ligne.text(c);
+    };
     MouvementStock m;
     m.id = entier(0);
     m.produitId = entier(1).value_or(0);
@@ -169,7 +171,8 @@ void conditionsDesFiltres(const FiltresMouvementsStock& filtres, const Enterpris
         for (const auto& t : types)
             arguments << t;
     }
-    if (const auto debut = debutPeriode(filtres.periode, filtres.maintenant.value_or(QDateTime::currentDateTime()))) {
+    if (const auto debut =
+            debutPeriode(filtres.periode, filtres.maintenant.value_or(QDateTime::currentDateTime()))) {
         conditions << QStringLiteral("dateMouvement >= ?");
         arguments << *debut;
     }
@@ -178,7 +181,8 @@ void conditionsDesFiltres(const FiltresMouvementsStock& filtres, const Enterpris
         // query are matched by value.
         QStringList typesTrouves;
         for (const auto& t : MouvementStock::typesMouvement())
-            if (t != QLatin1String("autre") && libelleTypeMouvement(t, filtres.francais).toLower().contains(requete))
+            if (t != QLatin1String("autre") &&
+                libelleTypeMouvement(t, filtres.francais).toLower().contains(requete))
                 typesTrouves << t;
         QStringList alternatives{QStringLiteral(
             "instr(lower(produitNom || ' ' || reference || ' ' || motif || ' ' || observation || ' ' || "

@@ -25,7 +25,8 @@ public:
     // Inside the caller's transaction, in the active context. Checks no permission: the
     // writer holds its own. An invalid movement raises ArgumentInvalideError naming the
     // field, so that the writer's whole transaction is rolled back.
-    MouvementStock insererMouvementDansTransaction(DatabaseExecutor& transaction, const MouvementStock& mouvement);
+    MouvementStock insererMouvementDansTransaction(DatabaseExecutor& transaction,
+                                                   const MouvementStock& mouvement);
     // The same for a given pair; the movement is validated before the pair ("Le contexte du
     // mouvement est invalide." for an id below 1).
     MouvementStock insererMouvementDansTransactionPourContexte(DatabaseExecutor& transaction,
@@ -37,8 +38,9 @@ public:
     QList<MouvementStock> recupererMouvements();
     // One page of at most `taille` movements in the same order, starting strictly after
     // `apres`, with the filters applied by the database. Requires "mouvements.voir".
-    PageMouvementsStock recupererPageMouvements(const FiltresMouvementsStock& filtres, int taille = 50,
-                                                const std::optional<CurseurMouvementStock>& apres = std::nullopt);
+    PageMouvementsStock
+    recupererPageMouvements(const FiltresMouvementsStock& filtres, int taille = 50,
+                            const std::optional<CurseurMouvementStock>& apres = std::nullopt);
 
     // How many movements of the active context pass the filters (every page together).
     // Requires "mouvements.voir".
@@ -49,7 +51,7 @@ public:
 
 private:
     QList<MouvementStock> lire(const FiltresMouvementsStock& filtres, std::optional<int> limite,
-                 const std::optional<CurseurMouvementStock>& apres);
+                               const std::optional<CurseurMouvementStock>& apres);
 
     DatabaseHelper& m_db;
     EnterpriseContextService& m_contexte;

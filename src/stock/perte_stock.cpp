@@ -81,7 +81,8 @@ QVariantMap PerteStock::toMap() const {
     };
 }
 
-PerteStock PerteStock::copyWith(std::optional<qint64> nouvelId, std::optional<qint64> nouveauMouvementId) const {
+PerteStock PerteStock::copyWith(std::optional<qint64> nouvelId,
+                                std::optional<qint64> nouveauMouvementId) const {
     PerteStock copie = *this;
     if (nouvelId) {
         copie.id = nouvelId;

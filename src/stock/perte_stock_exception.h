@@ -9,7 +9,9 @@ class PerteStockException : public ZelvanException {
 public:
     using ZelvanException::ZelvanException;
 
-    static QString messageEchec() { return QStringLiteral("Échec de l’opération. Aucun stock n’a été modifié."); }
+    static QString messageEchec() {
+        return QStringLiteral("Échec de l’opération. Aucun stock n’a été modifié.");
+    }
 };
 
 } // namespace zelvan

@@ -28,9 +28,13 @@ namespace {
 constexpr double tolerance = 1e-6;
 const QString colonnesContexte = QStringLiteral("entrepriseId = ? AND etablissementId = ?");
 
-QString texteSyncId(const QVariant& valeur) { return valeur.isNull() ? QString() : valeur.toString().trimmed(); }
+QString texteSyncId(const QVariant& valeur) {
+    return valeur.isNull() ? QString() : valeur.toString().trimmed();
+}
 
-std::string utf8(const QString& texte) { return texte.toStdString(); }
+std::string utf8(const QString& texte) {
+    return texte.toStdString();
+}
 
 // The name under which the signed-in user's actions are recorded.
 QString nomUtilisateurConnecte(const SecurityContextService& security) {
@@ -45,10 +49,11 @@ QString nomUtilisateurConnecte(const SecurityContextService& security) {
 } // namespace
 
 PerteStockService::PerteStockService(DatabaseHelper& databaseHelper, EnterpriseContextService& contextService,
-                                     SecurityContextService& securityContext, MouvementStockService& mouvements,
-                                     SynchronisationOutboxService& outbox, JournalAuditService& journal)
-    : m_db(databaseHelper), m_contextService(contextService), m_security(securityContext), m_mouvements(mouvements),
-      m_outbox(outbox), m_journal(journal) {}
+                                     SecurityContextService& securityContext,
+                                     MouvementStockService& mouvements, SynchronisationOutboxService& outbox,
+                                     JournalAuditService& journal)
+    : m_db(databaseHelper), m_contextService(contextService), m_security(securityContext),
+      m_mouvements(mouvements), m_outbox(outbox), m_journal(journal) {}
 
 PerteStock PerteStockService::enregistrerRetrait(qint64 lotId, double quantite, TypePerteStock type,
                                                  const QString& motif, const QString& observation,
@@ -59,7 +64,8 @@ PerteStock PerteStockService::enregistrerRetrait(qint64 lotId, double quantite, 
         throw PerteStockException(QStringLiteral("Lot invalide."));
     }
     if (!std::isfinite(quantite) || !(quantite > 0) || quantite != std::round(quantite)) {
-        throw PerteStockException(QStringLiteral("La quantité retirée doit être un nombre entier strictement positif."));
+        throw PerteStockException(
+            QStringLiteral("La quantité retirée doit être un nombre entier strictement positif."));
     }
     if (motifNettoye.isEmpty()) {
         throw PerteStockException(QStringLiteral("Le motif est obligatoire."));
@@ -88,7 +94,8 @@ PerteStock PerteStockService::enregistrerRetrait(qint64 lotId, double quantite, 
             nouvelles.insert(QStringLiteral("utilisateurId"), *courant->utilisateur.id);
         }
         m_journal.enregistrerSilencieusement(
-            QStringLiteral("creation"), libelleTypePerteStock(type) + QStringLiteral(" du lot ") + perte.numeroLot,
+            QStringLiteral("creation"),
+            libelleTypePerteStock(type) + QStringLiteral(" du lot ") + perte.numeroLot,
             QStringLiteral("pertes"),
             DetailsEntreeAudit{QStringLiteral("perte_stock"), perte.id, std::nullopt, nouvelles});
         return perte;
@@ -107,10 +114,11 @@ PerteStock PerteStockService::enregistrerDansTransaction(qint64 lotId, double qu
         const qint64 ent = contexte.entrepriseId();
         const qint64 etab = contexte.etablissementId();
         const auto ligne = tx.firstRow(
-            QStringLiteral("SELECT l.*, p.nom AS produitNomJoint, p.stock AS produitStock, p.stockX2 AS produitStockX2, "
-                           "p.syncId AS produitSyncId FROM lots l JOIN produits p ON p.id = l.produitId "
-                           "WHERE l.id = ? AND l.entrepriseId = ? AND l.etablissementId = ? "
-                           "AND p.entrepriseId = ? AND p.etablissementId = ? LIMIT 1"),
+            QStringLiteral(
+                "SELECT l.*, p.nom AS produitNomJoint, p.stock AS produitStock, p.stockX2 AS produitStockX2, "
+                "p.syncId AS produitSyncId FROM lots l JOIN produits p ON p.id = l.produitId "
+                "WHERE l.id = ? AND l.entrepriseId = ? AND l.etablissementId = ? "
+                "AND p.entrepriseId = ? AND p.etablissementId = ? LIMIT 1"),
             {lotId, ent, etab, ent, etab});
         if (!ligne) {
             throw PerteStockException(QStringLiteral("Lot ou produit introuvable."));
@@ -122,7 +130,8 @@ PerteStock PerteStockService::enregistrerDansTransaction(qint64 lotId, double qu
         QString produitSyncId = texteSyncId(ligne->value(QStringLiteral("produitSyncId")));
         if (produitSyncId.isEmpty()) {
             produitSyncId = SyncIdGenerator::generate(QStringLiteral("product"));
-            tx.rawUpdate(QStringLiteral("UPDATE produits SET syncId = ? WHERE id = ?"), {produitSyncId, lot.produitId});
+            tx.rawUpdate(QStringLiteral("UPDATE produits SET syncId = ? WHERE id = ?"),
+                         {produitSyncId, lot.produitId});
         }
         QString lotSyncId = texteSyncId(ligne->value(QStringLiteral("syncId")));
         if (lotSyncId.isEmpty()) {
@@ -139,32 +148,36 @@ PerteStock PerteStockService::enregistrerDansTransaction(qint64 lotId, double qu
                                       QStringLiteral("."));
         }
         const QVariant stockX2 = ligne->value(QStringLiteral("produitStockX2"));
-        const qint64 avantX2 = stockX2.isNull()
-                                   ? std::llround(ligne->value(QStringLiteral("produitStock")).toDouble() * 2.0)
-                                   : stockX2.toLongLong();
+        const qint64 avantX2 =
+            stockX2.isNull() ? std::llround(ligne->value(QStringLiteral("produitStock")).toDouble() * 2.0)
+                             : stockX2.toLongLong();
         const qint64 retraitX2 = std::llround(quantite * 2.0);
         if (avantX2 < retraitX2) {
-            throw PerteStockException(QStringLiteral("Le stock global de ") + nom + QStringLiteral(" est insuffisant."));
+            throw PerteStockException(QStringLiteral("Le stock global de ") + nom +
+                                      QStringLiteral(" est insuffisant."));
         }
         const qint64 apresX2 = avantX2 - retraitX2;
 
         const qint64 micro = DateIso::microsecondesMaintenant();
         const QDateTime instant = QDateTime::fromMSecsSinceEpoch(micro / 1000);
         const QString horodatage = DateIso::localMicro(micro);
-        const QString reference = (type == TypePerteStock::peremption ? QStringLiteral("PER-") : QStringLiteral("DES-")) +
-                                  QString::number(micro);
+        const QString reference =
+            (type == TypePerteStock::peremption ? QStringLiteral("PER-") : QStringLiteral("DES-")) +
+            QString::number(micro);
 
         // Both updates repeat the values read: a change by another writer in between ends
         // the operation instead of journalling figures that no longer hold.
         const double resteLot = disponible - quantite;
-        if (tx.rawUpdate(QStringLiteral("UPDATE lots SET quantiteDisponible = ?, quantiteDisponibleX2 = ?, statut = ?, "
-                                        "dateModification = ? WHERE id = ? AND quantiteDisponible >= ? "
-                                        "AND quantiteDisponible = ? AND ") +
+        if (tx.rawUpdate(QStringLiteral(
+                             "UPDATE lots SET quantiteDisponible = ?, quantiteDisponibleX2 = ?, statut = ?, "
+                             "dateModification = ? WHERE id = ? AND quantiteDisponible >= ? "
+                             "AND quantiteDisponible = ? AND ") +
                              colonnesContexte,
                          {resteLot, std::llround(resteLot * 2.0),
-                          StatutsLot::calculer(lot.datePeremption, resteLot, instant), horodatage, lotId, quantite,
-                          disponible, ent, etab}) != 1) {
-            throw PerteStockException(QStringLiteral("La quantité du lot a changé. Recommencez l’opération."));
+                          StatutsLot::calculer(lot.datePeremption, resteLot, instant), horodatage, lotId,
+                          quantite, disponible, ent, etab}) != 1) {
+            throw PerteStockException(
+                QStringLiteral("La quantité du lot a changé. Recommencez l’opération."));
         }
         const QString stockCourantX2 = QStringLiteral("COALESCE(stockX2, CAST(ROUND(stock * 2) AS INTEGER))");
         if (tx.rawUpdate(QStringLiteral("UPDATE produits SET stockX2 = ") + stockCourantX2 +
@@ -173,7 +186,8 @@ PerteStock PerteStockService::enregistrerDansTransaction(qint64 lotId, double qu
                              QStringLiteral(" >= ? AND ") + stockCourantX2 + QStringLiteral(" = ? AND ") +
                              colonnesContexte,
                          {retraitX2, retraitX2, lot.produitId, retraitX2, avantX2, ent, etab}) != 1) {
-            throw PerteStockException(QStringLiteral("Le stock du produit a changé. Recommencez l’opération."));
+            throw PerteStockException(
+                QStringLiteral("Le stock du produit a changé. Recommencez l’opération."));
         }
 
         PerteStock perte;

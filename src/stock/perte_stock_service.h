@@ -32,8 +32,9 @@ public:
     QList<PerteStock> recupererPertes(std::optional<TypePerteStock> type = std::nullopt);
 
 private:
-    PerteStock enregistrerDansTransaction(qint64 lotId, double quantite, TypePerteStock type, const QString& motif,
-                                          const QString& observation, const QString& utilisateur);
+    PerteStock enregistrerDansTransaction(qint64 lotId, double quantite, TypePerteStock type,
+                                          const QString& motif, const QString& observation,
+                                          const QString& utilisateur);
 
     DatabaseHelper& m_db;
     EnterpriseContextService& m_contextService;

@@ -35,7 +35,8 @@ std::optional<int> PilotagePeremption::joursAvantPeremption(const std::optional<
     return static_cast<int>(reference.toLocalTime().date().daysTo(datePeremption->toLocalTime().date()));
 }
 
-PilotagePeremption PilotagePeremption::calculer(const QList<Lot>& lots, const std::optional<QDateTime>& maintenant) {
+PilotagePeremption PilotagePeremption::calculer(const QList<Lot>& lots,
+                                                const std::optional<QDateTime>& maintenant) {
     const QDate jour = (maintenant ? maintenant->toLocalTime() : QDateTime::currentDateTime()).date();
     const QDateTime aujourdhui(jour, QTime(0, 0), Qt::LocalTime);
     PilotagePeremption resultat;

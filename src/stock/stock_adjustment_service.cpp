@@ -25,21 +25,25 @@ using Json = nlohmann::ordered_json;
 }
 
 // Units of a half-unit count, the way every stored quantity of an adjustment is derived.
-double unites(qint64 demiUnites) { return static_cast<double>(demiUnites) / 2.0; }
+double unites(qint64 demiUnites) {
+    return static_cast<double>(demiUnites) / 2.0;
+}
 
-Json nombreOuNull(const std::optional<double>& v) { return v ? Json(*v) : Json(nullptr); }
+Json nombreOuNull(const std::optional<double>& v) {
+    return v ? Json(*v) : Json(nullptr);
+}
 
 } // namespace
 
-StockAdjustmentService::StockAdjustmentService(DatabaseHelper& databaseHelper, EnterpriseContextService& contexte,
-                                               PermissionAuthorizer& autorisations, JournalAuditService& journal,
-                                               SynchronisationOutboxService& outbox,
-                                               MouvementStockService& mouvements)
+StockAdjustmentService::StockAdjustmentService(
+    DatabaseHelper& databaseHelper, EnterpriseContextService& contexte, PermissionAuthorizer& autorisations,
+    JournalAuditService& journal, SynchronisationOutboxService& outbox, MouvementStockService& mouvements)
     : m_db(databaseHelper), m_contexte(contexte), m_autorisations(autorisations), m_journal(journal),
       m_outbox(outbox), m_mouvements(mouvements), m_horloge(&DateIso::microsecondesMaintenant) {}
 
 MouvementStock StockAdjustmentService::ajusterDansTransaction(DatabaseExecutor& txn, const QString& motifBrut,
-                                                              qint64 produitId, std::optional<qint64> origineId,
+                                                              qint64 produitId,
+                                                              std::optional<qint64> origineId,
                                                               const QString& origineType, double variation,
                                                               std::optional<qint64> lotId,
                                                               const std::optional<QString>& typeMouvement) {
@@ -66,17 +70,18 @@ MouvementStock StockAdjustmentService::ajusterDansTransaction(DatabaseExecutor& 
     const qint64 entrepriseId = contexte.entrepriseId();
     const qint64 etablissementId = contexte.etablissementId();
 
-    const auto produit = txn.firstRow(
-        QStringLiteral("SELECT id, syncId, nom, stock, stockX2, suiviLots FROM produits "
-                       "WHERE id = ? AND entrepriseId = ? AND etablissementId = ? LIMIT 1"),
-        {produitId, entrepriseId, etablissementId});
+    const auto produit =
+        txn.firstRow(QStringLiteral("SELECT id, syncId, nom, stock, stockX2, suiviLots FROM produits "
+                                    "WHERE id = ? AND entrepriseId = ? AND etablissementId = ? LIMIT 1"),
+                     {produitId, entrepriseId, etablissementId});
     if (!produit) {
         refuser(QStringLiteral("Produit introuvable."));
     }
     QString produitSyncId = produit->value(QStringLiteral("syncId")).toString().trimmed();
     if (produitSyncId.isEmpty()) {
         produitSyncId = SyncIdGenerator::generate(QStringLiteral("product"));
-        txn.rawUpdate(QStringLiteral("UPDATE produits SET syncId = ? WHERE id = ?"), {produitSyncId, produitId});
+        txn.rawUpdate(QStringLiteral("UPDATE produits SET syncId = ? WHERE id = ?"),
+                      {produitSyncId, produitId});
     }
     const QVariant nomLu = produit->value(QStringLiteral("nom"));
     const QString nom = nomLu.isNull() ? QStringLiteral("Produit") : nomLu.toString();
@@ -109,8 +114,9 @@ MouvementStock StockAdjustmentService::ajusterDansTransaction(DatabaseExecutor& 
     QString numeroLot;
     if (lotId) {
         const auto lot = txn.firstRow(
-            QStringLiteral("SELECT id, syncId, numeroLot, quantiteDisponible, datePeremption FROM lots "
-                           "WHERE id = ? AND produitId = ? AND entrepriseId = ? AND etablissementId = ? LIMIT 1"),
+            QStringLiteral(
+                "SELECT id, syncId, numeroLot, quantiteDisponible, datePeremption FROM lots "
+                "WHERE id = ? AND produitId = ? AND entrepriseId = ? AND etablissementId = ? LIMIT 1"),
             {*lotId, produitId, entrepriseId, etablissementId});
         if (!lot) {
             refuser(QStringLiteral("Le lot sélectionné est introuvable pour ce produit."));
@@ -150,8 +156,9 @@ MouvementStock StockAdjustmentService::ajusterDansTransaction(DatabaseExecutor& 
     // Guarded by the values read: a sale or another adjustment committed in between makes
     // this match no row rather than overwrite it.
     const int produitsModifies = txn.rawUpdate(
-        QStringLiteral("UPDATE produits SET stock = ?, stockX2 = ? WHERE id = ? AND stock = ? AND stockX2 IS ? "
-                       "AND entrepriseId = ? AND etablissementId = ?"),
+        QStringLiteral(
+            "UPDATE produits SET stock = ?, stockX2 = ? WHERE id = ? AND stock = ? AND stockX2 IS ? "
+            "AND entrepriseId = ? AND etablissementId = ?"),
         {unites(nouveauX2), nouveauX2, produitId, stockLu, stockX2Lu, entrepriseId, etablissementId});
     if (produitsModifies != 1) {
         refuser(QStringLiteral("Le stock a changé pendant l’opération. Recommencez."));
@@ -164,7 +171,7 @@ MouvementStock StockAdjustmentService::ajusterDansTransaction(DatabaseExecutor& 
     mouvement.produitId = produitId;
     mouvement.produitNom = nom;
     mouvement.typeMouvement = typeMouvement.value_or(variationX2 > 0 ? QStringLiteral("ajustement_entree")
-                                                                    : QStringLiteral("ajustement_sortie"));
+                                                                     : QStringLiteral("ajustement_sortie"));
     mouvement.sens = variationX2 > 0 ? QStringLiteral("entree") : QStringLiteral("sortie");
     mouvement.quantite = unites(std::llabs(variationX2));
     mouvement.stockAvant = unites(actuelX2);
@@ -202,15 +209,16 @@ MouvementStock StockAdjustmentService::ajusterDansTransaction(DatabaseExecutor& 
     aggregat["serverLotQuantityAfter"] = nombreOuNull(quantiteLotApres);
     SyncStockAdjustmentAggregate::validate(aggregat);
 
-    m_outbox.enqueue(aggregateSyncId, QStringLiteral("stockAdjustmentAggregate"), entrepriseId, etablissementId,
-                     txn, SyncOperation::Create, aggregat);
+    m_outbox.enqueue(aggregateSyncId, QStringLiteral("stockAdjustmentAggregate"), entrepriseId,
+                     etablissementId, txn, SyncOperation::Create, aggregat);
 
-    txn.rawInsert(QStringLiteral("INSERT INTO stock_adjustments_sync (aggregateSyncId, action, reference, produitId, "
-                                 "lotId, variation, motif, payload, appliedAtUtc, entrepriseId, etablissementId) "
-                                 "VALUES (?, 'adjustment', ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                  {aggregateSyncId, reference, produitId, lotId ? QVariant(*lotId) : QVariant(),
-                   unites(variationX2), motif, QString::fromStdString(aggregat.dump()), DateIso::maintenantUtc(),
-                   entrepriseId, etablissementId});
+    txn.rawInsert(
+        QStringLiteral("INSERT INTO stock_adjustments_sync (aggregateSyncId, action, reference, produitId, "
+                       "lotId, variation, motif, payload, appliedAtUtc, entrepriseId, etablissementId) "
+                       "VALUES (?, 'adjustment', ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+        {aggregateSyncId, reference, produitId, lotId ? QVariant(*lotId) : QVariant(), unites(variationX2),
+         motif, QString::fromStdString(aggregat.dump()), DateIso::maintenantUtc(), entrepriseId,
+         etablissementId});
     return stocke;
 }
 
@@ -219,13 +227,14 @@ MouvementStock StockAdjustmentService::ajusterStock(qint64 lotId, const QString&
     m_autorisations.exiger(permissionAjustement());
     const auto connexion = m_db.database();
     const MouvementStock mouvement = connexion->transaction([&](DatabaseExecutor& txn) {
-        return ajusterDansTransaction(txn, motif, produitId, origineId, QStringLiteral("ajustement_lot"), variation,
-                                      lotId);
+        return ajusterDansTransaction(txn, motif, produitId, origineId, QStringLiteral("ajustement_lot"),
+                                      variation, lotId);
     });
     DetailsEntreeAudit details;
     details.entiteType = QStringLiteral("produit");
     details.entiteId = produitId;
-    details.nouvellesValeurs = QVariantMap{{QStringLiteral("variation"), variation}, {QStringLiteral("lotId"), lotId}};
+    details.nouvellesValeurs =
+        QVariantMap{{QStringLiteral("variation"), variation}, {QStringLiteral("lotId"), lotId}};
     m_journal.enregistrerSilencieusement(QStringLiteral("ajustement"),
                                          QStringLiteral("Ajustement manuel de stock : ") + motif,
                                          QStringLiteral("stock"), details);

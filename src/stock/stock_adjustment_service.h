@@ -34,9 +34,10 @@ public:
     // is a StockAdjustmentException, so that the caller's whole transaction is rolled back;
     // a variation that is not a whole number of half units is refused with the code
     // "QUANTITE_NON_MULTIPLE_DE_DEMI_UNITE".
-    MouvementStock ajusterDansTransaction(DatabaseExecutor& transaction, const QString& motif, qint64 produitId,
-                                          std::optional<qint64> origineId, const QString& origineType,
-                                          double variation, std::optional<qint64> lotId = std::nullopt,
+    MouvementStock ajusterDansTransaction(DatabaseExecutor& transaction, const QString& motif,
+                                          qint64 produitId, std::optional<qint64> origineId,
+                                          const QString& origineType, double variation,
+                                          std::optional<qint64> lotId = std::nullopt,
                                           const std::optional<QString>& typeMouvement = std::nullopt);
 
     // The lot correction of the lot detail page: requires "inventaires.executer" before

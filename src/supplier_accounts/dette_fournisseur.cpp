@@ -5,8 +5,7 @@
 
 namespace zelvan {
 
-DetteFournisseur DetteFournisseur::fromMap(const QVariantMap& ligne)
-{
+DetteFournisseur DetteFournisseur::fromMap(const QVariantMap& ligne) {
     DetteFournisseur d;
     d.id = ValeurLigne::entierOptionnel(ligne, QStringLiteral("id"));
     d.reference = ValeurLigne::texte(ligne, QStringLiteral("reference"));
@@ -34,8 +33,7 @@ DetteFournisseur DetteFournisseur::fromMap(const QVariantMap& ligne)
     return d;
 }
 
-QVariantMap DetteFournisseur::toMap() const
-{
+QVariantMap DetteFournisseur::toMap() const {
     return {
         {QStringLiteral("reference"), reference},
         {QStringLiteral("achatGroupeId"), achatGroupeId},

@@ -5,14 +5,12 @@
 
 namespace zelvan {
 
-DetteFournisseurService::DetteFournisseurService(DatabaseHelper& databaseHelper, PermissionAuthorizer& autorisations)
-    : m_databaseHelper(databaseHelper), m_autorisations(autorisations)
-{
-}
+DetteFournisseurService::DetteFournisseurService(DatabaseHelper& databaseHelper,
+                                                 PermissionAuthorizer& autorisations)
+    : m_databaseHelper(databaseHelper), m_autorisations(autorisations) {}
 
 QList<DetteFournisseur> DetteFournisseurService::listerDettes(qint64 entrepriseId,
-                                                              std::optional<qint64> etablissementId)
-{
+                                                              std::optional<qint64> etablissementId) {
     m_autorisations.exiger(QStringLiteral("dettes_fournisseurs.voir"));
     QString sql = QStringLiteral("SELECT * FROM dettes_fournisseurs WHERE entrepriseId = ? AND ");
     QVariantList arguments{entrepriseId};

@@ -8,16 +8,13 @@
 namespace zelvan {
 
 SyncAggregateJournal::SyncAggregateJournal(SynchronisationOutboxService& outbox, Horloge& horloge)
-    : m_outbox(outbox), m_horloge(horloge)
-{
-}
+    : m_outbox(outbox), m_horloge(horloge) {}
 
 std::optional<QString> SyncAggregateJournal::enregistrer(DatabaseExecutor& transaction,
                                                          const QString& aggregateType,
                                                          const nlohmann::ordered_json& payload,
                                                          qint64 entrepriseId, qint64 etablissementId,
-                                                         bool contratVerifie)
-{
+                                                         bool contratVerifie) {
     const QString aggregateSyncId = sync_json::texte(payload, "aggregateSyncId");
     const QString texte = SyncPayloadBuilder::texte(payload);
     const std::optional<QString> eventId =
@@ -26,8 +23,8 @@ std::optional<QString> SyncAggregateJournal::enregistrer(DatabaseExecutor& trans
     transaction.rawInsert(
         QStringLiteral("INSERT INTO sync_sale_aggregates (aggregateType, aggregateSyncId, eventId, payload, "
                        "appliedAtUtc, entrepriseId, etablissementId) VALUES (?, ?, ?, ?, ?, ?, ?)"),
-        {aggregateType, aggregateSyncId, eventId ? QVariant(*eventId) : QVariant(),
-         texte, m_horloge.texteUtc(), entrepriseId, etablissementId});
+        {aggregateType, aggregateSyncId, eventId ? QVariant(*eventId) : QVariant(), texte,
+         m_horloge.texteUtc(), entrepriseId, etablissementId});
     return eventId;
 }
 

@@ -13,22 +13,35 @@ namespace {
 using nlohmann::ordered_json;
 using namespace sync_json;
 
-const std::set<std::string>& clesAdmises()
-{
-    static const std::set<std::string> cles{
-        "schema",          "version",         "aggregateSyncId",  "action",
-        "accountSyncId",   "originReference", "partySyncId",      "partyName",
-        "initialAmount",   "paidAmount",      "balance",          "status",
-        "createdAt",       "paymentSyncId",   "paymentAmount",    "paymentMode",
-        "paymentDate",     "observation",     "compensatesPaymentSyncId",
-        "serverPaidAfter", "serverBalanceAfter", "serverStatusAfter"};
+const std::set<std::string>& clesAdmises() {
+    static const std::set<std::string> cles{"schema",
+                                            "version",
+                                            "aggregateSyncId",
+                                            "action",
+                                            "accountSyncId",
+                                            "originReference",
+                                            "partySyncId",
+                                            "partyName",
+                                            "initialAmount",
+                                            "paidAmount",
+                                            "balance",
+                                            "status",
+                                            "createdAt",
+                                            "paymentSyncId",
+                                            "paymentAmount",
+                                            "paymentMode",
+                                            "paymentDate",
+                                            "observation",
+                                            "compensatesPaymentSyncId",
+                                            "serverPaidAfter",
+                                            "serverBalanceAfter",
+                                            "serverStatusAfter"};
     return cles;
 }
 
 } // namespace
 
-const ordered_json& SyncFinancialAggregate::validate(const QString& entityType, const ordered_json& payload)
-{
+const ordered_json& SyncFinancialAggregate::validate(const QString& entityType, const ordered_json& payload) {
     const QString schemaAttendu = entityType == payableEntityType ? payableSchema : receivableSchema;
     const auto contrat = [] { throw FormatError(messageContrat()); };
 
@@ -39,14 +52,16 @@ const ordered_json& SyncFinancialAggregate::validate(const QString& entityType, 
         if (!clesAdmises().count(it.key()))
             contrat();
     }
-    if (texte(payload, "aggregateSyncId").trimmed().isEmpty() || texte(payload, "accountSyncId").trimmed().isEmpty())
+    if (texte(payload, "aggregateSyncId").trimmed().isEmpty() ||
+        texte(payload, "accountSyncId").trimmed().isEmpty())
         contrat();
     const QString action = texte(payload, "action");
     if (action == QLatin1String("create"))
         return payload;
     if (action != QLatin1String("payment") && action != QLatin1String("paymentCancellation"))
         contrat();
-    if (texte(payload, "paymentSyncId").trimmed().isEmpty() || !(nombre(payload, "paymentAmount").value_or(0.0) > 0.0))
+    if (texte(payload, "paymentSyncId").trimmed().isEmpty() ||
+        !(nombre(payload, "paymentAmount").value_or(0.0) > 0.0))
         throw FormatError(messageReglement());
     return payload;
 }

@@ -13,8 +13,7 @@ namespace zelvan::sync_json {
 
 // A value "as text": a string itself, a number in its JSON form, anything else (null,
 // absent) the empty text.
-inline QString texte(const nlohmann::ordered_json& objet, const char* cle)
-{
+inline QString texte(const nlohmann::ordered_json& objet, const char* cle) {
     const auto it = objet.find(cle);
     if (it == objet.end() || it->is_null())
         return QString();
@@ -27,8 +26,7 @@ inline QString texte(const nlohmann::ordered_json& objet, const char* cle)
 
 // True when the value "as text", trimmed of blanks, is empty; reads the JSON string in
 // place, since the contracts run over every line and allocation of a sale.
-inline bool videApresTrim(const nlohmann::ordered_json& objet, const char* cle)
-{
+inline bool videApresTrim(const nlohmann::ordered_json& objet, const char* cle) {
     const auto it = objet.find(cle);
     if (it == objet.end() || it->is_null())
         return true;
@@ -46,22 +44,19 @@ inline bool videApresTrim(const nlohmann::ordered_json& objet, const char* cle)
 }
 
 // The value equals this text exactly.
-inline bool egal(const nlohmann::ordered_json& objet, const char* cle, const char* attendu)
-{
+inline bool egal(const nlohmann::ordered_json& objet, const char* cle, const char* attendu) {
     const auto it = objet.find(cle);
     return it != objet.end() && it->is_string() && it->get_ref<const std::string&>() == attendu;
 }
 
-inline std::optional<double> nombre(const nlohmann::ordered_json& objet, const char* cle)
-{
+inline std::optional<double> nombre(const nlohmann::ordered_json& objet, const char* cle) {
     const auto it = objet.find(cle);
     if (it == objet.end() || !it->is_number())
         return std::nullopt;
     return it->get<double>();
 }
 
-inline bool contient(const nlohmann::ordered_json& objet, const char* cle)
-{
+inline bool contient(const nlohmann::ordered_json& objet, const char* cle) {
     return objet.find(cle) != objet.end();
 }
 

@@ -14,36 +14,31 @@ namespace {
 using nlohmann::ordered_json;
 using namespace sync_json;
 
-const std::set<std::string>& clesVente()
-{
-    static const std::set<std::string> cles{"schema",       "version",       "aggregateSyncId", "action",
-                                            "originalAggregateSyncId",       "dateVente",       "reference",
-                                            "clientSyncId", "clientNom",     "modePaiement",    "montantTotal",
-                                            "montantEncaisse",               "coutTotal",       "benefice",
-                                            "nombreArticles",                "lines"};
+const std::set<std::string>& clesVente() {
+    static const std::set<std::string> cles{
+        "schema",       "version",         "aggregateSyncId", "action",    "originalAggregateSyncId",
+        "dateVente",    "reference",       "clientSyncId",    "clientNom", "modePaiement",
+        "montantTotal", "montantEncaisse", "coutTotal",       "benefice",  "nombreArticles",
+        "lines"};
     return cles;
 }
 
-const std::set<std::string>& clesLigne()
-{
-    static const std::set<std::string> cles{"lineSyncId",        "productSyncId",     "nomProduit",
-                                            "quantite",          "quantiteX2",        "prixAchatUnitaire",
-                                            "prixVenteUnitaire", "sousTotal",         "beneficeLigne",
-                                            "codeBarres",        "serverStockAfter",  "lotAllocations"};
+const std::set<std::string>& clesLigne() {
+    static const std::set<std::string> cles{"lineSyncId",        "productSyncId",    "nomProduit",
+                                            "quantite",          "quantiteX2",       "prixAchatUnitaire",
+                                            "prixVenteUnitaire", "sousTotal",        "beneficeLigne",
+                                            "codeBarres",        "serverStockAfter", "lotAllocations"};
     return cles;
 }
 
-const std::set<std::string>& clesAllocation()
-{
-    static const std::set<std::string> cles{"allocationSyncId", "lotSyncId",       "numeroLot",
-                                            "quantite",         "quantiteX2",      "dateEntree",
-                                            "dateFabrication",  "datePeremption",  "prixAchat",
-                                            "serverQuantityAfter"};
+const std::set<std::string>& clesAllocation() {
+    static const std::set<std::string> cles{
+        "allocationSyncId", "lotSyncId",       "numeroLot",      "quantite",  "quantiteX2",
+        "dateEntree",       "dateFabrication", "datePeremption", "prixAchat", "serverQuantityAfter"};
     return cles;
 }
 
-bool clesAdmises(const ordered_json& objet, const std::set<std::string>& admises)
-{
+bool clesAdmises(const ordered_json& objet, const std::set<std::string>& admises) {
     for (auto it = objet.begin(); it != objet.end(); ++it) {
         if (!admises.count(it.key()))
             return false;
@@ -51,12 +46,13 @@ bool clesAdmises(const ordered_json& objet, const std::set<std::string>& admises
     return true;
 }
 
-[[noreturn]] void refuser(const QString& message) { throw FormatError(message); }
+[[noreturn]] void refuser(const QString& message) {
+    throw FormatError(message);
+}
 
 // Half units of a line or an allocation: `quantiteX2`, or the quantity doubled and rounded
 // when it is absent; nothing when neither is a number.
-std::optional<long long> demiUnites(const ordered_json& objet)
-{
+std::optional<long long> demiUnites(const ordered_json& objet) {
     if (contient(objet, "quantiteX2")) {
         const auto x2 = nombre(objet, "quantiteX2");
         if (!x2 || !std::isfinite(*x2))
@@ -71,26 +67,26 @@ std::optional<long long> demiUnites(const ordered_json& objet)
 
 } // namespace
 
-const ordered_json& SyncSaleAggregate::validate(const ordered_json& payload)
-{
+const ordered_json& SyncSaleAggregate::validate(const ordered_json& payload) {
     // 1. Keys, schema and version.
-    if (!payload.is_object() || !clesAdmises(payload, clesVente()) || !egal(payload, "schema", "ZELVAN_SALE_AGGREGATE") ||
-        !payload.contains("version") || !payload["version"].is_number() || payload["version"] != 1)
+    if (!payload.is_object() || !clesAdmises(payload, clesVente()) ||
+        !egal(payload, "schema", "ZELVAN_SALE_AGGREGATE") || !payload.contains("version") ||
+        !payload["version"].is_number() || payload["version"] != 1)
         refuser(messageContrat());
 
     // 2. Identity, action and lines.
     const bool vente = !contient(payload, "action") || egal(payload, "action", "sale");
     const bool annulation = egal(payload, "action", "cancellation");
     const auto lignes = payload.find("lines");
-    if (videApresTrim(payload, "aggregateSyncId") || videApresTrim(payload, "reference") || (!vente && !annulation) ||
-        (annulation && videApresTrim(payload, "originalAggregateSyncId")) ||
+    if (videApresTrim(payload, "aggregateSyncId") || videApresTrim(payload, "reference") ||
+        (!vente && !annulation) || (annulation && videApresTrim(payload, "originalAggregateSyncId")) ||
         lignes == payload.end() || !lignes->is_array() || lignes->empty())
         refuser(messageIncomplete());
 
     // 3. Each line.
     for (const auto& ligne : *lignes) {
-        if (!ligne.is_object() || !clesAdmises(ligne, clesLigne()) ||
-            videApresTrim(ligne, "lineSyncId") || videApresTrim(ligne, "productSyncId"))
+        if (!ligne.is_object() || !clesAdmises(ligne, clesLigne()) || videApresTrim(ligne, "lineSyncId") ||
+            videApresTrim(ligne, "productSyncId"))
             refuser(messageLigne());
         const auto x2 = demiUnites(ligne);
         if (!x2 || *x2 < 1)

@@ -20,10 +20,14 @@ public:
     static QString messageContrat() { return QStringLiteral("Contrat de vente synchronisee invalide."); }
     static QString messageIncomplete() { return QStringLiteral("Vente synchronisee incomplete."); }
     static QString messageLigne() { return QStringLiteral("Ligne de vente synchronisee invalide."); }
-    static QString messageProjectionStock() { return QStringLiteral("Projection serveur de stock invalide."); }
+    static QString messageProjectionStock() {
+        return QStringLiteral("Projection serveur de stock invalide.");
+    }
     static QString messageAllocations() { return QStringLiteral("Allocations de lots invalides."); }
     static QString messageAllocation() { return QStringLiteral("Allocation de lot invalide."); }
-    static QString messageAllocationsIncompletes() { return QStringLiteral("Allocation de lots incomplète."); }
+    static QString messageAllocationsIncompletes() {
+        return QStringLiteral("Allocation de lots incomplète.");
+    }
 };
 
 } // namespace zelvan

@@ -11,7 +11,9 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-[[noreturn]] void refuser(const QString& message) { throw FormatError(message); }
+[[noreturn]] void refuser(const QString& message) {
+    throw FormatError(message);
+}
 
 const Json* valeur(const Json& aggregat, const char* cle) {
     const auto it = aggregat.find(cle);
@@ -45,13 +47,23 @@ QString texte(const Json& aggregat, const char* cle) {
 } // namespace
 
 const QStringList& SyncStockAdjustmentAggregate::cles() {
-    static const QStringList liste{
-        QStringLiteral("schema"),         QStringLiteral("version"),        QStringLiteral("aggregateSyncId"),
-        QStringLiteral("action"),         QStringLiteral("reference"),      QStringLiteral("productSyncId"),
-        QStringLiteral("lotSyncId"),      QStringLiteral("referenceStock"), QStringLiteral("referenceLotQuantity"),
-        QStringLiteral("delta"),          QStringLiteral("reason"),         QStringLiteral("observation"),
-        QStringLiteral("user"),           QStringLiteral("occurredAt"),     QStringLiteral("lossType"),
-        QStringLiteral("serverStockAfter"), QStringLiteral("serverLotQuantityAfter")};
+    static const QStringList liste{QStringLiteral("schema"),
+                                   QStringLiteral("version"),
+                                   QStringLiteral("aggregateSyncId"),
+                                   QStringLiteral("action"),
+                                   QStringLiteral("reference"),
+                                   QStringLiteral("productSyncId"),
+                                   QStringLiteral("lotSyncId"),
+                                   QStringLiteral("referenceStock"),
+                                   QStringLiteral("referenceLotQuantity"),
+                                   QStringLiteral("delta"),
+                                   QStringLiteral("reason"),
+                                   QStringLiteral("observation"),
+                                   QStringLiteral("user"),
+                                   QStringLiteral("occurredAt"),
+                                   QStringLiteral("lossType"),
+                                   QStringLiteral("serverStockAfter"),
+                                   QStringLiteral("serverLotQuantityAfter")};
     return liste;
 }
 
@@ -70,8 +82,9 @@ const nlohmann::ordered_json& SyncStockAdjustmentAggregate::validate(const nlohm
     }
     const Json* schemaLu = valeur(a, "schema");
     const Json* versionLue = valeur(a, "version");
-    if (!schemaLu || !schemaLu->is_string() || QString::fromStdString(schemaLu->get<std::string>()) != schema() ||
-        !versionLue || !versionLue->is_number() || versionLue->get<double>() != version) {
+    if (!schemaLu || !schemaLu->is_string() ||
+        QString::fromStdString(schemaLu->get<std::string>()) != schema() || !versionLue ||
+        !versionLue->is_number() || versionLue->get<double>() != version) {
         refuser(messageContrat());
     }
     const QString action = texte(a, "action");
@@ -80,8 +93,8 @@ const nlohmann::ordered_json& SyncStockAdjustmentAggregate::validate(const nlohm
         (action != QLatin1String("adjustment") && action != QLatin1String("loss"))) {
         refuser(messageContrat());
     }
-    if (!referenceStock || !delta || !std::isfinite(*referenceStock) || !std::isfinite(*delta) || *delta == 0 ||
-        *referenceStock < 0 || *referenceStock + *delta < 0) {
+    if (!referenceStock || !delta || !std::isfinite(*referenceStock) || !std::isfinite(*delta) ||
+        *delta == 0 || *referenceStock < 0 || *referenceStock + *delta < 0) {
         refuser(messageContrat());
     }
     if (texte(a, "reason").isEmpty()) {

@@ -7,13 +7,12 @@
 #include "core/date_iso.h"
 #include "core/settings_store.h"
 #include "sync/sync_entity_registry.h"
-#include "sync/sync_payload_builder.h"
 #include "sync/sync_financial_aggregate.h"
+#include "sync/sync_payload_builder.h"
 #include "sync/sync_sale_aggregate.h"
 #include "sync/sync_stock_adjustment_aggregate.h"
 
 #include <algorithm>
-
 
 namespace zelvan {
 
@@ -42,80 +41,76 @@ QString SynchronisationOutboxService::identifiantAppareil(DatabaseExecutor& txn,
 }
 
 std::optional<QString> SynchronisationOutboxService::enqueue(const QVariant& entityId,
-                                                            const QString& entityType, qint64 entrepriseId,
-                                                            qint64 etablissementId, DatabaseExecutor& txn,
-                                                            SyncOperation operation,
-                                                            const QVariantMap& payload,
-                                                            std::optional<qint64> expectedServerVersion) {
-    return inserer(entityId, entityType, entrepriseId, etablissementId, txn, operation,
-                   [&] { return SyncPayloadBuilder::build(entityType, payload); }, expectedServerVersion);
+                                                             const QString& entityType, qint64 entrepriseId,
+                                                             qint64 etablissementId, DatabaseExecutor& txn,
+                                                             SyncOperation operation,
+                                                             const QVariantMap& payload,
+                                                             std::optional<qint64> expectedServerVersion) {
+    return inserer(
+        entityId, entityType, entrepriseId, etablissementId, txn, operation,
+        [&] { return SyncPayloadBuilder::build(entityType, payload); }, expectedServerVersion);
 }
 
 std::optional<QString> SynchronisationOutboxService::enqueue(const QVariant& entityId,
-                                                            const QString& entityType, qint64 entrepriseId,
-                                                            qint64 etablissementId, DatabaseExecutor& txn,
-                                                            SyncOperation operation,
-                                                            const nlohmann::ordered_json& payload,
-                                                            std::optional<qint64> expectedServerVersion) {
-    return enqueueJson(entityId, entityType, entrepriseId, etablissementId, txn, operation, payload, nullptr, false,
-                       expectedServerVersion);
+                                                             const QString& entityType, qint64 entrepriseId,
+                                                             qint64 etablissementId, DatabaseExecutor& txn,
+                                                             SyncOperation operation,
+                                                             const nlohmann::ordered_json& payload,
+                                                             std::optional<qint64> expectedServerVersion) {
+    return enqueueJson(entityId, entityType, entrepriseId, etablissementId, txn, operation, payload, nullptr,
+                       false, expectedServerVersion);
 }
 
-std::optional<QString> SynchronisationOutboxService::enqueueCreation(const QVariant& entityId,
-                                                                    const QString& entityType, qint64 entrepriseId,
-                                                                    qint64 etablissementId, DatabaseExecutor& txn,
-                                                                    const nlohmann::ordered_json& payload,
-                                                                    const QString& texte, bool contratVerifie) {
-    return enqueueJson(entityId, entityType, entrepriseId, etablissementId, txn, SyncOperation::Create, payload,
-                       &texte, contratVerifie, std::nullopt);
+std::optional<QString> SynchronisationOutboxService::enqueueCreation(
+    const QVariant& entityId, const QString& entityType, qint64 entrepriseId, qint64 etablissementId,
+    DatabaseExecutor& txn, const nlohmann::ordered_json& payload, const QString& texte, bool contratVerifie) {
+    return enqueueJson(entityId, entityType, entrepriseId, etablissementId, txn, SyncOperation::Create,
+                       payload, &texte, contratVerifie, std::nullopt);
 }
 
-std::optional<QString> SynchronisationOutboxService::enqueueJson(const QVariant& entityId,
-                                                                const QString& entityType, qint64 entrepriseId,
-                                                                qint64 etablissementId, DatabaseExecutor& txn,
-                                                                SyncOperation operation,
-                                                                const nlohmann::ordered_json& payload,
-                                                                const QString* texte, bool contratVerifie,
-                                                                std::optional<qint64> expectedServerVersion) {
+std::optional<QString> SynchronisationOutboxService::enqueueJson(
+    const QVariant& entityId, const QString& entityType, qint64 entrepriseId, qint64 etablissementId,
+    DatabaseExecutor& txn, SyncOperation operation, const nlohmann::ordered_json& payload,
+    const QString* texte, bool contratVerifie, std::optional<qint64> expectedServerVersion) {
     // Checked before the mode is read: an aggregate that breaks its contract is a fault of
     // its writer whether or not this context synchronises.
     if (!contratVerifie && operation != SyncOperation::Delete &&
         entityType == QLatin1String("stockAdjustmentAggregate")) {
         SyncStockAdjustmentAggregate::validate(payload);
     }
-    return inserer(entityId, entityType, entrepriseId, etablissementId, txn, operation,
-                   [&] {
-                       // A sale or receivable "create" meets its contract before it is stored; the
-                       // check runs only where the event is written (never in local mode).
-                       if (!contratVerifie && operation == SyncOperation::Create) {
-                           if (entityType == SyncSaleAggregate::entityType)
-                               SyncSaleAggregate::validate(payload);
-                           else if (entityType == SyncFinancialAggregate::receivableEntityType)
-                               SyncFinancialAggregate::validate(entityType, payload);
-                       }
-                       if (SyncEntityRegistry::supports(entityType) &&
-                           !SyncEntityRegistry::definition(entityType).payloadWhole) {
-                           // A plain entity keeps only its registry fields, in ascending order.
-                           QStringList champs = SyncPayloadBuilder::fieldsFor(entityType);
-                           std::sort(champs.begin(), champs.end());
-                           auto objet = nlohmann::ordered_json::object();
-                           for (const auto& champ : champs) {
-                               const std::string cle = champ.toStdString();
-                               if (payload.contains(cle))
-                                   objet[cle] = payload.at(cle);
-                           }
-                           return SyncPayloadBuilder::texte(objet);
-                       }
-                       return texte ? *texte : SyncPayloadBuilder::texte(payload);
-                   },
-                   expectedServerVersion);
+    return inserer(
+        entityId, entityType, entrepriseId, etablissementId, txn, operation,
+        [&] {
+            // A sale or receivable "create" meets its contract before it is stored; the
+            // check runs only where the event is written (never in local mode).
+            if (!contratVerifie && operation == SyncOperation::Create) {
+                if (entityType == SyncSaleAggregate::entityType)
+                    SyncSaleAggregate::validate(payload);
+                else if (entityType == SyncFinancialAggregate::receivableEntityType)
+                    SyncFinancialAggregate::validate(entityType, payload);
+            }
+            if (SyncEntityRegistry::supports(entityType) &&
+                !SyncEntityRegistry::definition(entityType).payloadWhole) {
+                // A plain entity keeps only its registry fields, in ascending order.
+                QStringList champs = SyncPayloadBuilder::fieldsFor(entityType);
+                std::sort(champs.begin(), champs.end());
+                auto objet = nlohmann::ordered_json::object();
+                for (const auto& champ : champs) {
+                    const std::string cle = champ.toStdString();
+                    if (payload.contains(cle))
+                        objet[cle] = payload.at(cle);
+                }
+                return SyncPayloadBuilder::texte(objet);
+            }
+            return texte ? *texte : SyncPayloadBuilder::texte(payload);
+        },
+        expectedServerVersion);
 }
 
-std::optional<QString> SynchronisationOutboxService::inserer(const QVariant& entityId, const QString& entityType,
-                                                            qint64 entrepriseId, qint64 etablissementId,
-                                                            DatabaseExecutor& txn, SyncOperation operation,
-                                                            const std::function<QString()>& construireContenu,
-                                                            std::optional<qint64> expectedServerVersion) {
+std::optional<QString> SynchronisationOutboxService::inserer(
+    const QVariant& entityId, const QString& entityType, qint64 entrepriseId, qint64 etablissementId,
+    DatabaseExecutor& txn, SyncOperation operation, const std::function<QString()>& construireContenu,
+    std::optional<qint64> expectedServerVersion) {
     const QString idEntite = entityId.toString();
     const std::optional<qint64> utilisateur = m_utilisateurCourant ? m_utilisateurCourant() : std::nullopt;
     const QVariant idUtilisateur = utilisateur ? QVariant(*utilisateur) : QVariant();
@@ -130,16 +125,18 @@ std::optional<QString> SynchronisationOutboxService::inserer(const QVariant& ent
             "c.present, c.tenantId, c.establishmentCloudId, "
             "(SELECT uuid FROM utilisateurs WHERE id = ? AND entrepriseId = ? LIMIT 1) AS cloudUserId, "
             "EXISTS (SELECT 1 FROM utilisateurs WHERE id = ?) AS utilisateurConnu, "
-            "(SELECT localRevision FROM sync_local_entity_state WHERE entrepriseId = ? AND etablissementId = ? "
+            "(SELECT localRevision FROM sync_local_entity_state WHERE entrepriseId = ? AND etablissementId = "
+            "? "
             "AND entityType = ? AND entityId = ? LIMIT 1) AS derniereRevision, "
             "(SELECT serverVersion FROM sync_entity_state WHERE entrepriseId = ? AND etablissementId = ? "
             "AND entityType = ? AND entityId = ? LIMIT 1) AS versionServeur "
             "FROM (SELECT 1) AS u LEFT JOIN (SELECT 1 AS present, tenantId, establishmentCloudId "
             "FROM sync_cloud_context WHERE entrepriseId = ? AND etablissementId = ? AND captureEnabled = 1 "
             "LIMIT 1) AS c"),
-        {QStringLiteral("synchronisation.mode.%1.%2").arg(entrepriseId).arg(etablissementId), cleIdentifiantAppareil,
-         idUtilisateur, entrepriseId, idUtilisateur, entrepriseId, etablissementId, entityType, idEntite,
-         entrepriseId, etablissementId, entityType, idEntite, entrepriseId, etablissementId});
+        {QStringLiteral("synchronisation.mode.%1.%2").arg(entrepriseId).arg(etablissementId),
+         cleIdentifiantAppareil, idUtilisateur, entrepriseId, idUtilisateur, entrepriseId, etablissementId,
+         entityType, idEntite, entrepriseId, etablissementId, entityType, idEntite, entrepriseId,
+         etablissementId});
     const bool cloud = !lu.value(QStringLiteral("present")).isNull();
     if (modeLocal(lu.value(QStringLiteral("mode"))) && !cloud)
         return std::nullopt;
@@ -170,8 +167,8 @@ std::optional<QString> SynchronisationOutboxService::inserer(const QVariant& ent
         versionServeur = connue.toLongLong();
     }
 
-    const QString contenu = suppression ? SyncPayloadBuilder::tombstone(idEntite, entityType)
-                                        : construireContenu();
+    const QString contenu =
+        suppression ? SyncPayloadBuilder::tombstone(idEntite, entityType) : construireContenu();
 
     QVariant userId;
     if (utilisateur && lu.value(QStringLiteral("utilisateurConnu")).toLongLong() != 0)
@@ -189,8 +186,8 @@ std::optional<QString> SynchronisationOutboxService::inserer(const QVariant& ent
             "VALUES (?, ?, ?, ?, ?, 'pending', 0, ?, ?, ?, 'establishment', ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
             "?)"),
         {eventId, entityType, idEntite, nomSyncOperation(operation), contenu, maintenant, maintenant,
-         appareil, lu.value(QStringLiteral("tenantId")), lu.value(QStringLiteral("establishmentCloudId")), cloudUserId, entrepriseId,
-         etablissementId, userId, revision, versionServeur, versionServeur,
+         appareil, lu.value(QStringLiteral("tenantId")), lu.value(QStringLiteral("establishmentCloudId")),
+         cloudUserId, entrepriseId, etablissementId, userId, revision, versionServeur, versionServeur,
          suppression ? QVariant(maintenant) : QVariant(), suppression ? cloudUserId : QVariant()});
     return eventId;
 }

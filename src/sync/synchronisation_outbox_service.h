@@ -32,25 +32,25 @@ public:
     // delete) and returns the event's `eventId` (callers that keep a link to the event,
     // such as aggregate rows, store that text). Any failure is thrown, and so fails the caller's transaction.
     std::optional<QString> enqueue(const QVariant& entityId, const QString& entityType, qint64 entrepriseId,
-                                  qint64 etablissementId, DatabaseExecutor& txn, SyncOperation operation,
-                                  const QVariantMap& payload,
-                                  std::optional<qint64> expectedServerVersion = std::nullopt) override;
+                                   qint64 etablissementId, DatabaseExecutor& txn, SyncOperation operation,
+                                   const QVariantMap& payload,
+                                   std::optional<qint64> expectedServerVersion = std::nullopt) override;
 
     // The same for an aggregate (or any payload already shaped as JSON): for a create or an
     // update the payload is stored as its text, keys in the order given, unchanged; a
     // stock-adjustment aggregate is checked against its contract first. A type of the
     // registry is still cut down to its fields; a delete stores the tombstone.
     std::optional<QString> enqueue(const QVariant& entityId, const QString& entityType, qint64 entrepriseId,
-                                  qint64 etablissementId, DatabaseExecutor& txn, SyncOperation operation,
-                                  const nlohmann::ordered_json& payload,
-                                  std::optional<qint64> expectedServerVersion = std::nullopt);
+                                   qint64 etablissementId, DatabaseExecutor& txn, SyncOperation operation,
+                                   const nlohmann::ordered_json& payload,
+                                   std::optional<qint64> expectedServerVersion = std::nullopt);
 
     // The same "create" for an aggregate already turned into `texte` (the text of `payload`),
     // which is stored as it is where the whole payload travels, so that it is written once.
     // With `contratVerifie` its writer has already checked it against its contract and the
     // check is not repeated; without it the checks are those of the enqueue above.
-    std::optional<QString> enqueueCreation(const QVariant& entityId, const QString& entityType, qint64 entrepriseId,
-                                           qint64 etablissementId, DatabaseExecutor& txn,
+    std::optional<QString> enqueueCreation(const QVariant& entityId, const QString& entityType,
+                                           qint64 entrepriseId, qint64 etablissementId, DatabaseExecutor& txn,
                                            const nlohmann::ordered_json& payload, const QString& texte,
                                            bool contratVerifie);
 
@@ -67,10 +67,11 @@ private:
                                    qint64 etablissementId, DatabaseExecutor& txn, SyncOperation operation,
                                    const std::function<QString()>& contenu,
                                    std::optional<qint64> expectedServerVersion);
-    std::optional<QString> enqueueJson(const QVariant& entityId, const QString& entityType, qint64 entrepriseId,
-                                       qint64 etablissementId, DatabaseExecutor& txn, SyncOperation operation,
-                                       const nlohmann::ordered_json& payload, const QString* texte,
-                                       bool contratVerifie, std::optional<qint64> expectedServerVersion);
+    std::optional<QString> enqueueJson(const QVariant& entityId, const QString& entityType,
+                                       qint64 entrepriseId, qint64 etablissementId, DatabaseExecutor& txn,
+                                       SyncOperation operation, const nlohmann::ordered_json& payload,
+                                       const QString* texte, bool contratVerifie,
+                                       std::optional<qint64> expectedServerVersion);
     static bool modeLocal(const QVariant& mode);
     static QString identifiantAppareil(DatabaseExecutor& txn, const QVariant& lu);
 

@@ -17,8 +17,7 @@ namespace zelvan {
 // `contexte` is destroyed: a page that has been left receives nothing.
 class BackgroundTask {
 public:
-    template <typename T>
-    struct ResultatTache {
+    template <typename T> struct ResultatTache {
         std::optional<T> valeur;
         std::exception_ptr erreur;
     };

@@ -85,7 +85,9 @@ bool Navigator::pop(const QVariant& result) {
     return true;
 }
 
-QWidget* Navigator::current() const { return m_routes.empty() ? nullptr : m_routes.back().content.data(); }
+QWidget* Navigator::current() const {
+    return m_routes.empty() ? nullptr : m_routes.back().content.data();
+}
 
 QList<QWidget*> Navigator::pages() const {
     QList<QWidget*> list;

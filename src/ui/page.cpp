@@ -6,7 +6,9 @@ namespace zelvan {
 
 Page::Page(QWidget* parent) : QWidget(parent) {}
 
-QString Page::langue() { return LangueActive::code(); }
+QString Page::langue() {
+    return LangueActive::code();
+}
 
 QString Page::selonLangue(const QString& francais, const QString& anglais) {
     return langue() == QLatin1String("en") ? anglais : francais;

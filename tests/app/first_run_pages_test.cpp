@@ -1,14 +1,14 @@
+#include "app/language_onboarding_page.h"
+#include "app/legal_consent_page.h"
+#include "app/splash_page.h"
 #include "app/zelvan_stock_pro.h"
 #include "core/app_settings_service.h"
 #include "core/database_helper.h"
-#include "app/language_onboarding_page.h"
-#include "app/legal_consent_page.h"
 #include "core/ui/legal_document_page.h"
-#include "app/splash_page.h"
 #include "security/authentification_service.h"
 #include "security/ui/auth_gate.h"
-#include "support/pages_de_test.h"
 #include "support/attente.h"
+#include "support/pages_de_test.h"
 #include "support/services_de_test.h"
 #include "ui/feedback/message_bar.h"
 #include "ui/forms/zelvan_button.h"
@@ -29,9 +29,13 @@ namespace {
 
 using zelvan::test::cliquer;
 
-AppSettingsService& settings() { return zelvan::test::servicesCourants().reglages(); }
+AppSettingsService& settings() {
+    return zelvan::test::servicesCourants().reglages();
+}
 
-std::optional<QString> parametre(const QString& cle) { return settings().lire(cle); }
+std::optional<QString> parametre(const QString& cle) {
+    return settings().lire(cle);
+}
 
 void executer(const QString& sql, const QVariantList& arguments = {}) {
     zelvan::test::servicesCourants().database().database()->execute(sql, arguments);
@@ -43,8 +47,7 @@ void refuserEcrituresParametres() {
                             "BEGIN SELECT RAISE(ABORT, 'disque plein'); END"));
 }
 
-template <typename T>
-T* courant(ZelvanStockPro& root) {
+template <typename T> T* courant(ZelvanStockPro& root) {
     return qobject_cast<T*>(root.navigator()->current());
 }
 
@@ -63,7 +66,7 @@ protected:
     // First member: built before, and gone after, every page of the test.
     zelvan::test::ServicesDeTest services;
     void SetUp() override {
-                zelvan::test::servicesCourants().authentification().deconnecter();
+        zelvan::test::servicesCourants().authentification().deconnecter();
         MessageBar::setDisplayDurationMs(60000);
     }
     void TearDown() override { zelvan::test::servicesCourants().authentification().deconnecter(); }
@@ -83,7 +86,8 @@ protected:
 } // namespace
 
 TEST_F(FirstRunTest, FreshInstallationAsksLanguageThenConsentThenOpensTheGate) {
-    ZelvanStockPro root(zelvan::test::servicesCourants().reglages(), [] { return new SplashPage(zelvan::test::pagesCourantes()); });
+    ZelvanStockPro root(zelvan::test::servicesCourants().reglages(),
+                        [] { return new SplashPage(zelvan::test::pagesCourantes()); });
     root.show();
     ASSERT_NE(courant<SplashPage>(root), nullptr);
     ASSERT_TRUE(attendre([&] { return courant<LanguageOnboardingPage>(root) != nullptr; }));
@@ -121,7 +125,8 @@ TEST_F(FirstRunTest, FreshInstallationAsksLanguageThenConsentThenOpensTheGate) {
 TEST_F(FirstRunTest, SettledInstallationGoesStraightFromTheAnimationToTheGate) {
     settings().enregistrerLangue(QStringLiteral("fr"));
     settings().enregistrerConsentementJuridique();
-    ZelvanStockPro root(zelvan::test::servicesCourants().reglages(), [] { return new SplashPage(zelvan::test::pagesCourantes()); });
+    ZelvanStockPro root(zelvan::test::servicesCourants().reglages(),
+                        [] { return new SplashPage(zelvan::test::pagesCourantes()); });
     QStringList vues;
     QObject::connect(root.navigator(), &Navigator::changed, [&] {
         if (QWidget* w = root.navigator()->current()) {
@@ -151,18 +156,21 @@ TEST_F(FirstRunTest, OutOfDateOrMissingAcceptanceAsksForConsentOnly) {
     };
     for (const Cas& c : cas) {
         SCOPED_TRACE(c.nom);
-                settings().enregistrerLangue(QStringLiteral("fr"));
-        const QString sql =
-            QStringLiteral("INSERT OR REPLACE INTO parametres (cle, valeur, dateModification) VALUES (?, ?, ?)");
+        settings().enregistrerLangue(QStringLiteral("fr"));
+        const QString sql = QStringLiteral(
+            "INSERT OR REPLACE INTO parametres (cle, valeur, dateModification) VALUES (?, ?, ?)");
         if (c.eula) {
-            executer(sql, {QStringLiteral("legal.eula.version"), *c.eula, QStringLiteral("2026-01-01T00:00:00Z")});
+            executer(sql,
+                     {QStringLiteral("legal.eula.version"), *c.eula, QStringLiteral("2026-01-01T00:00:00Z")});
         }
         if (c.privacy) {
-            executer(sql, {QStringLiteral("legal.privacy.version"), *c.privacy, QStringLiteral("2026-01-01T00:00:00Z")});
+            executer(sql, {QStringLiteral("legal.privacy.version"), *c.privacy,
+                           QStringLiteral("2026-01-01T00:00:00Z")});
         }
         EXPECT_FALSE(settings().choixLanguePremierLancementRequis());
         EXPECT_FALSE(settings().consentementJuridiqueActuelAccepte());
-        ZelvanStockPro root(zelvan::test::servicesCourants().reglages(), [] { return new SplashPage(zelvan::test::pagesCourantes()); });
+        ZelvanStockPro root(zelvan::test::servicesCourants().reglages(),
+                            [] { return new SplashPage(zelvan::test::pagesCourantes()); });
         root.show();
         EXPECT_TRUE(attendre([&] { return courant<LegalConsentPage>(root) != nullptr; }));
         EXPECT_EQ(root.navigator()->pages().size(), 2);
@@ -171,9 +179,11 @@ TEST_F(FirstRunTest, OutOfDateOrMissingAcceptanceAsksForConsentOnly) {
 
 TEST_F(FirstRunTest, AnyStoredLanguageSkipsTheLanguageQuestion) {
     // An unsupported code counts as a choice made: French is used, nothing is asked.
-    executer(QStringLiteral("INSERT INTO parametres (cle, valeur, dateModification) VALUES (?, ?, ?)"),
-             {QStringLiteral("apparence.langue"), QStringLiteral("de"), QStringLiteral("2026-01-01T00:00:00")});
-    ZelvanStockPro root(zelvan::test::servicesCourants().reglages(), [] { return new SplashPage(zelvan::test::pagesCourantes()); });
+    executer(
+        QStringLiteral("INSERT INTO parametres (cle, valeur, dateModification) VALUES (?, ?, ?)"),
+        {QStringLiteral("apparence.langue"), QStringLiteral("de"), QStringLiteral("2026-01-01T00:00:00")});
+    ZelvanStockPro root(zelvan::test::servicesCourants().reglages(),
+                        [] { return new SplashPage(zelvan::test::pagesCourantes()); });
     QStringList vues;
     QObject::connect(root.navigator(), &Navigator::changed, [&] {
         vues << QString::fromLatin1(root.navigator()->current()->metaObject()->className());
@@ -315,8 +325,10 @@ TEST_F(FirstRunTest, SwitchingToEnglishRedrawsTheOpenPagesInPlace) {
     EXPECT_EQ(pile.root.navigator()->depth(), 3);
     EXPECT_EQ(texte(consentement, QStringLiteral("legal-consent-title")), QStringLiteral("Legal terms"));
     EXPECT_EQ(texte(consentement, QStringLiteral("legal-read-eula")), QStringLiteral("Read the EULA"));
-    EXPECT_EQ(texte(consentement, QStringLiteral("legal-read-terms-of-use")), QStringLiteral("Read the Terms of Use"));
-    EXPECT_EQ(texte(document, QStringLiteral("legal-document-title")), QStringLiteral("End User License Agreement (EULA)"));
+    EXPECT_EQ(texte(consentement, QStringLiteral("legal-read-terms-of-use")),
+              QStringLiteral("Read the Terms of Use"));
+    EXPECT_EQ(texte(document, QStringLiteral("legal-document-title")),
+              QStringLiteral("End User License Agreement (EULA)"));
     EXPECT_EQ(texte(document, QStringLiteral("legal-document-version")),
               QStringLiteral("Version 1.0 — 17 September 2026"));
     EXPECT_TRUE(document->findChild<QTextBrowser*>()->toPlainText().startsWith(
@@ -367,7 +379,8 @@ TEST_F(FirstRunTest, SplashLogoAnimationRunsFromItsStartValuesToRest) {
     EXPECT_DOUBLE_EQ(page.decalageLogo(), 0.01);
     EXPECT_EQ(SplashPage::coteLogo(QSize(1920, 1080)), 192);
     EXPECT_EQ(SplashPage::coteLogo(QSize(200, 150)), 105);
-    ZelvanStockPro root(zelvan::test::servicesCourants().reglages(), [] { return new SplashPage(zelvan::test::pagesCourantes()); });
+    ZelvanStockPro root(zelvan::test::servicesCourants().reglages(),
+                        [] { return new SplashPage(zelvan::test::pagesCourantes()); });
     root.show();
     auto* splash = courant<SplashPage>(root);
     ASSERT_TRUE(attendre([&] { return courant<LanguageOnboardingPage>(root) != nullptr; }));

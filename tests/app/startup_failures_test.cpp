@@ -44,8 +44,9 @@ void sql(const QString& chemin, const char* instructions) {
 
 // A database of several pages: 300 rows of 200 bytes.
 void baseDePlusieursPages(const QString& chemin, int version) {
-    sql(chemin, "PRAGMA journal_mode = DELETE; CREATE TABLE t (x TEXT); WITH RECURSIVE n(i) AS (SELECT 1 UNION "
-                "ALL SELECT i + 1 FROM n WHERE i < 300) INSERT INTO t SELECT printf('%.200c', 'x') FROM n;");
+    sql(chemin,
+        "PRAGMA journal_mode = DELETE; CREATE TABLE t (x TEXT); WITH RECURSIVE n(i) AS (SELECT 1 UNION "
+        "ALL SELECT i + 1 FROM n WHERE i < 300) INSERT INTO t SELECT printf('%.200c', 'x') FROM n;");
     sql(chemin, QStringLiteral("PRAGMA user_version = %1").arg(version).toUtf8().constData());
 }
 
@@ -140,18 +141,21 @@ TEST_P(DemarrageEchoue, ShowsOneSentenceWithThePathAndLeavesTheFileAlone) {
     }
     const QString francais = ApplicationStart::phraseEchec(echec, QStringLiteral("fr"), fichier());
     const QString anglais = ApplicationStart::phraseEchec(echec, QStringLiteral("en"), fichier());
-    EXPECT_EQ(francais, OuvertureBaseException::phrase(cas.cause, fichier(), QStringLiteral("fr"), cas.version));
-    EXPECT_EQ(anglais, OuvertureBaseException::phrase(cas.cause, fichier(), QStringLiteral("en"), cas.version));
+    EXPECT_EQ(francais,
+              OuvertureBaseException::phrase(cas.cause, fichier(), QStringLiteral("fr"), cas.version));
+    EXPECT_EQ(anglais,
+              OuvertureBaseException::phrase(cas.cause, fichier(), QStringLiteral("en"), cas.version));
     for (const QString& phrase : {francais, anglais}) {
         EXPECT_TRUE(phrase.contains(QDir::toNativeSeparators(fichier()))) << phrase.toStdString();
         // SQLite's own wording never reaches the user.
-        for (const char* sqlite : {"file is not a database", "malformed", "database or disk is full", "readonly", "unable to open",
-                                   "SQLITE", "constraint"})
+        for (const char* sqlite : {"file is not a database", "malformed", "database or disk is full",
+                                   "readonly", "unable to open", "SQLITE", "constraint"})
             EXPECT_FALSE(phrase.contains(QLatin1String(sqlite), Qt::CaseInsensitive)) << phrase.toStdString();
     }
 
     // The root view shows it on its error screen, as text only.
-    ZelvanStockPro root(services.reglages(), [&] { return new EcranErreurDemarrage(anglais, QStringLiteral("en")); });
+    ZelvanStockPro root(services.reglages(),
+                        [&] { return new EcranErreurDemarrage(anglais, QStringLiteral("en")); });
     auto* message = root.findChild<QLabel*>(QStringLiteral("erreur-demarrage-message"));
     ASSERT_NE(message, nullptr);
     EXPECT_EQ(message->text(), anglais);
@@ -216,7 +220,8 @@ INSTANTIATE_TEST_SUITE_P(
                      // The file and the journals SQLite writes beside it all answer "no space left".
                      [](const QString&, const QString& fichier) {
                          for (const char* suffixe : {"", "-wal", "-journal"})
-                             ASSERT_TRUE(QFile::link(QStringLiteral("/dev/full"), fichier + QLatin1String(suffixe)));
+                             ASSERT_TRUE(
+                                 QFile::link(QStringLiteral("/dev/full"), fichier + QLatin1String(suffixe)));
                      },
                      Cause::DisquePlein, 0, false},
         // The fault: switching the journal mode before reading the version rewrote the header.
@@ -238,7 +243,8 @@ QMap<QString, QStringList> contenu(const QString& chemin) {
     sqlite3_busy_timeout(db, 5000);
     QStringList noms;
     sqlite3_stmt* s = nullptr;
-    sqlite3_prepare_v2(db, "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name", -1, &s, nullptr);
+    sqlite3_prepare_v2(db, "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name", -1, &s,
+                       nullptr);
     while (sqlite3_step(s) == SQLITE_ROW)
         noms << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)));
     sqlite3_finalize(s);
@@ -250,7 +256,8 @@ QMap<QString, QStringList> contenu(const QString& chemin) {
             QStringList valeurs;
             for (int c = 0; c < sqlite3_column_count(s); ++c) {
                 const auto* texte = sqlite3_column_text(s, c);
-                valeurs << (texte ? QString::fromUtf8(reinterpret_cast<const char*>(texte)) : QStringLiteral("<null>"));
+                valeurs << (texte ? QString::fromUtf8(reinterpret_cast<const char*>(texte))
+                                  : QStringLiteral("<null>"));
             }
             lignes << valeurs.join(QLatin1Char('|'));
         }
@@ -333,8 +340,10 @@ TEST_F(DeuxiemeDemarrage, SaysTheProgramIsAlreadyOpenAndLeavesTheDataAlone) {
 
     QByteArray erreurs;
     for (const auto& [langue, phrase] :
-         {std::pair{QStringLiteral("fr_FR.UTF-8"), QStringLiteral("ZelVan Rozududu est déjà ouvert sur cet ordinateur.")},
-          std::pair{QStringLiteral("en_GB.UTF-8"), QStringLiteral("ZelVan Rozududu is already open on this computer.")}}) {
+         {std::pair{QStringLiteral("fr_FR.UTF-8"),
+                    QStringLiteral("ZelVan Rozududu est déjà ouvert sur cet ordinateur.")},
+          std::pair{QStringLiteral("en_GB.UTF-8"),
+                    QStringLiteral("ZelVan Rozududu is already open on this computer.")}}) {
         SCOPED_TRACE(langue.toStdString());
         // The console line carries the French message; the window carries the user's language,
         // as the in-process test of the error screen shows.
@@ -396,7 +405,8 @@ TEST(DataFolderLockInProcess, SecondHolderIsRefusedUntilTheFirstEnds) {
     premier.reset();
     EXPECT_TRUE(ApplicationStart::verrouillerDossierDonnees(dossier.path())->isLocked());
 
-    EcranErreurDemarrage ecran(ApplicationStart::phraseEchec(echec, QStringLiteral("fr"), QString()), QStringLiteral("fr"));
+    EcranErreurDemarrage ecran(ApplicationStart::phraseEchec(echec, QStringLiteral("fr"), QString()),
+                               QStringLiteral("fr"));
     ecran.show();
     zelvan::test::capturer(&ecran, QStringLiteral("startup-error-already-open"));
 }

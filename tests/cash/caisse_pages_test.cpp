@@ -6,8 +6,8 @@
 #include "core/database_helper.h"
 #include "security/auth_session_notifier.h"
 #include "security/security_context_service.h"
-#include "support/pages_de_test.h"
 #include "support/attente.h"
+#include "support/pages_de_test.h"
 #include "support/services_de_test.h"
 #include "support/session_de_test.h"
 #include "ui/feedback/message_bar.h"
@@ -30,19 +30,23 @@ namespace {
 
 using zelvan::test::capturer;
 
-DatabaseConnection& db() { return *test::servicesCourants().database().database(); }
+DatabaseConnection& db() {
+    return *test::servicesCourants().database().database();
+}
 
 class CaissePagesTest : public ::testing::Test {
 protected:
     void SetUp() override {
         test::servicesCourants().reglages().languageNotifier().setValue(QStringLiteral("fr"));
         MessageBar::setDisplayDurationMs(60000);
-        const QVariant roleId = db().scalar(QStringLiteral("SELECT id FROM roles ORDER BY id LIMIT 1")).value_or(QVariant());
+        const QVariant roleId =
+            db().scalar(QStringLiteral("SELECT id FROM roles ORDER BY id LIMIT 1")).value_or(QVariant());
         utilisateurId = db().rawInsert(
-            QStringLiteral("INSERT INTO utilisateurs (uuid, entrepriseId, etablissementId, nomComplet, nomUtilisateur, "
-                           "nomUtilisateurNormalise, motDePasseHash, motDePasseSalt, roleId, actif, "
-                           "doitChangerMotDePasse, dateCreation) VALUES ('u-caisse', 1, 1, 'Awa Test', 'awa', 'awa', "
-                           "'h', 's', ?, 1, 0, '2026-03-05T10:00:00.000')"),
+            QStringLiteral(
+                "INSERT INTO utilisateurs (uuid, entrepriseId, etablissementId, nomComplet, nomUtilisateur, "
+                "nomUtilisateurNormalise, motDePasseHash, motDePasseSalt, roleId, actif, "
+                "doitChangerMotDePasse, dateCreation) VALUES ('u-caisse', 1, 1, 'Awa Test', 'awa', 'awa', "
+                "'h', 's', ?, 1, 0, '2026-03-05T10:00:00.000')"),
             {roleId});
         connecter({QStringLiteral("ventes.creer"), QStringLiteral("recus_caisse.valider_entree"),
                    QStringLiteral("recus_caisse.valider_sortie")});
@@ -90,10 +94,12 @@ TEST_F(CaissePagesTest, OpenInflowAndCloseWithACount) {
     page->demander(DialogueMontantCaisse::Operation::Entree);
     saisir(page, QStringLiteral("0"), QStringLiteral("Monnaie"));
     ASSERT_NE(page->dialogueMontant(), nullptr);
-    EXPECT_EQ(page->dialogueMontant()->erreurMontant(), QStringLiteral("Le montant doit être supérieur à zéro."));
+    EXPECT_EQ(page->dialogueMontant()->erreurMontant(),
+              QStringLiteral("Le montant doit être supérieur à zéro."));
     saisir(page, QStringLiteral("2 500"), QStringLiteral("Monnaie"));
     EXPECT_EQ(page->mouvements().size(), 2);
-    EXPECT_EQ(page->findChild<QLabel*>(QStringLiteral("register-balance"))->text(), QStringLiteral("12 500 FCFA"));
+    EXPECT_EQ(page->findChild<QLabel*>(QStringLiteral("register-balance"))->text(),
+              QStringLiteral("12 500 FCFA"));
     capturer(&pile, QStringLiteral("register-open"));
 
     // An outflow above the drawer: the service's sentence in the bar.
@@ -120,7 +126,8 @@ TEST_F(CaissePagesTest, OpenInflowAndCloseWithACount) {
     ASSERT_NE(historique, nullptr);
     ASSERT_EQ(historique->sessions().size(), 1);
     const qint64 id = *historique->sessions().first().id;
-    EXPECT_EQ(historique->findChild<QLabel*>(QStringLiteral("session-variance"))->text(), QStringLiteral("-500 FCFA"));
+    EXPECT_EQ(historique->findChild<QLabel*>(QStringLiteral("session-variance"))->text(),
+              QStringLiteral("-500 FCFA"));
     capturer(&pile, QStringLiteral("register-history"));
     historique->ouvrirDetail(id);
     auto* detail = qobject_cast<DetailCaissePage*>(navigateur.current());
@@ -142,12 +149,13 @@ TEST_F(CaissePagesTest, ButtonsFollowRightsAndOpenSessionHasFourTiles) {
 }
 
 TEST_F(CaissePagesTest, AnotherEstablishmentsSessionIsNotFound) {
-    const qint64 etablissement = db().rawInsert(
-        QStringLiteral("INSERT INTO etablissements (uuid, entrepriseId, code, nom, principal, actif, dateCreation, "
-                       "dateModification) VALUES ('uuid-b', 1, 'B', 'Boutique B', 0, 1, '2026-03-05', '2026-03-05')"));
+    const qint64 etablissement = db().rawInsert(QStringLiteral(
+        "INSERT INTO etablissements (uuid, entrepriseId, code, nom, principal, actif, dateCreation, "
+        "dateModification) VALUES ('uuid-b', 1, 'B', 'Boutique B', 0, 1, '2026-03-05', '2026-03-05')"));
     const qint64 autre = db().rawInsert(
-        QStringLiteral("INSERT INTO caisses (dateOuverture, fondInitial, fondTheorique, statut, entrepriseId, "
-                       "etablissementId) VALUES ('2026-03-05T10:00:00.000', 5, 5, 'ouverte', 1, ?)"),
+        QStringLiteral(
+            "INSERT INTO caisses (dateOuverture, fondInitial, fondTheorique, statut, entrepriseId, "
+            "etablissementId) VALUES ('2026-03-05T10:00:00.000', 5, 5, 'ouverte', 1, ?)"),
         {etablissement});
     DetailCaissePage detail(caisse(), autre);
     ASSERT_TRUE(detail.erreur().has_value());

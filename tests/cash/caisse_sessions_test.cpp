@@ -17,35 +17,36 @@ using namespace zelvan;
 
 namespace {
 
-const QStringList droitsCaissier{"ventes.creer", "recus_caisse.valider_entree", "recus_caisse.valider_sortie"};
+const QStringList droitsCaissier{"ventes.creer", "recus_caisse.valider_entree",
+                                 "recus_caisse.valider_sortie"};
 
 // A signed-in cashier with a real account row, so that the session and its movements can
 // point at it.
 class SessionCaisseTest : public test::DatabaseTest {
 protected:
-    void SetUp() override
-    {
-        const qint64 roleId = db().scalar(QStringLiteral("SELECT id FROM roles ORDER BY id LIMIT 1"))->toLongLong();
+    void SetUp() override {
+        const qint64 roleId =
+            db().scalar(QStringLiteral("SELECT id FROM roles ORDER BY id LIMIT 1"))->toLongLong();
         utilisateurId = db().rawInsert(
-            QStringLiteral("INSERT INTO utilisateurs (uuid, entrepriseId, etablissementId, nomComplet, nomUtilisateur, "
-                           "nomUtilisateurNormalise, motDePasseHash, motDePasseSalt, roleId, actif, "
-                           "doitChangerMotDePasse, dateCreation) VALUES ('u-caisse', 1, 1, 'Awa Test', 'awa', 'awa', "
-                           "'h', 's', ?, 1, 0, '2026-03-05T08:00:00.000')"),
+            QStringLiteral(
+                "INSERT INTO utilisateurs (uuid, entrepriseId, etablissementId, nomComplet, nomUtilisateur, "
+                "nomUtilisateurNormalise, motDePasseHash, motDePasseSalt, roleId, actif, "
+                "doitChangerMotDePasse, dateCreation) VALUES ('u-caisse', 1, 1, 'Awa Test', 'awa', 'awa', "
+                "'h', 's', ?, 1, 0, '2026-03-05T08:00:00.000')"),
             {roleId});
         connecter(droitsCaissier);
     }
     DatabaseConnection& db() { return base.db(); }
-    void connecter(const QStringList& droits) { session.setValue(test::sessionDeTest(1, {1}, droits, utilisateurId)); }
-    qint64 compter(const QString& table)
-    {
+    void connecter(const QStringList& droits) {
+        session.setValue(test::sessionDeTest(1, {1}, droits, utilisateurId));
+    }
+    qint64 compter(const QString& table) {
         return db().scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(table))->toLongLong();
     }
-    SqlRow derniereLigne(const QString& table)
-    {
+    SqlRow derniereLigne(const QString& table) {
         return *db().firstRow(QStringLiteral("SELECT * FROM %1 ORDER BY id DESC LIMIT 1").arg(table));
     }
-    template <typename Action> QString messageDe(Action&& action)
-    {
+    template <typename Action> QString messageDe(Action&& action) {
         try {
             action();
         } catch (const ZelvanException& e) {
@@ -63,8 +64,7 @@ protected:
     CaisseService caisse{base.helper(), contexte, securite, journal, horloge};
 };
 
-TEST_F(SessionCaisseTest, OpeningWithAZeroFloatRecordsTheSessionItsMovementAndTheUser)
-{
+TEST_F(SessionCaisseTest, OpeningWithAZeroFloatRecordsTheSessionItsMovementAndTheUser) {
     const Caisse ouverte = caisse.ouvrirCaisse(QStringLiteral("  matin  "), 0);
     ASSERT_TRUE(ouverte.id);
     EXPECT_EQ(ouverte.statut, Caisse::statutOuverte);
@@ -85,8 +85,7 @@ TEST_F(SessionCaisseTest, OpeningWithAZeroFloatRecordsTheSessionItsMovementAndTh
     EXPECT_EQ(audit.value("module").toString(), QStringLiteral("caisse"));
 }
 
-TEST_F(SessionCaisseTest, SecondOpeningAndBadAmountsAreRefusedBeforeAnyWrite)
-{
+TEST_F(SessionCaisseTest, SecondOpeningAndBadAmountsAreRefusedBeforeAnyWrite) {
     caisse.ouvrirCaisse(QString(), 5000);
     const qint64 caisses = compter(QStringLiteral("caisses"));
     const qint64 mouvements = compter(QStringLiteral("mouvements_caisse"));
@@ -110,8 +109,7 @@ TEST_F(SessionCaisseTest, SecondOpeningAndBadAmountsAreRefusedBeforeAnyWrite)
     EXPECT_EQ(compter(QStringLiteral("journal_audit")), audits);
 }
 
-TEST_F(SessionCaisseTest, ManualMovementsMoveTheBalanceAndCountInTheTotals)
-{
+TEST_F(SessionCaisseTest, ManualMovementsMoveTheBalanceAndCountInTheTotals) {
     const Caisse ouverte = caisse.ouvrirCaisse(QString(), 1000);
     const MouvementCaisse entree = caisse.enregistrerEntree(QStringLiteral("  "), 500);
     EXPECT_EQ(entree.description, QString());
@@ -130,8 +128,7 @@ TEST_F(SessionCaisseTest, ManualMovementsMoveTheBalanceAndCountInTheTotals)
     EXPECT_EQ(mouvements.first().id, sortie.id); // newest first
 }
 
-TEST_F(SessionCaisseTest, ClosingStoresTheVarianceAndKeepsOrReplacesTheNote)
-{
+TEST_F(SessionCaisseTest, ClosingStoresTheVarianceAndKeepsOrReplacesTheNote) {
     struct Cas {
         double compte;
         QString note;
@@ -158,15 +155,16 @@ TEST_F(SessionCaisseTest, ClosingStoresTheVarianceAndKeepsOrReplacesTheNote)
         EXPECT_EQ(caisse.calculerTotalEntrees(*ouverte.id), 0.0);
         EXPECT_EQ(caisse.calculerTotalSorties(*ouverte.id), 0.0);
         EXPECT_FALSE(caisse.recupererCaisseOuverte());
-        EXPECT_EQ(messageDe([&] { caisse.exigerCaisseOuverte(); }), CaisseService::messageAucuneCaisseOuverte());
-        EXPECT_EQ(messageDe([&] { caisse.fermerCaisse(QString(), 0); }), CaisseService::messageAucuneACloturer());
+        EXPECT_EQ(messageDe([&] { caisse.exigerCaisseOuverte(); }),
+                  CaisseService::messageAucuneCaisseOuverte());
+        EXPECT_EQ(messageDe([&] { caisse.fermerCaisse(QString(), 0); }),
+                  CaisseService::messageAucuneACloturer());
     }
     const auto historique = caisse.recupererHistoriqueCaisses();
     ASSERT_EQ(historique.size(), 3);
 }
 
-TEST_F(SessionCaisseTest, EachOperationAsksForItsRight)
-{
+TEST_F(SessionCaisseTest, EachOperationAsksForItsRight) {
     struct Cas {
         QString droit;
         std::function<void()> action;
@@ -175,8 +173,10 @@ TEST_F(SessionCaisseTest, EachOperationAsksForItsRight)
     const QList<Cas> cas{
         {QStringLiteral("ventes.creer"), [&] { caisse.fermerCaisse(QString(), 1000); }},
         {QStringLiteral("ventes.creer"), [&] { caisse.ouvrirCaisse(QString(), 0); }},
-        {QStringLiteral("recus_caisse.valider_entree"), [&] { caisse.enregistrerEntree(QStringLiteral("x"), 1); }},
-        {QStringLiteral("recus_caisse.valider_sortie"), [&] { caisse.enregistrerSortie(QStringLiteral("x"), 1); }},
+        {QStringLiteral("recus_caisse.valider_entree"),
+         [&] { caisse.enregistrerEntree(QStringLiteral("x"), 1); }},
+        {QStringLiteral("recus_caisse.valider_sortie"),
+         [&] { caisse.enregistrerSortie(QStringLiteral("x"), 1); }},
         {QStringLiteral("ventes.creer"), [&] { caisse.recupererCaisseOuverte(); }},
         {QStringLiteral("ventes.creer"), [&] { caisse.recupererHistoriqueCaisses(); }},
     };

@@ -20,28 +20,42 @@ using namespace zelvan;
 
 namespace {
 
-QVariantMap ligneCaisse()
-{
-    return {{"id", 7LL},          {"dateOuverture", "2026-03-05T08:00:00.000"}, {"dateFermeture", QVariant()},
-            {"fondInitial", 500LL}, {"fondTheorique", 1500.5},                 {"fondCompte", QVariant()},
-            {"ecart", 0.0},         {"statut", "ouverte"},                       {"devise", QVariant()},
-            {"utilisateurId", QVariant()}, {"utilisateurNom", QVariant()},      {"observation", QVariant()},
-            {"entrepriseId", 1LL},  {"etablissementId", 2LL}};
+QVariantMap ligneCaisse() {
+    return {{"id", 7LL},
+            {"dateOuverture", "2026-03-05T08:00:00.000"},
+            {"dateFermeture", QVariant()},
+            {"fondInitial", 500LL},
+            {"fondTheorique", 1500.5},
+            {"fondCompte", QVariant()},
+            {"ecart", 0.0},
+            {"statut", "ouverte"},
+            {"devise", QVariant()},
+            {"utilisateurId", QVariant()},
+            {"utilisateurNom", QVariant()},
+            {"observation", QVariant()},
+            {"entrepriseId", 1LL},
+            {"etablissementId", 2LL}};
 }
 
-QVariantMap ligneMouvement()
-{
-    return {{"id", 3LL},          {"caisseId", 7LL},         {"dateMouvement", "2026-03-05T09:00:00.000"},
-            {"type", "entree"},   {"montant", 1000LL},       {"soldeApres", 1500LL},
-            {"reference", QVariant()}, {"description", QVariant()}, {"origine", QVariant()},
-            {"utilisateurId", QVariant()}, {"utilisateurNom", QVariant()}, {"entrepriseId", 1LL},
+QVariantMap ligneMouvement() {
+    return {{"id", 3LL},
+            {"caisseId", 7LL},
+            {"dateMouvement", "2026-03-05T09:00:00.000"},
+            {"type", "entree"},
+            {"montant", 1000LL},
+            {"soldeApres", 1500LL},
+            {"reference", QVariant()},
+            {"description", QVariant()},
+            {"origine", QVariant()},
+            {"utilisateurId", QVariant()},
+            {"utilisateurNom", QVariant()},
+            {"entrepriseId", 1LL},
             {"etablissementId", 2LL}};
 }
 
 } // namespace
 
-TEST(CaisseRecords, NullsReadAsTheirDefaultsAndIntegersAsDecimals)
-{
+TEST(CaisseRecords, NullsReadAsTheirDefaultsAndIntegersAsDecimals) {
     const Caisse c = Caisse::fromMap(ligneCaisse());
     EXPECT_EQ(c.id, 7);
     EXPECT_EQ(c.devise, QStringLiteral("FCFA"));
@@ -61,9 +75,9 @@ TEST(CaisseRecords, NullsReadAsTheirDefaultsAndIntegersAsDecimals)
     EXPECT_EQ(m.origine, QString());
 }
 
-TEST(CaisseRecords, MissingOrMistypedRequiredColumnsFail)
-{
-    for (const QString cle : {"dateOuverture", "fondInitial", "fondTheorique", "ecart", "statut", "entrepriseId"}) {
+TEST(CaisseRecords, MissingOrMistypedRequiredColumnsFail) {
+    for (const QString cle :
+         {"dateOuverture", "fondInitial", "fondTheorique", "ecart", "statut", "entrepriseId"}) {
         QVariantMap sans = ligneCaisse();
         sans.remove(cle);
         EXPECT_THROW(Caisse::fromMap(sans), ArgumentError) << cle.toStdString();
@@ -79,8 +93,7 @@ TEST(CaisseRecords, MissingOrMistypedRequiredColumnsFail)
     }
 }
 
-TEST(OriginesMouvementCaisse, NormaliserTable)
-{
+TEST(OriginesMouvementCaisse, NormaliserTable) {
     const QList<std::pair<QString, QString>> cas{
         {QStringLiteral("  dépôt "), QStringLiteral("DEPOT")},
         {QStringLiteral("Dépense"), QStringLiteral("DEPENSE")},
@@ -96,11 +109,12 @@ TEST(OriginesMouvementCaisse, NormaliserTable)
     EXPECT_EQ(OriginesMouvementCaisse::codes().size(), 14);
 }
 
-TEST(OriginesMouvementCaisse, LabelsAndStoredTextForTheOthers)
-{
+TEST(OriginesMouvementCaisse, LabelsAndStoredTextForTheOthers) {
     EXPECT_EQ(OriginesMouvementCaisse::libelle(QStringLiteral("dépôt"), true), QStringLiteral("Dépôt"));
-    EXPECT_EQ(OriginesMouvementCaisse::libelle(QStringLiteral("MANUEL"), false), QStringLiteral("Manual entry"));
-    EXPECT_EQ(OriginesMouvementCaisse::libelle(QStringLiteral("recu_caisse"), true), QStringLiteral("Reçu de caisse"));
+    EXPECT_EQ(OriginesMouvementCaisse::libelle(QStringLiteral("MANUEL"), false),
+              QStringLiteral("Manual entry"));
+    EXPECT_EQ(OriginesMouvementCaisse::libelle(QStringLiteral("recu_caisse"), true),
+              QStringLiteral("Reçu de caisse"));
     // Without a label: the stored text itself, not normalised.
     EXPECT_EQ(OriginesMouvementCaisse::libelle(QStringLiteral(" achat"), true), QStringLiteral(" achat"));
     EXPECT_EQ(OriginesMouvementCaisse::libelle(QStringLiteral("Dépense"), false), QStringLiteral("Dépense"));
@@ -112,26 +126,26 @@ class CaisseServiceTest : public test::DatabaseTest {
 protected:
     DatabaseConnection& db() { return base.db(); }
 
-    qint64 ouvrir(double fond, qint64 etablissementId = 1, const QString& devise = QStringLiteral("FCFA"))
-    {
+    qint64 ouvrir(double fond, qint64 etablissementId = 1, const QString& devise = QStringLiteral("FCFA")) {
         return db().rawInsert(
             QStringLiteral("INSERT INTO caisses (dateOuverture, fondInitial, fondTheorique, statut, devise, "
-                           "entrepriseId, etablissementId) VALUES ('2026-03-05T08:00:00.000', ?, ?, 'ouverte', ?, 1, ?)"),
+                           "entrepriseId, etablissementId) VALUES ('2026-03-05T08:00:00.000', ?, ?, "
+                           "'ouverte', ?, 1, ?)"),
             {fond, fond, devise, etablissementId});
     }
-    double solde(qint64 caisseId)
-    {
-        return db().scalar(QStringLiteral("SELECT fondTheorique FROM caisses WHERE id = ?"), {caisseId})->toDouble();
+    double solde(qint64 caisseId) {
+        return db()
+            .scalar(QStringLiteral("SELECT fondTheorique FROM caisses WHERE id = ?"), {caisseId})
+            ->toDouble();
     }
-    qint64 compter(const QString& table)
-    {
+    qint64 compter(const QString& table) {
         return db().scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(table))->toLongLong();
     }
     // Runs the primitive inside a caller transaction that first writes a row of its own, so
     // that a refusal shows whether the caller was rolled back.
-    MouvementCaisse mouvementDansOperation(const QString& type, double montant,
-                                           const std::optional<QString>& reference = QStringLiteral("VTE-1"))
-    {
+    MouvementCaisse
+    mouvementDansOperation(const QString& type, double montant,
+                           const std::optional<QString>& reference = QStringLiteral("VTE-1")) {
         return db().transaction([&](DatabaseExecutor& txn) {
             txn.execute(QStringLiteral("INSERT INTO parametres (cle, valeur, dateModification) "
                                        "VALUES ('test.operation', 'faite', 'd')"));
@@ -139,12 +153,12 @@ protected:
                                                            QStringLiteral("VENTE"), reference, type, montant);
         });
     }
-    bool operationPresente()
-    {
-        return db().scalar(QStringLiteral("SELECT 1 FROM parametres WHERE cle = 'test.operation'")).has_value();
+    bool operationPresente() {
+        return db()
+            .scalar(QStringLiteral("SELECT 1 FROM parametres WHERE cle = 'test.operation'"))
+            .has_value();
     }
-    QString messageDe(const QString& type, double montant)
-    {
+    QString messageDe(const QString& type, double montant) {
         try {
             mouvementDansOperation(type, montant);
         } catch (const CaisseException& e) {
@@ -163,8 +177,7 @@ protected:
 
 } // namespace
 
-TEST_F(CaisseServiceTest, RefusesTypeBeforeAmountAndBeforeAnyWrite)
-{
+TEST_F(CaisseServiceTest, RefusesTypeBeforeAmountAndBeforeAnyWrite) {
     ouvrir(1000);
     const double infini = std::numeric_limits<double>::infinity();
     const double nan = std::numeric_limits<double>::quiet_NaN();
@@ -189,14 +202,12 @@ TEST_F(CaisseServiceTest, RefusesTypeBeforeAmountAndBeforeAnyWrite)
     EXPECT_EQ(compter(QStringLiteral("mouvements_caisse")), 0);
 }
 
-TEST_F(CaisseServiceTest, InflowWritesTheMovementAndMovesTheBalance)
-{
+TEST_F(CaisseServiceTest, InflowWritesTheMovementAndMovesTheBalance) {
     const qint64 caisse = ouvrir(0);
     const MouvementCaisse m = db().transaction([&](DatabaseExecutor& txn) {
-        return service.insererMouvementDansTransaction(txn, QStringLiteral("  Vente comptant "),
-                                                       QStringLiteral(" VENTE "), QStringLiteral("  VTE-42 "),
-                                                       QStringLiteral("entree"), 1500, std::nullopt,
-                                                       QStringLiteral(" Awa "));
+        return service.insererMouvementDansTransaction(
+            txn, QStringLiteral("  Vente comptant "), QStringLiteral(" VENTE "), QStringLiteral("  VTE-42 "),
+            QStringLiteral("entree"), 1500, std::nullopt, QStringLiteral(" Awa "));
     });
     EXPECT_EQ(m.caisseId, caisse);
     EXPECT_DOUBLE_EQ(m.soldeApres, 1500);
@@ -214,16 +225,15 @@ TEST_F(CaisseServiceTest, InflowWritesTheMovementAndMovesTheBalance)
     EXPECT_EQ(lu.etablissementId, 1);
 }
 
-TEST_F(CaisseServiceTest, BlankReferenceIsStoredAsNull)
-{
+TEST_F(CaisseServiceTest, BlankReferenceIsStoredAsNull) {
     ouvrir(100);
     const MouvementCaisse m = mouvementDansOperation(QStringLiteral("sortie"), 10, QStringLiteral("   "));
-    EXPECT_TRUE(db().scalar(QStringLiteral("SELECT reference FROM mouvements_caisse WHERE id = ?"), {*m.id})->isNull());
+    EXPECT_TRUE(db().scalar(QStringLiteral("SELECT reference FROM mouvements_caisse WHERE id = ?"), {*m.id})
+                    ->isNull());
     EXPECT_FALSE(m.reference);
 }
 
-TEST_F(CaisseServiceTest, OutflowEqualToTheBalancePassesAndOneUnitMoreRollsTheCallerBack)
-{
+TEST_F(CaisseServiceTest, OutflowEqualToTheBalancePassesAndOneUnitMoreRollsTheCallerBack) {
     const qint64 caisse = ouvrir(1000);
     const MouvementCaisse m = mouvementDansOperation(QStringLiteral("sortie"), 1000);
     EXPECT_DOUBLE_EQ(m.soldeApres, 0);
@@ -238,16 +248,15 @@ TEST_F(CaisseServiceTest, OutflowEqualToTheBalancePassesAndOneUnitMoreRollsTheCa
     EXPECT_EQ(compter(QStringLiteral("mouvements_caisse")), 1);
 }
 
-TEST_F(CaisseServiceTest, TwoOutflowsInOneTransactionSeeEachOthersBalance)
-{
+TEST_F(CaisseServiceTest, TwoOutflowsInOneTransactionSeeEachOthersBalance) {
     const qint64 caisse = ouvrir(100, 1, QStringLiteral("XAF"));
     EXPECT_THROW(db().transaction([&](DatabaseExecutor& txn) {
-        const auto premier = service.insererMouvementDansTransaction(txn, QStringLiteral("a"), QStringLiteral("ACHAT"),
-                                                                     std::nullopt, QStringLiteral("sortie"), 60);
+        const auto premier = service.insererMouvementDansTransaction(
+            txn, QStringLiteral("a"), QStringLiteral("ACHAT"), std::nullopt, QStringLiteral("sortie"), 60);
         EXPECT_DOUBLE_EQ(premier.soldeApres, 40);
         try {
-            service.insererMouvementDansTransaction(txn, QStringLiteral("b"), QStringLiteral("ACHAT"), std::nullopt,
-                                                    QStringLiteral("sortie"), 60);
+            service.insererMouvementDansTransaction(txn, QStringLiteral("b"), QStringLiteral("ACHAT"),
+                                                    std::nullopt, QStringLiteral("sortie"), 60);
         } catch (const CaisseException& e) {
             EXPECT_EQ(e.message(), QStringLiteral("Solde de caisse insuffisant. Disponible : 40 XAF."));
             throw;
@@ -259,28 +268,27 @@ TEST_F(CaisseServiceTest, TwoOutflowsInOneTransactionSeeEachOthersBalance)
     EXPECT_EQ(compter(QStringLiteral("mouvements_caisse")), 0);
 }
 
-TEST_F(CaisseServiceTest, NoOpenSessionHereEvenWhenAnotherEstablishmentHasOne)
-{
-    const qint64 autre = db().rawInsert(
-        QStringLiteral("INSERT INTO etablissements (uuid, entrepriseId, code, nom, principal, actif, dateCreation, "
-                       "dateModification) VALUES ('et-b', 1, 'B', 'Boutique B', 0, 1, 'd', 'd')"));
+TEST_F(CaisseServiceTest, NoOpenSessionHereEvenWhenAnotherEstablishmentHasOne) {
+    const qint64 autre = db().rawInsert(QStringLiteral(
+        "INSERT INTO etablissements (uuid, entrepriseId, code, nom, principal, actif, dateCreation, "
+        "dateModification) VALUES ('et-b', 1, 'B', 'Boutique B', 0, 1, 'd', 'd')"));
     ouvrir(5000, autre);
     EXPECT_EQ(messageDe(QStringLiteral("entree"), 10), CaisseService::messageAucuneCaisseOuverte());
     EXPECT_FALSE(operationPresente());
 
     // A closed session of this establishment does not count either.
-    db().execute(QStringLiteral("INSERT INTO caisses (dateOuverture, dateFermeture, fondInitial, fondTheorique, "
-                                "fondCompte, statut, entrepriseId, etablissementId) VALUES ('2026-03-01T08:00:00.000', "
-                                "'2026-03-01T20:00:00.000', 0, 0, 0, 'cloturee', 1, 1)"));
+    db().execute(QStringLiteral(
+        "INSERT INTO caisses (dateOuverture, dateFermeture, fondInitial, fondTheorique, "
+        "fondCompte, statut, entrepriseId, etablissementId) VALUES ('2026-03-01T08:00:00.000', "
+        "'2026-03-01T20:00:00.000', 0, 0, 0, 'cloturee', 1, 1)"));
     EXPECT_EQ(messageDe(QStringLiteral("entree"), 10), CaisseService::messageAucuneCaisseOuverte());
 }
 
-TEST_F(CaisseServiceTest, DatabaseKeepsOneOpenSessionPerEstablishment)
-{
+TEST_F(CaisseServiceTest, DatabaseKeepsOneOpenSessionPerEstablishment) {
     ouvrir(0);
     EXPECT_THROW(ouvrir(0), DatabaseException);
-    const qint64 autre = db().rawInsert(
-        QStringLiteral("INSERT INTO etablissements (uuid, entrepriseId, code, nom, principal, actif, dateCreation, "
-                       "dateModification) VALUES ('et-c', 1, 'C', 'Boutique C', 0, 1, 'd', 'd')"));
+    const qint64 autre = db().rawInsert(QStringLiteral(
+        "INSERT INTO etablissements (uuid, entrepriseId, code, nom, principal, actif, dateCreation, "
+        "dateModification) VALUES ('et-c', 1, 'C', 'Boutique C', 0, 1, 'd', 'd')"));
     EXPECT_NO_THROW(ouvrir(0, autre));
 }

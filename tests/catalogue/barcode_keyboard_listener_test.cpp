@@ -49,8 +49,8 @@ protected:
         v->addWidget(champ);
         v->addWidget(nombre);
         ecouteur = new BarcodeKeyboardListener(
-            contenu, [this](const QString& code) { codes.push_back(code); }, true, std::chrono::milliseconds(90),
-            &horloge);
+            contenu, [this](const QString& code) { codes.push_back(code); }, true,
+            std::chrono::milliseconds(90), &horloge);
         auto* layout = new QVBoxLayout(&dialogue);
         layout->addWidget(ecouteur);
         valider = new QPushButton(QStringLiteral("Valider"));
@@ -105,10 +105,12 @@ TEST_P(TerminateurTest, ConsumesTheTerminatorOnlyWhenItCompletesACode) {
     taper(cas.rafale);
     touche(cas.terminateur, cas.ecartTerminateurMs);
     EXPECT_EQ(codes, cas.codes);
-    EXPECT_EQ(compteur->recu.remove(QLatin1Char('\t')), cas.rafale) << "every character still reaches the control";
+    EXPECT_EQ(compteur->recu.remove(QLatin1Char('\t')), cas.rafale)
+        << "every character still reaches the control";
     if (cas.terminateur == Qt::Key_Return || cas.terminateur == Qt::Key_Enter) {
         EXPECT_EQ(compteur->entrees, cas.terminateurTransmis ? 1 : 0);
-        EXPECT_EQ(clicsValider, cas.terminateurTransmis ? 1 : 0) << "a reader's Enter never presses the default button";
+        EXPECT_EQ(clicsValider, cas.terminateurTransmis ? 1 : 0)
+            << "a reader's Enter never presses the default button";
     } else {
         // Tab moves the focus when it is passed on.
         EXPECT_EQ(dialogue.focusWidget() != compteur, cas.terminateurTransmis);
@@ -121,7 +123,8 @@ INSTANTIATE_TEST_SUITE_P(
                       CasTerminateur{"BurstThenKeypadEnter", "40063", Qt::Key_Enter, 20, {"40063"}, false},
                       CasTerminateur{"BurstThenTab", "40063", Qt::Key_Tab, 20, {"40063"}, false},
                       CasTerminateur{"EnterExactly90msLate", "40063", Qt::Key_Return, 90, {"40063"}, false},
-                      CasTerminateur{"EnterMoreThan90msLateDropsTheCode", "40063", Qt::Key_Return, 91, {}, true},
+                      CasTerminateur{
+                          "EnterMoreThan90msLateDropsTheCode", "40063", Qt::Key_Return, 91, {}, true},
                       CasTerminateur{"TooShortACodePassesTheEnterOn", "123", Qt::Key_Return, 20, {}, true},
                       CasTerminateur{"EnterAlonePasses", "", Qt::Key_Return, 20, {}, true}),
     [](const auto& info) { return std::string(info.param.nom); });
@@ -135,7 +138,8 @@ TEST_F(EcouteurTest, KeysTypedInAnEditableFieldNeverMakeACode) {
     }
     EXPECT_TRUE(codes.empty());
     EXPECT_EQ(champ->text(), QStringLiteral("12345")) << "the field still receives every key";
-    EXPECT_EQ(nombre->cleanText(), QStringLiteral("12345")) << "the spin box, whose line edit holds the focus, too";
+    EXPECT_EQ(nombre->cleanText(), QStringLiteral("12345"))
+        << "the spin box, whose line edit holds the focus, too";
 }
 
 TEST_F(EcouteurTest, ABurstIsDroppedAtItsFirstKeyWhileAFieldHasTheFocus) {

@@ -38,13 +38,20 @@ template <typename Action> Echec echecDe(Action&& action) {
 
 // Every code the catalogue services ask for.
 inline QStringList codesCatalogue() {
-    return {QStringLiteral("codes_produits.voir"),       QStringLiteral("codes_produits.voir_historique"),
-            QStringLiteral("codes_produits.creer"),      QStringLiteral("codes_produits.modifier"),
-            QStringLiteral("codes_produits.desactiver"), QStringLiteral("codes_produits.generer"),
-            QStringLiteral("produits.voir"),             QStringLiteral("produits.creer"),
-            QStringLiteral("produits.modifier"),         QStringLiteral("produits.supprimer"),
-            QStringLiteral("finances.prix_achat"),       QStringLiteral("finances.valeur_stock"),
-            QStringLiteral("parametres.modifier"),       QStringLiteral("inventaires.executer")};
+    return {QStringLiteral("codes_produits.voir"),
+            QStringLiteral("codes_produits.voir_historique"),
+            QStringLiteral("codes_produits.creer"),
+            QStringLiteral("codes_produits.modifier"),
+            QStringLiteral("codes_produits.desactiver"),
+            QStringLiteral("codes_produits.generer"),
+            QStringLiteral("produits.voir"),
+            QStringLiteral("produits.creer"),
+            QStringLiteral("produits.modifier"),
+            QStringLiteral("produits.supprimer"),
+            QStringLiteral("finances.prix_achat"),
+            QStringLiteral("finances.valeur_stock"),
+            QStringLiteral("parametres.modifier"),
+            QStringLiteral("inventaires.executer")};
 }
 
 // A fresh database in its default enterprise and establishment, with the code service and
@@ -69,7 +76,8 @@ protected:
 
     void modeHybride() {
         db().execute(
-            QStringLiteral("INSERT OR REPLACE INTO parametres (cle, valeur, dateModification) VALUES (?, 'hybride', ?)"),
+            QStringLiteral(
+                "INSERT OR REPLACE INTO parametres (cle, valeur, dateModification) VALUES (?, 'hybride', ?)"),
             {QStringLiteral("synchronisation.mode.%1.%2").arg(entrepriseId).arg(etablissementId),
              QStringLiteral("2026-01-01T08:00:00.000")});
     }
@@ -78,35 +86,40 @@ protected:
     qint64 produit(const QString& nom, double stock = 0, bool avecSyncId = true,
                    std::optional<qint64> etablissement = std::nullopt) {
         return db().rawInsert(
-            QStringLiteral("INSERT INTO produits (nom, categorie, prixAchat, prixVente, stock, codeBarres, "
-                           "syncId, entrepriseId, etablissementId, stockX2) VALUES (?, '', 0, 0, ?, '', ?, ?, ?, ?)"),
-            {nom, stock, avecSyncId ? QVariant(QStringLiteral("product-test-") + nom) : QVariant(), entrepriseId,
-             etablissement.value_or(etablissementId), static_cast<qint64>(stock * 2)});
+            QStringLiteral(
+                "INSERT INTO produits (nom, categorie, prixAchat, prixVente, stock, codeBarres, "
+                "syncId, entrepriseId, etablissementId, stockX2) VALUES (?, '', 0, 0, ?, '', ?, ?, ?, ?)"),
+            {nom, stock, avecSyncId ? QVariant(QStringLiteral("product-test-") + nom) : QVariant(),
+             entrepriseId, etablissement.value_or(etablissementId), static_cast<qint64>(stock * 2)});
     }
 
     qint64 compter(const QString& sql, const QVariantList& arguments = {}) {
         return db().scalar(sql, arguments).value_or(0).toLongLong();
     }
     SqlRow ligneCode(qint64 id) {
-        return db().firstRow(QStringLiteral("SELECT * FROM codes_produits WHERE id = ?"), {id}).value_or(SqlRow());
+        return db()
+            .firstRow(QStringLiteral("SELECT * FROM codes_produits WHERE id = ?"), {id})
+            .value_or(SqlRow());
     }
     SqlRows evenements(const QString& type) {
-        return db().rawQuery(
-            QStringLiteral("SELECT * FROM sync_outbox WHERE entityType = ? ORDER BY id"), {type});
+        return db().rawQuery(QStringLiteral("SELECT * FROM sync_outbox WHERE entityType = ? ORDER BY id"),
+                             {type});
     }
     // Rows that change what a test compares: the codes, the products' code text and the events.
     QString empreinte() {
         QStringList lignes;
         for (const auto& l : db().rawQuery(QStringLiteral(
                  "SELECT id, produitId, code, codeNormalise, typeCode, estPrincipal, source, actif, "
-                 "dateModification, nombreUtilisations, dateDerniereUtilisation FROM codes_produits ORDER BY id"))) {
+                 "dateModification, nombreUtilisations, dateDerniereUtilisation FROM codes_produits ORDER BY "
+                 "id"))) {
             QStringList valeurs;
             for (const auto& v : l) {
                 valeurs << v.toString();
             }
             lignes << valeurs.join(QLatin1Char('|'));
         }
-        for (const auto& l : db().rawQuery(QStringLiteral("SELECT id, codeBarres, syncId FROM produits ORDER BY id"))) {
+        for (const auto& l :
+             db().rawQuery(QStringLiteral("SELECT id, codeBarres, syncId FROM produits ORDER BY id"))) {
             lignes << l.value(QStringLiteral("id")).toString() + QLatin1Char('|') +
                           l.value(QStringLiteral("codeBarres")).toString() + QLatin1Char('|') +
                           l.value(QStringLiteral("syncId")).toString();

@@ -38,13 +38,14 @@ TEST(CodeProduitRegles, Normalisation) {
         {QStringLiteral(" 4006 3813 33931 "), std::nullopt, QStringLiteral("4006381333931")},
         {QStringLiteral("]C101034531200000111"), std::nullopt, QStringLiteral("01034531200000111")},
         {QStringLiteral("]C1"), std::nullopt, QString()},
-        {QStringLiteral("]d2]C1x"), std::nullopt, QStringLiteral("]C1X")},  // one identifier only
+        {QStringLiteral("]d2]C1x"), std::nullopt, QStringLiteral("]C1X")}, // one identifier only
         {QStringLiteral("]Q3 ab"), std::nullopt, QStringLiteral("AB")},
-        {QStringLiteral("]c1ab"), std::nullopt, QStringLiteral("]C1AB")},   // identifiers are case-sensitive
+        {QStringLiteral("]c1ab"), std::nullopt, QStringLiteral("]C1AB")}, // identifiers are case-sensitive
         {QStringLiteral("ab c"), std::nullopt, QStringLiteral("ABC")},
         {QStringLiteral("ab c"), qr, QStringLiteral("ab c")},
         {QStringLiteral("  ]Q3 Lien vers Café \n"), qr, QStringLiteral("Lien vers Café")},
-        {QStringLiteral("\t12") + QChar(0x1D) + QStringLiteral("34\r\n"), std::nullopt, QStringLiteral("1234")},
+        {QStringLiteral("\t12") + QChar(0x1D) + QStringLiteral("34\r\n"), std::nullopt,
+         QStringLiteral("1234")},
         {QStringLiteral("12") + QChar(0x00A0) + QStringLiteral("34") + QChar(0x7F), std::nullopt,
          QStringLiteral("1234")},
         {QStringLiteral("a") + QChar(0x00) + QStringLiteral("b"), std::nullopt, QStringLiteral("AB")},
@@ -61,9 +62,9 @@ TEST(CodeProduitRegles, DetectionDuType) {
         {QStringLiteral("]C1"), QStringLiteral("AUTRE")},
         {QStringLiteral(" \t") + QChar(0x1D) + QStringLiteral(" \n"), QStringLiteral("AUTRE")},
         {QStringLiteral("zsp-0a1b"), QStringLiteral("INTERNE")},
-        {QStringLiteral("ABC-0A1B"), QStringLiteral("CODE39")},  // a custom prefix is not recognised
+        {QStringLiteral("ABC-0A1B"), QStringLiteral("CODE39")}, // a custom prefix is not recognised
         {QStringLiteral(" 4006 3813 33931 "), QStringLiteral("EAN13")},
-        {QStringLiteral("4006381333932"), QStringLiteral("EAN13")},  // the key is not checked here
+        {QStringLiteral("4006381333932"), QStringLiteral("EAN13")}, // the key is not checked here
         {QStringLiteral("96385074"), QStringLiteral("EAN8")},
         {QStringLiteral("036000291452"), QStringLiteral("UPC_A")},
         {QStringLiteral("12345"), QStringLiteral("CODE39")},
@@ -105,12 +106,14 @@ TEST(CodeProduitRegles, ValidationParType) {
         {QStringLiteral("ZSP-0123456789ABCDEF0123456789ABCDEF"), QStringLiteral("INTERNE"), {}},
         {QStringLiteral("ZSP-é"), QStringLiteral("INTERNE"), imprimables},
         {repete(QLatin1Char('q'), 512), QStringLiteral("QR"), {}},
-        {repete(QLatin1Char('q'), 513), QStringLiteral("QR"), QStringLiteral("Le contenu QR ne peut pas dépasser 512 caractères.")},
+        {repete(QLatin1Char('q'), 513), QStringLiteral("QR"),
+         QStringLiteral("Le contenu QR ne peut pas dépasser 512 caractères.")},
         {repete(QChar(0x00E9), 120), QStringLiteral("AUTRE"), {}},
         {repete(QChar(0x00E9), 121), QStringLiteral("AUTRE"), QStringLiteral("Le code est trop long.")},
         {QStringLiteral("123"), QStringLiteral("EAN"), QStringLiteral("Type de code non reconnu.")},
         {QStringLiteral("123"), QStringLiteral("ean13"), QStringLiteral("Type de code non reconnu.")},
-        {QStringLiteral(" \t") + QChar(0x1D), QStringLiteral("AUTRE"), QStringLiteral("Le code ne peut pas être vide.")},
+        {QStringLiteral(" \t") + QChar(0x1D), QStringLiteral("AUTRE"),
+         QStringLiteral("Le code ne peut pas être vide.")},
         {QStringLiteral("]C1"), QStringLiteral("QR"), QStringLiteral("Le code ne peut pas être vide.")},
     };
     for (const auto& c : cas) {
@@ -138,7 +141,8 @@ TEST(CodeProduitRegles, CleDeControleEan13) {
             CodeProduitService::calculerCleEan13(faux);
             ADD_FAILURE() << faux.toStdString();
         } catch (const CodeProduitException& e) {
-            EXPECT_EQ(e.message(), QStringLiteral("Douze chiffres sont requis pour calculer une clé EAN-13."));
+            EXPECT_EQ(e.message(),
+                      QStringLiteral("Douze chiffres sont requis pour calculer une clé EAN-13."));
         }
     }
 
@@ -176,8 +180,9 @@ TEST(CodeProduitRecord, ReadsARowWithItsDefaults) {
     EXPECT_EQ(complet.utilisateurCreationId, 4);
     EXPECT_EQ(complet.nombreUtilisations, 9);
 
-    const CodeProduit minimal = CodeProduit::fromMap(
-        {{QStringLiteral("entrepriseId"), 1}, {QStringLiteral("etablissementId"), 2}, {QStringLiteral("produitId"), 3}});
+    const CodeProduit minimal = CodeProduit::fromMap({{QStringLiteral("entrepriseId"), 1},
+                                                      {QStringLiteral("etablissementId"), 2},
+                                                      {QStringLiteral("produitId"), 3}});
     EXPECT_FALSE(minimal.id);
     EXPECT_EQ(minimal.code, QString());
     EXPECT_EQ(minimal.typeCode, QStringLiteral("AUTRE"));
@@ -187,8 +192,9 @@ TEST(CodeProduitRecord, ReadsARowWithItsDefaults) {
     EXPECT_FALSE(minimal.dateDerniereUtilisation);
     EXPECT_EQ(minimal.nombreUtilisations, 0);
 
-    EXPECT_THROW(CodeProduit::fromMap({{QStringLiteral("entrepriseId"), 1}, {QStringLiteral("etablissementId"), 2}}),
-                 ArgumentError);
+    EXPECT_THROW(
+        CodeProduit::fromMap({{QStringLiteral("entrepriseId"), 1}, {QStringLiteral("etablissementId"), 2}}),
+        ArgumentError);
     EXPECT_THROW(CodeProduit::fromMap({{QStringLiteral("entrepriseId"), 1},
                                        {QStringLiteral("etablissementId"), 2},
                                        {QStringLiteral("produitId"), QStringLiteral("3")}}),

@@ -23,12 +23,13 @@ protected:
 
     CodeProduit associer(const QString& code, qint64 produitId, bool principal = false,
                          const QString& type = QString()) {
-        return codes.associerCodeProduit(code, produitId,
-                                         type.isEmpty() ? CodeProduitService::detecterTypeCode(code) : type,
-                                         principal);
+        return codes.associerCodeProduit(
+            code, produitId, type.isEmpty() ? CodeProduitService::detecterTypeCode(code) : type, principal);
     }
     QString codeBarres(qint64 produitId) {
-        return db().scalar(QStringLiteral("SELECT codeBarres FROM produits WHERE id = ?"), {produitId})->toString();
+        return db()
+            .scalar(QStringLiteral("SELECT codeBarres FROM produits WHERE id = ?"), {produitId})
+            ->toString();
     }
     nlohmann::json charge(const SqlRow& evenement) {
         return nlohmann::json::parse(evenement.value(QStringLiteral("payload")).toString().toStdString());
@@ -88,8 +89,8 @@ TEST_F(CodesProduits, LookupsThatFindNothingChangeNoRow) {
     db().execute(QStringLiteral("UPDATE produits SET actif = 0 WHERE id = ?"), {pain});
     const QString avant = empreinte();
 
-    for (const auto& code : {QStringLiteral("12345678"), QStringLiteral("036000291452"), QStringLiteral("]C1"),
-                             QStringLiteral(" \t")}) {
+    for (const auto& code : {QStringLiteral("12345678"), QStringLiteral("036000291452"),
+                             QStringLiteral("]C1"), QStringLiteral(" \t")}) {
         EXPECT_FALSE(codes.rechercherProduitParCode(code)) << code.toStdString();
     }
     codes.ecrireUtilisationsEnAttente();
@@ -125,8 +126,9 @@ TEST_F(CodesProduits, ReassociationUpdatesAndReactivatesTheSameRow) {
     for (const auto& e : evenements(QStringLiteral("productCode"))) {
         operations << e.value(QStringLiteral("operation")).toString();
     }
-    EXPECT_EQ(operations, (QStringList{QStringLiteral("create"), QStringLiteral("create"), QStringLiteral("update"),
-                                       QStringLiteral("update"), QStringLiteral("update")}));
+    EXPECT_EQ(operations,
+              (QStringList{QStringLiteral("create"), QStringLiteral("create"), QStringLiteral("update"),
+                           QStringLiteral("update"), QStringLiteral("update")}));
     EXPECT_EQ(premier.produitId, pain);
 }
 
@@ -156,14 +158,17 @@ TEST_F(CodesProduits, ALowerCaseQrCodeIsFoundAndRefusedAsADuplicate) {
     EXPECT_EQ(qr.codeNormalise, QStringLiteral("HTTPS://BOUTIQUE.CM/P?ID=ABC"));
 
     // The scan session hands over the reading normalised for its detected type.
-    const QString lu = CodeProduitService::normaliserCode(contenu, CodeProduitService::detecterTypeCode(contenu));
+    const QString lu =
+        CodeProduitService::normaliserCode(contenu, CodeProduitService::detecterTypeCode(contenu));
     const auto trouve = codes.rechercherProduitParCode(lu);
     ASSERT_TRUE(trouve);
     EXPECT_EQ(trouve->id, pain);
     EXPECT_TRUE(codes.rechercherProduitParCode(contenu));
 
     EXPECT_TRUE(codes.verifierDoublon(QStringLiteral("HTTPS://boutique.cm/p?id=abc"), lait));
-    EXPECT_EQ(echecDe([&] { associer(QStringLiteral("https://boutique.cm/p?id=abc"), lait, false, QStringLiteral("QR")); }),
+    EXPECT_EQ(echecDe([&] {
+                  associer(QStringLiteral("https://boutique.cm/p?id=abc"), lait, false, QStringLiteral("QR"));
+              }),
               kAutreProduit);
 }
 
@@ -176,12 +181,14 @@ TEST_F(CodesProduits, PrimaryCodeChanges) {
     // Associating the primary code again, without the flag, keeps it primary.
     const CodeProduit encore = associer(QStringLiteral("ABC-1"), pain);
     EXPECT_TRUE(encore.estPrincipal);
-    EXPECT_EQ(compter(QStringLiteral("SELECT COUNT(*) FROM codes_produits WHERE produitId = ? AND estPrincipal = 1"),
+    EXPECT_EQ(compter(QStringLiteral(
+                          "SELECT COUNT(*) FROM codes_produits WHERE produitId = ? AND estPrincipal = 1"),
                       {pain}),
               1);
 
     const QString modifieAncien = ligneCode(*ancien.id).value(QStringLiteral("dateModification")).toString();
-    const QString modifieNouveau = ligneCode(*nouveau.id).value(QStringLiteral("dateModification")).toString();
+    const QString modifieNouveau =
+        ligneCode(*nouveau.id).value(QStringLiteral("dateModification")).toString();
     QThread::msleep(2);
     codes.definirCodePrincipal(*nouveau.id);
     const SqlRow a = ligneCode(*ancien.id);
@@ -216,29 +223,36 @@ TEST_F(CodesProduits, DeactivationAndItsRefusals) {
     EXPECT_EQ(echecDe([&] { codes.definirCodePrincipal(*second.id); }),
               QStringLiteral("Un code inactif ne peut pas devenir principal."));
     EXPECT_EQ(echecDe([&] { codes.desactiverCode(9999); }), QStringLiteral("Code produit introuvable."));
-    EXPECT_EQ(echecDe([&] { codes.definirCodePrincipal(9999); }), QStringLiteral("Code produit introuvable."));
+    EXPECT_EQ(echecDe([&] { codes.definirCodePrincipal(9999); }),
+              QStringLiteral("Code produit introuvable."));
 }
 
 TEST_F(CodesProduits, AssociationRefusalsRollEverythingBack) {
     const qint64 sansSync = produit(QStringLiteral("Riz"), 0, false);
     zelvan::test::OrganisationDeTest organisation(db());
-    const qint64 ailleurs = produit(QStringLiteral("Sucre"), 0, true, organisation.etablissement(entrepriseId, "B2"));
+    const qint64 ailleurs =
+        produit(QStringLiteral("Sucre"), 0, true, organisation.etablissement(entrepriseId, "B2"));
     const QString avant = empreinte();
 
-    EXPECT_EQ(echecDe([&] { codes.associerCodeProduit(QStringLiteral("ABC"), pain, QStringLiteral("CODE39"), false,
-                                                      QStringLiteral("SCANNE")); }),
+    EXPECT_EQ(echecDe([&] {
+                  codes.associerCodeProduit(QStringLiteral("ABC"), pain, QStringLiteral("CODE39"), false,
+                                            QStringLiteral("SCANNE"));
+              }),
               QStringLiteral("Source du code non reconnue."));
-    EXPECT_EQ(echecDe([&] { associer(QStringLiteral("ABC"), ailleurs); }), QStringLiteral("Produit introuvable."));
+    EXPECT_EQ(echecDe([&] { associer(QStringLiteral("ABC"), ailleurs); }),
+              QStringLiteral("Produit introuvable."));
     // The product's new synchronisation id goes with the failed validation.
-    EXPECT_EQ(echecDe([&] { associer(QStringLiteral("4006381333932"), sansSync, true, QStringLiteral("EAN13")); }),
-              QStringLiteral("Le code EAN-13 ou sa clé de contrôle est invalide."));
+    EXPECT_EQ(
+        echecDe([&] { associer(QStringLiteral("4006381333932"), sansSync, true, QStringLiteral("EAN13")); }),
+        QStringLiteral("Le code EAN-13 ou sa clé de contrôle est invalide."));
     EXPECT_EQ(empreinte(), avant);
 
     const CodeProduit c = associer(QStringLiteral("RIZ-1"), sansSync, true);
     const QString syncProduit =
         db().scalar(QStringLiteral("SELECT syncId FROM produits WHERE id = ?"), {sansSync})->toString();
     EXPECT_TRUE(syncProduit.startsWith(QStringLiteral("product-")));
-    EXPECT_EQ(charge(evenements(QStringLiteral("productCode")).last()).at("produitSyncId"), syncProduit.toStdString());
+    EXPECT_EQ(charge(evenements(QStringLiteral("productCode")).last()).at("produitSyncId"),
+              syncProduit.toStdString());
     EXPECT_EQ(c.produitId, sansSync);
 }
 
@@ -264,8 +278,9 @@ TEST_F(CodesProduits, ListingOrdersPrimaryActiveAndNewestFirst) {
 
 TEST_F(CodesProduits, InternalCodes) {
     const QRegularExpression forme(QStringLiteral("^ZSP-[0-9A-F]{32}$"));
-    const QString premier = db().transaction(
-        [&](DatabaseExecutor& txn) { return codes.genererCodeInterneDansTransaction(txn, QStringLiteral("ZSP")); });
+    const QString premier = db().transaction([&](DatabaseExecutor& txn) {
+        return codes.genererCodeInterneDansTransaction(txn, QStringLiteral("ZSP"));
+    });
     EXPECT_TRUE(forme.match(premier).hasMatch()) << premier.toStdString();
     EXPECT_TRUE(forme.match(codes.genererCodeInterne()).hasMatch());
     EXPECT_NE(codes.genererCodeInterne(), premier);
@@ -273,7 +288,9 @@ TEST_F(CodesProduits, InternalCodes) {
 
     // The stored prefix ends with its hyphen; the code carries one hyphen only.
     db().execute(QStringLiteral("INSERT INTO parametres VALUES ('codesProduits.prefixe', 'abc-', 'd')"));
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^ABC-[0-9A-F]{32}$")).match(codes.genererCodeInterne()).hasMatch());
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^ABC-[0-9A-F]{32}$"))
+                    .match(codes.genererCodeInterne())
+                    .hasMatch());
 
     const QString message =
         QStringLiteral("Le préfixe interne doit contenir 2 à 12 lettres, chiffres, tirets ou underscores.");
@@ -300,7 +317,8 @@ TEST_F(CodesProduits, EveryOperationChecksItsPermissionBeforeTouchingTheDatabase
     const CodeProduit second = associer(QStringLiteral("XYZ-9"), pain);
     const QString avant = empreinte();
     const std::vector<std::pair<QString, std::function<void()>>> cas{
-        {QStringLiteral("codes_produits.voir"), [&] { codes.rechercherProduitParCode(QStringLiteral("ABC-1")); }},
+        {QStringLiteral("codes_produits.voir"),
+         [&] { codes.rechercherProduitParCode(QStringLiteral("ABC-1")); }},
         {QStringLiteral("codes_produits.voir"), [&] { codes.recupererCodesProduit(pain, false); }},
         {QStringLiteral("codes_produits.voir_historique"), [&] { codes.recupererCodesProduit(pain); }},
         {QStringLiteral("codes_produits.creer"), [&] { associer(QStringLiteral("NEW-1"), pain); }},
@@ -320,9 +338,10 @@ TEST_F(CodesProduits, EveryOperationChecksItsPermissionBeforeTouchingTheDatabase
 }
 
 TEST_F(CodesProduits, TheSignedInUserIsRecordedAsTheCreator) {
-    db().execute(QStringLiteral(
-        "INSERT INTO utilisateurs (id, uuid, entrepriseId, nomComplet, nomUtilisateur, nomUtilisateurNormalise, "
-        "motDePasseHash, motDePasseSalt, roleId, dateCreation) VALUES (7, 'u-7', ?, 'A', 'a', 'a', 'h', 's', 2, 'd')"),
+    db().execute(QStringLiteral("INSERT INTO utilisateurs (id, uuid, entrepriseId, nomComplet, "
+                                "nomUtilisateur, nomUtilisateurNormalise, "
+                                "motDePasseHash, motDePasseSalt, roleId, dateCreation) VALUES (7, 'u-7', ?, "
+                                "'A', 'a', 'a', 'h', 's', 2, 'd')"),
                  {entrepriseId});
     session.setValue(zelvan::test::sessionDeTest(entrepriseId, {etablissementId}, {}, 7));
     EXPECT_EQ(associer(QStringLiteral("ABC-1"), pain).utilisateurCreationId, 7);

@@ -33,8 +33,8 @@ protected:
     }
 
     std::unique_ptr<CodesProduitsSettingsPage> ouvrir() {
-        auto page = std::make_unique<CodesProduitsSettingsPage>(services->parametresScanner(), services->feedbackScan(),
-                                                                services->securite());
+        auto page = std::make_unique<CodesProduitsSettingsPage>(
+            services->parametresScanner(), services->feedbackScan(), services->securite());
         page->resize(1024, 768);
         page->show();
         QCoreApplication::processEvents();
@@ -43,13 +43,13 @@ protected:
 
     void stocker(const QString& cle, const QString& valeur) {
         services.db().execute(
-            QStringLiteral("INSERT OR REPLACE INTO parametres (cle, valeur, dateModification) VALUES (?, ?, ?)"),
+            QStringLiteral(
+                "INSERT OR REPLACE INTO parametres (cle, valeur, dateModification) VALUES (?, ?, ?)"),
             {cle, valeur, QStringLiteral("2026-01-01T08:00:00.000")});
     }
     std::optional<QString> lire(const QString& cle) { return services->reglages().lire(cle); }
 
-    template <typename T = QWidget>
-    static T* enfant(QWidget* page, const char* nom) {
+    template <typename T = QWidget> static T* enfant(QWidget* page, const char* nom) {
         T* w = page->findChild<T*>(QString::fromLatin1(nom));
         EXPECT_NE(w, nullptr) << nom;
         return w;
@@ -82,7 +82,8 @@ TEST_F(ReglagesCodesPage, SaveStoresTheEditedSettingsAndShowsTheNormalisedPrefix
     }
     EXPECT_TRUE(apercuVu) << "the preview shows the typed prefix in capitals";
     enfant<SwitchRow>(page.get(), "codes-settings-beep-success")->interrupteur()->click();
-    EXPECT_NE(lire(QStringLiteral("codesProduits.bipSucces")), std::optional<QString>(QStringLiteral("false")))
+    EXPECT_NE(lire(QStringLiteral("codesProduits.bipSucces")),
+              std::optional<QString>(QStringLiteral("false")))
         << "a switch stores nothing before Save";
 
     QTest::mouseClick(enfant<ZelvanButton>(page.get(), "codes-settings-save"), Qt::LeftButton);
@@ -150,11 +151,12 @@ TEST_F(ReglagesCodesPage, AReadOnlyUserSeesEveryValueAndCanOnlyTryTheFeedback) {
     auto page = ouvrir();
     ASSERT_EQ(page->etat(), CodesProduitsSettingsPage::Etat::pret);
     EXPECT_EQ(enfant<TextField>(page.get(), "codes-settings-prefix")->text(), QStringLiteral("MAG-"));
-    for (const char* nom : {"codes-settings-beep-success", "codes-settings-beep-error", "codes-settings-vibration-success",
-                            "codes-settings-vibration-error", "codes-settings-visual-feedback", "codes-settings-continuous",
-                            "codes-settings-default-scanner", "codes-settings-debounce", "codes-settings-prefix",
-                            "codes-settings-prefix-reset", "codes-settings-label-quantity", "codes-settings-label-size",
-                            "codes-settings-print-medium", "codes-settings-save", "codes-settings-restore"}) {
+    for (const char* nom :
+         {"codes-settings-beep-success", "codes-settings-beep-error", "codes-settings-vibration-success",
+          "codes-settings-vibration-error", "codes-settings-visual-feedback", "codes-settings-continuous",
+          "codes-settings-default-scanner", "codes-settings-debounce", "codes-settings-prefix",
+          "codes-settings-prefix-reset", "codes-settings-label-quantity", "codes-settings-label-size",
+          "codes-settings-print-medium", "codes-settings-save", "codes-settings-restore"}) {
         EXPECT_FALSE(enfant(page.get(), nom)->isEnabled()) << nom;
     }
     auto* bip = enfant<SwitchRow>(page.get(), "codes-settings-beep-success");
@@ -219,7 +221,8 @@ TEST_F(ReglagesCodesPage, RestoringDefaultsAsksFirstAndCancellingChangesNothing)
     stocker(QStringLiteral("codesProduits.prefixe"), QStringLiteral("MAG-"));
     auto page = ouvrir();
     const auto dialogueOuvert = [&page]() -> ConfirmationDialog* {
-        for (auto* d : page->findChildren<ConfirmationDialog*>(QStringLiteral("codes-settings-restore-dialog"))) {
+        for (auto* d :
+             page->findChildren<ConfirmationDialog*>(QStringLiteral("codes-settings-restore-dialog"))) {
             if (d->isVisible()) {
                 return d;
             }
@@ -236,7 +239,8 @@ TEST_F(ReglagesCodesPage, RestoringDefaultsAsksFirstAndCancellingChangesNothing)
     ASSERT_NE(dialogueOuvert(), nullptr);
     EXPECT_EQ(dialogueOuvert()->boutonConfirmer()->text(), QStringLiteral("Réinitialiser"));
     QTest::mouseClick(dialogueOuvert()->boutonConfirmer(), Qt::LeftButton);
-    ASSERT_TRUE(attendre([&] { return lire(QStringLiteral("codesProduits.prefixe")) == QStringLiteral("ZSP-"); }));
+    ASSERT_TRUE(
+        attendre([&] { return lire(QStringLiteral("codesProduits.prefixe")) == QStringLiteral("ZSP-"); }));
     EXPECT_EQ(enfant<TextField>(page.get(), "codes-settings-prefix")->text(), QStringLiteral("ZSP-"));
 }
 
@@ -259,10 +263,12 @@ TEST_F(ReglagesCodesPage, ScreenCaptures) {
         auto page = ouvrir();
         capturer(page.get(), QStringLiteral("codes-settings"));
         page->reinitialiser();
-        auto* dialogue = page->findChild<ConfirmationDialog*>(QStringLiteral("codes-settings-restore-dialog"));
+        auto* dialogue =
+            page->findChild<ConfirmationDialog*>(QStringLiteral("codes-settings-restore-dialog"));
         ASSERT_NE(dialogue, nullptr);
         laisserTourner(100);
-        dialogue->grab().save(qEnvironmentVariable("ZELVAN_CAPTURES") + QStringLiteral("/codes-settings-restore-dialog.png"));
+        dialogue->grab().save(qEnvironmentVariable("ZELVAN_CAPTURES") +
+                              QStringLiteral("/codes-settings-restore-dialog.png"));
         dialogue->reject();
     }
     {

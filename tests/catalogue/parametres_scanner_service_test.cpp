@@ -19,12 +19,12 @@ const QString kModifier = QStringLiteral("parametres.modifier");
 class ReglagesScanner : public zelvan::test::DatabaseTest {
 protected:
     ReglagesScanner()
-        : autorisations({kModifier}), autour(base.helper(), &autorisations),
-          service(reglages) {}
+        : autorisations({kModifier}), autour(base.helper(), &autorisations), service(reglages) {}
 
     void stocker(const QString& cle, const QString& valeur) {
         base.db().execute(
-            QStringLiteral("INSERT OR REPLACE INTO parametres (cle, valeur, dateModification) VALUES (?, ?, ?)"),
+            QStringLiteral(
+                "INSERT OR REPLACE INTO parametres (cle, valeur, dateModification) VALUES (?, ?, ?)"),
             {cle, valeur, QStringLiteral("2026-01-01T08:00:00.000")});
     }
     std::optional<QString> lire(const QString& cle) { return reglages.lire(cle); }
@@ -123,7 +123,8 @@ TEST_F(ReglagesScanner, LegacyKeysFillWhatTheNewKeysLeaveOpen) {
     EXPECT_EQ(p.supportImpressionParDefaut, SupportImpressionParDefaut::thermique80);
 
     stocker(QStringLiteral("codesProduits.bipSucces"), QStringLiteral("true"));
-    stocker(QStringLiteral("codesProduits.vibrationErreur"), QStringLiteral("oui"));  // unreadable: legacy decides
+    stocker(QStringLiteral("codesProduits.vibrationErreur"),
+            QStringLiteral("oui")); // unreadable: legacy decides
     stocker(QStringLiteral("codesProduits.supportImpression"), QStringLiteral("a4"));
     p = service.charger();
     EXPECT_TRUE(p.bipSuccesActif);
@@ -272,9 +273,12 @@ TEST(TaillesEtiquette, SizesAndLabels) {
     EXPECT_EQ(TaillesEtiquetteProduit::tailles().size(), 6);
     EXPECT_EQ(TaillesEtiquetteProduit::taille(QStringLiteral("60x40"))->largeurMm, 60);
     EXPECT_FALSE(TaillesEtiquetteProduit::existe(QStringLiteral("70x50")));
-    EXPECT_EQ(TaillesEtiquetteProduit::libelle(QStringLiteral("30x20")), QStringLiteral("Petite — 30 × 20 mm"));
-    EXPECT_EQ(TaillesEtiquetteProduit::libelle(QStringLiteral("40x25")), QStringLiteral("Moyenne — 40 × 25 mm"));
-    EXPECT_EQ(TaillesEtiquetteProduit::libelle(QStringLiteral("50x30")), QStringLiteral("Grande — 50 × 30 mm"));
+    EXPECT_EQ(TaillesEtiquetteProduit::libelle(QStringLiteral("30x20")),
+              QStringLiteral("Petite — 30 × 20 mm"));
+    EXPECT_EQ(TaillesEtiquetteProduit::libelle(QStringLiteral("40x25")),
+              QStringLiteral("Moyenne — 40 × 25 mm"));
+    EXPECT_EQ(TaillesEtiquetteProduit::libelle(QStringLiteral("50x30")),
+              QStringLiteral("Grande — 50 × 30 mm"));
     EXPECT_EQ(TaillesEtiquetteProduit::libelle(QStringLiteral("40x30")), QStringLiteral("40 × 30 mm"));
     EXPECT_EQ(TaillesEtiquetteProduit::libelle(QStringLiteral("70x50")), QStringLiteral("70 × 50 mm"));
 }

@@ -1,9 +1,9 @@
 #include "catalogue/code_produit_service.h"
-#include "core/app_settings_service.h"
 #include "catalogue/produit_service.h"
 #include "catalogue/ui/ajouter_produit_page.h"
 #include "catalogue/ui/produits_liste_modele.h"
 #include "catalogue/ui/produits_page.h"
+#include "core/app_settings_service.h"
 #include "platform/images_produits.h"
 #include "platform/selecteur_image_enregistreur.h"
 #include "support/pages_de_test.h"
@@ -33,12 +33,18 @@ using zelvan::test::publierDroits;
 namespace {
 
 QStringList droitsCatalogue() {
-    return {QStringLiteral("produits.voir"),          QStringLiteral("produits.creer"),
-            QStringLiteral("produits.modifier"),      QStringLiteral("produits.supprimer"),
-            QStringLiteral("finances.prix_achat"),    QStringLiteral("codes_produits.voir"),
-            QStringLiteral("codes_produits.voir_historique"), QStringLiteral("codes_produits.creer"),
-            QStringLiteral("codes_produits.modifier"), QStringLiteral("codes_produits.desactiver"),
-            QStringLiteral("codes_produits.generer"),  QStringLiteral("mouvements.voir")};
+    return {QStringLiteral("produits.voir"),
+            QStringLiteral("produits.creer"),
+            QStringLiteral("produits.modifier"),
+            QStringLiteral("produits.supprimer"),
+            QStringLiteral("finances.prix_achat"),
+            QStringLiteral("codes_produits.voir"),
+            QStringLiteral("codes_produits.voir_historique"),
+            QStringLiteral("codes_produits.creer"),
+            QStringLiteral("codes_produits.modifier"),
+            QStringLiteral("codes_produits.desactiver"),
+            QStringLiteral("codes_produits.generer"),
+            QStringLiteral("mouvements.voir")};
 }
 
 class ProductPages : public ::testing::Test {
@@ -54,7 +60,8 @@ protected:
         // The code rows name the user who made them: the signed-in user must exist.
         services.db().execute(QStringLiteral(
             "INSERT INTO utilisateurs (id, uuid, entrepriseId, etablissementId, nomComplet, nomUtilisateur, "
-            "nomUtilisateurNormalise, motDePasseHash, motDePasseSalt, roleId, actif, dateCreation) SELECT 1, 'u-1', 1, "
+            "nomUtilisateurNormalise, motDePasseHash, motDePasseSalt, roleId, actif, dateCreation) SELECT 1, "
+            "'u-1', 1, "
             "1, 'Awa Test', 'awa', 'awa', 'x', 'x', id, 1, '2026-01-01T08:00:00.000' "
             "FROM roles WHERE entrepriseId = 1 ORDER BY id LIMIT 1"));
         publierDroits(droitsCatalogue());
@@ -63,8 +70,12 @@ protected:
     QString dossierImages() const { return services.dossier() + QStringLiteral("/images_produits"); }
 
     ServicesFormulaireProduit collaborateurs() {
-        return {services->produits(), services->codesProduits(), services->securite(), ImagesProduits(dossierImages()),
-                selecteur, [this](QWidget*, std::function<void(const ScanCodeProduitResultat&)> retour) {
+        return {services->produits(),
+                services->codesProduits(),
+                services->securite(),
+                ImagesProduits(dossierImages()),
+                selecteur,
+                [this](QWidget*, std::function<void(const ScanCodeProduitResultat&)> retour) {
                     if (!lectures.isEmpty()) {
                         retour(lectures.takeFirst());
                     }
@@ -84,7 +95,8 @@ protected:
         page.champ(QString::fromLatin1(champ))->setText(texte);
     }
 
-    Produit creer(const QString& nom, double stock, qint64 minimum = 0, bool actif = true, const QString& code = {}) {
+    Produit creer(const QString& nom, double stock, qint64 minimum = 0, bool actif = true,
+                  const QString& code = {}) {
         Produit p;
         p.nom = nom;
         p.stock = stock;
@@ -127,14 +139,17 @@ TEST_F(ProductPages, CreationWithAnEmptyCode) {
     ASSERT_TRUE(page->produitRendu().has_value()) << messageBar(page.get()).toStdString();
     const Produit rendu = *page->produitRendu();
     ASSERT_TRUE(rendu.id.has_value());
-    const SqlRow ligne = services.db()
-                             .firstRow(QStringLiteral("SELECT codeBarres, stockX2 FROM produits WHERE id = ?"), {*rendu.id})
-                             .value_or(SqlRow());
+    const SqlRow ligne =
+        services.db()
+            .firstRow(QStringLiteral("SELECT codeBarres, stockX2 FROM produits WHERE id = ?"), {*rendu.id})
+            .value_or(SqlRow());
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^ZSP-[0-9A-F]{32}$"))
                     .match(ligne.value(QStringLiteral("codeBarres")).toString())
                     .hasMatch());
     EXPECT_EQ(ligne.value(QStringLiteral("stockX2")).toLongLong(), 6);
-    EXPECT_EQ(compter(QStringLiteral("SELECT COUNT(*) FROM mouvements_stock WHERE typeMouvement = 'stock_initial'")), 1);
+    EXPECT_EQ(compter(QStringLiteral(
+                  "SELECT COUNT(*) FROM mouvements_stock WHERE typeMouvement = 'stock_initial'")),
+              1);
     EXPECT_EQ(messageBar(page.get()), QStringLiteral("Produit enregistré"));
 
     // A second press (a double click, a press after a failed later step) creates nothing more.
@@ -211,7 +226,8 @@ TEST_F(ProductPages, ParseRules) {
         } else {
             EXPECT_FALSE(page->produitRendu().has_value());
             EXPECT_EQ(compter(QStringLiteral("SELECT COUNT(*) FROM produits")), avant);
-            EXPECT_TRUE(messageBar(page.get()).startsWith(QStringLiteral("Erreur : "))) << messageBar(page.get()).toStdString();
+            EXPECT_TRUE(messageBar(page.get()).startsWith(QStringLiteral("Erreur : ")))
+                << messageBar(page.get()).toStdString();
             EXPECT_TRUE(page->boutonEnregistrer()->isEnabled());
         }
     }
@@ -221,8 +237,8 @@ TEST_F(ProductPages, ParseRules) {
 // "Définir comme principal" puts that code in the code field.
 TEST_F(ProductPages, EditKeepsHiddenPurchasePriceAndSetsPrimary) {
     const Produit produit = creer(QStringLiteral("Huile"), 2, 0, true, QStringLiteral("4006381333931"));
-    const CodeProduit second =
-        services->codesProduits().associerCodeProduit(QStringLiteral("3017620422003"), *produit.id, QStringLiteral("EAN13"));
+    const CodeProduit second = services->codesProduits().associerCodeProduit(
+        QStringLiteral("3017620422003"), *produit.id, QStringLiteral("EAN13"));
     QStringList droits = droitsCatalogue();
     droits.removeAll(QStringLiteral("finances.prix_achat"));
     publierDroits(droits);
@@ -241,9 +257,10 @@ TEST_F(ProductPages, EditKeepsHiddenPurchasePriceAndSetsPrimary) {
     saisir(*page, "nom", QStringLiteral("Huile de palme"));
     page->enregistrer();
     ASSERT_TRUE(page->produitRendu().has_value()) << messageBar(page.get()).toStdString();
-    const SqlRow ligne = services.db()
-                             .firstRow(QStringLiteral("SELECT nom, prixAchat FROM produits WHERE id = ?"), {*produit.id})
-                             .value_or(SqlRow());
+    const SqlRow ligne =
+        services.db()
+            .firstRow(QStringLiteral("SELECT nom, prixAchat FROM produits WHERE id = ?"), {*produit.id})
+            .value_or(SqlRow());
     EXPECT_EQ(ligne.value(QStringLiteral("nom")).toString(), QStringLiteral("Huile de palme"));
     EXPECT_EQ(ligne.value(QStringLiteral("prixAchat")).toDouble(), 700.0);
 }
@@ -283,7 +300,8 @@ TEST_F(ProductPages, PicturesStayInTheirFolder) {
     } cas[] = {
         {"the application's copy", copie, true},
         {"a file elsewhere", dehors, false},
-        {"a way out through ..", dossierImages() + QStringLiteral("/../") + QFileInfo(dehors).fileName(), false},
+        {"a way out through ..", dossierImages() + QStringLiteral("/../") + QFileInfo(dehors).fileName(),
+         false},
         {"a network path", QStringLiteral("\\\\serveur\\partage\\photo.png"), false},
         {"a network path with slashes", QStringLiteral("//serveur/partage/photo.png"), false},
         {"a URL", QStringLiteral("file://") + dehors, false},
@@ -323,7 +341,8 @@ TEST_F(ProductPages, ListSearchAndSegments) {
     creer(QStringLiteral("Riz blanc"), 10, 2);
     creer(QStringLiteral("Sucre"), 0, 0, false);
     creer(QStringLiteral("Huile"), 3, 5);
-    services->codesProduits().associerCodeProduit(QStringLiteral("AUTRE-77"), *riz.id, QStringLiteral("CODE128"));
+    services->codesProduits().associerCodeProduit(QStringLiteral("AUTRE-77"), *riz.id,
+                                                  QStringLiteral("CODE128"));
 
     ProduitsListeModele modele;
     modele.setProduits(services->produits().recupererProduits());
@@ -369,7 +388,8 @@ TEST_F(ProductPages, RowAlertsAndButtons) {
         const ContenuCarte c = page.modele()->contenu(i);
         EXPECT_EQ(c.lignes.at(2).segments.first().texte, alertes.at(i)) << i;
         EXPECT_EQ(c.lignes.at(1).segments.first().texte.trimmed(),
-                  QStringLiteral("Stock : ") + ProduitsListeModele::texteDecimal(QList<double>{0, 3, 6}.at(i)));
+                  QStringLiteral("Stock : ") +
+                      ProduitsListeModele::texteDecimal(QList<double>{0, 3, 6}.at(i)));
         EXPECT_EQ(c.actions.size(), 2);
     }
     EXPECT_FALSE(page.boutonAjouter()->isHidden());
@@ -417,7 +437,8 @@ TEST_F(ProductPages, DeletionRefusedKeepsItsRow) {
 TEST_F(ProductPages, FailedLoadOffersRetry) {
     creer(QStringLiteral("Riz"), 1);
     // A signed-in user of an enterprise the file does not hold: the context cannot resolve.
-    zelvan::test::servicesCourants().session().setValue(zelvan::test::sessionDeTest(77, {77}, droitsCatalogue()));
+    zelvan::test::servicesCourants().session().setValue(
+        zelvan::test::sessionDeTest(77, {77}, droitsCatalogue()));
     ProduitsPage page(collaborateurs());
     page.resize(1024, 768);
     page.show();

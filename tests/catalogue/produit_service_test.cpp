@@ -27,7 +27,9 @@ protected:
         return Produit::fromMap(
             db().firstRow(QStringLiteral("SELECT * FROM produits WHERE id = ?"), {id}).value_or(SqlRow()));
     }
-    qint64 nombre(const QString& table) { return compter(QStringLiteral("SELECT COUNT(*) FROM %1").arg(table)); }
+    qint64 nombre(const QString& table) {
+        return compter(QStringLiteral("SELECT COUNT(*) FROM %1").arg(table));
+    }
     QStringList operations(const QString& type) {
         QStringList ops;
         for (const auto& e : evenements(type)) {
@@ -38,13 +40,15 @@ protected:
     // Every table a product operation writes, to show that a refusal left all of them alone.
     QString tout() {
         QStringList lignes{empreinte()};
-        for (const auto& table : {QStringLiteral("produits"), QStringLiteral("mouvements_stock"),
-                                  QStringLiteral("stock_adjustments_sync"), QStringLiteral("sync_local_entity_state")}) {
+        for (const auto& table :
+             {QStringLiteral("produits"), QStringLiteral("mouvements_stock"),
+              QStringLiteral("stock_adjustments_sync"), QStringLiteral("sync_local_entity_state")}) {
             lignes << QString::number(nombre(table));
         }
-        lignes << db().scalar(QStringLiteral("SELECT group_concat(nom || ':' || stock || ':' || "
-                                             "IFNULL(stockX2, 'null') || ':' || prixAchat || ':' || suiviLots) "
-                                             "FROM produits"))
+        lignes << db().scalar(
+                          QStringLiteral("SELECT group_concat(nom || ':' || stock || ':' || "
+                                         "IFNULL(stockX2, 'null') || ':' || prixAchat || ':' || suiviLots) "
+                                         "FROM produits"))
                       ->toString();
         return lignes.join(QLatin1Char('\n'));
     }
@@ -78,19 +82,23 @@ TEST_F(Produits, CreationDeletionAndScanOfAHybridEstablishment) {
     EXPECT_EQ(operations(QStringLiteral("productCode")), QStringList{QStringLiteral("create")});
     EXPECT_EQ(evenements(QStringLiteral("stockAdjustmentAggregate")).size(), 1);
     // The product event carries stock 0; the initial stock travels as the aggregate.
-    EXPECT_TRUE(evenements(QStringLiteral("product"))[0].value(QStringLiteral("payload")).toString().contains(
-        QStringLiteral("\"stock\":0")));
+    EXPECT_TRUE(evenements(QStringLiteral("product"))[0]
+                    .value(QStringLiteral("payload"))
+                    .toString()
+                    .contains(QStringLiteral("\"stock\":0")));
 
     const Produit vide = produits.ajouterProduit(nouveau(QStringLiteral("Bougie"), 0));
     EXPECT_EQ(nombre(QStringLiteral("mouvements_stock")), 1);
     EXPECT_EQ(evenements(QStringLiteral("stockAdjustmentAggregate")).size(), 1);
     const QString syncCode =
-        db().scalar(QStringLiteral("SELECT syncId FROM codes_produits WHERE produitId = ?"), {*vide.id})->toString();
+        db().scalar(QStringLiteral("SELECT syncId FROM codes_produits WHERE produitId = ?"), {*vide.id})
+            ->toString();
     const QString syncProduit =
         db().scalar(QStringLiteral("SELECT syncId FROM produits WHERE id = ?"), {*vide.id})->toString();
     produits.supprimerProduit(*vide.id);
     EXPECT_EQ(compter(QStringLiteral("SELECT COUNT(*) FROM produits WHERE id = ?"), {*vide.id}), 0);
-    EXPECT_EQ(compter(QStringLiteral("SELECT COUNT(*) FROM codes_produits WHERE produitId = ?"), {*vide.id}), 0);
+    EXPECT_EQ(compter(QStringLiteral("SELECT COUNT(*) FROM codes_produits WHERE produitId = ?"), {*vide.id}),
+              0);
     for (const auto& [type, id] : {std::pair{QStringLiteral("productCode"), syncCode},
                                    std::pair{QStringLiteral("product"), syncProduit}}) {
         const auto evenement = db().firstRow(
@@ -99,15 +107,20 @@ TEST_F(Produits, CreationDeletionAndScanOfAHybridEstablishment) {
             {type, id});
         ASSERT_TRUE(evenement) << type.toStdString();
         EXPECT_EQ(evenement->value(QStringLiteral("operation")), QStringLiteral("delete"));
-        EXPECT_TRUE(evenement->value(QStringLiteral("payload")).toString().contains(QStringLiteral("\"tombstone\":true")));
-        EXPECT_EQ(compter(QStringLiteral("SELECT tombstone FROM sync_local_entity_state WHERE entityType = ? AND "
-                                         "entityId = ?"),
-                          {type, id}),
-                  1);
+        EXPECT_TRUE(evenement->value(QStringLiteral("payload"))
+                        .toString()
+                        .contains(QStringLiteral("\"tombstone\":true")));
+        EXPECT_EQ(
+            compter(QStringLiteral("SELECT tombstone FROM sync_local_entity_state WHERE entityType = ? AND "
+                                   "entityId = ?"),
+                    {type, id}),
+            1);
     }
 
-    const Produit lait = produits.ajouterProduit(nouveau(QStringLiteral("Lait"), 0, QStringLiteral(" 4006 3813 33931 ")));
-    EXPECT_EQ(db().scalar(QStringLiteral("SELECT codeNormalise FROM codes_produits WHERE produitId = ?"), {*lait.id})
+    const Produit lait =
+        produits.ajouterProduit(nouveau(QStringLiteral("Lait"), 0, QStringLiteral(" 4006 3813 33931 ")));
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT codeNormalise FROM codes_produits WHERE produitId = ?"),
+                          {*lait.id})
                   ->toString(),
               QStringLiteral("4006381333931"));
     EXPECT_EQ(lait.codeBarres, QStringLiteral("4006 3813 33931"));
@@ -124,13 +137,15 @@ TEST_F(Produits, CreationRefusalsTouchNothing) {
     const std::vector<std::pair<Produit, QString>> cas{
         {nouveau(QStringLiteral("  ")), QStringLiteral("Le nom du produit est obligatoire.")},
         {nouveau(QStringLiteral("Riz"), -0.5), QStringLiteral("Le stock initial ne peut pas être négatif.")},
-        {lots, QStringLiteral("Créez le produit avec un stock nul, puis ajoutez un lot pour enregistrer son stock "
-                              "initial.")},
+        {lots,
+         QStringLiteral("Créez le produit avec un stock nul, puis ajoutez un lot pour enregistrer son stock "
+                        "initial.")},
         {nouveau(QStringLiteral("Riz"), 0, QStringLiteral("abc-1")),
          QStringLiteral("Ce code est déjà associé à un autre produit.")},
         {nouveau(QStringLiteral("Riz"), 0, QStringLiteral("4006381333932")),
          QStringLiteral("Le code EAN-13 ou sa clé de contrôle est invalide.")},
-        {nouveau(QStringLiteral("Riz"), 0.25), QStringLiteral("La variation doit être un nombre entier de demi-unités.")},
+        {nouveau(QStringLiteral("Riz"), 0.25),
+         QStringLiteral("La variation doit être un nombre entier de demi-unités.")},
     };
     for (const auto& [produit, message] : cas) {
         EXPECT_EQ(echecDe([&] { produits.ajouterProduit(produit); }), message) << produit.nom.toStdString();
@@ -187,7 +202,9 @@ TEST_F(Produits, EditKeepsTheStockAndMovesThePrimaryCode) {
     EXPECT_EQ(apres.stockX2, 5);
     EXPECT_EQ(apres.codeBarres, QStringLiteral("RIZ-2"));
     const SqlRows lignes = db().rawQuery(
-        QStringLiteral("SELECT code, estPrincipal, actif FROM codes_produits WHERE produitId = ? ORDER BY id"), {*p.id});
+        QStringLiteral(
+            "SELECT code, estPrincipal, actif FROM codes_produits WHERE produitId = ? ORDER BY id"),
+        {*p.id});
     ASSERT_EQ(lignes.size(), 2);
     EXPECT_EQ(lignes[0].value(QStringLiteral("estPrincipal")).toInt(), 0);
     EXPECT_EQ(lignes[0].value(QStringLiteral("actif")).toInt(), 1);
@@ -202,14 +219,17 @@ TEST_F(Produits, EditRefusals) {
     produits.ajouterProduit(nouveau(QStringLiteral("Mil"), 0, QStringLiteral("MIL-1")));
     Produit vendu = produits.ajouterProduit(nouveau(QStringLiteral("Sucre"), 4, QStringLiteral("SUC-1")));
     const qint64 lotsId = db().rawInsert(
-        QStringLiteral("INSERT INTO produits (nom, categorie, prixAchat, prixVente, stock, codeBarres, syncId, "
-                       "entrepriseId, etablissementId, stockX2, suiviLots) VALUES ('Lait', '', 0, 0, 0, 'LAI-1', "
-                       "'product-lait', ?, ?, 0, 1)"),
+        QStringLiteral(
+            "INSERT INTO produits (nom, categorie, prixAchat, prixVente, stock, codeBarres, syncId, "
+            "entrepriseId, etablissementId, stockX2, suiviLots) VALUES ('Lait', '', 0, 0, 0, 'LAI-1', "
+            "'product-lait', ?, ?, 0, 1)"),
         {entrepriseId, etablissementId});
-    db().execute(QStringLiteral("INSERT INTO lots (produitId, numeroLot, quantiteDisponible, prixAchat, dateEntree, statut, "
-                                "dateCreation, dateModification, entrepriseId, etablissementId) "
-                                "VALUES (?, 'L1', 0, 0, '2026-01-01', 'epuise', '2026-01-01', '2026-01-01', ?, ?)"),
-                 {lotsId, entrepriseId, etablissementId});
+    db().execute(
+        QStringLiteral(
+            "INSERT INTO lots (produitId, numeroLot, quantiteDisponible, prixAchat, dateEntree, statut, "
+            "dateCreation, dateModification, entrepriseId, etablissementId) "
+            "VALUES (?, 'L1', 0, 0, '2026-01-01', 'epuise', '2026-01-01', '2026-01-01', ?, ?)"),
+        {lotsId, entrepriseId, etablissementId});
     const QString avant = tout();
 
     const auto avec = [](Produit base, auto changer) {
@@ -219,16 +239,21 @@ TEST_F(Produits, EditRefusals) {
     Produit ailleurs = p;
     ailleurs.id = 999;
     const std::vector<std::pair<Produit, QString>> cas{
-        {avec(p, [](Produit& x) { x.nom = QStringLiteral(" "); }), QStringLiteral("Le nom du produit est obligatoire.")},
+        {avec(p, [](Produit& x) { x.nom = QStringLiteral(" "); }),
+         QStringLiteral("Le nom du produit est obligatoire.")},
         {avec(p, [](Produit& x) { x.id.reset(); }), QStringLiteral("Produit invalide.")},
         {ailleurs, QStringLiteral("Produit introuvable.")},
         {avec(p, [](Produit& x) { x.stock = 1; }),
-         QStringLiteral("Le stock ne peut pas être modifié depuis la fiche produit. Utilisez un ajustement de stock.")},
+         QStringLiteral(
+             "Le stock ne peut pas être modifié depuis la fiche produit. Utilisez un ajustement de stock.")},
         {avec(vendu, [](Produit& x) { x.suiviLots = true; }),
-         QStringLiteral("Le suivi par lots ne peut être activé que lorsque le stock est nul. Ajoutez ensuite les lots.")},
+         QStringLiteral("Le suivi par lots ne peut être activé que lorsque le stock est nul. Ajoutez ensuite "
+                        "les lots.")},
         {avec(relire(lotsId), [](Produit& x) { x.suiviLots = false; }),
-         QStringLiteral("Le suivi par lots ne peut pas être désactivé tant que des lots ou leur historique existent.")},
-        {avec(p, [](Produit& x) { x.codeBarres = QStringLiteral("  "); }), QStringLiteral("Le code principal est obligatoire.")},
+         QStringLiteral(
+             "Le suivi par lots ne peut pas être désactivé tant que des lots ou leur historique existent.")},
+        {avec(p, [](Produit& x) { x.codeBarres = QStringLiteral("  "); }),
+         QStringLiteral("Le code principal est obligatoire.")},
         {avec(p, [](Produit& x) { x.codeBarres = QStringLiteral("mil-1"); }),
          QStringLiteral("Ce code est déjà associé à un autre produit.")},
     };
@@ -241,8 +266,10 @@ TEST_F(Produits, EditRefusals) {
     ajustements.ajusterDansTransaction(db(), QStringLiteral("vente"), *vendu.id, std::nullopt,
                                        QStringLiteral("ajustement_manuel"), -1);
     vendu.nom = QStringLiteral("Sucre roux");
-    EXPECT_EQ(echecDe([&] { produits.modifierProduit(vendu); }),
-              QStringLiteral("Le stock ne peut pas être modifié depuis la fiche produit. Utilisez un ajustement de stock."));
+    EXPECT_EQ(
+        echecDe([&] { produits.modifierProduit(vendu); }),
+        QStringLiteral(
+            "Le stock ne peut pas être modifié depuis la fiche produit. Utilisez un ajustement de stock."));
 
     Produit cher = p;
     cher.prixAchat = 0.5;
@@ -258,7 +285,8 @@ TEST_F(Produits, DeletionGuards) {
     ajustements.ajusterDansTransaction(db(), QStringLiteral("perte"), *historique.id, std::nullopt,
                                        QStringLiteral("ajustement_manuel"), -1);
     zelvan::test::OrganisationDeTest organisation(db());
-    const qint64 ailleurs = produit(QStringLiteral("Sucre"), 0, true, organisation.etablissement(entrepriseId, "B2"));
+    const qint64 ailleurs =
+        produit(QStringLiteral("Sucre"), 0, true, organisation.etablissement(entrepriseId, "B2"));
     const QString avant = tout();
 
     EXPECT_EQ(echecDe([&] { produits.supprimerProduit(*demi.id); }),
@@ -274,7 +302,8 @@ TEST_F(Produits, DeletionGuards) {
 TEST_F(Produits, DeletionTakesEveryCodeRowAndAnnouncesEach) {
     modeHybride();
     const Produit p = produits.ajouterProduit(nouveau(QStringLiteral("Riz"), 0, QStringLiteral("RIZ-1")));
-    const CodeProduit second = codes.associerCodeProduit(QStringLiteral("RIZ-2"), *p.id, QStringLiteral("CODE39"));
+    const CodeProduit second =
+        codes.associerCodeProduit(QStringLiteral("RIZ-2"), *p.id, QStringLiteral("CODE39"));
     codes.desactiverCode(*second.id);
     produits.supprimerProduit(*p.id);
     EXPECT_EQ(nombre(QStringLiteral("codes_produits")), 0);
@@ -287,10 +316,12 @@ TEST_F(Produits, DeletionTakesEveryCodeRowAndAnnouncesEach) {
 }
 
 TEST_F(Produits, CountsAndValuation) {
-    const auto ajouter = [&](const QString& nom, double stock, double prix, const QString& categorie, bool actif) {
+    const auto ajouter = [&](const QString& nom, double stock, double prix, const QString& categorie,
+                             bool actif) {
         const qint64 id = db().rawInsert(
-            QStringLiteral("INSERT INTO produits (nom, categorie, prixAchat, prixVente, stock, codeBarres, "
-                           "entrepriseId, etablissementId, stockX2, actif) VALUES (?, ?, ?, 0, ?, '', ?, ?, ?, ?)"),
+            QStringLiteral(
+                "INSERT INTO produits (nom, categorie, prixAchat, prixVente, stock, codeBarres, "
+                "entrepriseId, etablissementId, stockX2, actif) VALUES (?, ?, ?, 0, ?, '', ?, ?, ?, ?)"),
             {nom, categorie, prix, stock, entrepriseId, etablissementId, static_cast<qint64>(stock * 2),
              actif ? 1 : 0});
         return id;
@@ -343,7 +374,8 @@ TEST_F(Produits, ListingAndNames) {
     for (const auto& p : produits.recupererProduits()) {
         noms << p.nom;
     }
-    EXPECT_EQ(noms, (QStringList{QStringLiteral("Ananas"), QStringLiteral("Café"), QStringLiteral("banane")}));
+    EXPECT_EQ(noms,
+              (QStringList{QStringLiteral("Ananas"), QStringLiteral("Café"), QStringLiteral("banane")}));
 
     for (const auto& nom : {QStringLiteral(" CAFE "), QStringLiteral("café"), QStringLiteral("Cafe"),
                             QStringLiteral("BANANE")}) {
@@ -358,9 +390,10 @@ TEST_F(Produits, ListingAndNames) {
 }
 
 TEST_F(Produits, EachWriteLeavesItsAuditEntry) {
-    db().execute(QStringLiteral(
-        "INSERT INTO utilisateurs (id, uuid, entrepriseId, nomComplet, nomUtilisateur, nomUtilisateurNormalise, "
-        "motDePasseHash, motDePasseSalt, roleId, dateCreation) VALUES (7, 'u-7', ?, 'A', 'a', 'a', 'h', 's', 2, 'd')"),
+    db().execute(QStringLiteral("INSERT INTO utilisateurs (id, uuid, entrepriseId, nomComplet, "
+                                "nomUtilisateur, nomUtilisateurNormalise, "
+                                "motDePasseHash, motDePasseSalt, roleId, dateCreation) VALUES (7, 'u-7', ?, "
+                                "'A', 'a', 'a', 'h', 's', 2, 'd')"),
                  {entrepriseId});
     session.setValue(zelvan::test::sessionDeTest(entrepriseId, {etablissementId}, {}, 7));
     Produit p = produits.ajouterProduit(nouveau(QStringLiteral("Savon"), 2));
@@ -371,14 +404,18 @@ TEST_F(Produits, EachWriteLeavesItsAuditEntry) {
     db().execute(QStringLiteral("DELETE FROM mouvements_stock"));
     produits.supprimerProduit(*p.id);
 
-    const SqlRows entrees = db().rawQuery(
-        QStringLiteral("SELECT action, description, module, entiteType, entiteId, nouvellesValeurs FROM journal_audit "
-                       "WHERE module = 'produits' ORDER BY id"));
+    const SqlRows entrees = db().rawQuery(QStringLiteral(
+        "SELECT action, description, module, entiteType, entiteId, nouvellesValeurs FROM journal_audit "
+        "WHERE module = 'produits' ORDER BY id"));
     ASSERT_EQ(entrees.size(), 3);
     EXPECT_EQ(entrees[0].value(QStringLiteral("action")), QStringLiteral("creation"));
     EXPECT_EQ(entrees[0].value(QStringLiteral("description")), QStringLiteral("Création du produit Savon"));
-    EXPECT_TRUE(entrees[0].value(QStringLiteral("nouvellesValeurs")).toString().contains(QStringLiteral("\"stock\":2")));
-    EXPECT_EQ(entrees[1].value(QStringLiteral("description")), QStringLiteral("Modification du produit Savon noir"));
+    EXPECT_TRUE(entrees[0]
+                    .value(QStringLiteral("nouvellesValeurs"))
+                    .toString()
+                    .contains(QStringLiteral("\"stock\":2")));
+    EXPECT_EQ(entrees[1].value(QStringLiteral("description")),
+              QStringLiteral("Modification du produit Savon noir"));
     EXPECT_EQ(entrees[2].value(QStringLiteral("action")), QStringLiteral("suppression"));
     EXPECT_EQ(entrees[2].value(QStringLiteral("description")), QStringLiteral("Suppression d’un produit"));
     for (const auto& e : entrees) {

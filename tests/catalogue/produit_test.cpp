@@ -10,8 +10,11 @@ using namespace zelvan;
 namespace {
 
 QVariantMap ligneMinimale() {
-    return {{"nom", "Riz 5 kg"}, {"categorie", "Épicerie"}, {"prixAchat", 2500.0},
-            {"prixVente", 3000.0}, {"stock", 4.0}};
+    return {{"nom", "Riz 5 kg"},
+            {"categorie", "Épicerie"},
+            {"prixAchat", 2500.0},
+            {"prixVente", 3000.0},
+            {"stock", 4.0}};
 }
 
 } // namespace
@@ -44,12 +47,14 @@ TEST(Produit, FromMapReadsFlagsImagesAndHalfUnits) {
          [](const Produit& p) { EXPECT_EQ(p.imagePath, QStringLiteral("/img/nouveau.png")); }},
         {"actif 0", {{"actif", 0}}, [](const Produit& p) { EXPECT_FALSE(p.actif); }},
         {"actif 2", {{"actif", 2}}, [](const Produit& p) { EXPECT_FALSE(p.actif); }},
-        {"flags made whole", {{"suiviLots", 1.0}, {"venteDemiUnite", 1}},
+        {"flags made whole",
+         {{"suiviLots", 1.0}, {"venteDemiUnite", 1}},
          [](const Produit& p) {
              EXPECT_TRUE(p.suiviLots);
              EXPECT_TRUE(p.venteDemiUnite);
          }},
-        {"integer stock made decimal, stockX2 kept", {{"stock", 3}, {"stockX2", 7}, {"id", 12}},
+        {"integer stock made decimal, stockX2 kept",
+         {{"stock", 3}, {"stockX2", 7}, {"id", 12}},
          [](const Produit& p) {
              EXPECT_DOUBLE_EQ(p.stock, 3.0);
              EXPECT_EQ(p.stockX2, 7);
@@ -66,8 +71,11 @@ TEST(Produit, FromMapReadsFlagsImagesAndHalfUnits) {
 }
 
 TEST(Produit, FromMapRefusesMistypedRequiredColumns) {
-    const QVariantMap mauvais[] = {{{"nom", QVariant()}}, {{"categorie", 5}}, {{"prixAchat", "2500"}},
-                                   {{"prixVente", QVariant()}}, {{"stock", "quatre"}}};
+    const QVariantMap mauvais[] = {{{"nom", QVariant()}},
+                                   {{"categorie", 5}},
+                                   {{"prixAchat", "2500"}},
+                                   {{"prixVente", QVariant()}},
+                                   {{"stock", "quatre"}}};
     for (const auto& ajout : mauvais) {
         SCOPED_TRACE(ajout.firstKey().toStdString());
         QVariantMap ligne = ligneMinimale();
@@ -130,7 +138,11 @@ TEST(Produit, ARowReadByPositionGivesWhatTheMapGives) {
         {{"id", 12}, {"stock", 3}, {"stockX2", 7}, {"codeBarres", "4006381333931"}},
         {{"id", 4.0}, {"imagePath", QVariant()}, {"image", "/img/ancien.png"}},
         {{"imagePath", "/img/nouveau.png"}, {"image", "/img/ancien.png"}},
-        {{"actif", 0}, {"suiviLots", 1.0}, {"venteDemiUnite", 1}, {"stockMinimum", 2.9}, {"stockMaximum", 40}},
+        {{"actif", 0},
+         {"suiviLots", 1.0},
+         {"venteDemiUnite", 1},
+         {"stockMinimum", 2.9},
+         {"stockMaximum", 40}},
         {{"actif", 2}, {"unite", "kg"}, {"marque", "Maison"}, {"emplacement", "Rayon 2"}},
     };
     for (const auto& ajout : ajouts) {

@@ -2,8 +2,8 @@
 #include "core/format_error.h"
 #include "core/range_error.h"
 
-#include <gtest/gtest.h>
 #include <cmath>
+#include <gtest/gtest.h>
 #include <limits>
 
 using namespace zelvan;

@@ -15,11 +15,9 @@ struct Lecture {
 
 TEST(ScanAntiRebond, HandlesARepeatOnlyOnceTheWindowOfTheLastAcceptedReadHasPassed) {
     const std::vector<Lecture> lectures = {
-        {"4006381333931", 0, true},
-        {"4006381333931", 1199, false},
-        {"4006381333931", 1100, false}, // a refused repeat does not move the window
-        {"4006381333931", 1200, true},
-        {"96385074", 1300, true}, // another code at once
+        {"4006381333931", 0, true},     {"4006381333931", 1199, false},
+        {"4006381333931", 1100, false},                           // a refused repeat does not move the window
+        {"4006381333931", 1200, true},  {"96385074", 1300, true}, // another code at once
         {"4006381333931", 1400, true}, // the window belongs to the last accepted code
         {"4006381333931", 2599, false},
     };

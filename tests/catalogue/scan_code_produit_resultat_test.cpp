@@ -31,7 +31,8 @@ TEST(ScanCodeProduitResultat, ACameraReadTakesItsTypeFromTheSymbologyAndIsNormal
         EXPECT_EQ(resultat->source, SourceScanProduit::camera);
     }
     EXPECT_FALSE(ScanCodeProduitResultat::depuisDetection({QString(), FormatCodeBarres::ean13}).has_value());
-    EXPECT_FALSE(ScanCodeProduitResultat::depuisDetection({QStringLiteral(" \x01 "), FormatCodeBarres::code128}))
+    EXPECT_FALSE(
+        ScanCodeProduitResultat::depuisDetection({QStringLiteral(" \x01 "), FormatCodeBarres::code128}))
         << "a text that normalises to nothing";
 }
 

@@ -38,7 +38,8 @@ protected:
     }
     void stocker(const QString& cle, const QString& valeur) {
         services.db().execute(
-            QStringLiteral("INSERT OR REPLACE INTO parametres (cle, valeur, dateModification) VALUES (?, ?, ?)"),
+            QStringLiteral(
+                "INSERT OR REPLACE INTO parametres (cle, valeur, dateModification) VALUES (?, ?, ?)"),
             {cle, valeur, QStringLiteral("2026-01-01T08:00:00.000")});
     }
     MessageBar* barre() { return MessageBar::of(&page, false); }
@@ -56,9 +57,12 @@ protected:
 // The bar's colour follows the kind of the status: green, blue, orange, red.
 TEST_F(RetoursDeScan, TheBarTakesTheColourOfTheStatusKind) {
     const QList<std::pair<StatutScanProduit, MessageBar::Kind>> cas = {
-        {StatutScanProduit::trouve, MessageBar::Kind::Success},     {StatutScanProduit::inconnu, MessageBar::Kind::Warning},
-        {StatutScanProduit::refuse, MessageBar::Kind::Error},       {StatutScanProduit::erreur, MessageBar::Kind::Error},
-        {StatutScanProduit::pret, MessageBar::Kind::Information},   {StatutScanProduit::recherche, MessageBar::Kind::Information},
+        {StatutScanProduit::trouve, MessageBar::Kind::Success},
+        {StatutScanProduit::inconnu, MessageBar::Kind::Warning},
+        {StatutScanProduit::refuse, MessageBar::Kind::Error},
+        {StatutScanProduit::erreur, MessageBar::Kind::Error},
+        {StatutScanProduit::pret, MessageBar::Kind::Information},
+        {StatutScanProduit::recherche, MessageBar::Kind::Information},
         {StatutScanProduit::enPause, MessageBar::Kind::Information},
     };
     for (const auto& [statut, kind] : cas) {
@@ -73,16 +77,19 @@ TEST_F(RetoursDeScan, TheBarTakesTheColourOfTheStatusKind) {
 
 TEST_F(RetoursDeScan, TheBarFollowsTheVisualSwitchAndShowsWhenTheSettingsCannotBeRead) {
     stocker(QStringLiteral("codesProduits.feedbackVisuel"), QStringLiteral("false"));
-    ScanProduitSnackBar::afficherSnackBar(&page, services->feedbackScan(), QStringLiteral("Trouvé"), StatutScanProduit::trouve);
+    ScanProduitSnackBar::afficherSnackBar(&page, services->feedbackScan(), QStringLiteral("Trouvé"),
+                                          StatutScanProduit::trouve);
     EXPECT_EQ(messageBarre(), QString()) << "coloured feedback switched off";
 
     // A prefix breaking the rule makes the settings unreadable: the bar still shows.
     stocker(QStringLiteral("codesProduits.prefixe"), QStringLiteral("Z"));
-    ScanProduitSnackBar::afficherSnackBar(&page, services->feedbackScan(), QStringLiteral("Trouvé"), StatutScanProduit::trouve);
+    ScanProduitSnackBar::afficherSnackBar(&page, services->feedbackScan(), QStringLiteral("Trouvé"),
+                                          StatutScanProduit::trouve);
     EXPECT_EQ(messageBarre(), QStringLiteral("Trouvé"));
 
     QWidget cachee;
-    ScanProduitSnackBar::afficherSnackBar(&cachee, services->feedbackScan(), QStringLiteral("Perdu"), StatutScanProduit::erreur);
+    ScanProduitSnackBar::afficherSnackBar(&cachee, services->feedbackScan(), QStringLiteral("Perdu"),
+                                          StatutScanProduit::erreur);
     EXPECT_EQ(MessageBar::of(&cachee, false), nullptr) << "a page off screen shows nothing";
 }
 
@@ -94,7 +101,8 @@ TEST_F(RetoursDeScan, ADroppedRepeatClicksAndSaysSoOnABlueBar) {
     EXPECT_EQ(messageBarre(), QStringLiteral("Double détection ignorée."));
     EXPECT_EQ(barre()->kind(), MessageBar::Kind::Information);
     EXPECT_EQ(services.retourSensoriel().nombreClics(), 1);
-    EXPECT_EQ(services.retourSensoriel().impulsions(), QList<ImpulsionHaptique>{ImpulsionHaptique::selection});
+    EXPECT_EQ(services.retourSensoriel().impulsions(),
+              QList<ImpulsionHaptique>{ImpulsionHaptique::selection});
 }
 
 // Three buttons, a fourth for a user who may create products, each closing with its
@@ -137,16 +145,19 @@ TEST_F(RetoursDeScan, TheUnknownCodeDialogAnswersTheButtonUsed) {
             finPrecedent = b->mapTo(dialogue, QPoint(b->width(), 0)).x();
         }
         EXPECT_LE(finPrecedent, dialogue->width());
-        QStringList attendus = {QStringLiteral("Annuler"), QStringLiteral("Réessayer"), QStringLiteral("Rechercher")};
+        QStringList attendus = {QStringLiteral("Annuler"), QStringLiteral("Réessayer"),
+                                QStringLiteral("Rechercher")};
         if (c.peutCreer) {
             attendus << QStringLiteral("Créer un produit");
         }
         EXPECT_EQ(ordre, attendus);
         EXPECT_EQ(dialogue->labelMessage()->text(),
-                  QStringLiteral("Le code \"<i>123</i>\" ne correspond à aucun produit.\n\nQue souhaitez-vous faire ?"));
+                  QStringLiteral(
+                      "Le code \"<i>123</i>\" ne correspond à aucun produit.\n\nQue souhaitez-vous faire ?"));
         EXPECT_EQ(dialogue->labelMessage()->textFormat(), Qt::PlainText);
         if (c.bouton) {
-            QTest::mouseClick(dialogue->findChild<ZelvanButton*>(QString::fromLatin1(c.bouton)), Qt::LeftButton);
+            QTest::mouseClick(dialogue->findChild<ZelvanButton*>(QString::fromLatin1(c.bouton)),
+                              Qt::LeftButton);
         } else {
             QTest::keyClick(dialogue, Qt::Key_Escape);
         }
@@ -163,7 +174,8 @@ TEST_F(RetoursDeScan, TheUnknownCodeDialogSpeaksEnglish) {
     EXPECT_EQ(dialogue.labelTitre()->text(), QStringLiteral("Unknown code"));
     EXPECT_EQ(dialogue.labelMessage()->text(),
               QStringLiteral("Code \"ABC\" does not match any product.\n\nWhat would you like to do?"));
-    EXPECT_EQ(dialogue.findChild<ZelvanButton*>(QStringLiteral("unknown-code-search"))->text(), QStringLiteral("Search"));
+    EXPECT_EQ(dialogue.findChild<ZelvanButton*>(QStringLiteral("unknown-code-search"))->text(),
+              QStringLiteral("Search"));
 }
 
 // The card of one scan: the status label and colour, the product's name or the message,
@@ -208,7 +220,8 @@ TEST_F(RetoursDeScan, TheScanCardShowsItsEntry) {
     carte.setEntree(entree);
     EXPECT_EQ(carte.titre(), QStringLiteral("Riz <parfumé>"));
     EXPECT_EQ(carte.labelTitre()->textFormat(), Qt::PlainText);
-    EXPECT_EQ(carte.sousTitre(), QStringLiteral("Code : <b>4006381333931</b>\nSource : Caméra\nQuantité : 3.0"));
+    EXPECT_EQ(carte.sousTitre(),
+              QStringLiteral("Code : <b>4006381333931</b>\nSource : Caméra\nQuantité : 3.0"));
     entree.quantiteApres = 2.5;
     carte.setEntree(entree);
     EXPECT_TRUE(carte.sousTitre().endsWith(QStringLiteral("Quantité : 2.5")));
@@ -296,7 +309,8 @@ TEST_F(RetoursDeScan, ScreenCaptures) {
         GTEST_SKIP() << "ZELVAN_CAPTURES not set";
     }
     for (const bool peutCreer : {false, true}) {
-        auto* dialogue = CodeProduitInconnuDialog::afficher(&page, peutCreer, QStringLiteral("4006381333931"), {});
+        auto* dialogue =
+            CodeProduitInconnuDialog::afficher(&page, peutCreer, QStringLiteral("4006381333931"), {});
         laisserTourner(100);
         dialogue->grab().save(dossier + QStringLiteral("/unknown-code-dialog-%1.png").arg(peutCreer ? 4 : 3));
         dialogue->reject();

@@ -19,8 +19,13 @@ protected:
                      {cle, valeur});
     }
     ResultatScanProduit resultat(StatutScanProduit statut, bool doublon = false) {
-        return {QStringLiteral("4006381333931"), std::nullopt, statut, QStringLiteral("message"),
-                QDateTime::currentDateTime(), SourceScanProduit::camera, doublon};
+        return {QStringLiteral("4006381333931"),
+                std::nullopt,
+                statut,
+                QStringLiteral("message"),
+                QDateTime::currentDateTime(),
+                SourceScanProduit::camera,
+                doublon};
     }
     // Lets the pause between the two clicks of an error pass, and a little more.
     void laisserFinir() { laisserTourner(ScanProduitFeedbackService::pauseEntreClicsMs + 120); }
@@ -39,19 +44,30 @@ struct CasFeedback {
 
 const std::vector<CasFeedback> kCasFeedback = {
     {"FoundClicksAndTapsLightly", StatutScanProduit::trouve, {}, 1, {ImpulsionHaptique::legere}},
-    {"FoundWithoutSoundOnlyVibrates", StatutScanProduit::trouve, {{"codesProduits.bipSucces", "false"}}, 0,
+    {"FoundWithoutSoundOnlyVibrates",
+     StatutScanProduit::trouve,
+     {{"codesProduits.bipSucces", "false"}},
+     0,
      {ImpulsionHaptique::legere}},
-    {"FoundFollowsOnlyTheSuccessSwitches", StatutScanProduit::trouve,
-     {{"codesProduits.bipErreur", "false"}, {"codesProduits.vibrationErreur", "false"}}, 1,
+    {"FoundFollowsOnlyTheSuccessSwitches",
+     StatutScanProduit::trouve,
+     {{"codesProduits.bipErreur", "false"}, {"codesProduits.vibrationErreur", "false"}},
+     1,
      {ImpulsionHaptique::legere}},
     {"UnknownIsAWarning", StatutScanProduit::inconnu, {}, 1, {ImpulsionHaptique::moyenne}},
     {"PausedIsInformation", StatutScanProduit::enPause, {}, 1, {ImpulsionHaptique::selection}},
     {"RefusedClicksTwiceAndPulsesHard", StatutScanProduit::refuse, {}, 2, {ImpulsionHaptique::forte}},
     {"ErrorClicksTwiceAndPulsesHard", StatutScanProduit::erreur, {}, 2, {ImpulsionHaptique::forte}},
     {"ErrorWithoutVibration", StatutScanProduit::erreur, {{"codesProduits.vibrationErreur", "false"}}, 2, {}},
-    {"ErrorSwitchesGovernEveryOtherStatus", StatutScanProduit::inconnu,
-     {{"codesProduits.bipErreur", "false"}, {"codesProduits.vibrationErreur", "false"}}, 0, {}},
-    {"LegacySoundSwitchOff", StatutScanProduit::trouve, {{"codesProduits.son", "false"}}, 0,
+    {"ErrorSwitchesGovernEveryOtherStatus",
+     StatutScanProduit::inconnu,
+     {{"codesProduits.bipErreur", "false"}, {"codesProduits.vibrationErreur", "false"}},
+     0,
+     {}},
+    {"LegacySoundSwitchOff",
+     StatutScanProduit::trouve,
+     {{"codesProduits.son", "false"}},
+     0,
      {ImpulsionHaptique::legere}},
     {"UnreadableSettingsPlayNothing", StatutScanProduit::trouve, {{"codesProduits.prefixe", "X"}}, 0, {}},
 };
@@ -67,7 +83,8 @@ TEST_P(FeedbackParStatut, PlaysTheKindOfTheStatusAsTheSettingsAllow) {
     feedback.jouerPourResultat(resultat(GetParam().statut));
     laisserFinir();
     EXPECT_EQ(retour.nombreClics(), GetParam().clics);
-    EXPECT_EQ(retour.impulsions(), QList<ImpulsionHaptique>(GetParam().impulsions.begin(), GetParam().impulsions.end()));
+    EXPECT_EQ(retour.impulsions(),
+              QList<ImpulsionHaptique>(GetParam().impulsions.begin(), GetParam().impulsions.end()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Statuts, FeedbackParStatut, ::testing::ValuesIn(kCasFeedback),
@@ -103,7 +120,8 @@ TEST_F(FeedbackTest, ADroppedDoubleReadIsSilentInTheSessionPathAndHasItsOwnInfor
     laisserFinir();
     EXPECT_EQ(retour.nombreClics(), 1) << "one information click, not the error's two";
     EXPECT_EQ(retour.impulsions(), QList<ImpulsionHaptique>{ImpulsionHaptique::selection});
-    EXPECT_EQ(ScanProduitFeedbackService::messageDoublonIgnore(), QStringLiteral("Double détection ignorée."));
+    EXPECT_EQ(ScanProduitFeedbackService::messageDoublonIgnore(),
+              QStringLiteral("Double détection ignorée."));
 
     retour.effacer();
     stocker(QStringLiteral("codesProduits.bipErreur"), QStringLiteral("false"));
@@ -123,9 +141,9 @@ TEST_F(FeedbackTest, VisualFeedbackIsOffOnlyWhenTheSettingsSaySo) {
 TEST(TypeFeedbackScanProduit, EachStatusHasItsKind) {
     using S = StatutScanProduit;
     using T = TypeFeedbackScanProduit;
-    const std::vector<std::pair<S, T>> table = {{S::pret, T::information},    {S::recherche, T::information},
-                                                {S::trouve, T::succes},       {S::inconnu, T::avertissement},
-                                                {S::refuse, T::erreur},       {S::erreur, T::erreur},
+    const std::vector<std::pair<S, T>> table = {{S::pret, T::information},   {S::recherche, T::information},
+                                                {S::trouve, T::succes},      {S::inconnu, T::avertissement},
+                                                {S::refuse, T::erreur},      {S::erreur, T::erreur},
                                                 {S::enPause, T::information}};
     for (const auto& [statut, type] : table) {
         EXPECT_EQ(ScanProduitFeedbackService::typePourStatut(statut), type) << static_cast<int>(statut);

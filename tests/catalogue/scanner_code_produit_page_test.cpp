@@ -21,10 +21,10 @@
 #include "ui/navigator.h"
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QLineEdit>
 #include <QStackedWidget>
 #include <QTest>
 #include <QToolButton>
@@ -64,7 +64,8 @@ protected:
 
     std::unique_ptr<ScannerCodeProduitPage> ouvrir(ScannerCodeProduitPage::Options options = {}) {
         options.horloge = &horloge;
-        auto page = std::make_unique<ScannerCodeProduitPage>(services->securite(), services.cameras(), options);
+        auto page =
+            std::make_unique<ScannerCodeProduitPage>(services->securite(), services.cameras(), options);
         page->resize(1024, 768);
         page->show();
         QCoreApplication::processEvents();
@@ -83,14 +84,14 @@ protected:
         // The page that handles the read may close and take its camera with it.
         QPointer<CameraCodeBarresImages> camera = services.cameras().derniere();
         ASSERT_NE(camera, nullptr);
-        ASSERT_TRUE(attendre([camera] { return camera && camera->estDemarree() && !camera->decodageEnCours(); }));
+        ASSERT_TRUE(
+            attendre([camera] { return camera && camera->estDemarree() && !camera->decodageEnCours(); }));
         ASSERT_TRUE(camera->fournirImage(imageCamera(codes)));
         ASSERT_TRUE(attendre([camera] { return !camera || !camera->decodageEnCours(); }));
         laisserTourner(30);
     }
 
-    template <typename T = QWidget>
-    static T* enfant(QWidget* page, const char* nom) {
+    template <typename T = QWidget> static T* enfant(QWidget* page, const char* nom) {
         T* w = page->findChild<T*>(QString::fromLatin1(nom));
         EXPECT_NE(w, nullptr) << nom;
         return w;
@@ -126,7 +127,8 @@ TEST_P(SymbologieTest, SingleModeClosesWithTheCodeAndTheTypeOfItsSymbology) {
     EXPECT_EQ(lu->code, GetParam().code);
     EXPECT_EQ(lu->type, GetParam().type);
     EXPECT_EQ(lu->source, SourceScanProduit::camera);
-    EXPECT_FALSE(services.cameras().derniere()->estDemarree()) << "the camera stops on the read it hands back";
+    EXPECT_FALSE(services.cameras().derniere()->estDemarree())
+        << "the camera stops on the read it hands back";
     // A second frame after the close hands nothing more back.
     services.cameras().derniere()->demarrer();
     horloge.avancerMs(5000);
@@ -141,7 +143,8 @@ INSTANTIATE_TEST_SUITE_P(
                       CasSymbologie{"UpcA", Symbologie::upcA, "03600029145", "036000291452", "UPC_A"},
                       CasSymbologie{"Code128", Symbologie::code128, "zel-123", "ZEL-123", "CODE128"},
                       CasSymbologie{"Code39", Symbologie::code39, "ABC123", "ABC123", "CODE39"},
-                      CasSymbologie{"QrKeepsItsCaseAndSpaces", Symbologie::qr, "Produit 42", "Produit 42", "QR"}),
+                      CasSymbologie{"QrKeepsItsCaseAndSpaces", Symbologie::qr, "Produit 42", "Produit 42",
+                                    "QR"}),
     [](const auto& info) { return std::string(info.param.nom); });
 
 // Single mode in a navigator: going back without a read answers nothing.
@@ -155,11 +158,13 @@ TEST_F(CameraPage, GoingBackWithoutAReadAnswersNothing) {
     std::optional<QVariant> reponse;
     navigateur.push(new ScannerCodeProduitPage(services->securite(), services.cameras()),
                     [&reponse](const QVariant& r) { reponse = r; });
-    ASSERT_TRUE(attendre([&] { return services.cameras().derniere() && services.cameras().derniere()->estDemarree(); }));
+    ASSERT_TRUE(attendre(
+        [&] { return services.cameras().derniere() && services.cameras().derniere()->estDemarree(); }));
     navigateur.pop();
     ASSERT_TRUE(reponse.has_value());
     EXPECT_FALSE(ScannerCodeProduitPage::resultatDe(*reponse).has_value());
-    EXPECT_TRUE(attendre([&] { return services.cameras().derniere() == nullptr; })) << "leaving disposes of the camera";
+    EXPECT_TRUE(attendre([&] { return services.cameras().derniere() == nullptr; }))
+        << "leaving disposes of the camera";
 }
 
 TEST_F(CameraPage, ContinuousModeCountsReadsFiltersRepeatsAndTakesTheFirstCodeOfAFrame) {
@@ -167,14 +172,16 @@ TEST_F(CameraPage, ContinuousModeCountsReadsFiltersRepeatsAndTakesTheFirstCodeOf
     QStringList recus;
     ScannerCodeProduitPage* pageVue = nullptr;
     QList<bool> commandesPendantLaLecture;
-    auto page = ouvrir(continu([&](const ScanCodeProduitResultat& r) {
-        recus << r.code;
-        // While a read is handled the controls that would start another one are off.
-        commandesPendantLaLecture << (pageVue->traitementEnCours() &&
-                                      !pageVue->findChild<QWidget*>(QStringLiteral("scanner-manual-entry"))->isEnabled() &&
-                                      !pageVue->findChild<QWidget*>(QStringLiteral("scanner-torch"))->isEnabled());
-        return r.code == QLatin1String("4006381333931");
-    }));
+    auto page =
+        ouvrir(continu([&](const ScanCodeProduitResultat& r) {
+            recus << r.code;
+            // While a read is handled the controls that would start another one are off.
+            commandesPendantLaLecture
+                << (pageVue->traitementEnCours() &&
+                    !pageVue->findChild<QWidget*>(QStringLiteral("scanner-manual-entry"))->isEnabled() &&
+                    !pageVue->findChild<QWidget*>(QStringLiteral("scanner-torch"))->isEnabled());
+            return r.code == QLatin1String("4006381333931");
+        }));
     pageVue = page.get();
     auto* panneau = page->findChild<ScanContinuPanel*>();
     ASSERT_NE(panneau, nullptr);
@@ -195,7 +202,8 @@ TEST_F(CameraPage, ContinuousModeCountsReadsFiltersRepeatsAndTakesTheFirstCodeOf
     EXPECT_EQ(page->nombreAjoutes(), 2) << "from 1.2 s on it is handled again";
 
     montrer({inconnu, imageCodeBarres(Symbologie::ean8, QStringLiteral("9638507"))});
-    EXPECT_EQ(recus, (QStringList{"4006381333931", "4006381333931", "INCONNU-1"})) << "one code of a frame only";
+    EXPECT_EQ(recus, (QStringList{"4006381333931", "4006381333931", "INCONNU-1"}))
+        << "one code of a frame only";
     EXPECT_EQ(commandesPendantLaLecture, (QList<bool>{true, true, true}));
     EXPECT_FALSE(page->traitementEnCours());
     EXPECT_EQ(page->nombreNonAjoutes(), 1);
@@ -245,16 +253,16 @@ TEST_F(CameraPage, ATypedCodeInContinuousModeIsCountedWithoutTouchingTheCamera) 
 
 TEST_F(CameraPage, AFailingCallbackShowsItsMessageOverThePictureAndCountsNothing) {
     connecter({kScanner});
-    auto page = ouvrir(continu([](const ScanCodeProduitResultat&) -> bool {
-        throw CameraErreur("Camera is busy");
-    }));
+    auto page =
+        ouvrir(continu([](const ScanCodeProduitResultat&) -> bool { throw CameraErreur("Camera is busy"); }));
     montrer({imageCodeBarres(Symbologie::code39, QStringLiteral("ABC123"))});
     EXPECT_EQ(page->nombreAjoutes() + page->nombreNonAjoutes(), 0);
     EXPECT_FALSE(page->dernierScan().has_value());
     EXPECT_FALSE(page->traitementEnCours());
     auto* banniere = enfant<QLabel>(page.get(), "scanner-banner");
     EXPECT_TRUE(banniere->isVisible());
-    EXPECT_EQ(banniere->text(), QStringLiteral("La caméra est déjà utilisée. Fermez l’autre application puis réessayez."));
+    EXPECT_EQ(banniere->text(),
+              QStringLiteral("La caméra est déjà utilisée. Fermez l’autre application puis réessayez."));
     EXPECT_EQ(banniere->textFormat(), Qt::PlainText);
     EXPECT_FALSE(page->vueErreurCamera()) << "a failed read keeps the picture";
 }
@@ -274,7 +282,8 @@ TEST_F(CameraPage, PauseStopsTheCameraAndFinishingAsksFirst) {
     EXPECT_FALSE(camera->estDemarree());
     EXPECT_EQ(pause->accessibleName(), QStringLiteral("Reprendre"));
     EXPECT_EQ(panneau->chipEtat()->text(), QStringLiteral("En pause"));
-    EXPECT_FALSE(camera->fournirImage(imageCamera({imageCodeBarres(Symbologie::code39, QStringLiteral("P1"))})))
+    EXPECT_FALSE(
+        camera->fournirImage(imageCamera({imageCodeBarres(Symbologie::code39, QStringLiteral("P1"))})))
         << "a paused camera takes no picture";
     QTest::mouseClick(panneau->boutonReprendre(), Qt::LeftButton);
     EXPECT_FALSE(page->enPause());
@@ -374,8 +383,9 @@ TEST_F(CameraPage, ARefusedCameraShowsItsErrorViewAndRetryRecovers) {
     services.cameras().echouerAuDemarrage(QStringLiteral("Camera permission denied"));
     auto page = ouvrir();
     ASSERT_TRUE(attendre([&] { return page->vueErreurCamera(); }));
-    EXPECT_EQ(enfant<QLabel>(page.get(), "scanner-error-message")->text(),
-              QStringLiteral("L’accès à la caméra a été refusé. Autorisez-le dans les paramètres de l’appareil."));
+    EXPECT_EQ(
+        enfant<QLabel>(page.get(), "scanner-error-message")->text(),
+        QStringLiteral("L’accès à la caméra a été refusé. Autorisez-le dans les paramètres de l’appareil."));
     auto* reessayer = enfant<ZelvanButton>(page.get(), "scanner-retry");
     EXPECT_TRUE(reessayer->isVisible());
     QTest::mouseClick(reessayer, Qt::LeftButton);
@@ -406,8 +416,10 @@ TEST_F(CameraPage, TitleActionsReachTheCameraAndEveryControlIsNamed) {
 
     services->reglages().languageNotifier().setValue(QStringLiteral("en"));
     QCoreApplication::processEvents();
-    EXPECT_EQ(enfant<QToolButton>(page.get(), "scanner-switch-camera")->accessibleName(), QStringLiteral("Switch camera"));
-    EXPECT_EQ(enfant<ZelvanButton>(page.get(), "scanner-manual-entry")->text(), QStringLiteral("Enter code manually"));
+    EXPECT_EQ(enfant<QToolButton>(page.get(), "scanner-switch-camera")->accessibleName(),
+              QStringLiteral("Switch camera"));
+    EXPECT_EQ(enfant<ZelvanButton>(page.get(), "scanner-manual-entry")->text(),
+              QStringLiteral("Enter code manually"));
 }
 
 // The product form opens the camera page on its navigator and takes the code it reads.
@@ -417,10 +429,11 @@ TEST_F(CameraPage, TheProductFormReadsItsCodeThroughTheCameraPage) {
     Navigator navigateur(&pile);
     pile.resize(1024, 768);
     pile.show();
-    auto* formulaire = new AjouterProduitPage(ServicesFormulaireProduit{
-        services->produits(), services->codesProduits(), services->securite(),
-        ImagesProduits(services.dossier() + QStringLiteral("/images_produits")),
-        std::make_shared<SelecteurImageEnregistreur>(), ouvrirScannerCodeProduit(services->securite(), services.cameras())});
+    auto* formulaire = new AjouterProduitPage(
+        ServicesFormulaireProduit{services->produits(), services->codesProduits(), services->securite(),
+                                  ImagesProduits(services.dossier() + QStringLiteral("/images_produits")),
+                                  std::make_shared<SelecteurImageEnregistreur>(),
+                                  ouvrirScannerCodeProduit(services->securite(), services.cameras())});
     navigateur.push(formulaire);
     QCoreApplication::processEvents();
     QToolButton* scanner = formulaire->bouton(QStringLiteral("product-code-scan"));
@@ -428,7 +441,8 @@ TEST_F(CameraPage, TheProductFormReadsItsCodeThroughTheCameraPage) {
     ASSERT_TRUE(scanner->isVisible());
 
     scanner->click();
-    ASSERT_TRUE(attendre([&] { return qobject_cast<ScannerCodeProduitPage*>(navigateur.current()) != nullptr; }));
+    ASSERT_TRUE(
+        attendre([&] { return qobject_cast<ScannerCodeProduitPage*>(navigateur.current()) != nullptr; }));
     montrer({imageCodeBarres(Symbologie::ean13, QStringLiteral("400638133393"))});
     ASSERT_TRUE(attendre([&] { return navigateur.current() == formulaire; }));
     EXPECT_EQ(formulaire->champ(QStringLiteral("code"))->text(), QStringLiteral("4006381333931"));
@@ -436,7 +450,8 @@ TEST_F(CameraPage, TheProductFormReadsItsCodeThroughTheCameraPage) {
 
     // Leaving the scanner without a read leaves the field as it was.
     scanner->click();
-    ASSERT_TRUE(attendre([&] { return qobject_cast<ScannerCodeProduitPage*>(navigateur.current()) != nullptr; }));
+    ASSERT_TRUE(
+        attendre([&] { return qobject_cast<ScannerCodeProduitPage*>(navigateur.current()) != nullptr; }));
     navigateur.pop();
     ASSERT_EQ(navigateur.current(), formulaire);
     EXPECT_EQ(formulaire->champ(QStringLiteral("code"))->text(), QStringLiteral("4006381333931"));
@@ -454,7 +469,8 @@ TEST_F(CameraPage, ScreenCaptures) {
         CameraCodeBarresImages* camera = services.cameras().derniere();
         ASSERT_TRUE(attendre([camera] { return camera->estDemarree(); }));
         // A frame whose code is refused by nothing: the picture stays on screen.
-        emit camera->imageDisponible(imageCamera({imageCodeBarres(Symbologie::ean13, QStringLiteral("400638133393"))}));
+        emit camera->imageDisponible(
+            imageCamera({imageCodeBarres(Symbologie::ean13, QStringLiteral("400638133393"))}));
         capturer(page.get(), QStringLiteral("scanner-single"));
     }
     {
@@ -469,7 +485,8 @@ TEST_F(CameraPage, ScreenCaptures) {
         auto* question = page->findChild<ConfirmationDialog*>(QStringLiteral("scan-finish-confirmation"));
         ASSERT_NE(question, nullptr);
         laisserTourner(100);
-        question->grab().save(qEnvironmentVariable("ZELVAN_CAPTURES") + QStringLiteral("/scanner-finish-dialog.png"));
+        question->grab().save(qEnvironmentVariable("ZELVAN_CAPTURES") +
+                              QStringLiteral("/scanner-finish-dialog.png"));
         question->reject();
     }
     {
@@ -481,7 +498,8 @@ TEST_F(CameraPage, ScreenCaptures) {
         ASSERT_NE(dialogue, nullptr);
         dialogue->champ()->setText(QStringLiteral("4006381333931"));
         laisserTourner(100);
-        dialogue->grab().save(qEnvironmentVariable("ZELVAN_CAPTURES") + QStringLiteral("/scanner-manual-entry-dialog.png"));
+        dialogue->grab().save(qEnvironmentVariable("ZELVAN_CAPTURES") +
+                              QStringLiteral("/scanner-manual-entry-dialog.png"));
         dialogue->reject();
     }
 }

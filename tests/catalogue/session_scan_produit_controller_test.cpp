@@ -35,7 +35,8 @@ private:
 
 class SessionScanTest : public CatalogueTest {
 protected:
-    SessionScanTest() : crochet(autorisations), codesEnTest(base.helper(), crochet, outbox, parametres, contexte, session) {
+    SessionScanTest()
+        : crochet(autorisations), codesEnTest(base.helper(), crochet, outbox, parametres, contexte, session) {
         lait = produit(QStringLiteral("Lait"));
         savon = produit(QStringLiteral("Savon"));
         cafe = produit(QStringLiteral("Café"));
@@ -91,8 +92,12 @@ Etape scan(const QString& code, StatutScanProduit statut, const QString& message
 Etape doublonDe(const QString& code, SourceScanProduit source = SourceScanProduit::hid) {
     return scan(code, StatutScanProduit::refuse, QStringLiteral("Double détection ignorée."), source, true);
 }
-Etape avancer(qint64 ms) { return {Op::avancer, {}, {}, {}, {}, false, ms}; }
-Etape faire(Op op) { return {op}; }
+Etape avancer(qint64 ms) {
+    return {Op::avancer, {}, {}, {}, {}, false, ms};
+}
+Etape faire(Op op) {
+    return {op};
+}
 
 struct Scenario {
     const char* nom;
@@ -121,13 +126,14 @@ std::vector<Scenario> scenarios() {
           faire(Op::reprise), scan(kLait, trouve, kLaitTrouve)}},
         {"PauseKeepsTheWindowOfTheLastLookup",
          {scan(kLait, trouve, kLaitTrouve), avancer(500), faire(Op::pause),
-          scan(kLait, StatutScanProduit::enPause, QStringLiteral("Le scan est en pause.")), faire(Op::reprise),
-          doublonDe(kLait), avancer(700), scan(kLait, trouve, kLaitTrouve)}},
+          scan(kLait, StatutScanProduit::enPause, QStringLiteral("Le scan est en pause.")),
+          faire(Op::reprise), doublonDe(kLait), avancer(700), scan(kLait, trouve, kLaitTrouve)}},
         {"EmptyAfterNormalisation",
          {scan(QStringLiteral("  \t "), refuse, QStringLiteral("Le code est vide ou invalide.")),
           scan(QStringLiteral("\x01\x02"), refuse, QStringLiteral("Le code est vide ou invalide."))}},
         {"256CharactersLookedUp257Refused",
-         {scan(a256, StatutScanProduit::inconnu, QStringLiteral("Produit introuvable pour le code %1.").arg(a256)),
+         {scan(a256, StatutScanProduit::inconnu,
+               QStringLiteral("Produit introuvable pour le code %1.").arg(a256)),
           scan(a257, refuse, QStringLiteral("Le code lu est trop long ou mal formaté."))}},
         {"SameCodeAndSourceIsADoubleUntil1200ms",
          {scan(kLait, trouve, kLaitTrouve), avancer(1199), doublonDe(kLait), avancer(1),
@@ -212,8 +218,10 @@ TEST_F(SessionScanTest, ResultsCarryTheNormalisedCodeAndTheProduct) {
     EXPECT_EQ(inactif.produit->id, savon);
     EXPECT_FALSE(inactif.produit->actif);
 
-    const ResultatScanProduit long257 = session.traiter(QStringLiteral("  ") + QString(257, QLatin1Char('7')), camera);
-    EXPECT_EQ(long257.code, QString(256, QLatin1Char('7'))) << "the first 256 characters of the normalised code";
+    const ResultatScanProduit long257 =
+        session.traiter(QStringLiteral("  ") + QString(257, QLatin1Char('7')), camera);
+    EXPECT_EQ(long257.code, QString(256, QLatin1Char('7')))
+        << "the first 256 characters of the normalised code";
 }
 
 TEST_F(SessionScanTest, ALookupFailureBecomesAnErrorResult) {

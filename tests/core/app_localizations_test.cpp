@@ -1,5 +1,5 @@
-#include "core/langue_active.h"
 #include "core/l10n/app_localizations.h"
+#include "core/langue_active.h"
 #include "core/zelvan_exception.h"
 
 #include <QRegularExpression>
@@ -59,19 +59,26 @@ TEST(AppLocalizations, TrendMessagesInsertTheArgumentAsGiven) {
         QString anglais;
     };
     const Case cases[] = {
-        {&AppLocalizations::revenueIncreases, "Le chiffre d’affaires progresse de 12.5 %.", "Revenue increases by 12.5%."},
-        {&AppLocalizations::revenueDecreases, "Le chiffre d’affaires recule de 12.5 %.", "Revenue decreases by 12.5%."},
-        {&AppLocalizations::netProfitIncreases, "Le bénéfice net augmente de 12.5 %.", "Net profit increases by 12.5%."},
-        {&AppLocalizations::netProfitDecreases, "Le bénéfice net diminue de 12.5 %.", "Net profit decreases by 12.5%."},
-        {&AppLocalizations::expensesIncrease, "Les dépenses augmentent de 12.5 %.", "Expenses increase by 12.5%."},
-        {&AppLocalizations::expensesDecrease, "Les dépenses diminuent de 12.5 %.", "Expenses decrease by 12.5%."},
+        {&AppLocalizations::revenueIncreases, "Le chiffre d’affaires progresse de 12.5 %.",
+         "Revenue increases by 12.5%."},
+        {&AppLocalizations::revenueDecreases, "Le chiffre d’affaires recule de 12.5 %.",
+         "Revenue decreases by 12.5%."},
+        {&AppLocalizations::netProfitIncreases, "Le bénéfice net augmente de 12.5 %.",
+         "Net profit increases by 12.5%."},
+        {&AppLocalizations::netProfitDecreases, "Le bénéfice net diminue de 12.5 %.",
+         "Net profit decreases by 12.5%."},
+        {&AppLocalizations::expensesIncrease, "Les dépenses augmentent de 12.5 %.",
+         "Expenses increase by 12.5%."},
+        {&AppLocalizations::expensesDecrease, "Les dépenses diminuent de 12.5 %.",
+         "Expenses decrease by 12.5%."},
     };
     for (const Case& c : cases) {
         EXPECT_EQ((AppLocalizations::fr().*c.message)(QStringLiteral("12.5")), c.francais);
         EXPECT_EQ((AppLocalizations::en().*c.message)(QStringLiteral("12.5")), c.anglais);
     }
     // A value that looks like a placeholder is still inserted as it is, not expanded.
-    EXPECT_EQ(AppLocalizations::en().revenueIncreases(QStringLiteral("{p}")), QStringLiteral("Revenue increases by {p}%."));
+    EXPECT_EQ(AppLocalizations::en().revenueIncreases(QStringLiteral("{p}")),
+              QStringLiteral("Revenue increases by {p}%."));
     EXPECT_EQ(AppLocalizations::fr().revenueIncreases(QStringLiteral("1 234,5")),
               QStringLiteral("Le chiffre d’affaires progresse de 1 234,5 %."));
 }
@@ -86,7 +93,8 @@ TEST_F(LanguageSetting, CurrentSetFollowsTheLanguageNotifier) {
     EXPECT_FALSE(AppLocalizations::current().isFrench());
     EXPECT_EQ(AppLocalizations::current().localeName(), QStringLiteral("en"));
     EXPECT_EQ(documentL10n().back(), QStringLiteral("Back"));
-    EXPECT_EQ(documentL10n().assistantProcedureVentesCreerStep1(), QStringLiteral("Open Sales then select New Sale."));
+    EXPECT_EQ(documentL10n().assistantProcedureVentesCreerStep1(),
+              QStringLiteral("Open Sales then select New Sale."));
 
     langue.setValue(QStringLiteral("fr"));
     EXPECT_EQ(documentL10n().assistantProcedureVentesCreerStep1(),
@@ -102,29 +110,38 @@ TEST(AppLocalizations, LanguageCodesAndLocales) {
     EXPECT_EQ(AppLocalizations::lookup(QStringLiteral("en_US")).localeName(), QStringLiteral("en"));
     EXPECT_EQ(AppLocalizations::lookup(QStringLiteral("en-GB")).localeName(), QStringLiteral("en"));
     EXPECT_EQ(AppLocalizations::lookup(QStringLiteral("fr_CA")).localeName(), QStringLiteral("fr"));
-    EXPECT_EQ(AppLocalizations::lookup(QLocale(QLocale::French, QLocale::Belgium)).localeName(), QStringLiteral("fr"));
+    EXPECT_EQ(AppLocalizations::lookup(QLocale(QLocale::French, QLocale::Belgium)).localeName(),
+              QStringLiteral("fr"));
     EXPECT_THROW(AppLocalizations::lookup(QStringLiteral("de_DE")), ArgumentError);
     EXPECT_THROW(lookupAppLocalizations(QLocale(QLocale::Spanish)), ArgumentError);
     EXPECT_TRUE(lookupAppLocalizations(QLocale(QLocale::French, QLocale::Canada)).isFrench());
     EXPECT_TRUE(AppLocalizations::isSupported(QLocale(QStringLiteral("en_NG"))));
     EXPECT_FALSE(AppLocalizations::isSupported(QLocale(QStringLiteral("es"))));
-    EXPECT_EQ(AppLocalizations::supportedLocales(), (QStringList{QStringLiteral("en"), QStringLiteral("fr")}));
+    EXPECT_EQ(AppLocalizations::supportedLocales(),
+              (QStringList{QStringLiteral("en"), QStringLiteral("fr")}));
 }
 
 TEST(AppLocalizations, EveryCustomerDocumentTypeIsLabelled) {
-    const QStringList francais = {"Facture client",   "Facture pro forma", "Reçu de paiement", "Reçu d’acompte",
-                                  "Reçu de règlement de créance", "Relevé de compte", "Bon de livraison",
+    const QStringList francais = {"Facture client",
+                                  "Facture pro forma",
+                                  "Reçu de paiement",
+                                  "Reçu d’acompte",
+                                  "Reçu de règlement de créance",
+                                  "Relevé de compte",
+                                  "Bon de livraison",
                                   "Bon de commande client"};
-    const QStringList anglais = {"Customer invoice",  "Pro forma invoice", "Payment receipt",
-                                 "Deposit receipt",   "Receivable payment receipt",
-                                 "Account statement", "Delivery note",     "Customer order"};
+    const QStringList anglais = {
+        "Customer invoice",           "Pro forma invoice", "Payment receipt", "Deposit receipt",
+        "Receivable payment receipt", "Account statement", "Delivery note",   "Customer order"};
     ASSERT_EQ(kTypesDocumentClient.size(), 8u);
     EXPECT_EQ(kTypesDocumentClient.front(), TypeDocumentClient::facture);
     EXPECT_EQ(kTypesDocumentClient.back(), TypeDocumentClient::bonCommande);
     for (std::size_t i = 0; i < kTypesDocumentClient.size(); ++i) {
         EXPECT_EQ(static_cast<std::size_t>(kTypesDocumentClient[i]), i) << "declared in the fixed order";
-        EXPECT_EQ(localizedCustomerDocumentType(kTypesDocumentClient[i], AppLocalizations::fr()), francais[int(i)]);
-        EXPECT_EQ(localizedCustomerDocumentType(kTypesDocumentClient[i], AppLocalizations::en()), anglais[int(i)]);
+        EXPECT_EQ(localizedCustomerDocumentType(kTypesDocumentClient[i], AppLocalizations::fr()),
+                  francais[int(i)]);
+        EXPECT_EQ(localizedCustomerDocumentType(kTypesDocumentClient[i], AppLocalizations::en()),
+                  anglais[int(i)]);
     }
 }
 
@@ -153,8 +170,10 @@ TEST(AppLocalizations, EveryCustomerDocumentStatusIsLabelledAndOthersShownUnchan
         {"", "", ""},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(localizedCustomerDocumentStatus(c.code, AppLocalizations::fr()), c.francais) << c.code.toStdString();
-        EXPECT_EQ(localizedCustomerDocumentStatus(c.code, AppLocalizations::en()), c.anglais) << c.code.toStdString();
+        EXPECT_EQ(localizedCustomerDocumentStatus(c.code, AppLocalizations::fr()), c.francais)
+            << c.code.toStdString();
+        EXPECT_EQ(localizedCustomerDocumentStatus(c.code, AppLocalizations::en()), c.anglais)
+            << c.code.toStdString();
     }
 }
 
@@ -165,19 +184,34 @@ TEST(AppLocalizations, ProcedureStepsOfTheModelProcedures) {
         QString anglais;
     };
     const Case cases[] = {
-        {"assistantProcedureVentesCreerStep1", "Ouvrez Ventes puis sélectionnez Nouvelle vente.", "Open Sales then select New Sale."},
-        {"assistantProcedureVentesCreerStep2", "Ajoutez les produits au panier, par recherche ou scan.", "Add the products to the cart, by search or scan."},
-        {"assistantProcedureVentesCreerStep3", "Sélectionnez le client et les lots lorsqu’ils sont requis.", "Select the customer and batches when required."},
-        {"assistantProcedureVentesCreerStep4", "Choisissez le mode de paiement.", "Choose the payment method."},
-        {"assistantProcedureVentesCreerStep5", "Vérifiez le total puis confirmez la vente.", "Check the total then confirm the sale."},
+        {"assistantProcedureVentesCreerStep1", "Ouvrez Ventes puis sélectionnez Nouvelle vente.",
+         "Open Sales then select New Sale."},
+        {"assistantProcedureVentesCreerStep2", "Ajoutez les produits au panier, par recherche ou scan.",
+         "Add the products to the cart, by search or scan."},
+        {"assistantProcedureVentesCreerStep3", "Sélectionnez le client et les lots lorsqu’ils sont requis.",
+         "Select the customer and batches when required."},
+        {"assistantProcedureVentesCreerStep4", "Choisissez le mode de paiement.",
+         "Choose the payment method."},
+        {"assistantProcedureVentesCreerStep5", "Vérifiez le total puis confirmez la vente.",
+         "Check the total then confirm the sale."},
         {"assistantProcedureCaisseRecusStep1", "Ouvrez Reçus de caisse.", "Open Cash Receipts."},
         {"assistantProcedureCaisseRecusStep2", "Sélectionnez Nouveau reçu.", "Select New receipt."},
-        {"assistantProcedureCaisseRecusStep3", "Choisissez Entrée ou Sortie et renseignez les informations.", "Choose Input or Output and fill in the information."},
-        {"assistantProcedureCaisseRecusStep4", "Enregistrez le brouillon puis utilisez l’action de validation autorisée.", "Save the draft then use the validate action allowed."},
-        {"assistantProcedureSyncInitialiserStep1", "Ouvrez Paramètres puis Synchronisation en mode Hybride.", "Open Settings then Synchronization in Hybrid mode."},
-        {"assistantProcedureSyncInitialiserStep2", "Utilisez Initialiser le serveur uniquement pour un serveur vide.", "Use Initialize Server only for an empty server."},
-        {"assistantProcedureSyncInitialiserStep3", "Lisez l’avertissement sur le snapshot Produits et Clients.", "Read the warning on the Products and Customers snapshot."},
-        {"assistantProcedureSyncInitialiserStep4", "Confirmez ; l’application refuse l’opération si le serveur contient déjà des données.", "Confirm; the application refuses the operation if the server already contains data."},
+        {"assistantProcedureCaisseRecusStep3", "Choisissez Entrée ou Sortie et renseignez les informations.",
+         "Choose Input or Output and fill in the information."},
+        {"assistantProcedureCaisseRecusStep4",
+         "Enregistrez le brouillon puis utilisez l’action de validation autorisée.",
+         "Save the draft then use the validate action allowed."},
+        {"assistantProcedureSyncInitialiserStep1", "Ouvrez Paramètres puis Synchronisation en mode Hybride.",
+         "Open Settings then Synchronization in Hybrid mode."},
+        {"assistantProcedureSyncInitialiserStep2",
+         "Utilisez Initialiser le serveur uniquement pour un serveur vide.",
+         "Use Initialize Server only for an empty server."},
+        {"assistantProcedureSyncInitialiserStep3",
+         "Lisez l’avertissement sur le snapshot Produits et Clients.",
+         "Read the warning on the Products and Customers snapshot."},
+        {"assistantProcedureSyncInitialiserStep4",
+         "Confirmez ; l’application refuse l’opération si le serveur contient déjà des données.",
+         "Confirm; the application refuses the operation if the server already contains data."},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(AppLocalizations::fr().text(c.key), c.francais) << c.key.toStdString();
@@ -190,24 +224,60 @@ TEST(AppLocalizations, ProcedureStepsOfTheModelProcedures) {
 TEST(AppLocalizations, ProcedureStepsCoverEveryProcedure) {
     // Procedure word and number of steps, as the assistant's catalogue reads them.
     const QList<QPair<QString, int>> procedures = {
-        {"ProduitsAjouter", 4},        {"ProduitsModifier", 4},           {"ProduitsSupprimer", 4},
-        {"ProduitsRechercher", 3},     {"ProduitsCodes", 4},              {"StockLots", 4},
-        {"StockPeremptions", 3},       {"StockMouvements", 3},            {"StockPertes", 4},
-        {"StockInventaire", 4},        {"StockValorisation", 3},          {"VentesCreer", 5},
-        {"VentesTicket", 3},           {"VentesHistorique", 3},           {"CaisseGerer", 4},
-        {"CaisseRecus", 4},            {"VentesPaiementElectronique", 4}, {"AchatsCreer", 5},
-        {"AchatsReceptionRapide", 4},  {"AchatsImprimerCodes", 4},        {"ClientsAjouter", 4},
-        {"ClientsModifier", 4},        {"ClientsDocuments", 4},           {"ClientsProforma", 4},
-        {"ClientsCreance", 4},         {"FournisseursAjouter", 4},        {"FournisseursModifier", 4},
-        {"FournisseursCommande", 4},   {"FournisseursReception", 4},      {"FournisseursBonAchat", 4},
-        {"FournisseursDette", 4},      {"FournisseursReleve", 4},         {"AnalyseStatistiques", 4},
-        {"AnalyseRapports", 4},        {"AnalyseTableauFinancier", 4},    {"UtilisateursAjouter", 4},
-        {"UtilisateursPermissions", 4}, {"EntrepriseEtablissement", 3},   {"UtilisateursMotDePasse", 4},
-        {"ParametresBoutique", 4},     {"ParametresImprimante", 4},       {"ParametresTicket", 4},
-        {"ParametresPaiements", 4},    {"ParametresCodes", 4},            {"SauvegardeCreer", 4},
-        {"SauvegardeRestaurer", 4},    {"EtiquettesImprimer", 4},         {"SyncConfigurer", 4},
-        {"SyncServeur", 4},            {"SyncAppareil", 4},               {"SyncLancer", 4},
-        {"SyncOutbox", 4},             {"SyncConflits", 4},               {"SyncHorsLigne", 4},
+        {"ProduitsAjouter", 4},
+        {"ProduitsModifier", 4},
+        {"ProduitsSupprimer", 4},
+        {"ProduitsRechercher", 3},
+        {"ProduitsCodes", 4},
+        {"StockLots", 4},
+        {"StockPeremptions", 3},
+        {"StockMouvements", 3},
+        {"StockPertes", 4},
+        {"StockInventaire", 4},
+        {"StockValorisation", 3},
+        {"VentesCreer", 5},
+        {"VentesTicket", 3},
+        {"VentesHistorique", 3},
+        {"CaisseGerer", 4},
+        {"CaisseRecus", 4},
+        {"VentesPaiementElectronique", 4},
+        {"AchatsCreer", 5},
+        {"AchatsReceptionRapide", 4},
+        {"AchatsImprimerCodes", 4},
+        {"ClientsAjouter", 4},
+        {"ClientsModifier", 4},
+        {"ClientsDocuments", 4},
+        {"ClientsProforma", 4},
+        {"ClientsCreance", 4},
+        {"FournisseursAjouter", 4},
+        {"FournisseursModifier", 4},
+        {"FournisseursCommande", 4},
+        {"FournisseursReception", 4},
+        {"FournisseursBonAchat", 4},
+        {"FournisseursDette", 4},
+        {"FournisseursReleve", 4},
+        {"AnalyseStatistiques", 4},
+        {"AnalyseRapports", 4},
+        {"AnalyseTableauFinancier", 4},
+        {"UtilisateursAjouter", 4},
+        {"UtilisateursPermissions", 4},
+        {"EntrepriseEtablissement", 3},
+        {"UtilisateursMotDePasse", 4},
+        {"ParametresBoutique", 4},
+        {"ParametresImprimante", 4},
+        {"ParametresTicket", 4},
+        {"ParametresPaiements", 4},
+        {"ParametresCodes", 4},
+        {"SauvegardeCreer", 4},
+        {"SauvegardeRestaurer", 4},
+        {"EtiquettesImprimer", 4},
+        {"SyncConfigurer", 4},
+        {"SyncServeur", 4},
+        {"SyncAppareil", 4},
+        {"SyncLancer", 4},
+        {"SyncOutbox", 4},
+        {"SyncConflits", 4},
+        {"SyncHorsLigne", 4},
         {"SyncInitialiser", 4},
     };
     QStringList expected;

@@ -10,8 +10,9 @@ using zelvan::test::DatabaseTest;
 
 namespace {
 void stocker(DatabaseConnection& db, const QString& cle, const QString& valeur) {
-    db.rawInsert(QStringLiteral("INSERT OR REPLACE INTO parametres (cle, valeur, dateModification) VALUES (?, ?, ?)"),
-                 {cle, valeur, QStringLiteral("2026-12-15T08:00:00.000")});
+    db.rawInsert(
+        QStringLiteral("INSERT OR REPLACE INTO parametres (cle, valeur, dateModification) VALUES (?, ?, ?)"),
+        {cle, valeur, QStringLiteral("2026-12-15T08:00:00.000")});
 }
 
 struct ThemeCase {
@@ -22,8 +23,12 @@ struct LangueCase {
     std::optional<QString> stored;
     QString expected;
 };
-void PrintTo(const ThemeCase& c, std::ostream* os) { *os << (c.stored ? c.stored->toStdString() : "<absent>"); }
-void PrintTo(const LangueCase& c, std::ostream* os) { *os << (c.stored ? c.stored->toStdString() : "<absent>"); }
+void PrintTo(const ThemeCase& c, std::ostream* os) {
+    *os << (c.stored ? c.stored->toStdString() : "<absent>");
+}
+void PrintTo(const LangueCase& c, std::ostream* os) {
+    *os << (c.stored ? c.stored->toStdString() : "<absent>");
+}
 } // namespace
 
 class ThemeReading : public ::testing::TestWithParam<ThemeCase> {};
@@ -35,7 +40,7 @@ TEST_P(ThemeReading, StoredThemeGivesMode) {
     }
     zelvan::test::ReglagesDeTest avecReglages(base.helper());
     AppSettingsService& settings = avecReglages.reglages;
-    settings.themeNotifier().setValue(ThemeMode::Light);  // a value the load must overwrite
+    settings.themeNotifier().setValue(ThemeMode::Light); // a value the load must overwrite
     settings.chargerTheme();
     EXPECT_EQ(settings.themeNotifier().value(), GetParam().expected);
     // Nothing is rewritten at start-up.

@@ -14,7 +14,8 @@ namespace {
 class ConnectionTest : public DatabaseTest {
 protected:
     void SetUp() override {
-        base.db().execute(QStringLiteral("CREATE TABLE t (id INTEGER PRIMARY KEY AUTOINCREMENT, nom TEXT UNIQUE, n REAL)"));
+        base.db().execute(
+            QStringLiteral("CREATE TABLE t (id INTEGER PRIMARY KEY AUTOINCREMENT, nom TEXT UNIQUE, n REAL)"));
     }
     qlonglong count() { return base.db().scalar(QStringLiteral("SELECT COUNT(*) FROM t"))->toLongLong(); }
 };
@@ -22,9 +23,12 @@ protected:
 
 TEST_F(ConnectionTest, InsertQueryUpdateDeleteRoundTrip) {
     auto& db = base.db();
-    const qint64 id = db.insert(QStringLiteral("t"), {{QStringLiteral("nom"), QStringLiteral("a")}, {QStringLiteral("n"), 1.5}});
+    const qint64 id = db.insert(QStringLiteral("t"),
+                                {{QStringLiteral("nom"), QStringLiteral("a")}, {QStringLiteral("n"), 1.5}});
     EXPECT_GT(id, 0);
-    EXPECT_EQ(db.insert(QStringLiteral("t"), {{QStringLiteral("nom"), QStringLiteral("a")}}, ConflictAlgorithm::Ignore), 0);
+    EXPECT_EQ(db.insert(QStringLiteral("t"), {{QStringLiteral("nom"), QStringLiteral("a")}},
+                        ConflictAlgorithm::Ignore),
+              0);
     QueryOptions options;
     options.where = QStringLiteral("nom = ?");
     options.whereArgs = {QStringLiteral("a")};
@@ -46,7 +50,8 @@ TEST_F(ConnectionTest, ValuesAreBoundNeverSpliced) {
 }
 
 TEST_F(ConnectionTest, NullAndWrongArgumentCount) {
-    base.db().rawInsert(QStringLiteral("INSERT INTO t (nom, n) VALUES (?, ?)"), {QStringLiteral("z"), QVariant()});
+    base.db().rawInsert(QStringLiteral("INSERT INTO t (nom, n) VALUES (?, ?)"),
+                        {QStringLiteral("z"), QVariant()});
     EXPECT_TRUE(base.db().scalar(QStringLiteral("SELECT n FROM t"))->isNull());
     EXPECT_THROW(base.db().rawQuery(QStringLiteral("SELECT * FROM t WHERE id = ?"), {}), DatabaseException);
 }
@@ -62,7 +67,7 @@ TEST_F(ConnectionTest, TransactionCommitsAndReturnsResult) {
 TEST_F(ConnectionTest, TransactionRollsBackAndRethrows) {
     EXPECT_THROW(base.db().transaction([](DatabaseExecutor& txn) {
         txn.insert(QStringLiteral("t"), {{QStringLiteral("nom"), QStringLiteral("c")}});
-        txn.insert(QStringLiteral("t"), {{QStringLiteral("nom"), QStringLiteral("c")}});  // unique violation
+        txn.insert(QStringLiteral("t"), {{QStringLiteral("nom"), QStringLiteral("c")}}); // unique violation
     }),
                  DatabaseException);
     EXPECT_EQ(count(), 0);
@@ -144,7 +149,11 @@ TEST_F(ConnectionTest, DataVersionMovesWithChangesNotWithReads) {
         {"a read", [&] { count(); }, false},
         {"an update", [&] { db.rawUpdate(QStringLiteral("UPDATE t SET n = n + 1")); }, true},
         {"an insert inside a transaction",
-         [&] { db.transaction([](DatabaseExecutor& txn) { txn.rawInsert(QStringLiteral("INSERT INTO t (nom) VALUES ('b')")); }); },
+         [&] {
+             db.transaction([](DatabaseExecutor& txn) {
+                 txn.rawInsert(QStringLiteral("INSERT INTO t (nom) VALUES ('b')"));
+             });
+         },
          true},
         {"another connection's commit, then a read",
          [&] {
@@ -158,7 +167,9 @@ TEST_F(ConnectionTest, DataVersionMovesWithChangesNotWithReads) {
         c.faire();
         EXPECT_EQ(!(marque() == avant), c.bouge) << c.nom;
     }
-    db.transaction([&](DatabaseExecutor& txn) { EXPECT_FALSE(txn.dataVersion().has_value()) << "inside a transaction"; });
+    db.transaction([&](DatabaseExecutor& txn) {
+        EXPECT_FALSE(txn.dataVersion().has_value()) << "inside a transaction";
+    });
 
     const DataVersion derniere = marque();
     const QString chemin = db.path();

@@ -7,9 +7,9 @@
 #include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 #include <latch>
 #include <semaphore>
+#include <sqlite3.h>
 #include <thread>
 
 using namespace zelvan;
@@ -24,7 +24,9 @@ struct RawFile {
         sqlite3_open(path.toUtf8().constData(), &db);
     }
     ~RawFile() { sqlite3_close(db); }
-    void exec(const char* sql) { ASSERT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sql; }
+    void exec(const char* sql) {
+        ASSERT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sql;
+    }
     int userVersion() {
         sqlite3_stmt* s = nullptr;
         sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &s, nullptr);
@@ -81,8 +83,9 @@ TEST_F(DatabaseTest, VersionAbove49IsRefusedAndTheFileKeepsIt) {
     } catch (const OuvertureBaseException& e) {
         EXPECT_EQ(e.cause(), OuvertureBaseException::Cause::VersionTropRecente);
         EXPECT_EQ(e.version(), 52);
-        EXPECT_EQ(e.message(), OuvertureBaseException::phrase(OuvertureBaseException::Cause::VersionTropRecente,
-                                                              base.cheminFichier(), QStringLiteral("fr"), 52));
+        EXPECT_EQ(e.message(),
+                  OuvertureBaseException::phrase(OuvertureBaseException::Cause::VersionTropRecente,
+                                                 base.cheminFichier(), QStringLiteral("fr"), 52));
     }
     RawFile raw(base.cheminFichier());
     EXPECT_EQ(raw.userVersion(), 52);
@@ -178,7 +181,8 @@ TEST_F(DatabaseTest, DefaultFolderFileIsCopiedWhenTheTargetIsMissing) {
     {
         RawFile raw(QDir(base.dossierParDefaut()).filePath(QStringLiteral("zelvan_stock.db")));
         raw.exec("PRAGMA user_version = 49");
-        raw.exec("CREATE TABLE parametres (cle TEXT PRIMARY KEY, valeur TEXT NOT NULL, dateModification TEXT NOT NULL)");
+        raw.exec("CREATE TABLE parametres (cle TEXT PRIMARY KEY, valeur TEXT NOT NULL, dateModification TEXT "
+                 "NOT NULL)");
         raw.exec("INSERT INTO parametres VALUES ('apparence.langue', 'en', 'x')");
     }
     zelvan::test::ReglagesDeTest avecReglages(base.helper());
@@ -195,7 +199,8 @@ TEST(DatabaseHelperPaths, LegacyFolderUnderAppDataIsCopiedOnce) {
     {
         RawFile raw(legacy + QStringLiteral("/zelvan_stock.db"));
         raw.exec("PRAGMA user_version = 49");
-        raw.exec("CREATE TABLE parametres (cle TEXT PRIMARY KEY, valeur TEXT NOT NULL, dateModification TEXT NOT NULL)");
+        raw.exec("CREATE TABLE parametres (cle TEXT PRIMARY KEY, valeur TEXT NOT NULL, dateModification TEXT "
+                 "NOT NULL)");
         raw.exec("INSERT INTO parametres VALUES ('boutique.nom', 'Ancienne', 'x')");
     }
     QFile f(legacy + QStringLiteral("/backups/b1.db"));
@@ -218,8 +223,8 @@ TEST(DatabaseHelperPaths, LegacyFolderUnderAppDataIsCopiedOnce) {
 TEST_F(DatabaseTest, DataFolderAndDatabaseFilesAreTheOwnersOnly) {
     const auto droits = [](const QString& chemin) {
         return QFileInfo(chemin).permissions() &
-               (QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther | QFile::WriteOther |
-                QFile::ExeOther | QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+               (QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther |
+                QFile::WriteOther | QFile::ExeOther | QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     };
     const QFile::Permissions fichier = QFile::ReadOwner | QFile::WriteOwner;
     base.db().execute(QStringLiteral("INSERT INTO parametres VALUES ('k', 'v', 'd')"));
@@ -234,8 +239,8 @@ TEST_F(DatabaseTest, DataFolderAndDatabaseFilesAreTheOwnersOnly) {
     base.helper().fermerPourMaintenance();
     const QFile::Permissions ouvert = fichier | QFile::ReadGroup | QFile::ReadOther;
     ASSERT_TRUE(QFile::setPermissions(base.cheminFichier(), ouvert));
-    ASSERT_TRUE(QFile::setPermissions(base.dossierApplication(), ouvert | QFile::ExeOwner | QFile::ExeGroup |
-                                                                  QFile::ExeOther));
+    ASSERT_TRUE(QFile::setPermissions(base.dossierApplication(),
+                                      ouvert | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther));
     base.helper().rouvrirApresMaintenance();
     EXPECT_EQ(droits(base.cheminFichier()), fichier);
     EXPECT_EQ(droits(base.dossierApplication()), fichier | QFile::ExeOwner);

@@ -139,8 +139,15 @@ INSTANTIATE_TEST_SUITE_P(
         CasResolution{"one key missing", un, {}, rien, {}, 1, 1, {}, true},
         CasResolution{"keys not numeric", QStringLiteral("x"), QStringLiteral("y"), rien, {}, 1, 1, {}, true},
         CasResolution{"keys empty", QString(), QString(), rien, {}, 1, 1, {}, true},
-        CasResolution{"keys with spaces are read and rewritten", QStringLiteral(" 1"), QStringLiteral("2 "), rien, {},
-                      1, 2, {}, true},
+        CasResolution{"keys with spaces are read and rewritten",
+                      QStringLiteral(" 1"),
+                      QStringLiteral("2 "),
+                      rien,
+                      {},
+                      1,
+                      2,
+                      {},
+                      true},
         CasResolution{"establishment inactive",
                       un,
                       deux,
@@ -413,7 +420,8 @@ namespace {
 struct CasRelecture {
     const char* nom;
     // Given the test's connection and a second connection to the same file.
-    std::function<void(DatabaseConnection& meme, DatabaseConnection& autre, AuthSessionNotifier& session)> changer;
+    std::function<void(DatabaseConnection& meme, DatabaseConnection& autre, AuthSessionNotifier& session)>
+        changer;
     bool pendantLaLecture; // inside the second read, before its own query
     std::pair<qint64, qint64> attendus;
 };
@@ -482,28 +490,46 @@ void cles24(DatabaseConnection& db) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cas, Relecture,
-    ::testing::Values(
-        CasRelecture{"nothing changed", [](DatabaseConnection&, DatabaseConnection&, AuthSessionNotifier&) {}, false,
-                     {1, 2}},
-        CasRelecture{"keys rewritten on the same connection",
-                     [](DatabaseConnection& meme, DatabaseConnection&, AuthSessionNotifier&) { cles24(meme); }, false,
-                     {2, 4}},
-        CasRelecture{"establishment deactivated on the same connection",
-                     [](DatabaseConnection& meme, DatabaseConnection&, AuthSessionNotifier&) { desactiver2(meme); },
-                     false, {1, 1}},
-        CasRelecture{"keys rewritten by another connection",
-                     [](DatabaseConnection&, DatabaseConnection& autre, AuthSessionNotifier&) { cles24(autre); }, false,
-                     {2, 4}},
-        CasRelecture{"establishment deactivated by another connection",
-                     [](DatabaseConnection&, DatabaseConnection& autre, AuthSessionNotifier&) { desactiver2(autre); },
-                     false, {1, 1}},
-        CasRelecture{"another connection's commit lands while the read runs",
-                     [](DatabaseConnection&, DatabaseConnection& autre, AuthSessionNotifier&) { desactiver2(autre); },
-                     true, {1, 1}},
-        CasRelecture{"a sign-in without rights on the pair, no row changed",
-                     [](DatabaseConnection&, DatabaseConnection&, AuthSessionNotifier& session) {
-                         session.setValue(sessionDeTest(2, {3}));
-                     },
-                     false, {2, 3}}));
+    ::testing::Values(CasRelecture{"nothing changed",
+                                   [](DatabaseConnection&, DatabaseConnection&, AuthSessionNotifier&) {},
+                                   false,
+                                   {1, 2}},
+                      CasRelecture{"keys rewritten on the same connection",
+                                   [](DatabaseConnection& meme, DatabaseConnection&, AuthSessionNotifier&) {
+                                       cles24(meme);
+                                   },
+                                   false,
+                                   {2, 4}},
+                      CasRelecture{"establishment deactivated on the same connection",
+                                   [](DatabaseConnection& meme, DatabaseConnection&, AuthSessionNotifier&) {
+                                       desactiver2(meme);
+                                   },
+                                   false,
+                                   {1, 1}},
+                      CasRelecture{"keys rewritten by another connection",
+                                   [](DatabaseConnection&, DatabaseConnection& autre, AuthSessionNotifier&) {
+                                       cles24(autre);
+                                   },
+                                   false,
+                                   {2, 4}},
+                      CasRelecture{"establishment deactivated by another connection",
+                                   [](DatabaseConnection&, DatabaseConnection& autre, AuthSessionNotifier&) {
+                                       desactiver2(autre);
+                                   },
+                                   false,
+                                   {1, 1}},
+                      CasRelecture{"another connection's commit lands while the read runs",
+                                   [](DatabaseConnection&, DatabaseConnection& autre, AuthSessionNotifier&) {
+                                       desactiver2(autre);
+                                   },
+                                   true,
+                                   {1, 1}},
+                      CasRelecture{
+                          "a sign-in without rights on the pair, no row changed",
+                          [](DatabaseConnection&, DatabaseConnection&, AuthSessionNotifier& session) {
+                              session.setValue(sessionDeTest(2, {3}));
+                          },
+                          false,
+                          {2, 3}}));
 
 } // namespace

@@ -6,8 +6,7 @@
 
 using namespace zelvan;
 
-TEST(Horloge, TextsCarrySixFractionDigits)
-{
+TEST(Horloge, TextsCarrySixFractionDigits) {
     const QDateTime local(QDate(2026, 3, 5), QTime(14, 7, 9, 123), Qt::LocalTime);
     test::HorlogeFixe horloge(local, 456);
     EXPECT_EQ(horloge.maintenantMicros(), local.toMSecsSinceEpoch() * 1000 + 456);
@@ -22,8 +21,7 @@ TEST(Horloge, TextsCarrySixFractionDigits)
     EXPECT_EQ(rond.texteUtc(), QStringLiteral("2026-03-05T00:00:00.000000Z"));
 }
 
-TEST(Horloge, SystemClockMovesForwardInMicroseconds)
-{
+TEST(Horloge, SystemClockMovesForwardInMicroseconds) {
     HorlogeSysteme horloge;
     const qint64 avant = QDateTime::currentMSecsSinceEpoch() * 1000;
     const qint64 lu = horloge.maintenantMicros();

@@ -10,12 +10,16 @@ using namespace zelvan;
 
 namespace {
 const QString kBase = QStringLiteral("La base de données est momentanément indisponible. Réessayez.");
-const QString kRefusee = QStringLiteral("L’accès à la caméra a été refusé. Autorisez-le dans les paramètres de l’appareil.");
-const QString kOccupee = QStringLiteral("La caméra est déjà utilisée. Fermez l’autre application puis réessayez.");
+const QString kRefusee =
+    QStringLiteral("L’accès à la caméra a été refusé. Autorisez-le dans les paramètres de l’appareil.");
+const QString kOccupee =
+    QStringLiteral("La caméra est déjà utilisée. Fermez l’autre application puis réessayez.");
 const QString kAbsente = QStringLiteral("La caméra n’est pas disponible sur cet appareil.");
-const QString kBluetooth = QStringLiteral("Activez le Bluetooth et vérifiez l’imprimante avant de réessayer.");
+const QString kBluetooth =
+    QStringLiteral("Activez le Bluetooth et vérifiez l’imprimante avant de réessayer.");
 const QString kUsb = QStringLiteral("Le périphérique USB a été déconnecté.");
-const QString kContexte = QStringLiteral("Sélectionnez une entreprise et un établissement avant de continuer.");
+const QString kContexte =
+    QStringLiteral("Sélectionnez une entreprise et un établissement avant de continuer.");
 const QString kImprimante =
     QStringLiteral("Aucune imprimante compatible n’est disponible. Vérifiez sa connexion puis réessayez.");
 const QString kGenerique =
@@ -30,8 +34,8 @@ TEST(MessageErreurApplicationService, TypedFailuresGiveTheirOwnMessage) {
     EXPECT_EQ(MessageErreurApplicationService::pourUtilisateur(
                   StateError(QStringLiteral("Code produit déjà utilisé par une autre entreprise."))),
               QStringLiteral("Code produit déjà utilisé par une autre entreprise."));
-    EXPECT_EQ(MessageErreurApplicationService::pourUtilisateur(
-                  ZelvanException(QStringLiteral("Vous n’avez pas l’autorisation d’effectuer cette action."))),
+    EXPECT_EQ(MessageErreurApplicationService::pourUtilisateur(ZelvanException(
+                  QStringLiteral("Vous n’avez pas l’autorisation d’effectuer cette action."))),
               QStringLiteral("Vous n’avez pas l’autorisation d’effectuer cette action."));
 }
 
@@ -39,8 +43,8 @@ TEST(MessageErreurApplicationService, DatabaseFailuresNeverShowSqliteWording) {
     EXPECT_EQ(MessageErreurApplicationService::pourUtilisateur(
                   DatabaseException(QStringLiteral("database is locked"), 5)),
               kBase);
-    EXPECT_EQ(MessageErreurApplicationService::pourUtilisateur(
-                  DatabaseUsageError(QStringLiteral("statement on the bare connection inside a transaction"))),
+    EXPECT_EQ(MessageErreurApplicationService::pourUtilisateur(DatabaseUsageError(
+                  QStringLiteral("statement on the bare connection inside a transaction"))),
               kBase);
     // A file that cannot be opened keeps its own sentence, which names the file.
     const OuvertureBaseException ouverture(OuvertureBaseException::Cause::DisquePlein,
@@ -68,7 +72,8 @@ TEST(MessageErreurApplicationService, ForeignFailuresAreRecognisedByTheirText) {
         {"", kGenerique},
     };
     for (const auto& [text, expected] : cases) {
-        EXPECT_EQ(MessageErreurApplicationService::pourUtilisateur(std::runtime_error(text)), expected) << text;
+        EXPECT_EQ(MessageErreurApplicationService::pourUtilisateur(std::runtime_error(text)), expected)
+            << text;
     }
 }
 

@@ -56,8 +56,9 @@ TEST(PermissionsApplication, RolesLeaveOutWhatTheyMustNotHold) {
                                "fournisseurs.supprimer", "parametres.modifier", "impression.configurer"})
         EXPECT_FALSE(gerant.contains(QString::fromUtf8(refuse))) << refuse;
     // The cashier scans at the checkout and nothing else of the product codes.
-    EXPECT_EQ(codes("caissier").filter(QStringLiteral("codes_produits.")),
-              (QStringList{"codes_produits.voir", "codes_produits.scanner", "codes_produits.utiliser_vente"}));
+    EXPECT_EQ(
+        codes("caissier").filter(QStringLiteral("codes_produits.")),
+        (QStringList{"codes_produits.voir", "codes_produits.scanner", "codes_produits.utiliser_vente"}));
     // Cancelling a sale is for the administration and the manager only.
     for (const auto& r : PermissionsApplication::definitions())
         EXPECT_EQ(r.permissions.contains(PermissionsApplication::ventesAnnuler),

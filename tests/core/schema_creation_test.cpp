@@ -220,8 +220,10 @@ TEST_F(DatabaseTest, SeedingWithoutEnterpriseGivesOnlyTheGlobalRole) {
         SchemaCreation::creerArchitectureUtilisateurs(txn);
     });
     EXPECT_EQ(compter(db, QStringLiteral("SELECT COUNT(*) FROM roles")), 1);
-    EXPECT_EQ(compter(db, QStringLiteral("SELECT COUNT(*) FROM roles WHERE code = 'super_admin' AND entrepriseId IS NULL")),
-              1);
+    EXPECT_EQ(
+        compter(db, QStringLiteral(
+                        "SELECT COUNT(*) FROM roles WHERE code = 'super_admin' AND entrepriseId IS NULL")),
+        1);
     EXPECT_EQ(compter(db, QStringLiteral("SELECT COUNT(*) FROM role_permissions")), 107);
 }
 

@@ -1,9 +1,9 @@
+#include "app/legal_consent_page.h"
 #include "app/zelvan_stock_pro.h"
 #include "core/app_settings_service.h"
 #include "core/database_helper.h"
 #include "core/ui/apparence_settings_page.h"
 #include "core/ui/language_settings_page.h"
-#include "app/legal_consent_page.h"
 #include "security/permission_authorizer.h"
 #include "security/permission_refusee_exception.h"
 #include "support/attente.h"
@@ -39,14 +39,16 @@ private:
     bool m_accorder;
 };
 
-QRadioButton* option(QWidget* page, const QString& nom) { return page->findChild<QRadioButton*>(nom); }
+QRadioButton* option(QWidget* page, const QString& nom) {
+    return page->findChild<QRadioButton*>(nom);
+}
 
 class SettingsPagesTest : public ::testing::Test {
 protected:
     // First member: built before, and gone after, every page of the test.
     zelvan::test::ServicesDeTest services;
     void SetUp() override {
-                MessageBar::setDisplayDurationMs(60000);
+        MessageBar::setDisplayDurationMs(60000);
         root.show();
     }
     ZelvanStockPro root{zelvan::test::servicesCourants().reglages(), [] { return new QWidget; }};
@@ -74,7 +76,8 @@ TEST_F(SettingsPagesTest, AppearanceSelectsTheStoredThemeAndNoneForAnUnknownOne)
         auto* page = new ApparenceSettingsPage(service);
         root.navigator()->push(page);
         EXPECT_FALSE(page->chargement());
-        for (const QString& valeur : {QStringLiteral("systeme"), QStringLiteral("clair"), QStringLiteral("sombre")}) {
+        for (const QString& valeur :
+             {QStringLiteral("systeme"), QStringLiteral("clair"), QStringLiteral("sombre")}) {
             EXPECT_EQ(option(page, QStringLiteral("theme-option-") + valeur)->isChecked(), valeur == c.coche)
                 << valeur.toStdString();
         }

@@ -6,7 +6,9 @@
 namespace zelvan {
 namespace {
 
-QVariantMap ligne(const QVariant& valeur) { return QVariantMap{{QStringLiteral("v"), valeur}}; }
+QVariantMap ligne(const QVariant& valeur) {
+    return QVariantMap{{QStringLiteral("v"), valeur}};
+}
 
 const QString kCle = QStringLiteral("v");
 

@@ -50,7 +50,8 @@ TEST_F(LegacyCopyTest, OneDifferingByteStopsTheCopy) {
         migrer();
         FAIL();
     } catch (const StateError& e) {
-        EXPECT_EQ(e.message(), QStringLiteral("Migration identité Windows interrompue : conflit de données."));
+        EXPECT_EQ(e.message(),
+                  QStringLiteral("Migration identité Windows interrompue : conflit de données."));
     }
 }
 

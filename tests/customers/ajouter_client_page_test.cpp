@@ -51,7 +51,7 @@ protected:
         return page;
     }
     static void remplir(AjouterClientPage* page, const QStringList& textes) {
-        TextField* champs[] = {page->champNom(),    page->champTelephone(), page->champWhatsapp(),
+        TextField* champs[] = {page->champNom(),   page->champTelephone(), page->champWhatsapp(),
                                page->champEmail(), page->champAdresse(),   page->champObservations()};
         for (int i = 0; i < textes.size(); ++i) {
             champs[i]->lineEdit()->setText(textes.at(i));
@@ -62,7 +62,11 @@ protected:
         return bar ? bar->message() : QString();
     }
     qint64 nombreClients() {
-        return racine.database().database()->scalar(QStringLiteral("SELECT COUNT(*) FROM clients")).value_or(0).toLongLong();
+        return racine.database()
+            .database()
+            ->scalar(QStringLiteral("SELECT COUNT(*) FROM clients"))
+            .value_or(0)
+            .toLongLong();
     }
     qint64 client(const QString& nom) {
         return racine.database().database()->rawInsert(
@@ -125,7 +129,7 @@ TEST_F(AjouterClientTest, CreatesTheCustomer) {
     EXPECT_TRUE(page->enregistrement());
     EXPECT_FALSE(page->bouton()->isEnabled());
     EXPECT_EQ(page->bouton()->text(), QStringLiteral("Enregistrement…"));
-    page->enregistrer();  // a second press while saving does nothing more
+    page->enregistrer(); // a second press while saving does nothing more
     ASSERT_TRUE(test::attendre([this] { return resultat.has_value(); }));
     EXPECT_EQ(*resultat, QVariant(true));
     EXPECT_EQ(barre(), QStringLiteral("Client enregistré."));

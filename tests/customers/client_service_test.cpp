@@ -18,33 +18,30 @@ namespace {
 // A customer directory in hybrid mode, so that every write shows its outbox event.
 class ClientServiceTest : public test::DatabaseTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         db().execute(QStringLiteral("INSERT OR REPLACE INTO parametres VALUES ('synchronisation.mode.1.1', "
                                     "'hybride', 'd')"));
     }
     DatabaseConnection& db() { return base.db(); }
-    qint64 compter(const QString& table)
-    {
+    qint64 compter(const QString& table) {
         return db().scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(table))->toLongLong();
     }
-    qint64 client(const QString& nom, const QVariant& telephone = QVariant(), const QVariant& email = QVariant(),
-                  qint64 etablissementId = 1)
-    {
-        return db().rawInsert(QStringLiteral("INSERT INTO clients (nom, telephone, email, syncId, entrepriseId, "
-                                             "etablissementId) VALUES (?, ?, ?, ?, 1, ?)"),
-                              {nom, telephone, email, QStringLiteral("client-%1").arg(nom), etablissementId});
+    qint64 client(const QString& nom, const QVariant& telephone = QVariant(),
+                  const QVariant& email = QVariant(), qint64 etablissementId = 1) {
+        return db().rawInsert(
+            QStringLiteral("INSERT INTO clients (nom, telephone, email, syncId, entrepriseId, "
+                           "etablissementId) VALUES (?, ?, ?, ?, 1, ?)"),
+            {nom, telephone, email, QStringLiteral("client-%1").arg(nom), etablissementId});
     }
     void vente(qint64 clientId, const QString& reference, double montant, const QString& date,
-               const QString& statut = QStringLiteral("VALIDE"))
-    {
-        db().rawInsert(QStringLiteral("INSERT INTO ventes_groupes (dateVente, montantTotal, coutTotal, benefice, "
-                                      "nombreArticles, clientId, reference, statut, entrepriseId, etablissementId) "
-                                      "VALUES (?, ?, ?, ?, 3, ?, ?, ?, 1, 1)"),
-                       {date, montant, montant * 0.6, montant * 0.4, clientId, reference, statut});
+               const QString& statut = QStringLiteral("VALIDE")) {
+        db().rawInsert(
+            QStringLiteral("INSERT INTO ventes_groupes (dateVente, montantTotal, coutTotal, benefice, "
+                           "nombreArticles, clientId, reference, statut, entrepriseId, etablissementId) "
+                           "VALUES (?, ?, ?, ?, 3, ?, ?, ?, 1, 1)"),
+            {date, montant, montant * 0.6, montant * 0.4, clientId, reference, statut});
     }
-    QStringList noms(const QList<Client>& clients)
-    {
+    QStringList noms(const QList<Client>& clients) {
         QStringList n;
         for (const auto& c : clients)
             n << c.nom;
@@ -53,14 +50,14 @@ protected:
 
     AuthSessionNotifier session;
     EnterpriseContextService contexte{base.helper(), session};
-    test::AutorisationsDeTest autorisations{{QStringLiteral("clients.creer"), QStringLiteral("clients.modifier")}};
+    test::AutorisationsDeTest autorisations{
+        {QStringLiteral("clients.creer"), QStringLiteral("clients.modifier")}};
     SynchronisationOutboxService outbox{base.helper(), autorisations};
     test::HorlogeFixe horloge{QDateTime(QDate(2026, 3, 5), QTime(10, 0, 0, 123), Qt::LocalTime), 456};
     ClientService clients{base.helper(), contexte, autorisations, outbox, horloge};
 };
 
-TEST_F(ClientServiceTest, CreationAndChangeEachQueueOneClientEvent)
-{
+TEST_F(ClientServiceTest, CreationAndChangeEachQueueOneClientEvent) {
     Client nouveau;
     nouveau.nom = QStringLiteral("Mme Ngo");
     nouveau.telephone = QStringLiteral("699 12 34 56");
@@ -70,10 +67,11 @@ TEST_F(ClientServiceTest, CreationAndChangeEachQueueOneClientEvent)
     EXPECT_EQ(stocke.dateModification, stocke.dateCreation);
     const QString syncId =
         db().scalar(QStringLiteral("SELECT syncId FROM clients WHERE id = ?"), {*stocke.id})->toString();
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^client-[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-"
-                                                  "[0-9a-f]{12}$"))
-                    .match(syncId)
-                    .hasMatch())
+    EXPECT_TRUE(
+        QRegularExpression(QStringLiteral("^client-[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-"
+                                          "[0-9a-f]{12}$"))
+            .match(syncId)
+            .hasMatch())
         << syncId.toStdString();
     auto evenement = db().firstRow(QStringLiteral("SELECT * FROM sync_outbox ORDER BY id DESC LIMIT 1"));
     ASSERT_TRUE(evenement);
@@ -86,15 +84,15 @@ TEST_F(ClientServiceTest, CreationAndChangeEachQueueOneClientEvent)
     horloge.avancer(1000);
     clients.modifierClient(modifie);
     EXPECT_EQ(clients.recupererClientParId(*stocke.id)->nom, QStringLiteral("Mme Ngo Awa"));
-    EXPECT_EQ(clients.recupererClientParId(*stocke.id)->dateModification, QStringLiteral("2026-03-05T10:00:00.124456"));
+    EXPECT_EQ(clients.recupererClientParId(*stocke.id)->dateModification,
+              QStringLiteral("2026-03-05T10:00:00.124456"));
     EXPECT_EQ(compter(QStringLiteral("sync_outbox")), 2);
     evenement = db().firstRow(QStringLiteral("SELECT * FROM sync_outbox ORDER BY id DESC LIMIT 1"));
     EXPECT_EQ(evenement->value("operation").toString(), QStringLiteral("update"));
     EXPECT_EQ(evenement->value("entityId").toString(), syncId);
 }
 
-TEST_F(ClientServiceTest, WritesNeedTheirRightAndAnUnknownCustomerChangesNothing)
-{
+TEST_F(ClientServiceTest, WritesNeedTheirRightAndAnUnknownCustomerChangesNothing) {
     Client autre;
     autre.id = client(QStringLiteral("Ailleurs"), QVariant(), QVariant(), 2);
     autre.nom = QStringLiteral("Renommé");
@@ -111,9 +109,9 @@ TEST_F(ClientServiceTest, WritesNeedTheirRightAndAnUnknownCustomerChangesNothing
     EXPECT_EQ(compter(QStringLiteral("clients")), 1);
 }
 
-TEST_F(ClientServiceTest, SearchFoldsAccentsAndCaseAndTakesWildcardsAsPlainCharacters)
-{
-    client(QStringLiteral("Éloïse Mbarga"), QStringLiteral("677 00 11 22"), QStringLiteral("eloise@exemple.cm"));
+TEST_F(ClientServiceTest, SearchFoldsAccentsAndCaseAndTakesWildcardsAsPlainCharacters) {
+    client(QStringLiteral("Éloïse Mbarga"), QStringLiteral("677 00 11 22"),
+           QStringLiteral("eloise@exemple.cm"));
     client(QStringLiteral("Hélène"), QStringLiteral("699 50 50 50"));
     client(QStringLiteral("Remise 50% SARL"));
     client(QStringLiteral("Jean_Paul"));
@@ -143,8 +141,7 @@ TEST_F(ClientServiceTest, SearchFoldsAccentsAndCaseAndTakesWildcardsAsPlainChara
     EXPECT_EQ(noms(clients.recupererClients()).first(), QStringLiteral("Hélène"));
 }
 
-TEST_F(ClientServiceTest, StatisticsLeaveCancelledSalesOutAndTheHistoryShowsThem)
-{
+TEST_F(ClientServiceTest, StatisticsLeaveCancelledSalesOutAndTheHistoryShowsThem) {
     const qint64 ngo = client(QStringLiteral("Ngo"));
     EXPECT_EQ(clients.montantTotalAchats(ngo), 0.0);
     EXPECT_EQ(clients.nombreArticles(ngo), 0);

@@ -6,14 +6,18 @@
 namespace zelvan::test {
 namespace {
 
-DroitsStatistiques tousLesDroits()
-{
-    return {.dashboardVoir = true, .achatsVoir = true, .prixAchat = true, .valeurStock = true, .benefices = true,
-            .dettesVoir = true, .peremptionsVoir = true};
+DroitsStatistiques tousLesDroits() {
+    return {.dashboardVoir = true,
+            .achatsVoir = true,
+            .prixAchat = true,
+            .valeurStock = true,
+            .benefices = true,
+            .dettesVoir = true,
+            .peremptionsVoir = true};
 }
 
-VenteGroupe vente(std::optional<qint64> id, const QString& date, const QString& reference = QStringLiteral("VTE-1"))
-{
+VenteGroupe vente(std::optional<qint64> id, const QString& date,
+                  const QString& reference = QStringLiteral("VTE-1")) {
     VenteGroupe v;
     v.id = id;
     v.dateVente = date;
@@ -24,24 +28,21 @@ VenteGroupe vente(std::optional<qint64> id, const QString& date, const QString& 
     return v;
 }
 
-CreanceClient creance(const QString& statut, double resteDu)
-{
+CreanceClient creance(const QString& statut, double resteDu) {
     CreanceClient c;
     c.statut = statut;
     c.resteDu = resteDu;
     return c;
 }
 
-DetteFournisseur dette(const QString& statut, double resteDu)
-{
+DetteFournisseur dette(const QString& statut, double resteDu) {
     DetteFournisseur d;
     d.statut = statut;
     d.resteDu = resteDu;
     return d;
 }
 
-Lot lotPerime(int jours)
-{
+Lot lotPerime(int jours) {
     Lot l;
     l.numeroLot = QStringLiteral("L%1").arg(jours);
     l.quantiteDisponible = 1;
@@ -51,8 +52,7 @@ Lot lotPerime(int jours)
 
 class ChargeurStatistiquesTest : public ::testing::Test {
 protected:
-    ChargeurStatistiquesTest()
-    {
+    ChargeurStatistiquesTest() {
         sources.historique = {vente(1, QStringLiteral("2026-03-05T10:00:00.000"))};
         AchatGroupe achat;
         achat.id = 7;
@@ -62,13 +62,16 @@ protected:
         achat.montantTotal = 900;
         achat.fournisseurNom = QStringLiteral("Sodeco");
         sources.achatsGroupes = {achat};
-        sources.creances = {creance(QStringLiteral("OUVERTE"), 300), creance(QStringLiteral("PARTIELLE"), 200),
+        sources.creances = {creance(QStringLiteral("OUVERTE"), 300),
+                            creance(QStringLiteral("PARTIELLE"), 200),
                             creance(QStringLiteral("EN_RETARD"), 50), creance(QStringLiteral("SOLDEE"), 999),
                             creance(QStringLiteral("ANNULEE"), 999)};
         sources.dettes = {dette(QStringLiteral("OUVERTE"), 1000), dette(QStringLiteral("SOLDEE"), 5)};
     }
 
-    StatistiquesDashboard charger(const DroitsStatistiques& droits) { return chargeur.charger(droits, portee); }
+    StatistiquesDashboard charger(const DroitsStatistiques& droits) {
+        return chargeur.charger(droits, portee);
+    }
 
     SourcesComptees sources;
     ChargeurStatistiquesDashboard chargeur{sources};
@@ -76,8 +79,7 @@ protected:
 };
 
 // Which reads a set of rights makes, and what a refusal leaves in place of its figure.
-TEST_F(ChargeurStatistiquesTest, TheRightsDecideWhichSourcesAreRead)
-{
+TEST_F(ChargeurStatistiquesTest, TheRightsDecideWhichSourcesAreRead) {
     struct Cas {
         const char* nom;
         DroitsStatistiques droits;
@@ -88,25 +90,38 @@ TEST_F(ChargeurStatistiquesTest, TheRightsDecideWhichSourcesAreRead)
         d.*membre = false;
         return d;
     };
-    const QStringList lectures{
-        QStringLiteral("compterProduits"), QStringLiteral("compterAchats"), QStringLiteral("compterVentes"),
-        QStringLiteral("calculerValeurStock"), QStringLiteral("compterStockFaible"),
-        QStringLiteral("recupererStatistiquesFinancieres"), QStringLiteral("recupererHistoriqueVentes"),
-        QStringLiteral("recupererAchatsGroupes"), QStringLiteral("analyserInsights"), QStringLiteral("chargerDevise"),
-        QStringLiteral("recupererPilotagePeremptions"), QStringLiteral("listerCreances"),
-        QStringLiteral("listerDettes")};
+    const QStringList lectures{QStringLiteral("compterProduits"),
+                               QStringLiteral("compterAchats"),
+                               QStringLiteral("compterVentes"),
+                               QStringLiteral("calculerValeurStock"),
+                               QStringLiteral("compterStockFaible"),
+                               QStringLiteral("recupererStatistiquesFinancieres"),
+                               QStringLiteral("recupererHistoriqueVentes"),
+                               QStringLiteral("recupererAchatsGroupes"),
+                               QStringLiteral("analyserInsights"),
+                               QStringLiteral("chargerDevise"),
+                               QStringLiteral("recupererPilotagePeremptions"),
+                               QStringLiteral("listerCreances"),
+                               QStringLiteral("listerDettes")};
     const QList<Cas> cas{
         {"every right", tousLesDroits(), {}},
-        {"without finances.benefices", sans(&DroitsStatistiques::benefices),
+        {"without finances.benefices",
+         sans(&DroitsStatistiques::benefices),
          {QStringLiteral("recupererStatistiquesFinancieres"), QStringLiteral("listerCreances")}},
-        {"achats.voir without finances.prix_achat", sans(&DroitsStatistiques::prixAchat),
+        {"achats.voir without finances.prix_achat",
+         sans(&DroitsStatistiques::prixAchat),
          {QStringLiteral("recupererAchatsGroupes")}},
-        {"without achats.voir", sans(&DroitsStatistiques::achatsVoir),
+        {"without achats.voir",
+         sans(&DroitsStatistiques::achatsVoir),
          {QStringLiteral("compterAchats"), QStringLiteral("recupererAchatsGroupes")}},
-        {"without dettes_fournisseurs.voir", sans(&DroitsStatistiques::dettesVoir), {QStringLiteral("listerDettes")}},
-        {"without finances.valeur_stock", sans(&DroitsStatistiques::valeurStock),
+        {"without dettes_fournisseurs.voir",
+         sans(&DroitsStatistiques::dettesVoir),
+         {QStringLiteral("listerDettes")}},
+        {"without finances.valeur_stock",
+         sans(&DroitsStatistiques::valeurStock),
          {QStringLiteral("calculerValeurStock")}},
-        {"without peremptions.voir", sans(&DroitsStatistiques::peremptionsVoir),
+        {"without peremptions.voir",
+         sans(&DroitsStatistiques::peremptionsVoir),
          {QStringLiteral("recupererPilotagePeremptions")}},
         {"without dashboard.voir", sans(&DroitsStatistiques::dashboardVoir), lectures},
     };
@@ -115,7 +130,8 @@ TEST_F(ChargeurStatistiquesTest, TheRightsDecideWhichSourcesAreRead)
         sources.appels.clear();
         const StatistiquesDashboard s = charger(c.droits);
         for (const QString& lecture : lectures)
-            EXPECT_EQ(sources.appels.value(lecture), c.nonLus.contains(lecture) ? 0 : 1) << lecture.toStdString();
+            EXPECT_EQ(sources.appels.value(lecture), c.nonLus.contains(lecture) ? 0 : 1)
+                << lecture.toStdString();
 
         const bool tout = c.droits.dashboardVoir;
         EXPECT_EQ(s.nombreProduits, tout ? 12 : 0);
@@ -131,8 +147,7 @@ TEST_F(ChargeurStatistiquesTest, TheRightsDecideWhichSourcesAreRead)
     }
 }
 
-TEST_F(ChargeurStatistiquesTest, GuardedFiguresFallBackAndTheOthersFailTheLoad)
-{
+TEST_F(ChargeurStatistiquesTest, GuardedFiguresFallBackAndTheOthersFailTheLoad) {
     {
         SCOPED_TRACE("the guarded sources fail: zeros and an empty list, the rest still loads");
         sources.enPanne = {QStringLiteral("calculerValeurStock"), QStringLiteral("analyserInsights"),
@@ -158,8 +173,7 @@ TEST_F(ChargeurStatistiquesTest, GuardedFiguresFallBackAndTheOthersFailTheLoad)
     }
 }
 
-TEST_F(ChargeurStatistiquesTest, TotalsUseTheSessionScopeAndNeedAnEnterprise)
-{
+TEST_F(ChargeurStatistiquesTest, TotalsUseTheSessionScopeAndNeedAnEnterprise) {
     charger(tousLesDroits());
     ASSERT_TRUE(sources.porteeCreances);
     EXPECT_EQ(sources.porteeCreances->first, 1);
@@ -174,8 +188,7 @@ TEST_F(ChargeurStatistiquesTest, TotalsUseTheSessionScopeAndNeedAnEnterprise)
     EXPECT_EQ(s.montantDettesFournisseurs, 0);
 }
 
-TEST_F(ChargeurStatistiquesTest, ExpiryCountsAndTheFirstFourInsights)
-{
+TEST_F(ChargeurStatistiquesTest, ExpiryCountsAndTheFirstFourInsights) {
     // 2 expired, 3 within 7 days, 4 within 30 days, one far away.
     QList<Lot> lots{lotPerime(-3), lotPerime(-1), lotPerime(0), lotPerime(2), lotPerime(6)};
     for (int j : {8, 15, 20, 29})
@@ -194,11 +207,11 @@ TEST_F(ChargeurStatistiquesTest, ExpiryCountsAndTheFirstFourInsights)
     EXPECT_EQ(s.insights.last().titre, QStringLiteral("T3"));
 }
 
-TEST_F(ChargeurStatistiquesTest, RecentActivityReadsTheFiveNewestWithTheirLines)
-{
+TEST_F(ChargeurStatistiquesTest, RecentActivityReadsTheFiveNewestWithTheirLines) {
     sources.historique.clear();
     for (int n = 0; n < 12; ++n)
-        sources.historique << vente(100 + n, QStringLiteral("2026-03-05T10:00:00.000"), QStringLiteral("VTE-%1").arg(n));
+        sources.historique << vente(100 + n, QStringLiteral("2026-03-05T10:00:00.000"),
+                                    QStringLiteral("VTE-%1").arg(n));
     sources.historique[1].id.reset();
     sources.historique[2].dateVente.clear();
     sources.detailsVentes[100] = {DetailVente{}, DetailVente{}, DetailVente{}};
@@ -228,8 +241,7 @@ TEST_F(ChargeurStatistiquesTest, RecentActivityReadsTheFiveNewestWithTheirLines)
     EXPECT_EQ(achat.contrepartie, std::optional<QString>(QStringLiteral("Sodeco")));
 }
 
-TEST(ResumeProduits, SummarisesTheNamesOrFallsBackToTheReference)
-{
+TEST(ResumeProduits, SummarisesTheNamesOrFallsBackToTheReference) {
     struct Cas {
         QStringList noms;
         QString reference;
@@ -240,8 +252,12 @@ TEST(ResumeProduits, SummarisesTheNamesOrFallsBackToTheReference)
         {{}, QString(), QString()},
         {{QStringLiteral(" "), QString()}, QStringLiteral("VTE-9"), QStringLiteral("VTE-9")},
         {{QStringLiteral(" Riz ")}, QStringLiteral("VTE-9"), QStringLiteral(" Riz ")},
-        {{QStringLiteral("Riz"), QStringLiteral("Sucre"), QStringLiteral("Huile")}, {}, QStringLiteral("Riz et 2 autre(s)")},
-        {{QStringLiteral(""), QStringLiteral("Sucre"), QStringLiteral("Huile")}, {}, QStringLiteral("Sucre et 1 autre(s)")},
+        {{QStringLiteral("Riz"), QStringLiteral("Sucre"), QStringLiteral("Huile")},
+         {},
+         QStringLiteral("Riz et 2 autre(s)")},
+        {{QStringLiteral(""), QStringLiteral("Sucre"), QStringLiteral("Huile")},
+         {},
+         QStringLiteral("Sucre et 1 autre(s)")},
     };
     for (const Cas& c : cas)
         EXPECT_EQ(ChargeurStatistiquesDashboard::resumeProduits(c.noms, c.reference), c.attendu)

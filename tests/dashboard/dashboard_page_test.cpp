@@ -1,9 +1,9 @@
 #include "core/enterprise_context_service.h"
+#include "core/langue_active.h"
 #include "dashboard/ui/confirmation_deconnexion_drawer.h"
 #include "dashboard/ui/dashboard_page.h"
 #include "dashboard/ui/dashboard_stat_card.h"
 #include "stock/ui/alertes_peremption_page.h"
-#include "core/langue_active.h"
 #include "support/attente.h"
 #include "support/pages_de_test.h"
 #include "support/services_de_test.h"
@@ -24,18 +24,23 @@
 namespace zelvan::test {
 namespace {
 
-const QStringList tousLesCodes{
-    QStringLiteral("dashboard.voir"), QStringLiteral("produits.voir"), QStringLiteral("achats.voir"),
-    QStringLiteral("ventes.voir"), QStringLiteral("finances.valeur_stock"), QStringLiteral("finances.benefices"),
-    QStringLiteral("finances.prix_achat"), QStringLiteral("dettes_fournisseurs.voir"),
-    QStringLiteral("peremptions.voir"), QStringLiteral("parametres.voir"), QStringLiteral("lots.voir")};
+const QStringList tousLesCodes{QStringLiteral("dashboard.voir"),
+                               QStringLiteral("produits.voir"),
+                               QStringLiteral("achats.voir"),
+                               QStringLiteral("ventes.voir"),
+                               QStringLiteral("finances.valeur_stock"),
+                               QStringLiteral("finances.benefices"),
+                               QStringLiteral("finances.prix_achat"),
+                               QStringLiteral("dettes_fournisseurs.voir"),
+                               QStringLiteral("peremptions.voir"),
+                               QStringLiteral("parametres.voir"),
+                               QStringLiteral("lots.voir")};
 
 // A signed-in user of enterprise 1 (the published record only: its rights are not read back
 // from the database), the dashboard on a navigator.
 class DashboardPageTest : public ::testing::Test {
 protected:
-    void ouvrir(const QStringList& codes, QSize taille = {1024, 768})
-    {
+    void ouvrir(const QStringList& codes, QSize taille = {1024, 768}) {
         s->session().setRechargeur({});
         s->session().setValue(sessionDeTest(1, {1, autre}, codes));
         s->contexte().charger();
@@ -49,8 +54,7 @@ protected:
         laisserTourner(100);
     }
     // With ZELVAN_CAPTURES set: the page at both sizes, into that folder.
-    void capturer(const QString& nom)
-    {
+    void capturer(const QString& nom) {
         const QString dossier = qEnvironmentVariable("ZELVAN_CAPTURES");
         if (dossier.isEmpty())
             return;
@@ -64,30 +68,29 @@ protected:
         laisserTourner(50);
     }
     QWidget* trouver(const QString& nom) { return page->findChild<QWidget*>(nom); }
-    bool visible(const QString& nom)
-    {
+    bool visible(const QString& nom) {
         QWidget* w = trouver(nom);
         return w && w->isVisibleTo(page);
     }
-    qint64 vente(const QString& reference, const QString& date)
-    {
-        return s.db().rawInsert(QStringLiteral("INSERT INTO ventes_groupes (dateVente, montantTotal, coutTotal, benefice, "
-                                               "nombreArticles, reference, statut, entrepriseId, etablissementId, clientNom) "
-                                               "VALUES (?, 1500, 900, 600, 3, ?, 'VALIDE', 1, 1, 'Awa')"),
-                                {date, reference});
+    qint64 vente(const QString& reference, const QString& date) {
+        return s.db().rawInsert(
+            QStringLiteral("INSERT INTO ventes_groupes (dateVente, montantTotal, coutTotal, benefice, "
+                           "nombreArticles, reference, statut, entrepriseId, etablissementId, clientNom) "
+                           "VALUES (?, 1500, 900, 600, 3, ?, 'VALIDE', 1, 1, 'Awa')"),
+            {date, reference});
     }
 
     ServicesDeTest s;
-    qint64 autre = s.db().rawInsert(QStringLiteral(
-        "INSERT INTO etablissements (uuid, entrepriseId, code, nom, principal, actif, dateCreation, dateModification) "
-        "VALUES ('u-b', 1, 'B', 'Boutique B', 0, 1, '2026-01-01', '2026-01-01')"));
+    qint64 autre = s.db().rawInsert(
+        QStringLiteral("INSERT INTO etablissements (uuid, entrepriseId, code, nom, principal, actif, "
+                       "dateCreation, dateModification) "
+                       "VALUES ('u-b', 1, 'B', 'Boutique B', 0, 1, '2026-01-01', '2026-01-01')"));
     std::unique_ptr<QStackedWidget> pile;
     std::unique_ptr<Navigator> navigateur;
     DashboardPage* page = nullptr;
 };
 
-TEST_F(DashboardPageTest, AUserWithoutCodesSeesTheFrameOnly)
-{
+TEST_F(DashboardPageTest, AUserWithoutCodesSeesTheFrameOnly) {
     ouvrir({});
     EXPECT_TRUE(visible(QStringLiteral("nav-dashboard")));
     EXPECT_TRUE(visible(QStringLiteral("nav-change-establishment")));
@@ -100,8 +103,7 @@ TEST_F(DashboardPageTest, AUserWithoutCodesSeesTheFrameOnly)
     capturer(QStringLiteral("dashboard-none"));
 }
 
-TEST_F(DashboardPageTest, EveryCodeShowsTheThreeGroupsTheListsAndTheEmptyAlerts)
-{
+TEST_F(DashboardPageTest, EveryCodeShowsTheThreeGroupsTheListsAndTheEmptyAlerts) {
     vente(QStringLiteral("VTE-1"), QStringLiteral("2026-03-05T10:00:00.000"));
     ouvrir(tousLesCodes);
     EXPECT_TRUE(visible(QStringLiteral("nav-settings")));
@@ -134,12 +136,12 @@ TEST_F(DashboardPageTest, EveryCodeShowsTheThreeGroupsTheListsAndTheEmptyAlerts)
     EXPECT_TRUE(s->session().value().has_value());
     // At 1024 wide the content area is about 690: group 1 takes 3 columns.
     auto* activite = page->findChild<ResponsiveGrid*>(QStringLiteral("dashboard-group-activity"));
-    EXPECT_EQ(activite->colonnes(), ResponsiveGrid::colonnesPour(activite->width(), {{1040, 5}, {690, 3}, {420, 2}}, 5));
+    EXPECT_EQ(activite->colonnes(),
+              ResponsiveGrid::colonnesPour(activite->width(), {{1040, 5}, {690, 3}, {420, 2}}, 5));
 }
 
 // The drawer as shown, top to bottom: each entry by its name, "|" for a divider.
-QStringList entreesDrawer(DashboardPage* page)
-{
+QStringList entreesDrawer(DashboardPage* page) {
     auto* liste = page->findChild<QWidget*>(QStringLiteral("dashboard-drawer-list"));
     QList<QPair<int, QString>> vues;
     for (auto* w : liste->findChildren<QWidget*>()) {
@@ -150,16 +152,17 @@ QStringList entreesDrawer(DashboardPage* page)
         else if (qobject_cast<QAbstractButton*>(w))
             vues.append({w->mapTo(liste, QPoint(0, 0)).y(), w->objectName()});
     }
-    std::stable_sort(vues.begin(), vues.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::stable_sort(vues.begin(), vues.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
     QStringList noms;
     for (const auto& v : vues)
         noms << v.second;
     return noms;
 }
 
-TEST_F(DashboardPageTest, TheDrawerListsTheHeldEntriesInTheirOrder)
-{
-    const QStringList cadre{QStringLiteral("nav-dashboard"), QStringLiteral("nav-change-establishment"), QStringLiteral("|")};
+TEST_F(DashboardPageTest, TheDrawerListsTheHeldEntriesInTheirOrder) {
+    const QStringList cadre{QStringLiteral("nav-dashboard"), QStringLiteral("nav-change-establishment"),
+                            QStringLiteral("|")};
     struct Cas {
         QStringList codes;
         QStringList entrees;
@@ -168,19 +171,22 @@ TEST_F(DashboardPageTest, TheDrawerListsTheHeldEntriesInTheirOrder)
         {{}, cadre + QStringList{QStringLiteral("|")}},
         {{QStringLiteral("lots.voir")}, cadre + QStringList{QStringLiteral("nav-lots"), QStringLiteral("|")}},
         // The register asks for one of two codes.
-        {{QStringLiteral("ventes.creer")}, cadre + QStringList{QStringLiteral("drawer-entry-register"), QStringLiteral("|")}},
+        {{QStringLiteral("ventes.creer")},
+         cadre + QStringList{QStringLiteral("drawer-entry-register"), QStringLiteral("|")}},
         {{QStringLiteral("finances.statistiques")},
          cadre + QStringList{QStringLiteral("drawer-entry-register"), QStringLiteral("|")}},
         {{QStringLiteral("produits.voir"), QStringLiteral("lots.voir"), QStringLiteral("mouvements.voir"),
           QStringLiteral("ventes.voir"), QStringLiteral("ventes.creer"), QStringLiteral("parametres.voir")},
-         cadre + QStringList{QStringLiteral("nav-products"), QStringLiteral("nav-lots"), QStringLiteral("nav-stock-movements"),
-                             QStringLiteral("drawer-entry-sales"), QStringLiteral("drawer-entry-register"),
-                             QStringLiteral("|"), QStringLiteral("nav-settings")}},
+         cadre + QStringList{QStringLiteral("nav-products"), QStringLiteral("nav-lots"),
+                             QStringLiteral("nav-stock-movements"), QStringLiteral("drawer-entry-sales"),
+                             QStringLiteral("drawer-entry-register"), QStringLiteral("|"),
+                             QStringLiteral("nav-settings")}},
     };
     for (const Cas& c : cas) {
         SCOPED_TRACE(c.codes.join(QLatin1Char(' ')).toStdString());
         ouvrir(c.codes);
-        EXPECT_EQ(entreesDrawer(page).join(QLatin1Char(' ')).toStdString(), c.entrees.join(QLatin1Char(' ')).toStdString());
+        EXPECT_EQ(entreesDrawer(page).join(QLatin1Char(' ')).toStdString(),
+                  c.entrees.join(QLatin1Char(' ')).toStdString());
         verifierNomsAccessibles(page);
         navigateur.reset();
         pile.reset();
@@ -189,10 +195,10 @@ TEST_F(DashboardPageTest, TheDrawerListsTheHeldEntriesInTheirOrder)
 
 // Tab goes down the drawer in its visual order, also after the rights were published again
 // (which makes the guarded entries anew) and before the sign-out at its foot.
-TEST_F(DashboardPageTest, TabWalksTheDrawerInItsOrder)
-{
+TEST_F(DashboardPageTest, TabWalksTheDrawerInItsOrder) {
     ouvrir({QStringLiteral("produits.voir"), QStringLiteral("lots.voir"), QStringLiteral("mouvements.voir"),
-            QStringLiteral("ventes.voir"), QStringLiteral("ventes.creer"), QStringLiteral("parametres.voir")});
+            QStringLiteral("ventes.voir"), QStringLiteral("ventes.creer"),
+            QStringLiteral("parametres.voir")});
     s->session().setValue(s->session().value());
     laisserTourner(100);
     QWidget* depart = trouver(QStringLiteral("dashboard-establishment"));
@@ -210,9 +216,9 @@ TEST_F(DashboardPageTest, TabWalksTheDrawerInItsOrder)
               "drawer-entry-sales drawer-entry-register nav-settings dashboard-sign-out");
 }
 
-TEST_F(DashboardPageTest, TheExpiryCardOpensTheExpiryPageAndItsReturnReloads)
-{
-    ouvrir({QStringLiteral("dashboard.voir"), QStringLiteral("peremptions.voir"), QStringLiteral("lots.voir")});
+TEST_F(DashboardPageTest, TheExpiryCardOpensTheExpiryPageAndItsReturnReloads) {
+    ouvrir(
+        {QStringLiteral("dashboard.voir"), QStringLiteral("peremptions.voir"), QStringLiteral("lots.voir")});
     DashboardStatCard* carte = nullptr;
     for (auto* c : page->findChildren<DashboardStatCard*>())
         if (c->titre().startsWith(QStringLiteral("Péremptions")))
@@ -224,15 +230,15 @@ TEST_F(DashboardPageTest, TheExpiryCardOpensTheExpiryPageAndItsReturnReloads)
     laisserTourner(50);
     ASSERT_EQ(navigateur->depth(), 2);
     QWidget* ouverte = navigateur->current();
-    EXPECT_TRUE(qobject_cast<AlertesPeremptionPage*>(ouverte) || ouverte->findChild<AlertesPeremptionPage*>());
+    EXPECT_TRUE(qobject_cast<AlertesPeremptionPage*>(ouverte) ||
+                ouverte->findChild<AlertesPeremptionPage*>());
     navigateur->pop();
     ASSERT_TRUE(attendre([&] { return page->chargementsTermines() > avant && !page->chargement(); }));
     laisserTourner(300);
     EXPECT_EQ(page->chargementsTermines(), avant + 1);
 }
 
-TEST_F(DashboardPageTest, AnOvertakenLoadNeverShows)
-{
+TEST_F(DashboardPageTest, AnOvertakenLoadNeverShows) {
     ouvrir(tousLesCodes);
     const int avant = page->chargementsTermines();
     vente(QStringLiteral("VTE-1"), QStringLiteral("2026-03-05T10:00:00.000"));
@@ -245,8 +251,7 @@ TEST_F(DashboardPageTest, AnOvertakenLoadNeverShows)
     EXPECT_EQ(page->statistiques().nombreVentes, 2);
 }
 
-TEST_F(DashboardPageTest, ReturningFromAPageReloadsOnceAndAContextChangeDoesNotReloadTwice)
-{
+TEST_F(DashboardPageTest, ReturningFromAPageReloadsOnceAndAContextChangeDoesNotReloadTwice) {
     ouvrir(tousLesCodes);
     {
         SCOPED_TRACE("nothing changed");
@@ -272,8 +277,7 @@ TEST_F(DashboardPageTest, ReturningFromAPageReloadsOnceAndAContextChangeDoesNotR
     }
 }
 
-TEST_F(DashboardPageTest, AFailedLoadShowsTheErrorCardAndKeepsTheLists)
-{
+TEST_F(DashboardPageTest, AFailedLoadShowsTheErrorCardAndKeepsTheLists) {
     vente(QStringLiteral("VTE-1"), QStringLiteral("2026-03-05T10:00:00.000"));
     ouvrir(tousLesCodes);
     ASSERT_EQ(page->statistiques().ventesRecentes.size(), 1);
@@ -281,7 +285,8 @@ TEST_F(DashboardPageTest, AFailedLoadShowsTheErrorCardAndKeepsTheLists)
     page->chargerStatistiques();
     ASSERT_TRUE(attendre([&] { return !page->chargement(); }));
     laisserTourner(100);
-    EXPECT_EQ(page->messageErreur(), std::optional<QString>(QStringLiteral("Impossible de charger les statistiques.")));
+    EXPECT_EQ(page->messageErreur(),
+              std::optional<QString>(QStringLiteral("Impossible de charger les statistiques.")));
     EXPECT_TRUE(visible(QStringLiteral("dashboard-error")));
     EXPECT_TRUE(visible(QStringLiteral("dashboard-retry")));
     EXPECT_FALSE(visible(QStringLiteral("dashboard-statistics")));
@@ -299,8 +304,7 @@ TEST_F(DashboardPageTest, AFailedLoadShowsTheErrorCardAndKeepsTheLists)
     }
 }
 
-TEST(DashboardTextes, AmountsDatesAndLabels)
-{
+TEST(DashboardTextes, AmountsDatesAndLabels) {
     LangueActive::notifier().setValue(QStringLiteral("fr"));
     struct Montant {
         double valeur;
@@ -319,10 +323,11 @@ TEST(DashboardTextes, AmountsDatesAndLabels)
         std::optional<QDateTime> date;
         QString attendu;
     };
-    for (const Date& d : QList<Date>{{std::nullopt, QStringLiteral("Date inconnue")},
-                                     {QDateTime(QDate(2026, 3, 5), QTime(9, 5)), QStringLiteral("09:05")},
-                                     {QDateTime(QDate(2026, 11, 3), QTime(18, 40)), QStringLiteral("03/11 · 18:40")},
-                                     {QDateTime(QDate(2025, 3, 5), QTime(9, 5)), QStringLiteral("05/03 · 09:05")}})
+    for (const Date& d :
+         QList<Date>{{std::nullopt, QStringLiteral("Date inconnue")},
+                     {QDateTime(QDate(2026, 3, 5), QTime(9, 5)), QStringLiteral("09:05")},
+                     {QDateTime(QDate(2026, 11, 3), QTime(18, 40)), QStringLiteral("03/11 · 18:40")},
+                     {QDateTime(QDate(2025, 3, 5), QTime(9, 5)), QStringLiteral("05/03 · 09:05")}})
         EXPECT_EQ(DashboardPage::dateActivite(d.date, maintenant), d.attendu);
 
     const auto role = [](const QString& code, const QString& nom, bool systeme) {
@@ -336,32 +341,41 @@ TEST(DashboardTextes, AmountsDatesAndLabels)
         std::optional<Role> role;
         QString fr, en;
     };
-    for (const Libelle& l : QList<Libelle>{
-             {std::nullopt, QStringLiteral("Utilisateur"), QStringLiteral("User")},
-             {role(QStringLiteral("x"), QStringLiteral("  "), false), QStringLiteral("Utilisateur"), QStringLiteral("User")},
-             {role(QStringLiteral("caissier"), QStringLiteral("Caissier"), true), QStringLiteral("Caissier"), QStringLiteral("Cashier")},
-             {role(QStringLiteral("magasinier"), QStringLiteral("M"), true), QStringLiteral("Magasinier"), QStringLiteral("Storekeeper")},
-             {role(QStringLiteral("caissier"), QStringLiteral(" Vendeur "), false), QStringLiteral("Vendeur"), QStringLiteral("Vendeur")},
-             {role(QStringLiteral("autre"), QStringLiteral(" Chef "), true), QStringLiteral("Chef"), QStringLiteral("Chef")}}) {
+    for (const Libelle& l :
+         QList<Libelle>{{std::nullopt, QStringLiteral("Utilisateur"), QStringLiteral("User")},
+                        {role(QStringLiteral("x"), QStringLiteral("  "), false),
+                         QStringLiteral("Utilisateur"), QStringLiteral("User")},
+                        {role(QStringLiteral("caissier"), QStringLiteral("Caissier"), true),
+                         QStringLiteral("Caissier"), QStringLiteral("Cashier")},
+                        {role(QStringLiteral("magasinier"), QStringLiteral("M"), true),
+                         QStringLiteral("Magasinier"), QStringLiteral("Storekeeper")},
+                        {role(QStringLiteral("caissier"), QStringLiteral(" Vendeur "), false),
+                         QStringLiteral("Vendeur"), QStringLiteral("Vendeur")},
+                        {role(QStringLiteral("autre"), QStringLiteral(" Chef "), true),
+                         QStringLiteral("Chef"), QStringLiteral("Chef")}}) {
         LangueActive::notifier().setValue(QStringLiteral("fr"));
         EXPECT_EQ(DashboardPage::dashboardRoleLabel(l.role), l.fr);
         LangueActive::notifier().setValue(QStringLiteral("en"));
         EXPECT_EQ(DashboardPage::dashboardRoleLabel(l.role), l.en);
     }
-    EXPECT_EQ(DashboardPage::dashboardEstablishmentLabel(QStringLiteral("Entreprise principale"), QStringLiteral("PRINCIPAL")),
+    EXPECT_EQ(DashboardPage::dashboardEstablishmentLabel(QStringLiteral("Entreprise principale"),
+                                                         QStringLiteral("PRINCIPAL")),
               QStringLiteral("Main company"));
-    EXPECT_EQ(DashboardPage::dashboardEstablishmentLabel(std::nullopt, std::nullopt), QStringLiteral("Establishment"));
-    EXPECT_EQ(DashboardPage::dashboardEstablishmentLabel(QStringLiteral("Boutique Centre"), QStringLiteral("PRINCIPAL")),
+    EXPECT_EQ(DashboardPage::dashboardEstablishmentLabel(std::nullopt, std::nullopt),
+              QStringLiteral("Establishment"));
+    EXPECT_EQ(DashboardPage::dashboardEstablishmentLabel(QStringLiteral("Boutique Centre"),
+                                                         QStringLiteral("PRINCIPAL")),
               QStringLiteral("Boutique Centre"));
     LangueActive::notifier().setValue(QStringLiteral("fr"));
-    EXPECT_EQ(DashboardPage::dashboardEstablishmentLabel(QStringLiteral("Entreprise principale"), QStringLiteral("PRINCIPAL")),
+    EXPECT_EQ(DashboardPage::dashboardEstablishmentLabel(QStringLiteral("Entreprise principale"),
+                                                         QStringLiteral("PRINCIPAL")),
               QStringLiteral("Entreprise principale"));
-    EXPECT_EQ(DashboardPage::dashboardEstablishmentLabel(QString(), QStringLiteral("X")), QStringLiteral("Établissement"));
+    EXPECT_EQ(DashboardPage::dashboardEstablishmentLabel(QString(), QStringLiteral("X")),
+              QStringLiteral("Établissement"));
 }
 
 // The greeting ends with a waving hand: some installed font must draw it, else a box shows.
-TEST(DashboardTextes, SomeInstalledFontDrawsTheGreetingsHand)
-{
+TEST(DashboardTextes, SomeInstalledFontDrawsTheGreetingsHand) {
     const char32_t main = 0x1F44B;
     bool dessinee = false;
     for (const QString& famille : QFontDatabase::families())
@@ -370,8 +384,7 @@ TEST(DashboardTextes, SomeInstalledFontDrawsTheGreetingsHand)
 }
 
 // A grid cell has a fixed height: a title on two lines must not push the tile out of the card.
-TEST(DashboardStatCardTaille, TheTileAndTheValueStayInsideTheCard)
-{
+TEST(DashboardStatCardTaille, TheTileAndTheValueStayInsideTheCard) {
     struct Cas {
         QString titre;
         QSize taille;
@@ -383,10 +396,15 @@ TEST(DashboardStatCardTaille, TheTileAndTheValueStayInsideTheCard)
                                    {QStringLiteral("Coût marchandises vendues"), {160, 100}, 0},
                                    {QStringLiteral("Coût marchandises vendues"), {216, 110}, 0},
                                    {QStringLiteral("Péremptions : expirés / 7 j / 30 j"), {190, 100}, 0}}) {
-        SCOPED_TRACE(QStringLiteral("%1 %2x%3").arg(c.titre).arg(c.taille.width()).arg(c.taille.height()).toStdString());
+        SCOPED_TRACE(QStringLiteral("%1 %2x%3")
+                         .arg(c.titre)
+                         .arg(c.taille.width())
+                         .arg(c.taille.height())
+                         .toStdString());
         QWidget support;
         support.resize(400, 200);
-        auto* carte = new DashboardStatCard(c.titre, QStringLiteral("0 FCFA"), QIcon(), QColor(0xFB8C00), {}, &support);
+        auto* carte =
+            new DashboardStatCard(c.titre, QStringLiteral("0 FCFA"), QIcon(), QColor(0xFB8C00), {}, &support);
         carte->setGeometry(QRect(QPoint(0, 0), c.taille));
         support.show();
         laisserTourner(50);
@@ -405,13 +423,13 @@ TEST(DashboardStatCardTaille, TheTileAndTheValueStayInsideTheCard)
 }
 
 // A card that opens a page is reached by Tab: while focused it shows the hovered look.
-TEST(DashboardStatCardTaille, AFocusedCardShowsTheHoveredLook)
-{
+TEST(DashboardStatCardTaille, AFocusedCardShowsTheHoveredLook) {
     QWidget support;
     support.resize(400, 200);
     support.move(0, 0);
-    auto* carte = new DashboardStatCard(QStringLiteral("Péremptions"), QStringLiteral("0 / 0 / 0"), QIcon(),
-                                        QColor(0xFB8C00), [] {}, &support);
+    auto* carte = new DashboardStatCard(
+        QStringLiteral("Péremptions"), QStringLiteral("0 / 0 / 0"), QIcon(), QColor(0xFB8C00), [] {},
+        &support);
     // Away from the pointer, which stays at the window's corner.
     carte->setGeometry(60, 60, 300, 100);
     support.show();
@@ -428,8 +446,7 @@ TEST(DashboardStatCardTaille, AFocusedCardShowsTheHoveredLook)
     EXPECT_FALSE(carte->survole());
 }
 
-TEST(ResponsiveGrid, ColumnsFollowTheWidthCappedByTheCells)
-{
+TEST(ResponsiveGrid, ColumnsFollowTheWidthCappedByTheCells) {
     const QList<ResponsiveGrid::Palier> g1{{1040, 5}, {690, 3}, {420, 2}};
     const QList<ResponsiveGrid::Palier> g2{{860, 4}, {560, 3}, {380, 2}};
     const QList<ResponsiveGrid::Palier> g3{{620, 2}};

@@ -15,45 +15,45 @@ namespace {
 // rows written straight into the tables.
 class LecturesVoisinesTest : public ModeleDatabaseTest {
 protected:
-    void SetUp() override
-    {
-        autre = db().rawInsert(QStringLiteral("INSERT INTO etablissements (uuid, entrepriseId, code, nom, principal, "
-                                              "actif, dateCreation, dateModification) VALUES ('u-b', 1, 'B', 'Boutique B', "
-                                              "0, 1, '2026-01-01', '2026-01-01')"));
+    void SetUp() override {
+        autre = db().rawInsert(
+            QStringLiteral("INSERT INTO etablissements (uuid, entrepriseId, code, nom, principal, "
+                           "actif, dateCreation, dateModification) VALUES ('u-b', 1, 'B', 'Boutique B', "
+                           "0, 1, '2026-01-01', '2026-01-01')"));
     }
     DatabaseConnection& db() { return base.db(); }
 
-    void vente(const QString& date, double montant, const QVariant& statut, qint64 etablissement = 1)
-    {
-        db().rawInsert(QStringLiteral("INSERT INTO ventes_groupes (dateVente, montantTotal, coutTotal, benefice, "
-                                      "nombreArticles, reference, statut, entrepriseId, etablissementId) "
-                                      "VALUES (?, ?, ?, ?, 1, ?, COALESCE(?, 'VALIDE'), 1, ?)"),
-                       {date, montant, montant * 0.6, montant * 0.4, QStringLiteral("VTE-%1").arg(++numero), statut,
-                        etablissement});
+    void vente(const QString& date, double montant, const QVariant& statut, qint64 etablissement = 1) {
+        db().rawInsert(
+            QStringLiteral("INSERT INTO ventes_groupes (dateVente, montantTotal, coutTotal, benefice, "
+                           "nombreArticles, reference, statut, entrepriseId, etablissementId) "
+                           "VALUES (?, ?, ?, ?, 1, ?, COALESCE(?, 'VALIDE'), 1, ?)"),
+            {date, montant, montant * 0.6, montant * 0.4, QStringLiteral("VTE-%1").arg(++numero), statut,
+             etablissement});
     }
-    qint64 achat(const QString& date, qint64 etablissement = 1)
-    {
-        return db().rawInsert(QStringLiteral("INSERT INTO achats_groupes (dateAchat, montantTotal, nombreArticles, "
-                                             "reference, entrepriseId, etablissementId) VALUES (?, 100, 1, ?, 1, ?)"),
-                              {date, QStringLiteral("ACH-%1").arg(++numero), etablissement});
+    qint64 achat(const QString& date, qint64 etablissement = 1) {
+        return db().rawInsert(
+            QStringLiteral("INSERT INTO achats_groupes (dateAchat, montantTotal, nombreArticles, "
+                           "reference, entrepriseId, etablissementId) VALUES (?, 100, 1, ?, 1, ?)"),
+            {date, QStringLiteral("ACH-%1").arg(++numero), etablissement});
     }
-    void depense(const QString& date, double montant, const QString& statut, qint64 etablissement = 1)
-    {
-        db().rawInsert(QStringLiteral("INSERT INTO depenses (reference, categorie, montant, description, date_depense, "
-                                      "entreprise_id, etablissement_id, statut, date_creation) "
-                                      "VALUES (?, 'Loyer', ?, 'd', ?, 1, ?, ?, ?)"),
-                       {QStringLiteral("DEP-%1").arg(++numero), montant, date, etablissement, statut, date});
+    void depense(const QString& date, double montant, const QString& statut, qint64 etablissement = 1) {
+        db().rawInsert(
+            QStringLiteral("INSERT INTO depenses (reference, categorie, montant, description, date_depense, "
+                           "entreprise_id, etablissement_id, statut, date_creation) "
+                           "VALUES (?, 'Loyer', ?, 'd', ?, 1, ?, ?, ?)"),
+            {QStringLiteral("DEP-%1").arg(++numero), montant, date, etablissement, statut, date});
     }
     void dette(const QString& reference, const QString& creation, double resteDu, const QString& statut,
-               const QVariant& etablissement)
-    {
+               const QVariant& etablissement) {
         const qint64 achatId = achat(creation);
-        db().rawInsert(QStringLiteral("INSERT INTO dettes_fournisseurs (reference, achatGroupeId, fournisseurNom, "
-                                      "montantInitial, montantPaye, resteDu, statut, dateCreation, entrepriseId, "
-                                      "etablissementId, createdAt, updatedAt) VALUES (?, ?, 'Sodeco', 1000, ?, ?, ?, ?, "
-                                      "1, ?, ?, ?)"),
-                       {reference, achatId, 1000 - resteDu, resteDu, statut, creation, etablissement, creation,
-                        creation});
+        db().rawInsert(
+            QStringLiteral("INSERT INTO dettes_fournisseurs (reference, achatGroupeId, fournisseurNom, "
+                           "montantInitial, montantPaye, resteDu, statut, dateCreation, entrepriseId, "
+                           "etablissementId, createdAt, updatedAt) VALUES (?, ?, 'Sodeco', 1000, ?, ?, ?, ?, "
+                           "1, ?, ?, ?)"),
+            {reference, achatId, 1000 - resteDu, resteDu, statut, creation, etablissement, creation,
+             creation});
     }
 
     AuthSessionNotifier session;
@@ -62,8 +62,7 @@ protected:
     int numero = 0;
 };
 
-TEST_F(LecturesVoisinesTest, FinancialStatisticsCountValidRowsOfTheActiveContext)
-{
+TEST_F(LecturesVoisinesTest, FinancialStatisticsCountValidRowsOfTheActiveContext) {
     vente(QStringLiteral("2026-03-01T09:00:00.000"), 1000, QVariant());
     vente(QStringLiteral("2026-03-05T18:00:00.000"), 500, QStringLiteral("VALIDE"));
     vente(QStringLiteral("2026-03-06T09:00:00.000"), 700, QStringLiteral("ANNULEE"));
@@ -98,16 +97,18 @@ TEST_F(LecturesVoisinesTest, FinancialStatisticsCountValidRowsOfTheActiveContext
               StatistiquesFinancieres::zero());
 }
 
-TEST_F(LecturesVoisinesTest, SupplierDebtsNeedTheirRightAndKeepToTheEstablishment)
-{
-    dette(QStringLiteral("DET-1"), QStringLiteral("2026-03-01T09:00:00.000"), 400, QStringLiteral("OUVERTE"), 1);
+TEST_F(LecturesVoisinesTest, SupplierDebtsNeedTheirRightAndKeepToTheEstablishment) {
+    dette(QStringLiteral("DET-1"), QStringLiteral("2026-03-01T09:00:00.000"), 400, QStringLiteral("OUVERTE"),
+          1);
     dette(QStringLiteral("DET-2"), QStringLiteral("2026-03-03T09:00:00.000"), 0, QStringLiteral("SOLDEE"), 1);
-    dette(QStringLiteral("DET-3"), QStringLiteral("2026-03-02T09:00:00.000"), 300, QStringLiteral("PARTIELLE"), autre);
+    dette(QStringLiteral("DET-3"), QStringLiteral("2026-03-02T09:00:00.000"), 300,
+          QStringLiteral("PARTIELLE"), autre);
     dette(QStringLiteral("DET-4"), QStringLiteral("2026-03-02T09:00:00.000"), 250, QStringLiteral("ANNULEE"),
           QVariant());
 
     AutorisationsDeTest refus;
-    EXPECT_THROW(DetteFournisseurService(base.helper(), refus).listerDettes(1, 1), PermissionRefuseeException);
+    EXPECT_THROW(DetteFournisseurService(base.helper(), refus).listerDettes(1, 1),
+                 PermissionRefuseeException);
     EXPECT_EQ(refus.demandes(), QStringList{QStringLiteral("dettes_fournisseurs.voir")});
 
     AutorisationsDeTest accord{{QStringLiteral("dettes_fournisseurs.voir")}};

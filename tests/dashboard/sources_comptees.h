@@ -33,8 +33,7 @@ public:
     QList<DetteFournisseur> dettes;
     std::optional<std::pair<qint64, std::optional<qint64>>> porteeCreances;
 
-    int total() const
-    {
+    int total() const {
         int n = 0;
         for (int v : appels)
             n += v;
@@ -44,52 +43,46 @@ public:
     qint64 compterProduits() override { return compter(QStringLiteral("compterProduits"), produits); }
     qint64 compterAchats() override { return compter(QStringLiteral("compterAchats"), achats); }
     qint64 compterVentes() override { return compter(QStringLiteral("compterVentes"), ventes); }
-    double calculerValeurStock() override { return compter(QStringLiteral("calculerValeurStock"), valeurStock); }
-    qint64 compterStockFaible() override { return compter(QStringLiteral("compterStockFaible"), stockFaible); }
-    StatistiquesFinancieres recupererStatistiquesFinancieres() override
-    {
+    double calculerValeurStock() override {
+        return compter(QStringLiteral("calculerValeurStock"), valeurStock);
+    }
+    qint64 compterStockFaible() override {
+        return compter(QStringLiteral("compterStockFaible"), stockFaible);
+    }
+    StatistiquesFinancieres recupererStatistiquesFinancieres() override {
         return compter(QStringLiteral("recupererStatistiquesFinancieres"), financieres);
     }
-    QList<VenteGroupe> recupererHistoriqueVentes(int limite) override
-    {
+    QList<VenteGroupe> recupererHistoriqueVentes(int limite) override {
         limites << limite;
         return compter(QStringLiteral("recupererHistoriqueVentes"), historique.mid(0, limite));
     }
-    QList<AchatGroupe> recupererAchatsGroupes(int limite) override
-    {
+    QList<AchatGroupe> recupererAchatsGroupes(int limite) override {
         limites << limite;
         return compter(QStringLiteral("recupererAchatsGroupes"), achatsGroupes.mid(0, limite));
     }
-    QList<DetailVente> recupererDetailsVente(qint64 id) override
-    {
+    QList<DetailVente> recupererDetailsVente(qint64 id) override {
         return compter(QStringLiteral("recupererDetailsVente"), detailsVentes.value(id));
     }
-    QList<DetailAchat> recupererDetailsAchat(qint64 id) override
-    {
+    QList<DetailAchat> recupererDetailsAchat(qint64 id) override {
         return compter(QStringLiteral("recupererDetailsAchat"), detailsAchats.value(id));
     }
-    QList<AssistantZelvanInsight> analyserInsights() override
-    {
+    QList<AssistantZelvanInsight> analyserInsights() override {
         return compter(QStringLiteral("analyserInsights"), insights.mid(0, 5));
     }
     QString chargerDevise() override { return compter(QStringLiteral("chargerDevise"), devise); }
-    PilotagePeremption recupererPilotagePeremptions() override
-    {
+    PilotagePeremption recupererPilotagePeremptions() override {
         return compter(QStringLiteral("recupererPilotagePeremptions"), pilotage);
     }
-    QList<CreanceClient> listerCreances(qint64 entrepriseId, std::optional<qint64> etablissementId) override
-    {
+    QList<CreanceClient> listerCreances(qint64 entrepriseId, std::optional<qint64> etablissementId) override {
         porteeCreances = std::make_pair(entrepriseId, etablissementId);
         return compter(QStringLiteral("listerCreances"), creances);
     }
-    QList<DetteFournisseur> listerDettes(qint64, std::optional<qint64>) override
-    {
+    QList<DetteFournisseur> listerDettes(qint64, std::optional<qint64>) override {
         return compter(QStringLiteral("listerDettes"), dettes);
     }
 
 private:
-    template <typename T> T compter(const QString& nom, T valeur)
-    {
+    template <typename T> T compter(const QString& nom, T valeur) {
         ++appels[nom];
         if (enPanne.contains(nom))
             throw std::runtime_error(nom.toStdString() + " en panne");

@@ -6,12 +6,12 @@
 #include "maintenance/reinitialisation_donnees_commerciales_service.h"
 #include "security/auth_session_notifier.h"
 #include "security/authentification_service.h"
-#include "sync/synchronisation_outbox_service.h"
 #include "security/journal_audit_service.h"
 #include "security/permission_refusee_exception.h"
 #include "security/security_context_service.h"
 #include "support/session_de_test.h"
 #include "support/test_database.h"
+#include "sync/synchronisation_outbox_service.h"
 
 #include <QRegularExpression>
 #include <gtest/gtest.h>
@@ -33,8 +33,10 @@ protected:
         contexte = std::make_unique<EnterpriseContextService>(base.helper(), *session);
         outbox = std::make_unique<SynchronisationOutboxService>(base.helper(), *securite);
         journal = std::make_unique<JournalAuditService>(base.helper(), *securite, *contexte);
-        auth = std::make_unique<AuthentificationService>(base.helper(), *session, *securite, *contexte, *journal);
-        reglages = std::make_unique<AppSettingsService>(base.helper(), *securite, *contexte, *outbox, *journal);
+        auth = std::make_unique<AuthentificationService>(base.helper(), *session, *securite, *contexte,
+                                                         *journal);
+        reglages =
+            std::make_unique<AppSettingsService>(base.helper(), *securite, *contexte, *outbox, *journal);
 
         base.db();
         reglages->enregistrerLangue(QStringLiteral("en"));
@@ -62,7 +64,8 @@ protected:
     DatabaseConnection& db() { return base.db(); }
 
     qint64 compter(const QString& table) {
-        return db().scalar(QStringLiteral("SELECT COUNT(*) FROM ") + SchemaCatalogue::exigerTable(table).nom)
+        return db()
+            .scalar(QStringLiteral("SELECT COUNT(*) FROM ") + SchemaCatalogue::exigerTable(table).nom)
             ->toLongLong();
     }
 
@@ -88,7 +91,8 @@ protected:
                 if (c.cleAutoIncrement) {
                     continue;
                 }
-                const bool requise = (c.nonNul && !c.defaut) || c.clePrimaire || table.clePrimaire.contains(c.nom);
+                const bool requise =
+                    (c.nonNul && !c.defaut) || c.clePrimaire || table.clePrimaire.contains(c.nom);
                 if (!requise && c.reference.isEmpty()) {
                     continue;
                 }
@@ -107,10 +111,11 @@ protected:
                 marques << QStringLiteral("?");
                 valeurs << valeur;
             }
-            const QString sql = colonnes.isEmpty()
-                                    ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(table.nom)
-                                    : QStringLiteral("INSERT OR IGNORE INTO %1 (%2) VALUES (%3)")
-                                          .arg(table.nom, colonnes.join(QLatin1Char(',')), marques.join(QLatin1Char(',')));
+            const QString sql =
+                colonnes.isEmpty()
+                    ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(table.nom)
+                    : QStringLiteral("INSERT OR IGNORE INTO %1 (%2) VALUES (%3)")
+                          .arg(table.nom, colonnes.join(QLatin1Char(',')), marques.join(QLatin1Char(',')));
             try {
                 db().rawInsert(sql, valeurs);
             } catch (const std::exception& e) {
@@ -122,8 +127,8 @@ protected:
             EXPECT_GT(compter(table.nom), 0) << table.nom.toStdString();
         }
         for (const auto& v : db().rawQuery(QStringLiteral("PRAGMA foreign_key_check"))) {
-            ADD_FAILURE() << "reference: " << v.value(QStringLiteral("table")).toString().toStdString() << " -> "
-                          << v.value(QStringLiteral("parent")).toString().toStdString();
+            ADD_FAILURE() << "reference: " << v.value(QStringLiteral("table")).toString().toStdString()
+                          << " -> " << v.value(QStringLiteral("parent")).toString().toStdString();
         }
     }
 
@@ -174,9 +179,9 @@ TEST_F(ReinitialisationTest, LeavesAFreshInstallationWithTheKeptSettingsAndNobod
     EXPECT_FALSE(session->estConnecte());
     EXPECT_FALSE(contexte->contexte().value().has_value());
 
-    const QStringList initiales = {QStringLiteral("entreprises"), QStringLiteral("etablissements"),
-                                   QStringLiteral("roles"), QStringLiteral("permissions"),
-                                   QStringLiteral("role_permissions"), QStringLiteral("parametres")};
+    const QStringList initiales = {
+        QStringLiteral("entreprises"), QStringLiteral("etablissements"),   QStringLiteral("roles"),
+        QStringLiteral("permissions"), QStringLiteral("role_permissions"), QStringLiteral("parametres")};
     for (const TableSchema& table : SchemaCatalogue::tables()) {
         if (!initiales.contains(table.nom)) {
             EXPECT_EQ(compter(table.nom), 0) << table.nom.toStdString();
@@ -184,7 +189,8 @@ TEST_F(ReinitialisationTest, LeavesAFreshInstallationWithTheKeptSettingsAndNobod
     }
     EXPECT_EQ(compter(QStringLiteral("entreprises")), 1);
     EXPECT_EQ(compter(QStringLiteral("etablissements")), 1);
-    EXPECT_EQ(db().scalar(QStringLiteral("SELECT code FROM etablissements"))->toString(), QStringLiteral("PRINCIPAL"));
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT code FROM etablissements"))->toString(),
+              QStringLiteral("PRINCIPAL"));
     EXPECT_EQ(compter(QStringLiteral("permissions")), permissionsInitiales);
     // The global role and the six roles of the default enterprise, with their grants.
     EXPECT_EQ(compter(QStringLiteral("roles")), 7);
@@ -195,7 +201,8 @@ TEST_F(ReinitialisationTest, LeavesAFreshInstallationWithTheKeptSettingsAndNobod
     const auto lignes = db().rawQuery(QStringLiteral("SELECT cle, valeur FROM parametres ORDER BY cle"));
     QHash<QString, QString> restants;
     for (const auto& l : lignes) {
-        restants.insert(l.value(QStringLiteral("cle")).toString(), l.value(QStringLiteral("valeur")).toString());
+        restants.insert(l.value(QStringLiteral("cle")).toString(),
+                        l.value(QStringLiteral("valeur")).toString());
     }
     EXPECT_EQ(restants.value(QStringLiteral("apparence.langue")), QStringLiteral("en"));
     EXPECT_EQ(restants.value(QStringLiteral("legal.eula.version")), QStringLiteral("1.0"));
@@ -213,12 +220,14 @@ TEST_F(ReinitialisationTest, LeavesAFreshInstallationWithTheKeptSettingsAndNobod
     // Numbering restarts: no counter of an emptied table is left, so the next product is 1.
     for (const auto& l : db().rawQuery(QStringLiteral("SELECT name FROM sqlite_sequence"))) {
         const QString nom = l.value(QStringLiteral("name")).toString();
-        EXPECT_FALSE(ReinitialisationDonneesCommercialesService::tablesMetier().contains(nom)) << nom.toStdString();
-        EXPECT_FALSE(ReinitialisationDonneesCommercialesService::tablesSecurite().contains(nom)) << nom.toStdString();
+        EXPECT_FALSE(ReinitialisationDonneesCommercialesService::tablesMetier().contains(nom))
+            << nom.toStdString();
+        EXPECT_FALSE(ReinitialisationDonneesCommercialesService::tablesSecurite().contains(nom))
+            << nom.toStdString();
     }
-    const qint64 produit = db().rawInsert(
-        QStringLiteral("INSERT INTO fournisseurs (nom, dateCreation) VALUES (?, ?)"),
-        {QStringLiteral("Fournisseur"), QStringLiteral("2026-01-01T00:00:00.000")});
+    const qint64 produit =
+        db().rawInsert(QStringLiteral("INSERT INTO fournisseurs (nom, dateCreation) VALUES (?, ?)"),
+                       {QStringLiteral("Fournisseur"), QStringLiteral("2026-01-01T00:00:00.000")});
     EXPECT_EQ(produit, 1);
 
     // The next screen is the first administrator's set-up.

@@ -13,8 +13,7 @@ struct CasNormalisation {
 
 } // namespace
 
-TEST(ModesPaiement, NormaliserMapsEveryAcceptedFormAndNothingElse)
-{
+TEST(ModesPaiement, NormaliserMapsEveryAcceptedFormAndNothingElse) {
     const QList<CasNormalisation> cas{
         {std::nullopt, QString()},
         {QString(), QString()},
@@ -58,13 +57,12 @@ TEST(ModesPaiement, NormaliserMapsEveryAcceptedFormAndNothingElse)
         EXPECT_EQ(ModesPaiement::normaliser(code), code);
 }
 
-TEST(ModesPaiement, LabelsInFrenchAndOnBilingualPages)
-{
+TEST(ModesPaiement, LabelsInFrenchAndOnBilingualPages) {
     const QList<std::pair<QString, QString>> francais{
         {QStringLiteral("Cheque"), QStringLiteral("Chèque")},
         {QStringLiteral("mixte"), QStringLiteral("Paiement mixte")},
         {QStringLiteral("cash"), QStringLiteral("Espèces")},
-        {QStringLiteral("Crédit"), QStringLiteral("Crédit")},            // no code: the input itself
+        {QStringLiteral("Crédit"), QStringLiteral("Crédit")},               // no code: the input itself
         {QStringLiteral(" Mobile Money "), QStringLiteral("Mobile Money")}, // trimmed, case kept
         {QString(), QStringLiteral("Non renseigné")},
         {QStringLiteral("   "), QStringLiteral("Non renseigné")},
@@ -73,20 +71,21 @@ TEST(ModesPaiement, LabelsInFrenchAndOnBilingualPages)
         EXPECT_EQ(ModesPaiement::libelle(saisie), attendu) << saisie.toStdString();
 
     EXPECT_EQ(ModesPaiement::libellePage(QStringLiteral("Virement"), false), QStringLiteral("Bank transfer"));
-    EXPECT_EQ(ModesPaiement::libellePage(QStringLiteral("Virement"), true), QStringLiteral("Virement bancaire"));
+    EXPECT_EQ(ModesPaiement::libellePage(QStringLiteral("Virement"), true),
+              QStringLiteral("Virement bancaire"));
     EXPECT_EQ(ModesPaiement::libellePage(QStringLiteral("MIXTE"), false), QStringLiteral("Split payment"));
     // Outside the codes: unchanged, blanks included, and no fallback text.
     EXPECT_EQ(ModesPaiement::libellePage(QStringLiteral(" Troc "), false), QStringLiteral(" Troc "));
     EXPECT_EQ(ModesPaiement::libellePage(QString(), true), QString());
 }
 
-TEST(ModesPaiement, OrderedListAndTheThreeTests)
-{
+TEST(ModesPaiement, OrderedListAndTheThreeTests) {
     EXPECT_EQ(ModesPaiement::tous(),
-              (QStringList{"ESPECES", "ORANGE_MONEY", "MTN_MOBILE_MONEY", "CARTE_BANCAIRE", "VIREMENT_BANCAIRE",
-                           "CHEQUE", "CREDIT", "MIXTE"}));
+              (QStringList{"ESPECES", "ORANGE_MONEY", "MTN_MOBILE_MONEY", "CARTE_BANCAIRE",
+                           "VIREMENT_BANCAIRE", "CHEQUE", "CREDIT", "MIXTE"}));
 
-    for (const auto& especes : {QStringLiteral("ESPECES"), QStringLiteral("espèce"), QStringLiteral("Cash")}) {
+    for (const auto& especes :
+         {QStringLiteral("ESPECES"), QStringLiteral("espèce"), QStringLiteral("Cash")}) {
         EXPECT_TRUE(ModesPaiement::estEspeces(especes)) << especes.toStdString();
         EXPECT_TRUE(ModesPaiement::alimenteCaissePhysique(especes)) << especes.toStdString();
     }

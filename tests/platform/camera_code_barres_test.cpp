@@ -36,7 +36,8 @@ const CasDecodage kCasDecodage[] = {
     {"ean13", Symbologie::ean13, QStringLiteral("400638133393"), QStringLiteral("4006381333931"),
      FormatCodeBarres::ean13},
     {"ean8", Symbologie::ean8, QStringLiteral("9638507"), QStringLiteral("96385074"), FormatCodeBarres::ean8},
-    {"upcA", Symbologie::upcA, QStringLiteral("03600029145"), QStringLiteral("036000291452"), FormatCodeBarres::upcA},
+    {"upcA", Symbologie::upcA, QStringLiteral("03600029145"), QStringLiteral("036000291452"),
+     FormatCodeBarres::upcA},
     {"code128", Symbologie::code128, QStringLiteral("ZSP-a1b2 C3"), QStringLiteral("ZSP-a1b2 C3"),
      FormatCodeBarres::code128},
     {"code39", Symbologie::code39, QStringLiteral("LOT-2026 42"), QStringLiteral("LOT-2026 42"),
@@ -65,10 +66,11 @@ INSTANTIATE_TEST_SUITE_P(Symbologies, DecodageCamera, ::testing::ValuesIn(kCasDe
 TEST(DecodeurCodesBarres, FindsEveryCodeOfAFrameFromLeftToRightAndNothingInAnEmptyOne) {
     // Two EAN codes in one frame: the EAN search of the decoder is run one symbol at a time.
     // Modules of two pixels, so that the four fit in one frame.
-    const QImage plusieurs = imageCamera({imageCodeBarres(Symbologie::ean13, QStringLiteral("400638133393"), 1.0F),
-                                          imageCodeBarres(Symbologie::qr, QStringLiteral("ZSP-QR-7"), 1.0F),
-                                          imageCodeBarres(Symbologie::ean8, QStringLiteral("9638507"), 1.0F),
-                                          imageCodeBarres(Symbologie::code128, QStringLiteral("C-128"), 1.0F)});
+    const QImage plusieurs =
+        imageCamera({imageCodeBarres(Symbologie::ean13, QStringLiteral("400638133393"), 1.0F),
+                     imageCodeBarres(Symbologie::qr, QStringLiteral("ZSP-QR-7"), 1.0F),
+                     imageCodeBarres(Symbologie::ean8, QStringLiteral("9638507"), 1.0F),
+                     imageCodeBarres(Symbologie::code128, QStringLiteral("C-128"), 1.0F)});
     const QList<DetectionCodeBarres> attendues = {{QStringLiteral("4006381333931"), FormatCodeBarres::ean13},
                                                   {QStringLiteral("ZSP-QR-7"), FormatCodeBarres::qr},
                                                   {QStringLiteral("96385074"), FormatCodeBarres::ean8},
@@ -106,7 +108,8 @@ TEST_F(CameraDouble, ReportsTheCodesOfFramesOnlyWhileStarted) {
     camera.demarrer();
     EXPECT_TRUE(montrer(ean13));
     ASSERT_EQ(lots.size(), 1);
-    EXPECT_EQ(lot(0), (QList<DetectionCodeBarres>{{QStringLiteral("4006381333931"), FormatCodeBarres::ean13}}));
+    EXPECT_EQ(lot(0),
+              (QList<DetectionCodeBarres>{{QStringLiteral("4006381333931"), FormatCodeBarres::ean13}}));
 
     montrer(imageCamera({}));
     EXPECT_EQ(lots.size(), 1) << "a frame without a code reports nothing";

@@ -21,8 +21,9 @@ protected:
     }
     qint64 achat(const QString& reference, const QString& date, qint64 etablissement = 1) {
         return base.db().rawInsert(
-            QStringLiteral("INSERT INTO achats_groupes (dateAchat, montantTotal, nombreArticles, fournisseurNom, "
-                           "reference, entrepriseId, etablissementId) VALUES (?, 1500, 3, 'Grossiste', ?, 1, ?)"),
+            QStringLiteral(
+                "INSERT INTO achats_groupes (dateAchat, montantTotal, nombreArticles, fournisseurNom, "
+                "reference, entrepriseId, etablissementId) VALUES (?, 1500, 3, 'Grossiste', ?, 1, ?)"),
             {date, reference, etablissement});
     }
     void ligne(qint64 achatId, const QString& nom) {

@@ -14,8 +14,7 @@ namespace {
 
 const QString reference = QStringLiteral("VTE-1741180000123456");
 
-Produit produit(const QString& nom, double achat, double vente, const QString& codeBarres = {})
-{
+Produit produit(const QString& nom, double achat, double vente, const QString& codeBarres = {}) {
     Produit p;
     p.id = 1;
     p.nom = nom;
@@ -28,15 +27,16 @@ Produit produit(const QString& nom, double achat, double vente, const QString& c
 
 // A cash sale of 1 500: 1.5 unit of a plain product, then 2 units of a lot-tracked one
 // taken from two lots.
-nlohmann::ordered_json payloadDeVente()
-{
-    const LignePanier arachides = LignePanier::avecQuantite(produit(QStringLiteral("Arachides"), 10, 25), 1.5);
-    const LignePanier lait = LignePanier::avecQuantite(produit(QStringLiteral("Lait"), 500, 731, QStringLiteral("6001")), 2);
+nlohmann::ordered_json payloadDeVente() {
+    const LignePanier arachides =
+        LignePanier::avecQuantite(produit(QStringLiteral("Arachides"), 10, 25), 1.5);
+    const LignePanier lait =
+        LignePanier::avecQuantite(produit(QStringLiteral("Lait"), 500, 731, QStringLiteral("6001")), 2);
     const QList<AllocationAgregatVente> lots{
         {QStringLiteral(" batch-1 "), QStringLiteral("L1"), 1.5, QStringLiteral("2026-01-10"), std::nullopt,
          QStringLiteral("2026-04-01"), 480.0},
-        {QStringLiteral("batch-2"), QStringLiteral("L2"), 0.5, QStringLiteral("2026-01-10"), std::nullopt, std::nullopt,
-         std::nullopt},
+        {QStringLiteral("batch-2"), QStringLiteral("L2"), 0.5, QStringLiteral("2026-01-10"), std::nullopt,
+         std::nullopt, std::nullopt},
     };
     EnTeteAgregatVente entete;
     entete.reference = reference;
@@ -72,19 +72,19 @@ const char* const texteVente =
 
 class AgregatVenteTest : public test::VenteTest {
 protected:
-    std::optional<QString> publier(const nlohmann::ordered_json& payload)
-    {
+    std::optional<QString> publier(const nlohmann::ordered_json& payload) {
         return db().transaction([&](DatabaseExecutor& txn) {
             return AgregatVente::publier(txn, journalAgregats, payload, 1, 1);
         });
     }
-    SqlRow copie() { return db().firstRow(QStringLiteral("SELECT * FROM sync_sale_aggregates")).value_or(SqlRow()); }
+    SqlRow copie() {
+        return db().firstRow(QStringLiteral("SELECT * FROM sync_sale_aggregates")).value_or(SqlRow());
+    }
 };
 
 } // namespace
 
-TEST_F(AgregatVenteTest, SalePayloadTextInTheContractOrder)
-{
+TEST_F(AgregatVenteTest, SalePayloadTextInTheContractOrder) {
     const auto payload = payloadDeVente();
     EXPECT_EQ(SyncPayloadBuilder::texte(payload), QString::fromUtf8(texteVente));
     EXPECT_NO_THROW(SyncSaleAggregate::validate(payload));
@@ -102,23 +102,25 @@ TEST_F(AgregatVenteTest, SalePayloadTextInTheContractOrder)
     EXPECT_FALSE(sansClient["lines"][0].contains("lotAllocations"));
 }
 
-TEST_F(AgregatVenteTest, CancellationPayloadReadFromTheStoredSale)
-{
+TEST_F(AgregatVenteTest, CancellationPayloadReadFromTheStoredSale) {
     const qint64 clientId = client(QStringLiteral("Mme Ngo"), QStringLiteral("client-9"));
     const qint64 a = produit(QStringLiteral("Arachides"), 10, 25, QStringLiteral("product-a"));
     const qint64 b = produit(QStringLiteral("Lait"), 500, 731, QStringLiteral("product-b"), true);
-    const qint64 l1 = lot(b, QStringLiteral("L1"), QStringLiteral("batch-1"), QStringLiteral("2026-04-01"), 480);
+    const qint64 l1 =
+        lot(b, QStringLiteral("L1"), QStringLiteral("batch-1"), QStringLiteral("2026-04-01"), 480);
     const qint64 l2 = lot(b, QStringLiteral("L2"), QStringLiteral("batch-2"), QVariant(), 490);
     const qint64 venteId = vente(reference, clientId, 1500, QStringLiteral(" ESPECES "));
     const qint64 d1 = detail(venteId, a, QStringLiteral(" Arachides "), 3, 2, 10, 25, 38);
-    const qint64 d2 = detail(venteId, b, QStringLiteral("Lait"), QVariant(), 2, 500, 731, 1462, QStringLiteral("6001"));
+    const qint64 d2 =
+        detail(venteId, b, QStringLiteral("Lait"), QVariant(), 2, 500, 731, 1462, QStringLiteral("6001"));
     const qint64 k1 = detailLot(d2, l1, 1.5, QStringLiteral("L1"), QStringLiteral("2026-04-01"));
     const qint64 k2 = detailLot(d2, l2, 0.5, QStringLiteral("L2"), QVariant());
 
     const QString id = AgregatVente::idAnnulation(reference, 1741266000000001);
     EXPECT_EQ(id, QStringLiteral("ANN-VTE-1741180000123456-1741266000000001"));
     const auto payload = db().transaction([&](DatabaseExecutor& txn) {
-        return AgregatVente::payloadAnnulation(txn, venteId, id, QStringLiteral("2026-03-06T09:00:00.000001"), 1500);
+        return AgregatVente::payloadAnnulation(txn, venteId, id, QStringLiteral("2026-03-06T09:00:00.000001"),
+                                               1500);
     });
     const QString p = QStringLiteral("ANN-") + reference + QLatin1Char('-');
     const QString attendu =
@@ -146,8 +148,7 @@ TEST_F(AgregatVenteTest, CancellationPayloadReadFromTheStoredSale)
     EXPECT_NO_THROW(SyncSaleAggregate::validate(payload));
 }
 
-TEST_F(AgregatVenteTest, LocalModeKeepsTheCopyWithoutAnEvent)
-{
+TEST_F(AgregatVenteTest, LocalModeKeepsTheCopyWithoutAnEvent) {
     EXPECT_EQ(publier(payloadDeVente()), std::nullopt);
     const SqlRow ligne = copie();
     EXPECT_EQ(ligne.value(QStringLiteral("aggregateType")).toString(), QStringLiteral("saleAggregate"));
@@ -158,14 +159,14 @@ TEST_F(AgregatVenteTest, LocalModeKeepsTheCopyWithoutAnEvent)
     EXPECT_EQ(compter(QStringLiteral("sync_outbox")), 0);
 }
 
-TEST_F(AgregatVenteTest, HybridModeWritesTheEventAndTheCopyWithTheSameText)
-{
+TEST_F(AgregatVenteTest, HybridModeWritesTheEventAndTheCopyWithTheSameText) {
     definirMode(QStringLiteral("hybride"));
     const auto eventId = publier(payloadDeVente());
     ASSERT_TRUE(eventId);
     EXPECT_EQ(copie().value(QStringLiteral("eventId")).toString(), *eventId);
     const auto evenement =
-        db().firstRow(QStringLiteral("SELECT * FROM sync_outbox WHERE eventId = ?"), {*eventId}).value_or(SqlRow());
+        db().firstRow(QStringLiteral("SELECT * FROM sync_outbox WHERE eventId = ?"), {*eventId})
+            .value_or(SqlRow());
     EXPECT_EQ(evenement.value(QStringLiteral("entityType")).toString(), QStringLiteral("saleAggregate"));
     EXPECT_EQ(evenement.value(QStringLiteral("entityId")).toString(), reference);
     EXPECT_EQ(evenement.value(QStringLiteral("operation")).toString(), QStringLiteral("create"));
@@ -176,14 +177,14 @@ TEST_F(AgregatVenteTest, HybridModeWritesTheEventAndTheCopyWithTheSameText)
     EXPECT_EQ(compter(QStringLiteral("sync_outbox")), 1);
 }
 
-TEST_F(AgregatVenteTest, BrokenPayloadRollsTheCallerBackInEveryMode)
-{
+TEST_F(AgregatVenteTest, BrokenPayloadRollsTheCallerBackInEveryMode) {
     auto casse = payloadDeVente();
     casse["lines"][1]["lotAllocations"][1]["quantite"] = 1.0; // 2.5 units of lots for a line of 2
     casse["lines"][1]["lotAllocations"][1]["quantiteX2"] = 2;
     for (const auto& mode : {QStringLiteral("local"), QStringLiteral("hybride")}) {
         definirMode(mode);
-        EXPECT_EQ(test::messageErreur([&] { publier(casse); }), SyncSaleAggregate::messageAllocationsIncompletes());
+        EXPECT_EQ(test::messageErreur([&] { publier(casse); }),
+                  SyncSaleAggregate::messageAllocationsIncompletes());
     }
     EXPECT_EQ(compter(QStringLiteral("sync_sale_aggregates")), 0);
     EXPECT_EQ(compter(QStringLiteral("sync_outbox")), 0);
@@ -197,17 +198,18 @@ TEST_F(AgregatVenteTest, BrokenPayloadRollsTheCallerBackInEveryMode)
 }
 
 // What a person opening the database file with the sqlite3 shell reads.
-TEST_F(AgregatVenteTest, StoredSalePayloadReadsInTheSqliteShellInContractOrder)
-{
+TEST_F(AgregatVenteTest, StoredSalePayloadReadsInTheSqliteShellInContractOrder) {
     publier(payloadDeVente());
     QProcess shell;
     shell.start(QStringLiteral("sqlite3"),
-                {base.cheminFichier(), QStringLiteral("SELECT payload FROM sync_sale_aggregates WHERE aggregateType = "
-                                                      "'saleAggregate';")});
+                {base.cheminFichier(),
+                 QStringLiteral("SELECT payload FROM sync_sale_aggregates WHERE aggregateType = "
+                                "'saleAggregate';")});
     ASSERT_TRUE(shell.waitForFinished(30000));
     ASSERT_EQ(shell.exitCode(), 0) << shell.readAllStandardError().toStdString();
     const QString lu = QString::fromUtf8(shell.readAllStandardOutput()).trimmed();
-    EXPECT_TRUE(lu.startsWith(QStringLiteral(R"({"schema":"ZELVAN_SALE_AGGREGATE","version":1,"aggregateSyncId":"VTE-)")))
+    EXPECT_TRUE(lu.startsWith(
+        QStringLiteral(R"({"schema":"ZELVAN_SALE_AGGREGATE","version":1,"aggregateSyncId":"VTE-)")))
         << lu.toStdString();
     EXPECT_TRUE(lu.contains(QStringLiteral(R"("action":"sale",)")));
     EXPECT_TRUE(lu.contains(QStringLiteral(R"("montantTotal":1500.0,)")));

@@ -1,20 +1,20 @@
 #include "cash/caisse_service.h"
+#include "cash/ui/caisse_page.h"
 #include "catalogue/produit.h"
+#include "catalogue/ui/barcode_keyboard_listener.h"
 #include "customers/client.h"
 #include "customers/client_service.h"
-#include "catalogue/ui/barcode_keyboard_listener.h"
-#include "cash/ui/caisse_page.h"
 #include "customers/ui/ajouter_client_page.h"
 #include "sales/ui/ajouter_vente_page.h"
-#include "sales/ui/detail_vente_page.h"
-#include "sales/ui/selection_lots_vente_page.h"
 #include "sales/ui/caisse_pro_entete.h"
 #include "sales/ui/caisse_pro_panier_panel.h"
 #include "sales/ui/caisse_pro_produits_panel.h"
+#include "sales/ui/detail_vente_page.h"
 #include "sales/ui/etat_vide_produits.h"
 #include "sales/ui/image_produit.h"
 #include "sales/ui/ligne_caisse_pro_panier.h"
 #include "sales/ui/panier_quantity_field.h"
+#include "sales/ui/selection_lots_vente_page.h"
 #include "sales/ui/ventes_page.h"
 #include "support/pages_de_test.h"
 #include "ui/feedback/choice_dialog.h"
@@ -24,19 +24,19 @@
 #include "ui/forms/select_field.h"
 #include "ui/forms/zelvan_button.h"
 #include "ui/navigator.h"
+#include "ui/page_services.h"
 #include "ui/tiles/tile_grid_model.h"
 #include "ui/tiles/tile_grid_view.h"
-#include "ui/page_services.h"
 
 #include <QComboBox>
 #include <QDir>
-#include <QTemporaryDir>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QStackedWidget>
 #include <QTabBar>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -49,13 +49,19 @@ using namespace zelvan;
 
 namespace {
 
-DatabaseConnection& db() { return *test::servicesCourants().database().database(); }
+DatabaseConnection& db() {
+    return *test::servicesCourants().database().database();
+}
 
 QStringList droitsCaissier() {
-    return {QStringLiteral("ventes.voir"),          QStringLiteral("ventes.creer"),
-            QStringLiteral("codes_produits.voir"),  QStringLiteral("codes_produits.utiliser_vente"),
-            QStringLiteral("codes_produits.scanner"), QStringLiteral("clients.voir"),
-            QStringLiteral("clients.creer"),         QStringLiteral("produits.voir")};
+    return {QStringLiteral("ventes.voir"),
+            QStringLiteral("ventes.creer"),
+            QStringLiteral("codes_produits.voir"),
+            QStringLiteral("codes_produits.utiliser_vente"),
+            QStringLiteral("codes_produits.scanner"),
+            QStringLiteral("clients.voir"),
+            QStringLiteral("clients.creer"),
+            QStringLiteral("produits.voir")};
 }
 
 struct FicheProduit {
@@ -70,16 +76,18 @@ struct FicheProduit {
 
 qint64 produit(const FicheProduit& f) {
     const qint64 id = db().rawInsert(
-        QStringLiteral("INSERT INTO produits (nom, categorie, prixAchat, prixVente, stock, stockX2, codeBarres, actif, "
-                       "venteDemiUnite, suiviLots, entrepriseId, etablissementId) "
-                       "VALUES (?, 'Épicerie', 500, ?, ?, ?, ?, ?, ?, ?, 1, 1)"),
-        {f.nom, f.prixVente, f.stock, qRound64(f.stock * 2), f.codeBarres, f.actif ? 1 : 0, f.venteDemiUnite ? 1 : 0,
-         f.suiviLots ? 1 : 0});
+        QStringLiteral(
+            "INSERT INTO produits (nom, categorie, prixAchat, prixVente, stock, stockX2, codeBarres, actif, "
+            "venteDemiUnite, suiviLots, entrepriseId, etablissementId) "
+            "VALUES (?, 'Épicerie', 500, ?, ?, ?, ?, ?, ?, ?, 1, 1)"),
+        {f.nom, f.prixVente, f.stock, qRound64(f.stock * 2), f.codeBarres, f.actif ? 1 : 0,
+         f.venteDemiUnite ? 1 : 0, f.suiviLots ? 1 : 0});
     if (!f.codeBarres.isEmpty()) {
-        db().rawInsert(QStringLiteral("INSERT INTO codes_produits (entrepriseId, etablissementId, produitId, code, "
-                                      "codeNormalise, typeCode, estPrincipal, actif, dateCreation, dateModification) "
-                                      "VALUES (1, 1, ?, ?, ?, 'EAN13', 1, 1, 'd', 'd')"),
-                       {id, f.codeBarres, f.codeBarres});
+        db().rawInsert(
+            QStringLiteral("INSERT INTO codes_produits (entrepriseId, etablissementId, produitId, code, "
+                           "codeNormalise, typeCode, estPrincipal, actif, dateCreation, dateModification) "
+                           "VALUES (1, 1, ?, ?, ?, 'EAN13', 1, 1, 'd', 'd')"),
+            {id, f.codeBarres, f.codeBarres});
     }
     return id;
 }
@@ -89,9 +97,10 @@ Produit lireProduit(qint64 id) {
 }
 
 qint64 client(const QString& nom, const QString& telephone = {}) {
-    return db().rawInsert(QStringLiteral("INSERT INTO clients (nom, telephone, syncId, dateCreation, entrepriseId, "
-                                         "etablissementId) VALUES (?, ?, ?, '2026-03-05', 1, 1)"),
-                          {nom, telephone.isEmpty() ? QVariant() : QVariant(telephone), QStringLiteral("client-") + nom});
+    return db().rawInsert(
+        QStringLiteral("INSERT INTO clients (nom, telephone, syncId, dateCreation, entrepriseId, "
+                       "etablissementId) VALUES (?, ?, ?, '2026-03-05', 1, 1)"),
+        {nom, telephone.isEmpty() ? QVariant() : QVariant(telephone), QStringLiteral("client-") + nom});
 }
 
 qint64 compter(const QString& table) {
@@ -153,7 +162,8 @@ struct Doubles {
             dernierPeutCreer = peutCreer;
             choix(reponseCodeInconnu);
         };
-        o.creerProduit = [this](QWidget*, const QString& code, std::function<void(std::optional<Produit>)> rendu) {
+        o.creerProduit = [this](QWidget*, const QString& code,
+                                std::function<void(std::optional<Produit>)> rendu) {
             codeCreation = code;
             rendu(produitCree);
         };
@@ -161,7 +171,9 @@ struct Doubles {
                                std::function<void(std::optional<QList<LotConsomme>>)> rendu) {
             rendu(lots ? lots(ligne) : std::nullopt);
         };
-        o.nouveauClient = [this](QWidget*, std::function<void(bool)> rendu) { rendu(nouveauClient && nouveauClient()); };
+        o.nouveauClient = [this](QWidget*, std::function<void(bool)> rendu) {
+            rendu(nouveauClient && nouveauClient());
+        };
         o.ouvrirCaisse = [this](QWidget*) { ++caissesOuvertes; };
         o.detailVente = [this](QWidget*, const VenteGroupe& vente, std::function<void()> fin) {
             if (detailEchoue) {
@@ -180,12 +192,14 @@ protected:
         test::servicesCourants().reglages().languageNotifier().setValue(QStringLiteral("fr"));
         MessageBar::setDisplayDurationMs(60000);
         // A real account: the register and the sale keep who did them.
-        const QVariant roleId = db().scalar(QStringLiteral("SELECT id FROM roles ORDER BY id LIMIT 1")).value_or(QVariant());
+        const QVariant roleId =
+            db().scalar(QStringLiteral("SELECT id FROM roles ORDER BY id LIMIT 1")).value_or(QVariant());
         utilisateurId = db().rawInsert(
-            QStringLiteral("INSERT INTO utilisateurs (uuid, entrepriseId, etablissementId, nomComplet, nomUtilisateur, "
-                           "nomUtilisateurNormalise, motDePasseHash, motDePasseSalt, roleId, actif, "
-                           "doitChangerMotDePasse, dateCreation) VALUES ('u-caisse', 1, 1, 'Awa Caisse', 'awa', 'awa', "
-                           "'h', 's', ?, 1, 0, '2026-03-05T10:00:00.000')"),
+            QStringLiteral(
+                "INSERT INTO utilisateurs (uuid, entrepriseId, etablissementId, nomComplet, nomUtilisateur, "
+                "nomUtilisateurNormalise, motDePasseHash, motDePasseSalt, roleId, actif, "
+                "doitChangerMotDePasse, dateCreation) VALUES ('u-caisse', 1, 1, 'Awa Caisse', 'awa', 'awa', "
+                "'h', 's', ?, 1, 0, '2026-03-05T10:00:00.000')"),
             {roleId});
         publier(droitsCaissier());
     }
@@ -238,24 +252,63 @@ TEST_F(CaisseProTest, CartRules) {
     } cas[] = {
         {"first add at stock 0.5", {.stock = 0.5}, {{Geste::Toucher}}, "1", "1", ""},
         {"second add of a whole product", {}, {{Geste::Toucher}, {Geste::Toucher}}, "2", "2", ""},
-        {"second add of a half product", {.venteDemiUnite = true}, {{Geste::Toucher}, {Geste::Toucher}}, "1,5", "1,5", ""},
-        {"add at the stock limit", {.stock = 2}, {{Geste::Toucher}, {Geste::Toucher}, {Geste::Toucher}}, "2", "2",
+        {"second add of a half product",
+         {.venteDemiUnite = true},
+         {{Geste::Toucher}, {Geste::Toucher}},
+         "1,5",
+         "1,5",
+         ""},
+        {"add at the stock limit",
+         {.stock = 2},
+         {{Geste::Toucher}, {Geste::Toucher}, {Geste::Toucher}},
+         "2",
+         "2",
          "Stock insuffisant pour Savon."},
-        {"plus at the stock limit", {.stock = 1}, {{Geste::Toucher}, {Geste::Plus}}, "1", "1",
+        {"plus at the stock limit",
+         {.stock = 1},
+         {{Geste::Toucher}, {Geste::Plus}},
+         "1",
+         "1",
          "Stock disponible insuffisant : 1.0."},
-        {"out of stock", {.stock = 0}, {{Geste::Toucher}}, "", "", "Le produit Savon est en rupture de stock."},
+        {"out of stock",
+         {.stock = 0},
+         {{Geste::Toucher}},
+         "",
+         "",
+         "Le produit Savon est en rupture de stock."},
         {"inactive", {.actif = false}, {{Geste::Toucher}}, "", "", "Produit inactif : Savon."},
         {"typed 1,5 for a whole product", {}, {{Geste::Toucher}, {Geste::Taper, "1,5"}}, "1", "1", ""},
-        {"typed 1.5 for a half product", {.venteDemiUnite = true}, {{Geste::Toucher}, {Geste::Taper, "1.5"}}, "1,5",
-         "1.5", ""},
-        {"typed 0,5 for a half product", {.venteDemiUnite = true}, {{Geste::Toucher}, {Geste::Taper, "0,5"}}, "0,5",
-         "0,5", ""},
-        {"typed 0,3 then left", {.venteDemiUnite = true}, {{Geste::Toucher}, {Geste::Taper, "0,3"}}, "1", "1", ""},
-        {"typed above the stock", {.stock = 3}, {{Geste::Toucher}, {Geste::Taper, "4"}}, "1", "1",
+        {"typed 1.5 for a half product",
+         {.venteDemiUnite = true},
+         {{Geste::Toucher}, {Geste::Taper, "1.5"}},
+         "1,5",
+         "1.5",
+         ""},
+        {"typed 0,5 for a half product",
+         {.venteDemiUnite = true},
+         {{Geste::Toucher}, {Geste::Taper, "0,5"}},
+         "0,5",
+         "0,5",
+         ""},
+        {"typed 0,3 then left",
+         {.venteDemiUnite = true},
+         {{Geste::Toucher}, {Geste::Taper, "0,3"}},
+         "1",
+         "1",
+         ""},
+        {"typed above the stock",
+         {.stock = 3},
+         {{Geste::Toucher}, {Geste::Taper, "4"}},
+         "1",
+         "1",
          "Stock disponible insuffisant : 3.0."},
         {"minus at 1", {.venteDemiUnite = true}, {{Geste::Toucher}, {Geste::Moins}}, "1", "1", ""},
-        {"minus of a half product", {.venteDemiUnite = true},
-         {{Geste::Toucher}, {Geste::Toucher}, {Geste::Toucher}, {Geste::Moins}}, "1,5", "1,5", ""},
+        {"minus of a half product",
+         {.venteDemiUnite = true},
+         {{Geste::Toucher}, {Geste::Toucher}, {Geste::Toucher}, {Geste::Moins}},
+         "1,5",
+         "1,5",
+         ""},
     };
     for (const Cas& c : cas) {
         SCOPED_TRACE(c.nom);
@@ -329,13 +382,15 @@ TEST_F(CaisseProTest, CountsTotalsAndTheLotBoxFollowTheCart) {
     QTest::mouseClick(carte(riz)->choixManuel(), Qt::LeftButton);
     EXPECT_TRUE(carte(riz)->choixFefo()->isChecked());
     doubles.lots = [](const LignePanier&) {
-        return QList<LotConsomme>{{1, 1, QStringLiteral("L-1"), std::nullopt}, {2, 1, QStringLiteral("L-2"), std::nullopt}};
+        return QList<LotConsomme>{{1, 1, QStringLiteral("L-1"), std::nullopt},
+                                  {2, 1, QStringLiteral("L-2"), std::nullopt}};
     };
     QTest::mouseClick(carte(riz)->choixManuel(), Qt::LeftButton);
     EXPECT_EQ(page->panier()[1].modeSelectionLots, ModeSelectionLots::manuel);
     EXPECT_TRUE(carte(riz)->choixManuel()->isChecked());
     EXPECT_EQ(carte(riz)->labelLots()->text(), QStringLiteral("2 lot(s) sélectionné(s)"));
-    EXPECT_EQ(carte(riz)->boutonModifierLots()->icone(), Glyphes::Glyphe::Modifier) << "\"Modifier\" with its edit icon";
+    EXPECT_EQ(carte(riz)->boutonModifierLots()->icone(), Glyphes::Glyphe::Modifier)
+        << "\"Modifier\" with its edit icon";
     test::capturer(page.get(), QStringLiteral("caisse-pro-lot-manuel"));
     // A new quantity drops the hand-made choice.
     QTest::mouseClick(carte(riz)->boutonPlus(), Qt::LeftButton);
@@ -606,9 +661,11 @@ TEST_F(CaisseProTest, CameraSingleAndContinuous) {
     ASSERT_TRUE(doubles.onScan);
     doubles.reponseCodeInconnu = ActionCodeProduitInconnu::annuler;
     // A found product that the stock refuses still counts as read; an unknown code does not.
-    EXPECT_TRUE(doubles.onScan({QStringLiteral("3017620422003"), QStringLiteral("EAN13"), SourceScanProduit::manuel}));
+    EXPECT_TRUE(doubles.onScan(
+        {QStringLiteral("3017620422003"), QStringLiteral("EAN13"), SourceScanProduit::manuel}));
     EXPECT_EQ(page->panier().first().quantiteFormatee(), QStringLiteral("1"));
-    EXPECT_FALSE(doubles.onScan({QStringLiteral("000000"), QStringLiteral("AUTRE"), SourceScanProduit::camera}));
+    EXPECT_FALSE(
+        doubles.onScan({QStringLiteral("000000"), QStringLiteral("AUTRE"), SourceScanProduit::camera}));
 }
 
 // ---- Customers ----
@@ -659,7 +716,8 @@ TEST_F(CaisseProTest, BackGuardAndAbandon) {
     ChoiceDialog* question = dialogue(QStringLiteral("caisse-pro-abandon"));
     ASSERT_NE(question, nullptr);
     EXPECT_EQ(question->labelTitre()->text(), QStringLiteral("Annuler cette vente ?"));
-    EXPECT_EQ(question->labelMessage()->text(), QStringLiteral("Le panier a été abandonné sans enregistrement."));
+    EXPECT_EQ(question->labelMessage()->text(),
+              QStringLiteral("Le panier a été abandonné sans enregistrement."));
     cliquer(question, QStringLiteral("caisse-pro-continuer"));
     QCoreApplication::processEvents();
     EXPECT_FALSE(page->estFermee());
@@ -698,7 +756,8 @@ TEST_F(CaisseProTest, SideBySideFromNineHundredTabsBelowFooterRowFromSevenSixty)
         int largeur;
         bool coteACote;
         bool uneLigne;
-    } cas[] = {{1200, true, true}, {900, true, true}, {899, false, true}, {760, false, true}, {759, false, false}};
+    } cas[] = {
+        {1200, true, true}, {900, true, true}, {899, false, true}, {760, false, true}, {759, false, false}};
     for (const auto& c : cas) {
         page->resize(c.largeur, 700);
         QCoreApplication::processEvents();
@@ -718,7 +777,8 @@ TEST_F(CaisseProTest, SideBySideFromNineHundredTabsBelowFooterRowFromSevenSixty)
         }
         if (c.uneLigne) {
             EXPECT_GE(page->boutonValider()->width(), AjouterVentePage::largeurMinValider);
-            EXPECT_EQ(page->selecteurClient()->geometry().bottom(), page->selecteurPaiement()->geometry().bottom());
+            EXPECT_EQ(page->selecteurClient()->geometry().bottom(),
+                      page->selecteurPaiement()->geometry().bottom());
         } else {
             EXPECT_LT(page->selecteurClient()->y(), page->selecteurPaiement()->y());
         }
@@ -744,8 +804,10 @@ TEST_F(CaisseProTest, PaymentSelectorOffersTheSixModesInOrderWithTheirLabels) {
                                      QStringLiteral("Virement bancaire"), QStringLiteral("Chèque"),
                                      QStringLiteral("Crédit"), QStringLiteral("Paiement mixte")}));
     EXPECT_EQ(modes->currentIndex(), -1);
-    EXPECT_EQ(AjouterVentePage::libelleModePaiement(QStringLiteral(" orange_money ")), QStringLiteral("Orange Money"));
-    EXPECT_EQ(AjouterVentePage::libelleModePaiement(QStringLiteral("Bon d'achat")), QStringLiteral("Bon d'achat"));
+    EXPECT_EQ(AjouterVentePage::libelleModePaiement(QStringLiteral(" orange_money ")),
+              QStringLiteral("Orange Money"));
+    EXPECT_EQ(AjouterVentePage::libelleModePaiement(QStringLiteral("Bon d'achat")),
+              QStringLiteral("Bon d'achat"));
 }
 
 // ---- Validation ----
@@ -759,7 +821,8 @@ TEST_F(CaisseProTest, RefusalsBeforeTheConfirmation) {
         const char* message;
     } cas[] = {
         {"empty cart", false, "CARTE_BANCAIRE", "Le panier est vide"},
-        {"cash without a register", true, "ESPECES", "Une caisse ouverte est requise pour un paiement en espèces."},
+        {"cash without a register", true, "ESPECES",
+         "Une caisse ouverte est requise pour un paiement en espèces."},
         {"credit without a customer", true, "CREDIT",
          "Un client doit être sélectionné pour effectuer une vente à crédit."},
     };
@@ -824,7 +887,8 @@ TEST_F(CaisseProTest, RetourKeepsTheCartAndOtherModesNeedNoRegister) {
         QTest::mouseClick(page->boutonValider(), Qt::LeftButton);
         ChoiceDialog* confirmation = dialogue(QStringLiteral("caisse-pro-confirmation"));
         ASSERT_NE(confirmation, nullptr);
-        EXPECT_EQ(confirmation->labelMessage()->text(), QStringLiteral("Confirmer cette vente de 1 article(s) pour 1500 FCFA ?"));
+        EXPECT_EQ(confirmation->labelMessage()->text(),
+                  QStringLiteral("Confirmer cette vente de 1 article(s) pour 1500 FCFA ?"));
         EXPECT_EQ(confirmation->findChild<QWidget*>(QStringLiteral("caisse-pro-peremption")), nullptr);
         cliquer(confirmation, QStringLiteral("caisse-pro-retour"));
         QCoreApplication::processEvents();
@@ -847,7 +911,8 @@ TEST_F(CaisseProTest, ARecordedCashSaleClearsTheCartReachesTheDetailAndCloses) {
     ChoiceDialog* confirmation = dialogue(QStringLiteral("caisse-pro-confirmation"));
     ASSERT_NE(confirmation, nullptr);
     // One line of three units: one article in the question, three in the header.
-    EXPECT_EQ(confirmation->labelMessage()->text(), QStringLiteral("Confirmer cette vente de 1 article(s) pour 4500 FCFA ?"));
+    EXPECT_EQ(confirmation->labelMessage()->text(),
+              QStringLiteral("Confirmer cette vente de 1 article(s) pour 4500 FCFA ?"));
     cliquer(confirmation, QStringLiteral("caisse-pro-confirmer"));
     QCoreApplication::processEvents();
 
@@ -856,11 +921,14 @@ TEST_F(CaisseProTest, ARecordedCashSaleClearsTheCartReachesTheDetailAndCloses) {
     ASSERT_EQ(compter(QStringLiteral("ventes_groupes")), 1);
     const QString reference = db().scalar(QStringLiteral("SELECT reference FROM ventes_groupes"))->toString();
     EXPECT_EQ(barre(page.get()), QStringLiteral("Vente %1 enregistrée.").arg(reference));
-    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM mouvements_caisse WHERE montant = 4500"))->toInt(), 1);
+    EXPECT_EQ(
+        db().scalar(QStringLiteral("SELECT COUNT(*) FROM mouvements_caisse WHERE montant = 4500"))->toInt(),
+        1);
     ChoiceDialog* apres = dialogue(QStringLiteral("caisse-pro-apres-vente"));
     ASSERT_NE(apres, nullptr);
     EXPECT_EQ(apres->labelTitre()->text(), QStringLiteral("Vente enregistrée"));
-    EXPECT_EQ(apres->labelMessage()->text(), QStringLiteral("Vente enregistrée. Action suivante : %1").arg(reference));
+    EXPECT_EQ(apres->labelMessage()->text(),
+              QStringLiteral("Vente enregistrée. Action suivante : %1").arg(reference));
     QStringList boutons;
     for (auto* b : apres->findChildren<ZelvanButton*>()) {
         boutons << b->text();
@@ -892,18 +960,20 @@ TEST_F(CaisseProTest, FinishClosesWithTrueAndTheCreditSaleKeepsItsCustomer) {
     EXPECT_TRUE(page->estFermee());
     EXPECT_EQ(resultat, true);
     EXPECT_FALSE(doubles.detail.has_value());
-    EXPECT_EQ(db().scalar(QStringLiteral("SELECT clientNom FROM ventes_groupes"))->toString(), QStringLiteral("Awa"));
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT clientNom FROM ventes_groupes"))->toString(),
+              QStringLiteral("Awa"));
     EXPECT_EQ(compter(QStringLiteral("creances_clients")), 1);
 }
 
 TEST_F(CaisseProTest, ConfirmationListsNearExpiryWarnings) {
     const qint64 id = produit({.nom = QStringLiteral("Yaourt"), .suiviLots = true});
     const QString demain = QDate::currentDate().addDays(3).toString(Qt::ISODate);
-    db().rawInsert(QStringLiteral("INSERT INTO lots (syncId, produitId, numeroLot, quantiteDisponible, dateEntree, "
-                                  "datePeremption, prixAchat, statut, dateCreation, dateModification, entrepriseId, "
-                                  "etablissementId, quantiteDisponibleX2) VALUES ('lot-1', ?, 'L-07', 10, '2026-01-10', "
-                                  "?, 500, 'actif', '2026-01-10', '2026-01-10', 1, 1, 20)"),
-                   {id, demain});
+    db().rawInsert(
+        QStringLiteral("INSERT INTO lots (syncId, produitId, numeroLot, quantiteDisponible, dateEntree, "
+                       "datePeremption, prixAchat, statut, dateCreation, dateModification, entrepriseId, "
+                       "etablissementId, quantiteDisponibleX2) VALUES ('lot-1', ?, 'L-07', 10, '2026-01-10', "
+                       "?, 500, 'actif', '2026-01-10', '2026-01-10', 1, 1, 20)"),
+        {id, demain});
     ouvrir();
     page->ajouterProduit(lireProduit(id));
     page->choisirModePaiement(QStringLiteral("CARTE_BANCAIRE"));
@@ -928,7 +998,9 @@ TEST_F(CaisseProTest, RecordingFailuresShowTheRefusalOrTheFixedText) {
         const char* message;
     } cas[] = {
         {"a refusal of the sale service",
-         [id] { db().execute(QStringLiteral("UPDATE produits SET stock = 0, stockX2 = 0 WHERE id = ?"), {id}); },
+         [id] {
+             db().execute(QStringLiteral("UPDATE produits SET stock = 0, stockX2 = 0 WHERE id = ?"), {id});
+         },
          "Stock insuffisant pour Savon (disponible : 0.0)."},
         {"any other failure",
          [] {
@@ -975,7 +1047,8 @@ TEST_F(CaisseProTest, AFailureAfterTheRecordingSaysTheSaleIsSavedInOrange) {
     QCoreApplication::processEvents();
     const QString reference = db().scalar(QStringLiteral("SELECT reference FROM ventes_groupes"))->toString();
     EXPECT_EQ(barre(page.get()),
-              QStringLiteral("Vente %1 enregistrée, mais l’étape suivante a échoué : page introuvable").arg(reference));
+              QStringLiteral("Vente %1 enregistrée, mais l’étape suivante a échoué : page introuvable")
+                  .arg(reference));
     EXPECT_EQ(couleur(page.get()), MessageBar::Kind::Warning);
     EXPECT_TRUE(page->estFermee());
     EXPECT_EQ(resultat, true);
@@ -987,8 +1060,9 @@ TEST(PanierQuantityField, ReadsAndWritesHalfUnits) {
     const struct {
         const char* texte;
         std::optional<double> quantite;
-    } cas[] = {{"1,5", 1.5}, {"1.5", 1.5}, {"2", 2.0}, {"0,5", 0.5}, {"0", std::nullopt}, {"0,3", std::nullopt},
-               {"", std::nullopt}, {"1,", 1.0}, {",", std::nullopt}, {"-1", std::nullopt}};
+    } cas[] = {{"1,5", 1.5},        {"1.5", 1.5},          {"2", 2.0},         {"0,5", 0.5},
+               {"0", std::nullopt}, {"0,3", std::nullopt}, {"", std::nullopt}, {"1,", 1.0},
+               {",", std::nullopt}, {"-1", std::nullopt}};
     for (const auto& c : cas) {
         EXPECT_EQ(PanierQuantityField::lireQuantite(QString::fromUtf8(c.texte)), c.quantite) << c.texte;
     }
@@ -1000,10 +1074,13 @@ TEST(PanierQuantityField, KeepsWhatIsTypedWhileFocusedAndRestoresOnRefusal) {
     QWidget fenetre;
     auto* autre = new QLineEdit(&fenetre);
     QList<double> proposees;
-    auto* champ = new PanierQuantityField(2, [&](double q) {
-        proposees << q;
-        return q <= 5;
-    }, true, &fenetre);
+    auto* champ = new PanierQuantityField(
+        2,
+        [&](double q) {
+            proposees << q;
+            return q <= 5;
+        },
+        true, &fenetre);
     champ->move(0, 40);
     fenetre.show();
     fenetre.activateWindow();
@@ -1049,7 +1126,8 @@ TEST(CaisseProPanierPanel, EmptyViewTextsAndItsShortForm) {
     panneau.resize(400, 230);
     QCoreApplication::processEvents();
     EXPECT_FALSE(panneau.findChild<QLabel*>(QStringLiteral("panier-vide-titre"))->isVisible());
-    EXPECT_EQ(panneau.findChild<QLabel*>(QStringLiteral("panier-vide-court"))->text(), QStringLiteral("Vider le panier"));
+    EXPECT_EQ(panneau.findChild<QLabel*>(QStringLiteral("panier-vide-court"))->text(),
+              QStringLiteral("Vider le panier"));
     EXPECT_TRUE(panneau.findChild<QLabel*>(QStringLiteral("panier-vide-court"))->isVisible());
 }
 
@@ -1114,7 +1192,8 @@ TEST(ImageProduit, CoversWithAStoredPictureAndFallsBackOtherwise) {
 TEST(CaisseProEntete, TextsActionsAndLayout) {
     int scans = 0;
     int annulations = 0;
-    CaisseProEntete entete({.onScanContinu = [&] { ++scans; }, .onAnnulerDernierScan = [&] { ++annulations; }});
+    CaisseProEntete entete(
+        {.onScanContinu = [&] { ++scans; }, .onAnnulerDernierScan = [&] { ++annulations; }});
     entete.resize(800, 80);
     entete.show();
     entete.setEtat({.nombreArticles = 1, .total = 1234567, .peutAnnulerDernierScan = false});
@@ -1125,7 +1204,8 @@ TEST(CaisseProEntete, TextsActionsAndLayout) {
     EXPECT_TRUE(entete.surUneLigne());
     QTest::mouseClick(entete.boutonScanContinu(), Qt::LeftButton);
     EXPECT_EQ(scans, 1);
-    entete.setEtat({.nombreArticles = 0, .total = 0, .enregistrementEnCours = true, .peutAnnulerDernierScan = true});
+    entete.setEtat(
+        {.nombreArticles = 0, .total = 0, .enregistrementEnCours = true, .peutAnnulerDernierScan = true});
     EXPECT_EQ(entete.labelTotal()->text(), QStringLiteral("0 FCFA"));
     EXPECT_FALSE(entete.boutonScanContinu()->isEnabled());
     EXPECT_FALSE(entete.boutonAnnulerDernierScan()->isEnabled());
@@ -1172,7 +1252,8 @@ TEST_F(CaisseProTest, OwnPagesOpenOnTheNavigator) {
     // A lot-tracked product without lots is refused before any question.
     caisse->choisirModePaiement(QStringLiteral("CARTE_BANCAIRE"));
     caisse->confirmerEtValider();
-    EXPECT_TRUE(barre(caisse).startsWith(QStringLiteral("Impossible de vendre Riz"))) << barre(caisse).toStdString();
+    EXPECT_TRUE(barre(caisse).startsWith(QStringLiteral("Impossible de vendre Riz")))
+        << barre(caisse).toStdString();
     EXPECT_EQ(caisse->dialogueConfirmation(), nullptr);
 
     // A recorded sale shows its detail, and leaving it closes the checkout with true.
@@ -1208,7 +1289,8 @@ TEST_F(CaisseProTest, SalesListOpensTheCheckoutUnderItsRightAndReloadsAfterASale
         auto* liste = new VentesPage(test::servicesCourants().ventes(), test::servicesCourants().securite());
         AjouterVentePage* caisse = nullptr;
         liste->setFabriqueCaissePro([&]() -> QWidget* {
-            caisse = new AjouterVentePage(test::pagesCourantes(), ImagesProduits(services.dossier()), doubles.ouvertures());
+            caisse = new AjouterVentePage(test::pagesCourantes(), ImagesProduits(services.dossier()),
+                                          doubles.ouvertures());
             return caisse;
         });
         navigateur.push(liste);

@@ -61,8 +61,9 @@ protected:
         p.nom = nom;
         p.suiviLots = true;
         p.id = racine.database().database()->rawInsert(
-            QStringLiteral("INSERT INTO produits (nom, categorie, prixAchat, prixVente, stock, stockX2, suiviLots, "
-                           "entrepriseId, etablissementId) VALUES (?, 'Pharmacie', 100, 500, 50, 100, 1, 1, 1)"),
+            QStringLiteral(
+                "INSERT INTO produits (nom, categorie, prixAchat, prixVente, stock, stockX2, suiviLots, "
+                "entrepriseId, etablissementId) VALUES (?, 'Pharmacie', 100, 500, 50, 100, 1, 1, 1)"),
             {nom});
         return p;
     }
@@ -70,19 +71,23 @@ protected:
     qint64 lot(qint64 produitId, const QString& numero, double quantite, std::optional<int> peremption,
                const QString& entree = QStringLiteral("2026-01-05T08:00:00.000"), double prixAchat = 250) {
         return racine.database().database()->rawInsert(
-            QStringLiteral("INSERT INTO lots (syncId, produitId, numeroLot, quantiteDisponible, quantiteDisponibleX2, "
-                           "dateEntree, datePeremption, prixAchat, statut, dateCreation, dateModification, "
-                           "entrepriseId, etablissementId) VALUES (?, ?, ?, ?, ?, ?, ?, ?, 'actif', ?, ?, 1, 1)"),
+            QStringLiteral(
+                "INSERT INTO lots (syncId, produitId, numeroLot, quantiteDisponible, quantiteDisponibleX2, "
+                "dateEntree, datePeremption, prixAchat, statut, dateCreation, dateModification, "
+                "entrepriseId, etablissementId) VALUES (?, ?, ?, ?, ?, ?, ?, ?, 'actif', ?, ?, 1, 1)"),
             {QStringLiteral("batch-") + numero + QString::number(produitId), produitId, numero, quantite,
              qRound64(quantite * 2), entree,
-             peremption ? QVariant(QDate::currentDate().addDays(*peremption).toString(Qt::ISODate)) : QVariant(),
+             peremption ? QVariant(QDate::currentDate().addDays(*peremption).toString(Qt::ISODate))
+                        : QVariant(),
              prixAchat, entree, entree});
     }
 
-    SelectionLotsVentePage* ouvrir(const Produit& p, double quantite, const QList<LotConsomme>& initiaux = {}) {
+    SelectionLotsVentePage* ouvrir(const Produit& p, double quantite,
+                                   const QList<LotConsomme>& initiaux = {}) {
         auto* page = new SelectionLotsVentePage(p, quantite, initiaux, racine.lots(), racine.securite());
         navigateur->push(page, [this](const QVariant& r) { resultat = r; });
-        EXPECT_TRUE(test::attendre([page] { return page->etat() != SelectionLotsVentePage::Etat::Chargement; }));
+        EXPECT_TRUE(
+            test::attendre([page] { return page->etat() != SelectionLotsVentePage::Etat::Chargement; }));
         return page;
     }
     qint64 idLot(SelectionLotsVentePage* page, const QString& numero) {
@@ -100,7 +105,8 @@ protected:
     }
     static ChoiceDialog* dialogueUrgence() {
         for (QWidget* w : QApplication::topLevelWidgets()) {
-            if (auto* d = qobject_cast<ChoiceDialog*>(w); d && d->isVisible() && d->objectName() == "lots-urgency-dialog") {
+            if (auto* d = qobject_cast<ChoiceDialog*>(w);
+                d && d->isVisible() && d->objectName() == "lots-urgency-dialog") {
                 return d;
             }
         }
@@ -143,9 +149,11 @@ TEST(SelectionLotsVenteRegles, NumberTextsAndEntries) {
     const struct {
         const char* texte;
         double valeur;
-    } entrees[] = {{" 1,5 ", 1.5}, {"1.5", 1.5}, {"2", 2}, {"", 0}, {"  ", 0}, {"abc", 0}, {"1.5.2", 0}, {"1,5,0", 0}};
+    } entrees[] = {{" 1,5 ", 1.5}, {"1.5", 1.5}, {"2", 2},     {"", 0},
+                   {"  ", 0},      {"abc", 0},   {"1.5.2", 0}, {"1,5,0", 0}};
     for (const auto& c : entrees) {
-        EXPECT_DOUBLE_EQ(SelectionLotsVentePage::lireEntree(QString::fromLatin1(c.texte)), c.valeur) << c.texte;
+        EXPECT_DOUBLE_EQ(SelectionLotsVentePage::lireEntree(QString::fromLatin1(c.texte)), c.valeur)
+            << c.texte;
     }
 }
 
@@ -178,7 +186,10 @@ TEST(SelectionLotsVenteRegles, UrgencyCheck) {
         {"earliest untouched, later taken", {lot(2, 4, 10), lot(1, 5, 5)}, {{2, 3}}, true},
         {"dated before undated", {lot(1, 3, std::nullopt), lot(2, 3, 30)}, {{1, 1}}, true},
         {"undated by entry date", {lot(1, 3, std::nullopt, 9), lot(2, 3, std::nullopt, 2)}, {{1, 1}}, true},
-        {"undated, oldest entry used", {lot(1, 3, std::nullopt, 9), lot(2, 3, std::nullopt, 2)}, {{2, 1}}, false},
+        {"undated, oldest entry used",
+         {lot(1, 3, std::nullopt, 9), lot(2, 3, std::nullopt, 2)},
+         {{2, 1}},
+         false},
         {"same expiry, lower id first", {lot(7, 3, 5), lot(4, 3, 5)}, {{7, 1}}, true},
         {"expired lot left aside", {lot(1, 5, -2), lot(2, 4, 10)}, {{2, 2}}, false},
         {"empty lot left aside", {lot(1, 0, 1), lot(2, 4, 10)}, {{2, 2}}, false},
@@ -186,7 +197,8 @@ TEST(SelectionLotsVenteRegles, UrgencyCheck) {
         {"within the tolerance", {lot(1, 2, 5), lot(2, 4, 10)}, {{1, 1.9999995}, {2, 1}}, false},
     };
     for (const auto& c : cas) {
-        EXPECT_EQ(SelectionLotsVentePage::lotPlusUrgentIgnore(c.lots, c.pris, maintenant), c.signale) << c.nom;
+        EXPECT_EQ(SelectionLotsVentePage::lotPlusUrgentIgnore(c.lots, c.pris, maintenant), c.signale)
+            << c.nom;
     }
 }
 
@@ -206,18 +218,69 @@ TEST_F(SelectionLotsTest, SelectionsAndTheirValidation) {
         QList<std::pair<QString, double>> allocations;
         const char* lotRefuse;
     } cas[] = {
-        {"earliest holds exactly 2", {{"A", 2, 5}, {"B", 4, 10}}, 3, {{"A", "2"}, {"B", "1"}}, "Reste à attribuer : 0",
-         true, Issue::Retour, {{"A", 2}, {"B", 1}}, ""},
-        {"earliest partly used", {{"A", 5, 5}, {"B", 4, 10}}, 3, {{"A", "1"}, {"B", "2"}}, "Reste à attribuer : 0", true,
-         Issue::Question, {}, ""},
-        {"comma and point read alike", {{"A", 1.5, 5}, {"B", 5, 10}}, 3, {{"A", "1,5"}, {"B", "1.5"}},
-         "Reste à attribuer : 0", true, Issue::Retour, {{"A", 1.5}, {"B", 1.5}}, ""},
-        {"above what the lot holds", {{"A", 3, 5}}, 4, {{"A", "4"}}, "Reste à attribuer : 0", true, Issue::Refus, {}, "A"},
-        {"still to allocate", {{"A", 3, 5}}, 2.5, {{"A", "1"}}, "Reste à attribuer : 1.50", false, Issue::Rien, {}, ""},
-        {"allocation exceeded", {{"A", 3, 5}, {"B", 3, 9}}, 2.5, {{"A", "2"}, {"B", "1"}},
-         "La quantité attribuée dépasse la quantité demandée : 0.50.", false, Issue::Rien, {}, ""},
-        {"expiring today is selectable", {{"A", 3, 0}}, 2, {{"A", "2"}}, "Reste à attribuer : 0", true, Issue::Retour,
-         {{"A", 2}}, ""},
+        {"earliest holds exactly 2",
+         {{"A", 2, 5}, {"B", 4, 10}},
+         3,
+         {{"A", "2"}, {"B", "1"}},
+         "Reste à attribuer : 0",
+         true,
+         Issue::Retour,
+         {{"A", 2}, {"B", 1}},
+         ""},
+        {"earliest partly used",
+         {{"A", 5, 5}, {"B", 4, 10}},
+         3,
+         {{"A", "1"}, {"B", "2"}},
+         "Reste à attribuer : 0",
+         true,
+         Issue::Question,
+         {},
+         ""},
+        {"comma and point read alike",
+         {{"A", 1.5, 5}, {"B", 5, 10}},
+         3,
+         {{"A", "1,5"}, {"B", "1.5"}},
+         "Reste à attribuer : 0",
+         true,
+         Issue::Retour,
+         {{"A", 1.5}, {"B", 1.5}},
+         ""},
+        {"above what the lot holds",
+         {{"A", 3, 5}},
+         4,
+         {{"A", "4"}},
+         "Reste à attribuer : 0",
+         true,
+         Issue::Refus,
+         {},
+         "A"},
+        {"still to allocate",
+         {{"A", 3, 5}},
+         2.5,
+         {{"A", "1"}},
+         "Reste à attribuer : 1.50",
+         false,
+         Issue::Rien,
+         {},
+         ""},
+        {"allocation exceeded",
+         {{"A", 3, 5}, {"B", 3, 9}},
+         2.5,
+         {{"A", "2"}, {"B", "1"}},
+         "La quantité attribuée dépasse la quantité demandée : 0.50.",
+         false,
+         Issue::Rien,
+         {},
+         ""},
+        {"expiring today is selectable",
+         {{"A", 3, 0}},
+         2,
+         {{"A", "2"}},
+         "Reste à attribuer : 0",
+         true,
+         Issue::Retour,
+         {{"A", 2}},
+         ""},
     };
     int n = 0;
     for (const auto& c : cas) {
@@ -233,7 +296,8 @@ TEST_F(SelectionLotsTest, SelectionsAndTheirValidation) {
             page->champ(idLot(page, numero))->lineEdit()->setText(saisie);
         }
         EXPECT_EQ(page->ligneReste()->text(), QString::fromUtf8(c.reste));
-        EXPECT_EQ(page->ligneReste()->couleur(), c.complet ? QColor(0x2E, 0x7D, 0x32) : QColor(0xEF, 0x6C, 0x00));
+        EXPECT_EQ(page->ligneReste()->couleur(),
+                  c.complet ? QColor(0x2E, 0x7D, 0x32) : QColor(0xEF, 0x6C, 0x00));
         EXPECT_EQ(page->bouton()->isEnabled(), c.complet);
         page->bouton()->click();
         QCoreApplication::processEvents();
@@ -255,7 +319,8 @@ TEST_F(SelectionLotsTest, SelectionsAndTheirValidation) {
             ChoiceDialog* d = dialogueUrgence();
             ASSERT_NE(d, nullptr);
             EXPECT_EQ(d->labelTitre()->text(), QStringLiteral("Confirmer cette sélection ?"));
-            EXPECT_EQ(d->labelMessage()->text(), QStringLiteral("Un lot plus ancien expire avant le lot sélectionné."));
+            EXPECT_EQ(d->labelMessage()->text(),
+                      QStringLiteral("Un lot plus ancien expire avant le lot sélectionné."));
             EXPECT_FALSE(resultat.has_value());
             d->reject();
             QCoreApplication::processEvents();
@@ -265,8 +330,8 @@ TEST_F(SelectionLotsTest, SelectionsAndTheirValidation) {
         }
         case Issue::Refus:
             EXPECT_FALSE(resultat.has_value());
-            EXPECT_EQ(barre(), QStringLiteral("Sélection de lots invalide : ") + QString::fromLatin1(c.lotRefuse) +
-                                   QStringLiteral("."));
+            EXPECT_EQ(barre(), QStringLiteral("Sélection de lots invalide : ") +
+                                   QString::fromLatin1(c.lotRefuse) + QStringLiteral("."));
             EXPECT_EQ(navigateur->current(), page);
             navigateur->pop();
             break;
@@ -342,8 +407,10 @@ TEST_F(SelectionLotsTest, LotCards) {
         bool saisissable;
     } cas[] = {
         {aujourdhui, "", QDate::currentDate().toString("dd/MM/yyyy"), "Expire aujourd’hui", true},
-        {expire, "Expirés", QDate::currentDate().addDays(-3).toString("dd/MM/yyyy"), "Expiré depuis 3 jour(s)", false},
-        {vide, "Épuisés", QDate::currentDate().addDays(20).toString("dd/MM/yyyy"), "Expire dans 20 jour(s)", false},
+        {expire, "Expirés", QDate::currentDate().addDays(-3).toString("dd/MM/yyyy"),
+         "Expiré depuis 3 jour(s)", false},
+        {vide, "Épuisés", QDate::currentDate().addDays(20).toString("dd/MM/yyyy"), "Expire dans 20 jour(s)",
+         false},
         {sansDate, "", QStringLiteral("Non renseignée"), "Sans date d’expiration", true},
         {loin, "", QDate::currentDate().addDays(12).toString("dd/MM/yyyy"), "Expire dans 12 jour(s)", true},
     };
@@ -389,9 +456,10 @@ TEST_F(SelectionLotsTest, EarlierChoiceOnAnExpiredLot) {
     Produit p = produit(QStringLiteral("Sirop"));
     const qint64 expire = lot(*p.id, QStringLiteral("EXP"), 4, -1);
     const qint64 bon = lot(*p.id, QStringLiteral("BON"), 5, 30);
-    SelectionLotsVentePage* page =
-        ouvrir(p, 3, {LotConsomme{expire, 1.5, QStringLiteral("EXP"), {}}, LotConsomme{bon, 1.5, QStringLiteral("BON"), {}},
-                      LotConsomme{999999, 2, QStringLiteral("GONE"), {}}});
+    SelectionLotsVentePage* page = ouvrir(p, 3,
+                                          {LotConsomme{expire, 1.5, QStringLiteral("EXP"), {}},
+                                           LotConsomme{bon, 1.5, QStringLiteral("BON"), {}},
+                                           LotConsomme{999999, 2, QStringLiteral("GONE"), {}}});
     EXPECT_EQ(page->champ(expire)->text(), QStringLiteral("1.50"));
     EXPECT_FALSE(page->champ(expire)->isEnabled());
     EXPECT_EQ(page->champ(bon)->text(), QStringLiteral("1.50"));

@@ -10,7 +10,7 @@ using zelvan::test::messageErreur;
 
 namespace {
 
-const QStringList tablesDeVente{"ventes_groupes",  "details_ventes",     "ventes",
+const QStringList tablesDeVente{"ventes_groupes",   "details_ventes",     "ventes",
                                 "mouvements_stock", "details_vente_lots", "mouvements_caisse",
                                 "creances_clients", "sync_outbox",        "sync_sale_aggregates"};
 
@@ -18,14 +18,15 @@ const QStringList tablesDeVente{"ventes_groupes",  "details_ventes",     "ventes
 // register holding 10 000, a plain product and a lot-tracked one with two lots.
 class EnregistrementVenteTest : public test::VenteTest {
 protected:
-    void SetUp() override
-    {
-        const qint64 roleId = db().scalar(QStringLiteral("SELECT id FROM roles ORDER BY id LIMIT 1"))->toLongLong();
+    void SetUp() override {
+        const qint64 roleId =
+            db().scalar(QStringLiteral("SELECT id FROM roles ORDER BY id LIMIT 1"))->toLongLong();
         utilisateurId = db().rawInsert(
-            QStringLiteral("INSERT INTO utilisateurs (uuid, entrepriseId, etablissementId, nomComplet, nomUtilisateur, "
-                           "nomUtilisateurNormalise, motDePasseHash, motDePasseSalt, roleId, actif, "
-                           "doitChangerMotDePasse, dateCreation) VALUES ('u-test', 1, 1, 'Awa Test', 'awa', 'awa', "
-                           "'h', 's', ?, 1, 0, ?)"),
+            QStringLiteral(
+                "INSERT INTO utilisateurs (uuid, entrepriseId, etablissementId, nomComplet, nomUtilisateur, "
+                "nomUtilisateurNormalise, motDePasseHash, motDePasseSalt, roleId, actif, "
+                "doitChangerMotDePasse, dateCreation) VALUES ('u-test', 1, 1, 'Awa Test', 'awa', 'awa', "
+                "'h', 's', ?, 1, 0, ?)"),
             {roleId, date()});
         connecter({QStringLiteral("ventes.creer"), QStringLiteral("ventes.annuler")});
         lots.setHorloge([this] { return horloge.maintenant(); });
@@ -33,38 +34,39 @@ protected:
         savon = produit(QStringLiteral("Savon"), 600, 1500, QVariant()); // no sync id yet
         lait = produit(QStringLiteral("Lait"), 400, 1000, QStringLiteral("product-lait"), true);
         lotProche = lot(lait, QStringLiteral("L-A"), QVariant(), QStringLiteral("2026-03-20"), 400);
-        lotLoin = lot(lait, QStringLiteral("L-B"), QStringLiteral("batch-b"), QStringLiteral("2026-06-01"), 400);
+        lotLoin =
+            lot(lait, QStringLiteral("L-B"), QStringLiteral("batch-b"), QStringLiteral("2026-06-01"), 400);
         caisseId = ouvrirCaisse(10000);
         clientId = client(QStringLiteral("Mme Ngo"), QStringLiteral("client-ngo"));
     }
 
-    void connecter(const QStringList& permissions)
-    {
+    void connecter(const QStringList& permissions) {
         session.setValue(test::sessionDeTest(1, {1}, permissions, utilisateurId));
     }
-    qint64 ouvrirCaisse(double fond)
-    {
-        return db().rawInsert(QStringLiteral("INSERT INTO caisses (dateOuverture, fondInitial, fondTheorique, statut, "
-                                             "entrepriseId, etablissementId) VALUES (?, ?, ?, 'ouverte', 1, 1)"),
-                              {date(), fond, fond});
+    qint64 ouvrirCaisse(double fond) {
+        return db().rawInsert(
+            QStringLiteral("INSERT INTO caisses (dateOuverture, fondInitial, fondTheorique, statut, "
+                           "entrepriseId, etablissementId) VALUES (?, ?, ?, 'ouverte', 1, 1)"),
+            {date(), fond, fond});
     }
-    Produit article(qint64 id)
-    {
+    Produit article(qint64 id) {
         return Produit::fromMap(*db().firstRow(QStringLiteral("SELECT * FROM produits WHERE id = ?"), {id}));
     }
     LignePanier ligne(qint64 id, qint64 x2) { return LignePanier(article(id), QuantiteX2(x2)); }
-    QVariant valeur(const QString& sql, const QVariantList& arguments = {})
-    {
+    QVariant valeur(const QString& sql, const QVariantList& arguments = {}) {
         return db().scalar(sql, arguments).value_or(QVariant());
     }
-    qint64 stockX2(qint64 id) { return valeur(QStringLiteral("SELECT stockX2 FROM produits WHERE id = ?"), {id}).toLongLong(); }
-    double lotDisponible(qint64 id)
-    {
+    qint64 stockX2(qint64 id) {
+        return valeur(QStringLiteral("SELECT stockX2 FROM produits WHERE id = ?"), {id}).toLongLong();
+    }
+    double lotDisponible(qint64 id) {
         return valeur(QStringLiteral("SELECT quantiteDisponible FROM lots WHERE id = ?"), {id}).toDouble();
     }
-    double solde() { return valeur(QStringLiteral("SELECT fondTheorique FROM caisses WHERE id = ?"), {caisseId}).toDouble(); }
-    QMap<QString, qint64> comptes()
-    {
+    double solde() {
+        return valeur(QStringLiteral("SELECT fondTheorique FROM caisses WHERE id = ?"), {caisseId})
+            .toDouble();
+    }
+    QMap<QString, qint64> comptes() {
         QMap<QString, qint64> c;
         for (const auto& table : tablesDeVente)
             c.insert(table, compter(table));
@@ -72,12 +74,10 @@ protected:
         return c;
     }
     VenteGroupe vendre(const QList<LignePanier>& panier, const QString& mode = QStringLiteral("ESPECES"),
-                       std::optional<qint64> client = std::nullopt)
-    {
+                       std::optional<qint64> client = std::nullopt) {
         horloge.avancer(1000); // one reference per sale: the clock stands still otherwise
-        return ventes.enregistrerVenteAvecDetails(client, client ? std::optional<QString>(QStringLiteral("Mme Ngo"))
-                                                                 : std::nullopt,
-                                                  panier, mode);
+        return ventes.enregistrerVenteAvecDetails(
+            client, client ? std::optional<QString>(QStringLiteral("Mme Ngo")) : std::nullopt, panier, mode);
     }
 
     qint64 utilisateurId = 0;
@@ -89,8 +89,7 @@ protected:
     qint64 clientId = 0;
 };
 
-TEST_F(EnregistrementVenteTest, CashSaleWritesEveryRowWithTheSignedInUser)
-{
+TEST_F(EnregistrementVenteTest, CashSaleWritesEveryRowWithTheSignedInUser) {
     const VenteGroupe vente = vendre({ligne(savon, 2), ligne(lait, 14)});
 
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^VTE-[0-9]{16}$")).match(vente.reference).hasMatch());
@@ -104,17 +103,18 @@ TEST_F(EnregistrementVenteTest, CashSaleWritesEveryRowWithTheSignedInUser)
     EXPECT_EQ(lotDisponible(lotLoin), 3.0);
     EXPECT_EQ(solde(), 18500.0);
 
-    const auto mouvement = db().firstRow(QStringLiteral("SELECT * FROM mouvements_caisse WHERE reference = ?"),
-                                         {vente.reference});
+    const auto mouvement = db().firstRow(
+        QStringLiteral("SELECT * FROM mouvements_caisse WHERE reference = ?"), {vente.reference});
     ASSERT_TRUE(mouvement);
     EXPECT_EQ(mouvement->value("description").toString(), QStringLiteral("Vente comptant"));
     EXPECT_EQ(mouvement->value("utilisateurId").toLongLong(), utilisateurId);
     EXPECT_EQ(mouvement->value("utilisateurNom").toString(), QStringLiteral("Awa Test"));
-    EXPECT_EQ(valeur(QStringLiteral("SELECT COUNT(*) FROM mouvements_stock WHERE reference = ? AND utilisateur = "
-                                    "'Awa Test' AND sens = 'sortie'"),
-                     {vente.reference})
-                  .toLongLong(),
-              2);
+    EXPECT_EQ(
+        valeur(QStringLiteral("SELECT COUNT(*) FROM mouvements_stock WHERE reference = ? AND utilisateur = "
+                              "'Awa Test' AND sens = 'sortie'"),
+               {vente.reference})
+            .toLongLong(),
+        2);
     // Legacy identifiers given inside the sale's transaction.
     EXPECT_EQ(valeur(QStringLiteral("SELECT syncId FROM produits WHERE id = ?"), {savon}).toString(),
               QStringLiteral("product-legacy-1-1-%1").arg(savon));
@@ -123,15 +123,15 @@ TEST_F(EnregistrementVenteTest, CashSaleWritesEveryRowWithTheSignedInUser)
     EXPECT_EQ(compter(QStringLiteral("details_vente_lots")), 2);
     EXPECT_EQ(compter(QStringLiteral("sync_sale_aggregates")), 1);
     EXPECT_EQ(compter(QStringLiteral("creances_clients")), 0);
-    EXPECT_EQ(valeur(QStringLiteral("SELECT description FROM journal_audit WHERE action = 'validation'")).toString(),
+    EXPECT_EQ(valeur(QStringLiteral("SELECT description FROM journal_audit WHERE action = 'validation'"))
+                  .toString(),
               QStringLiteral("Validation de la vente ") + vente.reference);
 }
 
-TEST_F(EnregistrementVenteTest, CreditSaleCreatesTheReceivableAndMovesNoCash)
-{
+TEST_F(EnregistrementVenteTest, CreditSaleCreatesTheReceivableAndMovesNoCash) {
     const VenteGroupe vente = vendre({ligne(savon, 2)}, QStringLiteral("credit"), clientId);
-    const auto creance = db().firstRow(QStringLiteral("SELECT * FROM creances_clients WHERE venteGroupeId = ?"),
-                                       {*vente.id});
+    const auto creance =
+        db().firstRow(QStringLiteral("SELECT * FROM creances_clients WHERE venteGroupeId = ?"), {*vente.id});
     ASSERT_TRUE(creance);
     EXPECT_EQ(creance->value("reference").toString(), QStringLiteral("CRE-") + vente.reference.mid(4));
     EXPECT_EQ(creance->value("statut").toString(), QStringLiteral("OUVERTE"));
@@ -143,24 +143,27 @@ TEST_F(EnregistrementVenteTest, CreditSaleCreatesTheReceivableAndMovesNoCash)
     // Mobile money: neither cash nor receivable; no mode at all is stored as NULL.
     vendre({ligne(savon, 2)}, QStringLiteral("ORANGE_MONEY"));
     horloge.avancer(1000);
-    const VenteGroupe sansMode = ventes.enregistrerVenteAvecDetails(std::nullopt, std::nullopt, {ligne(savon, 2)},
-                                                                   std::nullopt);
+    const VenteGroupe sansMode =
+        ventes.enregistrerVenteAvecDetails(std::nullopt, std::nullopt, {ligne(savon, 2)}, std::nullopt);
     EXPECT_FALSE(sansMode.modePaiement);
-    EXPECT_TRUE(valeur(QStringLiteral("SELECT modePaiement FROM ventes_groupes WHERE id = ?"), {*sansMode.id}).isNull());
+    EXPECT_TRUE(valeur(QStringLiteral("SELECT modePaiement FROM ventes_groupes WHERE id = ?"), {*sansMode.id})
+                    .isNull());
     EXPECT_EQ(compter(QStringLiteral("mouvements_caisse")), 0);
     EXPECT_EQ(compter(QStringLiteral("creances_clients")), 1);
 }
 
-TEST_F(EnregistrementVenteTest, SameProductOnTwoLinesIsCheckedOnItsTotalAndMovedTwice)
-{
+TEST_F(EnregistrementVenteTest, SameProductOnTwoLinesIsCheckedOnItsTotalAndMovedTwice) {
     const VenteGroupe vente = vendre({ligne(savon, 2), ligne(savon, 4)});
     // The product's legacy id, given on the first line, travels with both.
     const QString payload =
-        valeur(QStringLiteral("SELECT payload FROM sync_sale_aggregates WHERE aggregateSyncId = ?"), {vente.reference})
+        valeur(QStringLiteral("SELECT payload FROM sync_sale_aggregates WHERE aggregateSyncId = ?"),
+               {vente.reference})
             .toString();
     EXPECT_EQ(payload.count(QStringLiteral("\"productSyncId\":\"product-legacy-1-1-%1\"").arg(savon)), 2);
     const SqlRows mouvements = db().rawQuery(
-        QStringLiteral("SELECT stockAvantX2, stockApresX2 FROM mouvements_stock WHERE produitId = ? ORDER BY id"), {savon});
+        QStringLiteral(
+            "SELECT stockAvantX2, stockApresX2 FROM mouvements_stock WHERE produitId = ? ORDER BY id"),
+        {savon});
     ASSERT_EQ(mouvements.size(), 2);
     EXPECT_EQ(mouvements[0].value("stockApresX2").toLongLong(), 18);
     EXPECT_EQ(mouvements[1].value("stockAvantX2").toLongLong(), 18);
@@ -168,31 +171,36 @@ TEST_F(EnregistrementVenteTest, SameProductOnTwoLinesIsCheckedOnItsTotalAndMoved
     EXPECT_EQ(compter(QStringLiteral("details_ventes")), 2);
     EXPECT_EQ(compter(QStringLiteral("ventes")), 2);
 
-    EXPECT_EQ(messageErreur([&] { vendre({ligne(savon, 10), ligne(savon, 6)}); }),
+    EXPECT_EQ(messageErreur([&] {
+                  vendre({ligne(savon, 10), ligne(savon, 6)});
+              }),
               QStringLiteral("Stock insuffisant pour Savon (disponible : 7.0)."));
 }
 
 // The lots of a product are read once per sale: each later line of the product, chosen by
 // hand or by FEFO, must take from what the earlier lines left, and the event must carry the
 // legacy id a lot got on its first line.
-TEST_F(EnregistrementVenteTest, LaterLinesOfAProductTakeFromTheLotsTheEarlierLinesLeft)
-{
+TEST_F(EnregistrementVenteTest, LaterLinesOfAProductTakeFromTheLotsTheEarlierLinesLeft) {
     LignePanier choisi(article(lait), QuantiteX2(2), ModeSelectionLots::manuel,
                        {LotConsomme{lotLoin, 1.0, QStringLiteral("L-B"), std::nullopt}});
     const VenteGroupe vente = vendre({choisi, ligne(lait, 6), ligne(lait, 8)});
 
     EXPECT_EQ(lotDisponible(lotProche), 0.0);
     EXPECT_EQ(lotDisponible(lotLoin), 2.0);
-    EXPECT_EQ(valeur(QStringLiteral("SELECT quantiteDisponibleX2 FROM lots WHERE id = ?"), {lotLoin}).toLongLong(), 4);
+    EXPECT_EQ(
+        valeur(QStringLiteral("SELECT quantiteDisponibleX2 FROM lots WHERE id = ?"), {lotLoin}).toLongLong(),
+        4);
     EXPECT_EQ(valeur(QStringLiteral("SELECT statut FROM lots WHERE id = ?"), {lotProche}).toString(),
               QStringLiteral("epuise"));
     EXPECT_EQ(stockX2(lait), 4);
 
     const SqlRows consommes = db().rawQuery(
-        QStringLiteral("SELECT d.lotId, d.quantiteX2 FROM details_vente_lots d INNER JOIN details_ventes v ON v.id = "
-                       "d.venteDetailId WHERE v.venteId = ? ORDER BY d.id"),
+        QStringLiteral(
+            "SELECT d.lotId, d.quantiteX2 FROM details_vente_lots d INNER JOIN details_ventes v ON v.id = "
+            "d.venteDetailId WHERE v.venteId = ? ORDER BY d.id"),
         {*vente.id});
-    const QList<std::pair<qint64, qint64>> attendus{{lotLoin, 2}, {lotProche, 6}, {lotProche, 4}, {lotLoin, 4}};
+    const QList<std::pair<qint64, qint64>> attendus{
+        {lotLoin, 2}, {lotProche, 6}, {lotProche, 4}, {lotLoin, 4}};
     ASSERT_EQ(consommes.size(), attendus.size());
     for (qsizetype i = 0; i < attendus.size(); ++i) {
         SCOPED_TRACE(i);
@@ -200,7 +208,8 @@ TEST_F(EnregistrementVenteTest, LaterLinesOfAProductTakeFromTheLotsTheEarlierLin
         EXPECT_EQ(consommes[i].value("quantiteX2").toLongLong(), attendus[i].second);
     }
     const SqlRows mouvements = db().rawQuery(
-        QStringLiteral("SELECT stockAvantX2, stockApresX2 FROM mouvements_stock WHERE reference = ? ORDER BY id"),
+        QStringLiteral(
+            "SELECT stockAvantX2, stockApresX2 FROM mouvements_stock WHERE reference = ? ORDER BY id"),
         {vente.reference});
     ASSERT_EQ(mouvements.size(), 3);
     EXPECT_EQ(mouvements[1].value("stockAvantX2").toLongLong(), 18);
@@ -210,7 +219,8 @@ TEST_F(EnregistrementVenteTest, LaterLinesOfAProductTakeFromTheLotsTheEarlierLin
     const QString legacy = QStringLiteral("batch-legacy-1-1-%1").arg(lotProche);
     EXPECT_EQ(valeur(QStringLiteral("SELECT syncId FROM lots WHERE id = ?"), {lotProche}).toString(), legacy);
     const QString payload =
-        valeur(QStringLiteral("SELECT payload FROM sync_sale_aggregates WHERE aggregateSyncId = ?"), {vente.reference})
+        valeur(QStringLiteral("SELECT payload FROM sync_sale_aggregates WHERE aggregateSyncId = ?"),
+               {vente.reference})
             .toString();
     EXPECT_EQ(payload.count(QStringLiteral("\"lotSyncId\":\"") + legacy + QLatin1Char('"')), 2);
     EXPECT_EQ(payload.count(QStringLiteral("\"lotSyncId\":\"batch-b\"")), 2);
@@ -218,16 +228,19 @@ TEST_F(EnregistrementVenteTest, LaterLinesOfAProductTakeFromTheLotsTheEarlierLin
 }
 
 // Each table a sale writes refuses its insert in turn: nothing of the sale may remain.
-TEST_F(EnregistrementVenteTest, AFailureOnAnyTableLeavesEveryTableAsItWas)
-{
+TEST_F(EnregistrementVenteTest, AFailureOnAnyTableLeavesEveryTableAsItWas) {
     struct Cas {
         QString table;
         QString mode;
     };
-    const QList<Cas> cas{{"ventes_groupes", "ESPECES"},   {"details_ventes", "ESPECES"},
-                         {"ventes", "ESPECES"},           {"mouvements_stock", "ESPECES"},
-                         {"details_vente_lots", "ESPECES"}, {"mouvements_caisse", "ESPECES"},
-                         {"creances_clients", "CREDIT"},  {"sync_outbox", "ESPECES"},
+    const QList<Cas> cas{{"ventes_groupes", "ESPECES"},
+                         {"details_ventes", "ESPECES"},
+                         {"ventes", "ESPECES"},
+                         {"mouvements_stock", "ESPECES"},
+                         {"details_vente_lots", "ESPECES"},
+                         {"mouvements_caisse", "ESPECES"},
+                         {"creances_clients", "CREDIT"},
+                         {"sync_outbox", "ESPECES"},
                          {"sync_sale_aggregates", "ESPECES"}};
     for (const auto& c : cas) {
         SCOPED_TRACE(c.table.toStdString());
@@ -250,8 +263,7 @@ TEST_F(EnregistrementVenteTest, AFailureOnAnyTableLeavesEveryTableAsItWas)
     EXPECT_NO_THROW(vendre({ligne(savon, 2), ligne(lait, 14)}, QStringLiteral("ESPECES")));
 }
 
-TEST_F(EnregistrementVenteTest, RefusalsNameTheirCauseAndWriteNothing)
-{
+TEST_F(EnregistrementVenteTest, RefusalsNameTheirCauseAndWriteNothing) {
     struct Cas {
         const char* nom;
         std::function<void()> preparer;
@@ -267,8 +279,9 @@ TEST_F(EnregistrementVenteTest, RefusalsNameTheirCauseAndWriteNothing)
          CaisseService::messageAucuneCaisseOuverte()},
         {"stock changed under the guard",
          [&] {
-             db().execute(QStringLiteral("CREATE TRIGGER test_vol AFTER INSERT ON details_ventes BEGIN UPDATE produits "
-                                         "SET stockX2 = 1, stock = 0.5 WHERE id = NEW.produitId; END"));
+             db().execute(QStringLiteral(
+                 "CREATE TRIGGER test_vol AFTER INSERT ON details_ventes BEGIN UPDATE produits "
+                 "SET stockX2 = 1, stock = 0.5 WHERE id = NEW.produitId; END"));
          },
          [&] { return QList<LignePanier>{ligne(savon, 2)}; }, QStringLiteral("ESPECES"), std::nullopt,
          QStringLiteral("Le stock de Savon a changé.")},
@@ -278,11 +291,12 @@ TEST_F(EnregistrementVenteTest, RefusalsNameTheirCauseAndWriteNothing)
          QStringLiteral("Impossible de vendre Lait : tous les lots disponibles sont expirés.")},
         {"credit without customer", rien, [&] { return QList<LignePanier>{ligne(savon, 2)}; },
          QStringLiteral("CREDIT"), std::nullopt, VenteService::messageCreditSansClient()},
-        {"inactive product", [&] { db().execute(QStringLiteral("UPDATE produits SET actif = 0 WHERE nom = 'Savon'")); },
+        {"inactive product",
+         [&] { db().execute(QStringLiteral("UPDATE produits SET actif = 0 WHERE nom = 'Savon'")); },
          [&] { return QList<LignePanier>{ligne(savon, 2)}; }, QStringLiteral("ESPECES"), std::nullopt,
          QStringLiteral("Produit inactif : Savon.")},
-        {"unknown customer", rien, [&] { return QList<LignePanier>{ligne(savon, 2)}; }, QStringLiteral("ESPECES"),
-         std::optional<qint64>(9999), VenteService::messageClientIntrouvable()},
+        {"unknown customer", rien, [&] { return QList<LignePanier>{ligne(savon, 2)}; },
+         QStringLiteral("ESPECES"), std::optional<qint64>(9999), VenteService::messageClientIntrouvable()},
         {"half unit of a whole-unit product", rien, [&] { return QList<LignePanier>{ligne(savon, 3)}; },
          QStringLiteral("ESPECES"), std::nullopt, VenteService::messageQuantiteInvalide()},
         {"empty cart", rien, [] { return QList<LignePanier>{}; }, QStringLiteral("ESPECES"), std::nullopt,
@@ -298,9 +312,8 @@ TEST_F(EnregistrementVenteTest, RefusalsNameTheirCauseAndWriteNothing)
         if (QString::fromLatin1(c.nom) != QStringLiteral("stock changed under the guard")) {
             EXPECT_EQ(messageErreur([&] { ventes.verifierVente(c.client, panier, c.mode); }), c.message);
         }
-        EXPECT_EQ(messageErreur([&] {
-                      ventes.enregistrerVenteAvecDetails(c.client, std::nullopt, panier, c.mode);
-                  }),
+        EXPECT_EQ(messageErreur(
+                      [&] { ventes.enregistrerVenteAvecDetails(c.client, std::nullopt, panier, c.mode); }),
                   c.message);
         EXPECT_EQ(comptes(), avant);
         db().execute(QStringLiteral("DROP TRIGGER IF EXISTS test_vol"));
@@ -312,19 +325,18 @@ TEST_F(EnregistrementVenteTest, RefusalsNameTheirCauseAndWriteNothing)
     }
 }
 
-TEST_F(EnregistrementVenteTest, RecordingAndCancellingNeedTheirRights)
-{
+TEST_F(EnregistrementVenteTest, RecordingAndCancellingNeedTheirRights) {
     connecter({QStringLiteral("ventes.voir")});
     EXPECT_THROW(vendre({ligne(savon, 2)}), PermissionRefuseeException);
     connecter({QStringLiteral("ventes.creer")});
     const VenteGroupe vente = vendre({ligne(savon, 2)});
     EXPECT_THROW(ventes.annulerVente(*vente.id, QString()), PermissionRefuseeException);
-    EXPECT_EQ(valeur(QStringLiteral("SELECT statut FROM ventes_groupes WHERE id = ?"), {*vente.id}).toString(),
-              QStringLiteral("VALIDE"));
+    EXPECT_EQ(
+        valeur(QStringLiteral("SELECT statut FROM ventes_groupes WHERE id = ?"), {*vente.id}).toString(),
+        QStringLiteral("VALIDE"));
 }
 
-TEST_F(EnregistrementVenteTest, CancellingACashSalePaysBackAndRestoresStockAndLots)
-{
+TEST_F(EnregistrementVenteTest, CancellingACashSalePaysBackAndRestoresStockAndLots) {
     const VenteGroupe vente = vendre({ligne(savon, 2), ligne(lait, 2)});
     horloge.avancer(1000);
     ventes.annulerVente(*vente.id, QStringLiteral("  Erreur de caisse "));
@@ -333,18 +345,22 @@ TEST_F(EnregistrementVenteTest, CancellingACashSalePaysBackAndRestoresStockAndLo
     EXPECT_EQ(stockX2(lait), 20);
     EXPECT_EQ(lotDisponible(lotProche), 5.0);
     EXPECT_EQ(solde(), 10000.0);
-    const auto sortie = db().firstRow(QStringLiteral("SELECT * FROM mouvements_caisse WHERE type = 'sortie'"));
+    const auto sortie =
+        db().firstRow(QStringLiteral("SELECT * FROM mouvements_caisse WHERE type = 'sortie'"));
     ASSERT_TRUE(sortie);
-    EXPECT_EQ(sortie->value("description").toString(), QStringLiteral("Annulation de la vente ") + vente.reference);
+    EXPECT_EQ(sortie->value("description").toString(),
+              QStringLiteral("Annulation de la vente ") + vente.reference);
     EXPECT_EQ(sortie->value("montant").toDouble(), 2500.0);
     EXPECT_EQ(sortie->value("utilisateurNom").toString(), QStringLiteral("Awa Test"));
-    EXPECT_EQ(valeur(QStringLiteral("SELECT COUNT(*) FROM mouvements_stock WHERE sens = 'entree' AND motif = "
-                                    "'Annulation de vente' AND observation = 'Erreur de caisse' AND utilisateur = "
-                                    "'Awa Test'"))
-                  .toLongLong(),
-              2);
-    EXPECT_EQ(valeur(QStringLiteral("SELECT statut FROM ventes_groupes WHERE id = ?"), {*vente.id}).toString(),
-              QStringLiteral("ANNULEE"));
+    EXPECT_EQ(
+        valeur(QStringLiteral("SELECT COUNT(*) FROM mouvements_stock WHERE sens = 'entree' AND motif = "
+                              "'Annulation de vente' AND observation = 'Erreur de caisse' AND utilisateur = "
+                              "'Awa Test'"))
+            .toLongLong(),
+        2);
+    EXPECT_EQ(
+        valeur(QStringLiteral("SELECT statut FROM ventes_groupes WHERE id = ?"), {*vente.id}).toString(),
+        QStringLiteral("ANNULEE"));
     EXPECT_EQ(compter(QStringLiteral("sync_sale_aggregates")), 2);
     EXPECT_EQ(ventes.compterVentes(), 0);
     EXPECT_EQ(ventes.recupererHistoriqueVentes().size(), 1);
@@ -355,23 +371,22 @@ TEST_F(EnregistrementVenteTest, CancellingACashSalePaysBackAndRestoresStockAndLo
     EXPECT_EQ(compter(QStringLiteral("mouvements_caisse")), 2);
 }
 
-TEST_F(EnregistrementVenteTest, CancellingWithoutAnOpenRegisterKeepsTheSaleValid)
-{
+TEST_F(EnregistrementVenteTest, CancellingWithoutAnOpenRegisterKeepsTheSaleValid) {
     const VenteGroupe vente = vendre({ligne(savon, 2)});
     db().execute(QStringLiteral("UPDATE caisses SET statut = 'cloturee'"));
     EXPECT_EQ(messageErreur([&] { ventes.annulerVente(*vente.id, QString()); }),
               CaisseService::messageAucuneCaisseOuverte());
     EXPECT_EQ(stockX2(savon), 18);
-    EXPECT_EQ(valeur(QStringLiteral("SELECT statut FROM ventes_groupes WHERE id = ?"), {*vente.id}).toString(),
-              QStringLiteral("VALIDE"));
+    EXPECT_EQ(
+        valeur(QStringLiteral("SELECT statut FROM ventes_groupes WHERE id = ?"), {*vente.id}).toString(),
+        QStringLiteral("VALIDE"));
 }
 
-TEST_F(EnregistrementVenteTest, CancellingACreditSaleCancelsItsUnpaidReceivableOnly)
-{
+TEST_F(EnregistrementVenteTest, CancellingACreditSaleCancelsItsUnpaidReceivableOnly) {
     const VenteGroupe libre = vendre({ligne(savon, 2)}, QStringLiteral("CREDIT"), clientId);
     ventes.annulerVente(*libre.id, QStringLiteral("Retour"));
-    const auto creance = db().firstRow(QStringLiteral("SELECT * FROM creances_clients WHERE venteGroupeId = ?"),
-                                       {*libre.id});
+    const auto creance =
+        db().firstRow(QStringLiteral("SELECT * FROM creances_clients WHERE venteGroupeId = ?"), {*libre.id});
     EXPECT_EQ(creance->value("statut").toString(), QStringLiteral("ANNULEE"));
     EXPECT_EQ(creance->value("motifAnnulation").toString(), QStringLiteral("Retour"));
     EXPECT_EQ(creance->value("utilisateurAnnulation").toString(), QStringLiteral("Awa Test"));
@@ -379,12 +394,13 @@ TEST_F(EnregistrementVenteTest, CancellingACreditSaleCancelsItsUnpaidReceivableO
     EXPECT_EQ(compter(QStringLiteral("mouvements_caisse")), 0);
 
     const VenteGroupe payee = vendre({ligne(savon, 2)}, QStringLiteral("CREDIT"), clientId);
-    const QVariant creanceId = valeur(QStringLiteral("SELECT id FROM creances_clients WHERE venteGroupeId = ?"),
-                                      {*payee.id});
-    db().execute(QStringLiteral("INSERT INTO paiements_creances (reference, creanceId, montant, modePaiement, "
-                                "datePaiement, entrepriseId, etablissementId) VALUES ('PCR-1', ?, 500, 'ESPECES', ?, "
-                                "1, 1)"),
-                 {creanceId, date()});
+    const QVariant creanceId =
+        valeur(QStringLiteral("SELECT id FROM creances_clients WHERE venteGroupeId = ?"), {*payee.id});
+    db().execute(
+        QStringLiteral("INSERT INTO paiements_creances (reference, creanceId, montant, modePaiement, "
+                       "datePaiement, entrepriseId, etablissementId) VALUES ('PCR-1', ?, 500, 'ESPECES', ?, "
+                       "1, 1)"),
+        {creanceId, date()});
     db().execute(QStringLiteral("UPDATE creances_clients SET montantPaye = 500, resteDu = 1000, statut = "
                                 "'PARTIELLE' WHERE id = ?"),
                  {creanceId});
@@ -395,8 +411,7 @@ TEST_F(EnregistrementVenteTest, CancellingACreditSaleCancelsItsUnpaidReceivableO
     EXPECT_EQ(stockX2(savon), 18);
 }
 
-TEST_F(EnregistrementVenteTest, CancellationPutsHalfUnitsBackWhateverTheStockIsNow)
-{
+TEST_F(EnregistrementVenteTest, CancellationPutsHalfUnitsBackWhateverTheStockIsNow) {
     db().execute(QStringLiteral("UPDATE produits SET venteDemiUnite = 1 WHERE id = ?"), {savon});
     const VenteGroupe vente = vendre({ligne(savon, 3)});
     EXPECT_EQ(stockX2(savon), 17);
@@ -408,8 +423,7 @@ TEST_F(EnregistrementVenteTest, CancellationPutsHalfUnitsBackWhateverTheStockIsN
 
 // A sale carried over from the old per-line table names a product that never had an
 // identifier: the cancellation gives it one, as a sale would.
-TEST_F(EnregistrementVenteTest, MigratedSaleWithoutIdentifiersCanBeCancelled)
-{
+TEST_F(EnregistrementVenteTest, MigratedSaleWithoutIdentifiersCanBeCancelled) {
     const qint64 venteId = vente(QStringLiteral("HIST-7"), std::nullopt, 1500, QStringLiteral("CHEQUE"));
     detail(venteId, savon, QStringLiteral("Savon"), QVariant(), 1, 600, 1500, 1500);
     ventes.annulerVente(venteId, QString());
@@ -418,25 +432,25 @@ TEST_F(EnregistrementVenteTest, MigratedSaleWithoutIdentifiersCanBeCancelled)
     EXPECT_EQ(stockX2(savon), 22);
 }
 
-TEST_F(EnregistrementVenteTest, CancellationLooksForTheCashInflowInTheActiveContextOnly)
-{
+TEST_F(EnregistrementVenteTest, CancellationLooksForTheCashInflowInTheActiveContextOnly) {
     const VenteGroupe vente = vendre({ligne(savon, 2)});
     // A movement of another establishment with the same reference must not be paid back.
     const qint64 autre = etablissement(QStringLiteral("B"));
     const qint64 autreCaisse = db().rawInsert(
-        QStringLiteral("INSERT INTO caisses (dateOuverture, fondInitial, fondTheorique, statut, entrepriseId, "
-                       "etablissementId) VALUES (?, 0, 9000, 'ouverte', 1, ?)"),
+        QStringLiteral(
+            "INSERT INTO caisses (dateOuverture, fondInitial, fondTheorique, statut, entrepriseId, "
+            "etablissementId) VALUES (?, 0, 9000, 'ouverte', 1, ?)"),
         {date(), autre});
-    db().execute(QStringLiteral("INSERT INTO mouvements_caisse (caisseId, dateMouvement, type, montant, soldeApres, "
-                                "reference, origine, entrepriseId, etablissementId) VALUES (?, ?, 'entree', 9000, "
-                                "9000, ?, 'VENTE', 1, ?)"),
-                 {autreCaisse, date(), vente.reference, autre});
+    db().execute(
+        QStringLiteral("INSERT INTO mouvements_caisse (caisseId, dateMouvement, type, montant, soldeApres, "
+                       "reference, origine, entrepriseId, etablissementId) VALUES (?, ?, 'entree', 9000, "
+                       "9000, ?, 'VENTE', 1, ?)"),
+        {autreCaisse, date(), vente.reference, autre});
     ventes.annulerVente(*vente.id, QString());
     EXPECT_EQ(solde(), 10000.0);
 }
 
-TEST_F(EnregistrementVenteTest, NearExpiryWarningsAtZeroOneTwentyNineAndThirtyDays)
-{
+TEST_F(EnregistrementVenteTest, NearExpiryWarningsAtZeroOneTwentyNineAndThirtyDays) {
     struct Cas {
         QString peremption;
         QString attendu;
@@ -449,7 +463,8 @@ TEST_F(EnregistrementVenteTest, NearExpiryWarningsAtZeroOneTwentyNineAndThirtyDa
     };
     for (const auto& c : cas) {
         SCOPED_TRACE(c.peremption.toStdString());
-        db().execute(QStringLiteral("UPDATE lots SET datePeremption = ? WHERE id = ?"), {c.peremption, lotProche});
+        db().execute(QStringLiteral("UPDATE lots SET datePeremption = ? WHERE id = ?"),
+                     {c.peremption, lotProche});
         const QStringList textes = ventes.recupererAvertissementsPeremptionProche({ligne(lait, 4)});
         EXPECT_EQ(textes, c.attendu.isEmpty() ? QStringList{} : QStringList{c.attendu});
     }
@@ -460,11 +475,10 @@ TEST_F(EnregistrementVenteTest, NearExpiryWarningsAtZeroOneTwentyNineAndThirtyDa
     EXPECT_EQ(ventes.recupererAvertissementsPeremptionProche({manuelle}), QStringList{});
 }
 
-TEST_F(EnregistrementVenteTest, PagesWalkTheHistoryNewestFirstWithoutGaps)
-{
+TEST_F(EnregistrementVenteTest, PagesWalkTheHistoryNewestFirstWithoutGaps) {
     for (int i = 0; i < 5; ++i)
-        vente(QStringLiteral("VTE-%1").arg(i), std::nullopt, 100, QStringLiteral("ESPECES"), QStringLiteral("VALIDE"),
-              QStringLiteral("2026-03-0%1T10:00:00.000").arg(i < 3 ? 1 : 2));
+        vente(QStringLiteral("VTE-%1").arg(i), std::nullopt, 100, QStringLiteral("ESPECES"),
+              QStringLiteral("VALIDE"), QStringLiteral("2026-03-0%1T10:00:00.000").arg(i < 3 ? 1 : 2));
     QStringList lues;
     std::optional<CurseurVente> curseur;
     int pages = 0;

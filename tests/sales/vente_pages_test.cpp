@@ -6,8 +6,8 @@
 #include "sales/vente_service.h"
 #include "security/auth_session_notifier.h"
 #include "security/security_context_service.h"
-#include "support/pages_de_test.h"
 #include "support/attente.h"
+#include "support/pages_de_test.h"
 #include "support/services_de_test.h"
 #include "support/session_de_test.h"
 #include "ui/feedback/message_bar.h"
@@ -35,18 +35,22 @@ namespace {
 
 using zelvan::test::capturer;
 
-DatabaseConnection& db() { return *test::servicesCourants().database().database(); }
+DatabaseConnection& db() {
+    return *test::servicesCourants().database().database();
+}
 
 void connecter(const QStringList& permissions) {
     test::servicesCourants().session().setValue(test::sessionDeTest(1, {1}, permissions));
 }
 
-qint64 vente(const QString& reference, double montant, double benefice, const QString& statut = QStringLiteral("VALIDE"),
+qint64 vente(const QString& reference, double montant, double benefice,
+             const QString& statut = QStringLiteral("VALIDE"),
              const QString& date = QStringLiteral("2026-03-05T14:07:00.000")) {
     return db().rawInsert(
-        QStringLiteral("INSERT INTO ventes_groupes (dateVente, montantTotal, coutTotal, benefice, nombreArticles, "
-                       "modePaiement, reference, statut, entrepriseId, etablissementId, nombreArticlesX2) "
-                       "VALUES (?, ?, 0, ?, 2, 'CARTE_BANCAIRE', ?, ?, 1, 1, 4)"),
+        QStringLiteral(
+            "INSERT INTO ventes_groupes (dateVente, montantTotal, coutTotal, benefice, nombreArticles, "
+            "modePaiement, reference, statut, entrepriseId, etablissementId, nombreArticlesX2) "
+            "VALUES (?, ?, 0, ?, 2, 'CARTE_BANCAIRE', ?, ?, 1, 1, 4)"),
         {date, montant, benefice, reference, statut});
 }
 
@@ -77,9 +81,14 @@ TEST(AmountWriters, RoundHalvesAwayFromZeroAndGroupByThree) {
         const char* groupe;
         const char* entier;
     };
-    const Cas cas[] = {{1234567.4, "1 234 567", "1234567"}, {999.5, "1 000", "1000"}, {-2500, "-2 500", "-2500"},
-                       {-0.4, "-0", "0"},                   {612.5, "613", "613"},   {1234567.5, "1 234 568", "1234568"},
-                       {0, "0", "0"},                       {-1500, "-1 500", "-1500"}};
+    const Cas cas[] = {{1234567.4, "1 234 567", "1234567"},
+                       {999.5, "1 000", "1000"},
+                       {-2500, "-2 500", "-2500"},
+                       {-0.4, "-0", "0"},
+                       {612.5, "613", "613"},
+                       {1234567.5, "1 234 568", "1234568"},
+                       {0, "0", "0"},
+                       {-1500, "-1 500", "-1500"}};
     for (const Cas& c : cas) {
         EXPECT_EQ(DisplayFormats::montantGroupe(c.valeur), QString::fromUtf8(c.groupe)) << c.valeur;
         EXPECT_EQ(DisplayFormats::montantEntier(c.valeur), QString::fromUtf8(c.entier)) << c.valeur;
@@ -90,7 +99,8 @@ TEST(AmountWriters, NumbersAndDates) {
     EXPECT_EQ(DisplayFormats::nombre(2), QStringLiteral("2"));
     EXPECT_EQ(DisplayFormats::nombre(0.5), QStringLiteral("0.50"));
     EXPECT_EQ(DisplayFormats::nombre(1.5), QStringLiteral("1.50"));
-    EXPECT_EQ(DisplayFormats::dateHeure(QStringLiteral("2026-03-05T14:07:00.000")), QStringLiteral("05/03/2026 14:07"));
+    EXPECT_EQ(DisplayFormats::dateHeure(QStringLiteral("2026-03-05T14:07:00.000")),
+              QStringLiteral("05/03/2026 14:07"));
     EXPECT_EQ(DisplayFormats::dateHeure(QStringLiteral("2026-03-05T14:07:00.123456")),
               QStringLiteral("05/03/2026 14:07"));
     EXPECT_EQ(DisplayFormats::dateHeure(QStringLiteral("hier soir")), QStringLiteral("hier soir"));
@@ -101,8 +111,9 @@ TEST(AmountField, ReadsSpacesAndCommasAndRefusesOthers) {
     const struct {
         const char* texte;
         std::optional<double> attendu;
-    } cas[] = {{"12 500,50", 12500.5}, {" 10000 ", 10000.0}, {"0", 0.0}, {"2.5", 2.5}, {"-3", -3.0},
-               {"1,5,0", std::nullopt}, {"", std::nullopt}, {"   ", std::nullopt}, {"abc", std::nullopt}};
+    } cas[] = {{"12 500,50", 12500.5}, {" 10000 ", 10000.0},  {"0", 0.0},
+               {"2.5", 2.5},           {"-3", -3.0},          {"1,5,0", std::nullopt},
+               {"", std::nullopt},     {"   ", std::nullopt}, {"abc", std::nullopt}};
     for (const auto& c : cas) {
         EXPECT_EQ(AmountField::lire(QString::fromUtf8(c.texte)), c.attendu) << c.texte;
     }
@@ -147,10 +158,12 @@ protected:
     VenteGroupe vendreParCarte() {
         const qint64 produitId = db().rawInsert(
             QStringLiteral("INSERT INTO produits (nom, categorie, prixAchat, prixVente, stock, suiviLots, "
-                           "entrepriseId, etablissementId, stockX2) VALUES ('Savon', 'Épicerie', 600, 1500, 10, 0, 1, 1, 20)"));
-        const Produit produit =
-            Produit::fromMap(*db().firstRow(QStringLiteral("SELECT * FROM produits WHERE id = ?"), {produitId}));
-        return ventes().enregistrerVenteAvecDetails(std::nullopt, std::nullopt, {LignePanier(produit, QuantiteX2(4))},
+                           "entrepriseId, etablissementId, stockX2) VALUES ('Savon', 'Épicerie', 600, 1500, "
+                           "10, 0, 1, 1, 20)"));
+        const Produit produit = Produit::fromMap(
+            *db().firstRow(QStringLiteral("SELECT * FROM produits WHERE id = ?"), {produitId}));
+        return ventes().enregistrerVenteAvecDetails(std::nullopt, std::nullopt,
+                                                    {LignePanier(produit, QuantiteX2(4))},
                                                     QStringLiteral("CARTE_BANCAIRE"));
     }
     test::ServicesDeTest services;
@@ -172,7 +185,8 @@ TEST_F(VentePagesTest, DetailShowsCancelAndProfitsByRight) {
     for (const auto& c : cas) {
         connecter(c.droits);
         DetailVentePage page(lire(id), ventes(), securite());
-        EXPECT_EQ(page.findChild<QPushButton*>(QStringLiteral("sale-cancel")) != nullptr, c.bouton) << c.droits.join(',').toStdString();
+        EXPECT_EQ(page.findChild<QPushButton*>(QStringLiteral("sale-cancel")) != nullptr, c.bouton)
+            << c.droits.join(',').toStdString();
         EXPECT_EQ(page.findChild<QWidget*>(QStringLiteral("sale-cancel-refused")) != nullptr, c.refus);
         EXPECT_EQ(page.findChild<QLabel*>(QStringLiteral("sale-total-profit")) != nullptr, c.benefices);
         EXPECT_EQ(textes(&page, QStringLiteral("sale-total")), QStringLiteral("2500 FCFA"));
@@ -180,19 +194,22 @@ TEST_F(VentePagesTest, DetailShowsCancelAndProfitsByRight) {
             EXPECT_EQ(textes(&page, QStringLiteral("sale-total-profit")), QStringLiteral("613 FCFA"));
         }
         EXPECT_EQ(textes(&page, QStringLiteral("sale-date")), QStringLiteral("05/03/2026 14:07"));
-        EXPECT_EQ(textes(&page, QStringLiteral("sale-payment-mode")), QStringLiteral("Paiement : Carte bancaire"));
+        EXPECT_EQ(textes(&page, QStringLiteral("sale-payment-mode")),
+                  QStringLiteral("Paiement : Carte bancaire"));
     }
 }
 
 TEST_F(VentePagesTest, ConsumedLotsAndLotTrackedLineWithoutLots) {
     connecter({QStringLiteral("ventes.voir")});
     const qint64 id = vente(QStringLiteral("VTE-2"), 5000, 0);
-    const qint64 lait = db().rawInsert(
-        QStringLiteral("INSERT INTO produits (nom, categorie, prixAchat, prixVente, stock, suiviLots, "
-                       "entrepriseId, etablissementId, stockX2) VALUES ('Lait', 'Épicerie', 400, 1000, 10, 1, 1, 1, 20)"));
+    const qint64 lait = db().rawInsert(QStringLiteral(
+        "INSERT INTO produits (nom, categorie, prixAchat, prixVente, stock, suiviLots, "
+        "entrepriseId, etablissementId, stockX2) VALUES ('Lait', 'Épicerie', 400, 1000, 10, 1, 1, 1, 20)"));
     const qint64 avecLots = db().rawInsert(
-        QStringLiteral("INSERT INTO details_ventes (venteId, produitId, nomProduit, quantite, prixVenteUnitaire, "
-                       "prixAchatUnitaire, sousTotal, beneficeLigne, quantiteX2) VALUES (?, ?, 'Lait', 2, 1000, 400, 2500, 0, 5)"),
+        QStringLiteral(
+            "INSERT INTO details_ventes (venteId, produitId, nomProduit, quantite, prixVenteUnitaire, "
+            "prixAchatUnitaire, sousTotal, beneficeLigne, quantiteX2) VALUES (?, ?, 'Lait', 2, 1000, 400, "
+            "2500, 0, 5)"),
         {id, lait});
     Q_UNUSED(avecLots);
     DetailVenteLot daté;
@@ -202,8 +219,10 @@ TEST_F(VentePagesTest, ConsumedLotsAndLotTrackedLineWithoutLots) {
     DetailVenteLot anonyme;
     anonyme.quantite = 0.5;
     EXPECT_EQ(DetailVentePage::texteLot(daté, true), QStringLiteral("L-001 · 2 · 31/12/2026"));
-    EXPECT_EQ(DetailVentePage::texteLot(anonyme, true), QStringLiteral("Lot indisponible · 0.50 · Sans date d’expiration"));
-    EXPECT_EQ(DetailVentePage::texteLot(anonyme, false), QStringLiteral("Batch unavailable · 0.50 · Without expiry"));
+    EXPECT_EQ(DetailVentePage::texteLot(anonyme, true),
+              QStringLiteral("Lot indisponible · 0.50 · Sans date d’expiration"));
+    EXPECT_EQ(DetailVentePage::texteLot(anonyme, false),
+              QStringLiteral("Batch unavailable · 0.50 · Without expiry"));
     DetailVentePage page(lire(id), ventes(), securite());
     EXPECT_FALSE(page.erreur().has_value());
     EXPECT_EQ(page.lignes().size(), 1);
@@ -211,7 +230,8 @@ TEST_F(VentePagesTest, ConsumedLotsAndLotTrackedLineWithoutLots) {
 }
 
 TEST_F(VentePagesTest, CancellingWithAnEmptyReasonTurnsThePageCancelledAndReturnsTrue) {
-    connecter({QStringLiteral("ventes.creer"), QStringLiteral("ventes.annuler"), QStringLiteral("ventes.voir")});
+    connecter(
+        {QStringLiteral("ventes.creer"), QStringLiteral("ventes.annuler"), QStringLiteral("ventes.voir")});
     const VenteGroupe v = vendreParCarte();
     auto* page = new DetailVentePage(v, ventes(), securite());
     Fenetre fenetre(new QWidget);
@@ -227,9 +247,11 @@ TEST_F(VentePagesTest, CancellingWithAnEmptyReasonTurnsThePageCancelledAndReturn
     EXPECT_TRUE(page->annuleeIci());
     EXPECT_NE(page->findChild<QWidget*>(QStringLiteral("sale-cancelled-badge")), nullptr);
     EXPECT_NE(page->findChild<QWidget*>(QStringLiteral("sale-already-cancelled")), nullptr);
-    EXPECT_EQ(MessageBar::of(page)->message(), QStringLiteral("Vente annulée : le stock et la caisse ont été ajustés."));
-    EXPECT_EQ(db().scalar(QStringLiteral("SELECT statut FROM ventes_groupes WHERE id = ?"), {*v.id})->toString(),
-              QStringLiteral("ANNULEE"));
+    EXPECT_EQ(MessageBar::of(page)->message(),
+              QStringLiteral("Vente annulée : le stock et la caisse ont été ajustés."));
+    EXPECT_EQ(
+        db().scalar(QStringLiteral("SELECT statut FROM ventes_groupes WHERE id = ?"), {*v.id})->toString(),
+        QStringLiteral("ANNULEE"));
     capturer(fenetre.pile.window(), QStringLiteral("sale-detail-cancelled"));
     page->fermer();
     EXPECT_EQ(resultat, QVariant(true));
@@ -276,10 +298,12 @@ TEST_F(VentePagesTest, ListShowsCardsPagesAndTheCancelledBadge) {
     const qint64 premiere = vente(QStringLiteral("VTE-A"), 2500, 612.5, QStringLiteral("VALIDE"),
                                   QStringLiteral("2026-03-05T09:00:00.000"));
     for (int i = 0; i < 60; ++i) {
-        vente(QStringLiteral("VTE-%1").arg(100 + i), 100, 10, i == 0 ? QStringLiteral("ANNULEE") : QStringLiteral("VALIDE"),
+        vente(QStringLiteral("VTE-%1").arg(100 + i), 100, 10,
+              i == 0 ? QStringLiteral("ANNULEE") : QStringLiteral("VALIDE"),
               QStringLiteral("2026-03-06T%1:00:00.000").arg(10 + i / 60, 2, 10, QLatin1Char('0')));
     }
-    connecter({QStringLiteral("ventes.voir"), QStringLiteral("ventes.annuler"), QStringLiteral("ventes.creer")});
+    connecter(
+        {QStringLiteral("ventes.voir"), QStringLiteral("ventes.annuler"), QStringLiteral("ventes.creer")});
     const qint64 reelle = *vendreParCarte().id;
     auto* page = new VentesPage(ventes(), securite());
     Fenetre fenetre(page);
@@ -317,7 +341,8 @@ TEST_F(VentePagesTest, ListShowsCardsPagesAndTheCancelledBadge) {
 
 TEST_F(VentePagesTest, ListErrorOffersRetry) {
     connecter({QStringLiteral("ventes.voir")});
-    db().execute(QStringLiteral("UPDATE parametres SET valeur = '999' WHERE cle = 'contexte.etablissementId'"));
+    db().execute(
+        QStringLiteral("UPDATE parametres SET valeur = '999' WHERE cle = 'contexte.etablissementId'"));
     db().execute(QStringLiteral("UPDATE etablissements SET actif = 0"));
     VentesPage page(ventes(), securite());
     EXPECT_EQ(page.vueListe()->etat(), CardListView::Etat::Erreur);

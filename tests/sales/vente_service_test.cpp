@@ -10,18 +10,17 @@ class VenteServiceTest : public test::VenteTest {};
 
 } // namespace
 
-TEST_F(VenteServiceTest, CountLeavesOutCancelledSalesAndOtherEstablishments)
-{
+TEST_F(VenteServiceTest, CountLeavesOutCancelledSalesAndOtherEstablishments) {
     const qint64 autre = etablissement(QStringLiteral("B"));
     vente(QStringLiteral("VTE-1"), std::nullopt, 100);
     vente(QStringLiteral("VTE-2"), std::nullopt, 100);
     vente(QStringLiteral("VTE-3"), std::nullopt, 100, QStringLiteral("ESPECES"), QStringLiteral("ANNULEE"));
-    vente(QStringLiteral("VTE-4"), std::nullopt, 100, QStringLiteral("ESPECES"), QStringLiteral("VALIDE"), date(), autre);
+    vente(QStringLiteral("VTE-4"), std::nullopt, 100, QStringLiteral("ESPECES"), QStringLiteral("VALIDE"),
+          date(), autre);
     EXPECT_EQ(ventes.compterVentes(), 2);
 }
 
-TEST_F(VenteServiceTest, HistoryNewestFirstWithCancelledOnesAndALimit)
-{
+TEST_F(VenteServiceTest, HistoryNewestFirstWithCancelledOnesAndALimit) {
     vente(QStringLiteral("VTE-1"), std::nullopt, 100, QStringLiteral("ESPECES"), QStringLiteral("VALIDE"),
           QStringLiteral("2026-03-01T09:00:00.000000"));
     vente(QStringLiteral("VTE-3"), std::nullopt, 300, QStringLiteral("ESPECES"), QStringLiteral("ANNULEE"),
@@ -42,16 +41,15 @@ TEST_F(VenteServiceTest, HistoryNewestFirstWithCancelledOnesAndALimit)
     EXPECT_TRUE(ventes.recupererHistoriqueVentes(0).isEmpty());
 }
 
-TEST_F(VenteServiceTest, DetailsOfASaleInTheActiveContextOnly)
-{
+TEST_F(VenteServiceTest, DetailsOfASaleInTheActiveContextOnly) {
     const qint64 autre = etablissement(QStringLiteral("B"));
     const qint64 simple = produit(QStringLiteral("Sel"), 10, 25, QStringLiteral("product-s"));
     const qint64 suivi = produit(QStringLiteral("Lait"), 10, 25, QStringLiteral("product-l"), true);
     const qint64 ici = vente(QStringLiteral("VTE-1"), std::nullopt, 100);
     detail(ici, suivi, QStringLiteral("Lait"), 3, 2, 10, 25, 38);
     detail(ici, simple, QStringLiteral("Sel"), QVariant(), 3, 10, 25, 75);
-    const qint64 ailleurs =
-        vente(QStringLiteral("VTE-2"), std::nullopt, 100, QStringLiteral("ESPECES"), QStringLiteral("VALIDE"), date(), autre);
+    const qint64 ailleurs = vente(QStringLiteral("VTE-2"), std::nullopt, 100, QStringLiteral("ESPECES"),
+                                  QStringLiteral("VALIDE"), date(), autre);
     detail(ailleurs, simple, QStringLiteral("Sel"), 2, 1, 10, 25, 25);
 
     const auto lignes = ventes.recupererDetailsVente(ici);

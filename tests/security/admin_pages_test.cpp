@@ -26,8 +26,8 @@
 #include "security/ui/utilisateur_form_page.h"
 #include "security/ui/utilisateurs_page.h"
 #include "security/utilisateur_service.h"
-#include "support/pages_de_test.h"
 #include "support/attente.h"
+#include "support/pages_de_test.h"
 #include "support/services_de_test.h"
 #include "support/session_de_test.h"
 #include "ui/feedback/confirmation_dialog.h"
@@ -61,14 +61,18 @@ using zelvan::test::attendre;
 
 namespace {
 
-using zelvan::test::trouver;
 using zelvan::test::cliquer;
+using zelvan::test::trouver;
 using zelvan::test::verifierNomsAccessibles;
 
 const QString kMotDePasse = QStringLiteral("Admin2026x");
 
-AuthentificationService& auth() { return zelvan::test::servicesCourants().authentification(); }
-DatabaseConnection& db() { return *zelvan::test::servicesCourants().database().database(); }
+AuthentificationService& auth() {
+    return zelvan::test::servicesCourants().authentification();
+}
+DatabaseConnection& db() {
+    return *zelvan::test::servicesCourants().database().database();
+}
 
 qint64 compter(const QString& sql, const QVariantList& arguments = {}) {
     return db().scalar(sql, arguments).value_or(QVariant(0)).toLongLong();
@@ -80,8 +84,7 @@ QString messageBar(QWidget* page) {
 }
 
 // The modal dialog of that objectName opened last (dialogs are top-level children).
-template <typename T = QDialog>
-T* dialogue(const QString& nom) {
+template <typename T = QDialog> T* dialogue(const QString& nom) {
     for (QWidget* w : QApplication::topLevelWidgets()) {
         if (auto* d = qobject_cast<T*>(w); d && d->objectName() == nom && d->isVisible()) {
             return d;
@@ -107,12 +110,13 @@ protected:
     // First member: built before, and gone after, every page of the test.
     zelvan::test::ServicesDeTest services;
     void SetUp() override {
-                auth().deconnecter();
+        auth().deconnecter();
         MessageBar::setDisplayDurationMs(60000);
         zelvan::test::servicesCourants().reglages().enregistrerLangue(QStringLiteral("fr"));
         auth().creerPremierAdministrateur(kMotDePasse, 1, 1, kMotDePasse, QStringLiteral("Awa Mbarga"),
                                           QStringLiteral("admin"));
-        root = std::make_unique<ZelvanStockPro>(zelvan::test::servicesCourants().reglages(), [] { return new AuthGate(zelvan::test::pagesCourantes()); });
+        root = std::make_unique<ZelvanStockPro>(zelvan::test::servicesCourants().reglages(),
+                                                [] { return new AuthGate(zelvan::test::pagesCourantes()); });
         root->resize(1000, 800);
         root->show();
         gate = qobject_cast<AuthGate*>(root->navigator()->current());
@@ -128,8 +132,7 @@ protected:
         auth().deconnecter();
     }
 
-    template <typename P>
-    P* ouvrir(P* page) {
+    template <typename P> P* ouvrir(P* page) {
         root->navigator()->push(page);
         QCoreApplication::processEvents();
         return page;
@@ -159,13 +162,13 @@ bool entreeVisible(SettingsPage* page, const QString& nom) {
 TEST_F(AdminPagesTest, HubShowsEachEntryUnderItsPermissionAndNoneOfLaterSubsystems) {
     auto* page = ouvrir(new SettingsPage(zelvan::test::pagesCourantes()));
     const QStringList toujours = {
-        QStringLiteral("settings-entry-enterprises"), QStringLiteral("settings-entry-store"),
-        QStringLiteral("settings-entry-barcodes"),
-        QStringLiteral("settings-entry-currency"),    QStringLiteral("settings-entry-notifications"),
-        QStringLiteral("settings-entry-appearance"),  QStringLiteral("settings-entry-language"),
-        QStringLiteral("settings-entry-sign-out")};
-    const QStringList gardees = {QStringLiteral("settings-entry-users"), QStringLiteral("settings-entry-audit"),
-                                 QStringLiteral("settings-entry-roles"), QStringLiteral("settings-entry-reset")};
+        QStringLiteral("settings-entry-enterprises"),   QStringLiteral("settings-entry-store"),
+        QStringLiteral("settings-entry-barcodes"),      QStringLiteral("settings-entry-currency"),
+        QStringLiteral("settings-entry-notifications"), QStringLiteral("settings-entry-appearance"),
+        QStringLiteral("settings-entry-language"),      QStringLiteral("settings-entry-sign-out")};
+    const QStringList gardees = {
+        QStringLiteral("settings-entry-users"), QStringLiteral("settings-entry-audit"),
+        QStringLiteral("settings-entry-roles"), QStringLiteral("settings-entry-reset")};
     for (const QString& nom : toujours + gardees) {
         EXPECT_TRUE(entreeVisible(page, nom)) << nom.toStdString();
     }
@@ -196,7 +199,8 @@ TEST_F(AdminPagesTest, HubShowsEachEntryUnderItsPermissionAndNoneOfLaterSubsyste
     publierDroits({QStringLiteral("parametres.voir")});
     zelvan::test::servicesCourants().reglages().enregistrerLangue(QStringLiteral("en"));
     QCoreApplication::processEvents();
-    EXPECT_EQ(page->entree(QStringLiteral("settings-entry-store"))->titre(), QStringLiteral("Store information"));
+    EXPECT_EQ(page->entree(QStringLiteral("settings-entry-store"))->titre(),
+              QStringLiteral("Store information"));
 }
 
 TEST_F(AdminPagesTest, HubOpensItsPagesAndSignsOutToTheLogin) {
@@ -218,7 +222,8 @@ TEST_F(AdminPagesTest, HubOpensItsPagesAndSignsOutToTheLogin) {
 }
 
 TEST_F(AdminPagesTest, StorePageSavesTheTrimmedIdentityAndRefusesABadEmail) {
-    auto* page = ouvrir(new BoutiqueSettingsPage(zelvan::test::servicesCourants().reglages(), zelvan::test::servicesCourants().securite()));
+    auto* page = ouvrir(new BoutiqueSettingsPage(zelvan::test::servicesCourants().reglages(),
+                                                 zelvan::test::servicesCourants().securite()));
     ASSERT_FALSE(page->chargement());
     EXPECT_FALSE(page->champ(QStringLiteral("nomEtablissement"))->text().isEmpty());
     capture(page, QStringLiteral("boutique_settings"));
@@ -241,12 +246,16 @@ TEST_F(AdminPagesTest, StorePageSavesTheTrimmedIdentityAndRefusesABadEmail) {
             EXPECT_EQ(page->champ(QStringLiteral("email"))->erreur(), QString());
             EXPECT_EQ(messageBar(page), QStringLiteral("Informations de la boutique enregistrées."));
         } else {
-            EXPECT_EQ(page->champ(QStringLiteral("email"))->erreur(), QStringLiteral("Adresse e-mail invalide."));
+            EXPECT_EQ(page->champ(QStringLiteral("email"))->erreur(),
+                      QStringLiteral("Adresse e-mail invalide."));
         }
     }
-    EXPECT_EQ(zelvan::test::servicesCourants().reglages().chargerBoutique().nomCommercial, QStringLiteral("Boutique Awa"));
-    EXPECT_EQ(zelvan::test::servicesCourants().reglages().chargerBoutique().raisonSociale, QStringLiteral("Awa SARL"));
-    EXPECT_EQ(zelvan::test::servicesCourants().reglages().chargerBoutique().email, QStringLiteral("awa@boutique.cm"));
+    EXPECT_EQ(zelvan::test::servicesCourants().reglages().chargerBoutique().nomCommercial,
+              QStringLiteral("Boutique Awa"));
+    EXPECT_EQ(zelvan::test::servicesCourants().reglages().chargerBoutique().raisonSociale,
+              QStringLiteral("Awa SARL"));
+    EXPECT_EQ(zelvan::test::servicesCourants().reglages().chargerBoutique().email,
+              QStringLiteral("awa@boutique.cm"));
 
     // A blank required field stops the save with its message.
     page->champ(QStringLiteral("nomEtablissement"))->setText(QStringLiteral("  "));
@@ -259,7 +268,8 @@ TEST_F(AdminPagesTest, StorePageSavesTheTrimmedIdentityAndRefusesABadEmail) {
     publierDroits({QStringLiteral("parametres.voir")});
     cliquer(page, QStringLiteral("boutique-save"));
     EXPECT_EQ(messageBar(page),
-              QStringLiteral("Enregistrement impossible : Vous n’avez pas l’autorisation d’effectuer cette action."));
+              QStringLiteral(
+                  "Enregistrement impossible : Vous n’avez pas l’autorisation d’effectuer cette action."));
 }
 
 TEST_F(AdminPagesTest, CurrencyPageSavesEachChoiceAndNotificationsJudgeTheThreshold) {
@@ -267,7 +277,8 @@ TEST_F(AdminPagesTest, CurrencyPageSavesEachChoiceAndNotificationsJudgeTheThresh
     EXPECT_EQ(devise->selection(), QStringLiteral("FCFA"));
     EXPECT_EQ(devise->liste()->comboBox()->currentText(), QStringLiteral("Franc CFA (FCFA)"));
     devise->changer(QStringLiteral("FCFA"));
-    EXPECT_EQ(zelvan::test::servicesCourants().reglages().lire(QStringLiteral("devise.code")), QStringLiteral("FCFA"));
+    EXPECT_EQ(zelvan::test::servicesCourants().reglages().lire(QStringLiteral("devise.code")),
+              QStringLiteral("FCFA"));
     EXPECT_EQ(messageBar(devise), QStringLiteral("Devise enregistrée."));
     capture(devise, QStringLiteral("devise_settings"));
     root->navigator()->pop();
@@ -278,14 +289,18 @@ TEST_F(AdminPagesTest, CurrencyPageSavesEachChoiceAndNotificationsJudgeTheThresh
         QString texte;
         std::optional<int> enregistre;
     };
-    const Cas cas[] = {{QStringLiteral(" 7 "), 7}, {QStringLiteral("0"), 0}, {QStringLiteral("-3"), std::nullopt},
-                       {QStringLiteral("2.5"), std::nullopt}, {QString(), std::nullopt}};
+    const Cas cas[] = {{QStringLiteral(" 7 "), 7},
+                       {QStringLiteral("0"), 0},
+                       {QStringLiteral("-3"), std::nullopt},
+                       {QStringLiteral("2.5"), std::nullopt},
+                       {QString(), std::nullopt}};
     for (const Cas& c : cas) {
         SCOPED_TRACE(c.texte.toStdString());
         zelvan::test::servicesCourants().reglages().enregistrerNotifications(NotificationSettings{});
         page->seuil()->setText(c.texte);
         cliquer(page, QStringLiteral("notifications-save"));
-        EXPECT_EQ(zelvan::test::servicesCourants().reglages().chargerNotifications().seuilStockFaible, c.enregistre.value_or(5));
+        EXPECT_EQ(zelvan::test::servicesCourants().reglages().chargerNotifications().seuilStockFaible,
+                  c.enregistre.value_or(5));
         EXPECT_EQ(messageBar(page), c.enregistre ? QStringLiteral("Notifications enregistrées.")
                                                  : QStringLiteral("Seuil de stock invalide."));
     }
@@ -296,7 +311,9 @@ TEST_F(AdminPagesTest, CurrencyPageSavesEachChoiceAndNotificationsJudgeTheThresh
 }
 
 TEST_F(AdminPagesTest, AdministratorCreatesACashierAndTheFormRefusesBadInput) {
-    auto* liste = ouvrir(new UtilisateursPage(zelvan::test::servicesCourants().utilisateurs(), zelvan::test::servicesCourants().roles(), zelvan::test::servicesCourants().securite()));
+    auto* liste = ouvrir(new UtilisateursPage(zelvan::test::servicesCourants().utilisateurs(),
+                                              zelvan::test::servicesCourants().roles(),
+                                              zelvan::test::servicesCourants().securite()));
     ASSERT_FALSE(liste->chargement());
     EXPECT_EQ(liste->compte()->text(), QStringLiteral("1 utilisateur"));
     ASSERT_NE(liste->findChild<ZelvanModuleScaffold*>()->floatingActionButton(), nullptr);
@@ -337,12 +354,14 @@ TEST_F(AdminPagesTest, AdministratorCreatesACashierAndTheFormRefusesBadInput) {
     cliquer(form, QStringLiteral("user-form-save"));
     ASSERT_EQ(root->navigator()->current(), liste);
     EXPECT_EQ(liste->compte()->text(), QStringLiteral("2 utilisateurs"));
-    EXPECT_EQ(compter(QStringLiteral("SELECT COUNT(*) FROM utilisateurs WHERE nomUtilisateur = 'bella' AND nomComplet = "
-                                     "'Bella Caisse' AND roleId = ? AND etablissementId = 1"),
+    EXPECT_EQ(compter(QStringLiteral(
+                          "SELECT COUNT(*) FROM utilisateurs WHERE nomUtilisateur = 'bella' AND nomComplet = "
+                          "'Bella Caisse' AND roleId = ? AND etablissementId = 1"),
                       {roleId(QStringLiteral("caissier"))}),
               1);
-    EXPECT_EQ(compter(QStringLiteral("SELECT COUNT(*) FROM utilisateur_etablissements ue JOIN utilisateurs u ON u.id = "
-                                     "ue.utilisateurId WHERE u.nomUtilisateur = 'bella'")),
+    EXPECT_EQ(compter(QStringLiteral(
+                  "SELECT COUNT(*) FROM utilisateur_etablissements ue JOIN utilisateurs u ON u.id = "
+                  "ue.utilisateurId WHERE u.nomUtilisateur = 'bella'")),
               1);
 
     // Search without regard to case, and the two filters together.
@@ -364,8 +383,11 @@ TEST_F(AdminPagesTest, AdministratorCreatesACashierAndTheFormRefusesBadInput) {
 }
 
 TEST_F(AdminPagesTest, UsersPageMenusFollowTheRightsAndTheServiceRefusals) {
-    auto* liste = ouvrir(new UtilisateursPage(zelvan::test::servicesCourants().utilisateurs(), zelvan::test::servicesCourants().roles(), zelvan::test::servicesCourants().securite()));
-    const qint64 adminId = compter(QStringLiteral("SELECT id FROM utilisateurs WHERE nomUtilisateur = 'admin'"));
+    auto* liste = ouvrir(new UtilisateursPage(zelvan::test::servicesCourants().utilisateurs(),
+                                              zelvan::test::servicesCourants().roles(),
+                                              zelvan::test::servicesCourants().securite()));
+    const qint64 adminId =
+        compter(QStringLiteral("SELECT id FROM utilisateurs WHERE nomUtilisateur = 'admin'"));
     ListTileCard* carte = liste->carte(adminId);
     ASSERT_NE(carte, nullptr);
     auto* menu = carte->findChild<ActionMenuButton*>();
@@ -374,7 +396,8 @@ TEST_F(AdminPagesTest, UsersPageMenusFollowTheRightsAndTheServiceRefusals) {
     for (const auto& e : menu->entreesActuelles()) {
         valeurs << e.valeur;
     }
-    EXPECT_EQ(valeurs, (QStringList{QStringLiteral("modifier"), QStringLiteral("statut"), QStringLiteral("mot_de_passe")}));
+    EXPECT_EQ(valeurs, (QStringList{QStringLiteral("modifier"), QStringLiteral("statut"),
+                                    QStringLiteral("mot_de_passe")}));
 
     // Deactivating oneself is refused by the service; the card stays active.
     liste->changerStatut(liste->filtres().first());
@@ -402,7 +425,9 @@ TEST_F(AdminPagesTest, UsersPageMenusFollowTheRightsAndTheServiceRefusals) {
 }
 
 TEST_F(AdminPagesTest, RolesListCountsAndSystemRolesAreReadOnly) {
-    auto* page = ouvrir(new RolesPermissionsPage(zelvan::test::servicesCourants().roles(), zelvan::test::servicesCourants().permissions(), zelvan::test::servicesCourants().securite()));
+    auto* page = ouvrir(new RolesPermissionsPage(zelvan::test::servicesCourants().roles(),
+                                                 zelvan::test::servicesCourants().permissions(),
+                                                 zelvan::test::servicesCourants().securite()));
     ASSERT_FALSE(page->chargement());
     EXPECT_EQ(page->liste()->elements().size(), 7);
     ListTileCard* admin = page->carte(QStringLiteral("administrateur"));
@@ -430,8 +455,10 @@ TEST_F(AdminPagesTest, RolesListCountsAndSystemRolesAreReadOnly) {
     ASSERT_NE(utilisateurs, nullptr);
     EXPECT_FALSE(utilisateurs->isChecked());
     EXPECT_NE(detail->findChild<QLabel*>(QStringLiteral("role-protected")), nullptr);
-    EXPECT_EQ(RolePermissionsDetailPage::nomModule(QStringLiteral("codes_produits")), QStringLiteral("codes_produits"));
-    EXPECT_EQ(RolePermissionsDetailPage::nomModule(QStringLiteral("inventaires")), QStringLiteral("Inventaires physiques"));
+    EXPECT_EQ(RolePermissionsDetailPage::nomModule(QStringLiteral("codes_produits")),
+              QStringLiteral("codes_produits"));
+    EXPECT_EQ(RolePermissionsDetailPage::nomModule(QStringLiteral("inventaires")),
+              QStringLiteral("Inventaires physiques"));
     // Even a forced change is refused by the service and changes nothing.
     const qint64 avant = compter(QStringLiteral("SELECT COUNT(*) FROM role_permissions"));
     detail->changer(QStringLiteral("utilisateurs.creer"), true);
@@ -445,15 +472,19 @@ TEST_F(AdminPagesTest, AuditJournalReadsPagesFiltersAndShowsTheDetail) {
     // Entries written through the journal, then many more straight into the table.
     zelvan::test::servicesCourants().journal().enregistrerSilencieusement(
         QStringLiteral("modification"), QStringLiteral("Modification du nom"), QStringLiteral("parametres"),
-        DetailsEntreeAudit{QStringLiteral("parametre"), 4, QVariantMap{{QStringLiteral("nom"), QStringLiteral("A")}},
+        DetailsEntreeAudit{QStringLiteral("parametre"), 4,
+                           QVariantMap{{QStringLiteral("nom"), QStringLiteral("A")}},
                            QVariantMap{{QStringLiteral("nom"), QStringLiteral("B")}}});
     const QDateTime ancien = QDateTime::currentDateTime().addDays(-40);
     for (int i = 0; i < 120; ++i) {
-        db().rawInsert(QStringLiteral("INSERT INTO journal_audit (entrepriseId, etablissementId, utilisateurNom, action, "
-                                      "module, description, dateHeure) VALUES (1, 1, '', 'export_pdf', 'rapports', ?, ?)"),
-                       {QStringLiteral("Export %1").arg(i), DateIso::local(ancien.addSecs(i))});
+        db().rawInsert(
+            QStringLiteral(
+                "INSERT INTO journal_audit (entrepriseId, etablissementId, utilisateurNom, action, "
+                "module, description, dateHeure) VALUES (1, 1, '', 'export_pdf', 'rapports', ?, ?)"),
+            {QStringLiteral("Export %1").arg(i), DateIso::local(ancien.addSecs(i))});
     }
-    auto* page = ouvrir(new JournalAuditPage(zelvan::test::servicesCourants().journal(), zelvan::test::servicesCourants().securite()));
+    auto* page = ouvrir(new JournalAuditPage(zelvan::test::servicesCourants().journal(),
+                                             zelvan::test::servicesCourants().securite()));
     ASSERT_FALSE(page->chargement());
     EXPECT_EQ(page->entrees().size(), JournalAuditPage::taillePage);
     EXPECT_TRUE(page->pageSuivanteDisponible());
@@ -483,11 +514,11 @@ TEST_F(AdminPagesTest, AuditJournalReadsPagesFiltersAndShowsTheDetail) {
     ASSERT_EQ(page->entrees().size(), 1);
     const EntreeJournalAudit entree = page->entrees().first();
     DetailDialog* detail = page->ouvrirDetail(entree);
-    EXPECT_EQ(detail->libelles(), (QStringList{QStringLiteral("Date et heure"), QStringLiteral("Utilisateur"),
-                                               QStringLiteral("Action"), QStringLiteral("Module"),
-                                               QStringLiteral("Description"), QStringLiteral("Type de donnée"),
-                                               QStringLiteral("Identifiant"), QStringLiteral("Anciennes valeurs"),
-                                               QStringLiteral("Nouvelles valeurs")}));
+    EXPECT_EQ(detail->libelles(),
+              (QStringList{QStringLiteral("Date et heure"), QStringLiteral("Utilisateur"),
+                           QStringLiteral("Action"), QStringLiteral("Module"), QStringLiteral("Description"),
+                           QStringLiteral("Type de donnée"), QStringLiteral("Identifiant"),
+                           QStringLiteral("Anciennes valeurs"), QStringLiteral("Nouvelles valeurs")}));
     EXPECT_EQ(detail->valeur(QStringLiteral("Utilisateur")), QStringLiteral("Awa Mbarga"));
     EXPECT_EQ(detail->valeur(QStringLiteral("Nouvelles valeurs")), QStringLiteral("{\n  \"nom\": \"B\"\n}"));
     capture(detail, QStringLiteral("journal_audit_detail"));
@@ -526,7 +557,9 @@ TEST_F(AdminPagesTest, AuditPeriodStarts) {
 }
 
 TEST_F(AdminPagesTest, EnterprisesPageAddsAndSelectsAnEstablishmentAndTheSelectorSwitches) {
-    auto* page = ouvrir(new EntreprisesPage(zelvan::test::servicesCourants().contexte(), zelvan::test::servicesCourants().entreprises(), zelvan::test::servicesCourants().etablissements()));
+    auto* page = ouvrir(new EntreprisesPage(zelvan::test::servicesCourants().contexte(),
+                                            zelvan::test::servicesCourants().entreprises(),
+                                            zelvan::test::servicesCourants().etablissements()));
     ASSERT_FALSE(page->chargement());
     ASSERT_EQ(page->liste()->elements().size(), 1);
     EXPECT_NE(page->findChild<QLabel*>(QStringLiteral("etablissement-active-chip")), nullptr);
@@ -562,7 +595,8 @@ TEST_F(AdminPagesTest, EnterprisesPageAddsAndSelectsAnEstablishmentAndTheSelecto
     auth().connecter(1, kMotDePasse, QStringLiteral("admin"));
     std::optional<bool> change;
     auto* feuille = EnterpriseContextSelector::afficherSelecteurEtablissement(
-        page, zelvan::test::servicesCourants().contexte(), zelvan::test::servicesCourants().entreprises(), zelvan::test::servicesCourants().etablissements(), [&](bool c) { change = c; });
+        page, zelvan::test::servicesCourants().contexte(), zelvan::test::servicesCourants().entreprises(),
+        zelvan::test::servicesCourants().etablissements(), [&](bool c) { change = c; });
     ASSERT_NE(feuille, nullptr);
     capture(feuille, QStringLiteral("selecteur_etablissement"));
     auto* ligne = feuille->findChild<ListTileCard*>(QStringLiteral("selector-establishment-%1").arg(annexe));
@@ -574,7 +608,8 @@ TEST_F(AdminPagesTest, EnterprisesPageAddsAndSelectsAnEstablishmentAndTheSelecto
 
     change.reset();
     feuille = EnterpriseContextSelector::afficherSelecteurEtablissement(
-        page, zelvan::test::servicesCourants().contexte(), zelvan::test::servicesCourants().entreprises(), zelvan::test::servicesCourants().etablissements(), [&](bool c) { change = c; });
+        page, zelvan::test::servicesCourants().contexte(), zelvan::test::servicesCourants().entreprises(),
+        zelvan::test::servicesCourants().etablissements(), [&](bool c) { change = c; });
     ASSERT_NE(feuille, nullptr);
     emit feuille->findChild<ListTileCard*>(QStringLiteral("selector-establishment-%1").arg(annexe))->active();
     ASSERT_TRUE(change.has_value());
@@ -582,7 +617,9 @@ TEST_F(AdminPagesTest, EnterprisesPageAddsAndSelectsAnEstablishmentAndTheSelecto
 }
 
 TEST_F(AdminPagesTest, EnterpriseFormNeedsOneNameAndSavesANewEnterprise) {
-    auto* page = ouvrir(new EntreprisesPage(zelvan::test::servicesCourants().contexte(), zelvan::test::servicesCourants().entreprises(), zelvan::test::servicesCourants().etablissements()));
+    auto* page = ouvrir(new EntreprisesPage(zelvan::test::servicesCourants().contexte(),
+                                            zelvan::test::servicesCourants().entreprises(),
+                                            zelvan::test::servicesCourants().etablissements()));
     QTest::mouseClick(page->findChild<ZelvanModuleScaffold*>()->floatingActionButton(), Qt::LeftButton);
     auto* form = qobject_cast<EntrepriseFormPage*>(root->navigator()->current());
     ASSERT_NE(form, nullptr);
@@ -595,11 +632,13 @@ TEST_F(AdminPagesTest, EnterpriseFormNeedsOneNameAndSavesANewEnterprise) {
     cliquer(form, QStringLiteral("entreprise-save"));
     ASSERT_EQ(root->navigator()->current(), page);
     EXPECT_EQ(page->liste()->elements().size(), 2);
-    EXPECT_EQ(compter(QStringLiteral("SELECT COUNT(*) FROM entreprises WHERE raisonSociale = 'Deuxième SARL'")), 1);
+    EXPECT_EQ(
+        compter(QStringLiteral("SELECT COUNT(*) FROM entreprises WHERE raisonSociale = 'Deuxième SARL'")), 1);
 }
 
 TEST_F(AdminPagesTest, ResetAfterReauthenticationLeadsToTheFirstAdministratorSetUp) {
-    zelvan::test::servicesCourants().reglages().enregistrer(QStringLiteral("boutique.nom"), QStringLiteral("Boutique Awa"));
+    zelvan::test::servicesCourants().reglages().enregistrer(QStringLiteral("boutique.nom"),
+                                                            QStringLiteral("Boutique Awa"));
     auto* hub = ouvrir(new SettingsPage(zelvan::test::pagesCourantes()));
     QPointer<SettingsPage> garde(hub);
 
@@ -614,7 +653,8 @@ TEST_F(AdminPagesTest, ResetAfterReauthenticationLeadsToTheFirstAdministratorSet
     question = dialogue<ConfirmationDialog>(QStringLiteral("reset-confirmation-dialog"));
     ASSERT_NE(question, nullptr);
     QTest::mouseClick(question->boutonConfirmer(), Qt::LeftButton);
-    auto* motDePasse = dialogue<ReauthentificationReinitialisationDialog>(QStringLiteral("reauthentication-dialog"));
+    auto* motDePasse =
+        dialogue<ReauthentificationReinitialisationDialog>(QStringLiteral("reauthentication-dialog"));
     ASSERT_NE(motDePasse, nullptr);
 
     // Empty, then wrong (with a trailing space: checked as typed), which counts toward the lock-out.
@@ -626,7 +666,8 @@ TEST_F(AdminPagesTest, ResetAfterReauthenticationLeadsToTheFirstAdministratorSet
     ASSERT_TRUE(attendre([&] { return !motDePasse->verification(); }));
     EXPECT_EQ(motDePasse->champ()->erreur(), QStringLiteral("Mot de passe incorrect."));
     EXPECT_EQ(auth().echecsConsecutifs(1, QStringLiteral("admin")), echecs + 1);
-    EXPECT_EQ(zelvan::test::servicesCourants().reglages().lire(QStringLiteral("boutique.nom")), QStringLiteral("Boutique Awa"));
+    EXPECT_EQ(zelvan::test::servicesCourants().reglages().lire(QStringLiteral("boutique.nom")),
+              QStringLiteral("Boutique Awa"));
     capture(motDePasse, QStringLiteral("reauthentification"));
 
     motDePasse->champ()->setText(kMotDePasse);
@@ -635,8 +676,10 @@ TEST_F(AdminPagesTest, ResetAfterReauthenticationLeadsToTheFirstAdministratorSet
     EXPECT_FALSE(zelvan::test::servicesCourants().session().estConnecte());
     EXPECT_EQ(root->navigator()->depth(), 1);
     EXPECT_EQ(compter(QStringLiteral("SELECT COUNT(*) FROM utilisateurs")), 0);
-    EXPECT_FALSE(zelvan::test::servicesCourants().reglages().lire(QStringLiteral("boutique.nom")).has_value());
-    EXPECT_EQ(zelvan::test::servicesCourants().reglages().lire(QStringLiteral("apparence.langue")), QStringLiteral("fr"));
+    EXPECT_FALSE(
+        zelvan::test::servicesCourants().reglages().lire(QStringLiteral("boutique.nom")).has_value());
+    EXPECT_EQ(zelvan::test::servicesCourants().reglages().lire(QStringLiteral("apparence.langue")),
+              QStringLiteral("fr"));
     EXPECT_EQ(messageBar(root.get()), QStringLiteral("Les données commerciales ont été réinitialisées."));
     capture(root.get(), QStringLiteral("apres_reinitialisation"));
 }
@@ -651,7 +694,8 @@ TEST_F(AdminPagesTest, FromTheDashboardCashierShopCurrencyJournalAndReset) {
     emit hub->entree(QStringLiteral("settings-entry-users"))->active();
     auto* utilisateurs = qobject_cast<UtilisateursPage*>(nav->current());
     ASSERT_NE(utilisateurs, nullptr);
-    QTest::mouseClick(utilisateurs->findChild<ZelvanModuleScaffold*>()->floatingActionButton(), Qt::LeftButton);
+    QTest::mouseClick(utilisateurs->findChild<ZelvanModuleScaffold*>()->floatingActionButton(),
+                      Qt::LeftButton);
     auto* form = qobject_cast<UtilisateurFormPage*>(nav->current());
     ASSERT_NE(form, nullptr);
     form->nomComplet()->setText(QStringLiteral("Bella Caisse"));
@@ -678,7 +722,8 @@ TEST_F(AdminPagesTest, FromTheDashboardCashierShopCurrencyJournalAndReset) {
     auto* devise = qobject_cast<DeviseSettingsPage*>(nav->current());
     ASSERT_NE(devise, nullptr);
     emit devise->liste()->comboBox()->activated(0);
-    EXPECT_EQ(zelvan::test::servicesCourants().reglages().lire(QStringLiteral("devise.code")), QStringLiteral("FCFA"));
+    EXPECT_EQ(zelvan::test::servicesCourants().reglages().lire(QStringLiteral("devise.code")),
+              QStringLiteral("FCFA"));
     nav->pop();
 
     emit hub->entree(QStringLiteral("settings-entry-audit"))->active();
@@ -688,16 +733,22 @@ TEST_F(AdminPagesTest, FromTheDashboardCashierShopCurrencyJournalAndReset) {
     for (const auto& e : journal->entrees()) {
         vus << e.action + QLatin1Char('/') + e.module;
     }
-    EXPECT_TRUE(vus.contains(QStringLiteral("creation/utilisateurs"))) << vus.join(QLatin1Char(' ')).toStdString();
-    EXPECT_TRUE(vus.contains(QStringLiteral("modification/entreprises"))) << vus.join(QLatin1Char(' ')).toStdString();
-    EXPECT_TRUE(vus.contains(QStringLiteral("modification/parametres"))) << vus.join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(vus.contains(QStringLiteral("creation/utilisateurs")))
+        << vus.join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(vus.contains(QStringLiteral("modification/entreprises")))
+        << vus.join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(vus.contains(QStringLiteral("modification/parametres")))
+        << vus.join(QLatin1Char(' ')).toStdString();
     nav->pop();
-    EXPECT_EQ(zelvan::test::servicesCourants().reglages().chargerBoutique().nomCommercial, QStringLiteral("Boutique Bella"));
+    EXPECT_EQ(zelvan::test::servicesCourants().reglages().chargerBoutique().nomCommercial,
+              QStringLiteral("Boutique Bella"));
 
     emit hub->entree(QStringLiteral("settings-entry-reset"))->active();
-    QTest::mouseClick(dialogue<ConfirmationDialog>(QStringLiteral("reset-confirmation-dialog"))->boutonConfirmer(),
-                      Qt::LeftButton);
-    auto* motDePasse = dialogue<ReauthentificationReinitialisationDialog>(QStringLiteral("reauthentication-dialog"));
+    QTest::mouseClick(
+        dialogue<ConfirmationDialog>(QStringLiteral("reset-confirmation-dialog"))->boutonConfirmer(),
+        Qt::LeftButton);
+    auto* motDePasse =
+        dialogue<ReauthentificationReinitialisationDialog>(QStringLiteral("reauthentication-dialog"));
     ASSERT_NE(motDePasse, nullptr);
     motDePasse->champ()->setText(kMotDePasse);
     QTest::keyClick(motDePasse->champ()->lineEdit(), Qt::Key_Return);
@@ -729,7 +780,8 @@ int labelsEnTexteBrut(QWidget* racine, const QString& balise) {
 // full name and an establishment name holding markup go through each page that shows names.
 TEST_F(AdminPagesTest, NamesHoldingMarkupAreShownAsTheyStand) {
     const QString nom = QStringLiteral("<b>x</b><img src=\"/tmp/zelvan-image.png\"> Awa");
-    db().rawUpdate(QStringLiteral("UPDATE utilisateurs SET nomComplet = ? WHERE nomUtilisateur = 'admin'"), {nom});
+    db().rawUpdate(QStringLiteral("UPDATE utilisateurs SET nomComplet = ? WHERE nomUtilisateur = 'admin'"),
+                   {nom});
     // A later modification date, as any edit of the establishment gives it.
     db().rawUpdate(QStringLiteral("UPDATE etablissements SET nom = ?, dateModification = ? WHERE id = 1"),
                    {nom, DateIso::local(QDateTime::currentDateTime().addSecs(60))});
@@ -738,7 +790,8 @@ TEST_F(AdminPagesTest, NamesHoldingMarkupAreShownAsTheyStand) {
     zelvan::test::servicesCourants().contexte().charger();
     // An audit entry stamped with the marked-up name.
     zelvan::test::servicesCourants().journal().enregistrerSilencieusement(
-        QStringLiteral("modification"), QStringLiteral("Modification de ") + nom, QStringLiteral("parametres"), {});
+        QStringLiteral("modification"), QStringLiteral("Modification de ") + nom,
+        QStringLiteral("parametres"), {});
 
     auto* tableau = ouvrir(new DashboardPage(zelvan::test::pagesCourantes()));
     // The drawer's header names the establishment in a plain-text label; the establishment
@@ -790,8 +843,9 @@ TEST_F(AdminPagesTest, NamesHoldingMarkupAreShownAsTheyStand) {
     ASSERT_FALSE(entreprises->chargement());
     EXPECT_EQ(labelsEnTexteBrut(entreprises, nom), 1);
     auto* feuille = EnterpriseContextSelector::afficherSelecteurEtablissement(
-        entreprises, zelvan::test::servicesCourants().contexte(), zelvan::test::servicesCourants().entreprises(),
-        zelvan::test::servicesCourants().etablissements(), [](bool) {});
+        entreprises, zelvan::test::servicesCourants().contexte(),
+        zelvan::test::servicesCourants().entreprises(), zelvan::test::servicesCourants().etablissements(),
+        [](bool) {});
     ASSERT_NE(feuille, nullptr);
     EXPECT_GE(labelsEnTexteBrut(feuille, nom), 1);
     feuille->close();

@@ -109,7 +109,8 @@ const QString identifiantValide = QStringLiteral("0a1b2c3d4e5f60718293a4b5c6d7e8
 const QString dateValide = QStringLiteral("2019-03-04T10:11:12.123");
 } // namespace
 
-class StoredSessionRestore : public zelvan::test::ModeleDatabaseTest, public ::testing::WithParamInterface<RestoreCase> {};
+class StoredSessionRestore : public zelvan::test::ModeleDatabaseTest,
+                             public ::testing::WithParamInterface<RestoreCase> {};
 
 TEST_P(StoredSessionRestore, UnusableRecordsAreDeleted) {
     const auto& c = GetParam();

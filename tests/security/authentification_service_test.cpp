@@ -498,8 +498,9 @@ TEST_P(VerrouParNom, FollowsTheCase) {
     EXPECT_EQ(compter(QStringLiteral("SELECT COUNT(*) FROM journal_audit WHERE action NOT IN ('connexion', "
                                      "'deconnexion')")),
               0);
-    EXPECT_EQ(compter(QStringLiteral("SELECT COUNT(*) FROM parametres WHERE instr(lower(cle || valeur), 'admin') > 0 "
-                                     "OR instr(cle || valeur, 'caisse') > 0 OR instr(cle || valeur, 'inconnu') > 0")),
+    EXPECT_EQ(compter(QStringLiteral(
+                  "SELECT COUNT(*) FROM parametres WHERE instr(lower(cle || valeur), 'admin') > 0 "
+                  "OR instr(cle || valeur, 'caisse') > 0 OR instr(cle || valeur, 'inconnu') > 0")),
               0);
 }
 
@@ -508,33 +509,36 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // The fault: a cashier's own success lifted the lock on "admin".
         CasVerrou{"another_names_success_keeps_the_lock",
-                  {essai(admin, faux, incorrect), essai(admin, faux, incorrect), essai(admin, faux, incorrect),
-                   essai(caisse, mdpCaisse, ok), essai(admin, mdpAdmin, verrou(2)), deconnexion,
-                   essai(admin, mdpAdmin, verrou(2)), avance(1000), essai(admin, faux, incorrect),
-                   essai(admin, mdpAdmin, verrou(3))}},
+                  {essai(admin, faux, incorrect), essai(admin, faux, incorrect),
+                   essai(admin, faux, incorrect), essai(caisse, mdpCaisse, ok),
+                   essai(admin, mdpAdmin, verrou(2)), deconnexion, essai(admin, mdpAdmin, verrou(2)),
+                   avance(1000), essai(admin, faux, incorrect), essai(admin, mdpAdmin, verrou(3))}},
         CasVerrou{"two_names_count_apart",
-                  {essai(admin, faux, incorrect), essai(admin, faux, incorrect), essai(caisse, faux, incorrect),
-                   essai(caisse, faux, incorrect), essai(admin, faux, incorrect), essai(admin, faux, verrou(2)),
+                  {essai(admin, faux, incorrect), essai(admin, faux, incorrect),
+                   essai(caisse, faux, incorrect), essai(caisse, faux, incorrect),
+                   essai(admin, faux, incorrect), essai(admin, faux, verrou(2)),
                    essai(caisse, faux, incorrect), essai(caisse, mdpCaisse, verrou(2)), avance(1000),
                    essai(caisse, mdpCaisse, ok)}},
         CasVerrou{"a_restart_between_failures_keeps_the_count_and_the_lock",
                   {essai(admin, faux, incorrect), essai(admin, faux, incorrect), redemarrage,
-                   essai(admin, faux, incorrect), redemarrage, essai(admin, mdpAdmin, verrou(2)), avance(1000),
-                   essai(admin, faux, incorrect), redemarrage, avance(1999), essai(admin, mdpAdmin, verrou(1)),
-                   avance(1), essai(admin, mdpAdmin, ok)}},
+                   essai(admin, faux, incorrect), redemarrage, essai(admin, mdpAdmin, verrou(2)),
+                   avance(1000), essai(admin, faux, incorrect), redemarrage, avance(1999),
+                   essai(admin, mdpAdmin, verrou(1)), avance(1), essai(admin, mdpAdmin, ok)}},
         CasVerrou{"only_the_names_own_success_clears_it",
                   {essai(admin, faux, incorrect), essai(admin, faux, incorrect), essai(admin, mdpAdmin, ok),
-                   essai(admin, faux, incorrect), essai(admin, faux, incorrect), essai(admin, faux, incorrect),
-                   essai(admin, faux, verrou(2))}},
+                   essai(admin, faux, incorrect), essai(admin, faux, incorrect),
+                   essai(admin, faux, incorrect), essai(admin, faux, verrou(2))}},
         CasVerrou{"one_name_whatever_its_spelling",
-                  {essai(QStringLiteral(" ADMIN "), faux, incorrect), essai(QStringLiteral("Admin"), faux, incorrect),
+                  {essai(QStringLiteral(" ADMIN "), faux, incorrect),
+                   essai(QStringLiteral("Admin"), faux, incorrect),
                    essai(QStringLiteral("ａｄｍｉｎ"), faux, incorrect), essai(admin, mdpAdmin, verrou(2))}},
         CasVerrou{"unknown_names_and_inactive_accounts_count_like_the_rest",
                   {essai(QStringLiteral("inconnu"), mdpAdmin, incorrect),
                    essai(QStringLiteral("inconnu"), mdpAdmin, incorrect),
                    essai(QStringLiteral("inconnu"), mdpAdmin, incorrect),
                    essai(QStringLiteral("inconnu"), mdpAdmin, verrou(2)),
-                   essai(QStringLiteral("ancien"), faux, incorrect), essai(QStringLiteral("ancien"), faux, incorrect),
+                   essai(QStringLiteral("ancien"), faux, incorrect),
+                   essai(QStringLiteral("ancien"), faux, incorrect),
                    essai(QStringLiteral("ancien"), mdpCaisse,
                          QStringLiteral("Ce compte est inactif. Contactez un administrateur.")),
                    essai(QStringLiteral("ancien"), faux, incorrect),
@@ -567,8 +571,8 @@ TEST_F(Authentification, EveryFailedAttemptCostsOneDerivation) {
     auth.reset();
     auth = std::make_unique<AuthentificationService>(
         base.helper(), *session, *securite, *contexte, *journal, [this] { return m_instant; }, hasher);
-    for (const QString& nom : {QStringLiteral("inconnu"), QStringLiteral("autre"), caisse, QStringLiteral("ancien"),
-                               QString(1 << 20, QLatin1Char('x'))}) {
+    for (const QString& nom : {QStringLiteral("inconnu"), QStringLiteral("autre"), caisse,
+                               QStringLiteral("ancien"), QString(1 << 20, QLatin1Char('x'))}) {
         const int avant = hasher->derivations;
         EXPECT_EQ(messageDe([&] { auth->connecter(1, faux, nom); }), incorrect) << nom.left(20).toStdString();
         EXPECT_EQ(hasher->derivations - avant, 1) << nom.left(20).toStdString();

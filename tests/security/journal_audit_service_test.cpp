@@ -18,7 +18,9 @@ namespace {
 // session published on a notifier of its own.
 class JournalAudit : public zelvan::test::ModeleDatabaseTest {
 protected:
-    JournalAudit() : contexte(session), entreprise(base.helper(), session), journal(base.helper(), contexte, entreprise) {}
+    JournalAudit()
+        : contexte(session), entreprise(base.helper(), session),
+          journal(base.helper(), contexte, entreprise) {}
 
     // The journal refers to the acting account: the signed-in user is a real row.
     void connecter(const QStringList& permissions = {QStringLiteral("audit.consulter")}) {

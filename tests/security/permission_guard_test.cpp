@@ -1,10 +1,10 @@
-#include "core/langue_active.h"
-#include "support/services_de_test.h"
 #include "core/app_settings_service.h"
+#include "core/langue_active.h"
 #include "security/security_context_service.h"
 #include "security/ui/acces_refuse_page.h"
 #include "security/ui/permission_builder.h"
 #include "security/ui/permission_guard.h"
+#include "support/services_de_test.h"
 #include "support/session_de_test.h"
 #include "ui/navigator.h"
 
@@ -28,7 +28,6 @@ class SessionPartagee : public ::testing::Test {
 protected:
     // First member: built before, and gone after, every page of the test.
     zelvan::test::ServicesDeTest services;
-    
 };
 } // namespace
 

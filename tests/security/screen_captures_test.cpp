@@ -1,12 +1,12 @@
+#include "app/language_onboarding_page.h"
+#include "app/legal_consent_page.h"
+#include "app/splash_page.h"
 #include "app/zelvan_stock_pro.h"
 #include "core/app_settings_service.h"
 #include "core/database_helper.h"
 #include "core/ui/apparence_settings_page.h"
-#include "app/language_onboarding_page.h"
 #include "core/ui/language_settings_page.h"
-#include "app/legal_consent_page.h"
 #include "core/ui/legal_document_page.h"
-#include "app/splash_page.h"
 #include "dashboard/ui/confirmation_deconnexion_drawer.h"
 #include "dashboard/ui/dashboard_page.h"
 #include "security/authentification_service.h"
@@ -38,7 +38,7 @@ TEST(ScreenCaptures, EveryFirstRunAndSignInScreen) {
     const QString motDePasse = QStringLiteral("Caisse2026");
     for (const QSize taille : {QSize(1024, 768), QSize(1920, 1080)}) {
         const QString suffixe = QStringLiteral("-%1x%2.png").arg(taille.width()).arg(taille.height());
-                zelvan::test::servicesCourants().authentification().deconnecter();
+        zelvan::test::servicesCourants().authentification().deconnecter();
         auto& settings = zelvan::test::servicesCourants().reglages();
         auto capturer = [&](QWidget* fenetre, const QString& nom) {
             laisserTourner(350);
@@ -46,17 +46,24 @@ TEST(ScreenCaptures, EveryFirstRunAndSignInScreen) {
         };
 
         {
-            ZelvanStockPro root(zelvan::test::servicesCourants().reglages(), [] { return new SplashPage(zelvan::test::pagesCourantes()); });
+            ZelvanStockPro root(zelvan::test::servicesCourants().reglages(),
+                                [] { return new SplashPage(zelvan::test::pagesCourantes()); });
             root.resize(taille);
             root.show();
             laisserTourner(500);
             EXPECT_TRUE(root.grab().save(dossier + QStringLiteral("/01-splash") + suffixe));
-            ASSERT_TRUE(attendre([&] { return qobject_cast<LanguageOnboardingPage*>(root.navigator()->current()); }));
+            ASSERT_TRUE(
+                attendre([&] { return qobject_cast<LanguageOnboardingPage*>(root.navigator()->current()); }));
             capturer(&root, QStringLiteral("02-language-onboarding"));
-            QTest::mouseClick(root.navigator()->current()->findChild<QAbstractButton*>(QStringLiteral("language-option-fr")),
+            QTest::mouseClick(root.navigator()->current()->findChild<QAbstractButton*>(
+                                  QStringLiteral("language-option-fr")),
                               Qt::LeftButton);
-            ASSERT_TRUE(attendre([&] { return qobject_cast<LegalConsentPage*>(root.navigator()->current()); }));
-            root.navigator()->current()->findChild<QCheckBox*>(QStringLiteral("legal-accept"))->setChecked(true);
+            ASSERT_TRUE(
+                attendre([&] { return qobject_cast<LegalConsentPage*>(root.navigator()->current()); }));
+            root.navigator()
+                ->current()
+                ->findChild<QCheckBox*>(QStringLiteral("legal-accept"))
+                ->setChecked(true);
             capturer(&root, QStringLiteral("03-legal-consent"));
             root.navigator()->push(new LegalDocumentPage(LegalDocumentType::eula));
             capturer(&root, QStringLiteral("04-legal-document"));
@@ -65,30 +72,36 @@ TEST(ScreenCaptures, EveryFirstRunAndSignInScreen) {
             root.navigator()->pop();
             capturer(&root, QStringLiteral("06-legal-consent-en"));
             settings.languageNotifier().setValue(QStringLiteral("fr"));
-            QTest::mouseClick(root.navigator()->current()->findChild<QAbstractButton*>(QStringLiteral("legal-continue")),
-                              Qt::LeftButton);
+            QTest::mouseClick(
+                root.navigator()->current()->findChild<QAbstractButton*>(QStringLiteral("legal-continue")),
+                Qt::LeftButton);
             ASSERT_TRUE(attendre([&] {
                 auto* gate = qobject_cast<AuthGate*>(root.navigator()->current());
                 return gate && gate->etat() == AuthGate::EtatDemarrage::initialisation;
             }));
             capturer(&root, QStringLiteral("07-first-administrator"));
             QWidget* page = qobject_cast<AuthGate*>(root.navigator()->current())->ecran();
-            page->findChild<TextField*>(QStringLiteral("first-admin-full-name"))->setText(QStringLiteral("Awa Mbarga"));
-            page->findChild<TextField*>(QStringLiteral("first-admin-username"))->setText(QStringLiteral("admin"));
+            page->findChild<TextField*>(QStringLiteral("first-admin-full-name"))
+                ->setText(QStringLiteral("Awa Mbarga"));
+            page->findChild<TextField*>(QStringLiteral("first-admin-username"))
+                ->setText(QStringLiteral("admin"));
             page->findChild<TextField*>(QStringLiteral("first-admin-password"))->setText(motDePasse);
             page->findChild<TextField*>(QStringLiteral("first-admin-confirm"))->setText(motDePasse);
-            QTest::mouseClick(page->findChild<QAbstractButton*>(QStringLiteral("first-admin-create")), Qt::LeftButton);
+            QTest::mouseClick(page->findChild<QAbstractButton*>(QStringLiteral("first-admin-create")),
+                              Qt::LeftButton);
             ASSERT_TRUE(attendre([&] {
                 auto* gate = qobject_cast<AuthGate*>(root.navigator()->current());
                 return gate && gate->etat() == AuthGate::EtatDemarrage::authentifie;
             }));
             capturer(&root, QStringLiteral("08-dashboard"));
-            auto* tableau = qobject_cast<DashboardPage*>(qobject_cast<AuthGate*>(root.navigator()->current())->ecran());
+            auto* tableau =
+                qobject_cast<DashboardPage*>(qobject_cast<AuthGate*>(root.navigator()->current())->ecran());
             tableau->demanderDeconnexion();
             laisserTourner(300);
             auto* dialogue = tableau->findChild<ConfirmationDeconnexionDrawer*>();
             ASSERT_NE(dialogue, nullptr);
-            EXPECT_TRUE(dialogue->grab().save(dossier + QStringLiteral("/09-sign-out-confirmation") + suffixe));
+            EXPECT_TRUE(
+                dialogue->grab().save(dossier + QStringLiteral("/09-sign-out-confirmation") + suffixe));
             QTest::mouseClick(dialogue->findChild<QAbstractButton*>(QStringLiteral("logout-confirm")),
                               Qt::LeftButton);
             ASSERT_TRUE(attendre([&] {
@@ -99,7 +112,8 @@ TEST(ScreenCaptures, EveryFirstRunAndSignInScreen) {
             page = qobject_cast<AuthGate*>(root.navigator()->current())->ecran();
             page->findChild<TextField*>(QStringLiteral("login-username"))->setText(QStringLiteral("admin"));
             page->findChild<TextField*>(QStringLiteral("login-password"))->setText(QStringLiteral("mauvais"));
-            QTest::mouseClick(page->findChild<QAbstractButton*>(QStringLiteral("login-submit")), Qt::LeftButton);
+            QTest::mouseClick(page->findChild<QAbstractButton*>(QStringLiteral("login-submit")),
+                              Qt::LeftButton);
             laisserTourner(1500);
             capturer(&root, QStringLiteral("11-login-error"));
             settings.languageNotifier().setValue(QStringLiteral("en"));
@@ -108,7 +122,8 @@ TEST(ScreenCaptures, EveryFirstRunAndSignInScreen) {
             zelvan::test::servicesCourants().authentification().deconnecter();
             zelvan::test::servicesCourants().database().database()->execute(
                 QStringLiteral("UPDATE utilisateurs SET doitChangerMotDePasse = 1"));
-            zelvan::test::servicesCourants().authentification().connecter(1, motDePasse, QStringLiteral("admin"));
+            zelvan::test::servicesCourants().authentification().connecter(1, motDePasse,
+                                                                          QStringLiteral("admin"));
             ASSERT_TRUE(attendre([&] {
                 auto* gate = qobject_cast<AuthGate*>(root.navigator()->current());
                 return gate && gate->etat() == AuthGate::EtatDemarrage::changementMotDePasse;
@@ -126,13 +141,17 @@ TEST(ScreenCaptures, EveryFirstRunAndSignInScreen) {
             capturer(&root, QStringLiteral("15-language-settings"));
         }
         {
-            zelvan::test::servicesCourants().database().database()->execute(QStringLiteral("DROP TABLE utilisateur_etablissements"));
-            zelvan::test::servicesCourants().database().database()->execute(QStringLiteral("DROP TABLE utilisateurs"));
-            ZelvanStockPro root(zelvan::test::servicesCourants().reglages(), [] { return new AuthGate(zelvan::test::pagesCourantes()); });
+            zelvan::test::servicesCourants().database().database()->execute(
+                QStringLiteral("DROP TABLE utilisateur_etablissements"));
+            zelvan::test::servicesCourants().database().database()->execute(
+                QStringLiteral("DROP TABLE utilisateurs"));
+            ZelvanStockPro root(zelvan::test::servicesCourants().reglages(),
+                                [] { return new AuthGate(zelvan::test::pagesCourantes()); });
             root.resize(taille);
             root.show();
             ASSERT_TRUE(attendre([&] {
-                return qobject_cast<AuthGate*>(root.navigator()->current())->etat() == AuthGate::EtatDemarrage::erreur;
+                return qobject_cast<AuthGate*>(root.navigator()->current())->etat() ==
+                       AuthGate::EtatDemarrage::erreur;
             }));
             capturer(&root, QStringLiteral("16-start-up-error"));
         }

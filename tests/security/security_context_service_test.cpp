@@ -1,5 +1,5 @@
-#include "security/permission_refusee_exception.h"
 #include "security/journal_audit_service.h"
+#include "security/permission_refusee_exception.h"
 #include "security/security_context_service.h"
 #include "support/services_de_test.h"
 #include "support/session_de_test.h"
@@ -124,16 +124,18 @@ TEST(EtablissementActif, AnAuditedActionAfterASwitchIsListedUnderTheNewEstablish
     zelvan::test::ServicesDeTest services;
     const QString motDePasse = QStringLiteral("Admin2026x");
     auto& auth = services->authentification();
-    const AuthResult admin = auth.creerPremierAdministrateur(motDePasse, 1, 1, motDePasse,
-                                                             QStringLiteral("Awa Mbarga"), QStringLiteral("admin"));
+    const AuthResult admin = auth.creerPremierAdministrateur(
+        motDePasse, 1, 1, motDePasse, QStringLiteral("Awa Mbarga"), QStringLiteral("admin"));
     auth.deconnecter();
     const QString maintenant = QStringLiteral("2026-01-01T08:00:00.000");
     const qint64 annexe = services.db().rawInsert(
-        QStringLiteral("INSERT INTO etablissements (uuid, entrepriseId, code, nom, principal, actif, dateCreation, "
-                       "dateModification) VALUES ('et-annexe', 1, 'ANX', 'Annexe', 0, 1, ?, ?)"),
+        QStringLiteral(
+            "INSERT INTO etablissements (uuid, entrepriseId, code, nom, principal, actif, dateCreation, "
+            "dateModification) VALUES ('et-annexe', 1, 'ANX', 'Annexe', 0, 1, ?, ?)"),
         {maintenant, maintenant});
     services.db().rawInsert(
-        QStringLiteral("INSERT INTO utilisateur_etablissements (utilisateurId, etablissementId) VALUES (?, ?)"),
+        QStringLiteral(
+            "INSERT INTO utilisateur_etablissements (utilisateurId, etablissementId) VALUES (?, ?)"),
         {admin.utilisateur.id.value_or(0), annexe});
     auth.connecter(1, motDePasse, QStringLiteral("admin"));
     ASSERT_EQ(services->securite().courant()->etablissementActif.id, 1);

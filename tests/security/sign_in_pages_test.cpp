@@ -11,8 +11,8 @@
 #include "security/ui/changer_mot_de_passe_obligatoire_page.h"
 #include "security/ui/initialisation_administrateur_page.h"
 #include "security/ui/login_page.h"
-#include "support/pages_de_test.h"
 #include "support/attente.h"
+#include "support/pages_de_test.h"
 #include "support/services_de_test.h"
 #include "ui/feedback/confirmation_dialog.h"
 #include "ui/feedback/message_bar.h"
@@ -25,9 +25,9 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
-#include <QPushButton>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -37,14 +37,18 @@ using zelvan::test::laisserTourner;
 
 namespace {
 
-using zelvan::test::trouver;
 using zelvan::test::cliquer;
+using zelvan::test::trouver;
 using zelvan::test::verifierNomsAccessibles;
 
 const QString kMotDePasse = QStringLiteral("Caisse2026");
 
-AuthentificationService& auth() { return zelvan::test::servicesCourants().authentification(); }
-DatabaseConnection& db() { return *zelvan::test::servicesCourants().database().database(); }
+AuthentificationService& auth() {
+    return zelvan::test::servicesCourants().authentification();
+}
+DatabaseConnection& db() {
+    return *zelvan::test::servicesCourants().database().database();
+}
 
 int compter(const QString& sql, const QVariantList& arguments = {}) {
     return db().scalar(sql, arguments).value_or(QVariant(0)).toInt();
@@ -52,17 +56,19 @@ int compter(const QString& sql, const QVariantList& arguments = {}) {
 
 qint64 creerEntreprise(const QString& nom) {
     const QString maintenant = DateIso::maintenantLocal();
-    return db().rawInsert(QStringLiteral("INSERT INTO entreprises (uuid, raisonSociale, nomCommercial, actif, "
-                                         "dateCreation, dateModification) VALUES (?, ?, ?, 1, ?, ?)"),
-                          {QStringLiteral("uuid-") + nom, nom, nom, maintenant, maintenant});
+    return db().rawInsert(
+        QStringLiteral("INSERT INTO entreprises (uuid, raisonSociale, nomCommercial, actif, "
+                       "dateCreation, dateModification) VALUES (?, ?, ?, 1, ?, ?)"),
+        {QStringLiteral("uuid-") + nom, nom, nom, maintenant, maintenant});
 }
 
 qint64 creerEtablissement(qint64 entrepriseId, const QString& code, bool actif = true) {
     const QString maintenant = DateIso::maintenantLocal();
-    return db().rawInsert(QStringLiteral("INSERT INTO etablissements (uuid, entrepriseId, code, nom, principal, actif, "
-                                         "dateCreation, dateModification) VALUES (?, ?, ?, ?, 1, ?, ?, ?)"),
-                          {QStringLiteral("uuid-etab-") + code, entrepriseId, code, code, actif ? 1 : 0, maintenant,
-                           maintenant});
+    return db().rawInsert(
+        QStringLiteral("INSERT INTO etablissements (uuid, entrepriseId, code, nom, principal, actif, "
+                       "dateCreation, dateModification) VALUES (?, ?, ?, ?, 1, ?, ?, ?)"),
+        {QStringLiteral("uuid-etab-") + code, entrepriseId, code, code, actif ? 1 : 0, maintenant,
+         maintenant});
 }
 
 qint64 entrepriseParDefaut() {
@@ -70,13 +76,16 @@ qint64 entrepriseParDefaut() {
 }
 
 qint64 etablissementParDefaut() {
-    return db().scalar(QStringLiteral("SELECT id FROM etablissements ORDER BY id LIMIT 1")).value().toLongLong();
+    return db()
+        .scalar(QStringLiteral("SELECT id FROM etablissements ORDER BY id LIMIT 1"))
+        .value()
+        .toLongLong();
 }
 
 // The first administrator of the default enterprise, signed out again unless asked.
 void creerAdministrateur(bool resterConnecte = false) {
-    auth().creerPremierAdministrateur(kMotDePasse, entrepriseParDefaut(), etablissementParDefaut(), kMotDePasse,
-                                      QStringLiteral("Awa Mbarga"), QStringLiteral("admin"));
+    auth().creerPremierAdministrateur(kMotDePasse, entrepriseParDefaut(), etablissementParDefaut(),
+                                      kMotDePasse, QStringLiteral("Awa Mbarga"), QStringLiteral("admin"));
     if (!resterConnecte) {
         auth().deconnecter();
     }
@@ -108,7 +117,7 @@ protected:
     // First member: built before, and gone after, every page of the test.
     zelvan::test::ServicesDeTest services;
     void SetUp() override {
-                auth().deconnecter();
+        auth().deconnecter();
         MessageBar::setDisplayDurationMs(60000);
     }
     void TearDown() override {
@@ -117,7 +126,8 @@ protected:
     }
 
     AuthGate* ouvrirGate() {
-        root = std::make_unique<ZelvanStockPro>(zelvan::test::servicesCourants().reglages(), [] { return new AuthGate(zelvan::test::pagesCourantes()); });
+        root = std::make_unique<ZelvanStockPro>(zelvan::test::servicesCourants().reglages(),
+                                                [] { return new AuthGate(zelvan::test::pagesCourantes()); });
         root->resize(1024, 768);
         root->show();
         gate = qobject_cast<AuthGate*>(root->navigator()->current());
@@ -212,13 +222,17 @@ TEST_F(SignInPagesTest, StartUpFailureShowsTheErrorAndRetryResolvesAgain) {
     ouvrirGate();
     ASSERT_TRUE(attendreEtat(Etat::erreur));
     ASSERT_TRUE(gate->messageErreur().has_value());
-    EXPECT_TRUE(gate->messageErreur()->startsWith(QStringLiteral("Impossible d’initialiser l’application : ")));
-    EXPECT_GT(gate->messageErreur()->size(), QStringLiteral("Impossible d’initialiser l’application : ").size());
+    EXPECT_TRUE(
+        gate->messageErreur()->startsWith(QStringLiteral("Impossible d’initialiser l’application : ")));
+    EXPECT_GT(gate->messageErreur()->size(),
+              QStringLiteral("Impossible d’initialiser l’application : ").size());
     EXPECT_EQ(trouver<QLabel>(ecran(), QStringLiteral("auth-error-message"))->text(), *gate->messageErreur());
-    EXPECT_EQ(trouver<QAbstractButton>(ecran(), QStringLiteral("auth-retry"))->text(), QStringLiteral("Réessayer"));
+    EXPECT_EQ(trouver<QAbstractButton>(ecran(), QStringLiteral("auth-retry"))->text(),
+              QStringLiteral("Réessayer"));
 
     LangueActive::notifier().setValue(QStringLiteral("en"));
-    EXPECT_EQ(trouver<QAbstractButton>(ecran(), QStringLiteral("auth-retry"))->text(), QStringLiteral("Retry"));
+    EXPECT_EQ(trouver<QAbstractButton>(ecran(), QStringLiteral("auth-retry"))->text(),
+              QStringLiteral("Retry"));
     spy->clear();
     cliquer(ecran(), QStringLiteral("auth-retry"));
     ASSERT_TRUE(attendre([&] { return etatsVus().size() >= 2; }));
@@ -276,8 +290,10 @@ TEST_F(SignInPagesTest, LoginMessagesAndTheLockOut) {
     auto* login = qobject_cast<LoginPage*>(ecran());
 
     cliquer(login, QStringLiteral("login-submit"));
-    EXPECT_EQ(erreurDe(login, QStringLiteral("login-username")), QStringLiteral("Saisissez votre nom d’utilisateur."));
-    EXPECT_EQ(erreurDe(login, QStringLiteral("login-password")), QStringLiteral("Saisissez votre mot de passe."));
+    EXPECT_EQ(erreurDe(login, QStringLiteral("login-username")),
+              QStringLiteral("Saisissez votre nom d’utilisateur."));
+    EXPECT_EQ(erreurDe(login, QStringLiteral("login-password")),
+              QStringLiteral("Saisissez votre mot de passe."));
     EXPECT_FALSE(login->connexionEnCours());
     EXPECT_EQ(auth().echecsConsecutifs(entrepriseParDefaut(), QStringLiteral("admin")), 0);
 
@@ -302,7 +318,8 @@ TEST_F(SignInPagesTest, LoginMessagesAndTheLockOut) {
     LangueActive::notifier().setValue(QStringLiteral("en"));
     EXPECT_EQ(trouver<QLabel>(login, QStringLiteral("login-error"))->text(),
               QStringLiteral("Too many attempts. Please try again later."));
-    EXPECT_EQ(trouver<QAbstractButton>(login, QStringLiteral("login-submit"))->text(), QStringLiteral("Sign in"));
+    EXPECT_EQ(trouver<QAbstractButton>(login, QStringLiteral("login-submit"))->text(),
+              QStringLiteral("Sign in"));
 }
 
 TEST_F(SignInPagesTest, ServiceFailuresBecomeShortMessagesInBothLanguages) {
@@ -314,13 +331,15 @@ TEST_F(SignInPagesTest, ServiceFailuresBecomeShortMessagesInBothLanguages) {
     const QString generique = QStringLiteral("Connexion impossible. Vérifiez vos informations et réessayez.");
     const QString generiqueEn = QStringLiteral("Unable to sign in. Check your information and try again.");
     const Cas cas[] = {
-        {QStringLiteral("Une connexion est déjà en cours."), QStringLiteral("Une connexion est déjà en cours."),
+        {QStringLiteral("Une connexion est déjà en cours."),
+         QStringLiteral("Une connexion est déjà en cours."),
          QStringLiteral("A sign-in attempt is already in progress.")},
         {QStringLiteral("Ce compte est inactif. Contactez un administrateur."),
          QStringLiteral("Ce compte est inactif. Contactez un administrateur."),
          QStringLiteral("This account is inactive. Contact an administrator.")},
         {QStringLiteral("Nom d’utilisateur ou mot de passe incorrect."),
-         QStringLiteral("Nom d’utilisateur ou mot de passe incorrect."), QStringLiteral("Incorrect username or password.")},
+         QStringLiteral("Nom d’utilisateur ou mot de passe incorrect."),
+         QStringLiteral("Incorrect username or password.")},
         {QStringLiteral("L’entreprise associée au compte est indisponible."),
          QStringLiteral("L’entreprise associée au compte est indisponible."),
          QStringLiteral("The company associated with this account is unavailable.")},
@@ -331,7 +350,8 @@ TEST_F(SignInPagesTest, ServiceFailuresBecomeShortMessagesInBothLanguages) {
     };
     for (const Cas& c : cas) {
         SCOPED_TRACE(c.service.toStdString());
-        const auto texte = LoginPage::messageErreurConnexion(std::make_exception_ptr(AuthentificationException(c.service)));
+        const auto texte =
+            LoginPage::messageErreurConnexion(std::make_exception_ptr(AuthentificationException(c.service)));
         EXPECT_EQ(texte.first, c.francais);
         EXPECT_EQ(texte.second, c.anglais);
     }
@@ -347,7 +367,9 @@ TEST_F(SignInPagesTest, LoginPageEnterpriseField) {
         SCOPED_TRACE("no active enterprise: no field, and signing in asks for one");
         db().execute(QStringLiteral("UPDATE entreprises SET actif = 0"));
         int transmis = 0;
-        LoginPage page(auth(), zelvan::test::servicesCourants().entreprises(), [&](const AuthResult&) { ++transmis; }, [&](qint64) { ++transmis; });
+        LoginPage page(
+            auth(), zelvan::test::servicesCourants().entreprises(), [&](const AuthResult&) { ++transmis; },
+            [&](qint64) { ++transmis; });
         page.resize(900, 900);
         page.show();
         EXPECT_FALSE(page.chargementEntreprises());
@@ -364,7 +386,8 @@ TEST_F(SignInPagesTest, LoginPageEnterpriseField) {
     {
         SCOPED_TRACE("the only enterprise without administrator is handed to the set-up at once");
         QList<qint64> initialisations;
-        LoginPage page(auth(), zelvan::test::servicesCourants().entreprises(), {}, [&](qint64 id) { initialisations << id; });
+        LoginPage page(auth(), zelvan::test::servicesCourants().entreprises(), {},
+                       [&](qint64 id) { initialisations << id; });
         EXPECT_EQ(initialisations, QList<qint64>{entrepriseParDefaut()});
     }
     {
@@ -407,7 +430,8 @@ TEST_F(SignInPagesTest, ForcedPasswordChangeHasNoWayBackAndLeadsToTheDashboard) 
     EXPECT_EQ(trouver<QWidget>(page, QStringLiteral("dashboard-sign-out")), nullptr);
     verifierNomsAccessibles(page);
 
-    const QStringList champs = {QStringLiteral("forced-password-current"), QStringLiteral("forced-password-new"),
+    const QStringList champs = {QStringLiteral("forced-password-current"),
+                                QStringLiteral("forced-password-new"),
                                 QStringLiteral("forced-password-confirm")};
     cliquer(page, QStringLiteral("forced-password-submit"));
     for (const QString& champ : champs) {
@@ -424,7 +448,8 @@ TEST_F(SignInPagesTest, ForcedPasswordChangeHasNoWayBackAndLeadsToTheDashboard) 
     const Cas cas[] = {
         {QStringLiteral("Mauvais2026"), QStringLiteral("Nouveau2026"), QStringLiteral("Nouveau2026"),
          QStringLiteral("Le mot de passe actuel est incorrect.")},
-        {kMotDePasse, kMotDePasse, kMotDePasse, QStringLiteral("Le nouveau mot de passe doit être différent de l’ancien.")},
+        {kMotDePasse, kMotDePasse, kMotDePasse,
+         QStringLiteral("Le nouveau mot de passe doit être différent de l’ancien.")},
         {kMotDePasse, QStringLiteral("Nouveau2026"), QStringLiteral("Nouveau2027"),
          QStringLiteral("La confirmation du mot de passe est différente.")},
         {kMotDePasse, QStringLiteral("Court26"), QStringLiteral("Court26"),
@@ -462,7 +487,9 @@ TEST_F(SignInPagesTest, FirstAdministratorSetUpChoicesAndFailures) {
         SCOPED_TRACE("two enterprises, none imposed: the list starts empty and is required");
         const qint64 autre = creerEntreprise(QStringLiteral("Boutique Akwa"));
         creerEtablissement(autre, QStringLiteral("AKWA"));
-        InitialisationAdministrateurPage page(auth(), zelvan::test::servicesCourants().entreprises(), zelvan::test::servicesCourants().etablissements(), {}, std::optional<qint64>(9999));
+        InitialisationAdministrateurPage page(auth(), zelvan::test::servicesCourants().entreprises(),
+                                              zelvan::test::servicesCourants().etablissements(), {},
+                                              std::optional<qint64>(9999));
         page.resize(900, 1000);
         page.show();
         EXPECT_FALSE(page.entrepriseImposee().has_value());
@@ -473,7 +500,8 @@ TEST_F(SignInPagesTest, FirstAdministratorSetUpChoicesAndFailures) {
         EXPECT_FALSE(visible(&page, QStringLiteral("first-admin-establishment-fixed")));
         cliquer(&page, QStringLiteral("first-admin-create"));
         EXPECT_EQ(liste->erreur(), QStringLiteral("Entreprise obligatoire."));
-        EXPECT_EQ(erreurDe(&page, QStringLiteral("first-admin-full-name")), QStringLiteral("Le nom complet est obligatoire."));
+        EXPECT_EQ(erreurDe(&page, QStringLiteral("first-admin-full-name")),
+                  QStringLiteral("Le nom complet est obligatoire."));
         EXPECT_FALSE(page.creationEnCours());
 
         // Choosing it reads its establishments; its only one is chosen.
@@ -486,7 +514,8 @@ TEST_F(SignInPagesTest, FirstAdministratorSetUpChoicesAndFailures) {
         SCOPED_TRACE("an imposed enterprise whose only establishment is inactive");
         const qint64 vide = creerEntreprise(QStringLiteral("Sans magasin"));
         creerEtablissement(vide, QStringLiteral("FERME"), false);
-        InitialisationAdministrateurPage page(auth(), zelvan::test::servicesCourants().entreprises(), zelvan::test::servicesCourants().etablissements(), {}, vide);
+        InitialisationAdministrateurPage page(auth(), zelvan::test::servicesCourants().entreprises(),
+                                              zelvan::test::servicesCourants().etablissements(), {}, vide);
         page.resize(900, 1000);
         page.show();
         ASSERT_TRUE(page.entrepriseImposee().has_value());
@@ -508,8 +537,10 @@ TEST_F(SignInPagesTest, FirstAdministratorSetUpChoicesAndFailures) {
         saisir(&page, QStringLiteral("first-admin-confirm"), QStringLiteral("Court26"));
         cliquer(&page, QStringLiteral("first-admin-create"));
         ASSERT_TRUE(attendre([&] { return !page.creationEnCours(); }));
-        EXPECT_EQ(page.messageErreur(), QStringLiteral("Le mot de passe doit contenir au moins 8 caractères."));
-        EXPECT_EQ(trouver<TextField>(&page, QStringLiteral("first-admin-password"))->text(), QStringLiteral("Court26"));
+        EXPECT_EQ(page.messageErreur(),
+                  QStringLiteral("Le mot de passe doit contenir au moins 8 caractères."));
+        EXPECT_EQ(trouver<TextField>(&page, QStringLiteral("first-admin-password"))->text(),
+                  QStringLiteral("Court26"));
         saisir(&page, QStringLiteral("first-admin-password"), kMotDePasse);
         cliquer(&page, QStringLiteral("first-admin-create"));
         ASSERT_TRUE(attendre([&] { return !page.creationEnCours(); }));

@@ -24,7 +24,8 @@ protected:
     void SetUp() override {
         adminId = creerCompte(QStringLiteral("admin"), mdpAdmin, QStringLiteral("administrateur"));
         auth->connecter(1, mdpAdmin, QStringLiteral("admin"));
-        service = std::make_unique<UtilisateurService>(base.helper(), *securite, *securite, *contexte, *journal, hasher);
+        service = std::make_unique<UtilisateurService>(base.helper(), *securite, *securite, *contexte,
+                                                       *journal, hasher);
     }
     void TearDown() override { service.reset(); }
 
@@ -257,8 +258,8 @@ TEST_F(Utilisateurs, ListingAndPermissionChecks) {
 }
 
 TEST_F(Utilisateurs, NamesRefuseInvisibleCharactersOverlongTextsAndLookAlikes) {
-    const QString invisibleNom =
-        QStringLiteral("Le nom d’utilisateur ne doit contenir ni caractère de contrôle ni caractère invisible.");
+    const QString invisibleNom = QStringLiteral(
+        "Le nom d’utilisateur ne doit contenir ni caractère de contrôle ni caractère invisible.");
     const QString invisibleComplet =
         QStringLiteral("Le nom complet ne doit contenir ni caractère de contrôle ni caractère invisible.");
     struct Cas {
@@ -274,7 +275,8 @@ TEST_F(Utilisateurs, NamesRefuseInvisibleCharactersOverlongTextsAndLookAlikes) {
         {"right-to-left override", QStringLiteral("nimda\u202E"), nomUtile, invisibleNom},
         {"Hangul filler", QStringLiteral("ad\u3164min"), nomUtile, invisibleNom},
         {"variation selector", QStringLiteral("caisse\uFE0F"), nomUtile, invisibleNom},
-        {"line feed in the full name", QStringLiteral("marie"), QStringLiteral("Marie\nKamga"), invisibleComplet},
+        {"line feed in the full name", QStringLiteral("marie"), QStringLiteral("Marie\nKamga"),
+         invisibleComplet},
         {"zero-width joiner in the full name", QStringLiteral("marie"), QStringLiteral("Ma\u200Drie"),
          invisibleComplet},
         {"65 characters", QString(65, QLatin1Char('a')), nomUtile,
@@ -287,14 +289,17 @@ TEST_F(Utilisateurs, NamesRefuseInvisibleCharactersOverlongTextsAndLookAlikes) {
         {"full-width letters", QStringLiteral("ＡＤＭＩＮ"), nomUtile, UtilisateurService::messageNomUtilise},
         {"capitals", QStringLiteral(" Admin "), nomUtile, UtilisateurService::messageNomUtilise},
         {"Kelvin sign for k", QStringLiteral("\u212Aaisse"), nomUtile, QString()},
-        {"plain k after the Kelvin sign", QStringLiteral("kaisse"), nomUtile, UtilisateurService::messageNomUtilise},
+        {"plain k after the Kelvin sign", QStringLiteral("kaisse"), nomUtile,
+         UtilisateurService::messageNomUtilise},
         {"fi ligature", QStringLiteral("\uFB01chier"), nomUtile, QString()},
-        {"plain fi after the ligature", QStringLiteral("FICHIER"), nomUtile, UtilisateurService::messageNomUtilise},
+        {"plain fi after the ligature", QStringLiteral("FICHIER"), nomUtile,
+         UtilisateurService::messageNomUtilise},
     };
     for (const auto& c : cas) {
         Utilisateur u = compte(c.nomUtilisateur, QStringLiteral("caissier"));
         u.nomComplet = c.nomComplet;
-        const auto message = messageDe([&] { service->ajouterUtilisateur({}, QStringLiteral("Caisse2024"), u); });
+        const auto message =
+            messageDe([&] { service->ajouterUtilisateur({}, QStringLiteral("Caisse2024"), u); });
         EXPECT_EQ(message, c.message.isEmpty() ? QStringLiteral("<aucune erreur>") : c.message) << c.quoi;
     }
     EXPECT_EQ(compter(QStringLiteral("SELECT COUNT(*) FROM utilisateurs")), 3);
@@ -311,13 +316,16 @@ TEST_F(Utilisateurs, NamesRefuseInvisibleCharactersOverlongTextsAndLookAlikes) {
     modifie.nomComplet = QStringLiteral("Chef\u200B");
     EXPECT_EQ(messageDe([&] { service->modifierUtilisateur(modifie); }), invisibleComplet);
     const qint64 kaisse =
-        db().scalar(QStringLiteral("SELECT id FROM utilisateurs WHERE nomUtilisateurNormalise = 'kaisse'"))->toLongLong();
+        db().scalar(QStringLiteral("SELECT id FROM utilisateurs WHERE nomUtilisateurNormalise = 'kaisse'"))
+            ->toLongLong();
     Utilisateur renomme = lire(kaisse);
     renomme.nomUtilisateur = QStringLiteral("ａｄｍｉｎ");
-    EXPECT_EQ(messageDe([&] { service->modifierUtilisateur(renomme); }), UtilisateurService::messageNomUtilise);
+    EXPECT_EQ(messageDe([&] { service->modifierUtilisateur(renomme); }),
+              UtilisateurService::messageNomUtilise);
 
     // The sign-in finds an account whatever form of its name is typed.
-    EXPECT_EQ(auth->connecter(1, QStringLiteral("Caisse2024"), QStringLiteral("KAISSE")).utilisateur.id, kaisse);
+    EXPECT_EQ(auth->connecter(1, QStringLiteral("Caisse2024"), QStringLiteral("KAISSE")).utilisateur.id,
+              kaisse);
 }
 
 // Accounts written when the name was only trimmed and lowered: the opening brings them to
@@ -332,9 +340,12 @@ TEST_F(Utilisateurs, AccountsStoredBeforeTheFoldingAreFoldedAtOpeningAndStillFou
         qint64 id = 0;
     };
     std::vector<Compte> comptes{
-        {"fi ligature", QStringLiteral("\uFB01chier"), QStringLiteral("Fichier2024"), QStringLiteral("fichier")},
-        {"full-width letters", QStringLiteral("ＣＡＩＳＳＥ"), QStringLiteral("Caisse2024"), QStringLiteral("caisse")},
-        {"plain name of a look-alike pair", QStringLiteral("marie"), QStringLiteral("Marie2024"), QStringLiteral("marie")},
+        {"fi ligature", QStringLiteral("\uFB01chier"), QStringLiteral("Fichier2024"),
+         QStringLiteral("fichier")},
+        {"full-width letters", QStringLiteral("ＣＡＩＳＳＥ"), QStringLiteral("Caisse2024"),
+         QStringLiteral("caisse")},
+        {"plain name of a look-alike pair", QStringLiteral("marie"), QStringLiteral("Marie2024"),
+         QStringLiteral("marie")},
         // Its folded form is taken: it keeps the one it had.
         {"full-width twin of the pair", QStringLiteral("Ｍａｒｉｅ"), QStringLiteral("Jumelle2024"),
          QStringLiteral("ｍａｒｉｅ")},
@@ -347,7 +358,8 @@ TEST_F(Utilisateurs, AccountsStoredBeforeTheFoldingAreFoldedAtOpeningAndStillFou
     base.helper().rouvrirApresMaintenance();
     service.reset();
     redemarrer();
-    service = std::make_unique<UtilisateurService>(base.helper(), *securite, *securite, *contexte, *journal, hasher);
+    service = std::make_unique<UtilisateurService>(base.helper(), *securite, *securite, *contexte, *journal,
+                                                   hasher);
     for (const auto& c : comptes)
         EXPECT_EQ(lire(c.id).nomUtilisateurNormalise, c.formeApres) << c.quoi;
     EXPECT_FALSE(SchemaProjectSteps::restentAFaire(db()));
@@ -374,9 +386,11 @@ TEST_F(Utilisateurs, AccountsStoredBeforeTheFoldingAreFoldedAtOpeningAndStillFou
 
     // The folded forms keep new look-alikes out.
     auth->connecter(1, mdpAdmin, QStringLiteral("admin"));
-    for (const QString& nom : {QStringLiteral("Fichier"), QStringLiteral("Caisse"), QStringLiteral("ｍａｒｉｅ")})
+    for (const QString& nom :
+         {QStringLiteral("Fichier"), QStringLiteral("Caisse"), QStringLiteral("ｍａｒｉｅ")})
         EXPECT_EQ(messageDe([&] {
-                      service->ajouterUtilisateur({}, QStringLiteral("Caisse2024"), compte(nom, QStringLiteral("caissier")));
+                      service->ajouterUtilisateur({}, QStringLiteral("Caisse2024"),
+                                                  compte(nom, QStringLiteral("caissier")));
                   }),
                   UtilisateurService::messageNomUtilise)
             << nom.toStdString();

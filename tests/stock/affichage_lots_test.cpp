@@ -31,7 +31,8 @@ TEST(AffichageLots, NumberFormsOfTheLotAndLossPages) {
     EXPECT_EQ(AffichageLots::montant(1500 + 2500.4), QStringLiteral("4000 FCFA"));
     EXPECT_EQ(AffichageLots::montant(1234567.5), QStringLiteral("1234568 FCFA"));
     EXPECT_EQ(AffichageLots::date(QDateTime(QDate(2025, 3, 5), QTime(14, 7))), QStringLiteral("05/03/2025"));
-    EXPECT_EQ(AffichageLots::dateHeure(QDateTime(QDate(2025, 3, 5), QTime(14, 7))), QStringLiteral("05/03/2025 14:07"));
+    EXPECT_EQ(AffichageLots::dateHeure(QDateTime(QDate(2025, 3, 5), QTime(14, 7))),
+              QStringLiteral("05/03/2025 14:07"));
 }
 
 TEST(AffichageLots, WithdrawalQuantityChecks) {
@@ -44,11 +45,12 @@ TEST(AffichageLots, WithdrawalQuantityChecks) {
     };
     // The lot holds 10 units.
     const Cas cas[] = {
-        {"3,0", {}}, {" 3 ", {}}, {"2,5", entiere}, {"abc", positive}, {"0", positive},
-        {"-2", positive}, {"", positive}, {"10", {}}, {"11", excede}, {"1 500", positive},
+        {"3,0", {}},      {" 3 ", {}},    {"2,5", entiere}, {"abc", positive}, {"0", positive},
+        {"-2", positive}, {"", positive}, {"10", {}},       {"11", excede},    {"1 500", positive},
     };
     for (const Cas& c : cas) {
-        EXPECT_EQ(AffichageLots::erreurQuantiteRetrait(QString::fromUtf8(c.texte), 10, QStringLiteral("fr")), c.attendu)
+        EXPECT_EQ(AffichageLots::erreurQuantiteRetrait(QString::fromUtf8(c.texte), 10, QStringLiteral("fr")),
+                  c.attendu)
             << c.texte;
     }
     EXPECT_EQ(AffichageLots::quantiteRetrait(QStringLiteral("3,0")), 3.0);
@@ -66,16 +68,17 @@ TEST(AffichageLots, LotFormQuantityAndPriceChecks) {
         QString erreurPrix;
     };
     const Cas cas[] = {
-        {"0", quantite, {}},      {"-3", quantite, prix}, {"2.5", quantite, {}}, {" 3 ", {}, {}},
-        {"12,5", quantite, {}},   {"-1", quantite, prix}, {"mot", quantite, prix}, {"1 500", quantite, prix},
-        {"", quantite, prix},
+        {"0", quantite, {}},     {"-3", quantite, prix},    {"2.5", quantite, {}},
+        {" 3 ", {}, {}},         {"12,5", quantite, {}},    {"-1", quantite, prix},
+        {"mot", quantite, prix}, {"1 500", quantite, prix}, {"", quantite, prix},
     };
     for (const Cas& c : cas) {
         const QString texte = QString::fromUtf8(c.texte);
         EXPECT_EQ(AffichageLots::erreurQuantiteLot(texte, QStringLiteral("fr")), c.erreurQuantite) << c.texte;
         EXPECT_EQ(AffichageLots::erreurPrixLot(texte, QStringLiteral("fr")), c.erreurPrix) << c.texte;
     }
-    EXPECT_EQ(AffichageLots::lireNombre(QStringLiteral("12,5")), AffichageLots::lireNombre(QStringLiteral("12.5")));
+    EXPECT_EQ(AffichageLots::lireNombre(QStringLiteral("12,5")),
+              AffichageLots::lireNombre(QStringLiteral("12.5")));
 }
 
 TEST(AffichageLots, NewLotQuantityTakesZeroOrMoreInHalfUnits) {
@@ -84,8 +87,9 @@ TEST(AffichageLots, NewLotQuantityTakesZeroOrMoreInHalfUnits) {
         std::optional<double> attendue;
     };
     const Cas cas[] = {
-        {"2.5", 2.5}, {"2,5", 2.5}, {"0", 0.0}, {" 7 ", 7.0}, {"12.0", 12.0},
-        {"-1", std::nullopt}, {"2.3", std::nullopt}, {"", std::nullopt}, {"dix", std::nullopt},
+        {"2.5", 2.5},          {"2,5", 2.5},       {"0", 0.0},
+        {" 7 ", 7.0},          {"12.0", 12.0},     {"-1", std::nullopt},
+        {"2.3", std::nullopt}, {"", std::nullopt}, {"dix", std::nullopt},
     };
     for (const Cas& c : cas) {
         const QString texte = QString::fromUtf8(c.texte);
@@ -104,22 +108,28 @@ TEST(AffichageLots, StatusBadgesAndColours) {
         QColor couleur;
     };
     const Cas cas[] = {
-        {"active, due today", lotDu(QStringLiteral("actif"), 0), QStringLiteral("Péremption proche"), AffichageLots::orange()},
+        {"active, due today", lotDu(QStringLiteral("actif"), 0), QStringLiteral("Péremption proche"),
+         AffichageLots::orange()},
         {"active, due in 30 days", lotDu(QStringLiteral("actif"), 30), QStringLiteral("Péremption proche"),
          AffichageLots::orange()},
-        {"active, due in 31 days", lotDu(QStringLiteral("actif"), 31), QStringLiteral("Actif"), AffichageLots::vert()},
-        {"active, no date", lotDu(QStringLiteral("actif"), std::nullopt), QStringLiteral("Actif"), AffichageLots::vert()},
-        {"depleted, due soon", lotDu(QStringLiteral("epuise"), 3, 0), QStringLiteral("Épuisés"), AffichageLots::gris()},
+        {"active, due in 31 days", lotDu(QStringLiteral("actif"), 31), QStringLiteral("Actif"),
+         AffichageLots::vert()},
+        {"active, no date", lotDu(QStringLiteral("actif"), std::nullopt), QStringLiteral("Actif"),
+         AffichageLots::vert()},
+        {"depleted, due soon", lotDu(QStringLiteral("epuise"), 3, 0), QStringLiteral("Épuisés"),
+         AffichageLots::gris()},
         {"expired", lotDu(QStringLiteral("expire"), 20), QStringLiteral("Expirés"), AffichageLots::rouge()},
-        {"another status", lotDu(QStringLiteral("bloque"), std::nullopt), QStringLiteral("bloque"), AffichageLots::vert()},
+        {"another status", lotDu(QStringLiteral("bloque"), std::nullopt), QStringLiteral("bloque"),
+         AffichageLots::vert()},
     };
     for (const Cas& c : cas) {
         const auto badge = AffichageLots::badge(c.lot, kAujourdhui, QStringLiteral("fr"));
         EXPECT_EQ(badge.texte, c.texte) << c.nom;
         EXPECT_EQ(badge.couleur, c.couleur) << c.nom;
     }
-    EXPECT_EQ(AffichageLots::badge(lotDu(QStringLiteral("actif"), 2), kAujourdhui, QStringLiteral("en")).texte,
-              QStringLiteral("Expiring soon"));
+    EXPECT_EQ(
+        AffichageLots::badge(lotDu(QStringLiteral("actif"), 2), kAujourdhui, QStringLiteral("en")).texte,
+        QStringLiteral("Expiring soon"));
 }
 
 TEST(AffichageLots, NearExpiryCountsCalendarDaysNotDayLengths) {
@@ -204,7 +214,8 @@ TEST(VuePeremption, FiltersAndSearch) {
               (QList<qint64>{3, 1, 2}));
     for (const FiltrePeremption f : VuePeremption::filtres()) {
         if (f != FiltrePeremption::tous) {
-            EXPECT_FALSE(VuePeremption::correspondFiltre(f, C::sain)) << VuePeremption::libelleFiltre(f).toStdString();
+            EXPECT_FALSE(VuePeremption::correspondFiltre(f, C::sain))
+                << VuePeremption::libelleFiltre(f).toStdString();
         }
     }
     EXPECT_EQ(ids(VuePeremption::lotsAffiches(lots, {}, FiltrePeremption::epuises, TriPeremption::urgence)),
@@ -215,19 +226,22 @@ TEST(VuePeremption, FiltersAndSearch) {
     EXPECT_EQ(ids(VuePeremption::lotsAffiches(lots, QStringLiteral("hUIL"), FiltrePeremption::tous,
                                               TriPeremption::urgence)),
               (QList<qint64>{3}));
-    EXPECT_EQ(VuePeremption::lotsAffiches(lots, QStringLiteral("   "), FiltrePeremption::tous, TriPeremption::urgence)
+    EXPECT_EQ(VuePeremption::lotsAffiches(lots, QStringLiteral("   "), FiltrePeremption::tous,
+                                          TriPeremption::urgence)
                   .size(),
               3);
-    EXPECT_TRUE(
-        VuePeremption::lotsAffiches(lots, QStringLiteral("riz"), FiltrePeremption::expires, TriPeremption::urgence)
-            .isEmpty());
+    EXPECT_TRUE(VuePeremption::lotsAffiches(lots, QStringLiteral("riz"), FiltrePeremption::expires,
+                                            TriPeremption::urgence)
+                    .isEmpty());
 }
 
 TEST(VuePeremption, DueDateTextsAndCounts) {
     using C = CategoriePeremption;
     EXPECT_EQ(VuePeremption::texteEcheance(entree(1, C::critique, 0)), QStringLiteral("Expire aujourd’hui"));
-    EXPECT_EQ(VuePeremption::texteEcheance(entree(1, C::critique, 4)), QStringLiteral("Expire dans 4 jour(s)"));
-    EXPECT_EQ(VuePeremption::texteEcheance(entree(1, C::expire, -3)), QStringLiteral("Expiré depuis 3 jour(s)"));
+    EXPECT_EQ(VuePeremption::texteEcheance(entree(1, C::critique, 4)),
+              QStringLiteral("Expire dans 4 jour(s)"));
+    EXPECT_EQ(VuePeremption::texteEcheance(entree(1, C::expire, -3)),
+              QStringLiteral("Expiré depuis 3 jour(s)"));
     EXPECT_EQ(VuePeremption::texteEcheance(entree(1, C::sansDate, std::nullopt)),
               QStringLiteral("Sans date de péremption"));
     EXPECT_EQ(VuePeremption::texteEcheance(entree(1, C::epuise, -3, 0)), QStringLiteral("Lot épuisé"));

@@ -13,7 +13,8 @@ class LotAllocation : public zelvan::test::LotsFixture {
 protected:
     QList<AllocationLotFefo> fefo(qint64 produitId, double quantite) {
         return base.db().transaction([&](DatabaseExecutor& tx) {
-            return lots.preparerAllocationFefoDansTransaction(tx, produitId, QStringLiteral("Lait"), quantite);
+            return lots.preparerAllocationFefoDansTransaction(tx, produitId, QStringLiteral("Lait"),
+                                                              quantite);
         });
     }
     QString refusFefo(qint64 produitId, double quantite) {
@@ -85,19 +86,30 @@ TEST_F(LotAllocation, FefoUsesTodaysLotAndStoresYesterdaysAsExpired) {
 TEST_F(LotAllocation, FefoRefusalsNameTheCaseAndItsQuantities) {
     struct Cas {
         const char* nom;
-        QList<std::pair<double, std::optional<int>>> stock;  // quantity, expiry offset
+        QList<std::pair<double, std::optional<int>>> stock; // quantity, expiry offset
         double demande;
         QString message;
     };
     const Cas cas[] = {
-        {"only expired lots hold units", {{2, -3}, {0, 10}}, 1,
+        {"only expired lots hold units",
+         {{2, -3}, {0, 10}},
+         1,
          QStringLiteral("Impossible de vendre Lait : tous les lots disponibles sont expirés.")},
-        {"no lot holds units", {{0, 10}}, 1, QStringLiteral("Impossible de vendre Lait : aucun lot valide disponible.")},
+        {"no lot holds units",
+         {{0, 10}},
+         1,
+         QStringLiteral("Impossible de vendre Lait : aucun lot valide disponible.")},
         {"no lot at all", {}, 1, QStringLiteral("Impossible de vendre Lait : aucun lot valide disponible.")},
-        {"valid lots hold too little", {{1, 10}, {0.5, std::nullopt}, {4, -1}}, 2,
-         QStringLiteral("Stock disponible par lots insuffisant pour le produit Lait. Disponible : 1.50. Demandé : 2.")},
-        {"fractional request", {{1, 10}}, 2.5,
-         QStringLiteral("Stock disponible par lots insuffisant pour le produit Lait. Disponible : 1. Demandé : 2.50.")},
+        {"valid lots hold too little",
+         {{1, 10}, {0.5, std::nullopt}, {4, -1}},
+         2,
+         QStringLiteral(
+             "Stock disponible par lots insuffisant pour le produit Lait. Disponible : 1.50. Demandé : 2.")},
+        {"fractional request",
+         {{1, 10}},
+         2.5,
+         QStringLiteral(
+             "Stock disponible par lots insuffisant pour le produit Lait. Disponible : 1. Demandé : 2.50.")},
         {"nothing asked", {{1, 10}}, 0, QStringLiteral("La quantité à consommer doit être positive.")},
     };
     int n = 0;
@@ -139,17 +151,31 @@ TEST_F(LotAllocation, ManualChoiceRefusalsComeInOrder) {
     const auto pris = [](qint64 id, double q) { return LotConsomme{id, q, {}, {}}; };
     const Cas cas[] = {
         {"empty", {}, 1, QStringLiteral("Sélectionnez au moins un lot.")},
-        {"zero quantity before the duplicate", {pris(a, 0), pris(a, 1)}, 1, QStringLiteral("Une quantité de lot est invalide.")},
-        {"duplicate even when the sum matches", {pris(a, 1), pris(a, 1)}, 2,
+        {"zero quantity before the duplicate",
+         {pris(a, 0), pris(a, 1)},
+         1,
+         QStringLiteral("Une quantité de lot est invalide.")},
+        {"duplicate even when the sum matches",
+         {pris(a, 1), pris(a, 1)},
+         2,
          QStringLiteral("Un même lot ne peut être sélectionné deux fois.")},
-        {"sum differs", {pris(a, 1)}, 2,
+        {"sum differs",
+         {pris(a, 1)},
+         2,
          QStringLiteral("La somme des lots sélectionnés ne correspond plus à la quantité vendue pour Lait.")},
-        {"lot of another product", {pris(ailleurs, 1)}, 1,
+        {"lot of another product",
+         {pris(ailleurs, 1)},
+         1,
          QStringLiteral("Un lot sélectionné n’existe plus. Recommencez la sélection.")},
         {"expired", {pris(expire, 1)}, 1, QStringLiteral("Le lot X est expiré.")},
         {"exhausted", {pris(vide, 1)}, 1, QStringLiteral("Le lot V est épuisé.")},
-        {"exhausted and expired reads as exhausted", {pris(videExpire, 1)}, 1, QStringLiteral("Le lot VX est épuisé.")},
-        {"more than the lot holds", {pris(a, 3.5)}, 3.5,
+        {"exhausted and expired reads as exhausted",
+         {pris(videExpire, 1)},
+         1,
+         QStringLiteral("Le lot VX est épuisé.")},
+        {"more than the lot holds",
+         {pris(a, 3.5)},
+         3.5,
          QStringLiteral("La quantité disponible du lot A a changé (disponible : 3.0).")},
     };
     for (const Cas& c : cas) {
@@ -174,7 +200,8 @@ TEST_F(LotAllocation, ConsumptionToExactlyZeroExhaustsTheLotAndKeepsTheTrace) {
     const qint64 b = lot(p, QStringLiteral("B"), 1.0000004, 20);
     const QList<qint64> lignes = vente(p, {3});
     base.db().transaction([&](DatabaseExecutor& tx) {
-        lots.consommerAllocationsDansTransaction(tx, {LotConsomme{a, 2, {}, {}}, LotConsomme{b, 1, {}, {}}}, lignes[0], 3);
+        lots.consommerAllocationsDansTransaction(tx, {LotConsomme{a, 2, {}, {}}, LotConsomme{b, 1, {}, {}}},
+                                                 lignes[0], 3);
     });
     const SqlRow lotA = ligne(QStringLiteral("SELECT * FROM lots WHERE id = ?"), {a});
     EXPECT_EQ(lotA.value(QStringLiteral("quantiteDisponible")).toDouble(), 0.0);
@@ -182,8 +209,8 @@ TEST_F(LotAllocation, ConsumptionToExactlyZeroExhaustsTheLotAndKeepsTheTrace) {
     EXPECT_EQ(lotA.value(QStringLiteral("statut")).toString(), QStringLiteral("epuise"));
     // A rest within the tolerance is stored as exactly 0.
     EXPECT_EQ(quantiteLot(b), 0.0);
-    const SqlRows trace = base.db().rawQuery(
-        QStringLiteral("SELECT lotId, quantite, quantiteX2, numeroLot, datePeremption FROM details_vente_lots ORDER BY id"));
+    const SqlRows trace = base.db().rawQuery(QStringLiteral(
+        "SELECT lotId, quantite, quantiteX2, numeroLot, datePeremption FROM details_vente_lots ORDER BY id"));
     ASSERT_EQ(trace.size(), 2);
     EXPECT_EQ(trace[0].value(QStringLiteral("numeroLot")).toString(), QStringLiteral("A"));
     EXPECT_EQ(trace[0].value(QStringLiteral("quantiteX2")).toLongLong(), 4);
@@ -202,10 +229,16 @@ TEST_F(LotAllocation, ConsumptionRefusalsRollTheWholeLineBack) {
         QString message;
     };
     const Cas cas[] = {
-        {"sum below the line", {LotConsomme{a, 1, {}, {}}}, 2, QStringLiteral("La consommation des lots est incomplète.")},
+        {"sum below the line",
+         {LotConsomme{a, 1, {}, {}}},
+         2,
+         QStringLiteral("La consommation des lots est incomplète.")},
         {"empty list for a line", {}, 2, QStringLiteral("La consommation des lots est incomplète.")},
         {"more than the lot", {LotConsomme{a, 2.5, {}, {}}}, 2.5, QStringLiteral("Le lot A serait négatif.")},
-        {"expired since the choice", {LotConsomme{expire, 1, {}, {}}}, 1, QStringLiteral("Le lot X n’est plus disponible.")},
+        {"expired since the choice",
+         {LotConsomme{expire, 1, {}, {}}},
+         1,
+         QStringLiteral("Le lot X n’est plus disponible.")},
         {"gone", {LotConsomme{9999, 1, {}, {}}}, 1, QStringLiteral("Un lot sélectionné n’existe plus.")},
         {"zero", {LotConsomme{a, 0, {}, {}}}, 0, QStringLiteral("Une quantité de lot est invalide.")},
     };
@@ -232,22 +265,28 @@ TEST_F(LotAllocation, RestoreGivesEachLotBackWhatTheSaleTookInOneUpdate) {
     const QList<qint64> lignes = vente(p, {2, 2}, &venteId);
     base.db().transaction([&](DatabaseExecutor& tx) {
         lots.consommerAllocationsDansTransaction(tx, {LotConsomme{a, 2, {}, {}}}, lignes[0], 2);
-        lots.consommerAllocationsDansTransaction(tx, {LotConsomme{a, 1, {}, {}}, LotConsomme{b, 1, {}, {}}}, lignes[1], 2);
+        lots.consommerAllocationsDansTransaction(tx, {LotConsomme{a, 1, {}, {}}, LotConsomme{b, 1, {}, {}}},
+                                                 lignes[1], 2);
     });
     ASSERT_DOUBLE_EQ(quantiteLot(a), 0);
     // One of the trace rows lost its half-unit twin, as rows of older versions have.
-    base.db().execute(QStringLiteral("UPDATE details_vente_lots SET quantiteX2 = NULL WHERE venteDetailId = ?"), {lignes[1]});
+    base.db().execute(
+        QStringLiteral("UPDATE details_vente_lots SET quantiteX2 = NULL WHERE venteDetailId = ?"),
+        {lignes[1]});
     // Count the updates of lot A: one per lot, not one per line.
     base.db().execute(QStringLiteral("CREATE TEMP TABLE compte (n INTEGER)"));
-    base.db().execute(QStringLiteral("CREATE TEMP TRIGGER compter_maj AFTER UPDATE OF quantiteDisponible ON lots "
-                                     "WHEN NEW.id = ") + QString::number(a) +
-                      QStringLiteral(" BEGIN INSERT INTO compte VALUES (1); END"));
+    base.db().execute(
+        QStringLiteral("CREATE TEMP TRIGGER compter_maj AFTER UPDATE OF quantiteDisponible ON lots "
+                       "WHEN NEW.id = ") +
+        QString::number(a) + QStringLiteral(" BEGIN INSERT INTO compte VALUES (1); END"));
 
     base.db().transaction([&](DatabaseExecutor& tx) { lots.restaurerLotsDansTransaction(tx, venteId); });
 
     EXPECT_DOUBLE_EQ(quantiteLot(a), 3);
     EXPECT_EQ(ligne(QStringLiteral("SELECT quantiteDisponibleX2 FROM lots WHERE id = ?"), {a})
-                  .value(QStringLiteral("quantiteDisponibleX2")).toLongLong(), 6);
+                  .value(QStringLiteral("quantiteDisponibleX2"))
+                  .toLongLong(),
+              6);
     EXPECT_EQ(statutLot(a), QStringLiteral("actif"));
     EXPECT_DOUBLE_EQ(quantiteLot(b), 1);
     EXPECT_EQ(compter(QStringLiteral("compte")), 1);

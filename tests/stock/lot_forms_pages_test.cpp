@@ -1,5 +1,6 @@
 #include "lot_pages_fixture.h"
 
+#include "security/ui/permission_guard.h"
 #include "stock/lot_service.h"
 #include "stock/perte_stock.h"
 #include "stock/perte_stock_service.h"
@@ -9,7 +10,6 @@
 #include "stock/ui/champ_multiligne.h"
 #include "stock/ui/detail_lot_page.h"
 #include "stock/ui/retirer_lot_page.h"
-#include "security/ui/permission_guard.h"
 #include "support/attente.h"
 #include "ui/feedback/confirmation_dialog.h"
 #include "ui/feedback/message_bar.h"
@@ -35,7 +35,6 @@ using zelvan::test::LotPagesTest;
 namespace {
 
 const QString kRefus = QStringLiteral("Vous n’avez pas l’autorisation d’effectuer cette action.");
-
 
 QString messageConfirmation(ConfirmationDialog* d) {
     QStringList textes;
@@ -120,12 +119,14 @@ TEST_F(RetraitTest, RecordsUnderTheSignedInUserAndHandsTheLossBack) {
     const PerteStock perte = resultat->value<PerteStock>();
     EXPECT_EQ(perte.type, TypePerteStock::destruction);
     EXPECT_EQ(perte.quantite, 2);
-    EXPECT_EQ(valeur(QStringLiteral("SELECT utilisateur FROM pertes_stock WHERE id = ?"), {*perte.id}).toString(),
-              QStringLiteral("Awa Test"));
+    EXPECT_EQ(
+        valeur(QStringLiteral("SELECT utilisateur FROM pertes_stock WHERE id = ?"), {*perte.id}).toString(),
+        QStringLiteral("Awa Test"));
     EXPECT_TRUE(valeur(QStringLiteral("SELECT observation FROM pertes_stock WHERE id = ?"), {*perte.id})
                     .toString()
                     .contains(QStringLiteral("Jean")));
-    EXPECT_EQ(valeur(QStringLiteral("SELECT quantiteDisponible FROM lots WHERE id = ?"), {lotId}).toDouble(), 8);
+    EXPECT_EQ(valeur(QStringLiteral("SELECT quantiteDisponible FROM lots WHERE id = ?"), {lotId}).toDouble(),
+              8);
 }
 
 TEST_F(RetraitTest, FinancePermissionsDecideTheCostCardAndTheValueLine) {
@@ -276,8 +277,10 @@ TEST_F(DetailTest, DeletesAnEmptyLotAndRefusesOneWithHistory) {
     const qint64 avecHistorique = lot(p, QStringLiteral("H1"), 1, 40);
     const qint64 sansHistorique = lot(p, QStringLiteral("S1"), 0, 40);
     // A loss gives the first lot its history, and empties it.
-    racine.database().database()->execute(QStringLiteral("UPDATE produits SET stock = 1, stockX2 = 2 WHERE id = ?"), {p});
-    racine.pertes().enregistrerRetrait(avecHistorique, 1, TypePerteStock::destruction, QStringLiteral("Casse"), {}, {});
+    racine.database().database()->execute(
+        QStringLiteral("UPDATE produits SET stock = 1, stockX2 = 2 WHERE id = ?"), {p});
+    racine.pertes().enregistrerRetrait(avecHistorique, 1, TypePerteStock::destruction,
+                                       QStringLiteral("Casse"), {}, {});
 
     auto* page = ouvrirDetail(avecHistorique);
     ASSERT_NE(page->ligneSuppression(), nullptr);
@@ -390,9 +393,11 @@ namespace {
 
 class FormulaireTest : public LotPagesTest {
 protected:
-    AjouterLotPage* ouvrirFormulaire() { return ouvrir(new AjouterLotPage(racine.lots(), racine.produits())); }
-    static void remplir(AjouterLotPage* page, qint64 produitId, const QString& numero, const QString& quantite,
-                        const QString& prix) {
+    AjouterLotPage* ouvrirFormulaire() {
+        return ouvrir(new AjouterLotPage(racine.lots(), racine.produits()));
+    }
+    static void remplir(AjouterLotPage* page, qint64 produitId, const QString& numero,
+                        const QString& quantite, const QString& prix) {
         page->choisirProduit(produitId);
         page->champNumero()->setText(numero);
         page->champQuantite()->setText(quantite);
@@ -446,7 +451,8 @@ TEST_F(FormulaireTest, FieldChecksShowUnderTheirFieldsAndSaveNothing) {
     QTest::mouseClick(page->bouton(), Qt::LeftButton);
     EXPECT_EQ(page->champProduit()->erreur(), QStringLiteral("Sélectionnez un produit."));
     EXPECT_EQ(page->champNumero()->erreur(), QStringLiteral("Le numéro du lot est obligatoire."));
-    EXPECT_EQ(page->champQuantite()->erreur(), QStringLiteral("Saisissez une quantité strictement positive."));
+    EXPECT_EQ(page->champQuantite()->erreur(),
+              QStringLiteral("Saisissez une quantité strictement positive."));
     EXPECT_EQ(page->champPrix()->erreur(), QStringLiteral("Saisissez un prix positif ou nul."));
     EXPECT_FALSE(page->enregistrement());
     capturer(QStringLiteral("ajouter-lot-erreurs"));
@@ -460,7 +466,8 @@ TEST_F(FormulaireTest, DatePickersOpenWhereTheyShouldWithinTheirRange) {
     produit(QStringLiteral("Suivi"), 0);
     auto* page = ouvrirFormulaire();
     const QDate entree = page->dateEntree().date();
-    EXPECT_EQ(page->champDate(TypeDate::entree)->texteAffiche(), entree.toString(QStringLiteral("dd/MM/yyyy")));
+    EXPECT_EQ(page->champDate(TypeDate::entree)->texteAffiche(),
+              entree.toString(QStringLiteral("dd/MM/yyyy")));
     EXPECT_EQ(page->champDate(TypeDate::peremption)->texteAffiche(), QStringLiteral("Non renseignée"));
 
     page->choisirDate(TypeDate::peremption);
@@ -499,7 +506,8 @@ TEST_F(FormulaireTest, TwoQuickPressesSaveOneLotAndADuplicateKeepsTheForm) {
     ASSERT_TRUE(attendre([&] { return resultat.has_value(); }));
     EXPECT_TRUE(resultat->toBool());
     EXPECT_EQ(compter(QStringLiteral("SELECT COUNT(*) FROM lots WHERE produitId = ?"), {p}), 1);
-    EXPECT_EQ(valeur(QStringLiteral("SELECT numeroLot FROM lots WHERE produitId = ?"), {p}).toString(), QStringLiteral("L1"));
+    EXPECT_EQ(valeur(QStringLiteral("SELECT numeroLot FROM lots WHERE produitId = ?"), {p}).toString(),
+              QStringLiteral("L1"));
     EXPECT_EQ(valeur(QStringLiteral("SELECT prixAchat FROM lots WHERE produitId = ?"), {p}).toDouble(), 12.5);
     EXPECT_EQ(valeur(QStringLiteral("SELECT stockX2 FROM produits WHERE id = ?"), {p}).toLongLong(), 24);
 

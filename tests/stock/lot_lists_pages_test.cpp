@@ -56,16 +56,20 @@ protected:
     LotsPage* ouvrirLots() {
         return ouvrir(new LotsPage(racine.lots(), racine.pertes(), racine.produits(), racine.securite()));
     }
-    PertesStockPage* ouvrirPertes() { return ouvrir(new PertesStockPage(racine.pertes(), racine.securite())); }
+    PertesStockPage* ouvrirPertes() {
+        return ouvrir(new PertesStockPage(racine.pertes(), racine.securite()));
+    }
     AlertesPeremptionPage* ouvrirAlertes() {
         return ouvrir(new AlertesPeremptionPage(racine.lots(), racine.pertes(), racine.securite()));
     }
-    void perte(const QString& reference, const QString& type, double valeur, const QString& numero = QStringLiteral("L1"),
-               const QString& observation = {}) {
+    void perte(const QString& reference, const QString& type, double valeur,
+               const QString& numero = QStringLiteral("L1"), const QString& observation = {}) {
         racine.database().database()->rawInsert(
-            QStringLiteral("INSERT INTO pertes_stock (reference, produitId, produitNom, lotId, numeroLot, type, quantite, "
-                           "coutUnitaire, valeurPerte, motif, observation, utilisateur, dateCreation, entrepriseId, "
-                           "etablissementId) VALUES (?, 1, 'Lait', 1, ?, ?, 2, ?, ?, 'Casse', ?, 'Awa Test', ?, 1, 1)"),
+            QStringLiteral(
+                "INSERT INTO pertes_stock (reference, produitId, produitNom, lotId, numeroLot, type, "
+                "quantite, "
+                "coutUnitaire, valeurPerte, motif, observation, utilisateur, dateCreation, entrepriseId, "
+                "etablissementId) VALUES (?, 1, 'Lait', 1, ?, ?, 2, ?, ?, 'Casse', ?, 'Awa Test', ?, 1, 1)"),
             {reference, numero, type, valeur / 2, valeur, observation,
              QStringLiteral("2025-03-05T14:07:00.000")});
     }
@@ -114,7 +118,8 @@ TEST_F(ListesTest, LotsListCountsStatusesAndColoursItsBadges) {
     verifierNomsAccessibles(page);
     capturer(QStringLiteral("lots"));
     langue(QStringLiteral("en"));
-    EXPECT_EQ(page->modele()->contenu(0).lignes.first().segments.first().texte.left(7), QStringLiteral("Batch: "));
+    EXPECT_EQ(page->modele()->contenu(0).lignes.first().segments.first().texte.left(7),
+              QStringLiteral("Batch: "));
     capturer(QStringLiteral("lots-en"));
 }
 
@@ -136,7 +141,8 @@ TEST_F(ListesTest, LotsListReloadsAfterTheDetailAndAfterASavedLotOnly) {
     auto* page = ouvrirLots();
     page->ouvrir(0);
     ASSERT_NE(qobject_cast<DetailLotPage*>(courante()), nullptr);
-    racine.database().database()->execute(QStringLiteral("UPDATE lots SET quantiteDisponible = 0, quantiteDisponibleX2 = 0"));
+    racine.database().database()->execute(
+        QStringLiteral("UPDATE lots SET quantiteDisponible = 0, quantiteDisponibleX2 = 0"));
     navigateur->pop();
     EXPECT_EQ(page->resume(), (QList<int>{1, 0, 0, 1}));
 
@@ -234,7 +240,8 @@ TEST_F(ListesTest, ExpiryAlertsSortSearchAndWordTheirLots) {
     EXPECT_TRUE(contient(textes(aujourdhui), QStringLiteral("Expire aujourd’hui")));
     EXPECT_TRUE(contient(textes(aujourdhui), QStringLiteral("Valeur : 200 FCFA")));
     EXPECT_EQ(page->textesSynthese(CategoriePeremption::critique),
-              (QStringList{QStringLiteral("1 lot"), QStringLiteral("Quantité : 2"), QStringLiteral("Valeur : 200 FCFA")}));
+              (QStringList{QStringLiteral("1 lot"), QStringLiteral("Quantité : 2"),
+                           QStringLiteral("Valeur : 200 FCFA")}));
     verifierNomsAccessibles(page);
     capturer(QStringLiteral("alertes-peremption"));
 
@@ -263,11 +270,12 @@ TEST_F(ListesTest, ExpiryAlertsSortSearchAndWordTheirLots) {
 
 TEST_F(ListesTest, ExpiryAlertsWithoutLotsReloadOnReturnAndOpenTheLosses) {
     auto* page = ouvrirAlertes();
-    for (const CategoriePeremption c : {CategoriePeremption::expire, CategoriePeremption::critique,
-                                        CategoriePeremption::surveiller, CategoriePeremption::moyenne,
-                                        CategoriePeremption::sansDate}) {
+    for (const CategoriePeremption c :
+         {CategoriePeremption::expire, CategoriePeremption::critique, CategoriePeremption::surveiller,
+          CategoriePeremption::moyenne, CategoriePeremption::sansDate}) {
         EXPECT_EQ(page->textesSynthese(c),
-                  (QStringList{QStringLiteral("Aucun lot"), QStringLiteral("Quantité : 0"), QStringLiteral("Valeur : 0 FCFA")}));
+                  (QStringList{QStringLiteral("Aucun lot"), QStringLiteral("Quantité : 0"),
+                               QStringLiteral("Valeur : 0 FCFA")}));
     }
     EXPECT_EQ(page->liste()->labelVide()->text(), QStringLiteral("Aucun lot ne correspond aux critères."));
 
@@ -278,7 +286,8 @@ TEST_F(ListesTest, ExpiryAlertsWithoutLotsReloadOnReturnAndOpenTheLosses) {
     page->ouvrirDetail(0);
     auto* detail = qobject_cast<DetailLotPage*>(courante());
     ASSERT_NE(detail, nullptr);
-    racine.database().database()->execute(QStringLiteral("UPDATE lots SET quantiteDisponible = 0, quantiteDisponibleX2 = 0"));
+    racine.database().database()->execute(
+        QStringLiteral("UPDATE lots SET quantiteDisponible = 0, quantiteDisponibleX2 = 0"));
     navigateur->pop();
     EXPECT_EQ(page->modele()->lots().first().categorie, CategoriePeremption::epuise);
 
@@ -299,8 +308,9 @@ TEST_F(ListesTest, NavigationOffersTheLotsPageUnderItsCode) {
     EntreesModules modules;
     enregistrerEntreesStock(modules);
     const QList<EntreeModule> entrees = modules.navigation();
-    const auto lots = std::find_if(entrees.cbegin(), entrees.cend(),
-                                   [](const EntreeModule& e) { return e.identifiant == QStringLiteral("nav-lots"); });
+    const auto lots = std::find_if(entrees.cbegin(), entrees.cend(), [](const EntreeModule& e) {
+        return e.identifiant == QStringLiteral("nav-lots");
+    });
     ASSERT_NE(lots, entrees.cend());
     const EntreeModule entree = *lots;
     EXPECT_EQ(entree.titreFr, QStringLiteral("Lots et péremptions"));

@@ -44,10 +44,14 @@ LotPagesTest::~LotPagesTest() {
 }
 
 QStringList LotPagesTest::tousLesDroits() {
-    return {QStringLiteral("lots.voir"),          QStringLiteral("lots.gerer"),
-            QStringLiteral("inventaires.executer"), QStringLiteral("pertes.creer"),
-            QStringLiteral("pertes.voir"),        QStringLiteral("peremptions.voir"),
-            QStringLiteral("produits.voir"),      QStringLiteral("finances.prix_achat"),
+    return {QStringLiteral("lots.voir"),
+            QStringLiteral("lots.gerer"),
+            QStringLiteral("inventaires.executer"),
+            QStringLiteral("pertes.creer"),
+            QStringLiteral("pertes.voir"),
+            QStringLiteral("peremptions.voir"),
+            QStringLiteral("produits.voir"),
+            QStringLiteral("finances.prix_achat"),
             QStringLiteral("finances.valeur_stock")};
 }
 
@@ -63,18 +67,20 @@ void LotPagesTest::langue(const QString& code) {
 
 qint64 LotPagesTest::produit(const QString& nom, double stock, bool suiviLots, bool actif) {
     return racine.database().database()->rawInsert(
-        QStringLiteral("INSERT INTO produits (nom, categorie, prixAchat, prixVente, stock, stockX2, suiviLots, actif, "
-                       "entrepriseId, etablissementId) VALUES (?, 'Divers', 100, 500, ?, ?, ?, ?, 1, 1)"),
+        QStringLiteral(
+            "INSERT INTO produits (nom, categorie, prixAchat, prixVente, stock, stockX2, suiviLots, actif, "
+            "entrepriseId, etablissementId) VALUES (?, 'Divers', 100, 500, ?, ?, ?, ?, 1, 1)"),
         {nom, stock, qRound64(stock * 2), suiviLots ? 1 : 0, actif ? 1 : 0});
 }
 
-qint64 LotPagesTest::lot(qint64 produitId, const QString& numero, double quantite, std::optional<int> peremption,
-                         double prixAchat) {
+qint64 LotPagesTest::lot(qint64 produitId, const QString& numero, double quantite,
+                         std::optional<int> peremption, double prixAchat) {
     const QString entree = QStringLiteral("2026-01-05T08:00:00.000");
     return racine.database().database()->rawInsert(
-        QStringLiteral("INSERT INTO lots (syncId, produitId, numeroLot, quantiteDisponible, quantiteDisponibleX2, "
-                       "dateEntree, datePeremption, prixAchat, statut, dateCreation, dateModification, entrepriseId, "
-                       "etablissementId) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 1, 1)"),
+        QStringLiteral(
+            "INSERT INTO lots (syncId, produitId, numeroLot, quantiteDisponible, quantiteDisponibleX2, "
+            "dateEntree, datePeremption, prixAchat, statut, dateCreation, dateModification, entrepriseId, "
+            "etablissementId) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 1, 1)"),
         {QStringLiteral("batch-page-") + numero + QString::number(produitId), produitId, numero, quantite,
          qRound64(quantite * 2), entree,
          peremption ? QVariant(QDate::currentDate().addDays(*peremption).toString(Qt::ISODate)) : QVariant(),
@@ -94,7 +100,9 @@ void LotPagesTest::pousser(QWidget* page) {
     QCoreApplication::processEvents();
 }
 
-QWidget* LotPagesTest::courante() const { return navigateur->current(); }
+QWidget* LotPagesTest::courante() const {
+    return navigateur->current();
+}
 
 QString LotPagesTest::barre() const {
     MessageBar* bar = MessageBar::of(fenetre.get(), false);
@@ -110,17 +118,20 @@ void LotPagesTest::verifierNomsAccessibles(QWidget* racineWidget) {
     }
     for (auto* edit : racineWidget->findChildren<QLineEdit*>()) {
         if (edit->isVisibleTo(racineWidget) && !qobject_cast<QComboBox*>(edit->parentWidget())) {
-            EXPECT_FALSE(edit->accessibleName().isEmpty()) << edit->parentWidget()->objectName().toStdString();
+            EXPECT_FALSE(edit->accessibleName().isEmpty())
+                << edit->parentWidget()->objectName().toStdString();
         }
     }
     for (auto* edit : racineWidget->findChildren<QPlainTextEdit*>()) {
         if (edit->isVisibleTo(racineWidget)) {
-            EXPECT_FALSE(edit->accessibleName().isEmpty()) << edit->parentWidget()->objectName().toStdString();
+            EXPECT_FALSE(edit->accessibleName().isEmpty())
+                << edit->parentWidget()->objectName().toStdString();
         }
     }
     for (auto* combo : racineWidget->findChildren<QComboBox*>()) {
         if (combo->isVisibleTo(racineWidget)) {
-            EXPECT_FALSE(combo->accessibleName().isEmpty()) << combo->parentWidget()->objectName().toStdString();
+            EXPECT_FALSE(combo->accessibleName().isEmpty())
+                << combo->parentWidget()->objectName().toStdString();
         }
     }
 }
@@ -138,7 +149,8 @@ void LotPagesTest::capturer(const QString& nom, QWidget* dialogueOuvert) {
         const QString suffixe = QStringLiteral("-%1x%2.png").arg(taille.width()).arg(taille.height());
         fenetre->grab().save(dossier + QLatin1Char('/') + nom + suffixe);
         if (dialogueOuvert) {
-            dialogueOuvert->grab().save(dossier + QLatin1Char('/') + nom + QStringLiteral("-dialog") + suffixe);
+            dialogueOuvert->grab().save(dossier + QLatin1Char('/') + nom + QStringLiteral("-dialog") +
+                                        suffixe);
         }
     }
     fenetre->resize(avant);

@@ -37,8 +37,7 @@ protected:
     QVariant valeur(const QString& sql, const QVariantList& arguments = {});
 
     // Pushes `page` over the first route; the result it closes with lands in `resultat`.
-    template <typename P>
-    P* ouvrir(P* page) {
+    template <typename P> P* ouvrir(P* page) {
         pousser(page);
         return page;
     }
@@ -46,8 +45,7 @@ protected:
     QWidget* courante() const;
     QString barre() const;
     // The visible dialog of that objectName, or null.
-    template <typename T = QDialog>
-    static T* dialogue(const QString& nom) {
+    template <typename T = QDialog> static T* dialogue(const QString& nom) {
         for (QWidget* w : QApplication::topLevelWidgets()) {
             if (auto* d = qobject_cast<T*>(w); d && d->objectName() == nom && d->isVisible()) {
                 return d;

@@ -12,8 +12,8 @@ using namespace zelvan;
 
 namespace {
 
-const QRegularExpression kBatchUuid(
-    QStringLiteral("^batch-[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"));
+const QRegularExpression
+    kBatchUuid(QStringLiteral("^batch-[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"));
 
 struct CasStatut {
     QVariant datePeremption;
@@ -54,16 +54,16 @@ protected:
         return l;
     }
     // A lot row written as older files hold it: any stored date form, status and quantity.
-    qint64 lotBrut(qint64 produitId, const QString& numero, const QVariant& quantite, const QVariant& datePeremption,
-                   const QString& statut) {
+    qint64 lotBrut(qint64 produitId, const QString& numero, const QVariant& quantite,
+                   const QVariant& datePeremption, const QString& statut) {
         return base.db().rawInsert(
-            QStringLiteral("INSERT INTO lots (produitId, numeroLot, quantiteDisponible, dateEntree, datePeremption, "
-                           "statut, dateCreation, dateModification, entrepriseId, etablissementId) "
-                           "VALUES (?, ?, ?, '2026-12-01', ?, ?, '2026-12-01', '2026-12-01', 1, 1)"),
+            QStringLiteral(
+                "INSERT INTO lots (produitId, numeroLot, quantiteDisponible, dateEntree, datePeremption, "
+                "statut, dateCreation, dateModification, entrepriseId, etablissementId) "
+                "VALUES (?, ?, ?, '2026-12-01', ?, ?, '2026-12-01', '2026-12-01', 1, 1)"),
             {produitId, numero, quantite, datePeremption, statut});
     }
-    template <typename Action>
-    QString refus(Action&& action) {
+    template <typename Action> QString refus(Action&& action) {
         try {
             action();
         } catch (const LotException& e) {
@@ -72,8 +72,11 @@ protected:
         return {};
     }
     qint64 evenements(const QString& type, const QString& operation) {
-        return base.db().scalar(QStringLiteral("SELECT COUNT(*) FROM sync_outbox WHERE entityType = ? AND operation = ?"),
-                                {type, operation}).value_or(0).toLongLong();
+        return base.db()
+            .scalar(QStringLiteral("SELECT COUNT(*) FROM sync_outbox WHERE entityType = ? AND operation = ?"),
+                    {type, operation})
+            .value_or(0)
+            .toLongLong();
     }
 };
 
@@ -85,11 +88,13 @@ TEST_F(LotServiceTest, StatusRefreshStoresTheRuleForEveryStoredDateForm) {
     QList<qint64> ids;
     int i = 0;
     for (const CasStatut& c : cas) {
-        ids << lotBrut(p, QStringLiteral("F%1").arg(++i), c.quantite, c.datePeremption, QStringLiteral("inconnu"));
+        ids << lotBrut(p, QStringLiteral("F%1").arg(++i), c.quantite, c.datePeremption,
+                       QStringLiteral("inconnu"));
     }
     // A lot of another establishment is not touched.
-    const qint64 ailleurs = lot(produit(QStringLiteral("Eau"), 5, true, 500, std::nullopt, 2), QStringLiteral("E"), 3,
-                                -4, QStringLiteral("2026-12-01T08:00:00.000"), 100, 2);
+    const qint64 ailleurs =
+        lot(produit(QStringLiteral("Eau"), 5, true, 500, std::nullopt, 2), QStringLiteral("E"), 3, -4,
+            QStringLiteral("2026-12-01T08:00:00.000"), 100, 2);
 
     EXPECT_EQ(lots.rafraichirStatuts(), static_cast<int>(cas.size()));
     for (qsizetype k = 0; k < ids.size(); ++k) {
@@ -99,7 +104,9 @@ TEST_F(LotServiceTest, StatusRefreshStoresTheRuleForEveryStoredDateForm) {
         EXPECT_EQ(l.value(QStringLiteral("statut")).toString(),
                   StatutsLot::calculer(ValeurLigne::dateOptionnelle(l, QStringLiteral("datePeremption")),
                                        cas[k].quantite, maintenant()));
-        EXPECT_TRUE(l.value(QStringLiteral("dateModification")).toString().startsWith(QStringLiteral("2026-12-15T14:30")));
+        EXPECT_TRUE(l.value(QStringLiteral("dateModification"))
+                        .toString()
+                        .startsWith(QStringLiteral("2026-12-15T14:30")));
     }
     EXPECT_EQ(statutLot(ailleurs), QStringLiteral("actif"));
     EXPECT_EQ(lots.rafraichirStatuts(), 0) << "a second refresh finds nothing to change";
@@ -133,12 +140,11 @@ TEST_F(LotServiceTest, SaleReadOfAProductsLotsStoresWhatTheRefreshStores) {
     }
     const QString zone = QStringLiteral("2026-12-14T23:30:00Z");
     const qint64 zonee = lotBrut(p, QStringLiteral("Z"), 1, zone, QStringLiteral("inconnu"));
-    const QString attenduZone =
-        StatutsLot::calculer(ValeurLigne::dateOptionnelle({{QStringLiteral("d"), zone}}, QStringLiteral("d")), 1,
-                             maintenant());
+    const QString attenduZone = StatutsLot::calculer(
+        ValeurLigne::dateOptionnelle({{QStringLiteral("d"), zone}}, QStringLiteral("d")), 1, maintenant());
     // A text quantity is no number: the refresh's rule empties such a lot.
-    const qint64 texte =
-        lotBrut(p, QStringLiteral("T"), QStringLiteral("trois"), QStringLiteral("2027-01-01"), QStringLiteral("actif"));
+    const qint64 texte = lotBrut(p, QStringLiteral("T"), QStringLiteral("trois"),
+                                 QStringLiteral("2027-01-01"), QStringLiteral("actif"));
     const auto lire = [&] {
         return base.db().transaction(
             [&](DatabaseExecutor& tx) { return lots.chargerLotsFefoDansTransaction(tx, p, 1, 1); });
@@ -163,27 +169,33 @@ TEST_F(LotServiceTest, SaleReadOfAProductsLotsStoresWhatTheRefreshStores) {
                 .value(QStringLiteral("dateModification"))
                 .toString();
         // Only a lot whose status changed is touched.
-        EXPECT_EQ(modification.startsWith(QStringLiteral("2026-12-15T14:30")), k % 2 == 1) << modification.toStdString();
+        EXPECT_EQ(modification.startsWith(QStringLiteral("2026-12-15T14:30")), k % 2 == 1)
+            << modification.toStdString();
     }
     EXPECT_EQ(statutLot(zonee), attenduZone);
     EXPECT_EQ(statutLu(zonee), attenduZone);
     EXPECT_EQ(statutLot(texte), QStringLiteral("epuise"));
     EXPECT_EQ(statutLu(texte), QStringLiteral("epuise"));
 
-    base.db().execute(QStringLiteral("UPDATE lots SET dateModification = '2026-12-01' WHERE produitId = ?"), {p});
+    base.db().execute(QStringLiteral("UPDATE lots SET dateModification = '2026-12-01' WHERE produitId = ?"),
+                      {p});
     lire();
-    EXPECT_EQ(base.db().scalar(QStringLiteral("SELECT COUNT(*) FROM lots WHERE produitId = ? AND dateModification <> "
-                                              "'2026-12-01'"),
-                               {p})
-                  ->toLongLong(),
-              0)
+    EXPECT_EQ(
+        base.db()
+            .scalar(QStringLiteral("SELECT COUNT(*) FROM lots WHERE produitId = ? AND dateModification <> "
+                                   "'2026-12-01'"),
+                    {p})
+            ->toLongLong(),
+        0)
         << "a second read finds nothing to change";
 }
 
 TEST_F(LotServiceTest, ReadsListInOrderWithProductNamesAndRefreshFirst) {
     const qint64 lait = produit(QStringLiteral("Lait"), 20);
-    const qint64 sansDateAncien = lot(lait, QStringLiteral("S1"), 1, std::nullopt, QStringLiteral("2026-11-01T08:00:00.000"));
-    const qint64 sansDateRecent = lot(lait, QStringLiteral("S2"), 1, std::nullopt, QStringLiteral("2026-12-01T08:00:00.000"));
+    const qint64 sansDateAncien =
+        lot(lait, QStringLiteral("S1"), 1, std::nullopt, QStringLiteral("2026-11-01T08:00:00.000"));
+    const qint64 sansDateRecent =
+        lot(lait, QStringLiteral("S2"), 1, std::nullopt, QStringLiteral("2026-12-01T08:00:00.000"));
     const qint64 tard = lot(lait, QStringLiteral("D2"), 1, 40);
     const qint64 tot = lot(lait, QStringLiteral("D1"), 1, -2);
     const qint64 eau = lot(produit(QStringLiteral("Eau"), 5), QStringLiteral("E"), 1, 10);
@@ -202,7 +214,8 @@ TEST_F(LotServiceTest, ReadsListInOrderWithProductNamesAndRefreshFirst) {
     const auto un = lots.recupererLotParId(eau);
     ASSERT_TRUE(un.has_value());
     EXPECT_EQ(un->produitNom, QStringLiteral("Eau"));
-    EXPECT_EQ(statutLot(tot), QStringLiteral("expire")) << "one lot's read refreshes every lot of the context";
+    EXPECT_EQ(statutLot(tot), QStringLiteral("expire"))
+        << "one lot's read refreshes every lot of the context";
     EXPECT_FALSE(lots.recupererLotParId(9999).has_value());
 }
 
@@ -262,7 +275,9 @@ TEST_F(LotServiceTest, ManualLotOfZeroIsStoredEmptyWithOneEventAndCanGoAtOnce) {
     EXPECT_EQ(compter(QStringLiteral("mouvements_stock")), 0);
     EXPECT_EQ(evenements(QStringLiteral("batch"), QStringLiteral("create")), 1);
     EXPECT_TRUE(ligne(QStringLiteral("SELECT syncId FROM produits WHERE id = ?"), {p})
-                    .value(QStringLiteral("syncId")).toString().startsWith(QStringLiteral("product-")));
+                    .value(QStringLiteral("syncId"))
+                    .toString()
+                    .startsWith(QStringLiteral("product-")));
 
     lots.supprimerLot(*stocke.id);
     EXPECT_EQ(compter(QStringLiteral("lots")), 0);
@@ -279,7 +294,10 @@ TEST_F(LotServiceTest, ManualLotOfTwelveComesInThroughOneAdjustmentAndKeepsItsHi
     EXPECT_EQ(m.value(QStringLiteral("motif")).toString(), QStringLiteral("Création manuelle du lot L12"));
     EXPECT_EQ(m.value(QStringLiteral("sourceType")).toString(), QStringLiteral("ajustement_lot"));
     EXPECT_EQ(m.value(QStringLiteral("sourceId")).toLongLong(), *stocke.id);
-    EXPECT_DOUBLE_EQ(ligne(QStringLiteral("SELECT stock FROM produits WHERE id = ?"), {p}).value(QStringLiteral("stock")).toDouble(), 12);
+    EXPECT_DOUBLE_EQ(ligne(QStringLiteral("SELECT stock FROM produits WHERE id = ?"), {p})
+                         .value(QStringLiteral("stock"))
+                         .toDouble(),
+                     12);
 
     // Emptied, it still has history: it stays, exhausted.
     EXPECT_TRUE(lots.ajusterQuantiteLot(*stocke.id, QStringLiteral("Casse"), 0).has_value());
@@ -292,8 +310,9 @@ TEST_F(LotServiceTest, ManualLotRefusals) {
     const qint64 p = produit(QStringLiteral("Lait"), 0);
     const qint64 nonSuivi = produit(QStringLiteral("Sucre"), 0, false);
     const qint64 ailleurs = produit(QStringLiteral("Eau"), 0, true, 500, std::nullopt, 2);
-    const qint64 fournisseurAilleurs = base.db().rawInsert(QStringLiteral(
-        "INSERT INTO fournisseurs (nom, dateCreation, entrepriseId, etablissementId) VALUES ('F', '2026-01-01', 1, 2)"));
+    const qint64 fournisseurAilleurs =
+        base.db().rawInsert(QStringLiteral("INSERT INTO fournisseurs (nom, dateCreation, entrepriseId, "
+                                           "etablissementId) VALUES ('F', '2026-01-01', 1, 2)"));
     lots.ajouterLot(nouveau(p, QStringLiteral("L1"), 0));
     struct Cas {
         const char* nom;
@@ -302,19 +321,29 @@ TEST_F(LotServiceTest, ManualLotRefusals) {
     };
     const Cas cas[] = {
         {"no product", [](Lot& l) { l.produitId = 0; }, QStringLiteral("Produit invalide.")},
-        {"blank number", [](Lot& l) { l.numeroLot = QStringLiteral("   "); }, QStringLiteral("Le numéro de lot est obligatoire.")},
-        {"negative", [](Lot& l) { l.quantiteDisponible = -1; }, QStringLiteral("La quantité disponible ne peut pas être négative.")},
-        {"half", [](Lot& l) { l.quantiteDisponible = 1.5; }, QStringLiteral("La quantité disponible doit être un nombre entier.")},
-        {"price", [](Lot& l) { l.prixAchat = -1; }, QStringLiteral("Le prix d’achat ne peut pas être négatif.")},
-        {"dates", [](Lot& l) { l.dateFabrication = *l.datePeremption; l.datePeremption = l.datePeremption->addDays(-1); },
+        {"blank number", [](Lot& l) { l.numeroLot = QStringLiteral("   "); },
+         QStringLiteral("Le numéro de lot est obligatoire.")},
+        {"negative", [](Lot& l) { l.quantiteDisponible = -1; },
+         QStringLiteral("La quantité disponible ne peut pas être négative.")},
+        {"half", [](Lot& l) { l.quantiteDisponible = 1.5; },
+         QStringLiteral("La quantité disponible doit être un nombre entier.")},
+        {"price", [](Lot& l) { l.prixAchat = -1; },
+         QStringLiteral("Le prix d’achat ne peut pas être négatif.")},
+        {"dates",
+         [](Lot& l) {
+             l.dateFabrication = *l.datePeremption;
+             l.datePeremption = l.datePeremption->addDays(-1);
+         },
          QStringLiteral("La date de péremption doit être postérieure à la fabrication.")},
         {"unknown product", [](Lot& l) { l.produitId = 9999; }, QStringLiteral("Produit introuvable.")},
-        {"other establishment", [&](Lot& l) { l.produitId = ailleurs; }, QStringLiteral("Produit introuvable.")},
+        {"other establishment", [&](Lot& l) { l.produitId = ailleurs; },
+         QStringLiteral("Produit introuvable.")},
         {"not tracked", [&](Lot& l) { l.produitId = nonSuivi; },
          QStringLiteral("Ce produit n’est pas configuré pour le suivi par lots.")},
         {"supplier elsewhere", [&](Lot& l) { l.fournisseurId = fournisseurAilleurs; },
          QStringLiteral("Le fournisseur sélectionné est introuvable dans cet établissement.")},
-        {"duplicate", [](Lot& l) { l.numeroLot = QStringLiteral(" L1 "); }, QStringLiteral("Ce numéro de lot existe déjà pour ce produit.")},
+        {"duplicate", [](Lot& l) { l.numeroLot = QStringLiteral(" L1 "); },
+         QStringLiteral("Ce numéro de lot existe déjà pour ce produit.")},
     };
     for (const Cas& c : cas) {
         SCOPED_TRACE(c.nom);
@@ -358,7 +387,8 @@ TEST_F(LotServiceTest, PurchaseEntryCreatesLotsWithRandomSyncIds) {
 
 TEST_F(LotServiceTest, PurchaseEntryAddsToTheLotOfTheSameNumberInAnyCase) {
     const qint64 p = produit(QStringLiteral("Lait"), 0);
-    const qint64 existant = lot(p, QStringLiteral("Été-7"), 2, 30, QStringLiteral("2026-11-01T08:00:00.000"), 100);
+    const qint64 existant =
+        lot(p, QStringLiteral("Été-7"), 2, 30, QStringLiteral("2026-11-01T08:00:00.000"), 100);
     base.db().execute(QStringLiteral("UPDATE lots SET syncId = NULL WHERE id = ?"), {existant});
     EntreeAchatLot entree;
     entree.produitId = p;
@@ -366,7 +396,8 @@ TEST_F(LotServiceTest, PurchaseEntryAddsToTheLotOfTheSameNumberInAnyCase) {
     entree.quantite = 3;
     entree.prixAchat = 140;
     entree.dateEntree = maintenant();
-    base.db().transaction([&](DatabaseExecutor& tx) { lots.enregistrerEntreeAchatDansTransaction(tx, entree); });
+    base.db().transaction(
+        [&](DatabaseExecutor& tx) { lots.enregistrerEntreeAchatDansTransaction(tx, entree); });
 
     EXPECT_EQ(compter(QStringLiteral("lots")), 1);
     const SqlRow l = ligne(QStringLiteral("SELECT * FROM lots WHERE id = ?"), {existant});
@@ -374,9 +405,11 @@ TEST_F(LotServiceTest, PurchaseEntryAddsToTheLotOfTheSameNumberInAnyCase) {
     EXPECT_DOUBLE_EQ(l.value(QStringLiteral("quantiteDisponible")).toDouble(), 5);
     EXPECT_EQ(l.value(QStringLiteral("quantiteDisponibleX2")).toLongLong(), 10);
     EXPECT_DOUBLE_EQ(l.value(QStringLiteral("prixAchat")).toDouble(), 140);
-    EXPECT_TRUE(l.value(QStringLiteral("datePeremption")).toString().startsWith(jour(30))) << "kept when none is given";
+    EXPECT_TRUE(l.value(QStringLiteral("datePeremption")).toString().startsWith(jour(30)))
+        << "kept when none is given";
     EXPECT_EQ(l.value(QStringLiteral("dateEntree")).toString(), QStringLiteral("2026-11-01T08:00:00.000"));
-    EXPECT_EQ(l.value(QStringLiteral("syncId")).toString(), QStringLiteral("batch-legacy-1-1-%1").arg(existant));
+    EXPECT_EQ(l.value(QStringLiteral("syncId")).toString(),
+              QStringLiteral("batch-legacy-1-1-%1").arg(existant));
 }
 
 TEST_F(LotServiceTest, PurchaseEntryRefusals) {
@@ -388,21 +421,25 @@ TEST_F(LotServiceTest, PurchaseEntryRefusals) {
         QString message;
     };
     const Cas cas[] = {
-        {QStringLiteral(" "), 1, 1, false, QStringLiteral("Le numéro de lot est obligatoire pour un produit suivi par lots.")},
+        {QStringLiteral(" "), 1, 1, false,
+         QStringLiteral("Le numéro de lot est obligatoire pour un produit suivi par lots.")},
         {QStringLiteral("A"), 0, 1, false, QStringLiteral("La quantité du lot doit être positive.")},
         {QStringLiteral("A"), 1, -1, false, QStringLiteral("Le prix d’achat du lot est invalide.")},
-        {QStringLiteral("A"), 1, 1, true, QStringLiteral("La date de péremption doit être postérieure à la fabrication.")},
+        {QStringLiteral("A"), 1, 1, true,
+         QStringLiteral("La date de péremption doit être postérieure à la fabrication.")},
     };
     const qint64 p = produit(QStringLiteral("Lait"), 0);
     for (const Cas& c : cas) {
         SCOPED_TRACE(c.message.toStdString());
-        EntreeAchatLot e{p, c.numero, c.quantite, c.prix, std::nullopt, std::nullopt, std::nullopt, maintenant()};
+        EntreeAchatLot e{p,           c.numero, c.quantite, c.prix, std::nullopt, std::nullopt, std::nullopt,
+                         maintenant()};
         if (c.datesInversees) {
             e.dateFabrication = maintenant();
             e.datePeremption = maintenant().addDays(-1);
         }
         EXPECT_EQ(refus([&] {
-                      base.db().transaction([&](DatabaseExecutor& tx) { lots.enregistrerEntreeAchatDansTransaction(tx, e); });
+                      base.db().transaction(
+                          [&](DatabaseExecutor& tx) { lots.enregistrerEntreeAchatDansTransaction(tx, e); });
                   }),
                   c.message);
     }
@@ -425,26 +462,37 @@ TEST_F(LotServiceTest, SettingALotsQuantityAdjustsByTheDifferenceReadInTheTransa
     ASSERT_TRUE(demi.has_value());
     EXPECT_EQ(demi->quantiteX2, 1);
     EXPECT_DOUBLE_EQ(quantiteLot(l), 2.5);
-    EXPECT_DOUBLE_EQ(ligne(QStringLiteral("SELECT stock FROM produits WHERE id = ?"), {p}).value(QStringLiteral("stock")).toDouble(), 2.5);
+    EXPECT_DOUBLE_EQ(ligne(QStringLiteral("SELECT stock FROM produits WHERE id = ?"), {p})
+                         .value(QStringLiteral("stock"))
+                         .toDouble(),
+                     2.5);
 
-    const SqlRows audit = base.db().rawQuery(
-        QStringLiteral("SELECT action, module, entiteType, entiteId, description, nouvellesValeurs FROM journal_audit ORDER BY id"));
+    const SqlRows audit =
+        base.db().rawQuery(QStringLiteral("SELECT action, module, entiteType, entiteId, description, "
+                                          "nouvellesValeurs FROM journal_audit ORDER BY id"));
     ASSERT_EQ(audit.size(), 2);
     EXPECT_EQ(audit[0].value(QStringLiteral("action")).toString(), QStringLiteral("ajustement"));
     EXPECT_EQ(audit[0].value(QStringLiteral("module")).toString(), QStringLiteral("stock"));
     EXPECT_EQ(audit[0].value(QStringLiteral("entiteId")).toLongLong(), p);
-    EXPECT_EQ(audit[0].value(QStringLiteral("description")).toString(), QStringLiteral("Ajustement manuel de stock : Recomptage"));
-    EXPECT_TRUE(audit[0].value(QStringLiteral("nouvellesValeurs")).toString().contains(QStringLiteral("\"variation\":-2")));
+    EXPECT_EQ(audit[0].value(QStringLiteral("description")).toString(),
+              QStringLiteral("Ajustement manuel de stock : Recomptage"));
+    EXPECT_TRUE(audit[0]
+                    .value(QStringLiteral("nouvellesValeurs"))
+                    .toString()
+                    .contains(QStringLiteral("\"variation\":-2")));
 
     for (const double refusee : {2.3, -1.0, -0.5}) {
         SCOPED_TRACE(refusee);
-        EXPECT_EQ(refus([&] { lots.ajusterQuantiteLot(l, QStringLiteral("x"), refusee); }),
-                  QStringLiteral("La quantité disponible doit être positive ou nulle, par demi-unités entières."));
+        EXPECT_EQ(
+            refus([&] { lots.ajusterQuantiteLot(l, QStringLiteral("x"), refusee); }),
+            QStringLiteral("La quantité disponible doit être positive ou nulle, par demi-unités entières."));
     }
-    EXPECT_EQ(refus([&] { lots.ajusterQuantiteLot(9999, QStringLiteral("x"), 1); }), QStringLiteral("Lot introuvable."));
+    EXPECT_EQ(refus([&] { lots.ajusterQuantiteLot(9999, QStringLiteral("x"), 1); }),
+              QStringLiteral("Lot introuvable."));
     EXPECT_EQ(refus([&] { lots.ajusterQuantiteLot(l, QStringLiteral("x"), 9); }), QString())
         << "the stock adjustment's own rules decide the rest";
-    EXPECT_EQ(refus([&] { lots.ajusterQuantiteLot(l, QStringLiteral("  "), 1); }), QStringLiteral("Le motif est obligatoire."));
+    EXPECT_EQ(refus([&] { lots.ajusterQuantiteLot(l, QStringLiteral("  "), 1); }),
+              QStringLiteral("Le motif est obligatoire."));
 
     connecter({QStringLiteral("lots.gerer")});
     EXPECT_THROW(lots.ajusterQuantiteLot(l, QStringLiteral("x"), 1), PermissionRefuseeException);
@@ -457,9 +505,11 @@ TEST_F(LotServiceTest, DeletionRefusalsAndTheNearlyEmptyLot) {
     const qint64 presque = lot(p, QStringLiteral("Q"), 0.0000005, 20);
     const qint64 vendu = lot(p, QStringLiteral("V"), 0, 20);
     const QList<qint64> lignes = vente(p, {1});
-    base.db().execute(QStringLiteral("INSERT INTO details_vente_lots (venteDetailId, lotId, quantite, numeroLot, dateCreation) "
-                                     "VALUES (?, ?, 1, 'V', '2026-12-15')"),
-                      {lignes[0], vendu});
+    base.db().execute(
+        QStringLiteral(
+            "INSERT INTO details_vente_lots (venteDetailId, lotId, quantite, numeroLot, dateCreation) "
+            "VALUES (?, ?, 1, 'V', '2026-12-15')"),
+        {lignes[0], vendu});
 
     EXPECT_EQ(refus([&] { lots.supprimerLot(plein); }),
               QStringLiteral("Ce lot contient encore des unités et ne peut pas être supprimé."));
@@ -469,6 +519,7 @@ TEST_F(LotServiceTest, DeletionRefusalsAndTheNearlyEmptyLot) {
     lots.supprimerLot(presque);
     EXPECT_EQ(compter(QStringLiteral("lots")), 2);
     const SqlRow evenement = ligne(QStringLiteral("SELECT entityId, operation FROM sync_outbox"));
-    EXPECT_EQ(evenement.value(QStringLiteral("entityId")).toString(), QStringLiteral("batch-test-Q%1").arg(p));
+    EXPECT_EQ(evenement.value(QStringLiteral("entityId")).toString(),
+              QStringLiteral("batch-test-Q%1").arg(p));
     EXPECT_EQ(evenement.value(QStringLiteral("operation")).toString(), QStringLiteral("delete"));
 }

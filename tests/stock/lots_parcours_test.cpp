@@ -19,9 +19,11 @@ TEST_F(LotsParcours, LossManualLotAndFefoRoundTripOnOneDatabaseFile) {
 
     // A lot-tracked product of 2.5 in one lot of 2.5, 2 withdrawn as destroyed.
     const qint64 yaourt = produit(QStringLiteral("Yaourt"), 2.5, true, 500, 5);
-    const qint64 y1 = lot(yaourt, QStringLiteral("Y1"), 2.5, 30, QStringLiteral("2026-12-01T08:00:00.000"), 700);
+    const qint64 y1 =
+        lot(yaourt, QStringLiteral("Y1"), 2.5, 30, QStringLiteral("2026-12-01T08:00:00.000"), 700);
     pertes.enregistrerRetrait(y1, 2, TypePerteStock::destruction, QStringLiteral("Casse"), {}, {});
-    const SqlRow produitApres = ligne(QStringLiteral("SELECT stock, stockX2 FROM produits WHERE id = ?"), {yaourt});
+    const SqlRow produitApres =
+        ligne(QStringLiteral("SELECT stock, stockX2 FROM produits WHERE id = ?"), {yaourt});
     EXPECT_DOUBLE_EQ(produitApres.value(QStringLiteral("stock")).toDouble(), 0.5);
     EXPECT_EQ(produitApres.value(QStringLiteral("stockX2")).toLongLong(), 1);
     EXPECT_DOUBLE_EQ(quantiteLot(y1), 0.5);
@@ -29,10 +31,12 @@ TEST_F(LotsParcours, LossManualLotAndFefoRoundTripOnOneDatabaseFile) {
     const SqlRows lignesPertes = base.db().rawQuery(QStringLiteral("SELECT * FROM pertes_stock"));
     ASSERT_EQ(lignesPertes.size(), 1);
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^DES-\\d{16}$"))
-                    .match(lignesPertes[0].value(QStringLiteral("reference")).toString()).hasMatch());
+                    .match(lignesPertes[0].value(QStringLiteral("reference")).toString())
+                    .hasMatch());
     EXPECT_DOUBLE_EQ(lignesPertes[0].value(QStringLiteral("valeurPerte")).toDouble(), 2 * 700.0);
     EXPECT_EQ(lignesPertes[0].value(QStringLiteral("utilisateur")).toString(), QStringLiteral("Awa Test"));
-    const SqlRow mouvement = ligne(QStringLiteral("SELECT * FROM mouvements_stock WHERE sourceType = 'perte_stock'"));
+    const SqlRow mouvement =
+        ligne(QStringLiteral("SELECT * FROM mouvements_stock WHERE sourceType = 'perte_stock'"));
     EXPECT_DOUBLE_EQ(mouvement.value(QStringLiteral("stockAvant")).toDouble(), 2.5);
     EXPECT_DOUBLE_EQ(mouvement.value(QStringLiteral("stockApres")).toDouble(), 0.5);
     EXPECT_EQ(mouvement.value(QStringLiteral("quantiteX2")).toLongLong(), 4);
@@ -48,14 +52,20 @@ TEST_F(LotsParcours, LossManualLotAndFefoRoundTripOnOneDatabaseFile) {
     saisi.quantiteDisponible = 12;
     saisi.dateEntree = maintenant();
     const Lot l1 = lots.ajouterLot(saisi);
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^batch-[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"))
-                    .match(ligne(QStringLiteral("SELECT syncId FROM lots WHERE id = ?"), {*l1.id}).value(QStringLiteral("syncId")).toString())
-                    .hasMatch());
-    const SqlRow entree = ligne(QStringLiteral("SELECT typeMouvement, motif FROM mouvements_stock WHERE sourceId = ? "
-                                               "AND sourceType = 'ajustement_lot'"),
-                                {*l1.id});
+    EXPECT_TRUE(
+        QRegularExpression(
+            QStringLiteral("^batch-[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"))
+            .match(ligne(QStringLiteral("SELECT syncId FROM lots WHERE id = ?"), {*l1.id})
+                       .value(QStringLiteral("syncId"))
+                       .toString())
+            .hasMatch());
+    const SqlRow entree =
+        ligne(QStringLiteral("SELECT typeMouvement, motif FROM mouvements_stock WHERE sourceId = ? "
+                             "AND sourceType = 'ajustement_lot'"),
+              {*l1.id});
     EXPECT_EQ(entree.value(QStringLiteral("typeMouvement")).toString(), QStringLiteral("ajustement_entree"));
-    EXPECT_EQ(entree.value(QStringLiteral("motif")).toString(), QStringLiteral("Création manuelle du lot L1"));
+    EXPECT_EQ(entree.value(QStringLiteral("motif")).toString(),
+              QStringLiteral("Création manuelle du lot L1"));
 
     // FEFO over A (10 days, 1), B (3 days, 2), C (no date, 5) for 4 units, then the sale's
     // cancellation.

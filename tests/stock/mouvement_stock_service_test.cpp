@@ -32,7 +32,8 @@ protected:
             [&](DatabaseExecutor& txn) { return mouvements.insererMouvementDansTransaction(txn, m); });
     }
     // A movement of the active establishment with a given date and reference.
-    MouvementStock noter(const QString& date, const QString& reference, const QString& type = QStringLiteral("vente"),
+    MouvementStock noter(const QString& date, const QString& reference,
+                         const QString& type = QStringLiteral("vente"),
                          const QString& sens = QStringLiteral("sortie")) {
         MouvementStock m = mouvementValide();
         m.dateMouvement = date;
@@ -58,7 +59,8 @@ TEST_F(Journal, ValidationRefusesTheFirstBrokenRuleNamingItsField) {
         const char* champ; // empty: accepted
         const char* message;
     } cas[] = {
-        {"no product", [](MouvementStock& m) { m.produitId = 0; }, "produitId", "Le produit est obligatoire."},
+        {"no product", [](MouvementStock& m) { m.produitId = 0; }, "produitId",
+         "Le produit est obligatoire."},
         {"type outside the list", [](MouvementStock& m) { m.typeMouvement = QStringLiteral("ajustement"); },
          "typeMouvement", "Type de mouvement inconnu."},
         {"unknown direction", [](MouvementStock& m) { m.sens = QStringLiteral("haut"); }, "sens",
@@ -80,7 +82,8 @@ TEST_F(Journal, ValidationRefusesTheFirstBrokenRuleNamingItsField) {
         {"date alone", [](MouvementStock& m) { m.dateMouvement = QStringLiteral("2025-03-01"); }, "", ""},
         {"remote map without type or direction",
          [](MouvementStock& m) {
-             m = MouvementStock::fromMap({{"produitId", 1}, {"dateMouvement", "2026-03-01T10:00:00"},
+             m = MouvementStock::fromMap({{"produitId", 1},
+                                          {"dateMouvement", "2026-03-01T10:00:00"},
                                           {"dateCreation", "2026-03-01T10:00:00"}});
          },
          "", ""},
@@ -116,7 +119,8 @@ TEST_F(Journal, InsertionStoresTheRowInTheCallersContextAndTransaction) {
     m.sourceId = 12;
     const auto stocke = inserer(m);
     ASSERT_TRUE(stocke.id);
-    const auto ligneStockee = ligne(QStringLiteral("SELECT * FROM mouvements_stock WHERE id = ?"), {*stocke.id});
+    const auto ligneStockee =
+        ligne(QStringLiteral("SELECT * FROM mouvements_stock WHERE id = ?"), {*stocke.id});
     EXPECT_EQ(ligneStockee.value("entrepriseId").toInt(), 1);
     EXPECT_EQ(ligneStockee.value("etablissementId").toInt(), 1);
     EXPECT_EQ(ligneStockee.value("stockApresX2").toInt(), 4);
@@ -137,7 +141,8 @@ TEST_F(Journal, AnInvalidPairIsRefusedAfterTheMovementsOwnChecks) {
     const auto pourPaire = [&](const MouvementStock& m, qint64 entreprise, qint64 etablissement) {
         return messageDe([&] {
             db().transaction([&](DatabaseExecutor& txn) {
-                return mouvements.insererMouvementDansTransactionPourContexte(txn, m, entreprise, etablissement);
+                return mouvements.insererMouvementDansTransactionPourContexte(txn, m, entreprise,
+                                                                              etablissement);
             });
         });
     };
@@ -179,8 +184,9 @@ TEST_F(Journal, ReadingsRequireTheirPermissionBeforeTouchingTheDatabase) {
 
 TEST_F(Journal, KeysetPagesCoverTheJournalWithoutGapOrRepeat) {
     // Ties on the date, including across a page boundary.
-    const QStringList dates{"2026-03-01T08:00:00.000", "2026-03-01T08:00:00.000", "2026-03-01T08:00:00.000",
-                            "2026-03-02T08:00:00.000", "2026-03-02T08:00:00.000", "2026-03-03",
+    const QStringList dates{"2026-03-01T08:00:00.000",    "2026-03-01T08:00:00.000",
+                            "2026-03-01T08:00:00.000",    "2026-03-02T08:00:00.000",
+                            "2026-03-02T08:00:00.000",    "2026-03-03",
                             "2026-03-03T00:00:00.000001", "2026-02-28T23:59:59.999"};
     for (int i = 0; i < dates.size(); ++i)
         noter(dates[i], QStringLiteral("R%1").arg(i));
@@ -205,8 +211,9 @@ TEST_F(Journal, KeysetPagesCoverTheJournalWithoutGapOrRepeat) {
 TEST_F(Journal, PageFiltersAreAppliedByTheDatabase) {
     const QDateTime maintenant(QDate(2026, 3, 11), QTime(15, 0), Qt::LocalTime); // a Wednesday
     MouvementStock m = mouvementValide();
-    const auto ajouter = [&](const QString& reference, const QString& date, const QString& type, const QString& sens,
-                             const QString& motif = {}, const QString& produit = QStringLiteral("Riz")) {
+    const auto ajouter = [&](const QString& reference, const QString& date, const QString& type,
+                             const QString& sens, const QString& motif = {},
+                             const QString& produit = QStringLiteral("Riz")) {
         m.reference = reference;
         m.dateMouvement = date;
         m.typeMouvement = type;
@@ -238,7 +245,9 @@ TEST_F(Journal, PageFiltersAreAppliedByTheDatabase) {
         QStringList attendu;
     } cas[] = {
         {"everything", F{}, {"aujourdhui", "lundi", "debut-mois", "fevrier", "neutre", "retour"}},
-        {"entries", filtre([](F& f) { f.sens = FiltreSensMouvement::Entrees; }), {"lundi", "debut-mois", "retour"}},
+        {"entries",
+         filtre([](F& f) { f.sens = FiltreSensMouvement::Entrees; }),
+         {"lundi", "debut-mois", "retour"}},
         {"exits", filtre([](F& f) { f.sens = FiltreSensMouvement::Sorties; }), {"aujourdhui", "fevrier"}},
         {"adjustments", filtre([](F& f) { f.type = FiltreTypeMouvement::Ajustements; }), {"debut-mois"}},
         {"returns", filtre([](F& f) { f.type = FiltreTypeMouvement::Retours; }), {"retour"}},
@@ -249,20 +258,29 @@ TEST_F(Journal, PageFiltersAreAppliedByTheDatabase) {
          }),
          {"fevrier"}},
         {"today", filtre([](F& f) { f.periode = PeriodeMouvement::AujourdHui; }), {"aujourdhui"}},
-        {"this week from Monday", filtre([](F& f) { f.periode = PeriodeMouvement::Semaine; }), {"aujourdhui", "lundi"}},
-        {"this month", filtre([](F& f) { f.periode = PeriodeMouvement::Mois; }), {"aujourdhui", "lundi", "debut-mois"}},
-        {"search in the reason, any case", filtre([](F& f) { f.recherche = QStringLiteral("  FOURNISSEUR "); }),
+        {"this week from Monday",
+         filtre([](F& f) { f.periode = PeriodeMouvement::Semaine; }),
+         {"aujourdhui", "lundi"}},
+        {"this month",
+         filtre([](F& f) { f.periode = PeriodeMouvement::Mois; }),
+         {"aujourdhui", "lundi", "debut-mois"}},
+        {"search in the reason, any case",
+         filtre([](F& f) { f.recherche = QStringLiteral("  FOURNISSEUR "); }),
          {"lundi"}},
-        {"search in the product name", filtre([](F& f) { f.recherche = QStringLiteral("dorée"); }), {"fevrier"}},
+        {"search in the product name",
+         filtre([](F& f) { f.recherche = QStringLiteral("dorée"); }),
+         {"fevrier"}},
         {"search on the French type label",
-         filtre([](F& f) { f.recherche = QStringLiteral("transfert sortant"); }), {"fevrier"}},
+         filtre([](F& f) { f.recherche = QStringLiteral("transfert sortant"); }),
+         {"fevrier"}},
         {"search on the English type label",
          filtre([](F& f) {
              f.recherche = QStringLiteral("customer return");
              f.francais = false;
          }),
          {"retour"}},
-        {"search on the label of unlisted types", filtre([](F& f) { f.recherche = QStringLiteral("autre"); }),
+        {"search on the label of unlisted types",
+         filtre([](F& f) { f.recherche = QStringLiteral("autre"); }),
          {"neutre"}},
         {"nothing matches", filtre([](F& f) { f.recherche = QStringLiteral("introuvable"); }), {}},
     };

@@ -23,13 +23,14 @@ protected:
     void SetUp() override {
         services->reglages().enregistrerLangue(QStringLiteral("fr"));
         publierDroits({QStringLiteral("mouvements.voir")});
-        produitId = services.db().rawInsert(
-            QStringLiteral("INSERT INTO produits (nom, categorie, prixAchat, prixVente, stock, codeBarres, syncId, "
-                           "entrepriseId, etablissementId, stockX2) VALUES ('Riz', '', 0, 0, 0, '', 'p-riz', 1, 1, 0)"));
+        produitId = services.db().rawInsert(QStringLiteral(
+            "INSERT INTO produits (nom, categorie, prixAchat, prixVente, stock, codeBarres, syncId, "
+            "entrepriseId, etablissementId, stockX2) VALUES ('Riz', '', 0, 0, 0, '', 'p-riz', 1, 1, 0)"));
     }
 
     MouvementStock noter(const QString& type, const QString& sens, double quantite,
-                         const QString& date = QStringLiteral("2026-03-10T09:30:00.000"), const QString& reference = {}) {
+                         const QString& date = QStringLiteral("2026-03-10T09:30:00.000"),
+                         const QString& reference = {}) {
         MouvementStock m;
         m.produitId = produitId;
         m.produitNom = QStringLiteral("Riz");
@@ -41,8 +42,9 @@ protected:
         m.dateMouvement = date;
         m.dateCreation = QStringLiteral("2026-03-10T09:30:00.000");
         m.reference = reference;
-        return services.db().transaction(
-            [&](DatabaseExecutor& txn) { return services->mouvementsStock().insererMouvementDansTransaction(txn, m); });
+        return services.db().transaction([&](DatabaseExecutor& txn) {
+            return services->mouvementsStock().insererMouvementDansTransaction(txn, m);
+        });
     }
 
     std::unique_ptr<MouvementsStockPage> ouvrir(std::function<QDateTime()> horloge = {}) {
@@ -63,10 +65,11 @@ TEST_F(JournalPage, CounterAndEmptyTexts) {
     auto page = ouvrir();
     EXPECT_EQ(page->compteur()->text(), QStringLiteral("Aucun mouvement"));
     EXPECT_EQ(page->liste()->etat(), ModelCardListView::Etat::Vide);
-    EXPECT_EQ(page->liste()->labelVide()->text(), QStringLiteral("Aucun mouvement de stock enregistré pour le moment."));
+    EXPECT_EQ(page->liste()->labelVide()->text(),
+              QStringLiteral("Aucun mouvement de stock enregistré pour le moment."));
 
-    noter(QStringLiteral("ajustement_entree"), QStringLiteral("entree"), 2, QStringLiteral("2026-03-10T09:30:00.000"),
-          QStringLiteral("AJU-17"));
+    noter(QStringLiteral("ajustement_entree"), QStringLiteral("entree"), 2,
+          QStringLiteral("2026-03-10T09:30:00.000"), QStringLiteral("AJU-17"));
     noter(QStringLiteral("vente"), QStringLiteral("sortie"), 1, QStringLiteral("2026-03-11T09:30:00.000"),
           QStringLiteral("VTE-9"));
     page->charger();
@@ -93,7 +96,8 @@ TEST_F(JournalPage, CounterAndEmptyTexts) {
         }
         EXPECT_EQ(lues, c.references);
     }
-    EXPECT_EQ(page->liste()->labelVide()->text(), QStringLiteral("Aucun mouvement ne correspond aux filtres."));
+    EXPECT_EQ(page->liste()->labelVide()->text(),
+              QStringLiteral("Aucun mouvement ne correspond aux filtres."));
     EXPECT_FALSE(page->boutonEffacer()->isHidden());
     page->boutonEffacer()->click();
     EXPECT_EQ(page->compteur()->text(), QStringLiteral("2 mouvements"));
@@ -108,7 +112,8 @@ TEST_F(JournalPage, ThisWeekOnASundayAndPagesAsScrolled) {
           QStringLiteral("dimanche-avant"));
     for (int i = 0; i < 60; ++i) {
         noter(QStringLiteral("achat"), QStringLiteral("entree"), 1,
-              QStringLiteral("2026-03-09T08:%1:00.000").arg(i, 2, 10, QLatin1Char('0')), QStringLiteral("L%1").arg(i));
+              QStringLiteral("2026-03-09T08:%1:00.000").arg(i, 2, 10, QLatin1Char('0')),
+              QStringLiteral("L%1").arg(i));
     }
     const QDateTime dimanche(QDate(2026, 3, 15), QTime(12, 0), Qt::LocalTime);
     auto page = ouvrir([dimanche] { return dimanche; });
@@ -137,17 +142,34 @@ TEST_F(JournalPage, CardTexts) {
         QStringList lignes;
         QColor couleurQuantite;
     } cas[] = {
-        {"sale cancellation", "vente", "entree", 3, QStringLiteral("VTE-1"),
-         {"Vente", "+3 unités", "Stock : 0 → 3", "Ticket : VTE-1"}, vert},
-        {"neutral inventory", "inventaire", "neutre", 1.5, {}, {"Inventaire", "1.5 unités", "Stock : 0 → 1.5"}, bleu},
+        {"sale cancellation",
+         "vente",
+         "entree",
+         3,
+         QStringLiteral("VTE-1"),
+         {"Vente", "+3 unités", "Stock : 0 → 3", "Ticket : VTE-1"},
+         vert},
+        {"neutral inventory",
+         "inventaire",
+         "neutre",
+         1.5,
+         {},
+         {"Inventaire", "1.5 unités", "Stock : 0 → 1.5"},
+         bleu},
         {"inventory surplus", "inventaire", "entree", 3, {}, {"Excédent +3", "Stock : 0 → 3"}, vert},
-        {"initial stock", "stock_initial", "entree", 3, {}, {"Stock initial", "+3 unités", "Stock : 0 → 3"}, vert},
+        {"initial stock",
+         "stock_initial",
+         "entree",
+         3,
+         {},
+         {"Stock initial", "+3 unités", "Stock : 0 → 3"},
+         vert},
     };
     for (const auto& c : cas) {
         SCOPED_TRACE(c.cas);
         services.db().execute(QStringLiteral("DELETE FROM mouvements_stock"));
-        noter(QString::fromUtf8(c.type), QString::fromUtf8(c.sens), c.quantite, QStringLiteral("2026-03-10T09:30:00.000"),
-              c.reference);
+        noter(QString::fromUtf8(c.type), QString::fromUtf8(c.sens), c.quantite,
+              QStringLiteral("2026-03-10T09:30:00.000"), c.reference);
         auto page = ouvrir();
         ASSERT_EQ(page->modele()->rowCount(), 1);
         const ContenuCarte carte = page->modele()->contenu(0);
@@ -169,14 +191,15 @@ TEST_F(JournalPage, CardTexts) {
 }
 
 TEST_F(JournalPage, DetailRows) {
-    MouvementStock m = noter(QStringLiteral("vente"), QStringLiteral("sortie"), 2, QStringLiteral("2026-03-10T09:30:00.000"),
-                             QStringLiteral("<b>VTE-5</b>"));
+    MouvementStock m = noter(QStringLiteral("vente"), QStringLiteral("sortie"), 2,
+                             QStringLiteral("2026-03-10T09:30:00.000"), QStringLiteral("<b>VTE-5</b>"));
     services.db().execute(QStringLiteral("UPDATE mouvements_stock SET sourceType = 'vente', sourceId = 12"));
     auto page = ouvrir();
     DetailDialog* detail = page->ouvrirDetail(0);
     ASSERT_NE(detail, nullptr);
-    EXPECT_EQ(detail->libelles(), (QStringList{"Type", "Quantité", "Stock avant", "Stock après", "Ticket", "Motif",
-                                               "Observation", "Utilisateur", "Date", "Source", "Statut"}));
+    EXPECT_EQ(detail->libelles(),
+              (QStringList{"Type", "Quantité", "Stock avant", "Stock après", "Ticket", "Motif", "Observation",
+                           "Utilisateur", "Date", "Source", "Statut"}));
     EXPECT_EQ(detail->valeur(QStringLiteral("Quantité")), QStringLiteral("-2 unités"));
     EXPECT_EQ(detail->valeur(QStringLiteral("Ticket")), QStringLiteral("<b>VTE-5</b>"));
     EXPECT_EQ(detail->valeur(QStringLiteral("Motif")), QStringLiteral("Non renseigné"));

@@ -1,9 +1,9 @@
 #include "stock/pilotage_peremption.h"
 
 #include <QByteArray>
-#include <gtest/gtest.h>
-#include <ctime>
 #include <cstdlib>
+#include <ctime>
+#include <gtest/gtest.h>
 
 using namespace zelvan;
 
@@ -11,7 +11,8 @@ namespace {
 
 const QDateTime kAujourdhui(QDate(2026, 12, 15), QTime(14, 30), Qt::LocalTime);
 
-Lot lotExpirant(std::optional<int> jours, double quantite, double prix = 0, const QString& statut = QStringLiteral("actif")) {
+Lot lotExpirant(std::optional<int> jours, double quantite, double prix = 0,
+                const QString& statut = QStringLiteral("actif")) {
     Lot lot;
     lot.id = 1;
     lot.produitId = 1;
@@ -29,7 +30,8 @@ Lot lotExpirant(std::optional<int> jours, double quantite, double prix = 0, cons
 // Runs a block under another local time zone and puts the previous one back.
 class FuseauHoraire {
 public:
-    explicit FuseauHoraire(const char* zone) : m_ancien(qgetenv("TZ")), m_avait(qEnvironmentVariableIsSet("TZ")) {
+    explicit FuseauHoraire(const char* zone)
+        : m_ancien(qgetenv("TZ")), m_avait(qEnvironmentVariableIsSet("TZ")) {
         qputenv("TZ", zone);
         tzset();
     }

@@ -21,19 +21,21 @@ protected:
                            const std::optional<QString>& type = std::nullopt) {
         return db().transaction([&](DatabaseExecutor& txn) {
             return ajustements.ajusterDansTransaction(txn, motif, produitId, produitId,
-                                                      QStringLiteral("ajustement_manuel"), variation, lotId, type);
+                                                      QStringLiteral("ajustement_manuel"), variation, lotId,
+                                                      type);
         });
     }
     SqlRow produitLu(qint64 id) { return ligne(QStringLiteral("SELECT * FROM produits WHERE id = ?"), {id}); }
     SqlRow lotLu(qint64 id) { return ligne(QStringLiteral("SELECT * FROM lots WHERE id = ?"), {id}); }
     Json payloadRegistre() {
-        return Json::parse(
-            db().scalar(QStringLiteral("SELECT payload FROM stock_adjustments_sync"))->toString().toStdString());
+        return Json::parse(db().scalar(QStringLiteral("SELECT payload FROM stock_adjustments_sync"))
+                               ->toString()
+                               .toStdString());
     }
     // Everything an adjustment writes; a refused one leaves all of it as it was.
     QList<qint64> traces() {
-        return {compter(QStringLiteral("mouvements_stock")), compter(QStringLiteral("stock_adjustments_sync")),
-                compter(QStringLiteral("sync_outbox"))};
+        return {compter(QStringLiteral("mouvements_stock")),
+                compter(QStringLiteral("stock_adjustments_sync")), compter(QStringLiteral("sync_outbox"))};
     }
 };
 
@@ -81,8 +83,10 @@ TEST_F(Ajustement, HalfAUnitOnAProductWithoutItsTwinKeepsEveryFigureInStep) {
     for (auto it = a.begin(); it != a.end(); ++it)
         cles << QString::fromStdString(it.key());
     EXPECT_EQ(cles, SyncStockAdjustmentAggregate::cles());
-    EXPECT_EQ(a["aggregateSyncId"].get<std::string>(), registre.value("aggregateSyncId").toString().toStdString());
-    EXPECT_TRUE(QString::fromStdString(a["aggregateSyncId"].get<std::string>()).startsWith("stock-adjustment-"));
+    EXPECT_EQ(a["aggregateSyncId"].get<std::string>(),
+              registre.value("aggregateSyncId").toString().toStdString());
+    EXPECT_TRUE(
+        QString::fromStdString(a["aggregateSyncId"].get<std::string>()).startsWith("stock-adjustment-"));
     EXPECT_EQ(a["reference"].get<std::string>(), reference.toStdString());
     EXPECT_EQ(a["productSyncId"].get<std::string>(), p.value("syncId").toString().toStdString());
     EXPECT_EQ(a["referenceStock"].get<double>(), 4.0);
@@ -122,20 +126,50 @@ TEST_F(Ajustement, RefusalsLeaveNothingBehind) {
         {"no product", 0, 1, {}, "Recomptage", "Produit invalide.", {}},
         {"zero variation", simple, 0, {}, "Recomptage", "La variation de stock ne peut pas être nulle.", {}},
         {"blank reason", simple, 1, {}, "   ", "Le motif est obligatoire.", {}},
-        {"not a whole number of half units", simple, 2.3, {}, "Recomptage", StockAdjustmentService::messageDemiUnite(),
+        {"not a whole number of half units",
+         simple,
+         2.3,
+         {},
+         "Recomptage",
+         StockAdjustmentService::messageDemiUnite(),
          "QUANTITE_NON_MULTIPLE_DE_DEMI_UNITE"},
-        {"a quarter", simple, -0.25, {}, "Recomptage", StockAdjustmentService::messageDemiUnite(),
+        {"a quarter",
+         simple,
+         -0.25,
+         {},
+         "Recomptage",
+         StockAdjustmentService::messageDemiUnite(),
          "QUANTITE_NON_MULTIPLE_DE_DEMI_UNITE"},
         {"unknown product", 999, 1, {}, "Recomptage", "Produit introuvable.", {}},
         {"product of another establishment", ailleurs, 1, {}, "Recomptage", "Produit introuvable.", {}},
         {"below zero", simple, -3, {}, "Recomptage", "Stock insuffisant pour Sucre. Stock actuel : 2.0.", {}},
-        {"tracked by lots without a lot", suivi, 1, {}, "Recomptage",
-         "Ce produit est suivi par lots. Sélectionnez le lot à ajuster.", {}},
-        {"not tracked but a lot given", simple, 1, lotLait, "Recomptage",
-         "Ce produit n’est pas configuré pour le suivi par lots.", {}},
-        {"lot of another product", suivi, 1, 999, "Recomptage",
-         "Le lot sélectionné est introuvable pour ce produit.", {}},
-        {"lot below zero", suivi, -2, lotLait, "Recomptage", "La quantité du lot L-01 ne peut pas devenir négative.",
+        {"tracked by lots without a lot",
+         suivi,
+         1,
+         {},
+         "Recomptage",
+         "Ce produit est suivi par lots. Sélectionnez le lot à ajuster.",
+         {}},
+        {"not tracked but a lot given",
+         simple,
+         1,
+         lotLait,
+         "Recomptage",
+         "Ce produit n’est pas configuré pour le suivi par lots.",
+         {}},
+        {"lot of another product",
+         suivi,
+         1,
+         999,
+         "Recomptage",
+         "Le lot sélectionné est introuvable pour ce produit.",
+         {}},
+        {"lot below zero",
+         suivi,
+         -2,
+         lotLait,
+         "Recomptage",
+         "La quantité du lot L-01 ne peut pas devenir négative.",
          {}},
     };
     definirMode(QStringLiteral("hybride"));
@@ -154,7 +188,8 @@ TEST_F(Ajustement, RefusalsLeaveNothingBehind) {
     }
     // The half-unit stock message shows the half.
     const qint64 demi = produit(QStringLiteral("Farine"), 2.5, 5);
-    EXPECT_EQ(messageDe([&] { ajuster(demi, -3); }), QStringLiteral("Stock insuffisant pour Farine. Stock actuel : 2.5."));
+    EXPECT_EQ(messageDe([&] { ajuster(demi, -3); }),
+              QStringLiteral("Stock insuffisant pour Farine. Stock actuel : 2.5."));
 }
 
 TEST_F(Ajustement, LotQuantityIsClampedAndItsStatusRecomputed) {
@@ -192,8 +227,7 @@ TEST_F(Ajustement, LotQuantityIsClampedAndItsStatusRecomputed) {
             .toStdString());
     EXPECT_EQ(a["referenceLotQuantity"].get<double>(), 0.0);
     EXPECT_EQ(a["serverLotQuantityAfter"].get<double>(), 3.5);
-    EXPECT_EQ(a["lotSyncId"].get<std::string>(),
-              lotLu(nouveau).value("syncId").toString().toStdString());
+    EXPECT_EQ(a["lotSyncId"].get<std::string>(), lotLu(nouveau).value("syncId").toString().toStdString());
     EXPECT_EQ(a["observation"], "Lot L-neuf");
 }
 
@@ -201,21 +235,26 @@ TEST_F(Ajustement, AStockChangedBetweenReadAndWriteFailsTheWholeAdjustment) {
     // A product without a syncId gets one between the read and the guarded update: another
     // writer's change is slipped in at that moment.
     const qint64 riz = produit(QStringLiteral("Riz"), 4, 8, false, 1, QString());
-    db().execute(QStringLiteral("CREATE TEMP TRIGGER autre_vente AFTER UPDATE OF syncId ON produits BEGIN "
-                                "UPDATE produits SET stock = stock - 1, stockX2 = stockX2 - 2 WHERE id = NEW.id; END"));
-    EXPECT_EQ(messageDe([&] { ajuster(riz, 1); }), QStringLiteral("Le stock a changé pendant l’opération. Recommencez."));
+    db().execute(QStringLiteral(
+        "CREATE TEMP TRIGGER autre_vente AFTER UPDATE OF syncId ON produits BEGIN "
+        "UPDATE produits SET stock = stock - 1, stockX2 = stockX2 - 2 WHERE id = NEW.id; END"));
+    EXPECT_EQ(messageDe([&] { ajuster(riz, 1); }),
+              QStringLiteral("Le stock a changé pendant l’opération. Recommencez."));
     EXPECT_EQ(produitLu(riz).value("stockX2").toLongLong(), 8);
-    EXPECT_TRUE(produitLu(riz).value("syncId").isNull()) << "the id given during the failed adjustment stayed";
+    EXPECT_TRUE(produitLu(riz).value("syncId").isNull())
+        << "the id given during the failed adjustment stayed";
     EXPECT_EQ(traces(), (QList<qint64>{0, 0, 0}));
     db().execute(QStringLiteral("DROP TRIGGER autre_vente"));
 
     // The same for a lot whose quantity changes once it is read.
     const qint64 lait = produit(QStringLiteral("Lait"), 4, 8, true);
     const qint64 l = lot(lait, QStringLiteral("L-1"), 4, {}, QString());
-    db().execute(QStringLiteral("CREATE TEMP TRIGGER autre_lot AFTER UPDATE OF syncId ON lots BEGIN "
-                                "UPDATE lots SET quantiteDisponible = 3, quantiteDisponibleX2 = 6 WHERE id = NEW.id; "
-                                "END"));
-    EXPECT_EQ(messageDe([&] { ajuster(lait, -1, l); }), QStringLiteral("Impossible de mettre à jour le lot."));
+    db().execute(
+        QStringLiteral("CREATE TEMP TRIGGER autre_lot AFTER UPDATE OF syncId ON lots BEGIN "
+                       "UPDATE lots SET quantiteDisponible = 3, quantiteDisponibleX2 = 6 WHERE id = NEW.id; "
+                       "END"));
+    EXPECT_EQ(messageDe([&] { ajuster(lait, -1, l); }),
+              QStringLiteral("Impossible de mettre à jour le lot."));
     EXPECT_DOUBLE_EQ(lotLu(l).value("quantiteDisponible").toDouble(), 4.0);
     EXPECT_EQ(produitLu(lait).value("stockX2").toLongLong(), 8);
     EXPECT_EQ(traces(), (QList<qint64>{0, 0, 0}));
@@ -226,8 +265,9 @@ TEST_F(Ajustement, LocalModeWritesNoOutboxEventButEverythingElse) {
     ajuster(riz, -1);
     EXPECT_EQ(traces(), (QList<qint64>{1, 1, 0}));
     EXPECT_EQ(produitLu(riz).value("stockX2").toLongLong(), 0);
-    EXPECT_EQ(ligne(QStringLiteral("SELECT typeMouvement, sens FROM mouvements_stock")).value("typeMouvement"),
-              QStringLiteral("ajustement_sortie"));
+    EXPECT_EQ(
+        ligne(QStringLiteral("SELECT typeMouvement, sens FROM mouvements_stock")).value("typeMouvement"),
+        QStringLiteral("ajustement_sortie"));
 }
 
 TEST_F(Ajustement, AProductWithoutSyncIdGetsOneThatTheAggregateCarries) {
@@ -240,7 +280,8 @@ TEST_F(Ajustement, AProductWithoutSyncIdGetsOneThatTheAggregateCarries) {
     EXPECT_EQ(m.sens, QStringLiteral("entree"));
     EXPECT_EQ(m.motif, QStringLiteral("Stock initial du produit"));
     const QString syncId = produitLu(riz).value("syncId").toString();
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^product-[0-9a-f]{8}-[0-9a-f]{4}-4")).match(syncId).hasMatch());
+    EXPECT_TRUE(
+        QRegularExpression(QStringLiteral("^product-[0-9a-f]{8}-[0-9a-f]{4}-4")).match(syncId).hasMatch());
     EXPECT_EQ(payloadRegistre()["productSyncId"].get<std::string>(), syncId.toStdString());
     EXPECT_EQ(payloadRegistre()["reason"], "Stock initial du produit");
 }
@@ -250,7 +291,8 @@ TEST_F(Ajustement, ManualLotAdjustmentChecksItsPermissionAndIsAudited) {
     const qint64 l = lot(lait, QStringLiteral("L-1"), 4);
 
     connecter({QStringLiteral("mouvements.voir")});
-    EXPECT_THROW(ajustements.ajusterStock(l, QStringLiteral("Casse"), lait, l, -1), PermissionRefuseeException);
+    EXPECT_THROW(ajustements.ajusterStock(l, QStringLiteral("Casse"), lait, l, -1),
+                 PermissionRefuseeException);
     EXPECT_EQ(produitLu(lait).value("stockX2").toLongLong(), 8);
 
     connecter({QStringLiteral("inventaires.executer")});
@@ -270,6 +312,7 @@ TEST_F(Ajustement, ManualLotAdjustmentChecksItsPermissionAndIsAudited) {
     EXPECT_EQ(nouvelles["lotId"].get<qint64>(), l);
 
     // A failed adjustment writes no audit entry.
-    EXPECT_THROW(ajustements.ajusterStock(l, QStringLiteral("Casse"), lait, l, -10), StockAdjustmentException);
+    EXPECT_THROW(ajustements.ajusterStock(l, QStringLiteral("Casse"), lait, l, -10),
+                 StockAdjustmentException);
     EXPECT_EQ(compter(QStringLiteral("journal_audit")), 1);
 }

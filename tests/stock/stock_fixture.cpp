@@ -6,7 +6,9 @@ StockTest::StockTest() {
     connecter({QStringLiteral("mouvements.voir"), QStringLiteral("inventaires.executer")});
 }
 
-void StockTest::TearDown() { verifierInvariants(); }
+void StockTest::TearDown() {
+    verifierInvariants();
+}
 
 void StockTest::connecter(const QStringList& permissions, qint64 etablissement) {
     if (!m_utilisateurId) {
@@ -23,16 +25,19 @@ void StockTest::connecter(const QStringList& permissions, qint64 etablissement) 
 }
 
 qint64 StockTest::nouvelEtablissement(const QString& code) {
-    return db().rawInsert(QStringLiteral("INSERT INTO etablissements (uuid, entrepriseId, code, nom, principal, actif, "
-                                         "dateCreation, dateModification) VALUES (?, 1, ?, ?, 0, 1, ?, ?)"),
-                          {QStringLiteral("uuid-") + code, code, QStringLiteral("Boutique ") + code,
-                           QStringLiteral("2026-01-01T08:00:00.000"), QStringLiteral("2026-01-01T08:00:00.000")});
+    return db().rawInsert(
+        QStringLiteral("INSERT INTO etablissements (uuid, entrepriseId, code, nom, principal, actif, "
+                       "dateCreation, dateModification) VALUES (?, 1, ?, ?, 0, 1, ?, ?)"),
+        {QStringLiteral("uuid-") + code, code, QStringLiteral("Boutique ") + code,
+         QStringLiteral("2026-01-01T08:00:00.000"), QStringLiteral("2026-01-01T08:00:00.000")});
 }
 
 void StockTest::activer(qint64 etablissementId) {
-    db().execute(QStringLiteral("INSERT OR REPLACE INTO parametres VALUES ('contexte.entrepriseId', '1', 'd')"));
-    db().execute(QStringLiteral("INSERT OR REPLACE INTO parametres VALUES ('contexte.etablissementId', ?, 'd')"),
-                 {QString::number(etablissementId)});
+    db().execute(
+        QStringLiteral("INSERT OR REPLACE INTO parametres VALUES ('contexte.entrepriseId', '1', 'd')"));
+    db().execute(
+        QStringLiteral("INSERT OR REPLACE INTO parametres VALUES ('contexte.etablissementId', ?, 'd')"),
+        {QString::number(etablissementId)});
 }
 
 void StockTest::definirMode(const QString& mode, qint64 etablissementId) {
@@ -43,26 +48,28 @@ void StockTest::definirMode(const QString& mode, qint64 etablissementId) {
 qint64 StockTest::produit(const QString& nom, double stock, std::optional<qint64> stockX2, bool suiviLots,
                           qint64 etablissementId, const QString& syncId) {
     return db().rawInsert(
-        QStringLiteral("INSERT INTO produits (nom, categorie, prixAchat, prixVente, stock, suiviLots, syncId, "
-                       "entrepriseId, etablissementId, stockX2) VALUES (?, 'Épicerie', 500, 750, ?, ?, ?, 1, ?, ?)"),
+        QStringLiteral(
+            "INSERT INTO produits (nom, categorie, prixAchat, prixVente, stock, suiviLots, syncId, "
+            "entrepriseId, etablissementId, stockX2) VALUES (?, 'Épicerie', 500, 750, ?, ?, ?, 1, ?, ?)"),
         {nom, stock, suiviLots ? 1 : 0,
-         syncId.isNull() ? QVariant()
-                         : QVariant(syncId == automatique() ? QStringLiteral("product-p%1").arg(++m_numero) : syncId),
-         etablissementId,
-         stockX2 ? QVariant(*stockX2) : QVariant()});
+         syncId.isNull()
+             ? QVariant()
+             : QVariant(syncId == automatique() ? QStringLiteral("product-p%1").arg(++m_numero) : syncId),
+         etablissementId, stockX2 ? QVariant(*stockX2) : QVariant()});
 }
 
 qint64 StockTest::lot(qint64 produitId, const QString& numero, double quantite, const QString& datePeremption,
                       const QString& syncId, qint64 etablissementId) {
     return db().rawInsert(
-        QStringLiteral("INSERT INTO lots (syncId, produitId, numeroLot, quantiteDisponible, dateEntree, "
-                       "datePeremption, statut, dateCreation, dateModification, entrepriseId, etablissementId, "
-                       "quantiteDisponibleX2) VALUES (?, ?, ?, ?, '2026-01-01', ?, ?, '2026-01-01', '2026-01-01', "
-                       "1, ?, ?)"),
-        {syncId.isNull() ? QVariant()
-                         : QVariant(syncId == automatique() ? QStringLiteral("batch-l%1").arg(++m_numero) : syncId),
-         produitId, numero, quantite,
-         datePeremption.isEmpty() ? QVariant() : QVariant(datePeremption),
+        QStringLiteral(
+            "INSERT INTO lots (syncId, produitId, numeroLot, quantiteDisponible, dateEntree, "
+            "datePeremption, statut, dateCreation, dateModification, entrepriseId, etablissementId, "
+            "quantiteDisponibleX2) VALUES (?, ?, ?, ?, '2026-01-01', ?, ?, '2026-01-01', '2026-01-01', "
+            "1, ?, ?)"),
+        {syncId.isNull()
+             ? QVariant()
+             : QVariant(syncId == automatique() ? QStringLiteral("batch-l%1").arg(++m_numero) : syncId),
+         produitId, numero, quantite, datePeremption.isEmpty() ? QVariant() : QVariant(datePeremption),
          quantite > 0 ? QStringLiteral("actif") : QStringLiteral("epuise"), etablissementId,
          static_cast<qint64>(quantite * 2)});
 }
@@ -81,12 +88,15 @@ void StockTest::verifierInvariants() {
                   ->toLongLong(),
               0)
         << "a product whose half-unit twin disagrees with its stock";
-    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM mouvements_stock WHERE quantiteX2 IS NOT NULL AND "
-                                         "ABS(stockApresX2 - stockAvantX2) <> quantiteX2"))
-                  ->toLongLong(),
-              0)
+    EXPECT_EQ(
+        db().scalar(QStringLiteral("SELECT COUNT(*) FROM mouvements_stock WHERE quantiteX2 IS NOT NULL AND "
+                                   "ABS(stockApresX2 - stockAvantX2) <> quantiteX2"))
+            ->toLongLong(),
+        0)
         << "a movement whose half-unit figures disagree";
-    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM lots WHERE quantiteDisponible < 0"))->toLongLong(), 0)
+    EXPECT_EQ(
+        db().scalar(QStringLiteral("SELECT COUNT(*) FROM lots WHERE quantiteDisponible < 0"))->toLongLong(),
+        0)
         << "a lot below zero";
 }
 

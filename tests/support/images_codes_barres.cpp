@@ -34,8 +34,9 @@ QImage imageCodeBarres(Symbologie symbologie, const QString& donnees, float eche
     symbole->height = symbologie == Symbologie::qr ? 0.0F : 40.0F;
     symbole->output_options |= BARCODE_QUIET_ZONES;
     const QByteArray octets = donnees.toUtf8();
-    const int code = ZBarcode_Encode_and_Buffer(symbole.get(), reinterpret_cast<const unsigned char*>(octets.constData()),
-                                                static_cast<int>(octets.size()), 0);
+    const int code =
+        ZBarcode_Encode_and_Buffer(symbole.get(), reinterpret_cast<const unsigned char*>(octets.constData()),
+                                   static_cast<int>(octets.size()), 0);
     EXPECT_LT(code, ZINT_ERROR) << "zint refused " << donnees.toStdString() << ": " << symbole->errtxt;
     if (code >= ZINT_ERROR || !symbole->bitmap) {
         return {};

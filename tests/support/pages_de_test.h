@@ -15,8 +15,7 @@
 namespace zelvan::test {
 
 // The child of `racine` of type T named `nom`; null when there is none (or no root).
-template <typename T>
-T* trouver(QObject* racine, const QString& nom) {
+template <typename T> T* trouver(QObject* racine, const QString& nom) {
     return racine ? racine->findChild<T*>(nom) : nullptr;
 }
 
@@ -44,12 +43,14 @@ inline void verifierNomsAccessibles(QWidget* racine) {
     }
     for (auto* edit : racine->findChildren<QLineEdit*>()) {
         if (edit->isVisibleTo(racine) && !qobject_cast<QComboBox*>(edit->parentWidget())) {
-            EXPECT_FALSE(edit->accessibleName().isEmpty()) << edit->parentWidget()->objectName().toStdString();
+            EXPECT_FALSE(edit->accessibleName().isEmpty())
+                << edit->parentWidget()->objectName().toStdString();
         }
     }
     for (auto* combo : racine->findChildren<QComboBox*>()) {
         if (combo->isVisibleTo(racine)) {
-            EXPECT_FALSE(combo->accessibleName().isEmpty()) << combo->parentWidget()->objectName().toStdString();
+            EXPECT_FALSE(combo->accessibleName().isEmpty())
+                << combo->parentWidget()->objectName().toStdString();
         }
     }
 }
@@ -65,7 +66,8 @@ inline void capturer(QWidget* widget, const QString& nom) {
     for (const QSize taille : {QSize(1024, 768), QSize(1920, 1080)}) {
         widget->resize(taille);
         laisserTourner(200);
-        widget->grab().save(dossier + QStringLiteral("/%1-%2x%3.png").arg(nom).arg(taille.width()).arg(taille.height()));
+        widget->grab().save(
+            dossier + QStringLiteral("/%1-%2x%3.png").arg(nom).arg(taille.width()).arg(taille.height()));
     }
     widget->resize(avant);
 }

@@ -34,7 +34,9 @@ ServicesDeTest::~ServicesDeTest() {
     g_courant = m_precedent;
 }
 
-void ServicesDeTest::utiliserEntreesModules(const EntreesModules* modules) { g_modules = modules; }
+void ServicesDeTest::utiliserEntreesModules(const EntreesModules* modules) {
+    g_modules = modules;
+}
 
 ServicesDeTest& ServicesDeTest::courant() {
     assert(g_courant && "no ServicesDeTest alive");

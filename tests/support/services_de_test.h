@@ -3,8 +3,6 @@
 #include "app/application_services.h"
 #include "cash/caisse_service.h"
 #include "core/app_settings_service.h"
-#include "platform/fabrique_camera_code_barres_images.h"
-#include "platform/retour_sensoriel_enregistreur.h"
 #include "core/database_helper.h"
 #include "core/enterprise_context_service.h"
 #include "core/entreprise_service.h"
@@ -12,6 +10,8 @@
 #include "core/horloge.h"
 #include "customers/client_service.h"
 #include "customers/creance_client_service.h"
+#include "platform/fabrique_camera_code_barres_images.h"
+#include "platform/retour_sensoriel_enregistreur.h"
 #include "sales/vente_service.h"
 #include "security/auth_session_notifier.h"
 #include "security/authentification_service.h"
@@ -64,13 +64,18 @@ public:
 private:
     QTemporaryDir m_dir;
     std::shared_ptr<RetourSensorielEnregistreur> m_retour = std::make_shared<RetourSensorielEnregistreur>();
-    std::shared_ptr<FabriqueCameraCodeBarresImages> m_cameras = std::make_shared<FabriqueCameraCodeBarresImages>();
+    std::shared_ptr<FabriqueCameraCodeBarresImages> m_cameras =
+        std::make_shared<FabriqueCameraCodeBarresImages>();
     std::unique_ptr<ApplicationServices> m_racine;
     ServicesDeTest* m_precedent = nullptr;
 };
 
 // The root of the innermost ServicesDeTest alive, for the helpers of the page tests.
-inline ApplicationServices& servicesCourants() { return ServicesDeTest::courant().racine(); }
-inline PageServices& pagesCourantes() { return ServicesDeTest::courant().pages(); }
+inline ApplicationServices& servicesCourants() {
+    return ServicesDeTest::courant().racine();
+}
+inline PageServices& pagesCourantes() {
+    return ServicesDeTest::courant().pages();
+}
 
 } // namespace zelvan::test

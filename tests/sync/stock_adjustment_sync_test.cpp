@@ -50,8 +50,8 @@ QString messageDe(const Json& agregat) {
 } // namespace
 
 TEST(SyncIdGenerator, MakesDistinctVersionFourIdentifiersAfterTheKind) {
-    const QRegularExpression forme(
-        QStringLiteral("^stock-adjustment-[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"));
+    const QRegularExpression forme(QStringLiteral(
+        "^stock-adjustment-[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"));
     QSet<QString> vus;
     for (int i = 0; i < 200; ++i) {
         const QString id = SyncIdGenerator::generate(QStringLiteral("stock-adjustment"));
@@ -68,13 +68,19 @@ TEST(SyncEntityRegistry, ProductCarriesHalfUnitSalesButNotTheLocalTwin) {
     EXPECT_EQ(produit.keyColumn, QStringLiteral("syncId"));
     EXPECT_TRUE(produit.establishmentScoped);
     EXPECT_EQ(produit.fields.size(), 18);
-    const QString texte = SyncPayloadBuilder::build(
-        QStringLiteral("product"), {{"syncId", "product-1"}, {"nom", "Riz"}, {"stock", 4.5}, {"stockX2", 9},
-                                    {"venteDemiUnite", 1}, {"imagePath", "/local.png"}, {"entrepriseId", 1}});
-    EXPECT_EQ(texte, QStringLiteral(
-                         R"({"entrepriseId":1,"nom":"Riz","stock":4.5,"syncId":"product-1","venteDemiUnite":1})"));
+    const QString texte = SyncPayloadBuilder::build(QStringLiteral("product"), {{"syncId", "product-1"},
+                                                                                {"nom", "Riz"},
+                                                                                {"stock", 4.5},
+                                                                                {"stockX2", 9},
+                                                                                {"venteDemiUnite", 1},
+                                                                                {"imagePath", "/local.png"},
+                                                                                {"entrepriseId", 1}});
+    EXPECT_EQ(texte,
+              QStringLiteral(
+                  R"({"entrepriseId":1,"nom":"Riz","stock":4.5,"syncId":"product-1","venteDemiUnite":1})"));
     EXPECT_EQ(SyncEntityRegistry::definition(QStringLiteral("productCode")).fields.size(), 13);
-    EXPECT_TRUE(SyncEntityRegistry::definition(QStringLiteral("productCode")).fields.contains("produitSyncId"));
+    EXPECT_TRUE(
+        SyncEntityRegistry::definition(QStringLiteral("productCode")).fields.contains("produitSyncId"));
     const auto& lot = SyncEntityRegistry::definition(QStringLiteral("batch"));
     EXPECT_EQ(lot.table, QStringLiteral("lots"));
     EXPECT_EQ(lot.fields.size(), 14);
@@ -93,7 +99,12 @@ TEST(SyncStockAdjustmentAggregate, RulesOfTheContract) {
         QString attendu;
     } cas[] = {
         {"as built", [](Json&) {}, valide},
-        {"keys may be missing", [](Json& a) { a.erase("observation"); a.erase("lossType"); }, valide},
+        {"keys may be missing",
+         [](Json& a) {
+             a.erase("observation");
+             a.erase("lossType");
+         },
+         valide},
         {"an extra key", [](Json& a) { a["extra"] = 1; }, contrat},
         {"version 2", [](Json& a) { a["version"] = 2; }, contrat},
         {"another schema", [](Json& a) { a["schema"] = "ZELVAN_SALE_AGGREGATE"; }, contrat},
@@ -165,8 +176,8 @@ class OutboxAgregat : public zelvan::test::DatabaseTest {
 protected:
     std::optional<QString> enqueue(const QString& type, const Json& payload) {
         return base.db().transaction([&](DatabaseExecutor& txn) {
-            return service.enqueue(QStringLiteral("stock-adjustment-1"), type, 1, 1, txn, SyncOperation::Create,
-                                   payload);
+            return service.enqueue(QStringLiteral("stock-adjustment-1"), type, 1, 1, txn,
+                                   SyncOperation::Create, payload);
         });
     }
     zelvan::test::AutorisationsDeTest autorisations;
@@ -176,38 +187,48 @@ protected:
 } // namespace
 
 TEST_F(OutboxAgregat, StoresTheJsonPayloadAsItsTextInTheGivenOrder) {
-    base.db().execute(QStringLiteral("INSERT INTO parametres VALUES ('synchronisation.mode.1.1', 'hybride', 'd')"));
+    base.db().execute(
+        QStringLiteral("INSERT INTO parametres VALUES ('synchronisation.mode.1.1', 'hybride', 'd')"));
     const Json agregat = agregatValide();
     const auto id = enqueue(QStringLiteral("stockAdjustmentAggregate"), agregat);
     ASSERT_TRUE(id);
     const auto stocke =
-        base.db().scalar(QStringLiteral("SELECT payload FROM sync_outbox WHERE eventId = ?"), {*id})->toString();
+        base.db()
+            .scalar(QStringLiteral("SELECT payload FROM sync_outbox WHERE eventId = ?"), {*id})
+            ->toString();
     EXPECT_EQ(stocke, QString::fromStdString(agregat.dump()));
-    EXPECT_TRUE(stocke.startsWith(QStringLiteral(R"({"schema":"ZELVAN_STOCK_ADJUSTMENT_AGGREGATE","version":1,)")));
+    EXPECT_TRUE(
+        stocke.startsWith(QStringLiteral(R"({"schema":"ZELVAN_STOCK_ADJUSTMENT_AGGREGATE","version":1,)")));
     EXPECT_TRUE(stocke.contains(QStringLiteral(R"("referenceStock":4.0)")));
 
     // Another aggregate's payload is kept as given; a registry type keeps only its fields.
     const Json vente{{"zeta", 1}, {"alpha", 2.0}};
     const auto idVente = enqueue(QStringLiteral("payableAggregate"), vente);
-    EXPECT_EQ(base.db().scalar(QStringLiteral("SELECT payload FROM sync_outbox WHERE eventId = ?"), {*idVente})->toString(),
+    EXPECT_EQ(base.db()
+                  .scalar(QStringLiteral("SELECT payload FROM sync_outbox WHERE eventId = ?"), {*idVente})
+                  ->toString(),
               QStringLiteral(R"({"zeta":1,"alpha":2.0})"));
-    const auto idProduit = enqueue(QStringLiteral("product"), Json{{"stockX2", 9}, {"nom", "Riz"}, {"id", 3}});
-    EXPECT_EQ(
-        base.db().scalar(QStringLiteral("SELECT payload FROM sync_outbox WHERE eventId = ?"), {*idProduit})->toString(),
-        QStringLiteral(R"({"id":3,"nom":"Riz"})"));
+    const auto idProduit =
+        enqueue(QStringLiteral("product"), Json{{"stockX2", 9}, {"nom", "Riz"}, {"id", 3}});
+    EXPECT_EQ(base.db()
+                  .scalar(QStringLiteral("SELECT payload FROM sync_outbox WHERE eventId = ?"), {*idProduit})
+                  ->toString(),
+              QStringLiteral(R"({"id":3,"nom":"Riz"})"));
 }
 
 TEST_F(OutboxAgregat, ABrokenStockAggregateFailsTheTransactionInEveryMode) {
     Json agregat = agregatValide();
     agregat["version"] = 2;
     EXPECT_THROW(enqueue(QStringLiteral("stockAdjustmentAggregate"), agregat), FormatError);
-    base.db().execute(QStringLiteral("INSERT INTO parametres VALUES ('synchronisation.mode.1.1', 'hybride', 'd')"));
+    base.db().execute(
+        QStringLiteral("INSERT INTO parametres VALUES ('synchronisation.mode.1.1', 'hybride', 'd')"));
     EXPECT_THROW(enqueue(QStringLiteral("stockAdjustmentAggregate"), agregat), FormatError);
     EXPECT_EQ(base.db().scalar(QStringLiteral("SELECT COUNT(*) FROM sync_outbox"))->toInt(), 0);
 }
 
 TEST_F(OutboxAgregat, ATextAlreadyMadeIsStoredAsGivenAndTheContractStillHolds) {
-    base.db().execute(QStringLiteral("INSERT INTO parametres VALUES ('synchronisation.mode.1.1', 'hybride', 'd')"));
+    base.db().execute(
+        QStringLiteral("INSERT INTO parametres VALUES ('synchronisation.mode.1.1', 'hybride', 'd')"));
     Json casse = agregatValide();
     casse["version"] = 2;
     struct Cas {
@@ -222,8 +243,9 @@ TEST_F(OutboxAgregat, ATextAlreadyMadeIsStoredAsGivenAndTheContractStillHolds) {
         {"a whole payload keeps the caller's text", QStringLiteral("payableAggregate"), Json{{"zeta", 1}},
          QStringLiteral(R"({"zeta":1})"), true, QStringLiteral(R"({"zeta":1})")},
         {"a registry type is still cut down to its fields", QStringLiteral("product"),
-         Json{{"stockX2", 9}, {"nom", "Riz"}, {"id", 3}}, QStringLiteral(R"({"stockX2":9,"nom":"Riz","id":3})"),
-         false, QStringLiteral(R"({"id":3,"nom":"Riz"})")},
+         Json{{"stockX2", 9}, {"nom", "Riz"}, {"id", 3}},
+         QStringLiteral(R"({"stockX2":9,"nom":"Riz","id":3})"), false,
+         QStringLiteral(R"({"id":3,"nom":"Riz"})")},
         {"an unchecked aggregate is checked", QStringLiteral("stockAdjustmentAggregate"), casse,
          QString::fromStdString(casse.dump()), false, QString()},
     };
@@ -231,8 +253,8 @@ TEST_F(OutboxAgregat, ATextAlreadyMadeIsStoredAsGivenAndTheContractStillHolds) {
         SCOPED_TRACE(c.cas);
         const auto ecrire = [&] {
             return base.db().transaction([&](DatabaseExecutor& txn) {
-                return service.enqueueCreation(QStringLiteral("agregat-1"), c.type, 1, 1, txn, c.payload, c.texte,
-                                               c.contratVerifie);
+                return service.enqueueCreation(QStringLiteral("agregat-1"), c.type, 1, 1, txn, c.payload,
+                                               c.texte, c.contratVerifie);
             });
         };
         if (c.stocke.isEmpty()) {
@@ -241,9 +263,10 @@ TEST_F(OutboxAgregat, ATextAlreadyMadeIsStoredAsGivenAndTheContractStillHolds) {
         }
         const auto id = ecrire();
         ASSERT_TRUE(id);
-        EXPECT_EQ(
-            base.db().scalar(QStringLiteral("SELECT payload FROM sync_outbox WHERE eventId = ?"), {*id})->toString(),
-            c.stocke);
+        EXPECT_EQ(base.db()
+                      .scalar(QStringLiteral("SELECT payload FROM sync_outbox WHERE eventId = ?"), {*id})
+                      ->toString(),
+                  c.stocke);
     }
     EXPECT_EQ(base.db().scalar(QStringLiteral("SELECT COUNT(*) FROM sync_outbox"))->toInt(), 2);
 }

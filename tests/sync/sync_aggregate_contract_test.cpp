@@ -11,8 +11,7 @@ using nlohmann::ordered_json;
 
 namespace {
 
-ordered_json venteValide()
-{
+ordered_json venteValide() {
     return ordered_json::parse(R"({
       "schema": "ZELVAN_SALE_AGGREGATE", "version": 1, "aggregateSyncId": "VTE-1", "action": "sale",
       "dateVente": "2026-03-05T10:00:00.000000", "reference": "VTE-1", "clientSyncId": null,
@@ -34,8 +33,7 @@ ordered_json venteValide()
       ]})");
 }
 
-QString messageVente(const ordered_json& payload)
-{
+QString messageVente(const ordered_json& payload) {
     try {
         SyncSaleAggregate::validate(payload);
     } catch (const FormatError& e) {
@@ -52,8 +50,7 @@ struct Cassure {
 
 } // namespace
 
-TEST(SyncSaleAggregate, ValidPayloadsComeBackUnchanged)
-{
+TEST(SyncSaleAggregate, ValidPayloadsComeBackUnchanged) {
     const ordered_json vente = venteValide();
     EXPECT_EQ(&SyncSaleAggregate::validate(vente), &vente);
 
@@ -71,8 +68,7 @@ TEST(SyncSaleAggregate, ValidPayloadsComeBackUnchanged)
     EXPECT_EQ(messageVente(sansAction), QStringLiteral("<valide>"));
 }
 
-TEST(SyncSaleAggregate, EachRuleRefusesItsBrokenPayload)
-{
+TEST(SyncSaleAggregate, EachRuleRefusesItsBrokenPayload) {
     const QString contrat = SyncSaleAggregate::messageContrat();
     const QString incomplete = SyncSaleAggregate::messageIncomplete();
     const QString ligne = SyncSaleAggregate::messageLigne();
@@ -93,23 +89,28 @@ TEST(SyncSaleAggregate, EachRuleRefusesItsBrokenPayload)
         {"blank product id", [](ordered_json& p) { p["lines"][0]["productSyncId"] = " "; }, ligne},
         {"no line id", [](ordered_json& p) { p["lines"][0].erase("lineSyncId"); }, ligne},
         {"zero half units", [](ordered_json& p) { p["lines"][0]["quantiteX2"] = 0; }, ligne},
-        {"quantity below a half", [](ordered_json& p) {
+        {"quantity below a half",
+         [](ordered_json& p) {
              p["lines"][0].erase("quantiteX2");
              p["lines"][0]["quantite"] = 0.2;
-         }, ligne},
+         },
+         ligne},
         {"line not a map", [](ordered_json& p) { p["lines"][0] = "ligne"; }, ligne},
         {"negative stock projection", [](ordered_json& p) { p["lines"][0]["serverStockAfter"] = -1; },
          SyncSaleAggregate::messageProjectionStock()},
         {"stock projection as text", [](ordered_json& p) { p["lines"][0]["serverStockAfter"] = "3"; },
          SyncSaleAggregate::messageProjectionStock()},
-        {"empty allocation list", [](ordered_json& p) { p["lines"][0]["lotAllocations"] = ordered_json::array(); },
+        {"empty allocation list",
+         [](ordered_json& p) { p["lines"][0]["lotAllocations"] = ordered_json::array(); },
          SyncSaleAggregate::messageAllocations()},
         {"unknown allocation key", [](ordered_json& p) { p["lines"][1]["lotAllocations"][0]["lotId"] = 4; },
          allocation},
-        {"blank lot id", [](ordered_json& p) { p["lines"][1]["lotAllocations"][0]["lotSyncId"] = ""; }, allocation},
+        {"blank lot id", [](ordered_json& p) { p["lines"][1]["lotAllocations"][0]["lotSyncId"] = ""; },
+         allocation},
         {"zero allocation", [](ordered_json& p) { p["lines"][1]["lotAllocations"][0]["quantite"] = 0.0; },
          allocation},
-        {"allocations short of the line", [](ordered_json& p) { p["lines"][1]["lotAllocations"][1]["quantiteX2"] = 0; },
+        {"allocations short of the line",
+         [](ordered_json& p) { p["lines"][1]["lotAllocations"][1]["quantiteX2"] = 0; },
          SyncSaleAggregate::messageAllocationsIncompletes()},
         {"allocations beyond the line", [](ordered_json& p) { p["lines"][1]["quantiteX2"] = 2; },
          SyncSaleAggregate::messageAllocationsIncompletes()},
@@ -124,24 +125,22 @@ TEST(SyncSaleAggregate, EachRuleRefusesItsBrokenPayload)
 
 namespace {
 
-ordered_json creationValide()
-{
+ordered_json creationValide() {
     return ordered_json::parse(R"({"schema": "ZELVAN_RECEIVABLE_AGGREGATE", "version": 1,
       "aggregateSyncId": "CRE-1", "action": "create", "accountSyncId": "CRE-1", "originReference": "VTE-1",
       "partySyncId": null, "partyName": "", "initialAmount": 6000.0, "paidAmount": 0.0, "balance": 6000.0,
       "status": "OUVERTE", "createdAt": "2026-03-05T10:00:00.000"})");
 }
 
-ordered_json paiementValide()
-{
+ordered_json paiementValide() {
     return ordered_json::parse(R"({"schema": "ZELVAN_RECEIVABLE_AGGREGATE", "version": 1,
       "aggregateSyncId": "PCR-1", "action": "payment", "accountSyncId": "CRE-1", "paymentSyncId": "PCR-1",
       "paymentAmount": 2500.0, "paymentMode": "ESPECES", "paymentDate": "2026-03-06T10:00:00.000",
       "observation": ""})");
 }
 
-QString messageFinancier(const ordered_json& payload, const QString& type = QStringLiteral("receivableAggregate"))
-{
+QString messageFinancier(const ordered_json& payload,
+                         const QString& type = QStringLiteral("receivableAggregate")) {
     try {
         SyncFinancialAggregate::validate(type, payload);
     } catch (const FormatError& e) {
@@ -152,8 +151,7 @@ QString messageFinancier(const ordered_json& payload, const QString& type = QStr
 
 } // namespace
 
-TEST(SyncFinancialAggregate, AcceptsTheWrittenFormsUnchanged)
-{
+TEST(SyncFinancialAggregate, AcceptsTheWrittenFormsUnchanged) {
     const ordered_json creation = creationValide();
     EXPECT_EQ(&SyncFinancialAggregate::validate(QStringLiteral("receivableAggregate"), creation), &creation);
     EXPECT_EQ(messageFinancier(paiementValide()), QStringLiteral("<valide>"));
@@ -167,20 +165,73 @@ TEST(SyncFinancialAggregate, AcceptsTheWrittenFormsUnchanged)
     EXPECT_EQ(messageFinancier(dette), SyncFinancialAggregate::messageContrat());
 }
 
-TEST(SyncFinancialAggregate, EachBreachGivesItsMessage)
-{
+TEST(SyncFinancialAggregate, EachBreachGivesItsMessage) {
     const QString contrat = SyncFinancialAggregate::messageContrat();
     const QString reglement = SyncFinancialAggregate::messageReglement();
     const QList<std::tuple<const char*, std::function<ordered_json()>, QString>> cas{
-        {"extra key", [] { auto p = creationValide(); p["remise"] = 1; return p; }, contrat},
-        {"version 2", [] { auto p = creationValide(); p["version"] = 2; return p; }, contrat},
-        {"empty account", [] { auto p = creationValide(); p["accountSyncId"] = " "; return p; }, contrat},
-        {"no aggregate id", [] { auto p = creationValide(); p.erase("aggregateSyncId"); return p; }, contrat},
-        {"action update", [] { auto p = creationValide(); p["action"] = "update"; return p; }, contrat},
-        {"no schema", [] { auto p = creationValide(); p.erase("schema"); return p; }, contrat},
-        {"payment without id", [] { auto p = paiementValide(); p.erase("paymentSyncId"); return p; }, reglement},
-        {"payment of zero", [] { auto p = paiementValide(); p["paymentAmount"] = 0.0; return p; }, reglement},
-        {"payment without amount", [] { auto p = paiementValide(); p.erase("paymentAmount"); return p; }, reglement},
+        {"extra key",
+         [] {
+             auto p = creationValide();
+             p["remise"] = 1;
+             return p;
+         },
+         contrat},
+        {"version 2",
+         [] {
+             auto p = creationValide();
+             p["version"] = 2;
+             return p;
+         },
+         contrat},
+        {"empty account",
+         [] {
+             auto p = creationValide();
+             p["accountSyncId"] = " ";
+             return p;
+         },
+         contrat},
+        {"no aggregate id",
+         [] {
+             auto p = creationValide();
+             p.erase("aggregateSyncId");
+             return p;
+         },
+         contrat},
+        {"action update",
+         [] {
+             auto p = creationValide();
+             p["action"] = "update";
+             return p;
+         },
+         contrat},
+        {"no schema",
+         [] {
+             auto p = creationValide();
+             p.erase("schema");
+             return p;
+         },
+         contrat},
+        {"payment without id",
+         [] {
+             auto p = paiementValide();
+             p.erase("paymentSyncId");
+             return p;
+         },
+         reglement},
+        {"payment of zero",
+         [] {
+             auto p = paiementValide();
+             p["paymentAmount"] = 0.0;
+             return p;
+         },
+         reglement},
+        {"payment without amount",
+         [] {
+             auto p = paiementValide();
+             p.erase("paymentAmount");
+             return p;
+         },
+         reglement},
     };
     for (const auto& [nom, construire, message] : cas)
         EXPECT_EQ(messageFinancier(construire()), message) << nom;

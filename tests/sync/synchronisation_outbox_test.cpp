@@ -27,9 +27,10 @@ protected:
                 "establishmentCloudId, captureEnabled, updatedAtUtc) VALUES (1, 1, 't1', 'c1', ?, 'd')"),
             {captureEnabled});
     }
-    std::optional<QString> enqueue(const QVariantMap& payload, SyncOperation operation = SyncOperation::Update,
-                                  const QString& type = QStringLiteral("businessSetting"),
-                                  std::optional<qint64> versionAttendue = std::nullopt) {
+    std::optional<QString> enqueue(const QVariantMap& payload,
+                                   SyncOperation operation = SyncOperation::Update,
+                                   const QString& type = QStringLiteral("businessSetting"),
+                                   std::optional<qint64> versionAttendue = std::nullopt) {
         return db().transaction([&](DatabaseExecutor& txn) {
             return service.enqueue(QStringLiteral("boutique.nom"), type, 1, 1, txn, operation, payload,
                                    versionAttendue);
@@ -164,7 +165,8 @@ TEST_F(OutboxTest, SignedInUserIsRecordedWithItsUuid) {
 
 TEST_F(OutboxTest, UserOfAnotherCompanyKeepsItsIdButNotItsUuid) {
     definirMode(QStringLiteral("hybride"));
-    db().execute(QStringLiteral("INSERT INTO entreprises (id, uuid, dateCreation, dateModification) VALUES (2, 'e2', 'd', 'd')"));
+    db().execute(QStringLiteral(
+        "INSERT INTO entreprises (id, uuid, dateCreation, dateModification) VALUES (2, 'e2', 'd', 'd')"));
     db().execute(
         QStringLiteral("INSERT INTO utilisateurs (id, uuid, entrepriseId, nomComplet, nomUtilisateur, "
                        "nomUtilisateurNormalise, motDePasseHash, motDePasseSalt, roleId, dateCreation) "
@@ -215,8 +217,8 @@ TEST(SyncPayloadBuilder, KeepsTypesNullsAndOrder) {
 
 TEST(SyncEntityRegistry, HoldsTheBaseEntitiesInDependencyOrder) {
     EXPECT_EQ(SyncEntityRegistry::orderedTypes(),
-              (QStringList{"enterprise", "establishment", "businessSetting", "product", "productCode", "batch",
-                           "client", "saleAggregate", "receivableAggregate"}));
+              (QStringList{"enterprise", "establishment", "businessSetting", "product", "productCode",
+                           "batch", "client", "saleAggregate", "receivableAggregate"}));
     EXPECT_TRUE(SyncEntityRegistry::supports(QStringLiteral("establishment")));
     EXPECT_FALSE(SyncEntityRegistry::supports(QStringLiteral("inconnu")));
     // The two aggregates travel whole; plain entities are cut down to their fields.

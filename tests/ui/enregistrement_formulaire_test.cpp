@@ -42,9 +42,7 @@ struct Formulaire {
 TEST(EnregistrementFormulaire, ASuccessfulSavePopsThePageWithTrue) {
     Formulaire f;
     bool pendant = false;
-    EXPECT_TRUE(f.sauvegarde.executer([&] {
-        pendant = f.sauvegarde.enCours() && !f.bouton->isEnabled();
-    }));
+    EXPECT_TRUE(f.sauvegarde.executer([&] { pendant = f.sauvegarde.enCours() && !f.bouton->isEnabled(); }));
     EXPECT_TRUE(pendant) << "the button is busy while the save runs";
     ASSERT_TRUE(f.resultat.has_value());
     EXPECT_EQ(*f.resultat, QVariant(true));
@@ -55,7 +53,7 @@ TEST(EnregistrementFormulaire, ASuccessfulSavePopsThePageWithTrue) {
 TEST(EnregistrementFormulaire, AFailureStaysOnThePageShowsItsTextAndGivesTheButtonBack) {
     Formulaire f;
     EXPECT_FALSE(f.sauvegarde.executer([] { throw ArgumentError(QStringLiteral("Nom obligatoire.")); },
-                                        QStringLiteral("Échec : ")));
+                                       QStringLiteral("Échec : ")));
     EXPECT_FALSE(f.resultat.has_value());
     EXPECT_EQ(f.navigateur.depth(), 2);
     EXPECT_TRUE(f.bouton->isEnabled());

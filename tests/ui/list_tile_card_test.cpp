@@ -2,10 +2,10 @@
 #include "ui/lists/list_tile_card.h"
 
 #include <QAccessible>
-#include <QApplication>
-#include <QTest>
 #include <QAccessibleActionInterface>
+#include <QApplication>
 #include <QSignalSpy>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace zelvan;
@@ -22,14 +22,16 @@ TEST(ListTileCardAccessibility, ActivableCardsAreButtonsWithAPressAction) {
     ASSERT_NE(interface, nullptr);
     EXPECT_NE(interface->role(), QAccessible::Button);
     ASSERT_NE(interface->actionInterface(), nullptr);
-    EXPECT_FALSE(interface->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+    EXPECT_FALSE(
+        interface->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
     interface->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
     EXPECT_EQ(activee.count(), 0);
 
     carte.setActivable(true);
     EXPECT_EQ(interface->role(), QAccessible::Button);
     EXPECT_EQ(interface->text(QAccessible::Name), QStringLiteral("Utilisateurs"));
-    EXPECT_TRUE(interface->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+    EXPECT_TRUE(
+        interface->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
     interface->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
     EXPECT_EQ(activee.count(), 1);
 }
@@ -46,8 +48,9 @@ TEST(ListTileCardInAList, ASingleCardKeepsItsOwnHeight) {
         c->setSousTitre(QStringLiteral("15/12/2026 19:54 • 2 vente(s) • Bénéfice : 300 FCFA"));
         return c;
     };
-    liste.afficherErreur(QStringLiteral("Impossible de charger la liste, une phrase assez longue pour deux lignes."),
-                         QStringLiteral("Réessayer"));
+    liste.afficherErreur(
+        QStringLiteral("Impossible de charger la liste, une phrase assez longue pour deux lignes."),
+        QStringLiteral("Réessayer"));
     auto* premiere = carte(QStringLiteral("VTE-1"));
     liste.afficherElements({premiere});
     liste.show();

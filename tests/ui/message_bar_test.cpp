@@ -12,8 +12,8 @@
 #include <QVBoxLayout>
 #include <cstdlib>
 #include <functional>
-#include <stdexcept>
 #include <gtest/gtest.h>
+#include <stdexcept>
 
 using namespace zelvan;
 
@@ -126,9 +126,11 @@ TEST_F(MessageBarTest, FailuresShowTheirUserSentenceAfterThePrefix) {
         std::exception_ptr erreur;
         QString attendu;
     } cas[] = {
-        {std::make_exception_ptr(DatabaseException(QStringLiteral("UNIQUE constraint failed: produits.code"), 2067)),
+        {std::make_exception_ptr(
+             DatabaseException(QStringLiteral("UNIQUE constraint failed: produits.code"), 2067)),
          MessageErreurApplicationService::messageBaseIndisponible(QStringLiteral("fr"))},
-        {std::make_exception_ptr(StateError(QStringLiteral("Quantité invalide."))), QStringLiteral("Quantité invalide.")},
+        {std::make_exception_ptr(StateError(QStringLiteral("Quantité invalide."))),
+         QStringLiteral("Quantité invalide.")},
         {std::make_exception_ptr(std::runtime_error("std::bad_variant_access")),
          MessageErreurApplicationService::messageGenerique(QStringLiteral("fr"))},
     };
@@ -148,8 +150,9 @@ TEST_F(MessageBarTest, ActionButtonRunsOnceAndClosesTheBar) {
     Window w;
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w.window));
     int ouvertures = 0;
-    MessageBar::showWithAction(w.deepWidget, QStringLiteral("Une caisse ouverte est requise pour un paiement en espèces."),
-                               MessageBar::Kind::Error, QStringLiteral("Ouvrir la caisse"), [&] { ++ouvertures; });
+    MessageBar::showWithAction(
+        w.deepWidget, QStringLiteral("Une caisse ouverte est requise pour un paiement en espèces."),
+        MessageBar::Kind::Error, QStringLiteral("Ouvrir la caisse"), [&] { ++ouvertures; });
     MessageBar* bar = MessageBar::of(&w.window, false);
     ASSERT_NE(bar, nullptr);
     QPushButton* bouton = bar->actionButton();
@@ -166,8 +169,8 @@ TEST_F(MessageBarTest, ActionButtonRunsOnceAndClosesTheBar) {
     bouton->click();
     EXPECT_EQ(ouvertures, 1) << "a closed bar runs nothing";
 
-    MessageBar::showWithAction(w.deepWidget, QStringLiteral("a"), MessageBar::Kind::Error, QStringLiteral("Ouvrir"),
-                               [&] { ++ouvertures; });
+    MessageBar::showWithAction(w.deepWidget, QStringLiteral("a"), MessageBar::Kind::Error,
+                               QStringLiteral("Ouvrir"), [&] { ++ouvertures; });
     MessageBar::show(w.deepWidget, QStringLiteral("Vente VTE-1 enregistrée."), MessageBar::Kind::Success);
     EXPECT_FALSE(bouton->isVisible());
     EXPECT_TRUE(bar->actionText().isEmpty());
@@ -179,7 +182,8 @@ TEST_F(MessageBarTest, ActionButtonRunsOnceAndClosesTheBar) {
         std::function<void()> action;
     } sansBouton[] = {{QString(), [&] { ++ouvertures; }}, {QStringLiteral("Ouvrir"), {}}};
     for (const auto& c : sansBouton) {
-        MessageBar::showWithAction(w.deepWidget, QStringLiteral("b"), MessageBar::Kind::Error, c.texte, c.action);
+        MessageBar::showWithAction(w.deepWidget, QStringLiteral("b"), MessageBar::Kind::Error, c.texte,
+                                   c.action);
         EXPECT_TRUE(bar->isVisible());
         EXPECT_FALSE(bouton->isVisible()) << c.texte.toStdString();
     }
@@ -191,8 +195,9 @@ TEST_F(MessageBarTest, ActionIsReachedAndRunFromTheKeyboard) {
     Window w;
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w.window));
     int ouvertures = 0;
-    MessageBar::showWithAction(w.deepWidget, QStringLiteral("Open register required."), MessageBar::Kind::Error,
-                               QStringLiteral("Open register"), [&] { ++ouvertures; });
+    MessageBar::showWithAction(w.deepWidget, QStringLiteral("Open register required."),
+                               MessageBar::Kind::Error, QStringLiteral("Open register"),
+                               [&] { ++ouvertures; });
     MessageBar* bar = MessageBar::of(&w.window, false);
     QPushButton* bouton = bar->actionButton();
     EXPECT_EQ(bouton->focusPolicy() & Qt::TabFocus, Qt::TabFocus);

@@ -166,6 +166,8 @@ TEST(ModelCardListView, RowsAreAccessible) {
     for (int i = 0; i < liste->childCount(); ++i) {
         noms << liste->child(i)->text(QAccessible::Name);
     }
-    EXPECT_TRUE(noms.contains(QStringLiteral("Ligne 3, Stock : 3"))) << noms.join(QLatin1Char('|')).toStdString();
-    EXPECT_EQ(f.modele.data(f.modele.index(3), Qt::AccessibleDescriptionRole).toString(), QStringLiteral("Modifier"));
+    EXPECT_TRUE(noms.contains(QStringLiteral("Ligne 3, Stock : 3")))
+        << noms.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(f.modele.data(f.modele.index(3), Qt::AccessibleDescriptionRole).toString(),
+              QStringLiteral("Modifier"));
 }

@@ -35,7 +35,8 @@ TEST(EntreesModules, ListsEntriesByPositionThenIdentifierWhateverTheRegistration
     modules.ajouterReglage(entree(100, QStringLiteral("b")));
     modules.ajouterReglage(entree(300, QStringLiteral("a")));
     modules.ajouterNavigation(entree(5, QStringLiteral("n")));
-    EXPECT_EQ(identifiants(modules.reglages()), (QStringList{QStringLiteral("b"), QStringLiteral("a"), QStringLiteral("c")}));
+    EXPECT_EQ(identifiants(modules.reglages()),
+              (QStringList{QStringLiteral("b"), QStringLiteral("a"), QStringLiteral("c")}));
     EXPECT_EQ(identifiants(modules.navigation()), QStringList{QStringLiteral("n")});
 }
 
@@ -62,8 +63,8 @@ TEST(EntreesModules, TheApplicationsEntriesHaveTheirOwnPlacesAndBothTitles) {
     for (const auto& liste : {modules.reglages(), modules.navigation()}) {
         QSet<int> positions;
         for (const auto& e : liste) {
-            EXPECT_FALSE(positions.contains(e.position)) << "two entries at " << e.position << ": "
-                                                         << e.identifiant.toStdString();
+            EXPECT_FALSE(positions.contains(e.position))
+                << "two entries at " << e.position << ": " << e.identifiant.toStdString();
             positions.insert(e.position);
             EXPECT_FALSE(e.titreFr.isEmpty()) << e.identifiant.toStdString();
             EXPECT_FALSE(e.titreEn.isEmpty()) << e.identifiant.toStdString();

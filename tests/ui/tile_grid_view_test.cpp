@@ -97,7 +97,8 @@ TEST(TileGridView, ColumnsFollowTheWidth) {
         const QRect premiere = g.vue.rectTuile(0);
         for (int i = 1; i < c.colonnes; ++i) {
             EXPECT_EQ(g.vue.rectTuile(i).top(), premiere.top()) << c.largeur << " tile " << i;
-            EXPECT_GT(g.vue.rectTuile(i).left(), g.vue.rectTuile(i - 1).right()) << c.largeur << " tile " << i;
+            EXPECT_GT(g.vue.rectTuile(i).left(), g.vue.rectTuile(i - 1).right())
+                << c.largeur << " tile " << i;
         }
         const QRect suivante = g.vue.rectTuile(c.colonnes);
         EXPECT_GT(suivante.top(), premiere.bottom()) << c.largeur;
@@ -234,7 +235,8 @@ TEST(ProduitsCaisseModele, FiltersByNameOrBarcode) {
     }
     // A reload shows every product again, whatever was searched before.
     modele.filtrer(QStringLiteral("sar"));
-    modele.setProduits({produit(5, QStringLiteral("Riz"), {}, 1), produit(6, QStringLiteral("Sucre"), {}, 1)});
+    modele.setProduits(
+        {produit(5, QStringLiteral("Riz"), {}, 1), produit(6, QStringLiteral("Sucre"), {}, 1)});
     EXPECT_EQ(noms(modele), (QStringList{"Riz", "Sucre"}));
     EXPECT_TRUE(modele.recherche().isEmpty());
     modele.filtrer(QStringLiteral("r"));
@@ -246,9 +248,10 @@ TEST(ProduitsCaisseModele, FiltersByNameOrBarcode) {
 // no tile at all while a sale is being recorded.
 TEST(ProduitsCaisseModele, TileTextsAndStates) {
     ProduitsCaisseModele modele;
-    modele.setProduits({produit(1, QStringLiteral("Lait"), {}, 12), produit(2, QStringLiteral("Beurre"), {}, 0),
-                        produit(3, QStringLiteral("Miel"), {}, 0.5), produit(4, QStringLiteral("Thé"), {}, 3, false),
-                        produit(5, QStringLiteral("Sel"), {}, -1)});
+    modele.setProduits(
+        {produit(1, QStringLiteral("Lait"), {}, 12), produit(2, QStringLiteral("Beurre"), {}, 0),
+         produit(3, QStringLiteral("Miel"), {}, 0.5), produit(4, QStringLiteral("Thé"), {}, 3, false),
+         produit(5, QStringLiteral("Sel"), {}, -1)});
     const struct {
         int ligne;
         const char* badge;
@@ -320,12 +323,18 @@ TEST(ProduitsCaisseModele, PictureOrPlaceholder) {
 TEST(TileGridView, ProductGridPictures) {
     ProduitsCaisseModele modele;
     QList<Produit> liste;
-    const char* noms[] = {"Eau minérale Source 1,5 L", "Jus d'ananas pressé à froid en bouteille de verre", "Savon",
-                          "Sardines à l'huile", "Riz parfumé 5 kg", "Sucre en morceaux", "Lait concentré sucré",
-                          "Biscuits", "Thé vert"};
+    const char* noms[] = {"Eau minérale Source 1,5 L",
+                          "Jus d'ananas pressé à froid en bouteille de verre",
+                          "Savon",
+                          "Sardines à l'huile",
+                          "Riz parfumé 5 kg",
+                          "Sucre en morceaux",
+                          "Lait concentré sucré",
+                          "Biscuits",
+                          "Thé vert"};
     for (int i = 0; i < 30; ++i) {
-        Produit p = produit(i + 1, QString::fromUtf8(noms[i % 9]), {}, i % 5 == 1 ? 0 : (i % 4) + 0.5 * (i % 2),
-                            i % 9 != 8);
+        Produit p = produit(i + 1, QString::fromUtf8(noms[i % 9]), {},
+                            i % 5 == 1 ? 0 : (i % 4) + 0.5 * (i % 2), i % 9 != 8);
         p.prixVente = 250 * (i + 1);
         liste << p;
     }

@@ -6,11 +6,11 @@
 
 #include "app/application_services.h"
 #include "cash/caisse_service.h"
+#include "catalogue/produit.h"
 #include "core/database_helper.h"
 #include "core/enterprise_context_service.h"
 #include "core/horloge.h"
 #include "core/zelvan_exception.h"
-#include "catalogue/produit.h"
 #include "sales/ligne_panier.h"
 #include "sales/vente_service.h"
 #include "security/auth_session_notifier.h"
@@ -30,41 +30,44 @@ const QString uuidCaissier = QStringLiteral("scenario-caissier");
 const QString nomCaissier = QStringLiteral("Awa Caissière");
 const QString nomProduit = QStringLiteral("Savon de scénario");
 const QString nomClient = QStringLiteral("Mme Ngo");
-const QStringList tables{"ventes_groupes",     "details_ventes",   "ventes",      "mouvements_stock",
-                         "details_vente_lots", "mouvements_caisse", "creances_clients", "sync_outbox",
-                         "sync_sale_aggregates", "caisses",         "produits",    "journal_audit"};
+const QStringList tables{"ventes_groupes",       "details_ventes",    "ventes",           "mouvements_stock",
+                         "details_vente_lots",   "mouvements_caisse", "creances_clients", "sync_outbox",
+                         "sync_sale_aggregates", "caisses",           "produits",         "journal_audit"};
 
-QTextStream& sortie()
-{
+QTextStream& sortie() {
     static QTextStream flux(stdout);
     return flux;
 }
 
 class Scenarios {
 public:
-    explicit Scenarios(ApplicationServices& services) : m_services(services), m_db(*services.database().database()) {}
+    explicit Scenarios(ApplicationServices& services)
+        : m_services(services), m_db(*services.database().database()) {}
 
-    void preparer()
-    {
+    void preparer() {
         const auto [entrepriseId, etablissementId] = m_services.contexte().exigerIdsAvecExecutor(m_db);
         if (!m_db.scalar(QStringLiteral("SELECT id FROM utilisateurs WHERE uuid = ?"), {uuidCaissier})) {
-            const qint64 roleId = m_db.scalar(QStringLiteral("SELECT id FROM roles ORDER BY id LIMIT 1"))->toLongLong();
-            m_db.rawInsert(QStringLiteral("INSERT INTO utilisateurs (uuid, entrepriseId, etablissementId, nomComplet, "
-                                          "nomUtilisateur, nomUtilisateurNormalise, motDePasseHash, motDePasseSalt, "
-                                          "roleId, actif, doitChangerMotDePasse, dateCreation) VALUES (?, ?, ?, ?, "
-                                          "'scenario', 'scenario', 'h', 's', ?, 1, 0, ?)"),
-                           {uuidCaissier, entrepriseId, etablissementId, nomCaissier, roleId,
-                            m_services.horlogeMetier().texteLocal()});
+            const qint64 roleId =
+                m_db.scalar(QStringLiteral("SELECT id FROM roles ORDER BY id LIMIT 1"))->toLongLong();
+            m_db.rawInsert(
+                QStringLiteral("INSERT INTO utilisateurs (uuid, entrepriseId, etablissementId, nomComplet, "
+                               "nomUtilisateur, nomUtilisateurNormalise, motDePasseHash, motDePasseSalt, "
+                               "roleId, actif, doitChangerMotDePasse, dateCreation) VALUES (?, ?, ?, ?, "
+                               "'scenario', 'scenario', 'h', 's', ?, 1, 0, ?)"),
+                {uuidCaissier, entrepriseId, etablissementId, nomCaissier, roleId,
+                 m_services.horlogeMetier().texteLocal()});
         }
         connecter();
-        m_db.rawInsert(QStringLiteral("INSERT INTO produits (nom, categorie, prixAchat, prixVente, stock, stockX2, "
-                                      "actif, entrepriseId, etablissementId) VALUES (?, 'Scénario', 600, 1500, 10, 20, "
-                                      "1, ?, ?)"),
-                       {nomProduit, entrepriseId, etablissementId});
-        m_db.rawInsert(QStringLiteral("INSERT INTO clients (nom, syncId, dateCreation, entrepriseId, etablissementId) "
-                                      "VALUES (?, ?, ?, ?, ?)"),
-                       {nomClient, QStringLiteral("client-scenario-ngo"), m_services.horlogeMetier().texteLocal(),
-                        entrepriseId, etablissementId});
+        m_db.rawInsert(
+            QStringLiteral("INSERT INTO produits (nom, categorie, prixAchat, prixVente, stock, stockX2, "
+                           "actif, entrepriseId, etablissementId) VALUES (?, 'Scénario', 600, 1500, 10, 20, "
+                           "1, ?, ?)"),
+            {nomProduit, entrepriseId, etablissementId});
+        m_db.rawInsert(
+            QStringLiteral("INSERT INTO clients (nom, syncId, dateCreation, entrepriseId, etablissementId) "
+                           "VALUES (?, ?, ?, ?, ?)"),
+            {nomClient, QStringLiteral("client-scenario-ngo"), m_services.horlogeMetier().texteLocal(),
+             entrepriseId, etablissementId});
         const Caisse caisse = m_services.caisse().ouvrirCaisse(QStringLiteral("Scénario"), 10000);
         sortie() << "caisse ouverte " << *caisse.id << " fond " << caisse.fondTheorique << Qt::endl;
     }
@@ -72,22 +75,22 @@ public:
     void venteComptant() { vendre(QStringLiteral("ESPECES"), std::nullopt); }
     void venteCredit() { vendre(QStringLiteral("CREDIT"), clientId()); }
 
-    void annulerVentes()
-    {
+    void annulerVentes() {
         connecter();
-        for (const auto& ligne : m_db.rawQuery(QStringLiteral(
-                 "SELECT v.id, v.reference FROM ventes_groupes v WHERE COALESCE(v.statut, 'VALIDE') <> 'ANNULEE' AND "
-                 "EXISTS (SELECT 1 FROM details_ventes d JOIN produits p ON p.id = d.produitId WHERE d.venteId = v.id "
-                 "AND p.nom = ?) ORDER BY v.id"),
-                 {nomProduit})) {
+        for (const auto& ligne :
+             m_db.rawQuery(QStringLiteral("SELECT v.id, v.reference FROM ventes_groupes v WHERE "
+                                          "COALESCE(v.statut, 'VALIDE') <> 'ANNULEE' AND "
+                                          "EXISTS (SELECT 1 FROM details_ventes d JOIN produits p ON p.id = "
+                                          "d.produitId WHERE d.venteId = v.id "
+                                          "AND p.nom = ?) ORDER BY v.id"),
+                           {nomProduit})) {
             m_services.ventes().annulerVente(ligne.value(QStringLiteral("id")).toLongLong(),
                                              QStringLiteral("Scénario"));
             sortie() << "annulée " << ligne.value(QStringLiteral("reference")).toString() << Qt::endl;
         }
     }
 
-    void fermerCaisse()
-    {
+    void fermerCaisse() {
         connecter();
         const auto ouverte = m_services.caisse().recupererCaisseOuverte();
         if (!ouverte)
@@ -97,8 +100,7 @@ public:
     }
 
     // The sale must fail; every table keeps its row count and the stock stays.
-    void venteSansCaisse()
-    {
+    void venteSansCaisse() {
         const auto avant = comptes();
         bool refusee = false;
         try {
@@ -114,26 +116,27 @@ public:
     }
 
 private:
-    void connecter()
-    {
+    void connecter() {
         const auto [entrepriseId, etablissementId] = m_services.contexte().exigerIdsAvecExecutor(m_db);
-        const qint64 id = m_db.scalar(QStringLiteral("SELECT id FROM utilisateurs WHERE uuid = ?"), {uuidCaissier})
-                              ->toLongLong();
-        AuthResult session = test::sessionDeTest(entrepriseId, {etablissementId},
-                                                 {QStringLiteral("ventes.creer"), QStringLiteral("ventes.annuler")}, id);
+        const qint64 id =
+            m_db.scalar(QStringLiteral("SELECT id FROM utilisateurs WHERE uuid = ?"), {uuidCaissier})
+                ->toLongLong();
+        AuthResult session =
+            test::sessionDeTest(entrepriseId, {etablissementId},
+                                {QStringLiteral("ventes.creer"), QStringLiteral("ventes.annuler")}, id);
         session.utilisateur.nomComplet = nomCaissier;
         m_services.session().setValue(session);
     }
-    qint64 clientId()
-    {
-        return m_db.scalar(QStringLiteral("SELECT id FROM clients WHERE nom = ? ORDER BY id DESC LIMIT 1"), {nomClient})
+    qint64 clientId() {
+        return m_db
+            .scalar(QStringLiteral("SELECT id FROM clients WHERE nom = ? ORDER BY id DESC LIMIT 1"),
+                    {nomClient})
             ->toLongLong();
     }
-    void vendre(const QString& mode, std::optional<qint64> client)
-    {
+    void vendre(const QString& mode, std::optional<qint64> client) {
         connecter();
-        const auto ligne = m_db.firstRow(QStringLiteral("SELECT * FROM produits WHERE nom = ? ORDER BY id DESC LIMIT 1"),
-                                         {nomProduit});
+        const auto ligne = m_db.firstRow(
+            QStringLiteral("SELECT * FROM produits WHERE nom = ? ORDER BY id DESC LIMIT 1"), {nomProduit});
         if (!ligne)
             throw StateError(QStringLiteral("Lancer d’abord le scénario « preparer »."));
         const VenteGroupe vente = m_services.ventes().enregistrerVenteAvecDetails(
@@ -141,8 +144,7 @@ private:
             {LignePanier(Produit::fromMap(*ligne), QuantiteX2(2))}, mode);
         sortie() << "vente " << vente.reference << " " << vente.montantTotal << " " << mode << Qt::endl;
     }
-    std::map<QString, qint64> comptes()
-    {
+    std::map<QString, qint64> comptes() {
         std::map<QString, qint64> c;
         for (const auto& table : tables)
             c[table] = m_db.scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(table))->toLongLong();
@@ -157,14 +159,14 @@ private:
 
 } // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     QCoreApplication application(argc, argv);
     const QStringList arguments = application.arguments().mid(1);
     if (arguments.size() < 2 || QFileInfo(arguments.first()).fileName() != DatabaseHelper::nomFichier()) {
-        QTextStream(stderr) << "usage: scenarios_vente <dossier>/" << DatabaseHelper::nomFichier()
-                            << " preparer|vente-comptant|vente-credit|annuler-ventes|fermer-caisse|vente-sans-caisse..."
-                            << Qt::endl;
+        QTextStream(stderr)
+            << "usage: scenarios_vente <dossier>/" << DatabaseHelper::nomFichier()
+            << " preparer|vente-comptant|vente-credit|annuler-ventes|fermer-caisse|vente-sans-caisse..."
+            << Qt::endl;
         return 2;
     }
     ApplicationServices::Options options;

@@ -28,8 +28,12 @@ namespace {
 using G = Glyphes::Glyphe;
 using Op = DialogueMontantCaisse::Operation;
 
-QString t(const char* fr, const char* en) { return Page::selonLangue(QString::fromUtf8(fr), QString::fromUtf8(en)); }
-bool fr() { return Page::langue() == QLatin1String("fr"); }
+QString t(const char* fr, const char* en) {
+    return Page::selonLangue(QString::fromUtf8(fr), QString::fromUtf8(en));
+}
+bool fr() {
+    return Page::langue() == QLatin1String("fr");
+}
 
 Card* carte() {
     auto* c = new Card;
@@ -46,12 +50,12 @@ CaissePage::CaissePage(CaisseService& caisse, SecurityContextService& securite, 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     m_cadre = new ZelvanModuleScaffold;
-    m_historique = m_cadre->addAction(QStringLiteral("register-history"),
-                                      Glyphes::icone(G::Historique, Qt::white), QStringLiteral("Historique"),
-                                      [this] { ouvrirHistorique(); });
+    m_historique =
+        m_cadre->addAction(QStringLiteral("register-history"), Glyphes::icone(G::Historique, Qt::white),
+                           QStringLiteral("Historique"), [this] { ouvrirHistorique(); });
     m_rafraichir = m_cadre->addAction(QStringLiteral("register-refresh"),
-                                      Glyphes::icone(Glyphes::Glyphe::Actualiser, Qt::white), QStringLiteral("Actualiser"),
-                                      [this] { charger(); });
+                                      Glyphes::icone(Glyphes::Glyphe::Actualiser, Qt::white),
+                                      QStringLiteral("Actualiser"), [this] { charger(); });
     m_liste = new CardListView(760);
     m_liste->setObjectName(QStringLiteral("register-body"));
     connect(m_liste, &CardListView::reessayer, this, &CaissePage::charger);
@@ -71,7 +75,9 @@ CaissePage::Etat CaissePage::etat() const {
     return m_session ? Etat::Ouverte : Etat::SansSession;
 }
 
-QString CaissePage::devise() const { return m_session ? m_session->devise : QStringLiteral("FCFA"); }
+QString CaissePage::devise() const {
+    return m_session ? m_session->devise : QStringLiteral("FCFA");
+}
 
 void CaissePage::retranslate() {
     m_cadre->setTitle(t("Caisse", "Cash register"));
@@ -101,7 +107,6 @@ void CaissePage::charger() {
     m_chargement = false;
     afficher();
 }
-
 
 void CaissePage::afficher() {
     m_rafraichir->setEnabled(!m_occupe);
@@ -172,15 +177,17 @@ QList<QWidget*> CaissePage::vueOuverte() {
     statut->contenu()->addLayout(entete);
     statut->contenu()->addWidget(CartesCaisse::separateur());
     statut->contenu()->addWidget(CartesCaisse::texte(t("Solde théorique", "Theoretical balance"), 10,
-                                                     QFont::Normal, QColor::fromRgb(ModuleTheme::onSurfaceVariant)));
+                                                     QFont::Normal,
+                                                     QColor::fromRgb(ModuleTheme::onSurfaceVariant)));
     auto* solde = CartesCaisse::texte(CartesCaisse::montant(s.fondTheorique, s.devise), 24, QFont::Bold,
                                       QColor::fromRgb(ModuleTheme::primary));
     solde->setObjectName(QStringLiteral("register-balance"));
     statut->contenu()->addWidget(solde);
     auto* tuiles = new QHBoxLayout;
     tuiles->setSpacing(12);
-    auto* fond = new SummaryTile(Glyphes::icone(G::Billets, QColor::fromRgb(ModuleTheme::primary)),
-                                 t("Fond initial", "Initial fund"), CartesCaisse::montant(s.fondInitial, s.devise));
+    auto* fond =
+        new SummaryTile(Glyphes::icone(G::Billets, QColor::fromRgb(ModuleTheme::primary)),
+                        t("Fond initial", "Initial fund"), CartesCaisse::montant(s.fondInitial, s.devise));
     fond->setObjectName(QStringLiteral("register-initial-fund"));
     auto* ouverture = new SummaryTile(Glyphes::icone(G::Calendrier, QColor::fromRgb(ModuleTheme::primary)),
                                       t("Ouverture", "Opening"), DisplayFormats::dateHeure(s.dateOuverture));
@@ -213,7 +220,8 @@ QList<QWidget*> CaissePage::vueOuverte() {
     auto* titre = new QWidget;
     auto* ligneTitre = new QHBoxLayout(titre);
     ligneTitre->setContentsMargins(4, 8, 4, 0);
-    ligneTitre->addWidget(CartesCaisse::texte(t("Mouvements récents", "Recent movements"), 12, QFont::Bold), 1);
+    ligneTitre->addWidget(CartesCaisse::texte(t("Mouvements récents", "Recent movements"), 12, QFont::Bold),
+                          1);
     auto* compte = CartesCaisse::texte(fr() ? QStringLiteral("%1 mouvement(s)").arg(m_mouvements.size())
                                             : QStringLiteral("movement count %1").arg(m_mouvements.size()),
                                        10, QFont::Normal, QColor::fromRgb(ModuleTheme::onSurfaceVariant));
@@ -224,14 +232,16 @@ QList<QWidget*> CaissePage::vueOuverte() {
     if (m_mouvements.isEmpty()) {
         auto* vide = carte();
         vide->setObjectName(QStringLiteral("register-no-movement"));
-        vide->contenu()->addWidget(CartesCaisse::texte(t("Aucun mouvement enregistré", "No movement recorded")));
+        vide->contenu()->addWidget(
+            CartesCaisse::texte(t("Aucun mouvement enregistré", "No movement recorded")));
         vues << vide;
     }
     for (const MouvementCaisse& m : m_mouvements) {
         vues << carteMouvement(m);
     }
     if (m_securite.peut(QStringLiteral("ventes.creer"))) {
-        auto* cloturer = bouton(QStringLiteral("register-close"), t("Clôturer la caisse", "Close register"), true);
+        auto* cloturer =
+            bouton(QStringLiteral("register-close"), t("Clôturer la caisse", "Close register"), true);
         cloturer->setCouleurs(QColor::fromRgb(ModuleTheme::error), Qt::white);
         connect(cloturer, &QPushButton::clicked, this, [this] { demander(Op::Cloture); });
         vues << cloturer;
@@ -245,7 +255,8 @@ QWidget* CaissePage::carteMouvement(const MouvementCaisse& m) {
     auto* ligne = new QHBoxLayout;
     ligne->setSpacing(12);
     const bool entrant = CartesCaisse::signe(m.type) == QLatin1String("+");
-    const QColor accent = entrant ? QColor::fromRgb(ModuleTheme::success) : QColor::fromRgb(ModuleTheme::error);
+    const QColor accent =
+        entrant ? QColor::fromRgb(ModuleTheme::success) : QColor::fromRgb(ModuleTheme::error);
     ligne->addWidget(CartesCaisse::icone(CartesCaisse::glyphe(m.type), accent, 24), 0, Qt::AlignTop);
     auto* textes = new QVBoxLayout;
     textes->setSpacing(2);
@@ -253,10 +264,11 @@ QWidget* CaissePage::carteMouvement(const MouvementCaisse& m) {
     titre->setObjectName(QStringLiteral("register-movement-title"));
     textes->addWidget(titre);
     const QColor secondaire = QColor::fromRgb(ModuleTheme::onSurfaceVariant);
-    textes->addWidget(CartesCaisse::texte(DisplayFormats::dateHeure(m.dateMouvement), 9.5, QFont::Normal, secondaire));
+    textes->addWidget(
+        CartesCaisse::texte(DisplayFormats::dateHeure(m.dateMouvement), 9.5, QFont::Normal, secondaire));
     if (m.reference && !m.reference->trimmed().isEmpty()) {
-        textes->addWidget(CartesCaisse::texte(t("Référence : ", "Reference: ") + *m.reference, 9.5, QFont::Normal,
-                                              secondaire));
+        textes->addWidget(CartesCaisse::texte(t("Référence : ", "Reference: ") + *m.reference, 9.5,
+                                              QFont::Normal, secondaire));
     }
     textes->addWidget(CartesCaisse::texte(t("Solde après : ", "Balance after: ") +
                                               CartesCaisse::montant(m.soldeApres, devise()),
@@ -274,16 +286,17 @@ QWidget* CaissePage::carteMouvement(const MouvementCaisse& m) {
 
 void CaissePage::demander(Op operation) {
     // A dialog that has answered is only waiting for its deletion.
-    if (m_occupe || (m_dialogue && m_dialogue->isVisible()) || (m_confirmation && m_confirmation->isVisible())) {
+    if (m_occupe || (m_dialogue && m_dialogue->isVisible()) ||
+        (m_confirmation && m_confirmation->isVisible())) {
         return;
     }
     if (operation == Op::Cloture && !m_session) {
         return;
     }
-    const QString message =
-        operation == Op::Cloture
-            ? t("Solde théorique : ", "Theoretical balance: ") + CartesCaisse::montant(m_session->fondTheorique, devise())
-            : QString();
+    const QString message = operation == Op::Cloture
+                                ? t("Solde théorique : ", "Theoretical balance: ") +
+                                      CartesCaisse::montant(m_session->fondTheorique, devise())
+                                : QString();
     m_dialogue = new DialogueMontantCaisse(operation, devise(), message, this);
     m_dialogue->setAttribute(Qt::WA_DeleteOnClose);
     connect(m_dialogue, &QDialog::accepted, this, [this, operation] {
@@ -318,12 +331,11 @@ void CaissePage::confirmerCloture(const ResultatDialogueMontant& r) {
         return;
     }
     const double solde = m_session->fondTheorique;
-    const QString message = t("Solde théorique", "Theoretical balance") + QStringLiteral(" : ") +
-                            CartesCaisse::montant(solde, devise()) + QLatin1Char('\n') +
-                            t("Montant compté", "Counted amount") + QStringLiteral(" : ") +
-                            CartesCaisse::montant(r.montant, devise()) + QStringLiteral("\n\n") +
-                            t("Écart", "Variance") + QStringLiteral(" : ") +
-                            CartesCaisse::montant(r.montant - solde, devise());
+    const QString message =
+        t("Solde théorique", "Theoretical balance") + QStringLiteral(" : ") +
+        CartesCaisse::montant(solde, devise()) + QLatin1Char('\n') + t("Montant compté", "Counted amount") +
+        QStringLiteral(" : ") + CartesCaisse::montant(r.montant, devise()) + QStringLiteral("\n\n") +
+        t("Écart", "Variance") + QStringLiteral(" : ") + CartesCaisse::montant(r.montant - solde, devise());
     QPointer<CaissePage> pageVivante(this);
     m_confirmation = ConfirmationDialog::demander(
         this, t("Confirmer la clôture", "Confirm register closing"), message, t("Confirmer", "Confirm"),
@@ -331,8 +343,9 @@ void CaissePage::confirmerCloture(const ResultatDialogueMontant& r) {
             if (!pageVivante || !oui) {
                 return;
             }
-            pageVivante->executer([p = pageVivante.data(), r] { p->m_caisse.fermerCaisse(r.observation, r.montant); },
-                                  t("La caisse a été clôturée avec succès.", "Register closed successfully."));
+            pageVivante->executer(
+                [p = pageVivante.data(), r] { p->m_caisse.fermerCaisse(r.observation, r.montant); },
+                t("La caisse a été clôturée avec succès.", "Register closed successfully."));
         });
     m_confirmation->setObjectName(QStringLiteral("register-close-confirmation"));
 }

@@ -69,8 +69,9 @@ Glyphes::Glyphe CartesCaisse::glyphe(const QString& type) {
 }
 
 QString CartesCaisse::signe(const QString& type) {
-    return type == TypesMouvementCaisse::ouverture || TypesMouvementCaisse::estEntree(type) ? QStringLiteral("+")
-                                                                                           : QStringLiteral("-");
+    return type == TypesMouvementCaisse::ouverture || TypesMouvementCaisse::estEntree(type)
+               ? QStringLiteral("+")
+               : QStringLiteral("-");
 }
 
 QString CartesCaisse::montant(double valeur, const QString& devise) {
@@ -83,7 +84,8 @@ QLabel* CartesCaisse::texte(const QString& texte, qreal points, QFont::Weight po
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     FormStyle::appliquerPolice(label, points, poids);
-    FormStyle::appliquerCouleurTexte(label, couleur.isValid() ? couleur : QColor::fromRgb(ModuleTheme::onSurface));
+    FormStyle::appliquerCouleurTexte(label,
+                                     couleur.isValid() ? couleur : QColor::fromRgb(ModuleTheme::onSurface));
     return label;
 }
 
@@ -100,7 +102,8 @@ QWidget* CartesCaisse::badgeStatut(bool ouverte, bool fr) {
     auto* l = new QHBoxLayout(badge);
     l->setContentsMargins(10, 4, 10, 4);
     l->setSpacing(6);
-    const QColor couleur = ouverte ? QColor::fromRgb(ModuleTheme::success) : QColor::fromRgb(ModuleTheme::hint);
+    const QColor couleur =
+        ouverte ? QColor::fromRgb(ModuleTheme::success) : QColor::fromRgb(ModuleTheme::hint);
     auto* point = new QLabel;
     point->setFixedSize(8, 8);
     point->setStyleSheet(QStringLiteral("background: %1; border-radius: 4px;").arg(couleur.name()));
@@ -125,7 +128,8 @@ QWidget* CartesCaisse::separateur() {
     auto* ligne = new QFrame;
     ligne->setFrameShape(QFrame::HLine);
     ligne->setFixedHeight(1);
-    ligne->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(ModuleTheme::css(ModuleTheme::divider)));
+    ligne->setStyleSheet(
+        QStringLiteral("background: %1; border: none;").arg(ModuleTheme::css(ModuleTheme::divider)));
     return ligne;
 }
 

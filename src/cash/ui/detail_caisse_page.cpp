@@ -22,8 +22,12 @@ namespace zelvan {
 
 namespace {
 using G = Glyphes::Glyphe;
-QString t(const char* fr, const char* en) { return Page::selonLangue(QString::fromUtf8(fr), QString::fromUtf8(en)); }
-bool fr() { return Page::langue() == QLatin1String("fr"); }
+QString t(const char* fr, const char* en) {
+    return Page::selonLangue(QString::fromUtf8(fr), QString::fromUtf8(en));
+}
+bool fr() {
+    return Page::langue() == QLatin1String("fr");
+}
 
 Card* carte(const QString& nom) {
     auto* c = new Card;
@@ -37,8 +41,9 @@ Card* carte(const QString& nom) {
 // A row of label and value, the value aligned right.
 void ligne(QGridLayout* grille, int& rang, const QString& libelle, const QString& valeur, const QString& nom,
            QFont::Weight poids = QFont::DemiBold) {
-    grille->addWidget(CartesCaisse::texte(libelle, 10, QFont::Normal, QColor::fromRgb(ModuleTheme::onSurfaceVariant)),
-                      rang, 0);
+    grille->addWidget(
+        CartesCaisse::texte(libelle, 10, QFont::Normal, QColor::fromRgb(ModuleTheme::onSurfaceVariant)), rang,
+        0);
     auto* v = CartesCaisse::texte(valeur, 10.5, poids);
     v->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     v->setObjectName(nom);
@@ -54,8 +59,8 @@ DetailCaissePage::DetailCaissePage(CaisseService& caisse, qint64 caisseId, QWidg
     layout->setContentsMargins(0, 0, 0, 0);
     m_cadre = new ZelvanModuleScaffold;
     m_rafraichir = m_cadre->addAction(QStringLiteral("register-detail-refresh"),
-                                      Glyphes::icone(Glyphes::Glyphe::Actualiser, Qt::white), QStringLiteral("Actualiser"),
-                                      [this] { charger(); });
+                                      Glyphes::icone(Glyphes::Glyphe::Actualiser, Qt::white),
+                                      QStringLiteral("Actualiser"), [this] { charger(); });
     m_liste = new CardListView(760);
     m_liste->setObjectName(QStringLiteral("register-detail-body"));
     connect(m_liste, &CardListView::reessayer, this, &DetailCaissePage::charger);
@@ -115,7 +120,8 @@ void DetailCaissePage::afficher() {
     auto* titre = new QWidget;
     auto* rangee = new QHBoxLayout(titre);
     rangee->setContentsMargins(4, 8, 4, 0);
-    rangee->addWidget(CartesCaisse::texte(t("Mouvements de la caisse", "Register movements"), 12, QFont::Bold), 1);
+    rangee->addWidget(
+        CartesCaisse::texte(t("Mouvements de la caisse", "Register movements"), 12, QFont::Bold), 1);
     auto* compte = CartesCaisse::texte(fr() ? QStringLiteral("%1 mouvement(s)").arg(m_mouvements.size())
                                             : QStringLiteral("movement count %1").arg(m_mouvements.size()),
                                        10, QFont::Normal, QColor::fromRgb(ModuleTheme::onSurfaceVariant));
@@ -145,16 +151,17 @@ QWidget* DetailCaissePage::carteEntete() {
     auto* c = carte(QStringLiteral("register-detail-header"));
     auto* entete = new QHBoxLayout;
     entete->setSpacing(12);
-    entete->addWidget(CartesCaisse::icone(ouverte ? G::CadenasOuvert : G::CadenasFerme,
-                                          ouverte ? QColor::fromRgb(ModuleTheme::success) : QColor::fromRgb(ModuleTheme::hint),
-                                          28));
+    entete->addWidget(CartesCaisse::icone(
+        ouverte ? G::CadenasOuvert : G::CadenasFerme,
+        ouverte ? QColor::fromRgb(ModuleTheme::success) : QColor::fromRgb(ModuleTheme::hint), 28));
     auto* textes = new QVBoxLayout;
     textes->setSpacing(2);
     textes->addWidget(CartesCaisse::texte(ouverte ? t("Caisse ouverte", "Register open")
                                                   : t("Caisse clôturée", "Register closed"),
                                           13, QFont::Bold));
-    textes->addWidget(CartesCaisse::texte(t("Session n° ", "Session number ") + QString::number(s.id.value_or(0)),
-                                          10, QFont::Normal, QColor::fromRgb(ModuleTheme::onSurfaceVariant)));
+    textes->addWidget(
+        CartesCaisse::texte(t("Session n° ", "Session number ") + QString::number(s.id.value_or(0)), 10,
+                            QFont::Normal, QColor::fromRgb(ModuleTheme::onSurfaceVariant)));
     entete->addLayout(textes, 1);
     entete->addWidget(CartesCaisse::badgeStatut(ouverte, fr()), 0, Qt::AlignTop);
     c->contenu()->addLayout(entete);
@@ -178,8 +185,8 @@ QWidget* DetailCaissePage::carteResume() {
     auto* grille = new QGridLayout;
     grille->setSpacing(10);
     const QColor bleu = QColor::fromRgb(ModuleTheme::primary);
-    auto tuile = [&](G glyphe, const QString& libelle, const QString& valeur, const QString& nom, int rang, int col,
-                     const QColor& couleur) {
+    auto tuile = [&](G glyphe, const QString& libelle, const QString& valeur, const QString& nom, int rang,
+                     int col, const QColor& couleur) {
         auto* st = new SummaryTile(Glyphes::icone(glyphe, couleur), libelle, valeur);
         st->setCouleur(couleur);
         st->setObjectName(nom);
@@ -191,11 +198,13 @@ QWidget* DetailCaissePage::carteResume() {
           QStringLiteral("tile-inflows"), 0, 1, QColor::fromRgb(ModuleTheme::success));
     tuile(G::FlecheSortie, t("Sorties", "Outflows"), CartesCaisse::montant(m_totalSorties, s.devise),
           QStringLiteral("tile-outflows"), 1, 0, QColor::fromRgb(ModuleTheme::error));
-    tuile(G::Portefeuille, t("Solde théorique", "Theoretical balance"), CartesCaisse::montant(s.fondTheorique, s.devise),
-          QStringLiteral("tile-theoretical-balance"), 1, 1, bleu);
+    tuile(G::Portefeuille, t("Solde théorique", "Theoretical balance"),
+          CartesCaisse::montant(s.fondTheorique, s.devise), QStringLiteral("tile-theoretical-balance"), 1, 1,
+          bleu);
     if (s.statut != Caisse::statutOuverte) {
         tuile(G::Caisse, t("Fond compté", "Counted fund"),
-              s.fondCompte ? CartesCaisse::montant(*s.fondCompte, s.devise) : t("Non renseignée", "Not provided"),
+              s.fondCompte ? CartesCaisse::montant(*s.fondCompte, s.devise)
+                           : t("Non renseignée", "Not provided"),
               QStringLiteral("tile-counted-fund"), 2, 0, bleu);
         tuile(G::Attention, t("Écart", "Variance"), CartesCaisse::montant(s.ecart, s.devise),
               QStringLiteral("tile-variance"), 2, 1, QColor::fromRgb(ModuleTheme::warning));
@@ -207,7 +216,8 @@ QWidget* DetailCaissePage::carteResume() {
 QWidget* DetailCaissePage::carteInformations() {
     const Caisse& s = *m_session;
     auto* c = carte(QStringLiteral("register-detail-information"));
-    c->contenu()->addWidget(CartesCaisse::texte(t("Informations de la session", "Session information"), 12, QFont::Bold));
+    c->contenu()->addWidget(
+        CartesCaisse::texte(t("Informations de la session", "Session information"), 12, QFont::Bold));
     auto* grille = new QGridLayout;
     grille->setVerticalSpacing(6);
     int rang = 0;
@@ -237,7 +247,8 @@ QWidget* DetailCaissePage::carteInformations() {
 QWidget* DetailCaissePage::carteMouvement(const MouvementCaisse& m) {
     auto* c = carte(QStringLiteral("register-detail-movement-%1").arg(m.id.value_or(0)));
     const bool entrant = CartesCaisse::signe(m.type) == QLatin1String("+");
-    const QColor accent = entrant ? QColor::fromRgb(ModuleTheme::success) : QColor::fromRgb(ModuleTheme::error);
+    const QColor accent =
+        entrant ? QColor::fromRgb(ModuleTheme::success) : QColor::fromRgb(ModuleTheme::error);
     auto* haut = new QHBoxLayout;
     haut->setSpacing(12);
     haut->addWidget(CartesCaisse::icone(CartesCaisse::glyphe(m.type), accent, 24), 0, Qt::AlignTop);
@@ -266,7 +277,8 @@ QWidget* DetailCaissePage::carteMouvement(const MouvementCaisse& m) {
                                         : OriginesMouvementCaisse::libelle(m.origine, fr()),
           QStringLiteral("movement-origin"));
     if (m.reference && !m.reference->trimmed().isEmpty()) {
-        ligne(grille, rang, t("Référence", "Reference"), m.reference->trimmed(), QStringLiteral("movement-reference"));
+        ligne(grille, rang, t("Référence", "Reference"), m.reference->trimmed(),
+              QStringLiteral("movement-reference"));
     }
     const QString devise = m_session ? m_session->devise : QStringLiteral("FCFA");
     ligne(grille, rang, t("Solde après", "Balance after"), CartesCaisse::montant(m.soldeApres, devise),
@@ -286,6 +298,8 @@ QWidget* DetailCaissePage::carteMouvement(const MouvementCaisse& m) {
     return c;
 }
 
-QList<SummaryTile*> DetailCaissePage::tuiles() const { return m_liste->findChildren<SummaryTile*>(); }
+QList<SummaryTile*> DetailCaissePage::tuiles() const {
+    return m_liste->findChildren<SummaryTile*>();
+}
 
 } // namespace zelvan

@@ -10,7 +10,9 @@
 namespace zelvan {
 
 namespace {
-QString t(const char* fr, const char* en) { return Page::selonLangue(QString::fromUtf8(fr), QString::fromUtf8(en)); }
+QString t(const char* fr, const char* en) {
+    return Page::selonLangue(QString::fromUtf8(fr), QString::fromUtf8(en));
+}
 
 struct Libelles {
     QString titre, montant, confirmer;
@@ -20,21 +22,24 @@ Libelles libelles(DialogueMontantCaisse::Operation operation) {
     using Operation = DialogueMontantCaisse::Operation;
     switch (operation) {
     case Operation::Ouverture:
-        return {t("Ouvrir la caisse", "Open register"), t("Fond initial", "Initial fund"), t("Ouvrir", "Open")};
+        return {t("Ouvrir la caisse", "Open register"), t("Fond initial", "Initial fund"),
+                t("Ouvrir", "Open")};
     case Operation::Entree:
-        return {t("Entrée de caisse", "Cash inflow"), t("Montant reçu", "Amount received"), t("Enregistrer", "Save")};
+        return {t("Entrée de caisse", "Cash inflow"), t("Montant reçu", "Amount received"),
+                t("Enregistrer", "Save")};
     case Operation::Sortie:
-        return {t("Sortie de caisse", "Cash outflow"), t("Montant retiré", "Amount withdrawn"), t("Enregistrer", "Save")};
+        return {t("Sortie de caisse", "Cash outflow"), t("Montant retiré", "Amount withdrawn"),
+                t("Enregistrer", "Save")};
     case Operation::Cloture:
         break;
     }
-    return {t("Clôturer la caisse", "Close register"), t("Montant réellement compté", "Actual counted amount"),
-            t("Clôturer", "Close")};
+    return {t("Clôturer la caisse", "Close register"),
+            t("Montant réellement compté", "Actual counted amount"), t("Clôturer", "Close")};
 }
 } // namespace
 
-DialogueMontantCaisse::DialogueMontantCaisse(Operation operation, const QString& devise, const QString& ligneMessage,
-                                             QWidget* parent)
+DialogueMontantCaisse::DialogueMontantCaisse(Operation operation, const QString& devise,
+                                             const QString& ligneMessage, QWidget* parent)
     : FormDialog(QStringLiteral("register-amount-dialog"), libelles(operation).titre, 440, parent),
       m_operation(operation), m_montant(new AmountField), m_texte(new TextField) {
     const Libelles textes = libelles(operation);
@@ -54,8 +59,8 @@ DialogueMontantCaisse::DialogueMontantCaisse(Operation operation, const QString&
     m_texte->setLibelle(avecMotif() ? t("Motif ou description", "Reason or description")
                                     : t("Observation (facultative)", "Note (optional)"));
     corps()->addWidget(m_texte);
-    setBoutons(QStringLiteral("register-amount-cancel"), t("Annuler", "Cancel"), QStringLiteral("register-amount-confirm"),
-               textes.confirmer);
+    setBoutons(QStringLiteral("register-amount-cancel"), t("Annuler", "Cancel"),
+               QStringLiteral("register-amount-confirm"), textes.confirmer);
     validerSurEntree(m_montant);
     m_montant->lineEdit()->setFocus();
 }

@@ -23,18 +23,23 @@ namespace zelvan {
 
 namespace {
 using G = Glyphes::Glyphe;
-QString t(const char* fr, const char* en) { return Page::selonLangue(QString::fromUtf8(fr), QString::fromUtf8(en)); }
-bool fr() { return Page::langue() == QLatin1String("fr"); }
+QString t(const char* fr, const char* en) {
+    return Page::selonLangue(QString::fromUtf8(fr), QString::fromUtf8(en));
+}
+bool fr() {
+    return Page::langue() == QLatin1String("fr");
+}
 } // namespace
 
-HistoriqueCaissesPage::HistoriqueCaissesPage(CaisseService& caisse, QWidget* parent) : Page(parent), m_caisse(caisse) {
+HistoriqueCaissesPage::HistoriqueCaissesPage(CaisseService& caisse, QWidget* parent)
+    : Page(parent), m_caisse(caisse) {
     setObjectName(QStringLiteral("historique-caisses-page"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     m_cadre = new ZelvanModuleScaffold;
     m_rafraichir = m_cadre->addAction(QStringLiteral("register-history-refresh"),
-                                      Glyphes::icone(Glyphes::Glyphe::Actualiser, Qt::white), QStringLiteral("Actualiser"),
-                                      [this] { charger(); });
+                                      Glyphes::icone(Glyphes::Glyphe::Actualiser, Qt::white),
+                                      QStringLiteral("Actualiser"), [this] { charger(); });
     m_liste = new CardListView(760);
     m_liste->setObjectName(QStringLiteral("register-history-list"));
     connect(m_liste, &CardListView::reessayer, this, &HistoriqueCaissesPage::charger);
@@ -109,20 +114,22 @@ QWidget* HistoriqueCaissesPage::carte(const Caisse& s) {
         grille->addWidget(v, rang, 2);
         ++rang;
     };
-    ligne(G::Billets, t("Fond initial", "Initial fund"), CartesCaisse::montant(s.fondInitial, s.devise), false,
-          QStringLiteral("session-initial-fund"));
-    ligne(G::Portefeuille, t("Fond théorique", "Theoretical fund"), CartesCaisse::montant(s.fondTheorique, s.devise),
-          false, QStringLiteral("session-theoretical-fund"));
+    ligne(G::Billets, t("Fond initial", "Initial fund"), CartesCaisse::montant(s.fondInitial, s.devise),
+          false, QStringLiteral("session-initial-fund"));
+    ligne(G::Portefeuille, t("Fond théorique", "Theoretical fund"),
+          CartesCaisse::montant(s.fondTheorique, s.devise), false,
+          QStringLiteral("session-theoretical-fund"));
     if (!ouverte) {
         ligne(G::Caisse, t("Fond compté", "Counted fund"),
-              s.fondCompte ? CartesCaisse::montant(*s.fondCompte, s.devise) : t("Non renseignée", "Not provided"), false,
-              QStringLiteral("session-counted-fund"));
+              s.fondCompte ? CartesCaisse::montant(*s.fondCompte, s.devise)
+                           : t("Non renseignée", "Not provided"),
+              false, QStringLiteral("session-counted-fund"));
         ligne(G::Attention, t("Écart", "Variance"), CartesCaisse::montant(s.ecart, s.devise), true,
               QStringLiteral("session-variance"));
         const bool sansCloture = !s.dateFermeture || s.dateFermeture->trimmed().isEmpty();
         ligne(G::CadenasFerme, t("Clôture", "Closing"),
-              sansCloture ? t("Non clôturée", "Not closed") : DisplayFormats::dateHeure(*s.dateFermeture), false,
-              QStringLiteral("session-closing"));
+              sansCloture ? t("Non clôturée", "Not closed") : DisplayFormats::dateHeure(*s.dateFermeture),
+              false, QStringLiteral("session-closing"));
     }
     if (!s.utilisateurNom.trimmed().isEmpty()) {
         ligne(G::Personne, t("Utilisateur", "User"), s.utilisateurNom, false, QStringLiteral("session-user"));
@@ -132,7 +139,8 @@ QWidget* HistoriqueCaissesPage::carte(const Caisse& s) {
     c->contenu()->addWidget(details);
     if (!s.observation.trimmed().isEmpty()) {
         c->contenu()->addWidget(CartesCaisse::separateur());
-        c->contenu()->addWidget(CartesCaisse::texte(t("Observation", "Note"), 9, QFont::DemiBold, secondaire));
+        c->contenu()->addWidget(
+            CartesCaisse::texte(t("Observation", "Note"), 9, QFont::DemiBold, secondaire));
         auto* note = CartesCaisse::texte(s.observation);
         note->setObjectName(QStringLiteral("session-note"));
         c->contenu()->addWidget(note);

@@ -39,7 +39,9 @@ namespace zelvan {
 
 namespace {
 
-QString selon(const char* fr, const char* en) { return Page::selonLangue(QString::fromUtf8(fr), QString::fromUtf8(en)); }
+QString selon(const char* fr, const char* en) {
+    return Page::selonLangue(QString::fromUtf8(fr), QString::fromUtf8(en));
+}
 
 constexpr int kCoteApercu = 150;
 
@@ -66,7 +68,8 @@ const DefinitionChamp kChamps[] = {
 
 class ErreurSaisie : public std::runtime_error {
 public:
-    explicit ErreurSaisie(const QString& message) : std::runtime_error(message.toStdString()), m_message(message) {}
+    explicit ErreurSaisie(const QString& message)
+        : std::runtime_error(message.toStdString()), m_message(message) {}
     QString m_message;
 };
 
@@ -104,7 +107,8 @@ QString AjouterProduitPage::texteDecimal(double valeur) {
 
 AjouterProduitPage::AjouterProduitPage(ServicesFormulaireProduit services, std::optional<Produit> produit,
                                        const QString& codeInitial, QWidget* parent)
-    : Page(parent), m_services(std::move(services)), m_produit(std::move(produit)), m_codeInitial(codeInitial) {
+    : Page(parent), m_services(std::move(services)), m_produit(std::move(produit)),
+      m_codeInitial(codeInitial) {
     setObjectName(QStringLiteral("ajouter-produit-page"));
     construire();
     remplir();
@@ -293,7 +297,9 @@ void AjouterProduitPage::construire() {
 }
 
 void AjouterProduitPage::remplir() {
-    const auto texte = [this](const char* nom, const QString& valeur) { champ(QString::fromLatin1(nom))->setText(valeur); };
+    const auto texte = [this](const char* nom, const QString& valeur) {
+        champ(QString::fromLatin1(nom))->setText(valeur);
+    };
     if (!m_produit) {
         texte("stockMinimum", QStringLiteral("0"));
         texte("stockMaximum", QStringLiteral("0"));
@@ -345,7 +351,8 @@ void AjouterProduitPage::retranslate() {
     for (const auto& d : kChamps) {
         champ(QString::fromLatin1(d.nom))->setLibelle(QString::fromUtf8(anglais ? d.en : d.fr));
     }
-    champ(QStringLiteral("unite"))->setIndication(selon("Choisir ou saisir une unité", "Choose or enter a unit"));
+    champ(QStringLiteral("unite"))
+        ->setIndication(selon("Choisir ou saisir une unité", "Choose or enter a unit"));
     const auto nommer = [](QToolButton* b, const QString& texte) {
         b->setToolTip(texte);
         b->setAccessibleName(texte);
@@ -369,11 +376,12 @@ void AjouterProduitPage::retranslate() {
     m_suiviLots->setSousTitre(selon("Gérer les numéros de lot et les dates de péremption",
                                     "Manage batch numbers and expiration dates"));
     m_venteDemiUnite->setTitre(selon("Vente par demi-unité", "Half-unit sales"));
-    m_venteDemiUnite->setSousTitre(selon("Autoriser 0,5 ; 1 ; 1,5 ; 2… pour ce produit",
-                                         "Allow 0.5, 1, 1.5, 2… for this product"));
+    m_venteDemiUnite->setSousTitre(
+        selon("Autoriser 0,5 ; 1 ; 1,5 ; 2… pour ce produit", "Allow 0.5, 1, 1.5, 2… for this product"));
     m_actif->setTitre(selon("Produit actif", "Active product"));
-    m_actif->setSousTitre(m_actif->isChecked() ? selon("Disponible dans les opérations", "Available in operations")
-                                               : selon("Produit désactivé", "Product disabled"));
+    m_actif->setSousTitre(m_actif->isChecked()
+                              ? selon("Disponible dans les opérations", "Available in operations")
+                              : selon("Produit désactivé", "Product disabled"));
     const QString enregistrer = m_produit ? selon("Modifier", "Edit") : selon("Enregistrer", "Save");
     m_enregistrer->setText(enregistrer);
     m_enregistrer->setAccessibleName(enregistrer);
@@ -393,7 +401,8 @@ void AjouterProduitPage::majApercu() {
     cadre.addRoundedRect(QRectF(0, 0, kCoteApercu, kCoteApercu), 16, 16);
     p.setClipPath(cadre);
     if (m_apercuAffiche) {
-        const QImage carre = image.scaled(kCoteApercu, kCoteApercu, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+        const QImage carre =
+            image.scaled(kCoteApercu, kCoteApercu, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
         p.drawImage(QPoint((kCoteApercu - carre.width()) / 2, (kCoteApercu - carre.height()) / 2), carre);
     } else {
         p.fillRect(pix.rect(), QColor(0xE5, 0xE7, 0xEB));
@@ -471,7 +480,8 @@ void AjouterProduitPage::enregistrer() {
             try {
                 QuantiteX2::depuisStockHistorique(std::fabs(p.stock));
             } catch (const std::exception&) {
-                const QString message = QStringLiteral("La quantité doit être un nombre entier ou un nombre entier et demi (0,5 ; 1 ; 1,5…).");
+                const QString message = QStringLiteral(
+                    "La quantité doit être un nombre entier ou un nombre entier et demi (0,5 ; 1 ; 1,5…).");
                 quantite->setErreur(message);
                 throw ErreurSaisie(message);
             }
@@ -559,13 +569,16 @@ void AjouterProduitPage::verifierCode() {
         m_typeDetecte = type;
         retranslate();
         CodeProduitService::validerCode(texte, type);
-        const bool doublon = m_services.codes.verifierDoublon(texte, m_produit ? m_produit->id : std::nullopt);
+        const bool doublon =
+            m_services.codes.verifierDoublon(texte, m_produit ? m_produit->id : std::nullopt);
         if (doublon) {
-            MessageBar::show(this, selon("Ce code est déjà lié à un autre produit.",
-                                         "This code is already linked to another product."),
+            MessageBar::show(this,
+                             selon("Ce code est déjà lié à un autre produit.",
+                                   "This code is already linked to another product."),
                              MessageBar::Kind::Error);
         } else {
-            MessageBar::show(this, selon("Code valide · ", "Valid code · ") + type, MessageBar::Kind::Success);
+            MessageBar::show(this, selon("Code valide · ", "Valid code · ") + type,
+                             MessageBar::Kind::Success);
         }
     } catch (const std::exception& erreur) {
         MessageBar::showFailure(this, {}, erreur);
@@ -628,7 +641,8 @@ void AjouterProduitPage::afficherCodes() {
                                                         QStringLiteral("principal")};
                 }
                 if (peut("codes_produits.desactiver")) {
-                    entrees << ActionMenuButton::Entree{selon("Désactiver", "Disable"), QStringLiteral("desactiver")};
+                    entrees << ActionMenuButton::Entree{selon("Désactiver", "Disable"),
+                                                        QStringLiteral("desactiver")};
                 }
                 return entrees;
             });
@@ -683,7 +697,7 @@ void AjouterProduitPage::ajouterCodeSecondaire() {
         }
         try {
             pageVivante->m_services.codes.associerCodeProduit(lu.code, produitId, lu.type, false,
-                                                             QStringLiteral("MANUEL"));
+                                                              QStringLiteral("MANUEL"));
             pageVivante->chargerCodes();
         } catch (const std::exception& erreur) {
             MessageBar::showFailure(pageVivante, {}, erreur);
@@ -726,11 +740,13 @@ void AjouterProduitPage::choisirImage(bool camera) {
     QPointer<AjouterProduitPage> pageVivante(this);
     std::optional<QString> choisi;
     try {
-        choisi = m_services.selecteur->choisir(camera ? SelecteurImage::Source::Camera : SelecteurImage::Source::Galerie,
-                                              this, 85);
+        choisi = m_services.selecteur->choisir(
+            camera ? SelecteurImage::Source::Camera : SelecteurImage::Source::Galerie, this, 85);
     } catch (const std::exception&) {
         if (pageVivante) {
-            MessageBar::show(this, selon("Impossible d’ouvrir la caméra ou la galerie.", "Unable to open the camera or gallery."),
+            MessageBar::show(this,
+                             selon("Impossible d’ouvrir la caméra ou la galerie.",
+                                   "Unable to open the camera or gallery."),
                              MessageBar::Kind::Error);
         }
         return;

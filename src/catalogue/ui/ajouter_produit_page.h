@@ -30,7 +30,8 @@ class ZelvanButton;
 
 // Opens the camera scanner on one code over `depuis` and hands back its read (never
 // called when the user leaves the scanner without one).
-using OuvrirScannerCode = std::function<void(QWidget* depuis, std::function<void(const ScanCodeProduitResultat&)>)>;
+using OuvrirScannerCode =
+    std::function<void(QWidget* depuis, std::function<void(const ScanCodeProduitResultat&)>)>;
 
 // What the product form needs besides the product: the services, the pictures folder, the
 // picture picker and the way to the scanner.

@@ -13,8 +13,8 @@ namespace zelvan {
 BarcodeKeyboardListener::BarcodeKeyboardListener(QWidget* child, OnCode onCode, bool actif,
                                                  std::chrono::milliseconds delaiMaxEntreTouches,
                                                  const HorlogeMonotone* horloge, QWidget* parent)
-    : QWidget(parent), m_child(child), m_onCode(std::move(onCode)), m_actif(actif), m_delai(delaiMaxEntreTouches),
-      m_horloge(horloge ? *horloge : m_horlogeSysteme),
+    : QWidget(parent), m_child(child), m_onCode(std::move(onCode)), m_actif(actif),
+      m_delai(delaiMaxEntreTouches), m_horloge(horloge ? *horloge : m_horlogeSysteme),
       m_buffer(std::chrono::duration_cast<std::chrono::microseconds>(delaiMaxEntreTouches).count()) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -25,7 +25,9 @@ BarcodeKeyboardListener::BarcodeKeyboardListener(QWidget* child, OnCode onCode, 
     qApp->installEventFilter(this);
 }
 
-BarcodeKeyboardListener::~BarcodeKeyboardListener() { qApp->removeEventFilter(this); }
+BarcodeKeyboardListener::~BarcodeKeyboardListener() {
+    qApp->removeEventFilter(this);
+}
 
 void BarcodeKeyboardListener::setActif(bool actif) {
     if (m_actif && !actif) {

@@ -3,17 +3,19 @@
 #include "catalogue/ui/codes_produits_settings_page.h"
 #include "catalogue/ui/produits_page.h"
 #include "catalogue/ui/scanner_code_produit_page.h"
-#include "ui/navigator.h"
 #include "platform/selecteur_image_systeme.h"
 #include "ui/module_entries.h"
+#include "ui/navigator.h"
 #include "ui/page_services.h"
 
 #include <memory>
 
 namespace zelvan {
 
-OuvrirScannerCode ouvrirScannerCodeProduit(SecurityContextService& securite, FabriqueCameraCodeBarres& cameras) {
-    return [&securite, &cameras](QWidget* depuis, std::function<void(const ScanCodeProduitResultat&)> retour) {
+OuvrirScannerCode ouvrirScannerCodeProduit(SecurityContextService& securite,
+                                           FabriqueCameraCodeBarres& cameras) {
+    return [&securite, &cameras](QWidget* depuis,
+                                 std::function<void(const ScanCodeProduitResultat&)> retour) {
         Navigator* navigateur = Navigator::of(depuis);
         if (!navigateur) {
             return;
@@ -30,7 +32,9 @@ OuvrirScannerCode ouvrirScannerCodeProduit(SecurityContextService& securite, Fab
 // The product pages' collaborators: the shared services, the pictures folder under the
 // application-support folder, the machine's picture picker and the camera scanner.
 ServicesFormulaireProduit servicesFormulaireProduit(PageServices& s) {
-    return ServicesFormulaireProduit{s.produits, s.codesProduits, s.securite,
+    return ServicesFormulaireProduit{s.produits,
+                                     s.codesProduits,
+                                     s.securite,
                                      ImagesProduits(ImagesProduits::dossierParDefaut()),
                                      std::make_shared<SelecteurImageSysteme>(),
                                      ouvrirScannerCodeProduit(s.securite, s.cameras)};
@@ -60,7 +64,9 @@ void enregistrerEntreesCatalogue(EntreesModules& modules) {
         .sousTitreFr = QStringLiteral("Catalogue, codes et stock des produits"),
         .sousTitreEn = QStringLiteral("Catalogue, codes and product stock"),
         .glyphe = Glyphes::Glyphe::Boutique,
-        .ouvrir = [](PageServices& s, QWidget*) -> QWidget* { return new ProduitsPage(servicesFormulaireProduit(s)); },
+        .ouvrir = [](PageServices& s, QWidget*) -> QWidget* {
+            return new ProduitsPage(servicesFormulaireProduit(s));
+        },
     });
 }
 

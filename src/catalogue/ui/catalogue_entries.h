@@ -15,7 +15,8 @@ ServicesFormulaireProduit servicesFormulaireProduit(PageServices& services);
 // Pushes the camera scanner in single mode onto the navigator of the page that asks, and
 // hands its read back; leaving the scanner without a read calls nothing. A page outside a
 // navigator cannot open it.
-OuvrirScannerCode ouvrirScannerCodeProduit(SecurityContextService& securite, FabriqueCameraCodeBarres& cameras);
+OuvrirScannerCode ouvrirScannerCodeProduit(SecurityContextService& securite,
+                                           FabriqueCameraCodeBarres& cameras);
 
 // The catalogue's entries: "Codes-barres et scanners" in the settings hub, "Produits" in the navigation.
 void enregistrerEntreesCatalogue(EntreesModules& modules);

@@ -20,8 +20,9 @@ public:
     // Opens the dialog over `page` without blocking; `choix` receives the button used, or
     // none when the dialog was closed otherwise (Escape). The caller passes whether the
     // user holds "produits.creer" and the code as it was read.
-    static CodeProduitInconnuDialog* afficher(QWidget* page, bool peutCreerProduit, const QString& code,
-                                              std::function<void(std::optional<ActionCodeProduitInconnu>)> choix);
+    static CodeProduitInconnuDialog*
+    afficher(QWidget* page, bool peutCreerProduit, const QString& code,
+             std::function<void(std::optional<ActionCodeProduitInconnu>)> choix);
 
     const QString& code() const { return m_code; }
     bool peutCreerProduit() const { return m_peutCreer; }

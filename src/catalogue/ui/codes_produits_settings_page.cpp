@@ -106,14 +106,16 @@ QWidget* CodesProduitsSettingsPage::construireFormulaire() {
         return ligne;
     };
     section(QStringLiteral("codes-settings-section-feedback"));
-    m_bipSucces = interrupteur(QStringLiteral("codes-settings-beep-success"), &ParametresScanner::bipSuccesActif);
-    m_bipErreur = interrupteur(QStringLiteral("codes-settings-beep-error"), &ParametresScanner::bipErreurActif);
-    m_vibrationSucces =
-        interrupteur(QStringLiteral("codes-settings-vibration-success"), &ParametresScanner::vibrationSuccesActive);
-    m_vibrationErreur =
-        interrupteur(QStringLiteral("codes-settings-vibration-error"), &ParametresScanner::vibrationErreurActive);
-    m_feedbackVisuel =
-        interrupteur(QStringLiteral("codes-settings-visual-feedback"), &ParametresScanner::afficherFeedbackVisuel);
+    m_bipSucces =
+        interrupteur(QStringLiteral("codes-settings-beep-success"), &ParametresScanner::bipSuccesActif);
+    m_bipErreur =
+        interrupteur(QStringLiteral("codes-settings-beep-error"), &ParametresScanner::bipErreurActif);
+    m_vibrationSucces = interrupteur(QStringLiteral("codes-settings-vibration-success"),
+                                     &ParametresScanner::vibrationSuccesActive);
+    m_vibrationErreur = interrupteur(QStringLiteral("codes-settings-vibration-error"),
+                                     &ParametresScanner::vibrationErreurActive);
+    m_feedbackVisuel = interrupteur(QStringLiteral("codes-settings-visual-feedback"),
+                                    &ParametresScanner::afficherFeedbackVisuel);
     auto* tests = new QHBoxLayout;
     m_testerSucces = new OutlinedButton;
     m_testerSucces->setObjectName(QStringLiteral("codes-settings-test-success"));
@@ -132,7 +134,8 @@ QWidget* CodesProduitsSettingsPage::construireFormulaire() {
         m_parametres.scannerParDefaut = static_cast<ScannerParDefaut>(valeur.toInt());
     });
     v->addWidget(m_scanner);
-    m_continu = interrupteur(QStringLiteral("codes-settings-continuous"), &ParametresScanner::modeScanContinuParDefaut);
+    m_continu = interrupteur(QStringLiteral("codes-settings-continuous"),
+                             &ParametresScanner::modeScanContinuParDefaut);
     m_delai = new TextField;
     m_delai->setObjectName(QStringLiteral("codes-settings-debounce"));
     m_delai->lineEdit()->setInputMethodHints(Qt::ImhDigitsOnly);
@@ -191,8 +194,9 @@ void CodesProduitsSettingsPage::retranslate() {
     m_cadre->setTitle(QStringLiteral("Codes-barres et scanners"));
     m_messageErreur->setText(QStringLiteral("Impossible de charger les paramètres."));
     m_reessayer->setText(selonLangue(QStringLiteral("Réessayer"), QStringLiteral("Retry")));
-    const QStringList titres = {QStringLiteral("Retours après scan"), QStringLiteral("Comportement du scanner"),
-                                QStringLiteral("Codes internes"), selonLangue(QStringLiteral("Étiquettes"), QStringLiteral("Labels"))};
+    const QStringList titres = {QStringLiteral("Retours après scan"),
+                                QStringLiteral("Comportement du scanner"), QStringLiteral("Codes internes"),
+                                selonLangue(QStringLiteral("Étiquettes"), QStringLiteral("Labels"))};
     for (int i = 0; i < m_sections.size() && i < titres.size(); ++i) {
         m_sections[i]->setText(titres[i]);
     }
@@ -206,40 +210,53 @@ void CodesProduitsSettingsPage::retranslate() {
     m_vibrationErreur->setSousTitre(QStringLiteral("Retour haptique plus marqué en cas d’échec."));
     m_feedbackVisuel->setTitre(QStringLiteral("Afficher le feedback visuel"));
     m_feedbackVisuel->setSousTitre(QStringLiteral("Conserver les confirmations colorées après le scan."));
-    m_testerSucces->setText(selonLangue(QStringLiteral("Tester le retour succès"), QStringLiteral("Test success feedback")));
-    m_testerErreur->setText(selonLangue(QStringLiteral("Tester le retour erreur"), QStringLiteral("Test error feedback")));
-    m_scanner->setLibelle(selonLangue(QStringLiteral("Scanner par défaut"), QStringLiteral("Default scanner")));
-    m_scanner->setOptions({{selonLangue(QStringLiteral("Caméra"), QStringLiteral("Camera")), static_cast<int>(ScannerParDefaut::camera)},
-                           {selonLangue(QStringLiteral("Lecteur HID USB/Bluetooth"), QStringLiteral("USB/Bluetooth HID reader")),
+    m_testerSucces->setText(
+        selonLangue(QStringLiteral("Tester le retour succès"), QStringLiteral("Test success feedback")));
+    m_testerErreur->setText(
+        selonLangue(QStringLiteral("Tester le retour erreur"), QStringLiteral("Test error feedback")));
+    m_scanner->setLibelle(
+        selonLangue(QStringLiteral("Scanner par défaut"), QStringLiteral("Default scanner")));
+    m_scanner->setOptions({{selonLangue(QStringLiteral("Caméra"), QStringLiteral("Camera")),
+                            static_cast<int>(ScannerParDefaut::camera)},
+                           {selonLangue(QStringLiteral("Lecteur HID USB/Bluetooth"),
+                                        QStringLiteral("USB/Bluetooth HID reader")),
                             static_cast<int>(ScannerParDefaut::hid)},
                            {QStringLiteral("Saisie manuelle"), static_cast<int>(ScannerParDefaut::manuel)}});
     m_continu->setTitre(QStringLiteral("Mode scan continu par défaut"));
     m_continu->setSousTitre(QStringLiteral("Oriente le bouton principal vers le scan continu."));
-    m_delai->setLibelle(selonLangue(QStringLiteral("Délai anti-rebond (300 à 5000 ms)"), QStringLiteral("Debounce delay (300 to 5000 ms)")));
+    m_delai->setLibelle(selonLangue(QStringLiteral("Délai anti-rebond (300 à 5000 ms)"),
+                                    QStringLiteral("Debounce delay (300 to 5000 ms)")));
     m_delai->setAide(QStringLiteral("1200 ms : usage normal"));
     m_prefixe->setLibelle(selonLangue(QStringLiteral("Préfixe interne"), QStringLiteral("Internal prefix")));
-    m_prefixeDefaut->setText(selonLangue(QStringLiteral("Réinitialiser le préfixe à ZSP-"), QStringLiteral("Reset prefix to ZSP-")));
-    m_quantite->setLibelle(selonLangue(QStringLiteral("Quantité par défaut"), QStringLiteral("Default quantity")));
+    m_prefixeDefaut->setText(selonLangue(QStringLiteral("Réinitialiser le préfixe à ZSP-"),
+                                         QStringLiteral("Reset prefix to ZSP-")));
+    m_quantite->setLibelle(
+        selonLangue(QStringLiteral("Quantité par défaut"), QStringLiteral("Default quantity")));
     m_taille->setLibelle(selonLangue(QStringLiteral("Taille par défaut"), QStringLiteral("Default size")));
     QList<QPair<QString, QVariant>> tailles;
     for (const QString& cle : {QStringLiteral("30x20"), QStringLiteral("40x25"), QStringLiteral("50x30")}) {
         tailles.append({TaillesEtiquetteProduit::libelle(cle), cle});
     }
     m_taille->setOptions(tailles);
-    m_support->setLibelle(selonLangue(QStringLiteral("Support d’impression par défaut"), QStringLiteral("Default print medium")));
-    m_support->setOptions({{QStringLiteral("A4"), static_cast<int>(SupportImpressionParDefaut::a4)},
-                           {QStringLiteral("Thermique 58 mm"), static_cast<int>(SupportImpressionParDefaut::thermique58)},
-                           {QStringLiteral("Thermique 80 mm"), static_cast<int>(SupportImpressionParDefaut::thermique80)}});
+    m_support->setLibelle(selonLangue(QStringLiteral("Support d’impression par défaut"),
+                                      QStringLiteral("Default print medium")));
+    m_support->setOptions(
+        {{QStringLiteral("A4"), static_cast<int>(SupportImpressionParDefaut::a4)},
+         {QStringLiteral("Thermique 58 mm"), static_cast<int>(SupportImpressionParDefaut::thermique58)},
+         {QStringLiteral("Thermique 80 mm"), static_cast<int>(SupportImpressionParDefaut::thermique80)}});
     m_enregistrer->setText(selonLangue(QStringLiteral("Enregistrer"), QStringLiteral("Save")));
-    m_restaurer->setText(selonLangue(QStringLiteral("Restaurer les valeurs par défaut"), QStringLiteral("Restore defaults")));
-    for (ZelvanButton* b : std::initializer_list<ZelvanButton*>{m_reessayer, m_testerSucces, m_testerErreur,
-                                                                m_prefixeDefaut, m_enregistrer, m_restaurer}) {
+    m_restaurer->setText(
+        selonLangue(QStringLiteral("Restaurer les valeurs par défaut"), QStringLiteral("Restore defaults")));
+    for (ZelvanButton* b : std::initializer_list<ZelvanButton*>{
+             m_reessayer, m_testerSucces, m_testerErreur, m_prefixeDefaut, m_enregistrer, m_restaurer}) {
         elargirPourLibelle(b);
     }
     majApercu();
 }
 
-bool CodesProduitsSettingsPage::modifiable() const { return m_securite.peut(kPermissionModifier); }
+bool CodesProduitsSettingsPage::modifiable() const {
+    return m_securite.peut(kPermissionModifier);
+}
 
 void CodesProduitsSettingsPage::charger() {
     m_etat = Etat::chargement;
@@ -289,12 +306,13 @@ void CodesProduitsSettingsPage::majApercu() {
 
 void CodesProduitsSettingsPage::majActivation() {
     const bool droit = modifiable();
-    for (SwitchRow* ligne : {m_bipSucces, m_bipErreur, m_vibrationSucces, m_vibrationErreur, m_feedbackVisuel, m_continu}) {
+    for (SwitchRow* ligne :
+         {m_bipSucces, m_bipErreur, m_vibrationSucces, m_vibrationErreur, m_feedbackVisuel, m_continu}) {
         ligne->setModifiable(droit);
         ligne->setEnabled(droit);
     }
-    for (QWidget* w : std::initializer_list<QWidget*>{m_scanner, m_delai, m_prefixe, m_prefixeDefaut, m_quantite,
-                                                      m_taille, m_support}) {
+    for (QWidget* w : std::initializer_list<QWidget*>{m_scanner, m_delai, m_prefixe, m_prefixeDefaut,
+                                                      m_quantite, m_taille, m_support}) {
         w->setEnabled(droit);
     }
     m_enregistrer->setEnabled(droit && m_chargementReussi && !m_enregistrement);
@@ -356,11 +374,13 @@ void CodesProduitsSettingsPage::reinitialiser() {
     }
     QPointer<CodesProduitsSettingsPage> pageVivante(this);
     auto* dialogue = ConfirmationDialog::demander(
-        this, selonLangue(QStringLiteral("Restaurer les valeurs par défaut ?"), QStringLiteral("Restore default values?")),
+        this,
+        selonLangue(QStringLiteral("Restaurer les valeurs par défaut ?"),
+                    QStringLiteral("Restore default values?")),
         selonLangue(QStringLiteral("Les réglages personnalisés du scanner seront remplacés."),
-            QStringLiteral("Your custom scanner settings will be replaced.")),
-        selonLangue(QStringLiteral("Réinitialiser"), QStringLiteral("Reset")), selonLangue(QStringLiteral("Annuler"), QStringLiteral("Cancel")),
-        [pageVivante](bool confirme) {
+                    QStringLiteral("Your custom scanner settings will be replaced.")),
+        selonLangue(QStringLiteral("Réinitialiser"), QStringLiteral("Reset")),
+        selonLangue(QStringLiteral("Annuler"), QStringLiteral("Cancel")), [pageVivante](bool confirme) {
             if (!confirme || !pageVivante) {
                 return;
             }

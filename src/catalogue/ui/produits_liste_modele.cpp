@@ -22,7 +22,7 @@ QPixmap vignetteParDefaut() {
     pix.fill(QColor(0xE3, 0xEA, 0xF2));
     QPainter p(&pix);
     Glyphes::dessiner(p, QRectF(12, 12, kCoteVignette - 24, kCoteVignette - 24), Glyphes::Glyphe::Boite,
-                           QColor(0x54, 0x6E, 0x7A));
+                      QColor(0x54, 0x6E, 0x7A));
     return pix;
 }
 
@@ -106,7 +106,8 @@ void ProduitsListeModele::setVignettes(ChargeurVignettes* vignettes) {
         connect(vignettes, &ChargeurVignettes::vignettePrete, this, [this] {
             if (!m_lignes.isEmpty()) {
                 // The view repaints only the rows on screen.
-                emit dataChanged(index(0), index(static_cast<int>(m_lignes.size()) - 1), {Qt::DecorationRole});
+                emit dataChanged(index(0), index(static_cast<int>(m_lignes.size()) - 1),
+                                 {Qt::DecorationRole});
             }
         });
     }
@@ -125,7 +126,9 @@ QString ProduitsListeModele::texteDecimal(double valeur) {
 
 ContenuCarte ProduitsListeModele::contenu(int ligne) const {
     const Produit& p = produit(ligne);
-    const auto selon = [](const char* fr, const char* en) { return Page::selonLangue(QString::fromUtf8(fr), QString::fromUtf8(en)); };
+    const auto selon = [](const char* fr, const char* en) {
+        return Page::selonLangue(QString::fromUtf8(fr), QString::fromUtf8(en));
+    };
     ContenuCarte c;
     c.titre = p.nom;
     c.bordure = QColor::fromRgb(ModuleTheme::primary);
@@ -133,12 +136,21 @@ ContenuCarte ProduitsListeModele::contenu(int ligne) const {
     if (!p.actif) {
         c.badge = BadgeCarte{selon("Inactif", "Inactive"), kGris};
     }
-    c.lignes << LigneCarte{{SegmentCarte{selon("Catégorie : ", "Category: ") + p.categorie, {}, false, false, {}}}, 1, 10.5};
-    c.lignes << LigneCarte{{SegmentCarte{QStringLiteral("Stock : ") + texteDecimal(p.stock) + QStringLiteral("     "),
-                                         QColor::fromRgb(ModuleTheme::onSurface), false, false, {}},
-                            SegmentCarte{selon("Prix : ", "Price: ") + texteDecimal(p.prixVente) + QStringLiteral(" FCFA"),
-                                         QColor::fromRgb(ModuleTheme::primary), true, false, {}}},
-                           1, 10.5};
+    c.lignes << LigneCarte{
+        {SegmentCarte{selon("Catégorie : ", "Category: ") + p.categorie, {}, false, false, {}}}, 1, 10.5};
+    c.lignes << LigneCarte{
+        {SegmentCarte{QStringLiteral("Stock : ") + texteDecimal(p.stock) + QStringLiteral("     "),
+                      QColor::fromRgb(ModuleTheme::onSurface),
+                      false,
+                      false,
+                      {}},
+         SegmentCarte{selon("Prix : ", "Price: ") + texteDecimal(p.prixVente) + QStringLiteral(" FCFA"),
+                      QColor::fromRgb(ModuleTheme::primary),
+                      true,
+                      false,
+                      {}}},
+        1,
+        10.5};
     // Every row keeps its alert line, empty when there is none, so that all rows have one
     // height and the view lays out any number of them at once.
     LigneCarte alerte{{}, 1, 10};
@@ -157,12 +169,10 @@ ContenuCarte ProduitsListeModele::contenu(int ligne) const {
     // The label button ("Imprimer les étiquettes", under "codes_produits.imprimer") joins
     // these actions, first, once the label pages exist.
     if (m_modifier) {
-        c.actions << ActionCarte{idModifier(), m_iconeModifier,
-                                 selon("Modifier", "Edit")};
+        c.actions << ActionCarte{idModifier(), m_iconeModifier, selon("Modifier", "Edit")};
     }
     if (m_supprimer) {
-        c.actions << ActionCarte{idSupprimer(), m_iconeSupprimer,
-                                 selon("Supprimer", "Delete")};
+        c.actions << ActionCarte{idSupprimer(), m_iconeSupprimer, selon("Supprimer", "Delete")};
     }
     // A tap on the row opens the product's statistics (under "finances.statistiques") once
     // that page exists; until then the row does not react.

@@ -6,8 +6,8 @@
 #include "security/ui/permission_guard.h"
 #include "ui/feedback/confirmation_dialog.h"
 #include "ui/feedback/message_bar.h"
-#include "ui/forms/zelvan_button.h"
 #include "ui/forms/search_field.h"
+#include "ui/forms/zelvan_button.h"
 #include "ui/layout/zelvan_module_scaffold.h"
 #include "ui/lists/chargeur_vignettes.h"
 #include "ui/lists/filter_chips.h"
@@ -24,7 +24,9 @@
 namespace zelvan {
 
 namespace {
-QString selon(const char* fr, const char* en) { return Page::selonLangue(QString::fromUtf8(fr), QString::fromUtf8(en)); }
+QString selon(const char* fr, const char* en) {
+    return Page::selonLangue(QString::fromUtf8(fr), QString::fromUtf8(en));
+}
 } // namespace
 
 ProduitsPage::ProduitsPage(ServicesFormulaireProduit services, QWidget* parent)
@@ -94,10 +96,11 @@ void ProduitsPage::retranslate() {
     const QString ajouter = selon("Ajouter un produit", "Add a product");
     m_ajouter->setToolTip(ajouter);
     m_ajouter->setAccessibleName(ajouter);
-    m_segments->setOptions({{selon("Actif", "Active"), static_cast<int>(FiltreProduit::actifs)},
-                            {selon("Inactif", "Inactive"), static_cast<int>(FiltreProduit::inactifs)},
-                            {selon("Tous", "All"), static_cast<int>(FiltreProduit::tous)},
-                            {selon("⚠ Stock faible", "⚠ Low stock"), static_cast<int>(FiltreProduit::stockFaible)}});
+    m_segments->setOptions(
+        {{selon("Actif", "Active"), static_cast<int>(FiltreProduit::actifs)},
+         {selon("Inactif", "Inactive"), static_cast<int>(FiltreProduit::inactifs)},
+         {selon("Tous", "All"), static_cast<int>(FiltreProduit::tous)},
+         {selon("⚠ Stock faible", "⚠ Low stock"), static_cast<int>(FiltreProduit::stockFaible)}});
     m_segments->setValeur(static_cast<int>(m_filtre));
     m_liste->vueListe()->setAccessibleName(selon("Produits", "Products"));
     afficher();
@@ -180,7 +183,8 @@ void ProduitsPage::supprimerProduit(const Produit& produit) {
                 return;
             }
             pageVivante->chargerProduits();
-            MessageBar::show(pageVivante, produit.nom + selon(" supprimé", " deleted"), MessageBar::Kind::Success);
+            MessageBar::show(pageVivante, produit.nom + selon(" supprimé", " deleted"),
+                             MessageBar::Kind::Success);
         });
     if (dialogue) {
         dialogue->setObjectName(QStringLiteral("product-delete-confirmation"));

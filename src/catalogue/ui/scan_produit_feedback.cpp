@@ -104,8 +104,8 @@ QString ScanProduitFeedback::libelleSource(SourceScanProduit source) {
 
 QString ScanProduitFeedback::texteQuantite(double quantite) {
     QString texte = QString::number(quantite, 'g', QLocale::FloatingPointShortest);
-    if (!texte.contains(QLatin1Char('.')) && !texte.contains(QLatin1Char('e')) && !texte.contains(QLatin1Char('n')) &&
-        !texte.contains(QLatin1Char('i'))) {
+    if (!texte.contains(QLatin1Char('.')) && !texte.contains(QLatin1Char('e')) &&
+        !texte.contains(QLatin1Char('n')) && !texte.contains(QLatin1Char('i'))) {
         texte += QStringLiteral(".0");
     }
     return texte;
@@ -118,14 +118,16 @@ void ScanProduitFeedback::appliquer() {
     setTitre(m_entree.produit ? m_entree.produit->nom : m_entree.message);
     QStringList lignes;
     lignes << Page::selonLangue(QStringLiteral("Code : "), QStringLiteral("Code: ")) + m_entree.code;
-    lignes << Page::selonLangue(QStringLiteral("Source : "), QStringLiteral("Source: ")) + libelleSource(m_entree.source);
+    lignes << Page::selonLangue(QStringLiteral("Source : "), QStringLiteral("Source: ")) +
+                  libelleSource(m_entree.source);
     if (m_entree.quantiteApres) {
         lignes << Page::selonLangue(QStringLiteral("Quantité : "), QStringLiteral("Quantity: ")) +
                       texteQuantite(*m_entree.quantiteApres);
     }
     setSousTitre(lignes.join(QLatin1Char('\n')));
-    m_statut->setText(m_entree.annule ? Page::selonLangue(QStringLiteral("Annulé"), QStringLiteral("Cancelled"))
-                                      : libelleStatut(m_entree.statut));
+    m_statut->setText(m_entree.annule
+                          ? Page::selonLangue(QStringLiteral("Annulé"), QStringLiteral("Cancelled"))
+                          : libelleStatut(m_entree.statut));
     FormStyle::appliquerCouleurTexte(m_statut, couleur);
 }
 

@@ -21,18 +21,19 @@ MessageBar::Kind ScanProduitSnackBar::kindPourStatut(StatutScanProduit statut) {
     return MessageBar::Kind::Error;
 }
 
-void ScanProduitSnackBar::afficherSnackBar(QWidget* page, ScanProduitFeedbackService& feedback, const QString& message,
-                                           StatutScanProduit statut) {
+void ScanProduitSnackBar::afficherSnackBar(QWidget* page, ScanProduitFeedbackService& feedback,
+                                           const QString& message, StatutScanProduit statut) {
     afficher(page, feedback, message, kindPourStatut(statut));
 }
 
 void ScanProduitSnackBar::signalerDoublonIgnore(QWidget* page, ScanProduitFeedbackService& feedback) {
     feedback.jouerDoublonIgnore();
-    afficher(page, feedback, ScanProduitFeedbackService::messageDoublonIgnore(), MessageBar::Kind::Information);
+    afficher(page, feedback, ScanProduitFeedbackService::messageDoublonIgnore(),
+             MessageBar::Kind::Information);
 }
 
-void ScanProduitSnackBar::afficher(QWidget* page, ScanProduitFeedbackService& feedback, const QString& message,
-                                   MessageBar::Kind kind) {
+void ScanProduitSnackBar::afficher(QWidget* page, ScanProduitFeedbackService& feedback,
+                                   const QString& message, MessageBar::Kind kind) {
     QPointer<QWidget> garde(page);
     if (!feedback.feedbackVisuelActif()) {
         return;

@@ -35,15 +35,18 @@ namespace {
 constexpr double kHauteurMaxPanneau = 0.72;
 const QSize kCadreVisee(280, 180);
 
-QString messagePour(const std::exception& erreur) { return MessageErreurApplicationService::pourUtilisateur(erreur); }
+QString messagePour(const std::exception& erreur) {
+    return MessageErreurApplicationService::pourUtilisateur(erreur);
+}
 } // namespace
 
-ScannerCodeProduitPage::ScannerCodeProduitPage(SecurityContextService& securite, FabriqueCameraCodeBarres& cameras,
-                                               QWidget* parent)
+ScannerCodeProduitPage::ScannerCodeProduitPage(SecurityContextService& securite,
+                                               FabriqueCameraCodeBarres& cameras, QWidget* parent)
     : ScannerCodeProduitPage(securite, cameras, Options{}, parent) {}
 
-ScannerCodeProduitPage::ScannerCodeProduitPage(SecurityContextService& securite, FabriqueCameraCodeBarres& cameras,
-                                               Options options, QWidget* parent)
+ScannerCodeProduitPage::ScannerCodeProduitPage(SecurityContextService& securite,
+                                               FabriqueCameraCodeBarres& cameras, Options options,
+                                               QWidget* parent)
     : Page(parent), m_securite(securite), m_cameras(cameras), m_options(std::move(options)),
       m_horloge(m_options.horloge ? *m_options.horloge : m_horlogeSysteme) {
     setObjectName(QStringLiteral("scanner-page"));
@@ -57,15 +60,15 @@ ScannerCodeProduitPage::ScannerCodeProduitPage(SecurityContextService& securite,
         m_camera = m_cameras.creer().release();
         m_camera->setParent(this);
         connect(m_camera, &CameraCodeBarres::codesDetectes, this, &ScannerCodeProduitPage::traiterDetections);
-        connect(m_camera, &CameraCodeBarres::imageDisponible, this, [this](const QImage& image) {
-            m_apercu->setImage(image);
-        });
+        connect(m_camera, &CameraCodeBarres::imageDisponible, this,
+                [this](const QImage& image) { m_apercu->setImage(image); });
         connect(m_camera, &CameraCodeBarres::erreur, this, [this](const QString& detail) {
             setErreurCamera(messagePour(CameraErreur(detail.toStdString())));
         });
     }
     construire();
-    if (m_options.controleurInventaire && m_options.controleurInventaire->metaObject()->indexOfSignal("changed()") >= 0) {
+    if (m_options.controleurInventaire &&
+        m_options.controleurInventaire->metaObject()->indexOfSignal("changed()") >= 0) {
         connect(m_options.controleurInventaire, SIGNAL(changed()), this, SLOT(redessinerResume()));
     }
     connectRetranslation();
@@ -88,21 +91,23 @@ void ScannerCodeProduitPage::construire() {
     m_cadre->setBackgroundColor(Qt::black);
     layout->addWidget(m_cadre);
     if (m_options.modeContinu) {
-        m_pause = m_cadre->addAction(QStringLiteral("scanner-pause"), Glyphes::icone(Glyphes::Glyphe::Pause, Qt::white),
+        m_pause = m_cadre->addAction(QStringLiteral("scanner-pause"),
+                                     Glyphes::icone(Glyphes::Glyphe::Pause, Qt::white),
                                      QStringLiteral("Pause"), [this] { basculerPause(); });
     }
-    m_torche = m_cadre->addAction(QStringLiteral("scanner-torch"), Glyphes::icone(Glyphes::Glyphe::Eclair, Qt::white),
-                                  QString(), [this] {
+    m_torche = m_cadre->addAction(QStringLiteral("scanner-torch"),
+                                  Glyphes::icone(Glyphes::Glyphe::Eclair, Qt::white), QString(), [this] {
                                       if (m_camera) {
                                           m_camera->basculerTorche();
                                       }
                                   });
-    m_changerCamera = m_cadre->addAction(QStringLiteral("scanner-switch-camera"),
-                                         Glyphes::icone(Glyphes::Glyphe::ChangerCamera, Qt::white), QString(), [this] {
-                                             if (m_camera) {
-                                                 m_camera->changerCamera();
-                                             }
-                                         });
+    m_changerCamera =
+        m_cadre->addAction(QStringLiteral("scanner-switch-camera"),
+                           Glyphes::icone(Glyphes::Glyphe::ChangerCamera, Qt::white), QString(), [this] {
+                               if (m_camera) {
+                                   m_camera->changerCamera();
+                               }
+                           });
 
     m_corps = new QWidget;
     m_corps->setObjectName(QStringLiteral("scanner-body"));
@@ -215,7 +220,8 @@ QWidget* ScannerCodeProduitPage::construireVueErreur() {
 }
 
 void ScannerCodeProduitPage::retranslate() {
-    m_cadre->setTitle(selonLangue(QStringLiteral("Scanner un code produit"), QStringLiteral("Scan a product code")));
+    m_cadre->setTitle(
+        selonLangue(QStringLiteral("Scanner un code produit"), QStringLiteral("Scan a product code")));
     for (auto [bouton, fr, en] : {std::tuple{m_torche, "Torche", "Flashlight"},
                                   std::tuple{m_changerCamera, "Changer de caméra", "Switch camera"}}) {
         const QString texte = selonLangue(QString::fromUtf8(fr), QString::fromUtf8(en));
@@ -224,7 +230,8 @@ void ScannerCodeProduitPage::retranslate() {
     }
     m_reessayer->setText(selonLangue(QStringLiteral("Réessayer"), QStringLiteral("Retry")));
     for (ZelvanButton* bouton : {m_saisie, m_saisieErreur}) {
-        bouton->setText(selonLangue(QStringLiteral("Saisir le code manuellement"), QStringLiteral("Enter code manually")));
+        bouton->setText(selonLangue(QStringLiteral("Saisir le code manuellement"),
+                                    QStringLiteral("Enter code manually")));
     }
     for (ZelvanButton* bouton : {m_reessayer, m_saisie, m_saisieErreur}) {
         elargirPourLibelle(bouton);
@@ -259,12 +266,15 @@ void ScannerCodeProduitPage::placerPanneau() {
     // given its content's height, up to its share of the page, and scrolls beyond it.
     QWidget* contenu = m_panneau->widget();
     const int largeur = m_corps->width();
-    const int voulu = contenu->hasHeightForWidth() ? contenu->heightForWidth(largeur) : contenu->sizeHint().height();
+    const int voulu =
+        contenu->hasHeightForWidth() ? contenu->heightForWidth(largeur) : contenu->sizeHint().height();
     const int maximum = qMax(0, static_cast<int>(m_corps->height() * kHauteurMaxPanneau));
     m_panneau->setFixedHeight(qMin(voulu, maximum));
 }
 
-bool ScannerCodeProduitPage::vueErreurCamera() const { return m_fond->currentWidget() == m_vueErreur; }
+bool ScannerCodeProduitPage::vueErreurCamera() const {
+    return m_fond->currentWidget() == m_vueErreur;
+}
 
 void ScannerCodeProduitPage::demarrerCamera() {
     // The first start is the camera view's own: its failure replaces the picture.
@@ -479,8 +489,9 @@ void ScannerCodeProduitPage::majEtat() {
     const bool vueErreur = !m_autorise || m_erreurCamera.has_value();
     m_fond->setCurrentWidget(vueErreur ? m_vueErreur : static_cast<QWidget*>(m_apercu));
     if (!m_autorise) {
-        m_messageErreurVue->setText(m_erreur.value_or(selonLangue(QStringLiteral("Vous n’avez pas l’autorisation d’utiliser le scanner."),
-                                                          QStringLiteral("You are not authorized to use the scanner."))));
+        m_messageErreurVue->setText(m_erreur.value_or(
+            selonLangue(QStringLiteral("Vous n’avez pas l’autorisation d’utiliser le scanner."),
+                        QStringLiteral("You are not authorized to use the scanner."))));
     } else if (m_erreurCamera) {
         m_messageErreurVue->setText(*m_erreurCamera);
     }
@@ -493,8 +504,10 @@ void ScannerCodeProduitPage::majEtat() {
     m_torche->setEnabled(m_autorise && !traitement);
     m_changerCamera->setEnabled(m_autorise && !traitement);
     if (m_pause) {
-        const QString texte = m_enPause ? selonLangue(QStringLiteral("Reprendre"), QStringLiteral("Resume")) : QStringLiteral("Pause");
-        m_pause->setIcon(Glyphes::icone(m_enPause ? Glyphes::Glyphe::Lecture : Glyphes::Glyphe::Pause, Qt::white));
+        const QString texte = m_enPause ? selonLangue(QStringLiteral("Reprendre"), QStringLiteral("Resume"))
+                                        : QStringLiteral("Pause");
+        m_pause->setIcon(
+            Glyphes::icone(m_enPause ? Glyphes::Glyphe::Lecture : Glyphes::Glyphe::Pause, Qt::white));
         m_pause->setToolTip(texte);
         m_pause->setAccessibleName(texte);
         m_pause->setEnabled(m_autorise && !traitement);
@@ -519,7 +532,8 @@ SaisieCodeDialog::SaisieCodeDialog(QWidget* parent)
     setObjectName(QStringLiteral("manual-entry-dialog"));
     setModal(true);
     setMinimumWidth(420);
-    const QString titre = Page::selonLangue(QStringLiteral("Saisie manuelle"), QStringLiteral("Manual entry"));
+    const QString titre =
+        Page::selonLangue(QStringLiteral("Saisie manuelle"), QStringLiteral("Manual entry"));
     setWindowTitle(titre);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(28, 24, 28, 24);

@@ -56,8 +56,8 @@ public:
 
     static constexpr qint64 delaiAntiRebondMs = 1200;
 
-    ScannerCodeProduitPage(SecurityContextService& securite, FabriqueCameraCodeBarres& cameras, Options options,
-                           QWidget* parent = nullptr);
+    ScannerCodeProduitPage(SecurityContextService& securite, FabriqueCameraCodeBarres& cameras,
+                           Options options, QWidget* parent = nullptr);
     ScannerCodeProduitPage(SecurityContextService& securite, FabriqueCameraCodeBarres& cameras,
                            QWidget* parent = nullptr);
     ~ScannerCodeProduitPage() override;

@@ -13,7 +13,7 @@ namespace zelvan {
 
 struct AppLocalizations::Table {
     struct Entry {
-        QString text;                // plain text and texts with placeholders
+        QString text; // plain text and texts with placeholders
         bool plural = false;
         std::optional<QString> zero; // plural forms
         QString one;
@@ -26,7 +26,9 @@ struct AppLocalizations::Table {
 
 namespace {
 
-QString fromUtf8(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+QString fromUtf8(const std::string& s) {
+    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
 
 std::shared_ptr<const AppLocalizations::Table> loadTable(const QString& localeName) {
     auto table = std::make_shared<AppLocalizations::Table>();
@@ -122,9 +124,13 @@ AppLocalizations AppLocalizations::lookup(const QLocale& locale) {
                             .arg(locale.name()));
 }
 
-AppLocalizations AppLocalizations::fr() { return AppLocalizations(frenchTable()); }
+AppLocalizations AppLocalizations::fr() {
+    return AppLocalizations(frenchTable());
+}
 
-AppLocalizations AppLocalizations::en() { return AppLocalizations(englishTable()); }
+AppLocalizations AppLocalizations::en() {
+    return AppLocalizations(englishTable());
+}
 
 AppLocalizations AppLocalizations::of(const QString& langue) {
     return langue == QLatin1String("en") ? en() : fr();
@@ -134,13 +140,21 @@ AppLocalizations AppLocalizations::current() {
     return of(LangueActive::code());
 }
 
-AppLocalizations documentL10n() { return AppLocalizations::current(); }
+AppLocalizations documentL10n() {
+    return AppLocalizations::current();
+}
 
-QString AppLocalizations::localeName() const { return m_table->localeName; }
+QString AppLocalizations::localeName() const {
+    return m_table->localeName;
+}
 
-bool AppLocalizations::isFrench() const { return m_table == frenchTable(); }
+bool AppLocalizations::isFrench() const {
+    return m_table == frenchTable();
+}
 
-bool AppLocalizations::contains(const QString& key) const { return m_table->entries.contains(key); }
+bool AppLocalizations::contains(const QString& key) const {
+    return m_table->entries.contains(key);
+}
 
 QString AppLocalizations::text(const QString& key) const {
     const auto it = m_table->entries.constFind(key);
@@ -176,7 +190,7 @@ QString AppLocalizations::plural(const QString& key, int count, const Arguments&
         return substitute(it->text, arguments);
     }
     const QString form = pluralForm(count, it->zero.has_value());
-    const QString& chosen = form == QLatin1String("zero") ? *it->zero
+    const QString& chosen = form == QLatin1String("zero")  ? *it->zero
                             : form == QLatin1String("one") ? it->one
                                                            : it->other;
     Arguments all = arguments;
@@ -184,7 +198,9 @@ QString AppLocalizations::plural(const QString& key, int count, const Arguments&
     return substitute(chosen, all);
 }
 
-QStringList AppLocalizations::keys() const { return m_table->keys; }
+QStringList AppLocalizations::keys() const {
+    return m_table->keys;
+}
 
 QStringList AppLocalizations::placeholders(const QString& key) const {
     QStringList names;

@@ -71,7 +71,9 @@ private:
 
 // The set of a locale's language, whatever its country or script; ArgumentError for a
 // language other than English and French.
-inline AppLocalizations lookupAppLocalizations(const QLocale& locale) { return AppLocalizations::lookup(locale); }
+inline AppLocalizations lookupAppLocalizations(const QLocale& locale) {
+    return AppLocalizations::lookup(locale);
+}
 
 // The set for code that builds something outside a page (documents, tickets, exports,
 // service messages): the current language setting, read again at every call.

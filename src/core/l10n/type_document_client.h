@@ -17,8 +17,8 @@ enum class TypeDocumentClient {
 };
 
 inline constexpr std::array<TypeDocumentClient, 8> kTypesDocumentClient = {
-    TypeDocumentClient::facture,      TypeDocumentClient::proforma,     TypeDocumentClient::recuPaiement,
-    TypeDocumentClient::recuAcompte,  TypeDocumentClient::recuCreance,  TypeDocumentClient::releveCompte,
+    TypeDocumentClient::facture,      TypeDocumentClient::proforma,    TypeDocumentClient::recuPaiement,
+    TypeDocumentClient::recuAcompte,  TypeDocumentClient::recuCreance, TypeDocumentClient::releveCompte,
     TypeDocumentClient::bonLivraison, TypeDocumentClient::bonCommande,
 };
 

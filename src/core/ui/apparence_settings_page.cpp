@@ -26,7 +26,8 @@ ApparenceSettingsPage::ApparenceSettingsPage(AppSettingsService& settings, QWidg
     m_liste->setObjectName(QStringLiteral("apparence-options"));
     m_liste->contenu()->setContentsMargins(20, 16, 20, 16);
     m_liste->contenu()->setSpacing(4);
-    const QStringList valeurs = {QStringLiteral("systeme"), QStringLiteral("clair"), QStringLiteral("sombre")};
+    const QStringList valeurs = {QStringLiteral("systeme"), QStringLiteral("clair"),
+                                 QStringLiteral("sombre")};
     for (const QString& valeur : valeurs) {
         auto* option = new QRadioButton;
         option->setObjectName(QStringLiteral("theme-option-") + valeur);
@@ -54,15 +55,16 @@ void ApparenceSettingsPage::retranslate() {
     for (const auto& [valeur, option] : m_options) {
         if (valeur == QLatin1String("systeme")) {
             option->setText(selonLangue(QStringLiteral("Thème système"), QStringLiteral("System theme")));
-            option->setAccessibleDescription(
-                selonLangue(QStringLiteral("Suivre le réglage du téléphone"), QStringLiteral("Use the device setting")));
+            option->setAccessibleDescription(selonLangue(QStringLiteral("Suivre le réglage du téléphone"),
+                                                         QStringLiteral("Use the device setting")));
         } else if (valeur == QLatin1String("clair")) {
             option->setText(selonLangue(QStringLiteral("Thème clair"), QStringLiteral("Light theme")));
         } else {
             option->setText(selonLangue(QStringLiteral("Thème sombre"), QStringLiteral("Dark theme")));
         }
     }
-    m_secondeLigne->setText(selonLangue(QStringLiteral("Suivre le réglage du téléphone"), QStringLiteral("Use the device setting")));
+    m_secondeLigne->setText(selonLangue(QStringLiteral("Suivre le réglage du téléphone"),
+                                        QStringLiteral("Use the device setting")));
 }
 
 void ApparenceSettingsPage::charger() {

@@ -1,5 +1,5 @@
-#include "core/message_erreur_application_service.h"
 #include "core/ui/boutique_settings_page.h"
+#include "core/message_erreur_application_service.h"
 
 #include "core/app_settings_service.h"
 #include "security/security_context_service.h"
@@ -73,7 +73,8 @@ BoutiqueSettingsPage::BoutiqueSettingsPage(AppSettingsService& settings, Securit
         {QStringLiteral("adresse"), QStringLiteral("Adresse"), QStringLiteral("Address")},
         {QStringLiteral("email"), QStringLiteral("Adresse e-mail"), QStringLiteral("Email address")},
         {QStringLiteral("niu"), QStringLiteral("Numéro fiscal / NIU"), QStringLiteral("Tax number / NIU")},
-        {QStringLiteral("rccm"), QStringLiteral("Registre de commerce / RCCM"), QStringLiteral("Trade register / RCCM")},
+        {QStringLiteral("rccm"), QStringLiteral("Registre de commerce / RCCM"),
+         QStringLiteral("Trade register / RCCM")},
     };
     for (Champ& c : m_champs) {
         c.champ = new TextField;
@@ -82,10 +83,13 @@ BoutiqueSettingsPage::BoutiqueSettingsPage(AppSettingsService& settings, Securit
         connect(c.champ, &TextField::soumis, this, &BoutiqueSettingsPage::enregistrer);
     }
     const auto obligatoire = [](const QString& fr, const QString& en) {
-        return [fr, en](const QString& texte) { return texte.trimmed().isEmpty() ? selonLangue(fr, en) : QString(); };
+        return [fr, en](const QString& texte) {
+            return texte.trimmed().isEmpty() ? selonLangue(fr, en) : QString();
+        };
     };
     champ(QStringLiteral("raisonSociale"))
-        ->setRegle(obligatoire(QStringLiteral("Raison sociale obligatoire."), QStringLiteral("Legal name is required.")));
+        ->setRegle(obligatoire(QStringLiteral("Raison sociale obligatoire."),
+                               QStringLiteral("Legal name is required.")));
     champ(QStringLiteral("nomCommercial"))
         ->setRegle(obligatoire(QStringLiteral("Nom obligatoire."), QStringLiteral("Name is required.")));
     champ(QStringLiteral("nomEtablissement"))
@@ -96,7 +100,8 @@ BoutiqueSettingsPage::BoutiqueSettingsPage(AppSettingsService& settings, Securit
         const QString t = texte.trimmed();
         return t.isEmpty() || forme.match(t).hasMatch()
                    ? QString()
-                   : selonLangue(QStringLiteral("Adresse e-mail invalide."), QStringLiteral("Invalid email address."));
+                   : selonLangue(QStringLiteral("Adresse e-mail invalide."),
+                                 QStringLiteral("Invalid email address."));
     });
     champ(QStringLiteral("telephone"))->lineEdit()->setInputMethodHints(Qt::ImhDialableCharactersOnly);
     champ(QStringLiteral("email"))->lineEdit()->setInputMethodHints(Qt::ImhEmailCharactersOnly);
@@ -122,14 +127,17 @@ TextField* BoutiqueSettingsPage::champ(const QString& nom) const {
 }
 
 void BoutiqueSettingsPage::retranslate() {
-    m_squelette.cadre()->setTitle(selonLangue(QStringLiteral("Informations de la boutique"), QStringLiteral("Store information")));
-    m_choisirLogo->setText(selonLangue(QStringLiteral("Choisir le logo de la boutique"), QStringLiteral("Choose store logo")));
+    m_squelette.cadre()->setTitle(
+        selonLangue(QStringLiteral("Informations de la boutique"), QStringLiteral("Store information")));
+    m_choisirLogo->setText(
+        selonLangue(QStringLiteral("Choisir le logo de la boutique"), QStringLiteral("Choose store logo")));
     elargirPourLibelle(m_choisirLogo);
     for (const Champ& c : m_champs) {
         c.champ->setLibelle(selonLangue(c.libelleFr, c.libelleEn));
     }
-    m_enregistrer->setText(m_enregistrement ? selonLangue(QStringLiteral("Enregistrement…"), QStringLiteral("Saving…"))
-                                            : selonLangue(QStringLiteral("Enregistrer"), QStringLiteral("Save")));
+    m_enregistrer->setText(m_enregistrement
+                               ? selonLangue(QStringLiteral("Enregistrement…"), QStringLiteral("Saving…"))
+                               : selonLangue(QStringLiteral("Enregistrer"), QStringLiteral("Save")));
 }
 
 void BoutiqueSettingsPage::charger() {
@@ -168,8 +176,11 @@ void BoutiqueSettingsPage::majLogo() {
 void BoutiqueSettingsPage::ouvrirSelecteurImage() {
     const QString dossier = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
     const QString chemin = QFileDialog::getOpenFileName(
-        this, selonLangue(QStringLiteral("Choisir le logo de la boutique"), QStringLiteral("Choose store logo")), dossier,
-        selonLangue(QStringLiteral("Images (*.png *.jpg *.jpeg *.bmp *.webp)"), QStringLiteral("Images (*.png *.jpg *.jpeg *.bmp *.webp)")));
+        this,
+        selonLangue(QStringLiteral("Choisir le logo de la boutique"), QStringLiteral("Choose store logo")),
+        dossier,
+        selonLangue(QStringLiteral("Images (*.png *.jpg *.jpeg *.bmp *.webp)"),
+                    QStringLiteral("Images (*.png *.jpg *.jpeg *.bmp *.webp)")));
     if (!chemin.isEmpty()) {
         choisirLogo(chemin);
     }
@@ -217,12 +228,15 @@ void BoutiqueSettingsPage::enregistrer() {
         if (pageVivante) {
             MessageBar::show(this,
                              selonLangue(QStringLiteral("Informations de la boutique enregistrées."),
-                                 QStringLiteral("Store information saved.")),
+                                         QStringLiteral("Store information saved.")),
                              MessageBar::Kind::Success);
         }
     } catch (const std::exception& erreur) {
         if (pageVivante) {
-            MessageBar::showFailure(this, selonLangue(QStringLiteral("Enregistrement impossible : "), QStringLiteral("Unable to save: ")), erreur);
+            MessageBar::showFailure(this,
+                                    selonLangue(QStringLiteral("Enregistrement impossible : "),
+                                                QStringLiteral("Unable to save: ")),
+                                    erreur);
         }
     }
     if (pageVivante) {

@@ -21,7 +21,8 @@ class BoutiqueSettingsPage : public Page {
     Q_OBJECT
 public:
     // `settings` null: the shared settings service.
-    BoutiqueSettingsPage(AppSettingsService& settings, SecurityContextService& securite, QWidget* parent = nullptr);
+    BoutiqueSettingsPage(AppSettingsService& settings, SecurityContextService& securite,
+                         QWidget* parent = nullptr);
 
     bool chargement() const { return m_chargement; }
     bool enregistrement() const { return m_enregistrement; }

@@ -57,7 +57,8 @@ ListTileCard* construireCarte(const EntreeModule& entree, PageServices& services
 
 // Shows the card while the signed-in user holds at least one of the entry's alternative codes,
 // and nothing at zero size otherwise; rebuilt whenever the sign-in changes.
-QWidget* garderUnParmi(const EntreeModule& entree, PageServices& services, QWidget* origine, QWidget* parent) {
+QWidget* garderUnParmi(const EntreeModule& entree, PageServices& services, QWidget* origine,
+                       QWidget* parent) {
     auto* garde = new QWidget(parent);
     garde->setObjectName(entree.identifiant + QStringLiteral("-any-guard"));
     auto* layout = new QVBoxLayout(garde);
@@ -67,8 +68,9 @@ QWidget* garderUnParmi(const EntreeModule& entree, PageServices& services, QWidg
             delete item->widget();
             delete item;
         }
-        const bool accorde = std::any_of(entree.unePermissionParmi.cbegin(), entree.unePermissionParmi.cend(),
-                                         [&services](const QString& code) { return services.securite.peut(code); });
+        const bool accorde =
+            std::any_of(entree.unePermissionParmi.cbegin(), entree.unePermissionParmi.cend(),
+                        [&services](const QString& code) { return services.securite.peut(code); });
         if (accorde) {
             layout->addWidget(construireCarte(entree, services, source, garde));
         }

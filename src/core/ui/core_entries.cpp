@@ -47,7 +47,9 @@ void enregistrerEntreesCore(EntreesModules& modules) {
         .sousTitreFr = QStringLiteral("Identité, contacts, adresse et logo"),
         .sousTitreEn = QStringLiteral("Identity, contact details, address and logo"),
         .glyphe = G::Boutique,
-        .ouvrir = [](PageServices& s, QWidget*) -> QWidget* { return new BoutiqueSettingsPage(s.reglages, s.securite); },
+        .ouvrir = [](PageServices& s, QWidget*) -> QWidget* {
+            return new BoutiqueSettingsPage(s.reglages, s.securite);
+        },
     });
     modules.ajouterReglage({
         .position = 220,
@@ -67,7 +69,9 @@ void enregistrerEntreesCore(EntreesModules& modules) {
         .sousTitreFr = QStringLiteral("Alertes de stock et notifications internes"),
         .sousTitreEn = QStringLiteral("Stock alerts and in-app notifications"),
         .glyphe = G::Cloche,
-        .ouvrir = [](PageServices& s, QWidget*) -> QWidget* { return new NotificationsSettingsPage(s.reglages); },
+        .ouvrir = [](PageServices& s, QWidget*) -> QWidget* {
+            return new NotificationsSettingsPage(s.reglages);
+        },
     });
     modules.ajouterReglage({
         .position = 240,
@@ -96,8 +100,10 @@ void enregistrerEntreesCore(EntreesModules& modules) {
         .permissions = {QStringLiteral("parametres.modifier")},
         .titreFr = QStringLiteral("Réinitialiser les données commerciales"),
         .titreEn = QStringLiteral("Reset commercial data"),
-        .sousTitreFr = QStringLiteral("Effacer les produits, stocks, ventes, achats et autres données métier de cet appareil"),
-        .sousTitreEn = QStringLiteral("Delete products, stock, sales, purchases and other business data from this device"),
+        .sousTitreFr = QStringLiteral(
+            "Effacer les produits, stocks, ventes, achats et autres données métier de cet appareil"),
+        .sousTitreEn = QStringLiteral(
+            "Delete products, stock, sales, purchases and other business data from this device"),
         .glyphe = G::Effacer,
         .chevron = false,
         .destructive = true,

@@ -31,7 +31,8 @@ DeviseSettingsPage::DeviseSettingsPage(AppSettingsService& settings, QWidget* pa
     colonne->colonne()->addWidget(m_information);
     colonne->colonne()->addStretch(1);
     m_squelette.afficherChargement(true);
-    connect(m_liste, &SelectField::valeurChoisie, this, [this](const QVariant& code) { changer(code.toString()); });
+    connect(m_liste, &SelectField::valeurChoisie, this,
+            [this](const QVariant& code) { changer(code.toString()); });
     // Choosing the entry already selected saves it again.
     connect(m_liste->comboBox(), &QComboBox::activated, this, [this](int index) {
         if (m_liste->comboBox()->itemData(index).toString() == m_selection) {
@@ -45,10 +46,12 @@ DeviseSettingsPage::DeviseSettingsPage(AppSettingsService& settings, QWidget* pa
 void DeviseSettingsPage::retranslate() {
     m_squelette.cadre()->setTitle(selonLangue(QStringLiteral("Devise"), QStringLiteral("Currency")));
     m_liste->setLibelle(selonLangue(QStringLiteral("Devise active"), QStringLiteral("Active currency")));
-    m_information->setTitre(selonLangue(QStringLiteral("Les montants enregistrés ne sont jamais convertis automatiquement."),
-                                QStringLiteral("Saved amounts are never converted automatically.")));
-    m_information->setSousTitre(selonLangue(QStringLiteral("D’autres devises pourront être ajoutées à cette liste ultérieurement."),
-                                    QStringLiteral("More currencies may be added to this list later.")));
+    m_information->setTitre(
+        selonLangue(QStringLiteral("Les montants enregistrés ne sont jamais convertis automatiquement."),
+                    QStringLiteral("Saved amounts are never converted automatically.")));
+    m_information->setSousTitre(
+        selonLangue(QStringLiteral("D’autres devises pourront être ajoutées à cette liste ultérieurement."),
+                    QStringLiteral("More currencies may be added to this list later.")));
 }
 
 void DeviseSettingsPage::charger() {
@@ -90,8 +93,9 @@ void DeviseSettingsPage::changer(const QString& code) {
     if (pageVivante) {
         m_selection = code;
         majOptions();
-        MessageBar::show(this, selonLangue(QStringLiteral("Devise enregistrée."), QStringLiteral("Currency saved.")),
-                         MessageBar::Kind::Success);
+        MessageBar::show(
+            this, selonLangue(QStringLiteral("Devise enregistrée."), QStringLiteral("Currency saved.")),
+            MessageBar::Kind::Success);
     }
 }
 

@@ -1,5 +1,5 @@
-#include "core/message_erreur_application_service.h"
 #include "core/ui/enterprise_context_selector.h"
+#include "core/message_erreur_application_service.h"
 
 #include "core/enterprise_context_service.h"
 #include "core/entreprise_service.h"
@@ -21,7 +21,8 @@ namespace zelvan {
 
 EnterpriseContextSelector* EnterpriseContextSelector::afficherSelecteurEtablissement(
     QWidget* appelant, EnterpriseContextService& service, EntrepriseService& entreprises,
-    EtablissementService& etablissements, std::function<void(bool)> fini, std::function<void(const QString&)> echec) {
+    EtablissementService& etablissements, std::function<void(bool)> fini,
+    std::function<void(const QString&)> echec) {
     QPointer<QWidget> garde(appelant);
     QList<Groupe> groupes;
     try {
@@ -52,7 +53,8 @@ EnterpriseContextSelector* EnterpriseContextSelector::afficherSelecteurEtablisse
         return nullptr;
     }
     const std::optional<EnterpriseContext> publie = service.contexte().value();
-    const std::optional<qint64> idPublie = publie ? std::optional<qint64>(publie->etablissementId()) : std::nullopt;
+    const std::optional<qint64> idPublie =
+        publie ? std::optional<qint64>(publie->etablissementId()) : std::nullopt;
     auto* feuille = new EnterpriseContextSelector(groupes, idPublie, appelant);
     feuille->setAttribute(Qt::WA_DeleteOnClose);
     EnterpriseContextService* pService = &service;
@@ -81,12 +83,13 @@ EnterpriseContextSelector* EnterpriseContextSelector::afficherSelecteurEtablisse
     return feuille;
 }
 
-EnterpriseContextSelector::EnterpriseContextSelector(const QList<Groupe>& groupes, std::optional<qint64> publie,
-                                                     QWidget* parent)
+EnterpriseContextSelector::EnterpriseContextSelector(const QList<Groupe>& groupes,
+                                                     std::optional<qint64> publie, QWidget* parent)
     : QDialog(parent) {
     setObjectName(QStringLiteral("establishment-selector"));
     setModal(true);
-    const QString titre = Page::selonLangue(QStringLiteral("Changer d’établissement"), QStringLiteral("Change establishment"));
+    const QString titre =
+        Page::selonLangue(QStringLiteral("Changer d’établissement"), QStringLiteral("Change establishment"));
     setWindowTitle(titre);
     setMinimumWidth(460);
     if (parent && parent->window()) {
@@ -97,7 +100,8 @@ EnterpriseContextSelector::EnterpriseContextSelector(const QList<Groupe>& groupe
     layout->setSpacing(10);
     auto* poignee = new QFrame;
     poignee->setFixedSize(40, 4);
-    poignee->setStyleSheet(QStringLiteral("background: %1; border-radius: 2px;").arg(ModuleTheme::css(ModuleTheme::divider)));
+    poignee->setStyleSheet(
+        QStringLiteral("background: %1; border-radius: 2px;").arg(ModuleTheme::css(ModuleTheme::divider)));
     layout->addWidget(poignee, 0, Qt::AlignHCenter);
     auto* labelTitre = new QLabel(titre);
     labelTitre->setTextFormat(Qt::PlainText);
@@ -105,7 +109,7 @@ EnterpriseContextSelector::EnterpriseContextSelector(const QList<Groupe>& groupe
     layout->addWidget(labelTitre);
     if (groupes.isEmpty()) {
         auto* vide = new QLabel(Page::selonLangue(QStringLiteral("Aucun établissement actif disponible."),
-                                          QStringLiteral("No active establishment is available.")));
+                                                  QStringLiteral("No active establishment is available.")));
         vide->setTextFormat(Qt::PlainText);
         vide->setObjectName(QStringLiteral("selector-empty"));
         layout->addWidget(vide);
@@ -128,12 +132,14 @@ EnterpriseContextSelector::EnterpriseContextSelector(const QList<Groupe>& groupe
             const bool actif = publie && et.id && *publie == *et.id;
             auto* ligne = new ListTileCard;
             ligne->setObjectName(QStringLiteral("selector-establishment-%1").arg(et.id.value_or(0)));
-            ligne->setGlyphe(et.principal ? Glyphes::Glyphe::EtoileContour : Glyphes::Glyphe::Boutique, false);
+            ligne->setGlyphe(et.principal ? Glyphes::Glyphe::EtoileContour : Glyphes::Glyphe::Boutique,
+                             false);
             ligne->setTitre(et.nom);
             ligne->setSousTitre(et.code);
             if (actif) {
                 ligne->setCouleurs(QColor(0xEA, 0xF0, 0xFC), QColor::fromRgb(ModuleTheme::primary));
-                ligne->setFin(new StatusChip(Page::selonLangue(QStringLiteral("Actif"), QStringLiteral("Active"))));
+                ligne->setFin(
+                    new StatusChip(Page::selonLangue(QStringLiteral("Actif"), QStringLiteral("Active"))));
             }
             ligne->setActivable(true);
             connect(ligne, &ListTileCard::active, this, [this, et] { choisir(et); });

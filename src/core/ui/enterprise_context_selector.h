@@ -25,12 +25,14 @@ public:
     // Reads the lists, then opens the sheet over `appelant`. `fini` gets true when the
     // active establishment changed, false otherwise; a failure of the change goes to
     // `echec` with its text. Returns the sheet, or null when `appelant` went away meanwhile.
-    static EnterpriseContextSelector* afficherSelecteurEtablissement(
-        QWidget* appelant, EnterpriseContextService& contexte, EntrepriseService& entreprises,
-        EtablissementService& etablissements, std::function<void(bool)> fini,
-        std::function<void(const QString&)> echec = {});
+    static EnterpriseContextSelector*
+    afficherSelecteurEtablissement(QWidget* appelant, EnterpriseContextService& contexte,
+                                   EntrepriseService& entreprises, EtablissementService& etablissements,
+                                   std::function<void(bool)> fini,
+                                   std::function<void(const QString&)> echec = {});
 
-    EnterpriseContextSelector(const QList<Groupe>& groupes, std::optional<qint64> publie, QWidget* parent = nullptr);
+    EnterpriseContextSelector(const QList<Groupe>& groupes, std::optional<qint64> publie,
+                              QWidget* parent = nullptr);
 
     std::optional<Etablissement> choix() const { return m_choix; }
     // Closes the sheet with this establishment, as a tap on its line does.

@@ -17,8 +17,8 @@
 
 namespace zelvan {
 
-EntrepriseFormPage::EntrepriseFormPage(EntrepriseService& service, const std::optional<Entreprise>& entreprise,
-                                       QWidget* parent)
+EntrepriseFormPage::EntrepriseFormPage(EntrepriseService& service,
+                                       const std::optional<Entreprise>& entreprise, QWidget* parent)
     : Page(parent), m_entreprise(entreprise), m_service(service) {
     setObjectName(QStringLiteral("entreprise-form-page"));
     auto* layout = new QVBoxLayout(this);
@@ -45,11 +45,16 @@ EntrepriseFormPage::EntrepriseFormPage(EntrepriseService& service, const std::op
     };
     const Entreprise depart = m_entreprise.value_or(Entreprise{});
     const QVariantMap valeurs = {
-        {QStringLiteral("raisonSociale"), depart.raisonSociale}, {QStringLiteral("nomCommercial"), depart.nomCommercial},
-        {QStringLiteral("niu"), depart.niu},                     {QStringLiteral("rccm"), depart.rccm},
-        {QStringLiteral("telephone"), depart.telephone},         {QStringLiteral("email"), depart.email},
-        {QStringLiteral("adresse"), depart.adresse},             {QStringLiteral("ville"), depart.ville},
-        {QStringLiteral("pays"), depart.pays},                   {QStringLiteral("devise"), depart.devise},
+        {QStringLiteral("raisonSociale"), depart.raisonSociale},
+        {QStringLiteral("nomCommercial"), depart.nomCommercial},
+        {QStringLiteral("niu"), depart.niu},
+        {QStringLiteral("rccm"), depart.rccm},
+        {QStringLiteral("telephone"), depart.telephone},
+        {QStringLiteral("email"), depart.email},
+        {QStringLiteral("adresse"), depart.adresse},
+        {QStringLiteral("ville"), depart.ville},
+        {QStringLiteral("pays"), depart.pays},
+        {QStringLiteral("devise"), depart.devise},
         {QStringLiteral("fuseauHoraire"), depart.fuseauHoraire},
     };
     m_champs.creer(definitions, QStringLiteral("entreprise-"), valeurs, f);
@@ -57,7 +62,8 @@ EntrepriseFormPage::EntrepriseFormPage(EntrepriseService& service, const std::op
     const auto unNom = [this](const QString&) {
         const bool vide = champ(QStringLiteral("raisonSociale"))->text().trimmed().isEmpty() &&
                           champ(QStringLiteral("nomCommercial"))->text().trimmed().isEmpty();
-        return vide ? selonLangue(QStringLiteral("Champ obligatoire."), QStringLiteral("Required field.")) : QString();
+        return vide ? selonLangue(QStringLiteral("Champ obligatoire."), QStringLiteral("Required field."))
+                    : QString();
     };
     champ(QStringLiteral("raisonSociale"))->setRegle(unNom);
     champ(QStringLiteral("nomCommercial"))->setRegle(unNom);
@@ -70,24 +76,31 @@ EntrepriseFormPage::EntrepriseFormPage(EntrepriseService& service, const std::op
     f->addWidget(m_enregistrer);
     f->addStretch(1);
     m_cadre->setBody(colonne);
-    m_sauvegarde = std::make_unique<EnregistrementFormulaire>(*this, *m_enregistrer, [this] { retranslate(); });
+    m_sauvegarde =
+        std::make_unique<EnregistrementFormulaire>(*this, *m_enregistrer, [this] { retranslate(); });
     connect(m_enregistrer, &QPushButton::clicked, this, &EntrepriseFormPage::enregistrer);
     connectRetranslation();
 }
 
 EntrepriseFormPage::~EntrepriseFormPage() = default;
 
-bool EntrepriseFormPage::enregistrement() const { return m_sauvegarde && m_sauvegarde->enCours(); }
+bool EntrepriseFormPage::enregistrement() const {
+    return m_sauvegarde && m_sauvegarde->enCours();
+}
 
-TextField* EntrepriseFormPage::champ(const QString& nom) const { return m_champs.champ(nom); }
+TextField* EntrepriseFormPage::champ(const QString& nom) const {
+    return m_champs.champ(nom);
+}
 
 void EntrepriseFormPage::retranslate() {
-    m_cadre->setTitle(m_entreprise ? selonLangue(QStringLiteral("Entreprise"), QStringLiteral("Company"))
-                                   : selonLangue(QStringLiteral("Nouvelle entreprise"), QStringLiteral("New company")));
+    m_cadre->setTitle(
+        m_entreprise ? selonLangue(QStringLiteral("Entreprise"), QStringLiteral("Company"))
+                     : selonLangue(QStringLiteral("Nouvelle entreprise"), QStringLiteral("New company")));
     m_champs.retraduire(langue() == QLatin1String("en"));
     m_actif->setTitre(selonLangue(QStringLiteral("Entreprise active"), QStringLiteral("Active company")));
-    m_enregistrer->setText(enregistrement() ? selonLangue(QStringLiteral("Enregistrement…"), QStringLiteral("Saving…"))
-                                            : selonLangue(QStringLiteral("Enregistrer"), QStringLiteral("Save")));
+    m_enregistrer->setText(enregistrement()
+                               ? selonLangue(QStringLiteral("Enregistrement…"), QStringLiteral("Saving…"))
+                               : selonLangue(QStringLiteral("Enregistrer"), QStringLiteral("Save")));
 }
 
 void EntrepriseFormPage::enregistrer() {

@@ -24,7 +24,8 @@ class EntrepriseFormPage : public Page {
     Q_OBJECT
 public:
     explicit EntrepriseFormPage(EntrepriseService& service,
-                                const std::optional<Entreprise>& entreprise = std::nullopt, QWidget* parent = nullptr);
+                                const std::optional<Entreprise>& entreprise = std::nullopt,
+                                QWidget* parent = nullptr);
     ~EntrepriseFormPage() override;
 
     TextField* champ(const QString& nom) const;

@@ -1,5 +1,5 @@
-#include "core/message_erreur_application_service.h"
 #include "core/ui/entreprises_page.h"
+#include "core/message_erreur_application_service.h"
 
 #include "core/enterprise_context_service.h"
 #include "core/entreprise_service.h"
@@ -33,7 +33,8 @@ namespace {
 QToolButton* boutonModifier(const QString& nomObjet) {
     auto* bouton = new QToolButton;
     bouton->setObjectName(nomObjet);
-    bouton->setIcon(Glyphes::icone(Glyphes::Glyphe::Modifier, QColor::fromRgb(ModuleTheme::onSurfaceVariant)));
+    bouton->setIcon(
+        Glyphes::icone(Glyphes::Glyphe::Modifier, QColor::fromRgb(ModuleTheme::onSurfaceVariant)));
     bouton->setIconSize(QSize(18, 18));
     bouton->setAutoRaise(true);
     const QString texte = Page::selonLangue(QStringLiteral("Modifier"), QStringLiteral("Edit"));
@@ -60,8 +61,9 @@ EntreprisesPage::EntreprisesPage(EnterpriseContextService& contexte, EntrepriseS
     m_ajouter->setFixedSize(140, 52);
     connect(m_ajouter, &QPushButton::clicked, this, [this] { editerEntreprise(std::nullopt); });
     // The lines follow the published pair, also when another screen changes it.
-    connect(&m_contexte.contexte(), &EnterpriseContextNotifier::changed, this, [this] { afficher(); },
-            Qt::QueuedConnection);
+    connect(
+        &m_contexte.contexte(), &EnterpriseContextNotifier::changed, this, [this] { afficher(); },
+        Qt::QueuedConnection);
     connectRetranslation();
     charger();
 }
@@ -69,7 +71,8 @@ EntreprisesPage::EntreprisesPage(EnterpriseContextService& contexte, EntrepriseS
 EntreprisesPage::~EntreprisesPage() = default;
 
 void EntreprisesPage::retranslate() {
-    m_cadre->setTitle(selonLangue(QStringLiteral("Entreprises et établissements"), QStringLiteral("Companies and establishments")));
+    m_cadre->setTitle(selonLangue(QStringLiteral("Entreprises et établissements"),
+                                  QStringLiteral("Companies and establishments")));
     const QString texte = selonLangue(QStringLiteral("Entreprise"), QStringLiteral("Company"));
     m_ajouter->setText(texte);
     m_ajouter->setAccessibleName(texte);
@@ -91,7 +94,8 @@ void EntreprisesPage::charger() {
         m_parEntreprise = parEntreprise;
         m_erreur.reset();
     } catch (const std::exception& erreur) {
-        m_erreur = selonLangue(QStringLiteral("Impossible de charger les entreprises : "), QStringLiteral("Unable to load companies: ")) +
+        m_erreur = selonLangue(QStringLiteral("Impossible de charger les entreprises : "),
+                               QStringLiteral("Unable to load companies: ")) +
                    MessageErreurApplicationService::pourUtilisateur(erreur);
     }
     m_chargement = false;
@@ -121,7 +125,8 @@ QWidget* EntreprisesPage::carteEntreprise(const Entreprise& e) {
 
     auto* section = new ExpandableSection;
     section->setObjectName(QStringLiteral("entreprise-%1").arg(e.id.value_or(0)));
-    auto* glyphe = new GlyphView(active ? Glyphes::Glyphe::Entreprise : Glyphes::Glyphe::EntrepriseContour, 24);
+    auto* glyphe =
+        new GlyphView(active ? Glyphes::Glyphe::Entreprise : Glyphes::Glyphe::EntrepriseContour, 24);
     glyphe->setCouleur(QColor::fromRgb(ModuleTheme::primary));
     section->setDebut(glyphe);
     section->setTitre(e.nomAffiche());
@@ -134,9 +139,11 @@ QWidget* EntreprisesPage::carteEntreprise(const Entreprise& e) {
     connect(modifier, &QToolButton::clicked, this, [this, e] { editerEntreprise(e); });
     section->ajouterAction(modifier);
     const qsizetype n = etablissements.size();
-    QString sousTitre = n == 0   ? selonLangue(QStringLiteral("Aucun établissement"), QStringLiteral("No establishments"))
-                        : n == 1 ? selonLangue(QStringLiteral("1 établissement"), QStringLiteral("1 establishment"))
-                                 : QString::number(n) + selonLangue(QStringLiteral(" établissements"), QStringLiteral(" establishments"));
+    QString sousTitre =
+        n == 0   ? selonLangue(QStringLiteral("Aucun établissement"), QStringLiteral("No establishments"))
+        : n == 1 ? selonLangue(QStringLiteral("1 établissement"), QStringLiteral("1 establishment"))
+                 : QString::number(n) +
+                       selonLangue(QStringLiteral(" établissements"), QStringLiteral(" establishments"));
     if (!e.actif) {
         sousTitre += QStringLiteral(" · Inactive");
     }
@@ -144,8 +151,9 @@ QWidget* EntreprisesPage::carteEntreprise(const Entreprise& e) {
     for (const Etablissement& et : etablissements) {
         section->contenuSection()->addWidget(ligneEtablissement(et));
     }
-    auto* ajouter = new ZelvanButton(ZelvanButton::Genre::Texte,
-                                     selonLangue(QStringLiteral("Ajouter un établissement"), QStringLiteral("Add establishment")));
+    auto* ajouter =
+        new ZelvanButton(ZelvanButton::Genre::Texte, selonLangue(QStringLiteral("Ajouter un établissement"),
+                                                                 QStringLiteral("Add establishment")));
     ajouter->setObjectName(QStringLiteral("entreprise-add-establishment"));
     ajouter->setEnabled(e.actif);
     elargirPourLibelle(ajouter);
@@ -164,7 +172,8 @@ QWidget* EntreprisesPage::ligneEtablissement(const Etablissement& et) {
     h->setContentsMargins(6, 6, 0, 6);
     h->setSpacing(12);
     auto* glyphe = new GlyphView(et.principal ? Glyphes::Glyphe::Etoile : Glyphes::Glyphe::Boutique, 22);
-    glyphe->setCouleur(publieIci ? QColor::fromRgb(ModuleTheme::primary) : QColor::fromRgb(ModuleTheme::hint));
+    glyphe->setCouleur(publieIci ? QColor::fromRgb(ModuleTheme::primary)
+                                 : QColor::fromRgb(ModuleTheme::hint));
     h->addWidget(glyphe);
     auto* textes = new QVBoxLayout;
     textes->setSpacing(1);
@@ -188,7 +197,8 @@ QWidget* EntreprisesPage::ligneEtablissement(const Etablissement& et) {
         chip->setObjectName(QStringLiteral("etablissement-active-chip"));
         h->addWidget(chip);
     } else if (et.actif) {
-        auto* choisir = new OutlinedButton(selonLangue(QStringLiteral("Sélectionner"), QStringLiteral("Select")));
+        auto* choisir =
+            new OutlinedButton(selonLangue(QStringLiteral("Sélectionner"), QStringLiteral("Select")));
         choisir->setObjectName(QStringLiteral("etablissement-select"));
         elargirPourLibelle(choisir);
         connect(choisir, &QPushButton::clicked, this, [this, et] { selectionner(et); });
@@ -215,8 +225,10 @@ void EntreprisesPage::selectionner(const Etablissement& et) {
         MessageBar::showFailure(this, {}, erreur);
         return;
     }
-    MessageBar::show(this, et.nom + selonLangue(QStringLiteral(" est maintenant actif."), QStringLiteral(" is now active.")),
-                     MessageBar::Kind::Success);
+    MessageBar::show(
+        this,
+        et.nom + selonLangue(QStringLiteral(" est maintenant actif."), QStringLiteral(" is now active.")),
+        MessageBar::Kind::Success);
     afficher();
 }
 
@@ -245,14 +257,16 @@ void EntreprisesPage::editerEntreprise(const std::optional<Entreprise>& entrepri
     }
 }
 
-void EntreprisesPage::editerEtablissement(const Entreprise& entreprise, const std::optional<Etablissement>& etablissement) {
+void EntreprisesPage::editerEtablissement(const Entreprise& entreprise,
+                                          const std::optional<Etablissement>& etablissement) {
     if (Navigator* navigateur = Navigator::of(this)) {
         QPointer<EntreprisesPage> pageVivante(this);
-        navigateur->push(new EtablissementFormPage(m_etablissements, entreprise, etablissement), [pageVivante](const QVariant& r) {
-            if (pageVivante) {
-                pageVivante->apresFormulaire(r);
-            }
-        });
+        navigateur->push(new EtablissementFormPage(m_etablissements, entreprise, etablissement),
+                         [pageVivante](const QVariant& r) {
+                             if (pageVivante) {
+                                 pageVivante->apresFormulaire(r);
+                             }
+                         });
     }
 }
 

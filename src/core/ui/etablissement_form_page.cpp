@@ -20,7 +20,8 @@
 namespace zelvan {
 
 EtablissementFormPage::EtablissementFormPage(EtablissementService& service, const Entreprise& entreprise,
-                                             const std::optional<Etablissement>& etablissement, QWidget* parent)
+                                             const std::optional<Etablissement>& etablissement,
+                                             QWidget* parent)
     : Page(parent), m_entreprise(entreprise), m_etablissement(etablissement), m_service(service) {
     setObjectName(QStringLiteral("etablissement-form-page"));
     auto* layout = new QVBoxLayout(this);
@@ -46,13 +47,15 @@ EtablissementFormPage::EtablissementFormPage(EtablissementService& service, cons
         {QStringLiteral("responsable"), QStringLiteral("Responsable"), QStringLiteral("Manager")},
     };
     const Etablissement depart = m_etablissement.value_or(Etablissement{});
-    const QVariantMap valeurs = {{QStringLiteral("code"), depart.code},         {QStringLiteral("nom"), depart.nom},
-                                 {QStringLiteral("adresse"), depart.adresse},   {QStringLiteral("telephone"), depart.telephone},
-                                 {QStringLiteral("email"), depart.email},       {QStringLiteral("responsable"), depart.responsable}};
+    const QVariantMap valeurs = {
+        {QStringLiteral("code"), depart.code},       {QStringLiteral("nom"), depart.nom},
+        {QStringLiteral("adresse"), depart.adresse}, {QStringLiteral("telephone"), depart.telephone},
+        {QStringLiteral("email"), depart.email},     {QStringLiteral("responsable"), depart.responsable}};
     m_champs.creer(definitions, QStringLiteral("etablissement-"), valeurs, f);
     const auto obligatoire = [](const QString& t) {
-        return t.trimmed().isEmpty() ? selonLangue(QStringLiteral("Champ obligatoire."), QStringLiteral("Required field."))
-                                     : QString();
+        return t.trimmed().isEmpty()
+                   ? selonLangue(QStringLiteral("Champ obligatoire."), QStringLiteral("Required field."))
+                   : QString();
     };
     champ(QStringLiteral("code"))->setRegle(obligatoire);
     champ(QStringLiteral("nom"))->setRegle(obligatoire);
@@ -69,25 +72,35 @@ EtablissementFormPage::EtablissementFormPage(EtablissementService& service, cons
     f->addWidget(m_enregistrer);
     f->addStretch(1);
     m_cadre->setBody(colonne);
-    m_sauvegarde = std::make_unique<EnregistrementFormulaire>(*this, *m_enregistrer, [this] { retranslate(); });
+    m_sauvegarde =
+        std::make_unique<EnregistrementFormulaire>(*this, *m_enregistrer, [this] { retranslate(); });
     connect(m_enregistrer, &QPushButton::clicked, this, &EtablissementFormPage::enregistrer);
     connectRetranslation();
 }
 
 EtablissementFormPage::~EtablissementFormPage() = default;
 
-bool EtablissementFormPage::enregistrement() const { return m_sauvegarde && m_sauvegarde->enCours(); }
+bool EtablissementFormPage::enregistrement() const {
+    return m_sauvegarde && m_sauvegarde->enCours();
+}
 
-TextField* EtablissementFormPage::champ(const QString& nom) const { return m_champs.champ(nom); }
+TextField* EtablissementFormPage::champ(const QString& nom) const {
+    return m_champs.champ(nom);
+}
 
 void EtablissementFormPage::retranslate() {
-    m_cadre->setTitle(m_etablissement ? selonLangue(QStringLiteral("Établissement"), QStringLiteral("Establishment"))
-                                      : selonLangue(QStringLiteral("Nouvel établissement"), QStringLiteral("New establishment")));
+    m_cadre->setTitle(
+        m_etablissement
+            ? selonLangue(QStringLiteral("Établissement"), QStringLiteral("Establishment"))
+            : selonLangue(QStringLiteral("Nouvel établissement"), QStringLiteral("New establishment")));
     m_champs.retraduire(langue() == QLatin1String("en"));
-    m_principal->setTitre(selonLangue(QStringLiteral("Établissement principal"), QStringLiteral("Main establishment")));
-    m_actif->setTitre(selonLangue(QStringLiteral("Établissement actif"), QStringLiteral("Active establishment")));
-    m_enregistrer->setText(enregistrement() ? selonLangue(QStringLiteral("Enregistrement…"), QStringLiteral("Saving…"))
-                                            : selonLangue(QStringLiteral("Enregistrer"), QStringLiteral("Save")));
+    m_principal->setTitre(
+        selonLangue(QStringLiteral("Établissement principal"), QStringLiteral("Main establishment")));
+    m_actif->setTitre(
+        selonLangue(QStringLiteral("Établissement actif"), QStringLiteral("Active establishment")));
+    m_enregistrer->setText(enregistrement()
+                               ? selonLangue(QStringLiteral("Enregistrement…"), QStringLiteral("Saving…"))
+                               : selonLangue(QStringLiteral("Enregistrer"), QStringLiteral("Save")));
 }
 
 void EtablissementFormPage::enregistrer() {

@@ -24,7 +24,8 @@ class EtablissementFormPage : public Page {
     Q_OBJECT
 public:
     EtablissementFormPage(EtablissementService& service, const Entreprise& entreprise,
-                          const std::optional<Etablissement>& etablissement = std::nullopt, QWidget* parent = nullptr);
+                          const std::optional<Etablissement>& etablissement = std::nullopt,
+                          QWidget* parent = nullptr);
     ~EtablissementFormPage() override;
 
     TextField* champ(const QString& nom) const;

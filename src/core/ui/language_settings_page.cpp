@@ -62,7 +62,8 @@ void LanguageSettingsPage::selectionner(const QString& code) {
         majSelection();
         return;
     }
-    MessageBar::show(this, selonLangue(QStringLiteral("Langue enregistrée."), QStringLiteral("Language saved.")),
+    MessageBar::show(this,
+                     selonLangue(QStringLiteral("Langue enregistrée."), QStringLiteral("Language saved.")),
                      MessageBar::Kind::Success);
 }
 

@@ -101,8 +101,9 @@ LegalDocumentPage::LegalDocumentPage(LegalDocumentType type, QWidget* parent) : 
     m_texte->setFrameShape(QFrame::NoFrame);
     m_texte->setOpenLinks(false);
     m_texte->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    m_texte->setStyleSheet(QStringLiteral("QTextBrowser { background: transparent; border: none; color: %1; }")
-                               .arg(ModuleTheme::css(ModuleTheme::onSurface)));
+    m_texte->setStyleSheet(
+        QStringLiteral("QTextBrowser { background: transparent; border: none; color: %1; }")
+            .arg(ModuleTheme::css(ModuleTheme::onSurface)));
     QFont police = m_texte->font();
     police.setPointSizeF(14.5);
     m_texte->setFont(police);
@@ -127,7 +128,9 @@ LegalDocumentPage::LegalDocumentPage(LegalDocumentType type, QWidget* parent) : 
     connectRetranslation();
 }
 
-bool LegalDocumentPage::estFrancais() { return langue().toLower() == QLatin1String("fr"); }
+bool LegalDocumentPage::estFrancais() {
+    return langue().toLower() == QLatin1String("fr");
+}
 
 QString LegalDocumentPage::titre(LegalDocumentType type, bool francais) {
     switch (type) {
@@ -201,7 +204,7 @@ void LegalDocumentPage::majTitreBarre() {
     // Two lines need a taller bar than the module's one-line height.
     if (QWidget* barre = m_cadre->titleBar()) {
         barre->setFixedHeight(affiche.contains(QLatin1Char('\n')) ? ModuleTheme::titleBarHeight + 30
-                                                                   : ModuleTheme::titleBarHeight);
+                                                                  : ModuleTheme::titleBarHeight);
     }
 }
 

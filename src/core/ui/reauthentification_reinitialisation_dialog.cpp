@@ -27,7 +27,8 @@ ReauthentificationReinitialisationDialog::ReauthentificationReinitialisationDial
     setObjectName(QStringLiteral("reauthentication-dialog"));
     setModal(true);
     setMinimumWidth(440);
-    const QString titre = Page::selonLangue(QStringLiteral("Confirmer votre identité"), QStringLiteral("Confirm your identity"));
+    const QString titre = Page::selonLangue(QStringLiteral("Confirmer votre identité"),
+                                            QStringLiteral("Confirm your identity"));
     setWindowTitle(titre);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(28, 24, 28, 24);
@@ -39,8 +40,9 @@ ReauthentificationReinitialisationDialog::ReauthentificationReinitialisationDial
 
     m_champ->setObjectName(QStringLiteral("reauthentication-password"));
     m_champ->setLibelle(Page::selonLangue(QStringLiteral("Mot de passe"), QStringLiteral("Password")));
-    m_champ->setAide(Page::selonLangue(QStringLiteral("Saisissez le mot de passe du compte actuellement connecté."),
-                               QStringLiteral("Enter the password for the currently signed-in account.")));
+    m_champ->setAide(
+        Page::selonLangue(QStringLiteral("Saisissez le mot de passe du compte actuellement connecté."),
+                          QStringLiteral("Enter the password for the currently signed-in account.")));
     layout->addWidget(m_champ);
     connect(m_champ, &TextField::soumis, this, &ReauthentificationReinitialisationDialog::verifier);
 
@@ -58,7 +60,8 @@ ReauthentificationReinitialisationDialog::ReauthentificationReinitialisationDial
     boutons->addWidget(m_reinitialiser);
     layout->addLayout(boutons);
     connect(m_annuler, &QPushButton::clicked, this, &QDialog::reject);
-    connect(m_reinitialiser, &QPushButton::clicked, this, &ReauthentificationReinitialisationDialog::verifier);
+    connect(m_reinitialiser, &QPushButton::clicked, this,
+            &ReauthentificationReinitialisationDialog::verifier);
     m_champ->lineEdit()->setFocus();
 }
 
@@ -81,7 +84,7 @@ void ReauthentificationReinitialisationDialog::verifier() {
     const QString motDePasse = m_champ->text();
     if (motDePasse.isEmpty()) {
         m_champ->setErreur(Page::selonLangue(QStringLiteral("Le mot de passe est obligatoire."),
-                                     QStringLiteral("Password is required.")));
+                                             QStringLiteral("Password is required.")));
         return;
     }
     setVerification(true);
@@ -95,7 +98,8 @@ void ReauthentificationReinitialisationDialog::verifier() {
                 return;
             }
             setVerification(false);
-            m_champ->setErreur(Page::selonLangue(QStringLiteral("Mot de passe incorrect."), QStringLiteral("Incorrect password.")));
+            m_champ->setErreur(Page::selonLangue(QStringLiteral("Mot de passe incorrect."),
+                                                 QStringLiteral("Incorrect password.")));
         },
         [this](std::exception_ptr erreur) {
             // A failure instead of an answer (the lock-out, a database error): the dialog

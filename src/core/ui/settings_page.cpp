@@ -67,7 +67,9 @@ QWidget* SettingsPage::construireListe() {
     return zone;
 }
 
-ListTileCard* SettingsPage::entree(const QString& nom) const { return findChild<ListTileCard*>(nom); }
+ListTileCard* SettingsPage::entree(const QString& nom) const {
+    return findChild<ListTileCard*>(nom);
+}
 
 void SettingsPage::retranslate() {
     m_cadre->setTitle(selonLangue(QStringLiteral("Paramètres"), QStringLiteral("Settings")));
@@ -82,9 +84,12 @@ void SettingsPage::confirmerDeconnexion() {
     QPointer<SettingsPage> pageVivante(this);
     auto* dialogue = ConfirmationDialog::demander(
         this, selonLangue(QStringLiteral("Se déconnecter ?"), QStringLiteral("Sign out?")),
-        selonLangue(QStringLiteral("Vous devrez saisir votre nom d’utilisateur et votre mot de passe pour accéder de nouveau à "
-                           "l’application."),
-            QStringLiteral("You will need to enter your username and password to access the application again.")),
+        selonLangue(
+            QStringLiteral(
+                "Vous devrez saisir votre nom d’utilisateur et votre mot de passe pour accéder de nouveau à "
+                "l’application."),
+            QStringLiteral(
+                "You will need to enter your username and password to access the application again.")),
         selonLangue(QStringLiteral("Se déconnecter"), QStringLiteral("Sign out")),
         selonLangue(QStringLiteral("Annuler"), QStringLiteral("Cancel")), [pageVivante](bool confirme) {
             if (!confirme || !pageVivante) {
@@ -101,9 +106,10 @@ void SettingsPage::confirmerDeconnexion() {
                 }
             } catch (const std::exception& erreur) {
                 if (pageVivante) {
-                    MessageBar::showFailure(
-                        pageVivante, selonLangue(QStringLiteral("Déconnexion impossible : "), QStringLiteral("Unable to sign out: ")),
-                        erreur);
+                    MessageBar::showFailure(pageVivante,
+                                            selonLangue(QStringLiteral("Déconnexion impossible : "),
+                                                        QStringLiteral("Unable to sign out: ")),
+                                            erreur);
                 }
             }
         });
@@ -114,11 +120,15 @@ void SettingsPage::confirmerDeconnexion() {
 void SettingsPage::confirmerReinitialisation() {
     QPointer<SettingsPage> pageVivante(this);
     auto* dialogue = ConfirmationDialog::demander(
-        this, selonLangue(QStringLiteral("Réinitialiser les données commerciales"), QStringLiteral("Reset commercial data")),
-        selonLangue(QStringLiteral("Cette opération supprimera définitivement toutes les données commerciales de cet appareil."),
+        this,
+        selonLangue(QStringLiteral("Réinitialiser les données commerciales"),
+                    QStringLiteral("Reset commercial data")),
+        selonLangue(
+            QStringLiteral(
+                "Cette opération supprimera définitivement toutes les données commerciales de cet appareil."),
             QStringLiteral("This operation will permanently delete all commercial data from this device.")),
-        selonLangue(QStringLiteral("Réinitialiser"), QStringLiteral("Reset")), selonLangue(QStringLiteral("Annuler"), QStringLiteral("Cancel")),
-        [pageVivante](bool confirme) {
+        selonLangue(QStringLiteral("Réinitialiser"), QStringLiteral("Reset")),
+        selonLangue(QStringLiteral("Annuler"), QStringLiteral("Cancel")), [pageVivante](bool confirme) {
             if (confirme && pageVivante) {
                 pageVivante->demanderMotDePasse();
             }
@@ -161,17 +171,19 @@ void SettingsPage::reinitialiser() {
         if (fenetre) {
             MessageBar::show(fenetre,
                              selonLangue(QStringLiteral("Les données commerciales ont été réinitialisées."),
-                                 QStringLiteral("Commercial data has been reset.")),
+                                         QStringLiteral("Commercial data has been reset.")),
                              MessageBar::Kind::Success);
         }
     } catch (const std::exception&) {
         if (pageVivante && !retiree) {
             pageVivante->setOccupe(false);
-            MessageBar::show(pageVivante,
-                             selonLangue(QStringLiteral("La réinitialisation a échoué. Aucune suppression partielle n’a été "
-                                                "conservée."),
-                                 QStringLiteral("The reset failed. No partial deletion was retained.")),
-                             MessageBar::Kind::Error);
+            MessageBar::show(
+                pageVivante,
+                selonLangue(
+                    QStringLiteral("La réinitialisation a échoué. Aucune suppression partielle n’a été "
+                                   "conservée."),
+                    QStringLiteral("The reset failed. No partial deletion was retained.")),
+                MessageBar::Kind::Error);
         }
     }
 }

@@ -43,7 +43,8 @@ AjouterClientPage::AjouterClientPage(ClientService& clients, std::optional<Clien
     m_observations = champ("client-observations");
     m_telephone->lineEdit()->setInputMethodHints(Qt::ImhNone);
     m_email->lineEdit()->setInputMethodHints(Qt::ImhEmailCharactersOnly);
-    m_nom->setRegle([](const QString& texte) { return texte.trimmed().isEmpty() ? messageNomObligatoire() : QString(); });
+    m_nom->setRegle(
+        [](const QString& texte) { return texte.trimmed().isEmpty() ? messageNomObligatoire() : QString(); });
     // Tested on the text as typed.
     m_email->setRegle([](const QString& texte) {
         return !texte.isEmpty() && !texte.contains(QLatin1Char('@')) ? messageEmailInvalide() : QString();
@@ -86,8 +87,9 @@ QString AjouterClientPage::messageDoublon() {
 }
 
 void AjouterClientPage::retranslate() {
-    m_cadre->setTitle(m_client ? selonLangue(QStringLiteral("Modifier le client"), QStringLiteral("Edit customer"))
-                               : selonLangue(QStringLiteral("Ajouter un client"), QStringLiteral("Add customer")));
+    m_cadre->setTitle(m_client
+                          ? selonLangue(QStringLiteral("Modifier le client"), QStringLiteral("Edit customer"))
+                          : selonLangue(QStringLiteral("Ajouter un client"), QStringLiteral("Add customer")));
     m_nom->setLibelle(selonLangue(QStringLiteral("Nom"), QStringLiteral("Name")));
     m_telephone->setLibelle(selonLangue(QStringLiteral("Téléphone"), QStringLiteral("Phone")));
     m_whatsapp->setLibelle(QStringLiteral("WhatsApp"));
@@ -105,8 +107,9 @@ void AjouterClientPage::retranslate() {
 
 void AjouterClientPage::setEnregistrement(bool enregistrement) {
     m_enregistrement = enregistrement;
-    const QString texte = enregistrement ? selonLangue(QStringLiteral("Enregistrement…"), QStringLiteral("Saving…"))
-                                         : selonLangue(QStringLiteral("Enregistrer"), QStringLiteral("Save"));
+    const QString texte = enregistrement
+                              ? selonLangue(QStringLiteral("Enregistrement…"), QStringLiteral("Saving…"))
+                              : selonLangue(QStringLiteral("Enregistrer"), QStringLiteral("Save"));
     m_bouton->setText(texte);
     m_bouton->setAccessibleName(texte);
     m_bouton->setOccupe(enregistrement);
@@ -175,7 +178,8 @@ void AjouterClientPage::sauvegarder(const QString& langue) {
         }
         return;
     }
-    MessageBar::show(this, selonLangue(QStringLiteral("Client enregistré."), QStringLiteral("Customer saved.")),
+    MessageBar::show(this,
+                     selonLangue(QStringLiteral("Client enregistré."), QStringLiteral("Customer saved.")),
                      MessageBar::Kind::Success);
     // The page is leaving: it stays in its saving state until it is gone.
     fermer(true);

@@ -11,8 +11,7 @@
 
 namespace zelvan {
 
-ConfirmationDeconnexionDrawer::ConfirmationDeconnexionDrawer(QWidget* parent) : QDialog(parent)
-{
+ConfirmationDeconnexionDrawer::ConfirmationDeconnexionDrawer(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("logout-dialog"));
     setWindowTitle(Page::selonLangue(QStringLiteral("Se déconnecter ?"), QStringLiteral("Sign out?")));
     setModal(true);
@@ -28,10 +27,12 @@ ConfirmationDeconnexionDrawer::ConfirmationDeconnexionDrawer(QWidget* parent) : 
     titre->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: 700; color: #123A7A;"));
     colonne->addWidget(titre);
     auto* texte = new QLabel(Page::selonLangue(
-        QStringLiteral("La session locale sera fermée. Vous devrez saisir vos identifiants pour accéder de nouveau à "
-                       "l’application."),
-        QStringLiteral("The local session will be closed. You will need to enter your credentials to access the "
-                       "application again.")));
+        QStringLiteral(
+            "La session locale sera fermée. Vous devrez saisir vos identifiants pour accéder de nouveau à "
+            "l’application."),
+        QStringLiteral(
+            "The local session will be closed. You will need to enter your credentials to access the "
+            "application again.")));
     texte->setObjectName(QStringLiteral("logout-message"));
     texte->setTextFormat(Qt::PlainText);
     texte->setWordWrap(true);
@@ -43,15 +44,18 @@ ConfirmationDeconnexionDrawer::ConfirmationDeconnexionDrawer(QWidget* parent) : 
     annuler->setObjectName(QStringLiteral("logout-cancel"));
     annuler->setAccessibleName(annuler->text());
     annuler->setFlat(true);
-    annuler->setStyleSheet(QStringLiteral("QPushButton { color: #123A7A; font-weight: 600; padding: 8px 14px; "
-                                          "border: none; } QPushButton:focus { text-decoration: underline; }"));
-    auto* confirmer = new QPushButton(Glyphes::icone(Glyphes::Glyphe::Deconnexion, Qt::white),
-                                      Page::selonLangue(QStringLiteral("Se déconnecter"), QStringLiteral("Sign out")));
+    annuler->setStyleSheet(
+        QStringLiteral("QPushButton { color: #123A7A; font-weight: 600; padding: 8px 14px; "
+                       "border: none; } QPushButton:focus { text-decoration: underline; }"));
+    auto* confirmer =
+        new QPushButton(Glyphes::icone(Glyphes::Glyphe::Deconnexion, Qt::white),
+                        Page::selonLangue(QStringLiteral("Se déconnecter"), QStringLiteral("Sign out")));
     confirmer->setObjectName(QStringLiteral("logout-confirm"));
     confirmer->setAccessibleName(confirmer->text());
-    confirmer->setStyleSheet(QStringLiteral("QPushButton { background: #E53935; color: white; font-weight: 700; "
-                                            "padding: 8px 16px; border-radius: 8px; } QPushButton:focus { "
-                                            "border: 2px solid #123A7A; }"));
+    confirmer->setStyleSheet(
+        QStringLiteral("QPushButton { background: #E53935; color: white; font-weight: 700; "
+                       "padding: 8px 16px; border-radius: 8px; } QPushButton:focus { "
+                       "border: 2px solid #123A7A; }"));
     boutons->addWidget(annuler);
     boutons->addWidget(confirmer);
     colonne->addLayout(boutons);
@@ -60,9 +64,9 @@ ConfirmationDeconnexionDrawer::ConfirmationDeconnexionDrawer(QWidget* parent) : 
     annuler->setFocus();
 }
 
-ConfirmationDeconnexionDrawer* ConfirmationDeconnexionDrawer::demander(QWidget* contexte, std::function<void()> annuler,
-                                                                       std::function<void(bool)> reponse)
-{
+ConfirmationDeconnexionDrawer* ConfirmationDeconnexionDrawer::demander(QWidget* contexte,
+                                                                       std::function<void()> annuler,
+                                                                       std::function<void(bool)> reponse) {
     auto* dialogue = new ConfirmationDeconnexionDrawer(contexte);
     dialogue->setAttribute(Qt::WA_DeleteOnClose);
     QPointer<QWidget> vivant(contexte);

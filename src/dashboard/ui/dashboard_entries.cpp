@@ -10,8 +10,7 @@ namespace zelvan {
 
 using G = Glyphes::Glyphe;
 
-void enregistrerEntreesDashboard(EntreesModules& modules)
-{
+void enregistrerEntreesDashboard(EntreesModules& modules) {
     modules.ajouterNavigation({
         .position = 10,
         .identifiant = QStringLiteral("nav-dashboard"),

@@ -40,16 +40,14 @@ const QColor orange = QColor::fromRgb(0xFB, 0x8C, 0x00);
 const QColor vert = QColor::fromRgb(0x2E, 0x7D, 0x32);
 const QColor fondDrawer = QColor::fromRgb(0x0B, 0x2B, 0x61);
 
-QLabel* texte(const QString& contenu, const QString& style, QWidget* parent = nullptr)
-{
+QLabel* texte(const QString& contenu, const QString& style, QWidget* parent = nullptr) {
     auto* l = new QLabel(contenu, parent);
     l->setTextFormat(Qt::PlainText);
     l->setStyleSheet(style);
     return l;
 }
 
-QFrame* carteBlanche()
-{
+QFrame* carteBlanche() {
     auto* f = new QFrame;
     f->setObjectName(QStringLiteral("dashboard-white-card"));
     f->setStyleSheet(QStringLiteral("#dashboard-white-card { background: white; border-radius: 14px; "
@@ -57,14 +55,12 @@ QFrame* carteBlanche()
     return f;
 }
 
-QString teinte(const QColor& c, int alpha)
-{
+QString teinte(const QColor& c, int alpha) {
     return QStringLiteral("rgba(%1, %2, %3, %4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(alpha);
 }
 
 // The article count in its shortest decimal form, always with a point and one decimal.
-QString nombreArticles(double n)
-{
+QString nombreArticles(double n) {
     QString t = QString::number(n, 'g', 15);
     if (!t.contains(QLatin1Char('.')) && !t.contains(QLatin1Char('e')))
         t += QStringLiteral(".0");
@@ -73,8 +69,7 @@ QString nombreArticles(double n)
 
 } // namespace
 
-DashboardPage::DashboardPage(PageServices& services, QWidget* parent) : Page(parent), m_services(services)
-{
+DashboardPage::DashboardPage(PageServices& services, QWidget* parent) : Page(parent), m_services(services) {
     setObjectName(QStringLiteral("dashboard-page"));
     auto* racine = new QVBoxLayout(this);
     racine->setContentsMargins(0, 0, 0, 0);
@@ -84,20 +79,23 @@ DashboardPage::DashboardPage(PageServices& services, QWidget* parent) : Page(par
     auto* barre = new QFrame;
     barre->setObjectName(QStringLiteral("dashboard-title-bar"));
     barre->setFixedHeight(60);
-    barre->setStyleSheet(QStringLiteral("#dashboard-title-bar { background: white; border-bottom: 1px solid #D5E2FA; }"));
+    barre->setStyleSheet(
+        QStringLiteral("#dashboard-title-bar { background: white; border-bottom: 1px solid #D5E2FA; }"));
     auto* ligneBarre = new QHBoxLayout(barre);
     ligneBarre->setContentsMargins(16, 4, 12, 4);
     ligneBarre->addSpacing(44);
     auto* titre = new QVBoxLayout;
     titre->setSpacing(0);
-    m_nomApplication = texte(QStringLiteral("ZelVan Rozududu"), QStringLiteral("font-size: 18px; font-weight: 700; color: #123A7A;"));
+    m_nomApplication = texte(QStringLiteral("ZelVan Rozududu"),
+                             QStringLiteral("font-size: 18px; font-weight: 700; color: #123A7A;"));
     m_nomApplication->setAlignment(Qt::AlignCenter);
     m_etablissement = new QPushButton;
     m_etablissement->setObjectName(QStringLiteral("dashboard-establishment"));
     m_etablissement->setFlat(true);
     m_etablissement->setCursor(Qt::PointingHandCursor);
-    m_etablissement->setStyleSheet(QStringLiteral("QPushButton { color: #4B5563; font-size: 13px; border: none; }"
-                                                  "QPushButton:focus { text-decoration: underline; }"));
+    m_etablissement->setStyleSheet(
+        QStringLiteral("QPushButton { color: #4B5563; font-size: 13px; border: none; }"
+                       "QPushButton:focus { text-decoration: underline; }"));
     connect(m_etablissement, &QPushButton::clicked, this, [this] { changerEtablissement(); });
     titre->addWidget(m_nomApplication);
     titre->addWidget(m_etablissement, 0, Qt::AlignHCenter);
@@ -140,13 +138,15 @@ DashboardPage::DashboardPage(PageServices& services, QWidget* parent) : Page(par
     defilement->setWidget(colonne);
     corps->addWidget(defilement, 1);
 
-    connect(&m_services.contexte.contexte(), &EnterpriseContextNotifier::changed, this, [this] { contexteModifie(); });
-    connect(&m_services.securite.session(), &AuthSessionNotifier::changed, this,
-            [this] {
-                ordonnerTabulation();
-                reconstruireContenu();
-            },
-            Qt::QueuedConnection);
+    connect(&m_services.contexte.contexte(), &EnterpriseContextNotifier::changed, this,
+            [this] { contexteModifie(); });
+    connect(
+        &m_services.securite.session(), &AuthSessionNotifier::changed, this,
+        [this] {
+            ordonnerTabulation();
+            reconstruireContenu();
+        },
+        Qt::QueuedConnection);
     connectRetranslation();
 
     // The figures wait for the rights to be current; without them the first load waits for
@@ -164,12 +164,12 @@ DashboardPage::DashboardPage(PageServices& services, QWidget* parent) : Page(par
         chargerStatistiques();
 }
 
-void DashboardPage::construireDrawer(QVBoxLayout* panneau)
-{
+void DashboardPage::construireDrawer(QVBoxLayout* panneau) {
     auto* entete = new QFrame;
     entete->setObjectName(QStringLiteral("dashboard-drawer-header"));
     entete->setFixedHeight(176);
-    entete->setStyleSheet(QStringLiteral("#dashboard-drawer-header { background: white; border-bottom-left-radius: 28px; }"));
+    entete->setStyleSheet(
+        QStringLiteral("#dashboard-drawer-header { background: white; border-bottom-left-radius: 28px; }"));
     auto* colonne = new QVBoxLayout(entete);
     colonne->setContentsMargins(16, 12, 16, 12);
     auto* logo = new QLabel;
@@ -232,9 +232,10 @@ void DashboardPage::construireDrawer(QVBoxLayout* panneau)
     m_deconnexion->setObjectName(QStringLiteral("dashboard-sign-out"));
     m_deconnexion->setFixedHeight(47);
     m_deconnexion->setCursor(Qt::PointingHandCursor);
-    m_deconnexion->setStyleSheet(QStringLiteral("QPushButton { background: #E53935; color: white; font-weight: 700; "
-                                                "font-size: 15px; border-radius: 10px; margin: 0 12px; }"
-                                                "QPushButton:focus { border: 2px solid white; }"));
+    m_deconnexion->setStyleSheet(
+        QStringLiteral("QPushButton { background: #E53935; color: white; font-weight: 700; "
+                       "font-size: 15px; border-radius: 10px; margin: 0 12px; }"
+                       "QPushButton:focus { border: 2px solid white; }"));
     connect(m_deconnexion, &QPushButton::clicked, this, [this] { demanderDeconnexion(); });
     panneau->addWidget(m_deconnexion);
     ordonnerTabulation();
@@ -243,8 +244,7 @@ void DashboardPage::construireDrawer(QVBoxLayout* panneau)
 // A guarded entry is made anew whenever the rights are published, which puts it at the end
 // of the window's focus chain: Tab then reached the sign-out before the modules. The chain
 // is laid again in the drawer's visual order after every such change.
-void DashboardPage::ordonnerTabulation()
-{
+void DashboardPage::ordonnerTabulation() {
     QWidget* precedent = m_actualiser;
     for (int i = 0; i < m_entreesDrawer->count(); ++i) {
         QWidget* w = m_entreesDrawer->itemAt(i)->widget();
@@ -261,11 +261,12 @@ void DashboardPage::ordonnerTabulation()
     QWidget::setTabOrder(precedent, m_deconnexion);
 }
 
-QWidget* DashboardPage::entreeDrawer(const EntreeModule& entree) { return entreeGardee(entree, 0, nullptr); }
+QWidget* DashboardPage::entreeDrawer(const EntreeModule& entree) {
+    return entreeGardee(entree, 0, nullptr);
+}
 
 // One guard per code the entry requires: it is shown, active, or absent.
-QWidget* DashboardPage::entreeGardee(const EntreeModule& entree, qsizetype rang, QWidget* parent)
-{
+QWidget* DashboardPage::entreeGardee(const EntreeModule& entree, qsizetype rang, QWidget* parent) {
     if (rang < entree.permissions.size()) {
         QPointer<DashboardPage> pageVivante(this);
         return new PermissionBuilder(
@@ -282,8 +283,7 @@ QWidget* DashboardPage::entreeGardee(const EntreeModule& entree, qsizetype rang,
 
 // Shown while the user holds at least one of the entry's alternative codes, absent at zero
 // size otherwise; made again whenever the sign-in changes.
-QWidget* DashboardPage::entreeUnParmi(const EntreeModule& entree, QWidget* parent)
-{
+QWidget* DashboardPage::entreeUnParmi(const EntreeModule& entree, QWidget* parent) {
     auto* garde = new QWidget(parent);
     garde->setObjectName(entree.identifiant + QStringLiteral("-any-guard"));
     auto* couche = new QVBoxLayout(garde);
@@ -308,8 +308,7 @@ QWidget* DashboardPage::entreeUnParmi(const EntreeModule& entree, QWidget* paren
     return garde;
 }
 
-QWidget* DashboardPage::boutonEntree(const EntreeModule& entree, QWidget* parent)
-{
+QWidget* DashboardPage::boutonEntree(const EntreeModule& entree, QWidget* parent) {
     const bool selectionnee = entree.identifiant == QStringLiteral("nav-dashboard");
     auto* bouton = new QPushButton(Glyphes::icone(entree.glyphe, Qt::white),
                                    selonLangue(entree.titreFr, entree.titreEn), parent);
@@ -334,8 +333,7 @@ QWidget* DashboardPage::boutonEntree(const EntreeModule& entree, QWidget* parent
     return bouton;
 }
 
-void DashboardPage::retranslate()
-{
+void DashboardPage::retranslate() {
     m_actualiser->setToolTip(selonLangue(QStringLiteral("Actualiser"), QStringLiteral("Refresh")));
     m_actualiser->setAccessibleName(m_actualiser->toolTip());
     m_deconnexion->setText(selonLangue(QStringLiteral("Déconnexion"), QStringLiteral("Log out")));
@@ -344,25 +342,24 @@ void DashboardPage::retranslate()
     reconstruireContenu();
 }
 
-void DashboardPage::majTitre()
-{
+void DashboardPage::majTitre() {
     const std::optional<EnterpriseContext> actif = m_services.contexte.contexte().value();
-    const QString label = dashboardEstablishmentLabel(actif ? std::optional<QString>(actif->etablissement.nom) : std::nullopt,
-                                                      actif ? std::optional<QString>(actif->etablissement.code) : std::nullopt);
+    const QString label =
+        dashboardEstablishmentLabel(actif ? std::optional<QString>(actif->etablissement.nom) : std::nullopt,
+                                    actif ? std::optional<QString>(actif->etablissement.code) : std::nullopt);
     m_etablissement->setText(label);
     m_etablissement->setAccessibleName(label);
-    m_etablissement->setToolTip(selonLangue(QStringLiteral("Changer d’établissement"), QStringLiteral("Change establishment")));
+    m_etablissement->setToolTip(
+        selonLangue(QStringLiteral("Changer d’établissement"), QStringLiteral("Change establishment")));
     m_enteteDrawer->setText(actif ? actif->etablissement.nom : QStringLiteral("ZelVan Rozududu"));
 }
 
-void DashboardPage::contexteModifie()
-{
+void DashboardPage::contexteModifie() {
     majTitre();
     chargerStatistiques();
 }
 
-void DashboardPage::chargerStatistiques()
-{
+void DashboardPage::chargerStatistiques() {
     m_chargement = true;
     m_erreur.reset();
     const quint64 generation = ++m_generation;
@@ -402,8 +399,7 @@ void DashboardPage::chargerStatistiques()
         });
 }
 
-void DashboardPage::ouvrirPage(QWidget* page)
-{
+void DashboardPage::ouvrirPage(QWidget* page) {
     Navigator* navigateur = Navigator::of(this);
     if (!navigateur) {
         delete page;
@@ -427,10 +423,10 @@ void DashboardPage::ouvrirPage(QWidget* page)
     });
 }
 
-void DashboardPage::changerEtablissement()
-{
+void DashboardPage::changerEtablissement() {
     EnterpriseContextSelector::afficherSelecteurEtablissement(
-        this, m_services.contexte, m_services.entreprises, m_services.etablissements, {}, [this](const QString& erreur) {
+        this, m_services.contexte, m_services.entreprises, m_services.etablissements, {},
+        [this](const QString& erreur) {
             MessageBar::show(this,
                              selonLangue(QStringLiteral("Impossible de changer d’établissement : "),
                                          QStringLiteral("Unable to switch establishment: ")) +
@@ -439,8 +435,7 @@ void DashboardPage::changerEtablissement()
         });
 }
 
-void DashboardPage::demanderDeconnexion()
-{
+void DashboardPage::demanderDeconnexion() {
     QPointer<DashboardPage> pageVivante(this);
     ConfirmationDeconnexionDrawer::demander(this, {}, [pageVivante](bool confirme) {
         if (confirme && pageVivante)
@@ -448,20 +443,20 @@ void DashboardPage::demanderDeconnexion()
     });
 }
 
-void DashboardPage::deconnecter()
-{
+void DashboardPage::deconnecter() {
     try {
         m_services.authentification.deconnecter();
     } catch (const std::exception& erreur) {
         MessageBar::showFailure(
-            this, selonLangue(QStringLiteral("Déconnexion impossible : "), QStringLiteral("Unable to sign out: ")), erreur);
+            this,
+            selonLangue(QStringLiteral("Déconnexion impossible : "), QStringLiteral("Unable to sign out: ")),
+            erreur);
     }
 }
 
 // ---- The column ----
 
-void DashboardPage::reconstruireContenu()
-{
+void DashboardPage::reconstruireContenu() {
     if (m_contenu) {
         m_colonne->removeWidget(m_contenu);
         m_contenu->deleteLater();
@@ -475,9 +470,10 @@ void DashboardPage::reconstruireContenu()
     // Greeting.
     auto* salut = carteBlanche();
     salut->setObjectName(QStringLiteral("dashboard-greeting"));
-    salut->setStyleSheet(QStringLiteral("#dashboard-greeting { border-radius: 18px; border: none; background: "
-                                        "qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 #E8EEF9, stop:0.55 white, "
-                                        "stop:1 #FDECEC); }"));
+    salut->setStyleSheet(
+        QStringLiteral("#dashboard-greeting { border-radius: 18px; border: none; background: "
+                       "qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 #E8EEF9, stop:0.55 white, "
+                       "stop:1 #FDECEC); }"));
     salut->setMinimumHeight(108);
     auto* ligneSalut = new QHBoxLayout(salut);
     ligneSalut->setContentsMargins(18, 12, 18, 12);
@@ -490,8 +486,9 @@ void DashboardPage::reconstruireContenu()
     auto* textes = new QVBoxLayout;
     const auto courant = m_services.securite.courant();
     const QString role = dashboardRoleLabel(courant ? std::optional<Role>(courant->role) : std::nullopt);
-    auto* bonjour = texte(selonLangue(QStringLiteral("Bonjour, %1 ! 👋"), QStringLiteral("Hello %1! 👋")).arg(role),
-                          QStringLiteral("font-size: 20px; font-weight: 700; color: #123A7A;"));
+    auto* bonjour =
+        texte(selonLangue(QStringLiteral("Bonjour, %1 ! 👋"), QStringLiteral("Hello %1! 👋")).arg(role),
+              QStringLiteral("font-size: 20px; font-weight: 700; color: #123A7A;"));
     bonjour->setObjectName(QStringLiteral("dashboard-greeting-title"));
     bonjour->setWordWrap(true);
     textes->addWidget(bonjour);
@@ -517,31 +514,32 @@ void DashboardPage::reconstruireContenu()
             colonne->addWidget(construireStatistiques());
         }
         if (m_services.securite.peut(QStringLiteral("ventes.voir")))
-            colonne->addWidget(construireListeActivites(selonLangue(QStringLiteral("Dernières ventes"), QStringLiteral("Recent sales")),
-                                                        m_stats.ventesRecentes,
-                                                        selonLangue(QStringLiteral("Aucune vente récente"), QStringLiteral("No recent sales")),
-                                                        vert, true));
+            colonne->addWidget(construireListeActivites(
+                selonLangue(QStringLiteral("Dernières ventes"), QStringLiteral("Recent sales")),
+                m_stats.ventesRecentes,
+                selonLangue(QStringLiteral("Aucune vente récente"), QStringLiteral("No recent sales")), vert,
+                true));
         if (m_services.securite.peut(QStringLiteral("achats.voir")))
-            colonne->addWidget(construireListeActivites(selonLangue(QStringLiteral("Derniers achats"), QStringLiteral("Latest purchase")),
-                                                        m_stats.achatsRecents,
-                                                        selonLangue(QStringLiteral("Aucun achat récent"), QStringLiteral("No recent purchases")),
-                                                        rouge, false));
-        colonne->addWidget(titreSection(selonLangue(QStringLiteral("Alertes Assistant ZelVan"), QStringLiteral("ZelVan Assistant alerts"))));
+            colonne->addWidget(construireListeActivites(
+                selonLangue(QStringLiteral("Derniers achats"), QStringLiteral("Latest purchase")),
+                m_stats.achatsRecents,
+                selonLangue(QStringLiteral("Aucun achat récent"), QStringLiteral("No recent purchases")),
+                rouge, false));
+        colonne->addWidget(titreSection(selonLangue(QStringLiteral("Alertes Assistant ZelVan"),
+                                                    QStringLiteral("ZelVan Assistant alerts"))));
         colonne->addWidget(construireAlertes());
     }
     colonne->addStretch();
     m_colonne->addWidget(m_contenu);
 }
 
-QWidget* DashboardPage::titreSection(const QString& contenu)
-{
+QWidget* DashboardPage::titreSection(const QString& contenu) {
     auto* l = texte(contenu, QStringLiteral("font-size: 18px; font-weight: 700; color: #1F2937;"));
     l->setObjectName(QStringLiteral("dashboard-section-title"));
     return l;
 }
 
-QWidget* DashboardPage::construireStatistiques()
-{
+QWidget* DashboardPage::construireStatistiques() {
     auto* zone = new QWidget;
     zone->setObjectName(QStringLiteral("dashboard-statistics"));
     auto* colonne = new QVBoxLayout(zone);
@@ -563,7 +561,8 @@ QWidget* DashboardPage::construireStatistiques()
         auto* grille = new ResponsiveGrid(std::move(paliers), hauteur, 11);
         grille->setObjectName(nom);
         for (const Carte& c : cartes)
-            grille->ajouter(new DashboardStatCard(selonLangue(c.fr, c.en), c.valeur, c.icone, c.accent, c.action));
+            grille->ajouter(
+                new DashboardStatCard(selonLangue(c.fr, c.en), c.valeur, c.icone, c.accent, c.action));
         colonne->addWidget(grille);
     };
     const auto icone = [](Glyphes::Glyphe i) { return Glyphes::icone(i, Qt::white); };
@@ -571,56 +570,101 @@ QWidget* DashboardPage::construireStatistiques()
 
     QList<Carte> activite;
     if (s.peut(QStringLiteral("produits.voir")))
-        activite << Carte{QStringLiteral("Produits"), QStringLiteral("Products"), QString::number(m_stats.nombreProduits),
-                          icone(Glyphes::Glyphe::Magasin), navy, {}};
+        activite << Carte{QStringLiteral("Produits"),
+                          QStringLiteral("Products"),
+                          QString::number(m_stats.nombreProduits),
+                          icone(Glyphes::Glyphe::Magasin),
+                          navy,
+                          {}};
     if (s.peut(QStringLiteral("achats.voir")))
-        activite << Carte{QStringLiteral("Achats"), QStringLiteral("Purchases"), QString::number(m_stats.nombreAchats),
-                          glyphe(Glyphes::Glyphe::Plus), rouge, {}};
+        activite << Carte{QStringLiteral("Achats"),
+                          QStringLiteral("Purchases"),
+                          QString::number(m_stats.nombreAchats),
+                          glyphe(Glyphes::Glyphe::Plus),
+                          rouge,
+                          {}};
     if (s.peut(QStringLiteral("ventes.voir")))
-        activite << Carte{QStringLiteral("Ventes"), QStringLiteral("Sales"), QString::number(m_stats.nombreVentes),
-                          icone(Glyphes::Glyphe::Eclair), navy, {}};
+        activite << Carte{QStringLiteral("Ventes"),
+                          QStringLiteral("Sales"),
+                          QString::number(m_stats.nombreVentes),
+                          icone(Glyphes::Glyphe::Eclair),
+                          navy,
+                          {}};
     if (s.peut(QStringLiteral("finances.valeur_stock")))
-        activite << Carte{QStringLiteral("Valeur du stock"), QStringLiteral("Inventory value"), montant(m_stats.valeurStock),
-                          glyphe(Glyphes::Glyphe::Devise), navy, {}};
+        activite << Carte{QStringLiteral("Valeur du stock"),
+                          QStringLiteral("Inventory value"),
+                          montant(m_stats.valeurStock),
+                          glyphe(Glyphes::Glyphe::Devise),
+                          navy,
+                          {}};
     if (s.peut(QStringLiteral("produits.voir")))
-        activite << Carte{QStringLiteral("Stock faible"), QStringLiteral("Low stock"), QString::number(m_stats.nombreStockFaible),
-                          icone(Glyphes::Glyphe::Erreur), orange, {}};
+        activite << Carte{QStringLiteral("Stock faible"),
+                          QStringLiteral("Low stock"),
+                          QString::number(m_stats.nombreStockFaible),
+                          icone(Glyphes::Glyphe::Erreur),
+                          orange,
+                          {}};
     groupe(QStringLiteral("dashboard-group-activity"), QStringLiteral("Activité principale"), activite,
            {{1040, 5}, {690, 3}, {420, 2}}, 110);
 
     QList<Carte> finances;
     if (s.peut(QStringLiteral("finances.benefices"))) {
         const StatistiquesFinancieres& f = m_stats.statistiquesFinancieres;
-        finances << Carte{QStringLiteral("Chiffre d’affaires"), QStringLiteral("Revenue"), montant(f.chiffreAffaires),
-                          glyphe(Glyphes::Glyphe::Devise), navy, {}}
-                 << Carte{QStringLiteral("Coût marchandises vendues"), QStringLiteral("Cost of goods"), montant(f.coutAchats),
-                          icone(Glyphes::Glyphe::Magasin), orange, {}}
-                 << Carte{QStringLiteral("Dépenses"), QStringLiteral("Expenses"), montant(f.totalDepenses),
-                          glyphe(Glyphes::Glyphe::Effacer), rouge, {}}
-                 << Carte{QStringLiteral("Créances clients"), QStringLiteral("Customer receivables"),
-                          montant(m_stats.montantCreancesClients), icone(Glyphes::Glyphe::Document), orange, {}};
+        finances << Carte{QStringLiteral("Chiffre d’affaires"),
+                          QStringLiteral("Revenue"),
+                          montant(f.chiffreAffaires),
+                          glyphe(Glyphes::Glyphe::Devise),
+                          navy,
+                          {}}
+                 << Carte{QStringLiteral("Coût marchandises vendues"),
+                          QStringLiteral("Cost of goods"),
+                          montant(f.coutAchats),
+                          icone(Glyphes::Glyphe::Magasin),
+                          orange,
+                          {}}
+                 << Carte{QStringLiteral("Dépenses"),
+                          QStringLiteral("Expenses"),
+                          montant(f.totalDepenses),
+                          glyphe(Glyphes::Glyphe::Effacer),
+                          rouge,
+                          {}}
+                 << Carte{QStringLiteral("Créances clients"),
+                          QStringLiteral("Customer receivables"),
+                          montant(m_stats.montantCreancesClients),
+                          icone(Glyphes::Glyphe::Document),
+                          orange,
+                          {}};
     }
     if (s.peut(QStringLiteral("dettes_fournisseurs.voir")))
-        finances << Carte{QStringLiteral("Dettes fournisseurs"), QStringLiteral("Supplier payables"),
-                          montant(m_stats.montantDettesFournisseurs), glyphe(Glyphes::Glyphe::Entreprise), rouge, {}};
+        finances << Carte{QStringLiteral("Dettes fournisseurs"),
+                          QStringLiteral("Supplier payables"),
+                          montant(m_stats.montantDettesFournisseurs),
+                          glyphe(Glyphes::Glyphe::Entreprise),
+                          rouge,
+                          {}};
     groupe(QStringLiteral("dashboard-group-finance"), QStringLiteral("Synthèse financière"), finances,
            {{860, 4}, {560, 3}, {380, 2}}, 100);
 
     QList<Carte> pilotage;
     if (s.peut(QStringLiteral("peremptions.voir"))) {
-        pilotage << Carte{QStringLiteral("Péremptions : expirés / 7 j / 30 j"), QStringLiteral("Expirations"),
-                          QStringLiteral("%1 / %2 / %3").arg(m_stats.lotsExpires).arg(m_stats.lotsSous7Jours).arg(m_stats.lotsSous30Jours),
-                          glyphe(Glyphes::Glyphe::Historique), m_stats.lotsExpires > 0 ? rouge : orange,
+        pilotage << Carte{QStringLiteral("Péremptions : expirés / 7 j / 30 j"),
+                          QStringLiteral("Expirations"),
+                          QStringLiteral("%1 / %2 / %3")
+                              .arg(m_stats.lotsExpires)
+                              .arg(m_stats.lotsSous7Jours)
+                              .arg(m_stats.lotsSous30Jours),
+                          glyphe(Glyphes::Glyphe::Historique),
+                          m_stats.lotsExpires > 0 ? rouge : orange,
                           [this] {
-                              ouvrirPage(new AlertesPeremptionPage(m_services.lots, m_services.pertes, m_services.securite));
+                              ouvrirPage(new AlertesPeremptionPage(m_services.lots, m_services.pertes,
+                                                                   m_services.securite));
                           }};
     }
     groupe(QStringLiteral("dashboard-group-steering"), QStringLiteral("Pilotage"), pilotage, {{620, 2}}, 100);
     return zone;
 }
 
-QWidget* DashboardPage::construireErreur()
-{
+QWidget* DashboardPage::construireErreur() {
     auto* carte = new QFrame;
     carte->setObjectName(QStringLiteral("dashboard-error"));
     carte->setStyleSheet(QStringLiteral("#dashboard-error { background: #FDECEC; border-radius: 14px; }"));
@@ -638,26 +682,29 @@ QWidget* DashboardPage::construireErreur()
                                       selonLangue(QStringLiteral("Réessayer"), QStringLiteral("Retry")));
     reessayer->setObjectName(QStringLiteral("dashboard-retry"));
     reessayer->setAccessibleName(reessayer->text());
-    reessayer->setStyleSheet(QStringLiteral("QPushButton { background: #E53935; color: white; font-weight: 700; "
-                                            "padding: 8px 16px; border-radius: 8px; } QPushButton:focus { border: 2px solid #123A7A; }"));
+    reessayer->setStyleSheet(QStringLiteral(
+        "QPushButton { background: #E53935; color: white; font-weight: 700; "
+        "padding: 8px 16px; border-radius: 8px; } QPushButton:focus { border: 2px solid #123A7A; }"));
     connect(reessayer, &QPushButton::clicked, this, [this] { chargerStatistiques(); });
     colonne->addWidget(reessayer, 0, Qt::AlignHCenter);
     return carte;
 }
 
 QWidget* DashboardPage::construireListeActivites(const QString& titre, const QList<ActiviteRecente>& lignes,
-                                                 const QString& vide, const QColor& accent, bool montante)
-{
+                                                 const QString& vide, const QColor& accent, bool montante) {
     auto* carte = carteBlanche();
-    carte->setObjectName(montante ? QStringLiteral("dashboard-recent-sales") : QStringLiteral("dashboard-recent-purchases"));
-    carte->setStyleSheet(QStringLiteral("#%1 { background: white; border-radius: 14px; border: 1px solid #D5E2FA; }")
-                             .arg(carte->objectName()));
+    carte->setObjectName(montante ? QStringLiteral("dashboard-recent-sales")
+                                  : QStringLiteral("dashboard-recent-purchases"));
+    carte->setStyleSheet(
+        QStringLiteral("#%1 { background: white; border-radius: 14px; border: 1px solid #D5E2FA; }")
+            .arg(carte->objectName()));
     auto* colonne = new QVBoxLayout(carte);
     colonne->setContentsMargins(16, 12, 16, 12);
     colonne->setSpacing(8);
     const QString fleche = montante ? QStringLiteral("↑") : QStringLiteral("↓");
-    colonne->addWidget(texte(fleche + QStringLiteral("  ") + titre,
-                             QStringLiteral("font-size: 16px; font-weight: 700; color: %1;").arg(accent.name())));
+    colonne->addWidget(
+        texte(fleche + QStringLiteral("  ") + titre,
+              QStringLiteral("font-size: 16px; font-weight: 700; color: %1;").arg(accent.name())));
     if (lignes.isEmpty()) {
         auto* l = texte(vide, QStringLiteral("color: #6B7280; font-size: 14px;"));
         l->setObjectName(QStringLiteral("dashboard-activity-empty"));
@@ -667,8 +714,10 @@ QWidget* DashboardPage::construireListeActivites(const QString& titre, const QLi
     const QDateTime maintenant = QDateTime::currentDateTime();
     for (const ActiviteRecente& a : lignes) {
         auto* ligne = new QHBoxLayout;
-        auto* tuile = texte(fleche, QStringLiteral("background: %1; color: %2; border-radius: 8px; font-size: 18px; "
-                                                   "font-weight: 700;").arg(teinte(accent, 31), accent.name()));
+        auto* tuile =
+            texte(fleche, QStringLiteral("background: %1; color: %2; border-radius: 8px; font-size: 18px; "
+                                         "font-weight: 700;")
+                              .arg(teinte(accent, 31), accent.name()));
         tuile->setFixedSize(38, 38);
         tuile->setAlignment(Qt::AlignCenter);
         ligne->addWidget(tuile);
@@ -679,8 +728,8 @@ QWidget* DashboardPage::construireListeActivites(const QString& titre, const QLi
         resume->setMinimumWidth(60);
         resume->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         textes->addWidget(resume);
-        QString detail = dateActivite(a.date, maintenant) + QStringLiteral(" · ") + nombreArticles(a.nombreArticles) +
-                         QStringLiteral(" article(s)");
+        QString detail = dateActivite(a.date, maintenant) + QStringLiteral(" · ") +
+                         nombreArticles(a.nombreArticles) + QStringLiteral(" article(s)");
         if (a.contrepartie && !a.contrepartie->trimmed().isEmpty())
             detail += QStringLiteral(" · ") + a.contrepartie->trimmed();
         auto* sous = texte(detail, QStringLiteral("font-size: 12px; color: #4B5563;"));
@@ -688,8 +737,9 @@ QWidget* DashboardPage::construireListeActivites(const QString& titre, const QLi
         sous->setWordWrap(true);
         textes->addWidget(sous);
         ligne->addLayout(textes, 1);
-        auto* montant = texte(formaterMontant(a.montant, m_stats.devise),
-                              QStringLiteral("font-weight: 700; font-size: 14px; color: %1;").arg(accent.name()));
+        auto* montant =
+            texte(formaterMontant(a.montant, m_stats.devise),
+                  QStringLiteral("font-weight: 700; font-size: 14px; color: %1;").arg(accent.name()));
         montant->setMaximumWidth(108);
         montant->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         ligne->addWidget(montant);
@@ -698,12 +748,13 @@ QWidget* DashboardPage::construireListeActivites(const QString& titre, const QLi
     return carte;
 }
 
-QWidget* DashboardPage::construireAlertes()
-{
+QWidget* DashboardPage::construireAlertes() {
     if (m_stats.insights.isEmpty()) {
         auto* boite = new QFrame;
         boite->setObjectName(QStringLiteral("dashboard-alerts-empty"));
-        boite->setStyleSheet(QStringLiteral("#dashboard-alerts-empty { background: %1; border-radius: 14px; }").arg(teinte(vert, 20)));
+        boite->setStyleSheet(
+            QStringLiteral("#dashboard-alerts-empty { background: %1; border-radius: 14px; }")
+                .arg(teinte(vert, 20)));
         auto* colonne = new QVBoxLayout(boite);
         colonne->setContentsMargins(16, 14, 16, 14);
         auto* icone = new QLabel;
@@ -733,8 +784,7 @@ QWidget* DashboardPage::construireAlertes()
 
 // ---- Texts ----
 
-QString DashboardPage::formaterMontant(double montant, const QString& devise)
-{
+QString DashboardPage::formaterMontant(double montant, const QString& devise) {
     // Nearest integer, halves away from zero, grouped by three with a space.
     const qint64 entier = static_cast<qint64>(std::llround(montant));
     QString chiffres = QString::number(entier < 0 ? -entier : entier);
@@ -745,8 +795,7 @@ QString DashboardPage::formaterMontant(double montant, const QString& devise)
     return chiffres + QLatin1Char(' ') + devise;
 }
 
-QString DashboardPage::dateActivite(const std::optional<QDateTime>& date, const QDateTime& maintenant)
-{
+QString DashboardPage::dateActivite(const std::optional<QDateTime>& date, const QDateTime& maintenant) {
     if (!date || !date->isValid())
         return QStringLiteral("Date inconnue");
     const QDateTime local = date->toLocalTime();
@@ -756,15 +805,16 @@ QString DashboardPage::dateActivite(const std::optional<QDateTime>& date, const 
     return local.toString(QStringLiteral("dd/MM")) + QStringLiteral(" · ") + heure;
 }
 
-QString DashboardPage::dashboardRoleLabel(const std::optional<Role>& role)
-{
+QString DashboardPage::dashboardRoleLabel(const std::optional<Role>& role) {
     if (!role || role->nom.trimmed().isEmpty())
         return selonLangue(QStringLiteral("Utilisateur"), QStringLiteral("User"));
     if (!role->systeme)
         return role->nom.trimmed();
     static const QMap<QString, QPair<QString, QString>> libelles{
-        {QStringLiteral("super_admin"), {QStringLiteral("Super administrateur"), QStringLiteral("Super administrator")}},
-        {QStringLiteral("administrateur"), {QStringLiteral("Administrateur"), QStringLiteral("Administrator")}},
+        {QStringLiteral("super_admin"),
+         {QStringLiteral("Super administrateur"), QStringLiteral("Super administrator")}},
+        {QStringLiteral("administrateur"),
+         {QStringLiteral("Administrateur"), QStringLiteral("Administrator")}},
         {QStringLiteral("gerant"), {QStringLiteral("Gérant"), QStringLiteral("Manager")}},
         {QStringLiteral("caissier"), {QStringLiteral("Caissier"), QStringLiteral("Cashier")}},
         {QStringLiteral("magasinier"), {QStringLiteral("Magasinier"), QStringLiteral("Storekeeper")}},
@@ -775,8 +825,8 @@ QString DashboardPage::dashboardRoleLabel(const std::optional<Role>& role)
     return it == libelles.constEnd() ? role->nom.trimmed() : selonLangue(it->first, it->second);
 }
 
-QString DashboardPage::dashboardEstablishmentLabel(const std::optional<QString>& nom, const std::optional<QString>& code)
-{
+QString DashboardPage::dashboardEstablishmentLabel(const std::optional<QString>& nom,
+                                                   const std::optional<QString>& code) {
     if (!nom || nom->isEmpty())
         return selonLangue(QStringLiteral("Établissement"), QStringLiteral("Establishment"));
     if (*nom == QStringLiteral("Entreprise principale") && code == QStringLiteral("PRINCIPAL"))

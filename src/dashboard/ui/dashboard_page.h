@@ -47,7 +47,8 @@ public:
     static QString formaterMontant(double montant, const QString& devise);
     static QString dateActivite(const std::optional<QDateTime>& date, const QDateTime& maintenant);
     static QString dashboardRoleLabel(const std::optional<Role>& role);
-    static QString dashboardEstablishmentLabel(const std::optional<QString>& nom, const std::optional<QString>& code);
+    static QString dashboardEstablishmentLabel(const std::optional<QString>& nom,
+                                               const std::optional<QString>& code);
 
 protected:
     void retranslate() override;

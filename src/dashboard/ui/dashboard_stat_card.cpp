@@ -14,14 +14,15 @@ namespace zelvan {
 namespace {
 constexpr QRgb navy = 0xFF123A7A;
 constexpr QRgb couleurOmbre = 0xFF0B2B61;
-qreal entre(qreal a, qreal b, qreal t) { return a + (b - a) * t; }
+qreal entre(qreal a, qreal b, qreal t) {
+    return a + (b - a) * t;
+}
 } // namespace
 
 DashboardStatCard::DashboardStatCard(const QString& titre, const QString& valeur, const QIcon& icone,
                                      const QColor& accent, std::function<void()> action, QWidget* parent)
-    : QFrame(parent), m_titreTexte(titre), m_valeurTexte(valeur), m_accent(accent), m_action(std::move(action)),
-      m_icone(icone)
-{
+    : QFrame(parent), m_titreTexte(titre), m_valeurTexte(valeur), m_accent(accent),
+      m_action(std::move(action)), m_icone(icone) {
     // The outer frame keeps 3 px free above the card so that it can rise into them.
     auto* dehors = new QVBoxLayout(this);
     dehors->setContentsMargins(0, 3, 0, 0);
@@ -47,7 +48,8 @@ DashboardStatCard::DashboardStatCard(const QString& titre, const QString& valeur
     ligne->addWidget(m_valeur, 1);
     if (m_action) {
         auto* chevron = new QLabel(QStringLiteral("›"));
-        chevron->setStyleSheet(QStringLiteral("color: %1; font-size: 22px; font-weight: 700;").arg(accent.name()));
+        chevron->setStyleSheet(
+            QStringLiteral("color: %1; font-size: 22px; font-weight: 700;").arg(accent.name()));
         ligne->addWidget(chevron);
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::StrongFocus);
@@ -66,8 +68,7 @@ DashboardStatCard::DashboardStatCard(const QString& titre, const QString& valeur
     setSurvol(0);
 }
 
-void DashboardStatCard::setSurvol(qreal t)
-{
+void DashboardStatCard::setSurvol(qreal t) {
     m_survol = t;
     layout()->setContentsMargins(0, qRound(entre(3, 0, t)), 0, qRound(entre(0, 3, t)));
     QColor ombre = QColor::fromRgb(couleurOmbre);
@@ -75,32 +76,35 @@ void DashboardStatCard::setSurvol(qreal t)
     m_ombre->setColor(ombre);
     m_ombre->setBlurRadius(entre(16, 22, t));
     m_ombre->setOffset(0, entre(6, 9, t));
-    m_corps->setStyleSheet(QStringLiteral("#dashboard-stat-card-body { background: white; border-radius: 14px; "
-                                          "border: %1px solid rgba(18, 58, 122, 90); }")
-                               .arg(entre(1.15, 1.65, t), 0, 'f', 2));
+    m_corps->setStyleSheet(
+        QStringLiteral("#dashboard-stat-card-body { background: white; border-radius: 14px; "
+                       "border: %1px solid rgba(18, 58, 122, 90); }")
+            .arg(entre(1.15, 1.65, t), 0, 'f', 2));
     const int icone = m_compact ? 21 : 24;
     m_tuile->setPixmap(m_icone.pixmap(qRound(icone * entre(1.0, 1.04, t))));
 }
 
-void DashboardStatCard::appliquerTailles()
-{
+void DashboardStatCard::appliquerTailles() {
     const int tailleTitre = m_compact ? 12 : 13;
     const int tailleValeur = m_compact ? 20 : 24;
     const int marge = m_compact ? 11 : 15;
     m_corps->layout()->setContentsMargins(marge, 10, marge, 10);
-    m_titre->setStyleSheet(QStringLiteral("color: #123A7A; font-weight: 700; font-size: %1px;").arg(tailleTitre + 1));
+    m_titre->setStyleSheet(
+        QStringLiteral("color: #123A7A; font-weight: 700; font-size: %1px;").arg(tailleTitre + 1));
     // The cell's height is fixed: under a title on two lines the tile takes what is left
     // (3 px kept for the rise, the margins, the spacing), never less than 28.
     m_titre->ensurePolished();
-    const int hauteurTitre = qMin(m_titre->maximumHeight(), m_titre->heightForWidth(qMax(1, width() - 2 * marge)));
+    const int hauteurTitre =
+        qMin(m_titre->maximumHeight(), m_titre->heightForWidth(qMax(1, width() - 2 * marge)));
     const int reste = height() - 3 - 2 * 10 - 6 - hauteurTitre;
     const int tuile = qBound(28, reste, m_compact ? 42 : 48);
     m_tuile->setFixedSize(tuile, tuile);
     QColor haut = m_accent;
     haut.setAlphaF(0.78);
-    m_tuile->setStyleSheet(QStringLiteral("border-radius: 12px; background: qlineargradient(x1:0, y1:0, x2:1, y2:1, "
-                                          "stop:0 %1, stop:1 %2);")
-                               .arg(haut.name(QColor::HexArgb), m_accent.name()));
+    m_tuile->setStyleSheet(
+        QStringLiteral("border-radius: 12px; background: qlineargradient(x1:0, y1:0, x2:1, y2:1, "
+                       "stop:0 %1, stop:1 %2);")
+            .arg(haut.name(QColor::HexArgb), m_accent.name()));
     // The value shrinks to fit the room left on its line.
     QFont police = m_valeur->font();
     police.setBold(true);
@@ -117,8 +121,7 @@ void DashboardStatCard::appliquerTailles()
     m_valeur->setStyleSheet(QStringLiteral("color: %1;").arg(m_accent.name()));
 }
 
-void DashboardStatCard::resizeEvent(QResizeEvent* event)
-{
+void DashboardStatCard::resizeEvent(QResizeEvent* event) {
     QFrame::resizeEvent(event);
     const bool compact = width() < 175;
     m_compact = compact;
@@ -126,8 +129,7 @@ void DashboardStatCard::resizeEvent(QResizeEvent* event)
     setSurvol(m_survol);
 }
 
-void DashboardStatCard::animer(bool survole)
-{
+void DashboardStatCard::animer(bool survole) {
     m_survole = survole;
     // Keyboard focus shows as the hovered look: without it a focused card looked like any other.
     const qreal cible = m_survole || hasFocus() ? 1.0 : 0.0;
@@ -140,40 +142,35 @@ void DashboardStatCard::animer(bool survole)
     m_animation->start();
 }
 
-void DashboardStatCard::focusInEvent(QFocusEvent* event)
-{
+void DashboardStatCard::focusInEvent(QFocusEvent* event) {
     QFrame::focusInEvent(event);
     animer(m_survole);
 }
 
-void DashboardStatCard::focusOutEvent(QFocusEvent* event)
-{
+void DashboardStatCard::focusOutEvent(QFocusEvent* event) {
     QFrame::focusOutEvent(event);
     animer(m_survole);
 }
 
-void DashboardStatCard::enterEvent(QEnterEvent* event)
-{
+void DashboardStatCard::enterEvent(QEnterEvent* event) {
     QFrame::enterEvent(event);
     animer(true);
 }
 
-void DashboardStatCard::leaveEvent(QEvent* event)
-{
+void DashboardStatCard::leaveEvent(QEvent* event) {
     QFrame::leaveEvent(event);
     animer(false);
 }
 
-void DashboardStatCard::mouseReleaseEvent(QMouseEvent* event)
-{
+void DashboardStatCard::mouseReleaseEvent(QMouseEvent* event) {
     QFrame::mouseReleaseEvent(event);
     if (m_action && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
         m_action();
 }
 
-void DashboardStatCard::keyPressEvent(QKeyEvent* event)
-{
-    if (m_action && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space)) {
+void DashboardStatCard::keyPressEvent(QKeyEvent* event) {
+    if (m_action &&
+        (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space)) {
         m_action();
         return;
     }

@@ -26,8 +26,9 @@ ScanContinuPanel::ScanContinuPanel(const EtatScanContinu& etat, ActionsScanConti
     : Card(parent), m_etat(etat), m_actions(std::move(actions)), m_chipEtat(new StatusChip),
       m_progression(new CircularProgress(20)), m_chipScans(new StatusChip), m_chipInconnus(new StatusChip),
       m_chipProduits(new StatusChip), m_chipDoublons(new StatusChip),
-      m_carte(new ScanProduitFeedback(EntreeHistoriqueScan{})), m_aucunScan(new StyledLabel({}, StyledLabel::Role::Secondaire)),
-      m_pause(new OutlinedButton), m_reprendre(new PrimaryButton), m_terminer(new PrimaryButton),
+      m_carte(new ScanProduitFeedback(EntreeHistoriqueScan{})),
+      m_aucunScan(new StyledLabel({}, StyledLabel::Role::Secondaire)), m_pause(new OutlinedButton),
+      m_reprendre(new PrimaryButton), m_terminer(new PrimaryButton),
       m_annuler(new ZelvanButton(ZelvanButton::Genre::Texte)) {
     setObjectName(QStringLiteral("scan-continuous-panel"));
     setCouleurs(QColor::fromRgb(ModuleTheme::surface), QColor::fromRgb(ModuleTheme::divider));
@@ -119,20 +120,24 @@ void ScanContinuPanel::appliquer() {
                             QString::number(e.nombreInconnus));
     m_chipProduits->setText(Page::selonLangue(QStringLiteral("Produits : "), QStringLiteral("Products: ")) +
                             QString::number(e.nombreProduits));
-    m_chipDoublons->setText(Page::selonLangue(QStringLiteral("Doublons ignorés : "), QStringLiteral("Duplicates ignored: ")) +
-                            QString::number(e.nombreDoublons));
+    m_chipDoublons->setText(
+        Page::selonLangue(QStringLiteral("Doublons ignorés : "), QStringLiteral("Duplicates ignored: ")) +
+        QString::number(e.nombreDoublons));
     m_chipDoublons->setVisible(e.nombreDoublons > 0);
     if (e.dernierScan) {
         m_carte->setEntree(*e.dernierScan);
     }
     m_carte->setVisible(e.dernierScan.has_value());
-    m_aucunScan->setText(Page::selonLangue(QStringLiteral("Aucun scan effectué."), QStringLiteral("No scan performed.")));
+    m_aucunScan->setText(
+        Page::selonLangue(QStringLiteral("Aucun scan effectué."), QStringLiteral("No scan performed.")));
     m_aucunScan->setVisible(!e.dernierScan);
 
     m_pause->setText(QStringLiteral("Pause"));
     m_reprendre->setText(Page::selonLangue(QStringLiteral("Reprendre"), QStringLiteral("Resume")));
-    m_terminer->setText(Page::selonLangue(QStringLiteral("Terminer le scan"), QStringLiteral("Finish scanning")));
-    m_annuler->setText(Page::selonLangue(QStringLiteral("Annuler le dernier scan"), QStringLiteral("Undo last scan")));
+    m_terminer->setText(
+        Page::selonLangue(QStringLiteral("Terminer le scan"), QStringLiteral("Finish scanning")));
+    m_annuler->setText(
+        Page::selonLangue(QStringLiteral("Annuler le dernier scan"), QStringLiteral("Undo last scan")));
     m_pause->setVisible(e.actif && !e.enPause);
     m_reprendre->setVisible(e.actif && e.enPause);
     m_terminer->setVisible(e.actif);

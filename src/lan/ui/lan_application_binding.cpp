@@ -4,7 +4,8 @@
 
 namespace zelvan {
 
-LanApplicationBinding::LanApplicationBinding(QWidget* child, QWidget* parent) : QWidget(parent), m_child(child) {
+LanApplicationBinding::LanApplicationBinding(QWidget* child, QWidget* parent)
+    : QWidget(parent), m_child(child) {
     setObjectName(QStringLiteral("lan-application-binding"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -48,10 +48,14 @@ namespace zelvan {
 
 namespace {
 
-QString t(const char* fr, const char* en) { return Page::selonLangue(QString::fromUtf8(fr), QString::fromUtf8(en)); }
+QString t(const char* fr, const char* en) {
+    return Page::selonLangue(QString::fromUtf8(fr), QString::fromUtf8(en));
+}
 
 // A quantity as a decimal number with a point and at least one decimal: 1.0, 2.5.
-QString decimal(double valeur) { return CaisseProPanierPanel::texteStock(valeur); }
+QString decimal(double valeur) {
+    return CaisseProPanierPanel::texteStock(valeur);
+}
 
 QString messageEchecEnregistrement() {
     return t("Échec de l’enregistrement de la vente ; le stock n’a pas été modifié.",
@@ -140,12 +144,12 @@ void AjouterVentePage::construire() {
     m_onglets->addTab(QString());
     m_onglets->setExpanding(true);
     m_onglets->setDrawBase(false);
-    m_onglets->setStyleSheet(QStringLiteral(
-        "QTabBar::tab { background: white; color: %1; padding: 10px 16px; border: none; "
-        "border-bottom: 2px solid %2; font-weight: 600; }"
-        "QTabBar::tab:selected { color: %3; border-bottom: 3px solid %3; }")
-                                 .arg(ModuleTheme::css(ModuleTheme::onSurfaceVariant), ModuleTheme::css(ModuleTheme::divider),
-                                      ModuleTheme::css(ModuleTheme::primary)));
+    m_onglets->setStyleSheet(
+        QStringLiteral("QTabBar::tab { background: white; color: %1; padding: 10px 16px; border: none; "
+                       "border-bottom: 2px solid %2; font-weight: 600; }"
+                       "QTabBar::tab:selected { color: %3; border-bottom: 3px solid %3; }")
+            .arg(ModuleTheme::css(ModuleTheme::onSurfaceVariant), ModuleTheme::css(ModuleTheme::divider),
+                 ModuleTheme::css(ModuleTheme::primary)));
     connect(m_onglets, &QTabBar::currentChanged, this, [this](int index) { afficherOnglet(index); });
     colonne->addWidget(m_onglets);
 
@@ -153,19 +157,21 @@ void AjouterVentePage::construire() {
     auto* panneaux = new QHBoxLayout(m_corps);
     panneaux->setContentsMargins(12, 12, 12, 12);
     panneaux->setSpacing(12);
-    m_produitsPanel = new CaisseProProduitsPanel(m_images, {
-        .onRecherche = [this](const QString& texte) { rechercherProduit(texte); },
-        .onScanner = [this] { scannerCode(); },
-        .onAjouter = [this](const Produit& produit) { ajouterProduit(produit); },
-    });
-    m_panierPanel = new CaisseProPanierPanel(m_images, {
-        .onDiminuer = [this](int i) { modifierQuantite(i, -1); },
-        .onAugmenter = [this](int i) { modifierQuantite(i, +1); },
-        .onQuantiteChangee = [this](int i, double q) { return definirQuantite(i, q); },
-        .onRetirer = [this](int i) { retirerLigne(i); },
-        .onChoisirLots = [this](int i) { choisirLotsManuellement(i); },
-        .onUtiliserFefo = [this](int i) { utiliserFefo(i); },
-    });
+    m_produitsPanel = new CaisseProProduitsPanel(
+        m_images, {
+                      .onRecherche = [this](const QString& texte) { rechercherProduit(texte); },
+                      .onScanner = [this] { scannerCode(); },
+                      .onAjouter = [this](const Produit& produit) { ajouterProduit(produit); },
+                  });
+    m_panierPanel = new CaisseProPanierPanel(
+        m_images, {
+                      .onDiminuer = [this](int i) { modifierQuantite(i, -1); },
+                      .onAugmenter = [this](int i) { modifierQuantite(i, +1); },
+                      .onQuantiteChangee = [this](int i, double q) { return definirQuantite(i, q); },
+                      .onRetirer = [this](int i) { retirerLigne(i); },
+                      .onChoisirLots = [this](int i) { choisirLotsManuellement(i); },
+                      .onUtiliserFefo = [this](int i) { utiliserFefo(i); },
+                  });
     panneaux->addWidget(m_produitsPanel, 6);
     panneaux->addWidget(m_panierPanel, 4);
     colonne->addWidget(m_corps, 1);
@@ -249,7 +255,8 @@ void AjouterVentePage::completerOuvertures() {
             }
             nav->push(new AjouterProduitPage(servicesFormulaireProduit(s), std::nullopt, code),
                       [produit](const QVariant& r) {
-                          produit(r.canConvert<Produit>() ? std::optional<Produit>(r.value<Produit>()) : std::nullopt);
+                          produit(r.canConvert<Produit>() ? std::optional<Produit>(r.value<Produit>())
+                                                          : std::nullopt);
                       });
         };
     }
@@ -261,8 +268,8 @@ void AjouterVentePage::completerOuvertures() {
                 lots(std::nullopt);
                 return;
             }
-            nav->push(new SelectionLotsVentePage(ligne.produit, ligne.quantiteX2.enUnites(), ligne.lotsSelectionnes,
-                                                 s.lots, s.securite),
+            nav->push(new SelectionLotsVentePage(ligne.produit, ligne.quantiteX2.enUnites(),
+                                                 ligne.lotsSelectionnes, s.lots, s.securite),
                       [lots](const QVariant& r) { lots(SelectionLotsVentePage::allocations(r)); });
         };
     }
@@ -273,7 +280,8 @@ void AjouterVentePage::completerOuvertures() {
                 enregistre(false);
                 return;
             }
-            nav->push(new AjouterClientPage(s.clients), [enregistre](const QVariant& r) { enregistre(r.toBool()); });
+            nav->push(new AjouterClientPage(s.clients),
+                      [enregistre](const QVariant& r) { enregistre(r.toBool()); });
         };
     }
     if (!m_ouvertures.ouvrirCaisse) {
@@ -284,7 +292,8 @@ void AjouterVentePage::completerOuvertures() {
         };
     }
     if (!m_ouvertures.detailVente) {
-        m_ouvertures.detailVente = [&s](QWidget* depuis, const VenteGroupe& vente, std::function<void()> fin) {
+        m_ouvertures.detailVente = [&s](QWidget* depuis, const VenteGroupe& vente,
+                                        std::function<void()> fin) {
             auto* nav = Navigator::of(depuis);
             if (!nav) {
                 fin();
@@ -330,7 +339,8 @@ std::optional<Client> AjouterVentePage::clientSelectionne() const {
 }
 
 bool AjouterVentePage::peutLireClavier() const {
-    return !m_enregistrement && !m_ferme && m_services.securite.peut(PermissionsApplication::codesProduitsUtiliserVente);
+    return !m_enregistrement && !m_ferme &&
+           m_services.securite.peut(PermissionsApplication::codesProduitsUtiliserVente);
 }
 
 void AjouterVentePage::majPanier() {
@@ -346,7 +356,8 @@ void AjouterVentePage::majPanier() {
     if (m_enregistrement) {
         m_valider->setText(t("Validation en cours", "Validation in progress"));
     } else {
-        m_valider->setText(t("Encaisser %1 FCFA", "Collect %1 FCFA").arg(DisplayFormats::montantEntier(total())));
+        m_valider->setText(
+            t("Encaisser %1 FCFA", "Collect %1 FCFA").arg(DisplayFormats::montantEntier(total())));
     }
     m_valider->setAccessibleName(m_valider->text());
     m_valider->setOccupe(m_enregistrement);
@@ -482,7 +493,8 @@ bool AjouterVentePage::ajouterProduit(const Produit& produit) {
     const double pas = produit.venteDemiUnite ? 0.5 : 1.0;
     const double nouvelle = ligne.quantiteX2.enUnites() + pas;
     if (nouvelle > produit.stock) {
-        message(t("Stock insuffisant pour %1.", "Insufficient stock for %1.").arg(produit.nom), MessageBar::Kind::Error);
+        message(t("Stock insuffisant pour %1.", "Insufficient stock for %1.").arg(produit.nom),
+                MessageBar::Kind::Error);
         return false;
     }
     m_panier[index] = ligne.copyWith(nouvelle);
@@ -491,7 +503,8 @@ bool AjouterVentePage::ajouterProduit(const Produit& produit) {
 }
 
 bool AjouterVentePage::definirQuantite(int index, double quantite) {
-    if (m_enregistrement || index < 0 || index >= m_panier.size() || !std::isfinite(quantite) || quantite < 0.5) {
+    if (m_enregistrement || index < 0 || index >= m_panier.size() || !std::isfinite(quantite) ||
+        quantite < 0.5) {
         return false;
     }
     const LignePanier& ligne = m_panier[index];
@@ -502,7 +515,8 @@ bool AjouterVentePage::definirQuantite(int index, double quantite) {
         return false;
     }
     if (quantite > ligne.produit.stock) {
-        message(t("Stock disponible insuffisant : %1.", "Insufficient stock available: %1.").arg(decimal(ligne.produit.stock)),
+        message(t("Stock disponible insuffisant : %1.", "Insufficient stock available: %1.")
+                    .arg(decimal(ligne.produit.stock)),
                 MessageBar::Kind::Error);
         return false;
     }
@@ -522,7 +536,8 @@ void AjouterVentePage::modifierQuantite(int index, int direction) {
         return;
     }
     if (nouvelle > ligne.produit.stock) {
-        message(t("Stock disponible insuffisant : %1.", "Insufficient stock available: %1.").arg(decimal(ligne.produit.stock)),
+        message(t("Stock disponible insuffisant : %1.", "Insufficient stock available: %1.")
+                    .arg(decimal(ligne.produit.stock)),
                 MessageBar::Kind::Error);
         return;
     }
@@ -607,7 +622,8 @@ void AjouterVentePage::traiterResultatScan(const ResultatScanProduit& resultat) 
         return;
     }
     if (resultat.statut != StatutScanProduit::trouve || !resultat.produit) {
-        ScanProduitSnackBar::afficherSnackBar(this, m_services.feedbackScan, resultat.message, resultat.statut);
+        ScanProduitSnackBar::afficherSnackBar(this, m_services.feedbackScan, resultat.message,
+                                              resultat.statut);
         return;
     }
     const Produit& produit = *resultat.produit;
@@ -616,49 +632,51 @@ void AjouterVentePage::traiterResultatScan(const ResultatScanProduit& resultat) 
     if (ajouterProduit(produit)) {
         m_dernierAjout = DernierAjoutVente{id, avant};
         majPanier();
-        ScanProduitSnackBar::afficherSnackBar(
-            this, m_services.feedbackScan,
-            t("%1 ajouté — quantité : %2.", "%1 added — quantity: %2.").arg(produit.nom, decimal(quantiteLigne(id).value_or(0))),
-            StatutScanProduit::trouve);
+        ScanProduitSnackBar::afficherSnackBar(this, m_services.feedbackScan,
+                                              t("%1 ajouté — quantité : %2.", "%1 added — quantity: %2.")
+                                                  .arg(produit.nom, decimal(quantiteLigne(id).value_or(0))),
+                                              StatutScanProduit::trouve);
     }
 }
 
 void AjouterVentePage::traiterCodeInconnu(const QString& code) {
     const bool peutCreer = m_services.securite.peut(PermissionsApplication::produitsCreer);
     QPointer<AjouterVentePage> moi(this);
-    m_ouvertures.codeInconnu(this, peutCreer, code, [this, moi, code](std::optional<ActionCodeProduitInconnu> choix) {
-        if (!moi || m_ferme) {
-            return;
-        }
-        if (!choix || *choix == ActionCodeProduitInconnu::annuler) {
-            message(t("Aucun produit ne correspond à ce code.", "No product matches this code."), MessageBar::Kind::Error);
-            return;
-        }
-        switch (*choix) {
-        case ActionCodeProduitInconnu::ressayer:
-            m_session->reinitialiserAntiRebond();
-            break;
-        case ActionCodeProduitInconnu::rechercherProduit:
-            // The field's change runs the search.
-            m_produitsPanel->setTexteRecherche(code);
-            rechercherProduit(code);
-            break;
-        case ActionCodeProduitInconnu::creerProduit:
-            m_ouvertures.creerProduit(this, code, [this, moi](std::optional<Produit> produit) {
-                if (!moi || m_ferme) {
-                    return;
-                }
-                chargerProduits();
-                if (produit && produit->actif) {
-                    m_session->reinitialiserAntiRebond();
-                    ajouterProduit(*produit);
-                }
-            });
-            break;
-        case ActionCodeProduitInconnu::annuler:
-            break;
-        }
-    });
+    m_ouvertures.codeInconnu(
+        this, peutCreer, code, [this, moi, code](std::optional<ActionCodeProduitInconnu> choix) {
+            if (!moi || m_ferme) {
+                return;
+            }
+            if (!choix || *choix == ActionCodeProduitInconnu::annuler) {
+                message(t("Aucun produit ne correspond à ce code.", "No product matches this code."),
+                        MessageBar::Kind::Error);
+                return;
+            }
+            switch (*choix) {
+            case ActionCodeProduitInconnu::ressayer:
+                m_session->reinitialiserAntiRebond();
+                break;
+            case ActionCodeProduitInconnu::rechercherProduit:
+                // The field's change runs the search.
+                m_produitsPanel->setTexteRecherche(code);
+                rechercherProduit(code);
+                break;
+            case ActionCodeProduitInconnu::creerProduit:
+                m_ouvertures.creerProduit(this, code, [this, moi](std::optional<Produit> produit) {
+                    if (!moi || m_ferme) {
+                        return;
+                    }
+                    chargerProduits();
+                    if (produit && produit->actif) {
+                        m_session->reinitialiserAntiRebond();
+                        ajouterProduit(*produit);
+                    }
+                });
+                break;
+            case ActionCodeProduitInconnu::annuler:
+                break;
+            }
+        });
 }
 
 void AjouterVentePage::scannerCode() {
@@ -692,7 +710,9 @@ void AjouterVentePage::scannerContinu() {
 
 // ---- Products and customers ----
 
-QList<Produit> AjouterVentePage::produitsAffiches() const { return m_produitsPanel->produitsAffiches(); }
+QList<Produit> AjouterVentePage::produitsAffiches() const {
+    return m_produitsPanel->produitsAffiches();
+}
 
 void AjouterVentePage::rechercherProduit(const QString& texte) {
     // The panel's model holds the lower-case keys of the loaded products and filters them.
@@ -719,7 +739,8 @@ void AjouterVentePage::chargerProduits() {
         }
         // The panel keeps its indicator; the cashier is told why nothing comes.
         m_chargementProduits = m_tousProduits.isEmpty();
-        message(t("Impossible de charger les produits.", "Unable to load the products."), MessageBar::Kind::Error);
+        message(t("Impossible de charger les produits.", "Unable to load the products."),
+                MessageBar::Kind::Error);
     }
     m_produitsPanel->setEtat(m_chargementProduits, m_enregistrement);
 }
@@ -744,7 +765,8 @@ QList<Client> AjouterVentePage::chargerClients() {
             return m_clients;
         }
         m_chargementClients = false;
-        message(t("Impossible de charger les clients.", "Unable to load the customers."), MessageBar::Kind::Error);
+        message(t("Impossible de charger les clients.", "Unable to load the customers."),
+                MessageBar::Kind::Error);
     }
     majOptionsClients();
     majVue();
@@ -796,8 +818,8 @@ void AjouterVentePage::ajouterNouveauClient() {
 QStringList AjouterVentePage::modesProposes() {
     // The two mobile-money modes join the list once their QR payment step exists: until then
     // a sale could be recorded as paid by a transfer nobody confirmed.
-    return {ModesPaiement::especes,          ModesPaiement::carteBancaire, ModesPaiement::virementBancaire,
-            ModesPaiement::cheque,           ModesPaiement::credit,        ModesPaiement::mixte};
+    return {ModesPaiement::especes, ModesPaiement::carteBancaire, ModesPaiement::virementBancaire,
+            ModesPaiement::cheque,  ModesPaiement::credit,        ModesPaiement::mixte};
 }
 
 QString AjouterVentePage::libelleModePaiement(const QString& code) {
@@ -805,9 +827,11 @@ QString AjouterVentePage::libelleModePaiement(const QString& code) {
     static const QHash<QString, QPair<QString, QString>> libelles = {
         {ModesPaiement::especes, {QStringLiteral("Espèces"), QStringLiteral("Cash")}},
         {ModesPaiement::orangeMoney, {QStringLiteral("Orange Money"), QStringLiteral("Orange Money")}},
-        {ModesPaiement::mtnMobileMoney, {QStringLiteral("MTN Mobile Money"), QStringLiteral("MTN Mobile Money")}},
+        {ModesPaiement::mtnMobileMoney,
+         {QStringLiteral("MTN Mobile Money"), QStringLiteral("MTN Mobile Money")}},
         {ModesPaiement::carteBancaire, {QStringLiteral("Carte bancaire"), QStringLiteral("Bank card")}},
-        {ModesPaiement::virementBancaire, {QStringLiteral("Virement bancaire"), QStringLiteral("Bank transfer")}},
+        {ModesPaiement::virementBancaire,
+         {QStringLiteral("Virement bancaire"), QStringLiteral("Bank transfer")}},
         {ModesPaiement::cheque, {QStringLiteral("Chèque"), QStringLiteral("Cheque")}},
         {ModesPaiement::credit, {QStringLiteral("Crédit"), QStringLiteral("Credit")}},
         {ModesPaiement::mixte, {QStringLiteral("Paiement mixte"), QStringLiteral("Split payment")}},
@@ -829,10 +853,10 @@ void AjouterVentePage::annulerVente() {
         fermer(false);
         return;
     }
-    auto* dialogue = new ChoiceDialog(t("Annuler cette vente ?", "Cancel this sale?"),
-                                      t("Le panier a été abandonné sans enregistrement.",
-                                        "The cart will be discarded without saving."),
-                                      this);
+    auto* dialogue = new ChoiceDialog(
+        t("Annuler cette vente ?", "Cancel this sale?"),
+        t("Le panier a été abandonné sans enregistrement.", "The cart will be discarded without saving."),
+        this);
     dialogue->setObjectName(QStringLiteral("caisse-pro-abandon"));
     dialogue->ajouterChoix(QStringLiteral("caisse-pro-continuer"), t("Continuer", "Continue"),
                            ZelvanButton::Genre::Contour, std::nullopt, choixContinuer);
@@ -903,13 +927,14 @@ void AjouterVentePage::confirmerEtValider() {
 
 void AjouterVentePage::refuserCaisse() {
     QPointer<AjouterVentePage> moi(this);
-    MessageBar::showWithAction(
-        this, t("Une caisse ouverte est requise pour un paiement en espèces.", "An open register is required for cash."),
-        MessageBar::Kind::Error, t("Ouvrir la caisse", "Open register"), [this, moi] {
-            if (moi && !m_ferme && !m_enregistrement) {
-                m_ouvertures.ouvrirCaisse(this);
-            }
-        });
+    MessageBar::showWithAction(this,
+                               t("Une caisse ouverte est requise pour un paiement en espèces.",
+                                 "An open register is required for cash."),
+                               MessageBar::Kind::Error, t("Ouvrir la caisse", "Open register"), [this, moi] {
+                                   if (moi && !m_ferme && !m_enregistrement) {
+                                       m_ouvertures.ouvrirCaisse(this);
+                                   }
+                               });
 }
 
 void AjouterVentePage::echecAvantEnregistrement(const std::exception& erreur) {
@@ -940,7 +965,8 @@ void AjouterVentePage::verifierPuisConfirmer() {
     demanderConfirmation(lignes, avertissements);
 }
 
-void AjouterVentePage::demanderConfirmation(const QList<LignePanier>& lignes, const QStringList& avertissements) {
+void AjouterVentePage::demanderConfirmation(const QList<LignePanier>& lignes,
+                                            const QStringList& avertissements) {
     double montant = 0;
     for (const LignePanier& l : lignes) {
         montant += l.sousTotal();
@@ -955,14 +981,16 @@ void AjouterVentePage::demanderConfirmation(const QList<LignePanier>& lignes, co
     if (!avertissements.isEmpty()) {
         auto* boite = new QFrame;
         boite->setObjectName(QStringLiteral("caisse-pro-peremption"));
-        boite->setStyleSheet(QStringLiteral("#caisse-pro-peremption { background: #FFF3E0; border: 1px solid %1; "
-                                            "border-radius: 10px; }")
-                                 .arg(ModuleTheme::css(ModuleTheme::warning)));
+        boite->setStyleSheet(
+            QStringLiteral("#caisse-pro-peremption { background: #FFF3E0; border: 1px solid %1; "
+                           "border-radius: 10px; }")
+                .arg(ModuleTheme::css(ModuleTheme::warning)));
         auto* colonne = new QVBoxLayout(boite);
         colonne->setContentsMargins(12, 10, 12, 10);
         auto* titre = new QHBoxLayout;
         auto* icone = new QLabel;
-        icone->setPixmap(Glyphes::pixmap(Glyphes::Glyphe::Attention, QColor::fromRgb(ModuleTheme::warning), 20));
+        icone->setPixmap(
+            Glyphes::pixmap(Glyphes::Glyphe::Attention, QColor::fromRgb(ModuleTheme::warning), 20));
         titre->addWidget(icone);
         auto* entete = new QLabel(t("Péremption proche", "Expiring soon"));
         entete->setObjectName(QStringLiteral("caisse-pro-peremption-titre"));
@@ -981,10 +1009,10 @@ void AjouterVentePage::demanderConfirmation(const QList<LignePanier>& lignes, co
         // Under the question, above the buttons.
         static_cast<QVBoxLayout*>(dialogue->layout())->insertWidget(2, boite);
     }
-    dialogue->ajouterChoix(QStringLiteral("caisse-pro-retour"), t("Retour", "Back"), ZelvanButton::Genre::Contour,
-                           std::nullopt, choixRetour);
-    dialogue->ajouterChoix(QStringLiteral("caisse-pro-confirmer"), t("Valider", "Validate"), ZelvanButton::Genre::Plein,
-                           Glyphes::Glyphe::Valider, choixValider);
+    dialogue->ajouterChoix(QStringLiteral("caisse-pro-retour"), t("Retour", "Back"),
+                           ZelvanButton::Genre::Contour, std::nullopt, choixRetour);
+    dialogue->ajouterChoix(QStringLiteral("caisse-pro-confirmer"), t("Valider", "Validate"),
+                           ZelvanButton::Genre::Plein, Glyphes::Glyphe::Valider, choixValider);
     m_confirmation = dialogue;
     QPointer<AjouterVentePage> moi(this);
     dialogue->ouvrir([this, moi, lignes](std::optional<int> choix) {
@@ -1005,9 +1033,9 @@ void AjouterVentePage::enregistrer(const QList<LignePanier>& lignes) {
     const std::optional<Client> client = clientSelectionne();
     VenteGroupe vente;
     try {
-        vente = m_services.ventes.enregistrerVenteAvecDetails(client ? client->id : std::nullopt,
-                                                             client ? std::optional<QString>(client->nom) : std::nullopt,
-                                                             lignes, m_modePaiement);
+        vente = m_services.ventes.enregistrerVenteAvecDetails(
+            client ? client->id : std::nullopt, client ? std::optional<QString>(client->nom) : std::nullopt,
+            lignes, m_modePaiement);
     } catch (const std::exception& erreur) {
         m_enregistrement = false;
         majVue();
@@ -1065,21 +1093,23 @@ void AjouterVentePage::echecApresEnregistrement(const VenteGroupe& vente, const 
     fermer(true);
 }
 
-void AjouterVentePage::choisirActionApresVente(const QString& reference, std::function<void(const QString&)> reponse) {
-    auto* dialogue = new ChoiceDialog(t("Vente enregistrée", "Sale saved"),
-                                      t("Vente enregistrée. Action suivante : %1", "Sale saved. Next action: %1").arg(reference),
-                                      this);
+void AjouterVentePage::choisirActionApresVente(const QString& reference,
+                                               std::function<void(const QString&)> reponse) {
+    auto* dialogue = new ChoiceDialog(
+        t("Vente enregistrée", "Sale saved"),
+        t("Vente enregistrée. Action suivante : %1", "Sale saved. Next action: %1").arg(reference), this);
     dialogue->setObjectName(QStringLiteral("caisse-pro-apres-vente"));
     auto* icone = new QLabel;
     icone->setObjectName(QStringLiteral("caisse-pro-apres-vente-icone"));
-    icone->setPixmap(Glyphes::icone(Glyphes::Glyphe::ValiderCercle, QColor::fromRgb(ModuleTheme::success))
-                         .pixmap(48, 48));
+    icone->setPixmap(
+        Glyphes::icone(Glyphes::Glyphe::ValiderCercle, QColor::fromRgb(ModuleTheme::success)).pixmap(48, 48));
     static_cast<QVBoxLayout*>(dialogue->layout())->insertWidget(0, icone, 0, Qt::AlignHCenter);
     // "Partager" and "Imprimer" join these two once the sales documents can be printed.
     dialogue->ajouterChoix(QStringLiteral("caisse-pro-voir-recu"), t("Voir le reçu", "View receipt"),
                            ZelvanButton::Genre::Contour, Glyphes::Glyphe::Document, choixVoir);
-    auto* terminer = dialogue->ajouterChoix(QStringLiteral("caisse-pro-terminer"), t("Terminer", "Finish"),
-                                            ZelvanButton::Genre::Plein, Glyphes::Glyphe::Valider, choixTerminer);
+    auto* terminer =
+        dialogue->ajouterChoix(QStringLiteral("caisse-pro-terminer"), t("Terminer", "Finish"),
+                               ZelvanButton::Genre::Plein, Glyphes::Glyphe::Valider, choixTerminer);
     terminer->setDefault(true);
     m_apresVente = dialogue;
     dialogue->ouvrir([reponse = std::move(reponse)](std::optional<int> choix) {

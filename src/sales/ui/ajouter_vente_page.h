@@ -64,7 +64,8 @@ public:
                            std::function<void(std::optional<ActionCodeProduitInconnu>)> choix)>
             codeInconnu;
         // The product creation page with `code` in its code field; the saved product or nothing.
-        std::function<void(QWidget* depuis, const QString& code, std::function<void(std::optional<Produit>)> produit)>
+        std::function<void(QWidget* depuis, const QString& code,
+                           std::function<void(std::optional<Produit>)> produit)>
             creerProduit;
         // The manual lot choice of a line: the chosen lots, or nothing when left without one.
         std::function<void(QWidget* depuis, const LignePanier& ligne,

@@ -17,7 +17,9 @@ namespace zelvan {
 
 namespace {
 
-QString t(const char* fr, const char* en) { return Page::selonLangue(QString::fromUtf8(fr), QString::fromUtf8(en)); }
+QString t(const char* fr, const char* en) {
+    return Page::selonLangue(QString::fromUtf8(fr), QString::fromUtf8(en));
+}
 
 QLabel* libelle(const QString& nom, qreal points, QFont::Weight poids, QRgb couleur) {
     auto* l = new QLabel;
@@ -41,7 +43,8 @@ QToolButton* action(const QString& nom, const QIcon& icone) {
 
 } // namespace
 
-CaisseProEntete::CaisseProEntete(Actions actions, QWidget* parent) : QWidget(parent), m_actions(std::move(actions)) {
+CaisseProEntete::CaisseProEntete(Actions actions, QWidget* parent)
+    : QWidget(parent), m_actions(std::move(actions)) {
     setObjectName(QStringLiteral("caisse-pro-entete"));
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(QStringLiteral("#caisse-pro-entete { background: white; border-bottom: 1px solid %1; }")
@@ -55,21 +58,23 @@ CaisseProEntete::CaisseProEntete(Actions actions, QWidget* parent) : QWidget(par
     ligne->setContentsMargins(0, 0, 0, 0);
     ligne->setSpacing(12);
     auto* badge = new QLabel;
-    badge->setPixmap(Glyphes::pastille(Glyphes::Glyphe::Caisse, Qt::white,
-                                            QColor::fromRgb(ModuleTheme::primary), 44));
+    badge->setPixmap(
+        Glyphes::pastille(Glyphes::Glyphe::Caisse, Qt::white, QColor::fromRgb(ModuleTheme::primary), 44));
     badge->setFixedSize(44, 44);
     ligne->addWidget(badge);
     auto* textes = new QVBoxLayout;
     textes->setSpacing(0);
     m_titre = libelle(QStringLiteral("caisse-pro-titre"), 14, QFont::Bold, ModuleTheme::onSurface);
-    m_sousTitre = libelle(QStringLiteral("caisse-pro-nombre-articles"), 10, QFont::Normal, ModuleTheme::onSurfaceVariant);
+    m_sousTitre = libelle(QStringLiteral("caisse-pro-nombre-articles"), 10, QFont::Normal,
+                          ModuleTheme::onSurfaceVariant);
     textes->addWidget(m_titre);
     textes->addWidget(m_sousTitre);
     ligne->addLayout(textes);
     ligne->addStretch(1);
     auto* total = new QVBoxLayout;
     total->setSpacing(0);
-    m_libelleTotal = libelle(QStringLiteral("caisse-pro-libelle-total"), 9, QFont::DemiBold, ModuleTheme::onSurfaceVariant);
+    m_libelleTotal = libelle(QStringLiteral("caisse-pro-libelle-total"), 9, QFont::DemiBold,
+                             ModuleTheme::onSurfaceVariant);
     m_libelleTotal->setAlignment(Qt::AlignRight);
     m_total = libelle(QStringLiteral("caisse-pro-total"), 18, QFont::Black, ModuleTheme::primary);
     m_total->setAlignment(Qt::AlignRight);
@@ -83,7 +88,8 @@ CaisseProEntete::CaisseProEntete(Actions actions, QWidget* parent) : QWidget(par
     boutons->setContentsMargins(0, 0, 0, 0);
     boutons->setSpacing(4);
     const QColor couleur = QColor::fromRgb(ModuleTheme::primary);
-    m_scanContinu = action(QStringLiteral("caisse-pro-scan-continu"), Glyphes::icone(Glyphes::Glyphe::ScannerQr, couleur));
+    m_scanContinu = action(QStringLiteral("caisse-pro-scan-continu"),
+                           Glyphes::icone(Glyphes::Glyphe::ScannerQr, couleur));
     m_annulerScan = action(QStringLiteral("caisse-pro-annuler-dernier-scan"),
                            Glyphes::icone(Glyphes::Glyphe::Historique, couleur));
     m_annulerVente = action(QStringLiteral("caisse-pro-annuler-vente"),
@@ -101,7 +107,8 @@ CaisseProEntete::CaisseProEntete(Actions actions, QWidget* parent) : QWidget(par
         }
     });
     connect(m_annulerScan, &QToolButton::clicked, this, [this] {
-        if (!m_etat.enregistrementEnCours && m_etat.peutAnnulerDernierScan && m_actions.onAnnulerDernierScan) {
+        if (!m_etat.enregistrementEnCours && m_etat.peutAnnulerDernierScan &&
+            m_actions.onAnnulerDernierScan) {
             m_actions.onAnnulerDernierScan();
         }
     });

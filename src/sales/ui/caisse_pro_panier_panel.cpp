@@ -1,13 +1,13 @@
 #include "sales/ui/caisse_pro_panier_panel.h"
 
 #include "sales/ui/ligne_caisse_pro_panier.h"
-#include "ui/layout/card.h"
 #include "ui/forms/form_style.h"
+#include "ui/layout/card.h"
 #include "ui/page.h"
 #include "ui/theme/display_formats.h"
 #include "ui/theme/glyphes.h"
-#include <QSet>
 #include "ui/theme/module_theme.h"
+#include <QSet>
 
 #include <QEvent>
 #include <QFrame>
@@ -22,7 +22,9 @@ namespace zelvan {
 
 namespace {
 
-QString t(const char* fr, const char* en) { return Page::selonLangue(QString::fromUtf8(fr), QString::fromUtf8(en)); }
+QString t(const char* fr, const char* en) {
+    return Page::selonLangue(QString::fromUtf8(fr), QString::fromUtf8(en));
+}
 
 QLabel* libelle(const QString& nom, qreal points = 10.5, QFont::Weight poids = QFont::Normal) {
     auto* l = new QLabel;
@@ -101,7 +103,8 @@ CaisseProPanierPanel::CaisseProPanierPanel(ImagesProduits images, Actions action
     m_videComplet = new QWidget;
     auto* complet = new QVBoxLayout(m_videComplet);
     complet->setContentsMargins(0, 0, 0, 0);
-    complet->addWidget(glyphe(Glyphes::Glyphe::Boite, 56, QColor::fromRgb(ModuleTheme::hint)), 0, Qt::AlignHCenter);
+    complet->addWidget(glyphe(Glyphes::Glyphe::Boite, 56, QColor::fromRgb(ModuleTheme::hint)), 0,
+                       Qt::AlignHCenter);
     m_videTitre = libelle(QStringLiteral("panier-vide-titre"), 12, QFont::Bold);
     m_videTitre->setAlignment(Qt::AlignCenter);
     m_videSousTitre = libelle(QStringLiteral("panier-vide-sous-titre"));
@@ -124,9 +127,10 @@ CaisseProPanierPanel::CaisseProPanierPanel(ImagesProduits images, Actions action
     // Total bar.
     auto* barre = new QFrame;
     barre->setObjectName(QStringLiteral("panier-total-barre"));
-    barre->setStyleSheet(QStringLiteral("#panier-total-barre { background: #EEF3FD; border-top: 1px solid %1; "
-                                        "border-bottom-left-radius: 16px; border-bottom-right-radius: 16px; }")
-                             .arg(ModuleTheme::css(ModuleTheme::divider)));
+    barre->setStyleSheet(
+        QStringLiteral("#panier-total-barre { background: #EEF3FD; border-top: 1px solid %1; "
+                       "border-bottom-left-radius: 16px; border-bottom-right-radius: 16px; }")
+            .arg(ModuleTheme::css(ModuleTheme::divider)));
     auto* ligneTotal = new QHBoxLayout(barre);
     ligneTotal->setContentsMargins(14, 10, 14, 10);
     m_totalLibelle = libelle(QStringLiteral("panier-total-libelle"), 11, QFont::Bold);
@@ -239,9 +243,13 @@ void CaisseProPanierPanel::setLignes(const QList<LignePanier>& lignes, bool enre
     majVide();
 }
 
-QWidget* CaisseProPanierPanel::carte(qint64 produitId) const { return m_cartes.value(produitId); }
+QWidget* CaisseProPanierPanel::carte(qint64 produitId) const {
+    return m_cartes.value(produitId);
+}
 
-bool CaisseProPanierPanel::videAffiche() const { return m_corps->currentIndex() == 1; }
+bool CaisseProPanierPanel::videAffiche() const {
+    return m_corps->currentIndex() == 1;
+}
 
 void CaisseProPanierPanel::majVide() {
     const int hauteur = m_corps->parentWidget()->height();

@@ -1,16 +1,16 @@
 #include "sales/ui/caisse_pro_produits_panel.h"
 
 #include "sales/ui/etat_vide_produits.h"
-#include "ui/layout/card.h"
 #include "ui/feedback/circular_progress.h"
 #include "ui/forms/form_style.h"
 #include "ui/forms/search_field.h"
+#include "ui/layout/card.h"
 #include "ui/lists/chargeur_vignettes.h"
-#include "ui/tiles/produits_caisse_modele.h"
-#include "ui/tiles/tile_grid_view.h"
 #include "ui/page.h"
 #include "ui/theme/glyphes.h"
 #include "ui/theme/module_theme.h"
+#include "ui/tiles/produits_caisse_modele.h"
+#include "ui/tiles/tile_grid_view.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -23,7 +23,9 @@
 namespace zelvan {
 
 namespace {
-QString t(const char* fr, const char* en) { return Page::selonLangue(QString::fromUtf8(fr), QString::fromUtf8(en)); }
+QString t(const char* fr, const char* en) {
+    return Page::selonLangue(QString::fromUtf8(fr), QString::fromUtf8(en));
+}
 } // namespace
 
 CaisseProProduitsPanel::CaisseProProduitsPanel(ImagesProduits images, Actions actions, QWidget* parent)
@@ -137,17 +139,29 @@ void CaisseProProduitsPanel::majContenu() {
     m_contenu->setCurrentIndex(m_chargement ? 0 : nombre == 0 ? 1 : 2);
 }
 
-QList<Produit> CaisseProProduitsPanel::produitsAffiches() const { return m_modele->produitsAffiches(); }
+QList<Produit> CaisseProProduitsPanel::produitsAffiches() const {
+    return m_modele->produitsAffiches();
+}
 
-int CaisseProProduitsPanel::nombreAffiches() const { return m_modele->rowCount(); }
+int CaisseProProduitsPanel::nombreAffiches() const {
+    return m_modele->rowCount();
+}
 
-void CaisseProProduitsPanel::setTexteRecherche(const QString& texte) { m_recherche->setText(texte); }
+void CaisseProProduitsPanel::setTexteRecherche(const QString& texte) {
+    m_recherche->setText(texte);
+}
 
-QString CaisseProProduitsPanel::texteRecherche() const { return m_recherche->text(); }
+QString CaisseProProduitsPanel::texteRecherche() const {
+    return m_recherche->text();
+}
 
-bool CaisseProProduitsPanel::chargementAffiche() const { return m_contenu->currentIndex() == 0; }
+bool CaisseProProduitsPanel::chargementAffiche() const {
+    return m_contenu->currentIndex() == 0;
+}
 
-bool CaisseProProduitsPanel::videAffiche() const { return m_contenu->currentIndex() == 1; }
+bool CaisseProProduitsPanel::videAffiche() const {
+    return m_contenu->currentIndex() == 1;
+}
 
 void CaisseProProduitsPanel::retraduire() {
     m_titre->setText(t("Produits", "Products"));

@@ -17,28 +17,40 @@
 #include "ui/theme/module_theme.h"
 
 #include <QGridLayout>
-#include <QToolButton>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QResizeEvent>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace zelvan {
 
 namespace {
 using G = Glyphes::Glyphe;
-QString t(const char* fr, const char* en) { return Page::selonLangue(QString::fromUtf8(fr), QString::fromUtf8(en)); }
-bool fr() { return Page::langue() == QLatin1String("fr"); }
-const QColor rouge() { return QColor::fromRgb(ModuleTheme::error); }
-const QColor vert() { return QColor::fromRgb(ModuleTheme::success); }
-const QColor orange() { return QColor::fromRgb(ModuleTheme::warning); }
+QString t(const char* fr, const char* en) {
+    return Page::selonLangue(QString::fromUtf8(fr), QString::fromUtf8(en));
+}
+bool fr() {
+    return Page::langue() == QLatin1String("fr");
+}
+const QColor rouge() {
+    return QColor::fromRgb(ModuleTheme::error);
+}
+const QColor vert() {
+    return QColor::fromRgb(ModuleTheme::success);
+}
+const QColor orange() {
+    return QColor::fromRgb(ModuleTheme::warning);
+}
 
-QLabel* texte(const QString& contenu, qreal points = 10.5, QFont::Weight poids = QFont::Normal, const QColor& couleur = {}) {
+QLabel* texte(const QString& contenu, qreal points = 10.5, QFont::Weight poids = QFont::Normal,
+              const QColor& couleur = {}) {
     auto* label = new QLabel(contenu);
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     FormStyle::appliquerPolice(label, points, poids);
-    FormStyle::appliquerCouleurTexte(label, couleur.isValid() ? couleur : QColor::fromRgb(ModuleTheme::onSurface));
+    FormStyle::appliquerCouleurTexte(label,
+                                     couleur.isValid() ? couleur : QColor::fromRgb(ModuleTheme::onSurface));
     return label;
 }
 
@@ -59,13 +71,16 @@ Card* carte(const QString& nom, const QColor& fond = QColor::fromRgb(ModuleTheme
     return c;
 }
 
-QString fcfa(double montant) { return DisplayFormats::montantEntier(montant) + QStringLiteral(" FCFA"); }
+QString fcfa(double montant) {
+    return DisplayFormats::montantEntier(montant) + QStringLiteral(" FCFA");
+}
 
 QWidget* separateur() {
     auto* ligne = new QFrame;
     ligne->setFrameShape(QFrame::HLine);
     ligne->setFixedHeight(1);
-    ligne->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(ModuleTheme::css(ModuleTheme::divider)));
+    ligne->setStyleSheet(
+        QStringLiteral("background: %1; border: none;").arg(ModuleTheme::css(ModuleTheme::divider)));
     return ligne;
 }
 
@@ -116,8 +131,8 @@ private:
 };
 } // namespace
 
-DetailVentePage::DetailVentePage(const VenteGroupe& vente, VenteService& ventes, SecurityContextService& securite,
-                                 QWidget* parent)
+DetailVentePage::DetailVentePage(const VenteGroupe& vente, VenteService& ventes,
+                                 SecurityContextService& securite, QWidget* parent)
     : Page(parent), m_vente(vente), m_ventes(ventes), m_securite(securite), m_annulee(vente.estAnnulee()) {
     setObjectName(QStringLiteral("detail-vente-page"));
     auto* layout = new QVBoxLayout(this);
@@ -134,13 +149,15 @@ DetailVentePage::DetailVentePage(const VenteGroupe& vente, VenteService& ventes,
 }
 
 QString DetailVentePage::texteLot(const DetailVenteLot& lot, bool francais) {
-    const QString numero = lot.numeroLot.trimmed().isEmpty()
-                               ? (francais ? QStringLiteral("Lot indisponible") : QStringLiteral("Batch unavailable"))
-                               : lot.numeroLot;
+    const QString numero =
+        lot.numeroLot.trimmed().isEmpty()
+            ? (francais ? QStringLiteral("Lot indisponible") : QStringLiteral("Batch unavailable"))
+            : lot.numeroLot;
     const QString peremption = lot.datePeremption ? DisplayFormats::date(*lot.datePeremption)
                                                   : (francais ? QStringLiteral("Sans date d’expiration")
                                                               : QStringLiteral("Without expiry"));
-    return numero + QStringLiteral(" · ") + DisplayFormats::nombre(lot.quantite) + QStringLiteral(" · ") + peremption;
+    return numero + QStringLiteral(" · ") + DisplayFormats::nombre(lot.quantite) + QStringLiteral(" · ") +
+           peremption;
 }
 
 void DetailVentePage::retranslate() {
@@ -185,7 +202,8 @@ void DetailVentePage::afficher() {
         return;
     }
     QList<QWidget*> vues{carteInformations()};
-    auto* titre = texte(t("ARTICLES", "ITEMS"), 11, QFont::Bold, QColor::fromRgb(ModuleTheme::onSurfaceVariant));
+    auto* titre =
+        texte(t("ARTICLES", "ITEMS"), 11, QFont::Bold, QColor::fromRgb(ModuleTheme::onSurfaceVariant));
     titre->setObjectName(QStringLiteral("sale-items-heading"));
     titre->setContentsMargins(4, 8, 4, 0);
     vues << titre;
@@ -206,8 +224,9 @@ QWidget* DetailVentePage::carteInformations() {
         auto* badge = texte(t("ANNULÉ", "CANCELLED"), 9, QFont::Bold, Qt::white);
         badge->setObjectName(QStringLiteral("sale-cancelled-badge"));
         badge->setWordWrap(false);
-        badge->setStyleSheet(QStringLiteral("background: %1; color: white; border-radius: 10px; padding: 3px 10px;")
-                                 .arg(rouge().name()));
+        badge->setStyleSheet(
+            QStringLiteral("background: %1; color: white; border-radius: 10px; padding: 3px 10px;")
+                .arg(rouge().name()));
         entete->addWidget(badge, 0, Qt::AlignTop);
     }
     c->contenu()->addLayout(entete);
@@ -216,17 +235,19 @@ QWidget* DetailVentePage::carteInformations() {
     date->setObjectName(QStringLiteral("sale-date"));
     c->contenu()->addWidget(date);
     if (m_vente.modePaiement && !m_vente.modePaiement->trimmed().isEmpty()) {
-        auto* mode = texte(t("Paiement : ", "Payment: ") +
-                           ModesPaiement::libellePage(ModesPaiement::normaliser(*m_vente.modePaiement), fr()));
+        auto* mode =
+            texte(t("Paiement : ", "Payment: ") +
+                  ModesPaiement::libellePage(ModesPaiement::normaliser(*m_vente.modePaiement), fr()));
         mode->setObjectName(QStringLiteral("sale-payment-mode"));
         c->contenu()->addWidget(mode);
     }
     if (m_annulee) {
         auto* note = new QFrame;
         note->setObjectName(QStringLiteral("sale-cancelled-note"));
-        note->setStyleSheet(QStringLiteral("QFrame#sale-cancelled-note { border: 1px solid %1; border-radius: 10px;"
-                                           " background: rgba(232,19,36,0.06); }")
-                                .arg(rouge().name()));
+        note->setStyleSheet(
+            QStringLiteral("QFrame#sale-cancelled-note { border: 1px solid %1; border-radius: 10px;"
+                           " background: rgba(232,19,36,0.06); }")
+                .arg(rouge().name()));
         auto* l = new QHBoxLayout(note);
         l->setContentsMargins(12, 8, 12, 8);
         l->addWidget(glyphe(G::Information, rouge(), 20));
@@ -252,9 +273,11 @@ QWidget* DetailVentePage::carteLigne(const DetailVente& l) {
     v->addWidget(nom);
     const QColor secondaire = QColor::fromRgb(ModuleTheme::onSurfaceVariant);
     v->addWidget(texte(t("Quantité : ", "Quantity: ") + l.quantiteFormatee(), 10, QFont::Normal, secondaire));
-    v->addWidget(texte(t("Prix unitaire : ", "Unit price: ") + fcfa(l.prixVenteUnitaire), 10, QFont::Normal, secondaire));
+    v->addWidget(texte(t("Prix unitaire : ", "Unit price: ") + fcfa(l.prixVenteUnitaire), 10, QFont::Normal,
+                       secondaire));
     if (m_securite.peut(QStringLiteral("finances.benefices"))) {
-        auto* benefice = texte(t("Bénéfice : ", "Profit: ") + fcfa(l.beneficeLigne), 10, QFont::Normal, vert());
+        auto* benefice =
+            texte(t("Bénéfice : ", "Profit: ") + fcfa(l.beneficeLigne), 10, QFont::Normal, vert());
         benefice->setObjectName(QStringLiteral("sale-line-profit"));
         v->addWidget(benefice);
     }
@@ -295,7 +318,7 @@ QWidget* DetailVentePage::carteLigne(const DetailVente& l) {
     c->setObjectName(QStringLiteral("sale-line-%1").arg(l.id.value_or(0)));
     auto* avatar = new QLabel;
     avatar->setPixmap(Glyphes::pastille(G::Recu, QColor::fromRgb(ModuleTheme::primary),
-                                             QColor::fromRgb(ModuleTheme::divider), 40));
+                                        QColor::fromRgb(ModuleTheme::divider), 40));
     avatar->setFixedSize(40, 40);
     c->grille()->addWidget(avatar, 0, 0, Qt::AlignTop);
     c->grille()->setColumnStretch(1, 1);
@@ -329,15 +352,17 @@ QWidget* DetailVentePage::carteTotaux() {
 
 QWidget* DetailVentePage::zoneAnnulation() {
     if (m_annulee) {
-        auto* bouton = new ZelvanButton(ZelvanButton::Genre::Contour, t("VENTE DÉJÀ ANNULÉE", "SALE ALREADY CANCELLED"));
+        auto* bouton =
+            new ZelvanButton(ZelvanButton::Genre::Contour, t("VENTE DÉJÀ ANNULÉE", "SALE ALREADY CANCELLED"));
         bouton->setObjectName(QStringLiteral("sale-already-cancelled"));
         bouton->setEnabled(false);
         return bouton;
     }
     if (m_securite.peut(QStringLiteral("ventes.annuler"))) {
-        auto* bouton = new ZelvanButton(ZelvanButton::Genre::Plein,
-                                        m_annulationEnCours ? t("ANNULATION EN COURS", "CANCELLATION IN PROGRESS")
-                                                            : t("ANNULER LA VENTE", "CANCEL SALE"));
+        auto* bouton =
+            new ZelvanButton(ZelvanButton::Genre::Plein,
+                             m_annulationEnCours ? t("ANNULATION EN COURS", "CANCELLATION IN PROGRESS")
+                                                 : t("ANNULER LA VENTE", "CANCEL SALE"));
         bouton->setObjectName(QStringLiteral("sale-cancel"));
         bouton->setCouleurs(rouge(), Qt::white);
         bouton->setEnabled(!m_annulationEnCours);
@@ -390,8 +415,9 @@ void DetailVentePage::annuler(const QString& motif) {
         return;
     }
     if (!m_vente.id) {
-        MessageBar::show(this, t("Impossible d’annuler la vente : identifiant manquant.",
-                                 "Unable to cancel the sale: missing identifier."),
+        MessageBar::show(this,
+                         t("Impossible d’annuler la vente : identifiant manquant.",
+                           "Unable to cancel the sale: missing identifier."),
                          MessageBar::Kind::Error);
         return;
     }
@@ -407,7 +433,8 @@ void DetailVentePage::annuler(const QString& motif) {
     } catch (const std::exception&) {
         m_annulationEnCours = false;
         afficher();
-        MessageBar::show(this, t("Erreur lors de l’annulation de la vente", "Error while cancelling the sale"),
+        MessageBar::show(this,
+                         t("Erreur lors de l’annulation de la vente", "Error while cancelling the sale"),
                          MessageBar::Kind::Error);
         return;
     }
@@ -416,8 +443,9 @@ void DetailVentePage::annuler(const QString& motif) {
     m_annuleeIci = true;
     m_vente.statut = VenteGroupe::statutAnnulee;
     afficher();
-    MessageBar::show(this, t("Vente annulée : le stock et la caisse ont été ajustés.",
-                             "Sale cancelled: stock and register adjusted."),
+    MessageBar::show(this,
+                     t("Vente annulée : le stock et la caisse ont été ajustés.",
+                       "Sale cancelled: stock and register adjusted."),
                      MessageBar::Kind::Success);
 }
 

@@ -15,8 +15,8 @@ EtatVideProduits::EtatVideProduits(QWidget* parent) : QWidget(parent) {
     auto* layout = new QVBoxLayout(this);
     layout->addStretch(1);
     auto* glyphe = new QLabel;
-    glyphe->setPixmap(Glyphes::icone(Glyphes::Glyphe::Recherche, QColor::fromRgb(ModuleTheme::hint))
-                          .pixmap(56, 56));
+    glyphe->setPixmap(
+        Glyphes::icone(Glyphes::Glyphe::Recherche, QColor::fromRgb(ModuleTheme::hint)).pixmap(56, 56));
     glyphe->setAlignment(Qt::AlignCenter);
     layout->addWidget(glyphe);
     m_titre = new QLabel;
@@ -37,7 +37,8 @@ EtatVideProduits::EtatVideProduits(QWidget* parent) : QWidget(parent) {
 }
 
 void EtatVideProduits::retraduire() {
-    m_titre->setText(Page::selonLangue(QStringLiteral("Aucun produit trouvé."), QStringLiteral("No product found.")));
+    m_titre->setText(
+        Page::selonLangue(QStringLiteral("Aucun produit trouvé."), QStringLiteral("No product found.")));
     m_aide->setText(Page::selonLangue(QStringLiteral("Modifiez la recherche ou scannez un autre code."),
                                       QStringLiteral("Change the search or scan another code.")));
 }

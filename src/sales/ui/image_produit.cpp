@@ -43,8 +43,8 @@ void ImageProduit::dessiner(QPainter& painter, const QRect& zone, const QPixmap&
     chemin.addRoundedRect(QRectF(zone), 10, 10);
     painter.setClipPath(chemin);
     const QSizeF taille = QSizeF(image.size()).scaled(QSizeF(zone.size()), Qt::KeepAspectRatioByExpanding);
-    const QRectF cible(zone.center().x() - taille.width() / 2.0 + 0.5, zone.center().y() - taille.height() / 2.0 + 0.5,
-                       taille.width(), taille.height());
+    const QRectF cible(zone.center().x() - taille.width() / 2.0 + 0.5,
+                       zone.center().y() - taille.height() / 2.0 + 0.5, taille.width(), taille.height());
     painter.drawPixmap(cible, image, QRectF(image.rect()));
     painter.restore();
 }

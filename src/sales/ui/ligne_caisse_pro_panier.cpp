@@ -23,7 +23,9 @@ namespace zelvan {
 
 namespace {
 
-QString t(const char* fr, const char* en) { return Page::selonLangue(QString::fromUtf8(fr), QString::fromUtf8(en)); }
+QString t(const char* fr, const char* en) {
+    return Page::selonLangue(QString::fromUtf8(fr), QString::fromUtf8(en));
+}
 
 // `texte` on at most two lines of `largeur`, the second cut with an ellipsis.
 QString surDeuxLignes(const QString& texte, const QFont& police, int largeur) {
@@ -69,8 +71,8 @@ QLabel* libelle(const QString& nom) {
 
 } // namespace
 
-LigneCaisseProPanier::LigneCaisseProPanier(const LignePanier& ligne, const ImagesProduits& images, Actions actions,
-                                           QWidget* parent)
+LigneCaisseProPanier::LigneCaisseProPanier(const LignePanier& ligne, const ImagesProduits& images,
+                                           Actions actions, QWidget* parent)
     : Card(parent), m_ligne(ligne), m_actions(std::move(actions)) {
     setRayon(12);
     auto* contenu = this->contenu();
@@ -211,7 +213,8 @@ void LigneCaisseProPanier::setLigne(const LignePanier& ligne, bool enregistremen
     const Produit& p = ligne.produit;
     m_image->setProduit(p);
     majNom();
-    m_prix->setText(DisplayFormats::montantEntier(p.prixVente) + QStringLiteral(" FCFA × ") + ligne.quantiteFormatee());
+    m_prix->setText(DisplayFormats::montantEntier(p.prixVente) + QStringLiteral(" FCFA × ") +
+                    ligne.quantiteFormatee());
     double montant = 0;
     try {
         montant = ligne.sousTotal();

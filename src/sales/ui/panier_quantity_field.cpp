@@ -65,7 +65,9 @@ void PanierQuantityField::setValeur(double valeur) {
     }
 }
 
-void PanierQuantityField::setModifiable(bool modifiable) { m_edit->setEnabled(modifiable); }
+void PanierQuantityField::setModifiable(bool modifiable) {
+    m_edit->setEnabled(modifiable);
+}
 
 void PanierQuantityField::texteChange(const QString& texte) {
     const auto q = lireQuantite(texte);

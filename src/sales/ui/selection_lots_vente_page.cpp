@@ -218,7 +218,8 @@ void SelectionLotsVentePage::construireListe() {
     for (const Lot& lot : std::as_const(m_lots)) {
         const bool selectionnable = estSelectionnable(lot, m_instant);
         auto* carte = new Card;
-        carte->setObjectName(lot.id ? QStringLiteral("lot-card-%1").arg(*lot.id) : QStringLiteral("lot-card"));
+        carte->setObjectName(lot.id ? QStringLiteral("lot-card-%1").arg(*lot.id)
+                                    : QStringLiteral("lot-card"));
         if (selectionnable) {
             carte->setCouleurs(QColor::fromRgb(ModuleTheme::surface), QColor::fromRgb(ModuleTheme::divider));
         } else {
@@ -293,7 +294,8 @@ void SelectionLotsVentePage::construireListe() {
 
 void SelectionLotsVentePage::retranslate() {
     m_cadre->setTitle(selonLangue(QStringLiteral("Choisir les lots"), QStringLiteral("Choose batches")));
-    const QString valider = selonLangue(QStringLiteral("Valider la répartition"), QStringLiteral("validate allocation"));
+    const QString valider =
+        selonLangue(QStringLiteral("Valider la répartition"), QStringLiteral("validate allocation"));
     m_bouton->setText(valider);
     m_bouton->setAccessibleName(valider);
     elargirPourLibelle(m_bouton);
@@ -310,8 +312,9 @@ void SelectionLotsVentePage::retranslate() {
         break;
     }
     m_produitNom->setText(m_produit.nom);
-    m_demandee->setText(selonLangue(QStringLiteral("Quantité demandée : "), QStringLiteral("requested quantity ")) +
-                        texteDecimal(m_quantiteDemandee));
+    m_demandee->setText(
+        selonLangue(QStringLiteral("Quantité demandée : "), QStringLiteral("requested quantity ")) +
+        texteDecimal(m_quantiteDemandee));
     m_vide->setText(selonLangue(QStringLiteral("Aucun lot enregistré"), QStringLiteral("no batch recorded")));
     m_vide->setVisible(m_etat == Etat::Lots && m_lots.isEmpty());
     for (const Lot& lot : std::as_const(m_lots)) {
@@ -320,10 +323,12 @@ void SelectionLotsVentePage::retranslate() {
         }
         const TextesLot& t = m_textes[*lot.id];
         if (t.statut) {
-            t.statut->setText(libelleStatut(StatutsLot::calculer(lot.datePeremption, lot.quantiteDisponible, m_instant)));
+            t.statut->setText(
+                libelleStatut(StatutsLot::calculer(lot.datePeremption, lot.quantiteDisponible, m_instant)));
         }
-        t.disponible->setText(selonLangue(QStringLiteral("Disponible : "), QStringLiteral("available value ")) +
-                              texteNombre(lot.quantiteDisponible));
+        t.disponible->setText(
+            selonLangue(QStringLiteral("Disponible : "), QStringLiteral("available value ")) +
+            texteNombre(lot.quantiteDisponible));
         t.peremption->setText(
             selonLangue(QStringLiteral("Péremption : "), QStringLiteral("Expiry: ")) +
             (lot.datePeremption && lot.datePeremption->isValid()
@@ -335,7 +340,8 @@ void SelectionLotsVentePage::retranslate() {
                             QString::number(lot.prixAchat, 'f', 0) + QStringLiteral(" FCFA"));
         }
         if (TextField* champ = m_champs.value(*lot.id)) {
-            champ->setLibelle(selonLangue(QStringLiteral("Quantité à prélever"), QStringLiteral("quantity to take")));
+            champ->setLibelle(
+                selonLangue(QStringLiteral("Quantité à prélever"), QStringLiteral("quantity to take")));
             if (!champ->erreur().isEmpty()) {
                 champ->valider();
             }
@@ -366,12 +372,14 @@ bool SelectionLotsVentePage::selectionComplete() const {
 }
 
 void SelectionLotsVentePage::majSynthese() {
-    m_selectionnee->setText(selonLangue(QStringLiteral("Quantité sélectionnée : "), QStringLiteral("selected quantity ")) +
-                            texteNombre(totalSelectionne()));
+    m_selectionnee->setText(
+        selonLangue(QStringLiteral("Quantité sélectionnée : "), QStringLiteral("selected quantity ")) +
+        texteNombre(totalSelectionne()));
     const double r = reste();
     if (r >= 0) {
-        m_reste->setText(selonLangue(QStringLiteral("Reste à attribuer : "), QStringLiteral("remaining to allocate ")) +
-                         texteNombre(r));
+        m_reste->setText(
+            selonLangue(QStringLiteral("Reste à attribuer : "), QStringLiteral("remaining to allocate ")) +
+            texteNombre(r));
     } else {
         m_reste->setText(selonLangue(QStringLiteral("La quantité attribuée dépasse la quantité demandée : ") +
                                          texteNombre(-r) + QStringLiteral("."),
@@ -399,7 +407,8 @@ void SelectionLotsVentePage::valider() {
         }
         if (!estSelectionnable(lot, m_instant) || quantite > lot.quantiteDisponible) {
             MessageBar::show(this,
-                             selonLangue(QStringLiteral("Sélection de lots invalide : ") + lot.numeroLot + QStringLiteral("."),
+                             selonLangue(QStringLiteral("Sélection de lots invalide : ") + lot.numeroLot +
+                                             QStringLiteral("."),
                                          QStringLiteral("invalid batch selection ") + lot.numeroLot),
                              MessageBar::Kind::Error);
             return;
@@ -410,16 +419,18 @@ void SelectionLotsVentePage::valider() {
     const QVariant resultat = QVariant::fromValue(choix);
     if (!choix.isEmpty() && lotPlusUrgentIgnore(m_lots, quantites, m_instant)) {
         auto* dialogue = new ChoiceDialog(
-            selonLangue(QStringLiteral("Confirmer cette sélection ?"), QStringLiteral("confirm selection question")),
+            selonLangue(QStringLiteral("Confirmer cette sélection ?"),
+                        QStringLiteral("confirm selection question")),
             selonLangue(QStringLiteral("Un lot plus ancien expire avant le lot sélectionné."),
                         QStringLiteral("earlier batch expires warning")),
             this);
         dialogue->setObjectName(QStringLiteral("lots-urgency-dialog"));
-        dialogue->ajouterChoix(QStringLiteral("lots-urgency-review"), selonLangue(QStringLiteral("Vérifier"), QStringLiteral("Review")),
+        dialogue->ajouterChoix(QStringLiteral("lots-urgency-review"),
+                               selonLangue(QStringLiteral("Vérifier"), QStringLiteral("Review")),
                                ZelvanButton::Genre::Texte, std::nullopt, 0);
         dialogue->ajouterChoix(QStringLiteral("lots-urgency-confirm"),
-                               selonLangue(QStringLiteral("Confirmer"), QStringLiteral("Confirm")), ZelvanButton::Genre::Plein,
-                               std::nullopt, kConfirmer);
+                               selonLangue(QStringLiteral("Confirmer"), QStringLiteral("Confirm")),
+                               ZelvanButton::Genre::Plein, std::nullopt, kConfirmer);
         QPointer<SelectionLotsVentePage> page(this);
         dialogue->ouvrir([page, resultat](std::optional<int> reponse) {
             if (page && reponse == kConfirmer) {
@@ -458,11 +469,13 @@ double SelectionLotsVentePage::lireEntree(const QString& texte) {
 }
 
 bool SelectionLotsVentePage::estSelectionnable(const Lot& lot, const QDateTime& maintenant) {
-    return StatutsLot::calculer(lot.datePeremption, lot.quantiteDisponible, maintenant) == StatutsLot::actif() &&
+    return StatutsLot::calculer(lot.datePeremption, lot.quantiteDisponible, maintenant) ==
+               StatutsLot::actif() &&
            lot.quantiteDisponible > 0;
 }
 
-bool SelectionLotsVentePage::lotPlusUrgentIgnore(const QList<Lot>& lots, const QHash<qint64, double>& allocations,
+bool SelectionLotsVentePage::lotPlusUrgentIgnore(const QList<Lot>& lots,
+                                                 const QHash<qint64, double>& allocations,
                                                  const QDateTime& maintenant) {
     QList<Lot> urgence;
     for (const Lot& lot : lots) {

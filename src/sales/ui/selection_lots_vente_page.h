@@ -36,8 +36,9 @@ class SelectionLotsVentePage : public Page {
 public:
     enum class Etat { Chargement, Erreur, Lots };
 
-    SelectionLotsVentePage(const Produit& produit, double quantiteDemandee, const QList<LotConsomme>& lotsInitiaux,
-                           LotService& lots, SecurityContextService& securite, QWidget* parent = nullptr);
+    SelectionLotsVentePage(const Produit& produit, double quantiteDemandee,
+                           const QList<LotConsomme>& lotsInitiaux, LotService& lots,
+                           SecurityContextService& securite, QWidget* parent = nullptr);
 
     // The present moment of the statuses and delays (tests move it); read when the lots load.
     void setHorloge(std::function<QDateTime()> horloge) { m_horloge = std::move(horloge); }

@@ -21,9 +21,15 @@
 namespace zelvan {
 
 namespace {
-QString t(const char* fr, const char* en) { return Page::selonLangue(QString::fromUtf8(fr), QString::fromUtf8(en)); }
-bool fr() { return Page::langue() == QLatin1String("fr"); }
-QString fcfa(double montant) { return DisplayFormats::montantEntier(montant) + QStringLiteral(" FCFA"); }
+QString t(const char* fr, const char* en) {
+    return Page::selonLangue(QString::fromUtf8(fr), QString::fromUtf8(en));
+}
+bool fr() {
+    return Page::langue() == QLatin1String("fr");
+}
+QString fcfa(double montant) {
+    return DisplayFormats::montantEntier(montant) + QStringLiteral(" FCFA");
+}
 } // namespace
 
 VentesPage::VentesPage(VenteService& ventes, SecurityContextService& securite, QWidget* parent)
@@ -32,7 +38,8 @@ VentesPage::VentesPage(VenteService& ventes, SecurityContextService& securite, Q
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     m_cadre = new ZelvanModuleScaffold;
-    m_rafraichir = m_cadre->addAction(QStringLiteral("sales-refresh"), Glyphes::icone(Glyphes::Glyphe::Actualiser, Qt::white),
+    m_rafraichir = m_cadre->addAction(QStringLiteral("sales-refresh"),
+                                      Glyphes::icone(Glyphes::Glyphe::Actualiser, Qt::white),
                                       QStringLiteral("Actualiser"), [this] { charger(); });
     m_vue = new CardListView(820);
     m_vue->setObjectName(QStringLiteral("sales-list"));
@@ -53,7 +60,8 @@ VentesPage::VentesPage(VenteService& ventes, SecurityContextService& securite, Q
 }
 
 QString VentesPage::ligneDetail(const VenteGroupe& v, bool francais) {
-    return DisplayFormats::dateHeure(v.dateVente) + QStringLiteral(" • ") + QString::number(v.nombreArticles) +
+    return DisplayFormats::dateHeure(v.dateVente) + QStringLiteral(" • ") +
+           QString::number(v.nombreArticles) +
            (francais ? QStringLiteral(" vente(s) • Bénéfice : ") : QStringLiteral(" sale(s) • Profit: ")) +
            fcfa(v.benefice);
 }
@@ -203,11 +211,12 @@ void VentesPage::ouvrirDetail(const VenteGroupe& vente) {
             actuelle = v;
         }
     }
-    navigateur->push(new DetailVentePage(actuelle, m_ventes, m_securite), [pageVivante, id](const QVariant& resultat) {
-        if (pageVivante && id && resultat.toBool()) {
-            pageVivante->marquerAnnulee(*id);
-        }
-    });
+    navigateur->push(new DetailVentePage(actuelle, m_ventes, m_securite),
+                     [pageVivante, id](const QVariant& resultat) {
+                         if (pageVivante && id && resultat.toBool()) {
+                             pageVivante->marquerAnnulee(*id);
+                         }
+                     });
 }
 
 void VentesPage::marquerAnnulee(qint64 venteId) {

@@ -5,11 +5,11 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QStyle>
-#include <QToolButton>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+#include <QStyle>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace zelvan {
@@ -103,7 +103,7 @@ void AccesRefusePage::retranslate() {
     m_titre->setText(selonLangue(QStringLiteral("Accès refusé"), QStringLiteral("Access denied")));
     m_titre->setAccessibleName(m_titre->text());
     m_message->setText(selonLangue(QStringLiteral("Vous n’avez pas l’autorisation d’effectuer cette action."),
-                           QStringLiteral("You are not authorized to perform this action.")));
+                                   QStringLiteral("You are not authorized to perform this action.")));
     m_message->setAccessibleName(m_message->text());
 }
 

@@ -1,5 +1,5 @@
-#include "core/message_erreur_application_service.h"
 #include "security/ui/auth_gate.h"
+#include "core/message_erreur_application_service.h"
 
 #include "dashboard/ui/dashboard_page.h"
 #include "security/authentification_service.h"
@@ -65,9 +65,8 @@ public:
         m_bouton = new PrimaryButton;
         m_bouton->setObjectName(QStringLiteral("auth-retry"));
         m_bouton->setIcone(Glyphes::Glyphe::Actualiser);
-        QObject::connect(m_bouton, &QPushButton::clicked, m_bouton, [reessayer = std::move(reessayer)] {
-            reessayer();
-        });
+        QObject::connect(m_bouton, &QPushButton::clicked, m_bouton,
+                         [reessayer = std::move(reessayer)] { reessayer(); });
         layout->addWidget(icone, 0, Qt::AlignHCenter);
         layout->addWidget(m_message);
         layout->addWidget(m_bouton, 0, Qt::AlignHCenter);
@@ -97,7 +96,9 @@ AuthGate::AuthGate(PageServices& services, QWidget* parent)
     QTimer::singleShot(0, this, &AuthGate::resoudreDemarrage);
 }
 
-AuthGate::~AuthGate() { m_present = false; }
+AuthGate::~AuthGate() {
+    m_present = false;
+}
 
 void AuthGate::resoudreDemarrage() {
     if (!m_present) {
@@ -126,7 +127,7 @@ void AuthGate::resoudreDemarrage() {
             return;
         }
         m_messageErreur = selonLangue(QStringLiteral("Impossible d’initialiser l’application : "),
-                              QStringLiteral("Unable to initialize the application: ")) +
+                                      QStringLiteral("Unable to initialize the application: ")) +
                           MessageErreurApplicationService::pourUtilisateur(erreur);
         afficher(EtatDemarrage::erreur, true);
     }
@@ -192,8 +193,8 @@ QWidget* AuthGate::construireEcran(EtatDemarrage etat) {
     case EtatDemarrage::chargement:
         return new ChargementAuthentification;
     case EtatDemarrage::initialisation:
-        return new InitialisationAdministrateurPage(m_auth, m_services.entreprises, m_services.etablissements, appliquer,
-                                                    m_entrepriseAInitialiser);
+        return new InitialisationAdministrateurPage(m_auth, m_services.entreprises, m_services.etablissements,
+                                                    appliquer, m_entrepriseAInitialiser);
     case EtatDemarrage::connexion:
         return new LoginPage(m_auth, m_services.entreprises, appliquer, [pageVivante](qint64 entrepriseId) {
             if (pageVivante) {
@@ -218,7 +219,7 @@ void AuthGate::retranslate() {
     if (m_etat == EtatDemarrage::erreur) {
         if (auto* erreur = dynamic_cast<ErreurDemarrage*>(m_ecran.data())) {
             erreur->afficher(m_messageErreur.value_or(selonLangue(QStringLiteral("Erreur inconnue."),
-                                                          QStringLiteral("Unknown error."))),
+                                                                  QStringLiteral("Unknown error."))),
                              selonLangue(QStringLiteral("Réessayer"), QStringLiteral("Retry")));
         }
     }

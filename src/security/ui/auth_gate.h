@@ -21,7 +21,14 @@ class AuthentificationService;
 class AuthGate : public Page {
     Q_OBJECT
 public:
-    enum class EtatDemarrage { chargement, initialisation, connexion, changementMotDePasse, authentifie, erreur };
+    enum class EtatDemarrage {
+        chargement,
+        initialisation,
+        connexion,
+        changementMotDePasse,
+        authentifie,
+        erreur
+    };
     Q_ENUM(EtatDemarrage)
 
     explicit AuthGate(PageServices& services, QWidget* parent = nullptr);

@@ -19,7 +19,8 @@
 namespace zelvan {
 
 ChangerMotDePasseObligatoirePage::ChangerMotDePasseObligatoirePage(AuthentificationService& auth,
-                                                                   SuccesChangement surSucces, QWidget* parent)
+                                                                   SuccesChangement surSucces,
+                                                                   QWidget* parent)
     : Page(parent), m_auth(auth), m_surSucces(std::move(surSucces)) {
     setObjectName(QStringLiteral("forced-password-change-page"));
     auto* layout = new QVBoxLayout(this);
@@ -90,25 +91,31 @@ ChangerMotDePasseObligatoirePage::ChangerMotDePasseObligatoirePage(Authentificat
 }
 
 void ChangerMotDePasseObligatoirePage::retranslate() {
-    m_cadre->setTitle(selonLangue(QStringLiteral("Changer le mot de passe"), QStringLiteral("Change password")));
-    m_titre->setText(selonLangue(QStringLiteral("Changement obligatoire"), QStringLiteral("Mandatory change")));
-    m_explication->setText(
-        selonLangue(QStringLiteral("Pour sécuriser votre compte, définissez un nouveau mot de passe avant de continuer."),
-            QStringLiteral("To secure your account, set a new password before continuing.")));
-    m_actuel->setLibelle(selonLangue(QStringLiteral("Mot de passe actuel"), QStringLiteral("Current password")));
-    m_nouveau->setLibelle(selonLangue(QStringLiteral("Nouveau mot de passe"), QStringLiteral("New password")));
-    m_confirmation->setLibelle(
-        selonLangue(QStringLiteral("Confirmer le nouveau mot de passe"), QStringLiteral("Confirm new password")));
+    m_cadre->setTitle(
+        selonLangue(QStringLiteral("Changer le mot de passe"), QStringLiteral("Change password")));
+    m_titre->setText(
+        selonLangue(QStringLiteral("Changement obligatoire"), QStringLiteral("Mandatory change")));
+    m_explication->setText(selonLangue(
+        QStringLiteral("Pour sécuriser votre compte, définissez un nouveau mot de passe avant de continuer."),
+        QStringLiteral("To secure your account, set a new password before continuing.")));
+    m_actuel->setLibelle(
+        selonLangue(QStringLiteral("Mot de passe actuel"), QStringLiteral("Current password")));
+    m_nouveau->setLibelle(
+        selonLangue(QStringLiteral("Nouveau mot de passe"), QStringLiteral("New password")));
+    m_confirmation->setLibelle(selonLangue(QStringLiteral("Confirmer le nouveau mot de passe"),
+                                           QStringLiteral("Confirm new password")));
     for (TextField* champ : {m_actuel, m_nouveau, m_confirmation}) {
         champ->setRegle([](const QString& texte) {
-            return texte.isEmpty() ? selonLangue(QStringLiteral("Champ obligatoire."), QStringLiteral("Required field."))
-                                   : QString();
+            return texte.isEmpty()
+                       ? selonLangue(QStringLiteral("Champ obligatoire."), QStringLiteral("Required field."))
+                       : QString();
         });
         if (!champ->erreur().isEmpty()) {
             champ->valider();
         }
     }
-    m_enregistrer->setText(selonLangue(QStringLiteral("Enregistrer et continuer"), QStringLiteral("Save and continue")));
+    m_enregistrer->setText(
+        selonLangue(QStringLiteral("Enregistrer et continuer"), QStringLiteral("Save and continue")));
 }
 
 void ChangerMotDePasseObligatoirePage::changer() {
@@ -131,7 +138,10 @@ void ChangerMotDePasseObligatoirePage::changer() {
     const QString nouveau = m_nouveau->text();
     QPointer<ChangerMotDePasseObligatoirePage> pageVivante(this);
     BackgroundTask::lancer<AuthResult>(
-        this, [auth, confirmation, actuel, nouveau] { return auth->changerMotDePasse(confirmation, actuel, nouveau); },
+        this,
+        [auth, confirmation, actuel, nouveau] {
+            return auth->changerMotDePasse(confirmation, actuel, nouveau);
+        },
         [pageVivante](const AuthResult& resultat) {
             pageVivante->m_enregistrementEnCours = false;
             pageVivante->majEtat();

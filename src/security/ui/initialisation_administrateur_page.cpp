@@ -1,5 +1,5 @@
-#include "core/message_erreur_application_service.h"
 #include "security/ui/initialisation_administrateur_page.h"
+#include "core/message_erreur_application_service.h"
 
 #include "core/entreprise_service.h"
 #include "core/etablissement_service.h"
@@ -27,11 +27,9 @@
 
 namespace zelvan {
 
-InitialisationAdministrateurPage::InitialisationAdministrateurPage(AuthentificationService& auth,
-                                                                   EntrepriseService& entreprises,
-                                                                   EtablissementService& etablissements,
-                                                                   SuccesCreation surSucces,
-                                                                   std::optional<qint64> entrepriseId, QWidget* parent)
+InitialisationAdministrateurPage::InitialisationAdministrateurPage(
+    AuthentificationService& auth, EntrepriseService& entreprises, EtablissementService& etablissements,
+    SuccesCreation surSucces, std::optional<qint64> entrepriseId, QWidget* parent)
     : Page(parent), m_auth(auth), m_surSucces(std::move(surSucces)), m_entrepriseDonnee(entrepriseId),
       m_entrepriseService(entreprises), m_etablissementService(etablissements) {
     setObjectName(QStringLiteral("first-admin-page"));
@@ -209,7 +207,8 @@ void InitialisationAdministrateurPage::chargerStructure() {
         } else if (actives.size() == 1) {
             choisie = actives.first().id;
         }
-        const QList<Etablissement> etablissements = choisie ? etablissementsActifs(*choisie) : QList<Etablissement>{};
+        const QList<Etablissement> etablissements =
+            choisie ? etablissementsActifs(*choisie) : QList<Etablissement>{};
         m_entreprises = actives;
         m_entrepriseChoisie = choisie;
         m_etablissements = etablissements;
@@ -280,8 +279,8 @@ void InitialisationAdministrateurPage::creer() {
     BackgroundTask::lancer<AuthResult>(
         this,
         [=] {
-            return auth->creerPremierAdministrateur(confirmation, entrepriseId, etablissementId, motDePasse, nomComplet,
-                                                    nomUtilisateur);
+            return auth->creerPremierAdministrateur(confirmation, entrepriseId, etablissementId, motDePasse,
+                                                    nomComplet, nomUtilisateur);
         },
         [pageVivante](const AuthResult& resultat) {
             // A desktop has no autofill context to close: nothing offers to keep the password.
@@ -307,47 +306,57 @@ void InitialisationAdministrateurPage::setMessageErreur(const std::optional<Text
 
 void InitialisationAdministrateurPage::retranslate() {
     m_cadre->setTitle(QStringLiteral("Premier administrateur"));
-    m_titre->setText(selonLangue(QStringLiteral("Initialisation sécurisée"), QStringLiteral("Secure initialization")));
-    m_texte->setText(selonLangue(QStringLiteral("Créez le premier administrateur de votre entreprise. Aucun mot de passe par "
-                                        "défaut n’est utilisé."),
-                         QStringLiteral("Create the first administrator for your company. No default password is "
-                                        "used.")));
-    m_texteStructure->setText(
-        selonLangue(QStringLiteral("Une entreprise active et au moins un établissement actif sont nécessaires. Créez-les "
-                           "depuis la gestion de la structure, puis réessayez."),
-            QStringLiteral("An active company and at least one active establishment are required. Create them in "
-                           "structure management, then try again.")));
+    m_titre->setText(
+        selonLangue(QStringLiteral("Initialisation sécurisée"), QStringLiteral("Secure initialization")));
+    m_texte->setText(selonLangue(
+        QStringLiteral("Créez le premier administrateur de votre entreprise. Aucun mot de passe par "
+                       "défaut n’est utilisé."),
+        QStringLiteral("Create the first administrator for your company. No default password is "
+                       "used.")));
+    m_texteStructure->setText(selonLangue(
+        QStringLiteral("Une entreprise active et au moins un établissement actif sont nécessaires. Créez-les "
+                       "depuis la gestion de la structure, puis réessayez."),
+        QStringLiteral("An active company and at least one active establishment are required. Create them in "
+                       "structure management, then try again.")));
     m_entrepriseChoix->setLibelle(selonLangue(QStringLiteral("Entreprise"), QStringLiteral("Company")));
     m_entrepriseChoix->setMessageObligatoire(
         selonLangue(QStringLiteral("Entreprise obligatoire."), QStringLiteral("Company is required.")));
-    m_etablissementChoix->setLibelle(selonLangue(QStringLiteral("Établissement principal"), QStringLiteral("Main establishment")));
-    m_etablissementChoix->setMessageObligatoire(
-        selonLangue(QStringLiteral("Établissement obligatoire."), QStringLiteral("Establishment is required.")));
-    m_etablissementFixe->setLegende(selonLangue(QStringLiteral("Établissement principal"), QStringLiteral("Main establishment")));
+    m_etablissementChoix->setLibelle(
+        selonLangue(QStringLiteral("Établissement principal"), QStringLiteral("Main establishment")));
+    m_etablissementChoix->setMessageObligatoire(selonLangue(QStringLiteral("Établissement obligatoire."),
+                                                            QStringLiteral("Establishment is required.")));
+    m_etablissementFixe->setLegende(
+        selonLangue(QStringLiteral("Établissement principal"), QStringLiteral("Main establishment")));
     m_nomComplet->setLibelle(selonLangue(QStringLiteral("Nom complet"), QStringLiteral("Full name")));
     m_nomComplet->setRegle([](const QString& texte) {
-        return texte.trimmed().isEmpty()
-                   ? selonLangue(QStringLiteral("Le nom complet est obligatoire."), QStringLiteral("Full name is required."))
-                   : Utilisateur::erreurNomComplet(texte).value_or(QString());
+        return texte.trimmed().isEmpty() ? selonLangue(QStringLiteral("Le nom complet est obligatoire."),
+                                                       QStringLiteral("Full name is required."))
+                                         : Utilisateur::erreurNomComplet(texte).value_or(QString());
     });
-    m_nomUtilisateur->setLibelle(selonLangue(QStringLiteral("Nom d’utilisateur"), QStringLiteral("Username")));
+    m_nomUtilisateur->setLibelle(
+        selonLangue(QStringLiteral("Nom d’utilisateur"), QStringLiteral("Username")));
     m_nomUtilisateur->setRegle([](const QString& texte) {
-        return texte.trimmed().isEmpty() ? selonLangue(QStringLiteral("Le nom d’utilisateur est obligatoire."),
-                                               QStringLiteral("Username is required."))
-                                         : Utilisateur::erreurNomUtilisateur(texte).value_or(QString());
+        return texte.trimmed().isEmpty()
+                   ? selonLangue(QStringLiteral("Le nom d’utilisateur est obligatoire."),
+                                 QStringLiteral("Username is required."))
+                   : Utilisateur::erreurNomUtilisateur(texte).value_or(QString());
     });
     m_motDePasse->setLibelle(selonLangue(QStringLiteral("Mot de passe"), QStringLiteral("Password")));
-    m_motDePasse->setAide(selonLangue(QStringLiteral("%1 caractères minimum, lettre et chiffre"),
-                              QStringLiteral("At least %1 characters, including a letter and a number"))
-                              .arg(PasswordPolicy::longueurMinimale));
-    m_confirmation->setLibelle(selonLangue(QStringLiteral("Confirmer le mot de passe"), QStringLiteral("Confirm password")));
+    m_motDePasse->setAide(
+        selonLangue(QStringLiteral("%1 caractères minimum, lettre et chiffre"),
+                    QStringLiteral("At least %1 characters, including a letter and a number"))
+            .arg(PasswordPolicy::longueurMinimale));
+    m_confirmation->setLibelle(
+        selonLangue(QStringLiteral("Confirmer le mot de passe"), QStringLiteral("Confirm password")));
     for (TextField* champ : {m_nomComplet, m_nomUtilisateur}) {
         if (!champ->erreur().isEmpty()) {
             champ->valider();
         }
     }
-    m_creer->setText(selonLangue(QStringLiteral("Créer l’administrateur"), QStringLiteral("Create administrator")));
-    m_recharger->setText(selonLangue(QStringLiteral("Recharger la structure"), QStringLiteral("Reload structure")));
+    m_creer->setText(
+        selonLangue(QStringLiteral("Créer l’administrateur"), QStringLiteral("Create administrator")));
+    m_recharger->setText(
+        selonLangue(QStringLiteral("Recharger la structure"), QStringLiteral("Reload structure")));
     m_erreur->setText(messageErreur().value_or(QString()));
     majAffichage();
 }
@@ -362,10 +371,12 @@ void InitialisationAdministrateurPage::majAffichage() {
     m_entrepriseFixe->setVisible(imposee.has_value() || (!imposee && m_entreprises.size() == 1));
     m_entrepriseChoix->setVisible(!imposee && m_entreprises.size() > 1);
     if (imposee) {
-        m_entrepriseFixe->setLegende(selonLangue(QStringLiteral("Entreprise à initialiser"), QStringLiteral("Company to initialize")));
+        m_entrepriseFixe->setLegende(
+            selonLangue(QStringLiteral("Entreprise à initialiser"), QStringLiteral("Company to initialize")));
         m_entrepriseFixe->setValeur(imposee->nomAffiche());
     } else if (m_entreprises.size() == 1) {
-        m_entrepriseFixe->setLegende(selonLangue(QStringLiteral("Entreprise sélectionnée"), QStringLiteral("Selected company")));
+        m_entrepriseFixe->setLegende(
+            selonLangue(QStringLiteral("Entreprise sélectionnée"), QStringLiteral("Selected company")));
         m_entrepriseFixe->setValeur(m_entreprises.first().nomAffiche());
     }
     QList<QPair<QString, QVariant>> entreprises;

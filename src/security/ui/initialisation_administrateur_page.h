@@ -34,7 +34,8 @@ public:
 
     InitialisationAdministrateurPage(AuthentificationService& auth, EntrepriseService& entreprises,
                                      EtablissementService& etablissements, SuccesCreation surSucces,
-                                     std::optional<qint64> entrepriseId = std::nullopt, QWidget* parent = nullptr);
+                                     std::optional<qint64> entrepriseId = std::nullopt,
+                                     QWidget* parent = nullptr);
     ~InitialisationAdministrateurPage() override;
 
     bool chargement() const { return m_chargement; }

@@ -27,12 +27,15 @@ namespace zelvan {
 
 namespace {
 QString json(const QVariantMap& valeurs) {
-    return QString::fromUtf8(QJsonDocument(QJsonObject::fromVariantMap(valeurs)).toJson(QJsonDocument::Indented))
+    return QString::fromUtf8(
+               QJsonDocument(QJsonObject::fromVariantMap(valeurs)).toJson(QJsonDocument::Indented))
         .replace(QStringLiteral("    "), QStringLiteral("  "))
         .trimmed();
 }
 
-QString nomOuSysteme(const QString& nom) { return nom.isEmpty() ? QStringLiteral("Système") : nom; }
+QString nomOuSysteme(const QString& nom) {
+    return nom.isEmpty() ? QStringLiteral("Système") : nom;
+}
 } // namespace
 
 JournalAuditPage::JournalAuditPage(JournalAuditService& journal, SecurityContextService& securite,
@@ -45,7 +48,8 @@ JournalAuditPage::JournalAuditPage(JournalAuditService& journal, SecurityContext
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     m_cadre = new ZelvanModuleScaffold;
-    m_rafraichir = m_cadre->addAction(QStringLiteral("audit-refresh"), Glyphes::icone(Glyphes::Glyphe::Actualiser, Qt::white),
+    m_rafraichir = m_cadre->addAction(QStringLiteral("audit-refresh"),
+                                      Glyphes::icone(Glyphes::Glyphe::Actualiser, Qt::white),
                                       QStringLiteral("Actualiser"), [this] { charger(); });
 
     m_liste = new CardListView;
@@ -90,10 +94,11 @@ JournalAuditPage::JournalAuditPage(JournalAuditService& journal, SecurityContext
     const auto texteOuRien = [](const QVariant& v) {
         return v.isValid() ? std::optional<QString>(v.toString()) : std::nullopt;
     };
-    connect(m_filtreUtilisateur, &FilterDropdown::valeurChoisie, this, [this, texteOuRien](const QVariant& v) {
-        m_utilisateur = texteOuRien(v);
-        charger();
-    });
+    connect(m_filtreUtilisateur, &FilterDropdown::valeurChoisie, this,
+            [this, texteOuRien](const QVariant& v) {
+                m_utilisateur = texteOuRien(v);
+                charger();
+            });
     connect(m_filtreModule, &FilterDropdown::valeurChoisie, this, [this, texteOuRien](const QVariant& v) {
         m_module = texteOuRien(v);
         charger();
@@ -205,7 +210,8 @@ void JournalAuditPage::majChoix() {
         }
     }
     const auto choix = [](QStringList valeurs) {
-        std::sort(valeurs.begin(), valeurs.end(), [](const QString& a, const QString& b) { return a.compare(b) < 0; });
+        std::sort(valeurs.begin(), valeurs.end(),
+                  [](const QString& a, const QString& b) { return a.compare(b) < 0; });
         QList<QPair<QString, QVariant>> liste;
         for (const QString& v : valeurs) {
             liste << qMakePair(v, QVariant(v));
@@ -227,7 +233,7 @@ void JournalAuditPage::afficher() {
         m_liste->afficherErreur(*m_erreur);
     } else if (m_entrees.isEmpty()) {
         m_liste->afficherVide(selonLangue(QStringLiteral("Aucune action auditée pour ces filtres."),
-                                  QStringLiteral("No audited action matches these filters.")));
+                                          QStringLiteral("No audited action matches these filters.")));
     } else {
         QList<QWidget*> cartes;
         for (const EntreeJournalAudit& e : m_entrees) {
@@ -259,9 +265,11 @@ QWidget* JournalAuditPage::carte(const EntreeJournalAudit& e) {
 }
 
 DetailDialog* JournalAuditPage::ouvrirDetail(const EntreeJournalAudit& e) {
-    auto* dialogue = new DetailDialog(selonLangue(QStringLiteral("Détail de l’action"), QStringLiteral("Action details")), this);
+    auto* dialogue = new DetailDialog(
+        selonLangue(QStringLiteral("Détail de l’action"), QStringLiteral("Action details")), this);
     dialogue->setAttribute(Qt::WA_DeleteOnClose);
-    dialogue->ajouterLigne(QStringLiteral("Date et heure"), e.dateHeure.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")));
+    dialogue->ajouterLigne(QStringLiteral("Date et heure"),
+                           e.dateHeure.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")));
     dialogue->ajouterLigne(QStringLiteral("Utilisateur"), nomOuSysteme(e.utilisateurNom));
     dialogue->ajouterLigne(QStringLiteral("Action"), e.action);
     dialogue->ajouterLigne(QStringLiteral("Module"), e.module);

@@ -10,8 +10,8 @@
 #include "ui/feedback/message_bar.h"
 #include "ui/forms/fixed_value_field.h"
 #include "ui/forms/form_style.h"
-#include "ui/forms/password_field.h"
 #include "ui/forms/outlined_button.h"
+#include "ui/forms/password_field.h"
 #include "ui/forms/primary_button.h"
 #include "ui/forms/select_field.h"
 #include "ui/forms/text_field.h"
@@ -241,7 +241,8 @@ QWidget* LoginPage::construireAvantage(int index) {
     auto* v = new QVBoxLayout(item);
     v->setContentsMargins(6, 4, 6, 4);
     v->setSpacing(4);
-    const Glyphes::Glyphe icones[] = {Glyphes::Glyphe::Bouclier, Glyphes::Glyphe::HorsLigne, Glyphes::Glyphe::Vitesse};
+    const Glyphes::Glyphe icones[] = {Glyphes::Glyphe::Bouclier, Glyphes::Glyphe::HorsLigne,
+                                      Glyphes::Glyphe::Vitesse};
     auto* icone = new IconView(icones[index], 28);
     icone->setCouleur(index == 1 ? FormStyle::rougeMarque() : FormStyle::bleuMarque());
     auto* titre = new StyledLabel;
@@ -259,40 +260,45 @@ QWidget* LoginPage::construireAvantage(int index) {
 
 void LoginPage::retranslate() {
     m_titre->setText(selonLangue(QStringLiteral("Bienvenue !"), QStringLiteral("Welcome!")));
-    m_sousTitre->setText(selonLangue(QStringLiteral("Connectez-vous pour continuer"), QStringLiteral("Sign in to continue")));
+    m_sousTitre->setText(
+        selonLangue(QStringLiteral("Connectez-vous pour continuer"), QStringLiteral("Sign in to continue")));
     const QString entreprise = selonLangue(QStringLiteral("Entreprise"), QStringLiteral("Company"));
     m_entrepriseUnique->setLegende(entreprise);
     m_entrepriseChoix->setLibelle(entreprise);
-    m_entrepriseChoix->setMessageObligatoire(selonLangue(QStringLiteral("Sélectionnez une entreprise."),
-                                                 QStringLiteral("Select a company.")));
-    m_utilisateur->setIndication(selonLangue(QStringLiteral("Nom d’utilisateur ou email"), QStringLiteral("Username or email")));
+    m_entrepriseChoix->setMessageObligatoire(
+        selonLangue(QStringLiteral("Sélectionnez une entreprise."), QStringLiteral("Select a company.")));
+    m_utilisateur->setIndication(
+        selonLangue(QStringLiteral("Nom d’utilisateur ou email"), QStringLiteral("Username or email")));
     m_utilisateur->setRegle([](const QString& texte) {
-        return texte.trimmed().isEmpty()
-                   ? selonLangue(QStringLiteral("Saisissez votre nom d’utilisateur."), QStringLiteral("Enter your username."))
-                   : QString();
+        return texte.trimmed().isEmpty() ? selonLangue(QStringLiteral("Saisissez votre nom d’utilisateur."),
+                                                       QStringLiteral("Enter your username."))
+                                         : QString();
     });
     m_motDePasse->setIndication(selonLangue(QStringLiteral("Mot de passe"), QStringLiteral("Password")));
     m_motDePasse->setRegle([](const QString& texte) {
         // White space counts: a password of spaces reaches the service.
-        return texte.isEmpty()
-                   ? selonLangue(QStringLiteral("Saisissez votre mot de passe."), QStringLiteral("Enter your password."))
-                   : QString();
+        return texte.isEmpty() ? selonLangue(QStringLiteral("Saisissez votre mot de passe."),
+                                             QStringLiteral("Enter your password."))
+                               : QString();
     });
     m_souvenir->setText(selonLangue(QStringLiteral("Se souvenir de moi"), QStringLiteral("Remember me")));
-    m_oublie->setText(selonLangue(QStringLiteral("Mot de passe oublié ?"), QStringLiteral("Forgot password?")));
+    m_oublie->setText(
+        selonLangue(QStringLiteral("Mot de passe oublié ?"), QStringLiteral("Forgot password?")));
     m_connexion->setText(selonLangue(QStringLiteral("Se connecter"), QStringLiteral("Sign in")));
     m_connexion->setAccessibleName(m_connexion->text());
     m_ou->setText(selonLangue(QStringLiteral("OU"), QStringLiteral("OR")));
-    m_horsConnexion->setText(selonLangue(QStringLiteral("Accéder sans connexion"), QStringLiteral("Access offline")));
-    m_horsConnexion->setSousTitre(
-        selonLangue(QStringLiteral("Utiliser l’application hors ligne"), QStringLiteral("Use the application offline")));
+    m_horsConnexion->setText(
+        selonLangue(QStringLiteral("Accéder sans connexion"), QStringLiteral("Access offline")));
+    m_horsConnexion->setSousTitre(selonLangue(QStringLiteral("Utiliser l’application hors ligne"),
+                                              QStringLiteral("Use the application offline")));
     const QPair<QString, QString> avantages[3][2] = {
         {{QStringLiteral("Sécurisé"), QStringLiteral("Secure")},
          {QStringLiteral("Vos données sont protégées"), QStringLiteral("Your data is protected")}},
         {{QStringLiteral("Fiable"), QStringLiteral("Reliable")},
          {QStringLiteral("Fonctionne même sans Internet"), QStringLiteral("Works even without Internet")}},
         {{QStringLiteral("Rapide"), QStringLiteral("Fast")},
-         {QStringLiteral("Gérez votre stock en toute simplicité"), QStringLiteral("Manage your stock with ease")}},
+         {QStringLiteral("Gérez votre stock en toute simplicité"),
+          QStringLiteral("Manage your stock with ease")}},
     };
     for (int i = 0; i < m_textesAvantages.size() && i < 3; ++i) {
         m_textesAvantages[i].first->setText(selonLangue(avantages[i][0].first, avantages[i][0].second));
@@ -335,7 +341,7 @@ void LoginPage::chargerEntreprises() {
         qWarning().noquote() << "[connexion] Lecture des entreprises impossible :" << erreur.what();
         m_chargementEntreprises = false;
         setMessageErreur(Texte(QStringLiteral("Impossible de charger les entreprises."),
-                             QStringLiteral("Unable to load companies.")));
+                               QStringLiteral("Unable to load companies.")));
         majChampEntreprise();
         majEtat();
         return;
@@ -381,7 +387,7 @@ bool LoginPage::verifierInitialisationEntreprise(qint64 id) {
         if (m_entrepriseSelectionnee == id) {
             qWarning().noquote() << "[connexion] Vérification des comptes impossible :" << erreur.what();
             setMessageErreur(Texte(QStringLiteral("Impossible de vérifier les comptes de cette entreprise."),
-                                 QStringLiteral("Unable to check the accounts for this company.")));
+                                   QStringLiteral("Unable to check the accounts for this company.")));
         }
         return false;
     }
@@ -407,7 +413,8 @@ void LoginPage::connecter() {
         return;
     }
     if (!m_entrepriseSelectionnee) {
-        setMessageErreur(Texte(QStringLiteral("Sélectionnez une entreprise."), QStringLiteral("Select a company.")));
+        setMessageErreur(
+            Texte(QStringLiteral("Sélectionnez une entreprise."), QStringLiteral("Select a company.")));
         return;
     }
     m_connexionEnCours = true;
@@ -424,7 +431,8 @@ void LoginPage::connecter() {
     AuthentificationService* auth = &m_auth;
     QPointer<LoginPage> pageVivante(this);
     BackgroundTask::lancer<AuthResult>(
-        this, [auth, entrepriseId, motDePasse, nomUtilisateur] {
+        this,
+        [auth, entrepriseId, motDePasse, nomUtilisateur] {
             return auth->connecter(entrepriseId, motDePasse, nomUtilisateur);
         },
         [pageVivante](const AuthResult& resultat) {
@@ -476,24 +484,28 @@ LoginPage::Texte LoginPage::messageErreurConnexion(std::exception_ptr erreur) {
         }
         if (message.startsWith(QStringLiteral("Trop de tentatives."))) {
             return Texte(QStringLiteral("Trop de tentatives. Réessayez plus tard."),
-                       QStringLiteral("Too many attempts. Please try again later."));
+                         QStringLiteral("Too many attempts. Please try again later."));
         }
     }
     return Texte(QStringLiteral("Connexion impossible. Vérifiez vos informations et réessayez."),
-               QStringLiteral("Unable to sign in. Check your information and try again."));
+                 QStringLiteral("Unable to sign in. Check your information and try again."));
 }
 
 void LoginPage::motDePasseOublie() {
-    MessageBar::show(this, selonLangue(QStringLiteral("Contactez un administrateur de votre entreprise pour réinitialiser votre "
-                                              "mot de passe."),
-                               QStringLiteral("Contact an administrator in your company to reset your password.")));
+    MessageBar::show(
+        this,
+        selonLangue(QStringLiteral("Contactez un administrateur de votre entreprise pour réinitialiser votre "
+                                   "mot de passe."),
+                    QStringLiteral("Contact an administrator in your company to reset your password.")));
 }
 
 void LoginPage::accederHorsConnexion() {
-    MessageBar::show(this, selonLangue(QStringLiteral("ZelVan Rozududu fonctionne déjà hors ligne. Identifiez-vous avec votre "
-                                              "compte local pour protéger vos données."),
-                               QStringLiteral("ZelVan Rozududu already works offline. Sign in with your local account "
-                                              "to protect your data.")));
+    MessageBar::show(
+        this,
+        selonLangue(QStringLiteral("ZelVan Rozududu fonctionne déjà hors ligne. Identifiez-vous avec votre "
+                                   "compte local pour protéger vos données."),
+                    QStringLiteral("ZelVan Rozududu already works offline. Sign in with your local account "
+                                   "to protect your data.")));
 }
 
 void LoginPage::setMessageErreur(const std::optional<Texte>& message) {

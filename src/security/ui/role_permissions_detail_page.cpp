@@ -27,16 +27,19 @@ QString RolePermissionsDetailPage::nomModule(const QString& module) {
         {QStringLiteral("ventes"), {QStringLiteral("Ventes"), QStringLiteral("Sales")}},
         {QStringLiteral("clients"), {QStringLiteral("Clients"), QStringLiteral("Customers")}},
         {QStringLiteral("fournisseurs"), {QStringLiteral("Fournisseurs"), QStringLiteral("Suppliers")}},
-        {QStringLiteral("inventaires"), {QStringLiteral("Inventaires physiques"), QStringLiteral("Physical inventories")}},
+        {QStringLiteral("inventaires"),
+         {QStringLiteral("Inventaires physiques"), QStringLiteral("Physical inventories")}},
         {QStringLiteral("lots"), {QStringLiteral("Lots"), QStringLiteral("Batches")}},
         {QStringLiteral("peremptions"), {QStringLiteral("Péremptions"), QStringLiteral("Expirations")}},
         {QStringLiteral("pertes"), {QStringLiteral("Pertes"), QStringLiteral("Losses")}},
-        {QStringLiteral("mouvements"), {QStringLiteral("Mouvements de stock"), QStringLiteral("Stock movements")}},
+        {QStringLiteral("mouvements"),
+         {QStringLiteral("Mouvements de stock"), QStringLiteral("Stock movements")}},
         {QStringLiteral("rapports"), {QStringLiteral("Rapports"), QStringLiteral("Reports")}},
         {QStringLiteral("parametres"), {QStringLiteral("Paramètres"), QStringLiteral("Settings")}},
         {QStringLiteral("sauvegardes"), {QStringLiteral("Sauvegardes"), QStringLiteral("Backups")}},
         {QStringLiteral("utilisateurs"),
-         {QStringLiteral("Utilisateurs, rôles et permissions"), QStringLiteral("Users, roles, and permissions")}},
+         {QStringLiteral("Utilisateurs, rôles et permissions"),
+          QStringLiteral("Users, roles, and permissions")}},
     };
     const auto it = noms.constFind(module);
     return it == noms.cend() ? module : selonLangue(it->first, it->second);
@@ -99,9 +102,10 @@ void RolePermissionsDetailPage::afficher() {
     entete->setCouleurs(QColor::fromRgb(ModuleTheme::surface), QColor::fromRgb(ModuleTheme::divider));
     entete->contenu()->setContentsMargins(16, 14, 16, 14);
     entete->contenu()->setSpacing(6);
-    auto* description = new QLabel(m_role.description && !m_role.description->isEmpty()
-                                       ? *m_role.description
-                                       : selonLangue(QStringLiteral("Aucune description"), QStringLiteral("No description")));
+    auto* description =
+        new QLabel(m_role.description && !m_role.description->isEmpty()
+                       ? *m_role.description
+                       : selonLangue(QStringLiteral("Aucune description"), QStringLiteral("No description")));
     description->setTextFormat(Qt::PlainText);
     description->setWordWrap(true);
     entete->contenu()->addWidget(description);
@@ -111,7 +115,7 @@ void RolePermissionsDetailPage::afficher() {
     entete->contenu()->addWidget(code);
     if (m_role.systeme) {
         auto* protege = new QLabel(selonLangue(QStringLiteral("Rôle système protégé : consultation seule."),
-                                       QStringLiteral("Protected system role: read-only.")));
+                                               QStringLiteral("Protected system role: read-only.")));
         protege->setTextFormat(Qt::PlainText);
         protege->setObjectName(QStringLiteral("role-protected"));
         FormStyle::appliquerPolice(protege, 11, QFont::Bold);

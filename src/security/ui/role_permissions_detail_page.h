@@ -26,8 +26,8 @@ public:
     // The module's name as shown, by module code; any other module keeps its code.
     static QString nomModule(const QString& module);
 
-    RolePermissionsDetailPage(RoleService& roles, PermissionService& permissions, SecurityContextService& securite,
-                              const Role& role, QWidget* parent = nullptr);
+    RolePermissionsDetailPage(RoleService& roles, PermissionService& permissions,
+                              SecurityContextService& securite, const Role& role, QWidget* parent = nullptr);
     ~RolePermissionsDetailPage() override;
 
     bool chargement() const { return m_chargement; }

@@ -1,5 +1,5 @@
-#include "core/message_erreur_application_service.h"
 #include "security/ui/roles_permissions_page.h"
+#include "core/message_erreur_application_service.h"
 
 #include "security/role_service.h"
 #include "security/ui/permission_guard.h"
@@ -37,8 +37,10 @@ RolesPermissionsPage::RolesPermissionsPage(RoleService& roles, PermissionService
 RolesPermissionsPage::~RolesPermissionsPage() = default;
 
 void RolesPermissionsPage::retranslate() {
-    m_cadre->setTitle(selonLangue(QStringLiteral("Rôles et permissions"), QStringLiteral("Roles and permissions")));
-    m_recherche->setIndication(selonLangue(QStringLiteral("Rechercher un rôle"), QStringLiteral("Search roles")));
+    m_cadre->setTitle(
+        selonLangue(QStringLiteral("Rôles et permissions"), QStringLiteral("Roles and permissions")));
+    m_recherche->setIndication(
+        selonLangue(QStringLiteral("Rechercher un rôle"), QStringLiteral("Search roles")));
     afficher();
 }
 
@@ -49,7 +51,8 @@ void RolesPermissionsPage::charger() {
         QHash<qint64, int> permissions;
         for (const Role& role : roles) {
             if (role.id) {
-                permissions.insert(*role.id, static_cast<int>(m_service.recupererPermissionsDuRole(*role.id).size()));
+                permissions.insert(*role.id,
+                                   static_cast<int>(m_service.recupererPermissionsDuRole(*role.id).size()));
             }
         }
         m_roles = roles;
@@ -74,34 +77,40 @@ void RolesPermissionsPage::afficher() {
     }
     if (m_erreur) {
         m_recherche->hide();
-        m_liste->afficherErreur(selonLangue(QStringLiteral("Chargement impossible : "), QStringLiteral("Unable to load: ")) +
-                                *m_erreur);
+        m_liste->afficherErreur(
+            selonLangue(QStringLiteral("Chargement impossible : "), QStringLiteral("Unable to load: ")) +
+            *m_erreur);
         return;
     }
     m_recherche->show();
     const QString requete = m_recherche->text().trimmed().toLower();
     QList<QWidget*> cartes;
     for (const Role& role : m_roles) {
-        if (!requete.isEmpty() && !role.nom.toLower().contains(requete) && !role.code.toLower().contains(requete)) {
+        if (!requete.isEmpty() && !role.nom.toLower().contains(requete) &&
+            !role.code.toLower().contains(requete)) {
             continue;
         }
         const int u = role.id ? m_utilisateurs.value(*role.id) : 0;
         const int p = role.id ? m_permissions.value(*role.id) : 0;
         const QString texteUtilisateurs =
-            u == 0   ? selonLangue(QStringLiteral("Aucun utilisateur"), QStringLiteral("No users"))
-            : u == 1 ? selonLangue(QStringLiteral("1 utilisateur"), QStringLiteral("1 user"))
-                     : QString::number(u) + selonLangue(QStringLiteral(" utilisateurs"), QStringLiteral(" users"));
-        const QString textePermissions = p == 0   ? selonLangue(QStringLiteral("Aucune permission"), QStringLiteral("No permissions"))
-                                         : p == 1 ? QStringLiteral("1 permission")
-                                                  : QString::number(p) + QStringLiteral(" permissions");
+            u == 0 ? selonLangue(QStringLiteral("Aucun utilisateur"), QStringLiteral("No users"))
+            : u == 1
+                ? selonLangue(QStringLiteral("1 utilisateur"), QStringLiteral("1 user"))
+                : QString::number(u) + selonLangue(QStringLiteral(" utilisateurs"), QStringLiteral(" users"));
+        const QString textePermissions =
+            p == 0   ? selonLangue(QStringLiteral("Aucune permission"), QStringLiteral("No permissions"))
+            : p == 1 ? QStringLiteral("1 permission")
+                     : QString::number(p) + QStringLiteral(" permissions");
         auto* carte = new ListTileCard;
         carte->setObjectName(QStringLiteral("role-card-") + role.code);
         carte->setGlyphe(Glyphes::Glyphe::Administrateur);
         carte->setTitre(role.nom);
-        carte->setSousTitre(role.code + QStringLiteral(" • ") + texteUtilisateurs + QStringLiteral(" • ") +
-                            textePermissions + QLatin1Char('\n') +
-                            (role.systeme ? selonLangue(QStringLiteral("Rôle système protégé"), QStringLiteral("Protected system role"))
-                                          : selonLangue(QStringLiteral("Rôle personnalisé"), QStringLiteral("Custom role"))));
+        carte->setSousTitre(
+            role.code + QStringLiteral(" • ") + texteUtilisateurs + QStringLiteral(" • ") + textePermissions +
+            QLatin1Char('\n') +
+            (role.systeme ? selonLangue(QStringLiteral("Rôle système protégé"),
+                                        QStringLiteral("Protected system role"))
+                          : selonLangue(QStringLiteral("Rôle personnalisé"), QStringLiteral("Custom role"))));
         carte->setLignesMax(3);
         carte->setChevron(true);
         carte->setActivable(true);
@@ -109,7 +118,8 @@ void RolesPermissionsPage::afficher() {
         cartes << carte;
     }
     if (cartes.isEmpty()) {
-        m_liste->afficherVide(selonLangue(QStringLiteral("Aucun rôle trouvé."), QStringLiteral("No roles found.")));
+        m_liste->afficherVide(
+            selonLangue(QStringLiteral("Aucun rôle trouvé."), QStringLiteral("No roles found.")));
     } else {
         m_liste->afficherElements(cartes);
     }
@@ -121,11 +131,12 @@ void RolesPermissionsPage::ouvrir(const Role& role) {
         return;
     }
     QPointer<RolesPermissionsPage> pageVivante(this);
-    navigateur->push(new RolePermissionsDetailPage(m_service, m_permissionService, m_securite, role), [pageVivante](const QVariant&) {
-        if (pageVivante) {
-            pageVivante->charger();
-        }
-    });
+    navigateur->push(new RolePermissionsDetailPage(m_service, m_permissionService, m_securite, role),
+                     [pageVivante](const QVariant&) {
+                         if (pageVivante) {
+                             pageVivante->charger();
+                         }
+                     });
 }
 
 } // namespace zelvan

@@ -33,7 +33,9 @@ void enregistrerEntreesSecurite(EntreesModules& modules) {
         .sousTitreFr = QStringLiteral("Historique sécurisé des actions sensibles"),
         .sousTitreEn = QStringLiteral("Secure history of sensitive actions"),
         .glyphe = G::Historique,
-        .ouvrir = [](PageServices& s, QWidget*) -> QWidget* { return new JournalAuditPage(s.journal, s.securite); },
+        .ouvrir = [](PageServices& s, QWidget*) -> QWidget* {
+            return new JournalAuditPage(s.journal, s.securite);
+        },
     });
     modules.ajouterReglage({
         .position = 120,

@@ -1,5 +1,5 @@
-#include "core/message_erreur_application_service.h"
 #include "security/ui/utilisateur_form_page.h"
+#include "core/message_erreur_application_service.h"
 
 #include "security/password_policy.h"
 #include "security/permission_refusee_exception.h"
@@ -29,8 +29,9 @@ namespace zelvan {
 
 namespace {
 QString obligatoire(const QString& texte) {
-    return texte.trimmed().isEmpty() ? Page::selonLangue(QStringLiteral("Champ obligatoire."), QStringLiteral("Required field."))
-                                     : QString();
+    return texte.trimmed().isEmpty()
+               ? Page::selonLangue(QStringLiteral("Champ obligatoire."), QStringLiteral("Required field."))
+               : QString();
 }
 // The service's own refusal (length, control or invisible characters), shown under the field.
 QString regleNomComplet(const QString& texte) {
@@ -46,7 +47,8 @@ QString regleNomUtilisateur(const QString& texte) {
 UtilisateurFormPage::UtilisateurFormPage(UtilisateurService& utilisateurs, RoleService& roles,
                                          SecurityContextService& securite,
                                          const std::optional<Utilisateur>& utilisateur, QWidget* parent)
-    : Page(parent), m_utilisateur(utilisateur), m_utilisateurs(utilisateurs), m_roles(roles), m_securite(securite) {
+    : Page(parent), m_utilisateur(utilisateur), m_utilisateurs(utilisateurs), m_roles(roles),
+      m_securite(securite) {
     setObjectName(QStringLiteral("utilisateur-form-page"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -71,16 +73,18 @@ UtilisateurFormPage::UtilisateurFormPage(UtilisateurService& utilisateurs, RoleS
         m_motDePasse->setObjectName(QStringLiteral("user-form-password"));
         m_motDePasse->setRegle([](const QString& t) {
             return t.size() < PasswordPolicy::longueurMinimale
-                   ? selonLangue(QStringLiteral("Au moins %1 caractères."), QStringLiteral("At least %1 characters."))
-                         .arg(PasswordPolicy::longueurMinimale)
-                                : QString();
+                       ? selonLangue(QStringLiteral("Au moins %1 caractères."),
+                                     QStringLiteral("At least %1 characters."))
+                             .arg(PasswordPolicy::longueurMinimale)
+                       : QString();
         });
         m_confirmation = new TextField;
         m_confirmation->setObjectName(QStringLiteral("user-form-confirmation"));
         m_confirmation->setMotDePasse(true);
         m_confirmation->setRegle([this](const QString& t) {
             return t != m_motDePasse->text()
-                       ? selonLangue(QStringLiteral("Les mots de passe sont différents."), QStringLiteral("Passwords do not match."))
+                       ? selonLangue(QStringLiteral("Les mots de passe sont différents."),
+                                     QStringLiteral("Passwords do not match."))
                        : QString();
         });
         m_motDePasse->lineEdit()->setMaxLength(PasswordPolicy::longueurMaximale);
@@ -120,7 +124,8 @@ UtilisateurFormPage::UtilisateurFormPage(UtilisateurService& utilisateurs, RoleS
     connect(m_role, &SelectField::valeurChoisie, this, [this](const QVariant& v) {
         m_roleChoisi = v.isValid() ? std::optional<qint64>(v.toLongLong()) : std::nullopt;
     });
-    m_sauvegarde = std::make_unique<EnregistrementFormulaire>(*this, *m_enregistrer, [this] { retranslate(); });
+    m_sauvegarde =
+        std::make_unique<EnregistrementFormulaire>(*this, *m_enregistrer, [this] { retranslate(); });
     connect(m_enregistrer, &QPushButton::clicked, this, &UtilisateurFormPage::enregistrer);
 
     layout->addWidget(new PermissionGuard(m_utilisateur ? QStringLiteral("utilisateurs.modifier")
@@ -132,24 +137,31 @@ UtilisateurFormPage::UtilisateurFormPage(UtilisateurService& utilisateurs, RoleS
 
 UtilisateurFormPage::~UtilisateurFormPage() = default;
 
-bool UtilisateurFormPage::enregistrement() const { return m_sauvegarde && m_sauvegarde->enCours(); }
+bool UtilisateurFormPage::enregistrement() const {
+    return m_sauvegarde && m_sauvegarde->enCours();
+}
 
 void UtilisateurFormPage::retranslate() {
-    m_squelette.cadre()->setTitle(m_utilisateur ? selonLangue(QStringLiteral("Modifier l’utilisateur"), QStringLiteral("Edit user"))
-                                    : selonLangue(QStringLiteral("Nouvel utilisateur"), QStringLiteral("New user")));
+    m_squelette.cadre()->setTitle(
+        m_utilisateur ? selonLangue(QStringLiteral("Modifier l’utilisateur"), QStringLiteral("Edit user"))
+                      : selonLangue(QStringLiteral("Nouvel utilisateur"), QStringLiteral("New user")));
     m_nomComplet->setLibelle(selonLangue(QStringLiteral("Nom complet"), QStringLiteral("Full name")));
-    m_nomUtilisateur->setLibelle(selonLangue(QStringLiteral("Identifiant de connexion"), QStringLiteral("Username")));
+    m_nomUtilisateur->setLibelle(
+        selonLangue(QStringLiteral("Identifiant de connexion"), QStringLiteral("Username")));
     m_role->setLibelle(selonLangue(QStringLiteral("Rôle"), QStringLiteral("Role")));
-    m_role->setMessageObligatoire(selonLangue(QStringLiteral("Sélectionnez un rôle."), QStringLiteral("Select a role.")));
+    m_role->setMessageObligatoire(
+        selonLangue(QStringLiteral("Sélectionnez un rôle."), QStringLiteral("Select a role.")));
     if (m_motDePasse) {
-        m_motDePasse->setLibelle(selonLangue(QStringLiteral("Mot de passe temporaire"), QStringLiteral("Temporary password")));
+        m_motDePasse->setLibelle(
+            selonLangue(QStringLiteral("Mot de passe temporaire"), QStringLiteral("Temporary password")));
         m_confirmation->setLibelle(QStringLiteral("Confirmation"));
     }
     m_actif->setTitre(selonLangue(QStringLiteral("Compte actif"), QStringLiteral("Active account")));
-    m_doitChanger->setTitre(
-        selonLangue(QStringLiteral("Changement de mot de passe obligatoire"), QStringLiteral("Mandatory password change")));
-    m_enregistrer->setText(enregistrement() ? selonLangue(QStringLiteral("Enregistrement…"), QStringLiteral("Saving…"))
-                                            : selonLangue(QStringLiteral("Enregistrer"), QStringLiteral("Save")));
+    m_doitChanger->setTitre(selonLangue(QStringLiteral("Changement de mot de passe obligatoire"),
+                                        QStringLiteral("Mandatory password change")));
+    m_enregistrer->setText(enregistrement()
+                               ? selonLangue(QStringLiteral("Enregistrement…"), QStringLiteral("Saving…"))
+                               : selonLangue(QStringLiteral("Enregistrer"), QStringLiteral("Save")));
 }
 
 void UtilisateurFormPage::charger() {
@@ -164,7 +176,9 @@ void UtilisateurFormPage::charger() {
             m_roleChoisi = m_offerts.first().id;
         }
     } catch (const std::exception& erreur) {
-        MessageBar::showFailure(this, selonLangue(QStringLiteral("Chargement impossible : "), QStringLiteral("Unable to load: ")), erreur);
+        MessageBar::showFailure(
+            this, selonLangue(QStringLiteral("Chargement impossible : "), QStringLiteral("Unable to load: ")),
+            erreur);
     }
     QList<QPair<QString, QVariant>> options;
     for (const Role& role : m_offerts) {
@@ -185,7 +199,9 @@ void UtilisateurFormPage::enregistrer() {
     bool valide = m_nomComplet->valider();
     valide = m_nomUtilisateur->valider() && valide;
     const bool roleValide = m_roleChoisi.has_value();
-    m_role->setErreur(roleValide ? QString() : selonLangue(QStringLiteral("Sélectionnez un rôle."), QStringLiteral("Select a role.")));
+    m_role->setErreur(
+        roleValide ? QString()
+                   : selonLangue(QStringLiteral("Sélectionnez un rôle."), QStringLiteral("Select a role.")));
     valide = roleValide && valide;
     if (m_motDePasse) {
         valide = m_motDePasse->valider() && valide;

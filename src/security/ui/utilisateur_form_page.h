@@ -26,8 +26,10 @@ class ZelvanButton;
 class UtilisateurFormPage : public Page {
     Q_OBJECT
 public:
-    UtilisateurFormPage(UtilisateurService& utilisateurs, RoleService& roles, SecurityContextService& securite,
-                        const std::optional<Utilisateur>& utilisateur = std::nullopt, QWidget* parent = nullptr);
+    UtilisateurFormPage(UtilisateurService& utilisateurs, RoleService& roles,
+                        SecurityContextService& securite,
+                        const std::optional<Utilisateur>& utilisateur = std::nullopt,
+                        QWidget* parent = nullptr);
     ~UtilisateurFormPage() override;
 
     bool chargement() const { return m_chargement; }

@@ -1,5 +1,5 @@
-#include "core/message_erreur_application_service.h"
 #include "security/ui/utilisateurs_page.h"
+#include "core/message_erreur_application_service.h"
 
 #include "security/role_service.h"
 #include "security/security_context_service.h"
@@ -33,7 +33,9 @@
 namespace zelvan {
 
 namespace {
-QString dateCourte(const QDateTime& date) { return date.toString(QStringLiteral("dd/MM/yyyy")); }
+QString dateCourte(const QDateTime& date) {
+    return date.toString(QStringLiteral("dd/MM/yyyy"));
+}
 } // namespace
 
 UtilisateursPage::UtilisateursPage(UtilisateurService& utilisateurs, RoleService& roles,
@@ -43,7 +45,8 @@ UtilisateursPage::UtilisateursPage(UtilisateurService& utilisateurs, RoleService
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     m_cadre = new ZelvanModuleScaffold;
-    m_cadre->addAction(QStringLiteral("users-refresh"), Glyphes::icone(Glyphes::Glyphe::Actualiser, Qt::white), QString(),
+    m_cadre->addAction(QStringLiteral("users-refresh"),
+                       Glyphes::icone(Glyphes::Glyphe::Actualiser, Qt::white), QString(),
                        [this] { charger(); });
 
     m_liste = new CardListView;
@@ -113,7 +116,7 @@ void UtilisateursPage::retranslate() {
         bouton->setAccessibleName(texte);
     }
     m_recherche->setIndication(selonLangue(QStringLiteral("Rechercher par nom ou identifiant"),
-                                   QStringLiteral("Search by name or username")));
+                                           QStringLiteral("Search by name or username")));
     m_filtreRole->setLibelle(selonLangue(QStringLiteral("Rôle"), QStringLiteral("Role")));
     m_filtreRole->setLibelleTous(selonLangue(QStringLiteral("Tous"), QStringLiteral("All")));
     m_filtreStatut->setLibelle(selonLangue(QStringLiteral("Statut"), QStringLiteral("Status")));
@@ -129,8 +132,9 @@ void UtilisateursPage::majOptionsFiltres() {
     }
     m_filtreRole->setChoix(roles);
     m_filtreRole->setValeur(m_filtreRoleId ? QVariant(*m_filtreRoleId) : QVariant());
-    m_filtreStatut->setChoix({{selonLangue(QStringLiteral("Actifs"), QStringLiteral("Active")), QVariant(true)},
-                              {selonLangue(QStringLiteral("Désactivés"), QStringLiteral("Disabled")), QVariant(false)}});
+    m_filtreStatut->setChoix(
+        {{selonLangue(QStringLiteral("Actifs"), QStringLiteral("Active")), QVariant(true)},
+         {selonLangue(QStringLiteral("Désactivés"), QStringLiteral("Disabled")), QVariant(false)}});
     m_filtreStatut->setValeur(m_filtreActif ? QVariant(*m_filtreActif) : QVariant());
 }
 
@@ -186,9 +190,11 @@ void UtilisateursPage::rafraichirAffichage() {
     const qsizetype n = liste.size();
     m_compte->setText(n == 0   ? selonLangue(QStringLiteral("Aucun utilisateur"), QStringLiteral("No users"))
                       : n == 1 ? selonLangue(QStringLiteral("1 utilisateur"), QStringLiteral("1 user"))
-                               : QString::number(n) + selonLangue(QStringLiteral(" utilisateurs"), QStringLiteral(" users")));
+                               : QString::number(n) +
+                                     selonLangue(QStringLiteral(" utilisateurs"), QStringLiteral(" users")));
     if (liste.isEmpty()) {
-        m_liste->afficherVide(selonLangue(QStringLiteral("Aucun utilisateur trouvé."), QStringLiteral("No users found.")));
+        m_liste->afficherVide(
+            selonLangue(QStringLiteral("Aucun utilisateur trouvé."), QStringLiteral("No users found.")));
         return;
     }
     QList<QWidget*> cartes;
@@ -213,11 +219,15 @@ ListTileCard* UtilisateursPage::carteUtilisateur(const Utilisateur& u) {
     const auto role = m_rolesParId.constFind(u.roleId);
     QStringList lignes;
     lignes << u.nomUtilisateur + QStringLiteral(" • ") +
-                  (role != m_rolesParId.cend() ? role->nom : selonLangue(QStringLiteral("Rôle inconnu"), QStringLiteral("Unknown role")));
+                  (role != m_rolesParId.cend()
+                       ? role->nom
+                       : selonLangue(QStringLiteral("Rôle inconnu"), QStringLiteral("Unknown role")));
     if (u.doitChangerMotDePasse) {
-        lignes << selonLangue(QStringLiteral("Changement de mot de passe requis"), QStringLiteral("Password change required"));
+        lignes << selonLangue(QStringLiteral("Changement de mot de passe requis"),
+                              QStringLiteral("Password change required"));
     }
-    lignes << selonLangue(QStringLiteral("Créé le"), QStringLiteral("Created on")) + QLatin1Char(' ') + dateCourte(u.dateCreation);
+    lignes << selonLangue(QStringLiteral("Créé le"), QStringLiteral("Created on")) + QLatin1Char(' ') +
+                  dateCourte(u.dateCreation);
     if (u.derniereConnexion) {
         lignes << selonLangue(QStringLiteral("Dernière connexion : "), QStringLiteral("Last sign-in: ")) +
                       dateCourte(*u.derniereConnexion);
@@ -228,9 +238,10 @@ ListTileCard* UtilisateursPage::carteUtilisateur(const Utilisateur& u) {
     auto* h = new QHBoxLayout(fin);
     h->setContentsMargins(0, 0, 0, 0);
     h->setSpacing(6);
-    auto* statut = new StatusChip(u.actif ? selonLangue(QStringLiteral("Actif"), QStringLiteral("Active"))
-                                          : selonLangue(QStringLiteral("Désactivé"), QStringLiteral("Disabled")),
-                                  QColor::fromRgb(u.actif ? ModuleTheme::success : ModuleTheme::error));
+    auto* statut =
+        new StatusChip(u.actif ? selonLangue(QStringLiteral("Actif"), QStringLiteral("Active"))
+                               : selonLangue(QStringLiteral("Désactivé"), QStringLiteral("Disabled")),
+                       QColor::fromRgb(u.actif ? ModuleTheme::success : ModuleTheme::error));
     statut->setObjectName(QStringLiteral("user-status"));
     h->addWidget(statut);
     auto* menu = new ActionMenuButton(selonLangue(QStringLiteral("Actions"), QStringLiteral("Actions")));
@@ -238,8 +249,8 @@ ListTileCard* UtilisateursPage::carteUtilisateur(const Utilisateur& u) {
     menu->setEntrees([compte, &securite = m_securite] {
         QList<ActionMenuButton::Entree> entrees;
         if (securite.peut(QStringLiteral("utilisateurs.modifier"))) {
-            entrees << ActionMenuButton::Entree{selonLangue(QStringLiteral("Modifier"), QStringLiteral("Edit")),
-                                                QStringLiteral("modifier")};
+            entrees << ActionMenuButton::Entree{
+                selonLangue(QStringLiteral("Modifier"), QStringLiteral("Edit")), QStringLiteral("modifier")};
         }
         if (securite.peut(QStringLiteral("utilisateurs.desactiver"))) {
             entrees << ActionMenuButton::Entree{
@@ -248,9 +259,9 @@ ListTileCard* UtilisateursPage::carteUtilisateur(const Utilisateur& u) {
                 QStringLiteral("statut")};
         }
         if (securite.peut(QStringLiteral("utilisateurs.modifier"))) {
-            entrees << ActionMenuButton::Entree{
-                selonLangue(QStringLiteral("Réinitialiser le mot de passe"), QStringLiteral("Reset password")),
-                QStringLiteral("mot_de_passe")};
+            entrees << ActionMenuButton::Entree{selonLangue(QStringLiteral("Réinitialiser le mot de passe"),
+                                                            QStringLiteral("Reset password")),
+                                                QStringLiteral("mot_de_passe")};
         }
         return entrees;
     });
@@ -274,21 +285,23 @@ void UtilisateursPage::ouvrirFormulaire(const std::optional<Utilisateur>& utilis
         return;
     }
     QPointer<UtilisateursPage> pageVivante(this);
-    navigateur->push(new UtilisateurFormPage(m_utilisateurs, m_roles, m_securite, utilisateur), [pageVivante](const QVariant& resultat) {
-        if (pageVivante && resultat.toBool()) {
-            pageVivante->charger();
-        }
-    });
+    navigateur->push(new UtilisateurFormPage(m_utilisateurs, m_roles, m_securite, utilisateur),
+                     [pageVivante](const QVariant& resultat) {
+                         if (pageVivante && resultat.toBool()) {
+                             pageVivante->charger();
+                         }
+                     });
 }
 
 void UtilisateursPage::changerStatut(const Utilisateur& u) {
     const QString verbe = u.actif ? selonLangue(QStringLiteral("désactiver"), QStringLiteral("deactivate"))
                                   : selonLangue(QStringLiteral("réactiver"), QStringLiteral("reactivate"));
     const QString titre = verbe + selonLangue(QStringLiteral(" ?"), QStringLiteral("?"));
-    const QString texte = selonLangue(QStringLiteral("Voulez-vous ") + verbe + QStringLiteral(" le compte de ") + u.nomComplet +
-                                  QStringLiteral(" ?"),
-                              QStringLiteral("Do you want to ") + verbe + QStringLiteral(" ") + u.nomComplet +
-                                  QStringLiteral("’s account?"));
+    const QString texte =
+        selonLangue(QStringLiteral("Voulez-vous ") + verbe + QStringLiteral(" le compte de ") + u.nomComplet +
+                        QStringLiteral(" ?"),
+                    QStringLiteral("Do you want to ") + verbe + QStringLiteral(" ") + u.nomComplet +
+                        QStringLiteral("’s account?"));
     QPointer<UtilisateursPage> pageVivante(this);
     auto* dialogue = ConfirmationDialog::demander(
         this, titre, texte, selonLangue(QStringLiteral("Confirmer"), QStringLiteral("Confirm")),
@@ -327,8 +340,8 @@ void UtilisateursPage::reinitialiser(const Utilisateur& u) {
         }
         const auto resultat = dialogue->resultat();
         try {
-            pageVivante->m_utilisateurs.reinitialiserMotDePasse(*u.id, resultat.motDePasse, resultat.confirmation,
-                                                         resultat.doitChanger);
+            pageVivante->m_utilisateurs.reinitialiserMotDePasse(*u.id, resultat.motDePasse,
+                                                                resultat.confirmation, resultat.doitChanger);
         } catch (const std::exception& erreur) {
             if (pageVivante) {
                 MessageBar::showFailure(pageVivante, {}, erreur);
@@ -336,8 +349,9 @@ void UtilisateursPage::reinitialiser(const Utilisateur& u) {
             return;
         }
         if (pageVivante) {
-            MessageBar::show(pageVivante, selonLangue(QStringLiteral("Mot de passe temporaire enregistré."),
-                                      QStringLiteral("Temporary password saved.")),
+            MessageBar::show(pageVivante,
+                             selonLangue(QStringLiteral("Mot de passe temporaire enregistré."),
+                                         QStringLiteral("Temporary password saved.")),
                              MessageBar::Kind::Success);
             pageVivante->charger();
         }

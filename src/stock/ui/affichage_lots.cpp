@@ -12,17 +12,23 @@ QString selon(const QString& langue, const QString& francais, const QString& ang
     return langue == QLatin1String("en") ? anglais : francais;
 }
 
-bool entier(double valeur) { return valeur == std::round(valeur); }
+bool entier(double valeur) {
+    return valeur == std::round(valeur);
+}
 } // namespace
 
-QString AffichageLots::quantite(double valeur) { return texteQuantiteLot(valeur); }
+QString AffichageLots::quantite(double valeur) {
+    return texteQuantiteLot(valeur);
+}
 
 QString AffichageLots::montant(double valeur) {
     const double arrondi = std::isfinite(valeur) ? std::round(valeur) : 0.0;
     return QString::number(static_cast<qint64>(arrondi)) + QStringLiteral(" FCFA");
 }
 
-QString AffichageLots::date(const QDateTime& valeur) { return valeur.toString(QStringLiteral("dd/MM/yyyy")); }
+QString AffichageLots::date(const QDateTime& valeur) {
+    return valeur.toString(QStringLiteral("dd/MM/yyyy"));
+}
 
 QString AffichageLots::dateHeure(const QDateTime& valeur) {
     return valeur.toString(QStringLiteral("dd/MM/yyyy HH:mm"));
@@ -40,11 +46,14 @@ std::optional<double> AffichageLots::lireNombre(const QString& texte) {
 }
 
 QString AffichageLots::libelleTypePerte(TypePerteStock type, const QString& langue) {
-    return type == TypePerteStock::peremption ? selon(langue, QStringLiteral("Péremption"), QStringLiteral("Expiration"))
-                                              : QStringLiteral("Destruction");
+    return type == TypePerteStock::peremption
+               ? selon(langue, QStringLiteral("Péremption"), QStringLiteral("Expiration"))
+               : QStringLiteral("Destruction");
 }
 
-double AffichageLots::quantiteRetrait(const QString& texte) { return lireNombre(texte).value_or(0.0); }
+double AffichageLots::quantiteRetrait(const QString& texte) {
+    return lireNombre(texte).value_or(0.0);
+}
 
 QString AffichageLots::erreurQuantiteRetrait(const QString& texte, double disponible, const QString& langue) {
     const double valeur = quantiteRetrait(texte);
@@ -102,8 +111,8 @@ bool AffichageLots::peremptionProche(const Lot& lot, const QDate& aujourdhui) {
     if (lot.statut != QLatin1String("actif")) {
         return false;
     }
-    const auto jours =
-        PilotagePeremption::joursAvantPeremption(lot.datePeremption, QDateTime(aujourdhui, QTime(0, 0), Qt::LocalTime));
+    const auto jours = PilotagePeremption::joursAvantPeremption(
+        lot.datePeremption, QDateTime(aujourdhui, QTime(0, 0), Qt::LocalTime));
     return jours && *jours >= 0 && *jours <= 30;
 }
 
@@ -115,7 +124,8 @@ AffichageLots::Badge AffichageLots::badge(const Lot& lot, const QDate& aujourdhu
         return {selon(langue, QStringLiteral("Expirés"), QStringLiteral("Expired")), rouge()};
     }
     if (peremptionProche(lot, aujourdhui)) {
-        return {selon(langue, QStringLiteral("Péremption proche"), QStringLiteral("Expiring soon")), orange()};
+        return {selon(langue, QStringLiteral("Péremption proche"), QStringLiteral("Expiring soon")),
+                orange()};
     }
     if (lot.statut == QLatin1String("actif")) {
         return {selon(langue, QStringLiteral("Actif"), QStringLiteral("Active")), vert()};

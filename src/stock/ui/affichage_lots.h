@@ -44,7 +44,8 @@ public:
 
     // The new quantity of a lot: 0 or more, in whole half units, as the lot service takes it.
     static std::optional<double> nouvelleQuantiteLot(const QString& texte);
-    static QString erreurNouvelleQuantiteLot(const QString& texte, const QString& langue = LangueActive::code());
+    static QString erreurNouvelleQuantiteLot(const QString& texte,
+                                             const QString& langue = LangueActive::code());
 
     // An active lot whose expiry day is 0 to 30 calendar days after `aujourdhui`.
     static bool peremptionProche(const Lot& lot, const QDate& aujourdhui);

@@ -101,7 +101,7 @@ AjouterLotPage::AjouterLotPage(LotService& lots, ProduitService& produits, QWidg
     m_numero->setObjectName(QStringLiteral("lot-form-number"));
     m_numero->setRegle([](const QString& texte) {
         return texte.trimmed().isEmpty() ? selonLangue(QStringLiteral("Le numéro du lot est obligatoire."),
-                                               QStringLiteral("Batch number is required."))
+                                                       QStringLiteral("Batch number is required."))
                                          : QString();
     });
     f->addWidget(m_numero);
@@ -122,8 +122,9 @@ AjouterLotPage::AjouterLotPage(LotService& lots, ProduitService& produits, QWidg
     m_fabrication->setObjectName(QStringLiteral("lot-form-manufacturing-date"));
     m_peremption = new ChampDate(true);
     m_peremption->setObjectName(QStringLiteral("lot-form-expiry-date"));
-    const QList<QPair<ChampDate*, TypeDate>> dates = {
-        {m_entree, TypeDate::entree}, {m_fabrication, TypeDate::fabrication}, {m_peremption, TypeDate::peremption}};
+    const QList<QPair<ChampDate*, TypeDate>> dates = {{m_entree, TypeDate::entree},
+                                                      {m_fabrication, TypeDate::fabrication},
+                                                      {m_peremption, TypeDate::peremption}};
     for (const auto& [champ, type] : dates) {
         const TypeDate t = type;
         connect(champ, &ChampDate::choixDemande, this, [this, t] { choisirDate(t); });
@@ -153,20 +154,23 @@ void AjouterLotPage::retranslate() {
     m_reessayer->setText(reessayer);
     m_reessayer->setAccessibleName(reessayer);
     elargirPourLibelle(m_reessayer);
-    m_texteAucunProduit->setText(
-        selonLangue(QStringLiteral("Aucun produit actif n’est configuré pour le suivi par lots. Activez cette option dans la "
-                           "fiche du produit."),
-            QStringLiteral("No active product is configured for batch tracking. Enable this option in the product "
-                           "details.")));
+    m_texteAucunProduit->setText(selonLangue(
+        QStringLiteral(
+            "Aucun produit actif n’est configuré pour le suivi par lots. Activez cette option dans la "
+            "fiche du produit."),
+        QStringLiteral(
+            "No active product is configured for batch tracking. Enable this option in the product "
+            "details.")));
     m_produit->setLibelle(selonLangue(QStringLiteral("Produit"), QStringLiteral("Product")));
     m_numero->setLibelle(selonLangue(QStringLiteral("Numéro de lot"), QStringLiteral("Batch number")));
-    m_quantite->setLibelle(selonLangue(QStringLiteral("Stock disponible"), QStringLiteral("Available stock")));
+    m_quantite->setLibelle(
+        selonLangue(QStringLiteral("Stock disponible"), QStringLiteral("Available stock")));
     m_prix->setLibelle(selonLangue(QStringLiteral("Prix d’achat"), QStringLiteral("Purchase price")));
     m_entree->setLibelle(selonLangue(QStringLiteral("Date d’entrée"), QStringLiteral("Entry date")));
-    m_fabrication->setLibelle(
-        selonLangue(QStringLiteral("Date de fabrication (facultative)"), QStringLiteral("Manufacturing date (optional)")));
-    m_peremption->setLibelle(
-        selonLangue(QStringLiteral("Date de péremption (facultative)"), QStringLiteral("Expiration date (optional)")));
+    m_fabrication->setLibelle(selonLangue(QStringLiteral("Date de fabrication (facultative)"),
+                                          QStringLiteral("Manufacturing date (optional)")));
+    m_peremption->setLibelle(selonLangue(QStringLiteral("Date de péremption (facultative)"),
+                                         QStringLiteral("Expiration date (optional)")));
     for (ChampDate* champ : {m_entree, m_fabrication, m_peremption}) {
         champ->retraduire();
     }
@@ -176,7 +180,8 @@ void AjouterLotPage::retranslate() {
         }
     }
     if (!m_produit->erreur().isEmpty()) {
-        m_produit->setErreur(selonLangue(QStringLiteral("Sélectionnez un produit."), QStringLiteral("Select a product.")));
+        m_produit->setErreur(
+            selonLangue(QStringLiteral("Sélectionnez un produit."), QStringLiteral("Select a product.")));
     }
     setEnregistrement(m_enregistrement);
     afficher();
@@ -231,18 +236,24 @@ void AjouterLotPage::choisirProduit(std::optional<qint64> produitId) {
 
 ChampDate* AjouterLotPage::champDate(TypeDate type) const {
     switch (type) {
-    case TypeDate::entree: return m_entree;
-    case TypeDate::fabrication: return m_fabrication;
-    case TypeDate::peremption: return m_peremption;
+    case TypeDate::entree:
+        return m_entree;
+    case TypeDate::fabrication:
+        return m_fabrication;
+    case TypeDate::peremption:
+        return m_peremption;
     }
     return nullptr;
 }
 
 QDate AjouterLotPage::dateInitiale(TypeDate type) const {
     switch (type) {
-    case TypeDate::entree: return m_dateEntree.date();
-    case TypeDate::fabrication: return m_dateFabrication.value_or(m_dateEntree.date());
-    case TypeDate::peremption: return m_datePeremption.value_or(m_dateEntree.date().addDays(30));
+    case TypeDate::entree:
+        return m_dateEntree.date();
+    case TypeDate::fabrication:
+        return m_dateFabrication.value_or(m_dateEntree.date());
+    case TypeDate::peremption:
+        return m_datePeremption.value_or(m_dateEntree.date().addDays(30));
     }
     return m_dateEntree.date();
 }
@@ -254,8 +265,12 @@ void AjouterLotPage::setDate(TypeDate type, const std::optional<QDate>& date) {
             m_dateEntree = QDateTime(*date, QTime(0, 0), Qt::LocalTime);
         }
         break;
-    case TypeDate::fabrication: m_dateFabrication = date; break;
-    case TypeDate::peremption: m_datePeremption = date; break;
+    case TypeDate::fabrication:
+        m_dateFabrication = date;
+        break;
+    case TypeDate::peremption:
+        m_datePeremption = date;
+        break;
     }
     m_entree->setDate(m_dateEntree.date());
     m_fabrication->setDate(m_dateFabrication);
@@ -293,7 +308,8 @@ void AjouterLotPage::choisirDate(TypeDate type) {
     connect(annuler, &QPushButton::clicked, dialogue, &QDialog::reject);
     connect(ok, &QPushButton::clicked, dialogue, &QDialog::accept);
     connect(calendrier, &QCalendarWidget::activated, dialogue, &QDialog::accept);
-    connect(dialogue, &QDialog::accepted, this, [this, calendrier, type] { setDate(type, calendrier->selectedDate()); });
+    connect(dialogue, &QDialog::accepted, this,
+            [this, calendrier, type] { setDate(type, calendrier->selectedDate()); });
     m_selecteur = dialogue;
     m_calendrier = calendrier;
     dialogue->open();
@@ -302,8 +318,9 @@ void AjouterLotPage::choisirDate(TypeDate type) {
 void AjouterLotPage::setEnregistrement(bool enregistrement) {
     m_enregistrement = enregistrement;
     m_bouton->setOccupe(enregistrement);
-    const QString texte = enregistrement ? QStringLiteral("Enregistrement…")
-                                         : selonLangue(QStringLiteral("Enregistrer le lot"), QStringLiteral("Save batch"));
+    const QString texte =
+        enregistrement ? QStringLiteral("Enregistrement…")
+                       : selonLangue(QStringLiteral("Enregistrer le lot"), QStringLiteral("Save batch"));
     m_bouton->setText(texte);
     m_bouton->setAccessibleName(texte);
     elargirPourLibelle(m_bouton);
@@ -319,7 +336,8 @@ void AjouterLotPage::enregistrer() {
     valide = m_prix->valider() && valide;
     const bool produit = m_produitChoisi.has_value();
     m_produit->setErreur(produit ? QString()
-                                 : selonLangue(QStringLiteral("Sélectionnez un produit."), QStringLiteral("Select a product.")));
+                                 : selonLangue(QStringLiteral("Sélectionnez un produit."),
+                                               QStringLiteral("Select a product.")));
     if (!valide || !produit) {
         return;
     }
@@ -363,7 +381,9 @@ void AjouterLotPage::enregistrerMaintenant() {
     } catch (const PermissionRefuseeException& erreur) {
         MessageBar::showFailure(this, {}, erreur);
     } catch (const std::exception&) {
-        MessageBar::show(this, selonLangue(QStringLiteral("Impossible d’ajouter le lot."), QStringLiteral("Unable to add the batch.")),
+        MessageBar::show(this,
+                         selonLangue(QStringLiteral("Impossible d’ajouter le lot."),
+                                     QStringLiteral("Unable to add the batch.")),
                          MessageBar::Kind::Error);
     }
     if (pageVivante) {

@@ -39,46 +39,51 @@ ContenuCarte AlertesPeremptionModele::contenu(int ligne) const {
     const QColor couleur = VuePeremption::couleur(entree.categorie);
     ContenuCarte c;
     c.titre = lot.produitNom ? *lot.produitNom
-                             : Page::selonLangue(QStringLiteral("Produit indisponible"), QStringLiteral("Unavailable product"));
+                             : Page::selonLangue(QStringLiteral("Produit indisponible"),
+                                                 QStringLiteral("Unavailable product"));
     c.badge = BadgeCarte{VuePeremption::badge(entree.categorie), couleur};
     LigneCarte numero;
-    numero.segments << segment(Page::selonLangue(QStringLiteral("Lot : "), QStringLiteral("Batch: ")) + lot.numeroLot,
-                                    secondaire);
+    numero.segments << segment(
+        Page::selonLangue(QStringLiteral("Lot : "), QStringLiteral("Batch: ")) + lot.numeroLot, secondaire);
     LigneCarte chiffres;
-    chiffres.segments << segment(Page::selonLangue(QStringLiteral("Quantité : "), QStringLiteral("Quantity: ")) +
-                                          AffichageLots::quantite(lot.quantiteDisponible),
-                                      secondaire);
+    chiffres.segments << segment(
+        Page::selonLangue(QStringLiteral("Quantité : "), QStringLiteral("Quantity: ")) +
+            AffichageLots::quantite(lot.quantiteDisponible),
+        secondaire);
     if (m_voitPrix) {
-        chiffres.segments << segment(QStringLiteral("    ") +
-                                              Page::selonLangue(QStringLiteral("Prix achat : "),
-                                                                QStringLiteral("Purchase price: ")) +
-                                              AffichageLots::montant(lot.prixAchat),
-                                          secondaire);
+        chiffres.segments << segment(
+            QStringLiteral("    ") +
+                Page::selonLangue(QStringLiteral("Prix achat : "), QStringLiteral("Purchase price: ")) +
+                AffichageLots::montant(lot.prixAchat),
+            secondaire);
     }
     if (m_voitValeur) {
         chiffres.segments << segment(QStringLiteral("    ") + QStringLiteral("Valeur : ") +
-                                              AffichageLots::montant(lot.quantiteDisponible * lot.prixAchat),
-                                          secondaire);
+                                         AffichageLots::montant(lot.quantiteDisponible * lot.prixAchat),
+                                     secondaire);
     }
     LigneCarte peremption;
     peremption.segments << segment(
         Page::selonLangue(QStringLiteral("Péremption : "), QStringLiteral("Expiration: ")) +
-            (lot.datePeremption ? AffichageLots::date(*lot.datePeremption)
-                                : Page::selonLangue(QStringLiteral("Non renseignée"), QStringLiteral("Not provided"))),
+            (lot.datePeremption
+                 ? AffichageLots::date(*lot.datePeremption)
+                 : Page::selonLangue(QStringLiteral("Non renseignée"), QStringLiteral("Not provided"))),
         secondaire);
     LigneCarte echeance;
     echeance.segments << segment(VuePeremption::texteEcheance(entree), couleur, true);
     c.lignes << numero << chiffres << peremption << echeance;
     c.coteVignette = 40;
-    c.actions << ActionCarte{QStringLiteral("ouvrir"),
-                             Glyphes::icone(Glyphes::Glyphe::Chevron, QColor::fromRgb(ModuleTheme::onSurfaceVariant)),
-                             Page::selonLangue(QStringLiteral("Voir le détail"), QStringLiteral("View detail"))};
+    c.actions << ActionCarte{
+        QStringLiteral("ouvrir"),
+        Glyphes::icone(Glyphes::Glyphe::Chevron, QColor::fromRgb(ModuleTheme::onSurfaceVariant)),
+        Page::selonLangue(QStringLiteral("Voir le détail"), QStringLiteral("View detail"))};
     c.activable = true;
     return c;
 }
 
 QPixmap AlertesPeremptionModele::vignette(int ligne) const {
-    return Glyphes::pastilleTeintee(Glyphes::Glyphe::Couches, VuePeremption::couleur(m_lots.at(ligne).categorie), 40);
+    return Glyphes::pastilleTeintee(Glyphes::Glyphe::Couches,
+                                    VuePeremption::couleur(m_lots.at(ligne).categorie), 40);
 }
 
 } // namespace zelvan

@@ -7,8 +7,8 @@
 #include "stock/ui/affichage_lots.h"
 #include "stock/ui/alertes_peremption_modele.h"
 #include "stock/ui/detail_lot_page.h"
-#include "stock/ui/vue_icone_stock.h"
 #include "stock/ui/pertes_stock_page.h"
+#include "stock/ui/vue_icone_stock.h"
 #include "ui/forms/search_field.h"
 #include "ui/forms/select_field.h"
 #include "ui/layout/card.h"
@@ -31,11 +31,16 @@ namespace zelvan {
 namespace {
 Glyphes::Glyphe iconeSynthese(CategoriePeremption categorie) {
     switch (categorie) {
-    case CategoriePeremption::expire: return Glyphes::Glyphe::ErreurContour;
-    case CategoriePeremption::critique: return Glyphes::Glyphe::Minuteur;
-    case CategoriePeremption::surveiller: return Glyphes::Glyphe::Alerte;
-    case CategoriePeremption::moyenne: return Glyphes::Glyphe::CalendrierJours;
-    default: return Glyphes::Glyphe::CalendrierBarre;
+    case CategoriePeremption::expire:
+        return Glyphes::Glyphe::ErreurContour;
+    case CategoriePeremption::critique:
+        return Glyphes::Glyphe::Minuteur;
+    case CategoriePeremption::surveiller:
+        return Glyphes::Glyphe::Alerte;
+    case CategoriePeremption::moyenne:
+        return Glyphes::Glyphe::CalendrierJours;
+    default:
+        return Glyphes::Glyphe::CalendrierBarre;
     }
 }
 } // namespace
@@ -114,9 +119,9 @@ AlertesPeremptionPage::AlertesPeremptionPage(LotService& lots, PerteStockService
     m_liste->ajouterEntete(m_champTri);
     m_cadre->setBody(m_liste);
 
-    m_actionPertes = m_cadre->addAction(QStringLiteral("expiry-losses"),
-                                        Glyphes::icone(Glyphes::Glyphe::Balai, Qt::white),
-                                        QStringLiteral("Pertes et destructions"), [this] { ouvrirPertes(); });
+    m_actionPertes =
+        m_cadre->addAction(QStringLiteral("expiry-losses"), Glyphes::icone(Glyphes::Glyphe::Balai, Qt::white),
+                           QStringLiteral("Pertes et destructions"), [this] { ouvrirPertes(); });
     const auto majAction = [this] {
         m_actionPertes->setVisible(m_securite.peut(QStringLiteral("pertes.voir")));
         afficher();
@@ -144,9 +149,10 @@ AlertesPeremptionPage::AlertesPeremptionPage(LotService& lots, PerteStockService
 }
 
 void AlertesPeremptionPage::retranslate() {
-    m_cadre->setTitle(selonLangue(QStringLiteral("Alertes de péremption"), QStringLiteral("Expiration alerts")));
-    m_recherche->setIndication(
-        selonLangue(QStringLiteral("Rechercher un produit ou un lot"), QStringLiteral("Search for a product or batch")));
+    m_cadre->setTitle(
+        selonLangue(QStringLiteral("Alertes de péremption"), QStringLiteral("Expiration alerts")));
+    m_recherche->setIndication(selonLangue(QStringLiteral("Rechercher un produit ou un lot"),
+                                           QStringLiteral("Search for a product or batch")));
     afficher();
 }
 

@@ -38,7 +38,8 @@ ChampDate::ChampDate(bool effacable, QWidget* parent)
     h->addLayout(textes, 1);
     m_effacer->setObjectName(QStringLiteral("date-clear"));
     m_effacer->setAutoRaise(true);
-    m_effacer->setIcon(Glyphes::icone(Glyphes::Glyphe::Fermer, QColor::fromRgb(ModuleTheme::onSurfaceVariant)));
+    m_effacer->setIcon(
+        Glyphes::icone(Glyphes::Glyphe::Fermer, QColor::fromRgb(ModuleTheme::onSurfaceVariant)));
     m_effacer->setIconSize(QSize(18, 18));
     connect(m_effacer, &QToolButton::clicked, this, &ChampDate::effacementDemande);
     h->addWidget(m_effacer, 0, Qt::AlignVCenter);
@@ -52,14 +53,18 @@ void ChampDate::setLibelle(const QString& libelle) {
     setAccessibleName(libelle);
 }
 
-QString ChampDate::libelle() const { return m_libelle->text(); }
+QString ChampDate::libelle() const {
+    return m_libelle->text();
+}
 
 void ChampDate::setDate(const std::optional<QDate>& date) {
     m_date = date;
     majAffichage();
 }
 
-QString ChampDate::texteAffiche() const { return m_valeur->text(); }
+QString ChampDate::texteAffiche() const {
+    return m_valeur->text();
+}
 
 void ChampDate::retraduire() {
     const QString tip = Page::selonLangue(QStringLiteral("Effacer la date"), QStringLiteral("Clear date"));
@@ -69,8 +74,9 @@ void ChampDate::retraduire() {
 }
 
 void ChampDate::majAffichage() {
-    m_valeur->setText(m_date ? m_date->toString(QStringLiteral("dd/MM/yyyy"))
-                             : Page::selonLangue(QStringLiteral("Non renseignée"), QStringLiteral("Not provided")));
+    m_valeur->setText(
+        m_date ? m_date->toString(QStringLiteral("dd/MM/yyyy"))
+               : Page::selonLangue(QStringLiteral("Non renseignée"), QStringLiteral("Not provided")));
     setAccessibleDescription(m_valeur->text());
     const bool effacer = m_effacable && m_date.has_value();
     m_effacer->setVisible(effacer);

@@ -34,9 +34,13 @@ void ChampMultiligne::setLibelle(const QString& libelle) {
     m_edit->setAccessibleName(libelle);
 }
 
-QString ChampMultiligne::libelle() const { return m_libelle->text(); }
+QString ChampMultiligne::libelle() const {
+    return m_libelle->text();
+}
 
-void ChampMultiligne::setRegle(Regle regle) { m_regle = std::move(regle); }
+void ChampMultiligne::setRegle(Regle regle) {
+    m_regle = std::move(regle);
+}
 
 bool ChampMultiligne::valider() {
     const QString message = m_regle ? m_regle(text()) : QString();
@@ -50,10 +54,16 @@ void ChampMultiligne::setErreur(const QString& message) {
     m_edit->setAccessibleDescription(message);
 }
 
-QString ChampMultiligne::erreur() const { return m_erreur->text(); }
+QString ChampMultiligne::erreur() const {
+    return m_erreur->text();
+}
 
-QString ChampMultiligne::text() const { return m_edit->toPlainText(); }
+QString ChampMultiligne::text() const {
+    return m_edit->toPlainText();
+}
 
-void ChampMultiligne::setText(const QString& texte) { m_edit->setPlainText(texte); }
+void ChampMultiligne::setText(const QString& texte) {
+    m_edit->setPlainText(texte);
+}
 
 } // namespace zelvan

@@ -7,8 +7,8 @@
 #include "stock/perte_stock_service.h"
 #include "stock/ui/affichage_lots.h"
 #include "stock/ui/ajuster_quantite_lot_dialog.h"
-#include "stock/ui/vue_icone_stock.h"
 #include "stock/ui/retirer_lot_page.h"
+#include "stock/ui/vue_icone_stock.h"
 #include "ui/feedback/circular_progress.h"
 #include "ui/feedback/confirmation_dialog.h"
 #include "ui/feedback/message_bar.h"
@@ -37,7 +37,8 @@ QFrame* separateur() {
     auto* trait = new QFrame;
     trait->setFrameShape(QFrame::HLine);
     trait->setFixedHeight(1);
-    trait->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(ModuleTheme::css(ModuleTheme::divider)));
+    trait->setStyleSheet(
+        QStringLiteral("background: %1; border: none;").arg(ModuleTheme::css(ModuleTheme::divider)));
     return trait;
 }
 
@@ -116,9 +117,11 @@ void DetailLotPage::afficher() {
         return;
     }
     if (!m_lot) {
-        m_etat->setText(m_erreur == ErreurChargement::echec
-                            ? selonLangue(QStringLiteral("Impossible de charger le lot."), QStringLiteral("Unable to load the batch."))
-                            : selonLangue(QStringLiteral("Lot introuvable."), QStringLiteral("Batch not found.")));
+        m_etat->setText(
+            m_erreur == ErreurChargement::echec
+                ? selonLangue(QStringLiteral("Impossible de charger le lot."),
+                              QStringLiteral("Unable to load the batch."))
+                : selonLangue(QStringLiteral("Lot introuvable."), QStringLiteral("Batch not found.")));
         m_etats->setCurrentIndex(1);
         return;
     }
@@ -160,14 +163,16 @@ void DetailLotPage::construireCartes() {
     }
     m_lignes.clear();
     const Lot& lot = *m_lot;
-    const QString nonRenseignee = selonLangue(QStringLiteral("Non renseignée"), QStringLiteral("Not provided"));
+    const QString nonRenseignee =
+        selonLangue(QStringLiteral("Non renseignée"), QStringLiteral("Not provided"));
 
     auto* carteLot = carteSurface();
     carteLot->setObjectName(QStringLiteral("detail-lot-card"));
     auto* entete = new QHBoxLayout;
     entete->setSpacing(12);
     m_produit = new StyledLabel(lot.produitNom ? *lot.produitNom
-                                               : selonLangue(QStringLiteral("Produit indisponible"), QStringLiteral("Unavailable product")));
+                                               : selonLangue(QStringLiteral("Produit indisponible"),
+                                                             QStringLiteral("Unavailable product")));
     m_produit->setObjectName(QStringLiteral("detail-lot-product"));
     m_produit->setTaille(16, QFont::Bold);
     m_produit->setWordWrap(true);
@@ -181,8 +186,10 @@ void DetailLotPage::construireCartes() {
     carteLot->contenu()->addLayout(entete);
     auto* lignes = new QVBoxLayout;
     lignes->setSpacing(10);
-    ajouterLigne(lignes, selonLangue(QStringLiteral("Numéro de lot"), QStringLiteral("Batch number")), lot.numeroLot);
-    ajouterLigne(lignes, selonLangue(QStringLiteral("Quantité disponible"), QStringLiteral("Available quantity")),
+    ajouterLigne(lignes, selonLangue(QStringLiteral("Numéro de lot"), QStringLiteral("Batch number")),
+                 lot.numeroLot);
+    ajouterLigne(lignes,
+                 selonLangue(QStringLiteral("Quantité disponible"), QStringLiteral("Available quantity")),
                  AffichageLots::quantite(lot.quantiteDisponible));
     if (m_securite.peut(QStringLiteral("finances.prix_achat"))) {
         ajouterLigne(lignes, selonLangue(QStringLiteral("Prix d’achat"), QStringLiteral("Purchase price")),
@@ -191,7 +198,8 @@ void DetailLotPage::construireCartes() {
     lignes->addWidget(separateur());
     ajouterLigne(lignes, selonLangue(QStringLiteral("Date d’entrée"), QStringLiteral("Entry date")),
                  AffichageLots::date(lot.dateEntree));
-    ajouterLigne(lignes, selonLangue(QStringLiteral("Date de fabrication"), QStringLiteral("Manufacturing date")),
+    ajouterLigne(lignes,
+                 selonLangue(QStringLiteral("Date de fabrication"), QStringLiteral("Manufacturing date")),
                  lot.dateFabrication ? AffichageLots::date(*lot.dateFabrication) : nonRenseignee);
     ajouterLigne(lignes, selonLangue(QStringLiteral("Date de péremption"), QStringLiteral("Expiration date")),
                  lot.datePeremption ? AffichageLots::date(*lot.datePeremption) : nonRenseignee);
@@ -204,7 +212,7 @@ void DetailLotPage::construireCartes() {
                             QColor::fromRgb(ModuleTheme::error));
     m_retrait->setTitre(selonLangue(QStringLiteral("Retirer du stock"), QStringLiteral("Remove from stock")));
     m_retrait->setSousTitre(selonLangue(QStringLiteral("Enregistrer une péremption ou une destruction."),
-                                QStringLiteral("Record an expiration or destruction.")));
+                                        QStringLiteral("Record an expiration or destruction.")));
     connect(m_retrait, &ListTileCard::active, this, &DetailLotPage::retirer);
     carteRetrait->contenu()->addWidget(m_retrait);
     m_colonne->addWidget(carteRetrait);
@@ -214,9 +222,11 @@ void DetailLotPage::construireCartes() {
     carteCorrections->contenu()->setSpacing(4);
     m_ajustement = ligneAction(QStringLiteral("detail-lot-adjust"), Glyphes::Glyphe::Modifier,
                                QColor::fromRgb(ModuleTheme::primary));
-    m_ajustement->setTitre(selonLangue(QStringLiteral("Ajuster la quantité"), QStringLiteral("Adjust quantity")));
-    m_ajustement->setSousTitre(selonLangue(QStringLiteral("Ajuste aussi le stock total et crée un mouvement."),
-                                   QStringLiteral("Also adjusts total stock and creates a movement.")));
+    m_ajustement->setTitre(
+        selonLangue(QStringLiteral("Ajuster la quantité"), QStringLiteral("Adjust quantity")));
+    m_ajustement->setSousTitre(
+        selonLangue(QStringLiteral("Ajuste aussi le stock total et crée un mouvement."),
+                    QStringLiteral("Also adjusts total stock and creates a movement.")));
     connect(m_ajustement, &ListTileCard::active, this, &DetailLotPage::ajusterQuantite);
     carteCorrections->contenu()->addWidget(m_ajustement);
     m_suppression = nullptr;
@@ -224,9 +234,11 @@ void DetailLotPage::construireCartes() {
         carteCorrections->contenu()->addWidget(separateur());
         m_suppression = ligneAction(QStringLiteral("detail-lot-delete"), Glyphes::Glyphe::Effacer,
                                     QColor::fromRgb(ModuleTheme::error));
-        m_suppression->setTitre(selonLangue(QStringLiteral("Supprimer le lot vide"), QStringLiteral("Delete empty batch")));
-        m_suppression->setSousTitre(selonLangue(QStringLiteral("Possible uniquement sans historique associé."),
-                                        QStringLiteral("Only possible when no related history exists.")));
+        m_suppression->setTitre(
+            selonLangue(QStringLiteral("Supprimer le lot vide"), QStringLiteral("Delete empty batch")));
+        m_suppression->setSousTitre(
+            selonLangue(QStringLiteral("Possible uniquement sans historique associé."),
+                        QStringLiteral("Only possible when no related history exists.")));
         connect(m_suppression, &ListTileCard::active, this, &DetailLotPage::supprimer);
         carteCorrections->contenu()->addWidget(m_suppression);
     }
@@ -276,16 +288,18 @@ void DetailLotPage::retirer() {
         return;
     }
     QPointer<DetailLotPage> pageVivante(this);
-    navigateur->push(new RetirerLotPage(*m_lot, m_pertes, m_securite), [pageVivante](const QVariant& resultat) {
-        if (!pageVivante || !resultat.canConvert<PerteStock>()) {
-            return;
-        }
-        const PerteStock perte = resultat.value<PerteStock>();
-        MessageBar::show(pageVivante, AffichageLots::libelleTypePerte(perte.type) +
-                                  selonLangue(QStringLiteral(" enregistrée."), QStringLiteral(" recorded.")),
-                         MessageBar::Kind::Success);
-        pageVivante->charger();
-    });
+    navigateur->push(
+        new RetirerLotPage(*m_lot, m_pertes, m_securite), [pageVivante](const QVariant& resultat) {
+            if (!pageVivante || !resultat.canConvert<PerteStock>()) {
+                return;
+            }
+            const PerteStock perte = resultat.value<PerteStock>();
+            MessageBar::show(pageVivante,
+                             AffichageLots::libelleTypePerte(perte.type) +
+                                 selonLangue(QStringLiteral(" enregistrée."), QStringLiteral(" recorded.")),
+                             MessageBar::Kind::Success);
+            pageVivante->charger();
+        });
 }
 
 void DetailLotPage::ajusterQuantite() {
@@ -298,14 +312,16 @@ void DetailLotPage::ajusterQuantite() {
     AjusterQuantiteLotDialog* dialogue = m_dialogue;
     connect(dialogue, &QDialog::finished, this, [pageVivante, dialogue](int code) {
         const auto saisie = dialogue->resultat();
-        if (code != QDialog::Accepted || !saisie || !pageVivante || !pageVivante->m_lot || !pageVivante->m_lot->id) {
+        if (code != QDialog::Accepted || !saisie || !pageVivante || !pageVivante->m_lot ||
+            !pageVivante->m_lot->id) {
             return;
         }
         pageVivante->setOccupe(true);
         try {
             pageVivante->m_lots.ajusterQuantiteLot(*pageVivante->m_lot->id, saisie->motif, saisie->quantite);
-            MessageBar::show(pageVivante, selonLangue(QStringLiteral("Quantité du lot et stock total ajustés."),
-                                      QStringLiteral("Batch quantity and total stock adjusted.")),
+            MessageBar::show(pageVivante,
+                             selonLangue(QStringLiteral("Quantité du lot et stock total ajustés."),
+                                         QStringLiteral("Batch quantity and total stock adjusted.")),
                              MessageBar::Kind::Success);
             pageVivante->m_occupe = false;
             pageVivante->charger();
@@ -327,9 +343,9 @@ void DetailLotPage::supprimer() {
     auto* dialogue = ConfirmationDialog::demander(
         this, selonLangue(QStringLiteral("Supprimer ce lot ?"), QStringLiteral("Delete this batch?")),
         selonLangue(QStringLiteral("Seul un lot vide et sans historique peut être supprimé."),
-            QStringLiteral("Only an empty batch with no history can be deleted.")),
-        selonLangue(QStringLiteral("Supprimer"), QStringLiteral("Delete")), selonLangue(QStringLiteral("Annuler"), QStringLiteral("Cancel")),
-        [pageVivante, id](bool oui) {
+                    QStringLiteral("Only an empty batch with no history can be deleted.")),
+        selonLangue(QStringLiteral("Supprimer"), QStringLiteral("Delete")),
+        selonLangue(QStringLiteral("Annuler"), QStringLiteral("Cancel")), [pageVivante, id](bool oui) {
             if (!oui || !pageVivante || pageVivante->m_occupe) {
                 return;
             }

@@ -13,7 +13,6 @@ class QVBoxLayout;
 
 namespace zelvan {
 
-
 class ListTileCard;
 class LotService;
 class PerteStockService;

@@ -44,7 +44,8 @@ ContenuCarte LotsModele::contenu(int ligneIndex) const {
     const Lot& lot = m_lots.at(ligneIndex);
     ContenuCarte c;
     c.titre = lot.produitNom ? *lot.produitNom
-                             : Page::selonLangue(QStringLiteral("Produit indisponible"), QStringLiteral("Unavailable product"));
+                             : Page::selonLangue(QStringLiteral("Produit indisponible"),
+                                                 QStringLiteral("Unavailable product"));
     const auto badge = AffichageLots::badge(lot, m_aujourdhui);
     c.badge = BadgeCarte{badge.texte, badge.couleur};
     c.lignes << ligne(Page::selonLangue(QStringLiteral("Lot : "), QStringLiteral("Batch: ")) + lot.numeroLot)
@@ -55,16 +56,17 @@ ContenuCarte LotsModele::contenu(int ligneIndex) const {
                                           : Page::selonLangue(QStringLiteral("Non renseignée"),
                                                               QStringLiteral("Not provided"))));
     c.coteVignette = 40;
-    c.actions << ActionCarte{QStringLiteral("ouvrir"),
-                             Glyphes::icone(Glyphes::Glyphe::Chevron, QColor::fromRgb(ModuleTheme::onSurfaceVariant)),
-                             Page::selonLangue(QStringLiteral("Voir le détail"), QStringLiteral("View detail"))};
+    c.actions << ActionCarte{
+        QStringLiteral("ouvrir"),
+        Glyphes::icone(Glyphes::Glyphe::Chevron, QColor::fromRgb(ModuleTheme::onSurfaceVariant)),
+        Page::selonLangue(QStringLiteral("Voir le détail"), QStringLiteral("View detail"))};
     c.activable = true;
     return c;
 }
 
 QPixmap LotsModele::vignette(int ligneIndex) const {
     return Glyphes::pastilleTeintee(Glyphes::Glyphe::Couches,
-                                 AffichageLots::badge(m_lots.at(ligneIndex), m_aujourdhui).couleur, 40);
+                                    AffichageLots::badge(m_lots.at(ligneIndex), m_aujourdhui).couleur, 40);
 }
 
 } // namespace zelvan

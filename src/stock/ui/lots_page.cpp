@@ -6,8 +6,8 @@
 #include "stock/lot_service.h"
 #include "stock/ui/ajouter_lot_page.h"
 #include "stock/ui/detail_lot_page.h"
-#include "stock/ui/vue_icone_stock.h"
 #include "stock/ui/lots_modele.h"
+#include "stock/ui/vue_icone_stock.h"
 #include "ui/feedback/message_bar.h"
 #include "ui/layout/card.h"
 #include "ui/layout/zelvan_module_scaffold.h"
@@ -76,7 +76,8 @@ LotsPage::LotsPage(LotService& lots, PerteStockService& pertes, ProduitService& 
 
     connect(m_liste, &ModelCardListView::reessayer, this, &LotsPage::charger);
     connect(m_liste, &ModelCardListView::carteActivee, this, &LotsPage::ouvrir);
-    connect(m_liste, &ModelCardListView::actionDeclenchee, this, [this](int ligneIndex, const QString&) { ouvrir(ligneIndex); });
+    connect(m_liste, &ModelCardListView::actionDeclenchee, this,
+            [this](int ligneIndex, const QString&) { ouvrir(ligneIndex); });
 
     layout->addWidget(new PermissionGuard(QStringLiteral("lots.voir"), m_cadre, m_securite));
     connectRetranslation();
@@ -88,7 +89,8 @@ void LotsPage::retranslate() {
     const QString ajouter = selonLangue(QStringLiteral("Ajouter un lot"), QStringLiteral("Add batch"));
     m_ajouter->setText(ajouter);
     m_ajouter->setAccessibleName(ajouter);
-    const QStringList libelles = {QStringLiteral("Total"), selonLangue(QStringLiteral("Actif"), QStringLiteral("Active")),
+    const QStringList libelles = {QStringLiteral("Total"),
+                                  selonLangue(QStringLiteral("Actif"), QStringLiteral("Active")),
                                   selonLangue(QStringLiteral("Expirés"), QStringLiteral("Expired")),
                                   selonLangue(QStringLiteral("Épuisés"), QStringLiteral("Depleted"))};
     for (int i = 0; i < 4; ++i) {
@@ -169,7 +171,8 @@ void LotsPage::ajouter() {
     QPointer<LotsPage> pageVivante(this);
     navigateur->push(new AjouterLotPage(m_lots, m_produits), [pageVivante](const QVariant& resultat) {
         if (pageVivante && resultat.toBool()) {
-            MessageBar::show(pageVivante, selonLangue(QStringLiteral("Lot enregistré."), QStringLiteral("Batch saved.")),
+            MessageBar::show(pageVivante,
+                             selonLangue(QStringLiteral("Lot enregistré."), QStringLiteral("Batch saved.")),
                              MessageBar::Kind::Success);
             pageVivante->charger();
         }

@@ -24,8 +24,8 @@ class ZelvanModuleScaffold;
 class LotsPage : public Page {
     Q_OBJECT
 public:
-    LotsPage(LotService& lots, PerteStockService& pertes, ProduitService& produits, SecurityContextService& securite,
-             QWidget* parent = nullptr);
+    LotsPage(LotService& lots, PerteStockService& pertes, ProduitService& produits,
+             SecurityContextService& securite, QWidget* parent = nullptr);
 
     void charger();
     void ouvrir(int ligne);

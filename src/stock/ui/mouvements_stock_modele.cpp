@@ -17,7 +17,9 @@ const QColor kRouge(0xC6, 0x28, 0x28);
 const QColor kBleu(0x15, 0x65, 0xC0);
 constexpr int kCote = 40;
 
-QString selon(const char* fr, const char* en) { return Page::selonLangue(QString::fromUtf8(fr), QString::fromUtf8(en)); }
+QString selon(const char* fr, const char* en) {
+    return Page::selonLangue(QString::fromUtf8(fr), QString::fromUtf8(en));
+}
 
 QPixmap pastille(const QColor& couleur, Glyphes::Glyphe glyphe) {
     QPixmap pix(kCote * 2, kCote * 2);
@@ -141,30 +143,53 @@ ContenuCarte MouvementsStockModele::contenu(int ligne) const {
 
     const bool inventaire = m.typeMouvement == QLatin1String("inventaire");
     if (inventaire && m.sens == QLatin1String("entree")) {
-        c.lignes << LigneCarte{{SegmentCarte{selon("Excédent", "Surplus") + QStringLiteral(" ") + v.signe + nombre(m.quantite),
-                                             kVert, true, false, {}}},
-                               1, 10.5};
+        c.lignes << LigneCarte{
+            {SegmentCarte{selon("Excédent", "Surplus") + QStringLiteral(" ") + v.signe + nombre(m.quantite),
+                          kVert,
+                          true,
+                          false,
+                          {}}},
+            1,
+            10.5};
     } else if (inventaire && m.sens == QLatin1String("sortie")) {
-        c.lignes << LigneCarte{{SegmentCarte{selon("Manquant", "Shortage") + QStringLiteral(" ") + v.signe + nombre(m.quantite),
-                                             kRouge, true, false, {}}},
-                               1, 10.5};
+        c.lignes << LigneCarte{
+            {SegmentCarte{selon("Manquant", "Shortage") + QStringLiteral(" ") + v.signe + nombre(m.quantite),
+                          kRouge,
+                          true,
+                          false,
+                          {}}},
+            1,
+            10.5};
     } else {
         c.lignes << LigneCarte{{SegmentCarte{libelleTypeMouvement(m.typeMouvement, fr),
-                                             QColor::fromRgb(ModuleTheme::onSurface), false, false, {}}},
-                               1, 10.5};
-        c.lignes << LigneCarte{{SegmentCarte{quantiteUnites(m), m.annule ? kRouge : v.couleur, true, m.annule, {}}},
-                               1, 11};
+                                             QColor::fromRgb(ModuleTheme::onSurface),
+                                             false,
+                                             false,
+                                             {}}},
+                               1,
+                               10.5};
+        c.lignes << LigneCarte{
+            {SegmentCarte{quantiteUnites(m), m.annule ? kRouge : v.couleur, true, m.annule, {}}}, 1, 11};
     }
-    c.lignes << LigneCarte{{SegmentCarte{QStringLiteral("Stock : ") + nombre(m.stockAvant) + QStringLiteral(" → "),
-                                         QColor::fromRgb(ModuleTheme::onSurfaceVariant), false, false, {}},
-                            SegmentCarte{nombre(m.stockApres), v.couleur, true, false, {}}},
-                           1, 10.5};
+    c.lignes << LigneCarte{
+        {SegmentCarte{QStringLiteral("Stock : ") + nombre(m.stockAvant) + QStringLiteral(" → "),
+                      QColor::fromRgb(ModuleTheme::onSurfaceVariant),
+                      false,
+                      false,
+                      {}},
+         SegmentCarte{nombre(m.stockApres), v.couleur, true, false, {}}},
+        1,
+        10.5};
     if (!m.reference.trimmed().isEmpty()) {
-        c.lignes << LigneCarte{{SegmentCarte{libelleReference(m) + QStringLiteral(" : ") + m.reference, {}, false, false, {}}},
-                               2, 10.5};
+        c.lignes << LigneCarte{
+            {SegmentCarte{libelleReference(m) + QStringLiteral(" : ") + m.reference, {}, false, false, {}}},
+            2,
+            10.5};
     }
-    c.lignes << LigneCarte{{SegmentCarte{dateHeure(m.dateMouvement), QColor::fromRgb(ModuleTheme::hint), false, false, {}}},
-                           1, 10};
+    c.lignes << LigneCarte{
+        {SegmentCarte{dateHeure(m.dateMouvement), QColor::fromRgb(ModuleTheme::hint), false, false, {}}},
+        1,
+        10};
     if (!m.observation.trimmed().isEmpty()) {
         c.lignes << LigneCarte{{SegmentCarte{m.observation.trimmed(), {}, false, false, {}}}, 2, 10};
     }

@@ -26,7 +26,9 @@ namespace zelvan {
 
 namespace {
 
-QString selon(const char* fr, const char* en) { return Page::selonLangue(QString::fromUtf8(fr), QString::fromUtf8(en)); }
+QString selon(const char* fr, const char* en) {
+    return Page::selonLangue(QString::fromUtf8(fr), QString::fromUtf8(en));
+}
 
 // The detail of one movement: the product's name in large type and the direction badge
 // above the rows of the kit's detail dialog.
@@ -35,7 +37,8 @@ void ajouterEntete(DetailDialog* dialogue, const MouvementStock& m) {
     auto* entete = new QWidget;
     auto* ligne = new QHBoxLayout(entete);
     ligne->setContentsMargins(0, 0, 0, 0);
-    auto* nom = new StyledLabel(m.produitNom.trimmed().isEmpty() ? selon("Non renseigné", "Not provided") : m.produitNom);
+    auto* nom = new StyledLabel(m.produitNom.trimmed().isEmpty() ? selon("Non renseigné", "Not provided")
+                                                                 : m.produitNom);
     nom->setObjectName(QStringLiteral("movement-detail-product"));
     nom->setTextFormat(Qt::PlainText);
     nom->setWordWrap(true);
@@ -45,12 +48,13 @@ void ajouterEntete(DetailDialog* dialogue, const MouvementStock& m) {
     badge->setTextFormat(Qt::PlainText);
     QColor pale = v.couleur;
     pale.setAlpha(30);
-    badge->setStyleSheet(QStringLiteral("QLabel { color: %1; background: rgba(%2,%3,%4,30); border-radius: 10px; "
-                                        "padding: 3px 10px; font-weight: bold; }")
-                             .arg(v.couleur.name())
-                             .arg(v.couleur.red())
-                             .arg(v.couleur.green())
-                             .arg(v.couleur.blue()));
+    badge->setStyleSheet(
+        QStringLiteral("QLabel { color: %1; background: rgba(%2,%3,%4,30); border-radius: 10px; "
+                       "padding: 3px 10px; font-weight: bold; }")
+            .arg(v.couleur.name())
+            .arg(v.couleur.red())
+            .arg(v.couleur.green())
+            .arg(v.couleur.blue()));
     ligne->addWidget(nom, 1);
     ligne->addWidget(badge, 0, Qt::AlignTop);
     if (auto* layout = qobject_cast<QVBoxLayout*>(dialogue->layout())) {
@@ -160,7 +164,8 @@ void MouvementsStockPage::retranslate() {
     const QString effacer = selon("Effacer", "Clear");
     m_effacer->setToolTip(effacer);
     m_effacer->setAccessibleName(effacer);
-    m_recherche->setIndication(selon("Produit, référence, type, motif…", "Product, reference, type, reason…"));
+    m_recherche->setIndication(
+        selon("Produit, référence, type, motif…", "Product, reference, type, reason…"));
     m_sousCompteur->setText(selon("Historique actuellement affiché", "Currently displayed history"));
     m_sens->setLibelle(selon("Sens", "Direction"));
     m_type->setLibelle(QStringLiteral("Type"));
@@ -264,8 +269,9 @@ void MouvementsStockPage::afficher() {
     }
     if (m_erreur) {
         m_compteur->setText(selon("Aucun mouvement", "No movements"));
-        m_liste->afficherErreur(selon("Impossible de charger les mouvements de stock.", "Unable to load stock movements."),
-                                selon("Réessayer", "Retry"));
+        m_liste->afficherErreur(
+            selon("Impossible de charger les mouvements de stock.", "Unable to load stock movements."),
+            selon("Réessayer", "Retry"));
         return;
     }
     m_compteur->setText(m_total == 0   ? selon("Aucun mouvement", "No movements")
@@ -273,9 +279,9 @@ void MouvementsStockPage::afficher() {
                                        : QString::number(m_total) + selon(" mouvements", " movements"));
     if (m_modele->rowCount() == 0) {
         m_liste->afficherVide(m_journalVide ? selon("Aucun mouvement de stock enregistré pour le moment.",
-                                                 "No stock movements recorded yet.")
+                                                    "No stock movements recorded yet.")
                                             : selon("Aucun mouvement ne correspond aux filtres.",
-                                                 "No movement matches the filters."));
+                                                    "No movement matches the filters."));
         return;
     }
     m_liste->afficherElements();
@@ -297,7 +303,8 @@ DetailDialog* MouvementsStockPage::ouvrirDetail(int ligne) {
     };
     QString source = nonRenseigne;
     if (!m.sourceType.trimmed().isEmpty()) {
-        source = m.sourceType + (m.sourceId ? QStringLiteral(" #") + QString::number(*m.sourceId) : QString());
+        source =
+            m.sourceType + (m.sourceId ? QStringLiteral(" #") + QString::number(*m.sourceId) : QString());
     }
     dialogue->ajouterLigne(QStringLiteral("Type"), libelleTypeMouvement(m.typeMouvement, fr));
     dialogue->ajouterLigne(selon("Quantité", "Quantity"), MouvementsStockModele::quantiteUnites(m));
@@ -305,14 +312,17 @@ DetailDialog* MouvementsStockPage::ouvrirDetail(int ligne) {
     dialogue->ajouterLigne(selon("Stock après", "Stock after"), MouvementsStockModele::nombre(m.stockApres));
     dialogue->ajouterLigne(MouvementsStockModele::libelleReference(m), ouNon(m.reference, nonRenseigne));
     dialogue->ajouterLigne(selon("Motif", "Reason"), ouNon(m.motif, nonRenseigne));
-    dialogue->ajouterLigne(selon("Observation", "Note"),
-                           m.observation.trimmed().isEmpty() ? selon("Aucune observation", "No notes") : m.observation);
-    dialogue->ajouterLigne(selon("Utilisateur", "User"), m.utilisateur.trimmed().isEmpty()
-                                                          ? selon("Aucun utilisateur enregistré", "No registered user")
-                                                          : m.utilisateur);
+    dialogue->ajouterLigne(selon("Observation", "Note"), m.observation.trimmed().isEmpty()
+                                                             ? selon("Aucune observation", "No notes")
+                                                             : m.observation);
+    dialogue->ajouterLigne(selon("Utilisateur", "User"),
+                           m.utilisateur.trimmed().isEmpty()
+                               ? selon("Aucun utilisateur enregistré", "No registered user")
+                               : m.utilisateur);
     dialogue->ajouterLigne(QStringLiteral("Date"), MouvementsStockModele::dateHeure(m.dateMouvement));
     dialogue->ajouterLigne(QStringLiteral("Source"), source);
-    dialogue->ajouterLigne(selon("Statut", "Status"), m.annule ? selon("Annulé", "Cancelled") : selon("Actif", "Active"));
+    dialogue->ajouterLigne(selon("Statut", "Status"),
+                           m.annule ? selon("Annulé", "Cancelled") : selon("Actif", "Active"));
     dialogue->setLibelleFermer(selon("Fermer", "Close"));
     dialogue->open();
     return dialogue;

@@ -5,8 +5,8 @@
 #include "security/ui/permission_guard.h"
 #include "stock/perte_stock_service.h"
 #include "stock/ui/affichage_lots.h"
-#include "stock/ui/vue_icone_stock.h"
 #include "stock/ui/pertes_modele.h"
+#include "stock/ui/vue_icone_stock.h"
 #include "ui/feedback/detail_dialog.h"
 #include "ui/layout/card.h"
 #include "ui/layout/zelvan_module_scaffold.h"
@@ -68,10 +68,13 @@ PertesStockPage::PertesStockPage(PerteStockService& pertes, SecurityContextServi
     charger();
 }
 
-bool PertesStockPage::voitValeur() const { return m_securite.peut(QStringLiteral("finances.valeur_stock")); }
+bool PertesStockPage::voitValeur() const {
+    return m_securite.peut(QStringLiteral("finances.valeur_stock"));
+}
 
 void PertesStockPage::retranslate() {
-    m_cadre->setTitle(selonLangue(QStringLiteral("Pertes et destructions"), QStringLiteral("Losses and destructions")));
+    m_cadre->setTitle(
+        selonLangue(QStringLiteral("Pertes et destructions"), QStringLiteral("Losses and destructions")));
     m_chips->setOptions({{selonLangue(QStringLiteral("Tous"), QStringLiteral("All")), -1},
                          {AffichageLots::libelleTypePerte(TypePerteStock::peremption),
                           static_cast<int>(TypePerteStock::peremption)},
@@ -107,10 +110,11 @@ void PertesStockPage::charger() {
 
 void PertesStockPage::afficher() {
     const qsizetype n = m_modele->pertes().size();
-    m_compte->setText(n == 0   ? selonLangue(QStringLiteral("Aucune opération"), QStringLiteral("No operations"))
-                      : n == 1 ? selonLangue(QStringLiteral("1 opération"), QStringLiteral("1 operation"))
-                               : QString::number(n) +
-                                     selonLangue(QStringLiteral(" opérations"), QStringLiteral(" operations")));
+    m_compte->setText(
+        n == 0 ? selonLangue(QStringLiteral("Aucune opération"), QStringLiteral("No operations"))
+        : n == 1
+            ? selonLangue(QStringLiteral("1 opération"), QStringLiteral("1 operation"))
+            : QString::number(n) + selonLangue(QStringLiteral(" opérations"), QStringLiteral(" operations")));
     double somme = 0;
     for (const PerteStock& perte : m_modele->pertes()) {
         somme += perte.valeurPerte;
@@ -124,7 +128,8 @@ void PertesStockPage::afficher() {
                                             QStringLiteral("Unable to load the loss history.")),
                                 selonLangue(QStringLiteral("Réessayer"), QStringLiteral("Retry")));
     } else if (n == 0) {
-        m_liste->afficherVide(selonLangue(QStringLiteral("Aucune perte enregistrée."), QStringLiteral("No losses recorded.")));
+        m_liste->afficherVide(
+            selonLangue(QStringLiteral("Aucune perte enregistrée."), QStringLiteral("No losses recorded.")));
     } else {
         m_liste->afficherElements();
     }
@@ -138,7 +143,8 @@ DetailDialog* PertesStockPage::detail(int ligne) {
     auto* dialogue = new DetailDialog(perte.reference, this);
     dialogue->setObjectName(QStringLiteral("loss-detail"));
     dialogue->setAttribute(Qt::WA_DeleteOnClose);
-    dialogue->ajouterLigne(selonLangue(QStringLiteral("Produit"), QStringLiteral("Product")), perte.produitNom);
+    dialogue->ajouterLigne(selonLangue(QStringLiteral("Produit"), QStringLiteral("Product")),
+                           perte.produitNom);
     dialogue->ajouterLigne(selonLangue(QStringLiteral("Lot"), QStringLiteral("Batch")), perte.numeroLot);
     dialogue->ajouterLigne(QStringLiteral("Type"), AffichageLots::libelleTypePerte(perte.type));
     dialogue->ajouterLigne(selonLangue(QStringLiteral("Quantité"), QStringLiteral("Quantity")),
@@ -152,10 +158,11 @@ DetailDialog* PertesStockPage::detail(int ligne) {
                                AffichageLots::montant(perte.valeurPerte));
     }
     dialogue->ajouterLigne(selonLangue(QStringLiteral("Motif"), QStringLiteral("Reason")), perte.motif);
-    dialogue->ajouterLigne(selonLangue(QStringLiteral("Observation / preuve"), QStringLiteral("Observation / proof")),
-                           perte.observation.isEmpty()
-                               ? selonLangue(QStringLiteral("Non renseignée"), QStringLiteral("Not provided"))
-                               : perte.observation);
+    dialogue->ajouterLigne(
+        selonLangue(QStringLiteral("Observation / preuve"), QStringLiteral("Observation / proof")),
+        perte.observation.isEmpty()
+            ? selonLangue(QStringLiteral("Non renseignée"), QStringLiteral("Not provided"))
+            : perte.observation);
     dialogue->ajouterLigne(selonLangue(QStringLiteral("Utilisateur"), QStringLiteral("User")),
                            perte.utilisateur.isEmpty()
                                ? selonLangue(QStringLiteral("Non renseigné"), QStringLiteral("Not provided"))

@@ -88,8 +88,9 @@ RetirerLotPage::RetirerLotPage(const Lot& lot, PerteStockService& pertes, Securi
     m_motif = new ChampMultiligne(2);
     m_motif->setObjectName(QStringLiteral("withdrawal-reason"));
     m_motif->setRegle([](const QString& texte) {
-        return texte.trimmed().isEmpty() ? selonLangue(QStringLiteral("Motif obligatoire."), QStringLiteral("Reason is required."))
-                                         : QString();
+        return texte.trimmed().isEmpty()
+                   ? selonLangue(QStringLiteral("Motif obligatoire."), QStringLiteral("Reason is required."))
+                   : QString();
     });
     f->addWidget(m_motif);
     m_observation = new ChampMultiligne(3);
@@ -103,7 +104,8 @@ RetirerLotPage::RetirerLotPage(const Lot& lot, PerteStockService& pertes, Securi
         m_carteCout = new Card;
         m_carteCout->setObjectName(QStringLiteral("withdrawal-cost-card"));
         const QColor erreur = QColor::fromRgb(ModuleTheme::error);
-        m_carteCout->setCouleurs(AffichageLots::attenuee(erreur, 0.08), AffichageLots::attenuee(erreur, 0.25));
+        m_carteCout->setCouleurs(AffichageLots::attenuee(erreur, 0.08),
+                                 AffichageLots::attenuee(erreur, 0.25));
         m_carteCout->contenu()->setContentsMargins(16, 12, 16, 12);
         m_carteCout->contenu()->setSpacing(6);
         if (m_voitCout) {
@@ -140,18 +142,22 @@ void RetirerLotPage::retranslate() {
                            ? *m_lot.produitNom
                            : selonLangue(QStringLiteral("Produit"), QStringLiteral("Product")));
     const QString disponible = AffichageLots::quantite(m_lot.quantiteDisponible);
-    m_detailLot->setText(selonLangue(QStringLiteral("Lot ") + m_lot.numeroLot + QStringLiteral(" · Disponible : ") + disponible,
-                             QStringLiteral("Batch ") + m_lot.numeroLot + QStringLiteral(" · Available: ") + disponible));
+    m_detailLot->setText(selonLangue(
+        QStringLiteral("Lot ") + m_lot.numeroLot + QStringLiteral(" · Disponible : ") + disponible,
+        QStringLiteral("Batch ") + m_lot.numeroLot + QStringLiteral(" · Available: ") + disponible));
     m_champType->setLibelle(selonLangue(QStringLiteral("Type de retrait"), QStringLiteral("Removal type")));
-    m_champType->setOptions(
-        {{AffichageLots::libelleTypePerte(TypePerteStock::peremption), static_cast<int>(TypePerteStock::peremption)},
-         {AffichageLots::libelleTypePerte(TypePerteStock::destruction), static_cast<int>(TypePerteStock::destruction)}});
+    m_champType->setOptions({{AffichageLots::libelleTypePerte(TypePerteStock::peremption),
+                              static_cast<int>(TypePerteStock::peremption)},
+                             {AffichageLots::libelleTypePerte(TypePerteStock::destruction),
+                              static_cast<int>(TypePerteStock::destruction)}});
     m_champType->setValeur(static_cast<int>(m_type));
-    m_quantite->setLibelle(selonLangue(QStringLiteral("Quantité à retirer *"), QStringLiteral("Quantity to remove *")));
+    m_quantite->setLibelle(
+        selonLangue(QStringLiteral("Quantité à retirer *"), QStringLiteral("Quantity to remove *")));
     m_motif->setLibelle(selonLangue(QStringLiteral("Motif *"), QStringLiteral("Reason *")));
-    m_observation->setLibelle(
-        selonLangue(QStringLiteral("Observation ou référence de preuve"), QStringLiteral("Observation or proof reference")));
-    m_declarant->setLibelle(selonLangue(QStringLiteral("Déclaré par (facultatif)"), QStringLiteral("Reported by (optional)")));
+    m_observation->setLibelle(selonLangue(QStringLiteral("Observation ou référence de preuve"),
+                                          QStringLiteral("Observation or proof reference")));
+    m_declarant->setLibelle(
+        selonLangue(QStringLiteral("Déclaré par (facultatif)"), QStringLiteral("Reported by (optional)")));
     // A message already shown follows the language too.
     if (!m_quantite->erreur().isEmpty()) {
         m_quantite->valider();
@@ -163,9 +169,13 @@ void RetirerLotPage::retranslate() {
     majApercu();
 }
 
-double RetirerLotPage::quantite() const { return AffichageLots::quantiteRetrait(m_quantite->text()); }
+double RetirerLotPage::quantite() const {
+    return AffichageLots::quantiteRetrait(m_quantite->text());
+}
 
-double RetirerLotPage::valeurPerte() const { return quantite() * m_lot.prixAchat; }
+double RetirerLotPage::valeurPerte() const {
+    return quantite() * m_lot.prixAchat;
+}
 
 void RetirerLotPage::majApercu() {
     if (m_cout) {
@@ -173,7 +183,8 @@ void RetirerLotPage::majApercu() {
                         AffichageLots::montant(m_lot.prixAchat));
     }
     if (m_valeur) {
-        m_valeur->setText(selonLangue(QStringLiteral("Valeur totale de la perte : "), QStringLiteral("Total loss value: ")) +
+        m_valeur->setText(selonLangue(QStringLiteral("Valeur totale de la perte : "),
+                                      QStringLiteral("Total loss value: ")) +
                           AffichageLots::montant(valeurPerte()));
     }
 }
@@ -182,8 +193,10 @@ void RetirerLotPage::setEnregistrement(bool enregistrement) {
     m_enregistrement = enregistrement;
     m_bouton->setOccupe(enregistrement);
     m_bouton->setEnabled(!enregistrement);
-    const QString texte = enregistrement ? selonLangue(QStringLiteral("Enregistrement..."), QStringLiteral("Saving..."))
-                                         : selonLangue(QStringLiteral("Valider le retrait"), QStringLiteral("Validate removal"));
+    const QString texte =
+        enregistrement
+            ? selonLangue(QStringLiteral("Enregistrement..."), QStringLiteral("Saving..."))
+            : selonLangue(QStringLiteral("Valider le retrait"), QStringLiteral("Validate removal"));
     m_bouton->setText(texte);
     m_bouton->setAccessibleName(texte);
     elargirPourLibelle(m_bouton);
@@ -205,25 +218,26 @@ void RetirerLotPage::valider() {
     }
     const QString libelle = AffichageLots::libelleTypePerte(m_type).toLower();
     const QString quantiteTexte = AffichageLots::quantite(quantite());
-    const QString titre = selonLangue(QStringLiteral("Confirmer la ") + libelle, QStringLiteral("Confirm ") + libelle);
-    QString message =
-        selonLangue(QStringLiteral("Retirer ") + quantiteTexte + QStringLiteral(" unité(s) du lot ") + m_lot.numeroLot +
-                QStringLiteral(" ?\n\nCette opération diminuera le stock et créera une trace d’audit."),
-            QStringLiteral("Remove ") + quantiteTexte + QStringLiteral(" unit(s) from batch ") + m_lot.numeroLot +
-                QStringLiteral("?\n\nThis operation will reduce stock and create an audit trail."));
+    const QString titre =
+        selonLangue(QStringLiteral("Confirmer la ") + libelle, QStringLiteral("Confirm ") + libelle);
+    QString message = selonLangue(
+        QStringLiteral("Retirer ") + quantiteTexte + QStringLiteral(" unité(s) du lot ") + m_lot.numeroLot +
+            QStringLiteral(" ?\n\nCette opération diminuera le stock et créera une trace d’audit."),
+        QStringLiteral("Remove ") + quantiteTexte + QStringLiteral(" unit(s) from batch ") + m_lot.numeroLot +
+            QStringLiteral("?\n\nThis operation will reduce stock and create an audit trail."));
     if (m_securite.peut(QStringLiteral("finances.valeur_stock"))) {
-        message += QLatin1Char('\n') + selonLangue(QStringLiteral("Valeur de la perte : "), QStringLiteral("Loss value: ")) +
+        message += QLatin1Char('\n') +
+                   selonLangue(QStringLiteral("Valeur de la perte : "), QStringLiteral("Loss value: ")) +
                    AffichageLots::montant(valeurPerte());
     }
     QPointer<RetirerLotPage> pageVivante(this);
-    auto* dialogue = ConfirmationDialog::demander(this, titre, message,
-                                                  selonLangue(QStringLiteral("Confirmer"), QStringLiteral("Confirm")),
-                                                  selonLangue(QStringLiteral("Annuler"), QStringLiteral("Cancel")),
-                                                  [pageVivante](bool oui) {
-                                                      if (oui && pageVivante && !pageVivante->m_enregistrement) {
-                                                          pageVivante->enregistrer();
-                                                      }
-                                                  });
+    auto* dialogue = ConfirmationDialog::demander(
+        this, titre, message, selonLangue(QStringLiteral("Confirmer"), QStringLiteral("Confirm")),
+        selonLangue(QStringLiteral("Annuler"), QStringLiteral("Cancel")), [pageVivante](bool oui) {
+            if (oui && pageVivante && !pageVivante->m_enregistrement) {
+                pageVivante->enregistrer();
+            }
+        });
     dialogue->setObjectName(QStringLiteral("withdrawal-confirmation"));
 }
 
@@ -240,9 +254,10 @@ void RetirerLotPage::enregistrer() {
             return;
         }
         try {
-            const PerteStock perte =
-                pageVivante->m_pertes.enregistrerRetrait(*pageVivante->m_lot.id, pageVivante->quantite(), pageVivante->m_type, pageVivante->m_motif->text(),
-                                                 pageVivante->m_observation->text(), pageVivante->m_declarant->text());
+            const PerteStock perte = pageVivante->m_pertes.enregistrerRetrait(
+                *pageVivante->m_lot.id, pageVivante->quantite(), pageVivante->m_type,
+                pageVivante->m_motif->text(), pageVivante->m_observation->text(),
+                pageVivante->m_declarant->text());
             // The page is leaving: it stays in its saving state until it is gone.
             pageVivante->fermer(QVariant::fromValue(perte));
             return;

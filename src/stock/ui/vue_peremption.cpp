@@ -11,57 +11,84 @@ const QDateTime kSansDateCroissant(QDate(9999, 1, 1), QTime(0, 0), Qt::LocalTime
 const QDateTime kSansDateDecroissant(QDate(1900, 1, 1), QTime(0, 0), Qt::LocalTime);
 
 QDateTime datePourTri(const LotPilotage& entree, const QDateTime& sansDate) {
-    return entree.lot.datePeremption && entree.lot.datePeremption->isValid() ? *entree.lot.datePeremption : sansDate;
+    return entree.lot.datePeremption && entree.lot.datePeremption->isValid() ? *entree.lot.datePeremption
+                                                                             : sansDate;
 }
 
-QString nomProduit(const LotPilotage& entree) { return entree.lot.produitNom.value_or(QString()).toLower(); }
+QString nomProduit(const LotPilotage& entree) {
+    return entree.lot.produitNom.value_or(QString()).toLower();
+}
 } // namespace
 
 QList<FiltrePeremption> VuePeremption::filtres() {
-    return {FiltrePeremption::tous,    FiltrePeremption::expires,  FiltrePeremption::critiques,
+    return {FiltrePeremption::tous,       FiltrePeremption::expires, FiltrePeremption::critiques,
             FiltrePeremption::surveiller, FiltrePeremption::moyenne, FiltrePeremption::sansDate,
             FiltrePeremption::epuises};
 }
 
 QList<TriPeremption> VuePeremption::tris() {
-    return {TriPeremption::urgence,           TriPeremption::dateCroissante,     TriPeremption::dateDecroissante,
-            TriPeremption::quantiteDecroissante, TriPeremption::valeurDecroissante, TriPeremption::produit};
+    return {TriPeremption::urgence,
+            TriPeremption::dateCroissante,
+            TriPeremption::dateDecroissante,
+            TriPeremption::quantiteDecroissante,
+            TriPeremption::valeurDecroissante,
+            TriPeremption::produit};
 }
 
 QString VuePeremption::libelleFiltre(FiltrePeremption filtre) {
     switch (filtre) {
-    case FiltrePeremption::tous: return QStringLiteral("Tous");
-    case FiltrePeremption::expires: return QStringLiteral("Expirés");
-    case FiltrePeremption::critiques: return QStringLiteral("Critiques");
-    case FiltrePeremption::surveiller: return QStringLiteral("À surveiller");
-    case FiltrePeremption::moyenne: return QStringLiteral("31 à 90 jours");
-    case FiltrePeremption::sansDate: return QStringLiteral("Sans date");
-    case FiltrePeremption::epuises: return QStringLiteral("Épuisés");
+    case FiltrePeremption::tous:
+        return QStringLiteral("Tous");
+    case FiltrePeremption::expires:
+        return QStringLiteral("Expirés");
+    case FiltrePeremption::critiques:
+        return QStringLiteral("Critiques");
+    case FiltrePeremption::surveiller:
+        return QStringLiteral("À surveiller");
+    case FiltrePeremption::moyenne:
+        return QStringLiteral("31 à 90 jours");
+    case FiltrePeremption::sansDate:
+        return QStringLiteral("Sans date");
+    case FiltrePeremption::epuises:
+        return QStringLiteral("Épuisés");
     }
     return {};
 }
 
 QString VuePeremption::libelleTri(TriPeremption tri) {
     switch (tri) {
-    case TriPeremption::urgence: return QStringLiteral("Urgence");
-    case TriPeremption::dateCroissante: return QStringLiteral("Péremption croissante");
-    case TriPeremption::dateDecroissante: return QStringLiteral("Péremption décroissante");
-    case TriPeremption::quantiteDecroissante: return QStringLiteral("Quantité décroissante");
-    case TriPeremption::valeurDecroissante: return QStringLiteral("Valeur décroissante");
-    case TriPeremption::produit: return QStringLiteral("Nom du produit");
+    case TriPeremption::urgence:
+        return QStringLiteral("Urgence");
+    case TriPeremption::dateCroissante:
+        return QStringLiteral("Péremption croissante");
+    case TriPeremption::dateDecroissante:
+        return QStringLiteral("Péremption décroissante");
+    case TriPeremption::quantiteDecroissante:
+        return QStringLiteral("Quantité décroissante");
+    case TriPeremption::valeurDecroissante:
+        return QStringLiteral("Valeur décroissante");
+    case TriPeremption::produit:
+        return QStringLiteral("Nom du produit");
     }
     return {};
 }
 
 bool VuePeremption::correspondFiltre(FiltrePeremption filtre, CategoriePeremption categorie) {
     switch (filtre) {
-    case FiltrePeremption::tous: return true;
-    case FiltrePeremption::expires: return categorie == CategoriePeremption::expire;
-    case FiltrePeremption::critiques: return categorie == CategoriePeremption::critique;
-    case FiltrePeremption::surveiller: return categorie == CategoriePeremption::surveiller;
-    case FiltrePeremption::moyenne: return categorie == CategoriePeremption::moyenne;
-    case FiltrePeremption::sansDate: return categorie == CategoriePeremption::sansDate;
-    case FiltrePeremption::epuises: return categorie == CategoriePeremption::epuise;
+    case FiltrePeremption::tous:
+        return true;
+    case FiltrePeremption::expires:
+        return categorie == CategoriePeremption::expire;
+    case FiltrePeremption::critiques:
+        return categorie == CategoriePeremption::critique;
+    case FiltrePeremption::surveiller:
+        return categorie == CategoriePeremption::surveiller;
+    case FiltrePeremption::moyenne:
+        return categorie == CategoriePeremption::moyenne;
+    case FiltrePeremption::sansDate:
+        return categorie == CategoriePeremption::sansDate;
+    case FiltrePeremption::epuises:
+        return categorie == CategoriePeremption::epuise;
     }
     return false;
 }
@@ -92,8 +119,8 @@ QList<LotPilotage> VuePeremption::lotsAffiches(const QList<LotPilotage>& lots, c
     const QString cle = recherche.trimmed().toLower();
     QList<LotPilotage> resultat;
     for (const LotPilotage& entree : lots) {
-        const bool trouve = cle.isEmpty() || nomProduit(entree).contains(cle) ||
-                            entree.lot.numeroLot.toLower().contains(cle);
+        const bool trouve =
+            cle.isEmpty() || nomProduit(entree).contains(cle) || entree.lot.numeroLot.toLower().contains(cle);
         if (trouve && correspondFiltre(filtre, entree.categorie)) {
             resultat << entree;
         }
@@ -117,31 +144,46 @@ QString VuePeremption::texteEcheance(const LotPilotage& entree) {
     if (jours > 0) {
         return QStringLiteral("Expire dans ") + QString::number(jours) + QStringLiteral(" jour(s)");
     }
-    return QStringLiteral("Expiré depuis ") + QString::number(-static_cast<qint64>(jours)) + QStringLiteral(" jour(s)");
+    return QStringLiteral("Expiré depuis ") + QString::number(-static_cast<qint64>(jours)) +
+           QStringLiteral(" jour(s)");
 }
 
 QColor VuePeremption::couleur(CategoriePeremption categorie) {
     switch (categorie) {
-    case CategoriePeremption::expire: return QColor(0xD3, 0x2F, 0x2F);
-    case CategoriePeremption::critique: return QColor(0xE6, 0x4A, 0x19);
-    case CategoriePeremption::surveiller: return QColor(0xEF, 0x6C, 0x00);
-    case CategoriePeremption::moyenne: return QColor(0x19, 0x76, 0xD2);
-    case CategoriePeremption::sansDate: return QColor(0x54, 0x6E, 0x7A);
-    case CategoriePeremption::sain: return QColor(0x38, 0x8E, 0x3C);
-    case CategoriePeremption::epuise: return QColor(0x61, 0x61, 0x61);
+    case CategoriePeremption::expire:
+        return QColor(0xD3, 0x2F, 0x2F);
+    case CategoriePeremption::critique:
+        return QColor(0xE6, 0x4A, 0x19);
+    case CategoriePeremption::surveiller:
+        return QColor(0xEF, 0x6C, 0x00);
+    case CategoriePeremption::moyenne:
+        return QColor(0x19, 0x76, 0xD2);
+    case CategoriePeremption::sansDate:
+        return QColor(0x54, 0x6E, 0x7A);
+    case CategoriePeremption::sain:
+        return QColor(0x38, 0x8E, 0x3C);
+    case CategoriePeremption::epuise:
+        return QColor(0x61, 0x61, 0x61);
     }
     return {};
 }
 
 QString VuePeremption::badge(CategoriePeremption categorie) {
     switch (categorie) {
-    case CategoriePeremption::expire: return QStringLiteral("Expiré");
-    case CategoriePeremption::critique: return QStringLiteral("Critique");
-    case CategoriePeremption::surveiller: return QStringLiteral("À surveiller");
-    case CategoriePeremption::moyenne: return QStringLiteral("31 à 90 jours");
-    case CategoriePeremption::sansDate: return QStringLiteral("Sans date");
-    case CategoriePeremption::sain: return QStringLiteral("Sain");
-    case CategoriePeremption::epuise: return QStringLiteral("Épuisé");
+    case CategoriePeremption::expire:
+        return QStringLiteral("Expiré");
+    case CategoriePeremption::critique:
+        return QStringLiteral("Critique");
+    case CategoriePeremption::surveiller:
+        return QStringLiteral("À surveiller");
+    case CategoriePeremption::moyenne:
+        return QStringLiteral("31 à 90 jours");
+    case CategoriePeremption::sansDate:
+        return QStringLiteral("Sans date");
+    case CategoriePeremption::sain:
+        return QStringLiteral("Sain");
+    case CategoriePeremption::epuise:
+        return QStringLiteral("Épuisé");
     }
     return {};
 }
@@ -153,12 +195,18 @@ QList<CategoriePeremption> VuePeremption::categoriesSynthese() {
 
 QString VuePeremption::libelleSynthese(CategoriePeremption categorie) {
     switch (categorie) {
-    case CategoriePeremption::expire: return QStringLiteral("Expirés");
-    case CategoriePeremption::critique: return QStringLiteral("Critiques ≤ 7 j");
-    case CategoriePeremption::surveiller: return QStringLiteral("À surveiller ≤ 30 j");
-    case CategoriePeremption::moyenne: return QStringLiteral("Échéance ≤ 90 j");
-    case CategoriePeremption::sansDate: return QStringLiteral("Sans date");
-    default: return {};
+    case CategoriePeremption::expire:
+        return QStringLiteral("Expirés");
+    case CategoriePeremption::critique:
+        return QStringLiteral("Critiques ≤ 7 j");
+    case CategoriePeremption::surveiller:
+        return QStringLiteral("À surveiller ≤ 30 j");
+    case CategoriePeremption::moyenne:
+        return QStringLiteral("Échéance ≤ 90 j");
+    case CategoriePeremption::sansDate:
+        return QStringLiteral("Sans date");
+    default:
+        return {};
     }
 }
 

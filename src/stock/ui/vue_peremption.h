@@ -12,7 +12,14 @@ namespace zelvan {
 // Which lots the expiry alerts list keeps, in the order of its chips.
 enum class FiltrePeremption { tous, expires, critiques, surveiller, moyenne, sansDate, epuises };
 // How it orders them, in the order of its menu.
-enum class TriPeremption { urgence, dateCroissante, dateDecroissante, quantiteDecroissante, valeurDecroissante, produit };
+enum class TriPeremption {
+    urgence,
+    dateCroissante,
+    dateDecroissante,
+    quantiteDecroissante,
+    valeurDecroissante,
+    produit
+};
 
 // The filtering, searching, sorting and wording of the expiry alerts list, apart from the
 // widgets that show it.

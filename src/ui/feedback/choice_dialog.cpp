@@ -10,7 +10,8 @@
 namespace zelvan {
 
 ChoiceDialog::ChoiceDialog(const QString& titre, const QString& message, QWidget* parent)
-    : QDialog(parent), m_titre(new QLabel(titre)), m_message(new QLabel(message)), m_boutons(new QHBoxLayout) {
+    : QDialog(parent), m_titre(new QLabel(titre)), m_message(new QLabel(message)),
+      m_boutons(new QHBoxLayout) {
     setObjectName(QStringLiteral("choice-dialog"));
     setWindowTitle(titre);
     setModal(true);
@@ -38,8 +39,9 @@ ChoiceDialog::ChoiceDialog(const QString& titre, const QString& message, QWidget
     layout->addLayout(m_boutons);
 }
 
-ZelvanButton* ChoiceDialog::ajouterChoix(const QString& objectName, const QString& texte, ZelvanButton::Genre genre,
-                                         std::optional<Glyphes::Glyphe> icone, int valeur) {
+ZelvanButton* ChoiceDialog::ajouterChoix(const QString& objectName, const QString& texte,
+                                         ZelvanButton::Genre genre, std::optional<Glyphes::Glyphe> icone,
+                                         int valeur) {
     auto* bouton = new ZelvanButton(genre, texte, this);
     bouton->setObjectName(objectName);
     bouton->setIcone(icone);

@@ -40,10 +40,15 @@ void CircularProgress::dessiner(QPainter& p, const QRectF& zone, const QColor& c
 
 void CircularProgress::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    dessiner(p, QRectF(rect()), m_couleur.isValid() ? m_couleur : FormStyle::primaire(FormStyle::palettePour(this)), m_angle);
+    dessiner(p, QRectF(rect()),
+             m_couleur.isValid() ? m_couleur : FormStyle::primaire(FormStyle::palettePour(this)), m_angle);
 }
 
-void CircularProgress::showEvent(QShowEvent*) { m_timer->start(); }
-void CircularProgress::hideEvent(QHideEvent*) { m_timer->stop(); }
+void CircularProgress::showEvent(QShowEvent*) {
+    m_timer->start();
+}
+void CircularProgress::hideEvent(QHideEvent*) {
+    m_timer->stop();
+}
 
 } // namespace zelvan

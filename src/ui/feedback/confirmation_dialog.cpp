@@ -48,17 +48,16 @@ ConfirmationDialog::ConfirmationDialog(const QString& titre, const QString& mess
     connect(m_annuler, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-ConfirmationDialog* ConfirmationDialog::demander(QWidget* parent, const QString& titre, const QString& message,
-                                                 const QString& confirmer, const QString& annuler,
-                                                 std::function<void(bool)> reponse) {
+ConfirmationDialog* ConfirmationDialog::demander(QWidget* parent, const QString& titre,
+                                                 const QString& message, const QString& confirmer,
+                                                 const QString& annuler, std::function<void(bool)> reponse) {
     auto* dialog = new ConfirmationDialog(titre, message, confirmer, annuler, parent);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    connect(dialog, &QDialog::finished, dialog,
-            [reponse = std::move(reponse)](int code) {
-                if (reponse) {
-                    reponse(code == QDialog::Accepted);
-                }
-            });
+    connect(dialog, &QDialog::finished, dialog, [reponse = std::move(reponse)](int code) {
+        if (reponse) {
+            reponse(code == QDialog::Accepted);
+        }
+    });
     dialog->open();
     return dialog;
 }

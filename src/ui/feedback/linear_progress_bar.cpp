@@ -52,7 +52,11 @@ void LinearProgressBar::paintEvent(QPaintEvent*) {
     }
 }
 
-void LinearProgressBar::showEvent(QShowEvent*) { m_timer->start(); }
-void LinearProgressBar::hideEvent(QHideEvent*) { m_timer->stop(); }
+void LinearProgressBar::showEvent(QShowEvent*) {
+    m_timer->start();
+}
+void LinearProgressBar::hideEvent(QHideEvent*) {
+    m_timer->stop();
+}
 
 } // namespace zelvan

@@ -36,9 +36,13 @@ QString background(MessageBar::Kind kind) {
 }
 } // namespace
 
-int MessageBar::displayDurationMs() { return g_displayDurationMs.load(); }
+int MessageBar::displayDurationMs() {
+    return g_displayDurationMs.load();
+}
 
-void MessageBar::setDisplayDurationMs(int milliseconds) { g_displayDurationMs.store(milliseconds); }
+void MessageBar::setDisplayDurationMs(int milliseconds) {
+    g_displayDurationMs.store(milliseconds);
+}
 
 MessageBar::MessageBar(QWidget* window)
     : QFrame(window), m_label(new QLabel(this)), m_action(new QPushButton(this)), m_timer(new QTimer(this)) {
@@ -79,7 +83,8 @@ MessageBar* MessageBar::of(QWidget* anyWidgetInTheWindow, bool create) {
     while (!qobject_cast<QMainWindow*>(window) && window->parentWidget()) {
         window = window->parentWidget()->window();
     }
-    if (auto* existing = window->findChild<MessageBar*>(QStringLiteral("message-bar"), Qt::FindDirectChildrenOnly)) {
+    if (auto* existing =
+            window->findChild<MessageBar*>(QStringLiteral("message-bar"), Qt::FindDirectChildrenOnly)) {
         return existing;
     }
     return create ? new MessageBar(window) : nullptr;
@@ -91,7 +96,8 @@ void MessageBar::show(QWidget* anyWidgetInTheWindow, const QString& message, Kin
     }
 }
 
-void MessageBar::showFailure(QWidget* anyWidgetInTheWindow, const QString& prefix, const std::exception& error) {
+void MessageBar::showFailure(QWidget* anyWidgetInTheWindow, const QString& prefix,
+                             const std::exception& error) {
     show(anyWidgetInTheWindow, prefix + MessageErreurApplicationService::pourUtilisateur(error), Kind::Error);
 }
 
@@ -107,7 +113,9 @@ void MessageBar::showWithAction(QWidget* anyWidgetInTheWindow, const QString& me
     }
 }
 
-void MessageBar::showMessage(const QString& message, Kind kind) { showMessage(message, kind, {}, {}); }
+void MessageBar::showMessage(const QString& message, Kind kind) {
+    showMessage(message, kind, {}, {});
+}
 
 void MessageBar::showMessage(const QString& message, Kind kind, const QString& actionText,
                              std::function<void()> action) {
@@ -120,14 +128,15 @@ void MessageBar::showMessage(const QString& message, Kind kind, const QString& a
     m_label->setText(message);
     m_label->setAccessibleName(message);
     setAccessibleDescription(message);
-    setStyleSheet(QStringLiteral("QFrame#message-bar { background: %1; border-radius: 8px; }"
-                                 " QLabel#message-bar-text { color: white; font-size: 11pt; }"
-                                 " QPushButton#message-bar-action { color: white; font-size: 10.5pt; font-weight: bold;"
-                                 " background: rgba(255, 255, 255, 0.16); border: 1px solid rgba(255, 255, 255, 0.7);"
-                                 " border-radius: 6px; padding: 6px 12px; }"
-                                 " QPushButton#message-bar-action:hover { background: rgba(255, 255, 255, 0.28); }"
-                                 " QPushButton#message-bar-action:focus { border: 2px solid white; }")
-                      .arg(background(kind)));
+    setStyleSheet(
+        QStringLiteral("QFrame#message-bar { background: %1; border-radius: 8px; }"
+                       " QLabel#message-bar-text { color: white; font-size: 11pt; }"
+                       " QPushButton#message-bar-action { color: white; font-size: 10.5pt; font-weight: bold;"
+                       " background: rgba(255, 255, 255, 0.16); border: 1px solid rgba(255, 255, 255, 0.7);"
+                       " border-radius: 6px; padding: 6px 12px; }"
+                       " QPushButton#message-bar-action:hover { background: rgba(255, 255, 255, 0.28); }"
+                       " QPushButton#message-bar-action:focus { border: 2px solid white; }")
+            .arg(background(kind)));
     place();
     QFrame::show();
     raise();
@@ -151,7 +160,9 @@ void MessageBar::runAction() {
     callback();
 }
 
-QString MessageBar::message() const { return isVisible() ? m_label->text() : QString(); }
+QString MessageBar::message() const {
+    return isVisible() ? m_label->text() : QString();
+}
 
 QString MessageBar::actionText() const {
     return isVisible() && m_action->isVisible() ? m_action->text() : QString();

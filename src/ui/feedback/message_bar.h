@@ -30,7 +30,8 @@ public:
                                const QString& actionText, std::function<void()> action);
     // Shows a failure as an error: `prefix` (may be empty) followed by the failure's user
     // sentence, never SQLite's or a library's own text.
-    static void showFailure(QWidget* anyWidgetInTheWindow, const QString& prefix, const std::exception& error);
+    static void showFailure(QWidget* anyWidgetInTheWindow, const QString& prefix,
+                            const std::exception& error);
     static void showFailure(QWidget* anyWidgetInTheWindow, const QString& prefix, std::exception_ptr error);
     // The bar of that window, created when `create` is true and none exists yet.
     static MessageBar* of(QWidget* anyWidgetInTheWindow, bool create = true);
@@ -41,7 +42,8 @@ public:
 
     void showMessage(const QString& message, Kind kind = Kind::Info);
     // `actionText` empty or no `action`: no button.
-    void showMessage(const QString& message, Kind kind, const QString& actionText, std::function<void()> action);
+    void showMessage(const QString& message, Kind kind, const QString& actionText,
+                     std::function<void()> action);
     void dismiss();
     // The text is always shown as plain text: messages carry what was typed or scanned.
     // The message on screen; empty once it has gone.

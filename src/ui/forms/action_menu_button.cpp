@@ -24,7 +24,9 @@ void ActionMenuButton::setInfobulle(const QString& infobulle) {
     setAccessibleName(infobulle);
 }
 
-void ActionMenuButton::setEntrees(Fournisseur fournisseur) { m_fournisseur = std::move(fournisseur); }
+void ActionMenuButton::setEntrees(Fournisseur fournisseur) {
+    m_fournisseur = std::move(fournisseur);
+}
 
 QList<ActionMenuButton::Entree> ActionMenuButton::entreesActuelles() const {
     return m_fournisseur ? m_fournisseur() : QList<Entree>{};

@@ -44,6 +44,8 @@ void AmountField::setSuffixe(const QString& suffixe) {
     lineEdit()->setTextMargins(marges);
 }
 
-QString AmountField::suffixe() const { return m_suffixe->text(); }
+QString AmountField::suffixe() const {
+    return m_suffixe->text();
+}
 
 } // namespace zelvan

@@ -17,9 +17,9 @@
 namespace zelvan {
 
 CountedTextDialog::CountedTextDialog(QWidget* parent)
-    : QDialog(parent), m_icone(new QLabel), m_titre(new QLabel), m_textes(new QVBoxLayout), m_libelle(new QLabel),
-      m_champ(new QPlainTextEdit), m_compteur(new QLabel), m_annuler(new OutlinedButton),
-      m_confirmer(new PrimaryButton) {
+    : QDialog(parent), m_icone(new QLabel), m_titre(new QLabel), m_textes(new QVBoxLayout),
+      m_libelle(new QLabel), m_champ(new QPlainTextEdit), m_compteur(new QLabel),
+      m_annuler(new OutlinedButton), m_confirmer(new PrimaryButton) {
     setObjectName(QStringLiteral("counted-text-dialog"));
     setModal(true);
     setMinimumWidth(460);
@@ -119,7 +119,8 @@ void CountedTextDialog::setLongueurMax(int caracteres) {
 void CountedTextDialog::setLignes(int lignes) {
     m_lignes = std::max(1, lignes);
     const QFontMetrics fm(m_champ->font());
-    const int marges = static_cast<int>(m_champ->document()->documentMargin() * 2) + m_champ->frameWidth() * 2 + 4;
+    const int marges =
+        static_cast<int>(m_champ->document()->documentMargin() * 2) + m_champ->frameWidth() * 2 + 4;
     m_champ->setFixedHeight(fm.lineSpacing() * m_lignes + marges);
 }
 
@@ -136,7 +137,9 @@ void CountedTextDialog::setConfirmationDestructive(bool destructive) {
     }
 }
 
-QString CountedTextDialog::texte() const { return m_champ->toPlainText(); }
+QString CountedTextDialog::texte() const {
+    return m_champ->toPlainText();
+}
 
 void CountedTextDialog::limiter() {
     const QString t = m_champ->toPlainText();

@@ -8,7 +8,8 @@
 
 namespace zelvan {
 
-EnregistrementFormulaire::EnregistrementFormulaire(QWidget& page, ZelvanButton& bouton, std::function<void()> rafraichir)
+EnregistrementFormulaire::EnregistrementFormulaire(QWidget& page, ZelvanButton& bouton,
+                                                   std::function<void()> rafraichir)
     : m_page(&page), m_bouton(bouton), m_rafraichir(std::move(rafraichir)) {}
 
 void EnregistrementFormulaire::setEnCours(bool enCours) {
@@ -20,7 +21,8 @@ void EnregistrementFormulaire::setEnCours(bool enCours) {
     }
 }
 
-bool EnregistrementFormulaire::executer(const std::function<void()>& enregistrer, const QString& prefixeEchec) {
+bool EnregistrementFormulaire::executer(const std::function<void()>& enregistrer,
+                                        const QString& prefixeEchec) {
     if (m_enCours || !m_page) {
         return false;
     }

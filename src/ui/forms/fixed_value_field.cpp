@@ -47,8 +47,12 @@ void FixedValueField::setIcone(std::optional<Glyphes::Glyphe> icone) {
     }
 }
 
-QString FixedValueField::legende() const { return m_legende->text(); }
-QString FixedValueField::valeur() const { return m_valeur->text(); }
+QString FixedValueField::legende() const {
+    return m_legende->text();
+}
+QString FixedValueField::valeur() const {
+    return m_valeur->text();
+}
 
 void FixedValueField::paintEvent(QPaintEvent*) {
     QPainter p(this);

@@ -16,7 +16,8 @@ class ZelvanButton;
 class FormDialog : public QDialog {
     Q_OBJECT
 public:
-    FormDialog(const QString& identifiant, const QString& titre, int largeurMinimale, QWidget* parent = nullptr);
+    FormDialog(const QString& identifiant, const QString& titre, int largeurMinimale,
+               QWidget* parent = nullptr);
 
     ZelvanButton* boutonAnnuler() const { return m_annuler; }
     ZelvanButton* boutonConfirmer() const { return m_confirmer; }

@@ -31,8 +31,9 @@ void PasswordField::basculer() {
 }
 
 void PasswordField::appliquerTextes() {
-    setTextesBascule(Page::selonLangue(QStringLiteral("Afficher le mot de passe"), QStringLiteral("Show password")),
-                     Page::selonLangue(QStringLiteral("Masquer le mot de passe"), QStringLiteral("Hide password")));
+    setTextesBascule(
+        Page::selonLangue(QStringLiteral("Afficher le mot de passe"), QStringLiteral("Show password")),
+        Page::selonLangue(QStringLiteral("Masquer le mot de passe"), QStringLiteral("Hide password")));
 }
 
 } // namespace zelvan

@@ -14,9 +14,9 @@ SearchField::SearchField(QWidget* parent) : QWidget(parent), m_edit(new QLineEdi
     layout->setContentsMargins(0, 0, 0, 0);
     m_edit->setObjectName(QStringLiteral("recherche"));
     m_edit->setMinimumHeight(FormStyle::hauteurControle);
-    m_glyphe = m_edit->addAction(
-        Glyphes::icone(Glyphes::Glyphe::Recherche, FormStyle::texteSecondaire(palette())),
-        QLineEdit::LeadingPosition);
+    m_glyphe =
+        m_edit->addAction(Glyphes::icone(Glyphes::Glyphe::Recherche, FormStyle::texteSecondaire(palette())),
+                          QLineEdit::LeadingPosition);
     layout->addWidget(m_edit);
     connect(m_edit, &QLineEdit::textChanged, this, &SearchField::texteModifie);
 }
@@ -29,8 +29,12 @@ void SearchField::setIndication(const QString& indication) {
     m_glyphe->setToolTip(indication);
 }
 
-QString SearchField::text() const { return m_edit->text(); }
+QString SearchField::text() const {
+    return m_edit->text();
+}
 
-void SearchField::setText(const QString& texte) { m_edit->setText(texte); }
+void SearchField::setText(const QString& texte) {
+    m_edit->setText(texte);
+}
 
 } // namespace zelvan

@@ -41,7 +41,9 @@ void SelectField::setLibelle(const QString& libelle) {
     m_combo->setPlaceholderText(libelle);
 }
 
-QString SelectField::libelle() const { return m_libelle->text(); }
+QString SelectField::libelle() const {
+    return m_libelle->text();
+}
 
 void SelectField::setOptions(const QList<QPair<QString, QVariant>>& options) {
     const QVariant avant = valeur();
@@ -64,9 +66,13 @@ QVariant SelectField::valeur() const {
     return m_combo->currentIndex() < 0 ? QVariant() : m_combo->currentData();
 }
 
-int SelectField::nombreOptions() const { return m_combo->count(); }
+int SelectField::nombreOptions() const {
+    return m_combo->count();
+}
 
-void SelectField::setMessageObligatoire(const QString& message) { m_messageObligatoire = message; }
+void SelectField::setMessageObligatoire(const QString& message) {
+    m_messageObligatoire = message;
+}
 
 bool SelectField::valider() {
     const bool ok = m_messageObligatoire.isEmpty() || valeur().isValid();
@@ -82,7 +88,9 @@ void SelectField::setErreur(const QString& message) {
     appliquerStyle();
 }
 
-QString SelectField::erreur() const { return m_erreur->text(); }
+QString SelectField::erreur() const {
+    return m_erreur->text();
+}
 
 bool SelectField::event(QEvent* event) {
     // A theme switch replaces the application palette: take the colours again.
@@ -105,11 +113,12 @@ void SelectField::appliquerStyle() {
     const QPalette p = FormStyle::palettePour(this);
     const QColor bord = m_combo->property("erreur").toBool() ? FormStyle::erreur(p) : FormStyle::primaire(p);
     m_combo->setStyleSheet(
-        QStringLiteral("QComboBox#choix { background: %1; color: %2; border: 1px solid %3; border-radius: %4px;"
-                       " padding: 0 12px; }"
-                       "QComboBox#choix:focus { border: 2px solid %3; padding: 0 11px; }"
-                       "QComboBox#choix:disabled { color: %5; border-color: %5; }"
-                       "QComboBox#choix::drop-down { border: none; width: 28px; }")
+        QStringLiteral(
+            "QComboBox#choix { background: %1; color: %2; border: 1px solid %3; border-radius: %4px;"
+            " padding: 0 12px; }"
+            "QComboBox#choix:focus { border: 2px solid %3; padding: 0 11px; }"
+            "QComboBox#choix:disabled { color: %5; border-color: %5; }"
+            "QComboBox#choix::drop-down { border: none; width: 28px; }")
             .arg(FormStyle::surface(p).name(QColor::HexArgb), FormStyle::texte(p).name(QColor::HexArgb),
                  bord.name(QColor::HexArgb), QString::number(FormStyle::rayon),
                  FormStyle::desactive(p).name(QColor::HexArgb)));

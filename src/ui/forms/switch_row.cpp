@@ -65,7 +65,9 @@ void SwitchRow::setTitre(const QString& titre) {
     m_switch->setText(titre);
 }
 
-QString SwitchRow::titre() const { return m_titre->text(); }
+QString SwitchRow::titre() const {
+    return m_titre->text();
+}
 
 void SwitchRow::setSousTitre(const QString& sousTitre) {
     m_sousTitre->setText(sousTitre);
@@ -78,9 +80,13 @@ void SwitchRow::setChecked(bool checked) {
     m_switch->update();
 }
 
-bool SwitchRow::isChecked() const { return m_switch->isChecked(); }
+bool SwitchRow::isChecked() const {
+    return m_switch->isChecked();
+}
 
-void SwitchRow::setModifiable(bool modifiable) { m_switch->setEnabled(modifiable); }
+void SwitchRow::setModifiable(bool modifiable) {
+    m_switch->setEnabled(modifiable);
+}
 
 void SwitchRow::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton && m_switch->isEnabled() && isEnabled()) {

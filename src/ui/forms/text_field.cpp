@@ -47,7 +47,9 @@ void TextField::setLibelle(const QString& libelle) {
     majNomAccessible();
 }
 
-QString TextField::libelle() const { return m_libelle->text(); }
+QString TextField::libelle() const {
+    return m_libelle->text();
+}
 
 void TextField::setIndication(const QString& indication) {
     m_edit->setPlaceholderText(indication);
@@ -82,8 +84,9 @@ void TextField::setIconeDebut(std::optional<Glyphes::Glyphe> icone) {
         m_iconeDebutAction = nullptr;
     }
     if (icone) {
-        m_iconeDebutAction = m_edit->addAction(Glyphes::icone(*icone, FormStyle::primaire(FormStyle::palettePour(this))),
-                                               QLineEdit::LeadingPosition);
+        m_iconeDebutAction =
+            m_edit->addAction(Glyphes::icone(*icone, FormStyle::primaire(FormStyle::palettePour(this))),
+                              QLineEdit::LeadingPosition);
         majNomAccessible();
     }
 }
@@ -124,8 +127,8 @@ void TextField::majBascule() {
     if (!m_bascule) {
         return;
     }
-    m_bascule->setIcon(
-        Glyphes::icone(m_masque ? Glyphes::Glyphe::Oeil : Glyphes::Glyphe::OeilBarre, FormStyle::primaire(FormStyle::palettePour(this))));
+    m_bascule->setIcon(Glyphes::icone(m_masque ? Glyphes::Glyphe::Oeil : Glyphes::Glyphe::OeilBarre,
+                                      FormStyle::primaire(FormStyle::palettePour(this))));
     const QString tip = m_masque ? m_tipAfficher : m_tipMasquer;
     m_bascule->setToolTip(tip);
     m_bascule->setText(tip);
@@ -138,7 +141,9 @@ void TextField::majBascule() {
     }
 }
 
-void TextField::setRegle(Regle regle) { m_regle = std::move(regle); }
+void TextField::setRegle(Regle regle) {
+    m_regle = std::move(regle);
+}
 
 bool TextField::valider() {
     const QString message = m_regle ? m_regle(text()) : QString();
@@ -155,10 +160,16 @@ void TextField::setErreur(const QString& message) {
     appliquerStyle();
 }
 
-QString TextField::erreur() const { return m_erreur->text(); }
+QString TextField::erreur() const {
+    return m_erreur->text();
+}
 
-QString TextField::text() const { return m_edit->text(); }
-void TextField::setText(const QString& texte) { m_edit->setText(texte); }
+QString TextField::text() const {
+    return m_edit->text();
+}
+void TextField::setText(const QString& texte) {
+    m_edit->setText(texte);
+}
 
 bool TextField::event(QEvent* event) {
     // A theme switch replaces the application palette: take the colours again.
@@ -184,13 +195,14 @@ void TextField::appliquerStyle() {
     const bool enErreur = m_edit->property("erreur").toBool();
     const QColor bord = enErreur ? FormStyle::erreur(p) : FormStyle::primaire(p);
     QColor bordInactif = FormStyle::desactive(p);
-    m_edit->setStyleSheet(QStringLiteral("QLineEdit#champ { background: %1; color: %2; border: 1px solid %3;"
-                                         " border-radius: %4px; padding: 0 12px; selection-background-color: %5; }"
-                                         "QLineEdit#champ:focus { border: 2px solid %3; padding: 0 11px; }"
-                                         "QLineEdit#champ:disabled { border-color: %6; color: %6; }")
-                              .arg(FormStyle::surface(p).name(QColor::HexArgb), FormStyle::texte(p).name(QColor::HexArgb),
-                                   bord.name(QColor::HexArgb), QString::number(FormStyle::rayon),
-                                   FormStyle::primaire(p).name(QColor::HexArgb), bordInactif.name(QColor::HexArgb)));
+    m_edit->setStyleSheet(
+        QStringLiteral("QLineEdit#champ { background: %1; color: %2; border: 1px solid %3;"
+                       " border-radius: %4px; padding: 0 12px; selection-background-color: %5; }"
+                       "QLineEdit#champ:focus { border: 2px solid %3; padding: 0 11px; }"
+                       "QLineEdit#champ:disabled { border-color: %6; color: %6; }")
+            .arg(FormStyle::surface(p).name(QColor::HexArgb), FormStyle::texte(p).name(QColor::HexArgb),
+                 bord.name(QColor::HexArgb), QString::number(FormStyle::rayon),
+                 FormStyle::primaire(p).name(QColor::HexArgb), bordInactif.name(QColor::HexArgb)));
     m_styleEnCours = false;
 }
 

@@ -70,7 +70,9 @@ void ZelvanButton::setCouleurs(const QColor& accentCouleur, const QColor& surAcc
     update();
 }
 
-QColor ZelvanButton::accent() const { return m_accent.isValid() ? m_accent : FormStyle::primaire(FormStyle::palettePour(this)); }
+QColor ZelvanButton::accent() const {
+    return m_accent.isValid() ? m_accent : FormStyle::primaire(FormStyle::palettePour(this));
+}
 
 QColor ZelvanButton::surAccent() const {
     return m_surAccent.isValid() ? m_surAccent : FormStyle::surPrimaire(FormStyle::palettePour(this));
@@ -177,7 +179,8 @@ void ZelvanButton::paintEvent(QPaintEvent*) {
     const int disponible = int(zone.width()) - 2 * kMarge - (glyphe ? tailleGlyphe + kEcart : 0);
     const QString titre = fmTitre.elidedText(text(), Qt::ElideRight, qMax(0, disponible));
     const QString sous = fmSous.elidedText(m_sousTitre, Qt::ElideRight, qMax(0, disponible));
-    const int largeurTexte = qMax(fmTitre.horizontalAdvance(titre), sous.isEmpty() ? 0 : fmSous.horizontalAdvance(sous));
+    const int largeurTexte =
+        qMax(fmTitre.horizontalAdvance(titre), sous.isEmpty() ? 0 : fmSous.horizontalAdvance(sous));
     const int largeurTotale = largeurTexte + (glyphe ? tailleGlyphe + kEcart : 0);
     qreal x = zone.center().x() - largeurTotale / 2.0;
     if (glyphe) {
@@ -202,12 +205,14 @@ void ZelvanButton::paintEvent(QPaintEvent*) {
     p.setPen(encre);
     if (sous.isEmpty()) {
         p.setFont(titreFont);
-        p.drawText(QRectF(x, zone.top(), largeurTexte + 1, zone.height()), Qt::AlignVCenter | Qt::AlignLeft, titre);
+        p.drawText(QRectF(x, zone.top(), largeurTexte + 1, zone.height()), Qt::AlignVCenter | Qt::AlignLeft,
+                   titre);
     } else {
         const qreal h = fmTitre.height() + fmSous.height() + 2;
         const qreal haut = zone.center().y() - h / 2;
         p.setFont(titreFont);
-        p.drawText(QRectF(x, haut, largeurTexte + 1, fmTitre.height()), Qt::AlignLeft | Qt::AlignVCenter, titre);
+        p.drawText(QRectF(x, haut, largeurTexte + 1, fmTitre.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                   titre);
         QColor pale = encre;
         pale.setAlphaF(encre.alphaF() * 0.8);
         p.setPen(pale);

@@ -42,11 +42,13 @@ void Card::paintEvent(QPaintEvent*) {
             QColor ombre(0, 0, 0, 6);
             p.setPen(Qt::NoPen);
             p.setBrush(ombre);
-            p.drawRoundedRect(zone.translated(0, i * 0.8).adjusted(-i * 0.3, 0, i * 0.3, 0), m_rayon + i, m_rayon + i);
+            p.drawRoundedRect(zone.translated(0, i * 0.8).adjusted(-i * 0.3, 0, i * 0.3, 0), m_rayon + i,
+                              m_rayon + i);
         }
     }
     const QColor fond = m_fond.isValid() ? m_fond : FormStyle::surface(FormStyle::palettePour(this));
-    const QColor bordure = m_bordure.isValid() ? m_bordure : FormStyle::primaire(FormStyle::palettePour(this));
+    const QColor bordure =
+        m_bordure.isValid() ? m_bordure : FormStyle::primaire(FormStyle::palettePour(this));
     p.setPen(bordure.alpha() ? QPen(bordure, 1) : Qt::NoPen);
     p.setBrush(fond);
     p.drawRoundedRect(zone, m_rayon, m_rayon);

@@ -12,8 +12,7 @@ namespace zelvan {
 
 ExpandableSection::ExpandableSection(QWidget* parent)
     : Card(parent), m_ligneEntete(new QHBoxLayout), m_entete(new QToolButton), m_sousTitre(new QLabel),
-      m_zone(new QWidget),
-      m_contenuSection(new QVBoxLayout(m_zone)) {
+      m_zone(new QWidget), m_contenuSection(new QVBoxLayout(m_zone)) {
     setCouleurs(QColor::fromRgb(ModuleTheme::surface), QColor::fromRgb(ModuleTheme::divider));
     contenu()->setContentsMargins(14, 8, 14, 10);
     contenu()->setSpacing(6);
@@ -50,7 +49,9 @@ void ExpandableSection::setTitre(const QString& titre) {
     m_entete->setAccessibleName(titre);
 }
 
-QString ExpandableSection::titre() const { return m_entete->text(); }
+QString ExpandableSection::titre() const {
+    return m_entete->text();
+}
 
 void ExpandableSection::setSousTitre(const QString& sousTitre) {
     m_sousTitre->setText(sousTitre);
@@ -58,11 +59,17 @@ void ExpandableSection::setSousTitre(const QString& sousTitre) {
     m_entete->setAccessibleDescription(sousTitre);
 }
 
-QString ExpandableSection::sousTitre() const { return m_sousTitre->text(); }
+QString ExpandableSection::sousTitre() const {
+    return m_sousTitre->text();
+}
 
-void ExpandableSection::ajouterAction(QWidget* action) { m_ligneEntete->addWidget(action); }
+void ExpandableSection::ajouterAction(QWidget* action) {
+    m_ligneEntete->addWidget(action);
+}
 
-void ExpandableSection::setDebut(QWidget* debut) { m_ligneEntete->insertWidget(0, debut); }
+void ExpandableSection::setDebut(QWidget* debut) {
+    m_ligneEntete->insertWidget(0, debut);
+}
 
 void ExpandableSection::setOuvert(bool ouvert) {
     if (m_ouvert == ouvert) {

@@ -34,7 +34,8 @@ protected:
 } // namespace
 
 ResponsiveRow::ResponsiveRow(int pointDeRupture, QWidget* parent)
-    : QWidget(parent), m_pointDeRupture(pointDeRupture), m_layout(new QBoxLayout(QBoxLayout::LeftToRight, this)) {
+    : QWidget(parent), m_pointDeRupture(pointDeRupture),
+      m_layout(new QBoxLayout(QBoxLayout::LeftToRight, this)) {
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(m_espacement);
     // The row's height follows its layout: one line side by side, the sum when stacked.

@@ -63,9 +63,13 @@ void SummaryTile::setValeurGrasse(bool grasse) {
     FormStyle::appliquerPolice(m_valeur, 11.5, grasse ? QFont::Bold : QFont::Normal);
 }
 
-QString SummaryTile::libelle() const { return m_libelle->text(); }
+QString SummaryTile::libelle() const {
+    return m_libelle->text();
+}
 
-QString SummaryTile::valeur() const { return m_valeur->text(); }
+QString SummaryTile::valeur() const {
+    return m_valeur->text();
+}
 
 void SummaryTile::appliquerCouleur() {
     m_icone->setPixmap(m_glyphe.pixmap(QSize(22, 22), devicePixelRatioF()));
@@ -73,13 +77,14 @@ void SummaryTile::appliquerCouleur() {
     teinte.setAlphaF(0.08);
     QColor bord = m_couleur;
     bord.setAlphaF(0.22);
-    setStyleSheet(QStringLiteral("SummaryTile { background: rgba(%1,%2,%3,%4); border: 1px solid rgba(%1,%2,%3,%5);"
-                                 " border-radius: 12px; }")
-                      .arg(teinte.red())
-                      .arg(teinte.green())
-                      .arg(teinte.blue())
-                      .arg(teinte.alphaF())
-                      .arg(bord.alphaF()));
+    setStyleSheet(
+        QStringLiteral("SummaryTile { background: rgba(%1,%2,%3,%4); border: 1px solid rgba(%1,%2,%3,%5);"
+                       " border-radius: 12px; }")
+            .arg(teinte.red())
+            .arg(teinte.green())
+            .arg(teinte.blue())
+            .arg(teinte.alphaF())
+            .arg(bord.alphaF()));
 }
 
 void SummaryTile::majNomAccessible() {

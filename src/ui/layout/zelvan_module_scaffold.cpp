@@ -15,7 +15,9 @@
 
 namespace zelvan {
 
-ZelvanModuleScaffold::ZelvanModuleScaffold(QWidget* parent) : QWidget(parent) { build(); }
+ZelvanModuleScaffold::ZelvanModuleScaffold(QWidget* parent) : QWidget(parent) {
+    build();
+}
 
 ZelvanModuleScaffold::ZelvanModuleScaffold(const QString& title, QWidget* body, QWidget* parent)
     : QWidget(parent) {
@@ -82,8 +84,7 @@ void ZelvanModuleScaffold::build() {
     m_layout->addWidget(m_bodyArea, 1);
 
     applyTheme();
-    connect(&LangueActive::notifier(), &LanguageNotifier::changed, this,
-            [this] { retranslate(); });
+    connect(&LangueActive::notifier(), &LanguageNotifier::changed, this, [this] { retranslate(); });
     retranslate();
 }
 
@@ -119,9 +120,13 @@ void ZelvanModuleScaffold::setTitle(const QString& title) {
     updateTitleBar();
 }
 
-QString ZelvanModuleScaffold::title() const { return m_title->text(); }
+QString ZelvanModuleScaffold::title() const {
+    return m_title->text();
+}
 
-bool ZelvanModuleScaffold::hasTitleBar() const { return !m_titleBar->isHidden(); }
+bool ZelvanModuleScaffold::hasTitleBar() const {
+    return !m_titleBar->isHidden();
+}
 
 void ZelvanModuleScaffold::updateTitleBar() {
     const bool wanted = !m_title->text().isEmpty() || m_actionsLayout->count() > 0;
@@ -129,8 +134,8 @@ void ZelvanModuleScaffold::updateTitleBar() {
     updateBackVisibility();
 }
 
-QToolButton* ZelvanModuleScaffold::addAction(const QString& objectName, const QIcon& icon, const QString& toolTip,
-                                             std::function<void()> onTriggered) {
+QToolButton* ZelvanModuleScaffold::addAction(const QString& objectName, const QIcon& icon,
+                                             const QString& toolTip, std::function<void()> onTriggered) {
     auto* button = new QToolButton(m_actions);
     button->setObjectName(objectName);
     button->setAutoRaise(true);
@@ -269,7 +274,8 @@ void ZelvanModuleScaffold::placeFloatingActionButton() {
         return;
     }
     const int margin = ModuleTheme::pagePadding;
-    m_fab->move(m_bodyArea->width() - m_fab->width() - margin, m_bodyArea->height() - m_fab->height() - margin);
+    m_fab->move(m_bodyArea->width() - m_fab->width() - margin,
+                m_bodyArea->height() - m_fab->height() - margin);
     m_fab->raise();
 }
 
@@ -285,7 +291,8 @@ void ZelvanModuleScaffold::resizeEvent(QResizeEvent* event) {
 }
 
 bool ZelvanModuleScaffold::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == m_bodyArea && (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest)) {
+    if (watched == m_bodyArea &&
+        (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest)) {
         placeFloatingActionButton();
     }
     return QWidget::eventFilter(watched, event);

@@ -25,8 +25,12 @@ constexpr int kEspaceLignes = 3;
 constexpr int kEspaceActions = 4;
 constexpr qreal kTailleTitre = 12.5;
 
-QFont policeTitre() { return FormStyle::police(kTailleTitre, QFont::DemiBold); }
-QFont policeBadge() { return FormStyle::police(8.5, QFont::Bold); }
+QFont policeTitre() {
+    return FormStyle::police(kTailleTitre, QFont::DemiBold);
+}
+QFont policeBadge() {
+    return FormStyle::police(8.5, QFont::Bold);
+}
 
 QFont policeSegment(const LigneCarte& ligne, const SegmentCarte& segment) {
     QFont f = FormStyle::police(ligne.taillePoints, segment.gras ? QFont::Bold : QFont::Normal);
@@ -81,9 +85,9 @@ int nombreLignes(const LigneCarte& ligne, int largeur) {
     if (ligne.lignesMax <= 1 || ligne.segments.size() != 1) {
         return 1;
     }
-    return static_cast<int>(couper(texteLigne(ligne), policeSegment(ligne, ligne.segments.first()), largeur,
-                                   ligne.lignesMax)
-                                .size());
+    return static_cast<int>(
+        couper(texteLigne(ligne), policeSegment(ligne, ligne.segments.first()), largeur, ligne.lignesMax)
+            .size());
 }
 
 QSize tailleBadge(const BadgeCarte& badge) {
@@ -103,7 +107,8 @@ const CardListModel* CardItemDelegate::modele(const QModelIndex& index) {
 QRect CardItemDelegate::rectCarte(const QRect& item) const {
     const int largeur = qMin(m_largeurMax, item.width() - 2 * kMargeHorizontale);
     const int x = item.left() + (item.width() - largeur) / 2;
-    return QRect(x, item.top() + margeVerticale, qMax(0, largeur), qMax(0, item.height() - 2 * margeVerticale));
+    return QRect(x, item.top() + margeVerticale, qMax(0, largeur),
+                 qMax(0, item.height() - 2 * margeVerticale));
 }
 
 int CardItemDelegate::largeurTexte(const QRect& carte, const ContenuCarte& contenu) const {
@@ -130,7 +135,8 @@ QRect CardItemDelegate::rectAction(const QRect& item, const ContenuCarte& conten
     return {};
 }
 
-QString CardItemDelegate::actionEn(const QRect& item, const ContenuCarte& contenu, const QPoint& point) const {
+QString CardItemDelegate::actionEn(const QRect& item, const ContenuCarte& contenu,
+                                   const QPoint& point) const {
     for (const ActionCarte& action : contenu.actions) {
         if (rectAction(item, contenu, action.id).contains(point)) {
             return action.id;
@@ -146,7 +152,8 @@ int CardItemDelegate::hauteurContenu(const ContenuCarte& contenu, int largeur) c
     }
     const QFontMetrics fmTitre(policeTitre());
     int h = fmTitre.lineSpacing() *
-            static_cast<int>(couper(contenu.titre, policeTitre(), largeurTitre, qMax(1, contenu.lignesTitre)).size());
+            static_cast<int>(
+                couper(contenu.titre, policeTitre(), largeurTitre, qMax(1, contenu.lignesTitre)).size());
     if (contenu.badge) {
         h = qMax(h, tailleBadge(*contenu.badge).height());
     }
@@ -172,7 +179,8 @@ QSize CardItemDelegate::sizeHint(const QStyleOptionViewItem& option, const QMode
     return {qMax(200, largeurVue), h + 2 * kPaddingV + 2 * margeVerticale};
 }
 
-void CardItemDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+void CardItemDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
+                             const QModelIndex& index) const {
     const CardListModel* m = modele(index);
     if (!m) {
         QStyledItemDelegate::paint(p, option, index);
@@ -183,7 +191,8 @@ void CardItemDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, co
     p->save();
     p->setRenderHint(QPainter::Antialiasing);
 
-    const QColor bordure = contenu.bordure.isValid() ? contenu.bordure : QColor::fromRgb(ModuleTheme::divider);
+    const QColor bordure =
+        contenu.bordure.isValid() ? contenu.bordure : QColor::fromRgb(ModuleTheme::divider);
     p->setPen(QPen(bordure, 1));
     p->setBrush(QColor::fromRgb(ModuleTheme::surface));
     p->drawRoundedRect(QRectF(carte).adjusted(0.5, 0.5, -0.5, -0.5), FormStyle::rayon, FormStyle::rayon);
@@ -234,12 +243,15 @@ void CardItemDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, co
         p->drawText(zoneBadge, Qt::AlignCenter, contenu.badge->texte);
     }
     p->setFont(policeTitre());
-    p->setPen(contenu.couleurTitre.isValid() ? contenu.couleurTitre : QColor::fromRgb(ModuleTheme::onSurface));
+    p->setPen(contenu.couleurTitre.isValid() ? contenu.couleurTitre
+                                             : QColor::fromRgb(ModuleTheme::onSurface));
     const QFontMetrics fmTitre(policeTitre());
-    const QStringList lignesTitre = couper(contenu.titre, policeTitre(), largeurTitre, qMax(1, contenu.lignesTitre));
+    const QStringList lignesTitre =
+        couper(contenu.titre, policeTitre(), largeurTitre, qMax(1, contenu.lignesTitre));
     int yTitre = y;
     for (const QString& ligne : lignesTitre) {
-        p->drawText(QRect(x, yTitre, largeurTitre, fmTitre.lineSpacing()), Qt::AlignLeft | Qt::AlignVCenter, ligne);
+        p->drawText(QRect(x, yTitre, largeurTitre, fmTitre.lineSpacing()), Qt::AlignLeft | Qt::AlignVCenter,
+                    ligne);
         yTitre += fmTitre.lineSpacing();
     }
     y = qMax(yTitre, contenu.badge ? y + tailleBadge(*contenu.badge).height() : yTitre);
@@ -266,7 +278,8 @@ void CardItemDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, co
             }
             const QFont f = policeSegment(ligne, s);
             const QFontMetrics fm(f);
-            const QColor couleur = s.couleur.isValid() ? s.couleur : QColor::fromRgb(ModuleTheme::onSurfaceVariant);
+            const QColor couleur =
+                s.couleur.isValid() ? s.couleur : QColor::fromRgb(ModuleTheme::onSurfaceVariant);
             if (!s.icone.isNull()) {
                 const int cote = fm.height();
                 s.icone.paint(p, QRect(xs, y + (h - cote) / 2, cote, cote));
@@ -293,8 +306,8 @@ void CardItemDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, co
     p->restore();
 }
 
-bool CardItemDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
-                                   const QModelIndex& index) {
+bool CardItemDelegate::editorEvent(QEvent* event, QAbstractItemModel* model,
+                                   const QStyleOptionViewItem& option, const QModelIndex& index) {
     const CardListModel* m = modele(index);
     if (!m) {
         return QStyledItemDelegate::editorEvent(event, model, option, index);
@@ -340,8 +353,8 @@ bool CardItemDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, con
     }
 }
 
-bool CardItemDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
-                                 const QModelIndex& index) {
+bool CardItemDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
+                                 const QStyleOptionViewItem& option, const QModelIndex& index) {
     const CardListModel* m = modele(index);
     if (m && event->type() == QEvent::ToolTip) {
         const ContenuCarte contenu = m->contenu(index.row());

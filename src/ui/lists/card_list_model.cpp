@@ -4,7 +4,9 @@
 
 namespace zelvan {
 
-QPixmap CardListModel::vignette(int) const { return {}; }
+QPixmap CardListModel::vignette(int) const {
+    return {};
+}
 
 QVariant CardListModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rowCount()) {

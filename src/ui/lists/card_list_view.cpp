@@ -85,7 +85,9 @@ CardListView::CardListView(int largeurMax, QWidget* parent)
     afficherChargement();
 }
 
-void CardListView::ajouterEntete(QWidget* widget) { m_entetes->addWidget(widget); }
+void CardListView::ajouterEntete(QWidget* widget) {
+    m_entetes->addWidget(widget);
+}
 
 void CardListView::afficherChargement() {
     m_etat = Etat::Chargement;
@@ -117,7 +119,8 @@ void CardListView::afficherElements(const QList<QWidget*>& elements) {
 
 void CardListView::ajouterElements(const QList<QWidget*>& elements) {
     for (QWidget* element : elements) {
-        m_layoutElements->insertWidget(m_pied ? m_layoutElements->count() - 1 : m_layoutElements->count(), element);
+        m_layoutElements->insertWidget(m_pied ? m_layoutElements->count() - 1 : m_layoutElements->count(),
+                                       element);
         m_elements << element;
     }
 }

@@ -37,7 +37,8 @@ std::optional<QPixmap> ChargeurVignettes::vignette(const QString& chemin) {
             // The square centre of the picture, as the round frame shows it.
             const QImage carre =
                 image.scaled(cote * 2, cote * 2, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
-            image = carre.copy((carre.width() - cote * 2) / 2, (carre.height() - cote * 2) / 2, cote * 2, cote * 2);
+            image = carre.copy((carre.width() - cote * 2) / 2, (carre.height() - cote * 2) / 2, cote * 2,
+                               cote * 2);
         }
         QMetaObject::invokeMethod(
             this,
@@ -51,6 +52,8 @@ std::optional<QPixmap> ChargeurVignettes::vignette(const QString& chemin) {
     return std::nullopt;
 }
 
-void ChargeurVignettes::attendre() { m_travailleurs.waitForDone(); }
+void ChargeurVignettes::attendre() {
+    m_travailleurs.waitForDone();
+}
 
 } // namespace zelvan

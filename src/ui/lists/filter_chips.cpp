@@ -10,7 +10,8 @@
 namespace zelvan {
 
 FilterChips::FilterChips(const QString& prefixeObjet, QWidget* parent)
-    : QWidget(parent), m_prefixe(prefixeObjet), m_layout(new QHBoxLayout(this)), m_groupe(new QButtonGroup(this)) {
+    : QWidget(parent), m_prefixe(prefixeObjet), m_layout(new QHBoxLayout(this)),
+      m_groupe(new QButtonGroup(this)) {
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(8);
     m_layout->addStretch(1);

@@ -9,8 +9,8 @@
 namespace zelvan {
 
 FilterDropdown::FilterDropdown(QWidget* parent)
-    : QWidget(parent), m_libelle(new StyledLabel({}, StyledLabel::Role::Secondaire, this)), m_combo(new QComboBox(this)),
-      m_tous(QStringLiteral("Tous")) {
+    : QWidget(parent), m_libelle(new StyledLabel({}, StyledLabel::Role::Secondaire, this)),
+      m_combo(new QComboBox(this)), m_tous(QStringLiteral("Tous")) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(4);
@@ -35,7 +35,9 @@ void FilterDropdown::setLibelle(const QString& libelle) {
     m_combo->setAccessibleName(libelle);
 }
 
-QString FilterDropdown::libelle() const { return m_libelle->text(); }
+QString FilterDropdown::libelle() const {
+    return m_libelle->text();
+}
 
 void FilterDropdown::setLibelleTous(const QString& libelle) {
     m_tous = libelle;
@@ -52,7 +54,9 @@ void FilterDropdown::setValeur(const QVariant& valeur) {
     remplir();
 }
 
-QVariant FilterDropdown::valeurAffichee() const { return m_combo->currentData(); }
+QVariant FilterDropdown::valeurAffichee() const {
+    return m_combo->currentData();
+}
 
 void FilterDropdown::choisir(const QVariant& valeur) {
     const int index = valeur.isValid() ? m_combo->findData(valeur) : 0;

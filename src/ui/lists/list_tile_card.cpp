@@ -35,7 +35,8 @@ void GlyphView::paintEvent(QPaintEvent*) {
     Glyphes::dessiner(p, QRectF(rect()), m_glyphe, m_couleur);
 }
 
-AvatarGlyphe::AvatarGlyphe(QWidget* parent) : QWidget(parent), m_couleur(QColor::fromRgb(ModuleTheme::primary)) {
+AvatarGlyphe::AvatarGlyphe(QWidget* parent)
+    : QWidget(parent), m_couleur(QColor::fromRgb(ModuleTheme::primary)) {
     setFixedSize(40, 40);
 }
 
@@ -143,9 +144,13 @@ void ListTileCard::setGlyphe(std::optional<Glyphes::Glyphe> glyphe, bool avatar)
     }
 }
 
-void ListTileCard::setCouleurAccent(const QColor& couleur) { m_avatar->setCouleur(couleur); }
+void ListTileCard::setCouleurAccent(const QColor& couleur) {
+    m_avatar->setCouleur(couleur);
+}
 
-void ListTileCard::setOpaciteAvatar(qreal opacite) { m_avatar->setOpaciteFond(opacite); }
+void ListTileCard::setOpaciteAvatar(qreal opacite) {
+    m_avatar->setOpaciteFond(opacite);
+}
 
 void ListTileCard::setTitre(const QString& titre) {
     m_texteTitre = titre;
@@ -153,7 +158,9 @@ void ListTileCard::setTitre(const QString& titre) {
     majTextes();
 }
 
-QString ListTileCard::titre() const { return m_texteTitre; }
+QString ListTileCard::titre() const {
+    return m_texteTitre;
+}
 
 void ListTileCard::setSousTitre(const QString& sousTitre) {
     m_texteSousTitre = sousTitre;
@@ -162,7 +169,9 @@ void ListTileCard::setSousTitre(const QString& sousTitre) {
     majTextes();
 }
 
-QString ListTileCard::sousTitre() const { return m_texteSousTitre; }
+QString ListTileCard::sousTitre() const {
+    return m_texteSousTitre;
+}
 
 void ListTileCard::setLignesMax(int lignes) {
     m_lignesMax = lignes;
@@ -174,9 +183,13 @@ void ListTileCard::setTitreUneLigne(bool uneLigne) {
     majTextes();
 }
 
-void ListTileCard::setCouleurTitre(const QColor& couleur) { FormStyle::appliquerCouleurTexte(m_titre, couleur); }
+void ListTileCard::setCouleurTitre(const QColor& couleur) {
+    FormStyle::appliquerCouleurTexte(m_titre, couleur);
+}
 
-void ListTileCard::setChevron(bool chevron) { m_chevron->setVisible(chevron); }
+void ListTileCard::setChevron(bool chevron) {
+    m_chevron->setVisible(chevron);
+}
 
 void ListTileCard::setFin(QWidget* fin) {
     delete m_fin;
@@ -207,8 +220,8 @@ void ListTileCard::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void ListTileCard::keyPressEvent(QKeyEvent* event) {
-    if (m_activable && (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return ||
-                        event->key() == Qt::Key_Enter)) {
+    if (m_activable &&
+        (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
         emit active();
         return;
     }

@@ -158,7 +158,9 @@ ModelCardListView::ModelCardListView(int largeurMax, QWidget* parent)
 
 ModelCardListView::~ModelCardListView() = default;
 
-void ModelCardListView::ajouterEntete(QWidget* widget) { m_entetes->addWidget(widget); }
+void ModelCardListView::ajouterEntete(QWidget* widget) {
+    m_entetes->addWidget(widget);
+}
 
 void ModelCardListView::setModele(CardListModel* modele) {
     if (m_modele) {
@@ -200,7 +202,9 @@ void ModelCardListView::afficherElements() {
     verifierFin();
 }
 
-void ModelCardListView::setChargementSuite(bool enCours) { m_suite->setVisible(enCours); }
+void ModelCardListView::setChargementSuite(bool enCours) {
+    m_suite->setVisible(enCours);
+}
 
 QRect ModelCardListView::rectCarte(int ligne) const {
     if (!m_modele || ligne < 0 || ligne >= m_modele->rowCount()) {

@@ -18,8 +18,9 @@ ColorScheme ColorScheme::fromSeed(QRgb seedRgb, bool dark) {
     const QColor seed = QColor::fromRgba(seedRgb);
     const double chroma = static_cast<double>(seed.hslSaturationF());
     const QColor neutralSeed = seed;
-    const QColor tertiarySeed = QColor::fromHslF(std::fmod(std::max(0.0, static_cast<double>(seed.hslHueF())) + 1.0 / 6.0, 1.0),
-                                                 static_cast<float>(chroma * 0.6), 0.5f);
+    const QColor tertiarySeed =
+        QColor::fromHslF(std::fmod(std::max(0.0, static_cast<double>(seed.hslHueF())) + 1.0 / 6.0, 1.0),
+                         static_cast<float>(chroma * 0.6), 0.5f);
     const QColor errorSeed = QColor::fromRgb(0xB3, 0x26, 0x1E);
     ColorScheme s;
     s.dark = dark;

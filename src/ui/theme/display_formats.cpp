@@ -28,7 +28,9 @@ QString DisplayFormats::montantGroupe(double montant) {
     return montant < 0 ? QStringLiteral("-") + corps : corps;
 }
 
-QString DisplayFormats::montantEntier(double montant) { return QString::number(arrondi(montant)); }
+QString DisplayFormats::montantEntier(double montant) {
+    return QString::number(arrondi(montant));
+}
 
 QString DisplayFormats::nombre(double valeur) {
     if (std::isfinite(valeur) && valeur == std::trunc(valeur) && std::fabs(valeur) < 9.0e18) {
@@ -62,6 +64,8 @@ QString DisplayFormats::dateHeure(const QString& iso) {
     return moment.isValid() ? moment.toString(QStringLiteral("dd/MM/yyyy HH:mm")) : iso;
 }
 
-QString DisplayFormats::date(const QDateTime& moment) { return moment.toString(QStringLiteral("dd/MM/yyyy")); }
+QString DisplayFormats::date(const QDateTime& moment) {
+    return moment.toString(QStringLiteral("dd/MM/yyyy"));
+}
 
 } // namespace zelvan

@@ -34,8 +34,6 @@ private:
     QColor m_couleur;
 };
 
-
-
 QPainterPath etoile() {
     QPainterPath chemin;
     for (int i = 0; i < 10; ++i) {
@@ -146,8 +144,8 @@ void Glyphes::dessiner(QPainter& p, const QRectF& zone, Glyphe glyphe, const QCo
         break;
     case Glyphe::Eclair:
         p.setBrush(couleur);
-        p.drawPolygon(QPolygonF({QPointF(13.5, 2.5), QPointF(5.5, 13.5), QPointF(11.5, 13.5), QPointF(10.5, 21.5),
-                                 QPointF(18.5, 10.5), QPointF(12.5, 10.5)}));
+        p.drawPolygon(QPolygonF({QPointF(13.5, 2.5), QPointF(5.5, 13.5), QPointF(11.5, 13.5),
+                                 QPointF(10.5, 21.5), QPointF(18.5, 10.5), QPointF(12.5, 10.5)}));
         break;
     case Glyphe::Bouclier: {
         QPainterPath b;
@@ -207,7 +205,8 @@ void Glyphes::dessiner(QPainter& p, const QRectF& zone, Glyphe glyphe, const QCo
         p.drawEllipse(QPointF(12, 12), 3, 3);
         for (int i = 0; i < 8; ++i) {
             const qreal a = qDegreesToRadians(45.0 * i);
-            p.drawLine(QPointF(12 + 6 * qCos(a), 12 + 6 * qSin(a)), QPointF(12 + 8.5 * qCos(a), 12 + 8.5 * qSin(a)));
+            p.drawLine(QPointF(12 + 6 * qCos(a), 12 + 6 * qSin(a)),
+                       QPointF(12 + 8.5 * qCos(a), 12 + 8.5 * qSin(a)));
         }
         p.drawEllipse(QPointF(12, 12), 6, 6);
         break;
@@ -232,8 +231,8 @@ void Glyphes::dessiner(QPainter& p, const QRectF& zone, Glyphe glyphe, const QCo
         p.drawEllipse(QPointF(14.5, 15.5), 2, 2);
         break;
     case Glyphe::Document:
-        p.drawPolyline(QPolygonF({QPointF(14, 3), QPointF(6, 3), QPointF(6, 21), QPointF(18, 21), QPointF(18, 7),
-                                  QPointF(14, 3), QPointF(14, 7), QPointF(18, 7)}));
+        p.drawPolyline(QPolygonF({QPointF(14, 3), QPointF(6, 3), QPointF(6, 21), QPointF(18, 21),
+                                  QPointF(18, 7), QPointF(14, 3), QPointF(14, 7), QPointF(18, 7)}));
         p.drawLine(QPointF(9, 12), QPointF(15, 12));
         p.drawLine(QPointF(9, 16), QPointF(15, 16));
         break;
@@ -282,8 +281,8 @@ void Glyphes::dessiner(QPainter& p, const QRectF& zone, Glyphe glyphe, const QCo
         p.drawPolyline(QPolygonF({QPointF(9.2, 17.2), QPointF(8.4, 15.4), QPointF(10.2, 15)}));
         break;
     case Glyphe::Enregistrer:
-        p.drawPolyline(QPolygonF({QPointF(4, 4), QPointF(17, 4), QPointF(20, 7), QPointF(20, 20), QPointF(4, 20),
-                                  QPointF(4, 4)}));
+        p.drawPolyline(QPolygonF(
+            {QPointF(4, 4), QPointF(17, 4), QPointF(20, 7), QPointF(20, 20), QPointF(4, 20), QPointF(4, 4)}));
         p.drawRect(QRectF(8, 4, 7, 5));
         p.drawRect(QRectF(7.5, 13, 9, 7));
         break;
@@ -759,7 +758,9 @@ void Glyphes::dessiner(QPainter& p, const QRectF& zone, Glyphe glyphe, const QCo
     p.restore();
 }
 
-QIcon Glyphes::icone(Glyphe glyphe, const QColor& couleur) { return QIcon(new MoteurGlyphe(glyphe, couleur)); }
+QIcon Glyphes::icone(Glyphe glyphe, const QColor& couleur) {
+    return QIcon(new MoteurGlyphe(glyphe, couleur));
+}
 
 QPixmap Glyphes::pixmap(Glyphe glyphe, const QColor& couleur, int cote, qreal ratio) {
     QPixmap pm(QSize(cote, cote) * ratio);
@@ -780,7 +781,8 @@ QPixmap Glyphes::pastille(Glyphe glyphe, const QColor& couleur, const QColor& fo
     p.setBrush(fond);
     p.drawEllipse(QRectF(0, 0, cote, cote));
     const qreal interieur = cote * 0.55;
-    dessiner(p, QRectF((cote - interieur) / 2, (cote - interieur) / 2, interieur, interieur), glyphe, couleur);
+    dessiner(p, QRectF((cote - interieur) / 2, (cote - interieur) / 2, interieur, interieur), glyphe,
+             couleur);
     return pm;
 }
 

@@ -121,7 +121,8 @@ public:
     static QIcon icone(Glyphe glyphe, const QColor& couleur);
     static QPixmap pixmap(Glyphe glyphe, const QColor& couleur, int cote, qreal ratio = 2.0);
     // The glyph on a round disc of `fond` (the leading badge of a list card).
-    static QPixmap pastille(Glyphe glyphe, const QColor& couleur, const QColor& fond, int cote, qreal ratio = 2.0);
+    static QPixmap pastille(Glyphe glyphe, const QColor& couleur, const QColor& fond, int cote,
+                            qreal ratio = 2.0);
     // The glyph on a round tint of its own colour at 12 % (the avatar of a lot or loss card).
     static QPixmap pastilleTeintee(Glyphe glyphe, const QColor& couleur, int cote);
 };

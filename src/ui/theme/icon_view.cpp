@@ -6,7 +6,8 @@
 
 namespace zelvan {
 
-IconView::IconView(Glyphes::Glyphe icone, int cote, QWidget* parent) : QWidget(parent), m_icone(icone), m_cote(cote) {
+IconView::IconView(Glyphes::Glyphe icone, int cote, QWidget* parent)
+    : QWidget(parent), m_icone(icone), m_cote(cote) {
     setFixedSize(cote, cote);
 }
 
@@ -28,7 +29,8 @@ void IconView::setCouleur(const QColor& couleur) {
 
 void IconView::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    Glyphes::dessiner(p, QRectF(rect()), m_icone, m_couleur.isValid() ? m_couleur : FormStyle::palettePour(this).color(m_role));
+    Glyphes::dessiner(p, QRectF(rect()), m_icone,
+                      m_couleur.isValid() ? m_couleur : FormStyle::palettePour(this).color(m_role));
 }
 
 } // namespace zelvan

@@ -4,14 +4,17 @@
 
 namespace zelvan {
 
-ImageView::ImageView(const QString& chemin, QWidget* parent) : QWidget(parent), m_chemin(chemin), m_image(chemin) {}
+ImageView::ImageView(const QString& chemin, QWidget* parent)
+    : QWidget(parent), m_chemin(chemin), m_image(chemin) {}
 
 void ImageView::setTailleFixe(const QSize& taille) {
     setFixedSize(taille);
     updateGeometry();
 }
 
-QSize ImageView::sizeHint() const { return m_image.isNull() ? QSize(0, 0) : m_image.size() / 4; }
+QSize ImageView::sizeHint() const {
+    return m_image.isNull() ? QSize(0, 0) : m_image.size() / 4;
+}
 
 void ImageView::paintEvent(QPaintEvent*) {
     if (m_image.isNull()) {

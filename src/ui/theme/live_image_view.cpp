@@ -41,7 +41,8 @@ void LiveImageView::paintEvent(QPaintEvent*) {
         const QSizeF source = m_image.size();
         const qreal echelle = qMax(width() / source.width(), height() / source.height());
         const QSizeF vue(width() / echelle, height() / echelle);
-        const QRectF decoupe(QPointF((source.width() - vue.width()) / 2, (source.height() - vue.height()) / 2), vue);
+        const QRectF decoupe(
+            QPointF((source.width() - vue.width()) / 2, (source.height() - vue.height()) / 2), vue);
         p.setRenderHint(QPainter::SmoothPixmapTransform);
         p.drawImage(QRectF(rect()), m_image, decoupe);
     }

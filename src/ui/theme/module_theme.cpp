@@ -84,18 +84,21 @@ QString ModuleTheme::styleSheet() {
     s += QStringLiteral("QLabel#module-title { color: %1; font-size: %2pt; font-weight: 800; }\n")
              .arg(css(onTitleBar))
              .arg(titlePointSize);
-    s += QStringLiteral("QWidget#module-title-bar QToolButton { color: %1; background: transparent; border: none;"
-                        " padding: 6px; }\n")
+    s += QStringLiteral(
+             "QWidget#module-title-bar QToolButton { color: %1; background: transparent; border: none;"
+             " padding: 6px; }\n")
              .arg(css(onTitleBar));
     s += QStringLiteral("QWidget#module-title-bar QToolButton:hover { background: rgba(255,255,255,40);"
                         " border-radius: 8px; }\n");
     s += QStringLiteral("QWidget#module-body-area QLabel { color: %1; }\n").arg(css(onSurface));
-    s += QStringLiteral("QFrame[moduleRole=\"card\"] { background: %1; border: %2px solid %3; border-radius: %4px; }\n")
+    s += QStringLiteral(
+             "QFrame[moduleRole=\"card\"] { background: %1; border: %2px solid %3; border-radius: %4px; }\n")
              .arg(css(surface))
              .arg(borderWidth)
              .arg(blue, r);
-    const QString fields = QStringLiteral("QLineEdit, QTextEdit, QPlainTextEdit, QSpinBox, QDoubleSpinBox, QComboBox, "
-                                          "QDateEdit");
+    const QString fields =
+        QStringLiteral("QLineEdit, QTextEdit, QPlainTextEdit, QSpinBox, QDoubleSpinBox, QComboBox, "
+                       "QDateEdit");
     s += QStringLiteral("%1 { background: %2; color: %3; border: %4px solid %5; border-radius: %6px;"
                         " padding: 8px 12px; }\n")
              .arg(fields, css(surface), css(onSurface))
@@ -108,7 +111,8 @@ QString ModuleTheme::styleSheet() {
     s += QStringLiteral("QLineEdit[error=\"true\"], QComboBox[error=\"true\"] { border: %1px solid %2; }\n")
              .arg(borderWidth)
              .arg(red);
-    s += QStringLiteral("QLineEdit[error=\"true\"]:focus, QComboBox[error=\"true\"]:focus { border: %1px solid %2; }\n")
+    s += QStringLiteral(
+             "QLineEdit[error=\"true\"]:focus, QComboBox[error=\"true\"]:focus { border: %1px solid %2; }\n")
              .arg(focusBorderWidth)
              .arg(red);
     s += QStringLiteral("QWidget#module-body-area QPushButton { background: %1; color: white; border: none;"
@@ -116,12 +120,14 @@ QString ModuleTheme::styleSheet() {
              .arg(blue, r);
     s += QStringLiteral("QWidget#module-body-area QPushButton:disabled { background: %1; color: %2; }\n")
              .arg(css(divider), css(hint));
-    s += QStringLiteral("QWidget#module-body-area QPushButton[moduleRole=\"outlined\"] { background: transparent;"
-                        " color: %1; border: %2px solid %1; border-radius: %3px; }\n")
+    s += QStringLiteral(
+             "QWidget#module-body-area QPushButton[moduleRole=\"outlined\"] { background: transparent;"
+             " color: %1; border: %2px solid %1; border-radius: %3px; }\n")
              .arg(blue)
              .arg(borderWidth)
              .arg(r);
-    s += QStringLiteral("QWidget#module-body-area QAbstractButton#module-fab { background: %1; color: %2; border: none; border-radius: %3px; }\n")
+    s += QStringLiteral("QWidget#module-body-area QAbstractButton#module-fab { background: %1; color: %2; "
+                        "border: none; border-radius: %3px; }\n")
              .arg(css(floatingActionBackground), css(onFloatingAction))
              .arg(floatingActionSize / 2);
     s += QStringLiteral("QFrame[moduleRole=\"divider\"] { background: %1; border: none; max-height: 1px; }\n")

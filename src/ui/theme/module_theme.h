@@ -11,8 +11,8 @@ namespace zelvan {
 // application is in, so every colour, size and radius of that look is defined here once.
 struct ModuleTheme {
     // Colours
-    static constexpr QRgb primary = 0xFF0647C8;          // brand blue
-    static constexpr QRgb error = 0xFFE81324;            // brand red
+    static constexpr QRgb primary = 0xFF0647C8; // brand blue
+    static constexpr QRgb error = 0xFFE81324;   // brand red
     static constexpr QRgb surface = 0xFFFFFFFF;
     static constexpr QRgb onSurface = 0xFF1F2937;        // text on surfaces, body and display text
     static constexpr QRgb onSurfaceVariant = 0xFF4B5563; // secondary text, field labels

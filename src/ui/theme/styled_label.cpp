@@ -6,7 +6,8 @@
 
 namespace zelvan {
 
-StyledLabel::StyledLabel(const QString& texte, Role role, QWidget* parent) : QLabel(texte, parent), m_role(role) {
+StyledLabel::StyledLabel(const QString& texte, Role role, QWidget* parent)
+    : QLabel(texte, parent), m_role(role) {
     setWordWrap(true);
     setTextFormat(Qt::PlainText);
     appliquer();
@@ -23,7 +24,9 @@ void StyledLabel::setCouleurFixe(const QColor& couleur) {
     appliquer();
 }
 
-void StyledLabel::setTaille(qreal points, QFont::Weight poids) { FormStyle::appliquerPolice(this, points, poids); }
+void StyledLabel::setTaille(qreal points, QFont::Weight poids) {
+    FormStyle::appliquerPolice(this, points, poids);
+}
 
 QColor StyledLabel::couleur() const {
     // The palette as inherited, not as the label's own sheet rewrote it.
@@ -45,7 +48,8 @@ QColor StyledLabel::couleur() const {
 
 void StyledLabel::appliquer() {
     m_enCours = true;
-    setStyleSheet(QStringLiteral("QLabel { color: %1; background: transparent; }").arg(couleur().name(QColor::HexArgb)));
+    setStyleSheet(QStringLiteral("QLabel { color: %1; background: transparent; }")
+                      .arg(couleur().name(QColor::HexArgb)));
     m_enCours = false;
 }
 

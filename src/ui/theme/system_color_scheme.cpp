@@ -16,7 +16,8 @@ SystemColorScheme::SystemColorScheme(QObject* parent) : QObject(parent), m_dark(
 bool SystemColorScheme::probe() {
 #ifdef Q_OS_WIN
     QSettings personnalisation(
-        QStringLiteral("HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize"),
+        QStringLiteral(
+            "HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize"),
         QSettings::NativeFormat);
     return personnalisation.value(QStringLiteral("AppsUseLightTheme"), 1).toInt() == 0;
 #else

@@ -16,7 +16,9 @@ namespace {
 
 const QColor kGris(0x6B, 0x72, 0x80);
 
-QString selon(const char* fr, const char* en) { return Page::selonLangue(QString::fromUtf8(fr), QString::fromUtf8(en)); }
+QString selon(const char* fr, const char* en) {
+    return Page::selonLangue(QString::fromUtf8(fr), QString::fromUtf8(en));
+}
 
 // The neutral square with a box, for a product without a usable picture.
 QPixmap imageParDefaut() {
@@ -27,7 +29,7 @@ QPixmap imageParDefaut() {
     QPainter p(&pix);
     p.setRenderHint(QPainter::Antialiasing);
     Glyphes::dessiner(p, QRectF(cote * 0.27, cote * 0.27, cote * 0.46, cote * 0.46), Glyphes::Glyphe::Boite,
-                           QColor(0x64, 0x74, 0x8B));
+                      QColor(0x64, 0x74, 0x8B));
     return pix;
 }
 
@@ -59,7 +61,8 @@ QIcon iconePanier(const QColor& couleur) {
 } // namespace
 
 ProduitsCaisseModele::ProduitsCaisseModele(QObject* parent)
-    : TileGridModel(parent), m_parDefaut(imageParDefaut()), m_iconeAjout(iconePanier(QColor::fromRgb(ModuleTheme::primary))) {}
+    : TileGridModel(parent), m_parDefaut(imageParDefaut()),
+      m_iconeAjout(iconePanier(QColor::fromRgb(ModuleTheme::primary))) {}
 
 void ProduitsCaisseModele::setProduits(QList<Produit> produits) {
     QStringList noms;
@@ -145,7 +148,8 @@ void ProduitsCaisseModele::setVignettes(ChargeurVignettes* vignettes) {
     if (vignettes) {
         connect(vignettes, &ChargeurVignettes::vignettePrete, this, [this] {
             if (!m_lignes.isEmpty()) {
-                emit dataChanged(index(0), index(static_cast<int>(m_lignes.size()) - 1), {Qt::DecorationRole});
+                emit dataChanged(index(0), index(static_cast<int>(m_lignes.size()) - 1),
+                                 {Qt::DecorationRole});
             }
         });
     }
@@ -174,7 +178,8 @@ ContenuTuile ProduitsCaisseModele::contenu(int ligne) const {
     if (rupture) {
         c.badges << BadgeTuile{selon("Rupture", "Out of stock"), QColor::fromRgb(ModuleTheme::error)};
     } else {
-        c.badges << BadgeTuile{selon("Stock : ", "Stock: ") + texteDecimal(p.stock), QColor::fromRgb(ModuleTheme::success)};
+        c.badges << BadgeTuile{selon("Stock : ", "Stock: ") + texteDecimal(p.stock),
+                               QColor::fromRgb(ModuleTheme::success)};
     }
     if (!p.actif) {
         c.badges << BadgeTuile{selon("Inactif", "Inactive"), kGris};

@@ -4,7 +4,9 @@
 
 namespace zelvan {
 
-QPixmap TileGridModel::vignette(int) const { return {}; }
+QPixmap TileGridModel::vignette(int) const {
+    return {};
+}
 
 QVariant TileGridModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rowCount()) {

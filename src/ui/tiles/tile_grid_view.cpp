@@ -31,7 +31,8 @@ TileGridView::TileGridView(QWidget* parent) : QListView(parent), m_delegue(new T
     viewport()->setAutoFillBackground(false);
     setStyleSheet(QStringLiteral("QListView#tile-grid { background: transparent; border: none; }"));
     setItemDelegate(m_delegue);
-    connect(this, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) { activer(index.row()); });
+    connect(this, &QAbstractItemView::clicked, this,
+            [this](const QModelIndex& index) { activer(index.row()); });
     ajusterGrille();
 }
 

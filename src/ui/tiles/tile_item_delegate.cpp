@@ -22,10 +22,18 @@ constexpr int kEspace = 12;
 constexpr int kRayonVignette = 10;
 constexpr qreal kRayonTuile = 14;
 
-QFont policeTitre() { return FormStyle::police(11, QFont::DemiBold); }
-QFont policeSousTitre() { return FormStyle::police(9.5); }
-QFont policeValeur() { return FormStyle::police(10.5, QFont::Bold); }
-QFont policeBadge() { return FormStyle::police(8.5, QFont::Bold); }
+QFont policeTitre() {
+    return FormStyle::police(11, QFont::DemiBold);
+}
+QFont policeSousTitre() {
+    return FormStyle::police(9.5);
+}
+QFont policeValeur() {
+    return FormStyle::police(10.5, QFont::Bold);
+}
+QFont policeBadge() {
+    return FormStyle::police(8.5, QFont::Bold);
+}
 
 // The text cut into at most `max` lines of `largeur`, the last ending with an ellipsis
 // when the text goes on.
@@ -56,18 +64,22 @@ QStringList couper(QString texte, const QFont& police, int largeur, int max) {
 
 // The text block beside the picture: two title lines, the subtitle, the figure.
 int hauteurTexte() {
-    return 2 * QFontMetrics(policeTitre()).lineSpacing() + 4 + QFontMetrics(policeSousTitre()).lineSpacing() + 4 +
-           QFontMetrics(policeValeur()).lineSpacing();
+    return 2 * QFontMetrics(policeTitre()).lineSpacing() + 4 + QFontMetrics(policeSousTitre()).lineSpacing() +
+           4 + QFontMetrics(policeValeur()).lineSpacing();
 }
 
-int hauteurHaut() { return qMax(58, hauteurTexte()); }
+int hauteurHaut() {
+    return qMax(58, hauteurTexte());
+}
 
 QSize tailleBadge(const BadgeTuile& badge) {
     const QFontMetrics fm(policeBadge());
     return {fm.horizontalAdvance(badge.texte) + 22, fm.height() + 8};
 }
 
-const TileGridModel* modeleDe(const QModelIndex& index) { return qobject_cast<const TileGridModel*>(index.model()); }
+const TileGridModel* modeleDe(const QModelIndex& index) {
+    return qobject_cast<const TileGridModel*>(index.model());
+}
 
 } // namespace
 
@@ -75,12 +87,14 @@ int TileItemDelegate::hauteurCellule() {
     return 2 * marge + 2 * kPadding + hauteurHaut() + 8 + coteAction;
 }
 
-QRect TileItemDelegate::rectTuile(const QRect& cellule) { return cellule.adjusted(marge, marge, -marge, -marge); }
+QRect TileItemDelegate::rectTuile(const QRect& cellule) {
+    return cellule.adjusted(marge, marge, -marge, -marge);
+}
 
 QRect TileItemDelegate::rectAction(const QRect& cellule) {
     const QRect tuile = rectTuile(cellule);
-    return QRect(tuile.right() - kPadding - coteAction + 1, tuile.bottom() - kPadding - coteAction + 1, coteAction,
-                 coteAction);
+    return QRect(tuile.right() - kPadding - coteAction + 1, tuile.bottom() - kPadding - coteAction + 1,
+                 coteAction, coteAction);
 }
 
 QSize TileItemDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
@@ -92,7 +106,8 @@ QSize TileItemDelegate::sizeHint(const QStyleOptionViewItem& option, const QMode
     return {qMax(1, option.rect.width()), hauteurCellule()};
 }
 
-void TileItemDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+void TileItemDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
+                             const QModelIndex& index) const {
     const TileGridModel* m = modeleDe(index);
     if (!m) {
         QStyledItemDelegate::paint(p, option, index);
@@ -105,7 +120,9 @@ void TileItemDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, co
 
     const bool survol = (option.state & QStyle::State_MouseOver) && c.activable;
     p->setPen(QPen(QColor::fromRgb(ModuleTheme::divider), 1));
-    p->setBrush(c.grise ? QColor(0xF3, 0xF4, 0xF6) : survol ? QColor(0xF4, 0xF8, 0xFF) : QColor::fromRgb(ModuleTheme::surface));
+    p->setBrush(c.grise  ? QColor(0xF3, 0xF4, 0xF6)
+                : survol ? QColor(0xF4, 0xF8, 0xFF)
+                         : QColor::fromRgb(ModuleTheme::surface));
     p->drawRoundedRect(QRectF(tuile).adjusted(0.5, 0.5, -0.5, -0.5), kRayonTuile, kRayonTuile);
     if (option.state & QStyle::State_HasFocus) {
         p->setPen(QPen(QColor::fromRgb(ModuleTheme::primary), 2));
@@ -139,7 +156,8 @@ void TileItemDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, co
     p->setPen(QColor::fromRgb(ModuleTheme::onSurface));
     int yTexte = y;
     for (const QString& ligne : couper(c.titre, policeTitre(), largeur, qMax(1, c.lignesTitre))) {
-        p->drawText(QRect(x, yTexte, largeur, fmTitre.lineSpacing()), Qt::AlignLeft | Qt::AlignVCenter, ligne);
+        p->drawText(QRect(x, yTexte, largeur, fmTitre.lineSpacing()), Qt::AlignLeft | Qt::AlignVCenter,
+                    ligne);
         yTexte += fmTitre.lineSpacing();
     }
     yTexte = y + qMax(1, c.lignesTitre) * fmTitre.lineSpacing() + 4;
@@ -189,8 +207,8 @@ void TileItemDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, co
     p->restore();
 }
 
-bool TileItemDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
-                                 const QModelIndex& index) {
+bool TileItemDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
+                                 const QStyleOptionViewItem& option, const QModelIndex& index) {
     const TileGridModel* m = modeleDe(index);
     if (m && event->type() == QEvent::ToolTip) {
         const ContenuTuile c = m->contenu(index.row());
