@@ -32,6 +32,7 @@ constexpr int kCodes = 150000;
 
 class ToutAutoriser : public PermissionAuthorizer {
 public:
+    bool peut(const QString&) const override { return true; }
     void exiger(const QString&) override {}
 };
 

@@ -36,6 +36,7 @@ constexpr int kProduits = 100000;
 
 class ToutAutoriser : public PermissionAuthorizer {
 public:
+    bool peut(const QString&) const override { return true; }
     void exiger(const QString&) override {}
 };
 

@@ -40,6 +40,7 @@ struct Annulation {};
 
 class ToutAutorise : public PermissionAuthorizer {
 public:
+    bool peut(const QString&) const override { return true; }
     void exiger(const QString&) override {}
 };
 

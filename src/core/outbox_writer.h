@@ -12,6 +12,14 @@ namespace zelvan {
 
 class DatabaseExecutor;
 
+// The rows that receive their sync id the first time they travel, when they have none yet.
+enum class RangeeSyncId { Produit, Lot };
+
+// How that first id is made. Most roads draw a random "<kind>-<uuid>". The sale and its
+// cancellation derive "<kind>-legacy-<enterprise>-<establishment>-<id>" instead, so that two
+// devices holding the same pre-synchronisation row name it alike.
+enum class FormeSyncId { Aleatoire, Heritee };
+
 // Where business services queue an event for synchronisation inside their own transaction;
 // the synchronisation outbox implements it. Returns the event id, or nothing when the
 // device does not synchronise.
@@ -22,6 +30,17 @@ public:
                                            qint64 entrepriseId, qint64 etablissementId, DatabaseExecutor& txn,
                                            SyncOperation operation, const QVariantMap& payload,
                                            std::optional<qint64> expectedServerVersion = std::nullopt) = 0;
+
+    // A new sync id of the kind ("product", "batch", "stock-loss"...), drawn from the secure
+    // random generator. Throws when the generator cannot deliver.
+    virtual QString nouveauSyncId(const QString& genre) = 0;
+
+    // The row's sync id: `lu` trimmed when it holds one, else a new one of the given form,
+    // written on the row inside `txn` and returned. The row is found by its id within the
+    // enterprise and establishment given.
+    virtual QString syncIdAuPremierEnvoi(DatabaseExecutor& txn, RangeeSyncId rangee, qint64 id,
+                                         const QVariant& lu, qint64 entrepriseId, qint64 etablissementId,
+                                         FormeSyncId forme = FormeSyncId::Aleatoire) = 0;
 };
 
 } // namespace zelvan

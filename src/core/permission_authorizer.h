@@ -9,6 +9,8 @@ namespace zelvan {
 class PermissionAuthorizer {
 public:
     virtual ~PermissionAuthorizer() = default;
+    // Whether the code is granted, without throwing (a page or a rule that only adapts).
+    virtual bool peut(const QString& codePermission) const = 0;
     virtual void exiger(const QString& codePermission) = 0;
 };
 

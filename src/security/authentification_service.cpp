@@ -33,6 +33,7 @@ const QString codeSuperAdmin = QStringLiteral("super_admin");
 // one ever do so, the answer is a refusal.
 class BootstrapPermissionAuthorizer : public PermissionAuthorizer {
 public:
+    bool peut(const QString&) const override { return false; }
     void exiger(const QString&) override { throw PermissionRefuseeException(); }
 };
 

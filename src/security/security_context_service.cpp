@@ -27,6 +27,18 @@ std::optional<AuthResult> SecurityContextService::courant() const {
     return m_session.value();
 }
 
+std::optional<IdentiteUtilisateur> SecurityContextService::utilisateurConnecte() const {
+    const auto session = m_session.value();
+    if (!session) {
+        return std::nullopt;
+    }
+    return IdentiteUtilisateur{.id = session->utilisateur.id,
+                               .nomUtilisateur = session->utilisateur.nomUtilisateur,
+                               .nomComplet = session->utilisateur.nomComplet,
+                               .entrepriseId = session->entreprise.id,
+                               .etablissementId = session->etablissementActif.id};
+}
+
 void SecurityContextService::recharger() {
     m_session.recharger();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/aggregate_writer.h"
 #include "core/database_executor.h"
 
 #include <QString>
@@ -14,7 +15,7 @@ class SynchronisationOutboxService;
 // Hands a validated aggregate (a sale, a cancellation, a receivable event) to the outbox
 // and keeps the device's own copy in `sync_sale_aggregates`, both in the caller's
 // transaction, after everything else the operation writes.
-class SyncAggregateJournal {
+class SyncAggregateJournal : public AggregateWriter {
 public:
     SyncAggregateJournal(SynchronisationOutboxService& outbox, Horloge& horloge);
 
@@ -26,7 +27,7 @@ public:
     // so that the outbox does not check it again.
     std::optional<QString> enregistrer(DatabaseExecutor& transaction, const QString& aggregateType,
                                        const nlohmann::ordered_json& payload, qint64 entrepriseId,
-                                       qint64 etablissementId, bool contratVerifie = false);
+                                       qint64 etablissementId, bool contratVerifie = false) override;
 
 private:
     SynchronisationOutboxService& m_outbox;

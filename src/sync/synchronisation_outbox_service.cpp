@@ -8,6 +8,7 @@
 #include "core/settings_store.h"
 #include "sync/sync_entity_registry.h"
 #include "sync/sync_financial_aggregate.h"
+#include "sync/sync_id_generator.h"
 #include "sync/sync_payload_builder.h"
 #include "sync/sync_sale_aggregate.h"
 #include "sync/sync_stock_adjustment_aggregate.h"
@@ -190,6 +191,34 @@ std::optional<QString> SynchronisationOutboxService::inserer(
          cloudUserId, entrepriseId, etablissementId, userId, revision, versionServeur, versionServeur,
          suppression ? QVariant(maintenant) : QVariant(), suppression ? cloudUserId : QVariant()});
     return eventId;
+}
+
+QString SynchronisationOutboxService::nouveauSyncId(const QString& genre) {
+    return SyncIdGenerator::generate(genre);
+}
+
+QString SynchronisationOutboxService::syncIdAuPremierEnvoi(DatabaseExecutor& txn, RangeeSyncId rangee,
+                                                           qint64 id, const QVariant& lu, qint64 entrepriseId,
+                                                           qint64 etablissementId, FormeSyncId forme) {
+    const QString present = lu.isNull() ? QString() : lu.toString().trimmed();
+    if (!present.isEmpty()) {
+        return present;
+    }
+    const QString genre =
+        rangee == RangeeSyncId::Produit ? QStringLiteral("product") : QStringLiteral("batch");
+    const QString syncId =
+        forme == FormeSyncId::Heritee
+            ? QStringLiteral("%1-legacy-%2-%3-%4").arg(genre).arg(entrepriseId).arg(etablissementId).arg(id)
+            : SyncIdGenerator::generate(genre);
+    if (rangee == RangeeSyncId::Produit) {
+        txn.rawUpdate(QStringLiteral("UPDATE produits SET syncId = ? WHERE id = ? AND entrepriseId = ? AND "
+                                     "etablissementId = ?"),
+                      {syncId, id, entrepriseId, etablissementId});
+    } else {
+        // A lot is reached through its product, already read in the caller's context.
+        txn.rawUpdate(QStringLiteral("UPDATE lots SET syncId = ? WHERE id = ?"), {syncId, id});
+    }
+    return syncId;
 }
 
 } // namespace zelvan

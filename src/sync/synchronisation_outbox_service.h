@@ -54,6 +54,11 @@ public:
                                            const nlohmann::ordered_json& payload, const QString& texte,
                                            bool contratVerifie);
 
+    QString nouveauSyncId(const QString& genre) override;
+    QString syncIdAuPremierEnvoi(DatabaseExecutor& txn, RangeeSyncId rangee, qint64 id, const QVariant& lu,
+                                 qint64 entrepriseId, qint64 etablissementId,
+                                 FormeSyncId forme = FormeSyncId::Aleatoire) override;
+
     // Who is signed in: the session layer plugs its current user id in here. Without it,
     // events carry no user.
     void setUtilisateurCourant(std::function<std::optional<qint64>()> utilisateurCourant) {

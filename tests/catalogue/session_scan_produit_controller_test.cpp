@@ -21,6 +21,7 @@ namespace {
 class AutorisationsAvecCrochet : public PermissionAuthorizer {
 public:
     explicit AutorisationsAvecCrochet(PermissionAuthorizer& suite) : m_suite(suite) {}
+    bool peut(const QString& code) const override { return m_suite.peut(code); }
     void exiger(const QString& code) override {
         if (crochet) {
             std::exchange(crochet, {})();

@@ -27,6 +27,7 @@ namespace {
 class AutorisationFixe : public PermissionAuthorizer {
 public:
     explicit AutorisationFixe(bool accorder) : m_accorder(accorder) {}
+    bool peut(const QString&) const override { return m_accorder; }
     void exiger(const QString& code) override {
         demandes << code;
         if (!m_accorder) {

@@ -15,6 +15,7 @@ class AutorisationsDeTest : public PermissionAuthorizer {
 public:
     explicit AutorisationsDeTest(QStringList codes = {}) : m_codes(codes.cbegin(), codes.cend()) {}
 
+    bool peut(const QString& code) const override { return m_codes.contains(code); }
     void exiger(const QString& code) override {
         m_demandes << code;
         if (!m_codes.contains(code)) {
