@@ -2,6 +2,8 @@
 #include "cash/ui/caisse_page.h"
 #include "catalogue/produit.h"
 #include "catalogue/ui/barcode_keyboard_listener.h"
+#include "core/database_exception.h"
+#include "core/zelvan_exception.h"
 #include "customers/client.h"
 #include "customers/client_service.h"
 #include "customers/ui/ajouter_client_page.h"
@@ -150,7 +152,8 @@ struct Doubles {
     int caissesOuvertes = 0;
     std::optional<VenteGroupe> detail;
     std::function<void()> finDetail;
-    bool detailEchoue = false;
+    // Thrown by the detail page when set.
+    std::function<void()> echecDetail;
 
     AjouterVentePage::Ouvertures ouvertures() {
         AjouterVentePage::Ouvertures o;
@@ -176,8 +179,8 @@ struct Doubles {
         };
         o.ouvrirCaisse = [this](QWidget*) { ++caissesOuvertes; };
         o.detailVente = [this](QWidget*, const VenteGroupe& vente, std::function<void()> fin) {
-            if (detailEchoue) {
-                throw std::runtime_error("page introuvable");
+            if (echecDetail) {
+                echecDetail();
             }
             detail = vente;
             finDetail = std::move(fin);
@@ -233,7 +236,8 @@ protected:
     std::optional<bool> resultat;
 };
 
-// ---- Cart rules ----
+// ---- Cart rules: each operation reaches the cart and shows its answer ----
+// (the rules themselves, case by case, are the cart's own test)
 
 enum class Geste { Toucher, Taper, Moins, Plus };
 struct Pas {
@@ -241,7 +245,7 @@ struct Pas {
     const char* texte = "";
 };
 
-TEST_F(CaisseProTest, CartRules) {
+TEST_F(CaisseProTest, CartOperationsShowTheirRefusals) {
     const struct Cas {
         const char* nom;
         FicheProduit fiche;
@@ -250,8 +254,6 @@ TEST_F(CaisseProTest, CartRules) {
         const char* champ;
         const char* message;
     } cas[] = {
-        {"first add at stock 0.5", {.stock = 0.5}, {{Geste::Toucher}}, "1", "1", ""},
-        {"second add of a whole product", {}, {{Geste::Toucher}, {Geste::Toucher}}, "2", "2", ""},
         {"second add of a half product",
          {.venteDemiUnite = true},
          {{Geste::Toucher}, {Geste::Toucher}},
@@ -270,25 +272,12 @@ TEST_F(CaisseProTest, CartRules) {
          "1",
          "1",
          "Stock disponible insuffisant : 1.0."},
-        {"out of stock",
-         {.stock = 0},
-         {{Geste::Toucher}},
-         "",
-         "",
-         "Le produit Savon est en rupture de stock."},
-        {"inactive", {.actif = false}, {{Geste::Toucher}}, "", "", "Produit inactif : Savon."},
         {"typed 1,5 for a whole product", {}, {{Geste::Toucher}, {Geste::Taper, "1,5"}}, "1", "1", ""},
         {"typed 1.5 for a half product",
          {.venteDemiUnite = true},
          {{Geste::Toucher}, {Geste::Taper, "1.5"}},
          "1,5",
          "1.5",
-         ""},
-        {"typed 0,5 for a half product",
-         {.venteDemiUnite = true},
-         {{Geste::Toucher}, {Geste::Taper, "0,5"}},
-         "0,5",
-         "0,5",
          ""},
         {"typed 0,3 then left",
          {.venteDemiUnite = true},
@@ -392,6 +381,13 @@ TEST_F(CaisseProTest, CountsTotalsAndTheLotBoxFollowTheCart) {
     EXPECT_EQ(carte(riz)->boutonModifierLots()->icone(), Glyphes::Glyphe::Modifier)
         << "\"Modifier\" with its edit icon";
     test::capturer(page.get(), QStringLiteral("caisse-pro-lot-manuel"));
+    // Back to FEFO by the radio, then manual again.
+    QTest::mouseClick(carte(riz)->choixFefo(), Qt::LeftButton);
+    EXPECT_EQ(page->panier()[1].modeSelectionLots, ModeSelectionLots::fefo);
+    EXPECT_TRUE(page->panier()[1].lotsSelectionnes.isEmpty());
+    EXPECT_TRUE(carte(riz)->choixFefo()->isChecked());
+    QTest::mouseClick(carte(riz)->choixManuel(), Qt::LeftButton);
+    ASSERT_EQ(page->panier()[1].modeSelectionLots, ModeSelectionLots::manuel);
     // A new quantity drops the hand-made choice.
     QTest::mouseClick(carte(riz)->boutonPlus(), Qt::LeftButton);
     EXPECT_EQ(page->panier()[1].modeSelectionLots, ModeSelectionLots::fefo);
@@ -1036,22 +1032,52 @@ TEST_F(CaisseProTest, RecordingFailuresShowTheRefusalOrTheFixedText) {
 
 TEST_F(CaisseProTest, AFailureAfterTheRecordingSaysTheSaleIsSavedInOrange) {
     const qint64 id = produit({});
-    doubles.detailEchoue = true;
-    ouvrir();
-    page->ajouterProduit(lireProduit(id));
-    page->choisirModePaiement(QStringLiteral("CHEQUE"));
-    page->confirmerEtValider();
-    cliquer(dialogue(QStringLiteral("caisse-pro-confirmation")), QStringLiteral("caisse-pro-confirmer"));
-    QCoreApplication::processEvents();
-    cliquer(dialogue(QStringLiteral("caisse-pro-apres-vente")), QStringLiteral("caisse-pro-voir-recu"));
-    QCoreApplication::processEvents();
-    const QString reference = db().scalar(QStringLiteral("SELECT reference FROM ventes_groupes"))->toString();
-    EXPECT_EQ(barre(page.get()),
-              QStringLiteral("Vente %1 enregistrée, mais l’étape suivante a échoué : page introuvable")
-                  .arg(reference));
-    EXPECT_EQ(couleur(page.get()), MessageBar::Kind::Warning);
-    EXPECT_TRUE(page->estFermee());
-    EXPECT_EQ(resultat, true);
+    const QString sqlite = QStringLiteral("no such table: recus");
+    const struct {
+        const char* nom;
+        const char* langue;
+        std::function<void()> echec;
+        const char* message;
+    } cas[] = {
+        {"the database, in French", "fr", [sqlite] { throw DatabaseException(sqlite, 1); },
+         "Vente %1 enregistrée, mais l’étape suivante a échoué : La base de données est momentanément "
+         "indisponible. Réessayez."},
+        {"the database, in English", "en", [sqlite] { throw DatabaseException(sqlite, 1); },
+         "Sale %1 saved, but the next step failed: The database is temporarily unavailable. Try again."},
+        {"a failure of this system keeps its sentence", "fr",
+         [] { throw StateError(QStringLiteral("Le reçu est indisponible.")); },
+         "Vente %1 enregistrée, mais l’étape suivante a échoué : Le reçu est indisponible."},
+        {"a foreign failure says nothing of its text", "fr",
+         [] { throw std::runtime_error("page introuvable"); },
+         "Vente %1 enregistrée, mais l’étape suivante a échoué : L’opération a échoué. Aucune modification "
+         "non validée n’a été enregistrée. Réessayez."},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.nom);
+        test::servicesCourants().reglages().languageNotifier().setValue(QString::fromUtf8(c.langue));
+        doubles.echecDetail = c.echec;
+        resultat.reset();
+        ouvrir();
+        page->ajouterProduit(lireProduit(id));
+        page->choisirModePaiement(QStringLiteral("CHEQUE"));
+        page->confirmerEtValider();
+        cliquer(dialogue(QStringLiteral("caisse-pro-confirmation")), QStringLiteral("caisse-pro-confirmer"));
+        QCoreApplication::processEvents();
+        cliquer(dialogue(QStringLiteral("caisse-pro-apres-vente")), QStringLiteral("caisse-pro-voir-recu"));
+        QCoreApplication::processEvents();
+        const QString reference =
+            db().scalar(QStringLiteral("SELECT reference FROM ventes_groupes ORDER BY id DESC LIMIT 1"))
+                ->toString();
+        EXPECT_EQ(barre(page.get()), QString::fromUtf8(c.message).arg(reference));
+        EXPECT_FALSE(barre(page.get()).contains(sqlite));
+        EXPECT_EQ(couleur(page.get()), MessageBar::Kind::Warning);
+        EXPECT_TRUE(page->estFermee());
+        EXPECT_EQ(resultat, true);
+        if (MessageBar* bar = MessageBar::of(page.get(), false)) {
+            bar->dismiss();
+        }
+        page.reset();
+    }
 }
 
 // ---- Panels on their own ----

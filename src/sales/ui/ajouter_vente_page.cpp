@@ -9,10 +9,10 @@
 #include "catalogue/ui/catalogue_entries.h"
 #include "catalogue/ui/scan_produit_snack_bar.h"
 #include "core/format_error.h"
+#include "core/message_erreur_application_service.h"
 #include "customers/client_service.h"
 #include "customers/ui/ajouter_client_page.h"
 #include "payments/modes_paiement.h"
-#include "sales/erreur_prix_ligne_panier.h"
 #include "sales/ui/caisse_pro_entete.h"
 #include "sales/ui/caisse_pro_panier_panel.h"
 #include "sales/ui/caisse_pro_produits_panel.h"
@@ -42,7 +42,6 @@
 #include <QSet>
 #include <QTabBar>
 #include <QVBoxLayout>
-#include <cmath>
 
 namespace zelvan {
 
@@ -54,7 +53,7 @@ QString t(const char* fr, const char* en) {
 
 // A quantity as a decimal number with a point and at least one decimal: 1.0, 2.5.
 QString decimal(double valeur) {
-    return CaisseProPanierPanel::texteStock(valeur);
+    return Panier::texteStock(valeur);
 }
 
 QString messageEchecEnregistrement() {
@@ -78,13 +77,6 @@ std::optional<QString> messageRefus(const std::exception& erreur) {
         return e->message();
     }
     return std::nullopt;
-}
-
-QString texteErreur(const std::exception& erreur) {
-    if (const auto* e = dynamic_cast<const ZelvanException*>(&erreur)) {
-        return e->message();
-    }
-    return QString::fromUtf8(erreur.what());
 }
 
 constexpr int choixRetour = 0;
@@ -307,23 +299,11 @@ void AjouterVentePage::completerOuvertures() {
 // ---- State shown by the panels ----
 
 int AjouterVentePage::nombreArticles() const {
-    qint64 h = 0;
-    for (const LignePanier& l : m_panier) {
-        h += l.quantiteX2.valeurX2;
-    }
-    return static_cast<int>((h + 1) / 2);
+    return m_panier.nombreArticles();
 }
 
 double AjouterVentePage::total() const {
-    double somme = 0;
-    for (const LignePanier& l : m_panier) {
-        try {
-            somme += l.sousTotal();
-        } catch (const std::exception&) {
-            // A line whose price is refused never enters the cart.
-        }
-    }
-    return somme;
+    return m_panier.total();
 }
 
 std::optional<Client> AjouterVentePage::clientSelectionne() const {
@@ -344,7 +324,7 @@ bool AjouterVentePage::peutLireClavier() const {
 }
 
 void AjouterVentePage::majPanier() {
-    m_panierPanel->setLignes(m_panier, m_enregistrement);
+    m_panierPanel->setLignes(m_panier.lignes(), m_enregistrement);
     m_entete->setEtat({
         .nombreArticles = nombreArticles(),
         .total = total(),
@@ -352,7 +332,7 @@ void AjouterVentePage::majPanier() {
         .peutAnnulerDernierScan = m_dernierAjout.has_value(),
         .devise = QStringLiteral("FCFA"),
     });
-    m_onglets->setTabText(1, t("Panier (%1)", "Cart (%1)").arg(m_panier.size()));
+    m_onglets->setTabText(1, t("Panier (%1)", "Cart (%1)").arg(m_panier.taille()));
     if (m_enregistrement) {
         m_valider->setText(t("Validation en cours", "Validation in progress"));
     } else {
@@ -361,7 +341,7 @@ void AjouterVentePage::majPanier() {
     }
     m_valider->setAccessibleName(m_valider->text());
     m_valider->setOccupe(m_enregistrement);
-    m_valider->setEnabled(!m_enregistrement && !m_panier.isEmpty());
+    m_valider->setEnabled(!m_enregistrement && !m_panier.estVide());
 }
 
 void AjouterVentePage::majVue() {
@@ -447,117 +427,50 @@ void AjouterVentePage::message(const QString& texte, MessageBar::Kind couleur) {
 
 // ---- The cart ----
 
-int AjouterVentePage::indexProduit(qint64 produitId) const {
-    for (int i = 0; i < m_panier.size(); ++i) {
-        if (m_panier[i].produit.id.value_or(0) == produitId) {
-            return i;
+bool AjouterVentePage::appliquer(const Panier::Resultat& resultat) {
+    if (!resultat.accepte()) {
+        if (!resultat.silencieux()) {
+            message(selonLangue(resultat.francais, resultat.anglais), MessageBar::Kind::Error);
         }
+        return false;
     }
-    return -1;
-}
-
-std::optional<double> AjouterVentePage::quantiteLigne(qint64 produitId) const {
-    const int index = indexProduit(produitId);
-    if (index < 0) {
-        return std::nullopt;
-    }
-    return m_panier[index].quantiteX2.enUnites();
+    majPanier();
+    return true;
 }
 
 bool AjouterVentePage::ajouterProduit(const Produit& produit) {
     if (m_enregistrement || m_ferme) {
         return false;
     }
-    if (const auto erreur = verifierPrixLignePanier(produit)) {
-        message(messageErreurPrixLignePanier(produit, *erreur), MessageBar::Kind::Error);
-        return false;
-    }
-    if (!produit.actif) {
-        // A disabled tile cannot be tapped; a product that turned inactive since the list was
-        // read is refused here rather than by the recording after the cashier has collected.
-        message(VenteService::messageProduitInactif(produit.nom), MessageBar::Kind::Error);
-        return false;
-    }
-    if (produit.stock <= 0) {
-        message(t("Le produit %1 est en rupture de stock.", "Product %1 is out of stock.").arg(produit.nom),
-                MessageBar::Kind::Error);
-        return false;
-    }
-    const int index = indexProduit(produit.id.value_or(0));
-    if (index < 0) {
-        m_panier.append(LignePanier(produit, QuantiteX2(2)));
-        majPanier();
-        return true;
-    }
-    const LignePanier& ligne = m_panier[index];
-    const double pas = produit.venteDemiUnite ? 0.5 : 1.0;
-    const double nouvelle = ligne.quantiteX2.enUnites() + pas;
-    if (nouvelle > produit.stock) {
-        message(t("Stock insuffisant pour %1.", "Insufficient stock for %1.").arg(produit.nom),
-                MessageBar::Kind::Error);
-        return false;
-    }
-    m_panier[index] = ligne.copyWith(nouvelle);
-    majPanier();
-    return true;
+    return appliquer(m_panier.ajouter(produit));
 }
 
 bool AjouterVentePage::definirQuantite(int index, double quantite) {
-    if (m_enregistrement || index < 0 || index >= m_panier.size() || !std::isfinite(quantite) ||
-        quantite < 0.5) {
+    if (m_enregistrement) {
         return false;
     }
-    const LignePanier& ligne = m_panier[index];
-    if (!ligne.produit.venteDemiUnite && quantite != std::floor(quantite)) {
-        return false;
-    }
-    if (quantite * 2 != std::floor(quantite * 2)) {
-        return false;
-    }
-    if (quantite > ligne.produit.stock) {
-        message(t("Stock disponible insuffisant : %1.", "Insufficient stock available: %1.")
-                    .arg(decimal(ligne.produit.stock)),
-                MessageBar::Kind::Error);
-        return false;
-    }
-    m_panier[index] = ligne.copyWith(quantite);
-    majPanier();
-    return true;
+    return appliquer(m_panier.definirQuantite(index, quantite));
 }
 
 void AjouterVentePage::modifierQuantite(int index, int direction) {
-    if (m_enregistrement || index < 0 || index >= m_panier.size()) {
+    if (m_enregistrement) {
         return;
     }
-    const LignePanier& ligne = m_panier[index];
-    const double pas = ligne.produit.venteDemiUnite ? 0.5 : 1.0;
-    const double nouvelle = ligne.quantiteX2.enUnites() + (direction < 0 ? -pas : pas);
-    if (nouvelle < 1) {
-        return;
-    }
-    if (nouvelle > ligne.produit.stock) {
-        message(t("Stock disponible insuffisant : %1.", "Insufficient stock available: %1.")
-                    .arg(decimal(ligne.produit.stock)),
-                MessageBar::Kind::Error);
-        return;
-    }
-    m_panier[index] = ligne.copyWith(nouvelle);
-    majPanier();
+    appliquer(direction < 0 ? m_panier.diminuer(index) : m_panier.augmenter(index));
 }
 
 void AjouterVentePage::retirerLigne(int index) {
-    if (m_enregistrement || index < 0 || index >= m_panier.size()) {
+    if (m_enregistrement) {
         return;
     }
-    m_panier.removeAt(index);
-    majPanier();
+    appliquer(m_panier.retirer(index));
 }
 
 void AjouterVentePage::choisirLotsManuellement(int index) {
-    if (m_enregistrement || index < 0 || index >= m_panier.size() || !m_ouvertures.choisirLots) {
+    if (m_enregistrement || index < 0 || index >= m_panier.taille() || !m_ouvertures.choisirLots) {
         return;
     }
-    const LignePanier ligne = m_panier[index];
+    const LignePanier ligne = m_panier.lignes()[index];
     const qint64 produitId = ligne.produit.id.value_or(0);
     QPointer<AjouterVentePage> moi(this);
     m_ouvertures.choisirLots(this, ligne, [this, moi, produitId](std::optional<QList<LotConsomme>> lots) {
@@ -565,35 +478,27 @@ void AjouterVentePage::choisirLotsManuellement(int index) {
             return;
         }
         // The line may have moved meanwhile: find its product again.
-        const int i = indexProduit(produitId);
-        if (i < 0) {
-            return;
-        }
-        m_panier[i] = m_panier[i].copyWith(std::nullopt, ModeSelectionLots::manuel, *lots);
-        majPanier();
+        appliquer(m_panier.choisirLots(m_panier.indexDe(produitId), *lots));
     });
 }
 
 void AjouterVentePage::utiliserFefo(int index) {
-    if (m_enregistrement || index < 0 || index >= m_panier.size()) {
+    if (m_enregistrement) {
         return;
     }
-    m_panier[index] = m_panier[index].copyWith(std::nullopt, ModeSelectionLots::fefo, QList<LotConsomme>{});
-    majPanier();
+    appliquer(m_panier.utiliserFefo(index));
 }
 
 void AjouterVentePage::annulerDernierScan() {
     if (m_enregistrement || !m_dernierAjout) {
         return;
     }
-    const int index = indexProduit(m_dernierAjout->produitId);
-    if (index < 0) {
+    const std::optional<QuantiteX2> avant =
+        m_dernierAjout->quantiteAvant
+            ? std::optional<QuantiteX2>(QuantiteX2::depuisStockHistorique(*m_dernierAjout->quantiteAvant))
+            : std::nullopt;
+    if (!m_panier.remettre(m_dernierAjout->produitId, avant).accepte()) {
         return;
-    }
-    if (!m_dernierAjout->quantiteAvant) {
-        m_panier.removeAt(index);
-    } else {
-        m_panier[index] = m_panier[index].copyWith(*m_dernierAjout->quantiteAvant);
     }
     m_dernierAjout.reset();
     majPanier();
@@ -628,14 +533,16 @@ void AjouterVentePage::traiterResultatScan(const ResultatScanProduit& resultat) 
     }
     const Produit& produit = *resultat.produit;
     const qint64 id = produit.id.value_or(0);
-    const std::optional<double> avant = quantiteLigne(id);
+    const std::optional<QuantiteX2> avant = m_panier.quantite(id);
     if (ajouterProduit(produit)) {
-        m_dernierAjout = DernierAjoutVente{id, avant};
+        m_dernierAjout =
+            DernierAjoutVente{id, avant ? std::optional<double>(avant->enUnites()) : std::nullopt};
         majPanier();
-        ScanProduitSnackBar::afficherSnackBar(this, m_services.feedbackScan,
-                                              t("%1 ajouté — quantité : %2.", "%1 added — quantity: %2.")
-                                                  .arg(produit.nom, decimal(quantiteLigne(id).value_or(0))),
-                                              StatutScanProduit::trouve);
+        ScanProduitSnackBar::afficherSnackBar(
+            this, m_services.feedbackScan,
+            t("%1 ajouté — quantité : %2.", "%1 added — quantity: %2.")
+                .arg(produit.nom, decimal(m_panier.quantite(id).value_or(QuantiteX2()).enUnites())),
+            StatutScanProduit::trouve);
     }
 }
 
@@ -849,7 +756,7 @@ void AjouterVentePage::annulerVente() {
     if (m_enregistrement || m_ferme || m_abandon) {
         return;
     }
-    if (m_panier.isEmpty()) {
+    if (m_panier.estVide()) {
         fermer(false);
         return;
     }
@@ -875,7 +782,7 @@ void AjouterVentePage::retour() {
     if (m_enregistrement || m_ferme) {
         return;
     }
-    if (m_panier.isEmpty()) {
+    if (m_panier.estVide()) {
         fermer(false);
         return;
     }
@@ -899,7 +806,7 @@ void AjouterVentePage::fermer(bool venteEnregistree) {
 // ---- Validation ----
 
 void AjouterVentePage::confirmerEtValider() {
-    if (m_panier.isEmpty()) {
+    if (m_panier.estVide()) {
         message(t("Le panier est vide", "The cart is empty"), MessageBar::Kind::Error);
         return;
     }
@@ -942,7 +849,7 @@ void AjouterVentePage::echecAvantEnregistrement(const std::exception& erreur) {
 }
 
 void AjouterVentePage::verifierPuisConfirmer() {
-    const QList<LignePanier> lignes = m_panier;
+    const QList<LignePanier> lignes = m_panier.lignes();
     // Every check the recording makes runs before the confirmation, so that no payment is
     // collected for a sale that the recording would then refuse.
     try {
@@ -1046,13 +953,13 @@ void AjouterVentePage::enregistrer(const QList<LignePanier>& lignes) {
     try {
         apresEnregistrement(vente);
     } catch (const std::exception& erreur) {
-        echecApresEnregistrement(vente, texteErreur(erreur));
+        echecApresEnregistrement(vente, erreur);
     }
 }
 
 void AjouterVentePage::apresEnregistrement(const VenteGroupe& vente) {
     // The electronic payment record of a mobile-money sale is written here once payments exist.
-    m_panier.clear();
+    m_panier.vider();
     m_dernierAjout.reset();
     majVue();
     message(t("Vente %1 enregistrée.", "Sale %1 saved.").arg(vente.reference), MessageBar::Kind::Success);
@@ -1076,18 +983,20 @@ void AjouterVentePage::apresEnregistrement(const VenteGroupe& vente) {
                 }
             });
         } catch (const std::exception& erreur) {
-            echecApresEnregistrement(vente, texteErreur(erreur));
+            echecApresEnregistrement(vente, erreur);
         }
     });
 }
 
-void AjouterVentePage::echecApresEnregistrement(const VenteGroupe& vente, const QString& erreur) {
+void AjouterVentePage::echecApresEnregistrement(const VenteGroupe& vente, const std::exception& erreur) {
     if (m_ferme) {
         return;
     }
+    // The failure's own sentence, never the database's wording: the cashier reads it while
+    // the sale stays recorded.
     message(t("Vente %1 enregistrée, mais l’étape suivante a échoué : %2",
               "Sale %1 saved, but the next step failed: %2")
-                .arg(vente.reference, erreur),
+                .arg(vente.reference, MessageErreurApplicationService::pourUtilisateur(erreur)),
             MessageBar::Kind::Warning);
     m_enregistrement = false;
     fermer(true);

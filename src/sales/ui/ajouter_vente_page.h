@@ -9,6 +9,7 @@
 #include "platform/horloge_monotone.h"
 #include "platform/images_produits.h"
 #include "sales/ligne_panier.h"
+#include "sales/panier.h"
 #include "sales/ui/dernier_ajout_vente.h"
 #include "sales/vente_groupe.h"
 #include "ui/feedback/message_bar.h"
@@ -116,7 +117,7 @@ public:
     void message(const QString& texte, MessageBar::Kind couleur);
 
     // State.
-    const QList<LignePanier>& panier() const { return m_panier; }
+    const QList<LignePanier>& panier() const { return m_panier.lignes(); }
     const QList<Produit>& tousProduits() const { return m_tousProduits; }
     // The products the search leaves, in the loaded order.
     QList<Produit> produitsAffiches() const;
@@ -171,8 +172,8 @@ private:
     void afficherOnglet(int index);
     void fermer(bool venteEnregistree);
     bool ouverte() const { return !m_ferme; }
-    std::optional<double> quantiteLigne(qint64 produitId) const;
-    int indexProduit(qint64 produitId) const;
+    // Shows a refusal of the cart (silent ones show nothing); true when the change was made.
+    bool appliquer(const Panier::Resultat& resultat);
     void traiterResultatScan(const ResultatScanProduit& resultat);
     void traiterCodeInconnu(const QString& code);
     // The steps of the validation after the register check.
@@ -180,7 +181,7 @@ private:
     void demanderConfirmation(const QList<LignePanier>& lignes, const QStringList& avertissements);
     void enregistrer(const QList<LignePanier>& lignes);
     void apresEnregistrement(const VenteGroupe& vente);
-    void echecApresEnregistrement(const VenteGroupe& vente, const QString& erreur);
+    void echecApresEnregistrement(const VenteGroupe& vente, const std::exception& erreur);
     void echecAvantEnregistrement(const std::exception& erreur);
     void refuserCaisse();
     bool peutLireClavier() const;
@@ -193,7 +194,7 @@ private:
 
     QList<Produit> m_tousProduits;
     QList<Client> m_clients;
-    QList<LignePanier> m_panier;
+    Panier m_panier;
     std::optional<qint64> m_clientId;
     std::optional<QString> m_modePaiement;
     bool m_chargementProduits = true;

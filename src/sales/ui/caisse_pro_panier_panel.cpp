@@ -1,5 +1,7 @@
 #include "sales/ui/caisse_pro_panier_panel.h"
 
+#include "sales/panier.h"
+
 #include "sales/ui/ligne_caisse_pro_panier.h"
 #include "ui/forms/form_style.h"
 #include "ui/layout/card.h"
@@ -158,14 +160,8 @@ QString CaisseProPanierPanel::texteTotal(double total) {
 }
 
 QString CaisseProPanierPanel::texteStock(double stock) {
-    if (!std::isfinite(stock)) {
-        return QString::number(stock);
-    }
-    QString texte = QString::number(stock, 'g', 15);
-    if (!texte.contains(QLatin1Char('.')) && !texte.contains(QLatin1Char('e'))) {
-        texte += QStringLiteral(".0");
-    }
-    return texte;
+    // The cart's refusals quote the stock in the same words as the card.
+    return Panier::texteStock(stock);
 }
 
 int CaisseProPanierPanel::indexDe(qint64 produitId) const {
