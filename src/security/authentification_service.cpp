@@ -114,7 +114,8 @@ quint64 AuthentificationService::leverGeneration() {
 
 void AuthentificationService::echecIdentifiants(qint64 entrepriseId, const QString& nomNormalise) {
     m_verrouillage->enregistrerEchec(entrepriseId, nomNormalise);
-    throw AuthentificationException(messageIdentifiantsIncorrects);
+    throw AuthentificationException(messageIdentifiantsIncorrects,
+                                    AuthentificationException::Code::identifiantsIncorrects);
 }
 
 void AuthentificationService::verifierLeurre(const QString& motDePasse) {
@@ -170,17 +171,19 @@ AuthResult AuthentificationService::connecter(qint64 entrepriseId, const QString
     {
         std::lock_guard lock(m_etat);
         if (m_connexionEnCours)
-            throw AuthentificationException(messageConnexionEnCours);
+            throw AuthentificationException(messageConnexionEnCours,
+                                            AuthentificationException::Code::connexionEnCours);
     }
     const QString normalise = Utilisateur::normaliserNomUtilisateur(nomUtilisateur);
     if (const auto message = m_verrouillage->messageVerrou(entrepriseId, normalise))
-        throw AuthentificationException(*message);
+        throw AuthentificationException(*message, AuthentificationException::Code::tropDeTentatives);
     {
         std::lock_guard lock(m_etat);
         // Checked again under the same lock that sets it: two threads may both have passed
         // the first look.
         if (m_connexionEnCours)
-            throw AuthentificationException(messageConnexionEnCours);
+            throw AuthentificationException(messageConnexionEnCours,
+                                            AuthentificationException::Code::connexionEnCours);
         m_connexionEnCours = true;
     }
     struct FinConnexion {
@@ -206,8 +209,8 @@ AuthResult AuthentificationService::connecter(qint64 entrepriseId, const QString
     // Told only to whoever knows the password: otherwise the answer would show which names
     // belong to a deactivated colleague.
     if (!utilisateur.actif)
-        throw AuthentificationException(
-            QStringLiteral("Ce compte est inactif. Contactez un administrateur."));
+        throw AuthentificationException(QStringLiteral("Ce compte est inactif. Contactez un administrateur."),
+                                        AuthentificationException::Code::compteInactif);
 
     AuthResult resultat = chargerResultat(utilisateur, true);
     const QDateTime instant = QDateTime::currentDateTime();
@@ -238,7 +241,8 @@ AuthResult AuthentificationService::chargerResultat(const Utilisateur& utilisate
         db->firstRow(QStringLiteral("SELECT * FROM entreprises WHERE id = ? AND actif = 1 LIMIT 1"),
                      {utilisateur.entrepriseId});
     if (!ligneEntreprise)
-        throw AuthentificationException(QStringLiteral("L’entreprise associée au compte est indisponible."));
+        throw AuthentificationException(QStringLiteral("L’entreprise associée au compte est indisponible."),
+                                        AuthentificationException::Code::entrepriseIndisponible);
     const auto ligneRole = db->firstRow(
         QStringLiteral(
             "SELECT * FROM roles WHERE id = ? AND actif = 1 AND (entrepriseId = ? OR entrepriseId IS NULL) "
@@ -425,7 +429,7 @@ AuthResult AuthentificationService::changerMotDePasse(const QString& confirmatio
     const Utilisateur& actuel = courant->utilisateur;
     const QString normalise = Utilisateur::normaliserNomUtilisateur(actuel.nomUtilisateur);
     if (const auto message = m_verrouillage->messageVerrou(actuel.entrepriseId, normalise))
-        throw AuthentificationException(*message);
+        throw AuthentificationException(*message, AuthentificationException::Code::tropDeTentatives);
     if (!m_hasher->verifier(actuel.motDePasseHash, motDePasseActuel, actuel.motDePasseSalt)) {
         m_verrouillage->enregistrerEchec(actuel.entrepriseId, normalise);
         throw AuthentificationException(QStringLiteral("Le mot de passe actuel est incorrect."));

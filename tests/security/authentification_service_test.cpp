@@ -22,6 +22,16 @@ QString verrou(int secondes) {
     return QStringLiteral("Trop de tentatives. Réessayez dans %1 seconde(s).").arg(secondes);
 }
 
+// The code of the sign-in refusal an action raised; none when it raised none.
+template <typename Action> std::optional<AuthentificationException::Code> codeDe(Action&& action) {
+    try {
+        action();
+    } catch (const AuthentificationException& e) {
+        return e.code();
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 class Authentification : public SecuriteTest {
@@ -146,6 +156,31 @@ TEST_F(Authentification, RefusedAccountsLeaveNothingPublished) {
               AuthentificationService::messageIdentifiantsIncorrects);
     EXPECT_FALSE(session->value());
     EXPECT_EQ(sessionsStockees(), 0);
+}
+
+// The sign-in page words its English by these codes, never by the French sentence.
+TEST_F(Authentification, SignInRefusalsCarryTheirCode) {
+    using Code = AuthentificationException::Code;
+    creerCompte(QStringLiteral("caisse"), mdpCaisse, QStringLiteral("caissier"));
+    creerCompte(QStringLiteral("inactif"), mdpCaisse, QStringLiteral("caissier"), 1, 1, false);
+    const qint64 sansRole = creerCompte(QStringLiteral("sansrole"), mdpCaisse, QStringLiteral("magasinier"));
+    db().rawUpdate(
+        QStringLiteral(
+            "UPDATE roles SET actif = 0 WHERE id = (SELECT roleId FROM utilisateurs WHERE id = ?)"),
+        {sansRole});
+    const auto connexion = [&](const char* nom, const QString& motDePasse) {
+        return codeDe([&] { auth->connecter(1, motDePasse, QString::fromUtf8(nom)); });
+    };
+    EXPECT_EQ(connexion("caisse", QStringLiteral("faux")), Code::identifiantsIncorrects);
+    EXPECT_EQ(connexion("inconnu", mdpCaisse), Code::identifiantsIncorrects);
+    EXPECT_EQ(connexion("inactif", mdpCaisse), Code::compteInactif);
+    EXPECT_EQ(connexion("sansrole", mdpCaisse), Code::autre);
+    EXPECT_EQ(connexion("caisse", QStringLiteral("faux")), Code::identifiantsIncorrects);
+    EXPECT_EQ(connexion("caisse", QStringLiteral("faux")), Code::identifiantsIncorrects);
+    EXPECT_EQ(connexion("caisse", mdpCaisse), Code::tropDeTentatives);
+    avancer(1000);
+    db().rawUpdate(QStringLiteral("UPDATE entreprises SET actif = 0 WHERE id = 1"));
+    EXPECT_EQ(connexion("caisse", mdpCaisse), Code::entrepriseIndisponible);
 }
 
 TEST_F(Authentification, RestoreAfterRestartThenSignOut) {
@@ -405,6 +440,8 @@ TEST_F(Authentification, ConcurrentSignInIsRefused) {
     entre.wait();
     EXPECT_EQ(messageDe([&] { auth->connecter(1, mdpCaisse, QStringLiteral("caisse")); }),
               AuthentificationService::messageConnexionEnCours);
+    EXPECT_EQ(codeDe([&] { auth->connecter(1, mdpCaisse, QStringLiteral("caisse")); }),
+              AuthentificationException::Code::connexionEnCours);
     hasher->m_liberation.set_value();
     EXPECT_TRUE(premiere.get().utilisateur.id);
     EXPECT_EQ(auth->echecsConsecutifs(1, QStringLiteral("caisse")), 0); // the refused attempt was not counted

@@ -323,35 +323,39 @@ TEST_F(SignInPagesTest, LoginMessagesAndTheLockOut) {
 }
 
 TEST_F(SignInPagesTest, ServiceFailuresBecomeShortMessagesInBothLanguages) {
+    using Code = AuthentificationException::Code;
     struct Cas {
         QString service;
+        Code code;
         QString francais;
         QString anglais;
     };
     const QString generique = QStringLiteral("Connexion impossible. Vérifiez vos informations et réessayez.");
     const QString generiqueEn = QStringLiteral("Unable to sign in. Check your information and try again.");
     const Cas cas[] = {
-        {QStringLiteral("Une connexion est déjà en cours."),
+        {QStringLiteral("Une connexion est déjà en cours."), Code::connexionEnCours,
          QStringLiteral("Une connexion est déjà en cours."),
          QStringLiteral("A sign-in attempt is already in progress.")},
-        {QStringLiteral("Ce compte est inactif. Contactez un administrateur."),
+        {QStringLiteral("Ce compte est inactif. Contactez un administrateur."), Code::compteInactif,
          QStringLiteral("Ce compte est inactif. Contactez un administrateur."),
          QStringLiteral("This account is inactive. Contact an administrator.")},
-        {QStringLiteral("Nom d’utilisateur ou mot de passe incorrect."),
+        {QStringLiteral("Nom d’utilisateur ou mot de passe incorrect."), Code::identifiantsIncorrects,
          QStringLiteral("Nom d’utilisateur ou mot de passe incorrect."),
          QStringLiteral("Incorrect username or password.")},
-        {QStringLiteral("L’entreprise associée au compte est indisponible."),
+        {QStringLiteral("L’entreprise associée au compte est indisponible."), Code::entrepriseIndisponible,
          QStringLiteral("L’entreprise associée au compte est indisponible."),
          QStringLiteral("The company associated with this account is unavailable.")},
-        {QStringLiteral("Trop de tentatives. Réessayez dans 4 seconde(s)."),
+        {QStringLiteral("Trop de tentatives. Réessayez dans 4 seconde(s)."), Code::tropDeTentatives,
          QStringLiteral("Trop de tentatives. Réessayez plus tard."),
          QStringLiteral("Too many attempts. Please try again later.")},
-        {QStringLiteral("Le rôle de ce compte est inactif."), generique, generiqueEn},
+        {QStringLiteral("Le rôle de ce compte est inactif."), Code::autre, generique, generiqueEn},
+        // The code decides, not the wording: a known sentence without its code is not recognised.
+        {QStringLiteral("Nom d’utilisateur ou mot de passe incorrect."), Code::autre, generique, generiqueEn},
     };
     for (const Cas& c : cas) {
         SCOPED_TRACE(c.service.toStdString());
-        const auto texte =
-            LoginPage::messageErreurConnexion(std::make_exception_ptr(AuthentificationException(c.service)));
+        const auto texte = LoginPage::messageErreurConnexion(
+            std::make_exception_ptr(AuthentificationException(c.service, c.code)));
         EXPECT_EQ(texte.first, c.francais);
         EXPECT_EQ(texte.second, c.anglais);
     }

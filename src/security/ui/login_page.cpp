@@ -458,37 +458,34 @@ std::optional<QString> LoginPage::messageErreur() const {
 }
 
 LoginPage::Texte LoginPage::messageErreurConnexion(std::exception_ptr erreur) {
-    QString message;
-    bool authentification = false;
+    const Texte generique(QStringLiteral("Connexion impossible. Vérifiez vos informations et réessayez."),
+                          QStringLiteral("Unable to sign in. Check your information and try again."));
     try {
         if (erreur) {
             std::rethrow_exception(erreur);
         }
     } catch (const AuthentificationException& e) {
-        authentification = true;
-        message = e.message();
-    } catch (...) {
-    }
-    if (authentification) {
-        if (message == QStringLiteral("Une connexion est déjà en cours.")) {
-            return Texte(message, QStringLiteral("A sign-in attempt is already in progress."));
-        }
-        if (message == QStringLiteral("Ce compte est inactif. Contactez un administrateur.")) {
-            return Texte(message, QStringLiteral("This account is inactive. Contact an administrator."));
-        }
-        if (message == QStringLiteral("Nom d’utilisateur ou mot de passe incorrect.")) {
-            return Texte(message, QStringLiteral("Incorrect username or password."));
-        }
-        if (message == QStringLiteral("L’entreprise associée au compte est indisponible.")) {
-            return Texte(message, QStringLiteral("The company associated with this account is unavailable."));
-        }
-        if (message.startsWith(QStringLiteral("Trop de tentatives."))) {
+        using Code = AuthentificationException::Code;
+        switch (e.code()) {
+        case Code::connexionEnCours:
+            return Texte(e.message(), QStringLiteral("A sign-in attempt is already in progress."));
+        case Code::compteInactif:
+            return Texte(e.message(), QStringLiteral("This account is inactive. Contact an administrator."));
+        case Code::identifiantsIncorrects:
+            return Texte(e.message(), QStringLiteral("Incorrect username or password."));
+        case Code::entrepriseIndisponible:
+            return Texte(e.message(),
+                         QStringLiteral("The company associated with this account is unavailable."));
+        case Code::tropDeTentatives:
+            // The seconds left would be stale by the time they are read.
             return Texte(QStringLiteral("Trop de tentatives. Réessayez plus tard."),
                          QStringLiteral("Too many attempts. Please try again later."));
+        case Code::autre:
+            break;
         }
+    } catch (...) {
     }
-    return Texte(QStringLiteral("Connexion impossible. Vérifiez vos informations et réessayez."),
-                 QStringLiteral("Unable to sign in. Check your information and try again."));
+    return generique;
 }
 
 void LoginPage::motDePasseOublie() {
