@@ -342,6 +342,16 @@ TEST_F(CaisseProTest, CartOperationsShowTheirRefusals) {
     }
 }
 
+TEST_F(CaisseProTest, CartRefusalsSpeakTheActiveLanguage) {
+    test::servicesCourants().reglages().languageNotifier().setValue(QStringLiteral("en"));
+    const qint64 id = produit({.stock = 1});
+    ouvrir();
+    EXPECT_TRUE(page->ajouterProduit(lireProduit(id)));
+    EXPECT_FALSE(page->ajouterProduit(lireProduit(id)));
+    EXPECT_EQ(barre(page.get()), QStringLiteral("Insufficient stock for Savon."));
+    EXPECT_EQ(couleur(page.get()), MessageBar::Kind::Error);
+}
+
 TEST_F(CaisseProTest, CountsTotalsAndTheLotBoxFollowTheCart) {
     const qint64 savon = produit({.nom = QStringLiteral("Savon"), .venteDemiUnite = true, .prixVente = 1000});
     const qint64 riz = produit({.nom = QStringLiteral("Riz"), .prixVente = 5000, .suiviLots = true});
