@@ -54,18 +54,18 @@ class CameraPage : public ::testing::Test {
 protected:
     void SetUp() override {
         MessageBar::setDisplayDurationMs(60000);
-        services->reglages().languageNotifier().setValue(QStringLiteral("fr"));
+        services->core().reglages().languageNotifier().setValue(QStringLiteral("fr"));
     }
 
     void connecter(const QStringList& permissions) {
-        services->session().setValue(sessionDeTest(1, {1}, permissions));
+        services->securite().session().setValue(sessionDeTest(1, {1}, permissions));
         QCoreApplication::processEvents();
     }
 
     std::unique_ptr<ScannerCodeProduitPage> ouvrir(ScannerCodeProduitPage::Options options = {}) {
         options.horloge = &horloge;
-        auto page =
-            std::make_unique<ScannerCodeProduitPage>(services->securite(), services.cameras(), options);
+        auto page = std::make_unique<ScannerCodeProduitPage>(services->securite().contexteSecurite(),
+                                                             services.cameras(), options);
         page->resize(1024, 768);
         page->show();
         QCoreApplication::processEvents();
@@ -156,7 +156,7 @@ TEST_F(CameraPage, GoingBackWithoutAReadAnswersNothing) {
     pile.show();
     navigateur.push(new QWidget);
     std::optional<QVariant> reponse;
-    navigateur.push(new ScannerCodeProduitPage(services->securite(), services.cameras()),
+    navigateur.push(new ScannerCodeProduitPage(services->securite().contexteSecurite(), services.cameras()),
                     [&reponse](const QVariant& r) { reponse = r; });
     ASSERT_TRUE(attendre(
         [&] { return services.cameras().derniere() && services.cameras().derniere()->estDemarree(); }));
@@ -414,7 +414,7 @@ TEST_F(CameraPage, TitleActionsReachTheCameraAndEveryControlIsNamed) {
     EXPECT_EQ(enfant<QToolButton>(page.get(), "scanner-torch")->accessibleName(), QStringLiteral("Torche"));
     verifierNomsAccessibles(page.get());
 
-    services->reglages().languageNotifier().setValue(QStringLiteral("en"));
+    services->core().reglages().languageNotifier().setValue(QStringLiteral("en"));
     QCoreApplication::processEvents();
     EXPECT_EQ(enfant<QToolButton>(page.get(), "scanner-switch-camera")->accessibleName(),
               QStringLiteral("Switch camera"));
@@ -429,11 +429,12 @@ TEST_F(CameraPage, TheProductFormReadsItsCodeThroughTheCameraPage) {
     Navigator navigateur(&pile);
     pile.resize(1024, 768);
     pile.show();
-    auto* formulaire = new AjouterProduitPage(
-        ServicesFormulaireProduit{services->produits(), services->codesProduits(), services->securite(),
-                                  ImagesProduits(services.dossier() + QStringLiteral("/images_produits")),
-                                  std::make_shared<SelecteurImageEnregistreur>(),
-                                  ouvrirScannerCodeProduit(services->securite(), services.cameras())});
+    auto* formulaire = new AjouterProduitPage(ServicesFormulaireProduit{
+        services->catalogue().produits(), services->catalogue().codesProduits(),
+        services->securite().contexteSecurite(),
+        ImagesProduits(services.dossier() + QStringLiteral("/images_produits")),
+        std::make_shared<SelecteurImageEnregistreur>(),
+        ouvrirScannerCodeProduit(services->securite().contexteSecurite(), services.cameras())});
     navigateur.push(formulaire);
     QCoreApplication::processEvents();
     QToolButton* scanner = formulaire->bouton(QStringLiteral("product-code-scan"));

@@ -192,7 +192,7 @@ struct Doubles {
 class CaisseProTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        test::servicesCourants().reglages().languageNotifier().setValue(QStringLiteral("fr"));
+        test::servicesCourants().core().reglages().languageNotifier().setValue(QStringLiteral("fr"));
         MessageBar::setDisplayDurationMs(60000);
         // A real account: the register and the sale keep who did them.
         const QVariant roleId =
@@ -207,12 +207,13 @@ protected:
         publier(droitsCaissier());
     }
     void publier(const QStringList& droits) {
-        test::servicesCourants().session().setValue(test::sessionDeTest(1, {1}, droits, utilisateurId));
+        test::servicesCourants().securite().session().setValue(
+            test::sessionDeTest(1, {1}, droits, utilisateurId));
         QCoreApplication::processEvents();
     }
     void TearDown() override {
         page.reset();
-        test::servicesCourants().session().setValue(std::nullopt);
+        test::servicesCourants().securite().session().setValue(std::nullopt);
     }
     AjouterVentePage& ouvrir(QSize taille = QSize(1200, 800)) {
         page = std::make_unique<AjouterVentePage>(test::pagesCourantes(), ImagesProduits(services.dossier()),
@@ -227,7 +228,7 @@ protected:
     LigneCaisseProPanier* carte(qint64 produitId) {
         return qobject_cast<LigneCaisseProPanier*>(page->panneauPanier()->carte(produitId));
     }
-    void ouvrirCaisse() { test::servicesCourants().caisse().ouvrirCaisse(QString(), 5000); }
+    void ouvrirCaisse() { test::servicesCourants().caisse().caisse().ouvrirCaisse(QString(), 5000); }
 
     test::ServicesDeTest services;
     qint64 utilisateurId = 1;
@@ -1322,7 +1323,8 @@ TEST_F(CaisseProTest, SalesListOpensTheCheckoutUnderItsRightAndReloadsAfterASale
         publier(droits);
         QStackedWidget pile;
         Navigator navigateur(&pile);
-        auto* liste = new VentesPage(test::servicesCourants().ventes(), test::servicesCourants().securite());
+        auto* liste = new VentesPage(test::servicesCourants().ventes().ventes(),
+                                     test::servicesCourants().securite().contexteSecurite());
         AjouterVentePage* caisse = nullptr;
         liste->setFabriqueCaissePro([&]() -> QWidget* {
             caisse = new AjouterVentePage(test::pagesCourantes(), ImagesProduits(services.dossier()),

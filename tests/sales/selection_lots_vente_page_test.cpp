@@ -34,7 +34,7 @@ class SelectionLotsTest : public ::testing::Test {
 protected:
     SelectionLotsTest() : racine(services.racine()) {
         MessageBar::setDisplayDurationMs(60000);
-        racine.reglages().languageNotifier().setValue(QStringLiteral("fr"));
+        racine.core().reglages().languageNotifier().setValue(QStringLiteral("fr"));
         test::publierDroits(kCaissier);
         fenetre = std::make_unique<QWidget>();
         auto* layout = new QVBoxLayout(fenetre.get());
@@ -53,7 +53,7 @@ protected:
             }
         }
         fenetre.reset();
-        racine.session().setValue(std::nullopt);
+        racine.securite().session().setValue(std::nullopt);
     }
 
     Produit produit(const QString& nom) {
@@ -84,7 +84,8 @@ protected:
 
     SelectionLotsVentePage* ouvrir(const Produit& p, double quantite,
                                    const QList<LotConsomme>& initiaux = {}) {
-        auto* page = new SelectionLotsVentePage(p, quantite, initiaux, racine.lots(), racine.securite());
+        auto* page = new SelectionLotsVentePage(p, quantite, initiaux, racine.stock().lots(),
+                                                racine.securite().contexteSecurite());
         navigateur->push(page, [this](const QVariant& r) { resultat = r; });
         EXPECT_TRUE(
             test::attendre([page] { return page->etat() != SelectionLotsVentePage::Etat::Chargement; }));
@@ -503,7 +504,7 @@ TEST_F(SelectionLotsTest, EnglishTexts) {
     Produit p = produit(QStringLiteral("Bandage"));
     const qint64 l = lot(*p.id, QStringLiteral("B1"), 3, -2);
     SelectionLotsVentePage* page = ouvrir(p, 2.5);
-    racine.reglages().languageNotifier().setValue(QStringLiteral("en"));
+    racine.core().reglages().languageNotifier().setValue(QStringLiteral("en"));
     QCoreApplication::processEvents();
     EXPECT_EQ(page->cadre()->title(), QStringLiteral("Choose batches"));
     EXPECT_EQ(page->bouton()->text(), QStringLiteral("validate allocation"));
@@ -511,5 +512,5 @@ TEST_F(SelectionLotsTest, EnglishTexts) {
     EXPECT_EQ(texte(page, l, "lot-status"), QStringLiteral("Expired"));
     EXPECT_EQ(texte(page, l, "lot-delay"), QStringLiteral("expired days ago 2"));
     EXPECT_EQ(page->champ(l)->libelle(), QStringLiteral("quantity to take"));
-    racine.reglages().languageNotifier().setValue(QStringLiteral("fr"));
+    racine.core().reglages().languageNotifier().setValue(QStringLiteral("fr"));
 }

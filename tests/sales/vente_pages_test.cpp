@@ -40,7 +40,7 @@ DatabaseConnection& db() {
 }
 
 void connecter(const QStringList& permissions) {
-    test::servicesCourants().session().setValue(test::sessionDeTest(1, {1}, permissions));
+    test::servicesCourants().securite().session().setValue(test::sessionDeTest(1, {1}, permissions));
 }
 
 qint64 vente(const QString& reference, double montant, double benefice,
@@ -140,12 +140,12 @@ TEST(CountedTextDialog, KeepsAtMostTheLimitAndClosesOnlyThroughItsButtons) {
 class VentePagesTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        test::servicesCourants().reglages().languageNotifier().setValue(QStringLiteral("fr"));
+        test::servicesCourants().core().reglages().languageNotifier().setValue(QStringLiteral("fr"));
         MessageBar::setDisplayDurationMs(60000);
     }
-    void TearDown() override { test::servicesCourants().session().setValue(std::nullopt); }
-    VenteService& ventes() { return test::servicesCourants().ventes(); }
-    SecurityContextService& securite() { return test::servicesCourants().securite(); }
+    void TearDown() override { test::servicesCourants().securite().session().setValue(std::nullopt); }
+    VenteService& ventes() { return test::servicesCourants().ventes().ventes(); }
+    SecurityContextService& securite() { return test::servicesCourants().securite().contexteSecurite(); }
     VenteGroupe lire(qint64 id) {
         for (const VenteGroupe& v : ventes().recupererHistoriqueVentes()) {
             if (v.id == id) {

@@ -19,7 +19,7 @@ namespace zelvan::test {
 
 LotPagesTest::LotPagesTest() : racine(services.racine()) {
     MessageBar::setDisplayDurationMs(60000);
-    racine.reglages().languageNotifier().setValue(QStringLiteral("fr"));
+    racine.core().reglages().languageNotifier().setValue(QStringLiteral("fr"));
     connecter(tousLesDroits());
     fenetre = std::make_unique<QWidget>();
     auto* layout = new QVBoxLayout(fenetre.get());
@@ -39,8 +39,8 @@ LotPagesTest::~LotPagesTest() {
         }
     }
     fenetre.reset();
-    racine.session().setValue(std::nullopt);
-    racine.reglages().languageNotifier().setValue(QStringLiteral("fr"));
+    racine.securite().session().setValue(std::nullopt);
+    racine.core().reglages().languageNotifier().setValue(QStringLiteral("fr"));
 }
 
 QStringList LotPagesTest::tousLesDroits() {
@@ -56,12 +56,12 @@ QStringList LotPagesTest::tousLesDroits() {
 }
 
 void LotPagesTest::connecter(const QStringList& codes) {
-    racine.session().setValue(sessionDeTest(1, {1}, codes));
+    racine.securite().session().setValue(sessionDeTest(1, {1}, codes));
     QCoreApplication::processEvents();
 }
 
 void LotPagesTest::langue(const QString& code) {
-    racine.reglages().languageNotifier().setValue(code);
+    racine.core().reglages().languageNotifier().setValue(code);
     QCoreApplication::processEvents();
 }
 

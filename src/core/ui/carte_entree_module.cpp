@@ -3,6 +3,7 @@
 #include "core/langue_active.h"
 #include "security/auth_session_notifier.h"
 #include "security/security_context_service.h"
+#include "security/services_securite.h"
 #include "security/ui/permission_builder.h"
 #include "ui/lists/list_tile_card.h"
 #include "ui/navigator.h"
@@ -68,9 +69,9 @@ QWidget* garderUnParmi(const EntreeModule& entree, PageServices& services, QWidg
             delete item->widget();
             delete item;
         }
-        const bool accorde =
-            std::any_of(entree.unePermissionParmi.cbegin(), entree.unePermissionParmi.cend(),
-                        [&services](const QString& code) { return services.securite.peut(code); });
+        const bool accorde = std::any_of(
+            entree.unePermissionParmi.cbegin(), entree.unePermissionParmi.cend(),
+            [&services](const QString& code) { return services.securite.contexteSecurite().peut(code); });
         if (accorde) {
             layout->addWidget(construireCarte(entree, services, source, garde));
         }
@@ -94,7 +95,7 @@ QWidget* garder(const EntreeModule& entree, qsizetype rang, PageServices& servic
         [entree, rang, &services, source = QPointer<QWidget>(origine)](QWidget* dedans) {
             return garder(entree, rang + 1, services, source, dedans);
         },
-        services.securite, parent);
+        services.securite.contexteSecurite(), parent);
     if (rang == 0) {
         garde->setObjectName(entree.identifiant + QStringLiteral("-guard"));
     }

@@ -4,7 +4,9 @@
 #include "core/ui/carte_entree_module.h"
 #include "core/ui/reauthentification_reinitialisation_dialog.h"
 #include "maintenance/reinitialisation_donnees_commerciales_service.h"
+#include "maintenance/services_maintenance.h"
 #include "security/authentification_service.h"
+#include "security/services_securite.h"
 #include "security/ui/permission_guard.h"
 #include "ui/feedback/circular_progress.h"
 #include "ui/feedback/confirmation_dialog.h"
@@ -39,7 +41,8 @@ SettingsPage::SettingsPage(PageServices& services, QWidget* parent) : Page(paren
     m_progression->setObjectName(QStringLiteral("settings-busy"));
     va->addWidget(m_progression, 0, Qt::AlignCenter);
     m_pile->addWidget(attente);
-    layout->addWidget(new PermissionGuard(QStringLiteral("parametres.voir"), contenu, services.securite));
+    layout->addWidget(new PermissionGuard(QStringLiteral("parametres.voir"), contenu,
+                                          services.securite.contexteSecurite()));
     connectRetranslation();
 }
 
@@ -96,7 +99,7 @@ void SettingsPage::confirmerDeconnexion() {
                 return;
             }
             try {
-                pageVivante->m_services.authentification.deconnecter();
+                pageVivante->m_services.securite.authentification().deconnecter();
                 if (pageVivante) {
                     if (Navigator* navigateur = Navigator::of(pageVivante)) {
                         while (navigateur->canPop()) {
@@ -140,7 +143,8 @@ void SettingsPage::confirmerReinitialisation() {
 }
 
 void SettingsPage::demanderMotDePasse() {
-    auto* dialogue = new ReauthentificationReinitialisationDialog(m_services.authentification, this);
+    auto* dialogue =
+        new ReauthentificationReinitialisationDialog(m_services.securite.authentification(), this);
     dialogue->setAttribute(Qt::WA_DeleteOnClose);
     QPointer<SettingsPage> pageVivante(this);
     connect(dialogue, &QDialog::finished, this, [pageVivante](int code) {
@@ -158,7 +162,7 @@ void SettingsPage::reinitialiser() {
     QPointer<QWidget> fenetre(window());
     bool retiree = false;
     try {
-        m_services.reinitialisation.reinitialiser([pageVivante, &retiree] {
+        m_services.maintenance.reinitialisation().reinitialiser([pageVivante, &retiree] {
             if (!pageVivante) {
                 return;
             }

@@ -1,13 +1,17 @@
 #include "dashboard/ui/dashboard_page.h"
 
 #include "core/enterprise_context_service.h"
+#include "core/services_core.h"
 #include "core/ui/enterprise_context_selector.h"
 #include "dashboard/chargeur_statistiques_dashboard.h"
+#include "dashboard/services_dashboard.h"
 #include "dashboard/ui/confirmation_deconnexion_drawer.h"
 #include "dashboard/ui/dashboard_stat_card.h"
 #include "security/authentification_service.h"
 #include "security/security_context_service.h"
+#include "security/services_securite.h"
 #include "security/ui/permission_builder.h"
+#include "stock/services_stock.h"
 #include "stock/ui/alertes_peremption_page.h"
 #include "ui/background_task.h"
 #include "ui/feedback/message_bar.h"
@@ -138,7 +142,7 @@ DashboardPage::DashboardPage(PageServices& services, QWidget* parent) : Page(par
     defilement->setWidget(colonne);
     corps->addWidget(defilement, 1);
 
-    connect(&m_services.contexte.contexte(), &EnterpriseContextNotifier::changed, this,
+    connect(&m_services.core.contexte().contexte(), &EnterpriseContextNotifier::changed, this,
             [this] { contexteModifie(); });
     connect(
         &m_services.securite.session(), &AuthSessionNotifier::changed, this,
@@ -153,7 +157,7 @@ DashboardPage::DashboardPage(PageServices& services, QWidget* parent) : Page(par
     // a refresh, a context change or a return from a module page.
     bool droitsAJour = true;
     try {
-        m_services.securite.recharger();
+        m_services.securite.contexteSecurite().recharger();
     } catch (const std::exception& erreur) {
         droitsAJour = false;
         qWarning().noquote() << "[tableau de bord] Rechargement des droits impossible :" << erreur.what();
@@ -274,7 +278,7 @@ QWidget* DashboardPage::entreeGardee(const EntreeModule& entree, qsizetype rang,
             [pageVivante, entree, rang](QWidget* p) -> QWidget* {
                 return pageVivante ? pageVivante->entreeGardee(entree, rang + 1, p) : nullptr;
             },
-            m_services.securite, parent);
+            m_services.securite.contexteSecurite(), parent);
     }
     if (rang == entree.permissions.size() && !entree.unePermissionParmi.isEmpty())
         return entreeUnParmi(entree, parent);
@@ -296,7 +300,7 @@ QWidget* DashboardPage::entreeUnParmi(const EntreeModule& entree, QWidget* paren
         }
         if (!pageVivante)
             return;
-        SecurityContextService& securite = pageVivante->m_services.securite;
+        SecurityContextService& securite = pageVivante->m_services.securite.contexteSecurite();
         const bool accorde = std::any_of(entree.unePermissionParmi.cbegin(), entree.unePermissionParmi.cend(),
                                          [&securite](const QString& code) { return securite.peut(code); });
         if (accorde)
@@ -343,7 +347,7 @@ void DashboardPage::retranslate() {
 }
 
 void DashboardPage::majTitre() {
-    const std::optional<EnterpriseContext> actif = m_services.contexte.contexte().value();
+    const std::optional<EnterpriseContext> actif = m_services.core.contexte().contexte().value();
     const QString label =
         dashboardEstablishmentLabel(actif ? std::optional<QString>(actif->etablissement.nom) : std::nullopt,
                                     actif ? std::optional<QString>(actif->etablissement.code) : std::nullopt);
@@ -363,10 +367,10 @@ void DashboardPage::chargerStatistiques() {
     m_chargement = true;
     m_erreur.reset();
     const quint64 generation = ++m_generation;
-    const DroitsStatistiques droits = DroitsStatistiques::depuis(m_services.securite);
-    const PorteeSession portee = PorteeSession::depuis(m_services.securite);
+    const DroitsStatistiques droits = DroitsStatistiques::depuis(m_services.securite.contexteSecurite());
+    const PorteeSession portee = PorteeSession::depuis(m_services.securite.contexteSecurite());
     reconstruireContenu();
-    SourcesStatistiquesDashboard* sources = &m_services.statistiquesDashboard;
+    SourcesStatistiquesDashboard* sources = &m_services.dashboard.statistiques();
     BackgroundTask::lancer<StatistiquesDashboard>(
         this,
         [sources, droits, portee] {
@@ -405,14 +409,14 @@ void DashboardPage::ouvrirPage(QWidget* page) {
         delete page;
         return;
     }
-    const std::optional<EnterpriseContext> avant = m_services.contexte.contexte().value();
+    const std::optional<EnterpriseContext> avant = m_services.core.contexte().contexte().value();
     QPointer<DashboardPage> pageVivante(this);
     navigateur->push(page, [pageVivante, avant](const QVariant&) {
         if (!pageVivante)
             return;
         std::optional<EnterpriseContext> apres;
         try {
-            apres = pageVivante->m_services.contexte.charger();
+            apres = pageVivante->m_services.core.contexte().charger();
         } catch (const std::exception& erreur) {
             qWarning().noquote() << "[tableau de bord] Contexte illisible :" << erreur.what();
         }
@@ -425,7 +429,7 @@ void DashboardPage::ouvrirPage(QWidget* page) {
 
 void DashboardPage::changerEtablissement() {
     EnterpriseContextSelector::afficherSelecteurEtablissement(
-        this, m_services.contexte, m_services.entreprises, m_services.etablissements, {},
+        this, m_services.core.contexte(), m_services.core.entreprises(), m_services.core.etablissements(), {},
         [this](const QString& erreur) {
             MessageBar::show(this,
                              selonLangue(QStringLiteral("Impossible de changer d’établissement : "),
@@ -445,7 +449,7 @@ void DashboardPage::demanderDeconnexion() {
 
 void DashboardPage::deconnecter() {
     try {
-        m_services.authentification.deconnecter();
+        m_services.securite.authentification().deconnecter();
     } catch (const std::exception& erreur) {
         MessageBar::showFailure(
             this,
@@ -484,7 +488,7 @@ void DashboardPage::reconstruireContenu() {
     logo->setFixedSize(72, 72);
     ligneSalut->addWidget(logo);
     auto* textes = new QVBoxLayout;
-    const auto courant = m_services.securite.courant();
+    const auto courant = m_services.securite.contexteSecurite().courant();
     const QString role = dashboardRoleLabel(courant ? std::optional<Role>(courant->role) : std::nullopt);
     auto* bonjour =
         texte(selonLangue(QStringLiteral("Bonjour, %1 ! 👋"), QStringLiteral("Hello %1! 👋")).arg(role),
@@ -498,7 +502,7 @@ void DashboardPage::reconstruireContenu() {
     ligneSalut->addLayout(textes, 1);
     colonne->addWidget(salut);
 
-    if (m_services.securite.peut(QStringLiteral("dashboard.voir"))) {
+    if (m_services.securite.contexteSecurite().peut(QStringLiteral("dashboard.voir"))) {
         // Only the figures follow the loading flag and the error; the lists keep the last values.
         if (m_chargement) {
             auto* attente = new QProgressBar;
@@ -513,13 +517,13 @@ void DashboardPage::reconstruireContenu() {
         } else {
             colonne->addWidget(construireStatistiques());
         }
-        if (m_services.securite.peut(QStringLiteral("ventes.voir")))
+        if (m_services.securite.contexteSecurite().peut(QStringLiteral("ventes.voir")))
             colonne->addWidget(construireListeActivites(
                 selonLangue(QStringLiteral("Dernières ventes"), QStringLiteral("Recent sales")),
                 m_stats.ventesRecentes,
                 selonLangue(QStringLiteral("Aucune vente récente"), QStringLiteral("No recent sales")), vert,
                 true));
-        if (m_services.securite.peut(QStringLiteral("achats.voir")))
+        if (m_services.securite.contexteSecurite().peut(QStringLiteral("achats.voir")))
             colonne->addWidget(construireListeActivites(
                 selonLangue(QStringLiteral("Derniers achats"), QStringLiteral("Latest purchase")),
                 m_stats.achatsRecents,
@@ -545,7 +549,7 @@ QWidget* DashboardPage::construireStatistiques() {
     auto* colonne = new QVBoxLayout(zone);
     colonne->setContentsMargins(0, 0, 0, 0);
     colonne->setSpacing(14);
-    SecurityContextService& s = m_services.securite;
+    SecurityContextService& s = m_services.securite.contexteSecurite();
     const auto montant = [this](double v) { return formaterMontant(v, m_stats.devise); };
     struct Carte {
         QString fr, en, valeur;
@@ -656,8 +660,9 @@ QWidget* DashboardPage::construireStatistiques() {
                           glyphe(Glyphes::Glyphe::Historique),
                           m_stats.lotsExpires > 0 ? rouge : orange,
                           [this] {
-                              ouvrirPage(new AlertesPeremptionPage(m_services.lots, m_services.pertes,
-                                                                   m_services.securite));
+                              ouvrirPage(new AlertesPeremptionPage(m_services.stock.lots(),
+                                                                   m_services.stock.pertes(),
+                                                                   m_services.securite.contexteSecurite()));
                           }};
     }
     groupe(QStringLiteral("dashboard-group-steering"), QStringLiteral("Pilotage"), pilotage, {{620, 2}}, 100);

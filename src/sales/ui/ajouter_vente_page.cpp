@@ -2,8 +2,10 @@
 
 #include "cash/caisse_exception.h"
 #include "cash/caisse_service.h"
+#include "cash/services_caisse.h"
 #include "cash/ui/caisse_page.h"
 #include "catalogue/produit_service.h"
+#include "catalogue/services_catalogue.h"
 #include "catalogue/ui/ajouter_produit_page.h"
 #include "catalogue/ui/barcode_keyboard_listener.h"
 #include "catalogue/ui/catalogue_entries.h"
@@ -11,8 +13,10 @@
 #include "core/format_error.h"
 #include "core/message_erreur_application_service.h"
 #include "customers/client_service.h"
+#include "customers/services_clients.h"
 #include "customers/ui/ajouter_client_page.h"
 #include "payments/modes_paiement.h"
+#include "sales/services_ventes.h"
 #include "sales/ui/caisse_pro_entete.h"
 #include "sales/ui/caisse_pro_panier_panel.h"
 #include "sales/ui/caisse_pro_produits_panel.h"
@@ -23,7 +27,9 @@
 #include "security/permission_refusee_exception.h"
 #include "security/permissions_application.h"
 #include "security/security_context_service.h"
+#include "security/services_securite.h"
 #include "stock/lot_exception.h"
+#include "stock/services_stock.h"
 #include "ui/feedback/choice_dialog.h"
 #include "ui/forms/form_style.h"
 #include "ui/forms/search_field.h"
@@ -93,8 +99,9 @@ AjouterVentePage::AjouterVentePage(PageServices& services, ImagesProduits images
     : Page(parent), m_services(services), m_images(std::move(images)), m_ouvertures(std::move(ouvertures)) {
     setObjectName(QStringLiteral("ajouter-vente-page"));
     completerOuvertures();
-    m_session = std::make_unique<SessionScanProduitController>(services.codesProduits, services.feedbackScan,
-                                                               services.parametresScanner, m_horloge);
+    m_session = std::make_unique<SessionScanProduitController>(
+        services.catalogue.codesProduits(), services.catalogue.feedbackScan(),
+        services.catalogue.parametresScanner(), m_horloge);
     construire();
     connectRetranslation();
     // Both loads start at once; each applies its result only while the page is open.
@@ -217,7 +224,7 @@ void AjouterVentePage::completerOuvertures() {
                 lecture(std::nullopt);
                 return;
             }
-            nav->push(new ScannerCodeProduitPage(s.securite, s.cameras),
+            nav->push(new ScannerCodeProduitPage(s.securite.contexteSecurite(), s.catalogue.cameras()),
                       [lecture](const QVariant& r) { lecture(ScannerCodeProduitPage::resultatDe(r)); });
         };
     }
@@ -227,7 +234,8 @@ void AjouterVentePage::completerOuvertures() {
                 ScannerCodeProduitPage::Options options;
                 options.modeContinu = true;
                 options.onScan = std::move(onScan);
-                nav->push(new ScannerCodeProduitPage(s.securite, s.cameras, std::move(options)));
+                nav->push(new ScannerCodeProduitPage(s.securite.contexteSecurite(), s.catalogue.cameras(),
+                                                     std::move(options)));
             }
         };
     }
@@ -261,7 +269,8 @@ void AjouterVentePage::completerOuvertures() {
                 return;
             }
             nav->push(new SelectionLotsVentePage(ligne.produit, ligne.quantiteX2.enUnites(),
-                                                 ligne.lotsSelectionnes, s.lots, s.securite),
+                                                 ligne.lotsSelectionnes, s.stock.lots(),
+                                                 s.securite.contexteSecurite()),
                       [lots](const QVariant& r) { lots(SelectionLotsVentePage::allocations(r)); });
         };
     }
@@ -272,14 +281,14 @@ void AjouterVentePage::completerOuvertures() {
                 enregistre(false);
                 return;
             }
-            nav->push(new AjouterClientPage(s.clients),
+            nav->push(new AjouterClientPage(s.clients.clients()),
                       [enregistre](const QVariant& r) { enregistre(r.toBool()); });
         };
     }
     if (!m_ouvertures.ouvrirCaisse) {
         m_ouvertures.ouvrirCaisse = [&s](QWidget* depuis) {
             if (auto* nav = Navigator::of(depuis)) {
-                nav->push(new CaissePage(s.caisse, s.securite));
+                nav->push(new CaissePage(s.caisse.caisse(), s.securite.contexteSecurite()));
             }
         };
     }
@@ -291,7 +300,8 @@ void AjouterVentePage::completerOuvertures() {
                 fin();
                 return;
             }
-            nav->push(new DetailVentePage(vente, s.ventes, s.securite), [fin](const QVariant&) { fin(); });
+            nav->push(new DetailVentePage(vente, s.ventes.ventes(), s.securite.contexteSecurite()),
+                      [fin](const QVariant&) { fin(); });
         };
     }
 }
@@ -320,7 +330,7 @@ std::optional<Client> AjouterVentePage::clientSelectionne() const {
 
 bool AjouterVentePage::peutLireClavier() const {
     return !m_enregistrement && !m_ferme &&
-           m_services.securite.peut(PermissionsApplication::codesProduitsUtiliserVente);
+           m_services.securite.contexteSecurite().peut(PermissionsApplication::codesProduitsUtiliserVente);
 }
 
 void AjouterVentePage::majPanier() {
@@ -519,7 +529,7 @@ void AjouterVentePage::traiterResultatScan(const ResultatScanProduit& resultat) 
     }
     if (resultat.estDoublon) {
         // The repeat was not counted: the cashier is told so, as on every scanning page.
-        ScanProduitSnackBar::signalerDoublonIgnore(this, m_services.feedbackScan);
+        ScanProduitSnackBar::signalerDoublonIgnore(this, m_services.catalogue.feedbackScan());
         return;
     }
     if (resultat.statut == StatutScanProduit::inconnu) {
@@ -527,7 +537,7 @@ void AjouterVentePage::traiterResultatScan(const ResultatScanProduit& resultat) 
         return;
     }
     if (resultat.statut != StatutScanProduit::trouve || !resultat.produit) {
-        ScanProduitSnackBar::afficherSnackBar(this, m_services.feedbackScan, resultat.message,
+        ScanProduitSnackBar::afficherSnackBar(this, m_services.catalogue.feedbackScan(), resultat.message,
                                               resultat.statut);
         return;
     }
@@ -539,7 +549,7 @@ void AjouterVentePage::traiterResultatScan(const ResultatScanProduit& resultat) 
             DernierAjoutVente{id, avant ? std::optional<double>(avant->enUnites()) : std::nullopt};
         majPanier();
         ScanProduitSnackBar::afficherSnackBar(
-            this, m_services.feedbackScan,
+            this, m_services.catalogue.feedbackScan(),
             t("%1 ajouté — quantité : %2.", "%1 added — quantity: %2.")
                 .arg(produit.nom, decimal(m_panier.quantite(id).value_or(QuantiteX2()).enUnites())),
             StatutScanProduit::trouve);
@@ -547,7 +557,7 @@ void AjouterVentePage::traiterResultatScan(const ResultatScanProduit& resultat) 
 }
 
 void AjouterVentePage::traiterCodeInconnu(const QString& code) {
-    const bool peutCreer = m_services.securite.peut(PermissionsApplication::produitsCreer);
+    const bool peutCreer = m_services.securite.contexteSecurite().peut(PermissionsApplication::produitsCreer);
     QPointer<AjouterVentePage> moi(this);
     m_ouvertures.codeInconnu(
         this, peutCreer, code, [this, moi, code](std::optional<ActionCodeProduitInconnu> choix) {
@@ -628,7 +638,7 @@ void AjouterVentePage::rechercherProduit(const QString& texte) {
 
 void AjouterVentePage::chargerProduits() {
     try {
-        QList<Produit> produits = m_services.produits.recupererProduits();
+        QList<Produit> produits = m_services.catalogue.produits().recupererProduits();
         if (m_ferme) {
             return;
         }
@@ -654,7 +664,7 @@ void AjouterVentePage::chargerProduits() {
 
 QList<Client> AjouterVentePage::chargerClients() {
     try {
-        QList<Client> clients = m_services.clients.recupererClients();
+        QList<Client> clients = m_services.clients.clients().recupererClients();
         if (m_ferme) {
             return clients;
         }
@@ -818,7 +828,7 @@ void AjouterVentePage::confirmerEtValider() {
     if (m_modePaiement && ModesPaiement::estEspeces(*m_modePaiement)) {
         std::optional<Caisse> caisse;
         try {
-            caisse = m_services.caisse.recupererCaisseOuverte();
+            caisse = m_services.caisse.caisse().recupererCaisseOuverte();
         } catch (const std::exception&) {
             message(t("Impossible de vérifier l’état de la caisse.", "Unable to check the register status."),
                     MessageBar::Kind::Error);
@@ -853,7 +863,7 @@ void AjouterVentePage::verifierPuisConfirmer() {
     // Every check the recording makes runs before the confirmation, so that no payment is
     // collected for a sale that the recording would then refuse.
     try {
-        m_services.ventes.verifierVente(m_clientId, lignes, m_modePaiement);
+        m_services.ventes.ventes().verifierVente(m_clientId, lignes, m_modePaiement);
     } catch (const std::exception& erreur) {
         echecAvantEnregistrement(erreur);
         return;
@@ -862,7 +872,7 @@ void AjouterVentePage::verifierPuisConfirmer() {
     majVue();
     QStringList avertissements;
     try {
-        avertissements = m_services.ventes.recupererAvertissementsPeremptionProche(lignes);
+        avertissements = m_services.ventes.ventes().recupererAvertissementsPeremptionProche(lignes);
     } catch (const std::exception& erreur) {
         m_enregistrement = false;
         majVue();
@@ -940,7 +950,7 @@ void AjouterVentePage::enregistrer(const QList<LignePanier>& lignes) {
     const std::optional<Client> client = clientSelectionne();
     VenteGroupe vente;
     try {
-        vente = m_services.ventes.enregistrerVenteAvecDetails(
+        vente = m_services.ventes.ventes().enregistrerVenteAvecDetails(
             client ? client->id : std::nullopt, client ? std::optional<QString>(client->nom) : std::nullopt,
             lignes, m_modePaiement);
     } catch (const std::exception& erreur) {

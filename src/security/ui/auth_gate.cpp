@@ -1,8 +1,10 @@
 #include "security/ui/auth_gate.h"
 #include "core/message_erreur_application_service.h"
 
+#include "core/services_core.h"
 #include "dashboard/ui/dashboard_page.h"
 #include "security/authentification_service.h"
+#include "security/services_securite.h"
 #include "security/ui/changer_mot_de_passe_obligatoire_page.h"
 #include "security/ui/initialisation_administrateur_page.h"
 #include "security/ui/login_page.h"
@@ -85,7 +87,8 @@ private:
 } // namespace
 
 AuthGate::AuthGate(PageServices& services, QWidget* parent)
-    : Page(parent), m_services(services), m_auth(services.authentification), m_layout(new QVBoxLayout(this)) {
+    : Page(parent), m_services(services), m_auth(services.securite.authentification()),
+      m_layout(new QVBoxLayout(this)) {
     setObjectName(QStringLiteral("auth-gate"));
     m_layout->setContentsMargins(0, 0, 0, 0);
     // Listen before resolving, so that a sign-in published meanwhile is not missed.
@@ -193,14 +196,16 @@ QWidget* AuthGate::construireEcran(EtatDemarrage etat) {
     case EtatDemarrage::chargement:
         return new ChargementAuthentification;
     case EtatDemarrage::initialisation:
-        return new InitialisationAdministrateurPage(m_auth, m_services.entreprises, m_services.etablissements,
-                                                    appliquer, m_entrepriseAInitialiser);
+        return new InitialisationAdministrateurPage(m_auth, m_services.core.entreprises(),
+                                                    m_services.core.etablissements(), appliquer,
+                                                    m_entrepriseAInitialiser);
     case EtatDemarrage::connexion:
-        return new LoginPage(m_auth, m_services.entreprises, appliquer, [pageVivante](qint64 entrepriseId) {
-            if (pageVivante) {
-                pageVivante->initialiserEntreprise(entrepriseId);
-            }
-        });
+        return new LoginPage(m_auth, m_services.core.entreprises(), appliquer,
+                             [pageVivante](qint64 entrepriseId) {
+                                 if (pageVivante) {
+                                     pageVivante->initialiserEntreprise(entrepriseId);
+                                 }
+                             });
     case EtatDemarrage::changementMotDePasse:
         return new ChangerMotDePasseObligatoirePage(m_auth, appliquer);
     case EtatDemarrage::authentifie:
