@@ -1,4 +1,5 @@
 #include "catalogue/code_produit_service.h"
+#include "ui/theme/display_formats.h"
 #include "catalogue/produit_service.h"
 #include "catalogue/ui/ajouter_produit_page.h"
 #include "catalogue/ui/produits_liste_modele.h"
@@ -389,7 +390,7 @@ TEST_F(ProductPages, RowAlertsAndButtons) {
         EXPECT_EQ(c.lignes.at(2).segments.first().texte, alertes.at(i)) << i;
         EXPECT_EQ(c.lignes.at(1).segments.first().texte.trimmed(),
                   QStringLiteral("Stock : ") +
-                      ProduitsListeModele::texteDecimal(QList<double>{0, 3, 6}.at(i)));
+                      DisplayFormats::decimal(QList<double>{0, 3, 6}.at(i)));
         EXPECT_EQ(c.actions.size(), 2);
     }
     EXPECT_FALSE(page.boutonAjouter()->isHidden());

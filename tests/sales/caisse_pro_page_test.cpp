@@ -217,7 +217,6 @@ protected:
         page->resize(taille);
         page->show();
         QCoreApplication::processEvents();
-        QObject::connect(page.get(), &AjouterVentePage::fermee, [this](bool v) { resultat = v; });
         return *page;
     }
     ChoiceDialog* dialogue(const QString& nom) { return page->findChild<ChoiceDialog*>(nom); }
@@ -230,7 +229,13 @@ protected:
     qint64 utilisateurId = 1;
     Doubles doubles;
     std::unique_ptr<AjouterVentePage> page;
-    std::optional<bool> resultat;
+    // What the page closed with: true after a recorded sale, false when the cart was abandoned.
+    std::optional<bool> resultat() const {
+        if (!page || !page->estTerminee()) {
+            return std::nullopt;
+        }
+        return page->resultat().toBool();
+    }
 };
 
 // ---- Cart rules ----
@@ -726,7 +731,7 @@ TEST_F(CaisseProTest, BackGuardAndAbandon) {
     QTest::mouseClick(page->entete()->boutonAnnulerVente(), Qt::LeftButton);
     cliquer(dialogue(QStringLiteral("caisse-pro-abandon")), QStringLiteral("caisse-pro-abandonner"));
     EXPECT_TRUE(page->estFermee());
-    EXPECT_EQ(resultat, false);
+    EXPECT_EQ(resultat(), false);
     EXPECT_EQ(compter(QStringLiteral("ventes_groupes")), 0);
     // The ended session refuses later reads.
     EXPECT_TRUE(page->sessionScan().estTermine());
@@ -942,7 +947,7 @@ TEST_F(CaisseProTest, ARecordedCashSaleClearsTheCartReachesTheDetailAndCloses) {
     EXPECT_FALSE(page->estFermee());
     doubles.finDetail();
     EXPECT_TRUE(page->estFermee());
-    EXPECT_EQ(resultat, true);
+    EXPECT_EQ(resultat(), true);
 }
 
 TEST_F(CaisseProTest, FinishClosesWithTrueAndTheCreditSaleKeepsItsCustomer) {
@@ -958,7 +963,7 @@ TEST_F(CaisseProTest, FinishClosesWithTrueAndTheCreditSaleKeepsItsCustomer) {
     cliquer(dialogue(QStringLiteral("caisse-pro-apres-vente")), QStringLiteral("caisse-pro-terminer"));
     QCoreApplication::processEvents();
     EXPECT_TRUE(page->estFermee());
-    EXPECT_EQ(resultat, true);
+    EXPECT_EQ(resultat(), true);
     EXPECT_FALSE(doubles.detail.has_value());
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT clientNom FROM ventes_groupes"))->toString(),
               QStringLiteral("Awa"));
@@ -1051,7 +1056,7 @@ TEST_F(CaisseProTest, AFailureAfterTheRecordingSaysTheSaleIsSavedInOrange) {
                   .arg(reference));
     EXPECT_EQ(couleur(page.get()), MessageBar::Kind::Warning);
     EXPECT_TRUE(page->estFermee());
-    EXPECT_EQ(resultat, true);
+    EXPECT_EQ(resultat(), true);
 }
 
 // ---- Panels on their own ----

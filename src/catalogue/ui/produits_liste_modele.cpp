@@ -1,5 +1,6 @@
 #include "catalogue/ui/produits_liste_modele.h"
 
+#include "ui/theme/display_formats.h"
 #include "ui/lists/chargeur_vignettes.h"
 #include "ui/page.h"
 #include "ui/theme/glyphes.h"
@@ -117,34 +118,24 @@ int ProduitsListeModele::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : static_cast<int>(m_lignes.size());
 }
 
-QString ProduitsListeModele::texteDecimal(double valeur) {
-    if (valeur == static_cast<double>(static_cast<qint64>(valeur))) {
-        return QString::number(valeur, 'f', 1);
-    }
-    return QString::number(valeur, 'f', QLocale::FloatingPointShortest);
-}
-
 ContenuCarte ProduitsListeModele::contenu(int ligne) const {
     const Produit& p = produit(ligne);
-    const auto selon = [](const char* fr, const char* en) {
-        return Page::selonLangue(QString::fromUtf8(fr), QString::fromUtf8(en));
-    };
     ContenuCarte c;
     c.titre = p.nom;
     c.bordure = QColor::fromRgb(ModuleTheme::primary);
     c.coteVignette = kCoteVignette;
     if (!p.actif) {
-        c.badge = BadgeCarte{selon("Inactif", "Inactive"), kGris};
+        c.badge = BadgeCarte{Page::selon("Inactif", "Inactive"), kGris};
     }
     c.lignes << LigneCarte{
-        {SegmentCarte{selon("Catégorie : ", "Category: ") + p.categorie, {}, false, false, {}}}, 1, 10.5};
+        {SegmentCarte{Page::selon("Catégorie : ", "Category: ") + p.categorie, {}, false, false, {}}}, 1, 10.5};
     c.lignes << LigneCarte{
-        {SegmentCarte{QStringLiteral("Stock : ") + texteDecimal(p.stock) + QStringLiteral("     "),
+        {SegmentCarte{QStringLiteral("Stock : ") + DisplayFormats::decimal(p.stock) + QStringLiteral("     "),
                       QColor::fromRgb(ModuleTheme::onSurface),
                       false,
                       false,
                       {}},
-         SegmentCarte{selon("Prix : ", "Price: ") + texteDecimal(p.prixVente) + QStringLiteral(" FCFA"),
+         SegmentCarte{Page::selon("Prix : ", "Price: ") + DisplayFormats::decimal(p.prixVente) + QStringLiteral(" FCFA"),
                       QColor::fromRgb(ModuleTheme::primary),
                       true,
                       false,
@@ -156,10 +147,10 @@ ContenuCarte ProduitsListeModele::contenu(int ligne) const {
     LigneCarte alerte{{}, 1, 10};
     if (p.stock <= 0) {
         const QColor rouge = QColor::fromRgb(ModuleTheme::error);
-        alerte.segments << SegmentCarte{selon("Rupture de stock", "Out of stock"), rouge, true, false,
+        alerte.segments << SegmentCarte{Page::selon("Rupture de stock", "Out of stock"), rouge, true, false,
                                         m_iconeRupture};
     } else if (p.stock <= static_cast<double>(p.stockMinimum)) {
-        alerte.segments << SegmentCarte{selon("Stock faible", "Low stock"), kOrange, true, false,
+        alerte.segments << SegmentCarte{Page::selon("Stock faible", "Low stock"), kOrange, true, false,
                                         m_iconeFaible};
     } else {
         alerte.segments << SegmentCarte{QStringLiteral(" "), {}, false, false, {}};
@@ -169,10 +160,10 @@ ContenuCarte ProduitsListeModele::contenu(int ligne) const {
     // The label button ("Imprimer les étiquettes", under "codes_produits.imprimer") joins
     // these actions, first, once the label pages exist.
     if (m_modifier) {
-        c.actions << ActionCarte{idModifier(), m_iconeModifier, selon("Modifier", "Edit")};
+        c.actions << ActionCarte{idModifier(), m_iconeModifier, Page::selon("Modifier", "Edit")};
     }
     if (m_supprimer) {
-        c.actions << ActionCarte{idSupprimer(), m_iconeSupprimer, selon("Supprimer", "Delete")};
+        c.actions << ActionCarte{idSupprimer(), m_iconeSupprimer, Page::selon("Supprimer", "Delete")};
     }
     // A tap on the row opens the product's statistics (under "finances.statistiques") once
     // that page exists; until then the row does not react.

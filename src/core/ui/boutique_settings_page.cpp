@@ -84,7 +84,7 @@ BoutiqueSettingsPage::BoutiqueSettingsPage(AppSettingsService& settings, Securit
     }
     const auto obligatoire = [](const QString& fr, const QString& en) {
         return [fr, en](const QString& texte) {
-            return texte.trimmed().isEmpty() ? selonLangue(fr, en) : QString();
+            return texte.trimmed().isEmpty() ? selon(fr, en) : QString();
         };
     };
     champ(QStringLiteral("raisonSociale"))
@@ -100,7 +100,7 @@ BoutiqueSettingsPage::BoutiqueSettingsPage(AppSettingsService& settings, Securit
         const QString t = texte.trimmed();
         return t.isEmpty() || forme.match(t).hasMatch()
                    ? QString()
-                   : selonLangue(QStringLiteral("Adresse e-mail invalide."),
+                   : selon(QStringLiteral("Adresse e-mail invalide."),
                                  QStringLiteral("Invalid email address."));
     });
     champ(QStringLiteral("telephone"))->lineEdit()->setInputMethodHints(Qt::ImhDialableCharactersOnly);
@@ -128,16 +128,16 @@ TextField* BoutiqueSettingsPage::champ(const QString& nom) const {
 
 void BoutiqueSettingsPage::retranslate() {
     m_squelette.cadre()->setTitle(
-        selonLangue(QStringLiteral("Informations de la boutique"), QStringLiteral("Store information")));
+        selon(QStringLiteral("Informations de la boutique"), QStringLiteral("Store information")));
     m_choisirLogo->setText(
-        selonLangue(QStringLiteral("Choisir le logo de la boutique"), QStringLiteral("Choose store logo")));
+        selon(QStringLiteral("Choisir le logo de la boutique"), QStringLiteral("Choose store logo")));
     elargirPourLibelle(m_choisirLogo);
     for (const Champ& c : m_champs) {
-        c.champ->setLibelle(selonLangue(c.libelleFr, c.libelleEn));
+        c.champ->setLibelle(selon(c.libelleFr, c.libelleEn));
     }
     m_enregistrer->setText(m_enregistrement
-                               ? selonLangue(QStringLiteral("Enregistrement…"), QStringLiteral("Saving…"))
-                               : selonLangue(QStringLiteral("Enregistrer"), QStringLiteral("Save")));
+                               ? selon(QStringLiteral("Enregistrement…"), QStringLiteral("Saving…"))
+                               : selon(QStringLiteral("Enregistrer"), QStringLiteral("Save")));
 }
 
 void BoutiqueSettingsPage::charger() {
@@ -177,9 +177,9 @@ void BoutiqueSettingsPage::ouvrirSelecteurImage() {
     const QString dossier = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
     const QString chemin = QFileDialog::getOpenFileName(
         this,
-        selonLangue(QStringLiteral("Choisir le logo de la boutique"), QStringLiteral("Choose store logo")),
+        selon(QStringLiteral("Choisir le logo de la boutique"), QStringLiteral("Choose store logo")),
         dossier,
-        selonLangue(QStringLiteral("Images (*.png *.jpg *.jpeg *.bmp *.webp)"),
+        selon(QStringLiteral("Images (*.png *.jpg *.jpeg *.bmp *.webp)"),
                     QStringLiteral("Images (*.png *.jpg *.jpeg *.bmp *.webp)")));
     if (!chemin.isEmpty()) {
         choisirLogo(chemin);
@@ -227,14 +227,14 @@ void BoutiqueSettingsPage::enregistrer() {
         m_securite.recharger();
         if (pageVivante) {
             MessageBar::show(this,
-                             selonLangue(QStringLiteral("Informations de la boutique enregistrées."),
+                             selon(QStringLiteral("Informations de la boutique enregistrées."),
                                          QStringLiteral("Store information saved.")),
                              MessageBar::Kind::Success);
         }
     } catch (const std::exception& erreur) {
         if (pageVivante) {
             MessageBar::showFailure(this,
-                                    selonLangue(QStringLiteral("Enregistrement impossible : "),
+                                    selon(QStringLiteral("Enregistrement impossible : "),
                                                 QStringLiteral("Unable to save: ")),
                                     erreur);
         }

@@ -89,7 +89,7 @@ EnterpriseContextSelector::EnterpriseContextSelector(const QList<Groupe>& groupe
     setObjectName(QStringLiteral("establishment-selector"));
     setModal(true);
     const QString titre =
-        Page::selonLangue(QStringLiteral("Changer d’établissement"), QStringLiteral("Change establishment"));
+        Page::selon(QStringLiteral("Changer d’établissement"), QStringLiteral("Change establishment"));
     setWindowTitle(titre);
     setMinimumWidth(460);
     if (parent && parent->window()) {
@@ -108,7 +108,7 @@ EnterpriseContextSelector::EnterpriseContextSelector(const QList<Groupe>& groupe
     FormStyle::appliquerPolice(labelTitre, 15, QFont::Bold);
     layout->addWidget(labelTitre);
     if (groupes.isEmpty()) {
-        auto* vide = new QLabel(Page::selonLangue(QStringLiteral("Aucun établissement actif disponible."),
+        auto* vide = new QLabel(Page::selon(QStringLiteral("Aucun établissement actif disponible."),
                                                   QStringLiteral("No active establishment is available.")));
         vide->setTextFormat(Qt::PlainText);
         vide->setObjectName(QStringLiteral("selector-empty"));
@@ -139,7 +139,7 @@ EnterpriseContextSelector::EnterpriseContextSelector(const QList<Groupe>& groupe
             if (actif) {
                 ligne->setCouleurs(QColor(0xEA, 0xF0, 0xFC), QColor::fromRgb(ModuleTheme::primary));
                 ligne->setFin(
-                    new StatusChip(Page::selonLangue(QStringLiteral("Actif"), QStringLiteral("Active"))));
+                    new StatusChip(Page::selon(QStringLiteral("Actif"), QStringLiteral("Active"))));
             }
             ligne->setActivable(true);
             connect(ligne, &ListTileCard::active, this, [this, et] { choisir(et); });

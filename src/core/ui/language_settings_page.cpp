@@ -47,7 +47,7 @@ LanguageSettingsPage::LanguageSettingsPage(AppSettingsService& settings, QWidget
 }
 
 void LanguageSettingsPage::retranslate() {
-    m_cadre->setTitle(selonLangue(QStringLiteral("Langue"), QStringLiteral("Language")));
+    m_cadre->setTitle(selon(QStringLiteral("Langue"), QStringLiteral("Language")));
     majSelection();
 }
 
@@ -63,7 +63,7 @@ void LanguageSettingsPage::selectionner(const QString& code) {
         return;
     }
     MessageBar::show(this,
-                     selonLangue(QStringLiteral("Langue enregistrée."), QStringLiteral("Language saved.")),
+                     selon(QStringLiteral("Langue enregistrée."), QStringLiteral("Language saved.")),
                      MessageBar::Kind::Success);
 }
 

@@ -177,7 +177,7 @@ void LegalDocumentPage::retranslate() {
     format.setLineHeight(155, QTextBlockFormat::ProportionalHeight);
     curseur.mergeBlockFormat(format);
     m_texte->moveCursor(QTextCursor::Start);
-    const QString fermer = selonLangue(QStringLiteral("Fermer"), QStringLiteral("Close"));
+    const QString fermer = selon(QStringLiteral("Fermer"), QStringLiteral("Close"));
     m_fermer->setText(fermer);
     majTitreBarre();
 }

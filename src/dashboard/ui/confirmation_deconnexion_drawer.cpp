@@ -13,7 +13,7 @@ namespace zelvan {
 
 ConfirmationDeconnexionDrawer::ConfirmationDeconnexionDrawer(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("logout-dialog"));
-    setWindowTitle(Page::selonLangue(QStringLiteral("Se déconnecter ?"), QStringLiteral("Sign out?")));
+    setWindowTitle(Page::selon(QStringLiteral("Se déconnecter ?"), QStringLiteral("Sign out?")));
     setModal(true);
     setMinimumWidth(420);
     setMaximumWidth(520);
@@ -26,7 +26,7 @@ ConfirmationDeconnexionDrawer::ConfirmationDeconnexionDrawer(QWidget* parent) : 
     titre->setTextFormat(Qt::PlainText);
     titre->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: 700; color: #123A7A;"));
     colonne->addWidget(titre);
-    auto* texte = new QLabel(Page::selonLangue(
+    auto* texte = new QLabel(Page::selon(
         QStringLiteral(
             "La session locale sera fermée. Vous devrez saisir vos identifiants pour accéder de nouveau à "
             "l’application."),
@@ -40,7 +40,7 @@ ConfirmationDeconnexionDrawer::ConfirmationDeconnexionDrawer(QWidget* parent) : 
     colonne->addWidget(texte);
     auto* boutons = new QHBoxLayout;
     boutons->addStretch();
-    auto* annuler = new QPushButton(Page::selonLangue(QStringLiteral("Annuler"), QStringLiteral("Cancel")));
+    auto* annuler = new QPushButton(Page::selon(QStringLiteral("Annuler"), QStringLiteral("Cancel")));
     annuler->setObjectName(QStringLiteral("logout-cancel"));
     annuler->setAccessibleName(annuler->text());
     annuler->setFlat(true);
@@ -49,7 +49,7 @@ ConfirmationDeconnexionDrawer::ConfirmationDeconnexionDrawer(QWidget* parent) : 
                        "border: none; } QPushButton:focus { text-decoration: underline; }"));
     auto* confirmer =
         new QPushButton(Glyphes::icone(Glyphes::Glyphe::Deconnexion, Qt::white),
-                        Page::selonLangue(QStringLiteral("Se déconnecter"), QStringLiteral("Sign out")));
+                        Page::selon(QStringLiteral("Se déconnecter"), QStringLiteral("Sign out")));
     confirmer->setObjectName(QStringLiteral("logout-confirm"));
     confirmer->setAccessibleName(confirmer->text());
     confirmer->setStyleSheet(

@@ -1,5 +1,6 @@
 #include "dashboard/ui/dashboard_page.h"
 
+#include "ui/theme/display_formats.h"
 #include "core/enterprise_context_service.h"
 #include "core/ui/enterprise_context_selector.h"
 #include "dashboard/chargeur_statistiques_dashboard.h"
@@ -7,6 +8,7 @@
 #include "dashboard/ui/dashboard_stat_card.h"
 #include "security/authentification_service.h"
 #include "security/security_context_service.h"
+#include "security/ui/entree_gardee.h"
 #include "security/ui/permission_builder.h"
 #include "stock/ui/alertes_peremption_page.h"
 #include "ui/background_task.h"
@@ -57,14 +59,6 @@ QFrame* carteBlanche() {
 
 QString teinte(const QColor& c, int alpha) {
     return QStringLiteral("rgba(%1, %2, %3, %4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(alpha);
-}
-
-// The article count in its shortest decimal form, always with a point and one decimal.
-QString nombreArticles(double n) {
-    QString t = QString::number(n, 'g', 15);
-    if (!t.contains(QLatin1Char('.')) && !t.contains(QLatin1Char('e')))
-        t += QStringLiteral(".0");
-    return t;
 }
 
 } // namespace
@@ -262,56 +256,16 @@ void DashboardPage::ordonnerTabulation() {
 }
 
 QWidget* DashboardPage::entreeDrawer(const EntreeModule& entree) {
-    return entreeGardee(entree, 0, nullptr);
-}
-
-// One guard per code the entry requires: it is shown, active, or absent.
-QWidget* DashboardPage::entreeGardee(const EntreeModule& entree, qsizetype rang, QWidget* parent) {
-    if (rang < entree.permissions.size()) {
-        QPointer<DashboardPage> pageVivante(this);
-        return new PermissionBuilder(
-            entree.permissions.at(rang),
-            [pageVivante, entree, rang](QWidget* p) -> QWidget* {
-                return pageVivante ? pageVivante->entreeGardee(entree, rang + 1, p) : nullptr;
-            },
-            m_services.securite, parent);
-    }
-    if (rang == entree.permissions.size() && !entree.unePermissionParmi.isEmpty())
-        return entreeUnParmi(entree, parent);
-    return boutonEntree(entree, parent);
-}
-
-// Shown while the user holds at least one of the entry's alternative codes, absent at zero
-// size otherwise; made again whenever the sign-in changes.
-QWidget* DashboardPage::entreeUnParmi(const EntreeModule& entree, QWidget* parent) {
-    auto* garde = new QWidget(parent);
-    garde->setObjectName(entree.identifiant + QStringLiteral("-any-guard"));
-    auto* couche = new QVBoxLayout(garde);
-    couche->setContentsMargins(0, 0, 0, 0);
     QPointer<DashboardPage> pageVivante(this);
-    auto actualiser = [pageVivante, garde, couche, entree] {
-        while (QLayoutItem* item = couche->takeAt(0)) {
-            delete item->widget();
-            delete item;
-        }
-        if (!pageVivante)
-            return;
-        SecurityContextService& securite = pageVivante->m_services.securite;
-        const bool accorde = std::any_of(entree.unePermissionParmi.cbegin(), entree.unePermissionParmi.cend(),
-                                         [&securite](const QString& code) { return securite.peut(code); });
-        if (accorde)
-            couche->addWidget(pageVivante->boutonEntree(entree, garde));
-        garde->setMaximumSize(accorde ? QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX) : QSize(0, 0));
-    };
-    actualiser();
-    connect(&m_services.securite.session(), &AuthSessionNotifier::changed, garde, actualiser);
-    return garde;
+    return EntreeGardee::construire(entree, m_services.securite, [pageVivante, entree](QWidget* parent) -> QWidget* {
+        return pageVivante ? pageVivante->boutonEntree(entree, parent) : nullptr;
+    });
 }
 
 QWidget* DashboardPage::boutonEntree(const EntreeModule& entree, QWidget* parent) {
     const bool selectionnee = entree.identifiant == QStringLiteral("nav-dashboard");
     auto* bouton = new QPushButton(Glyphes::icone(entree.glyphe, Qt::white),
-                                   selonLangue(entree.titreFr, entree.titreEn), parent);
+                                   selon(entree.titreFr, entree.titreEn), parent);
     bouton->setObjectName(entree.identifiant);
     bouton->setAccessibleName(bouton->text());
     bouton->setIconSize(QSize(22, 22));
@@ -334,9 +288,9 @@ QWidget* DashboardPage::boutonEntree(const EntreeModule& entree, QWidget* parent
 }
 
 void DashboardPage::retranslate() {
-    m_actualiser->setToolTip(selonLangue(QStringLiteral("Actualiser"), QStringLiteral("Refresh")));
+    m_actualiser->setToolTip(selon(QStringLiteral("Actualiser"), QStringLiteral("Refresh")));
     m_actualiser->setAccessibleName(m_actualiser->toolTip());
-    m_deconnexion->setText(selonLangue(QStringLiteral("Déconnexion"), QStringLiteral("Log out")));
+    m_deconnexion->setText(selon(QStringLiteral("Déconnexion"), QStringLiteral("Log out")));
     m_deconnexion->setAccessibleName(m_deconnexion->text());
     majTitre();
     reconstruireContenu();
@@ -350,7 +304,7 @@ void DashboardPage::majTitre() {
     m_etablissement->setText(label);
     m_etablissement->setAccessibleName(label);
     m_etablissement->setToolTip(
-        selonLangue(QStringLiteral("Changer d’établissement"), QStringLiteral("Change establishment")));
+        selon(QStringLiteral("Changer d’établissement"), QStringLiteral("Change establishment")));
     m_enteteDrawer->setText(actif ? actif->etablissement.nom : QStringLiteral("ZelVan Rozududu"));
 }
 
@@ -428,7 +382,7 @@ void DashboardPage::changerEtablissement() {
         this, m_services.contexte, m_services.entreprises, m_services.etablissements, {},
         [this](const QString& erreur) {
             MessageBar::show(this,
-                             selonLangue(QStringLiteral("Impossible de changer d’établissement : "),
+                             selon(QStringLiteral("Impossible de changer d’établissement : "),
                                          QStringLiteral("Unable to switch establishment: ")) +
                                  erreur,
                              MessageBar::Kind::Error);
@@ -449,7 +403,7 @@ void DashboardPage::deconnecter() {
     } catch (const std::exception& erreur) {
         MessageBar::showFailure(
             this,
-            selonLangue(QStringLiteral("Déconnexion impossible : "), QStringLiteral("Unable to sign out: ")),
+            selon(QStringLiteral("Déconnexion impossible : "), QStringLiteral("Unable to sign out: ")),
             erreur);
     }
 }
@@ -487,12 +441,12 @@ void DashboardPage::reconstruireContenu() {
     const auto courant = m_services.securite.courant();
     const QString role = dashboardRoleLabel(courant ? std::optional<Role>(courant->role) : std::nullopt);
     auto* bonjour =
-        texte(selonLangue(QStringLiteral("Bonjour, %1 ! 👋"), QStringLiteral("Hello %1! 👋")).arg(role),
+        texte(selon(QStringLiteral("Bonjour, %1 ! 👋"), QStringLiteral("Hello %1! 👋")).arg(role),
               QStringLiteral("font-size: 20px; font-weight: 700; color: #123A7A;"));
     bonjour->setObjectName(QStringLiteral("dashboard-greeting-title"));
     bonjour->setWordWrap(true);
     textes->addWidget(bonjour);
-    textes->addWidget(texte(selonLangue(QStringLiteral("Vue générale de votre activité"),
+    textes->addWidget(texte(selon(QStringLiteral("Vue générale de votre activité"),
                                         QStringLiteral("Overview of your business activity")),
                             QStringLiteral("font-size: 14px; color: #4B5563;")));
     ligneSalut->addLayout(textes, 1);
@@ -506,7 +460,7 @@ void DashboardPage::reconstruireContenu() {
             attente->setRange(0, 0);
             attente->setTextVisible(false);
             attente->setFixedHeight(6);
-            attente->setAccessibleName(selonLangue(QStringLiteral("Chargement"), QStringLiteral("Loading")));
+            attente->setAccessibleName(selon(QStringLiteral("Chargement"), QStringLiteral("Loading")));
             colonne->addWidget(attente);
         } else if (m_erreur) {
             colonne->addWidget(construireErreur());
@@ -515,17 +469,17 @@ void DashboardPage::reconstruireContenu() {
         }
         if (m_services.securite.peut(QStringLiteral("ventes.voir")))
             colonne->addWidget(construireListeActivites(
-                selonLangue(QStringLiteral("Dernières ventes"), QStringLiteral("Recent sales")),
+                selon(QStringLiteral("Dernières ventes"), QStringLiteral("Recent sales")),
                 m_stats.ventesRecentes,
-                selonLangue(QStringLiteral("Aucune vente récente"), QStringLiteral("No recent sales")), vert,
+                selon(QStringLiteral("Aucune vente récente"), QStringLiteral("No recent sales")), vert,
                 true));
         if (m_services.securite.peut(QStringLiteral("achats.voir")))
             colonne->addWidget(construireListeActivites(
-                selonLangue(QStringLiteral("Derniers achats"), QStringLiteral("Latest purchase")),
+                selon(QStringLiteral("Derniers achats"), QStringLiteral("Latest purchase")),
                 m_stats.achatsRecents,
-                selonLangue(QStringLiteral("Aucun achat récent"), QStringLiteral("No recent purchases")),
+                selon(QStringLiteral("Aucun achat récent"), QStringLiteral("No recent purchases")),
                 rouge, false));
-        colonne->addWidget(titreSection(selonLangue(QStringLiteral("Alertes Assistant ZelVan"),
+        colonne->addWidget(titreSection(selon(QStringLiteral("Alertes Assistant ZelVan"),
                                                     QStringLiteral("ZelVan Assistant alerts"))));
         colonne->addWidget(construireAlertes());
     }
@@ -562,7 +516,7 @@ QWidget* DashboardPage::construireStatistiques() {
         grille->setObjectName(nom);
         for (const Carte& c : cartes)
             grille->ajouter(
-                new DashboardStatCard(selonLangue(c.fr, c.en), c.valeur, c.icone, c.accent, c.action));
+                new DashboardStatCard(selon(c.fr, c.en), c.valeur, c.icone, c.accent, c.action));
         colonne->addWidget(grille);
     };
     const auto icone = [](Glyphes::Glyphe i) { return Glyphes::icone(i, Qt::white); };
@@ -679,7 +633,7 @@ QWidget* DashboardPage::construireErreur() {
     message->setWordWrap(true);
     colonne->addWidget(message);
     auto* reessayer = new QPushButton(Glyphes::icone(Glyphes::Glyphe::Actualiser, Qt::white),
-                                      selonLangue(QStringLiteral("Réessayer"), QStringLiteral("Retry")));
+                                      selon(QStringLiteral("Réessayer"), QStringLiteral("Retry")));
     reessayer->setObjectName(QStringLiteral("dashboard-retry"));
     reessayer->setAccessibleName(reessayer->text());
     reessayer->setStyleSheet(QStringLiteral(
@@ -729,7 +683,7 @@ QWidget* DashboardPage::construireListeActivites(const QString& titre, const QLi
         resume->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         textes->addWidget(resume);
         QString detail = dateActivite(a.date, maintenant) + QStringLiteral(" · ") +
-                         nombreArticles(a.nombreArticles) + QStringLiteral(" article(s)");
+                         DisplayFormats::decimal(a.nombreArticles) + QStringLiteral(" article(s)");
         if (a.contrepartie && !a.contrepartie->trimmed().isEmpty())
             detail += QStringLiteral(" · ") + a.contrepartie->trimmed();
         auto* sous = texte(detail, QStringLiteral("font-size: 12px; color: #4B5563;"));
@@ -760,7 +714,7 @@ QWidget* DashboardPage::construireAlertes() {
         auto* icone = new QLabel;
         icone->setPixmap(Glyphes::pixmap(Glyphes::Glyphe::Valider, vert, 30));
         colonne->addWidget(icone, 0, Qt::AlignHCenter);
-        auto* l = texte(selonLangue(QStringLiteral("Aucune alerte importante pour le moment"),
+        auto* l = texte(selon(QStringLiteral("Aucune alerte importante pour le moment"),
                                     QStringLiteral("No important alerts at the moment")),
                         QStringLiteral("color: #1F2937; font-size: 14px;"));
         l->setAlignment(Qt::AlignCenter);
@@ -807,7 +761,7 @@ QString DashboardPage::dateActivite(const std::optional<QDateTime>& date, const 
 
 QString DashboardPage::dashboardRoleLabel(const std::optional<Role>& role) {
     if (!role || role->nom.trimmed().isEmpty())
-        return selonLangue(QStringLiteral("Utilisateur"), QStringLiteral("User"));
+        return selon(QStringLiteral("Utilisateur"), QStringLiteral("User"));
     if (!role->systeme)
         return role->nom.trimmed();
     static const QMap<QString, QPair<QString, QString>> libelles{
@@ -822,15 +776,15 @@ QString DashboardPage::dashboardRoleLabel(const std::optional<Role>& role) {
         {QStringLiteral("lecture_seule"), {QStringLiteral("Lecture seule"), QStringLiteral("Read-only")}},
     };
     const auto it = libelles.constFind(role->code);
-    return it == libelles.constEnd() ? role->nom.trimmed() : selonLangue(it->first, it->second);
+    return it == libelles.constEnd() ? role->nom.trimmed() : selon(it->first, it->second);
 }
 
 QString DashboardPage::dashboardEstablishmentLabel(const std::optional<QString>& nom,
                                                    const std::optional<QString>& code) {
     if (!nom || nom->isEmpty())
-        return selonLangue(QStringLiteral("Établissement"), QStringLiteral("Establishment"));
+        return selon(QStringLiteral("Établissement"), QStringLiteral("Establishment"));
     if (*nom == QStringLiteral("Entreprise principale") && code == QStringLiteral("PRINCIPAL"))
-        return selonLangue(QStringLiteral("Entreprise principale"), QStringLiteral("Main company"));
+        return selon(QStringLiteral("Entreprise principale"), QStringLiteral("Main company"));
     return *nom;
 }
 

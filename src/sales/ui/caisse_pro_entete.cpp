@@ -17,10 +17,6 @@ namespace zelvan {
 
 namespace {
 
-QString t(const char* fr, const char* en) {
-    return Page::selonLangue(QString::fromUtf8(fr), QString::fromUtf8(en));
-}
-
 QLabel* libelle(const QString& nom, qreal points, QFont::Weight poids, QRgb couleur) {
     auto* l = new QLabel;
     l->setObjectName(nom);
@@ -126,7 +122,7 @@ QString CaisseProEntete::texteTotal(double total, const QString& devise) {
 
 void CaisseProEntete::setEtat(const Etat& etat) {
     m_etat = etat;
-    m_sousTitre->setText(t("%1 article(s) dans le panier", "%1 item(s) in cart").arg(etat.nombreArticles));
+    m_sousTitre->setText(Page::selon("%1 article(s) dans le panier", "%1 item(s) in cart").arg(etat.nombreArticles));
     m_total->setText(texteTotal(etat.total, etat.devise));
     m_scanContinu->setEnabled(!etat.enregistrementEnCours);
     m_annulerScan->setEnabled(!etat.enregistrementEnCours && etat.peutAnnulerDernierScan);
@@ -135,12 +131,12 @@ void CaisseProEntete::setEtat(const Etat& etat) {
 }
 
 void CaisseProEntete::retraduire() {
-    m_titre->setText(t("Caisse Pro", "Pro register"));
+    m_titre->setText(Page::selon("Caisse Pro", "Pro register"));
     m_libelleTotal->setText(QStringLiteral("TOTAL"));
     const QList<QPair<QToolButton*, QString>> tips = {
-        {m_scanContinu, t("Scan continu", "Continuous scan")},
-        {m_annulerScan, t("Annuler le dernier scan", "Undo last scan")},
-        {m_annulerVente, t("Annuler la vente", "Cancel sale")},
+        {m_scanContinu, Page::selon("Scan continu", "Continuous scan")},
+        {m_annulerScan, Page::selon("Annuler le dernier scan", "Undo last scan")},
+        {m_annulerVente, Page::selon("Annuler la vente", "Cancel sale")},
     };
     for (const auto& [bouton, tip] : tips) {
         bouton->setToolTip(tip);

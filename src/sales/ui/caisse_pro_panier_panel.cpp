@@ -22,10 +22,6 @@ namespace zelvan {
 
 namespace {
 
-QString t(const char* fr, const char* en) {
-    return Page::selonLangue(QString::fromUtf8(fr), QString::fromUtf8(en));
-}
-
 QLabel* libelle(const QString& nom, qreal points = 10.5, QFont::Weight poids = QFont::Normal) {
     auto* l = new QLabel;
     l->setObjectName(nom);
@@ -158,14 +154,7 @@ QString CaisseProPanierPanel::texteTotal(double total) {
 }
 
 QString CaisseProPanierPanel::texteStock(double stock) {
-    if (!std::isfinite(stock)) {
-        return QString::number(stock);
-    }
-    QString texte = QString::number(stock, 'g', 15);
-    if (!texte.contains(QLatin1Char('.')) && !texte.contains(QLatin1Char('e'))) {
-        texte += QStringLiteral(".0");
-    }
-    return texte;
+    return DisplayFormats::decimal(stock);
 }
 
 int CaisseProPanierPanel::indexDe(qint64 produitId) const {
@@ -259,11 +248,11 @@ void CaisseProPanierPanel::majVide() {
 }
 
 void CaisseProPanierPanel::retraduire() {
-    m_titre->setText(t("Panier", "Cart"));
+    m_titre->setText(Page::selon("Panier", "Cart"));
     m_totalLibelle->setText(QStringLiteral("TOTAL"));
-    m_videTitre->setText(t("Le panier est vide", "The cart is empty"));
-    m_videSousTitre->setText(t("Ajoutez un produit ou scannez un code", "Add a product or scan a code"));
-    m_videCourt->setText(t("Vider le panier", "Empty cart"));
+    m_videTitre->setText(Page::selon("Le panier est vide", "The cart is empty"));
+    m_videSousTitre->setText(Page::selon("Ajoutez un produit ou scannez un code", "Add a product or scan a code"));
+    m_videCourt->setText(Page::selon("Vider le panier", "Empty cart"));
     for (LigneCaisseProPanier* carte : std::as_const(m_cartes)) {
         carte->retraduire();
     }

@@ -126,7 +126,7 @@ void AuthGate::resoudreDemarrage() {
         if (!m_present) {
             return;
         }
-        m_messageErreur = selonLangue(QStringLiteral("Impossible d’initialiser l’application : "),
+        m_messageErreur = selon(QStringLiteral("Impossible d’initialiser l’application : "),
                                       QStringLiteral("Unable to initialize the application: ")) +
                           MessageErreurApplicationService::pourUtilisateur(erreur);
         afficher(EtatDemarrage::erreur, true);
@@ -218,9 +218,9 @@ QWidget* AuthGate::construireEcran(EtatDemarrage etat) {
 void AuthGate::retranslate() {
     if (m_etat == EtatDemarrage::erreur) {
         if (auto* erreur = dynamic_cast<ErreurDemarrage*>(m_ecran.data())) {
-            erreur->afficher(m_messageErreur.value_or(selonLangue(QStringLiteral("Erreur inconnue."),
+            erreur->afficher(m_messageErreur.value_or(selon(QStringLiteral("Erreur inconnue."),
                                                                   QStringLiteral("Unknown error."))),
-                             selonLangue(QStringLiteral("Réessayer"), QStringLiteral("Retry")));
+                             selon(QStringLiteral("Réessayer"), QStringLiteral("Retry")));
         }
     }
 }

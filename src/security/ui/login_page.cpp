@@ -259,37 +259,37 @@ QWidget* LoginPage::construireAvantage(int index) {
 }
 
 void LoginPage::retranslate() {
-    m_titre->setText(selonLangue(QStringLiteral("Bienvenue !"), QStringLiteral("Welcome!")));
+    m_titre->setText(selon(QStringLiteral("Bienvenue !"), QStringLiteral("Welcome!")));
     m_sousTitre->setText(
-        selonLangue(QStringLiteral("Connectez-vous pour continuer"), QStringLiteral("Sign in to continue")));
-    const QString entreprise = selonLangue(QStringLiteral("Entreprise"), QStringLiteral("Company"));
+        selon(QStringLiteral("Connectez-vous pour continuer"), QStringLiteral("Sign in to continue")));
+    const QString entreprise = selon(QStringLiteral("Entreprise"), QStringLiteral("Company"));
     m_entrepriseUnique->setLegende(entreprise);
     m_entrepriseChoix->setLibelle(entreprise);
     m_entrepriseChoix->setMessageObligatoire(
-        selonLangue(QStringLiteral("Sélectionnez une entreprise."), QStringLiteral("Select a company.")));
+        selon(QStringLiteral("Sélectionnez une entreprise."), QStringLiteral("Select a company.")));
     m_utilisateur->setIndication(
-        selonLangue(QStringLiteral("Nom d’utilisateur ou email"), QStringLiteral("Username or email")));
+        selon(QStringLiteral("Nom d’utilisateur ou email"), QStringLiteral("Username or email")));
     m_utilisateur->setRegle([](const QString& texte) {
-        return texte.trimmed().isEmpty() ? selonLangue(QStringLiteral("Saisissez votre nom d’utilisateur."),
+        return texte.trimmed().isEmpty() ? selon(QStringLiteral("Saisissez votre nom d’utilisateur."),
                                                        QStringLiteral("Enter your username."))
                                          : QString();
     });
-    m_motDePasse->setIndication(selonLangue(QStringLiteral("Mot de passe"), QStringLiteral("Password")));
+    m_motDePasse->setIndication(selon(QStringLiteral("Mot de passe"), QStringLiteral("Password")));
     m_motDePasse->setRegle([](const QString& texte) {
         // White space counts: a password of spaces reaches the service.
-        return texte.isEmpty() ? selonLangue(QStringLiteral("Saisissez votre mot de passe."),
+        return texte.isEmpty() ? selon(QStringLiteral("Saisissez votre mot de passe."),
                                              QStringLiteral("Enter your password."))
                                : QString();
     });
-    m_souvenir->setText(selonLangue(QStringLiteral("Se souvenir de moi"), QStringLiteral("Remember me")));
+    m_souvenir->setText(selon(QStringLiteral("Se souvenir de moi"), QStringLiteral("Remember me")));
     m_oublie->setText(
-        selonLangue(QStringLiteral("Mot de passe oublié ?"), QStringLiteral("Forgot password?")));
-    m_connexion->setText(selonLangue(QStringLiteral("Se connecter"), QStringLiteral("Sign in")));
+        selon(QStringLiteral("Mot de passe oublié ?"), QStringLiteral("Forgot password?")));
+    m_connexion->setText(selon(QStringLiteral("Se connecter"), QStringLiteral("Sign in")));
     m_connexion->setAccessibleName(m_connexion->text());
-    m_ou->setText(selonLangue(QStringLiteral("OU"), QStringLiteral("OR")));
+    m_ou->setText(selon(QStringLiteral("OU"), QStringLiteral("OR")));
     m_horsConnexion->setText(
-        selonLangue(QStringLiteral("Accéder sans connexion"), QStringLiteral("Access offline")));
-    m_horsConnexion->setSousTitre(selonLangue(QStringLiteral("Utiliser l’application hors ligne"),
+        selon(QStringLiteral("Accéder sans connexion"), QStringLiteral("Access offline")));
+    m_horsConnexion->setSousTitre(selon(QStringLiteral("Utiliser l’application hors ligne"),
                                               QStringLiteral("Use the application offline")));
     const QPair<QString, QString> avantages[3][2] = {
         {{QStringLiteral("Sécurisé"), QStringLiteral("Secure")},
@@ -301,8 +301,8 @@ void LoginPage::retranslate() {
           QStringLiteral("Manage your stock with ease")}},
     };
     for (int i = 0; i < m_textesAvantages.size() && i < 3; ++i) {
-        m_textesAvantages[i].first->setText(selonLangue(avantages[i][0].first, avantages[i][0].second));
-        m_textesAvantages[i].second->setText(selonLangue(avantages[i][1].first, avantages[i][1].second));
+        m_textesAvantages[i].first->setText(selon(avantages[i][0].first, avantages[i][0].second));
+        m_textesAvantages[i].second->setText(selon(avantages[i][1].first, avantages[i][1].second));
     }
     // A message already shown is redrawn in the new language when it is one of ours.
     m_erreur->setText(messageErreur().value_or(QString()));
@@ -454,7 +454,7 @@ std::optional<QString> LoginPage::messageErreur() const {
     if (!m_messageErreur) {
         return std::nullopt;
     }
-    return selonLangue(m_messageErreur->first, m_messageErreur->second);
+    return selon(m_messageErreur->first, m_messageErreur->second);
 }
 
 LoginPage::Texte LoginPage::messageErreurConnexion(std::exception_ptr erreur) {
@@ -494,7 +494,7 @@ LoginPage::Texte LoginPage::messageErreurConnexion(std::exception_ptr erreur) {
 void LoginPage::motDePasseOublie() {
     MessageBar::show(
         this,
-        selonLangue(QStringLiteral("Contactez un administrateur de votre entreprise pour réinitialiser votre "
+        selon(QStringLiteral("Contactez un administrateur de votre entreprise pour réinitialiser votre "
                                    "mot de passe."),
                     QStringLiteral("Contact an administrator in your company to reset your password.")));
 }
@@ -502,7 +502,7 @@ void LoginPage::motDePasseOublie() {
 void LoginPage::accederHorsConnexion() {
     MessageBar::show(
         this,
-        selonLangue(QStringLiteral("ZelVan Rozududu fonctionne déjà hors ligne. Identifiez-vous avec votre "
+        selon(QStringLiteral("ZelVan Rozududu fonctionne déjà hors ligne. Identifiez-vous avec votre "
                                    "compte local pour protéger vos données."),
                     QStringLiteral("ZelVan Rozududu already works offline. Sign in with your local account "
                                    "to protect your data.")));

@@ -26,10 +26,6 @@ namespace zelvan {
 
 namespace {
 
-QString selon(const char* fr, const char* en) {
-    return Page::selonLangue(QString::fromUtf8(fr), QString::fromUtf8(en));
-}
-
 // The detail of one movement: the product's name in large type and the direction badge
 // above the rows of the kit's detail dialog.
 void ajouterEntete(DetailDialog* dialogue, const MouvementStock& m) {
@@ -37,7 +33,7 @@ void ajouterEntete(DetailDialog* dialogue, const MouvementStock& m) {
     auto* entete = new QWidget;
     auto* ligne = new QHBoxLayout(entete);
     ligne->setContentsMargins(0, 0, 0, 0);
-    auto* nom = new StyledLabel(m.produitNom.trimmed().isEmpty() ? selon("Non renseigné", "Not provided")
+    auto* nom = new StyledLabel(m.produitNom.trimmed().isEmpty() ? Page::selon("Non renseigné", "Not provided")
                                                                  : m.produitNom);
     nom->setObjectName(QStringLiteral("movement-detail-product"));
     nom->setTextFormat(Qt::PlainText);
