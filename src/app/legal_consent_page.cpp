@@ -125,15 +125,13 @@ void LegalConsentPage::retranslate() {
             break;
         case LegalDocumentType::privacy:
             bouton->setText(selon(QStringLiteral("Lire la Politique de confidentialité"),
-                                        QStringLiteral("Read the Privacy Policy")));
+                                  QStringLiteral("Read the Privacy Policy")));
             break;
         case LegalDocumentType::termsOfSale:
-            bouton->setText(
-                selon(QStringLiteral("Lire les CGV"), QStringLiteral("Read the Terms of Sale")));
+            bouton->setText(selon(QStringLiteral("Lire les CGV"), QStringLiteral("Read the Terms of Sale")));
             break;
         case LegalDocumentType::termsOfUse:
-            bouton->setText(
-                selon(QStringLiteral("Lire les CGU"), QStringLiteral("Read the Terms of Use")));
+            bouton->setText(selon(QStringLiteral("Lire les CGU"), QStringLiteral("Read the Terms of Use")));
             break;
         }
     }
@@ -185,7 +183,7 @@ void LegalConsentPage::continuer() {
         qWarning().noquote() << "[consentement] Enregistrement impossible :" << detail;
         MessageBar::show(this,
                          selon(QStringLiteral("Impossible d’enregistrer votre acceptation : %1"),
-                                     QStringLiteral("Unable to save your acceptance: %1"))
+                               QStringLiteral("Unable to save your acceptance: %1"))
                              .arg(detail),
                          MessageBar::Kind::Error);
         return;

@@ -1,5 +1,4 @@
 #include "catalogue/code_produit_service.h"
-#include "ui/theme/display_formats.h"
 #include "catalogue/produit_service.h"
 #include "catalogue/ui/ajouter_produit_page.h"
 #include "catalogue/ui/produits_liste_modele.h"
@@ -15,6 +14,7 @@
 #include "ui/forms/zelvan_button.h"
 #include "ui/lists/chargeur_vignettes.h"
 #include "ui/lists/model_card_list_view.h"
+#include "ui/theme/display_formats.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -389,8 +389,7 @@ TEST_F(ProductPages, RowAlertsAndButtons) {
         const ContenuCarte c = page.modele()->contenu(i);
         EXPECT_EQ(c.lignes.at(2).segments.first().texte, alertes.at(i)) << i;
         EXPECT_EQ(c.lignes.at(1).segments.first().texte.trimmed(),
-                  QStringLiteral("Stock : ") +
-                      DisplayFormats::decimal(QList<double>{0, 3, 6}.at(i)));
+                  QStringLiteral("Stock : ") + DisplayFormats::decimal(QList<double>{0, 3, 6}.at(i)));
         EXPECT_EQ(c.actions.size(), 2);
     }
     EXPECT_FALSE(page.boutonAjouter()->isHidden());

@@ -141,15 +141,16 @@ TEST(EnregistrementFormulaire, ALaunchedSaveRunsOneTurnLaterAndOnce) {
 // A save whose work runs on a worker hands its value back on the UI thread.
 TEST(EnregistrementFormulaire, ASaveOnAWorkerHandsItsValueBackToThePage) {
     Formulaire f;
-    f.sauvegarde.lancerEnTache<int>([] { return 41; },
-                                    [](const int& v) -> EnregistrementFormulaire::Issue { return QVariant(v + 1); });
+    f.sauvegarde.lancerEnTache<int>(
+        [] { return 41; }, [](const int& v) -> EnregistrementFormulaire::Issue { return QVariant(v + 1); });
     EXPECT_TRUE(f.sauvegarde.enCours());
     ASSERT_TRUE(test::attendre([&] { return f.resultat.has_value(); }));
     EXPECT_EQ(*f.resultat, QVariant(42));
 
     Formulaire g;
-    g.sauvegarde.lancerEnTache<int>([]() -> int { throw ArgumentError(QStringLiteral("Refusé.")); },
-                                    [](const int&) -> EnregistrementFormulaire::Issue { return QVariant(true); });
+    g.sauvegarde.lancerEnTache<int>(
+        []() -> int { throw ArgumentError(QStringLiteral("Refusé.")); },
+        [](const int&) -> EnregistrementFormulaire::Issue { return QVariant(true); });
     ASSERT_TRUE(test::attendre([&] { return !g.sauvegarde.enCours(); }));
     EXPECT_FALSE(g.resultat.has_value());
     MessageBar* barre = MessageBar::of(g.page, false);

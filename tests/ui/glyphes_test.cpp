@@ -39,7 +39,8 @@ TEST(Glyphes, EveryGlyphMatchesItsReferencePixelForPixel) {
     ASSERT_FALSE(reference.isNull());
     reference = reference.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     const QImage dessinee = planche();
-    ASSERT_EQ(dessinee.size(), reference.size()) << "a glyph was added or removed: the reference must be redrawn";
+    ASSERT_EQ(dessinee.size(), reference.size())
+        << "a glyph was added or removed: the reference must be redrawn";
     for (int i = 0; i < kNombreGlyphes; ++i) {
         const QRect rangee(0, i * 37, dessinee.width(), 37);
         EXPECT_TRUE(dessinee.copy(rangee) == reference.copy(rangee)) << "glyph number " << i;

@@ -142,13 +142,15 @@ QWidget* CaissePage::vueSansSession() {
     auto* titre = CartesCaisse::texte(selon("Aucune caisse ouverte", "No open register"), 15, QFont::Bold);
     titre->setAlignment(Qt::AlignHCenter);
     c->contenu()->addWidget(titre);
-    auto* aide = CartesCaisse::texte(selon("Ouvrez une caisse avant d’enregistrer les entrées et les sorties.",
-                                       "Open a register before recording inflows and outflows."),
-                                     10.5, QFont::Normal, QColor::fromRgb(ModuleTheme::onSurfaceVariant));
+    auto* aide =
+        CartesCaisse::texte(selon("Ouvrez une caisse avant d’enregistrer les entrées et les sorties.",
+                                  "Open a register before recording inflows and outflows."),
+                            10.5, QFont::Normal, QColor::fromRgb(ModuleTheme::onSurfaceVariant));
     aide->setAlignment(Qt::AlignHCenter);
     c->contenu()->addWidget(aide);
     if (m_securite.peut(QStringLiteral("ventes.creer"))) {
-        auto* ouvrir = bouton(QStringLiteral("register-open"), selon("Ouvrir la caisse", "Open register"), true);
+        auto* ouvrir =
+            bouton(QStringLiteral("register-open"), selon("Ouvrir la caisse", "Open register"), true);
         connect(ouvrir, &QPushButton::clicked, this, [this] { demander(Op::Ouverture); });
         c->contenu()->addSpacing(8);
         c->contenu()->addWidget(ouvrir, 0, Qt::AlignHCenter);
@@ -167,8 +169,8 @@ QList<QWidget*> CaissePage::vueOuverte() {
     auto* textes = new QVBoxLayout;
     textes->setSpacing(2);
     textes->addWidget(CartesCaisse::texte(selon("Caisse ouverte", "Register open"), 13, QFont::Bold));
-    textes->addWidget(CartesCaisse::texte(selon("Session actuellement active", "Session currently active"), 10,
-                                          QFont::Normal, QColor::fromRgb(ModuleTheme::onSurfaceVariant)));
+    textes->addWidget(CartesCaisse::texte(selon("Session actuellement active", "Session currently active"),
+                                          10, QFont::Normal, QColor::fromRgb(ModuleTheme::onSurfaceVariant)));
     entete->addLayout(textes, 1);
     entete->addWidget(CartesCaisse::badgeStatut(true, fr()), 0, Qt::AlignTop);
     statut->contenu()->addLayout(entete);
@@ -182,12 +184,13 @@ QList<QWidget*> CaissePage::vueOuverte() {
     statut->contenu()->addWidget(solde);
     auto* tuiles = new QHBoxLayout;
     tuiles->setSpacing(12);
-    auto* fond =
-        new SummaryTile(Glyphes::icone(G::Billets, QColor::fromRgb(ModuleTheme::primary)),
-                        selon("Fond initial", "Initial fund"), CartesCaisse::montant(s.fondInitial, s.devise));
+    auto* fond = new SummaryTile(Glyphes::icone(G::Billets, QColor::fromRgb(ModuleTheme::primary)),
+                                 selon("Fond initial", "Initial fund"),
+                                 CartesCaisse::montant(s.fondInitial, s.devise));
     fond->setObjectName(QStringLiteral("register-initial-fund"));
-    auto* ouverture = new SummaryTile(Glyphes::icone(G::Calendrier, QColor::fromRgb(ModuleTheme::primary)),
-                                      selon("Ouverture", "Opening"), DisplayFormats::dateHeure(s.dateOuverture));
+    auto* ouverture =
+        new SummaryTile(Glyphes::icone(G::Calendrier, QColor::fromRgb(ModuleTheme::primary)),
+                        selon("Ouverture", "Opening"), DisplayFormats::dateHeure(s.dateOuverture));
     ouverture->setObjectName(QStringLiteral("register-opening-time"));
     tuiles->addWidget(fond, 1);
     tuiles->addWidget(ouverture, 1);
@@ -217,8 +220,8 @@ QList<QWidget*> CaissePage::vueOuverte() {
     auto* titre = new QWidget;
     auto* ligneTitre = new QHBoxLayout(titre);
     ligneTitre->setContentsMargins(4, 8, 4, 0);
-    ligneTitre->addWidget(CartesCaisse::texte(selon("Mouvements récents", "Recent movements"), 12, QFont::Bold),
-                          1);
+    ligneTitre->addWidget(
+        CartesCaisse::texte(selon("Mouvements récents", "Recent movements"), 12, QFont::Bold), 1);
     auto* compte = CartesCaisse::texte(fr() ? QStringLiteral("%1 mouvement(s)").arg(m_mouvements.size())
                                             : QStringLiteral("movement count %1").arg(m_mouvements.size()),
                                        10, QFont::Normal, QColor::fromRgb(ModuleTheme::onSurfaceVariant));
@@ -328,15 +331,16 @@ void CaissePage::confirmerCloture(const ResultatDialogueMontant& r) {
         return;
     }
     const double solde = m_session->fondTheorique;
-    const QString message =
-        selon("Solde théorique", "Theoretical balance") + QStringLiteral(" : ") +
-        CartesCaisse::montant(solde, devise()) + QLatin1Char('\n') + selon("Montant compté", "Counted amount") +
-        QStringLiteral(" : ") + CartesCaisse::montant(r.montant, devise()) + QStringLiteral("\n\n") +
-        selon("Écart", "Variance") + QStringLiteral(" : ") + CartesCaisse::montant(r.montant - solde, devise());
+    const QString message = selon("Solde théorique", "Theoretical balance") + QStringLiteral(" : ") +
+                            CartesCaisse::montant(solde, devise()) + QLatin1Char('\n') +
+                            selon("Montant compté", "Counted amount") + QStringLiteral(" : ") +
+                            CartesCaisse::montant(r.montant, devise()) + QStringLiteral("\n\n") +
+                            selon("Écart", "Variance") + QStringLiteral(" : ") +
+                            CartesCaisse::montant(r.montant - solde, devise());
     QPointer<CaissePage> pageVivante(this);
     m_confirmation = ConfirmationDialog::demander(
-        this, selon("Confirmer la clôture", "Confirm register closing"), message, selon("Confirmer", "Confirm"),
-        selon("Annuler", "Cancel"), [pageVivante, r](bool oui) {
+        this, selon("Confirmer la clôture", "Confirm register closing"), message,
+        selon("Confirmer", "Confirm"), selon("Annuler", "Cancel"), [pageVivante, r](bool oui) {
             if (!pageVivante || !oui) {
                 return;
             }

@@ -108,9 +108,10 @@ void DetailCaissePage::afficher() {
         return;
     }
     if (m_erreur) {
-        m_liste->afficherErreur(selon("Impossible de charger cette caisse.", "Unable to load this register.") +
-                                    QStringLiteral("\n") + *m_erreur,
-                                selon("Réessayer", "Retry"));
+        m_liste->afficherErreur(
+            selon("Impossible de charger cette caisse.", "Unable to load this register.") +
+                QStringLiteral("\n") + *m_erreur,
+            selon("Réessayer", "Retry"));
         return;
     }
     QList<QWidget*> vues{carteEntete(), carteResume(), carteInformations()};
@@ -131,7 +132,7 @@ void DetailCaissePage::afficher() {
         auto* l = new QHBoxLayout;
         l->addWidget(CartesCaisse::icone(G::Information, QColor::fromRgb(ModuleTheme::hint), 20));
         l->addWidget(CartesCaisse::texte(selon("Aucun mouvement enregistré pour cette caisse.",
-                                           "No movement recorded for this register.")),
+                                               "No movement recorded for this register.")),
                      1);
         vide->contenu()->addLayout(l);
         vues << vide;
@@ -178,7 +179,8 @@ QWidget* DetailCaissePage::carteEntete() {
 QWidget* DetailCaissePage::carteResume() {
     const Caisse& s = *m_session;
     auto* c = carte(QStringLiteral("register-detail-summary"));
-    c->contenu()->addWidget(CartesCaisse::texte(selon("Résumé financier", "Financial summary"), 12, QFont::Bold));
+    c->contenu()->addWidget(
+        CartesCaisse::texte(selon("Résumé financier", "Financial summary"), 12, QFont::Bold));
     auto* grille = new QGridLayout;
     grille->setSpacing(10);
     const QColor bleu = QColor::fromRgb(ModuleTheme::primary);

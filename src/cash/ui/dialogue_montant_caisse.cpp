@@ -21,16 +21,17 @@ Libelles libelles(DialogueMontantCaisse::Operation operation) {
         return {Page::selon("Ouvrir la caisse", "Open register"), Page::selon("Fond initial", "Initial fund"),
                 Page::selon("Ouvrir", "Open")};
     case Operation::Entree:
-        return {Page::selon("Entrée de caisse", "Cash inflow"), Page::selon("Montant reçu", "Amount received"),
-                Page::selon("Enregistrer", "Save")};
+        return {Page::selon("Entrée de caisse", "Cash inflow"),
+                Page::selon("Montant reçu", "Amount received"), Page::selon("Enregistrer", "Save")};
     case Operation::Sortie:
-        return {Page::selon("Sortie de caisse", "Cash outflow"), Page::selon("Montant retiré", "Amount withdrawn"),
-                Page::selon("Enregistrer", "Save")};
+        return {Page::selon("Sortie de caisse", "Cash outflow"),
+                Page::selon("Montant retiré", "Amount withdrawn"), Page::selon("Enregistrer", "Save")};
     case Operation::Cloture:
         break;
     }
     return {Page::selon("Clôturer la caisse", "Close register"),
-            Page::selon("Montant réellement compté", "Actual counted amount"), Page::selon("Clôturer", "Close")};
+            Page::selon("Montant réellement compté", "Actual counted amount"),
+            Page::selon("Clôturer", "Close")};
 }
 } // namespace
 

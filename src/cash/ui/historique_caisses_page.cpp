@@ -75,9 +75,10 @@ void HistoriqueCaissesPage::afficher() {
                                     QStringLiteral("\n") + *m_erreur,
                                 selon("Réessayer", "Retry"));
     } else if (m_sessions.isEmpty()) {
-        m_liste->afficherVide(selon("Aucun historique de caisse", "No register history") + QStringLiteral("\n") +
+        m_liste->afficherVide(selon("Aucun historique de caisse", "No register history") +
+                              QStringLiteral("\n") +
                               selon("Les sessions de caisse ouvertes et clôturées apparaîtront ici.",
-                                "Open and closed register sessions will appear here."));
+                                    "Open and closed register sessions will appear here."));
     } else {
         QList<QWidget*> cartes;
         for (const Caisse& c : m_sessions) {
@@ -92,7 +93,8 @@ QWidget* HistoriqueCaissesPage::carte(const Caisse& s) {
     auto* c = new ListTileCard;
     c->setObjectName(QStringLiteral("register-session-%1").arg(s.id.value_or(0)));
     c->setGlyphe(std::nullopt);
-    c->setTitre(ouverte ? selon("Caisse ouverte", "Register open") : selon("Caisse clôturée", "Register closed"));
+    c->setTitre(ouverte ? selon("Caisse ouverte", "Register open")
+                        : selon("Caisse clôturée", "Register closed"));
     c->setSousTitre(selon("Ouverture : ", "Opening: ") + DisplayFormats::dateHeure(s.dateOuverture));
     c->setFin(CartesCaisse::badgeStatut(ouverte, fr()));
     auto* details = new QWidget;
@@ -129,7 +131,8 @@ QWidget* HistoriqueCaissesPage::carte(const Caisse& s) {
               false, QStringLiteral("session-closing"));
     }
     if (!s.utilisateurNom.trimmed().isEmpty()) {
-        ligne(G::Personne, selon("Utilisateur", "User"), s.utilisateurNom, false, QStringLiteral("session-user"));
+        ligne(G::Personne, selon("Utilisateur", "User"), s.utilisateurNom, false,
+              QStringLiteral("session-user"));
     }
     grille->setColumnStretch(1, 1);
     c->contenu()->addWidget(CartesCaisse::separateur());

@@ -1,6 +1,5 @@
 #include "catalogue/ui/ajouter_produit_page.h"
 
-#include "ui/theme/display_formats.h"
 #include "catalogue/code_produit_service.h"
 #include "catalogue/produit_service.h"
 #include "catalogue/quantite_x2.h"
@@ -19,8 +18,11 @@
 #include "ui/layout/zelvan_module_scaffold.h"
 #include "ui/lists/status_chip.h"
 #include "ui/navigator.h"
+#include "ui/theme/couleurs_pages.h"
+#include "ui/theme/display_formats.h"
 #include "ui/theme/glyphes.h"
 #include "ui/theme/module_theme.h"
+#include "ui/theme/styles_pages.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -209,7 +211,7 @@ void AjouterProduitPage::construire() {
         carte->contenu()->setContentsMargins(16, 12, 16, 12);
         carte->contenu()->setSpacing(8);
         m_titreCodes = new QLabel;
-        m_titreCodes->setStyleSheet(QStringLiteral("font-weight: 600;"));
+        m_titreCodes->setStyleSheet(StylesPages::poids(600));
         carte->contenu()->addWidget(m_titreCodes);
         m_lignesCodes = new QVBoxLayout;
         m_lignesCodes->setSpacing(6);
@@ -289,7 +291,8 @@ void AjouterProduitPage::construire() {
     // A field the form could not read is named in the page's own sentence.
     m_sauvegarde->setTraitementEchec([this](const std::exception& erreur) {
         if (const auto* saisie = dynamic_cast<const ErreurSaisie*>(&erreur)) {
-            MessageBar::show(this, selon("Erreur : ", "Error: ") + saisie->m_message, MessageBar::Kind::Error);
+            MessageBar::show(this, selon("Erreur : ", "Error: ") + saisie->m_message,
+                             MessageBar::Kind::Error);
         } else {
             MessageBar::showFailure(this, selon("Erreur : ", "Error: "), erreur);
         }
@@ -406,8 +409,9 @@ void AjouterProduitPage::majApercu() {
             image.scaled(kCoteApercu, kCoteApercu, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
         p.drawImage(QPoint((kCoteApercu - carre.width()) / 2, (kCoteApercu - carre.height()) / 2), carre);
     } else {
-        p.fillRect(pix.rect(), QColor(0xE5, 0xE7, 0xEB));
-        Glyphes::dessiner(p, QRectF(45, 45, 60, 60), Glyphes::Glyphe::Boite, QColor(0x9C, 0xA3, 0xAF));
+        p.fillRect(pix.rect(), CouleursPages::couleur(CouleursPages::fondApercuProduit));
+        Glyphes::dessiner(p, QRectF(45, 45, 60, 60), Glyphes::Glyphe::Boite,
+                          CouleursPages::couleur(CouleursPages::glypheImageProduit));
     }
     p.end();
     m_apercu->setPixmap(pix);
@@ -594,14 +598,14 @@ void AjouterProduitPage::afficherCodes() {
         textes->setSpacing(2);
         auto* code = new QLabel(c.code);
         code->setTextFormat(Qt::PlainText);
-        code->setStyleSheet(QStringLiteral("font-weight: 600;"));
+        code->setStyleSheet(StylesPages::poids(600));
         QString detail = c.typeCode + QStringLiteral(" · ") + c.source;
         if (!c.actif) {
             detail += QStringLiteral(" · ") + selon("Inactif", "Inactive");
         }
         auto* sous = new QLabel(detail);
         sous->setTextFormat(Qt::PlainText);
-        sous->setStyleSheet(QStringLiteral("color: #4B5563;"));
+        sous->setStyleSheet(StylesPages::couleurTexte(QColor::fromRgb(ModuleTheme::onSurfaceVariant)));
         textes->addWidget(code);
         textes->addWidget(sous);
         h->addLayout(textes, 1);

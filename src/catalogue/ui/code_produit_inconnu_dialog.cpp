@@ -25,8 +25,8 @@ CodeProduitInconnuDialog::CodeProduitInconnuDialog(bool peutCreerProduit, const 
     setObjectName(QStringLiteral("unknown-code-dialog"));
     using A = ActionCodeProduitInconnu;
     ajouterChoix(QStringLiteral("unknown-code-cancel"),
-                 Page::selon(QStringLiteral("Annuler"), QStringLiteral("Cancel")),
-                 ZelvanButton::Genre::Texte, std::nullopt, static_cast<int>(A::annuler));
+                 Page::selon(QStringLiteral("Annuler"), QStringLiteral("Cancel")), ZelvanButton::Genre::Texte,
+                 std::nullopt, static_cast<int>(A::annuler));
     ajouterChoix(QStringLiteral("unknown-code-retry"),
                  Page::selon(QStringLiteral("Réessayer"), QStringLiteral("Retry")),
                  ZelvanButton::Genre::Contour, Glyphes::Glyphe::Actualiser, static_cast<int>(A::ressayer));

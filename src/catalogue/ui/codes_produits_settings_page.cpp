@@ -224,32 +224,30 @@ void CodesProduitsSettingsPage::retranslate() {
         selon(QStringLiteral("Tester le retour succès"), QStringLiteral("Test success feedback")));
     m_testerErreur->setText(
         selon(QStringLiteral("Tester le retour erreur"), QStringLiteral("Test error feedback")));
-    m_scanner->setLibelle(
-        selon(QStringLiteral("Scanner par défaut"), QStringLiteral("Default scanner")));
-    m_scanner->setOptions({{selon(QStringLiteral("Caméra"), QStringLiteral("Camera")),
-                            static_cast<int>(ScannerParDefaut::camera)},
-                           {selon(QStringLiteral("Lecteur HID USB/Bluetooth"),
-                                        QStringLiteral("USB/Bluetooth HID reader")),
-                            static_cast<int>(ScannerParDefaut::hid)},
-                           {QStringLiteral("Saisie manuelle"), static_cast<int>(ScannerParDefaut::manuel)}});
+    m_scanner->setLibelle(selon(QStringLiteral("Scanner par défaut"), QStringLiteral("Default scanner")));
+    m_scanner->setOptions(
+        {{selon(QStringLiteral("Caméra"), QStringLiteral("Camera")),
+          static_cast<int>(ScannerParDefaut::camera)},
+         {selon(QStringLiteral("Lecteur HID USB/Bluetooth"), QStringLiteral("USB/Bluetooth HID reader")),
+          static_cast<int>(ScannerParDefaut::hid)},
+         {QStringLiteral("Saisie manuelle"), static_cast<int>(ScannerParDefaut::manuel)}});
     m_continu->setTitre(QStringLiteral("Mode scan continu par défaut"));
     m_continu->setSousTitre(QStringLiteral("Oriente le bouton principal vers le scan continu."));
     m_delai->setLibelle(selon(QStringLiteral("Délai anti-rebond (300 à 5000 ms)"),
-                                    QStringLiteral("Debounce delay (300 to 5000 ms)")));
+                              QStringLiteral("Debounce delay (300 to 5000 ms)")));
     m_delai->setAide(QStringLiteral("1200 ms : usage normal"));
     m_prefixe->setLibelle(selon(QStringLiteral("Préfixe interne"), QStringLiteral("Internal prefix")));
-    m_prefixeDefaut->setText(selon(QStringLiteral("Réinitialiser le préfixe à ZSP-"),
-                                         QStringLiteral("Reset prefix to ZSP-")));
-    m_quantite->setLibelle(
-        selon(QStringLiteral("Quantité par défaut"), QStringLiteral("Default quantity")));
+    m_prefixeDefaut->setText(
+        selon(QStringLiteral("Réinitialiser le préfixe à ZSP-"), QStringLiteral("Reset prefix to ZSP-")));
+    m_quantite->setLibelle(selon(QStringLiteral("Quantité par défaut"), QStringLiteral("Default quantity")));
     m_taille->setLibelle(selon(QStringLiteral("Taille par défaut"), QStringLiteral("Default size")));
     QList<QPair<QString, QVariant>> tailles;
     for (const QString& cle : {QStringLiteral("30x20"), QStringLiteral("40x25"), QStringLiteral("50x30")}) {
         tailles.append({TaillesEtiquetteProduit::libelle(cle), cle});
     }
     m_taille->setOptions(tailles);
-    m_support->setLibelle(selon(QStringLiteral("Support d’impression par défaut"),
-                                      QStringLiteral("Default print medium")));
+    m_support->setLibelle(
+        selon(QStringLiteral("Support d’impression par défaut"), QStringLiteral("Default print medium")));
     m_support->setOptions(
         {{QStringLiteral("A4"), static_cast<int>(SupportImpressionParDefaut::a4)},
          {QStringLiteral("Thermique 58 mm"), static_cast<int>(SupportImpressionParDefaut::thermique58)},
@@ -378,9 +376,9 @@ void CodesProduitsSettingsPage::reinitialiser() {
     auto* dialogue = ConfirmationDialog::demander(
         this,
         selon(QStringLiteral("Restaurer les valeurs par défaut ?"),
-                    QStringLiteral("Restore default values?")),
+              QStringLiteral("Restore default values?")),
         selon(QStringLiteral("Les réglages personnalisés du scanner seront remplacés."),
-                    QStringLiteral("Your custom scanner settings will be replaced.")),
+              QStringLiteral("Your custom scanner settings will be replaced.")),
         selon(QStringLiteral("Réinitialiser"), QStringLiteral("Reset")),
         selon(QStringLiteral("Annuler"), QStringLiteral("Cancel")), [pageVivante](bool confirme) {
             if (!confirme || !pageVivante) {

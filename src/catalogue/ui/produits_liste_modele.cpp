@@ -1,8 +1,9 @@
 #include "catalogue/ui/produits_liste_modele.h"
 
-#include "ui/theme/display_formats.h"
 #include "ui/lists/chargeur_vignettes.h"
 #include "ui/page.h"
+#include "ui/theme/couleurs_pages.h"
+#include "ui/theme/display_formats.h"
 #include "ui/theme/glyphes.h"
 #include "ui/theme/module_theme.h"
 
@@ -14,16 +15,16 @@ namespace zelvan {
 namespace {
 
 constexpr int kCoteVignette = 48;
-const QColor kOrange(0xE6, 0x7E, 0x00);
-const QColor kGris(0x75, 0x75, 0x75);
+const QColor kOrange = CouleursPages::couleur(CouleursPages::orangeStockFaible);
+const QColor kGris = CouleursPages::couleur(CouleursPages::grisInactif);
 
 QPixmap vignetteParDefaut() {
     QPixmap pix(kCoteVignette * 2, kCoteVignette * 2);
     pix.setDevicePixelRatio(2.0);
-    pix.fill(QColor(0xE3, 0xEA, 0xF2));
+    pix.fill(CouleursPages::couleur(CouleursPages::fondVignetteProduit));
     QPainter p(&pix);
     Glyphes::dessiner(p, QRectF(12, 12, kCoteVignette - 24, kCoteVignette - 24), Glyphes::Glyphe::Boite,
-                      QColor(0x54, 0x6E, 0x7A));
+                      CouleursPages::couleur(CouleursPages::glypheVignetteProduit));
     return pix;
 }
 
@@ -128,14 +129,17 @@ ContenuCarte ProduitsListeModele::contenu(int ligne) const {
         c.badge = BadgeCarte{Page::selon("Inactif", "Inactive"), kGris};
     }
     c.lignes << LigneCarte{
-        {SegmentCarte{Page::selon("Catégorie : ", "Category: ") + p.categorie, {}, false, false, {}}}, 1, 10.5};
+        {SegmentCarte{Page::selon("Catégorie : ", "Category: ") + p.categorie, {}, false, false, {}}},
+        1,
+        10.5};
     c.lignes << LigneCarte{
         {SegmentCarte{QStringLiteral("Stock : ") + DisplayFormats::decimal(p.stock) + QStringLiteral("     "),
                       QColor::fromRgb(ModuleTheme::onSurface),
                       false,
                       false,
                       {}},
-         SegmentCarte{Page::selon("Prix : ", "Price: ") + DisplayFormats::decimal(p.prixVente) + QStringLiteral(" FCFA"),
+         SegmentCarte{Page::selon("Prix : ", "Price: ") + DisplayFormats::decimal(p.prixVente) +
+                          QStringLiteral(" FCFA"),
                       QColor::fromRgb(ModuleTheme::primary),
                       true,
                       false,

@@ -23,8 +23,7 @@
 
 namespace zelvan {
 
-namespace {
-} // namespace
+namespace {} // namespace
 
 ProduitsPage::ProduitsPage(ServicesFormulaireProduit services, QWidget* parent)
     : Page(parent), m_services(std::move(services)) {

@@ -1,10 +1,11 @@
 #include "catalogue/ui/scan_produit_feedback.h"
 
-#include "ui/theme/display_formats.h"
 #include "core/language_notifier.h"
 #include "core/langue_active.h"
 #include "ui/forms/form_style.h"
 #include "ui/page.h"
+#include "ui/theme/couleurs_pages.h"
+#include "ui/theme/display_formats.h"
 #include "ui/theme/module_theme.h"
 
 #include <QLabel>
@@ -13,7 +14,7 @@
 namespace zelvan {
 
 namespace {
-constexpr QRgb kBleuGris = 0xFF607D8B;
+constexpr QRgb kBleuGris = CouleursPages::bleuGris;
 } // namespace
 
 ScanProduitFeedback::ScanProduitFeedback(const EntreeHistoriqueScan& entree, QWidget* parent)
@@ -121,9 +122,8 @@ void ScanProduitFeedback::appliquer() {
                       texteQuantite(*m_entree.quantiteApres);
     }
     setSousTitre(lignes.join(QLatin1Char('\n')));
-    m_statut->setText(m_entree.annule
-                          ? Page::selon(QStringLiteral("Annulé"), QStringLiteral("Cancelled"))
-                          : libelleStatut(m_entree.statut));
+    m_statut->setText(m_entree.annule ? Page::selon(QStringLiteral("Annulé"), QStringLiteral("Cancelled"))
+                                      : libelleStatut(m_entree.statut));
     FormStyle::appliquerCouleurTexte(m_statut, couleur);
 }
 

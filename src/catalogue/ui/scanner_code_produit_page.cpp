@@ -17,6 +17,7 @@
 #include "ui/theme/glyphes.h"
 #include "ui/theme/live_image_view.h"
 #include "ui/theme/styled_label.h"
+#include "ui/theme/styles_pages.h"
 
 #include <QEvent>
 #include <QGridLayout>
@@ -130,8 +131,7 @@ void ScannerCodeProduitPage::construire() {
     m_banniere->setObjectName(QStringLiteral("scanner-banner"));
     m_banniere->setTextFormat(Qt::PlainText);
     m_banniere->setWordWrap(true);
-    m_banniere->setStyleSheet(
-        QStringLiteral("QLabel#scanner-banner { color: white; background: #B71C1C; padding: 12px 16px; }"));
+    m_banniere->setStyleSheet(StylesPages::scannerBanniere(QStringLiteral("scanner-banner")));
     FormStyle::appliquerPolice(m_banniere, 11, QFont::DemiBold);
     grille->addWidget(m_banniere, 0, 0, Qt::AlignTop);
 
@@ -140,8 +140,8 @@ void ScannerCodeProduitPage::construire() {
     m_panneau->setWidgetResizable(true);
     m_panneau->setFrameShape(QFrame::NoFrame);
     m_panneau->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_panneau->setStyleSheet(QStringLiteral("QScrollArea#scanner-bottom-panel, QWidget#scanner-bottom-content"
-                                            " { background: transparent; }"));
+    m_panneau->setStyleSheet(StylesPages::scannerPanneauTransparent(
+        QStringLiteral("scanner-bottom-panel"), QStringLiteral("scanner-bottom-content")));
     auto* contenu = new QWidget;
     contenu->setObjectName(QStringLiteral("scanner-bottom-content"));
     auto* centre = new QHBoxLayout(contenu);
@@ -183,7 +183,7 @@ QWidget* ScannerCodeProduitPage::construireVueErreur() {
     auto* vue = new QWidget;
     vue->setObjectName(QStringLiteral("scanner-error-view"));
     vue->setAttribute(Qt::WA_StyledBackground, true);
-    vue->setStyleSheet(QStringLiteral("QWidget#scanner-error-view { background: black; }"));
+    vue->setStyleSheet(StylesPages::fondNoir(QStringLiteral("scanner-error-view")));
     auto* v = new QVBoxLayout(vue);
     v->setContentsMargins(32, 32, 32, 32);
     v->setSpacing(16);
@@ -197,7 +197,7 @@ QWidget* ScannerCodeProduitPage::construireVueErreur() {
     m_messageErreurVue->setTextFormat(Qt::PlainText);
     m_messageErreurVue->setWordWrap(true);
     m_messageErreurVue->setAlignment(Qt::AlignCenter);
-    m_messageErreurVue->setStyleSheet(QStringLiteral("color: white;"));
+    m_messageErreurVue->setStyleSheet(StylesPages::couleurTexte(Qt::white));
     FormStyle::appliquerPolice(m_messageErreurVue, 12);
     v->addWidget(m_messageErreurVue);
     auto* boutons = new QHBoxLayout;
@@ -230,8 +230,8 @@ void ScannerCodeProduitPage::retranslate() {
     }
     m_reessayer->setText(selon(QStringLiteral("Réessayer"), QStringLiteral("Retry")));
     for (ZelvanButton* bouton : {m_saisie, m_saisieErreur}) {
-        bouton->setText(selon(QStringLiteral("Saisir le code manuellement"),
-                                    QStringLiteral("Enter code manually")));
+        bouton->setText(
+            selon(QStringLiteral("Saisir le code manuellement"), QStringLiteral("Enter code manually")));
     }
     for (ZelvanButton* bouton : {m_reessayer, m_saisie, m_saisieErreur}) {
         elargirPourLibelle(bouton);
@@ -471,9 +471,9 @@ void ScannerCodeProduitPage::majEtat() {
     const bool vueErreur = !m_autorise || m_erreurCamera.has_value();
     m_fond->setCurrentWidget(vueErreur ? m_vueErreur : static_cast<QWidget*>(m_apercu));
     if (!m_autorise) {
-        m_messageErreurVue->setText(m_erreur.value_or(
-            selon(QStringLiteral("Vous n’avez pas l’autorisation d’utiliser le scanner."),
-                        QStringLiteral("You are not authorized to use the scanner."))));
+        m_messageErreurVue->setText(
+            m_erreur.value_or(selon(QStringLiteral("Vous n’avez pas l’autorisation d’utiliser le scanner."),
+                                    QStringLiteral("You are not authorized to use the scanner."))));
     } else if (m_erreurCamera) {
         m_messageErreurVue->setText(*m_erreurCamera);
     }
@@ -514,8 +514,7 @@ SaisieCodeDialog::SaisieCodeDialog(QWidget* parent)
     setObjectName(QStringLiteral("manual-entry-dialog"));
     setModal(true);
     setMinimumWidth(420);
-    const QString titre =
-        Page::selon(QStringLiteral("Saisie manuelle"), QStringLiteral("Manual entry"));
+    const QString titre = Page::selon(QStringLiteral("Saisie manuelle"), QStringLiteral("Manual entry"));
     setWindowTitle(titre);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(28, 24, 28, 24);

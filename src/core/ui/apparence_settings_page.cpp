@@ -56,15 +56,15 @@ void ApparenceSettingsPage::retranslate() {
         if (valeur == QLatin1String("systeme")) {
             option->setText(selon(QStringLiteral("Thème système"), QStringLiteral("System theme")));
             option->setAccessibleDescription(selon(QStringLiteral("Suivre le réglage du téléphone"),
-                                                         QStringLiteral("Use the device setting")));
+                                                   QStringLiteral("Use the device setting")));
         } else if (valeur == QLatin1String("clair")) {
             option->setText(selon(QStringLiteral("Thème clair"), QStringLiteral("Light theme")));
         } else {
             option->setText(selon(QStringLiteral("Thème sombre"), QStringLiteral("Dark theme")));
         }
     }
-    m_secondeLigne->setText(selon(QStringLiteral("Suivre le réglage du téléphone"),
-                                        QStringLiteral("Use the device setting")));
+    m_secondeLigne->setText(
+        selon(QStringLiteral("Suivre le réglage du téléphone"), QStringLiteral("Use the device setting")));
 }
 
 void ApparenceSettingsPage::charger() {

@@ -83,9 +83,8 @@ BoutiqueSettingsPage::BoutiqueSettingsPage(AppSettingsService& settings, Securit
         connect(c.champ, &TextField::soumis, this, &BoutiqueSettingsPage::enregistrer);
     }
     const auto obligatoire = [](const QString& fr, const QString& en) {
-        return [fr, en](const QString& texte) {
-            return texte.trimmed().isEmpty() ? selon(fr, en) : QString();
-        };
+        return
+            [fr, en](const QString& texte) { return texte.trimmed().isEmpty() ? selon(fr, en) : QString(); };
     };
     champ(QStringLiteral("raisonSociale"))
         ->setRegle(obligatoire(QStringLiteral("Raison sociale obligatoire."),
@@ -98,10 +97,9 @@ BoutiqueSettingsPage::BoutiqueSettingsPage(AppSettingsService& settings, Securit
     champ(QStringLiteral("email"))->setRegle([](const QString& texte) {
         static const QRegularExpression forme(QStringLiteral("^[^@\\s]+@[^@\\s]+\\.[^@\\s]+$"));
         const QString t = texte.trimmed();
-        return t.isEmpty() || forme.match(t).hasMatch()
-                   ? QString()
-                   : selon(QStringLiteral("Adresse e-mail invalide."),
-                                 QStringLiteral("Invalid email address."));
+        return t.isEmpty() || forme.match(t).hasMatch() ? QString()
+                                                        : selon(QStringLiteral("Adresse e-mail invalide."),
+                                                                QStringLiteral("Invalid email address."));
     });
     champ(QStringLiteral("telephone"))->lineEdit()->setInputMethodHints(Qt::ImhDialableCharactersOnly);
     champ(QStringLiteral("email"))->lineEdit()->setInputMethodHints(Qt::ImhEmailCharactersOnly);
@@ -176,11 +174,10 @@ void BoutiqueSettingsPage::majLogo() {
 void BoutiqueSettingsPage::ouvrirSelecteurImage() {
     const QString dossier = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
     const QString chemin = QFileDialog::getOpenFileName(
-        this,
-        selon(QStringLiteral("Choisir le logo de la boutique"), QStringLiteral("Choose store logo")),
+        this, selon(QStringLiteral("Choisir le logo de la boutique"), QStringLiteral("Choose store logo")),
         dossier,
         selon(QStringLiteral("Images (*.png *.jpg *.jpeg *.bmp *.webp)"),
-                    QStringLiteral("Images (*.png *.jpg *.jpeg *.bmp *.webp)")));
+              QStringLiteral("Images (*.png *.jpg *.jpeg *.bmp *.webp)")));
     if (!chemin.isEmpty()) {
         choisirLogo(chemin);
     }
@@ -228,15 +225,15 @@ void BoutiqueSettingsPage::enregistrer() {
         if (pageVivante) {
             MessageBar::show(this,
                              selon(QStringLiteral("Informations de la boutique enregistrées."),
-                                         QStringLiteral("Store information saved.")),
+                                   QStringLiteral("Store information saved.")),
                              MessageBar::Kind::Success);
         }
     } catch (const std::exception& erreur) {
         if (pageVivante) {
-            MessageBar::showFailure(this,
-                                    selon(QStringLiteral("Enregistrement impossible : "),
-                                                QStringLiteral("Unable to save: ")),
-                                    erreur);
+            MessageBar::showFailure(
+                this,
+                selon(QStringLiteral("Enregistrement impossible : "), QStringLiteral("Unable to save: ")),
+                erreur);
         }
     }
     if (pageVivante) {

@@ -48,10 +48,10 @@ void DeviseSettingsPage::retranslate() {
     m_liste->setLibelle(selon(QStringLiteral("Devise active"), QStringLiteral("Active currency")));
     m_information->setTitre(
         selon(QStringLiteral("Les montants enregistrés ne sont jamais convertis automatiquement."),
-                    QStringLiteral("Saved amounts are never converted automatically.")));
+              QStringLiteral("Saved amounts are never converted automatically.")));
     m_information->setSousTitre(
         selon(QStringLiteral("D’autres devises pourront être ajoutées à cette liste ultérieurement."),
-                    QStringLiteral("More currencies may be added to this list later.")));
+              QStringLiteral("More currencies may be added to this list later.")));
 }
 
 void DeviseSettingsPage::charger() {
@@ -93,9 +93,9 @@ void DeviseSettingsPage::changer(const QString& code) {
     if (pageVivante) {
         m_selection = code;
         majOptions();
-        MessageBar::show(
-            this, selon(QStringLiteral("Devise enregistrée."), QStringLiteral("Currency saved.")),
-            MessageBar::Kind::Success);
+        MessageBar::show(this,
+                         selon(QStringLiteral("Devise enregistrée."), QStringLiteral("Currency saved.")),
+                         MessageBar::Kind::Success);
     }
 }
 

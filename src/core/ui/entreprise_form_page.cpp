@@ -93,9 +93,9 @@ TextField* EntrepriseFormPage::champ(const QString& nom) const {
 }
 
 void EntrepriseFormPage::retranslate() {
-    m_cadre->setTitle(
-        m_entreprise ? selon(QStringLiteral("Entreprise"), QStringLiteral("Company"))
-                     : selon(QStringLiteral("Nouvelle entreprise"), QStringLiteral("New company")));
+    m_cadre->setTitle(m_entreprise
+                          ? selon(QStringLiteral("Entreprise"), QStringLiteral("Company"))
+                          : selon(QStringLiteral("Nouvelle entreprise"), QStringLiteral("New company")));
     m_champs.retraduire(langue() == QLatin1String("en"));
     m_actif->setTitre(selon(QStringLiteral("Entreprise active"), QStringLiteral("Active company")));
     m_enregistrer->setText(enregistrement()

@@ -72,7 +72,7 @@ EntreprisesPage::~EntreprisesPage() = default;
 
 void EntreprisesPage::retranslate() {
     m_cadre->setTitle(selon(QStringLiteral("Entreprises et établissements"),
-                                  QStringLiteral("Companies and establishments")));
+                            QStringLiteral("Companies and establishments")));
     const QString texte = selon(QStringLiteral("Entreprise"), QStringLiteral("Company"));
     m_ajouter->setText(texte);
     m_ajouter->setAccessibleName(texte);
@@ -95,7 +95,7 @@ void EntreprisesPage::charger() {
         m_erreur.reset();
     } catch (const std::exception& erreur) {
         m_erreur = selon(QStringLiteral("Impossible de charger les entreprises : "),
-                               QStringLiteral("Unable to load companies: ")) +
+                         QStringLiteral("Unable to load companies: ")) +
                    MessageErreurApplicationService::pourUtilisateur(erreur);
     }
     m_chargement = false;
@@ -153,7 +153,7 @@ QWidget* EntreprisesPage::carteEntreprise(const Entreprise& e) {
     }
     auto* ajouter =
         new ZelvanButton(ZelvanButton::Genre::Texte, selon(QStringLiteral("Ajouter un établissement"),
-                                                                 QStringLiteral("Add establishment")));
+                                                           QStringLiteral("Add establishment")));
     ajouter->setObjectName(QStringLiteral("entreprise-add-establishment"));
     ajouter->setEnabled(e.actif);
     elargirPourLibelle(ajouter);
@@ -197,8 +197,7 @@ QWidget* EntreprisesPage::ligneEtablissement(const Etablissement& et) {
         chip->setObjectName(QStringLiteral("etablissement-active-chip"));
         h->addWidget(chip);
     } else if (et.actif) {
-        auto* choisir =
-            new OutlinedButton(selon(QStringLiteral("Sélectionner"), QStringLiteral("Select")));
+        auto* choisir = new OutlinedButton(selon(QStringLiteral("Sélectionner"), QStringLiteral("Select")));
         choisir->setObjectName(QStringLiteral("etablissement-select"));
         elargirPourLibelle(choisir);
         connect(choisir, &QPushButton::clicked, this, [this, et] { selectionner(et); });
@@ -226,8 +225,7 @@ void EntreprisesPage::selectionner(const Etablissement& et) {
         return;
     }
     MessageBar::show(
-        this,
-        et.nom + selon(QStringLiteral(" est maintenant actif."), QStringLiteral(" is now active.")),
+        this, et.nom + selon(QStringLiteral(" est maintenant actif."), QStringLiteral(" is now active.")),
         MessageBar::Kind::Success);
     afficher();
 }

@@ -90,14 +90,12 @@ TextField* EtablissementFormPage::champ(const QString& nom) const {
 
 void EtablissementFormPage::retranslate() {
     m_cadre->setTitle(
-        m_etablissement
-            ? selon(QStringLiteral("Établissement"), QStringLiteral("Establishment"))
-            : selon(QStringLiteral("Nouvel établissement"), QStringLiteral("New establishment")));
+        m_etablissement ? selon(QStringLiteral("Établissement"), QStringLiteral("Establishment"))
+                        : selon(QStringLiteral("Nouvel établissement"), QStringLiteral("New establishment")));
     m_champs.retraduire(langue() == QLatin1String("en"));
     m_principal->setTitre(
         selon(QStringLiteral("Établissement principal"), QStringLiteral("Main establishment")));
-    m_actif->setTitre(
-        selon(QStringLiteral("Établissement actif"), QStringLiteral("Active establishment")));
+    m_actif->setTitre(selon(QStringLiteral("Établissement actif"), QStringLiteral("Active establishment")));
     m_enregistrer->setText(enregistrement()
                                ? selon(QStringLiteral("Enregistrement…"), QStringLiteral("Saving…"))
                                : selon(QStringLiteral("Enregistrer"), QStringLiteral("Save")));

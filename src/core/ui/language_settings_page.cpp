@@ -62,8 +62,7 @@ void LanguageSettingsPage::selectionner(const QString& code) {
         majSelection();
         return;
     }
-    MessageBar::show(this,
-                     selon(QStringLiteral("Langue enregistrée."), QStringLiteral("Language saved.")),
+    MessageBar::show(this, selon(QStringLiteral("Langue enregistrée."), QStringLiteral("Language saved.")),
                      MessageBar::Kind::Success);
 }
 

@@ -61,17 +61,16 @@ void NotificationsSettingsPage::retranslate() {
     m_stockFaible->setTitre(
         selon(QStringLiteral("Alertes de stock faible"), QStringLiteral("Low-stock alerts")));
     m_stockFaible->setSousTitre(selon(QStringLiteral("Signaler les produits atteignant le seuil"),
-                                            QStringLiteral("Notify when products reach the threshold")));
+                                      QStringLiteral("Notify when products reach the threshold")));
     m_seuil->setLibelle(
         selon(QStringLiteral("Seuil du stock faible"), QStringLiteral("Low-stock threshold")));
     m_internes->setTitre(
         selon(QStringLiteral("Notifications internes"), QStringLiteral("In-app notifications")));
     m_enregistrer->setText(selon(QStringLiteral("Enregistrer"), QStringLiteral("Save")));
-    m_futures->setTitre(
-        selon(QStringLiteral("Fonctionnalités futures"), QStringLiteral("Coming features")));
+    m_futures->setTitre(selon(QStringLiteral("Fonctionnalités futures"), QStringLiteral("Coming features")));
     m_futures->setSousTitre(
         selon(QStringLiteral("Alertes d’expiration, rappels clients et rappels fournisseurs."),
-                    QStringLiteral("Expiration alerts, customer reminders, and supplier reminders.")));
+              QStringLiteral("Expiration alerts, customer reminders, and supplier reminders.")));
 }
 
 void NotificationsSettingsPage::charger() {
@@ -97,10 +96,10 @@ void NotificationsSettingsPage::enregistrer() {
     }
     const int seuil = ok ? texte.toInt(&ok) : 0;
     if (!ok || seuil < 0) {
-        MessageBar::show(this,
-                         selon(QStringLiteral("Seuil de stock invalide."),
-                                     QStringLiteral("Invalid stock threshold.")),
-                         MessageBar::Kind::Error);
+        MessageBar::show(
+            this,
+            selon(QStringLiteral("Seuil de stock invalide."), QStringLiteral("Invalid stock threshold.")),
+            MessageBar::Kind::Error);
         return;
     }
     NotificationSettings n;
@@ -116,7 +115,7 @@ void NotificationsSettingsPage::enregistrer() {
     if (pageVivante) {
         MessageBar::show(this,
                          selon(QStringLiteral("Notifications enregistrées."),
-                                     QStringLiteral("Notification settings saved.")),
+                               QStringLiteral("Notification settings saved.")),
                          MessageBar::Kind::Success);
     }
 }

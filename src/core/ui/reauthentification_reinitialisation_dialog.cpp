@@ -27,8 +27,8 @@ ReauthentificationReinitialisationDialog::ReauthentificationReinitialisationDial
     setObjectName(QStringLiteral("reauthentication-dialog"));
     setModal(true);
     setMinimumWidth(440);
-    const QString titre = Page::selon(QStringLiteral("Confirmer votre identité"),
-                                            QStringLiteral("Confirm your identity"));
+    const QString titre =
+        Page::selon(QStringLiteral("Confirmer votre identité"), QStringLiteral("Confirm your identity"));
     setWindowTitle(titre);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(28, 24, 28, 24);
@@ -40,9 +40,8 @@ ReauthentificationReinitialisationDialog::ReauthentificationReinitialisationDial
 
     m_champ->setObjectName(QStringLiteral("reauthentication-password"));
     m_champ->setLibelle(Page::selon(QStringLiteral("Mot de passe"), QStringLiteral("Password")));
-    m_champ->setAide(
-        Page::selon(QStringLiteral("Saisissez le mot de passe du compte actuellement connecté."),
-                          QStringLiteral("Enter the password for the currently signed-in account.")));
+    m_champ->setAide(Page::selon(QStringLiteral("Saisissez le mot de passe du compte actuellement connecté."),
+                                 QStringLiteral("Enter the password for the currently signed-in account.")));
     layout->addWidget(m_champ);
     connect(m_champ, &TextField::soumis, this, &ReauthentificationReinitialisationDialog::verifier);
 
@@ -84,7 +83,7 @@ void ReauthentificationReinitialisationDialog::verifier() {
     const QString motDePasse = m_champ->text();
     if (motDePasse.isEmpty()) {
         m_champ->setErreur(Page::selon(QStringLiteral("Le mot de passe est obligatoire."),
-                                             QStringLiteral("Password is required.")));
+                                       QStringLiteral("Password is required.")));
         return;
     }
     setVerification(true);
@@ -99,7 +98,7 @@ void ReauthentificationReinitialisationDialog::verifier() {
             }
             setVerification(false);
             m_champ->setErreur(Page::selon(QStringLiteral("Mot de passe incorrect."),
-                                                 QStringLiteral("Incorrect password.")));
+                                           QStringLiteral("Incorrect password.")));
         },
         [this](std::exception_ptr erreur) {
             // A failure instead of an answer (the lock-out, a database error): the dialog

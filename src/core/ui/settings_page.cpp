@@ -108,7 +108,7 @@ void SettingsPage::confirmerDeconnexion() {
                 if (pageVivante) {
                     MessageBar::showFailure(pageVivante,
                                             selon(QStringLiteral("Déconnexion impossible : "),
-                                                        QStringLiteral("Unable to sign out: ")),
+                                                  QStringLiteral("Unable to sign out: ")),
                                             erreur);
                 }
             }
@@ -122,7 +122,7 @@ void SettingsPage::confirmerReinitialisation() {
     auto* dialogue = ConfirmationDialog::demander(
         this,
         selon(QStringLiteral("Réinitialiser les données commerciales"),
-                    QStringLiteral("Reset commercial data")),
+              QStringLiteral("Reset commercial data")),
         selon(
             QStringLiteral(
                 "Cette opération supprimera définitivement toutes les données commerciales de cet appareil."),
@@ -171,7 +171,7 @@ void SettingsPage::reinitialiser() {
         if (fenetre) {
             MessageBar::show(fenetre,
                              selon(QStringLiteral("Les données commerciales ont été réinitialisées."),
-                                         QStringLiteral("Commercial data has been reset.")),
+                                   QStringLiteral("Commercial data has been reset.")),
                              MessageBar::Kind::Success);
         }
     } catch (const std::exception&) {
@@ -179,10 +179,9 @@ void SettingsPage::reinitialiser() {
             pageVivante->setOccupe(false);
             MessageBar::show(
                 pageVivante,
-                selon(
-                    QStringLiteral("La réinitialisation a échoué. Aucune suppression partielle n’a été "
-                                   "conservée."),
-                    QStringLiteral("The reset failed. No partial deletion was retained.")),
+                selon(QStringLiteral("La réinitialisation a échoué. Aucune suppression partielle n’a été "
+                                     "conservée."),
+                      QStringLiteral("The reset failed. No partial deletion was retained.")),
                 MessageBar::Kind::Error);
         }
     }

@@ -89,13 +89,12 @@ QString AjouterClientPage::messageEmailInvalide() {
 
 QString AjouterClientPage::messageDoublon() {
     return selon(QStringLiteral("Un client avec ce nom existe déjà."),
-                       QStringLiteral("A customer with this name already exists."));
+                 QStringLiteral("A customer with this name already exists."));
 }
 
 void AjouterClientPage::retranslate() {
-    m_cadre->setTitle(m_client
-                          ? selon(QStringLiteral("Modifier le client"), QStringLiteral("Edit customer"))
-                          : selon(QStringLiteral("Ajouter un client"), QStringLiteral("Add customer")));
+    m_cadre->setTitle(m_client ? selon(QStringLiteral("Modifier le client"), QStringLiteral("Edit customer"))
+                               : selon(QStringLiteral("Ajouter un client"), QStringLiteral("Add customer")));
     m_nom->setLibelle(selon(QStringLiteral("Nom"), QStringLiteral("Name")));
     m_telephone->setLibelle(selon(QStringLiteral("Téléphone"), QStringLiteral("Phone")));
     m_whatsapp->setLibelle(QStringLiteral("WhatsApp"));
@@ -112,9 +111,8 @@ void AjouterClientPage::retranslate() {
 }
 
 void AjouterClientPage::setEnregistrement(bool enregistrement) {
-    const QString texte = enregistrement
-                              ? selon(QStringLiteral("Enregistrement…"), QStringLiteral("Saving…"))
-                              : selon(QStringLiteral("Enregistrer"), QStringLiteral("Save"));
+    const QString texte = enregistrement ? selon(QStringLiteral("Enregistrement…"), QStringLiteral("Saving…"))
+                                         : selon(QStringLiteral("Enregistrer"), QStringLiteral("Save"));
     m_bouton->setText(texte);
     m_bouton->setAccessibleName(texte);
     m_bouton->setOccupe(enregistrement);

@@ -10,8 +10,7 @@ namespace zelvan {
 ConfirmationDialog* confirmerFinSessionScan(QWidget* parent, std::function<void(bool)> reponse) {
     auto* dialogue = ConfirmationDialog::demander(
         parent,
-        Page::selon(QStringLiteral("Terminer la session de scan ?"),
-                          QStringLiteral("End scanning session?")),
+        Page::selon(QStringLiteral("Terminer la session de scan ?"), QStringLiteral("End scanning session?")),
         Page::selon(
             QStringLiteral(
                 "Les quantités comptées seront conservées dans le brouillon. L’inventaire ne sera pas "

@@ -10,6 +10,7 @@
 #include "ui/forms/zelvan_button.h"
 #include "ui/lists/status_chip.h"
 #include "ui/page.h"
+#include "ui/theme/couleurs_pages.h"
 #include "ui/theme/module_theme.h"
 #include "ui/theme/styled_label.h"
 
@@ -19,7 +20,7 @@
 namespace zelvan {
 
 namespace {
-constexpr QRgb kBleuGris = 0xFF607D8B;
+constexpr QRgb kBleuGris = CouleursPages::bleuGris;
 } // namespace
 
 ScanContinuPanel::ScanContinuPanel(const EtatScanContinu& etat, ActionsScanContinu actions, QWidget* parent)
@@ -134,8 +135,7 @@ void ScanContinuPanel::appliquer() {
 
     m_pause->setText(QStringLiteral("Pause"));
     m_reprendre->setText(Page::selon(QStringLiteral("Reprendre"), QStringLiteral("Resume")));
-    m_terminer->setText(
-        Page::selon(QStringLiteral("Terminer le scan"), QStringLiteral("Finish scanning")));
+    m_terminer->setText(Page::selon(QStringLiteral("Terminer le scan"), QStringLiteral("Finish scanning")));
     m_annuler->setText(
         Page::selon(QStringLiteral("Annuler le dernier scan"), QStringLiteral("Undo last scan")));
     m_pause->setVisible(e.actif && !e.enPause);

@@ -35,6 +35,7 @@
 #include "ui/theme/display_formats.h"
 #include "ui/theme/glyphes.h"
 #include "ui/theme/module_theme.h"
+#include "ui/theme/styles_pages.h"
 
 #include <QBoxLayout>
 #include <QComboBox>
@@ -55,7 +56,7 @@ QString decimal(double valeur) {
 
 QString messageEchecEnregistrement() {
     return Page::selon("Échec de l’enregistrement de la vente ; le stock n’a pas été modifié.",
-             "Saving the sale failed; the stock was not changed.");
+                       "Saving the sale failed; the stock was not changed.");
 }
 
 // The refusals that carry their own sentence for the cashier; anything else (the database,
@@ -140,12 +141,7 @@ void AjouterVentePage::construire() {
     m_onglets->addTab(QString());
     m_onglets->setExpanding(true);
     m_onglets->setDrawBase(false);
-    m_onglets->setStyleSheet(
-        QStringLiteral("QTabBar::tab { background: white; color: %1; padding: 10px 16px; border: none; "
-                       "border-bottom: 2px solid %2; font-weight: 600; }"
-                       "QTabBar::tab:selected { color: %3; border-bottom: 3px solid %3; }")
-            .arg(ModuleTheme::css(ModuleTheme::onSurfaceVariant), ModuleTheme::css(ModuleTheme::divider),
-                 ModuleTheme::css(ModuleTheme::primary)));
+    m_onglets->setStyleSheet(StylesPages::caisseOnglets());
     connect(m_onglets, &QTabBar::currentChanged, this, [this](int index) { afficherOnglet(index); });
     colonne->addWidget(m_onglets);
 
@@ -175,8 +171,7 @@ void AjouterVentePage::construire() {
     m_pied = new QWidget;
     m_pied->setObjectName(QStringLiteral("caisse-pro-pied"));
     m_pied->setAttribute(Qt::WA_StyledBackground);
-    m_pied->setStyleSheet(QStringLiteral("#caisse-pro-pied { background: white; border-top: 1px solid %1; }")
-                              .arg(ModuleTheme::css(ModuleTheme::divider)));
+    m_pied->setStyleSheet(StylesPages::bandeau(QStringLiteral("caisse-pro-pied"), QStringLiteral("top")));
     auto* pied = new QBoxLayout(QBoxLayout::LeftToRight, m_pied);
     pied->setContentsMargins(16, 10, 16, 12);
     pied->setSpacing(12);
@@ -475,8 +470,9 @@ bool AjouterVentePage::ajouterProduit(const Produit& produit) {
         return false;
     }
     if (produit.stock <= 0) {
-        message(selon("Le produit %1 est en rupture de stock.", "Product %1 is out of stock.").arg(produit.nom),
-                MessageBar::Kind::Error);
+        message(
+            selon("Le produit %1 est en rupture de stock.", "Product %1 is out of stock.").arg(produit.nom),
+            MessageBar::Kind::Error);
         return false;
     }
     const int index = indexProduit(produit.id.value_or(0));
@@ -889,8 +885,9 @@ void AjouterVentePage::confirmerEtValider() {
         try {
             caisse = m_services.caisse.recupererCaisseOuverte();
         } catch (const std::exception&) {
-            message(selon("Impossible de vérifier l’état de la caisse.", "Unable to check the register status."),
-                    MessageBar::Kind::Error);
+            message(
+                selon("Impossible de vérifier l’état de la caisse.", "Unable to check the register status."),
+                MessageBar::Kind::Error);
             return;
         }
         if (!caisse) {
@@ -905,8 +902,9 @@ void AjouterVentePage::refuserCaisse() {
     QPointer<AjouterVentePage> moi(this);
     MessageBar::showWithAction(this,
                                selon("Une caisse ouverte est requise pour un paiement en espèces.",
-                                 "An open register is required for cash."),
-                               MessageBar::Kind::Error, selon("Ouvrir la caisse", "Open register"), [this, moi] {
+                                     "An open register is required for cash."),
+                               MessageBar::Kind::Error, selon("Ouvrir la caisse", "Open register"),
+                               [this, moi] {
                                    if (moi && !m_ferme && !m_enregistrement) {
                                        m_ouvertures.ouvrirCaisse(this);
                                    }
@@ -957,10 +955,7 @@ void AjouterVentePage::demanderConfirmation(const QList<LignePanier>& lignes,
     if (!avertissements.isEmpty()) {
         auto* boite = new QFrame;
         boite->setObjectName(QStringLiteral("caisse-pro-peremption"));
-        boite->setStyleSheet(
-            QStringLiteral("#caisse-pro-peremption { background: #FFF3E0; border: 1px solid %1; "
-                           "border-radius: 10px; }")
-                .arg(ModuleTheme::css(ModuleTheme::warning)));
+        boite->setStyleSheet(StylesPages::caisseNoticePeremption(QStringLiteral("caisse-pro-peremption")));
         auto* colonne = new QVBoxLayout(boite);
         colonne->setContentsMargins(12, 10, 12, 10);
         auto* titre = new QHBoxLayout;
@@ -1062,7 +1057,7 @@ void AjouterVentePage::echecApresEnregistrement(const VenteGroupe& vente, const 
         return;
     }
     message(selon("Vente %1 enregistrée, mais l’étape suivante a échoué : %2",
-              "Sale %1 saved, but the next step failed: %2")
+                  "Sale %1 saved, but the next step failed: %2")
                 .arg(vente.reference, erreur),
             MessageBar::Kind::Warning);
     m_enregistrement = false;

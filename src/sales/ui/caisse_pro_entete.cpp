@@ -6,6 +6,7 @@
 #include "ui/theme/display_formats.h"
 #include "ui/theme/glyphes.h"
 #include "ui/theme/module_theme.h"
+#include "ui/theme/styles_pages.h"
 
 #include <QBoxLayout>
 #include <QLabel>
@@ -43,8 +44,7 @@ CaisseProEntete::CaisseProEntete(Actions actions, QWidget* parent)
     : QWidget(parent), m_actions(std::move(actions)) {
     setObjectName(QStringLiteral("caisse-pro-entete"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#caisse-pro-entete { background: white; border-bottom: 1px solid %1; }")
-                      .arg(ModuleTheme::css(ModuleTheme::divider)));
+    setStyleSheet(StylesPages::bandeau(QStringLiteral("caisse-pro-entete"), QStringLiteral("bottom")));
     m_layout = new QBoxLayout(QBoxLayout::LeftToRight, this);
     m_layout->setContentsMargins(16, 10, 16, 10);
     m_layout->setSpacing(8);
@@ -122,7 +122,8 @@ QString CaisseProEntete::texteTotal(double total, const QString& devise) {
 
 void CaisseProEntete::setEtat(const Etat& etat) {
     m_etat = etat;
-    m_sousTitre->setText(Page::selon("%1 article(s) dans le panier", "%1 item(s) in cart").arg(etat.nombreArticles));
+    m_sousTitre->setText(
+        Page::selon("%1 article(s) dans le panier", "%1 item(s) in cart").arg(etat.nombreArticles));
     m_total->setText(texteTotal(etat.total, etat.devise));
     m_scanContinu->setEnabled(!etat.enregistrementEnCours);
     m_annulerScan->setEnabled(!etat.enregistrementEnCours && etat.peutAnnulerDernierScan);

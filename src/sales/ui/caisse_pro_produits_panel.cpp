@@ -22,8 +22,7 @@
 
 namespace zelvan {
 
-namespace {
-} // namespace
+namespace {} // namespace
 
 CaisseProProduitsPanel::CaisseProProduitsPanel(ImagesProduits images, Actions actions, QWidget* parent)
     : QWidget(parent), m_actions(std::move(actions)) {

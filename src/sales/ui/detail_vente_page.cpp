@@ -15,6 +15,7 @@
 #include "ui/theme/display_formats.h"
 #include "ui/theme/glyphes.h"
 #include "ui/theme/module_theme.h"
+#include "ui/theme/styles_pages.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -76,8 +77,7 @@ QWidget* separateur() {
     auto* ligne = new QFrame;
     ligne->setFrameShape(QFrame::HLine);
     ligne->setFixedHeight(1);
-    ligne->setStyleSheet(
-        QStringLiteral("background: %1; border: none;").arg(ModuleTheme::css(ModuleTheme::divider)));
+    ligne->setStyleSheet(StylesPages::filet());
     return ligne;
 }
 
@@ -182,7 +182,8 @@ void DetailVentePage::charger() {
         m_lots = std::move(lots);
         m_erreur.reset();
     } catch (const std::exception&) {
-        m_erreur = selon("Impossible de charger les détails de la vente.", "Unable to load the sale details.");
+        m_erreur =
+            selon("Impossible de charger les détails de la vente.", "Unable to load the sale details.");
     }
     m_chargement = false;
     afficher();
@@ -221,9 +222,7 @@ QWidget* DetailVentePage::carteInformations() {
         auto* badge = texte(selon("ANNULÉ", "CANCELLED"), 9, QFont::Bold, Qt::white);
         badge->setObjectName(QStringLiteral("sale-cancelled-badge"));
         badge->setWordWrap(false);
-        badge->setStyleSheet(
-            QStringLiteral("background: %1; color: white; border-radius: 10px; padding: 3px 10px;")
-                .arg(rouge().name()));
+        badge->setStyleSheet(StylesPages::pastilleTexte(rouge(), 10, QStringLiteral("3px 10px")));
         entete->addWidget(badge, 0, Qt::AlignTop);
     }
     c->contenu()->addLayout(entete);
@@ -241,15 +240,12 @@ QWidget* DetailVentePage::carteInformations() {
     if (m_annulee) {
         auto* note = new QFrame;
         note->setObjectName(QStringLiteral("sale-cancelled-note"));
-        note->setStyleSheet(
-            QStringLiteral("QFrame#sale-cancelled-note { border: 1px solid %1; border-radius: 10px;"
-                           " background: rgba(232,19,36,0.06); }")
-                .arg(rouge().name()));
+        note->setStyleSheet(StylesPages::noteAnnulation(QStringLiteral("sale-cancelled-note"), rouge()));
         auto* l = new QHBoxLayout(note);
         l->setContentsMargins(12, 8, 12, 8);
         l->addWidget(glyphe(G::Information, rouge(), 20));
         l->addWidget(texte(selon("La vente annulée est exclue des calculs financiers.",
-                             "The cancelled sale is excluded from financial figures."),
+                                 "The cancelled sale is excluded from financial figures."),
                            10, QFont::Normal, rouge()),
                      1);
         c->contenu()->addWidget(note);
@@ -269,9 +265,10 @@ QWidget* DetailVentePage::carteLigne(const DetailVente& l) {
     nom->setMaximumHeight(fm.lineSpacing() * 2 + 2);
     v->addWidget(nom);
     const QColor secondaire = QColor::fromRgb(ModuleTheme::onSurfaceVariant);
-    v->addWidget(texte(selon("Quantité : ", "Quantity: ") + l.quantiteFormatee(), 10, QFont::Normal, secondaire));
-    v->addWidget(texte(selon("Prix unitaire : ", "Unit price: ") + fcfa(l.prixVenteUnitaire), 10, QFont::Normal,
-                       secondaire));
+    v->addWidget(
+        texte(selon("Quantité : ", "Quantity: ") + l.quantiteFormatee(), 10, QFont::Normal, secondaire));
+    v->addWidget(texte(selon("Prix unitaire : ", "Unit price: ") + fcfa(l.prixVenteUnitaire), 10,
+                       QFont::Normal, secondaire));
     if (m_securite.peut(QStringLiteral("finances.benefices"))) {
         auto* benefice =
             texte(selon("Bénéfice : ", "Profit: ") + fcfa(l.beneficeLigne), 10, QFont::Normal, vert());
@@ -349,8 +346,8 @@ QWidget* DetailVentePage::carteTotaux() {
 
 QWidget* DetailVentePage::zoneAnnulation() {
     if (m_annulee) {
-        auto* bouton =
-            new ZelvanButton(ZelvanButton::Genre::Contour, selon("VENTE DÉJÀ ANNULÉE", "SALE ALREADY CANCELLED"));
+        auto* bouton = new ZelvanButton(ZelvanButton::Genre::Contour,
+                                        selon("VENTE DÉJÀ ANNULÉE", "SALE ALREADY CANCELLED"));
         bouton->setObjectName(QStringLiteral("sale-already-cancelled"));
         bouton->setEnabled(false);
         return bouton;
@@ -373,7 +370,7 @@ QWidget* DetailVentePage::zoneAnnulation() {
     auto* l = new QHBoxLayout;
     l->addWidget(glyphe(G::CadenasFerme, orange(), 20));
     l->addWidget(texte(selon("Vous n’avez pas la permission d’annuler cette vente.",
-                         "You do not have permission to cancel this sale."),
+                             "You do not have permission to cancel this sale."),
                        10.5, QFont::Normal, orange().darker(130)),
                  1);
     c->contenu()->addLayout(l);
@@ -389,9 +386,9 @@ void DetailVentePage::demanderAnnulation() {
     m_dialogue->setIcone(Glyphes::icone(G::Attention, rouge()));
     m_dialogue->setTitre(selon("Voulez-vous annuler cette vente ?", "Do you want to cancel this sale?"));
     m_dialogue->ajouterTexte(selon("L’annulation rétablira le stock et ajustera la caisse.",
-                               "Cancelling restores the stock and adjusts the register."));
+                                   "Cancelling restores the stock and adjusts the register."));
     m_dialogue->ajouterTexte(selon("La vente annulée reste visible dans l’historique.",
-                               "The cancelled sale remains visible in the history."),
+                                   "The cancelled sale remains visible in the history."),
                              true);
     m_dialogue->setLibelleChamp(selon("Motif d’annulation", "Cancellation reason"));
     m_dialogue->setIndication(selon("Facultatif", "Optional"));
@@ -414,7 +411,7 @@ void DetailVentePage::annuler(const QString& motif) {
     if (!m_vente.id) {
         MessageBar::show(this,
                          selon("Impossible d’annuler la vente : identifiant manquant.",
-                           "Unable to cancel the sale: missing identifier."),
+                               "Unable to cancel the sale: missing identifier."),
                          MessageBar::Kind::Error);
         return;
     }
@@ -442,7 +439,7 @@ void DetailVentePage::annuler(const QString& motif) {
     afficher();
     MessageBar::show(this,
                      selon("Vente annulée : le stock et la caisse ont été ajustés.",
-                       "Sale cancelled: stock and register adjusted."),
+                           "Sale cancelled: stock and register adjusted."),
                      MessageBar::Kind::Success);
 }
 

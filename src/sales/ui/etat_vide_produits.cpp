@@ -40,7 +40,7 @@ void EtatVideProduits::retraduire() {
     m_titre->setText(
         Page::selon(QStringLiteral("Aucun produit trouvé."), QStringLiteral("No product found.")));
     m_aide->setText(Page::selon(QStringLiteral("Modifiez la recherche ou scannez un autre code."),
-                                      QStringLiteral("Change the search or scan another code.")));
+                                QStringLiteral("Change the search or scan another code.")));
 }
 
 } // namespace zelvan

@@ -6,9 +6,11 @@
 #include "ui/forms/form_style.h"
 #include "ui/forms/zelvan_button.h"
 #include "ui/page.h"
+#include "ui/theme/couleurs_pages.h"
 #include "ui/theme/display_formats.h"
 #include "ui/theme/glyphes.h"
 #include "ui/theme/module_theme.h"
+#include "ui/theme/styles_pages.h"
 
 #include <QButtonGroup>
 #include <QHBoxLayout>
@@ -122,7 +124,8 @@ LigneCaisseProPanier::LigneCaisseProPanier(const LignePanier& ligne, const Image
     // Lot box of a lot-tracked product.
     m_boiteLots = new QFrame;
     m_boiteLots->setObjectName(QStringLiteral("panier-lots"));
-    m_boiteLots->setStyleSheet(QStringLiteral("#panier-lots { background: #EEF3FD; border-radius: 10px; }"));
+    m_boiteLots->setStyleSheet(StylesPages::carte(QStringLiteral("panier-lots"),
+                                                  CouleursPages::couleur(CouleursPages::bleuPale), 10));
     auto* lots = new QVBoxLayout(m_boiteLots);
     lots->setContentsMargins(10, 8, 10, 8);
     lots->setSpacing(4);

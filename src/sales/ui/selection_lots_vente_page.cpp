@@ -1,6 +1,5 @@
 #include "sales/ui/selection_lots_vente_page.h"
 
-#include "ui/theme/display_formats.h"
 #include "security/security_context_service.h"
 #include "stock/lot_service.h"
 #include "stock/pilotage_peremption.h"
@@ -16,6 +15,8 @@
 #include "ui/layout/centered_scroll_column.h"
 #include "ui/layout/zelvan_module_scaffold.h"
 #include "ui/navigator.h"
+#include "ui/theme/couleurs_pages.h"
+#include "ui/theme/display_formats.h"
 #include "ui/theme/module_theme.h"
 #include "ui/theme/styled_label.h"
 
@@ -38,9 +39,9 @@ constexpr double kTolerance = 0.000001;
 // The answer of the urgency question that keeps the selection.
 constexpr int kConfirmer = 1;
 
-const QColor kVert(0x2E, 0x7D, 0x32);
-const QColor kOrange(0xEF, 0x6C, 0x00);
-const QColor kRouge(0xD3, 0x2F, 0x2F);
+const QColor kVert = CouleursPages::couleur(CouleursPages::vert);
+const QColor kOrange = CouleursPages::couleur(CouleursPages::orange);
+const QColor kRouge = CouleursPages::couleur(CouleursPages::rouge);
 
 QString libelleStatut(const QString& statut) {
     if (statut == StatutsLot::expire()) {
@@ -65,10 +66,10 @@ QString texteDelai(const std::optional<QDateTime>& peremption, const QDateTime& 
     }
     if (*jours > 0) {
         return Page::selon(QStringLiteral("Expire dans %1 jour(s)").arg(*jours),
-                                 QStringLiteral("expires in days %1").arg(*jours));
+                           QStringLiteral("expires in days %1").arg(*jours));
     }
     return Page::selon(QStringLiteral("Expiré depuis %1 jour(s)").arg(-*jours),
-                             QStringLiteral("expired days ago %1").arg(-*jours));
+                       QStringLiteral("expired days ago %1").arg(-*jours));
 }
 
 } // namespace
@@ -114,7 +115,8 @@ SelectionLotsVentePage::SelectionLotsVentePage(const Produit& produit, double qu
 
     auto* synthese = new Card;
     synthese->setObjectName(QStringLiteral("lots-summary"));
-    synthese->setCouleurs(QColor(0xEE, 0xF3, 0xFD), QColor::fromRgb(ModuleTheme::divider));
+    synthese->setCouleurs(CouleursPages::couleur(CouleursPages::bleuPale),
+                          QColor::fromRgb(ModuleTheme::divider));
     synthese->contenu()->setContentsMargins(18, 14, 18, 14);
     synthese->contenu()->setSpacing(6);
     m_produitNom = new StyledLabel;
@@ -196,7 +198,7 @@ void SelectionLotsVentePage::charger() {
         m_lots = m_lotService.recupererLotsProduit(*m_produit.id);
     } catch (const std::exception&) {
         m_texteErreur = selon(QStringLiteral("Impossible de charger les lots disponibles."),
-                                    QStringLiteral("unable load available batches"));
+                              QStringLiteral("unable load available batches"));
         m_etat = Etat::Erreur;
         retranslate();
         return;
@@ -216,7 +218,8 @@ void SelectionLotsVentePage::construireListe() {
         if (selectionnable) {
             carte->setCouleurs(QColor::fromRgb(ModuleTheme::surface), QColor::fromRgb(ModuleTheme::divider));
         } else {
-            carte->setCouleurs(QColor(0xF1, 0xF2, 0xF4), QColor(0xD9, 0xDC, 0xE1));
+            carte->setCouleurs(CouleursPages::couleur(CouleursPages::grisIndisponible),
+                               CouleursPages::couleur(CouleursPages::grisIndisponibleBordure));
         }
         carte->contenu()->setContentsMargins(16, 12, 16, 14);
         carte->contenu()->setSpacing(4);
@@ -305,9 +308,8 @@ void SelectionLotsVentePage::retranslate() {
         break;
     }
     m_produitNom->setText(m_produit.nom);
-    m_demandee->setText(
-        selon(QStringLiteral("Quantité demandée : "), QStringLiteral("requested quantity ")) +
-        DisplayFormats::decimal(m_quantiteDemandee));
+    m_demandee->setText(selon(QStringLiteral("Quantité demandée : "), QStringLiteral("requested quantity ")) +
+                        DisplayFormats::decimal(m_quantiteDemandee));
     m_vide->setText(selon(QStringLiteral("Aucun lot enregistré"), QStringLiteral("no batch recorded")));
     m_vide->setVisible(m_etat == Etat::Lots && m_lots.isEmpty());
     for (const Lot& lot : std::as_const(m_lots)) {
@@ -319,9 +321,8 @@ void SelectionLotsVentePage::retranslate() {
             t.statut->setText(
                 libelleStatut(StatutsLot::calculer(lot.datePeremption, lot.quantiteDisponible, m_instant)));
         }
-        t.disponible->setText(
-            selon(QStringLiteral("Disponible : "), QStringLiteral("available value ")) +
-            texteNombre(lot.quantiteDisponible));
+        t.disponible->setText(selon(QStringLiteral("Disponible : "), QStringLiteral("available value ")) +
+                              texteNombre(lot.quantiteDisponible));
         t.peremption->setText(
             selon(QStringLiteral("Péremption : "), QStringLiteral("Expiry: ")) +
             (lot.datePeremption && lot.datePeremption->isValid()
@@ -375,8 +376,8 @@ void SelectionLotsVentePage::majSynthese() {
             texteNombre(r));
     } else {
         m_reste->setText(selon(QStringLiteral("La quantité attribuée dépasse la quantité demandée : ") +
-                                         texteNombre(-r) + QStringLiteral("."),
-                                     QStringLiteral("allocation exceeded ") + texteNombre(-r)));
+                                   texteNombre(-r) + QStringLiteral("."),
+                               QStringLiteral("allocation exceeded ") + texteNombre(-r)));
     }
     const bool complete = selectionComplete();
     m_reste->setCouleurFixe(complete ? kVert : kOrange);
@@ -399,11 +400,11 @@ void SelectionLotsVentePage::valider() {
             continue;
         }
         if (!estSelectionnable(lot, m_instant) || quantite > lot.quantiteDisponible) {
-            MessageBar::show(this,
-                             selon(QStringLiteral("Sélection de lots invalide : ") + lot.numeroLot +
-                                             QStringLiteral("."),
-                                         QStringLiteral("invalid batch selection ") + lot.numeroLot),
-                             MessageBar::Kind::Error);
+            MessageBar::show(
+                this,
+                selon(QStringLiteral("Sélection de lots invalide : ") + lot.numeroLot + QStringLiteral("."),
+                      QStringLiteral("invalid batch selection ") + lot.numeroLot),
+                MessageBar::Kind::Error);
             return;
         }
         choix << LotConsomme{*lot.id, quantite, lot.numeroLot, lot.datePeremption};
@@ -411,12 +412,12 @@ void SelectionLotsVentePage::valider() {
     }
     const QVariant resultat = QVariant::fromValue(choix);
     if (!choix.isEmpty() && lotPlusUrgentIgnore(m_lots, quantites, m_instant)) {
-        auto* dialogue = new ChoiceDialog(
-            selon(QStringLiteral("Confirmer cette sélection ?"),
-                        QStringLiteral("confirm selection question")),
-            selon(QStringLiteral("Un lot plus ancien expire avant le lot sélectionné."),
-                        QStringLiteral("earlier batch expires warning")),
-            this);
+        auto* dialogue =
+            new ChoiceDialog(selon(QStringLiteral("Confirmer cette sélection ?"),
+                                   QStringLiteral("confirm selection question")),
+                             selon(QStringLiteral("Un lot plus ancien expire avant le lot sélectionné."),
+                                   QStringLiteral("earlier batch expires warning")),
+                             this);
         dialogue->setObjectName(QStringLiteral("lots-urgency-dialog"));
         dialogue->ajouterChoix(QStringLiteral("lots-urgency-review"),
                                selon(QStringLiteral("Vérifier"), QStringLiteral("Review")),

@@ -12,6 +12,7 @@
 #include "ui/theme/display_formats.h"
 #include "ui/theme/glyphes.h"
 #include "ui/theme/module_theme.h"
+#include "ui/theme/styles_pages.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -181,8 +182,8 @@ QWidget* VentesPage::carte(const VenteGroupe& v) {
     badge->setTextFormat(Qt::PlainText);
     badge->setAlignment(Qt::AlignCenter);
     FormStyle::appliquerPolice(badge, 8.5, QFont::Bold);
-    badge->setStyleSheet(QStringLiteral("background: %1; color: white; border-radius: 9px; padding: 2px 8px;")
-                             .arg(ModuleTheme::css(ModuleTheme::error)));
+    badge->setStyleSheet(
+        StylesPages::pastilleTexte(QColor::fromRgb(ModuleTheme::error), 9, QStringLiteral("2px 8px")));
     badge->setVisible(v.estAnnulee());
     colonne->addWidget(badge, 0, Qt::AlignRight);
     c->setFin(fin);

@@ -103,7 +103,7 @@ void AccesRefusePage::retranslate() {
     m_titre->setText(selon(QStringLiteral("Accès refusé"), QStringLiteral("Access denied")));
     m_titre->setAccessibleName(m_titre->text());
     m_message->setText(selon(QStringLiteral("Vous n’avez pas l’autorisation d’effectuer cette action."),
-                                   QStringLiteral("You are not authorized to perform this action.")));
+                             QStringLiteral("You are not authorized to perform this action.")));
     m_message->setAccessibleName(m_message->text());
 }
 

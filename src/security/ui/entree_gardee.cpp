@@ -48,9 +48,8 @@ QWidget* EntreeGardee::garderUnParmi(const EntreeModule& entree, SecurityContext
             delete item->widget();
             delete item;
         }
-        const bool accorde =
-            std::any_of(entree.unePermissionParmi.cbegin(), entree.unePermissionParmi.cend(),
-                        [&securite](const QString& code) { return securite.peut(code); });
+        const bool accorde = std::any_of(entree.unePermissionParmi.cbegin(), entree.unePermissionParmi.cend(),
+                                         [&securite](const QString& code) { return securite.peut(code); });
         if (accorde) {
             if (QWidget* contenu = construction(garde)) {
                 couche->addWidget(contenu);

@@ -308,11 +308,11 @@ void InitialisationAdministrateurPage::retranslate() {
     m_cadre->setTitle(QStringLiteral("Premier administrateur"));
     m_titre->setText(
         selon(QStringLiteral("Initialisation sécurisée"), QStringLiteral("Secure initialization")));
-    m_texte->setText(selon(
-        QStringLiteral("Créez le premier administrateur de votre entreprise. Aucun mot de passe par "
-                       "défaut n’est utilisé."),
-        QStringLiteral("Create the first administrator for your company. No default password is "
-                       "used.")));
+    m_texte->setText(
+        selon(QStringLiteral("Créez le premier administrateur de votre entreprise. Aucun mot de passe par "
+                             "défaut n’est utilisé."),
+              QStringLiteral("Create the first administrator for your company. No default password is "
+                             "used.")));
     m_texteStructure->setText(selon(
         QStringLiteral("Une entreprise active et au moins un établissement actif sont nécessaires. Créez-les "
                        "depuis la gestion de la structure, puis réessayez."),
@@ -323,29 +323,26 @@ void InitialisationAdministrateurPage::retranslate() {
         selon(QStringLiteral("Entreprise obligatoire."), QStringLiteral("Company is required.")));
     m_etablissementChoix->setLibelle(
         selon(QStringLiteral("Établissement principal"), QStringLiteral("Main establishment")));
-    m_etablissementChoix->setMessageObligatoire(selon(QStringLiteral("Établissement obligatoire."),
-                                                            QStringLiteral("Establishment is required.")));
+    m_etablissementChoix->setMessageObligatoire(
+        selon(QStringLiteral("Établissement obligatoire."), QStringLiteral("Establishment is required.")));
     m_etablissementFixe->setLegende(
         selon(QStringLiteral("Établissement principal"), QStringLiteral("Main establishment")));
     m_nomComplet->setLibelle(selon(QStringLiteral("Nom complet"), QStringLiteral("Full name")));
     m_nomComplet->setRegle([](const QString& texte) {
         return texte.trimmed().isEmpty() ? selon(QStringLiteral("Le nom complet est obligatoire."),
-                                                       QStringLiteral("Full name is required."))
+                                                 QStringLiteral("Full name is required."))
                                          : Utilisateur::erreurNomComplet(texte).value_or(QString());
     });
-    m_nomUtilisateur->setLibelle(
-        selon(QStringLiteral("Nom d’utilisateur"), QStringLiteral("Username")));
+    m_nomUtilisateur->setLibelle(selon(QStringLiteral("Nom d’utilisateur"), QStringLiteral("Username")));
     m_nomUtilisateur->setRegle([](const QString& texte) {
-        return texte.trimmed().isEmpty()
-                   ? selon(QStringLiteral("Le nom d’utilisateur est obligatoire."),
-                                 QStringLiteral("Username is required."))
-                   : Utilisateur::erreurNomUtilisateur(texte).value_or(QString());
+        return texte.trimmed().isEmpty() ? selon(QStringLiteral("Le nom d’utilisateur est obligatoire."),
+                                                 QStringLiteral("Username is required."))
+                                         : Utilisateur::erreurNomUtilisateur(texte).value_or(QString());
     });
     m_motDePasse->setLibelle(selon(QStringLiteral("Mot de passe"), QStringLiteral("Password")));
-    m_motDePasse->setAide(
-        selon(QStringLiteral("%1 caractères minimum, lettre et chiffre"),
-                    QStringLiteral("At least %1 characters, including a letter and a number"))
-            .arg(PasswordPolicy::longueurMinimale));
+    m_motDePasse->setAide(selon(QStringLiteral("%1 caractères minimum, lettre et chiffre"),
+                                QStringLiteral("At least %1 characters, including a letter and a number"))
+                              .arg(PasswordPolicy::longueurMinimale));
     m_confirmation->setLibelle(
         selon(QStringLiteral("Confirmer le mot de passe"), QStringLiteral("Confirm password")));
     for (TextField* champ : {m_nomComplet, m_nomUtilisateur}) {
@@ -353,10 +350,8 @@ void InitialisationAdministrateurPage::retranslate() {
             champ->valider();
         }
     }
-    m_creer->setText(
-        selon(QStringLiteral("Créer l’administrateur"), QStringLiteral("Create administrator")));
-    m_recharger->setText(
-        selon(QStringLiteral("Recharger la structure"), QStringLiteral("Reload structure")));
+    m_creer->setText(selon(QStringLiteral("Créer l’administrateur"), QStringLiteral("Create administrator")));
+    m_recharger->setText(selon(QStringLiteral("Recharger la structure"), QStringLiteral("Reload structure")));
     m_erreur->setText(messageErreur().value_or(QString()));
     majAffichage();
 }

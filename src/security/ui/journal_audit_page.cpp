@@ -233,7 +233,7 @@ void JournalAuditPage::afficher() {
         m_liste->afficherErreur(*m_erreur);
     } else if (m_entrees.isEmpty()) {
         m_liste->afficherVide(selon(QStringLiteral("Aucune action auditée pour ces filtres."),
-                                          QStringLiteral("No audited action matches these filters.")));
+                                    QStringLiteral("No audited action matches these filters.")));
     } else {
         QList<QWidget*> cartes;
         for (const EntreeJournalAudit& e : m_entrees) {
@@ -265,8 +265,8 @@ QWidget* JournalAuditPage::carte(const EntreeJournalAudit& e) {
 }
 
 DetailDialog* JournalAuditPage::ouvrirDetail(const EntreeJournalAudit& e) {
-    auto* dialogue = new DetailDialog(
-        selon(QStringLiteral("Détail de l’action"), QStringLiteral("Action details")), this);
+    auto* dialogue =
+        new DetailDialog(selon(QStringLiteral("Détail de l’action"), QStringLiteral("Action details")), this);
     dialogue->setAttribute(Qt::WA_DeleteOnClose);
     dialogue->ajouterLigne(QStringLiteral("Date et heure"),
                            e.dateHeure.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")));

@@ -13,10 +13,10 @@
 namespace zelvan {
 
 ReinitialisationMotDePasseDialog::ReinitialisationMotDePasseDialog(const QString& nomComplet, QWidget* parent)
-    : FormDialog(QStringLiteral("password-reset-dialog"),
-                 Page::selon(QStringLiteral("Réinitialiser le mot de passe"),
-                                   QStringLiteral("Reset password")),
-                 440, parent),
+    : FormDialog(
+          QStringLiteral("password-reset-dialog"),
+          Page::selon(QStringLiteral("Réinitialiser le mot de passe"), QStringLiteral("Reset password")), 440,
+          parent),
       m_motDePasse(new TextField), m_confirmation(new TextField), m_doitChanger(new QCheckBox) {
     QVBoxLayout* layout = corps();
     auto* nom = new QLabel(nomComplet);
@@ -32,7 +32,7 @@ ReinitialisationMotDePasseDialog::ReinitialisationMotDePasseDialog(const QString
     m_motDePasse->setRegle([](const QString& t) {
         return t.size() < PasswordPolicy::longueurMinimale
                    ? Page::selon(QStringLiteral("Au moins %1 caractères."),
-                                       QStringLiteral("At least %1 characters."))
+                                 QStringLiteral("At least %1 characters."))
                          .arg(PasswordPolicy::longueurMinimale)
                    : QString();
     });
@@ -42,14 +42,13 @@ ReinitialisationMotDePasseDialog::ReinitialisationMotDePasseDialog(const QString
     m_motDePasse->lineEdit()->setMaxLength(PasswordPolicy::longueurMaximale);
     m_confirmation->lineEdit()->setMaxLength(PasswordPolicy::longueurMaximale);
     m_confirmation->setRegle([this](const QString& t) {
-        return t != m_motDePasse->text()
-                   ? Page::selon(QStringLiteral("Les mots de passe sont différents."),
-                                       QStringLiteral("Passwords do not match."))
-                   : QString();
+        return t != m_motDePasse->text() ? Page::selon(QStringLiteral("Les mots de passe sont différents."),
+                                                       QStringLiteral("Passwords do not match."))
+                                         : QString();
     });
     m_doitChanger->setObjectName(QStringLiteral("password-reset-must-change"));
     m_doitChanger->setText(Page::selon(QStringLiteral("Changement obligatoire à la connexion"),
-                                             QStringLiteral("Require password change at next sign-in")));
+                                       QStringLiteral("Require password change at next sign-in")));
     m_doitChanger->setChecked(true);
     layout->addWidget(m_motDePasse);
     layout->addWidget(m_confirmation);

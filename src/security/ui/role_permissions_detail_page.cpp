@@ -115,7 +115,7 @@ void RolePermissionsDetailPage::afficher() {
     entete->contenu()->addWidget(code);
     if (m_role.systeme) {
         auto* protege = new QLabel(selon(QStringLiteral("Rôle système protégé : consultation seule."),
-                                               QStringLiteral("Protected system role: read-only.")));
+                                         QStringLiteral("Protected system role: read-only.")));
         protege->setTextFormat(Qt::PlainText);
         protege->setObjectName(QStringLiteral("role-protected"));
         FormStyle::appliquerPolice(protege, 11, QFont::Bold);

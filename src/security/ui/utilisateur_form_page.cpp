@@ -74,7 +74,7 @@ UtilisateurFormPage::UtilisateurFormPage(UtilisateurService& utilisateurs, RoleS
         m_motDePasse->setRegle([](const QString& t) {
             return t.size() < PasswordPolicy::longueurMinimale
                        ? selon(QStringLiteral("Au moins %1 caractères."),
-                                     QStringLiteral("At least %1 characters."))
+                               QStringLiteral("At least %1 characters."))
                              .arg(PasswordPolicy::longueurMinimale)
                        : QString();
         });
@@ -82,10 +82,9 @@ UtilisateurFormPage::UtilisateurFormPage(UtilisateurService& utilisateurs, RoleS
         m_confirmation->setObjectName(QStringLiteral("user-form-confirmation"));
         m_confirmation->setMotDePasse(true);
         m_confirmation->setRegle([this](const QString& t) {
-            return t != m_motDePasse->text()
-                       ? selon(QStringLiteral("Les mots de passe sont différents."),
-                                     QStringLiteral("Passwords do not match."))
-                       : QString();
+            return t != m_motDePasse->text() ? selon(QStringLiteral("Les mots de passe sont différents."),
+                                                     QStringLiteral("Passwords do not match."))
+                                             : QString();
         });
         m_motDePasse->lineEdit()->setMaxLength(PasswordPolicy::longueurMaximale);
         m_confirmation->lineEdit()->setMaxLength(PasswordPolicy::longueurMaximale);
@@ -158,7 +157,7 @@ void UtilisateurFormPage::retranslate() {
     }
     m_actif->setTitre(selon(QStringLiteral("Compte actif"), QStringLiteral("Active account")));
     m_doitChanger->setTitre(selon(QStringLiteral("Changement de mot de passe obligatoire"),
-                                        QStringLiteral("Mandatory password change")));
+                                  QStringLiteral("Mandatory password change")));
     m_enregistrer->setText(enregistrement()
                                ? selon(QStringLiteral("Enregistrement…"), QStringLiteral("Saving…"))
                                : selon(QStringLiteral("Enregistrer"), QStringLiteral("Save")));
@@ -199,9 +198,9 @@ void UtilisateurFormPage::enregistrer() {
     bool valide = m_nomComplet->valider();
     valide = m_nomUtilisateur->valider() && valide;
     const bool roleValide = m_roleChoisi.has_value();
-    m_role->setErreur(
-        roleValide ? QString()
-                   : selon(QStringLiteral("Sélectionnez un rôle."), QStringLiteral("Select a role.")));
+    m_role->setErreur(roleValide
+                          ? QString()
+                          : selon(QStringLiteral("Sélectionnez un rôle."), QStringLiteral("Select a role.")));
     valide = roleValide && valide;
     if (m_motDePasse) {
         valide = m_motDePasse->valider() && valide;

@@ -116,7 +116,7 @@ void UtilisateursPage::retranslate() {
         bouton->setAccessibleName(texte);
     }
     m_recherche->setIndication(selon(QStringLiteral("Rechercher par nom ou identifiant"),
-                                           QStringLiteral("Search by name or username")));
+                                     QStringLiteral("Search by name or username")));
     m_filtreRole->setLibelle(selon(QStringLiteral("Rôle"), QStringLiteral("Role")));
     m_filtreRole->setLibelleTous(selon(QStringLiteral("Tous"), QStringLiteral("All")));
     m_filtreStatut->setLibelle(selon(QStringLiteral("Statut"), QStringLiteral("Status")));
@@ -224,7 +224,7 @@ ListTileCard* UtilisateursPage::carteUtilisateur(const Utilisateur& u) {
                        : selon(QStringLiteral("Rôle inconnu"), QStringLiteral("Unknown role")));
     if (u.doitChangerMotDePasse) {
         lignes << selon(QStringLiteral("Changement de mot de passe requis"),
-                              QStringLiteral("Password change required"));
+                        QStringLiteral("Password change required"));
     }
     lignes << selon(QStringLiteral("Créé le"), QStringLiteral("Created on")) + QLatin1Char(' ') +
                   dateCourte(u.dateCreation);
@@ -238,10 +238,9 @@ ListTileCard* UtilisateursPage::carteUtilisateur(const Utilisateur& u) {
     auto* h = new QHBoxLayout(fin);
     h->setContentsMargins(0, 0, 0, 0);
     h->setSpacing(6);
-    auto* statut =
-        new StatusChip(u.actif ? selon(QStringLiteral("Actif"), QStringLiteral("Active"))
-                               : selon(QStringLiteral("Désactivé"), QStringLiteral("Disabled")),
-                       QColor::fromRgb(u.actif ? ModuleTheme::success : ModuleTheme::error));
+    auto* statut = new StatusChip(u.actif ? selon(QStringLiteral("Actif"), QStringLiteral("Active"))
+                                          : selon(QStringLiteral("Désactivé"), QStringLiteral("Disabled")),
+                                  QColor::fromRgb(u.actif ? ModuleTheme::success : ModuleTheme::error));
     statut->setObjectName(QStringLiteral("user-status"));
     h->addWidget(statut);
     auto* menu = new ActionMenuButton(selon(QStringLiteral("Actions"), QStringLiteral("Actions")));
@@ -249,8 +248,8 @@ ListTileCard* UtilisateursPage::carteUtilisateur(const Utilisateur& u) {
     menu->setEntrees([compte, &securite = m_securite] {
         QList<ActionMenuButton::Entree> entrees;
         if (securite.peut(QStringLiteral("utilisateurs.modifier"))) {
-            entrees << ActionMenuButton::Entree{
-                selon(QStringLiteral("Modifier"), QStringLiteral("Edit")), QStringLiteral("modifier")};
+            entrees << ActionMenuButton::Entree{selon(QStringLiteral("Modifier"), QStringLiteral("Edit")),
+                                                QStringLiteral("modifier")};
         }
         if (securite.peut(QStringLiteral("utilisateurs.desactiver"))) {
             entrees << ActionMenuButton::Entree{
@@ -259,9 +258,9 @@ ListTileCard* UtilisateursPage::carteUtilisateur(const Utilisateur& u) {
                 QStringLiteral("statut")};
         }
         if (securite.peut(QStringLiteral("utilisateurs.modifier"))) {
-            entrees << ActionMenuButton::Entree{selon(QStringLiteral("Réinitialiser le mot de passe"),
-                                                            QStringLiteral("Reset password")),
-                                                QStringLiteral("mot_de_passe")};
+            entrees << ActionMenuButton::Entree{
+                selon(QStringLiteral("Réinitialiser le mot de passe"), QStringLiteral("Reset password")),
+                QStringLiteral("mot_de_passe")};
         }
         return entrees;
     });
@@ -297,11 +296,10 @@ void UtilisateursPage::changerStatut(const Utilisateur& u) {
     const QString verbe = u.actif ? selon(QStringLiteral("désactiver"), QStringLiteral("deactivate"))
                                   : selon(QStringLiteral("réactiver"), QStringLiteral("reactivate"));
     const QString titre = verbe + selon(QStringLiteral(" ?"), QStringLiteral("?"));
-    const QString texte =
-        selon(QStringLiteral("Voulez-vous ") + verbe + QStringLiteral(" le compte de ") + u.nomComplet +
-                        QStringLiteral(" ?"),
-                    QStringLiteral("Do you want to ") + verbe + QStringLiteral(" ") + u.nomComplet +
-                        QStringLiteral("’s account?"));
+    const QString texte = selon(QStringLiteral("Voulez-vous ") + verbe + QStringLiteral(" le compte de ") +
+                                    u.nomComplet + QStringLiteral(" ?"),
+                                QStringLiteral("Do you want to ") + verbe + QStringLiteral(" ") +
+                                    u.nomComplet + QStringLiteral("’s account?"));
     QPointer<UtilisateursPage> pageVivante(this);
     auto* dialogue = ConfirmationDialog::demander(
         this, titre, texte, selon(QStringLiteral("Confirmer"), QStringLiteral("Confirm")),
@@ -351,7 +349,7 @@ void UtilisateursPage::reinitialiser(const Utilisateur& u) {
         if (pageVivante) {
             MessageBar::show(pageVivante,
                              selon(QStringLiteral("Mot de passe temporaire enregistré."),
-                                         QStringLiteral("Temporary password saved.")),
+                                   QStringLiteral("Temporary password saved.")),
                              MessageBar::Kind::Success);
             pageVivante->charger();
         }

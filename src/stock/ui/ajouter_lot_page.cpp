@@ -7,10 +7,10 @@
 #include "stock/lot_service.h"
 #include "stock/statuts_lot.h"
 #include "stock/ui/affichage_lots.h"
-#include "ui/forms/champ_date.h"
 #include "stock/ui/vue_icone_stock.h"
 #include "ui/feedback/circular_progress.h"
 #include "ui/feedback/message_bar.h"
+#include "ui/forms/champ_date.h"
 #include "ui/forms/enregistrement_formulaire.h"
 #include "ui/forms/largeur_bouton.h"
 #include "ui/forms/outlined_button.h"
@@ -101,7 +101,7 @@ AjouterLotPage::AjouterLotPage(LotService& lots, ProduitService& produits, QWidg
     m_numero->setObjectName(QStringLiteral("lot-form-number"));
     m_numero->setRegle([](const QString& texte) {
         return texte.trimmed().isEmpty() ? selon(QStringLiteral("Le numéro du lot est obligatoire."),
-                                                       QStringLiteral("Batch number is required."))
+                                                 QStringLiteral("Batch number is required."))
                                          : QString();
     });
     f->addWidget(m_numero);
@@ -147,12 +147,15 @@ AjouterLotPage::AjouterLotPage(LotService& lots, ProduitService& produits, QWidg
     });
     // A refusal says why in its own words; any other failure keeps the page's sentence.
     m_sauvegarde->setTraitementEchec([this](const std::exception& erreur) {
-        if (dynamic_cast<const LotException*>(&erreur) || dynamic_cast<const PermissionRefuseeException*>(&erreur)) {
+        if (dynamic_cast<const LotException*>(&erreur) ||
+            dynamic_cast<const PermissionRefuseeException*>(&erreur)) {
             MessageBar::showFailure(this, {}, erreur);
             return;
         }
-        MessageBar::show(this, selon(QStringLiteral("Impossible d’ajouter le lot."), QStringLiteral("Unable to add the batch.")),
-                         MessageBar::Kind::Error);
+        MessageBar::show(
+            this,
+            selon(QStringLiteral("Impossible d’ajouter le lot."), QStringLiteral("Unable to add the batch.")),
+            MessageBar::Kind::Error);
     });
     f->addStretch(1);
     m_etats->addWidget(colonne);
@@ -169,23 +172,22 @@ void AjouterLotPage::retranslate() {
     m_reessayer->setText(reessayer);
     m_reessayer->setAccessibleName(reessayer);
     elargirPourLibelle(m_reessayer);
-    m_texteAucunProduit->setText(selon(
-        QStringLiteral(
-            "Aucun produit actif n’est configuré pour le suivi par lots. Activez cette option dans la "
-            "fiche du produit."),
-        QStringLiteral(
-            "No active product is configured for batch tracking. Enable this option in the product "
-            "details.")));
+    m_texteAucunProduit->setText(
+        selon(QStringLiteral(
+                  "Aucun produit actif n’est configuré pour le suivi par lots. Activez cette option dans la "
+                  "fiche du produit."),
+              QStringLiteral(
+                  "No active product is configured for batch tracking. Enable this option in the product "
+                  "details.")));
     m_produit->setLibelle(selon(QStringLiteral("Produit"), QStringLiteral("Product")));
     m_numero->setLibelle(selon(QStringLiteral("Numéro de lot"), QStringLiteral("Batch number")));
-    m_quantite->setLibelle(
-        selon(QStringLiteral("Stock disponible"), QStringLiteral("Available stock")));
+    m_quantite->setLibelle(selon(QStringLiteral("Stock disponible"), QStringLiteral("Available stock")));
     m_prix->setLibelle(selon(QStringLiteral("Prix d’achat"), QStringLiteral("Purchase price")));
     m_entree->setLibelle(selon(QStringLiteral("Date d’entrée"), QStringLiteral("Entry date")));
     m_fabrication->setLibelle(selon(QStringLiteral("Date de fabrication (facultative)"),
-                                          QStringLiteral("Manufacturing date (optional)")));
+                                    QStringLiteral("Manufacturing date (optional)")));
     m_peremption->setLibelle(selon(QStringLiteral("Date de péremption (facultative)"),
-                                         QStringLiteral("Expiration date (optional)")));
+                                   QStringLiteral("Expiration date (optional)")));
     for (ChampDate* champ : {m_entree, m_fabrication, m_peremption}) {
         champ->retraduire();
     }
@@ -335,9 +337,9 @@ void AjouterLotPage::choisirDate(TypeDate type) {
 void AjouterLotPage::setEnregistrement(bool enregistrement) {
     m_enregistrement = enregistrement;
     m_bouton->setOccupe(enregistrement);
-    const QString texte =
-        enregistrement ? QStringLiteral("Enregistrement…")
-                       : selon(QStringLiteral("Enregistrer le lot"), QStringLiteral("Save batch"));
+    const QString texte = enregistrement
+                              ? QStringLiteral("Enregistrement…")
+                              : selon(QStringLiteral("Enregistrer le lot"), QStringLiteral("Save batch"));
     m_bouton->setText(texte);
     m_bouton->setAccessibleName(texte);
     elargirPourLibelle(m_bouton);
@@ -352,9 +354,9 @@ void AjouterLotPage::enregistrer() {
     valide = m_quantite->valider() && valide;
     valide = m_prix->valider() && valide;
     const bool produit = m_produitChoisi.has_value();
-    m_produit->setErreur(produit ? QString()
-                                 : selon(QStringLiteral("Sélectionnez un produit."),
-                                               QStringLiteral("Select a product.")));
+    m_produit->setErreur(
+        produit ? QString()
+                : selon(QStringLiteral("Sélectionnez un produit."), QStringLiteral("Select a product.")));
     if (!valide || !produit) {
         return;
     }

@@ -40,16 +40,15 @@ ContenuCarte AlertesPeremptionModele::contenu(int ligne) const {
     ContenuCarte c;
     c.titre = lot.produitNom ? *lot.produitNom
                              : Page::selon(QStringLiteral("Produit indisponible"),
-                                                 QStringLiteral("Unavailable product"));
+                                           QStringLiteral("Unavailable product"));
     c.badge = BadgeCarte{VuePeremption::badge(entree.categorie), couleur};
     LigneCarte numero;
     numero.segments << segment(
         Page::selon(QStringLiteral("Lot : "), QStringLiteral("Batch: ")) + lot.numeroLot, secondaire);
     LigneCarte chiffres;
-    chiffres.segments << segment(
-        Page::selon(QStringLiteral("Quantité : "), QStringLiteral("Quantity: ")) +
-            AffichageLots::quantite(lot.quantiteDisponible),
-        secondaire);
+    chiffres.segments << segment(Page::selon(QStringLiteral("Quantité : "), QStringLiteral("Quantity: ")) +
+                                     AffichageLots::quantite(lot.quantiteDisponible),
+                                 secondaire);
     if (m_voitPrix) {
         chiffres.segments << segment(
             QStringLiteral("    ") +

@@ -149,10 +149,9 @@ AlertesPeremptionPage::AlertesPeremptionPage(LotService& lots, PerteStockService
 }
 
 void AlertesPeremptionPage::retranslate() {
-    m_cadre->setTitle(
-        selon(QStringLiteral("Alertes de péremption"), QStringLiteral("Expiration alerts")));
+    m_cadre->setTitle(selon(QStringLiteral("Alertes de péremption"), QStringLiteral("Expiration alerts")));
     m_recherche->setIndication(selon(QStringLiteral("Rechercher un produit ou un lot"),
-                                           QStringLiteral("Search for a product or batch")));
+                                     QStringLiteral("Search for a product or batch")));
     afficher();
 }
 
@@ -236,7 +235,7 @@ void AlertesPeremptionPage::afficher() {
     m_modele->remplacer(lotsAffiches(), voitPrix, voitValeur);
     if (m_modele->rowCount() == 0) {
         m_liste->afficherVide(selon(QStringLiteral("Aucun lot ne correspond aux critères."),
-                                          QStringLiteral("No batch matches the criteria.")));
+                                    QStringLiteral("No batch matches the criteria.")));
     } else {
         m_liste->afficherElements();
     }

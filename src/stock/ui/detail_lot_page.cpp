@@ -22,6 +22,7 @@
 #include "ui/navigator.h"
 #include "ui/theme/module_theme.h"
 #include "ui/theme/styled_label.h"
+#include "ui/theme/styles_pages.h"
 
 #include <QDate>
 #include <QFrame>
@@ -37,8 +38,7 @@ QFrame* separateur() {
     auto* trait = new QFrame;
     trait->setFrameShape(QFrame::HLine);
     trait->setFixedHeight(1);
-    trait->setStyleSheet(
-        QStringLiteral("background: %1; border: none;").arg(ModuleTheme::css(ModuleTheme::divider)));
+    trait->setStyleSheet(StylesPages::filet());
     return trait;
 }
 
@@ -117,11 +117,10 @@ void DetailLotPage::afficher() {
         return;
     }
     if (!m_lot) {
-        m_etat->setText(
-            m_erreur == ErreurChargement::echec
-                ? selon(QStringLiteral("Impossible de charger le lot."),
-                              QStringLiteral("Unable to load the batch."))
-                : selon(QStringLiteral("Lot introuvable."), QStringLiteral("Batch not found.")));
+        m_etat->setText(m_erreur == ErreurChargement::echec
+                            ? selon(QStringLiteral("Impossible de charger le lot."),
+                                    QStringLiteral("Unable to load the batch."))
+                            : selon(QStringLiteral("Lot introuvable."), QStringLiteral("Batch not found.")));
         m_etats->setCurrentIndex(1);
         return;
     }
@@ -163,8 +162,7 @@ void DetailLotPage::construireCartes() {
     }
     m_lignes.clear();
     const Lot& lot = *m_lot;
-    const QString nonRenseignee =
-        selon(QStringLiteral("Non renseignée"), QStringLiteral("Not provided"));
+    const QString nonRenseignee = selon(QStringLiteral("Non renseignée"), QStringLiteral("Not provided"));
 
     auto* carteLot = carteSurface();
     carteLot->setObjectName(QStringLiteral("detail-lot-card"));
@@ -172,7 +170,7 @@ void DetailLotPage::construireCartes() {
     entete->setSpacing(12);
     m_produit = new StyledLabel(lot.produitNom ? *lot.produitNom
                                                : selon(QStringLiteral("Produit indisponible"),
-                                                             QStringLiteral("Unavailable product")));
+                                                       QStringLiteral("Unavailable product")));
     m_produit->setObjectName(QStringLiteral("detail-lot-product"));
     m_produit->setTaille(16, QFont::Bold);
     m_produit->setWordWrap(true);
@@ -188,8 +186,7 @@ void DetailLotPage::construireCartes() {
     lignes->setSpacing(10);
     ajouterLigne(lignes, selon(QStringLiteral("Numéro de lot"), QStringLiteral("Batch number")),
                  lot.numeroLot);
-    ajouterLigne(lignes,
-                 selon(QStringLiteral("Quantité disponible"), QStringLiteral("Available quantity")),
+    ajouterLigne(lignes, selon(QStringLiteral("Quantité disponible"), QStringLiteral("Available quantity")),
                  AffichageLots::quantite(lot.quantiteDisponible));
     if (m_securite.peut(QStringLiteral("finances.prix_achat"))) {
         ajouterLigne(lignes, selon(QStringLiteral("Prix d’achat"), QStringLiteral("Purchase price")),
@@ -198,8 +195,7 @@ void DetailLotPage::construireCartes() {
     lignes->addWidget(separateur());
     ajouterLigne(lignes, selon(QStringLiteral("Date d’entrée"), QStringLiteral("Entry date")),
                  AffichageLots::date(lot.dateEntree));
-    ajouterLigne(lignes,
-                 selon(QStringLiteral("Date de fabrication"), QStringLiteral("Manufacturing date")),
+    ajouterLigne(lignes, selon(QStringLiteral("Date de fabrication"), QStringLiteral("Manufacturing date")),
                  lot.dateFabrication ? AffichageLots::date(*lot.dateFabrication) : nonRenseignee);
     ajouterLigne(lignes, selon(QStringLiteral("Date de péremption"), QStringLiteral("Expiration date")),
                  lot.datePeremption ? AffichageLots::date(*lot.datePeremption) : nonRenseignee);
@@ -212,7 +208,7 @@ void DetailLotPage::construireCartes() {
                             QColor::fromRgb(ModuleTheme::error));
     m_retrait->setTitre(selon(QStringLiteral("Retirer du stock"), QStringLiteral("Remove from stock")));
     m_retrait->setSousTitre(selon(QStringLiteral("Enregistrer une péremption ou une destruction."),
-                                        QStringLiteral("Record an expiration or destruction.")));
+                                  QStringLiteral("Record an expiration or destruction.")));
     connect(m_retrait, &ListTileCard::active, this, &DetailLotPage::retirer);
     carteRetrait->contenu()->addWidget(m_retrait);
     m_colonne->addWidget(carteRetrait);
@@ -222,11 +218,9 @@ void DetailLotPage::construireCartes() {
     carteCorrections->contenu()->setSpacing(4);
     m_ajustement = ligneAction(QStringLiteral("detail-lot-adjust"), Glyphes::Glyphe::Modifier,
                                QColor::fromRgb(ModuleTheme::primary));
-    m_ajustement->setTitre(
-        selon(QStringLiteral("Ajuster la quantité"), QStringLiteral("Adjust quantity")));
-    m_ajustement->setSousTitre(
-        selon(QStringLiteral("Ajuste aussi le stock total et crée un mouvement."),
-                    QStringLiteral("Also adjusts total stock and creates a movement.")));
+    m_ajustement->setTitre(selon(QStringLiteral("Ajuster la quantité"), QStringLiteral("Adjust quantity")));
+    m_ajustement->setSousTitre(selon(QStringLiteral("Ajuste aussi le stock total et crée un mouvement."),
+                                     QStringLiteral("Also adjusts total stock and creates a movement.")));
     connect(m_ajustement, &ListTileCard::active, this, &DetailLotPage::ajusterQuantite);
     carteCorrections->contenu()->addWidget(m_ajustement);
     m_suppression = nullptr;
@@ -236,9 +230,8 @@ void DetailLotPage::construireCartes() {
                                     QColor::fromRgb(ModuleTheme::error));
         m_suppression->setTitre(
             selon(QStringLiteral("Supprimer le lot vide"), QStringLiteral("Delete empty batch")));
-        m_suppression->setSousTitre(
-            selon(QStringLiteral("Possible uniquement sans historique associé."),
-                        QStringLiteral("Only possible when no related history exists.")));
+        m_suppression->setSousTitre(selon(QStringLiteral("Possible uniquement sans historique associé."),
+                                          QStringLiteral("Only possible when no related history exists.")));
         connect(m_suppression, &ListTileCard::active, this, &DetailLotPage::supprimer);
         carteCorrections->contenu()->addWidget(m_suppression);
     }
@@ -321,7 +314,7 @@ void DetailLotPage::ajusterQuantite() {
             pageVivante->m_lots.ajusterQuantiteLot(*pageVivante->m_lot->id, saisie->motif, saisie->quantite);
             MessageBar::show(pageVivante,
                              selon(QStringLiteral("Quantité du lot et stock total ajustés."),
-                                         QStringLiteral("Batch quantity and total stock adjusted.")),
+                                   QStringLiteral("Batch quantity and total stock adjusted.")),
                              MessageBar::Kind::Success);
             pageVivante->m_occupe = false;
             pageVivante->charger();
@@ -343,7 +336,7 @@ void DetailLotPage::supprimer() {
     auto* dialogue = ConfirmationDialog::demander(
         this, selon(QStringLiteral("Supprimer ce lot ?"), QStringLiteral("Delete this batch?")),
         selon(QStringLiteral("Seul un lot vide et sans historique peut être supprimé."),
-                    QStringLiteral("Only an empty batch with no history can be deleted.")),
+              QStringLiteral("Only an empty batch with no history can be deleted.")),
         selon(QStringLiteral("Supprimer"), QStringLiteral("Delete")),
         selon(QStringLiteral("Annuler"), QStringLiteral("Cancel")), [pageVivante, id](bool oui) {
             if (!oui || !pageVivante || pageVivante->m_occupe) {

@@ -45,16 +45,16 @@ ContenuCarte LotsModele::contenu(int ligneIndex) const {
     ContenuCarte c;
     c.titre = lot.produitNom ? *lot.produitNom
                              : Page::selon(QStringLiteral("Produit indisponible"),
-                                                 QStringLiteral("Unavailable product"));
+                                           QStringLiteral("Unavailable product"));
     const auto badge = AffichageLots::badge(lot, m_aujourdhui);
     c.badge = BadgeCarte{badge.texte, badge.couleur};
     c.lignes << ligne(Page::selon(QStringLiteral("Lot : "), QStringLiteral("Batch: ")) + lot.numeroLot)
              << ligne(Page::selon(QStringLiteral("Quantité : "), QStringLiteral("Quantity: ")) +
                       AffichageLots::quantite(lot.quantiteDisponible))
              << ligne(Page::selon(QStringLiteral("Péremption : "), QStringLiteral("Expiry: ")) +
-                      (lot.datePeremption ? AffichageLots::date(*lot.datePeremption)
-                                          : Page::selon(QStringLiteral("Non renseignée"),
-                                                              QStringLiteral("Not provided"))));
+                      (lot.datePeremption
+                           ? AffichageLots::date(*lot.datePeremption)
+                           : Page::selon(QStringLiteral("Non renseignée"), QStringLiteral("Not provided"))));
     c.coteVignette = 40;
     c.actions << ActionCarte{
         QStringLiteral("ouvrir"),

@@ -136,11 +136,11 @@ void LotsPage::afficher() {
         m_liste->afficherChargement();
     } else if (m_erreur) {
         m_liste->afficherErreur(selon(QStringLiteral("Impossible de charger les lots."),
-                                            QStringLiteral("Unable to load batches.")),
+                                      QStringLiteral("Unable to load batches.")),
                                 selon(QStringLiteral("Réessayer"), QStringLiteral("Retry")));
     } else if (m_modele->rowCount() == 0) {
         m_liste->afficherVide(selon(QStringLiteral("Aucun lot enregistré pour le moment."),
-                                          QStringLiteral("No batches recorded yet.")));
+                                    QStringLiteral("No batches recorded yet.")));
     } else {
         m_liste->afficherElements();
     }

@@ -3,6 +3,7 @@
 #include "core/date_iso.h"
 #include "stock/filtres_mouvements_stock.h"
 #include "ui/page.h"
+#include "ui/theme/couleurs_pages.h"
 #include "ui/theme/glyphes.h"
 #include "ui/theme/module_theme.h"
 
@@ -12,9 +13,9 @@ namespace zelvan {
 
 namespace {
 
-const QColor kVert(0x2E, 0x7D, 0x32);
-const QColor kRouge(0xC6, 0x28, 0x28);
-const QColor kBleu(0x15, 0x65, 0xC0);
+const QColor kVert = CouleursPages::couleur(CouleursPages::vert);
+const QColor kRouge = CouleursPages::couleur(CouleursPages::rougeSortie);
+const QColor kBleu = CouleursPages::couleur(CouleursPages::bleuNeutre);
 constexpr int kCote = 40;
 
 QPixmap pastille(const QColor& couleur, Glyphes::Glyphe glyphe) {
@@ -117,8 +118,9 @@ QString MouvementsStockModele::libelleReference(const MouvementStock& m) {
 }
 
 QString MouvementsStockModele::nomProduit(const MouvementStock& m) {
-    return m.produitNom.trimmed().isEmpty() ? Page::selon("Produit #", "Product #") + QString::number(m.produitId)
-                                            : m.produitNom;
+    return m.produitNom.trimmed().isEmpty()
+               ? Page::selon("Produit #", "Product #") + QString::number(m.produitId)
+               : m.produitNom;
 }
 
 QString MouvementsStockModele::quantiteUnites(const MouvementStock& m) {
@@ -139,23 +141,23 @@ ContenuCarte MouvementsStockModele::contenu(int ligne) const {
 
     const bool inventaire = m.typeMouvement == QLatin1String("inventaire");
     if (inventaire && m.sens == QLatin1String("entree")) {
-        c.lignes << LigneCarte{
-            {SegmentCarte{Page::selon("Excédent", "Surplus") + QStringLiteral(" ") + v.signe + nombre(m.quantite),
-                          kVert,
-                          true,
-                          false,
-                          {}}},
-            1,
-            10.5};
+        c.lignes << LigneCarte{{SegmentCarte{Page::selon("Excédent", "Surplus") + QStringLiteral(" ") +
+                                                 v.signe + nombre(m.quantite),
+                                             kVert,
+                                             true,
+                                             false,
+                                             {}}},
+                               1,
+                               10.5};
     } else if (inventaire && m.sens == QLatin1String("sortie")) {
-        c.lignes << LigneCarte{
-            {SegmentCarte{Page::selon("Manquant", "Shortage") + QStringLiteral(" ") + v.signe + nombre(m.quantite),
-                          kRouge,
-                          true,
-                          false,
-                          {}}},
-            1,
-            10.5};
+        c.lignes << LigneCarte{{SegmentCarte{Page::selon("Manquant", "Shortage") + QStringLiteral(" ") +
+                                                 v.signe + nombre(m.quantite),
+                                             kRouge,
+                                             true,
+                                             false,
+                                             {}}},
+                               1,
+                               10.5};
     } else {
         c.lignes << LigneCarte{{SegmentCarte{libelleTypeMouvement(m.typeMouvement, fr),
                                              QColor::fromRgb(ModuleTheme::onSurface),

@@ -51,11 +51,10 @@ ContenuCarte PertesModele::contenu(int ligne) const {
                                  QLatin1Char(' ') + perte.numeroLot,
                              secondaire);
     LigneCarte quantite;
-    quantite.segments << segment(
-        AffichageLots::quantite(perte.quantite) +
-            Page::selon(QStringLiteral(" unité(s)"), QStringLiteral(" unit(s)")) +
-            QStringLiteral(" · ") + AffichageLots::dateHeure(perte.dateCreation),
-        secondaire);
+    quantite.segments << segment(AffichageLots::quantite(perte.quantite) +
+                                     Page::selon(QStringLiteral(" unité(s)"), QStringLiteral(" unit(s)")) +
+                                     QStringLiteral(" · ") + AffichageLots::dateHeure(perte.dateCreation),
+                                 secondaire);
     c.lignes << type << quantite;
     if (m_voitValeur) {
         LigneCarte valeur;

@@ -110,11 +110,10 @@ void PertesStockPage::charger() {
 
 void PertesStockPage::afficher() {
     const qsizetype n = m_modele->pertes().size();
-    m_compte->setText(
-        n == 0 ? selon(QStringLiteral("Aucune opération"), QStringLiteral("No operations"))
-        : n == 1
-            ? selon(QStringLiteral("1 opération"), QStringLiteral("1 operation"))
-            : QString::number(n) + selon(QStringLiteral(" opérations"), QStringLiteral(" operations")));
+    m_compte->setText(n == 0   ? selon(QStringLiteral("Aucune opération"), QStringLiteral("No operations"))
+                      : n == 1 ? selon(QStringLiteral("1 opération"), QStringLiteral("1 operation"))
+                               : QString::number(n) +
+                                     selon(QStringLiteral(" opérations"), QStringLiteral(" operations")));
     double somme = 0;
     for (const PerteStock& perte : m_modele->pertes()) {
         somme += perte.valeurPerte;
@@ -125,7 +124,7 @@ void PertesStockPage::afficher() {
         m_liste->afficherChargement();
     } else if (m_erreur) {
         m_liste->afficherErreur(selon(QStringLiteral("Impossible de charger l’historique des pertes."),
-                                            QStringLiteral("Unable to load the loss history.")),
+                                      QStringLiteral("Unable to load the loss history.")),
                                 selon(QStringLiteral("Réessayer"), QStringLiteral("Retry")));
     } else if (n == 0) {
         m_liste->afficherVide(
@@ -143,8 +142,7 @@ DetailDialog* PertesStockPage::detail(int ligne) {
     auto* dialogue = new DetailDialog(perte.reference, this);
     dialogue->setObjectName(QStringLiteral("loss-detail"));
     dialogue->setAttribute(Qt::WA_DeleteOnClose);
-    dialogue->ajouterLigne(selon(QStringLiteral("Produit"), QStringLiteral("Product")),
-                           perte.produitNom);
+    dialogue->ajouterLigne(selon(QStringLiteral("Produit"), QStringLiteral("Product")), perte.produitNom);
     dialogue->ajouterLigne(selon(QStringLiteral("Lot"), QStringLiteral("Batch")), perte.numeroLot);
     dialogue->ajouterLigne(QStringLiteral("Type"), AffichageLots::libelleTypePerte(perte.type));
     dialogue->ajouterLigne(selon(QStringLiteral("Quantité"), QStringLiteral("Quantity")),
@@ -160,9 +158,8 @@ DetailDialog* PertesStockPage::detail(int ligne) {
     dialogue->ajouterLigne(selon(QStringLiteral("Motif"), QStringLiteral("Reason")), perte.motif);
     dialogue->ajouterLigne(
         selon(QStringLiteral("Observation / preuve"), QStringLiteral("Observation / proof")),
-        perte.observation.isEmpty()
-            ? selon(QStringLiteral("Non renseignée"), QStringLiteral("Not provided"))
-            : perte.observation);
+        perte.observation.isEmpty() ? selon(QStringLiteral("Non renseignée"), QStringLiteral("Not provided"))
+                                    : perte.observation);
     dialogue->ajouterLigne(selon(QStringLiteral("Utilisateur"), QStringLiteral("User")),
                            perte.utilisateur.isEmpty()
                                ? selon(QStringLiteral("Non renseigné"), QStringLiteral("Not provided"))

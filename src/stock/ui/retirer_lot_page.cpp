@@ -3,10 +3,10 @@
 #include "security/security_context_service.h"
 #include "stock/perte_stock_service.h"
 #include "stock/ui/affichage_lots.h"
-#include "ui/forms/champ_multiligne.h"
 #include "stock/ui/vue_icone_stock.h"
 #include "ui/feedback/confirmation_dialog.h"
 #include "ui/feedback/message_bar.h"
+#include "ui/forms/champ_multiligne.h"
 #include "ui/forms/enregistrement_formulaire.h"
 #include "ui/forms/largeur_bouton.h"
 #include "ui/forms/primary_button.h"
@@ -145,9 +145,9 @@ void RetirerLotPage::retranslate() {
                            ? *m_lot.produitNom
                            : selon(QStringLiteral("Produit"), QStringLiteral("Product")));
     const QString disponible = AffichageLots::quantite(m_lot.quantiteDisponible);
-    m_detailLot->setText(selon(
-        QStringLiteral("Lot ") + m_lot.numeroLot + QStringLiteral(" · Disponible : ") + disponible,
-        QStringLiteral("Batch ") + m_lot.numeroLot + QStringLiteral(" · Available: ") + disponible));
+    m_detailLot->setText(
+        selon(QStringLiteral("Lot ") + m_lot.numeroLot + QStringLiteral(" · Disponible : ") + disponible,
+              QStringLiteral("Batch ") + m_lot.numeroLot + QStringLiteral(" · Available: ") + disponible));
     m_champType->setLibelle(selon(QStringLiteral("Type de retrait"), QStringLiteral("Removal type")));
     m_champType->setOptions({{AffichageLots::libelleTypePerte(TypePerteStock::peremption),
                               static_cast<int>(TypePerteStock::peremption)},
@@ -158,7 +158,7 @@ void RetirerLotPage::retranslate() {
         selon(QStringLiteral("Quantité à retirer *"), QStringLiteral("Quantity to remove *")));
     m_motif->setLibelle(selon(QStringLiteral("Motif *"), QStringLiteral("Reason *")));
     m_observation->setLibelle(selon(QStringLiteral("Observation ou référence de preuve"),
-                                          QStringLiteral("Observation or proof reference")));
+                                    QStringLiteral("Observation or proof reference")));
     m_declarant->setLibelle(
         selon(QStringLiteral("Déclaré par (facultatif)"), QStringLiteral("Reported by (optional)")));
     // A message already shown follows the language too.
@@ -186,9 +186,9 @@ void RetirerLotPage::majApercu() {
                         AffichageLots::montant(m_lot.prixAchat));
     }
     if (m_valeur) {
-        m_valeur->setText(selon(QStringLiteral("Valeur totale de la perte : "),
-                                      QStringLiteral("Total loss value: ")) +
-                          AffichageLots::montant(valeurPerte()));
+        m_valeur->setText(
+            selon(QStringLiteral("Valeur totale de la perte : "), QStringLiteral("Total loss value: ")) +
+            AffichageLots::montant(valeurPerte()));
     }
 }
 
@@ -197,9 +197,8 @@ void RetirerLotPage::setEnregistrement(bool enregistrement) {
     m_bouton->setOccupe(enregistrement);
     m_bouton->setEnabled(!enregistrement);
     const QString texte =
-        enregistrement
-            ? selon(QStringLiteral("Enregistrement..."), QStringLiteral("Saving..."))
-            : selon(QStringLiteral("Valider le retrait"), QStringLiteral("Validate removal"));
+        enregistrement ? selon(QStringLiteral("Enregistrement..."), QStringLiteral("Saving..."))
+                       : selon(QStringLiteral("Valider le retrait"), QStringLiteral("Validate removal"));
     m_bouton->setText(texte);
     m_bouton->setAccessibleName(texte);
     elargirPourLibelle(m_bouton);

@@ -74,9 +74,8 @@ void ChampDate::retraduire() {
 }
 
 void ChampDate::majAffichage() {
-    m_valeur->setText(
-        m_date ? m_date->toString(QStringLiteral("dd/MM/yyyy"))
-               : Page::selon(QStringLiteral("Non renseignée"), QStringLiteral("Not provided")));
+    m_valeur->setText(m_date ? m_date->toString(QStringLiteral("dd/MM/yyyy"))
+                             : Page::selon(QStringLiteral("Non renseignée"), QStringLiteral("Not provided")));
     setAccessibleDescription(m_valeur->text());
     const bool effacer = m_effacable && m_date.has_value();
     m_effacer->setVisible(effacer);

@@ -82,7 +82,6 @@ void calendrier(QPainter& p) {
     p.drawLine(QPointF(16, 3), QPointF(16, 6.5));
 }
 
-
 // Each glyph is drawn on the 24 by 24 grid, with the pen and brush `dessiner` sets up.
 
 using Glyphe = Glyphes::Glyphe;
@@ -144,8 +143,8 @@ void traceDeconnexion(QPainter& p, const QColor&, Glyphe) {
 
 void traceEclair(QPainter& p, const QColor& couleur, Glyphe) {
     p.setBrush(couleur);
-    p.drawPolygon(QPolygonF({QPointF(13.5, 2.5), QPointF(5.5, 13.5), QPointF(11.5, 13.5),
-                             QPointF(10.5, 21.5), QPointF(18.5, 10.5), QPointF(12.5, 10.5)}));
+    p.drawPolygon(QPolygonF({QPointF(13.5, 2.5), QPointF(5.5, 13.5), QPointF(11.5, 13.5), QPointF(10.5, 21.5),
+                             QPointF(18.5, 10.5), QPointF(12.5, 10.5)}));
 }
 
 void traceBouclier(QPainter& p, const QColor&, Glyphe) {
@@ -242,8 +241,8 @@ void tracePalette(QPainter& p, const QColor& couleur, Glyphe) {
 }
 
 void traceDocument(QPainter& p, const QColor&, Glyphe) {
-    p.drawPolyline(QPolygonF({QPointF(14, 3), QPointF(6, 3), QPointF(6, 21), QPointF(18, 21),
-                              QPointF(18, 7), QPointF(14, 3), QPointF(14, 7), QPointF(18, 7)}));
+    p.drawPolyline(QPolygonF({QPointF(14, 3), QPointF(6, 3), QPointF(6, 21), QPointF(18, 21), QPointF(18, 7),
+                              QPointF(14, 3), QPointF(14, 7), QPointF(18, 7)}));
     p.drawLine(QPointF(9, 12), QPointF(15, 12));
     p.drawLine(QPointF(9, 16), QPointF(15, 16));
 }
@@ -826,100 +825,100 @@ using Trace = void (*)(QPainter&, const QColor&, Glyphe);
 
 // One entry per glyph, in the order of the enumeration.
 constexpr std::array<Trace, 94> traces{
-    tracePersonne, // Personne
-    traceCadenas, // Cadenas
-    traceOeil, // Oeil
-    traceOeil, // OeilBarre
-    traceMarteau, // Marteau
-    traceConnexion, // Connexion
-    traceDeconnexion, // Deconnexion
-    traceEclair, // Eclair
-    traceBouclier, // Bouclier
-    traceHorsLigne, // HorsLigne
-    traceVitesse, // Vitesse
-    traceValider, // Valider
-    traceActualiser, // Actualiser
-    traceErreur, // Erreur
-    traceMotDePasse, // MotDePasse
-    traceMenu, // Menu
-    traceParametres, // Parametres
-    traceMagasin, // Magasin
-    traceLangue, // Langue
-    tracePalette, // Palette
-    traceDocument, // Document
-    traceFermer, // Fermer
-    traceRetour, // Retour
-    traceRecherche, // Recherche
-    traceAjoutBoite, // AjoutBoite
-    traceClavier, // Clavier
-    tracePause, // Pause
-    traceLecture, // Lecture
-    traceChangerCamera, // ChangerCamera
-    traceEnregistrer, // Enregistrer
-    traceRestaurer, // Restaurer
-    traceHistorique, // Historique
-    traceEntreprise, // Entreprise
-    traceEntreprise, // EntrepriseContour
-    traceEtoile, // Etoile
-    traceEtoileContour, // EtoileContour
-    traceBoutique, // Boutique
-    traceModifier, // Modifier
-    traceChevron, // Chevron
-    tracePersonneAjout, // PersonneAjout
-    tracePersonneBarree, // PersonneBarree
-    traceAdministrateur, // Administrateur
-    traceUtilisateurs, // Utilisateurs
-    traceCle, // Cle
-    traceCloche, // Cloche
-    traceDevise, // Devise
-    traceInformation, // Information
-    traceImprimante, // Imprimante
-    traceEffacer, // Effacer
-    tracePlus, // Plus
-    tracePlusDeMenu, // PlusDeMenu
-    traceScannerQr, // ScannerQr
-    traceValiderCercle, // ValiderCercle
-    traceAideCercle, // AideCercle
-    traceInterdit, // Interdit
-    traceErreurCercle, // ErreurCercle
-    tracePauseCercle, // PauseCercle
-    traceRecu, // Recu
-    traceCadenasOuvert, // CadenasOuvert
-    traceCadenasFerme, // CadenasFerme
-    traceFlecheEntree, // FlecheEntree
-    traceFlecheSortie, // FlecheSortie
-    tracePortefeuille, // Portefeuille
-    traceCouches, // Couches
-    traceInterditBarre, // InterditBarre
-    traceAnnuler, // Annuler
-    traceAttention, // Attention
-    traceBillets, // Billets
-    traceCaisse, // Caisse
-    traceCalendrier, // Calendrier
-    traceBoite, // Boite
-    traceAvertissement, // Avertissement
-    traceErreurPleine, // ErreurPleine
-    traceCorbeille, // Corbeille
-    traceCrayon, // Crayon
-    traceScanner, // Scanner
-    traceGenerer, // Generer
-    traceVerifier, // Verifier
-    traceCopier, // Copier
-    traceImage, // Image
+    tracePersonne,              // Personne
+    traceCadenas,               // Cadenas
+    traceOeil,                  // Oeil
+    traceOeil,                  // OeilBarre
+    traceMarteau,               // Marteau
+    traceConnexion,             // Connexion
+    traceDeconnexion,           // Deconnexion
+    traceEclair,                // Eclair
+    traceBouclier,              // Bouclier
+    traceHorsLigne,             // HorsLigne
+    traceVitesse,               // Vitesse
+    traceValider,               // Valider
+    traceActualiser,            // Actualiser
+    traceErreur,                // Erreur
+    traceMotDePasse,            // MotDePasse
+    traceMenu,                  // Menu
+    traceParametres,            // Parametres
+    traceMagasin,               // Magasin
+    traceLangue,                // Langue
+    tracePalette,               // Palette
+    traceDocument,              // Document
+    traceFermer,                // Fermer
+    traceRetour,                // Retour
+    traceRecherche,             // Recherche
+    traceAjoutBoite,            // AjoutBoite
+    traceClavier,               // Clavier
+    tracePause,                 // Pause
+    traceLecture,               // Lecture
+    traceChangerCamera,         // ChangerCamera
+    traceEnregistrer,           // Enregistrer
+    traceRestaurer,             // Restaurer
+    traceHistorique,            // Historique
+    traceEntreprise,            // Entreprise
+    traceEntreprise,            // EntrepriseContour
+    traceEtoile,                // Etoile
+    traceEtoileContour,         // EtoileContour
+    traceBoutique,              // Boutique
+    traceModifier,              // Modifier
+    traceChevron,               // Chevron
+    tracePersonneAjout,         // PersonneAjout
+    tracePersonneBarree,        // PersonneBarree
+    traceAdministrateur,        // Administrateur
+    traceUtilisateurs,          // Utilisateurs
+    traceCle,                   // Cle
+    traceCloche,                // Cloche
+    traceDevise,                // Devise
+    traceInformation,           // Information
+    traceImprimante,            // Imprimante
+    traceEffacer,               // Effacer
+    tracePlus,                  // Plus
+    tracePlusDeMenu,            // PlusDeMenu
+    traceScannerQr,             // ScannerQr
+    traceValiderCercle,         // ValiderCercle
+    traceAideCercle,            // AideCercle
+    traceInterdit,              // Interdit
+    traceErreurCercle,          // ErreurCercle
+    tracePauseCercle,           // PauseCercle
+    traceRecu,                  // Recu
+    traceCadenasOuvert,         // CadenasOuvert
+    traceCadenasFerme,          // CadenasFerme
+    traceFlecheEntree,          // FlecheEntree
+    traceFlecheSortie,          // FlecheSortie
+    tracePortefeuille,          // Portefeuille
+    traceCouches,               // Couches
+    traceInterditBarre,         // InterditBarre
+    traceAnnuler,               // Annuler
+    traceAttention,             // Attention
+    traceBillets,               // Billets
+    traceCaisse,                // Caisse
+    traceCalendrier,            // Calendrier
+    traceBoite,                 // Boite
+    traceAvertissement,         // Avertissement
+    traceErreurPleine,          // ErreurPleine
+    traceCorbeille,             // Corbeille
+    traceCrayon,                // Crayon
+    traceScanner,               // Scanner
+    traceGenerer,               // Generer
+    traceVerifier,              // Verifier
+    traceCopier,                // Copier
+    traceImage,                 // Image
     traceFlecheEntreeDiagonale, // FlecheEntreeDiagonale
     traceFlecheSortieDiagonale, // FlecheSortieDiagonale
-    traceFlecheDouble, // FlecheDouble
-    traceMenuPoints, // MenuPoints
-    traceBalai, // Balai
-    traceCalendrierJours, // CalendrierJours
-    traceCalendrierBarre, // CalendrierBarre
-    traceCalendrierCoche, // CalendrierCoche
-    traceMinuteur, // Minuteur
-    traceAlerte, // Alerte
-    traceErreurContour, // ErreurContour
-    traceArgentBarre, // ArgentBarre
-    traceTri, // Tri
-    traceReglage, // Reglage
+    traceFlecheDouble,          // FlecheDouble
+    traceMenuPoints,            // MenuPoints
+    traceBalai,                 // Balai
+    traceCalendrierJours,       // CalendrierJours
+    traceCalendrierBarre,       // CalendrierBarre
+    traceCalendrierCoche,       // CalendrierCoche
+    traceMinuteur,              // Minuteur
+    traceAlerte,                // Alerte
+    traceErreurContour,         // ErreurContour
+    traceArgentBarre,           // ArgentBarre
+    traceTri,                   // Tri
+    traceReglage,               // Reglage
 };
 static_assert(traces.size() == static_cast<std::size_t>(Glyphe::Reglage) + 1);
 

@@ -1,8 +1,8 @@
 #include "ui/tiles/produits_caisse_modele.h"
 
-#include "ui/theme/display_formats.h"
 #include "ui/lists/chargeur_vignettes.h"
 #include "ui/page.h"
+#include "ui/theme/display_formats.h"
 #include "ui/theme/glyphes.h"
 #include "ui/theme/module_theme.h"
 
