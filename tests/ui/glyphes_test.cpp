@@ -1,5 +1,6 @@
 #include "ui/theme/glyphes.h"
 
+#include <QDir>
 #include <QImage>
 #include <QPainter>
 #include <gtest/gtest.h>
@@ -39,6 +40,12 @@ TEST(Glyphes, EveryGlyphMatchesItsReferencePixelForPixel) {
     ASSERT_FALSE(reference.isNull());
     reference = reference.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     const QImage dessinee = planche();
+    // With ZELVAN_CAPTURES set the drawn picture is saved there: after a deliberate change of
+    // a glyph (or a new one), it becomes the new reference once it has been looked at.
+    if (const QString dossier = qEnvironmentVariable("ZELVAN_CAPTURES"); !dossier.isEmpty()) {
+        QDir().mkpath(dossier);
+        dessinee.save(dossier + QStringLiteral("/glyphes.png"));
+    }
     ASSERT_EQ(dessinee.size(), reference.size())
         << "a glyph was added or removed: the reference must be redrawn";
     for (int i = 0; i < kNombreGlyphes; ++i) {
