@@ -31,7 +31,7 @@ public:
 protected:
     void retranslate() override {
         ++retranslations;
-        m_label->setText(selonLangue(QStringLiteral("Bonjour"), QStringLiteral("Hello")));
+        m_label->setText(selon(QStringLiteral("Bonjour"), QStringLiteral("Hello")));
     }
 };
 

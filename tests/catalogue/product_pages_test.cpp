@@ -15,6 +15,7 @@
 #include "ui/forms/zelvan_button.h"
 #include "ui/lists/chargeur_vignettes.h"
 #include "ui/lists/model_card_list_view.h"
+#include "ui/theme/display_formats.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -407,8 +408,7 @@ TEST_F(ProductPages, RowAlertsAndButtons) {
         const ContenuCarte c = page.modele()->contenu(i);
         EXPECT_EQ(c.lignes.at(2).segments.first().texte, alertes.at(i)) << i;
         EXPECT_EQ(c.lignes.at(1).segments.first().texte.trimmed(),
-                  QStringLiteral("Stock : ") +
-                      ProduitsListeModele::texteDecimal(QList<double>{0, 3, 6}.at(i)));
+                  QStringLiteral("Stock : ") + DisplayFormats::decimal(QList<double>{0, 3, 6}.at(i)));
         EXPECT_EQ(c.actions.size(), 2);
     }
     EXPECT_FALSE(page.boutonAjouter()->isHidden());

@@ -20,35 +20,23 @@ namespace {
 
 const QStringList kDroits{QStringLiteral("clients.creer"), QStringLiteral("clients.modifier")};
 
-// A user of enterprise 1 / establishment 1 and a window whose navigator holds a first route.
-class AjouterClientTest : public ::testing::Test {
+// A user of enterprise 1 / establishment 1 and the test window.
+class AjouterClientTest : public ::testing::Test, public test::FenetreDeTest {
 protected:
     AjouterClientTest() : racine(services.racine()) {
         MessageBar::setDisplayDurationMs(60000);
         racine.core().reglages().languageNotifier().setValue(QStringLiteral("fr"));
         test::publierDroits(kDroits);
-        fenetre = std::make_unique<QWidget>();
-        auto* layout = new QVBoxLayout(fenetre.get());
-        layout->setContentsMargins(0, 0, 0, 0);
-        pile = new QStackedWidget;
-        layout->addWidget(pile);
-        navigateur = new Navigator(pile, {}, fenetre.get());
-        navigateur->push(new QWidget);
-        fenetre->resize(1024, 768);
-        fenetre->show();
     }
     ~AjouterClientTest() override {
-        fenetre.reset();
+        fermer();
         racine.securite().session().setValue(std::nullopt);
         racine.core().reglages().languageNotifier().setValue(QStringLiteral("fr"));
     }
 
     AjouterClientPage* ouvrir(std::optional<Client> client = std::nullopt) {
         resultat.reset();
-        auto* page = new AjouterClientPage(racine.clients().clients(), std::move(client));
-        navigateur->push(page, [this](const QVariant& r) { resultat = r; });
-        QCoreApplication::processEvents();
-        return page;
+        return FenetreDeTest::ouvrir(new AjouterClientPage(racine.clients().clients(), std::move(client)));
     }
     static void remplir(AjouterClientPage* page, const QStringList& textes) {
         TextField* champs[] = {page->champNom(),   page->champTelephone(), page->champWhatsapp(),
@@ -56,10 +44,6 @@ protected:
         for (int i = 0; i < textes.size(); ++i) {
             champs[i]->lineEdit()->setText(textes.at(i));
         }
-    }
-    QString barre() const {
-        MessageBar* bar = MessageBar::of(fenetre.get(), false);
-        return bar ? bar->message() : QString();
     }
     qint64 nombreClients() {
         return racine.database()
@@ -77,10 +61,6 @@ protected:
 
     test::ServicesDeTest services;
     ApplicationServices& racine;
-    std::unique_ptr<QWidget> fenetre;
-    QStackedWidget* pile = nullptr;
-    Navigator* navigateur = nullptr;
-    std::optional<QVariant> resultat;
 };
 
 } // namespace

@@ -221,7 +221,6 @@ protected:
         page->resize(taille);
         page->show();
         QCoreApplication::processEvents();
-        QObject::connect(page.get(), &AjouterVentePage::fermee, [this](bool v) { resultat = v; });
         return *page;
     }
     ChoiceDialog* dialogue(const QString& nom) { return page->findChild<ChoiceDialog*>(nom); }
@@ -234,7 +233,13 @@ protected:
     qint64 utilisateurId = 1;
     Doubles doubles;
     std::unique_ptr<AjouterVentePage> page;
-    std::optional<bool> resultat;
+    // What the page closed with: true after a recorded sale, false when the cart was abandoned.
+    std::optional<bool> resultat() const {
+        if (!page || !page->estTerminee()) {
+            return std::nullopt;
+        }
+        return page->resultat().toBool();
+    }
 };
 
 // ---- Cart rules: each operation reaches the cart and shows its answer ----
@@ -344,7 +349,7 @@ TEST_F(CaisseProTest, CartOperationsShowTheirRefusals) {
 }
 
 TEST_F(CaisseProTest, CartRefusalsSpeakTheActiveLanguage) {
-    test::servicesCourants().reglages().languageNotifier().setValue(QStringLiteral("en"));
+    test::servicesCourants().core().reglages().languageNotifier().setValue(QStringLiteral("en"));
     const qint64 id = produit({.stock = 1});
     ouvrir();
     EXPECT_TRUE(page->ajouterProduit(lireProduit(id)));
@@ -733,7 +738,7 @@ TEST_F(CaisseProTest, BackGuardAndAbandon) {
     QTest::mouseClick(page->entete()->boutonAnnulerVente(), Qt::LeftButton);
     cliquer(dialogue(QStringLiteral("caisse-pro-abandon")), QStringLiteral("caisse-pro-abandonner"));
     EXPECT_TRUE(page->estFermee());
-    EXPECT_EQ(resultat, false);
+    EXPECT_EQ(resultat(), false);
     EXPECT_EQ(compter(QStringLiteral("ventes_groupes")), 0);
     // The ended session refuses later reads.
     EXPECT_TRUE(page->sessionScan().estTermine());
@@ -949,7 +954,7 @@ TEST_F(CaisseProTest, ARecordedCashSaleClearsTheCartReachesTheDetailAndCloses) {
     EXPECT_FALSE(page->estFermee());
     doubles.finDetail();
     EXPECT_TRUE(page->estFermee());
-    EXPECT_EQ(resultat, true);
+    EXPECT_EQ(resultat(), true);
 }
 
 TEST_F(CaisseProTest, FinishClosesWithTrueAndTheCreditSaleKeepsItsCustomer) {
@@ -965,7 +970,7 @@ TEST_F(CaisseProTest, FinishClosesWithTrueAndTheCreditSaleKeepsItsCustomer) {
     cliquer(dialogue(QStringLiteral("caisse-pro-apres-vente")), QStringLiteral("caisse-pro-terminer"));
     QCoreApplication::processEvents();
     EXPECT_TRUE(page->estFermee());
-    EXPECT_EQ(resultat, true);
+    EXPECT_EQ(resultat(), true);
     EXPECT_FALSE(doubles.detail.has_value());
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT clientNom FROM ventes_groupes"))->toString(),
               QStringLiteral("Awa"));
@@ -1065,9 +1070,9 @@ TEST_F(CaisseProTest, AFailureAfterTheRecordingSaysTheSaleIsSavedInOrange) {
     };
     for (const auto& c : cas) {
         SCOPED_TRACE(c.nom);
-        test::servicesCourants().reglages().languageNotifier().setValue(QString::fromUtf8(c.langue));
+        test::servicesCourants().core().reglages().languageNotifier().setValue(QString::fromUtf8(c.langue));
         doubles.echecDetail = c.echec;
-        resultat.reset();
+
         ouvrir();
         page->ajouterProduit(lireProduit(id));
         page->choisirModePaiement(QStringLiteral("CHEQUE"));
@@ -1083,7 +1088,7 @@ TEST_F(CaisseProTest, AFailureAfterTheRecordingSaysTheSaleIsSavedInOrange) {
         EXPECT_FALSE(barre(page.get()).contains(sqlite));
         EXPECT_EQ(couleur(page.get()), MessageBar::Kind::Warning);
         EXPECT_TRUE(page->estFermee());
-        EXPECT_EQ(resultat, true);
+        EXPECT_EQ(resultat(), true);
         if (MessageBar* bar = MessageBar::of(page.get(), false)) {
             bar->dismiss();
         }

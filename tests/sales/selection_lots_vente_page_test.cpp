@@ -28,31 +28,17 @@ namespace {
 
 const QStringList kCaissier{QStringLiteral("ventes.creer"), QStringLiteral("finances.prix_achat")};
 
-// A cashier of enterprise 1 / establishment 1, a window whose navigator holds a first
-// route, and helpers to put products and lots in the database.
-class SelectionLotsTest : public ::testing::Test {
+// A cashier of enterprise 1 / establishment 1, the test window, and helpers to put products
+// and lots in the database.
+class SelectionLotsTest : public ::testing::Test, public test::FenetreDeTest {
 protected:
     SelectionLotsTest() : racine(services.racine()) {
         MessageBar::setDisplayDurationMs(60000);
         racine.core().reglages().languageNotifier().setValue(QStringLiteral("fr"));
         test::publierDroits(kCaissier);
-        fenetre = std::make_unique<QWidget>();
-        auto* layout = new QVBoxLayout(fenetre.get());
-        layout->setContentsMargins(0, 0, 0, 0);
-        pile = new QStackedWidget;
-        layout->addWidget(pile);
-        navigateur = new Navigator(pile, {}, fenetre.get());
-        navigateur->push(new QWidget);
-        fenetre->resize(1024, 768);
-        fenetre->show();
     }
     ~SelectionLotsTest() override {
-        for (QWidget* w : QApplication::topLevelWidgets()) {
-            if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible()) {
-                d->reject();
-            }
-        }
-        fenetre.reset();
+        fermer();
         racine.securite().session().setValue(std::nullopt);
     }
 
@@ -100,10 +86,6 @@ protected:
         ADD_FAILURE() << "no lot " << numero.toStdString();
         return 0;
     }
-    QString barre() const {
-        MessageBar* bar = MessageBar::of(fenetre.get(), false);
-        return bar ? bar->message() : QString();
-    }
     static ChoiceDialog* dialogueUrgence() {
         for (QWidget* w : QApplication::topLevelWidgets()) {
             if (auto* d = qobject_cast<ChoiceDialog*>(w);
@@ -125,10 +107,6 @@ protected:
 
     test::ServicesDeTest services;
     ApplicationServices& racine;
-    std::unique_ptr<QWidget> fenetre;
-    QStackedWidget* pile = nullptr;
-    Navigator* navigateur = nullptr;
-    std::optional<QVariant> resultat;
 };
 
 struct LotDeCas {

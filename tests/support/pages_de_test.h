@@ -1,6 +1,7 @@
 #pragma once
 
 #include "support/attente.h"
+#include "support/fenetre_de_test.h"
 #include "support/services_de_test.h"
 #include "support/session_de_test.h"
 

@@ -75,7 +75,7 @@ ListTileCard* SettingsPage::entree(const QString& nom) const {
 }
 
 void SettingsPage::retranslate() {
-    m_cadre->setTitle(selonLangue(QStringLiteral("Paramètres"), QStringLiteral("Settings")));
+    m_cadre->setTitle(selon(QStringLiteral("Paramètres"), QStringLiteral("Settings")));
 }
 
 void SettingsPage::setOccupe(bool occupe) {
@@ -86,15 +86,15 @@ void SettingsPage::setOccupe(bool occupe) {
 void SettingsPage::confirmerDeconnexion() {
     QPointer<SettingsPage> pageVivante(this);
     auto* dialogue = ConfirmationDialog::demander(
-        this, selonLangue(QStringLiteral("Se déconnecter ?"), QStringLiteral("Sign out?")),
-        selonLangue(
+        this, selon(QStringLiteral("Se déconnecter ?"), QStringLiteral("Sign out?")),
+        selon(
             QStringLiteral(
                 "Vous devrez saisir votre nom d’utilisateur et votre mot de passe pour accéder de nouveau à "
                 "l’application."),
             QStringLiteral(
                 "You will need to enter your username and password to access the application again.")),
-        selonLangue(QStringLiteral("Se déconnecter"), QStringLiteral("Sign out")),
-        selonLangue(QStringLiteral("Annuler"), QStringLiteral("Cancel")), [pageVivante](bool confirme) {
+        selon(QStringLiteral("Se déconnecter"), QStringLiteral("Sign out")),
+        selon(QStringLiteral("Annuler"), QStringLiteral("Cancel")), [pageVivante](bool confirme) {
             if (!confirme || !pageVivante) {
                 return;
             }
@@ -110,8 +110,8 @@ void SettingsPage::confirmerDeconnexion() {
             } catch (const std::exception& erreur) {
                 if (pageVivante) {
                     MessageBar::showFailure(pageVivante,
-                                            selonLangue(QStringLiteral("Déconnexion impossible : "),
-                                                        QStringLiteral("Unable to sign out: ")),
+                                            selon(QStringLiteral("Déconnexion impossible : "),
+                                                  QStringLiteral("Unable to sign out: ")),
                                             erreur);
                 }
             }
@@ -124,14 +124,14 @@ void SettingsPage::confirmerReinitialisation() {
     QPointer<SettingsPage> pageVivante(this);
     auto* dialogue = ConfirmationDialog::demander(
         this,
-        selonLangue(QStringLiteral("Réinitialiser les données commerciales"),
-                    QStringLiteral("Reset commercial data")),
-        selonLangue(
+        selon(QStringLiteral("Réinitialiser les données commerciales"),
+              QStringLiteral("Reset commercial data")),
+        selon(
             QStringLiteral(
                 "Cette opération supprimera définitivement toutes les données commerciales de cet appareil."),
             QStringLiteral("This operation will permanently delete all commercial data from this device.")),
-        selonLangue(QStringLiteral("Réinitialiser"), QStringLiteral("Reset")),
-        selonLangue(QStringLiteral("Annuler"), QStringLiteral("Cancel")), [pageVivante](bool confirme) {
+        selon(QStringLiteral("Réinitialiser"), QStringLiteral("Reset")),
+        selon(QStringLiteral("Annuler"), QStringLiteral("Cancel")), [pageVivante](bool confirme) {
             if (confirme && pageVivante) {
                 pageVivante->demanderMotDePasse();
             }
@@ -174,8 +174,8 @@ void SettingsPage::reinitialiser() {
         });
         if (fenetre) {
             MessageBar::show(fenetre,
-                             selonLangue(QStringLiteral("Les données commerciales ont été réinitialisées."),
-                                         QStringLiteral("Commercial data has been reset.")),
+                             selon(QStringLiteral("Les données commerciales ont été réinitialisées."),
+                                   QStringLiteral("Commercial data has been reset.")),
                              MessageBar::Kind::Success);
         }
     } catch (const std::exception&) {
@@ -183,10 +183,9 @@ void SettingsPage::reinitialiser() {
             pageVivante->setOccupe(false);
             MessageBar::show(
                 pageVivante,
-                selonLangue(
-                    QStringLiteral("La réinitialisation a échoué. Aucune suppression partielle n’a été "
-                                   "conservée."),
-                    QStringLiteral("The reset failed. No partial deletion was retained.")),
+                selon(QStringLiteral("La réinitialisation a échoué. Aucune suppression partielle n’a été "
+                                     "conservée."),
+                      QStringLiteral("The reset failed. No partial deletion was retained.")),
                 MessageBar::Kind::Error);
         }
     }

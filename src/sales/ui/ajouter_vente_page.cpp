@@ -41,6 +41,7 @@
 #include "ui/theme/display_formats.h"
 #include "ui/theme/glyphes.h"
 #include "ui/theme/module_theme.h"
+#include "ui/theme/styles_pages.h"
 
 #include <QBoxLayout>
 #include <QComboBox>
@@ -53,18 +54,14 @@ namespace zelvan {
 
 namespace {
 
-QString t(const char* fr, const char* en) {
-    return Page::selonLangue(QString::fromUtf8(fr), QString::fromUtf8(en));
-}
-
 // A quantity as a decimal number with a point and at least one decimal: 1.0, 2.5.
 QString decimal(double valeur) {
     return Panier::texteStock(valeur);
 }
 
 QString messageEchecEnregistrement() {
-    return t("Échec de l’enregistrement de la vente ; le stock n’a pas été modifié.",
-             "Saving the sale failed; the stock was not changed.");
+    return Page::selon("Échec de l’enregistrement de la vente ; le stock n’a pas été modifié.",
+                       "Saving the sale failed; the stock was not changed.");
 }
 
 // The refusals that carry their own sentence for the cashier; anything else (the database,
@@ -143,12 +140,7 @@ void AjouterVentePage::construire() {
     m_onglets->addTab(QString());
     m_onglets->setExpanding(true);
     m_onglets->setDrawBase(false);
-    m_onglets->setStyleSheet(
-        QStringLiteral("QTabBar::tab { background: white; color: %1; padding: 10px 16px; border: none; "
-                       "border-bottom: 2px solid %2; font-weight: 600; }"
-                       "QTabBar::tab:selected { color: %3; border-bottom: 3px solid %3; }")
-            .arg(ModuleTheme::css(ModuleTheme::onSurfaceVariant), ModuleTheme::css(ModuleTheme::divider),
-                 ModuleTheme::css(ModuleTheme::primary)));
+    m_onglets->setStyleSheet(StylesPages::caisseOnglets());
     connect(m_onglets, &QTabBar::currentChanged, this, [this](int index) { afficherOnglet(index); });
     colonne->addWidget(m_onglets);
 
@@ -178,8 +170,7 @@ void AjouterVentePage::construire() {
     m_pied = new QWidget;
     m_pied->setObjectName(QStringLiteral("caisse-pro-pied"));
     m_pied->setAttribute(Qt::WA_StyledBackground);
-    m_pied->setStyleSheet(QStringLiteral("#caisse-pro-pied { background: white; border-top: 1px solid %1; }")
-                              .arg(ModuleTheme::css(ModuleTheme::divider)));
+    m_pied->setStyleSheet(StylesPages::bandeau(QStringLiteral("caisse-pro-pied"), QStringLiteral("top")));
     auto* pied = new QBoxLayout(QBoxLayout::LeftToRight, m_pied);
     pied->setContentsMargins(16, 10, 16, 12);
     pied->setSpacing(12);
@@ -342,12 +333,12 @@ void AjouterVentePage::majPanier() {
         .peutAnnulerDernierScan = m_dernierAjout.has_value(),
         .devise = QStringLiteral("FCFA"),
     });
-    m_onglets->setTabText(1, t("Panier (%1)", "Cart (%1)").arg(m_panier.taille()));
+    m_onglets->setTabText(1, selon("Panier (%1)", "Cart (%1)").arg(m_panier.taille()));
     if (m_enregistrement) {
-        m_valider->setText(t("Validation en cours", "Validation in progress"));
+        m_valider->setText(selon("Validation en cours", "Validation in progress"));
     } else {
         m_valider->setText(
-            t("Encaisser %1 FCFA", "Collect %1 FCFA").arg(DisplayFormats::montantEntier(total())));
+            selon("Encaisser %1 FCFA", "Collect %1 FCFA").arg(DisplayFormats::montantEntier(total())));
     }
     m_valider->setAccessibleName(m_valider->text());
     m_valider->setOccupe(m_enregistrement);
@@ -365,7 +356,7 @@ void AjouterVentePage::majVue() {
 }
 
 void AjouterVentePage::majOptionsClients() {
-    QList<QPair<QString, QVariant>> options{{t("Aucun client", "No customer"), QVariant(qlonglong(0))}};
+    QList<QPair<QString, QVariant>> options{{selon("Aucun client", "No customer"), QVariant(qlonglong(0))}};
     for (const Client& c : m_clients) {
         const QString telephone = c.telephone.value_or(QString()).trimmed();
         options.append({telephone.isEmpty() ? c.nom : c.nom + QStringLiteral(" · ") + telephone,
@@ -408,18 +399,18 @@ void AjouterVentePage::resizeEvent(QResizeEvent* event) {
 }
 
 void AjouterVentePage::retranslate() {
-    m_cadre->setTitle(t("Caisse Pro", "Pro register"));
-    m_onglets->setTabText(0, t("Produits", "Products"));
-    m_selecteurClient->setLibelle(t("Client facultatif", "Optional customer"));
-    m_selecteurPaiement->setLibelle(t("Mode de paiement facultatif", "Optional payment method"));
+    m_cadre->setTitle(selon("Caisse Pro", "Pro register"));
+    m_onglets->setTabText(0, selon("Produits", "Products"));
+    m_selecteurClient->setLibelle(selon("Client facultatif", "Optional customer"));
+    m_selecteurPaiement->setLibelle(selon("Mode de paiement facultatif", "Optional payment method"));
     // Nothing is chosen at first; the label above already says what the list is.
-    m_selecteurPaiement->comboBox()->setPlaceholderText(t("Choisir…", "Choose…"));
+    m_selecteurPaiement->comboBox()->setPlaceholderText(selon("Choisir…", "Choose…"));
     QList<QPair<QString, QVariant>> modes;
     for (const QString& code : modesProposes()) {
         modes.append({libelleModePaiement(code), code});
     }
     m_selecteurPaiement->setOptions(modes);
-    m_nouveauClient->setText(t("Nouveau client", "New customer"));
+    m_nouveauClient->setText(selon("Nouveau client", "New customer"));
     m_nouveauClient->setAccessibleName(m_nouveauClient->text());
     m_entete->retraduire();
     m_produitsPanel->retraduire();
@@ -440,7 +431,7 @@ void AjouterVentePage::message(const QString& texte, MessageBar::Kind couleur) {
 bool AjouterVentePage::appliquer(const Panier::Resultat& resultat) {
     if (!resultat.accepte()) {
         if (!resultat.silencieux()) {
-            message(selonLangue(resultat.francais, resultat.anglais), MessageBar::Kind::Error);
+            message(selon(resultat.francais, resultat.anglais), MessageBar::Kind::Error);
         }
         return false;
     }
@@ -550,7 +541,7 @@ void AjouterVentePage::traiterResultatScan(const ResultatScanProduit& resultat) 
         majPanier();
         ScanProduitSnackBar::afficherSnackBar(
             this, m_services.catalogue.feedbackScan(),
-            t("%1 ajouté — quantité : %2.", "%1 added — quantity: %2.")
+            selon("%1 ajouté — quantité : %2.", "%1 added — quantity: %2.")
                 .arg(produit.nom, decimal(m_panier.quantite(id).value_or(QuantiteX2()).enUnites())),
             StatutScanProduit::trouve);
     }
@@ -565,7 +556,7 @@ void AjouterVentePage::traiterCodeInconnu(const QString& code) {
                 return;
             }
             if (!choix || *choix == ActionCodeProduitInconnu::annuler) {
-                message(t("Aucun produit ne correspond à ce code.", "No product matches this code."),
+                message(selon("Aucun produit ne correspond à ce code.", "No product matches this code."),
                         MessageBar::Kind::Error);
                 return;
             }
@@ -656,7 +647,7 @@ void AjouterVentePage::chargerProduits() {
         }
         // The panel keeps its indicator; the cashier is told why nothing comes.
         m_chargementProduits = m_tousProduits.isEmpty();
-        message(t("Impossible de charger les produits.", "Unable to load the products."),
+        message(selon("Impossible de charger les produits.", "Unable to load the products."),
                 MessageBar::Kind::Error);
     }
     m_produitsPanel->setEtat(m_chargementProduits, m_enregistrement);
@@ -682,7 +673,7 @@ QList<Client> AjouterVentePage::chargerClients() {
             return m_clients;
         }
         m_chargementClients = false;
-        message(t("Impossible de charger les clients.", "Unable to load the customers."),
+        message(selon("Impossible de charger les clients.", "Unable to load the customers."),
                 MessageBar::Kind::Error);
     }
     majOptionsClients();
@@ -740,24 +731,7 @@ QStringList AjouterVentePage::modesProposes() {
 }
 
 QString AjouterVentePage::libelleModePaiement(const QString& code) {
-    const QString normalise = ModesPaiement::normaliser(code);
-    static const QHash<QString, QPair<QString, QString>> libelles = {
-        {ModesPaiement::especes, {QStringLiteral("Espèces"), QStringLiteral("Cash")}},
-        {ModesPaiement::orangeMoney, {QStringLiteral("Orange Money"), QStringLiteral("Orange Money")}},
-        {ModesPaiement::mtnMobileMoney,
-         {QStringLiteral("MTN Mobile Money"), QStringLiteral("MTN Mobile Money")}},
-        {ModesPaiement::carteBancaire, {QStringLiteral("Carte bancaire"), QStringLiteral("Bank card")}},
-        {ModesPaiement::virementBancaire,
-         {QStringLiteral("Virement bancaire"), QStringLiteral("Bank transfer")}},
-        {ModesPaiement::cheque, {QStringLiteral("Chèque"), QStringLiteral("Cheque")}},
-        {ModesPaiement::credit, {QStringLiteral("Crédit"), QStringLiteral("Credit")}},
-        {ModesPaiement::mixte, {QStringLiteral("Paiement mixte"), QStringLiteral("Split payment")}},
-    };
-    const auto it = libelles.constFind(normalise);
-    if (it == libelles.constEnd()) {
-        return code;
-    }
-    return selonLangue(it->first, it->second);
+    return ModesPaiement::libellePage(code, langue() != QLatin1String("en"));
 }
 
 // ---- Leaving ----
@@ -771,13 +745,13 @@ void AjouterVentePage::annulerVente() {
         return;
     }
     auto* dialogue = new ChoiceDialog(
-        t("Annuler cette vente ?", "Cancel this sale?"),
-        t("Le panier a été abandonné sans enregistrement.", "The cart will be discarded without saving."),
+        selon("Annuler cette vente ?", "Cancel this sale?"),
+        selon("Le panier a été abandonné sans enregistrement.", "The cart will be discarded without saving."),
         this);
     dialogue->setObjectName(QStringLiteral("caisse-pro-abandon"));
-    dialogue->ajouterChoix(QStringLiteral("caisse-pro-continuer"), t("Continuer", "Continue"),
+    dialogue->ajouterChoix(QStringLiteral("caisse-pro-continuer"), selon("Continuer", "Continue"),
                            ZelvanButton::Genre::Contour, std::nullopt, choixContinuer);
-    dialogue->ajouterChoix(QStringLiteral("caisse-pro-abandonner"), t("Annuler la vente", "Cancel sale"),
+    dialogue->ajouterChoix(QStringLiteral("caisse-pro-abandonner"), selon("Annuler la vente", "Cancel sale"),
                            ZelvanButton::Genre::Plein, std::nullopt, choixAbandonner);
     m_abandon = dialogue;
     QPointer<AjouterVentePage> moi(this);
@@ -807,17 +781,14 @@ void AjouterVentePage::fermer(bool venteEnregistree) {
     // Later codes from a reader are refused by the ended session.
     m_session->dispose();
     m_lecteur->setActif(false);
-    emit fermee(venteEnregistree);
-    if (auto* nav = Navigator::of(this)) {
-        nav->pop(venteEnregistree ? QVariant(true) : QVariant());
-    }
+    terminer(venteEnregistree ? QVariant(true) : QVariant());
 }
 
 // ---- Validation ----
 
 void AjouterVentePage::confirmerEtValider() {
     if (m_panier.estVide()) {
-        message(t("Le panier est vide", "The cart is empty"), MessageBar::Kind::Error);
+        message(selon("Le panier est vide", "The cart is empty"), MessageBar::Kind::Error);
         return;
     }
     if (m_enregistrement || m_ferme) {
@@ -830,8 +801,9 @@ void AjouterVentePage::confirmerEtValider() {
         try {
             caisse = m_services.caisse.caisse().recupererCaisseOuverte();
         } catch (const std::exception&) {
-            message(t("Impossible de vérifier l’état de la caisse.", "Unable to check the register status."),
-                    MessageBar::Kind::Error);
+            message(
+                selon("Impossible de vérifier l’état de la caisse.", "Unable to check the register status."),
+                MessageBar::Kind::Error);
             return;
         }
         if (!caisse) {
@@ -845,9 +817,10 @@ void AjouterVentePage::confirmerEtValider() {
 void AjouterVentePage::refuserCaisse() {
     QPointer<AjouterVentePage> moi(this);
     MessageBar::showWithAction(this,
-                               t("Une caisse ouverte est requise pour un paiement en espèces.",
-                                 "An open register is required for cash."),
-                               MessageBar::Kind::Error, t("Ouvrir la caisse", "Open register"), [this, moi] {
+                               selon("Une caisse ouverte est requise pour un paiement en espèces.",
+                                     "An open register is required for cash."),
+                               MessageBar::Kind::Error, selon("Ouvrir la caisse", "Open register"),
+                               [this, moi] {
                                    if (moi && !m_ferme && !m_enregistrement) {
                                        m_ouvertures.ouvrirCaisse(this);
                                    }
@@ -889,8 +862,8 @@ void AjouterVentePage::demanderConfirmation(const QList<LignePanier>& lignes,
         montant += l.sousTotal();
     }
     auto* dialogue = new ChoiceDialog(
-        t("Confirmer la vente", "Confirm sale"),
-        t("Confirmer cette vente de %1 article(s) pour %2 ?", "Confirm this sale of %1 item(s) for %2?")
+        selon("Confirmer la vente", "Confirm sale"),
+        selon("Confirmer cette vente de %1 article(s) pour %2 ?", "Confirm this sale of %1 item(s) for %2?")
             .arg(lignes.size())
             .arg(DisplayFormats::montantEntier(montant) + QStringLiteral(" FCFA")),
         this);
@@ -898,10 +871,7 @@ void AjouterVentePage::demanderConfirmation(const QList<LignePanier>& lignes,
     if (!avertissements.isEmpty()) {
         auto* boite = new QFrame;
         boite->setObjectName(QStringLiteral("caisse-pro-peremption"));
-        boite->setStyleSheet(
-            QStringLiteral("#caisse-pro-peremption { background: #FFF3E0; border: 1px solid %1; "
-                           "border-radius: 10px; }")
-                .arg(ModuleTheme::css(ModuleTheme::warning)));
+        boite->setStyleSheet(StylesPages::caisseNoticePeremption(QStringLiteral("caisse-pro-peremption")));
         auto* colonne = new QVBoxLayout(boite);
         colonne->setContentsMargins(12, 10, 12, 10);
         auto* titre = new QHBoxLayout;
@@ -909,7 +879,7 @@ void AjouterVentePage::demanderConfirmation(const QList<LignePanier>& lignes,
         icone->setPixmap(
             Glyphes::pixmap(Glyphes::Glyphe::Attention, QColor::fromRgb(ModuleTheme::warning), 20));
         titre->addWidget(icone);
-        auto* entete = new QLabel(t("Péremption proche", "Expiring soon"));
+        auto* entete = new QLabel(selon("Péremption proche", "Expiring soon"));
         entete->setObjectName(QStringLiteral("caisse-pro-peremption-titre"));
         entete->setTextFormat(Qt::PlainText);
         FormStyle::appliquerPolice(entete, 11, QFont::Bold);
@@ -926,9 +896,9 @@ void AjouterVentePage::demanderConfirmation(const QList<LignePanier>& lignes,
         // Under the question, above the buttons.
         static_cast<QVBoxLayout*>(dialogue->layout())->insertWidget(2, boite);
     }
-    dialogue->ajouterChoix(QStringLiteral("caisse-pro-retour"), t("Retour", "Back"),
+    dialogue->ajouterChoix(QStringLiteral("caisse-pro-retour"), selon("Retour", "Back"),
                            ZelvanButton::Genre::Contour, std::nullopt, choixRetour);
-    dialogue->ajouterChoix(QStringLiteral("caisse-pro-confirmer"), t("Valider", "Validate"),
+    dialogue->ajouterChoix(QStringLiteral("caisse-pro-confirmer"), selon("Valider", "Validate"),
                            ZelvanButton::Genre::Plein, Glyphes::Glyphe::Valider, choixValider);
     m_confirmation = dialogue;
     QPointer<AjouterVentePage> moi(this);
@@ -972,7 +942,7 @@ void AjouterVentePage::apresEnregistrement(const VenteGroupe& vente) {
     m_panier.vider();
     m_dernierAjout.reset();
     majVue();
-    message(t("Vente %1 enregistrée.", "Sale %1 saved.").arg(vente.reference), MessageBar::Kind::Success);
+    message(selon("Vente %1 enregistrée.", "Sale %1 saved.").arg(vente.reference), MessageBar::Kind::Success);
     // The quick thermal print (both sales-document settings on) takes the place of the
     // dialog here once printing exists.
     QPointer<AjouterVentePage> moi(this);
@@ -1004,7 +974,7 @@ void AjouterVentePage::echecApresEnregistrement(const VenteGroupe& vente, const 
     }
     // The failure's own sentence, never the database's wording: the cashier reads it while
     // the sale stays recorded.
-    message(t("Vente %1 enregistrée, mais l’étape suivante a échoué : %2",
+    message(selon("Vente %1 enregistrée, mais l’étape suivante a échoué : %2",
               "Sale %1 saved, but the next step failed: %2")
                 .arg(vente.reference, MessageErreurApplicationService::pourUtilisateur(erreur)),
             MessageBar::Kind::Warning);
@@ -1015,8 +985,8 @@ void AjouterVentePage::echecApresEnregistrement(const VenteGroupe& vente, const 
 void AjouterVentePage::choisirActionApresVente(const QString& reference,
                                                std::function<void(const QString&)> reponse) {
     auto* dialogue = new ChoiceDialog(
-        t("Vente enregistrée", "Sale saved"),
-        t("Vente enregistrée. Action suivante : %1", "Sale saved. Next action: %1").arg(reference), this);
+        selon("Vente enregistrée", "Sale saved"),
+        selon("Vente enregistrée. Action suivante : %1", "Sale saved. Next action: %1").arg(reference), this);
     dialogue->setObjectName(QStringLiteral("caisse-pro-apres-vente"));
     auto* icone = new QLabel;
     icone->setObjectName(QStringLiteral("caisse-pro-apres-vente-icone"));
@@ -1024,10 +994,10 @@ void AjouterVentePage::choisirActionApresVente(const QString& reference,
         Glyphes::icone(Glyphes::Glyphe::ValiderCercle, QColor::fromRgb(ModuleTheme::success)).pixmap(48, 48));
     static_cast<QVBoxLayout*>(dialogue->layout())->insertWidget(0, icone, 0, Qt::AlignHCenter);
     // "Partager" and "Imprimer" join these two once the sales documents can be printed.
-    dialogue->ajouterChoix(QStringLiteral("caisse-pro-voir-recu"), t("Voir le reçu", "View receipt"),
+    dialogue->ajouterChoix(QStringLiteral("caisse-pro-voir-recu"), selon("Voir le reçu", "View receipt"),
                            ZelvanButton::Genre::Contour, Glyphes::Glyphe::Document, choixVoir);
     auto* terminer =
-        dialogue->ajouterChoix(QStringLiteral("caisse-pro-terminer"), t("Terminer", "Finish"),
+        dialogue->ajouterChoix(QStringLiteral("caisse-pro-terminer"), selon("Terminer", "Finish"),
                                ZelvanButton::Genre::Plein, Glyphes::Glyphe::Valider, choixTerminer);
     terminer->setDefault(true);
     m_apresVente = dialogue;

@@ -12,6 +12,7 @@
 #include "ui/forms/form_style.h"
 #include "ui/forms/primary_button.h"
 #include "ui/layout/centered_scroll_column.h"
+#include "ui/theme/couleurs_pages.h"
 #include "ui/theme/icon_view.h"
 #include "ui/theme/styled_label.h"
 
@@ -40,7 +41,7 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
-        p.fillRect(rect(), QColor(0x0B, 0x12, 0x20));
+        p.fillRect(rect(), CouleursPages::couleur(CouleursPages::fondPorte));
     }
 };
 
@@ -129,8 +130,8 @@ void AuthGate::resoudreDemarrage() {
         if (!m_present) {
             return;
         }
-        m_messageErreur = selonLangue(QStringLiteral("Impossible d’initialiser l’application : "),
-                                      QStringLiteral("Unable to initialize the application: ")) +
+        m_messageErreur = selon(QStringLiteral("Impossible d’initialiser l’application : "),
+                                QStringLiteral("Unable to initialize the application: ")) +
                           MessageErreurApplicationService::pourUtilisateur(erreur);
         afficher(EtatDemarrage::erreur, true);
     }
@@ -223,9 +224,9 @@ QWidget* AuthGate::construireEcran(EtatDemarrage etat) {
 void AuthGate::retranslate() {
     if (m_etat == EtatDemarrage::erreur) {
         if (auto* erreur = dynamic_cast<ErreurDemarrage*>(m_ecran.data())) {
-            erreur->afficher(m_messageErreur.value_or(selonLangue(QStringLiteral("Erreur inconnue."),
-                                                                  QStringLiteral("Unknown error."))),
-                             selonLangue(QStringLiteral("Réessayer"), QStringLiteral("Retry")));
+            erreur->afficher(m_messageErreur.value_or(
+                                 selon(QStringLiteral("Erreur inconnue."), QStringLiteral("Unknown error."))),
+                             selon(QStringLiteral("Réessayer"), QStringLiteral("Retry")));
         }
     }
 }
