@@ -44,6 +44,8 @@ ApplicationServices::ApplicationServices() : ApplicationServices(Options{}) {}
 ApplicationServices::ApplicationServices(Options options)
     : m_database(std::move(options.emplacement)),
       m_hasher(options.hasher ? std::move(options.hasher) : std::make_shared<Argon2idPasswordHasher>()),
+      m_horlogeMetier(options.horlogeMetier ? std::move(options.horlogeMetier)
+                                            : std::make_shared<HorlogeSysteme>()),
       m_session(std::make_unique<AuthSessionNotifier>()),
       m_securite(std::make_unique<SecurityContextService>(*m_session)),
       m_contexte(std::make_unique<EnterpriseContextService>(m_database, *m_session)),
@@ -64,34 +66,34 @@ ApplicationServices::ApplicationServices(Options options)
                                                           *m_journal, *m_hasher)),
       m_reinitialisation(std::make_unique<ReinitialisationDonneesCommercialesService>(
           m_database, *m_authentification, *m_securite)),
-      m_mouvementsStock(std::make_unique<MouvementStockService>(m_database, *m_contexte, *m_securite)),
-      m_ajustementsStock(std::make_unique<StockAdjustmentService>(m_database, *m_contexte, *m_securite,
-                                                                  *m_journal, *m_outbox, *m_mouvementsStock)),
+      m_mouvementsStock(
+          std::make_unique<MouvementStockService>(m_database, *m_contexte, *m_securite, *m_horlogeMetier)),
+      m_ajustementsStock(std::make_unique<StockAdjustmentService>(
+          m_database, *m_contexte, *m_securite, *m_journal, *m_outbox, *m_mouvementsStock, *m_horlogeMetier)),
       m_achats(std::make_unique<AchatService>(m_database, *m_contexte)),
       m_parametresScanner(std::make_unique<ParametresScannerService>(*m_reglages)),
       m_codesProduits(std::make_unique<CodeProduitService>(m_database, *m_securite, *m_outbox,
                                                            *m_parametresScanner, *m_contexte, *m_session)),
       m_produits(std::make_unique<ProduitService>(m_database, *m_securite, *m_contexte, *m_outbox,
                                                   *m_codesProduits, *m_ajustementsStock, *m_journal)),
-      m_horlogeMetier(options.horlogeMetier ? std::move(options.horlogeMetier)
-                                            : std::make_shared<HorlogeSysteme>()),
       m_lots(std::make_unique<LotService>(m_database, *m_contexte, *m_securite, *m_ajustementsStock,
-                                          *m_outbox, *m_journal)),
+                                          *m_outbox, *m_journal, *m_horlogeMetier)),
       m_journalAgregats(std::make_unique<SyncAggregateJournal>(*m_outbox, *m_horlogeMetier)),
       m_caisse(std::make_unique<CaisseService>(m_database, *m_contexte, *m_securite, *m_journal,
                                                *m_horlogeMetier)),
       m_creances(std::make_unique<CreanceClientService>(m_database, *m_contexte, *m_securite,
                                                         *m_journalAgregats, *m_horlogeMetier)),
-      m_ventes(std::make_unique<VenteService>(m_database, *m_contexte, *m_securite, *m_lots,
+      m_ventes(std::make_unique<VenteService>(m_database, *m_contexte, *m_securite, *m_securite, *m_lots,
                                               *m_mouvementsStock, *m_caisse, *m_creances, *m_journalAgregats,
-                                              *m_journal, *m_horlogeMetier)),
+                                              *m_outbox, *m_journal, *m_horlogeMetier)),
       m_retourSensoriel(options.retourSensoriel ? std::move(options.retourSensoriel)
                                                 : std::make_shared<RetourSensorielSysteme>()),
       m_feedbackScan(std::make_unique<ScanProduitFeedbackService>(*m_parametresScanner, *m_retourSensoriel)),
       m_cameras(options.cameras ? std::move(options.cameras)
                                 : std::make_shared<FabriqueCameraCodeBarresQt>()),
-      m_pertes(std::make_unique<PerteStockService>(m_database, *m_contexte, *m_securite, *m_mouvementsStock,
-                                                   *m_outbox, *m_journal)),
+      m_pertes(std::make_unique<PerteStockService>(m_database, *m_contexte, *m_securite, *m_securite,
+                                                   *m_mouvementsStock, *m_outbox, *m_journal,
+                                                   *m_horlogeMetier)),
       m_statistiquesFinancieres(std::make_unique<StatistiquesFinancieresService>(m_database, *m_contexte)),
       m_dettesFournisseurs(std::make_unique<DetteFournisseurService>(m_database, *m_securite)),
       // The assistant has no insight to give yet: the home page shows its empty box.
@@ -132,6 +134,7 @@ ApplicationServices::ApplicationServices(Options options)
                                    *m_pertes,
                                    *m_statistiquesDashboard,
                                    *m_clients,
+                                   *m_horlogeMetier,
                                    options.modules});
     LangueActive::installer(&m_reglages->languageNotifier());
 }

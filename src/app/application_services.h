@@ -63,8 +63,9 @@ public:
         // The entries the hub and the dashboard list (filled by `enregistrerEntreesModules`);
         // it outlives the root. Null: none is listed.
         const EntreesModules* modules = nullptr;
-        // Null: the machine's clock. The clock of the sales, the register and the receivables
-        // (references "VTE-…", dates with microseconds).
+        // Null: the machine's clock. The clock of the stock, the lots, the losses, the sales,
+        // the register and the receivables (references "VTE-…", dates with microseconds) and
+        // of the pages that show them.
         std::shared_ptr<Horloge> horlogeMetier;
     };
 
@@ -117,6 +118,8 @@ public:
 private:
     DatabaseHelper m_database;
     std::shared_ptr<const PasswordHasher> m_hasher;
+    // Before every service that reads the time.
+    std::shared_ptr<Horloge> m_horlogeMetier;
     std::unique_ptr<AuthSessionNotifier> m_session;
     std::unique_ptr<SecurityContextService> m_securite;
     std::unique_ptr<EnterpriseContextService> m_contexte;
@@ -136,7 +139,6 @@ private:
     std::unique_ptr<ParametresScannerService> m_parametresScanner;
     std::unique_ptr<CodeProduitService> m_codesProduits;
     std::unique_ptr<ProduitService> m_produits;
-    std::shared_ptr<Horloge> m_horlogeMetier;
     std::unique_ptr<LotService> m_lots;
     std::unique_ptr<SyncAggregateJournal> m_journalAgregats;
     std::unique_ptr<CaisseService> m_caisse;

@@ -84,7 +84,8 @@ protected:
 
     SelectionLotsVentePage* ouvrir(const Produit& p, double quantite,
                                    const QList<LotConsomme>& initiaux = {}) {
-        auto* page = new SelectionLotsVentePage(p, quantite, initiaux, racine.lots(), racine.securite());
+        auto* page = new SelectionLotsVentePage(p, quantite, initiaux, racine.lots(), racine.securite(),
+                                                racine.horlogeMetier());
         navigateur->push(page, [this](const QVariant& r) { resultat = r; });
         EXPECT_TRUE(
             test::attendre([page] { return page->etat() != SelectionLotsVentePage::Etat::Chargement; }));

@@ -208,7 +208,8 @@ namespace {
 class DetailTest : public LotPagesTest {
 protected:
     DetailLotPage* ouvrirDetail(qint64 id) {
-        return ouvrir(new DetailLotPage(id, racine.lots(), racine.pertes(), racine.securite()));
+        return ouvrir(
+            new DetailLotPage(id, racine.lots(), racine.pertes(), racine.securite(), racine.horlogeMetier()));
     }
 };
 
@@ -394,7 +395,7 @@ namespace {
 class FormulaireTest : public LotPagesTest {
 protected:
     AjouterLotPage* ouvrirFormulaire() {
-        return ouvrir(new AjouterLotPage(racine.lots(), racine.produits()));
+        return ouvrir(new AjouterLotPage(racine.lots(), racine.produits(), racine.horlogeMetier()));
     }
     static void remplir(AjouterLotPage* page, qint64 produitId, const QString& numero,
                         const QString& quantite, const QString& prix) {

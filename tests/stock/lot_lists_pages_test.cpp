@@ -54,13 +54,15 @@ bool contient(const QStringList& lignes, const QString& fragment) {
 class ListesTest : public LotPagesTest {
 protected:
     LotsPage* ouvrirLots() {
-        return ouvrir(new LotsPage(racine.lots(), racine.pertes(), racine.produits(), racine.securite()));
+        return ouvrir(new LotsPage(racine.lots(), racine.pertes(), racine.produits(), racine.securite(),
+                                   racine.horlogeMetier()));
     }
     PertesStockPage* ouvrirPertes() {
         return ouvrir(new PertesStockPage(racine.pertes(), racine.securite()));
     }
     AlertesPeremptionPage* ouvrirAlertes() {
-        return ouvrir(new AlertesPeremptionPage(racine.lots(), racine.pertes(), racine.securite()));
+        return ouvrir(new AlertesPeremptionPage(racine.lots(), racine.pertes(), racine.securite(),
+                                                racine.horlogeMetier()));
     }
     void perte(const QString& reference, const QString& type, double valeur,
                const QString& numero = QStringLiteral("L1"), const QString& observation = {}) {

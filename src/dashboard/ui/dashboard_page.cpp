@@ -657,7 +657,7 @@ QWidget* DashboardPage::construireStatistiques() {
                           m_stats.lotsExpires > 0 ? rouge : orange,
                           [this] {
                               ouvrirPage(new AlertesPeremptionPage(m_services.lots, m_services.pertes,
-                                                                   m_services.securite));
+                                                                   m_services.securite, m_services.horloge));
                           }};
     }
     groupe(QStringLiteral("dashboard-group-steering"), QStringLiteral("Pilotage"), pilotage, {{620, 2}}, 100);

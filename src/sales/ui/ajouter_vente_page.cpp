@@ -269,7 +269,7 @@ void AjouterVentePage::completerOuvertures() {
                 return;
             }
             nav->push(new SelectionLotsVentePage(ligne.produit, ligne.quantiteX2.enUnites(),
-                                                 ligne.lotsSelectionnes, s.lots, s.securite),
+                                                 ligne.lotsSelectionnes, s.lots, s.securite, s.horloge),
                       [lots](const QVariant& r) { lots(SelectionLotsVentePage::allocations(r)); });
         };
     }

@@ -14,6 +14,7 @@ class QStackedWidget;
 
 namespace zelvan {
 
+class Horloge;
 class Card;
 class ChampDate;
 class LotService;
@@ -33,7 +34,7 @@ enum class TypeDate { entree, fabrication, peremption };
 class AjouterLotPage : public Page {
     Q_OBJECT
 public:
-    AjouterLotPage(LotService& lots, ProduitService& produits, QWidget* parent = nullptr);
+    AjouterLotPage(LotService& lots, ProduitService& produits, Horloge& horloge, QWidget* parent = nullptr);
 
     void chargerProduits();
     void enregistrer();
@@ -79,6 +80,7 @@ private:
 
     LotService& m_lots;
     ProduitService& m_produitsService;
+    Horloge& m_horloge;
     QList<Produit> m_produits;
     std::optional<qint64> m_produitChoisi;
     QDateTime m_dateEntree;

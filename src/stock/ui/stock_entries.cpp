@@ -16,7 +16,7 @@ void enregistrerEntreesStock(EntreesModules& modules) {
         .titreEn = QStringLiteral("Batches and expiry dates"),
         .glyphe = Glyphes::Glyphe::Information,
         .ouvrir = [](PageServices& s, QWidget*) -> QWidget* {
-            return new LotsPage(s.lots, s.pertes, s.produits, s.securite);
+            return new LotsPage(s.lots, s.pertes, s.produits, s.securite, s.horloge);
         },
     });
     modules.ajouterNavigation({
@@ -29,7 +29,7 @@ void enregistrerEntreesStock(EntreesModules& modules) {
         .sousTitreEn = QStringLiteral("Stock entries, exits and adjustments"),
         .glyphe = Glyphes::Glyphe::Historique,
         .ouvrir = [](PageServices& s, QWidget*) -> QWidget* {
-            return new MouvementsStockPage(s.mouvementsStock, s.securite);
+            return new MouvementsStockPage(s.mouvementsStock, s.securite, s.horloge);
         },
     });
 }
