@@ -4,6 +4,7 @@
 #include "core/database_helper.h"
 #include "core/date_iso.h"
 #include "core/enterprise_context_service.h"
+#include "core/horloge.h"
 #include "security/auth_session_notifier.h"
 #include "security/journal_audit_service.h"
 #include "security/security_context_service.h"
@@ -32,6 +33,7 @@ std::vector<double> g_base;
 
 struct Banc {
     QTemporaryDir dossier;
+    HorlogeSysteme horloge;
     std::unique_ptr<DatabaseHelper> helper;
     AuthSessionNotifier session;
     std::unique_ptr<EnterpriseContextService> contexte;
@@ -52,10 +54,11 @@ struct Banc {
         securite = std::make_unique<SecurityContextService>(session);
         journal = std::make_unique<JournalAuditService>(*helper, *securite, *contexte);
         outbox = std::make_unique<SynchronisationOutboxService>(*helper, *securite);
-        mouvements = std::make_unique<MouvementStockService>(*helper, *contexte, *securite);
+        mouvements = std::make_unique<MouvementStockService>(*helper, *contexte, *securite, horloge);
         ajustements = std::make_unique<StockAdjustmentService>(*helper, *contexte, *securite, *journal,
-                                                               *outbox, *mouvements);
-        lots = std::make_unique<LotService>(*helper, *contexte, *securite, *ajustements, *outbox, *journal);
+                                                               *outbox, *mouvements, horloge);
+        lots = std::make_unique<LotService>(*helper, *contexte, *securite, *ajustements, *outbox, *journal,
+                                            horloge);
 
         auto db = helper->database();
         const qint64 produit =

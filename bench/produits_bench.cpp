@@ -9,6 +9,7 @@
 #include "core/app_settings_service.h"
 #include "core/database_helper.h"
 #include "core/enterprise_context_service.h"
+#include "core/horloge.h"
 #include "security/auth_session_notifier.h"
 #include "security/journal_audit_service.h"
 #include "security/permission_authorizer.h"
@@ -55,9 +56,9 @@ struct Banc {
         parametres = std::make_unique<ParametresScannerService>(*reglages);
         codes = std::make_unique<CodeProduitService>(*helper, autorisations, *outbox, *parametres, *contexte,
                                                      session);
-        mouvements = std::make_unique<MouvementStockService>(*helper, *contexte, autorisations);
+        mouvements = std::make_unique<MouvementStockService>(*helper, *contexte, autorisations, horloge);
         ajustements = std::make_unique<StockAdjustmentService>(*helper, *contexte, autorisations, *journal,
-                                                               *outbox, *mouvements);
+                                                               *outbox, *mouvements, horloge);
         produits = std::make_unique<ProduitService>(*helper, autorisations, *contexte, *outbox, *codes,
                                                     *ajustements, *journal);
 
@@ -83,6 +84,7 @@ struct Banc {
     }
 
     QTemporaryDir dossier;
+    HorlogeSysteme horloge;
     ToutAutoriser autorisations;
     AuthSessionNotifier session;
     std::unique_ptr<DatabaseHelper> helper;

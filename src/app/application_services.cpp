@@ -115,8 +115,13 @@ ApplicationServices::ApplicationServices(Options options) : m_database(options.e
                                    .fournisseurs = *m_fournisseurs,
                                    .assistant = *m_assistant,
                                    .dashboard = *m_dashboard,
+                                   .horloge = socle.horloge,
                                    .modules = options.modules});
     LangueActive::installer(&m_core->reglages().languageNotifier());
+}
+
+Horloge& ApplicationServices::horloge() {
+    return m_socle->horloge;
 }
 
 ApplicationServices::~ApplicationServices() {

@@ -60,8 +60,9 @@ public:
         // The entries the hub and the dashboard list (filled by `enregistrerEntreesModules`);
         // it outlives the root. Null: none is listed.
         const EntreesModules* modules = nullptr;
-        // Null: the machine's clock. The clock of the sales, the register and the receivables
-        // (references "VTE-…", dates with microseconds).
+        // Null: the machine's clock. The clock of the stock, the lots, the losses, the sales,
+        // the register and the receivables (references "VTE-…", dates with microseconds) and
+        // of the pages that show them.
         std::shared_ptr<Horloge> horlogeMetier;
     };
 
@@ -74,6 +75,8 @@ public:
     // The shared base.
     DatabaseHelper& database() { return m_database; }
     ServicesSocle& socle() { return *m_socle; }
+    // The one clock, as the services and pages read it.
+    Horloge& horloge();
 
     // The subsystems, in the order they are built.
     ServicesCore& core() { return *m_core; }

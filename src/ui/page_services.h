@@ -3,6 +3,7 @@
 namespace zelvan {
 
 class EntreesModules;
+class Horloge;
 class ServicesAchats;
 class ServicesAssistant;
 class ServicesCaisse;
@@ -42,6 +43,8 @@ struct PageServices {
     ServicesAssistant& assistant;
     // The reads of the home page's figures.
     ServicesDashboard& dashboard;
+    // The one clock of every page that reads "now".
+    Horloge& horloge;
     // The settings-hub and navigation entries the subsystems registered; null: none.
     const EntreesModules* modules = nullptr;
 };

@@ -116,13 +116,13 @@ protected:
     CreanceClientService creances{base.helper(), contexte, autorisations, journalAgregats, horloge};
     SecurityContextService securite{session};
     JournalAuditService journalAudit{base.helper(), securite, contexte};
-    MouvementStockService mouvements{base.helper(), contexte, autorisations};
-    StockAdjustmentService ajustements{base.helper(), contexte, autorisations,
-                                       journalAudit,  outbox,   mouvements};
-    LotService lots{base.helper(), contexte, autorisations, ajustements, outbox, journalAudit};
+    MouvementStockService mouvements{base.helper(), contexte, autorisations, horloge};
+    StockAdjustmentService ajustements{base.helper(), contexte,   autorisations, journalAudit,
+                                       outbox,        mouvements, horloge};
+    LotService lots{base.helper(), contexte, autorisations, ajustements, outbox, journalAudit, horloge};
     CaisseService caisse{base.helper(), contexte, securite, journalAudit, horloge};
-    VenteService ventes{base.helper(), contexte, securite,        lots,         mouvements,
-                        caisse,        creances, journalAgregats, journalAudit, horloge};
+    VenteService ventes{base.helper(), contexte, securite,        securite, lots,         mouvements,
+                        caisse,        creances, journalAgregats, outbox,   journalAudit, horloge};
 };
 
 // The message of the failure an action raised.

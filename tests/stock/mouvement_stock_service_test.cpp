@@ -174,7 +174,8 @@ TEST_F(Journal, ReadingsRequireTheirPermissionBeforeTouchingTheDatabase) {
     AuthSessionNotifier sessionNeuve;
     SecurityContextService securiteNeuve{sessionNeuve};
     EnterpriseContextService contexteNeuf{neuve.helper(), sessionNeuve};
-    MouvementStockService service{neuve.helper(), contexteNeuf, securiteNeuve};
+    HorlogeSysteme horloge;
+    MouvementStockService service{neuve.helper(), contexteNeuf, securiteNeuve, horloge};
     sessionNeuve.setValue(zelvan::test::sessionDeTest(1, {1}, {QStringLiteral("inventaires.executer")}));
     EXPECT_THROW(service.recupererMouvements(), PermissionRefuseeException);
     EXPECT_THROW(service.recupererPageMouvements({}), PermissionRefuseeException);

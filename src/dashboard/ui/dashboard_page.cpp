@@ -595,9 +595,9 @@ QWidget* DashboardPage::construireStatistiques() {
                           glyphe(Glyphes::Glyphe::Historique),
                           m_stats.lotsExpires > 0 ? rouge : orange,
                           [this] {
-                              ouvrirPage(new AlertesPeremptionPage(m_services.stock.lots(),
-                                                                   m_services.stock.pertes(),
-                                                                   m_services.securite.contexteSecurite()));
+                              ouvrirPage(new AlertesPeremptionPage(
+                                  m_services.stock.lots(), m_services.stock.pertes(),
+                                  m_services.securite.contexteSecurite(), m_services.horloge));
                           }};
     }
     groupe(QStringLiteral("dashboard-group-steering"), QStringLiteral("Pilotage"), pilotage, {{620, 2}}, 100);
