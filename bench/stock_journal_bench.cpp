@@ -4,6 +4,7 @@
 #include "core/database_helper.h"
 #include "core/date_iso.h"
 #include "core/enterprise_context_service.h"
+#include "core/horloge.h"
 #include "security/auth_session_notifier.h"
 #include "security/security_context_service.h"
 #include "stock/mouvement_stock_service.h"
@@ -44,6 +45,7 @@ struct Journal {
     std::unique_ptr<DatabaseHelper> helper;
     AuthSessionNotifier session;
     std::unique_ptr<SecurityContextService> securite;
+    HorlogeSysteme horloge;
     std::unique_ptr<EnterpriseContextService> contexte;
     std::unique_ptr<MouvementStockService> service;
     sqlite3* brut = nullptr;
@@ -102,7 +104,7 @@ struct Journal {
 
         session.setValue(pourLecture());
         securite = std::make_unique<SecurityContextService>(session);
-        contexte = std::make_unique<EnterpriseContextService>(*helper, session);
+        contexte = std::make_unique<EnterpriseContextService>(*helper, session, horloge);
         service = std::make_unique<MouvementStockService>(*helper, *contexte, *securite);
 
         const auto ligne = db->firstRow(

@@ -44,47 +44,45 @@ ApplicationServices::ApplicationServices() : ApplicationServices(Options{}) {}
 ApplicationServices::ApplicationServices(Options options)
     : m_database(std::move(options.emplacement)),
       m_hasher(options.hasher ? std::move(options.hasher) : std::make_shared<Argon2idPasswordHasher>()),
+      m_horloge(options.horloge ? std::move(options.horloge) : std::make_shared<HorlogeSysteme>()),
       m_session(std::make_unique<AuthSessionNotifier>()),
       m_securite(std::make_unique<SecurityContextService>(*m_session)),
-      m_contexte(std::make_unique<EnterpriseContextService>(m_database, *m_session)),
+      m_contexte(std::make_unique<EnterpriseContextService>(m_database, *m_session, *m_horloge)),
       m_outbox(std::make_unique<SynchronisationOutboxService>(m_database, *m_securite)),
-      m_journal(std::make_unique<JournalAuditService>(m_database, *m_securite, *m_contexte)),
-      m_reglages(
-          std::make_unique<AppSettingsService>(m_database, *m_securite, *m_contexte, *m_outbox, *m_journal)),
-      m_authentification(std::make_unique<AuthentificationService>(m_database, *m_session, *m_securite,
-                                                                   *m_contexte, *m_journal,
-                                                                   std::move(options.horloge), m_hasher)),
-      m_entreprises(
-          std::make_unique<EntrepriseService>(m_database, *m_securite, *m_contexte, *m_journal, *m_outbox)),
+      m_journal(std::make_unique<JournalAuditService>(m_database, *m_securite, *m_contexte, *m_horloge)),
+      m_reglages(std::make_unique<AppSettingsService>(m_database, *m_securite, *m_contexte, *m_outbox,
+                                                      *m_journal, *m_horloge)),
+      m_authentification(std::make_unique<AuthentificationService>(
+          m_database, *m_session, *m_securite, *m_contexte, *m_journal, *m_horloge, m_hasher)),
+      m_entreprises(std::make_unique<EntrepriseService>(m_database, *m_securite, *m_contexte, *m_journal,
+                                                        *m_outbox, *m_horloge)),
       m_etablissements(std::make_unique<EtablissementService>(m_database, *m_securite, *m_contexte,
-                                                              *m_journal, *m_outbox)),
+                                                              *m_journal, *m_outbox, *m_horloge)),
       m_permissions(std::make_unique<PermissionService>(m_database)),
       m_roles(std::make_unique<RoleService>(m_database, *m_securite, *m_securite, *m_contexte, *m_journal)),
       m_utilisateurs(std::make_unique<UtilisateurService>(m_database, *m_securite, *m_securite, *m_contexte,
-                                                          *m_journal, *m_hasher)),
+                                                          *m_journal, *m_hasher, *m_horloge)),
       m_reinitialisation(std::make_unique<ReinitialisationDonneesCommercialesService>(
           m_database, *m_authentification, *m_securite)),
       m_mouvementsStock(std::make_unique<MouvementStockService>(m_database, *m_contexte, *m_securite)),
       m_ajustementsStock(std::make_unique<StockAdjustmentService>(m_database, *m_contexte, *m_securite,
                                                                   *m_journal, *m_outbox, *m_mouvementsStock)),
       m_achats(std::make_unique<AchatService>(m_database, *m_contexte)),
-      m_parametresScanner(std::make_unique<ParametresScannerService>(*m_reglages)),
-      m_codesProduits(std::make_unique<CodeProduitService>(m_database, *m_securite, *m_outbox,
-                                                           *m_parametresScanner, *m_contexte, *m_session)),
+      m_parametresScanner(std::make_unique<ParametresScannerService>(*m_reglages, *m_horloge)),
+      m_codesProduits(std::make_unique<CodeProduitService>(
+          m_database, *m_securite, *m_outbox, *m_parametresScanner, *m_contexte, *m_securite, *m_horloge)),
       m_produits(std::make_unique<ProduitService>(m_database, *m_securite, *m_contexte, *m_outbox,
                                                   *m_codesProduits, *m_ajustementsStock, *m_journal)),
-      m_horlogeMetier(options.horlogeMetier ? std::move(options.horlogeMetier)
-                                            : std::make_shared<HorlogeSysteme>()),
       m_lots(std::make_unique<LotService>(m_database, *m_contexte, *m_securite, *m_ajustementsStock,
                                           *m_outbox, *m_journal)),
-      m_journalAgregats(std::make_unique<SyncAggregateJournal>(*m_outbox, *m_horlogeMetier)),
-      m_caisse(std::make_unique<CaisseService>(m_database, *m_contexte, *m_securite, *m_journal,
-                                               *m_horlogeMetier)),
+      m_journalAgregats(std::make_unique<SyncAggregateJournal>(*m_outbox, *m_horloge)),
+      m_caisse(std::make_unique<CaisseService>(m_database, *m_contexte, *m_securite, *m_securite, *m_journal,
+                                               *m_horloge)),
       m_creances(std::make_unique<CreanceClientService>(m_database, *m_contexte, *m_securite,
-                                                        *m_journalAgregats, *m_horlogeMetier)),
+                                                        *m_journalAgregats, *m_horloge)),
       m_ventes(std::make_unique<VenteService>(m_database, *m_contexte, *m_securite, *m_lots,
                                               *m_mouvementsStock, *m_caisse, *m_creances, *m_journalAgregats,
-                                              *m_journal, *m_horlogeMetier)),
+                                              *m_journal, *m_horloge)),
       m_retourSensoriel(options.retourSensoriel ? std::move(options.retourSensoriel)
                                                 : std::make_shared<RetourSensorielSysteme>()),
       m_feedbackScan(std::make_unique<ScanProduitFeedbackService>(*m_parametresScanner, *m_retourSensoriel)),
@@ -100,8 +98,8 @@ ApplicationServices::ApplicationServices(Options options)
           SourcesStatistiquesServices::Services{*m_produits, *m_achats, *m_ventes, *m_statistiquesFinancieres,
                                                 *m_lots, *m_reglages, *m_creances, *m_dettesFournisseurs,
                                                 *m_insights})),
-      m_clients(std::make_unique<ClientService>(m_database, *m_contexte, *m_securite, *m_outbox,
-                                                *m_horlogeMetier)) {
+      m_clients(
+          std::make_unique<ClientService>(m_database, *m_contexte, *m_securite, *m_outbox, *m_horloge)) {
 
     // Every queued event names the user signed in at the moment it is written.
     SecurityContextService* securite = m_securite.get();
@@ -132,6 +130,7 @@ ApplicationServices::ApplicationServices(Options options)
                                    *m_pertes,
                                    *m_statistiquesDashboard,
                                    *m_clients,
+                                   *m_horloge,
                                    options.modules});
     LangueActive::installer(&m_reglages->languageNotifier());
 }

@@ -52,8 +52,8 @@ class ApplicationServices {
 public:
     struct Options {
         DatabaseLocation emplacement;
-        // Empty: the machine's local time.
-        std::function<QDateTime()> horloge;
+        // Null: the machine's clock. The one clock of every service and page that reads "now".
+        std::shared_ptr<Horloge> horloge;
         // Null: Argon2id.
         std::shared_ptr<const PasswordHasher> hasher;
         // Null: the click and the (absent) vibration of this machine.
@@ -63,9 +63,6 @@ public:
         // The entries the hub and the dashboard list (filled by `enregistrerEntreesModules`);
         // it outlives the root. Null: none is listed.
         const EntreesModules* modules = nullptr;
-        // Null: the machine's clock. The clock of the sales, the register and the receivables
-        // (references "VTE-…", dates with microseconds).
-        std::shared_ptr<Horloge> horlogeMetier;
     };
 
     ApplicationServices();
@@ -75,6 +72,7 @@ public:
     ApplicationServices& operator=(const ApplicationServices&) = delete;
 
     DatabaseHelper& database() { return m_database; }
+    Horloge& horloge() { return *m_horloge; }
     AuthSessionNotifier& session() { return *m_session; }
     SecurityContextService& securite() { return *m_securite; }
     EnterpriseContextService& contexte() { return *m_contexte; }
@@ -94,7 +92,6 @@ public:
     ParametresScannerService& parametresScanner() { return *m_parametresScanner; }
     CodeProduitService& codesProduits() { return *m_codesProduits; }
     ProduitService& produits() { return *m_produits; }
-    Horloge& horlogeMetier() { return *m_horlogeMetier; }
     LotService& lots() { return *m_lots; }
     SyncAggregateJournal& journalAgregats() { return *m_journalAgregats; }
     CaisseService& caisse() { return *m_caisse; }
@@ -117,6 +114,8 @@ public:
 private:
     DatabaseHelper m_database;
     std::shared_ptr<const PasswordHasher> m_hasher;
+    // Before every service: each one is handed it.
+    std::shared_ptr<Horloge> m_horloge;
     std::unique_ptr<AuthSessionNotifier> m_session;
     std::unique_ptr<SecurityContextService> m_securite;
     std::unique_ptr<EnterpriseContextService> m_contexte;
@@ -136,7 +135,6 @@ private:
     std::unique_ptr<ParametresScannerService> m_parametresScanner;
     std::unique_ptr<CodeProduitService> m_codesProduits;
     std::unique_ptr<ProduitService> m_produits;
-    std::shared_ptr<Horloge> m_horlogeMetier;
     std::unique_ptr<LotService> m_lots;
     std::unique_ptr<SyncAggregateJournal> m_journalAgregats;
     std::unique_ptr<CaisseService> m_caisse;

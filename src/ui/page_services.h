@@ -12,6 +12,7 @@ class EntreesModules;
 class EntrepriseService;
 class EtablissementService;
 class FabriqueCameraCodeBarres;
+class Horloge;
 class JournalAuditService;
 class LotService;
 class MouvementStockService;
@@ -58,6 +59,8 @@ struct PageServices {
     SourcesStatistiquesDashboard& statistiquesDashboard;
     // The customer directory (the checkout's customer choice and its new customer).
     ClientService& clients;
+    // The one clock of the process: the pages that read "now" take it from here.
+    Horloge& horloge;
     // The settings-hub and navigation entries the subsystems registered; null: none.
     const EntreesModules* modules = nullptr;
 };

@@ -5,6 +5,7 @@
 #include "catalogue/produit_service.h"
 #include "core/app_settings_service.h"
 #include "core/enterprise_context_service.h"
+#include "core/horloge.h"
 #include "core/zelvan_exception.h"
 #include "security/auth_session_notifier.h"
 #include "security/journal_audit_service.h"
@@ -60,10 +61,11 @@ inline QStringList codesCatalogue() {
 class CatalogueTest : public DatabaseTest {
 protected:
     CatalogueTest()
-        : autorisations(codesCatalogue()), contexte(base.helper(), session), securite(session),
-          outbox(base.helper(), autorisations), journal(base.helper(), securite, contexte),
-          reglages(base.helper(), autorisations, contexte, outbox, journal), parametres(reglages),
-          codes(base.helper(), autorisations, outbox, parametres, contexte, session),
+        : autorisations(codesCatalogue()), contexte(base.helper(), session, horloge), securite(session),
+          outbox(base.helper(), autorisations), journal(base.helper(), securite, contexte, horloge),
+          reglages(base.helper(), autorisations, contexte, outbox, journal, horloge),
+          parametres(reglages, horloge),
+          codes(base.helper(), autorisations, outbox, parametres, contexte, securite, horloge),
           mouvements(base.helper(), contexte, autorisations),
           ajustements(base.helper(), contexte, autorisations, journal, outbox, mouvements),
           produits(base.helper(), autorisations, contexte, outbox, codes, ajustements, journal) {
@@ -130,6 +132,7 @@ protected:
 
     AutorisationsDeTest autorisations;
     AuthSessionNotifier session;
+    HorlogeSysteme horloge;
     EnterpriseContextService contexte;
     SecurityContextService securite;
     SynchronisationOutboxService outbox;

@@ -484,7 +484,8 @@ TEST_F(AdminPagesTest, AuditJournalReadsPagesFiltersAndShowsTheDetail) {
             {QStringLiteral("Export %1").arg(i), DateIso::local(ancien.addSecs(i))});
     }
     auto* page = ouvrir(new JournalAuditPage(zelvan::test::servicesCourants().journal(),
-                                             zelvan::test::servicesCourants().securite()));
+                                             zelvan::test::servicesCourants().securite(),
+                                             zelvan::test::servicesCourants().horloge()));
     ASSERT_FALSE(page->chargement());
     EXPECT_EQ(page->entrees().size(), JournalAuditPage::taillePage);
     EXPECT_TRUE(page->pageSuivanteDisponible());
@@ -829,7 +830,8 @@ TEST_F(AdminPagesTest, NamesHoldingMarkupAreShownAsTheyStand) {
     EXPECT_EQ(labelsEnTexteBrut(MessageBar::of(liste), nom), 1);
 
     auto* journal = ouvrir(new JournalAuditPage(zelvan::test::servicesCourants().journal(),
-                                                zelvan::test::servicesCourants().securite()));
+                                                zelvan::test::servicesCourants().securite(),
+                                                zelvan::test::servicesCourants().horloge()));
     ASSERT_FALSE(journal->entrees().isEmpty());
     EXPECT_GE(labelsEnTexteBrut(journal, nom), 1);
     DetailDialog* detail = journal->ouvrirDetail(journal->entrees().first());

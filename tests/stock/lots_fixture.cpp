@@ -5,8 +5,9 @@
 namespace zelvan::test {
 
 LotsFixture::LotsFixture()
-    : contexte(base.helper(), session), securite(session), journal(base.helper(), securite, contexte),
-      outbox(base.helper(), securite), mouvements(base.helper(), contexte, securite),
+    : contexte(base.helper(), session, horlogeMachine), securite(session),
+      journal(base.helper(), securite, contexte, horlogeMachine), outbox(base.helper(), securite),
+      mouvements(base.helper(), contexte, securite),
       ajustements(base.helper(), contexte, securite, journal, outbox, mouvements),
       lots(base.helper(), contexte, securite, ajustements, outbox, journal),
       pertes(base.helper(), contexte, securite, mouvements, outbox, journal) {

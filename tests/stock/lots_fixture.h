@@ -2,6 +2,7 @@
 
 #include "core/database_helper.h"
 #include "core/enterprise_context_service.h"
+#include "core/horloge.h"
 #include "security/auth_session_notifier.h"
 #include "security/journal_audit_service.h"
 #include "security/security_context_service.h"
@@ -49,6 +50,7 @@ protected:
     SqlRow ligne(const QString& sql, const QVariantList& arguments = {});
 
     AuthSessionNotifier session;
+    HorlogeSysteme horlogeMachine;
     EnterpriseContextService contexte;
     SecurityContextService securite;
     JournalAuditService journal;

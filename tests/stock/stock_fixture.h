@@ -2,6 +2,7 @@
 
 #include "core/database_helper.h"
 #include "core/enterprise_context_service.h"
+#include "core/horloge.h"
 #include "core/zelvan_exception.h"
 #include "security/auth_session_notifier.h"
 #include "security/journal_audit_service.h"
@@ -49,8 +50,9 @@ protected:
 
     AuthSessionNotifier session;
     SecurityContextService securite{session};
-    EnterpriseContextService contexte{base.helper(), session};
-    JournalAuditService journal{base.helper(), securite, contexte};
+    HorlogeSysteme horlogeMachine;
+    EnterpriseContextService contexte{base.helper(), session, horlogeMachine};
+    JournalAuditService journal{base.helper(), securite, contexte, horlogeMachine};
     SynchronisationOutboxService outbox{base.helper(), securite};
     MouvementStockService mouvements{base.helper(), contexte, securite};
     StockAdjustmentService ajustements{base.helper(), contexte, securite, journal, outbox, mouvements};

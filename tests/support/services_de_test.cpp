@@ -24,7 +24,6 @@ ServicesDeTest::ServicesDeTest(Options options) {
     racine.retourSensoriel = m_retour;
     racine.cameras = m_cameras;
     racine.modules = g_modules;
-    racine.horlogeMetier = std::move(options.horlogeMetier);
     m_racine = std::make_unique<ApplicationServices>(std::move(racine));
     m_precedent = g_courant;
     g_courant = this;

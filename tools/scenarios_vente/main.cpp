@@ -55,7 +55,7 @@ public:
                                "roleId, actif, doitChangerMotDePasse, dateCreation) VALUES (?, ?, ?, ?, "
                                "'scenario', 'scenario', 'h', 's', ?, 1, 0, ?)"),
                 {uuidCaissier, entrepriseId, etablissementId, nomCaissier, roleId,
-                 m_services.horlogeMetier().texteLocal()});
+                 m_services.horloge().texteLocal()});
         }
         connecter();
         m_db.rawInsert(
@@ -66,7 +66,7 @@ public:
         m_db.rawInsert(
             QStringLiteral("INSERT INTO clients (nom, syncId, dateCreation, entrepriseId, etablissementId) "
                            "VALUES (?, ?, ?, ?, ?)"),
-            {nomClient, QStringLiteral("client-scenario-ngo"), m_services.horlogeMetier().texteLocal(),
+            {nomClient, QStringLiteral("client-scenario-ngo"), m_services.horloge().texteLocal(),
              entrepriseId, etablissementId});
         const Caisse caisse = m_services.caisse().ouvrirCaisse(QStringLiteral("Scénario"), 10000);
         sortie() << "caisse ouverte " << *caisse.id << " fond " << caisse.fondTheorique << Qt::endl;

@@ -1,6 +1,7 @@
 #include "dashboard/ui/dashboard_page.h"
 
 #include "core/enterprise_context_service.h"
+#include "core/horloge.h"
 #include "core/ui/enterprise_context_selector.h"
 #include "dashboard/chargeur_statistiques_dashboard.h"
 #include "dashboard/ui/confirmation_deconnexion_drawer.h"
@@ -711,7 +712,7 @@ QWidget* DashboardPage::construireListeActivites(const QString& titre, const QLi
         colonne->addWidget(l);
         return carte;
     }
-    const QDateTime maintenant = QDateTime::currentDateTime();
+    const QDateTime maintenant = m_services.horloge.maintenant();
     for (const ActiviteRecente& a : lignes) {
         auto* ligne = new QHBoxLayout;
         auto* tuile =

@@ -34,7 +34,7 @@ void enregistrerEntreesSecurite(EntreesModules& modules) {
         .sousTitreEn = QStringLiteral("Secure history of sensitive actions"),
         .glyphe = G::Historique,
         .ouvrir = [](PageServices& s, QWidget*) -> QWidget* {
-            return new JournalAuditPage(s.journal, s.securite);
+            return new JournalAuditPage(s.journal, s.securite, s.horloge);
         },
     });
     modules.ajouterReglage({
