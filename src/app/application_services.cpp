@@ -59,7 +59,8 @@ ApplicationServices::ApplicationServices(Options options)
       m_etablissements(std::make_unique<EtablissementService>(m_database, *m_securite, *m_contexte,
                                                               *m_journal, *m_outbox, *m_horloge)),
       m_permissions(std::make_unique<PermissionService>(m_database)),
-      m_roles(std::make_unique<RoleService>(m_database, *m_securite, *m_securite, *m_contexte, *m_journal)),
+      m_roles(std::make_unique<RoleService>(m_database, *m_securite, *m_securite, *m_contexte, *m_journal,
+                                            *m_horloge)),
       m_utilisateurs(std::make_unique<UtilisateurService>(m_database, *m_securite, *m_securite, *m_contexte,
                                                           *m_journal, *m_hasher, *m_horloge)),
       m_reinitialisation(std::make_unique<ReinitialisationDonneesCommercialesService>(

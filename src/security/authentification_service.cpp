@@ -59,7 +59,7 @@ AuthentificationService::AuthentificationService(DatabaseHelper& databaseHelper,
       m_utilisateurs(std::make_unique<UtilisateurService>(databaseHelper, *m_bootstrapAuthorizer, securite,
                                                           contexte, journal, *m_hasher, horloge)),
       m_roles(std::make_unique<RoleService>(databaseHelper, *m_bootstrapAuthorizer, securite, contexte,
-                                            journal, std::function<void()>([] {}))),
+                                            journal, horloge, std::function<void()>([] {}))),
       m_journal(journal), m_verrouillage(std::make_unique<VerrouillageConnexion>(databaseHelper, m_horloge)) {
     m_session.setRechargeur([this] { rechargerAutorisations(); });
     // The enterprise context owns the active establishment: the published sign-in follows

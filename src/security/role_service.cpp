@@ -3,7 +3,9 @@
 #include "core/audit_writer.h"
 #include "core/autorisations_systeme.h"
 #include "core/database_helper.h"
+#include "core/date_iso.h"
 #include "core/enterprise_context_service.h"
+#include "core/horloge.h"
 #include "core/zelvan_exception.h"
 #include "security/permission_service.h"
 #include "security/role_exception.h"
@@ -13,9 +15,10 @@ namespace zelvan {
 
 RoleService::RoleService(DatabaseHelper& databaseHelper, PermissionAuthorizer& permissionAuthorizer,
                          SecurityContextService& securityContext, EnterpriseContextService& contexte,
-                         AuditWriter& journal, std::optional<std::function<void()>> permissionsChanged)
+                         AuditWriter& journal, Horloge& horloge,
+                         std::optional<std::function<void()>> permissionsChanged)
     : m_db(databaseHelper), m_security(securityContext), m_authorizer(permissionAuthorizer),
-      m_contexte(contexte), m_journal(journal) {
+      m_contexte(contexte), m_journal(journal), m_horloge(horloge) {
     if (permissionsChanged) {
         m_permissionsChanged = std::move(*permissionsChanged);
     } else {
@@ -37,7 +40,9 @@ void RoleService::initialiserRolesSystemeEntrepriseAvecExecutor(DatabaseExecutor
     // Once the enterprise's security data is replicated, its grants are those of the
     // replication: missing roles are still created, but no grant is added back.
     AutorisationsSysteme::initialiser(
-        txn, PorteeAutorisationsSysteme{.entrepriseId = entrepriseId, .respecterReplication = true});
+        txn, PorteeAutorisationsSysteme{.entrepriseId = entrepriseId,
+                                        .respecterReplication = true,
+                                        .horodatage = DateIso::local(m_horloge.maintenant())});
 }
 
 QList<Role> RoleService::listerRolesDisponibles() {

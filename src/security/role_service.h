@@ -15,6 +15,7 @@ namespace zelvan {
 class AuditWriter;
 class DatabaseHelper;
 class EnterpriseContextService;
+class Horloge;
 class PermissionAuthorizer;
 class SecurityContextService;
 
@@ -26,7 +27,8 @@ public:
     // change of grants; `permissionsChanged` absent: that reload.
     RoleService(DatabaseHelper& databaseHelper, PermissionAuthorizer& permissionAuthorizer,
                 SecurityContextService& securityContext, EnterpriseContextService& contexte,
-                AuditWriter& journal, std::optional<std::function<void()>> permissionsChanged = std::nullopt);
+                AuditWriter& journal, Horloge& horloge,
+                std::optional<std::function<void()>> permissionsChanged = std::nullopt);
     ~RoleService();
 
     // Creates what is missing of the enterprise's six system roles and, unless its security
@@ -55,6 +57,7 @@ private:
     std::function<void()> m_permissionsChanged;
     EnterpriseContextService& m_contexte;
     AuditWriter& m_journal;
+    Horloge& m_horloge;
 };
 
 } // namespace zelvan

@@ -114,7 +114,10 @@ const QString dateValide = QStringLiteral("2019-03-04T10:11:12.123");
 } // namespace
 
 class StoredSessionRestore : public zelvan::test::ModeleDatabaseTest,
-                             public ::testing::WithParamInterface<RestoreCase> {};
+                             public ::testing::WithParamInterface<RestoreCase> {
+protected:
+    HorlogeSysteme horloge;
+};
 
 TEST_P(StoredSessionRestore, UnusableRecordsAreDeleted) {
     const auto& c = GetParam();

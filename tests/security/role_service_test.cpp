@@ -18,7 +18,8 @@ protected:
     void SetUp() override {
         creerCompte(QStringLiteral("admin"), QStringLiteral("Admin2024"), QStringLiteral("administrateur"));
         auth->connecter(1, QStringLiteral("Admin2024"), QStringLiteral("admin"));
-        service = std::make_unique<RoleService>(base.helper(), *securite, *securite, *contexte, *journal);
+        service = std::make_unique<RoleService>(base.helper(), *securite, *securite, *contexte, *journal,
+                                                m_horlogeMachine);
     }
     void TearDown() override { service.reset(); }
 

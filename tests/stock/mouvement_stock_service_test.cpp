@@ -173,7 +173,7 @@ TEST_F(Journal, ReadingsRequireTheirPermissionBeforeTouchingTheDatabase) {
     zelvan::test::TestDatabase neuve;
     AuthSessionNotifier sessionNeuve;
     SecurityContextService securiteNeuve{sessionNeuve};
-    EnterpriseContextService contexteNeuf{neuve.helper(), sessionNeuve};
+    EnterpriseContextService contexteNeuf{neuve.helper(), sessionNeuve, horlogeMachine};
     MouvementStockService service{neuve.helper(), contexteNeuf, securiteNeuve};
     sessionNeuve.setValue(zelvan::test::sessionDeTest(1, {1}, {QStringLiteral("inventaires.executer")}));
     EXPECT_THROW(service.recupererMouvements(), PermissionRefuseeException);
