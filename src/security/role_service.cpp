@@ -30,19 +30,21 @@ RoleService::RoleService(DatabaseHelper& databaseHelper, PermissionAuthorizer& p
 RoleService::~RoleService() = default;
 
 void RoleService::initialiserRolesSystemeEntreprise(qint64 entrepriseId) {
-    m_db.database()->transaction(
-        [&](DatabaseExecutor& txn) { initialiserRolesSystemeEntrepriseAvecExecutor(txn, entrepriseId); });
+    m_db.database()->transaction([&](DatabaseExecutor& txn) {
+        initialiserRolesSystemeEntrepriseAvecExecutor(txn, entrepriseId,
+                                                      DateIso::local(m_horloge.maintenant()));
+    });
 }
 
-void RoleService::initialiserRolesSystemeEntrepriseAvecExecutor(DatabaseExecutor& txn, qint64 entrepriseId) {
+void RoleService::initialiserRolesSystemeEntrepriseAvecExecutor(DatabaseExecutor& txn, qint64 entrepriseId,
+                                                                std::optional<QString> horodatage) {
     if (!txn.firstRow(QStringLiteral("SELECT id FROM entreprises WHERE id = ? LIMIT 1"), {entrepriseId}))
         throw RoleException(QStringLiteral("Entreprise incompatible."));
     // Once the enterprise's security data is replicated, its grants are those of the
     // replication: missing roles are still created, but no grant is added back.
-    AutorisationsSysteme::initialiser(
-        txn, PorteeAutorisationsSysteme{.entrepriseId = entrepriseId,
-                                        .respecterReplication = true,
-                                        .horodatage = DateIso::local(m_horloge.maintenant())});
+    AutorisationsSysteme::initialiser(txn, PorteeAutorisationsSysteme{.entrepriseId = entrepriseId,
+                                                                      .respecterReplication = true,
+                                                                      .horodatage = std::move(horodatage)});
 }
 
 QList<Role> RoleService::listerRolesDisponibles() {

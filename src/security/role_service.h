@@ -36,8 +36,10 @@ public:
     // unknown enterprise.
     void initialiserRolesSystemeEntreprise(qint64 entrepriseId);
     // The same inside the caller's transaction.
-    static void initialiserRolesSystemeEntrepriseAvecExecutor(DatabaseExecutor& executor,
-                                                              qint64 entrepriseId);
+    // `horodatage`: the creation date of the roles written; none: the machine's clock.
+    static void
+    initialiserRolesSystemeEntrepriseAvecExecutor(DatabaseExecutor& executor, qint64 entrepriseId,
+                                                  std::optional<QString> horodatage = std::nullopt);
     // The active roles of the active enterprise by name, the global role last; seeds first.
     QList<Role> listerRolesDisponibles();
     QList<Permission> recupererPermissionsDuRole(qint64 roleId);

@@ -104,7 +104,7 @@ TEST_F(Roles, GrantsOfARoleAndCounts) {
 
 TEST_F(Roles, GrantAndWithdrawOnANonSystemRole) {
     int rechargements = 0;
-    RoleService avecRappel(base.helper(), *securite, *securite, *contexte, *journal,
+    RoleService avecRappel(base.helper(), *securite, *securite, *contexte, *journal, m_horlogeMachine,
                            std::function<void()>([&] { ++rechargements; }));
     const qint64 libre = roleLibre();
 
