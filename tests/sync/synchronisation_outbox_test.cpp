@@ -267,10 +267,13 @@ protected:
     }
     // The row of the kind asked, stored with `syncId`.
     qint64 rangee(RangeeSyncId quelle, const QVariant& syncId) {
-        const qint64 p =
-            produit(quelle == RangeeSyncId::Produit ? syncId : QVariant(QStringLiteral("product-p")));
+        // The product that holds a lot has an id of its own, distinct for each lot.
+        const qint64 p = produit(quelle == RangeeSyncId::Produit
+                                     ? syncId
+                                     : QVariant(QStringLiteral("product-p%1").arg(++m_parents)));
         return quelle == RangeeSyncId::Produit ? p : lot(p, syncId);
     }
+    int m_parents = 0;
 };
 
 } // namespace
@@ -314,12 +317,12 @@ TEST_F(SyncIdPremierEnvoi, ARowWithoutIdReceivesOneOfTheAskedFormInTheTransactio
         EXPECT_EQ(stocke(c.rangee, id).toString(), donne);
     }
     // Two random ids never coincide.
+    const qint64 un = produit(QVariant());
+    const qint64 deux = produit(QVariant());
     QString premier, second;
     db().transaction([&](DatabaseExecutor& txn) {
-        premier =
-            service.syncIdAuPremierEnvoi(txn, RangeeSyncId::Produit, produit(QVariant()), QVariant(), 1, 1);
-        second =
-            service.syncIdAuPremierEnvoi(txn, RangeeSyncId::Produit, produit(QVariant()), QVariant(), 1, 1);
+        premier = service.syncIdAuPremierEnvoi(txn, RangeeSyncId::Produit, un, QVariant(), 1, 1);
+        second = service.syncIdAuPremierEnvoi(txn, RangeeSyncId::Produit, deux, QVariant(), 1, 1);
     });
     EXPECT_NE(premier, second);
 }
@@ -327,12 +330,14 @@ TEST_F(SyncIdPremierEnvoi, ARowWithoutIdReceivesOneOfTheAskedFormInTheTransactio
 TEST_F(SyncIdPremierEnvoi, AnExistingIdIsKeptTrimmedAndTheRowIsLeftAsItIs) {
     for (const RangeeSyncId quelle : {RangeeSyncId::Produit, RangeeSyncId::Lot}) {
         for (const FormeSyncId forme : {FormeSyncId::Aleatoire, FormeSyncId::Heritee}) {
-            const QString lu = QStringLiteral("  ancien-id \t");
+            // Distinct per row: a stored id is unique within its establishment.
+            const QString ancien = QStringLiteral("ancien-%1-%2").arg(int(quelle)).arg(int(forme));
+            const QString lu = QStringLiteral("  %1 \t").arg(ancien);
             const qint64 id = rangee(quelle, lu);
             const QString donne = db().transaction([&](DatabaseExecutor& txn) {
                 return service.syncIdAuPremierEnvoi(txn, quelle, id, lu, 1, 1, forme);
             });
-            EXPECT_EQ(donne, QStringLiteral("ancien-id"));
+            EXPECT_EQ(donne, ancien);
             EXPECT_EQ(stocke(quelle, id).toString(), lu);
         }
     }
