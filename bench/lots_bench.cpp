@@ -36,6 +36,7 @@ struct Banc {
     HorlogeSysteme horloge;
     std::unique_ptr<DatabaseHelper> helper;
     AuthSessionNotifier session;
+    HorlogeSysteme horloge;
     std::unique_ptr<EnterpriseContextService> contexte;
     std::unique_ptr<SecurityContextService> securite;
     std::unique_ptr<JournalAuditService> journal;
@@ -50,9 +51,9 @@ struct Banc {
         location.defaultFolder = dossier.filePath(QStringLiteral("default"));
         location.appData = std::optional<QString>{};
         helper = std::make_unique<DatabaseHelper>(location);
-        contexte = std::make_unique<EnterpriseContextService>(*helper, session);
+        contexte = std::make_unique<EnterpriseContextService>(*helper, session, horloge);
         securite = std::make_unique<SecurityContextService>(session);
-        journal = std::make_unique<JournalAuditService>(*helper, *securite, *contexte);
+        journal = std::make_unique<JournalAuditService>(*helper, *securite, *contexte, horloge);
         outbox = std::make_unique<SynchronisationOutboxService>(*helper, *securite);
         mouvements = std::make_unique<MouvementStockService>(*helper, *contexte, *securite, horloge);
         ajustements = std::make_unique<StockAdjustmentService>(*helper, *contexte, *securite, *journal,

@@ -48,14 +48,15 @@ struct Banc {
         location.defaultFolder = dossier.filePath(QStringLiteral("default"));
         location.appData = std::optional<QString>{};
         helper = std::make_unique<DatabaseHelper>(location);
-        contexte = std::make_unique<EnterpriseContextService>(*helper, session);
+        contexte = std::make_unique<EnterpriseContextService>(*helper, session, horloge);
         securite = std::make_unique<SecurityContextService>(session);
         outbox = std::make_unique<SynchronisationOutboxService>(*helper, autorisations);
-        journal = std::make_unique<JournalAuditService>(*helper, *securite, *contexte);
-        reglages = std::make_unique<AppSettingsService>(*helper, autorisations, *contexte, *outbox, *journal);
-        parametres = std::make_unique<ParametresScannerService>(*reglages);
+        journal = std::make_unique<JournalAuditService>(*helper, *securite, *contexte, horloge);
+        reglages = std::make_unique<AppSettingsService>(*helper, autorisations, *contexte, *outbox, *journal,
+                                                        horloge);
+        parametres = std::make_unique<ParametresScannerService>(*reglages, horloge);
         codes = std::make_unique<CodeProduitService>(*helper, autorisations, *outbox, *parametres, *contexte,
-                                                     session);
+                                                     *securite, horloge);
         mouvements = std::make_unique<MouvementStockService>(*helper, *contexte, autorisations, horloge);
         ajustements = std::make_unique<StockAdjustmentService>(*helper, *contexte, autorisations, *journal,
                                                                *outbox, *mouvements, horloge);
@@ -88,6 +89,7 @@ struct Banc {
     ToutAutoriser autorisations;
     AuthSessionNotifier session;
     std::unique_ptr<DatabaseHelper> helper;
+    HorlogeSysteme horloge;
     std::unique_ptr<EnterpriseContextService> contexte;
     std::unique_ptr<SecurityContextService> securite;
     std::unique_ptr<SynchronisationOutboxService> outbox;

@@ -46,6 +46,7 @@ struct Journal {
     std::unique_ptr<DatabaseHelper> helper;
     AuthSessionNotifier session;
     std::unique_ptr<SecurityContextService> securite;
+    HorlogeSysteme horloge;
     std::unique_ptr<EnterpriseContextService> contexte;
     std::unique_ptr<MouvementStockService> service;
     sqlite3* brut = nullptr;
@@ -104,7 +105,7 @@ struct Journal {
 
         session.setValue(pourLecture());
         securite = std::make_unique<SecurityContextService>(session);
-        contexte = std::make_unique<EnterpriseContextService>(*helper, session);
+        contexte = std::make_unique<EnterpriseContextService>(*helper, session, horloge);
         service = std::make_unique<MouvementStockService>(*helper, *contexte, *securite, horloge);
 
         const auto ligne = db->firstRow(

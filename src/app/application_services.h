@@ -47,8 +47,8 @@ class ApplicationServices {
 public:
     struct Options {
         DatabaseLocation emplacement;
-        // Empty: the machine's local time.
-        std::function<QDateTime()> horloge;
+        // Null: the machine's clock. The one clock of every service and page that reads "now".
+        std::shared_ptr<Horloge> horloge;
         // Null: Argon2id.
         std::shared_ptr<const PasswordHasher> hasher;
         // Null: the click and the (absent) vibration of this machine.
@@ -60,10 +60,6 @@ public:
         // The entries the hub and the dashboard list (filled by `enregistrerEntreesModules`);
         // it outlives the root. Null: none is listed.
         const EntreesModules* modules = nullptr;
-        // Null: the machine's clock. The clock of the stock, the lots, the losses, the sales,
-        // the register and the receivables (references "VTE-…", dates with microseconds) and
-        // of the pages that show them.
-        std::shared_ptr<Horloge> horlogeMetier;
     };
 
     ApplicationServices();

@@ -61,10 +61,11 @@ inline QStringList codesCatalogue() {
 class CatalogueTest : public DatabaseTest {
 protected:
     CatalogueTest()
-        : autorisations(codesCatalogue()), contexte(base.helper(), session), securite(session),
-          outbox(base.helper(), autorisations), journal(base.helper(), securite, contexte),
-          reglages(base.helper(), autorisations, contexte, outbox, journal), parametres(reglages),
-          codes(base.helper(), autorisations, outbox, parametres, contexte, session),
+        : autorisations(codesCatalogue()), contexte(base.helper(), session, horloge), securite(session),
+          outbox(base.helper(), autorisations), journal(base.helper(), securite, contexte, horloge),
+          reglages(base.helper(), autorisations, contexte, outbox, journal, horloge),
+          parametres(reglages, horloge),
+          codes(base.helper(), autorisations, outbox, parametres, contexte, securite, horloge),
           mouvements(base.helper(), contexte, autorisations, horloge),
           ajustements(base.helper(), contexte, autorisations, journal, outbox, mouvements, horloge),
           produits(base.helper(), autorisations, contexte, outbox, codes, ajustements, journal) {

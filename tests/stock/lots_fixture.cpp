@@ -5,8 +5,9 @@
 namespace zelvan::test {
 
 LotsFixture::LotsFixture()
-    : contexte(base.helper(), session), securite(session), journal(base.helper(), securite, contexte),
-      outbox(base.helper(), securite), mouvements(base.helper(), contexte, securite, horloge),
+    : contexte(base.helper(), session, horlogeMachine), securite(session),
+      journal(base.helper(), securite, contexte, horlogeMachine), outbox(base.helper(), securite),
+      mouvements(base.helper(), contexte, securite, horloge),
       ajustements(base.helper(), contexte, securite, journal, outbox, mouvements, horloge),
       lots(base.helper(), contexte, securite, ajustements, outbox, journal, horlogeLots),
       pertes(base.helper(), contexte, securite, securite, mouvements, outbox, journal, horloge) {

@@ -55,6 +55,7 @@ protected:
     HorlogeFixe horlogeLots{maintenant()};
     HorlogeSysteme horloge;
     AuthSessionNotifier session;
+    HorlogeSysteme horlogeMachine;
     EnterpriseContextService contexte;
     SecurityContextService securite;
     JournalAuditService journal;

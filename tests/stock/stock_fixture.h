@@ -50,8 +50,9 @@ protected:
 
     AuthSessionNotifier session;
     SecurityContextService securite{session};
-    EnterpriseContextService contexte{base.helper(), session};
-    JournalAuditService journal{base.helper(), securite, contexte};
+    HorlogeSysteme horlogeMachine;
+    EnterpriseContextService contexte{base.helper(), session, horlogeMachine};
+    JournalAuditService journal{base.helper(), securite, contexte, horlogeMachine};
     SynchronisationOutboxService outbox{base.helper(), securite};
     HorlogeSysteme horloge;
     MouvementStockService mouvements{base.helper(), contexte, securite, horloge};

@@ -1,6 +1,7 @@
 #include "dashboard/ui/dashboard_page.h"
 
 #include "core/enterprise_context_service.h"
+#include "core/horloge.h"
 #include "core/services_core.h"
 #include "core/ui/enterprise_context_selector.h"
 #include "dashboard/chargeur_statistiques_dashboard.h"
@@ -647,7 +648,7 @@ QWidget* DashboardPage::construireListeActivites(const QString& titre, const QLi
         colonne->addWidget(l);
         return carte;
     }
-    const QDateTime maintenant = QDateTime::currentDateTime();
+    const QDateTime maintenant = m_services.horloge.maintenant();
     for (const ActiviteRecente& a : lignes) {
         auto* ligne = new QHBoxLayout;
         auto* tuile = texte(fleche, StylesPages::accueilTuileActivite(accent));
