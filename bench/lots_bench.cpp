@@ -36,7 +36,6 @@ struct Banc {
     HorlogeSysteme horloge;
     std::unique_ptr<DatabaseHelper> helper;
     AuthSessionNotifier session;
-    HorlogeSysteme horloge;
     std::unique_ptr<EnterpriseContextService> contexte;
     std::unique_ptr<SecurityContextService> securite;
     std::unique_ptr<JournalAuditService> journal;

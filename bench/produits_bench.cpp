@@ -89,7 +89,6 @@ struct Banc {
     ToutAutoriser autorisations;
     AuthSessionNotifier session;
     std::unique_ptr<DatabaseHelper> helper;
-    HorlogeSysteme horloge;
     std::unique_ptr<EnterpriseContextService> contexte;
     std::unique_ptr<SecurityContextService> securite;
     std::unique_ptr<SynchronisationOutboxService> outbox;

@@ -46,7 +46,6 @@ struct Journal {
     std::unique_ptr<DatabaseHelper> helper;
     AuthSessionNotifier session;
     std::unique_ptr<SecurityContextService> securite;
-    HorlogeSysteme horloge;
     std::unique_ptr<EnterpriseContextService> contexte;
     std::unique_ptr<MouvementStockService> service;
     sqlite3* brut = nullptr;
