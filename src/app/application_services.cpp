@@ -137,6 +137,8 @@ ApplicationServices::ApplicationServices(Options options)
 }
 
 ApplicationServices::~ApplicationServices() {
+    // A task a closed page left on the database worker still uses these services.
+    m_database.worker().attendreInactivite();
     if (&LangueActive::notifier() == &m_reglages->languageNotifier()) {
         LangueActive::installer(nullptr);
     }

@@ -37,7 +37,7 @@ protected:
             services->parametresScanner(), services->feedbackScan(), services->securite());
         page->resize(1024, 768);
         page->show();
-        QCoreApplication::processEvents();
+        attendreChargement(*page);
         return page;
     }
 
@@ -57,6 +57,9 @@ protected:
     static QString barre(QWidget* page) {
         MessageBar* b = MessageBar::of(page, false);
         return b ? b->message() : QString();
+    }
+    static void attendreChargement(CodesProduitsSettingsPage& page) {
+        ASSERT_TRUE(attendre([&page] { return page.etat() != CodesProduitsSettingsPage::Etat::chargement; }));
     }
     static void attendreFinEnregistrement(CodesProduitsSettingsPage& page) {
         ASSERT_TRUE(attendre([&page] { return !page.enregistrementEnCours(); }));
@@ -211,6 +214,7 @@ TEST_F(ReglagesCodesPage, AFailedLoadShowsAnErrorWithRetryAndNeverSavesDefaults)
     auto* reessayer = enfant<ZelvanButton>(page.get(), "codes-settings-retry");
     EXPECT_EQ(reessayer->text(), QStringLiteral("Réessayer"));
     QTest::mouseClick(reessayer, Qt::LeftButton);
+    attendreChargement(*page);
     EXPECT_EQ(page->etat(), CodesProduitsSettingsPage::Etat::pret);
     EXPECT_TRUE(enfant(page.get(), "codes-settings-form")->isVisible());
     EXPECT_EQ(enfant<TextField>(page.get(), "codes-settings-debounce")->text(), QStringLiteral("2500"));
