@@ -245,6 +245,8 @@ TEST_F(ReglagesCodesPage, RestoringDefaultsAsksFirstAndCancellingChangesNothing)
     QTest::mouseClick(dialogueOuvert()->boutonConfirmer(), Qt::LeftButton);
     ASSERT_TRUE(
         attendre([&] { return lire(QStringLiteral("codesProduits.prefixe")) == QStringLiteral("ZSP-"); }));
+    attendreFinEnregistrement(*page);
+    attendreChargement(*page);
     EXPECT_EQ(enfant<TextField>(page.get(), "codes-settings-prefix")->text(), QStringLiteral("ZSP-"));
 }
 
