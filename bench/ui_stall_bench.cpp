@@ -40,18 +40,20 @@ constexpr int kPeriodeMs = 1;
 // Long enough for a page that still reads on the window's thread.
 constexpr int kDelaiMaxMs = 600'000;
 
+// Built by the first benchmark, dropped before the application ends (its folder with it).
+std::unique_ptr<BancDonnees> g_banc;
+
 BancDonnees& banc() {
-    static BancDonnees* b = [] {
+    if (!g_banc) {
         Volumes v;
         v.produits = kProduits;
         v.sessionsCaisseCloturees = kSessions;
         v.mouvementsStock = kMouvements;
-        auto* donnees = new BancDonnees(v);
-        donnees->connecter({QStringLiteral("produits.voir"), QStringLiteral("ventes.creer"),
-                            QStringLiteral("mouvements.voir")});
-        return donnees;
-    }();
-    return *b;
+        g_banc = std::make_unique<BancDonnees>(v);
+        g_banc->connecter({QStringLiteral("produits.voir"), QStringLiteral("ventes.creer"),
+                           QStringLiteral("mouvements.voir")});
+    }
+    return *g_banc;
 }
 
 // The program's window: a navigator over a stack, shown at a laptop's size.
@@ -206,6 +208,7 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     ReleveRatios releve;
     benchmark::RunSpecifiedBenchmarks(&releve);
+    g_banc.reset();
     // The longest lateness over one 16 ms frame; the idle loop's is the timer's own jitter.
     releve.ratioSecondes("ui_stall_idle_loop", "BM_BoucleInactive", 0.016, "1");
     releve.ratioSecondes("ui_stall_checkout_load", "BM_CaisseChargeProduits", 0.016, "1");
