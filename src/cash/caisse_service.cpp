@@ -7,9 +7,9 @@
 #include "core/database_helper.h"
 #include "core/enterprise_context_service.h"
 #include "core/horloge.h"
+#include "core/permissions_application.h"
 #include "security/journal_audit_service.h"
 #include "security/permission_refusee_exception.h"
-#include "security/permissions_application.h"
 #include "security/security_context_service.h"
 
 #include <cmath>

@@ -5,9 +5,9 @@
 #include "core/database_helper.h"
 #include "core/date_iso.h"
 #include "core/enterprise_context_service.h"
+#include "core/permissions_application.h"
 #include "security/auth_session_notifier.h"
 #include "security/permission_authorizer.h"
-#include "security/permissions_application.h"
 #include "sync/sync_id_generator.h"
 #include "sync/synchronisation_outbox_service.h"
 

@@ -1,8 +1,8 @@
 #include "core/autorisations_systeme.h"
 
 #include "core/date_iso.h"
+#include "core/permissions_application.h"
 #include "core/zelvan_exception.h"
-#include "security/permissions_application.h"
 
 #include <QHash>
 #include <QSet>

@@ -9,6 +9,7 @@
 #include "core/date_iso.h"
 #include "core/enterprise_context_service.h"
 #include "core/horloge.h"
+#include "core/permissions_application.h"
 #include "customers/creance_client_service.h"
 #include "customers/statuts_creance.h"
 #include "payments/modes_paiement.h"
@@ -16,7 +17,6 @@
 #include "sales/erreur_prix_ligne_panier.h"
 #include "sales/vente_exception.h"
 #include "security/journal_audit_service.h"
-#include "security/permissions_application.h"
 #include "security/security_context_service.h"
 #include "stock/fefo_lot_selection_strategy.h"
 #include "stock/lot_exception.h"
@@ -722,6 +722,18 @@ QList<VenteGroupe> VenteService::recupererHistoriqueVentes(std::optional<int> li
                          [&](const SqlRowView& ligne) { ventes << enteteDepuisLigne(ligne); });
         return ventes;
     });
+}
+
+QList<VenteGroupe> VenteService::recupererHistoriqueVentesClient(qint64 clientId) {
+    auto db = m_databaseHelper.database();
+    const auto [entrepriseId, etablissementId] = m_contexte.exigerIdsAvecExecutor(*db);
+    QList<VenteGroupe> ventes;
+    for (const auto& ligne : db->rawQuery(
+             QStringLiteral("SELECT * FROM ventes_groupes WHERE clientId = ? AND entrepriseId = ? AND "
+                            "etablissementId = ? ORDER BY dateVente DESC, id DESC"),
+             {clientId, entrepriseId, etablissementId}))
+        ventes << VenteGroupe::fromMap(ligne);
+    return ventes;
 }
 
 PageVentes VenteService::recupererPageVentes(int taille, const std::optional<CurseurVente>& apres) {

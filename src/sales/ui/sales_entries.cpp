@@ -8,7 +8,7 @@
 
 namespace zelvan {
 
-void enregistrerEntreesVentes(EntreesModules& modules) {
+void enregistrerEntreesVentes(EntreesModules& modules, AjouterVentePage::FabriqueOuvertures ouvertures) {
     modules.ajouterNavigation({
         .position = 190,
         .identifiant = QStringLiteral("drawer-entry-sales"),
@@ -18,10 +18,11 @@ void enregistrerEntreesVentes(EntreesModules& modules) {
         .sousTitreFr = QStringLiteral("Historique et détail des ventes"),
         .sousTitreEn = QStringLiteral("Sales history and details"),
         .glyphe = Glyphes::Glyphe::Devise,
-        .ouvrir = [](PageServices& s, QWidget*) -> QWidget* {
+        .ouvrir = [ouvertures](PageServices& s, QWidget*) -> QWidget* {
             auto* page = new VentesPage(s.ventes, s.securite);
-            page->setFabriqueCaissePro([&s]() -> QWidget* {
-                return new AjouterVentePage(s, ImagesProduits(ImagesProduits::dossierParDefaut()));
+            page->setFabriqueCaissePro([&s, ouvertures]() -> QWidget* {
+                return new AjouterVentePage(s, ImagesProduits(ImagesProduits::dossierParDefaut()),
+                                            ouvertures ? ouvertures(s) : AjouterVentePage::Ouvertures{});
             });
             return page;
         },
