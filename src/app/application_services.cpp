@@ -19,6 +19,7 @@
 #include "maintenance/reinitialisation_donnees_commerciales_service.h"
 #include "platform/fabrique_camera_code_barres_qt.h"
 #include "platform/retour_sensoriel_systeme.h"
+#include "printing/services_impression.h"
 #include "purchasing/achat_service.h"
 #include "sales/vente_service.h"
 #include "security/argon2id_password_hasher.h"
@@ -100,8 +101,10 @@ ApplicationServices::ApplicationServices(Options options)
           SourcesStatistiquesServices::Services{*m_produits, *m_achats, *m_ventes, *m_statistiquesFinancieres,
                                                 *m_lots, *m_reglages, *m_creances, *m_dettesFournisseurs,
                                                 *m_insights})),
-      m_clients(std::make_unique<ClientService>(m_database, *m_contexte, *m_securite, *m_outbox,
-                                                *m_horlogeMetier)) {
+      m_clients(
+          std::make_unique<ClientService>(m_database, *m_contexte, *m_securite, *m_outbox, *m_horlogeMetier)),
+      m_impression(std::make_unique<ServicesImpression>(m_database, *m_reglages, *m_securite, *m_contexte,
+                                                        *m_horlogeMetier)) {
 
     // Every queued event names the user signed in at the moment it is written.
     SecurityContextService* securite = m_securite.get();
@@ -132,6 +135,7 @@ ApplicationServices::ApplicationServices(Options options)
                                    *m_pertes,
                                    *m_statistiquesDashboard,
                                    *m_clients,
+                                   *m_impression,
                                    options.modules});
     LangueActive::installer(&m_reglages->languageNotifier());
 }

@@ -39,6 +39,7 @@ class ScanProduitFeedbackService;
 class ReinitialisationDonneesCommercialesService;
 class RoleService;
 class SecurityContextService;
+class ServicesImpression;
 class StockAdjustmentService;
 class SyncAggregateJournal;
 class SynchronisationOutboxService;
@@ -109,6 +110,7 @@ public:
     AnalyseurInsightsProactifs& insights() { return *m_insights; }
     SourcesStatistiquesDashboard& statistiquesDashboard() { return *m_statistiquesDashboard; }
     ClientService& clients() { return *m_clients; }
+    ServicesImpression& impression() { return *m_impression; }
     const PasswordHasher& hasher() const { return *m_hasher; }
 
     // The view the pages receive.
@@ -151,6 +153,7 @@ private:
     std::unique_ptr<AnalyseurInsightsProactifs> m_insights;
     std::unique_ptr<SourcesStatistiquesDashboard> m_statistiquesDashboard;
     std::unique_ptr<ClientService> m_clients;
+    std::unique_ptr<ServicesImpression> m_impression;
     std::unique_ptr<PageServices> m_pages;
 };
 

@@ -23,6 +23,7 @@ class ReinitialisationDonneesCommercialesService;
 class RoleService;
 class ScanProduitFeedbackService;
 class SecurityContextService;
+class ServicesImpression;
 class SourcesStatistiquesDashboard;
 class UtilisateurService;
 class VenteService;
@@ -58,6 +59,8 @@ struct PageServices {
     SourcesStatistiquesDashboard& statistiquesDashboard;
     // The customer directory (the checkout's customer choice and its new customer).
     ClientService& clients;
+    // Printing: the printers, the print engine and the sales documents' streams.
+    ServicesImpression& impression;
     // The settings-hub and navigation entries the subsystems registered; null: none.
     const EntreesModules* modules = nullptr;
 };

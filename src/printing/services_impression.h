@@ -1,0 +1,40 @@
+#pragma once
+
+#include "printing/delais_impression.h"
+#include "printing/i_printer_connector.h"
+
+#include <memory>
+
+namespace zelvan {
+
+class AppSettingsService;
+class DatabaseHelper;
+class DocumentVenteEscPosService;
+class EnterpriseContextService;
+class Horloge;
+class ImprimanteService;
+class PermissionAuthorizer;
+
+// The printing subsystem as the rest of the program holds it: the print engine with the
+// printer list and the failed-print queue, and the builder of the sales documents' streams.
+class ServicesImpression {
+public:
+    // `connecteurs` null: the connectors of this machine.
+    ServicesImpression(DatabaseHelper& db, AppSettingsService& reglages, PermissionAuthorizer& autorisations,
+                       EnterpriseContextService& contexte, Horloge& horloge,
+                       std::unique_ptr<FabriqueConnecteursImprimante> connecteurs = nullptr,
+                       DelaisImpression delais = {});
+    ~ServicesImpression();
+    ServicesImpression(const ServicesImpression&) = delete;
+    ServicesImpression& operator=(const ServicesImpression&) = delete;
+
+    ImprimanteService& imprimantes() { return *m_imprimantes; }
+    DocumentVenteEscPosService& documentsVente() { return *m_documentsVente; }
+
+private:
+    std::unique_ptr<FabriqueConnecteursImprimante> m_connecteurs;
+    std::unique_ptr<ImprimanteService> m_imprimantes;
+    std::unique_ptr<DocumentVenteEscPosService> m_documentsVente;
+};
+
+} // namespace zelvan
