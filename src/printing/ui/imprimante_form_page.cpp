@@ -13,6 +13,7 @@
 #include "ui/forms/select_field.h"
 #include "ui/forms/switch_row.h"
 #include "ui/forms/text_field.h"
+#include "ui/layout/card.h"
 #include "ui/layout/centered_scroll_column.h"
 #include "ui/layout/zelvan_module_scaffold.h"
 #include "ui/lists/filter_chips.h"
@@ -128,17 +129,20 @@ ImprimanteFormPage::ImprimanteFormPage(ServicesImpression& impression,
     m_rechercher->setIcone(Glyphes::Glyphe::Recherche);
     connect(m_rechercher, &QPushButton::clicked, this, &ImprimanteFormPage::rechercher);
     recherche->addWidget(m_rechercher);
-    m_lignes = new QWidget;
-    m_lignes->setObjectName(QStringLiteral("imprimante-detectees"));
-    m_lignesLayout = new QVBoxLayout(m_lignes);
-    m_lignesLayout->setContentsMargins(4, 0, 0, 0);
-    m_lignesLayout->setSpacing(6);
+    auto* carte = new Card;
+    carte->setObjectName(QStringLiteral("imprimante-detectees"));
+    m_lignes = carte;
+    m_lignesLayout = carte->contenu();
+    m_lignesLayout->setContentsMargins(16, 10, 16, 6);
+    m_lignesLayout->setSpacing(0);
     m_groupeLignes = new QButtonGroup(this);
     recherche->addWidget(m_lignes);
     f->addWidget(m_blocRecherche);
 
+    // Labelled as the fields above it are.
     m_libelleLargeur = new StyledLabel({}, StyledLabel::Role::Secondaire);
-    m_libelleLargeur->setTaille(10.5, QFont::Medium);
+    FormStyle::appliquerPolice(m_libelleLargeur, m_libelleLargeur->font().pointSizeF() * 0.95,
+                               QFont::DemiBold);
     f->addWidget(m_libelleLargeur);
     m_largeur = new FilterChips(QStringLiteral("imprimante-largeur-"));
     m_largeur->setObjectName(QStringLiteral("imprimante-largeur"));
@@ -263,9 +267,12 @@ QList<QRadioButton*> ImprimanteFormPage::lignesDetectees() const {
 
 void ImprimanteFormPage::majDetectees() {
     for (QWidget* ancienne : m_lignes->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-        m_groupeLignes->removeButton(qobject_cast<QRadioButton*>(ancienne));
-        ancienne->deleteLater();
+        if (auto* bouton = qobject_cast<QRadioButton*>(ancienne)) {
+            m_groupeLignes->removeButton(bouton);
+        }
+        ancienne->hide();
         ancienne->setParent(nullptr);
+        ancienne->deleteLater();
     }
     for (qsizetype i = 0; i < m_detectees.size(); ++i) {
         const ImprimanteDetectee& appareil = m_detectees.at(i);
@@ -275,6 +282,8 @@ void ImprimanteFormPage::majDetectees() {
         ligne->setAccessibleName(appareil.nom);
         ligne->setAccessibleDescription(detail(appareil));
         ligne->setMinimumHeight(28);
+        // As wide as its text, so that a click beside the name does not choose it.
+        ligne->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
         FormStyle::appliquerPolice(ligne, 11.5, QFont::Medium);
         ligne->setChecked(m_choisie && *m_choisie == appareil);
         m_groupeLignes->addButton(ligne);
@@ -283,7 +292,7 @@ void ImprimanteFormPage::majDetectees() {
         sousTitre->setObjectName(QStringLiteral("imprimante-detectee-detail-%1").arg(i));
         sousTitre->setTextFormat(Qt::PlainText);
         sousTitre->setTaille(10);
-        sousTitre->setContentsMargins(28, 0, 0, 6);
+        sousTitre->setContentsMargins(26, 0, 0, 8);
         m_lignesLayout->addWidget(ligne);
         m_lignesLayout->addWidget(sousTitre);
     }

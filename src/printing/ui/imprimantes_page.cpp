@@ -213,8 +213,10 @@ QMenu* ImprimantesPage::ouvrirMenu(int ligne) {
                           selonLangue(QStringLiteral("Supprimer"), QStringLiteral("Delete")));
     supprimer->setObjectName(QStringLiteral("imprimante-menu-delete"));
     connect(supprimer, &QAction::triggered, this, [this, ligne] { demanderSuppression(ligne); });
+    // Under its button, right edges aligned, so that it opens towards the card.
     const QRect zone = m_liste->rectAction(ligne, ImprimantesModele::actionMenu());
-    const QPoint ou = zone.isValid() ? zone.bottomLeft() : m_liste->rectCarte(ligne).center();
+    const QPoint ou = zone.isValid() ? zone.bottomRight() - QPoint(m_menu->sizeHint().width(), 0)
+                                     : m_liste->rectCarte(ligne).center();
     m_menu->popup(m_liste->vueListe()->viewport()->mapToGlobal(ou));
     return m_menu;
 }
