@@ -9,11 +9,13 @@
 #include "app/application_services.h"
 #include "core/database_connection.h"
 #include "dashboard/chargeur_statistiques_dashboard.h"
+#include "dashboard/services_dashboard.h"
 #include "dashboard/sources_statistiques_dashboard.h"
 #include "dashboard/statistiques_dashboard.h"
 #include "platform/fuseau_horaire_processus.h"
 #include "purchasing/achat_groupe.h"
 #include "sales/vente_groupe.h"
+#include "security/services_securite.h"
 
 #include <QCoreApplication>
 #include <benchmark/benchmark.h>
@@ -59,10 +61,10 @@ struct Banc {
         for (const auto& ligne : donnees.db().rawQuery(QStringLiteral("SELECT code FROM permissions")))
             codes << ligne.value(QStringLiteral("code")).toString();
         donnees.connecter(codes);
-        droits = DroitsStatistiques::depuis(donnees.services().securite());
-        portee = PorteeSession::depuis(donnees.services().securite());
+        droits = DroitsStatistiques::depuis(donnees.services().securite().contexteSecurite());
+        portee = PorteeSession::depuis(donnees.services().securite().contexteSecurite());
         chargeur =
-            std::make_unique<ChargeurStatistiquesDashboard>(donnees.services().statistiquesDashboard());
+            std::make_unique<ChargeurStatistiquesDashboard>(donnees.services().dashboard().statistiques());
 
         sqlite3_prepare_v2(donnees.brut(), kVentesRecentes, -1, &ventes, nullptr);
         sqlite3_prepare_v2(donnees.brut(), kAchatsRecents, -1, &achats, nullptr);
@@ -120,7 +122,7 @@ Banc& banc() {
 }
 
 void BM_SystemeVentesRecentes(benchmark::State& state) {
-    auto& sources = banc().donnees.services().statistiquesDashboard();
+    auto& sources = banc().donnees.services().dashboard().statistiques();
     for (auto _ : state) {
         const auto ventes = sources.recupererHistoriqueVentes(kActivites);
         if (ventes.size() != kActivites)
@@ -137,7 +139,7 @@ void BM_BrutVentesRecentes(benchmark::State& state) {
 }
 
 void BM_SystemeAchatsRecents(benchmark::State& state) {
-    auto& sources = banc().donnees.services().statistiquesDashboard();
+    auto& sources = banc().donnees.services().dashboard().statistiques();
     for (auto _ : state) {
         const auto achats = sources.recupererAchatsGroupes(kActivites);
         if (achats.size() != kActivites)

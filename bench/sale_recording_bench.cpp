@@ -12,6 +12,7 @@
 #include "catalogue/produit.h"
 #include "core/database_connection.h"
 #include "platform/fuseau_horaire_processus.h"
+#include "sales/services_ventes.h"
 #include "sales/vente_service.h"
 
 #include <QCoreApplication>
@@ -85,7 +86,7 @@ QList<LignePanier> panier(const std::vector<qint64>& ids) {
 }
 
 void vendreSysteme(const QList<LignePanier>& lignes) {
-    benchmark::DoNotOptimize(banc().services().ventes().enregistrerVenteAvecDetails(
+    benchmark::DoNotOptimize(banc().services().ventes().ventes().enregistrerVenteAvecDetails(
         std::nullopt, std::nullopt, lignes, QStringLiteral("ESPECES")));
 }
 
@@ -110,7 +111,7 @@ void BM_SystemeVente50(benchmark::State& state) {
 }
 
 void BM_SystemePage(benchmark::State& state) {
-    auto& ventes = banc().services().ventes();
+    auto& ventes = banc().services().ventes().ventes();
     for (auto _ : state) {
         const PageVentes page = ventes.recupererPageVentes(kTaillePage);
         if (page.ventes.size() != kTaillePage || !page.suivant)

@@ -9,6 +9,7 @@
 #include "app/application_services.h"
 #include "core/database_connection.h"
 #include "platform/fuseau_horaire_processus.h"
+#include "sales/services_ventes.h"
 #include "sales/vente_service.h"
 
 #include <QCoreApplication>
@@ -50,7 +51,7 @@ struct Banc {
         donnees.connecter({QStringLiteral("ventes.voir")});
         sqlite3_prepare_v2(donnees.brut(), kPremiere, -1, &premiere, nullptr);
         sqlite3_prepare_v2(donnees.brut(), kSuivante, -1, &suivante, nullptr);
-        auto& ventes = donnees.services().ventes();
+        auto& ventes = donnees.services().ventes().ventes();
         std::optional<CurseurVente> curseur;
         for (int p = 1; p < kPages; ++p)
             curseur = ventes.recupererPageVentes(kTaille, curseur).suivant;
@@ -107,7 +108,7 @@ void verifier(benchmark::State& state, const PageVentes& page) {
 }
 
 void BM_SystemePremierePage(benchmark::State& state) {
-    auto& ventes = banc().donnees.services().ventes();
+    auto& ventes = banc().donnees.services().ventes().ventes();
     for (auto _ : state) {
         const auto page = ventes.recupererPageVentes(kTaille);
         verifier(state, page);
@@ -127,7 +128,7 @@ void BM_BrutPremierePage(benchmark::State& state) {
 
 void BM_SystemeVingtiemePage(benchmark::State& state) {
     auto& b = banc();
-    auto& ventes = b.donnees.services().ventes();
+    auto& ventes = b.donnees.services().ventes().ventes();
     for (auto _ : state) {
         const auto page = ventes.recupererPageVentes(kTaille, b.avantVingtieme);
         verifier(state, page);
@@ -147,7 +148,7 @@ void BM_BrutVingtiemePage(benchmark::State& state) {
 
 // From the top of the list to the 1 000th sale, as the list does while it is scrolled.
 void BM_SystemeVingtPages(benchmark::State& state) {
-    auto& ventes = banc().donnees.services().ventes();
+    auto& ventes = banc().donnees.services().ventes().ventes();
     for (auto _ : state) {
         std::optional<CurseurVente> curseur;
         int lues = 0;

@@ -3,9 +3,11 @@
 #include "app/application_services.h"
 #include "core/database_connection.h"
 #include "core/enterprise_context_service.h"
+#include "core/services_core.h"
 #include "platform/fabrique_camera_code_barres_images.h"
 #include "platform/retour_sensoriel_enregistreur.h"
 #include "security/auth_session_notifier.h"
+#include "security/services_securite.h"
 
 #include <QDateTime>
 #include <cstdio>
@@ -84,7 +86,8 @@ BancDonnees::BancDonnees(const Volumes& volumes) : m_volumes(volumes) {
     m_services = std::make_unique<ApplicationServices>(std::move(options));
     // The first use makes the file through the schema and its project steps.
     auto& connexion = db();
-    const auto [entrepriseId, etablissementId] = m_services->contexte().exigerIdsAvecExecutor(connexion);
+    const auto [entrepriseId, etablissementId] =
+        m_services->core().contexte().exigerIdsAvecExecutor(connexion);
     m_entrepriseId = entrepriseId;
     m_etablissementId = etablissementId;
     m_chemin = m_services->database().cheminBase();
@@ -140,7 +143,7 @@ void BancDonnees::connecter(const QStringList& permissions) {
     r.etablissementsAutorises << e;
     r.etablissementActif = e;
     r.permissions = permissions;
-    m_services->session().setValue(r);
+    m_services->securite().session().setValue(r);
 }
 
 void BancDonnees::semer() {

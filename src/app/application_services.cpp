@@ -1,147 +1,129 @@
 #include "app/application_services.h"
 
-#include "assistant/analyseur_insights_proactifs.h"
-#include "cash/caisse_service.h"
-#include "catalogue/code_produit_service.h"
-#include "catalogue/parametres_scanner_service.h"
-#include "catalogue/produit_service.h"
-#include "catalogue/scan_produit_feedback_service.h"
+#include "assistant/services_assistant.h"
+#include "cash/services_caisse.h"
+#include "catalogue/services_catalogue.h"
 #include "core/app_settings_service.h"
 #include "core/enterprise_context_service.h"
-#include "core/entreprise_service.h"
-#include "core/etablissement_service.h"
 #include "core/horloge.h"
 #include "core/langue_active.h"
-#include "customers/client_service.h"
-#include "customers/creance_client_service.h"
-#include "dashboard/sources_statistiques_services.h"
-#include "finance/statistiques_financieres_service.h"
-#include "maintenance/reinitialisation_donnees_commerciales_service.h"
+#include "core/services_core.h"
+#include "core/services_socle.h"
+#include "customers/services_clients.h"
+#include "dashboard/services_dashboard.h"
+#include "finance/services_finance.h"
+#include "maintenance/services_maintenance.h"
+#include "platform/application_support_folder.h"
 #include "platform/fabrique_camera_code_barres_qt.h"
+#include "platform/images_produits.h"
 #include "platform/retour_sensoriel_systeme.h"
+#include "platform/selecteur_image_systeme.h"
 #include "printing/services_impression.h"
-#include "purchasing/achat_service.h"
-#include "sales/vente_service.h"
-#include "security/argon2id_password_hasher.h"
+#include "purchasing/services_achats.h"
+#include "sales/services_ventes.h"
 #include "security/auth_session_notifier.h"
-#include "security/authentification_service.h"
 #include "security/journal_audit_service.h"
-#include "security/permission_service.h"
-#include "security/role_service.h"
 #include "security/security_context_service.h"
-#include "security/utilisateur_service.h"
-#include "stock/lot_service.h"
-#include "stock/mouvement_stock_service.h"
-#include "stock/perte_stock_service.h"
-#include "stock/stock_adjustment_service.h"
-#include "supplier_accounts/dette_fournisseur_service.h"
+#include "security/services_securite.h"
+#include "stock/services_stock.h"
+#include "supplier_accounts/services_fournisseurs.h"
 #include "sync/sync_aggregate_journal.h"
 #include "sync/synchronisation_outbox_service.h"
 
 namespace zelvan {
 
+namespace {
+
+// The data folder the database lives in: the one given, else the user's own.
+QString dossierDonnees(const DatabaseLocation& emplacement) {
+    return emplacement.applicationSupportFolder.isEmpty() ? ApplicationSupportFolder::resolve()
+                                                          : emplacement.applicationSupportFolder;
+}
+
+} // namespace
+
 ApplicationServices::ApplicationServices() : ApplicationServices(Options{}) {}
 
-ApplicationServices::ApplicationServices(Options options)
-    : m_database(std::move(options.emplacement)),
-      m_hasher(options.hasher ? std::move(options.hasher) : std::make_shared<Argon2idPasswordHasher>()),
-      m_session(std::make_unique<AuthSessionNotifier>()),
-      m_securite(std::make_unique<SecurityContextService>(*m_session)),
-      m_contexte(std::make_unique<EnterpriseContextService>(m_database, *m_session)),
-      m_outbox(std::make_unique<SynchronisationOutboxService>(m_database, *m_securite)),
-      m_journal(std::make_unique<JournalAuditService>(m_database, *m_securite, *m_contexte)),
-      m_reglages(
-          std::make_unique<AppSettingsService>(m_database, *m_securite, *m_contexte, *m_outbox, *m_journal)),
-      m_authentification(std::make_unique<AuthentificationService>(m_database, *m_session, *m_securite,
-                                                                   *m_contexte, *m_journal,
-                                                                   std::move(options.horloge), m_hasher)),
-      m_entreprises(
-          std::make_unique<EntrepriseService>(m_database, *m_securite, *m_contexte, *m_journal, *m_outbox)),
-      m_etablissements(std::make_unique<EtablissementService>(m_database, *m_securite, *m_contexte,
-                                                              *m_journal, *m_outbox)),
-      m_permissions(std::make_unique<PermissionService>(m_database)),
-      m_roles(std::make_unique<RoleService>(m_database, *m_securite, *m_securite, *m_contexte, *m_journal)),
-      m_utilisateurs(std::make_unique<UtilisateurService>(m_database, *m_securite, *m_securite, *m_contexte,
-                                                          *m_journal, *m_hasher)),
-      m_reinitialisation(std::make_unique<ReinitialisationDonneesCommercialesService>(
-          m_database, *m_authentification, *m_securite)),
-      m_mouvementsStock(std::make_unique<MouvementStockService>(m_database, *m_contexte, *m_securite)),
-      m_ajustementsStock(std::make_unique<StockAdjustmentService>(m_database, *m_contexte, *m_securite,
-                                                                  *m_journal, *m_outbox, *m_mouvementsStock)),
-      m_achats(std::make_unique<AchatService>(m_database, *m_contexte)),
-      m_parametresScanner(std::make_unique<ParametresScannerService>(*m_reglages)),
-      m_codesProduits(std::make_unique<CodeProduitService>(m_database, *m_securite, *m_outbox,
-                                                           *m_parametresScanner, *m_contexte, *m_session)),
-      m_produits(std::make_unique<ProduitService>(m_database, *m_securite, *m_contexte, *m_outbox,
-                                                  *m_codesProduits, *m_ajustementsStock, *m_journal)),
-      m_horlogeMetier(options.horlogeMetier ? std::move(options.horlogeMetier)
-                                            : std::make_shared<HorlogeSysteme>()),
-      m_lots(std::make_unique<LotService>(m_database, *m_contexte, *m_securite, *m_ajustementsStock,
-                                          *m_outbox, *m_journal)),
-      m_journalAgregats(std::make_unique<SyncAggregateJournal>(*m_outbox, *m_horlogeMetier)),
-      m_caisse(std::make_unique<CaisseService>(m_database, *m_contexte, *m_securite, *m_journal,
-                                               *m_horlogeMetier)),
-      m_creances(std::make_unique<CreanceClientService>(m_database, *m_contexte, *m_securite,
-                                                        *m_journalAgregats, *m_horlogeMetier)),
-      m_ventes(std::make_unique<VenteService>(m_database, *m_contexte, *m_securite, *m_lots,
-                                              *m_mouvementsStock, *m_caisse, *m_creances, *m_journalAgregats,
-                                              *m_journal, *m_horlogeMetier)),
-      m_retourSensoriel(options.retourSensoriel ? std::move(options.retourSensoriel)
-                                                : std::make_shared<RetourSensorielSysteme>()),
-      m_feedbackScan(std::make_unique<ScanProduitFeedbackService>(*m_parametresScanner, *m_retourSensoriel)),
-      m_cameras(options.cameras ? std::move(options.cameras)
-                                : std::make_shared<FabriqueCameraCodeBarresQt>()),
-      m_pertes(std::make_unique<PerteStockService>(m_database, *m_contexte, *m_securite, *m_mouvementsStock,
-                                                   *m_outbox, *m_journal)),
-      m_statistiquesFinancieres(std::make_unique<StatistiquesFinancieresService>(m_database, *m_contexte)),
-      m_dettesFournisseurs(std::make_unique<DetteFournisseurService>(m_database, *m_securite)),
-      // The assistant has no insight to give yet: the home page shows its empty box.
-      m_insights(std::make_unique<AucunInsightProactif>()),
-      m_statistiquesDashboard(std::make_unique<SourcesStatistiquesServices>(
-          SourcesStatistiquesServices::Services{*m_produits, *m_achats, *m_ventes, *m_statistiquesFinancieres,
-                                                *m_lots, *m_reglages, *m_creances, *m_dettesFournisseurs,
-                                                *m_insights})),
-      m_clients(
-          std::make_unique<ClientService>(m_database, *m_contexte, *m_securite, *m_outbox, *m_horlogeMetier)),
-      m_impression(std::make_unique<ServicesImpression>(m_database, *m_reglages, *m_securite, *m_contexte,
-                                                        *m_horlogeMetier)) {
-
+ApplicationServices::ApplicationServices(Options options) : m_database(options.emplacement) {
+    // The shared base: every subsystem checks, records, queues and reads the time through it.
+    m_horlogeMetier =
+        options.horlogeMetier ? std::move(options.horlogeMetier) : std::make_shared<HorlogeSysteme>();
+    m_session = std::make_unique<AuthSessionNotifier>();
+    m_contexteSecurite = std::make_unique<SecurityContextService>(*m_session);
+    m_contexte = std::make_unique<EnterpriseContextService>(m_database, *m_session);
+    m_outbox = std::make_unique<SynchronisationOutboxService>(m_database, *m_contexteSecurite);
+    m_journal = std::make_unique<JournalAuditService>(m_database, *m_contexteSecurite, *m_contexte);
+    m_journalAgregats = std::make_unique<SyncAggregateJournal>(*m_outbox, *m_horlogeMetier);
+    m_socle.reset(new ServicesSocle{.database = m_database,
+                                    .contexte = *m_contexte,
+                                    .autorisations = *m_contexteSecurite,
+                                    .utilisateur = *m_contexteSecurite,
+                                    .audit = *m_journal,
+                                    .outbox = *m_outbox,
+                                    .agregats = *m_journalAgregats,
+                                    .horloge = *m_horlogeMetier,
+                                    .contexteSecurite = *m_contexteSecurite,
+                                    .journalAudit = *m_journal,
+                                    .outboxSynchronisation = *m_outbox,
+                                    .journalAgregats = *m_journalAgregats});
     // Every queued event names the user signed in at the moment it is written.
-    SecurityContextService* securite = m_securite.get();
+    SecurityContextService* securite = m_contexteSecurite.get();
     m_outbox->setUtilisateurCourant([securite]() -> std::optional<qint64> {
         const auto courant = securite->courant();
         return courant ? courant->utilisateur.id : std::nullopt;
     });
-    m_pages.reset(new PageServices{*m_reglages,
-                                   *m_contexte,
-                                   *m_securite,
-                                   *m_authentification,
-                                   *m_journal,
-                                   *m_entreprises,
-                                   *m_etablissements,
-                                   *m_utilisateurs,
-                                   *m_roles,
-                                   *m_permissions,
-                                   *m_reinitialisation,
-                                   *m_ventes,
-                                   *m_caisse,
-                                   *m_parametresScanner,
-                                   *m_feedbackScan,
-                                   *m_cameras,
-                                   *m_produits,
-                                   *m_codesProduits,
-                                   *m_mouvementsStock,
-                                   *m_lots,
-                                   *m_pertes,
-                                   *m_statistiquesDashboard,
-                                   *m_clients,
-                                   *m_impression,
-                                   options.modules});
-    LangueActive::installer(&m_reglages->languageNotifier());
+
+    // What the pages use of the machine. The product pictures follow the database.
+    m_retourSensoriel = options.retourSensoriel ? std::move(options.retourSensoriel)
+                                                : std::make_shared<RetourSensorielSysteme>();
+    m_cameras = options.cameras ? std::move(options.cameras) : std::make_shared<FabriqueCameraCodeBarresQt>();
+    m_selecteurImage = options.selecteurImage ? std::move(options.selecteurImage)
+                                              : std::make_shared<SelecteurImageSysteme>();
+    m_images =
+        std::make_unique<ImagesProduits>(ImagesProduits::dossierDans(dossierDonnees(options.emplacement)));
+
+    // The subsystems, each after those it is built over.
+    ServicesSocle& socle = *m_socle;
+    m_core = std::make_unique<ServicesCore>(socle);
+    m_securite = std::make_unique<ServicesSecurite>(socle, *m_contexteSecurite, *m_journal,
+                                                    std::move(options.horloge), std::move(options.hasher));
+    m_maintenance = std::make_unique<ServicesMaintenance>(socle, *m_securite);
+    m_stock = std::make_unique<ServicesStock>(socle);
+    m_achats = std::make_unique<ServicesAchats>(socle);
+    m_catalogue = std::make_unique<ServicesCatalogue>(
+        socle, *m_core, *m_stock,
+        ServicesCatalogue::Machine{*m_retourSensoriel, *m_cameras, *m_images, m_selecteurImage});
+    m_caisse = std::make_unique<ServicesCaisse>(socle);
+    m_clients = std::make_unique<ServicesClients>(socle);
+    m_ventes = std::make_unique<ServicesVentes>(socle, *m_stock, *m_caisse, *m_clients);
+    m_finance = std::make_unique<ServicesFinance>(socle);
+    m_fournisseurs = std::make_unique<ServicesFournisseurs>(socle);
+    m_assistant = std::make_unique<ServicesAssistant>(socle);
+    m_dashboard = std::make_unique<ServicesDashboard>(
+        socle, ServicesDashboard::Sources{*m_core, *m_catalogue, *m_stock, *m_achats, *m_ventes, *m_clients,
+                                          *m_fournisseurs, *m_finance, *m_assistant});
+    m_impression = std::make_unique<ServicesImpression>(socle, *m_core);
+
+    m_pages.reset(new PageServices{.core = *m_core,
+                                   .securite = *m_securite,
+                                   .maintenance = *m_maintenance,
+                                   .stock = *m_stock,
+                                   .achats = *m_achats,
+                                   .catalogue = *m_catalogue,
+                                   .caisse = *m_caisse,
+                                   .clients = *m_clients,
+                                   .ventes = *m_ventes,
+                                   .finance = *m_finance,
+                                   .fournisseurs = *m_fournisseurs,
+                                   .assistant = *m_assistant,
+                                   .dashboard = *m_dashboard,
+                                   .impression = *m_impression,
+                                   .modules = options.modules});
+    LangueActive::installer(&m_core->reglages().languageNotifier());
 }
 
 ApplicationServices::~ApplicationServices() {
-    if (&LangueActive::notifier() == &m_reglages->languageNotifier()) {
+    if (&LangueActive::notifier() == &m_core->reglages().languageNotifier()) {
         LangueActive::installer(nullptr);
     }
 }

@@ -9,46 +9,41 @@
 
 namespace zelvan {
 
-class AchatService;
-class AnalyseurInsightsProactifs;
-class DetteFournisseurService;
-class SourcesStatistiquesDashboard;
-class StatistiquesFinancieresService;
-class AppSettingsService;
 class AuthSessionNotifier;
-class AuthentificationService;
-class CaisseService;
-class ClientService;
-class CodeProduitService;
-class CreanceClientService;
-class FabriqueCameraCodeBarres;
 class EnterpriseContextService;
-class EntrepriseService;
-class EtablissementService;
+class FabriqueCameraCodeBarres;
 class Horloge;
+class ImagesProduits;
 class JournalAuditService;
-class LotService;
-class MouvementStockService;
-class ParametresScannerService;
 class PasswordHasher;
-class PermissionService;
-class PerteStockService;
-class ProduitService;
 class RetourSensoriel;
-class ScanProduitFeedbackService;
-class ReinitialisationDonneesCommercialesService;
-class RoleService;
 class SecurityContextService;
+class SelecteurImage;
+class ServicesAchats;
+class ServicesAssistant;
+class ServicesCaisse;
+class ServicesCatalogue;
+class ServicesClients;
+class ServicesCore;
+class ServicesDashboard;
+class ServicesFinance;
+class ServicesFournisseurs;
 class ServicesImpression;
-class StockAdjustmentService;
+class ServicesMaintenance;
+class ServicesSecurite;
+class ServicesStock;
+class ServicesVentes;
 class SyncAggregateJournal;
 class SynchronisationOutboxService;
-class UtilisateurService;
-class VenteService;
+struct ServicesSocle;
 
-// The composition root: builds, once, every shared service of the process over one
-// database and owns them for its life; everyone else receives them by reference.
-// `main` builds one over the user's data folder, tests one over a folder of their own.
+// The composition root: builds, once, the shared base (the database, the sign-in's security
+// context, the enterprise context, the audit journal, the outbox and the clock), then one
+// owner per subsystem over it, each after the owners it needs, and keeps them all for its
+// life; everyone else receives them by reference. It also owns what the pages use of the
+// machine: the cameras, the click and vibration after a scan, the product pictures' folder
+// (beside the database) and the picture picker. `main` builds one over the user's data
+// folder, tests one over a folder of their own.
 class ApplicationServices {
 public:
     struct Options {
@@ -61,6 +56,8 @@ public:
         std::shared_ptr<RetourSensoriel> retourSensoriel;
         // Null: the device's camera.
         std::shared_ptr<FabriqueCameraCodeBarres> cameras;
+        // Null: the machine's file dialog and photo capture.
+        std::shared_ptr<SelecteurImage> selecteurImage;
         // The entries the hub and the dashboard list (filled by `enregistrerEntreesModules`);
         // it outlives the root. Null: none is listed.
         const EntreesModules* modules = nullptr;
@@ -75,84 +72,59 @@ public:
     ApplicationServices(const ApplicationServices&) = delete;
     ApplicationServices& operator=(const ApplicationServices&) = delete;
 
+    // The shared base.
     DatabaseHelper& database() { return m_database; }
-    AuthSessionNotifier& session() { return *m_session; }
-    SecurityContextService& securite() { return *m_securite; }
-    EnterpriseContextService& contexte() { return *m_contexte; }
-    SynchronisationOutboxService& outbox() { return *m_outbox; }
-    JournalAuditService& journal() { return *m_journal; }
-    AppSettingsService& reglages() { return *m_reglages; }
-    AuthentificationService& authentification() { return *m_authentification; }
-    EntrepriseService& entreprises() { return *m_entreprises; }
-    EtablissementService& etablissements() { return *m_etablissements; }
-    PermissionService& permissions() { return *m_permissions; }
-    RoleService& roles() { return *m_roles; }
-    UtilisateurService& utilisateurs() { return *m_utilisateurs; }
-    ReinitialisationDonneesCommercialesService& reinitialisation() { return *m_reinitialisation; }
-    MouvementStockService& mouvementsStock() { return *m_mouvementsStock; }
-    StockAdjustmentService& ajustementsStock() { return *m_ajustementsStock; }
-    AchatService& achats() { return *m_achats; }
-    ParametresScannerService& parametresScanner() { return *m_parametresScanner; }
-    CodeProduitService& codesProduits() { return *m_codesProduits; }
-    ProduitService& produits() { return *m_produits; }
-    Horloge& horlogeMetier() { return *m_horlogeMetier; }
-    LotService& lots() { return *m_lots; }
-    SyncAggregateJournal& journalAgregats() { return *m_journalAgregats; }
-    CaisseService& caisse() { return *m_caisse; }
-    CreanceClientService& creances() { return *m_creances; }
-    VenteService& ventes() { return *m_ventes; }
-    RetourSensoriel& retourSensoriel() { return *m_retourSensoriel; }
-    ScanProduitFeedbackService& feedbackScan() { return *m_feedbackScan; }
-    FabriqueCameraCodeBarres& cameras() { return *m_cameras; }
-    PerteStockService& pertes() { return *m_pertes; }
-    StatistiquesFinancieresService& statistiquesFinancieres() { return *m_statistiquesFinancieres; }
-    DetteFournisseurService& dettesFournisseurs() { return *m_dettesFournisseurs; }
-    AnalyseurInsightsProactifs& insights() { return *m_insights; }
-    SourcesStatistiquesDashboard& statistiquesDashboard() { return *m_statistiquesDashboard; }
-    ClientService& clients() { return *m_clients; }
+    ServicesSocle& socle() { return *m_socle; }
+
+    // The subsystems, in the order they are built.
+    ServicesCore& core() { return *m_core; }
+    ServicesSecurite& securite() { return *m_securite; }
+    ServicesMaintenance& maintenance() { return *m_maintenance; }
+    ServicesStock& stock() { return *m_stock; }
+    ServicesAchats& achats() { return *m_achats; }
+    ServicesCatalogue& catalogue() { return *m_catalogue; }
+    ServicesCaisse& caisse() { return *m_caisse; }
+    ServicesClients& clients() { return *m_clients; }
+    ServicesVentes& ventes() { return *m_ventes; }
+    ServicesFinance& finance() { return *m_finance; }
+    ServicesFournisseurs& fournisseurs() { return *m_fournisseurs; }
+    ServicesAssistant& assistant() { return *m_assistant; }
+    ServicesDashboard& dashboard() { return *m_dashboard; }
     ServicesImpression& impression() { return *m_impression; }
-    const PasswordHasher& hasher() const { return *m_hasher; }
 
     // The view the pages receive.
     PageServices& pages() { return *m_pages; }
 
 private:
+    // Declared in the order of building, so that each is destroyed before what it uses.
     DatabaseHelper m_database;
-    std::shared_ptr<const PasswordHasher> m_hasher;
+    std::shared_ptr<Horloge> m_horlogeMetier;
     std::unique_ptr<AuthSessionNotifier> m_session;
-    std::unique_ptr<SecurityContextService> m_securite;
+    std::unique_ptr<SecurityContextService> m_contexteSecurite;
     std::unique_ptr<EnterpriseContextService> m_contexte;
     std::unique_ptr<SynchronisationOutboxService> m_outbox;
     std::unique_ptr<JournalAuditService> m_journal;
-    std::unique_ptr<AppSettingsService> m_reglages;
-    std::unique_ptr<AuthentificationService> m_authentification;
-    std::unique_ptr<EntrepriseService> m_entreprises;
-    std::unique_ptr<EtablissementService> m_etablissements;
-    std::unique_ptr<PermissionService> m_permissions;
-    std::unique_ptr<RoleService> m_roles;
-    std::unique_ptr<UtilisateurService> m_utilisateurs;
-    std::unique_ptr<ReinitialisationDonneesCommercialesService> m_reinitialisation;
-    std::unique_ptr<MouvementStockService> m_mouvementsStock;
-    std::unique_ptr<StockAdjustmentService> m_ajustementsStock;
-    std::unique_ptr<AchatService> m_achats;
-    std::unique_ptr<ParametresScannerService> m_parametresScanner;
-    std::unique_ptr<CodeProduitService> m_codesProduits;
-    std::unique_ptr<ProduitService> m_produits;
-    std::shared_ptr<Horloge> m_horlogeMetier;
-    std::unique_ptr<LotService> m_lots;
     std::unique_ptr<SyncAggregateJournal> m_journalAgregats;
-    std::unique_ptr<CaisseService> m_caisse;
-    std::unique_ptr<CreanceClientService> m_creances;
-    std::unique_ptr<VenteService> m_ventes;
+    std::unique_ptr<ServicesSocle> m_socle;
+
     std::shared_ptr<RetourSensoriel> m_retourSensoriel;
-    std::unique_ptr<ScanProduitFeedbackService> m_feedbackScan;
     std::shared_ptr<FabriqueCameraCodeBarres> m_cameras;
-    std::unique_ptr<PerteStockService> m_pertes;
-    std::unique_ptr<StatistiquesFinancieresService> m_statistiquesFinancieres;
-    std::unique_ptr<DetteFournisseurService> m_dettesFournisseurs;
-    std::unique_ptr<AnalyseurInsightsProactifs> m_insights;
-    std::unique_ptr<SourcesStatistiquesDashboard> m_statistiquesDashboard;
-    std::unique_ptr<ClientService> m_clients;
+    std::shared_ptr<SelecteurImage> m_selecteurImage;
+    std::unique_ptr<ImagesProduits> m_images;
+
+    std::unique_ptr<ServicesCore> m_core;
+    std::unique_ptr<ServicesSecurite> m_securite;
+    std::unique_ptr<ServicesMaintenance> m_maintenance;
+    std::unique_ptr<ServicesStock> m_stock;
+    std::unique_ptr<ServicesAchats> m_achats;
+    std::unique_ptr<ServicesCatalogue> m_catalogue;
+    std::unique_ptr<ServicesCaisse> m_caisse;
+    std::unique_ptr<ServicesClients> m_clients;
+    std::unique_ptr<ServicesVentes> m_ventes;
+    std::unique_ptr<ServicesFinance> m_finance;
+    std::unique_ptr<ServicesFournisseurs> m_fournisseurs;
+    std::unique_ptr<ServicesAssistant> m_assistant;
+    std::unique_ptr<ServicesDashboard> m_dashboard;
     std::unique_ptr<ServicesImpression> m_impression;
     std::unique_ptr<PageServices> m_pages;
 };

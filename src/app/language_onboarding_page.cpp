@@ -135,7 +135,7 @@ void LanguageOnboardingPage::setEnregistrement(bool enCours) {
 }
 
 void LanguageOnboardingPage::choisir(const QString& code) {
-    if (m_enregistrement || m_termine) {
+    if (m_enregistrement || estTerminee()) {
         return;
     }
     setEnregistrement(true);
@@ -151,11 +151,7 @@ void LanguageOnboardingPage::choisir(const QString& code) {
         m_erreur->show();
         return;
     }
-    m_termine = true;
-    Navigator* navigator = Navigator::of(this);
-    if (navigator && navigator->current() == this) {
-        navigator->pop(true);
-    }
+    terminer(true);
 }
 
 } // namespace zelvan

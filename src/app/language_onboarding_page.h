@@ -32,7 +32,6 @@ private:
 
     AppSettingsService& m_settings;
     bool m_enregistrement = false;
-    bool m_termine = false;
     Card* m_carte;
     ImageView* m_logo;
     ResponsiveRow* m_choix;

@@ -111,33 +111,31 @@ LegalConsentPage::LegalConsentPage(AppSettingsService& settings, QWidget* parent
 }
 
 void LegalConsentPage::retranslate() {
-    const QString titre = selonLangue(QStringLiteral("Conditions juridiques"), QStringLiteral("Legal terms"));
+    const QString titre = selon(QStringLiteral("Conditions juridiques"), QStringLiteral("Legal terms"));
     m_cadre->setTitle(titre);
     m_titre->setText(titre);
-    m_introduction->setText(selonLangue(
+    m_introduction->setText(selon(
         QStringLiteral("Avant de continuer, veuillez prendre connaissance des documents juridiques de ZelVan "
                        "Rozududu."),
         QStringLiteral("Before continuing, please review the ZelVan Rozududu legal documents.")));
     for (const auto& [type, bouton] : m_documents) {
         switch (type) {
         case LegalDocumentType::eula:
-            bouton->setText(selonLangue(QStringLiteral("Lire le CLUF"), QStringLiteral("Read the EULA")));
+            bouton->setText(selon(QStringLiteral("Lire le CLUF"), QStringLiteral("Read the EULA")));
             break;
         case LegalDocumentType::privacy:
-            bouton->setText(selonLangue(QStringLiteral("Lire la Politique de confidentialité"),
-                                        QStringLiteral("Read the Privacy Policy")));
+            bouton->setText(selon(QStringLiteral("Lire la Politique de confidentialité"),
+                                  QStringLiteral("Read the Privacy Policy")));
             break;
         case LegalDocumentType::termsOfSale:
-            bouton->setText(
-                selonLangue(QStringLiteral("Lire les CGV"), QStringLiteral("Read the Terms of Sale")));
+            bouton->setText(selon(QStringLiteral("Lire les CGV"), QStringLiteral("Read the Terms of Sale")));
             break;
         case LegalDocumentType::termsOfUse:
-            bouton->setText(
-                selonLangue(QStringLiteral("Lire les CGU"), QStringLiteral("Read the Terms of Use")));
+            bouton->setText(selon(QStringLiteral("Lire les CGU"), QStringLiteral("Read the Terms of Use")));
             break;
         }
     }
-    const QString enonce = selonLangue(
+    const QString enonce = selon(
         QStringLiteral(
             "J’ai lu et j’accepte le Contrat de Licence Utilisateur Final (CLUF) et la Politique de "
             "confidentialité de ZelVan Rozududu."),
@@ -145,7 +143,7 @@ void LegalConsentPage::retranslate() {
                        "Privacy Policy."));
     m_enonce->setText(enonce);
     m_case->setAccessibleName(enonce);
-    const QString continuerTexte = selonLangue(QStringLiteral("Continuer"), QStringLiteral("Continue"));
+    const QString continuerTexte = selon(QStringLiteral("Continuer"), QStringLiteral("Continue"));
     m_continuer->setText(continuerTexte);
     m_continuer->setAccessibleName(continuerTexte);
 }
@@ -170,7 +168,7 @@ void LegalConsentPage::ouvrir(LegalDocumentType type) {
 }
 
 void LegalConsentPage::continuer() {
-    if (!m_accepte || m_enregistrement || m_termine) {
+    if (!m_accepte || m_enregistrement || estTerminee()) {
         return;
     }
     m_enregistrement = true;
@@ -184,17 +182,13 @@ void LegalConsentPage::continuer() {
         const QString detail = MessageErreurApplicationService::pourUtilisateur(erreur);
         qWarning().noquote() << "[consentement] Enregistrement impossible :" << detail;
         MessageBar::show(this,
-                         selonLangue(QStringLiteral("Impossible d’enregistrer votre acceptation : %1"),
-                                     QStringLiteral("Unable to save your acceptance: %1"))
+                         selon(QStringLiteral("Impossible d’enregistrer votre acceptation : %1"),
+                               QStringLiteral("Unable to save your acceptance: %1"))
                              .arg(detail),
                          MessageBar::Kind::Error);
         return;
     }
-    m_termine = true;
-    Navigator* navigator = Navigator::of(this);
-    if (navigator && navigator->current() == this) {
-        navigator->pop(true);
-    }
+    terminer(true);
 }
 
 } // namespace zelvan

@@ -38,7 +38,6 @@ private:
     AppSettingsService& m_settings;
     bool m_accepte = false;
     bool m_enregistrement = false;
-    bool m_termine = false;
     ZelvanModuleScaffold* m_cadre;
     StyledLabel* m_titre;
     StyledLabel* m_introduction;

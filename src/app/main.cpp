@@ -10,6 +10,8 @@
 #include "platform/fuseau_horaire_processus.h"
 #include "ui/module_entries.h"
 
+#include "core/services_core.h"
+
 #include <QApplication>
 #include <QDebug>
 #include <QDir>
@@ -40,7 +42,7 @@ int main(int argc, char* argv[]) {
         zelvan::ApplicationServices::Options options;
         options.modules = &modules;
         services = std::make_unique<zelvan::ApplicationServices>(std::move(options));
-        zelvan::ApplicationStart::preparer(services->reglages());
+        zelvan::ApplicationStart::preparer(services->core().reglages());
     } catch (const std::exception& erreur) {
         qCritical().noquote() << "[main] Démarrage impossible :" << erreur.what();
         echec = zelvan::ApplicationStart::phraseEchec(
@@ -59,7 +61,7 @@ int main(int argc, char* argv[]) {
             }
         }
         {
-            zelvan::ZelvanStockPro root(services->reglages(),
+            zelvan::ZelvanStockPro root(services->core().reglages(),
                                         [&] { return new zelvan::EcranErreurDemarrage(*echec, langue); });
             root.show();
             application.exec();
@@ -68,7 +70,8 @@ int main(int argc, char* argv[]) {
     }
     zelvan::PageServices& pages = services->pages();
     {
-        zelvan::ZelvanStockPro root(services->reglages(), [&pages] { return new zelvan::SplashPage(pages); });
+        zelvan::ZelvanStockPro root(services->core().reglages(),
+                                    [&pages] { return new zelvan::SplashPage(pages); });
         root.show();
         code = application.exec();
     }

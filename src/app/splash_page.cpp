@@ -3,6 +3,7 @@
 #include "app/language_onboarding_page.h"
 #include "app/legal_consent_page.h"
 #include "core/app_settings_service.h"
+#include "core/services_core.h"
 #include "security/ui/auth_gate.h"
 #include "ui/forms/form_style.h"
 #include "ui/navigator.h"
@@ -95,7 +96,7 @@ void SplashPage::apresAnimation() {
     }
     bool langueRequise = false;
     try {
-        langueRequise = m_services.reglages.choixLanguePremierLancementRequis();
+        langueRequise = m_services.core.reglages().choixLanguePremierLancementRequis();
     } catch (const std::exception& erreur) {
         // A failed read stops the flow: the splash stays until the next start.
         qWarning().noquote() << "[splash] Lecture des paramètres impossible :" << erreur.what();
@@ -114,11 +115,12 @@ void SplashPage::demanderLangue() {
         return;
     }
     QPointer<SplashPage> pageVivante(this);
-    navigator->push(new LanguageOnboardingPage(m_services.reglages), [pageVivante](const QVariant& resultat) {
-        if (pageVivante && !pageVivante->m_transmis && resultat.toBool()) {
-            pageVivante->demanderConsentement();
-        }
-    });
+    navigator->push(new LanguageOnboardingPage(m_services.core.reglages()),
+                    [pageVivante](const QVariant& resultat) {
+                        if (pageVivante && !pageVivante->m_transmis && resultat.toBool()) {
+                            pageVivante->demanderConsentement();
+                        }
+                    });
 }
 
 void SplashPage::demanderConsentement() {
@@ -127,7 +129,7 @@ void SplashPage::demanderConsentement() {
     }
     bool accepte = false;
     try {
-        accepte = m_services.reglages.consentementJuridiqueActuelAccepte();
+        accepte = m_services.core.reglages().consentementJuridiqueActuelAccepte();
     } catch (const std::exception& erreur) {
         qWarning().noquote() << "[splash] Lecture des paramètres impossible :" << erreur.what();
         return;
@@ -141,11 +143,12 @@ void SplashPage::demanderConsentement() {
         return;
     }
     QPointer<SplashPage> pageVivante(this);
-    navigator->push(new LegalConsentPage(m_services.reglages), [pageVivante](const QVariant& resultat) {
-        if (pageVivante && !pageVivante->m_transmis && resultat.toBool()) {
-            pageVivante->ouvrirPortail();
-        }
-    });
+    navigator->push(new LegalConsentPage(m_services.core.reglages()),
+                    [pageVivante](const QVariant& resultat) {
+                        if (pageVivante && !pageVivante->m_transmis && resultat.toBool()) {
+                            pageVivante->ouvrirPortail();
+                        }
+                    });
 }
 
 void SplashPage::ouvrirPortail() {

@@ -1,5 +1,7 @@
 #include "core/autorisations_systeme.h"
 
+#include "core/sql_liste.h"
+
 #include "core/date_iso.h"
 #include "core/zelvan_exception.h"
 #include "security/permissions_application.h"
@@ -36,16 +38,10 @@ qint64 roleSysteme(DatabaseExecutor& db, const DefinitionRoleSysteme& role, cons
 void accorder(DatabaseExecutor& db, qint64 roleId, const QStringList& codes) {
     if (codes.isEmpty())
         return;
-    QStringList marques;
-    QVariantList arguments{roleId};
-    for (const auto& code : codes) {
-        marques << QStringLiteral("?");
-        arguments << code;
-    }
     db.rawUpdate(QStringLiteral("INSERT OR IGNORE INTO role_permissions (roleId, permissionId) "
                                 "SELECT ?, id FROM permissions WHERE code IN (%1) ORDER BY id")
-                     .arg(marques.join(QStringLiteral(", "))),
-                 arguments);
+                     .arg(marqueursIn(codes.size())),
+                 QVariantList{roleId} + valeursIn(codes));
 }
 
 } // namespace

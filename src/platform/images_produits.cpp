@@ -1,7 +1,5 @@
 #include "platform/images_produits.h"
 
-#include "platform/application_support_folder.h"
-
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
@@ -43,8 +41,8 @@ Qt::CaseSensitivity casseDesChemins() {
 
 ImagesProduits::ImagesProduits(QString dossier) : m_dossier(QDir::cleanPath(QDir(dossier).absolutePath())) {}
 
-QString ImagesProduits::dossierParDefaut() {
-    return QDir(ApplicationSupportFolder::resolve()).filePath(QStringLiteral("images_produits"));
+QString ImagesProduits::dossierDans(const QString& dossierDonnees) {
+    return QDir(dossierDonnees).filePath(QStringLiteral("images_produits"));
 }
 
 bool ImagesProduits::estDistantOuUrl(const QString& chemin) {

@@ -31,8 +31,8 @@ public:
     static constexpr qint64 tailleMaxFichier = 25 * 1024 * 1024;
 
     explicit ImagesProduits(QString dossier);
-    // "images_produits" under the application-support folder.
-    static QString dossierParDefaut();
+    // "images_produits" under the data folder `dossierDonnees`, beside the database.
+    static QString dossierDans(const QString& dossierDonnees);
 
     QString dossier() const { return m_dossier; }
 

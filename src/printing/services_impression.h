@@ -7,21 +7,18 @@
 
 namespace zelvan {
 
-class AppSettingsService;
-class DatabaseHelper;
 class DocumentVenteEscPosService;
-class EnterpriseContextService;
-class Horloge;
 class ImprimanteService;
-class PermissionAuthorizer;
+class ServicesCore;
+struct ServicesSocle;
 
 // The printing subsystem as the rest of the program holds it: the print engine with the
 // printer list and the failed-print queue, and the builder of the sales documents' streams.
 class ServicesImpression {
 public:
-    // `connecteurs` null: the connectors of this machine.
-    ServicesImpression(DatabaseHelper& db, AppSettingsService& reglages, PermissionAuthorizer& autorisations,
-                       EnterpriseContextService& contexte, Horloge& horloge,
+    // Over the shared base and the settings of `core`. `connecteurs` null: the connectors of
+    // this machine.
+    ServicesImpression(ServicesSocle& socle, ServicesCore& core,
                        std::unique_ptr<FabriqueConnecteursImprimante> connecteurs = nullptr,
                        DelaisImpression delais = {});
     ~ServicesImpression();

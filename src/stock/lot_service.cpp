@@ -26,7 +26,6 @@ namespace zelvan {
 namespace {
 
 constexpr double tolerance = 1e-6;
-constexpr int sqliteContrainteUnique = 2067; // SQLITE_CONSTRAINT_UNIQUE
 
 const QString colonnesContexte = QStringLiteral("entrepriseId = ? AND etablissementId = ?");
 
@@ -257,7 +256,7 @@ Lot LotService::ajouterLot(const Lot& lot) {
         try {
             lotId = tx.insert(QStringLiteral("lots"), ligne);
         } catch (const DatabaseException& e) {
-            if (e.code() == sqliteContrainteUnique) {
+            if (e.isUniqueViolation()) {
                 throw LotException(QStringLiteral("Ce numéro de lot existe déjà pour ce produit."));
             }
             throw;

@@ -1,5 +1,7 @@
 #include "stock/manual_lot_selection_strategy.h"
 
+#include "core/sql_liste.h"
+
 #include "core/enterprise_context_service.h"
 #include "stock/lot.h"
 #include "stock/lot_exception.h"
@@ -57,17 +59,11 @@ QList<LotConsomme> ManualLotSelectionStrategy::selectionnerLots(DatabaseExecutor
     const auto [entrepriseId, etablissementId] =
         m_contexte ? *m_contexte : m_contextService.exigerIdsAvecExecutor(executor);
     // One placeholder per distinct id; the ids themselves are bound.
-    QStringList marques;
-    QVariantList arguments{produitId, entrepriseId, etablissementId};
-    for (const qint64 id : ids) {
-        marques << QStringLiteral("?");
-        arguments << id;
-    }
     const SqlRows lignes = executor.rawQuery(
         QStringLiteral("SELECT * FROM lots WHERE produitId = ? AND entrepriseId = ? AND etablissementId = ? "
-                       "AND id IN (") +
-            marques.join(QLatin1Char(',')) + QLatin1Char(')'),
-        arguments);
+                       "AND id IN (%1)")
+            .arg(marqueursIn(ids.size())),
+        QVariantList{produitId, entrepriseId, etablissementId} + valeursIn(ids));
     QHash<qint64, Lot> trouves;
     for (const SqlRow& ligne : lignes) {
         const Lot lot = Lot::fromMap(ligne);

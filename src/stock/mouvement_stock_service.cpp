@@ -1,5 +1,7 @@
 #include "stock/mouvement_stock_service.h"
 
+#include "core/sql_liste.h"
+
 #include "core/argument_invalide_error.h"
 #include "core/database_helper.h"
 #include "core/date_iso.h"
@@ -70,13 +72,6 @@ MouvementStock depuisLigne(const SqlRowView& ligne) {
     m.mouvementLieId = entier(19);
     m.dateCreation = texte(20);
     return m;
-}
-
-QString marques(qsizetype nombre) {
-    QStringList m;
-    for (qsizetype i = 0; i < nombre; ++i)
-        m << QStringLiteral("?");
-    return m.join(QStringLiteral(", "));
 }
 
 // The first day of the period, as the date text that every ISO date of that day or later
@@ -167,7 +162,7 @@ void conditionsDesFiltres(const FiltresMouvementsStock& filtres, const Enterpris
         conditions << QStringLiteral("sens = 'sortie'");
     }
     if (const QStringList types = typesDuGroupe(filtres.type); !types.isEmpty()) {
-        conditions << QStringLiteral("typeMouvement IN (%1)").arg(marques(types.size()));
+        conditions << QStringLiteral("typeMouvement IN (%1)").arg(marqueursIn(types.size()));
         for (const auto& t : types)
             arguments << t;
     }
@@ -189,14 +184,14 @@ void conditionsDesFiltres(const FiltresMouvementsStock& filtres, const Enterpris
             "utilisateur), ?) > 0")};
         arguments << requete;
         if (!typesTrouves.isEmpty()) {
-            alternatives << QStringLiteral("typeMouvement IN (%1)").arg(marques(typesTrouves.size()));
+            alternatives << QStringLiteral("typeMouvement IN (%1)").arg(marqueursIn(typesTrouves.size()));
             for (const auto& t : typesTrouves)
                 arguments << t;
         }
         if (libelleTypeMouvement(QStringLiteral("autre"), filtres.francais).toLower().contains(requete)) {
             QStringList connus = MouvementStock::typesMouvement();
             connus.removeAll(QStringLiteral("autre"));
-            alternatives << QStringLiteral("typeMouvement NOT IN (%1)").arg(marques(connus.size()));
+            alternatives << QStringLiteral("typeMouvement NOT IN (%1)").arg(marqueursIn(connus.size()));
             for (const auto& t : connus)
                 arguments << t;
         }

@@ -1,6 +1,7 @@
 #include "ui/page.h"
 
 #include "core/langue_active.h"
+#include "ui/navigator.h"
 
 namespace zelvan {
 
@@ -10,8 +11,26 @@ QString Page::langue() {
     return LangueActive::code();
 }
 
-QString Page::selonLangue(const QString& francais, const QString& anglais) {
+QString Page::selon(const QString& francais, const QString& anglais) {
     return langue() == QLatin1String("en") ? anglais : francais;
+}
+
+QString Page::selon(const char* francais, const char* anglais) {
+    return langue() == QLatin1String("en") ? QString::fromUtf8(anglais) : QString::fromUtf8(francais);
+}
+
+bool Page::terminer(const QVariant& resultat) {
+    if (m_terminee) {
+        return false;
+    }
+    m_terminee = true;
+    m_resultat = resultat;
+    // A page shown inside another one, or already covered by a later route, is not the
+    // route to close: popping there would close someone else's page.
+    if (Navigator* navigateur = Navigator::of(this); navigateur && navigateur->current() == this) {
+        navigateur->pop(resultat);
+    }
+    return true;
 }
 
 void Page::connectRetranslation() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QVariant>
 #include <QWidget>
 
 namespace zelvan {
@@ -15,12 +16,26 @@ public:
     // The active language code ("fr" or "en").
     static QString langue();
     // Chooses between an inline French and English pair by the active language.
-    static QString selonLangue(const QString& francais, const QString& anglais);
+    static QString selon(const QString& francais, const QString& anglais);
+    // The same for a pair of UTF-8 literals.
+    static QString selon(const char* francais, const char* anglais);
+
+    // Closes the page with `resultat`, once, as QDialog::done does: the page is popped from
+    // its navigator when it is the top route, and the navigator hands `resultat` to the
+    // callback its opener gave. Later calls do nothing; answers whether this call closed it.
+    bool terminer(const QVariant& resultat = {});
+    bool estTerminee() const { return m_terminee; }
+    // The value the page closed with; invalid while it is open.
+    const QVariant& resultat() const { return m_resultat; }
 
 protected:
     // Call at the end of the derived constructor once the widgets exist.
     void connectRetranslation();
     virtual void retranslate() {}
+
+private:
+    bool m_terminee = false;
+    QVariant m_resultat;
 };
 
 } // namespace zelvan

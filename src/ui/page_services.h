@@ -2,64 +2,48 @@
 
 namespace zelvan {
 
-class AppSettingsService;
-class AuthentificationService;
-class CaisseService;
-class ClientService;
-class CodeProduitService;
-class EnterpriseContextService;
 class EntreesModules;
-class EntrepriseService;
-class EtablissementService;
-class FabriqueCameraCodeBarres;
-class JournalAuditService;
-class LotService;
-class MouvementStockService;
-class ParametresScannerService;
-class PermissionService;
-class PerteStockService;
-class ProduitService;
-class ReinitialisationDonneesCommercialesService;
-class RoleService;
-class ScanProduitFeedbackService;
-class SecurityContextService;
+class ServicesAchats;
+class ServicesAssistant;
+class ServicesCaisse;
+class ServicesCatalogue;
+class ServicesClients;
+class ServicesCore;
+class ServicesDashboard;
+class ServicesFinance;
+class ServicesFournisseurs;
 class ServicesImpression;
-class SourcesStatistiquesDashboard;
-class UtilisateurService;
-class VenteService;
+class ServicesMaintenance;
+class ServicesSecurite;
+class ServicesStock;
+class ServicesVentes;
 
-// The shared services as the pages see them: handed by the composition root to the pages
-// that open others (the flow, the dashboard, the settings hub), which pass each page the
-// services it uses. Pages never build a service; none of these is reached any other way.
+// The subsystems' services as the pages see them: one owner per subsystem, handed by the
+// composition root to the pages that open others (the flow, the dashboard, the settings
+// hub), which pass each page the services it uses (`s.stock.lots()`). Pages never build a
+// service; none of these is reached any other way.
 struct PageServices {
-    AppSettingsService& reglages;
-    EnterpriseContextService& contexte;
-    SecurityContextService& securite;
-    AuthentificationService& authentification;
-    JournalAuditService& journal;
-    EntrepriseService& entreprises;
-    EtablissementService& etablissements;
-    UtilisateurService& utilisateurs;
-    RoleService& roles;
-    PermissionService& permissions;
-    ReinitialisationDonneesCommercialesService& reinitialisation;
-    VenteService& ventes;
-    CaisseService& caisse;
-    // Scanning: the scanner settings, the feedback after a scan, the cameras of the pages.
-    ParametresScannerService& parametresScanner;
-    ScanProduitFeedbackService& feedbackScan;
-    FabriqueCameraCodeBarres& cameras;
-    // Catalogue and stock: the products, their codes, their movements, their lots and the losses.
-    ProduitService& produits;
-    CodeProduitService& codesProduits;
-    MouvementStockService& mouvementsStock;
-    LotService& lots;
-    PerteStockService& pertes;
+    // Settings, enterprises, establishments and the active enterprise context.
+    ServicesCore& core;
+    // The sign-in, its session and security context, the audit journal, accounts and roles.
+    ServicesSecurite& securite;
+    ServicesMaintenance& maintenance;
+    // Movements, adjustments, lots and losses.
+    ServicesStock& stock;
+    ServicesAchats& achats;
+    // Products, their codes, the scanning and, for the pages, the cameras, the product
+    // pictures' folder and the picture picker.
+    ServicesCatalogue& catalogue;
+    ServicesCaisse& caisse;
+    // The customer directory and the receivables.
+    ServicesClients& clients;
+    ServicesVentes& ventes;
+    ServicesFinance& finance;
+    ServicesFournisseurs& fournisseurs;
+    ServicesAssistant& assistant;
     // The reads of the home page's figures.
-    SourcesStatistiquesDashboard& statistiquesDashboard;
-    // The customer directory (the checkout's customer choice and its new customer).
-    ClientService& clients;
-    // Printing: the printers, the print engine and the sales documents' streams.
+    ServicesDashboard& dashboard;
+    // The printers, the print engine and the sales documents' streams.
     ServicesImpression& impression;
     // The settings-hub and navigation entries the subsystems registered; null: none.
     const EntreesModules* modules = nullptr;

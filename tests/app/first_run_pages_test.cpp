@@ -30,7 +30,7 @@ namespace {
 using zelvan::test::cliquer;
 
 AppSettingsService& settings() {
-    return zelvan::test::servicesCourants().reglages();
+    return zelvan::test::servicesCourants().core().reglages();
 }
 
 std::optional<QString> parametre(const QString& cle) {
@@ -66,15 +66,15 @@ protected:
     // First member: built before, and gone after, every page of the test.
     zelvan::test::ServicesDeTest services;
     void SetUp() override {
-        zelvan::test::servicesCourants().authentification().deconnecter();
+        zelvan::test::servicesCourants().securite().authentification().deconnecter();
         MessageBar::setDisplayDurationMs(60000);
     }
-    void TearDown() override { zelvan::test::servicesCourants().authentification().deconnecter(); }
+    void TearDown() override { zelvan::test::servicesCourants().securite().authentification().deconnecter(); }
 
     // A root window over a page of its own, with `page` pushed above it; counts the
     // results handed back.
     struct Pile {
-        ZelvanStockPro root{zelvan::test::servicesCourants().reglages(), [] { return new QWidget; }};
+        ZelvanStockPro root{zelvan::test::servicesCourants().core().reglages(), [] { return new QWidget; }};
         QList<QVariant> resultats;
         void ouvrir(QWidget* page) {
             root.show();
@@ -86,7 +86,7 @@ protected:
 } // namespace
 
 TEST_F(FirstRunTest, FreshInstallationAsksLanguageThenConsentThenOpensTheGate) {
-    ZelvanStockPro root(zelvan::test::servicesCourants().reglages(),
+    ZelvanStockPro root(zelvan::test::servicesCourants().core().reglages(),
                         [] { return new SplashPage(zelvan::test::pagesCourantes()); });
     root.show();
     ASSERT_NE(courant<SplashPage>(root), nullptr);
@@ -125,7 +125,7 @@ TEST_F(FirstRunTest, FreshInstallationAsksLanguageThenConsentThenOpensTheGate) {
 TEST_F(FirstRunTest, SettledInstallationGoesStraightFromTheAnimationToTheGate) {
     settings().enregistrerLangue(QStringLiteral("fr"));
     settings().enregistrerConsentementJuridique();
-    ZelvanStockPro root(zelvan::test::servicesCourants().reglages(),
+    ZelvanStockPro root(zelvan::test::servicesCourants().core().reglages(),
                         [] { return new SplashPage(zelvan::test::pagesCourantes()); });
     QStringList vues;
     QObject::connect(root.navigator(), &Navigator::changed, [&] {
@@ -169,7 +169,7 @@ TEST_F(FirstRunTest, OutOfDateOrMissingAcceptanceAsksForConsentOnly) {
         }
         EXPECT_FALSE(settings().choixLanguePremierLancementRequis());
         EXPECT_FALSE(settings().consentementJuridiqueActuelAccepte());
-        ZelvanStockPro root(zelvan::test::servicesCourants().reglages(),
+        ZelvanStockPro root(zelvan::test::servicesCourants().core().reglages(),
                             [] { return new SplashPage(zelvan::test::pagesCourantes()); });
         root.show();
         EXPECT_TRUE(attendre([&] { return courant<LegalConsentPage>(root) != nullptr; }));
@@ -182,7 +182,7 @@ TEST_F(FirstRunTest, AnyStoredLanguageSkipsTheLanguageQuestion) {
     executer(
         QStringLiteral("INSERT INTO parametres (cle, valeur, dateModification) VALUES (?, ?, ?)"),
         {QStringLiteral("apparence.langue"), QStringLiteral("de"), QStringLiteral("2026-01-01T00:00:00")});
-    ZelvanStockPro root(zelvan::test::servicesCourants().reglages(),
+    ZelvanStockPro root(zelvan::test::servicesCourants().core().reglages(),
                         [] { return new SplashPage(zelvan::test::pagesCourantes()); });
     QStringList vues;
     QObject::connect(root.navigator(), &Navigator::changed, [&] {
@@ -195,7 +195,7 @@ TEST_F(FirstRunTest, AnyStoredLanguageSkipsTheLanguageQuestion) {
 
 TEST_F(FirstRunTest, ContinueIsEnabledOnlyWhileTheBoxIsTicked) {
     Pile pile;
-    auto* page = new LegalConsentPage(zelvan::test::servicesCourants().reglages());
+    auto* page = new LegalConsentPage(zelvan::test::servicesCourants().core().reglages());
     pile.ouvrir(page);
     auto* boite = page->findChild<QCheckBox*>(QStringLiteral("legal-accept"));
     auto* continuer = page->findChild<QAbstractButton*>(QStringLiteral("legal-continue"));
@@ -217,7 +217,7 @@ TEST_F(FirstRunTest, ContinueIsEnabledOnlyWhileTheBoxIsTicked) {
 
 TEST_F(FirstRunTest, ReadingADocumentLeavesTheBoxAsItWas) {
     Pile pile;
-    auto* page = new LegalConsentPage(zelvan::test::servicesCourants().reglages());
+    auto* page = new LegalConsentPage(zelvan::test::servicesCourants().core().reglages());
     pile.ouvrir(page);
     auto* boite = page->findChild<QCheckBox*>(QStringLiteral("legal-accept"));
     boite->setChecked(true);
@@ -252,7 +252,7 @@ TEST_F(FirstRunTest, DoubleTapOnALanguageSavesOnceAndClosesOnce) {
 
 TEST_F(FirstRunTest, DoubleTapOnContinueSavesOnceAndClosesOnce) {
     Pile pile;
-    auto* page = new LegalConsentPage(zelvan::test::servicesCourants().reglages());
+    auto* page = new LegalConsentPage(zelvan::test::servicesCourants().core().reglages());
     pile.ouvrir(page);
     page->findChild<QCheckBox*>(QStringLiteral("legal-accept"))->setChecked(true);
     auto* continuer = page->findChild<QAbstractButton*>(QStringLiteral("legal-continue"));
@@ -290,7 +290,7 @@ TEST_F(FirstRunTest, FailedLanguageSaveGivesTheChoiceBackWithAMessage) {
 TEST_F(FirstRunTest, FailedConsentSaveReportsTheStorageErrorAndStoresNothing) {
     refuserEcrituresParametres();
     Pile pile;
-    auto* page = new LegalConsentPage(zelvan::test::servicesCourants().reglages());
+    auto* page = new LegalConsentPage(zelvan::test::servicesCourants().core().reglages());
     pile.ouvrir(page);
     auto* boite = page->findChild<QCheckBox*>(QStringLiteral("legal-accept"));
     boite->setChecked(true);
@@ -313,7 +313,7 @@ TEST_F(FirstRunTest, FailedConsentSaveReportsTheStorageErrorAndStoresNothing) {
 
 TEST_F(FirstRunTest, SwitchingToEnglishRedrawsTheOpenPagesInPlace) {
     Pile pile;
-    auto* consentement = new LegalConsentPage(zelvan::test::servicesCourants().reglages());
+    auto* consentement = new LegalConsentPage(zelvan::test::servicesCourants().core().reglages());
     pile.ouvrir(consentement);
     auto* document = new LegalDocumentPage(LegalDocumentType::eula);
     pile.root.navigator()->push(document);
@@ -379,7 +379,7 @@ TEST_F(FirstRunTest, SplashLogoAnimationRunsFromItsStartValuesToRest) {
     EXPECT_DOUBLE_EQ(page.decalageLogo(), 0.01);
     EXPECT_EQ(SplashPage::coteLogo(QSize(1920, 1080)), 192);
     EXPECT_EQ(SplashPage::coteLogo(QSize(200, 150)), 105);
-    ZelvanStockPro root(zelvan::test::servicesCourants().reglages(),
+    ZelvanStockPro root(zelvan::test::servicesCourants().core().reglages(),
                         [] { return new SplashPage(zelvan::test::pagesCourantes()); });
     root.show();
     auto* splash = courant<SplashPage>(root);

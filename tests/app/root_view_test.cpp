@@ -31,7 +31,7 @@ public:
 protected:
     void retranslate() override {
         ++retranslations;
-        m_label->setText(selonLangue(QStringLiteral("Bonjour"), QStringLiteral("Hello")));
+        m_label->setText(selon(QStringLiteral("Bonjour"), QStringLiteral("Hello")));
     }
 };
 
@@ -44,7 +44,7 @@ protected:
 
 TEST_F(RootViewTest, TitleAndFirstRouteInsideTheBinding) {
     auto* page = new PageBonjour;
-    ZelvanStockPro root(zelvan::test::servicesCourants().reglages(), [page] { return page; });
+    ZelvanStockPro root(zelvan::test::servicesCourants().core().reglages(), [page] { return page; });
     EXPECT_EQ(root.windowTitle(), QStringLiteral("ZelVan Rozududu"));
     ASSERT_EQ(root.navigator()->depth(), 1);
     EXPECT_EQ(root.navigator()->current(), page);
@@ -52,7 +52,7 @@ TEST_F(RootViewTest, TitleAndFirstRouteInsideTheBinding) {
 }
 
 TEST_F(RootViewTest, EmptyRouteIsWrappedAsAnEmptyView) {
-    ZelvanStockPro root(zelvan::test::servicesCourants().reglages());
+    ZelvanStockPro root(zelvan::test::servicesCourants().core().reglages());
     ASSERT_EQ(root.navigator()->depth(), 1);
     QWidget* content = root.navigator()->current();
     ASSERT_NE(content, nullptr);
@@ -62,7 +62,7 @@ TEST_F(RootViewTest, EmptyRouteIsWrappedAsAnEmptyView) {
 
 TEST_F(RootViewTest, LanguageChangeRedrawsEveryOpenPageInPlace) {
     auto* first = new PageBonjour;
-    ZelvanStockPro root(zelvan::test::servicesCourants().reglages(), [first] { return first; });
+    ZelvanStockPro root(zelvan::test::servicesCourants().core().reglages(), [first] { return first; });
     auto* second = new PageBonjour;
     root.navigator()->push(second);
     EXPECT_EQ(first->m_label->text(), QStringLiteral("Bonjour"));
@@ -75,11 +75,11 @@ TEST_F(RootViewTest, LanguageChangeRedrawsEveryOpenPageInPlace) {
 }
 
 TEST_F(RootViewTest, ThemeNotifierSwitchesTheApplicationPalette) {
-    ZelvanStockPro root(zelvan::test::servicesCourants().reglages());
-    zelvan::test::servicesCourants().reglages().themeNotifier().setValue(ThemeMode::Dark);
+    ZelvanStockPro root(zelvan::test::servicesCourants().core().reglages());
+    zelvan::test::servicesCourants().core().reglages().themeNotifier().setValue(ThemeMode::Dark);
     EXPECT_TRUE(root.schemeSombreActif());
     EXPECT_LT(QApplication::palette().color(QPalette::Window).lightness(), 128);
-    zelvan::test::servicesCourants().reglages().themeNotifier().setValue(ThemeMode::Light);
+    zelvan::test::servicesCourants().core().reglages().themeNotifier().setValue(ThemeMode::Light);
     EXPECT_FALSE(root.schemeSombreActif());
     EXPECT_GT(QApplication::palette().color(QPalette::Window).lightness(), 128);
 }

@@ -10,6 +10,8 @@
 #include "support/test_environment.h"
 #include "ui/navigator.h"
 
+#include "core/services_core.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
@@ -127,7 +129,7 @@ TEST_P(DemarrageEchoue, ShowsOneSentenceWithThePathAndLeavesTheFileAlone) {
     ApplicationServices services(options());
     std::exception_ptr echec;
     try {
-        ApplicationStart::preparer(services.reglages());
+        ApplicationStart::preparer(services.core().reglages());
     } catch (...) {
         echec = std::current_exception();
     }
@@ -154,7 +156,7 @@ TEST_P(DemarrageEchoue, ShowsOneSentenceWithThePathAndLeavesTheFileAlone) {
     }
 
     // The root view shows it on its error screen, as text only.
-    ZelvanStockPro root(services.reglages(),
+    ZelvanStockPro root(services.core().reglages(),
                         [&] { return new EcranErreurDemarrage(anglais, QStringLiteral("en")); });
     auto* message = root.findChild<QLabel*>(QStringLiteral("erreur-demarrage-message"));
     ASSERT_NE(message, nullptr);

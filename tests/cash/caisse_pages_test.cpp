@@ -37,7 +37,7 @@ DatabaseConnection& db() {
 class CaissePagesTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        test::servicesCourants().reglages().languageNotifier().setValue(QStringLiteral("fr"));
+        test::servicesCourants().core().reglages().languageNotifier().setValue(QStringLiteral("fr"));
         MessageBar::setDisplayDurationMs(60000);
         const QVariant roleId =
             db().scalar(QStringLiteral("SELECT id FROM roles ORDER BY id LIMIT 1")).value_or(QVariant());
@@ -53,11 +53,12 @@ protected:
         pile.resize(1024, 768);
         pile.show();
     }
-    void TearDown() override { test::servicesCourants().session().setValue(std::nullopt); }
+    void TearDown() override { test::servicesCourants().securite().session().setValue(std::nullopt); }
     void connecter(const QStringList& droits) {
-        test::servicesCourants().session().setValue(test::sessionDeTest(1, {1}, droits, utilisateurId));
+        test::servicesCourants().securite().session().setValue(
+            test::sessionDeTest(1, {1}, droits, utilisateurId));
     }
-    CaisseService& caisse() { return test::servicesCourants().caisse(); }
+    CaisseService& caisse() { return test::servicesCourants().caisse().caisse(); }
     // Types the amount and the text, then confirms the dialog on screen.
     void saisir(CaissePage* page, const QString& montant, const QString& texte = {}) {
         DialogueMontantCaisse* d = page->dialogueMontant();
@@ -78,7 +79,7 @@ protected:
 } // namespace
 
 TEST_F(CaissePagesTest, OpenInflowAndCloseWithACount) {
-    auto* page = new CaissePage(caisse(), test::servicesCourants().securite());
+    auto* page = new CaissePage(caisse(), test::servicesCourants().securite().contexteSecurite());
     navigateur.push(page);
     EXPECT_EQ(page->etat(), CaissePage::Etat::SansSession);
     capturer(&pile, QStringLiteral("register-closed"));
@@ -139,7 +140,7 @@ TEST_F(CaissePagesTest, OpenInflowAndCloseWithACount) {
 TEST_F(CaissePagesTest, ButtonsFollowRightsAndOpenSessionHasFourTiles) {
     caisse().ouvrirCaisse(QString(), 0); // an opening of 0 is accepted
     connecter({QStringLiteral("finances.statistiques")});
-    CaissePage page(caisse(), test::servicesCourants().securite());
+    CaissePage page(caisse(), test::servicesCourants().securite().contexteSecurite());
     EXPECT_EQ(page.etat(), CaissePage::Etat::Ouverte);
     for (const char* nom : {"register-open", "register-close", "register-inflow", "register-outflow"}) {
         EXPECT_EQ(page.findChild<ZelvanButton*>(QString::fromLatin1(nom)), nullptr) << nom;

@@ -28,13 +28,14 @@ class ReglagesCodesPage : public ::testing::Test {
 protected:
     void SetUp() override {
         MessageBar::setDisplayDurationMs(60000);
-        services->reglages().languageNotifier().setValue(QStringLiteral("fr"));
+        services->core().reglages().languageNotifier().setValue(QStringLiteral("fr"));
         publierDroits({kVoir, kModifier});
     }
 
     std::unique_ptr<CodesProduitsSettingsPage> ouvrir() {
-        auto page = std::make_unique<CodesProduitsSettingsPage>(
-            services->parametresScanner(), services->feedbackScan(), services->securite());
+        auto page = std::make_unique<CodesProduitsSettingsPage>(services->catalogue().parametresScanner(),
+                                                                services->catalogue().feedbackScan(),
+                                                                services->securite().contexteSecurite());
         page->resize(1024, 768);
         page->show();
         QCoreApplication::processEvents();
@@ -47,7 +48,7 @@ protected:
                 "INSERT OR REPLACE INTO parametres (cle, valeur, dateModification) VALUES (?, ?, ?)"),
             {cle, valeur, QStringLiteral("2026-01-01T08:00:00.000")});
     }
-    std::optional<QString> lire(const QString& cle) { return services->reglages().lire(cle); }
+    std::optional<QString> lire(const QString& cle) { return services->core().reglages().lire(cle); }
 
     template <typename T = QWidget> static T* enfant(QWidget* page, const char* nom) {
         T* w = page->findChild<T*>(QString::fromLatin1(nom));

@@ -1,6 +1,7 @@
 #include "catalogue/code_produit_service.h"
 #include "catalogue/produit_service.h"
 #include "catalogue/ui/ajouter_produit_page.h"
+#include "catalogue/ui/catalogue_entries.h"
 #include "catalogue/ui/produits_liste_modele.h"
 #include "catalogue/ui/produits_page.h"
 #include "core/app_settings_service.h"
@@ -14,6 +15,7 @@
 #include "ui/forms/zelvan_button.h"
 #include "ui/lists/chargeur_vignettes.h"
 #include "ui/lists/model_card_list_view.h"
+#include "ui/theme/display_formats.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -56,7 +58,7 @@ protected:
 
     void SetUp() override {
         MessageBar::setDisplayDurationMs(60000);
-        services->reglages().enregistrerLangue(QStringLiteral("fr"));
+        services->core().reglages().enregistrerLangue(QStringLiteral("fr"));
         // The code rows name the user who made them: the signed-in user must exist.
         services.db().execute(QStringLiteral(
             "INSERT INTO utilisateurs (id, uuid, entrepriseId, etablissementId, nomComplet, nomUtilisateur, "
@@ -70,9 +72,9 @@ protected:
     QString dossierImages() const { return services.dossier() + QStringLiteral("/images_produits"); }
 
     ServicesFormulaireProduit collaborateurs() {
-        return {services->produits(),
-                services->codesProduits(),
-                services->securite(),
+        return {services->catalogue().produits(),
+                services->catalogue().codesProduits(),
+                services->securite().contexteSecurite(),
                 ImagesProduits(dossierImages()),
                 selecteur,
                 [this](QWidget*, std::function<void(const ScanCodeProduitResultat&)> retour) {
@@ -105,7 +107,7 @@ protected:
         p.prixAchat = 700;
         p.prixVente = 1000;
         p.codeBarres = code;
-        return services->produits().ajouterProduit(p);
+        return services->catalogue().produits().ajouterProduit(p);
     }
 
     qint64 compter(const QString& sql) { return services.db().scalar(sql).value_or(0).toLongLong(); }
@@ -237,7 +239,7 @@ TEST_F(ProductPages, ParseRules) {
 // "Définir comme principal" puts that code in the code field.
 TEST_F(ProductPages, EditKeepsHiddenPurchasePriceAndSetsPrimary) {
     const Produit produit = creer(QStringLiteral("Huile"), 2, 0, true, QStringLiteral("4006381333931"));
-    const CodeProduit second = services->codesProduits().associerCodeProduit(
+    const CodeProduit second = services->catalogue().codesProduits().associerCodeProduit(
         QStringLiteral("3017620422003"), *produit.id, QStringLiteral("EAN13"));
     QStringList droits = droitsCatalogue();
     droits.removeAll(QStringLiteral("finances.prix_achat"));
@@ -320,6 +322,24 @@ TEST_F(ProductPages, PicturesStayInTheirFolder) {
     }
 }
 
+// The form opened from the products entry keeps its pictures beside the database the root
+// was given, whatever the user's own data folder, and chooses them with the root's picker.
+TEST_F(ProductPages, EntryPicturesFollowTheDatabase) {
+    ServicesFormulaireProduit entree = servicesFormulaireProduit(services.pages());
+    const QString base = QFileInfo(services->database().cheminBase()).absolutePath();
+    EXPECT_EQ(entree.images.dossier(), base + QStringLiteral("/images_produits"));
+    EXPECT_EQ(entree.selecteur.get(), &services.selecteurImage());
+
+    AjouterProduitPage page(std::move(entree));
+    page.show();
+    QCoreApplication::processEvents();
+    services.selecteurImage().reponse = png(ailleurs.filePath(QStringLiteral("photo.png")));
+    page.choisirImage(false);
+    EXPECT_TRUE(page.imagePath().startsWith(base + QStringLiteral("/images_produits/")))
+        << page.imagePath().toStdString();
+    EXPECT_EQ(services.selecteurImage().demandes.size(), 1);
+}
+
 // "Prendre une photo" is offered only where a camera exists.
 TEST_F(ProductPages, CameraChoiceOnlyWithACamera) {
     for (const bool camera : {false, true}) {
@@ -341,11 +361,11 @@ TEST_F(ProductPages, ListSearchAndSegments) {
     creer(QStringLiteral("Riz blanc"), 10, 2);
     creer(QStringLiteral("Sucre"), 0, 0, false);
     creer(QStringLiteral("Huile"), 3, 5);
-    services->codesProduits().associerCodeProduit(QStringLiteral("AUTRE-77"), *riz.id,
-                                                  QStringLiteral("CODE128"));
+    services->catalogue().codesProduits().associerCodeProduit(QStringLiteral("AUTRE-77"), *riz.id,
+                                                              QStringLiteral("CODE128"));
 
     ProduitsListeModele modele;
-    modele.setProduits(services->produits().recupererProduits());
+    modele.setProduits(services->catalogue().produits().recupererProduits());
     const auto noms = [&](const QString& recherche, FiltreProduit filtre) {
         modele.appliquerFiltres(recherche, filtre);
         QStringList n;
@@ -388,8 +408,7 @@ TEST_F(ProductPages, RowAlertsAndButtons) {
         const ContenuCarte c = page.modele()->contenu(i);
         EXPECT_EQ(c.lignes.at(2).segments.first().texte, alertes.at(i)) << i;
         EXPECT_EQ(c.lignes.at(1).segments.first().texte.trimmed(),
-                  QStringLiteral("Stock : ") +
-                      ProduitsListeModele::texteDecimal(QList<double>{0, 3, 6}.at(i)));
+                  QStringLiteral("Stock : ") + DisplayFormats::decimal(QList<double>{0, 3, 6}.at(i)));
         EXPECT_EQ(c.actions.size(), 2);
     }
     EXPECT_FALSE(page.boutonAjouter()->isHidden());
@@ -437,7 +456,7 @@ TEST_F(ProductPages, DeletionRefusedKeepsItsRow) {
 TEST_F(ProductPages, FailedLoadOffersRetry) {
     creer(QStringLiteral("Riz"), 1);
     // A signed-in user of an enterprise the file does not hold: the context cannot resolve.
-    zelvan::test::servicesCourants().session().setValue(
+    zelvan::test::servicesCourants().securite().session().setValue(
         zelvan::test::sessionDeTest(77, {77}, droitsCatalogue()));
     ProduitsPage page(collaborateurs());
     page.resize(1024, 768);

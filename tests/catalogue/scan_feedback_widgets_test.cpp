@@ -33,7 +33,7 @@ protected:
         QCoreApplication::processEvents();
     }
     void langue(const QString& code) {
-        services->reglages().languageNotifier().setValue(code);
+        services->core().reglages().languageNotifier().setValue(code);
         QCoreApplication::processEvents();
     }
     void stocker(const QString& cle, const QString& valeur) {
@@ -68,7 +68,7 @@ TEST_F(RetoursDeScan, TheBarTakesTheColourOfTheStatusKind) {
     for (const auto& [statut, kind] : cas) {
         SCOPED_TRACE(static_cast<int>(statut));
         const QString message = QStringLiteral("Code <b>%1</b>").arg(static_cast<int>(statut));
-        ScanProduitSnackBar::afficherSnackBar(&page, services->feedbackScan(), message, statut);
+        ScanProduitSnackBar::afficherSnackBar(&page, services->catalogue().feedbackScan(), message, statut);
         ASSERT_NE(barre(), nullptr);
         EXPECT_EQ(barre()->kind(), kind);
         EXPECT_EQ(messageBarre(), message);
@@ -77,19 +77,19 @@ TEST_F(RetoursDeScan, TheBarTakesTheColourOfTheStatusKind) {
 
 TEST_F(RetoursDeScan, TheBarFollowsTheVisualSwitchAndShowsWhenTheSettingsCannotBeRead) {
     stocker(QStringLiteral("codesProduits.feedbackVisuel"), QStringLiteral("false"));
-    ScanProduitSnackBar::afficherSnackBar(&page, services->feedbackScan(), QStringLiteral("Trouvé"),
-                                          StatutScanProduit::trouve);
+    ScanProduitSnackBar::afficherSnackBar(&page, services->catalogue().feedbackScan(),
+                                          QStringLiteral("Trouvé"), StatutScanProduit::trouve);
     EXPECT_EQ(messageBarre(), QString()) << "coloured feedback switched off";
 
     // A prefix breaking the rule makes the settings unreadable: the bar still shows.
     stocker(QStringLiteral("codesProduits.prefixe"), QStringLiteral("Z"));
-    ScanProduitSnackBar::afficherSnackBar(&page, services->feedbackScan(), QStringLiteral("Trouvé"),
-                                          StatutScanProduit::trouve);
+    ScanProduitSnackBar::afficherSnackBar(&page, services->catalogue().feedbackScan(),
+                                          QStringLiteral("Trouvé"), StatutScanProduit::trouve);
     EXPECT_EQ(messageBarre(), QStringLiteral("Trouvé"));
 
     QWidget cachee;
-    ScanProduitSnackBar::afficherSnackBar(&cachee, services->feedbackScan(), QStringLiteral("Perdu"),
-                                          StatutScanProduit::erreur);
+    ScanProduitSnackBar::afficherSnackBar(&cachee, services->catalogue().feedbackScan(),
+                                          QStringLiteral("Perdu"), StatutScanProduit::erreur);
     EXPECT_EQ(MessageBar::of(&cachee, false), nullptr) << "a page off screen shows nothing";
 }
 
@@ -97,7 +97,7 @@ TEST_F(RetoursDeScan, TheBarFollowsTheVisualSwitchAndShowsWhenTheSettingsCannotB
 // blue bar saying so.
 TEST_F(RetoursDeScan, ADroppedRepeatClicksAndSaysSoOnABlueBar) {
     services.retourSensoriel().effacer();
-    ScanProduitSnackBar::signalerDoublonIgnore(&page, services->feedbackScan());
+    ScanProduitSnackBar::signalerDoublonIgnore(&page, services->catalogue().feedbackScan());
     EXPECT_EQ(messageBarre(), QStringLiteral("Double détection ignorée."));
     EXPECT_EQ(barre()->kind(), MessageBar::Kind::Information);
     EXPECT_EQ(services.retourSensoriel().nombreClics(), 1);

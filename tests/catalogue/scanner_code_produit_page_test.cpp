@@ -54,18 +54,18 @@ class CameraPage : public ::testing::Test {
 protected:
     void SetUp() override {
         MessageBar::setDisplayDurationMs(60000);
-        services->reglages().languageNotifier().setValue(QStringLiteral("fr"));
+        services->core().reglages().languageNotifier().setValue(QStringLiteral("fr"));
     }
 
     void connecter(const QStringList& permissions) {
-        services->session().setValue(sessionDeTest(1, {1}, permissions));
+        services->securite().session().setValue(sessionDeTest(1, {1}, permissions));
         QCoreApplication::processEvents();
     }
 
     std::unique_ptr<ScannerCodeProduitPage> ouvrir(ScannerCodeProduitPage::Options options = {}) {
         options.horloge = &horloge;
-        auto page =
-            std::make_unique<ScannerCodeProduitPage>(services->securite(), services.cameras(), options);
+        auto page = std::make_unique<ScannerCodeProduitPage>(services->securite().contexteSecurite(),
+                                                             services.cameras(), options);
         page->resize(1024, 768);
         page->show();
         QCoreApplication::processEvents();
@@ -116,14 +116,10 @@ class SymbologieTest : public CameraPage, public ::testing::WithParamInterface<C
 TEST_P(SymbologieTest, SingleModeClosesWithTheCodeAndTheTypeOfItsSymbology) {
     connecter({kScanner});
     auto page = ouvrir();
-    std::optional<ScanCodeProduitResultat> lu;
-    int fermetures = 0;
-    QObject::connect(page.get(), &ScannerCodeProduitPage::termine, [&](const QVariant& r) {
-        ++fermetures;
-        lu = ScannerCodeProduitPage::resultatDe(r);
-    });
     montrer({imageCodeBarres(GetParam().symbologie, GetParam().donnees)});
-    ASSERT_TRUE(attendre([&] { return lu.has_value(); }));
+    ASSERT_TRUE(attendre([&] { return page->estTerminee(); }));
+    const std::optional<ScanCodeProduitResultat> lu = ScannerCodeProduitPage::resultatDe(page->resultat());
+    ASSERT_TRUE(lu.has_value());
     EXPECT_EQ(lu->code, GetParam().code);
     EXPECT_EQ(lu->type, GetParam().type);
     EXPECT_EQ(lu->source, SourceScanProduit::camera);
@@ -133,7 +129,7 @@ TEST_P(SymbologieTest, SingleModeClosesWithTheCodeAndTheTypeOfItsSymbology) {
     services.cameras().derniere()->demarrer();
     horloge.avancerMs(5000);
     montrer({imageCodeBarres(Symbologie::code39, QStringLiteral("AUTRE"))});
-    EXPECT_EQ(fermetures, 1);
+    EXPECT_EQ(ScannerCodeProduitPage::resultatDe(page->resultat())->code, GetParam().code);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -156,7 +152,7 @@ TEST_F(CameraPage, GoingBackWithoutAReadAnswersNothing) {
     pile.show();
     navigateur.push(new QWidget);
     std::optional<QVariant> reponse;
-    navigateur.push(new ScannerCodeProduitPage(services->securite(), services.cameras()),
+    navigateur.push(new ScannerCodeProduitPage(services->securite().contexteSecurite(), services.cameras()),
                     [&reponse](const QVariant& r) { reponse = r; });
     ASSERT_TRUE(attendre(
         [&] { return services.cameras().derniere() && services.cameras().derniere()->estDemarree(); }));
@@ -270,8 +266,6 @@ TEST_F(CameraPage, AFailingCallbackShowsItsMessageOverThePictureAndCountsNothing
 TEST_F(CameraPage, PauseStopsTheCameraAndFinishingAsksFirst) {
     connecter({kScanner});
     auto page = ouvrir(continu([](const ScanCodeProduitResultat&) { return true; }));
-    std::optional<QVariant> fin;
-    QObject::connect(page.get(), &ScannerCodeProduitPage::termine, [&fin](const QVariant& r) { fin = r; });
     CameraCodeBarresImages* camera = services.cameras().derniere();
     ASSERT_TRUE(attendre([camera] { return camera->estDemarree(); }));
     auto* panneau = page->findChild<ScanContinuPanel*>();
@@ -303,7 +297,7 @@ TEST_F(CameraPage, PauseStopsTheCameraAndFinishingAsksFirst) {
     EXPECT_EQ(question->boutonAnnuler()->text(), QStringLiteral("Continuer le scan"));
     QTest::mouseClick(question->boutonAnnuler(), Qt::LeftButton);
     laisserTourner(30);
-    EXPECT_FALSE(fin.has_value()) << "continuing keeps the page open";
+    EXPECT_FALSE(page->estTerminee()) << "continuing keeps the page open";
 
     QTest::mouseClick(panneau->boutonTerminer(), Qt::LeftButton);
     question = nullptr;
@@ -316,8 +310,8 @@ TEST_F(CameraPage, PauseStopsTheCameraAndFinishingAsksFirst) {
         return question != nullptr;
     }));
     QTest::mouseClick(question->boutonConfirmer(), Qt::LeftButton);
-    ASSERT_TRUE(attendre([&] { return fin.has_value(); }));
-    EXPECT_EQ(*fin, QVariant(true));
+    ASSERT_TRUE(attendre([&] { return page->estTerminee(); }));
+    EXPECT_EQ(page->resultat(), QVariant(true));
 }
 
 TEST_F(CameraPage, TheInventorySummaryIsRedrawnOnEveryChangeOfTheCount) {
@@ -360,9 +354,6 @@ TEST_F(CameraPage, WithoutTheScannerRightTheRefusalShowsAndATypedCodeStillWorks)
     EXPECT_FALSE(enfant(page.get(), "scanner-torch")->isEnabled());
     EXPECT_FALSE(enfant(page.get(), "scanner-switch-camera")->isEnabled());
 
-    std::optional<ScanCodeProduitResultat> lu;
-    QObject::connect(page.get(), &ScannerCodeProduitPage::termine,
-                     [&lu](const QVariant& r) { lu = ScannerCodeProduitPage::resultatDe(r); });
     QTest::mouseClick(enfant<ZelvanButton>(page.get(), "scanner-error-manual-entry"), Qt::LeftButton);
     auto* dialogue = page->findChild<SaisieCodeDialog*>();
     ASSERT_NE(dialogue, nullptr);
@@ -372,7 +363,9 @@ TEST_F(CameraPage, WithoutTheScannerRightTheRefusalShowsAndATypedCodeStillWorks)
     EXPECT_TRUE(dialogue->isVisible()) << "a code of spaces does nothing";
     dialogue->champ()->setText(QStringLiteral("  4006381333931"));
     QTest::keyClick(dialogue->champ()->lineEdit(), Qt::Key_Return);
-    ASSERT_TRUE(attendre([&] { return lu.has_value(); }));
+    ASSERT_TRUE(attendre([&] { return page->estTerminee(); }));
+    const std::optional<ScanCodeProduitResultat> lu = ScannerCodeProduitPage::resultatDe(page->resultat());
+    ASSERT_TRUE(lu.has_value());
     EXPECT_EQ(lu->code, QStringLiteral("4006381333931"));
     EXPECT_EQ(lu->type, QStringLiteral("EAN13"));
     EXPECT_EQ(lu->source, SourceScanProduit::manuel);
@@ -414,7 +407,7 @@ TEST_F(CameraPage, TitleActionsReachTheCameraAndEveryControlIsNamed) {
     EXPECT_EQ(enfant<QToolButton>(page.get(), "scanner-torch")->accessibleName(), QStringLiteral("Torche"));
     verifierNomsAccessibles(page.get());
 
-    services->reglages().languageNotifier().setValue(QStringLiteral("en"));
+    services->core().reglages().languageNotifier().setValue(QStringLiteral("en"));
     QCoreApplication::processEvents();
     EXPECT_EQ(enfant<QToolButton>(page.get(), "scanner-switch-camera")->accessibleName(),
               QStringLiteral("Switch camera"));
@@ -429,11 +422,12 @@ TEST_F(CameraPage, TheProductFormReadsItsCodeThroughTheCameraPage) {
     Navigator navigateur(&pile);
     pile.resize(1024, 768);
     pile.show();
-    auto* formulaire = new AjouterProduitPage(
-        ServicesFormulaireProduit{services->produits(), services->codesProduits(), services->securite(),
-                                  ImagesProduits(services.dossier() + QStringLiteral("/images_produits")),
-                                  std::make_shared<SelecteurImageEnregistreur>(),
-                                  ouvrirScannerCodeProduit(services->securite(), services.cameras())});
+    auto* formulaire = new AjouterProduitPage(ServicesFormulaireProduit{
+        services->catalogue().produits(), services->catalogue().codesProduits(),
+        services->securite().contexteSecurite(),
+        ImagesProduits(services.dossier() + QStringLiteral("/images_produits")),
+        std::make_shared<SelecteurImageEnregistreur>(),
+        ouvrirScannerCodeProduit(services->securite().contexteSecurite(), services.cameras())});
     navigateur.push(formulaire);
     QCoreApplication::processEvents();
     QToolButton* scanner = formulaire->bouton(QStringLiteral("product-code-scan"));

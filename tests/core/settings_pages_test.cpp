@@ -52,7 +52,7 @@ protected:
         MessageBar::setDisplayDurationMs(60000);
         root.show();
     }
-    ZelvanStockPro root{zelvan::test::servicesCourants().reglages(), [] { return new QWidget; }};
+    ZelvanStockPro root{zelvan::test::servicesCourants().core().reglages(), [] { return new QWidget; }};
 };
 
 } // namespace
@@ -116,7 +116,7 @@ TEST_F(SettingsPagesTest, RefusedThemeSaveKeepsTheSelectionAndTheTheme) {
 }
 
 TEST_F(SettingsPagesTest, LanguagePageSavesAnotherLanguageOnlyAndRedrawsInPlace) {
-    auto& service = zelvan::test::servicesCourants().reglages();
+    auto& service = zelvan::test::servicesCourants().core().reglages();
     auto* page = new LanguageSettingsPage(service);
     root.navigator()->push(page);
     EXPECT_TRUE(option(page, QStringLiteral("language-setting-fr"))->isChecked());
@@ -143,15 +143,15 @@ TEST_F(SettingsPagesTest, ThemeSwitchRecoloursAmbientTextAndLeavesModulePagesLig
     auto* ambiante = new QWidget;
     auto* texte = new StyledLabel(QStringLiteral("Bonjour"), StyledLabel::Role::Normal, ambiante);
     root.navigator()->push(ambiante);
-    auto* consentement = new LegalConsentPage(zelvan::test::servicesCourants().reglages());
+    auto* consentement = new LegalConsentPage(zelvan::test::servicesCourants().core().reglages());
     root.navigator()->push(consentement);
     auto* titre = consentement->findChild<StyledLabel*>(QStringLiteral("legal-consent-title"));
     ASSERT_NE(titre, nullptr);
-    zelvan::test::servicesCourants().reglages().themeNotifier().setValue(ThemeMode::Light);
+    zelvan::test::servicesCourants().core().reglages().themeNotifier().setValue(ThemeMode::Light);
     const QColor clair = texte->couleur();
     const QColor titreClair = titre->couleur();
 
-    zelvan::test::servicesCourants().reglages().themeNotifier().setValue(ThemeMode::Dark);
+    zelvan::test::servicesCourants().core().reglages().themeNotifier().setValue(ThemeMode::Dark);
     EXPECT_TRUE(root.schemeSombreActif());
     // A running application tells every widget that its palette changed; the tests run no
     // application loop, so they pass the news on themselves.

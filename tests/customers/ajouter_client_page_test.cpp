@@ -20,35 +20,23 @@ namespace {
 
 const QStringList kDroits{QStringLiteral("clients.creer"), QStringLiteral("clients.modifier")};
 
-// A user of enterprise 1 / establishment 1 and a window whose navigator holds a first route.
-class AjouterClientTest : public ::testing::Test {
+// A user of enterprise 1 / establishment 1 and the test window.
+class AjouterClientTest : public ::testing::Test, public test::FenetreDeTest {
 protected:
     AjouterClientTest() : racine(services.racine()) {
         MessageBar::setDisplayDurationMs(60000);
-        racine.reglages().languageNotifier().setValue(QStringLiteral("fr"));
+        racine.core().reglages().languageNotifier().setValue(QStringLiteral("fr"));
         test::publierDroits(kDroits);
-        fenetre = std::make_unique<QWidget>();
-        auto* layout = new QVBoxLayout(fenetre.get());
-        layout->setContentsMargins(0, 0, 0, 0);
-        pile = new QStackedWidget;
-        layout->addWidget(pile);
-        navigateur = new Navigator(pile, {}, fenetre.get());
-        navigateur->push(new QWidget);
-        fenetre->resize(1024, 768);
-        fenetre->show();
     }
     ~AjouterClientTest() override {
-        fenetre.reset();
-        racine.session().setValue(std::nullopt);
-        racine.reglages().languageNotifier().setValue(QStringLiteral("fr"));
+        fermer();
+        racine.securite().session().setValue(std::nullopt);
+        racine.core().reglages().languageNotifier().setValue(QStringLiteral("fr"));
     }
 
     AjouterClientPage* ouvrir(std::optional<Client> client = std::nullopt) {
         resultat.reset();
-        auto* page = new AjouterClientPage(racine.clients(), std::move(client));
-        navigateur->push(page, [this](const QVariant& r) { resultat = r; });
-        QCoreApplication::processEvents();
-        return page;
+        return FenetreDeTest::ouvrir(new AjouterClientPage(racine.clients().clients(), std::move(client)));
     }
     static void remplir(AjouterClientPage* page, const QStringList& textes) {
         TextField* champs[] = {page->champNom(),   page->champTelephone(), page->champWhatsapp(),
@@ -56,10 +44,6 @@ protected:
         for (int i = 0; i < textes.size(); ++i) {
             champs[i]->lineEdit()->setText(textes.at(i));
         }
-    }
-    QString barre() const {
-        MessageBar* bar = MessageBar::of(fenetre.get(), false);
-        return bar ? bar->message() : QString();
     }
     qint64 nombreClients() {
         return racine.database()
@@ -77,10 +61,6 @@ protected:
 
     test::ServicesDeTest services;
     ApplicationServices& racine;
-    std::unique_ptr<QWidget> fenetre;
-    QStackedWidget* pile = nullptr;
-    Navigator* navigateur = nullptr;
-    std::optional<QVariant> resultat;
 };
 
 } // namespace
@@ -134,7 +114,7 @@ TEST_F(AjouterClientTest, CreatesTheCustomer) {
     EXPECT_EQ(*resultat, QVariant(true));
     EXPECT_EQ(barre(), QStringLiteral("Client enregistré."));
 
-    const QList<Client> clients = racine.clients().recupererClients();
+    const QList<Client> clients = racine.clients().clients().recupererClients();
     ASSERT_EQ(clients.size(), 1);
     const Client& c = clients.first();
     EXPECT_EQ(c.nom, QStringLiteral("Awa Diop"));
@@ -152,7 +132,7 @@ TEST_F(AjouterClientTest, RefusesADuplicateName) {
     client(QStringLiteral("awa diop"));
     client(QStringLiteral("Awa Diop Ndiaye"));
     for (const char* langue : {"fr", "en"}) {
-        racine.reglages().languageNotifier().setValue(QString::fromLatin1(langue));
+        racine.core().reglages().languageNotifier().setValue(QString::fromLatin1(langue));
         AjouterClientPage* page = ouvrir();
         remplir(page, {QStringLiteral(" AWA DIOP "), QStringLiteral("770001122")});
         page->bouton()->click();
@@ -182,7 +162,7 @@ TEST_F(AjouterClientTest, RefusesADuplicateName) {
 TEST_F(AjouterClientTest, EditsAnExistingCustomer) {
     client(QStringLiteral("Moussa Fall"));
     const qint64 id = client(QStringLiteral("Fatou Sarr"));
-    const std::optional<Client> avant = racine.clients().recupererClientParId(id);
+    const std::optional<Client> avant = racine.clients().clients().recupererClientParId(id);
     ASSERT_TRUE(avant.has_value());
     AjouterClientPage* page = ouvrir(avant);
     EXPECT_EQ(page->cadre()->title(), QStringLiteral("Modifier le client"));
@@ -192,7 +172,7 @@ TEST_F(AjouterClientTest, EditsAnExistingCustomer) {
     page->bouton()->click();
     ASSERT_TRUE(test::attendre([this] { return resultat.has_value(); }));
     EXPECT_EQ(*resultat, QVariant(true));
-    const std::optional<Client> apres = racine.clients().recupererClientParId(id);
+    const std::optional<Client> apres = racine.clients().clients().recupererClientParId(id);
     ASSERT_TRUE(apres.has_value());
     EXPECT_EQ(apres->nom, QStringLiteral("MOUSSA FALL"));
     EXPECT_EQ(apres->email, std::optional<QString>(QStringLiteral("m@f.sn")));
@@ -229,7 +209,7 @@ TEST_F(AjouterClientTest, EnglishTexts) {
     AjouterClientPage* page = ouvrir();
     page->bouton()->click();
     test::laisserTourner(20);
-    racine.reglages().languageNotifier().setValue(QStringLiteral("en"));
+    racine.core().reglages().languageNotifier().setValue(QStringLiteral("en"));
     QCoreApplication::processEvents();
     EXPECT_EQ(page->cadre()->title(), QStringLiteral("Add customer"));
     EXPECT_EQ(page->champNom()->libelle(), QStringLiteral("Name"));

@@ -41,9 +41,9 @@ const QStringList tousLesCodes{QStringLiteral("dashboard.voir"),
 class DashboardPageTest : public ::testing::Test {
 protected:
     void ouvrir(const QStringList& codes, QSize taille = {1024, 768}) {
-        s->session().setRechargeur({});
-        s->session().setValue(sessionDeTest(1, {1, autre}, codes));
-        s->contexte().charger();
+        s->securite().session().setRechargeur({});
+        s->securite().session().setValue(sessionDeTest(1, {1, autre}, codes));
+        s->core().contexte().charger();
         pile = std::make_unique<QStackedWidget>();
         navigateur = std::make_unique<Navigator>(pile.get());
         page = new DashboardPage(s.pages());
@@ -133,7 +133,7 @@ TEST_F(DashboardPageTest, EveryCodeShowsTheThreeGroupsTheListsAndTheEmptyAlerts)
         dialogue->grab().save(dossier + QStringLiteral("/dashboard-logout.png"));
     dialogue->reject();
     laisserTourner(50);
-    EXPECT_TRUE(s->session().value().has_value());
+    EXPECT_TRUE(s->securite().session().value().has_value());
     // At 1024 wide the content area is about 690: group 1 takes 3 columns.
     auto* activite = page->findChild<ResponsiveGrid*>(QStringLiteral("dashboard-group-activity"));
     EXPECT_EQ(activite->colonnes(),
@@ -199,7 +199,7 @@ TEST_F(DashboardPageTest, TabWalksTheDrawerInItsOrder) {
     ouvrir({QStringLiteral("produits.voir"), QStringLiteral("lots.voir"), QStringLiteral("mouvements.voir"),
             QStringLiteral("ventes.voir"), QStringLiteral("ventes.creer"),
             QStringLiteral("parametres.voir")});
-    s->session().setValue(s->session().value());
+    s->securite().session().setValue(s->securite().session().value());
     laisserTourner(100);
     QWidget* depart = trouver(QStringLiteral("dashboard-establishment"));
     ASSERT_NE(depart, nullptr);
@@ -267,7 +267,7 @@ TEST_F(DashboardPageTest, ReturningFromAPageReloadsOnceAndAContextChangeDoesNotR
         SCOPED_TRACE("the establishment changed inside the page");
         const int avant = page->chargementsTermines();
         page->ouvrirPage(new QWidget);
-        s->contexte().changerEtablissement(autre);
+        s->core().contexte().changerEtablissement(autre);
         navigateur->pop();
         ASSERT_TRUE(attendre([&] { return page->chargementsTermines() > avant && !page->chargement(); }));
         laisserTourner(300);

@@ -1,11 +1,13 @@
 #include "pages_impression_fixture.h"
 
 #include "core/app_settings_service.h"
+#include "core/services_core.h"
 #include "printing/imprimante_service.h"
 #include "printing/ui/imprimante_form_page.h"
 #include "printing/ui/imprimantes_page.h"
 #include "security/auth_session_notifier.h"
 #include "security/security_context_service.h"
+#include "security/services_securite.h"
 #include "support/attente.h"
 #include "ui/feedback/message_bar.h"
 #include "ui/lists/card_list_model.h"
@@ -20,11 +22,10 @@ namespace zelvan::test {
 
 PagesImpressionTest::PagesImpressionTest() : racine(services.racine()) {
     MessageBar::setDisplayDurationMs(60000);
-    racine.reglages().languageNotifier().setValue(QStringLiteral("fr"));
+    racine.core().reglages().languageNotifier().setValue(QStringLiteral("fr"));
     connecter(droitsAdministrateur());
     impression = std::make_unique<ServicesImpression>(
-        racine.database(), racine.reglages(), racine.securite(), racine.contexte(), racine.horlogeMetier(),
-        std::make_unique<FabriqueScriptee>(script), delaisCourts());
+        racine.socle(), racine.core(), std::make_unique<FabriqueScriptee>(script), delaisCourts());
     fenetre = std::make_unique<QWidget>();
     auto* layout = new QVBoxLayout(fenetre.get());
     layout->setContentsMargins(0, 0, 0, 0);
@@ -45,8 +46,8 @@ PagesImpressionTest::~PagesImpressionTest() {
     fenetre.reset();
     // Let the pages' last answers and deletions run before the services go.
     laisserTourner(50);
-    racine.session().setValue(std::nullopt);
-    racine.reglages().languageNotifier().setValue(QStringLiteral("fr"));
+    racine.securite().session().setValue(std::nullopt);
+    racine.core().reglages().languageNotifier().setValue(QStringLiteral("fr"));
 }
 
 QStringList PagesImpressionTest::droitsAdministrateur() {
@@ -55,17 +56,17 @@ QStringList PagesImpressionTest::droitsAdministrateur() {
 }
 
 void PagesImpressionTest::connecter(const QStringList& codes) {
-    racine.session().setValue(sessionDeTest(1, {1}, codes));
+    racine.securite().session().setValue(sessionDeTest(1, {1}, codes));
     QCoreApplication::processEvents();
 }
 
 void PagesImpressionTest::langue(const QString& code) {
-    racine.reglages().languageNotifier().setValue(code);
+    racine.core().reglages().languageNotifier().setValue(code);
     QCoreApplication::processEvents();
 }
 
 ImprimantesPage* PagesImpressionTest::ouvrirListe() {
-    auto* page = new ImprimantesPage(*impression, racine.securite());
+    auto* page = new ImprimantesPage(*impression, racine.securite().contexteSecurite());
     navigateur->push(page);
     QCoreApplication::processEvents();
     return page;
@@ -94,7 +95,7 @@ bool PagesImpressionTest::barreSucces() const {
 }
 
 std::optional<QString> PagesImpressionTest::stocke(const QString& cle) {
-    return racine.reglages().lire(cle);
+    return racine.core().reglages().lire(cle);
 }
 
 void PagesImpressionTest::stocker(const QString& cle, const QString& valeur) {

@@ -1,9 +1,13 @@
 #include "app/application_services.h"
+#include "core/app_settings_service.h"
 #include "core/database_helper.h"
+#include "core/services_core.h"
 #include "core/ui/settings_page.h"
 #include "printing/ui/imprimante_form_page.h"
 #include "printing/ui/imprimantes_modele.h"
 #include "printing/ui/imprimantes_page.h"
+#include "security/auth_session_notifier.h"
+#include "security/services_securite.h"
 #include "support/attente.h"
 #include "support/pages_de_test.h"
 #include "support/services_de_test.h"
@@ -55,8 +59,8 @@ TEST(ParcoursImprimanteFactice, TestPageReachesTheListenerAndThePrinterIsStored)
     ServicesDeTest services;
     ApplicationServices& racine = services.racine();
     MessageBar::setDisplayDurationMs(60000);
-    racine.reglages().languageNotifier().setValue(QStringLiteral("fr"));
-    racine.session().setValue(
+    racine.core().reglages().languageNotifier().setValue(QStringLiteral("fr"));
+    racine.securite().session().setValue(
         sessionDeTest(1, {1},
                       {QStringLiteral("parametres.voir"), QStringLiteral("parametres.modifier"),
                        QStringLiteral("impression.configurer")}));
@@ -147,5 +151,5 @@ TEST(ParcoursImprimanteFactice, TestPageReachesTheListenerAndThePrinterIsStored)
     liste->imprimerTest(0);
     ASSERT_TRUE(attendre([&] { return !liste->testEnCours(); }, 20000));
     EXPECT_EQ(barre->message(), QStringLiteral("Impossible de se connecter à l’imprimante."));
-    racine.session().setValue(std::nullopt);
+    racine.securite().session().setValue(std::nullopt);
 }

@@ -192,7 +192,7 @@ struct Doubles {
 class CaisseProTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        test::servicesCourants().reglages().languageNotifier().setValue(QStringLiteral("fr"));
+        test::servicesCourants().core().reglages().languageNotifier().setValue(QStringLiteral("fr"));
         MessageBar::setDisplayDurationMs(60000);
         // A real account: the register and the sale keep who did them.
         const QVariant roleId =
@@ -207,12 +207,13 @@ protected:
         publier(droitsCaissier());
     }
     void publier(const QStringList& droits) {
-        test::servicesCourants().session().setValue(test::sessionDeTest(1, {1}, droits, utilisateurId));
+        test::servicesCourants().securite().session().setValue(
+            test::sessionDeTest(1, {1}, droits, utilisateurId));
         QCoreApplication::processEvents();
     }
     void TearDown() override {
         page.reset();
-        test::servicesCourants().session().setValue(std::nullopt);
+        test::servicesCourants().securite().session().setValue(std::nullopt);
     }
     AjouterVentePage& ouvrir(QSize taille = QSize(1200, 800)) {
         page = std::make_unique<AjouterVentePage>(test::pagesCourantes(), ImagesProduits(services.dossier()),
@@ -220,20 +221,25 @@ protected:
         page->resize(taille);
         page->show();
         QCoreApplication::processEvents();
-        QObject::connect(page.get(), &AjouterVentePage::fermee, [this](bool v) { resultat = v; });
         return *page;
     }
     ChoiceDialog* dialogue(const QString& nom) { return page->findChild<ChoiceDialog*>(nom); }
     LigneCaisseProPanier* carte(qint64 produitId) {
         return qobject_cast<LigneCaisseProPanier*>(page->panneauPanier()->carte(produitId));
     }
-    void ouvrirCaisse() { test::servicesCourants().caisse().ouvrirCaisse(QString(), 5000); }
+    void ouvrirCaisse() { test::servicesCourants().caisse().caisse().ouvrirCaisse(QString(), 5000); }
 
     test::ServicesDeTest services;
     qint64 utilisateurId = 1;
     Doubles doubles;
     std::unique_ptr<AjouterVentePage> page;
-    std::optional<bool> resultat;
+    // What the page closed with: true after a recorded sale, false when the cart was abandoned.
+    std::optional<bool> resultat() const {
+        if (!page || !page->estTerminee()) {
+            return std::nullopt;
+        }
+        return page->resultat().toBool();
+    }
 };
 
 // ---- Cart rules: each operation reaches the cart and shows its answer ----
@@ -343,7 +349,7 @@ TEST_F(CaisseProTest, CartOperationsShowTheirRefusals) {
 }
 
 TEST_F(CaisseProTest, CartRefusalsSpeakTheActiveLanguage) {
-    test::servicesCourants().reglages().languageNotifier().setValue(QStringLiteral("en"));
+    test::servicesCourants().core().reglages().languageNotifier().setValue(QStringLiteral("en"));
     const qint64 id = produit({.stock = 1});
     ouvrir();
     EXPECT_TRUE(page->ajouterProduit(lireProduit(id)));
@@ -732,7 +738,7 @@ TEST_F(CaisseProTest, BackGuardAndAbandon) {
     QTest::mouseClick(page->entete()->boutonAnnulerVente(), Qt::LeftButton);
     cliquer(dialogue(QStringLiteral("caisse-pro-abandon")), QStringLiteral("caisse-pro-abandonner"));
     EXPECT_TRUE(page->estFermee());
-    EXPECT_EQ(resultat, false);
+    EXPECT_EQ(resultat(), false);
     EXPECT_EQ(compter(QStringLiteral("ventes_groupes")), 0);
     // The ended session refuses later reads.
     EXPECT_TRUE(page->sessionScan().estTermine());
@@ -948,7 +954,7 @@ TEST_F(CaisseProTest, ARecordedCashSaleClearsTheCartReachesTheDetailAndCloses) {
     EXPECT_FALSE(page->estFermee());
     doubles.finDetail();
     EXPECT_TRUE(page->estFermee());
-    EXPECT_EQ(resultat, true);
+    EXPECT_EQ(resultat(), true);
 }
 
 TEST_F(CaisseProTest, FinishClosesWithTrueAndTheCreditSaleKeepsItsCustomer) {
@@ -964,7 +970,7 @@ TEST_F(CaisseProTest, FinishClosesWithTrueAndTheCreditSaleKeepsItsCustomer) {
     cliquer(dialogue(QStringLiteral("caisse-pro-apres-vente")), QStringLiteral("caisse-pro-terminer"));
     QCoreApplication::processEvents();
     EXPECT_TRUE(page->estFermee());
-    EXPECT_EQ(resultat, true);
+    EXPECT_EQ(resultat(), true);
     EXPECT_FALSE(doubles.detail.has_value());
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT clientNom FROM ventes_groupes"))->toString(),
               QStringLiteral("Awa"));
@@ -1064,9 +1070,9 @@ TEST_F(CaisseProTest, AFailureAfterTheRecordingSaysTheSaleIsSavedInOrange) {
     };
     for (const auto& c : cas) {
         SCOPED_TRACE(c.nom);
-        test::servicesCourants().reglages().languageNotifier().setValue(QString::fromUtf8(c.langue));
+        test::servicesCourants().core().reglages().languageNotifier().setValue(QString::fromUtf8(c.langue));
         doubles.echecDetail = c.echec;
-        resultat.reset();
+
         ouvrir();
         page->ajouterProduit(lireProduit(id));
         page->choisirModePaiement(QStringLiteral("CHEQUE"));
@@ -1082,7 +1088,7 @@ TEST_F(CaisseProTest, AFailureAfterTheRecordingSaysTheSaleIsSavedInOrange) {
         EXPECT_FALSE(barre(page.get()).contains(sqlite));
         EXPECT_EQ(couleur(page.get()), MessageBar::Kind::Warning);
         EXPECT_TRUE(page->estFermee());
-        EXPECT_EQ(resultat, true);
+        EXPECT_EQ(resultat(), true);
         if (MessageBar* bar = MessageBar::of(page.get(), false)) {
             bar->dismiss();
         }
@@ -1322,7 +1328,8 @@ TEST_F(CaisseProTest, SalesListOpensTheCheckoutUnderItsRightAndReloadsAfterASale
         publier(droits);
         QStackedWidget pile;
         Navigator navigateur(&pile);
-        auto* liste = new VentesPage(test::servicesCourants().ventes(), test::servicesCourants().securite());
+        auto* liste = new VentesPage(test::servicesCourants().ventes().ventes(),
+                                     test::servicesCourants().securite().contexteSecurite());
         AjouterVentePage* caisse = nullptr;
         liste->setFabriqueCaissePro([&]() -> QWidget* {
             caisse = new AjouterVentePage(test::pagesCourantes(), ImagesProduits(services.dossier()),

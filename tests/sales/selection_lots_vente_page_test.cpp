@@ -28,32 +28,18 @@ namespace {
 
 const QStringList kCaissier{QStringLiteral("ventes.creer"), QStringLiteral("finances.prix_achat")};
 
-// A cashier of enterprise 1 / establishment 1, a window whose navigator holds a first
-// route, and helpers to put products and lots in the database.
-class SelectionLotsTest : public ::testing::Test {
+// A cashier of enterprise 1 / establishment 1, the test window, and helpers to put products
+// and lots in the database.
+class SelectionLotsTest : public ::testing::Test, public test::FenetreDeTest {
 protected:
     SelectionLotsTest() : racine(services.racine()) {
         MessageBar::setDisplayDurationMs(60000);
-        racine.reglages().languageNotifier().setValue(QStringLiteral("fr"));
+        racine.core().reglages().languageNotifier().setValue(QStringLiteral("fr"));
         test::publierDroits(kCaissier);
-        fenetre = std::make_unique<QWidget>();
-        auto* layout = new QVBoxLayout(fenetre.get());
-        layout->setContentsMargins(0, 0, 0, 0);
-        pile = new QStackedWidget;
-        layout->addWidget(pile);
-        navigateur = new Navigator(pile, {}, fenetre.get());
-        navigateur->push(new QWidget);
-        fenetre->resize(1024, 768);
-        fenetre->show();
     }
     ~SelectionLotsTest() override {
-        for (QWidget* w : QApplication::topLevelWidgets()) {
-            if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible()) {
-                d->reject();
-            }
-        }
-        fenetre.reset();
-        racine.session().setValue(std::nullopt);
+        fermer();
+        racine.securite().session().setValue(std::nullopt);
     }
 
     Produit produit(const QString& nom) {
@@ -84,7 +70,8 @@ protected:
 
     SelectionLotsVentePage* ouvrir(const Produit& p, double quantite,
                                    const QList<LotConsomme>& initiaux = {}) {
-        auto* page = new SelectionLotsVentePage(p, quantite, initiaux, racine.lots(), racine.securite());
+        auto* page = new SelectionLotsVentePage(p, quantite, initiaux, racine.stock().lots(),
+                                                racine.securite().contexteSecurite());
         navigateur->push(page, [this](const QVariant& r) { resultat = r; });
         EXPECT_TRUE(
             test::attendre([page] { return page->etat() != SelectionLotsVentePage::Etat::Chargement; }));
@@ -98,10 +85,6 @@ protected:
         }
         ADD_FAILURE() << "no lot " << numero.toStdString();
         return 0;
-    }
-    QString barre() const {
-        MessageBar* bar = MessageBar::of(fenetre.get(), false);
-        return bar ? bar->message() : QString();
     }
     static ChoiceDialog* dialogueUrgence() {
         for (QWidget* w : QApplication::topLevelWidgets()) {
@@ -124,10 +107,6 @@ protected:
 
     test::ServicesDeTest services;
     ApplicationServices& racine;
-    std::unique_ptr<QWidget> fenetre;
-    QStackedWidget* pile = nullptr;
-    Navigator* navigateur = nullptr;
-    std::optional<QVariant> resultat;
 };
 
 struct LotDeCas {
@@ -503,7 +482,7 @@ TEST_F(SelectionLotsTest, EnglishTexts) {
     Produit p = produit(QStringLiteral("Bandage"));
     const qint64 l = lot(*p.id, QStringLiteral("B1"), 3, -2);
     SelectionLotsVentePage* page = ouvrir(p, 2.5);
-    racine.reglages().languageNotifier().setValue(QStringLiteral("en"));
+    racine.core().reglages().languageNotifier().setValue(QStringLiteral("en"));
     QCoreApplication::processEvents();
     EXPECT_EQ(page->cadre()->title(), QStringLiteral("Choose batches"));
     EXPECT_EQ(page->bouton()->text(), QStringLiteral("validate allocation"));
@@ -511,5 +490,5 @@ TEST_F(SelectionLotsTest, EnglishTexts) {
     EXPECT_EQ(texte(page, l, "lot-status"), QStringLiteral("Expired"));
     EXPECT_EQ(texte(page, l, "lot-delay"), QStringLiteral("expired days ago 2"));
     EXPECT_EQ(page->champ(l)->libelle(), QStringLiteral("quantity to take"));
-    racine.reglages().languageNotifier().setValue(QStringLiteral("fr"));
+    racine.core().reglages().languageNotifier().setValue(QStringLiteral("fr"));
 }

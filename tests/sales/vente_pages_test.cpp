@@ -40,7 +40,7 @@ DatabaseConnection& db() {
 }
 
 void connecter(const QStringList& permissions) {
-    test::servicesCourants().session().setValue(test::sessionDeTest(1, {1}, permissions));
+    test::servicesCourants().securite().session().setValue(test::sessionDeTest(1, {1}, permissions));
 }
 
 qint64 vente(const QString& reference, double montant, double benefice,
@@ -53,17 +53,6 @@ qint64 vente(const QString& reference, double montant, double benefice,
             "VALUES (?, ?, 0, ?, 2, 'CARTE_BANCAIRE', ?, ?, 1, 1, 4)"),
         {date, montant, benefice, reference, statut});
 }
-
-// A window with a navigator whose first page is `page`.
-struct Fenetre {
-    QStackedWidget pile;
-    Navigator navigateur{&pile};
-    explicit Fenetre(QWidget* page) {
-        pile.resize(1024, 768);
-        navigateur.push(page);
-        pile.show();
-    }
-};
 
 QString textes(QWidget* racine, const QString& nom) {
     QStringList t;
@@ -140,12 +129,12 @@ TEST(CountedTextDialog, KeepsAtMostTheLimitAndClosesOnlyThroughItsButtons) {
 class VentePagesTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        test::servicesCourants().reglages().languageNotifier().setValue(QStringLiteral("fr"));
+        test::servicesCourants().core().reglages().languageNotifier().setValue(QStringLiteral("fr"));
         MessageBar::setDisplayDurationMs(60000);
     }
-    void TearDown() override { test::servicesCourants().session().setValue(std::nullopt); }
-    VenteService& ventes() { return test::servicesCourants().ventes(); }
-    SecurityContextService& securite() { return test::servicesCourants().securite(); }
+    void TearDown() override { test::servicesCourants().securite().session().setValue(std::nullopt); }
+    VenteService& ventes() { return test::servicesCourants().ventes().ventes(); }
+    SecurityContextService& securite() { return test::servicesCourants().securite().contexteSecurite(); }
     VenteGroupe lire(qint64 id) {
         for (const VenteGroupe& v : ventes().recupererHistoriqueVentes()) {
             if (v.id == id) {
@@ -234,14 +223,14 @@ TEST_F(VentePagesTest, CancellingWithAnEmptyReasonTurnsThePageCancelledAndReturn
         {QStringLiteral("ventes.creer"), QStringLiteral("ventes.annuler"), QStringLiteral("ventes.voir")});
     const VenteGroupe v = vendreParCarte();
     auto* page = new DetailVentePage(v, ventes(), securite());
-    Fenetre fenetre(new QWidget);
+    test::FenetreDeTest fenetre;
     QVariant resultat;
-    fenetre.navigateur.push(page, [&resultat](const QVariant& r) { resultat = r; });
+    fenetre.navigateur->push(page, [&resultat](const QVariant& r) { resultat = r; });
     QTest::mouseClick(page->findChild<QPushButton*>(QStringLiteral("sale-cancel")), Qt::LeftButton);
     CountedTextDialog* dialogue = page->dialogueAnnulation();
     ASSERT_NE(dialogue, nullptr);
     EXPECT_EQ(dialogue->longueurMax(), 250);
-    capturer(fenetre.pile.window(), QStringLiteral("sale-cancel-dialog"));
+    capturer(fenetre.fenetre.get(), QStringLiteral("sale-cancel-dialog"));
     QTest::mouseClick(dialogue->boutonConfirmer(), Qt::LeftButton);
     EXPECT_TRUE(page->annulee());
     EXPECT_TRUE(page->annuleeIci());
@@ -252,7 +241,7 @@ TEST_F(VentePagesTest, CancellingWithAnEmptyReasonTurnsThePageCancelledAndReturn
     EXPECT_EQ(
         db().scalar(QStringLiteral("SELECT statut FROM ventes_groupes WHERE id = ?"), {*v.id})->toString(),
         QStringLiteral("ANNULEE"));
-    capturer(fenetre.pile.window(), QStringLiteral("sale-detail-cancelled"));
+    capturer(fenetre.fenetre.get(), QStringLiteral("sale-detail-cancelled"));
     page->fermer();
     EXPECT_EQ(resultat, QVariant(true));
 }
@@ -264,9 +253,9 @@ TEST_F(VentePagesTest, ClosingWithoutCancellingReturnsFalseAndARefusalShowsItsTe
     VenteGroupe v = lire(id);
     db().execute(QStringLiteral("UPDATE ventes_groupes SET statut = 'ANNULEE' WHERE id = ?"), {id});
     auto* page = new DetailVentePage(v, ventes(), securite());
-    Fenetre fenetre(new QWidget);
+    test::FenetreDeTest fenetre;
     QVariant resultat;
-    fenetre.navigateur.push(page, [&resultat](const QVariant& r) { resultat = r; });
+    fenetre.navigateur->push(page, [&resultat](const QVariant& r) { resultat = r; });
     page->annuler(QString());
     EXPECT_FALSE(page->annulee());
     EXPECT_EQ(MessageBar::of(page)->message(), QStringLiteral("Cette vente est déjà annulée."));
@@ -306,7 +295,7 @@ TEST_F(VentePagesTest, ListShowsCardsPagesAndTheCancelledBadge) {
         {QStringLiteral("ventes.voir"), QStringLiteral("ventes.annuler"), QStringLiteral("ventes.creer")});
     const qint64 reelle = *vendreParCarte().id;
     auto* page = new VentesPage(ventes(), securite());
-    Fenetre fenetre(page);
+    test::FenetreDeTest fenetre(QSize(1024, 768), page);
     EXPECT_EQ(page->ventes().size(), VentesPage::taillePage);
     EXPECT_TRUE(page->pageSuivanteDisponible());
     page->chargerSuite();
@@ -318,7 +307,7 @@ TEST_F(VentePagesTest, ListShowsCardsPagesAndTheCancelledBadge) {
     EXPECT_EQ(carte->sousTitre(), QStringLiteral("05/03/2026 09:00 • 2 vente(s) • Bénéfice : 613 FCFA"));
     EXPECT_EQ(textes(carte, QStringLiteral("sale-amount")), QStringLiteral("2500 FCFA"));
     EXPECT_TRUE(carte->findChild<QLabel*>(QStringLiteral("sale-cancelled-badge"))->isHidden());
-    capturer(&fenetre.pile, QStringLiteral("sales-list"));
+    capturer(fenetre.pile, QStringLiteral("sales-list"));
     // The detail returns true: the card turns cancelled without a reload.
     VenteGroupe aOuvrir;
     for (const VenteGroupe& v : page->ventes()) {
@@ -327,9 +316,9 @@ TEST_F(VentePagesTest, ListShowsCardsPagesAndTheCancelledBadge) {
         }
     }
     page->ouvrirDetail(aOuvrir);
-    auto* detail = qobject_cast<DetailVentePage*>(fenetre.navigateur.current());
+    auto* detail = qobject_cast<DetailVentePage*>(fenetre.navigateur->current());
     ASSERT_NE(detail, nullptr);
-    capturer(&fenetre.pile, QStringLiteral("sale-detail"));
+    capturer(fenetre.pile, QStringLiteral("sale-detail"));
     detail->annuler(QStringLiteral("Erreur de saisie"));
     ASSERT_TRUE(detail->annuleeIci()) << MessageBar::of(detail)->message().toStdString();
     detail->fermer();

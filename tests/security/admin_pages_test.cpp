@@ -68,7 +68,7 @@ using zelvan::test::verifierNomsAccessibles;
 const QString kMotDePasse = QStringLiteral("Admin2026x");
 
 AuthentificationService& auth() {
-    return zelvan::test::servicesCourants().authentification();
+    return zelvan::test::servicesCourants().securite().authentification();
 }
 DatabaseConnection& db() {
     return *zelvan::test::servicesCourants().database().database();
@@ -112,10 +112,10 @@ protected:
     void SetUp() override {
         auth().deconnecter();
         MessageBar::setDisplayDurationMs(60000);
-        zelvan::test::servicesCourants().reglages().enregistrerLangue(QStringLiteral("fr"));
+        zelvan::test::servicesCourants().core().reglages().enregistrerLangue(QStringLiteral("fr"));
         auth().creerPremierAdministrateur(kMotDePasse, 1, 1, kMotDePasse, QStringLiteral("Awa Mbarga"),
                                           QStringLiteral("admin"));
-        root = std::make_unique<ZelvanStockPro>(zelvan::test::servicesCourants().reglages(),
+        root = std::make_unique<ZelvanStockPro>(zelvan::test::servicesCourants().core().reglages(),
                                                 [] { return new AuthGate(zelvan::test::pagesCourantes()); });
         root->resize(1000, 800);
         root->show();
@@ -140,7 +140,7 @@ protected:
 
     // Publishes a sign-in of the default pair holding exactly `codes`.
     static void publierDroits(const QStringList& codes) {
-        zelvan::test::servicesCourants().session().setValue(test::sessionDeTest(1, {1}, codes));
+        zelvan::test::servicesCourants().securite().session().setValue(test::sessionDeTest(1, {1}, codes));
         QCoreApplication::processEvents();
     }
 
@@ -198,7 +198,7 @@ TEST_F(AdminPagesTest, HubShowsEachEntryUnderItsPermissionAndNoneOfLaterSubsyste
 
     // The language switches the texts in place.
     publierDroits({QStringLiteral("parametres.voir")});
-    zelvan::test::servicesCourants().reglages().enregistrerLangue(QStringLiteral("en"));
+    zelvan::test::servicesCourants().core().reglages().enregistrerLangue(QStringLiteral("en"));
     QCoreApplication::processEvents();
     EXPECT_EQ(page->entree(QStringLiteral("settings-entry-store"))->titre(),
               QStringLiteral("Store information"));
@@ -217,14 +217,15 @@ TEST_F(AdminPagesTest, HubOpensItsPagesAndSignsOutToTheLogin) {
     auto* question = dialogue<ConfirmationDialog>(QStringLiteral("confirmation-dialog"));
     ASSERT_NE(question, nullptr);
     QTest::mouseClick(question->boutonConfirmer(), Qt::LeftButton);
-    EXPECT_FALSE(zelvan::test::servicesCourants().session().estConnecte());
+    EXPECT_FALSE(zelvan::test::servicesCourants().securite().session().estConnecte());
     EXPECT_EQ(root->navigator()->depth(), 1);
     EXPECT_TRUE(attendre([&] { return gate->etat() == AuthGate::EtatDemarrage::connexion; }));
 }
 
 TEST_F(AdminPagesTest, StorePageSavesTheTrimmedIdentityAndRefusesABadEmail) {
-    auto* page = ouvrir(new BoutiqueSettingsPage(zelvan::test::servicesCourants().reglages(),
-                                                 zelvan::test::servicesCourants().securite()));
+    auto* page =
+        ouvrir(new BoutiqueSettingsPage(zelvan::test::servicesCourants().core().reglages(),
+                                        zelvan::test::servicesCourants().securite().contexteSecurite()));
     ASSERT_FALSE(page->chargement());
     EXPECT_FALSE(page->champ(QStringLiteral("nomEtablissement"))->text().isEmpty());
     capture(page, QStringLiteral("boutique_settings"));
@@ -251,11 +252,11 @@ TEST_F(AdminPagesTest, StorePageSavesTheTrimmedIdentityAndRefusesABadEmail) {
                       QStringLiteral("Adresse e-mail invalide."));
         }
     }
-    EXPECT_EQ(zelvan::test::servicesCourants().reglages().chargerBoutique().nomCommercial,
+    EXPECT_EQ(zelvan::test::servicesCourants().core().reglages().chargerBoutique().nomCommercial,
               QStringLiteral("Boutique Awa"));
-    EXPECT_EQ(zelvan::test::servicesCourants().reglages().chargerBoutique().raisonSociale,
+    EXPECT_EQ(zelvan::test::servicesCourants().core().reglages().chargerBoutique().raisonSociale,
               QStringLiteral("Awa SARL"));
-    EXPECT_EQ(zelvan::test::servicesCourants().reglages().chargerBoutique().email,
+    EXPECT_EQ(zelvan::test::servicesCourants().core().reglages().chargerBoutique().email,
               QStringLiteral("awa@boutique.cm"));
 
     // A blank required field stops the save with its message.
@@ -274,17 +275,17 @@ TEST_F(AdminPagesTest, StorePageSavesTheTrimmedIdentityAndRefusesABadEmail) {
 }
 
 TEST_F(AdminPagesTest, CurrencyPageSavesEachChoiceAndNotificationsJudgeTheThreshold) {
-    auto* devise = ouvrir(new DeviseSettingsPage(zelvan::test::servicesCourants().reglages()));
+    auto* devise = ouvrir(new DeviseSettingsPage(zelvan::test::servicesCourants().core().reglages()));
     EXPECT_EQ(devise->selection(), QStringLiteral("FCFA"));
     EXPECT_EQ(devise->liste()->comboBox()->currentText(), QStringLiteral("Franc CFA (FCFA)"));
     devise->changer(QStringLiteral("FCFA"));
-    EXPECT_EQ(zelvan::test::servicesCourants().reglages().lire(QStringLiteral("devise.code")),
+    EXPECT_EQ(zelvan::test::servicesCourants().core().reglages().lire(QStringLiteral("devise.code")),
               QStringLiteral("FCFA"));
     EXPECT_EQ(messageBar(devise), QStringLiteral("Devise enregistrée."));
     capture(devise, QStringLiteral("devise_settings"));
     root->navigator()->pop();
 
-    auto* page = ouvrir(new NotificationsSettingsPage(zelvan::test::servicesCourants().reglages()));
+    auto* page = ouvrir(new NotificationsSettingsPage(zelvan::test::servicesCourants().core().reglages()));
     EXPECT_EQ(page->seuil()->text(), QStringLiteral("5"));
     struct Cas {
         QString texte;
@@ -297,10 +298,10 @@ TEST_F(AdminPagesTest, CurrencyPageSavesEachChoiceAndNotificationsJudgeTheThresh
                        {QString(), std::nullopt}};
     for (const Cas& c : cas) {
         SCOPED_TRACE(c.texte.toStdString());
-        zelvan::test::servicesCourants().reglages().enregistrerNotifications(NotificationSettings{});
+        zelvan::test::servicesCourants().core().reglages().enregistrerNotifications(NotificationSettings{});
         page->seuil()->setText(c.texte);
         cliquer(page, QStringLiteral("notifications-save"));
-        EXPECT_EQ(zelvan::test::servicesCourants().reglages().chargerNotifications().seuilStockFaible,
+        EXPECT_EQ(zelvan::test::servicesCourants().core().reglages().chargerNotifications().seuilStockFaible,
                   c.enregistre.value_or(5));
         EXPECT_EQ(messageBar(page), c.enregistre ? QStringLiteral("Notifications enregistrées.")
                                                  : QStringLiteral("Seuil de stock invalide."));
@@ -312,9 +313,10 @@ TEST_F(AdminPagesTest, CurrencyPageSavesEachChoiceAndNotificationsJudgeTheThresh
 }
 
 TEST_F(AdminPagesTest, AdministratorCreatesACashierAndTheFormRefusesBadInput) {
-    auto* liste = ouvrir(new UtilisateursPage(zelvan::test::servicesCourants().utilisateurs(),
-                                              zelvan::test::servicesCourants().roles(),
-                                              zelvan::test::servicesCourants().securite()));
+    auto* liste =
+        ouvrir(new UtilisateursPage(zelvan::test::servicesCourants().securite().utilisateurs(),
+                                    zelvan::test::servicesCourants().securite().roles(),
+                                    zelvan::test::servicesCourants().securite().contexteSecurite()));
     ASSERT_FALSE(liste->chargement());
     EXPECT_EQ(liste->compte()->text(), QStringLiteral("1 utilisateur"));
     ASSERT_NE(liste->findChild<ZelvanModuleScaffold*>()->floatingActionButton(), nullptr);
@@ -384,9 +386,10 @@ TEST_F(AdminPagesTest, AdministratorCreatesACashierAndTheFormRefusesBadInput) {
 }
 
 TEST_F(AdminPagesTest, UsersPageMenusFollowTheRightsAndTheServiceRefusals) {
-    auto* liste = ouvrir(new UtilisateursPage(zelvan::test::servicesCourants().utilisateurs(),
-                                              zelvan::test::servicesCourants().roles(),
-                                              zelvan::test::servicesCourants().securite()));
+    auto* liste =
+        ouvrir(new UtilisateursPage(zelvan::test::servicesCourants().securite().utilisateurs(),
+                                    zelvan::test::servicesCourants().securite().roles(),
+                                    zelvan::test::servicesCourants().securite().contexteSecurite()));
     const qint64 adminId =
         compter(QStringLiteral("SELECT id FROM utilisateurs WHERE nomUtilisateur = 'admin'"));
     ListTileCard* carte = liste->carte(adminId);
@@ -426,9 +429,10 @@ TEST_F(AdminPagesTest, UsersPageMenusFollowTheRightsAndTheServiceRefusals) {
 }
 
 TEST_F(AdminPagesTest, RolesListCountsAndSystemRolesAreReadOnly) {
-    auto* page = ouvrir(new RolesPermissionsPage(zelvan::test::servicesCourants().roles(),
-                                                 zelvan::test::servicesCourants().permissions(),
-                                                 zelvan::test::servicesCourants().securite()));
+    auto* page =
+        ouvrir(new RolesPermissionsPage(zelvan::test::servicesCourants().securite().roles(),
+                                        zelvan::test::servicesCourants().securite().permissions(),
+                                        zelvan::test::servicesCourants().securite().contexteSecurite()));
     ASSERT_FALSE(page->chargement());
     EXPECT_EQ(page->liste()->elements().size(), 7);
     ListTileCard* admin = page->carte(QStringLiteral("administrateur"));
@@ -471,7 +475,7 @@ TEST_F(AdminPagesTest, RolesListCountsAndSystemRolesAreReadOnly) {
 
 TEST_F(AdminPagesTest, AuditJournalReadsPagesFiltersAndShowsTheDetail) {
     // Entries written through the journal, then many more straight into the table.
-    zelvan::test::servicesCourants().journal().enregistrerSilencieusement(
+    zelvan::test::servicesCourants().securite().journal().enregistrerSilencieusement(
         QStringLiteral("modification"), QStringLiteral("Modification du nom"), QStringLiteral("parametres"),
         DetailsEntreeAudit{QStringLiteral("parametre"), 4,
                            QVariantMap{{QStringLiteral("nom"), QStringLiteral("A")}},
@@ -484,8 +488,8 @@ TEST_F(AdminPagesTest, AuditJournalReadsPagesFiltersAndShowsTheDetail) {
                 "module, description, dateHeure) VALUES (1, 1, '', 'export_pdf', 'rapports', ?, ?)"),
             {QStringLiteral("Export %1").arg(i), DateIso::local(ancien.addSecs(i))});
     }
-    auto* page = ouvrir(new JournalAuditPage(zelvan::test::servicesCourants().journal(),
-                                             zelvan::test::servicesCourants().securite()));
+    auto* page = ouvrir(new JournalAuditPage(zelvan::test::servicesCourants().securite().journal(),
+                                             zelvan::test::servicesCourants().securite().contexteSecurite()));
     ASSERT_FALSE(page->chargement());
     EXPECT_EQ(page->entrees().size(), JournalAuditPage::taillePage);
     EXPECT_TRUE(page->pageSuivanteDisponible());
@@ -558,9 +562,9 @@ TEST_F(AdminPagesTest, AuditPeriodStarts) {
 }
 
 TEST_F(AdminPagesTest, EnterprisesPageAddsAndSelectsAnEstablishmentAndTheSelectorSwitches) {
-    auto* page = ouvrir(new EntreprisesPage(zelvan::test::servicesCourants().contexte(),
-                                            zelvan::test::servicesCourants().entreprises(),
-                                            zelvan::test::servicesCourants().etablissements()));
+    auto* page = ouvrir(new EntreprisesPage(zelvan::test::servicesCourants().core().contexte(),
+                                            zelvan::test::servicesCourants().core().entreprises(),
+                                            zelvan::test::servicesCourants().core().etablissements()));
     ASSERT_FALSE(page->chargement());
     ASSERT_EQ(page->liste()->elements().size(), 1);
     EXPECT_NE(page->findChild<QLabel*>(QStringLiteral("etablissement-active-chip")), nullptr);
@@ -584,7 +588,7 @@ TEST_F(AdminPagesTest, EnterprisesPageAddsAndSelectsAnEstablishmentAndTheSelecto
     ASSERT_NE(choisir, nullptr);
     QTest::mouseClick(choisir, Qt::LeftButton);
     EXPECT_EQ(messageBar(page), QStringLiteral("Établissement non autorisé pour cet utilisateur."));
-    EXPECT_EQ(zelvan::test::servicesCourants().contexte().contexte().value()->etablissementId(), 1);
+    EXPECT_EQ(zelvan::test::servicesCourants().core().contexte().contexte().value()->etablissementId(), 1);
     capture(page, QStringLiteral("entreprises"));
 
     // Once allowed (a new sign-in), the selector switches to it; choosing the active one
@@ -596,8 +600,9 @@ TEST_F(AdminPagesTest, EnterprisesPageAddsAndSelectsAnEstablishmentAndTheSelecto
     auth().connecter(1, kMotDePasse, QStringLiteral("admin"));
     std::optional<bool> change;
     auto* feuille = EnterpriseContextSelector::afficherSelecteurEtablissement(
-        page, zelvan::test::servicesCourants().contexte(), zelvan::test::servicesCourants().entreprises(),
-        zelvan::test::servicesCourants().etablissements(), [&](bool c) { change = c; });
+        page, zelvan::test::servicesCourants().core().contexte(),
+        zelvan::test::servicesCourants().core().entreprises(),
+        zelvan::test::servicesCourants().core().etablissements(), [&](bool c) { change = c; });
     ASSERT_NE(feuille, nullptr);
     capture(feuille, QStringLiteral("selecteur_etablissement"));
     auto* ligne = feuille->findChild<ListTileCard*>(QStringLiteral("selector-establishment-%1").arg(annexe));
@@ -605,12 +610,14 @@ TEST_F(AdminPagesTest, EnterprisesPageAddsAndSelectsAnEstablishmentAndTheSelecto
     emit ligne->active();
     ASSERT_TRUE(change.has_value());
     EXPECT_TRUE(*change);
-    EXPECT_EQ(zelvan::test::servicesCourants().contexte().contexte().value()->etablissementId(), annexe);
+    EXPECT_EQ(zelvan::test::servicesCourants().core().contexte().contexte().value()->etablissementId(),
+              annexe);
 
     change.reset();
     feuille = EnterpriseContextSelector::afficherSelecteurEtablissement(
-        page, zelvan::test::servicesCourants().contexte(), zelvan::test::servicesCourants().entreprises(),
-        zelvan::test::servicesCourants().etablissements(), [&](bool c) { change = c; });
+        page, zelvan::test::servicesCourants().core().contexte(),
+        zelvan::test::servicesCourants().core().entreprises(),
+        zelvan::test::servicesCourants().core().etablissements(), [&](bool c) { change = c; });
     ASSERT_NE(feuille, nullptr);
     emit feuille->findChild<ListTileCard*>(QStringLiteral("selector-establishment-%1").arg(annexe))->active();
     ASSERT_TRUE(change.has_value());
@@ -618,9 +625,9 @@ TEST_F(AdminPagesTest, EnterprisesPageAddsAndSelectsAnEstablishmentAndTheSelecto
 }
 
 TEST_F(AdminPagesTest, EnterpriseFormNeedsOneNameAndSavesANewEnterprise) {
-    auto* page = ouvrir(new EntreprisesPage(zelvan::test::servicesCourants().contexte(),
-                                            zelvan::test::servicesCourants().entreprises(),
-                                            zelvan::test::servicesCourants().etablissements()));
+    auto* page = ouvrir(new EntreprisesPage(zelvan::test::servicesCourants().core().contexte(),
+                                            zelvan::test::servicesCourants().core().entreprises(),
+                                            zelvan::test::servicesCourants().core().etablissements()));
     QTest::mouseClick(page->findChild<ZelvanModuleScaffold*>()->floatingActionButton(), Qt::LeftButton);
     auto* form = qobject_cast<EntrepriseFormPage*>(root->navigator()->current());
     ASSERT_NE(form, nullptr);
@@ -638,8 +645,8 @@ TEST_F(AdminPagesTest, EnterpriseFormNeedsOneNameAndSavesANewEnterprise) {
 }
 
 TEST_F(AdminPagesTest, ResetAfterReauthenticationLeadsToTheFirstAdministratorSetUp) {
-    zelvan::test::servicesCourants().reglages().enregistrer(QStringLiteral("boutique.nom"),
-                                                            QStringLiteral("Boutique Awa"));
+    zelvan::test::servicesCourants().core().reglages().enregistrer(QStringLiteral("boutique.nom"),
+                                                                   QStringLiteral("Boutique Awa"));
     auto* hub = ouvrir(new SettingsPage(zelvan::test::pagesCourantes()));
     QPointer<SettingsPage> garde(hub);
 
@@ -667,19 +674,19 @@ TEST_F(AdminPagesTest, ResetAfterReauthenticationLeadsToTheFirstAdministratorSet
     ASSERT_TRUE(attendre([&] { return !motDePasse->verification(); }));
     EXPECT_EQ(motDePasse->champ()->erreur(), QStringLiteral("Mot de passe incorrect."));
     EXPECT_EQ(auth().echecsConsecutifs(1, QStringLiteral("admin")), echecs + 1);
-    EXPECT_EQ(zelvan::test::servicesCourants().reglages().lire(QStringLiteral("boutique.nom")),
+    EXPECT_EQ(zelvan::test::servicesCourants().core().reglages().lire(QStringLiteral("boutique.nom")),
               QStringLiteral("Boutique Awa"));
     capture(motDePasse, QStringLiteral("reauthentification"));
 
     motDePasse->champ()->setText(kMotDePasse);
     QTest::mouseClick(motDePasse->boutonReinitialiser(), Qt::LeftButton);
     ASSERT_TRUE(attendre([&] { return gate->etat() == AuthGate::EtatDemarrage::initialisation; }));
-    EXPECT_FALSE(zelvan::test::servicesCourants().session().estConnecte());
+    EXPECT_FALSE(zelvan::test::servicesCourants().securite().session().estConnecte());
     EXPECT_EQ(root->navigator()->depth(), 1);
     EXPECT_EQ(compter(QStringLiteral("SELECT COUNT(*) FROM utilisateurs")), 0);
     EXPECT_FALSE(
-        zelvan::test::servicesCourants().reglages().lire(QStringLiteral("boutique.nom")).has_value());
-    EXPECT_EQ(zelvan::test::servicesCourants().reglages().lire(QStringLiteral("apparence.langue")),
+        zelvan::test::servicesCourants().core().reglages().lire(QStringLiteral("boutique.nom")).has_value());
+    EXPECT_EQ(zelvan::test::servicesCourants().core().reglages().lire(QStringLiteral("apparence.langue")),
               QStringLiteral("fr"));
     EXPECT_EQ(messageBar(root.get()), QStringLiteral("Les données commerciales ont été réinitialisées."));
     capture(root.get(), QStringLiteral("apres_reinitialisation"));
@@ -723,7 +730,7 @@ TEST_F(AdminPagesTest, FromTheDashboardCashierShopCurrencyJournalAndReset) {
     auto* devise = qobject_cast<DeviseSettingsPage*>(nav->current());
     ASSERT_NE(devise, nullptr);
     emit devise->liste()->comboBox()->activated(0);
-    EXPECT_EQ(zelvan::test::servicesCourants().reglages().lire(QStringLiteral("devise.code")),
+    EXPECT_EQ(zelvan::test::servicesCourants().core().reglages().lire(QStringLiteral("devise.code")),
               QStringLiteral("FCFA"));
     nav->pop();
 
@@ -741,7 +748,7 @@ TEST_F(AdminPagesTest, FromTheDashboardCashierShopCurrencyJournalAndReset) {
     EXPECT_TRUE(vus.contains(QStringLiteral("modification/parametres")))
         << vus.join(QLatin1Char(' ')).toStdString();
     nav->pop();
-    EXPECT_EQ(zelvan::test::servicesCourants().reglages().chargerBoutique().nomCommercial,
+    EXPECT_EQ(zelvan::test::servicesCourants().core().reglages().chargerBoutique().nomCommercial,
               QStringLiteral("Boutique Bella"));
 
     emit hub->entree(QStringLiteral("settings-entry-reset"))->active();
@@ -788,9 +795,9 @@ TEST_F(AdminPagesTest, NamesHoldingMarkupAreShownAsTheyStand) {
                    {nom, DateIso::local(QDateTime::currentDateTime().addSecs(60))});
     ASSERT_TRUE(auth().rechargerAutorisations());
     // The active establishment is read again, as after a restart.
-    zelvan::test::servicesCourants().contexte().charger();
+    zelvan::test::servicesCourants().core().contexte().charger();
     // An audit entry stamped with the marked-up name.
-    zelvan::test::servicesCourants().journal().enregistrerSilencieusement(
+    zelvan::test::servicesCourants().securite().journal().enregistrerSilencieusement(
         QStringLiteral("modification"), QStringLiteral("Modification de ") + nom,
         QStringLiteral("parametres"), {});
 
@@ -804,9 +811,10 @@ TEST_F(AdminPagesTest, NamesHoldingMarkupAreShownAsTheyStand) {
     }
     EXPECT_TRUE(boutonEtablissement);
 
-    auto* liste = ouvrir(new UtilisateursPage(zelvan::test::servicesCourants().utilisateurs(),
-                                              zelvan::test::servicesCourants().roles(),
-                                              zelvan::test::servicesCourants().securite()));
+    auto* liste =
+        ouvrir(new UtilisateursPage(zelvan::test::servicesCourants().securite().utilisateurs(),
+                                    zelvan::test::servicesCourants().securite().roles(),
+                                    zelvan::test::servicesCourants().securite().contexteSecurite()));
     ASSERT_FALSE(liste->filtres().isEmpty());
     const Utilisateur admin = liste->filtres().first();
     ASSERT_EQ(admin.nomComplet, nom);
@@ -829,8 +837,9 @@ TEST_F(AdminPagesTest, NamesHoldingMarkupAreShownAsTheyStand) {
     MessageBar::show(liste, QStringLiteral("Compte de ") + nom + QStringLiteral(" enregistré."));
     EXPECT_EQ(labelsEnTexteBrut(MessageBar::of(liste), nom), 1);
 
-    auto* journal = ouvrir(new JournalAuditPage(zelvan::test::servicesCourants().journal(),
-                                                zelvan::test::servicesCourants().securite()));
+    auto* journal =
+        ouvrir(new JournalAuditPage(zelvan::test::servicesCourants().securite().journal(),
+                                    zelvan::test::servicesCourants().securite().contexteSecurite()));
     ASSERT_FALSE(journal->entrees().isEmpty());
     EXPECT_GE(labelsEnTexteBrut(journal, nom), 1);
     DetailDialog* detail = journal->ouvrirDetail(journal->entrees().first());
@@ -838,15 +847,15 @@ TEST_F(AdminPagesTest, NamesHoldingMarkupAreShownAsTheyStand) {
     EXPECT_GE(labelsEnTexteBrut(detail, nom), 2); // the user and the description
     detail->accept();
 
-    auto* entreprises = ouvrir(new EntreprisesPage(zelvan::test::servicesCourants().contexte(),
-                                                   zelvan::test::servicesCourants().entreprises(),
-                                                   zelvan::test::servicesCourants().etablissements()));
+    auto* entreprises = ouvrir(new EntreprisesPage(zelvan::test::servicesCourants().core().contexte(),
+                                                   zelvan::test::servicesCourants().core().entreprises(),
+                                                   zelvan::test::servicesCourants().core().etablissements()));
     ASSERT_FALSE(entreprises->chargement());
     EXPECT_EQ(labelsEnTexteBrut(entreprises, nom), 1);
     auto* feuille = EnterpriseContextSelector::afficherSelecteurEtablissement(
-        entreprises, zelvan::test::servicesCourants().contexte(),
-        zelvan::test::servicesCourants().entreprises(), zelvan::test::servicesCourants().etablissements(),
-        [](bool) {});
+        entreprises, zelvan::test::servicesCourants().core().contexte(),
+        zelvan::test::servicesCourants().core().entreprises(),
+        zelvan::test::servicesCourants().core().etablissements(), [](bool) {});
     ASSERT_NE(feuille, nullptr);
     EXPECT_GE(labelsEnTexteBrut(feuille, nom), 1);
     feuille->close();

@@ -98,18 +98,18 @@ TEST_F(SessionPartagee, BuilderMakesItsContentPerSignInAndVanishesWithoutTheCode
             ++construits;
             return new QLabel(QStringLiteral("Ajouter"), parent);
         },
-        services->securite());
+        services->securite().contexteSecurite());
     EXPECT_EQ(bouton.contenu(), nullptr);
     EXPECT_EQ(construits, 0);
     EXPECT_EQ(bouton.sizeHint().boundedTo(bouton.maximumSize()), QSize(0, 0));
 
-    services->session().setValue(sessionDeTest(1, {1}, {QStringLiteral("produits.creer")}));
+    services->securite().session().setValue(sessionDeTest(1, {1}, {QStringLiteral("produits.creer")}));
     ASSERT_NE(bouton.contenu(), nullptr);
     EXPECT_EQ(construits, 1);
-    services->session().setValue(sessionDeTest(2, {5}, {QStringLiteral("produits.creer")}));
+    services->securite().session().setValue(sessionDeTest(2, {5}, {QStringLiteral("produits.creer")}));
     EXPECT_EQ(construits, 2) << "a new sign-in rebuilds the content for its context";
 
-    services->session().setValue(std::nullopt);
+    services->securite().session().setValue(std::nullopt);
     EXPECT_EQ(bouton.contenu(), nullptr);
     EXPECT_EQ(bouton.maximumSize(), QSize(0, 0));
 }

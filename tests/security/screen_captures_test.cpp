@@ -38,15 +38,15 @@ TEST(ScreenCaptures, EveryFirstRunAndSignInScreen) {
     const QString motDePasse = QStringLiteral("Caisse2026");
     for (const QSize taille : {QSize(1024, 768), QSize(1920, 1080)}) {
         const QString suffixe = QStringLiteral("-%1x%2.png").arg(taille.width()).arg(taille.height());
-        zelvan::test::servicesCourants().authentification().deconnecter();
-        auto& settings = zelvan::test::servicesCourants().reglages();
+        zelvan::test::servicesCourants().securite().authentification().deconnecter();
+        auto& settings = zelvan::test::servicesCourants().core().reglages();
         auto capturer = [&](QWidget* fenetre, const QString& nom) {
             laisserTourner(350);
             EXPECT_TRUE(fenetre->grab().save(dossier + QLatin1Char('/') + nom + suffixe));
         };
 
         {
-            ZelvanStockPro root(zelvan::test::servicesCourants().reglages(),
+            ZelvanStockPro root(zelvan::test::servicesCourants().core().reglages(),
                                 [] { return new SplashPage(zelvan::test::pagesCourantes()); });
             root.resize(taille);
             root.show();
@@ -119,20 +119,21 @@ TEST(ScreenCaptures, EveryFirstRunAndSignInScreen) {
             settings.languageNotifier().setValue(QStringLiteral("en"));
             capturer(&root, QStringLiteral("12-login-en"));
             settings.languageNotifier().setValue(QStringLiteral("fr"));
-            zelvan::test::servicesCourants().authentification().deconnecter();
+            zelvan::test::servicesCourants().securite().authentification().deconnecter();
             zelvan::test::servicesCourants().database().database()->execute(
                 QStringLiteral("UPDATE utilisateurs SET doitChangerMotDePasse = 1"));
-            zelvan::test::servicesCourants().authentification().connecter(1, motDePasse,
-                                                                          QStringLiteral("admin"));
+            zelvan::test::servicesCourants().securite().authentification().connecter(1, motDePasse,
+                                                                                     QStringLiteral("admin"));
             ASSERT_TRUE(attendre([&] {
                 auto* gate = qobject_cast<AuthGate*>(root.navigator()->current());
                 return gate && gate->etat() == AuthGate::EtatDemarrage::changementMotDePasse;
             }));
             capturer(&root, QStringLiteral("13-forced-password-change"));
-            zelvan::test::servicesCourants().authentification().deconnecter();
+            zelvan::test::servicesCourants().securite().authentification().deconnecter();
         }
         {
-            ZelvanStockPro root(zelvan::test::servicesCourants().reglages(), [] { return new QWidget; });
+            ZelvanStockPro root(zelvan::test::servicesCourants().core().reglages(),
+                                [] { return new QWidget; });
             root.resize(taille);
             root.show();
             root.navigator()->push(new ApparenceSettingsPage(settings));
@@ -145,7 +146,7 @@ TEST(ScreenCaptures, EveryFirstRunAndSignInScreen) {
                 QStringLiteral("DROP TABLE utilisateur_etablissements"));
             zelvan::test::servicesCourants().database().database()->execute(
                 QStringLiteral("DROP TABLE utilisateurs"));
-            ZelvanStockPro root(zelvan::test::servicesCourants().reglages(),
+            ZelvanStockPro root(zelvan::test::servicesCourants().core().reglages(),
                                 [] { return new AuthGate(zelvan::test::pagesCourantes()); });
             root.resize(taille);
             root.show();

@@ -110,11 +110,11 @@ TEST(SecurityContext, ReloadRunsTheInstalledReloaderOnlyWhileSignedIn) {
 
 TEST(SecurityContext, TheRootsContextFollowsTheRootsNotifier) {
     zelvan::test::ServicesDeTest services;
-    auto& contexte = services->securite();
-    EXPECT_EQ(&contexte.session(), &services->session());
-    services->session().setValue(sessionDeTest(1, {1}, {QStringLiteral("audit.consulter")}));
+    auto& contexte = services->securite().contexteSecurite();
+    EXPECT_EQ(&contexte.session(), &services->securite().session());
+    services->securite().session().setValue(sessionDeTest(1, {1}, {QStringLiteral("audit.consulter")}));
     EXPECT_TRUE(contexte.peut(QStringLiteral("audit.consulter")));
-    services->session().setValue(std::nullopt);
+    services->securite().session().setValue(std::nullopt);
     EXPECT_FALSE(contexte.peut(QStringLiteral("audit.consulter")));
 }
 
@@ -123,7 +123,7 @@ TEST(SecurityContext, TheRootsContextFollowsTheRootsNotifier) {
 TEST(EtablissementActif, AnAuditedActionAfterASwitchIsListedUnderTheNewEstablishment) {
     zelvan::test::ServicesDeTest services;
     const QString motDePasse = QStringLiteral("Admin2026x");
-    auto& auth = services->authentification();
+    auto& auth = services->securite().authentification();
     const AuthResult admin = auth.creerPremierAdministrateur(
         motDePasse, 1, 1, motDePasse, QStringLiteral("Awa Mbarga"), QStringLiteral("admin"));
     auth.deconnecter();
@@ -138,17 +138,18 @@ TEST(EtablissementActif, AnAuditedActionAfterASwitchIsListedUnderTheNewEstablish
             "INSERT INTO utilisateur_etablissements (utilisateurId, etablissementId) VALUES (?, ?)"),
         {admin.utilisateur.id.value_or(0), annexe});
     auth.connecter(1, motDePasse, QStringLiteral("admin"));
-    ASSERT_EQ(services->securite().courant()->etablissementActif.id, 1);
+    ASSERT_EQ(services->securite().contexteSecurite().courant()->etablissementActif.id, 1);
 
-    services->contexte().changerEtablissement(annexe);
-    ASSERT_TRUE(services->securite().courant());
-    EXPECT_EQ(services->securite().courant()->etablissementActif.id, annexe);
-    EXPECT_EQ(services->securite().courant()->etablissementActif.nom, QStringLiteral("Annexe"));
+    services->core().contexte().changerEtablissement(annexe);
+    ASSERT_TRUE(services->securite().contexteSecurite().courant());
+    EXPECT_EQ(services->securite().contexteSecurite().courant()->etablissementActif.id, annexe);
+    EXPECT_EQ(services->securite().contexteSecurite().courant()->etablissementActif.nom,
+              QStringLiteral("Annexe"));
 
-    services->reglages().enregistrerDevise(QStringLiteral("XAF"));
+    services->core().reglages().enregistrerDevise(QStringLiteral("XAF"));
     FiltresJournalAudit filtres;
     filtres.module = QStringLiteral("parametres");
-    const auto entrees = services->journal().consulter(filtres);
+    const auto entrees = services->securite().journal().consulter(filtres);
     ASSERT_EQ(entrees.size(), 1);
     EXPECT_EQ(entrees[0].etablissementId, annexe);
     EXPECT_EQ(entrees[0].description, QStringLiteral("Modification de la devise : XAF"));

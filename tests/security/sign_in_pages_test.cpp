@@ -44,7 +44,7 @@ using zelvan::test::verifierNomsAccessibles;
 const QString kMotDePasse = QStringLiteral("Caisse2026");
 
 AuthentificationService& auth() {
-    return zelvan::test::servicesCourants().authentification();
+    return zelvan::test::servicesCourants().securite().authentification();
 }
 DatabaseConnection& db() {
     return *zelvan::test::servicesCourants().database().database();
@@ -126,7 +126,7 @@ protected:
     }
 
     AuthGate* ouvrirGate() {
-        root = std::make_unique<ZelvanStockPro>(zelvan::test::servicesCourants().reglages(),
+        root = std::make_unique<ZelvanStockPro>(zelvan::test::servicesCourants().core().reglages(),
                                                 [] { return new AuthGate(zelvan::test::pagesCourantes()); });
         root->resize(1024, 768);
         root->show();
@@ -372,8 +372,8 @@ TEST_F(SignInPagesTest, LoginPageEnterpriseField) {
         db().execute(QStringLiteral("UPDATE entreprises SET actif = 0"));
         int transmis = 0;
         LoginPage page(
-            auth(), zelvan::test::servicesCourants().entreprises(), [&](const AuthResult&) { ++transmis; },
-            [&](qint64) { ++transmis; });
+            auth(), zelvan::test::servicesCourants().core().entreprises(),
+            [&](const AuthResult&) { ++transmis; }, [&](qint64) { ++transmis; });
         page.resize(900, 900);
         page.show();
         EXPECT_FALSE(page.chargementEntreprises());
@@ -390,7 +390,7 @@ TEST_F(SignInPagesTest, LoginPageEnterpriseField) {
     {
         SCOPED_TRACE("the only enterprise without administrator is handed to the set-up at once");
         QList<qint64> initialisations;
-        LoginPage page(auth(), zelvan::test::servicesCourants().entreprises(), {},
+        LoginPage page(auth(), zelvan::test::servicesCourants().core().entreprises(), {},
                        [&](qint64 id) { initialisations << id; });
         EXPECT_EQ(initialisations, QList<qint64>{entrepriseParDefaut()});
     }
@@ -399,7 +399,7 @@ TEST_F(SignInPagesTest, LoginPageEnterpriseField) {
         creerAdministrateur();
         const qint64 autre = creerEntreprise(QStringLiteral("Boutique Akwa"));
         creerEtablissement(autre, QStringLiteral("AKWA"));
-        LoginPage page(auth(), zelvan::test::servicesCourants().entreprises(), {}, {});
+        LoginPage page(auth(), zelvan::test::servicesCourants().core().entreprises(), {}, {});
         page.resize(900, 900);
         page.show();
         auto* liste = trouver<SelectField>(&page, QStringLiteral("login-enterprise"));
@@ -491,8 +491,8 @@ TEST_F(SignInPagesTest, FirstAdministratorSetUpChoicesAndFailures) {
         SCOPED_TRACE("two enterprises, none imposed: the list starts empty and is required");
         const qint64 autre = creerEntreprise(QStringLiteral("Boutique Akwa"));
         creerEtablissement(autre, QStringLiteral("AKWA"));
-        InitialisationAdministrateurPage page(auth(), zelvan::test::servicesCourants().entreprises(),
-                                              zelvan::test::servicesCourants().etablissements(), {},
+        InitialisationAdministrateurPage page(auth(), zelvan::test::servicesCourants().core().entreprises(),
+                                              zelvan::test::servicesCourants().core().etablissements(), {},
                                               std::optional<qint64>(9999));
         page.resize(900, 1000);
         page.show();
@@ -518,8 +518,9 @@ TEST_F(SignInPagesTest, FirstAdministratorSetUpChoicesAndFailures) {
         SCOPED_TRACE("an imposed enterprise whose only establishment is inactive");
         const qint64 vide = creerEntreprise(QStringLiteral("Sans magasin"));
         creerEtablissement(vide, QStringLiteral("FERME"), false);
-        InitialisationAdministrateurPage page(auth(), zelvan::test::servicesCourants().entreprises(),
-                                              zelvan::test::servicesCourants().etablissements(), {}, vide);
+        InitialisationAdministrateurPage page(auth(), zelvan::test::servicesCourants().core().entreprises(),
+                                              zelvan::test::servicesCourants().core().etablissements(), {},
+                                              vide);
         page.resize(900, 1000);
         page.show();
         ASSERT_TRUE(page.entrepriseImposee().has_value());

@@ -6,13 +6,13 @@
 #include "stock/perte_stock_service.h"
 #include "stock/ui/ajouter_lot_page.h"
 #include "stock/ui/ajuster_quantite_lot_dialog.h"
-#include "stock/ui/champ_date.h"
-#include "stock/ui/champ_multiligne.h"
 #include "stock/ui/detail_lot_page.h"
 #include "stock/ui/retirer_lot_page.h"
 #include "support/attente.h"
 #include "ui/feedback/confirmation_dialog.h"
 #include "ui/feedback/message_bar.h"
+#include "ui/forms/champ_date.h"
+#include "ui/forms/champ_multiligne.h"
 #include "ui/forms/select_field.h"
 #include "ui/forms/text_field.h"
 #include "ui/forms/zelvan_button.h"
@@ -51,8 +51,8 @@ protected:
         lotId = lot(produitId, QStringLiteral("L1"), 10, 20, 150);
     }
     RetirerLotPage* ouvrirRetrait() {
-        const auto lu = racine.lots().recupererLotParId(lotId);
-        return ouvrir(new RetirerLotPage(*lu, racine.pertes(), racine.securite()));
+        const auto lu = racine.stock().lots().recupererLotParId(lotId);
+        return ouvrir(new RetirerLotPage(*lu, racine.stock().pertes(), racine.securite().contexteSecurite()));
     }
     static void saisir(RetirerLotPage* page, const QString& quantite, const QString& motif) {
         page->champQuantite()->setText(quantite);
@@ -208,7 +208,8 @@ namespace {
 class DetailTest : public LotPagesTest {
 protected:
     DetailLotPage* ouvrirDetail(qint64 id) {
-        return ouvrir(new DetailLotPage(id, racine.lots(), racine.pertes(), racine.securite()));
+        return ouvrir(new DetailLotPage(id, racine.stock().lots(), racine.stock().pertes(),
+                                        racine.securite().contexteSecurite()));
     }
 };
 
@@ -279,8 +280,8 @@ TEST_F(DetailTest, DeletesAnEmptyLotAndRefusesOneWithHistory) {
     // A loss gives the first lot its history, and empties it.
     racine.database().database()->execute(
         QStringLiteral("UPDATE produits SET stock = 1, stockX2 = 2 WHERE id = ?"), {p});
-    racine.pertes().enregistrerRetrait(avecHistorique, 1, TypePerteStock::destruction,
-                                       QStringLiteral("Casse"), {}, {});
+    racine.stock().pertes().enregistrerRetrait(avecHistorique, 1, TypePerteStock::destruction,
+                                               QStringLiteral("Casse"), {}, {});
 
     auto* page = ouvrirDetail(avecHistorique);
     ASSERT_NE(page->ligneSuppression(), nullptr);
@@ -394,7 +395,7 @@ namespace {
 class FormulaireTest : public LotPagesTest {
 protected:
     AjouterLotPage* ouvrirFormulaire() {
-        return ouvrir(new AjouterLotPage(racine.lots(), racine.produits()));
+        return ouvrir(new AjouterLotPage(racine.stock().lots(), racine.catalogue().produits()));
     }
     static void remplir(AjouterLotPage* page, qint64 produitId, const QString& numero,
                         const QString& quantite, const QString& prix) {

@@ -54,13 +54,15 @@ bool contient(const QStringList& lignes, const QString& fragment) {
 class ListesTest : public LotPagesTest {
 protected:
     LotsPage* ouvrirLots() {
-        return ouvrir(new LotsPage(racine.lots(), racine.pertes(), racine.produits(), racine.securite()));
+        return ouvrir(new LotsPage(racine.stock().lots(), racine.stock().pertes(),
+                                   racine.catalogue().produits(), racine.securite().contexteSecurite()));
     }
     PertesStockPage* ouvrirPertes() {
-        return ouvrir(new PertesStockPage(racine.pertes(), racine.securite()));
+        return ouvrir(new PertesStockPage(racine.stock().pertes(), racine.securite().contexteSecurite()));
     }
     AlertesPeremptionPage* ouvrirAlertes() {
-        return ouvrir(new AlertesPeremptionPage(racine.lots(), racine.pertes(), racine.securite()));
+        return ouvrir(new AlertesPeremptionPage(racine.stock().lots(), racine.stock().pertes(),
+                                                racine.securite().contexteSecurite()));
     }
     void perte(const QString& reference, const QString& type, double valeur,
                const QString& numero = QStringLiteral("L1"), const QString& observation = {}) {

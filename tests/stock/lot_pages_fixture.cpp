@@ -19,28 +19,14 @@ namespace zelvan::test {
 
 LotPagesTest::LotPagesTest() : racine(services.racine()) {
     MessageBar::setDisplayDurationMs(60000);
-    racine.reglages().languageNotifier().setValue(QStringLiteral("fr"));
+    racine.core().reglages().languageNotifier().setValue(QStringLiteral("fr"));
     connecter(tousLesDroits());
-    fenetre = std::make_unique<QWidget>();
-    auto* layout = new QVBoxLayout(fenetre.get());
-    layout->setContentsMargins(0, 0, 0, 0);
-    pile = new QStackedWidget;
-    layout->addWidget(pile);
-    navigateur = new Navigator(pile, {}, fenetre.get());
-    navigateur->push(new QWidget);
-    fenetre->resize(1024, 768);
-    fenetre->show();
 }
 
 LotPagesTest::~LotPagesTest() {
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-        if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible()) {
-            d->reject();
-        }
-    }
-    fenetre.reset();
-    racine.session().setValue(std::nullopt);
-    racine.reglages().languageNotifier().setValue(QStringLiteral("fr"));
+    fermer();
+    racine.securite().session().setValue(std::nullopt);
+    racine.core().reglages().languageNotifier().setValue(QStringLiteral("fr"));
 }
 
 QStringList LotPagesTest::tousLesDroits() {
@@ -56,12 +42,12 @@ QStringList LotPagesTest::tousLesDroits() {
 }
 
 void LotPagesTest::connecter(const QStringList& codes) {
-    racine.session().setValue(sessionDeTest(1, {1}, codes));
+    racine.securite().session().setValue(sessionDeTest(1, {1}, codes));
     QCoreApplication::processEvents();
 }
 
 void LotPagesTest::langue(const QString& code) {
-    racine.reglages().languageNotifier().setValue(code);
+    racine.core().reglages().languageNotifier().setValue(code);
     QCoreApplication::processEvents();
 }
 
@@ -93,20 +79,6 @@ qint64 LotPagesTest::compter(const QString& sql, const QVariantList& arguments) 
 
 QVariant LotPagesTest::valeur(const QString& sql, const QVariantList& arguments) {
     return racine.database().database()->scalar(sql, arguments).value_or(QVariant());
-}
-
-void LotPagesTest::pousser(QWidget* page) {
-    navigateur->push(page, [this](const QVariant& r) { resultat = r; });
-    QCoreApplication::processEvents();
-}
-
-QWidget* LotPagesTest::courante() const {
-    return navigateur->current();
-}
-
-QString LotPagesTest::barre() const {
-    MessageBar* bar = MessageBar::of(fenetre.get(), false);
-    return bar ? bar->message() : QString();
 }
 
 void LotPagesTest::verifierNomsAccessibles(QWidget* racineWidget) {

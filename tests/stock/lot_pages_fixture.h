@@ -2,6 +2,7 @@
 
 #include "app/application_services.h"
 #include "core/database_connection.h"
+#include "support/fenetre_de_test.h"
 #include "support/services_de_test.h"
 
 #include <QApplication>
@@ -18,9 +19,8 @@ class Navigator;
 namespace zelvan::test {
 
 // The shared services over a fresh copy of the database, a signed-in user of enterprise 1 /
-// establishment 1 holding the codes a test gives, and a window whose navigator holds a
-// first route, so that the pages under test can be pushed, closed and hand back results.
-class LotPagesTest : public ::testing::Test {
+// establishment 1 holding the codes a test gives, and the test window of the pages.
+class LotPagesTest : public ::testing::Test, public FenetreDeTest {
 protected:
     LotPagesTest();
     ~LotPagesTest() override;
@@ -36,14 +36,6 @@ protected:
     qint64 compter(const QString& sql, const QVariantList& arguments = {});
     QVariant valeur(const QString& sql, const QVariantList& arguments = {});
 
-    // Pushes `page` over the first route; the result it closes with lands in `resultat`.
-    template <typename P> P* ouvrir(P* page) {
-        pousser(page);
-        return page;
-    }
-    void pousser(QWidget* page);
-    QWidget* courante() const;
-    QString barre() const;
     // The visible dialog of that objectName, or null.
     template <typename T = QDialog> static T* dialogue(const QString& nom) {
         for (QWidget* w : QApplication::topLevelWidgets()) {
@@ -60,10 +52,6 @@ protected:
 
     ServicesDeTest services;
     ApplicationServices& racine;
-    std::unique_ptr<QWidget> fenetre;
-    QStackedWidget* pile = nullptr;
-    Navigator* navigateur = nullptr;
-    std::optional<QVariant> resultat;
 };
 
 } // namespace zelvan::test

@@ -21,7 +21,7 @@ class JournalPage : public ::testing::Test {
 protected:
     zelvan::test::ServicesDeTest services;
     void SetUp() override {
-        services->reglages().enregistrerLangue(QStringLiteral("fr"));
+        services->core().reglages().enregistrerLangue(QStringLiteral("fr"));
         publierDroits({QStringLiteral("mouvements.voir")});
         produitId = services.db().rawInsert(QStringLiteral(
             "INSERT INTO produits (nom, categorie, prixAchat, prixVente, stock, codeBarres, syncId, "
@@ -43,13 +43,13 @@ protected:
         m.dateCreation = QStringLiteral("2026-03-10T09:30:00.000");
         m.reference = reference;
         return services.db().transaction([&](DatabaseExecutor& txn) {
-            return services->mouvementsStock().insererMouvementDansTransaction(txn, m);
+            return services->stock().mouvements().insererMouvementDansTransaction(txn, m);
         });
     }
 
     std::unique_ptr<MouvementsStockPage> ouvrir(std::function<QDateTime()> horloge = {}) {
-        auto page = std::make_unique<MouvementsStockPage>(services->mouvementsStock(), services->securite(),
-                                                          std::move(horloge));
+        auto page = std::make_unique<MouvementsStockPage>(
+            services->stock().mouvements(), services->securite().contexteSecurite(), std::move(horloge));
         page->resize(1024, 768);
         page->show();
         QCoreApplication::processEvents();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "support/attente.h"
+#include "support/fenetre_de_test.h"
 #include "support/services_de_test.h"
 #include "support/session_de_test.h"
 
@@ -29,7 +30,7 @@ inline void cliquer(QWidget* racine, const QString& nom) {
 
 // Publishes a sign-in of the default enterprise and establishment holding exactly `codes`.
 inline void publierDroits(const QStringList& codes) {
-    servicesCourants().session().setValue(sessionDeTest(1, {1}, codes));
+    servicesCourants().securite().session().setValue(sessionDeTest(1, {1}, codes));
     QCoreApplication::processEvents();
 }
 

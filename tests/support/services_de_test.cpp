@@ -23,6 +23,7 @@ ServicesDeTest::ServicesDeTest(Options options) {
     racine.horloge = std::move(options.horloge);
     racine.retourSensoriel = m_retour;
     racine.cameras = m_cameras;
+    racine.selecteurImage = m_selecteurImage;
     racine.modules = g_modules;
     racine.horlogeMetier = std::move(options.horlogeMetier);
     m_racine = std::make_unique<ApplicationServices>(std::move(racine));

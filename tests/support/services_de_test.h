@@ -1,17 +1,29 @@
 #pragma once
 
 #include "app/application_services.h"
+#include "assistant/services_assistant.h"
 #include "cash/caisse_service.h"
+#include "cash/services_caisse.h"
+#include "catalogue/services_catalogue.h"
 #include "core/app_settings_service.h"
 #include "core/database_helper.h"
 #include "core/enterprise_context_service.h"
 #include "core/entreprise_service.h"
 #include "core/etablissement_service.h"
 #include "core/horloge.h"
+#include "core/services_core.h"
+#include "core/services_socle.h"
 #include "customers/client_service.h"
 #include "customers/creance_client_service.h"
+#include "customers/services_clients.h"
+#include "dashboard/services_dashboard.h"
+#include "finance/services_finance.h"
+#include "maintenance/services_maintenance.h"
 #include "platform/fabrique_camera_code_barres_images.h"
 #include "platform/retour_sensoriel_enregistreur.h"
+#include "platform/selecteur_image_enregistreur.h"
+#include "purchasing/services_achats.h"
+#include "sales/services_ventes.h"
 #include "sales/vente_service.h"
 #include "security/auth_session_notifier.h"
 #include "security/authentification_service.h"
@@ -19,9 +31,12 @@
 #include "security/permission_service.h"
 #include "security/role_service.h"
 #include "security/security_context_service.h"
+#include "security/services_securite.h"
 #include "security/utilisateur_service.h"
 #include "stock/lot_service.h"
 #include "stock/mouvement_stock_service.h"
+#include "stock/services_stock.h"
+#include "supplier_accounts/services_fournisseurs.h"
 #include "sync/sync_aggregate_journal.h"
 #include "sync/synchronisation_outbox_service.h"
 
@@ -57,15 +72,19 @@ public:
     ApplicationServices* operator->() { return m_racine.get(); }
     PageServices& pages() { return m_racine->pages(); }
     DatabaseConnection& db() { return *m_racine->database().database(); }
-    // The doubles of the sound and vibration and of the camera the root holds.
+    // The doubles of the sound and vibration, of the camera and of the picture picker the
+    // root holds.
     RetourSensorielEnregistreur& retourSensoriel() { return *m_retour; }
     FabriqueCameraCodeBarresImages& cameras() { return *m_cameras; }
+    SelecteurImageEnregistreur& selecteurImage() { return *m_selecteurImage; }
 
 private:
     QTemporaryDir m_dir;
     std::shared_ptr<RetourSensorielEnregistreur> m_retour = std::make_shared<RetourSensorielEnregistreur>();
     std::shared_ptr<FabriqueCameraCodeBarresImages> m_cameras =
         std::make_shared<FabriqueCameraCodeBarresImages>();
+    std::shared_ptr<SelecteurImageEnregistreur> m_selecteurImage =
+        std::make_shared<SelecteurImageEnregistreur>();
     std::unique_ptr<ApplicationServices> m_racine;
     ServicesDeTest* m_precedent = nullptr;
 };

@@ -16,6 +16,12 @@
 #include "security/auth_session_notifier.h"
 #include "support/session_de_test.h"
 
+#include "cash/services_caisse.h"
+#include "core/services_core.h"
+#include "core/services_socle.h"
+#include "sales/services_ventes.h"
+#include "security/services_securite.h"
+
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QTextStream>
@@ -45,7 +51,7 @@ public:
         : m_services(services), m_db(*services.database().database()) {}
 
     void preparer() {
-        const auto [entrepriseId, etablissementId] = m_services.contexte().exigerIdsAvecExecutor(m_db);
+        const auto [entrepriseId, etablissementId] = m_services.core().contexte().exigerIdsAvecExecutor(m_db);
         if (!m_db.scalar(QStringLiteral("SELECT id FROM utilisateurs WHERE uuid = ?"), {uuidCaissier})) {
             const qint64 roleId =
                 m_db.scalar(QStringLiteral("SELECT id FROM roles ORDER BY id LIMIT 1"))->toLongLong();
@@ -55,7 +61,7 @@ public:
                                "roleId, actif, doitChangerMotDePasse, dateCreation) VALUES (?, ?, ?, ?, "
                                "'scenario', 'scenario', 'h', 's', ?, 1, 0, ?)"),
                 {uuidCaissier, entrepriseId, etablissementId, nomCaissier, roleId,
-                 m_services.horlogeMetier().texteLocal()});
+                 m_services.socle().horloge.texteLocal()});
         }
         connecter();
         m_db.rawInsert(
@@ -66,9 +72,9 @@ public:
         m_db.rawInsert(
             QStringLiteral("INSERT INTO clients (nom, syncId, dateCreation, entrepriseId, etablissementId) "
                            "VALUES (?, ?, ?, ?, ?)"),
-            {nomClient, QStringLiteral("client-scenario-ngo"), m_services.horlogeMetier().texteLocal(),
+            {nomClient, QStringLiteral("client-scenario-ngo"), m_services.socle().horloge.texteLocal(),
              entrepriseId, etablissementId});
-        const Caisse caisse = m_services.caisse().ouvrirCaisse(QStringLiteral("Scénario"), 10000);
+        const Caisse caisse = m_services.caisse().caisse().ouvrirCaisse(QStringLiteral("Scénario"), 10000);
         sortie() << "caisse ouverte " << *caisse.id << " fond " << caisse.fondTheorique << Qt::endl;
     }
 
@@ -84,18 +90,18 @@ public:
                                           "d.produitId WHERE d.venteId = v.id "
                                           "AND p.nom = ?) ORDER BY v.id"),
                            {nomProduit})) {
-            m_services.ventes().annulerVente(ligne.value(QStringLiteral("id")).toLongLong(),
-                                             QStringLiteral("Scénario"));
+            m_services.ventes().ventes().annulerVente(ligne.value(QStringLiteral("id")).toLongLong(),
+                                                      QStringLiteral("Scénario"));
             sortie() << "annulée " << ligne.value(QStringLiteral("reference")).toString() << Qt::endl;
         }
     }
 
     void fermerCaisse() {
         connecter();
-        const auto ouverte = m_services.caisse().recupererCaisseOuverte();
+        const auto ouverte = m_services.caisse().caisse().recupererCaisseOuverte();
         if (!ouverte)
             return;
-        const Caisse fermee = m_services.caisse().fermerCaisse(QString(), ouverte->fondTheorique);
+        const Caisse fermee = m_services.caisse().caisse().fermerCaisse(QString(), ouverte->fondTheorique);
         sortie() << "caisse fermée " << *fermee.id << Qt::endl;
     }
 
@@ -117,7 +123,7 @@ public:
 
 private:
     void connecter() {
-        const auto [entrepriseId, etablissementId] = m_services.contexte().exigerIdsAvecExecutor(m_db);
+        const auto [entrepriseId, etablissementId] = m_services.core().contexte().exigerIdsAvecExecutor(m_db);
         const qint64 id =
             m_db.scalar(QStringLiteral("SELECT id FROM utilisateurs WHERE uuid = ?"), {uuidCaissier})
                 ->toLongLong();
@@ -125,7 +131,7 @@ private:
             test::sessionDeTest(entrepriseId, {etablissementId},
                                 {QStringLiteral("ventes.creer"), QStringLiteral("ventes.annuler")}, id);
         session.utilisateur.nomComplet = nomCaissier;
-        m_services.session().setValue(session);
+        m_services.securite().session().setValue(session);
     }
     qint64 clientId() {
         return m_db
@@ -139,7 +145,7 @@ private:
             QStringLiteral("SELECT * FROM produits WHERE nom = ? ORDER BY id DESC LIMIT 1"), {nomProduit});
         if (!ligne)
             throw StateError(QStringLiteral("Lancer d’abord le scénario « preparer »."));
-        const VenteGroupe vente = m_services.ventes().enregistrerVenteAvecDetails(
+        const VenteGroupe vente = m_services.ventes().ventes().enregistrerVenteAvecDetails(
             client, client ? std::optional<QString>(nomClient) : std::nullopt,
             {LignePanier(Produit::fromMap(*ligne), QuantiteX2(2))}, mode);
         sortie() << "vente " << vente.reference << " " << vente.montantTotal << " " << mode << Qt::endl;

@@ -28,9 +28,6 @@ namespace {
 using G = Glyphes::Glyphe;
 using Op = DialogueMontantCaisse::Operation;
 
-QString t(const char* fr, const char* en) {
-    return Page::selonLangue(QString::fromUtf8(fr), QString::fromUtf8(en));
-}
 bool fr() {
     return Page::langue() == QLatin1String("fr");
 }
@@ -80,10 +77,10 @@ QString CaissePage::devise() const {
 }
 
 void CaissePage::retranslate() {
-    m_cadre->setTitle(t("Caisse", "Cash register"));
-    m_historique->setToolTip(t("Historique", "History"));
+    m_cadre->setTitle(selon("Caisse", "Cash register"));
+    m_historique->setToolTip(selon("Historique", "History"));
     m_historique->setAccessibleName(m_historique->toolTip());
-    m_rafraichir->setToolTip(t("Actualiser", "Refresh"));
+    m_rafraichir->setToolTip(selon("Actualiser", "Refresh"));
     m_rafraichir->setAccessibleName(m_rafraichir->toolTip());
     afficher();
 }
@@ -115,9 +112,9 @@ void CaissePage::afficher() {
         m_liste->afficherChargement();
         break;
     case Etat::Erreur:
-        m_liste->afficherErreur(t("Impossible de charger la caisse.", "Unable to load the register.") +
+        m_liste->afficherErreur(selon("Impossible de charger la caisse.", "Unable to load the register.") +
                                     QStringLiteral("\n") + *m_erreur,
-                                t("Réessayer", "Retry"));
+                                selon("Réessayer", "Retry"));
         break;
     case Etat::SansSession:
         m_liste->afficherElements({vueSansSession()});
@@ -142,16 +139,18 @@ QWidget* CaissePage::vueSansSession() {
     c->contenu()->setSpacing(12);
     c->contenu()->addWidget(CartesCaisse::icone(G::Caisse, QColor::fromRgb(ModuleTheme::primary), 64), 0,
                             Qt::AlignHCenter);
-    auto* titre = CartesCaisse::texte(t("Aucune caisse ouverte", "No open register"), 15, QFont::Bold);
+    auto* titre = CartesCaisse::texte(selon("Aucune caisse ouverte", "No open register"), 15, QFont::Bold);
     titre->setAlignment(Qt::AlignHCenter);
     c->contenu()->addWidget(titre);
-    auto* aide = CartesCaisse::texte(t("Ouvrez une caisse avant d’enregistrer les entrées et les sorties.",
-                                       "Open a register before recording inflows and outflows."),
-                                     10.5, QFont::Normal, QColor::fromRgb(ModuleTheme::onSurfaceVariant));
+    auto* aide =
+        CartesCaisse::texte(selon("Ouvrez une caisse avant d’enregistrer les entrées et les sorties.",
+                                  "Open a register before recording inflows and outflows."),
+                            10.5, QFont::Normal, QColor::fromRgb(ModuleTheme::onSurfaceVariant));
     aide->setAlignment(Qt::AlignHCenter);
     c->contenu()->addWidget(aide);
     if (m_securite.peut(QStringLiteral("ventes.creer"))) {
-        auto* ouvrir = bouton(QStringLiteral("register-open"), t("Ouvrir la caisse", "Open register"), true);
+        auto* ouvrir =
+            bouton(QStringLiteral("register-open"), selon("Ouvrir la caisse", "Open register"), true);
         connect(ouvrir, &QPushButton::clicked, this, [this] { demander(Op::Ouverture); });
         c->contenu()->addSpacing(8);
         c->contenu()->addWidget(ouvrir, 0, Qt::AlignHCenter);
@@ -169,14 +168,14 @@ QList<QWidget*> CaissePage::vueOuverte() {
     entete->addWidget(CartesCaisse::icone(G::CadenasOuvert, QColor::fromRgb(ModuleTheme::success), 28));
     auto* textes = new QVBoxLayout;
     textes->setSpacing(2);
-    textes->addWidget(CartesCaisse::texte(t("Caisse ouverte", "Register open"), 13, QFont::Bold));
-    textes->addWidget(CartesCaisse::texte(t("Session actuellement active", "Session currently active"), 10,
-                                          QFont::Normal, QColor::fromRgb(ModuleTheme::onSurfaceVariant)));
+    textes->addWidget(CartesCaisse::texte(selon("Caisse ouverte", "Register open"), 13, QFont::Bold));
+    textes->addWidget(CartesCaisse::texte(selon("Session actuellement active", "Session currently active"),
+                                          10, QFont::Normal, QColor::fromRgb(ModuleTheme::onSurfaceVariant)));
     entete->addLayout(textes, 1);
     entete->addWidget(CartesCaisse::badgeStatut(true, fr()), 0, Qt::AlignTop);
     statut->contenu()->addLayout(entete);
     statut->contenu()->addWidget(CartesCaisse::separateur());
-    statut->contenu()->addWidget(CartesCaisse::texte(t("Solde théorique", "Theoretical balance"), 10,
+    statut->contenu()->addWidget(CartesCaisse::texte(selon("Solde théorique", "Theoretical balance"), 10,
                                                      QFont::Normal,
                                                      QColor::fromRgb(ModuleTheme::onSurfaceVariant)));
     auto* solde = CartesCaisse::texte(CartesCaisse::montant(s.fondTheorique, s.devise), 24, QFont::Bold,
@@ -185,12 +184,13 @@ QList<QWidget*> CaissePage::vueOuverte() {
     statut->contenu()->addWidget(solde);
     auto* tuiles = new QHBoxLayout;
     tuiles->setSpacing(12);
-    auto* fond =
-        new SummaryTile(Glyphes::icone(G::Billets, QColor::fromRgb(ModuleTheme::primary)),
-                        t("Fond initial", "Initial fund"), CartesCaisse::montant(s.fondInitial, s.devise));
+    auto* fond = new SummaryTile(Glyphes::icone(G::Billets, QColor::fromRgb(ModuleTheme::primary)),
+                                 selon("Fond initial", "Initial fund"),
+                                 CartesCaisse::montant(s.fondInitial, s.devise));
     fond->setObjectName(QStringLiteral("register-initial-fund"));
-    auto* ouverture = new SummaryTile(Glyphes::icone(G::Calendrier, QColor::fromRgb(ModuleTheme::primary)),
-                                      t("Ouverture", "Opening"), DisplayFormats::dateHeure(s.dateOuverture));
+    auto* ouverture =
+        new SummaryTile(Glyphes::icone(G::Calendrier, QColor::fromRgb(ModuleTheme::primary)),
+                        selon("Ouverture", "Opening"), DisplayFormats::dateHeure(s.dateOuverture));
     ouverture->setObjectName(QStringLiteral("register-opening-time"));
     tuiles->addWidget(fond, 1);
     tuiles->addWidget(ouverture, 1);
@@ -202,12 +202,12 @@ QList<QWidget*> CaissePage::vueOuverte() {
     rangee->setContentsMargins(0, 0, 0, 0);
     rangee->setSpacing(12);
     if (m_securite.peut(QStringLiteral("recus_caisse.valider_entree"))) {
-        auto* entree = bouton(QStringLiteral("register-inflow"), t("Entrée", "Inflow"), true);
+        auto* entree = bouton(QStringLiteral("register-inflow"), selon("Entrée", "Inflow"), true);
         connect(entree, &QPushButton::clicked, this, [this] { demander(Op::Entree); });
         rangee->addWidget(entree, 1);
     }
     if (m_securite.peut(QStringLiteral("recus_caisse.valider_sortie"))) {
-        auto* sortie = bouton(QStringLiteral("register-outflow"), t("Sortie", "Outflow"), false);
+        auto* sortie = bouton(QStringLiteral("register-outflow"), selon("Sortie", "Outflow"), false);
         connect(sortie, &QPushButton::clicked, this, [this] { demander(Op::Sortie); });
         rangee->addWidget(sortie, 1);
     }
@@ -220,8 +220,8 @@ QList<QWidget*> CaissePage::vueOuverte() {
     auto* titre = new QWidget;
     auto* ligneTitre = new QHBoxLayout(titre);
     ligneTitre->setContentsMargins(4, 8, 4, 0);
-    ligneTitre->addWidget(CartesCaisse::texte(t("Mouvements récents", "Recent movements"), 12, QFont::Bold),
-                          1);
+    ligneTitre->addWidget(
+        CartesCaisse::texte(selon("Mouvements récents", "Recent movements"), 12, QFont::Bold), 1);
     auto* compte = CartesCaisse::texte(fr() ? QStringLiteral("%1 mouvement(s)").arg(m_mouvements.size())
                                             : QStringLiteral("movement count %1").arg(m_mouvements.size()),
                                        10, QFont::Normal, QColor::fromRgb(ModuleTheme::onSurfaceVariant));
@@ -233,7 +233,7 @@ QList<QWidget*> CaissePage::vueOuverte() {
         auto* vide = carte();
         vide->setObjectName(QStringLiteral("register-no-movement"));
         vide->contenu()->addWidget(
-            CartesCaisse::texte(t("Aucun mouvement enregistré", "No movement recorded")));
+            CartesCaisse::texte(selon("Aucun mouvement enregistré", "No movement recorded")));
         vues << vide;
     }
     for (const MouvementCaisse& m : m_mouvements) {
@@ -241,7 +241,7 @@ QList<QWidget*> CaissePage::vueOuverte() {
     }
     if (m_securite.peut(QStringLiteral("ventes.creer"))) {
         auto* cloturer =
-            bouton(QStringLiteral("register-close"), t("Clôturer la caisse", "Close register"), true);
+            bouton(QStringLiteral("register-close"), selon("Clôturer la caisse", "Close register"), true);
         cloturer->setCouleurs(QColor::fromRgb(ModuleTheme::error), Qt::white);
         connect(cloturer, &QPushButton::clicked, this, [this] { demander(Op::Cloture); });
         vues << cloturer;
@@ -267,10 +267,10 @@ QWidget* CaissePage::carteMouvement(const MouvementCaisse& m) {
     textes->addWidget(
         CartesCaisse::texte(DisplayFormats::dateHeure(m.dateMouvement), 9.5, QFont::Normal, secondaire));
     if (m.reference && !m.reference->trimmed().isEmpty()) {
-        textes->addWidget(CartesCaisse::texte(t("Référence : ", "Reference: ") + *m.reference, 9.5,
+        textes->addWidget(CartesCaisse::texte(selon("Référence : ", "Reference: ") + *m.reference, 9.5,
                                               QFont::Normal, secondaire));
     }
-    textes->addWidget(CartesCaisse::texte(t("Solde après : ", "Balance after: ") +
+    textes->addWidget(CartesCaisse::texte(selon("Solde après : ", "Balance after: ") +
                                               CartesCaisse::montant(m.soldeApres, devise()),
                                           9.5, QFont::Normal, secondaire));
     ligne->addLayout(textes, 1);
@@ -294,7 +294,7 @@ void CaissePage::demander(Op operation) {
         return;
     }
     const QString message = operation == Op::Cloture
-                                ? t("Solde théorique : ", "Theoretical balance: ") +
+                                ? selon("Solde théorique : ", "Theoretical balance: ") +
                                       CartesCaisse::montant(m_session->fondTheorique, devise())
                                 : QString();
     m_dialogue = new DialogueMontantCaisse(operation, devise(), message, this);
@@ -310,15 +310,15 @@ void CaissePage::apresDialogue(Op operation, const ResultatDialogueMontant& r) {
     switch (operation) {
     case Op::Ouverture:
         executer([this, r] { m_caisse.ouvrirCaisse(r.observation, r.montant); },
-                 t("La caisse a été ouverte avec succès.", "Register opened successfully."));
+                 selon("La caisse a été ouverte avec succès.", "Register opened successfully."));
         break;
     case Op::Entree:
         executer([this, r] { m_caisse.enregistrerEntree(r.motif, r.montant); },
-                 t("L’entrée de caisse a été enregistrée.", "Cash inflow recorded."));
+                 selon("L’entrée de caisse a été enregistrée.", "Cash inflow recorded."));
         break;
     case Op::Sortie:
         executer([this, r] { m_caisse.enregistrerSortie(r.motif, r.montant); },
-                 t("La sortie de caisse a été enregistrée.", "Cash outflow recorded."));
+                 selon("La sortie de caisse a été enregistrée.", "Cash outflow recorded."));
         break;
     case Op::Cloture:
         confirmerCloture(r);
@@ -331,21 +331,22 @@ void CaissePage::confirmerCloture(const ResultatDialogueMontant& r) {
         return;
     }
     const double solde = m_session->fondTheorique;
-    const QString message =
-        t("Solde théorique", "Theoretical balance") + QStringLiteral(" : ") +
-        CartesCaisse::montant(solde, devise()) + QLatin1Char('\n') + t("Montant compté", "Counted amount") +
-        QStringLiteral(" : ") + CartesCaisse::montant(r.montant, devise()) + QStringLiteral("\n\n") +
-        t("Écart", "Variance") + QStringLiteral(" : ") + CartesCaisse::montant(r.montant - solde, devise());
+    const QString message = selon("Solde théorique", "Theoretical balance") + QStringLiteral(" : ") +
+                            CartesCaisse::montant(solde, devise()) + QLatin1Char('\n') +
+                            selon("Montant compté", "Counted amount") + QStringLiteral(" : ") +
+                            CartesCaisse::montant(r.montant, devise()) + QStringLiteral("\n\n") +
+                            selon("Écart", "Variance") + QStringLiteral(" : ") +
+                            CartesCaisse::montant(r.montant - solde, devise());
     QPointer<CaissePage> pageVivante(this);
     m_confirmation = ConfirmationDialog::demander(
-        this, t("Confirmer la clôture", "Confirm register closing"), message, t("Confirmer", "Confirm"),
-        t("Annuler", "Cancel"), [pageVivante, r](bool oui) {
+        this, selon("Confirmer la clôture", "Confirm register closing"), message,
+        selon("Confirmer", "Confirm"), selon("Annuler", "Cancel"), [pageVivante, r](bool oui) {
             if (!pageVivante || !oui) {
                 return;
             }
             pageVivante->executer(
                 [p = pageVivante.data(), r] { p->m_caisse.fermerCaisse(r.observation, r.montant); },
-                t("La caisse a été clôturée avec succès.", "Register closed successfully."));
+                selon("La caisse a été clôturée avec succès.", "Register closed successfully."));
         });
     m_confirmation->setObjectName(QStringLiteral("register-close-confirmation"));
 }

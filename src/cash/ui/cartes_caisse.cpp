@@ -4,6 +4,7 @@
 #include "ui/forms/form_style.h"
 #include "ui/theme/display_formats.h"
 #include "ui/theme/module_theme.h"
+#include "ui/theme/styles_pages.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -106,7 +107,7 @@ QWidget* CartesCaisse::badgeStatut(bool ouverte, bool fr) {
         ouverte ? QColor::fromRgb(ModuleTheme::success) : QColor::fromRgb(ModuleTheme::hint);
     auto* point = new QLabel;
     point->setFixedSize(8, 8);
-    point->setStyleSheet(QStringLiteral("background: %1; border-radius: 4px;").arg(couleur.name()));
+    point->setStyleSheet(StylesPages::fond(couleur, 4));
     l->addWidget(point);
     const QString mot = ouverte ? (fr ? QStringLiteral("OUVERTE") : QStringLiteral("OPEN"))
                                 : (fr ? QStringLiteral("FERMÉE") : QStringLiteral("CLOSED"));
@@ -114,11 +115,7 @@ QWidget* CartesCaisse::badgeStatut(bool ouverte, bool fr) {
     libelle->setWordWrap(false);
     libelle->setObjectName(QStringLiteral("register-status-text"));
     l->addWidget(libelle);
-    badge->setStyleSheet(QStringLiteral("QFrame#register-status-badge { background: rgba(%1,%2,%3,0.10);"
-                                        " border-radius: 12px; }")
-                             .arg(couleur.red())
-                             .arg(couleur.green())
-                             .arg(couleur.blue()));
+    badge->setStyleSheet(StylesPages::badgeTeinte(QStringLiteral("register-status-badge"), couleur));
     badge->setAccessibleName(mot);
     badge->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     return badge;
@@ -128,8 +125,7 @@ QWidget* CartesCaisse::separateur() {
     auto* ligne = new QFrame;
     ligne->setFrameShape(QFrame::HLine);
     ligne->setFixedHeight(1);
-    ligne->setStyleSheet(
-        QStringLiteral("background: %1; border: none;").arg(ModuleTheme::css(ModuleTheme::divider)));
+    ligne->setStyleSheet(StylesPages::filet());
     return ligne;
 }
 

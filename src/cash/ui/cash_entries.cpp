@@ -1,6 +1,8 @@
 #include "cash/ui/cash_entries.h"
 
+#include "cash/services_caisse.h"
 #include "cash/ui/caisse_page.h"
+#include "security/services_securite.h"
 #include "ui/module_entries.h"
 #include "ui/page_services.h"
 
@@ -18,7 +20,9 @@ void enregistrerEntreesCaisse(EntreesModules& modules) {
         .sousTitreFr = QStringLiteral("Ouverture, mouvements et clôture"),
         .sousTitreEn = QStringLiteral("Opening, movements and closing"),
         .glyphe = Glyphes::Glyphe::Devise,
-        .ouvrir = [](PageServices& s, QWidget*) -> QWidget* { return new CaissePage(s.caisse, s.securite); },
+        .ouvrir = [](PageServices& s, QWidget*) -> QWidget* {
+            return new CaissePage(s.caisse.caisse(), s.securite.contexteSecurite());
+        },
     });
 }
 

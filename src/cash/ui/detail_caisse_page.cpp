@@ -22,9 +22,6 @@ namespace zelvan {
 
 namespace {
 using G = Glyphes::Glyphe;
-QString t(const char* fr, const char* en) {
-    return Page::selonLangue(QString::fromUtf8(fr), QString::fromUtf8(en));
-}
 bool fr() {
     return Page::langue() == QLatin1String("fr");
 }
@@ -71,8 +68,8 @@ DetailCaissePage::DetailCaissePage(CaisseService& caisse, qint64 caisseId, QWidg
 }
 
 void DetailCaissePage::retranslate() {
-    m_cadre->setTitle(t("Détail de la caisse", "Register details"));
-    m_rafraichir->setToolTip(t("Actualiser", "Refresh"));
+    m_cadre->setTitle(selon("Détail de la caisse", "Register details"));
+    m_rafraichir->setToolTip(selon("Actualiser", "Refresh"));
     m_rafraichir->setAccessibleName(m_rafraichir->toolTip());
     afficher();
 }
@@ -111,9 +108,10 @@ void DetailCaissePage::afficher() {
         return;
     }
     if (m_erreur) {
-        m_liste->afficherErreur(t("Impossible de charger cette caisse.", "Unable to load this register.") +
-                                    QStringLiteral("\n") + *m_erreur,
-                                t("Réessayer", "Retry"));
+        m_liste->afficherErreur(
+            selon("Impossible de charger cette caisse.", "Unable to load this register.") +
+                QStringLiteral("\n") + *m_erreur,
+            selon("Réessayer", "Retry"));
         return;
     }
     QList<QWidget*> vues{carteEntete(), carteResume(), carteInformations()};
@@ -121,7 +119,7 @@ void DetailCaissePage::afficher() {
     auto* rangee = new QHBoxLayout(titre);
     rangee->setContentsMargins(4, 8, 4, 0);
     rangee->addWidget(
-        CartesCaisse::texte(t("Mouvements de la caisse", "Register movements"), 12, QFont::Bold), 1);
+        CartesCaisse::texte(selon("Mouvements de la caisse", "Register movements"), 12, QFont::Bold), 1);
     auto* compte = CartesCaisse::texte(fr() ? QStringLiteral("%1 mouvement(s)").arg(m_mouvements.size())
                                             : QStringLiteral("movement count %1").arg(m_mouvements.size()),
                                        10, QFont::Normal, QColor::fromRgb(ModuleTheme::onSurfaceVariant));
@@ -133,8 +131,8 @@ void DetailCaissePage::afficher() {
         auto* vide = carte(QStringLiteral("register-detail-no-movement"));
         auto* l = new QHBoxLayout;
         l->addWidget(CartesCaisse::icone(G::Information, QColor::fromRgb(ModuleTheme::hint), 20));
-        l->addWidget(CartesCaisse::texte(t("Aucun mouvement enregistré pour cette caisse.",
-                                           "No movement recorded for this register.")),
+        l->addWidget(CartesCaisse::texte(selon("Aucun mouvement enregistré pour cette caisse.",
+                                               "No movement recorded for this register.")),
                      1);
         vide->contenu()->addLayout(l);
         vues << vide;
@@ -156,17 +154,17 @@ QWidget* DetailCaissePage::carteEntete() {
         ouverte ? QColor::fromRgb(ModuleTheme::success) : QColor::fromRgb(ModuleTheme::hint), 28));
     auto* textes = new QVBoxLayout;
     textes->setSpacing(2);
-    textes->addWidget(CartesCaisse::texte(ouverte ? t("Caisse ouverte", "Register open")
-                                                  : t("Caisse clôturée", "Register closed"),
+    textes->addWidget(CartesCaisse::texte(ouverte ? selon("Caisse ouverte", "Register open")
+                                                  : selon("Caisse clôturée", "Register closed"),
                                           13, QFont::Bold));
     textes->addWidget(
-        CartesCaisse::texte(t("Session n° ", "Session number ") + QString::number(s.id.value_or(0)), 10,
+        CartesCaisse::texte(selon("Session n° ", "Session number ") + QString::number(s.id.value_or(0)), 10,
                             QFont::Normal, QColor::fromRgb(ModuleTheme::onSurfaceVariant)));
     entete->addLayout(textes, 1);
     entete->addWidget(CartesCaisse::badgeStatut(ouverte, fr()), 0, Qt::AlignTop);
     c->contenu()->addLayout(entete);
     c->contenu()->addWidget(CartesCaisse::separateur());
-    auto* libelle = CartesCaisse::texte(t("Solde théorique", "Theoretical balance"), 10, QFont::Normal,
+    auto* libelle = CartesCaisse::texte(selon("Solde théorique", "Theoretical balance"), 10, QFont::Normal,
                                         QColor::fromRgb(ModuleTheme::onSurfaceVariant));
     libelle->setAlignment(Qt::AlignHCenter);
     c->contenu()->addWidget(libelle);
@@ -181,7 +179,8 @@ QWidget* DetailCaissePage::carteEntete() {
 QWidget* DetailCaissePage::carteResume() {
     const Caisse& s = *m_session;
     auto* c = carte(QStringLiteral("register-detail-summary"));
-    c->contenu()->addWidget(CartesCaisse::texte(t("Résumé financier", "Financial summary"), 12, QFont::Bold));
+    c->contenu()->addWidget(
+        CartesCaisse::texte(selon("Résumé financier", "Financial summary"), 12, QFont::Bold));
     auto* grille = new QGridLayout;
     grille->setSpacing(10);
     const QColor bleu = QColor::fromRgb(ModuleTheme::primary);
@@ -192,21 +191,21 @@ QWidget* DetailCaissePage::carteResume() {
         st->setObjectName(nom);
         grille->addWidget(st, rang, col);
     };
-    tuile(G::Billets, t("Fond initial", "Initial fund"), CartesCaisse::montant(s.fondInitial, s.devise),
+    tuile(G::Billets, selon("Fond initial", "Initial fund"), CartesCaisse::montant(s.fondInitial, s.devise),
           QStringLiteral("tile-initial-fund"), 0, 0, bleu);
-    tuile(G::FlecheEntree, t("Entrées", "Inflows"), CartesCaisse::montant(m_totalEntrees, s.devise),
+    tuile(G::FlecheEntree, selon("Entrées", "Inflows"), CartesCaisse::montant(m_totalEntrees, s.devise),
           QStringLiteral("tile-inflows"), 0, 1, QColor::fromRgb(ModuleTheme::success));
-    tuile(G::FlecheSortie, t("Sorties", "Outflows"), CartesCaisse::montant(m_totalSorties, s.devise),
+    tuile(G::FlecheSortie, selon("Sorties", "Outflows"), CartesCaisse::montant(m_totalSorties, s.devise),
           QStringLiteral("tile-outflows"), 1, 0, QColor::fromRgb(ModuleTheme::error));
-    tuile(G::Portefeuille, t("Solde théorique", "Theoretical balance"),
+    tuile(G::Portefeuille, selon("Solde théorique", "Theoretical balance"),
           CartesCaisse::montant(s.fondTheorique, s.devise), QStringLiteral("tile-theoretical-balance"), 1, 1,
           bleu);
     if (s.statut != Caisse::statutOuverte) {
-        tuile(G::Caisse, t("Fond compté", "Counted fund"),
+        tuile(G::Caisse, selon("Fond compté", "Counted fund"),
               s.fondCompte ? CartesCaisse::montant(*s.fondCompte, s.devise)
-                           : t("Non renseignée", "Not provided"),
+                           : selon("Non renseignée", "Not provided"),
               QStringLiteral("tile-counted-fund"), 2, 0, bleu);
-        tuile(G::Attention, t("Écart", "Variance"), CartesCaisse::montant(s.ecart, s.devise),
+        tuile(G::Attention, selon("Écart", "Variance"), CartesCaisse::montant(s.ecart, s.devise),
               QStringLiteral("tile-variance"), 2, 1, QColor::fromRgb(ModuleTheme::warning));
     }
     c->contenu()->addLayout(grille);
@@ -217,25 +216,25 @@ QWidget* DetailCaissePage::carteInformations() {
     const Caisse& s = *m_session;
     auto* c = carte(QStringLiteral("register-detail-information"));
     c->contenu()->addWidget(
-        CartesCaisse::texte(t("Informations de la session", "Session information"), 12, QFont::Bold));
+        CartesCaisse::texte(selon("Informations de la session", "Session information"), 12, QFont::Bold));
     auto* grille = new QGridLayout;
     grille->setVerticalSpacing(6);
     int rang = 0;
-    ligne(grille, rang, t("Ouverture", "Opening"), DisplayFormats::dateHeure(s.dateOuverture),
+    ligne(grille, rang, selon("Ouverture", "Opening"), DisplayFormats::dateHeure(s.dateOuverture),
           QStringLiteral("info-opening"));
     const bool sansCloture = !s.dateFermeture || s.dateFermeture->trimmed().isEmpty();
-    ligne(grille, rang, t("Clôture", "Closing"),
-          sansCloture ? t("Non clôturée", "Not closed") : DisplayFormats::dateHeure(*s.dateFermeture),
+    ligne(grille, rang, selon("Clôture", "Closing"),
+          sansCloture ? selon("Non clôturée", "Not closed") : DisplayFormats::dateHeure(*s.dateFermeture),
           QStringLiteral("info-closing"));
-    ligne(grille, rang, t("Devise", "Currency"), s.devise, QStringLiteral("info-currency"));
+    ligne(grille, rang, selon("Devise", "Currency"), s.devise, QStringLiteral("info-currency"));
     if (!s.utilisateurNom.trimmed().isEmpty()) {
-        ligne(grille, rang, t("Utilisateur", "User"), s.utilisateurNom, QStringLiteral("info-user"));
+        ligne(grille, rang, selon("Utilisateur", "User"), s.utilisateurNom, QStringLiteral("info-user"));
     }
     grille->setColumnStretch(0, 1);
     c->contenu()->addLayout(grille);
     if (!s.observation.trimmed().isEmpty()) {
         c->contenu()->addWidget(CartesCaisse::separateur());
-        c->contenu()->addWidget(CartesCaisse::texte(t("Observation", "Note"), 9, QFont::DemiBold,
+        c->contenu()->addWidget(CartesCaisse::texte(selon("Observation", "Note"), 9, QFont::DemiBold,
                                                     QColor::fromRgb(ModuleTheme::onSurfaceVariant)));
         auto* note = CartesCaisse::texte(s.observation);
         note->setObjectName(QStringLiteral("info-note"));
@@ -272,19 +271,19 @@ QWidget* DetailCaissePage::carteMouvement(const MouvementCaisse& m) {
     int rang = 0;
     ligne(grille, rang, QStringLiteral("Type"), CartesCaisse::libelleTypeCourt(m.type, fr()),
           QStringLiteral("movement-type"));
-    ligne(grille, rang, t("Origine", "Origin"),
-          m.origine.trimmed().isEmpty() ? t("Non renseignée", "Not provided")
+    ligne(grille, rang, selon("Origine", "Origin"),
+          m.origine.trimmed().isEmpty() ? selon("Non renseignée", "Not provided")
                                         : OriginesMouvementCaisse::libelle(m.origine, fr()),
           QStringLiteral("movement-origin"));
     if (m.reference && !m.reference->trimmed().isEmpty()) {
-        ligne(grille, rang, t("Référence", "Reference"), m.reference->trimmed(),
+        ligne(grille, rang, selon("Référence", "Reference"), m.reference->trimmed(),
               QStringLiteral("movement-reference"));
     }
     const QString devise = m_session ? m_session->devise : QStringLiteral("FCFA");
-    ligne(grille, rang, t("Solde après", "Balance after"), CartesCaisse::montant(m.soldeApres, devise),
+    ligne(grille, rang, selon("Solde après", "Balance after"), CartesCaisse::montant(m.soldeApres, devise),
           QStringLiteral("movement-balance-after"), QFont::Bold);
     if (!m.utilisateurNom.trimmed().isEmpty()) {
-        ligne(grille, rang, t("Utilisateur", "User"), m.utilisateurNom, QStringLiteral("movement-user"));
+        ligne(grille, rang, selon("Utilisateur", "User"), m.utilisateurNom, QStringLiteral("movement-user"));
     }
     grille->setColumnStretch(0, 1);
     c->contenu()->addLayout(grille);

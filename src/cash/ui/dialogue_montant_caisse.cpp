@@ -10,10 +10,6 @@
 namespace zelvan {
 
 namespace {
-QString t(const char* fr, const char* en) {
-    return Page::selonLangue(QString::fromUtf8(fr), QString::fromUtf8(en));
-}
-
 struct Libelles {
     QString titre, montant, confirmer;
 };
@@ -22,19 +18,20 @@ Libelles libelles(DialogueMontantCaisse::Operation operation) {
     using Operation = DialogueMontantCaisse::Operation;
     switch (operation) {
     case Operation::Ouverture:
-        return {t("Ouvrir la caisse", "Open register"), t("Fond initial", "Initial fund"),
-                t("Ouvrir", "Open")};
+        return {Page::selon("Ouvrir la caisse", "Open register"), Page::selon("Fond initial", "Initial fund"),
+                Page::selon("Ouvrir", "Open")};
     case Operation::Entree:
-        return {t("Entrée de caisse", "Cash inflow"), t("Montant reçu", "Amount received"),
-                t("Enregistrer", "Save")};
+        return {Page::selon("Entrée de caisse", "Cash inflow"),
+                Page::selon("Montant reçu", "Amount received"), Page::selon("Enregistrer", "Save")};
     case Operation::Sortie:
-        return {t("Sortie de caisse", "Cash outflow"), t("Montant retiré", "Amount withdrawn"),
-                t("Enregistrer", "Save")};
+        return {Page::selon("Sortie de caisse", "Cash outflow"),
+                Page::selon("Montant retiré", "Amount withdrawn"), Page::selon("Enregistrer", "Save")};
     case Operation::Cloture:
         break;
     }
-    return {t("Clôturer la caisse", "Close register"),
-            t("Montant réellement compté", "Actual counted amount"), t("Clôturer", "Close")};
+    return {Page::selon("Clôturer la caisse", "Close register"),
+            Page::selon("Montant réellement compté", "Actual counted amount"),
+            Page::selon("Clôturer", "Close")};
 }
 } // namespace
 
@@ -56,10 +53,10 @@ DialogueMontantCaisse::DialogueMontantCaisse(Operation operation, const QString&
     m_montant->setSuffixe(devise.isEmpty() ? QStringLiteral("FCFA") : devise);
     corps()->addWidget(m_montant);
     m_texte->setObjectName(QStringLiteral("register-amount-text"));
-    m_texte->setLibelle(avecMotif() ? t("Motif ou description", "Reason or description")
-                                    : t("Observation (facultative)", "Note (optional)"));
+    m_texte->setLibelle(avecMotif() ? Page::selon("Motif ou description", "Reason or description")
+                                    : Page::selon("Observation (facultative)", "Note (optional)"));
     corps()->addWidget(m_texte);
-    setBoutons(QStringLiteral("register-amount-cancel"), t("Annuler", "Cancel"),
+    setBoutons(QStringLiteral("register-amount-cancel"), Page::selon("Annuler", "Cancel"),
                QStringLiteral("register-amount-confirm"), textes.confirmer);
     validerSurEntree(m_montant);
     m_montant->lineEdit()->setFocus();
@@ -68,20 +65,20 @@ DialogueMontantCaisse::DialogueMontantCaisse(Operation operation, const QString&
 QString DialogueMontantCaisse::erreurMontant() const {
     const std::optional<double> montant = m_montant->montant();
     if (!montant) {
-        return t("Saisissez un montant valide.", "Enter a valid amount.");
+        return Page::selon("Saisissez un montant valide.", "Enter a valid amount.");
     }
     if (*montant < 0) {
-        return t("Le montant ne peut pas être négatif.", "The amount cannot be negative.");
+        return Page::selon("Le montant ne peut pas être négatif.", "The amount cannot be negative.");
     }
     if (avecMotif() && *montant == 0) {
-        return t("Le montant doit être supérieur à zéro.", "The amount must be greater than zero.");
+        return Page::selon("Le montant doit être supérieur à zéro.", "The amount must be greater than zero.");
     }
     return {};
 }
 
 QString DialogueMontantCaisse::erreurMotif() const {
     if (avecMotif() && m_texte->text().trimmed().isEmpty()) {
-        return t("Précisez le motif du mouvement.", "Specify the movement reason.");
+        return Page::selon("Précisez le motif du mouvement.", "Specify the movement reason.");
     }
     return {};
 }

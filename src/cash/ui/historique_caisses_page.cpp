@@ -23,9 +23,6 @@ namespace zelvan {
 
 namespace {
 using G = Glyphes::Glyphe;
-QString t(const char* fr, const char* en) {
-    return Page::selonLangue(QString::fromUtf8(fr), QString::fromUtf8(en));
-}
 bool fr() {
     return Page::langue() == QLatin1String("fr");
 }
@@ -50,8 +47,8 @@ HistoriqueCaissesPage::HistoriqueCaissesPage(CaisseService& caisse, QWidget* par
 }
 
 void HistoriqueCaissesPage::retranslate() {
-    m_cadre->setTitle(t("Historique des caisses", "Register history"));
-    m_rafraichir->setToolTip(t("Actualiser", "Refresh"));
+    m_cadre->setTitle(selon("Historique des caisses", "Register history"));
+    m_rafraichir->setToolTip(selon("Actualiser", "Refresh"));
     m_rafraichir->setAccessibleName(m_rafraichir->toolTip());
     afficher();
 }
@@ -74,13 +71,14 @@ void HistoriqueCaissesPage::afficher() {
     if (m_chargement) {
         m_liste->afficherChargement();
     } else if (m_erreur) {
-        m_liste->afficherErreur(t("Impossible de charger l’historique.", "Unable to load the history.") +
+        m_liste->afficherErreur(selon("Impossible de charger l’historique.", "Unable to load the history.") +
                                     QStringLiteral("\n") + *m_erreur,
-                                t("Réessayer", "Retry"));
+                                selon("Réessayer", "Retry"));
     } else if (m_sessions.isEmpty()) {
-        m_liste->afficherVide(t("Aucun historique de caisse", "No register history") + QStringLiteral("\n") +
-                              t("Les sessions de caisse ouvertes et clôturées apparaîtront ici.",
-                                "Open and closed register sessions will appear here."));
+        m_liste->afficherVide(selon("Aucun historique de caisse", "No register history") +
+                              QStringLiteral("\n") +
+                              selon("Les sessions de caisse ouvertes et clôturées apparaîtront ici.",
+                                    "Open and closed register sessions will appear here."));
     } else {
         QList<QWidget*> cartes;
         for (const Caisse& c : m_sessions) {
@@ -95,8 +93,9 @@ QWidget* HistoriqueCaissesPage::carte(const Caisse& s) {
     auto* c = new ListTileCard;
     c->setObjectName(QStringLiteral("register-session-%1").arg(s.id.value_or(0)));
     c->setGlyphe(std::nullopt);
-    c->setTitre(ouverte ? t("Caisse ouverte", "Register open") : t("Caisse clôturée", "Register closed"));
-    c->setSousTitre(t("Ouverture : ", "Opening: ") + DisplayFormats::dateHeure(s.dateOuverture));
+    c->setTitre(ouverte ? selon("Caisse ouverte", "Register open")
+                        : selon("Caisse clôturée", "Register closed"));
+    c->setSousTitre(selon("Ouverture : ", "Opening: ") + DisplayFormats::dateHeure(s.dateOuverture));
     c->setFin(CartesCaisse::badgeStatut(ouverte, fr()));
     auto* details = new QWidget;
     auto* grille = new QGridLayout(details);
@@ -114,25 +113,26 @@ QWidget* HistoriqueCaissesPage::carte(const Caisse& s) {
         grille->addWidget(v, rang, 2);
         ++rang;
     };
-    ligne(G::Billets, t("Fond initial", "Initial fund"), CartesCaisse::montant(s.fondInitial, s.devise),
+    ligne(G::Billets, selon("Fond initial", "Initial fund"), CartesCaisse::montant(s.fondInitial, s.devise),
           false, QStringLiteral("session-initial-fund"));
-    ligne(G::Portefeuille, t("Fond théorique", "Theoretical fund"),
+    ligne(G::Portefeuille, selon("Fond théorique", "Theoretical fund"),
           CartesCaisse::montant(s.fondTheorique, s.devise), false,
           QStringLiteral("session-theoretical-fund"));
     if (!ouverte) {
-        ligne(G::Caisse, t("Fond compté", "Counted fund"),
+        ligne(G::Caisse, selon("Fond compté", "Counted fund"),
               s.fondCompte ? CartesCaisse::montant(*s.fondCompte, s.devise)
-                           : t("Non renseignée", "Not provided"),
+                           : selon("Non renseignée", "Not provided"),
               false, QStringLiteral("session-counted-fund"));
-        ligne(G::Attention, t("Écart", "Variance"), CartesCaisse::montant(s.ecart, s.devise), true,
+        ligne(G::Attention, selon("Écart", "Variance"), CartesCaisse::montant(s.ecart, s.devise), true,
               QStringLiteral("session-variance"));
         const bool sansCloture = !s.dateFermeture || s.dateFermeture->trimmed().isEmpty();
-        ligne(G::CadenasFerme, t("Clôture", "Closing"),
-              sansCloture ? t("Non clôturée", "Not closed") : DisplayFormats::dateHeure(*s.dateFermeture),
+        ligne(G::CadenasFerme, selon("Clôture", "Closing"),
+              sansCloture ? selon("Non clôturée", "Not closed") : DisplayFormats::dateHeure(*s.dateFermeture),
               false, QStringLiteral("session-closing"));
     }
     if (!s.utilisateurNom.trimmed().isEmpty()) {
-        ligne(G::Personne, t("Utilisateur", "User"), s.utilisateurNom, false, QStringLiteral("session-user"));
+        ligne(G::Personne, selon("Utilisateur", "User"), s.utilisateurNom, false,
+              QStringLiteral("session-user"));
     }
     grille->setColumnStretch(1, 1);
     c->contenu()->addWidget(CartesCaisse::separateur());
@@ -140,7 +140,7 @@ QWidget* HistoriqueCaissesPage::carte(const Caisse& s) {
     if (!s.observation.trimmed().isEmpty()) {
         c->contenu()->addWidget(CartesCaisse::separateur());
         c->contenu()->addWidget(
-            CartesCaisse::texte(t("Observation", "Note"), 9, QFont::DemiBold, secondaire));
+            CartesCaisse::texte(selon("Observation", "Note"), 9, QFont::DemiBold, secondaire));
         auto* note = CartesCaisse::texte(s.observation);
         note->setObjectName(QStringLiteral("session-note"));
         c->contenu()->addWidget(note);

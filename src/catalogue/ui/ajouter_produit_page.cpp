@@ -7,6 +7,7 @@
 #include "security/security_context_service.h"
 #include "ui/feedback/message_bar.h"
 #include "ui/forms/action_menu_button.h"
+#include "ui/forms/enregistrement_formulaire.h"
 #include "ui/forms/outlined_button.h"
 #include "ui/forms/primary_button.h"
 #include "ui/forms/switch_row.h"
@@ -17,8 +18,11 @@
 #include "ui/layout/zelvan_module_scaffold.h"
 #include "ui/lists/status_chip.h"
 #include "ui/navigator.h"
+#include "ui/theme/couleurs_pages.h"
+#include "ui/theme/display_formats.h"
 #include "ui/theme/glyphes.h"
 #include "ui/theme/module_theme.h"
+#include "ui/theme/styles_pages.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -38,10 +42,6 @@
 namespace zelvan {
 
 namespace {
-
-QString selon(const char* fr, const char* en) {
-    return Page::selonLangue(QString::fromUtf8(fr), QString::fromUtf8(en));
-}
 
 constexpr int kCoteApercu = 150;
 
@@ -96,13 +96,6 @@ std::optional<qint64> AjouterProduitPage::lireEntier(const QString& texte) {
     bool ok = false;
     const qint64 valeur = texte.trimmed().toLongLong(&ok);
     return ok ? std::optional<qint64>(valeur) : std::nullopt;
-}
-
-QString AjouterProduitPage::texteDecimal(double valeur) {
-    if (std::isfinite(valeur) && valeur == std::floor(valeur) && std::fabs(valeur) < 1e15) {
-        return QString::number(valeur, 'f', 1);
-    }
-    return QString::number(valeur, 'g', QLocale::FloatingPointShortest);
 }
 
 AjouterProduitPage::AjouterProduitPage(ServicesFormulaireProduit services, std::optional<Produit> produit,
@@ -218,7 +211,7 @@ void AjouterProduitPage::construire() {
         carte->contenu()->setContentsMargins(16, 12, 16, 12);
         carte->contenu()->setSpacing(8);
         m_titreCodes = new QLabel;
-        m_titreCodes->setStyleSheet(QStringLiteral("font-weight: 600;"));
+        m_titreCodes->setStyleSheet(StylesPages::poids(600));
         carte->contenu()->addWidget(m_titreCodes);
         m_lignesCodes = new QVBoxLayout;
         m_lignesCodes->setSpacing(6);
@@ -293,6 +286,17 @@ void AjouterProduitPage::construire() {
     m_enregistrer->setObjectName(QStringLiteral("product-form-save"));
     connect(m_enregistrer, &QPushButton::clicked, this, &AjouterProduitPage::enregistrer);
     champs->addWidget(m_enregistrer);
+    m_sauvegarde = std::make_unique<EnregistrementFormulaire>(
+        *this, *m_enregistrer, [this] { setEnregistrement(m_sauvegarde->enCours()); });
+    // A field the form could not read is named in the page's own sentence.
+    m_sauvegarde->setTraitementEchec([this](const std::exception& erreur) {
+        if (const auto* saisie = dynamic_cast<const ErreurSaisie*>(&erreur)) {
+            MessageBar::show(this, selon("Erreur : ", "Error: ") + saisie->m_message,
+                             MessageBar::Kind::Error);
+        } else {
+            MessageBar::showFailure(this, selon("Erreur : ", "Error: "), erreur);
+        }
+    });
     colonne->addStretch(1);
 }
 
@@ -310,9 +314,9 @@ void AjouterProduitPage::remplir() {
         const Produit& p = *m_produit;
         texte("nom", p.nom);
         texte("categorie", p.categorie);
-        texte("prixAchat", texteDecimal(p.prixAchat));
-        texte("prixVente", texteDecimal(p.prixVente));
-        texte("quantite", texteDecimal(p.stock));
+        texte("prixAchat", DisplayFormats::decimal(p.prixAchat));
+        texte("prixVente", DisplayFormats::decimal(p.prixVente));
+        texte("quantite", DisplayFormats::decimal(p.stock));
         texte("stockMinimum", QString::number(p.stockMinimum));
         texte("stockMaximum", QString::number(p.stockMaximum));
         texte("code", p.codeBarres);
@@ -405,8 +409,9 @@ void AjouterProduitPage::majApercu() {
             image.scaled(kCoteApercu, kCoteApercu, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
         p.drawImage(QPoint((kCoteApercu - carre.width()) / 2, (kCoteApercu - carre.height()) / 2), carre);
     } else {
-        p.fillRect(pix.rect(), QColor(0xE5, 0xE7, 0xEB));
-        Glyphes::dessiner(p, QRectF(45, 45, 60, 60), Glyphes::Glyphe::Boite, QColor(0x9C, 0xA3, 0xAF));
+        p.fillRect(pix.rect(), CouleursPages::couleur(CouleursPages::fondApercuProduit));
+        Glyphes::dessiner(p, QRectF(45, 45, 60, 60), Glyphes::Glyphe::Boite,
+                          CouleursPages::couleur(CouleursPages::glypheImageProduit));
     }
     p.end();
     m_apercu->setPixmap(pix);
@@ -432,15 +437,13 @@ void AjouterProduitPage::enregistrer() {
     }
     if (m_cree) {
         // The product exists already: closing again hands it back, nothing is created twice.
-        terminer(*m_cree);
+        terminer(QVariant::fromValue(*m_cree));
         return;
     }
     TextField* quantite = champ(QStringLiteral("quantite"));
     quantite->setErreur({});
-    setEnregistrement(true);
-    QPointer<AjouterProduitPage> pageVivante(this);
-    Produit enregistre;
-    try {
+    m_sauvegarde->executer([this, quantite] {
+        Produit enregistre;
         QString code = champ(QStringLiteral("code"))->text().trimmed();
         if (code.isEmpty()) {
             code = m_services.codes.genererCodeInterne();
@@ -503,37 +506,14 @@ void AjouterProduitPage::enregistrer() {
             enregistre = m_services.produits.ajouterProduit(p);
             m_cree = enregistre;
         }
-    } catch (const ErreurSaisie& erreur) {
-        if (pageVivante) {
-            MessageBar::show(this, selon("Erreur : ", "Error: ") + erreur.m_message, MessageBar::Kind::Error);
-            setEnregistrement(false);
-        }
-        return;
-    } catch (const std::exception& erreur) {
-        if (pageVivante) {
-            MessageBar::showFailure(this, selon("Erreur : ", "Error: "), erreur);
-            setEnregistrement(false);
-        }
-        return;
-    }
-    if (!pageVivante) {
-        return;
-    }
-    MessageBar::show(this, selon("Produit enregistré", "Product saved"), MessageBar::Kind::Success);
-    // After a creation, holders of "codes_produits.imprimer" are offered to prepare the new
-    // product's label here ("Voulez-vous préparer son étiquette maintenant ?"), once the
-    // label pages exist; a failure of that step shows its message and the page still closes
-    // with the created product.
-    setEnregistrement(false);
-    terminer(enregistre);
-}
-
-void AjouterProduitPage::terminer(const Produit& produit) {
-    m_rendu = produit;
-    emit produitEnregistre(produit);
-    if (Navigator* navigateur = Navigator::of(this)) {
-        navigateur->pop(QVariant::fromValue(produit));
-    }
+        MessageBar::show(this, selon("Produit enregistré", "Product saved"), MessageBar::Kind::Success);
+        // After a creation, holders of "codes_produits.imprimer" are offered to prepare the new
+        // product's label here ("Voulez-vous préparer son étiquette maintenant ?"), once the
+        // label pages exist; a failure of that step shows its message and the page still closes
+        // with the created product.
+        m_rendu = enregistre;
+        return QVariant::fromValue(enregistre);
+    });
 }
 
 void AjouterProduitPage::scanner() {
@@ -618,14 +598,14 @@ void AjouterProduitPage::afficherCodes() {
         textes->setSpacing(2);
         auto* code = new QLabel(c.code);
         code->setTextFormat(Qt::PlainText);
-        code->setStyleSheet(QStringLiteral("font-weight: 600;"));
+        code->setStyleSheet(StylesPages::poids(600));
         QString detail = c.typeCode + QStringLiteral(" · ") + c.source;
         if (!c.actif) {
             detail += QStringLiteral(" · ") + selon("Inactif", "Inactive");
         }
         auto* sous = new QLabel(detail);
         sous->setTextFormat(Qt::PlainText);
-        sous->setStyleSheet(QStringLiteral("color: #4B5563;"));
+        sous->setStyleSheet(StylesPages::couleurTexte(QColor::fromRgb(ModuleTheme::onSurfaceVariant)));
         textes->addWidget(code);
         textes->addWidget(sous);
         h->addLayout(textes, 1);

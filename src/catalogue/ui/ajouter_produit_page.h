@@ -20,6 +20,7 @@ class QVBoxLayout;
 namespace zelvan {
 
 class CodeProduitService;
+class EnregistrementFormulaire;
 class ProduitService;
 class ResponsiveRow;
 class SecurityContextService;
@@ -46,7 +47,7 @@ struct ServicesFormulaireProduit {
 
 // Creates a product (with `codeInitial` in its code field) or edits one: its fields, its
 // codes, its picture and its three switches. It closes after a successful save, handing back
-// the saved product (a QVariant holding a Produit, and `produitEnregistre`). Once a creation
+// the saved product (a QVariant holding a Produit). Once a creation
 // has succeeded the page never creates again: a later Save only closes it with that product.
 class AjouterProduitPage : public Page {
     Q_OBJECT
@@ -86,11 +87,6 @@ public:
     // the quantity); nothing when empty or unreadable.
     static std::optional<double> lireDecimal(const QString& texte, bool virguleAcceptee);
     static std::optional<qint64> lireEntier(const QString& texte);
-    // The decimal's shortest text with a point, a whole value keeping ".0".
-    static QString texteDecimal(double valeur);
-
-signals:
-    void produitEnregistre(const zelvan::Produit& produit);
 
 protected:
     void retranslate() override;
@@ -103,7 +99,6 @@ private:
     void majApercu();
     void majQuantite();
     void setEnregistrement(bool enCours);
-    void terminer(const Produit& produit);
     bool peut(const char* code) const;
 
     ServicesFormulaireProduit m_services;
@@ -114,6 +109,7 @@ private:
     QList<CodeProduit> m_codes;
     std::optional<Produit> m_cree;
     std::optional<Produit> m_rendu;
+    std::unique_ptr<EnregistrementFormulaire> m_sauvegarde;
     bool m_enregistrement = false;
     bool m_apercuAffiche = false;
 

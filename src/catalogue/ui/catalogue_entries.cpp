@@ -1,14 +1,13 @@
 #include "catalogue/ui/catalogue_entries.h"
 
+#include "catalogue/services_catalogue.h"
 #include "catalogue/ui/codes_produits_settings_page.h"
 #include "catalogue/ui/produits_page.h"
 #include "catalogue/ui/scanner_code_produit_page.h"
-#include "platform/selecteur_image_systeme.h"
+#include "security/services_securite.h"
 #include "ui/module_entries.h"
 #include "ui/navigator.h"
 #include "ui/page_services.h"
-
-#include <memory>
 
 namespace zelvan {
 
@@ -29,15 +28,16 @@ OuvrirScannerCode ouvrirScannerCodeProduit(SecurityContextService& securite,
     };
 }
 
-// The product pages' collaborators: the shared services, the pictures folder under the
-// application-support folder, the machine's picture picker and the camera scanner.
+// The product pages' collaborators: the shared services, the pictures folder and the
+// picture picker the root keeps, and the camera scanner.
 ServicesFormulaireProduit servicesFormulaireProduit(PageServices& s) {
-    return ServicesFormulaireProduit{s.produits,
-                                     s.codesProduits,
-                                     s.securite,
-                                     ImagesProduits(ImagesProduits::dossierParDefaut()),
-                                     std::make_shared<SelecteurImageSysteme>(),
-                                     ouvrirScannerCodeProduit(s.securite, s.cameras)};
+    return ServicesFormulaireProduit{
+        s.catalogue.produits(),
+        s.catalogue.codesProduits(),
+        s.securite.contexteSecurite(),
+        s.catalogue.images(),
+        s.catalogue.selecteurImage(),
+        ouvrirScannerCodeProduit(s.securite.contexteSecurite(), s.catalogue.cameras())};
 }
 
 void enregistrerEntreesCatalogue(EntreesModules& modules) {
@@ -52,7 +52,8 @@ void enregistrerEntreesCatalogue(EntreesModules& modules) {
         .sousTitreEn = QStringLiteral("Prefix, readers, debounce and labels"),
         .glyphe = Glyphes::Glyphe::ScannerQr,
         .ouvrir = [](PageServices& s, QWidget*) -> QWidget* {
-            return new CodesProduitsSettingsPage(s.parametresScanner, s.feedbackScan, s.securite);
+            return new CodesProduitsSettingsPage(s.catalogue.parametresScanner(), s.catalogue.feedbackScan(),
+                                                 s.securite.contexteSecurite());
         },
     });
     modules.ajouterNavigation({

@@ -19,24 +19,24 @@ QString texteDialogue(const QString& code) {
 
 CodeProduitInconnuDialog::CodeProduitInconnuDialog(bool peutCreerProduit, const QString& code,
                                                    QWidget* parent)
-    : ChoiceDialog(Page::selonLangue(QStringLiteral("Code inconnu"), QStringLiteral("Unknown code")),
+    : ChoiceDialog(Page::selon(QStringLiteral("Code inconnu"), QStringLiteral("Unknown code")),
                    texteDialogue(code), parent),
       m_code(code), m_peutCreer(peutCreerProduit) {
     setObjectName(QStringLiteral("unknown-code-dialog"));
     using A = ActionCodeProduitInconnu;
     ajouterChoix(QStringLiteral("unknown-code-cancel"),
-                 Page::selonLangue(QStringLiteral("Annuler"), QStringLiteral("Cancel")),
-                 ZelvanButton::Genre::Texte, std::nullopt, static_cast<int>(A::annuler));
+                 Page::selon(QStringLiteral("Annuler"), QStringLiteral("Cancel")), ZelvanButton::Genre::Texte,
+                 std::nullopt, static_cast<int>(A::annuler));
     ajouterChoix(QStringLiteral("unknown-code-retry"),
-                 Page::selonLangue(QStringLiteral("Réessayer"), QStringLiteral("Retry")),
+                 Page::selon(QStringLiteral("Réessayer"), QStringLiteral("Retry")),
                  ZelvanButton::Genre::Contour, Glyphes::Glyphe::Actualiser, static_cast<int>(A::ressayer));
     ajouterChoix(QStringLiteral("unknown-code-search"),
-                 Page::selonLangue(QStringLiteral("Rechercher"), QStringLiteral("Search")),
+                 Page::selon(QStringLiteral("Rechercher"), QStringLiteral("Search")),
                  ZelvanButton::Genre::Contour, Glyphes::Glyphe::Recherche,
                  static_cast<int>(A::rechercherProduit));
     if (peutCreerProduit) {
         ajouterChoix(QStringLiteral("unknown-code-create"),
-                     Page::selonLangue(QStringLiteral("Créer un produit"), QStringLiteral("Create product")),
+                     Page::selon(QStringLiteral("Créer un produit"), QStringLiteral("Create product")),
                      ZelvanButton::Genre::Plein, Glyphes::Glyphe::AjoutBoite,
                      static_cast<int>(A::creerProduit));
     }

@@ -8,6 +8,7 @@
 #include "ui/feedback/circular_progress.h"
 #include "ui/feedback/confirmation_dialog.h"
 #include "ui/feedback/message_bar.h"
+#include "ui/forms/enregistrement_formulaire.h"
 #include "ui/forms/largeur_bouton.h"
 #include "ui/forms/outlined_button.h"
 #include "ui/forms/primary_button.h"
@@ -78,6 +79,8 @@ CodesProduitsSettingsPage::CodesProduitsSettingsPage(ParametresScannerService& s
     connectRetranslation();
     charger();
 }
+
+CodesProduitsSettingsPage::~CodesProduitsSettingsPage() = default;
 
 QWidget* CodesProduitsSettingsPage::construireFormulaire() {
     auto* colonne = new CenteredScrollColumn(720);
@@ -181,6 +184,13 @@ QWidget* CodesProduitsSettingsPage::construireFormulaire() {
     m_enregistrer->setIcone(Glyphes::Glyphe::Enregistrer);
     connect(m_enregistrer, &QPushButton::clicked, this, &CodesProduitsSettingsPage::enregistrer);
     v->addWidget(m_enregistrer);
+    m_sauvegarde = std::make_unique<EnregistrementFormulaire>(*this, *m_enregistrer, [this] {
+        m_enregistrement = m_sauvegarde->enCours();
+        majActivation();
+    });
+    m_sauvegarde->setTraitementEchec([this](const std::exception& erreur) {
+        message(MessageErreurApplicationService::pourUtilisateur(erreur), true);
+    });
     m_restaurer = new OutlinedButton;
     m_restaurer->setObjectName(QStringLiteral("codes-settings-restore"));
     m_restaurer->setIcone(Glyphes::Glyphe::Restaurer);
@@ -193,10 +203,10 @@ QWidget* CodesProduitsSettingsPage::construireFormulaire() {
 void CodesProduitsSettingsPage::retranslate() {
     m_cadre->setTitle(QStringLiteral("Codes-barres et scanners"));
     m_messageErreur->setText(QStringLiteral("Impossible de charger les paramètres."));
-    m_reessayer->setText(selonLangue(QStringLiteral("Réessayer"), QStringLiteral("Retry")));
+    m_reessayer->setText(selon(QStringLiteral("Réessayer"), QStringLiteral("Retry")));
     const QStringList titres = {QStringLiteral("Retours après scan"),
                                 QStringLiteral("Comportement du scanner"), QStringLiteral("Codes internes"),
-                                selonLangue(QStringLiteral("Étiquettes"), QStringLiteral("Labels"))};
+                                selon(QStringLiteral("Étiquettes"), QStringLiteral("Labels"))};
     for (int i = 0; i < m_sections.size() && i < titres.size(); ++i) {
         m_sections[i]->setText(titres[i]);
     }
@@ -211,42 +221,40 @@ void CodesProduitsSettingsPage::retranslate() {
     m_feedbackVisuel->setTitre(QStringLiteral("Afficher le feedback visuel"));
     m_feedbackVisuel->setSousTitre(QStringLiteral("Conserver les confirmations colorées après le scan."));
     m_testerSucces->setText(
-        selonLangue(QStringLiteral("Tester le retour succès"), QStringLiteral("Test success feedback")));
+        selon(QStringLiteral("Tester le retour succès"), QStringLiteral("Test success feedback")));
     m_testerErreur->setText(
-        selonLangue(QStringLiteral("Tester le retour erreur"), QStringLiteral("Test error feedback")));
-    m_scanner->setLibelle(
-        selonLangue(QStringLiteral("Scanner par défaut"), QStringLiteral("Default scanner")));
-    m_scanner->setOptions({{selonLangue(QStringLiteral("Caméra"), QStringLiteral("Camera")),
-                            static_cast<int>(ScannerParDefaut::camera)},
-                           {selonLangue(QStringLiteral("Lecteur HID USB/Bluetooth"),
-                                        QStringLiteral("USB/Bluetooth HID reader")),
-                            static_cast<int>(ScannerParDefaut::hid)},
-                           {QStringLiteral("Saisie manuelle"), static_cast<int>(ScannerParDefaut::manuel)}});
+        selon(QStringLiteral("Tester le retour erreur"), QStringLiteral("Test error feedback")));
+    m_scanner->setLibelle(selon(QStringLiteral("Scanner par défaut"), QStringLiteral("Default scanner")));
+    m_scanner->setOptions(
+        {{selon(QStringLiteral("Caméra"), QStringLiteral("Camera")),
+          static_cast<int>(ScannerParDefaut::camera)},
+         {selon(QStringLiteral("Lecteur HID USB/Bluetooth"), QStringLiteral("USB/Bluetooth HID reader")),
+          static_cast<int>(ScannerParDefaut::hid)},
+         {QStringLiteral("Saisie manuelle"), static_cast<int>(ScannerParDefaut::manuel)}});
     m_continu->setTitre(QStringLiteral("Mode scan continu par défaut"));
     m_continu->setSousTitre(QStringLiteral("Oriente le bouton principal vers le scan continu."));
-    m_delai->setLibelle(selonLangue(QStringLiteral("Délai anti-rebond (300 à 5000 ms)"),
-                                    QStringLiteral("Debounce delay (300 to 5000 ms)")));
+    m_delai->setLibelle(selon(QStringLiteral("Délai anti-rebond (300 à 5000 ms)"),
+                              QStringLiteral("Debounce delay (300 to 5000 ms)")));
     m_delai->setAide(QStringLiteral("1200 ms : usage normal"));
-    m_prefixe->setLibelle(selonLangue(QStringLiteral("Préfixe interne"), QStringLiteral("Internal prefix")));
-    m_prefixeDefaut->setText(selonLangue(QStringLiteral("Réinitialiser le préfixe à ZSP-"),
-                                         QStringLiteral("Reset prefix to ZSP-")));
-    m_quantite->setLibelle(
-        selonLangue(QStringLiteral("Quantité par défaut"), QStringLiteral("Default quantity")));
-    m_taille->setLibelle(selonLangue(QStringLiteral("Taille par défaut"), QStringLiteral("Default size")));
+    m_prefixe->setLibelle(selon(QStringLiteral("Préfixe interne"), QStringLiteral("Internal prefix")));
+    m_prefixeDefaut->setText(
+        selon(QStringLiteral("Réinitialiser le préfixe à ZSP-"), QStringLiteral("Reset prefix to ZSP-")));
+    m_quantite->setLibelle(selon(QStringLiteral("Quantité par défaut"), QStringLiteral("Default quantity")));
+    m_taille->setLibelle(selon(QStringLiteral("Taille par défaut"), QStringLiteral("Default size")));
     QList<QPair<QString, QVariant>> tailles;
     for (const QString& cle : {QStringLiteral("30x20"), QStringLiteral("40x25"), QStringLiteral("50x30")}) {
         tailles.append({TaillesEtiquetteProduit::libelle(cle), cle});
     }
     m_taille->setOptions(tailles);
-    m_support->setLibelle(selonLangue(QStringLiteral("Support d’impression par défaut"),
-                                      QStringLiteral("Default print medium")));
+    m_support->setLibelle(
+        selon(QStringLiteral("Support d’impression par défaut"), QStringLiteral("Default print medium")));
     m_support->setOptions(
         {{QStringLiteral("A4"), static_cast<int>(SupportImpressionParDefaut::a4)},
          {QStringLiteral("Thermique 58 mm"), static_cast<int>(SupportImpressionParDefaut::thermique58)},
          {QStringLiteral("Thermique 80 mm"), static_cast<int>(SupportImpressionParDefaut::thermique80)}});
-    m_enregistrer->setText(selonLangue(QStringLiteral("Enregistrer"), QStringLiteral("Save")));
+    m_enregistrer->setText(selon(QStringLiteral("Enregistrer"), QStringLiteral("Save")));
     m_restaurer->setText(
-        selonLangue(QStringLiteral("Restaurer les valeurs par défaut"), QStringLiteral("Restore defaults")));
+        selon(QStringLiteral("Restaurer les valeurs par défaut"), QStringLiteral("Restore defaults")));
     for (ZelvanButton* b : std::initializer_list<ZelvanButton*>{
              m_reessayer, m_testerSucces, m_testerErreur, m_prefixeDefaut, m_enregistrer, m_restaurer}) {
         elargirPourLibelle(b);
@@ -300,7 +308,7 @@ void CodesProduitsSettingsPage::appliquer(const ParametresScanner& p) {
 }
 
 void CodesProduitsSettingsPage::majApercu() {
-    m_prefixe->setAide(selonLangue(QStringLiteral("Aperçu : "), QStringLiteral("Preview: ")) +
+    m_prefixe->setAide(selon(QStringLiteral("Aperçu : "), QStringLiteral("Preview: ")) +
                        m_prefixe->text().trimmed().toUpper() + QStringLiteral("00000001"));
 }
 
@@ -342,29 +350,21 @@ void CodesProduitsSettingsPage::enregistrer() {
         message(QStringLiteral("Le délai et la quantité doivent être des nombres entiers."), true);
         return;
     }
-    m_enregistrement = true;
-    majActivation();
     ParametresScanner aEnregistrer = m_parametres;
     aEnregistrer.delaiAntiRebondMs = *delai;
     aEnregistrer.prefixeCodeInterne = m_prefixe->text();
     aEnregistrer.quantiteEtiquettesParDefaut = *quantite;
     ParametresScannerService* service = &m_service;
-    BackgroundTask::lancer<ParametresScanner>(
-        this,
+    // The page stays open on the values read back.
+    m_sauvegarde->lancerEnTache<ParametresScanner>(
         [service, aEnregistrer] {
             service->enregistrer(aEnregistrer);
             return service->charger();
         },
-        [this](const ParametresScanner& relus) {
-            m_enregistrement = false;
+        [this](const ParametresScanner& relus) -> EnregistrementFormulaire::Issue {
             appliquer(relus);
-            majActivation();
             message(QStringLiteral("Paramètres enregistrés."), false);
-        },
-        [this](std::exception_ptr erreur) {
-            m_enregistrement = false;
-            majActivation();
-            message(BackgroundTask::message(erreur), true);
+            return std::nullopt;
         });
 }
 
@@ -375,12 +375,12 @@ void CodesProduitsSettingsPage::reinitialiser() {
     QPointer<CodesProduitsSettingsPage> pageVivante(this);
     auto* dialogue = ConfirmationDialog::demander(
         this,
-        selonLangue(QStringLiteral("Restaurer les valeurs par défaut ?"),
-                    QStringLiteral("Restore default values?")),
-        selonLangue(QStringLiteral("Les réglages personnalisés du scanner seront remplacés."),
-                    QStringLiteral("Your custom scanner settings will be replaced.")),
-        selonLangue(QStringLiteral("Réinitialiser"), QStringLiteral("Reset")),
-        selonLangue(QStringLiteral("Annuler"), QStringLiteral("Cancel")), [pageVivante](bool confirme) {
+        selon(QStringLiteral("Restaurer les valeurs par défaut ?"),
+              QStringLiteral("Restore default values?")),
+        selon(QStringLiteral("Les réglages personnalisés du scanner seront remplacés."),
+              QStringLiteral("Your custom scanner settings will be replaced.")),
+        selon(QStringLiteral("Réinitialiser"), QStringLiteral("Reset")),
+        selon(QStringLiteral("Annuler"), QStringLiteral("Cancel")), [pageVivante](bool confirme) {
             if (!confirme || !pageVivante) {
                 return;
             }

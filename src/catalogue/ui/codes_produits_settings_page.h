@@ -3,12 +3,15 @@
 #include "catalogue/parametres_scanner.h"
 #include "ui/page.h"
 
+#include <memory>
+
 class QLabel;
 class QStackedLayout;
 
 namespace zelvan {
 
 class CircularProgress;
+class EnregistrementFormulaire;
 class OutlinedButton;
 class ParametresScannerService;
 class PrimaryButton;
@@ -31,6 +34,7 @@ class CodesProduitsSettingsPage : public Page {
 public:
     CodesProduitsSettingsPage(ParametresScannerService& service, ScanProduitFeedbackService& feedback,
                               SecurityContextService& securite, QWidget* parent = nullptr);
+    ~CodesProduitsSettingsPage() override;
 
     enum class Etat { chargement, erreur, pret };
     Etat etat() const { return m_etat; }
@@ -61,6 +65,7 @@ private:
     ParametresScanner m_parametres;
     Etat m_etat = Etat::chargement;
     bool m_enregistrement = false;
+    std::unique_ptr<EnregistrementFormulaire> m_sauvegarde;
     bool m_chargementReussi = false;
 
     ZelvanModuleScaffold* m_cadre = nullptr;

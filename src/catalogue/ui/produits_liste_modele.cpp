@@ -2,6 +2,8 @@
 
 #include "ui/lists/chargeur_vignettes.h"
 #include "ui/page.h"
+#include "ui/theme/couleurs_pages.h"
+#include "ui/theme/display_formats.h"
 #include "ui/theme/glyphes.h"
 #include "ui/theme/module_theme.h"
 
@@ -13,16 +15,16 @@ namespace zelvan {
 namespace {
 
 constexpr int kCoteVignette = 48;
-const QColor kOrange(0xE6, 0x7E, 0x00);
-const QColor kGris(0x75, 0x75, 0x75);
+const QColor kOrange = CouleursPages::couleur(CouleursPages::orangeStockFaible);
+const QColor kGris = CouleursPages::couleur(CouleursPages::grisInactif);
 
 QPixmap vignetteParDefaut() {
     QPixmap pix(kCoteVignette * 2, kCoteVignette * 2);
     pix.setDevicePixelRatio(2.0);
-    pix.fill(QColor(0xE3, 0xEA, 0xF2));
+    pix.fill(CouleursPages::couleur(CouleursPages::fondVignetteProduit));
     QPainter p(&pix);
     Glyphes::dessiner(p, QRectF(12, 12, kCoteVignette - 24, kCoteVignette - 24), Glyphes::Glyphe::Boite,
-                      QColor(0x54, 0x6E, 0x7A));
+                      CouleursPages::couleur(CouleursPages::glypheVignetteProduit));
     return pix;
 }
 
@@ -117,34 +119,27 @@ int ProduitsListeModele::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : static_cast<int>(m_lignes.size());
 }
 
-QString ProduitsListeModele::texteDecimal(double valeur) {
-    if (valeur == static_cast<double>(static_cast<qint64>(valeur))) {
-        return QString::number(valeur, 'f', 1);
-    }
-    return QString::number(valeur, 'f', QLocale::FloatingPointShortest);
-}
-
 ContenuCarte ProduitsListeModele::contenu(int ligne) const {
     const Produit& p = produit(ligne);
-    const auto selon = [](const char* fr, const char* en) {
-        return Page::selonLangue(QString::fromUtf8(fr), QString::fromUtf8(en));
-    };
     ContenuCarte c;
     c.titre = p.nom;
     c.bordure = QColor::fromRgb(ModuleTheme::primary);
     c.coteVignette = kCoteVignette;
     if (!p.actif) {
-        c.badge = BadgeCarte{selon("Inactif", "Inactive"), kGris};
+        c.badge = BadgeCarte{Page::selon("Inactif", "Inactive"), kGris};
     }
     c.lignes << LigneCarte{
-        {SegmentCarte{selon("Catégorie : ", "Category: ") + p.categorie, {}, false, false, {}}}, 1, 10.5};
+        {SegmentCarte{Page::selon("Catégorie : ", "Category: ") + p.categorie, {}, false, false, {}}},
+        1,
+        10.5};
     c.lignes << LigneCarte{
-        {SegmentCarte{QStringLiteral("Stock : ") + texteDecimal(p.stock) + QStringLiteral("     "),
+        {SegmentCarte{QStringLiteral("Stock : ") + DisplayFormats::decimal(p.stock) + QStringLiteral("     "),
                       QColor::fromRgb(ModuleTheme::onSurface),
                       false,
                       false,
                       {}},
-         SegmentCarte{selon("Prix : ", "Price: ") + texteDecimal(p.prixVente) + QStringLiteral(" FCFA"),
+         SegmentCarte{Page::selon("Prix : ", "Price: ") + DisplayFormats::decimal(p.prixVente) +
+                          QStringLiteral(" FCFA"),
                       QColor::fromRgb(ModuleTheme::primary),
                       true,
                       false,
@@ -156,10 +151,10 @@ ContenuCarte ProduitsListeModele::contenu(int ligne) const {
     LigneCarte alerte{{}, 1, 10};
     if (p.stock <= 0) {
         const QColor rouge = QColor::fromRgb(ModuleTheme::error);
-        alerte.segments << SegmentCarte{selon("Rupture de stock", "Out of stock"), rouge, true, false,
+        alerte.segments << SegmentCarte{Page::selon("Rupture de stock", "Out of stock"), rouge, true, false,
                                         m_iconeRupture};
     } else if (p.stock <= static_cast<double>(p.stockMinimum)) {
-        alerte.segments << SegmentCarte{selon("Stock faible", "Low stock"), kOrange, true, false,
+        alerte.segments << SegmentCarte{Page::selon("Stock faible", "Low stock"), kOrange, true, false,
                                         m_iconeFaible};
     } else {
         alerte.segments << SegmentCarte{QStringLiteral(" "), {}, false, false, {}};
@@ -169,10 +164,10 @@ ContenuCarte ProduitsListeModele::contenu(int ligne) const {
     // The label button ("Imprimer les étiquettes", under "codes_produits.imprimer") joins
     // these actions, first, once the label pages exist.
     if (m_modifier) {
-        c.actions << ActionCarte{idModifier(), m_iconeModifier, selon("Modifier", "Edit")};
+        c.actions << ActionCarte{idModifier(), m_iconeModifier, Page::selon("Modifier", "Edit")};
     }
     if (m_supprimer) {
-        c.actions << ActionCarte{idSupprimer(), m_iconeSupprimer, selon("Supprimer", "Delete")};
+        c.actions << ActionCarte{idSupprimer(), m_iconeSupprimer, Page::selon("Supprimer", "Delete")};
     }
     // A tap on the row opens the product's statistics (under "finances.statistiques") once
     // that page exists; until then the row does not react.

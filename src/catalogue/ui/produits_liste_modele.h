@@ -44,8 +44,6 @@ public:
 
     // Whether a product passes a segment.
     static bool passeFiltre(const Produit& produit, FiltreProduit filtre);
-    // "12.0", "2.5": the decimal with a point and at least one decimal.
-    static QString texteDecimal(double valeur);
 
     static QString idModifier() { return QStringLiteral("modifier"); }
     static QString idSupprimer() { return QStringLiteral("supprimer"); }

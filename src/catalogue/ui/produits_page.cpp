@@ -23,11 +23,7 @@
 
 namespace zelvan {
 
-namespace {
-QString selon(const char* fr, const char* en) {
-    return Page::selonLangue(QString::fromUtf8(fr), QString::fromUtf8(en));
-}
-} // namespace
+namespace {} // namespace
 
 ProduitsPage::ProduitsPage(ServicesFormulaireProduit services, QWidget* parent)
     : Page(parent), m_services(std::move(services)) {
@@ -150,16 +146,10 @@ void ProduitsPage::afficher() {
 AjouterProduitPage* ProduitsPage::ouvrirFormulaire(const std::optional<Produit>& produit) {
     auto* formulaire = new AjouterProduitPage(m_services, produit);
     QPointer<ProduitsPage> pageVivante(this);
+    // Outside a navigator the form is the caller's to show.
     if (Navigator* navigateur = Navigator::of(this)) {
         navigateur->push(formulaire, [pageVivante](const QVariant& resultat) {
             if (pageVivante && resultat.isValid()) {
-                pageVivante->chargerProduits();
-            }
-        });
-    } else {
-        // Outside a navigator (tests): the form is the caller's to show.
-        connect(formulaire, &AjouterProduitPage::produitEnregistre, this, [pageVivante] {
-            if (pageVivante) {
                 pageVivante->chargerProduits();
             }
         });

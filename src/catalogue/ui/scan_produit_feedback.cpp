@@ -4,6 +4,8 @@
 #include "core/langue_active.h"
 #include "ui/forms/form_style.h"
 #include "ui/page.h"
+#include "ui/theme/couleurs_pages.h"
+#include "ui/theme/display_formats.h"
 #include "ui/theme/module_theme.h"
 
 #include <QLabel>
@@ -12,7 +14,7 @@
 namespace zelvan {
 
 namespace {
-constexpr QRgb kBleuGris = 0xFF607D8B;
+constexpr QRgb kBleuGris = CouleursPages::bleuGris;
 } // namespace
 
 ScanProduitFeedback::ScanProduitFeedback(const EntreeHistoriqueScan& entree, QWidget* parent)
@@ -73,42 +75,37 @@ Glyphes::Glyphe ScanProduitFeedback::glypheStatut(StatutScanProduit statut) {
 QString ScanProduitFeedback::libelleStatut(StatutScanProduit statut) {
     switch (statut) {
     case StatutScanProduit::pret:
-        return Page::selonLangue(QStringLiteral("Prêt"), QStringLiteral("Ready"));
+        return Page::selon(QStringLiteral("Prêt"), QStringLiteral("Ready"));
     case StatutScanProduit::recherche:
-        return Page::selonLangue(QStringLiteral("Recherche"), QStringLiteral("Searching"));
+        return Page::selon(QStringLiteral("Recherche"), QStringLiteral("Searching"));
     case StatutScanProduit::trouve:
-        return Page::selonLangue(QStringLiteral("Trouvé"), QStringLiteral("Found"));
+        return Page::selon(QStringLiteral("Trouvé"), QStringLiteral("Found"));
     case StatutScanProduit::inconnu:
-        return Page::selonLangue(QStringLiteral("Inconnu"), QStringLiteral("Unknown"));
+        return Page::selon(QStringLiteral("Inconnu"), QStringLiteral("Unknown"));
     case StatutScanProduit::refuse:
-        return Page::selonLangue(QStringLiteral("Refusé"), QStringLiteral("Refused"));
+        return Page::selon(QStringLiteral("Refusé"), QStringLiteral("Refused"));
     case StatutScanProduit::erreur:
-        return Page::selonLangue(QStringLiteral("Erreur"), QStringLiteral("Error"));
+        return Page::selon(QStringLiteral("Erreur"), QStringLiteral("Error"));
     case StatutScanProduit::enPause:
         break;
     }
-    return Page::selonLangue(QStringLiteral("En pause"), QStringLiteral("Paused"));
+    return Page::selon(QStringLiteral("En pause"), QStringLiteral("Paused"));
 }
 
 QString ScanProduitFeedback::libelleSource(SourceScanProduit source) {
     switch (source) {
     case SourceScanProduit::camera:
-        return Page::selonLangue(QStringLiteral("Caméra"), QStringLiteral("Camera"));
+        return Page::selon(QStringLiteral("Caméra"), QStringLiteral("Camera"));
     case SourceScanProduit::hid:
-        return Page::selonLangue(QStringLiteral("Lecteur"), QStringLiteral("Reader"));
+        return Page::selon(QStringLiteral("Lecteur"), QStringLiteral("Reader"));
     case SourceScanProduit::manuel:
         break;
     }
-    return Page::selonLangue(QStringLiteral("Saisie manuelle"), QStringLiteral("Manual entry"));
+    return Page::selon(QStringLiteral("Saisie manuelle"), QStringLiteral("Manual entry"));
 }
 
 QString ScanProduitFeedback::texteQuantite(double quantite) {
-    QString texte = QString::number(quantite, 'g', QLocale::FloatingPointShortest);
-    if (!texte.contains(QLatin1Char('.')) && !texte.contains(QLatin1Char('e')) &&
-        !texte.contains(QLatin1Char('n')) && !texte.contains(QLatin1Char('i'))) {
-        texte += QStringLiteral(".0");
-    }
-    return texte;
+    return DisplayFormats::decimal(quantite);
 }
 
 void ScanProduitFeedback::appliquer() {
@@ -117,17 +114,16 @@ void ScanProduitFeedback::appliquer() {
     setCouleurAccent(couleur);
     setTitre(m_entree.produit ? m_entree.produit->nom : m_entree.message);
     QStringList lignes;
-    lignes << Page::selonLangue(QStringLiteral("Code : "), QStringLiteral("Code: ")) + m_entree.code;
-    lignes << Page::selonLangue(QStringLiteral("Source : "), QStringLiteral("Source: ")) +
+    lignes << Page::selon(QStringLiteral("Code : "), QStringLiteral("Code: ")) + m_entree.code;
+    lignes << Page::selon(QStringLiteral("Source : "), QStringLiteral("Source: ")) +
                   libelleSource(m_entree.source);
     if (m_entree.quantiteApres) {
-        lignes << Page::selonLangue(QStringLiteral("Quantité : "), QStringLiteral("Quantity: ")) +
+        lignes << Page::selon(QStringLiteral("Quantité : "), QStringLiteral("Quantity: ")) +
                       texteQuantite(*m_entree.quantiteApres);
     }
     setSousTitre(lignes.join(QLatin1Char('\n')));
-    m_statut->setText(m_entree.annule
-                          ? Page::selonLangue(QStringLiteral("Annulé"), QStringLiteral("Cancelled"))
-                          : libelleStatut(m_entree.statut));
+    m_statut->setText(m_entree.annule ? Page::selon(QStringLiteral("Annulé"), QStringLiteral("Cancelled"))
+                                      : libelleStatut(m_entree.statut));
     FormStyle::appliquerCouleurTexte(m_statut, couleur);
 }
 

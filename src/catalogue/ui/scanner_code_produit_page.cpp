@@ -17,6 +17,7 @@
 #include "ui/theme/glyphes.h"
 #include "ui/theme/live_image_view.h"
 #include "ui/theme/styled_label.h"
+#include "ui/theme/styles_pages.h"
 
 #include <QEvent>
 #include <QGridLayout>
@@ -130,8 +131,7 @@ void ScannerCodeProduitPage::construire() {
     m_banniere->setObjectName(QStringLiteral("scanner-banner"));
     m_banniere->setTextFormat(Qt::PlainText);
     m_banniere->setWordWrap(true);
-    m_banniere->setStyleSheet(
-        QStringLiteral("QLabel#scanner-banner { color: white; background: #B71C1C; padding: 12px 16px; }"));
+    m_banniere->setStyleSheet(StylesPages::scannerBanniere(QStringLiteral("scanner-banner")));
     FormStyle::appliquerPolice(m_banniere, 11, QFont::DemiBold);
     grille->addWidget(m_banniere, 0, 0, Qt::AlignTop);
 
@@ -140,8 +140,8 @@ void ScannerCodeProduitPage::construire() {
     m_panneau->setWidgetResizable(true);
     m_panneau->setFrameShape(QFrame::NoFrame);
     m_panneau->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_panneau->setStyleSheet(QStringLiteral("QScrollArea#scanner-bottom-panel, QWidget#scanner-bottom-content"
-                                            " { background: transparent; }"));
+    m_panneau->setStyleSheet(StylesPages::scannerPanneauTransparent(
+        QStringLiteral("scanner-bottom-panel"), QStringLiteral("scanner-bottom-content")));
     auto* contenu = new QWidget;
     contenu->setObjectName(QStringLiteral("scanner-bottom-content"));
     auto* centre = new QHBoxLayout(contenu);
@@ -183,7 +183,7 @@ QWidget* ScannerCodeProduitPage::construireVueErreur() {
     auto* vue = new QWidget;
     vue->setObjectName(QStringLiteral("scanner-error-view"));
     vue->setAttribute(Qt::WA_StyledBackground, true);
-    vue->setStyleSheet(QStringLiteral("QWidget#scanner-error-view { background: black; }"));
+    vue->setStyleSheet(StylesPages::fondNoir(QStringLiteral("scanner-error-view")));
     auto* v = new QVBoxLayout(vue);
     v->setContentsMargins(32, 32, 32, 32);
     v->setSpacing(16);
@@ -197,7 +197,7 @@ QWidget* ScannerCodeProduitPage::construireVueErreur() {
     m_messageErreurVue->setTextFormat(Qt::PlainText);
     m_messageErreurVue->setWordWrap(true);
     m_messageErreurVue->setAlignment(Qt::AlignCenter);
-    m_messageErreurVue->setStyleSheet(QStringLiteral("color: white;"));
+    m_messageErreurVue->setStyleSheet(StylesPages::couleurTexte(Qt::white));
     FormStyle::appliquerPolice(m_messageErreurVue, 12);
     v->addWidget(m_messageErreurVue);
     auto* boutons = new QHBoxLayout;
@@ -221,17 +221,17 @@ QWidget* ScannerCodeProduitPage::construireVueErreur() {
 
 void ScannerCodeProduitPage::retranslate() {
     m_cadre->setTitle(
-        selonLangue(QStringLiteral("Scanner un code produit"), QStringLiteral("Scan a product code")));
+        selon(QStringLiteral("Scanner un code produit"), QStringLiteral("Scan a product code")));
     for (auto [bouton, fr, en] : {std::tuple{m_torche, "Torche", "Flashlight"},
                                   std::tuple{m_changerCamera, "Changer de caméra", "Switch camera"}}) {
-        const QString texte = selonLangue(QString::fromUtf8(fr), QString::fromUtf8(en));
+        const QString texte = selon(QString::fromUtf8(fr), QString::fromUtf8(en));
         bouton->setToolTip(texte);
         bouton->setAccessibleName(texte);
     }
-    m_reessayer->setText(selonLangue(QStringLiteral("Réessayer"), QStringLiteral("Retry")));
+    m_reessayer->setText(selon(QStringLiteral("Réessayer"), QStringLiteral("Retry")));
     for (ZelvanButton* bouton : {m_saisie, m_saisieErreur}) {
-        bouton->setText(selonLangue(QStringLiteral("Saisir le code manuellement"),
-                                    QStringLiteral("Enter code manually")));
+        bouton->setText(
+            selon(QStringLiteral("Saisir le code manuellement"), QStringLiteral("Enter code manually")));
     }
     for (ZelvanButton* bouton : {m_reessayer, m_saisie, m_saisieErreur}) {
         elargirPourLibelle(bouton);
@@ -287,7 +287,7 @@ void ScannerCodeProduitPage::demarrerCamera() {
 }
 
 void ScannerCodeProduitPage::traiterDetections(const QList<DetectionCodeBarres>& codes) {
-    if (m_traitementEnCours || m_ferme) {
+    if (m_traitementEnCours || estTerminee()) {
         return;
     }
     std::optional<ScanCodeProduitResultat> lu;
@@ -308,7 +308,7 @@ void ScannerCodeProduitPage::traiterDetections(const QList<DetectionCodeBarres>&
     try {
         m_camera->arreter();
         if (!m_options.modeContinu) {
-            fermer(QVariant::fromValue(*lu));
+            terminer(QVariant::fromValue(*lu));
             return;
         }
         appelerOnScan(*lu);
@@ -321,7 +321,7 @@ void ScannerCodeProduitPage::traiterDetections(const QList<DetectionCodeBarres>&
         return;
     }
     m_traitementEnCours = false;
-    if (m_options.modeContinu && !m_enPause && !m_ferme) {
+    if (m_options.modeContinu && !m_enPause && !estTerminee()) {
         try {
             m_camera->demarrer();
         } catch (const std::exception& echec) {
@@ -334,15 +334,15 @@ void ScannerCodeProduitPage::traiterDetections(const QList<DetectionCodeBarres>&
 void ScannerCodeProduitPage::appelerOnScan(const ScanCodeProduitResultat& resultat) {
     QPointer<ScannerCodeProduitPage> pageVivante(this);
     const bool ajoute = m_options.onScan ? m_options.onScan(resultat) : false;
-    if (!pageVivante || m_ferme) {
+    if (!pageVivante || estTerminee()) {
         return;
     }
     EntreeHistoriqueScan entree;
     entree.code = resultat.code;
     entree.source = resultat.source;
     entree.statut = ajoute ? StatutScanProduit::trouve : StatutScanProduit::inconnu;
-    entree.message = ajoute ? selonLangue(QStringLiteral("Produit ajouté"), QStringLiteral("Product added"))
-                            : selonLangue(QStringLiteral("Code inconnu"), QStringLiteral("Unknown code"));
+    entree.message = ajoute ? selon(QStringLiteral("Produit ajouté"), QStringLiteral("Product added"))
+                            : selon(QStringLiteral("Code inconnu"), QStringLiteral("Unknown code"));
     entree.date = QDateTime::currentDateTime();
     m_dernierScan = entree;
     if (ajoute) {
@@ -354,7 +354,7 @@ void ScannerCodeProduitPage::appelerOnScan(const ScanCodeProduitResultat& result
 }
 
 void ScannerCodeProduitPage::saisirManuellement() {
-    if (m_traitementEnCours || m_ferme) {
+    if (m_traitementEnCours || estTerminee()) {
         return;
     }
     auto* dialogue = new SaisieCodeDialog(this);
@@ -369,7 +369,7 @@ void ScannerCodeProduitPage::saisirManuellement() {
 }
 
 void ScannerCodeProduitPage::traiterSaisie(const QString& texte) {
-    if (m_ferme) {
+    if (estTerminee()) {
         return;
     }
     const auto resultat = ScanCodeProduitResultat::depuisSaisie(texte);
@@ -377,7 +377,7 @@ void ScannerCodeProduitPage::traiterSaisie(const QString& texte) {
         return;
     }
     if (!m_options.modeContinu) {
-        fermer(QVariant::fromValue(*resultat));
+        terminer(QVariant::fromValue(*resultat));
         return;
     }
     m_traitementEnCours = true;
@@ -433,27 +433,9 @@ void ScannerCodeProduitPage::terminerScan() {
     QPointer<ScannerCodeProduitPage> pageVivante(this);
     confirmerFinSessionScan(this, [pageVivante](bool confirme) {
         if (confirme && pageVivante) {
-            pageVivante->fermer(true);
+            pageVivante->terminer(true);
         }
     });
-}
-
-void ScannerCodeProduitPage::fermer(const QVariant& resultat) {
-    if (m_ferme) {
-        return;
-    }
-    m_ferme = true;
-    m_resultat = resultat;
-    QPointer<ScannerCodeProduitPage> pageVivante(this);
-    emit termine(resultat);
-    if (!pageVivante) {
-        return;
-    }
-    if (Navigator* navigateur = Navigator::of(this)) {
-        if (navigateur->current() == this) {
-            navigateur->pop(resultat);
-        }
-    }
 }
 
 void ScannerCodeProduitPage::setErreur(std::optional<QString> erreur) {
@@ -489,9 +471,9 @@ void ScannerCodeProduitPage::majEtat() {
     const bool vueErreur = !m_autorise || m_erreurCamera.has_value();
     m_fond->setCurrentWidget(vueErreur ? m_vueErreur : static_cast<QWidget*>(m_apercu));
     if (!m_autorise) {
-        m_messageErreurVue->setText(m_erreur.value_or(
-            selonLangue(QStringLiteral("Vous n’avez pas l’autorisation d’utiliser le scanner."),
-                        QStringLiteral("You are not authorized to use the scanner."))));
+        m_messageErreurVue->setText(
+            m_erreur.value_or(selon(QStringLiteral("Vous n’avez pas l’autorisation d’utiliser le scanner."),
+                                    QStringLiteral("You are not authorized to use the scanner."))));
     } else if (m_erreurCamera) {
         m_messageErreurVue->setText(*m_erreurCamera);
     }
@@ -504,7 +486,7 @@ void ScannerCodeProduitPage::majEtat() {
     m_torche->setEnabled(m_autorise && !traitement);
     m_changerCamera->setEnabled(m_autorise && !traitement);
     if (m_pause) {
-        const QString texte = m_enPause ? selonLangue(QStringLiteral("Reprendre"), QStringLiteral("Resume"))
+        const QString texte = m_enPause ? selon(QStringLiteral("Reprendre"), QStringLiteral("Resume"))
                                         : QStringLiteral("Pause");
         m_pause->setIcon(
             Glyphes::icone(m_enPause ? Glyphes::Glyphe::Lecture : Glyphes::Glyphe::Pause, Qt::white));
@@ -532,8 +514,7 @@ SaisieCodeDialog::SaisieCodeDialog(QWidget* parent)
     setObjectName(QStringLiteral("manual-entry-dialog"));
     setModal(true);
     setMinimumWidth(420);
-    const QString titre =
-        Page::selonLangue(QStringLiteral("Saisie manuelle"), QStringLiteral("Manual entry"));
+    const QString titre = Page::selon(QStringLiteral("Saisie manuelle"), QStringLiteral("Manual entry"));
     setWindowTitle(titre);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(28, 24, 28, 24);
@@ -543,15 +524,15 @@ SaisieCodeDialog::SaisieCodeDialog(QWidget* parent)
     FormStyle::appliquerPolice(libelleTitre, 16, QFont::Bold);
     layout->addWidget(libelleTitre);
     m_champ->setObjectName(QStringLiteral("manual-entry-field"));
-    m_champ->setLibelle(Page::selonLangue(QStringLiteral("Code produit"), QStringLiteral("Product code")));
+    m_champ->setLibelle(Page::selon(QStringLiteral("Code produit"), QStringLiteral("Product code")));
     layout->addWidget(m_champ);
     auto* boutons = new QHBoxLayout;
     boutons->addStretch(1);
     m_annuler->setObjectName(QStringLiteral("manual-entry-cancel"));
-    m_annuler->setText(Page::selonLangue(QStringLiteral("Annuler"), QStringLiteral("Cancel")));
+    m_annuler->setText(Page::selon(QStringLiteral("Annuler"), QStringLiteral("Cancel")));
     m_annuler->setAutoDefault(false);
     m_utiliser->setObjectName(QStringLiteral("manual-entry-use"));
-    m_utiliser->setText(Page::selonLangue(QStringLiteral("Utiliser"), QStringLiteral("Use")));
+    m_utiliser->setText(Page::selon(QStringLiteral("Utiliser"), QStringLiteral("Use")));
     m_utiliser->setAutoDefault(false);
     elargirPourLibelle(m_annuler);
     elargirPourLibelle(m_utiliser);

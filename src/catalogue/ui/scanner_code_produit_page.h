@@ -76,18 +76,12 @@ public:
     // Whether the camera error view stands in place of the picture.
     bool vueErreurCamera() const;
     CameraCodeBarres* camera() const { return m_camera; }
-    // The page's answer once it has closed itself (invalid before).
-    const QVariant& resultat() const { return m_resultat; }
 
     // What the buttons do.
     void saisirManuellement();
     void basculerPause();
     void redemarrerCamera();
     void terminerScan();
-
-signals:
-    // The page closed itself with `resultat` (before the navigator pops it).
-    void termine(const QVariant& resultat);
 
 protected:
     void retranslate() override;
@@ -104,7 +98,6 @@ private:
     void traiterSaisie(const QString& texte);
     void appelerOnScan(const ScanCodeProduitResultat& resultat);
     void demarrerCamera();
-    void fermer(const QVariant& resultat);
     void setErreur(std::optional<QString> erreur);
     void setErreurCamera(std::optional<QString> message);
     void majEtat();
@@ -127,8 +120,6 @@ private:
     std::optional<QString> m_erreurCamera;
     bool m_autorise = true;
     bool m_premiereApparition = true;
-    bool m_ferme = false;
-    QVariant m_resultat;
 
     ZelvanModuleScaffold* m_cadre = nullptr;
     QToolButton* m_pause = nullptr;

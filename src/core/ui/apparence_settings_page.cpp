@@ -51,20 +51,20 @@ ApparenceSettingsPage::ApparenceSettingsPage(AppSettingsService& settings, QWidg
 }
 
 void ApparenceSettingsPage::retranslate() {
-    m_squelette.cadre()->setTitle(selonLangue(QStringLiteral("Apparence"), QStringLiteral("Appearance")));
+    m_squelette.cadre()->setTitle(selon(QStringLiteral("Apparence"), QStringLiteral("Appearance")));
     for (const auto& [valeur, option] : m_options) {
         if (valeur == QLatin1String("systeme")) {
-            option->setText(selonLangue(QStringLiteral("Thème système"), QStringLiteral("System theme")));
-            option->setAccessibleDescription(selonLangue(QStringLiteral("Suivre le réglage du téléphone"),
-                                                         QStringLiteral("Use the device setting")));
+            option->setText(selon(QStringLiteral("Thème système"), QStringLiteral("System theme")));
+            option->setAccessibleDescription(selon(QStringLiteral("Suivre le réglage du téléphone"),
+                                                   QStringLiteral("Use the device setting")));
         } else if (valeur == QLatin1String("clair")) {
-            option->setText(selonLangue(QStringLiteral("Thème clair"), QStringLiteral("Light theme")));
+            option->setText(selon(QStringLiteral("Thème clair"), QStringLiteral("Light theme")));
         } else {
-            option->setText(selonLangue(QStringLiteral("Thème sombre"), QStringLiteral("Dark theme")));
+            option->setText(selon(QStringLiteral("Thème sombre"), QStringLiteral("Dark theme")));
         }
     }
-    m_secondeLigne->setText(selonLangue(QStringLiteral("Suivre le réglage du téléphone"),
-                                        QStringLiteral("Use the device setting")));
+    m_secondeLigne->setText(
+        selon(QStringLiteral("Suivre le réglage du téléphone"), QStringLiteral("Use the device setting")));
 }
 
 void ApparenceSettingsPage::charger() {

@@ -83,9 +83,8 @@ BoutiqueSettingsPage::BoutiqueSettingsPage(AppSettingsService& settings, Securit
         connect(c.champ, &TextField::soumis, this, &BoutiqueSettingsPage::enregistrer);
     }
     const auto obligatoire = [](const QString& fr, const QString& en) {
-        return [fr, en](const QString& texte) {
-            return texte.trimmed().isEmpty() ? selonLangue(fr, en) : QString();
-        };
+        return
+            [fr, en](const QString& texte) { return texte.trimmed().isEmpty() ? selon(fr, en) : QString(); };
     };
     champ(QStringLiteral("raisonSociale"))
         ->setRegle(obligatoire(QStringLiteral("Raison sociale obligatoire."),
@@ -98,10 +97,9 @@ BoutiqueSettingsPage::BoutiqueSettingsPage(AppSettingsService& settings, Securit
     champ(QStringLiteral("email"))->setRegle([](const QString& texte) {
         static const QRegularExpression forme(QStringLiteral("^[^@\\s]+@[^@\\s]+\\.[^@\\s]+$"));
         const QString t = texte.trimmed();
-        return t.isEmpty() || forme.match(t).hasMatch()
-                   ? QString()
-                   : selonLangue(QStringLiteral("Adresse e-mail invalide."),
-                                 QStringLiteral("Invalid email address."));
+        return t.isEmpty() || forme.match(t).hasMatch() ? QString()
+                                                        : selon(QStringLiteral("Adresse e-mail invalide."),
+                                                                QStringLiteral("Invalid email address."));
     });
     champ(QStringLiteral("telephone"))->lineEdit()->setInputMethodHints(Qt::ImhDialableCharactersOnly);
     champ(QStringLiteral("email"))->lineEdit()->setInputMethodHints(Qt::ImhEmailCharactersOnly);
@@ -128,16 +126,16 @@ TextField* BoutiqueSettingsPage::champ(const QString& nom) const {
 
 void BoutiqueSettingsPage::retranslate() {
     m_squelette.cadre()->setTitle(
-        selonLangue(QStringLiteral("Informations de la boutique"), QStringLiteral("Store information")));
+        selon(QStringLiteral("Informations de la boutique"), QStringLiteral("Store information")));
     m_choisirLogo->setText(
-        selonLangue(QStringLiteral("Choisir le logo de la boutique"), QStringLiteral("Choose store logo")));
+        selon(QStringLiteral("Choisir le logo de la boutique"), QStringLiteral("Choose store logo")));
     elargirPourLibelle(m_choisirLogo);
     for (const Champ& c : m_champs) {
-        c.champ->setLibelle(selonLangue(c.libelleFr, c.libelleEn));
+        c.champ->setLibelle(selon(c.libelleFr, c.libelleEn));
     }
     m_enregistrer->setText(m_enregistrement
-                               ? selonLangue(QStringLiteral("Enregistrement…"), QStringLiteral("Saving…"))
-                               : selonLangue(QStringLiteral("Enregistrer"), QStringLiteral("Save")));
+                               ? selon(QStringLiteral("Enregistrement…"), QStringLiteral("Saving…"))
+                               : selon(QStringLiteral("Enregistrer"), QStringLiteral("Save")));
 }
 
 void BoutiqueSettingsPage::charger() {
@@ -176,11 +174,10 @@ void BoutiqueSettingsPage::majLogo() {
 void BoutiqueSettingsPage::ouvrirSelecteurImage() {
     const QString dossier = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
     const QString chemin = QFileDialog::getOpenFileName(
-        this,
-        selonLangue(QStringLiteral("Choisir le logo de la boutique"), QStringLiteral("Choose store logo")),
+        this, selon(QStringLiteral("Choisir le logo de la boutique"), QStringLiteral("Choose store logo")),
         dossier,
-        selonLangue(QStringLiteral("Images (*.png *.jpg *.jpeg *.bmp *.webp)"),
-                    QStringLiteral("Images (*.png *.jpg *.jpeg *.bmp *.webp)")));
+        selon(QStringLiteral("Images (*.png *.jpg *.jpeg *.bmp *.webp)"),
+              QStringLiteral("Images (*.png *.jpg *.jpeg *.bmp *.webp)")));
     if (!chemin.isEmpty()) {
         choisirLogo(chemin);
     }
@@ -227,16 +224,16 @@ void BoutiqueSettingsPage::enregistrer() {
         m_securite.recharger();
         if (pageVivante) {
             MessageBar::show(this,
-                             selonLangue(QStringLiteral("Informations de la boutique enregistrées."),
-                                         QStringLiteral("Store information saved.")),
+                             selon(QStringLiteral("Informations de la boutique enregistrées."),
+                                   QStringLiteral("Store information saved.")),
                              MessageBar::Kind::Success);
         }
     } catch (const std::exception& erreur) {
         if (pageVivante) {
-            MessageBar::showFailure(this,
-                                    selonLangue(QStringLiteral("Enregistrement impossible : "),
-                                                QStringLiteral("Unable to save: ")),
-                                    erreur);
+            MessageBar::showFailure(
+                this,
+                selon(QStringLiteral("Enregistrement impossible : "), QStringLiteral("Unable to save: ")),
+                erreur);
         }
     }
     if (pageVivante) {

@@ -1,9 +1,8 @@
 #include "core/ui/carte_entree_module.h"
 
 #include "core/langue_active.h"
-#include "security/auth_session_notifier.h"
-#include "security/security_context_service.h"
-#include "security/ui/permission_builder.h"
+#include "security/services_securite.h"
+#include "security/ui/entree_gardee.h"
 #include "ui/lists/list_tile_card.h"
 #include "ui/navigator.h"
 #include "ui/page.h"
@@ -11,8 +10,6 @@
 #include "ui/theme/module_theme.h"
 
 #include <QPointer>
-#include <QVBoxLayout>
-#include <algorithm>
 
 namespace zelvan {
 
@@ -32,8 +29,8 @@ ListTileCard* construireCarte(const EntreeModule& entree, PageServices& services
     carte->setChevron(entree.chevron);
     carte->setActivable(true);
     const auto textes = [carte, entree] {
-        carte->setTitre(Page::selonLangue(entree.titreFr, entree.titreEn));
-        carte->setSousTitre(Page::selonLangue(entree.sousTitreFr, entree.sousTitreEn));
+        carte->setTitre(Page::selon(entree.titreFr, entree.titreEn));
+        carte->setSousTitre(Page::selon(entree.sousTitreFr, entree.sousTitreEn));
     };
     textes();
     QObject::connect(&LangueActive::notifier(), &LanguageNotifier::changed, carte, textes);
@@ -55,57 +52,16 @@ ListTileCard* construireCarte(const EntreeModule& entree, PageServices& services
     return carte;
 }
 
-// Shows the card while the signed-in user holds at least one of the entry's alternative codes,
-// and nothing at zero size otherwise; rebuilt whenever the sign-in changes.
-QWidget* garderUnParmi(const EntreeModule& entree, PageServices& services, QWidget* origine,
-                       QWidget* parent) {
-    auto* garde = new QWidget(parent);
-    garde->setObjectName(entree.identifiant + QStringLiteral("-any-guard"));
-    auto* layout = new QVBoxLayout(garde);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto actualiser = [garde, layout, entree, &services, source = QPointer<QWidget>(origine)] {
-        while (QLayoutItem* item = layout->takeAt(0)) {
-            delete item->widget();
-            delete item;
-        }
-        const bool accorde =
-            std::any_of(entree.unePermissionParmi.cbegin(), entree.unePermissionParmi.cend(),
-                        [&services](const QString& code) { return services.securite.peut(code); });
-        if (accorde) {
-            layout->addWidget(construireCarte(entree, services, source, garde));
-        }
-        garde->setVisible(accorde);
-    };
-    actualiser();
-    QObject::connect(&services.securite.session(), &AuthSessionNotifier::changed, garde, actualiser);
-    return garde;
-}
-
-QWidget* garder(const EntreeModule& entree, qsizetype rang, PageServices& services, QWidget* origine,
-                QWidget* parent) {
-    if (rang == entree.permissions.size()) {
-        if (!entree.unePermissionParmi.isEmpty()) {
-            return garderUnParmi(entree, services, origine, parent);
-        }
-        return construireCarte(entree, services, origine, parent);
-    }
-    auto* garde = new PermissionBuilder(
-        entree.permissions.at(rang),
-        [entree, rang, &services, source = QPointer<QWidget>(origine)](QWidget* dedans) {
-            return garder(entree, rang + 1, services, source, dedans);
-        },
-        services.securite, parent);
-    if (rang == 0) {
-        garde->setObjectName(entree.identifiant + QStringLiteral("-guard"));
-    }
-    return garde;
-}
-
 } // namespace
 
 QWidget* construireCarteEntreeModule(const EntreeModule& entree, PageServices& services, QWidget* origine,
                                      QWidget* parent) {
-    return garder(entree, 0, services, origine, parent);
+    return EntreeGardee::construire(
+        entree, services.securite.contexteSecurite(),
+        [entree, &services, source = QPointer<QWidget>(origine)](QWidget* dedans) -> QWidget* {
+            return construireCarte(entree, services, source, dedans);
+        },
+        parent);
 }
 
 } // namespace zelvan

@@ -1,5 +1,6 @@
 #include "core/ui/core_entries.h"
 
+#include "core/services_core.h"
 #include "core/ui/apparence_settings_page.h"
 #include "core/ui/boutique_settings_page.h"
 #include "core/ui/devise_settings_page.h"
@@ -7,6 +8,7 @@
 #include "core/ui/language_settings_page.h"
 #include "core/ui/notifications_settings_page.h"
 #include "core/ui/settings_page.h"
+#include "security/services_securite.h"
 #include "ui/module_entries.h"
 #include "ui/page_services.h"
 
@@ -36,7 +38,7 @@ void enregistrerEntreesCore(EntreesModules& modules) {
         .sousTitreEn = QStringLiteral("Organization and active establishment"),
         .glyphe = G::Entreprise,
         .ouvrir = [](PageServices& s, QWidget*) -> QWidget* {
-            return new EntreprisesPage(s.contexte, s.entreprises, s.etablissements);
+            return new EntreprisesPage(s.core.contexte(), s.core.entreprises(), s.core.etablissements());
         },
     });
     modules.ajouterReglage({
@@ -48,7 +50,7 @@ void enregistrerEntreesCore(EntreesModules& modules) {
         .sousTitreEn = QStringLiteral("Identity, contact details, address and logo"),
         .glyphe = G::Boutique,
         .ouvrir = [](PageServices& s, QWidget*) -> QWidget* {
-            return new BoutiqueSettingsPage(s.reglages, s.securite);
+            return new BoutiqueSettingsPage(s.core.reglages(), s.securite.contexteSecurite());
         },
     });
     modules.ajouterReglage({
@@ -59,7 +61,9 @@ void enregistrerEntreesCore(EntreesModules& modules) {
         .sousTitreFr = QStringLiteral("Devise utilisée pour afficher les montants"),
         .sousTitreEn = QStringLiteral("Currency used to display amounts"),
         .glyphe = G::Devise,
-        .ouvrir = [](PageServices& s, QWidget*) -> QWidget* { return new DeviseSettingsPage(s.reglages); },
+        .ouvrir = [](PageServices& s, QWidget*) -> QWidget* {
+            return new DeviseSettingsPage(s.core.reglages());
+        },
     });
     modules.ajouterReglage({
         .position = 230,
@@ -70,7 +74,7 @@ void enregistrerEntreesCore(EntreesModules& modules) {
         .sousTitreEn = QStringLiteral("Stock alerts and in-app notifications"),
         .glyphe = G::Cloche,
         .ouvrir = [](PageServices& s, QWidget*) -> QWidget* {
-            return new NotificationsSettingsPage(s.reglages);
+            return new NotificationsSettingsPage(s.core.reglages());
         },
     });
     modules.ajouterReglage({
@@ -81,7 +85,9 @@ void enregistrerEntreesCore(EntreesModules& modules) {
         .sousTitreFr = QStringLiteral("Thème système, clair ou sombre"),
         .sousTitreEn = QStringLiteral("System, light or dark theme"),
         .glyphe = G::Information,
-        .ouvrir = [](PageServices& s, QWidget*) -> QWidget* { return new ApparenceSettingsPage(s.reglages); },
+        .ouvrir = [](PageServices& s, QWidget*) -> QWidget* {
+            return new ApparenceSettingsPage(s.core.reglages());
+        },
     });
     modules.ajouterReglage({
         .position = 250,
@@ -91,7 +97,9 @@ void enregistrerEntreesCore(EntreesModules& modules) {
         .sousTitreFr = QStringLiteral("Langue de l’interface"),
         .sousTitreEn = QStringLiteral("Interface language"),
         .glyphe = G::Information,
-        .ouvrir = [](PageServices& s, QWidget*) -> QWidget* { return new LanguageSettingsPage(s.reglages); },
+        .ouvrir = [](PageServices& s, QWidget*) -> QWidget* {
+            return new LanguageSettingsPage(s.core.reglages());
+        },
     });
     // The hub's own two actions close its list: they act in place and open no page.
     modules.ajouterReglage({

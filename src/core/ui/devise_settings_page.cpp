@@ -44,14 +44,14 @@ DeviseSettingsPage::DeviseSettingsPage(AppSettingsService& settings, QWidget* pa
 }
 
 void DeviseSettingsPage::retranslate() {
-    m_squelette.cadre()->setTitle(selonLangue(QStringLiteral("Devise"), QStringLiteral("Currency")));
-    m_liste->setLibelle(selonLangue(QStringLiteral("Devise active"), QStringLiteral("Active currency")));
+    m_squelette.cadre()->setTitle(selon(QStringLiteral("Devise"), QStringLiteral("Currency")));
+    m_liste->setLibelle(selon(QStringLiteral("Devise active"), QStringLiteral("Active currency")));
     m_information->setTitre(
-        selonLangue(QStringLiteral("Les montants enregistrés ne sont jamais convertis automatiquement."),
-                    QStringLiteral("Saved amounts are never converted automatically.")));
+        selon(QStringLiteral("Les montants enregistrés ne sont jamais convertis automatiquement."),
+              QStringLiteral("Saved amounts are never converted automatically.")));
     m_information->setSousTitre(
-        selonLangue(QStringLiteral("D’autres devises pourront être ajoutées à cette liste ultérieurement."),
-                    QStringLiteral("More currencies may be added to this list later.")));
+        selon(QStringLiteral("D’autres devises pourront être ajoutées à cette liste ultérieurement."),
+              QStringLiteral("More currencies may be added to this list later.")));
 }
 
 void DeviseSettingsPage::charger() {
@@ -93,9 +93,9 @@ void DeviseSettingsPage::changer(const QString& code) {
     if (pageVivante) {
         m_selection = code;
         majOptions();
-        MessageBar::show(
-            this, selonLangue(QStringLiteral("Devise enregistrée."), QStringLiteral("Currency saved.")),
-            MessageBar::Kind::Success);
+        MessageBar::show(this,
+                         selon(QStringLiteral("Devise enregistrée."), QStringLiteral("Currency saved.")),
+                         MessageBar::Kind::Success);
     }
 }
 

@@ -8,7 +8,9 @@
 #include "ui/lists/list_tile_card.h"
 #include "ui/lists/status_chip.h"
 #include "ui/page.h"
+#include "ui/theme/couleurs_pages.h"
 #include "ui/theme/module_theme.h"
+#include "ui/theme/styles_pages.h"
 
 #include <QLabel>
 #include <QPointer>
@@ -89,7 +91,7 @@ EnterpriseContextSelector::EnterpriseContextSelector(const QList<Groupe>& groupe
     setObjectName(QStringLiteral("establishment-selector"));
     setModal(true);
     const QString titre =
-        Page::selonLangue(QStringLiteral("Changer d’établissement"), QStringLiteral("Change establishment"));
+        Page::selon(QStringLiteral("Changer d’établissement"), QStringLiteral("Change establishment"));
     setWindowTitle(titre);
     setMinimumWidth(460);
     if (parent && parent->window()) {
@@ -100,16 +102,15 @@ EnterpriseContextSelector::EnterpriseContextSelector(const QList<Groupe>& groupe
     layout->setSpacing(10);
     auto* poignee = new QFrame;
     poignee->setFixedSize(40, 4);
-    poignee->setStyleSheet(
-        QStringLiteral("background: %1; border-radius: 2px;").arg(ModuleTheme::css(ModuleTheme::divider)));
+    poignee->setStyleSheet(StylesPages::fond(QColor::fromRgb(ModuleTheme::divider), 2));
     layout->addWidget(poignee, 0, Qt::AlignHCenter);
     auto* labelTitre = new QLabel(titre);
     labelTitre->setTextFormat(Qt::PlainText);
     FormStyle::appliquerPolice(labelTitre, 15, QFont::Bold);
     layout->addWidget(labelTitre);
     if (groupes.isEmpty()) {
-        auto* vide = new QLabel(Page::selonLangue(QStringLiteral("Aucun établissement actif disponible."),
-                                                  QStringLiteral("No active establishment is available.")));
+        auto* vide = new QLabel(Page::selon(QStringLiteral("Aucun établissement actif disponible."),
+                                            QStringLiteral("No active establishment is available.")));
         vide->setTextFormat(Qt::PlainText);
         vide->setObjectName(QStringLiteral("selector-empty"));
         layout->addWidget(vide);
@@ -137,9 +138,9 @@ EnterpriseContextSelector::EnterpriseContextSelector(const QList<Groupe>& groupe
             ligne->setTitre(et.nom);
             ligne->setSousTitre(et.code);
             if (actif) {
-                ligne->setCouleurs(QColor(0xEA, 0xF0, 0xFC), QColor::fromRgb(ModuleTheme::primary));
-                ligne->setFin(
-                    new StatusChip(Page::selonLangue(QStringLiteral("Actif"), QStringLiteral("Active"))));
+                ligne->setCouleurs(CouleursPages::couleur(CouleursPages::bleuSelection),
+                                   QColor::fromRgb(ModuleTheme::primary));
+                ligne->setFin(new StatusChip(Page::selon(QStringLiteral("Actif"), QStringLiteral("Active"))));
             }
             ligne->setActivable(true);
             connect(ligne, &ListTileCard::active, this, [this, et] { choisir(et); });

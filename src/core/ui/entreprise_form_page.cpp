@@ -62,7 +62,7 @@ EntrepriseFormPage::EntrepriseFormPage(EntrepriseService& service,
     const auto unNom = [this](const QString&) {
         const bool vide = champ(QStringLiteral("raisonSociale"))->text().trimmed().isEmpty() &&
                           champ(QStringLiteral("nomCommercial"))->text().trimmed().isEmpty();
-        return vide ? selonLangue(QStringLiteral("Champ obligatoire."), QStringLiteral("Required field."))
+        return vide ? selon(QStringLiteral("Champ obligatoire."), QStringLiteral("Required field."))
                     : QString();
     };
     champ(QStringLiteral("raisonSociale"))->setRegle(unNom);
@@ -93,14 +93,14 @@ TextField* EntrepriseFormPage::champ(const QString& nom) const {
 }
 
 void EntrepriseFormPage::retranslate() {
-    m_cadre->setTitle(
-        m_entreprise ? selonLangue(QStringLiteral("Entreprise"), QStringLiteral("Company"))
-                     : selonLangue(QStringLiteral("Nouvelle entreprise"), QStringLiteral("New company")));
+    m_cadre->setTitle(m_entreprise
+                          ? selon(QStringLiteral("Entreprise"), QStringLiteral("Company"))
+                          : selon(QStringLiteral("Nouvelle entreprise"), QStringLiteral("New company")));
     m_champs.retraduire(langue() == QLatin1String("en"));
-    m_actif->setTitre(selonLangue(QStringLiteral("Entreprise active"), QStringLiteral("Active company")));
+    m_actif->setTitre(selon(QStringLiteral("Entreprise active"), QStringLiteral("Active company")));
     m_enregistrer->setText(enregistrement()
-                               ? selonLangue(QStringLiteral("Enregistrement…"), QStringLiteral("Saving…"))
-                               : selonLangue(QStringLiteral("Enregistrer"), QStringLiteral("Save")));
+                               ? selon(QStringLiteral("Enregistrement…"), QStringLiteral("Saving…"))
+                               : selon(QStringLiteral("Enregistrer"), QStringLiteral("Save")));
 }
 
 void EntrepriseFormPage::enregistrer() {

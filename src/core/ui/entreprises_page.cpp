@@ -37,7 +37,7 @@ QToolButton* boutonModifier(const QString& nomObjet) {
         Glyphes::icone(Glyphes::Glyphe::Modifier, QColor::fromRgb(ModuleTheme::onSurfaceVariant)));
     bouton->setIconSize(QSize(18, 18));
     bouton->setAutoRaise(true);
-    const QString texte = Page::selonLangue(QStringLiteral("Modifier"), QStringLiteral("Edit"));
+    const QString texte = Page::selon(QStringLiteral("Modifier"), QStringLiteral("Edit"));
     bouton->setToolTip(texte);
     bouton->setAccessibleName(texte);
     return bouton;
@@ -71,9 +71,9 @@ EntreprisesPage::EntreprisesPage(EnterpriseContextService& contexte, EntrepriseS
 EntreprisesPage::~EntreprisesPage() = default;
 
 void EntreprisesPage::retranslate() {
-    m_cadre->setTitle(selonLangue(QStringLiteral("Entreprises et établissements"),
-                                  QStringLiteral("Companies and establishments")));
-    const QString texte = selonLangue(QStringLiteral("Entreprise"), QStringLiteral("Company"));
+    m_cadre->setTitle(selon(QStringLiteral("Entreprises et établissements"),
+                            QStringLiteral("Companies and establishments")));
+    const QString texte = selon(QStringLiteral("Entreprise"), QStringLiteral("Company"));
     m_ajouter->setText(texte);
     m_ajouter->setAccessibleName(texte);
     if (!m_chargement) {
@@ -94,8 +94,8 @@ void EntreprisesPage::charger() {
         m_parEntreprise = parEntreprise;
         m_erreur.reset();
     } catch (const std::exception& erreur) {
-        m_erreur = selonLangue(QStringLiteral("Impossible de charger les entreprises : "),
-                               QStringLiteral("Unable to load companies: ")) +
+        m_erreur = selon(QStringLiteral("Impossible de charger les entreprises : "),
+                         QStringLiteral("Unable to load companies: ")) +
                    MessageErreurApplicationService::pourUtilisateur(erreur);
     }
     m_chargement = false;
@@ -140,10 +140,10 @@ QWidget* EntreprisesPage::carteEntreprise(const Entreprise& e) {
     section->ajouterAction(modifier);
     const qsizetype n = etablissements.size();
     QString sousTitre =
-        n == 0   ? selonLangue(QStringLiteral("Aucun établissement"), QStringLiteral("No establishments"))
-        : n == 1 ? selonLangue(QStringLiteral("1 établissement"), QStringLiteral("1 establishment"))
+        n == 0   ? selon(QStringLiteral("Aucun établissement"), QStringLiteral("No establishments"))
+        : n == 1 ? selon(QStringLiteral("1 établissement"), QStringLiteral("1 establishment"))
                  : QString::number(n) +
-                       selonLangue(QStringLiteral(" établissements"), QStringLiteral(" establishments"));
+                       selon(QStringLiteral(" établissements"), QStringLiteral(" establishments"));
     if (!e.actif) {
         sousTitre += QStringLiteral(" · Inactive");
     }
@@ -152,8 +152,8 @@ QWidget* EntreprisesPage::carteEntreprise(const Entreprise& e) {
         section->contenuSection()->addWidget(ligneEtablissement(et));
     }
     auto* ajouter =
-        new ZelvanButton(ZelvanButton::Genre::Texte, selonLangue(QStringLiteral("Ajouter un établissement"),
-                                                                 QStringLiteral("Add establishment")));
+        new ZelvanButton(ZelvanButton::Genre::Texte, selon(QStringLiteral("Ajouter un établissement"),
+                                                           QStringLiteral("Add establishment")));
     ajouter->setObjectName(QStringLiteral("entreprise-add-establishment"));
     ajouter->setEnabled(e.actif);
     elargirPourLibelle(ajouter);
@@ -182,7 +182,7 @@ QWidget* EntreprisesPage::ligneEtablissement(const Etablissement& et) {
     FormStyle::appliquerPolice(titre, 11.5, QFont::Medium);
     QString sous = et.code;
     if (!et.actif) {
-        sous += QStringLiteral(" · ") + selonLangue(QStringLiteral("Inactif"), QStringLiteral("Inactive"));
+        sous += QStringLiteral(" · ") + selon(QStringLiteral("Inactif"), QStringLiteral("Inactive"));
     }
     auto* sousTitre = new QLabel(sous);
     sousTitre->setTextFormat(Qt::PlainText);
@@ -193,12 +193,11 @@ QWidget* EntreprisesPage::ligneEtablissement(const Etablissement& et) {
     textes->addWidget(sousTitre);
     h->addLayout(textes, 1);
     if (publieIci) {
-        auto* chip = new StatusChip(selonLangue(QStringLiteral("Actif"), QStringLiteral("Active")));
+        auto* chip = new StatusChip(selon(QStringLiteral("Actif"), QStringLiteral("Active")));
         chip->setObjectName(QStringLiteral("etablissement-active-chip"));
         h->addWidget(chip);
     } else if (et.actif) {
-        auto* choisir =
-            new OutlinedButton(selonLangue(QStringLiteral("Sélectionner"), QStringLiteral("Select")));
+        auto* choisir = new OutlinedButton(selon(QStringLiteral("Sélectionner"), QStringLiteral("Select")));
         choisir->setObjectName(QStringLiteral("etablissement-select"));
         elargirPourLibelle(choisir);
         connect(choisir, &QPushButton::clicked, this, [this, et] { selectionner(et); });
@@ -226,8 +225,7 @@ void EntreprisesPage::selectionner(const Etablissement& et) {
         return;
     }
     MessageBar::show(
-        this,
-        et.nom + selonLangue(QStringLiteral(" est maintenant actif."), QStringLiteral(" is now active.")),
+        this, et.nom + selon(QStringLiteral(" est maintenant actif."), QStringLiteral(" is now active.")),
         MessageBar::Kind::Success);
     afficher();
 }

@@ -54,7 +54,7 @@ EtablissementFormPage::EtablissementFormPage(EtablissementService& service, cons
     m_champs.creer(definitions, QStringLiteral("etablissement-"), valeurs, f);
     const auto obligatoire = [](const QString& t) {
         return t.trimmed().isEmpty()
-                   ? selonLangue(QStringLiteral("Champ obligatoire."), QStringLiteral("Required field."))
+                   ? selon(QStringLiteral("Champ obligatoire."), QStringLiteral("Required field."))
                    : QString();
     };
     champ(QStringLiteral("code"))->setRegle(obligatoire);
@@ -90,17 +90,15 @@ TextField* EtablissementFormPage::champ(const QString& nom) const {
 
 void EtablissementFormPage::retranslate() {
     m_cadre->setTitle(
-        m_etablissement
-            ? selonLangue(QStringLiteral("Établissement"), QStringLiteral("Establishment"))
-            : selonLangue(QStringLiteral("Nouvel établissement"), QStringLiteral("New establishment")));
+        m_etablissement ? selon(QStringLiteral("Établissement"), QStringLiteral("Establishment"))
+                        : selon(QStringLiteral("Nouvel établissement"), QStringLiteral("New establishment")));
     m_champs.retraduire(langue() == QLatin1String("en"));
     m_principal->setTitre(
-        selonLangue(QStringLiteral("Établissement principal"), QStringLiteral("Main establishment")));
-    m_actif->setTitre(
-        selonLangue(QStringLiteral("Établissement actif"), QStringLiteral("Active establishment")));
+        selon(QStringLiteral("Établissement principal"), QStringLiteral("Main establishment")));
+    m_actif->setTitre(selon(QStringLiteral("Établissement actif"), QStringLiteral("Active establishment")));
     m_enregistrer->setText(enregistrement()
-                               ? selonLangue(QStringLiteral("Enregistrement…"), QStringLiteral("Saving…"))
-                               : selonLangue(QStringLiteral("Enregistrer"), QStringLiteral("Save")));
+                               ? selon(QStringLiteral("Enregistrement…"), QStringLiteral("Saving…"))
+                               : selon(QStringLiteral("Enregistrer"), QStringLiteral("Save")));
 }
 
 void EtablissementFormPage::enregistrer() {

@@ -47,7 +47,7 @@ LanguageSettingsPage::LanguageSettingsPage(AppSettingsService& settings, QWidget
 }
 
 void LanguageSettingsPage::retranslate() {
-    m_cadre->setTitle(selonLangue(QStringLiteral("Langue"), QStringLiteral("Language")));
+    m_cadre->setTitle(selon(QStringLiteral("Langue"), QStringLiteral("Language")));
     majSelection();
 }
 
@@ -62,8 +62,7 @@ void LanguageSettingsPage::selectionner(const QString& code) {
         majSelection();
         return;
     }
-    MessageBar::show(this,
-                     selonLangue(QStringLiteral("Langue enregistrée."), QStringLiteral("Language saved.")),
+    MessageBar::show(this, selon(QStringLiteral("Langue enregistrée."), QStringLiteral("Language saved.")),
                      MessageBar::Kind::Success);
 }
 

@@ -6,6 +6,7 @@
 #include "ui/navigator.h"
 #include "ui/theme/module_theme.h"
 #include "ui/theme/styled_label.h"
+#include "ui/theme/styles_pages.h"
 
 #include <QFile>
 #include <QHBoxLayout>
@@ -101,9 +102,7 @@ LegalDocumentPage::LegalDocumentPage(LegalDocumentType type, QWidget* parent) : 
     m_texte->setFrameShape(QFrame::NoFrame);
     m_texte->setOpenLinks(false);
     m_texte->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    m_texte->setStyleSheet(
-        QStringLiteral("QTextBrowser { background: transparent; border: none; color: %1; }")
-            .arg(ModuleTheme::css(ModuleTheme::onSurface)));
+    m_texte->setStyleSheet(StylesPages::texteDocument());
     QFont police = m_texte->font();
     police.setPointSizeF(14.5);
     m_texte->setFont(police);
@@ -177,7 +176,7 @@ void LegalDocumentPage::retranslate() {
     format.setLineHeight(155, QTextBlockFormat::ProportionalHeight);
     curseur.mergeBlockFormat(format);
     m_texte->moveCursor(QTextCursor::Start);
-    const QString fermer = selonLangue(QStringLiteral("Fermer"), QStringLiteral("Close"));
+    const QString fermer = selon(QStringLiteral("Fermer"), QStringLiteral("Close"));
     m_fermer->setText(fermer);
     majTitreBarre();
 }

@@ -59,19 +59,18 @@ NotificationsSettingsPage::NotificationsSettingsPage(AppSettingsService& setting
 void NotificationsSettingsPage::retranslate() {
     m_squelette.cadre()->setTitle(QStringLiteral("Notifications"));
     m_stockFaible->setTitre(
-        selonLangue(QStringLiteral("Alertes de stock faible"), QStringLiteral("Low-stock alerts")));
-    m_stockFaible->setSousTitre(selonLangue(QStringLiteral("Signaler les produits atteignant le seuil"),
-                                            QStringLiteral("Notify when products reach the threshold")));
+        selon(QStringLiteral("Alertes de stock faible"), QStringLiteral("Low-stock alerts")));
+    m_stockFaible->setSousTitre(selon(QStringLiteral("Signaler les produits atteignant le seuil"),
+                                      QStringLiteral("Notify when products reach the threshold")));
     m_seuil->setLibelle(
-        selonLangue(QStringLiteral("Seuil du stock faible"), QStringLiteral("Low-stock threshold")));
+        selon(QStringLiteral("Seuil du stock faible"), QStringLiteral("Low-stock threshold")));
     m_internes->setTitre(
-        selonLangue(QStringLiteral("Notifications internes"), QStringLiteral("In-app notifications")));
-    m_enregistrer->setText(selonLangue(QStringLiteral("Enregistrer"), QStringLiteral("Save")));
-    m_futures->setTitre(
-        selonLangue(QStringLiteral("Fonctionnalités futures"), QStringLiteral("Coming features")));
+        selon(QStringLiteral("Notifications internes"), QStringLiteral("In-app notifications")));
+    m_enregistrer->setText(selon(QStringLiteral("Enregistrer"), QStringLiteral("Save")));
+    m_futures->setTitre(selon(QStringLiteral("Fonctionnalités futures"), QStringLiteral("Coming features")));
     m_futures->setSousTitre(
-        selonLangue(QStringLiteral("Alertes d’expiration, rappels clients et rappels fournisseurs."),
-                    QStringLiteral("Expiration alerts, customer reminders, and supplier reminders.")));
+        selon(QStringLiteral("Alertes d’expiration, rappels clients et rappels fournisseurs."),
+              QStringLiteral("Expiration alerts, customer reminders, and supplier reminders.")));
 }
 
 void NotificationsSettingsPage::charger() {
@@ -97,10 +96,10 @@ void NotificationsSettingsPage::enregistrer() {
     }
     const int seuil = ok ? texte.toInt(&ok) : 0;
     if (!ok || seuil < 0) {
-        MessageBar::show(this,
-                         selonLangue(QStringLiteral("Seuil de stock invalide."),
-                                     QStringLiteral("Invalid stock threshold.")),
-                         MessageBar::Kind::Error);
+        MessageBar::show(
+            this,
+            selon(QStringLiteral("Seuil de stock invalide."), QStringLiteral("Invalid stock threshold.")),
+            MessageBar::Kind::Error);
         return;
     }
     NotificationSettings n;
@@ -115,8 +114,8 @@ void NotificationsSettingsPage::enregistrer() {
     }
     if (pageVivante) {
         MessageBar::show(this,
-                         selonLangue(QStringLiteral("Notifications enregistrées."),
-                                     QStringLiteral("Notification settings saved.")),
+                         selon(QStringLiteral("Notifications enregistrées."),
+                               QStringLiteral("Notification settings saved.")),
                          MessageBar::Kind::Success);
     }
 }

@@ -27,8 +27,8 @@ ReauthentificationReinitialisationDialog::ReauthentificationReinitialisationDial
     setObjectName(QStringLiteral("reauthentication-dialog"));
     setModal(true);
     setMinimumWidth(440);
-    const QString titre = Page::selonLangue(QStringLiteral("Confirmer votre identité"),
-                                            QStringLiteral("Confirm your identity"));
+    const QString titre =
+        Page::selon(QStringLiteral("Confirmer votre identité"), QStringLiteral("Confirm your identity"));
     setWindowTitle(titre);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(28, 24, 28, 24);
@@ -39,19 +39,18 @@ ReauthentificationReinitialisationDialog::ReauthentificationReinitialisationDial
     layout->addWidget(labelTitre);
 
     m_champ->setObjectName(QStringLiteral("reauthentication-password"));
-    m_champ->setLibelle(Page::selonLangue(QStringLiteral("Mot de passe"), QStringLiteral("Password")));
-    m_champ->setAide(
-        Page::selonLangue(QStringLiteral("Saisissez le mot de passe du compte actuellement connecté."),
-                          QStringLiteral("Enter the password for the currently signed-in account.")));
+    m_champ->setLibelle(Page::selon(QStringLiteral("Mot de passe"), QStringLiteral("Password")));
+    m_champ->setAide(Page::selon(QStringLiteral("Saisissez le mot de passe du compte actuellement connecté."),
+                                 QStringLiteral("Enter the password for the currently signed-in account.")));
     layout->addWidget(m_champ);
     connect(m_champ, &TextField::soumis, this, &ReauthentificationReinitialisationDialog::verifier);
 
     auto* boutons = new QHBoxLayout;
     boutons->setSpacing(12);
     boutons->addStretch(1);
-    m_annuler->setText(Page::selonLangue(QStringLiteral("Annuler"), QStringLiteral("Cancel")));
+    m_annuler->setText(Page::selon(QStringLiteral("Annuler"), QStringLiteral("Cancel")));
     m_annuler->setObjectName(QStringLiteral("reauthentication-cancel"));
-    m_reinitialiser->setText(Page::selonLangue(QStringLiteral("Réinitialiser"), QStringLiteral("Reset")));
+    m_reinitialiser->setText(Page::selon(QStringLiteral("Réinitialiser"), QStringLiteral("Reset")));
     m_reinitialiser->setObjectName(QStringLiteral("reauthentication-confirm"));
     m_reinitialiser->setCouleurs(QColor::fromRgb(ModuleTheme::error), Qt::white);
     elargirPourLibelle(m_annuler);
@@ -83,8 +82,8 @@ void ReauthentificationReinitialisationDialog::verifier() {
     // Checked exactly as typed: a trailing space is part of the password.
     const QString motDePasse = m_champ->text();
     if (motDePasse.isEmpty()) {
-        m_champ->setErreur(Page::selonLangue(QStringLiteral("Le mot de passe est obligatoire."),
-                                             QStringLiteral("Password is required.")));
+        m_champ->setErreur(Page::selon(QStringLiteral("Le mot de passe est obligatoire."),
+                                       QStringLiteral("Password is required.")));
         return;
     }
     setVerification(true);
@@ -98,8 +97,8 @@ void ReauthentificationReinitialisationDialog::verifier() {
                 return;
             }
             setVerification(false);
-            m_champ->setErreur(Page::selonLangue(QStringLiteral("Mot de passe incorrect."),
-                                                 QStringLiteral("Incorrect password.")));
+            m_champ->setErreur(Page::selon(QStringLiteral("Mot de passe incorrect."),
+                                           QStringLiteral("Incorrect password.")));
         },
         [this](std::exception_ptr erreur) {
             // A failure instead of an answer (the lock-out, a database error): the dialog

@@ -4,7 +4,9 @@
 #include "core/ui/carte_entree_module.h"
 #include "core/ui/reauthentification_reinitialisation_dialog.h"
 #include "maintenance/reinitialisation_donnees_commerciales_service.h"
+#include "maintenance/services_maintenance.h"
 #include "security/authentification_service.h"
+#include "security/services_securite.h"
 #include "security/ui/permission_guard.h"
 #include "ui/feedback/circular_progress.h"
 #include "ui/feedback/confirmation_dialog.h"
@@ -39,7 +41,8 @@ SettingsPage::SettingsPage(PageServices& services, QWidget* parent) : Page(paren
     m_progression->setObjectName(QStringLiteral("settings-busy"));
     va->addWidget(m_progression, 0, Qt::AlignCenter);
     m_pile->addWidget(attente);
-    layout->addWidget(new PermissionGuard(QStringLiteral("parametres.voir"), contenu, services.securite));
+    layout->addWidget(new PermissionGuard(QStringLiteral("parametres.voir"), contenu,
+                                          services.securite.contexteSecurite()));
     connectRetranslation();
 }
 
@@ -72,7 +75,7 @@ ListTileCard* SettingsPage::entree(const QString& nom) const {
 }
 
 void SettingsPage::retranslate() {
-    m_cadre->setTitle(selonLangue(QStringLiteral("Paramètres"), QStringLiteral("Settings")));
+    m_cadre->setTitle(selon(QStringLiteral("Paramètres"), QStringLiteral("Settings")));
 }
 
 void SettingsPage::setOccupe(bool occupe) {
@@ -83,20 +86,20 @@ void SettingsPage::setOccupe(bool occupe) {
 void SettingsPage::confirmerDeconnexion() {
     QPointer<SettingsPage> pageVivante(this);
     auto* dialogue = ConfirmationDialog::demander(
-        this, selonLangue(QStringLiteral("Se déconnecter ?"), QStringLiteral("Sign out?")),
-        selonLangue(
+        this, selon(QStringLiteral("Se déconnecter ?"), QStringLiteral("Sign out?")),
+        selon(
             QStringLiteral(
                 "Vous devrez saisir votre nom d’utilisateur et votre mot de passe pour accéder de nouveau à "
                 "l’application."),
             QStringLiteral(
                 "You will need to enter your username and password to access the application again.")),
-        selonLangue(QStringLiteral("Se déconnecter"), QStringLiteral("Sign out")),
-        selonLangue(QStringLiteral("Annuler"), QStringLiteral("Cancel")), [pageVivante](bool confirme) {
+        selon(QStringLiteral("Se déconnecter"), QStringLiteral("Sign out")),
+        selon(QStringLiteral("Annuler"), QStringLiteral("Cancel")), [pageVivante](bool confirme) {
             if (!confirme || !pageVivante) {
                 return;
             }
             try {
-                pageVivante->m_services.authentification.deconnecter();
+                pageVivante->m_services.securite.authentification().deconnecter();
                 if (pageVivante) {
                     if (Navigator* navigateur = Navigator::of(pageVivante)) {
                         while (navigateur->canPop()) {
@@ -107,8 +110,8 @@ void SettingsPage::confirmerDeconnexion() {
             } catch (const std::exception& erreur) {
                 if (pageVivante) {
                     MessageBar::showFailure(pageVivante,
-                                            selonLangue(QStringLiteral("Déconnexion impossible : "),
-                                                        QStringLiteral("Unable to sign out: ")),
+                                            selon(QStringLiteral("Déconnexion impossible : "),
+                                                  QStringLiteral("Unable to sign out: ")),
                                             erreur);
                 }
             }
@@ -121,14 +124,14 @@ void SettingsPage::confirmerReinitialisation() {
     QPointer<SettingsPage> pageVivante(this);
     auto* dialogue = ConfirmationDialog::demander(
         this,
-        selonLangue(QStringLiteral("Réinitialiser les données commerciales"),
-                    QStringLiteral("Reset commercial data")),
-        selonLangue(
+        selon(QStringLiteral("Réinitialiser les données commerciales"),
+              QStringLiteral("Reset commercial data")),
+        selon(
             QStringLiteral(
                 "Cette opération supprimera définitivement toutes les données commerciales de cet appareil."),
             QStringLiteral("This operation will permanently delete all commercial data from this device.")),
-        selonLangue(QStringLiteral("Réinitialiser"), QStringLiteral("Reset")),
-        selonLangue(QStringLiteral("Annuler"), QStringLiteral("Cancel")), [pageVivante](bool confirme) {
+        selon(QStringLiteral("Réinitialiser"), QStringLiteral("Reset")),
+        selon(QStringLiteral("Annuler"), QStringLiteral("Cancel")), [pageVivante](bool confirme) {
             if (confirme && pageVivante) {
                 pageVivante->demanderMotDePasse();
             }
@@ -140,7 +143,8 @@ void SettingsPage::confirmerReinitialisation() {
 }
 
 void SettingsPage::demanderMotDePasse() {
-    auto* dialogue = new ReauthentificationReinitialisationDialog(m_services.authentification, this);
+    auto* dialogue =
+        new ReauthentificationReinitialisationDialog(m_services.securite.authentification(), this);
     dialogue->setAttribute(Qt::WA_DeleteOnClose);
     QPointer<SettingsPage> pageVivante(this);
     connect(dialogue, &QDialog::finished, this, [pageVivante](int code) {
@@ -158,7 +162,7 @@ void SettingsPage::reinitialiser() {
     QPointer<QWidget> fenetre(window());
     bool retiree = false;
     try {
-        m_services.reinitialisation.reinitialiser([pageVivante, &retiree] {
+        m_services.maintenance.reinitialisation().reinitialiser([pageVivante, &retiree] {
             if (!pageVivante) {
                 return;
             }
@@ -170,8 +174,8 @@ void SettingsPage::reinitialiser() {
         });
         if (fenetre) {
             MessageBar::show(fenetre,
-                             selonLangue(QStringLiteral("Les données commerciales ont été réinitialisées."),
-                                         QStringLiteral("Commercial data has been reset.")),
+                             selon(QStringLiteral("Les données commerciales ont été réinitialisées."),
+                                   QStringLiteral("Commercial data has been reset.")),
                              MessageBar::Kind::Success);
         }
     } catch (const std::exception&) {
@@ -179,10 +183,9 @@ void SettingsPage::reinitialiser() {
             pageVivante->setOccupe(false);
             MessageBar::show(
                 pageVivante,
-                selonLangue(
-                    QStringLiteral("La réinitialisation a échoué. Aucune suppression partielle n’a été "
-                                   "conservée."),
-                    QStringLiteral("The reset failed. No partial deletion was retained.")),
+                selon(QStringLiteral("La réinitialisation a échoué. Aucune suppression partielle n’a été "
+                                     "conservée."),
+                      QStringLiteral("The reset failed. No partial deletion was retained.")),
                 MessageBar::Kind::Error);
         }
     }

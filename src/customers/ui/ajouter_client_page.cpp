@@ -2,16 +2,14 @@
 
 #include "customers/client_service.h"
 #include "ui/feedback/message_bar.h"
+#include "ui/forms/enregistrement_formulaire.h"
 #include "ui/forms/largeur_bouton.h"
 #include "ui/forms/primary_button.h"
 #include "ui/forms/text_field.h"
 #include "ui/layout/centered_scroll_column.h"
 #include "ui/layout/zelvan_module_scaffold.h"
-#include "ui/navigator.h"
 
 #include <QLineEdit>
-#include <QPointer>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace zelvan {
@@ -67,49 +65,54 @@ AjouterClientPage::AjouterClientPage(ClientService& clients, std::optional<Clien
     f->addSpacing(4);
     f->addWidget(m_bouton);
     f->addStretch(1);
+    m_sauvegarde = std::make_unique<EnregistrementFormulaire>(
+        *this, *m_bouton, [this] { setEnregistrement(m_sauvegarde->enCours()); });
 
     m_cadre->setBody(colonne);
     layout->addWidget(m_cadre);
     connectRetranslation();
 }
 
+AjouterClientPage::~AjouterClientPage() = default;
+
+bool AjouterClientPage::enregistrement() const {
+    return m_sauvegarde && m_sauvegarde->enCours();
+}
+
 QString AjouterClientPage::messageNomObligatoire() {
-    return selonLangue(QStringLiteral("Nom obligatoire."), QStringLiteral("Name is required."));
+    return selon(QStringLiteral("Nom obligatoire."), QStringLiteral("Name is required."));
 }
 
 QString AjouterClientPage::messageEmailInvalide() {
-    return selonLangue(QStringLiteral("Adresse e-mail invalide."), QStringLiteral("Invalid email address."));
+    return selon(QStringLiteral("Adresse e-mail invalide."), QStringLiteral("Invalid email address."));
 }
 
 QString AjouterClientPage::messageDoublon() {
-    return selonLangue(QStringLiteral("Un client avec ce nom existe déjà."),
-                       QStringLiteral("A customer with this name already exists."));
+    return selon(QStringLiteral("Un client avec ce nom existe déjà."),
+                 QStringLiteral("A customer with this name already exists."));
 }
 
 void AjouterClientPage::retranslate() {
-    m_cadre->setTitle(m_client
-                          ? selonLangue(QStringLiteral("Modifier le client"), QStringLiteral("Edit customer"))
-                          : selonLangue(QStringLiteral("Ajouter un client"), QStringLiteral("Add customer")));
-    m_nom->setLibelle(selonLangue(QStringLiteral("Nom"), QStringLiteral("Name")));
-    m_telephone->setLibelle(selonLangue(QStringLiteral("Téléphone"), QStringLiteral("Phone")));
+    m_cadre->setTitle(m_client ? selon(QStringLiteral("Modifier le client"), QStringLiteral("Edit customer"))
+                               : selon(QStringLiteral("Ajouter un client"), QStringLiteral("Add customer")));
+    m_nom->setLibelle(selon(QStringLiteral("Nom"), QStringLiteral("Name")));
+    m_telephone->setLibelle(selon(QStringLiteral("Téléphone"), QStringLiteral("Phone")));
     m_whatsapp->setLibelle(QStringLiteral("WhatsApp"));
     m_email->setLibelle(QStringLiteral("Email"));
-    m_adresse->setLibelle(selonLangue(QStringLiteral("Adresse"), QStringLiteral("Address")));
-    m_observations->setLibelle(selonLangue(QStringLiteral("Observations"), QStringLiteral("Notes")));
+    m_adresse->setLibelle(selon(QStringLiteral("Adresse"), QStringLiteral("Address")));
+    m_observations->setLibelle(selon(QStringLiteral("Observations"), QStringLiteral("Notes")));
     // A message already shown follows the language too.
     for (TextField* c : {m_nom, m_email}) {
         if (!c->erreur().isEmpty()) {
             c->valider();
         }
     }
-    setEnregistrement(m_enregistrement);
+    setEnregistrement(enregistrement());
 }
 
 void AjouterClientPage::setEnregistrement(bool enregistrement) {
-    m_enregistrement = enregistrement;
-    const QString texte = enregistrement
-                              ? selonLangue(QStringLiteral("Enregistrement…"), QStringLiteral("Saving…"))
-                              : selonLangue(QStringLiteral("Enregistrer"), QStringLiteral("Save"));
+    const QString texte = enregistrement ? selon(QStringLiteral("Enregistrement…"), QStringLiteral("Saving…"))
+                                         : selon(QStringLiteral("Enregistrer"), QStringLiteral("Save"));
     m_bouton->setText(texte);
     m_bouton->setAccessibleName(texte);
     m_bouton->setOccupe(enregistrement);
@@ -123,23 +126,15 @@ void AjouterClientPage::setEnregistrement(bool enregistrement) {
 void AjouterClientPage::enregistrer() {
     bool valide = m_nom->valider();
     valide = m_email->valider() && valide;
-    if (!valide || m_enregistrement || m_ferme) {
+    if (!valide || enregistrement() || estTerminee()) {
         return;
     }
-    setEnregistrement(true);
     // The refusal speaks the language the save began in.
     const QString langue = Page::langue();
-    // One turn of the event loop first, so that the saving state is on screen while the
-    // transaction runs and a second press finds the page saving.
-    QPointer<AjouterClientPage> page(this);
-    QTimer::singleShot(0, this, [page, langue] {
-        if (page) {
-            page->sauvegarder(langue);
-        }
-    });
+    m_sauvegarde->lancer([this, langue] { return sauvegarder(langue); });
 }
 
-void AjouterClientPage::sauvegarder(const QString& langue) {
+std::optional<QVariant> AjouterClientPage::sauvegarder(const QString& langue) {
     Client client;
     if (m_client) {
         client.id = m_client->id;
@@ -152,48 +147,25 @@ void AjouterClientPage::sauvegarder(const QString& langue) {
     client.email = m_email->text().trimmed();
     client.adresse = m_adresse->text().trimmed();
     client.observations = m_observations->text().trimmed();
-    QPointer<AjouterClientPage> page(this);
-    try {
-        if (!m_client) {
-            const QString cle = client.nom.toLower();
-            for (const Client& existant : m_clients.rechercherClients(client.nom)) {
-                if (existant.nom.toLower() == cle) {
-                    MessageBar::show(this,
-                                     langue == QStringLiteral("en")
-                                         ? QStringLiteral("A customer with this name already exists.")
-                                         : QStringLiteral("Un client avec ce nom existe déjà."),
-                                     MessageBar::Kind::Error);
-                    setEnregistrement(false);
-                    return;
-                }
+    if (!m_client) {
+        const QString cle = client.nom.toLower();
+        for (const Client& existant : m_clients.rechercherClients(client.nom)) {
+            if (existant.nom.toLower() == cle) {
+                MessageBar::show(this,
+                                 langue == QStringLiteral("en")
+                                     ? QStringLiteral("A customer with this name already exists.")
+                                     : QStringLiteral("Un client avec ce nom existe déjà."),
+                                 MessageBar::Kind::Error);
+                return std::nullopt;
             }
-            m_clients.ajouterClient(client);
-        } else {
-            m_clients.modifierClient(client);
         }
-    } catch (const std::exception& erreur) {
-        if (page) {
-            MessageBar::showFailure(page, {}, erreur);
-            page->setEnregistrement(false);
-        }
-        return;
+        m_clients.ajouterClient(client);
+    } else {
+        m_clients.modifierClient(client);
     }
-    MessageBar::show(this,
-                     selonLangue(QStringLiteral("Client enregistré."), QStringLiteral("Customer saved.")),
+    MessageBar::show(this, selon(QStringLiteral("Client enregistré."), QStringLiteral("Customer saved.")),
                      MessageBar::Kind::Success);
-    // The page is leaving: it stays in its saving state until it is gone.
-    fermer(true);
-}
-
-void AjouterClientPage::fermer(const QVariant& resultat) {
-    if (m_ferme) {
-        return;
-    }
-    m_ferme = true;
-    emit termine(resultat);
-    if (Navigator* navigateur = Navigator::of(this); navigateur && navigateur->current() == this) {
-        navigateur->pop(resultat);
-    }
+    return QVariant(true);
 }
 
 } // namespace zelvan

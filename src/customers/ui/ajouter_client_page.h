@@ -4,11 +4,13 @@
 #include "ui/page.h"
 
 #include <QVariant>
+#include <memory>
 #include <optional>
 
 namespace zelvan {
 
 class ClientService;
+class EnregistrementFormulaire;
 class TextField;
 class ZelvanButton;
 class ZelvanModuleScaffold;
@@ -22,10 +24,11 @@ class AjouterClientPage : public Page {
 public:
     explicit AjouterClientPage(ClientService& clients, std::optional<Client> client = std::nullopt,
                                QWidget* parent = nullptr);
+    ~AjouterClientPage() override;
 
     // The "Enregistrer" button.
     void enregistrer();
-    bool enregistrement() const { return m_enregistrement; }
+    bool enregistrement() const;
 
     TextField* champNom() const { return m_nom; }
     TextField* champTelephone() const { return m_telephone; }
@@ -40,22 +43,16 @@ public:
     static QString messageEmailInvalide();
     static QString messageDoublon();
 
-signals:
-    // The page closes with this result: true once the customer is saved.
-    void termine(const QVariant& resultat);
-
 protected:
     void retranslate() override;
 
 private:
-    void sauvegarder(const QString& langue);
+    std::optional<QVariant> sauvegarder(const QString& langue);
     void setEnregistrement(bool enregistrement);
-    void fermer(const QVariant& resultat);
 
     ClientService& m_clients;
     std::optional<Client> m_client;
-    bool m_enregistrement = false;
-    bool m_ferme = false;
+    std::unique_ptr<EnregistrementFormulaire> m_sauvegarde;
 
     ZelvanModuleScaffold* m_cadre;
     TextField* m_nom;

@@ -1,7 +1,10 @@
 #include "dashboard/ui/confirmation_deconnexion_drawer.h"
 
 #include "ui/page.h"
+#include "ui/theme/couleurs_pages.h"
 #include "ui/theme/glyphes.h"
+#include "ui/theme/module_theme.h"
+#include "ui/theme/styles_pages.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -13,20 +16,20 @@ namespace zelvan {
 
 ConfirmationDeconnexionDrawer::ConfirmationDeconnexionDrawer(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("logout-dialog"));
-    setWindowTitle(Page::selonLangue(QStringLiteral("Se déconnecter ?"), QStringLiteral("Sign out?")));
+    setWindowTitle(Page::selon(QStringLiteral("Se déconnecter ?"), QStringLiteral("Sign out?")));
     setModal(true);
     setMinimumWidth(420);
     setMaximumWidth(520);
-    setStyleSheet(QStringLiteral("QDialog { background: white; }"));
+    setStyleSheet(StylesPages::dialogueBlanc());
     auto* colonne = new QVBoxLayout(this);
     colonne->setContentsMargins(24, 22, 24, 18);
     colonne->setSpacing(14);
     auto* titre = new QLabel(windowTitle());
     titre->setObjectName(QStringLiteral("logout-title"));
     titre->setTextFormat(Qt::PlainText);
-    titre->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: 700; color: #123A7A;"));
+    titre->setStyleSheet(StylesPages::texte(20, 700, CouleursPages::couleur(CouleursPages::marine)));
     colonne->addWidget(titre);
-    auto* texte = new QLabel(Page::selonLangue(
+    auto* texte = new QLabel(Page::selon(
         QStringLiteral(
             "La session locale sera fermée. Vous devrez saisir vos identifiants pour accéder de nouveau à "
             "l’application."),
@@ -36,26 +39,21 @@ ConfirmationDeconnexionDrawer::ConfirmationDeconnexionDrawer(QWidget* parent) : 
     texte->setObjectName(QStringLiteral("logout-message"));
     texte->setTextFormat(Qt::PlainText);
     texte->setWordWrap(true);
-    texte->setStyleSheet(QStringLiteral("font-size: 14px; color: #1F2937;"));
+    texte->setStyleSheet(StylesPages::texte(14, 0, QColor::fromRgb(ModuleTheme::onSurface)));
     colonne->addWidget(texte);
     auto* boutons = new QHBoxLayout;
     boutons->addStretch();
-    auto* annuler = new QPushButton(Page::selonLangue(QStringLiteral("Annuler"), QStringLiteral("Cancel")));
+    auto* annuler = new QPushButton(Page::selon(QStringLiteral("Annuler"), QStringLiteral("Cancel")));
     annuler->setObjectName(QStringLiteral("logout-cancel"));
     annuler->setAccessibleName(annuler->text());
     annuler->setFlat(true);
-    annuler->setStyleSheet(
-        QStringLiteral("QPushButton { color: #123A7A; font-weight: 600; padding: 8px 14px; "
-                       "border: none; } QPushButton:focus { text-decoration: underline; }"));
+    annuler->setStyleSheet(StylesPages::boutonLienMarine());
     auto* confirmer =
         new QPushButton(Glyphes::icone(Glyphes::Glyphe::Deconnexion, Qt::white),
-                        Page::selonLangue(QStringLiteral("Se déconnecter"), QStringLiteral("Sign out")));
+                        Page::selon(QStringLiteral("Se déconnecter"), QStringLiteral("Sign out")));
     confirmer->setObjectName(QStringLiteral("logout-confirm"));
     confirmer->setAccessibleName(confirmer->text());
-    confirmer->setStyleSheet(
-        QStringLiteral("QPushButton { background: #E53935; color: white; font-weight: 700; "
-                       "padding: 8px 16px; border-radius: 8px; } QPushButton:focus { "
-                       "border: 2px solid #123A7A; }"));
+    confirmer->setStyleSheet(StylesPages::boutonRougeAlerte());
     boutons->addWidget(annuler);
     boutons->addWidget(confirmer);
     colonne->addLayout(boutons);

@@ -1,20 +1,29 @@
 #include "dashboard/ui/dashboard_page.h"
 
 #include "core/enterprise_context_service.h"
+#include "core/services_core.h"
 #include "core/ui/enterprise_context_selector.h"
 #include "dashboard/chargeur_statistiques_dashboard.h"
+#include "dashboard/services_dashboard.h"
 #include "dashboard/ui/confirmation_deconnexion_drawer.h"
 #include "dashboard/ui/dashboard_stat_card.h"
 #include "security/authentification_service.h"
 #include "security/security_context_service.h"
+#include "security/services_securite.h"
+#include "security/ui/entree_gardee.h"
 #include "security/ui/permission_builder.h"
+#include "stock/services_stock.h"
 #include "stock/ui/alertes_peremption_page.h"
 #include "ui/background_task.h"
 #include "ui/feedback/message_bar.h"
 #include "ui/layout/responsive_grid.h"
 #include "ui/module_entries.h"
 #include "ui/navigator.h"
+#include "ui/theme/couleurs_pages.h"
+#include "ui/theme/display_formats.h"
 #include "ui/theme/glyphes.h"
+#include "ui/theme/module_theme.h"
+#include "ui/theme/styles_pages.h"
 
 #include <QAbstractButton>
 #include <QDebug>
@@ -34,11 +43,13 @@ namespace zelvan {
 
 namespace {
 
-const QColor navy = QColor::fromRgb(0x12, 0x3A, 0x7A);
-const QColor rouge = QColor::fromRgb(0xE5, 0x39, 0x35);
-const QColor orange = QColor::fromRgb(0xFB, 0x8C, 0x00);
-const QColor vert = QColor::fromRgb(0x2E, 0x7D, 0x32);
-const QColor fondDrawer = QColor::fromRgb(0x0B, 0x2B, 0x61);
+const QColor navy = CouleursPages::couleur(CouleursPages::marine);
+const QColor rouge = CouleursPages::couleur(CouleursPages::rougeAlerte);
+const QColor orange = CouleursPages::couleur(CouleursPages::orangeAlerte);
+const QColor vert = CouleursPages::couleur(CouleursPages::vert);
+const QColor fondDrawer = CouleursPages::couleur(CouleursPages::nuit);
+const QColor texteSecondaire = QColor::fromRgb(ModuleTheme::onSurfaceVariant);
+const QColor texteCorps = QColor::fromRgb(ModuleTheme::onSurface);
 
 QLabel* texte(const QString& contenu, const QString& style, QWidget* parent = nullptr) {
     auto* l = new QLabel(contenu, parent);
@@ -50,21 +61,8 @@ QLabel* texte(const QString& contenu, const QString& style, QWidget* parent = nu
 QFrame* carteBlanche() {
     auto* f = new QFrame;
     f->setObjectName(QStringLiteral("dashboard-white-card"));
-    f->setStyleSheet(QStringLiteral("#dashboard-white-card { background: white; border-radius: 14px; "
-                                    "border: 1px solid #D5E2FA; }"));
+    f->setStyleSheet(StylesPages::accueilCarteBlanche(f->objectName()));
     return f;
-}
-
-QString teinte(const QColor& c, int alpha) {
-    return QStringLiteral("rgba(%1, %2, %3, %4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(alpha);
-}
-
-// The article count in its shortest decimal form, always with a point and one decimal.
-QString nombreArticles(double n) {
-    QString t = QString::number(n, 'g', 15);
-    if (!t.contains(QLatin1Char('.')) && !t.contains(QLatin1Char('e')))
-        t += QStringLiteral(".0");
-    return t;
 }
 
 } // namespace
@@ -79,23 +77,19 @@ DashboardPage::DashboardPage(PageServices& services, QWidget* parent) : Page(par
     auto* barre = new QFrame;
     barre->setObjectName(QStringLiteral("dashboard-title-bar"));
     barre->setFixedHeight(60);
-    barre->setStyleSheet(
-        QStringLiteral("#dashboard-title-bar { background: white; border-bottom: 1px solid #D5E2FA; }"));
+    barre->setStyleSheet(StylesPages::bandeau(barre->objectName(), QStringLiteral("bottom")));
     auto* ligneBarre = new QHBoxLayout(barre);
     ligneBarre->setContentsMargins(16, 4, 12, 4);
     ligneBarre->addSpacing(44);
     auto* titre = new QVBoxLayout;
     titre->setSpacing(0);
-    m_nomApplication = texte(QStringLiteral("ZelVan Rozududu"),
-                             QStringLiteral("font-size: 18px; font-weight: 700; color: #123A7A;"));
+    m_nomApplication = texte(QStringLiteral("ZelVan Rozududu"), StylesPages::texte(18, 700, navy));
     m_nomApplication->setAlignment(Qt::AlignCenter);
     m_etablissement = new QPushButton;
     m_etablissement->setObjectName(QStringLiteral("dashboard-establishment"));
     m_etablissement->setFlat(true);
     m_etablissement->setCursor(Qt::PointingHandCursor);
-    m_etablissement->setStyleSheet(
-        QStringLiteral("QPushButton { color: #4B5563; font-size: 13px; border: none; }"
-                       "QPushButton:focus { text-decoration: underline; }"));
+    m_etablissement->setStyleSheet(StylesPages::accueilBoutonEtablissement());
     connect(m_etablissement, &QPushButton::clicked, this, [this] { changerEtablissement(); });
     titre->addWidget(m_nomApplication);
     titre->addWidget(m_etablissement, 0, Qt::AlignHCenter);
@@ -117,7 +111,7 @@ DashboardPage::DashboardPage(PageServices& services, QWidget* parent) : Page(par
     auto* drawer = new QFrame;
     drawer->setObjectName(QStringLiteral("dashboard-drawer"));
     drawer->setFixedWidth(292);
-    drawer->setStyleSheet(QStringLiteral("#dashboard-drawer { background: %1; }").arg(fondDrawer.name()));
+    drawer->setStyleSheet(StylesPages::carte(drawer->objectName(), fondDrawer, 0));
     auto* panneau = new QVBoxLayout(drawer);
     panneau->setContentsMargins(0, 0, 0, 12);
     construireDrawer(panneau);
@@ -131,14 +125,15 @@ DashboardPage::DashboardPage(PageServices& services, QWidget* parent) : Page(par
     defilement->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* colonne = new QWidget;
     colonne->setObjectName(QStringLiteral("dashboard-column"));
-    colonne->setStyleSheet(QStringLiteral("#dashboard-column { background: #F7F9FD; }"));
+    colonne->setStyleSheet(
+        StylesPages::carte(colonne->objectName(), QColor::fromRgb(ModuleTheme::pageBackground), 0));
     m_colonne = new QVBoxLayout(colonne);
     m_colonne->setContentsMargins(22, 20, 22, 24);
     m_colonne->setSpacing(18);
     defilement->setWidget(colonne);
     corps->addWidget(defilement, 1);
 
-    connect(&m_services.contexte.contexte(), &EnterpriseContextNotifier::changed, this,
+    connect(&m_services.core.contexte().contexte(), &EnterpriseContextNotifier::changed, this,
             [this] { contexteModifie(); });
     connect(
         &m_services.securite.session(), &AuthSessionNotifier::changed, this,
@@ -153,7 +148,7 @@ DashboardPage::DashboardPage(PageServices& services, QWidget* parent) : Page(par
     // a refresh, a context change or a return from a module page.
     bool droitsAJour = true;
     try {
-        m_services.securite.recharger();
+        m_services.securite.contexteSecurite().recharger();
     } catch (const std::exception& erreur) {
         droitsAJour = false;
         qWarning().noquote() << "[tableau de bord] Rechargement des droits impossible :" << erreur.what();
@@ -168,8 +163,7 @@ void DashboardPage::construireDrawer(QVBoxLayout* panneau) {
     auto* entete = new QFrame;
     entete->setObjectName(QStringLiteral("dashboard-drawer-header"));
     entete->setFixedHeight(176);
-    entete->setStyleSheet(
-        QStringLiteral("#dashboard-drawer-header { background: white; border-bottom-left-radius: 28px; }"));
+    entete->setStyleSheet(StylesPages::accueilEnteteTiroir());
     auto* colonne = new QVBoxLayout(entete);
     colonne->setContentsMargins(16, 12, 16, 12);
     auto* logo = new QLabel;
@@ -180,7 +174,7 @@ void DashboardPage::construireDrawer(QVBoxLayout* panneau) {
     else
         logo->setPixmap(Glyphes::pixmap(Glyphes::Glyphe::Magasin, navy, 72));
     colonne->addWidget(logo, 1);
-    m_enteteDrawer = texte({}, QStringLiteral("color: #123A7A; font-weight: 700; font-size: 14px;"));
+    m_enteteDrawer = texte({}, StylesPages::texte(14, 700, navy));
     m_enteteDrawer->setObjectName(QStringLiteral("dashboard-drawer-establishment"));
     m_enteteDrawer->setAlignment(Qt::AlignCenter);
     colonne->addWidget(m_enteteDrawer);
@@ -190,10 +184,10 @@ void DashboardPage::construireDrawer(QVBoxLayout* panneau) {
     defilement->setWidgetResizable(true);
     defilement->setFrameShape(QFrame::NoFrame);
     defilement->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    defilement->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    defilement->setStyleSheet(StylesPages::defilementTransparent());
     auto* liste = new QWidget;
     liste->setObjectName(QStringLiteral("dashboard-drawer-list"));
-    liste->setStyleSheet(QStringLiteral("#dashboard-drawer-list { background: %1; }").arg(fondDrawer.name()));
+    liste->setStyleSheet(StylesPages::carte(liste->objectName(), fondDrawer, 0));
     m_entreesDrawer = new QVBoxLayout(liste);
     m_entreesDrawer->setContentsMargins(10, 10, 10, 10);
     m_entreesDrawer->setSpacing(2);
@@ -210,7 +204,7 @@ void DashboardPage::construireDrawer(QVBoxLayout* panneau) {
                 auto* trait = new QFrame;
                 trait->setObjectName(QStringLiteral("dashboard-drawer-divider"));
                 trait->setFixedHeight(1);
-                trait->setStyleSheet(QStringLiteral("background: rgba(255, 255, 255, 60);"));
+                trait->setStyleSheet(StylesPages::fond(CouleursPages::couleur(CouleursPages::blancTrait)));
                 m_entreesDrawer->addWidget(trait);
             }
             if (entree.position >= 800 && !separationOutils) {
@@ -218,7 +212,7 @@ void DashboardPage::construireDrawer(QVBoxLayout* panneau) {
                 auto* trait = new QFrame;
                 trait->setObjectName(QStringLiteral("dashboard-drawer-divider"));
                 trait->setFixedHeight(1);
-                trait->setStyleSheet(QStringLiteral("background: rgba(255, 255, 255, 60);"));
+                trait->setStyleSheet(StylesPages::fond(CouleursPages::couleur(CouleursPages::blancTrait)));
                 m_entreesDrawer->addWidget(trait);
             }
             m_entreesDrawer->addWidget(entreeDrawer(entree));
@@ -232,10 +226,7 @@ void DashboardPage::construireDrawer(QVBoxLayout* panneau) {
     m_deconnexion->setObjectName(QStringLiteral("dashboard-sign-out"));
     m_deconnexion->setFixedHeight(47);
     m_deconnexion->setCursor(Qt::PointingHandCursor);
-    m_deconnexion->setStyleSheet(
-        QStringLiteral("QPushButton { background: #E53935; color: white; font-weight: 700; "
-                       "font-size: 15px; border-radius: 10px; margin: 0 12px; }"
-                       "QPushButton:focus { border: 2px solid white; }"));
+    m_deconnexion->setStyleSheet(StylesPages::accueilBoutonDeconnexion());
     connect(m_deconnexion, &QPushButton::clicked, this, [this] { demanderDeconnexion(); });
     panneau->addWidget(m_deconnexion);
     ordonnerTabulation();
@@ -262,68 +253,22 @@ void DashboardPage::ordonnerTabulation() {
 }
 
 QWidget* DashboardPage::entreeDrawer(const EntreeModule& entree) {
-    return entreeGardee(entree, 0, nullptr);
-}
-
-// One guard per code the entry requires: it is shown, active, or absent.
-QWidget* DashboardPage::entreeGardee(const EntreeModule& entree, qsizetype rang, QWidget* parent) {
-    if (rang < entree.permissions.size()) {
-        QPointer<DashboardPage> pageVivante(this);
-        return new PermissionBuilder(
-            entree.permissions.at(rang),
-            [pageVivante, entree, rang](QWidget* p) -> QWidget* {
-                return pageVivante ? pageVivante->entreeGardee(entree, rang + 1, p) : nullptr;
-            },
-            m_services.securite, parent);
-    }
-    if (rang == entree.permissions.size() && !entree.unePermissionParmi.isEmpty())
-        return entreeUnParmi(entree, parent);
-    return boutonEntree(entree, parent);
-}
-
-// Shown while the user holds at least one of the entry's alternative codes, absent at zero
-// size otherwise; made again whenever the sign-in changes.
-QWidget* DashboardPage::entreeUnParmi(const EntreeModule& entree, QWidget* parent) {
-    auto* garde = new QWidget(parent);
-    garde->setObjectName(entree.identifiant + QStringLiteral("-any-guard"));
-    auto* couche = new QVBoxLayout(garde);
-    couche->setContentsMargins(0, 0, 0, 0);
     QPointer<DashboardPage> pageVivante(this);
-    auto actualiser = [pageVivante, garde, couche, entree] {
-        while (QLayoutItem* item = couche->takeAt(0)) {
-            delete item->widget();
-            delete item;
-        }
-        if (!pageVivante)
-            return;
-        SecurityContextService& securite = pageVivante->m_services.securite;
-        const bool accorde = std::any_of(entree.unePermissionParmi.cbegin(), entree.unePermissionParmi.cend(),
-                                         [&securite](const QString& code) { return securite.peut(code); });
-        if (accorde)
-            couche->addWidget(pageVivante->boutonEntree(entree, garde));
-        garde->setMaximumSize(accorde ? QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX) : QSize(0, 0));
-    };
-    actualiser();
-    connect(&m_services.securite.session(), &AuthSessionNotifier::changed, garde, actualiser);
-    return garde;
+    return EntreeGardee::construire(
+        entree, m_services.securite.contexteSecurite(), [pageVivante, entree](QWidget* parent) -> QWidget* {
+            return pageVivante ? pageVivante->boutonEntree(entree, parent) : nullptr;
+        });
 }
 
 QWidget* DashboardPage::boutonEntree(const EntreeModule& entree, QWidget* parent) {
     const bool selectionnee = entree.identifiant == QStringLiteral("nav-dashboard");
     auto* bouton = new QPushButton(Glyphes::icone(entree.glyphe, Qt::white),
-                                   selonLangue(entree.titreFr, entree.titreEn), parent);
+                                   selon(entree.titreFr, entree.titreEn), parent);
     bouton->setObjectName(entree.identifiant);
     bouton->setAccessibleName(bouton->text());
     bouton->setIconSize(QSize(22, 22));
     bouton->setCursor(Qt::PointingHandCursor);
-    bouton->setStyleSheet(
-        QStringLiteral("QPushButton { color: white; text-align: left; padding: 9px 12px; border: none; "
-                       "border-radius: 10px; font-size: 14px; font-weight: %1; background: %2; }"
-                       "QPushButton:hover, QPushButton:focus { background: rgba(255, 255, 255, 40); }"
-                       // The selected entry already has that background: focus also draws an outline.
-                       "QPushButton:focus { border: 1px solid rgba(255, 255, 255, 170); }")
-            .arg(selectionnee ? 700 : 500)
-            .arg(selectionnee ? QStringLiteral("rgba(255, 255, 255, 46)") : QStringLiteral("transparent")));
+    bouton->setStyleSheet(StylesPages::accueilEntreeTiroir(selectionnee));
     connect(bouton, &QPushButton::clicked, this, [this, ouvrir = entree.ouvrir] {
         if (!ouvrir)
             return;
@@ -334,23 +279,23 @@ QWidget* DashboardPage::boutonEntree(const EntreeModule& entree, QWidget* parent
 }
 
 void DashboardPage::retranslate() {
-    m_actualiser->setToolTip(selonLangue(QStringLiteral("Actualiser"), QStringLiteral("Refresh")));
+    m_actualiser->setToolTip(selon(QStringLiteral("Actualiser"), QStringLiteral("Refresh")));
     m_actualiser->setAccessibleName(m_actualiser->toolTip());
-    m_deconnexion->setText(selonLangue(QStringLiteral("Déconnexion"), QStringLiteral("Log out")));
+    m_deconnexion->setText(selon(QStringLiteral("Déconnexion"), QStringLiteral("Log out")));
     m_deconnexion->setAccessibleName(m_deconnexion->text());
     majTitre();
     reconstruireContenu();
 }
 
 void DashboardPage::majTitre() {
-    const std::optional<EnterpriseContext> actif = m_services.contexte.contexte().value();
+    const std::optional<EnterpriseContext> actif = m_services.core.contexte().contexte().value();
     const QString label =
         dashboardEstablishmentLabel(actif ? std::optional<QString>(actif->etablissement.nom) : std::nullopt,
                                     actif ? std::optional<QString>(actif->etablissement.code) : std::nullopt);
     m_etablissement->setText(label);
     m_etablissement->setAccessibleName(label);
     m_etablissement->setToolTip(
-        selonLangue(QStringLiteral("Changer d’établissement"), QStringLiteral("Change establishment")));
+        selon(QStringLiteral("Changer d’établissement"), QStringLiteral("Change establishment")));
     m_enteteDrawer->setText(actif ? actif->etablissement.nom : QStringLiteral("ZelVan Rozududu"));
 }
 
@@ -363,10 +308,10 @@ void DashboardPage::chargerStatistiques() {
     m_chargement = true;
     m_erreur.reset();
     const quint64 generation = ++m_generation;
-    const DroitsStatistiques droits = DroitsStatistiques::depuis(m_services.securite);
-    const PorteeSession portee = PorteeSession::depuis(m_services.securite);
+    const DroitsStatistiques droits = DroitsStatistiques::depuis(m_services.securite.contexteSecurite());
+    const PorteeSession portee = PorteeSession::depuis(m_services.securite.contexteSecurite());
     reconstruireContenu();
-    SourcesStatistiquesDashboard* sources = &m_services.statistiquesDashboard;
+    SourcesStatistiquesDashboard* sources = &m_services.dashboard.statistiques();
     BackgroundTask::lancer<StatistiquesDashboard>(
         this,
         [sources, droits, portee] {
@@ -405,14 +350,14 @@ void DashboardPage::ouvrirPage(QWidget* page) {
         delete page;
         return;
     }
-    const std::optional<EnterpriseContext> avant = m_services.contexte.contexte().value();
+    const std::optional<EnterpriseContext> avant = m_services.core.contexte().contexte().value();
     QPointer<DashboardPage> pageVivante(this);
     navigateur->push(page, [pageVivante, avant](const QVariant&) {
         if (!pageVivante)
             return;
         std::optional<EnterpriseContext> apres;
         try {
-            apres = pageVivante->m_services.contexte.charger();
+            apres = pageVivante->m_services.core.contexte().charger();
         } catch (const std::exception& erreur) {
             qWarning().noquote() << "[tableau de bord] Contexte illisible :" << erreur.what();
         }
@@ -425,11 +370,11 @@ void DashboardPage::ouvrirPage(QWidget* page) {
 
 void DashboardPage::changerEtablissement() {
     EnterpriseContextSelector::afficherSelecteurEtablissement(
-        this, m_services.contexte, m_services.entreprises, m_services.etablissements, {},
+        this, m_services.core.contexte(), m_services.core.entreprises(), m_services.core.etablissements(), {},
         [this](const QString& erreur) {
             MessageBar::show(this,
-                             selonLangue(QStringLiteral("Impossible de changer d’établissement : "),
-                                         QStringLiteral("Unable to switch establishment: ")) +
+                             selon(QStringLiteral("Impossible de changer d’établissement : "),
+                                   QStringLiteral("Unable to switch establishment: ")) +
                                  erreur,
                              MessageBar::Kind::Error);
         });
@@ -445,11 +390,10 @@ void DashboardPage::demanderDeconnexion() {
 
 void DashboardPage::deconnecter() {
     try {
-        m_services.authentification.deconnecter();
+        m_services.securite.authentification().deconnecter();
     } catch (const std::exception& erreur) {
         MessageBar::showFailure(
-            this,
-            selonLangue(QStringLiteral("Déconnexion impossible : "), QStringLiteral("Unable to sign out: ")),
+            this, selon(QStringLiteral("Déconnexion impossible : "), QStringLiteral("Unable to sign out: ")),
             erreur);
     }
 }
@@ -470,10 +414,7 @@ void DashboardPage::reconstruireContenu() {
     // Greeting.
     auto* salut = carteBlanche();
     salut->setObjectName(QStringLiteral("dashboard-greeting"));
-    salut->setStyleSheet(
-        QStringLiteral("#dashboard-greeting { border-radius: 18px; border: none; background: "
-                       "qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 #E8EEF9, stop:0.55 white, "
-                       "stop:1 #FDECEC); }"));
+    salut->setStyleSheet(StylesPages::accueilSalut());
     salut->setMinimumHeight(108);
     auto* ligneSalut = new QHBoxLayout(salut);
     ligneSalut->setContentsMargins(18, 12, 18, 12);
@@ -484,21 +425,20 @@ void DashboardPage::reconstruireContenu() {
     logo->setFixedSize(72, 72);
     ligneSalut->addWidget(logo);
     auto* textes = new QVBoxLayout;
-    const auto courant = m_services.securite.courant();
+    const auto courant = m_services.securite.contexteSecurite().courant();
     const QString role = dashboardRoleLabel(courant ? std::optional<Role>(courant->role) : std::nullopt);
-    auto* bonjour =
-        texte(selonLangue(QStringLiteral("Bonjour, %1 ! 👋"), QStringLiteral("Hello %1! 👋")).arg(role),
-              QStringLiteral("font-size: 20px; font-weight: 700; color: #123A7A;"));
+    auto* bonjour = texte(selon(QStringLiteral("Bonjour, %1 ! 👋"), QStringLiteral("Hello %1! 👋")).arg(role),
+                          StylesPages::texte(20, 700, navy));
     bonjour->setObjectName(QStringLiteral("dashboard-greeting-title"));
     bonjour->setWordWrap(true);
     textes->addWidget(bonjour);
-    textes->addWidget(texte(selonLangue(QStringLiteral("Vue générale de votre activité"),
-                                        QStringLiteral("Overview of your business activity")),
-                            QStringLiteral("font-size: 14px; color: #4B5563;")));
+    textes->addWidget(texte(selon(QStringLiteral("Vue générale de votre activité"),
+                                  QStringLiteral("Overview of your business activity")),
+                            StylesPages::texte(14, 0, texteSecondaire)));
     ligneSalut->addLayout(textes, 1);
     colonne->addWidget(salut);
 
-    if (m_services.securite.peut(QStringLiteral("dashboard.voir"))) {
+    if (m_services.securite.contexteSecurite().peut(QStringLiteral("dashboard.voir"))) {
         // Only the figures follow the loading flag and the error; the lists keep the last values.
         if (m_chargement) {
             auto* attente = new QProgressBar;
@@ -506,27 +446,27 @@ void DashboardPage::reconstruireContenu() {
             attente->setRange(0, 0);
             attente->setTextVisible(false);
             attente->setFixedHeight(6);
-            attente->setAccessibleName(selonLangue(QStringLiteral("Chargement"), QStringLiteral("Loading")));
+            attente->setAccessibleName(selon(QStringLiteral("Chargement"), QStringLiteral("Loading")));
             colonne->addWidget(attente);
         } else if (m_erreur) {
             colonne->addWidget(construireErreur());
         } else {
             colonne->addWidget(construireStatistiques());
         }
-        if (m_services.securite.peut(QStringLiteral("ventes.voir")))
+        if (m_services.securite.contexteSecurite().peut(QStringLiteral("ventes.voir")))
             colonne->addWidget(construireListeActivites(
-                selonLangue(QStringLiteral("Dernières ventes"), QStringLiteral("Recent sales")),
+                selon(QStringLiteral("Dernières ventes"), QStringLiteral("Recent sales")),
                 m_stats.ventesRecentes,
-                selonLangue(QStringLiteral("Aucune vente récente"), QStringLiteral("No recent sales")), vert,
+                selon(QStringLiteral("Aucune vente récente"), QStringLiteral("No recent sales")), vert,
                 true));
-        if (m_services.securite.peut(QStringLiteral("achats.voir")))
+        if (m_services.securite.contexteSecurite().peut(QStringLiteral("achats.voir")))
             colonne->addWidget(construireListeActivites(
-                selonLangue(QStringLiteral("Derniers achats"), QStringLiteral("Latest purchase")),
+                selon(QStringLiteral("Derniers achats"), QStringLiteral("Latest purchase")),
                 m_stats.achatsRecents,
-                selonLangue(QStringLiteral("Aucun achat récent"), QStringLiteral("No recent purchases")),
-                rouge, false));
-        colonne->addWidget(titreSection(selonLangue(QStringLiteral("Alertes Assistant ZelVan"),
-                                                    QStringLiteral("ZelVan Assistant alerts"))));
+                selon(QStringLiteral("Aucun achat récent"), QStringLiteral("No recent purchases")), rouge,
+                false));
+        colonne->addWidget(titreSection(
+            selon(QStringLiteral("Alertes Assistant ZelVan"), QStringLiteral("ZelVan Assistant alerts"))));
         colonne->addWidget(construireAlertes());
     }
     colonne->addStretch();
@@ -534,7 +474,7 @@ void DashboardPage::reconstruireContenu() {
 }
 
 QWidget* DashboardPage::titreSection(const QString& contenu) {
-    auto* l = texte(contenu, QStringLiteral("font-size: 18px; font-weight: 700; color: #1F2937;"));
+    auto* l = texte(contenu, StylesPages::texte(18, 700, texteCorps));
     l->setObjectName(QStringLiteral("dashboard-section-title"));
     return l;
 }
@@ -545,7 +485,7 @@ QWidget* DashboardPage::construireStatistiques() {
     auto* colonne = new QVBoxLayout(zone);
     colonne->setContentsMargins(0, 0, 0, 0);
     colonne->setSpacing(14);
-    SecurityContextService& s = m_services.securite;
+    SecurityContextService& s = m_services.securite.contexteSecurite();
     const auto montant = [this](double v) { return formaterMontant(v, m_stats.devise); };
     struct Carte {
         QString fr, en, valeur;
@@ -561,8 +501,7 @@ QWidget* DashboardPage::construireStatistiques() {
         auto* grille = new ResponsiveGrid(std::move(paliers), hauteur, 11);
         grille->setObjectName(nom);
         for (const Carte& c : cartes)
-            grille->ajouter(
-                new DashboardStatCard(selonLangue(c.fr, c.en), c.valeur, c.icone, c.accent, c.action));
+            grille->ajouter(new DashboardStatCard(selon(c.fr, c.en), c.valeur, c.icone, c.accent, c.action));
         colonne->addWidget(grille);
     };
     const auto icone = [](Glyphes::Glyphe i) { return Glyphes::icone(i, Qt::white); };
@@ -656,8 +595,9 @@ QWidget* DashboardPage::construireStatistiques() {
                           glyphe(Glyphes::Glyphe::Historique),
                           m_stats.lotsExpires > 0 ? rouge : orange,
                           [this] {
-                              ouvrirPage(new AlertesPeremptionPage(m_services.lots, m_services.pertes,
-                                                                   m_services.securite));
+                              ouvrirPage(new AlertesPeremptionPage(m_services.stock.lots(),
+                                                                   m_services.stock.pertes(),
+                                                                   m_services.securite.contexteSecurite()));
                           }};
     }
     groupe(QStringLiteral("dashboard-group-steering"), QStringLiteral("Pilotage"), pilotage, {{620, 2}}, 100);
@@ -667,24 +607,24 @@ QWidget* DashboardPage::construireStatistiques() {
 QWidget* DashboardPage::construireErreur() {
     auto* carte = new QFrame;
     carte->setObjectName(QStringLiteral("dashboard-error"));
-    carte->setStyleSheet(QStringLiteral("#dashboard-error { background: #FDECEC; border-radius: 14px; }"));
+    carte->setStyleSheet(
+        StylesPages::carte(carte->objectName(), CouleursPages::couleur(CouleursPages::roseErreur), 14));
     auto* colonne = new QVBoxLayout(carte);
     colonne->setContentsMargins(18, 16, 18, 16);
     auto* icone = new QLabel;
     icone->setPixmap(Glyphes::pixmap(Glyphes::Glyphe::Erreur, rouge, 36));
     colonne->addWidget(icone, 0, Qt::AlignHCenter);
-    auto* message = texte(*m_erreur, QStringLiteral("color: #B71C1C; font-size: 15px; font-weight: 600;"));
+    auto* message =
+        texte(*m_erreur, StylesPages::texte(15, 600, CouleursPages::couleur(CouleursPages::rougeFonce)));
     message->setObjectName(QStringLiteral("dashboard-error-message"));
     message->setAlignment(Qt::AlignCenter);
     message->setWordWrap(true);
     colonne->addWidget(message);
     auto* reessayer = new QPushButton(Glyphes::icone(Glyphes::Glyphe::Actualiser, Qt::white),
-                                      selonLangue(QStringLiteral("Réessayer"), QStringLiteral("Retry")));
+                                      selon(QStringLiteral("Réessayer"), QStringLiteral("Retry")));
     reessayer->setObjectName(QStringLiteral("dashboard-retry"));
     reessayer->setAccessibleName(reessayer->text());
-    reessayer->setStyleSheet(QStringLiteral(
-        "QPushButton { background: #E53935; color: white; font-weight: 700; "
-        "padding: 8px 16px; border-radius: 8px; } QPushButton:focus { border: 2px solid #123A7A; }"));
+    reessayer->setStyleSheet(StylesPages::boutonRougeAlerte());
     connect(reessayer, &QPushButton::clicked, this, [this] { chargerStatistiques(); });
     colonne->addWidget(reessayer, 0, Qt::AlignHCenter);
     return carte;
@@ -695,18 +635,14 @@ QWidget* DashboardPage::construireListeActivites(const QString& titre, const QLi
     auto* carte = carteBlanche();
     carte->setObjectName(montante ? QStringLiteral("dashboard-recent-sales")
                                   : QStringLiteral("dashboard-recent-purchases"));
-    carte->setStyleSheet(
-        QStringLiteral("#%1 { background: white; border-radius: 14px; border: 1px solid #D5E2FA; }")
-            .arg(carte->objectName()));
+    carte->setStyleSheet(StylesPages::accueilCarteBlanche(carte->objectName()));
     auto* colonne = new QVBoxLayout(carte);
     colonne->setContentsMargins(16, 12, 16, 12);
     colonne->setSpacing(8);
     const QString fleche = montante ? QStringLiteral("↑") : QStringLiteral("↓");
-    colonne->addWidget(
-        texte(fleche + QStringLiteral("  ") + titre,
-              QStringLiteral("font-size: 16px; font-weight: 700; color: %1;").arg(accent.name())));
+    colonne->addWidget(texte(fleche + QStringLiteral("  ") + titre, StylesPages::texte(16, 700, accent)));
     if (lignes.isEmpty()) {
-        auto* l = texte(vide, QStringLiteral("color: #6B7280; font-size: 14px;"));
+        auto* l = texte(vide, StylesPages::texte(14, 0, QColor::fromRgb(ModuleTheme::hint)));
         l->setObjectName(QStringLiteral("dashboard-activity-empty"));
         colonne->addWidget(l);
         return carte;
@@ -714,25 +650,22 @@ QWidget* DashboardPage::construireListeActivites(const QString& titre, const QLi
     const QDateTime maintenant = QDateTime::currentDateTime();
     for (const ActiviteRecente& a : lignes) {
         auto* ligne = new QHBoxLayout;
-        auto* tuile =
-            texte(fleche, QStringLiteral("background: %1; color: %2; border-radius: 8px; font-size: 18px; "
-                                         "font-weight: 700;")
-                              .arg(teinte(accent, 31), accent.name()));
+        auto* tuile = texte(fleche, StylesPages::accueilTuileActivite(accent));
         tuile->setFixedSize(38, 38);
         tuile->setAlignment(Qt::AlignCenter);
         ligne->addWidget(tuile);
         auto* textes = new QVBoxLayout;
         textes->setSpacing(2);
-        auto* resume = texte(a.resume, QStringLiteral("font-weight: 700; font-size: 14px; color: #1F2937;"));
+        auto* resume = texte(a.resume, StylesPages::texte(14, 700, texteCorps));
         resume->setObjectName(QStringLiteral("dashboard-activity-summary"));
         resume->setMinimumWidth(60);
         resume->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         textes->addWidget(resume);
         QString detail = dateActivite(a.date, maintenant) + QStringLiteral(" · ") +
-                         nombreArticles(a.nombreArticles) + QStringLiteral(" article(s)");
+                         DisplayFormats::decimal(a.nombreArticles) + QStringLiteral(" article(s)");
         if (a.contrepartie && !a.contrepartie->trimmed().isEmpty())
             detail += QStringLiteral(" · ") + a.contrepartie->trimmed();
-        auto* sous = texte(detail, QStringLiteral("font-size: 12px; color: #4B5563;"));
+        auto* sous = texte(detail, StylesPages::texte(12, 0, texteSecondaire));
         sous->setObjectName(QStringLiteral("dashboard-activity-detail"));
         sous->setWordWrap(true);
         textes->addWidget(sous);
@@ -753,16 +686,15 @@ QWidget* DashboardPage::construireAlertes() {
         auto* boite = new QFrame;
         boite->setObjectName(QStringLiteral("dashboard-alerts-empty"));
         boite->setStyleSheet(
-            QStringLiteral("#dashboard-alerts-empty { background: %1; border-radius: 14px; }")
-                .arg(teinte(vert, 20)));
+            StylesPages::carte(boite->objectName(), QColor(vert.red(), vert.green(), vert.blue(), 20), 14));
         auto* colonne = new QVBoxLayout(boite);
         colonne->setContentsMargins(16, 14, 16, 14);
         auto* icone = new QLabel;
         icone->setPixmap(Glyphes::pixmap(Glyphes::Glyphe::Valider, vert, 30));
         colonne->addWidget(icone, 0, Qt::AlignHCenter);
-        auto* l = texte(selonLangue(QStringLiteral("Aucune alerte importante pour le moment"),
-                                    QStringLiteral("No important alerts at the moment")),
-                        QStringLiteral("color: #1F2937; font-size: 14px;"));
+        auto* l = texte(selon(QStringLiteral("Aucune alerte importante pour le moment"),
+                              QStringLiteral("No important alerts at the moment")),
+                        StylesPages::texte(14, 0, texteCorps));
         l->setAlignment(Qt::AlignCenter);
         colonne->addWidget(l);
         return boite;
@@ -771,10 +703,10 @@ QWidget* DashboardPage::construireAlertes() {
     carte->setObjectName(QStringLiteral("dashboard-alerts"));
     auto* colonne = new QVBoxLayout(carte);
     for (const AssistantZelvanInsight& i : m_stats.insights) {
-        auto* titre = texte(i.titre, QStringLiteral("font-weight: 700; font-size: 14px;"));
+        auto* titre = texte(i.titre, StylesPages::texte(14, 700));
         titre->setObjectName(QStringLiteral("dashboard-alert-title"));
         colonne->addWidget(titre);
-        auto* message = texte(i.message, QStringLiteral("font-size: 13px; color: #4B5563;"));
+        auto* message = texte(i.message, StylesPages::texte(13, 0, texteSecondaire));
         message->setWordWrap(true);
         message->setMaximumHeight(3 * message->fontMetrics().lineSpacing() + 4);
         colonne->addWidget(message);
@@ -807,7 +739,7 @@ QString DashboardPage::dateActivite(const std::optional<QDateTime>& date, const 
 
 QString DashboardPage::dashboardRoleLabel(const std::optional<Role>& role) {
     if (!role || role->nom.trimmed().isEmpty())
-        return selonLangue(QStringLiteral("Utilisateur"), QStringLiteral("User"));
+        return selon(QStringLiteral("Utilisateur"), QStringLiteral("User"));
     if (!role->systeme)
         return role->nom.trimmed();
     static const QMap<QString, QPair<QString, QString>> libelles{
@@ -822,15 +754,15 @@ QString DashboardPage::dashboardRoleLabel(const std::optional<Role>& role) {
         {QStringLiteral("lecture_seule"), {QStringLiteral("Lecture seule"), QStringLiteral("Read-only")}},
     };
     const auto it = libelles.constFind(role->code);
-    return it == libelles.constEnd() ? role->nom.trimmed() : selonLangue(it->first, it->second);
+    return it == libelles.constEnd() ? role->nom.trimmed() : selon(it->first, it->second);
 }
 
 QString DashboardPage::dashboardEstablishmentLabel(const std::optional<QString>& nom,
                                                    const std::optional<QString>& code) {
     if (!nom || nom->isEmpty())
-        return selonLangue(QStringLiteral("Établissement"), QStringLiteral("Establishment"));
+        return selon(QStringLiteral("Établissement"), QStringLiteral("Establishment"));
     if (*nom == QStringLiteral("Entreprise principale") && code == QStringLiteral("PRINCIPAL"))
-        return selonLangue(QStringLiteral("Entreprise principale"), QStringLiteral("Main company"));
+        return selon(QStringLiteral("Entreprise principale"), QStringLiteral("Main company"));
     return *nom;
 }
 

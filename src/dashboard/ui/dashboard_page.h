@@ -56,8 +56,6 @@ protected:
 private:
     void construireDrawer(QVBoxLayout* panneau);
     QWidget* entreeDrawer(const EntreeModule& entree);
-    QWidget* entreeGardee(const EntreeModule& entree, qsizetype rang, QWidget* parent);
-    QWidget* entreeUnParmi(const EntreeModule& entree, QWidget* parent);
     QWidget* boutonEntree(const EntreeModule& entree, QWidget* parent);
     void ordonnerTabulation();
     void contexteModifie();

@@ -1,5 +1,8 @@
 #include "dashboard/ui/dashboard_stat_card.h"
 
+#include "ui/theme/couleurs_pages.h"
+#include "ui/theme/styles_pages.h"
+
 #include <QEasingCurve>
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
@@ -12,8 +15,8 @@
 namespace zelvan {
 
 namespace {
-constexpr QRgb navy = 0xFF123A7A;
-constexpr QRgb couleurOmbre = 0xFF0B2B61;
+constexpr QRgb navy = CouleursPages::marine;
+constexpr QRgb couleurOmbre = CouleursPages::nuit;
 qreal entre(qreal a, qreal b, qreal t) {
     return a + (b - a) * t;
 }
@@ -48,8 +51,7 @@ DashboardStatCard::DashboardStatCard(const QString& titre, const QString& valeur
     ligne->addWidget(m_valeur, 1);
     if (m_action) {
         auto* chevron = new QLabel(QStringLiteral("›"));
-        chevron->setStyleSheet(
-            QStringLiteral("color: %1; font-size: 22px; font-weight: 700;").arg(accent.name()));
+        chevron->setStyleSheet(StylesPages::accueilChevron(accent));
         ligne->addWidget(chevron);
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::StrongFocus);
@@ -76,10 +78,7 @@ void DashboardStatCard::setSurvol(qreal t) {
     m_ombre->setColor(ombre);
     m_ombre->setBlurRadius(entre(16, 22, t));
     m_ombre->setOffset(0, entre(6, 9, t));
-    m_corps->setStyleSheet(
-        QStringLiteral("#dashboard-stat-card-body { background: white; border-radius: 14px; "
-                       "border: %1px solid rgba(18, 58, 122, 90); }")
-            .arg(entre(1.15, 1.65, t), 0, 'f', 2));
+    m_corps->setStyleSheet(StylesPages::accueilTuileStatistique(entre(1.15, 1.65, t)));
     const int icone = m_compact ? 21 : 24;
     m_tuile->setPixmap(m_icone.pixmap(qRound(icone * entre(1.0, 1.04, t))));
 }
@@ -89,8 +88,7 @@ void DashboardStatCard::appliquerTailles() {
     const int tailleValeur = m_compact ? 20 : 24;
     const int marge = m_compact ? 11 : 15;
     m_corps->layout()->setContentsMargins(marge, 10, marge, 10);
-    m_titre->setStyleSheet(
-        QStringLiteral("color: #123A7A; font-weight: 700; font-size: %1px;").arg(tailleTitre + 1));
+    m_titre->setStyleSheet(StylesPages::texte(tailleTitre + 1, 700, QColor::fromRgb(navy)));
     // The cell's height is fixed: under a title on two lines the tile takes what is left
     // (3 px kept for the rise, the margins, the spacing), never less than 28.
     m_titre->ensurePolished();
@@ -101,10 +99,7 @@ void DashboardStatCard::appliquerTailles() {
     m_tuile->setFixedSize(tuile, tuile);
     QColor haut = m_accent;
     haut.setAlphaF(0.78);
-    m_tuile->setStyleSheet(
-        QStringLiteral("border-radius: 12px; background: qlineargradient(x1:0, y1:0, x2:1, y2:1, "
-                       "stop:0 %1, stop:1 %2);")
-            .arg(haut.name(QColor::HexArgb), m_accent.name()));
+    m_tuile->setStyleSheet(StylesPages::accueilTuileIcone(haut, m_accent));
     // The value shrinks to fit the room left on its line.
     QFont police = m_valeur->font();
     police.setBold(true);
@@ -118,7 +113,7 @@ void DashboardStatCard::appliquerTailles() {
     }
     police.setPixelSize(taille + 2);
     m_valeur->setFont(police);
-    m_valeur->setStyleSheet(QStringLiteral("color: %1;").arg(m_accent.name()));
+    m_valeur->setStyleSheet(StylesPages::couleurTexte(m_accent));
 }
 
 void DashboardStatCard::resizeEvent(QResizeEvent* event) {

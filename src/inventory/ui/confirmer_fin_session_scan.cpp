@@ -10,16 +10,15 @@ namespace zelvan {
 ConfirmationDialog* confirmerFinSessionScan(QWidget* parent, std::function<void(bool)> reponse) {
     auto* dialogue = ConfirmationDialog::demander(
         parent,
-        Page::selonLangue(QStringLiteral("Terminer la session de scan ?"),
-                          QStringLiteral("End scanning session?")),
-        Page::selonLangue(
+        Page::selon(QStringLiteral("Terminer la session de scan ?"), QStringLiteral("End scanning session?")),
+        Page::selon(
             QStringLiteral(
                 "Les quantités comptées seront conservées dans le brouillon. L’inventaire ne sera pas "
                 "validé."),
             QStringLiteral(
                 "Counted quantities will be kept in the draft. The inventory will not be finalized.")),
-        Page::selonLangue(QStringLiteral("Terminer"), QStringLiteral("Finish")),
-        Page::selonLangue(QStringLiteral("Continuer le scan"), QStringLiteral("Continue scanning")),
+        Page::selon(QStringLiteral("Terminer"), QStringLiteral("Finish")),
+        Page::selon(QStringLiteral("Continuer le scan"), QStringLiteral("Continue scanning")),
         std::move(reponse));
     dialogue->setObjectName(QStringLiteral("scan-finish-confirmation"));
     elargirPourLibelle(dialogue->boutonConfirmer());

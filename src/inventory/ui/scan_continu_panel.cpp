@@ -10,6 +10,7 @@
 #include "ui/forms/zelvan_button.h"
 #include "ui/lists/status_chip.h"
 #include "ui/page.h"
+#include "ui/theme/couleurs_pages.h"
 #include "ui/theme/module_theme.h"
 #include "ui/theme/styled_label.h"
 
@@ -19,7 +20,7 @@
 namespace zelvan {
 
 namespace {
-constexpr QRgb kBleuGris = 0xFF607D8B;
+constexpr QRgb kBleuGris = CouleursPages::bleuGris;
 } // namespace
 
 ScanContinuPanel::ScanContinuPanel(const EtatScanContinu& etat, ActionsScanContinu actions, QWidget* parent)
@@ -104,24 +105,24 @@ void ScanContinuPanel::setEtat(const EtatScanContinu& etat) {
 void ScanContinuPanel::appliquer() {
     const EtatScanContinu& e = m_etat;
     if (!e.actif) {
-        m_chipEtat->setText(Page::selonLangue(QStringLiteral("Arrêté"), QStringLiteral("Stopped")));
+        m_chipEtat->setText(Page::selon(QStringLiteral("Arrêté"), QStringLiteral("Stopped")));
         m_chipEtat->setCouleur(QColor::fromRgb(kBleuGris));
     } else if (e.enPause) {
-        m_chipEtat->setText(Page::selonLangue(QStringLiteral("En pause"), QStringLiteral("Paused")));
+        m_chipEtat->setText(Page::selon(QStringLiteral("En pause"), QStringLiteral("Paused")));
         m_chipEtat->setCouleur(QColor::fromRgb(ModuleTheme::warning));
     } else {
-        m_chipEtat->setText(Page::selonLangue(QStringLiteral("Actif"), QStringLiteral("Active")));
+        m_chipEtat->setText(Page::selon(QStringLiteral("Actif"), QStringLiteral("Active")));
         m_chipEtat->setCouleur(QColor::fromRgb(ModuleTheme::success));
     }
     m_progression->setVisible(e.occupe);
-    m_chipScans->setText(Page::selonLangue(QStringLiteral("Scans : "), QStringLiteral("Scans: ")) +
+    m_chipScans->setText(Page::selon(QStringLiteral("Scans : "), QStringLiteral("Scans: ")) +
                          QString::number(e.nombreScans));
-    m_chipInconnus->setText(Page::selonLangue(QStringLiteral("Inconnus : "), QStringLiteral("Unknown: ")) +
+    m_chipInconnus->setText(Page::selon(QStringLiteral("Inconnus : "), QStringLiteral("Unknown: ")) +
                             QString::number(e.nombreInconnus));
-    m_chipProduits->setText(Page::selonLangue(QStringLiteral("Produits : "), QStringLiteral("Products: ")) +
+    m_chipProduits->setText(Page::selon(QStringLiteral("Produits : "), QStringLiteral("Products: ")) +
                             QString::number(e.nombreProduits));
     m_chipDoublons->setText(
-        Page::selonLangue(QStringLiteral("Doublons ignorés : "), QStringLiteral("Duplicates ignored: ")) +
+        Page::selon(QStringLiteral("Doublons ignorés : "), QStringLiteral("Duplicates ignored: ")) +
         QString::number(e.nombreDoublons));
     m_chipDoublons->setVisible(e.nombreDoublons > 0);
     if (e.dernierScan) {
@@ -129,15 +130,14 @@ void ScanContinuPanel::appliquer() {
     }
     m_carte->setVisible(e.dernierScan.has_value());
     m_aucunScan->setText(
-        Page::selonLangue(QStringLiteral("Aucun scan effectué."), QStringLiteral("No scan performed.")));
+        Page::selon(QStringLiteral("Aucun scan effectué."), QStringLiteral("No scan performed.")));
     m_aucunScan->setVisible(!e.dernierScan);
 
     m_pause->setText(QStringLiteral("Pause"));
-    m_reprendre->setText(Page::selonLangue(QStringLiteral("Reprendre"), QStringLiteral("Resume")));
-    m_terminer->setText(
-        Page::selonLangue(QStringLiteral("Terminer le scan"), QStringLiteral("Finish scanning")));
+    m_reprendre->setText(Page::selon(QStringLiteral("Reprendre"), QStringLiteral("Resume")));
+    m_terminer->setText(Page::selon(QStringLiteral("Terminer le scan"), QStringLiteral("Finish scanning")));
     m_annuler->setText(
-        Page::selonLangue(QStringLiteral("Annuler le dernier scan"), QStringLiteral("Undo last scan")));
+        Page::selon(QStringLiteral("Annuler le dernier scan"), QStringLiteral("Undo last scan")));
     m_pause->setVisible(e.actif && !e.enPause);
     m_reprendre->setVisible(e.actif && e.enPause);
     m_terminer->setVisible(e.actif);

@@ -77,7 +77,7 @@ ImprimanteFormPage::ImprimanteFormPage(ServicesImpression& impression,
     m_nom->setText(m_edition ? depart.nom : QString());
     m_nom->setRegle([](const QString& texte) {
         return texte.trimmed().isEmpty()
-                   ? selonLangue(QStringLiteral("Nom obligatoire."), QStringLiteral("Name is required."))
+                   ? selon(QStringLiteral("Nom obligatoire."), QStringLiteral("Name is required."))
                    : QString();
     });
     f->addWidget(m_nom);
@@ -101,8 +101,8 @@ ImprimanteFormPage::ImprimanteFormPage(ServicesImpression& impression,
     m_adresse->setText(depart.adresseBluetooth.value_or(depart.adresseIp.value_or(QString())));
     m_adresse->setRegle([this](const QString& texte) {
         return m_type == TypeConnexionImprimante::reseau && texte.trimmed().isEmpty()
-                   ? selonLangue(QStringLiteral("Adresse IP obligatoire."),
-                                 QStringLiteral("IP address is required."))
+                   ? selon(QStringLiteral("Adresse IP obligatoire."),
+                           QStringLiteral("IP address is required."))
                    : QString();
     });
     m_port = new TextField;
@@ -111,8 +111,8 @@ ImprimanteFormPage::ImprimanteFormPage(ServicesImpression& impression,
     m_port->setText(m_edition ? QString::number(depart.port) : QStringLiteral("9100"));
     m_port->setRegle([this](const QString& texte) {
         return m_type == TypeConnexionImprimante::reseau && !portValide(texte)
-                   ? selonLangue(QStringLiteral("Le port doit être compris entre 1 et 65535."),
-                                 QStringLiteral("Port must be between 1 and 65535."))
+                   ? selon(QStringLiteral("Le port doit être compris entre 1 et 65535."),
+                           QStringLiteral("Port must be between 1 and 65535."))
                    : QString();
     });
     reseau->addWidget(m_adresse);
@@ -203,32 +203,28 @@ bool ImprimanteFormPage::occupe() const {
 }
 
 void ImprimanteFormPage::retranslate() {
-    m_cadre->setTitle(
-        m_edition ? selonLangue(QStringLiteral("Modifier l’imprimante"), QStringLiteral("Edit printer"))
-                  : selonLangue(QStringLiteral("Ajouter une imprimante"), QStringLiteral("Add printer")));
-    m_nom->setLibelle(selonLangue(QStringLiteral("Nom de l’imprimante"), QStringLiteral("Printer name")));
-    m_connexion->setLibelle(selonLangue(QStringLiteral("Connexion"), QStringLiteral("Connection")));
+    m_cadre->setTitle(m_edition
+                          ? selon(QStringLiteral("Modifier l’imprimante"), QStringLiteral("Edit printer"))
+                          : selon(QStringLiteral("Ajouter une imprimante"), QStringLiteral("Add printer")));
+    m_nom->setLibelle(selon(QStringLiteral("Nom de l’imprimante"), QStringLiteral("Printer name")));
+    m_connexion->setLibelle(selon(QStringLiteral("Connexion"), QStringLiteral("Connection")));
     QList<QPair<QString, QVariant>> options;
     for (const TypeConnexionImprimante type : TypesConnexionImprimante::proposes()) {
         options << qMakePair(TypesConnexionImprimante::libelle(type), TypesConnexionImprimante::nom(type));
     }
     m_connexion->setOptions(options);
-    m_adresse->setLibelle(selonLangue(QStringLiteral("Adresse IP"), QStringLiteral("IP address")));
+    m_adresse->setLibelle(selon(QStringLiteral("Adresse IP"), QStringLiteral("IP address")));
     m_port->setLibelle(QStringLiteral("Port"));
-    m_libelleLargeur->setText(
-        selonLangue(QStringLiteral("Largeur du papier"), QStringLiteral("Paper width")));
-    m_defaut->setTitre(
-        selonLangue(QStringLiteral("Imprimante par défaut"), QStringLiteral("Default printer")));
-    m_couper->setTitre(selonLangue(QStringLiteral("Couper le papier"), QStringLiteral("Cut paper")));
-    m_couper->setSousTitre(selonLangue(QStringLiteral("Si l’imprimante possède un massicot"),
-                                       QStringLiteral("If the printer has a cutter")));
-    m_tiroir->setTitre(
-        selonLangue(QStringLiteral("Ouvrir le tiroir-caisse"), QStringLiteral("Open cash drawer")));
-    m_tiroir->setSousTitre(selonLangue(QStringLiteral("Si cette commande est prise en charge"),
-                                       QStringLiteral("If this command is supported")));
-    m_test->setText(
-        selonLangue(QStringLiteral("Imprimer une page de test"), QStringLiteral("Print test page")));
-    m_enregistrer->setText(selonLangue(QStringLiteral("Enregistrer"), QStringLiteral("Save")));
+    m_libelleLargeur->setText(selon(QStringLiteral("Largeur du papier"), QStringLiteral("Paper width")));
+    m_defaut->setTitre(selon(QStringLiteral("Imprimante par défaut"), QStringLiteral("Default printer")));
+    m_couper->setTitre(selon(QStringLiteral("Couper le papier"), QStringLiteral("Cut paper")));
+    m_couper->setSousTitre(selon(QStringLiteral("Si l’imprimante possède un massicot"),
+                                 QStringLiteral("If the printer has a cutter")));
+    m_tiroir->setTitre(selon(QStringLiteral("Ouvrir le tiroir-caisse"), QStringLiteral("Open cash drawer")));
+    m_tiroir->setSousTitre(selon(QStringLiteral("Si cette commande est prise en charge"),
+                                 QStringLiteral("If this command is supported")));
+    m_test->setText(selon(QStringLiteral("Imprimer une page de test"), QStringLiteral("Print test page")));
+    m_enregistrer->setText(selon(QStringLiteral("Enregistrer"), QStringLiteral("Save")));
     majType();
 }
 
@@ -252,11 +248,11 @@ void ImprimanteFormPage::majType() {
         m_adresse->setErreur({});
         m_port->setErreur({});
     }
-    m_rechercher->setText(m_type == TypeConnexionImprimante::usb
-                              ? selonLangue(QStringLiteral("Rechercher les périphériques USB"),
-                                            QStringLiteral("Search USB devices"))
-                              : selonLangue(QStringLiteral("Rechercher les appareils appairés"),
-                                            QStringLiteral("Search paired devices")));
+    m_rechercher->setText(
+        m_type == TypeConnexionImprimante::usb
+            ? selon(QStringLiteral("Rechercher les périphériques USB"), QStringLiteral("Search USB devices"))
+            : selon(QStringLiteral("Rechercher les appareils appairés"),
+                    QStringLiteral("Search paired devices")));
     majDetectees();
     majOccupation();
 }
@@ -382,8 +378,8 @@ void ImprimanteFormPage::rechercher() {
             page->m_detectees = trouvees;
             page->majDetectees();
             if (trouvees.isEmpty()) {
-                page->montrer(selonLangue(QStringLiteral("Aucune imprimante détectée."),
-                                          QStringLiteral("No printer detected.")),
+                page->montrer(selon(QStringLiteral("Aucune imprimante détectée."),
+                                    QStringLiteral("No printer detected.")),
                               false);
             }
             finir();
@@ -394,10 +390,10 @@ void ImprimanteFormPage::rechercher() {
             }
             page->montrer(
                 type == TypeConnexionImprimante::bluetooth
-                    ? selonLangue(QStringLiteral("Permission Bluetooth refusée ou Bluetooth indisponible."),
-                                  QStringLiteral("Bluetooth permission denied or Bluetooth unavailable."))
-                    : selonLangue(QStringLiteral("Recherche des périphériques impossible."),
-                                  QStringLiteral("Unable to search for devices.")),
+                    ? selon(QStringLiteral("Permission Bluetooth refusée ou Bluetooth indisponible."),
+                            QStringLiteral("Bluetooth permission denied or Bluetooth unavailable."))
+                    : selon(QStringLiteral("Recherche des périphériques impossible."),
+                            QStringLiteral("Unable to search for devices.")),
                 false);
             finir();
         });
@@ -415,26 +411,16 @@ void ImprimanteFormPage::enregistrer() {
         montrer(*message, false);
         return;
     }
-    setOccupe(true);
     ImprimanteService* service = &m_impression.imprimantes();
-    const QString prefixe =
-        selonLangue(QStringLiteral("Enregistrement impossible : "), QStringLiteral("Unable to save: "));
-    // The write runs on a worker; its outcome goes through the form's one save, which closes
+    // The write runs on a worker; the form's one save keeps the buttons busy meanwhile, closes
     // the page with true or shows the failure after the prefix.
-    BackgroundTask::lancer<bool>(
-        this,
+    m_sauvegarde->lancerEnTache<bool>(
         [service, imprimante] {
             service->enregistrerImprimante(imprimante);
             return true;
         },
-        [this, prefixe](const bool&) {
-            setOccupe(false);
-            m_sauvegarde->executer([] {}, prefixe);
-        },
-        [this, prefixe](std::exception_ptr erreur) {
-            setOccupe(false);
-            m_sauvegarde->executer([erreur] { std::rethrow_exception(erreur); }, prefixe);
-        });
+        [](const bool&) -> EnregistrementFormulaire::Issue { return QVariant(true); },
+        selon(QStringLiteral("Enregistrement impossible : "), QStringLiteral("Unable to save: ")));
 }
 
 void ImprimanteFormPage::imprimerTest() {

@@ -32,7 +32,7 @@ ContenuCarte ImprimantesModele::contenu(int ligne) const {
     c.titre = imprimante.nom;
     c.lignesTitre = 2;
     if (imprimante.estImprimanteParDefaut) {
-        c.badge = BadgeCarte{Page::selonLangue(QStringLiteral("Par défaut"), QStringLiteral("Default")),
+        c.badge = BadgeCarte{Page::selon(QStringLiteral("Par défaut"), QStringLiteral("Default")),
                              QColor::fromRgb(ModuleTheme::success)};
     }
     LigneCarte connexion;
@@ -45,7 +45,7 @@ ContenuCarte ImprimantesModele::contenu(int ligne) const {
     c.actions << ActionCarte{
         actionMenu(),
         Glyphes::icone(Glyphes::Glyphe::MenuPoints, QColor::fromRgb(ModuleTheme::onSurfaceVariant)),
-        Page::selonLangue(QStringLiteral("Actions de l’imprimante"), QStringLiteral("Printer actions"))};
+        Page::selon(QStringLiteral("Actions de l’imprimante"), QStringLiteral("Printer actions"))};
     c.activable = true;
     return c;
 }

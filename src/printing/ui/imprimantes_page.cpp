@@ -85,13 +85,11 @@ void ImprimantesPage::showEvent(QShowEvent* event) {
 }
 
 void ImprimantesPage::retranslate() {
-    m_cadre->setTitle(
-        selonLangue(QStringLiteral("Imprimantes thermiques"), QStringLiteral("Thermal printers")));
-    const QString ajouter =
-        selonLangue(QStringLiteral("Ajouter une imprimante"), QStringLiteral("Add printer"));
+    m_cadre->setTitle(selon(QStringLiteral("Imprimantes thermiques"), QStringLiteral("Thermal printers")));
+    const QString ajouter = selon(QStringLiteral("Ajouter une imprimante"), QStringLiteral("Add printer"));
     m_ajouter->setText(ajouter);
     m_ajouter->setAccessibleName(ajouter);
-    const QString actualiser = selonLangue(QStringLiteral("Actualiser"), QStringLiteral("Refresh"));
+    const QString actualiser = selon(QStringLiteral("Actualiser"), QStringLiteral("Refresh"));
     m_actualiser->setToolTip(actualiser);
     m_actualiser->setAccessibleName(actualiser);
     m_modele->rafraichir();
@@ -131,17 +129,16 @@ void ImprimantesPage::afficher() {
         m_liste->afficherChargement();
     } else if (m_illisible) {
         m_liste->afficherErreur(
-            selonLangue(ImprimanteService::messageListeIllisible(),
-                        QStringLiteral("The saved printer list is unreadable; it has not been changed.")),
-            selonLangue(QStringLiteral("Repartir d’une liste vide"),
-                        QStringLiteral("Start from an empty list")));
+            selon(ImprimanteService::messageListeIllisible(),
+                  QStringLiteral("The saved printer list is unreadable; it has not been changed.")),
+            selon(QStringLiteral("Repartir d’une liste vide"), QStringLiteral("Start from an empty list")));
     } else if (m_erreur) {
-        m_liste->afficherErreur(selonLangue(QStringLiteral("Impossible de charger les imprimantes."),
-                                            QStringLiteral("Unable to load printers.")),
-                                selonLangue(QStringLiteral("Réessayer"), QStringLiteral("Retry")));
+        m_liste->afficherErreur(selon(QStringLiteral("Impossible de charger les imprimantes."),
+                                      QStringLiteral("Unable to load printers.")),
+                                selon(QStringLiteral("Réessayer"), QStringLiteral("Retry")));
     } else if (m_modele->rowCount() == 0) {
-        m_liste->afficherVide(selonLangue(QStringLiteral("Aucune imprimante thermique configurée."),
-                                          QStringLiteral("No thermal printer configured.")));
+        m_liste->afficherVide(selon(QStringLiteral("Aucune imprimante thermique configurée."),
+                                    QStringLiteral("No thermal printer configured.")));
     } else {
         m_liste->afficherElements();
     }
@@ -195,22 +192,22 @@ QMenu* ImprimantesPage::ouvrirMenu(int ligne) {
     m_menu->setObjectName(QStringLiteral("imprimante-menu"));
     m_menu->setAttribute(Qt::WA_DeleteOnClose);
     m_menu->setAccessibleName(
-        selonLangue(QStringLiteral("Actions de l’imprimante"), QStringLiteral("Printer actions")));
+        selon(QStringLiteral("Actions de l’imprimante"), QStringLiteral("Printer actions")));
     QAction* test = m_menu->addAction(
         Glyphes::icone(Glyphes::Glyphe::Imprimante, QColor::fromRgb(ModuleTheme::onSurface)),
-        selonLangue(QStringLiteral("Imprimer une page de test"), QStringLiteral("Print test page")));
+        selon(QStringLiteral("Imprimer une page de test"), QStringLiteral("Print test page")));
     test->setObjectName(QStringLiteral("imprimante-menu-test"));
     connect(test, &QAction::triggered, this, [this, ligne] { imprimerTest(ligne); });
     if (!choisie->estImprimanteParDefaut) {
         QAction* defaut = m_menu->addAction(
             Glyphes::icone(Glyphes::Glyphe::Etoile, QColor::fromRgb(ModuleTheme::onSurface)),
-            selonLangue(QStringLiteral("Définir par défaut"), QStringLiteral("Set as default")));
+            selon(QStringLiteral("Définir par défaut"), QStringLiteral("Set as default")));
         defaut->setObjectName(QStringLiteral("imprimante-menu-default"));
         connect(defaut, &QAction::triggered, this, [this, ligne] { definirParDefaut(ligne); });
     }
     QAction* supprimer =
         m_menu->addAction(Glyphes::icone(Glyphes::Glyphe::Corbeille, QColor::fromRgb(ModuleTheme::error)),
-                          selonLangue(QStringLiteral("Supprimer"), QStringLiteral("Delete")));
+                          selon(QStringLiteral("Supprimer"), QStringLiteral("Delete")));
     supprimer->setObjectName(QStringLiteral("imprimante-menu-delete"));
     connect(supprimer, &QAction::triggered, this, [this, ligne] { demanderSuppression(ligne); });
     // Under its button, right edges aligned, so that it opens towards the card.
@@ -282,12 +279,11 @@ void ImprimantesPage::demanderSuppression(int ligne) {
     const QString id = choisie->id;
     QPointer<ImprimantesPage> page(this);
     auto* dialogue = ConfirmationDialog::demander(
-        this, selonLangue(QStringLiteral("Supprimer l’imprimante ?"), QStringLiteral("Delete printer?")),
-        selonLangue(
-            QStringLiteral("La configuration « ") + choisie->nom + QStringLiteral(" » sera supprimée."),
-            QStringLiteral("The “") + choisie->nom + QStringLiteral("” configuration will be deleted.")),
-        selonLangue(QStringLiteral("Supprimer"), QStringLiteral("Delete")),
-        selonLangue(QStringLiteral("Annuler"), QStringLiteral("Cancel")), [page, service, id](bool confirme) {
+        this, selon(QStringLiteral("Supprimer l’imprimante ?"), QStringLiteral("Delete printer?")),
+        selon(QStringLiteral("La configuration « ") + choisie->nom + QStringLiteral(" » sera supprimée."),
+              QStringLiteral("The “") + choisie->nom + QStringLiteral("” configuration will be deleted.")),
+        selon(QStringLiteral("Supprimer"), QStringLiteral("Delete")),
+        selon(QStringLiteral("Annuler"), QStringLiteral("Cancel")), [page, service, id](bool confirme) {
             if (confirme && page) {
                 page->modifierPuisRecharger([service, id] { service->supprimerImprimante(id); });
             }
@@ -300,14 +296,13 @@ void ImprimantesPage::demanderRepartirDeListeVide() {
     QPointer<ImprimantesPage> page(this);
     auto* dialogue = ConfirmationDialog::demander(
         this,
-        selonLangue(QStringLiteral("Repartir d’une liste vide ?"),
-                    QStringLiteral("Start from an empty list?")),
-        selonLangue(QStringLiteral("Le texte illisible sera conservé à part, puis la liste des imprimantes "
-                                   "repartira vide."),
-                    QStringLiteral("The unreadable text will be kept aside, then the printer list will start "
-                                   "empty.")),
-        selonLangue(QStringLiteral("Repartir d’une liste vide"), QStringLiteral("Start from an empty list")),
-        selonLangue(QStringLiteral("Annuler"), QStringLiteral("Cancel")), [page, service](bool confirme) {
+        selon(QStringLiteral("Repartir d’une liste vide ?"), QStringLiteral("Start from an empty list?")),
+        selon(QStringLiteral("Le texte illisible sera conservé à part, puis la liste des imprimantes "
+                             "repartira vide."),
+              QStringLiteral("The unreadable text will be kept aside, then the printer list will start "
+                             "empty.")),
+        selon(QStringLiteral("Repartir d’une liste vide"), QStringLiteral("Start from an empty list")),
+        selon(QStringLiteral("Annuler"), QStringLiteral("Cancel")), [page, service](bool confirme) {
             if (confirme && page) {
                 page->modifierPuisRecharger([service] { service->repartirDeListeVide(); });
             }

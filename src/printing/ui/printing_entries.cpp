@@ -1,6 +1,7 @@
 #include "printing/ui/printing_entries.h"
 
 #include "printing/ui/imprimantes_page.h"
+#include "security/services_securite.h"
 #include "ui/module_entries.h"
 #include "ui/page_services.h"
 
@@ -17,7 +18,7 @@ void enregistrerEntreesImpression(EntreesModules& modules) {
         .sousTitreEn = QStringLiteral("Bluetooth, network, USB and test page"),
         .glyphe = Glyphes::Glyphe::Imprimante,
         .ouvrir = [](PageServices& s, QWidget*) -> QWidget* {
-            return new ImprimantesPage(s.impression, s.securite);
+            return new ImprimantesPage(s.impression, s.securite.contexteSecurite());
         },
     });
 }

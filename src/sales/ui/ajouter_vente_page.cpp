@@ -2,8 +2,10 @@
 
 #include "cash/caisse_exception.h"
 #include "cash/caisse_service.h"
+#include "cash/services_caisse.h"
 #include "cash/ui/caisse_page.h"
 #include "catalogue/produit_service.h"
+#include "catalogue/services_catalogue.h"
 #include "catalogue/ui/ajouter_produit_page.h"
 #include "catalogue/ui/barcode_keyboard_listener.h"
 #include "catalogue/ui/catalogue_entries.h"
@@ -11,8 +13,10 @@
 #include "core/format_error.h"
 #include "core/message_erreur_application_service.h"
 #include "customers/client_service.h"
+#include "customers/services_clients.h"
 #include "customers/ui/ajouter_client_page.h"
 #include "payments/modes_paiement.h"
+#include "sales/services_ventes.h"
 #include "sales/ui/caisse_pro_entete.h"
 #include "sales/ui/caisse_pro_panier_panel.h"
 #include "sales/ui/caisse_pro_produits_panel.h"
@@ -23,7 +27,9 @@
 #include "security/permission_refusee_exception.h"
 #include "security/permissions_application.h"
 #include "security/security_context_service.h"
+#include "security/services_securite.h"
 #include "stock/lot_exception.h"
+#include "stock/services_stock.h"
 #include "ui/feedback/choice_dialog.h"
 #include "ui/forms/form_style.h"
 #include "ui/forms/search_field.h"
@@ -35,6 +41,7 @@
 #include "ui/theme/display_formats.h"
 #include "ui/theme/glyphes.h"
 #include "ui/theme/module_theme.h"
+#include "ui/theme/styles_pages.h"
 
 #include <QBoxLayout>
 #include <QComboBox>
@@ -47,18 +54,14 @@ namespace zelvan {
 
 namespace {
 
-QString t(const char* fr, const char* en) {
-    return Page::selonLangue(QString::fromUtf8(fr), QString::fromUtf8(en));
-}
-
 // A quantity as a decimal number with a point and at least one decimal: 1.0, 2.5.
 QString decimal(double valeur) {
     return Panier::texteStock(valeur);
 }
 
 QString messageEchecEnregistrement() {
-    return t("Échec de l’enregistrement de la vente ; le stock n’a pas été modifié.",
-             "Saving the sale failed; the stock was not changed.");
+    return Page::selon("Échec de l’enregistrement de la vente ; le stock n’a pas été modifié.",
+                       "Saving the sale failed; the stock was not changed.");
 }
 
 // The refusals that carry their own sentence for the cashier; anything else (the database,
@@ -93,8 +96,9 @@ AjouterVentePage::AjouterVentePage(PageServices& services, ImagesProduits images
     : Page(parent), m_services(services), m_images(std::move(images)), m_ouvertures(std::move(ouvertures)) {
     setObjectName(QStringLiteral("ajouter-vente-page"));
     completerOuvertures();
-    m_session = std::make_unique<SessionScanProduitController>(services.codesProduits, services.feedbackScan,
-                                                               services.parametresScanner, m_horloge);
+    m_session = std::make_unique<SessionScanProduitController>(
+        services.catalogue.codesProduits(), services.catalogue.feedbackScan(),
+        services.catalogue.parametresScanner(), m_horloge);
     construire();
     connectRetranslation();
     // Both loads start at once; each applies its result only while the page is open.
@@ -136,12 +140,7 @@ void AjouterVentePage::construire() {
     m_onglets->addTab(QString());
     m_onglets->setExpanding(true);
     m_onglets->setDrawBase(false);
-    m_onglets->setStyleSheet(
-        QStringLiteral("QTabBar::tab { background: white; color: %1; padding: 10px 16px; border: none; "
-                       "border-bottom: 2px solid %2; font-weight: 600; }"
-                       "QTabBar::tab:selected { color: %3; border-bottom: 3px solid %3; }")
-            .arg(ModuleTheme::css(ModuleTheme::onSurfaceVariant), ModuleTheme::css(ModuleTheme::divider),
-                 ModuleTheme::css(ModuleTheme::primary)));
+    m_onglets->setStyleSheet(StylesPages::caisseOnglets());
     connect(m_onglets, &QTabBar::currentChanged, this, [this](int index) { afficherOnglet(index); });
     colonne->addWidget(m_onglets);
 
@@ -171,8 +170,7 @@ void AjouterVentePage::construire() {
     m_pied = new QWidget;
     m_pied->setObjectName(QStringLiteral("caisse-pro-pied"));
     m_pied->setAttribute(Qt::WA_StyledBackground);
-    m_pied->setStyleSheet(QStringLiteral("#caisse-pro-pied { background: white; border-top: 1px solid %1; }")
-                              .arg(ModuleTheme::css(ModuleTheme::divider)));
+    m_pied->setStyleSheet(StylesPages::bandeau(QStringLiteral("caisse-pro-pied"), QStringLiteral("top")));
     auto* pied = new QBoxLayout(QBoxLayout::LeftToRight, m_pied);
     pied->setContentsMargins(16, 10, 16, 12);
     pied->setSpacing(12);
@@ -217,7 +215,7 @@ void AjouterVentePage::completerOuvertures() {
                 lecture(std::nullopt);
                 return;
             }
-            nav->push(new ScannerCodeProduitPage(s.securite, s.cameras),
+            nav->push(new ScannerCodeProduitPage(s.securite.contexteSecurite(), s.catalogue.cameras()),
                       [lecture](const QVariant& r) { lecture(ScannerCodeProduitPage::resultatDe(r)); });
         };
     }
@@ -227,7 +225,8 @@ void AjouterVentePage::completerOuvertures() {
                 ScannerCodeProduitPage::Options options;
                 options.modeContinu = true;
                 options.onScan = std::move(onScan);
-                nav->push(new ScannerCodeProduitPage(s.securite, s.cameras, std::move(options)));
+                nav->push(new ScannerCodeProduitPage(s.securite.contexteSecurite(), s.catalogue.cameras(),
+                                                     std::move(options)));
             }
         };
     }
@@ -261,7 +260,8 @@ void AjouterVentePage::completerOuvertures() {
                 return;
             }
             nav->push(new SelectionLotsVentePage(ligne.produit, ligne.quantiteX2.enUnites(),
-                                                 ligne.lotsSelectionnes, s.lots, s.securite),
+                                                 ligne.lotsSelectionnes, s.stock.lots(),
+                                                 s.securite.contexteSecurite()),
                       [lots](const QVariant& r) { lots(SelectionLotsVentePage::allocations(r)); });
         };
     }
@@ -272,14 +272,14 @@ void AjouterVentePage::completerOuvertures() {
                 enregistre(false);
                 return;
             }
-            nav->push(new AjouterClientPage(s.clients),
+            nav->push(new AjouterClientPage(s.clients.clients()),
                       [enregistre](const QVariant& r) { enregistre(r.toBool()); });
         };
     }
     if (!m_ouvertures.ouvrirCaisse) {
         m_ouvertures.ouvrirCaisse = [&s](QWidget* depuis) {
             if (auto* nav = Navigator::of(depuis)) {
-                nav->push(new CaissePage(s.caisse, s.securite));
+                nav->push(new CaissePage(s.caisse.caisse(), s.securite.contexteSecurite()));
             }
         };
     }
@@ -291,7 +291,8 @@ void AjouterVentePage::completerOuvertures() {
                 fin();
                 return;
             }
-            nav->push(new DetailVentePage(vente, s.ventes, s.securite), [fin](const QVariant&) { fin(); });
+            nav->push(new DetailVentePage(vente, s.ventes.ventes(), s.securite.contexteSecurite()),
+                      [fin](const QVariant&) { fin(); });
         };
     }
 }
@@ -320,7 +321,7 @@ std::optional<Client> AjouterVentePage::clientSelectionne() const {
 
 bool AjouterVentePage::peutLireClavier() const {
     return !m_enregistrement && !m_ferme &&
-           m_services.securite.peut(PermissionsApplication::codesProduitsUtiliserVente);
+           m_services.securite.contexteSecurite().peut(PermissionsApplication::codesProduitsUtiliserVente);
 }
 
 void AjouterVentePage::majPanier() {
@@ -332,12 +333,12 @@ void AjouterVentePage::majPanier() {
         .peutAnnulerDernierScan = m_dernierAjout.has_value(),
         .devise = QStringLiteral("FCFA"),
     });
-    m_onglets->setTabText(1, t("Panier (%1)", "Cart (%1)").arg(m_panier.taille()));
+    m_onglets->setTabText(1, selon("Panier (%1)", "Cart (%1)").arg(m_panier.taille()));
     if (m_enregistrement) {
-        m_valider->setText(t("Validation en cours", "Validation in progress"));
+        m_valider->setText(selon("Validation en cours", "Validation in progress"));
     } else {
         m_valider->setText(
-            t("Encaisser %1 FCFA", "Collect %1 FCFA").arg(DisplayFormats::montantEntier(total())));
+            selon("Encaisser %1 FCFA", "Collect %1 FCFA").arg(DisplayFormats::montantEntier(total())));
     }
     m_valider->setAccessibleName(m_valider->text());
     m_valider->setOccupe(m_enregistrement);
@@ -355,7 +356,7 @@ void AjouterVentePage::majVue() {
 }
 
 void AjouterVentePage::majOptionsClients() {
-    QList<QPair<QString, QVariant>> options{{t("Aucun client", "No customer"), QVariant(qlonglong(0))}};
+    QList<QPair<QString, QVariant>> options{{selon("Aucun client", "No customer"), QVariant(qlonglong(0))}};
     for (const Client& c : m_clients) {
         const QString telephone = c.telephone.value_or(QString()).trimmed();
         options.append({telephone.isEmpty() ? c.nom : c.nom + QStringLiteral(" · ") + telephone,
@@ -398,18 +399,18 @@ void AjouterVentePage::resizeEvent(QResizeEvent* event) {
 }
 
 void AjouterVentePage::retranslate() {
-    m_cadre->setTitle(t("Caisse Pro", "Pro register"));
-    m_onglets->setTabText(0, t("Produits", "Products"));
-    m_selecteurClient->setLibelle(t("Client facultatif", "Optional customer"));
-    m_selecteurPaiement->setLibelle(t("Mode de paiement facultatif", "Optional payment method"));
+    m_cadre->setTitle(selon("Caisse Pro", "Pro register"));
+    m_onglets->setTabText(0, selon("Produits", "Products"));
+    m_selecteurClient->setLibelle(selon("Client facultatif", "Optional customer"));
+    m_selecteurPaiement->setLibelle(selon("Mode de paiement facultatif", "Optional payment method"));
     // Nothing is chosen at first; the label above already says what the list is.
-    m_selecteurPaiement->comboBox()->setPlaceholderText(t("Choisir…", "Choose…"));
+    m_selecteurPaiement->comboBox()->setPlaceholderText(selon("Choisir…", "Choose…"));
     QList<QPair<QString, QVariant>> modes;
     for (const QString& code : modesProposes()) {
         modes.append({libelleModePaiement(code), code});
     }
     m_selecteurPaiement->setOptions(modes);
-    m_nouveauClient->setText(t("Nouveau client", "New customer"));
+    m_nouveauClient->setText(selon("Nouveau client", "New customer"));
     m_nouveauClient->setAccessibleName(m_nouveauClient->text());
     m_entete->retraduire();
     m_produitsPanel->retraduire();
@@ -430,7 +431,7 @@ void AjouterVentePage::message(const QString& texte, MessageBar::Kind couleur) {
 bool AjouterVentePage::appliquer(const Panier::Resultat& resultat) {
     if (!resultat.accepte()) {
         if (!resultat.silencieux()) {
-            message(selonLangue(resultat.francais, resultat.anglais), MessageBar::Kind::Error);
+            message(selon(resultat.francais, resultat.anglais), MessageBar::Kind::Error);
         }
         return false;
     }
@@ -519,7 +520,7 @@ void AjouterVentePage::traiterResultatScan(const ResultatScanProduit& resultat) 
     }
     if (resultat.estDoublon) {
         // The repeat was not counted: the cashier is told so, as on every scanning page.
-        ScanProduitSnackBar::signalerDoublonIgnore(this, m_services.feedbackScan);
+        ScanProduitSnackBar::signalerDoublonIgnore(this, m_services.catalogue.feedbackScan());
         return;
     }
     if (resultat.statut == StatutScanProduit::inconnu) {
@@ -527,7 +528,7 @@ void AjouterVentePage::traiterResultatScan(const ResultatScanProduit& resultat) 
         return;
     }
     if (resultat.statut != StatutScanProduit::trouve || !resultat.produit) {
-        ScanProduitSnackBar::afficherSnackBar(this, m_services.feedbackScan, resultat.message,
+        ScanProduitSnackBar::afficherSnackBar(this, m_services.catalogue.feedbackScan(), resultat.message,
                                               resultat.statut);
         return;
     }
@@ -539,15 +540,15 @@ void AjouterVentePage::traiterResultatScan(const ResultatScanProduit& resultat) 
             DernierAjoutVente{id, avant ? std::optional<double>(avant->enUnites()) : std::nullopt};
         majPanier();
         ScanProduitSnackBar::afficherSnackBar(
-            this, m_services.feedbackScan,
-            t("%1 ajouté — quantité : %2.", "%1 added — quantity: %2.")
+            this, m_services.catalogue.feedbackScan(),
+            selon("%1 ajouté — quantité : %2.", "%1 added — quantity: %2.")
                 .arg(produit.nom, decimal(m_panier.quantite(id).value_or(QuantiteX2()).enUnites())),
             StatutScanProduit::trouve);
     }
 }
 
 void AjouterVentePage::traiterCodeInconnu(const QString& code) {
-    const bool peutCreer = m_services.securite.peut(PermissionsApplication::produitsCreer);
+    const bool peutCreer = m_services.securite.contexteSecurite().peut(PermissionsApplication::produitsCreer);
     QPointer<AjouterVentePage> moi(this);
     m_ouvertures.codeInconnu(
         this, peutCreer, code, [this, moi, code](std::optional<ActionCodeProduitInconnu> choix) {
@@ -555,7 +556,7 @@ void AjouterVentePage::traiterCodeInconnu(const QString& code) {
                 return;
             }
             if (!choix || *choix == ActionCodeProduitInconnu::annuler) {
-                message(t("Aucun produit ne correspond à ce code.", "No product matches this code."),
+                message(selon("Aucun produit ne correspond à ce code.", "No product matches this code."),
                         MessageBar::Kind::Error);
                 return;
             }
@@ -628,7 +629,7 @@ void AjouterVentePage::rechercherProduit(const QString& texte) {
 
 void AjouterVentePage::chargerProduits() {
     try {
-        QList<Produit> produits = m_services.produits.recupererProduits();
+        QList<Produit> produits = m_services.catalogue.produits().recupererProduits();
         if (m_ferme) {
             return;
         }
@@ -646,7 +647,7 @@ void AjouterVentePage::chargerProduits() {
         }
         // The panel keeps its indicator; the cashier is told why nothing comes.
         m_chargementProduits = m_tousProduits.isEmpty();
-        message(t("Impossible de charger les produits.", "Unable to load the products."),
+        message(selon("Impossible de charger les produits.", "Unable to load the products."),
                 MessageBar::Kind::Error);
     }
     m_produitsPanel->setEtat(m_chargementProduits, m_enregistrement);
@@ -654,7 +655,7 @@ void AjouterVentePage::chargerProduits() {
 
 QList<Client> AjouterVentePage::chargerClients() {
     try {
-        QList<Client> clients = m_services.clients.recupererClients();
+        QList<Client> clients = m_services.clients.clients().recupererClients();
         if (m_ferme) {
             return clients;
         }
@@ -672,7 +673,7 @@ QList<Client> AjouterVentePage::chargerClients() {
             return m_clients;
         }
         m_chargementClients = false;
-        message(t("Impossible de charger les clients.", "Unable to load the customers."),
+        message(selon("Impossible de charger les clients.", "Unable to load the customers."),
                 MessageBar::Kind::Error);
     }
     majOptionsClients();
@@ -730,24 +731,7 @@ QStringList AjouterVentePage::modesProposes() {
 }
 
 QString AjouterVentePage::libelleModePaiement(const QString& code) {
-    const QString normalise = ModesPaiement::normaliser(code);
-    static const QHash<QString, QPair<QString, QString>> libelles = {
-        {ModesPaiement::especes, {QStringLiteral("Espèces"), QStringLiteral("Cash")}},
-        {ModesPaiement::orangeMoney, {QStringLiteral("Orange Money"), QStringLiteral("Orange Money")}},
-        {ModesPaiement::mtnMobileMoney,
-         {QStringLiteral("MTN Mobile Money"), QStringLiteral("MTN Mobile Money")}},
-        {ModesPaiement::carteBancaire, {QStringLiteral("Carte bancaire"), QStringLiteral("Bank card")}},
-        {ModesPaiement::virementBancaire,
-         {QStringLiteral("Virement bancaire"), QStringLiteral("Bank transfer")}},
-        {ModesPaiement::cheque, {QStringLiteral("Chèque"), QStringLiteral("Cheque")}},
-        {ModesPaiement::credit, {QStringLiteral("Crédit"), QStringLiteral("Credit")}},
-        {ModesPaiement::mixte, {QStringLiteral("Paiement mixte"), QStringLiteral("Split payment")}},
-    };
-    const auto it = libelles.constFind(normalise);
-    if (it == libelles.constEnd()) {
-        return code;
-    }
-    return selonLangue(it->first, it->second);
+    return ModesPaiement::libellePage(code, langue() != QLatin1String("en"));
 }
 
 // ---- Leaving ----
@@ -761,13 +745,13 @@ void AjouterVentePage::annulerVente() {
         return;
     }
     auto* dialogue = new ChoiceDialog(
-        t("Annuler cette vente ?", "Cancel this sale?"),
-        t("Le panier a été abandonné sans enregistrement.", "The cart will be discarded without saving."),
+        selon("Annuler cette vente ?", "Cancel this sale?"),
+        selon("Le panier a été abandonné sans enregistrement.", "The cart will be discarded without saving."),
         this);
     dialogue->setObjectName(QStringLiteral("caisse-pro-abandon"));
-    dialogue->ajouterChoix(QStringLiteral("caisse-pro-continuer"), t("Continuer", "Continue"),
+    dialogue->ajouterChoix(QStringLiteral("caisse-pro-continuer"), selon("Continuer", "Continue"),
                            ZelvanButton::Genre::Contour, std::nullopt, choixContinuer);
-    dialogue->ajouterChoix(QStringLiteral("caisse-pro-abandonner"), t("Annuler la vente", "Cancel sale"),
+    dialogue->ajouterChoix(QStringLiteral("caisse-pro-abandonner"), selon("Annuler la vente", "Cancel sale"),
                            ZelvanButton::Genre::Plein, std::nullopt, choixAbandonner);
     m_abandon = dialogue;
     QPointer<AjouterVentePage> moi(this);
@@ -797,17 +781,14 @@ void AjouterVentePage::fermer(bool venteEnregistree) {
     // Later codes from a reader are refused by the ended session.
     m_session->dispose();
     m_lecteur->setActif(false);
-    emit fermee(venteEnregistree);
-    if (auto* nav = Navigator::of(this)) {
-        nav->pop(venteEnregistree ? QVariant(true) : QVariant());
-    }
+    terminer(venteEnregistree ? QVariant(true) : QVariant());
 }
 
 // ---- Validation ----
 
 void AjouterVentePage::confirmerEtValider() {
     if (m_panier.estVide()) {
-        message(t("Le panier est vide", "The cart is empty"), MessageBar::Kind::Error);
+        message(selon("Le panier est vide", "The cart is empty"), MessageBar::Kind::Error);
         return;
     }
     if (m_enregistrement || m_ferme) {
@@ -818,10 +799,11 @@ void AjouterVentePage::confirmerEtValider() {
     if (m_modePaiement && ModesPaiement::estEspeces(*m_modePaiement)) {
         std::optional<Caisse> caisse;
         try {
-            caisse = m_services.caisse.recupererCaisseOuverte();
+            caisse = m_services.caisse.caisse().recupererCaisseOuverte();
         } catch (const std::exception&) {
-            message(t("Impossible de vérifier l’état de la caisse.", "Unable to check the register status."),
-                    MessageBar::Kind::Error);
+            message(
+                selon("Impossible de vérifier l’état de la caisse.", "Unable to check the register status."),
+                MessageBar::Kind::Error);
             return;
         }
         if (!caisse) {
@@ -835,9 +817,10 @@ void AjouterVentePage::confirmerEtValider() {
 void AjouterVentePage::refuserCaisse() {
     QPointer<AjouterVentePage> moi(this);
     MessageBar::showWithAction(this,
-                               t("Une caisse ouverte est requise pour un paiement en espèces.",
-                                 "An open register is required for cash."),
-                               MessageBar::Kind::Error, t("Ouvrir la caisse", "Open register"), [this, moi] {
+                               selon("Une caisse ouverte est requise pour un paiement en espèces.",
+                                     "An open register is required for cash."),
+                               MessageBar::Kind::Error, selon("Ouvrir la caisse", "Open register"),
+                               [this, moi] {
                                    if (moi && !m_ferme && !m_enregistrement) {
                                        m_ouvertures.ouvrirCaisse(this);
                                    }
@@ -853,7 +836,7 @@ void AjouterVentePage::verifierPuisConfirmer() {
     // Every check the recording makes runs before the confirmation, so that no payment is
     // collected for a sale that the recording would then refuse.
     try {
-        m_services.ventes.verifierVente(m_clientId, lignes, m_modePaiement);
+        m_services.ventes.ventes().verifierVente(m_clientId, lignes, m_modePaiement);
     } catch (const std::exception& erreur) {
         echecAvantEnregistrement(erreur);
         return;
@@ -862,7 +845,7 @@ void AjouterVentePage::verifierPuisConfirmer() {
     majVue();
     QStringList avertissements;
     try {
-        avertissements = m_services.ventes.recupererAvertissementsPeremptionProche(lignes);
+        avertissements = m_services.ventes.ventes().recupererAvertissementsPeremptionProche(lignes);
     } catch (const std::exception& erreur) {
         m_enregistrement = false;
         majVue();
@@ -879,8 +862,8 @@ void AjouterVentePage::demanderConfirmation(const QList<LignePanier>& lignes,
         montant += l.sousTotal();
     }
     auto* dialogue = new ChoiceDialog(
-        t("Confirmer la vente", "Confirm sale"),
-        t("Confirmer cette vente de %1 article(s) pour %2 ?", "Confirm this sale of %1 item(s) for %2?")
+        selon("Confirmer la vente", "Confirm sale"),
+        selon("Confirmer cette vente de %1 article(s) pour %2 ?", "Confirm this sale of %1 item(s) for %2?")
             .arg(lignes.size())
             .arg(DisplayFormats::montantEntier(montant) + QStringLiteral(" FCFA")),
         this);
@@ -888,10 +871,7 @@ void AjouterVentePage::demanderConfirmation(const QList<LignePanier>& lignes,
     if (!avertissements.isEmpty()) {
         auto* boite = new QFrame;
         boite->setObjectName(QStringLiteral("caisse-pro-peremption"));
-        boite->setStyleSheet(
-            QStringLiteral("#caisse-pro-peremption { background: #FFF3E0; border: 1px solid %1; "
-                           "border-radius: 10px; }")
-                .arg(ModuleTheme::css(ModuleTheme::warning)));
+        boite->setStyleSheet(StylesPages::caisseNoticePeremption(QStringLiteral("caisse-pro-peremption")));
         auto* colonne = new QVBoxLayout(boite);
         colonne->setContentsMargins(12, 10, 12, 10);
         auto* titre = new QHBoxLayout;
@@ -899,7 +879,7 @@ void AjouterVentePage::demanderConfirmation(const QList<LignePanier>& lignes,
         icone->setPixmap(
             Glyphes::pixmap(Glyphes::Glyphe::Attention, QColor::fromRgb(ModuleTheme::warning), 20));
         titre->addWidget(icone);
-        auto* entete = new QLabel(t("Péremption proche", "Expiring soon"));
+        auto* entete = new QLabel(selon("Péremption proche", "Expiring soon"));
         entete->setObjectName(QStringLiteral("caisse-pro-peremption-titre"));
         entete->setTextFormat(Qt::PlainText);
         FormStyle::appliquerPolice(entete, 11, QFont::Bold);
@@ -916,9 +896,9 @@ void AjouterVentePage::demanderConfirmation(const QList<LignePanier>& lignes,
         // Under the question, above the buttons.
         static_cast<QVBoxLayout*>(dialogue->layout())->insertWidget(2, boite);
     }
-    dialogue->ajouterChoix(QStringLiteral("caisse-pro-retour"), t("Retour", "Back"),
+    dialogue->ajouterChoix(QStringLiteral("caisse-pro-retour"), selon("Retour", "Back"),
                            ZelvanButton::Genre::Contour, std::nullopt, choixRetour);
-    dialogue->ajouterChoix(QStringLiteral("caisse-pro-confirmer"), t("Valider", "Validate"),
+    dialogue->ajouterChoix(QStringLiteral("caisse-pro-confirmer"), selon("Valider", "Validate"),
                            ZelvanButton::Genre::Plein, Glyphes::Glyphe::Valider, choixValider);
     m_confirmation = dialogue;
     QPointer<AjouterVentePage> moi(this);
@@ -940,7 +920,7 @@ void AjouterVentePage::enregistrer(const QList<LignePanier>& lignes) {
     const std::optional<Client> client = clientSelectionne();
     VenteGroupe vente;
     try {
-        vente = m_services.ventes.enregistrerVenteAvecDetails(
+        vente = m_services.ventes.ventes().enregistrerVenteAvecDetails(
             client ? client->id : std::nullopt, client ? std::optional<QString>(client->nom) : std::nullopt,
             lignes, m_modePaiement);
     } catch (const std::exception& erreur) {
@@ -962,7 +942,7 @@ void AjouterVentePage::apresEnregistrement(const VenteGroupe& vente) {
     m_panier.vider();
     m_dernierAjout.reset();
     majVue();
-    message(t("Vente %1 enregistrée.", "Sale %1 saved.").arg(vente.reference), MessageBar::Kind::Success);
+    message(selon("Vente %1 enregistrée.", "Sale %1 saved.").arg(vente.reference), MessageBar::Kind::Success);
     // The quick thermal print (both sales-document settings on) takes the place of the
     // dialog here once printing exists.
     QPointer<AjouterVentePage> moi(this);
@@ -994,7 +974,7 @@ void AjouterVentePage::echecApresEnregistrement(const VenteGroupe& vente, const 
     }
     // The failure's own sentence, never the database's wording: the cashier reads it while
     // the sale stays recorded.
-    message(t("Vente %1 enregistrée, mais l’étape suivante a échoué : %2",
+    message(selon("Vente %1 enregistrée, mais l’étape suivante a échoué : %2",
               "Sale %1 saved, but the next step failed: %2")
                 .arg(vente.reference, MessageErreurApplicationService::pourUtilisateur(erreur)),
             MessageBar::Kind::Warning);
@@ -1005,8 +985,8 @@ void AjouterVentePage::echecApresEnregistrement(const VenteGroupe& vente, const 
 void AjouterVentePage::choisirActionApresVente(const QString& reference,
                                                std::function<void(const QString&)> reponse) {
     auto* dialogue = new ChoiceDialog(
-        t("Vente enregistrée", "Sale saved"),
-        t("Vente enregistrée. Action suivante : %1", "Sale saved. Next action: %1").arg(reference), this);
+        selon("Vente enregistrée", "Sale saved"),
+        selon("Vente enregistrée. Action suivante : %1", "Sale saved. Next action: %1").arg(reference), this);
     dialogue->setObjectName(QStringLiteral("caisse-pro-apres-vente"));
     auto* icone = new QLabel;
     icone->setObjectName(QStringLiteral("caisse-pro-apres-vente-icone"));
@@ -1014,10 +994,10 @@ void AjouterVentePage::choisirActionApresVente(const QString& reference,
         Glyphes::icone(Glyphes::Glyphe::ValiderCercle, QColor::fromRgb(ModuleTheme::success)).pixmap(48, 48));
     static_cast<QVBoxLayout*>(dialogue->layout())->insertWidget(0, icone, 0, Qt::AlignHCenter);
     // "Partager" and "Imprimer" join these two once the sales documents can be printed.
-    dialogue->ajouterChoix(QStringLiteral("caisse-pro-voir-recu"), t("Voir le reçu", "View receipt"),
+    dialogue->ajouterChoix(QStringLiteral("caisse-pro-voir-recu"), selon("Voir le reçu", "View receipt"),
                            ZelvanButton::Genre::Contour, Glyphes::Glyphe::Document, choixVoir);
     auto* terminer =
-        dialogue->ajouterChoix(QStringLiteral("caisse-pro-terminer"), t("Terminer", "Finish"),
+        dialogue->ajouterChoix(QStringLiteral("caisse-pro-terminer"), selon("Terminer", "Finish"),
                                ZelvanButton::Genre::Plein, Glyphes::Glyphe::Valider, choixTerminer);
     terminer->setDefault(true);
     m_apresVente = dialogue;

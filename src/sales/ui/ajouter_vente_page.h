@@ -153,10 +153,6 @@ public:
     ChoiceDialog* dialogueApresVente() const { return m_apresVente; }
     ChoiceDialog* dialogueAbandon() const { return m_abandon; }
 
-signals:
-    // The page closed: true after a recorded sale, false when the cart was abandoned.
-    void fermee(bool venteEnregistree);
-
 protected:
     void retranslate() override;
     void resizeEvent(QResizeEvent* event) override;

@@ -6,6 +6,7 @@
 #include "ui/theme/display_formats.h"
 #include "ui/theme/glyphes.h"
 #include "ui/theme/module_theme.h"
+#include "ui/theme/styles_pages.h"
 
 #include <QBoxLayout>
 #include <QLabel>
@@ -16,10 +17,6 @@
 namespace zelvan {
 
 namespace {
-
-QString t(const char* fr, const char* en) {
-    return Page::selonLangue(QString::fromUtf8(fr), QString::fromUtf8(en));
-}
 
 QLabel* libelle(const QString& nom, qreal points, QFont::Weight poids, QRgb couleur) {
     auto* l = new QLabel;
@@ -47,8 +44,7 @@ CaisseProEntete::CaisseProEntete(Actions actions, QWidget* parent)
     : QWidget(parent), m_actions(std::move(actions)) {
     setObjectName(QStringLiteral("caisse-pro-entete"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#caisse-pro-entete { background: white; border-bottom: 1px solid %1; }")
-                      .arg(ModuleTheme::css(ModuleTheme::divider)));
+    setStyleSheet(StylesPages::bandeau(QStringLiteral("caisse-pro-entete"), QStringLiteral("bottom")));
     m_layout = new QBoxLayout(QBoxLayout::LeftToRight, this);
     m_layout->setContentsMargins(16, 10, 16, 10);
     m_layout->setSpacing(8);
@@ -126,7 +122,8 @@ QString CaisseProEntete::texteTotal(double total, const QString& devise) {
 
 void CaisseProEntete::setEtat(const Etat& etat) {
     m_etat = etat;
-    m_sousTitre->setText(t("%1 article(s) dans le panier", "%1 item(s) in cart").arg(etat.nombreArticles));
+    m_sousTitre->setText(
+        Page::selon("%1 article(s) dans le panier", "%1 item(s) in cart").arg(etat.nombreArticles));
     m_total->setText(texteTotal(etat.total, etat.devise));
     m_scanContinu->setEnabled(!etat.enregistrementEnCours);
     m_annulerScan->setEnabled(!etat.enregistrementEnCours && etat.peutAnnulerDernierScan);
@@ -135,12 +132,12 @@ void CaisseProEntete::setEtat(const Etat& etat) {
 }
 
 void CaisseProEntete::retraduire() {
-    m_titre->setText(t("Caisse Pro", "Pro register"));
+    m_titre->setText(Page::selon("Caisse Pro", "Pro register"));
     m_libelleTotal->setText(QStringLiteral("TOTAL"));
     const QList<QPair<QToolButton*, QString>> tips = {
-        {m_scanContinu, t("Scan continu", "Continuous scan")},
-        {m_annulerScan, t("Annuler le dernier scan", "Undo last scan")},
-        {m_annulerVente, t("Annuler la vente", "Cancel sale")},
+        {m_scanContinu, Page::selon("Scan continu", "Continuous scan")},
+        {m_annulerScan, Page::selon("Annuler le dernier scan", "Undo last scan")},
+        {m_annulerVente, Page::selon("Annuler la vente", "Cancel sale")},
     };
     for (const auto& [bouton, tip] : tips) {
         bouton->setToolTip(tip);

@@ -9,6 +9,7 @@
 #include "ui/theme/display_formats.h"
 #include "ui/theme/glyphes.h"
 #include "ui/theme/module_theme.h"
+#include "ui/theme/styles_pages.h"
 #include <QSet>
 
 #include <QEvent>
@@ -23,10 +24,6 @@
 namespace zelvan {
 
 namespace {
-
-QString t(const char* fr, const char* en) {
-    return Page::selonLangue(QString::fromUtf8(fr), QString::fromUtf8(en));
-}
 
 QLabel* libelle(const QString& nom, qreal points = 10.5, QFont::Weight poids = QFont::Normal) {
     auto* l = new QLabel;
@@ -71,7 +68,7 @@ CaisseProPanierPanel::CaisseProPanierPanel(ImagesProduits images, Actions action
     layout->addWidget(entete);
     auto* separateur = new QFrame;
     separateur->setFixedHeight(1);
-    separateur->setStyleSheet(QStringLiteral("background: %1;").arg(ModuleTheme::css(ModuleTheme::divider)));
+    separateur->setStyleSheet(StylesPages::fond(QColor::fromRgb(ModuleTheme::divider)));
     layout->addWidget(separateur);
 
     // Body: the cards, or the empty view.
@@ -81,7 +78,7 @@ CaisseProPanierPanel::CaisseProPanierPanel(ImagesProduits images, Actions action
     m_defilement->setObjectName(QStringLiteral("panier-lignes"));
     m_defilement->setWidgetResizable(true);
     m_defilement->setFrameShape(QFrame::NoFrame);
-    m_defilement->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    m_defilement->setStyleSheet(StylesPages::defilementTransparent());
     auto* interieur = new QWidget;
     interieur->setObjectName(QStringLiteral("panier-lignes-contenu"));
     m_liste = new QVBoxLayout(interieur);
@@ -97,7 +94,7 @@ CaisseProPanierPanel::CaisseProPanierPanel(ImagesProduits images, Actions action
     auto* videDefilement = new QScrollArea;
     videDefilement->setWidgetResizable(true);
     videDefilement->setFrameShape(QFrame::NoFrame);
-    videDefilement->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    videDefilement->setStyleSheet(StylesPages::defilementTransparent());
     m_vide = new QWidget;
     m_vide->setObjectName(QStringLiteral("panier-vide"));
     auto* vide = new QVBoxLayout(m_vide);
@@ -129,10 +126,7 @@ CaisseProPanierPanel::CaisseProPanierPanel(ImagesProduits images, Actions action
     // Total bar.
     auto* barre = new QFrame;
     barre->setObjectName(QStringLiteral("panier-total-barre"));
-    barre->setStyleSheet(
-        QStringLiteral("#panier-total-barre { background: #EEF3FD; border-top: 1px solid %1; "
-                       "border-bottom-left-radius: 16px; border-bottom-right-radius: 16px; }")
-            .arg(ModuleTheme::css(ModuleTheme::divider)));
+    barre->setStyleSheet(StylesPages::caisseBarreTotal(QStringLiteral("panier-total-barre")));
     auto* ligneTotal = new QHBoxLayout(barre);
     ligneTotal->setContentsMargins(14, 10, 14, 10);
     m_totalLibelle = libelle(QStringLiteral("panier-total-libelle"), 11, QFont::Bold);
@@ -255,11 +249,12 @@ void CaisseProPanierPanel::majVide() {
 }
 
 void CaisseProPanierPanel::retraduire() {
-    m_titre->setText(t("Panier", "Cart"));
+    m_titre->setText(Page::selon("Panier", "Cart"));
     m_totalLibelle->setText(QStringLiteral("TOTAL"));
-    m_videTitre->setText(t("Le panier est vide", "The cart is empty"));
-    m_videSousTitre->setText(t("Ajoutez un produit ou scannez un code", "Add a product or scan a code"));
-    m_videCourt->setText(t("Vider le panier", "Empty cart"));
+    m_videTitre->setText(Page::selon("Le panier est vide", "The cart is empty"));
+    m_videSousTitre->setText(
+        Page::selon("Ajoutez un produit ou scannez un code", "Add a product or scan a code"));
+    m_videCourt->setText(Page::selon("Vider le panier", "Empty cart"));
     for (LigneCaisseProPanier* carte : std::as_const(m_cartes)) {
         carte->retraduire();
     }

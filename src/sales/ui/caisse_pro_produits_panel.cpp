@@ -22,11 +22,7 @@
 
 namespace zelvan {
 
-namespace {
-QString t(const char* fr, const char* en) {
-    return Page::selonLangue(QString::fromUtf8(fr), QString::fromUtf8(en));
-}
-} // namespace
+namespace {} // namespace
 
 CaisseProProduitsPanel::CaisseProProduitsPanel(ImagesProduits images, Actions actions, QWidget* parent)
     : QWidget(parent), m_actions(std::move(actions)) {
@@ -164,11 +160,11 @@ bool CaisseProProduitsPanel::videAffiche() const {
 }
 
 void CaisseProProduitsPanel::retraduire() {
-    m_titre->setText(t("Produits", "Products"));
-    m_recherche->setIndication(t("Nom, code-barres ou QR", "Name, barcode or QR"));
-    m_scanner->setToolTip(t("Scanner un code", "Scan a code"));
+    m_titre->setText(Page::selon("Produits", "Products"));
+    m_recherche->setIndication(Page::selon("Nom, code-barres ou QR", "Name, barcode or QR"));
+    m_scanner->setToolTip(Page::selon("Scanner un code", "Scan a code"));
     m_scanner->setAccessibleName(m_scanner->toolTip());
-    m_grille->setAccessibleName(t("Produits", "Products"));
+    m_grille->setAccessibleName(Page::selon("Produits", "Products"));
     m_vide->retraduire();
 }
 

@@ -15,6 +15,7 @@
 #include "ui/theme/display_formats.h"
 #include "ui/theme/glyphes.h"
 #include "ui/theme/module_theme.h"
+#include "ui/theme/styles_pages.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -27,9 +28,6 @@ namespace zelvan {
 
 namespace {
 using G = Glyphes::Glyphe;
-QString t(const char* fr, const char* en) {
-    return Page::selonLangue(QString::fromUtf8(fr), QString::fromUtf8(en));
-}
 bool fr() {
     return Page::langue() == QLatin1String("fr");
 }
@@ -79,8 +77,7 @@ QWidget* separateur() {
     auto* ligne = new QFrame;
     ligne->setFrameShape(QFrame::HLine);
     ligne->setFixedHeight(1);
-    ligne->setStyleSheet(
-        QStringLiteral("background: %1; border: none;").arg(ModuleTheme::css(ModuleTheme::divider)));
+    ligne->setStyleSheet(StylesPages::filet());
     return ligne;
 }
 
@@ -161,9 +158,9 @@ QString DetailVentePage::texteLot(const DetailVenteLot& lot, bool francais) {
 }
 
 void DetailVentePage::retranslate() {
-    m_cadre->setTitle(t("Détail de la vente", "Sale details"));
+    m_cadre->setTitle(selon("Détail de la vente", "Sale details"));
     if (QToolButton* retour = m_cadre->backButton()) {
-        retour->setToolTip(t("Retour", "Back"));
+        retour->setToolTip(selon("Retour", "Back"));
         retour->setAccessibleName(retour->toolTip());
     }
     afficher();
@@ -173,7 +170,7 @@ void DetailVentePage::charger() {
     m_chargement = true;
     afficher();
     if (!m_vente.id) {
-        m_erreur = t("Vente introuvable", "Sale not found");
+        m_erreur = selon("Vente introuvable", "Sale not found");
         m_chargement = false;
         afficher();
         return;
@@ -185,7 +182,8 @@ void DetailVentePage::charger() {
         m_lots = std::move(lots);
         m_erreur.reset();
     } catch (const std::exception&) {
-        m_erreur = t("Impossible de charger les détails de la vente.", "Unable to load the sale details.");
+        m_erreur =
+            selon("Impossible de charger les détails de la vente.", "Unable to load the sale details.");
     }
     m_chargement = false;
     afficher();
@@ -198,12 +196,12 @@ void DetailVentePage::afficher() {
     }
     if (m_erreur) {
         // The error view stays while "Réessayer" runs, until the new result arrives.
-        m_liste->afficherErreur(*m_erreur, t("Réessayer", "Retry"));
+        m_liste->afficherErreur(*m_erreur, selon("Réessayer", "Retry"));
         return;
     }
     QList<QWidget*> vues{carteInformations()};
     auto* titre =
-        texte(t("ARTICLES", "ITEMS"), 11, QFont::Bold, QColor::fromRgb(ModuleTheme::onSurfaceVariant));
+        texte(selon("ARTICLES", "ITEMS"), 11, QFont::Bold, QColor::fromRgb(ModuleTheme::onSurfaceVariant));
     titre->setObjectName(QStringLiteral("sale-items-heading"));
     titre->setContentsMargins(4, 8, 4, 0);
     vues << titre;
@@ -221,12 +219,10 @@ QWidget* DetailVentePage::carteInformations() {
     reference->setObjectName(QStringLiteral("sale-reference"));
     entete->addWidget(reference, 1);
     if (m_annulee) {
-        auto* badge = texte(t("ANNULÉ", "CANCELLED"), 9, QFont::Bold, Qt::white);
+        auto* badge = texte(selon("ANNULÉ", "CANCELLED"), 9, QFont::Bold, Qt::white);
         badge->setObjectName(QStringLiteral("sale-cancelled-badge"));
         badge->setWordWrap(false);
-        badge->setStyleSheet(
-            QStringLiteral("background: %1; color: white; border-radius: 10px; padding: 3px 10px;")
-                .arg(rouge().name()));
+        badge->setStyleSheet(StylesPages::pastilleTexte(rouge(), 10, QStringLiteral("3px 10px")));
         entete->addWidget(badge, 0, Qt::AlignTop);
     }
     c->contenu()->addLayout(entete);
@@ -236,7 +232,7 @@ QWidget* DetailVentePage::carteInformations() {
     c->contenu()->addWidget(date);
     if (m_vente.modePaiement && !m_vente.modePaiement->trimmed().isEmpty()) {
         auto* mode =
-            texte(t("Paiement : ", "Payment: ") +
+            texte(selon("Paiement : ", "Payment: ") +
                   ModesPaiement::libellePage(ModesPaiement::normaliser(*m_vente.modePaiement), fr()));
         mode->setObjectName(QStringLiteral("sale-payment-mode"));
         c->contenu()->addWidget(mode);
@@ -244,15 +240,12 @@ QWidget* DetailVentePage::carteInformations() {
     if (m_annulee) {
         auto* note = new QFrame;
         note->setObjectName(QStringLiteral("sale-cancelled-note"));
-        note->setStyleSheet(
-            QStringLiteral("QFrame#sale-cancelled-note { border: 1px solid %1; border-radius: 10px;"
-                           " background: rgba(232,19,36,0.06); }")
-                .arg(rouge().name()));
+        note->setStyleSheet(StylesPages::noteAnnulation(QStringLiteral("sale-cancelled-note"), rouge()));
         auto* l = new QHBoxLayout(note);
         l->setContentsMargins(12, 8, 12, 8);
         l->addWidget(glyphe(G::Information, rouge(), 20));
-        l->addWidget(texte(t("La vente annulée est exclue des calculs financiers.",
-                             "The cancelled sale is excluded from financial figures."),
+        l->addWidget(texte(selon("La vente annulée est exclue des calculs financiers.",
+                                 "The cancelled sale is excluded from financial figures."),
                            10, QFont::Normal, rouge()),
                      1);
         c->contenu()->addWidget(note);
@@ -272,12 +265,13 @@ QWidget* DetailVentePage::carteLigne(const DetailVente& l) {
     nom->setMaximumHeight(fm.lineSpacing() * 2 + 2);
     v->addWidget(nom);
     const QColor secondaire = QColor::fromRgb(ModuleTheme::onSurfaceVariant);
-    v->addWidget(texte(t("Quantité : ", "Quantity: ") + l.quantiteFormatee(), 10, QFont::Normal, secondaire));
-    v->addWidget(texte(t("Prix unitaire : ", "Unit price: ") + fcfa(l.prixVenteUnitaire), 10, QFont::Normal,
-                       secondaire));
+    v->addWidget(
+        texte(selon("Quantité : ", "Quantity: ") + l.quantiteFormatee(), 10, QFont::Normal, secondaire));
+    v->addWidget(texte(selon("Prix unitaire : ", "Unit price: ") + fcfa(l.prixVenteUnitaire), 10,
+                       QFont::Normal, secondaire));
     if (m_securite.peut(QStringLiteral("finances.benefices"))) {
         auto* benefice =
-            texte(t("Bénéfice : ", "Profit: ") + fcfa(l.beneficeLigne), 10, QFont::Normal, vert());
+            texte(selon("Bénéfice : ", "Profit: ") + fcfa(l.beneficeLigne), 10, QFont::Normal, vert());
         benefice->setObjectName(QStringLiteral("sale-line-profit"));
         v->addWidget(benefice);
     }
@@ -291,7 +285,7 @@ QWidget* DetailVentePage::carteLigne(const DetailVente& l) {
     }
     if (!lots.isEmpty()) {
         v->addWidget(separateur());
-        v->addWidget(texte(t("Lots consommés", "Consumed batches"), 9.5, QFont::DemiBold, secondaire));
+        v->addWidget(texte(selon("Lots consommés", "Consumed batches"), 9.5, QFont::DemiBold, secondaire));
         for (const DetailVenteLot& lot : lots) {
             auto* rangee = new QHBoxLayout;
             rangee->setSpacing(8);
@@ -303,7 +297,7 @@ QWidget* DetailVentePage::carteLigne(const DetailVente& l) {
         }
     } else if (l.suiviLots) {
         v->addWidget(separateur());
-        auto* sans = texte(t("Traçabilité des lots indisponible", "Batch traceability unavailable"), 9.5,
+        auto* sans = texte(selon("Traçabilité des lots indisponible", "Batch traceability unavailable"), 9.5,
                            QFont::Normal, QColor::fromRgb(ModuleTheme::hint));
         QFont italique = sans->font();
         italique.setItalic(true);
@@ -332,14 +326,14 @@ QWidget* DetailVentePage::carteTotaux() {
     fond.setAlphaF(0.08);
     auto* c = carte(QStringLiteral("sale-totals"), fond, accent);
     auto* grille = new QGridLayout;
-    grille->addWidget(texte(t("Total général", "Grand total"), 12, QFont::Bold, accent), 0, 0);
+    grille->addWidget(texte(selon("Total général", "Grand total"), 12, QFont::Bold, accent), 0, 0);
     auto* total = texte(fcfa(m_vente.montantTotal), 14, QFont::Bold, accent);
     total->setObjectName(QStringLiteral("sale-total"));
     total->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     grille->addWidget(total, 0, 1);
     if (m_securite.peut(QStringLiteral("finances.benefices"))) {
         grille->addWidget(separateur(), 1, 0, 1, 2);
-        grille->addWidget(texte(t("Bénéfice total", "Total profit"), 11, QFont::DemiBold, accent), 2, 0);
+        grille->addWidget(texte(selon("Bénéfice total", "Total profit"), 11, QFont::DemiBold, accent), 2, 0);
         auto* benefice = texte(fcfa(m_vente.benefice), 12, QFont::Bold, accent);
         benefice->setObjectName(QStringLiteral("sale-total-profit"));
         benefice->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -352,8 +346,8 @@ QWidget* DetailVentePage::carteTotaux() {
 
 QWidget* DetailVentePage::zoneAnnulation() {
     if (m_annulee) {
-        auto* bouton =
-            new ZelvanButton(ZelvanButton::Genre::Contour, t("VENTE DÉJÀ ANNULÉE", "SALE ALREADY CANCELLED"));
+        auto* bouton = new ZelvanButton(ZelvanButton::Genre::Contour,
+                                        selon("VENTE DÉJÀ ANNULÉE", "SALE ALREADY CANCELLED"));
         bouton->setObjectName(QStringLiteral("sale-already-cancelled"));
         bouton->setEnabled(false);
         return bouton;
@@ -361,8 +355,8 @@ QWidget* DetailVentePage::zoneAnnulation() {
     if (m_securite.peut(QStringLiteral("ventes.annuler"))) {
         auto* bouton =
             new ZelvanButton(ZelvanButton::Genre::Plein,
-                             m_annulationEnCours ? t("ANNULATION EN COURS", "CANCELLATION IN PROGRESS")
-                                                 : t("ANNULER LA VENTE", "CANCEL SALE"));
+                             m_annulationEnCours ? selon("ANNULATION EN COURS", "CANCELLATION IN PROGRESS")
+                                                 : selon("ANNULER LA VENTE", "CANCEL SALE"));
         bouton->setObjectName(QStringLiteral("sale-cancel"));
         bouton->setCouleurs(rouge(), Qt::white);
         bouton->setEnabled(!m_annulationEnCours);
@@ -375,8 +369,8 @@ QWidget* DetailVentePage::zoneAnnulation() {
     auto* c = carte(QStringLiteral("sale-cancel-refused"), fond, orange());
     auto* l = new QHBoxLayout;
     l->addWidget(glyphe(G::CadenasFerme, orange(), 20));
-    l->addWidget(texte(t("Vous n’avez pas la permission d’annuler cette vente.",
-                         "You do not have permission to cancel this sale."),
+    l->addWidget(texte(selon("Vous n’avez pas la permission d’annuler cette vente.",
+                             "You do not have permission to cancel this sale."),
                        10.5, QFont::Normal, orange().darker(130)),
                  1);
     c->contenu()->addLayout(l);
@@ -390,17 +384,17 @@ void DetailVentePage::demanderAnnulation() {
     m_dialogue = new CountedTextDialog(this);
     m_dialogue->setObjectName(QStringLiteral("sale-cancel-dialog"));
     m_dialogue->setIcone(Glyphes::icone(G::Attention, rouge()));
-    m_dialogue->setTitre(t("Voulez-vous annuler cette vente ?", "Do you want to cancel this sale?"));
-    m_dialogue->ajouterTexte(t("L’annulation rétablira le stock et ajustera la caisse.",
-                               "Cancelling restores the stock and adjusts the register."));
-    m_dialogue->ajouterTexte(t("La vente annulée reste visible dans l’historique.",
-                               "The cancelled sale remains visible in the history."),
+    m_dialogue->setTitre(selon("Voulez-vous annuler cette vente ?", "Do you want to cancel this sale?"));
+    m_dialogue->ajouterTexte(selon("L’annulation rétablira le stock et ajustera la caisse.",
+                                   "Cancelling restores the stock and adjusts the register."));
+    m_dialogue->ajouterTexte(selon("La vente annulée reste visible dans l’historique.",
+                                   "The cancelled sale remains visible in the history."),
                              true);
-    m_dialogue->setLibelleChamp(t("Motif d’annulation", "Cancellation reason"));
-    m_dialogue->setIndication(t("Facultatif", "Optional"));
+    m_dialogue->setLibelleChamp(selon("Motif d’annulation", "Cancellation reason"));
+    m_dialogue->setIndication(selon("Facultatif", "Optional"));
     m_dialogue->setLignes(3);
     m_dialogue->setLongueurMax(250);
-    m_dialogue->setBoutons(t("Retour", "Back"), t("Confirmer l’annulation", "Confirm cancellation"));
+    m_dialogue->setBoutons(selon("Retour", "Back"), selon("Confirmer l’annulation", "Confirm cancellation"));
     m_dialogue->setConfirmationDestructive(true);
     QPointer<DetailVentePage> pageVivante(this);
     m_dialogue->demander([pageVivante](bool oui, const QString& motif) {
@@ -416,8 +410,8 @@ void DetailVentePage::annuler(const QString& motif) {
     }
     if (!m_vente.id) {
         MessageBar::show(this,
-                         t("Impossible d’annuler la vente : identifiant manquant.",
-                           "Unable to cancel the sale: missing identifier."),
+                         selon("Impossible d’annuler la vente : identifiant manquant.",
+                               "Unable to cancel the sale: missing identifier."),
                          MessageBar::Kind::Error);
         return;
     }
@@ -434,7 +428,7 @@ void DetailVentePage::annuler(const QString& motif) {
         m_annulationEnCours = false;
         afficher();
         MessageBar::show(this,
-                         t("Erreur lors de l’annulation de la vente", "Error while cancelling the sale"),
+                         selon("Erreur lors de l’annulation de la vente", "Error while cancelling the sale"),
                          MessageBar::Kind::Error);
         return;
     }
@@ -444,16 +438,13 @@ void DetailVentePage::annuler(const QString& motif) {
     m_vente.statut = VenteGroupe::statutAnnulee;
     afficher();
     MessageBar::show(this,
-                     t("Vente annulée : le stock et la caisse ont été ajustés.",
-                       "Sale cancelled: stock and register adjusted."),
+                     selon("Vente annulée : le stock et la caisse ont été ajustés.",
+                           "Sale cancelled: stock and register adjusted."),
                      MessageBar::Kind::Success);
 }
 
 void DetailVentePage::fermer() {
-    emit fermee(m_annuleeIci);
-    if (Navigator* navigateur = Navigator::of(this)) {
-        navigateur->pop(QVariant(m_annuleeIci));
-    }
+    terminer(QVariant(m_annuleeIci));
 }
 
 } // namespace zelvan

@@ -52,9 +52,6 @@ public:
     // The text of one consumed lot: "L-001 · 2 · 31/12/2026".
     static QString texteLot(const DetailVenteLot& lot, bool francais);
 
-signals:
-    void fermee(bool annuleeIci);
-
 protected:
     void retranslate() override;
 

@@ -38,9 +38,9 @@ EtatVideProduits::EtatVideProduits(QWidget* parent) : QWidget(parent) {
 
 void EtatVideProduits::retraduire() {
     m_titre->setText(
-        Page::selonLangue(QStringLiteral("Aucun produit trouvé."), QStringLiteral("No product found.")));
-    m_aide->setText(Page::selonLangue(QStringLiteral("Modifiez la recherche ou scannez un autre code."),
-                                      QStringLiteral("Change the search or scan another code.")));
+        Page::selon(QStringLiteral("Aucun produit trouvé."), QStringLiteral("No product found.")));
+    m_aide->setText(Page::selon(QStringLiteral("Modifiez la recherche ou scannez un autre code."),
+                                QStringLiteral("Change the search or scan another code.")));
 }
 
 } // namespace zelvan

@@ -1,5 +1,6 @@
 #include "sales/ui/image_produit_par_defaut.h"
 
+#include "ui/theme/couleurs_pages.h"
 #include "ui/theme/glyphes.h"
 
 #include <QPainter>
@@ -17,10 +18,11 @@ void ImageProduitParDefaut::dessiner(QPainter& painter, const QRect& zone) {
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath chemin;
     chemin.addRoundedRect(QRectF(zone), 10, 10);
-    painter.fillPath(chemin, QColor(0xEE, 0xF1, 0xF6));
+    painter.fillPath(chemin, CouleursPages::couleur(CouleursPages::fondImageProduit));
     const int cote = zone.width() * 45 / 100;
     const QRectF glyphe(zone.center().x() - cote / 2.0, zone.center().y() - cote / 2.0, cote, cote);
-    Glyphes::dessiner(painter, glyphe, Glyphes::Glyphe::Boite, QColor(0x9C, 0xA3, 0xAF));
+    Glyphes::dessiner(painter, glyphe, Glyphes::Glyphe::Boite,
+                      CouleursPages::couleur(CouleursPages::glypheImageProduit));
     painter.restore();
 }
 

@@ -6,9 +6,11 @@
 #include "ui/forms/form_style.h"
 #include "ui/forms/zelvan_button.h"
 #include "ui/page.h"
+#include "ui/theme/couleurs_pages.h"
 #include "ui/theme/display_formats.h"
 #include "ui/theme/glyphes.h"
 #include "ui/theme/module_theme.h"
+#include "ui/theme/styles_pages.h"
 
 #include <QButtonGroup>
 #include <QHBoxLayout>
@@ -22,10 +24,6 @@
 namespace zelvan {
 
 namespace {
-
-QString t(const char* fr, const char* en) {
-    return Page::selonLangue(QString::fromUtf8(fr), QString::fromUtf8(en));
-}
 
 // `texte` on at most two lines of `largeur`, the second cut with an ellipsis.
 QString surDeuxLignes(const QString& texte, const QFont& police, int largeur) {
@@ -126,7 +124,8 @@ LigneCaisseProPanier::LigneCaisseProPanier(const LignePanier& ligne, const Image
     // Lot box of a lot-tracked product.
     m_boiteLots = new QFrame;
     m_boiteLots->setObjectName(QStringLiteral("panier-lots"));
-    m_boiteLots->setStyleSheet(QStringLiteral("#panier-lots { background: #EEF3FD; border-radius: 10px; }"));
+    m_boiteLots->setStyleSheet(StylesPages::carte(QStringLiteral("panier-lots"),
+                                                  CouleursPages::couleur(CouleursPages::bleuPale), 10));
     auto* lots = new QVBoxLayout(m_boiteLots);
     lots->setContentsMargins(10, 8, 10, 8);
     lots->setSpacing(4);
@@ -222,7 +221,7 @@ void LigneCaisseProPanier::setLigne(const LignePanier& ligne, bool enregistremen
         // A price the cart refuses never reaches a line; nothing to show then.
     }
     m_montant->setText(DisplayFormats::montantEntier(montant) + QStringLiteral(" FCFA"));
-    m_stock->setText(t("Stock : ", "Stock: ") + CaisseProPanierPanel::texteStock(p.stock));
+    m_stock->setText(Page::selon("Stock : ", "Stock: ") + CaisseProPanierPanel::texteStock(p.stock));
     m_quantite->setValeur(ligne.quantiteX2.enUnites());
     m_quantite->setModifiable(!enregistrementEnCours);
     m_retirer->setEnabled(!enregistrementEnCours);
@@ -231,22 +230,22 @@ void LigneCaisseProPanier::setLigne(const LignePanier& ligne, bool enregistremen
     m_modifier->setEnabled(!enregistrementEnCours);
     m_boiteLots->setVisible(p.suiviLots);
     m_nombreLots->setText(QString::number(ligne.lotsSelectionnes.size()) +
-                          t(" lot(s) sélectionné(s)", " batch(es) selected"));
+                          Page::selon(" lot(s) sélectionné(s)", " batch(es) selected"));
     majRadios();
 }
 
 void LigneCaisseProPanier::retraduire() {
-    m_retirer->setToolTip(t("Retirer du panier", "Remove from cart"));
+    m_retirer->setToolTip(Page::selon("Retirer du panier", "Remove from cart"));
     m_retirer->setAccessibleName(m_retirer->toolTip());
-    m_moins->setToolTip(t("Diminution", "Decrease"));
+    m_moins->setToolTip(Page::selon("Diminution", "Decrease"));
     m_moins->setAccessibleName(m_moins->toolTip());
-    m_plus->setToolTip(t("Augmentation", "Increase"));
+    m_plus->setToolTip(Page::selon("Augmentation", "Increase"));
     m_plus->setAccessibleName(m_plus->toolTip());
-    m_quantite->lineEdit()->setAccessibleName(t("Quantité", "Quantity"));
-    m_titreLots->setText(t("Répartition par lots", "Batch allocation"));
-    m_fefo->setText(t("FEFO automatique", "Automatic FEFO"));
-    m_manuel->setText(t("Choisir les lots", "Choose batches"));
-    m_modifier->setText(t("Modifier", "Edit"));
+    m_quantite->lineEdit()->setAccessibleName(Page::selon("Quantité", "Quantity"));
+    m_titreLots->setText(Page::selon("Répartition par lots", "Batch allocation"));
+    m_fefo->setText(Page::selon("FEFO automatique", "Automatic FEFO"));
+    m_manuel->setText(Page::selon("Choisir les lots", "Choose batches"));
+    m_modifier->setText(Page::selon("Modifier", "Edit"));
     m_modifier->setAccessibleName(m_modifier->text());
     setLigne(m_ligne, m_enregistrement);
 }

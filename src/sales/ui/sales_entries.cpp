@@ -1,8 +1,11 @@
 #include "sales/ui/sales_entries.h"
 
+#include "catalogue/services_catalogue.h"
 #include "platform/images_produits.h"
+#include "sales/services_ventes.h"
 #include "sales/ui/ajouter_vente_page.h"
 #include "sales/ui/ventes_page.h"
+#include "security/services_securite.h"
 #include "ui/module_entries.h"
 #include "ui/page_services.h"
 
@@ -19,10 +22,9 @@ void enregistrerEntreesVentes(EntreesModules& modules) {
         .sousTitreEn = QStringLiteral("Sales history and details"),
         .glyphe = Glyphes::Glyphe::Devise,
         .ouvrir = [](PageServices& s, QWidget*) -> QWidget* {
-            auto* page = new VentesPage(s.ventes, s.securite);
-            page->setFabriqueCaissePro([&s]() -> QWidget* {
-                return new AjouterVentePage(s, ImagesProduits(ImagesProduits::dossierParDefaut()));
-            });
+            auto* page = new VentesPage(s.ventes.ventes(), s.securite.contexteSecurite());
+            page->setFabriqueCaissePro(
+                [&s]() -> QWidget* { return new AjouterVentePage(s, s.catalogue.images()); });
             return page;
         },
     });

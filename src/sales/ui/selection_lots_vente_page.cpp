@@ -15,6 +15,8 @@
 #include "ui/layout/centered_scroll_column.h"
 #include "ui/layout/zelvan_module_scaffold.h"
 #include "ui/navigator.h"
+#include "ui/theme/couleurs_pages.h"
+#include "ui/theme/display_formats.h"
 #include "ui/theme/module_theme.h"
 #include "ui/theme/styled_label.h"
 
@@ -37,27 +39,19 @@ constexpr double kTolerance = 0.000001;
 // The answer of the urgency question that keeps the selection.
 constexpr int kConfirmer = 1;
 
-const QColor kVert(0x2E, 0x7D, 0x32);
-const QColor kOrange(0xEF, 0x6C, 0x00);
-const QColor kRouge(0xD3, 0x2F, 0x2F);
-
-// "3.0", "2.5": a decimal with a point and at least one digit after it.
-QString texteDecimal(double valeur) {
-    if (valeur == std::floor(valeur)) {
-        return QString::number(valeur, 'f', 1);
-    }
-    return QString::number(valeur, 'f', QLocale::FloatingPointShortest);
-}
+const QColor kVert = CouleursPages::couleur(CouleursPages::vert);
+const QColor kOrange = CouleursPages::couleur(CouleursPages::orange);
+const QColor kRouge = CouleursPages::couleur(CouleursPages::rouge);
 
 QString libelleStatut(const QString& statut) {
     if (statut == StatutsLot::expire()) {
-        return Page::selonLangue(QStringLiteral("Expirés"), QStringLiteral("Expired"));
+        return Page::selon(QStringLiteral("Expirés"), QStringLiteral("Expired"));
     }
     if (statut == StatutsLot::epuise()) {
-        return Page::selonLangue(QStringLiteral("Épuisés"), QStringLiteral("Depleted"));
+        return Page::selon(QStringLiteral("Épuisés"), QStringLiteral("Depleted"));
     }
     if (statut == StatutsLot::actif()) {
-        return Page::selonLangue(QStringLiteral("Actif"), QStringLiteral("Active"));
+        return Page::selon(QStringLiteral("Actif"), QStringLiteral("Active"));
     }
     return statut;
 }
@@ -65,17 +59,17 @@ QString libelleStatut(const QString& statut) {
 QString texteDelai(const std::optional<QDateTime>& peremption, const QDateTime& maintenant) {
     const std::optional<int> jours = PilotagePeremption::joursAvantPeremption(peremption, maintenant);
     if (!jours) {
-        return Page::selonLangue(QStringLiteral("Sans date d’expiration"), QStringLiteral("no expiry date"));
+        return Page::selon(QStringLiteral("Sans date d’expiration"), QStringLiteral("no expiry date"));
     }
     if (*jours == 0) {
-        return Page::selonLangue(QStringLiteral("Expire aujourd’hui"), QStringLiteral("expires today"));
+        return Page::selon(QStringLiteral("Expire aujourd’hui"), QStringLiteral("expires today"));
     }
     if (*jours > 0) {
-        return Page::selonLangue(QStringLiteral("Expire dans %1 jour(s)").arg(*jours),
-                                 QStringLiteral("expires in days %1").arg(*jours));
+        return Page::selon(QStringLiteral("Expire dans %1 jour(s)").arg(*jours),
+                           QStringLiteral("expires in days %1").arg(*jours));
     }
-    return Page::selonLangue(QStringLiteral("Expiré depuis %1 jour(s)").arg(-*jours),
-                             QStringLiteral("expired days ago %1").arg(-*jours));
+    return Page::selon(QStringLiteral("Expiré depuis %1 jour(s)").arg(-*jours),
+                       QStringLiteral("expired days ago %1").arg(-*jours));
 }
 
 } // namespace
@@ -121,7 +115,8 @@ SelectionLotsVentePage::SelectionLotsVentePage(const Produit& produit, double qu
 
     auto* synthese = new Card;
     synthese->setObjectName(QStringLiteral("lots-summary"));
-    synthese->setCouleurs(QColor(0xEE, 0xF3, 0xFD), QColor::fromRgb(ModuleTheme::divider));
+    synthese->setCouleurs(CouleursPages::couleur(CouleursPages::bleuPale),
+                          QColor::fromRgb(ModuleTheme::divider));
     synthese->contenu()->setContentsMargins(18, 14, 18, 14);
     synthese->contenu()->setSpacing(6);
     m_produitNom = new StyledLabel;
@@ -194,7 +189,7 @@ QDateTime SelectionLotsVentePage::maintenant() const {
 void SelectionLotsVentePage::charger() {
     m_instant = maintenant();
     if (!m_produit.id) {
-        m_texteErreur = selonLangue(QStringLiteral("Produit invalide"), QStringLiteral("Invalid product"));
+        m_texteErreur = selon(QStringLiteral("Produit invalide"), QStringLiteral("Invalid product"));
         m_etat = Etat::Erreur;
         retranslate();
         return;
@@ -202,8 +197,8 @@ void SelectionLotsVentePage::charger() {
     try {
         m_lots = m_lotService.recupererLotsProduit(*m_produit.id);
     } catch (const std::exception&) {
-        m_texteErreur = selonLangue(QStringLiteral("Impossible de charger les lots disponibles."),
-                                    QStringLiteral("unable load available batches"));
+        m_texteErreur = selon(QStringLiteral("Impossible de charger les lots disponibles."),
+                              QStringLiteral("unable load available batches"));
         m_etat = Etat::Erreur;
         retranslate();
         return;
@@ -223,7 +218,8 @@ void SelectionLotsVentePage::construireListe() {
         if (selectionnable) {
             carte->setCouleurs(QColor::fromRgb(ModuleTheme::surface), QColor::fromRgb(ModuleTheme::divider));
         } else {
-            carte->setCouleurs(QColor(0xF1, 0xF2, 0xF4), QColor(0xD9, 0xDC, 0xE1));
+            carte->setCouleurs(CouleursPages::couleur(CouleursPages::grisIndisponible),
+                               CouleursPages::couleur(CouleursPages::grisIndisponibleBordure));
         }
         carte->contenu()->setContentsMargins(16, 12, 16, 14);
         carte->contenu()->setSpacing(4);
@@ -272,7 +268,7 @@ void SelectionLotsVentePage::construireListe() {
             const double disponible = lot.quantiteDisponible;
             champ->setRegle([disponible](const QString& texte) {
                 return lireEntree(texte) > disponible + kTolerance
-                           ? selonLangue(QStringLiteral("Maximum : "), QStringLiteral("maximum value ")) +
+                           ? selon(QStringLiteral("Maximum : "), QStringLiteral("maximum value ")) +
                                  texteNombre(disponible)
                            : QString();
             });
@@ -293,9 +289,9 @@ void SelectionLotsVentePage::construireListe() {
 }
 
 void SelectionLotsVentePage::retranslate() {
-    m_cadre->setTitle(selonLangue(QStringLiteral("Choisir les lots"), QStringLiteral("Choose batches")));
+    m_cadre->setTitle(selon(QStringLiteral("Choisir les lots"), QStringLiteral("Choose batches")));
     const QString valider =
-        selonLangue(QStringLiteral("Valider la répartition"), QStringLiteral("validate allocation"));
+        selon(QStringLiteral("Valider la répartition"), QStringLiteral("validate allocation"));
     m_bouton->setText(valider);
     m_bouton->setAccessibleName(valider);
     elargirPourLibelle(m_bouton);
@@ -312,10 +308,9 @@ void SelectionLotsVentePage::retranslate() {
         break;
     }
     m_produitNom->setText(m_produit.nom);
-    m_demandee->setText(
-        selonLangue(QStringLiteral("Quantité demandée : "), QStringLiteral("requested quantity ")) +
-        texteDecimal(m_quantiteDemandee));
-    m_vide->setText(selonLangue(QStringLiteral("Aucun lot enregistré"), QStringLiteral("no batch recorded")));
+    m_demandee->setText(selon(QStringLiteral("Quantité demandée : "), QStringLiteral("requested quantity ")) +
+                        DisplayFormats::decimal(m_quantiteDemandee));
+    m_vide->setText(selon(QStringLiteral("Aucun lot enregistré"), QStringLiteral("no batch recorded")));
     m_vide->setVisible(m_etat == Etat::Lots && m_lots.isEmpty());
     for (const Lot& lot : std::as_const(m_lots)) {
         if (!lot.id || !m_textes.contains(*lot.id)) {
@@ -326,22 +321,21 @@ void SelectionLotsVentePage::retranslate() {
             t.statut->setText(
                 libelleStatut(StatutsLot::calculer(lot.datePeremption, lot.quantiteDisponible, m_instant)));
         }
-        t.disponible->setText(
-            selonLangue(QStringLiteral("Disponible : "), QStringLiteral("available value ")) +
-            texteNombre(lot.quantiteDisponible));
+        t.disponible->setText(selon(QStringLiteral("Disponible : "), QStringLiteral("available value ")) +
+                              texteNombre(lot.quantiteDisponible));
         t.peremption->setText(
-            selonLangue(QStringLiteral("Péremption : "), QStringLiteral("Expiry: ")) +
+            selon(QStringLiteral("Péremption : "), QStringLiteral("Expiry: ")) +
             (lot.datePeremption && lot.datePeremption->isValid()
                  ? lot.datePeremption->toLocalTime().date().toString(QStringLiteral("dd/MM/yyyy"))
-                 : selonLangue(QStringLiteral("Non renseignée"), QStringLiteral("Not provided"))));
+                 : selon(QStringLiteral("Non renseignée"), QStringLiteral("Not provided"))));
         t.delai->setText(texteDelai(lot.datePeremption, m_instant));
         if (t.prix) {
-            t.prix->setText(selonLangue(QStringLiteral("Prix achat : "), QStringLiteral("Purchase price: ")) +
+            t.prix->setText(selon(QStringLiteral("Prix achat : "), QStringLiteral("Purchase price: ")) +
                             QString::number(lot.prixAchat, 'f', 0) + QStringLiteral(" FCFA"));
         }
         if (TextField* champ = m_champs.value(*lot.id)) {
             champ->setLibelle(
-                selonLangue(QStringLiteral("Quantité à prélever"), QStringLiteral("quantity to take")));
+                selon(QStringLiteral("Quantité à prélever"), QStringLiteral("quantity to take")));
             if (!champ->erreur().isEmpty()) {
                 champ->valider();
             }
@@ -373,17 +367,17 @@ bool SelectionLotsVentePage::selectionComplete() const {
 
 void SelectionLotsVentePage::majSynthese() {
     m_selectionnee->setText(
-        selonLangue(QStringLiteral("Quantité sélectionnée : "), QStringLiteral("selected quantity ")) +
+        selon(QStringLiteral("Quantité sélectionnée : "), QStringLiteral("selected quantity ")) +
         texteNombre(totalSelectionne()));
     const double r = reste();
     if (r >= 0) {
         m_reste->setText(
-            selonLangue(QStringLiteral("Reste à attribuer : "), QStringLiteral("remaining to allocate ")) +
+            selon(QStringLiteral("Reste à attribuer : "), QStringLiteral("remaining to allocate ")) +
             texteNombre(r));
     } else {
-        m_reste->setText(selonLangue(QStringLiteral("La quantité attribuée dépasse la quantité demandée : ") +
-                                         texteNombre(-r) + QStringLiteral("."),
-                                     QStringLiteral("allocation exceeded ") + texteNombre(-r)));
+        m_reste->setText(selon(QStringLiteral("La quantité attribuée dépasse la quantité demandée : ") +
+                                   texteNombre(-r) + QStringLiteral("."),
+                               QStringLiteral("allocation exceeded ") + texteNombre(-r)));
     }
     const bool complete = selectionComplete();
     m_reste->setCouleurFixe(complete ? kVert : kOrange);
@@ -391,7 +385,7 @@ void SelectionLotsVentePage::majSynthese() {
 }
 
 void SelectionLotsVentePage::valider() {
-    if (m_etat != Etat::Lots || !selectionComplete() || m_ferme) {
+    if (m_etat != Etat::Lots || !selectionComplete() || estTerminee()) {
         return;
     }
     QList<LotConsomme> choix;
@@ -406,11 +400,11 @@ void SelectionLotsVentePage::valider() {
             continue;
         }
         if (!estSelectionnable(lot, m_instant) || quantite > lot.quantiteDisponible) {
-            MessageBar::show(this,
-                             selonLangue(QStringLiteral("Sélection de lots invalide : ") + lot.numeroLot +
-                                             QStringLiteral("."),
-                                         QStringLiteral("invalid batch selection ") + lot.numeroLot),
-                             MessageBar::Kind::Error);
+            MessageBar::show(
+                this,
+                selon(QStringLiteral("Sélection de lots invalide : ") + lot.numeroLot + QStringLiteral("."),
+                      QStringLiteral("invalid batch selection ") + lot.numeroLot),
+                MessageBar::Kind::Error);
             return;
         }
         choix << LotConsomme{*lot.id, quantite, lot.numeroLot, lot.datePeremption};
@@ -418,39 +412,28 @@ void SelectionLotsVentePage::valider() {
     }
     const QVariant resultat = QVariant::fromValue(choix);
     if (!choix.isEmpty() && lotPlusUrgentIgnore(m_lots, quantites, m_instant)) {
-        auto* dialogue = new ChoiceDialog(
-            selonLangue(QStringLiteral("Confirmer cette sélection ?"),
-                        QStringLiteral("confirm selection question")),
-            selonLangue(QStringLiteral("Un lot plus ancien expire avant le lot sélectionné."),
-                        QStringLiteral("earlier batch expires warning")),
-            this);
+        auto* dialogue =
+            new ChoiceDialog(selon(QStringLiteral("Confirmer cette sélection ?"),
+                                   QStringLiteral("confirm selection question")),
+                             selon(QStringLiteral("Un lot plus ancien expire avant le lot sélectionné."),
+                                   QStringLiteral("earlier batch expires warning")),
+                             this);
         dialogue->setObjectName(QStringLiteral("lots-urgency-dialog"));
         dialogue->ajouterChoix(QStringLiteral("lots-urgency-review"),
-                               selonLangue(QStringLiteral("Vérifier"), QStringLiteral("Review")),
+                               selon(QStringLiteral("Vérifier"), QStringLiteral("Review")),
                                ZelvanButton::Genre::Texte, std::nullopt, 0);
         dialogue->ajouterChoix(QStringLiteral("lots-urgency-confirm"),
-                               selonLangue(QStringLiteral("Confirmer"), QStringLiteral("Confirm")),
+                               selon(QStringLiteral("Confirmer"), QStringLiteral("Confirm")),
                                ZelvanButton::Genre::Plein, std::nullopt, kConfirmer);
         QPointer<SelectionLotsVentePage> page(this);
         dialogue->ouvrir([page, resultat](std::optional<int> reponse) {
             if (page && reponse == kConfirmer) {
-                page->fermer(resultat);
+                page->terminer(resultat);
             }
         });
         return;
     }
-    fermer(resultat);
-}
-
-void SelectionLotsVentePage::fermer(const QVariant& resultat) {
-    if (m_ferme) {
-        return;
-    }
-    m_ferme = true;
-    emit termine(resultat);
-    if (Navigator* navigateur = Navigator::of(this); navigateur && navigateur->current() == this) {
-        navigateur->pop(resultat);
-    }
+    terminer(resultat);
 }
 
 QString SelectionLotsVentePage::texteNombre(double valeur) {

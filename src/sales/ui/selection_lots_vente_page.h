@@ -77,10 +77,6 @@ public:
     // The result the page closed with: its allocations, or none when it closed without.
     static std::optional<QList<LotConsomme>> allocations(const QVariant& resultat);
 
-signals:
-    // The page closes with this result (a QList<LotConsomme>, or nothing).
-    void termine(const QVariant& resultat);
-
 protected:
     void retranslate() override;
 
@@ -88,7 +84,6 @@ private:
     void charger();
     void construireListe();
     void majSynthese();
-    void fermer(const QVariant& resultat);
     QDateTime maintenant() const;
 
     Produit m_produit;
@@ -102,7 +97,6 @@ private:
     Etat m_etat = Etat::Chargement;
     QList<Lot> m_lots;
     QString m_texteErreur;
-    bool m_ferme = false;
 
     ZelvanModuleScaffold* m_cadre;
     QStackedWidget* m_etats;

@@ -12,6 +12,7 @@
 #include "ui/theme/display_formats.h"
 #include "ui/theme/glyphes.h"
 #include "ui/theme/module_theme.h"
+#include "ui/theme/styles_pages.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -21,9 +22,6 @@
 namespace zelvan {
 
 namespace {
-QString t(const char* fr, const char* en) {
-    return Page::selonLangue(QString::fromUtf8(fr), QString::fromUtf8(en));
-}
 bool fr() {
     return Page::langue() == QLatin1String("fr");
 }
@@ -89,11 +87,11 @@ void VentesPage::ouvrirCaissePro() {
 }
 
 void VentesPage::retranslate() {
-    m_cadre->setTitle(t("Gestion des ventes", "Sales management"));
+    m_cadre->setTitle(selon("Gestion des ventes", "Sales management"));
     m_caissePro->setText(QStringLiteral("Caisse Pro"));
-    m_caissePro->setToolTip(t("Caisse Pro", "Pro register"));
+    m_caissePro->setToolTip(selon("Caisse Pro", "Pro register"));
     m_caissePro->setAccessibleName(m_caissePro->text());
-    m_rafraichir->setToolTip(t("Actualiser", "Refresh"));
+    m_rafraichir->setToolTip(selon("Actualiser", "Refresh"));
     m_rafraichir->setAccessibleName(m_rafraichir->toolTip());
     if (!m_chargement) {
         afficher();
@@ -149,9 +147,9 @@ void VentesPage::chargerSuite() {
 void VentesPage::afficher() {
     m_badges.clear();
     if (m_erreur) {
-        m_vue->afficherErreur(*m_erreur, t("Réessayer", "Retry"));
+        m_vue->afficherErreur(*m_erreur, selon("Réessayer", "Retry"));
     } else if (m_liste.isEmpty()) {
-        m_vue->afficherVide(t("Aucune vente enregistrée", "No sales recorded"));
+        m_vue->afficherVide(selon("Aucune vente enregistrée", "No sales recorded"));
     } else {
         QList<QWidget*> cartes;
         for (const VenteGroupe& v : m_liste) {
@@ -179,13 +177,13 @@ QWidget* VentesPage::carte(const VenteGroupe& v) {
     FormStyle::appliquerPolice(montant, 11.5, QFont::Bold);
     FormStyle::appliquerCouleurTexte(montant, QColor::fromRgb(ModuleTheme::success));
     colonne->addWidget(montant);
-    auto* badge = new QLabel(t("ANNULÉ", "CANCELLED"));
+    auto* badge = new QLabel(selon("ANNULÉ", "CANCELLED"));
     badge->setObjectName(QStringLiteral("sale-cancelled-badge"));
     badge->setTextFormat(Qt::PlainText);
     badge->setAlignment(Qt::AlignCenter);
     FormStyle::appliquerPolice(badge, 8.5, QFont::Bold);
-    badge->setStyleSheet(QStringLiteral("background: %1; color: white; border-radius: 9px; padding: 2px 8px;")
-                             .arg(ModuleTheme::css(ModuleTheme::error)));
+    badge->setStyleSheet(
+        StylesPages::pastilleTexte(QColor::fromRgb(ModuleTheme::error), 9, QStringLiteral("2px 8px")));
     badge->setVisible(v.estAnnulee());
     colonne->addWidget(badge, 0, Qt::AlignRight);
     c->setFin(fin);

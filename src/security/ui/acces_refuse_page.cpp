@@ -100,10 +100,10 @@ void AccesRefusePage::retranslate() {
     const QString retour = AppLocalizations::current().back();
     m_retour->setToolTip(retour);
     m_retour->setAccessibleName(retour);
-    m_titre->setText(selonLangue(QStringLiteral("Accès refusé"), QStringLiteral("Access denied")));
+    m_titre->setText(selon(QStringLiteral("Accès refusé"), QStringLiteral("Access denied")));
     m_titre->setAccessibleName(m_titre->text());
-    m_message->setText(selonLangue(QStringLiteral("Vous n’avez pas l’autorisation d’effectuer cette action."),
-                                   QStringLiteral("You are not authorized to perform this action.")));
+    m_message->setText(selon(QStringLiteral("Vous n’avez pas l’autorisation d’effectuer cette action."),
+                             QStringLiteral("You are not authorized to perform this action.")));
     m_message->setAccessibleName(m_message->text());
 }
 

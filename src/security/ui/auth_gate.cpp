@@ -1,8 +1,10 @@
 #include "security/ui/auth_gate.h"
 #include "core/message_erreur_application_service.h"
 
+#include "core/services_core.h"
 #include "dashboard/ui/dashboard_page.h"
 #include "security/authentification_service.h"
+#include "security/services_securite.h"
 #include "security/ui/changer_mot_de_passe_obligatoire_page.h"
 #include "security/ui/initialisation_administrateur_page.h"
 #include "security/ui/login_page.h"
@@ -10,6 +12,7 @@
 #include "ui/forms/form_style.h"
 #include "ui/forms/primary_button.h"
 #include "ui/layout/centered_scroll_column.h"
+#include "ui/theme/couleurs_pages.h"
 #include "ui/theme/icon_view.h"
 #include "ui/theme/styled_label.h"
 
@@ -38,7 +41,7 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
-        p.fillRect(rect(), QColor(0x0B, 0x12, 0x20));
+        p.fillRect(rect(), CouleursPages::couleur(CouleursPages::fondPorte));
     }
 };
 
@@ -85,7 +88,8 @@ private:
 } // namespace
 
 AuthGate::AuthGate(PageServices& services, QWidget* parent)
-    : Page(parent), m_services(services), m_auth(services.authentification), m_layout(new QVBoxLayout(this)) {
+    : Page(parent), m_services(services), m_auth(services.securite.authentification()),
+      m_layout(new QVBoxLayout(this)) {
     setObjectName(QStringLiteral("auth-gate"));
     m_layout->setContentsMargins(0, 0, 0, 0);
     // Listen before resolving, so that a sign-in published meanwhile is not missed.
@@ -126,8 +130,8 @@ void AuthGate::resoudreDemarrage() {
         if (!m_present) {
             return;
         }
-        m_messageErreur = selonLangue(QStringLiteral("Impossible d’initialiser l’application : "),
-                                      QStringLiteral("Unable to initialize the application: ")) +
+        m_messageErreur = selon(QStringLiteral("Impossible d’initialiser l’application : "),
+                                QStringLiteral("Unable to initialize the application: ")) +
                           MessageErreurApplicationService::pourUtilisateur(erreur);
         afficher(EtatDemarrage::erreur, true);
     }
@@ -193,14 +197,16 @@ QWidget* AuthGate::construireEcran(EtatDemarrage etat) {
     case EtatDemarrage::chargement:
         return new ChargementAuthentification;
     case EtatDemarrage::initialisation:
-        return new InitialisationAdministrateurPage(m_auth, m_services.entreprises, m_services.etablissements,
-                                                    appliquer, m_entrepriseAInitialiser);
+        return new InitialisationAdministrateurPage(m_auth, m_services.core.entreprises(),
+                                                    m_services.core.etablissements(), appliquer,
+                                                    m_entrepriseAInitialiser);
     case EtatDemarrage::connexion:
-        return new LoginPage(m_auth, m_services.entreprises, appliquer, [pageVivante](qint64 entrepriseId) {
-            if (pageVivante) {
-                pageVivante->initialiserEntreprise(entrepriseId);
-            }
-        });
+        return new LoginPage(m_auth, m_services.core.entreprises(), appliquer,
+                             [pageVivante](qint64 entrepriseId) {
+                                 if (pageVivante) {
+                                     pageVivante->initialiserEntreprise(entrepriseId);
+                                 }
+                             });
     case EtatDemarrage::changementMotDePasse:
         return new ChangerMotDePasseObligatoirePage(m_auth, appliquer);
     case EtatDemarrage::authentifie:
@@ -218,9 +224,9 @@ QWidget* AuthGate::construireEcran(EtatDemarrage etat) {
 void AuthGate::retranslate() {
     if (m_etat == EtatDemarrage::erreur) {
         if (auto* erreur = dynamic_cast<ErreurDemarrage*>(m_ecran.data())) {
-            erreur->afficher(m_messageErreur.value_or(selonLangue(QStringLiteral("Erreur inconnue."),
-                                                                  QStringLiteral("Unknown error."))),
-                             selonLangue(QStringLiteral("Réessayer"), QStringLiteral("Retry")));
+            erreur->afficher(m_messageErreur.value_or(
+                                 selon(QStringLiteral("Erreur inconnue."), QStringLiteral("Unknown error."))),
+                             selon(QStringLiteral("Réessayer"), QStringLiteral("Retry")));
         }
     }
 }

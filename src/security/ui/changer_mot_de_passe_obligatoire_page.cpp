@@ -91,23 +91,19 @@ ChangerMotDePasseObligatoirePage::ChangerMotDePasseObligatoirePage(Authentificat
 }
 
 void ChangerMotDePasseObligatoirePage::retranslate() {
-    m_cadre->setTitle(
-        selonLangue(QStringLiteral("Changer le mot de passe"), QStringLiteral("Change password")));
-    m_titre->setText(
-        selonLangue(QStringLiteral("Changement obligatoire"), QStringLiteral("Mandatory change")));
-    m_explication->setText(selonLangue(
+    m_cadre->setTitle(selon(QStringLiteral("Changer le mot de passe"), QStringLiteral("Change password")));
+    m_titre->setText(selon(QStringLiteral("Changement obligatoire"), QStringLiteral("Mandatory change")));
+    m_explication->setText(selon(
         QStringLiteral("Pour sécuriser votre compte, définissez un nouveau mot de passe avant de continuer."),
         QStringLiteral("To secure your account, set a new password before continuing.")));
-    m_actuel->setLibelle(
-        selonLangue(QStringLiteral("Mot de passe actuel"), QStringLiteral("Current password")));
-    m_nouveau->setLibelle(
-        selonLangue(QStringLiteral("Nouveau mot de passe"), QStringLiteral("New password")));
-    m_confirmation->setLibelle(selonLangue(QStringLiteral("Confirmer le nouveau mot de passe"),
-                                           QStringLiteral("Confirm new password")));
+    m_actuel->setLibelle(selon(QStringLiteral("Mot de passe actuel"), QStringLiteral("Current password")));
+    m_nouveau->setLibelle(selon(QStringLiteral("Nouveau mot de passe"), QStringLiteral("New password")));
+    m_confirmation->setLibelle(
+        selon(QStringLiteral("Confirmer le nouveau mot de passe"), QStringLiteral("Confirm new password")));
     for (TextField* champ : {m_actuel, m_nouveau, m_confirmation}) {
         champ->setRegle([](const QString& texte) {
             return texte.isEmpty()
-                       ? selonLangue(QStringLiteral("Champ obligatoire."), QStringLiteral("Required field."))
+                       ? selon(QStringLiteral("Champ obligatoire."), QStringLiteral("Required field."))
                        : QString();
         });
         if (!champ->erreur().isEmpty()) {
@@ -115,7 +111,7 @@ void ChangerMotDePasseObligatoirePage::retranslate() {
         }
     }
     m_enregistrer->setText(
-        selonLangue(QStringLiteral("Enregistrer et continuer"), QStringLiteral("Save and continue")));
+        selon(QStringLiteral("Enregistrer et continuer"), QStringLiteral("Save and continue")));
 }
 
 void ChangerMotDePasseObligatoirePage::changer() {

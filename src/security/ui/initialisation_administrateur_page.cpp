@@ -174,7 +174,7 @@ std::optional<QString> InitialisationAdministrateurPage::messageErreur() const {
     if (!m_messageErreur) {
         return std::nullopt;
     }
-    return selonLangue(m_messageErreur->first, m_messageErreur->second);
+    return selon(m_messageErreur->first, m_messageErreur->second);
 }
 
 QList<Etablissement> InitialisationAdministrateurPage::etablissementsActifs(qint64 entrepriseId) {
@@ -307,56 +307,51 @@ void InitialisationAdministrateurPage::setMessageErreur(const std::optional<Text
 void InitialisationAdministrateurPage::retranslate() {
     m_cadre->setTitle(QStringLiteral("Premier administrateur"));
     m_titre->setText(
-        selonLangue(QStringLiteral("Initialisation sécurisée"), QStringLiteral("Secure initialization")));
-    m_texte->setText(selonLangue(
-        QStringLiteral("Créez le premier administrateur de votre entreprise. Aucun mot de passe par "
-                       "défaut n’est utilisé."),
-        QStringLiteral("Create the first administrator for your company. No default password is "
-                       "used.")));
-    m_texteStructure->setText(selonLangue(
+        selon(QStringLiteral("Initialisation sécurisée"), QStringLiteral("Secure initialization")));
+    m_texte->setText(
+        selon(QStringLiteral("Créez le premier administrateur de votre entreprise. Aucun mot de passe par "
+                             "défaut n’est utilisé."),
+              QStringLiteral("Create the first administrator for your company. No default password is "
+                             "used.")));
+    m_texteStructure->setText(selon(
         QStringLiteral("Une entreprise active et au moins un établissement actif sont nécessaires. Créez-les "
                        "depuis la gestion de la structure, puis réessayez."),
         QStringLiteral("An active company and at least one active establishment are required. Create them in "
                        "structure management, then try again.")));
-    m_entrepriseChoix->setLibelle(selonLangue(QStringLiteral("Entreprise"), QStringLiteral("Company")));
+    m_entrepriseChoix->setLibelle(selon(QStringLiteral("Entreprise"), QStringLiteral("Company")));
     m_entrepriseChoix->setMessageObligatoire(
-        selonLangue(QStringLiteral("Entreprise obligatoire."), QStringLiteral("Company is required.")));
+        selon(QStringLiteral("Entreprise obligatoire."), QStringLiteral("Company is required.")));
     m_etablissementChoix->setLibelle(
-        selonLangue(QStringLiteral("Établissement principal"), QStringLiteral("Main establishment")));
-    m_etablissementChoix->setMessageObligatoire(selonLangue(QStringLiteral("Établissement obligatoire."),
-                                                            QStringLiteral("Establishment is required.")));
+        selon(QStringLiteral("Établissement principal"), QStringLiteral("Main establishment")));
+    m_etablissementChoix->setMessageObligatoire(
+        selon(QStringLiteral("Établissement obligatoire."), QStringLiteral("Establishment is required.")));
     m_etablissementFixe->setLegende(
-        selonLangue(QStringLiteral("Établissement principal"), QStringLiteral("Main establishment")));
-    m_nomComplet->setLibelle(selonLangue(QStringLiteral("Nom complet"), QStringLiteral("Full name")));
+        selon(QStringLiteral("Établissement principal"), QStringLiteral("Main establishment")));
+    m_nomComplet->setLibelle(selon(QStringLiteral("Nom complet"), QStringLiteral("Full name")));
     m_nomComplet->setRegle([](const QString& texte) {
-        return texte.trimmed().isEmpty() ? selonLangue(QStringLiteral("Le nom complet est obligatoire."),
-                                                       QStringLiteral("Full name is required."))
+        return texte.trimmed().isEmpty() ? selon(QStringLiteral("Le nom complet est obligatoire."),
+                                                 QStringLiteral("Full name is required."))
                                          : Utilisateur::erreurNomComplet(texte).value_or(QString());
     });
-    m_nomUtilisateur->setLibelle(
-        selonLangue(QStringLiteral("Nom d’utilisateur"), QStringLiteral("Username")));
+    m_nomUtilisateur->setLibelle(selon(QStringLiteral("Nom d’utilisateur"), QStringLiteral("Username")));
     m_nomUtilisateur->setRegle([](const QString& texte) {
-        return texte.trimmed().isEmpty()
-                   ? selonLangue(QStringLiteral("Le nom d’utilisateur est obligatoire."),
-                                 QStringLiteral("Username is required."))
-                   : Utilisateur::erreurNomUtilisateur(texte).value_or(QString());
+        return texte.trimmed().isEmpty() ? selon(QStringLiteral("Le nom d’utilisateur est obligatoire."),
+                                                 QStringLiteral("Username is required."))
+                                         : Utilisateur::erreurNomUtilisateur(texte).value_or(QString());
     });
-    m_motDePasse->setLibelle(selonLangue(QStringLiteral("Mot de passe"), QStringLiteral("Password")));
-    m_motDePasse->setAide(
-        selonLangue(QStringLiteral("%1 caractères minimum, lettre et chiffre"),
-                    QStringLiteral("At least %1 characters, including a letter and a number"))
-            .arg(PasswordPolicy::longueurMinimale));
+    m_motDePasse->setLibelle(selon(QStringLiteral("Mot de passe"), QStringLiteral("Password")));
+    m_motDePasse->setAide(selon(QStringLiteral("%1 caractères minimum, lettre et chiffre"),
+                                QStringLiteral("At least %1 characters, including a letter and a number"))
+                              .arg(PasswordPolicy::longueurMinimale));
     m_confirmation->setLibelle(
-        selonLangue(QStringLiteral("Confirmer le mot de passe"), QStringLiteral("Confirm password")));
+        selon(QStringLiteral("Confirmer le mot de passe"), QStringLiteral("Confirm password")));
     for (TextField* champ : {m_nomComplet, m_nomUtilisateur}) {
         if (!champ->erreur().isEmpty()) {
             champ->valider();
         }
     }
-    m_creer->setText(
-        selonLangue(QStringLiteral("Créer l’administrateur"), QStringLiteral("Create administrator")));
-    m_recharger->setText(
-        selonLangue(QStringLiteral("Recharger la structure"), QStringLiteral("Reload structure")));
+    m_creer->setText(selon(QStringLiteral("Créer l’administrateur"), QStringLiteral("Create administrator")));
+    m_recharger->setText(selon(QStringLiteral("Recharger la structure"), QStringLiteral("Reload structure")));
     m_erreur->setText(messageErreur().value_or(QString()));
     majAffichage();
 }
@@ -372,11 +367,11 @@ void InitialisationAdministrateurPage::majAffichage() {
     m_entrepriseChoix->setVisible(!imposee && m_entreprises.size() > 1);
     if (imposee) {
         m_entrepriseFixe->setLegende(
-            selonLangue(QStringLiteral("Entreprise à initialiser"), QStringLiteral("Company to initialize")));
+            selon(QStringLiteral("Entreprise à initialiser"), QStringLiteral("Company to initialize")));
         m_entrepriseFixe->setValeur(imposee->nomAffiche());
     } else if (m_entreprises.size() == 1) {
         m_entrepriseFixe->setLegende(
-            selonLangue(QStringLiteral("Entreprise sélectionnée"), QStringLiteral("Selected company")));
+            selon(QStringLiteral("Entreprise sélectionnée"), QStringLiteral("Selected company")));
         m_entrepriseFixe->setValeur(m_entreprises.first().nomAffiche());
     }
     QList<QPair<QString, QVariant>> entreprises;

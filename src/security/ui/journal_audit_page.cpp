@@ -130,9 +130,9 @@ std::optional<QDateTime> JournalAuditPage::debut(Periode periode, const QDateTim
 
 void JournalAuditPage::retranslate() {
     m_cadre->setTitle(QStringLiteral("Journal d’audit"));
-    m_filtreUtilisateur->setLibelleTous(selonLangue(QStringLiteral("Tous"), QStringLiteral("All")));
-    m_filtreModule->setLibelleTous(selonLangue(QStringLiteral("Tous"), QStringLiteral("All")));
-    m_filtreAction->setLibelleTous(selonLangue(QStringLiteral("Tous"), QStringLiteral("All")));
+    m_filtreUtilisateur->setLibelleTous(selon(QStringLiteral("Tous"), QStringLiteral("All")));
+    m_filtreModule->setLibelleTous(selon(QStringLiteral("Tous"), QStringLiteral("All")));
+    m_filtreAction->setLibelleTous(selon(QStringLiteral("Tous"), QStringLiteral("All")));
     majChoix();
     if (!m_chargement) {
         afficher();
@@ -232,8 +232,8 @@ void JournalAuditPage::afficher() {
     } else if (m_erreur) {
         m_liste->afficherErreur(*m_erreur);
     } else if (m_entrees.isEmpty()) {
-        m_liste->afficherVide(selonLangue(QStringLiteral("Aucune action auditée pour ces filtres."),
-                                          QStringLiteral("No audited action matches these filters.")));
+        m_liste->afficherVide(selon(QStringLiteral("Aucune action auditée pour ces filtres."),
+                                    QStringLiteral("No audited action matches these filters.")));
     } else {
         QList<QWidget*> cartes;
         for (const EntreeJournalAudit& e : m_entrees) {
@@ -265,8 +265,8 @@ QWidget* JournalAuditPage::carte(const EntreeJournalAudit& e) {
 }
 
 DetailDialog* JournalAuditPage::ouvrirDetail(const EntreeJournalAudit& e) {
-    auto* dialogue = new DetailDialog(
-        selonLangue(QStringLiteral("Détail de l’action"), QStringLiteral("Action details")), this);
+    auto* dialogue =
+        new DetailDialog(selon(QStringLiteral("Détail de l’action"), QStringLiteral("Action details")), this);
     dialogue->setAttribute(Qt::WA_DeleteOnClose);
     dialogue->ajouterLigne(QStringLiteral("Date et heure"),
                            e.dateHeure.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")));
@@ -286,7 +286,7 @@ DetailDialog* JournalAuditPage::ouvrirDetail(const EntreeJournalAudit& e) {
     if (e.nouvellesValeurs) {
         dialogue->ajouterLigne(QStringLiteral("Nouvelles valeurs"), json(*e.nouvellesValeurs), true);
     }
-    dialogue->setLibelleFermer(selonLangue(QStringLiteral("Clôturer"), QStringLiteral("Close")));
+    dialogue->setLibelleFermer(selon(QStringLiteral("Clôturer"), QStringLiteral("Close")));
     dialogue->open();
     return dialogue;
 }

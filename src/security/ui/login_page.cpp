@@ -18,6 +18,7 @@
 #include "ui/layout/card.h"
 #include "ui/layout/centered_scroll_column.h"
 #include "ui/layout/responsive_row.h"
+#include "ui/theme/couleurs_pages.h"
 #include "ui/theme/icon_view.h"
 #include "ui/theme/image_view.h"
 #include "ui/theme/module_theme.h"
@@ -52,7 +53,7 @@ QFrame* trait() {
 void peindreFond(QPainter& p, const QRect& zone) {
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
-    p.fillRect(zone, QColor(0xF4, 0xF7, 0xFE));
+    p.fillRect(zone, CouleursPages::couleur(CouleursPages::fondConnexion));
     const qreal w = zone.width();
     const qreal h = zone.height();
 
@@ -63,8 +64,8 @@ void peindreFond(QPainter& p, const QRect& zone) {
     bleu.cubicTo(w * 0.05, h * 0.35, w * 0.02, h * 0.38, 0, h * 0.42);
     bleu.closeSubpath();
     QLinearGradient gBleu(QPointF(0, 0), QPointF(w * 0.40, h * 0.36));
-    gBleu.setColorAt(0, QColor(0x06, 0x47, 0xC8, 235));
-    gBleu.setColorAt(1, QColor(0x3B, 0x7C, 0xF5, 150));
+    gBleu.setColorAt(0, CouleursPages::couleur(CouleursPages::haloBleuFort));
+    gBleu.setColorAt(1, CouleursPages::couleur(CouleursPages::haloBleuFaible));
     p.setPen(Qt::NoPen);
     p.setBrush(gBleu);
     p.drawPath(bleu);
@@ -76,15 +77,15 @@ void peindreFond(QPainter& p, const QRect& zone) {
     rouge.cubicTo(w * 0.96, h * 0.70, w * 0.98, h * 0.66, w, h * 0.62);
     rouge.closeSubpath();
     QLinearGradient gRouge(QPointF(w, h), QPointF(w * 0.66, h * 0.68));
-    gRouge.setColorAt(0, QColor(0xE8, 0x13, 0x24, 225));
-    gRouge.setColorAt(1, QColor(0xF8, 0x5A, 0x66, 130));
+    gRouge.setColorAt(0, CouleursPages::couleur(CouleursPages::haloRougeFort));
+    gRouge.setColorAt(1, CouleursPages::couleur(CouleursPages::haloRougeFaible));
     p.setBrush(gRouge);
     p.drawPath(rouge);
 
     p.setBrush(Qt::NoBrush);
     const QPointF centre(w + h * 0.05, h * 0.42);
     for (int i = 0; i < 5; ++i) {
-        p.setPen(QPen(QColor(0x06, 0x47, 0xC8, 22), 1.5));
+        p.setPen(QPen(CouleursPages::couleur(CouleursPages::grilleConnexion), 1.5));
         const qreal r = h * (0.14 + 0.08 * i);
         p.drawEllipse(centre, r, r);
     }
@@ -204,7 +205,8 @@ LoginPage::LoginPage(AuthentificationService& auth, EntrepriseService& entrepris
 
     auto* carteAvantages = new Card;
     carteAvantages->setObjectName(QStringLiteral("login-advantages"));
-    carteAvantages->setCouleurs(QColor(255, 255, 255, 235), QColor::fromRgba(ModuleTheme::divider));
+    carteAvantages->setCouleurs(CouleursPages::couleur(CouleursPages::blancCarte),
+                                QColor::fromRgba(ModuleTheme::divider));
     carteAvantages->contenu()->setContentsMargins(16, 16, 16, 16);
     m_avantages = new ResponsiveRow(430);
     m_avantages->setSeparateurs(true);
@@ -259,38 +261,37 @@ QWidget* LoginPage::construireAvantage(int index) {
 }
 
 void LoginPage::retranslate() {
-    m_titre->setText(selonLangue(QStringLiteral("Bienvenue !"), QStringLiteral("Welcome!")));
+    m_titre->setText(selon(QStringLiteral("Bienvenue !"), QStringLiteral("Welcome!")));
     m_sousTitre->setText(
-        selonLangue(QStringLiteral("Connectez-vous pour continuer"), QStringLiteral("Sign in to continue")));
-    const QString entreprise = selonLangue(QStringLiteral("Entreprise"), QStringLiteral("Company"));
+        selon(QStringLiteral("Connectez-vous pour continuer"), QStringLiteral("Sign in to continue")));
+    const QString entreprise = selon(QStringLiteral("Entreprise"), QStringLiteral("Company"));
     m_entrepriseUnique->setLegende(entreprise);
     m_entrepriseChoix->setLibelle(entreprise);
     m_entrepriseChoix->setMessageObligatoire(
-        selonLangue(QStringLiteral("Sélectionnez une entreprise."), QStringLiteral("Select a company.")));
+        selon(QStringLiteral("Sélectionnez une entreprise."), QStringLiteral("Select a company.")));
     m_utilisateur->setIndication(
-        selonLangue(QStringLiteral("Nom d’utilisateur ou email"), QStringLiteral("Username or email")));
+        selon(QStringLiteral("Nom d’utilisateur ou email"), QStringLiteral("Username or email")));
     m_utilisateur->setRegle([](const QString& texte) {
-        return texte.trimmed().isEmpty() ? selonLangue(QStringLiteral("Saisissez votre nom d’utilisateur."),
-                                                       QStringLiteral("Enter your username."))
+        return texte.trimmed().isEmpty() ? selon(QStringLiteral("Saisissez votre nom d’utilisateur."),
+                                                 QStringLiteral("Enter your username."))
                                          : QString();
     });
-    m_motDePasse->setIndication(selonLangue(QStringLiteral("Mot de passe"), QStringLiteral("Password")));
+    m_motDePasse->setIndication(selon(QStringLiteral("Mot de passe"), QStringLiteral("Password")));
     m_motDePasse->setRegle([](const QString& texte) {
         // White space counts: a password of spaces reaches the service.
-        return texte.isEmpty() ? selonLangue(QStringLiteral("Saisissez votre mot de passe."),
-                                             QStringLiteral("Enter your password."))
+        return texte.isEmpty() ? selon(QStringLiteral("Saisissez votre mot de passe."),
+                                       QStringLiteral("Enter your password."))
                                : QString();
     });
-    m_souvenir->setText(selonLangue(QStringLiteral("Se souvenir de moi"), QStringLiteral("Remember me")));
-    m_oublie->setText(
-        selonLangue(QStringLiteral("Mot de passe oublié ?"), QStringLiteral("Forgot password?")));
-    m_connexion->setText(selonLangue(QStringLiteral("Se connecter"), QStringLiteral("Sign in")));
+    m_souvenir->setText(selon(QStringLiteral("Se souvenir de moi"), QStringLiteral("Remember me")));
+    m_oublie->setText(selon(QStringLiteral("Mot de passe oublié ?"), QStringLiteral("Forgot password?")));
+    m_connexion->setText(selon(QStringLiteral("Se connecter"), QStringLiteral("Sign in")));
     m_connexion->setAccessibleName(m_connexion->text());
-    m_ou->setText(selonLangue(QStringLiteral("OU"), QStringLiteral("OR")));
+    m_ou->setText(selon(QStringLiteral("OU"), QStringLiteral("OR")));
     m_horsConnexion->setText(
-        selonLangue(QStringLiteral("Accéder sans connexion"), QStringLiteral("Access offline")));
-    m_horsConnexion->setSousTitre(selonLangue(QStringLiteral("Utiliser l’application hors ligne"),
-                                              QStringLiteral("Use the application offline")));
+        selon(QStringLiteral("Accéder sans connexion"), QStringLiteral("Access offline")));
+    m_horsConnexion->setSousTitre(selon(QStringLiteral("Utiliser l’application hors ligne"),
+                                        QStringLiteral("Use the application offline")));
     const QPair<QString, QString> avantages[3][2] = {
         {{QStringLiteral("Sécurisé"), QStringLiteral("Secure")},
          {QStringLiteral("Vos données sont protégées"), QStringLiteral("Your data is protected")}},
@@ -301,8 +302,8 @@ void LoginPage::retranslate() {
           QStringLiteral("Manage your stock with ease")}},
     };
     for (int i = 0; i < m_textesAvantages.size() && i < 3; ++i) {
-        m_textesAvantages[i].first->setText(selonLangue(avantages[i][0].first, avantages[i][0].second));
-        m_textesAvantages[i].second->setText(selonLangue(avantages[i][1].first, avantages[i][1].second));
+        m_textesAvantages[i].first->setText(selon(avantages[i][0].first, avantages[i][0].second));
+        m_textesAvantages[i].second->setText(selon(avantages[i][1].first, avantages[i][1].second));
     }
     // A message already shown is redrawn in the new language when it is one of ours.
     m_erreur->setText(messageErreur().value_or(QString()));
@@ -454,7 +455,7 @@ std::optional<QString> LoginPage::messageErreur() const {
     if (!m_messageErreur) {
         return std::nullopt;
     }
-    return selonLangue(m_messageErreur->first, m_messageErreur->second);
+    return selon(m_messageErreur->first, m_messageErreur->second);
 }
 
 LoginPage::Texte LoginPage::messageErreurConnexion(std::exception_ptr erreur) {
@@ -490,16 +491,14 @@ LoginPage::Texte LoginPage::messageErreurConnexion(std::exception_ptr erreur) {
 
 void LoginPage::motDePasseOublie() {
     MessageBar::show(
-        this,
-        selonLangue(QStringLiteral("Contactez un administrateur de votre entreprise pour réinitialiser votre "
+        this, selon(QStringLiteral("Contactez un administrateur de votre entreprise pour réinitialiser votre "
                                    "mot de passe."),
                     QStringLiteral("Contact an administrator in your company to reset your password.")));
 }
 
 void LoginPage::accederHorsConnexion() {
     MessageBar::show(
-        this,
-        selonLangue(QStringLiteral("ZelVan Rozududu fonctionne déjà hors ligne. Identifiez-vous avec votre "
+        this, selon(QStringLiteral("ZelVan Rozududu fonctionne déjà hors ligne. Identifiez-vous avec votre "
                                    "compte local pour protéger vos données."),
                     QStringLiteral("ZelVan Rozududu already works offline. Sign in with your local account "
                                    "to protect your data.")));

@@ -13,10 +13,10 @@
 namespace zelvan {
 
 ReinitialisationMotDePasseDialog::ReinitialisationMotDePasseDialog(const QString& nomComplet, QWidget* parent)
-    : FormDialog(QStringLiteral("password-reset-dialog"),
-                 Page::selonLangue(QStringLiteral("Réinitialiser le mot de passe"),
-                                   QStringLiteral("Reset password")),
-                 440, parent),
+    : FormDialog(
+          QStringLiteral("password-reset-dialog"),
+          Page::selon(QStringLiteral("Réinitialiser le mot de passe"), QStringLiteral("Reset password")), 440,
+          parent),
       m_motDePasse(new TextField), m_confirmation(new TextField), m_doitChanger(new QCheckBox) {
     QVBoxLayout* layout = corps();
     auto* nom = new QLabel(nomComplet);
@@ -27,12 +27,12 @@ ReinitialisationMotDePasseDialog::ReinitialisationMotDePasseDialog(const QString
 
     m_motDePasse->setObjectName(QStringLiteral("password-reset-password"));
     m_motDePasse->setLibelle(
-        Page::selonLangue(QStringLiteral("Mot de passe temporaire"), QStringLiteral("Temporary password")));
+        Page::selon(QStringLiteral("Mot de passe temporaire"), QStringLiteral("Temporary password")));
     m_motDePasse->setMotDePasse(true);
     m_motDePasse->setRegle([](const QString& t) {
         return t.size() < PasswordPolicy::longueurMinimale
-                   ? Page::selonLangue(QStringLiteral("Au moins %1 caractères."),
-                                       QStringLiteral("At least %1 characters."))
+                   ? Page::selon(QStringLiteral("Au moins %1 caractères."),
+                                 QStringLiteral("At least %1 characters."))
                          .arg(PasswordPolicy::longueurMinimale)
                    : QString();
     });
@@ -42,23 +42,22 @@ ReinitialisationMotDePasseDialog::ReinitialisationMotDePasseDialog(const QString
     m_motDePasse->lineEdit()->setMaxLength(PasswordPolicy::longueurMaximale);
     m_confirmation->lineEdit()->setMaxLength(PasswordPolicy::longueurMaximale);
     m_confirmation->setRegle([this](const QString& t) {
-        return t != m_motDePasse->text()
-                   ? Page::selonLangue(QStringLiteral("Les mots de passe sont différents."),
-                                       QStringLiteral("Passwords do not match."))
-                   : QString();
+        return t != m_motDePasse->text() ? Page::selon(QStringLiteral("Les mots de passe sont différents."),
+                                                       QStringLiteral("Passwords do not match."))
+                                         : QString();
     });
     m_doitChanger->setObjectName(QStringLiteral("password-reset-must-change"));
-    m_doitChanger->setText(Page::selonLangue(QStringLiteral("Changement obligatoire à la connexion"),
-                                             QStringLiteral("Require password change at next sign-in")));
+    m_doitChanger->setText(Page::selon(QStringLiteral("Changement obligatoire à la connexion"),
+                                       QStringLiteral("Require password change at next sign-in")));
     m_doitChanger->setChecked(true);
     layout->addWidget(m_motDePasse);
     layout->addWidget(m_confirmation);
     layout->addWidget(m_doitChanger);
 
     setBoutons(QStringLiteral("password-reset-cancel"),
-               Page::selonLangue(QStringLiteral("Annuler"), QStringLiteral("Cancel")),
+               Page::selon(QStringLiteral("Annuler"), QStringLiteral("Cancel")),
                QStringLiteral("password-reset-confirm"),
-               Page::selonLangue(QStringLiteral("Réinitialiser"), QStringLiteral("Reset")));
+               Page::selon(QStringLiteral("Réinitialiser"), QStringLiteral("Reset")));
     validerSurEntree(m_confirmation);
 }
 

@@ -42,7 +42,7 @@ QString RolePermissionsDetailPage::nomModule(const QString& module) {
           QStringLiteral("Users, roles, and permissions")}},
     };
     const auto it = noms.constFind(module);
-    return it == noms.cend() ? module : selonLangue(it->first, it->second);
+    return it == noms.cend() ? module : selon(it->first, it->second);
 }
 
 RolePermissionsDetailPage::RolePermissionsDetailPage(RoleService& roles, PermissionService& permissions,
@@ -105,17 +105,17 @@ void RolePermissionsDetailPage::afficher() {
     auto* description =
         new QLabel(m_role.description && !m_role.description->isEmpty()
                        ? *m_role.description
-                       : selonLangue(QStringLiteral("Aucune description"), QStringLiteral("No description")));
+                       : selon(QStringLiteral("Aucune description"), QStringLiteral("No description")));
     description->setTextFormat(Qt::PlainText);
     description->setWordWrap(true);
     entete->contenu()->addWidget(description);
-    auto* code = new QLabel(selonLangue(QStringLiteral("Code : "), QStringLiteral("Code: ")) + m_role.code);
+    auto* code = new QLabel(selon(QStringLiteral("Code : "), QStringLiteral("Code: ")) + m_role.code);
     code->setTextFormat(Qt::PlainText);
     FormStyle::appliquerCouleurTexte(code, QColor::fromRgb(ModuleTheme::onSurfaceVariant));
     entete->contenu()->addWidget(code);
     if (m_role.systeme) {
-        auto* protege = new QLabel(selonLangue(QStringLiteral("Rôle système protégé : consultation seule."),
-                                               QStringLiteral("Protected system role: read-only.")));
+        auto* protege = new QLabel(selon(QStringLiteral("Rôle système protégé : consultation seule."),
+                                         QStringLiteral("Protected system role: read-only.")));
         protege->setTextFormat(Qt::PlainText);
         protege->setObjectName(QStringLiteral("role-protected"));
         FormStyle::appliquerPolice(protege, 11, QFont::Bold);

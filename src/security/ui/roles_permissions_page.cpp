@@ -37,10 +37,8 @@ RolesPermissionsPage::RolesPermissionsPage(RoleService& roles, PermissionService
 RolesPermissionsPage::~RolesPermissionsPage() = default;
 
 void RolesPermissionsPage::retranslate() {
-    m_cadre->setTitle(
-        selonLangue(QStringLiteral("Rôles et permissions"), QStringLiteral("Roles and permissions")));
-    m_recherche->setIndication(
-        selonLangue(QStringLiteral("Rechercher un rôle"), QStringLiteral("Search roles")));
+    m_cadre->setTitle(selon(QStringLiteral("Rôles et permissions"), QStringLiteral("Roles and permissions")));
+    m_recherche->setIndication(selon(QStringLiteral("Rechercher un rôle"), QStringLiteral("Search roles")));
     afficher();
 }
 
@@ -78,7 +76,7 @@ void RolesPermissionsPage::afficher() {
     if (m_erreur) {
         m_recherche->hide();
         m_liste->afficherErreur(
-            selonLangue(QStringLiteral("Chargement impossible : "), QStringLiteral("Unable to load: ")) +
+            selon(QStringLiteral("Chargement impossible : "), QStringLiteral("Unable to load: ")) +
             *m_erreur);
         return;
     }
@@ -93,12 +91,11 @@ void RolesPermissionsPage::afficher() {
         const int u = role.id ? m_utilisateurs.value(*role.id) : 0;
         const int p = role.id ? m_permissions.value(*role.id) : 0;
         const QString texteUtilisateurs =
-            u == 0 ? selonLangue(QStringLiteral("Aucun utilisateur"), QStringLiteral("No users"))
-            : u == 1
-                ? selonLangue(QStringLiteral("1 utilisateur"), QStringLiteral("1 user"))
-                : QString::number(u) + selonLangue(QStringLiteral(" utilisateurs"), QStringLiteral(" users"));
+            u == 0   ? selon(QStringLiteral("Aucun utilisateur"), QStringLiteral("No users"))
+            : u == 1 ? selon(QStringLiteral("1 utilisateur"), QStringLiteral("1 user"))
+                     : QString::number(u) + selon(QStringLiteral(" utilisateurs"), QStringLiteral(" users"));
         const QString textePermissions =
-            p == 0   ? selonLangue(QStringLiteral("Aucune permission"), QStringLiteral("No permissions"))
+            p == 0   ? selon(QStringLiteral("Aucune permission"), QStringLiteral("No permissions"))
             : p == 1 ? QStringLiteral("1 permission")
                      : QString::number(p) + QStringLiteral(" permissions");
         auto* carte = new ListTileCard;
@@ -108,9 +105,9 @@ void RolesPermissionsPage::afficher() {
         carte->setSousTitre(
             role.code + QStringLiteral(" • ") + texteUtilisateurs + QStringLiteral(" • ") + textePermissions +
             QLatin1Char('\n') +
-            (role.systeme ? selonLangue(QStringLiteral("Rôle système protégé"),
-                                        QStringLiteral("Protected system role"))
-                          : selonLangue(QStringLiteral("Rôle personnalisé"), QStringLiteral("Custom role"))));
+            (role.systeme
+                 ? selon(QStringLiteral("Rôle système protégé"), QStringLiteral("Protected system role"))
+                 : selon(QStringLiteral("Rôle personnalisé"), QStringLiteral("Custom role"))));
         carte->setLignesMax(3);
         carte->setChevron(true);
         carte->setActivable(true);
@@ -118,8 +115,7 @@ void RolesPermissionsPage::afficher() {
         cartes << carte;
     }
     if (cartes.isEmpty()) {
-        m_liste->afficherVide(
-            selonLangue(QStringLiteral("Aucun rôle trouvé."), QStringLiteral("No roles found.")));
+        m_liste->afficherVide(selon(QStringLiteral("Aucun rôle trouvé."), QStringLiteral("No roles found.")));
     } else {
         m_liste->afficherElements(cartes);
     }

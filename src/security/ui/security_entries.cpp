@@ -1,5 +1,6 @@
 #include "security/ui/security_entries.h"
 
+#include "security/services_securite.h"
 #include "security/ui/journal_audit_page.h"
 #include "security/ui/roles_permissions_page.h"
 #include "security/ui/utilisateurs_page.h"
@@ -21,7 +22,8 @@ void enregistrerEntreesSecurite(EntreesModules& modules) {
         .sousTitreEn = QStringLiteral("Accounts, roles and access"),
         .glyphe = G::Utilisateurs,
         .ouvrir = [](PageServices& s, QWidget*) -> QWidget* {
-            return new UtilisateursPage(s.utilisateurs, s.roles, s.securite);
+            return new UtilisateursPage(s.securite.utilisateurs(), s.securite.roles(),
+                                        s.securite.contexteSecurite());
         },
     });
     modules.ajouterReglage({
@@ -34,7 +36,7 @@ void enregistrerEntreesSecurite(EntreesModules& modules) {
         .sousTitreEn = QStringLiteral("Secure history of sensitive actions"),
         .glyphe = G::Historique,
         .ouvrir = [](PageServices& s, QWidget*) -> QWidget* {
-            return new JournalAuditPage(s.journal, s.securite);
+            return new JournalAuditPage(s.securite.journal(), s.securite.contexteSecurite());
         },
     });
     modules.ajouterReglage({
@@ -47,7 +49,8 @@ void enregistrerEntreesSecurite(EntreesModules& modules) {
         .sousTitreEn = QStringLiteral("Review assigned permissions"),
         .glyphe = G::Administrateur,
         .ouvrir = [](PageServices& s, QWidget*) -> QWidget* {
-            return new RolesPermissionsPage(s.roles, s.permissions, s.securite);
+            return new RolesPermissionsPage(s.securite.roles(), s.securite.permissions(),
+                                            s.securite.contexteSecurite());
         },
     });
 }

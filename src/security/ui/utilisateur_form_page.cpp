@@ -30,7 +30,7 @@ namespace zelvan {
 namespace {
 QString obligatoire(const QString& texte) {
     return texte.trimmed().isEmpty()
-               ? Page::selonLangue(QStringLiteral("Champ obligatoire."), QStringLiteral("Required field."))
+               ? Page::selon(QStringLiteral("Champ obligatoire."), QStringLiteral("Required field."))
                : QString();
 }
 // The service's own refusal (length, control or invisible characters), shown under the field.
@@ -73,8 +73,8 @@ UtilisateurFormPage::UtilisateurFormPage(UtilisateurService& utilisateurs, RoleS
         m_motDePasse->setObjectName(QStringLiteral("user-form-password"));
         m_motDePasse->setRegle([](const QString& t) {
             return t.size() < PasswordPolicy::longueurMinimale
-                       ? selonLangue(QStringLiteral("Au moins %1 caractères."),
-                                     QStringLiteral("At least %1 characters."))
+                       ? selon(QStringLiteral("Au moins %1 caractères."),
+                               QStringLiteral("At least %1 characters."))
                              .arg(PasswordPolicy::longueurMinimale)
                        : QString();
         });
@@ -82,10 +82,9 @@ UtilisateurFormPage::UtilisateurFormPage(UtilisateurService& utilisateurs, RoleS
         m_confirmation->setObjectName(QStringLiteral("user-form-confirmation"));
         m_confirmation->setMotDePasse(true);
         m_confirmation->setRegle([this](const QString& t) {
-            return t != m_motDePasse->text()
-                       ? selonLangue(QStringLiteral("Les mots de passe sont différents."),
-                                     QStringLiteral("Passwords do not match."))
-                       : QString();
+            return t != m_motDePasse->text() ? selon(QStringLiteral("Les mots de passe sont différents."),
+                                                     QStringLiteral("Passwords do not match."))
+                                             : QString();
         });
         m_motDePasse->lineEdit()->setMaxLength(PasswordPolicy::longueurMaximale);
         m_confirmation->lineEdit()->setMaxLength(PasswordPolicy::longueurMaximale);
@@ -143,25 +142,25 @@ bool UtilisateurFormPage::enregistrement() const {
 
 void UtilisateurFormPage::retranslate() {
     m_squelette.cadre()->setTitle(
-        m_utilisateur ? selonLangue(QStringLiteral("Modifier l’utilisateur"), QStringLiteral("Edit user"))
-                      : selonLangue(QStringLiteral("Nouvel utilisateur"), QStringLiteral("New user")));
-    m_nomComplet->setLibelle(selonLangue(QStringLiteral("Nom complet"), QStringLiteral("Full name")));
+        m_utilisateur ? selon(QStringLiteral("Modifier l’utilisateur"), QStringLiteral("Edit user"))
+                      : selon(QStringLiteral("Nouvel utilisateur"), QStringLiteral("New user")));
+    m_nomComplet->setLibelle(selon(QStringLiteral("Nom complet"), QStringLiteral("Full name")));
     m_nomUtilisateur->setLibelle(
-        selonLangue(QStringLiteral("Identifiant de connexion"), QStringLiteral("Username")));
-    m_role->setLibelle(selonLangue(QStringLiteral("Rôle"), QStringLiteral("Role")));
+        selon(QStringLiteral("Identifiant de connexion"), QStringLiteral("Username")));
+    m_role->setLibelle(selon(QStringLiteral("Rôle"), QStringLiteral("Role")));
     m_role->setMessageObligatoire(
-        selonLangue(QStringLiteral("Sélectionnez un rôle."), QStringLiteral("Select a role.")));
+        selon(QStringLiteral("Sélectionnez un rôle."), QStringLiteral("Select a role.")));
     if (m_motDePasse) {
         m_motDePasse->setLibelle(
-            selonLangue(QStringLiteral("Mot de passe temporaire"), QStringLiteral("Temporary password")));
+            selon(QStringLiteral("Mot de passe temporaire"), QStringLiteral("Temporary password")));
         m_confirmation->setLibelle(QStringLiteral("Confirmation"));
     }
-    m_actif->setTitre(selonLangue(QStringLiteral("Compte actif"), QStringLiteral("Active account")));
-    m_doitChanger->setTitre(selonLangue(QStringLiteral("Changement de mot de passe obligatoire"),
-                                        QStringLiteral("Mandatory password change")));
+    m_actif->setTitre(selon(QStringLiteral("Compte actif"), QStringLiteral("Active account")));
+    m_doitChanger->setTitre(selon(QStringLiteral("Changement de mot de passe obligatoire"),
+                                  QStringLiteral("Mandatory password change")));
     m_enregistrer->setText(enregistrement()
-                               ? selonLangue(QStringLiteral("Enregistrement…"), QStringLiteral("Saving…"))
-                               : selonLangue(QStringLiteral("Enregistrer"), QStringLiteral("Save")));
+                               ? selon(QStringLiteral("Enregistrement…"), QStringLiteral("Saving…"))
+                               : selon(QStringLiteral("Enregistrer"), QStringLiteral("Save")));
 }
 
 void UtilisateurFormPage::charger() {
@@ -177,7 +176,7 @@ void UtilisateurFormPage::charger() {
         }
     } catch (const std::exception& erreur) {
         MessageBar::showFailure(
-            this, selonLangue(QStringLiteral("Chargement impossible : "), QStringLiteral("Unable to load: ")),
+            this, selon(QStringLiteral("Chargement impossible : "), QStringLiteral("Unable to load: ")),
             erreur);
     }
     QList<QPair<QString, QVariant>> options;
@@ -199,9 +198,9 @@ void UtilisateurFormPage::enregistrer() {
     bool valide = m_nomComplet->valider();
     valide = m_nomUtilisateur->valider() && valide;
     const bool roleValide = m_roleChoisi.has_value();
-    m_role->setErreur(
-        roleValide ? QString()
-                   : selonLangue(QStringLiteral("Sélectionnez un rôle."), QStringLiteral("Select a role.")));
+    m_role->setErreur(roleValide
+                          ? QString()
+                          : selon(QStringLiteral("Sélectionnez un rôle."), QStringLiteral("Select a role.")));
     valide = roleValide && valide;
     if (m_motDePasse) {
         valide = m_motDePasse->valider() && valide;

@@ -104,23 +104,23 @@ UtilisateursPage::UtilisateursPage(UtilisateurService& utilisateurs, RoleService
 UtilisateursPage::~UtilisateursPage() = default;
 
 void UtilisateursPage::retranslate() {
-    m_cadre->setTitle(selonLangue(QStringLiteral("Utilisateurs"), QStringLiteral("Users")));
+    m_cadre->setTitle(selon(QStringLiteral("Utilisateurs"), QStringLiteral("Users")));
     if (auto* bouton = m_cadre->findChild<QToolButton*>(QStringLiteral("users-refresh"))) {
-        const QString texte = selonLangue(QStringLiteral("Actualiser"), QStringLiteral("Refresh"));
+        const QString texte = selon(QStringLiteral("Actualiser"), QStringLiteral("Refresh"));
         bouton->setToolTip(texte);
         bouton->setAccessibleName(texte);
     }
     if (auto* bouton = qobject_cast<QPushButton*>(m_ajouter)) {
-        const QString texte = selonLangue(QStringLiteral("Ajouter"), QStringLiteral("Add"));
+        const QString texte = selon(QStringLiteral("Ajouter"), QStringLiteral("Add"));
         bouton->setText(texte);
         bouton->setAccessibleName(texte);
     }
-    m_recherche->setIndication(selonLangue(QStringLiteral("Rechercher par nom ou identifiant"),
-                                           QStringLiteral("Search by name or username")));
-    m_filtreRole->setLibelle(selonLangue(QStringLiteral("Rôle"), QStringLiteral("Role")));
-    m_filtreRole->setLibelleTous(selonLangue(QStringLiteral("Tous"), QStringLiteral("All")));
-    m_filtreStatut->setLibelle(selonLangue(QStringLiteral("Statut"), QStringLiteral("Status")));
-    m_filtreStatut->setLibelleTous(selonLangue(QStringLiteral("Tous"), QStringLiteral("All")));
+    m_recherche->setIndication(selon(QStringLiteral("Rechercher par nom ou identifiant"),
+                                     QStringLiteral("Search by name or username")));
+    m_filtreRole->setLibelle(selon(QStringLiteral("Rôle"), QStringLiteral("Role")));
+    m_filtreRole->setLibelleTous(selon(QStringLiteral("Tous"), QStringLiteral("All")));
+    m_filtreStatut->setLibelle(selon(QStringLiteral("Statut"), QStringLiteral("Status")));
+    m_filtreStatut->setLibelleTous(selon(QStringLiteral("Tous"), QStringLiteral("All")));
     majOptionsFiltres();
     rafraichirAffichage();
 }
@@ -133,8 +133,8 @@ void UtilisateursPage::majOptionsFiltres() {
     m_filtreRole->setChoix(roles);
     m_filtreRole->setValeur(m_filtreRoleId ? QVariant(*m_filtreRoleId) : QVariant());
     m_filtreStatut->setChoix(
-        {{selonLangue(QStringLiteral("Actifs"), QStringLiteral("Active")), QVariant(true)},
-         {selonLangue(QStringLiteral("Désactivés"), QStringLiteral("Disabled")), QVariant(false)}});
+        {{selon(QStringLiteral("Actifs"), QStringLiteral("Active")), QVariant(true)},
+         {selon(QStringLiteral("Désactivés"), QStringLiteral("Disabled")), QVariant(false)}});
     m_filtreStatut->setValeur(m_filtreActif ? QVariant(*m_filtreActif) : QVariant());
 }
 
@@ -182,19 +182,19 @@ void UtilisateursPage::rafraichirAffichage() {
         return;
     }
     if (m_erreur) {
-        m_liste->afficherErreur(*m_erreur, selonLangue(QStringLiteral("Réessayer"), QStringLiteral("Retry")));
+        m_liste->afficherErreur(*m_erreur, selon(QStringLiteral("Réessayer"), QStringLiteral("Retry")));
         m_compte->clear();
         return;
     }
     const QList<Utilisateur> liste = filtres();
     const qsizetype n = liste.size();
-    m_compte->setText(n == 0   ? selonLangue(QStringLiteral("Aucun utilisateur"), QStringLiteral("No users"))
-                      : n == 1 ? selonLangue(QStringLiteral("1 utilisateur"), QStringLiteral("1 user"))
+    m_compte->setText(n == 0   ? selon(QStringLiteral("Aucun utilisateur"), QStringLiteral("No users"))
+                      : n == 1 ? selon(QStringLiteral("1 utilisateur"), QStringLiteral("1 user"))
                                : QString::number(n) +
-                                     selonLangue(QStringLiteral(" utilisateurs"), QStringLiteral(" users")));
+                                     selon(QStringLiteral(" utilisateurs"), QStringLiteral(" users")));
     if (liste.isEmpty()) {
         m_liste->afficherVide(
-            selonLangue(QStringLiteral("Aucun utilisateur trouvé."), QStringLiteral("No users found.")));
+            selon(QStringLiteral("Aucun utilisateur trouvé."), QStringLiteral("No users found.")));
         return;
     }
     QList<QWidget*> cartes;
@@ -221,15 +221,15 @@ ListTileCard* UtilisateursPage::carteUtilisateur(const Utilisateur& u) {
     lignes << u.nomUtilisateur + QStringLiteral(" • ") +
                   (role != m_rolesParId.cend()
                        ? role->nom
-                       : selonLangue(QStringLiteral("Rôle inconnu"), QStringLiteral("Unknown role")));
+                       : selon(QStringLiteral("Rôle inconnu"), QStringLiteral("Unknown role")));
     if (u.doitChangerMotDePasse) {
-        lignes << selonLangue(QStringLiteral("Changement de mot de passe requis"),
-                              QStringLiteral("Password change required"));
+        lignes << selon(QStringLiteral("Changement de mot de passe requis"),
+                        QStringLiteral("Password change required"));
     }
-    lignes << selonLangue(QStringLiteral("Créé le"), QStringLiteral("Created on")) + QLatin1Char(' ') +
+    lignes << selon(QStringLiteral("Créé le"), QStringLiteral("Created on")) + QLatin1Char(' ') +
                   dateCourte(u.dateCreation);
     if (u.derniereConnexion) {
-        lignes << selonLangue(QStringLiteral("Dernière connexion : "), QStringLiteral("Last sign-in: ")) +
+        lignes << selon(QStringLiteral("Dernière connexion : "), QStringLiteral("Last sign-in: ")) +
                       dateCourte(*u.derniereConnexion);
     }
     carte->setSousTitre(lignes.join(QLatin1Char('\n')));
@@ -238,30 +238,29 @@ ListTileCard* UtilisateursPage::carteUtilisateur(const Utilisateur& u) {
     auto* h = new QHBoxLayout(fin);
     h->setContentsMargins(0, 0, 0, 0);
     h->setSpacing(6);
-    auto* statut =
-        new StatusChip(u.actif ? selonLangue(QStringLiteral("Actif"), QStringLiteral("Active"))
-                               : selonLangue(QStringLiteral("Désactivé"), QStringLiteral("Disabled")),
-                       QColor::fromRgb(u.actif ? ModuleTheme::success : ModuleTheme::error));
+    auto* statut = new StatusChip(u.actif ? selon(QStringLiteral("Actif"), QStringLiteral("Active"))
+                                          : selon(QStringLiteral("Désactivé"), QStringLiteral("Disabled")),
+                                  QColor::fromRgb(u.actif ? ModuleTheme::success : ModuleTheme::error));
     statut->setObjectName(QStringLiteral("user-status"));
     h->addWidget(statut);
-    auto* menu = new ActionMenuButton(selonLangue(QStringLiteral("Actions"), QStringLiteral("Actions")));
+    auto* menu = new ActionMenuButton(selon(QStringLiteral("Actions"), QStringLiteral("Actions")));
     const Utilisateur compte = u;
     menu->setEntrees([compte, &securite = m_securite] {
         QList<ActionMenuButton::Entree> entrees;
         if (securite.peut(QStringLiteral("utilisateurs.modifier"))) {
-            entrees << ActionMenuButton::Entree{
-                selonLangue(QStringLiteral("Modifier"), QStringLiteral("Edit")), QStringLiteral("modifier")};
+            entrees << ActionMenuButton::Entree{selon(QStringLiteral("Modifier"), QStringLiteral("Edit")),
+                                                QStringLiteral("modifier")};
         }
         if (securite.peut(QStringLiteral("utilisateurs.desactiver"))) {
             entrees << ActionMenuButton::Entree{
-                compte.actif ? selonLangue(QStringLiteral("désactiver"), QStringLiteral("deactivate"))
-                             : selonLangue(QStringLiteral("réactiver"), QStringLiteral("reactivate")),
+                compte.actif ? selon(QStringLiteral("désactiver"), QStringLiteral("deactivate"))
+                             : selon(QStringLiteral("réactiver"), QStringLiteral("reactivate")),
                 QStringLiteral("statut")};
         }
         if (securite.peut(QStringLiteral("utilisateurs.modifier"))) {
-            entrees << ActionMenuButton::Entree{selonLangue(QStringLiteral("Réinitialiser le mot de passe"),
-                                                            QStringLiteral("Reset password")),
-                                                QStringLiteral("mot_de_passe")};
+            entrees << ActionMenuButton::Entree{
+                selon(QStringLiteral("Réinitialiser le mot de passe"), QStringLiteral("Reset password")),
+                QStringLiteral("mot_de_passe")};
         }
         return entrees;
     });
@@ -294,18 +293,17 @@ void UtilisateursPage::ouvrirFormulaire(const std::optional<Utilisateur>& utilis
 }
 
 void UtilisateursPage::changerStatut(const Utilisateur& u) {
-    const QString verbe = u.actif ? selonLangue(QStringLiteral("désactiver"), QStringLiteral("deactivate"))
-                                  : selonLangue(QStringLiteral("réactiver"), QStringLiteral("reactivate"));
-    const QString titre = verbe + selonLangue(QStringLiteral(" ?"), QStringLiteral("?"));
-    const QString texte =
-        selonLangue(QStringLiteral("Voulez-vous ") + verbe + QStringLiteral(" le compte de ") + u.nomComplet +
-                        QStringLiteral(" ?"),
-                    QStringLiteral("Do you want to ") + verbe + QStringLiteral(" ") + u.nomComplet +
-                        QStringLiteral("’s account?"));
+    const QString verbe = u.actif ? selon(QStringLiteral("désactiver"), QStringLiteral("deactivate"))
+                                  : selon(QStringLiteral("réactiver"), QStringLiteral("reactivate"));
+    const QString titre = verbe + selon(QStringLiteral(" ?"), QStringLiteral("?"));
+    const QString texte = selon(QStringLiteral("Voulez-vous ") + verbe + QStringLiteral(" le compte de ") +
+                                    u.nomComplet + QStringLiteral(" ?"),
+                                QStringLiteral("Do you want to ") + verbe + QStringLiteral(" ") +
+                                    u.nomComplet + QStringLiteral("’s account?"));
     QPointer<UtilisateursPage> pageVivante(this);
     auto* dialogue = ConfirmationDialog::demander(
-        this, titre, texte, selonLangue(QStringLiteral("Confirmer"), QStringLiteral("Confirm")),
-        selonLangue(QStringLiteral("Annuler"), QStringLiteral("Cancel")), [pageVivante, u](bool confirme) {
+        this, titre, texte, selon(QStringLiteral("Confirmer"), QStringLiteral("Confirm")),
+        selon(QStringLiteral("Annuler"), QStringLiteral("Cancel")), [pageVivante, u](bool confirme) {
             if (!confirme || !pageVivante || !u.id) {
                 return;
             }
@@ -350,8 +348,8 @@ void UtilisateursPage::reinitialiser(const Utilisateur& u) {
         }
         if (pageVivante) {
             MessageBar::show(pageVivante,
-                             selonLangue(QStringLiteral("Mot de passe temporaire enregistré."),
-                                         QStringLiteral("Temporary password saved.")),
+                             selon(QStringLiteral("Mot de passe temporaire enregistré."),
+                                   QStringLiteral("Temporary password saved.")),
                              MessageBar::Kind::Success);
             pageVivante->charger();
         }

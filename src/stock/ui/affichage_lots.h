@@ -3,6 +3,7 @@
 #include "core/langue_active.h"
 #include "stock/lot.h"
 #include "stock/type_perte_stock.h"
+#include "ui/theme/couleurs_pages.h"
 
 #include <QColor>
 #include <QDate>
@@ -57,11 +58,11 @@ public:
     // The status badge of the lots list and the lot detail.
     static Badge badge(const Lot& lot, const QDate& aujourdhui, const QString& langue = LangueActive::code());
 
-    static QColor gris() { return QColor(0x61, 0x61, 0x61); }
-    static QColor rouge() { return QColor(0xD3, 0x2F, 0x2F); }
-    static QColor orange() { return QColor(0xEF, 0x6C, 0x00); }
-    static QColor vert() { return QColor(0x38, 0x8E, 0x3C); }
-    static QColor orangeProfond() { return QColor(0xE6, 0x4A, 0x19); }
+    static QColor gris() { return CouleursPages::couleur(CouleursPages::lotEpuise); }
+    static QColor rouge() { return CouleursPages::couleur(CouleursPages::rouge); }
+    static QColor orange() { return CouleursPages::couleur(CouleursPages::orange); }
+    static QColor vert() { return CouleursPages::couleur(CouleursPages::peremptionSaine); }
+    static QColor orangeProfond() { return CouleursPages::couleur(CouleursPages::peremptionCritique); }
 
     // `couleur` at `opacite` (0 to 1), for the pale backgrounds of badges and avatars.
     static QColor attenuee(const QColor& couleur, double opacite);

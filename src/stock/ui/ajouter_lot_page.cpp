@@ -7,10 +7,11 @@
 #include "stock/lot_service.h"
 #include "stock/statuts_lot.h"
 #include "stock/ui/affichage_lots.h"
-#include "stock/ui/champ_date.h"
 #include "stock/ui/vue_icone_stock.h"
 #include "ui/feedback/circular_progress.h"
 #include "ui/feedback/message_bar.h"
+#include "ui/forms/champ_date.h"
+#include "ui/forms/enregistrement_formulaire.h"
 #include "ui/forms/largeur_bouton.h"
 #include "ui/forms/outlined_button.h"
 #include "ui/forms/primary_button.h"
@@ -19,7 +20,6 @@
 #include "ui/layout/card.h"
 #include "ui/layout/centered_scroll_column.h"
 #include "ui/layout/zelvan_module_scaffold.h"
-#include "ui/navigator.h"
 #include "ui/theme/module_theme.h"
 #include "ui/theme/styled_label.h"
 
@@ -100,8 +100,8 @@ AjouterLotPage::AjouterLotPage(LotService& lots, ProduitService& produits, QWidg
     m_numero = new TextField;
     m_numero->setObjectName(QStringLiteral("lot-form-number"));
     m_numero->setRegle([](const QString& texte) {
-        return texte.trimmed().isEmpty() ? selonLangue(QStringLiteral("Le numéro du lot est obligatoire."),
-                                                       QStringLiteral("Batch number is required."))
+        return texte.trimmed().isEmpty() ? selon(QStringLiteral("Le numéro du lot est obligatoire."),
+                                                 QStringLiteral("Batch number is required."))
                                          : QString();
     });
     f->addWidget(m_numero);
@@ -139,6 +139,24 @@ AjouterLotPage::AjouterLotPage(LotService& lots, ProduitService& produits, QWidg
     m_bouton->setIcone(Glyphes::Glyphe::Valider);
     connect(m_bouton, &QPushButton::clicked, this, &AjouterLotPage::enregistrer);
     f->addWidget(m_bouton);
+    m_sauvegarde = std::make_unique<EnregistrementFormulaire>(*this, *m_bouton, [this] {
+        setEnregistrement(m_sauvegarde->enCours());
+        if (!m_enregistrement) {
+            afficher();
+        }
+    });
+    // A refusal says why in its own words; any other failure keeps the page's sentence.
+    m_sauvegarde->setTraitementEchec([this](const std::exception& erreur) {
+        if (dynamic_cast<const LotException*>(&erreur) ||
+            dynamic_cast<const PermissionRefuseeException*>(&erreur)) {
+            MessageBar::showFailure(this, {}, erreur);
+            return;
+        }
+        MessageBar::show(
+            this,
+            selon(QStringLiteral("Impossible d’ajouter le lot."), QStringLiteral("Unable to add the batch.")),
+            MessageBar::Kind::Error);
+    });
     f->addStretch(1);
     m_etats->addWidget(colonne);
 
@@ -149,28 +167,27 @@ AjouterLotPage::AjouterLotPage(LotService& lots, ProduitService& produits, QWidg
 }
 
 void AjouterLotPage::retranslate() {
-    m_cadre->setTitle(selonLangue(QStringLiteral("Ajouter un lot"), QStringLiteral("Add batch")));
-    const QString reessayer = selonLangue(QStringLiteral("Réessayer"), QStringLiteral("Retry"));
+    m_cadre->setTitle(selon(QStringLiteral("Ajouter un lot"), QStringLiteral("Add batch")));
+    const QString reessayer = selon(QStringLiteral("Réessayer"), QStringLiteral("Retry"));
     m_reessayer->setText(reessayer);
     m_reessayer->setAccessibleName(reessayer);
     elargirPourLibelle(m_reessayer);
-    m_texteAucunProduit->setText(selonLangue(
-        QStringLiteral(
-            "Aucun produit actif n’est configuré pour le suivi par lots. Activez cette option dans la "
-            "fiche du produit."),
-        QStringLiteral(
-            "No active product is configured for batch tracking. Enable this option in the product "
-            "details.")));
-    m_produit->setLibelle(selonLangue(QStringLiteral("Produit"), QStringLiteral("Product")));
-    m_numero->setLibelle(selonLangue(QStringLiteral("Numéro de lot"), QStringLiteral("Batch number")));
-    m_quantite->setLibelle(
-        selonLangue(QStringLiteral("Stock disponible"), QStringLiteral("Available stock")));
-    m_prix->setLibelle(selonLangue(QStringLiteral("Prix d’achat"), QStringLiteral("Purchase price")));
-    m_entree->setLibelle(selonLangue(QStringLiteral("Date d’entrée"), QStringLiteral("Entry date")));
-    m_fabrication->setLibelle(selonLangue(QStringLiteral("Date de fabrication (facultative)"),
-                                          QStringLiteral("Manufacturing date (optional)")));
-    m_peremption->setLibelle(selonLangue(QStringLiteral("Date de péremption (facultative)"),
-                                         QStringLiteral("Expiration date (optional)")));
+    m_texteAucunProduit->setText(
+        selon(QStringLiteral(
+                  "Aucun produit actif n’est configuré pour le suivi par lots. Activez cette option dans la "
+                  "fiche du produit."),
+              QStringLiteral(
+                  "No active product is configured for batch tracking. Enable this option in the product "
+                  "details.")));
+    m_produit->setLibelle(selon(QStringLiteral("Produit"), QStringLiteral("Product")));
+    m_numero->setLibelle(selon(QStringLiteral("Numéro de lot"), QStringLiteral("Batch number")));
+    m_quantite->setLibelle(selon(QStringLiteral("Stock disponible"), QStringLiteral("Available stock")));
+    m_prix->setLibelle(selon(QStringLiteral("Prix d’achat"), QStringLiteral("Purchase price")));
+    m_entree->setLibelle(selon(QStringLiteral("Date d’entrée"), QStringLiteral("Entry date")));
+    m_fabrication->setLibelle(selon(QStringLiteral("Date de fabrication (facultative)"),
+                                    QStringLiteral("Manufacturing date (optional)")));
+    m_peremption->setLibelle(selon(QStringLiteral("Date de péremption (facultative)"),
+                                   QStringLiteral("Expiration date (optional)")));
     for (ChampDate* champ : {m_entree, m_fabrication, m_peremption}) {
         champ->retraduire();
     }
@@ -181,11 +198,13 @@ void AjouterLotPage::retranslate() {
     }
     if (!m_produit->erreur().isEmpty()) {
         m_produit->setErreur(
-            selonLangue(QStringLiteral("Sélectionnez un produit."), QStringLiteral("Select a product.")));
+            selon(QStringLiteral("Sélectionnez un produit."), QStringLiteral("Select a product.")));
     }
     setEnregistrement(m_enregistrement);
     afficher();
 }
+
+AjouterLotPage::~AjouterLotPage() = default;
 
 void AjouterLotPage::chargerProduits() {
     m_chargement = true;
@@ -297,7 +316,7 @@ void AjouterLotPage::choisirDate(TypeDate type) {
     v->addWidget(calendrier);
     auto* boutons = new QHBoxLayout;
     boutons->addStretch(1);
-    auto* annuler = new OutlinedButton(selonLangue(QStringLiteral("Annuler"), QStringLiteral("Cancel")));
+    auto* annuler = new OutlinedButton(selon(QStringLiteral("Annuler"), QStringLiteral("Cancel")));
     annuler->setObjectName(QStringLiteral("lot-form-date-cancel"));
     auto* ok = new PrimaryButton(QStringLiteral("OK"));
     ok->setObjectName(QStringLiteral("lot-form-date-ok"));
@@ -318,9 +337,9 @@ void AjouterLotPage::choisirDate(TypeDate type) {
 void AjouterLotPage::setEnregistrement(bool enregistrement) {
     m_enregistrement = enregistrement;
     m_bouton->setOccupe(enregistrement);
-    const QString texte =
-        enregistrement ? QStringLiteral("Enregistrement…")
-                       : selonLangue(QStringLiteral("Enregistrer le lot"), QStringLiteral("Save batch"));
+    const QString texte = enregistrement
+                              ? QStringLiteral("Enregistrement…")
+                              : selon(QStringLiteral("Enregistrer le lot"), QStringLiteral("Save batch"));
     m_bouton->setText(texte);
     m_bouton->setAccessibleName(texte);
     elargirPourLibelle(m_bouton);
@@ -335,24 +354,19 @@ void AjouterLotPage::enregistrer() {
     valide = m_quantite->valider() && valide;
     valide = m_prix->valider() && valide;
     const bool produit = m_produitChoisi.has_value();
-    m_produit->setErreur(produit ? QString()
-                                 : selonLangue(QStringLiteral("Sélectionnez un produit."),
-                                               QStringLiteral("Select a product.")));
+    m_produit->setErreur(
+        produit ? QString()
+                : selon(QStringLiteral("Sélectionnez un produit."), QStringLiteral("Select a product.")));
     if (!valide || !produit) {
         return;
     }
-    setEnregistrement(true);
-    // One turn of the event loop first: the saving state shows, and a second press while the
-    // lot is being written finds the page saving and does nothing.
-    QPointer<AjouterLotPage> pageVivante(this);
-    QTimer::singleShot(0, this, [pageVivante] {
-        if (pageVivante) {
-            pageVivante->enregistrerMaintenant();
-        }
+    m_sauvegarde->lancer([this] {
+        m_lots.ajouterLot(lotSaisi());
+        return QVariant(true);
     });
 }
 
-void AjouterLotPage::enregistrerMaintenant() {
+Lot AjouterLotPage::lotSaisi() const {
     const QDateTime maintenant = QDateTime::currentDateTime();
     Lot lot;
     lot.produitId = *m_produitChoisi;
@@ -369,34 +383,7 @@ void AjouterLotPage::enregistrerMaintenant() {
     lot.statut = StatutsLot::calculer(lot.datePeremption, lot.quantiteDisponible);
     lot.dateCreation = maintenant;
     lot.dateModification = maintenant;
-    QPointer<AjouterLotPage> pageVivante(this);
-    try {
-        m_lots.ajouterLot(lot);
-        // Leaving: the page keeps its saving state until it is gone.
-        fermer(true);
-        return;
-    } catch (const LotException& erreur) {
-        // A refusal says why in its own words; any other failure keeps the page's sentence.
-        MessageBar::showFailure(this, {}, erreur);
-    } catch (const PermissionRefuseeException& erreur) {
-        MessageBar::showFailure(this, {}, erreur);
-    } catch (const std::exception&) {
-        MessageBar::show(this,
-                         selonLangue(QStringLiteral("Impossible d’ajouter le lot."),
-                                     QStringLiteral("Unable to add the batch.")),
-                         MessageBar::Kind::Error);
-    }
-    if (pageVivante) {
-        setEnregistrement(false);
-        afficher();
-    }
-}
-
-void AjouterLotPage::fermer(const QVariant& resultat) {
-    emit termine(resultat);
-    if (Navigator* navigateur = Navigator::of(this); navigateur && navigateur->current() == this) {
-        navigateur->pop(resultat);
-    }
+    return lot;
 }
 
 } // namespace zelvan

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "catalogue/produit.h"
+#include "stock/lot.h"
 #include "ui/page.h"
 
 #include <QDateTime>
 #include <QPointer>
 #include <QVariant>
+#include <memory>
 #include <optional>
 
 #include <QCalendarWidget>
@@ -16,6 +18,7 @@ namespace zelvan {
 
 class Card;
 class ChampDate;
+class EnregistrementFormulaire;
 class LotService;
 class ProduitService;
 class SelectField;
@@ -34,6 +37,7 @@ class AjouterLotPage : public Page {
     Q_OBJECT
 public:
     AjouterLotPage(LotService& lots, ProduitService& produits, QWidget* parent = nullptr);
+    ~AjouterLotPage() override;
 
     void chargerProduits();
     void enregistrer();
@@ -65,17 +69,13 @@ public:
     QDialog* selecteur() const { return m_selecteur; }
     QCalendarWidget* calendrier() const { return m_calendrier; }
 
-signals:
-    void termine(const QVariant& resultat);
-
 protected:
     void retranslate() override;
 
 private:
     void afficher();
     void setEnregistrement(bool enregistrement);
-    void enregistrerMaintenant();
-    void fermer(const QVariant& resultat);
+    Lot lotSaisi() const;
 
     LotService& m_lots;
     ProduitService& m_produitsService;
@@ -87,6 +87,7 @@ private:
     bool m_chargement = true;
     bool m_enregistrement = false;
     std::optional<QString> m_erreurChargement;
+    std::unique_ptr<EnregistrementFormulaire> m_sauvegarde;
 
     ZelvanModuleScaffold* m_cadre;
     QStackedWidget* m_etats;

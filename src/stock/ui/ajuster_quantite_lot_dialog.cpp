@@ -19,12 +19,11 @@ QString AjusterQuantiteLotDialog::texteInitial(double quantite) {
 
 AjusterQuantiteLotDialog::AjusterQuantiteLotDialog(const Lot& lot, QWidget* parent)
     : FormDialog(QStringLiteral("adjust-lot-quantity-dialog"),
-                 Page::selonLangue(QStringLiteral("Ajuster la quantité"), QStringLiteral("Adjust quantity")),
-                 420, parent),
+                 Page::selon(QStringLiteral("Ajuster la quantité"), QStringLiteral("Adjust quantity")), 420,
+                 parent),
       m_quantite(new TextField), m_motif(new TextField) {
     m_quantite->setObjectName(QStringLiteral("adjust-lot-new-quantity"));
-    m_quantite->setLibelle(
-        Page::selonLangue(QStringLiteral("Nouvelle quantité"), QStringLiteral("New quantity")));
+    m_quantite->setLibelle(Page::selon(QStringLiteral("Nouvelle quantité"), QStringLiteral("New quantity")));
     m_quantite->lineEdit()->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     m_quantite->setText(texteInitial(lot.quantiteDisponible));
     m_quantite->setRegle(
@@ -32,19 +31,18 @@ AjusterQuantiteLotDialog::AjusterQuantiteLotDialog(const Lot& lot, QWidget* pare
     corps()->addWidget(m_quantite);
 
     m_motif->setObjectName(QStringLiteral("adjust-lot-reason"));
-    m_motif->setLibelle(
-        Page::selonLangue(QStringLiteral("Motif obligatoire"), QStringLiteral("Required reason")));
+    m_motif->setLibelle(Page::selon(QStringLiteral("Motif obligatoire"), QStringLiteral("Required reason")));
     m_motif->setRegle([](const QString& texte) {
-        return texte.trimmed().isEmpty() ? Page::selonLangue(QStringLiteral("Motif obligatoire."),
-                                                             QStringLiteral("Reason is required."))
-                                         : QString();
+        return texte.trimmed().isEmpty()
+                   ? Page::selon(QStringLiteral("Motif obligatoire."), QStringLiteral("Reason is required."))
+                   : QString();
     });
     corps()->addWidget(m_motif);
 
     setBoutons(QStringLiteral("adjust-lot-cancel"),
-               Page::selonLangue(QStringLiteral("Annuler"), QStringLiteral("Cancel")),
+               Page::selon(QStringLiteral("Annuler"), QStringLiteral("Cancel")),
                QStringLiteral("adjust-lot-confirm"),
-               Page::selonLangue(QStringLiteral("Ajuster"), QStringLiteral("Adjust")));
+               Page::selon(QStringLiteral("Ajuster"), QStringLiteral("Adjust")));
     validerSurEntree(m_quantite);
     validerSurEntree(m_motif);
 }

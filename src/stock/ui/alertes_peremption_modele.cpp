@@ -39,21 +39,20 @@ ContenuCarte AlertesPeremptionModele::contenu(int ligne) const {
     const QColor couleur = VuePeremption::couleur(entree.categorie);
     ContenuCarte c;
     c.titre = lot.produitNom ? *lot.produitNom
-                             : Page::selonLangue(QStringLiteral("Produit indisponible"),
-                                                 QStringLiteral("Unavailable product"));
+                             : Page::selon(QStringLiteral("Produit indisponible"),
+                                           QStringLiteral("Unavailable product"));
     c.badge = BadgeCarte{VuePeremption::badge(entree.categorie), couleur};
     LigneCarte numero;
     numero.segments << segment(
-        Page::selonLangue(QStringLiteral("Lot : "), QStringLiteral("Batch: ")) + lot.numeroLot, secondaire);
+        Page::selon(QStringLiteral("Lot : "), QStringLiteral("Batch: ")) + lot.numeroLot, secondaire);
     LigneCarte chiffres;
-    chiffres.segments << segment(
-        Page::selonLangue(QStringLiteral("Quantité : "), QStringLiteral("Quantity: ")) +
-            AffichageLots::quantite(lot.quantiteDisponible),
-        secondaire);
+    chiffres.segments << segment(Page::selon(QStringLiteral("Quantité : "), QStringLiteral("Quantity: ")) +
+                                     AffichageLots::quantite(lot.quantiteDisponible),
+                                 secondaire);
     if (m_voitPrix) {
         chiffres.segments << segment(
             QStringLiteral("    ") +
-                Page::selonLangue(QStringLiteral("Prix achat : "), QStringLiteral("Purchase price: ")) +
+                Page::selon(QStringLiteral("Prix achat : "), QStringLiteral("Purchase price: ")) +
                 AffichageLots::montant(lot.prixAchat),
             secondaire);
     }
@@ -64,10 +63,10 @@ ContenuCarte AlertesPeremptionModele::contenu(int ligne) const {
     }
     LigneCarte peremption;
     peremption.segments << segment(
-        Page::selonLangue(QStringLiteral("Péremption : "), QStringLiteral("Expiration: ")) +
+        Page::selon(QStringLiteral("Péremption : "), QStringLiteral("Expiration: ")) +
             (lot.datePeremption
                  ? AffichageLots::date(*lot.datePeremption)
-                 : Page::selonLangue(QStringLiteral("Non renseignée"), QStringLiteral("Not provided"))),
+                 : Page::selon(QStringLiteral("Non renseignée"), QStringLiteral("Not provided"))),
         secondaire);
     LigneCarte echeance;
     echeance.segments << segment(VuePeremption::texteEcheance(entree), couleur, true);
@@ -76,7 +75,7 @@ ContenuCarte AlertesPeremptionModele::contenu(int ligne) const {
     c.actions << ActionCarte{
         QStringLiteral("ouvrir"),
         Glyphes::icone(Glyphes::Glyphe::Chevron, QColor::fromRgb(ModuleTheme::onSurfaceVariant)),
-        Page::selonLangue(QStringLiteral("Voir le détail"), QStringLiteral("View detail"))};
+        Page::selon(QStringLiteral("Voir le détail"), QStringLiteral("View detail"))};
     c.activable = true;
     return c;
 }

@@ -149,10 +149,9 @@ AlertesPeremptionPage::AlertesPeremptionPage(LotService& lots, PerteStockService
 }
 
 void AlertesPeremptionPage::retranslate() {
-    m_cadre->setTitle(
-        selonLangue(QStringLiteral("Alertes de péremption"), QStringLiteral("Expiration alerts")));
-    m_recherche->setIndication(selonLangue(QStringLiteral("Rechercher un produit ou un lot"),
-                                           QStringLiteral("Search for a product or batch")));
+    m_cadre->setTitle(selon(QStringLiteral("Alertes de péremption"), QStringLiteral("Expiration alerts")));
+    m_recherche->setIndication(selon(QStringLiteral("Rechercher un produit ou un lot"),
+                                     QStringLiteral("Search for a product or batch")));
     afficher();
 }
 
@@ -216,7 +215,7 @@ void AlertesPeremptionPage::afficher() {
         const SynthesePeremption s =
             m_pilotage && !m_erreur ? m_pilotage->synthese(categories[i]) : SynthesePeremption{};
         m_textes[i][0]->setText(VuePeremption::nombreLots(s.nombreLots));
-        m_textes[i][1]->setText(selonLangue(QStringLiteral("Quantité : "), QStringLiteral("Quantity: ")) +
+        m_textes[i][1]->setText(selon(QStringLiteral("Quantité : "), QStringLiteral("Quantity: ")) +
                                 AffichageLots::quantite(s.quantite));
         m_textes[i][2]->setText(QStringLiteral("Valeur : ") + AffichageLots::montant(s.valeur));
         m_textes[i][2]->setVisible(voitValeur);
@@ -230,13 +229,13 @@ void AlertesPeremptionPage::afficher() {
         // The last steering is not shown while the error is.
         m_modele->remplacer({}, voitPrix, voitValeur);
         m_liste->afficherErreur(QStringLiteral("Impossible de charger les alertes de péremption."),
-                                selonLangue(QStringLiteral("Réessayer"), QStringLiteral("Retry")));
+                                selon(QStringLiteral("Réessayer"), QStringLiteral("Retry")));
         return;
     }
     m_modele->remplacer(lotsAffiches(), voitPrix, voitValeur);
     if (m_modele->rowCount() == 0) {
-        m_liste->afficherVide(selonLangue(QStringLiteral("Aucun lot ne correspond aux critères."),
-                                          QStringLiteral("No batch matches the criteria.")));
+        m_liste->afficherVide(selon(QStringLiteral("Aucun lot ne correspond aux critères."),
+                                    QStringLiteral("No batch matches the criteria.")));
     } else {
         m_liste->afficherElements();
     }

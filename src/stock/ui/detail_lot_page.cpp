@@ -22,6 +22,7 @@
 #include "ui/navigator.h"
 #include "ui/theme/module_theme.h"
 #include "ui/theme/styled_label.h"
+#include "ui/theme/styles_pages.h"
 
 #include <QDate>
 #include <QFrame>
@@ -37,8 +38,7 @@ QFrame* separateur() {
     auto* trait = new QFrame;
     trait->setFrameShape(QFrame::HLine);
     trait->setFixedHeight(1);
-    trait->setStyleSheet(
-        QStringLiteral("background: %1; border: none;").arg(ModuleTheme::css(ModuleTheme::divider)));
+    trait->setStyleSheet(StylesPages::filet());
     return trait;
 }
 
@@ -95,7 +95,7 @@ DetailLotPage::DetailLotPage(qint64 lotId, LotService& lots, PerteStockService& 
 }
 
 void DetailLotPage::retranslate() {
-    m_cadre->setTitle(selonLangue(QStringLiteral("Détail du lot"), QStringLiteral("Batch detail")));
+    m_cadre->setTitle(selon(QStringLiteral("Détail du lot"), QStringLiteral("Batch detail")));
     afficher();
 }
 
@@ -117,11 +117,10 @@ void DetailLotPage::afficher() {
         return;
     }
     if (!m_lot) {
-        m_etat->setText(
-            m_erreur == ErreurChargement::echec
-                ? selonLangue(QStringLiteral("Impossible de charger le lot."),
-                              QStringLiteral("Unable to load the batch."))
-                : selonLangue(QStringLiteral("Lot introuvable."), QStringLiteral("Batch not found.")));
+        m_etat->setText(m_erreur == ErreurChargement::echec
+                            ? selon(QStringLiteral("Impossible de charger le lot."),
+                                    QStringLiteral("Unable to load the batch."))
+                            : selon(QStringLiteral("Lot introuvable."), QStringLiteral("Batch not found.")));
         m_etats->setCurrentIndex(1);
         return;
     }
@@ -163,16 +162,15 @@ void DetailLotPage::construireCartes() {
     }
     m_lignes.clear();
     const Lot& lot = *m_lot;
-    const QString nonRenseignee =
-        selonLangue(QStringLiteral("Non renseignée"), QStringLiteral("Not provided"));
+    const QString nonRenseignee = selon(QStringLiteral("Non renseignée"), QStringLiteral("Not provided"));
 
     auto* carteLot = carteSurface();
     carteLot->setObjectName(QStringLiteral("detail-lot-card"));
     auto* entete = new QHBoxLayout;
     entete->setSpacing(12);
     m_produit = new StyledLabel(lot.produitNom ? *lot.produitNom
-                                               : selonLangue(QStringLiteral("Produit indisponible"),
-                                                             QStringLiteral("Unavailable product")));
+                                               : selon(QStringLiteral("Produit indisponible"),
+                                                       QStringLiteral("Unavailable product")));
     m_produit->setObjectName(QStringLiteral("detail-lot-product"));
     m_produit->setTaille(16, QFont::Bold);
     m_produit->setWordWrap(true);
@@ -186,22 +184,20 @@ void DetailLotPage::construireCartes() {
     carteLot->contenu()->addLayout(entete);
     auto* lignes = new QVBoxLayout;
     lignes->setSpacing(10);
-    ajouterLigne(lignes, selonLangue(QStringLiteral("Numéro de lot"), QStringLiteral("Batch number")),
+    ajouterLigne(lignes, selon(QStringLiteral("Numéro de lot"), QStringLiteral("Batch number")),
                  lot.numeroLot);
-    ajouterLigne(lignes,
-                 selonLangue(QStringLiteral("Quantité disponible"), QStringLiteral("Available quantity")),
+    ajouterLigne(lignes, selon(QStringLiteral("Quantité disponible"), QStringLiteral("Available quantity")),
                  AffichageLots::quantite(lot.quantiteDisponible));
     if (m_securite.peut(QStringLiteral("finances.prix_achat"))) {
-        ajouterLigne(lignes, selonLangue(QStringLiteral("Prix d’achat"), QStringLiteral("Purchase price")),
+        ajouterLigne(lignes, selon(QStringLiteral("Prix d’achat"), QStringLiteral("Purchase price")),
                      AffichageLots::quantite(lot.prixAchat));
     }
     lignes->addWidget(separateur());
-    ajouterLigne(lignes, selonLangue(QStringLiteral("Date d’entrée"), QStringLiteral("Entry date")),
+    ajouterLigne(lignes, selon(QStringLiteral("Date d’entrée"), QStringLiteral("Entry date")),
                  AffichageLots::date(lot.dateEntree));
-    ajouterLigne(lignes,
-                 selonLangue(QStringLiteral("Date de fabrication"), QStringLiteral("Manufacturing date")),
+    ajouterLigne(lignes, selon(QStringLiteral("Date de fabrication"), QStringLiteral("Manufacturing date")),
                  lot.dateFabrication ? AffichageLots::date(*lot.dateFabrication) : nonRenseignee);
-    ajouterLigne(lignes, selonLangue(QStringLiteral("Date de péremption"), QStringLiteral("Expiration date")),
+    ajouterLigne(lignes, selon(QStringLiteral("Date de péremption"), QStringLiteral("Expiration date")),
                  lot.datePeremption ? AffichageLots::date(*lot.datePeremption) : nonRenseignee);
     carteLot->contenu()->addLayout(lignes);
     m_colonne->addWidget(carteLot);
@@ -210,9 +206,9 @@ void DetailLotPage::construireCartes() {
     carteRetrait->contenu()->setContentsMargins(10, 6, 10, 6);
     m_retrait = ligneAction(QStringLiteral("detail-lot-withdraw"), Glyphes::Glyphe::Effacer,
                             QColor::fromRgb(ModuleTheme::error));
-    m_retrait->setTitre(selonLangue(QStringLiteral("Retirer du stock"), QStringLiteral("Remove from stock")));
-    m_retrait->setSousTitre(selonLangue(QStringLiteral("Enregistrer une péremption ou une destruction."),
-                                        QStringLiteral("Record an expiration or destruction.")));
+    m_retrait->setTitre(selon(QStringLiteral("Retirer du stock"), QStringLiteral("Remove from stock")));
+    m_retrait->setSousTitre(selon(QStringLiteral("Enregistrer une péremption ou une destruction."),
+                                  QStringLiteral("Record an expiration or destruction.")));
     connect(m_retrait, &ListTileCard::active, this, &DetailLotPage::retirer);
     carteRetrait->contenu()->addWidget(m_retrait);
     m_colonne->addWidget(carteRetrait);
@@ -222,11 +218,9 @@ void DetailLotPage::construireCartes() {
     carteCorrections->contenu()->setSpacing(4);
     m_ajustement = ligneAction(QStringLiteral("detail-lot-adjust"), Glyphes::Glyphe::Modifier,
                                QColor::fromRgb(ModuleTheme::primary));
-    m_ajustement->setTitre(
-        selonLangue(QStringLiteral("Ajuster la quantité"), QStringLiteral("Adjust quantity")));
-    m_ajustement->setSousTitre(
-        selonLangue(QStringLiteral("Ajuste aussi le stock total et crée un mouvement."),
-                    QStringLiteral("Also adjusts total stock and creates a movement.")));
+    m_ajustement->setTitre(selon(QStringLiteral("Ajuster la quantité"), QStringLiteral("Adjust quantity")));
+    m_ajustement->setSousTitre(selon(QStringLiteral("Ajuste aussi le stock total et crée un mouvement."),
+                                     QStringLiteral("Also adjusts total stock and creates a movement.")));
     connect(m_ajustement, &ListTileCard::active, this, &DetailLotPage::ajusterQuantite);
     carteCorrections->contenu()->addWidget(m_ajustement);
     m_suppression = nullptr;
@@ -235,10 +229,9 @@ void DetailLotPage::construireCartes() {
         m_suppression = ligneAction(QStringLiteral("detail-lot-delete"), Glyphes::Glyphe::Effacer,
                                     QColor::fromRgb(ModuleTheme::error));
         m_suppression->setTitre(
-            selonLangue(QStringLiteral("Supprimer le lot vide"), QStringLiteral("Delete empty batch")));
-        m_suppression->setSousTitre(
-            selonLangue(QStringLiteral("Possible uniquement sans historique associé."),
-                        QStringLiteral("Only possible when no related history exists.")));
+            selon(QStringLiteral("Supprimer le lot vide"), QStringLiteral("Delete empty batch")));
+        m_suppression->setSousTitre(selon(QStringLiteral("Possible uniquement sans historique associé."),
+                                          QStringLiteral("Only possible when no related history exists.")));
         connect(m_suppression, &ListTileCard::active, this, &DetailLotPage::supprimer);
         carteCorrections->contenu()->addWidget(m_suppression);
     }
@@ -296,7 +289,7 @@ void DetailLotPage::retirer() {
             const PerteStock perte = resultat.value<PerteStock>();
             MessageBar::show(pageVivante,
                              AffichageLots::libelleTypePerte(perte.type) +
-                                 selonLangue(QStringLiteral(" enregistrée."), QStringLiteral(" recorded.")),
+                                 selon(QStringLiteral(" enregistrée."), QStringLiteral(" recorded.")),
                              MessageBar::Kind::Success);
             pageVivante->charger();
         });
@@ -320,8 +313,8 @@ void DetailLotPage::ajusterQuantite() {
         try {
             pageVivante->m_lots.ajusterQuantiteLot(*pageVivante->m_lot->id, saisie->motif, saisie->quantite);
             MessageBar::show(pageVivante,
-                             selonLangue(QStringLiteral("Quantité du lot et stock total ajustés."),
-                                         QStringLiteral("Batch quantity and total stock adjusted.")),
+                             selon(QStringLiteral("Quantité du lot et stock total ajustés."),
+                                   QStringLiteral("Batch quantity and total stock adjusted.")),
                              MessageBar::Kind::Success);
             pageVivante->m_occupe = false;
             pageVivante->charger();
@@ -341,18 +334,18 @@ void DetailLotPage::supprimer() {
     QPointer<DetailLotPage> pageVivante(this);
     const qint64 id = *m_lot->id;
     auto* dialogue = ConfirmationDialog::demander(
-        this, selonLangue(QStringLiteral("Supprimer ce lot ?"), QStringLiteral("Delete this batch?")),
-        selonLangue(QStringLiteral("Seul un lot vide et sans historique peut être supprimé."),
-                    QStringLiteral("Only an empty batch with no history can be deleted.")),
-        selonLangue(QStringLiteral("Supprimer"), QStringLiteral("Delete")),
-        selonLangue(QStringLiteral("Annuler"), QStringLiteral("Cancel")), [pageVivante, id](bool oui) {
+        this, selon(QStringLiteral("Supprimer ce lot ?"), QStringLiteral("Delete this batch?")),
+        selon(QStringLiteral("Seul un lot vide et sans historique peut être supprimé."),
+              QStringLiteral("Only an empty batch with no history can be deleted.")),
+        selon(QStringLiteral("Supprimer"), QStringLiteral("Delete")),
+        selon(QStringLiteral("Annuler"), QStringLiteral("Cancel")), [pageVivante, id](bool oui) {
             if (!oui || !pageVivante || pageVivante->m_occupe) {
                 return;
             }
             pageVivante->setOccupe(true);
             try {
                 pageVivante->m_lots.supprimerLot(id);
-                pageVivante->fermer(true);
+                pageVivante->terminer(true);
                 return;
             } catch (const std::exception& erreur) {
                 if (pageVivante) {
@@ -366,13 +359,6 @@ void DetailLotPage::supprimer() {
     dialogue->setObjectName(QStringLiteral("detail-lot-delete-confirmation"));
     elargirPourLibelle(dialogue->boutonConfirmer());
     elargirPourLibelle(dialogue->boutonAnnuler());
-}
-
-void DetailLotPage::fermer(const QVariant& resultat) {
-    emit termine(resultat);
-    if (Navigator* navigateur = Navigator::of(this); navigateur && navigateur->current() == this) {
-        navigateur->pop(resultat);
-    }
 }
 
 } // namespace zelvan

@@ -54,9 +54,6 @@ public:
     // The quantity dialog while it is open.
     AjusterQuantiteLotDialog* dialogueQuantite() const { return m_dialogue; }
 
-signals:
-    void termine(const QVariant& resultat);
-
 protected:
     void retranslate() override;
 
@@ -64,7 +61,6 @@ private:
     void afficher();
     void construireCartes();
     void setOccupe(bool occupe);
-    void fermer(const QVariant& resultat);
     void ajouterLigne(QVBoxLayout* layout, const QString& libelle, const QString& valeur);
 
     qint64 m_lotId;

@@ -44,22 +44,22 @@ ContenuCarte LotsModele::contenu(int ligneIndex) const {
     const Lot& lot = m_lots.at(ligneIndex);
     ContenuCarte c;
     c.titre = lot.produitNom ? *lot.produitNom
-                             : Page::selonLangue(QStringLiteral("Produit indisponible"),
-                                                 QStringLiteral("Unavailable product"));
+                             : Page::selon(QStringLiteral("Produit indisponible"),
+                                           QStringLiteral("Unavailable product"));
     const auto badge = AffichageLots::badge(lot, m_aujourdhui);
     c.badge = BadgeCarte{badge.texte, badge.couleur};
-    c.lignes << ligne(Page::selonLangue(QStringLiteral("Lot : "), QStringLiteral("Batch: ")) + lot.numeroLot)
-             << ligne(Page::selonLangue(QStringLiteral("Quantité : "), QStringLiteral("Quantity: ")) +
+    c.lignes << ligne(Page::selon(QStringLiteral("Lot : "), QStringLiteral("Batch: ")) + lot.numeroLot)
+             << ligne(Page::selon(QStringLiteral("Quantité : "), QStringLiteral("Quantity: ")) +
                       AffichageLots::quantite(lot.quantiteDisponible))
-             << ligne(Page::selonLangue(QStringLiteral("Péremption : "), QStringLiteral("Expiry: ")) +
-                      (lot.datePeremption ? AffichageLots::date(*lot.datePeremption)
-                                          : Page::selonLangue(QStringLiteral("Non renseignée"),
-                                                              QStringLiteral("Not provided"))));
+             << ligne(Page::selon(QStringLiteral("Péremption : "), QStringLiteral("Expiry: ")) +
+                      (lot.datePeremption
+                           ? AffichageLots::date(*lot.datePeremption)
+                           : Page::selon(QStringLiteral("Non renseignée"), QStringLiteral("Not provided"))));
     c.coteVignette = 40;
     c.actions << ActionCarte{
         QStringLiteral("ouvrir"),
         Glyphes::icone(Glyphes::Glyphe::Chevron, QColor::fromRgb(ModuleTheme::onSurfaceVariant)),
-        Page::selonLangue(QStringLiteral("Voir le détail"), QStringLiteral("View detail"))};
+        Page::selon(QStringLiteral("Voir le détail"), QStringLiteral("View detail"))};
     c.activable = true;
     return c;
 }

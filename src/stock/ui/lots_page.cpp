@@ -85,14 +85,14 @@ LotsPage::LotsPage(LotService& lots, PerteStockService& pertes, ProduitService& 
 }
 
 void LotsPage::retranslate() {
-    m_cadre->setTitle(selonLangue(QStringLiteral("Lots"), QStringLiteral("Batches")));
-    const QString ajouter = selonLangue(QStringLiteral("Ajouter un lot"), QStringLiteral("Add batch"));
+    m_cadre->setTitle(selon(QStringLiteral("Lots"), QStringLiteral("Batches")));
+    const QString ajouter = selon(QStringLiteral("Ajouter un lot"), QStringLiteral("Add batch"));
     m_ajouter->setText(ajouter);
     m_ajouter->setAccessibleName(ajouter);
     const QStringList libelles = {QStringLiteral("Total"),
-                                  selonLangue(QStringLiteral("Actif"), QStringLiteral("Active")),
-                                  selonLangue(QStringLiteral("Expirés"), QStringLiteral("Expired")),
-                                  selonLangue(QStringLiteral("Épuisés"), QStringLiteral("Depleted"))};
+                                  selon(QStringLiteral("Actif"), QStringLiteral("Active")),
+                                  selon(QStringLiteral("Expirés"), QStringLiteral("Expired")),
+                                  selon(QStringLiteral("Épuisés"), QStringLiteral("Depleted"))};
     for (int i = 0; i < 4; ++i) {
         m_libelles[i]->setText(libelles[i]);
         m_chiffres[i]->setAccessibleName(libelles[i]);
@@ -135,12 +135,12 @@ void LotsPage::afficher() {
     if (m_chargement) {
         m_liste->afficherChargement();
     } else if (m_erreur) {
-        m_liste->afficherErreur(selonLangue(QStringLiteral("Impossible de charger les lots."),
-                                            QStringLiteral("Unable to load batches.")),
-                                selonLangue(QStringLiteral("Réessayer"), QStringLiteral("Retry")));
+        m_liste->afficherErreur(selon(QStringLiteral("Impossible de charger les lots."),
+                                      QStringLiteral("Unable to load batches.")),
+                                selon(QStringLiteral("Réessayer"), QStringLiteral("Retry")));
     } else if (m_modele->rowCount() == 0) {
-        m_liste->afficherVide(selonLangue(QStringLiteral("Aucun lot enregistré pour le moment."),
-                                          QStringLiteral("No batches recorded yet.")));
+        m_liste->afficherVide(selon(QStringLiteral("Aucun lot enregistré pour le moment."),
+                                    QStringLiteral("No batches recorded yet.")));
     } else {
         m_liste->afficherElements();
     }
@@ -172,7 +172,7 @@ void LotsPage::ajouter() {
     navigateur->push(new AjouterLotPage(m_lots, m_produits), [pageVivante](const QVariant& resultat) {
         if (pageVivante && resultat.toBool()) {
             MessageBar::show(pageVivante,
-                             selonLangue(QStringLiteral("Lot enregistré."), QStringLiteral("Batch saved.")),
+                             selon(QStringLiteral("Lot enregistré."), QStringLiteral("Batch saved.")),
                              MessageBar::Kind::Success);
             pageVivante->charger();
         }

@@ -3,6 +3,7 @@
 #include "core/date_iso.h"
 #include "stock/filtres_mouvements_stock.h"
 #include "ui/page.h"
+#include "ui/theme/couleurs_pages.h"
 #include "ui/theme/glyphes.h"
 #include "ui/theme/module_theme.h"
 
@@ -12,14 +13,10 @@ namespace zelvan {
 
 namespace {
 
-const QColor kVert(0x2E, 0x7D, 0x32);
-const QColor kRouge(0xC6, 0x28, 0x28);
-const QColor kBleu(0x15, 0x65, 0xC0);
+const QColor kVert = CouleursPages::couleur(CouleursPages::vert);
+const QColor kRouge = CouleursPages::couleur(CouleursPages::rougeSortie);
+const QColor kBleu = CouleursPages::couleur(CouleursPages::bleuNeutre);
 constexpr int kCote = 40;
-
-QString selon(const char* fr, const char* en) {
-    return Page::selonLangue(QString::fromUtf8(fr), QString::fromUtf8(en));
-}
 
 QPixmap pastille(const QColor& couleur, Glyphes::Glyphe glyphe) {
     QPixmap pix(kCote * 2, kCote * 2);
@@ -75,12 +72,12 @@ VisuelMouvement MouvementsStockModele::visuel(const QString& sens) {
 
 QString MouvementsStockModele::libelleSens(const QString& sens) {
     if (sens == QLatin1String("entree")) {
-        return selon("ENTRÉE", "IN");
+        return Page::selon("ENTRÉE", "IN");
     }
     if (sens == QLatin1String("sortie")) {
-        return selon("SORTIE", "OUT");
+        return Page::selon("SORTIE", "OUT");
     }
-    return selon("NEUTRE", "NEUTRAL");
+    return Page::selon("NEUTRE", "NEUTRAL");
 }
 
 QString MouvementsStockModele::nombre(double valeur) {
@@ -100,14 +97,14 @@ QString MouvementsStockModele::nombre(double valeur) {
 QString MouvementsStockModele::dateHeure(const QString& dateMouvement) {
     const std::optional<QDateTime> moment = DateIso::lire(dateMouvement);
     if (!moment || !moment->isValid()) {
-        return selon("Date inconnue", "Unknown date");
+        return Page::selon("Date inconnue", "Unknown date");
     }
     const QDateTime local = moment->toLocalTime();
     return QStringLiteral("%1/%2/%3  %4 %5")
         .arg(local.date().day(), 2, 10, QLatin1Char('0'))
         .arg(local.date().month(), 2, 10, QLatin1Char('0'))
         .arg(local.date().year())
-        .arg(selon("à", "at"), local.time().toString(QStringLiteral("HH:mm")));
+        .arg(Page::selon("à", "at"), local.time().toString(QStringLiteral("HH:mm")));
 }
 
 QString MouvementsStockModele::libelleReference(const MouvementStock& m) {
@@ -115,18 +112,19 @@ QString MouvementsStockModele::libelleReference(const MouvementStock& m) {
         return QStringLiteral("Ticket");
     }
     if (m.typeMouvement == QLatin1String("achat") || m.sourceType == QLatin1String("achat")) {
-        return selon("Achat", "Purchase");
+        return Page::selon("Achat", "Purchase");
     }
-    return selon("Référence", "Reference");
+    return Page::selon("Référence", "Reference");
 }
 
 QString MouvementsStockModele::nomProduit(const MouvementStock& m) {
-    return m.produitNom.trimmed().isEmpty() ? selon("Produit #", "Product #") + QString::number(m.produitId)
-                                            : m.produitNom;
+    return m.produitNom.trimmed().isEmpty()
+               ? Page::selon("Produit #", "Product #") + QString::number(m.produitId)
+               : m.produitNom;
 }
 
 QString MouvementsStockModele::quantiteUnites(const MouvementStock& m) {
-    return visuel(m.sens).signe + nombre(m.quantite) + selon(" unités", " units");
+    return visuel(m.sens).signe + nombre(m.quantite) + Page::selon(" unités", " units");
 }
 
 ContenuCarte MouvementsStockModele::contenu(int ligne) const {
@@ -143,23 +141,23 @@ ContenuCarte MouvementsStockModele::contenu(int ligne) const {
 
     const bool inventaire = m.typeMouvement == QLatin1String("inventaire");
     if (inventaire && m.sens == QLatin1String("entree")) {
-        c.lignes << LigneCarte{
-            {SegmentCarte{selon("Excédent", "Surplus") + QStringLiteral(" ") + v.signe + nombre(m.quantite),
-                          kVert,
-                          true,
-                          false,
-                          {}}},
-            1,
-            10.5};
+        c.lignes << LigneCarte{{SegmentCarte{Page::selon("Excédent", "Surplus") + QStringLiteral(" ") +
+                                                 v.signe + nombre(m.quantite),
+                                             kVert,
+                                             true,
+                                             false,
+                                             {}}},
+                               1,
+                               10.5};
     } else if (inventaire && m.sens == QLatin1String("sortie")) {
-        c.lignes << LigneCarte{
-            {SegmentCarte{selon("Manquant", "Shortage") + QStringLiteral(" ") + v.signe + nombre(m.quantite),
-                          kRouge,
-                          true,
-                          false,
-                          {}}},
-            1,
-            10.5};
+        c.lignes << LigneCarte{{SegmentCarte{Page::selon("Manquant", "Shortage") + QStringLiteral(" ") +
+                                                 v.signe + nombre(m.quantite),
+                                             kRouge,
+                                             true,
+                                             false,
+                                             {}}},
+                               1,
+                               10.5};
     } else {
         c.lignes << LigneCarte{{SegmentCarte{libelleTypeMouvement(m.typeMouvement, fr),
                                              QColor::fromRgb(ModuleTheme::onSurface),

@@ -11,9 +11,11 @@
 #include "ui/layout/responsive_row.h"
 #include "ui/layout/zelvan_module_scaffold.h"
 #include "ui/lists/model_card_list_view.h"
+#include "ui/theme/couleurs_pages.h"
 #include "ui/theme/glyphes.h"
 #include "ui/theme/module_theme.h"
 #include "ui/theme/styled_label.h"
+#include "ui/theme/styles_pages.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -26,10 +28,6 @@ namespace zelvan {
 
 namespace {
 
-QString selon(const char* fr, const char* en) {
-    return Page::selonLangue(QString::fromUtf8(fr), QString::fromUtf8(en));
-}
-
 // The detail of one movement: the product's name in large type and the direction badge
 // above the rows of the kit's detail dialog.
 void ajouterEntete(DetailDialog* dialogue, const MouvementStock& m) {
@@ -37,8 +35,8 @@ void ajouterEntete(DetailDialog* dialogue, const MouvementStock& m) {
     auto* entete = new QWidget;
     auto* ligne = new QHBoxLayout(entete);
     ligne->setContentsMargins(0, 0, 0, 0);
-    auto* nom = new StyledLabel(m.produitNom.trimmed().isEmpty() ? selon("Non renseigné", "Not provided")
-                                                                 : m.produitNom);
+    auto* nom = new StyledLabel(
+        m.produitNom.trimmed().isEmpty() ? Page::selon("Non renseigné", "Not provided") : m.produitNom);
     nom->setObjectName(QStringLiteral("movement-detail-product"));
     nom->setTextFormat(Qt::PlainText);
     nom->setWordWrap(true);
@@ -46,15 +44,7 @@ void ajouterEntete(DetailDialog* dialogue, const MouvementStock& m) {
     auto* badge = new QLabel(MouvementsStockModele::libelleSens(m.sens));
     badge->setObjectName(QStringLiteral("movement-detail-direction"));
     badge->setTextFormat(Qt::PlainText);
-    QColor pale = v.couleur;
-    pale.setAlpha(30);
-    badge->setStyleSheet(
-        QStringLiteral("QLabel { color: %1; background: rgba(%2,%3,%4,30); border-radius: 10px; "
-                       "padding: 3px 10px; font-weight: bold; }")
-            .arg(v.couleur.name())
-            .arg(v.couleur.red())
-            .arg(v.couleur.green())
-            .arg(v.couleur.blue()));
+    badge->setStyleSheet(StylesPages::badgeColore(v.couleur, 30));
     ligne->addWidget(nom, 1);
     ligne->addWidget(badge, 0, Qt::AlignTop);
     if (auto* layout = qobject_cast<QVBoxLayout*>(dialogue->layout())) {
@@ -91,7 +81,7 @@ MouvementsStockPage::MouvementsStockPage(MouvementStockService& mouvements, Secu
     m_compteur->setCouleurFixe(Qt::white);
     m_compteur->setTaille(17, QFont::Bold);
     m_sousCompteur = new StyledLabel({}, StyledLabel::Role::Fixe);
-    m_sousCompteur->setCouleurFixe(QColor(255, 255, 255, 220));
+    m_sousCompteur->setCouleurFixe(CouleursPages::couleur(CouleursPages::blancVoile));
     m_sousCompteur->setTaille(10);
     banniere->contenu()->addWidget(m_compteur);
     banniere->contenu()->addWidget(m_sousCompteur);

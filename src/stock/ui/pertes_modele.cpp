@@ -47,15 +47,14 @@ ContenuCarte PertesModele::contenu(int ligne) const {
     c.titre = perte.produitNom;
     LigneCarte type;
     type.segments << segment(AffichageLots::libelleTypePerte(perte.type) + QStringLiteral(" · ") +
-                                 Page::selonLangue(QStringLiteral("Lot"), QStringLiteral("Batch")) +
+                                 Page::selon(QStringLiteral("Lot"), QStringLiteral("Batch")) +
                                  QLatin1Char(' ') + perte.numeroLot,
                              secondaire);
     LigneCarte quantite;
-    quantite.segments << segment(
-        AffichageLots::quantite(perte.quantite) +
-            Page::selonLangue(QStringLiteral(" unité(s)"), QStringLiteral(" unit(s)")) +
-            QStringLiteral(" · ") + AffichageLots::dateHeure(perte.dateCreation),
-        secondaire);
+    quantite.segments << segment(AffichageLots::quantite(perte.quantite) +
+                                     Page::selon(QStringLiteral(" unité(s)"), QStringLiteral(" unit(s)")) +
+                                     QStringLiteral(" · ") + AffichageLots::dateHeure(perte.dateCreation),
+                                 secondaire);
     c.lignes << type << quantite;
     if (m_voitValeur) {
         LigneCarte valeur;

@@ -74,13 +74,13 @@ bool PertesStockPage::voitValeur() const {
 
 void PertesStockPage::retranslate() {
     m_cadre->setTitle(
-        selonLangue(QStringLiteral("Pertes et destructions"), QStringLiteral("Losses and destructions")));
-    m_chips->setOptions({{selonLangue(QStringLiteral("Tous"), QStringLiteral("All")), -1},
+        selon(QStringLiteral("Pertes et destructions"), QStringLiteral("Losses and destructions")));
+    m_chips->setOptions({{selon(QStringLiteral("Tous"), QStringLiteral("All")), -1},
                          {AffichageLots::libelleTypePerte(TypePerteStock::peremption),
                           static_cast<int>(TypePerteStock::peremption)},
                          {AffichageLots::libelleTypePerte(TypePerteStock::destruction),
                           static_cast<int>(TypePerteStock::destruction)}});
-    m_chips->setLibelles({selonLangue(QStringLiteral("Tous"), QStringLiteral("All")),
+    m_chips->setLibelles({selon(QStringLiteral("Tous"), QStringLiteral("All")),
                           AffichageLots::libelleTypePerte(TypePerteStock::peremption),
                           AffichageLots::libelleTypePerte(TypePerteStock::destruction)});
     m_chips->setValeur(m_filtre ? static_cast<int>(*m_filtre) : -1);
@@ -110,11 +110,10 @@ void PertesStockPage::charger() {
 
 void PertesStockPage::afficher() {
     const qsizetype n = m_modele->pertes().size();
-    m_compte->setText(
-        n == 0 ? selonLangue(QStringLiteral("Aucune opération"), QStringLiteral("No operations"))
-        : n == 1
-            ? selonLangue(QStringLiteral("1 opération"), QStringLiteral("1 operation"))
-            : QString::number(n) + selonLangue(QStringLiteral(" opérations"), QStringLiteral(" operations")));
+    m_compte->setText(n == 0   ? selon(QStringLiteral("Aucune opération"), QStringLiteral("No operations"))
+                      : n == 1 ? selon(QStringLiteral("1 opération"), QStringLiteral("1 operation"))
+                               : QString::number(n) +
+                                     selon(QStringLiteral(" opérations"), QStringLiteral(" operations")));
     double somme = 0;
     for (const PerteStock& perte : m_modele->pertes()) {
         somme += perte.valeurPerte;
@@ -124,12 +123,12 @@ void PertesStockPage::afficher() {
     if (m_chargement) {
         m_liste->afficherChargement();
     } else if (m_erreur) {
-        m_liste->afficherErreur(selonLangue(QStringLiteral("Impossible de charger l’historique des pertes."),
-                                            QStringLiteral("Unable to load the loss history.")),
-                                selonLangue(QStringLiteral("Réessayer"), QStringLiteral("Retry")));
+        m_liste->afficherErreur(selon(QStringLiteral("Impossible de charger l’historique des pertes."),
+                                      QStringLiteral("Unable to load the loss history.")),
+                                selon(QStringLiteral("Réessayer"), QStringLiteral("Retry")));
     } else if (n == 0) {
         m_liste->afficherVide(
-            selonLangue(QStringLiteral("Aucune perte enregistrée."), QStringLiteral("No losses recorded.")));
+            selon(QStringLiteral("Aucune perte enregistrée."), QStringLiteral("No losses recorded.")));
     } else {
         m_liste->afficherElements();
     }
@@ -143,32 +142,30 @@ DetailDialog* PertesStockPage::detail(int ligne) {
     auto* dialogue = new DetailDialog(perte.reference, this);
     dialogue->setObjectName(QStringLiteral("loss-detail"));
     dialogue->setAttribute(Qt::WA_DeleteOnClose);
-    dialogue->ajouterLigne(selonLangue(QStringLiteral("Produit"), QStringLiteral("Product")),
-                           perte.produitNom);
-    dialogue->ajouterLigne(selonLangue(QStringLiteral("Lot"), QStringLiteral("Batch")), perte.numeroLot);
+    dialogue->ajouterLigne(selon(QStringLiteral("Produit"), QStringLiteral("Product")), perte.produitNom);
+    dialogue->ajouterLigne(selon(QStringLiteral("Lot"), QStringLiteral("Batch")), perte.numeroLot);
     dialogue->ajouterLigne(QStringLiteral("Type"), AffichageLots::libelleTypePerte(perte.type));
-    dialogue->ajouterLigne(selonLangue(QStringLiteral("Quantité"), QStringLiteral("Quantity")),
+    dialogue->ajouterLigne(selon(QStringLiteral("Quantité"), QStringLiteral("Quantity")),
                            AffichageLots::quantite(perte.quantite));
     if (m_securite.peut(QStringLiteral("finances.prix_achat"))) {
-        dialogue->ajouterLigne(selonLangue(QStringLiteral("Coût unitaire"), QStringLiteral("Unit cost")),
+        dialogue->ajouterLigne(selon(QStringLiteral("Coût unitaire"), QStringLiteral("Unit cost")),
                                AffichageLots::montant(perte.coutUnitaire));
     }
     if (voitValeur()) {
-        dialogue->ajouterLigne(selonLangue(QStringLiteral("Valeur perdue"), QStringLiteral("Lost value")),
+        dialogue->ajouterLigne(selon(QStringLiteral("Valeur perdue"), QStringLiteral("Lost value")),
                                AffichageLots::montant(perte.valeurPerte));
     }
-    dialogue->ajouterLigne(selonLangue(QStringLiteral("Motif"), QStringLiteral("Reason")), perte.motif);
+    dialogue->ajouterLigne(selon(QStringLiteral("Motif"), QStringLiteral("Reason")), perte.motif);
     dialogue->ajouterLigne(
-        selonLangue(QStringLiteral("Observation / preuve"), QStringLiteral("Observation / proof")),
-        perte.observation.isEmpty()
-            ? selonLangue(QStringLiteral("Non renseignée"), QStringLiteral("Not provided"))
-            : perte.observation);
-    dialogue->ajouterLigne(selonLangue(QStringLiteral("Utilisateur"), QStringLiteral("User")),
+        selon(QStringLiteral("Observation / preuve"), QStringLiteral("Observation / proof")),
+        perte.observation.isEmpty() ? selon(QStringLiteral("Non renseignée"), QStringLiteral("Not provided"))
+                                    : perte.observation);
+    dialogue->ajouterLigne(selon(QStringLiteral("Utilisateur"), QStringLiteral("User")),
                            perte.utilisateur.isEmpty()
-                               ? selonLangue(QStringLiteral("Non renseigné"), QStringLiteral("Not provided"))
+                               ? selon(QStringLiteral("Non renseigné"), QStringLiteral("Not provided"))
                                : perte.utilisateur);
     dialogue->ajouterLigne(QStringLiteral("Date"), AffichageLots::dateHeure(perte.dateCreation));
-    dialogue->setLibelleFermer(selonLangue(QStringLiteral("Fermer"), QStringLiteral("Close")));
+    dialogue->setLibelleFermer(selon(QStringLiteral("Fermer"), QStringLiteral("Close")));
     dialogue->open();
     return dialogue;
 }

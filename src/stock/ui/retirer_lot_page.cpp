@@ -3,10 +3,11 @@
 #include "security/security_context_service.h"
 #include "stock/perte_stock_service.h"
 #include "stock/ui/affichage_lots.h"
-#include "stock/ui/champ_multiligne.h"
 #include "stock/ui/vue_icone_stock.h"
 #include "ui/feedback/confirmation_dialog.h"
 #include "ui/feedback/message_bar.h"
+#include "ui/forms/champ_multiligne.h"
+#include "ui/forms/enregistrement_formulaire.h"
 #include "ui/forms/largeur_bouton.h"
 #include "ui/forms/primary_button.h"
 #include "ui/forms/select_field.h"
@@ -14,7 +15,6 @@
 #include "ui/layout/card.h"
 #include "ui/layout/centered_scroll_column.h"
 #include "ui/layout/zelvan_module_scaffold.h"
-#include "ui/navigator.h"
 #include "ui/theme/module_theme.h"
 #include "ui/theme/styled_label.h"
 
@@ -22,7 +22,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace zelvan {
@@ -89,7 +88,7 @@ RetirerLotPage::RetirerLotPage(const Lot& lot, PerteStockService& pertes, Securi
     m_motif->setObjectName(QStringLiteral("withdrawal-reason"));
     m_motif->setRegle([](const QString& texte) {
         return texte.trimmed().isEmpty()
-                   ? selonLangue(QStringLiteral("Motif obligatoire."), QStringLiteral("Reason is required."))
+                   ? selon(QStringLiteral("Motif obligatoire."), QStringLiteral("Reason is required."))
                    : QString();
     });
     f->addWidget(m_motif);
@@ -129,6 +128,8 @@ RetirerLotPage::RetirerLotPage(const Lot& lot, PerteStockService& pertes, Securi
     m_bouton->setIcone(Glyphes::Glyphe::Valider);
     connect(m_bouton, &QPushButton::clicked, this, &RetirerLotPage::valider);
     f->addWidget(m_bouton);
+    m_sauvegarde = std::make_unique<EnregistrementFormulaire>(
+        *this, *m_bouton, [this] { setEnregistrement(m_sauvegarde->enCours()); });
     f->addStretch(1);
 
     m_cadre->setBody(colonne);
@@ -136,28 +137,30 @@ RetirerLotPage::RetirerLotPage(const Lot& lot, PerteStockService& pertes, Securi
     connectRetranslation();
 }
 
+RetirerLotPage::~RetirerLotPage() = default;
+
 void RetirerLotPage::retranslate() {
-    m_cadre->setTitle(selonLangue(QStringLiteral("Retirer du stock"), QStringLiteral("Remove from stock")));
+    m_cadre->setTitle(selon(QStringLiteral("Retirer du stock"), QStringLiteral("Remove from stock")));
     m_produit->setText(m_lot.produitNom && !m_lot.produitNom->isEmpty()
                            ? *m_lot.produitNom
-                           : selonLangue(QStringLiteral("Produit"), QStringLiteral("Product")));
+                           : selon(QStringLiteral("Produit"), QStringLiteral("Product")));
     const QString disponible = AffichageLots::quantite(m_lot.quantiteDisponible);
-    m_detailLot->setText(selonLangue(
-        QStringLiteral("Lot ") + m_lot.numeroLot + QStringLiteral(" · Disponible : ") + disponible,
-        QStringLiteral("Batch ") + m_lot.numeroLot + QStringLiteral(" · Available: ") + disponible));
-    m_champType->setLibelle(selonLangue(QStringLiteral("Type de retrait"), QStringLiteral("Removal type")));
+    m_detailLot->setText(
+        selon(QStringLiteral("Lot ") + m_lot.numeroLot + QStringLiteral(" · Disponible : ") + disponible,
+              QStringLiteral("Batch ") + m_lot.numeroLot + QStringLiteral(" · Available: ") + disponible));
+    m_champType->setLibelle(selon(QStringLiteral("Type de retrait"), QStringLiteral("Removal type")));
     m_champType->setOptions({{AffichageLots::libelleTypePerte(TypePerteStock::peremption),
                               static_cast<int>(TypePerteStock::peremption)},
                              {AffichageLots::libelleTypePerte(TypePerteStock::destruction),
                               static_cast<int>(TypePerteStock::destruction)}});
     m_champType->setValeur(static_cast<int>(m_type));
     m_quantite->setLibelle(
-        selonLangue(QStringLiteral("Quantité à retirer *"), QStringLiteral("Quantity to remove *")));
-    m_motif->setLibelle(selonLangue(QStringLiteral("Motif *"), QStringLiteral("Reason *")));
-    m_observation->setLibelle(selonLangue(QStringLiteral("Observation ou référence de preuve"),
-                                          QStringLiteral("Observation or proof reference")));
+        selon(QStringLiteral("Quantité à retirer *"), QStringLiteral("Quantity to remove *")));
+    m_motif->setLibelle(selon(QStringLiteral("Motif *"), QStringLiteral("Reason *")));
+    m_observation->setLibelle(selon(QStringLiteral("Observation ou référence de preuve"),
+                                    QStringLiteral("Observation or proof reference")));
     m_declarant->setLibelle(
-        selonLangue(QStringLiteral("Déclaré par (facultatif)"), QStringLiteral("Reported by (optional)")));
+        selon(QStringLiteral("Déclaré par (facultatif)"), QStringLiteral("Reported by (optional)")));
     // A message already shown follows the language too.
     if (!m_quantite->erreur().isEmpty()) {
         m_quantite->valider();
@@ -179,13 +182,13 @@ double RetirerLotPage::valeurPerte() const {
 
 void RetirerLotPage::majApercu() {
     if (m_cout) {
-        m_cout->setText(selonLangue(QStringLiteral("Coût unitaire : "), QStringLiteral("Unit cost: ")) +
+        m_cout->setText(selon(QStringLiteral("Coût unitaire : "), QStringLiteral("Unit cost: ")) +
                         AffichageLots::montant(m_lot.prixAchat));
     }
     if (m_valeur) {
-        m_valeur->setText(selonLangue(QStringLiteral("Valeur totale de la perte : "),
-                                      QStringLiteral("Total loss value: ")) +
-                          AffichageLots::montant(valeurPerte()));
+        m_valeur->setText(
+            selon(QStringLiteral("Valeur totale de la perte : "), QStringLiteral("Total loss value: ")) +
+            AffichageLots::montant(valeurPerte()));
     }
 }
 
@@ -194,9 +197,8 @@ void RetirerLotPage::setEnregistrement(bool enregistrement) {
     m_bouton->setOccupe(enregistrement);
     m_bouton->setEnabled(!enregistrement);
     const QString texte =
-        enregistrement
-            ? selonLangue(QStringLiteral("Enregistrement..."), QStringLiteral("Saving..."))
-            : selonLangue(QStringLiteral("Valider le retrait"), QStringLiteral("Validate removal"));
+        enregistrement ? selon(QStringLiteral("Enregistrement..."), QStringLiteral("Saving..."))
+                       : selon(QStringLiteral("Valider le retrait"), QStringLiteral("Validate removal"));
     m_bouton->setText(texte);
     m_bouton->setAccessibleName(texte);
     elargirPourLibelle(m_bouton);
@@ -219,21 +221,21 @@ void RetirerLotPage::valider() {
     const QString libelle = AffichageLots::libelleTypePerte(m_type).toLower();
     const QString quantiteTexte = AffichageLots::quantite(quantite());
     const QString titre =
-        selonLangue(QStringLiteral("Confirmer la ") + libelle, QStringLiteral("Confirm ") + libelle);
-    QString message = selonLangue(
+        selon(QStringLiteral("Confirmer la ") + libelle, QStringLiteral("Confirm ") + libelle);
+    QString message = selon(
         QStringLiteral("Retirer ") + quantiteTexte + QStringLiteral(" unité(s) du lot ") + m_lot.numeroLot +
             QStringLiteral(" ?\n\nCette opération diminuera le stock et créera une trace d’audit."),
         QStringLiteral("Remove ") + quantiteTexte + QStringLiteral(" unit(s) from batch ") + m_lot.numeroLot +
             QStringLiteral("?\n\nThis operation will reduce stock and create an audit trail."));
     if (m_securite.peut(QStringLiteral("finances.valeur_stock"))) {
         message += QLatin1Char('\n') +
-                   selonLangue(QStringLiteral("Valeur de la perte : "), QStringLiteral("Loss value: ")) +
+                   selon(QStringLiteral("Valeur de la perte : "), QStringLiteral("Loss value: ")) +
                    AffichageLots::montant(valeurPerte());
     }
     QPointer<RetirerLotPage> pageVivante(this);
     auto* dialogue = ConfirmationDialog::demander(
-        this, titre, message, selonLangue(QStringLiteral("Confirmer"), QStringLiteral("Confirm")),
-        selonLangue(QStringLiteral("Annuler"), QStringLiteral("Cancel")), [pageVivante](bool oui) {
+        this, titre, message, selon(QStringLiteral("Confirmer"), QStringLiteral("Confirm")),
+        selon(QStringLiteral("Annuler"), QStringLiteral("Cancel")), [pageVivante](bool oui) {
             if (oui && pageVivante && !pageVivante->m_enregistrement) {
                 pageVivante->enregistrer();
             }
@@ -245,38 +247,12 @@ void RetirerLotPage::enregistrer() {
     if (!m_lot.id) {
         return;
     }
-    setEnregistrement(true);
-    // One turn of the event loop first, so that the saving state is on screen while the
-    // transaction runs and a second press finds the page saving.
-    QPointer<RetirerLotPage> pageVivante(this);
-    QTimer::singleShot(0, this, [pageVivante] {
-        if (!pageVivante) {
-            return;
-        }
-        try {
-            const PerteStock perte = pageVivante->m_pertes.enregistrerRetrait(
-                *pageVivante->m_lot.id, pageVivante->quantite(), pageVivante->m_type,
-                pageVivante->m_motif->text(), pageVivante->m_observation->text(),
-                pageVivante->m_declarant->text());
-            // The page is leaving: it stays in its saving state until it is gone.
-            pageVivante->fermer(QVariant::fromValue(perte));
-            return;
-        } catch (const std::exception& erreur) {
-            if (pageVivante) {
-                MessageBar::showFailure(pageVivante, {}, erreur);
-            }
-        }
-        if (pageVivante) {
-            pageVivante->setEnregistrement(false);
-        }
+    // The page closes with the recorded loss.
+    m_sauvegarde->lancer([this] {
+        const PerteStock perte = m_pertes.enregistrerRetrait(*m_lot.id, quantite(), m_type, m_motif->text(),
+                                                             m_observation->text(), m_declarant->text());
+        return QVariant::fromValue(perte);
     });
-}
-
-void RetirerLotPage::fermer(const QVariant& resultat) {
-    emit termine(resultat);
-    if (Navigator* navigateur = Navigator::of(this); navigateur && navigateur->current() == this) {
-        navigateur->pop(resultat);
-    }
 }
 
 } // namespace zelvan

@@ -5,6 +5,7 @@
 #include "ui/page.h"
 
 #include <QVariant>
+#include <memory>
 
 class QLabel;
 
@@ -12,6 +13,7 @@ namespace zelvan {
 
 class Card;
 class ChampMultiligne;
+class EnregistrementFormulaire;
 class PerteStockService;
 class SecurityContextService;
 class SelectField;
@@ -28,6 +30,7 @@ class RetirerLotPage : public Page {
 public:
     RetirerLotPage(const Lot& lot, PerteStockService& pertes, SecurityContextService& securite,
                    QWidget* parent = nullptr);
+    ~RetirerLotPage() override;
 
     // The button's action: checks the fields, asks for confirmation, then records.
     void valider();
@@ -48,10 +51,6 @@ public:
     StyledLabel* ligneValeur() const { return m_valeur; }
     ZelvanButton* bouton() const { return m_bouton; }
 
-signals:
-    // The page closes with this result (a PerteStock, or nothing).
-    void termine(const QVariant& resultat);
-
 protected:
     void retranslate() override;
 
@@ -59,13 +58,13 @@ private:
     void enregistrer();
     void setEnregistrement(bool enregistrement);
     void majApercu();
-    void fermer(const QVariant& resultat);
 
     Lot m_lot;
     PerteStockService& m_pertes;
     SecurityContextService& m_securite;
     TypePerteStock m_type = TypePerteStock::peremption;
     bool m_enregistrement = false;
+    std::unique_ptr<EnregistrementFormulaire> m_sauvegarde;
     bool m_voitCout = false;
     bool m_voitValeur = false;
 

@@ -1,5 +1,8 @@
 #include "stock/ui/stock_entries.h"
 
+#include "catalogue/services_catalogue.h"
+#include "security/services_securite.h"
+#include "stock/services_stock.h"
 #include "stock/ui/lots_page.h"
 #include "stock/ui/mouvements_stock_page.h"
 #include "ui/module_entries.h"
@@ -16,7 +19,8 @@ void enregistrerEntreesStock(EntreesModules& modules) {
         .titreEn = QStringLiteral("Batches and expiry dates"),
         .glyphe = Glyphes::Glyphe::Information,
         .ouvrir = [](PageServices& s, QWidget*) -> QWidget* {
-            return new LotsPage(s.lots, s.pertes, s.produits, s.securite);
+            return new LotsPage(s.stock.lots(), s.stock.pertes(), s.catalogue.produits(),
+                                s.securite.contexteSecurite());
         },
     });
     modules.ajouterNavigation({
@@ -29,7 +33,7 @@ void enregistrerEntreesStock(EntreesModules& modules) {
         .sousTitreEn = QStringLiteral("Stock entries, exits and adjustments"),
         .glyphe = Glyphes::Glyphe::Historique,
         .ouvrir = [](PageServices& s, QWidget*) -> QWidget* {
-            return new MouvementsStockPage(s.mouvementsStock, s.securite);
+            return new MouvementsStockPage(s.stock.mouvements(), s.securite.contexteSecurite());
         },
     });
 }

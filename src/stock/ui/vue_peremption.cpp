@@ -1,4 +1,5 @@
 #include "stock/ui/vue_peremption.h"
+#include "ui/theme/couleurs_pages.h"
 
 #include <algorithm>
 
@@ -151,19 +152,19 @@ QString VuePeremption::texteEcheance(const LotPilotage& entree) {
 QColor VuePeremption::couleur(CategoriePeremption categorie) {
     switch (categorie) {
     case CategoriePeremption::expire:
-        return QColor(0xD3, 0x2F, 0x2F);
+        return CouleursPages::couleur(CouleursPages::peremptionExpiree);
     case CategoriePeremption::critique:
-        return QColor(0xE6, 0x4A, 0x19);
+        return CouleursPages::couleur(CouleursPages::peremptionCritique);
     case CategoriePeremption::surveiller:
-        return QColor(0xEF, 0x6C, 0x00);
+        return CouleursPages::couleur(CouleursPages::peremptionASurveiller);
     case CategoriePeremption::moyenne:
-        return QColor(0x19, 0x76, 0xD2);
+        return CouleursPages::couleur(CouleursPages::peremptionMoyenne);
     case CategoriePeremption::sansDate:
-        return QColor(0x54, 0x6E, 0x7A);
+        return CouleursPages::couleur(CouleursPages::peremptionSansDate);
     case CategoriePeremption::sain:
-        return QColor(0x38, 0x8E, 0x3C);
+        return CouleursPages::couleur(CouleursPages::peremptionSaine);
     case CategoriePeremption::epuise:
-        return QColor(0x61, 0x61, 0x61);
+        return CouleursPages::couleur(CouleursPages::lotEpuise);
     }
     return {};
 }

@@ -31,9 +31,8 @@ void PasswordField::basculer() {
 }
 
 void PasswordField::appliquerTextes() {
-    setTextesBascule(
-        Page::selonLangue(QStringLiteral("Afficher le mot de passe"), QStringLiteral("Show password")),
-        Page::selonLangue(QStringLiteral("Masquer le mot de passe"), QStringLiteral("Hide password")));
+    setTextesBascule(Page::selon(QStringLiteral("Afficher le mot de passe"), QStringLiteral("Show password")),
+                     Page::selon(QStringLiteral("Masquer le mot de passe"), QStringLiteral("Hide password")));
 }
 
 } // namespace zelvan

@@ -1,5 +1,7 @@
 #include "ui/theme/display_formats.h"
 
+#include "core/texte_decimal.h"
+
 #include <QRegularExpression>
 #include <cmath>
 
@@ -37,6 +39,10 @@ QString DisplayFormats::nombre(double valeur) {
         return QString::number(static_cast<qint64>(valeur));
     }
     return QString::number(valeur, 'f', 2);
+}
+
+QString DisplayFormats::decimal(double valeur) {
+    return texteDecimal(valeur);
 }
 
 QDateTime DisplayFormats::lireDate(const QString& iso) {

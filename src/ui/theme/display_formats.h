@@ -16,6 +16,9 @@ public:
     static QString montantEntier(double montant);
     // A whole value as an integer, any other with two decimals and a point ("2", "0.50").
     static QString nombre(double valeur);
+    // A decimal in plain form that always shows its fraction, the shortest text that reads
+    // back as the same double: "12.0", "2.5", "0.25" (stocks, prices and counts on cards).
+    static QString decimal(double valeur);
     // An ISO-8601 text as local day/month/year hours:minutes (05/03/2026 14:07); a text
     // that does not read as a date is given back as stored.
     static QString dateHeure(const QString& iso);

@@ -2,6 +2,7 @@
 
 #include "ui/lists/chargeur_vignettes.h"
 #include "ui/page.h"
+#include "ui/theme/display_formats.h"
 #include "ui/theme/glyphes.h"
 #include "ui/theme/module_theme.h"
 
@@ -15,10 +16,6 @@ namespace zelvan {
 namespace {
 
 const QColor kGris(0x6B, 0x72, 0x80);
-
-QString selon(const char* fr, const char* en) {
-    return Page::selonLangue(QString::fromUtf8(fr), QString::fromUtf8(en));
-}
 
 // The neutral square with a box, for a product without a usable picture.
 QPixmap imageParDefaut() {
@@ -159,13 +156,6 @@ int ProduitsCaisseModele::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : static_cast<int>(m_lignes.size());
 }
 
-QString ProduitsCaisseModele::texteDecimal(double valeur) {
-    if (valeur == static_cast<double>(static_cast<qint64>(valeur))) {
-        return QString::number(valeur, 'f', 1);
-    }
-    return QString::number(valeur, 'f', QLocale::FloatingPointShortest);
-}
-
 ContenuTuile ProduitsCaisseModele::contenu(int ligne) const {
     const Produit& p = produit(ligne);
     const bool rupture = estEnRupture(p);
@@ -176,17 +166,17 @@ ContenuTuile ProduitsCaisseModele::contenu(int ligne) const {
     c.valeur = QString::number(p.prixVente, 'f', 0) + QStringLiteral(" FCFA");
     c.coteVignette = coteImage;
     if (rupture) {
-        c.badges << BadgeTuile{selon("Rupture", "Out of stock"), QColor::fromRgb(ModuleTheme::error)};
+        c.badges << BadgeTuile{Page::selon("Rupture", "Out of stock"), QColor::fromRgb(ModuleTheme::error)};
     } else {
-        c.badges << BadgeTuile{selon("Stock : ", "Stock: ") + texteDecimal(p.stock),
+        c.badges << BadgeTuile{Page::selon("Stock : ", "Stock: ") + DisplayFormats::decimal(p.stock),
                                QColor::fromRgb(ModuleTheme::success)};
     }
     if (!p.actif) {
-        c.badges << BadgeTuile{selon("Inactif", "Inactive"), kGris};
+        c.badges << BadgeTuile{Page::selon("Inactif", "Inactive"), kGris};
     }
     c.iconeAction = m_iconeAjout;
-    c.libelleAction = rupture ? selon("Produit en rupture de stock", "product out of stock")
-                              : selon("Ajouter au panier", "Add to cart");
+    c.libelleAction = rupture ? Page::selon("Produit en rupture de stock", "product out of stock")
+                              : Page::selon("Ajouter au panier", "Add to cart");
     c.grise = rupture || !p.actif;
     c.activable = !rupture && !m_enregistrement;
     return c;

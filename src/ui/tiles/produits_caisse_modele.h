@@ -51,8 +51,6 @@ public:
     QPixmap vignette(int ligne) const override;
 
     static bool estEnRupture(const Produit& produit) { return produit.stock <= 0; }
-    // "12.0", "2.5": a decimal with a point and at least one decimal.
-    static QString texteDecimal(double valeur);
     // The side of a tile's picture.
     static constexpr int coteImage = 58;
 

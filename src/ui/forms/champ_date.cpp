@@ -1,8 +1,8 @@
-#include "stock/ui/champ_date.h"
+#include "ui/forms/champ_date.h"
 
-#include "stock/ui/vue_icone_stock.h"
 #include "ui/forms/form_style.h"
 #include "ui/page.h"
+#include "ui/theme/icon_view.h"
 #include "ui/theme/module_theme.h"
 #include "ui/theme/styled_label.h"
 
@@ -18,14 +18,14 @@ namespace zelvan {
 ChampDate::ChampDate(bool effacable, QWidget* parent)
     : QFrame(parent), m_effacable(effacable), m_libelle(new StyledLabel({}, StyledLabel::Role::Secondaire)),
       m_valeur(new StyledLabel), m_effacer(new QToolButton),
-      m_chevron(new VueIconeStock(Glyphes::Glyphe::Chevron, 20)) {
+      m_chevron(new IconView(Glyphes::Glyphe::Chevron, 20)) {
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
     setMinimumHeight(58);
     auto* h = new QHBoxLayout(this);
     h->setContentsMargins(14, 8, 10, 8);
     h->setSpacing(12);
-    auto* icone = new VueIconeStock(Glyphes::Glyphe::CalendrierJours, 22);
+    auto* icone = new IconView(Glyphes::Glyphe::CalendrierJours, 22);
     icone->setCouleur(QColor::fromRgb(ModuleTheme::primary));
     h->addWidget(icone, 0, Qt::AlignVCenter);
     auto* textes = new QVBoxLayout;
@@ -67,16 +67,15 @@ QString ChampDate::texteAffiche() const {
 }
 
 void ChampDate::retraduire() {
-    const QString tip = Page::selonLangue(QStringLiteral("Effacer la date"), QStringLiteral("Clear date"));
+    const QString tip = Page::selon(QStringLiteral("Effacer la date"), QStringLiteral("Clear date"));
     m_effacer->setToolTip(tip);
     m_effacer->setAccessibleName(tip);
     majAffichage();
 }
 
 void ChampDate::majAffichage() {
-    m_valeur->setText(
-        m_date ? m_date->toString(QStringLiteral("dd/MM/yyyy"))
-               : Page::selonLangue(QStringLiteral("Non renseignée"), QStringLiteral("Not provided")));
+    m_valeur->setText(m_date ? m_date->toString(QStringLiteral("dd/MM/yyyy"))
+                             : Page::selon(QStringLiteral("Non renseignée"), QStringLiteral("Not provided")));
     setAccessibleDescription(m_valeur->text());
     const bool effacer = m_effacable && m_date.has_value();
     m_effacer->setVisible(effacer);

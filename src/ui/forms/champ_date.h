@@ -9,7 +9,7 @@ class QToolButton;
 namespace zelvan {
 
 class StyledLabel;
-class VueIconeStock;
+class IconView;
 
 // A date of a form shown as a bordered row: a calendar glyph, the label and, under it, the
 // date (day/month/year) or "Non renseignée". A click, Space or Enter asks for the picker;
@@ -45,7 +45,7 @@ private:
     StyledLabel* m_libelle;
     StyledLabel* m_valeur;
     QToolButton* m_effacer;
-    VueIconeStock* m_chevron;
+    IconView* m_chevron;
 };
 
 } // namespace zelvan

@@ -1,4 +1,4 @@
-#include "stock/ui/champ_multiligne.h"
+#include "ui/forms/champ_multiligne.h"
 
 #include "ui/forms/form_style.h"
 #include "ui/theme/styled_label.h"

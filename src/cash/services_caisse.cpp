@@ -1,0 +1,14 @@
+#include "cash/services_caisse.h"
+
+#include "cash/caisse_service.h"
+#include "core/services_socle.h"
+
+namespace zelvan {
+
+ServicesCaisse::ServicesCaisse(ServicesSocle& s)
+    : m_caisse(std::make_unique<CaisseService>(s.database, s.contexte, s.contexteSecurite, s.journalAudit,
+                                               s.horloge)) {}
+
+ServicesCaisse::~ServicesCaisse() = default;
+
+} // namespace zelvan

@@ -1,0 +1,20 @@
+#include "core/services_core.h"
+
+#include "core/app_settings_service.h"
+#include "core/entreprise_service.h"
+#include "core/etablissement_service.h"
+#include "core/services_socle.h"
+
+namespace zelvan {
+
+ServicesCore::ServicesCore(ServicesSocle& s)
+    : m_contexte(s.contexte), m_reglages(std::make_unique<AppSettingsService>(s.database, s.autorisations,
+                                                                              s.contexte, s.outbox, s.audit)),
+      m_entreprises(
+          std::make_unique<EntrepriseService>(s.database, s.autorisations, s.contexte, s.audit, s.outbox)),
+      m_etablissements(std::make_unique<EtablissementService>(s.database, s.autorisations, s.contexte,
+                                                              s.audit, s.outbox)) {}
+
+ServicesCore::~ServicesCore() = default;
+
+} // namespace zelvan

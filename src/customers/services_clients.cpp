@@ -1,0 +1,17 @@
+#include "customers/services_clients.h"
+
+#include "core/services_socle.h"
+#include "customers/client_service.h"
+#include "customers/creance_client_service.h"
+
+namespace zelvan {
+
+ServicesClients::ServicesClients(ServicesSocle& s)
+    : m_creances(std::make_unique<CreanceClientService>(s.database, s.contexte, s.autorisations,
+                                                        s.journalAgregats, s.horloge)),
+      m_clients(std::make_unique<ClientService>(s.database, s.contexte, s.autorisations,
+                                                s.outboxSynchronisation, s.horloge)) {}
+
+ServicesClients::~ServicesClients() = default;
+
+} // namespace zelvan

@@ -1,0 +1,19 @@
+#include "sales/services_ventes.h"
+
+#include "cash/services_caisse.h"
+#include "core/services_socle.h"
+#include "customers/services_clients.h"
+#include "sales/vente_service.h"
+#include "stock/services_stock.h"
+
+namespace zelvan {
+
+ServicesVentes::ServicesVentes(ServicesSocle& s, ServicesStock& stock, ServicesCaisse& caisse,
+                               ServicesClients& clients)
+    : m_ventes(std::make_unique<VenteService>(s.database, s.contexte, s.contexteSecurite, stock.lots(),
+                                              stock.mouvements(), caisse.caisse(), clients.creances(),
+                                              s.journalAgregats, s.journalAudit, s.horloge)) {}
+
+ServicesVentes::~ServicesVentes() = default;
+
+} // namespace zelvan

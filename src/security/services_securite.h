@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QDateTime>
+#include <functional>
+#include <memory>
+
+namespace zelvan {
+
+class AuthSessionNotifier;
+class AuthentificationService;
+class JournalAuditService;
+class PasswordHasher;
+class PermissionService;
+class RoleService;
+class SecurityContextService;
+class UtilisateurService;
+struct ServicesSocle;
+
+// The security subsystem's services: the sign-in, the permission catalogue, the roles and
+// the accounts, over the security context and the audit journal that the shared base is
+// made of (the root builds those two first, as every subsystem checks and records through
+// them).
+class ServicesSecurite {
+public:
+    // `horlogeConnexion` empty: the local time of the machine. `hasher` null: Argon2id.
+    ServicesSecurite(ServicesSocle& socle, SecurityContextService& contexteSecurite,
+                     JournalAuditService& journal, std::function<QDateTime()> horlogeConnexion = {},
+                     std::shared_ptr<const PasswordHasher> hasher = nullptr);
+    ~ServicesSecurite();
+    ServicesSecurite(const ServicesSecurite&) = delete;
+    ServicesSecurite& operator=(const ServicesSecurite&) = delete;
+
+    AuthSessionNotifier& session();
+    SecurityContextService& contexteSecurite() { return m_contexteSecurite; }
+    JournalAuditService& journal() { return m_journal; }
+    const PasswordHasher& hasher() const { return *m_hasher; }
+    AuthentificationService& authentification() { return *m_authentification; }
+    PermissionService& permissions() { return *m_permissions; }
+    RoleService& roles() { return *m_roles; }
+    UtilisateurService& utilisateurs() { return *m_utilisateurs; }
+
+private:
+    SecurityContextService& m_contexteSecurite;
+    JournalAuditService& m_journal;
+    std::shared_ptr<const PasswordHasher> m_hasher;
+    std::unique_ptr<AuthentificationService> m_authentification;
+    std::unique_ptr<PermissionService> m_permissions;
+    std::unique_ptr<RoleService> m_roles;
+    std::unique_ptr<UtilisateurService> m_utilisateurs;
+};
+
+} // namespace zelvan
