@@ -5,6 +5,7 @@
 #include "core/database_helper.h"
 #include "core/date_iso.h"
 #include "core/enterprise_context_service.h"
+#include "core/horloge.h"
 #include "security/argon2id_password_hasher.h"
 #include "security/auth_session_notifier.h"
 #include "security/authentification_service.h"
@@ -63,9 +64,11 @@ void connexions(benchmark::State& state, std::shared_ptr<const PasswordHasher> h
     Banc banc;
     AuthSessionNotifier session;
     SecurityContextService securite(session);
-    EnterpriseContextService contexte(*banc.helper, session);
-    JournalAuditService journal(*banc.helper, securite, contexte);
-    AuthentificationService auth(*banc.helper, session, securite, contexte, journal, {}, std::move(hasher));
+    HorlogeSysteme horloge;
+    EnterpriseContextService contexte(*banc.helper, session, horloge);
+    JournalAuditService journal(*banc.helper, securite, contexte, horloge);
+    AuthentificationService auth(*banc.helper, session, securite, contexte, journal, horloge,
+                                 std::move(hasher));
     for (auto _ : state) {
         benchmark::DoNotOptimize(auth.connecter(1, motDePasse, QStringLiteral("banc")));
     }

@@ -7,6 +7,7 @@
 #include "core/app_settings_service.h"
 #include "core/database_helper.h"
 #include "core/enterprise_context_service.h"
+#include "core/horloge.h"
 #include "security/auth_session_notifier.h"
 #include "security/journal_audit_service.h"
 #include "security/permission_authorizer.h"
@@ -50,14 +51,15 @@ struct Banc {
         location.defaultFolder = dossier.filePath(QStringLiteral("default"));
         location.appData = std::optional<QString>{};
         helper = std::make_unique<DatabaseHelper>(location);
-        contexte = std::make_unique<EnterpriseContextService>(*helper, session);
+        contexte = std::make_unique<EnterpriseContextService>(*helper, session, horloge);
         securite = std::make_unique<SecurityContextService>(session);
         outbox = std::make_unique<SynchronisationOutboxService>(*helper, autorisations);
-        journal = std::make_unique<JournalAuditService>(*helper, *securite, *contexte);
-        reglages = std::make_unique<AppSettingsService>(*helper, autorisations, *contexte, *outbox, *journal);
-        parametres = std::make_unique<ParametresScannerService>(*reglages);
+        journal = std::make_unique<JournalAuditService>(*helper, *securite, *contexte, horloge);
+        reglages = std::make_unique<AppSettingsService>(*helper, autorisations, *contexte, *outbox, *journal,
+                                                        horloge);
+        parametres = std::make_unique<ParametresScannerService>(*reglages, horloge);
         codes = std::make_unique<CodeProduitService>(*helper, autorisations, *outbox, *parametres, *contexte,
-                                                     session);
+                                                     *securite, horloge);
 
         auto db = helper->database();
         const EnterpriseContext actif = contexte->exigerAvecExecutor(*db);
@@ -92,6 +94,7 @@ struct Banc {
     ToutAutoriser autorisations;
     AuthSessionNotifier session;
     std::unique_ptr<DatabaseHelper> helper;
+    HorlogeSysteme horloge;
     std::unique_ptr<EnterpriseContextService> contexte;
     std::unique_ptr<SecurityContextService> securite;
     std::unique_ptr<SynchronisationOutboxService> outbox;

@@ -15,6 +15,7 @@
 #include "platform/fuseau_horaire_processus.h"
 #include "purchasing/achat_groupe.h"
 #include "sales/vente_groupe.h"
+#include "security/security_context_service.h"
 #include "security/services_securite.h"
 
 #include <QCoreApplication>

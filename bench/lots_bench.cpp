@@ -4,6 +4,7 @@
 #include "core/database_helper.h"
 #include "core/date_iso.h"
 #include "core/enterprise_context_service.h"
+#include "core/horloge.h"
 #include "security/auth_session_notifier.h"
 #include "security/journal_audit_service.h"
 #include "security/security_context_service.h"
@@ -32,8 +33,10 @@ std::vector<double> g_base;
 
 struct Banc {
     QTemporaryDir dossier;
+    HorlogeSysteme horloge;
     std::unique_ptr<DatabaseHelper> helper;
     AuthSessionNotifier session;
+    HorlogeSysteme horloge;
     std::unique_ptr<EnterpriseContextService> contexte;
     std::unique_ptr<SecurityContextService> securite;
     std::unique_ptr<JournalAuditService> journal;
@@ -48,14 +51,15 @@ struct Banc {
         location.defaultFolder = dossier.filePath(QStringLiteral("default"));
         location.appData = std::optional<QString>{};
         helper = std::make_unique<DatabaseHelper>(location);
-        contexte = std::make_unique<EnterpriseContextService>(*helper, session);
+        contexte = std::make_unique<EnterpriseContextService>(*helper, session, horloge);
         securite = std::make_unique<SecurityContextService>(session);
-        journal = std::make_unique<JournalAuditService>(*helper, *securite, *contexte);
+        journal = std::make_unique<JournalAuditService>(*helper, *securite, *contexte, horloge);
         outbox = std::make_unique<SynchronisationOutboxService>(*helper, *securite);
-        mouvements = std::make_unique<MouvementStockService>(*helper, *contexte, *securite);
+        mouvements = std::make_unique<MouvementStockService>(*helper, *contexte, *securite, horloge);
         ajustements = std::make_unique<StockAdjustmentService>(*helper, *contexte, *securite, *journal,
-                                                               *outbox, *mouvements);
-        lots = std::make_unique<LotService>(*helper, *contexte, *securite, *ajustements, *outbox, *journal);
+                                                               *outbox, *mouvements, horloge);
+        lots = std::make_unique<LotService>(*helper, *contexte, *securite, *ajustements, *outbox, *journal,
+                                            horloge);
 
         auto db = helper->database();
         const qint64 produit =

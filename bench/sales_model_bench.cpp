@@ -49,8 +49,8 @@ struct Banc {
     QTemporaryDir dossier;
     std::unique_ptr<DatabaseHelper> helper;
     AuthSessionNotifier session;
-    std::unique_ptr<EnterpriseContextService> contexte;
     HorlogeSysteme horloge;
+    std::unique_ptr<EnterpriseContextService> contexte;
     std::unique_ptr<SynchronisationOutboxService> outbox;
     std::unique_ptr<SyncAggregateJournal> journal;
     ToutAutorise autorisations;
@@ -69,12 +69,12 @@ struct Banc {
         location.defaultFolder = dossier.filePath(QStringLiteral("default"));
         location.appData = std::optional<QString>{};
         helper = std::make_unique<DatabaseHelper>(location);
-        contexte = std::make_unique<EnterpriseContextService>(*helper, session);
+        contexte = std::make_unique<EnterpriseContextService>(*helper, session, horloge);
         outbox = std::make_unique<SynchronisationOutboxService>(*helper, autorisations);
         journal = std::make_unique<SyncAggregateJournal>(*outbox, horloge);
         securite = std::make_unique<SecurityContextService>(session);
-        audit = std::make_unique<JournalAuditService>(*helper, *securite, *contexte);
-        caisse = std::make_unique<CaisseService>(*helper, *contexte, *securite, *audit, horloge);
+        audit = std::make_unique<JournalAuditService>(*helper, *securite, *contexte, horloge);
+        caisse = std::make_unique<CaisseService>(*helper, *contexte, *securite, *securite, *audit, horloge);
         creances =
             std::make_unique<CreanceClientService>(*helper, *contexte, autorisations, *journal, horloge);
         semer();

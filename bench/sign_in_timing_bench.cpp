@@ -5,6 +5,7 @@
 #include "core/database_helper.h"
 #include "core/date_iso.h"
 #include "core/enterprise_context_service.h"
+#include "core/horloge.h"
 #include "core/zelvan_exception.h"
 #include "security/argon2id_password_hasher.h"
 #include "security/auth_session_notifier.h"
@@ -35,7 +36,10 @@ struct Banc {
     std::unique_ptr<JournalAuditService> journal;
     std::unique_ptr<AuthentificationService> auth;
     // Each attempt comes a minute after the last, so that the lock-out never answers first.
-    QDateTime instant = QDateTime::currentDateTime();
+    struct HorlogeDuBanc : Horloge {
+        qint64 micros = HorlogeSysteme().maintenantMicros();
+        qint64 maintenantMicros() const override { return micros; }
+    } horloge;
 
     Banc() {
         DatabaseLocation location;
@@ -55,14 +59,14 @@ struct Banc {
                 "doitChangerMotDePasse, dateCreation) VALUES ('u-bench', 1, 1, 'Banc', 'banc', 'banc', ?, ?, "
                 "?, 1, 0, ?)"),
             {hash.motDePasseHash, hash.motDePasseSalt, roleId, DateIso::maintenantLocal()});
-        contexte = std::make_unique<EnterpriseContextService>(*helper, session);
-        journal = std::make_unique<JournalAuditService>(*helper, securite, *contexte);
+        contexte = std::make_unique<EnterpriseContextService>(*helper, session, horloge);
+        journal = std::make_unique<JournalAuditService>(*helper, securite, *contexte, horloge);
         auth = std::make_unique<AuthentificationService>(*helper, session, securite, *contexte, *journal,
-                                                         [this] { return instant; });
+                                                         horloge);
     }
 
     void echec(const QString& nom) {
-        instant = instant.addSecs(60);
+        horloge.micros += 60'000'000;
         try {
             auth->connecter(1, QStringLiteral("Mauvais2024"), nom);
         } catch (const ZelvanException&) {

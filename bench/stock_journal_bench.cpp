@@ -4,6 +4,7 @@
 #include "core/database_helper.h"
 #include "core/date_iso.h"
 #include "core/enterprise_context_service.h"
+#include "core/horloge.h"
 #include "security/auth_session_notifier.h"
 #include "security/security_context_service.h"
 #include "stock/mouvement_stock_service.h"
@@ -41,9 +42,11 @@ const char* kSelect = COLONNES "AND dateMouvement <= ? AND (dateMouvement < ? OR
 // measurement together.
 struct Journal {
     QTemporaryDir dossier;
+    HorlogeSysteme horloge;
     std::unique_ptr<DatabaseHelper> helper;
     AuthSessionNotifier session;
     std::unique_ptr<SecurityContextService> securite;
+    HorlogeSysteme horloge;
     std::unique_ptr<EnterpriseContextService> contexte;
     std::unique_ptr<MouvementStockService> service;
     sqlite3* brut = nullptr;
@@ -102,8 +105,8 @@ struct Journal {
 
         session.setValue(pourLecture());
         securite = std::make_unique<SecurityContextService>(session);
-        contexte = std::make_unique<EnterpriseContextService>(*helper, session);
-        service = std::make_unique<MouvementStockService>(*helper, *contexte, *securite);
+        contexte = std::make_unique<EnterpriseContextService>(*helper, session, horloge);
+        service = std::make_unique<MouvementStockService>(*helper, *contexte, *securite, horloge);
 
         const auto ligne = db->firstRow(
             QStringLiteral("SELECT dateMouvement, id FROM mouvements_stock WHERE entrepriseId = 1 AND "

@@ -46,13 +46,13 @@ ApplicationServices::ApplicationServices() : ApplicationServices(Options{}) {}
 
 ApplicationServices::ApplicationServices(Options options) : m_database(options.emplacement) {
     // The shared base: every subsystem checks, records, queues and reads the time through it.
-    m_horlogeMetier =
-        options.horlogeMetier ? std::move(options.horlogeMetier) : std::make_shared<HorlogeSysteme>();
+    m_horlogeMetier = options.horloge ? std::move(options.horloge) : std::make_shared<HorlogeSysteme>();
     m_session = std::make_unique<AuthSessionNotifier>();
     m_contexteSecurite = std::make_unique<SecurityContextService>(*m_session);
-    m_contexte = std::make_unique<EnterpriseContextService>(m_database, *m_session);
+    m_contexte = std::make_unique<EnterpriseContextService>(m_database, *m_session, *m_horlogeMetier);
     m_outbox = std::make_unique<SynchronisationOutboxService>(m_database, *m_contexteSecurite);
-    m_journal = std::make_unique<JournalAuditService>(m_database, *m_contexteSecurite, *m_contexte);
+    m_journal =
+        std::make_unique<JournalAuditService>(m_database, *m_contexteSecurite, *m_contexte, *m_horlogeMetier);
     m_journalAgregats = std::make_unique<SyncAggregateJournal>(*m_outbox, *m_horlogeMetier);
     m_socle.reset(new ServicesSocle{.database = m_database,
                                     .contexte = *m_contexte,
@@ -85,8 +85,8 @@ ApplicationServices::ApplicationServices(Options options) : m_database(options.e
     // The subsystems, each after those it is built over.
     ServicesSocle& socle = *m_socle;
     m_core = std::make_unique<ServicesCore>(socle);
-    m_securite = std::make_unique<ServicesSecurite>(socle, *m_contexteSecurite, *m_journal,
-                                                    std::move(options.horloge), std::move(options.hasher));
+    m_securite =
+        std::make_unique<ServicesSecurite>(socle, *m_contexteSecurite, *m_journal, std::move(options.hasher));
     m_maintenance = std::make_unique<ServicesMaintenance>(socle, *m_securite);
     m_stock = std::make_unique<ServicesStock>(socle);
     m_achats = std::make_unique<ServicesAchats>(socle);
@@ -117,9 +117,14 @@ ApplicationServices::ApplicationServices(Options options) : m_database(options.e
                                    .fournisseurs = *m_fournisseurs,
                                    .assistant = *m_assistant,
                                    .dashboard = *m_dashboard,
+                                   .horloge = socle.horloge,
                                    .impression = *m_impression,
                                    .modules = options.modules});
     LangueActive::installer(&m_core->reglages().languageNotifier());
+}
+
+Horloge& ApplicationServices::horloge() {
+    return m_socle->horloge;
 }
 
 ApplicationServices::~ApplicationServices() {

@@ -48,8 +48,8 @@ class ApplicationServices {
 public:
     struct Options {
         DatabaseLocation emplacement;
-        // Empty: the machine's local time.
-        std::function<QDateTime()> horloge;
+        // Null: the machine's clock. The one clock of every service and page that reads "now".
+        std::shared_ptr<Horloge> horloge;
         // Null: Argon2id.
         std::shared_ptr<const PasswordHasher> hasher;
         // Null: the click and the (absent) vibration of this machine.
@@ -61,9 +61,6 @@ public:
         // The entries the hub and the dashboard list (filled by `enregistrerEntreesModules`);
         // it outlives the root. Null: none is listed.
         const EntreesModules* modules = nullptr;
-        // Null: the machine's clock. The clock of the sales, the register and the receivables
-        // (references "VTE-…", dates with microseconds).
-        std::shared_ptr<Horloge> horlogeMetier;
     };
 
     ApplicationServices();
@@ -75,6 +72,8 @@ public:
     // The shared base.
     DatabaseHelper& database() { return m_database; }
     ServicesSocle& socle() { return *m_socle; }
+    // The one clock, as the services and pages read it.
+    Horloge& horloge();
 
     // The subsystems, in the order they are built.
     ServicesCore& core() { return *m_core; }

@@ -4,22 +4,24 @@
 #include "cash/caisse_exception.h"
 #include "cash/origines_mouvement_caisse.h"
 #include "cash/types_mouvement_caisse.h"
+#include "core/audit_writer.h"
 #include "core/database_helper.h"
 #include "core/enterprise_context_service.h"
 #include "core/horloge.h"
-#include "security/journal_audit_service.h"
+#include "core/permission_authorizer.h"
+#include "core/utilisateur_connecte.h"
 #include "security/permission_refusee_exception.h"
 #include "security/permissions_application.h"
-#include "security/security_context_service.h"
 
 #include <cmath>
 
 namespace zelvan {
 
 CaisseService::CaisseService(DatabaseHelper& databaseHelper, EnterpriseContextService& contexte,
-                             SecurityContextService& securite, JournalAuditService& journal, Horloge& horloge)
-    : m_databaseHelper(databaseHelper), m_contexte(contexte), m_securite(securite), m_journal(journal),
-      m_horloge(horloge) {}
+                             PermissionAuthorizer& autorisations, const UtilisateurConnecte& utilisateur,
+                             AuditWriter& journal, Horloge& horloge)
+    : m_databaseHelper(databaseHelper), m_contexte(contexte), m_autorisations(autorisations),
+      m_utilisateur(utilisateur), m_journal(journal), m_horloge(horloge) {}
 
 QString CaisseService::messageSoldeInsuffisant(double disponible, const QString& devise) {
     return QStringLiteral("Solde de caisse insuffisant. Disponible : %1 %2.")
@@ -103,26 +105,26 @@ MouvementCaisse CaisseService::insererMouvementDansTransactionPourContexte(
 }
 
 std::pair<std::optional<qint64>, QString>
-CaisseService::utilisateurCourant(const SecurityContextService& securite) {
-    const auto session = securite.courant();
-    if (!session)
+CaisseService::utilisateurCourant(const UtilisateurConnecte& utilisateur) {
+    const auto connecte = utilisateur.utilisateurConnecte();
+    if (!connecte)
         return {std::nullopt, QString()};
-    return {session->utilisateur.id, session->utilisateur.nomComplet.trimmed()};
+    return {connecte->id, connecte->nomComplet.trimmed()};
 }
 
 void CaisseService::exigerLecture() {
-    if (!m_securite.peut(PermissionsApplication::ventesCreer) &&
-        !m_securite.peut(PermissionsApplication::financesStatistiques))
+    if (!m_autorisations.peut(PermissionsApplication::ventesCreer) &&
+        !m_autorisations.peut(PermissionsApplication::financesStatistiques))
         throw PermissionRefuseeException();
 }
 
 Caisse CaisseService::ouvrirCaisse(const QString& observation, double fondInitial) {
-    m_securite.exiger(PermissionsApplication::ventesCreer);
+    m_autorisations.exiger(PermissionsApplication::ventesCreer);
     if (!std::isfinite(fondInitial) || fondInitial < 0.0)
         throw CaisseException(messageFondInvalide());
     const QString devise = QStringLiteral("FCFA");
     const QString maintenant = m_horloge.texteLocal();
-    const auto [utilisateurId, utilisateurNom] = utilisateurCourant(m_securite);
+    const auto [utilisateurId, utilisateurNom] = utilisateurCourant(m_utilisateur);
     const QVariant idUtilisateur = utilisateurId ? QVariant(*utilisateurId) : QVariant();
 
     auto db = m_databaseHelper.database();
@@ -164,11 +166,11 @@ Caisse CaisseService::ouvrirCaisse(const QString& observation, double fondInitia
 }
 
 Caisse CaisseService::fermerCaisse(const QString& observation, double montantCompte) {
-    m_securite.exiger(PermissionsApplication::ventesCreer);
+    m_autorisations.exiger(PermissionsApplication::ventesCreer);
     if (!std::isfinite(montantCompte) || montantCompte < 0.0)
         throw CaisseException(messageMontantCompteInvalide());
     const QString maintenant = m_horloge.texteLocal();
-    const auto [utilisateurId, utilisateurNom] = utilisateurCourant(m_securite);
+    const auto [utilisateurId, utilisateurNom] = utilisateurCourant(m_utilisateur);
     const QVariant idUtilisateur = utilisateurId ? QVariant(*utilisateurId) : QVariant();
 
     struct Cloture {
@@ -234,12 +236,12 @@ MouvementCaisse CaisseService::enregistrerSortie(const QString& description, dou
 MouvementCaisse CaisseService::enregistrerMouvement(const QString& description, const QString& type,
                                                     double montant) {
     if (TypesMouvementCaisse::estEntree(type))
-        m_securite.exiger(PermissionsApplication::recusCaisseValiderEntree);
+        m_autorisations.exiger(PermissionsApplication::recusCaisseValiderEntree);
     else if (TypesMouvementCaisse::estSortie(type))
-        m_securite.exiger(PermissionsApplication::recusCaisseValiderSortie);
+        m_autorisations.exiger(PermissionsApplication::recusCaisseValiderSortie);
     else
         throw CaisseException(messageTypeInvalide());
-    const auto [utilisateurId, utilisateurNom] = utilisateurCourant(m_securite);
+    const auto [utilisateurId, utilisateurNom] = utilisateurCourant(m_utilisateur);
     auto db = m_databaseHelper.database();
     const MouvementCaisse mouvement = db->transaction([&](DatabaseExecutor& txn) {
         return insererMouvementDansTransaction(txn, description, OriginesMouvementCaisse::manuel,

@@ -11,11 +11,12 @@
 
 namespace zelvan {
 
+class AuditWriter;
 class DatabaseHelper;
 class EnterpriseContextService;
 class Horloge;
-class JournalAuditService;
-class SecurityContextService;
+class PermissionAuthorizer;
+class UtilisateurConnecte;
 
 // The register. Money enters or leaves the drawer only through the movement primitive,
 // inside the transaction of the business operation that moves it, so that the operation,
@@ -23,7 +24,8 @@ class SecurityContextService;
 class CaisseService {
 public:
     CaisseService(DatabaseHelper& databaseHelper, EnterpriseContextService& contexte,
-                  SecurityContextService& securite, JournalAuditService& journal, Horloge& horloge);
+                  PermissionAuthorizer& autorisations, const UtilisateurConnecte& utilisateur,
+                  AuditWriter& journal, Horloge& horloge);
 
     // Session operations. Each checks its right first ("ventes.creer" to open and close,
     // "recus_caisse.valider_entree" / "recus_caisse.valider_sortie" for manual movements),
@@ -104,7 +106,7 @@ public:
 
     // The signed-in user's id and trimmed full name; none and "" without a session.
     static std::pair<std::optional<qint64>, QString>
-    utilisateurCourant(const SecurityContextService& securite);
+    utilisateurCourant(const UtilisateurConnecte& utilisateur);
 
 private:
     void exigerLecture();
@@ -112,8 +114,9 @@ private:
 
     DatabaseHelper& m_databaseHelper;
     EnterpriseContextService& m_contexte;
-    SecurityContextService& m_securite;
-    JournalAuditService& m_journal;
+    PermissionAuthorizer& m_autorisations;
+    const UtilisateurConnecte& m_utilisateur;
+    AuditWriter& m_journal;
     Horloge& m_horloge;
 };
 

@@ -6,8 +6,8 @@
 namespace zelvan {
 
 ServicesCaisse::ServicesCaisse(ServicesSocle& s)
-    : m_caisse(std::make_unique<CaisseService>(s.database, s.contexte, s.contexteSecurite, s.journalAudit,
-                                               s.horloge)) {}
+    : m_caisse(std::make_unique<CaisseService>(s.database, s.contexte, s.autorisations, s.utilisateur,
+                                               s.audit, s.horloge)) {}
 
 ServicesCaisse::~ServicesCaisse() = default;
 

@@ -5,11 +5,11 @@
 #include "core/database_helper.h"
 #include "core/date_iso.h"
 #include "core/enterprise_context_service.h"
-#include "security/auth_session_notifier.h"
-#include "security/permission_authorizer.h"
+#include "core/horloge.h"
+#include "core/outbox_writer.h"
+#include "core/permission_authorizer.h"
+#include "core/utilisateur_connecte.h"
 #include "security/permissions_application.h"
-#include "sync/sync_id_generator.h"
-#include "sync/synchronisation_outbox_service.h"
 
 namespace zelvan {
 
@@ -89,12 +89,12 @@ const QString kRecherche = QStringLiteral(
 } // namespace
 
 CodeProduitService::CodeProduitService(DatabaseHelper& databaseHelper,
-                                       PermissionAuthorizer& permissionAuthorizer,
-                                       SynchronisationOutboxService& outbox,
+                                       PermissionAuthorizer& permissionAuthorizer, OutboxWriter& outbox,
                                        ParametresScannerService& parametresScanner,
-                                       EnterpriseContextService& contexte, const AuthSessionNotifier& session)
+                                       EnterpriseContextService& contexte,
+                                       const UtilisateurConnecte& utilisateur, Horloge& horloge)
     : m_db(databaseHelper), m_authorizer(permissionAuthorizer), m_outbox(outbox),
-      m_parametres(parametresScanner), m_contexte(contexte), m_session(session),
+      m_parametres(parametresScanner), m_contexte(contexte), m_utilisateur(utilisateur), m_horloge(horloge),
       m_utilisations(databaseHelper) {}
 
 CodeProduitService::~CodeProduitService() = default;
@@ -113,7 +113,7 @@ std::optional<Produit> CodeProduitService::rechercherProduitParCode(const QStrin
         return std::nullopt;
     }
     m_utilisations.noter(ligne->value(QStringLiteral("codeProduitId")).toLongLong(),
-                         QDateTime::currentMSecsSinceEpoch());
+                         m_horloge.maintenant().toMSecsSinceEpoch());
     return Produit::fromMap(*ligne);
 }
 
@@ -162,12 +162,8 @@ CodeProduit CodeProduitService::associerCodeProduitDansTransaction(DatabaseExecu
     if (!produit) {
         throw CodeProduitException(QStringLiteral("Produit introuvable."));
     }
-    if (produit->value(QStringLiteral("syncId")).toString().trimmed().isEmpty()) {
-        txn.rawUpdate(
-            QStringLiteral(
-                "UPDATE produits SET syncId = ? WHERE id = ? AND entrepriseId = ? AND etablissementId = ?"),
-            {SyncIdGenerator::generate(QStringLiteral("product")), produitId, entrepriseId, etablissementId});
-    }
+    m_outbox.syncIdAuPremierEnvoi(txn, RangeeSyncId::Produit, produitId,
+                                  produit->value(QStringLiteral("syncId")), entrepriseId, etablissementId);
 
     validerCode(code, typeCode);
     const QString texte = code.trimmed();
@@ -186,7 +182,7 @@ CodeProduit CodeProduitService::associerCodeProduitDansTransaction(DatabaseExecu
         }
     }
 
-    const QString maintenant = DateIso::maintenantLocal();
+    const QString maintenant = DateIso::local(m_horloge.maintenant());
     bool principal = estPrincipal;
     if (!existantes.isEmpty()) {
         // Associating the primary code again keeps it primary: the product is never left
@@ -211,9 +207,9 @@ CodeProduit CodeProduitService::associerCodeProduitDansTransaction(DatabaseExecu
             {texte, typeCode, source, principal ? 1 : 0, maintenant, codeId});
     } else {
         QVariant utilisateur;
-        if (const auto session = m_session.publication();
-            session && session->resultat.utilisateur.id.value_or(0) >= 1) {
-            utilisateur = *session->resultat.utilisateur.id;
+        if (const auto connecte = m_utilisateur.utilisateurConnecte();
+            connecte && connecte->id.value_or(0) >= 1) {
+            utilisateur = *connecte->id;
         }
         codeId = txn.rawInsert(
             QStringLiteral(
@@ -221,9 +217,8 @@ CodeProduit CodeProduitService::associerCodeProduitDansTransaction(DatabaseExecu
                 "codeNormalise, typeCode, estPrincipal, source, actif, dateCreation, dateModification, "
                 "utilisateurCreationId, nombreUtilisations) "
                 "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, 1, ?, ?, ?, 0)"),
-            {SyncIdGenerator::generate(QStringLiteral("product-code")), entrepriseId, etablissementId,
-             produitId, texte, normalise, typeCode, principal ? 1 : 0, source, maintenant, maintenant,
-             utilisateur});
+            {m_outbox.nouveauSyncId(QStringLiteral("product-code")), entrepriseId, etablissementId, produitId,
+             texte, normalise, typeCode, principal ? 1 : 0, source, maintenant, maintenant, utilisateur});
     }
     if (principal) {
         txn.rawUpdate(QStringLiteral("UPDATE produits SET codeBarres = ? WHERE id = ? AND entrepriseId = ? "
@@ -281,7 +276,7 @@ QString CodeProduitService::genererCodeInterneDansTransaction(DatabaseExecutor& 
     m_contexte.exigerAvecExecutor(executor);
     // The random UUID of a new identifier: uniqueness rests on its 122 random bits.
     const QString genre = QStringLiteral("internal-code");
-    QString uuid = SyncIdGenerator::generate(genre).mid(genre.size() + 1);
+    QString uuid = m_outbox.nouveauSyncId(genre).mid(genre.size() + 1);
     uuid.remove(QLatin1Char('-'));
     return valide + QLatin1Char('-') + uuid.toUpper();
 }
@@ -308,7 +303,7 @@ void CodeProduitService::desactiverCode(qint64 codeId) {
         }
         txn.rawUpdate(
             QStringLiteral("UPDATE codes_produits SET actif = 0, dateModification = ? WHERE id = ?"),
-            {DateIso::maintenantLocal(), codeId});
+            {DateIso::local(m_horloge.maintenant()), codeId});
         enqueue(txn, m_contexte.exigerAvecExecutor(txn), codeId, false);
     });
 }

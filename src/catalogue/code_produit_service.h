@@ -11,13 +11,14 @@
 
 namespace zelvan {
 
-class AuthSessionNotifier;
 class DatabaseExecutor;
 class DatabaseHelper;
 class EnterpriseContextService;
+class Horloge;
+class OutboxWriter;
 class ParametresScannerService;
 class PermissionAuthorizer;
-class SynchronisationOutboxService;
+class UtilisateurConnecte;
 struct EnterpriseContext;
 
 // The codes of the products of the active enterprise and establishment: the scan lookup,
@@ -26,10 +27,12 @@ struct EnterpriseContext;
 // The static members are the rules every part that reads, stores or prints a code applies.
 class CodeProduitService {
 public:
-    // `session` gives the signed-in user recorded as a new code's creator.
+    // `utilisateur` gives the signed-in user recorded as a new code's creator; `horloge` the
+    // moment of a change and of a use.
     CodeProduitService(DatabaseHelper& databaseHelper, PermissionAuthorizer& permissionAuthorizer,
-                       SynchronisationOutboxService& outbox, ParametresScannerService& parametresScanner,
-                       EnterpriseContextService& contexte, const AuthSessionNotifier& session);
+                       OutboxWriter& outbox, ParametresScannerService& parametresScanner,
+                       EnterpriseContextService& contexte, const UtilisateurConnecte& utilisateur,
+                       Horloge& horloge);
     ~CodeProduitService();
 
     // "codes_produits.voir". The product of the active code with this type-less normalised
@@ -65,6 +68,10 @@ public:
     // belongs to another product than `produitId` (any product when none is given).
     bool verifierDoublon(const QString& code, std::optional<qint64> produitId = std::nullopt);
 
+    // The clock of the lookups, which the scan sessions built over this service stamp their
+    // results with.
+    Horloge& horloge() const { return m_horloge; }
+
     // Writes the queued use counts now (shutdown, tests).
     void ecrireUtilisationsEnAttente() { m_utilisations.ecrire(); }
 
@@ -93,10 +100,11 @@ private:
 
     DatabaseHelper& m_db;
     PermissionAuthorizer& m_authorizer;
-    SynchronisationOutboxService& m_outbox;
+    OutboxWriter& m_outbox;
     ParametresScannerService& m_parametres;
     EnterpriseContextService& m_contexte;
-    const AuthSessionNotifier& m_session;
+    const UtilisateurConnecte& m_utilisateur;
+    Horloge& m_horloge;
     CompteurUtilisationsCodes m_utilisations;
 
     // All ASCII digits, at least two, the last being the GS1 check digit of the others.

@@ -28,7 +28,7 @@ void CompteurUtilisationsCodes::noter(qint64 codeId, qint64 momentMs) {
     {
         std::lock_guard lock(m_mutex);
         premier = m_enAttente.isEmpty();
-        m_derniereNote = Horloge::now();
+        m_derniereNote = Monotone::now();
         if (premier) {
             m_premiereNote = m_derniereNote;
         }
@@ -82,7 +82,7 @@ void CompteurUtilisationsCodes::boucle() {
         // The uses of a burst of scans gather into one commit, written once the burst is over.
         while (!m_arret) {
             const auto echeance = std::min(m_derniereNote + m_calme, m_premiereNote + m_delaiMax);
-            if (Horloge::now() >= echeance) {
+            if (Monotone::now() >= echeance) {
                 break;
             }
             m_reveil.wait_until(lock, echeance, [this] { return m_arret; });

@@ -43,13 +43,14 @@ private:
 
     void boucle();
 
-    using Horloge = std::chrono::steady_clock;
+    // Pauses are measured on the monotonic clock: a change of the wall clock never delays a write.
+    using Monotone = std::chrono::steady_clock;
 
     DatabaseHelper& m_db;
     const std::chrono::milliseconds m_calme;
     const std::chrono::milliseconds m_delaiMax;
-    Horloge::time_point m_premiereNote;
-    Horloge::time_point m_derniereNote;
+    Monotone::time_point m_premiereNote;
+    Monotone::time_point m_derniereNote;
     mutable std::mutex m_mutex;
     std::mutex m_ecriture;
     std::condition_variable m_reveil;

@@ -3,6 +3,7 @@
 #include "catalogue/parametres_scanner_exception.h"
 #include "core/app_settings_service.h"
 #include "core/date_iso.h"
+#include "core/horloge.h"
 
 namespace zelvan {
 
@@ -40,7 +41,8 @@ bool interrupteur(const std::optional<QString>& texte, bool historique) {
 }
 } // namespace
 
-ParametresScannerService::ParametresScannerService(AppSettingsService& settings) : m_settings(settings) {}
+ParametresScannerService::ParametresScannerService(AppSettingsService& settings, Horloge& horloge)
+    : m_settings(settings), m_horloge(horloge) {}
 
 const QStringList& ParametresScannerService::cles() {
     static const QStringList cles{kBipSucces,   kBipErreur,      kVibrationSucces, kVibrationErreur, kScanner,
@@ -159,7 +161,7 @@ ParametresScanner ParametresScannerService::valider(const ParametresScanner& par
 
 void ParametresScannerService::enregistrer(const ParametresScanner& parametres) {
     ParametresScanner p = valider(parametres);
-    p.dateModification = QDateTime::currentDateTime();
+    p.dateModification = m_horloge.maintenant();
     m_settings.enregistrerPlusieurs({{kBipSucces, texteBool(p.bipSuccesActif)},
                                      {kBipErreur, texteBool(p.bipErreurActif)},
                                      {kVibrationSucces, texteBool(p.vibrationSuccesActive)},

@@ -9,12 +9,14 @@
 namespace zelvan {
 
 class AppSettingsService;
+class Horloge;
 
 // Loads, checks, saves and resets the scanner and product-code settings, kept under the
 // keys beginning "codesProduits." of the settings store.
 class ParametresScannerService {
 public:
-    explicit ParametresScannerService(AppSettingsService& settings);
+    // `horloge` stamps the date of a save.
+    ParametresScannerService(AppSettingsService& settings, Horloge& horloge);
 
     // The thirteen keys written by a save, in their order.
     static const QStringList& cles();
@@ -41,6 +43,7 @@ private:
     static SupportImpressionParDefaut supportDepuis(const std::optional<QString>& texte);
 
     AppSettingsService& m_settings;
+    Horloge& m_horloge;
 };
 
 } // namespace zelvan

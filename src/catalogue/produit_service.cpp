@@ -2,14 +2,13 @@
 
 #include "catalogue/code_produit_service.h"
 #include "catalogue/produit_exception.h"
+#include "core/audit_writer.h"
 #include "core/database_helper.h"
 #include "core/enterprise_context_service.h"
-#include "security/journal_audit_service.h"
-#include "security/permission_authorizer.h"
+#include "core/outbox_writer.h"
+#include "core/permission_authorizer.h"
 #include "security/permissions_application.h"
 #include "stock/stock_adjustment_service.h"
-#include "sync/sync_id_generator.h"
-#include "sync/synchronisation_outbox_service.h"
 
 #include <QHash>
 #include <algorithm>
@@ -51,9 +50,9 @@ SqlRow ligneProduit(DatabaseExecutor& txn, qint64 id) {
 } // namespace
 
 ProduitService::ProduitService(DatabaseHelper& databaseHelper, PermissionAuthorizer& permissionAuthorizer,
-                               EnterpriseContextService& contexte, SynchronisationOutboxService& outbox,
+                               EnterpriseContextService& contexte, OutboxWriter& outbox,
                                CodeProduitService& codes, StockAdjustmentService& ajustements,
-                               JournalAuditService& journal)
+                               AuditWriter& journal)
     : m_db(databaseHelper), m_authorizer(permissionAuthorizer), m_contexte(contexte), m_outbox(outbox),
       m_codes(codes), m_ajustements(ajustements), m_journal(journal) {}
 
@@ -192,7 +191,7 @@ Produit ProduitService::ajouterProduit(const Produit& produit) {
         ligne.insert(QStringLiteral("stock"), 0.0);
         ligne.insert(QStringLiteral("stockX2"), 0);
         ligne.insert(QStringLiteral("codeBarres"), code);
-        ligne.insert(QStringLiteral("syncId"), SyncIdGenerator::generate(QStringLiteral("product")));
+        ligne.insert(QStringLiteral("syncId"), m_outbox.nouveauSyncId(QStringLiteral("product")));
         ligne.insert(contexte.valeursSql());
         const qint64 id = txn.insert(QStringLiteral("produits"), ligne);
 
@@ -283,9 +282,8 @@ void ProduitService::modifierProduit(const Produit& produit) {
         // The row carries the primary code as the association stored it.
         ligne.insert(QStringLiteral("codeBarres"), code);
 
-        if (stocke->value(QStringLiteral("syncId")).toString().trimmed().isEmpty()) {
-            ligne.insert(QStringLiteral("syncId"), SyncIdGenerator::generate(QStringLiteral("product")));
-        }
+        m_outbox.syncIdAuPremierEnvoi(txn, RangeeSyncId::Produit, id, stocke->value(QStringLiteral("syncId")),
+                                      contexte.entrepriseId(), contexte.etablissementId());
         QStringList affectations;
         QVariantList valeurs;
         for (auto it = ligne.cbegin(); it != ligne.cend(); ++it) {
@@ -345,11 +343,9 @@ void ProduitService::supprimerProduit(qint64 produitId) {
                     QStringLiteral("Ce produit possède un historique et ne peut pas être supprimé."));
             }
         }
-        QString syncId = stocke->value(QStringLiteral("syncId")).toString();
-        if (syncId.trimmed().isEmpty()) {
-            syncId = SyncIdGenerator::generate(QStringLiteral("product"));
-            txn.rawUpdate(QStringLiteral("UPDATE produits SET syncId = ? WHERE id = ?"), {syncId, produitId});
-        }
+        const QString syncId = m_outbox.syncIdAuPremierEnvoi(txn, RangeeSyncId::Produit, produitId,
+                                                             stocke->value(QStringLiteral("syncId")),
+                                                             entrepriseId, etablissementId);
 
         // The code rows reference the product: they go first, each announced, so that the
         // other devices drop them too.
@@ -360,7 +356,7 @@ void ProduitService::supprimerProduit(qint64 produitId) {
             QString codeSyncId = code.value(QStringLiteral("syncId")).toString();
             const qint64 codeId = code.value(QStringLiteral("id")).toLongLong();
             if (codeSyncId.trimmed().isEmpty()) {
-                codeSyncId = SyncIdGenerator::generate(QStringLiteral("product-code"));
+                codeSyncId = m_outbox.nouveauSyncId(QStringLiteral("product-code"));
             }
             txn.rawDelete(QStringLiteral("DELETE FROM codes_produits WHERE id = ?"), {codeId});
             m_outbox.enqueue(codeSyncId, QStringLiteral("productCode"),

@@ -8,13 +8,13 @@
 
 namespace zelvan {
 
+class AuditWriter;
 class CodeProduitService;
 class DatabaseHelper;
 class EnterpriseContextService;
-class JournalAuditService;
+class OutboxWriter;
 class PermissionAuthorizer;
 class StockAdjustmentService;
-class SynchronisationOutboxService;
 
 // Lists, counts, values, creates, edits and deletes the products of the active enterprise
 // and establishment. Each write is one transaction with its "product" outbox event (and the
@@ -22,9 +22,8 @@ class SynchronisationOutboxService;
 class ProduitService {
 public:
     ProduitService(DatabaseHelper& databaseHelper, PermissionAuthorizer& permissionAuthorizer,
-                   EnterpriseContextService& contexte, SynchronisationOutboxService& outbox,
-                   CodeProduitService& codes, StockAdjustmentService& ajustements,
-                   JournalAuditService& journal);
+                   EnterpriseContextService& contexte, OutboxWriter& outbox, CodeProduitService& codes,
+                   StockAdjustmentService& ajustements, AuditWriter& journal);
 
     // "produits.voir". Every product, active or not, by name in byte order.
     QList<Produit> recupererProduits();
@@ -58,10 +57,10 @@ private:
     DatabaseHelper& m_db;
     PermissionAuthorizer& m_authorizer;
     EnterpriseContextService& m_contexte;
-    SynchronisationOutboxService& m_outbox;
+    OutboxWriter& m_outbox;
     CodeProduitService& m_codes;
     StockAdjustmentService& m_ajustements;
-    JournalAuditService& m_journal;
+    AuditWriter& m_journal;
 };
 
 } // namespace zelvan

@@ -14,13 +14,11 @@ namespace zelvan {
 ServicesCatalogue::ServicesCatalogue(ServicesSocle& s, ServicesCore& core, ServicesStock& stock,
                                      Machine machine)
     : m_machine(std::move(machine)),
-      m_parametresScanner(std::make_unique<ParametresScannerService>(core.reglages())),
-      m_codesProduits(std::make_unique<CodeProduitService>(s.database, s.autorisations,
-                                                           s.outboxSynchronisation, *m_parametresScanner,
-                                                           s.contexte, s.contexteSecurite.session())),
-      m_produits(std::make_unique<ProduitService>(s.database, s.autorisations, s.contexte,
-                                                  s.outboxSynchronisation, *m_codesProduits,
-                                                  stock.ajustements(), s.journalAudit)),
+      m_parametresScanner(std::make_unique<ParametresScannerService>(core.reglages(), s.horloge)),
+      m_codesProduits(std::make_unique<CodeProduitService>(
+          s.database, s.autorisations, s.outbox, *m_parametresScanner, s.contexte, s.utilisateur, s.horloge)),
+      m_produits(std::make_unique<ProduitService>(s.database, s.autorisations, s.contexte, s.outbox,
+                                                  *m_codesProduits, stock.ajustements(), s.audit)),
       m_feedbackScan(
           std::make_unique<ScanProduitFeedbackService>(*m_parametresScanner, m_machine.retourSensoriel)) {}
 

@@ -4,6 +4,7 @@
 #include "catalogue/parametres_scanner_service.h"
 #include "catalogue/scan_produit_feedback_service.h"
 #include "core/argument_invalide_error.h"
+#include "core/horloge.h"
 #include "core/message_erreur_application_service.h"
 #include "platform/horloge_monotone.h"
 
@@ -56,7 +57,7 @@ ResultatScanProduit SessionScanProduitController::repondre(const QString& code,
 }
 
 ResultatScanProduit SessionScanProduitController::traiter(const QString& codeLu, SourceScanProduit source) {
-    const QDateTime date = QDateTime::currentDateTime();
+    const QDateTime date = m_codes.horloge().maintenant();
     QString code;
     try {
         code = CodeProduitService::normaliserCode(codeLu, CodeProduitService::detecterTypeCode(codeLu));

@@ -6,6 +6,7 @@
 #include "core/database_helper.h"
 #include "core/date_iso.h"
 #include "core/enterprise_context_service.h"
+#include "core/horloge.h"
 #include "core/outbox_writer.h"
 #include "core/permission_authorizer.h"
 #include "core/settings_store.h"
@@ -52,9 +53,9 @@ QString paiementCle(const char* champ) {
 AppSettingsService::AppSettingsService(DatabaseHelper& databaseHelper,
                                        PermissionAuthorizer& permissionAuthorizer,
                                        EnterpriseContextService& contexte, OutboxWriter& outbox,
-                                       AuditWriter& journal)
+                                       AuditWriter& journal, Horloge& horloge)
     : m_db(databaseHelper), m_authorizer(permissionAuthorizer), m_contexte(contexte), m_outbox(outbox),
-      m_journal(journal) {}
+      m_journal(journal), m_horloge(horloge) {}
 
 AppSettingsService::~AppSettingsService() = default;
 
@@ -108,7 +109,7 @@ void AppSettingsService::enregistrer(const QString& cle, const QVariant& valeur)
     m_authorizer.exiger(kModifier);
     const QString texte = texteDe(valeur);
     m_db.database()->transaction(
-        [&](DatabaseExecutor& txn) { ecrire(txn, cle, texte, DateIso::maintenantLocal()); });
+        [&](DatabaseExecutor& txn) { ecrire(txn, cle, texte, DateIso::local(m_horloge.maintenant())); });
 }
 
 void AppSettingsService::enregistrerPlusieurs(const QList<QPair<QString, QString>>& entrees) {
@@ -119,7 +120,7 @@ void AppSettingsService::enregistrerPlusieurs(const QList<QPair<QString, QString
 void AppSettingsService::enregistrerTout(const Entrees& entrees) {
     m_db.database()->transaction([&](DatabaseExecutor& txn) {
         for (const auto& [cle, valeur] : entrees) {
-            ecrire(txn, cle, valeur, DateIso::maintenantLocal());
+            ecrire(txn, cle, valeur, DateIso::local(m_horloge.maintenant()));
         }
     });
 }
@@ -165,7 +166,7 @@ void AppSettingsService::enregistrerLangue(const QString& code) {
     if (code != QStringLiteral("fr") && code != QStringLiteral("en")) {
         throw ArgumentInvalideError(QStringLiteral("Langue non supportée."), QStringLiteral("code"), code);
     }
-    SettingsStore::ecrire(*m_db.database(), cles::langue, code);
+    SettingsStore::ecrire(*m_db.database(), cles::langue, code, DateIso::local(m_horloge.maintenant()));
     m_langue.setValue(code);
 }
 
@@ -179,7 +180,7 @@ bool AppSettingsService::consentementJuridiqueActuelAccepte() {
 }
 
 void AppSettingsService::enregistrerConsentementJuridique() {
-    const QString moment = DateIso::maintenantUtc();
+    const QString moment = DateIso::utc(m_horloge.maintenant());
     const QString version = versionJuridiqueActuelle();
     m_db.database()->transaction([&](DatabaseExecutor& txn) {
         SettingsStore::ecrire(txn, cles::versionEula, version, moment);
@@ -197,11 +198,11 @@ QString AppSettingsService::identifiantAppareil() {
         if (stocke && !stocke->isEmpty()) {
             return *stocke;
         }
-        const qint64 millisecondes = QDateTime::currentMSecsSinceEpoch();
+        const qint64 millisecondes = m_horloge.maintenant().toMSecsSinceEpoch();
         const quint32 aleatoire = QRandomGenerator::system()->bounded(2147483647u);
         const QString identifiant = QStringLiteral("ZELVAN-") + QString::number(millisecondes, 36).toUpper() +
                                     QLatin1Char('-') + QString::number(aleatoire, 36).toUpper();
-        ecrire(txn, kIdentifiant, identifiant, DateIso::maintenantLocal());
+        ecrire(txn, kIdentifiant, identifiant, DateIso::local(m_horloge.maintenant()));
         return identifiant;
     });
 }
@@ -268,7 +269,7 @@ void AppSettingsService::enregistrerBoutique(const BoutiqueSettings& boutique) {
     m_authorizer.exiger(kModifier);
     const qint64 entrepriseId = m_db.database()->transaction([&](DatabaseExecutor& txn) {
         const EnterpriseContext actif = m_contexte.exigerAvecExecutor(txn);
-        const QString horodatage = DateIso::maintenantLocal();
+        const QString horodatage = DateIso::local(m_horloge.maintenant());
         const QString raison = boutique.raisonSociale.trimmed().isEmpty() ? boutique.nomCommercial.trimmed()
                                                                           : boutique.raisonSociale.trimmed();
         const QString commercial =

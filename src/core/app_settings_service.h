@@ -20,6 +20,7 @@ class AuditWriter;
 class DatabaseExecutor;
 class DatabaseHelper;
 class EnterpriseContextService;
+class Horloge;
 class OutboxWriter;
 class PermissionAuthorizer;
 
@@ -30,7 +31,8 @@ class PermissionAuthorizer;
 class AppSettingsService {
 public:
     AppSettingsService(DatabaseHelper& databaseHelper, PermissionAuthorizer& permissionAuthorizer,
-                       EnterpriseContextService& contexte, OutboxWriter& outbox, AuditWriter& journal);
+                       EnterpriseContextService& contexte, OutboxWriter& outbox, AuditWriter& journal,
+                       Horloge& horloge);
     ~AppSettingsService();
 
     static const QStringList& clesMetier();
@@ -110,6 +112,7 @@ private:
     EnterpriseContextService& m_contexte;
     OutboxWriter& m_outbox;
     AuditWriter& m_journal;
+    Horloge& m_horloge;
     ThemeModeNotifier m_theme;
     LanguageNotifier m_langue;
 };

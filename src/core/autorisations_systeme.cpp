@@ -112,7 +112,7 @@ QList<Cible> cibles(DatabaseExecutor& db, const PorteeAutorisationsSysteme& port
 
 void AutorisationsSysteme::initialiser(DatabaseExecutor& db, const PorteeAutorisationsSysteme& portee) {
     ecrirePermissions(db);
-    const QString maintenant = DateIso::maintenantLocal();
+    const QString maintenant = portee.horodatage ? *portee.horodatage : DateIso::maintenantLocal();
     for (const auto& cible : cibles(db, portee)) {
         const qint64 roleId = roleSysteme(db, *cible.role, cible.entrepriseId, maintenant);
         if (cible.accorder)

@@ -2,6 +2,7 @@
 
 #include "core/database_executor.h"
 
+#include <QString>
 #include <optional>
 
 namespace zelvan {
@@ -16,6 +17,9 @@ struct PorteeAutorisationsSysteme {
     // and neither does the global role, shared by every enterprise, while any enterprise is
     // replicated.
     bool respecterReplication = false;
+    // The creation date of the roles written; none: the machine's clock, for the creation and
+    // the upgrade steps of the file, which run before any service holds a clock.
+    std::optional<QString> horodatage{};
 };
 
 // Writes the permission catalogue and the system roles with their grants. The creation

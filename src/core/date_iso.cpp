@@ -2,7 +2,6 @@
 
 #include <QRegularExpression>
 #include <QTimeZone>
-#include <chrono>
 
 namespace zelvan {
 
@@ -14,19 +13,8 @@ QString DateIso::utc(const QDateTime& moment) {
     return moment.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")) + QLatin1Char('Z');
 }
 
-QString DateIso::maintenantLocal() {
-    return local(QDateTime::currentDateTime());
-}
-
-QString DateIso::maintenantUtc() {
-    return utc(QDateTime::currentDateTimeUtc());
-}
-
-qint64 DateIso::microsecondesMaintenant() {
-    return std::chrono::duration_cast<std::chrono::microseconds>(
-               std::chrono::system_clock::now().time_since_epoch())
-        .count();
-}
+// maintenantLocal, maintenantUtc and microsecondesMaintenant read the machine's clock:
+// they are defined with it, in horloge.cpp, so that this file stays free of any clock.
 
 namespace {
 // Floor division, so that instants before 1970 keep a positive fraction.

@@ -14,11 +14,15 @@ public:
     static QString local(const QDateTime& moment);
     // "2026-12-15T04:30:00.123Z".
     static QString utc(const QDateTime& moment);
+    // The machine's clock, for the code that runs before any service holds a clock (the
+    // creation and the upgrade steps of the file). Everything else reads "now" through the
+    // `Horloge` it is given.
     static QString maintenantLocal();
     static QString maintenantUtc();
     // "2026-12-15".
     static QString date(const QDate& jour);
-    // The present instant in microseconds since the epoch (references are built from it).
+    // The present instant of the machine's clock in microseconds since the epoch; the same
+    // restriction as above.
     static qint64 microsecondesMaintenant();
     // "2026-12-15T05:30:00.123456": local time with the six digits of the microseconds.
     static QString localMicro(qint64 microsecondesDepuisEpoque);

@@ -2,6 +2,7 @@
 
 #include "core/database_helper.h"
 #include "core/date_iso.h"
+#include "core/horloge.h"
 #include "core/settings_store.h"
 #include "core/sql_liste.h"
 #include "core/zelvan_exception.h"
@@ -26,8 +27,8 @@ const QString kPairePersistee = QStringLiteral(
 } // namespace
 
 EnterpriseContextService::EnterpriseContextService(DatabaseHelper& databaseHelper,
-                                                   const SourceRestrictionSession& session)
-    : m_db(databaseHelper), m_session(session) {}
+                                                   const SourceRestrictionSession& session, Horloge& horloge)
+    : m_db(databaseHelper), m_session(session), m_horloge(horloge) {}
 
 std::optional<EnterpriseContextService::Restriction> EnterpriseContextService::restrictionEffective() const {
     // The published sign-in is the freshest view of the user's rights (a reload replaces
@@ -163,8 +164,9 @@ EnterpriseContext EnterpriseContextService::contexteAutorise(DatabaseExecutor& e
     return *contexte;
 }
 
-void EnterpriseContextService::persister(DatabaseExecutor& executor, const EnterpriseContext& contexte) {
-    const QString maintenant = DateIso::maintenantLocal();
+void EnterpriseContextService::persister(DatabaseExecutor& executor,
+                                         const EnterpriseContext& contexte) const {
+    const QString maintenant = DateIso::local(m_horloge.maintenant());
     SettingsStore::ecrire(executor, cleEntreprise(), QString::number(contexte.entrepriseId()), maintenant);
     SettingsStore::ecrire(executor, cleEtablissement(), QString::number(contexte.etablissementId()),
                           maintenant);

@@ -16,6 +16,7 @@
 namespace zelvan {
 
 class DatabaseHelper;
+class Horloge;
 
 // Keeps, persists ("contexte.entrepriseId", "contexte.etablissementId"), changes and
 // publishes the active enterprise and establishment, and resolves them inside a caller's
@@ -27,8 +28,9 @@ public:
     static QString cleEtablissement() { return cles::etablissementActif; }
 
     // While `session` publishes a sign-in, the fallback of a resolution stays within that
-    // user's enterprise and allowed establishments.
-    EnterpriseContextService(DatabaseHelper& databaseHelper, const SourceRestrictionSession& session);
+    // user's enterprise and allowed establishments. `horloge` stamps the pair written back.
+    EnterpriseContextService(DatabaseHelper& databaseHelper, const SourceRestrictionSession& session,
+                             Horloge& horloge);
 
     // Resolves the pair on the given executor (a transaction joins it): the persisted pair
     // when it is still active, consistent and allowed; else the fallback, which is written
@@ -88,11 +90,12 @@ private:
                                                      std::optional<qint64> etablissementId);
     static EnterpriseContext contexteParDefaut(DatabaseExecutor& executor);
     static EnterpriseContext contexteAutorise(DatabaseExecutor& executor, const Restriction& restriction);
-    static void persister(DatabaseExecutor& executor, const EnterpriseContext& contexte);
+    void persister(DatabaseExecutor& executor, const EnterpriseContext& contexte) const;
     void notifierSiModifie(const EnterpriseContext& contexte);
 
     DatabaseHelper& m_db;
     const SourceRestrictionSession& m_session;
+    Horloge& m_horloge;
     EnterpriseContextNotifier m_contexte;
     mutable std::mutex m_mutex;
     std::optional<qint64> m_entrepriseUtilisateur;

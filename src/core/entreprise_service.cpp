@@ -3,6 +3,7 @@
 #include "core/audit_writer.h"
 #include "core/database_helper.h"
 #include "core/enterprise_context_service.h"
+#include "core/horloge.h"
 #include "core/outbox_writer.h"
 #include "core/permission_authorizer.h"
 #include "core/zelvan_exception.h"
@@ -18,9 +19,9 @@ const QString kModifier = QStringLiteral("parametres.modifier");
 EntrepriseService::EntrepriseService(DatabaseHelper& databaseHelper,
                                      PermissionAuthorizer& permissionAuthorizer,
                                      EnterpriseContextService& contexte, AuditWriter& journal,
-                                     OutboxWriter& outbox)
+                                     OutboxWriter& outbox, Horloge& horloge)
     : m_db(databaseHelper), m_authorizer(permissionAuthorizer), m_contexte(contexte), m_journal(journal),
-      m_outbox(outbox) {}
+      m_outbox(outbox), m_horloge(horloge) {}
 
 EntrepriseService::~EntrepriseService() = default;
 
@@ -44,7 +45,7 @@ Entreprise EntrepriseService::ajouterEntreprise(const Entreprise& entreprise) {
     m_authorizer.exiger(kModifier);
     valider(entreprise);
     Entreprise nouvelle = entreprise;
-    const QDateTime maintenant = QDateTime::currentDateTime();
+    const QDateTime maintenant = m_horloge.maintenant();
     nouvelle.id.reset();
     nouvelle.uuid = entreprise.uuid.trimmed().isEmpty() ? genererUuidLocal() : entreprise.uuid.trimmed();
     nouvelle.dateCreation = maintenant;
@@ -70,7 +71,7 @@ void EntrepriseService::modifierEntreprise(const Entreprise& entreprise) {
     }
     valider(entreprise);
     Entreprise modifiee = entreprise;
-    modifiee.dateModification = QDateTime::currentDateTime();
+    modifiee.dateModification = m_horloge.maintenant();
     QVariantMap ligne = modifiee.toMap();
     ligne.remove(QStringLiteral("id"));
     ligne.remove(QStringLiteral("uuid"));

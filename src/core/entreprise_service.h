@@ -10,6 +10,7 @@ namespace zelvan {
 class AuditWriter;
 class DatabaseHelper;
 class EnterpriseContextService;
+class Horloge;
 class OutboxWriter;
 class PermissionAuthorizer;
 
@@ -19,7 +20,8 @@ class PermissionAuthorizer;
 class EntrepriseService {
 public:
     EntrepriseService(DatabaseHelper& databaseHelper, PermissionAuthorizer& permissionAuthorizer,
-                      EnterpriseContextService& contexte, AuditWriter& journal, OutboxWriter& outbox);
+                      EnterpriseContextService& contexte, AuditWriter& journal, OutboxWriter& outbox,
+                      Horloge& horloge);
     ~EntrepriseService();
 
     // Every enterprise, active first, then by trade name.
@@ -37,6 +39,7 @@ private:
     EnterpriseContextService& m_contexte;
     AuditWriter& m_journal;
     OutboxWriter& m_outbox;
+    Horloge& m_horloge;
 };
 
 } // namespace zelvan

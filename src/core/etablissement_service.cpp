@@ -3,6 +3,7 @@
 #include "core/audit_writer.h"
 #include "core/database_helper.h"
 #include "core/enterprise_context_service.h"
+#include "core/horloge.h"
 #include "core/outbox_writer.h"
 #include "core/permission_authorizer.h"
 #include "core/zelvan_exception.h"
@@ -18,9 +19,9 @@ const QString kModifier = QStringLiteral("parametres.modifier");
 EtablissementService::EtablissementService(DatabaseHelper& databaseHelper,
                                            PermissionAuthorizer& permissionAuthorizer,
                                            EnterpriseContextService& contexte, AuditWriter& journal,
-                                           OutboxWriter& outbox)
+                                           OutboxWriter& outbox, Horloge& horloge)
     : m_db(databaseHelper), m_authorizer(permissionAuthorizer), m_contexte(contexte), m_journal(journal),
-      m_outbox(outbox) {}
+      m_outbox(outbox), m_horloge(horloge) {}
 
 EtablissementService::~EtablissementService() = default;
 
@@ -51,7 +52,7 @@ Etablissement EtablissementService::ajouterEtablissement(const Etablissement& et
     m_authorizer.exiger(kModifier);
     valider(etablissement);
     Etablissement nouveau = etablissement;
-    const QDateTime maintenant = QDateTime::currentDateTime();
+    const QDateTime maintenant = m_horloge.maintenant();
     nouveau.id.reset();
     nouveau.uuid = etablissement.uuid.trimmed().isEmpty() ? genererUuidLocal() : etablissement.uuid.trimmed();
     nouveau.dateCreation = maintenant;
@@ -83,7 +84,7 @@ void EtablissementService::modifierEtablissement(const Etablissement& etablissem
     }
     valider(etablissement);
     Etablissement modifie = etablissement;
-    modifie.dateModification = QDateTime::currentDateTime();
+    modifie.dateModification = m_horloge.maintenant();
     QVariantMap ligne = modifie.toMap();
     ligne.remove(QStringLiteral("id"));
     ligne.remove(QStringLiteral("uuid"));

@@ -11,6 +11,7 @@ namespace zelvan {
 class AuditWriter;
 class DatabaseHelper;
 class EnterpriseContextService;
+class Horloge;
 class OutboxWriter;
 class PermissionAuthorizer;
 
@@ -20,7 +21,8 @@ class PermissionAuthorizer;
 class EtablissementService {
 public:
     EtablissementService(DatabaseHelper& databaseHelper, PermissionAuthorizer& permissionAuthorizer,
-                         EnterpriseContextService& contexte, AuditWriter& journal, OutboxWriter& outbox);
+                         EnterpriseContextService& contexte, AuditWriter& journal, OutboxWriter& outbox,
+                         Horloge& horloge);
     ~EtablissementService();
 
     // The establishments of one enterprise, or of all: principal first, active first, by name.
@@ -39,6 +41,7 @@ private:
     EnterpriseContextService& m_contexte;
     AuditWriter& m_journal;
     OutboxWriter& m_outbox;
+    Horloge& m_horloge;
 };
 
 } // namespace zelvan

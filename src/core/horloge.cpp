@@ -2,6 +2,8 @@
 
 #include "core/date_iso.h"
 
+#include <chrono>
+
 namespace zelvan {
 
 QDateTime Horloge::maintenant() const {
@@ -19,8 +21,23 @@ QString Horloge::texteUtc(qint64 micros) {
     return DateIso::utcMicro(micros);
 }
 
+// The one place that reads the machine's clock.
 qint64 HorlogeSysteme::maintenantMicros() const {
-    return DateIso::microsecondesMaintenant();
+    return std::chrono::duration_cast<std::chrono::microseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+qint64 DateIso::microsecondesMaintenant() {
+    return HorlogeSysteme().maintenantMicros();
+}
+
+QString DateIso::maintenantLocal() {
+    return local(HorlogeSysteme().maintenant());
+}
+
+QString DateIso::maintenantUtc() {
+    return utc(HorlogeSysteme().maintenant());
 }
 
 } // namespace zelvan

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QVariant>
 #include <QVariantMap>
+#include <nlohmann/json.hpp>
 #include <optional>
 
 namespace zelvan {
@@ -29,6 +30,12 @@ public:
     virtual std::optional<QString> enqueue(const QVariant& entityId, const QString& entityType,
                                            qint64 entrepriseId, qint64 etablissementId, DatabaseExecutor& txn,
                                            SyncOperation operation, const QVariantMap& payload,
+                                           std::optional<qint64> expectedServerVersion = std::nullopt) = 0;
+    // The same for a payload already shaped as JSON (an aggregate), stored with its keys in
+    // the order given.
+    virtual std::optional<QString> enqueue(const QVariant& entityId, const QString& entityType,
+                                           qint64 entrepriseId, qint64 etablissementId, DatabaseExecutor& txn,
+                                           SyncOperation operation, const nlohmann::ordered_json& payload,
                                            std::optional<qint64> expectedServerVersion = std::nullopt) = 0;
 
     // A new sync id of the kind ("product", "batch", "stock-loss"...), drawn from the secure

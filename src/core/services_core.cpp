@@ -8,12 +8,12 @@
 namespace zelvan {
 
 ServicesCore::ServicesCore(ServicesSocle& s)
-    : m_contexte(s.contexte), m_reglages(std::make_unique<AppSettingsService>(s.database, s.autorisations,
-                                                                              s.contexte, s.outbox, s.audit)),
-      m_entreprises(
-          std::make_unique<EntrepriseService>(s.database, s.autorisations, s.contexte, s.audit, s.outbox)),
+    : m_contexte(s.contexte), m_reglages(std::make_unique<AppSettingsService>(
+                                  s.database, s.autorisations, s.contexte, s.outbox, s.audit, s.horloge)),
+      m_entreprises(std::make_unique<EntrepriseService>(s.database, s.autorisations, s.contexte, s.audit,
+                                                        s.outbox, s.horloge)),
       m_etablissements(std::make_unique<EtablissementService>(s.database, s.autorisations, s.contexte,
-                                                              s.audit, s.outbox)) {}
+                                                              s.audit, s.outbox, s.horloge)) {}
 
 ServicesCore::~ServicesCore() = default;
 

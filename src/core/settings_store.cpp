@@ -1,7 +1,6 @@
 #include "core/settings_store.h"
 
 #include "core/database_executor.h"
-#include "core/date_iso.h"
 #include "core/sql_liste.h"
 
 namespace zelvan {
@@ -37,10 +36,6 @@ void SettingsStore::ecrire(DatabaseExecutor& executor, const QString& cle, const
     executor.rawInsert(
         QStringLiteral("INSERT OR REPLACE INTO parametres (cle, valeur, dateModification) VALUES (?, ?, ?)"),
         {cle, valeur, horodatage});
-}
-
-void SettingsStore::ecrire(DatabaseExecutor& executor, const QString& cle, const QString& valeur) {
-    ecrire(executor, cle, valeur, DateIso::maintenantLocal());
 }
 
 bool SettingsStore::ecrireSiAbsent(DatabaseExecutor& executor, const QString& cle, const QString& valeur,

@@ -23,8 +23,6 @@ public:
     // Replaces the row of the key; `horodatage` is its `dateModification` (ISO text).
     static void ecrire(DatabaseExecutor& executor, const QString& cle, const QString& valeur,
                        const QString& horodatage);
-    // The same, stamped now in local time.
-    static void ecrire(DatabaseExecutor& executor, const QString& cle, const QString& valeur);
     // Writes the row only when the key has none; answers whether it wrote.
     static bool ecrireSiAbsent(DatabaseExecutor& executor, const QString& cle, const QString& valeur,
                                const QString& horodatage);

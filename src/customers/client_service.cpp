@@ -3,12 +3,10 @@
 #include "core/database_helper.h"
 #include "core/enterprise_context_service.h"
 #include "core/horloge.h"
+#include "core/outbox_writer.h"
 #include "core/permission_authorizer.h"
 #include "core/zelvan_exception.h"
 #include "security/permissions_application.h"
-#include "sync/sync_id_generator.h"
-#include "sync/sync_operation.h"
-#include "sync/synchronisation_outbox_service.h"
 
 namespace zelvan {
 
@@ -22,8 +20,7 @@ const QString venteValide = QStringLiteral("COALESCE(statut, 'VALIDE') <> 'ANNUL
 } // namespace
 
 ClientService::ClientService(DatabaseHelper& databaseHelper, EnterpriseContextService& contexte,
-                             PermissionAuthorizer& autorisations, SynchronisationOutboxService& outbox,
-                             Horloge& horloge)
+                             PermissionAuthorizer& autorisations, OutboxWriter& outbox, Horloge& horloge)
     : m_databaseHelper(databaseHelper), m_contexte(contexte), m_autorisations(autorisations),
       m_outbox(outbox), m_horloge(horloge) {}
 
@@ -101,7 +98,7 @@ Client ClientService::ajouterClient(const Client& client) {
     auto db = m_databaseHelper.database();
     return db->transaction([&](DatabaseExecutor& txn) {
         const auto [entrepriseId, etablissementId] = m_contexte.exigerIdsAvecExecutor(txn);
-        const QString syncId = SyncIdGenerator::generate(typeEntite);
+        const QString syncId = m_outbox.nouveauSyncId(typeEntite);
         const qint64 id = txn.rawInsert(
             QStringLiteral("INSERT INTO clients (nom, telephone, whatsapp, email, adresse, observations, "
                            "dateCreation, dateModification, syncId, entrepriseId, etablissementId) "

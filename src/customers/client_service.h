@@ -12,8 +12,8 @@ namespace zelvan {
 class DatabaseHelper;
 class EnterpriseContextService;
 class Horloge;
+class OutboxWriter;
 class PermissionAuthorizer;
-class SynchronisationOutboxService;
 
 // The customer directory of the active enterprise and establishment, and what a customer
 // bought. A creation or a change travels to the other devices as a "client" event queued
@@ -21,8 +21,7 @@ class SynchronisationOutboxService;
 class ClientService {
 public:
     ClientService(DatabaseHelper& databaseHelper, EnterpriseContextService& contexte,
-                  PermissionAuthorizer& autorisations, SynchronisationOutboxService& outbox,
-                  Horloge& horloge);
+                  PermissionAuthorizer& autorisations, OutboxWriter& outbox, Horloge& horloge);
 
     // By name.
     QList<Client> recupererClients();
@@ -58,7 +57,7 @@ private:
     DatabaseHelper& m_databaseHelper;
     EnterpriseContextService& m_contexte;
     PermissionAuthorizer& m_autorisations;
-    SynchronisationOutboxService& m_outbox;
+    OutboxWriter& m_outbox;
     Horloge& m_horloge;
 };
 

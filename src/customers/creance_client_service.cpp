@@ -1,13 +1,13 @@
 #include "customers/creance_client_service.h"
 
+#include "core/aggregate_writer.h"
 #include "core/argument_invalide_error.h"
 #include "core/database_helper.h"
 #include "core/date_iso.h"
 #include "core/enterprise_context_service.h"
 #include "core/horloge.h"
-#include "security/permission_authorizer.h"
+#include "core/permission_authorizer.h"
 #include "security/permission_refusee_exception.h"
-#include "sync/sync_aggregate_journal.h"
 #include "sync/sync_financial_aggregate.h"
 
 #include <cmath>
@@ -34,7 +34,7 @@ nlohmann::ordered_json texteOuNull(const std::optional<QString>& texte) {
 
 CreanceClientService::CreanceClientService(DatabaseHelper& databaseHelper, EnterpriseContextService& contexte,
                                            PermissionAuthorizer& autorisations,
-                                           SyncAggregateJournal& journalAgregats, Horloge& horloge)
+                                           AggregateWriter& journalAgregats, Horloge& horloge)
     : m_databaseHelper(databaseHelper), m_contexte(contexte), m_autorisations(autorisations),
       m_journalAgregats(journalAgregats), m_horloge(horloge) {}
 

@@ -11,11 +11,11 @@
 
 namespace zelvan {
 
+class AggregateWriter;
 class DatabaseHelper;
 class EnterpriseContextService;
 class Horloge;
 class PermissionAuthorizer;
-class SyncAggregateJournal;
 
 // What the sale recording passes to create the receivable of its unpaid rest. One named
 // struct, so that the three ids and two amounts cannot be passed in the wrong order.
@@ -38,7 +38,7 @@ struct CreationCreance {
 class CreanceClientService {
 public:
     CreanceClientService(DatabaseHelper& databaseHelper, EnterpriseContextService& contexte,
-                         PermissionAuthorizer& autorisations, SyncAggregateJournal& journalAgregats,
+                         PermissionAuthorizer& autorisations, AggregateWriter& journalAgregats,
                          Horloge& horloge);
 
     // Inside the sale's transaction (whose own permission check covers it): checks the ids
@@ -107,7 +107,7 @@ private:
     DatabaseHelper& m_databaseHelper;
     EnterpriseContextService& m_contexte;
     PermissionAuthorizer& m_autorisations;
-    SyncAggregateJournal& m_journalAgregats;
+    AggregateWriter& m_journalAgregats;
     Horloge& m_horloge;
 };
 

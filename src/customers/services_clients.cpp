@@ -7,10 +7,10 @@
 namespace zelvan {
 
 ServicesClients::ServicesClients(ServicesSocle& s)
-    : m_creances(std::make_unique<CreanceClientService>(s.database, s.contexte, s.autorisations,
-                                                        s.journalAgregats, s.horloge)),
-      m_clients(std::make_unique<ClientService>(s.database, s.contexte, s.autorisations,
-                                                s.outboxSynchronisation, s.horloge)) {}
+    : m_creances(std::make_unique<CreanceClientService>(s.database, s.contexte, s.autorisations, s.agregats,
+                                                        s.horloge)),
+      m_clients(
+          std::make_unique<ClientService>(s.database, s.contexte, s.autorisations, s.outbox, s.horloge)) {}
 
 ServicesClients::~ServicesClients() = default;
 

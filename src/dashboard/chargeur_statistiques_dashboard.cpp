@@ -1,8 +1,10 @@
 #include "dashboard/chargeur_statistiques_dashboard.h"
 
 #include "core/date_iso.h"
+#include "core/permission_authorizer.h"
+#include "core/utilisateur_connecte.h"
 #include "dashboard/sources_statistiques_dashboard.h"
-#include "security/security_context_service.h"
+#include "security/permissions_application.h"
 
 #include <QDebug>
 #include <exception>
@@ -17,23 +19,24 @@ void signaler(const char* figure, const std::exception& erreur) {
 
 } // namespace
 
-DroitsStatistiques DroitsStatistiques::depuis(const SecurityContextService& securite) {
+DroitsStatistiques DroitsStatistiques::depuis(const PermissionAuthorizer& autorisations) {
+    using P = PermissionsApplication;
     DroitsStatistiques d;
-    d.dashboardVoir = securite.peut(QStringLiteral("dashboard.voir"));
-    d.achatsVoir = securite.peut(QStringLiteral("achats.voir"));
-    d.prixAchat = d.achatsVoir && securite.peut(QStringLiteral("finances.prix_achat"));
-    d.valeurStock = securite.peut(QStringLiteral("finances.valeur_stock"));
-    d.benefices = securite.peut(QStringLiteral("finances.benefices"));
-    d.dettesVoir = securite.peut(QStringLiteral("dettes_fournisseurs.voir"));
-    d.peremptionsVoir = securite.peut(QStringLiteral("peremptions.voir"));
+    d.dashboardVoir = autorisations.peut(P::dashboardVoir);
+    d.achatsVoir = autorisations.peut(P::achatsVoir);
+    d.prixAchat = d.achatsVoir && autorisations.peut(P::financesPrixAchat);
+    d.valeurStock = autorisations.peut(P::financesValeurStock);
+    d.benefices = autorisations.peut(P::financesBenefices);
+    d.dettesVoir = autorisations.peut(P::dettesFournisseursVoir);
+    d.peremptionsVoir = autorisations.peut(P::peremptionsVoir);
     return d;
 }
 
-PorteeSession PorteeSession::depuis(const SecurityContextService& securite) {
+PorteeSession PorteeSession::depuis(const UtilisateurConnecte& utilisateur) {
     PorteeSession p;
-    if (const auto courant = securite.courant()) {
-        p.entrepriseId = courant->entreprise.id;
-        p.etablissementId = courant->etablissementActif.id;
+    if (const auto connecte = utilisateur.utilisateurConnecte()) {
+        p.entrepriseId = connecte->entrepriseId;
+        p.etablissementId = connecte->etablissementId;
     }
     return p;
 }

@@ -7,8 +7,9 @@
 
 namespace zelvan {
 
-class SecurityContextService;
+class PermissionAuthorizer;
 class SourcesStatistiquesDashboard;
+class UtilisateurConnecte;
 struct AchatGroupe;
 struct VenteGroupe;
 
@@ -23,7 +24,7 @@ struct DroitsStatistiques {
     bool dettesVoir = false;
     bool peremptionsVoir = false;
 
-    static DroitsStatistiques depuis(const SecurityContextService& securite);
+    static DroitsStatistiques depuis(const PermissionAuthorizer& autorisations);
 };
 
 // The signed-in session's enterprise and active establishment: the scope of the
@@ -32,7 +33,7 @@ struct PorteeSession {
     std::optional<qint64> entrepriseId;
     std::optional<qint64> etablissementId;
 
-    static PorteeSession depuis(const SecurityContextService& securite);
+    static PorteeSession depuis(const UtilisateurConnecte& utilisateur);
 };
 
 // Builds one snapshot of the home page's figures from its sources. It runs on a worker

@@ -2,18 +2,17 @@
 
 #include "core/database_connection.h"
 #include "core/database_helper.h"
+#include "core/invalidation_session.h"
 #include "core/permission_authorizer.h"
 #include "core/schema_catalogue.h"
 #include "core/settings_store.h"
 #include "core/sql_liste.h"
-#include "security/authentification_service.h"
 
 namespace zelvan {
 
 ReinitialisationDonneesCommercialesService::ReinitialisationDonneesCommercialesService(
-    DatabaseHelper& databaseHelper, AuthentificationService& authentification,
-    PermissionAuthorizer& permissionAuthorizer)
-    : m_db(databaseHelper), m_authentification(authentification), m_authorizer(permissionAuthorizer) {}
+    DatabaseHelper& databaseHelper, InvalidationSession& session, PermissionAuthorizer& permissionAuthorizer)
+    : m_db(databaseHelper), m_session(session), m_authorizer(permissionAuthorizer) {}
 
 const QStringList& ReinitialisationDonneesCommercialesService::tablesMetier() {
     static const QStringList tables = {
@@ -132,7 +131,7 @@ void ReinitialisationDonneesCommercialesService::reinitialiser(const std::functi
         }
     });
 
-    m_authentification.invaliderApresReinitialisation(callback);
+    m_session.invaliderApresReinitialisation(callback);
 }
 
 } // namespace zelvan

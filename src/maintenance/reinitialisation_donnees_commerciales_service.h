@@ -5,8 +5,8 @@
 
 namespace zelvan {
 
-class AuthentificationService;
 class DatabaseHelper;
+class InvalidationSession;
 class PermissionAuthorizer;
 
 // Wipes the business data of the local database and leaves it as a fresh installation
@@ -16,8 +16,7 @@ class PermissionAuthorizer;
 // is the creation of the first administrator.
 class ReinitialisationDonneesCommercialesService {
 public:
-    ReinitialisationDonneesCommercialesService(DatabaseHelper& databaseHelper,
-                                               AuthentificationService& authentification,
+    ReinitialisationDonneesCommercialesService(DatabaseHelper& databaseHelper, InvalidationSession& session,
                                                PermissionAuthorizer& permissionAuthorizer);
 
     // Requires "parametres.modifier". Everything is deleted in one transaction with the
@@ -35,7 +34,7 @@ public:
 
 private:
     DatabaseHelper& m_db;
-    AuthentificationService& m_authentification;
+    InvalidationSession& m_session;
     PermissionAuthorizer& m_authorizer;
 };
 

@@ -8,7 +8,7 @@ namespace zelvan {
 
 ServicesMaintenance::ServicesMaintenance(ServicesSocle& s, ServicesSecurite& securite)
     : m_reinitialisation(std::make_unique<ReinitialisationDonneesCommercialesService>(
-          s.database, securite.authentification(), s.autorisations)) {}
+          s.database, securite.invalidationSession(), s.autorisations)) {}
 
 ServicesMaintenance::~ServicesMaintenance() = default;
 

@@ -1,8 +1,8 @@
 #include "sales/agregat_vente.h"
 
+#include "core/aggregate_writer.h"
 #include "core/zelvan_exception.h"
 #include "sales/ligne_panier.h"
-#include "sync/sync_aggregate_journal.h"
 #include "sync/sync_sale_aggregate.h"
 
 #include <cmath>
@@ -190,7 +190,7 @@ ordered_json AgregatVente::payloadAnnulation(DatabaseExecutor& transaction, qint
     return p;
 }
 
-std::optional<QString> AgregatVente::publier(DatabaseExecutor& transaction, SyncAggregateJournal& journal,
+std::optional<QString> AgregatVente::publier(DatabaseExecutor& transaction, AggregateWriter& journal,
                                              const nlohmann::ordered_json& payload, qint64 entrepriseId,
                                              qint64 etablissementId) {
     SyncSaleAggregate::validate(payload);

@@ -10,7 +10,7 @@
 
 namespace zelvan {
 
-class SyncAggregateJournal;
+class AggregateWriter;
 struct LignePanier;
 
 // One lot consumed by a line of a recorded sale, with the lot row's values as stored.
@@ -74,7 +74,7 @@ public:
     // Checks the contract, hands the payload to the outbox and keeps the device's copy;
     // returns the outbox event id (none in local mode). A broken payload throws FormatError
     // and rolls the caller back.
-    static std::optional<QString> publier(DatabaseExecutor& transaction, SyncAggregateJournal& journal,
+    static std::optional<QString> publier(DatabaseExecutor& transaction, AggregateWriter& journal,
                                           const nlohmann::ordered_json& payload, qint64 entrepriseId,
                                           qint64 etablissementId);
 };

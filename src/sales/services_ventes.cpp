@@ -10,9 +10,10 @@ namespace zelvan {
 
 ServicesVentes::ServicesVentes(ServicesSocle& s, ServicesStock& stock, ServicesCaisse& caisse,
                                ServicesClients& clients)
-    : m_ventes(std::make_unique<VenteService>(s.database, s.contexte, s.contexteSecurite, stock.lots(),
-                                              stock.mouvements(), caisse.caisse(), clients.creances(),
-                                              s.journalAgregats, s.journalAudit, s.horloge)) {}
+    : m_ventes(std::make_unique<VenteService>(s.database, s.contexte, s.autorisations, s.utilisateur,
+                                              stock.lots(), stock.mouvements(), caisse.caisse(),
+                                              clients.creances(), s.agregats, s.outbox, s.audit, s.horloge)) {
+}
 
 ServicesVentes::~ServicesVentes() = default;
 

@@ -5,24 +5,25 @@
 #include "cash/caisse_service.h"
 #include "cash/origines_mouvement_caisse.h"
 #include "cash/types_mouvement_caisse.h"
+#include "core/audit_writer.h"
 #include "core/database_helper.h"
 #include "core/date_iso.h"
 #include "core/enterprise_context_service.h"
 #include "core/horloge.h"
+#include "core/outbox_writer.h"
+#include "core/permission_authorizer.h"
+#include "core/utilisateur_connecte.h"
 #include "customers/creance_client_service.h"
 #include "customers/statuts_creance.h"
 #include "payments/modes_paiement.h"
 #include "sales/agregat_vente.h"
 #include "sales/erreur_prix_ligne_panier.h"
 #include "sales/vente_exception.h"
-#include "security/journal_audit_service.h"
 #include "security/permissions_application.h"
-#include "security/security_context_service.h"
 #include "stock/fefo_lot_selection_strategy.h"
 #include "stock/lot_exception.h"
 #include "stock/lot_service.h"
 #include "stock/manual_lot_selection_strategy.h"
-#include "stock/mouvement_stock_service.h"
 
 #include <cmath>
 
@@ -34,13 +35,6 @@ const QString selectProduit =
     QStringLiteral("SELECT id, nom, stock, stockX2, venteDemiUnite, suiviLots, syncId, actif FROM produits "
                    "WHERE id = ? AND entrepriseId = ? AND etablissementId = ? LIMIT 1");
 
-qint64 stockX2De(const SqlRow& produit) {
-    const QVariant x2 = produit.value(QStringLiteral("stockX2"));
-    if (!x2.isNull())
-        return x2.toLongLong();
-    return std::llround(produit.value(QStringLiteral("stock")).toDouble() * 2.0);
-}
-
 // A refusal of the lot service reaches the cashier as a refusal of the sale, same text.
 template <typename Action> auto commeVente(Action&& action) {
     try {
@@ -48,16 +42,6 @@ template <typename Action> auto commeVente(Action&& action) {
     } catch (const LotException& e) {
         throw VenteException(e.message());
     }
-}
-
-struct UtilisateurCourant {
-    std::optional<qint64> id;
-    QString nom;
-};
-
-UtilisateurCourant utilisateur(const SecurityContextService& securite) {
-    const auto [id, nom] = CaisseService::utilisateurCourant(securite);
-    return {id, nom};
 }
 
 // The columns of a sale header the lists show, read by position: a page of the history
@@ -94,15 +78,49 @@ struct VerificationReussie {};
 
 } // namespace
 
+struct VenteService::VenteEnCours {
+    std::optional<qint64> clientId;
+    std::optional<QString> clientNom;
+    QString mode;
+    QString dateVente;
+    QString reference;
+    double montantTotal = 0.0;
+    double coutTotal = 0.0;
+    double benefice = 0.0;
+    double montantEncaisse = 0.0;
+    double resteDu = 0.0;
+    qint64 nombreArticles = 0;
+    qint64 nombreArticlesX2 = 0;
+    Auteur auteur;
+    // The customer's name as the stock movements note it.
+    QString observation;
+    std::optional<QString> clientSyncId;
+    qint64 id = 0;
+};
+
+struct VenteService::AnnulationEnCours {
+    qint64 venteId = 0;
+    qint64 micros = 0;
+    QString dateAnnulation;
+    QString raison;
+    Auteur auteur;
+    QString reference;
+    QString mode;
+    // The sale's receivable as read before anything is written.
+    std::optional<SqlRow> creance;
+    double montantRembourse = 0.0;
+};
+
 VenteService::VenteService(DatabaseHelper& databaseHelper, EnterpriseContextService& contexte,
-                           SecurityContextService& securite, LotService& lotService,
-                           MouvementStockService& mouvementStockService, CaisseService& caisseService,
-                           CreanceClientService& creanceService, SyncAggregateJournal& journalAgregats,
-                           JournalAuditService& journalAudit, Horloge& horloge)
-    : m_databaseHelper(databaseHelper), m_contexte(contexte), m_securite(securite), m_lotService(lotService),
-      m_mouvementStockService(mouvementStockService), m_caisseService(caisseService),
-      m_creanceService(creanceService), m_journalAgregats(journalAgregats), m_journalAudit(journalAudit),
-      m_horloge(horloge) {}
+                           PermissionAuthorizer& autorisations, UtilisateurConnecte& utilisateur,
+                           LotService& lotService, MouvementStockService& mouvementStockService,
+                           CaisseService& caisseService, CreanceClientService& creanceService,
+                           AggregateWriter& journalAgregats, OutboxWriter& outbox, AuditWriter& journalAudit,
+                           Horloge& horloge)
+    : m_databaseHelper(databaseHelper), m_contexte(contexte), m_autorisations(autorisations),
+      m_utilisateur(utilisateur), m_lotService(lotService), m_stock(mouvementStockService),
+      m_caisseService(caisseService), m_creanceService(creanceService), m_journalAgregats(journalAgregats),
+      m_outbox(outbox), m_journalAudit(journalAudit), m_horloge(horloge) {}
 
 QString VenteService::messageStockInsuffisant(const QString& nom, qint64 disponibleX2) {
     // Half units / 2 with a point and at least one decimal: "5.0", "2.5".
@@ -111,6 +129,15 @@ QString VenteService::messageStockInsuffisant(const QString& nom, qint64 disponi
     const QString signe = disponibleX2 < 0 && disponibleX2 / 2 == 0 ? QStringLiteral("-") : QString();
     return QStringLiteral("Stock insuffisant pour %1 (disponible : %2%3).").arg(nom, signe, disponible);
 }
+
+VenteService::Auteur VenteService::auteur() const {
+    const auto courant = m_utilisateur.utilisateurConnecte();
+    if (!courant)
+        return {};
+    return {courant->id, courant->nomComplet.trimmed()};
+}
+
+// ---- Recording: check
 
 void VenteService::verifierPanier(const QList<LignePanier>& lignes) {
     if (lignes.isEmpty())
@@ -165,9 +192,7 @@ std::optional<QString> VenteService::verifierDansTransaction(DatabaseExecutor& t
         txn.rawQueryEach(selectProduit, {id, contexte.entrepriseId, contexte.etablissementId},
                          [&](const SqlRowView& ligne) {
                              trouve = true;
-                             const QVariant x2 = ligne.value(3);
-                             lu.stockX2 = x2.isNull() ? std::llround(ligne.value(2).toDouble() * 2.0)
-                                                      : x2.toLongLong();
+                             lu.stock = StockProduitLu{ligne.value(2), ligne.value(3)};
                              lu.suiviLots = ligne.value(5).toLongLong() == 1;
                              lu.syncId = ligne.value(6);
                              const QVariant a = ligne.value(7);
@@ -177,7 +202,7 @@ std::optional<QString> VenteService::verifierDansTransaction(DatabaseExecutor& t
             throw VenteException(nom + QStringLiteral(" n’existe plus."));
         if (!actif)
             throw VenteException(messageProduitInactif(nom));
-        const qint64 disponible = lu.stockX2;
+        const qint64 disponible = lu.stock.x2();
         produits.insert(id, lu);
         if (disponible < totaux.value(id))
             throw VenteException(messageStockInsuffisant(nom, disponible));
@@ -195,7 +220,7 @@ QList<LotConsomme> VenteService::choisirLots(DatabaseExecutor& executor, const L
                                              const QString& nom) {
     return commeVente([&] {
         if (ligne.modeSelectionLots == ModeSelectionLots::manuel) {
-            ManualLotSelectionStrategy strategie(m_contexte, [this] { return m_horloge.maintenant(); });
+            ManualLotSelectionStrategy strategie(m_contexte, m_horloge);
             return strategie.selectionnerLots(executor, *ligne.produit.id, nom, ligne.lotsSelectionnes,
                                               ligne.quantiteX2.enUnites());
         }
@@ -210,9 +235,8 @@ QList<LotConsomme> VenteService::choisirLots(DatabaseExecutor& txn, const Contex
                                              const QList<LotService::LotLu>& lots) {
     return commeVente([&] {
         if (ligne.modeSelectionLots == ModeSelectionLots::manuel) {
-            ManualLotSelectionStrategy strategie(m_contexte,
-                                                 {contexte.entrepriseId, contexte.etablissementId},
-                                                 [this] { return m_horloge.maintenant(); });
+            ManualLotSelectionStrategy strategie(
+                m_contexte, {contexte.entrepriseId, contexte.etablissementId}, m_horloge);
             return strategie.selectionnerLots(txn, *ligne.produit.id, nom, ligne.lotsSelectionnes,
                                               ligne.quantiteX2.enUnites());
         }
@@ -225,268 +249,282 @@ QList<LotConsomme> VenteService::choisirLots(DatabaseExecutor& txn, const Contex
     });
 }
 
-QString VenteService::syncIdProduit(DatabaseExecutor& txn, const Contexte& contexte, qint64 produitId,
-                                    const QVariant& syncId) {
-    const QString lu = syncId.isNull() ? QString() : syncId.toString().trimmed();
-    if (!lu.isEmpty())
-        return lu;
-    // Products made before identifiers existed get a stable one when they first travel.
-    const QString legacy = QStringLiteral("product-legacy-%1-%2-%3")
-                               .arg(contexte.entrepriseId)
-                               .arg(contexte.etablissementId)
-                               .arg(produitId);
-    txn.rawUpdate(QStringLiteral("UPDATE produits SET syncId = ? WHERE id = ? AND entrepriseId = ? AND "
-                                 "etablissementId = ?"),
-                  {legacy, produitId, contexte.entrepriseId, contexte.etablissementId});
-    return legacy;
-}
-
-QString VenteService::syncIdLot(DatabaseExecutor& txn, const Contexte& contexte, qint64 lotId,
-                                const QVariant& syncId) {
-    const QString lu = syncId.isNull() ? QString() : syncId.toString().trimmed();
-    if (!lu.isEmpty())
-        return lu;
-    const QString legacy = QStringLiteral("batch-legacy-%1-%2-%3")
-                               .arg(contexte.entrepriseId)
-                               .arg(contexte.etablissementId)
-                               .arg(lotId);
-    txn.rawUpdate(QStringLiteral("UPDATE lots SET syncId = ? WHERE id = ?"), {legacy, lotId});
-    return legacy;
-}
+// ---- Recording: the steps
 
 VenteGroupe VenteService::enregistrerVenteAvecDetails(std::optional<qint64> clientId,
                                                       const std::optional<QString>& clientNom,
                                                       const QList<LignePanier>& lignes,
                                                       const std::optional<QString>& modePaiement) {
-    m_securite.exiger(PermissionsApplication::ventesCreer);
+    m_autorisations.exiger(PermissionsApplication::ventesCreer);
     verifierPanier(lignes);
 
     auto db = m_databaseHelper.database();
-    const QString dateVente = m_horloge.texteLocal();
-    const QString reference = QStringLiteral("VTE-") + QString::number(m_horloge.maintenantMicros());
-    double montantTotal = 0.0;
-    double coutTotal = 0.0;
-    qint64 nombreArticlesX2 = 0;
-    for (const auto& ligne : lignes) {
-        montantTotal += ligne.sousTotal();
-        coutTotal += ligne.coutTotal();
-        nombreArticlesX2 += ligne.quantiteX2.valeurX2;
-    }
-    const double benefice = montantTotal - coutTotal;
-    const qint64 nombreArticles = (nombreArticlesX2 + 1) / 2;
-    const QString mode = ModesPaiement::normaliser(modePaiement);
-    const bool credit = mode == ModesPaiement::credit;
-    const double montantEncaisse = credit ? 0.0 : montantTotal;
-    const double resteDu = montantTotal - montantEncaisse;
-    if (credit && !clientId)
-        throw VenteException(messageCreditSansClient());
-    const UtilisateurCourant auteur = utilisateur(m_securite);
-    const QString observation = clientNom ? clientNom->trimmed() : QString();
+    VenteEnCours vente = preparerVente(clientId, clientNom, lignes, modePaiement);
+    db->transaction([&](DatabaseExecutor& txn) { enregistrerDansTransaction(txn, vente, lignes); });
+    journaliserVente(vente);
 
-    const qint64 venteId = db->transaction([&](DatabaseExecutor& txn) {
-        const auto [entrepriseId, etablissementId] = m_contexte.exigerIdsAvecExecutor(txn);
-        const Contexte contexte{entrepriseId, etablissementId};
-        LotsParProduit lotsLus;
-        ProduitsLus produitsLus;
-        const std::optional<QString> clientSyncId =
-            verifierDansTransaction(txn, contexte, clientId, lignes, lotsLus, produitsLus);
+    VenteGroupe enregistree;
+    enregistree.id = vente.id;
+    enregistree.dateVente = vente.dateVente;
+    enregistree.montantTotal = vente.montantTotal;
+    enregistree.benefice = vente.benefice;
+    enregistree.nombreArticles = vente.nombreArticles;
+    enregistree.clientId = vente.clientId;
+    enregistree.clientNom = vente.clientNom;
+    if (!vente.mode.isEmpty())
+        enregistree.modePaiement = vente.mode;
+    enregistree.reference = vente.reference;
+    return enregistree;
+}
 
-        const qint64 id = txn.rawInsert(
-            QStringLiteral(
-                "INSERT INTO ventes_groupes (dateVente, montantTotal, coutTotal, benefice, nombreArticles, "
-                "nombreArticlesX2, clientId, clientNom, modePaiement, reference, entrepriseId, "
-                "etablissementId) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-            {dateVente, montantTotal, coutTotal, benefice, nombreArticles, nombreArticlesX2,
-             clientId ? QVariant(*clientId) : QVariant(), clientNom ? QVariant(*clientNom) : QVariant(),
-             mode.isEmpty() ? QVariant() : QVariant(mode), reference, entrepriseId, etablissementId});
-
-        QList<LigneAgregatVente> lignesAgregat;
-        for (const auto& ligne : lignes) {
-            const qint64 produitId = *ligne.produit.id;
-            const QString& nom = ligne.produit.nom;
-            const qint64 x2 = ligne.quantiteX2.valeurX2;
-            // The product as the cover check read it, updated by the earlier lines of this
-            // product: nothing else writes it inside the transaction.
-            ProduitLu& produit = produitsLus[produitId];
-            const qint64 avantX2 = produit.stockX2;
-            if (avantX2 < x2)
-                throw VenteException(messageStockInsuffisant(nom, avantX2));
-            const bool suiviLots = produit.suiviLots;
-            // The lots the cover check read, which every earlier line of the product has
-            // consumed from: what reading them again here would give.
-            QList<LotService::LotLu>* lots = nullptr;
-            if (suiviLots) {
-                auto it = lotsLus.find(produitId);
-                if (it == lotsLus.end())
-                    it = lotsLus.insert(produitId, m_lotService.chargerLotsFefoDansTransaction(
-                                                       txn, produitId, entrepriseId, etablissementId));
-                lots = &it.value();
-            }
-            const QList<LotConsomme> allocations =
-                suiviLots ? choisirLots(txn, contexte, ligne, nom, *lots) : QList<LotConsomme>{};
-
-            const double sousTotal = ligne.sousTotal();
-            const double beneficeLigne = sousTotal - ligne.coutTotal();
-            const qint64 quantite = (x2 + 1) / 2;
-            const qint64 detailId = txn.rawInsert(
-                QStringLiteral(
-                    "INSERT INTO details_ventes (venteId, produitId, nomProduit, quantite, quantiteX2, "
-                    "prixAchatUnitaire, prixVenteUnitaire, sousTotal, beneficeLigne, codeBarres) "
-                    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                {id, produitId, nom, quantite, x2, ligne.produit.prixAchat, ligne.produit.prixVente,
-                 sousTotal, beneficeLigne, ligne.produit.codeBarres});
-            txn.rawInsert(
-                QStringLiteral(
-                    "INSERT INTO ventes (produitId, produitNom, quantite, quantiteX2, prixAchat, prixVente, "
-                    "total, benefice, date, venteGroupeId, reference, entrepriseId, etablissementId) "
-                    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                {produitId, nom, quantite, x2, ligne.produit.prixAchat, ligne.produit.prixVente, sousTotal,
-                 beneficeLigne, dateVente, id, reference, entrepriseId, etablissementId});
-            const int modifiees = txn.rawUpdate(
-                QStringLiteral(
-                    "UPDATE produits SET stockX2 = COALESCE(stockX2, ROUND(stock * 2)) - ?, "
-                    "stock = (COALESCE(stockX2, ROUND(stock * 2)) - ?) / 2.0 WHERE id = ? AND "
-                    "COALESCE(stockX2, ROUND(stock * 2)) >= ? AND entrepriseId = ? AND etablissementId = ?"),
-                {x2, x2, produitId, x2, entrepriseId, etablissementId});
-            if (modifiees != 1)
-                throw VenteException(QStringLiteral("Le stock de %1 a changé.").arg(nom));
-            produit.stockX2 = avantX2 - x2;
-            if (suiviLots)
-                commeVente([&] {
-                    m_lotService.consommerAllocationsDansTransaction(txn, allocations, detailId,
-                                                                     ligne.quantiteX2.enUnites(),
-                                                                     entrepriseId, etablissementId, lots);
-                    return 0;
-                });
-
-            MouvementStock mouvement;
-            mouvement.produitId = produitId;
-            mouvement.produitNom = nom;
-            mouvement.typeMouvement = QStringLiteral("vente");
-            mouvement.sens = QStringLiteral("sortie");
-            mouvement.quantite = x2 / 2.0;
-            mouvement.stockAvant = avantX2 / 2.0;
-            mouvement.stockApres = (avantX2 - x2) / 2.0;
-            mouvement.quantiteX2 = x2;
-            mouvement.stockAvantX2 = avantX2;
-            mouvement.stockApresX2 = avantX2 - x2;
-            mouvement.dateMouvement = dateVente;
-            mouvement.reference = reference;
-            mouvement.sourceType = QStringLiteral("vente");
-            mouvement.sourceId = id;
-            mouvement.motif = QStringLiteral("Vente");
-            mouvement.observation = observation;
-            mouvement.utilisateur = auteur.nom;
-            mouvement.annule = false;
-            mouvement.dateCreation = m_horloge.texteLocal();
-            m_mouvementStockService.insererMouvementDansTransactionPourContexte(txn, mouvement, entrepriseId,
-                                                                                etablissementId);
-
-            const QString produitSyncId = syncIdProduit(txn, contexte, produitId, produit.syncId);
-            produit.syncId = produitSyncId;
-            QList<AllocationAgregatVente> allocationsAgregat;
-            for (const auto& allocation : allocations) {
-                // The lot's stored texts, from the row read by the cover check when it is there.
-                SqlRow* lu = nullptr;
-                if (lots)
-                    for (auto& l : *lots)
-                        if (l.lot.id == allocation.lotId) {
-                            lu = &l.ligne;
-                            break;
-                        }
-                std::optional<SqlRow> relu;
-                if (!lu) {
-                    relu = txn.firstRow(
-                        QStringLiteral(
-                            "SELECT id, syncId, numeroLot, dateEntree, dateFabrication, datePeremption, "
-                            "prixAchat FROM lots WHERE id = ? AND entrepriseId = ? AND etablissementId = ?"),
-                        {allocation.lotId, entrepriseId, etablissementId});
-                    if (!relu)
-                        throw VenteException(QStringLiteral("Lot alloué introuvable."));
-                    lu = &*relu;
-                }
-                const SqlRow* lot = lu;
-                AllocationAgregatVente a;
-                a.lotSyncId =
-                    syncIdLot(txn, contexte, allocation.lotId, lot->value(QStringLiteral("syncId")));
-                // A later line of the product sees the id just given.
-                lu->insert(QStringLiteral("syncId"), a.lotSyncId);
-                a.numeroLot = allocation.numeroLot.trimmed();
-                a.quantite = allocation.quantite;
-                const auto texte = [&](const char* cle) -> std::optional<QString> {
-                    const QVariant v = lot->value(QString::fromLatin1(cle));
-                    return v.isNull() ? std::nullopt : std::optional<QString>(v.toString());
-                };
-                a.dateEntree = texte("dateEntree");
-                a.dateFabrication = texte("dateFabrication");
-                a.datePeremption = texte("datePeremption");
-                const QVariant prix = lot->value(QStringLiteral("prixAchat"));
-                if (!prix.isNull())
-                    a.prixAchat = prix.toDouble();
-                allocationsAgregat << a;
-            }
-            lignesAgregat << LigneAgregatVente::depuisLignePanier(ligne, produitSyncId, allocationsAgregat);
-        }
-
-        if (ModesPaiement::alimenteCaissePhysique(mode) && montantEncaisse > 0.0)
-            m_caisseService.insererMouvementDansTransactionPourContexte(
-                txn, entrepriseId, etablissementId, QStringLiteral("Vente comptant"),
-                OriginesMouvementCaisse::vente, reference, TypesMouvementCaisse::entree, montantEncaisse,
-                auteur.id, auteur.nom);
-        if (resteDu > 0.0) {
-            CreationCreance creation;
-            creation.venteGroupeId = id;
-            creation.clientId = clientId.value_or(0);
-            creation.dateVente = DateIso::lire(dateVente).value_or(QDateTime());
-            creation.entrepriseId = entrepriseId;
-            creation.etablissementId = etablissementId;
-            creation.montantInitial = resteDu;
-            creation.observation =
-                QStringLiteral("Créance créée automatiquement lors de la vente ") + reference;
-            creation.utilisateurId = auteur.id;
-            creation.utilisateurNom = auteur.nom;
-            m_creanceService.creerCreanceDansTransaction(txn, creation);
-        }
-
-        EnTeteAgregatVente entete;
-        entete.reference = reference;
-        entete.dateVente = dateVente;
-        entete.clientSyncId = clientSyncId;
-        entete.clientNom = clientNom;
-        entete.modePaiement = mode;
-        entete.montantTotal = montantTotal;
-        entete.montantEncaisse = montantEncaisse;
-        entete.coutTotal = coutTotal;
-        entete.benefice = benefice;
-        entete.nombreArticles = nombreArticles;
-        AgregatVente::publier(txn, m_journalAgregats, AgregatVente::payloadVente(entete, lignesAgregat),
-                              entrepriseId, etablissementId);
-        return id;
-    });
-
-    VenteGroupe vente;
-    vente.id = venteId;
-    vente.dateVente = dateVente;
-    vente.montantTotal = montantTotal;
-    vente.benefice = benefice;
-    vente.nombreArticles = nombreArticles;
+VenteService::VenteEnCours VenteService::preparerVente(std::optional<qint64> clientId,
+                                                       const std::optional<QString>& clientNom,
+                                                       const QList<LignePanier>& lignes,
+                                                       const std::optional<QString>& modePaiement) const {
+    VenteEnCours vente;
     vente.clientId = clientId;
     vente.clientNom = clientNom;
-    if (!mode.isEmpty())
-        vente.modePaiement = mode;
-    vente.reference = reference;
-    m_journalAudit.enregistrerSilencieusement(
-        QStringLiteral("validation"), QStringLiteral("Validation de la vente ") + reference,
-        QStringLiteral("ventes"),
-        DetailsEntreeAudit{QStringLiteral("vente"), venteId, std::nullopt,
-                           QVariantMap{{QStringLiteral("reference"), reference},
-                                       {QStringLiteral("nombreArticles"), nombreArticles}}});
+    vente.dateVente = m_horloge.texteLocal();
+    vente.reference = QStringLiteral("VTE-") + QString::number(m_horloge.maintenantMicros());
+    for (const auto& ligne : lignes) {
+        vente.montantTotal += ligne.sousTotal();
+        vente.coutTotal += ligne.coutTotal();
+        vente.nombreArticlesX2 += ligne.quantiteX2.valeurX2;
+    }
+    vente.benefice = vente.montantTotal - vente.coutTotal;
+    vente.nombreArticles = (vente.nombreArticlesX2 + 1) / 2;
+    vente.mode = ModesPaiement::normaliser(modePaiement);
+    const bool credit = vente.mode == ModesPaiement::credit;
+    vente.montantEncaisse = credit ? 0.0 : vente.montantTotal;
+    vente.resteDu = vente.montantTotal - vente.montantEncaisse;
+    if (credit && !clientId)
+        throw VenteException(messageCreditSansClient());
+    vente.auteur = auteur();
+    vente.observation = clientNom ? clientNom->trimmed() : QString();
     return vente;
+}
+
+void VenteService::enregistrerDansTransaction(DatabaseExecutor& txn, VenteEnCours& vente,
+                                              const QList<LignePanier>& lignes) {
+    const auto [entrepriseId, etablissementId] = m_contexte.exigerIdsAvecExecutor(txn);
+    const Contexte contexte{entrepriseId, etablissementId};
+    LotsParProduit lots;
+    ProduitsLus produits;
+    vente.clientSyncId = verifierDansTransaction(txn, contexte, vente.clientId, lignes, lots, produits);
+    vente.id = insererEntete(txn, contexte, vente);
+    QList<LigneAgregatVente> lignesAgregat;
+    for (const auto& ligne : lignes)
+        lignesAgregat << enregistrerLigne(txn, contexte, vente, ligne, produits, lots);
+    encaisser(txn, contexte, vente);
+    creerCreance(txn, contexte, vente);
+    publierVente(txn, contexte, vente, lignesAgregat);
+}
+
+qint64 VenteService::insererEntete(DatabaseExecutor& txn, const Contexte& contexte,
+                                   const VenteEnCours& vente) {
+    return txn.rawInsert(
+        QStringLiteral(
+            "INSERT INTO ventes_groupes (dateVente, montantTotal, coutTotal, benefice, nombreArticles, "
+            "nombreArticlesX2, clientId, clientNom, modePaiement, reference, entrepriseId, "
+            "etablissementId) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+        {vente.dateVente, vente.montantTotal, vente.coutTotal, vente.benefice, vente.nombreArticles,
+         vente.nombreArticlesX2, vente.clientId ? QVariant(*vente.clientId) : QVariant(),
+         vente.clientNom ? QVariant(*vente.clientNom) : QVariant(),
+         vente.mode.isEmpty() ? QVariant() : QVariant(vente.mode), vente.reference, contexte.entrepriseId,
+         contexte.etablissementId});
+}
+
+LigneAgregatVente VenteService::enregistrerLigne(DatabaseExecutor& txn, const Contexte& contexte,
+                                                 const VenteEnCours& vente, const LignePanier& ligne,
+                                                 ProduitsLus& produits, LotsParProduit& lotsLus) {
+    const qint64 produitId = *ligne.produit.id;
+    const QString& nom = ligne.produit.nom;
+    // The product as the cover check read it, updated by the earlier lines of this product:
+    // nothing else writes it inside the transaction.
+    ProduitLu& produit = produits[produitId];
+    const qint64 avantX2 = produit.stock.x2();
+    if (avantX2 < ligne.quantiteX2.valeurX2)
+        throw VenteException(messageStockInsuffisant(nom, avantX2));
+    // The lots the cover check read, which every earlier line of the product has consumed
+    // from: what reading them again here would give.
+    QList<LotService::LotLu>* lots = nullptr;
+    if (produit.suiviLots) {
+        auto it = lotsLus.find(produitId);
+        if (it == lotsLus.end())
+            it = lotsLus.insert(
+                produitId, m_lotService.chargerLotsFefoDansTransaction(txn, produitId, contexte.entrepriseId,
+                                                                       contexte.etablissementId));
+        lots = &it.value();
+    }
+    const QList<LotConsomme> allocations =
+        lots ? choisirLots(txn, contexte, ligne, nom, *lots) : QList<LotConsomme>{};
+
+    const qint64 detailId = insererLignesVente(txn, contexte, vente, ligne);
+    sortirStock(txn, contexte, vente, ligne, produit);
+    if (lots)
+        commeVente([&] {
+            m_lotService.consommerAllocationsDansTransaction(
+                txn, allocations, detailId, ligne.quantiteX2.enUnites(), contexte.entrepriseId,
+                contexte.etablissementId, lots);
+            return 0;
+        });
+
+    // Products made before identifiers existed get a stable one when they first travel.
+    produit.syncId =
+        m_outbox.syncIdAuPremierEnvoi(txn, RangeeSyncId::Produit, produitId, produit.syncId,
+                                      contexte.entrepriseId, contexte.etablissementId, FormeSyncId::Heritee);
+    return LigneAgregatVente::depuisLignePanier(ligne, produit.syncId.toString(),
+                                                allocationsAgregat(txn, contexte, allocations, lots));
+}
+
+qint64 VenteService::insererLignesVente(DatabaseExecutor& txn, const Contexte& contexte,
+                                        const VenteEnCours& vente, const LignePanier& ligne) {
+    const qint64 produitId = *ligne.produit.id;
+    const QString& nom = ligne.produit.nom;
+    const qint64 x2 = ligne.quantiteX2.valeurX2;
+    const double sousTotal = ligne.sousTotal();
+    const double beneficeLigne = sousTotal - ligne.coutTotal();
+    const qint64 quantite = (x2 + 1) / 2;
+    const qint64 detailId = txn.rawInsert(
+        QStringLiteral("INSERT INTO details_ventes (venteId, produitId, nomProduit, quantite, quantiteX2, "
+                       "prixAchatUnitaire, prixVenteUnitaire, sousTotal, beneficeLigne, codeBarres) "
+                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+        {vente.id, produitId, nom, quantite, x2, ligne.produit.prixAchat, ligne.produit.prixVente, sousTotal,
+         beneficeLigne, ligne.produit.codeBarres});
+    txn.rawInsert(
+        QStringLiteral(
+            "INSERT INTO ventes (produitId, produitNom, quantite, quantiteX2, prixAchat, prixVente, "
+            "total, benefice, date, venteGroupeId, reference, entrepriseId, etablissementId) "
+            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+        {produitId, nom, quantite, x2, ligne.produit.prixAchat, ligne.produit.prixVente, sousTotal,
+         beneficeLigne, vente.dateVente, vente.id, vente.reference, contexte.entrepriseId,
+         contexte.etablissementId});
+    return detailId;
+}
+
+void VenteService::sortirStock(DatabaseExecutor& txn, const Contexte& contexte, const VenteEnCours& vente,
+                               const LignePanier& ligne, ProduitLu& produit) {
+    ChangementStockProduit changement;
+    changement.produitId = *ligne.produit.id;
+    changement.lu = produit.stock;
+    changement.variationX2 = -ligne.quantiteX2.valeurX2;
+    changement.garde = GardeStock::Suffisant;
+    MouvementStock& mouvement = changement.mouvement;
+    mouvement.produitNom = ligne.produit.nom;
+    mouvement.typeMouvement = QStringLiteral("vente");
+    mouvement.dateMouvement = vente.dateVente;
+    mouvement.reference = vente.reference;
+    mouvement.sourceType = QStringLiteral("vente");
+    mouvement.sourceId = vente.id;
+    mouvement.motif = QStringLiteral("Vente");
+    mouvement.observation = vente.observation;
+    mouvement.utilisateur = vente.auteur.nom;
+    mouvement.annule = false;
+    mouvement.dateCreation = m_horloge.texteLocal();
+    if (!m_stock.appliquerDansTransaction(txn, contexte.entrepriseId, contexte.etablissementId, changement))
+        throw VenteException(QStringLiteral("Le stock de %1 a changé.").arg(ligne.produit.nom));
+    produit.stock = produit.stock.apres(changement.variationX2);
+}
+
+QList<AllocationAgregatVente> VenteService::allocationsAgregat(DatabaseExecutor& txn,
+                                                               const Contexte& contexte,
+                                                               const QList<LotConsomme>& allocations,
+                                                               QList<LotService::LotLu>* lots) {
+    QList<AllocationAgregatVente> resultat;
+    for (const auto& allocation : allocations) {
+        // The lot's stored texts, from the row read by the cover check when it is there.
+        SqlRow* lu = nullptr;
+        if (lots)
+            for (auto& l : *lots)
+                if (l.lot.id == allocation.lotId) {
+                    lu = &l.ligne;
+                    break;
+                }
+        std::optional<LotService::LotLu> relu;
+        if (!lu) {
+            relu = m_lotService.lireLotDansTransaction(txn, allocation.lotId, contexte.entrepriseId,
+                                                       contexte.etablissementId);
+            if (!relu)
+                throw VenteException(QStringLiteral("Lot alloué introuvable."));
+            lu = &relu->ligne;
+        }
+        AllocationAgregatVente a;
+        a.lotSyncId = m_outbox.syncIdAuPremierEnvoi(
+            txn, RangeeSyncId::Lot, allocation.lotId, lu->value(QStringLiteral("syncId")),
+            contexte.entrepriseId, contexte.etablissementId, FormeSyncId::Heritee);
+        // A later line of the product sees the id just given.
+        lu->insert(QStringLiteral("syncId"), a.lotSyncId);
+        a.numeroLot = allocation.numeroLot.trimmed();
+        a.quantite = allocation.quantite;
+        const auto texte = [&](const char* cle) -> std::optional<QString> {
+            const QVariant v = lu->value(QString::fromLatin1(cle));
+            return v.isNull() ? std::nullopt : std::optional<QString>(v.toString());
+        };
+        a.dateEntree = texte("dateEntree");
+        a.dateFabrication = texte("dateFabrication");
+        a.datePeremption = texte("datePeremption");
+        const QVariant prix = lu->value(QStringLiteral("prixAchat"));
+        if (!prix.isNull())
+            a.prixAchat = prix.toDouble();
+        resultat << a;
+    }
+    return resultat;
+}
+
+void VenteService::encaisser(DatabaseExecutor& txn, const Contexte& contexte, const VenteEnCours& vente) {
+    if (ModesPaiement::alimenteCaissePhysique(vente.mode) && vente.montantEncaisse > 0.0)
+        m_caisseService.insererMouvementDansTransactionPourContexte(
+            txn, contexte.entrepriseId, contexte.etablissementId, QStringLiteral("Vente comptant"),
+            OriginesMouvementCaisse::vente, vente.reference, TypesMouvementCaisse::entree,
+            vente.montantEncaisse, vente.auteur.id, vente.auteur.nom);
+}
+
+void VenteService::creerCreance(DatabaseExecutor& txn, const Contexte& contexte, const VenteEnCours& vente) {
+    if (!(vente.resteDu > 0.0))
+        return;
+    CreationCreance creation;
+    creation.venteGroupeId = vente.id;
+    creation.clientId = vente.clientId.value_or(0);
+    creation.dateVente = DateIso::lire(vente.dateVente).value_or(QDateTime());
+    creation.entrepriseId = contexte.entrepriseId;
+    creation.etablissementId = contexte.etablissementId;
+    creation.montantInitial = vente.resteDu;
+    creation.observation =
+        QStringLiteral("Créance créée automatiquement lors de la vente ") + vente.reference;
+    creation.utilisateurId = vente.auteur.id;
+    creation.utilisateurNom = vente.auteur.nom;
+    m_creanceService.creerCreanceDansTransaction(txn, creation);
+}
+
+void VenteService::publierVente(DatabaseExecutor& txn, const Contexte& contexte, const VenteEnCours& vente,
+                                const QList<LigneAgregatVente>& lignes) {
+    EnTeteAgregatVente entete;
+    entete.reference = vente.reference;
+    entete.dateVente = vente.dateVente;
+    entete.clientSyncId = vente.clientSyncId;
+    entete.clientNom = vente.clientNom;
+    entete.modePaiement = vente.mode;
+    entete.montantTotal = vente.montantTotal;
+    entete.montantEncaisse = vente.montantEncaisse;
+    entete.coutTotal = vente.coutTotal;
+    entete.benefice = vente.benefice;
+    entete.nombreArticles = vente.nombreArticles;
+    AgregatVente::publier(txn, m_journalAgregats, AgregatVente::payloadVente(entete, lignes),
+                          contexte.entrepriseId, contexte.etablissementId);
+}
+
+void VenteService::journaliserVente(const VenteEnCours& vente) {
+    m_journalAudit.enregistrerSilencieusement(
+        QStringLiteral("validation"), QStringLiteral("Validation de la vente ") + vente.reference,
+        QStringLiteral("ventes"),
+        DetailsEntreeAudit{QStringLiteral("vente"), vente.id, std::nullopt,
+                           QVariantMap{{QStringLiteral("reference"), vente.reference},
+                                       {QStringLiteral("nombreArticles"), vente.nombreArticles}}});
 }
 
 void VenteService::verifierVente(std::optional<qint64> clientId, const QList<LignePanier>& lignes,
                                  const std::optional<QString>& modePaiement) {
-    m_securite.exiger(PermissionsApplication::ventesCreer);
+    m_autorisations.exiger(PermissionsApplication::ventesCreer);
     verifierPanier(lignes);
     const QString mode = ModesPaiement::normaliser(modePaiement);
     if (mode == ModesPaiement::credit && !clientId)
@@ -516,180 +554,199 @@ void VenteService::verifierVente(std::optional<qint64> clientId, const QList<Lig
     }
 }
 
+// ---- Cancellation: the steps
+
 void VenteService::annulerVente(qint64 venteId, const QString& motif) {
-    m_securite.exiger(PermissionsApplication::ventesAnnuler);
+    m_autorisations.exiger(PermissionsApplication::ventesAnnuler);
     if (venteId < 1)
         throw VenteException(QStringLiteral("La vente à annuler est invalide."));
     auto db = m_databaseHelper.database();
-    const qint64 micros = m_horloge.maintenantMicros();
-    const QString dateAnnulation = Horloge::texteLocal(micros);
-    const QString raison = motif.trimmed();
-    const UtilisateurCourant auteur = utilisateur(m_securite);
+    AnnulationEnCours annulation;
+    annulation.venteId = venteId;
+    annulation.micros = m_horloge.maintenantMicros();
+    annulation.dateAnnulation = Horloge::texteLocal(annulation.micros);
+    annulation.raison = motif.trimmed();
+    annulation.auteur = auteur();
+    db->transaction([&](DatabaseExecutor& txn) { annulerDansTransaction(txn, annulation); });
+    journaliserAnnulation(annulation);
+}
 
-    struct Resultat {
-        QString reference;
-        double montantRembourse = 0.0;
-    };
-    const Resultat resultat = db->transaction([&](DatabaseExecutor& txn) {
-        const auto [entrepriseId, etablissementId] = m_contexte.exigerIdsAvecExecutor(txn);
-        const Contexte contexte{entrepriseId, etablissementId};
-        const auto entete =
-            txn.firstRow(QStringLiteral("SELECT * FROM ventes_groupes WHERE id = ? AND entrepriseId = ? "
-                                        "AND etablissementId = ? LIMIT 1"),
-                         {venteId, entrepriseId, etablissementId});
-        if (!entete)
-            throw VenteException(QStringLiteral("Cette vente est introuvable."));
-        const QString reference = entete->value(QStringLiteral("reference")).toString().trimmed();
-        const QString mode = entete->value(QStringLiteral("modePaiement")).toString().trimmed();
-        const QVariant statut = entete->value(QStringLiteral("statut"));
-        if (!statut.isNull() && statut.toString().trimmed().toUpper() == VenteGroupe::statutAnnulee)
-            throw VenteException(QStringLiteral("Cette vente est déjà annulée."));
+void VenteService::annulerDansTransaction(DatabaseExecutor& txn, AnnulationEnCours& annulation) {
+    const auto [entrepriseId, etablissementId] = m_contexte.exigerIdsAvecExecutor(txn);
+    const Contexte contexte{entrepriseId, etablissementId};
+    lireVenteAnnulable(txn, contexte, annulation);
 
-        // A receivable with payments would lose money already received: the payments are
-        // reversed first, by hand. Checked before anything is written.
-        const auto creance = txn.firstRow(
-            QStringLiteral("SELECT id, statut, montantPaye FROM creances_clients WHERE venteGroupeId = ? AND "
-                           "entrepriseId = ? AND etablissementId = ? LIMIT 1"),
-            {venteId, entrepriseId, etablissementId});
-        if (creance) {
-            const bool paiements =
-                creance->value(QStringLiteral("montantPaye")).toDouble() > 0.000001 ||
-                txn.scalar(QStringLiteral("SELECT id FROM paiements_creances WHERE creanceId = ? LIMIT 1"),
-                           {creance->value(QStringLiteral("id"))});
-            if (paiements)
-                throw VenteException(messageCreanceAvecPaiements());
-        }
-
-        const SqlRows lignes = txn.rawQuery(
-            QStringLiteral("SELECT * FROM details_ventes WHERE venteId = ? ORDER BY id ASC"), {venteId});
-        if (lignes.isEmpty())
-            throw VenteException(QStringLiteral("Cette vente ne contient aucun détail."));
-
-        for (const auto& ligne : lignes) {
-            const QVariant produitVariant = ligne.value(QStringLiteral("produitId"));
-            const qint64 produitId = produitVariant.isNull() ? 0 : produitVariant.toLongLong();
-            const QVariant x2Stocke = ligne.value(QStringLiteral("quantiteX2"));
-            const qint64 x2 = !x2Stocke.isNull()
-                                  ? x2Stocke.toLongLong()
-                                  : std::llround(ligne.value(QStringLiteral("quantite")).toDouble() * 2);
-            const QVariant nomStocke = ligne.value(QStringLiteral("nomProduit"));
-            const QString nom =
-                nomStocke.isNull() ? QStringLiteral("Produit") : nomStocke.toString().trimmed();
-            if (produitId < 1 || x2 < 1)
-                throw VenteException(QStringLiteral("Un détail de la vente %1 est invalide.").arg(reference));
-
-            const auto produit =
-                txn.firstRow(QStringLiteral("SELECT id, stock, stockX2, syncId FROM produits WHERE "
-                                            "id = ? AND entrepriseId = ? AND etablissementId = ? LIMIT 1"),
-                             {produitId, entrepriseId, etablissementId});
-            if (!produit)
-                throw VenteException(
-                    QStringLiteral(
-                        "Le produit %1 est introuvable. La vente ne peut pas être annulée automatiquement.")
-                        .arg(nom));
-            const qint64 avantX2 = stockX2De(*produit);
-            const int modifiees = txn.rawUpdate(
-                QStringLiteral("UPDATE produits SET stockX2 = COALESCE(stockX2, ROUND(stock * 2)) + ?, "
-                               "stock = (COALESCE(stockX2, ROUND(stock * 2)) + ?) / 2.0 WHERE id = ? AND "
-                               "entrepriseId = ? AND etablissementId = ?"),
-                {x2, x2, produitId, entrepriseId, etablissementId});
-            if (modifiees != 1)
-                throw VenteException(QStringLiteral("Impossible de restaurer le stock de %1.").arg(nom));
-
-            MouvementStock mouvement;
-            mouvement.produitId = produitId;
-            mouvement.produitNom = nom;
-            mouvement.typeMouvement = QStringLiteral("vente");
-            mouvement.sens = QStringLiteral("entree");
-            mouvement.quantite = x2 / 2.0;
-            mouvement.stockAvant = avantX2 / 2.0;
-            mouvement.stockApres = (avantX2 + x2) / 2.0;
-            mouvement.quantiteX2 = x2;
-            mouvement.stockAvantX2 = avantX2;
-            mouvement.stockApresX2 = avantX2 + x2;
-            mouvement.dateMouvement = dateAnnulation;
-            mouvement.dateCreation = dateAnnulation;
-            mouvement.reference = reference;
-            mouvement.sourceType = QStringLiteral("vente");
-            mouvement.sourceId = venteId;
-            mouvement.motif = QStringLiteral("Annulation de vente");
-            mouvement.observation = raison;
-            mouvement.utilisateur = auteur.nom;
-            mouvement.annule = false;
-            m_mouvementStockService.insererMouvementDansTransactionPourContexte(txn, mouvement, entrepriseId,
-                                                                                etablissementId);
-
-            // Migrated sales ("HIST-") name products and lots that never had an identifier:
-            // they get the same stable one a sale gives them, so that the event can travel.
-            syncIdProduit(txn, contexte, produitId, produit->value(QStringLiteral("syncId")));
-            for (const auto& lot :
-                 txn.rawQuery(QStringLiteral("SELECT l.id, l.syncId FROM details_vente_lots d INNER JOIN "
-                                             "lots l ON l.id = d.lotId "
-                                             "WHERE d.venteDetailId = ? ORDER BY d.id ASC"),
-                              {ligne.value(QStringLiteral("id"))}))
-                syncIdLot(txn, contexte, lot.value(QStringLiteral("id")).toLongLong(),
-                          lot.value(QStringLiteral("syncId")));
-        }
-
-        commeVente([&] {
-            m_lotService.restaurerLotsDansTransaction(txn, venteId);
-            return 0;
-        });
-
-        double montantRembourse = 0.0;
-        if (ModesPaiement::alimenteCaissePhysique(mode) && !reference.isEmpty()) {
-            const auto montant = txn.scalar(
-                QStringLiteral(
-                    "SELECT montant FROM mouvements_caisse WHERE reference = ? AND origine = ? AND type = ? "
-                    "AND entrepriseId = ? AND etablissementId = ? ORDER BY id DESC LIMIT 1"),
-                {reference, OriginesMouvementCaisse::vente, TypesMouvementCaisse::entree, entrepriseId,
-                 etablissementId});
-            if (montant)
-                montantRembourse = montant->isNull() ? 0.0 : montant->toDouble();
-            if (montantRembourse > 0.0)
-                m_caisseService.insererMouvementDansTransactionPourContexte(
-                    txn, entrepriseId, etablissementId, QStringLiteral("Annulation de la vente ") + reference,
-                    OriginesMouvementCaisse::vente, reference, TypesMouvementCaisse::sortie, montantRembourse,
-                    auteur.id, auteur.nom);
-        }
-
-        if (txn.rawUpdate(
-                QStringLiteral("UPDATE ventes_groupes SET statut = ?, dateAnnulation = ? WHERE id = ? AND "
-                               "entrepriseId = ? AND etablissementId = ? AND "
-                               "COALESCE(statut, 'VALIDE') <> 'ANNULEE'"),
-                {VenteGroupe::statutAnnulee, dateAnnulation, venteId, entrepriseId, etablissementId}) != 1)
-            throw VenteException(QStringLiteral("La vente a déjà été annulée ou son état a changé."));
-
-        // The unpaid receivable of a credit sale goes with it, so that nobody is asked to
-        // pay for goods that came back.
-        if (creance &&
-            txn.rawUpdate(
-                QStringLiteral("UPDATE creances_clients SET statut = ?, dateAnnulation = ?, "
-                               "motifAnnulation = ?, utilisateurAnnulation = ? WHERE id = ? AND statut = ? "
-                               "AND montantPaye = ?"),
-                {StatutsCreance::annulee, dateAnnulation, raison, auteur.nom,
-                 creance->value(QStringLiteral("id")), creance->value(QStringLiteral("statut")),
-                 creance->value(QStringLiteral("montantPaye"))}) != 1)
-            throw VenteException(messageCreanceAvecPaiements());
-
-        const QString idAnnulation = AgregatVente::idAnnulation(reference, micros);
-        AgregatVente::publier(
-            txn, m_journalAgregats,
-            AgregatVente::payloadAnnulation(txn, venteId, idAnnulation, dateAnnulation, montantRembourse),
-            entrepriseId, etablissementId);
-        return Resultat{reference, montantRembourse};
+    const SqlRows lignes =
+        txn.rawQuery(QStringLiteral("SELECT * FROM details_ventes WHERE venteId = ? ORDER BY id ASC"),
+                     {annulation.venteId});
+    if (lignes.isEmpty())
+        throw VenteException(QStringLiteral("Cette vente ne contient aucun détail."));
+    for (const auto& ligne : lignes)
+        remettreLigneEnStock(txn, contexte, annulation, ligne);
+    commeVente([&] {
+        m_lotService.restaurerLotsDansTransaction(txn, annulation.venteId);
+        return 0;
     });
 
+    rembourser(txn, contexte, annulation);
+    marquerAnnulee(txn, contexte, annulation);
+    annulerCreance(txn, annulation);
+    publierAnnulation(txn, contexte, annulation);
+}
+
+void VenteService::lireVenteAnnulable(DatabaseExecutor& txn, const Contexte& contexte,
+                                      AnnulationEnCours& annulation) {
+    const auto entete =
+        txn.firstRow(QStringLiteral("SELECT * FROM ventes_groupes WHERE id = ? AND entrepriseId = ? "
+                                    "AND etablissementId = ? LIMIT 1"),
+                     {annulation.venteId, contexte.entrepriseId, contexte.etablissementId});
+    if (!entete)
+        throw VenteException(QStringLiteral("Cette vente est introuvable."));
+    annulation.reference = entete->value(QStringLiteral("reference")).toString().trimmed();
+    annulation.mode = entete->value(QStringLiteral("modePaiement")).toString().trimmed();
+    const QVariant statut = entete->value(QStringLiteral("statut"));
+    if (!statut.isNull() && statut.toString().trimmed().toUpper() == VenteGroupe::statutAnnulee)
+        throw VenteException(QStringLiteral("Cette vente est déjà annulée."));
+
+    // A receivable with payments would lose money already received: the payments are
+    // reversed first, by hand. Checked before anything is written.
+    annulation.creance = txn.firstRow(
+        QStringLiteral("SELECT id, statut, montantPaye FROM creances_clients WHERE venteGroupeId = ? AND "
+                       "entrepriseId = ? AND etablissementId = ? LIMIT 1"),
+        {annulation.venteId, contexte.entrepriseId, contexte.etablissementId});
+    if (const auto& creance = annulation.creance) {
+        const bool paiements =
+            creance->value(QStringLiteral("montantPaye")).toDouble() > 0.000001 ||
+            txn.scalar(QStringLiteral("SELECT id FROM paiements_creances WHERE creanceId = ? LIMIT 1"),
+                       {creance->value(QStringLiteral("id"))});
+        if (paiements)
+            throw VenteException(messageCreanceAvecPaiements());
+    }
+}
+
+void VenteService::remettreLigneEnStock(DatabaseExecutor& txn, const Contexte& contexte,
+                                        const AnnulationEnCours& annulation, const SqlRow& ligne) {
+    const QVariant produitVariant = ligne.value(QStringLiteral("produitId"));
+    const qint64 produitId = produitVariant.isNull() ? 0 : produitVariant.toLongLong();
+    const QVariant x2Stocke = ligne.value(QStringLiteral("quantiteX2"));
+    const qint64 x2 = !x2Stocke.isNull()
+                          ? x2Stocke.toLongLong()
+                          : std::llround(ligne.value(QStringLiteral("quantite")).toDouble() * 2);
+    const QVariant nomStocke = ligne.value(QStringLiteral("nomProduit"));
+    const QString nom = nomStocke.isNull() ? QStringLiteral("Produit") : nomStocke.toString().trimmed();
+    if (produitId < 1 || x2 < 1)
+        throw VenteException(
+            QStringLiteral("Un détail de la vente %1 est invalide.").arg(annulation.reference));
+
+    const auto produit =
+        txn.firstRow(QStringLiteral("SELECT id, stock, stockX2, syncId FROM produits WHERE "
+                                    "id = ? AND entrepriseId = ? AND etablissementId = ? LIMIT 1"),
+                     {produitId, contexte.entrepriseId, contexte.etablissementId});
+    if (!produit)
+        throw VenteException(
+            QStringLiteral(
+                "Le produit %1 est introuvable. La vente ne peut pas être annulée automatiquement.")
+                .arg(nom));
+
+    ChangementStockProduit changement;
+    changement.produitId = produitId;
+    changement.lu =
+        StockProduitLu{produit->value(QStringLiteral("stock")), produit->value(QStringLiteral("stockX2"))};
+    changement.variationX2 = x2;
+    changement.garde = GardeStock::Aucune;
+    MouvementStock& mouvement = changement.mouvement;
+    mouvement.produitNom = nom;
+    mouvement.typeMouvement = QStringLiteral("vente");
+    mouvement.dateMouvement = annulation.dateAnnulation;
+    mouvement.dateCreation = annulation.dateAnnulation;
+    mouvement.reference = annulation.reference;
+    mouvement.sourceType = QStringLiteral("vente");
+    mouvement.sourceId = annulation.venteId;
+    mouvement.motif = QStringLiteral("Annulation de vente");
+    mouvement.observation = annulation.raison;
+    mouvement.utilisateur = annulation.auteur.nom;
+    mouvement.annule = false;
+    if (!m_stock.appliquerDansTransaction(txn, contexte.entrepriseId, contexte.etablissementId, changement))
+        throw VenteException(QStringLiteral("Impossible de restaurer le stock de %1.").arg(nom));
+
+    // Migrated sales ("HIST-") name products and lots that never had an identifier: they get
+    // the same stable one a sale gives them, so that the event can travel.
+    m_outbox.syncIdAuPremierEnvoi(txn, RangeeSyncId::Produit, produitId,
+                                  produit->value(QStringLiteral("syncId")), contexte.entrepriseId,
+                                  contexte.etablissementId, FormeSyncId::Heritee);
+    for (const auto& lot : m_lotService.lotsConsommesParLigneDansTransaction(
+             txn, ligne.value(QStringLiteral("id")).toLongLong()))
+        m_outbox.syncIdAuPremierEnvoi(txn, RangeeSyncId::Lot, lot.lotId, lot.syncId, contexte.entrepriseId,
+                                      contexte.etablissementId, FormeSyncId::Heritee);
+}
+
+void VenteService::rembourser(DatabaseExecutor& txn, const Contexte& contexte,
+                              AnnulationEnCours& annulation) {
+    if (!ModesPaiement::alimenteCaissePhysique(annulation.mode) || annulation.reference.isEmpty())
+        return;
+    const auto montant = txn.scalar(
+        QStringLiteral(
+            "SELECT montant FROM mouvements_caisse WHERE reference = ? AND origine = ? AND type = ? "
+            "AND entrepriseId = ? AND etablissementId = ? ORDER BY id DESC LIMIT 1"),
+        {annulation.reference, OriginesMouvementCaisse::vente, TypesMouvementCaisse::entree,
+         contexte.entrepriseId, contexte.etablissementId});
+    if (montant)
+        annulation.montantRembourse = montant->isNull() ? 0.0 : montant->toDouble();
+    if (annulation.montantRembourse > 0.0)
+        m_caisseService.insererMouvementDansTransactionPourContexte(
+            txn, contexte.entrepriseId, contexte.etablissementId,
+            QStringLiteral("Annulation de la vente ") + annulation.reference, OriginesMouvementCaisse::vente,
+            annulation.reference, TypesMouvementCaisse::sortie, annulation.montantRembourse,
+            annulation.auteur.id, annulation.auteur.nom);
+}
+
+void VenteService::marquerAnnulee(DatabaseExecutor& txn, const Contexte& contexte,
+                                  const AnnulationEnCours& annulation) {
+    if (txn.rawUpdate(
+            QStringLiteral("UPDATE ventes_groupes SET statut = ?, dateAnnulation = ? WHERE id = ? AND "
+                           "entrepriseId = ? AND etablissementId = ? AND "
+                           "COALESCE(statut, 'VALIDE') <> 'ANNULEE'"),
+            {VenteGroupe::statutAnnulee, annulation.dateAnnulation, annulation.venteId, contexte.entrepriseId,
+             contexte.etablissementId}) != 1)
+        throw VenteException(QStringLiteral("La vente a déjà été annulée ou son état a changé."));
+}
+
+void VenteService::annulerCreance(DatabaseExecutor& txn, const AnnulationEnCours& annulation) {
+    // The unpaid receivable of a credit sale goes with it, so that nobody is asked to pay
+    // for goods that came back.
+    const auto& creance = annulation.creance;
+    if (creance &&
+        txn.rawUpdate(
+            QStringLiteral("UPDATE creances_clients SET statut = ?, dateAnnulation = ?, "
+                           "motifAnnulation = ?, utilisateurAnnulation = ? WHERE id = ? AND statut = ? "
+                           "AND montantPaye = ?"),
+            {StatutsCreance::annulee, annulation.dateAnnulation, annulation.raison, annulation.auteur.nom,
+             creance->value(QStringLiteral("id")), creance->value(QStringLiteral("statut")),
+             creance->value(QStringLiteral("montantPaye"))}) != 1)
+        throw VenteException(messageCreanceAvecPaiements());
+}
+
+void VenteService::publierAnnulation(DatabaseExecutor& txn, const Contexte& contexte,
+                                     const AnnulationEnCours& annulation) {
+    const QString idAnnulation = AgregatVente::idAnnulation(annulation.reference, annulation.micros);
+    AgregatVente::publier(txn, m_journalAgregats,
+                          AgregatVente::payloadAnnulation(txn, annulation.venteId, idAnnulation,
+                                                          annulation.dateAnnulation,
+                                                          annulation.montantRembourse),
+                          contexte.entrepriseId, contexte.etablissementId);
+}
+
+void VenteService::journaliserAnnulation(const AnnulationEnCours& annulation) {
     m_journalAudit.enregistrerSilencieusement(
-        QStringLiteral("annulation"), QStringLiteral("Annulation de la vente ") + resultat.reference,
+        QStringLiteral("annulation"), QStringLiteral("Annulation de la vente ") + annulation.reference,
         QStringLiteral("ventes"),
-        DetailsEntreeAudit{QStringLiteral("vente"), venteId,
+        DetailsEntreeAudit{QStringLiteral("vente"), annulation.venteId,
                            QVariantMap{{QStringLiteral("statut"), VenteGroupe::statutValide},
-                                       {QStringLiteral("reference"), resultat.reference}},
+                                       {QStringLiteral("reference"), annulation.reference}},
                            QVariantMap{{QStringLiteral("statut"), VenteGroupe::statutAnnulee},
-                                       {QStringLiteral("dateAnnulation"), dateAnnulation},
-                                       {QStringLiteral("motif"), raison},
-                                       {QStringLiteral("montantRembourse"), resultat.montantRembourse}}});
+                                       {QStringLiteral("dateAnnulation"), annulation.dateAnnulation},
+                                       {QStringLiteral("motif"), annulation.raison},
+                                       {QStringLiteral("montantRembourse"), annulation.montantRembourse}}});
 }
 
 qint64 VenteService::compterVentes() {
@@ -767,13 +824,7 @@ QList<DetailVenteLot> VenteService::recupererLotsConsommesVente(qint64 venteId) 
     auto db = m_databaseHelper.database();
     const auto [entrepriseId, etablissementId] = m_contexte.exigerIdsAvecExecutor(*db);
     QList<DetailVenteLot> lots;
-    for (const auto& ligne : db->rawQuery(
-             QStringLiteral(
-                 "SELECT dvl.* FROM details_vente_lots dvl INNER JOIN details_ventes d ON d.id = "
-                 "dvl.venteDetailId INNER JOIN ventes_groupes v ON v.id = d.venteId WHERE d.venteId = ? "
-                 "AND v.entrepriseId = ? AND v.etablissementId = ? ORDER BY dvl.venteDetailId ASC, "
-                 "dvl.id ASC"),
-             {venteId, entrepriseId, etablissementId}))
+    for (const auto& ligne : m_lotService.lireConsommationsVente(*db, venteId, entrepriseId, etablissementId))
         lots << DetailVenteLot::fromMap(ligne);
     return lots;
 }

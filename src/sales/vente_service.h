@@ -5,6 +5,7 @@
 #include "sales/ligne_panier.h"
 #include "sales/vente_groupe.h"
 #include "stock/lot_service.h"
+#include "stock/mouvement_stock_produit.h"
 
 #include <QHash>
 #include <QList>
@@ -14,16 +15,20 @@
 
 namespace zelvan {
 
+class AggregateWriter;
+class AuditWriter;
 class CaisseService;
 class CreanceClientService;
 class DatabaseExecutor;
 class DatabaseHelper;
 class EnterpriseContextService;
 class Horloge;
-class JournalAuditService;
 class MouvementStockService;
-class SecurityContextService;
-class SyncAggregateJournal;
+class OutboxWriter;
+class PermissionAuthorizer;
+class UtilisateurConnecte;
+struct AllocationAgregatVente;
+struct LigneAgregatVente;
 
 // Where a page of the sales history stops: the last sale shown.
 struct CurseurVente {
@@ -44,10 +49,11 @@ struct PageVentes {
 class VenteService {
 public:
     VenteService(DatabaseHelper& databaseHelper, EnterpriseContextService& contexte,
-                 SecurityContextService& securite, LotService& lotService,
-                 MouvementStockService& mouvementStockService, CaisseService& caisseService,
-                 CreanceClientService& creanceService, SyncAggregateJournal& journalAgregats,
-                 JournalAuditService& journalAudit, Horloge& horloge);
+                 PermissionAuthorizer& autorisations, UtilisateurConnecte& utilisateur,
+                 LotService& lotService, MouvementStockService& mouvementStockService,
+                 CaisseService& caisseService, CreanceClientService& creanceService,
+                 AggregateWriter& journalAgregats, OutboxWriter& outbox, AuditWriter& journalAudit,
+                 Horloge& horloge);
 
     // Requires "ventes.creer". Either everything the sale changes is stored, or nothing.
     VenteGroupe enregistrerVenteAvecDetails(std::optional<qint64> clientId,
@@ -95,11 +101,20 @@ public:
     }
 
 private:
-    struct ProduitVerifie;
     struct Contexte {
         qint64 entrepriseId = 0;
         qint64 etablissementId = 0;
     };
+    // Who records: the signed-in user's id and trimmed full name.
+    struct Auteur {
+        std::optional<qint64> id;
+        QString nom;
+    };
+    // The sale being recorded: what the cart gives before the transaction (totals, dates,
+    // reference, mode), then what the transaction learns (the customer's sync id, the id).
+    struct VenteEnCours;
+    // The cancellation being made: what it was asked, then what the stored sale holds.
+    struct AnnulationEnCours;
 
     // The lots of each product that follows them, read once by the cover check and then
     // allocated and consumed from by the lines.
@@ -108,36 +123,72 @@ private:
     // Each product of the cart as the cover check read it; the lines keep it as a new read
     // would give it (stock lowered by each line, sync id once given).
     struct ProduitLu {
-        qint64 stockX2 = 0;
+        StockProduitLu stock;
         bool suiviLots = false;
         QVariant syncId;
     };
     using ProduitsLus = QHash<qint64, ProduitLu>;
 
+    Auteur auteur() const;
+
+    // The recording's steps, in their order.
     static void verifierPanier(const QList<LignePanier>& lignes);
+    VenteEnCours preparerVente(std::optional<qint64> clientId, const std::optional<QString>& clientNom,
+                               const QList<LignePanier>& lignes,
+                               const std::optional<QString>& modePaiement) const;
+    void enregistrerDansTransaction(DatabaseExecutor& txn, VenteEnCours& vente,
+                                    const QList<LignePanier>& lignes);
     // Customer and stock per product inside the transaction; returns the customer's sync id.
     std::optional<QString> verifierDansTransaction(DatabaseExecutor& txn, const Contexte& contexte,
                                                    std::optional<qint64> clientId,
                                                    const QList<LignePanier>& lignes, LotsParProduit& lots,
                                                    ProduitsLus& produits);
+    qint64 insererEntete(DatabaseExecutor& txn, const Contexte& contexte, const VenteEnCours& vente);
+    LigneAgregatVente enregistrerLigne(DatabaseExecutor& txn, const Contexte& contexte,
+                                       const VenteEnCours& vente, const LignePanier& ligne,
+                                       ProduitsLus& produits, LotsParProduit& lots);
+    // The line's rows in `details_ventes` and `ventes`; returns the detail's id.
+    qint64 insererLignesVente(DatabaseExecutor& txn, const Contexte& contexte, const VenteEnCours& vente,
+                              const LignePanier& ligne);
+    void sortirStock(DatabaseExecutor& txn, const Contexte& contexte, const VenteEnCours& vente,
+                     const LignePanier& ligne, ProduitLu& produit);
+    QList<AllocationAgregatVente> allocationsAgregat(DatabaseExecutor& txn, const Contexte& contexte,
+                                                     const QList<LotConsomme>& allocations,
+                                                     QList<LotService::LotLu>* lots);
+    void encaisser(DatabaseExecutor& txn, const Contexte& contexte, const VenteEnCours& vente);
+    void creerCreance(DatabaseExecutor& txn, const Contexte& contexte, const VenteEnCours& vente);
+    void publierVente(DatabaseExecutor& txn, const Contexte& contexte, const VenteEnCours& vente,
+                      const QList<LigneAgregatVente>& lignes);
+    void journaliserVente(const VenteEnCours& vente);
+
     QList<LotConsomme> choisirLots(DatabaseExecutor& executor, const LignePanier& ligne, const QString& nom);
     // The same within the sale's pair, FEFO taken from the lots already read.
     QList<LotConsomme> choisirLots(DatabaseExecutor& txn, const Contexte& contexte, const LignePanier& ligne,
                                    const QString& nom, const QList<LotService::LotLu>& lots);
-    static QString syncIdProduit(DatabaseExecutor& txn, const Contexte& contexte, qint64 produitId,
-                                 const QVariant& syncId);
-    static QString syncIdLot(DatabaseExecutor& txn, const Contexte& contexte, qint64 lotId,
-                             const QVariant& syncId);
+
+    // The cancellation's steps, in their order.
+    void annulerDansTransaction(DatabaseExecutor& txn, AnnulationEnCours& annulation);
+    void lireVenteAnnulable(DatabaseExecutor& txn, const Contexte& contexte, AnnulationEnCours& annulation);
+    void remettreLigneEnStock(DatabaseExecutor& txn, const Contexte& contexte,
+                              const AnnulationEnCours& annulation, const SqlRow& ligne);
+    void rembourser(DatabaseExecutor& txn, const Contexte& contexte, AnnulationEnCours& annulation);
+    void marquerAnnulee(DatabaseExecutor& txn, const Contexte& contexte, const AnnulationEnCours& annulation);
+    void annulerCreance(DatabaseExecutor& txn, const AnnulationEnCours& annulation);
+    void publierAnnulation(DatabaseExecutor& txn, const Contexte& contexte,
+                           const AnnulationEnCours& annulation);
+    void journaliserAnnulation(const AnnulationEnCours& annulation);
 
     DatabaseHelper& m_databaseHelper;
     EnterpriseContextService& m_contexte;
-    SecurityContextService& m_securite;
+    PermissionAuthorizer& m_autorisations;
+    UtilisateurConnecte& m_utilisateur;
     LotService& m_lotService;
-    MouvementStockService& m_mouvementStockService;
+    MouvementStockProduit m_stock;
     CaisseService& m_caisseService;
     CreanceClientService& m_creanceService;
-    SyncAggregateJournal& m_journalAgregats;
-    JournalAuditService& m_journalAudit;
+    AggregateWriter& m_journalAgregats;
+    OutboxWriter& m_outbox;
+    AuditWriter& m_journalAudit;
     Horloge& m_horloge;
 };
 

@@ -2,21 +2,23 @@
 
 #include "core/database_executor.h"
 #include "core/date_iso.h"
+#include "core/horloge.h"
 #include "core/zelvan_exception.h"
 #include "security/secure_random.h"
 
 namespace zelvan {
 
-AuthSessionService::AuthSessionService(DatabaseHelper& databaseHelper) : m_store(databaseHelper) {}
+AuthSessionService::AuthSessionService(DatabaseHelper& databaseHelper, Horloge& horloge)
+    : m_store(databaseHelper, horloge), m_horloge(horloge) {}
 
 QString AuthSessionService::genererIdentifiant() {
     return QString::fromLatin1(SecureRandom::octets(24).toHex());
 }
 
-AuthSession AuthSessionService::nouvelleSession(qint64 utilisateurId) {
+AuthSession AuthSessionService::nouvelleSession(qint64 utilisateurId) const {
     if (utilisateurId < 1)
         throw ArgumentError(QStringLiteral("Identifiant de session invalide."));
-    return AuthSession{utilisateurId, genererIdentifiant(), QDateTime::currentDateTime()};
+    return AuthSession{utilisateurId, genererIdentifiant(), m_horloge.maintenant()};
 }
 
 QList<QPair<QString, QString>> AuthSessionService::lignes(const AuthSession& session) {
@@ -36,7 +38,7 @@ AuthSession AuthSessionService::enregistrerSession(qint64 utilisateurId) {
 AuthSession AuthSessionService::enregistrerSessionAvecExecutor(DatabaseExecutor& transaction,
                                                                qint64 utilisateurId) {
     const AuthSession session = nouvelleSession(utilisateurId);
-    SqliteAuthSessionStore::enregistrerToutAvecExecutor(transaction, lignes(session));
+    m_store.enregistrerToutAvecExecutor(transaction, lignes(session));
     return session;
 }
 

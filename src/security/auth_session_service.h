@@ -11,6 +11,7 @@ namespace zelvan {
 
 class DatabaseExecutor;
 class DatabaseHelper;
+class Horloge;
 
 // Saves, restores and deletes the stored sign-in: three rows "auth.session.*" of `parametres`.
 class AuthSessionService {
@@ -19,7 +20,8 @@ public:
     static inline const QString cleIdentifiant = cles::sessionIdentifiant;
     static inline const QString cleDateCreation = cles::sessionDateCreation;
 
-    explicit AuthSessionService(DatabaseHelper& databaseHelper);
+    // `horloge` dates a new record.
+    AuthSessionService(DatabaseHelper& databaseHelper, Horloge& horloge);
 
     // Writes a new record for the account, replacing any earlier one. An id below 1 throws
     // ArgumentError "Identifiant de session invalide." before anything is written.
@@ -33,10 +35,11 @@ public:
 
 private:
     static QString genererIdentifiant();
-    static AuthSession nouvelleSession(qint64 utilisateurId);
+    AuthSession nouvelleSession(qint64 utilisateurId) const;
     static QList<QPair<QString, QString>> lignes(const AuthSession& session);
 
     SqliteAuthSessionStore m_store;
+    Horloge& m_horloge;
 };
 
 } // namespace zelvan

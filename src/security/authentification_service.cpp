@@ -5,6 +5,7 @@
 #include "core/database_helper.h"
 #include "core/date_iso.h"
 #include "core/enterprise_context_service.h"
+#include "core/horloge.h"
 #include "core/settings_store.h"
 #include "security/argon2id_password_hasher.h"
 #include "security/auth_session_service.h"
@@ -47,18 +48,18 @@ QString texte(const SqlRow& ligne, const char* colonne) {
 AuthentificationService::AuthentificationService(DatabaseHelper& databaseHelper, AuthSessionNotifier& session,
                                                  SecurityContextService& securite,
                                                  EnterpriseContextService& contexte,
-                                                 JournalAuditService& journal, Horloge horloge,
+                                                 JournalAuditService& journal, Horloge& horloge,
                                                  std::shared_ptr<const PasswordHasher> hasher)
-    : m_db(databaseHelper), m_session(session), m_contexte(contexte), m_horloge(std::move(horloge)),
+    : m_db(databaseHelper), m_session(session), m_contexte(contexte), m_horloge(horloge),
       m_hasher(hasher ? std::move(hasher) : std::make_shared<Argon2idPasswordHasher>()),
       m_bootstrapAuthorizer(std::make_unique<BootstrapPermissionAuthorizer>()),
-      m_sessions(std::make_unique<AuthSessionService>(databaseHelper)),
+      m_sessions(std::make_unique<AuthSessionService>(databaseHelper, horloge)),
       // The first administrator is written before anyone is signed in: these two refuse every
       // right, so only the unchecked in-transaction paths serve.
       m_utilisateurs(std::make_unique<UtilisateurService>(databaseHelper, *m_bootstrapAuthorizer, securite,
-                                                          contexte, journal, *m_hasher)),
+                                                          contexte, journal, *m_hasher, horloge)),
       m_roles(std::make_unique<RoleService>(databaseHelper, *m_bootstrapAuthorizer, securite, contexte,
-                                            journal, std::function<void()>([] {}))),
+                                            journal, horloge, std::function<void()>([] {}))),
       m_journal(journal), m_verrouillage(std::make_unique<VerrouillageConnexion>(databaseHelper, m_horloge)) {
     m_session.setRechargeur([this] { rechargerAutorisations(); });
     // The enterprise context owns the active establishment: the published sign-in follows
@@ -94,7 +95,7 @@ AuthentificationService::~AuthentificationService() {
 }
 
 QDateTime AuthentificationService::maintenant() const {
-    return m_horloge ? m_horloge() : QDateTime::currentDateTime();
+    return m_horloge.maintenant();
 }
 
 int AuthentificationService::echecsConsecutifs(qint64 entrepriseId, const QString& nomUtilisateur) {
@@ -213,7 +214,7 @@ AuthResult AuthentificationService::connecter(qint64 entrepriseId, const QString
                                         AuthentificationException::Code::compteInactif);
 
     AuthResult resultat = chargerResultat(utilisateur, true);
-    const QDateTime instant = QDateTime::currentDateTime();
+    const QDateTime instant = maintenant();
     // The sign-in date and the stored record share one commit: each commit is a disk flush,
     // and they are most of what a sign-in costs besides the password check.
     m_db.database()->transaction([&](DatabaseExecutor& txn) {
@@ -390,7 +391,7 @@ AuthResult AuthentificationService::creerPremierAdministrateur(const QString& co
             compte.roleId = roleId->toLongLong();
             compte.actif = true;
             compte.doitChangerMotDePasse = false;
-            compte.dateCreation = QDateTime::currentDateTime();
+            compte.dateCreation = maintenant();
             // The account and its stored sign-in share one commit: a program killed in
             // between would leave an administrator whom nobody is signed in as.
             Utilisateur ajoute =
@@ -440,7 +441,7 @@ AuthResult AuthentificationService::changerMotDePasse(const QString& confirmatio
     PasswordPolicy::valider(nouveauMotDePasse, confirmation);
     const PasswordHashResult hash = m_hasher->hacher(nouveauMotDePasse);
 
-    const QDateTime instant = QDateTime::currentDateTime();
+    const QDateTime instant = maintenant();
     const int modifies = m_db.database()->rawUpdate(
         QStringLiteral(
             "UPDATE utilisateurs SET motDePasseHash = ?, motDePasseSalt = ?, doitChangerMotDePasse = 0, "

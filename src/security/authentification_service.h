@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/database_executor.h"
+#include "core/invalidation_session.h"
 #include "security/auth_result.h"
 #include "security/auth_session_notifier.h"
 #include "security/password_hash_result.h"
@@ -18,6 +19,7 @@ namespace zelvan {
 class AuthSessionService;
 class DatabaseHelper;
 class EnterpriseContextService;
+class Horloge;
 class JournalAuditService;
 class PasswordHasher;
 class PermissionAuthorizer;
@@ -36,20 +38,18 @@ class VerrouillageConnexion;
 // `creerPremierAdministrateur`, `changerMotDePasse` and `reauthentifierUtilisateurCourant`
 // off the UI thread. The lock-out state is guarded; a second `connecter` while one runs is
 // refused with "Une connexion est déjà en cours.".
-class AuthentificationService {
+class AuthentificationService : public InvalidationSession {
 public:
-    using Horloge = std::function<QDateTime()>;
-
     static inline const QString messageConnexionEnCours = QStringLiteral("Une connexion est déjà en cours.");
     static inline const QString messageIdentifiantsIncorrects =
         QStringLiteral("Nom d’utilisateur ou mot de passe incorrect.");
 
-    // `horloge` empty: the local time of the machine. `hasher` null: Argon2id.
+    // `horloge` dates the sign-ins, the stored records and the lock-outs. `hasher` null: Argon2id.
     AuthentificationService(DatabaseHelper& databaseHelper, AuthSessionNotifier& session,
                             SecurityContextService& securite, EnterpriseContextService& contexte,
-                            JournalAuditService& journal, Horloge horloge = {},
+                            JournalAuditService& journal, Horloge& horloge,
                             std::shared_ptr<const PasswordHasher> hasher = nullptr);
-    ~AuthentificationService();
+    ~AuthentificationService() override;
     AuthentificationService(const AuthentificationService&) = delete;
     AuthentificationService& operator=(const AuthentificationService&) = delete;
 
@@ -76,7 +76,7 @@ public:
     std::optional<AuthResult> rechargerAutorisations();
     void deconnecter();
     // After a reset of commercial data: forgets the sign-in without an audit entry.
-    void invaliderApresReinitialisation(const std::function<void()>& callback);
+    void invaliderApresReinitialisation(const std::function<void()>& callback) override;
 
     AuthSessionNotifier& session() { return m_session; }
 
@@ -111,7 +111,7 @@ private:
     DatabaseHelper& m_db;
     AuthSessionNotifier& m_session;
     EnterpriseContextService& m_contexte;
-    Horloge m_horloge;
+    Horloge& m_horloge;
     std::shared_ptr<const PasswordHasher> m_hasher;
     std::unique_ptr<PermissionAuthorizer> m_bootstrapAuthorizer;
     std::unique_ptr<AuthSessionService> m_sessions;

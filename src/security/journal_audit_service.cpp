@@ -4,6 +4,7 @@
 #include "core/database_helper.h"
 #include "core/date_iso.h"
 #include "core/enterprise_context_service.h"
+#include "core/horloge.h"
 #include "core/valeur_ligne.h"
 #include "security/security_context_service.h"
 
@@ -182,8 +183,8 @@ QVariantMap EntreeJournalAudit::toMap() const {
 
 JournalAuditService::JournalAuditService(DatabaseHelper& databaseHelper,
                                          SecurityContextService& securityContext,
-                                         EnterpriseContextService& contexte)
-    : m_db(databaseHelper), m_security(securityContext), m_contexte(contexte) {}
+                                         EnterpriseContextService& contexte, Horloge& horloge)
+    : m_db(databaseHelper), m_security(securityContext), m_contexte(contexte), m_horloge(horloge) {}
 
 JournalAuditService::~JournalAuditService() = default;
 
@@ -245,7 +246,7 @@ void JournalAuditService::enregistrerSilencieusement(const QString& action, cons
             entree.entiteType = details.entiteType->trimmed();
         }
         entree.entiteId = details.entiteId;
-        entree.dateHeure = QDateTime::currentDateTime();
+        entree.dateHeure = m_horloge.maintenant();
         entree.anciennesValeurs = nettoyer(details.anciennesValeurs);
         entree.nouvellesValeurs = nettoyer(details.nouvellesValeurs);
         QVariantMap ligne = entree.toMap();

@@ -11,6 +11,7 @@ namespace zelvan {
 
 class DatabaseHelper;
 class EnterpriseContextService;
+class Horloge;
 class SecurityContextService;
 
 // The persistent trail of sensitive actions. Writers call `enregistrerSilencieusement`
@@ -20,7 +21,7 @@ public:
     // `securityContext` gives the signed-in session and checks the readings; `contexte`
     // gives the pair the readings list.
     JournalAuditService(DatabaseHelper& databaseHelper, SecurityContextService& securityContext,
-                        EnterpriseContextService& contexte);
+                        EnterpriseContextService& contexte, Horloge& horloge);
     ~JournalAuditService() override;
 
     // Writes one entry for the signed-in user, enterprise and active establishment; writes
@@ -47,6 +48,7 @@ private:
     DatabaseHelper& m_db;
     SecurityContextService& m_security;
     EnterpriseContextService& m_contexte;
+    Horloge& m_horloge;
 };
 
 } // namespace zelvan

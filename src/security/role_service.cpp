@@ -3,7 +3,9 @@
 #include "core/audit_writer.h"
 #include "core/autorisations_systeme.h"
 #include "core/database_helper.h"
+#include "core/date_iso.h"
 #include "core/enterprise_context_service.h"
+#include "core/horloge.h"
 #include "core/zelvan_exception.h"
 #include "security/permission_service.h"
 #include "security/role_exception.h"
@@ -13,9 +15,10 @@ namespace zelvan {
 
 RoleService::RoleService(DatabaseHelper& databaseHelper, PermissionAuthorizer& permissionAuthorizer,
                          SecurityContextService& securityContext, EnterpriseContextService& contexte,
-                         AuditWriter& journal, std::optional<std::function<void()>> permissionsChanged)
+                         AuditWriter& journal, Horloge& horloge,
+                         std::optional<std::function<void()>> permissionsChanged)
     : m_db(databaseHelper), m_security(securityContext), m_authorizer(permissionAuthorizer),
-      m_contexte(contexte), m_journal(journal) {
+      m_contexte(contexte), m_journal(journal), m_horloge(horloge) {
     if (permissionsChanged) {
         m_permissionsChanged = std::move(*permissionsChanged);
     } else {
@@ -27,17 +30,21 @@ RoleService::RoleService(DatabaseHelper& databaseHelper, PermissionAuthorizer& p
 RoleService::~RoleService() = default;
 
 void RoleService::initialiserRolesSystemeEntreprise(qint64 entrepriseId) {
-    m_db.database()->transaction(
-        [&](DatabaseExecutor& txn) { initialiserRolesSystemeEntrepriseAvecExecutor(txn, entrepriseId); });
+    m_db.database()->transaction([&](DatabaseExecutor& txn) {
+        initialiserRolesSystemeEntrepriseAvecExecutor(txn, entrepriseId,
+                                                      DateIso::local(m_horloge.maintenant()));
+    });
 }
 
-void RoleService::initialiserRolesSystemeEntrepriseAvecExecutor(DatabaseExecutor& txn, qint64 entrepriseId) {
+void RoleService::initialiserRolesSystemeEntrepriseAvecExecutor(DatabaseExecutor& txn, qint64 entrepriseId,
+                                                                std::optional<QString> horodatage) {
     if (!txn.firstRow(QStringLiteral("SELECT id FROM entreprises WHERE id = ? LIMIT 1"), {entrepriseId}))
         throw RoleException(QStringLiteral("Entreprise incompatible."));
     // Once the enterprise's security data is replicated, its grants are those of the
     // replication: missing roles are still created, but no grant is added back.
-    AutorisationsSysteme::initialiser(
-        txn, PorteeAutorisationsSysteme{.entrepriseId = entrepriseId, .respecterReplication = true});
+    AutorisationsSysteme::initialiser(txn, PorteeAutorisationsSysteme{.entrepriseId = entrepriseId,
+                                                                      .respecterReplication = true,
+                                                                      .horodatage = std::move(horodatage)});
 }
 
 QList<Role> RoleService::listerRolesDisponibles() {

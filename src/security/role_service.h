@@ -15,6 +15,7 @@ namespace zelvan {
 class AuditWriter;
 class DatabaseHelper;
 class EnterpriseContextService;
+class Horloge;
 class PermissionAuthorizer;
 class SecurityContextService;
 
@@ -26,7 +27,8 @@ public:
     // change of grants; `permissionsChanged` absent: that reload.
     RoleService(DatabaseHelper& databaseHelper, PermissionAuthorizer& permissionAuthorizer,
                 SecurityContextService& securityContext, EnterpriseContextService& contexte,
-                AuditWriter& journal, std::optional<std::function<void()>> permissionsChanged = std::nullopt);
+                AuditWriter& journal, Horloge& horloge,
+                std::optional<std::function<void()>> permissionsChanged = std::nullopt);
     ~RoleService();
 
     // Creates what is missing of the enterprise's six system roles and, unless its security
@@ -34,8 +36,10 @@ public:
     // unknown enterprise.
     void initialiserRolesSystemeEntreprise(qint64 entrepriseId);
     // The same inside the caller's transaction.
-    static void initialiserRolesSystemeEntrepriseAvecExecutor(DatabaseExecutor& executor,
-                                                              qint64 entrepriseId);
+    // `horodatage`: the creation date of the roles written; none: the machine's clock.
+    static void
+    initialiserRolesSystemeEntrepriseAvecExecutor(DatabaseExecutor& executor, qint64 entrepriseId,
+                                                  std::optional<QString> horodatage = std::nullopt);
     // The active roles of the active enterprise by name, the global role last; seeds first.
     QList<Role> listerRolesDisponibles();
     QList<Permission> recupererPermissionsDuRole(qint64 roleId);
@@ -55,6 +59,7 @@ private:
     std::function<void()> m_permissionsChanged;
     EnterpriseContextService& m_contexte;
     AuditWriter& m_journal;
+    Horloge& m_horloge;
 };
 
 } // namespace zelvan

@@ -28,15 +28,17 @@ std::optional<AuthResult> SecurityContextService::courant() const {
 }
 
 std::optional<IdentiteUtilisateur> SecurityContextService::utilisateurConnecte() const {
-    const auto session = m_session.value();
-    if (!session) {
+    // Read from the publication without copying the whole sign-in.
+    const auto publication = m_session.publication();
+    if (!publication) {
         return std::nullopt;
     }
-    return IdentiteUtilisateur{.id = session->utilisateur.id,
-                               .nomUtilisateur = session->utilisateur.nomUtilisateur,
-                               .nomComplet = session->utilisateur.nomComplet,
-                               .entrepriseId = session->entreprise.id,
-                               .etablissementId = session->etablissementActif.id};
+    const AuthResult& session = publication->resultat;
+    return IdentiteUtilisateur{.id = session.utilisateur.id,
+                               .nomUtilisateur = session.utilisateur.nomUtilisateur,
+                               .nomComplet = session.utilisateur.nomComplet,
+                               .entrepriseId = session.entreprise.id,
+                               .etablissementId = session.etablissementActif.id};
 }
 
 void SecurityContextService::recharger() {

@@ -13,19 +13,22 @@
 namespace zelvan {
 
 ServicesSecurite::ServicesSecurite(ServicesSocle& s, SecurityContextService& securite,
-                                   JournalAuditService& journal, std::function<QDateTime()> horlogeConnexion,
-                                   std::shared_ptr<const PasswordHasher> hasher)
+                                   JournalAuditService& journal, std::shared_ptr<const PasswordHasher> hasher)
     : m_contexteSecurite(securite), m_journal(journal),
       m_hasher(hasher ? std::move(hasher) : std::make_shared<Argon2idPasswordHasher>()),
       m_authentification(std::make_unique<AuthentificationService>(s.database, securite.session(), securite,
-                                                                   s.contexte, journal,
-                                                                   std::move(horlogeConnexion), m_hasher)),
+                                                                   s.contexte, journal, s.horloge, m_hasher)),
       m_permissions(std::make_unique<PermissionService>(s.database)),
-      m_roles(std::make_unique<RoleService>(s.database, s.autorisations, securite, s.contexte, s.audit)),
+      m_roles(std::make_unique<RoleService>(s.database, s.autorisations, securite, s.contexte, s.audit,
+                                            s.horloge)),
       m_utilisateurs(std::make_unique<UtilisateurService>(s.database, s.autorisations, securite, s.contexte,
-                                                          s.audit, *m_hasher)) {}
+                                                          s.audit, *m_hasher, s.horloge)) {}
 
 ServicesSecurite::~ServicesSecurite() = default;
+
+InvalidationSession& ServicesSecurite::invalidationSession() {
+    return *m_authentification;
+}
 
 AuthSessionNotifier& ServicesSecurite::session() {
     return m_contexteSecurite.session();

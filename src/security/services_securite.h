@@ -8,6 +8,7 @@ namespace zelvan {
 
 class AuthSessionNotifier;
 class AuthentificationService;
+class InvalidationSession;
 class JournalAuditService;
 class PasswordHasher;
 class PermissionService;
@@ -22,10 +23,9 @@ struct ServicesSocle;
 // them).
 class ServicesSecurite {
 public:
-    // `horlogeConnexion` empty: the local time of the machine. `hasher` null: Argon2id.
+    // `hasher` null: Argon2id.
     ServicesSecurite(ServicesSocle& socle, SecurityContextService& contexteSecurite,
-                     JournalAuditService& journal, std::function<QDateTime()> horlogeConnexion = {},
-                     std::shared_ptr<const PasswordHasher> hasher = nullptr);
+                     JournalAuditService& journal, std::shared_ptr<const PasswordHasher> hasher = nullptr);
     ~ServicesSecurite();
     ServicesSecurite(const ServicesSecurite&) = delete;
     ServicesSecurite& operator=(const ServicesSecurite&) = delete;
@@ -35,6 +35,8 @@ public:
     JournalAuditService& journal() { return m_journal; }
     const PasswordHasher& hasher() const { return *m_hasher; }
     AuthentificationService& authentification() { return *m_authentification; }
+    // The sign-in as the data reset sees it: what it ends once the data are gone.
+    InvalidationSession& invalidationSession();
     PermissionService& permissions() { return *m_permissions; }
     RoleService& roles() { return *m_roles; }
     UtilisateurService& utilisateurs() { return *m_utilisateurs; }

@@ -2,11 +2,13 @@
 
 #include "core/database_helper.h"
 #include "core/date_iso.h"
+#include "core/horloge.h"
 #include "core/settings_store.h"
 
 namespace zelvan {
 
-SqliteAuthSessionStore::SqliteAuthSessionStore(DatabaseHelper& databaseHelper) : m_db(databaseHelper) {}
+SqliteAuthSessionStore::SqliteAuthSessionStore(DatabaseHelper& databaseHelper, Horloge& horloge)
+    : m_db(databaseHelper), m_horloge(horloge) {}
 
 std::optional<QString> SqliteAuthSessionStore::lire(const QString& cle) {
     return SettingsStore::lire(*m_db.database(), cle);
@@ -18,7 +20,7 @@ void SqliteAuthSessionStore::enregistrerTout(const QList<QPair<QString, QString>
 
 void SqliteAuthSessionStore::enregistrerToutAvecExecutor(DatabaseExecutor& executor,
                                                          const QList<QPair<QString, QString>>& valeurs) {
-    const QString maintenant = DateIso::maintenantLocal();
+    const QString maintenant = DateIso::local(m_horloge.maintenant());
     for (const auto& [cle, valeur] : valeurs) {
         SettingsStore::ecrire(executor, cle, valeur, maintenant);
     }

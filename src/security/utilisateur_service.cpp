@@ -5,6 +5,7 @@
 #include "core/database_helper.h"
 #include "core/date_iso.h"
 #include "core/enterprise_context_service.h"
+#include "core/horloge.h"
 #include "core/uuid_local.h"
 #include "security/password_hasher.h"
 #include "security/password_policy.h"
@@ -35,9 +36,9 @@ UtilisateurService::UtilisateurService(DatabaseHelper& databaseHelper,
                                        PermissionAuthorizer& permissionAuthorizer,
                                        SecurityContextService& securityContext,
                                        EnterpriseContextService& contexte, AuditWriter& journal,
-                                       const PasswordHasher& hasher)
+                                       const PasswordHasher& hasher, Horloge& horloge)
     : m_db(databaseHelper), m_security(securityContext), m_authorizer(permissionAuthorizer), m_hasher(hasher),
-      m_contextService(contexte), m_journal(journal) {}
+      m_contextService(contexte), m_journal(journal), m_horloge(horloge) {}
 
 UtilisateurService::~UtilisateurService() = default;
 
@@ -166,7 +167,7 @@ Utilisateur UtilisateurService::ajouterUtilisateurDansTransaction(DatabaseExecut
         ensemble.append(*utilisateur.etablissementId);
     verifierEtablissements(txn, ensemble, utilisateur.entrepriseId);
 
-    const QDateTime maintenant = QDateTime::currentDateTime();
+    const QDateTime maintenant = m_horloge.maintenant();
     Utilisateur copie = utilisateur;
     copie.id.reset();
     copie.uuid = utilisateur.uuid.trimmed().isEmpty() ? genererUuidLocal() : utilisateur.uuid.trimmed();
@@ -243,7 +244,7 @@ void UtilisateurService::modifierUtilisateur(const Utilisateur& utilisateur) {
 
         Utilisateur copie = utilisateur;
         copie.nomUtilisateurNormalise = Utilisateur::normaliserNomUtilisateur(utilisateur.nomUtilisateur);
-        copie.dateModification = QDateTime::currentDateTime();
+        copie.dateModification = m_horloge.maintenant();
         QVariantMap valeurs = copie.toMap();
         for (const char* cle : {"id", "uuid", "entrepriseId", "motDePasseHash", "motDePasseSalt",
                                 "dateCreation", "derniereConnexion"})
@@ -292,7 +293,7 @@ void UtilisateurService::changerActif(qint64 utilisateurId, bool actif) {
         const int modifies = txn.rawUpdate(
             QStringLiteral(
                 "UPDATE utilisateurs SET actif = ?, dateModification = ? WHERE id = ? AND entrepriseId = ?"),
-            {actif ? 1 : 0, DateIso::maintenantLocal(), utilisateurId, entrepriseId});
+            {actif ? 1 : 0, DateIso::local(m_horloge.maintenant()), utilisateurId, entrepriseId});
         if (modifies != 1)
             throw UtilisateurException(QStringLiteral("Utilisateur introuvable."));
     });
@@ -323,7 +324,7 @@ void UtilisateurService::reinitialiserMotDePasse(qint64 utilisateurId, const QSt
                 "UPDATE utilisateurs SET motDePasseHash = ?, motDePasseSalt = ?, doitChangerMotDePasse = ?, "
                 "dateModification = ? WHERE id = ? AND entrepriseId = ?"),
             {hash.motDePasseHash, hash.motDePasseSalt, doitChangerMotDePasse ? 1 : 0,
-             DateIso::maintenantLocal(), utilisateurId, contexte.entrepriseId()});
+             DateIso::local(m_horloge.maintenant()), utilisateurId, contexte.entrepriseId()});
         if (modifies != 1)
             throw UtilisateurException(QStringLiteral("Utilisateur introuvable."));
     });

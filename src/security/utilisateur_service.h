@@ -15,6 +15,7 @@ namespace zelvan {
 class AuditWriter;
 class DatabaseHelper;
 class EnterpriseContextService;
+class Horloge;
 class PasswordHasher;
 class PermissionAuthorizer;
 class SecurityContextService;
@@ -35,7 +36,7 @@ public:
     // change; `journal` receives the audit entries.
     UtilisateurService(DatabaseHelper& databaseHelper, PermissionAuthorizer& permissionAuthorizer,
                        SecurityContextService& securityContext, EnterpriseContextService& contexte,
-                       AuditWriter& journal, const PasswordHasher& hasher);
+                       AuditWriter& journal, const PasswordHasher& hasher, Horloge& horloge);
     ~UtilisateurService();
 
     QList<Utilisateur> listerUtilisateursDuContexte();
@@ -77,6 +78,7 @@ private:
     const PasswordHasher& m_hasher;
     EnterpriseContextService& m_contextService;
     AuditWriter& m_journal;
+    Horloge& m_horloge;
 };
 
 } // namespace zelvan

@@ -3,6 +3,7 @@
 #include "core/database_connection.h"
 #include "core/database_helper.h"
 #include "core/date_iso.h"
+#include "core/horloge.h"
 #include "core/settings_store.h"
 
 #include <QCryptographicHash>
@@ -11,8 +12,8 @@
 
 namespace zelvan {
 
-VerrouillageConnexion::VerrouillageConnexion(DatabaseHelper& databaseHelper, Horloge horloge)
-    : m_db(databaseHelper), m_horloge(std::move(horloge)) {}
+VerrouillageConnexion::VerrouillageConnexion(DatabaseHelper& databaseHelper, Horloge& horloge)
+    : m_db(databaseHelper), m_horloge(horloge) {}
 
 void VerrouillageConnexion::modifier(
     const QString& cle,
@@ -24,7 +25,7 @@ void VerrouillageConnexion::modifier(
             return;
         }
         if (nouvelle) {
-            SettingsStore::ecrire(txn, cle, *nouvelle);
+            SettingsStore::ecrire(txn, cle, *nouvelle, DateIso::local(maintenant()));
         } else {
             SettingsStore::supprimer(txn, {cle});
         }
@@ -32,7 +33,7 @@ void VerrouillageConnexion::modifier(
 }
 
 QDateTime VerrouillageConnexion::maintenant() const {
-    return m_horloge ? m_horloge() : QDateTime::currentDateTime();
+    return m_horloge.maintenant();
 }
 
 QString VerrouillageConnexion::cle(qint64 entrepriseId, const QString& nomNormalise) {

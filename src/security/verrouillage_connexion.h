@@ -8,6 +8,7 @@
 namespace zelvan {
 
 class DatabaseHelper;
+class Horloge;
 
 // The growing lock-out of password guesses, counted per enterprise and normalised user
 // name and kept in the settings table: a restart, a second window or another user's
@@ -19,8 +20,6 @@ class DatabaseHelper;
 // seconds: 1, 2, 4, 8, 16, then 30.
 class VerrouillageConnexion {
 public:
-    using Horloge = std::function<QDateTime()>;
-
     struct Etat {
         int echecs = 0;
         std::optional<QDateTime> verrouilleJusqua;
@@ -28,8 +27,8 @@ public:
 
     static inline const QString prefixeCle = QStringLiteral("securite.verrouillage.");
 
-    // `horloge` empty: the local time of the machine.
-    VerrouillageConnexion(DatabaseHelper& databaseHelper, Horloge horloge = {});
+    // `horloge` dates the failures and the locks.
+    VerrouillageConnexion(DatabaseHelper& databaseHelper, Horloge& horloge);
 
     static QString cle(qint64 entrepriseId, const QString& nomNormalise);
 
@@ -53,7 +52,7 @@ private:
                   const std::function<std::optional<QString>(const std::optional<QString>&)>& transformer);
 
     DatabaseHelper& m_db;
-    Horloge m_horloge;
+    Horloge& m_horloge;
 };
 
 } // namespace zelvan

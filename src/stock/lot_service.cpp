@@ -1,20 +1,20 @@
 #include "stock/lot_service.h"
 
+#include "core/audit_writer.h"
 #include "core/database_connection.h"
 #include "core/database_helper.h"
 #include "core/date_iso.h"
 #include "core/enterprise_context_service.h"
+#include "core/horloge.h"
+#include "core/outbox_writer.h"
+#include "core/permission_authorizer.h"
 #include "core/valeur_ligne.h"
-#include "security/journal_audit_service.h"
-#include "security/permission_authorizer.h"
 #include "security/permission_refusee_exception.h"
 #include "stock/lot_exception.h"
 #include "stock/statuts_lot.h"
 #include "stock/stock_adjustment_exception.h"
 #include "stock/stock_adjustment_service.h"
 #include "stock/texte_quantite_lot.h"
-#include "sync/sync_id_generator.h"
-#include "sync/synchronisation_outbox_service.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -73,12 +73,12 @@ QString statutRafraichi(const SqlRow& ligne, const Lot& lot, const QDateTime& in
 
 LotService::LotService(DatabaseHelper& databaseHelper, EnterpriseContextService& contextService,
                        PermissionAuthorizer& permissions, StockAdjustmentService& stockAdjustmentService,
-                       SynchronisationOutboxService& outbox, JournalAuditService& journal)
+                       OutboxWriter& outbox, AuditWriter& journal, Horloge& horloge)
     : m_db(databaseHelper), m_contextService(contextService), m_permissions(permissions),
-      m_stockAdjustment(stockAdjustmentService), m_outbox(outbox), m_journal(journal) {}
+      m_stockAdjustment(stockAdjustmentService), m_outbox(outbox), m_journal(journal), m_horloge(horloge) {}
 
 QDateTime LotService::maintenant() const {
-    return m_horloge ? m_horloge() : QDateTime::currentDateTime();
+    return m_horloge.maintenant();
 }
 
 void LotService::exigerUneDe(const QStringList& codes) {
@@ -243,14 +243,10 @@ Lot LotService::ajouterLot(const Lot& lot) {
                 QStringLiteral("Le fournisseur sélectionné est introuvable dans cet établissement."));
         }
         ligne.insert(contexte.valeursSql());
-        QString produitSyncId = texteSyncId(produit->value(QStringLiteral("syncId")));
-        if (produitSyncId.isEmpty()) {
-            produitSyncId = SyncIdGenerator::generate(QStringLiteral("product"));
-            tx.rawUpdate(QStringLiteral("UPDATE produits SET syncId = ? WHERE id = ? AND ") +
-                             colonnesContexte,
-                         avecContexte({produitSyncId, lot.produitId}, contexte));
-        }
-        const QString lotSyncId = SyncIdGenerator::generate(QStringLiteral("batch"));
+        const QString produitSyncId = m_outbox.syncIdAuPremierEnvoi(
+            tx, RangeeSyncId::Produit, lot.produitId, produit->value(QStringLiteral("syncId")),
+            contexte.entrepriseId(), contexte.etablissementId());
+        const QString lotSyncId = m_outbox.nouveauSyncId(QStringLiteral("batch"));
         ligne.insert(QStringLiteral("syncId"), lotSyncId);
         qint64 lotId = 0;
         try {
@@ -317,7 +313,7 @@ void LotService::enregistrerEntreeAchatDansTransaction(DatabaseExecutor& transac
 
     if (!existant) {
         transaction.insert(QStringLiteral("lots"),
-                           {{QStringLiteral("syncId"), SyncIdGenerator::generate(QStringLiteral("batch"))},
+                           {{QStringLiteral("syncId"), m_outbox.nouveauSyncId(QStringLiteral("batch"))},
                             {QStringLiteral("produitId"), entree.produitId},
                             {QStringLiteral("numeroLot"), numero},
                             {QStringLiteral("quantiteDisponible"), entree.quantite},
@@ -337,13 +333,12 @@ void LotService::enregistrerEntreeAchatDansTransaction(DatabaseExecutor& transac
     }
 
     const qint64 lotId = existant->value(QStringLiteral("id")).toLongLong();
+    // A lot made before identifiers existed is named as a sale would name it, so that both
+    // roads agree on it.
+    m_outbox.syncIdAuPremierEnvoi(transaction, RangeeSyncId::Lot, lotId,
+                                  existant->value(QStringLiteral("syncId")), contexte.entrepriseId(),
+                                  contexte.etablissementId(), FormeSyncId::Heritee);
     QVariantMap valeurs;
-    if (texteSyncId(existant->value(QStringLiteral("syncId"))).isEmpty()) {
-        valeurs.insert(QStringLiteral("syncId"), QStringLiteral("batch-legacy-%1-%2-%3")
-                                                     .arg(contexte.entrepriseId())
-                                                     .arg(contexte.etablissementId())
-                                                     .arg(lotId));
-    }
     const double nouvelle =
         existant->value(QStringLiteral("quantiteDisponible")).toDouble() + entree.quantite;
     const auto peremption = entree.datePeremption
@@ -430,9 +425,10 @@ void LotService::supprimerLot(qint64 lotId) {
         if (!ligne) {
             throw LotException(QStringLiteral("Lot introuvable."));
         }
+        // A lot that never travelled still announces its deletion under an id of its own.
         QString syncId = texteSyncId(ligne->value(QStringLiteral("syncId")));
         if (syncId.isEmpty()) {
-            syncId = SyncIdGenerator::generate(QStringLiteral("batch"));
+            syncId = m_outbox.nouveauSyncId(QStringLiteral("batch"));
         }
         if (ligne->value(QStringLiteral("quantiteDisponible")).toDouble() > tolerance) {
             throw LotException(
@@ -696,6 +692,44 @@ void LotService::restaurerLotsDansTransaction(DatabaseExecutor& transaction, qin
                                QStringLiteral("."));
         }
     }
+}
+
+// ---- The reads of a sale's lots
+
+std::optional<LotService::LotLu> LotService::lireLotDansTransaction(DatabaseExecutor& transaction,
+                                                                    qint64 lotId, qint64 entrepriseId,
+                                                                    qint64 etablissementId) {
+    auto ligne =
+        transaction.firstRow(QStringLiteral("SELECT * FROM lots WHERE id = ? AND ") + colonnesContexte,
+                             {lotId, entrepriseId, etablissementId});
+    if (!ligne) {
+        return std::nullopt;
+    }
+    Lot lot = Lot::fromMap(*ligne);
+    return LotLu{std::move(lot), std::move(*ligne)};
+}
+
+QList<LotService::LotConsommeParLigne>
+LotService::lotsConsommesParLigneDansTransaction(DatabaseExecutor& transaction, qint64 venteDetailId) {
+    QList<LotConsommeParLigne> lots;
+    transaction.rawQueryEach(
+        QStringLiteral("SELECT l.id, l.syncId FROM details_vente_lots d INNER JOIN lots l "
+                       "ON l.id = d.lotId WHERE d.venteDetailId = ? ORDER BY d.id ASC"),
+        {venteDetailId}, [&](const SqlRowView& ligne) {
+            lots.append(LotConsommeParLigne{ligne.value(0).toLongLong(), ligne.value(1)});
+        });
+    return lots;
+}
+
+SqlRows LotService::lireConsommationsVente(DatabaseExecutor& executor, qint64 venteId, qint64 entrepriseId,
+                                           qint64 etablissementId) {
+    return executor.rawQuery(
+        QStringLiteral(
+            "SELECT dvl.* FROM details_vente_lots dvl INNER JOIN details_ventes d ON d.id = "
+            "dvl.venteDetailId INNER JOIN ventes_groupes v ON v.id = d.venteId WHERE d.venteId = ? "
+            "AND v.entrepriseId = ? AND v.etablissementId = ? ORDER BY dvl.venteDetailId ASC, "
+            "dvl.id ASC"),
+        {venteId, entrepriseId, etablissementId});
 }
 
 } // namespace zelvan

@@ -11,17 +11,17 @@
 
 #include <QDateTime>
 #include <QList>
-#include <functional>
 #include <optional>
 
 namespace zelvan {
 
+class AuditWriter;
 class DatabaseHelper;
 class EnterpriseContextService;
-class JournalAuditService;
+class Horloge;
+class OutboxWriter;
 class PermissionAuthorizer;
 class StockAdjustmentService;
-class SynchronisationOutboxService;
 
 // The one way the system reads and changes the lots of the active enterprise and
 // establishment: lists with their statuses refreshed, manual creation, purchase entry,
@@ -30,12 +30,10 @@ class SynchronisationOutboxService;
 // no permission and fail by raising a LotException.
 class LotService {
 public:
+    // `horloge` gives the present time of every status computation and lot date.
     LotService(DatabaseHelper& databaseHelper, EnterpriseContextService& contextService,
                PermissionAuthorizer& permissions, StockAdjustmentService& stockAdjustmentService,
-               SynchronisationOutboxService& outbox, JournalAuditService& journal);
-
-    // The present time of every status computation (tests move it).
-    void setHorloge(std::function<QDateTime()> horloge) { m_horloge = std::move(horloge); }
+               OutboxWriter& outbox, AuditWriter& journal, Horloge& horloge);
 
     // Requires "lots.voir". Dated lots first by expiry, then entry date and id descending.
     QList<Lot> recupererLots();
@@ -90,6 +88,23 @@ public:
                                              qint64 etablissementId, QList<LotLu>* lotsLus);
     void restaurerLotsDansTransaction(DatabaseExecutor& transaction, qint64 venteId);
 
+    // One lot of the pair as a sale reads it (the record and its stored row); none when the
+    // pair holds no such lot.
+    std::optional<LotLu> lireLotDansTransaction(DatabaseExecutor& transaction, qint64 lotId,
+                                                qint64 entrepriseId, qint64 etablissementId);
+    // A lot a sale line consumed: its id and its stored sync id, as read.
+    struct LotConsommeParLigne {
+        qint64 lotId = 0;
+        QVariant syncId;
+    };
+    // The lots one sale line consumed, in the order it consumed them.
+    QList<LotConsommeParLigne> lotsConsommesParLigneDansTransaction(DatabaseExecutor& transaction,
+                                                                    qint64 venteDetailId);
+    // The stored consumption rows (`details_vente_lots`) of a sale of the pair, by line then
+    // consumption; none for a sale of another pair.
+    SqlRows lireConsommationsVente(DatabaseExecutor& executor, qint64 venteId, qint64 entrepriseId,
+                                   qint64 etablissementId);
+
     // Stores the status of `StatutsLot::calculer` on every lot of the context (of one product
     // when given) whose stored status differs, in one transaction. Returns how many changed.
     int rafraichirStatuts(std::optional<qint64> produitId = std::nullopt);
@@ -107,9 +122,9 @@ private:
     EnterpriseContextService& m_contextService;
     PermissionAuthorizer& m_permissions;
     StockAdjustmentService& m_stockAdjustment;
-    SynchronisationOutboxService& m_outbox;
-    JournalAuditService& m_journal;
-    std::function<QDateTime()> m_horloge;
+    OutboxWriter& m_outbox;
+    AuditWriter& m_journal;
+    Horloge& m_horloge;
 };
 
 } // namespace zelvan

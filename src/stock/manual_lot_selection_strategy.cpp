@@ -3,6 +3,7 @@
 #include "core/sql_liste.h"
 
 #include "core/enterprise_context_service.h"
+#include "core/horloge.h"
 #include "stock/lot.h"
 #include "stock/lot_exception.h"
 #include "stock/statuts_lot.h"
@@ -20,13 +21,13 @@ constexpr double tolerance = 1e-6;
 }
 
 ManualLotSelectionStrategy::ManualLotSelectionStrategy(EnterpriseContextService& contextService,
-                                                       std::function<QDateTime()> horloge)
-    : m_contextService(contextService), m_horloge(std::move(horloge)) {}
+                                                       const Horloge& horloge)
+    : m_contextService(contextService), m_horloge(horloge) {}
 
 ManualLotSelectionStrategy::ManualLotSelectionStrategy(EnterpriseContextService& contextService,
                                                        std::pair<qint64, qint64> contexte,
-                                                       std::function<QDateTime()> horloge)
-    : m_contextService(contextService), m_contexte(contexte), m_horloge(std::move(horloge)) {}
+                                                       const Horloge& horloge)
+    : m_contextService(contextService), m_contexte(contexte), m_horloge(horloge) {}
 
 QList<LotConsomme> ManualLotSelectionStrategy::selectionnerLots(DatabaseExecutor& executor, qint64 produitId,
                                                                 const QString& produitNom,
@@ -55,7 +56,7 @@ QList<LotConsomme> ManualLotSelectionStrategy::selectionnerLots(DatabaseExecutor
             produitNom + QStringLiteral("."));
     }
 
-    const QDateTime maintenant = m_horloge ? m_horloge() : QDateTime::currentDateTime();
+    const QDateTime maintenant = m_horloge.maintenant();
     const auto [entrepriseId, etablissementId] =
         m_contexte ? *m_contexte : m_contextService.exigerIdsAvecExecutor(executor);
     // One placeholder per distinct id; the ids themselves are bound.

@@ -2,26 +2,24 @@
 
 #include "stock/lot_selection_strategy.h"
 
-#include <QDateTime>
-#include <functional>
 #include <optional>
 #include <utility>
 
 namespace zelvan {
 
 class EnterpriseContextService;
+class Horloge;
 
 // The cashier's own choice of lots, checked again against the stored lots: nothing is
 // written.
 class ManualLotSelectionStrategy : public LotSelectionStrategy {
 public:
-    // `horloge` gives the present time of the status check (tests set it).
-    explicit ManualLotSelectionStrategy(EnterpriseContextService& contextService,
-                                        std::function<QDateTime()> horloge = {});
+    // `horloge` gives the present time of the status check.
+    ManualLotSelectionStrategy(EnterpriseContextService& contextService, const Horloge& horloge);
     // Within a pair the caller has already resolved in its transaction (a sale resolves it
     // once for all its lines).
     ManualLotSelectionStrategy(EnterpriseContextService& contextService, std::pair<qint64, qint64> contexte,
-                               std::function<QDateTime()> horloge = {});
+                               const Horloge& horloge);
 
     QList<LotConsomme> selectionnerLots(DatabaseExecutor& executor, qint64 produitId,
                                         const QString& produitNom, const QList<LotConsomme>& lotsSelectionnes,
@@ -30,7 +28,7 @@ public:
 private:
     EnterpriseContextService& m_contextService;
     std::optional<std::pair<qint64, qint64>> m_contexte;
-    std::function<QDateTime()> m_horloge;
+    const Horloge& m_horloge;
 };
 
 } // namespace zelvan

@@ -6,7 +6,8 @@
 #include "core/database_helper.h"
 #include "core/date_iso.h"
 #include "core/enterprise_context_service.h"
-#include "security/permission_authorizer.h"
+#include "core/horloge.h"
+#include "core/permission_authorizer.h"
 
 namespace zelvan {
 
@@ -95,8 +96,8 @@ std::optional<QString> debutPeriode(PeriodeMouvement periode, const QDateTime& m
 
 MouvementStockService::MouvementStockService(DatabaseHelper& databaseHelper,
                                              EnterpriseContextService& contexte,
-                                             PermissionAuthorizer& autorisations)
-    : m_db(databaseHelper), m_contexte(contexte), m_autorisations(autorisations) {}
+                                             PermissionAuthorizer& autorisations, Horloge& horloge)
+    : m_db(databaseHelper), m_contexte(contexte), m_autorisations(autorisations), m_horloge(horloge) {}
 
 void MouvementStockService::validerMouvement(const MouvementStock& m) {
     if (m.produitId < 1) {
@@ -150,9 +151,10 @@ MouvementStock MouvementStockService::insererMouvementDansTransactionPourContext
 
 namespace {
 
-// The conditions of the filters in the active context, with their bound values.
+// The conditions of the filters in the active context, with their bound values; the periods
+// count back from `maintenant` when the filters give no moment of their own.
 void conditionsDesFiltres(const FiltresMouvementsStock& filtres, const EnterpriseContext& contexte,
-                          QStringList& conditions, QVariantList& arguments) {
+                          const QDateTime& maintenant, QStringList& conditions, QVariantList& arguments) {
     conditions << QStringLiteral("entrepriseId = ?") << QStringLiteral("etablissementId = ?");
     arguments << contexte.entrepriseId() << contexte.etablissementId();
 
@@ -166,8 +168,7 @@ void conditionsDesFiltres(const FiltresMouvementsStock& filtres, const Enterpris
         for (const auto& t : types)
             arguments << t;
     }
-    if (const auto debut =
-            debutPeriode(filtres.periode, filtres.maintenant.value_or(QDateTime::currentDateTime()))) {
+    if (const auto debut = debutPeriode(filtres.periode, filtres.maintenant.value_or(maintenant))) {
         conditions << QStringLiteral("dateMouvement >= ?");
         arguments << *debut;
     }
@@ -212,7 +213,7 @@ QList<MouvementStock> MouvementStockService::lire(const FiltresMouvementsStock& 
         const auto contexte = m_contexte.exigerAvecExecutor(txn);
         QStringList conditions;
         QVariantList arguments;
-        conditionsDesFiltres(filtres, contexte, conditions, arguments);
+        conditionsDesFiltres(filtres, contexte, m_horloge.maintenant(), conditions, arguments);
         if (apres) {
             // The first half lets the date index bound the scan; the second breaks ties by id.
             conditions << QStringLiteral("dateMouvement <= ? AND (dateMouvement < ? OR id < ?)");
@@ -241,7 +242,7 @@ qint64 MouvementStockService::compterMouvements(const FiltresMouvementsStock& fi
         const auto contexte = m_contexte.exigerAvecExecutor(txn);
         QStringList conditions;
         QVariantList arguments;
-        conditionsDesFiltres(filtres, contexte, conditions, arguments);
+        conditionsDesFiltres(filtres, contexte, m_horloge.maintenant(), conditions, arguments);
         return txn
             .scalar(QStringLiteral("SELECT COUNT(*) FROM mouvements_stock WHERE %1")
                         .arg(conditions.join(QStringLiteral(" AND "))),

@@ -11,6 +11,7 @@ namespace zelvan {
 
 class DatabaseHelper;
 class EnterpriseContextService;
+class Horloge;
 class PermissionAuthorizer;
 
 // The stock journal: validates and inserts one movement inside a writer's transaction, and
@@ -19,8 +20,9 @@ class MouvementStockService {
 public:
     static QString permissionLecture() { return QStringLiteral("mouvements.voir"); }
 
+    // `horloge` gives the present of the periods when the filters name none.
     MouvementStockService(DatabaseHelper& databaseHelper, EnterpriseContextService& contexte,
-                          PermissionAuthorizer& autorisations);
+                          PermissionAuthorizer& autorisations, Horloge& horloge);
 
     // Inside the caller's transaction, in the active context. Checks no permission: the
     // writer holds its own. An invalid movement raises ArgumentInvalideError naming the
@@ -56,6 +58,7 @@ private:
     DatabaseHelper& m_db;
     EnterpriseContextService& m_contexte;
     PermissionAuthorizer& m_autorisations;
+    Horloge& m_horloge;
 };
 
 } // namespace zelvan

@@ -1,21 +1,21 @@
 #include "stock/perte_stock_service.h"
 
+#include "core/audit_writer.h"
 #include "core/database_connection.h"
 #include "core/database_helper.h"
 #include "core/date_iso.h"
 #include "core/enterprise_context_service.h"
+#include "core/horloge.h"
+#include "core/outbox_writer.h"
+#include "core/permission_authorizer.h"
+#include "core/utilisateur_connecte.h"
 #include "core/valeur_ligne.h"
-#include "security/journal_audit_service.h"
-#include "security/security_context_service.h"
 #include "stock/lot.h"
 #include "stock/mouvement_stock.h"
-#include "stock/mouvement_stock_service.h"
 #include "stock/perte_stock_exception.h"
 #include "stock/statuts_lot.h"
 #include "stock/texte_quantite_lot.h"
-#include "sync/sync_id_generator.h"
 #include "sync/sync_stock_adjustment_aggregate.h"
-#include "sync/synchronisation_outbox_service.h"
 
 #include <QStringList>
 #include <cmath>
@@ -28,37 +28,33 @@ namespace {
 constexpr double tolerance = 1e-6;
 const QString colonnesContexte = QStringLiteral("entrepriseId = ? AND etablissementId = ?");
 
-QString texteSyncId(const QVariant& valeur) {
-    return valeur.isNull() ? QString() : valeur.toString().trimmed();
-}
-
 std::string utf8(const QString& texte) {
     return texte.toStdString();
 }
 
 // The name under which the signed-in user's actions are recorded.
-QString nomUtilisateurConnecte(const SecurityContextService& security) {
-    const auto courant = security.courant();
+QString nomUtilisateurConnecte(const std::optional<IdentiteUtilisateur>& courant) {
     if (!courant) {
         return {};
     }
-    const QString complet = courant->utilisateur.nomComplet.trimmed();
-    return complet.isEmpty() ? courant->utilisateur.nomUtilisateur.trimmed() : complet;
+    const QString complet = courant->nomComplet.trimmed();
+    return complet.isEmpty() ? courant->nomUtilisateur.trimmed() : complet;
 }
 
 } // namespace
 
 PerteStockService::PerteStockService(DatabaseHelper& databaseHelper, EnterpriseContextService& contextService,
-                                     SecurityContextService& securityContext,
-                                     MouvementStockService& mouvements, SynchronisationOutboxService& outbox,
-                                     JournalAuditService& journal)
-    : m_db(databaseHelper), m_contextService(contextService), m_security(securityContext),
-      m_mouvements(mouvements), m_outbox(outbox), m_journal(journal) {}
+                                     PermissionAuthorizer& autorisations, UtilisateurConnecte& utilisateur,
+                                     MouvementStockService& mouvements, OutboxWriter& outbox,
+                                     AuditWriter& journal, Horloge& horloge)
+    : m_db(databaseHelper), m_contextService(contextService), m_autorisations(autorisations),
+      m_utilisateur(utilisateur), m_stock(mouvements), m_outbox(outbox), m_journal(journal),
+      m_horloge(horloge) {}
 
 PerteStock PerteStockService::enregistrerRetrait(qint64 lotId, double quantite, TypePerteStock type,
                                                  const QString& motif, const QString& observation,
                                                  const QString& nomDeclare) {
-    m_security.exiger(QStringLiteral("pertes.creer"));
+    m_autorisations.exiger(QStringLiteral("pertes.creer"));
     const QString motifNettoye = motif.trimmed();
     if (lotId < 1) {
         throw PerteStockException(QStringLiteral("Lot invalide."));
@@ -72,8 +68,8 @@ PerteStock PerteStockService::enregistrerRetrait(qint64 lotId, double quantite, 
     }
     // Who withdrew comes from the session, never from a field of the page: a typed name is
     // a note of the declaration only.
-    const auto courant = m_security.courant();
-    const QString utilisateur = nomUtilisateurConnecte(m_security);
+    const auto courant = m_utilisateur.utilisateurConnecte();
+    const QString utilisateur = nomUtilisateurConnecte(courant);
     QStringList notes;
     if (!observation.trimmed().isEmpty()) {
         notes << observation.trimmed();
@@ -90,8 +86,8 @@ PerteStock PerteStockService::enregistrerRetrait(qint64 lotId, double quantite, 
                               {QStringLiteral("lotId"), perte.lotId},
                               {QStringLiteral("quantite"), perte.quantite},
                               {QStringLiteral("type"), valeurTypePerteStock(perte.type)}};
-        if (courant && courant->utilisateur.id) {
-            nouvelles.insert(QStringLiteral("utilisateurId"), *courant->utilisateur.id);
+        if (courant && courant->id) {
+            nouvelles.insert(QStringLiteral("utilisateurId"), *courant->id);
         }
         m_journal.enregistrerSilencieusement(
             QStringLiteral("creation"),
@@ -127,17 +123,11 @@ PerteStock PerteStockService::enregistrerDansTransaction(qint64 lotId, double qu
         const double disponible = lot.quantiteDisponible;
         const double prix = lot.prixAchat;
 
-        QString produitSyncId = texteSyncId(ligne->value(QStringLiteral("produitSyncId")));
-        if (produitSyncId.isEmpty()) {
-            produitSyncId = SyncIdGenerator::generate(QStringLiteral("product"));
-            tx.rawUpdate(QStringLiteral("UPDATE produits SET syncId = ? WHERE id = ?"),
-                         {produitSyncId, lot.produitId});
-        }
-        QString lotSyncId = texteSyncId(ligne->value(QStringLiteral("syncId")));
-        if (lotSyncId.isEmpty()) {
-            lotSyncId = SyncIdGenerator::generate(QStringLiteral("batch"));
-            tx.rawUpdate(QStringLiteral("UPDATE lots SET syncId = ? WHERE id = ?"), {lotSyncId, lotId});
-        }
+        const QString produitSyncId =
+            m_outbox.syncIdAuPremierEnvoi(tx, RangeeSyncId::Produit, lot.produitId,
+                                          ligne->value(QStringLiteral("produitSyncId")), ent, etab);
+        const QString lotSyncId = m_outbox.syncIdAuPremierEnvoi(
+            tx, RangeeSyncId::Lot, lotId, ligne->value(QStringLiteral("syncId")), ent, etab);
         QString nom = ligne->value(QStringLiteral("produitNomJoint")).toString().trimmed();
         if (nom.isEmpty()) {
             nom = QStringLiteral("Produit");
@@ -147,10 +137,9 @@ PerteStock PerteStockService::enregistrerDansTransaction(qint64 lotId, double qu
                                       QStringLiteral(". Disponible : ") + texteQuantiteLot(disponible) +
                                       QStringLiteral("."));
         }
-        const QVariant stockX2 = ligne->value(QStringLiteral("produitStockX2"));
-        const qint64 avantX2 =
-            stockX2.isNull() ? std::llround(ligne->value(QStringLiteral("produitStock")).toDouble() * 2.0)
-                             : stockX2.toLongLong();
+        const StockProduitLu stockLu{ligne->value(QStringLiteral("produitStock")),
+                                     ligne->value(QStringLiteral("produitStockX2"))};
+        const qint64 avantX2 = stockLu.x2();
         const qint64 retraitX2 = std::llround(quantite * 2.0);
         if (avantX2 < retraitX2) {
             throw PerteStockException(QStringLiteral("Le stock global de ") + nom +
@@ -158,15 +147,15 @@ PerteStock PerteStockService::enregistrerDansTransaction(qint64 lotId, double qu
         }
         const qint64 apresX2 = avantX2 - retraitX2;
 
-        const qint64 micro = DateIso::microsecondesMaintenant();
+        const qint64 micro = m_horloge.maintenantMicros();
         const QDateTime instant = QDateTime::fromMSecsSinceEpoch(micro / 1000);
-        const QString horodatage = DateIso::localMicro(micro);
+        const QString horodatage = Horloge::texteLocal(micro);
         const QString reference =
             (type == TypePerteStock::peremption ? QStringLiteral("PER-") : QStringLiteral("DES-")) +
             QString::number(micro);
 
-        // Both updates repeat the values read: a change by another writer in between ends
-        // the operation instead of journalling figures that no longer hold.
+        // Both writes repeat the values read: a change by another writer in between ends the
+        // operation instead of journalling figures that no longer hold.
         const double resteLot = disponible - quantite;
         if (tx.rawUpdate(QStringLiteral(
                              "UPDATE lots SET quantiteDisponible = ?, quantiteDisponibleX2 = ?, statut = ?, "
@@ -179,17 +168,6 @@ PerteStock PerteStockService::enregistrerDansTransaction(qint64 lotId, double qu
             throw PerteStockException(
                 QStringLiteral("La quantité du lot a changé. Recommencez l’opération."));
         }
-        const QString stockCourantX2 = QStringLiteral("COALESCE(stockX2, CAST(ROUND(stock * 2) AS INTEGER))");
-        if (tx.rawUpdate(QStringLiteral("UPDATE produits SET stockX2 = ") + stockCourantX2 +
-                             QStringLiteral(" - ?, stock = (") + stockCourantX2 +
-                             QStringLiteral(" - ?) / 2.0 WHERE id = ? AND ") + stockCourantX2 +
-                             QStringLiteral(" >= ? AND ") + stockCourantX2 + QStringLiteral(" = ? AND ") +
-                             colonnesContexte,
-                         {retraitX2, retraitX2, lot.produitId, retraitX2, avantX2, ent, etab}) != 1) {
-            throw PerteStockException(
-                QStringLiteral("Le stock du produit a changé. Recommencez l’opération."));
-        }
-
         PerteStock perte;
         perte.reference = reference;
         perte.produitId = lot.produitId;
@@ -216,17 +194,14 @@ PerteStock PerteStockService::enregistrerDansTransaction(qint64 lotId, double qu
         if (!observation.isEmpty()) {
             parties << observation;
         }
-        MouvementStock mouvement;
-        mouvement.produitId = lot.produitId;
+        ChangementStockProduit changement;
+        changement.produitId = lot.produitId;
+        changement.lu = stockLu;
+        changement.variationX2 = -retraitX2;
+        changement.garde = GardeStock::InchangeEtSuffisant;
+        MouvementStock& mouvement = changement.mouvement;
         mouvement.produitNom = nom;
         mouvement.typeMouvement = valeurTypePerteStock(type);
-        mouvement.sens = QStringLiteral("sortie");
-        mouvement.quantite = quantite;
-        mouvement.stockAvant = static_cast<double>(avantX2) / 2.0;
-        mouvement.stockApres = static_cast<double>(apresX2) / 2.0;
-        mouvement.quantiteX2 = retraitX2;
-        mouvement.stockAvantX2 = avantX2;
-        mouvement.stockApresX2 = apresX2;
         mouvement.dateMouvement = horodatage;
         mouvement.reference = reference;
         mouvement.sourceType = QStringLiteral("perte_stock");
@@ -236,12 +211,16 @@ PerteStock PerteStockService::enregistrerDansTransaction(qint64 lotId, double qu
         mouvement.utilisateur = utilisateur;
         mouvement.annule = false;
         mouvement.dateCreation = horodatage;
-        const MouvementStock ecrit = m_mouvements.insererMouvementDansTransaction(tx, mouvement);
-        perte = perte.copyWith(std::nullopt, ecrit.id);
+        const auto ecrit = m_stock.appliquerDansTransaction(tx, ent, etab, changement);
+        if (!ecrit) {
+            throw PerteStockException(
+                QStringLiteral("Le stock du produit a changé. Recommencez l’opération."));
+        }
+        perte = perte.copyWith(std::nullopt, ecrit->id);
         tx.rawUpdate(QStringLiteral("UPDATE pertes_stock SET mouvementId = ? WHERE id = ?"),
-                     {ValeurLigne::ouNull(ecrit.id), ValeurLigne::ouNull(perte.id)});
+                     {ValeurLigne::ouNull(ecrit->id), ValeurLigne::ouNull(perte.id)});
 
-        const QString aggregateSyncId = SyncIdGenerator::generate(QStringLiteral("stock-loss"));
+        const QString aggregateSyncId = m_outbox.nouveauSyncId(QStringLiteral("stock-loss"));
         nlohmann::ordered_json agregat;
         agregat["schema"] = "ZELVAN_STOCK_ADJUSTMENT_AGGREGATE";
         agregat["version"] = 1;
@@ -272,7 +251,7 @@ PerteStock PerteStockService::enregistrerDansTransaction(qint64 lotId, double qu
                    {QStringLiteral("variation"), -quantite},
                    {QStringLiteral("motif"), motif},
                    {QStringLiteral("payload"), QString::fromStdString(agregat.dump())},
-                   {QStringLiteral("appliedAtUtc"), DateIso::maintenantUtc()},
+                   {QStringLiteral("appliedAtUtc"), DateIso::utc(instant)},
                    {QStringLiteral("entrepriseId"), ent},
                    {QStringLiteral("etablissementId"), etab}});
         return perte;
@@ -280,7 +259,7 @@ PerteStock PerteStockService::enregistrerDansTransaction(qint64 lotId, double qu
 }
 
 QList<PerteStock> PerteStockService::recupererPertes(std::optional<TypePerteStock> type) {
-    m_security.exiger(QStringLiteral("pertes.voir"));
+    m_autorisations.exiger(QStringLiteral("pertes.voir"));
     auto connexion = m_db.database();
     const EnterpriseContext contexte = m_contextService.exigerAvecExecutor(*connexion);
     QString sql = QStringLiteral("SELECT * FROM pertes_stock WHERE entrepriseId = ? AND etablissementId = ?");

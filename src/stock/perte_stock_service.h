@@ -1,5 +1,6 @@
 #pragma once
 
+#include "stock/mouvement_stock_produit.h"
 #include "stock/perte_stock.h"
 #include "stock/type_perte_stock.h"
 
@@ -8,21 +9,25 @@
 
 namespace zelvan {
 
+class AuditWriter;
 class DatabaseHelper;
 class EnterpriseContextService;
-class JournalAuditService;
+class Horloge;
 class MouvementStockService;
-class SecurityContextService;
-class SynchronisationOutboxService;
+class OutboxWriter;
+class PermissionAuthorizer;
+class UtilisateurConnecte;
 
 // Stock losses: whole units withdrawn from one lot because they expired or were destroyed.
 // One transaction lowers the lot and the product, keeps the loss with its value, journals
 // the movement and queues the "loss" stock-adjustment aggregate.
 class PerteStockService {
 public:
+    // `horloge` dates the losses and makes their references ("PER-"/"DES-<microseconds>").
     PerteStockService(DatabaseHelper& databaseHelper, EnterpriseContextService& contextService,
-                      SecurityContextService& securityContext, MouvementStockService& mouvements,
-                      SynchronisationOutboxService& outbox, JournalAuditService& journal);
+                      PermissionAuthorizer& autorisations, UtilisateurConnecte& utilisateur,
+                      MouvementStockService& mouvements, OutboxWriter& outbox, AuditWriter& journal,
+                      Horloge& horloge);
 
     // Requires "pertes.creer". The loss is recorded under the signed-in user; `nomDeclare`,
     // the name typed on the page, is only kept as a note in the observation.
@@ -38,10 +43,12 @@ private:
 
     DatabaseHelper& m_db;
     EnterpriseContextService& m_contextService;
-    SecurityContextService& m_security;
-    MouvementStockService& m_mouvements;
-    SynchronisationOutboxService& m_outbox;
-    JournalAuditService& m_journal;
+    PermissionAuthorizer& m_autorisations;
+    UtilisateurConnecte& m_utilisateur;
+    MouvementStockProduit m_stock;
+    OutboxWriter& m_outbox;
+    AuditWriter& m_journal;
+    Horloge& m_horloge;
 };
 
 } // namespace zelvan

@@ -1,5 +1,6 @@
 #include "stock/pilotage_peremption.h"
 
+#include "core/horloge.h"
 #include "stock/statuts_lot.h"
 
 namespace zelvan {
@@ -37,7 +38,7 @@ std::optional<int> PilotagePeremption::joursAvantPeremption(const std::optional<
 
 PilotagePeremption PilotagePeremption::calculer(const QList<Lot>& lots,
                                                 const std::optional<QDateTime>& maintenant) {
-    const QDate jour = (maintenant ? maintenant->toLocalTime() : QDateTime::currentDateTime()).date();
+    const QDate jour = (maintenant ? *maintenant : HorlogeSysteme().maintenant()).toLocalTime().date();
     const QDateTime aujourdhui(jour, QTime(0, 0), Qt::LocalTime);
     PilotagePeremption resultat;
     for (const Lot& lot : lots) {

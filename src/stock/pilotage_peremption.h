@@ -34,7 +34,8 @@ struct PilotagePeremption {
     QList<LotPilotage> lots;
     QMap<CategoriePeremption, SynthesePeremption> syntheses;
 
-    // `maintenant` absent: the present local time. Only its calendar day counts.
+    // `maintenant` absent: the machine's clock (services pass their own clock's moment).
+    // Only its calendar day counts.
     static PilotagePeremption calculer(const QList<Lot>& lots,
                                        const std::optional<QDateTime>& maintenant = std::nullopt);
     static CategoriePeremption categoriser(std::optional<int> joursRestants, const QString& statut,

@@ -9,13 +9,14 @@
 namespace zelvan {
 
 ServicesStock::ServicesStock(ServicesSocle& s)
-    : m_mouvements(std::make_unique<MouvementStockService>(s.database, s.contexte, s.autorisations)),
-      m_ajustements(std::make_unique<StockAdjustmentService>(
-          s.database, s.contexte, s.autorisations, s.journalAudit, s.outboxSynchronisation, *m_mouvements)),
-      m_lots(std::make_unique<LotService>(s.database, s.contexte, s.autorisations, *m_ajustements,
-                                          s.outboxSynchronisation, s.journalAudit)),
-      m_pertes(std::make_unique<PerteStockService>(s.database, s.contexte, s.contexteSecurite, *m_mouvements,
-                                                   s.outboxSynchronisation, s.journalAudit)) {}
+    : m_mouvements(
+          std::make_unique<MouvementStockService>(s.database, s.contexte, s.autorisations, s.horloge)),
+      m_ajustements(std::make_unique<StockAdjustmentService>(s.database, s.contexte, s.autorisations, s.audit,
+                                                             s.outbox, *m_mouvements, s.horloge)),
+      m_lots(std::make_unique<LotService>(s.database, s.contexte, s.autorisations, *m_ajustements, s.outbox,
+                                          s.audit, s.horloge)),
+      m_pertes(std::make_unique<PerteStockService>(s.database, s.contexte, s.autorisations, s.utilisateur,
+                                                   *m_mouvements, s.outbox, s.audit, s.horloge)) {}
 
 ServicesStock::~ServicesStock() = default;
 

@@ -1,5 +1,7 @@
 #include "stock/statuts_lot.h"
 
+#include "core/horloge.h"
+
 namespace zelvan {
 
 QString StatutsLot::calculer(const std::optional<QDateTime>& datePeremption, double quantite,
@@ -11,7 +13,7 @@ QString StatutsLot::calculer(const std::optional<QDateTime>& datePeremption, dou
         return actif();
     }
     // Calendar days in local time: the time of day of either date plays no part.
-    const QDate aujourdHui = maintenant.value_or(QDateTime::currentDateTime()).toLocalTime().date();
+    const QDate aujourdHui = (maintenant ? *maintenant : HorlogeSysteme().maintenant()).toLocalTime().date();
     const QDate jourPeremption = datePeremption->toLocalTime().date();
     return jourPeremption < aujourdHui ? expire() : actif();
 }

@@ -15,7 +15,8 @@ public:
 
     // "epuise" when the quantity is not above 0; "actif" without an expiry date; otherwise
     // "expire" when the expiry's calendar day is before the calendar day of `maintenant`
-    // (the present local time when absent), so a lot is still active on its expiry day.
+    // (the machine's clock when absent; services pass the moment of their own clock), so a
+    // lot is still active on its expiry day.
     static QString calculer(const std::optional<QDateTime>& datePeremption, double quantite,
                             const std::optional<QDateTime>& maintenant = std::nullopt);
 };

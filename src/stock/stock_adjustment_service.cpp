@@ -1,18 +1,18 @@
 #include "stock/stock_adjustment_service.h"
 
+#include "core/audit_writer.h"
 #include "core/database_helper.h"
 #include "core/date_iso.h"
 #include "core/enterprise_context_service.h"
-#include "security/journal_audit_service.h"
-#include "security/permission_authorizer.h"
-#include "stock/mouvement_stock_service.h"
+#include "core/horloge.h"
+#include "core/outbox_writer.h"
+#include "core/permission_authorizer.h"
 #include "stock/statuts_lot.h"
 #include "stock/stock_adjustment_exception.h"
-#include "sync/sync_id_generator.h"
 #include "sync/sync_stock_adjustment_aggregate.h"
-#include "sync/synchronisation_outbox_service.h"
 
 #include <cmath>
+#include <nlohmann/json.hpp>
 
 namespace zelvan {
 
@@ -35,11 +35,13 @@ Json nombreOuNull(const std::optional<double>& v) {
 
 } // namespace
 
-StockAdjustmentService::StockAdjustmentService(
-    DatabaseHelper& databaseHelper, EnterpriseContextService& contexte, PermissionAuthorizer& autorisations,
-    JournalAuditService& journal, SynchronisationOutboxService& outbox, MouvementStockService& mouvements)
+StockAdjustmentService::StockAdjustmentService(DatabaseHelper& databaseHelper,
+                                               EnterpriseContextService& contexte,
+                                               PermissionAuthorizer& autorisations, AuditWriter& journal,
+                                               OutboxWriter& outbox, MouvementStockService& mouvements,
+                                               Horloge& horloge)
     : m_db(databaseHelper), m_contexte(contexte), m_autorisations(autorisations), m_journal(journal),
-      m_outbox(outbox), m_mouvements(mouvements), m_horloge(&DateIso::microsecondesMaintenant) {}
+      m_outbox(outbox), m_stock(mouvements), m_horloge(horloge) {}
 
 MouvementStock StockAdjustmentService::ajusterDansTransaction(DatabaseExecutor& txn, const QString& motifBrut,
                                                               qint64 produitId,
@@ -77,19 +79,15 @@ MouvementStock StockAdjustmentService::ajusterDansTransaction(DatabaseExecutor& 
     if (!produit) {
         refuser(QStringLiteral("Produit introuvable."));
     }
-    QString produitSyncId = produit->value(QStringLiteral("syncId")).toString().trimmed();
-    if (produitSyncId.isEmpty()) {
-        produitSyncId = SyncIdGenerator::generate(QStringLiteral("product"));
-        txn.rawUpdate(QStringLiteral("UPDATE produits SET syncId = ? WHERE id = ?"),
-                      {produitSyncId, produitId});
-    }
+    const QString produitSyncId = m_outbox.syncIdAuPremierEnvoi(txn, RangeeSyncId::Produit, produitId,
+                                                                produit->value(QStringLiteral("syncId")),
+                                                                entrepriseId, etablissementId);
     const QVariant nomLu = produit->value(QStringLiteral("nom"));
     const QString nom = nomLu.isNull() ? QStringLiteral("Produit") : nomLu.toString();
 
-    const QVariant stockLu = produit->value(QStringLiteral("stock"));
-    const QVariant stockX2Lu = produit->value(QStringLiteral("stockX2"));
-    const qint64 actuelX2 = stockX2Lu.isNull() ? static_cast<qint64>(std::llround(stockLu.toDouble() * 2.0))
-                                               : stockX2Lu.toLongLong();
+    const StockProduitLu stockLu{produit->value(QStringLiteral("stock")),
+                                 produit->value(QStringLiteral("stockX2"))};
+    const qint64 actuelX2 = stockLu.x2();
     const qint64 nouveauX2 = actuelX2 + variationX2;
     if (nouveauX2 < 0) {
         refuser(QStringLiteral("Stock insuffisant pour %1. Stock actuel : %2.")
@@ -104,8 +102,8 @@ MouvementStock StockAdjustmentService::ajusterDansTransaction(DatabaseExecutor& 
         refuser(QStringLiteral("Ce produit n’est pas configuré pour le suivi par lots."));
     }
 
-    const qint64 micro = m_horloge();
-    const QString maintenant = DateIso::localMicro(micro);
+    const qint64 micro = m_horloge.maintenantMicros();
+    const QString maintenant = Horloge::texteLocal(micro);
     const QDateTime instant = QDateTime::fromMSecsSinceEpoch(micro / 1000);
 
     std::optional<QString> lotSyncId;
@@ -121,12 +119,9 @@ MouvementStock StockAdjustmentService::ajusterDansTransaction(DatabaseExecutor& 
         if (!lot) {
             refuser(QStringLiteral("Le lot sélectionné est introuvable pour ce produit."));
         }
-        QString syncIdLot = lot->value(QStringLiteral("syncId")).toString().trimmed();
-        if (syncIdLot.isEmpty()) {
-            syncIdLot = SyncIdGenerator::generate(QStringLiteral("batch"));
-            txn.rawUpdate(QStringLiteral("UPDATE lots SET syncId = ? WHERE id = ?"), {syncIdLot, *lotId});
-        }
-        lotSyncId = syncIdLot;
+        lotSyncId = m_outbox.syncIdAuPremierEnvoi(txn, RangeeSyncId::Lot, *lotId,
+                                                  lot->value(QStringLiteral("syncId")), entrepriseId,
+                                                  etablissementId);
         const QString numeroStocke = lot->value(QStringLiteral("numeroLot")).toString();
         numeroLot = numeroStocke.trimmed();
         const QVariant quantiteLue = lot->value(QStringLiteral("quantiteDisponible"));
@@ -153,32 +148,20 @@ MouvementStock StockAdjustmentService::ajusterDansTransaction(DatabaseExecutor& 
         quantiteLotApres = avant + unites(variationX2);
     }
 
-    // Guarded by the values read: a sale or another adjustment committed in between makes
-    // this match no row rather than overwrite it.
-    const int produitsModifies = txn.rawUpdate(
-        QStringLiteral(
-            "UPDATE produits SET stock = ?, stockX2 = ? WHERE id = ? AND stock = ? AND stockX2 IS ? "
-            "AND entrepriseId = ? AND etablissementId = ?"),
-        {unites(nouveauX2), nouveauX2, produitId, stockLu, stockX2Lu, entrepriseId, etablissementId});
-    if (produitsModifies != 1) {
-        refuser(QStringLiteral("Le stock a changé pendant l’opération. Recommencez."));
-    }
-
     const QString reference = QStringLiteral("AJU-%1").arg(micro);
     const QString observation = numeroLot.isEmpty() ? QString() : QStringLiteral("Lot ") + numeroLot;
 
-    MouvementStock mouvement;
-    mouvement.produitId = produitId;
+    ChangementStockProduit changement;
+    changement.produitId = produitId;
+    changement.lu = stockLu;
+    changement.variationX2 = variationX2;
+    // Guarded by the values read: a sale or another adjustment committed in between makes
+    // the write match no row rather than overwrite it.
+    changement.garde = GardeStock::InchangeDepuisLecture;
+    MouvementStock& mouvement = changement.mouvement;
     mouvement.produitNom = nom;
     mouvement.typeMouvement = typeMouvement.value_or(variationX2 > 0 ? QStringLiteral("ajustement_entree")
                                                                      : QStringLiteral("ajustement_sortie"));
-    mouvement.sens = variationX2 > 0 ? QStringLiteral("entree") : QStringLiteral("sortie");
-    mouvement.quantite = unites(std::llabs(variationX2));
-    mouvement.stockAvant = unites(actuelX2);
-    mouvement.stockApres = unites(nouveauX2);
-    mouvement.quantiteX2 = std::llabs(variationX2);
-    mouvement.stockAvantX2 = actuelX2;
-    mouvement.stockApresX2 = nouveauX2;
     mouvement.dateMouvement = maintenant;
     mouvement.reference = reference;
     mouvement.sourceType = origineType;
@@ -186,9 +169,12 @@ MouvementStock StockAdjustmentService::ajusterDansTransaction(DatabaseExecutor& 
     mouvement.motif = motif;
     mouvement.observation = observation;
     mouvement.dateCreation = maintenant;
-    const MouvementStock stocke = m_mouvements.insererMouvementDansTransaction(txn, mouvement);
+    const auto stocke = m_stock.appliquerDansTransaction(txn, entrepriseId, etablissementId, changement);
+    if (!stocke) {
+        refuser(QStringLiteral("Le stock a changé pendant l’opération. Recommencez."));
+    }
 
-    const QString aggregateSyncId = SyncIdGenerator::generate(QStringLiteral("stock-adjustment"));
+    const QString aggregateSyncId = m_outbox.nouveauSyncId(QStringLiteral("stock-adjustment"));
     Json aggregat = Json::object();
     aggregat["schema"] = SyncStockAdjustmentAggregate::schema().toStdString();
     aggregat["version"] = SyncStockAdjustmentAggregate::version;
@@ -217,9 +203,9 @@ MouvementStock StockAdjustmentService::ajusterDansTransaction(DatabaseExecutor& 
                        "lotId, variation, motif, payload, appliedAtUtc, entrepriseId, etablissementId) "
                        "VALUES (?, 'adjustment', ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
         {aggregateSyncId, reference, produitId, lotId ? QVariant(*lotId) : QVariant(), unites(variationX2),
-         motif, QString::fromStdString(aggregat.dump()), DateIso::maintenantUtc(), entrepriseId,
+         motif, QString::fromStdString(aggregat.dump()), DateIso::utc(instant), entrepriseId,
          etablissementId});
-    return stocke;
+    return *stocke;
 }
 
 MouvementStock StockAdjustmentService::ajusterStock(qint64 lotId, const QString& motif, qint64 produitId,

@@ -2,20 +2,19 @@
 
 #include "core/database_executor.h"
 #include "stock/mouvement_stock.h"
+#include "stock/mouvement_stock_produit.h"
 
-#include <QDateTime>
-#include <functional>
-#include <nlohmann/json.hpp>
 #include <optional>
 
 namespace zelvan {
 
+class AuditWriter;
 class DatabaseHelper;
 class EnterpriseContextService;
-class JournalAuditService;
+class Horloge;
 class MouvementStockService;
+class OutboxWriter;
 class PermissionAuthorizer;
-class SynchronisationOutboxService;
 
 // Changes a product's stock by hand, and one of its lots when the product is tracked by
 // lots, by a signed variation with a reason. One adjustment writes, all or nothing: the
@@ -25,9 +24,10 @@ class StockAdjustmentService {
 public:
     static QString permissionAjustement() { return QStringLiteral("inventaires.executer"); }
 
+    // `horloge` dates the adjustments and makes their references ("AJU-<microseconds>").
     StockAdjustmentService(DatabaseHelper& databaseHelper, EnterpriseContextService& contexte,
-                           PermissionAuthorizer& autorisations, JournalAuditService& journal,
-                           SynchronisationOutboxService& outbox, MouvementStockService& mouvements);
+                           PermissionAuthorizer& autorisations, AuditWriter& journal, OutboxWriter& outbox,
+                           MouvementStockService& mouvements, Horloge& horloge);
 
     // Inside the caller's transaction; checks no permission (the caller holds its own).
     // The origin id and kind become the movement's `sourceId` and `sourceType`. Every refusal
@@ -46,9 +46,6 @@ public:
     MouvementStock ajusterStock(qint64 lotId, const QString& motif, qint64 produitId, qint64 origineId,
                                 double variation);
 
-    // The clock of the adjustments, in microseconds since the epoch (tests fix it).
-    void setHorloge(std::function<qint64()> horloge) { m_horloge = std::move(horloge); }
-
     static QString messageDemiUnite() {
         return QStringLiteral("La variation doit être un nombre entier de demi-unités.");
     }
@@ -57,10 +54,10 @@ private:
     DatabaseHelper& m_db;
     EnterpriseContextService& m_contexte;
     PermissionAuthorizer& m_autorisations;
-    JournalAuditService& m_journal;
-    SynchronisationOutboxService& m_outbox;
-    MouvementStockService& m_mouvements;
-    std::function<qint64()> m_horloge;
+    AuditWriter& m_journal;
+    OutboxWriter& m_outbox;
+    MouvementStockProduit m_stock;
+    Horloge& m_horloge;
 };
 
 } // namespace zelvan

@@ -43,7 +43,7 @@ public:
     std::optional<QString> enqueue(const QVariant& entityId, const QString& entityType, qint64 entrepriseId,
                                    qint64 etablissementId, DatabaseExecutor& txn, SyncOperation operation,
                                    const nlohmann::ordered_json& payload,
-                                   std::optional<qint64> expectedServerVersion = std::nullopt);
+                                   std::optional<qint64> expectedServerVersion = std::nullopt) override;
 
     // The same "create" for an aggregate already turned into `texte` (the text of `payload`),
     // which is stored as it is where the whole payload travels, so that it is written once.

@@ -3,6 +3,7 @@
 namespace zelvan {
 
 class EntreesModules;
+class Horloge;
 class ServicesAchats;
 class ServicesAssistant;
 class ServicesCaisse;
@@ -43,6 +44,8 @@ struct PageServices {
     ServicesAssistant& assistant;
     // The reads of the home page's figures.
     ServicesDashboard& dashboard;
+    // The one clock of every page that reads "now".
+    Horloge& horloge;
     // The printers, the print engine and the sales documents' streams.
     ServicesImpression& impression;
     // The settings-hub and navigation entries the subsystems registered; null: none.

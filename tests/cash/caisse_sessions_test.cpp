@@ -57,11 +57,11 @@ protected:
 
     qint64 utilisateurId = 0;
     AuthSessionNotifier session;
-    EnterpriseContextService contexte{base.helper(), session};
     test::HorlogeFixe horloge{QDateTime(QDate(2026, 3, 5), QTime(10, 15, 0, 250), Qt::LocalTime), 731};
+    EnterpriseContextService contexte{base.helper(), session, horloge};
     SecurityContextService securite{session};
-    JournalAuditService journal{base.helper(), securite, contexte};
-    CaisseService caisse{base.helper(), contexte, securite, journal, horloge};
+    JournalAuditService journal{base.helper(), securite, contexte, horloge};
+    CaisseService caisse{base.helper(), contexte, securite, securite, journal, horloge};
 };
 
 TEST_F(SessionCaisseTest, OpeningWithAZeroFloatRecordsTheSessionItsMovementAndTheUser) {

@@ -168,11 +168,11 @@ protected:
     }
 
     AuthSessionNotifier session;
-    EnterpriseContextService contexte{base.helper(), session};
     test::HorlogeFixe horloge{QDateTime(QDate(2026, 3, 5), QTime(10, 15, 0, 250), Qt::LocalTime), 731};
+    EnterpriseContextService contexte{base.helper(), session, horloge};
     SecurityContextService securite{session};
-    JournalAuditService journal{base.helper(), securite, contexte};
-    CaisseService service{base.helper(), contexte, securite, journal, horloge};
+    JournalAuditService journal{base.helper(), securite, contexte, horloge};
+    CaisseService service{base.helper(), contexte, securite, securite, journal, horloge};
 };
 
 } // namespace

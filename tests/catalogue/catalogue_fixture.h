@@ -5,6 +5,7 @@
 #include "catalogue/produit_service.h"
 #include "core/app_settings_service.h"
 #include "core/enterprise_context_service.h"
+#include "core/horloge.h"
 #include "core/zelvan_exception.h"
 #include "security/auth_session_notifier.h"
 #include "security/journal_audit_service.h"
@@ -60,12 +61,13 @@ inline QStringList codesCatalogue() {
 class CatalogueTest : public DatabaseTest {
 protected:
     CatalogueTest()
-        : autorisations(codesCatalogue()), contexte(base.helper(), session), securite(session),
-          outbox(base.helper(), autorisations), journal(base.helper(), securite, contexte),
-          reglages(base.helper(), autorisations, contexte, outbox, journal), parametres(reglages),
-          codes(base.helper(), autorisations, outbox, parametres, contexte, session),
-          mouvements(base.helper(), contexte, autorisations),
-          ajustements(base.helper(), contexte, autorisations, journal, outbox, mouvements),
+        : autorisations(codesCatalogue()), contexte(base.helper(), session, horloge), securite(session),
+          outbox(base.helper(), autorisations), journal(base.helper(), securite, contexte, horloge),
+          reglages(base.helper(), autorisations, contexte, outbox, journal, horloge),
+          parametres(reglages, horloge),
+          codes(base.helper(), autorisations, outbox, parametres, contexte, securite, horloge),
+          mouvements(base.helper(), contexte, autorisations, horloge),
+          ajustements(base.helper(), contexte, autorisations, journal, outbox, mouvements, horloge),
           produits(base.helper(), autorisations, contexte, outbox, codes, ajustements, journal) {
         const EnterpriseContext actif = contexte.exigerAvecExecutor(base.db());
         entrepriseId = actif.entrepriseId();
@@ -128,6 +130,7 @@ protected:
         return lignes.join(QLatin1Char('\n'));
     }
 
+    HorlogeSysteme horloge;
     AutorisationsDeTest autorisations;
     AuthSessionNotifier session;
     EnterpriseContextService contexte;

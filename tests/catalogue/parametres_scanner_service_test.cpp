@@ -19,7 +19,8 @@ const QString kModifier = QStringLiteral("parametres.modifier");
 class ReglagesScanner : public zelvan::test::DatabaseTest {
 protected:
     ReglagesScanner()
-        : autorisations({kModifier}), autour(base.helper(), &autorisations), service(reglages) {}
+        : autorisations({kModifier}), autour(base.helper(), &autorisations),
+          service(reglages, autour.autour.horloge) {}
 
     void stocker(const QString& cle, const QString& valeur) {
         base.db().execute(

@@ -37,7 +37,8 @@ private:
 class SessionScanTest : public CatalogueTest {
 protected:
     SessionScanTest()
-        : crochet(autorisations), codesEnTest(base.helper(), crochet, outbox, parametres, contexte, session) {
+        : crochet(autorisations), codesEnTest(base.helper(), crochet, outbox, parametres, contexte, securite,
+                                              CatalogueTest::horloge) {
         lait = produit(QStringLiteral("Lait"));
         savon = produit(QStringLiteral("Savon"));
         cafe = produit(QStringLiteral("Café"));

@@ -25,7 +25,8 @@ class Reglages : public zelvan::test::ModeleDatabaseTest {
 protected:
     Reglages()
         : autorisations({kModifier}), autour(base.helper(), &autorisations),
-          reglages(base.helper(), autorisations, autour.contexte, autour.outbox, autour.journal) {}
+          reglages(base.helper(), autorisations, autour.contexte, autour.outbox, autour.journal,
+                   autour.horloge) {}
 
     std::optional<QString> lire(const QString& cle) { return reglages.lire(cle); }
     void stocker(const QString& cle, const QString& valeur) {

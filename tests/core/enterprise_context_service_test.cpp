@@ -1,5 +1,6 @@
 #include "core/database_exception.h"
 #include "core/enterprise_context_service.h"
+#include "core/horloge.h"
 #include "core/zelvan_exception.h"
 #include "organisation_de_test.h"
 #include "security/auth_session_notifier.h"
@@ -65,7 +66,8 @@ TEST_P(Resolution, PersistedPairOrFallback) {
     if (cas.utilisateur) {
         session.setValue(sessionDeTest(cas.utilisateur->first, cas.utilisateur->second));
     }
-    EnterpriseContextService service(base.helper(), session);
+    HorlogeSysteme horloge;
+    EnterpriseContextService service(base.helper(), session, horloge);
 
     if (!cas.erreurAttendue.isEmpty()) {
         try {
@@ -108,7 +110,8 @@ TEST_P(Resolution, IdsAloneAgreeWithTheFullResolution) {
     if (cas.utilisateur) {
         session.setValue(sessionDeTest(cas.utilisateur->first, cas.utilisateur->second));
     }
-    EnterpriseContextService service(base.helper(), session);
+    HorlogeSysteme horloge;
+    EnterpriseContextService service(base.helper(), session, horloge);
     if (!cas.erreurAttendue.isEmpty()) {
         try {
             service.exigerIdsAvecExecutor(base.db());
@@ -250,9 +253,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 class ContexteEntreprise : public zelvan::test::ModeleDatabaseTest {
 protected:
-    ContexteEntreprise() : monde(base.db()), service(base.helper(), session) {}
+    ContexteEntreprise() : monde(base.db()), service(base.helper(), session, horloge) {}
     Monde monde;
     AuthSessionNotifier session;
+    HorlogeSysteme horloge;
     EnterpriseContextService service;
 };
 
@@ -452,7 +456,8 @@ TEST_P(Relecture, TheRememberedPairFollowsEveryChange) {
     Monde monde(base.db());
     monde.org.cles(un, deux);
     AuthSessionNotifier session;
-    EnterpriseContextService service(base.helper(), session);
+    HorlogeSysteme horloge;
+    EnterpriseContextService service(base.helper(), session, horloge);
     DatabaseConnection autre(base.cheminFichier());
 
     bool changerALaProchaineLecture = false;

@@ -27,8 +27,10 @@ class Organisation : public zelvan::test::ModeleDatabaseTest {
 protected:
     Organisation()
         : autorisations({kModifier}), autour(base.helper(), &autorisations),
-          entreprises(base.helper(), autorisations, autour.contexte, autour.journal, autour.outbox),
-          etablissements(base.helper(), autorisations, autour.contexte, autour.journal, autour.outbox),
+          entreprises(base.helper(), autorisations, autour.contexte, autour.journal, autour.outbox,
+                      autour.horloge),
+          etablissements(base.helper(), autorisations, autour.contexte, autour.journal, autour.outbox,
+                         autour.horloge),
           org(base.db()) {}
 
     void connecter() {
@@ -322,7 +324,8 @@ TEST_F(Organisation, OnlyEditsOfTheActivePairAreQueued) {
 
 TEST_F(Organisation, ShopIdentityAndCurrencyChangesAreAudited) {
     connecter();
-    AppSettingsService reglages(base.helper(), autorisations, autour.contexte, autour.outbox, autour.journal);
+    AppSettingsService reglages(base.helper(), autorisations, autour.contexte, autour.outbox, autour.journal,
+                                autour.horloge);
     BoutiqueSettings boutique = reglages.chargerBoutique();
     boutique.nomCommercial = QStringLiteral("Chez Awa");
     reglages.enregistrerBoutique(boutique);

@@ -49,11 +49,11 @@ protected:
     }
 
     AuthSessionNotifier session;
-    EnterpriseContextService contexte{base.helper(), session};
+    test::HorlogeFixe horloge{QDateTime(QDate(2026, 3, 5), QTime(10, 0, 0, 123), Qt::LocalTime), 456};
+    EnterpriseContextService contexte{base.helper(), session, horloge};
     test::AutorisationsDeTest autorisations{
         {QStringLiteral("clients.creer"), QStringLiteral("clients.modifier")}};
     SynchronisationOutboxService outbox{base.helper(), autorisations};
-    test::HorlogeFixe horloge{QDateTime(QDate(2026, 3, 5), QTime(10, 0, 0, 123), Qt::LocalTime), 456};
     ClientService clients{base.helper(), contexte, autorisations, outbox, horloge};
 };
 

@@ -1,4 +1,5 @@
 #include "core/enterprise_context_service.h"
+#include "core/horloge.h"
 #include "finance/statistiques_financieres_service.h"
 #include "security/auth_session_notifier.h"
 #include "security/permission_refusee_exception.h"
@@ -57,7 +58,8 @@ protected:
     }
 
     AuthSessionNotifier session;
-    EnterpriseContextService contexte{base.helper(), session};
+    HorlogeSysteme horlogeMachine;
+    EnterpriseContextService contexte{base.helper(), session, horlogeMachine};
     qint64 autre = 0;
     int numero = 0;
 };

@@ -2,6 +2,7 @@
 #include "core/database_connection.h"
 #include "core/database_exception.h"
 #include "core/enterprise_context_service.h"
+#include "core/horloge.h"
 #include "core/schema_catalogue.h"
 #include "maintenance/reinitialisation_donnees_commerciales_service.h"
 #include "security/auth_session_notifier.h"
@@ -30,13 +31,13 @@ protected:
     void SetUp() override {
         session = std::make_unique<AuthSessionNotifier>();
         securite = std::make_unique<SecurityContextService>(*session);
-        contexte = std::make_unique<EnterpriseContextService>(base.helper(), *session);
+        contexte = std::make_unique<EnterpriseContextService>(base.helper(), *session, horloge);
         outbox = std::make_unique<SynchronisationOutboxService>(base.helper(), *securite);
-        journal = std::make_unique<JournalAuditService>(base.helper(), *securite, *contexte);
+        journal = std::make_unique<JournalAuditService>(base.helper(), *securite, *contexte, horloge);
         auth = std::make_unique<AuthentificationService>(base.helper(), *session, *securite, *contexte,
-                                                         *journal);
-        reglages =
-            std::make_unique<AppSettingsService>(base.helper(), *securite, *contexte, *outbox, *journal);
+                                                         *journal, horloge);
+        reglages = std::make_unique<AppSettingsService>(base.helper(), *securite, *contexte, *outbox,
+                                                        *journal, horloge);
 
         base.db();
         reglages->enregistrerLangue(QStringLiteral("en"));
@@ -139,6 +140,7 @@ protected:
 
     std::unique_ptr<AuthSessionNotifier> session;
     std::unique_ptr<SecurityContextService> securite;
+    HorlogeSysteme horloge;
     std::unique_ptr<EnterpriseContextService> contexte;
     std::unique_ptr<SynchronisationOutboxService> outbox;
     std::unique_ptr<JournalAuditService> journal;

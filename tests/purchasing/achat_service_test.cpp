@@ -1,4 +1,5 @@
 #include "core/enterprise_context_service.h"
+#include "core/horloge.h"
 #include "purchasing/achat_service.h"
 #include "security/auth_session_notifier.h"
 #include "support/test_database.h"
@@ -35,7 +36,8 @@ protected:
     }
 
     AuthSessionNotifier session;
-    EnterpriseContextService contexte{base.helper(), session};
+    HorlogeSysteme horlogeMachine;
+    EnterpriseContextService contexte{base.helper(), session, horlogeMachine};
     AchatService service{base.helper(), contexte};
     qint64 autre = 0;
     qint64 produitId = 0;

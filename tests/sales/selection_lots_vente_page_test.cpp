@@ -71,7 +71,7 @@ protected:
     SelectionLotsVentePage* ouvrir(const Produit& p, double quantite,
                                    const QList<LotConsomme>& initiaux = {}) {
         auto* page = new SelectionLotsVentePage(p, quantite, initiaux, racine.stock().lots(),
-                                                racine.securite().contexteSecurite());
+                                                racine.securite().contexteSecurite(), racine.horloge());
         navigateur->push(page, [this](const QVariant& r) { resultat = r; });
         EXPECT_TRUE(
             test::attendre([page] { return page->etat() != SelectionLotsVentePage::Etat::Chargement; }));

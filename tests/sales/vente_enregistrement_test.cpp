@@ -29,7 +29,6 @@ protected:
                 "'h', 's', ?, 1, 0, ?)"),
             {roleId, date()});
         connecter({QStringLiteral("ventes.creer"), QStringLiteral("ventes.annuler")});
-        lots.setHorloge([this] { return horloge.maintenant(); });
         definirMode(QStringLiteral("hybride"));
         savon = produit(QStringLiteral("Savon"), 600, 1500, QVariant()); // no sync id yet
         lait = produit(QStringLiteral("Lait"), 400, 1000, QStringLiteral("product-lait"), true);

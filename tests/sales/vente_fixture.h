@@ -109,20 +109,20 @@ protected:
 
     AuthSessionNotifier session;
     AutorisationsDeTest autorisations{{QStringLiteral("clients.voir"), QStringLiteral("clients.modifier")}};
-    EnterpriseContextService contexte{base.helper(), session};
     HorlogeFixe horloge{QDateTime(QDate(2026, 3, 5), QTime(10, 0, 0, 123), Qt::LocalTime), 456};
+    EnterpriseContextService contexte{base.helper(), session, horloge};
     SynchronisationOutboxService outbox{base.helper(), autorisations};
     SyncAggregateJournal journalAgregats{outbox, horloge};
     CreanceClientService creances{base.helper(), contexte, autorisations, journalAgregats, horloge};
     SecurityContextService securite{session};
-    JournalAuditService journalAudit{base.helper(), securite, contexte};
-    MouvementStockService mouvements{base.helper(), contexte, autorisations};
-    StockAdjustmentService ajustements{base.helper(), contexte, autorisations,
-                                       journalAudit,  outbox,   mouvements};
-    LotService lots{base.helper(), contexte, autorisations, ajustements, outbox, journalAudit};
-    CaisseService caisse{base.helper(), contexte, securite, journalAudit, horloge};
-    VenteService ventes{base.helper(), contexte, securite,        lots,         mouvements,
-                        caisse,        creances, journalAgregats, journalAudit, horloge};
+    JournalAuditService journalAudit{base.helper(), securite, contexte, horloge};
+    MouvementStockService mouvements{base.helper(), contexte, autorisations, horloge};
+    StockAdjustmentService ajustements{base.helper(), contexte,   autorisations, journalAudit,
+                                       outbox,        mouvements, horloge};
+    LotService lots{base.helper(), contexte, autorisations, ajustements, outbox, journalAudit, horloge};
+    CaisseService caisse{base.helper(), contexte, securite, securite, journalAudit, horloge};
+    VenteService ventes{base.helper(), contexte, securite,        securite, lots,         mouvements,
+                        caisse,        creances, journalAgregats, outbox,   journalAudit, horloge};
 };
 
 // The message of the failure an action raised.

@@ -489,7 +489,8 @@ TEST_F(AdminPagesTest, AuditJournalReadsPagesFiltersAndShowsTheDetail) {
             {QStringLiteral("Export %1").arg(i), DateIso::local(ancien.addSecs(i))});
     }
     auto* page = ouvrir(new JournalAuditPage(zelvan::test::servicesCourants().securite().journal(),
-                                             zelvan::test::servicesCourants().securite().contexteSecurite()));
+                                             zelvan::test::servicesCourants().securite().contexteSecurite(),
+                                             zelvan::test::servicesCourants().horloge()));
     ASSERT_FALSE(page->chargement());
     EXPECT_EQ(page->entrees().size(), JournalAuditPage::taillePage);
     EXPECT_TRUE(page->pageSuivanteDisponible());
@@ -839,7 +840,8 @@ TEST_F(AdminPagesTest, NamesHoldingMarkupAreShownAsTheyStand) {
 
     auto* journal =
         ouvrir(new JournalAuditPage(zelvan::test::servicesCourants().securite().journal(),
-                                    zelvan::test::servicesCourants().securite().contexteSecurite()));
+                                    zelvan::test::servicesCourants().securite().contexteSecurite(),
+                                    zelvan::test::servicesCourants().horloge()));
     ASSERT_FALSE(journal->entrees().isEmpty());
     EXPECT_GE(labelsEnTexteBrut(journal, nom), 1);
     DetailDialog* detail = journal->ouvrirDetail(journal->entrees().first());

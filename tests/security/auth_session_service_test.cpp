@@ -1,3 +1,4 @@
+#include "core/horloge.h"
 #include "core/zelvan_exception.h"
 #include "security/auth_session_service.h"
 #include "support/test_database.h"
@@ -23,10 +24,13 @@ int lignesSession(DatabaseConnection& db) {
 
 } // namespace
 
-class StoredSession : public zelvan::test::ModeleDatabaseTest {};
+class StoredSession : public zelvan::test::ModeleDatabaseTest {
+protected:
+    HorlogeSysteme horloge;
+};
 
 TEST_F(StoredSession, SaveThenRestoreGivesTheRecord) {
-    AuthSessionService service(base.helper());
+    AuthSessionService service(base.helper(), horloge);
     const AuthSession ecrite = service.enregistrerSession(7);
     EXPECT_EQ(ecrite.utilisateurId, 7);
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9a-f]{48}$")).match(ecrite.identifiant).hasMatch());
@@ -42,7 +46,7 @@ TEST_F(StoredSession, SaveThenRestoreGivesTheRecord) {
               1);
 
     // A new service over the same database, as after a restart.
-    AuthSessionService apresRedemarrage(base.helper());
+    AuthSessionService apresRedemarrage(base.helper(), horloge);
     const auto lue = apresRedemarrage.restaurerSession();
     ASSERT_TRUE(lue);
     EXPECT_EQ(lue->utilisateurId, 7);
@@ -51,7 +55,7 @@ TEST_F(StoredSession, SaveThenRestoreGivesTheRecord) {
 }
 
 TEST_F(StoredSession, SavingAgainReplacesTheRecordWithANewIdentifier) {
-    AuthSessionService service(base.helper());
+    AuthSessionService service(base.helper(), horloge);
     const auto premiere = service.enregistrerSession(3);
     stocker(base.db(), AuthSessionService::cleUtilisateurId, QStringLiteral("3")); // old dateModification
     const auto seconde = service.enregistrerSession(3);
@@ -66,7 +70,7 @@ TEST_F(StoredSession, SavingAgainReplacesTheRecordWithANewIdentifier) {
 }
 
 TEST_F(StoredSession, IdBelowOneIsRefusedBeforeWriting) {
-    AuthSessionService service(base.helper());
+    AuthSessionService service(base.helper(), horloge);
     for (qint64 id : {0LL, -3LL}) {
         try {
             service.enregistrerSession(id);
@@ -79,7 +83,7 @@ TEST_F(StoredSession, IdBelowOneIsRefusedBeforeWriting) {
 }
 
 TEST_F(StoredSession, DeleteRemovesTheThreeRowsAndToleratesMissingOnes) {
-    AuthSessionService service(base.helper());
+    AuthSessionService service(base.helper(), horloge);
     service.enregistrerSession(5);
     stocker(base.db(), QStringLiteral("contexte.entrepriseId"), QStringLiteral("1"));
     service.supprimerSession();
@@ -110,7 +114,10 @@ const QString dateValide = QStringLiteral("2019-03-04T10:11:12.123");
 } // namespace
 
 class StoredSessionRestore : public zelvan::test::ModeleDatabaseTest,
-                             public ::testing::WithParamInterface<RestoreCase> {};
+                             public ::testing::WithParamInterface<RestoreCase> {
+protected:
+    HorlogeSysteme horloge;
+};
 
 TEST_P(StoredSessionRestore, UnusableRecordsAreDeleted) {
     const auto& c = GetParam();
@@ -120,7 +127,7 @@ TEST_P(StoredSessionRestore, UnusableRecordsAreDeleted) {
         stocker(base.db(), AuthSessionService::cleIdentifiant, *c.identifiant);
     if (c.date)
         stocker(base.db(), AuthSessionService::cleDateCreation, *c.date);
-    AuthSessionService service(base.helper());
+    AuthSessionService service(base.helper(), horloge);
     const auto lue = service.restaurerSession();
     EXPECT_EQ(lue.has_value(), c.restaure);
     EXPECT_EQ(lignesSession(base.db()), c.lignesRestantes);

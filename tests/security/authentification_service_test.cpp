@@ -432,8 +432,8 @@ TEST_F(Authentification, ConcurrentSignInIsRefused) {
     auto hasher = std::make_shared<HasherRetenu>();
     auto entre = hasher->m_entre.get_future();
     auth.reset();
-    auth = std::make_unique<AuthentificationService>(
-        base.helper(), *session, *securite, *contexte, *journal, [this] { return m_instant; }, hasher);
+    auth = std::make_unique<AuthentificationService>(base.helper(), *session, *securite, *contexte, *journal,
+                                                     m_horloge, hasher);
 
     auto premiere = std::async(std::launch::async,
                                [&] { return auth->connecter(1, mdpCaisse, QStringLiteral("caisse")); });
@@ -606,8 +606,8 @@ TEST_F(Authentification, EveryFailedAttemptCostsOneDerivation) {
     creerCompte(QStringLiteral("ancien"), mdpCaisse, QStringLiteral("caissier"), 1, 1, false);
     auto hasher = std::make_shared<HasherCompteur>();
     auth.reset();
-    auth = std::make_unique<AuthentificationService>(
-        base.helper(), *session, *securite, *contexte, *journal, [this] { return m_instant; }, hasher);
+    auth = std::make_unique<AuthentificationService>(base.helper(), *session, *securite, *contexte, *journal,
+                                                     m_horloge, hasher);
     for (const QString& nom : {QStringLiteral("inconnu"), QStringLiteral("autre"), caisse,
                                QStringLiteral("ancien"), QString(1 << 20, QLatin1Char('x'))}) {
         const int avant = hasher->derivations;

@@ -1,5 +1,6 @@
 #include "core/database_helper.h"
 #include "core/enterprise_context_service.h"
+#include "core/horloge.h"
 #include "security/journal_audit_service.h"
 #include "security/permission_refusee_exception.h"
 #include "security/security_context_service.h"
@@ -19,8 +20,8 @@ namespace {
 class JournalAudit : public zelvan::test::ModeleDatabaseTest {
 protected:
     JournalAudit()
-        : contexte(session), entreprise(base.helper(), session),
-          journal(base.helper(), contexte, entreprise) {}
+        : contexte(session), entreprise(base.helper(), session, horloge),
+          journal(base.helper(), contexte, entreprise, horloge) {}
 
     // The journal refers to the acting account: the signed-in user is a real row.
     void connecter(const QStringList& permissions = {QStringLiteral("audit.consulter")}) {
@@ -51,6 +52,7 @@ protected:
 
     AuthSessionNotifier session;
     SecurityContextService contexte;
+    HorlogeSysteme horloge;
     EnterpriseContextService entreprise;
     JournalAuditService journal;
 };

@@ -18,7 +18,8 @@ protected:
     void SetUp() override {
         creerCompte(QStringLiteral("admin"), QStringLiteral("Admin2024"), QStringLiteral("administrateur"));
         auth->connecter(1, QStringLiteral("Admin2024"), QStringLiteral("admin"));
-        service = std::make_unique<RoleService>(base.helper(), *securite, *securite, *contexte, *journal);
+        service = std::make_unique<RoleService>(base.helper(), *securite, *securite, *contexte, *journal,
+                                                m_horlogeMachine);
     }
     void TearDown() override { service.reset(); }
 
@@ -103,7 +104,7 @@ TEST_F(Roles, GrantsOfARoleAndCounts) {
 
 TEST_F(Roles, GrantAndWithdrawOnANonSystemRole) {
     int rechargements = 0;
-    RoleService avecRappel(base.helper(), *securite, *securite, *contexte, *journal,
+    RoleService avecRappel(base.helper(), *securite, *securite, *contexte, *journal, m_horlogeMachine,
                            std::function<void()>([&] { ++rechargements; }));
     const qint64 libre = roleLibre();
 

@@ -31,10 +31,10 @@ SecuriteTest::~SecuriteTest() {
 void SecuriteTest::construire() {
     session = std::make_unique<AuthSessionNotifier>();
     securite = std::make_unique<SecurityContextService>(*session);
-    contexte = std::make_unique<EnterpriseContextService>(base.helper(), *session);
-    journal = std::make_unique<JournalAuditService>(base.helper(), *securite, *contexte);
+    contexte = std::make_unique<EnterpriseContextService>(base.helper(), *session, m_horlogeMachine);
+    journal = std::make_unique<JournalAuditService>(base.helper(), *securite, *contexte, m_horlogeMachine);
     auth = std::make_unique<AuthentificationService>(base.helper(), *session, *securite, *contexte, *journal,
-                                                     [this] { return m_instant; });
+                                                     m_horloge);
 }
 
 void SecuriteTest::redemarrer() {

@@ -7,6 +7,7 @@
 #include "security/authentification_service.h"
 #include "security/journal_audit_service.h"
 #include "security/security_context_service.h"
+#include "support/horloge_fixe.h"
 #include "support/test_database.h"
 
 #include <QDateTime>
@@ -54,7 +55,10 @@ protected:
                        bool doitChanger = false);
     QString parametre(const QString& cle);
     int compter(const QString& sql, const QVariantList& arguments = {});
-    void avancer(qint64 millisecondes) { m_instant = m_instant.addMSecs(millisecondes); }
+    void avancer(qint64 millisecondes) {
+        m_instant = m_instant.addMSecs(millisecondes);
+        m_horloge.regler(m_instant.toMSecsSinceEpoch() * 1000);
+    }
 
     std::unique_ptr<AuthSessionNotifier> session;
     std::unique_ptr<SecurityContextService> securite;
@@ -63,6 +67,10 @@ protected:
     std::unique_ptr<AuthentificationService> auth;
     Argon2idPasswordHasher hasher;
     QDateTime m_instant{QDate(2026, 3, 1), QTime(9, 0)};
+    // The authentication's clock, showing `m_instant`; the journal and the context stamp with
+    // the machine's.
+    HorlogeFixe m_horloge{m_instant};
+    HorlogeSysteme m_horlogeMachine;
 
 private:
     void construire();

@@ -25,7 +25,7 @@ protected:
         adminId = creerCompte(QStringLiteral("admin"), mdpAdmin, QStringLiteral("administrateur"));
         auth->connecter(1, mdpAdmin, QStringLiteral("admin"));
         service = std::make_unique<UtilisateurService>(base.helper(), *securite, *securite, *contexte,
-                                                       *journal, hasher);
+                                                       *journal, hasher, m_horlogeMachine);
     }
     void TearDown() override { service.reset(); }
 
@@ -359,7 +359,7 @@ TEST_F(Utilisateurs, AccountsStoredBeforeTheFoldingAreFoldedAtOpeningAndStillFou
     service.reset();
     redemarrer();
     service = std::make_unique<UtilisateurService>(base.helper(), *securite, *securite, *contexte, *journal,
-                                                   hasher);
+                                                   hasher, m_horlogeMachine);
     for (const auto& c : comptes)
         EXPECT_EQ(lire(c.id).nomUtilisateurNormalise, c.formeApres) << c.quoi;
     EXPECT_FALSE(SchemaProjectSteps::restentAFaire(db()));

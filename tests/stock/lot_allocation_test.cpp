@@ -26,7 +26,7 @@ protected:
         return {};
     }
     QList<LotConsomme> manuel(qint64 produitId, const QList<LotConsomme>& choix, double quantite) {
-        ManualLotSelectionStrategy strategie(contexte, [] { return maintenant(); });
+        ManualLotSelectionStrategy strategie(contexte, horlogeLots);
         return base.db().transaction([&](DatabaseExecutor& tx) {
             return strategie.selectionnerLots(tx, produitId, QStringLiteral("Lait"), choix, quantite);
         });

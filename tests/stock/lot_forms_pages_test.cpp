@@ -209,7 +209,7 @@ class DetailTest : public LotPagesTest {
 protected:
     DetailLotPage* ouvrirDetail(qint64 id) {
         return ouvrir(new DetailLotPage(id, racine.stock().lots(), racine.stock().pertes(),
-                                        racine.securite().contexteSecurite()));
+                                        racine.securite().contexteSecurite(), racine.horloge()));
     }
 };
 
@@ -395,7 +395,8 @@ namespace {
 class FormulaireTest : public LotPagesTest {
 protected:
     AjouterLotPage* ouvrirFormulaire() {
-        return ouvrir(new AjouterLotPage(racine.stock().lots(), racine.catalogue().produits()));
+        return ouvrir(
+            new AjouterLotPage(racine.stock().lots(), racine.catalogue().produits(), racine.horloge()));
     }
     static void remplir(AjouterLotPage* page, qint64 produitId, const QString& numero,
                         const QString& quantite, const QString& prix) {

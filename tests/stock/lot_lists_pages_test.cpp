@@ -55,14 +55,15 @@ class ListesTest : public LotPagesTest {
 protected:
     LotsPage* ouvrirLots() {
         return ouvrir(new LotsPage(racine.stock().lots(), racine.stock().pertes(),
-                                   racine.catalogue().produits(), racine.securite().contexteSecurite()));
+                                   racine.catalogue().produits(), racine.securite().contexteSecurite(),
+                                   racine.horloge()));
     }
     PertesStockPage* ouvrirPertes() {
         return ouvrir(new PertesStockPage(racine.stock().pertes(), racine.securite().contexteSecurite()));
     }
     AlertesPeremptionPage* ouvrirAlertes() {
         return ouvrir(new AlertesPeremptionPage(racine.stock().lots(), racine.stock().pertes(),
-                                                racine.securite().contexteSecurite()));
+                                                racine.securite().contexteSecurite(), racine.horloge()));
     }
     void perte(const QString& reference, const QString& type, double valeur,
                const QString& numero = QStringLiteral("L1"), const QString& observation = {}) {

@@ -5,12 +5,12 @@
 namespace zelvan::test {
 
 LotsFixture::LotsFixture()
-    : contexte(base.helper(), session), securite(session), journal(base.helper(), securite, contexte),
-      outbox(base.helper(), securite), mouvements(base.helper(), contexte, securite),
-      ajustements(base.helper(), contexte, securite, journal, outbox, mouvements),
-      lots(base.helper(), contexte, securite, ajustements, outbox, journal),
-      pertes(base.helper(), contexte, securite, mouvements, outbox, journal) {
-    lots.setHorloge([] { return maintenant(); });
+    : contexte(base.helper(), session, horlogeMachine), securite(session),
+      journal(base.helper(), securite, contexte, horlogeMachine), outbox(base.helper(), securite),
+      mouvements(base.helper(), contexte, securite, horloge),
+      ajustements(base.helper(), contexte, securite, journal, outbox, mouvements, horloge),
+      lots(base.helper(), contexte, securite, ajustements, outbox, journal, horlogeLots),
+      pertes(base.helper(), contexte, securite, securite, mouvements, outbox, journal, horloge) {
     const auto role = base.db().scalar(QStringLiteral("SELECT id FROM roles WHERE entrepriseId = 1 LIMIT 1"));
     utilisateurId = base.db().rawInsert(
         QStringLiteral(

@@ -2,6 +2,7 @@
 
 #include "core/database_helper.h"
 #include "core/enterprise_context_service.h"
+#include "core/horloge.h"
 #include "security/auth_session_notifier.h"
 #include "security/journal_audit_service.h"
 #include "security/security_context_service.h"
@@ -9,6 +10,7 @@
 #include "stock/mouvement_stock_service.h"
 #include "stock/perte_stock_service.h"
 #include "stock/stock_adjustment_service.h"
+#include "support/horloge_fixe.h"
 #include "support/session_de_test.h"
 #include "support/test_database.h"
 #include "sync/synchronisation_outbox_service.h"
@@ -48,7 +50,12 @@ protected:
     qint64 compter(const QString& table);
     SqlRow ligne(const QString& sql, const QVariantList& arguments = {});
 
+    // The lots read the fixed moment; the journal, the adjustments and the losses the
+    // machine's clock.
+    HorlogeFixe horlogeLots{maintenant()};
+    HorlogeSysteme horloge;
     AuthSessionNotifier session;
+    HorlogeSysteme horlogeMachine;
     EnterpriseContextService contexte;
     SecurityContextService securite;
     JournalAuditService journal;

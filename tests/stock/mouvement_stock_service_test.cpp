@@ -173,8 +173,8 @@ TEST_F(Journal, ReadingsRequireTheirPermissionBeforeTouchingTheDatabase) {
     zelvan::test::TestDatabase neuve;
     AuthSessionNotifier sessionNeuve;
     SecurityContextService securiteNeuve{sessionNeuve};
-    EnterpriseContextService contexteNeuf{neuve.helper(), sessionNeuve};
-    MouvementStockService service{neuve.helper(), contexteNeuf, securiteNeuve};
+    EnterpriseContextService contexteNeuf{neuve.helper(), sessionNeuve, horlogeMachine};
+    MouvementStockService service{neuve.helper(), contexteNeuf, securiteNeuve, horlogeMachine};
     sessionNeuve.setValue(zelvan::test::sessionDeTest(1, {1}, {QStringLiteral("inventaires.executer")}));
     EXPECT_THROW(service.recupererMouvements(), PermissionRefuseeException);
     EXPECT_THROW(service.recupererPageMouvements({}), PermissionRefuseeException);

@@ -1,6 +1,8 @@
+#include "core/horloge.h"
 #include "stock/mouvement_stock_service.h"
 #include "stock/ui/mouvements_stock_modele.h"
 #include "stock/ui/mouvements_stock_page.h"
+#include "support/horloge_fixe.h"
 #include "support/pages_de_test.h"
 #include "ui/feedback/detail_dialog.h"
 #include "ui/forms/search_field.h"
@@ -47,9 +49,10 @@ protected:
         });
     }
 
-    std::unique_ptr<MouvementsStockPage> ouvrir(std::function<QDateTime()> horloge = {}) {
-        auto page = std::make_unique<MouvementsStockPage>(
-            services->stock().mouvements(), services->securite().contexteSecurite(), std::move(horloge));
+    std::unique_ptr<MouvementsStockPage> ouvrir() { return ouvrir(services->socle().horloge); }
+    std::unique_ptr<MouvementsStockPage> ouvrir(Horloge& horloge) {
+        auto page = std::make_unique<MouvementsStockPage>(services->stock().mouvements(),
+                                                          services->securite().contexteSecurite(), horloge);
         page->resize(1024, 768);
         page->show();
         QCoreApplication::processEvents();
@@ -116,7 +119,8 @@ TEST_F(JournalPage, ThisWeekOnASundayAndPagesAsScrolled) {
               QStringLiteral("L%1").arg(i));
     }
     const QDateTime dimanche(QDate(2026, 3, 15), QTime(12, 0), Qt::LocalTime);
-    auto page = ouvrir([dimanche] { return dimanche; });
+    zelvan::test::HorlogeFixe horloge(dimanche);
+    auto page = ouvrir(horloge);
     EXPECT_EQ(page->compteur()->text(), QStringLiteral("61 mouvements"));
     page->filtrePeriode()->setValeur(static_cast<int>(PeriodeMouvement::Semaine));
     emit page->filtrePeriode()->valeurChoisie(static_cast<int>(PeriodeMouvement::Semaine));

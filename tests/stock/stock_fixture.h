@@ -2,6 +2,7 @@
 
 #include "core/database_helper.h"
 #include "core/enterprise_context_service.h"
+#include "core/horloge.h"
 #include "core/zelvan_exception.h"
 #include "security/auth_session_notifier.h"
 #include "security/journal_audit_service.h"
@@ -49,11 +50,14 @@ protected:
 
     AuthSessionNotifier session;
     SecurityContextService securite{session};
-    EnterpriseContextService contexte{base.helper(), session};
-    JournalAuditService journal{base.helper(), securite, contexte};
+    HorlogeSysteme horlogeMachine;
+    EnterpriseContextService contexte{base.helper(), session, horlogeMachine};
+    JournalAuditService journal{base.helper(), securite, contexte, horlogeMachine};
     SynchronisationOutboxService outbox{base.helper(), securite};
-    MouvementStockService mouvements{base.helper(), contexte, securite};
-    StockAdjustmentService ajustements{base.helper(), contexte, securite, journal, outbox, mouvements};
+    HorlogeSysteme horloge;
+    MouvementStockService mouvements{base.helper(), contexte, securite, horloge};
+    StockAdjustmentService ajustements{base.helper(), contexte,   securite, journal,
+                                       outbox,        mouvements, horloge};
     qint64 m_utilisateurId = 0;
     int m_numero = 0;
 };

@@ -25,7 +25,6 @@ ServicesDeTest::ServicesDeTest(Options options) {
     racine.cameras = m_cameras;
     racine.selecteurImage = m_selecteurImage;
     racine.modules = g_modules;
-    racine.horlogeMetier = std::move(options.horlogeMetier);
     m_racine = std::make_unique<ApplicationServices>(std::move(racine));
     m_precedent = g_courant;
     g_courant = this;

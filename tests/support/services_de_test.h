@@ -51,11 +51,10 @@ namespace zelvan::test {
 class ServicesDeTest {
 public:
     struct Options {
-        std::function<QDateTime()> horloge;
+        // Null: the machine's clock, for every service and page of the root.
+        std::shared_ptr<Horloge> horloge;
         // False: the database is created by the first opening, as on a new machine.
         bool depuisModele = true;
-        // Null: the machine's clock for the sales, the register and the receivables.
-        std::shared_ptr<Horloge> horlogeMetier;
     };
 
     ServicesDeTest();

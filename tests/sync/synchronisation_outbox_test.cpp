@@ -235,3 +235,128 @@ TEST(SyncEntityRegistry, HoldsTheBaseEntitiesInDependencyOrder) {
               QStringLiteral("parametres"));
     EXPECT_THROW(SyncEntityRegistry::definition(QStringLiteral("enterpriseSecurity")), StateError);
 }
+
+namespace {
+
+// A product of enterprise 1 / establishment 1 and one of its lots, both stored with the
+// sync id a test gives (NULL when none), for the first-travel ids.
+class SyncIdPremierEnvoi : public OutboxTest {
+protected:
+    qint64 produit(const QVariant& syncId) {
+        return db().rawInsert(
+            QStringLiteral("INSERT INTO produits (nom, categorie, prixAchat, prixVente, stock, "
+                           "syncId, entrepriseId, etablissementId) "
+                           "VALUES ('Lait', 'Divers', 100, 150, 0, ?, 1, 1)"),
+            {syncId});
+    }
+    qint64 lot(qint64 produitId, const QVariant& syncId) {
+        return db().rawInsert(
+            QStringLiteral("INSERT INTO lots (syncId, produitId, numeroLot, quantiteDisponible, "
+                           "quantiteDisponibleX2, dateEntree, prixAchat, statut, dateCreation, "
+                           "dateModification, entrepriseId, etablissementId) VALUES (?, ?, 'L1', 0, 0, "
+                           "'2026-01-01T08:00:00.000', 100, 'epuise', '2026-01-01T08:00:00.000', "
+                           "'2026-01-01T08:00:00.000', 1, 1)"),
+            {syncId, produitId});
+    }
+    QVariant stocke(RangeeSyncId rangee, qint64 id) {
+        const QString table =
+            rangee == RangeeSyncId::Produit ? QStringLiteral("produits") : QStringLiteral("lots");
+        return db()
+            .scalar(QStringLiteral("SELECT syncId FROM %1 WHERE id = ?").arg(table), {id})
+            .value_or(QVariant());
+    }
+    // The row of the kind asked, stored with `syncId`.
+    qint64 rangee(RangeeSyncId quelle, const QVariant& syncId) {
+        // The product that holds a lot has an id of its own, distinct for each lot.
+        const qint64 p = produit(quelle == RangeeSyncId::Produit
+                                     ? syncId
+                                     : QVariant(QStringLiteral("product-p%1").arg(++m_parents)));
+        return quelle == RangeeSyncId::Produit ? p : lot(p, syncId);
+    }
+    int m_parents = 0;
+};
+
+} // namespace
+
+TEST_F(SyncIdPremierEnvoi, ARowWithoutIdReceivesOneOfTheAskedFormInTheTransaction) {
+    const QString uuid =
+        QStringLiteral("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}");
+    struct Cas {
+        const char* nom;
+        RangeeSyncId rangee;
+        FormeSyncId forme;
+        QVariant lu;
+        QString motif; // %1: the row's id
+    };
+    const QList<Cas> cas{
+        {"product, random, NULL", RangeeSyncId::Produit, FormeSyncId::Aleatoire, QVariant(),
+         "product-" + uuid},
+        {"product, random, blank", RangeeSyncId::Produit, FormeSyncId::Aleatoire, QStringLiteral("  "),
+         "product-" + uuid},
+        {"product, derived", RangeeSyncId::Produit, FormeSyncId::Heritee, QString(), "product-legacy-1-1-%1"},
+        {"lot, random", RangeeSyncId::Lot, FormeSyncId::Aleatoire, QVariant(), "batch-" + uuid},
+        {"lot, derived", RangeeSyncId::Lot, FormeSyncId::Heritee, QStringLiteral(" "), "batch-legacy-1-1-%1"},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.nom);
+        const qint64 id = rangee(c.rangee, c.lu);
+        const QRegularExpression attendu(QRegularExpression::anchoredPattern(
+            c.motif.contains(QStringLiteral("%1")) ? c.motif.arg(id) : c.motif));
+        QString donne;
+        QVariant vuDansTransaction;
+        db().transaction([&](DatabaseExecutor& txn) {
+            donne = service.syncIdAuPremierEnvoi(txn, c.rangee, id, c.lu, 1, 1, c.forme);
+            const QString table =
+                c.rangee == RangeeSyncId::Produit ? QStringLiteral("produits") : QStringLiteral("lots");
+            vuDansTransaction =
+                txn.scalar(QStringLiteral("SELECT syncId FROM %1 WHERE id = ?").arg(table), {id})
+                    .value_or(QVariant());
+        });
+        EXPECT_TRUE(attendu.match(donne).hasMatch()) << donne.toStdString();
+        EXPECT_EQ(vuDansTransaction.toString(), donne);
+        EXPECT_EQ(stocke(c.rangee, id).toString(), donne);
+    }
+    // Two random ids never coincide.
+    const qint64 un = produit(QVariant());
+    const qint64 deux = produit(QVariant());
+    QString premier, second;
+    db().transaction([&](DatabaseExecutor& txn) {
+        premier = service.syncIdAuPremierEnvoi(txn, RangeeSyncId::Produit, un, QVariant(), 1, 1);
+        second = service.syncIdAuPremierEnvoi(txn, RangeeSyncId::Produit, deux, QVariant(), 1, 1);
+    });
+    EXPECT_NE(premier, second);
+}
+
+TEST_F(SyncIdPremierEnvoi, AnExistingIdIsKeptTrimmedAndTheRowIsLeftAsItIs) {
+    for (const RangeeSyncId quelle : {RangeeSyncId::Produit, RangeeSyncId::Lot}) {
+        for (const FormeSyncId forme : {FormeSyncId::Aleatoire, FormeSyncId::Heritee}) {
+            // Distinct per row: a stored id is unique within its establishment.
+            const QString ancien = QStringLiteral("ancien-%1-%2").arg(int(quelle)).arg(int(forme));
+            const QString lu = QStringLiteral("  %1 \t").arg(ancien);
+            const qint64 id = rangee(quelle, lu);
+            const QString donne = db().transaction([&](DatabaseExecutor& txn) {
+                return service.syncIdAuPremierEnvoi(txn, quelle, id, lu, 1, 1, forme);
+            });
+            EXPECT_EQ(donne, ancien);
+            EXPECT_EQ(stocke(quelle, id).toString(), lu);
+        }
+    }
+}
+
+TEST_F(SyncIdPremierEnvoi, TheIdIsWrittenThroughTheCallersTransactionAndGoesWithItsRollback) {
+    const qint64 id = produit(QVariant());
+    EXPECT_THROW(db().transaction([&](DatabaseExecutor& txn) {
+        service.syncIdAuPremierEnvoi(txn, RangeeSyncId::Produit, id, QVariant(), 1, 1);
+        throw StateError(QStringLiteral("échec de l'appelant"));
+    }),
+                 StateError);
+    EXPECT_TRUE(stocke(RangeeSyncId::Produit, id).isNull());
+}
+
+TEST_F(SyncIdPremierEnvoi, NewIdsAreOfTheKindAsked) {
+    const QRegularExpression forme(
+        QStringLiteral("^product-code-[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"));
+    const QString id = service.nouveauSyncId(QStringLiteral("product-code"));
+    EXPECT_TRUE(forme.match(id).hasMatch()) << id.toStdString();
+    EXPECT_NE(id, service.nouveauSyncId(QStringLiteral("product-code")));
+}

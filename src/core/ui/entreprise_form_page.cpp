@@ -109,12 +109,11 @@ void EntrepriseFormPage::enregistrer() {
         return;
     }
     Entreprise e = m_entreprise.value_or(Entreprise{});
-    const QDateTime maintenant = QDateTime::currentDateTime();
+    // The dates are the service's: it stamps the creation and every change.
     if (!m_entreprise) {
         e.uuid.clear();
         e.siteWeb.clear();
         e.logoPath.clear();
-        e.dateCreation = maintenant;
     }
     e.raisonSociale = champ(QStringLiteral("raisonSociale"))->text();
     e.nomCommercial = champ(QStringLiteral("nomCommercial"))->text();
@@ -128,7 +127,6 @@ void EntrepriseFormPage::enregistrer() {
     e.devise = champ(QStringLiteral("devise"))->text();
     e.fuseauHoraire = champ(QStringLiteral("fuseauHoraire"))->text();
     e.actif = m_actif->isChecked();
-    e.dateModification = maintenant;
     m_sauvegarde->executer([&] {
         if (m_entreprise) {
             m_service.modifierEntreprise(e);

@@ -107,10 +107,9 @@ void EtablissementFormPage::enregistrer() {
         return;
     }
     Etablissement e = m_etablissement.value_or(Etablissement{});
-    const QDateTime maintenant = QDateTime::currentDateTime();
+    // The dates are the service's: it stamps the creation and every change.
     if (!m_etablissement) {
         e.uuid.clear();
-        e.dateCreation = maintenant;
     }
     e.entrepriseId = m_entreprise.id.value_or(0);
     e.code = champ(QStringLiteral("code"))->text();
@@ -121,7 +120,6 @@ void EtablissementFormPage::enregistrer() {
     e.responsable = champ(QStringLiteral("responsable"))->text();
     e.principal = m_principal->isChecked();
     e.actif = m_actif->isChecked();
-    e.dateModification = maintenant;
     m_sauvegarde->executer([&] {
         if (m_etablissement) {
             m_service.modifierEtablissement(e);

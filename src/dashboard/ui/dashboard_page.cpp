@@ -1,6 +1,7 @@
 #include "dashboard/ui/dashboard_page.h"
 
 #include "core/enterprise_context_service.h"
+#include "core/horloge.h"
 #include "core/services_core.h"
 #include "core/ui/enterprise_context_selector.h"
 #include "dashboard/chargeur_statistiques_dashboard.h"
@@ -595,9 +596,9 @@ QWidget* DashboardPage::construireStatistiques() {
                           glyphe(Glyphes::Glyphe::Historique),
                           m_stats.lotsExpires > 0 ? rouge : orange,
                           [this] {
-                              ouvrirPage(new AlertesPeremptionPage(m_services.stock.lots(),
-                                                                   m_services.stock.pertes(),
-                                                                   m_services.securite.contexteSecurite()));
+                              ouvrirPage(new AlertesPeremptionPage(
+                                  m_services.stock.lots(), m_services.stock.pertes(),
+                                  m_services.securite.contexteSecurite(), m_services.horloge));
                           }};
     }
     groupe(QStringLiteral("dashboard-group-steering"), QStringLiteral("Pilotage"), pilotage, {{620, 2}}, 100);
@@ -647,7 +648,7 @@ QWidget* DashboardPage::construireListeActivites(const QString& titre, const QLi
         colonne->addWidget(l);
         return carte;
     }
-    const QDateTime maintenant = QDateTime::currentDateTime();
+    const QDateTime maintenant = m_services.horloge.maintenant();
     for (const ActiviteRecente& a : lignes) {
         auto* ligne = new QHBoxLayout;
         auto* tuile = texte(fleche, StylesPages::accueilTuileActivite(accent));

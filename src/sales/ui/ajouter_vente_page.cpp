@@ -261,7 +261,7 @@ void AjouterVentePage::completerOuvertures() {
             }
             nav->push(new SelectionLotsVentePage(ligne.produit, ligne.quantiteX2.enUnites(),
                                                  ligne.lotsSelectionnes, s.stock.lots(),
-                                                 s.securite.contexteSecurite()),
+                                                 s.securite.contexteSecurite(), s.horloge),
                       [lots](const QVariant& r) { lots(SelectionLotsVentePage::allocations(r)); });
         };
     }
@@ -975,7 +975,7 @@ void AjouterVentePage::echecApresEnregistrement(const VenteGroupe& vente, const 
     // The failure's own sentence, never the database's wording: the cashier reads it while
     // the sale stays recorded.
     message(selon("Vente %1 enregistrée, mais l’étape suivante a échoué : %2",
-              "Sale %1 saved, but the next step failed: %2")
+                  "Sale %1 saved, but the next step failed: %2")
                 .arg(vente.reference, MessageErreurApplicationService::pourUtilisateur(erreur)),
             MessageBar::Kind::Warning);
     m_enregistrement = false;

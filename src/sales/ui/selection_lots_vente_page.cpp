@@ -1,5 +1,6 @@
 #include "sales/ui/selection_lots_vente_page.h"
 
+#include "core/horloge.h"
 #include "security/security_context_service.h"
 #include "stock/lot_service.h"
 #include "stock/pilotage_peremption.h"
@@ -76,9 +77,10 @@ QString texteDelai(const std::optional<QDateTime>& peremption, const QDateTime& 
 
 SelectionLotsVentePage::SelectionLotsVentePage(const Produit& produit, double quantiteDemandee,
                                                const QList<LotConsomme>& lotsInitiaux, LotService& lots,
-                                               SecurityContextService& securite, QWidget* parent)
+                                               SecurityContextService& securite, Horloge& horloge,
+                                               QWidget* parent)
     : Page(parent), m_produit(produit), m_quantiteDemandee(quantiteDemandee), m_lotsInitiaux(lotsInitiaux),
-      m_lotService(lots), m_securite(securite) {
+      m_lotService(lots), m_securite(securite), m_horloge(horloge) {
     setObjectName(QStringLiteral("selection-lots-vente-page"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -182,12 +184,8 @@ SelectionLotsVentePage::SelectionLotsVentePage(const Produit& produit, double qu
     });
 }
 
-QDateTime SelectionLotsVentePage::maintenant() const {
-    return m_horloge ? m_horloge() : QDateTime::currentDateTime();
-}
-
 void SelectionLotsVentePage::charger() {
-    m_instant = maintenant();
+    m_instant = m_horloge.maintenant();
     if (!m_produit.id) {
         m_texteErreur = selon(QStringLiteral("Produit invalide"), QStringLiteral("Invalid product"));
         m_etat = Etat::Erreur;

@@ -18,6 +18,7 @@ class QVBoxLayout;
 
 namespace zelvan {
 
+class Horloge;
 class Card;
 class LotService;
 class SecurityContextService;
@@ -38,10 +39,7 @@ public:
 
     SelectionLotsVentePage(const Produit& produit, double quantiteDemandee,
                            const QList<LotConsomme>& lotsInitiaux, LotService& lots,
-                           SecurityContextService& securite, QWidget* parent = nullptr);
-
-    // The present moment of the statuses and delays (tests move it); read when the lots load.
-    void setHorloge(std::function<QDateTime()> horloge) { m_horloge = std::move(horloge); }
+                           SecurityContextService& securite, Horloge& horloge, QWidget* parent = nullptr);
 
     // "Valider la répartition".
     void valider();
@@ -84,14 +82,14 @@ private:
     void charger();
     void construireListe();
     void majSynthese();
-    QDateTime maintenant() const;
 
     Produit m_produit;
     double m_quantiteDemandee;
     QList<LotConsomme> m_lotsInitiaux;
     LotService& m_lotService;
     SecurityContextService& m_securite;
-    std::function<QDateTime()> m_horloge;
+    // The present moment of the statuses and delays, read when the lots load.
+    Horloge& m_horloge;
     QDateTime m_instant;
 
     Etat m_etat = Etat::Chargement;

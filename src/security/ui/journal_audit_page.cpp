@@ -1,5 +1,6 @@
 #include "security/ui/journal_audit_page.h"
 
+#include "core/horloge.h"
 #include "core/message_erreur_application_service.h"
 #include "security/journal_audit_service.h"
 #include "security/ui/permission_guard.h"
@@ -39,12 +40,9 @@ QString nomOuSysteme(const QString& nom) {
 } // namespace
 
 JournalAuditPage::JournalAuditPage(JournalAuditService& journal, SecurityContextService& securite,
-                                   std::function<QDateTime()> horloge, QWidget* parent)
-    : Page(parent), m_journal(journal), m_securite(securite), m_horloge(std::move(horloge)) {
+                                   Horloge& horloge, QWidget* parent)
+    : Page(parent), m_journal(journal), m_securite(securite), m_horloge(horloge) {
     setObjectName(QStringLiteral("journal-audit-page"));
-    if (!m_horloge) {
-        m_horloge = [] { return QDateTime::currentDateTime(); };
-    }
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     m_cadre = new ZelvanModuleScaffold;
@@ -142,7 +140,7 @@ void JournalAuditPage::retranslate() {
 FiltresJournalAudit JournalAuditPage::filtresActuels() const {
     FiltresJournalAudit f;
     f.action = m_action;
-    f.depuis = debut(m_periode, m_horloge());
+    f.depuis = debut(m_periode, m_horloge.maintenant());
     f.module = m_module;
     f.utilisateurNom = m_utilisateur;
     return f;

@@ -14,6 +14,7 @@ class CardListView;
 class DetailDialog;
 class FilterChips;
 class FilterDropdown;
+class Horloge;
 class JournalAuditService;
 class ZelvanModuleScaffold;
 
@@ -26,9 +27,9 @@ public:
     enum class Periode { Tout, Aujourdhui, Semaine, Mois };
     static constexpr int taillePage = 50;
 
-    // `horloge` empty: the machine's clock.
-    JournalAuditPage(JournalAuditService& journal, SecurityContextService& securite,
-                     std::function<QDateTime()> horloge = {}, QWidget* parent = nullptr);
+    // `horloge` places the periods of the filter.
+    JournalAuditPage(JournalAuditService& journal, SecurityContextService& securite, Horloge& horloge,
+                     QWidget* parent = nullptr);
 
     // The start passed to the reading for a period, from `maintenant`.
     static std::optional<QDateTime> debut(Periode periode, const QDateTime& maintenant);
@@ -58,7 +59,7 @@ private:
 
     JournalAuditService& m_journal;
     SecurityContextService& m_securite;
-    std::function<QDateTime()> m_horloge;
+    Horloge& m_horloge;
     QList<EntreeJournalAudit> m_entrees;
     std::optional<CurseurJournalAudit> m_suivant;
     bool m_chargement = true;

@@ -36,7 +36,7 @@ void enregistrerEntreesSecurite(EntreesModules& modules) {
         .sousTitreEn = QStringLiteral("Secure history of sensitive actions"),
         .glyphe = G::Historique,
         .ouvrir = [](PageServices& s, QWidget*) -> QWidget* {
-            return new JournalAuditPage(s.securite.journal(), s.securite.contexteSecurite());
+            return new JournalAuditPage(s.securite.journal(), s.securite.contexteSecurite(), s.horloge);
         },
     });
     modules.ajouterReglage({

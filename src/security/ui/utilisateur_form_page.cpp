@@ -223,7 +223,7 @@ void UtilisateurFormPage::enregistrer() {
             nouveau.roleId = *m_roleChoisi;
             nouveau.actif = m_actif->isChecked();
             nouveau.doitChangerMotDePasse = m_doitChanger->isChecked();
-            nouveau.dateCreation = QDateTime::currentDateTime();
+            // The service stamps the creation date.
             QList<qint64> etablissements;
             if (courant->etablissementActif.id) {
                 etablissements << *courant->etablissementActif.id;

@@ -1,6 +1,7 @@
 #include "stock/ui/ajouter_lot_page.h"
 
 #include "catalogue/produit_service.h"
+#include "core/horloge.h"
 #include "core/message_erreur_application_service.h"
 #include "security/permission_refusee_exception.h"
 #include "stock/lot_exception.h"
@@ -39,8 +40,9 @@ const QDate kPremierJour(1900, 1, 1);
 const QDate kDernierJour(2200, 1, 1);
 } // namespace
 
-AjouterLotPage::AjouterLotPage(LotService& lots, ProduitService& produits, QWidget* parent)
-    : Page(parent), m_lots(lots), m_produitsService(produits), m_dateEntree(QDateTime::currentDateTime()) {
+AjouterLotPage::AjouterLotPage(LotService& lots, ProduitService& produits, Horloge& horloge, QWidget* parent)
+    : Page(parent), m_lots(lots), m_produitsService(produits), m_horloge(horloge),
+      m_dateEntree(horloge.maintenant()) {
     setObjectName(QStringLiteral("ajouter-lot-page"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -367,7 +369,7 @@ void AjouterLotPage::enregistrer() {
 }
 
 Lot AjouterLotPage::lotSaisi() const {
-    const QDateTime maintenant = QDateTime::currentDateTime();
+    const QDateTime maintenant = m_horloge.maintenant();
     Lot lot;
     lot.produitId = *m_produitChoisi;
     lot.numeroLot = m_numero->text().trimmed();
@@ -380,7 +382,7 @@ Lot AjouterLotPage::lotSaisi() const {
     if (m_datePeremption) {
         lot.datePeremption = QDateTime(*m_datePeremption, QTime(0, 0), Qt::LocalTime);
     }
-    lot.statut = StatutsLot::calculer(lot.datePeremption, lot.quantiteDisponible);
+    lot.statut = StatutsLot::calculer(lot.datePeremption, lot.quantiteDisponible, maintenant);
     lot.dateCreation = maintenant;
     lot.dateModification = maintenant;
     return lot;

@@ -16,6 +16,7 @@ class QStackedWidget;
 
 namespace zelvan {
 
+class Horloge;
 class Card;
 class ChampDate;
 class EnregistrementFormulaire;
@@ -36,7 +37,7 @@ enum class TypeDate { entree, fabrication, peremption };
 class AjouterLotPage : public Page {
     Q_OBJECT
 public:
-    AjouterLotPage(LotService& lots, ProduitService& produits, QWidget* parent = nullptr);
+    AjouterLotPage(LotService& lots, ProduitService& produits, Horloge& horloge, QWidget* parent = nullptr);
     ~AjouterLotPage() override;
 
     void chargerProduits();
@@ -79,6 +80,7 @@ private:
 
     LotService& m_lots;
     ProduitService& m_produitsService;
+    Horloge& m_horloge;
     QList<Produit> m_produits;
     std::optional<qint64> m_produitChoisi;
     QDateTime m_dateEntree;

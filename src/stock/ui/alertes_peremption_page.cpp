@@ -1,5 +1,6 @@
 #include "stock/ui/alertes_peremption_page.h"
 
+#include "core/horloge.h"
 #include "security/auth_session_notifier.h"
 #include "security/security_context_service.h"
 #include "security/ui/permission_guard.h"
@@ -46,8 +47,9 @@ Glyphes::Glyphe iconeSynthese(CategoriePeremption categorie) {
 } // namespace
 
 AlertesPeremptionPage::AlertesPeremptionPage(LotService& lots, PerteStockService& pertes,
-                                             SecurityContextService& securite, QWidget* parent)
-    : Page(parent), m_lots(lots), m_pertes(pertes), m_securite(securite) {
+                                             SecurityContextService& securite, Horloge& horloge,
+                                             QWidget* parent)
+    : Page(parent), m_lots(lots), m_pertes(pertes), m_securite(securite), m_horloge(horloge) {
     setObjectName(QStringLiteral("alertes-peremption-page"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -273,12 +275,13 @@ void AlertesPeremptionPage::ouvrirDetail(int ligne) {
         return;
     }
     QPointer<AlertesPeremptionPage> pageVivante(this);
-    navigateur->push(new DetailLotPage(*m_modele->lots().at(ligne).lot.id, m_lots, m_pertes, m_securite),
-                     [pageVivante](const QVariant&) {
-                         if (pageVivante) {
-                             pageVivante->charger();
-                         }
-                     });
+    navigateur->push(
+        new DetailLotPage(*m_modele->lots().at(ligne).lot.id, m_lots, m_pertes, m_securite, m_horloge),
+        [pageVivante](const QVariant&) {
+            if (pageVivante) {
+                pageVivante->charger();
+            }
+        });
 }
 
 void AlertesPeremptionPage::ouvrirPertes() {

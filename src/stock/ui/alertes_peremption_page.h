@@ -12,6 +12,7 @@ class QToolButton;
 
 namespace zelvan {
 
+class Horloge;
 class AlertesPeremptionModele;
 class Card;
 class FilterChips;
@@ -30,7 +31,7 @@ class AlertesPeremptionPage : public Page {
     Q_OBJECT
 public:
     AlertesPeremptionPage(LotService& lots, PerteStockService& pertes, SecurityContextService& securite,
-                          QWidget* parent = nullptr);
+                          Horloge& horloge, QWidget* parent = nullptr);
 
     void charger();
     void setFiltre(FiltrePeremption filtre);
@@ -65,6 +66,7 @@ private:
     LotService& m_lots;
     PerteStockService& m_pertes;
     SecurityContextService& m_securite;
+    Horloge& m_horloge;
     std::optional<PilotagePeremption> m_pilotage;
     FiltrePeremption m_filtre = FiltrePeremption::tous;
     TriPeremption m_tri = TriPeremption::urgence;

@@ -1,5 +1,6 @@
 #include "stock/ui/detail_lot_page.h"
 
+#include "core/horloge.h"
 #include "security/security_context_service.h"
 #include "security/ui/permission_guard.h"
 #include "stock/lot_service.h"
@@ -65,8 +66,8 @@ ListTileCard* ligneAction(const QString& objet, Glyphes::Glyphe glyphe, const QC
 } // namespace
 
 DetailLotPage::DetailLotPage(qint64 lotId, LotService& lots, PerteStockService& pertes,
-                             SecurityContextService& securite, QWidget* parent)
-    : Page(parent), m_lotId(lotId), m_lots(lots), m_pertes(pertes), m_securite(securite) {
+                             SecurityContextService& securite, Horloge& horloge, QWidget* parent)
+    : Page(parent), m_lotId(lotId), m_lots(lots), m_pertes(pertes), m_securite(securite), m_horloge(horloge) {
     setObjectName(QStringLiteral("detail-lot-page"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -175,7 +176,7 @@ void DetailLotPage::construireCartes() {
     m_produit->setTaille(16, QFont::Bold);
     m_produit->setWordWrap(true);
     entete->addWidget(m_produit, 1);
-    const auto badge = AffichageLots::badge(lot, QDate::currentDate());
+    const auto badge = AffichageLots::badge(lot, m_horloge.aujourdhui());
     m_badge = new StatusChip(badge.texte, badge.couleur);
     m_badge->setObjectName(QStringLiteral("detail-lot-badge"));
     m_badge->setTextFormat(Qt::PlainText);

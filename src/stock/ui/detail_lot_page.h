@@ -13,6 +13,7 @@ class QVBoxLayout;
 
 namespace zelvan {
 
+class Horloge;
 class ListTileCard;
 class LotService;
 class PerteStockService;
@@ -30,7 +31,7 @@ public:
     enum class ErreurChargement { echec, introuvable };
 
     DetailLotPage(qint64 lotId, LotService& lots, PerteStockService& pertes, SecurityContextService& securite,
-                  QWidget* parent = nullptr);
+                  Horloge& horloge, QWidget* parent = nullptr);
 
     void charger();
     void retirer();
@@ -67,6 +68,7 @@ private:
     LotService& m_lots;
     PerteStockService& m_pertes;
     SecurityContextService& m_securite;
+    Horloge& m_horloge;
     std::optional<Lot> m_lot;
     bool m_chargement = true;
     bool m_occupe = false;

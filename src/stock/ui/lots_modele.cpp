@@ -22,7 +22,7 @@ LigneCarte ligne(const QString& texte) {
 }
 } // namespace
 
-LotsModele::LotsModele(QObject* parent) : CardListModel(parent), m_aujourdhui(QDate::currentDate()) {}
+LotsModele::LotsModele(QObject* parent) : CardListModel(parent) {}
 
 void LotsModele::remplacer(QList<Lot> lots, const QDate& aujourdhui) {
     beginResetModel();

@@ -15,6 +15,7 @@ class LotsModele : public CardListModel {
 public:
     explicit LotsModele(QObject* parent = nullptr);
 
+    // `aujourdhui` is the day the badges are drawn for, until the next replacement.
     void remplacer(QList<Lot> lots, const QDate& aujourdhui);
     const QList<Lot>& lots() const { return m_lots; }
     // Redraws every card (a change of language).

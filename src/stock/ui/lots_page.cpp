@@ -1,5 +1,6 @@
 #include "stock/ui/lots_page.h"
 
+#include "core/horloge.h"
 #include "security/auth_session_notifier.h"
 #include "security/security_context_service.h"
 #include "security/ui/permission_guard.h"
@@ -25,8 +26,9 @@
 namespace zelvan {
 
 LotsPage::LotsPage(LotService& lots, PerteStockService& pertes, ProduitService& produits,
-                   SecurityContextService& securite, QWidget* parent)
-    : Page(parent), m_lots(lots), m_pertes(pertes), m_produits(produits), m_securite(securite) {
+                   SecurityContextService& securite, Horloge& horloge, QWidget* parent)
+    : Page(parent), m_lots(lots), m_pertes(pertes), m_produits(produits), m_securite(securite),
+      m_horloge(horloge) {
     setObjectName(QStringLiteral("lots-page"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -106,7 +108,7 @@ void LotsPage::charger() {
     m_erreur.reset();
     afficher();
     try {
-        m_modele->remplacer(m_lots.recupererLots(), QDate::currentDate());
+        m_modele->remplacer(m_lots.recupererLots(), m_horloge.aujourdhui());
     } catch (const std::exception&) {
         // The list already shown stays, and the summary keeps counting it.
         m_erreur = QString();
@@ -155,12 +157,13 @@ void LotsPage::ouvrir(int ligne) {
         return;
     }
     QPointer<LotsPage> pageVivante(this);
-    navigateur->push(new DetailLotPage(*m_modele->lots().at(ligne).id, m_lots, m_pertes, m_securite),
-                     [pageVivante](const QVariant&) {
-                         if (pageVivante) {
-                             pageVivante->charger();
-                         }
-                     });
+    navigateur->push(
+        new DetailLotPage(*m_modele->lots().at(ligne).id, m_lots, m_pertes, m_securite, m_horloge),
+        [pageVivante](const QVariant&) {
+            if (pageVivante) {
+                pageVivante->charger();
+            }
+        });
 }
 
 void LotsPage::ajouter() {
@@ -169,14 +172,15 @@ void LotsPage::ajouter() {
         return;
     }
     QPointer<LotsPage> pageVivante(this);
-    navigateur->push(new AjouterLotPage(m_lots, m_produits), [pageVivante](const QVariant& resultat) {
-        if (pageVivante && resultat.toBool()) {
-            MessageBar::show(pageVivante,
-                             selon(QStringLiteral("Lot enregistré."), QStringLiteral("Batch saved.")),
-                             MessageBar::Kind::Success);
-            pageVivante->charger();
-        }
-    });
+    navigateur->push(
+        new AjouterLotPage(m_lots, m_produits, m_horloge), [pageVivante](const QVariant& resultat) {
+            if (pageVivante && resultat.toBool()) {
+                MessageBar::show(pageVivante,
+                                 selon(QStringLiteral("Lot enregistré."), QStringLiteral("Batch saved.")),
+                                 MessageBar::Kind::Success);
+                pageVivante->charger();
+            }
+        });
 }
 
 } // namespace zelvan

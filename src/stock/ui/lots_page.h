@@ -10,6 +10,7 @@ class QPushButton;
 
 namespace zelvan {
 
+class Horloge;
 class LotService;
 class LotsModele;
 class ModelCardListView;
@@ -25,7 +26,7 @@ class LotsPage : public Page {
     Q_OBJECT
 public:
     LotsPage(LotService& lots, PerteStockService& pertes, ProduitService& produits,
-             SecurityContextService& securite, QWidget* parent = nullptr);
+             SecurityContextService& securite, Horloge& horloge, QWidget* parent = nullptr);
 
     void charger();
     void ouvrir(int ligne);
@@ -48,6 +49,7 @@ private:
     PerteStockService& m_pertes;
     ProduitService& m_produits;
     SecurityContextService& m_securite;
+    Horloge& m_horloge;
     bool m_chargement = true;
     std::optional<QString> m_erreur;
 

@@ -1,5 +1,6 @@
 #include "stock/ui/mouvements_stock_page.h"
 
+#include "core/horloge.h"
 #include "security/security_context_service.h"
 #include "security/ui/permission_guard.h"
 #include "stock/mouvement_stock_service.h"
@@ -55,8 +56,8 @@ void ajouterEntete(DetailDialog* dialogue, const MouvementStock& m) {
 } // namespace
 
 MouvementsStockPage::MouvementsStockPage(MouvementStockService& mouvements, SecurityContextService& securite,
-                                         std::function<QDateTime()> horloge, QWidget* parent)
-    : Page(parent), m_service(mouvements), m_securite(securite), m_horloge(std::move(horloge)) {
+                                         Horloge& horloge, QWidget* parent)
+    : Page(parent), m_service(mouvements), m_securite(securite), m_horloge(horloge) {
     setObjectName(QStringLiteral("mouvements-stock-page"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -200,9 +201,7 @@ FiltresMouvementsStock MouvementsStockPage::filtres() const {
     f.sens = m_filtreSens;
     f.type = m_filtreType;
     f.periode = m_filtrePeriode;
-    if (m_horloge) {
-        f.maintenant = m_horloge();
-    }
+    f.maintenant = m_horloge.maintenant();
     return f;
 }
 

@@ -12,6 +12,7 @@ class QToolButton;
 
 namespace zelvan {
 
+class Horloge;
 class DetailDialog;
 class ModelCardListView;
 class MouvementStockService;
@@ -31,9 +32,9 @@ class MouvementsStockPage : public Page {
 public:
     static constexpr int taillePage = 50;
 
-    // `horloge` gives the present time of the periods (the machine's when empty).
-    MouvementsStockPage(MouvementStockService& mouvements, SecurityContextService& securite,
-                        std::function<QDateTime()> horloge = {}, QWidget* parent = nullptr);
+    // `horloge` gives the present time of the periods.
+    MouvementsStockPage(MouvementStockService& mouvements, SecurityContextService& securite, Horloge& horloge,
+                        QWidget* parent = nullptr);
     ~MouvementsStockPage() override;
 
     void charger();
@@ -64,7 +65,7 @@ private:
 
     MouvementStockService& m_service;
     SecurityContextService& m_securite;
-    std::function<QDateTime()> m_horloge;
+    Horloge& m_horloge;
     FiltreSensMouvement m_filtreSens = FiltreSensMouvement::Tous;
     FiltreTypeMouvement m_filtreType = FiltreTypeMouvement::Tous;
     PeriodeMouvement m_filtrePeriode = PeriodeMouvement::Tout;

@@ -20,7 +20,7 @@ void enregistrerEntreesStock(EntreesModules& modules) {
         .glyphe = Glyphes::Glyphe::Information,
         .ouvrir = [](PageServices& s, QWidget*) -> QWidget* {
             return new LotsPage(s.stock.lots(), s.stock.pertes(), s.catalogue.produits(),
-                                s.securite.contexteSecurite());
+                                s.securite.contexteSecurite(), s.horloge);
         },
     });
     modules.ajouterNavigation({
@@ -33,7 +33,7 @@ void enregistrerEntreesStock(EntreesModules& modules) {
         .sousTitreEn = QStringLiteral("Stock entries, exits and adjustments"),
         .glyphe = Glyphes::Glyphe::Historique,
         .ouvrir = [](PageServices& s, QWidget*) -> QWidget* {
-            return new MouvementsStockPage(s.stock.mouvements(), s.securite.contexteSecurite());
+            return new MouvementsStockPage(s.stock.mouvements(), s.securite.contexteSecurite(), s.horloge);
         },
     });
 }

@@ -1,0 +1,76 @@
+#include "stock/mouvement_stock_produit.h"
+
+#include "core/argument_invalide_error.h"
+#include "stock/mouvement_stock_service.h"
+
+#include <cmath>
+#include <cstdlib>
+
+namespace zelvan {
+
+namespace {
+
+// A row written before half units were kept has no stockX2: its stock counts doubled.
+const QString stockX2Stocke = QStringLiteral("COALESCE(stockX2, CAST(ROUND(stock * 2) AS INTEGER))");
+
+// Both columns move together, from the stored stock rather than from the caller's figure, so
+// that a guard that lets a concurrent change through still adds to what is there. Every guard
+// is in the statement, switched by its flag, so that one prepared text serves every writer.
+const QString miseAJourStock =
+    QStringLiteral("UPDATE produits SET stockX2 = ") + stockX2Stocke + QStringLiteral(" + ?, stock = (") +
+    stockX2Stocke +
+    QStringLiteral(" + ?) / 2.0 WHERE id = ? AND entrepriseId = ? AND etablissementId = ? AND (? = 0 OR ") +
+    stockX2Stocke + QStringLiteral(" >= ?) AND (? = 0 OR (stock IS ? AND stockX2 IS ?))");
+
+double unites(qint64 demiUnites) {
+    return static_cast<double>(demiUnites) / 2.0;
+}
+
+} // namespace
+
+qint64 StockProduitLu::x2() const {
+    return stockX2.isNull() ? std::llround(stock.toDouble() * 2.0) : stockX2.toLongLong();
+}
+
+StockProduitLu StockProduitLu::apres(qint64 variationX2) const {
+    const qint64 nouveau = x2() + variationX2;
+    return {unites(nouveau), nouveau};
+}
+
+std::optional<MouvementStock>
+MouvementStockProduit::appliquerDansTransaction(DatabaseExecutor& transaction, qint64 entrepriseId,
+                                                qint64 etablissementId,
+                                                const ChangementStockProduit& changement) {
+    const qint64 variation = changement.variationX2;
+    if (variation == 0) {
+        throw ArgumentInvalideError(QStringLiteral("La variation de stock ne peut pas être nulle."),
+                                    QStringLiteral("variationX2"), variation);
+    }
+    const bool suffisant =
+        changement.garde == GardeStock::Suffisant || changement.garde == GardeStock::InchangeEtSuffisant;
+    const bool inchange = changement.garde == GardeStock::InchangeDepuisLecture ||
+                          changement.garde == GardeStock::InchangeEtSuffisant;
+    // What the stock must hold before a withdrawal; an addition needs nothing.
+    const qint64 minimum = variation < 0 ? -variation : 0;
+    if (transaction.rawUpdate(miseAJourStock, {variation, variation, changement.produitId, entrepriseId,
+                                               etablissementId, suffisant ? 1 : 0, minimum, inchange ? 1 : 0,
+                                               changement.lu.stock, changement.lu.stockX2}) != 1) {
+        return std::nullopt;
+    }
+
+    const qint64 avant = changement.lu.x2();
+    const qint64 apres = avant + variation;
+    MouvementStock mouvement = changement.mouvement;
+    mouvement.produitId = changement.produitId;
+    mouvement.sens = variation > 0 ? QStringLiteral("entree") : QStringLiteral("sortie");
+    mouvement.quantiteX2 = std::llabs(variation);
+    mouvement.quantite = unites(std::llabs(variation));
+    mouvement.stockAvantX2 = avant;
+    mouvement.stockApresX2 = apres;
+    mouvement.stockAvant = unites(avant);
+    mouvement.stockApres = unites(apres);
+    return m_mouvements.insererMouvementDansTransactionPourContexte(transaction, mouvement, entrepriseId,
+                                                                    etablissementId);
+}
+
+} // namespace zelvan
