@@ -125,6 +125,7 @@ TEST_F(CaissePagesTest, OpenInflowAndCloseWithACount) {
     page->ouvrirHistorique();
     auto* historique = qobject_cast<HistoriqueCaissesPage*>(navigateur.current());
     ASSERT_NE(historique, nullptr);
+    ASSERT_TRUE(test::attendre([historique] { return !historique->chargement(); }));
     ASSERT_EQ(historique->sessions().size(), 1);
     const qint64 id = *historique->sessions().first().id;
     EXPECT_EQ(historique->findChild<QLabel*>(QStringLiteral("session-variance"))->text(),

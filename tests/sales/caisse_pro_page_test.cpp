@@ -222,7 +222,8 @@ protected:
                                                   doubles.ouvertures());
         page->resize(taille);
         page->show();
-        QCoreApplication::processEvents();
+        // The catalogue arrives from the database worker.
+        EXPECT_TRUE(test::attendre([this] { return !page->chargementProduits(); }));
         return *page;
     }
     ChoiceDialog* dialogue(const QString& nom) { return page->findChild<ChoiceDialog*>(nom); }
@@ -575,6 +576,8 @@ TEST_F(CaisseProTest, CreatingAProductFromAnUnknownCodeAddsIt) {
     page->ajouterProduitDepuisCode(QStringLiteral("555555-X"), SourceScanProduit::hid);
     EXPECT_EQ(doubles.codeCreation, QStringLiteral("555555-X"));
     EXPECT_FALSE(doubles.dernierPeutCreer);
+    // The reload comes back from the database worker.
+    test::attendre([this] { return page->tousProduits().size() == 1; });
     EXPECT_EQ(page->tousProduits().size(), 1);
     ASSERT_EQ(page->panier().size(), 1);
     EXPECT_EQ(page->panier().first().produit.id, id);
@@ -585,6 +588,7 @@ TEST_F(CaisseProTest, CreatingAProductFromAnUnknownCodeAddsIt) {
     doubles.produitCree->id = produit({.nom = QStringLiteral("Inactif"), .actif = false});
     page->ajouterProduitDepuisCode(QStringLiteral("777777"), SourceScanProduit::hid);
     EXPECT_TRUE(doubles.dernierPeutCreer);
+    test::attendre([this] { return page->tousProduits().size() == 2; });
     EXPECT_EQ(page->tousProduits().size(), 2);
     EXPECT_EQ(page->panier().size(), 1);
 }
@@ -619,6 +623,7 @@ TEST_F(CaisseProTest, SearchByNameAndBarcode) {
     }
     // A reload shows every product again.
     page->chargerProduits();
+    ASSERT_TRUE(test::attendre([this] { return page->produitsAffiches().size() == 3; }));
     EXPECT_EQ(page->produitsAffiches().size(), 3);
 }
 

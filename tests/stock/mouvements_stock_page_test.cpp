@@ -2,6 +2,7 @@
 #include "stock/mouvement_stock_service.h"
 #include "stock/ui/mouvements_stock_modele.h"
 #include "stock/ui/mouvements_stock_page.h"
+#include "support/attente.h"
 #include "support/horloge_fixe.h"
 #include "support/pages_de_test.h"
 #include "ui/feedback/detail_dialog.h"
@@ -55,8 +56,13 @@ protected:
                                                           services->securite().contexteSecurite(), horloge);
         page->resize(1024, 768);
         page->show();
-        QCoreApplication::processEvents();
+        attendreLecture(page.get());
         return page;
+    }
+
+    // The journal reads on the database worker: the event loop runs until it shows what it read.
+    static void attendreLecture(MouvementsStockPage* page) {
+        ASSERT_TRUE(zelvan::test::attendre([page] { return !page->chargement(); }));
     }
 
     qint64 produitId = 0;
@@ -76,6 +82,7 @@ TEST_F(JournalPage, CounterAndEmptyTexts) {
     noter(QStringLiteral("vente"), QStringLiteral("sortie"), 1, QStringLiteral("2026-03-11T09:30:00.000"),
           QStringLiteral("VTE-9"));
     page->charger();
+    attendreLecture(page.get());
     EXPECT_EQ(page->compteur()->text(), QStringLiteral("2 mouvements"));
     EXPECT_EQ(page->liste()->etat(), ModelCardListView::Etat::Elements);
 
@@ -92,6 +99,7 @@ TEST_F(JournalPage, CounterAndEmptyTexts) {
     for (const auto& c : cas) {
         SCOPED_TRACE(c.recherche);
         page->recherche()->setText(QString::fromUtf8(c.recherche));
+        attendreLecture(page.get());
         EXPECT_EQ(page->compteur()->text(), c.compteur);
         QStringList lues;
         for (const MouvementStock& m : page->modele()->mouvements()) {
@@ -103,6 +111,7 @@ TEST_F(JournalPage, CounterAndEmptyTexts) {
               QStringLiteral("Aucun mouvement ne correspond aux filtres."));
     EXPECT_FALSE(page->boutonEffacer()->isHidden());
     page->boutonEffacer()->click();
+    attendreLecture(page.get());
     EXPECT_EQ(page->compteur()->text(), QStringLiteral("2 mouvements"));
     zelvan::test::verifierNomsAccessibles(page.get());
     zelvan::test::capturer(page.get(), QStringLiteral("mouvements_stock"));
@@ -124,9 +133,11 @@ TEST_F(JournalPage, ThisWeekOnASundayAndPagesAsScrolled) {
     EXPECT_EQ(page->compteur()->text(), QStringLiteral("61 mouvements"));
     page->filtrePeriode()->setValeur(static_cast<int>(PeriodeMouvement::Semaine));
     emit page->filtrePeriode()->valeurChoisie(static_cast<int>(PeriodeMouvement::Semaine));
+    attendreLecture(page.get());
     EXPECT_EQ(page->compteur()->text(), QStringLiteral("60 mouvements"));
     EXPECT_EQ(page->modele()->rowCount(), MouvementsStockPage::taillePage);
     page->chargerSuite();
+    ASSERT_TRUE(zelvan::test::attendre([&] { return page->modele()->rowCount() == 60; }));
     EXPECT_EQ(page->modele()->rowCount(), 60);
     for (const MouvementStock& m : page->modele()->mouvements()) {
         EXPECT_NE(m.reference, QStringLiteral("dimanche-avant"));

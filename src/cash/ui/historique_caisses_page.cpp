@@ -3,7 +3,6 @@
 #include "cash/caisse_service.h"
 #include "cash/ui/cartes_caisse.h"
 #include "cash/ui/detail_caisse_page.h"
-#include "core/message_erreur_application_service.h"
 #include "ui/layout/zelvan_module_scaffold.h"
 #include "ui/lists/card_list_view.h"
 #include "ui/lists/list_tile_card.h"
@@ -57,13 +56,19 @@ void HistoriqueCaissesPage::charger() {
     m_chargement = true;
     m_erreur.reset();
     afficher();
-    try {
-        m_sessions = m_caisse.recupererHistoriqueCaisses();
-    } catch (const std::exception& erreur) {
-        m_erreur = MessageErreurApplicationService::pourUtilisateur(erreur);
-    }
-    m_chargement = false;
-    afficher();
+    CaisseService& caisse = m_caisse;
+    m_lecture.lancer<QList<Caisse>>(
+        this, [&caisse] { return caisse.recupererHistoriqueCaisses(); },
+        [this](const QList<Caisse>& sessions) {
+            m_sessions = sessions;
+            m_chargement = false;
+            afficher();
+        },
+        [this](std::exception_ptr erreur) {
+            m_erreur = BackgroundTask::message(std::move(erreur));
+            m_chargement = false;
+            afficher();
+        });
 }
 
 void HistoriqueCaissesPage::afficher() {

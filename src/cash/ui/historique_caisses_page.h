@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cash/caisse.h"
+#include "ui/dernier_gagnant.h"
 #include "ui/page.h"
 
 #include <QList>
@@ -24,6 +25,8 @@ public:
 
     const QList<Caisse>& sessions() const { return m_sessions; }
     CardListView* liste() const { return m_liste; }
+    // True from a request until its sessions (or its failure) arrive from the worker.
+    bool chargement() const { return m_chargement; }
     void charger();
     void ouvrirDetail(qint64 caisseId);
 
@@ -37,6 +40,8 @@ private:
     CaisseService& m_caisse;
     QList<Caisse> m_sessions;
     bool m_chargement = true;
+    // A refresh overtakes a read still on its way.
+    DernierGagnant m_lecture;
     std::optional<QString> m_erreur;
     ZelvanModuleScaffold* m_cadre;
     CardListView* m_liste;

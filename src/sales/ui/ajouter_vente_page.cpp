@@ -591,29 +591,35 @@ void AjouterVentePage::rechercherProduit(const QString& texte) {
 }
 
 void AjouterVentePage::chargerProduits() {
-    try {
-        QList<Produit> produits = m_services.catalogue.produits().recupererProduits();
-        if (m_ferme) {
-            return;
-        }
-        m_tousProduits = std::move(produits);
-        m_chargementProduits = false;
-        // A reload shows every product again; the field follows without searching again.
-        {
-            const QSignalBlocker bloque(m_produitsPanel->recherche());
-            m_produitsPanel->setTexteRecherche(QString());
-        }
-        m_produitsPanel->setProduits(m_tousProduits);
-    } catch (const std::exception&) {
-        if (m_ferme) {
-            return;
-        }
-        // The panel keeps its indicator; the cashier is told why nothing comes.
-        m_chargementProduits = m_tousProduits.isEmpty();
-        message(selon("Impossible de charger les produits.", "Unable to load the products."),
-                MessageBar::Kind::Error);
-    }
-    m_produitsPanel->setEtat(m_chargementProduits, m_enregistrement);
+    // The catalogue is read on the worker: with a large catalogue the window keeps drawing and
+    // the panel shows its indicator until the products arrive.
+    ProduitService& produits = m_services.catalogue.produits();
+    m_lectureProduits.lancer<QList<Produit>>(
+        this, [&produits] { return produits.recupererProduits(); },
+        [this](const QList<Produit>& lus) {
+            if (m_ferme) {
+                return;
+            }
+            m_tousProduits = lus;
+            m_chargementProduits = false;
+            // A reload shows every product again; the field follows without searching again.
+            {
+                const QSignalBlocker bloque(m_produitsPanel->recherche());
+                m_produitsPanel->setTexteRecherche(QString());
+            }
+            m_produitsPanel->setProduits(m_tousProduits);
+            m_produitsPanel->setEtat(m_chargementProduits, m_enregistrement);
+        },
+        [this](std::exception_ptr) {
+            if (m_ferme) {
+                return;
+            }
+            // The panel keeps its indicator; the cashier is told why nothing comes.
+            m_chargementProduits = m_tousProduits.isEmpty();
+            message(selon("Impossible de charger les produits.", "Unable to load the products."),
+                    MessageBar::Kind::Error);
+            m_produitsPanel->setEtat(m_chargementProduits, m_enregistrement);
+        });
 }
 
 QList<Client> AjouterVentePage::chargerClients() {

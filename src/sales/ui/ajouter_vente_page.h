@@ -11,6 +11,7 @@
 #include "sales/panier.h"
 #include "sales/ui/dernier_ajout_vente.h"
 #include "sales/vente_groupe.h"
+#include "ui/dernier_gagnant.h"
 #include "ui/feedback/message_bar.h"
 #include "ui/page.h"
 
@@ -201,6 +202,8 @@ private:
     std::optional<qint64> m_clientId;
     std::optional<QString> m_modePaiement;
     bool m_chargementProduits = true;
+    // A reload overtakes a read still on its way.
+    DernierGagnant m_lectureProduits;
     bool m_chargementClients = true;
     bool m_enregistrement = false;
     std::optional<DernierAjoutVente> m_dernierAjout;

@@ -206,49 +206,79 @@ FiltresMouvementsStock MouvementsStockPage::filtres() const {
 }
 
 void MouvementsStockPage::charger() {
-    ++m_generation;
     m_chargement = true;
     m_erreur = false;
     m_actualiser->setEnabled(false);
     afficher();
     if (!m_securite.peut(MouvementStockService::permissionLecture())) {
         // The guard shows the refusal; nothing is read.
+        m_lecture.annuler();
         m_chargement = false;
         m_actualiser->setEnabled(true);
         return;
     }
-    try {
-        const FiltresMouvementsStock f = filtres();
-        PageMouvementsStock page = m_service.recupererPageMouvements(f, taillePage);
-        m_total = m_service.compterMouvements(f);
-        m_journalVide = m_total == 0 && m_service.compterMouvements({}) == 0;
-        m_suivant = page.suivant;
-        m_modele->remplacer(std::move(page.mouvements));
-    } catch (const std::exception&) {
+    // The count over the whole journal runs beside the first page, on the worker: the window
+    // keeps drawing while a long journal is read.
+    struct Lecture {
+        PageMouvementsStock page;
+        qint64 total = 0;
+        bool journalVide = false;
+    };
+    const FiltresMouvementsStock f = filtres();
+    MouvementStockService& service = m_service;
+    m_lecture.lancer<Lecture>(
+        this,
+        [&service, f] {
+            Lecture l;
+            l.page = service.recupererPageMouvements(f, taillePage);
+            l.total = service.compterMouvements(f);
+            l.journalVide = l.total == 0 && service.compterMouvements({}) == 0;
+            return l;
+        },
+        [this](const Lecture& l) {
+            m_total = l.total;
+            m_journalVide = l.journalVide;
+            m_suivant = l.page.suivant;
+            m_modele->remplacer(l.page.mouvements);
+            terminerChargement(false);
+        },
         // The fixed text of the error state; the failure's own text is not shown here.
-        m_erreur = true;
-    }
+        [this](std::exception_ptr) { terminerChargement(true); });
+}
+
+void MouvementsStockPage::terminerChargement(bool erreur) {
+    m_erreur = erreur;
     m_chargement = false;
     m_actualiser->setEnabled(true);
     afficher();
 }
 
 void MouvementsStockPage::chargerSuite() {
-    if (m_chargement || m_erreur || !m_suivant) {
+    if (m_chargement || m_erreur || !m_suivant || m_suiteEnCours) {
         return;
     }
-    const quint64 generation = m_generation;
+    const quint64 generation = m_lecture.generation();
+    m_suiteEnCours = true;
     m_liste->setChargementSuite(true);
-    try {
-        PageMouvementsStock page = m_service.recupererPageMouvements(filtres(), taillePage, m_suivant);
-        if (generation == m_generation) {
-            m_suivant = page.suivant;
-            m_modele->ajouter(page.mouvements);
-        }
-    } catch (const std::exception&) {
+    const FiltresMouvementsStock f = filtres();
+    const CurseurMouvementStock curseur = *m_suivant;
+    MouvementStockService& service = m_service;
+    BackgroundTask::lancer<PageMouvementsStock>(
+        this, [&service, f, curseur] { return service.recupererPageMouvements(f, taillePage, curseur); },
+        [this, generation](const PageMouvementsStock& page) {
+            // A reload started meanwhile replaces the list: this page belongs to the old one.
+            if (generation == m_lecture.generation()) {
+                m_suivant = page.suivant;
+                m_modele->ajouter(page.mouvements);
+            }
+            m_suiteEnCours = false;
+            m_liste->setChargementSuite(false);
+        },
         // The next page stays unloaded; the list keeps what it shows and a later scroll asks again.
-    }
-    m_liste->setChargementSuite(false);
+        [this](std::exception_ptr) {
+            m_suiteEnCours = false;
+            m_liste->setChargementSuite(false);
+        });
 }
 
 void MouvementsStockPage::afficher() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "stock/filtres_mouvements_stock.h"
+#include "ui/dernier_gagnant.h"
 #include "ui/page.h"
 
 #include <QDateTime>
@@ -61,6 +62,7 @@ protected:
 
 private:
     void afficher();
+    void terminerChargement(bool erreur);
     void majOptions();
 
     MouvementStockService& m_service;
@@ -74,8 +76,9 @@ private:
     bool m_journalVide = false;
     qint64 m_total = 0;
     std::optional<CurseurMouvementStock> m_suivant;
-    // A page asked for under other filters is dropped when it arrives.
-    quint64 m_generation = 0;
+    // A reload overtakes the one before it: only the newest filters reach the list.
+    DernierGagnant m_lecture;
+    bool m_suiteEnCours = false;
 
     ZelvanModuleScaffold* m_cadre;
     ModelCardListView* m_liste;
