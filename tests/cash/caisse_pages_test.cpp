@@ -150,6 +150,20 @@ TEST_F(CaissePagesTest, ButtonsFollowRightsAndOpenSessionHasFourTiles) {
     EXPECT_EQ(detail.tuiles().size(), 4);
 }
 
+// The history shows its loading state until the worker hands it the sessions.
+TEST_F(CaissePagesTest, HistoryShowsItsLoadingStateUntilTheWorkerAnswers) {
+    caisse().ouvrirCaisse(QString(), 0);
+    HistoriqueCaissesPage historique(caisse());
+    historique.resize(1024, 768);
+    historique.show();
+    EXPECT_TRUE(historique.chargement());
+    EXPECT_EQ(historique.liste()->etat(), CardListView::Etat::Chargement);
+    test::capturerEnAttente(&historique, QStringLiteral("register-history-loading"));
+    ASSERT_TRUE(test::attendre([&] { return !historique.chargement(); }));
+    EXPECT_EQ(historique.liste()->etat(), CardListView::Etat::Elements);
+    EXPECT_EQ(historique.sessions().size(), 1);
+}
+
 TEST_F(CaissePagesTest, AnotherEstablishmentsSessionIsNotFound) {
     const qint64 etablissement = db().rawInsert(QStringLiteral(
         "INSERT INTO etablissements (uuid, entrepriseId, code, nom, principal, actif, dateCreation, "

@@ -566,6 +566,20 @@ TEST_F(CaisseProTest, EachAnswerToAnUnknownCode) {
     }
 }
 
+// The product panel shows its indicator until the worker hands it the catalogue.
+TEST_F(CaisseProTest, ProductsShowTheirLoadingStateUntilTheWorkerAnswers) {
+    produit({.nom = QStringLiteral("Riz")});
+    AjouterVentePage caisse(test::pagesCourantes(), ImagesProduits(services.dossier()), doubles.ouvertures());
+    caisse.resize(1200, 800);
+    caisse.show();
+    EXPECT_TRUE(caisse.chargementProduits());
+    EXPECT_TRUE(caisse.panneauProduits()->chargementAffiche());
+    test::capturerEnAttente(&caisse, QStringLiteral("caisse-pro-loading"));
+    ASSERT_TRUE(test::attendre([&] { return !caisse.chargementProduits(); }));
+    EXPECT_FALSE(caisse.panneauProduits()->chargementAffiche());
+    EXPECT_EQ(caisse.tousProduits().size(), 1);
+}
+
 TEST_F(CaisseProTest, CreatingAProductFromAnUnknownCodeAddsIt) {
     doubles.reponseCodeInconnu = ActionCodeProduitInconnu::creerProduit;
     ouvrir();

@@ -117,6 +117,23 @@ TEST_F(JournalPage, CounterAndEmptyTexts) {
     zelvan::test::capturer(page.get(), QStringLiteral("mouvements_stock"));
 }
 
+// Until the worker answers the list shows its loading state and the refresh waits; then the rows.
+TEST_F(JournalPage, ShowsItsLoadingStateUntilTheWorkerAnswers) {
+    noter(QStringLiteral("vente"), QStringLiteral("sortie"), 1);
+    MouvementsStockPage page(services->stock().mouvements(), services->securite().contexteSecurite(),
+                             services->socle().horloge);
+    page.resize(1024, 768);
+    page.show();
+    EXPECT_TRUE(page.chargement());
+    EXPECT_EQ(page.liste()->etat(), ModelCardListView::Etat::Chargement);
+    EXPECT_FALSE(page.boutonActualiser()->isEnabled());
+    zelvan::test::capturerEnAttente(&page, QStringLiteral("mouvements_stock_chargement"));
+    attendreLecture(&page);
+    EXPECT_EQ(page.liste()->etat(), ModelCardListView::Etat::Elements);
+    EXPECT_EQ(page.modele()->rowCount(), 1);
+    EXPECT_TRUE(page.boutonActualiser()->isEnabled());
+}
+
 // On a Sunday the week starts on the Monday six days before; the counter counts what the
 // database holds for the filters, every page together.
 TEST_F(JournalPage, ThisWeekOnASundayAndPagesAsScrolled) {

@@ -73,4 +73,25 @@ inline void capturer(QWidget* widget, const QString& nom) {
     widget->resize(avant);
 }
 
+// As `capturer`, for a page caught while it waits for the database worker: only the layout
+// requests are handled between the sizes, never the queued delivery of the worker's result,
+// so that the picture shows the loading state.
+inline void capturerEnAttente(QWidget* widget, const QString& nom) {
+    const QString dossier = qEnvironmentVariable("ZELVAN_CAPTURES");
+    if (dossier.isEmpty()) {
+        return;
+    }
+    QDir().mkpath(dossier);
+    const QSize avant = widget->size();
+    for (const QSize taille : {QSize(1024, 768), QSize(1920, 1080)}) {
+        widget->resize(taille);
+        for (int i = 0; i < 4; ++i) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        }
+        widget->grab().save(
+            dossier + QStringLiteral("/%1-%2x%3.png").arg(nom).arg(taille.width()).arg(taille.height()));
+    }
+    widget->resize(avant);
+}
+
 } // namespace zelvan::test
