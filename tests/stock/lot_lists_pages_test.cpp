@@ -59,7 +59,14 @@ protected:
                                    racine.horloge()));
     }
     PertesStockPage* ouvrirPertes() {
-        return ouvrir(new PertesStockPage(racine.stock().pertes(), racine.securite().contexteSecurite()));
+        auto* page =
+            ouvrir(new PertesStockPage(racine.stock().pertes(), racine.securite().contexteSecurite()));
+        attendreLecture(page);
+        return page;
+    }
+    // The losses are read on the database worker: the event loop runs until they arrive.
+    static void attendreLecture(PertesStockPage* page) {
+        ASSERT_TRUE(zelvan::test::attendre([page] { return !page->chargement(); }));
     }
     AlertesPeremptionPage* ouvrirAlertes() {
         return ouvrir(new AlertesPeremptionPage(racine.stock().lots(), racine.stock().pertes(),
@@ -177,6 +184,7 @@ TEST_F(ListesTest, LossesPageCountsSumsAndFiltersWithItsDetail) {
     perte(QStringLiteral("PER-1"), QStringLiteral("peremption"), 1500);
     perte(QStringLiteral("DES-2"), QStringLiteral("destruction"), 2500.4, QString(), QString());
     page->charger();
+    attendreLecture(page);
     EXPECT_EQ(page->compte()->text(), QStringLiteral("2 opérations"));
     EXPECT_EQ(page->total()->text(), QStringLiteral("4000 FCFA"));
     EXPECT_TRUE(page->total()->isVisibleTo(page));
@@ -184,6 +192,7 @@ TEST_F(ListesTest, LossesPageCountsSumsAndFiltersWithItsDetail) {
     capturer(QStringLiteral("pertes-stock"));
 
     page->changerFiltre(TypePerteStock::destruction);
+    attendreLecture(page);
     ASSERT_EQ(page->modele()->rowCount(), 1);
     EXPECT_EQ(page->compte()->text(), QStringLiteral("1 opération"));
     EXPECT_EQ(page->total()->text(), QStringLiteral("2500 FCFA"));
@@ -208,6 +217,7 @@ TEST_F(ListesTest, LossesPageCountsSumsAndFiltersWithItsDetail) {
     langue(QStringLiteral("fr"));
     connecter({QStringLiteral("pertes.voir")});
     page->changerFiltre(std::nullopt);
+    attendreLecture(page);
     EXPECT_EQ(page->compte()->text(), QStringLiteral("2 opérations"));
     EXPECT_FALSE(page->total()->isVisibleTo(page));
     EXPECT_FALSE(contient(textes(page->modele()->contenu(0)), QStringLiteral("FCFA")));

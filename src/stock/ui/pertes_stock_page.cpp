@@ -91,21 +91,28 @@ void PertesStockPage::retranslate() {
 void PertesStockPage::changerFiltre(std::optional<TypePerteStock> type) {
     m_filtre = type;
     m_chips->setValeur(m_filtre ? static_cast<int>(*m_filtre) : -1);
-    m_chargement = true;
     charger();
 }
 
 void PertesStockPage::charger() {
+    m_chargement = true;
     afficher();
-    try {
-        m_modele->remplacer(m_pertes.recupererPertes(m_filtre), voitValeur());
-        m_erreur = false;
-    } catch (const std::exception&) {
-        // The previous list stays: the summary still describes it.
-        m_erreur = true;
-    }
-    m_chargement = false;
-    afficher();
+    PerteStockService& pertes = m_pertes;
+    const std::optional<TypePerteStock> filtre = m_filtre;
+    m_lecture.lancer<QList<PerteStock>>(
+        this, [&pertes, filtre] { return pertes.recupererPertes(filtre); },
+        [this](const QList<PerteStock>& lues) {
+            m_modele->remplacer(lues, voitValeur());
+            m_erreur = false;
+            m_chargement = false;
+            afficher();
+        },
+        [this](std::exception_ptr) {
+            // The previous list stays: the summary still describes it.
+            m_erreur = true;
+            m_chargement = false;
+            afficher();
+        });
 }
 
 void PertesStockPage::afficher() {

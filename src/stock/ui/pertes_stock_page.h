@@ -1,6 +1,7 @@
 #pragma once
 
 #include "stock/perte_stock.h"
+#include "ui/dernier_gagnant.h"
 #include "ui/page.h"
 
 #include <optional>
@@ -49,6 +50,8 @@ private:
     std::optional<TypePerteStock> m_filtre;
     bool m_chargement = true;
     bool m_erreur = false;
+    // A new filter overtakes a read still on its way.
+    DernierGagnant m_lecture;
 
     ZelvanModuleScaffold* m_cadre;
     ModelCardListView* m_liste;
