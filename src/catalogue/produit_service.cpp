@@ -7,6 +7,7 @@
 #include "core/enterprise_context_service.h"
 #include "core/outbox_writer.h"
 #include "core/permission_authorizer.h"
+#include "core/texte_saisi.h"
 #include "security/permissions_application.h"
 #include "stock/stock_adjustment_service.h"
 
@@ -41,6 +42,34 @@ void exigerNom(const Produit& produit) {
     if (produit.nom.trimmed().isEmpty()) {
         throw ProduitException(QStringLiteral("Le nom du produit est obligatoire."));
     }
+}
+
+// Far above any real price, far below where a double stops counting whole francs.
+constexpr double kMontantMaximal = 1e12;
+
+void exigerMontant(double montant, const QString& message) {
+    if (!std::isfinite(montant) || montant < 0 || montant > kMontantMaximal) {
+        throw ProduitException(message);
+    }
+}
+
+// What a form or an import hands over, checked before any write: a NaN price would fail
+// only on a constraint, a negative or infinite one would be sold.
+Produit produitVerifie(const Produit& saisi) {
+    Produit produit = saisi;
+    produit.nom = TexteSaisi::nettoyer(saisi.nom);
+    exigerNom(produit);
+    if (produit.nom.size() > TexteSaisi::longueurNom) {
+        throw ProduitException(
+            TexteSaisi::messageTropLong(QStringLiteral("Le nom du produit"), TexteSaisi::longueurNom));
+    }
+    exigerMontant(produit.prixVente, ProduitService::messagePrixVenteInvalide());
+    exigerMontant(produit.prixAchat, ProduitService::messagePrixAchatInvalide());
+    // A negative stock has its own sentence where a stock is given (the creation).
+    if (!std::isfinite(produit.stock) || produit.stock > kMontantMaximal) {
+        throw ProduitException(ProduitService::messageStockInvalide());
+    }
+    return produit;
 }
 
 SqlRow ligneProduit(DatabaseExecutor& txn, qint64 id) {
@@ -161,9 +190,9 @@ AnalyseValorisationStock ProduitService::recupererAnalyseValorisationStock() {
     return analyse;
 }
 
-Produit ProduitService::ajouterProduit(const Produit& produit) {
+Produit ProduitService::ajouterProduit(const Produit& saisi) {
     m_authorizer.exiger(kCreer);
-    exigerNom(produit);
+    const Produit produit = produitVerifie(saisi);
     if (produit.prixAchat != 0) {
         m_authorizer.exiger(kPrixAchat);
     }
@@ -218,9 +247,9 @@ Produit ProduitService::ajouterProduit(const Produit& produit) {
     return cree;
 }
 
-void ProduitService::modifierProduit(const Produit& produit) {
+void ProduitService::modifierProduit(const Produit& saisi) {
     m_authorizer.exiger(kModifier);
-    exigerNom(produit);
+    const Produit produit = produitVerifie(saisi);
     if (!produit.id) {
         throw ProduitException(QStringLiteral("Produit invalide."));
     }

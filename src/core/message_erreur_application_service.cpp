@@ -29,6 +29,11 @@ QString MessageErreurApplicationService::messageBaseIndisponible(const QString& 
                            : QStringLiteral("La base de données est momentanément indisponible. Réessayez.");
 }
 
+QString MessageErreurApplicationService::messageDisquePlein(const QString& langue) {
+    return anglais(langue) ? QStringLiteral("The disk is full: free some space, then try again.")
+                           : QStringLiteral("Le disque est plein : libérez de la place, puis réessayez.");
+}
+
 bool MessageErreurApplicationService::contient(const QString& texte, const QStringList& fragments) {
     for (const QString& fragment : fragments) {
         if (texte.contains(fragment)) {
@@ -84,7 +89,17 @@ QString MessageErreurApplicationService::pourUtilisateur(const std::exception& e
             return ouverture->messagePour(langue);
         }
         // SQLite's own wording is not for users, whatever failure family carries it.
-        if (dynamic_cast<const DatabaseException*>(&erreur)) {
+        if (const auto* base = dynamic_cast<const DatabaseException*>(&erreur)) {
+            if (dynamic_cast<const IssueInconnueException*>(&erreur)) {
+                return anglais(langue) ? QStringLiteral("The operation could not be confirmed: the database "
+                                                        "no longer answers. Restart the application and "
+                                                        "check the history before trying again.")
+                                       : base->message();
+            }
+            // A full disk is the one the user can mend: said apart from the other disk errors.
+            if (base->isDiskFull()) {
+                return messageDisquePlein(langue);
+            }
             return messageBaseIndisponible(langue);
         }
         if (const auto* zelvan = dynamic_cast<const ZelvanException*>(&erreur)) {

@@ -53,6 +53,30 @@ TEST(MessageErreurApplicationService, DatabaseFailuresNeverShowSqliteWording) {
     EXPECT_TRUE(ouverture.message().contains(QStringLiteral("/donnees/zelvan_stock.db")));
 }
 
+TEST(MessageErreurApplicationService, AFullDiskAndAnUnknownOutcomeHaveTheirOwnSentence) {
+    const struct {
+        const char* nom;
+        int code;
+        QString francais;
+        QString anglais;
+    } cas[] = {
+        {"full", 13, QStringLiteral("Le disque est plein : libérez de la place, puis réessayez."),
+         QStringLiteral("The disk is full: free some space, then try again.")},
+        {"sync failure", 1034, kBase, QStringLiteral("The database is temporarily unavailable. Try again.")},
+        {"write failure", 778, kBase, QStringLiteral("The database is temporarily unavailable. Try again.")},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.nom);
+        // A failed commit is a database failure like the others.
+        const CommitEchoueException echec(QStringLiteral("database or disk is full"), c.code);
+        EXPECT_EQ(MessageErreurApplicationService::pourUtilisateur(echec, QStringLiteral("fr")), c.francais);
+        EXPECT_EQ(MessageErreurApplicationService::pourUtilisateur(echec, QStringLiteral("en")), c.anglais);
+    }
+    const IssueInconnueException inconnue(QStringLiteral("L’enregistrement n’a pas pu être confirmé."));
+    EXPECT_EQ(MessageErreurApplicationService::pourUtilisateur(inconnue, QStringLiteral("fr")),
+              QStringLiteral("L’enregistrement n’a pas pu être confirmé."));
+}
+
 TEST(MessageErreurApplicationService, ForeignFailuresAreRecognisedByTheirText) {
     const QList<QPair<const char*, QString>> cases = {
         {"Camera permission denied", kRefusee},

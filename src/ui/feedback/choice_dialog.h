@@ -38,6 +38,7 @@ private:
     QLabel* m_message;
     QHBoxLayout* m_boutons;
     std::optional<int> m_choix;
+    bool m_repondu = false;
 };
 
 } // namespace zelvan
