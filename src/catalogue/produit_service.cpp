@@ -236,14 +236,15 @@ Produit ProduitService::ajouterProduit(const Produit& saisi) {
                                                  QStringLiteral("ajustement_manuel"), produit.stock,
                                                  std::nullopt, QStringLiteral("stock_initial"));
         }
-        return Produit::fromMap(ligneProduit(txn, id));
+        const Produit relu = Produit::fromMap(ligneProduit(txn, id));
+        // The entry commits with the product and its initial stock, or neither does.
+        m_journal.enregistrerDansTransaction(
+            txn, QStringLiteral("creation"), QStringLiteral("Création du produit ") + relu.nom,
+            QStringLiteral("produits"),
+            {QStringLiteral("produit"), relu.id, std::nullopt,
+             QVariantMap{{QStringLiteral("nom"), relu.nom}, {QStringLiteral("stock"), relu.stock}}});
+        return relu;
     });
-
-    m_journal.enregistrerSilencieusement(
-        QStringLiteral("creation"), QStringLiteral("Création du produit ") + cree.nom,
-        QStringLiteral("produits"),
-        {QStringLiteral("produit"), cree.id, std::nullopt,
-         QVariantMap{{QStringLiteral("nom"), cree.nom}, {QStringLiteral("stock"), cree.stock}}});
     return cree;
 }
 
@@ -335,15 +336,14 @@ void ProduitService::modifierProduit(const Produit& saisi) {
         m_outbox.enqueue(relue.value(QStringLiteral("syncId")), QStringLiteral("product"),
                          contexte.entrepriseId(), contexte.etablissementId(), txn, SyncOperation::Update,
                          relue);
+        m_journal.enregistrerDansTransaction(txn, QStringLiteral("modification"),
+                                             QStringLiteral("Modification du produit ") + produit.nom,
+                                             QStringLiteral("produits"),
+                                             {QStringLiteral("produit"), id, std::nullopt,
+                                              QVariantMap{{QStringLiteral("nom"), produit.nom},
+                                                          {QStringLiteral("actif"), produit.actif},
+                                                          {QStringLiteral("suiviLots"), produit.suiviLots}}});
     });
-
-    m_journal.enregistrerSilencieusement(QStringLiteral("modification"),
-                                         QStringLiteral("Modification du produit ") + produit.nom,
-                                         QStringLiteral("produits"),
-                                         {QStringLiteral("produit"), id, std::nullopt,
-                                          QVariantMap{{QStringLiteral("nom"), produit.nom},
-                                                      {QStringLiteral("actif"), produit.actif},
-                                                      {QStringLiteral("suiviLots"), produit.suiviLots}}});
 }
 
 void ProduitService::supprimerProduit(qint64 produitId) {

@@ -80,21 +80,8 @@ PerteStock PerteStockService::enregistrerRetrait(qint64 lotId, double quantite, 
     const QString observationJointe = notes.join(QStringLiteral(" · "));
 
     try {
-        const PerteStock perte =
-            enregistrerDansTransaction(lotId, quantite, type, motifNettoye, observationJointe, utilisateur);
-        QVariantMap nouvelles{{QStringLiteral("produitId"), perte.produitId},
-                              {QStringLiteral("lotId"), perte.lotId},
-                              {QStringLiteral("quantite"), perte.quantite},
-                              {QStringLiteral("type"), valeurTypePerteStock(perte.type)}};
-        if (courant && courant->id) {
-            nouvelles.insert(QStringLiteral("utilisateurId"), *courant->id);
-        }
-        m_journal.enregistrerSilencieusement(
-            QStringLiteral("creation"),
-            libelleTypePerteStock(type) + QStringLiteral(" du lot ") + perte.numeroLot,
-            QStringLiteral("pertes"),
-            DetailsEntreeAudit{QStringLiteral("perte_stock"), perte.id, std::nullopt, nouvelles});
-        return perte;
+        return enregistrerDansTransaction(lotId, quantite, type, motifNettoye, observationJointe, utilisateur,
+                                          courant ? courant->id : std::nullopt);
     } catch (const PerteStockException&) {
         throw;
     } catch (const std::exception&) {
@@ -104,7 +91,8 @@ PerteStock PerteStockService::enregistrerRetrait(qint64 lotId, double quantite, 
 
 PerteStock PerteStockService::enregistrerDansTransaction(qint64 lotId, double quantite, TypePerteStock type,
                                                          const QString& motif, const QString& observation,
-                                                         const QString& utilisateur) {
+                                                         const QString& utilisateur,
+                                                         std::optional<qint64> utilisateurId) {
     return m_db.database()->transaction([&](DatabaseExecutor& tx) {
         const EnterpriseContext contexte = m_contextService.exigerAvecExecutor(tx);
         const qint64 ent = contexte.entrepriseId();
@@ -254,6 +242,19 @@ PerteStock PerteStockService::enregistrerDansTransaction(qint64 lotId, double qu
                    {QStringLiteral("appliedAtUtc"), DateIso::utc(instant)},
                    {QStringLiteral("entrepriseId"), ent},
                    {QStringLiteral("etablissementId"), etab}});
+        // The entry commits with the withdrawal, or neither does.
+        QVariantMap nouvelles{{QStringLiteral("produitId"), perte.produitId},
+                              {QStringLiteral("lotId"), perte.lotId},
+                              {QStringLiteral("quantite"), perte.quantite},
+                              {QStringLiteral("type"), valeurTypePerteStock(perte.type)}};
+        if (utilisateurId) {
+            nouvelles.insert(QStringLiteral("utilisateurId"), *utilisateurId);
+        }
+        m_journal.enregistrerDansTransaction(
+            tx, QStringLiteral("creation"),
+            libelleTypePerteStock(type) + QStringLiteral(" du lot ") + perte.numeroLot,
+            QStringLiteral("pertes"),
+            DetailsEntreeAudit{QStringLiteral("perte_stock"), perte.id, std::nullopt, nouvelles});
         return perte;
     });
 }

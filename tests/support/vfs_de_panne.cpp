@@ -1,5 +1,6 @@
 #include "support/vfs_de_panne.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <sqlite3.h>
 #include <stdexcept>
@@ -42,6 +43,8 @@ int tronquer(sqlite3_file* f, sqlite3_int64 taille) {
     return reel(f)->pMethods->xTruncate(reel(f), taille);
 }
 int synchroniser(sqlite3_file* f, int drapeaux) {
+    if (reinterpret_cast<Fichier*>(f)->journal && g_panne && g_panne->mortAuSync.load())
+        std::_Exit(3);
     if (reinterpret_cast<Fichier*>(f)->journal && g_panne && g_panne->syncsAEchouer.load() > 0) {
         --g_panne->syncsAEchouer;
         ++g_panne->pannes;
