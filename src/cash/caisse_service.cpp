@@ -10,6 +10,7 @@
 #include "core/enterprise_context_service.h"
 #include "core/horloge.h"
 #include "core/permission_authorizer.h"
+#include "core/texte_saisi.h"
 #include "core/utilisateur_connecte.h"
 #include "security/permission_refusee_exception.h"
 #include "security/permissions_application.h"
@@ -119,8 +120,10 @@ void CaisseService::exigerLecture() {
         throw PermissionRefuseeException();
 }
 
-Caisse CaisseService::ouvrirCaisse(const QString& observation, double fondInitial) {
+Caisse CaisseService::ouvrirCaisse(const QString& saisie, double fondInitial) {
     m_autorisations.exiger(PermissionsApplication::ventesCreer);
+    const QString observation =
+        TexteSaisi::exiger(saisie, TexteSaisi::longueurMotif, QStringLiteral("L’observation"));
     if (!std::isfinite(fondInitial) || fondInitial < 0.0)
         throw CaisseException(messageFondInvalide());
     const QString devise = QStringLiteral("FCFA");
@@ -179,8 +182,10 @@ Caisse CaisseService::ouvrirCaisse(const QString& observation, double fondInitia
     return *caisse;
 }
 
-Caisse CaisseService::fermerCaisse(const QString& observation, double montantCompte) {
+Caisse CaisseService::fermerCaisse(const QString& saisie, double montantCompte) {
     m_autorisations.exiger(PermissionsApplication::ventesCreer);
+    const QString observation =
+        TexteSaisi::exiger(saisie, TexteSaisi::longueurMotif, QStringLiteral("L’observation"));
     if (!std::isfinite(montantCompte) || montantCompte < 0.0)
         throw CaisseException(messageMontantCompteInvalide());
     const QString maintenant = m_horloge.texteLocal();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/database_exception.h"
+#include "core/commit_echoue_exception.h"
 #include "core/database_helper.h"
 
 #include <QString>
@@ -63,7 +63,11 @@ private:
     template <typename Lu, typename Retrouver>
     static Lu relire(DatabaseHelper& helper, Retrouver& retrouver) {
         try {
-            helper.rouvrirApresEchecCommit();
+            // Closed and opened anew, so that the reading sees what the disk holds (the log's
+            // recovery included), not what this connection's failed commit left in memory.
+            // Other callers wait for the reopening as they do for a backup.
+            helper.fermerPourMaintenance();
+            helper.rouvrirApresMaintenance();
             auto neuve = helper.database();
             return retrouver(static_cast<DatabaseExecutor&>(*neuve));
         } catch (const std::exception&) {

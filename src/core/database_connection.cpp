@@ -1,5 +1,6 @@
 #include "core/database_connection.h"
 
+#include "core/commit_echoue_exception.h"
 #include "core/date_iso.h"
 
 #include <QDate>

@@ -402,18 +402,6 @@ void DatabaseHelper::rouvrirApresMaintenance() {
     m_maintenanceTerminee.notify_all();
 }
 
-void DatabaseHelper::rouvrirApresEchecCommit() {
-    std::shared_ptr<DatabaseConnection> connexion;
-    {
-        std::lock_guard lock(m_mutex);
-        connexion = std::move(m_connection);
-        m_connection.reset();
-    }
-    if (connexion && connexion->isOpen()) {
-        connexion->close();
-    }
-}
-
 void DatabaseHelper::recreerSocleInitialApresReinitialisation(DatabaseExecutor& transaction) {
     SchemaCreation::recreerSocleInitial(transaction);
 }

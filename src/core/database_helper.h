@@ -50,9 +50,6 @@ public:
     // Until `rouvrirApresMaintenance`, other callers of `database` wait for the reopening.
     void fermerPourMaintenance();
     void rouvrirApresMaintenance();
-    // Drops the connection after a COMMIT that failed, so that the next `database` opens the
-    // file anew and reads what the disk really holds (the log's recovery included).
-    void rouvrirApresEchecCommit();
     // Re-creates the default enterprise and establishment, the permission catalogue and
     // the system roles inside the caller's transaction (reset of commercial data).
     void recreerSocleInitialApresReinitialisation(DatabaseExecutor& transaction);

@@ -13,6 +13,7 @@
 #include "core/horloge.h"
 #include "core/outbox_writer.h"
 #include "core/permission_authorizer.h"
+#include "core/texte_saisi.h"
 #include "core/utilisateur_connecte.h"
 #include "customers/creance_client_service.h"
 #include "customers/statuts_creance.h"
@@ -654,7 +655,7 @@ void VenteService::annulerVente(qint64 venteId, const QString& motif) {
     annulation.venteId = venteId;
     annulation.micros = m_horloge.maintenantMicros();
     annulation.dateAnnulation = Horloge::texteLocal(annulation.micros);
-    annulation.raison = motif.trimmed();
+    annulation.raison = TexteSaisi::exiger(motif, TexteSaisi::longueurMotif, QStringLiteral("Le motif"));
     annulation.auteur = auteur();
     // The sale's status tells, after a failed commit, whether the cancellation is stored.
     CommitIncertain::executer(

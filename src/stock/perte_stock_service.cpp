@@ -8,6 +8,7 @@
 #include "core/horloge.h"
 #include "core/outbox_writer.h"
 #include "core/permission_authorizer.h"
+#include "core/texte_saisi.h"
 #include "core/utilisateur_connecte.h"
 #include "core/valeur_ligne.h"
 #include "stock/lot.h"
@@ -55,7 +56,8 @@ PerteStock PerteStockService::enregistrerRetrait(qint64 lotId, double quantite, 
                                                  const QString& motif, const QString& observation,
                                                  const QString& nomDeclare) {
     m_autorisations.exiger(QStringLiteral("pertes.creer"));
-    const QString motifNettoye = motif.trimmed();
+    const QString motifNettoye =
+        TexteSaisi::exiger(motif, TexteSaisi::longueurMotif, QStringLiteral("Le motif"));
     if (lotId < 1) {
         throw PerteStockException(QStringLiteral("Lot invalide."));
     }
@@ -71,11 +73,15 @@ PerteStock PerteStockService::enregistrerRetrait(qint64 lotId, double quantite, 
     const auto courant = m_utilisateur.utilisateurConnecte();
     const QString utilisateur = nomUtilisateurConnecte(courant);
     QStringList notes;
-    if (!observation.trimmed().isEmpty()) {
-        notes << observation.trimmed();
+    const QString note =
+        TexteSaisi::exiger(observation, TexteSaisi::longueurMotif, QStringLiteral("L’observation"));
+    const QString declarant =
+        TexteSaisi::exiger(nomDeclare, TexteSaisi::longueurNom, QStringLiteral("Le nom déclaré"));
+    if (!note.isEmpty()) {
+        notes << note;
     }
-    if (!nomDeclare.trimmed().isEmpty()) {
-        notes << QStringLiteral("Déclaré par : ") + nomDeclare.trimmed();
+    if (!declarant.isEmpty()) {
+        notes << QStringLiteral("Déclaré par : ") + declarant;
     }
     const QString observationJointe = notes.join(QStringLiteral(" · "));
 

@@ -1,4 +1,6 @@
+#include "core/commit_echoue_exception.h"
 #include "core/database_exception.h"
+#include "core/format_error.h"
 #include "core/message_erreur_application_service.h"
 #include "core/ouverture_base_exception.h"
 #include "core/zelvan_exception.h"
@@ -75,6 +77,33 @@ TEST(MessageErreurApplicationService, AFullDiskAndAnUnknownOutcomeHaveTheirOwnSe
     const IssueInconnueException inconnue(QStringLiteral("L’enregistrement n’a pas pu être confirmé."));
     EXPECT_EQ(MessageErreurApplicationService::pourUtilisateur(inconnue, QStringLiteral("fr")),
               QStringLiteral("L’enregistrement n’a pas pu être confirmé."));
+}
+
+TEST(MessageErreurApplicationService, ARefusalRaisedWithACodeShowsItsSentence) {
+    const struct {
+        const char* code;
+        QString francais;
+        QString anglais;
+    } cas[] = {
+        {"QUANTITE_NON_MULTIPLE_DE_DEMI_UNITE",
+         QStringLiteral("La quantité doit être un nombre entier de demi-unités."),
+         QStringLiteral("The quantity must be a whole number of half units.")},
+        {"PRIX_XAF_INVALIDE",
+         QStringLiteral("Le prix doit être un montant entier en FCFA, fini et non négatif."),
+         QStringLiteral("The price must be a whole, finite and non-negative amount in FCFA.")},
+        // A code nobody gave a sentence to is still never shown.
+        {"CODE_INCONNU_DE_TEST", kGenerique,
+         QStringLiteral("The operation failed. No unconfirmed change was saved. Try again.")},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.code);
+        const FormatError erreur(QString::fromLatin1(c.code));
+        EXPECT_EQ(MessageErreurApplicationService::pourUtilisateur(erreur, QStringLiteral("fr")), c.francais);
+        EXPECT_EQ(MessageErreurApplicationService::pourUtilisateur(erreur, QStringLiteral("en")), c.anglais);
+    }
+    // Sentences in capitals or with one word stay as they are.
+    EXPECT_EQ(MessageErreurApplicationService::pourUtilisateur(ZelvanException(QStringLiteral("ATTENTION"))),
+              QStringLiteral("ATTENTION"));
 }
 
 TEST(MessageErreurApplicationService, ForeignFailuresAreRecognisedByTheirText) {

@@ -10,7 +10,7 @@
 #include "catalogue/ui/barcode_keyboard_listener.h"
 #include "catalogue/ui/catalogue_entries.h"
 #include "catalogue/ui/scan_produit_snack_bar.h"
-#include "core/database_exception.h"
+#include "core/commit_echoue_exception.h"
 #include "core/format_error.h"
 #include "core/message_erreur_application_service.h"
 #include "customers/client_service.h"
@@ -83,7 +83,7 @@ std::optional<QString> messageRefus(const std::exception& erreur) {
     // A full disk, or a commit whose outcome could not be learnt, has its own sentence: the
     // fixed one would claim nothing was stored.
     if (const auto* e = dynamic_cast<const DatabaseException*>(&erreur);
-        e && (e->isDiskFull() || dynamic_cast<const IssueInconnueException*>(e))) {
+        e && (disquePlein(*e) || dynamic_cast<const IssueInconnueException*>(e))) {
         return MessageErreurApplicationService::pourUtilisateur(erreur);
     }
     return std::nullopt;

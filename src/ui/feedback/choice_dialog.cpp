@@ -51,7 +51,7 @@ ZelvanButton* ChoiceDialog::ajouterChoix(const QString& objectName, const QStrin
     connect(bouton, &QPushButton::clicked, this, [this, valeur] {
         // A second activation (a key repeat, an accessibility action) before the dialog is
         // gone changes nothing: the first answer stands.
-        if (m_repondu) {
+        if (m_choix && !isVisible()) {
             return;
         }
         m_choix = valeur;
@@ -62,16 +62,17 @@ ZelvanButton* ChoiceDialog::ajouterChoix(const QString& objectName, const QStrin
 
 void ChoiceDialog::ouvrir(std::function<void(std::optional<int>)> reponse) {
     setAttribute(Qt::WA_DeleteOnClose);
-    connect(this, &QDialog::finished, this, [this, reponse = std::move(reponse)](int) {
-        // The answer is given once, however many times the dialog is finished.
-        if (m_repondu) {
-            return;
-        }
-        m_repondu = true;
-        if (reponse) {
-            reponse(m_choix);
-        }
-    });
+    connect(this, &QDialog::finished, this,
+            [this, reponse = std::move(reponse), repondu = false](int) mutable {
+                // The answer is given once, however many times the dialog is finished.
+                if (repondu) {
+                    return;
+                }
+                repondu = true;
+                if (reponse) {
+                    reponse(m_choix);
+                }
+            });
     open();
 }
 

@@ -38,7 +38,6 @@ private:
     QLabel* m_message;
     QHBoxLayout* m_boutons;
     std::optional<int> m_choix;
-    bool m_repondu = false;
 };
 
 } // namespace zelvan
