@@ -20,8 +20,9 @@ TEST(TexteSaisi, TrimsAndDropsNulAndBidirectionalControls) {
              QChar(0x2066) + QChar(0x2067) + QChar(0x2068) + QChar(0x2069) + QStringLiteral("x"),
          QStringLiteral("x")},
         // Their neighbours are ordinary text.
-        {"neighbours kept", QString(QChar(0x2029)) + QStringLiteral("a") + QChar(0x206A),
-         QString(QChar(0x2029)) + QStringLiteral("a") + QChar(0x206A)},
+        {"neighbours kept",
+         QStringLiteral("x") + QChar(0x2029) + QChar(0x2065) + QChar(0x206A) + QStringLiteral("y"),
+         QStringLiteral("x") + QChar(0x2029) + QChar(0x2065) + QChar(0x206A) + QStringLiteral("y")},
         {"accents kept", QStringLiteral("Crème brûlée"), QStringLiteral("Crème brûlée")},
         {"control between spaces", QStringLiteral(" ") + QChar(0x2066) + QStringLiteral(" "), QString()},
     };

@@ -43,7 +43,8 @@ int tronquer(sqlite3_file* f, sqlite3_int64 taille) {
     return reel(f)->pMethods->xTruncate(reel(f), taille);
 }
 int synchroniser(sqlite3_file* f, int drapeaux) {
-    if (reinterpret_cast<Fichier*>(f)->journal && g_panne && g_panne->mortAuSync.load())
+    if (reinterpret_cast<Fichier*>(f)->journal && g_panne && g_panne->mortAuSync.load() > 0 &&
+        --g_panne->mortAuSync == 0)
         std::_Exit(3);
     if (reinterpret_cast<Fichier*>(f)->journal && g_panne && g_panne->syncsAEchouer.load() > 0) {
         --g_panne->syncsAEchouer;

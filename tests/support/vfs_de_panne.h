@@ -20,9 +20,10 @@ public:
     void echouerSyncJournal(int nombre = 1) { syncsAEchouer = nombre; }
     // The next write to a log fails with SQLITE_FULL.
     void remplirDisque() { disquePlein = true; }
-    // The next sync of a log ends the process on the spot, its frames written and not synced:
-    // a power cut or a kill at the worst moment.
-    void mourirAuSyncJournal() { mortAuSync = true; }
+    // The `rang`-th sync of a log from now ends the process on the spot, what was written
+    // before it left unsynced: a power cut or a kill at the worst moment. A commit that
+    // starts a new log syncs its header first, then its frames.
+    void mourirAuSyncJournal(int rang = 1) { mortAuSync = rang; }
     // The log is not deleted when the last connection closes: its frames stay for the next
     // opening to recover, as after a crash.
     void garderJournal(bool garder = true) { journalGarde = garder; }
@@ -33,7 +34,7 @@ public:
     std::atomic<int> syncsAEchouer{0};
     std::atomic<bool> disquePlein{false};
     std::atomic<bool> journalGarde{false};
-    std::atomic<bool> mortAuSync{false};
+    std::atomic<int> mortAuSync{0};
     std::atomic<int> pannes{0};
 };
 

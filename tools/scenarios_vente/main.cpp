@@ -4,9 +4,10 @@
 //   scenarios_vente <dossier>/zelvan_stock.db preparer vente-comptant vente-credit annuler-ventes
 //                   fermer-caisse vente-sans-caisse
 //
-// "vente-comptant@VTE-1" records the cash sale under that reference (a retry of one cart);
+// "vente-comptant@VTE-1" and "vente-credit@VTE-2" record the sale under that reference (a
+// retry of one cart);
 // "arret-au-sync" ends the process at the next sync of the write-ahead log, as a power cut
-// in the middle of a commit would.
+// in the middle of a commit would ("arret-au-sync=2" at the second one).
 
 #include "app/application_services.h"
 #include "cash/caisse_service.h"
@@ -94,7 +95,9 @@ public:
     void venteComptant(const std::optional<QString>& reference = std::nullopt) {
         vendre(QStringLiteral("ESPECES"), std::nullopt, reference);
     }
-    void venteCredit() { vendre(QStringLiteral("CREDIT"), clientId()); }
+    void venteCredit(const std::optional<QString>& reference = std::nullopt) {
+        vendre(QStringLiteral("CREDIT"), clientId(), reference);
+    }
 
     void annulerVentes() {
         connecter();
@@ -219,13 +222,19 @@ int main(int argc, char** argv) {
         {QStringLiteral("vente-sans-caisse"), [&] { scenarios.venteSansCaisse(); }},
     };
     for (const QString& nom : arguments.mid(1)) {
-        if (nom == QLatin1String("arret-au-sync")) {
-            disque.mourirAuSyncJournal();
+        if (nom == QLatin1String("arret-au-sync") || nom.startsWith(QLatin1String("arret-au-sync="))) {
+            disque.mourirAuSyncJournal(
+                nom.contains(QLatin1Char('=')) ? nom.section(QLatin1Char('='), 1).toInt() : 1);
             continue;
         }
-        if (nom.startsWith(QLatin1String("vente-comptant@"))) {
+        if (nom.startsWith(QLatin1String("vente-comptant@")) ||
+            nom.startsWith(QLatin1String("vente-credit@"))) {
             try {
-                scenarios.venteComptant(nom.section(QLatin1Char('@'), 1));
+                const QString reference = nom.section(QLatin1Char('@'), 1);
+                if (nom.startsWith(QLatin1String("vente-credit@")))
+                    scenarios.venteCredit(reference);
+                else
+                    scenarios.venteComptant(reference);
             } catch (const ZelvanException& e) {
                 QTextStream(stderr) << nom << " : " << e.message() << Qt::endl;
                 return 1;
