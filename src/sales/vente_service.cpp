@@ -82,9 +82,6 @@ const QString selectVenteParReference =
     colonnesEntete +
     QStringLiteral("WHERE reference = ? AND entrepriseId = ? AND etablissementId = ? LIMIT 1");
 
-} // namespace
-
-namespace {
 // The stored name and prices as a product, for the price rules of the cart line.
 template <typename Lu> Produit produitStocke(const Lu& lu) {
     Produit p;
@@ -392,9 +389,11 @@ void VenteService::enregistrerDansTransaction(DatabaseExecutor& txn, VenteEnCour
     const Contexte contexte{entrepriseId, etablissementId};
     // A reference already stored is an attempt that went through: recording it again would
     // take the stock and the money twice.
-    if (const auto deja = txn.scalar(
-            QStringLiteral("SELECT id FROM ventes_groupes WHERE reference = ? LIMIT 1"), {vente.reference}))
-        throw VenteDejaEnregistreeException(vente.reference, deja->toLongLong());
+    std::optional<qint64> deja;
+    txn.rawQueryEach(QStringLiteral("SELECT id FROM ventes_groupes WHERE reference = ? LIMIT 1"),
+                     {vente.reference}, [&](const SqlRowView& ligne) { deja = ligne.integer(0); });
+    if (deja)
+        throw VenteDejaEnregistreeException(vente.reference, *deja);
     LotsParProduit lots;
     ProduitsLus produits;
     vente.clientSyncId = verifierDansTransaction(txn, contexte, vente.clientId, lignes, lots, produits);

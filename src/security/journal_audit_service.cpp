@@ -228,11 +228,14 @@ std::optional<QVariantMap> JournalAuditService::nettoyer(const std::optional<QVa
 
 namespace {
 // One prepared statement for every entry (the column order of `valeursEntree`).
+// The account is named by its id only while it exists: an entry written inside a sale must
+// never roll the sale back because the signed-in account was removed meanwhile (its name
+// stays on the entry).
 const QString insertionEntree =
     QStringLiteral("INSERT INTO journal_audit (entrepriseId, etablissementId, utilisateurId, utilisateurNom, "
                    "action, module, "
                    "entiteType, entiteId, description, dateHeure, anciennesValeurs, nouvellesValeurs) "
-                   "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+                   "VALUES (?, ?, (SELECT id FROM utilisateurs WHERE id = ?), ?, ?, ?, ?, ?, ?, ?, ?, ?)");
 } // namespace
 
 std::optional<QVariantList> JournalAuditService::valeursEntree(const QString& action,

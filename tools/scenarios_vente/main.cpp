@@ -60,19 +60,39 @@ public:
     // The cashier, the product, the customer and the open register together, or nothing: a
     // failed preparation leaves no half-made folder for the next scenario to trip on.
     void preparer() {
-        auto connexion = m_services.database().database();
-        connexion->transaction([&](DatabaseExecutor& txn) { preparerDans(txn); });
-        connecter();
-        const Caisse caisse = m_services.caisse().caisse().ouvrirCaisse(QStringLiteral("Scénario"), 10000);
-        sortie() << "caisse ouverte " << *caisse.id << " fond " << caisse.fondTheorique << Qt::endl;
+        const Prepares prepares = db().transaction([&](DatabaseExecutor& txn) { return preparerDans(txn); });
+        std::optional<Caisse> caisse;
+        try {
+            connecter();
+            caisse = m_services.caisse().caisse().ouvrirCaisse(QStringLiteral("Scénario"), 10000);
+        } catch (...) {
+            // The register runs its own transaction: what came before it is taken back by hand.
+            db().transaction([&](DatabaseExecutor& txn) {
+                txn.rawDelete(QStringLiteral("DELETE FROM clients WHERE id = ?"), {prepares.clientId});
+                txn.rawDelete(QStringLiteral("DELETE FROM produits WHERE id = ?"), {prepares.produitId});
+                if (prepares.utilisateurId)
+                    txn.rawDelete(QStringLiteral("DELETE FROM utilisateurs WHERE id = ?"),
+                                  {*prepares.utilisateurId});
+            });
+            throw;
+        }
+        sortie() << "caisse ouverte " << *caisse->id << " fond " << caisse->fondTheorique << Qt::endl;
     }
 
-    void preparerDans(DatabaseExecutor& txn) {
+    // What the preparation made, so that a failure after it can take it back.
+    struct Prepares {
+        std::optional<qint64> utilisateurId;
+        qint64 produitId = 0;
+        qint64 clientId = 0;
+    };
+
+    Prepares preparerDans(DatabaseExecutor& txn) {
+        Prepares prepares;
         const auto [entrepriseId, etablissementId] = m_services.core().contexte().exigerIdsAvecExecutor(txn);
         if (!txn.scalar(QStringLiteral("SELECT id FROM utilisateurs WHERE uuid = ?"), {uuidCaissier})) {
             const qint64 roleId =
                 txn.scalar(QStringLiteral("SELECT id FROM roles ORDER BY id LIMIT 1"))->toLongLong();
-            txn.rawInsert(
+            prepares.utilisateurId = txn.rawInsert(
                 QStringLiteral("INSERT INTO utilisateurs (uuid, entrepriseId, etablissementId, nomComplet, "
                                "nomUtilisateur, nomUtilisateurNormalise, motDePasseHash, motDePasseSalt, "
                                "roleId, actif, doitChangerMotDePasse, dateCreation) VALUES (?, ?, ?, ?, "
@@ -80,16 +100,17 @@ public:
                 {uuidCaissier, entrepriseId, etablissementId, nomCaissier, roleId,
                  m_services.socle().horloge.texteLocal()});
         }
-        txn.rawInsert(
+        prepares.produitId = txn.rawInsert(
             QStringLiteral("INSERT INTO produits (nom, categorie, prixAchat, prixVente, stock, stockX2, "
                            "actif, entrepriseId, etablissementId) VALUES (?, 'Scénario', 600, 1500, 10, 20, "
                            "1, ?, ?)"),
             {nomProduit, entrepriseId, etablissementId});
-        txn.rawInsert(
+        prepares.clientId = txn.rawInsert(
             QStringLiteral("INSERT INTO clients (nom, syncId, dateCreation, entrepriseId, etablissementId) "
                            "VALUES (?, ?, ?, ?, ?)"),
             {nomClient, QStringLiteral("client-scenario-ngo"), m_services.socle().horloge.texteLocal(),
              entrepriseId, etablissementId});
+        return prepares;
     }
 
     void venteComptant(const std::optional<QString>& reference = std::nullopt) {
