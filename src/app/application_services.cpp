@@ -61,11 +61,7 @@ ApplicationServices::ApplicationServices(Options options) : m_database(options.e
                                     .audit = *m_journal,
                                     .outbox = *m_outbox,
                                     .agregats = *m_journalAgregats,
-                                    .horloge = *m_horlogeMetier,
-                                    .contexteSecurite = *m_contexteSecurite,
-                                    .journalAudit = *m_journal,
-                                    .outboxSynchronisation = *m_outbox,
-                                    .journalAgregats = *m_journalAgregats});
+                                    .horloge = *m_horlogeMetier});
     // Every queued event names the user signed in at the moment it is written.
     SecurityContextService* securite = m_contexteSecurite.get();
     m_outbox->setUtilisateurCourant([securite]() -> std::optional<qint64> {
