@@ -5,11 +5,13 @@
 #include "cash/origines_mouvement_caisse.h"
 #include "cash/types_mouvement_caisse.h"
 #include "core/audit_writer.h"
+#include "core/commit_incertain.h"
 #include "core/database_helper.h"
 #include "core/enterprise_context_service.h"
 #include "core/horloge.h"
 #include "core/permission_authorizer.h"
 #include "core/permissions_application.h"
+#include "core/texte_saisi.h"
 #include "core/utilisateur_connecte.h"
 #include "security/permission_refusee_exception.h"
 
@@ -118,8 +120,10 @@ void CaisseService::exigerLecture() {
         throw PermissionRefuseeException();
 }
 
-Caisse CaisseService::ouvrirCaisse(const QString& observation, double fondInitial) {
+Caisse CaisseService::ouvrirCaisse(const QString& saisie, double fondInitial) {
     m_autorisations.exiger(PermissionsApplication::ventesCreer);
+    const QString observation =
+        TexteSaisi::exiger(saisie, TexteSaisi::longueurMotif, QStringLiteral("L’observation"));
     if (!std::isfinite(fondInitial) || fondInitial < 0.0)
         throw CaisseException(messageFondInvalide());
     const QString devise = QStringLiteral("FCFA");
@@ -127,46 +131,61 @@ Caisse CaisseService::ouvrirCaisse(const QString& observation, double fondInitia
     const auto [utilisateurId, utilisateurNom] = utilisateurCourant(m_utilisateur);
     const QVariant idUtilisateur = utilisateurId ? QVariant(*utilisateurId) : QVariant();
 
-    auto db = m_databaseHelper.database();
-    const qint64 caisseId = db->transaction([&](DatabaseExecutor& txn) {
-        const auto [entrepriseId, etablissementId] = m_contexte.exigerIdsAvecExecutor(txn);
-        if (txn.scalar(
-                QStringLiteral("SELECT id FROM caisses WHERE entrepriseId = ? AND etablissementId = ? AND "
+    // The opening's moment and author, fixed before the attempt, find it again after a commit
+    // whose outcome is unknown.
+    const qint64 caisseId = CommitIncertain::executer(
+        m_databaseHelper,
+        [&](DatabaseExecutor& txn) {
+            const auto [entrepriseId, etablissementId] = m_contexte.exigerIdsAvecExecutor(txn);
+            if (txn.scalar(QStringLiteral(
+                               "SELECT id FROM caisses WHERE entrepriseId = ? AND etablissementId = ? AND "
                                "statut = ? LIMIT 1"),
-                {entrepriseId, etablissementId, Caisse::statutOuverte}))
-            throw CaisseException(messageDejaOuverte());
-        const qint64 id = txn.rawInsert(
-            QStringLiteral(
-                "INSERT INTO caisses (dateOuverture, dateFermeture, fondInitial, fondTheorique, fondCompte, "
-                "ecart, statut, devise, utilisateurId, utilisateurNom, observation, entrepriseId, "
-                "etablissementId) VALUES (?, NULL, ?, ?, NULL, 0.0, ?, ?, ?, ?, ?, ?, ?)"),
-            {maintenant, fondInitial, fondInitial, Caisse::statutOuverte, devise, idUtilisateur,
-             utilisateurNom, observation.trimmed(), entrepriseId, etablissementId});
-        txn.rawInsert(
-            QStringLiteral(
-                "INSERT INTO mouvements_caisse (caisseId, dateMouvement, type, montant, soldeApres, "
-                "reference, description, origine, utilisateurId, utilisateurNom, entrepriseId, "
-                "etablissementId) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-            {id, maintenant, TypesMouvementCaisse::ouverture, fondInitial, fondInitial,
-             QStringLiteral("OUV-") + QString::number(id), QStringLiteral("Ouverture de la caisse"),
-             OriginesMouvementCaisse::ouverture, idUtilisateur, utilisateurNom, entrepriseId,
-             etablissementId});
-        return id;
-    });
+                           {entrepriseId, etablissementId, Caisse::statutOuverte}))
+                throw CaisseException(messageDejaOuverte());
+            const qint64 id = txn.rawInsert(
+                QStringLiteral(
+                    "INSERT INTO caisses (dateOuverture, dateFermeture, fondInitial, fondTheorique, "
+                    "fondCompte, "
+                    "ecart, statut, devise, utilisateurId, utilisateurNom, observation, entrepriseId, "
+                    "etablissementId) VALUES (?, NULL, ?, ?, NULL, 0.0, ?, ?, ?, ?, ?, ?, ?)"),
+                {maintenant, fondInitial, fondInitial, Caisse::statutOuverte, devise, idUtilisateur,
+                 utilisateurNom, observation.trimmed(), entrepriseId, etablissementId});
+            txn.rawInsert(
+                QStringLiteral(
+                    "INSERT INTO mouvements_caisse (caisseId, dateMouvement, type, montant, soldeApres, "
+                    "reference, description, origine, utilisateurId, utilisateurNom, entrepriseId, "
+                    "etablissementId) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                {id, maintenant, TypesMouvementCaisse::ouverture, fondInitial, fondInitial,
+                 QStringLiteral("OUV-") + QString::number(id), QStringLiteral("Ouverture de la caisse"),
+                 OriginesMouvementCaisse::ouverture, idUtilisateur, utilisateurNom, entrepriseId,
+                 etablissementId});
+            m_journal.enregistrerDansTransaction(
+                txn, QStringLiteral("ouverture"), QStringLiteral("Ouverture de la caisse"),
+                QStringLiteral("caisse"),
+                DetailsEntreeAudit{QStringLiteral("caisse"), id, std::nullopt,
+                                   QVariantMap{{QStringLiteral("fondInitial"), fondInitial},
+                                               {QStringLiteral("devise"), devise}}});
+            return id;
+        },
+        [&](DatabaseExecutor& executor) -> std::optional<qint64> {
+            const auto [entrepriseId, etablissementId] = m_contexte.exigerIdsAvecExecutor(executor);
+            const auto id = executor.scalar(
+                QStringLiteral("SELECT id FROM caisses WHERE entrepriseId = ? AND etablissementId = ? AND "
+                               "statut = ? AND dateOuverture = ? AND utilisateurId IS ? LIMIT 1"),
+                {entrepriseId, etablissementId, Caisse::statutOuverte, maintenant, idUtilisateur});
+            return id ? std::optional<qint64>(id->toLongLong()) : std::nullopt;
+        });
 
     const auto caisse = recupererCaisseParId(caisseId);
     if (!caisse)
         throw CaisseException(messageOuverteNonRelue());
-    m_journal.enregistrerSilencieusement(
-        QStringLiteral("ouverture"), QStringLiteral("Ouverture de la caisse"), QStringLiteral("caisse"),
-        DetailsEntreeAudit{
-            QStringLiteral("caisse"), caisseId, std::nullopt,
-            QVariantMap{{QStringLiteral("fondInitial"), fondInitial}, {QStringLiteral("devise"), devise}}});
     return *caisse;
 }
 
-Caisse CaisseService::fermerCaisse(const QString& observation, double montantCompte) {
+Caisse CaisseService::fermerCaisse(const QString& saisie, double montantCompte) {
     m_autorisations.exiger(PermissionsApplication::ventesCreer);
+    const QString observation =
+        TexteSaisi::exiger(saisie, TexteSaisi::longueurMotif, QStringLiteral("L’observation"));
     if (!std::isfinite(montantCompte) || montantCompte < 0.0)
         throw CaisseException(messageMontantCompteInvalide());
     const QString maintenant = m_horloge.texteLocal();
@@ -178,50 +197,66 @@ Caisse CaisseService::fermerCaisse(const QString& observation, double montantCom
         double theorique = 0.0;
         double ecart = 0.0;
     };
-    auto db = m_databaseHelper.database();
-    const Cloture cloture = db->transaction([&](DatabaseExecutor& txn) {
-        const auto [entrepriseId, etablissementId] = m_contexte.exigerIdsAvecExecutor(txn);
-        const auto ligne = txn.firstRow(
-            QStringLiteral(
-                "SELECT * FROM caisses WHERE entrepriseId = ? AND etablissementId = ? AND statut = ? "
-                "ORDER BY dateOuverture DESC LIMIT 1"),
-            {entrepriseId, etablissementId, Caisse::statutOuverte});
-        if (!ligne)
-            throw CaisseException(messageAucuneACloturer());
-        const Caisse caisse = Caisse::fromMap(*ligne);
-        if (!caisse.id)
-            throw CaisseException(messageCaisseInvalide());
-        Cloture c{*caisse.id, caisse.fondTheorique, montantCompte - caisse.fondTheorique};
-        const QString note = observation.trimmed().isEmpty() ? caisse.observation : observation.trimmed();
-        const int modifiees = txn.rawUpdate(
-            QStringLiteral("UPDATE caisses SET dateFermeture = ?, fondCompte = ?, ecart = ?, statut = ?, "
-                           "observation = ? "
-                           "WHERE id = ? AND entrepriseId = ? AND etablissementId = ? AND statut = ?"),
-            {maintenant, montantCompte, c.ecart, Caisse::statutCloturee, note, c.id, entrepriseId,
-             etablissementId, Caisse::statutOuverte});
-        if (modifiees != 1)
-            throw CaisseException(messageClotureImpossible());
-        txn.rawInsert(
-            QStringLiteral(
-                "INSERT INTO mouvements_caisse (caisseId, dateMouvement, type, montant, soldeApres, "
-                "reference, description, origine, utilisateurId, utilisateurNom, entrepriseId, "
-                "etablissementId) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-            {c.id, maintenant, TypesMouvementCaisse::fermeture, montantCompte, c.theorique,
-             QStringLiteral("FER-") + QString::number(c.id), QStringLiteral("Clôture de la caisse"),
-             OriginesMouvementCaisse::fermeture, idUtilisateur, utilisateurNom, entrepriseId,
-             etablissementId});
-        return c;
-    });
+    const Cloture cloture = CommitIncertain::executer(
+        m_databaseHelper,
+        [&](DatabaseExecutor& txn) {
+            const auto [entrepriseId, etablissementId] = m_contexte.exigerIdsAvecExecutor(txn);
+            const auto ligne = txn.firstRow(
+                QStringLiteral(
+                    "SELECT * FROM caisses WHERE entrepriseId = ? AND etablissementId = ? AND statut = ? "
+                    "ORDER BY dateOuverture DESC LIMIT 1"),
+                {entrepriseId, etablissementId, Caisse::statutOuverte});
+            if (!ligne)
+                throw CaisseException(messageAucuneACloturer());
+            const Caisse caisse = Caisse::fromMap(*ligne);
+            if (!caisse.id)
+                throw CaisseException(messageCaisseInvalide());
+            Cloture c{*caisse.id, caisse.fondTheorique, montantCompte - caisse.fondTheorique};
+            const QString note = observation.trimmed().isEmpty() ? caisse.observation : observation.trimmed();
+            const int modifiees = txn.rawUpdate(
+                QStringLiteral("UPDATE caisses SET dateFermeture = ?, fondCompte = ?, ecart = ?, statut = ?, "
+                               "observation = ? "
+                               "WHERE id = ? AND entrepriseId = ? AND etablissementId = ? AND statut = ?"),
+                {maintenant, montantCompte, c.ecart, Caisse::statutCloturee, note, c.id, entrepriseId,
+                 etablissementId, Caisse::statutOuverte});
+            if (modifiees != 1)
+                throw CaisseException(messageClotureImpossible());
+            txn.rawInsert(
+                QStringLiteral(
+                    "INSERT INTO mouvements_caisse (caisseId, dateMouvement, type, montant, soldeApres, "
+                    "reference, description, origine, utilisateurId, utilisateurNom, entrepriseId, "
+                    "etablissementId) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                {c.id, maintenant, TypesMouvementCaisse::fermeture, montantCompte, c.theorique,
+                 QStringLiteral("FER-") + QString::number(c.id), QStringLiteral("Clôture de la caisse"),
+                 OriginesMouvementCaisse::fermeture, idUtilisateur, utilisateurNom, entrepriseId,
+                 etablissementId});
+            m_journal.enregistrerDansTransaction(
+                txn, QStringLiteral("fermeture"), QStringLiteral("Clôture de la caisse"),
+                QStringLiteral("caisse"),
+                DetailsEntreeAudit{QStringLiteral("caisse"), c.id, std::nullopt,
+                                   QVariantMap{{QStringLiteral("fondTheorique"), c.theorique},
+                                               {QStringLiteral("fondCompte"), montantCompte},
+                                               {QStringLiteral("ecart"), c.ecart}}});
+            return c;
+        },
+        [&](DatabaseExecutor& executor) -> std::optional<Cloture> {
+            // The closing's moment, fixed before the attempt, marks the session it closed.
+            const auto [entrepriseId, etablissementId] = m_contexte.exigerIdsAvecExecutor(executor);
+            const auto ligne = executor.firstRow(
+                QStringLiteral("SELECT id, fondTheorique, ecart FROM caisses WHERE entrepriseId = ? AND "
+                               "etablissementId = ? AND statut = ? AND dateFermeture = ? AND fondCompte = ? "
+                               "ORDER BY id DESC LIMIT 1"),
+                {entrepriseId, etablissementId, Caisse::statutCloturee, maintenant, montantCompte});
+            if (!ligne)
+                return std::nullopt;
+            return Cloture{ligne->value(QStringLiteral("id")).toLongLong(),
+                           ligne->value(QStringLiteral("fondTheorique")).toDouble(),
+                           ligne->value(QStringLiteral("ecart")).toDouble()};
+        });
 
     const auto caisse = recupererCaisseParId(cloture.id);
     if (!caisse)
         throw CaisseException(messageCloturerNonRelue());
-    m_journal.enregistrerSilencieusement(
-        QStringLiteral("fermeture"), QStringLiteral("Clôture de la caisse"), QStringLiteral("caisse"),
-        DetailsEntreeAudit{QStringLiteral("caisse"), cloture.id, std::nullopt,
-                           QVariantMap{{QStringLiteral("fondTheorique"), cloture.theorique},
-                                       {QStringLiteral("fondCompte"), montantCompte},
-                                       {QStringLiteral("ecart"), cloture.ecart}}});
     return *caisse;
 }
 
@@ -243,21 +278,23 @@ MouvementCaisse CaisseService::enregistrerMouvement(const QString& description, 
         throw CaisseException(messageTypeInvalide());
     const auto [utilisateurId, utilisateurNom] = utilisateurCourant(m_utilisateur);
     auto db = m_databaseHelper.database();
-    const MouvementCaisse mouvement = db->transaction([&](DatabaseExecutor& txn) {
-        return insererMouvementDansTransaction(txn, description, OriginesMouvementCaisse::manuel,
-                                               std::nullopt, type, montant, utilisateurId, utilisateurNom);
-    });
     const QString texte =
         description.trimmed().isEmpty() ? QStringLiteral("Mouvement de caisse") : description.trimmed();
-    m_journal.enregistrerSilencieusement(
-        type, texte, QStringLiteral("caisse"),
-        DetailsEntreeAudit{QStringLiteral("mouvement_caisse"), mouvement.id, std::nullopt,
-                           QVariantMap{{QStringLiteral("type"), mouvement.type},
-                                       {QStringLiteral("montant"), mouvement.montant},
-                                       {QStringLiteral("reference"),
-                                        mouvement.reference ? QVariant(*mouvement.reference) : QVariant()},
-                                       {QStringLiteral("origine"), mouvement.origine}}});
-    return mouvement;
+    return db->transaction([&](DatabaseExecutor& txn) {
+        const MouvementCaisse mouvement =
+            insererMouvementDansTransaction(txn, description, OriginesMouvementCaisse::manuel, std::nullopt,
+                                            type, montant, utilisateurId, utilisateurNom);
+        m_journal.enregistrerDansTransaction(
+            txn, type, texte, QStringLiteral("caisse"),
+            DetailsEntreeAudit{
+                QStringLiteral("mouvement_caisse"), mouvement.id, std::nullopt,
+                QVariantMap{{QStringLiteral("type"), mouvement.type},
+                            {QStringLiteral("montant"), mouvement.montant},
+                            {QStringLiteral("reference"),
+                             mouvement.reference ? QVariant(*mouvement.reference) : QVariant()},
+                            {QStringLiteral("origine"), mouvement.origine}}});
+        return mouvement;
+    });
 }
 
 std::optional<Caisse> CaisseService::recupererCaisseOuverte() {

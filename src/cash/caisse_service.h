@@ -30,7 +30,8 @@ public:
     // Session operations. Each checks its right first ("ventes.creer" to open and close,
     // "recus_caisse.valider_entree" / "recus_caisse.valider_sortie" for manual movements),
     // runs in a transaction of its own, records the signed-in user on what it writes and
-    // writes its audit entry after the commit.
+    // writes its audit entry in the same transaction. Opening and closing survive a commit
+    // that fails after reaching the disk: they are looked up by their moment.
     Caisse ouvrirCaisse(const QString& observation, double fondInitial);
     Caisse fermerCaisse(const QString& observation, double montantCompte);
     MouvementCaisse enregistrerEntree(const QString& description, double montant);

@@ -8,6 +8,7 @@
 #include "core/outbox_writer.h"
 #include "core/permission_authorizer.h"
 #include "core/permissions_application.h"
+#include "core/texte_saisi.h"
 #include "stock/stock_adjustment_service.h"
 
 #include <QHash>
@@ -41,6 +42,34 @@ void exigerNom(const Produit& produit) {
     if (produit.nom.trimmed().isEmpty()) {
         throw ProduitException(QStringLiteral("Le nom du produit est obligatoire."));
     }
+}
+
+// Far above any real price, far below where a double stops counting whole francs.
+constexpr double kMontantMaximal = 1e12;
+
+void exigerMontant(double montant, const QString& message) {
+    if (!std::isfinite(montant) || montant < 0 || montant > kMontantMaximal) {
+        throw ProduitException(message);
+    }
+}
+
+// What a form or an import hands over, checked before any write: a NaN price would fail
+// only on a constraint, a negative or infinite one would be sold.
+Produit produitVerifie(const Produit& saisi) {
+    Produit produit = saisi;
+    produit.nom = TexteSaisi::nettoyer(saisi.nom);
+    exigerNom(produit);
+    if (produit.nom.size() > TexteSaisi::longueurNom) {
+        throw ProduitException(
+            TexteSaisi::messageTropLong(QStringLiteral("Le nom du produit"), TexteSaisi::longueurNom));
+    }
+    exigerMontant(produit.prixVente, ProduitService::messagePrixVenteInvalide());
+    exigerMontant(produit.prixAchat, ProduitService::messagePrixAchatInvalide());
+    // A negative stock has its own sentence where a stock is given (the creation).
+    if (!std::isfinite(produit.stock) || produit.stock > kMontantMaximal) {
+        throw ProduitException(ProduitService::messageStockInvalide());
+    }
+    return produit;
 }
 
 SqlRow ligneProduit(DatabaseExecutor& txn, qint64 id) {
@@ -161,9 +190,9 @@ AnalyseValorisationStock ProduitService::recupererAnalyseValorisationStock() {
     return analyse;
 }
 
-Produit ProduitService::ajouterProduit(const Produit& produit) {
+Produit ProduitService::ajouterProduit(const Produit& saisi) {
     m_authorizer.exiger(kCreer);
-    exigerNom(produit);
+    const Produit produit = produitVerifie(saisi);
     if (produit.prixAchat != 0) {
         m_authorizer.exiger(kPrixAchat);
     }
@@ -207,20 +236,21 @@ Produit ProduitService::ajouterProduit(const Produit& produit) {
                                                  QStringLiteral("ajustement_manuel"), produit.stock,
                                                  std::nullopt, QStringLiteral("stock_initial"));
         }
-        return Produit::fromMap(ligneProduit(txn, id));
+        const Produit relu = Produit::fromMap(ligneProduit(txn, id));
+        // The entry commits with the product and its initial stock, or neither does.
+        m_journal.enregistrerDansTransaction(
+            txn, QStringLiteral("creation"), QStringLiteral("Création du produit ") + relu.nom,
+            QStringLiteral("produits"),
+            {QStringLiteral("produit"), relu.id, std::nullopt,
+             QVariantMap{{QStringLiteral("nom"), relu.nom}, {QStringLiteral("stock"), relu.stock}}});
+        return relu;
     });
-
-    m_journal.enregistrerSilencieusement(
-        QStringLiteral("creation"), QStringLiteral("Création du produit ") + cree.nom,
-        QStringLiteral("produits"),
-        {QStringLiteral("produit"), cree.id, std::nullopt,
-         QVariantMap{{QStringLiteral("nom"), cree.nom}, {QStringLiteral("stock"), cree.stock}}});
     return cree;
 }
 
-void ProduitService::modifierProduit(const Produit& produit) {
+void ProduitService::modifierProduit(const Produit& saisi) {
     m_authorizer.exiger(kModifier);
-    exigerNom(produit);
+    const Produit produit = produitVerifie(saisi);
     if (!produit.id) {
         throw ProduitException(QStringLiteral("Produit invalide."));
     }
@@ -306,15 +336,14 @@ void ProduitService::modifierProduit(const Produit& produit) {
         m_outbox.enqueue(relue.value(QStringLiteral("syncId")), QStringLiteral("product"),
                          contexte.entrepriseId(), contexte.etablissementId(), txn, SyncOperation::Update,
                          relue);
+        m_journal.enregistrerDansTransaction(txn, QStringLiteral("modification"),
+                                             QStringLiteral("Modification du produit ") + produit.nom,
+                                             QStringLiteral("produits"),
+                                             {QStringLiteral("produit"), id, std::nullopt,
+                                              QVariantMap{{QStringLiteral("nom"), produit.nom},
+                                                          {QStringLiteral("actif"), produit.actif},
+                                                          {QStringLiteral("suiviLots"), produit.suiviLots}}});
     });
-
-    m_journal.enregistrerSilencieusement(QStringLiteral("modification"),
-                                         QStringLiteral("Modification du produit ") + produit.nom,
-                                         QStringLiteral("produits"),
-                                         {QStringLiteral("produit"), id, std::nullopt,
-                                          QVariantMap{{QStringLiteral("nom"), produit.nom},
-                                                      {QStringLiteral("actif"), produit.actif},
-                                                      {QStringLiteral("suiviLots"), produit.suiviLots}}});
 }
 
 void ProduitService::supprimerProduit(qint64 produitId) {

@@ -53,6 +53,16 @@ public:
     // The comparison form of a name.
     static QString cleNom(const QString& nom);
 
+    // Adding and modifying refuse these before any write; the name is cleaned (TexteSaisi)
+    // and at most 120 characters.
+    static QString messagePrixVenteInvalide() {
+        return QStringLiteral("Le prix de vente doit être un montant fini, positif ou nul.");
+    }
+    static QString messagePrixAchatInvalide() {
+        return QStringLiteral("Le prix d’achat doit être un montant fini, positif ou nul.");
+    }
+    static QString messageStockInvalide() { return QStringLiteral("Le stock doit être une quantité finie."); }
+
 private:
     DatabaseHelper& m_db;
     PermissionAuthorizer& m_authorizer;

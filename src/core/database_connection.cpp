@@ -1,5 +1,6 @@
 #include "core/database_connection.h"
 
+#include "core/commit_echoue_exception.h"
 #include "core/date_iso.h"
 
 #include <QDate>
@@ -344,7 +345,16 @@ void DatabaseConnection::beginUnlocked(TransactionMode mode) {
 }
 
 void DatabaseConnection::commitUnlocked() {
-    runUnlocked(QStringLiteral("COMMIT"), {}, Mode::Execute);
+    try {
+        runUnlocked(QStringLiteral("COMMIT"), {}, Mode::Execute);
+    } catch (const DatabaseException& echec) {
+        // A deferred constraint refuses the commit outright: nothing is stored.
+        if (echec.isConstraintViolation())
+            throw;
+        // Said apart from a failure of the transaction's own statements: the rows may be
+        // stored all the same.
+        throw CommitEchoueException(echec.message(), echec.code());
+    }
 }
 
 void DatabaseConnection::rollbackUnlocked() noexcept {

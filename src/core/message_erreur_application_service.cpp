@@ -1,9 +1,13 @@
 #include "core/message_erreur_application_service.h"
 
+#include "core/commit_echoue_exception.h"
 #include "core/database_exception.h"
 #include "core/langue_active.h"
 #include "core/ouverture_base_exception.h"
 #include "core/zelvan_exception.h"
+
+#include <QRegularExpression>
+#include <optional>
 
 namespace zelvan {
 
@@ -11,6 +15,32 @@ namespace {
 bool anglais(const QString& langue) {
     return langue == QLatin1String("en");
 }
+
+QString messageDisquePlein(const QString& langue) {
+    return anglais(langue) ? QStringLiteral("The disk is full: free some space, then try again.")
+                           : QStringLiteral("Le disque est plein : libérez de la place, puis réessayez.");
+}
+
+std::optional<QString> depuisCode(const QString& message, const QString& langue) {
+    // A rule that raises a code for its callers to tell apart ("QUANTITE_NON_MULTIPLE_DE_DEMI_UNITE")
+    // must never put that code on a screen: the known ones have their sentence, any other
+    // the generic one.
+    static const QRegularExpression forme(QStringLiteral("^[A-Z][A-Z0-9]*(_[A-Z0-9]+)+$"));
+    if (!forme.match(message).hasMatch()) {
+        return std::nullopt;
+    }
+    const bool en = anglais(langue);
+    if (message == QLatin1String("QUANTITE_NON_MULTIPLE_DE_DEMI_UNITE")) {
+        return en ? QStringLiteral("The quantity must be a whole number of half units.")
+                  : QStringLiteral("La quantité doit être un nombre entier de demi-unités.");
+    }
+    if (message == QLatin1String("PRIX_XAF_INVALIDE")) {
+        return en ? QStringLiteral("The price must be a whole, finite and non-negative amount in FCFA.")
+                  : QStringLiteral("Le prix doit être un montant entier en FCFA, fini et non négatif.");
+    }
+    return MessageErreurApplicationService::messageGenerique(langue);
+}
+
 } // namespace
 
 QString MessageErreurApplicationService::messageGenerique() {
@@ -84,11 +114,21 @@ QString MessageErreurApplicationService::pourUtilisateur(const std::exception& e
             return ouverture->messagePour(langue);
         }
         // SQLite's own wording is not for users, whatever failure family carries it.
-        if (dynamic_cast<const DatabaseException*>(&erreur)) {
+        if (const auto* base = dynamic_cast<const DatabaseException*>(&erreur)) {
+            if (dynamic_cast<const IssueInconnueException*>(&erreur)) {
+                return anglais(langue) ? QStringLiteral("The operation could not be confirmed: the database "
+                                                        "no longer answers. Restart the application and "
+                                                        "check the history before trying again.")
+                                       : base->message();
+            }
+            // A full disk is the one the user can mend: said apart from the other disk errors.
+            if (disquePlein(*base)) {
+                return messageDisquePlein(langue);
+            }
             return messageBaseIndisponible(langue);
         }
         if (const auto* zelvan = dynamic_cast<const ZelvanException*>(&erreur)) {
-            return zelvan->message();
+            return depuisCode(zelvan->message(), langue).value_or(zelvan->message());
         }
         return depuisTexte(QString::fromUtf8(erreur.what()), langue);
     } catch (...) {

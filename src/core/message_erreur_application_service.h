@@ -11,7 +11,9 @@ namespace zelvan {
 // reaches a screen.
 class MessageErreurApplicationService {
 public:
-    // A failure of the database layer gives the fixed "unavailable" sentence; any other
+    // A failure of the database layer gives the fixed "unavailable" sentence (a full disk and
+    // a write whose outcome could not be learnt have their own); a message that is an
+    // upper-case code gives that code's sentence, never the code; any other
     // failure of this system carries its own user message, given unchanged; a foreign
     // failure (the platform, a library) is recognised by what its text mentions. The fixed
     // sentences follow `langue` ("fr" or "en"); without it, the active language.

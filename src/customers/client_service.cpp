@@ -6,6 +6,7 @@
 #include "core/outbox_writer.h"
 #include "core/permission_authorizer.h"
 #include "core/permissions_application.h"
+#include "core/texte_saisi.h"
 #include "core/zelvan_exception.h"
 
 namespace zelvan {
@@ -92,8 +93,25 @@ std::optional<Client> ClientService::recupererClientParId(qint64 clientId) {
     return Client::fromMap(*ligne);
 }
 
-Client ClientService::ajouterClient(const Client& client) {
+namespace {
+// The name and the notes as they are stored and printed: cleaned, and limited with the
+// field's own message before any write.
+Client clientVerifie(const Client& saisi) {
+    Client client = saisi;
+    client.nom = TexteSaisi::exiger(saisi.nom, TexteSaisi::longueurNom, QStringLiteral("Le nom du client"));
+    if (saisi.observations)
+        client.observations = TexteSaisi::exiger(*saisi.observations, TexteSaisi::longueurMotif,
+                                                 QStringLiteral("L’observation"));
+    if (saisi.adresse)
+        client.adresse =
+            TexteSaisi::exiger(*saisi.adresse, TexteSaisi::longueurMotif, QStringLiteral("L’adresse"));
+    return client;
+}
+} // namespace
+
+Client ClientService::ajouterClient(const Client& saisi) {
     m_autorisations.exiger(PermissionsApplication::clientsCreer);
+    const Client client = clientVerifie(saisi);
     const QString maintenant = m_horloge.texteLocal();
     auto db = m_databaseHelper.database();
     return db->transaction([&](DatabaseExecutor& txn) {
@@ -118,8 +136,9 @@ Client ClientService::ajouterClient(const Client& client) {
     });
 }
 
-void ClientService::modifierClient(const Client& client) {
+void ClientService::modifierClient(const Client& saisi) {
     m_autorisations.exiger(PermissionsApplication::clientsModifier);
+    const Client client = clientVerifie(saisi);
     const QString maintenant = m_horloge.texteLocal();
     auto db = m_databaseHelper.database();
     db->transaction([&](DatabaseExecutor& txn) {

@@ -62,6 +62,17 @@ double Panier::total() const {
     return somme;
 }
 
+bool Panier::actualiserPrix(qint64 produitId, double prixVente) {
+    bool trouve = false;
+    for (auto& ligne : m_lignes) {
+        if (ligne.produit.id == produitId) {
+            ligne.produit.prixVente = prixVente;
+            trouve = true;
+        }
+    }
+    return trouve;
+}
+
 Panier::Resultat Panier::ajouter(const Produit& produit) {
     if (const auto erreur = verifierPrixLignePanier(produit)) {
         return refusEnFrancais(Refus::prixInvalide, messageErreurPrixLignePanier(produit, *erreur));

@@ -76,6 +76,9 @@ public:
     // addition created it. Nothing is checked: the cart held that quantity a moment ago.
     Resultat remettre(qint64 produitId, std::optional<QuantiteX2> avant);
     void vider() { m_lignes.clear(); }
+    // The stored sale price the recording answered with, on every line of the product; the
+    // quantities and lots stay. False when no line holds the product.
+    bool actualiserPrix(qint64 produitId, double prixVente);
 
     // A stock as a decimal with a point and at least one decimal: "1.0", "2.5".
     static QString texteStock(double stock);

@@ -6,6 +6,7 @@
 #include "cash/origines_mouvement_caisse.h"
 #include "cash/types_mouvement_caisse.h"
 #include "core/audit_writer.h"
+#include "core/commit_incertain.h"
 #include "core/database_helper.h"
 #include "core/date_iso.h"
 #include "core/enterprise_context_service.h"
@@ -13,6 +14,7 @@
 #include "core/outbox_writer.h"
 #include "core/permission_authorizer.h"
 #include "core/permissions_application.h"
+#include "core/texte_saisi.h"
 #include "core/utilisateur_connecte.h"
 #include "customers/creance_client_service.h"
 #include "customers/statuts_creance.h"
@@ -31,9 +33,9 @@ namespace zelvan {
 
 namespace {
 
-const QString selectProduit =
-    QStringLiteral("SELECT id, nom, stock, stockX2, venteDemiUnite, suiviLots, syncId, actif FROM produits "
-                   "WHERE id = ? AND entrepriseId = ? AND etablissementId = ? LIMIT 1");
+const QString selectProduit = QStringLiteral(
+    "SELECT id, nom, stock, stockX2, venteDemiUnite, suiviLots, syncId, actif, prixVente, "
+    "prixAchat FROM produits WHERE id = ? AND entrepriseId = ? AND etablissementId = ? LIMIT 1");
 
 // A refusal of the lot service reaches the cashier as a refusal of the sale, same text.
 template <typename Action> auto commeVente(Action&& action) {
@@ -76,6 +78,18 @@ VenteGroupe enteteDepuisLigne(const SqlRowView& ligne) {
 // Thrown to roll back the dry run of `verifierVente` once every check has passed.
 struct VerificationReussie {};
 
+const QString selectVenteParReference =
+    colonnesEntete +
+    QStringLiteral("WHERE reference = ? AND entrepriseId = ? AND etablissementId = ? LIMIT 1");
+
+// The stored name and prices as a product, for the price rules of the cart line.
+template <typename Lu> Produit produitStocke(const Lu& lu) {
+    Produit p;
+    p.nom = lu.nom;
+    p.prixVente = lu.prixVente;
+    p.prixAchat = lu.prixAchat;
+    return p;
+}
 } // namespace
 
 struct VenteService::VenteEnCours {
@@ -197,11 +211,27 @@ std::optional<QString> VenteService::verifierDansTransaction(DatabaseExecutor& t
                              lu.syncId = ligne.value(6);
                              const QVariant a = ligne.value(7);
                              actif = a.isNull() || a.toLongLong() == 1;
+                             lu.venteDemiUnite = !ligne.isNull(4) && ligne.integer(4) == 1;
+                             lu.nom = ligne.isNull(1) ? nom : ligne.text(1);
+                             lu.prixVente = ligne.isNull(8) ? 0.0 : ligne.real(8);
+                             lu.prixAchat = ligne.isNull(9) ? 0.0 : ligne.real(9);
                          });
         if (!trouve)
             throw VenteException(nom + QStringLiteral(" n’existe plus."));
         if (!actif)
             throw VenteException(messageProduitInactif(nom));
+        // The cashier sells at the stored price: a cart filled before a change, or altered,
+        // is sent back to be checked rather than recorded at its own price.
+        for (const auto& ligne : lignes) {
+            if (*ligne.produit.id != id)
+                continue;
+            if (std::abs(ligne.produit.prixVente - lu.prixVente) > 0.000001)
+                throw PrixModifieException(id, lu.nom, ligne.produit.prixVente, lu.prixVente);
+            if (ligne.quantiteX2.valeurX2 % 2 != 0 && !lu.venteDemiUnite)
+                throw VenteException(messageQuantiteInvalide());
+        }
+        if (const auto erreur = verifierPrixLignePanier(produitStocke(lu)))
+            throw VenteException(messageErreurPrixLignePanier(produitStocke(lu), *erreur));
         const qint64 disponible = lu.stock.x2();
         produits.insert(id, lu);
         if (disponible < totaux.value(id))
@@ -251,18 +281,44 @@ QList<LotConsomme> VenteService::choisirLots(DatabaseExecutor& txn, const Contex
 
 // ---- Recording: the steps
 
+QString VenteService::nouvelleReference() const {
+    return QStringLiteral("VTE-") + QString::number(m_horloge.maintenantMicros());
+}
+
+QString VenteService::modeVerifie(const std::optional<QString>& modePaiement) {
+    const QString mode = ModesPaiement::normaliser(modePaiement);
+    if (!mode.isEmpty() && !ModesPaiement::tous().contains(mode))
+        throw VenteException(messageModeInconnu());
+    return mode;
+}
+
 VenteGroupe VenteService::enregistrerVenteAvecDetails(std::optional<qint64> clientId,
                                                       const std::optional<QString>& clientNom,
                                                       const QList<LignePanier>& lignes,
-                                                      const std::optional<QString>& modePaiement) {
+                                                      const std::optional<QString>& modePaiement,
+                                                      const std::optional<QString>& reference) {
     m_autorisations.exiger(PermissionsApplication::ventesCreer);
     verifierPanier(lignes);
 
-    auto db = m_databaseHelper.database();
-    VenteEnCours vente = preparerVente(clientId, clientNom, lignes, modePaiement);
-    db->transaction([&](DatabaseExecutor& txn) { enregistrerDansTransaction(txn, vente, lignes); });
-    journaliserVente(vente);
+    VenteEnCours vente = preparerVente(clientId, clientNom, modePaiement, reference);
+    return CommitIncertain::executer(
+        m_databaseHelper,
+        [&](DatabaseExecutor& txn) {
+            enregistrerDansTransaction(txn, vente, lignes);
+            return enteteEnregistre(vente);
+        },
+        [&](DatabaseExecutor& db) { return relireVente(db, vente.reference); });
+}
 
+std::optional<VenteGroupe> VenteService::relireVente(DatabaseExecutor& executor, const QString& reference) {
+    const auto [entrepriseId, etablissementId] = m_contexte.exigerIdsAvecExecutor(executor);
+    std::optional<VenteGroupe> lue;
+    executor.rawQueryEach(selectVenteParReference, {reference, entrepriseId, etablissementId},
+                          [&](const SqlRowView& ligne) { lue = enteteDepuisLigne(ligne); });
+    return lue;
+}
+
+VenteGroupe VenteService::enteteEnregistre(const VenteEnCours& vente) {
     VenteGroupe enregistree;
     enregistree.id = vente.id;
     enregistree.dateVente = vente.dateVente;
@@ -279,13 +335,27 @@ VenteGroupe VenteService::enregistrerVenteAvecDetails(std::optional<qint64> clie
 
 VenteService::VenteEnCours VenteService::preparerVente(std::optional<qint64> clientId,
                                                        const std::optional<QString>& clientNom,
-                                                       const QList<LignePanier>& lignes,
-                                                       const std::optional<QString>& modePaiement) const {
+                                                       const std::optional<QString>& modePaiement,
+                                                       const std::optional<QString>& reference) const {
     VenteEnCours vente;
     vente.clientId = clientId;
     vente.clientNom = clientNom;
     vente.dateVente = m_horloge.texteLocal();
-    vente.reference = QStringLiteral("VTE-") + QString::number(m_horloge.maintenantMicros());
+    const QString fixee = reference ? reference->trimmed() : QString();
+    vente.reference = fixee.isEmpty() ? nouvelleReference() : fixee;
+    vente.mode = modeVerifie(modePaiement);
+    if (vente.mode == ModesPaiement::credit && !clientId)
+        throw VenteException(messageCreditSansClient());
+    vente.auteur = auteur();
+    vente.observation = clientNom ? clientNom->trimmed() : QString();
+    // The totals come from the stored prices, inside the transaction.
+    return vente;
+}
+
+void VenteService::calculerTotaux(VenteEnCours& vente, const QList<LignePanier>& lignes) {
+    vente.montantTotal = 0.0;
+    vente.coutTotal = 0.0;
+    vente.nombreArticlesX2 = 0;
     for (const auto& ligne : lignes) {
         vente.montantTotal += ligne.sousTotal();
         vente.coutTotal += ligne.coutTotal();
@@ -293,31 +363,51 @@ VenteService::VenteEnCours VenteService::preparerVente(std::optional<qint64> cli
     }
     vente.benefice = vente.montantTotal - vente.coutTotal;
     vente.nombreArticles = (vente.nombreArticlesX2 + 1) / 2;
-    vente.mode = ModesPaiement::normaliser(modePaiement);
-    const bool credit = vente.mode == ModesPaiement::credit;
-    vente.montantEncaisse = credit ? 0.0 : vente.montantTotal;
+    vente.montantEncaisse = vente.mode == ModesPaiement::credit ? 0.0 : vente.montantTotal;
     vente.resteDu = vente.montantTotal - vente.montantEncaisse;
-    if (credit && !clientId)
-        throw VenteException(messageCreditSansClient());
-    vente.auteur = auteur();
-    vente.observation = clientNom ? clientNom->trimmed() : QString();
-    return vente;
+}
+
+QList<LignePanier> VenteService::lignesFiables(const QList<LignePanier>& lignes,
+                                               const ProduitsLus& produits) {
+    QList<LignePanier> fiables;
+    fiables.reserve(lignes.size());
+    for (const auto& ligne : lignes) {
+        LignePanier fiable = ligne;
+        const ProduitLu& lu = produits[*ligne.produit.id];
+        fiable.produit.nom = lu.nom;
+        fiable.produit.prixVente = lu.prixVente;
+        fiable.produit.prixAchat = lu.prixAchat;
+        fiable.produit.venteDemiUnite = lu.venteDemiUnite;
+        fiables << std::move(fiable);
+    }
+    return fiables;
 }
 
 void VenteService::enregistrerDansTransaction(DatabaseExecutor& txn, VenteEnCours& vente,
                                               const QList<LignePanier>& lignes) {
     const auto [entrepriseId, etablissementId] = m_contexte.exigerIdsAvecExecutor(txn);
     const Contexte contexte{entrepriseId, etablissementId};
+    // A reference already stored is an attempt that went through: recording it again would
+    // take the stock and the money twice.
+    std::optional<qint64> deja;
+    txn.rawQueryEach(QStringLiteral("SELECT id FROM ventes_groupes WHERE reference = ? LIMIT 1"),
+                     {vente.reference}, [&](const SqlRowView& ligne) { deja = ligne.integer(0); });
+    if (deja)
+        throw VenteDejaEnregistreeException(vente.reference, *deja);
     LotsParProduit lots;
     ProduitsLus produits;
     vente.clientSyncId = verifierDansTransaction(txn, contexte, vente.clientId, lignes, lots, produits);
+    const QList<LignePanier> fiables = lignesFiables(lignes, produits);
+    calculerTotaux(vente, fiables);
     vente.id = insererEntete(txn, contexte, vente);
     QList<LigneAgregatVente> lignesAgregat;
-    for (const auto& ligne : lignes)
+    lignesAgregat.reserve(fiables.size());
+    for (const auto& ligne : fiables)
         lignesAgregat << enregistrerLigne(txn, contexte, vente, ligne, produits, lots);
     encaisser(txn, contexte, vente);
     creerCreance(txn, contexte, vente);
     publierVente(txn, contexte, vente, lignesAgregat);
+    journaliserVente(txn, vente);
 }
 
 qint64 VenteService::insererEntete(DatabaseExecutor& txn, const Contexte& contexte,
@@ -513,9 +603,9 @@ void VenteService::publierVente(DatabaseExecutor& txn, const Contexte& contexte,
                           contexte.entrepriseId, contexte.etablissementId);
 }
 
-void VenteService::journaliserVente(const VenteEnCours& vente) {
-    m_journalAudit.enregistrerSilencieusement(
-        QStringLiteral("validation"), QStringLiteral("Validation de la vente ") + vente.reference,
+void VenteService::journaliserVente(DatabaseExecutor& txn, const VenteEnCours& vente) {
+    m_journalAudit.enregistrerDansTransaction(
+        txn, QStringLiteral("validation"), QStringLiteral("Validation de la vente ") + vente.reference,
         QStringLiteral("ventes"),
         DetailsEntreeAudit{QStringLiteral("vente"), vente.id, std::nullopt,
                            QVariantMap{{QStringLiteral("reference"), vente.reference},
@@ -526,7 +616,7 @@ void VenteService::verifierVente(std::optional<qint64> clientId, const QList<Lig
                                  const std::optional<QString>& modePaiement) {
     m_autorisations.exiger(PermissionsApplication::ventesCreer);
     verifierPanier(lignes);
-    const QString mode = ModesPaiement::normaliser(modePaiement);
+    const QString mode = modeVerifie(modePaiement);
     if (mode == ModesPaiement::credit && !clientId)
         throw VenteException(messageCreditSansClient());
     auto db = m_databaseHelper.database();
@@ -560,15 +650,23 @@ void VenteService::annulerVente(qint64 venteId, const QString& motif) {
     m_autorisations.exiger(PermissionsApplication::ventesAnnuler);
     if (venteId < 1)
         throw VenteException(QStringLiteral("La vente à annuler est invalide."));
-    auto db = m_databaseHelper.database();
     AnnulationEnCours annulation;
     annulation.venteId = venteId;
     annulation.micros = m_horloge.maintenantMicros();
     annulation.dateAnnulation = Horloge::texteLocal(annulation.micros);
-    annulation.raison = motif.trimmed();
+    annulation.raison = TexteSaisi::exiger(motif, TexteSaisi::longueurMotif, QStringLiteral("Le motif"));
     annulation.auteur = auteur();
-    db->transaction([&](DatabaseExecutor& txn) { annulerDansTransaction(txn, annulation); });
-    journaliserAnnulation(annulation);
+    // The sale's status tells, after a failed commit, whether the cancellation is stored.
+    CommitIncertain::executer(
+        m_databaseHelper, [&](DatabaseExecutor& txn) { annulerDansTransaction(txn, annulation); },
+        [&](DatabaseExecutor& executor) {
+            const auto [entrepriseId, etablissementId] = m_contexte.exigerIdsAvecExecutor(executor);
+            const auto statut = executor.scalar(
+                QStringLiteral("SELECT statut FROM ventes_groupes WHERE id = ? AND entrepriseId = ? AND "
+                               "etablissementId = ?"),
+                {venteId, entrepriseId, etablissementId});
+            return statut && statut->toString().trimmed().toUpper() == VenteGroupe::statutAnnulee;
+        });
 }
 
 void VenteService::annulerDansTransaction(DatabaseExecutor& txn, AnnulationEnCours& annulation) {
@@ -592,6 +690,7 @@ void VenteService::annulerDansTransaction(DatabaseExecutor& txn, AnnulationEnCou
     marquerAnnulee(txn, contexte, annulation);
     annulerCreance(txn, annulation);
     publierAnnulation(txn, contexte, annulation);
+    journaliserAnnulation(txn, annulation);
 }
 
 void VenteService::lireVenteAnnulable(DatabaseExecutor& txn, const Contexte& contexte,
@@ -736,9 +835,9 @@ void VenteService::publierAnnulation(DatabaseExecutor& txn, const Contexte& cont
                           contexte.entrepriseId, contexte.etablissementId);
 }
 
-void VenteService::journaliserAnnulation(const AnnulationEnCours& annulation) {
-    m_journalAudit.enregistrerSilencieusement(
-        QStringLiteral("annulation"), QStringLiteral("Annulation de la vente ") + annulation.reference,
+void VenteService::journaliserAnnulation(DatabaseExecutor& txn, const AnnulationEnCours& annulation) {
+    m_journalAudit.enregistrerDansTransaction(
+        txn, QStringLiteral("annulation"), QStringLiteral("Annulation de la vente ") + annulation.reference,
         QStringLiteral("ventes"),
         DetailsEntreeAudit{QStringLiteral("vente"), annulation.venteId,
                            QVariantMap{{QStringLiteral("statut"), VenteGroupe::statutValide},

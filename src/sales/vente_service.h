@@ -56,10 +56,19 @@ public:
                  Horloge& horloge);
 
     // Requires "ventes.creer". Either everything the sale changes is stored, or nothing.
+    // `reference` is the one the checkout fixed when the cashier confirmed (none: a new one):
+    // a reference already stored records nothing and throws VenteDejaEnregistreeException,
+    // so that a retry after a failure can never record the cart twice. A commit that fails
+    // is looked up by that reference: the sale found is returned as recorded. Prices, cost
+    // and names are the product rows' own; a cart price that is not the stored one is
+    // refused with PrixModifieException.
     VenteGroupe enregistrerVenteAvecDetails(std::optional<qint64> clientId,
                                             const std::optional<QString>& clientNom,
                                             const QList<LignePanier>& lignes,
-                                            const std::optional<QString>& modePaiement);
+                                            const std::optional<QString>& modePaiement,
+                                            const std::optional<QString>& reference = std::nullopt);
+    // A new "VTE-" reference from the clock, for the checkout to fix before the first attempt.
+    QString nouvelleReference() const;
     // The recording's checks (customer, products present and active, stock, lot cover, an
     // open register for a cash sale) with its messages; nothing it reads is kept.
     void verifierVente(std::optional<qint64> clientId, const QList<LignePanier>& lignes,
@@ -85,6 +94,9 @@ public:
     // One text per lot the cart would take that expires within 29 days.
     QStringList recupererAvertissementsPeremptionProche(const QList<LignePanier>& lignes);
 
+    static QString messageModeInconnu() { return QStringLiteral("Mode de paiement inconnu."); }
+    // The mode's code; "" when absent or blank; a text outside the codes is refused.
+    static QString modeVerifie(const std::optional<QString>& modePaiement);
     static QString messagePanierVide() { return QStringLiteral("Le panier est vide."); }
     static QString messageQuantiteInvalide() { return QStringLiteral("Une quantité vendue est invalide."); }
     static QString messageProduitInvalide() { return QStringLiteral("Un produit du panier est invalide."); }
@@ -129,6 +141,11 @@ private:
         StockProduitLu stock;
         bool suiviLots = false;
         QVariant syncId;
+        // What the sale records, whatever the cart says.
+        QString nom;
+        double prixVente = 0.0;
+        double prixAchat = 0.0;
+        bool venteDemiUnite = false;
     };
     using ProduitsLus = QHash<qint64, ProduitLu>;
 
@@ -137,10 +154,15 @@ private:
     // The recording's steps, in their order.
     static void verifierPanier(const QList<LignePanier>& lignes);
     VenteEnCours preparerVente(std::optional<qint64> clientId, const std::optional<QString>& clientNom,
-                               const QList<LignePanier>& lignes,
-                               const std::optional<QString>& modePaiement) const;
+                               const std::optional<QString>& modePaiement,
+                               const std::optional<QString>& reference) const;
     void enregistrerDansTransaction(DatabaseExecutor& txn, VenteEnCours& vente,
                                     const QList<LignePanier>& lignes);
+    static VenteGroupe enteteEnregistre(const VenteEnCours& vente);
+    std::optional<VenteGroupe> relireVente(DatabaseExecutor& executor, const QString& reference);
+    // The cart's lines with the stored name and prices; a changed sale price is refused.
+    static QList<LignePanier> lignesFiables(const QList<LignePanier>& lignes, const ProduitsLus& produits);
+    static void calculerTotaux(VenteEnCours& vente, const QList<LignePanier>& lignes);
     // Customer and stock per product inside the transaction; returns the customer's sync id.
     std::optional<QString> verifierDansTransaction(DatabaseExecutor& txn, const Contexte& contexte,
                                                    std::optional<qint64> clientId,
@@ -162,7 +184,7 @@ private:
     void creerCreance(DatabaseExecutor& txn, const Contexte& contexte, const VenteEnCours& vente);
     void publierVente(DatabaseExecutor& txn, const Contexte& contexte, const VenteEnCours& vente,
                       const QList<LigneAgregatVente>& lignes);
-    void journaliserVente(const VenteEnCours& vente);
+    void journaliserVente(DatabaseExecutor& txn, const VenteEnCours& vente);
 
     QList<LotConsomme> choisirLots(DatabaseExecutor& executor, const LignePanier& ligne, const QString& nom);
     // The same within the sale's pair, FEFO taken from the lots already read.
@@ -179,7 +201,7 @@ private:
     void annulerCreance(DatabaseExecutor& txn, const AnnulationEnCours& annulation);
     void publierAnnulation(DatabaseExecutor& txn, const Contexte& contexte,
                            const AnnulationEnCours& annulation);
-    void journaliserAnnulation(const AnnulationEnCours& annulation);
+    void journaliserAnnulation(DatabaseExecutor& txn, const AnnulationEnCours& annulation);
 
     DatabaseHelper& m_databaseHelper;
     EnterpriseContextService& m_contexte;

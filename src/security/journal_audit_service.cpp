@@ -226,36 +226,64 @@ std::optional<QVariantMap> JournalAuditService::nettoyer(const std::optional<QVa
     return resultat;
 }
 
+namespace {
+// One prepared statement for every entry (the column order of `valeursEntree`).
+// The account is named by its id only while it exists: an entry written inside a sale must
+// never roll the sale back because the signed-in account was removed meanwhile (its name
+// stays on the entry).
+const QString insertionEntree =
+    QStringLiteral("INSERT INTO journal_audit (entrepriseId, etablissementId, utilisateurId, utilisateurNom, "
+                   "action, module, "
+                   "entiteType, entiteId, description, dateHeure, anciennesValeurs, nouvellesValeurs) "
+                   "VALUES (?, ?, (SELECT id FROM utilisateurs WHERE id = ?), ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+} // namespace
+
+std::optional<QVariantList> JournalAuditService::valeursEntree(const QString& action,
+                                                               const QString& description,
+                                                               const QString& module,
+                                                               const DetailsEntreeAudit& details) {
+    const auto session = m_security.courant();
+    if (!session) {
+        return std::nullopt;
+    }
+    const auto ouNull = [](const auto& valeur) { return valeur ? QVariant(*valeur) : QVariant(); };
+    std::optional<QString> entiteType;
+    if (details.entiteType) {
+        entiteType = details.entiteType->trimmed();
+    }
+    return QVariantList{session->entreprise.id.value_or(0),
+                        ouNull(session->etablissementActif.id),
+                        ouNull(session->utilisateur.id),
+                        session->utilisateur.nomComplet.trimmed(),
+                        action.trimmed().toLower(),
+                        module.trimmed().toLower(),
+                        ouNull(entiteType),
+                        ouNull(details.entiteId),
+                        description.trimmed(),
+                        DateIso::local(m_horloge.maintenant()),
+                        encoder(nettoyer(details.anciennesValeurs)),
+                        encoder(nettoyer(details.nouvellesValeurs))};
+}
+
 void JournalAuditService::enregistrerSilencieusement(const QString& action, const QString& description,
                                                      const QString& module,
                                                      const DetailsEntreeAudit& details) noexcept {
     try {
-        const auto session = m_security.courant();
-        if (!session) {
-            return;
+        if (const auto valeurs = valeursEntree(action, description, module, details)) {
+            m_db.database()->rawInsert(insertionEntree, *valeurs);
         }
-        EntreeJournalAudit entree;
-        entree.entrepriseId = session->entreprise.id.value_or(0);
-        entree.etablissementId = session->etablissementActif.id;
-        entree.utilisateurId = session->utilisateur.id;
-        entree.utilisateurNom = session->utilisateur.nomComplet.trimmed();
-        entree.action = action.trimmed().toLower();
-        entree.module = module.trimmed().toLower();
-        entree.description = description.trimmed();
-        if (details.entiteType) {
-            entree.entiteType = details.entiteType->trimmed();
-        }
-        entree.entiteId = details.entiteId;
-        entree.dateHeure = m_horloge.maintenant();
-        entree.anciennesValeurs = nettoyer(details.anciennesValeurs);
-        entree.nouvellesValeurs = nettoyer(details.nouvellesValeurs);
-        QVariantMap ligne = entree.toMap();
-        ligne.remove(QStringLiteral("id"));
-        m_db.database()->insert(QStringLiteral("journal_audit"), ligne);
     } catch (const std::exception& e) {
         qWarning().noquote() << "[JournalAudit] entrée abandonnée :" << e.what();
     } catch (...) {
         qWarning().noquote() << "[JournalAudit] entrée abandonnée";
+    }
+}
+
+void JournalAuditService::enregistrerDansTransaction(DatabaseExecutor& transaction, const QString& action,
+                                                     const QString& description, const QString& module,
+                                                     const DetailsEntreeAudit& details) {
+    if (const auto valeurs = valeursEntree(action, description, module, details)) {
+        transaction.rawInsert(insertionEntree, *valeurs);
     }
 }
 

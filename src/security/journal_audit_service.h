@@ -14,8 +14,9 @@ class EnterpriseContextService;
 class Horloge;
 class SecurityContextService;
 
-// The persistent trail of sensitive actions. Writers call `enregistrerSilencieusement`
-// after their own commit; it never fails them.
+// The persistent trail of sensitive actions. Money and stock writes put their entry in
+// their own transaction; other actions call `enregistrerSilencieusement`, which never
+// fails them.
 class JournalAuditService : public AuditWriter {
 public:
     // `securityContext` gives the signed-in session and checks the readings; `contexte`
@@ -29,6 +30,10 @@ public:
     // dropped, nested maps included.
     void enregistrerSilencieusement(const QString& action, const QString& description, const QString& module,
                                     const DetailsEntreeAudit& details = {}) noexcept override;
+    // The same entry inside the caller's transaction; throws what the insert throws.
+    void enregistrerDansTransaction(DatabaseExecutor& transaction, const QString& action,
+                                    const QString& description, const QString& module,
+                                    const DetailsEntreeAudit& details = {}) override;
 
     // Every matching entry of the active pair, newest first. Requires "audit.consulter".
     QList<EntreeJournalAudit> consulter(const FiltresJournalAudit& filtres = {});
@@ -42,6 +47,9 @@ public:
     static bool cleSecrete(const QString& cle);
 
 private:
+    // The row of the entry, or nothing without a sign-in.
+    std::optional<QVariantList> valeursEntree(const QString& action, const QString& description,
+                                              const QString& module, const DetailsEntreeAudit& details);
     SqlRows lire(const FiltresJournalAudit& filtres, std::optional<int> limite,
                  const std::optional<CurseurJournalAudit>& apres);
 

@@ -401,16 +401,15 @@ std::optional<MouvementStock> LotService::ajusterQuantiteLot(qint64 lotId, const
         } catch (const StockAdjustmentException& e) {
             throw LotException(e.message());
         }
+        // The entry commits with the adjustment, or neither does.
+        m_journal.enregistrerDansTransaction(
+            tx, QStringLiteral("ajustement"), QStringLiteral("Ajustement manuel de stock : ") + motif,
+            QStringLiteral("stock"),
+            DetailsEntreeAudit{
+                QStringLiteral("produit"), r.produitId, std::nullopt,
+                QVariantMap{{QStringLiteral("variation"), r.variation}, {QStringLiteral("lotId"), lotId}}});
         return r;
     });
-    if (resultat.mouvement) {
-        m_journal.enregistrerSilencieusement(
-            QStringLiteral("ajustement"), QStringLiteral("Ajustement manuel de stock : ") + motif,
-            QStringLiteral("stock"),
-            DetailsEntreeAudit{QStringLiteral("produit"), resultat.produitId, std::nullopt,
-                               QVariantMap{{QStringLiteral("variation"), resultat.variation},
-                                           {QStringLiteral("lotId"), lotId}}});
-    }
     return resultat.mouvement;
 }
 

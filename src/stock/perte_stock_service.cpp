@@ -8,6 +8,7 @@
 #include "core/horloge.h"
 #include "core/outbox_writer.h"
 #include "core/permission_authorizer.h"
+#include "core/texte_saisi.h"
 #include "core/utilisateur_connecte.h"
 #include "core/valeur_ligne.h"
 #include "stock/lot.h"
@@ -55,7 +56,8 @@ PerteStock PerteStockService::enregistrerRetrait(qint64 lotId, double quantite, 
                                                  const QString& motif, const QString& observation,
                                                  const QString& nomDeclare) {
     m_autorisations.exiger(QStringLiteral("pertes.creer"));
-    const QString motifNettoye = motif.trimmed();
+    const QString motifNettoye =
+        TexteSaisi::exiger(motif, TexteSaisi::longueurMotif, QStringLiteral("Le motif"));
     if (lotId < 1) {
         throw PerteStockException(QStringLiteral("Lot invalide."));
     }
@@ -71,30 +73,21 @@ PerteStock PerteStockService::enregistrerRetrait(qint64 lotId, double quantite, 
     const auto courant = m_utilisateur.utilisateurConnecte();
     const QString utilisateur = nomUtilisateurConnecte(courant);
     QStringList notes;
-    if (!observation.trimmed().isEmpty()) {
-        notes << observation.trimmed();
+    const QString note =
+        TexteSaisi::exiger(observation, TexteSaisi::longueurMotif, QStringLiteral("L’observation"));
+    const QString declarant =
+        TexteSaisi::exiger(nomDeclare, TexteSaisi::longueurNom, QStringLiteral("Le nom déclaré"));
+    if (!note.isEmpty()) {
+        notes << note;
     }
-    if (!nomDeclare.trimmed().isEmpty()) {
-        notes << QStringLiteral("Déclaré par : ") + nomDeclare.trimmed();
+    if (!declarant.isEmpty()) {
+        notes << QStringLiteral("Déclaré par : ") + declarant;
     }
     const QString observationJointe = notes.join(QStringLiteral(" · "));
 
     try {
-        const PerteStock perte =
-            enregistrerDansTransaction(lotId, quantite, type, motifNettoye, observationJointe, utilisateur);
-        QVariantMap nouvelles{{QStringLiteral("produitId"), perte.produitId},
-                              {QStringLiteral("lotId"), perte.lotId},
-                              {QStringLiteral("quantite"), perte.quantite},
-                              {QStringLiteral("type"), valeurTypePerteStock(perte.type)}};
-        if (courant && courant->id) {
-            nouvelles.insert(QStringLiteral("utilisateurId"), *courant->id);
-        }
-        m_journal.enregistrerSilencieusement(
-            QStringLiteral("creation"),
-            libelleTypePerteStock(type) + QStringLiteral(" du lot ") + perte.numeroLot,
-            QStringLiteral("pertes"),
-            DetailsEntreeAudit{QStringLiteral("perte_stock"), perte.id, std::nullopt, nouvelles});
-        return perte;
+        return enregistrerDansTransaction(lotId, quantite, type, motifNettoye, observationJointe, utilisateur,
+                                          courant ? courant->id : std::nullopt);
     } catch (const PerteStockException&) {
         throw;
     } catch (const std::exception&) {
@@ -104,7 +97,8 @@ PerteStock PerteStockService::enregistrerRetrait(qint64 lotId, double quantite, 
 
 PerteStock PerteStockService::enregistrerDansTransaction(qint64 lotId, double quantite, TypePerteStock type,
                                                          const QString& motif, const QString& observation,
-                                                         const QString& utilisateur) {
+                                                         const QString& utilisateur,
+                                                         std::optional<qint64> utilisateurId) {
     return m_db.database()->transaction([&](DatabaseExecutor& tx) {
         const EnterpriseContext contexte = m_contextService.exigerAvecExecutor(tx);
         const qint64 ent = contexte.entrepriseId();
@@ -254,6 +248,19 @@ PerteStock PerteStockService::enregistrerDansTransaction(qint64 lotId, double qu
                    {QStringLiteral("appliedAtUtc"), DateIso::utc(instant)},
                    {QStringLiteral("entrepriseId"), ent},
                    {QStringLiteral("etablissementId"), etab}});
+        // The entry commits with the withdrawal, or neither does.
+        QVariantMap nouvelles{{QStringLiteral("produitId"), perte.produitId},
+                              {QStringLiteral("lotId"), perte.lotId},
+                              {QStringLiteral("quantite"), perte.quantite},
+                              {QStringLiteral("type"), valeurTypePerteStock(perte.type)}};
+        if (utilisateurId) {
+            nouvelles.insert(QStringLiteral("utilisateurId"), *utilisateurId);
+        }
+        m_journal.enregistrerDansTransaction(
+            tx, QStringLiteral("creation"),
+            libelleTypePerteStock(type) + QStringLiteral(" du lot ") + perte.numeroLot,
+            QStringLiteral("pertes"),
+            DetailsEntreeAudit{QStringLiteral("perte_stock"), perte.id, std::nullopt, nouvelles});
         return perte;
     });
 }

@@ -39,7 +39,7 @@ public:
 private:
     PerteStock enregistrerDansTransaction(qint64 lotId, double quantite, TypePerteStock type,
                                           const QString& motif, const QString& observation,
-                                          const QString& utilisateur);
+                                          const QString& utilisateur, std::optional<qint64> utilisateurId);
 
     DatabaseHelper& m_db;
     EnterpriseContextService& m_contextService;

@@ -212,19 +212,20 @@ MouvementStock StockAdjustmentService::ajusterStock(qint64 lotId, const QString&
                                                     qint64 origineId, double variation) {
     m_autorisations.exiger(permissionAjustement());
     const auto connexion = m_db.database();
-    const MouvementStock mouvement = connexion->transaction([&](DatabaseExecutor& txn) {
-        return ajusterDansTransaction(txn, motif, produitId, origineId, QStringLiteral("ajustement_lot"),
-                                      variation, lotId);
-    });
     DetailsEntreeAudit details;
     details.entiteType = QStringLiteral("produit");
     details.entiteId = produitId;
     details.nouvellesValeurs =
         QVariantMap{{QStringLiteral("variation"), variation}, {QStringLiteral("lotId"), lotId}};
-    m_journal.enregistrerSilencieusement(QStringLiteral("ajustement"),
-                                         QStringLiteral("Ajustement manuel de stock : ") + motif,
-                                         QStringLiteral("stock"), details);
-    return mouvement;
+    // The entry commits with the adjustment, or neither does.
+    return connexion->transaction([&](DatabaseExecutor& txn) {
+        const MouvementStock mouvement = ajusterDansTransaction(
+            txn, motif, produitId, origineId, QStringLiteral("ajustement_lot"), variation, lotId);
+        m_journal.enregistrerDansTransaction(txn, QStringLiteral("ajustement"),
+                                             QStringLiteral("Ajustement manuel de stock : ") + motif,
+                                             QStringLiteral("stock"), details);
+        return mouvement;
+    });
 }
 
 } // namespace zelvan

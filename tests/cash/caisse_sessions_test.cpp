@@ -1,6 +1,7 @@
 #include "cash/caisse.h"
 #include "cash/caisse_exception.h"
 #include "cash/caisse_service.h"
+#include "core/database_exception.h"
 #include "core/enterprise_context_service.h"
 #include "security/auth_session_notifier.h"
 #include "security/journal_audit_service.h"
@@ -107,6 +108,36 @@ TEST_F(SessionCaisseTest, SecondOpeningAndBadAmountsAreRefusedBeforeAnyWrite) {
     EXPECT_EQ(compter(QStringLiteral("caisses")), caisses);
     EXPECT_EQ(compter(QStringLiteral("mouvements_caisse")), mouvements);
     EXPECT_EQ(compter(QStringLiteral("journal_audit")), audits);
+}
+
+TEST_F(SessionCaisseTest, AnAuditEntryThatCannotBeWrittenUndoesTheOperation) {
+    // Each operation and its entry commit together: a journal that refuses stops the money.
+    const struct {
+        const char* nom;
+        std::function<void()> preparer;
+        std::function<void()> operation;
+    } cas[] = {
+        {"opening", [] {}, [&] { caisse.ouvrirCaisse(QString(), 5000); }},
+        {"manual movement", [&] { caisse.ouvrirCaisse(QString(), 5000); },
+         [&] { caisse.enregistrerEntree(QStringLiteral("Appoint"), 1000); }},
+        {"closing", [] {}, [&] { caisse.fermerCaisse(QString(), 5000); }},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.nom);
+        c.preparer();
+        const qint64 caisses = compter(QStringLiteral("caisses"));
+        const qint64 mouvements = compter(QStringLiteral("mouvements_caisse"));
+        const auto etat =
+            db().scalar(QStringLiteral("SELECT group_concat(statut || fondTheorique) FROM caisses"));
+        db().execute(QStringLiteral("CREATE TRIGGER test_refus BEFORE INSERT ON journal_audit BEGIN "
+                                    "SELECT RAISE(ABORT, 'refus de test'); END"));
+        EXPECT_THROW(c.operation(), DatabaseException);
+        db().execute(QStringLiteral("DROP TRIGGER test_refus"));
+        EXPECT_EQ(compter(QStringLiteral("caisses")), caisses);
+        EXPECT_EQ(compter(QStringLiteral("mouvements_caisse")), mouvements);
+        EXPECT_EQ(db().scalar(QStringLiteral("SELECT group_concat(statut || fondTheorique) FROM caisses")),
+                  etat);
+    }
 }
 
 TEST_F(SessionCaisseTest, ManualMovementsMoveTheBalanceAndCountInTheTotals) {

@@ -6,6 +6,7 @@
 
 #include <QRegularExpression>
 #include <gtest/gtest.h>
+#include <limits>
 
 using namespace zelvan;
 using zelvan::test::echecDe;
@@ -151,6 +152,46 @@ TEST_F(Produits, CreationRefusalsTouchNothing) {
         EXPECT_EQ(echecDe([&] { produits.ajouterProduit(produit); }), message) << produit.nom.toStdString();
     }
     EXPECT_EQ(tout(), avant);
+}
+
+TEST_F(Produits, PricesStocksAndNamesAreCheckedBeforeAnyWrite) {
+    const Produit existant = produits.ajouterProduit(nouveau(QStringLiteral("Pain")));
+    const QString avant = tout();
+    const double infini = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const struct {
+        const char* nom;
+        std::function<void(Produit&)> saisir;
+        QString message;
+    } cas[] = {
+        {"negative price", [](Produit& p) { p.prixVente = -5; }, ProduitService::messagePrixVenteInvalide()},
+        {"infinite price", [&](Produit& p) { p.prixVente = infini; },
+         ProduitService::messagePrixVenteInvalide()},
+        {"absurd price", [](Produit& p) { p.prixVente = 1e300; }, ProduitService::messagePrixVenteInvalide()},
+        {"NaN price", [&](Produit& p) { p.prixVente = nan; }, ProduitService::messagePrixVenteInvalide()},
+        {"negative purchase price", [](Produit& p) { p.prixAchat = -1; },
+         ProduitService::messagePrixAchatInvalide()},
+        {"NaN stock", [&](Produit& p) { p.stock = nan; }, ProduitService::messageStockInvalide()},
+        {"name too long", [](Produit& p) { p.nom = QString(121, QLatin1Char('a')); },
+         QStringLiteral("Le nom du produit ne doit pas dépasser 120 caractères.")},
+        {"name of controls only", [](Produit& p) { p.nom = QString::fromUtf8("\u202E \u2066"); },
+         QStringLiteral("Le nom du produit est obligatoire.")},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.nom);
+        Produit cree = nouveau(QStringLiteral("Riz"));
+        c.saisir(cree);
+        EXPECT_EQ(echecDe([&] { produits.ajouterProduit(cree); }), c.message);
+        Produit modifie = existant;
+        c.saisir(modifie);
+        EXPECT_EQ(echecDe([&] { produits.modifierProduit(modifie); }), c.message);
+    }
+    EXPECT_EQ(tout(), avant);
+
+    // A name is stored trimmed and without the characters that turn it around on a receipt.
+    Produit nomme = nouveau(QStringLiteral("  ") + QChar(0x202E) + QStringLiteral("Savon") + QChar(0x2069) +
+                            QStringLiteral(" C") + QChar(0) + QStringLiteral("  "));
+    EXPECT_EQ(produits.ajouterProduit(nomme).nom, QStringLiteral("Savon C"));
 }
 
 TEST_F(Produits, CreationPermissions) {

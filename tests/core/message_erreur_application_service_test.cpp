@@ -1,4 +1,6 @@
+#include "core/commit_echoue_exception.h"
 #include "core/database_exception.h"
+#include "core/format_error.h"
 #include "core/message_erreur_application_service.h"
 #include "core/ouverture_base_exception.h"
 #include "core/zelvan_exception.h"
@@ -51,6 +53,57 @@ TEST(MessageErreurApplicationService, DatabaseFailuresNeverShowSqliteWording) {
                                            QStringLiteral("/donnees/zelvan_stock.db"), 13);
     EXPECT_EQ(MessageErreurApplicationService::pourUtilisateur(ouverture), ouverture.message());
     EXPECT_TRUE(ouverture.message().contains(QStringLiteral("/donnees/zelvan_stock.db")));
+}
+
+TEST(MessageErreurApplicationService, AFullDiskAndAnUnknownOutcomeHaveTheirOwnSentence) {
+    const struct {
+        const char* nom;
+        int code;
+        QString francais;
+        QString anglais;
+    } cas[] = {
+        {"full", 13, QStringLiteral("Le disque est plein : libérez de la place, puis réessayez."),
+         QStringLiteral("The disk is full: free some space, then try again.")},
+        {"sync failure", 1034, kBase, QStringLiteral("The database is temporarily unavailable. Try again.")},
+        {"write failure", 778, kBase, QStringLiteral("The database is temporarily unavailable. Try again.")},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.nom);
+        // A failed commit is a database failure like the others.
+        const CommitEchoueException echec(QStringLiteral("database or disk is full"), c.code);
+        EXPECT_EQ(MessageErreurApplicationService::pourUtilisateur(echec, QStringLiteral("fr")), c.francais);
+        EXPECT_EQ(MessageErreurApplicationService::pourUtilisateur(echec, QStringLiteral("en")), c.anglais);
+    }
+    const IssueInconnueException inconnue(QStringLiteral("L’enregistrement n’a pas pu être confirmé."));
+    EXPECT_EQ(MessageErreurApplicationService::pourUtilisateur(inconnue, QStringLiteral("fr")),
+              QStringLiteral("L’enregistrement n’a pas pu être confirmé."));
+}
+
+TEST(MessageErreurApplicationService, ARefusalRaisedWithACodeShowsItsSentence) {
+    const struct {
+        const char* code;
+        QString francais;
+        QString anglais;
+    } cas[] = {
+        {"QUANTITE_NON_MULTIPLE_DE_DEMI_UNITE",
+         QStringLiteral("La quantité doit être un nombre entier de demi-unités."),
+         QStringLiteral("The quantity must be a whole number of half units.")},
+        {"PRIX_XAF_INVALIDE",
+         QStringLiteral("Le prix doit être un montant entier en FCFA, fini et non négatif."),
+         QStringLiteral("The price must be a whole, finite and non-negative amount in FCFA.")},
+        // A code nobody gave a sentence to is still never shown.
+        {"CODE_INCONNU_DE_TEST", kGenerique,
+         QStringLiteral("The operation failed. No unconfirmed change was saved. Try again.")},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.code);
+        const FormatError erreur(QString::fromLatin1(c.code));
+        EXPECT_EQ(MessageErreurApplicationService::pourUtilisateur(erreur, QStringLiteral("fr")), c.francais);
+        EXPECT_EQ(MessageErreurApplicationService::pourUtilisateur(erreur, QStringLiteral("en")), c.anglais);
+    }
+    // Sentences in capitals or with one word stay as they are.
+    EXPECT_EQ(MessageErreurApplicationService::pourUtilisateur(ZelvanException(QStringLiteral("ATTENTION"))),
+              QStringLiteral("ATTENTION"));
 }
 
 TEST(MessageErreurApplicationService, ForeignFailuresAreRecognisedByTheirText) {

@@ -109,6 +109,43 @@ TEST_F(ClientServiceTest, WritesNeedTheirRightAndAnUnknownCustomerChangesNothing
     EXPECT_EQ(compter(QStringLiteral("clients")), 1);
 }
 
+TEST_F(ClientServiceTest, NamesAndNotesAreCleanedAndLimitedBeforeAnyWrite) {
+    Client nouveau;
+    nouveau.nom = QStringLiteral("  ") + QChar(0x202E) + QStringLiteral("Mme Ngo") + QChar(0) + QChar(0x2069);
+    nouveau.observations = QStringLiteral(" Paie le vendredi ") + QChar(0x2066);
+    const Client stocke = clients.ajouterClient(nouveau);
+    EXPECT_EQ(stocke.nom, QStringLiteral("Mme Ngo"));
+    EXPECT_EQ(stocke.observations, std::optional<QString>(QStringLiteral("Paie le vendredi")));
+
+    const struct {
+        const char* nom;
+        std::function<void(Client&)> saisir;
+        QString message;
+    } cas[] = {
+        {"name", [](Client& c) { c.nom = QString(121, QLatin1Char('n')); },
+         QStringLiteral("Le nom du client ne doit pas dépasser 120 caractères.")},
+        {"notes", [](Client& c) { c.observations = QString(501, QLatin1Char('o')); },
+         QStringLiteral("L’observation ne doit pas dépasser 500 caractères.")},
+    };
+    const qint64 evenements = compter(QStringLiteral("sync_outbox"));
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.nom);
+        Client trop = stocke;
+        c.saisir(trop);
+        for (const auto& action : {std::function<void()>([&] { clients.ajouterClient(trop); }),
+                                   std::function<void()>([&] { clients.modifierClient(trop); })}) {
+            try {
+                action();
+                ADD_FAILURE() << "accepted";
+            } catch (const ArgumentError& e) {
+                EXPECT_EQ(e.message(), c.message);
+            }
+        }
+    }
+    EXPECT_EQ(compter(QStringLiteral("clients")), 1);
+    EXPECT_EQ(compter(QStringLiteral("sync_outbox")), evenements);
+}
+
 TEST_F(ClientServiceTest, SearchFoldsAccentsAndCaseAndTakesWildcardsAsPlainCharacters) {
     client(QStringLiteral("Éloïse Mbarga"), QStringLiteral("677 00 11 22"),
            QStringLiteral("eloise@exemple.cm"));

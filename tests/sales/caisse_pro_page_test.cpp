@@ -1067,6 +1067,48 @@ TEST_F(CaisseProTest, RecordingFailuresShowTheRefusalOrTheFixedText) {
     db().execute(QStringLiteral("DROP TRIGGER IF EXISTS panne"));
 }
 
+TEST_F(CaisseProTest, APriceChangedUnderTheCartIsRefusedAndTheLineTakesTheStoredPrice) {
+    const qint64 id = produit({});
+    ouvrir();
+    page->ajouterProduit(lireProduit(id));
+    page->definirQuantite(0, 2);
+    page->choisirModePaiement(QStringLiteral("CARTE_BANCAIRE"));
+    db().execute(QStringLiteral("UPDATE produits SET prixVente = 1750 WHERE id = ?"), {id});
+    page->confirmerEtValider();
+    EXPECT_EQ(barre(page.get()),
+              QStringLiteral("Le prix de Savon a changé : 1500 → 1750. Vérifiez le panier."));
+    EXPECT_EQ(couleur(page.get()), MessageBar::Kind::Error);
+    EXPECT_EQ(dialogue(QStringLiteral("caisse-pro-confirmation")), nullptr);
+    ASSERT_EQ(page->panier().size(), 1);
+    EXPECT_EQ(page->panier().first().produit.prixVente, 1750.0);
+    EXPECT_EQ(page->panier().first().quantiteX2.valeurX2, 4);
+    EXPECT_EQ(compter(QStringLiteral("ventes_groupes")), 0);
+
+    // Validated again, the sale goes through at the stored price.
+    page->confirmerEtValider();
+    cliquer(dialogue(QStringLiteral("caisse-pro-confirmation")), QStringLiteral("caisse-pro-confirmer"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT montantTotal FROM ventes_groupes"))->toDouble(), 3500.0);
+}
+
+TEST_F(CaisseProTest, TwoActivationsOfTheConfirmationRecordOneSale) {
+    const qint64 id = produit({});
+    ouvrir();
+    page->ajouterProduit(lireProduit(id));
+    page->choisirModePaiement(QStringLiteral("CARTE_BANCAIRE"));
+    page->confirmerEtValider();
+    ChoiceDialog* confirmation = dialogue(QStringLiteral("caisse-pro-confirmation"));
+    ASSERT_NE(confirmation, nullptr);
+    auto* bouton = confirmation->findChild<QAbstractButton*>(QStringLiteral("caisse-pro-confirmer"));
+    ASSERT_NE(bouton, nullptr);
+    // What a key repeat or an accessibility action does: two presses before the dialog goes.
+    bouton->click();
+    bouton->click();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(compter(QStringLiteral("ventes_groupes")), 1);
+    EXPECT_EQ(compter(QStringLiteral("mouvements_stock")), 1);
+}
+
 TEST_F(CaisseProTest, AFailureAfterTheRecordingSaysTheSaleIsSavedInOrange) {
     const qint64 id = produit({});
     const QString sqlite = QStringLiteral("no such table: recus");

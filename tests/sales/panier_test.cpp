@@ -395,3 +395,18 @@ TEST(Panier, StockText) {
     EXPECT_EQ(Panier::texteStock(7.5), QStringLiteral("7.5"));
     EXPECT_EQ(Panier::texteStock(0.25), QStringLiteral("0.25"));
 }
+
+TEST(Panier, TheStoredPriceReplacesTheLinesOfItsProductOnly) {
+    Panier panier;
+    ASSERT_TRUE(panier.ajouter(produit({})).accepte());
+    ASSERT_TRUE(
+        panier.ajouter(produit({.id = 8, .nom = QStringLiteral("Lait"), .prixVente = 900})).accepte());
+    ASSERT_TRUE(panier.definirQuantite(0, 3).accepte());
+
+    EXPECT_TRUE(panier.actualiserPrix(7, 1750));
+    EXPECT_EQ(panier.lignes()[0].produit.prixVente, 1750.0);
+    EXPECT_EQ(panier.lignes()[0].quantiteX2.valeurX2, 6);
+    EXPECT_EQ(panier.lignes()[1].produit.prixVente, 900.0);
+    EXPECT_EQ(panier.total(), 3 * 1750.0 + 900.0);
+    EXPECT_FALSE(panier.actualiserPrix(99, 10));
+}

@@ -1,6 +1,8 @@
 #include "cash/caisse_exception.h"
+#include "core/message_erreur_application_service.h"
 #include "sales/vente_exception.h"
 #include "security/permission_refusee_exception.h"
+#include "support/vfs_de_panne.h"
 #include "vente_fixture.h"
 
 #include <QRegularExpression>
@@ -240,7 +242,8 @@ TEST_F(EnregistrementVenteTest, AFailureOnAnyTableLeavesEveryTableAsItWas) {
                          {"mouvements_caisse", "ESPECES"},
                          {"creances_clients", "CREDIT"},
                          {"sync_outbox", "ESPECES"},
-                         {"sync_sale_aggregates", "ESPECES"}};
+                         {"sync_sale_aggregates", "ESPECES"},
+                         {"journal_audit", "ESPECES"}};
     for (const auto& c : cas) {
         SCOPED_TRACE(c.table.toStdString());
         db().execute(QStringLiteral("CREATE TRIGGER test_refus BEFORE INSERT ON %1 BEGIN SELECT RAISE(ABORT, "
@@ -300,6 +303,10 @@ TEST_F(EnregistrementVenteTest, RefusalsNameTheirCauseAndWriteNothing) {
          QStringLiteral("ESPECES"), std::nullopt, VenteService::messageQuantiteInvalide()},
         {"empty cart", rien, [] { return QList<LignePanier>{}; }, QStringLiteral("ESPECES"), std::nullopt,
          VenteService::messagePanierVide()},
+        {"unknown payment mode", rien, [&] { return QList<LignePanier>{ligne(savon, 2)}; },
+         QStringLiteral("bitcoin"), std::nullopt, VenteService::messageModeInconnu()},
+        {"markup as payment mode", rien, [&] { return QList<LignePanier>{ligne(savon, 2)}; },
+         QStringLiteral("<b>x</b>"), std::nullopt, VenteService::messageModeInconnu()},
     };
     for (const auto& c : cas) {
         SCOPED_TRACE(c.nom);
@@ -493,3 +500,195 @@ TEST_F(EnregistrementVenteTest, PagesWalkTheHistoryNewestFirstWithoutGaps) {
 }
 
 } // namespace
+
+namespace {
+
+// The same, on a file layer that fails the disk the way the tests ask.
+class CommitIncertainVenteTest : public EnregistrementVenteTest {
+protected:
+    test::VfsDePanne disque;
+};
+
+} // namespace
+
+TEST_F(CommitIncertainVenteTest, ARetryOfTheSameCartRecordsOneSaleWhateverTheCommitDid) {
+    enum class Issue { Refusee, Enregistree };
+    struct Cas {
+        const char* nom;
+        std::function<void()> panne;
+        Issue premiere;
+        // The sentence the cashier reads after a refused first attempt.
+        QString message;
+    };
+    const QList<Cas> cas{
+        {"fails before the commit",
+         [&] {
+             db().execute(QStringLiteral("CREATE TRIGGER test_refus BEFORE INSERT ON journal_audit BEGIN "
+                                         "SELECT RAISE(ABORT, 'refus de test'); END"));
+         },
+         Issue::Refusee, QStringLiteral("La base de données est momentanément indisponible. Réessayez.")},
+        {"the sync of the commit fails and the sale is lost", [&] { disque.echouerSyncJournal(); },
+         Issue::Refusee, QStringLiteral("La base de données est momentanément indisponible. Réessayez.")},
+        {"the disk is full at the commit", [&] { disque.remplirDisque(); }, Issue::Refusee,
+         QStringLiteral("Le disque est plein : libérez de la place, puis réessayez.")},
+        // What the write-ahead log holds shows at the next opening, as after a crash.
+        {"the sync of the commit fails and the sale is kept",
+         [&] {
+             disque.echouerSyncJournal();
+             disque.garderJournal();
+         },
+         Issue::Enregistree, QString()},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.nom);
+        horloge.avancer(1000);
+        const QString reference = ventes.nouvelleReference();
+        const QList<LignePanier> panier{ligne(savon, 2), ligne(lait, 2)};
+        const auto avant = comptes();
+        const qint64 savonAvant = stockX2(savon);
+        const double soldeAvant = solde();
+        const auto enregistrer = [&] {
+            return ventes.enregistrerVenteAvecDetails(std::nullopt, std::nullopt, panier,
+                                                      QStringLiteral("ESPECES"), reference);
+        };
+        const int pannesAvant = disque.pannesDonnees();
+        c.panne();
+
+        if (c.premiere == Issue::Refusee) {
+            try {
+                enregistrer();
+                ADD_FAILURE() << "the first attempt was reported as recorded";
+            } catch (const std::exception& e) {
+                EXPECT_EQ(MessageErreurApplicationService::pourUtilisateur(e, QStringLiteral("fr")),
+                          c.message);
+            }
+            EXPECT_EQ(comptes(), avant);
+            EXPECT_EQ(stockX2(savon), savonAvant);
+        } else {
+            // Never a false failure: the sale found after reopening is the answer.
+            const VenteGroupe trouvee = enregistrer();
+            EXPECT_EQ(trouvee.reference, reference);
+            EXPECT_EQ(trouvee.montantTotal, 2500.0);
+        }
+        if (QString::fromLatin1(c.nom) != QStringLiteral("fails before the commit")) {
+            EXPECT_GT(disque.pannesDonnees(), pannesAvant) << "the fault was never hit";
+        }
+        disque.garderJournal(false);
+        db().execute(QStringLiteral("DROP TRIGGER IF EXISTS test_refus"));
+
+        // The cashier tries again with the same cart: one sale in the end, never two.
+        if (c.premiere == Issue::Refusee) {
+            EXPECT_EQ(enregistrer().reference, reference);
+        } else {
+            EXPECT_EQ(messageErreur(enregistrer),
+                      QStringLiteral("Vente %1 déjà enregistrée.").arg(reference));
+        }
+        EXPECT_EQ(
+            valeur(QStringLiteral("SELECT COUNT(*) FROM ventes_groupes WHERE reference = ?"), {reference})
+                .toLongLong(),
+            1);
+        EXPECT_EQ(
+            valeur(QStringLiteral("SELECT COUNT(*) FROM mouvements_stock WHERE reference = ?"), {reference})
+                .toLongLong(),
+            2);
+        EXPECT_EQ(
+            valeur(QStringLiteral("SELECT COUNT(*) FROM mouvements_caisse WHERE reference = ?"), {reference})
+                .toLongLong(),
+            1);
+        EXPECT_EQ(valeur(QStringLiteral("SELECT COUNT(*) FROM journal_audit WHERE description = ?"),
+                         {QStringLiteral("Validation de la vente ") + reference})
+                      .toLongLong(),
+                  1);
+        EXPECT_EQ(stockX2(savon), savonAvant - 2);
+        EXPECT_EQ(solde(), soldeAvant + 2500.0);
+    }
+}
+
+TEST_F(CommitIncertainVenteTest, ACancellationAndARegisterClosingKeptByTheDiskAreReportedDone) {
+    const VenteGroupe vente = vendre({ligne(savon, 2)});
+    disque.echouerSyncJournal();
+    disque.garderJournal();
+    EXPECT_NO_THROW(ventes.annulerVente(*vente.id, QStringLiteral("Erreur")));
+    disque.garderJournal(false);
+    EXPECT_EQ(
+        valeur(QStringLiteral("SELECT statut FROM ventes_groupes WHERE id = ?"), {*vente.id}).toString(),
+        QStringLiteral("ANNULEE"));
+    EXPECT_EQ(stockX2(savon), 20);
+
+    horloge.avancer(1000);
+    disque.echouerSyncJournal();
+    disque.garderJournal();
+    const Caisse fermee = caisse.fermerCaisse(QString(), 10000);
+    disque.garderJournal(false);
+    EXPECT_EQ(fermee.id, std::optional<qint64>(caisseId));
+    EXPECT_EQ(fermee.statut, Caisse::statutCloturee);
+
+    // Lost by the disk: the opening is reported failed, and nothing is open.
+    horloge.avancer(1000);
+    disque.echouerSyncJournal();
+    EXPECT_THROW(caisse.ouvrirCaisse(QString(), 5000), DatabaseException);
+    EXPECT_FALSE(valeur(QStringLiteral("SELECT id FROM caisses WHERE statut = 'ouverte'")).isValid());
+    EXPECT_EQ(disque.pannesDonnees(), 3);
+}
+
+TEST_F(EnregistrementVenteTest, TheSaleTakesPriceCostAndNameFromTheStoredProduct) {
+    struct Cas {
+        const char* nom;
+        std::function<void(LignePanier&)> alterer;
+        QString refus;
+    };
+    const QList<Cas> cas{
+        {"cashier's price", [](LignePanier& l) { l.produit.prixVente = 1; },
+         QStringLiteral("Le prix de Savon a changé : 1 → 1500. Vérifiez le panier.")},
+        {"price of zero", [](LignePanier& l) { l.produit.prixVente = 0; },
+         QStringLiteral("Le prix de Savon a changé : 0 → 1500. Vérifiez le panier.")},
+        {"cart filled before a price change",
+         [&](LignePanier&) {
+             db().execute(QStringLiteral("UPDATE produits SET prixVente = 1750 WHERE id = ?"), {savon});
+         },
+         QStringLiteral("Le prix de Savon a changé : 1500 → 1750. Vérifiez le panier.")},
+        {"renamed line and zero cost",
+         [](LignePanier& l) {
+             l.produit.nom = QStringLiteral("Savon C");
+             l.produit.prixAchat = 0;
+         },
+         QString()},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.nom);
+        LignePanier modifiee = ligne(savon, 4);
+        c.alterer(modifiee);
+        const auto avant = comptes();
+        if (!c.refus.isEmpty()) {
+            EXPECT_EQ(messageErreur(
+                          [&] { ventes.verifierVente(std::nullopt, {modifiee}, QStringLiteral("ESPECES")); }),
+                      c.refus);
+            try {
+                vendre({modifiee});
+                ADD_FAILURE() << "recorded at the cart's price";
+            } catch (const PrixModifieException& e) {
+                EXPECT_EQ(e.message(), c.refus);
+                EXPECT_EQ(e.produitId(), savon);
+            }
+            EXPECT_EQ(comptes(), avant);
+        } else {
+            const VenteGroupe vente = vendre({modifiee});
+            const auto detail = db().firstRow(
+                QStringLiteral("SELECT nomProduit, prixAchatUnitaire, prixVenteUnitaire, beneficeLigne FROM "
+                               "details_ventes WHERE venteId = ?"),
+                {*vente.id});
+            ASSERT_TRUE(detail);
+            EXPECT_EQ(detail->value("nomProduit").toString(), QStringLiteral("Savon"));
+            EXPECT_EQ(detail->value("prixAchatUnitaire").toDouble(), 600.0);
+            EXPECT_EQ(detail->value("beneficeLigne").toDouble(), 3000.0 - 1200.0);
+            EXPECT_EQ(valeur(QStringLiteral("SELECT coutTotal FROM ventes_groupes WHERE id = ?"), {*vente.id})
+                          .toDouble(),
+                      1200.0);
+            EXPECT_EQ(
+                valeur(QStringLiteral("SELECT produitNom FROM ventes WHERE venteGroupeId = ?"), {*vente.id})
+                    .toString(),
+                QStringLiteral("Savon"));
+        }
+        db().execute(QStringLiteral("UPDATE produits SET prixVente = 1500 WHERE id = ?"), {savon});
+    }
+}

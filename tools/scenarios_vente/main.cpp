@@ -3,18 +3,26 @@
 //
 //   scenarios_vente <dossier>/zelvan_stock.db preparer vente-comptant vente-credit annuler-ventes
 //                   fermer-caisse vente-sans-caisse
+//
+// "vente-comptant@VTE-1" and "vente-credit@VTE-2" record the sale under that reference (a
+// retry of one cart);
+// "arret-au-sync" ends the process at the next sync of the write-ahead log, as a power cut
+// in the middle of a commit would ("arret-au-sync=2" at the second one).
 
 #include "app/application_services.h"
 #include "cash/caisse_service.h"
 #include "catalogue/produit.h"
+#include "core/application_start.h"
 #include "core/database_helper.h"
 #include "core/enterprise_context_service.h"
 #include "core/horloge.h"
 #include "core/zelvan_exception.h"
+#include "platform/data_folder_lock.h"
 #include "sales/ligne_panier.h"
 #include "sales/vente_service.h"
 #include "security/auth_session_notifier.h"
 #include "support/session_de_test.h"
+#include "support/vfs_de_panne.h"
 
 #include "cash/services_caisse.h"
 #include "core/services_core.h"
@@ -47,15 +55,44 @@ QTextStream& sortie() {
 
 class Scenarios {
 public:
-    explicit Scenarios(ApplicationServices& services)
-        : m_services(services), m_db(*services.database().database()) {}
+    explicit Scenarios(ApplicationServices& services) : m_services(services) {}
 
+    // The cashier, the product, the customer and the open register together, or nothing: a
+    // failed preparation leaves no half-made folder for the next scenario to trip on.
     void preparer() {
-        const auto [entrepriseId, etablissementId] = m_services.core().contexte().exigerIdsAvecExecutor(m_db);
-        if (!m_db.scalar(QStringLiteral("SELECT id FROM utilisateurs WHERE uuid = ?"), {uuidCaissier})) {
+        const Prepares prepares = db().transaction([&](DatabaseExecutor& txn) { return preparerDans(txn); });
+        std::optional<Caisse> caisse;
+        try {
+            connecter();
+            caisse = m_services.caisse().caisse().ouvrirCaisse(QStringLiteral("Scénario"), 10000);
+        } catch (...) {
+            // The register runs its own transaction: what came before it is taken back by hand.
+            db().transaction([&](DatabaseExecutor& txn) {
+                txn.rawDelete(QStringLiteral("DELETE FROM clients WHERE id = ?"), {prepares.clientId});
+                txn.rawDelete(QStringLiteral("DELETE FROM produits WHERE id = ?"), {prepares.produitId});
+                if (prepares.utilisateurId)
+                    txn.rawDelete(QStringLiteral("DELETE FROM utilisateurs WHERE id = ?"),
+                                  {*prepares.utilisateurId});
+            });
+            throw;
+        }
+        sortie() << "caisse ouverte " << *caisse->id << " fond " << caisse->fondTheorique << Qt::endl;
+    }
+
+    // What the preparation made, so that a failure after it can take it back.
+    struct Prepares {
+        std::optional<qint64> utilisateurId;
+        qint64 produitId = 0;
+        qint64 clientId = 0;
+    };
+
+    Prepares preparerDans(DatabaseExecutor& txn) {
+        Prepares prepares;
+        const auto [entrepriseId, etablissementId] = m_services.core().contexte().exigerIdsAvecExecutor(txn);
+        if (!txn.scalar(QStringLiteral("SELECT id FROM utilisateurs WHERE uuid = ?"), {uuidCaissier})) {
             const qint64 roleId =
-                m_db.scalar(QStringLiteral("SELECT id FROM roles ORDER BY id LIMIT 1"))->toLongLong();
-            m_db.rawInsert(
+                txn.scalar(QStringLiteral("SELECT id FROM roles ORDER BY id LIMIT 1"))->toLongLong();
+            prepares.utilisateurId = txn.rawInsert(
                 QStringLiteral("INSERT INTO utilisateurs (uuid, entrepriseId, etablissementId, nomComplet, "
                                "nomUtilisateur, nomUtilisateurNormalise, motDePasseHash, motDePasseSalt, "
                                "roleId, actif, doitChangerMotDePasse, dateCreation) VALUES (?, ?, ?, ?, "
@@ -63,28 +100,30 @@ public:
                 {uuidCaissier, entrepriseId, etablissementId, nomCaissier, roleId,
                  m_services.socle().horloge.texteLocal()});
         }
-        connecter();
-        m_db.rawInsert(
+        prepares.produitId = txn.rawInsert(
             QStringLiteral("INSERT INTO produits (nom, categorie, prixAchat, prixVente, stock, stockX2, "
                            "actif, entrepriseId, etablissementId) VALUES (?, 'Scénario', 600, 1500, 10, 20, "
                            "1, ?, ?)"),
             {nomProduit, entrepriseId, etablissementId});
-        m_db.rawInsert(
+        prepares.clientId = txn.rawInsert(
             QStringLiteral("INSERT INTO clients (nom, syncId, dateCreation, entrepriseId, etablissementId) "
                            "VALUES (?, ?, ?, ?, ?)"),
             {nomClient, QStringLiteral("client-scenario-ngo"), m_services.socle().horloge.texteLocal(),
              entrepriseId, etablissementId});
-        const Caisse caisse = m_services.caisse().caisse().ouvrirCaisse(QStringLiteral("Scénario"), 10000);
-        sortie() << "caisse ouverte " << *caisse.id << " fond " << caisse.fondTheorique << Qt::endl;
+        return prepares;
     }
 
-    void venteComptant() { vendre(QStringLiteral("ESPECES"), std::nullopt); }
-    void venteCredit() { vendre(QStringLiteral("CREDIT"), clientId()); }
+    void venteComptant(const std::optional<QString>& reference = std::nullopt) {
+        vendre(QStringLiteral("ESPECES"), std::nullopt, reference);
+    }
+    void venteCredit(const std::optional<QString>& reference = std::nullopt) {
+        vendre(QStringLiteral("CREDIT"), clientId(), reference);
+    }
 
     void annulerVentes() {
         connecter();
         for (const auto& ligne :
-             m_db.rawQuery(QStringLiteral("SELECT v.id, v.reference FROM ventes_groupes v WHERE "
+             db().rawQuery(QStringLiteral("SELECT v.id, v.reference FROM ventes_groupes v WHERE "
                                           "COALESCE(v.statut, 'VALIDE') <> 'ANNULEE' AND "
                                           "EXISTS (SELECT 1 FROM details_ventes d JOIN produits p ON p.id = "
                                           "d.produitId WHERE d.venteId = v.id "
@@ -122,10 +161,13 @@ public:
     }
 
 private:
+    // The connection of the moment: a commit that failed reopens the file.
+    DatabaseConnection& db() { return *m_services.database().database(); }
+
     void connecter() {
-        const auto [entrepriseId, etablissementId] = m_services.core().contexte().exigerIdsAvecExecutor(m_db);
+        const auto [entrepriseId, etablissementId] = m_services.core().contexte().exigerIdsAvecExecutor(db());
         const qint64 id =
-            m_db.scalar(QStringLiteral("SELECT id FROM utilisateurs WHERE uuid = ?"), {uuidCaissier})
+            db().scalar(QStringLiteral("SELECT id FROM utilisateurs WHERE uuid = ?"), {uuidCaissier})
                 ->toLongLong();
         AuthResult session =
             test::sessionDeTest(entrepriseId, {etablissementId},
@@ -134,33 +176,33 @@ private:
         m_services.securite().session().setValue(session);
     }
     qint64 clientId() {
-        return m_db
+        return db()
             .scalar(QStringLiteral("SELECT id FROM clients WHERE nom = ? ORDER BY id DESC LIMIT 1"),
                     {nomClient})
             ->toLongLong();
     }
-    void vendre(const QString& mode, std::optional<qint64> client) {
+    void vendre(const QString& mode, std::optional<qint64> client,
+                const std::optional<QString>& reference = std::nullopt) {
         connecter();
-        const auto ligne = m_db.firstRow(
+        const auto ligne = db().firstRow(
             QStringLiteral("SELECT * FROM produits WHERE nom = ? ORDER BY id DESC LIMIT 1"), {nomProduit});
         if (!ligne)
             throw StateError(QStringLiteral("Lancer d’abord le scénario « preparer »."));
         const VenteGroupe vente = m_services.ventes().ventes().enregistrerVenteAvecDetails(
             client, client ? std::optional<QString>(nomClient) : std::nullopt,
-            {LignePanier(Produit::fromMap(*ligne), QuantiteX2(2))}, mode);
+            {LignePanier(Produit::fromMap(*ligne), QuantiteX2(2))}, mode, reference);
         sortie() << "vente " << vente.reference << " " << vente.montantTotal << " " << mode << Qt::endl;
     }
     std::map<QString, qint64> comptes() {
         std::map<QString, qint64> c;
         for (const auto& table : tables)
-            c[table] = m_db.scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(table))->toLongLong();
+            c[table] = db().scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(table))->toLongLong();
         c[QStringLiteral("stock")] =
-            m_db.scalar(QStringLiteral("SELECT COALESCE(SUM(stockX2), 0) FROM produits"))->toLongLong();
+            db().scalar(QStringLiteral("SELECT COALESCE(SUM(stockX2), 0) FROM produits"))->toLongLong();
         return c;
     }
 
     ApplicationServices& m_services;
-    DatabaseConnection& m_db;
 };
 
 } // namespace
@@ -175,6 +217,17 @@ int main(int argc, char** argv) {
             << Qt::endl;
         return 2;
     }
+    // The program's own lock: a scenario run on a folder the program has open would mix two
+    // processes' sessions.
+    std::unique_ptr<DataFolderLock> verrou;
+    try {
+        verrou = ApplicationStart::verrouillerDossierDonnees(QFileInfo(arguments.first()).absolutePath());
+    } catch (const ZelvanException& e) {
+        QTextStream(stderr) << e.message() << Qt::endl;
+        return 1;
+    }
+    // Installed before anything opens the file, so that every connection goes through it.
+    test::VfsDePanne disque;
     ApplicationServices::Options options;
     options.emplacement.applicationSupportFolder = QFileInfo(arguments.first()).absolutePath();
     options.emplacement.defaultFolder = options.emplacement.applicationSupportFolder;
@@ -190,6 +243,25 @@ int main(int argc, char** argv) {
         {QStringLiteral("vente-sans-caisse"), [&] { scenarios.venteSansCaisse(); }},
     };
     for (const QString& nom : arguments.mid(1)) {
+        if (nom == QLatin1String("arret-au-sync") || nom.startsWith(QLatin1String("arret-au-sync="))) {
+            disque.mourirAuSyncJournal(
+                nom.contains(QLatin1Char('=')) ? nom.section(QLatin1Char('='), 1).toInt() : 1);
+            continue;
+        }
+        if (nom.startsWith(QLatin1String("vente-comptant@")) ||
+            nom.startsWith(QLatin1String("vente-credit@"))) {
+            try {
+                const QString reference = nom.section(QLatin1Char('@'), 1);
+                if (nom.startsWith(QLatin1String("vente-credit@")))
+                    scenarios.venteCredit(reference);
+                else
+                    scenarios.venteComptant(reference);
+            } catch (const ZelvanException& e) {
+                QTextStream(stderr) << nom << " : " << e.message() << Qt::endl;
+                return 1;
+            }
+            continue;
+        }
         const auto action = actions.find(nom);
         if (action == actions.end()) {
             QTextStream(stderr) << "scénario inconnu : " << nom << Qt::endl;

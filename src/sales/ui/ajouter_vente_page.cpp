@@ -7,6 +7,7 @@
 #include "catalogue/services_catalogue.h"
 #include "catalogue/ui/barcode_keyboard_listener.h"
 #include "catalogue/ui/scan_produit_snack_bar.h"
+#include "core/commit_echoue_exception.h"
 #include "core/format_error.h"
 #include "core/message_erreur_application_service.h"
 #include "core/permissions_application.h"
@@ -75,7 +76,26 @@ std::optional<QString> messageRefus(const std::exception& erreur) {
     if (const auto* e = dynamic_cast<const PermissionRefuseeException*>(&erreur)) {
         return e->message();
     }
+    // A full disk, or a commit whose outcome could not be learnt, has its own sentence: the
+    // fixed one would claim nothing was stored.
+    if (const auto* e = dynamic_cast<const DatabaseException*>(&erreur);
+        e && (disquePlein(*e) || dynamic_cast<const IssueInconnueException*>(e))) {
+        return MessageErreurApplicationService::pourUtilisateur(erreur);
+    }
     return std::nullopt;
+}
+
+bool memesLignes(const QList<LignePanier>& a, const QList<LignePanier>& b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        if (a[i].produit.id != b[i].produit.id || a[i].quantiteX2 != b[i].quantiteX2 ||
+            a[i].produit.prixVente != b[i].produit.prixVente) {
+            return false;
+        }
+    }
+    return true;
 }
 
 constexpr int choixRetour = 0;
@@ -797,6 +817,12 @@ void AjouterVentePage::refuserCaisse() {
 }
 
 void AjouterVentePage::echecAvantEnregistrement(const std::exception& erreur) {
+    // The line takes the stored price at once, so that the cashier sees what the sale would
+    // now cost before validating again.
+    if (const auto* prix = dynamic_cast<const PrixModifieException*>(&erreur)) {
+        m_panier.actualiserPrix(prix->produitId(), prix->nouveauPrix());
+        majVue();
+    }
     message(messageRefus(erreur).value_or(messageEchecEnregistrement()), MessageBar::Kind::Error);
 }
 
@@ -881,17 +907,35 @@ void AjouterVentePage::demanderConfirmation(const QList<LignePanier>& lignes,
             return;
         }
         // The mobile-money QR step will sit here, between the confirmation and the recording.
-        enregistrer(lignes);
+        enregistrer(lignes, referencePour(lignes));
     });
 }
 
-void AjouterVentePage::enregistrer(const QList<LignePanier>& lignes) {
+QString AjouterVentePage::referencePour(const QList<LignePanier>& lignes) {
+    if (!m_tentative || !memesLignes(m_tentative->lignes, lignes) || m_tentative->clientId != m_clientId ||
+        m_tentative->modePaiement != m_modePaiement) {
+        m_tentative = TentativeVente{m_services.ventes.ventes().nouvelleReference(), lignes, m_clientId,
+                                     m_modePaiement};
+    }
+    return m_tentative->reference;
+}
+
+void AjouterVentePage::enregistrer(const QList<LignePanier>& lignes, const QString& reference) {
     const std::optional<Client> client = clientSelectionne();
     VenteGroupe vente;
     try {
         vente = m_services.ventes.ventes().enregistrerVenteAvecDetails(
             client ? client->id : std::nullopt, client ? std::optional<QString>(client->nom) : std::nullopt,
-            lignes, m_modePaiement);
+            lignes, m_modePaiement, reference);
+    } catch (const VenteDejaEnregistreeException& deja) {
+        // An earlier attempt of this cart went through: nothing more to record.
+        m_tentative.reset();
+        m_panier.vider();
+        m_dernierAjout.reset();
+        m_enregistrement = false;
+        majVue();
+        message(deja.message(), MessageBar::Kind::Success);
+        return;
     } catch (const std::exception& erreur) {
         m_enregistrement = false;
         majVue();
@@ -908,6 +952,7 @@ void AjouterVentePage::enregistrer(const QList<LignePanier>& lignes) {
 
 void AjouterVentePage::apresEnregistrement(const VenteGroupe& vente) {
     // The electronic payment record of a mobile-money sale is written here once payments exist.
+    m_tentative.reset();
     m_panier.vider();
     m_dernierAjout.reset();
     majVue();

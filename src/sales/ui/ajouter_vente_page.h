@@ -183,7 +183,11 @@ private:
     // The steps of the validation after the register check.
     void verifierPuisConfirmer();
     void demanderConfirmation(const QList<LignePanier>& lignes, const QStringList& avertissements);
-    void enregistrer(const QList<LignePanier>& lignes);
+    void enregistrer(const QList<LignePanier>& lignes, const QString& reference);
+    // The reference of the sale the cashier confirms: the one of the previous attempt while
+    // the cart, the customer and the mode are the same, so that a retry after a failure can
+    // only find the first attempt stored, never record a second sale.
+    QString referencePour(const QList<LignePanier>& lignes);
     void apresEnregistrement(const VenteGroupe& vente);
     void echecApresEnregistrement(const VenteGroupe& vente, const std::exception& erreur);
     void echecAvantEnregistrement(const std::exception& erreur);
@@ -206,6 +210,13 @@ private:
     DernierGagnant m_lectureProduits;
     bool m_chargementClients = true;
     bool m_enregistrement = false;
+    struct TentativeVente {
+        QString reference;
+        QList<LignePanier> lignes;
+        std::optional<qint64> clientId;
+        std::optional<QString> modePaiement;
+    };
+    std::optional<TentativeVente> m_tentative;
     std::optional<DernierAjoutVente> m_dernierAjout;
     bool m_ferme = false;
     bool m_coteACote = true;

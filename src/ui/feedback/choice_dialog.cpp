@@ -49,6 +49,11 @@ ZelvanButton* ChoiceDialog::ajouterChoix(const QString& objectName, const QStrin
     elargirPourLibelle(bouton);
     m_boutons->addWidget(bouton);
     connect(bouton, &QPushButton::clicked, this, [this, valeur] {
+        // A second activation (a key repeat, an accessibility action) before the dialog is
+        // gone changes nothing: the first answer stands.
+        if (m_choix && !isVisible()) {
+            return;
+        }
         m_choix = valeur;
         accept();
     });
@@ -57,11 +62,17 @@ ZelvanButton* ChoiceDialog::ajouterChoix(const QString& objectName, const QStrin
 
 void ChoiceDialog::ouvrir(std::function<void(std::optional<int>)> reponse) {
     setAttribute(Qt::WA_DeleteOnClose);
-    connect(this, &QDialog::finished, this, [this, reponse = std::move(reponse)](int) {
-        if (reponse) {
-            reponse(m_choix);
-        }
-    });
+    connect(this, &QDialog::finished, this,
+            [this, reponse = std::move(reponse), repondu = false](int) mutable {
+                // The answer is given once, however many times the dialog is finished.
+                if (repondu) {
+                    return;
+                }
+                repondu = true;
+                if (reponse) {
+                    reponse(m_choix);
+                }
+            });
     open();
 }
 
