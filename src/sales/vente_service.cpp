@@ -5,6 +5,7 @@
 #include "cash/caisse_service.h"
 #include "cash/origines_mouvement_caisse.h"
 #include "cash/types_mouvement_caisse.h"
+#include "catalogue/quantite_x2.h"
 #include "core/audit_writer.h"
 #include "core/database_helper.h"
 #include "core/date_iso.h"
@@ -146,6 +147,11 @@ void VenteService::verifierPanier(const QList<LignePanier>& lignes) {
         const qint64 x2 = ligne.quantiteX2.valeurX2;
         if (x2 < 1 || (x2 % 2 != 0 && !ligne.produit.venteDemiUnite))
             throw VenteException(messageQuantiteInvalide());
+        // Refused before any write: a lot's quantity and its half-unit twin must move together.
+        if (ligne.modeSelectionLots == ModeSelectionLots::manuel)
+            for (const LotConsomme& choix : ligne.lotsSelectionnes)
+                if (choix.quantite > 0 && !QuantiteX2::estSurGrilleDemiUnite(choix.quantite))
+                    throw VenteException(ManualLotSelectionStrategy::messageQuantiteHorsDemiUnite());
     }
     for (const auto& ligne : lignes)
         if (!ligne.produit.id)

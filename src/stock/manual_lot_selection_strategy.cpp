@@ -1,9 +1,9 @@
 #include "stock/manual_lot_selection_strategy.h"
 
-#include "core/sql_liste.h"
-
+#include "catalogue/quantite_x2.h"
 #include "core/enterprise_context_service.h"
 #include "core/horloge.h"
+#include "core/sql_liste.h"
 #include "stock/lot.h"
 #include "stock/lot_exception.h"
 #include "stock/statuts_lot.h"
@@ -18,6 +18,10 @@ namespace zelvan {
 
 namespace {
 constexpr double tolerance = 1e-6;
+}
+
+QString ManualLotSelectionStrategy::messageQuantiteHorsDemiUnite() {
+    return QStringLiteral("Une quantité de lot doit être un multiple de 0,5.");
 }
 
 ManualLotSelectionStrategy::ManualLotSelectionStrategy(EnterpriseContextService& contextService,
@@ -42,6 +46,10 @@ QList<LotConsomme> ManualLotSelectionStrategy::selectionnerLots(DatabaseExecutor
     for (const LotConsomme& choix : lotsSelectionnes) {
         if (!(choix.quantite > 0)) {
             throw LotException(QStringLiteral("Une quantité de lot est invalide."));
+        }
+        // A lot keeps its quantity and its half-unit twin: 0,3 would set them apart.
+        if (!QuantiteX2::estSurGrilleDemiUnite(choix.quantite)) {
+            throw LotException(messageQuantiteHorsDemiUnite());
         }
         if (vus.contains(choix.lotId)) {
             throw LotException(QStringLiteral("Un même lot ne peut être sélectionné deux fois."));
