@@ -491,7 +491,7 @@ void VenteService::creerCreance(DatabaseExecutor& txn, const Contexte& contexte,
     CreationCreance creation;
     creation.venteGroupeId = vente.id;
     creation.clientId = vente.clientId.value_or(0);
-    creation.dateVente = DateIso::lire(vente.dateVente).value_or(QDateTime());
+    creation.dateVente = vente.dateVente;
     creation.entrepriseId = contexte.entrepriseId;
     creation.etablissementId = contexte.etablissementId;
     creation.montantInitial = vente.resteDu;

@@ -137,6 +137,14 @@ TEST_F(EnregistrementVenteTest, CreditSaleCreatesTheReceivableAndMovesNoCash) {
     EXPECT_EQ(creance->value("statut").toString(), QStringLiteral("OUVERTE"));
     EXPECT_EQ(creance->value("montantInitial").toDouble(), 1500.0);
     EXPECT_EQ(creance->value("utilisateurNom").toString(), QStringLiteral("Awa Test"));
+    // The receivable is dated by the sale's own text, to the microsecond.
+    EXPECT_EQ(creance->value("dateCreation").toString(), vente.dateVente);
+    const QString payload =
+        valeur(QStringLiteral("SELECT payload FROM sync_sale_aggregates WHERE aggregateType = "
+                              "'receivableAggregate'"))
+            .toString();
+    EXPECT_TRUE(payload.contains(QStringLiteral("\"createdAt\":\"") + vente.dateVente + QLatin1Char('"')))
+        << payload.toStdString();
     EXPECT_EQ(compter(QStringLiteral("mouvements_caisse")), 0);
     EXPECT_EQ(solde(), 10000.0);
 
