@@ -3,6 +3,8 @@
 //
 //   scenarios_vente <dossier>/zelvan_stock.db preparer vente-comptant vente-credit annuler-ventes
 //                   fermer-caisse vente-sans-caisse
+//   scenarios_vente <dossier>/zelvan_stock.db preparer preparer-lots vente-lots-hors-grille
+//                   vente-lots-manuels annuler-ventes
 
 #include "app/application_services.h"
 #include "cash/caisse_service.h"
@@ -12,6 +14,8 @@
 #include "core/horloge.h"
 #include "core/zelvan_exception.h"
 #include "sales/ligne_panier.h"
+#include "sales/lot_consomme.h"
+#include "sales/mode_selection_lots.h"
 #include "sales/vente_service.h"
 #include "security/auth_session_notifier.h"
 #include "support/session_de_test.h"
@@ -36,6 +40,7 @@ const QString uuidCaissier = QStringLiteral("scenario-caissier");
 const QString nomCaissier = QStringLiteral("Awa Caissière");
 const QString nomProduit = QStringLiteral("Savon de scénario");
 const QString nomClient = QStringLiteral("Mme Ngo");
+const QString nomProduitLots = QStringLiteral("Lait de scénario");
 const QStringList tables{"ventes_groupes",       "details_ventes",    "ventes",           "mouvements_stock",
                          "details_vente_lots",   "mouvements_caisse", "creances_clients", "sync_outbox",
                          "sync_sale_aggregates", "caisses",           "produits",         "journal_audit"};
@@ -78,6 +83,42 @@ public:
         sortie() << "caisse ouverte " << *caisse.id << " fond " << caisse.fondTheorique << Qt::endl;
     }
 
+    // A lot-tracked product of 10 units in two lots of 5 (twins 20, 10 and 10).
+    void preparerLots() {
+        const auto [entrepriseId, etablissementId] = m_services.core().contexte().exigerIdsAvecExecutor(m_db);
+        const qint64 produitId = m_db.rawInsert(
+            QStringLiteral("INSERT INTO produits (nom, categorie, prixAchat, prixVente, stock, stockX2, "
+                           "suiviLots, actif, entrepriseId, etablissementId) VALUES (?, 'Scénario', 400, "
+                           "1000, 10, 20, 1, 1, ?, ?)"),
+            {nomProduitLots, entrepriseId, etablissementId});
+        const QString maintenant = m_services.socle().horloge.texteLocal();
+        for (const QString& numero : {QStringLiteral("SCN-A"), QStringLiteral("SCN-B")}) {
+            m_db.rawInsert(
+                QStringLiteral(
+                    "INSERT INTO lots (produitId, numeroLot, quantiteDisponible, quantiteDisponibleX2, "
+                    "dateEntree, prixAchat, statut, dateCreation, dateModification, entrepriseId, "
+                    "etablissementId) VALUES (?, ?, 5, 10, ?, 400, 'actif', ?, ?, ?, ?)"),
+                {produitId, numero, maintenant, maintenant, maintenant, entrepriseId, etablissementId});
+        }
+        sortie() << "produit suivi par lots " << produitId << " : SCN-A 5, SCN-B 5" << Qt::endl;
+    }
+    void venteLotsManuels() { vendreLots(0.5, 0.5); }
+    // Must be refused and leave every table and quantity as it was.
+    void venteLotsHorsGrille() {
+        const auto avant = comptes();
+        bool refusee = false;
+        try {
+            vendreLots(0.3, 0.7);
+        } catch (const ZelvanException& e) {
+            refusee = true;
+            sortie() << "refusée : " << e.message() << Qt::endl;
+        }
+        const bool inchangee = comptes() == avant;
+        sortie() << "tables inchangées : " << (inchangee ? "oui" : "non") << Qt::endl;
+        if (!refusee || !inchangee)
+            throw StateError(QStringLiteral("La vente hors grille a laissé une trace."));
+    }
+
     void venteComptant() { vendre(QStringLiteral("ESPECES"), std::nullopt); }
     void venteCredit() { vendre(QStringLiteral("CREDIT"), clientId()); }
 
@@ -88,8 +129,8 @@ public:
                                           "COALESCE(v.statut, 'VALIDE') <> 'ANNULEE' AND "
                                           "EXISTS (SELECT 1 FROM details_ventes d JOIN produits p ON p.id = "
                                           "d.produitId WHERE d.venteId = v.id "
-                                          "AND p.nom = ?) ORDER BY v.id"),
-                           {nomProduit})) {
+                                          "AND p.nom IN (?, ?)) ORDER BY v.id"),
+                           {nomProduit, nomProduitLots})) {
             m_services.ventes().ventes().annulerVente(ligne.value(QStringLiteral("id")).toLongLong(),
                                                       QStringLiteral("Scénario"));
             sortie() << "annulée " << ligne.value(QStringLiteral("reference")).toString() << Qt::endl;
@@ -150,12 +191,38 @@ private:
             {LignePanier(Produit::fromMap(*ligne), QuantiteX2(2))}, mode);
         sortie() << "vente " << vente.reference << " " << vente.montantTotal << " " << mode << Qt::endl;
     }
+    // One unit of the lot-tracked product, `a` taken from SCN-A and `b` from SCN-B, paid cash.
+    void vendreLots(double a, double b) {
+        connecter();
+        const auto ligne =
+            m_db.firstRow(QStringLiteral("SELECT * FROM produits WHERE nom = ? ORDER BY id DESC LIMIT 1"),
+                          {nomProduitLots});
+        if (!ligne)
+            throw StateError(QStringLiteral("Lancer d’abord le scénario « preparer-lots »."));
+        const Produit produit = Produit::fromMap(*ligne);
+        const auto lot = [&](const QString& numero) {
+            return m_db
+                .scalar(QStringLiteral("SELECT id FROM lots WHERE produitId = ? AND numeroLot = ?"),
+                        {*produit.id, numero})
+                ->toLongLong();
+        };
+        const LignePanier panier(produit, QuantiteX2(2), ModeSelectionLots::manuel,
+                                 {LotConsomme{lot(QStringLiteral("SCN-A")), a, QStringLiteral("SCN-A"), {}},
+                                  LotConsomme{lot(QStringLiteral("SCN-B")), b, QStringLiteral("SCN-B"), {}}});
+        const VenteGroupe vente = m_services.ventes().ventes().enregistrerVenteAvecDetails(
+            std::nullopt, std::nullopt, {panier}, QStringLiteral("ESPECES"));
+        sortie() << "vente " << vente.reference << " " << vente.montantTotal << " lots " << a << " + " << b
+                 << Qt::endl;
+    }
     std::map<QString, qint64> comptes() {
         std::map<QString, qint64> c;
         for (const auto& table : tables)
             c[table] = m_db.scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(table))->toLongLong();
         c[QStringLiteral("stock")] =
             m_db.scalar(QStringLiteral("SELECT COALESCE(SUM(stockX2), 0) FROM produits"))->toLongLong();
+        c[QStringLiteral("lots")] =
+            m_db.scalar(QStringLiteral("SELECT COALESCE(SUM(quantiteDisponibleX2), 0) FROM lots"))
+                ->toLongLong();
         return c;
     }
 
@@ -171,7 +238,8 @@ int main(int argc, char** argv) {
     if (arguments.size() < 2 || QFileInfo(arguments.first()).fileName() != DatabaseHelper::nomFichier()) {
         QTextStream(stderr)
             << "usage: scenarios_vente <dossier>/" << DatabaseHelper::nomFichier()
-            << " preparer|vente-comptant|vente-credit|annuler-ventes|fermer-caisse|vente-sans-caisse..."
+            << " preparer|vente-comptant|vente-credit|annuler-ventes|fermer-caisse|vente-sans-caisse|"
+               "preparer-lots|vente-lots-manuels|vente-lots-hors-grille..."
             << Qt::endl;
         return 2;
     }
@@ -188,6 +256,9 @@ int main(int argc, char** argv) {
         {QStringLiteral("annuler-ventes"), [&] { scenarios.annulerVentes(); }},
         {QStringLiteral("fermer-caisse"), [&] { scenarios.fermerCaisse(); }},
         {QStringLiteral("vente-sans-caisse"), [&] { scenarios.venteSansCaisse(); }},
+        {QStringLiteral("preparer-lots"), [&] { scenarios.preparerLots(); }},
+        {QStringLiteral("vente-lots-manuels"), [&] { scenarios.venteLotsManuels(); }},
+        {QStringLiteral("vente-lots-hors-grille"), [&] { scenarios.venteLotsHorsGrille(); }},
     };
     for (const QString& nom : arguments.mid(1)) {
         const auto action = actions.find(nom);
