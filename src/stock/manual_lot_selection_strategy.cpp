@@ -1,6 +1,5 @@
 #include "stock/manual_lot_selection_strategy.h"
 
-#include "catalogue/quantite_x2.h"
 #include "core/enterprise_context_service.h"
 #include "core/horloge.h"
 #include "core/sql_liste.h"
@@ -18,7 +17,13 @@ namespace zelvan {
 
 namespace {
 constexpr double tolerance = 1e-6;
+
+// Twice the quantity is a whole number: the lot's decimal and its twin can move together.
+bool surGrilleDemiUnite(double quantite) {
+    const double double2 = quantite * 2.0;
+    return std::isfinite(double2) && double2 == std::floor(double2);
 }
+} // namespace
 
 QString ManualLotSelectionStrategy::messageQuantiteHorsDemiUnite() {
     return QStringLiteral("Une quantité de lot doit être un multiple de 0,5.");
@@ -48,7 +53,7 @@ QList<LotConsomme> ManualLotSelectionStrategy::selectionnerLots(DatabaseExecutor
             throw LotException(QStringLiteral("Une quantité de lot est invalide."));
         }
         // A lot keeps its quantity and its half-unit twin: 0,3 would set them apart.
-        if (!QuantiteX2::estSurGrilleDemiUnite(choix.quantite)) {
+        if (!surGrilleDemiUnite(choix.quantite)) {
             throw LotException(messageQuantiteHorsDemiUnite());
         }
         if (vus.contains(choix.lotId)) {

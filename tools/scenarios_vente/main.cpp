@@ -14,10 +14,10 @@
 #include "core/horloge.h"
 #include "core/zelvan_exception.h"
 #include "sales/ligne_panier.h"
-#include "sales/lot_consomme.h"
-#include "sales/mode_selection_lots.h"
 #include "sales/vente_service.h"
 #include "security/auth_session_notifier.h"
+#include "stock/lot_consomme.h"
+#include "stock/mode_selection_lots.h"
 #include "support/session_de_test.h"
 
 #include "cash/services_caisse.h"
