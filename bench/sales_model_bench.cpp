@@ -301,7 +301,7 @@ void BM_SystemeCreance(benchmark::State& state) {
     CreationCreance creation;
     creation.venteGroupeId = b.venteCredit;
     creation.clientId = b.clientId;
-    creation.dateVente = QDateTime::currentDateTime();
+    creation.dateVente = QStringLiteral("2026-03-05T10:00:00.123456");
     creation.entrepriseId = 1;
     creation.etablissementId = 1;
     creation.montantInitial = 6000;

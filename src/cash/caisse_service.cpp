@@ -68,10 +68,15 @@ MouvementCaisse CaisseService::insererMouvementDansTransactionPourContexte(
     if (!caisse.id)
         throw CaisseException(messageCaisseInvalide());
 
-    const double solde = TypesMouvementCaisse::estEntree(type) ? caisse.fondTheorique + montant
-                                                               : caisse.fondTheorique - montant;
-    if (solde < 0.0)
+    double solde = TypesMouvementCaisse::estEntree(type) ? caisse.fondTheorique + montant
+                                                         : caisse.fondTheorique - montant;
+    // Decimal amounts leave residues (0.3 - 0.1 - 0.2 is not 0): within a millionth the
+    // drawer is empty, not short.
+    constexpr double tolerance = 0.000001;
+    if (solde < -tolerance)
         throw CaisseException(messageSoldeInsuffisant(caisse.fondTheorique, caisse.devise));
+    if (std::abs(solde) <= tolerance)
+        solde = 0.0;
 
     MouvementCaisse mouvement;
     mouvement.caisseId = *caisse.id;

@@ -5,6 +5,7 @@
 #include "core/database_helper.h"
 #include "core/date_iso.h"
 #include "core/enterprise_context_service.h"
+#include "core/forme_code_produit.h"
 #include "core/horloge.h"
 #include "core/outbox_writer.h"
 #include "core/permission_authorizer.h"
@@ -355,34 +356,7 @@ const QStringList& CodeProduitService::sources() {
 }
 
 QString CodeProduitService::normaliserCode(const QString& code, const std::optional<QString>& typeCode) {
-    QString texte = code.trimmed();
-    if (texte.size() >= 3) {
-        for (const auto& identifiant :
-             {QStringLiteral("]d2"), QStringLiteral("]C1"), QStringLiteral("]Q3")}) {
-            if (texte.startsWith(identifiant)) {
-                texte.remove(0, 3);
-                break;
-            }
-        }
-    }
-    QString sansControle;
-    sansControle.reserve(texte.size());
-    for (const QChar c : texte) {
-        if (c.unicode() > 0x1F && c.unicode() != 0x7F) {
-            sansControle.append(c);
-        }
-    }
-    if (typeCode == QStringLiteral("QR")) {
-        return sansControle.trimmed();
-    }
-    QString compact;
-    compact.reserve(sansControle.size());
-    for (const QChar c : sansControle) {
-        if (!c.isSpace()) {
-            compact.append(c);
-        }
-    }
-    return compact.toUpper();
+    return FormeCodeProduit::normaliser(code, typeCode);
 }
 
 QString CodeProduitService::detecterTypeCode(const QString& code) {

@@ -114,12 +114,12 @@ qint64 ProduitService::compterProduits() {
 qint64 ProduitService::compterStockFaible() {
     const auto connexion = m_db.database();
     const EnterpriseContext contexte = m_contexte.exigerAvecExecutor(*connexion);
-    // A disabled product is no longer restocked: it is no low-stock alert.
+    // A disabled product is no longer restocked: it is no low-stock alert. Where no twin
+    // is kept the decimal is compared as it stands: rounding would make 5.2 "at most 5".
     return connexion
         ->scalar(
             QStringLiteral("SELECT COUNT(*) FROM produits WHERE entrepriseId = ? AND etablissementId = ? "
-                           "AND actif = 1 AND %1 <= 10")
-                .arg(kStockX2),
+                           "AND actif = 1 AND COALESCE(stockX2, stock * 2) <= 10"),
             {contexte.entrepriseId(), contexte.etablissementId()})
         .value_or(0)
         .toLongLong();

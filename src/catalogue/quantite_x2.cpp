@@ -51,12 +51,16 @@ QString QuantiteX2::formatUtilisateur() const {
     return texte;
 }
 
-QuantiteX2 QuantiteX2::depuisStockHistorique(double quantite) {
+bool QuantiteX2::estSurGrilleDemiUnite(double quantite) {
     const double double2 = quantite * 2.0;
-    if (!std::isfinite(double2) || double2 < 0 || double2 != std::floor(double2) || double2 >= 9.2e18) {
+    return std::isfinite(double2) && double2 >= 0 && double2 == std::floor(double2) && double2 < 9.2e18;
+}
+
+QuantiteX2 QuantiteX2::depuisStockHistorique(double quantite) {
+    if (!estSurGrilleDemiUnite(quantite)) {
         throw FormatError(codeNonMultipleDeDemi());
     }
-    return QuantiteX2(static_cast<qint64>(double2));
+    return QuantiteX2(static_cast<qint64>(quantite * 2.0));
 }
 
 } // namespace zelvan

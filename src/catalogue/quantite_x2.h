@@ -35,6 +35,9 @@ struct QuantiteX2 {
     // The quantity in units, as the decimal columns store it.
     double enUnites() const { return static_cast<double>(valeurX2) / 2.0; }
 
+    // Whether twice `quantite` is a finite whole number that is not negative: 0,3 would
+    // leave the decimal column and its twin telling different stories.
+    static bool estSurGrilleDemiUnite(double quantite);
     // From a decimal quantity of units; throws FormatError
     // "QUANTITE_NON_MULTIPLE_DE_DEMI_UNITE" unless twice the quantity is a finite whole
     // number that is not negative.

@@ -76,9 +76,12 @@ ResultatScanProduit SessionScanProduitController::traiter(const QString& codeLu,
         return repondre(code, std::nullopt, StatutScanProduit::refuse,
                         QStringLiteral("Le code est vide ou invalide."), date, source);
     }
-    if (code.size() > longueurMaxCode) {
-        return repondre(code.left(longueurMaxCode), std::nullopt, StatutScanProduit::refuse,
-                        QStringLiteral("Le code lu est trop long ou mal formaté."), date, source);
+    // Counted in characters: a character outside the basic plane takes two UTF-16 units.
+    if (const QList<uint> caracteres = code.toUcs4(); caracteres.size() > longueurMaxCode) {
+        return repondre(
+            QString::fromUcs4(reinterpret_cast<const char32_t*>(caracteres.constData()), longueurMaxCode),
+            std::nullopt, StatutScanProduit::refuse,
+            QStringLiteral("Le code lu est trop long ou mal formaté."), date, source);
     }
     const qint64 maintenant = chronoMs();
     const bool doublon = m_dernierCode && *m_dernierCode == code && m_derniereSource &&

@@ -2,6 +2,7 @@
 
 #include "core/commit_echoue_exception.h"
 #include "core/date_iso.h"
+#include "core/texte_recherche.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -109,6 +110,7 @@ DatabaseConnection::DatabaseConnection(const QString& path) : m_path(path), m_se
     sqlite3_extended_result_codes(m_db, 1);
     // A second process (a backup tool, a test) may hold the file briefly.
     sqlite3_busy_timeout(m_db, 5000);
+    TexteRecherche::enregistrerFonctionsSql(m_db);
 }
 
 DatabaseConnection::~DatabaseConnection() {

@@ -2,8 +2,11 @@
 
 #include "core/autorisations_systeme.h"
 #include "core/date_iso.h"
+#include "core/forme_code_produit.h"
 #include "core/schema_catalogue.h"
 #include "core/zelvan_exception.h"
+
+#include <algorithm>
 
 namespace zelvan {
 
@@ -431,45 +434,52 @@ void SchemaCreation::creerTablesCodesProduits(DatabaseExecutor& db) {
                  QStringLiteral("idx_codes_produits_produit"),
                  QStringLiteral("idx_codes_produits_historique")});
 
-    // Carry each product's barcode over as its code. The first statement gives the
-    // lowest product id the active principal row when two products share a code; the
-    // rows the unique indexes refuse are kept, inactive, by the second statement.
+    // Carry each product's barcode over as its code, its key computed as every lookup
+    // computes it (a no-break space, an accented letter): the step runs once per file, so
+    // the key is worked out here rather than by SQL's ASCII-only functions. The lowest
+    // product id gets the active principal row when two products share a code; the others
+    // keep theirs, inactive, as history.
     const QString maintenant = DateIso::maintenantLocal();
-    const QString code = QStringLiteral("TRIM(p.codeBarres, ' ' || char(9) || char(10) || char(13))");
-    const QString normalise =
-        QStringLiteral(
-            "UPPER(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(%1, ' ', ''), char(9), ''), char(10), ''), "
-            "char(13), ''), char(29), ''))")
-            .arg(code);
-    const QString interne = QStringLiteral("SUBSTR(UPPER(%1), 1, 4) = 'ZSP-'").arg(code);
-    const QString chiffres = QStringLiteral("%1 NOT GLOB '*[^0-9]*'").arg(code);
-    const QString typeCode = QStringLiteral("CASE WHEN %1 THEN 'INTERNE' "
-                                            "WHEN LENGTH(%2) = 13 AND %3 THEN 'EAN13' "
-                                            "WHEN LENGTH(%2) = 8 AND %3 THEN 'EAN8' "
-                                            "WHEN LENGTH(%2) = 12 AND %3 THEN 'UPC_A' ELSE 'AUTRE' END")
-                                 .arg(interne, code, chiffres);
-    const QString source = QStringLiteral("CASE WHEN %1 THEN 'INTERNE' ELSE 'IMPORTE' END").arg(interne);
-    // A barcode made of separators only has nothing left once normalised: no code row.
-    const QString eligibles =
-        QStringLiteral("p.codeBarres IS NOT NULL AND %1 <> '' AND %2 <> '' "
-                       "AND p.entrepriseId IS NOT NULL AND p.etablissementId IS NOT NULL")
-            .arg(code, normalise);
-    db.rawInsert(QStringLiteral(
-                     "INSERT OR IGNORE INTO codes_produits (entrepriseId, etablissementId, produitId, code, "
-                     "codeNormalise, typeCode, estPrincipal, source, actif, dateCreation, dateModification) "
-                     "SELECT p.entrepriseId, p.etablissementId, p.id, %1, %2, %3, 1, %4, 1, ?, ? "
-                     "FROM produits p WHERE %5 ORDER BY p.id")
-                     .arg(code, normalise, typeCode, source, eligibles),
-                 {maintenant, maintenant});
-    db.rawInsert(
-        QStringLiteral(
-            "INSERT INTO codes_produits (entrepriseId, etablissementId, produitId, code, codeNormalise, "
-            "typeCode, estPrincipal, source, actif, dateCreation, dateModification) "
-            "SELECT p.entrepriseId, p.etablissementId, p.id, %1, %2, 'AUTRE', 0, 'IMPORTE', 0, ?, ? "
-            "FROM produits p WHERE %3 "
-            "AND NOT EXISTS (SELECT 1 FROM codes_produits c WHERE c.produitId = p.id) ORDER BY p.id")
-            .arg(code, normalise, eligibles),
-        {maintenant, maintenant});
+    const SqlRows produits = db.rawQuery(QStringLiteral(
+        "SELECT id, entrepriseId, etablissementId, TRIM(codeBarres, ' ' || char(9) || char(10) || char(13)) "
+        "AS code FROM produits WHERE codeBarres IS NOT NULL "
+        "AND TRIM(codeBarres, ' ' || char(9) || char(10) || char(13)) <> '' "
+        "AND entrepriseId IS NOT NULL AND etablissementId IS NOT NULL ORDER BY id"));
+    for (const SqlRow& produit : produits) {
+        // A product that already has its rows keeps them: a second run adds nothing.
+        if (db.scalar(QStringLiteral("SELECT 1 FROM codes_produits WHERE produitId = ? LIMIT 1"),
+                      {produit.value(QStringLiteral("id"))}))
+            continue;
+        const QString code = produit.value(QStringLiteral("code")).toString();
+        const QString cle = FormeCodeProduit::normaliser(code);
+        // A barcode made of separators only has nothing left once normalised: no code row.
+        if (cle.isEmpty())
+            continue;
+        const bool interne = code.left(4).toUpper() == QLatin1String("ZSP-");
+        const bool chiffres = std::all_of(code.cbegin(), code.cend(), [](QChar c) {
+            return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+        });
+        const QString typeCode = interne                         ? QStringLiteral("INTERNE")
+                                 : chiffres && code.size() == 13 ? QStringLiteral("EAN13")
+                                 : chiffres && code.size() == 8  ? QStringLiteral("EAN8")
+                                 : chiffres && code.size() == 12 ? QStringLiteral("UPC_A")
+                                                                 : QStringLiteral("AUTRE");
+        const QVariant entreprise = produit.value(QStringLiteral("entrepriseId"));
+        const QVariant etablissement = produit.value(QStringLiteral("etablissementId"));
+        const bool pris = db.scalar(QStringLiteral("SELECT 1 FROM codes_produits WHERE entrepriseId = ? AND "
+                                                   "etablissementId = ? AND codeNormalise = ? AND actif = 1"),
+                                    {entreprise, etablissement, cle})
+                              .has_value();
+        db.rawInsert(
+            QStringLiteral(
+                "INSERT INTO codes_produits (entrepriseId, etablissementId, produitId, code, codeNormalise, "
+                "typeCode, estPrincipal, source, actif, dateCreation, dateModification) "
+                "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+            {entreprise, etablissement, produit.value(QStringLiteral("id")), code, cle,
+             pris ? QStringLiteral("AUTRE") : typeCode, pris ? 0 : 1,
+             pris || !interne ? QStringLiteral("IMPORTE") : QStringLiteral("INTERNE"), pris ? 0 : 1,
+             maintenant, maintenant});
+    }
 }
 
 void SchemaCreation::ajouterIdentifiantsReferentielsSync(DatabaseExecutor& db) {

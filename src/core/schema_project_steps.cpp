@@ -1,6 +1,8 @@
 #include "core/schema_project_steps.h"
 
 #include "core/autorisations_systeme.h"
+#include "core/date_iso.h"
+#include "core/forme_code_produit.h"
 #include "core/forme_nom_utilisateur.h"
 #include "core/schema_catalogue.h"
 #include "core/schema_creation.h"
@@ -62,6 +64,60 @@ QList<QPair<qint64, QString>> nomsARenormaliser(DatabaseExecutor& db) {
     return changements;
 }
 
+// The code rows whose stored key is not the one the lookups compute (a file whose
+// barcodes were carried over by SQL's ASCII-only functions: "4006 381333931" with a
+// no-break space, "café-12"), with the key they take now. On a clash, as when the
+// barcodes were first carried over, the row of the lowest product id (then the lowest
+// row id) stays active and the others are kept inactive as history.
+struct CleCodeARefaire {
+    qint64 id = 0;
+    QString cle;
+    bool desactiver = false;
+};
+
+QList<CleCodeARefaire> clesCodesARefaire(DatabaseExecutor& db) {
+    QList<CleCodeARefaire> changements;
+    if (!db.hasTable(QStringLiteral("codes_produits")))
+        return changements;
+    const auto lignes = db.rawQuery(
+        QStringLiteral("SELECT id, entrepriseId, etablissementId, produitId, code, codeNormalise, actif "
+                       "FROM codes_produits ORDER BY produitId, id"));
+    // Active rows by context and key, the first one seen (lowest product, then row) kept.
+    QHash<QString, qint64> gardes;
+    QList<std::pair<const SqlRow*, QString>> aRefaire;
+    for (const auto& ligne : lignes) {
+        const QString cle = FormeCodeProduit::normaliser(ligne.value(QStringLiteral("code")).toString());
+        if (cle.isEmpty() || cle == ligne.value(QStringLiteral("codeNormalise")).toString())
+            continue;
+        aRefaire.append({&ligne, cle});
+    }
+    if (aRefaire.isEmpty())
+        return changements;
+    const auto cleContexte = [](const SqlRow& ligne, const QString& cle) {
+        return ligne.value(QStringLiteral("entrepriseId")).toString() + QLatin1Char('/') +
+               ligne.value(QStringLiteral("etablissementId")).toString() + QLatin1Char('/') + cle;
+    };
+    QHash<qint64, QString> nouvelles;
+    for (const auto& [ligne, cle] : aRefaire)
+        nouvelles.insert(ligne->value(QStringLiteral("id")).toLongLong(), cle);
+    for (const auto& ligne : lignes) {
+        const qint64 id = ligne.value(QStringLiteral("id")).toLongLong();
+        const bool actif = ligne.value(QStringLiteral("actif")).toLongLong() == 1;
+        const QString cle = nouvelles.value(id, ligne.value(QStringLiteral("codeNormalise")).toString());
+        bool desactiver = false;
+        if (actif) {
+            const QString k = cleContexte(ligne, cle);
+            if (gardes.contains(k))
+                desactiver = true;
+            else
+                gardes.insert(k, id);
+        }
+        if (nouvelles.contains(id) || desactiver)
+            changements.append({id, cle, desactiver});
+    }
+    return changements;
+}
+
 } // namespace
 
 const QList<SchemaProjectSteps::Etape>& SchemaProjectSteps::etapes() {
@@ -103,6 +159,25 @@ const QList<SchemaProjectSteps::Etape>& SchemaProjectSteps::etapes() {
          },
          [](DatabaseExecutor& db) {
              SchemaCreation::creerIndex(db, QStringLiteral("idx_details_achats_achat_groupe_id"));
+         }},
+        // Product codes are looked up by the key the catalogue computes: a key stored in
+        // another form would never be found, and its code could be given to a second
+        // product.
+        {QStringLiteral("clés des codes produits"),
+         [](DatabaseExecutor& db) { return !clesCodesARefaire(db).isEmpty(); },
+         [](DatabaseExecutor& db) {
+             const auto changements = clesCodesARefaire(db);
+             const QString maintenant = DateIso::maintenantLocal();
+             // The rows that give way first, so that no new key meets an active twin.
+             for (const auto& c : changements)
+                 if (c.desactiver)
+                     db.rawUpdate(QStringLiteral("UPDATE codes_produits SET actif = 0, estPrincipal = 0, "
+                                                 "dateModification = ? WHERE id = ?"),
+                                  {maintenant, c.id});
+             for (const auto& c : changements)
+                 db.rawUpdate(QStringLiteral("UPDATE codes_produits SET codeNormalise = ?, "
+                                             "dateModification = ? WHERE id = ? AND codeNormalise <> ?"),
+                              {c.cle, maintenant, c.id, c.cle});
          }},
         // System roles are locked, so a code or grant added to their definitions reaches
         // an existing file only by seeding it again; replicated grants are left alone.

@@ -6,6 +6,7 @@
 #include "core/outbox_writer.h"
 #include "core/permission_authorizer.h"
 #include "core/permissions_application.h"
+#include "core/texte_recherche.h"
 #include "core/texte_saisi.h"
 #include "core/zelvan_exception.h"
 
@@ -26,13 +27,7 @@ ClientService::ClientService(DatabaseHelper& databaseHelper, EnterpriseContextSe
       m_outbox(outbox), m_horloge(horloge) {}
 
 QString ClientService::plier(const QString& texte) {
-    const QString decompose = texte.normalized(QString::NormalizationForm_D);
-    QString plie;
-    plie.reserve(decompose.size());
-    for (const QChar c : decompose)
-        if (c.category() != QChar::Mark_NonSpacing)
-            plie.append(c);
-    return plie.toCaseFolded();
+    return TexteRecherche::plier(texte);
 }
 
 QString ClientService::echapperLike(const QString& texte) {
@@ -61,23 +56,21 @@ QList<Client> ClientService::recupererClients() {
 QList<Client> ClientService::rechercherClients(const QString& texte) {
     auto db = m_databaseHelper.database();
     const auto [entrepriseId, etablissementId] = m_contexte.exigerIdsAvecExecutor(*db);
-    // Numbers match as typed, in SQL. Names, e-mails and addresses are folded here on both
-    // sides: SQLite's LOWER and LIKE fold ASCII letters only, so "é" would miss "É" and "e".
+    // Numbers match as typed. Names, e-mails and addresses are folded on both sides by the
+    // connection's search function: SQLite's LOWER and LIKE fold ASCII letters only, so "é"
+    // would miss "É" and "e". An empty field counts as empty text, as the folding of a
+    // missing value does.
     const QString motif = QLatin1Char('%') + echapperLike(texte) + QLatin1Char('%');
     const QString cherche = plier(texte);
     QList<Client> clients;
     for (const auto& ligne : db->rawQuery(
-             QStringLiteral("SELECT *, (telephone LIKE ? ESCAPE '\\' OR whatsapp LIKE ? ESCAPE '\\') AS "
-                            "numeroCorrespond FROM clients WHERE entrepriseId = ? AND etablissementId = ? "
-                            "ORDER BY nom ASC"),
-             {motif, motif, entrepriseId, etablissementId})) {
-        const bool trouve = ligne.value(QStringLiteral("numeroCorrespond")).toLongLong() == 1 ||
-                            plier(ligne.value(QStringLiteral("nom")).toString()).contains(cherche) ||
-                            plier(ligne.value(QStringLiteral("email")).toString()).contains(cherche) ||
-                            plier(ligne.value(QStringLiteral("adresse")).toString()).contains(cherche);
-        if (trouve)
-            clients << Client::fromMap(ligne);
-    }
+             QStringLiteral("SELECT * FROM clients WHERE entrepriseId = ? AND etablissementId = ? AND ("
+                            "telephone LIKE ? ESCAPE '\\' OR whatsapp LIKE ? ESCAPE '\\' "
+                            "OR instr(plier_recherche(COALESCE(nom, '')), ?) > 0 "
+                            "OR instr(plier_recherche(COALESCE(email, '')), ?) > 0 "
+                            "OR instr(plier_recherche(COALESCE(adresse, '')), ?) > 0) ORDER BY nom ASC"),
+             {entrepriseId, etablissementId, motif, motif, cherche, cherche, cherche}))
+        clients << Client::fromMap(ligne);
     return clients;
 }
 

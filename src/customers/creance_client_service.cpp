@@ -71,6 +71,7 @@ QString CreanceClientService::referencePourVente(const QString& referenceVente, 
 }
 
 nlohmann::ordered_json CreanceClientService::payloadCreation(const CreanceClient& creance,
+                                                             const QString& dateCreation,
                                                              const QString& referenceVente,
                                                              const std::optional<QString>& clientSyncId) {
     nlohmann::ordered_json p;
@@ -86,7 +87,7 @@ nlohmann::ordered_json CreanceClientService::payloadCreation(const CreanceClient
     p["paidAmount"] = 0.0;
     p["balance"] = creance.montantInitial;
     p["status"] = StatutsCreance::ouverte.toStdString();
-    p["createdAt"] = DateIso::local(creance.dateCreation).toStdString();
+    p["createdAt"] = dateCreation.toStdString();
     return p;
 }
 
@@ -119,6 +120,10 @@ CreanceClient CreanceClientService::creerCreanceDansTransaction(DatabaseExecutor
     verifierId(creation.clientId, QStringLiteral("clientId"));
     verifierId(creation.entrepriseId, QStringLiteral("entrepriseId"));
     verifierMontant(QStringLiteral("montantInitial"), creation.montantInitial);
+    const auto dateVente = DateIso::lire(creation.dateVente);
+    if (!dateVente)
+        throw ArgumentInvalideError(QStringLiteral("La date de la vente est invalide."),
+                                    QStringLiteral("dateVente"), creation.dateVente);
     verifierVenteEtClient(transaction, creation);
     if (transaction.scalar(QStringLiteral("SELECT id FROM creances_clients WHERE venteGroupeId = ? LIMIT 1"),
                            {creation.venteGroupeId}))
@@ -139,13 +144,15 @@ CreanceClient CreanceClientService::creerCreanceDansTransaction(DatabaseExecutor
     creance.montantPaye = 0.0;
     creance.resteDu = creation.montantInitial;
     creance.statut = StatutsCreance::ouverte;
-    creance.dateCreation = creation.dateVente;
+    creance.dateCreation = *dateVente;
     creance.observation = creation.observation.trimmed();
     creance.utilisateurId = creation.utilisateurId;
     creance.utilisateurNom = creation.utilisateurNom.trimmed();
     creance.entrepriseId = creation.entrepriseId;
     creance.etablissementId = creation.etablissementId;
-    const qint64 id = transaction.insert(QStringLiteral("creances_clients"), creance.toMap());
+    QVariantMap colonnes = creance.toMap();
+    colonnes.insert(QStringLiteral("dateCreation"), creation.dateVente);
+    const qint64 id = transaction.insert(QStringLiteral("creances_clients"), colonnes);
 
     std::optional<QString> clientSyncId;
     if (const auto syncId = transaction.scalar(QStringLiteral("SELECT syncId FROM clients WHERE id = ?"),
@@ -154,7 +161,7 @@ CreanceClient CreanceClientService::creerCreanceDansTransaction(DatabaseExecutor
         clientSyncId = syncId->toString();
 
     m_journalAgregats.enregistrer(transaction, SyncFinancialAggregate::receivableEntityType,
-                                  payloadCreation(creance, referenceVente, clientSyncId),
+                                  payloadCreation(creance, creation.dateVente, referenceVente, clientSyncId),
                                   creation.entrepriseId, creation.etablissementId);
     return creance.copyWith(id);
 }

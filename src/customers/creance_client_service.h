@@ -22,7 +22,9 @@ class PermissionAuthorizer;
 struct CreationCreance {
     qint64 venteGroupeId = 0;
     qint64 clientId = 0;
-    QDateTime dateVente;
+    // The sale's date as the sale stored it: the receivable keeps this text, microseconds
+    // included.
+    QString dateVente;
     qint64 entrepriseId = 0;
     qint64 etablissementId = 0;
     double montantInitial = 0.0;
@@ -64,8 +66,10 @@ public:
     void modifierEcheanceEtObservation(qint64 id, std::optional<QDate> dateEcheance, qint64 entrepriseId,
                                        std::optional<qint64> etablissementId, const QString& observation);
 
-    // The "create" payload of a receivable, keys in the contract's order.
-    static nlohmann::ordered_json payloadCreation(const CreanceClient& creance, const QString& referenceVente,
+    // The "create" payload of a receivable, keys in the contract's order; `dateCreation` is
+    // the stored text.
+    static nlohmann::ordered_json payloadCreation(const CreanceClient& creance, const QString& dateCreation,
+                                                  const QString& referenceVente,
                                                   const std::optional<QString>& clientSyncId);
     // "CRE-" and the digits of a "VTE-" sale reference: one receivable per sale, as unique
     // on every device as the sale aggregate's own id.

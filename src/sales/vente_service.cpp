@@ -5,6 +5,7 @@
 #include "cash/caisse_service.h"
 #include "cash/origines_mouvement_caisse.h"
 #include "cash/types_mouvement_caisse.h"
+#include "catalogue/quantite_x2.h"
 #include "core/audit_writer.h"
 #include "core/commit_incertain.h"
 #include "core/database_helper.h"
@@ -160,6 +161,11 @@ void VenteService::verifierPanier(const QList<LignePanier>& lignes) {
         const qint64 x2 = ligne.quantiteX2.valeurX2;
         if (x2 < 1 || (x2 % 2 != 0 && !ligne.produit.venteDemiUnite))
             throw VenteException(messageQuantiteInvalide());
+        // Refused before any write: a lot's quantity and its half-unit twin must move together.
+        if (ligne.modeSelectionLots == ModeSelectionLots::manuel)
+            for (const LotConsomme& choix : ligne.lotsSelectionnes)
+                if (choix.quantite > 0 && !QuantiteX2::estSurGrilleDemiUnite(choix.quantite))
+                    throw VenteException(ManualLotSelectionStrategy::messageQuantiteHorsDemiUnite());
     }
     for (const auto& ligne : lignes)
         if (!ligne.produit.id)
@@ -575,7 +581,7 @@ void VenteService::creerCreance(DatabaseExecutor& txn, const Contexte& contexte,
     CreationCreance creation;
     creation.venteGroupeId = vente.id;
     creation.clientId = vente.clientId.value_or(0);
-    creation.dateVente = DateIso::lire(vente.dateVente).value_or(QDateTime());
+    creation.dateVente = vente.dateVente;
     creation.entrepriseId = contexte.entrepriseId;
     creation.etablissementId = contexte.etablissementId;
     creation.montantInitial = vente.resteDu;

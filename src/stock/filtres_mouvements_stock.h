@@ -27,8 +27,8 @@ enum class PeriodeMouvement { AujourdHui, Semaine, Mois, Tout };
 
 // The filters of the journal page, applied by the database.
 struct FiltresMouvementsStock {
-    // Matched, without regard to case, against the product name, reference, reason,
-    // observation, user and the type's label in the page's language.
+    // Matched, without regard to case or accents, against the product name, reference,
+    // reason, observation, user and the type's label in the page's language.
     QString recherche;
     bool francais = true;
     FiltreSensMouvement sens = FiltreSensMouvement::Tous;

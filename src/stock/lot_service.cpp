@@ -383,7 +383,8 @@ std::optional<MouvementStock> LotService::ajusterQuantiteLot(qint64 lotId, const
     const Resultat resultat = m_db.database()->transaction([&](DatabaseExecutor& tx) {
         const EnterpriseContext contexte = m_contextService.exigerAvecExecutor(tx);
         const auto ligne = tx.firstRow(
-            QStringLiteral("SELECT id, produitId, quantiteDisponible FROM lots WHERE id = ? AND ") +
+            QStringLiteral(
+                "SELECT id, produitId, quantiteDisponible, datePeremption FROM lots WHERE id = ? AND ") +
                 colonnesContexte,
             avecContexte({lotId}, contexte));
         if (!ligne) {
@@ -391,8 +392,28 @@ std::optional<MouvementStock> LotService::ajusterQuantiteLot(qint64 lotId, const
         }
         Resultat r;
         r.produitId = ligne->value(QStringLiteral("produitId")).toLongLong();
-        r.variation = nouvelleQuantite - ligne->value(QStringLiteral("quantiteDisponible")).toDouble();
-        if (r.variation == 0) {
+        // Counted in half units: a lot an older version left off the grid (2.3) is corrected
+        // to any quantity on it, the product moving by what the half units say.
+        const double stockee = ligne->value(QStringLiteral("quantiteDisponible")).toDouble();
+        const qint64 variationX2 = demiUnites(nouvelleQuantite) - demiUnites(stockee);
+        r.variation = static_cast<double>(variationX2) / 2.0;
+        if (variationX2 == 0) {
+            if (stockee != nouvelleQuantite) {
+                // Already that many half units for the product and the journal: only the
+                // decimal column is brought back on the grid.
+                const QDateTime instant = maintenant();
+                const auto peremption =
+                    ValeurLigne::dateOptionnelle(*ligne, QStringLiteral("datePeremption"));
+                tx.rawUpdate(
+                    QStringLiteral("UPDATE lots SET quantiteDisponible = ?, quantiteDisponibleX2 = ?, "
+                                   "statut = ?, dateModification = ? WHERE id = ? "
+                                   "AND quantiteDisponible = ? AND ") +
+                        colonnesContexte,
+                    avecContexte({nouvelleQuantite, demiUnites(nouvelleQuantite),
+                                  StatutsLot::calculer(peremption, nouvelleQuantite, instant),
+                                  DateIso::local(instant), lotId, stockee},
+                                 contexte));
+            }
             return r;
         }
         try {

@@ -1,9 +1,8 @@
 #include "stock/manual_lot_selection_strategy.h"
 
-#include "core/sql_liste.h"
-
 #include "core/enterprise_context_service.h"
 #include "core/horloge.h"
+#include "core/sql_liste.h"
 #include "stock/lot.h"
 #include "stock/lot_exception.h"
 #include "stock/statuts_lot.h"
@@ -18,6 +17,16 @@ namespace zelvan {
 
 namespace {
 constexpr double tolerance = 1e-6;
+
+// Twice the quantity is a whole number: the lot's decimal and its twin can move together.
+bool surGrilleDemiUnite(double quantite) {
+    const double double2 = quantite * 2.0;
+    return std::isfinite(double2) && double2 == std::floor(double2);
+}
+} // namespace
+
+QString ManualLotSelectionStrategy::messageQuantiteHorsDemiUnite() {
+    return QStringLiteral("Une quantité de lot doit être un multiple de 0,5.");
 }
 
 ManualLotSelectionStrategy::ManualLotSelectionStrategy(EnterpriseContextService& contextService,
@@ -42,6 +51,10 @@ QList<LotConsomme> ManualLotSelectionStrategy::selectionnerLots(DatabaseExecutor
     for (const LotConsomme& choix : lotsSelectionnes) {
         if (!(choix.quantite > 0)) {
             throw LotException(QStringLiteral("Une quantité de lot est invalide."));
+        }
+        // A lot keeps its quantity and its half-unit twin: 0,3 would set them apart.
+        if (!surGrilleDemiUnite(choix.quantite)) {
+            throw LotException(messageQuantiteHorsDemiUnite());
         }
         if (vus.contains(choix.lotId)) {
             throw LotException(QStringLiteral("Un même lot ne peut être sélectionné deux fois."));

@@ -21,6 +21,9 @@ public:
     ManualLotSelectionStrategy(EnterpriseContextService& contextService, std::pair<qint64, qint64> contexte,
                                const Horloge& horloge);
 
+    // The refusal of a picked quantity that is not a whole number of half units.
+    static QString messageQuantiteHorsDemiUnite();
+
     QList<LotConsomme> selectionnerLots(DatabaseExecutor& executor, qint64 produitId,
                                         const QString& produitNom, const QList<LotConsomme>& lotsSelectionnes,
                                         double quantite) override;

@@ -8,6 +8,7 @@
 #include "core/enterprise_context_service.h"
 #include "core/horloge.h"
 #include "core/permission_authorizer.h"
+#include "core/texte_recherche.h"
 
 namespace zelvan {
 
@@ -75,17 +76,16 @@ MouvementStock depuisLigne(const SqlRowView& ligne) {
     return m;
 }
 
-// The first day of the period, as the date text that every ISO date of that day or later
-// sorts after.
-std::optional<QString> debutPeriode(PeriodeMouvement periode, const QDateTime& maintenant) {
+// The first local day of the period; none for the whole history.
+std::optional<QDate> debutPeriode(PeriodeMouvement periode, const QDateTime& maintenant) {
     const QDate jour = maintenant.toLocalTime().date();
     switch (periode) {
     case PeriodeMouvement::AujourdHui:
-        return DateIso::date(jour);
+        return jour;
     case PeriodeMouvement::Semaine:
-        return DateIso::date(jour.addDays(-(jour.dayOfWeek() - 1)));
+        return jour.addDays(-(jour.dayOfWeek() - 1));
     case PeriodeMouvement::Mois:
-        return DateIso::date(QDate(jour.year(), jour.month(), 1));
+        return QDate(jour.year(), jour.month(), 1);
     case PeriodeMouvement::Tout:
         return std::nullopt;
     }
@@ -169,27 +169,33 @@ void conditionsDesFiltres(const FiltresMouvementsStock& filtres, const Enterpris
             arguments << t;
     }
     if (const auto debut = debutPeriode(filtres.periode, filtres.maintenant.value_or(maintenant))) {
-        conditions << QStringLiteral("dateMouvement >= ?");
-        arguments << *debut;
+        // Filed by the local day the stored text names, a zone suffix read; a text that is
+        // no date names no day and stays out. The text bound before it only narrows the
+        // rows read through the date index: a zone moves a date by less than a day, and a
+        // text that starts with a blank sorts before "0".
+        conditions << QStringLiteral(
+            "(dateMouvement >= ? OR dateMouvement < '0') AND jour_local(dateMouvement) >= ?");
+        arguments << DateIso::date(debut->addDays(-1)) << DateIso::date(*debut);
     }
-    if (const QString requete = filtres.recherche.trimmed().toLower(); !requete.isEmpty()) {
+    if (const QString requete = TexteRecherche::plier(filtres.recherche.trimmed()); !requete.isEmpty()) {
         // The type label is the page's text, not a column: the types whose label holds the
         // query are matched by value.
         QStringList typesTrouves;
         for (const auto& t : MouvementStock::typesMouvement())
             if (t != QLatin1String("autre") &&
-                libelleTypeMouvement(t, filtres.francais).toLower().contains(requete))
+                TexteRecherche::plier(libelleTypeMouvement(t, filtres.francais)).contains(requete))
                 typesTrouves << t;
-        QStringList alternatives{QStringLiteral(
-            "instr(lower(produitNom || ' ' || reference || ' ' || motif || ' ' || observation || ' ' || "
-            "utilisateur), ?) > 0")};
+        QStringList alternatives{QStringLiteral("instr(plier_recherche(produitNom || ' ' || reference || ' ' "
+                                                "|| motif || ' ' || observation || ' ' "
+                                                "|| utilisateur), ?) > 0")};
         arguments << requete;
         if (!typesTrouves.isEmpty()) {
             alternatives << QStringLiteral("typeMouvement IN (%1)").arg(marqueursIn(typesTrouves.size()));
             for (const auto& t : typesTrouves)
                 arguments << t;
         }
-        if (libelleTypeMouvement(QStringLiteral("autre"), filtres.francais).toLower().contains(requete)) {
+        if (TexteRecherche::plier(libelleTypeMouvement(QStringLiteral("autre"), filtres.francais))
+                .contains(requete)) {
             QStringList connus = MouvementStock::typesMouvement();
             connus.removeAll(QStringLiteral("autre"));
             alternatives << QStringLiteral("typeMouvement NOT IN (%1)").arg(marqueursIn(connus.size()));

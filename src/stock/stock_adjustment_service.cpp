@@ -125,12 +125,14 @@ MouvementStock StockAdjustmentService::ajusterDansTransaction(DatabaseExecutor& 
         const QString numeroStocke = lot->value(QStringLiteral("numeroLot")).toString();
         numeroLot = numeroStocke.trimmed();
         const QVariant quantiteLue = lot->value(QStringLiteral("quantiteDisponible"));
-        const double avant = quantiteLue.toDouble();
-        const double apres = avant + unites(variationX2);
-        if (apres < -0.000001) {
+        // The lot is counted in half units like the product: a quantity left off the grid by
+        // an older version (2.3) lands back on it, where the product's change puts it.
+        const qint64 avantX2 = std::llround(quantiteLue.toDouble() * 2.0);
+        const qint64 apresX2 = avantX2 + variationX2;
+        if (apresX2 < 0) {
             refuser(QStringLiteral("La quantité du lot %1 ne peut pas devenir négative.").arg(numeroStocke));
         }
-        const double stockee = apres < 0 ? 0.0 : apres;
+        const double apres = unites(apresX2);
         const auto peremption = DateIso::lire(lot->value(QStringLiteral("datePeremption")).toString());
         // The quantity read is repeated in the condition: a lot changed since the read is
         // not overwritten.
@@ -138,14 +140,13 @@ MouvementStock StockAdjustmentService::ajusterDansTransaction(DatabaseExecutor& 
             QStringLiteral("UPDATE lots SET quantiteDisponible = ?, quantiteDisponibleX2 = ?, statut = ?, "
                            "dateModification = ? WHERE id = ? AND produitId = ? AND entrepriseId = ? "
                            "AND etablissementId = ? AND quantiteDisponible = ?"),
-            {stockee, static_cast<qint64>(std::llround(stockee * 2.0)),
-             StatutsLot::calculer(peremption, apres, instant), maintenant, *lotId, produitId, entrepriseId,
-             etablissementId, quantiteLue});
+            {apres, apresX2, StatutsLot::calculer(peremption, apres, instant), maintenant, *lotId, produitId,
+             entrepriseId, etablissementId, quantiteLue});
         if (modifiees != 1) {
             refuser(QStringLiteral("Impossible de mettre à jour le lot."));
         }
-        quantiteLotAvant = avant;
-        quantiteLotApres = avant + unites(variationX2);
+        quantiteLotAvant = unites(avantX2);
+        quantiteLotApres = apres;
     }
 
     const QString reference = QStringLiteral("AJU-%1").arg(micro);

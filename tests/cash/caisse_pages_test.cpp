@@ -17,6 +17,8 @@
 #include "ui/layout/summary_tile.h"
 #include "ui/lists/card_list_view.h"
 #include "ui/navigator.h"
+#include "ui/theme/glyphes.h"
+#include "ui/theme/module_theme.h"
 
 #include <QDir>
 #include <QLabel>
@@ -113,6 +115,13 @@ TEST_F(CaissePagesTest, OpenInflowAndCloseWithACount) {
     page->demander(DialogueMontantCaisse::Operation::Cloture);
     saisir(page, QStringLiteral("12000"));
     ASSERT_NE(page->confirmationCloture(), nullptr);
+    // The two amounts, then under a divider the variance in bold.
+    EXPECT_NE(page->confirmationCloture()->findChild<QWidget*>(QStringLiteral("register-close-divider")),
+              nullptr);
+    auto* ecart = page->confirmationCloture()->findChild<QLabel*>(QStringLiteral("register-close-variance"));
+    ASSERT_NE(ecart, nullptr);
+    EXPECT_EQ(ecart->text(), QStringLiteral("Écart : -500 FCFA"));
+    EXPECT_TRUE(ecart->font().bold());
     capturer(&pile, QStringLiteral("register-close-confirmation"));
     QTest::mouseClick(page->confirmationCloture()->boutonAnnuler(), Qt::LeftButton);
     EXPECT_EQ(page->etat(), CaissePage::Etat::Ouverte);
@@ -136,6 +145,41 @@ TEST_F(CaissePagesTest, OpenInflowAndCloseWithACount) {
     ASSERT_NE(detail, nullptr);
     EXPECT_EQ(detail->tuiles().size(), 6);
     capturer(&pile, QStringLiteral("register-session-detail"));
+}
+
+// The register and its history show an icon with their error, and the history one with
+// its empty list.
+TEST_F(CaissePagesTest, ErrorAndEmptyViewsShowTheirIcons) {
+    const QImage erreur =
+        Glyphes::pixmap(Glyphes::Glyphe::ErreurContour, QColor::fromRgb(ModuleTheme::error), 48).toImage();
+    auto* historique = new HistoriqueCaissesPage(caisse());
+    navigateur.push(historique);
+    auto* liste = historique->findChild<CardListView*>(QStringLiteral("register-history-list"));
+    ASSERT_NE(liste, nullptr);
+    ASSERT_EQ(liste->etat(), CardListView::Etat::Vide);
+    EXPECT_TRUE(liste->iconeVide()->isVisibleTo(historique));
+    EXPECT_EQ(liste->iconeVide()->pixmap().toImage(),
+              Glyphes::pixmap(Glyphes::Glyphe::Historique, QColor::fromRgb(ModuleTheme::onSurfaceVariant), 64)
+                  .toImage());
+    navigateur.pop();
+
+    // No usable establishment: both pages fail to load.
+    db().execute(
+        QStringLiteral("UPDATE parametres SET valeur = '999' WHERE cle = 'contexte.etablissementId'"));
+    db().execute(QStringLiteral("UPDATE etablissements SET actif = 0"));
+    auto* registre = new CaissePage(caisse(), test::servicesCourants().securite().contexteSecurite());
+    navigateur.push(registre);
+    historique = new HistoriqueCaissesPage(caisse());
+    navigateur.push(historique);
+    for (QWidget* page : {static_cast<QWidget*>(registre), static_cast<QWidget*>(historique)}) {
+        SCOPED_TRACE(page->metaObject()->className());
+        auto* vue = page->findChild<CardListView*>();
+        ASSERT_NE(vue, nullptr);
+        ASSERT_EQ(vue->etat(), CardListView::Etat::Erreur);
+        EXPECT_TRUE(vue->iconeErreur()->isVisibleTo(page));
+        EXPECT_EQ(vue->iconeErreur()->pixmap().toImage(), erreur);
+    }
+    db().execute(QStringLiteral("UPDATE etablissements SET actif = 1"));
 }
 
 TEST_F(CaissePagesTest, ButtonsFollowRightsAndOpenSessionHasFourTiles) {

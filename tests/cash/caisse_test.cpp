@@ -248,6 +248,23 @@ TEST_F(CaisseServiceTest, OutflowEqualToTheBalancePassesAndOneUnitMoreRollsTheCa
     EXPECT_EQ(compter(QStringLiteral("mouvements_caisse")), 1);
 }
 
+// Decimal amounts: 0.3 less 0.1 less 0.2 empties the drawer to exactly 0, while an outflow
+// that passes the balance by more than a millionth is still refused.
+TEST_F(CaisseServiceTest, ADecimalBalanceCanBeEmptied) {
+    const qint64 caisse = ouvrir(0.3);
+    mouvementDansOperation(QStringLiteral("sortie"), 0.1);
+    db().execute(QStringLiteral("DELETE FROM parametres WHERE cle = 'test.operation'"));
+    const MouvementCaisse dernier = mouvementDansOperation(QStringLiteral("sortie"), 0.2);
+    EXPECT_EQ(dernier.soldeApres, 0.0);
+    EXPECT_EQ(solde(caisse), 0.0);
+
+    db().execute(QStringLiteral("DELETE FROM parametres WHERE cle = 'test.operation'"));
+    db().execute(QStringLiteral("UPDATE caisses SET fondTheorique = 0.3 WHERE id = ?"), {caisse});
+    EXPECT_EQ(messageDe(QStringLiteral("sortie"), 0.300002),
+              QStringLiteral("Solde de caisse insuffisant. Disponible : 0 FCFA."));
+    EXPECT_EQ(solde(caisse), 0.3);
+}
+
 TEST_F(CaisseServiceTest, TwoOutflowsInOneTransactionSeeEachOthersBalance) {
     const qint64 caisse = ouvrir(100, 1, QStringLiteral("XAF"));
     EXPECT_THROW(db().transaction([&](DatabaseExecutor& txn) {

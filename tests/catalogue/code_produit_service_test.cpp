@@ -1,6 +1,7 @@
 #include "catalogue/code_produit_exception.h"
 #include "catalogue_fixture.h"
 #include "core/organisation_de_test.h"
+#include "core/schema_creation.h"
 #include "security/permission_refusee_exception.h"
 
 #include <QRegularExpression>
@@ -149,6 +150,33 @@ TEST_F(CodesProduits, AnotherProductsCodeIsRefusedEvenWhenInactive) {
     EXPECT_FALSE(codes.verifierDoublon(QStringLiteral("OLD-7")));
     EXPECT_FALSE(codes.verifierDoublon(QStringLiteral("]C1")));
     EXPECT_FALSE(codes.verifierDoublon(QStringLiteral("NEW-1")));
+}
+
+// Barcodes carried over from the products by the schema step are found by a scan however
+// they are typed, and stay with their product.
+TEST_F(CodesProduits, CarriedOverBarcodesAreScannableAndKeptByTheirProduct) {
+    db().execute(QStringLiteral("UPDATE produits SET codeBarres = ? WHERE id = ?"),
+                 {QStringLiteral("4006\u00a0381333931"), pain});
+    db().execute(QStringLiteral("UPDATE produits SET codeBarres = ? WHERE id = ?"),
+                 {QStringLiteral("café-12"), lait});
+    db().transaction([](DatabaseExecutor& txn) { SchemaCreation::creerTablesCodesProduits(txn); });
+
+    const struct {
+        const char* lu;
+        qint64 produitId;
+    } scans[] = {{"4006381333931", pain},
+                 {"4006\u00a0381333931", pain},
+                 {"4006 381333931", pain},
+                 {"café-12", lait},
+                 {"CAFÉ-12", lait}};
+    for (const auto& s : scans) {
+        SCOPED_TRACE(s.lu);
+        const auto trouve = codes.rechercherProduitParCode(QString::fromUtf8(s.lu));
+        ASSERT_TRUE(trouve);
+        EXPECT_EQ(trouve->id, s.produitId);
+    }
+    EXPECT_EQ(echecDe([&] { associer(QStringLiteral("Café-12"), pain); }), kAutreProduit);
+    EXPECT_EQ(echecDe([&] { associer(QStringLiteral("4006381333931"), lait); }), kAutreProduit);
 }
 
 TEST_F(CodesProduits, ALowerCaseQrCodeIsFoundAndRefusedAsADuplicate) {

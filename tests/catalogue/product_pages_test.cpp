@@ -235,6 +235,21 @@ TEST_F(ProductPages, ParseRules) {
     }
 }
 
+// In English the half-unit refusal under the quantity is in English too.
+TEST_F(ProductPages, HalfUnitRefusalFollowsTheLanguage) {
+    services->core().reglages().enregistrerLangue(QStringLiteral("en"));
+    auto page = formulaire();
+    saisir(*page, "nom", QStringLiteral("Produit demi"));
+    saisir(*page, "quantite", QStringLiteral("2.3"));
+    saisir(*page, "prixVente", QStringLiteral("1000"));
+    saisir(*page, "prixAchat", QStringLiteral("0"));
+    page->enregistrer();
+    EXPECT_EQ(
+        page->champ(QStringLiteral("quantite"))->erreur(),
+        QStringLiteral("The quantity must be a whole number or a whole number and a half (0.5, 1, 1.5…)."));
+    EXPECT_FALSE(page->produitRendu().has_value());
+}
+
 // An edit by a user without "finances.prix_achat" hides the purchase price and keeps it;
 // "Définir comme principal" puts that code in the code field.
 TEST_F(ProductPages, EditKeepsHiddenPurchasePriceAndSetsPrimary) {

@@ -404,6 +404,22 @@ TEST_F(Produits, CountsAndValuation) {
     EXPECT_THROW(produits.recupererAnalyseValorisationStock(), PermissionRefuseeException);
 }
 
+// Low stock is "at most 5 units" on the half units kept, or on the decimal itself where an
+// older version kept none: a legacy 5.2 is above 5, even though it rounds to 10 half units.
+TEST_F(Produits, LowStockCountReadsTheDecimalWhereNoTwinIsKept) {
+    const auto ajouter = [&](double stock, const QVariant& stockX2) {
+        db().execute(QStringLiteral("INSERT INTO produits (nom, categorie, prixAchat, prixVente, stock, "
+                                    "codeBarres, entrepriseId, etablissementId, stockX2) "
+                                    "VALUES ('P', '', 0, 0, ?, '', ?, ?, ?)"),
+                     {stock, entrepriseId, etablissementId, stockX2});
+    };
+    ajouter(5.2, QVariant());
+    EXPECT_EQ(produits.compterStockFaible(), 0);
+    ajouter(5, QVariant());
+    ajouter(5.2, 10); // the twin holds: 5 units
+    EXPECT_EQ(produits.compterStockFaible(), 2);
+}
+
 TEST_F(Produits, ListingAndNames) {
     produit(QStringLiteral("banane"));
     produit(QStringLiteral("Café"));

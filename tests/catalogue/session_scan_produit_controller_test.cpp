@@ -115,6 +115,8 @@ const auto camera = SourceScanProduit::camera;
 std::vector<Scenario> scenarios() {
     const QString a256(256, QLatin1Char('A'));
     const QString a257(257, QLatin1Char('A'));
+    // Characters outside the basic plane, two UTF-16 units each: the limit counts characters.
+    const auto visages = [](int n) { return QStringLiteral("\U0001F600").repeated(n); };
     return {
         {"FoundUnknownAndInactive",
          {scan(kLait, trouve, kLaitTrouve),
@@ -137,6 +139,10 @@ std::vector<Scenario> scenarios() {
          {scan(a256, StatutScanProduit::inconnu,
                QStringLiteral("Produit introuvable pour le code %1.").arg(a256)),
           scan(a257, refuse, QStringLiteral("Le code lu est trop long ou mal formaté."))}},
+        {"256WideCharactersLookedUp257Refused",
+         {scan(visages(256), StatutScanProduit::inconnu,
+               QStringLiteral("Produit introuvable pour le code %1.").arg(visages(256))),
+          scan(visages(257), refuse, QStringLiteral("Le code lu est trop long ou mal formaté."))}},
         {"SameCodeAndSourceIsADoubleUntil1200ms",
          {scan(kLait, trouve, kLaitTrouve), avancer(1199), doublonDe(kLait), avancer(1),
           scan(kLait, trouve, kLaitTrouve)}},
@@ -192,7 +198,7 @@ TEST_P(SessionScanScenario, AnswersEachScanAndSoundsAllButDoubleReads) {
         EXPECT_EQ(r.estDoublon, etape.doublon);
         EXPECT_EQ(r.source, etape.source);
         EXPECT_TRUE(r.date.isValid());
-        EXPECT_LE(r.code.size(), 256);
+        EXPECT_LE(r.code.toUcs4().size(), 256);
         EXPECT_EQ(retour.nombreClics() - clicsAvant, etape.doublon ? 0 : 1) << "a dropped repeat is silent";
         ASSERT_TRUE(session.dernierResultat().has_value());
         EXPECT_EQ(session.dernierResultat()->message, r.message);
@@ -224,6 +230,9 @@ TEST_F(SessionScanTest, ResultsCarryTheNormalisedCodeAndTheProduct) {
         session.traiter(QStringLiteral("  ") + QString(257, QLatin1Char('7')), camera);
     EXPECT_EQ(long257.code, QString(256, QLatin1Char('7')))
         << "the first 256 characters of the normalised code";
+    const QString visage = QStringLiteral("\U0001F600");
+    EXPECT_EQ(session.traiter(visage.repeated(257), camera).code, visage.repeated(256))
+        << "never half a character";
 }
 
 TEST_F(SessionScanTest, ALookupFailureBecomesAnErrorResult) {

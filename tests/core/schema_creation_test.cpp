@@ -352,6 +352,9 @@ TEST_F(DatabaseTest, ProductBarcodesBecomeCodesOnce) {
     insererProduit(db, QStringLiteral("   "));                         // 8: blank
     insererProduit(db, QStringLiteral("111"), QVariant(), QVariant()); // 9: no context
     insererProduit(db, QStringLiteral("\x1d\x1d"));                    // 10: separators only
+    insererProduit(db, QStringLiteral("5901234\u00a0123457"));         // 11: no-break space inside
+    insererProduit(db, QStringLiteral("café-12"));                     // 12: accented letter
+    insererProduit(db, QStringLiteral("CAFÉ-12"));                     // 13: the same code as 12
     db.transaction([](DatabaseExecutor& txn) { SchemaCreation::creerTablesCodesProduits(txn); });
 
     struct Attendu {
@@ -361,12 +364,19 @@ TEST_F(DatabaseTest, ProductBarcodesBecomeCodesOnce) {
         int principal;
         const char* source;
         int actif;
+        // The key the lookups compute; the code in upper case when absent.
+        const char* cle = nullptr;
     };
-    const Attendu attendus[] = {
-        {1, "4006381333931", "EAN13", 1, "IMPORTE", 1}, {2, "4006381333931", "AUTRE", 0, "IMPORTE", 0},
-        {3, "zsp-000123", "INTERNE", 1, "INTERNE", 1},  {4, "96385074", "EAN8", 1, "IMPORTE", 1},
-        {5, "12345678901", "AUTRE", 1, "IMPORTE", 1},   {6, "400638133393A", "AUTRE", 1, "IMPORTE", 1},
-        {7, "036000291452", "UPC_A", 1, "IMPORTE", 1}};
+    const Attendu attendus[] = {{1, "4006381333931", "EAN13", 1, "IMPORTE", 1},
+                                {2, "4006381333931", "AUTRE", 0, "IMPORTE", 0},
+                                {3, "zsp-000123", "INTERNE", 1, "INTERNE", 1},
+                                {4, "96385074", "EAN8", 1, "IMPORTE", 1},
+                                {5, "12345678901", "AUTRE", 1, "IMPORTE", 1},
+                                {6, "400638133393A", "AUTRE", 1, "IMPORTE", 1},
+                                {7, "036000291452", "UPC_A", 1, "IMPORTE", 1},
+                                {11, "5901234\u00a0123457", "AUTRE", 1, "IMPORTE", 1, "5901234123457"},
+                                {12, "café-12", "AUTRE", 1, "IMPORTE", 1, "CAFÉ-12"},
+                                {13, "CAFÉ-12", "AUTRE", 0, "IMPORTE", 0, "CAFÉ-12"}};
     const auto rows = db.rawQuery(QStringLiteral("SELECT * FROM codes_produits ORDER BY produitId"));
     ASSERT_EQ(rows.size(), std::size(attendus));
     for (size_t i = 0; i < std::size(attendus); ++i) {
@@ -375,7 +385,8 @@ TEST_F(DatabaseTest, ProductBarcodesBecomeCodesOnce) {
         SCOPED_TRACE(a.produitId);
         EXPECT_EQ(r.value(QStringLiteral("produitId")).toInt(), a.produitId);
         EXPECT_EQ(r.value(QStringLiteral("code")), QString::fromUtf8(a.code));
-        EXPECT_EQ(r.value(QStringLiteral("codeNormalise")), QString::fromUtf8(a.code).toUpper());
+        EXPECT_EQ(r.value(QStringLiteral("codeNormalise")),
+                  a.cle ? QString::fromUtf8(a.cle) : QString::fromUtf8(a.code).toUpper());
         EXPECT_EQ(r.value(QStringLiteral("typeCode")), QString::fromUtf8(a.type));
         EXPECT_EQ(r.value(QStringLiteral("estPrincipal")).toInt(), a.principal);
         EXPECT_EQ(r.value(QStringLiteral("source")), QString::fromUtf8(a.source));
@@ -384,7 +395,7 @@ TEST_F(DatabaseTest, ProductBarcodesBecomeCodesOnce) {
     }
     // Run again: every product already has its row.
     db.transaction([](DatabaseExecutor& txn) { SchemaCreation::creerTablesCodesProduits(txn); });
-    EXPECT_EQ(compter(db, QStringLiteral("SELECT COUNT(*) FROM codes_produits")), 7);
+    EXPECT_EQ(compter(db, QStringLiteral("SELECT COUNT(*) FROM codes_produits")), 10);
 }
 
 TEST_F(DatabaseTest, LegacySynchronisationIdsFillOnlyRowsWithAContextAndNoId) {

@@ -127,3 +127,63 @@ TEST(SchemaProjectSteps, AReplicatedEnterpriseGetsAMissingRoleWithoutGrants) {
               1);
     EXPECT_EQ(grants(base.db(), QStringLiteral("magasinier"), 1), 0);
 }
+
+// Code rows carried over by SQL's ASCII-only functions: the opening gives each the key
+// the lookups compute, once; the first product keeps its row active on a clash, and a
+// second opening changes nothing.
+TEST(SchemaProjectSteps, LegacyCodeKeysTakeTheLookupFormAtOpening) {
+    TestDatabase base;
+    auto& db = base.db();
+    const auto produit = [&] {
+        return db.rawInsert(
+            QStringLiteral("INSERT INTO produits (nom, categorie, prixAchat, prixVente, stock, "
+                           "entrepriseId, etablissementId) VALUES ('P', '', 0, 0, 0, 1, 1)"));
+    };
+    const auto code = [&](qint64 produitId, const QString& texte, const QString& cle, int principal,
+                          int actif) {
+        return db.rawInsert(
+            QStringLiteral("INSERT INTO codes_produits (entrepriseId, etablissementId, produitId, code, "
+                           "codeNormalise, typeCode, estPrincipal, source, actif, dateCreation, "
+                           "dateModification) VALUES (1, 1, ?, ?, ?, 'AUTRE', ?, 'IMPORTE', ?, 'd', 'd')"),
+            {produitId, texte, cle, principal, actif});
+    };
+    const qint64 p1 = produit();
+    const qint64 p2 = produit();
+    const qint64 p3 = produit();
+    // The old keys: the no-break space kept, "é" left in lower case.
+    const qint64 espace =
+        code(p1, QStringLiteral("4006\u00a0381333931"), QStringLiteral("4006\u00a0381333931"), 1, 1);
+    const qint64 cafe = code(p2, QStringLiteral("café-12"), QStringLiteral("CAFé-12"), 1, 1);
+    // Product 3 was given the same code later, under the right key: product 2 keeps it.
+    const qint64 double_ = code(p3, QStringLiteral("CAFÉ-12"), QStringLiteral("CAFÉ-12"), 1, 1);
+    const qint64 juste = code(p3, QStringLiteral("96385074"), QStringLiteral("96385074"), 0, 1);
+
+    rouvrir(base);
+    auto& rouverte = base.db();
+    const struct {
+        qint64 id;
+        const char* cle;
+        int actif;
+        int principal;
+        bool modifie;
+    } attendus[] = {{espace, "4006381333931", 1, 1, true},
+                    {cafe, "CAFÉ-12", 1, 1, true},
+                    {double_, "CAFÉ-12", 0, 0, true},
+                    {juste, "96385074", 1, 0, false}};
+    for (const auto& a : attendus) {
+        SCOPED_TRACE(a.id);
+        const auto ligne =
+            rouverte.firstRow(QStringLiteral("SELECT * FROM codes_produits WHERE id = ?"), {a.id});
+        ASSERT_TRUE(ligne);
+        EXPECT_EQ(ligne->value(QStringLiteral("codeNormalise")).toString(), QString::fromUtf8(a.cle));
+        EXPECT_EQ(ligne->value(QStringLiteral("actif")).toInt(), a.actif);
+        EXPECT_EQ(ligne->value(QStringLiteral("estPrincipal")).toInt(), a.principal);
+        EXPECT_EQ(ligne->value(QStringLiteral("dateModification")).toString() != QStringLiteral("d"),
+                  a.modifie);
+    }
+    EXPECT_EQ(compter(rouverte, QStringLiteral("PRAGMA user_version")), 49);
+
+    const auto avant = rouverte.rawQuery(QStringLiteral("SELECT * FROM codes_produits ORDER BY id"));
+    rouvrir(base);
+    EXPECT_EQ(base.db().rawQuery(QStringLiteral("SELECT * FROM codes_produits ORDER BY id")), avant);
+}

@@ -25,7 +25,8 @@ protected:
         CreationCreance c;
         c.venteGroupeId = venteId;
         c.clientId = clientId;
-        c.dateVente = QDateTime(QDate(2026, 3, 5), QTime(10, 0, 0, 123), Qt::LocalTime);
+        // A sale is stamped to the microsecond.
+        c.dateVente = QStringLiteral("2026-03-05T10:00:00.123456");
         c.entrepriseId = 1;
         c.etablissementId = 1;
         c.montantInitial = 6000;
@@ -80,7 +81,11 @@ TEST_F(CreanceServiceTest, CreditSaleGetsAnOpenReceivableNamedAfterTheSale) {
     EXPECT_TRUE(lu->estOuverte());
     EXPECT_TRUE(lu->estActive());
     EXPECT_FALSE(lu->dateEcheance);
-    EXPECT_EQ(lu->dateCreation, creation().dateVente);
+    EXPECT_EQ(lu->dateCreation, QDateTime(QDate(2026, 3, 5), QTime(10, 0, 0, 123), Qt::LocalTime));
+    EXPECT_EQ(c.dateCreation, lu->dateCreation);
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT dateCreation FROM creances_clients WHERE id = ?"), {*c.id})
+                  ->toString(),
+              creation().dateVente);
     EXPECT_EQ(lu->observation,
               QStringLiteral("Créance créée automatiquement lors de la vente ") + referenceVente);
     EXPECT_EQ(lu->utilisateurNom, QStringLiteral("Awa"));
@@ -90,7 +95,7 @@ TEST_F(CreanceServiceTest, CreditSaleGetsAnOpenReceivableNamedAfterTheSale) {
         R"({"schema":"ZELVAN_RECEIVABLE_AGGREGATE","version":1,"aggregateSyncId":"CRE-1741180000123456",)"
         R"("action":"create","accountSyncId":"CRE-1741180000123456","originReference":"VTE-1741180000123456",)"
         R"("partySyncId":"client-9","partyName":"","initialAmount":6000.0,"paidAmount":0.0,"balance":6000.0,)"
-        R"("status":"OUVERTE","createdAt":"2026-03-05T10:00:00.123"})");
+        R"("status":"OUVERTE","createdAt":"2026-03-05T10:00:00.123456"})");
     const auto copie = db().firstRow(QStringLiteral("SELECT * FROM sync_sale_aggregates")).value_or(SqlRow());
     EXPECT_EQ(copie.value(QStringLiteral("aggregateType")).toString(), QStringLiteral("receivableAggregate"));
     EXPECT_EQ(copie.value(QStringLiteral("aggregateSyncId")).toString(), c.reference);
@@ -157,6 +162,8 @@ TEST_F(CreanceServiceTest, CreationRefusalsRollTheSaleBack) {
          CreanceClientService::messageIdInvalide()},
         {"no enterprise id", [](CreationCreance& c) { c.entrepriseId = 0; },
          CreanceClientService::messageIdInvalide()},
+        {"unreadable sale date", [](CreationCreance& c) { c.dateVente = QStringLiteral("hier"); },
+         QStringLiteral("La date de la vente est invalide.")},
         {"zero amount", [](CreationCreance& c) { c.montantInitial = 0; },
          CreanceClientService::messageMontantInvalide()},
         {"negative amount", [](CreationCreance& c) { c.montantInitial = -5; },
@@ -371,7 +378,8 @@ TEST(CreanceRecords, RowDefaultsAndTheActiveTest) {
 }
 
 TEST_F(CreanceServiceTest, OutboxChecksAReceivableCreateOnlyWhereItWritesTheEvent) {
-    auto casse = CreanceClientService::payloadCreation(creer(creation()), referenceVente, std::nullopt);
+    auto casse = CreanceClientService::payloadCreation(creer(creation()), creation().dateVente,
+                                                       referenceVente, std::nullopt);
     casse["remise"] = 0.0;
     const auto enqueue = [&] {
         return db().transaction([&](DatabaseExecutor& txn) {

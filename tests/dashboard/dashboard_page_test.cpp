@@ -11,6 +11,7 @@
 #include "support/session_de_test.h"
 #include "ui/layout/responsive_grid.h"
 #include "ui/navigator.h"
+#include "ui/theme/glyphes.h"
 
 #include <QAbstractButton>
 #include <QDir>
@@ -135,6 +136,20 @@ TEST_F(DashboardPageTest, EveryCodeShowsTheThreeGroupsTheListsAndTheEmptyAlerts)
     dialogue->reject();
     laisserTourner(50);
     EXPECT_TRUE(s->securite().session().value().has_value());
+    // Each group's title follows its icon tile.
+    const struct {
+        const char* tuile;
+        Glyphes::Glyphe glyphe;
+    } groupes[] = {{"dashboard-group-activity-icon", Glyphes::Glyphe::TableauDeBord},
+                   {"dashboard-group-finance-icon", Glyphes::Glyphe::Portefeuille},
+                   {"dashboard-group-steering-icon", Glyphes::Glyphe::Graphique}};
+    for (const auto& g : groupes) {
+        SCOPED_TRACE(g.tuile);
+        auto* tuile = page->findChild<QLabel*>(QString::fromLatin1(g.tuile));
+        ASSERT_NE(tuile, nullptr);
+        EXPECT_EQ(tuile->pixmap().toImage(),
+                  Glyphes::pixmap(g.glyphe, QColor(0x12, 0x3A, 0x7A), 18).toImage());
+    }
     // At 1024 wide the content area is about 690: group 1 takes 3 columns.
     auto* activite = page->findChild<ResponsiveGrid*>(QStringLiteral("dashboard-group-activity"));
     EXPECT_EQ(activite->colonnes(),
@@ -192,6 +207,101 @@ TEST_F(DashboardPageTest, TheDrawerListsTheHeldEntriesInTheirOrder) {
         navigateur.reset();
         pile.reset();
     }
+}
+
+// The home and the lots entries draw icons of their own.
+TEST_F(DashboardPageTest, EntriesDrawTheirOwnIcons) {
+    ouvrir({QStringLiteral("lots.voir")});
+    const auto image = [](const QIcon& icone) { return icone.pixmap(QSize(22, 22), 2.0).toImage(); };
+    const struct {
+        const char* entree;
+        Glyphes::Glyphe glyphe;
+    } cas[] = {{"nav-dashboard", Glyphes::Glyphe::TableauDeBord}, {"nav-lots", Glyphes::Glyphe::Couches}};
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.entree);
+        auto* bouton = page->findChild<QAbstractButton*>(QString::fromLatin1(c.entree));
+        ASSERT_NE(bouton, nullptr);
+        EXPECT_EQ(image(bouton->icon()), image(Glyphes::icone(c.glyphe, Qt::white)));
+        EXPECT_NE(image(bouton->icon()), image(Glyphes::icone(Glyphes::Glyphe::Information, Qt::white)));
+    }
+}
+
+// A long establishment name ends with an ellipsis in the title and the drawer's header; the
+// whole name is their tooltip and what a screen reader says.
+TEST_F(DashboardPageTest, ALongEstablishmentNameEndsWithAnEllipsis) {
+    const QString nom = QStringLiteral(
+        "Quincaillerie générale du grand marché central de Douala, rayon des outillages, de la "
+        "droguerie, de la peinture, de l’électricité, de la plomberie et des articles de maison");
+    s.db().execute(QStringLiteral("UPDATE etablissements SET nom = ? WHERE id = 1"), {nom});
+    ouvrir({});
+    auto* titre = page->findChild<QAbstractButton*>(QStringLiteral("dashboard-establishment"));
+    auto* entete = page->findChild<QLabel*>(QStringLiteral("dashboard-drawer-establishment"));
+    ASSERT_NE(titre, nullptr);
+    ASSERT_NE(entete, nullptr);
+    for (QWidget* w : {static_cast<QWidget*>(titre), static_cast<QWidget*>(entete)}) {
+        SCOPED_TRACE(w->objectName().toStdString());
+        const QString montre = qobject_cast<QAbstractButton*>(w) ? titre->text() : entete->text();
+        EXPECT_TRUE(montre.endsWith(QStringLiteral("…"))) << montre.toStdString();
+        EXPECT_LE(w->fontMetrics().horizontalAdvance(montre), w->width());
+        EXPECT_EQ(w->toolTip(), nom);
+        EXPECT_EQ(w->accessibleName(), nom);
+    }
+    EXPECT_LE(entete->width(), 292);
+    capturer(QStringLiteral("dashboard-long-name"));
+}
+
+// The assistant's alerts: at most four rows, each with the badge of its area (icon and
+// colour by type), divided from the next.
+TEST(DashboardAlertes, RowsCarryTheirAreasBadgeAndDividers) {
+    using T = AssistantZelvanInsightType;
+    using G = Glyphes::Glyphe;
+    const QColor rouge(0xE5, 0x39, 0x35), orange(0xFB, 0x8C, 0x00), vert(0x2E, 0x7D, 0x32),
+        marine(0x12, 0x3A, 0x7A);
+    const struct {
+        T type;
+        G glyphe;
+        QColor couleur;
+    } types[] = {{T::stock, G::Boite, rouge},          {T::inventaire, G::ListeCochee, rouge},
+                 {T::creances, G::Recu, orange},       {T::fournisseurs, G::Camion, orange},
+                 {T::achats, G::Chariot, orange},      {T::ventes, G::Tendance, vert},
+                 {T::performance, G::Tendance, vert},  {T::clients, G::Personne, vert},
+                 {T::caisse, G::Portefeuille, marine}, {T::produits, G::Sablier, marine}};
+    for (const auto& t : types) {
+        EXPECT_EQ(DashboardPage::iconeAlerte(t.type), t.glyphe) << static_cast<int>(t.type);
+        EXPECT_EQ(DashboardPage::couleurAlerte(t.type), t.couleur) << static_cast<int>(t.type);
+    }
+
+    QList<AssistantZelvanInsight> insights;
+    for (const T type : {T::stock, T::creances, T::ventes, T::caisse, T::clients})
+        insights << AssistantZelvanInsight{QStringLiteral("i%1").arg(insights.size()), type,
+                                           QStringLiteral("Titre %1").arg(insights.size()),
+                                           QStringLiteral("Message")};
+    std::unique_ptr<QFrame> carte(DashboardPage::carteAlertes(insights));
+    EXPECT_EQ(carte->objectName(), QStringLiteral("dashboard-alerts"));
+    const QList<QWidget*> lignes = carte->findChildren<QWidget*>(QStringLiteral("dashboard-alert"));
+    ASSERT_EQ(lignes.size(), DashboardPage::alertesMax);
+    EXPECT_EQ(carte->findChildren<QFrame*>(QStringLiteral("dashboard-alert-divider")).size(),
+              DashboardPage::alertesMax - 1);
+    for (int n = 0; n < lignes.size(); ++n) {
+        SCOPED_TRACE(n);
+        const AssistantZelvanInsight& i = insights.at(n);
+        EXPECT_EQ(lignes[n]->findChild<QLabel*>(QStringLiteral("dashboard-alert-title"))->text(), i.titre);
+        auto* badge = lignes[n]->findChild<QLabel*>(QStringLiteral("dashboard-alert-badge"));
+        ASSERT_NE(badge, nullptr);
+        EXPECT_EQ(badge->pixmap().toImage(),
+                  Glyphes::pastilleTeintee(DashboardPage::iconeAlerte(i.type),
+                                           DashboardPage::couleurAlerte(i.type), 40)
+                      .toImage());
+    }
+    if (const QString dossier = qEnvironmentVariable("ZELVAN_CAPTURES"); !dossier.isEmpty()) {
+        QDir().mkpath(dossier);
+        carte->resize(680, carte->sizeHint().height());
+        carte->show();
+        laisserTourner(50);
+        carte->grab().save(dossier + QStringLiteral("/dashboard-alerts.png"));
+    }
+    std::unique_ptr<QFrame> vide(DashboardPage::carteAlertes({}));
+    EXPECT_EQ(vide->objectName(), QStringLiteral("dashboard-alerts-empty"));
 }
 
 // Tab goes down the drawer in its visual order, also after the rights were published again

@@ -428,6 +428,43 @@ TEST_F(SelectionLotsTest, LotCards) {
     EXPECT_EQ(sansPrix->carte(loin)->findChild<QLabel*>(QStringLiteral("lot-purchase-price")), nullptr);
 }
 
+// An entry that is not a whole number of half units shows its error and keeps the
+// validation off, even when the total matches; halves are accepted.
+TEST_F(SelectionLotsTest, EntriesOffTheHalfUnitGridAreRefused) {
+    Produit p = produit(QStringLiteral("Compresses"));
+    // The earlier lot holds just half a unit: taking it whole raises no urgency question.
+    const qint64 a = lot(*p.id, QStringLiteral("A"), 0.5, 5);
+    const qint64 b = lot(*p.id, QStringLiteral("B"), 5, 10);
+    SelectionLotsVentePage* page = ouvrir(p, 1);
+    page->champ(a)->lineEdit()->setText(QStringLiteral("0,3"));
+    page->champ(b)->lineEdit()->setText(QStringLiteral("0.7"));
+    for (const qint64 id : {a, b}) {
+        EXPECT_EQ(page->champ(id)->erreur(), QStringLiteral("Saisissez un multiple de 0,5.")) << id;
+    }
+    EXPECT_FALSE(page->selectionComplete());
+    EXPECT_FALSE(page->bouton()->isEnabled());
+    page->valider();
+    EXPECT_FALSE(resultat.has_value());
+
+    racine.core().reglages().languageNotifier().setValue(QStringLiteral("en"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(page->champ(a)->erreur(), QStringLiteral("Enter a multiple of 0.5."));
+    racine.core().reglages().languageNotifier().setValue(QStringLiteral("fr"));
+    QCoreApplication::processEvents();
+
+    page->champ(a)->lineEdit()->setText(QStringLiteral("0,5"));
+    page->champ(b)->lineEdit()->setText(QStringLiteral("0,5"));
+    EXPECT_TRUE(page->champ(a)->erreur().isEmpty());
+    ASSERT_TRUE(page->bouton()->isEnabled());
+    page->bouton()->click();
+    ASSERT_TRUE(test::attendre([this] { return resultat.has_value(); }));
+    const auto choix = SelectionLotsVentePage::allocations(*resultat);
+    ASSERT_TRUE(choix.has_value());
+    ASSERT_EQ(choix->size(), 2);
+    EXPECT_DOUBLE_EQ(choix->at(0).quantite, 0.5);
+    EXPECT_DOUBLE_EQ(choix->at(1).quantite, 0.5);
+}
+
 // The line's earlier choice fills the entries; an entry kept on a lot that has since
 // expired shows disabled with its quantity, counts in the total and stops the validation
 // on that lot. A lot of the earlier choice that is no longer listed is dropped.

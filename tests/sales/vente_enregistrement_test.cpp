@@ -2,6 +2,7 @@
 #include "core/message_erreur_application_service.h"
 #include "sales/vente_exception.h"
 #include "security/permission_refusee_exception.h"
+#include "stock/manual_lot_selection_strategy.h"
 #include "support/vfs_de_panne.h"
 #include "vente_fixture.h"
 
@@ -138,6 +139,14 @@ TEST_F(EnregistrementVenteTest, CreditSaleCreatesTheReceivableAndMovesNoCash) {
     EXPECT_EQ(creance->value("statut").toString(), QStringLiteral("OUVERTE"));
     EXPECT_EQ(creance->value("montantInitial").toDouble(), 1500.0);
     EXPECT_EQ(creance->value("utilisateurNom").toString(), QStringLiteral("Awa Test"));
+    // The receivable is dated by the sale's own text, to the microsecond.
+    EXPECT_EQ(creance->value("dateCreation").toString(), vente.dateVente);
+    const QString payload =
+        valeur(QStringLiteral("SELECT payload FROM sync_sale_aggregates WHERE aggregateType = "
+                              "'receivableAggregate'"))
+            .toString();
+    EXPECT_TRUE(payload.contains(QStringLiteral("\"createdAt\":\"") + vente.dateVente + QLatin1Char('"')))
+        << payload.toStdString();
     EXPECT_EQ(compter(QStringLiteral("mouvements_caisse")), 0);
     EXPECT_EQ(solde(), 10000.0);
 
@@ -307,6 +316,13 @@ TEST_F(EnregistrementVenteTest, RefusalsNameTheirCauseAndWriteNothing) {
          QStringLiteral("bitcoin"), std::nullopt, VenteService::messageModeInconnu()},
         {"markup as payment mode", rien, [&] { return QList<LignePanier>{ligne(savon, 2)}; },
          QStringLiteral("<b>x</b>"), std::nullopt, VenteService::messageModeInconnu()},
+        {"hand-picked lots off the half-unit grid", rien,
+         [&] {
+             return QList<LignePanier>{LignePanier(article(lait), QuantiteX2(2), ModeSelectionLots::manuel,
+                                                   {LotConsomme{lotProche, 0.3, QStringLiteral("L-A"), {}},
+                                                    LotConsomme{lotLoin, 0.7, QStringLiteral("L-B"), {}}})};
+         },
+         QStringLiteral("ESPECES"), std::nullopt, ManualLotSelectionStrategy::messageQuantiteHorsDemiUnite()},
     };
     for (const auto& c : cas) {
         SCOPED_TRACE(c.nom);
@@ -425,6 +441,36 @@ TEST_F(EnregistrementVenteTest, CancellationPutsHalfUnitsBackWhateverTheStockIsN
     ventes.annulerVente(*vente.id, QString());
     EXPECT_EQ(stockX2(savon), 3);
     EXPECT_EQ(valeur(QStringLiteral("SELECT stock FROM produits WHERE id = ?"), {savon}).toDouble(), 1.5);
+}
+
+// Halves taken by hand from two lots come back whole: each lot and its twin agree after the
+// sale and after the cancellation.
+TEST_F(EnregistrementVenteTest, HandPickedHalvesComeBackToBothLotsOnCancellation) {
+    const auto lot = [&](qint64 id) {
+        return std::pair{
+            lotDisponible(id),
+            valeur(QStringLiteral("SELECT quantiteDisponibleX2 FROM lots WHERE id = ?"), {id}).toLongLong()};
+    };
+    const auto manuelle = [&](double a, double b) {
+        return LignePanier(article(lait), QuantiteX2(2), ModeSelectionLots::manuel,
+                           {LotConsomme{lotProche, a, QStringLiteral("L-A"), {}},
+                            LotConsomme{lotLoin, b, QStringLiteral("L-B"), {}}});
+    };
+    // 0,3 + 0,7 would leave 4.7 beside a twin of 9, and 5.2 once cancelled.
+    EXPECT_THROW(vendre({manuelle(0.3, 0.7)}), VenteException);
+    EXPECT_EQ(lot(lotProche), (std::pair{5.0, qint64{10}}));
+
+    const VenteGroupe vente = vendre({manuelle(0.5, 0.5)});
+    EXPECT_EQ(lot(lotProche), (std::pair{4.5, qint64{9}}));
+    EXPECT_EQ(lot(lotLoin), (std::pair{4.5, qint64{9}}));
+    EXPECT_EQ(stockX2(lait), 18);
+
+    horloge.avancer(1000);
+    ventes.annulerVente(*vente.id, QString());
+    EXPECT_EQ(lot(lotProche), (std::pair{5.0, qint64{10}}));
+    EXPECT_EQ(lot(lotLoin), (std::pair{5.0, qint64{10}}));
+    EXPECT_EQ(stockX2(lait), 20);
+    EXPECT_EQ(valeur(QStringLiteral("SELECT stock FROM produits WHERE id = ?"), {lait}).toDouble(), 10.0);
 }
 
 // A sale carried over from the old per-line table names a product that never had an

@@ -1,3 +1,4 @@
+#include "cash/caisse_service.h"
 #include "catalogue/produit.h"
 #include "core/app_settings_service.h"
 #include "core/database_helper.h"
@@ -5,6 +6,7 @@
 #include "sales/ui/ventes_page.h"
 #include "sales/vente_service.h"
 #include "security/auth_session_notifier.h"
+#include "security/permission_refusee_exception.h"
 #include "security/security_context_service.h"
 #include "support/attente.h"
 #include "support/pages_de_test.h"
@@ -18,6 +20,8 @@
 #include "ui/lists/list_tile_card.h"
 #include "ui/navigator.h"
 #include "ui/theme/display_formats.h"
+#include "ui/theme/glyphes.h"
+#include "ui/theme/module_theme.h"
 
 #include <QDir>
 #include <QLabel>
@@ -144,7 +148,8 @@ protected:
         return {};
     }
     // A sale recorded by the service, paid by card so that no register is needed.
-    VenteGroupe vendreParCarte() {
+    VenteGroupe vendreParCarte() { return vendre(QStringLiteral("CARTE_BANCAIRE")); }
+    VenteGroupe vendre(const QString& mode) {
         const qint64 produitId = db().rawInsert(
             QStringLiteral("INSERT INTO produits (nom, categorie, prixAchat, prixVente, stock, suiviLots, "
                            "entrepriseId, etablissementId, stockX2) VALUES ('Savon', 'Épicerie', 600, 1500, "
@@ -152,8 +157,7 @@ protected:
         const Produit produit = Produit::fromMap(
             *db().firstRow(QStringLiteral("SELECT * FROM produits WHERE id = ?"), {produitId}));
         return ventes().enregistrerVenteAvecDetails(std::nullopt, std::nullopt,
-                                                    {LignePanier(produit, QuantiteX2(4))},
-                                                    QStringLiteral("CARTE_BANCAIRE"));
+                                                    {LignePanier(produit, QuantiteX2(4))}, mode);
     }
     test::ServicesDeTest services;
 };
@@ -259,12 +263,64 @@ TEST_F(VentePagesTest, ClosingWithoutCancellingReturnsFalseAndARefusalShowsItsTe
     page->annuler(QString());
     EXPECT_FALSE(page->annulee());
     EXPECT_EQ(MessageBar::of(page)->message(), QStringLiteral("Cette vente est déjà annulée."));
-    // Without the right the service refuses with a failure that is not its own.
+    // Without the right the permission's refusal shows, as the checkout shows it.
     connecter({});
     page->annuler(QStringLiteral("x"));
-    EXPECT_EQ(MessageBar::of(page)->message(), QStringLiteral("Erreur lors de l’annulation de la vente"));
+    EXPECT_EQ(MessageBar::of(page)->message(), PermissionRefuseeException::messageRefus());
     page->fermer();
     EXPECT_EQ(resultat, QVariant(false));
+}
+
+// A cash sale the register refuses to pay back: the register's own sentence shows and the
+// sale stays valid.
+TEST_F(VentePagesTest, ARegisterRefusalShowsItsCause) {
+    // The cash rows name the cashier: a real account.
+    const qint64 caissier = db().rawInsert(QStringLiteral(
+        "INSERT INTO utilisateurs (uuid, entrepriseId, etablissementId, nomComplet, nomUtilisateur, "
+        "nomUtilisateurNormalise, motDePasseHash, motDePasseSalt, roleId, actif, "
+        "doitChangerMotDePasse, dateCreation) SELECT 'u-ventes', 1, 1, 'Awa Test', 'awa-v', "
+        "'awa-v', 'h', 's', id, 1, 0, '2026-03-05T10:00:00.000' FROM roles ORDER BY id LIMIT 1"));
+    test::servicesCourants().securite().session().setValue(test::sessionDeTest(
+        1, {1},
+        {QStringLiteral("ventes.creer"), QStringLiteral("ventes.annuler"), QStringLiteral("ventes.voir")},
+        caissier));
+    const struct {
+        const char* cas;
+        const char* apresVente;
+        QString message;
+    } cas[] = {
+        {"no open register", "UPDATE caisses SET statut = 'cloturee'",
+         CaisseService::messageAucuneCaisseOuverte()},
+        {"not enough cash to pay back", "UPDATE caisses SET fondTheorique = 0",
+         QStringLiteral("Solde de caisse insuffisant. Disponible : 0 FCFA.")},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.cas);
+        db().execute(QStringLiteral("DELETE FROM caisses WHERE statut = 'cloturee'"));
+        db().execute(QStringLiteral("INSERT INTO caisses (dateOuverture, fondInitial, fondTheorique, statut, "
+                                    "entrepriseId, etablissementId) VALUES ('2026-03-05T08:00:00.000', 0, 0, "
+                                    "'ouverte', 1, 1)"));
+        const VenteGroupe v = vendre(QStringLiteral("ESPECES"));
+        db().execute(QString::fromLatin1(c.apresVente));
+        auto* page = new DetailVentePage(v, ventes(), securite());
+        test::FenetreDeTest fenetre;
+        fenetre.navigateur->push(page);
+        page->annuler(QStringLiteral("Erreur"));
+        EXPECT_FALSE(page->annulee());
+        EXPECT_EQ(MessageBar::of(page)->message(), c.message);
+        EXPECT_EQ(db().scalar(QStringLiteral("SELECT statut FROM ventes_groupes WHERE id = ?"), {*v.id})
+                      ->toString(),
+                  QStringLiteral("VALIDE"));
+        db().execute(QStringLiteral("UPDATE caisses SET statut = 'cloturee'"));
+    }
+}
+
+TEST_F(VentePagesTest, TheInitialDocumentActionIsKeptForTheDocumentSheet) {
+    const VenteGroupe v = lire(vente(QStringLiteral("VTE-5"), 1000, 100));
+    DetailVentePage sans(v, ventes(), securite());
+    EXPECT_FALSE(sans.actionInitiale().has_value());
+    DetailVentePage avec(v, ventes(), securite(), ActionDocumentVente::imprimer);
+    EXPECT_EQ(avec.actionInitiale(), ActionDocumentVente::imprimer);
 }
 
 TEST_F(VentePagesTest, SaleCancelledEarlierOpensCancelled) {
@@ -336,7 +392,18 @@ TEST_F(VentePagesTest, ListErrorOffersRetry) {
     VentesPage page(ventes(), securite());
     EXPECT_EQ(page.vueListe()->etat(), CardListView::Etat::Erreur);
     EXPECT_EQ(page.vueListe()->boutonReessayer()->text(), QStringLiteral("Réessayer"));
+    // Each state shows its own icon: the error's, then the receipt of the empty list.
+    const auto image = [](QLabel* l) { return l->pixmap().toImage(); };
+    EXPECT_TRUE(page.vueListe()->iconeErreur()->isVisibleTo(&page));
+    EXPECT_EQ(
+        image(page.vueListe()->iconeErreur()),
+        Glyphes::pixmap(Glyphes::Glyphe::ErreurContour, QColor::fromRgb(ModuleTheme::error), 48).toImage());
     db().execute(QStringLiteral("UPDATE etablissements SET actif = 1"));
     emit page.vueListe()->reessayer();
     EXPECT_EQ(page.vueListe()->etat(), CardListView::Etat::Vide);
+    EXPECT_FALSE(page.vueListe()->iconeErreur()->isVisibleTo(&page));
+    EXPECT_TRUE(page.vueListe()->iconeVide()->isVisibleTo(&page));
+    EXPECT_EQ(
+        image(page.vueListe()->iconeVide()),
+        Glyphes::pixmap(Glyphes::Glyphe::Recu, QColor::fromRgb(ModuleTheme::onSurfaceVariant), 56).toImage());
 }

@@ -35,6 +35,8 @@
 #include "ui/feedback/detail_dialog.h"
 #include "ui/feedback/message_bar.h"
 #include "ui/forms/action_menu_button.h"
+#include "ui/forms/bouton_elide.h"
+#include "ui/forms/libelle_elide.h"
 #include "ui/forms/search_field.h"
 #include "ui/forms/select_field.h"
 #include "ui/forms/switch_row.h"
@@ -55,6 +57,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTextDocument>
 #include <gtest/gtest.h>
 
 using namespace zelvan;
@@ -776,7 +779,9 @@ namespace {
 int labelsEnTexteBrut(QWidget* racine, const QString& balise) {
     int trouves = 0;
     for (auto* label : racine->findChildren<QLabel*>()) {
-        if (label->text().contains(balise)) {
+        // A label that cuts a long text with an ellipsis is counted by the whole of it.
+        const auto* elide = qobject_cast<LibelleElide*>(label);
+        if ((elide ? elide->texteComplet() : label->text()).contains(balise)) {
             ++trouves;
             EXPECT_EQ(label->textFormat(), Qt::PlainText)
                 << racine->objectName().toStdString() << " / " << label->objectName().toStdString();
@@ -811,9 +816,25 @@ TEST_F(AdminPagesTest, NamesHoldingMarkupAreShownAsTheyStand) {
     EXPECT_GE(labelsEnTexteBrut(tableau, nom), 1);
     bool boutonEtablissement = false;
     for (auto* bouton : tableau->findChildren<QAbstractButton*>()) {
-        boutonEtablissement = boutonEtablissement || bouton->text().contains(nom);
+        const auto* elide = qobject_cast<BoutonElide*>(bouton);
+        boutonEtablissement =
+            boutonEtablissement || (elide ? elide->texteComplet() : bouton->text()).contains(nom);
     }
     EXPECT_TRUE(boutonEtablissement);
+    // Their tooltips hold the whole name, shown as it stands.
+    int bulles = 0;
+    for (auto* w : tableau->findChildren<QWidget*>()) {
+        if (qobject_cast<LibelleElide*>(w) || qobject_cast<BoutonElide*>(w)) {
+            if (w->accessibleName() != nom) {
+                continue;
+            }
+            QTextDocument bulle;
+            bulle.setHtml(w->toolTip());
+            EXPECT_EQ(bulle.toPlainText(), nom) << w->objectName().toStdString();
+            ++bulles;
+        }
+    }
+    EXPECT_EQ(bulles, 2) << "the title and the drawer's header";
 
     auto* liste =
         ouvrir(new UtilisateursPage(zelvan::test::servicesCourants().securite().utilisateurs(),

@@ -445,6 +445,49 @@ TEST_F(LotServiceTest, PurchaseEntryRefusals) {
     }
 }
 
+// A lot an older version left off the half-unit grid takes any target on it: the lot lands
+// on the target with its twin, and the product, the journal and the aggregate move by the
+// half units between the target and the stored quantity.
+TEST_F(LotServiceTest, ALegacyLotOffTheHalfUnitGridIsCorrectedToAnyTargetOnIt) {
+    const struct {
+        double stockee;
+        double cible;
+        // The product's stock in half units before and after; -1 when no movement is written.
+        qint64 stockAvantX2;
+        qint64 stockApresX2;
+        qint64 mouvementX2;
+        const char* statut;
+    } cas[] = {
+        {2.3, 2, 5, 4, 1, "actif"},    {2.3, 3, 5, 6, 1, "actif"},   {2.3, 0, 5, 0, 5, "epuise"},
+        {2.3, 2.5, 5, 5, -1, "actif"}, {0.2, 0, 0, 0, -1, "epuise"}, {1.75, 1, 4, 2, 2, "actif"},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(testing::Message() << c.stockee << " -> " << c.cible);
+        const qint64 p = produit(QStringLiteral("Lait"), c.stockAvantX2 / 2.0, true, 500, c.stockAvantX2);
+        const qint64 l = lot(p, QStringLiteral("L"), c.stockee, 20);
+        const auto mouvement = lots.ajusterQuantiteLot(l, QStringLiteral("Recomptage"), c.cible);
+        const SqlRow apres = ligne(QStringLiteral("SELECT * FROM lots WHERE id = ?"), {l});
+        EXPECT_EQ(apres.value(QStringLiteral("quantiteDisponible")).toDouble(), c.cible);
+        EXPECT_EQ(apres.value(QStringLiteral("quantiteDisponibleX2")).toLongLong(), qRound64(c.cible * 2));
+        EXPECT_EQ(apres.value(QStringLiteral("statut")).toString(), QString::fromLatin1(c.statut));
+        EXPECT_EQ(ligne(QStringLiteral("SELECT stockX2 FROM produits WHERE id = ?"), {p})
+                      .value(QStringLiteral("stockX2"))
+                      .toLongLong(),
+                  c.stockApresX2);
+        ASSERT_EQ(mouvement.has_value(), c.mouvementX2 >= 0);
+        if (mouvement) {
+            EXPECT_EQ(mouvement->quantiteX2, c.mouvementX2);
+            const QString payload = ligne(QStringLiteral("SELECT payload FROM stock_adjustments_sync WHERE "
+                                                         "lotId = ?"),
+                                          {l})
+                                        .value(QStringLiteral("payload"))
+                                        .toString();
+            EXPECT_TRUE(payload.contains(QStringLiteral("\"serverLotQuantityAfter\":%1").arg(c.cible)))
+                << payload.toStdString();
+        }
+    }
+}
+
 TEST_F(LotServiceTest, SettingALotsQuantityAdjustsByTheDifferenceReadInTheTransaction) {
     const qint64 p = produit(QStringLiteral("Lait"), 5);
     const qint64 l = lot(p, QStringLiteral("A"), 5, 20);

@@ -293,3 +293,82 @@ TEST_F(Journal, PageFiltersAreAppliedByTheDatabase) {
         EXPECT_EQ(mouvements.compterMouvements(compte), c.attendu.size());
     }
 }
+
+// The search folds accents and case on both sides, in every searched column: an accented
+// capital is found by its lower-case, upper-case and unaccented spellings.
+TEST_F(Journal, SearchFindsAccentedCapitalsInEveryColumn) {
+    const struct {
+        const char* reference;
+        void (*remplir)(MouvementStock&);
+    } lignes[] = {
+        {"produit", [](MouvementStock& m) { m.produitNom = QStringLiteral("Éponge grattante"); }},
+        {"motif", [](MouvementStock& m) { m.motif = QStringLiteral("Éponge abîmée"); }},
+        {"note", [](MouvementStock& m) { m.observation = QStringLiteral("Rayon ÉPONGES"); }},
+        {"utilisateur", [](MouvementStock& m) { m.utilisateur = QStringLiteral("Élodie Éponge"); }},
+    };
+    for (const auto& l : lignes) {
+        MouvementStock m = mouvementValide();
+        m.reference = QString::fromLatin1(l.reference);
+        l.remplir(m);
+        inserer(m);
+    }
+    noter(QStringLiteral("2026-03-02T10:00:00.000"), QStringLiteral("autre"));
+    const QStringList tous{"produit", "motif", "note", "utilisateur"};
+    for (const char* requete : {"éponge", "Éponge", "ÉPONGE", "eponge"}) {
+        SCOPED_TRACE(requete);
+        FiltresMouvementsStock f;
+        f.recherche = QString::fromUtf8(requete);
+        QStringList trouves = references(mouvements.recupererPageMouvements(f, 50).mouvements);
+        trouves.sort();
+        QStringList attendus = tous;
+        attendus.sort();
+        EXPECT_EQ(trouves, attendus);
+        EXPECT_EQ(mouvements.compterMouvements(f), 4);
+    }
+}
+
+// The periods file a movement by the local day its stored text names: a date with a zone
+// suffix by the day it falls on here, a text that is no date in no period but the whole
+// history.
+TEST_F(Journal, PeriodsFileDatesByTheirLocalDay) {
+    const QDateTime maintenant(QDate(2026, 3, 11), QTime(15, 0), Qt::LocalTime); // a Wednesday
+    // Today at 01:00 here, written twelve hours behind UTC: its text reads the day before.
+    const QString hierEnTexte = QDateTime(QDate(2026, 3, 11), QTime(1, 0), Qt::LocalTime)
+                                    .toOffsetFromUtc(-12 * 3600)
+                                    .toString(Qt::ISODateWithMs);
+    // The last evening of February here, written fourteen hours ahead: its text reads March.
+    const QString marsEnTexte = QDateTime(QDate(2026, 2, 28), QTime(23, 0), Qt::LocalTime)
+                                    .toOffsetFromUtc(14 * 3600)
+                                    .toString(Qt::ISODateWithMs);
+    ASSERT_TRUE(hierEnTexte.startsWith(QStringLiteral("2026-03-10"))) << hierEnTexte.toStdString();
+    ASSERT_TRUE(marsEnTexte.startsWith(QStringLiteral("2026-03-01"))) << marsEnTexte.toStdString();
+    noter(hierEnTexte, QStringLiteral("zone-aujourdhui"));
+    noter(marsEnTexte, QStringLiteral("zone-fevrier"));
+    noter(QStringLiteral("2026-03-11T08:00:00.000"), QStringLiteral("aujourdhui"));
+    // Written by an older version without the checks: no day can be read from it.
+    db().execute(
+        QStringLiteral("INSERT INTO mouvements_stock (produitId, produitNom, typeMouvement, sens, "
+                       "quantite, stockAvant, stockApres, dateMouvement, reference, motif, "
+                       "observation, utilisateur, annule, dateCreation, entrepriseId, etablissementId) "
+                       "VALUES (1, 'Riz', 'vente', 'sortie', 1, 3, 2, 'hier', 'illisible', '', '', '', "
+                       "0, 'hier', 1, 1)"));
+    const struct {
+        PeriodeMouvement periode;
+        QStringList attendu;
+    } cas[] = {
+        {PeriodeMouvement::AujourdHui, {"aujourdhui", "zone-aujourdhui"}},
+        {PeriodeMouvement::Semaine, {"aujourdhui", "zone-aujourdhui"}},
+        {PeriodeMouvement::Mois, {"aujourdhui", "zone-aujourdhui"}},
+        {PeriodeMouvement::Tout, {"aujourdhui", "illisible", "zone-aujourdhui", "zone-fevrier"}},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(static_cast<int>(c.periode));
+        FiltresMouvementsStock f;
+        f.periode = c.periode;
+        f.maintenant = maintenant;
+        QStringList trouves = references(mouvements.recupererPageMouvements(f, 50).mouvements);
+        trouves.sort();
+        EXPECT_EQ(trouves, c.attendu);
+        EXPECT_EQ(mouvements.compterMouvements(f), c.attendu.size());
+    }
+}

@@ -9,7 +9,7 @@ using namespace zelvan;
 
 namespace {
 
-constexpr int kNombreGlyphes = static_cast<int>(Glyphes::Glyphe::Reglage) + 1;
+constexpr int kNombreGlyphes = static_cast<int>(Glyphes::Glyphe::Sablier) + 1;
 
 // Every glyph at two sizes, each once on the pixel grid in the brand blue and once off it
 // in a translucent red, one glyph per row.

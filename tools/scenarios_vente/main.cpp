@@ -8,6 +8,8 @@
 // retry of one cart);
 // "arret-au-sync" ends the process at the next sync of the write-ahead log, as a power cut
 // in the middle of a commit would ("arret-au-sync=2" at the second one).
+//   scenarios_vente <dossier>/zelvan_stock.db preparer preparer-lots vente-lots-hors-grille
+//                   vente-lots-manuels annuler-ventes
 
 #include "app/application_services.h"
 #include "cash/caisse_service.h"
@@ -21,6 +23,8 @@
 #include "sales/ligne_panier.h"
 #include "sales/vente_service.h"
 #include "security/auth_session_notifier.h"
+#include "stock/lot_consomme.h"
+#include "stock/mode_selection_lots.h"
 #include "support/session_de_test.h"
 #include "support/vfs_de_panne.h"
 
@@ -44,6 +48,7 @@ const QString uuidCaissier = QStringLiteral("scenario-caissier");
 const QString nomCaissier = QStringLiteral("Awa Caissière");
 const QString nomProduit = QStringLiteral("Savon de scénario");
 const QString nomClient = QStringLiteral("Mme Ngo");
+const QString nomProduitLots = QStringLiteral("Lait de scénario");
 const QStringList tables{"ventes_groupes",       "details_ventes",    "ventes",           "mouvements_stock",
                          "details_vente_lots",   "mouvements_caisse", "creances_clients", "sync_outbox",
                          "sync_sale_aggregates", "caisses",           "produits",         "journal_audit"};
@@ -113,6 +118,42 @@ public:
         return prepares;
     }
 
+    // A lot-tracked product of 10 units in two lots of 5 (twins 20, 10 and 10).
+    void preparerLots() {
+        const auto [entrepriseId, etablissementId] = m_services.core().contexte().exigerIdsAvecExecutor(db());
+        const qint64 produitId = db().rawInsert(
+            QStringLiteral("INSERT INTO produits (nom, categorie, prixAchat, prixVente, stock, stockX2, "
+                           "suiviLots, actif, entrepriseId, etablissementId) VALUES (?, 'Scénario', 400, "
+                           "1000, 10, 20, 1, 1, ?, ?)"),
+            {nomProduitLots, entrepriseId, etablissementId});
+        const QString maintenant = m_services.socle().horloge.texteLocal();
+        for (const QString& numero : {QStringLiteral("SCN-A"), QStringLiteral("SCN-B")}) {
+            db().rawInsert(
+                QStringLiteral(
+                    "INSERT INTO lots (produitId, numeroLot, quantiteDisponible, quantiteDisponibleX2, "
+                    "dateEntree, prixAchat, statut, dateCreation, dateModification, entrepriseId, "
+                    "etablissementId) VALUES (?, ?, 5, 10, ?, 400, 'actif', ?, ?, ?, ?)"),
+                {produitId, numero, maintenant, maintenant, maintenant, entrepriseId, etablissementId});
+        }
+        sortie() << "produit suivi par lots " << produitId << " : SCN-A 5, SCN-B 5" << Qt::endl;
+    }
+    void venteLotsManuels() { vendreLots(0.5, 0.5); }
+    // Must be refused and leave every table and quantity as it was.
+    void venteLotsHorsGrille() {
+        const auto avant = comptes();
+        bool refusee = false;
+        try {
+            vendreLots(0.3, 0.7);
+        } catch (const ZelvanException& e) {
+            refusee = true;
+            sortie() << "refusée : " << e.message() << Qt::endl;
+        }
+        const bool inchangee = comptes() == avant;
+        sortie() << "tables inchangées : " << (inchangee ? "oui" : "non") << Qt::endl;
+        if (!refusee || !inchangee)
+            throw StateError(QStringLiteral("La vente hors grille a laissé une trace."));
+    }
+
     void venteComptant(const std::optional<QString>& reference = std::nullopt) {
         vendre(QStringLiteral("ESPECES"), std::nullopt, reference);
     }
@@ -127,8 +168,8 @@ public:
                                           "COALESCE(v.statut, 'VALIDE') <> 'ANNULEE' AND "
                                           "EXISTS (SELECT 1 FROM details_ventes d JOIN produits p ON p.id = "
                                           "d.produitId WHERE d.venteId = v.id "
-                                          "AND p.nom = ?) ORDER BY v.id"),
-                           {nomProduit})) {
+                                          "AND p.nom IN (?, ?)) ORDER BY v.id"),
+                           {nomProduit, nomProduitLots})) {
             m_services.ventes().ventes().annulerVente(ligne.value(QStringLiteral("id")).toLongLong(),
                                                       QStringLiteral("Scénario"));
             sortie() << "annulée " << ligne.value(QStringLiteral("reference")).toString() << Qt::endl;
@@ -193,12 +234,38 @@ private:
             {LignePanier(Produit::fromMap(*ligne), QuantiteX2(2))}, mode, reference);
         sortie() << "vente " << vente.reference << " " << vente.montantTotal << " " << mode << Qt::endl;
     }
+    // One unit of the lot-tracked product, `a` taken from SCN-A and `b` from SCN-B, paid cash.
+    void vendreLots(double a, double b) {
+        connecter();
+        const auto ligne =
+            db().firstRow(QStringLiteral("SELECT * FROM produits WHERE nom = ? ORDER BY id DESC LIMIT 1"),
+                          {nomProduitLots});
+        if (!ligne)
+            throw StateError(QStringLiteral("Lancer d’abord le scénario « preparer-lots »."));
+        const Produit produit = Produit::fromMap(*ligne);
+        const auto lot = [&](const QString& numero) {
+            return db()
+                .scalar(QStringLiteral("SELECT id FROM lots WHERE produitId = ? AND numeroLot = ?"),
+                        {*produit.id, numero})
+                ->toLongLong();
+        };
+        const LignePanier panier(produit, QuantiteX2(2), ModeSelectionLots::manuel,
+                                 {LotConsomme{lot(QStringLiteral("SCN-A")), a, QStringLiteral("SCN-A"), {}},
+                                  LotConsomme{lot(QStringLiteral("SCN-B")), b, QStringLiteral("SCN-B"), {}}});
+        const VenteGroupe vente = m_services.ventes().ventes().enregistrerVenteAvecDetails(
+            std::nullopt, std::nullopt, {panier}, QStringLiteral("ESPECES"));
+        sortie() << "vente " << vente.reference << " " << vente.montantTotal << " lots " << a << " + " << b
+                 << Qt::endl;
+    }
     std::map<QString, qint64> comptes() {
         std::map<QString, qint64> c;
         for (const auto& table : tables)
             c[table] = db().scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(table))->toLongLong();
         c[QStringLiteral("stock")] =
             db().scalar(QStringLiteral("SELECT COALESCE(SUM(stockX2), 0) FROM produits"))->toLongLong();
+        c[QStringLiteral("lots")] =
+            db().scalar(QStringLiteral("SELECT COALESCE(SUM(quantiteDisponibleX2), 0) FROM lots"))
+                ->toLongLong();
         return c;
     }
 
@@ -213,7 +280,8 @@ int main(int argc, char** argv) {
     if (arguments.size() < 2 || QFileInfo(arguments.first()).fileName() != DatabaseHelper::nomFichier()) {
         QTextStream(stderr)
             << "usage: scenarios_vente <dossier>/" << DatabaseHelper::nomFichier()
-            << " preparer|vente-comptant|vente-credit|annuler-ventes|fermer-caisse|vente-sans-caisse..."
+            << " preparer|vente-comptant|vente-credit|annuler-ventes|fermer-caisse|vente-sans-caisse|"
+               "preparer-lots|vente-lots-manuels|vente-lots-hors-grille..."
             << Qt::endl;
         return 2;
     }
@@ -241,6 +309,9 @@ int main(int argc, char** argv) {
         {QStringLiteral("annuler-ventes"), [&] { scenarios.annulerVentes(); }},
         {QStringLiteral("fermer-caisse"), [&] { scenarios.fermerCaisse(); }},
         {QStringLiteral("vente-sans-caisse"), [&] { scenarios.venteSansCaisse(); }},
+        {QStringLiteral("preparer-lots"), [&] { scenarios.preparerLots(); }},
+        {QStringLiteral("vente-lots-manuels"), [&] { scenarios.venteLotsManuels(); }},
+        {QStringLiteral("vente-lots-hors-grille"), [&] { scenarios.venteLotsHorsGrille(); }},
     };
     for (const QString& nom : arguments.mid(1)) {
         if (nom == QLatin1String("arret-au-sync") || nom.startsWith(QLatin1String("arret-au-sync="))) {

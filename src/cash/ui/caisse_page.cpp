@@ -55,6 +55,7 @@ CaissePage::CaissePage(CaisseService& caisse, SecurityContextService& securite, 
                                       QStringLiteral("Actualiser"), [this] { charger(); });
     m_liste = new CardListView(760);
     m_liste->setObjectName(QStringLiteral("register-body"));
+    m_liste->setIconeErreur(G::ErreurContour, QColor::fromRgb(ModuleTheme::error), 48);
     connect(m_liste, &CardListView::reessayer, this, &CaissePage::charger);
     m_cadre->setBody(m_liste);
     layout->addWidget(m_cadre);
@@ -334,9 +335,7 @@ void CaissePage::confirmerCloture(const ResultatDialogueMontant& r) {
     const QString message = selon("Solde théorique", "Theoretical balance") + QStringLiteral(" : ") +
                             CartesCaisse::montant(solde, devise()) + QLatin1Char('\n') +
                             selon("Montant compté", "Counted amount") + QStringLiteral(" : ") +
-                            CartesCaisse::montant(r.montant, devise()) + QStringLiteral("\n\n") +
-                            selon("Écart", "Variance") + QStringLiteral(" : ") +
-                            CartesCaisse::montant(r.montant - solde, devise());
+                            CartesCaisse::montant(r.montant, devise());
     QPointer<CaissePage> pageVivante(this);
     m_confirmation = ConfirmationDialog::demander(
         this, selon("Confirmer la clôture", "Confirm register closing"), message,
@@ -349,6 +348,11 @@ void CaissePage::confirmerCloture(const ResultatDialogueMontant& r) {
                 selon("La caisse a été clôturée avec succès.", "Register closed successfully."));
         });
     m_confirmation->setObjectName(QStringLiteral("register-close-confirmation"));
+    m_confirmation->ajouterSeparateur(QStringLiteral("register-close-divider"));
+    m_confirmation->ajouterLigne(QStringLiteral("register-close-variance"),
+                                 selon("Écart", "Variance") + QStringLiteral(" : ") +
+                                     CartesCaisse::montant(r.montant - solde, devise()),
+                                 true);
 }
 
 void CaissePage::executer(const std::function<void()>& appel, const QString& succes) {

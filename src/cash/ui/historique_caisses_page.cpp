@@ -38,6 +38,8 @@ HistoriqueCaissesPage::HistoriqueCaissesPage(CaisseService& caisse, QWidget* par
                                       QStringLiteral("Actualiser"), [this] { charger(); });
     m_liste = new CardListView(760);
     m_liste->setObjectName(QStringLiteral("register-history-list"));
+    m_liste->setIconeErreur(G::ErreurContour, QColor::fromRgb(ModuleTheme::error), 48);
+    m_liste->setIconeVide(G::Historique, QColor::fromRgb(ModuleTheme::onSurfaceVariant), 64);
     connect(m_liste, &CardListView::reessayer, this, &HistoriqueCaissesPage::charger);
     m_cadre->setBody(m_liste);
     layout->addWidget(m_cadre);

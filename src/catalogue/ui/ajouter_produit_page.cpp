@@ -483,8 +483,9 @@ void AjouterProduitPage::enregistrer() {
             try {
                 QuantiteX2::depuisStockHistorique(std::fabs(p.stock));
             } catch (const std::exception&) {
-                const QString message = QStringLiteral(
-                    "La quantité doit être un nombre entier ou un nombre entier et demi (0,5 ; 1 ; 1,5…).");
+                const QString message = selon(
+                    "La quantité doit être un nombre entier ou un nombre entier et demi (0,5 ; 1 ; 1,5…).",
+                    "The quantity must be a whole number or a whole number and a half (0.5, 1, 1.5…).");
                 quantite->setErreur(message);
                 throw ErreurSaisie(message);
             }

@@ -16,7 +16,7 @@ void enregistrerEntreesDashboard(EntreesModules& modules) {
         .identifiant = QStringLiteral("nav-dashboard"),
         .titreFr = QStringLiteral("Tableau de bord"),
         .titreEn = QStringLiteral("Dashboard"),
-        .glyphe = G::Information,
+        .glyphe = G::TableauDeBord,
         .chevron = false,
         // The page is already shown: the entry is selected and does nothing.
         .ouvrir = [](PageServices&, QWidget*) -> QWidget* { return nullptr; },

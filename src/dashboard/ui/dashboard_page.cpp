@@ -15,6 +15,8 @@
 #include "security/ui/permission_builder.h"
 #include "ui/background_task.h"
 #include "ui/feedback/message_bar.h"
+#include "ui/forms/bouton_elide.h"
+#include "ui/forms/libelle_elide.h"
 #include "ui/layout/responsive_grid.h"
 #include "ui/module_entries.h"
 #include "ui/navigator.h"
@@ -85,7 +87,7 @@ DashboardPage::DashboardPage(PageServices& services, Ouvertures ouvertures, QWid
     titre->setSpacing(0);
     m_nomApplication = texte(QStringLiteral("ZelVan Rozududu"), StylesPages::texte(18, 700, navy));
     m_nomApplication->setAlignment(Qt::AlignCenter);
-    m_etablissement = new QPushButton;
+    m_etablissement = new BoutonElide;
     m_etablissement->setObjectName(QStringLiteral("dashboard-establishment"));
     m_etablissement->setFlat(true);
     m_etablissement->setCursor(Qt::PointingHandCursor);
@@ -182,7 +184,8 @@ void DashboardPage::construireDrawer(QVBoxLayout* panneau) {
     else
         logo->setPixmap(Glyphes::pixmap(Glyphes::Glyphe::Magasin, navy, 72));
     colonne->addWidget(logo, 1);
-    m_enteteDrawer = texte({}, StylesPages::texte(14, 700, navy));
+    m_enteteDrawer = new LibelleElide;
+    m_enteteDrawer->setStyleSheet(StylesPages::texte(14, 700, navy));
     m_enteteDrawer->setObjectName(QStringLiteral("dashboard-drawer-establishment"));
     m_enteteDrawer->setAlignment(Qt::AlignCenter);
     colonne->addWidget(m_enteteDrawer);
@@ -300,11 +303,10 @@ void DashboardPage::majTitre() {
     const QString label =
         dashboardEstablishmentLabel(actif ? std::optional<QString>(actif->etablissement.nom) : std::nullopt,
                                     actif ? std::optional<QString>(actif->etablissement.code) : std::nullopt);
-    m_etablissement->setText(label);
-    m_etablissement->setAccessibleName(label);
-    m_etablissement->setToolTip(
-        selon(QStringLiteral("Changer d’établissement"), QStringLiteral("Change establishment")));
-    m_enteteDrawer->setText(actif ? actif->etablissement.nom : QStringLiteral("ZelVan Rozududu"));
+    // A long name ends with an ellipsis; the whole of it is the tooltip and what a screen
+    // reader says.
+    m_etablissement->setTexteComplet(label);
+    m_enteteDrawer->setTexteComplet(actif ? actif->etablissement.nom : QStringLiteral("ZelVan Rozududu"));
 }
 
 void DashboardPage::contexteModifie() {
@@ -480,7 +482,7 @@ void DashboardPage::reconstruireContenu() {
                 false));
         colonne->addWidget(titreSection(
             selon(QStringLiteral("Alertes Assistant ZelVan"), QStringLiteral("ZelVan Assistant alerts"))));
-        colonne->addWidget(construireAlertes());
+        colonne->addWidget(carteAlertes(m_stats.insights));
     }
     colonne->addStretch();
     m_colonne->addWidget(m_contenu);
@@ -506,11 +508,22 @@ QWidget* DashboardPage::construireStatistiques() {
         QColor accent;
         std::function<void()> action;
     };
-    const auto groupe = [&](const QString& nom, const QString& titre, const QList<Carte>& cartes,
-                            QList<ResponsiveGrid::Palier> paliers, int hauteur) {
+    const auto groupe = [&](const QString& nom, const QString& titre, Glyphes::Glyphe glyphe,
+                            const QList<Carte>& cartes, QList<ResponsiveGrid::Palier> paliers, int hauteur) {
         if (cartes.isEmpty())
             return;
-        colonne->addWidget(titreSection(titre));
+        // The group's icon in a small tile tinted with the navy, then its title.
+        auto* entete = new QHBoxLayout;
+        entete->setSpacing(10);
+        auto* tuile = new QLabel;
+        tuile->setObjectName(nom + QStringLiteral("-icon"));
+        tuile->setFixedSize(32, 32);
+        tuile->setAlignment(Qt::AlignCenter);
+        tuile->setPixmap(Glyphes::pixmap(glyphe, navy, 18));
+        tuile->setStyleSheet(StylesPages::accueilTuileActivite(navy));
+        entete->addWidget(tuile);
+        entete->addWidget(titreSection(titre), 1);
+        colonne->addLayout(entete);
         auto* grille = new ResponsiveGrid(std::move(paliers), hauteur, 11);
         grille->setObjectName(nom);
         for (const Carte& c : cartes)
@@ -556,8 +569,8 @@ QWidget* DashboardPage::construireStatistiques() {
                           icone(Glyphes::Glyphe::Erreur),
                           orange,
                           {}};
-    groupe(QStringLiteral("dashboard-group-activity"), QStringLiteral("Activité principale"), activite,
-           {{1040, 5}, {690, 3}, {420, 2}}, 110);
+    groupe(QStringLiteral("dashboard-group-activity"), QStringLiteral("Activité principale"),
+           Glyphes::Glyphe::TableauDeBord, activite, {{1040, 5}, {690, 3}, {420, 2}}, 110);
 
     QList<Carte> finances;
     if (s.peut(QStringLiteral("finances.benefices"))) {
@@ -594,8 +607,8 @@ QWidget* DashboardPage::construireStatistiques() {
                           glyphe(Glyphes::Glyphe::Entreprise),
                           rouge,
                           {}};
-    groupe(QStringLiteral("dashboard-group-finance"), QStringLiteral("Synthèse financière"), finances,
-           {{860, 4}, {560, 3}, {380, 2}}, 100);
+    groupe(QStringLiteral("dashboard-group-finance"), QStringLiteral("Synthèse financière"),
+           Glyphes::Glyphe::Portefeuille, finances, {{860, 4}, {560, 3}, {380, 2}}, 100);
 
     QList<Carte> pilotage;
     if (s.peut(QStringLiteral("peremptions.voir"))) {
@@ -612,7 +625,8 @@ QWidget* DashboardPage::construireStatistiques() {
                           m_stats.lotsExpires > 0 ? rouge : orange,
                           ouvrirAlertes};
     }
-    groupe(QStringLiteral("dashboard-group-steering"), QStringLiteral("Pilotage"), pilotage, {{620, 2}}, 100);
+    groupe(QStringLiteral("dashboard-group-steering"), QStringLiteral("Pilotage"), Glyphes::Glyphe::Graphique,
+           pilotage, {{620, 2}}, 100);
     return zone;
 }
 
@@ -693,8 +707,55 @@ QWidget* DashboardPage::construireListeActivites(const QString& titre, const QLi
     return carte;
 }
 
-QWidget* DashboardPage::construireAlertes() {
-    if (m_stats.insights.isEmpty()) {
+Glyphes::Glyphe DashboardPage::iconeAlerte(AssistantZelvanInsightType type) {
+    using T = AssistantZelvanInsightType;
+    switch (type) {
+    case T::stock:
+        return Glyphes::Glyphe::Boite;
+    case T::inventaire:
+        return Glyphes::Glyphe::ListeCochee;
+    case T::creances:
+        return Glyphes::Glyphe::Recu;
+    case T::fournisseurs:
+        return Glyphes::Glyphe::Camion;
+    case T::achats:
+        return Glyphes::Glyphe::Chariot;
+    case T::ventes:
+    case T::performance:
+        return Glyphes::Glyphe::Tendance;
+    case T::clients:
+        return Glyphes::Glyphe::Personne;
+    case T::caisse:
+        return Glyphes::Glyphe::Portefeuille;
+    case T::produits:
+        return Glyphes::Glyphe::Sablier;
+    }
+    return Glyphes::Glyphe::Information;
+}
+
+QColor DashboardPage::couleurAlerte(AssistantZelvanInsightType type) {
+    using T = AssistantZelvanInsightType;
+    switch (type) {
+    case T::stock:
+    case T::inventaire:
+        return rouge;
+    case T::creances:
+    case T::fournisseurs:
+    case T::achats:
+        return orange;
+    case T::ventes:
+    case T::performance:
+    case T::clients:
+        return vert;
+    case T::caisse:
+    case T::produits:
+        return navy;
+    }
+    return navy;
+}
+
+QFrame* DashboardPage::carteAlertes(const QList<AssistantZelvanInsight>& insights) {
+    if (insights.isEmpty()) {
         auto* boite = new QFrame;
         boite->setObjectName(QStringLiteral("dashboard-alerts-empty"));
         boite->setStyleSheet(
@@ -713,15 +774,44 @@ QWidget* DashboardPage::construireAlertes() {
     }
     auto* carte = carteBlanche();
     carte->setObjectName(QStringLiteral("dashboard-alerts"));
+    carte->setStyleSheet(StylesPages::accueilCarteBlanche(carte->objectName()));
     auto* colonne = new QVBoxLayout(carte);
-    for (const AssistantZelvanInsight& i : m_stats.insights) {
-        auto* titre = texte(i.titre, StylesPages::texte(14, 700));
+    colonne->setContentsMargins(16, 10, 16, 10);
+    colonne->setSpacing(10);
+    const qsizetype nombre = qMin<qsizetype>(insights.size(), alertesMax);
+    for (qsizetype n = 0; n < nombre; ++n) {
+        const AssistantZelvanInsight& i = insights.at(n);
+        if (n > 0) {
+            auto* trait = new QFrame;
+            trait->setObjectName(QStringLiteral("dashboard-alert-divider"));
+            trait->setFixedHeight(1);
+            trait->setStyleSheet(StylesPages::fond(QColor::fromRgb(ModuleTheme::divider)));
+            colonne->addWidget(trait);
+        }
+        auto* ligne = new QWidget;
+        ligne->setObjectName(QStringLiteral("dashboard-alert"));
+        auto* rangee = new QHBoxLayout(ligne);
+        rangee->setContentsMargins(0, 0, 0, 0);
+        rangee->setSpacing(12);
+        // The area's badge: its icon in its colour on a round tint of that colour.
+        auto* badge = new QLabel;
+        badge->setObjectName(QStringLiteral("dashboard-alert-badge"));
+        badge->setFixedSize(40, 40);
+        badge->setPixmap(Glyphes::pastilleTeintee(iconeAlerte(i.type), couleurAlerte(i.type), 40));
+        rangee->addWidget(badge, 0, Qt::AlignTop);
+        auto* textes = new QVBoxLayout;
+        textes->setSpacing(2);
+        auto* titre = texte(i.titre, StylesPages::texte(14, 700, texteCorps));
         titre->setObjectName(QStringLiteral("dashboard-alert-title"));
-        colonne->addWidget(titre);
+        titre->setWordWrap(true);
+        textes->addWidget(titre);
         auto* message = texte(i.message, StylesPages::texte(13, 0, texteSecondaire));
+        message->setObjectName(QStringLiteral("dashboard-alert-message"));
         message->setWordWrap(true);
         message->setMaximumHeight(3 * message->fontMetrics().lineSpacing() + 4);
-        colonne->addWidget(message);
+        textes->addWidget(message);
+        rangee->addLayout(textes, 1);
+        colonne->addWidget(ligne);
     }
     return carte;
 }

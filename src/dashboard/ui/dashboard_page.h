@@ -1,15 +1,18 @@
 #pragma once
 
+#include "assistant/assistant_zelvan_insight.h"
 #include "dashboard/statistiques_dashboard.h"
 #include "security/role.h"
 #include "ui/dernier_gagnant.h"
 #include "ui/page.h"
 #include "ui/page_services.h"
+#include "ui/theme/glyphes.h"
 
 #include <QDateTime>
 #include <functional>
 #include <optional>
 
+class QFrame;
 class QLabel;
 class QPushButton;
 class QScrollArea;
@@ -18,6 +21,8 @@ class QVBoxLayout;
 
 namespace zelvan {
 
+class BoutonElide;
+class LibelleElide;
 struct EntreeModule;
 
 // The home page of a signed-in user: a title bar naming the establishment, the dark-blue
@@ -58,6 +63,14 @@ public:
     static QString dashboardRoleLabel(const std::optional<Role>& role);
     static QString dashboardEstablishmentLabel(const std::optional<QString>& nom,
                                                const std::optional<QString>& code);
+    // The icon and the colour of an alert of the assistant, by the area it is about.
+    static Glyphes::Glyphe iconeAlerte(AssistantZelvanInsightType type);
+    static QColor couleurAlerte(AssistantZelvanInsightType type);
+    // The alerts card: the empty box without insight, otherwise the first four insights,
+    // each with its badge, title and message, divided from the next one.
+    static QFrame* carteAlertes(const QList<AssistantZelvanInsight>& insights);
+    // Most alerts a card shows.
+    static constexpr int alertesMax = 4;
 
 protected:
     void retranslate() override;
@@ -74,7 +87,6 @@ private:
     QWidget* construireErreur();
     QWidget* construireListeActivites(const QString& titre, const QList<ActiviteRecente>& lignes,
                                       const QString& vide, const QColor& accent, bool montante);
-    QWidget* construireAlertes();
     QWidget* titreSection(const QString& texte);
     void deconnecter();
 
@@ -87,9 +99,9 @@ private:
     DernierGagnant m_chargementStatistiques;
     int m_chargementsTermines = 0;
     QLabel* m_nomApplication;
-    QPushButton* m_etablissement;
+    BoutonElide* m_etablissement;
     QToolButton* m_actualiser;
-    QLabel* m_enteteDrawer;
+    LibelleElide* m_enteteDrawer;
     QPushButton* m_deconnexion;
     QVBoxLayout* m_entreesDrawer;
     QVBoxLayout* m_colonne;

@@ -1,5 +1,6 @@
 #include "sales/ui/detail_vente_page.h"
 
+#include "core/message_erreur_application_service.h"
 #include "payments/modes_paiement.h"
 #include "sales/vente_exception.h"
 #include "sales/vente_service.h"
@@ -129,8 +130,10 @@ private:
 } // namespace
 
 DetailVentePage::DetailVentePage(const VenteGroupe& vente, VenteService& ventes,
-                                 SecurityContextService& securite, QWidget* parent)
-    : Page(parent), m_vente(vente), m_ventes(ventes), m_securite(securite), m_annulee(vente.estAnnulee()) {
+                                 SecurityContextService& securite,
+                                 std::optional<ActionDocumentVente> actionInitiale, QWidget* parent)
+    : Page(parent), m_vente(vente), m_actionInitiale(actionInitiale), m_ventes(ventes), m_securite(securite),
+      m_annulee(vente.estAnnulee()) {
     setObjectName(QStringLiteral("detail-vente-page"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -419,16 +422,12 @@ void DetailVentePage::annuler(const QString& motif) {
     afficher();
     try {
         m_ventes.annulerVente(*m_vente.id, motif.trimmed());
-    } catch (const VenteException& refus) {
+    } catch (const std::exception& erreur) {
+        // The service's own refusal (the sale, the register: none open, not enough cash to
+        // pay back), as the checkout shows it; SQLite's wording never.
         m_annulationEnCours = false;
         afficher();
-        MessageBar::show(this, refus.message(), MessageBar::Kind::Error);
-        return;
-    } catch (const std::exception&) {
-        m_annulationEnCours = false;
-        afficher();
-        MessageBar::show(this,
-                         selon("Erreur lors de l’annulation de la vente", "Error while cancelling the sale"),
+        MessageBar::show(this, MessageErreurApplicationService::pourUtilisateur(erreur),
                          MessageBar::Kind::Error);
         return;
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "sales/action_document_vente.h"
 #include "sales/detail_vente.h"
 #include "sales/detail_vente_lot.h"
 #include "sales/vente_groupe.h"
@@ -28,8 +29,13 @@ public:
     // The line amount moves under the line's texts when the card's content is narrower.
     static constexpr int largeurLigneLarge = 430;
 
+    // `actionInitiale`: the document action the opener asks for at once (the checkout, right
+    // after a sale); the sales-document sheet runs it once the lines are loaded.
     DetailVentePage(const VenteGroupe& vente, VenteService& ventes, SecurityContextService& securite,
+                    std::optional<ActionDocumentVente> actionInitiale = std::nullopt,
                     QWidget* parent = nullptr);
+
+    std::optional<ActionDocumentVente> actionInitiale() const { return m_actionInitiale; }
 
     bool chargement() const { return m_chargement; }
     std::optional<QString> erreur() const { return m_erreur; }
@@ -63,6 +69,7 @@ private:
     QWidget* zoneAnnulation();
 
     VenteGroupe m_vente;
+    std::optional<ActionDocumentVente> m_actionInitiale;
     VenteService& m_ventes;
     SecurityContextService& m_securite;
     QList<DetailVente> m_lignes;

@@ -1,5 +1,6 @@
 #include "sales/ui/selection_lots_vente_page.h"
 
+#include "catalogue/quantite_x2.h"
 #include "core/horloge.h"
 #include "security/security_context_service.h"
 #include "stock/lot_service.h"
@@ -265,7 +266,12 @@ void SelectionLotsVentePage::construireListe() {
             champ->setEnabled(selectionnable);
             const double disponible = lot.quantiteDisponible;
             champ->setRegle([disponible](const QString& texte) {
-                return lireEntree(texte) > disponible + kTolerance
+                const double saisie = lireEntree(texte);
+                if (!QuantiteX2::estSurGrilleDemiUnite(saisie)) {
+                    return selon(QStringLiteral("Saisissez un multiple de 0,5."),
+                                 QStringLiteral("Enter a multiple of 0.5."));
+                }
+                return saisie > disponible + kTolerance
                            ? selon(QStringLiteral("Maximum : "), QStringLiteral("maximum value ")) +
                                  texteNombre(disponible)
                            : QString();
@@ -360,7 +366,16 @@ double SelectionLotsVentePage::reste() const {
 }
 
 bool SelectionLotsVentePage::selectionComplete() const {
-    return std::abs(m_quantiteDemandee - totalSelectionne()) <= kTolerance;
+    return std::abs(m_quantiteDemandee - totalSelectionne()) <= kTolerance && entreesSurGrille();
+}
+
+bool SelectionLotsVentePage::entreesSurGrille() const {
+    for (const TextField* champ : m_champs) {
+        if (!QuantiteX2::estSurGrilleDemiUnite(lireEntree(champ->text()))) {
+            return false;
+        }
+    }
+    return true;
 }
 
 void SelectionLotsVentePage::majSynthese() {
@@ -397,7 +412,8 @@ void SelectionLotsVentePage::valider() {
         if (quantite <= 0) {
             continue;
         }
-        if (!estSelectionnable(lot, m_instant) || quantite > lot.quantiteDisponible) {
+        if (!estSelectionnable(lot, m_instant) || quantite > lot.quantiteDisponible ||
+            !QuantiteX2::estSurGrilleDemiUnite(quantite)) {
             MessageBar::show(
                 this,
                 selon(QStringLiteral("Sélection de lots invalide : ") + lot.numeroLot + QStringLiteral("."),

@@ -49,6 +49,7 @@ public:
     double totalSelectionne() const;
     // The requested quantity less the total, 0 within 0.000001.
     double reste() const;
+    // The total matches the request and every entry is a whole number of half units.
     bool selectionComplete() const;
 
     ZelvanModuleScaffold* cadre() const { return m_cadre; }
@@ -82,6 +83,7 @@ private:
     void charger();
     void construireListe();
     void majSynthese();
+    bool entreesSurGrille() const;
 
     Produit m_produit;
     double m_quantiteDemandee;

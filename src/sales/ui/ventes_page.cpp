@@ -41,6 +41,9 @@ VentesPage::VentesPage(VenteService& ventes, SecurityContextService& securite, Q
                                       QStringLiteral("Actualiser"), [this] { charger(); });
     m_vue = new CardListView(820);
     m_vue->setObjectName(QStringLiteral("sales-list"));
+    m_vue->setIconeVide(Glyphes::Glyphe::Recu, QColor::fromRgb(ModuleTheme::onSurfaceVariant), 56);
+    m_vue->setIconeErreur(Glyphes::Glyphe::ErreurContour, QColor::fromRgb(ModuleTheme::error), 48);
+    FormStyle::appliquerPolice(m_vue->labelVide(), 13.5, QFont::Bold);
     connect(m_vue, &CardListView::reessayer, this, &VentesPage::charger);
     connect(m_vue, &CardListView::finApprochee, this, &VentesPage::chargerSuite);
     m_cadre->setBody(m_vue);

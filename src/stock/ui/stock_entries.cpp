@@ -17,7 +17,7 @@ void enregistrerEntreesStock(EntreesModules& modules) {
         .permissions = {QStringLiteral("lots.voir")},
         .titreFr = QStringLiteral("Lots et péremptions"),
         .titreEn = QStringLiteral("Batches and expiry dates"),
-        .glyphe = Glyphes::Glyphe::Information,
+        .glyphe = Glyphes::Glyphe::Couches,
         .ouvrir = [](PageServices& s, QWidget*) -> QWidget* {
             return new LotsPage(s.stock.lots(), s.stock.pertes(), s.catalogue.produits(),
                                 s.securite.contexteSecurite(), s.horloge);

@@ -4,7 +4,9 @@
 #include "ui/forms/outlined_button.h"
 #include "ui/forms/primary_button.h"
 #include "ui/layout/card.h"
+#include "ui/theme/module_theme.h"
 
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -20,6 +22,7 @@ ConfirmationDialog::ConfirmationDialog(const QString& titre, const QString& mess
     setModal(true);
     setMinimumWidth(420);
     auto* layout = new QVBoxLayout(this);
+    m_layout = layout;
     layout->setContentsMargins(28, 24, 28, 24);
     layout->setSpacing(14);
     // A confirmation often quotes a name: markup in it must not restyle or hide the question.
@@ -46,6 +49,32 @@ ConfirmationDialog::ConfirmationDialog(const QString& titre, const QString& mess
     layout->addLayout(boutons);
     connect(m_confirmer, &QPushButton::clicked, this, &QDialog::accept);
     connect(m_annuler, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+QWidget* ConfirmationDialog::ajouterSeparateur(const QString& objectName) {
+    auto* trait = new QFrame;
+    trait->setObjectName(objectName);
+    trait->setFrameShape(QFrame::HLine);
+    trait->setFrameShadow(QFrame::Plain);
+    trait->setFixedHeight(1);
+    trait->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: none; }")
+                             .arg(objectName, QColor::fromRgb(ModuleTheme::divider).name()));
+    m_layout->insertWidget(m_insertion++, trait);
+    return trait;
+}
+
+QLabel* ConfirmationDialog::ajouterLigne(const QString& objectName, const QString& texte, bool gras) {
+    auto* ligne = new QLabel(texte);
+    ligne->setObjectName(objectName);
+    ligne->setTextFormat(Qt::PlainText);
+    ligne->setWordWrap(true);
+    if (gras) {
+        QFont police = ligne->font();
+        police.setBold(true);
+        ligne->setFont(police);
+    }
+    m_layout->insertWidget(m_insertion++, ligne);
+    return ligne;
 }
 
 ConfirmationDialog* ConfirmationDialog::demander(QWidget* parent, const QString& titre,

@@ -4,6 +4,7 @@
 #include <functional>
 
 class QLabel;
+class QVBoxLayout;
 
 namespace zelvan {
 
@@ -23,10 +24,18 @@ public:
                                         const QString& confirmer, const QString& annuler,
                                         std::function<void(bool)> reponse);
 
+    // Under the message, before the buttons, in the order added: a divider, and a line of
+    // plain text, bold when asked.
+    QWidget* ajouterSeparateur(const QString& objectName);
+    QLabel* ajouterLigne(const QString& objectName, const QString& texte, bool gras);
+
     ZelvanButton* boutonConfirmer() const { return m_confirmer; }
     ZelvanButton* boutonAnnuler() const { return m_annuler; }
 
 private:
+    QVBoxLayout* m_layout;
+    // Where the next added line goes: after the message and the lines before it.
+    int m_insertion = 2;
     QLabel* m_titre;
     QLabel* m_message;
     ZelvanButton* m_confirmer;

@@ -35,11 +35,20 @@ public:
     void ajouterElements(const QList<QWidget*>& elements);
     // A widget under the cards (a "load more" indicator); owned by the view.
     void setPied(QWidget* pied);
+    // The icons of the error and empty states (see EtatsListe).
+    void setIconeErreur(Glyphes::Glyphe glyphe, const QColor& couleur, int cote) {
+        m_etats->setIconeErreur(glyphe, couleur, cote);
+    }
+    void setIconeVide(Glyphes::Glyphe glyphe, const QColor& couleur, int cote) {
+        m_etats->setIconeVide(glyphe, couleur, cote);
+    }
 
     Etat etat() const { return m_etats->etat(); }
     QList<QWidget*> elements() const { return m_elements; }
     QLabel* labelErreur() const { return m_etats->labelErreur(); }
     QLabel* labelVide() const { return m_etats->labelVide(); }
+    QLabel* iconeErreur() const { return m_etats->iconeErreur(); }
+    QLabel* iconeVide() const { return m_etats->iconeVide(); }
     ZelvanButton* boutonReessayer() const { return m_etats->boutonReessayer(); }
 
 signals:

@@ -12,7 +12,8 @@ namespace zelvan {
 
 EtatsListe::EtatsListe(QWidget* pageElements, Disposition disposition, QWidget* parent)
     : QStackedWidget(parent), m_progression(new CircularProgress(40)), m_erreur(new QLabel),
-      m_reessayer(new OutlinedButton), m_vide(new QLabel) {
+      m_reessayer(new OutlinedButton), m_vide(new QLabel), m_iconeErreur(new QLabel),
+      m_iconeVide(new QLabel) {
     const int marge = disposition.margeLaterale;
     const auto terminer = [&](QVBoxLayout* layout) {
         if (disposition.enHaut) {
@@ -38,6 +39,9 @@ EtatsListe::EtatsListe(QWidget* pageElements, Disposition disposition, QWidget* 
     m_erreur->setTextInteractionFlags(Qt::TextSelectableByMouse);
     FormStyle::appliquerCouleurTexte(m_erreur, QColor::fromRgb(ModuleTheme::error));
     m_reessayer->setObjectName(QStringLiteral("list-retry"));
+    m_iconeErreur->setObjectName(QStringLiteral("list-error-icon"));
+    m_iconeErreur->hide();
+    ve->addWidget(m_iconeErreur, 0, Qt::AlignHCenter);
     ve->addWidget(m_erreur);
     ve->addWidget(m_reessayer, 0, Qt::AlignHCenter);
     terminer(ve);
@@ -51,6 +55,10 @@ EtatsListe::EtatsListe(QWidget* pageElements, Disposition disposition, QWidget* 
     m_vide->setAlignment(Qt::AlignCenter);
     m_vide->setWordWrap(true);
     FormStyle::appliquerCouleurTexte(m_vide, QColor::fromRgb(ModuleTheme::onSurfaceVariant));
+    m_iconeVide->setObjectName(QStringLiteral("list-empty-icon"));
+    m_iconeVide->hide();
+    vv->setSpacing(12);
+    vv->addWidget(m_iconeVide, 0, Qt::AlignHCenter);
     vv->addWidget(m_vide);
     terminer(vv);
 
@@ -86,6 +94,18 @@ void EtatsListe::afficherVide(const QString& message) {
 
 void EtatsListe::afficherElements() {
     montrer(Etat::Elements);
+}
+
+void EtatsListe::setIconeErreur(Glyphes::Glyphe glyphe, const QColor& couleur, int cote) {
+    m_iconeErreur->setPixmap(Glyphes::pixmap(glyphe, couleur, cote));
+    m_iconeErreur->setFixedSize(cote, cote);
+    m_iconeErreur->show();
+}
+
+void EtatsListe::setIconeVide(Glyphes::Glyphe glyphe, const QColor& couleur, int cote) {
+    m_iconeVide->setPixmap(Glyphes::pixmap(glyphe, couleur, cote));
+    m_iconeVide->setFixedSize(cote, cote);
+    m_iconeVide->show();
 }
 
 } // namespace zelvan

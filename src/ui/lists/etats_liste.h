@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/theme/glyphes.h"
+
 #include <QStackedWidget>
 
 class QLabel;
@@ -10,7 +12,8 @@ class CircularProgress;
 class ZelvanButton;
 
 // The states of a list under its header, one at a time: loading (a progress circle), error
-// (the text, centred, and an optional retry button), empty (a centred text) or the
+// (an optional icon, the text, centred, and an optional retry button), empty (an optional
+// icon above a centred text) or the
 // elements, a page the list view gives. Both list views show their states through it, so
 // that a page waiting for its rows looks and reads the same everywhere.
 class EtatsListe : public QStackedWidget {
@@ -33,10 +36,15 @@ public:
     void afficherErreur(const QString& message, const QString& libelleReessayer = {});
     void afficherVide(const QString& message);
     void afficherElements();
+    // An icon above the error text, or above the empty text, from now on; none until set.
+    void setIconeErreur(Glyphes::Glyphe glyphe, const QColor& couleur, int cote);
+    void setIconeVide(Glyphes::Glyphe glyphe, const QColor& couleur, int cote);
 
     Etat etat() const { return m_etat; }
     QLabel* labelErreur() const { return m_erreur; }
     QLabel* labelVide() const { return m_vide; }
+    QLabel* iconeErreur() const { return m_iconeErreur; }
+    QLabel* iconeVide() const { return m_iconeVide; }
     ZelvanButton* boutonReessayer() const { return m_reessayer; }
 
 signals:
@@ -49,6 +57,8 @@ private:
     QLabel* m_erreur;
     ZelvanButton* m_reessayer;
     QLabel* m_vide;
+    QLabel* m_iconeErreur;
+    QLabel* m_iconeVide;
     Etat m_etat = Etat::Chargement;
 };
 

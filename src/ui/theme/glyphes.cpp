@@ -821,10 +821,91 @@ void traceReglage(QPainter& p, const QColor&, Glyphe) {
     p.drawEllipse(QPointF(15, 17), 2.5, 2.5);
 }
 
+// Four tiles, the left column's top one taller: the overview of a home page.
+void traceTableauDeBord(QPainter& p, const QColor&, Glyphe) {
+    p.drawRoundedRect(QRectF(3.5, 3.5, 7, 10), 1.5, 1.5);
+    p.drawRoundedRect(QRectF(3.5, 16.5, 7, 4), 1.5, 1.5);
+    p.drawRoundedRect(QRectF(13.5, 3.5, 7, 4), 1.5, 1.5);
+    p.drawRoundedRect(QRectF(13.5, 10.5, 7, 10), 1.5, 1.5);
+}
+
+// Bars of rising height on a base line.
+void traceGraphique(QPainter& p, const QColor&, Glyphe) {
+    p.drawLine(QPointF(3.5, 20.5), QPointF(20.5, 20.5));
+    p.drawLine(QPointF(6.5, 17), QPointF(6.5, 13));
+    p.drawLine(QPointF(10.5, 17), QPointF(10.5, 9));
+    p.drawLine(QPointF(14.5, 17), QPointF(14.5, 11));
+    p.drawLine(QPointF(18.5, 17), QPointF(18.5, 5));
+}
+
+// A broken line going up, its arrow head at the top right.
+void traceTendance(QPainter& p, const QColor&, Glyphe) {
+    QPainterPath ligne;
+    ligne.moveTo(3, 17.5);
+    ligne.lineTo(9, 11.5);
+    ligne.lineTo(13, 15.5);
+    ligne.lineTo(20.5, 8);
+    p.drawPath(ligne);
+    p.drawLine(QPointF(20.5, 8), QPointF(15.5, 8));
+    p.drawLine(QPointF(20.5, 8), QPointF(20.5, 13));
+}
+
+void traceCamion(QPainter& p, const QColor&, Glyphe) {
+    p.drawRect(QRectF(2.5, 6, 11, 10));
+    QPainterPath cabine;
+    cabine.moveTo(13.5, 9);
+    cabine.lineTo(18, 9);
+    cabine.lineTo(21.5, 12.5);
+    cabine.lineTo(21.5, 16);
+    cabine.lineTo(13.5, 16);
+    p.drawPath(cabine);
+    p.drawEllipse(QPointF(7, 18), 2, 2);
+    p.drawEllipse(QPointF(17.5, 18), 2, 2);
+}
+
+void traceChariot(QPainter& p, const QColor&, Glyphe) {
+    QPainterPath panier;
+    panier.moveTo(2.5, 4);
+    panier.lineTo(5, 4);
+    panier.lineTo(7.5, 15);
+    panier.lineTo(18, 15);
+    panier.lineTo(20.5, 7.5);
+    panier.lineTo(6, 7.5);
+    p.drawPath(panier);
+    p.drawEllipse(QPointF(9, 19), 1.5, 1.5);
+    p.drawEllipse(QPointF(17, 19), 1.5, 1.5);
+}
+
+// Three lines, each after a check mark.
+void traceListeCochee(QPainter& p, const QColor&, Glyphe) {
+    for (const qreal y : {6.0, 12.0, 18.0}) {
+        p.drawLine(QPointF(3, y), QPointF(4.5, y + 1.5));
+        p.drawLine(QPointF(4.5, y + 1.5), QPointF(7.5, y - 1.5));
+        p.drawLine(QPointF(11, y), QPointF(21, y));
+    }
+}
+
+void traceSablier(QPainter& p, const QColor&, Glyphe) {
+    p.drawLine(QPointF(5.5, 3), QPointF(18.5, 3));
+    p.drawLine(QPointF(5.5, 21), QPointF(18.5, 21));
+    QPainterPath verre;
+    verre.moveTo(7, 3);
+    verre.lineTo(7, 6.5);
+    verre.lineTo(12, 12);
+    verre.lineTo(7, 17.5);
+    verre.lineTo(7, 21);
+    verre.moveTo(17, 3);
+    verre.lineTo(17, 6.5);
+    verre.lineTo(12, 12);
+    verre.lineTo(17, 17.5);
+    verre.lineTo(17, 21);
+    p.drawPath(verre);
+}
+
 using Trace = void (*)(QPainter&, const QColor&, Glyphe);
 
 // One entry per glyph, in the order of the enumeration.
-constexpr std::array<Trace, 94> traces{
+constexpr std::array<Trace, 101> traces{
     tracePersonne,              // Personne
     traceCadenas,               // Cadenas
     traceOeil,                  // Oeil
@@ -919,8 +1000,15 @@ constexpr std::array<Trace, 94> traces{
     traceArgentBarre,           // ArgentBarre
     traceTri,                   // Tri
     traceReglage,               // Reglage
+    traceTableauDeBord,         // TableauDeBord
+    traceGraphique,             // Graphique
+    traceTendance,              // Tendance
+    traceCamion,                // Camion
+    traceChariot,               // Chariot
+    traceListeCochee,           // ListeCochee
+    traceSablier,               // Sablier
 };
-static_assert(traces.size() == static_cast<std::size_t>(Glyphe::Reglage) + 1);
+static_assert(traces.size() == static_cast<std::size_t>(Glyphe::Sablier) + 1);
 
 } // namespace
 

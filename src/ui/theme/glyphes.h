@@ -113,6 +113,14 @@ public:
         ArgentBarre,
         Tri,
         Reglage,
+        // The home page: its entry, its groups and the areas of the assistant's alerts
+        TableauDeBord,
+        Graphique,
+        Tendance,
+        Camion,
+        Chariot,
+        ListeCochee,
+        Sablier,
     };
 
     // Drawn in the largest square centred in `zone`.
