@@ -156,6 +156,7 @@ TEST_F(CaissePagesTest, ErrorAndEmptyViewsShowTheirIcons) {
     navigateur.push(historique);
     auto* liste = historique->findChild<CardListView*>(QStringLiteral("register-history-list"));
     ASSERT_NE(liste, nullptr);
+    ASSERT_TRUE(test::attendre([historique] { return !historique->chargement(); }));
     ASSERT_EQ(liste->etat(), CardListView::Etat::Vide);
     EXPECT_TRUE(liste->iconeVide()->isVisibleTo(historique));
     EXPECT_EQ(liste->iconeVide()->pixmap().toImage(),
@@ -171,6 +172,7 @@ TEST_F(CaissePagesTest, ErrorAndEmptyViewsShowTheirIcons) {
     navigateur.push(registre);
     historique = new HistoriqueCaissesPage(caisse());
     navigateur.push(historique);
+    ASSERT_TRUE(test::attendre([historique] { return !historique->chargement(); }));
     for (QWidget* page : {static_cast<QWidget*>(registre), static_cast<QWidget*>(historique)}) {
         SCOPED_TRACE(page->metaObject()->className());
         auto* vue = page->findChild<CardListView*>();

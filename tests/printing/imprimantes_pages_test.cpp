@@ -163,9 +163,7 @@ TEST_F(ImprimantesPagesTest, OneTestPageAtATimeFromTheList) {
     enregistrer(imprimanteBluetooth(QStringLiteral("b")));
     ImprimantesPage* page = ouvrirListe();
     ASSERT_TRUE(charge(page));
-    // Long enough that the first print is still sending when the second is asked for, even
-    // on a loaded machine.
-    script->delaiEnvoiMs = 1000;
+    script->delaiEnvoiMs = 150;
     declencher(page, 0, QStringLiteral("imprimante-menu-test"));
     EXPECT_EQ(page->testEnCours(), QStringLiteral("a"));
     // A second test of this page does nothing; a print from elsewhere hears the engine.
