@@ -79,7 +79,8 @@ protected:
 } // namespace
 
 TEST_F(CaissePagesTest, OpenInflowAndCloseWithACount) {
-    auto* page = new CaissePage(caisse(), test::servicesCourants().securite().contexteSecurite());
+    auto* page = new CaissePage(caisse(), test::servicesCourants().caisse().recus(),
+                                test::servicesCourants().securite().contexteSecurite());
     navigateur.push(page);
     EXPECT_EQ(page->etat(), CaissePage::Etat::SansSession);
     capturer(&pile, QStringLiteral("register-closed"));

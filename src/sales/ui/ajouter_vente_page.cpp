@@ -279,7 +279,7 @@ void AjouterVentePage::completerOuvertures() {
     if (!m_ouvertures.ouvrirCaisse) {
         m_ouvertures.ouvrirCaisse = [&s](QWidget* depuis) {
             if (auto* nav = Navigator::of(depuis)) {
-                nav->push(new CaissePage(s.caisse.caisse(), s.securite.contexteSecurite()));
+                nav->push(new CaissePage(s.caisse.caisse(), s.caisse.recus(), s.securite.contexteSecurite()));
             }
         };
     }
