@@ -141,7 +141,8 @@ TEST_F(CaissePagesTest, OpenInflowAndCloseWithACount) {
 TEST_F(CaissePagesTest, ButtonsFollowRightsAndOpenSessionHasFourTiles) {
     caisse().ouvrirCaisse(QString(), 0); // an opening of 0 is accepted
     connecter({QStringLiteral("finances.statistiques")});
-    CaissePage page(caisse(), test::servicesCourants().securite().contexteSecurite());
+    CaissePage page(caisse(), test::servicesCourants().caisse().recus(),
+                    test::servicesCourants().securite().contexteSecurite());
     EXPECT_EQ(page.etat(), CaissePage::Etat::Ouverte);
     for (const char* nom : {"register-open", "register-close", "register-inflow", "register-outflow"}) {
         EXPECT_EQ(page.findChild<ZelvanButton*>(QString::fromLatin1(nom)), nullptr) << nom;

@@ -16,6 +16,7 @@ class EnregistrementFormulaire;
 class Horloge;
 class PrimaryButton;
 class SelectField;
+class StyledLabel;
 class TextField;
 class ZelvanModuleScaffold;
 
@@ -62,7 +63,7 @@ private:
     TextField* m_beneficiaire;
     SelectField* m_mode;
     Card* m_especes;
-    class StyledLabel* m_texteEspeces;
+    StyledLabel* m_texteEspeces;
     ChampDate* m_champDate;
     ChampMultiligne* m_observation;
     PrimaryButton* m_bouton;

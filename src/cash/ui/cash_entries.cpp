@@ -4,6 +4,7 @@
 #include "cash/ui/caisse_page.h"
 #include "cash/ui/depenses_page.h"
 #include "cash/ui/recus_caisse_page.h"
+#include "security/security_context_service.h"
 #include "security/services_securite.h"
 #include "ui/module_entries.h"
 #include "ui/page_services.h"

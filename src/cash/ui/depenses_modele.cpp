@@ -73,7 +73,7 @@ ContenuCarte DepensesModele::contenu(int ligne) const {
     c.titre = d.description;
     c.lignesTitre = 2;
     c.badge = BadgeCarte{montant(d.montant), QColor::fromRgb(ModuleTheme::onSurface)};
-    c.lignes << LigneCarte{{SegmentCarte{d.reference, gris}}, 1, 9.5};
+    c.lignes << LigneCarte{{SegmentCarte{d.reference, gris, false, false, {}}}, 1, 9.5};
     LigneCarte puces;
     puces.segments << SegmentCarte{CategoriesDepense::libelle(d.categorie, fr()), gris, false, false,
                                    Glyphes::icone(G::Couches, gris)};

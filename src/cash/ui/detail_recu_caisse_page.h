@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cash/recu_caisse.h"
+#include "ui/feedback/confirmation_dialog.h"
 #include "ui/page.h"
 
 #include <QPointer>
@@ -13,7 +14,6 @@ namespace zelvan {
 
 class Card;
 class CircularProgress;
-class ConfirmationDialog;
 class PermissionAuthorizer;
 class RecuCaisseService;
 class StyledLabel;

@@ -17,7 +17,6 @@ class StyledLabel;
 class SummaryTile;
 class ZelvanButton;
 class ZelvanModuleScaffold;
-class QWidget;
 
 // The cash receipts of the active establishment, newest first, with a search, a type and a
 // status filter and the summary of the two filters. Every change reloads; only the answer

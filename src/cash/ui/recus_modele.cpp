@@ -41,10 +41,20 @@ ContenuCarte RecusModele::contenu(int ligne) const {
     c.badge = BadgeCarte{AffichageRecus::montant(r.montant) + QStringLiteral(" FCFA"),
                          QColor::fromRgb(ModuleTheme::onSurface)};
     c.lignes << LigneCarte{
-        {SegmentCarte{MotifsRecuCaisse::libelle(r.motif, Page::langue() == QLatin1String("fr")), gris}}};
-    c.lignes << LigneCarte{
-        {SegmentCarte{AffichageRecus::libelleStatut(r.statut),
-                      r.estBrouillon() ? QColor(0xE6, 0x51, 0x00) : gris, r.estBrouillon()}}};
+        {SegmentCarte{MotifsRecuCaisse::libelle(r.motif, Page::langue() == QLatin1String("fr")),
+                      gris,
+                      false,
+                      false,
+                      {}}},
+        1,
+        10.5};
+    c.lignes << LigneCarte{{SegmentCarte{AffichageRecus::libelleStatut(r.statut),
+                                         r.estBrouillon() ? QColor(0xE6, 0x51, 0x00) : gris,
+                                         r.estBrouillon(),
+                                         false,
+                                         {}}},
+                           1,
+                           10.5};
     c.coteVignette = kCote;
     c.bordure = QColor::fromRgb(ModuleTheme::divider);
     c.activable = true;
