@@ -29,6 +29,7 @@
 
 #include <QCalendarWidget>
 #include <QDialog>
+#include <QThreadPool>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -67,6 +68,9 @@ protected:
     }
     void TearDown() override {
         fenetre.fermer();
+        // A page left while its load runs leaves the work running; it must end before the
+        // services it reads go.
+        QThreadPool::globalInstance()->waitForDone();
         test::servicesCourants().securite().session().setValue(std::nullopt);
     }
     DatabaseConnection& db() { return *test::servicesCourants().database().database(); }
@@ -169,6 +173,7 @@ TEST_F(ComptesPagesTest, NewExpenseShowsForEitherCreatingRight) {
         connecter(c.droits);
         DepensesPage page(depenses(), securite(), horloge);
         EXPECT_EQ(page.boutonNouvelle() != nullptr, c.bouton);
+        ASSERT_TRUE(test::attendre([&] { return page.etat() != DepensesPage::Etat::Chargement; }));
     }
 }
 
@@ -287,6 +292,7 @@ TEST_F(ComptesPagesTest, ReceiptsListSummaryAndTheLatestSearchWins) {
     connecter({"recus_caisse.voir", "recus_caisse.voir_montants"});
     RecusCaissePage sansCreation(recus(), securite());
     EXPECT_EQ(sansCreation.boutonNouveau(), nullptr);
+    ASSERT_TRUE(test::attendre([&] { return !sansCreation.chargement(); }));
 }
 
 TEST_F(ComptesPagesTest, ReceiptFormChecksTheBalanceOnlyForDrawerModes) {

@@ -75,17 +75,19 @@ ContenuCarte DepensesModele::contenu(int ligne) const {
     c.badge = BadgeCarte{montant(d.montant), QColor::fromRgb(ModuleTheme::onSurface)};
     c.lignes << LigneCarte{{SegmentCarte{d.reference, gris, false, false, {}}}, 1, 9.5};
     LigneCarte puces;
-    puces.segments << SegmentCarte{CategoriesDepense::libelle(d.categorie, fr()), gris, false, false,
-                                   Glyphes::icone(G::Couches, gris)};
-    puces.segments << SegmentCarte{QStringLiteral("   ") + date(d.dateDepense), gris, false, false,
-                                   Glyphes::icone(G::Calendrier, gris)};
+    // Each chip is its icon and its text; a run of blanks keeps the chips apart.
+    const auto puce = [&](const QString& texte, const QColor& couleur, G glyphe, bool gras) {
+        if (!puces.segments.isEmpty())
+            puces.segments << SegmentCarte{QStringLiteral("    "), gris, false, false, {}};
+        puces.segments << SegmentCarte{QStringLiteral(" ") + texte, couleur, gras, false,
+                                       Glyphes::icone(glyphe, couleur)};
+    };
+    puce(CategoriesDepense::libelle(d.categorie, fr()), gris, G::Couches, false);
+    puce(date(d.dateDepense), gris, G::Calendrier, false);
     const QColor couleur = couleurMode(d.modePaiement);
-    puces.segments << SegmentCarte{QStringLiteral("   ") +
-                                       CategoriesDepense::libelleMode(d.modePaiement, fr()),
-                                   couleur, true, false, Glyphes::icone(glypheMode(d.modePaiement), couleur)};
+    puce(CategoriesDepense::libelleMode(d.modePaiement, fr()), couleur, glypheMode(d.modePaiement), true);
     if (!d.beneficiaire.trimmed().isEmpty())
-        puces.segments << SegmentCarte{QStringLiteral("   ") + d.beneficiaire.trimmed(), gris, false, false,
-                                       Glyphes::icone(G::Personne, gris)};
+        puce(d.beneficiaire.trimmed(), gris, G::Personne, false);
     c.lignes << puces;
     c.coteVignette = kCoteBadge;
     c.vignetteRonde = false;

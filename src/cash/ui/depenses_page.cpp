@@ -129,6 +129,7 @@ DepensesPage::DepensesPage(DepenseService& depenses, PermissionAuthorizer& autor
         m_nouvelle->setObjectName(QStringLiteral("expenses-new"));
         m_nouvelle->setIcone(G::Plus);
         connect(m_nouvelle, &QPushButton::clicked, this, &DepensesPage::ouvrirAjouterDepense);
+        m_nouvelle->setText(selon("Nouvelle dépense", "New expense"));
         m_cadre->setFloatingActionButton(m_nouvelle);
     }
     m_cadre->setBody(m_liste);

@@ -105,6 +105,7 @@ RecusCaissePage::RecusCaissePage(RecuCaisseService& recus, PermissionAuthorizer&
         m_nouveau->setObjectName(QStringLiteral("receipts-new"));
         m_nouveau->setIcone(G::Plus);
         connect(m_nouveau, &QPushButton::clicked, this, &RecusCaissePage::ouvrirNouveau);
+        m_nouveau->setText(selon("Nouveau", "New"));
         m_cadre->setFloatingActionButton(m_nouveau);
     }
     m_cadre->setBody(m_liste);
