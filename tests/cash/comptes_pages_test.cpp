@@ -29,7 +29,6 @@
 
 #include <QCalendarWidget>
 #include <QDialog>
-#include <QThreadPool>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -68,9 +67,6 @@ protected:
     }
     void TearDown() override {
         fenetre.fermer();
-        // A page left while its load runs leaves the work running; it must end before the
-        // services it reads go.
-        QThreadPool::globalInstance()->waitForDone();
         test::servicesCourants().securite().session().setValue(std::nullopt);
     }
     DatabaseConnection& db() { return *test::servicesCourants().database().database(); }

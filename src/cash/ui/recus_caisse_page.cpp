@@ -138,13 +138,11 @@ void RecusCaissePage::retranslate() {
 }
 
 void RecusCaissePage::charger() {
-    // Each keystroke starts a load; an older answer arriving late must not replace a newer one.
-    const int generation = ++m_generation;
     RecuCaisseService& service = m_recus;
     const QString statut = m_filtreStatut;
     const QString type = m_filtreType;
     const QString recherche = m_recherche->text();
-    BackgroundTask::lancer<Chargement>(
+    m_chargements.lancer<Chargement>(
         this,
         [&service, statut, type, recherche] {
             Chargement c;
@@ -152,17 +150,13 @@ void RecusCaissePage::charger() {
             c.resume = service.recupererResume(statut, type);
             return c;
         },
-        [this, generation](const Chargement& c) {
-            if (generation != m_generation)
-                return;
+        [this](const Chargement& c) {
             m_modele->remplacer(c.recus);
             m_resume = c.resume;
             m_chargement = false;
             afficher();
         },
-        [this, generation](std::exception_ptr erreur) {
-            if (generation != m_generation)
-                return;
+        [this](std::exception_ptr erreur) {
             m_chargement = false;
             afficher();
             MessageBar::show(this, BackgroundTask::message(erreur), MessageBar::Kind::Error);

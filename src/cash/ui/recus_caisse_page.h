@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cash/recu_caisse.h"
+#include "ui/dernier_gagnant.h"
 #include "ui/page.h"
 
 #include <optional>
@@ -40,7 +41,6 @@ public:
     QWidget* carteResume() const { return m_carteResume; }
     // Null for a user who may not draft a receipt.
     ZelvanButton* boutonNouveau() const { return m_nouveau; }
-    int generation() const { return m_generation; }
 
 protected:
     void retranslate() override;
@@ -54,7 +54,8 @@ private:
     QString m_filtreStatut;
     std::optional<ResumeRecusCaisse> m_resume;
     bool m_chargement = true;
-    int m_generation = 0;
+    // Each keystroke overtakes the load before it: only the newest answer is shown.
+    DernierGagnant m_chargements;
 
     ZelvanModuleScaffold* m_cadre;
     ModelCardListView* m_liste;
