@@ -1,9 +1,11 @@
 #include "app/entrees_modules_application.h"
 
+#include "app/ouvertures_pages.h"
 #include "cash/ui/cash_entries.h"
 #include "catalogue/ui/catalogue_entries.h"
 #include "core/ui/core_entries.h"
 #include "dashboard/ui/dashboard_entries.h"
+#include "printing/ui/printing_entries.h"
 #include "sales/ui/sales_entries.h"
 #include "security/ui/security_entries.h"
 #include "stock/ui/stock_entries.h"
@@ -15,10 +17,11 @@ void enregistrerEntreesModules(EntreesModules& modules) {
     enregistrerEntreesDashboard(modules);
     enregistrerEntreesCore(modules);
     enregistrerEntreesSecurite(modules);
-    enregistrerEntreesVentes(modules);
+    enregistrerEntreesVentes(modules, ouverturesCaissePro);
     enregistrerEntreesCaisse(modules);
     enregistrerEntreesCatalogue(modules);
     enregistrerEntreesStock(modules);
+    enregistrerEntreesImpression(modules);
 }
 
 } // namespace zelvan

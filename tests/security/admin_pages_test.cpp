@@ -1,3 +1,4 @@
+#include "app/ouvertures_pages.h"
 #include "app/zelvan_stock_pro.h"
 #include "core/app_settings_service.h"
 #include "core/database_helper.h"
@@ -115,8 +116,9 @@ protected:
         zelvan::test::servicesCourants().core().reglages().enregistrerLangue(QStringLiteral("fr"));
         auth().creerPremierAdministrateur(kMotDePasse, 1, 1, kMotDePasse, QStringLiteral("Awa Mbarga"),
                                           QStringLiteral("admin"));
-        root = std::make_unique<ZelvanStockPro>(zelvan::test::servicesCourants().core().reglages(),
-                                                [] { return new AuthGate(zelvan::test::pagesCourantes()); });
+        root = std::make_unique<ZelvanStockPro>(zelvan::test::servicesCourants().core().reglages(), [] {
+            return new AuthGate(zelvan::test::pagesCourantes(), zelvan::creerAccueil);
+        });
         root->resize(1000, 800);
         root->show();
         gate = qobject_cast<AuthGate*>(root->navigator()->current());
@@ -168,7 +170,8 @@ TEST_F(AdminPagesTest, HubShowsEachEntryUnderItsPermissionAndNoneOfLaterSubsyste
         QStringLiteral("settings-entry-language"),      QStringLiteral("settings-entry-sign-out")};
     const QStringList gardees = {
         QStringLiteral("settings-entry-users"), QStringLiteral("settings-entry-audit"),
-        QStringLiteral("settings-entry-roles"), QStringLiteral("settings-entry-reset")};
+        QStringLiteral("settings-entry-roles"), QStringLiteral("settings-entry-reset"),
+        QStringLiteral("settings-entry-printers")};
     for (const QString& nom : toujours + gardees) {
         EXPECT_TRUE(entreeVisible(page, nom)) << nom.toStdString();
     }
@@ -801,7 +804,8 @@ TEST_F(AdminPagesTest, NamesHoldingMarkupAreShownAsTheyStand) {
         QStringLiteral("modification"), QStringLiteral("Modification de ") + nom,
         QStringLiteral("parametres"), {});
 
-    auto* tableau = ouvrir(new DashboardPage(zelvan::test::pagesCourantes()));
+    auto* tableau = ouvrir(new DashboardPage(zelvan::test::pagesCourantes(),
+                                             zelvan::ouverturesAccueil(zelvan::test::pagesCourantes())));
     // The drawer's header names the establishment in a plain-text label; the establishment
     // switch is a button, whose text is never read as markup.
     EXPECT_GE(labelsEnTexteBrut(tableau, nom), 1);
