@@ -5,7 +5,7 @@
 #include "cash/ui/ajouter_depense_page.h"
 #include "cash/ui/depenses_modele.h"
 #include "core/permission_authorizer.h"
-#include "security/permissions_application.h"
+#include "core/permissions_application.h"
 #include "ui/background_task.h"
 #include "ui/feedback/message_bar.h"
 #include "ui/forms/search_field.h"

@@ -4,7 +4,7 @@
 #include "cash/ui/affichage_recus.h"
 #include "cash/ui/ajouter_modifier_recu_caisse_page.h"
 #include "core/permission_authorizer.h"
-#include "security/permissions_application.h"
+#include "core/permissions_application.h"
 #include "ui/background_task.h"
 #include "ui/feedback/circular_progress.h"
 #include "ui/feedback/confirmation_dialog.h"

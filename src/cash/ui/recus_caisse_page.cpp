@@ -6,7 +6,7 @@
 #include "cash/ui/detail_recu_caisse_page.h"
 #include "cash/ui/recus_modele.h"
 #include "core/permission_authorizer.h"
-#include "security/permissions_application.h"
+#include "core/permissions_application.h"
 #include "ui/background_task.h"
 #include "ui/feedback/message_bar.h"
 #include "ui/forms/search_field.h"
