@@ -75,7 +75,7 @@ AjouterVentePage::Ouvertures ouverturesCaissePro(PageServices& s) {
     };
     o.ouvrirCaisse = [&s](QWidget* depuis) {
         if (auto* nav = Navigator::of(depuis)) {
-            nav->push(new CaissePage(s.caisse.caisse(), s.securite.contexteSecurite()));
+            nav->push(new CaissePage(s.caisse.caisse(), s.caisse.recus(), s.securite.contexteSecurite()));
         }
     };
     return o;

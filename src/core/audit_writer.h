@@ -6,6 +6,8 @@
 
 namespace zelvan {
 
+class DatabaseExecutor;
+
 // The optional details of an audit entry being written.
 struct DetailsEntreeAudit {
     std::optional<QString> entiteType;

@@ -179,6 +179,13 @@ const QList<SchemaProjectSteps::Etape>& SchemaProjectSteps::etapes() {
                                              "dateModification = ? WHERE id = ? AND codeNormalise <> ?"),
                               {c.cle, maintenant, c.id, c.cle});
          }},
+        // The reference counters: numbers of expenses, cash receipts and documents that a
+        // deleted row can no longer hand back.
+        {QStringLiteral("compteurs de références"),
+         [](DatabaseExecutor& db) { return !db.hasTable(QStringLiteral("compteurs_references")); },
+         [](DatabaseExecutor& db) {
+             SchemaCreation::creerTable(db, QStringLiteral("compteurs_references"));
+         }},
         // System roles are locked, so a code or grant added to their definitions reaches
         // an existing file only by seeding it again; replicated grants are left alone.
         {QStringLiteral("autorisations système"), &autorisationsAFaire,

@@ -81,7 +81,8 @@ protected:
 } // namespace
 
 TEST_F(CaissePagesTest, OpenInflowAndCloseWithACount) {
-    auto* page = new CaissePage(caisse(), test::servicesCourants().securite().contexteSecurite());
+    auto* page = new CaissePage(caisse(), test::servicesCourants().caisse().recus(),
+                                test::servicesCourants().securite().contexteSecurite());
     navigateur.push(page);
     EXPECT_EQ(page->etat(), CaissePage::Etat::SansSession);
     capturer(&pile, QStringLiteral("register-closed"));
@@ -168,7 +169,8 @@ TEST_F(CaissePagesTest, ErrorAndEmptyViewsShowTheirIcons) {
     db().execute(
         QStringLiteral("UPDATE parametres SET valeur = '999' WHERE cle = 'contexte.etablissementId'"));
     db().execute(QStringLiteral("UPDATE etablissements SET actif = 0"));
-    auto* registre = new CaissePage(caisse(), test::servicesCourants().securite().contexteSecurite());
+    auto* registre = new CaissePage(caisse(), test::servicesCourants().caisse().recus(),
+                                    test::servicesCourants().securite().contexteSecurite());
     navigateur.push(registre);
     historique = new HistoriqueCaissesPage(caisse());
     navigateur.push(historique);
@@ -187,7 +189,8 @@ TEST_F(CaissePagesTest, ErrorAndEmptyViewsShowTheirIcons) {
 TEST_F(CaissePagesTest, ButtonsFollowRightsAndOpenSessionHasFourTiles) {
     caisse().ouvrirCaisse(QString(), 0); // an opening of 0 is accepted
     connecter({QStringLiteral("finances.statistiques")});
-    CaissePage page(caisse(), test::servicesCourants().securite().contexteSecurite());
+    CaissePage page(caisse(), test::servicesCourants().caisse().recus(),
+                    test::servicesCourants().securite().contexteSecurite());
     EXPECT_EQ(page.etat(), CaissePage::Etat::Ouverte);
     for (const char* nom : {"register-open", "register-close", "register-inflow", "register-outflow"}) {
         EXPECT_EQ(page.findChild<ZelvanButton*>(QString::fromLatin1(nom)), nullptr) << nom;

@@ -91,12 +91,13 @@ void viderSocle(DatabaseExecutor& txn) {
 
 } // namespace
 
-TEST_F(DatabaseTest, NewDatabaseHoldsTheSixtyTwoTablesAtVersion49) {
+// The sixty-two tables of version 49 and the reference counters a project step adds.
+TEST_F(DatabaseTest, NewDatabaseHoldsTheSixtyThreeTablesAtVersion49) {
     auto& db = base.db();
     EXPECT_EQ(compter(db, QStringLiteral("PRAGMA user_version")), 49);
     EXPECT_EQ(compter(db, QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' "
                                          "AND name <> 'sqlite_sequence'")),
-              62);
+              63);
     EXPECT_TRUE(db.rawQuery(QStringLiteral("PRAGMA foreign_key_check")).isEmpty());
     EXPECT_EQ(db.rawQuery(QStringLiteral("PRAGMA integrity_check"))
                   .value(0)

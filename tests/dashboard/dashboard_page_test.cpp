@@ -189,8 +189,12 @@ TEST_F(DashboardPageTest, TheDrawerListsTheHeldEntriesInTheirOrder) {
         // The register asks for one of two codes.
         {{QStringLiteral("ventes.creer")},
          cadre + QStringList{QStringLiteral("drawer-entry-register"), QStringLiteral("|")}},
+        // The financial views list the expenses too, before the register.
         {{QStringLiteral("finances.statistiques")},
-         cadre + QStringList{QStringLiteral("drawer-entry-register"), QStringLiteral("|")}},
+         cadre + QStringList{QStringLiteral("drawer-entry-expenses"), QStringLiteral("drawer-entry-register"),
+                             QStringLiteral("|")}},
+        {{QStringLiteral("recus_caisse.voir")},
+         cadre + QStringList{QStringLiteral("drawer-entry-cash-receipts"), QStringLiteral("|")}},
         {{QStringLiteral("produits.voir"), QStringLiteral("lots.voir"), QStringLiteral("mouvements.voir"),
           QStringLiteral("ventes.voir"), QStringLiteral("ventes.creer"), QStringLiteral("parametres.voir")},
          cadre + QStringList{QStringLiteral("nav-products"), QStringLiteral("nav-lots"),

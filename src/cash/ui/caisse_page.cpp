@@ -3,6 +3,7 @@
 #include "cash/caisse_service.h"
 #include "cash/ui/cartes_caisse.h"
 #include "cash/ui/historique_caisses_page.h"
+#include "cash/ui/recus_caisse_page.h"
 #include "core/message_erreur_application_service.h"
 #include "security/security_context_service.h"
 #include "ui/feedback/confirmation_dialog.h"
@@ -41,12 +42,16 @@ Card* carte() {
 }
 } // namespace
 
-CaissePage::CaissePage(CaisseService& caisse, SecurityContextService& securite, QWidget* parent)
-    : Page(parent), m_caisse(caisse), m_securite(securite) {
+CaissePage::CaissePage(CaisseService& caisse, RecuCaisseService& recus, SecurityContextService& securite,
+                       QWidget* parent)
+    : Page(parent), m_caisse(caisse), m_recus(recus), m_securite(securite) {
     setObjectName(QStringLiteral("caisse-page"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     m_cadre = new ZelvanModuleScaffold;
+    m_recusAction =
+        m_cadre->addAction(QStringLiteral("register-receipts"), Glyphes::icone(G::Recu, Qt::white),
+                           QStringLiteral("Reçus de caisse"), [this] { ouvrirRecus(); });
     m_historique =
         m_cadre->addAction(QStringLiteral("register-history"), Glyphes::icone(G::Historique, Qt::white),
                            QStringLiteral("Historique"), [this] { ouvrirHistorique(); });
@@ -79,6 +84,8 @@ QString CaissePage::devise() const {
 
 void CaissePage::retranslate() {
     m_cadre->setTitle(selon("Caisse", "Cash register"));
+    m_recusAction->setToolTip(selon("Reçus de caisse", "Cash receipts"));
+    m_recusAction->setAccessibleName(m_recusAction->toolTip());
     m_historique->setToolTip(selon("Historique", "History"));
     m_historique->setAccessibleName(m_historique->toolTip());
     m_rafraichir->setToolTip(selon("Actualiser", "Refresh"));
@@ -108,6 +115,7 @@ void CaissePage::charger() {
 
 void CaissePage::afficher() {
     m_rafraichir->setEnabled(!m_occupe);
+    m_recusAction->setVisible(m_securite.peut(QStringLiteral("recus_caisse.voir")));
     switch (etat()) {
     case Etat::Chargement:
         m_liste->afficherChargement();
@@ -381,6 +389,19 @@ void CaissePage::ouvrirHistorique() {
     }
     QPointer<CaissePage> pageVivante(this);
     navigateur->push(new HistoriqueCaissesPage(m_caisse), [pageVivante](const QVariant&) {
+        if (pageVivante) {
+            pageVivante->charger();
+        }
+    });
+}
+
+void CaissePage::ouvrirRecus() {
+    Navigator* navigateur = Navigator::of(this);
+    if (!navigateur) {
+        return;
+    }
+    QPointer<CaissePage> pageVivante(this);
+    navigateur->push(new RecusCaissePage(m_recus, m_securite), [pageVivante](const QVariant&) {
         if (pageVivante) {
             pageVivante->charger();
         }

@@ -16,6 +16,7 @@ class QToolButton;
 namespace zelvan {
 
 class CaisseService;
+class RecuCaisseService;
 class CardListView;
 class SecurityContextService;
 class ZelvanButton;
@@ -30,7 +31,8 @@ class CaissePage : public Page {
 public:
     enum class Etat { Chargement, Erreur, SansSession, Ouverte };
 
-    CaissePage(CaisseService& caisse, SecurityContextService& securite, QWidget* parent = nullptr);
+    CaissePage(CaisseService& caisse, RecuCaisseService& recus, SecurityContextService& securite,
+               QWidget* parent = nullptr);
 
     Etat etat() const;
     const std::optional<Caisse>& session() const { return m_session; }
@@ -47,6 +49,10 @@ public:
 
     // Opens the register history; the page reloads when it closes.
     void ouvrirHistorique();
+    // Opens the cash receipts; the page reloads when they close.
+    void ouvrirRecus();
+    // Shown only to a user holding "recus_caisse.voir", asked at each drawing.
+    QToolButton* actionRecus() const { return m_recusAction; }
 
 protected:
     void retranslate() override;
@@ -63,6 +69,7 @@ private:
     QString devise() const;
 
     CaisseService& m_caisse;
+    RecuCaisseService& m_recus;
     SecurityContextService& m_securite;
     std::optional<Caisse> m_session;
     QList<MouvementCaisse> m_mouvements;
@@ -74,6 +81,7 @@ private:
 
     ZelvanModuleScaffold* m_cadre;
     CardListView* m_liste;
+    QToolButton* m_recusAction;
     QToolButton* m_historique;
     QToolButton* m_rafraichir;
 };

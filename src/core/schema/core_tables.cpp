@@ -54,6 +54,13 @@ QList<TableSchema> coreTables() {
         .uniques = {{"entrepriseId", "code"}},
         .index = {
             indexSimple("idx_etablissements_entreprise_id", {"entrepriseId"})}};
+    // The last number handed out per reference series, so that a number once given is never
+    // given again, also when the row that carried it is deleted. Made by a project step.
+    t << TableSchema{
+        .nom = "compteurs_references", .etape = 50, .version = 49, .sousSysteme = 1,
+        .colonnes = colonnes(
+            text("serie").cle(),
+            integer("dernierNumero").nn())};
     return t;
 }
 // clang-format on

@@ -1,11 +1,16 @@
 #include "ui/forms/champ_date.h"
 
 #include "ui/forms/form_style.h"
+#include "ui/forms/largeur_bouton.h"
+#include "ui/forms/outlined_button.h"
+#include "ui/forms/primary_button.h"
 #include "ui/page.h"
 #include "ui/theme/icon_view.h"
 #include "ui/theme/module_theme.h"
 #include "ui/theme/styled_label.h"
 
+#include <QCalendarWidget>
+#include <QDialog>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -45,7 +50,79 @@ ChampDate::ChampDate(bool effacable, QWidget* parent)
     h->addWidget(m_effacer, 0, Qt::AlignVCenter);
     m_chevron->setCouleur(QColor::fromRgb(ModuleTheme::onSurfaceVariant));
     h->addWidget(m_chevron, 0, Qt::AlignVCenter);
+    connect(this, &ChampDate::choixDemande, this, [this] {
+        if (m_calendrierIntegre)
+            ouvrirCalendrier();
+    });
     retraduire();
+}
+
+void ChampDate::setPlage(const std::optional<QDate>& minimum, const std::optional<QDate>& maximum) {
+    m_minimum = minimum;
+    m_maximum = maximum;
+}
+
+void ChampDate::activerCalendrier(const QString& titre) {
+    m_calendrierIntegre = true;
+    m_titreCalendrier = titre;
+}
+
+QDialog* ChampDate::calendrierOuvert() const {
+    return m_popup && m_popup->isVisible() ? m_popup : nullptr;
+}
+
+QCalendarWidget* ChampDate::calendrier() const {
+    return m_popup ? m_popup->findChild<QCalendarWidget*>() : nullptr;
+}
+
+QDialog* ChampDate::ouvrirCalendrier() {
+    if (calendrierOuvert())
+        return m_popup;
+    if (m_popup)
+        m_popup->deleteLater();
+    auto* dialogue = new QDialog(this);
+    m_popup = dialogue;
+    dialogue->setObjectName(QStringLiteral("date-picker"));
+    dialogue->setModal(true);
+    dialogue->setWindowTitle(m_titreCalendrier.isEmpty() ? libelle() : m_titreCalendrier);
+    auto* v = new QVBoxLayout(dialogue);
+    v->setContentsMargins(16, 16, 16, 16);
+    auto* titre = new StyledLabel(dialogue->windowTitle());
+    titre->setTaille(12.5, QFont::DemiBold);
+    v->addWidget(titre);
+    auto* calendrier = new QCalendarWidget;
+    calendrier->setObjectName(QStringLiteral("date-picker-calendar"));
+    calendrier->setAccessibleName(dialogue->windowTitle());
+    calendrier->setGridVisible(false);
+    calendrier->setDateRange(m_minimum.value_or(QDate(1900, 1, 1)), m_maximum.value_or(QDate(2200, 12, 31)));
+    // Opens on the field's date, brought into the range.
+    QDate depart = m_date.value_or(m_maximum.value_or(QDate::currentDate()));
+    if (m_minimum && depart < *m_minimum)
+        depart = *m_minimum;
+    if (m_maximum && depart > *m_maximum)
+        depart = *m_maximum;
+    calendrier->setSelectedDate(depart);
+    v->addWidget(calendrier);
+    auto* boutons = new QHBoxLayout;
+    boutons->addStretch(1);
+    auto* annuler = new OutlinedButton(Page::selon(QStringLiteral("Annuler"), QStringLiteral("Cancel")));
+    annuler->setObjectName(QStringLiteral("date-picker-cancel"));
+    auto* valider = new PrimaryButton(Page::selon(QStringLiteral("Valider"), QStringLiteral("Validate")));
+    valider->setObjectName(QStringLiteral("date-picker-ok"));
+    elargirPourLibelle(annuler);
+    elargirPourLibelle(valider);
+    boutons->addWidget(annuler);
+    boutons->addWidget(valider);
+    v->addLayout(boutons);
+    connect(annuler, &QPushButton::clicked, dialogue, &QDialog::reject);
+    connect(valider, &QPushButton::clicked, dialogue, [this, dialogue, calendrier] {
+        const QDate jour = calendrier->selectedDate();
+        dialogue->accept();
+        setDate(jour);
+        emit dateChoisie(jour);
+    });
+    dialogue->open();
+    return dialogue;
 }
 
 void ChampDate::setLibelle(const QString& libelle) {

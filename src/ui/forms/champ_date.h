@@ -4,6 +4,8 @@
 #include <QFrame>
 #include <optional>
 
+class QCalendarWidget;
+class QDialog;
 class QToolButton;
 
 namespace zelvan {
@@ -13,7 +15,12 @@ class IconView;
 
 // A date of a form shown as a bordered row: a calendar glyph, the label and, under it, the
 // date (day/month/year) or "Non renseignée". A click, Space or Enter asks for the picker;
-// a clearable field holding a date offers a clear button instead of the chevron.
+// a clearable field holding a date offers a clear button instead of the chevron ("no date"
+// is then a value the user can come back to).
+//
+// With `activerCalendrier`, the field opens its own calendar pop-up, limited to the range
+// of `setPlage`, and sets the day the user validates (emitting `dateChoisie`); otherwise it
+// only asks (`choixDemande`) and its page shows a picker of its own.
 class ChampDate : public QFrame {
     Q_OBJECT
 public:
@@ -28,9 +35,23 @@ public:
     void retraduire();
     QToolButton* boutonEffacer() const { return m_effacer; }
 
+    // The days the pop-up offers, bounds included; an absent bound leaves that side open. A
+    // date set outside the range is shown as set.
+    void setPlage(const std::optional<QDate>& minimum, const std::optional<QDate>& maximum);
+    std::optional<QDate> minimum() const { return m_minimum; }
+    std::optional<QDate> maximum() const { return m_maximum; }
+    // `titre` heads the pop-up; "Annuler" and "Valider" close it.
+    void activerCalendrier(const QString& titre);
+    // Opens the pop-up on the current date (kept within the range); the one on screen, or null.
+    QDialog* ouvrirCalendrier();
+    QDialog* calendrierOuvert() const;
+    QCalendarWidget* calendrier() const;
+
 signals:
     void choixDemande();
     void effacementDemande();
+    // A day was validated in the field's own pop-up.
+    void dateChoisie(const QDate& date);
 
 protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -41,6 +62,11 @@ private:
     void majAffichage();
 
     bool m_effacable;
+    bool m_calendrierIntegre = false;
+    QString m_titreCalendrier;
+    std::optional<QDate> m_minimum;
+    std::optional<QDate> m_maximum;
+    QDialog* m_popup = nullptr;
     std::optional<QDate> m_date;
     StyledLabel* m_libelle;
     StyledLabel* m_valeur;

@@ -21,6 +21,11 @@ public:
     explicit ZelvanButton(Genre genre, const QString& texte = {}, QWidget* parent = nullptr);
 
     Genre genre() const { return m_genre; }
+    // The look changes in place (the chosen segment of a two-choice selector is filled).
+    void setGenre(Genre genre) {
+        m_genre = genre;
+        update();
+    }
     void setIcone(std::optional<Glyphes::Glyphe> icone);
     std::optional<Glyphes::Glyphe> icone() const { return m_icone; }
     // A round badge with a short text in place of the glyph ("FR" on a red disc).

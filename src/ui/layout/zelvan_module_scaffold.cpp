@@ -234,7 +234,15 @@ void ZelvanModuleScaffold::setFloatingActionButton(QAbstractButton* button) {
         if (button->accessibleName().isEmpty()) {
             button->setAccessibleName(button->text().isEmpty() ? button->toolTip() : button->text());
         }
-        button->setFixedSize(ModuleTheme::floatingActionSize, ModuleTheme::floatingActionSize);
+        // A button with a label is the extended kind: as tall as the round one, as wide as
+        // its label needs.
+        if (button->text().isEmpty()) {
+            button->setFixedSize(ModuleTheme::floatingActionSize, ModuleTheme::floatingActionSize);
+        } else {
+            button->setFixedHeight(ModuleTheme::floatingActionSize);
+            button->setMinimumWidth(qMax(ModuleTheme::floatingActionSize, button->sizeHint().width() + 8));
+            button->adjustSize();
+        }
         button->show();
         button->raise();
         placeFloatingActionButton();

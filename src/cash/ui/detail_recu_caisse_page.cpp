@@ -1,0 +1,262 @@
+#include "cash/ui/detail_recu_caisse_page.h"
+
+#include "cash/recu_caisse_service.h"
+#include "cash/ui/affichage_recus.h"
+#include "cash/ui/ajouter_modifier_recu_caisse_page.h"
+#include "core/permission_authorizer.h"
+#include "core/permissions_application.h"
+#include "ui/background_task.h"
+#include "ui/feedback/circular_progress.h"
+#include "ui/feedback/confirmation_dialog.h"
+#include "ui/feedback/message_bar.h"
+#include "ui/forms/zelvan_button.h"
+#include "ui/layout/card.h"
+#include "ui/layout/centered_scroll_column.h"
+#include "ui/layout/zelvan_module_scaffold.h"
+#include "ui/navigator.h"
+#include "ui/theme/module_theme.h"
+#include "ui/theme/styled_label.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace zelvan {
+
+namespace {
+using G = Glyphes::Glyphe;
+using P = PermissionsApplication;
+} // namespace
+
+DetailRecuCaissePage::DetailRecuCaissePage(RecuCaisseService& recus, PermissionAuthorizer& autorisations,
+                                           qint64 id, QWidget* parent)
+    : Page(parent), m_recus(recus), m_autorisations(autorisations), m_id(id) {
+    setObjectName(QStringLiteral("detail-recu-caisse-page"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_cadre = new ZelvanModuleScaffold;
+    m_modifier = m_cadre->addAction(QStringLiteral("receipt-edit"), Glyphes::icone(G::Modifier, Qt::white),
+                                    QStringLiteral("Modifier"), [this] { modifier(); });
+    auto* colonne = new CenteredScrollColumn(720);
+    colonne->setCentrageVertical(false);
+    colonne->setMarges(20, 20);
+    auto* f = colonne->colonne();
+    m_progression = new CircularProgress(44);
+    f->addWidget(m_progression, 0, Qt::AlignHCenter);
+    m_introuvable = new StyledLabel({}, StyledLabel::Role::Secondaire);
+    m_introuvable->setObjectName(QStringLiteral("receipt-not-found"));
+    m_introuvable->setAlignment(Qt::AlignCenter);
+    f->addWidget(m_introuvable);
+    m_carte = new Card;
+    m_carte->setObjectName(QStringLiteral("receipt-detail"));
+    m_carte->setCouleurs(QColor::fromRgb(ModuleTheme::surface), QColor::fromRgb(ModuleTheme::divider));
+    m_carte->contenu()->setContentsMargins(18, 16, 18, 16);
+    auto* grilleHote = new QWidget;
+    m_grille = new QGridLayout(grilleHote);
+    m_grille->setContentsMargins(0, 0, 0, 0);
+    m_grille->setHorizontalSpacing(14);
+    m_grille->setVerticalSpacing(10);
+    m_grille->setColumnMinimumWidth(0, 110);
+    m_grille->setColumnStretch(1, 1);
+    m_carte->contenu()->addWidget(grilleHote);
+    f->addWidget(m_carte);
+    f->addStretch(1);
+
+    m_barre = new QWidget;
+    m_barre->setObjectName(QStringLiteral("receipt-actions"));
+    auto* hb = new QHBoxLayout(m_barre);
+    hb->setContentsMargins(16, 10, 16, 10);
+    m_supprimer = new ZelvanButton(ZelvanButton::Genre::Contour);
+    m_supprimer->setObjectName(QStringLiteral("receipt-delete"));
+    m_supprimer->setIcone(G::Corbeille);
+    connect(m_supprimer, &QPushButton::clicked, this, &DetailRecuCaissePage::supprimer);
+    m_valider = new ZelvanButton(ZelvanButton::Genre::Plein);
+    m_valider->setObjectName(QStringLiteral("receipt-validate"));
+    m_valider->setIcone(G::Valider);
+    connect(m_valider, &QPushButton::clicked, this, &DetailRecuCaissePage::valider);
+    hb->addWidget(m_supprimer, 1);
+    hb->addWidget(m_valider, 1);
+    m_cadre->setBottomBar(m_barre);
+
+    m_cadre->setBody(colonne);
+    layout->addWidget(m_cadre);
+    connectRetranslation();
+    charger();
+}
+
+void DetailRecuCaissePage::retranslate() {
+    m_cadre->setTitle(selon("Détail du reçu", "Receipt details"));
+    m_modifier->setToolTip(selon("Modifier", "Edit"));
+    m_modifier->setAccessibleName(m_modifier->toolTip());
+    m_supprimer->setText(selon("Supprimer", "Delete"));
+    m_supprimer->setAccessibleName(m_supprimer->text());
+    m_valider->setText(selon("Valider", "Validate"));
+    m_valider->setAccessibleName(m_valider->text());
+    m_introuvable->setText(selon("Reçu introuvable.", "Receipt not found."));
+    afficher();
+}
+
+void DetailRecuCaissePage::charger() {
+    RecuCaisseService& service = m_recus;
+    const qint64 id = m_id;
+    BackgroundTask::lancer<std::optional<RecuCaisseComplet>>(
+        this, [&service, id] { return service.recupererRecuComplet(id); },
+        [this](const std::optional<RecuCaisseComplet>& recu) {
+            m_chargement = false;
+            if (!recu) {
+                // A receipt already shown stays on screen; the bar says it is gone.
+                MessageBar::show(this, selon("Reçu introuvable.", "Receipt not found."),
+                                 MessageBar::Kind::Error);
+            } else {
+                m_recu = recu;
+            }
+            afficher();
+        },
+        [this](std::exception_ptr erreur) {
+            m_chargement = false;
+            afficher();
+            MessageBar::show(this, BackgroundTask::message(erreur), MessageBar::Kind::Error);
+        });
+}
+
+QString DetailRecuCaissePage::valeur(const QString& libelleFrancais) const {
+    for (const auto& [libelle, texte] : m_lignes)
+        if (libelle == libelleFrancais)
+            return texte;
+    return {};
+}
+
+void DetailRecuCaissePage::afficher() {
+    m_progression->setVisible(m_chargement && !m_recu);
+    m_introuvable->setVisible(!m_chargement && !m_recu);
+    m_carte->setVisible(m_recu.has_value());
+    const bool brouillon = m_recu && m_recu->recu.estBrouillon();
+    m_modifier->setVisible(brouillon && m_autorisations.peut(P::recusCaisseModifierBrouillon));
+    const bool peutSupprimer = m_autorisations.peut(P::recusCaisseSupprimerBrouillon);
+    const bool peutValider =
+        m_recu && m_autorisations.peut(m_recu->recu.estEntree() ? P::recusCaisseValiderEntree
+                                                                : P::recusCaisseValiderSortie);
+    m_barre->setVisible(brouillon && (peutSupprimer || peutValider));
+    m_supprimer->setVisible(peutSupprimer);
+    m_valider->setVisible(peutValider);
+    m_supprimer->setEnabled(!m_occupe);
+    m_valider->setEnabled(!m_occupe);
+    m_valider->setOccupe(m_occupe);
+
+    while (QLayoutItem* item = m_grille->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    m_lignes.clear();
+    if (!m_recu)
+        return;
+    const RecuCaisse& r = m_recu->recu;
+    const QString nonRenseigne = selon("Non renseignée", "Not provided");
+    const auto ouVide = [&](const QString& texte) {
+        return texte.trimmed().isEmpty() ? nonRenseigne : texte;
+    };
+    QString mouvement;
+    if (!m_recu->mouvementReference.isEmpty())
+        mouvement = m_recu->mouvementReference;
+    else if (r.estValide() && !r.mouvementeLaCaisse())
+        mouvement = selon("Hors caisse", "Not in the drawer");
+    else
+        mouvement = selon("Non créé", "Not created");
+    const QList<std::tuple<QString, QString, QString>> lignes{
+        {QStringLiteral("Type"), QStringLiteral("Type"), AffichageRecus::libelleType(r.typeRecu)},
+        {QStringLiteral("Statut"), QStringLiteral("Status"), AffichageRecus::libelleStatut(r.statut)},
+        {QStringLiteral("Référence"), QStringLiteral("Reference"), r.reference},
+        {QStringLiteral("Caisse"), QStringLiteral("Cash register"),
+         QStringLiteral("#") + QString::number(r.caisseId)},
+        {QStringLiteral("Session"), QStringLiteral("Session"),
+         r.sessionCaisseId ? QString::number(*r.sessionCaisseId) : selon("Brouillon", "Draft")},
+        {QStringLiteral("Montant"), QStringLiteral("Amount"),
+         AffichageRecus::montant(r.montant) + QStringLiteral(" FCFA")},
+        {QStringLiteral("Motif"), QStringLiteral("Reason"), r.motif},
+        {QStringLiteral("Description"), QStringLiteral("Description"), ouVide(r.description)},
+        {QStringLiteral("Mode"), QStringLiteral("Method"),
+         ouVide(AffichageRecus::libelleMode(r.modePaiement))},
+        {r.estEntree() ? QStringLiteral("Remettant") : QStringLiteral("Bénéficiaire"),
+         r.estEntree() ? QStringLiteral("Payer") : QStringLiteral("Beneficiary"),
+         ouVide(r.nomRemettantOuBeneficiaire)},
+        {QStringLiteral("Téléphone"), QStringLiteral("Phone"), ouVide(r.telephone)},
+        {QStringLiteral("Document"), QStringLiteral("Document"), ouVide(r.numeroPiece)},
+        {QStringLiteral("Observations"), QStringLiteral("Observations"), ouVide(r.observations)},
+        {QStringLiteral("Créé par"), QStringLiteral("Created by"), ouVide(r.utilisateurCreationNom)},
+        {QStringLiteral("Validé par"), QStringLiteral("Validated by"), ouVide(r.utilisateurValidationNom)},
+        {QStringLiteral("Mouvement"), QStringLiteral("Movement"), mouvement},
+    };
+    int rang = 0;
+    for (const auto& [francais, anglais, texte] : lignes) {
+        auto* libelle = new StyledLabel(selon(francais, anglais));
+        libelle->setTaille(10.5, QFont::Bold);
+        auto* valeur = new StyledLabel(texte);
+        valeur->setObjectName(QStringLiteral("receipt-row-") + QString::number(rang));
+        valeur->setWordWrap(true);
+        valeur->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        m_grille->addWidget(libelle, rang, 0, Qt::AlignTop);
+        m_grille->addWidget(valeur, rang, 1);
+        m_lignes << qMakePair(francais, texte);
+        ++rang;
+    }
+}
+
+void DetailRecuCaissePage::modifier() {
+    Navigator* navigateur = Navigator::of(this);
+    if (!navigateur || !m_recu || !m_recu->recu.estBrouillon())
+        return;
+    QPointer<DetailRecuCaissePage> page(this);
+    navigateur->push(new AjouterModifierRecuCaissePage(m_recus, m_recu->recu),
+                     [page](const QVariant& resultat) {
+                         if (page && resultat.toBool())
+                             page->charger();
+                     });
+}
+
+void DetailRecuCaissePage::supprimer() {
+    if (m_occupe)
+        return;
+    RecuCaisseService& service = m_recus;
+    const qint64 id = m_id;
+    BackgroundTask::lancer<bool>(
+        this,
+        [&service, id] {
+            service.supprimerBrouillon(id);
+            return true;
+        },
+        [this](const bool&) { terminer(true); },
+        [this](std::exception_ptr erreur) {
+            MessageBar::show(this, BackgroundTask::message(erreur), MessageBar::Kind::Error);
+        });
+}
+
+void DetailRecuCaissePage::valider() {
+    if (m_occupe || (m_confirmation && m_confirmation->isVisible()))
+        return;
+    m_confirmation = ConfirmationDialog::demander(
+        this, selon("Valider ce reçu ?", "Validate this receipt?"),
+        selon("La validation créera immédiatement un mouvement de caisse unique.",
+              "Validating creates a single cash movement at once."),
+        selon("Valider", "Validate"), selon("Annuler", "Cancel"), [this](bool oui) {
+            if (!oui || m_occupe)
+                return;
+            m_occupe = true;
+            afficher();
+            RecuCaisseService& service = m_recus;
+            const qint64 id = m_id;
+            BackgroundTask::lancer<RecuCaisse>(
+                this, [&service, id] { return service.validerRecu(id); },
+                [this](const RecuCaisse&) {
+                    m_occupe = false;
+                    charger();
+                },
+                [this](std::exception_ptr erreur) {
+                    m_occupe = false;
+                    afficher();
+                    MessageBar::show(this, BackgroundTask::message(erreur), MessageBar::Kind::Error);
+                });
+        });
+}
+
+} // namespace zelvan

@@ -1,0 +1,74 @@
+#include "core/compteur_references.h"
+
+#include "core/schema_catalogue.h"
+
+#include <QStringList>
+#include <algorithm>
+
+namespace zelvan {
+
+namespace {
+
+// The first text above every text that starts with `prefixe`: the references of a prefix
+// are the range [prefixe, borne) of the reference index. LIKE cannot use that index (its
+// comparison folds case, the index does not), so the range is written out.
+QString borneSuperieure(const QString& prefixe) {
+    QString borne = prefixe;
+    while (!borne.isEmpty()) {
+        const QChar dernier = borne.back();
+        if (dernier.unicode() < 0xFFFF) {
+            borne.back() = QChar(static_cast<char16_t>(dernier.unicode() + 1));
+            return borne;
+        }
+        borne.chop(1);
+    }
+    return borne;
+}
+
+} // namespace
+
+QString CompteurReferences::formater(const QString& prefixe, qint64 numero, int chiffres) {
+    return prefixe + QStringLiteral("%1").arg(numero, chiffres, 10, QLatin1Char('0'));
+}
+
+qint64 CompteurReferences::plusGrandNumeroStocke(DatabaseExecutor& executor, const Serie& serie) {
+    SchemaCatalogue::exigerColonne(serie.table, serie.colonne);
+    QStringList conditions;
+    QVariantList arguments;
+    for (const auto& [colonne, valeur] : serie.egalites) {
+        SchemaCatalogue::exigerColonne(serie.table, colonne);
+        conditions << colonne + QStringLiteral(" = ?");
+        arguments << valeur;
+    }
+    conditions << serie.colonne + QStringLiteral(" >= ?");
+    arguments << serie.prefixe;
+    const QString borne = borneSuperieure(serie.prefixe);
+    if (!borne.isEmpty()) {
+        conditions << serie.colonne + QStringLiteral(" < ?");
+        arguments << borne;
+    }
+    // The numbers are compared as numbers: in text order "10000" comes before "9999". A
+    // reference whose tail is not a whole number counts as 0.
+    const auto valeur = executor.scalar(
+        QStringLiteral("SELECT MAX(CASE WHEN substr(%1, ?) GLOB '[0-9]*' AND substr(%1, ?) NOT GLOB "
+                       "'*[^0-9]*' THEN CAST(substr(%1, ?) AS INTEGER) ELSE 0 END) FROM %2 WHERE %3")
+            .arg(serie.colonne, serie.table, conditions.join(QStringLiteral(" AND "))),
+        QVariantList{serie.prefixe.size() + 1, serie.prefixe.size() + 1, serie.prefixe.size() + 1} +
+            arguments);
+    return valeur && !valeur->isNull() ? valeur->toLongLong() : 0;
+}
+
+qint64 CompteurReferences::prochainNumero(DatabaseExecutor& transaction, const Serie& serie) {
+    const auto stocke = transaction.scalar(
+        QStringLiteral("SELECT dernierNumero FROM compteurs_references WHERE serie = ?"), {serie.serie});
+    const qint64 dernier =
+        std::max(stocke ? stocke->toLongLong() : 0, plusGrandNumeroStocke(transaction, serie));
+    const qint64 numero = dernier + 1;
+    transaction.execute(
+        QStringLiteral("INSERT INTO compteurs_references (serie, dernierNumero) VALUES (?, ?) "
+                       "ON CONFLICT(serie) DO UPDATE SET dernierNumero = excluded.dernierNumero"),
+        {serie.serie, numero});
+    return numero;
+}
+
+} // namespace zelvan

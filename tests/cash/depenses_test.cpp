@@ -1,0 +1,228 @@
+#include "cash/depense.h"
+#include "cash/depense_exception.h"
+#include "comptes_caisse_fixture.h"
+#include "security/permission_refusee_exception.h"
+
+#include <limits>
+
+using namespace zelvan;
+
+namespace {
+
+class DepensesTest : public test::ComptesCaisseTest {
+protected:
+    NouvelleDepense saisie(const QString& mode, double montant = 15000,
+                           const QDate& jour = QDate(2026, 3, 5)) {
+        NouvelleDepense d;
+        d.categorie = QStringLiteral(" Loyer ");
+        d.description = QStringLiteral("  Loyer de mars ");
+        d.beneficiaire = QString();
+        d.modePaiement = mode;
+        d.montant = montant;
+        d.dateDepense = QDateTime(jour, QTime(9, 30, 0), Qt::LocalTime);
+        return d;
+    }
+    // What a refused or rolled-back expense must leave as it was.
+    std::tuple<qint64, qint64, qint64, qint64> empreinte() {
+        return {compter(QStringLiteral("depenses")), compter(QStringLiteral("mouvements_caisse")),
+                compter(QStringLiteral("compteurs_references")), compter(QStringLiteral("journal_audit"))};
+    }
+};
+
+TEST_F(DepensesTest, RefusalsComeInTheirOrderBeforeAnyWrite) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Cas {
+        const char* nom;
+        double montant;
+        QString categorie;
+        QString description;
+        QString mode;
+        QString message;
+    };
+    const QString loyer = QStringLiteral("Loyer");
+    const QString ok = QStringLiteral("Loyer de mars");
+    const QString especes = QStringLiteral("Espèces");
+    const QList<Cas> cas{
+        {"zero", 0, loyer, ok, especes, DepenseService::messageMontant()},
+        {"negative", -1, loyer, ok, especes, DepenseService::messageMontant()},
+        {"infinite", inf, loyer, ok, especes, DepenseService::messageMontant()},
+        {"not a number", nan, QString(), QString(), QStringLiteral("?"), DepenseService::messageMontant()},
+        {"blank category", 10, QStringLiteral("   "), ok, especes,
+         DepenseService::messageCategorieObligatoire()},
+        {"lower-case category", 10, QStringLiteral("loyer"), ok, especes,
+         DepenseService::messageCategorieInvalide()},
+        {"blank description, bad mode", 10, loyer, QStringLiteral("  "), QStringLiteral("Bitcoin"),
+         DepenseService::messageDescription()},
+        {"lower-case cash", 10, loyer, ok, QStringLiteral("espèces"), DepenseService::messageMode()},
+    };
+    caisse.ouvrirCaisse(QString(), 20000);
+    const auto avant = empreinte();
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.nom);
+        NouvelleDepense d = saisie(c.mode, c.montant);
+        d.categorie = c.categorie;
+        d.description = c.description;
+        try {
+            depenses.ajouterDepense(d);
+            ADD_FAILURE() << "accepted";
+        } catch (const DepenseException& e) {
+            EXPECT_EQ(e.message(), c.message);
+        }
+    }
+    EXPECT_EQ(empreinte(), avant);
+}
+
+TEST_F(DepensesTest, ACashExpenseTakesItsOutflowAndCarriesTheUser) {
+    caisse.ouvrirCaisse(QString(), 20000);
+    const Depense d = depenses.ajouterDepense(saisie(QStringLiteral(" Espèces ")));
+    EXPECT_EQ(d.reference, QStringLiteral("DEP-20260305-0001"));
+    EXPECT_EQ(d.categorie, QStringLiteral("Loyer"));
+    EXPECT_EQ(d.description, QStringLiteral("Loyer de mars"));
+    EXPECT_EQ(d.modePaiement, QStringLiteral("Espèces"));
+    EXPECT_EQ(d.dateDepense, QStringLiteral("2026-03-05T09:30:00.000"));
+    EXPECT_EQ(solde(), 5000.0);
+
+    const SqlRow ligne = derniereLigne(QStringLiteral("depenses"));
+    const SqlRow mouvement = derniereLigne(QStringLiteral("mouvements_caisse"));
+    EXPECT_EQ(ligne.value("id").toLongLong(), d.id);
+    EXPECT_EQ(ligne.value("statut").toString(), QStringLiteral("validee"));
+    EXPECT_EQ(ligne.value("beneficiaire").toString(), QString());
+    EXPECT_EQ(ligne.value("observation").toString(), QString());
+    EXPECT_EQ(ligne.value("caisse_id").toLongLong(), caisse.exigerCaisseOuverte().id);
+    EXPECT_EQ(ligne.value("mouvement_caisse_id").toLongLong(), mouvement.value("id").toLongLong());
+    EXPECT_EQ(ligne.value("utilisateur_id").toLongLong(), utilisateurId);
+    EXPECT_EQ(ligne.value("utilisateur_nom").toString(), QStringLiteral("Awa Gérante"));
+    EXPECT_EQ(mouvement.value("type").toString(), QStringLiteral("sortie"));
+    EXPECT_EQ(mouvement.value("origine").toString(), QStringLiteral("DEPENSE"));
+    EXPECT_EQ(mouvement.value("reference").toString(), d.reference);
+    EXPECT_EQ(mouvement.value("montant").toDouble(), 15000.0);
+    EXPECT_EQ(mouvement.value("utilisateurId").toLongLong(), utilisateurId);
+    EXPECT_EQ(mouvement.value("utilisateurNom").toString(), QStringLiteral("Awa Gérante"));
+    const SqlRow audit = derniereLigne(QStringLiteral("journal_audit"));
+    EXPECT_EQ(audit.value("module").toString(), QStringLiteral("depenses"));
+    EXPECT_EQ(audit.value("description").toString(),
+              QStringLiteral("Création de la dépense DEP-20260305-0001"));
+    EXPECT_EQ(audit.value("entiteId").toLongLong(), d.id);
+}
+
+TEST_F(DepensesTest, ACashExpenseTheDrawerCannotPayLeavesNothing) {
+    struct Cas {
+        const char* nom;
+        bool ouvrir;
+        QString message;
+    };
+    for (const Cas& c : {Cas{"no session", false, CaisseService::messageAucuneCaisseOuverte()},
+                         Cas{"above the balance", true,
+                             CaisseService::messageSoldeInsuffisant(1000, QStringLiteral("FCFA"))}}) {
+        SCOPED_TRACE(c.nom);
+        if (c.ouvrir)
+            caisse.ouvrirCaisse(QString(), 1000);
+        const auto avant = empreinte();
+        EXPECT_EQ(messageDe([&] { depenses.ajouterDepense(saisie(QStringLiteral("Espèces"), 1000.01)); }),
+                  c.message);
+        EXPECT_EQ(empreinte(), avant);
+    }
+    // The number the failed attempts reached for is still the first.
+    EXPECT_EQ(depenses.ajouterDepense(saisie(QStringLiteral("Espèces"), 1000)).reference,
+              QStringLiteral("DEP-20260305-0001"));
+    EXPECT_EQ(solde(), 0.0);
+}
+
+TEST_F(DepensesTest, TheOtherModesNeedNoSessionAndMoveNoCash) {
+    for (const char* mode : {"Mobile Money", "Virement bancaire", "Chèque", "Autre"}) {
+        SCOPED_TRACE(mode);
+        const Depense d = depenses.ajouterDepense(saisie(QString::fromUtf8(mode)));
+        const SqlRow ligne = derniereLigne(QStringLiteral("depenses"));
+        EXPECT_EQ(ligne.value("mode_paiement").toString(), QString::fromUtf8(mode));
+        EXPECT_TRUE(ligne.value("caisse_id").isNull());
+        EXPECT_TRUE(ligne.value("mouvement_caisse_id").isNull());
+        EXPECT_EQ(ligne.value("utilisateur_id").toLongLong(), utilisateurId);
+    }
+    EXPECT_EQ(compter(QStringLiteral("mouvements_caisse")), 0);
+}
+
+TEST_F(DepensesTest, EachExpenseDayHasOneSeriesSharedByEveryEstablishment) {
+    const QDate passe(2026, 2, 27);
+    const auto reference = [&](const QDate& jour) {
+        return depenses.ajouterDepense(saisie(QStringLiteral("Mobile Money"), 10, jour)).reference;
+    };
+    EXPECT_EQ(reference(passe), QStringLiteral("DEP-20260227-0001"));
+    EXPECT_EQ(reference(QDate(2026, 3, 5)), QStringLiteral("DEP-20260305-0001"));
+    // A backdated expense continues its own day, whatever day it is recorded.
+    EXPECT_EQ(reference(passe), QStringLiteral("DEP-20260227-0002"));
+    const qint64 autre = creerEtablissement(QStringLiteral("B"));
+    connecter(tousLesDroits(), autre);
+    EXPECT_EQ(reference(passe), QStringLiteral("DEP-20260227-0003"));
+    EXPECT_EQ(reference(QDate(2026, 3, 5)), QStringLiteral("DEP-20260305-0002"));
+
+    // The listing keeps to the active establishment, latest expense date first, then the
+    // latest recorded.
+    const auto ici = depenses.recupererDepenses();
+    ASSERT_EQ(ici.size(), 2);
+    EXPECT_EQ(ici[0].reference, QStringLiteral("DEP-20260305-0002"));
+    EXPECT_EQ(ici[1].reference, QStringLiteral("DEP-20260227-0003"));
+    connecter(tousLesDroits(), 1);
+    QStringList references;
+    for (const Depense& d : depenses.recupererDepenses())
+        references << d.reference;
+    EXPECT_EQ(references, (QStringList{"DEP-20260305-0001", "DEP-20260227-0002", "DEP-20260227-0001"}));
+}
+
+TEST_F(DepensesTest, RightsFollowThePaymentMode) {
+    caisse.ouvrirCaisse(QString(), 20000);
+    connecter({QStringLiteral("recus_caisse.creer")});
+    EXPECT_NO_THROW(depenses.ajouterDepense(saisie(QStringLiteral("Mobile Money"))));
+    EXPECT_THROW(depenses.ajouterDepense(saisie(QStringLiteral("Espèces"))), PermissionRefuseeException);
+    EXPECT_THROW(depenses.recupererDepenses(), PermissionRefuseeException);
+    connecter({QStringLiteral("recus_caisse.valider_sortie")});
+    EXPECT_NO_THROW(depenses.ajouterDepense(saisie(QStringLiteral("Espèces"), 100)));
+    EXPECT_THROW(depenses.ajouterDepense(saisie(QStringLiteral("Chèque"))), PermissionRefuseeException);
+    connecter({QStringLiteral("finances.statistiques")});
+    EXPECT_EQ(depenses.recupererDepenses().size(), 2);
+}
+
+TEST_F(DepensesTest, AnAuditEntryThatCannotBeWrittenUndoesTheExpense) {
+    caisse.ouvrirCaisse(QString(), 20000);
+    db().execute(QStringLiteral("CREATE TRIGGER refus_audit BEFORE INSERT ON journal_audit BEGIN "
+                                "SELECT RAISE(ABORT, 'journal plein'); END"));
+    const auto avant = empreinte();
+    EXPECT_ANY_THROW(depenses.ajouterDepense(saisie(QStringLiteral("Espèces"))));
+    EXPECT_EQ(empreinte(), avant);
+    EXPECT_EQ(solde(), 20000.0);
+}
+
+TEST(DepenseRecord, AMistypedColumnFailsTheRead) {
+    const QVariantMap ligne{{"id", 1LL},
+                            {"reference", "DEP-20260305-0001"},
+                            {"categorie", "Loyer"},
+                            {"montant", 1500LL},
+                            {"description", "x"},
+                            {"beneficiaire", QVariant()},
+                            {"mode_paiement", QVariant()},
+                            {"date_depense", "2026-03-05T09:30:00.000"},
+                            {"observation", ""},
+                            {"caisse_id", QVariant()},
+                            {"mouvement_caisse_id", QVariant()},
+                            {"utilisateur_id", QVariant()},
+                            {"utilisateur_nom", ""},
+                            {"entreprise_id", 1LL},
+                            {"etablissement_id", 1LL},
+                            {"statut", "validee"},
+                            {"date_creation", "2026-03-05T09:30:00.000"}};
+    const Depense d = Depense::fromMap(ligne);
+    EXPECT_EQ(d.montant, 1500.0);
+    EXPECT_EQ(d.modePaiement, QStringLiteral("Espèces"));
+    EXPECT_EQ(d.beneficiaire, QString());
+    for (const auto& [cle, valeur] : QList<std::pair<QString, QVariant>>{{"caisse_id", "7"},
+                                                                         {"statut", 3LL},
+                                                                         {"etablissement_id", QVariant()},
+                                                                         {"date_creation", QVariant()}}) {
+        SCOPED_TRACE(cle.toStdString());
+        QVariantMap abimee = ligne;
+        abimee.insert(cle, valeur);
+        EXPECT_THROW(Depense::fromMap(abimee), ArgumentError);
+    }
+}
+
+} // namespace
