@@ -4,6 +4,7 @@
 #include "catalogue/ui/catalogue_entries.h"
 #include "core/ui/core_entries.h"
 #include "dashboard/ui/dashboard_entries.h"
+#include "purchasing/ui/purchasing_entries.h"
 #include "sales/ui/sales_entries.h"
 #include "security/ui/security_entries.h"
 #include "stock/ui/stock_entries.h"
@@ -19,6 +20,7 @@ void enregistrerEntreesModules(EntreesModules& modules) {
     enregistrerEntreesCaisse(modules);
     enregistrerEntreesCatalogue(modules);
     enregistrerEntreesStock(modules);
+    enregistrerEntreesAchats(modules);
 }
 
 } // namespace zelvan

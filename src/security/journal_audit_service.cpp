@@ -226,36 +226,52 @@ std::optional<QVariantMap> JournalAuditService::nettoyer(const std::optional<QVa
     return resultat;
 }
 
+std::optional<QVariantMap> JournalAuditService::ligneEntree(const QString& action, const QString& description,
+                                                            const QString& module,
+                                                            const DetailsEntreeAudit& details) {
+    const auto session = m_security.courant();
+    if (!session) {
+        return std::nullopt;
+    }
+    EntreeJournalAudit entree;
+    entree.entrepriseId = session->entreprise.id.value_or(0);
+    entree.etablissementId = session->etablissementActif.id;
+    entree.utilisateurId = session->utilisateur.id;
+    entree.utilisateurNom = session->utilisateur.nomComplet.trimmed();
+    entree.action = action.trimmed().toLower();
+    entree.module = module.trimmed().toLower();
+    entree.description = description.trimmed();
+    if (details.entiteType) {
+        entree.entiteType = details.entiteType->trimmed();
+    }
+    entree.entiteId = details.entiteId;
+    entree.dateHeure = m_horloge.maintenant();
+    entree.anciennesValeurs = nettoyer(details.anciennesValeurs);
+    entree.nouvellesValeurs = nettoyer(details.nouvellesValeurs);
+    QVariantMap ligne = entree.toMap();
+    ligne.remove(QStringLiteral("id"));
+    return ligne;
+}
+
 void JournalAuditService::enregistrerSilencieusement(const QString& action, const QString& description,
                                                      const QString& module,
                                                      const DetailsEntreeAudit& details) noexcept {
     try {
-        const auto session = m_security.courant();
-        if (!session) {
-            return;
+        if (const auto ligne = ligneEntree(action, description, module, details)) {
+            m_db.database()->insert(QStringLiteral("journal_audit"), *ligne);
         }
-        EntreeJournalAudit entree;
-        entree.entrepriseId = session->entreprise.id.value_or(0);
-        entree.etablissementId = session->etablissementActif.id;
-        entree.utilisateurId = session->utilisateur.id;
-        entree.utilisateurNom = session->utilisateur.nomComplet.trimmed();
-        entree.action = action.trimmed().toLower();
-        entree.module = module.trimmed().toLower();
-        entree.description = description.trimmed();
-        if (details.entiteType) {
-            entree.entiteType = details.entiteType->trimmed();
-        }
-        entree.entiteId = details.entiteId;
-        entree.dateHeure = m_horloge.maintenant();
-        entree.anciennesValeurs = nettoyer(details.anciennesValeurs);
-        entree.nouvellesValeurs = nettoyer(details.nouvellesValeurs);
-        QVariantMap ligne = entree.toMap();
-        ligne.remove(QStringLiteral("id"));
-        m_db.database()->insert(QStringLiteral("journal_audit"), ligne);
     } catch (const std::exception& e) {
         qWarning().noquote() << "[JournalAudit] entrée abandonnée :" << e.what();
     } catch (...) {
         qWarning().noquote() << "[JournalAudit] entrée abandonnée";
+    }
+}
+
+void JournalAuditService::enregistrerDansTransaction(DatabaseExecutor& transaction, const QString& action,
+                                                     const QString& description, const QString& module,
+                                                     const DetailsEntreeAudit& details) {
+    if (const auto ligne = ligneEntree(action, description, module, details)) {
+        transaction.insert(QStringLiteral("journal_audit"), *ligne);
     }
 }
 

@@ -29,6 +29,10 @@ public:
     // dropped, nested maps included.
     void enregistrerSilencieusement(const QString& action, const QString& description, const QString& module,
                                     const DetailsEntreeAudit& details = {}) noexcept override;
+    // Writes nothing without a sign-in; throws what the insert throws.
+    void enregistrerDansTransaction(DatabaseExecutor& transaction, const QString& action,
+                                    const QString& description, const QString& module,
+                                    const DetailsEntreeAudit& details = {}) override;
 
     // Every matching entry of the active pair, newest first. Requires "audit.consulter".
     QList<EntreeJournalAudit> consulter(const FiltresJournalAudit& filtres = {});
@@ -42,6 +46,9 @@ public:
     static bool cleSecrete(const QString& cle);
 
 private:
+    // The row of an entry for the signed-in user; none without a sign-in.
+    std::optional<QVariantMap> ligneEntree(const QString& action, const QString& description,
+                                           const QString& module, const DetailsEntreeAudit& details);
     SqlRows lire(const FiltresJournalAudit& filtres, std::optional<int> limite,
                  const std::optional<CurseurJournalAudit>& apres);
 

@@ -168,7 +168,7 @@ TEST_F(DatabaseTest, SeedingGrantsEachSystemRoleItsCodes) {
 
     const QList<QPair<QString, int>> attendus{
         {"super_admin", 107}, {"administrateur", 107}, {"gerant", 70},       {"comptable", 31},
-        {"caissier", 22},     {"magasinier", 27},      {"lecture_seule", 23}};
+        {"caissier", 22},     {"magasinier", 28},      {"lecture_seule", 23}};
     EXPECT_EQ(compter(db, QStringLiteral("SELECT COUNT(*) FROM roles")), 7);
     for (const auto& [code, nombre] : attendus) {
         SCOPED_TRACE(code.toStdString());
