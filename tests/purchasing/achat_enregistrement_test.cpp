@@ -36,11 +36,12 @@ TEST_F(EnregistrementAchatTest, WeightedAverageCostOfEachStartingStock) {
         {"no half units, 3.4 at 100, one at 200", 3.4, QVariant(), 100, 2, 200, (3.5 * 100 + 200) / 4.5, 9,
          3.5},
         // A legacy stock below zero holds no cost: the purchase price is the line's.
-        {"minus two at 100, ten at 50", -2.0, -4, 100, 20, 50, 50, 16, -2},
+        {"minus two at 100, ten at 50", -2.0, QVariant(), 100, 20, 50, 50, 16, -2},
     };
     for (const auto& c : cas) {
         SCOPED_TRACE(c.nom);
-        const qint64 id = article(QString::fromLatin1(c.nom), c.stock, c.stockX2, c.prixAchat);
+        // Halves are bought of a product sold by halves.
+        const qint64 id = article(QString::fromLatin1(c.nom), c.stock, c.stockX2, c.prixAchat, false, true);
         const AchatGroupe achat = acheter({ligneAchat(id, c.achatX2, c.prix)});
         EXPECT_NEAR(valeur(QStringLiteral("SELECT prixAchat FROM produits WHERE id = ?"), {id}).toDouble(),
                     c.prixAttendu, 1e-9);
@@ -144,7 +145,7 @@ TEST_F(EnregistrementAchatTest, ChecksRefuseInTheirOrderWithTheirMessages) {
     const qint64 riz = article(QStringLiteral("Riz"), 0.0, 0, 100);
     const qint64 lait = article(QStringLiteral("Lait"), 0.0, 0, 100, true);
     const qint64 entier = article(QStringLiteral("Savon"), 0.0, 0, 100);
-    const qint64 negatif = article(QStringLiteral("Huile"), -3.0, -6, 100);
+    const qint64 negatif = article(QStringLiteral("Huile"), -3.0, QVariant(), 100);
     const qint64 ailleurs = etablissement(QStringLiteral("B"));
     const qint64 autreProduit = article(QStringLiteral("Sel"), 0.0, 0, 100, false, false, ailleurs);
     const qint64 autreFournisseur =
@@ -258,7 +259,7 @@ TEST_F(EnregistrementAchatTest, ChecksRefuseInTheirOrderWithTheirMessages) {
 TEST_F(EnregistrementAchatTest, AFailureAfterTheFirstWritesLeavesEveryTableAsItWas) {
     const qint64 riz = article(QStringLiteral("Riz"), 0.0, 0, 100);
     const qint64 lait = article(QStringLiteral("Lait"), 0.0, 0, 100, true);
-    const qint64 negatif = article(QStringLiteral("Huile"), -3.0, -6, 100);
+    const qint64 negatif = article(QStringLiteral("Huile"), -3.0, QVariant(), 100);
     struct Cas {
         const char* nom;
         std::function<void()> preparer;
@@ -267,7 +268,7 @@ TEST_F(EnregistrementAchatTest, AFailureAfterTheFirstWritesLeavesEveryTableAsItW
     };
     const QList<Cas> cas{
         {"no open register",
-         [&] { db().execute(QStringLiteral("UPDATE caisses SET statut = 'fermee'")); },
+         [&] { db().execute(QStringLiteral("UPDATE caisses SET statut = 'cloturee'")); },
          {ligneAchat(riz, 2, 100), ligneAchat(lait, 2, 100, QStringLiteral("L-1"))},
          QStringLiteral("ESPECES")},
         {"over the balance",
@@ -388,7 +389,7 @@ TEST_F(EnregistrementAchatTest, AReceiptLineEntersStockAtTheAverageCostAndLeaves
     for (const char* table : {"achats_groupes", "mouvements_caisse", "sync_outbox"})
         EXPECT_EQ(compter(QString::fromLatin1(table)), 0) << table;
 
-    const qint64 negatif = article(QStringLiteral("Huile"), -3.0, -6, 100);
+    const qint64 negatif = article(QStringLiteral("Huile"), -3.0, QVariant(), 100);
     const auto refus = [&](const LignePanierAchat& l) {
         return messageErreur([&] {
             db().transaction([&](DatabaseExecutor& txn) {

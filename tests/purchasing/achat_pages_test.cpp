@@ -89,6 +89,8 @@ protected:
     template <typename P> P* ouvrirEtAttendre(P* page) {
         ouvrir(page);
         EXPECT_TRUE(test::attendre([&] { return !page->chargement(); }));
+        // Widgets added to a shown page appear one turn of the event loop later.
+        test::laisserTourner(30);
         return page;
     }
     static QStringList textes(const ContenuCarte& c) {
@@ -154,8 +156,9 @@ TEST_F(AchatPagesTest, TheHistoryFollowsTheRightsOfItsReader) {
             EXPECT_EQ(textes(sansFournisseur).at(1), QStringLiteral("Sans fournisseur · 2,5 article(s)"));
             EXPECT_EQ(textes(annule).at(1), QStringLiteral("Grossiste · 1 article(s) · ESPECES"));
             EXPECT_EQ(textes(sansFournisseur).size(), c.montants ? 3 : 2);
-            if (c.montants)
+            if (c.montants) {
                 EXPECT_EQ(textes(sansFournisseur).at(2), QStringLiteral("1500 FCFA"));
+            }
             EXPECT_EQ(sansFournisseur.activable, c.montants);
             page->ouvrirDetail(1);
             EXPECT_EQ(qobject_cast<DetailAchatPage*>(courante()) != nullptr, c.montants);
@@ -285,7 +288,8 @@ TEST_F(AchatPagesTest, TheSupplierFormChecksItsFieldsAndRefusesADuplicate) {
     page->champTelephone()->lineEdit()->setText(QStringLiteral("677"));
     page->champEmail()->lineEdit()->setText(QStringLiteral("  "));
     page->enregistrer();
-    ASSERT_TRUE(test::attendre([&] { return page->estTerminee(); }));
+    // The page is gone once it has closed: only its result is left to read.
+    ASSERT_TRUE(test::attendre([&] { return resultat.has_value(); }));
     EXPECT_EQ(resultat, QVariant(true));
     const auto stocke =
         db().firstRow(QStringLiteral("SELECT nom, email FROM fournisseurs WHERE telephone = '677'"));
@@ -326,8 +330,9 @@ TEST_F(AchatPagesTest, TheSheetShowsFiguresAndDeletesOrSaysWhyNot) {
     db().execute(QStringLiteral("DELETE FROM bons_achat_fournisseurs"));
     page->supprimer();
     confirmation = page->findChildren<ConfirmationDialog*>().last();
+    resultat.reset();
     QTest::mouseClick(confirmation->boutonConfirmer(), Qt::LeftButton);
-    ASSERT_TRUE(test::attendre([&] { return page->estTerminee(); }));
+    ASSERT_TRUE(test::attendre([&] { return resultat.has_value(); }));
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM fournisseurs"))->toLongLong(), 0);
 
     // A supplier gone meanwhile.

@@ -10,6 +10,7 @@
 #include "ui/layout/card.h"
 #include "ui/layout/centered_scroll_column.h"
 #include "ui/layout/zelvan_module_scaffold.h"
+#include "ui/theme/display_formats.h"
 #include "ui/theme/glyphes.h"
 #include "ui/theme/module_theme.h"
 #include "ui/theme/styles_pages.h"
@@ -217,7 +218,8 @@ QWidget* DetailAchatPage::entete() {
     }
     carte->contenu()->addWidget(titre);
     const QRgb secondaire = ModuleTheme::onSurfaceVariant;
-    carte->contenu()->addWidget(texte(m_achat.dateAchat, 10.5, QFont::Normal, secondaire));
+    carte->contenu()->addWidget(
+        texte(DisplayFormats::dateHeure(m_achat.dateAchat), 10.5, QFont::Normal, secondaire));
     carte->contenu()->addWidget(texte(selon("Fournisseur : ", "Supplier: ") + fournisseur(m_achat)));
     const QString mode = m_achat.modePaiement.value_or(QString()).trimmed();
     carte->contenu()->addWidget(
