@@ -178,6 +178,8 @@ void BancDonnees::semer() {
     semerProduits(m_brut);
     semerVentes(m_brut);
     semerAchats(m_brut);
+    semerSessionsCaisse(m_brut);
+    semerMouvements(m_brut);
     if (m_volumes.fondCaisse >= 0) {
         Instruction caisse(
             m_brut, "INSERT INTO caisses (dateOuverture, fondInitial, fondTheorique, statut, "
@@ -324,6 +326,62 @@ void BancDonnees::semerAchats(sqlite3* db) {
             const qint64 produit = 1 + (a * n + l) % produits;
             detail.entier(1, id).entier(2, produit).texte(3, "Produit " + std::to_string(produit)).executer();
         }
+    }
+}
+
+void BancDonnees::semerSessionsCaisse(sqlite3* db) {
+    Instruction session(
+        db,
+        "INSERT INTO caisses (dateOuverture, dateFermeture, fondInitial, fondTheorique, fondCompte, ecart, "
+        "statut, utilisateurNom, observation, entrepriseId, etablissementId) VALUES (?, ?, 25000, ?, ?, ?, "
+        "'cloturee', 'Caissier du banc', ?, ?, ?)");
+    const QDateTime derniere(QDate(2026, 3, 4), QTime(8, 0), Qt::LocalTime);
+    const auto texte = [](const QDateTime& d) {
+        return d.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz000")).toStdString();
+    };
+    for (int n = 0; n < m_volumes.sessionsCaisseCloturees; ++n) {
+        const QDateTime ouverture = derniere.addDays(-n);
+        const double theorique = 25000 + 750.0 * (n % 40);
+        const double ecart = n % 7 == 0 ? -250 : 0;
+        session.texte(1, texte(ouverture))
+            .texte(2, texte(ouverture.addSecs(11 * 3600)))
+            .reel(3, theorique)
+            .reel(4, theorique + ecart)
+            .reel(5, ecart)
+            .texte(6, n % 5 == 0 ? "Écart compté deux fois." : "")
+            .entier(7, m_entrepriseId)
+            .entier(8, m_etablissementId)
+            .executer();
+    }
+}
+
+void BancDonnees::semerMouvements(sqlite3* db) {
+    Instruction mouvement(
+        db,
+        "INSERT INTO mouvements_stock (produitId, produitNom, typeMouvement, sens, quantite, stockAvant, "
+        "stockApres, quantiteX2, stockAvantX2, stockApresX2, dateMouvement, reference, sourceType, "
+        "sourceId, motif, utilisateur, dateCreation, entrepriseId, etablissementId) VALUES (?, ?, ?, ?, 2, "
+        "100, ?, 4, 200, ?, ?, ?, ?, ?, ?, 'Caissier du banc', ?, ?, ?)");
+    const int produits = qMax(1, m_volumes.produits);
+    for (qint64 m = 0; m < m_volumes.mouvementsStock; ++m) {
+        const qint64 produit = 1 + m % produits;
+        const bool entree = m % 3 == 0;
+        const std::string date = dateSemee(m);
+        mouvement.entier(1, produit)
+            .texte(2, "Produit " + std::to_string(produit))
+            .texte(3, entree ? "achat" : "ajustement")
+            .texte(4, entree ? "entree" : "sortie")
+            .reel(5, entree ? 102 : 98)
+            .entier(6, entree ? 204 : 196)
+            .texte(7, date)
+            .texte(8, (entree ? "ACH-" : "AJU-") + std::to_string(1'600'000'000'000'000LL + m))
+            .texte(9, entree ? "achat" : "ajustement")
+            .entier(10, m + 1)
+            .texte(11, entree ? "Achat" : "Inventaire")
+            .texte(12, date)
+            .entier(13, m_entrepriseId)
+            .entier(14, m_etablissementId)
+            .executer();
     }
 }
 

@@ -30,6 +30,10 @@ struct Volumes {
     int lignesParAchat = 1;
     // An open register session with this float (none when negative).
     double fondCaisse = -1;
+    // Closed register sessions before it, one a day back from 2026-03-04.
+    int sessionsCaisseCloturees = 0;
+    // Stock movements of their own (adjustments and purchases), beside those of the sales.
+    int mouvementsStock = 0;
     // "local", "hybride" or "online": the synchronisation mode of the context.
     QString modeSynchronisation = QStringLiteral("local");
 };
@@ -69,6 +73,8 @@ private:
     void semerProduits(sqlite3* db);
     void semerVentes(sqlite3* db);
     void semerAchats(sqlite3* db);
+    void semerSessionsCaisse(sqlite3* db);
+    void semerMouvements(sqlite3* db);
 
     Volumes m_volumes;
     QTemporaryDir m_dossier;

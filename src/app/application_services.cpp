@@ -125,6 +125,8 @@ Horloge& ApplicationServices::horloge() {
 }
 
 ApplicationServices::~ApplicationServices() {
+    // A task a closed page left on the database worker still uses these services.
+    m_database.worker().attendreInactivite();
     if (&LangueActive::notifier() == &m_core->reglages().languageNotifier()) {
         LangueActive::installer(nullptr);
     }

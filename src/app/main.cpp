@@ -29,6 +29,11 @@ int main(int argc, char* argv[]) {
     QApplication::setStyle(QStringLiteral("Fusion"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/assets/images/logo_zelvan_commerce_icon.png")));
 
+    // Once no page calls a service on the UI thread any more, the Debug build turns the
+    // check on here, so that a page that forgets stops at once:
+    //     zelvan::DatabaseHelper::interdireThreadUi(true); // under #ifndef NDEBUG
+    // Off for now: several pages still read on the UI thread.
+
     zelvan::EntreesModules modules;
     zelvan::enregistrerEntreesModules(modules);
     // Held until the program ends, so that a second start on this data folder stops at once.

@@ -4,6 +4,7 @@
 #include "core/application_deja_ouverte_exception.h"
 #include "core/database_exception.h"
 #include "core/database_helper.h"
+#include "core/database_worker.h"
 #include "core/message_erreur_application_service.h"
 #include "core/ouverture_base_exception.h"
 #include "platform/application_support_folder.h"
@@ -29,8 +30,12 @@ void ApplicationStart::initialiserSQLiteDesktop() {
 
 void ApplicationStart::preparer(AppSettingsService& settings) {
     initialiserSQLiteDesktop();
-    settings.chargerTheme();
-    settings.chargerLangue();
+    // The first access opens, creates or upgrades the file on the thread that runs every
+    // later statement. No window exists yet: waiting for it here freezes nothing.
+    DatabaseWorker::partage().executer([&settings] {
+        settings.chargerTheme();
+        settings.chargerLangue();
+    });
 }
 
 std::unique_ptr<DataFolderLock> ApplicationStart::verrouillerDossierDonnees(const QString& dossier) {

@@ -136,6 +136,7 @@ void DatabaseConnection::close() {
 }
 
 std::optional<DataVersion> DatabaseConnection::dataVersion() {
+    DatabaseWorker::verifierHorsThreadUi(QStringLiteral("data_version"));
     checkNotInsideOwnTransaction();
     std::lock_guard lock(m_mutex);
     if (!m_db) {
@@ -309,6 +310,7 @@ DatabaseConnection::Outcome DatabaseConnection::runUnlocked(const QString& sql, 
 DatabaseConnection::Outcome DatabaseConnection::runOnBareConnection(const QString& sql,
                                                                     const QVariantList& arguments, Mode mode,
                                                                     const Visitor* visitor) {
+    DatabaseWorker::verifierHorsThreadUi(sql);
     checkNotInsideOwnTransaction();
     std::lock_guard lock(m_mutex);
     return runUnlocked(sql, arguments, mode, visitor);

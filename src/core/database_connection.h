@@ -2,6 +2,7 @@
 
 #include "core/database_exception.h"
 #include "core/database_executor.h"
+#include "core/database_worker.h"
 
 #include <QHash>
 #include <atomic>
@@ -114,6 +115,9 @@ template <typename Action>
 auto DatabaseConnection::transaction(Action&& action, TransactionMode mode)
     -> std::invoke_result_t<Action, DatabaseExecutor&> {
     using Result = std::invoke_result_t<Action, DatabaseExecutor&>;
+    DatabaseWorker::verifierHorsThreadUi(mode == TransactionMode::Exclusive
+                                             ? QStringLiteral("BEGIN EXCLUSIVE (transaction)")
+                                             : QStringLiteral("BEGIN IMMEDIATE (transaction)"));
     checkNotInsideOwnTransaction();
     std::unique_lock lock(m_mutex);
     beginUnlocked(mode);

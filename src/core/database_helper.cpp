@@ -183,7 +183,8 @@ const QString DatabaseHelper::messageClesEtrangeres =
 const QString DatabaseHelper::messageMaintenance = QStringLiteral(
     "La base de données est en cours de sauvegarde ou de restauration. Réessayez dans un instant.");
 
-DatabaseHelper::DatabaseHelper(DatabaseLocation location) : m_location(std::move(location)) {}
+DatabaseHelper::DatabaseHelper(DatabaseLocation location)
+    : m_worker(DatabaseWorker::partage()), m_location(std::move(location)) {}
 
 DatabaseHelper::~DatabaseHelper() {
     if (m_connection) {

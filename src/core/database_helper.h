@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/database_connection.h"
+#include "core/database_worker.h"
 
 #include <QString>
 #include <condition_variable>
@@ -22,6 +23,12 @@ struct DatabaseLocation {
 // Owns the one connection to "zelvan_stock.db" for the life of the process: finds the
 // file, brings earlier data over once, opens it with foreign keys enforced and creates or
 // upgrades its schema to version 49 and runs the project steps, in one exclusive transaction.
+//
+// The program's statements run on one thread, the database worker, created with the first
+// helper at start-up: a page posts a whole service call there (BackgroundTask) and the
+// services, plain synchronous functions, run on it with this connection. Any thread that
+// is not the window's may still call a service directly (the services' tests do, from
+// their main thread): every statement takes the connection's lock.
 class DatabaseHelper {
 public:
     static constexpr int versionSchema = 49;
@@ -47,6 +54,14 @@ public:
     // the system roles inside the caller's transaction (reset of commercial data).
     void recreerSocleInitialApresReinitialisation(DatabaseExecutor& transaction);
 
+    // The thread the program's statements run on.
+    DatabaseWorker& worker() { return m_worker; }
+    // In builds with assertions, from now on a statement run on the UI thread of a running
+    // program stops it with a message naming the statement (see DatabaseWorker). The page
+    // suites turn it on with ZELVAN_BASE_HORS_THREAD_UI=1; the program will, in its Debug
+    // build, once no page calls a service on the UI thread any more.
+    static void interdireThreadUi(bool interdit) { DatabaseWorker::interdireThreadUi(interdit); }
+
     // Points the helper at other folders (tests); closes the current connection.
     void changerEmplacement(const DatabaseLocation& location);
     // How long a caller waits for the end of a maintenance before giving up.
@@ -60,6 +75,7 @@ private:
     QString resoudreCheminBase();
     static void onConfigure(DatabaseConnection& connection);
 
+    DatabaseWorker& m_worker;
     std::mutex m_mutex;
     std::condition_variable m_maintenanceTerminee;
     DatabaseLocation m_location;

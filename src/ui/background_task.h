@@ -1,20 +1,21 @@
 #pragma once
 
 #include "core/message_erreur_application_service.h"
+#include "ui/vol_unique.h"
 
-#include <QFutureWatcher>
 #include <QObject>
-#include <QPointer>
-#include <QtConcurrent/QtConcurrentRun>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace zelvan {
 
-// Runs slow work (a password derivation, a large read) on a worker thread and hands the
-// result, or the failure, back on the UI thread to `contexte`. Nothing is delivered once
-// `contexte` is destroyed: a page that has been left receives nothing.
+// How a page reaches its services: `travail` runs on the database worker (the one thread
+// every statement runs on) and the result, or the failure, comes back on the UI thread to
+// `contexte`. Nothing is delivered once `contexte` is destroyed, and work that has not
+// started when it is destroyed is not run: a page that has been left receives nothing.
+// Tasks run one at a time, in the order they were launched.
 class BackgroundTask {
 public:
     template <typename T> struct ResultatTache {
@@ -25,34 +26,71 @@ public:
     template <typename T>
     static void lancer(QObject* contexte, std::function<T()> travail, std::function<void(const T&)> succes,
                        std::function<void(std::exception_ptr)> echec) {
-        auto* veilleur = new QFutureWatcher<ResultatTache<T>>(contexte);
-        QObject::connect(veilleur, &QFutureWatcher<ResultatTache<T>>::finished, contexte,
-                         [veilleur, succes = std::move(succes), echec = std::move(echec)] {
-                             const ResultatTache<T> resultat = veilleur->result();
-                             veilleur->deleteLater();
-                             if (resultat.erreur) {
-                                 if (echec) {
-                                     echec(resultat.erreur);
-                                 }
-                             } else if (succes && resultat.valeur) {
-                                 succes(*resultat.valeur);
-                             }
-                         });
-        veilleur->setFuture(QtConcurrent::run([travail = std::move(travail)]() -> ResultatTache<T> {
-            ResultatTache<T> resultat;
-            try {
-                resultat.valeur = travail();
-            } catch (...) {
-                resultat.erreur = std::current_exception();
-            }
-            return resultat;
-        }));
+        lancerSi<T>(contexte, {}, std::move(travail), std::move(succes), std::move(echec));
     }
+
+    // Work without a result (a save): `succes` once it has run.
+    static void lancer(QObject* contexte, std::function<void()> travail, std::function<void()> succes,
+                       std::function<void(std::exception_ptr)> echec);
+
+    // As `lancer`, while `voulu` holds: it is asked on the worker before the work starts and
+    // on the UI thread before the delivery (DernierGagnant drops requests overtaken by a
+    // newer one this way). It must be safe to call from both threads.
+    template <typename T>
+    static void lancerSi(QObject* contexte, std::function<bool()> voulu, std::function<T()> travail,
+                         std::function<void(const T&)> succes, std::function<void(std::exception_ptr)> echec,
+                         const VolUnique* vol = nullptr);
+
+    // One work of `vol`'s kind at a time across the program: false, and nothing launched,
+    // while one runs (the caller shows `vol.message()`).
+    template <typename T>
+    static bool lancerUnique(const VolUnique& vol, QObject* contexte, std::function<T()> travail,
+                             std::function<void(const T&)> succes,
+                             std::function<void(std::exception_ptr)> echec) {
+        if (enCours(vol)) {
+            return false;
+        }
+        lancerSi<T>(contexte, {}, std::move(travail), std::move(succes), std::move(echec), &vol);
+        return true;
+    }
+    static bool enCours(const VolUnique& vol);
 
     // The failure's text for the user, through the one failure-to-text function.
     static QString message(std::exception_ptr erreur) {
         return MessageErreurApplicationService::pourUtilisateur(std::move(erreur));
     }
+
+private:
+    // `surWorker` on the worker when still wanted, then `surUi` on the UI thread when the
+    // context is alive and the work still wanted; the flight of `vol` ends in between.
+    static void poster(QObject* contexte, std::function<bool()> voulu, const VolUnique* vol,
+                       std::function<void()> surWorker, std::function<void()> surUi);
 };
+
+template <typename T>
+void BackgroundTask::lancerSi(QObject* contexte, std::function<bool()> voulu, std::function<T()> travail,
+                              std::function<void(const T&)> succes,
+                              std::function<void(std::exception_ptr)> echec, const VolUnique* vol) {
+    // Written on the worker, read on the UI thread after the queued delivery.
+    auto resultat = std::make_shared<ResultatTache<T>>();
+    poster(
+        contexte, std::move(voulu), vol,
+        [resultat, travail = std::move(travail)] {
+            try {
+                resultat->valeur.emplace(travail());
+            } catch (...) {
+                resultat->erreur = std::current_exception();
+            }
+        },
+        [resultat, succes = std::move(succes), echec = std::move(echec)] {
+            if (resultat->erreur) {
+                if (echec) {
+                    echec(resultat->erreur);
+                }
+            } else if (succes && resultat->valeur) {
+                succes(*resultat->valeur);
+            }
+        });
+}
 
 } // namespace zelvan

@@ -38,7 +38,7 @@ protected:
                                                                 services->securite().contexteSecurite());
         page->resize(1024, 768);
         page->show();
-        QCoreApplication::processEvents();
+        attendreChargement(*page);
         return page;
     }
 
@@ -58,6 +58,9 @@ protected:
     static QString barre(QWidget* page) {
         MessageBar* b = MessageBar::of(page, false);
         return b ? b->message() : QString();
+    }
+    static void attendreChargement(CodesProduitsSettingsPage& page) {
+        ASSERT_TRUE(attendre([&page] { return page.etat() != CodesProduitsSettingsPage::Etat::chargement; }));
     }
     static void attendreFinEnregistrement(CodesProduitsSettingsPage& page) {
         ASSERT_TRUE(attendre([&page] { return !page.enregistrementEnCours(); }));
@@ -212,6 +215,7 @@ TEST_F(ReglagesCodesPage, AFailedLoadShowsAnErrorWithRetryAndNeverSavesDefaults)
     auto* reessayer = enfant<ZelvanButton>(page.get(), "codes-settings-retry");
     EXPECT_EQ(reessayer->text(), QStringLiteral("Réessayer"));
     QTest::mouseClick(reessayer, Qt::LeftButton);
+    attendreChargement(*page);
     EXPECT_EQ(page->etat(), CodesProduitsSettingsPage::Etat::pret);
     EXPECT_TRUE(enfant(page.get(), "codes-settings-form")->isVisible());
     EXPECT_EQ(enfant<TextField>(page.get(), "codes-settings-debounce")->text(), QStringLiteral("2500"));
@@ -242,6 +246,8 @@ TEST_F(ReglagesCodesPage, RestoringDefaultsAsksFirstAndCancellingChangesNothing)
     QTest::mouseClick(dialogueOuvert()->boutonConfirmer(), Qt::LeftButton);
     ASSERT_TRUE(
         attendre([&] { return lire(QStringLiteral("codesProduits.prefixe")) == QStringLiteral("ZSP-"); }));
+    attendreFinEnregistrement(*page);
+    attendreChargement(*page);
     EXPECT_EQ(enfant<TextField>(page.get(), "codes-settings-prefix")->text(), QStringLiteral("ZSP-"));
 }
 

@@ -1,6 +1,7 @@
 #include "app/zelvan_stock_pro.h"
 #include "core/app_settings_service.h"
 #include "core/database_helper.h"
+#include "core/database_worker.h"
 #include "core/date_iso.h"
 #include "core/langue_active.h"
 #include "dashboard/ui/confirmation_deconnexion_drawer.h"
@@ -29,6 +30,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
+#include <future>
 #include <gtest/gtest.h>
 
 using namespace zelvan;
@@ -134,8 +136,18 @@ protected:
         spy = std::make_unique<QSignalSpy>(gate, &AuthGate::etatChange);
         return gate;
     }
+    // The state reached and its screen done with its first reads.
     bool attendreEtat(AuthGate::EtatDemarrage etat) {
-        return attendre([&] { return gate->etat() == etat && gate->ecran(); });
+        return attendre([&] { return gate->etat() == etat && gate->ecran() && pret(gate->ecran()); });
+    }
+    static bool pret(QWidget* ecran) {
+        if (auto* login = qobject_cast<LoginPage*>(ecran)) {
+            return !login->chargementEntreprises();
+        }
+        if (auto* initialisation = qobject_cast<InitialisationAdministrateurPage*>(ecran)) {
+            return !initialisation->chargement();
+        }
+        return true;
     }
     QList<AuthGate::EtatDemarrage> etatsVus() const {
         QList<AuthGate::EtatDemarrage> etats;
@@ -179,7 +191,7 @@ TEST_F(SignInPagesTest, NewDatabaseCreatesTheFirstAdministratorAndOpensTheDashbo
     ASSERT_TRUE(attendreEtat(Etat::authentifie));
     auto* tableau = qobject_cast<DashboardPage*>(ecran());
     ASSERT_NE(tableau, nullptr);
-    EXPECT_TRUE(tableau->droitsRecharges());
+    EXPECT_TRUE(attendre([&] { return tableau->droitsRecharges(); }));
     ASSERT_TRUE(auth().session().value().has_value());
     EXPECT_EQ(auth().session().value()->utilisateur.nomUtilisateur, QStringLiteral("Admin"));
     // The callback and the notifier both applied the sign-in: the dashboard was built once.
@@ -283,6 +295,40 @@ TEST_F(SignInPagesTest, SignInFromTheLoginPageAndSignOutFromTheDashboard) {
     EXPECT_FALSE(auth().restaurerSession().has_value());
 }
 
+// One sign-in at a time across pages: while one runs, another page's attempt is refused with
+// the sentence of the sign-in flight, and the first one still completes.
+TEST_F(SignInPagesTest, ASecondSignInWhileOneRunsIsRefused) {
+    creerAdministrateur();
+    int connexions = 0;
+    LoginPage premiere(auth(), zelvan::test::servicesCourants().core().entreprises(),
+                       [&](const AuthResult&) { ++connexions; }, {});
+    LoginPage seconde(auth(), zelvan::test::servicesCourants().core().entreprises(),
+                      [&](const AuthResult&) { ++connexions; }, {});
+    for (LoginPage* page : {&premiere, &seconde}) {
+        page->resize(900, 900);
+        page->show();
+        ASSERT_TRUE(attendre([&] { return !page->chargementEntreprises(); }));
+        saisir(page, QStringLiteral("login-username"), QStringLiteral("admin"));
+        saisir(page, QStringLiteral("login-password"), kMotDePasse);
+    }
+    {
+        // The worker held busy: the first sign-in waits in its queue.
+        struct Retenue {
+            std::promise<void> fin;
+            ~Retenue() { fin.set_value(); }
+        } retenue;
+        DatabaseWorker::partage().poster([attente = retenue.fin.get_future().share()] { attente.wait(); });
+        cliquer(&premiere, QStringLiteral("login-submit"));
+        EXPECT_TRUE(premiere.connexionEnCours());
+        cliquer(&seconde, QStringLiteral("login-submit"));
+        EXPECT_FALSE(seconde.connexionEnCours());
+        EXPECT_EQ(seconde.messageErreur(), QStringLiteral("Une connexion est déjà en cours."));
+    }
+    ASSERT_TRUE(attendre([&] { return !premiere.connexionEnCours(); }));
+    EXPECT_EQ(premiere.messageErreur(), std::nullopt);
+    EXPECT_EQ(connexions, 1);
+}
+
 TEST_F(SignInPagesTest, LoginMessagesAndTheLockOut) {
     creerAdministrateur();
     ouvrirGate();
@@ -376,7 +422,7 @@ TEST_F(SignInPagesTest, LoginPageEnterpriseField) {
             [&](const AuthResult&) { ++transmis; }, [&](qint64) { ++transmis; });
         page.resize(900, 900);
         page.show();
-        EXPECT_FALSE(page.chargementEntreprises());
+        ASSERT_TRUE(attendre([&] { return !page.chargementEntreprises(); }));
         EXPECT_FALSE(visible(&page, QStringLiteral("login-enterprise")));
         EXPECT_FALSE(visible(&page, QStringLiteral("login-enterprise-fixed")));
         saisir(&page, QStringLiteral("login-username"), QStringLiteral("admin"));
@@ -392,6 +438,8 @@ TEST_F(SignInPagesTest, LoginPageEnterpriseField) {
         QList<qint64> initialisations;
         LoginPage page(auth(), zelvan::test::servicesCourants().core().entreprises(), {},
                        [&](qint64 id) { initialisations << id; });
+        ASSERT_TRUE(attendre([&] { return !initialisations.isEmpty(); }));
+        laisserTourner(50);
         EXPECT_EQ(initialisations, QList<qint64>{entrepriseParDefaut()});
     }
     {
@@ -402,6 +450,7 @@ TEST_F(SignInPagesTest, LoginPageEnterpriseField) {
         LoginPage page(auth(), zelvan::test::servicesCourants().core().entreprises(), {}, {});
         page.resize(900, 900);
         page.show();
+        ASSERT_TRUE(attendre([&] { return !page.chargementEntreprises(); }));
         auto* liste = trouver<SelectField>(&page, QStringLiteral("login-enterprise"));
         ASSERT_NE(liste, nullptr);
         EXPECT_TRUE(liste->isVisible());
@@ -496,6 +545,7 @@ TEST_F(SignInPagesTest, FirstAdministratorSetUpChoicesAndFailures) {
                                               std::optional<qint64>(9999));
         page.resize(900, 1000);
         page.show();
+        ASSERT_TRUE(attendre([&] { return !page.chargement(); }));
         EXPECT_FALSE(page.entrepriseImposee().has_value());
         auto* liste = trouver<SelectField>(&page, QStringLiteral("first-admin-enterprise"));
         EXPECT_TRUE(liste->isVisible());
@@ -510,6 +560,7 @@ TEST_F(SignInPagesTest, FirstAdministratorSetUpChoicesAndFailures) {
 
         // Choosing it reads its establishments; its only one is chosen.
         liste->comboBox()->setCurrentIndex(liste->comboBox()->findData(autre));
+        ASSERT_TRUE(attendre([&] { return !page.chargement(); }));
         EXPECT_EQ(page.entrepriseChoisie(), autre);
         EXPECT_TRUE(visible(&page, QStringLiteral("first-admin-establishment-fixed")));
         EXPECT_TRUE(page.etablissementChoisi().has_value());
@@ -523,6 +574,7 @@ TEST_F(SignInPagesTest, FirstAdministratorSetUpChoicesAndFailures) {
                                               vide);
         page.resize(900, 1000);
         page.show();
+        ASSERT_TRUE(attendre([&] { return !page.chargement(); }));
         ASSERT_TRUE(page.entrepriseImposee().has_value());
         EXPECT_TRUE(page.structureManquante());
         EXPECT_TRUE(visible(&page, QStringLiteral("first-admin-missing-structure")));
@@ -532,6 +584,7 @@ TEST_F(SignInPagesTest, FirstAdministratorSetUpChoicesAndFailures) {
 
         db().execute(QStringLiteral("UPDATE etablissements SET actif = 1 WHERE entrepriseId = ?"), {vide});
         cliquer(&page, QStringLiteral("first-admin-reload"));
+        ASSERT_TRUE(attendre([&] { return !page.chargement(); }));
         EXPECT_FALSE(page.structureManquante());
         EXPECT_TRUE(trouver<QAbstractButton>(&page, QStringLiteral("first-admin-create"))->isEnabled());
 

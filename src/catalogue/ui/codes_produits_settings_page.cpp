@@ -269,25 +269,30 @@ bool CodesProduitsSettingsPage::modifiable() const {
 void CodesProduitsSettingsPage::charger() {
     m_etat = Etat::chargement;
     m_pile->setCurrentIndex(0);
-    try {
-        const ParametresScanner lus = m_service.charger();
-        appliquer(lus);
-        m_chargementReussi = true;
-        m_etat = Etat::pret;
-        m_pile->setCurrentIndex(2);
-    } catch (const std::exception&) {
-        // Defaults shown here would be written over the stored settings by Save: the page
-        // shows the failure and offers to read them again instead.
-        if (!m_chargementReussi) {
-            m_etat = Etat::erreur;
-            m_pile->setCurrentIndex(1);
-        } else {
+    majActivation();
+    ParametresScannerService* service = &m_service;
+    BackgroundTask::lancer<ParametresScanner>(
+        this, [service] { return service->charger(); },
+        [this](const ParametresScanner& lus) {
+            appliquer(lus);
+            m_chargementReussi = true;
             m_etat = Etat::pret;
             m_pile->setCurrentIndex(2);
-        }
-        message(QStringLiteral("Impossible de charger les paramètres."), true);
-    }
-    majActivation();
+            majActivation();
+        },
+        [this](std::exception_ptr) {
+            // Defaults shown here would be written over the stored settings by Save: the page
+            // shows the failure and offers to read them again instead.
+            if (!m_chargementReussi) {
+                m_etat = Etat::erreur;
+                m_pile->setCurrentIndex(1);
+            } else {
+                m_etat = Etat::pret;
+                m_pile->setCurrentIndex(2);
+            }
+            message(QStringLiteral("Impossible de charger les paramètres."), true);
+            majActivation();
+        });
 }
 
 void CodesProduitsSettingsPage::appliquer(const ParametresScanner& p) {
@@ -381,17 +386,24 @@ void CodesProduitsSettingsPage::reinitialiser() {
               QStringLiteral("Your custom scanner settings will be replaced.")),
         selon(QStringLiteral("Réinitialiser"), QStringLiteral("Reset")),
         selon(QStringLiteral("Annuler"), QStringLiteral("Cancel")), [pageVivante](bool confirme) {
-            if (!confirme || !pageVivante) {
+            if (!confirme || !pageVivante || pageVivante->m_enregistrement) {
                 return;
             }
-            try {
-                pageVivante->m_service.reinitialiser();
-            } catch (const std::exception&) {
-                return;
-            }
-            if (pageVivante) {
-                pageVivante->charger();
-            }
+            // Held like a save, so that Save cannot write over the defaults being restored.
+            pageVivante->m_enregistrement = true;
+            pageVivante->majActivation();
+            ParametresScannerService* service = &pageVivante->m_service;
+            CodesProduitsSettingsPage* page = pageVivante;
+            BackgroundTask::lancer(
+                page, [service] { service->reinitialiser(); },
+                [page] {
+                    page->m_enregistrement = false;
+                    page->charger();
+                },
+                [page](std::exception_ptr) {
+                    page->m_enregistrement = false;
+                    page->majActivation();
+                });
         });
     dialogue->setObjectName(QStringLiteral("codes-settings-restore-dialog"));
     elargirPourLibelle(dialogue->boutonConfirmer());

@@ -147,17 +147,25 @@ DashboardPage::DashboardPage(PageServices& services, QWidget* parent) : Page(par
 
     // The figures wait for the rights to be current; without them the first load waits for
     // a refresh, a context change or a return from a module page.
-    bool droitsAJour = true;
-    try {
-        m_services.securite.contexteSecurite().recharger();
-    } catch (const std::exception& erreur) {
-        droitsAJour = false;
-        qWarning().noquote() << "[tableau de bord] Rechargement des droits impossible :" << erreur.what();
-    }
-    m_droitsRecharges = true;
     reconstruireContenu();
-    if (droitsAJour)
-        chargerStatistiques();
+    SecurityContextService* securite = &m_services.securite.contexteSecurite();
+    BackgroundTask::lancer(
+        this, [securite] { securite->recharger(); },
+        [this] {
+            m_droitsRecharges = true;
+            reconstruireContenu();
+            chargerStatistiques();
+        },
+        [this](std::exception_ptr erreur) {
+            try {
+                std::rethrow_exception(erreur);
+            } catch (const std::exception& e) {
+                qWarning().noquote() << "[tableau de bord] Rechargement des droits impossible :" << e.what();
+            } catch (...) {
+            }
+            m_droitsRecharges = true;
+            reconstruireContenu();
+        });
 }
 
 void DashboardPage::construireDrawer(QVBoxLayout* panneau) {
@@ -308,29 +316,24 @@ void DashboardPage::contexteModifie() {
 void DashboardPage::chargerStatistiques() {
     m_chargement = true;
     m_erreur.reset();
-    const quint64 generation = ++m_generation;
     const DroitsStatistiques droits = DroitsStatistiques::depuis(m_services.securite.contexteSecurite());
     const PorteeSession portee = PorteeSession::depuis(m_services.securite.contexteSecurite());
     reconstruireContenu();
     SourcesStatistiquesDashboard* sources = &m_services.dashboard.statistiques();
-    BackgroundTask::lancer<StatistiquesDashboard>(
+    // A load overtaken by a newer one never shows its figures.
+    m_chargementStatistiques.lancer<StatistiquesDashboard>(
         this,
         [sources, droits, portee] {
             ChargeurStatistiquesDashboard chargeur(*sources);
             return chargeur.charger(droits, portee);
         },
-        [this, generation](const StatistiquesDashboard& stats) {
-            // A load overtaken by a newer one never shows its figures.
-            if (generation != m_generation)
-                return;
+        [this](const StatistiquesDashboard& stats) {
             m_stats = stats;
             m_chargement = false;
             ++m_chargementsTermines;
             reconstruireContenu();
         },
-        [this, generation](std::exception_ptr erreur) {
-            if (generation != m_generation)
-                return;
+        [this](std::exception_ptr erreur) {
             try {
                 std::rethrow_exception(erreur);
             } catch (const std::exception& e) {
@@ -356,16 +359,24 @@ void DashboardPage::ouvrirPage(QWidget* page) {
     navigateur->push(page, [pageVivante, avant](const QVariant&) {
         if (!pageVivante)
             return;
-        std::optional<EnterpriseContext> apres;
-        try {
-            apres = pageVivante->m_services.core.contexte().charger();
-        } catch (const std::exception& erreur) {
-            qWarning().noquote() << "[tableau de bord] Contexte illisible :" << erreur.what();
-        }
-        // A changed context has already reached the listener, which reloaded the figures.
-        if (avant && apres && avant->entrepriseId() == apres->entrepriseId() &&
-            avant->etablissementId() == apres->etablissementId())
-            pageVivante->chargerStatistiques();
+        EnterpriseContextService* contexte = &pageVivante->m_services.core.contexte();
+        DashboardPage* tableau = pageVivante;
+        BackgroundTask::lancer<EnterpriseContext>(
+            tableau, [contexte] { return contexte->charger(); },
+            [tableau, avant](const EnterpriseContext& apres) {
+                // A changed context has already reached the listener, which reloaded the figures.
+                if (avant && avant->entrepriseId() == apres.entrepriseId() &&
+                    avant->etablissementId() == apres.etablissementId())
+                    tableau->chargerStatistiques();
+            },
+            [](std::exception_ptr erreur) {
+                try {
+                    std::rethrow_exception(erreur);
+                } catch (const std::exception& e) {
+                    qWarning().noquote() << "[tableau de bord] Contexte illisible :" << e.what();
+                } catch (...) {
+                }
+            });
     });
 }
 
@@ -390,13 +401,15 @@ void DashboardPage::demanderDeconnexion() {
 }
 
 void DashboardPage::deconnecter() {
-    try {
-        m_services.securite.authentification().deconnecter();
-    } catch (const std::exception& erreur) {
-        MessageBar::showFailure(
-            this, selon(QStringLiteral("Déconnexion impossible : "), QStringLiteral("Unable to sign out: ")),
-            erreur);
-    }
+    AuthentificationService* auth = &m_services.securite.authentification();
+    BackgroundTask::lancer(
+        this, [auth] { auth->deconnecter(); }, {},
+        [this](std::exception_ptr erreur) {
+            MessageBar::showFailure(
+                this,
+                selon(QStringLiteral("Déconnexion impossible : "), QStringLiteral("Unable to sign out: ")),
+                erreur);
+        });
 }
 
 // ---- The column ----

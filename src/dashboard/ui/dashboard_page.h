@@ -2,6 +2,7 @@
 
 #include "dashboard/statistiques_dashboard.h"
 #include "security/role.h"
+#include "ui/dernier_gagnant.h"
 #include "ui/page.h"
 #include "ui/page_services.h"
 
@@ -74,7 +75,7 @@ private:
     bool m_chargement = true;
     std::optional<QString> m_erreur;
     StatistiquesDashboard m_stats;
-    quint64 m_generation = 0;
+    DernierGagnant m_chargementStatistiques;
     int m_chargementsTermines = 0;
     QLabel* m_nomApplication;
     QPushButton* m_etablissement;

@@ -8,6 +8,7 @@
 #include "security/security_context_service.h"
 #include "security/ui/permission_guard.h"
 #include "ui/background_task.h"
+#include "ui/dernier_gagnant.h"
 #include "ui/forms/search_field.h"
 #include "ui/layout/zelvan_module_scaffold.h"
 #include "ui/lists/model_card_list_view.h"
@@ -91,13 +92,13 @@ void FournisseursPage::retranslate() {
 }
 
 void FournisseursPage::charger() {
-    const int generation = ++m_generation;
     const QString texte = m_recherche->text().trimmed();
     m_chargement = true;
     m_erreur.reset();
     afficher();
     FournisseurService& service = m_fournisseurs;
-    BackgroundTask::lancer<ListeChargee>(
+    // An answer to an older text is never delivered: the latest search wins.
+    m_derniere.lancer<ListeChargee>(
         this,
         [&service, texte] {
             ListeChargee l;
@@ -107,10 +108,7 @@ void FournisseursPage::charger() {
             l.statistiques = service.statistiquesFournisseurs();
             return l;
         },
-        [this, generation, texte](const ListeChargee& l) {
-            // An answer to an older text is dropped: the latest search wins.
-            if (generation != m_generation)
-                return;
+        [this, texte](const ListeChargee& l) {
             m_texteCharge = texte;
             m_total = l.total;
             m_modele->remplacer(l.fournisseurs, l.statistiques,
@@ -118,9 +116,7 @@ void FournisseursPage::charger() {
             m_chargement = false;
             afficher();
         },
-        [this, generation](std::exception_ptr erreur) {
-            if (generation != m_generation)
-                return;
+        [this](std::exception_ptr erreur) {
             // French in both languages.
             m_erreur = QStringLiteral("Échec du chargement : ") + BackgroundTask::message(erreur);
             m_chargement = false;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/dernier_gagnant.h"
 #include "ui/page.h"
 
 #include <optional>
@@ -53,8 +54,7 @@ private:
     std::optional<QString> m_erreur;
     qint64 m_total = 0;
     QString m_texteCharge;
-    // Each load has its number: only the latest one's answer is shown.
-    int m_generation = 0;
+    DernierGagnant m_derniere;
 
     ZelvanModuleScaffold* m_cadre;
     ModelCardListView* m_liste;

@@ -27,6 +27,27 @@
 
 namespace zelvan {
 
+namespace {
+
+// What the page reads on the worker before it shows the structure.
+struct StructureLue {
+    QList<Entreprise> entreprises;
+    std::optional<qint64> entrepriseChoisie;
+    QList<Etablissement> etablissements;
+};
+
+QList<Etablissement> etablissementsActifs(EtablissementService& service, qint64 entrepriseId) {
+    QList<Etablissement> actifs;
+    for (const Etablissement& e : service.recupererEtablissements(entrepriseId)) {
+        if (e.actif) {
+            actifs << e;
+        }
+    }
+    return actifs;
+}
+
+} // namespace
+
 InitialisationAdministrateurPage::InitialisationAdministrateurPage(
     AuthentificationService& auth, EntrepriseService& entreprises, EtablissementService& etablissements,
     SuccesCreation surSucces, std::optional<qint64> entrepriseId, QWidget* parent)
@@ -177,51 +198,53 @@ std::optional<QString> InitialisationAdministrateurPage::messageErreur() const {
     return selon(m_messageErreur->first, m_messageErreur->second);
 }
 
-QList<Etablissement> InitialisationAdministrateurPage::etablissementsActifs(qint64 entrepriseId) {
-    QList<Etablissement> actifs;
-    for (const Etablissement& e : m_etablissementService.recupererEtablissements(entrepriseId)) {
-        if (e.actif) {
-            actifs << e;
-        }
-    }
-    return actifs;
-}
-
 void InitialisationAdministrateurPage::chargerStructure() {
     m_chargement = true;
     majAffichage();
-    try {
-        QList<Entreprise> actives;
-        for (const Entreprise& e : m_entrepriseService.recupererEntreprises()) {
-            if (e.actif) {
-                actives << e;
+    EntrepriseService* entreprises = &m_entrepriseService;
+    EtablissementService* etablissements = &m_etablissementService;
+    const std::optional<qint64> donnee = m_entrepriseDonnee;
+    const std::optional<qint64> dejaChoisie = m_entrepriseChoisie;
+    m_lecture.lancer<StructureLue>(
+        this,
+        [entreprises, etablissements, donnee, dejaChoisie] {
+            StructureLue lue;
+            for (const Entreprise& e : entreprises->recupererEntreprises()) {
+                if (e.actif) {
+                    lue.entreprises << e;
+                }
             }
-        }
-        std::optional<qint64> choisie = m_entrepriseChoisie;
-        bool donneeActive = false;
-        for (const Entreprise& e : actives) {
-            donneeActive = donneeActive || (m_entrepriseDonnee && e.id == m_entrepriseDonnee);
-        }
-        if (donneeActive) {
-            choisie = m_entrepriseDonnee;
-        } else if (actives.size() == 1) {
-            choisie = actives.first().id;
-        }
-        const QList<Etablissement> etablissements =
-            choisie ? etablissementsActifs(*choisie) : QList<Etablissement>{};
-        m_entreprises = actives;
-        m_entrepriseChoisie = choisie;
-        m_etablissements = etablissements;
-        m_etablissementChoisi = etablissements.size() == 1 ? etablissements.first().id : std::nullopt;
-        m_chargement = false;
-        setMessageErreur(std::nullopt);
-    } catch (const std::exception& erreur) {
-        m_chargement = false;
-        const QString detail = MessageErreurApplicationService::pourUtilisateur(erreur);
-        setMessageErreur(Texte(QStringLiteral("Impossible de charger la structure : ") + detail,
-                               QStringLiteral("Unable to load the structure: ") + detail));
-    }
-    majAffichage();
+            lue.entrepriseChoisie = dejaChoisie;
+            bool donneeActive = false;
+            for (const Entreprise& e : lue.entreprises) {
+                donneeActive = donneeActive || (donnee && e.id == donnee);
+            }
+            if (donneeActive) {
+                lue.entrepriseChoisie = donnee;
+            } else if (lue.entreprises.size() == 1) {
+                lue.entrepriseChoisie = lue.entreprises.first().id;
+            }
+            if (lue.entrepriseChoisie) {
+                lue.etablissements = etablissementsActifs(*etablissements, *lue.entrepriseChoisie);
+            }
+            return lue;
+        },
+        [this](const StructureLue& lue) {
+            m_entreprises = lue.entreprises;
+            m_entrepriseChoisie = lue.entrepriseChoisie;
+            m_etablissements = lue.etablissements;
+            m_etablissementChoisi = m_etablissements.size() == 1 ? m_etablissements.first().id : std::nullopt;
+            m_chargement = false;
+            setMessageErreur(std::nullopt);
+            majAffichage();
+        },
+        [this](std::exception_ptr erreur) {
+            m_chargement = false;
+            const QString detail = BackgroundTask::message(erreur);
+            setMessageErreur(Texte(QStringLiteral("Impossible de charger la structure : ") + detail,
+                                   QStringLiteral("Unable to load the structure: ") + detail));
+            majAffichage();
+        });
 }
 
 void InitialisationAdministrateurPage::changerEntreprise(std::optional<qint64> id) {
@@ -230,18 +253,26 @@ void InitialisationAdministrateurPage::changerEntreprise(std::optional<qint64> i
     m_etablissements.clear();
     m_chargement = true;
     majAffichage();
-    try {
-        const QList<Etablissement> etablissements = id ? etablissementsActifs(*id) : QList<Etablissement>{};
-        m_etablissements = etablissements;
-        m_etablissementChoisi = etablissements.size() == 1 ? etablissements.first().id : std::nullopt;
-        m_chargement = false;
-    } catch (const std::exception& erreur) {
-        m_chargement = false;
-        const QString detail = MessageErreurApplicationService::pourUtilisateur(erreur);
-        setMessageErreur(Texte(QStringLiteral("Impossible de charger les établissements : ") + detail,
-                               QStringLiteral("Unable to load the establishments: ") + detail));
-    }
-    majAffichage();
+    EtablissementService* etablissements = &m_etablissementService;
+    // The newest choice wins over a structure read or a choice still under way.
+    m_lecture.lancer<QList<Etablissement>>(
+        this,
+        [etablissements, id] {
+            return id ? etablissementsActifs(*etablissements, *id) : QList<Etablissement>{};
+        },
+        [this](const QList<Etablissement>& lus) {
+            m_etablissements = lus;
+            m_etablissementChoisi = lus.size() == 1 ? lus.first().id : std::nullopt;
+            m_chargement = false;
+            majAffichage();
+        },
+        [this](std::exception_ptr erreur) {
+            m_chargement = false;
+            const QString detail = BackgroundTask::message(erreur);
+            setMessageErreur(Texte(QStringLiteral("Impossible de charger les établissements : ") + detail,
+                                   QStringLiteral("Unable to load the establishments: ") + detail));
+            majAffichage();
+        });
 }
 
 void InitialisationAdministrateurPage::creer() {

@@ -3,6 +3,7 @@
 #include "core/entreprise.h"
 #include "core/etablissement.h"
 #include "security/auth_result.h"
+#include "ui/dernier_gagnant.h"
 #include "ui/page.h"
 
 #include <functional>
@@ -56,7 +57,6 @@ private:
     void chargerStructure();
     void changerEntreprise(std::optional<qint64> id);
     void creer();
-    QList<Etablissement> etablissementsActifs(qint64 entrepriseId);
     void setMessageErreur(const std::optional<Texte>& message);
     void majAffichage();
 
@@ -72,6 +72,8 @@ private:
     bool m_chargement = true;
     bool m_creation = false;
     std::optional<Texte> m_messageErreur;
+    // The structure's reads: an enterprise chosen meanwhile overtakes the read before it.
+    DernierGagnant m_lecture;
 
     ZelvanModuleScaffold* m_cadre;
     StyledLabel* m_titre;

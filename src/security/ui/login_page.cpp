@@ -23,6 +23,7 @@
 #include "ui/theme/image_view.h"
 #include "ui/theme/module_theme.h"
 #include "ui/theme/styled_label.h"
+#include "ui/vol_unique.h"
 
 #include <QAccessible>
 #include <QCheckBox>
@@ -331,30 +332,41 @@ void LoginPage::adapterDisposition() {
 void LoginPage::chargerEntreprises() {
     m_chargementEntreprises = true;
     majEtat();
-    QList<Entreprise> actives;
-    try {
-        for (const Entreprise& e : m_entrepriseService.recupererEntreprises()) {
-            if (e.actif) {
-                actives << e;
+    EntrepriseService* entreprises = &m_entrepriseService;
+    BackgroundTask::lancer<QList<Entreprise>>(
+        this,
+        [entreprises] {
+            QList<Entreprise> actives;
+            for (const Entreprise& e : entreprises->recupererEntreprises()) {
+                if (e.actif) {
+                    actives << e;
+                }
             }
-        }
-    } catch (const std::exception& erreur) {
-        qWarning().noquote() << "[connexion] Lecture des entreprises impossible :" << erreur.what();
-        m_chargementEntreprises = false;
-        setMessageErreur(Texte(QStringLiteral("Impossible de charger les entreprises."),
-                               QStringLiteral("Unable to load companies.")));
-        majChampEntreprise();
-        majEtat();
-        return;
-    }
-    m_entreprises = actives;
-    m_entrepriseSelectionnee = actives.size() == 1 ? actives.first().id : std::nullopt;
-    m_chargementEntreprises = false;
-    majChampEntreprise();
-    majEtat();
-    if (m_entrepriseSelectionnee) {
-        verifierInitialisationEntreprise(*m_entrepriseSelectionnee);
-    }
+            return actives;
+        },
+        [this](const QList<Entreprise>& actives) {
+            m_entreprises = actives;
+            m_entrepriseSelectionnee = actives.size() == 1 ? actives.first().id : std::nullopt;
+            m_chargementEntreprises = false;
+            majChampEntreprise();
+            majEtat();
+            if (m_entrepriseSelectionnee) {
+                verifierInitialisationEntreprise(*m_entrepriseSelectionnee);
+            }
+        },
+        [this](std::exception_ptr erreur) {
+            try {
+                std::rethrow_exception(erreur);
+            } catch (const std::exception& e) {
+                qWarning().noquote() << "[connexion] Lecture des entreprises impossible :" << e.what();
+            } catch (...) {
+            }
+            m_chargementEntreprises = false;
+            setMessageErreur(Texte(QStringLiteral("Impossible de charger les entreprises."),
+                                   QStringLiteral("Unable to load companies.")));
+            majChampEntreprise();
+            majEtat();
+        });
 }
 
 void LoginPage::majChampEntreprise() {
@@ -380,25 +392,29 @@ void LoginPage::selectionnerEntreprise(std::optional<qint64> id) {
     }
 }
 
-bool LoginPage::verifierInitialisationEntreprise(qint64 id) {
-    bool requise = false;
-    try {
-        requise = m_auth.initialisationRequise(id);
-    } catch (const std::exception& erreur) {
-        if (m_entrepriseSelectionnee == id) {
-            qWarning().noquote() << "[connexion] Vérification des comptes impossible :" << erreur.what();
+void LoginPage::verifierInitialisationEntreprise(qint64 id) {
+    AuthentificationService* auth = &m_auth;
+    // Only the enterprise chosen last is looked at.
+    m_verificationInitialisation.lancer<bool>(
+        this, [auth, id] { return auth->initialisationRequise(id); },
+        [this, id](const bool& requise) {
+            if (requise && m_entrepriseSelectionnee == id && m_surInitialisation) {
+                m_surInitialisation(id);
+            }
+        },
+        [this, id](std::exception_ptr erreur) {
+            if (m_entrepriseSelectionnee != id) {
+                return;
+            }
+            try {
+                std::rethrow_exception(erreur);
+            } catch (const std::exception& e) {
+                qWarning().noquote() << "[connexion] Vérification des comptes impossible :" << e.what();
+            } catch (...) {
+            }
             setMessageErreur(Texte(QStringLiteral("Impossible de vérifier les comptes de cette entreprise."),
                                    QStringLiteral("Unable to check the accounts for this company.")));
-        }
-        return false;
-    }
-    if (!requise || m_entrepriseSelectionnee != id) {
-        return false;
-    }
-    if (m_surInitialisation) {
-        m_surInitialisation(id);
-    }
-    return true;
+        });
 }
 
 void LoginPage::connecter() {
@@ -418,37 +434,53 @@ void LoginPage::connecter() {
             Texte(QStringLiteral("Sélectionnez une entreprise."), QStringLiteral("Select a company.")));
         return;
     }
-    m_connexionEnCours = true;
-    setMessageErreur(std::nullopt);
-    majEtat();
     const qint64 entrepriseId = *m_entrepriseSelectionnee;
-    if (verifierInitialisationEntreprise(entrepriseId)) {
-        m_connexionEnCours = false;
-        majEtat();
-        return;
-    }
     const QString motDePasse = m_motDePasse->text();
     const QString nomUtilisateur = m_utilisateur->text();
     AuthentificationService* auth = &m_auth;
-    QPointer<LoginPage> pageVivante(this);
-    BackgroundTask::lancer<AuthResult>(
-        this,
+    // The sign-in makes the enterprise's check itself, in the same task.
+    m_verificationInitialisation.annuler();
+    const bool lancee = BackgroundTask::lancerUnique<IssueConnexion>(
+        VolUnique::connexion(), this,
         [auth, entrepriseId, motDePasse, nomUtilisateur] {
-            return auth->connecter(entrepriseId, motDePasse, nomUtilisateur);
+            IssueConnexion issue;
+            try {
+                issue.initialisationRequise = auth->initialisationRequise(entrepriseId);
+            } catch (const std::exception& erreur) {
+                // The sign-in itself tells what is wrong with the database.
+                qWarning().noquote() << "[connexion] Vérification des comptes impossible :" << erreur.what();
+            }
+            if (!issue.initialisationRequise) {
+                issue.resultat = auth->connecter(entrepriseId, motDePasse, nomUtilisateur);
+            }
+            return issue;
         },
-        [pageVivante](const AuthResult& resultat) {
+        [this, entrepriseId](const IssueConnexion& issue) {
+            m_connexionEnCours = false;
+            majEtat();
+            if (issue.initialisationRequise) {
+                if (m_entrepriseSelectionnee == entrepriseId && m_surInitialisation) {
+                    m_surInitialisation(entrepriseId);
+                }
+                return;
+            }
             // A desktop has no autofill context to close: nothing keeps the typed secret.
-            pageVivante->m_connexionEnCours = false;
-            pageVivante->majEtat();
-            if (pageVivante->m_surSucces) {
-                pageVivante->m_surSucces(resultat);
+            if (m_surSucces && issue.resultat) {
+                m_surSucces(*issue.resultat);
             }
         },
-        [pageVivante](std::exception_ptr erreur) {
-            pageVivante->m_connexionEnCours = false;
-            pageVivante->setMessageErreur(messageErreurConnexion(erreur));
-            pageVivante->majEtat();
+        [this](std::exception_ptr erreur) {
+            m_connexionEnCours = false;
+            setMessageErreur(messageErreurConnexion(erreur));
+            majEtat();
         });
+    if (!lancee) {
+        setMessageErreur(Texte(VolUnique::connexion().messageFr, VolUnique::connexion().messageEn));
+        return;
+    }
+    m_connexionEnCours = true;
+    setMessageErreur(std::nullopt);
+    majEtat();
 }
 
 std::optional<QString> LoginPage::messageErreur() const {

@@ -2,6 +2,7 @@
 
 #include "core/entreprise.h"
 #include "security/auth_result.h"
+#include "ui/dernier_gagnant.h"
 #include "ui/page.h"
 
 #include <QList>
@@ -61,7 +62,7 @@ protected:
 private:
     void chargerEntreprises();
     void selectionnerEntreprise(std::optional<qint64> id);
-    bool verifierInitialisationEntreprise(qint64 id);
+    void verifierInitialisationEntreprise(qint64 id);
     void connecter();
     void motDePasseOublie();
     void accederHorsConnexion();
@@ -80,6 +81,13 @@ private:
     std::optional<qint64> m_entrepriseSelectionnee;
     bool m_chargementEntreprises = true;
     bool m_connexionEnCours = false;
+    // What the sign-in task hands back: the session, or the enterprise's first
+    // administrator still to create.
+    struct IssueConnexion {
+        bool initialisationRequise = false;
+        std::optional<AuthResult> resultat;
+    };
+    DernierGagnant m_verificationInitialisation;
     std::optional<Texte> m_messageErreur;
     bool m_compact = false;
 

@@ -1,25 +1,25 @@
 #pragma once
 
+#include "ui/lists/etats_liste.h"
+
 #include <QList>
 #include <QScrollArea>
 
 class QLabel;
-class QStackedWidget;
 class QVBoxLayout;
 
 namespace zelvan {
 
-class CircularProgress;
 class ZelvanButton;
 
 // A scrolling column for list pages: a header (search, filters, counts) that stays usable
-// in every state, then one of four states: loading (a progress circle), error (the text,
-// centred, and an optional retry button), empty (a centred text) or the cards. When the
+// in every state, then one of the four states of EtatsListe: loading, error with an
+// optional retry, empty, or the cards. When the
 // view is scrolled near its end it asks for more, so that long lists load a page at a time.
 class CardListView : public QScrollArea {
     Q_OBJECT
 public:
-    enum class Etat { Chargement, Erreur, Vide, Elements };
+    using Etat = EtatsListe::Etat;
 
     explicit CardListView(int largeurMax = 920, QWidget* parent = nullptr);
 
@@ -36,11 +36,11 @@ public:
     // A widget under the cards (a "load more" indicator); owned by the view.
     void setPied(QWidget* pied);
 
-    Etat etat() const { return m_etat; }
+    Etat etat() const { return m_etats->etat(); }
     QList<QWidget*> elements() const { return m_elements; }
-    QLabel* labelErreur() const { return m_erreur; }
-    QLabel* labelVide() const { return m_vide; }
-    ZelvanButton* boutonReessayer() const { return m_reessayer; }
+    QLabel* labelErreur() const { return m_etats->labelErreur(); }
+    QLabel* labelVide() const { return m_etats->labelVide(); }
+    ZelvanButton* boutonReessayer() const { return m_etats->boutonReessayer(); }
 
 signals:
     void reessayer();
@@ -53,17 +53,11 @@ private:
     QWidget* m_colonne;
     QVBoxLayout* m_layout;
     QVBoxLayout* m_entetes;
-    QStackedWidget* m_etats;
-    CircularProgress* m_progression;
-    QWidget* m_pageErreur;
-    QLabel* m_erreur;
-    ZelvanButton* m_reessayer;
-    QLabel* m_vide;
     QWidget* m_pageElements;
     QVBoxLayout* m_layoutElements;
+    EtatsListe* m_etats;
     QWidget* m_pied = nullptr;
     QList<QWidget*> m_elements;
-    Etat m_etat = Etat::Chargement;
 };
 
 } // namespace zelvan

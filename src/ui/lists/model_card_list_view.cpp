@@ -1,20 +1,15 @@
 #include "ui/lists/model_card_list_view.h"
 
 #include "ui/feedback/circular_progress.h"
-#include "ui/forms/form_style.h"
-#include "ui/forms/outlined_button.h"
 #include "ui/lists/card_item_delegate.h"
 #include "ui/lists/card_list_model.h"
-#include "ui/theme/module_theme.h"
 
 #include <QContextMenuEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QListView>
 #include <QMenu>
 #include <QScrollBar>
-#include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -67,9 +62,8 @@ private:
 } // namespace
 
 ModelCardListView::ModelCardListView(int largeurMax, QWidget* parent)
-    : QWidget(parent), m_entetes(new QVBoxLayout), m_etats(new QStackedWidget),
-      m_progression(new CircularProgress(40)), m_erreur(new QLabel), m_reessayer(new OutlinedButton),
-      m_vide(new QLabel), m_vue(new VueCartes(this)), m_delegue(nullptr), m_suite(new CircularProgress(24)) {
+    : QWidget(parent), m_entetes(new QVBoxLayout), m_vue(new VueCartes(this)), m_delegue(nullptr),
+      m_suite(new CircularProgress(24)) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -85,39 +79,6 @@ ModelCardListView::ModelCardListView(int largeurMax, QWidget* parent)
     colonne->setLayout(m_entetes);
     centre->addWidget(colonne, 1);
     layout->addWidget(bandeau);
-
-    auto* pageChargement = new QWidget;
-    auto* vc = new QVBoxLayout(pageChargement);
-    vc->setContentsMargins(0, 32, 0, 32);
-    m_progression->setObjectName(QStringLiteral("list-loading"));
-    vc->addWidget(m_progression, 0, Qt::AlignHCenter | Qt::AlignTop);
-    vc->addStretch(1);
-
-    auto* pageErreur = new QWidget;
-    auto* ve = new QVBoxLayout(pageErreur);
-    ve->setContentsMargins(16, 32, 16, 32);
-    ve->setSpacing(14);
-    m_erreur->setObjectName(QStringLiteral("list-error"));
-    m_erreur->setAlignment(Qt::AlignCenter);
-    m_erreur->setWordWrap(true);
-    m_erreur->setTextFormat(Qt::PlainText);
-    FormStyle::appliquerCouleurTexte(m_erreur, QColor::fromRgb(ModuleTheme::error));
-    m_reessayer->setObjectName(QStringLiteral("list-retry"));
-    ve->addWidget(m_erreur);
-    ve->addWidget(m_reessayer, 0, Qt::AlignHCenter);
-    ve->addStretch(1);
-    connect(m_reessayer, &QPushButton::clicked, this, &ModelCardListView::reessayer);
-
-    auto* pageVide = new QWidget;
-    auto* vv = new QVBoxLayout(pageVide);
-    vv->setContentsMargins(16, 32, 16, 32);
-    m_vide->setObjectName(QStringLiteral("list-empty"));
-    m_vide->setAlignment(Qt::AlignCenter);
-    m_vide->setWordWrap(true);
-    m_vide->setTextFormat(Qt::PlainText);
-    FormStyle::appliquerCouleurTexte(m_vide, QColor::fromRgb(ModuleTheme::onSurfaceVariant));
-    vv->addWidget(m_vide);
-    vv->addStretch(1);
 
     auto* pageListe = new QWidget;
     auto* vl = new QVBoxLayout(pageListe);
@@ -141,10 +102,8 @@ ModelCardListView::ModelCardListView(int largeurMax, QWidget* parent)
     m_suite->hide();
     vl->addWidget(m_suite, 0, Qt::AlignHCenter);
 
-    m_etats->addWidget(pageChargement);
-    m_etats->addWidget(pageErreur);
-    m_etats->addWidget(pageVide);
-    m_etats->addWidget(pageListe);
+    m_etats = new EtatsListe(pageListe, {.margeLaterale = 16, .enHaut = true});
+    connect(m_etats, &EtatsListe::reessayer, this, &ModelCardListView::reessayer);
     layout->addWidget(m_etats, 1);
 
     connect(m_delegue, &CardItemDelegate::carteActivee, this,
@@ -153,7 +112,6 @@ ModelCardListView::ModelCardListView(int largeurMax, QWidget* parent)
             [this](const QModelIndex& index, const QString& id) { emit actionDeclenchee(index.row(), id); });
     connect(m_vue->verticalScrollBar(), &QScrollBar::valueChanged, this, &ModelCardListView::verifierFin);
     connect(m_vue->verticalScrollBar(), &QScrollBar::rangeChanged, this, &ModelCardListView::verifierFin);
-    afficherChargement();
 }
 
 ModelCardListView::~ModelCardListView() = default;
@@ -177,28 +135,19 @@ void ModelCardListView::setModele(CardListModel* modele) {
 }
 
 void ModelCardListView::afficherChargement() {
-    m_etat = Etat::Chargement;
-    m_etats->setCurrentIndex(0);
+    m_etats->afficherChargement();
 }
 
 void ModelCardListView::afficherErreur(const QString& message, const QString& libelleReessayer) {
-    m_etat = Etat::Erreur;
-    m_erreur->setText(message);
-    m_reessayer->setText(libelleReessayer);
-    m_reessayer->setAccessibleName(libelleReessayer);
-    m_reessayer->setVisible(!libelleReessayer.isEmpty());
-    m_etats->setCurrentIndex(1);
+    m_etats->afficherErreur(message, libelleReessayer);
 }
 
 void ModelCardListView::afficherVide(const QString& message) {
-    m_etat = Etat::Vide;
-    m_vide->setText(message);
-    m_etats->setCurrentIndex(2);
+    m_etats->afficherVide(message);
 }
 
 void ModelCardListView::afficherElements() {
-    m_etat = Etat::Elements;
-    m_etats->setCurrentIndex(3);
+    m_etats->afficherElements();
     verifierFin();
 }
 
@@ -250,7 +199,7 @@ void ModelCardListView::verifierFin() {
     m_verificationPrevue = true;
     QTimer::singleShot(0, this, [this] {
         m_verificationPrevue = false;
-        if (m_etat != Etat::Elements || !m_modele || m_modele->rowCount() == 0) {
+        if (etat() != Etat::Elements || !m_modele || m_modele->rowCount() == 0) {
             return;
         }
         const QScrollBar* barre = m_vue->verticalScrollBar();

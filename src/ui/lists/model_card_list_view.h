@@ -1,11 +1,12 @@
 #pragma once
 
+#include "ui/lists/etats_liste.h"
+
 #include <QPointer>
 #include <QWidget>
 
 class QLabel;
 class QListView;
-class QStackedWidget;
 class QVBoxLayout;
 
 namespace zelvan {
@@ -16,7 +17,7 @@ class CircularProgress;
 class ZelvanButton;
 
 // The sibling of CardListView for long lists: the same header and the same four states
-// (loading, error with an optional retry, empty, the cards), but the cards are rows of a
+// (EtatsListe: loading, error with an optional retry, empty, the cards), but the cards are rows of a
 // model painted by one delegate, so a list of 100 000 records builds no widget per record
 // and paints only what is on screen. A click or Enter on a card activates it; its action
 // buttons are clicked, or reached from the keyboard through the menu key (or Shift+F10),
@@ -24,7 +25,7 @@ class ZelvanButton;
 class ModelCardListView : public QWidget {
     Q_OBJECT
 public:
-    enum class Etat { Chargement, Erreur, Vide, Elements };
+    using Etat = EtatsListe::Etat;
 
     explicit ModelCardListView(int largeurMax = 920, QWidget* parent = nullptr);
     ~ModelCardListView() override;
@@ -43,10 +44,10 @@ public:
     // A small progress circle under the list while the next page loads.
     void setChargementSuite(bool enCours);
 
-    Etat etat() const { return m_etat; }
-    QLabel* labelErreur() const { return m_erreur; }
-    QLabel* labelVide() const { return m_vide; }
-    ZelvanButton* boutonReessayer() const { return m_reessayer; }
+    Etat etat() const { return m_etats->etat(); }
+    QLabel* labelErreur() const { return m_etats->labelErreur(); }
+    QLabel* labelVide() const { return m_etats->labelVide(); }
+    ZelvanButton* boutonReessayer() const { return m_etats->boutonReessayer(); }
     QListView* vueListe() const { return m_vue; }
     CardItemDelegate* delegue() const { return m_delegue; }
 
@@ -67,16 +68,11 @@ private:
     void verifierFin();
 
     QVBoxLayout* m_entetes;
-    QStackedWidget* m_etats;
-    CircularProgress* m_progression;
-    QLabel* m_erreur;
-    ZelvanButton* m_reessayer;
-    QLabel* m_vide;
     QListView* m_vue;
     CardItemDelegate* m_delegue;
     CircularProgress* m_suite;
+    EtatsListe* m_etats = nullptr;
     QPointer<CardListModel> m_modele;
-    Etat m_etat = Etat::Chargement;
     bool m_verificationPrevue = false;
 };
 

@@ -1,0 +1,223 @@
+// The longest wait of the window's thread while a page loads a large table: a repeating 1 ms
+// timer on the UI event loop measures how late it fires while the checkout loads 100 000
+// products, the register history 10 000 sessions and the stock journal opens on 1 000 000
+// movements, each page pushed on a navigator in a shown window, until it shows its rows
+// (and 100 ms after, for their painting). The same timer on an idle loop is the baseline.
+// Each figure is the longest lateness in milliseconds over one 16 ms frame: at or under 1,
+// the window never misses a frame.
+#include "app/application_services.h"
+#include "cash/services_caisse.h"
+#include "cash/ui/historique_caisses_page.h"
+#include "platform/images_produits.h"
+#include "sales/ui/ajouter_vente_page.h"
+#include "security/services_securite.h"
+#include "stock/services_stock.h"
+#include "stock/ui/mouvements_stock_modele.h"
+#include "stock/ui/mouvements_stock_page.h"
+#include "ui/navigator.h"
+
+#include "banc_donnees.h"
+#include "releve_ratios.h"
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QMainWindow>
+#include <QStackedWidget>
+#include <QTimer>
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <functional>
+#include <memory>
+
+using namespace zelvan;
+using namespace zelvan::mesure;
+
+namespace {
+
+constexpr int kProduits = 100'000;
+constexpr int kSessions = 10'000;
+constexpr int kMouvements = 1'000'000;
+constexpr int kPeriodeMs = 1;
+// Long enough for a page that still reads on the window's thread.
+constexpr int kDelaiMaxMs = 600'000;
+
+// Built by the first benchmark, dropped before the application ends (its folder with it).
+std::unique_ptr<BancDonnees> g_banc;
+
+BancDonnees& banc() {
+    if (!g_banc) {
+        Volumes v;
+        v.produits = kProduits;
+        v.sessionsCaisseCloturees = kSessions;
+        v.mouvementsStock = kMouvements;
+        g_banc = std::make_unique<BancDonnees>(v);
+        g_banc->connecter({QStringLiteral("produits.voir"), QStringLiteral("ventes.creer"),
+                           QStringLiteral("mouvements.voir")});
+    }
+    return *g_banc;
+}
+
+// The program's window: a navigator over a stack, shown at a laptop's size.
+struct Fenetre {
+    QMainWindow fenetre;
+    QStackedWidget* pile = new QStackedWidget;
+    Navigator navigateur{pile};
+    Fenetre() {
+        fenetre.setCentralWidget(pile);
+        fenetre.resize(1366, 768);
+        navigateur.push(new QWidget);
+        fenetre.show();
+        QCoreApplication::processEvents();
+    }
+};
+
+struct Mesure {
+    double retardMaxMs = 0;
+    bool pret = false;
+};
+
+// Pushes the page `ouvrir` builds (none: the idle loop) a few beats after the timer
+// started, and follows the timer until `pret` holds and 100 ms more have passed.
+Mesure mesurer(Fenetre& f, const std::function<QWidget*()>& ouvrir, const std::function<bool(QWidget*)>& pret,
+               int dureeIdleMs = 1000) {
+    Mesure m;
+    QElapsedTimer horloge;
+    QWidget* page = nullptr;
+    qint64 dernier = -1;
+    qint64 pretDepuis = -1;
+    QEventLoop boucle;
+    QTimer battement;
+    battement.setTimerType(Qt::PreciseTimer);
+    battement.setInterval(kPeriodeMs);
+    QObject::connect(&battement, &QTimer::timeout, [&] {
+        const qint64 maintenant = horloge.nsecsElapsed();
+        if (dernier >= 0) {
+            m.retardMaxMs = std::max(m.retardMaxMs, (maintenant - dernier) / 1e6 - kPeriodeMs);
+        }
+        dernier = maintenant;
+        const bool fini = ouvrir ? page && pret(page) : maintenant / 1'000'000 >= dureeIdleMs;
+        if (fini && pretDepuis < 0) {
+            pretDepuis = maintenant;
+        }
+        if ((pretDepuis >= 0 && maintenant - pretDepuis >= 100'000'000) ||
+            maintenant / 1'000'000 > kDelaiMaxMs) {
+            m.pret = pretDepuis >= 0;
+            boucle.quit();
+        }
+    });
+    if (ouvrir) {
+        QTimer::singleShot(10 * kPeriodeMs, &boucle, [&] {
+            page = ouvrir();
+            f.navigateur.push(page);
+        });
+    }
+    horloge.start();
+    battement.start();
+    boucle.exec();
+    battement.stop();
+    if (page) {
+        f.navigateur.pop();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    return m;
+}
+
+void rendre(benchmark::State& state, const Mesure& m) {
+    if (!m.pret) {
+        state.SkipWithError("the page never showed its rows");
+        return;
+    }
+    state.SetIterationTime(m.retardMaxMs / 1000.0);
+    state.counters["retard_max_ms"] = m.retardMaxMs;
+}
+
+void BM_BoucleInactive(benchmark::State& state) {
+    banc();
+    Fenetre f;
+    for (auto _ : state) {
+        rendre(state, mesurer(f, {}, {}));
+    }
+}
+
+void BM_CaisseChargeProduits(benchmark::State& state) {
+    BancDonnees& b = banc();
+    Fenetre f;
+    const QString dossier = b.services().database().cheminBase().section(QLatin1Char('/'), 0, -2);
+    for (auto _ : state) {
+        rendre(state,
+               mesurer(
+                   f, [&] { return new AjouterVentePage(b.services().pages(), ImagesProduits(dossier)); },
+                   [](QWidget* p) {
+                       return static_cast<AjouterVentePage*>(p)->tousProduits().size() == kProduits;
+                   }));
+    }
+}
+
+void BM_HistoriqueCaissesCharge(benchmark::State& state) {
+    BancDonnees& b = banc();
+    Fenetre f;
+    for (auto _ : state) {
+        rendre(state, mesurer(
+                          f, [&] { return new HistoriqueCaissesPage(b.services().caisse().caisse()); },
+                          [](QWidget* p) {
+                              return static_cast<HistoriqueCaissesPage*>(p)->sessions().size() == kSessions;
+                          }));
+    }
+}
+
+void BM_JournalStockOuverture(benchmark::State& state) {
+    BancDonnees& b = banc();
+    Fenetre f;
+    for (auto _ : state) {
+        rendre(state, mesurer(
+                          f,
+                          [&] {
+                              return new MouvementsStockPage(b.services().stock().mouvements(),
+                                                             b.services().securite().contexteSecurite(),
+                                                             b.services().horloge());
+                          },
+                          [](QWidget* p) {
+                              auto* journal = static_cast<MouvementsStockPage*>(p);
+                              return !journal->chargement() && journal->modele()->rowCount() > 0;
+                          }));
+    }
+}
+
+BENCHMARK(BM_BoucleInactive)->UseManualTime()->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CaisseChargeProduits)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HistoriqueCaissesCharge)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_JournalStockOuverture)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    ReleveRatios releve;
+    benchmark::RunSpecifiedBenchmarks(&releve);
+    g_banc.reset();
+    // The longest lateness over one 16 ms frame; the idle loop's is the timer's own jitter.
+    releve.ratioSecondes("ui_stall_idle_loop", "BM_BoucleInactive", 0.016, "1");
+    releve.ratioSecondes("ui_stall_checkout_load", "BM_CaisseChargeProduits", 0.016, "1");
+    releve.ratioSecondes("ui_stall_register_history_load", "BM_HistoriqueCaissesCharge", 0.016, "1");
+    releve.ratioSecondes("ui_stall_stock_journal_open", "BM_JournalStockOuverture", 0.016, "1");
+    benchmark::Shutdown();
+    return 0;
+}
