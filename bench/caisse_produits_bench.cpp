@@ -4,7 +4,7 @@
 // bare loop over those vectors with `contains`. A keystroke with the grid's layout and
 // the painting of the tiles on screen is reported beside them.
 #include "catalogue/produit.h"
-#include "ui/tiles/produits_caisse_modele.h"
+#include "sales/ui/produits_caisse_modele.h"
 #include "ui/tiles/tile_grid_view.h"
 
 #include "releve_ratios.h"

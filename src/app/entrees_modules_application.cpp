@@ -1,5 +1,6 @@
 #include "app/entrees_modules_application.h"
 
+#include "app/ouvertures_pages.h"
 #include "cash/ui/cash_entries.h"
 #include "catalogue/ui/catalogue_entries.h"
 #include "core/ui/core_entries.h"
@@ -16,7 +17,7 @@ void enregistrerEntreesModules(EntreesModules& modules) {
     enregistrerEntreesDashboard(modules);
     enregistrerEntreesCore(modules);
     enregistrerEntreesSecurite(modules);
-    enregistrerEntreesVentes(modules);
+    enregistrerEntreesVentes(modules, ouverturesCaissePro);
     enregistrerEntreesCaisse(modules);
     enregistrerEntreesCatalogue(modules);
     enregistrerEntreesStock(modules);

@@ -2,6 +2,7 @@
 
 #include "app/language_onboarding_page.h"
 #include "app/legal_consent_page.h"
+#include "app/ouvertures_pages.h"
 #include "core/app_settings_service.h"
 #include "core/services_core.h"
 #include "security/ui/auth_gate.h"
@@ -158,7 +159,7 @@ void SplashPage::ouvrirPortail() {
     }
     m_transmis = true;
     m_controleur->stop();
-    navigator->pushReplacement(new AuthGate(m_services));
+    navigator->pushReplacement(new AuthGate(m_services, creerAccueil));
     // The gate fades in over the place the splash leaves.
     QWidget* route = navigator->stack()->currentWidget();
     auto* effet = new QGraphicsOpacityEffect(route);

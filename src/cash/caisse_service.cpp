@@ -9,9 +9,9 @@
 #include "core/enterprise_context_service.h"
 #include "core/horloge.h"
 #include "core/permission_authorizer.h"
+#include "core/permissions_application.h"
 #include "core/utilisateur_connecte.h"
 #include "security/permission_refusee_exception.h"
-#include "security/permissions_application.h"
 
 #include <cmath>
 

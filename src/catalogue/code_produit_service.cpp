@@ -8,8 +8,8 @@
 #include "core/horloge.h"
 #include "core/outbox_writer.h"
 #include "core/permission_authorizer.h"
+#include "core/permissions_application.h"
 #include "core/utilisateur_connecte.h"
-#include "security/permissions_application.h"
 
 namespace zelvan {
 

@@ -7,7 +7,7 @@
 #include "core/enterprise_context_service.h"
 #include "core/outbox_writer.h"
 #include "core/permission_authorizer.h"
-#include "security/permissions_application.h"
+#include "core/permissions_application.h"
 #include "stock/stock_adjustment_service.h"
 
 #include <QHash>

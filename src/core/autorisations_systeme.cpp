@@ -3,8 +3,8 @@
 #include "core/sql_liste.h"
 
 #include "core/date_iso.h"
+#include "core/permissions_application.h"
 #include "core/zelvan_exception.h"
-#include "security/permissions_application.h"
 
 #include <QHash>
 #include <QSet>

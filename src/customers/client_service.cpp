@@ -5,8 +5,8 @@
 #include "core/horloge.h"
 #include "core/outbox_writer.h"
 #include "core/permission_authorizer.h"
+#include "core/permissions_application.h"
 #include "core/zelvan_exception.h"
-#include "security/permissions_application.h"
 
 namespace zelvan {
 
@@ -146,18 +146,6 @@ void ClientService::modifierClient(const Client& client) {
                          txn, SyncOperation::Update, *ligne);
         return 0;
     });
-}
-
-QList<VenteGroupe> ClientService::recupererHistoriqueVentes(qint64 clientId) {
-    auto db = m_databaseHelper.database();
-    const auto [entrepriseId, etablissementId] = m_contexte.exigerIdsAvecExecutor(*db);
-    QList<VenteGroupe> ventes;
-    for (const auto& ligne : db->rawQuery(
-             QStringLiteral("SELECT * FROM ventes_groupes WHERE clientId = ? AND entrepriseId = ? AND "
-                            "etablissementId = ? ORDER BY dateVente DESC, id DESC"),
-             {clientId, entrepriseId, etablissementId}))
-        ventes << VenteGroupe::fromMap(ligne);
-    return ventes;
 }
 
 QVariant ClientService::statistique(const QString& expression, qint64 clientId) {

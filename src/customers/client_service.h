@@ -1,7 +1,6 @@
 #pragma once
 
 #include "customers/client.h"
-#include "sales/vente_groupe.h"
 
 #include <QList>
 #include <QString>
@@ -34,8 +33,6 @@ public:
     // Requires "clients.modifier".
     void modifierClient(const Client& client);
 
-    // Every sale of the customer, newest first, cancelled ones with their status.
-    QList<VenteGroupe> recupererHistoriqueVentes(qint64 clientId);
     // The figures below count the sales that were not cancelled.
     double montantTotalAchats(qint64 clientId);
     double beneficeTotal(qint64 clientId);

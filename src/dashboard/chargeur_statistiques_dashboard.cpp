@@ -2,9 +2,9 @@
 
 #include "core/date_iso.h"
 #include "core/permission_authorizer.h"
+#include "core/permissions_application.h"
 #include "core/utilisateur_connecte.h"
 #include "dashboard/sources_statistiques_dashboard.h"
-#include "security/permissions_application.h"
 
 #include <QDebug>
 #include <exception>

@@ -2,8 +2,8 @@
 
 #include "catalogue/produit.h"
 #include "catalogue/quantite_x2.h"
-#include "sales/lot_consomme.h"
-#include "sales/mode_selection_lots.h"
+#include "stock/lot_consomme.h"
+#include "stock/mode_selection_lots.h"
 
 #include <QList>
 #include <optional>

@@ -3,7 +3,7 @@
 #include "catalogue/produit.h"
 #include "catalogue/quantite_x2.h"
 #include "sales/ligne_panier.h"
-#include "sales/lot_consomme.h"
+#include "stock/lot_consomme.h"
 
 #include <QList>
 #include <QString>

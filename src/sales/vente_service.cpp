@@ -12,6 +12,7 @@
 #include "core/horloge.h"
 #include "core/outbox_writer.h"
 #include "core/permission_authorizer.h"
+#include "core/permissions_application.h"
 #include "core/utilisateur_connecte.h"
 #include "customers/creance_client_service.h"
 #include "customers/statuts_creance.h"
@@ -19,7 +20,6 @@
 #include "sales/agregat_vente.h"
 #include "sales/erreur_prix_ligne_panier.h"
 #include "sales/vente_exception.h"
-#include "security/permissions_application.h"
 #include "stock/fefo_lot_selection_strategy.h"
 #include "stock/lot_exception.h"
 #include "stock/lot_service.h"
@@ -779,6 +779,18 @@ QList<VenteGroupe> VenteService::recupererHistoriqueVentes(std::optional<int> li
                          [&](const SqlRowView& ligne) { ventes << enteteDepuisLigne(ligne); });
         return ventes;
     });
+}
+
+QList<VenteGroupe> VenteService::recupererHistoriqueVentesClient(qint64 clientId) {
+    auto db = m_databaseHelper.database();
+    const auto [entrepriseId, etablissementId] = m_contexte.exigerIdsAvecExecutor(*db);
+    QList<VenteGroupe> ventes;
+    for (const auto& ligne : db->rawQuery(
+             QStringLiteral("SELECT * FROM ventes_groupes WHERE clientId = ? AND entrepriseId = ? AND "
+                            "etablissementId = ? ORDER BY dateVente DESC, id DESC"),
+             {clientId, entrepriseId, etablissementId}))
+        ventes << VenteGroupe::fromMap(ligne);
+    return ventes;
 }
 
 PageVentes VenteService::recupererPageVentes(int taille, const std::optional<CurseurVente>& apres) {

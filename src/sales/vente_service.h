@@ -73,6 +73,9 @@ public:
     // Headers of the active context, newest first, cancelled ones included; at most `limite`
     // when one is given.
     QList<VenteGroupe> recupererHistoriqueVentes(std::optional<int> limite = std::nullopt);
+    // Every sale of one customer in the active context, newest first, cancelled ones with
+    // their status: the customer's history is read here, where the sales live.
+    QList<VenteGroupe> recupererHistoriqueVentesClient(qint64 clientId);
     // At most `taille` headers strictly older than `apres` (by `dateVente`, then `id`).
     PageVentes recupererPageVentes(int taille, const std::optional<CurseurVente>& apres = std::nullopt);
     // The lines of a sale whose header belongs to the active context, in their order.

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/database_executor.h"
-#include "sales/lot_consomme.h"
+#include "stock/lot_consomme.h"
 
 #include <QList>
 #include <QString>

@@ -2,10 +2,10 @@
 
 #include "core/database_executor.h"
 #include "core/enterprise_context.h"
-#include "sales/lot_consomme.h"
 #include "stock/allocation_lot_fefo.h"
 #include "stock/entree_achat_lot.h"
 #include "stock/lot.h"
+#include "stock/lot_consomme.h"
 #include "stock/mouvement_stock.h"
 #include "stock/pilotage_peremption.h"
 

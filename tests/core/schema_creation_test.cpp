@@ -1,7 +1,7 @@
 #include "core/database_helper.h"
+#include "core/permissions_application.h"
 #include "core/schema_catalogue.h"
 #include "core/schema_creation.h"
-#include "security/permissions_application.h"
 #include "support/test_database.h"
 
 #include <QSet>

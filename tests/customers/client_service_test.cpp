@@ -141,7 +141,7 @@ TEST_F(ClientServiceTest, SearchFoldsAccentsAndCaseAndTakesWildcardsAsPlainChara
     EXPECT_EQ(noms(clients.recupererClients()).first(), QStringLiteral("Hélène"));
 }
 
-TEST_F(ClientServiceTest, StatisticsLeaveCancelledSalesOutAndTheHistoryShowsThem) {
+TEST_F(ClientServiceTest, StatisticsLeaveCancelledSalesOut) {
     const qint64 ngo = client(QStringLiteral("Ngo"));
     EXPECT_EQ(clients.montantTotalAchats(ngo), 0.0);
     EXPECT_EQ(clients.nombreArticles(ngo), 0);
@@ -155,11 +155,6 @@ TEST_F(ClientServiceTest, StatisticsLeaveCancelledSalesOutAndTheHistoryShowsThem
     EXPECT_DOUBLE_EQ(clients.beneficeTotal(ngo), 1400.0);
     EXPECT_EQ(clients.nombreArticles(ngo), 6);
     EXPECT_EQ(clients.derniereVisite(ngo), QStringLiteral("2026-03-04T09:00:00.000000"));
-    const auto historique = clients.recupererHistoriqueVentes(ngo);
-    ASSERT_EQ(historique.size(), 3);
-    EXPECT_EQ(historique.first().reference, QStringLiteral("VTE-3"));
-    EXPECT_TRUE(historique.first().estAnnulee());
-    EXPECT_FALSE(historique.last().estAnnulee());
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "app/ouvertures_pages.h"
 #include "core/enterprise_context_service.h"
 #include "core/langue_active.h"
 #include "dashboard/ui/confirmation_deconnexion_drawer.h"
@@ -46,7 +47,7 @@ protected:
         s->core().contexte().charger();
         pile = std::make_unique<QStackedWidget>();
         navigateur = std::make_unique<Navigator>(pile.get());
-        page = new DashboardPage(s.pages());
+        page = new DashboardPage(s.pages(), ouverturesAccueil(s.pages()));
         navigateur->push(page);
         pile->resize(taille);
         pile->show();

@@ -1,7 +1,9 @@
+#include "app/ouvertures_pages.h"
 #include "cash/caisse_service.h"
 #include "cash/ui/caisse_page.h"
 #include "catalogue/produit.h"
 #include "catalogue/ui/barcode_keyboard_listener.h"
+#include "catalogue/ui/scanner_code_produit_page.h"
 #include "core/database_exception.h"
 #include "core/zelvan_exception.h"
 #include "customers/client.h"
@@ -1268,7 +1270,8 @@ TEST_F(CaisseProTest, OwnPagesOpenOnTheNavigator) {
     QStackedWidget pile;
     Navigator navigateur(&pile);
     navigateur.push(new QWidget);
-    auto* caisse = new AjouterVentePage(test::pagesCourantes(), ImagesProduits(services.dossier()));
+    auto* caisse = new AjouterVentePage(test::pagesCourantes(), ImagesProduits(services.dossier()),
+                                        ouverturesCaissePro(test::pagesCourantes()));
     std::optional<QVariant> rendu;
     navigateur.push(caisse, [&](const QVariant& r) { rendu = r; });
     pile.resize(1200, 800);

@@ -1,7 +1,7 @@
 #include "catalogue/produit.h"
-#include "sales/lot_consomme.h"
 #include "sales/ui/selection_lots_vente_page.h"
 #include "stock/lot.h"
+#include "stock/lot_consomme.h"
 #include "support/pages_de_test.h"
 #include "ui/feedback/choice_dialog.h"
 #include "ui/feedback/message_bar.h"

@@ -41,6 +41,26 @@ TEST_F(VenteServiceTest, HistoryNewestFirstWithCancelledOnesAndALimit) {
     EXPECT_TRUE(ventes.recupererHistoriqueVentes(0).isEmpty());
 }
 
+// The customer's history, read where the sales live.
+TEST_F(VenteServiceTest, CustomerHistoryNewestFirstWithCancelledOnes) {
+    const qint64 ngo = client(QStringLiteral("Ngo"), QStringLiteral("client-ngo"));
+    const qint64 autre = client(QStringLiteral("Fall"), QStringLiteral("client-fall"));
+    vente(QStringLiteral("VTE-1"), ngo, 1000, QStringLiteral("ESPECES"), QStringLiteral("VALIDE"),
+          QStringLiteral("2026-03-01T09:00:00.000000"));
+    vente(QStringLiteral("VTE-2"), ngo, 2500, QStringLiteral("ESPECES"), QStringLiteral("VALIDE"),
+          QStringLiteral("2026-03-04T09:00:00.000000"));
+    vente(QStringLiteral("VTE-3"), ngo, 9000, QStringLiteral("ESPECES"), QStringLiteral("ANNULEE"),
+          QStringLiteral("2026-03-05T09:00:00.000000"));
+    vente(QStringLiteral("VTE-4"), autre, 500);
+    vente(QStringLiteral("VTE-5"), std::nullopt, 500);
+    const auto historique = ventes.recupererHistoriqueVentesClient(ngo);
+    ASSERT_EQ(historique.size(), 3);
+    EXPECT_EQ(historique.first().reference, QStringLiteral("VTE-3"));
+    EXPECT_TRUE(historique.first().estAnnulee());
+    EXPECT_EQ(historique[1].reference, QStringLiteral("VTE-2"));
+    EXPECT_FALSE(historique.last().estAnnulee());
+}
+
 TEST_F(VenteServiceTest, DetailsOfASaleInTheActiveContextOnly) {
     const qint64 autre = etablissement(QStringLiteral("B"));
     const qint64 simple = produit(QStringLiteral("Sel"), 10, 25, QStringLiteral("product-s"));

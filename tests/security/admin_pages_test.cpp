@@ -1,3 +1,4 @@
+#include "app/ouvertures_pages.h"
 #include "app/zelvan_stock_pro.h"
 #include "core/app_settings_service.h"
 #include "core/database_helper.h"
@@ -115,8 +116,9 @@ protected:
         zelvan::test::servicesCourants().core().reglages().enregistrerLangue(QStringLiteral("fr"));
         auth().creerPremierAdministrateur(kMotDePasse, 1, 1, kMotDePasse, QStringLiteral("Awa Mbarga"),
                                           QStringLiteral("admin"));
-        root = std::make_unique<ZelvanStockPro>(zelvan::test::servicesCourants().core().reglages(),
-                                                [] { return new AuthGate(zelvan::test::pagesCourantes()); });
+        root = std::make_unique<ZelvanStockPro>(zelvan::test::servicesCourants().core().reglages(), [] {
+            return new AuthGate(zelvan::test::pagesCourantes(), zelvan::creerAccueil);
+        });
         root->resize(1000, 800);
         root->show();
         gate = qobject_cast<AuthGate*>(root->navigator()->current());
@@ -801,7 +803,8 @@ TEST_F(AdminPagesTest, NamesHoldingMarkupAreShownAsTheyStand) {
         QStringLiteral("modification"), QStringLiteral("Modification de ") + nom,
         QStringLiteral("parametres"), {});
 
-    auto* tableau = ouvrir(new DashboardPage(zelvan::test::pagesCourantes()));
+    auto* tableau = ouvrir(new DashboardPage(zelvan::test::pagesCourantes(),
+                                             zelvan::ouverturesAccueil(zelvan::test::pagesCourantes())));
     // The drawer's header names the establishment in a plain-text label; the establishment
     // switch is a button, whose text is never read as markup.
     EXPECT_GE(labelsEnTexteBrut(tableau, nom), 1);

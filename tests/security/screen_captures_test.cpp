@@ -1,5 +1,6 @@
 #include "app/language_onboarding_page.h"
 #include "app/legal_consent_page.h"
+#include "app/ouvertures_pages.h"
 #include "app/splash_page.h"
 #include "app/zelvan_stock_pro.h"
 #include "core/app_settings_service.h"
@@ -146,8 +147,9 @@ TEST(ScreenCaptures, EveryFirstRunAndSignInScreen) {
                 QStringLiteral("DROP TABLE utilisateur_etablissements"));
             zelvan::test::servicesCourants().database().database()->execute(
                 QStringLiteral("DROP TABLE utilisateurs"));
-            ZelvanStockPro root(zelvan::test::servicesCourants().core().reglages(),
-                                [] { return new AuthGate(zelvan::test::pagesCourantes()); });
+            ZelvanStockPro root(zelvan::test::servicesCourants().core().reglages(), [] {
+                return new AuthGate(zelvan::test::pagesCourantes(), zelvan::creerAccueil);
+            });
             root.resize(taille);
             root.show();
             ASSERT_TRUE(attendre([&] {

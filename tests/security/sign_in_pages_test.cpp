@@ -1,3 +1,4 @@
+#include "app/ouvertures_pages.h"
 #include "app/zelvan_stock_pro.h"
 #include "core/app_settings_service.h"
 #include "core/database_helper.h"
@@ -128,8 +129,9 @@ protected:
     }
 
     AuthGate* ouvrirGate() {
-        root = std::make_unique<ZelvanStockPro>(zelvan::test::servicesCourants().core().reglages(),
-                                                [] { return new AuthGate(zelvan::test::pagesCourantes()); });
+        root = std::make_unique<ZelvanStockPro>(zelvan::test::servicesCourants().core().reglages(), [] {
+            return new AuthGate(zelvan::test::pagesCourantes(), zelvan::creerAccueil);
+        });
         root->resize(1024, 768);
         root->show();
         gate = qobject_cast<AuthGate*>(root->navigator()->current());

@@ -1,8 +1,8 @@
 #include "catalogue/produit.h"
 #include "platform/images_produits.h"
+#include "sales/ui/produits_caisse_modele.h"
 #include "support/pages_de_test.h"
 #include "ui/lists/chargeur_vignettes.h"
-#include "ui/tiles/produits_caisse_modele.h"
 #include "ui/tiles/tile_grid_model.h"
 #include "ui/tiles/tile_grid_view.h"
 

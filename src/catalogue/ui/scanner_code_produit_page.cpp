@@ -1,8 +1,8 @@
 #include "catalogue/ui/scanner_code_produit_page.h"
 
+#include "catalogue/ui/confirmer_fin_session_scan.h"
+#include "catalogue/ui/scan_continu_panel.h"
 #include "core/message_erreur_application_service.h"
-#include "inventory/ui/confirmer_fin_session_scan.h"
-#include "inventory/ui/scan_continu_panel.h"
 #include "platform/camera_code_barres.h"
 #include "platform/fabrique_camera_code_barres.h"
 #include "security/security_context_service.h"

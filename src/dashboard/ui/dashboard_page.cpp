@@ -13,8 +13,6 @@
 #include "security/services_securite.h"
 #include "security/ui/entree_gardee.h"
 #include "security/ui/permission_builder.h"
-#include "stock/services_stock.h"
-#include "stock/ui/alertes_peremption_page.h"
 #include "ui/background_task.h"
 #include "ui/feedback/message_bar.h"
 #include "ui/layout/responsive_grid.h"
@@ -68,7 +66,8 @@ QFrame* carteBlanche() {
 
 } // namespace
 
-DashboardPage::DashboardPage(PageServices& services, QWidget* parent) : Page(parent), m_services(services) {
+DashboardPage::DashboardPage(PageServices& services, Ouvertures ouvertures, QWidget* parent)
+    : Page(parent), m_services(services), m_ouvertures(std::move(ouvertures)) {
     setObjectName(QStringLiteral("dashboard-page"));
     auto* racine = new QVBoxLayout(this);
     racine->setContentsMargins(0, 0, 0, 0);
@@ -600,6 +599,9 @@ QWidget* DashboardPage::construireStatistiques() {
 
     QList<Carte> pilotage;
     if (s.peut(QStringLiteral("peremptions.voir"))) {
+        std::function<void()> ouvrirAlertes;
+        if (m_ouvertures.alertesPeremption)
+            ouvrirAlertes = [this] { ouvrirPage(m_ouvertures.alertesPeremption()); };
         pilotage << Carte{QStringLiteral("Péremptions : expirés / 7 j / 30 j"),
                           QStringLiteral("Expirations"),
                           QStringLiteral("%1 / %2 / %3")
@@ -608,11 +610,7 @@ QWidget* DashboardPage::construireStatistiques() {
                               .arg(m_stats.lotsSous30Jours),
                           glyphe(Glyphes::Glyphe::Historique),
                           m_stats.lotsExpires > 0 ? rouge : orange,
-                          [this] {
-                              ouvrirPage(new AlertesPeremptionPage(
-                                  m_services.stock.lots(), m_services.stock.pertes(),
-                                  m_services.securite.contexteSecurite(), m_services.horloge));
-                          }};
+                          ouvrirAlertes};
     }
     groupe(QStringLiteral("dashboard-group-steering"), QStringLiteral("Pilotage"), pilotage, {{620, 2}}, 100);
     return zone;

@@ -7,6 +7,7 @@
 #include "ui/page_services.h"
 
 #include <QDateTime>
+#include <functional>
 #include <optional>
 
 class QLabel;
@@ -28,7 +29,14 @@ struct EntreeModule;
 class DashboardPage : public Page {
     Q_OBJECT
 public:
-    explicit DashboardPage(PageServices& services, QWidget* parent = nullptr);
+    // The pages of other subsystems the home page opens besides the registered entries,
+    // handed by the application; an absent one leaves its card without action.
+    struct Ouvertures {
+        // The expiry alerts, from the steering card.
+        std::function<QWidget*()> alertesPeremption;
+    };
+
+    DashboardPage(PageServices& services, Ouvertures ouvertures, QWidget* parent = nullptr);
 
     bool droitsRecharges() const { return m_droitsRecharges; }
     // Starts a load; the one started last is the one shown.
@@ -71,6 +79,7 @@ private:
     void deconnecter();
 
     PageServices& m_services;
+    Ouvertures m_ouvertures;
     bool m_droitsRecharges = false;
     bool m_chargement = true;
     std::optional<QString> m_erreur;

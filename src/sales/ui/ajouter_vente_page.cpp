@@ -3,18 +3,15 @@
 #include "cash/caisse_exception.h"
 #include "cash/caisse_service.h"
 #include "cash/services_caisse.h"
-#include "cash/ui/caisse_page.h"
 #include "catalogue/produit_service.h"
 #include "catalogue/services_catalogue.h"
-#include "catalogue/ui/ajouter_produit_page.h"
 #include "catalogue/ui/barcode_keyboard_listener.h"
-#include "catalogue/ui/catalogue_entries.h"
 #include "catalogue/ui/scan_produit_snack_bar.h"
 #include "core/format_error.h"
 #include "core/message_erreur_application_service.h"
+#include "core/permissions_application.h"
 #include "customers/client_service.h"
 #include "customers/services_clients.h"
-#include "customers/ui/ajouter_client_page.h"
 #include "payments/modes_paiement.h"
 #include "sales/services_ventes.h"
 #include "sales/ui/caisse_pro_entete.h"
@@ -25,7 +22,6 @@
 #include "sales/vente_exception.h"
 #include "sales/vente_service.h"
 #include "security/permission_refusee_exception.h"
-#include "security/permissions_application.h"
 #include "security/security_context_service.h"
 #include "security/services_securite.h"
 #include "stock/lot_exception.h"
@@ -205,30 +201,16 @@ void AjouterVentePage::construire() {
 }
 
 void AjouterVentePage::completerOuvertures() {
-    // The application's own pages, pushed on the checkout's navigator. Without a navigator
-    // (the page shown on its own) each answers at once with nothing.
+    // The sales' own pages and the unknown-code question, on the checkout's navigator. The
+    // pages of the catalogue, the customers and the register come from the application
+    // (`Ouvertures` handed to the constructor); one not handed answers at once with nothing,
+    // as every opening does without a navigator.
     PageServices& s = m_services;
     if (!m_ouvertures.scannerCode) {
-        m_ouvertures.scannerCode = [&s](QWidget* depuis, SurLecture lecture) {
-            auto* nav = Navigator::of(depuis);
-            if (!nav) {
-                lecture(std::nullopt);
-                return;
-            }
-            nav->push(new ScannerCodeProduitPage(s.securite.contexteSecurite(), s.catalogue.cameras()),
-                      [lecture](const QVariant& r) { lecture(ScannerCodeProduitPage::resultatDe(r)); });
-        };
+        m_ouvertures.scannerCode = [](QWidget*, SurLecture lecture) { lecture(std::nullopt); };
     }
     if (!m_ouvertures.scannerContinu) {
-        m_ouvertures.scannerContinu = [&s](QWidget* depuis, ScannerCodeProduitPage::OnScan onScan) {
-            if (auto* nav = Navigator::of(depuis)) {
-                ScannerCodeProduitPage::Options options;
-                options.modeContinu = true;
-                options.onScan = std::move(onScan);
-                nav->push(new ScannerCodeProduitPage(s.securite.contexteSecurite(), s.catalogue.cameras(),
-                                                     std::move(options)));
-            }
-        };
+        m_ouvertures.scannerContinu = [](QWidget*, SurScanContinu) {};
     }
     if (!m_ouvertures.codeInconnu) {
         m_ouvertures.codeInconnu = [](QWidget* depuis, bool peutCreer, const QString& code,
@@ -237,18 +219,9 @@ void AjouterVentePage::completerOuvertures() {
         };
     }
     if (!m_ouvertures.creerProduit) {
-        m_ouvertures.creerProduit = [&s](QWidget* depuis, const QString& code,
-                                         std::function<void(std::optional<Produit>)> produit) {
-            auto* nav = Navigator::of(depuis);
-            if (!nav) {
-                produit(std::nullopt);
-                return;
-            }
-            nav->push(new AjouterProduitPage(servicesFormulaireProduit(s), std::nullopt, code),
-                      [produit](const QVariant& r) {
-                          produit(r.canConvert<Produit>() ? std::optional<Produit>(r.value<Produit>())
-                                                          : std::nullopt);
-                      });
+        m_ouvertures.creerProduit = [](QWidget*, const QString&,
+                                       std::function<void(std::optional<Produit>)> produit) {
+            produit(std::nullopt);
         };
     }
     if (!m_ouvertures.choisirLots) {
@@ -266,22 +239,12 @@ void AjouterVentePage::completerOuvertures() {
         };
     }
     if (!m_ouvertures.nouveauClient) {
-        m_ouvertures.nouveauClient = [&s](QWidget* depuis, std::function<void(bool)> enregistre) {
-            auto* nav = Navigator::of(depuis);
-            if (!nav) {
-                enregistre(false);
-                return;
-            }
-            nav->push(new AjouterClientPage(s.clients.clients()),
-                      [enregistre](const QVariant& r) { enregistre(r.toBool()); });
+        m_ouvertures.nouveauClient = [](QWidget*, std::function<void(bool)> enregistre) {
+            enregistre(false);
         };
     }
     if (!m_ouvertures.ouvrirCaisse) {
-        m_ouvertures.ouvrirCaisse = [&s](QWidget* depuis) {
-            if (auto* nav = Navigator::of(depuis)) {
-                nav->push(new CaissePage(s.caisse.caisse(), s.securite.contexteSecurite()));
-            }
-        };
+        m_ouvertures.ouvrirCaisse = [](QWidget*) {};
     }
     if (!m_ouvertures.detailVente) {
         m_ouvertures.detailVente = [&s](QWidget* depuis, const VenteGroupe& vente,

@@ -4,7 +4,6 @@
 #include "catalogue/scan_produit.h"
 #include "catalogue/session_scan_produit_controller.h"
 #include "catalogue/ui/code_produit_inconnu_dialog.h"
-#include "catalogue/ui/scanner_code_produit_page.h"
 #include "customers/client.h"
 #include "platform/horloge_monotone.h"
 #include "platform/images_produits.h"
@@ -53,14 +52,19 @@ public:
     static constexpr std::chrono::milliseconds delaiEntreTouches{90};
 
     using SurLecture = std::function<void(std::optional<ScanCodeProduitResultat>)>;
+    // Every read of a continuous scan; false refuses it (the camera page's own callback type).
+    using SurScanContinu = std::function<bool(const ScanCodeProduitResultat& resultat)>;
     // The pages and dialogs the checkout waits on. Each receives the checkout and answers
     // through its callback (never when the checkout closed meanwhile is fine: the page checks).
-    // Left empty, each opens the application's own page on the checkout's navigator.
+    // Left empty, the lot choice, the sale's detail and the unknown-code question open the
+    // checkout's own on its navigator; the pages of other subsystems (camera, product form,
+    // customer entry, register) are handed by the application, and one left empty answers
+    // with nothing.
     struct Ouvertures {
         // Single mode: one read or nothing.
         std::function<void(QWidget* depuis, SurLecture lecture)> scannerCode;
         // Continuous mode: `onScan` for every read until the user ends the session.
-        std::function<void(QWidget* depuis, ScannerCodeProduitPage::OnScan onScan)> scannerContinu;
+        std::function<void(QWidget* depuis, SurScanContinu onScan)> scannerContinu;
         std::function<void(QWidget* depuis, bool peutCreerProduit, const QString& code,
                            std::function<void(std::optional<ActionCodeProduitInconnu>)> choix)>
             codeInconnu;
@@ -79,6 +83,9 @@ public:
         // The recorded sale's detail; `fin` once the user leaves it.
         std::function<void(QWidget* depuis, const VenteGroupe& vente, std::function<void()> fin)> detailVente;
     };
+
+    // The openings of one checkout over `services`, as the application makes them.
+    using FabriqueOuvertures = std::function<Ouvertures(PageServices& services)>;
 
     AjouterVentePage(PageServices& services, ImagesProduits images, Ouvertures ouvertures = {},
                      QWidget* parent = nullptr);

@@ -1,6 +1,7 @@
 #include "sales/ui/caisse_pro_produits_panel.h"
 
 #include "sales/ui/etat_vide_produits.h"
+#include "sales/ui/produits_caisse_modele.h"
 #include "ui/feedback/circular_progress.h"
 #include "ui/forms/form_style.h"
 #include "ui/forms/search_field.h"
@@ -9,7 +10,6 @@
 #include "ui/page.h"
 #include "ui/theme/glyphes.h"
 #include "ui/theme/module_theme.h"
-#include "ui/tiles/produits_caisse_modele.h"
 #include "ui/tiles/tile_grid_view.h"
 
 #include <QFrame>

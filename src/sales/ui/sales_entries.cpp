@@ -11,7 +11,7 @@
 
 namespace zelvan {
 
-void enregistrerEntreesVentes(EntreesModules& modules) {
+void enregistrerEntreesVentes(EntreesModules& modules, AjouterVentePage::FabriqueOuvertures ouvertures) {
     modules.ajouterNavigation({
         .position = 190,
         .identifiant = QStringLiteral("drawer-entry-sales"),
@@ -21,10 +21,12 @@ void enregistrerEntreesVentes(EntreesModules& modules) {
         .sousTitreFr = QStringLiteral("Historique et détail des ventes"),
         .sousTitreEn = QStringLiteral("Sales history and details"),
         .glyphe = Glyphes::Glyphe::Devise,
-        .ouvrir = [](PageServices& s, QWidget*) -> QWidget* {
+        .ouvrir = [ouvertures](PageServices& s, QWidget*) -> QWidget* {
             auto* page = new VentesPage(s.ventes.ventes(), s.securite.contexteSecurite());
-            page->setFabriqueCaissePro(
-                [&s]() -> QWidget* { return new AjouterVentePage(s, s.catalogue.images()); });
+            page->setFabriqueCaissePro([&s, ouvertures]() -> QWidget* {
+                return new AjouterVentePage(s, s.catalogue.images(),
+                                            ouvertures ? ouvertures(s) : AjouterVentePage::Ouvertures{});
+            });
             return page;
         },
     });

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "sales/ui/ajouter_vente_page.h"
+
 namespace zelvan {
 
 class EntreesModules;
 
-// The navigation entry of the sale pages: the sales list.
-void enregistrerEntreesVentes(EntreesModules& modules);
+// The navigation entry of the sale pages: the sales list, whose checkout opens the pages of
+// the other subsystems through `ouvertures`, handed by the application.
+void enregistrerEntreesVentes(EntreesModules& modules, AjouterVentePage::FabriqueOuvertures ouvertures);
 
 } // namespace zelvan

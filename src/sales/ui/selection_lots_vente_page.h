@@ -1,8 +1,8 @@
 #pragma once
 
 #include "catalogue/produit.h"
-#include "sales/lot_consomme.h"
 #include "stock/lot.h"
+#include "stock/lot_consomme.h"
 #include "ui/page.h"
 
 #include <QDateTime>

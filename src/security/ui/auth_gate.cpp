@@ -2,7 +2,6 @@
 #include "core/message_erreur_application_service.h"
 
 #include "core/services_core.h"
-#include "dashboard/ui/dashboard_page.h"
 #include "security/authentification_service.h"
 #include "security/services_securite.h"
 #include "security/ui/changer_mot_de_passe_obligatoire_page.h"
@@ -87,9 +86,9 @@ private:
 
 } // namespace
 
-AuthGate::AuthGate(PageServices& services, QWidget* parent)
-    : Page(parent), m_services(services), m_auth(services.securite.authentification()),
-      m_layout(new QVBoxLayout(this)) {
+AuthGate::AuthGate(PageServices& services, FabriqueAccueil accueil, QWidget* parent)
+    : Page(parent), m_services(services), m_accueil(std::move(accueil)),
+      m_auth(services.securite.authentification()), m_layout(new QVBoxLayout(this)) {
     setObjectName(QStringLiteral("auth-gate"));
     m_layout->setContentsMargins(0, 0, 0, 0);
     // Listen before resolving, so that a sign-in published meanwhile is not missed.
@@ -210,7 +209,7 @@ QWidget* AuthGate::construireEcran(EtatDemarrage etat) {
     case EtatDemarrage::changementMotDePasse:
         return new ChangerMotDePasseObligatoirePage(m_auth, appliquer);
     case EtatDemarrage::authentifie:
-        return new DashboardPage(m_services);
+        return m_accueil ? m_accueil(m_services) : new QWidget;
     case EtatDemarrage::erreur:
         return new ErreurDemarrage([pageVivante] {
             if (pageVivante) {

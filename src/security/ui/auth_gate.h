@@ -5,6 +5,7 @@
 #include "ui/page_services.h"
 
 #include <QPointer>
+#include <functional>
 #include <optional>
 
 class QVBoxLayout;
@@ -31,7 +32,11 @@ public:
     };
     Q_ENUM(EtatDemarrage)
 
-    explicit AuthGate(PageServices& services, QWidget* parent = nullptr);
+    // The home page shown once signed in; the application hands it, so that the sign-in
+    // pages include no page of another subsystem.
+    using FabriqueAccueil = std::function<QWidget*(PageServices& services)>;
+
+    AuthGate(PageServices& services, FabriqueAccueil accueil, QWidget* parent = nullptr);
     ~AuthGate() override;
 
     EtatDemarrage etat() const { return m_etat; }
@@ -55,6 +60,7 @@ private:
     QWidget* construireEcran(EtatDemarrage etat);
 
     PageServices& m_services;
+    FabriqueAccueil m_accueil;
     AuthentificationService& m_auth;
     EtatDemarrage m_etat = EtatDemarrage::chargement;
     std::optional<QString> m_messageErreur;

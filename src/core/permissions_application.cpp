@@ -1,4 +1,4 @@
-#include "security/permissions_application.h"
+#include "core/permissions_application.h"
 
 namespace zelvan {
 

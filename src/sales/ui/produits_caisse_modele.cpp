@@ -1,4 +1,4 @@
-#include "ui/tiles/produits_caisse_modele.h"
+#include "sales/ui/produits_caisse_modele.h"
 
 #include "ui/lists/chargeur_vignettes.h"
 #include "ui/page.h"

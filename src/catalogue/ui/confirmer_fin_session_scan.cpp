@@ -1,4 +1,4 @@
-#include "inventory/ui/confirmer_fin_session_scan.h"
+#include "catalogue/ui/confirmer_fin_session_scan.h"
 
 #include "ui/feedback/confirmation_dialog.h"
 #include "ui/forms/largeur_bouton.h"

@@ -1,4 +1,4 @@
-#include "inventory/ui/scan_continu_panel.h"
+#include "catalogue/ui/scan_continu_panel.h"
 
 #include "catalogue/ui/scan_produit_feedback.h"
 #include "core/language_notifier.h"

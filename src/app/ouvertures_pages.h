@@ -1,0 +1,22 @@
+#pragma once
+
+#include "dashboard/ui/dashboard_page.h"
+#include "sales/ui/ajouter_vente_page.h"
+
+namespace zelvan {
+
+struct PageServices;
+
+// Where a page of one subsystem opens a page of another. They are made here, in the
+// application, so that no subsystem's pages include another's: each page receives the
+// callbacks and knows nothing of the page behind them.
+
+// The home page once signed in (what the sign-in gate shows), with the pages its cards open.
+QWidget* creerAccueil(PageServices& services);
+DashboardPage::Ouvertures ouverturesAccueil(PageServices& services);
+
+// What the checkout opens of the catalogue (the camera scanner, the product form with a
+// scanned code), of the customers (the new-customer entry) and of the register.
+AjouterVentePage::Ouvertures ouverturesCaissePro(PageServices& services);
+
+} // namespace zelvan
