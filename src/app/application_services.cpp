@@ -18,6 +18,7 @@
 #include "platform/images_produits.h"
 #include "platform/retour_sensoriel_systeme.h"
 #include "platform/selecteur_image_systeme.h"
+#include "printing/services_impression.h"
 #include "purchasing/services_achats.h"
 #include "sales/services_ventes.h"
 #include "security/auth_session_notifier.h"
@@ -60,11 +61,7 @@ ApplicationServices::ApplicationServices(Options options) : m_database(options.e
                                     .audit = *m_journal,
                                     .outbox = *m_outbox,
                                     .agregats = *m_journalAgregats,
-                                    .horloge = *m_horlogeMetier,
-                                    .contexteSecurite = *m_contexteSecurite,
-                                    .journalAudit = *m_journal,
-                                    .outboxSynchronisation = *m_outbox,
-                                    .journalAgregats = *m_journalAgregats});
+                                    .horloge = *m_horlogeMetier});
     // Every queued event names the user signed in at the moment it is written.
     SecurityContextService* securite = m_contexteSecurite.get();
     m_outbox->setUtilisateurCourant([securite]() -> std::optional<qint64> {
@@ -101,6 +98,7 @@ ApplicationServices::ApplicationServices(Options options) : m_database(options.e
     m_dashboard = std::make_unique<ServicesDashboard>(
         socle, ServicesDashboard::Sources{*m_core, *m_catalogue, *m_stock, *m_achats, *m_ventes, *m_clients,
                                           *m_fournisseurs, *m_finance, *m_assistant});
+    m_impression = std::make_unique<ServicesImpression>(socle, *m_core);
 
     m_pages.reset(new PageServices{.core = *m_core,
                                    .securite = *m_securite,
@@ -116,6 +114,7 @@ ApplicationServices::ApplicationServices(Options options) : m_database(options.e
                                    .assistant = *m_assistant,
                                    .dashboard = *m_dashboard,
                                    .horloge = socle.horloge,
+                                   .impression = *m_impression,
                                    .modules = options.modules});
     LangueActive::installer(&m_core->reglages().languageNotifier());
 }

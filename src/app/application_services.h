@@ -28,6 +28,7 @@ class ServicesCore;
 class ServicesDashboard;
 class ServicesFinance;
 class ServicesFournisseurs;
+class ServicesImpression;
 class ServicesMaintenance;
 class ServicesSecurite;
 class ServicesStock;
@@ -88,6 +89,7 @@ public:
     ServicesFournisseurs& fournisseurs() { return *m_fournisseurs; }
     ServicesAssistant& assistant() { return *m_assistant; }
     ServicesDashboard& dashboard() { return *m_dashboard; }
+    ServicesImpression& impression() { return *m_impression; }
 
     // The view the pages receive.
     PageServices& pages() { return *m_pages; }
@@ -122,6 +124,7 @@ private:
     std::unique_ptr<ServicesFournisseurs> m_fournisseurs;
     std::unique_ptr<ServicesAssistant> m_assistant;
     std::unique_ptr<ServicesDashboard> m_dashboard;
+    std::unique_ptr<ServicesImpression> m_impression;
     std::unique_ptr<PageServices> m_pages;
 };
 

@@ -5,6 +5,7 @@
 #include "catalogue/ui/catalogue_entries.h"
 #include "core/ui/core_entries.h"
 #include "dashboard/ui/dashboard_entries.h"
+#include "printing/ui/printing_entries.h"
 #include "purchasing/ui/purchasing_entries.h"
 #include "sales/ui/sales_entries.h"
 #include "security/ui/security_entries.h"
@@ -22,6 +23,7 @@ void enregistrerEntreesModules(EntreesModules& modules) {
     enregistrerEntreesCatalogue(modules);
     enregistrerEntreesStock(modules);
     enregistrerEntreesAchats(modules);
+    enregistrerEntreesImpression(modules);
 }
 
 } // namespace zelvan

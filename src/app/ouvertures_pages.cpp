@@ -39,7 +39,7 @@ AjouterVentePage::Ouvertures ouverturesCaissePro(PageServices& s) {
             lecture(std::nullopt);
             return;
         }
-        nav->push(new ScannerCodeProduitPage(s.securite.contexteSecurite(), s.catalogue.cameras()),
+        nav->push(new ScannerCodeProduitPage(s.securite.contexteSecurite(), s.catalogue.cameras(), s.horloge),
                   [lecture](const QVariant& r) { lecture(ScannerCodeProduitPage::resultatDe(r)); });
     };
     o.scannerContinu = [&s](QWidget* depuis, AjouterVentePage::SurScanContinu onScan) {
@@ -48,7 +48,7 @@ AjouterVentePage::Ouvertures ouverturesCaissePro(PageServices& s) {
             options.modeContinu = true;
             options.onScan = std::move(onScan);
             nav->push(new ScannerCodeProduitPage(s.securite.contexteSecurite(), s.catalogue.cameras(),
-                                                 std::move(options)));
+                                                 s.horloge, std::move(options)));
         }
     };
     o.creerProduit = [&s](QWidget* depuis, const QString& code,

@@ -7,12 +7,8 @@ class AuditWriter;
 class DatabaseHelper;
 class EnterpriseContextService;
 class Horloge;
-class JournalAuditService;
 class OutboxWriter;
 class PermissionAuthorizer;
-class SecurityContextService;
-class SyncAggregateJournal;
-class SynchronisationOutboxService;
 class UtilisateurConnecte;
 
 // What every subsystem's services are built over: the one database, the active enterprise
@@ -30,14 +26,6 @@ struct ServicesSocle {
     OutboxWriter& outbox;
     AggregateWriter& agregats;
     Horloge& horloge;
-
-    // The same security context, audit journal, outbox and aggregate journal by their own
-    // classes, for the services whose constructors still name them; a service that takes
-    // the interfaces above has no use for these.
-    SecurityContextService& contexteSecurite;
-    JournalAuditService& journalAudit;
-    SynchronisationOutboxService& outboxSynchronisation;
-    SyncAggregateJournal& journalAgregats;
 };
 
 } // namespace zelvan

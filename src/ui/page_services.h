@@ -13,6 +13,7 @@ class ServicesCore;
 class ServicesDashboard;
 class ServicesFinance;
 class ServicesFournisseurs;
+class ServicesImpression;
 class ServicesMaintenance;
 class ServicesSecurite;
 class ServicesStock;
@@ -45,6 +46,8 @@ struct PageServices {
     ServicesDashboard& dashboard;
     // The one clock of every page that reads "now".
     Horloge& horloge;
+    // The printers, the print engine and the sales documents' streams.
+    ServicesImpression& impression;
     // The settings-hub and navigation entries the subsystems registered; null: none.
     const EntreesModules* modules = nullptr;
 };

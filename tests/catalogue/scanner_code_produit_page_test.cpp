@@ -64,8 +64,8 @@ protected:
 
     std::unique_ptr<ScannerCodeProduitPage> ouvrir(ScannerCodeProduitPage::Options options = {}) {
         options.horloge = &horloge;
-        auto page = std::make_unique<ScannerCodeProduitPage>(services->securite().contexteSecurite(),
-                                                             services.cameras(), options);
+        auto page = std::make_unique<ScannerCodeProduitPage>(
+            services->securite().contexteSecurite(), services.cameras(), services->socle().horloge, options);
         page->resize(1024, 768);
         page->show();
         QCoreApplication::processEvents();
@@ -152,7 +152,8 @@ TEST_F(CameraPage, GoingBackWithoutAReadAnswersNothing) {
     pile.show();
     navigateur.push(new QWidget);
     std::optional<QVariant> reponse;
-    navigateur.push(new ScannerCodeProduitPage(services->securite().contexteSecurite(), services.cameras()),
+    navigateur.push(new ScannerCodeProduitPage(services->securite().contexteSecurite(), services.cameras(),
+                                               services->socle().horloge),
                     [&reponse](const QVariant& r) { reponse = r; });
     ASSERT_TRUE(attendre(
         [&] { return services.cameras().derniere() && services.cameras().derniere()->estDemarree(); }));
@@ -422,12 +423,13 @@ TEST_F(CameraPage, TheProductFormReadsItsCodeThroughTheCameraPage) {
     Navigator navigateur(&pile);
     pile.resize(1024, 768);
     pile.show();
-    auto* formulaire = new AjouterProduitPage(ServicesFormulaireProduit{
-        services->catalogue().produits(), services->catalogue().codesProduits(),
-        services->securite().contexteSecurite(),
-        ImagesProduits(services.dossier() + QStringLiteral("/images_produits")),
-        std::make_shared<SelecteurImageEnregistreur>(),
-        ouvrirScannerCodeProduit(services->securite().contexteSecurite(), services.cameras())});
+    auto* formulaire = new AjouterProduitPage(
+        ServicesFormulaireProduit{services->catalogue().produits(), services->catalogue().codesProduits(),
+                                  services->securite().contexteSecurite(),
+                                  ImagesProduits(services.dossier() + QStringLiteral("/images_produits")),
+                                  std::make_shared<SelecteurImageEnregistreur>(),
+                                  ouvrirScannerCodeProduit(services->securite().contexteSecurite(),
+                                                           services.cameras(), services->socle().horloge)});
     navigateur.push(formulaire);
     QCoreApplication::processEvents();
     QToolButton* scanner = formulaire->bouton(QStringLiteral("product-code-scan"));

@@ -170,7 +170,8 @@ TEST_F(AdminPagesTest, HubShowsEachEntryUnderItsPermissionAndNoneOfLaterSubsyste
         QStringLiteral("settings-entry-language"),      QStringLiteral("settings-entry-sign-out")};
     const QStringList gardees = {
         QStringLiteral("settings-entry-users"), QStringLiteral("settings-entry-audit"),
-        QStringLiteral("settings-entry-roles"), QStringLiteral("settings-entry-reset")};
+        QStringLiteral("settings-entry-roles"), QStringLiteral("settings-entry-reset"),
+        QStringLiteral("settings-entry-printers")};
     for (const QString& nom : toujours + gardees) {
         EXPECT_TRUE(entreeVisible(page, nom)) << nom.toStdString();
     }

@@ -12,14 +12,14 @@
 namespace zelvan {
 
 OuvrirScannerCode ouvrirScannerCodeProduit(SecurityContextService& securite,
-                                           FabriqueCameraCodeBarres& cameras) {
-    return [&securite, &cameras](QWidget* depuis,
-                                 std::function<void(const ScanCodeProduitResultat&)> retour) {
+                                           FabriqueCameraCodeBarres& cameras, Horloge& horloge) {
+    return [&securite, &cameras, &horloge](QWidget* depuis,
+                                           std::function<void(const ScanCodeProduitResultat&)> retour) {
         Navigator* navigateur = Navigator::of(depuis);
         if (!navigateur) {
             return;
         }
-        navigateur->push(new ScannerCodeProduitPage(securite, cameras),
+        navigateur->push(new ScannerCodeProduitPage(securite, cameras, horloge),
                          [retour = std::move(retour)](const QVariant& resultat) {
                              if (const auto lu = ScannerCodeProduitPage::resultatDe(resultat); lu && retour) {
                                  retour(*lu);
@@ -37,7 +37,7 @@ ServicesFormulaireProduit servicesFormulaireProduit(PageServices& s) {
         s.securite.contexteSecurite(),
         s.catalogue.images(),
         s.catalogue.selecteurImage(),
-        ouvrirScannerCodeProduit(s.securite.contexteSecurite(), s.catalogue.cameras())};
+        ouvrirScannerCodeProduit(s.securite.contexteSecurite(), s.catalogue.cameras(), s.horloge)};
 }
 
 void enregistrerEntreesCatalogue(EntreesModules& modules) {

@@ -6,6 +6,7 @@ namespace zelvan {
 
 class EntreesModules;
 class FabriqueCameraCodeBarres;
+class Horloge;
 class SecurityContextService;
 struct PageServices;
 
@@ -16,7 +17,7 @@ ServicesFormulaireProduit servicesFormulaireProduit(PageServices& services);
 // hands its read back; leaving the scanner without a read calls nothing. A page outside a
 // navigator cannot open it.
 OuvrirScannerCode ouvrirScannerCodeProduit(SecurityContextService& securite,
-                                           FabriqueCameraCodeBarres& cameras);
+                                           FabriqueCameraCodeBarres& cameras, Horloge& horloge);
 
 // The catalogue's entries: "Codes-barres et scanners" in the settings hub, "Produits" in the navigation.
 void enregistrerEntreesCatalogue(EntreesModules& modules);

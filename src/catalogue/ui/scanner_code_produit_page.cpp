@@ -42,14 +42,15 @@ QString messagePour(const std::exception& erreur) {
 } // namespace
 
 ScannerCodeProduitPage::ScannerCodeProduitPage(SecurityContextService& securite,
-                                               FabriqueCameraCodeBarres& cameras, QWidget* parent)
-    : ScannerCodeProduitPage(securite, cameras, Options{}, parent) {}
+                                               FabriqueCameraCodeBarres& cameras, Horloge& horloge,
+                                               QWidget* parent)
+    : ScannerCodeProduitPage(securite, cameras, horloge, Options{}, parent) {}
 
 ScannerCodeProduitPage::ScannerCodeProduitPage(SecurityContextService& securite,
-                                               FabriqueCameraCodeBarres& cameras, Options options,
-                                               QWidget* parent)
-    : Page(parent), m_securite(securite), m_cameras(cameras), m_options(std::move(options)),
-      m_horloge(m_options.horloge ? *m_options.horloge : m_horlogeSysteme) {
+                                               FabriqueCameraCodeBarres& cameras, Horloge& horloge,
+                                               Options options, QWidget* parent)
+    : Page(parent), m_securite(securite), m_cameras(cameras), m_horlogeMur(horloge),
+      m_options(std::move(options)), m_horloge(m_options.horloge ? *m_options.horloge : m_horlogeSysteme) {
     setObjectName(QStringLiteral("scanner-page"));
     try {
         m_securite.exiger(QStringLiteral("codes_produits.scanner"));
@@ -343,7 +344,7 @@ void ScannerCodeProduitPage::appelerOnScan(const ScanCodeProduitResultat& result
     entree.statut = ajoute ? StatutScanProduit::trouve : StatutScanProduit::inconnu;
     entree.message = ajoute ? selon(QStringLiteral("Produit ajouté"), QStringLiteral("Product added"))
                             : selon(QStringLiteral("Code inconnu"), QStringLiteral("Unknown code"));
-    entree.date = QDateTime::currentDateTime();
+    entree.date = m_horlogeMur.maintenant();
     m_dernierScan = entree;
     if (ajoute) {
         ++m_nombreAjoutes;

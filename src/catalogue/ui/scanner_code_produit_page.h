@@ -3,6 +3,7 @@
 #include "catalogue/scan_anti_rebond.h"
 #include "catalogue/scan_code_produit_resultat.h"
 #include "catalogue/scan_produit.h"
+#include "core/horloge.h"
 #include "platform/horloge_monotone.h"
 #include "ui/page.h"
 
@@ -56,10 +57,11 @@ public:
 
     static constexpr qint64 delaiAntiRebondMs = 1200;
 
+    // `horloge` dates the entries of the scan history.
     ScannerCodeProduitPage(SecurityContextService& securite, FabriqueCameraCodeBarres& cameras,
-                           Options options, QWidget* parent = nullptr);
+                           Horloge& horloge, Options options, QWidget* parent = nullptr);
     ScannerCodeProduitPage(SecurityContextService& securite, FabriqueCameraCodeBarres& cameras,
-                           QWidget* parent = nullptr);
+                           Horloge& horloge, QWidget* parent = nullptr);
     ~ScannerCodeProduitPage() override;
 
     // The read carried by the navigator's result of a single-mode page.
@@ -105,6 +107,7 @@ private:
 
     SecurityContextService& m_securite;
     FabriqueCameraCodeBarres& m_cameras;
+    Horloge& m_horlogeMur;
     Options m_options;
     HorlogeMonotoneSysteme m_horlogeSysteme;
     const HorlogeMonotone& m_horloge;
