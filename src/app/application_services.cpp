@@ -85,11 +85,11 @@ ApplicationServices::ApplicationServices(Options options) : m_database(options.e
         std::make_unique<ServicesSecurite>(socle, *m_contexteSecurite, *m_journal, std::move(options.hasher));
     m_maintenance = std::make_unique<ServicesMaintenance>(socle, *m_securite);
     m_stock = std::make_unique<ServicesStock>(socle);
-    m_achats = std::make_unique<ServicesAchats>(socle);
     m_catalogue = std::make_unique<ServicesCatalogue>(
         socle, *m_core, *m_stock,
         ServicesCatalogue::Machine{*m_retourSensoriel, *m_cameras, *m_images, m_selecteurImage});
     m_caisse = std::make_unique<ServicesCaisse>(socle);
+    m_achats = std::make_unique<ServicesAchats>(socle, *m_stock, *m_caisse);
     m_clients = std::make_unique<ServicesClients>(socle);
     m_ventes = std::make_unique<ServicesVentes>(socle, *m_stock, *m_caisse, *m_clients);
     m_finance = std::make_unique<ServicesFinance>(socle);

@@ -6,6 +6,7 @@
 #include "core/ui/core_entries.h"
 #include "dashboard/ui/dashboard_entries.h"
 #include "printing/ui/printing_entries.h"
+#include "purchasing/ui/purchasing_entries.h"
 #include "sales/ui/sales_entries.h"
 #include "security/ui/security_entries.h"
 #include "stock/ui/stock_entries.h"
@@ -21,6 +22,7 @@ void enregistrerEntreesModules(EntreesModules& modules) {
     enregistrerEntreesCaisse(modules);
     enregistrerEntreesCatalogue(modules);
     enregistrerEntreesStock(modules);
+    enregistrerEntreesAchats(modules);
     enregistrerEntreesImpression(modules);
 }
 

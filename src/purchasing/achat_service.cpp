@@ -1,14 +1,507 @@
 #include "purchasing/achat_service.h"
 
+#include "cash/caisse_service.h"
+#include "cash/origines_mouvement_caisse.h"
+#include "cash/types_mouvement_caisse.h"
+#include "core/aggregate_writer.h"
+#include "core/audit_writer.h"
 #include "core/database_helper.h"
+#include "core/date_iso.h"
 #include "core/enterprise_context_service.h"
+#include "core/horloge.h"
+#include "core/outbox_writer.h"
+#include "core/permission_authorizer.h"
+#include "core/permissions_application.h"
+#include "core/utilisateur_connecte.h"
+#include "payments/modes_paiement.h"
+#include "purchasing/achat_exception.h"
+#include "stock/entree_achat_lot.h"
+#include "stock/lot_exception.h"
+#include "stock/lot_service.h"
+#include "sync/sync_purchase_aggregate.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace zelvan {
 
-AchatService::AchatService(DatabaseHelper& databaseHelper, EnterpriseContextService& contexte)
-    : m_db(databaseHelper), m_contexte(contexte) {}
+using P = PermissionsApplication;
+using Json = nlohmann::ordered_json;
+
+namespace {
+
+Json texteOuNull(const std::optional<QString>& texte) {
+    return texte ? Json(texte->toStdString()) : Json(nullptr);
+}
+
+Json texteOuNull(const QVariant& valeur) {
+    return valeur.isNull() ? Json(nullptr) : Json(valeur.toString().toStdString());
+}
+
+QVariant ouNull(const std::optional<QString>& texte) {
+    return texte ? QVariant(*texte) : QVariant();
+}
+
+QDateTime debutDuJour(const std::optional<QDate>& jour) {
+    return QDateTime(*jour, QTime(0, 0), Qt::LocalTime);
+}
+
+} // namespace
+
+// What the purchase fixes before its transaction, then what the transaction learns.
+struct AchatService::AchatEnCours {
+    std::optional<qint64> fournisseurId;
+    std::optional<QString> fournisseurNom; // the caller's, then the stored one with an id
+    std::optional<QString> modePaiement;
+    QString dateAchat;
+    QString reference;
+    double montantTotal = 0;
+    double nombreArticles = 0;
+    Auteur auteur;
+    qint64 id = 0;
+    std::optional<QString> supplierSyncId;
+    Json lignes = Json::array();
+
+    // Trimmed, none when blank.
+    std::optional<QString> nomStocke() const {
+        if (!fournisseurNom || fournisseurNom->trimmed().isEmpty())
+            return std::nullopt;
+        return fournisseurNom->trimmed();
+    }
+};
+
+// A product as a line entering stock reads it inside the transaction.
+struct AchatService::ProduitEntrant {
+    qint64 id = 0;
+    QString nom;
+    QString codeBarres;
+    bool suiviLots = false;
+    QVariant syncId;
+    StockProduitLu stock;
+    double prixAchat = 0;
+};
+
+AchatService::AchatService(DatabaseHelper& databaseHelper, EnterpriseContextService& contexte,
+                           PermissionAuthorizer& autorisations, UtilisateurConnecte& utilisateur,
+                           LotService& lotService, MouvementStockService& mouvementStockService,
+                           CaisseService& caisseService, AggregateWriter& journalAgregats,
+                           OutboxWriter& outbox, AuditWriter& journalAudit, Horloge& horloge)
+    : m_db(databaseHelper), m_contexte(contexte), m_autorisations(autorisations), m_utilisateur(utilisateur),
+      m_lotService(lotService), m_stock(mouvementStockService), m_caisseService(caisseService),
+      m_journalAgregats(journalAgregats), m_outbox(outbox), m_journalAudit(journalAudit), m_horloge(horloge) {
+}
+
+double AchatService::prixMoyenPondere(double v, double u, double w, double b) {
+    if (!(v > 0))
+        return b;
+    return (u * v + w * b) / (v + w);
+}
+
+AchatService::Auteur AchatService::auteur() const {
+    const auto courant = m_utilisateur.utilisateurConnecte();
+    if (!courant)
+        return {};
+    return {courant->id, courant->nomComplet.trimmed()};
+}
+
+// ---- Direct purchase
+
+void AchatService::verifierDonneesLot(const LignePanierAchat& ligne, const QString& nom, bool suiviLots) {
+    if (!suiviLots)
+        return;
+    if (ligne.numeroLot.trimmed().isEmpty())
+        throw AchatException(messageNumeroLot(nom));
+    if (ligne.dateFabricationLot && ligne.datePeremptionLot &&
+        *ligne.datePeremptionLot < *ligne.dateFabricationLot)
+        throw AchatException(messageDatesLot(nom));
+}
+
+void AchatService::verifierPanier(const QList<LignePanierAchat>& lignes) {
+    if (lignes.isEmpty())
+        throw AchatException(messagePanierVide());
+    for (const auto& ligne : lignes) {
+        const double quantite = ligne.quantiteX2.enUnites();
+        if (!std::isfinite(quantite) || !(quantite > 0) || !prixPanierAchatValide(ligne.prixAchatUnitaire) ||
+            !prixPanierAchatValide(ligne.prixVente))
+            throw AchatException(messageQuantiteOuPrix());
+    }
+    for (const auto& ligne : lignes)
+        if (!ligne.produit.id)
+            throw AchatException(messageProduitInvalide());
+    for (const auto& ligne : lignes)
+        verifierDonneesLot(ligne, ligne.produit.nom, ligne.produit.suiviLots);
+}
+
+AchatGroupe AchatService::enregistrerAchatAvecDetails(std::optional<qint64> fournisseurId,
+                                                      const std::optional<QString>& fournisseurNom,
+                                                      const QList<LignePanierAchat>& lignes,
+                                                      const std::optional<QString>& modePaiement) {
+    m_autorisations.exiger(P::achatsCreer);
+    m_autorisations.exiger(P::financesPrixAchat);
+    verifierPanier(lignes);
+    // A purchase is recorded as paid; what is owed to a supplier is a bill's business.
+    const QString mode = ModesPaiement::normaliser(modePaiement);
+    if (mode == ModesPaiement::credit || mode == ModesPaiement::mixte)
+        throw AchatException(messageCreditOuMixte());
+
+    // Fixed once, before the transaction: a retried commit names the same purchase.
+    AchatEnCours achat;
+    achat.fournisseurId = fournisseurId;
+    achat.fournisseurNom = fournisseurNom;
+    achat.modePaiement = modePaiement;
+    achat.dateAchat = m_horloge.texteLocal();
+    achat.reference = QStringLiteral("ACH-") + QString::number(m_horloge.maintenantMicros());
+    for (const auto& ligne : lignes) {
+        achat.montantTotal += ligne.sousTotal();
+        achat.nombreArticles += ligne.quantiteX2.enUnites();
+    }
+    achat.auteur = auteur();
+
+    m_db.database()->transaction(
+        [&](DatabaseExecutor& txn) { enregistrerDansTransaction(txn, achat, lignes); });
+
+    AchatGroupe resultat;
+    resultat.id = achat.id;
+    resultat.dateAchat = achat.dateAchat;
+    resultat.montantTotal = achat.montantTotal;
+    resultat.nombreArticles = achat.nombreArticles;
+    resultat.fournisseurNom = achat.fournisseurNom;
+    resultat.modePaiement = modePaiement;
+    resultat.reference = achat.reference;
+    return resultat;
+}
+
+void AchatService::enregistrerDansTransaction(DatabaseExecutor& txn, AchatEnCours& achat,
+                                              const QList<LignePanierAchat>& lignes) {
+    const auto [e, et] = m_contexte.exigerIdsAvecExecutor(txn);
+
+    if (achat.fournisseurId) {
+        const auto fournisseur =
+            txn.firstRow(QStringLiteral("SELECT id, syncId, nom FROM fournisseurs WHERE id = ? "
+                                        "AND entrepriseId = ? AND etablissementId = ? LIMIT 1"),
+                         {*achat.fournisseurId, e, et});
+        if (!fournisseur)
+            throw AchatException(messageFournisseurIntrouvable());
+        const QVariant syncId = fournisseur->value(QStringLiteral("syncId"));
+        if (!syncId.isNull())
+            achat.supplierSyncId = syncId.toString();
+        // The directory's name, whatever the page held: the record names who it is linked to.
+        achat.fournisseurNom = fournisseur->value(QStringLiteral("nom")).toString();
+    }
+
+    // Every line's product before anything is written, so the first refusal is the first line's.
+    for (const auto& ligne : lignes) {
+        const auto ligneProduit = txn.firstRow(
+            QStringLiteral("SELECT id, nom, suiviLots, venteDemiUnite FROM produits WHERE id = ? AND "
+                           "entrepriseId = ? AND etablissementId = ?"),
+            {*ligne.produit.id, e, et});
+        if (!ligneProduit)
+            throw AchatException(messageIntrouvable(ligne.produit.nom));
+        const QString nom = ligneProduit->value(QStringLiteral("nom")).toString();
+        if (ligneProduit->value(QStringLiteral("venteDemiUnite")).toInt() != 1 &&
+            !ligne.quantiteX2.estEntiere())
+            throw AchatException(messageUnitesEntieres(nom));
+        verifierDonneesLot(ligne, nom, ligneProduit->value(QStringLiteral("suiviLots")).toInt() == 1);
+    }
+
+    const std::optional<QString> nomStocke = achat.nomStocke();
+    achat.id = txn.rawInsert(
+        QStringLiteral("INSERT INTO achats_groupes (dateAchat, montantTotal, nombreArticles, fournisseurId, "
+                       "fournisseurNom, modePaiement, montantDecaisse, resteAPayer, reference, entrepriseId, "
+                       "etablissementId) VALUES (?, ?, ?, ?, ?, ?, ?, 0, ?, ?, ?)"),
+        {achat.dateAchat, achat.montantTotal, achat.nombreArticles,
+         achat.fournisseurId ? QVariant(*achat.fournisseurId) : QVariant(), ouNull(nomStocke),
+         ouNull(achat.modePaiement), achat.montantTotal, achat.reference, e, et});
+
+    const QDateTime dateEntree = DateIso::lire(achat.dateAchat).value_or(m_horloge.maintenant());
+    int numero = 0;
+    for (const auto& ligne : lignes) {
+        ++numero;
+        const ProduitEntrant produit = lireProduitEntrant(txn, e, et, ligne);
+        const qint64 a = produit.stock.x2();
+        const qint64 q = ligne.quantiteX2.valeurX2;
+        const double v = static_cast<double>(a) / 2.0;
+        const double w = ligne.quantiteX2.enUnites();
+        const double b = ligne.prixAchatUnitaire;
+        const double nouveauPrix = prixMoyenPondere(v, produit.prixAchat, w, b);
+        const QVariant codeBarres = produit.codeBarres.isEmpty() ? QVariant() : QVariant(produit.codeBarres);
+
+        txn.rawInsert(
+            QStringLiteral("INSERT INTO details_achats (achatGroupeId, produitId, nomProduit, quantite, "
+                           "quantiteX2, prixAchatUnitaire, sousTotal, ancienStock, nouveauStock, "
+                           "ancienStockX2, nouveauStockX2, ancienPrixAchat, nouveauPrixAchatMoyen, "
+                           "codeBarres) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+            {achat.id, produit.id, produit.nom, w, q, b, w * b, v, static_cast<double>(a + q) / 2.0, a, a + q,
+             produit.prixAchat, nouveauPrix, codeBarres});
+        txn.rawInsert(
+            QStringLiteral("INSERT INTO achats (produitId, produitNom, fournisseur, adresse, telephone, "
+                           "quantite, quantiteX2, prixAchat, date, achatGroupeId, reference, entrepriseId, "
+                           "etablissementId) VALUES (?, ?, ?, '', '', ?, ?, ?, ?, ?, ?, ?, ?)"),
+            {produit.id, produit.nom, nomStocke.value_or(QString()), w, q, b, achat.dateAchat, achat.id,
+             achat.reference, e, et});
+
+        MouvementStock mouvement;
+        mouvement.typeMouvement = QStringLiteral("achat");
+        mouvement.dateMouvement = achat.dateAchat;
+        mouvement.reference = achat.reference;
+        mouvement.sourceType = QStringLiteral("achat");
+        mouvement.sourceId = achat.id;
+        mouvement.motif = QStringLiteral("Achat fournisseur");
+        mouvement.observation = nomStocke.value_or(QString());
+        mouvement.utilisateur = achat.auteur.nom;
+        entrerStock(txn, e, et, produit, ligne, nouveauPrix, ligne.prixVenteModifie, mouvement);
+
+        if (produit.suiviLots)
+            entrerLot(txn, ligne, dateEntree, achat.fournisseurId, ligne.dateFabricationLot);
+
+        const QString productSyncId = m_outbox
+                                          .syncIdAuPremierEnvoi(txn, RangeeSyncId::Produit, produit.id,
+                                                                produit.syncId, e, et, FormeSyncId::Heritee)
+                                          .trimmed();
+        const QString lineSyncId = achat.reference + QLatin1Char('-') + QString::number(numero);
+
+        Json l = Json::object();
+        l["lineSyncId"] = lineSyncId.toStdString();
+        l["productSyncId"] = productSyncId.toStdString();
+        l["nomProduit"] = produit.nom.toStdString();
+        l["quantite"] = w;
+        l["prixAchatUnitaire"] = b;
+        l["sousTotal"] = w * b;
+        l["codeBarres"] = texteOuNull(codeBarres);
+        l["suiviLots"] = produit.suiviLots;
+        if (produit.suiviLots) {
+            const QString numeroLot = ligne.numeroLot.trimmed();
+            std::optional<SqlRow> lot;
+            for (const auto& candidat :
+                 txn.rawQuery(QStringLiteral("SELECT id, syncId, numeroLot, dateEntree, "
+                                             "dateFabrication, datePeremption, prixAchat FROM lots "
+                                             "WHERE produitId = ? AND entrepriseId = ? AND "
+                                             "etablissementId = ? ORDER BY id"),
+                              {produit.id, e, et}))
+                // The lot service's own matching: case aside, accented letters included.
+                if (candidat.value(QStringLiteral("numeroLot"))
+                        .toString()
+                        .trimmed()
+                        .compare(numeroLot, Qt::CaseInsensitive) == 0) {
+                    lot = candidat;
+                    break;
+                }
+            if (!lot)
+                throw AchatException(messageLotIntrouvable());
+            const QString lotSyncId =
+                m_outbox
+                    .syncIdAuPremierEnvoi(txn, RangeeSyncId::Lot,
+                                          lot->value(QStringLiteral("id")).toLongLong(),
+                                          lot->value(QStringLiteral("syncId")), e, et, FormeSyncId::Heritee)
+                    .trimmed();
+            Json allocation = Json::object();
+            allocation["allocationSyncId"] = (lineSyncId + QStringLiteral("-1")).toStdString();
+            allocation["lotSyncId"] = lotSyncId.toStdString();
+            allocation["numeroLot"] = numeroLot.toStdString();
+            allocation["quantite"] = w;
+            allocation["dateEntree"] = texteOuNull(lot->value(QStringLiteral("dateEntree")));
+            allocation["dateFabrication"] = texteOuNull(lot->value(QStringLiteral("dateFabrication")));
+            allocation["datePeremption"] = texteOuNull(lot->value(QStringLiteral("datePeremption")));
+            const QVariant prixLot = lot->value(QStringLiteral("prixAchat"));
+            allocation["prixAchat"] = prixLot.isNull() ? Json(nullptr) : Json(prixLot.toDouble());
+            l["lotAllocations"] = Json::array({allocation});
+        }
+        achat.lignes.push_back(std::move(l));
+    }
+
+    if (ModesPaiement::estEspeces(achat.modePaiement.value_or(QString())) && achat.montantTotal > 0)
+        m_caisseService.insererMouvementDansTransactionPourContexte(
+            txn, e, et, QStringLiteral("Achat comptant"), OriginesMouvementCaisse::achat, achat.reference,
+            TypesMouvementCaisse::sortie, achat.montantTotal, achat.auteur.id, achat.auteur.nom);
+
+    Json agregat = Json::object();
+    agregat["schema"] = SyncPurchaseAggregate::schema.toStdString();
+    agregat["version"] = 1;
+    agregat["aggregateSyncId"] = achat.reference.toStdString();
+    agregat["action"] = "purchase";
+    agregat["dateAchat"] = achat.dateAchat.toStdString();
+    agregat["reference"] = achat.reference.toStdString();
+    agregat["supplierSyncId"] = texteOuNull(achat.supplierSyncId);
+    agregat["fournisseurNom"] = texteOuNull(achat.fournisseurNom);
+    agregat["modePaiement"] = texteOuNull(achat.modePaiement);
+    agregat["montantTotal"] = achat.montantTotal;
+    agregat["montantDecaisse"] = achat.montantTotal;
+    agregat["resteAPayer"] = 0.0;
+    agregat["nombreArticles"] = achat.nombreArticles;
+    agregat["lines"] = achat.lignes;
+    SyncPurchaseAggregate::validate(agregat);
+    m_journalAgregats.enregistrer(txn, SyncPurchaseAggregate::entityType, agregat, e, et, true);
+
+    m_journalAudit.enregistrerDansTransaction(
+        txn, QStringLiteral("validation"), QStringLiteral("Validation de l’achat ") + achat.reference,
+        QStringLiteral("achats"),
+        DetailsEntreeAudit{QStringLiteral("achat"), achat.id, std::nullopt,
+                           QVariantMap{{QStringLiteral("reference"), achat.reference},
+                                       {QStringLiteral("nombreArticles"), achat.nombreArticles}}});
+}
+
+AchatService::ProduitEntrant AchatService::lireProduitEntrant(DatabaseExecutor& txn, qint64 e, qint64 et,
+                                                              const LignePanierAchat& ligne) {
+    if (!ligne.produit.id)
+        throw AchatException(messageProduitInvalide());
+    const auto row =
+        txn.firstRow(QStringLiteral("SELECT id, nom, codeBarres, stock, stockX2, prixAchat, suiviLots, "
+                                    "venteDemiUnite, syncId FROM produits WHERE id = ? AND "
+                                    "entrepriseId = ? AND etablissementId = ?"),
+                     {*ligne.produit.id, e, et});
+    if (!row)
+        throw AchatException(messageIntrouvable(ligne.produit.nom));
+    ProduitEntrant p;
+    p.id = *ligne.produit.id;
+    p.nom = row->value(QStringLiteral("nom")).toString();
+    p.codeBarres = row->value(QStringLiteral("codeBarres")).toString();
+    p.suiviLots = row->value(QStringLiteral("suiviLots")).toInt() == 1;
+    p.syncId = row->value(QStringLiteral("syncId"));
+    p.stock = {row->value(QStringLiteral("stock")), row->value(QStringLiteral("stockX2"))};
+    p.prixAchat = row->value(QStringLiteral("prixAchat")).toDouble();
+    if (row->value(QStringLiteral("venteDemiUnite")).toInt() != 1 && !ligne.quantiteX2.estEntiere())
+        throw AchatException(messageUnitesEntieres(p.nom));
+    verifierDonneesLot(ligne, p.nom, p.suiviLots);
+    // A legacy stock below zero would stay below zero, which the product table refuses and
+    // no average can price: the shop corrects it first.
+    if (p.stock.x2() + ligne.quantiteX2.valeurX2 < 0)
+        throw AchatException(messageStockNegatif(p.nom));
+    return p;
+}
+
+void AchatService::entrerStock(DatabaseExecutor& txn, qint64 e, qint64 et, const ProduitEntrant& produit,
+                               const LignePanierAchat& ligne, double nouveauPrix, bool ecrirePrixVente,
+                               MouvementStock mouvement) {
+    ChangementStockProduit changement;
+    changement.produitId = produit.id;
+    changement.lu = produit.stock;
+    changement.variationX2 = ligne.quantiteX2.valeurX2;
+    changement.garde = GardeStock::Aucune;
+    mouvement.produitNom = produit.nom;
+    mouvement.annule = false;
+    mouvement.dateCreation = m_horloge.texteLocal();
+    changement.mouvement = std::move(mouvement);
+    if (!m_stock.appliquerDansTransaction(txn, e, et, changement))
+        throw AchatException(messageMiseAJour(produit.nom));
+    const int modifies =
+        ecrirePrixVente
+            ? txn.rawUpdate(
+                  QStringLiteral("UPDATE produits SET prixAchat = ?, prixVente = ? WHERE id = ? AND "
+                                 "entrepriseId = ? AND etablissementId = ?"),
+                  {nouveauPrix, ligne.prixVente, produit.id, e, et})
+            : txn.rawUpdate(
+                  QStringLiteral("UPDATE produits SET prixAchat = ? WHERE id = ? AND entrepriseId = ? AND "
+                                 "etablissementId = ?"),
+                  {nouveauPrix, produit.id, e, et});
+    if (modifies != 1)
+        throw AchatException(messageMiseAJour(produit.nom));
+}
+
+void AchatService::entrerLot(DatabaseExecutor& txn, const LignePanierAchat& ligne,
+                             const QDateTime& dateEntree, std::optional<qint64> fournisseurId,
+                             std::optional<QDate> dateFabrication) {
+    EntreeAchatLot entree;
+    entree.produitId = *ligne.produit.id;
+    entree.numeroLot = ligne.numeroLot;
+    entree.quantite = ligne.quantiteX2.enUnites();
+    entree.prixAchat = ligne.prixAchatUnitaire;
+    entree.fournisseurId = fournisseurId;
+    if (dateFabrication)
+        entree.dateFabrication = debutDuJour(dateFabrication);
+    if (ligne.datePeremptionLot)
+        entree.datePeremption = debutDuJour(ligne.datePeremptionLot);
+    entree.dateEntree = dateEntree;
+    try {
+        m_lotService.enregistrerEntreeAchatDansTransaction(txn, entree);
+    } catch (const LotException& erreur) {
+        throw AchatException(erreur.message());
+    }
+}
+
+// ---- Purchase documents
+
+ResultatEntreeStockAchat AchatService::appliquerEntreeStockDansTransaction(
+    DatabaseExecutor& txn, const QDate& dateReception, std::optional<qint64> fournisseurId,
+    const QString& fournisseurNom, const LignePanierAchat& ligne, const QString& reference,
+    qint64 receptionId) {
+    m_autorisations.exiger(P::receptionsFournisseursValider);
+    const double quantite = ligne.quantiteX2.enUnites();
+    if (!std::isfinite(quantite) || !(quantite > 0))
+        throw AchatException(QStringLiteral("La quantité doit être strictement positive."));
+    if (!prixPanierAchatValide(ligne.prixAchatUnitaire))
+        throw AchatException(QStringLiteral("Le prix d’achat est invalide."));
+    const auto [e, et] = m_contexte.exigerIdsAvecExecutor(txn);
+    const ProduitEntrant produit = lireProduitEntrant(txn, e, et, ligne);
+    const double v = static_cast<double>(produit.stock.x2()) / 2.0;
+    const double nouveauPrix = prixMoyenPondere(v, produit.prixAchat, quantite, ligne.prixAchatUnitaire);
+
+    const QDateTime date(dateReception, QTime(0, 0), Qt::LocalTime);
+    MouvementStock mouvement;
+    mouvement.typeMouvement = QStringLiteral("achat");
+    mouvement.dateMouvement = DateIso::local(date);
+    mouvement.reference = reference;
+    mouvement.sourceType = QStringLiteral("reception_fournisseur");
+    mouvement.sourceId = receptionId;
+    mouvement.motif = QStringLiteral("Entrée fournisseur");
+    mouvement.observation = fournisseurNom.trimmed();
+    mouvement.utilisateur = auteur().nom;
+    entrerStock(txn, e, et, produit, ligne, nouveauPrix, false, mouvement);
+    if (produit.suiviLots)
+        entrerLot(txn, ligne, date, fournisseurId, std::nullopt);
+    return {};
+}
+
+ResultatAchatFinancier AchatService::enregistrerAchatFinancierDansTransaction(
+    DatabaseExecutor& txn, const QDateTime& dateAchat, qint64 fournisseurId, const QString& fournisseurNom,
+    const QList<LigneAchatFinanciere>& lignes, double montantPaye, double montantTotal,
+    const QString& modePaiement, const QString& reference) {
+    m_autorisations.exiger(P::bonsAchatFournisseursValider);
+    const bool lignesValides =
+        !lignes.isEmpty() && std::all_of(lignes.cbegin(), lignes.cend(), [](const auto& l) {
+            return std::isfinite(l.quantite) && l.quantite > 0 && std::isfinite(l.prixAchatUnitaire) &&
+                   l.prixAchatUnitaire >= 0;
+        });
+    if (!lignesValides)
+        throw AchatException(QStringLiteral("Lignes financières invalides."));
+    if (!std::isfinite(montantTotal) || montantTotal < 0 || !std::isfinite(montantPaye) || montantPaye < 0 ||
+        montantPaye > montantTotal)
+        throw AchatException(QStringLiteral("Montants financiers invalides."));
+    const auto [e, et] = m_contexte.exigerIdsAvecExecutor(txn);
+    if (!txn.firstRow(QStringLiteral("SELECT id FROM fournisseurs WHERE id = ? AND entrepriseId = ? AND "
+                                     "etablissementId = ?"),
+                      {fournisseurId, e, et}))
+        throw AchatException(QStringLiteral("Fournisseur introuvable."));
+    double articles = 0;
+    for (const auto& l : lignes)
+        articles += l.quantite;
+    const qint64 id = txn.rawInsert(
+        QStringLiteral(
+            "INSERT INTO achats_groupes (dateAchat, montantTotal, nombreArticles, fournisseurId, "
+            "fournisseurNom, modePaiement, reference, note, montantDecaisse, resteAPayer, entrepriseId, "
+            "etablissementId) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+        {DateIso::local(dateAchat), montantTotal, articles, fournisseurId, fournisseurNom.trimmed(),
+         modePaiement.trimmed(), reference, QStringLiteral("Bon d’achat fournisseur financier"), montantPaye,
+         montantTotal - montantPaye, e, et});
+    for (const auto& l : lignes) {
+        const auto produit =
+            txn.firstRow(QStringLiteral("SELECT stock, prixAchat FROM produits WHERE id = ? AND "
+                                        "entrepriseId = ? AND etablissementId = ?"),
+                         {l.produitId, e, et});
+        if (!produit)
+            throw AchatException(messageIntrouvable(l.produitNomHistorique));
+        const QVariant stock = produit->value(QStringLiteral("stock"));
+        const QVariant prix = produit->value(QStringLiteral("prixAchat"));
+        txn.rawInsert(
+            QStringLiteral("INSERT INTO details_achats (achatGroupeId, produitId, nomProduit, quantite, "
+                           "prixAchatUnitaire, sousTotal, ancienStock, nouveauStock, ancienPrixAchat, "
+                           "nouveauPrixAchatMoyen, codeBarres) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, NULL)"),
+            {id, l.produitId, l.produitNomHistorique, l.quantite, l.prixAchatUnitaire, l.totalLigne, stock,
+             stock, prix, prix});
+    }
+    return {id};
+}
+
+// ---- Reads
 
 qint64 AchatService::compterAchats() {
     const auto connexion = m_db.database();
@@ -22,39 +515,84 @@ qint64 AchatService::compterAchats() {
         .toLongLong();
 }
 
+namespace {
+
+const QString colonnesEntete = QStringLiteral(
+    "SELECT id, dateAchat, montantTotal, nombreArticles, fournisseurNom, reference, modePaiement, statut, "
+    "dateAnnulation FROM achats_groupes WHERE entrepriseId = ? AND etablissementId = ?");
+
+// Read by position, without a map per row; the values as AchatGroupe::fromMap reads them.
+AchatGroupe lireEntete(const SqlRowView& ligne) {
+    const auto decimal = [&](int c) {
+        bool ok = false;
+        const double d = ligne.value(c).toDouble(&ok);
+        return ligne.isNull(c) || !ok ? 0.0 : d;
+    };
+    const auto texteOptionnel = [&](int c) {
+        return ligne.isNull(c) ? std::nullopt : std::optional<QString>(ligne.text(c));
+    };
+    AchatGroupe a;
+    a.id = ligne.isNull(0) ? std::nullopt : std::optional<qint64>(ligne.integer(0));
+    a.dateAchat = ligne.isNull(1) ? QString() : ligne.text(1);
+    a.montantTotal = decimal(2);
+    a.nombreArticles = decimal(3);
+    a.fournisseurNom = texteOptionnel(4);
+    a.reference = ligne.isNull(5) ? QString() : ligne.text(5);
+    a.modePaiement = texteOptionnel(6);
+    a.statut = ligne.isNull(7) ? AchatGroupe::statutValide() : ligne.text(7);
+    a.dateAnnulation = texteOptionnel(8);
+    return a;
+}
+
+} // namespace
+
 QList<AchatGroupe> AchatService::recupererAchatsGroupes(std::optional<int> limite) {
-    static const QString tous = QStringLiteral(
-        "SELECT id, dateAchat, montantTotal, nombreArticles, fournisseurNom, reference FROM achats_groupes "
-        "WHERE entrepriseId = ? AND etablissementId = ? ORDER BY dateAchat DESC, id DESC");
+    static const QString tous = colonnesEntete + QStringLiteral(" ORDER BY dateAchat DESC, id DESC");
     static const QString plusRecents = tous + QStringLiteral(" LIMIT ?");
     const auto connexion = m_db.database();
     // The home page reads the newest purchases at every visit: the pair is resolved once
     // per state of the data, not once per read.
     return m_contexte.lireAvecIds(*connexion, [&](qint64 entrepriseId, qint64 etablissementId) {
         QVariantList arguments{entrepriseId, etablissementId};
-        // Read by position, without a map per row; the values as AchatGroupe::fromMap reads them.
         QList<AchatGroupe> achats;
         if (limite) {
             arguments << std::max(0, *limite);
             achats.reserve(std::clamp(*limite, 0, 100));
         }
-        connexion->rawQueryEach(limite ? plusRecents : tous, arguments, [&](const SqlRowView& ligne) {
-            const auto decimal = [&](int c) {
-                bool ok = false;
-                const double d = ligne.value(c).toDouble(&ok);
-                return ligne.isNull(c) || !ok ? 0.0 : d;
-            };
-            AchatGroupe a;
-            a.id = ligne.isNull(0) ? std::nullopt : std::optional<qint64>(ligne.integer(0));
-            a.dateAchat = ligne.isNull(1) ? QString() : ligne.text(1);
-            a.montantTotal = decimal(2);
-            a.nombreArticles = decimal(3);
-            a.fournisseurNom = ligne.isNull(4) ? std::nullopt : std::optional<QString>(ligne.text(4));
-            a.reference = ligne.isNull(5) ? QString() : ligne.text(5);
-            achats << std::move(a);
-        });
+        connexion->rawQueryEach(limite ? plusRecents : tous, arguments,
+                                [&](const SqlRowView& ligne) { achats << lireEntete(ligne); });
         return achats;
     });
+}
+
+PageAchats AchatService::recupererPageAchats(int taille, const std::optional<CurseurAchat>& apres) {
+    m_autorisations.exiger(P::achatsVoir);
+    static const QString premiere =
+        colonnesEntete + QStringLiteral(" ORDER BY dateAchat DESC, id DESC LIMIT ?");
+    static const QString suivante =
+        colonnesEntete + QStringLiteral(" AND (dateAchat < ? OR (dateAchat = ? AND id < ?)) "
+                                        "ORDER BY dateAchat DESC, id DESC LIMIT ?");
+    const int n = std::max(1, taille);
+    const auto connexion = m_db.database();
+    const auto [e, et] = m_contexte.exigerIdsAvecExecutor(*connexion);
+    PageAchats page;
+    page.montantsVisibles = m_autorisations.peut(P::financesPrixAchat);
+    QVariantList arguments{e, et};
+    if (apres)
+        arguments << apres->dateAchat << apres->dateAchat << apres->id;
+    // One more than asked tells whether a next page exists.
+    arguments << n + 1;
+    page.achats.reserve(n + 1);
+    connexion->rawQueryEach(apres ? suivante : premiere, arguments,
+                            [&](const SqlRowView& ligne) { page.achats << lireEntete(ligne); });
+    if (page.achats.size() > n) {
+        page.achats.resize(n);
+        page.suivant = CurseurAchat{page.achats.last().dateAchat, page.achats.last().id.value_or(0)};
+    }
+    if (!page.montantsVisibles)
+        for (auto& achat : page.achats)
+            achat.montantTotal = 0;
+    return page;
 }
 
 QList<DetailAchat> AchatService::recupererDetailsAchat(qint64 achatGroupeId) {
@@ -64,7 +602,8 @@ QList<DetailAchat> AchatService::recupererDetailsAchat(qint64 achatGroupeId) {
     for (const auto& ligne : connexion->rawQuery(
              QStringLiteral(
                  "SELECT d.id, d.achatGroupeId, d.produitId, d.nomProduit, d.quantite, "
-                 "d.prixAchatUnitaire, d.sousTotal, COALESCE(p.imagePath, p.image, '') AS imagePath "
+                 "d.prixAchatUnitaire, d.sousTotal, d.ancienStock, d.nouveauStock, d.ancienPrixAchat, "
+                 "d.nouveauPrixAchatMoyen, COALESCE(p.imagePath, p.image, '') AS imagePath "
                  "FROM details_achats d JOIN achats_groupes a ON a.id = d.achatGroupeId "
                  "LEFT JOIN produits p ON p.id = d.produitId "
                  "WHERE d.achatGroupeId = ? AND a.entrepriseId = ? AND a.etablissementId = ? "
@@ -72,6 +611,12 @@ QList<DetailAchat> AchatService::recupererDetailsAchat(qint64 achatGroupeId) {
              {achatGroupeId, entrepriseId, etablissementId}))
         details << DetailAchat::fromMap(ligne);
     return details;
+}
+
+QList<DetailAchat> AchatService::consulterDetailsAchat(qint64 achatGroupeId) {
+    m_autorisations.exiger(P::achatsVoir);
+    m_autorisations.exiger(P::financesPrixAchat);
+    return recupererDetailsAchat(achatGroupeId);
 }
 
 } // namespace zelvan

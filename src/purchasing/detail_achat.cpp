@@ -13,6 +13,10 @@ DetailAchat DetailAchat::fromMap(const QVariantMap& ligne) {
     d.quantite = ValeurLigne::decimal(ligne, QStringLiteral("quantite"));
     d.prixAchatUnitaire = ValeurLigne::decimal(ligne, QStringLiteral("prixAchatUnitaire"));
     d.sousTotal = ValeurLigne::decimal(ligne, QStringLiteral("sousTotal"));
+    d.ancienStock = ValeurLigne::decimal(ligne, QStringLiteral("ancienStock"));
+    d.nouveauStock = ValeurLigne::decimal(ligne, QStringLiteral("nouveauStock"));
+    d.ancienPrixAchat = ValeurLigne::decimal(ligne, QStringLiteral("ancienPrixAchat"));
+    d.nouveauPrixAchatMoyen = ValeurLigne::decimal(ligne, QStringLiteral("nouveauPrixAchatMoyen"));
     d.imagePath = ValeurLigne::texte(ligne, QStringLiteral("imagePath"));
     return d;
 }

@@ -1,12 +1,19 @@
 #include "purchasing/services_achats.h"
 
+#include "cash/services_caisse.h"
 #include "core/services_socle.h"
 #include "purchasing/achat_service.h"
+#include "purchasing/fournisseur_service.h"
+#include "stock/services_stock.h"
 
 namespace zelvan {
 
-ServicesAchats::ServicesAchats(ServicesSocle& s)
-    : m_achats(std::make_unique<AchatService>(s.database, s.contexte)) {}
+ServicesAchats::ServicesAchats(ServicesSocle& s, ServicesStock& stock, ServicesCaisse& caisse)
+    : m_fournisseurs(
+          std::make_unique<FournisseurService>(s.database, s.contexte, s.autorisations, s.outbox, s.horloge)),
+      m_achats(std::make_unique<AchatService>(s.database, s.contexte, s.autorisations, s.utilisateur,
+                                              stock.lots(), stock.mouvements(), caisse.caisse(), s.agregats,
+                                              s.outbox, s.audit, s.horloge)) {}
 
 ServicesAchats::~ServicesAchats() = default;
 

@@ -5,19 +5,24 @@
 namespace zelvan {
 
 class AchatService;
+class FournisseurService;
+class ServicesCaisse;
+class ServicesStock;
 struct ServicesSocle;
 
-// The purchasing subsystem's services: for now the purchase readings of the home page.
+// The purchasing subsystem's services: the supplier directory and the purchases.
 class ServicesAchats {
 public:
-    explicit ServicesAchats(ServicesSocle& socle);
+    ServicesAchats(ServicesSocle& socle, ServicesStock& stock, ServicesCaisse& caisse);
     ~ServicesAchats();
     ServicesAchats(const ServicesAchats&) = delete;
     ServicesAchats& operator=(const ServicesAchats&) = delete;
 
     AchatService& achats() { return *m_achats; }
+    FournisseurService& fournisseurs() { return *m_fournisseurs; }
 
 private:
+    std::unique_ptr<FournisseurService> m_fournisseurs;
     std::unique_ptr<AchatService> m_achats;
 };
 

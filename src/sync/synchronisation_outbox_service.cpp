@@ -10,6 +10,7 @@
 #include "sync/sync_financial_aggregate.h"
 #include "sync/sync_id_generator.h"
 #include "sync/sync_payload_builder.h"
+#include "sync/sync_purchase_aggregate.h"
 #include "sync/sync_sale_aggregate.h"
 #include "sync/sync_stock_adjustment_aggregate.h"
 
@@ -87,6 +88,8 @@ std::optional<QString> SynchronisationOutboxService::enqueueJson(
             if (!contratVerifie && operation == SyncOperation::Create) {
                 if (entityType == SyncSaleAggregate::entityType)
                     SyncSaleAggregate::validate(payload);
+                else if (entityType == SyncPurchaseAggregate::entityType)
+                    SyncPurchaseAggregate::validate(payload);
                 else if (entityType == SyncFinancialAggregate::receivableEntityType)
                     SyncFinancialAggregate::validate(entityType, payload);
             }

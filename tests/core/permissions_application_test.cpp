@@ -67,6 +67,8 @@ TEST(PermissionsApplication, RolesLeaveOutWhatTheyMustNotHold) {
             << r.code.toStdString();
     EXPECT_FALSE(codes("magasinier").contains(QStringLiteral("dashboard.voir")));
     EXPECT_FALSE(codes("magasinier").contains(QStringLiteral("codes_produits.utiliser_vente")));
+    // Both purchase roads need the purchase prices: a storekeeper who may buy holds them.
+    EXPECT_TRUE(codes("magasinier").contains(QStringLiteral("finances.prix_achat")));
     EXPECT_EQ(codes("lecture_seule"), (QStringList{"codes_produits.voir",
                                                    "recus_caisse.voir",
                                                    "releves_fournisseurs.voir",

@@ -169,7 +169,7 @@ TEST_F(DatabaseTest, SeedingGrantsEachSystemRoleItsCodes) {
 
     const QList<QPair<QString, int>> attendus{
         {"super_admin", 107}, {"administrateur", 107}, {"gerant", 70},       {"comptable", 31},
-        {"caissier", 22},     {"magasinier", 27},      {"lecture_seule", 23}};
+        {"caissier", 22},     {"magasinier", 28},      {"lecture_seule", 23}};
     EXPECT_EQ(compter(db, QStringLiteral("SELECT COUNT(*) FROM roles")), 7);
     for (const auto& [code, nombre] : attendus) {
         SCOPED_TRACE(code.toStdString());
@@ -200,7 +200,7 @@ TEST_F(DatabaseTest, SeedingGivesEveryEnterpriseItsRolesAndAddsNothingTheSecondT
     EXPECT_EQ(compter(db, QStringLiteral("SELECT COUNT(*) FROM roles")), 13);
     EXPECT_EQ(compter(db, QStringLiteral("SELECT COUNT(*) FROM roles WHERE code = 'super_admin'")), 1);
     const auto grants = compter(db, QStringLiteral("SELECT COUNT(*) FROM role_permissions"));
-    EXPECT_EQ(grants, 107 + 2 * (107 + 70 + 31 + 22 + 27 + 23));
+    EXPECT_EQ(grants, 107 + 2 * (107 + 70 + 31 + 22 + 28 + 23));
 
     // A renamed role and a reworded permission are left as they are.
     db.execute(QStringLiteral("UPDATE roles SET nom = 'Chef' WHERE code = 'gerant'"));
@@ -286,7 +286,7 @@ TEST_F(DatabaseTest, RecreatingTheFoundationRestoresThePairCatalogueAndRolesWith
                       {e[0].value(QStringLiteral("id"))}),
               6);
     EXPECT_EQ(compter(db, QStringLiteral("SELECT COUNT(*) FROM role_permissions")),
-              107 * 2 + 70 + 31 + 22 + 27 + 23);
+              107 * 2 + 70 + 31 + 22 + 28 + 23);
     EXPECT_EQ(compter(db, QStringLiteral("SELECT COUNT(*) FROM utilisateurs")), 0);
     EXPECT_TRUE(db.rawQuery(QStringLiteral("PRAGMA foreign_key_check")).isEmpty());
 }

@@ -1,8 +1,17 @@
+#include "cash/caisse_service.h"
 #include "core/enterprise_context_service.h"
 #include "core/horloge.h"
 #include "purchasing/achat_service.h"
 #include "security/auth_session_notifier.h"
+#include "security/journal_audit_service.h"
+#include "security/security_context_service.h"
+#include "stock/lot_service.h"
+#include "stock/mouvement_stock_service.h"
+#include "stock/stock_adjustment_service.h"
+#include "support/session_de_test.h"
 #include "support/test_database.h"
+#include "sync/sync_aggregate_journal.h"
+#include "sync/synchronisation_outbox_service.h"
 
 #include <gtest/gtest.h>
 
@@ -38,7 +47,18 @@ protected:
     AuthSessionNotifier session;
     HorlogeSysteme horlogeMachine;
     EnterpriseContextService contexte{base.helper(), session, horlogeMachine};
-    AchatService service{base.helper(), contexte};
+    test::AutorisationsDeTest autorisations;
+    SecurityContextService securite{session};
+    SynchronisationOutboxService outbox{base.helper(), autorisations};
+    SyncAggregateJournal journalAgregats{outbox, horlogeMachine};
+    JournalAuditService journal{base.helper(), securite, contexte, horlogeMachine};
+    MouvementStockService mouvements{base.helper(), contexte, autorisations, horlogeMachine};
+    StockAdjustmentService ajustements{base.helper(), contexte,   autorisations, journal,
+                                       outbox,        mouvements, horlogeMachine};
+    LotService lots{base.helper(), contexte, autorisations, ajustements, outbox, journal, horlogeMachine};
+    CaisseService caisse{base.helper(), contexte, securite, securite, journal, horlogeMachine};
+    AchatService service{base.helper(), contexte,        autorisations, securite, lots,          mouvements,
+                         caisse,        journalAgregats, outbox,        journal,  horlogeMachine};
     qint64 autre = 0;
     qint64 produitId = 0;
 };

@@ -216,14 +216,18 @@ TEST(SyncPayloadBuilder, KeepsTypesNullsAndOrder) {
 }
 
 TEST(SyncEntityRegistry, HoldsTheBaseEntitiesInDependencyOrder) {
-    EXPECT_EQ(SyncEntityRegistry::orderedTypes(),
-              (QStringList{"enterprise", "establishment", "businessSetting", "product", "productCode",
-                           "batch", "client", "saleAggregate", "receivableAggregate"}));
+    EXPECT_EQ(
+        SyncEntityRegistry::orderedTypes(),
+        (QStringList{"enterprise", "establishment", "businessSetting", "product", "productCode", "batch",
+                     "client", "supplier", "saleAggregate", "purchaseAggregate", "receivableAggregate"}));
     EXPECT_TRUE(SyncEntityRegistry::supports(QStringLiteral("establishment")));
     EXPECT_FALSE(SyncEntityRegistry::supports(QStringLiteral("inconnu")));
     // The two aggregates travel whole; plain entities are cut down to their fields.
     EXPECT_TRUE(SyncEntityRegistry::definition(QStringLiteral("saleAggregate")).payloadWhole);
     EXPECT_TRUE(SyncEntityRegistry::definition(QStringLiteral("receivableAggregate")).payloadWhole);
+    EXPECT_TRUE(SyncEntityRegistry::definition(QStringLiteral("purchaseAggregate")).payloadWhole);
+    EXPECT_FALSE(SyncEntityRegistry::definition(QStringLiteral("supplier")).payloadWhole);
+    EXPECT_EQ(SyncEntityRegistry::definition(QStringLiteral("supplier")).fields.size(), 13);
     EXPECT_FALSE(SyncEntityRegistry::definition(QStringLiteral("product")).payloadWhole);
     const auto& e = SyncEntityRegistry::definition(QStringLiteral("enterprise"));
     EXPECT_EQ(e.table, QStringLiteral("entreprises"));
