@@ -95,13 +95,15 @@ QDialog* ChampDate::ouvrirCalendrier() {
     calendrier->setAccessibleName(dialogue->windowTitle());
     calendrier->setGridVisible(false);
     calendrier->setDateRange(m_minimum.value_or(QDate(1900, 1, 1)), m_maximum.value_or(QDate(2200, 12, 31)));
-    // Opens on the field's date, brought into the range.
-    QDate depart = m_date.value_or(m_maximum.value_or(QDate::currentDate()));
-    if (m_minimum && depart < *m_minimum)
-        depart = *m_minimum;
-    if (m_maximum && depart > *m_maximum)
-        depart = *m_maximum;
-    calendrier->setSelectedDate(depart);
+    // Opens on the field's date, or its last allowed day, brought into the range; with
+    // neither, on the calendar's own day.
+    if (std::optional<QDate> depart = m_date ? m_date : m_maximum) {
+        if (m_minimum && *depart < *m_minimum)
+            depart = m_minimum;
+        if (m_maximum && *depart > *m_maximum)
+            depart = m_maximum;
+        calendrier->setSelectedDate(*depart);
+    }
     v->addWidget(calendrier);
     auto* boutons = new QHBoxLayout;
     boutons->addStretch(1);
