@@ -6,6 +6,7 @@
 #include "cash/origines_mouvement_caisse.h"
 #include "cash/types_mouvement_caisse.h"
 #include "core/audit_writer.h"
+#include "core/commit_incertain.h"
 #include "core/compteur_references.h"
 #include "core/database_helper.h"
 #include "core/date_iso.h"
@@ -65,42 +66,60 @@ Depense DepenseService::ajouterDepense(const NouvelleDepense& saisie) {
                                           {},
                                           QStringLiteral("reference")};
 
-    auto db = m_databaseHelper.database();
-    depense.id = db->transaction([&](DatabaseExecutor& txn) {
-        const auto [entrepriseId, etablissementId] = m_contexte.exigerIdsAvecExecutor(txn);
-        depense.reference =
-            CompteurReferences::formater(serie.prefixe, CompteurReferences::prochainNumero(txn, serie), 4);
-        QVariant caisseId;
-        QVariant mouvementId;
-        if (especes) {
-            const MouvementCaisse mouvement = m_caisse.insererMouvementDansTransactionPourContexte(
-                txn, entrepriseId, etablissementId, depense.description, OriginesMouvementCaisse::depense,
-                depense.reference, TypesMouvementCaisse::sortie, depense.montant, utilisateurId,
-                utilisateurNom);
-            caisseId = mouvement.caisseId;
-            mouvementId = mouvement.id ? QVariant(*mouvement.id) : QVariant();
-        }
-        const qint64 id = txn.rawInsert(
-            QStringLiteral("INSERT INTO depenses (reference, categorie, montant, description, beneficiaire, "
-                           "mode_paiement, date_depense, observation, caisse_id, mouvement_caisse_id, "
-                           "utilisateur_id, utilisateur_nom, entreprise_id, etablissement_id, statut, "
-                           "date_creation) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 'validee', ?)"),
-            {depense.reference, depense.categorie, depense.montant, depense.description, depense.beneficiaire,
-             depense.modePaiement, depense.dateDepense, observation, caisseId, mouvementId, idUtilisateur,
-             utilisateurNom, entrepriseId, etablissementId, creation});
-        m_journal.enregistrerDansTransaction(
-            txn, QStringLiteral("creation"), QStringLiteral("Création de la dépense ") + depense.reference,
-            QStringLiteral("depenses"),
-            DetailsEntreeAudit{QStringLiteral("depense"), id, std::nullopt,
-                               QVariantMap{{QStringLiteral("reference"), depense.reference},
-                                           {QStringLiteral("categorie"), depense.categorie},
-                                           {QStringLiteral("montant"), depense.montant},
-                                           {QStringLiteral("description"), depense.description},
-                                           {QStringLiteral("beneficiaire"), depense.beneficiaire},
-                                           {QStringLiteral("modePaiement"), depense.modePaiement}}});
-        return id;
-    });
-    return depense;
+    // The number is drawn inside the write, so it cannot name the attempt: what does is the
+    // creation instant (microseconds of the one clock) with the amount and the texts, fixed
+    // here before the first attempt.
+    const auto retrouver = [&](DatabaseExecutor& lecture) -> std::optional<Depense> {
+        const auto [entrepriseId, etablissementId] = m_contexte.exigerIdsAvecExecutor(lecture);
+        const auto ligne = lecture.firstRow(
+            QStringLiteral("SELECT * FROM depenses WHERE entreprise_id = ? AND etablissement_id = ? AND "
+                           "date_creation = ? AND montant = ? AND categorie = ? AND description = ? "
+                           "LIMIT 1"),
+            {entrepriseId, etablissementId, creation, depense.montant, depense.categorie,
+             depense.description});
+        if (!ligne)
+            return std::nullopt;
+        return Depense::fromMap(*ligne);
+    };
+    return CommitIncertain::executer(
+        m_databaseHelper,
+        [&](DatabaseExecutor& txn) {
+            const auto [entrepriseId, etablissementId] = m_contexte.exigerIdsAvecExecutor(txn);
+            depense.reference = CompteurReferences::formater(
+                serie.prefixe, CompteurReferences::prochainNumero(txn, serie), 4);
+            QVariant caisseId;
+            QVariant mouvementId;
+            if (especes) {
+                const MouvementCaisse mouvement = m_caisse.insererMouvementDansTransactionPourContexte(
+                    txn, entrepriseId, etablissementId, depense.description, OriginesMouvementCaisse::depense,
+                    depense.reference, TypesMouvementCaisse::sortie, depense.montant, utilisateurId,
+                    utilisateurNom);
+                caisseId = mouvement.caisseId;
+                mouvementId = mouvement.id ? QVariant(*mouvement.id) : QVariant();
+            }
+            const qint64 id = txn.rawInsert(
+                QStringLiteral(
+                    "INSERT INTO depenses (reference, categorie, montant, description, beneficiaire, "
+                    "mode_paiement, date_depense, observation, caisse_id, mouvement_caisse_id, "
+                    "utilisateur_id, utilisateur_nom, entreprise_id, etablissement_id, statut, "
+                    "date_creation) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 'validee', ?)"),
+                {depense.reference, depense.categorie, depense.montant, depense.description,
+                 depense.beneficiaire, depense.modePaiement, depense.dateDepense, observation, caisseId,
+                 mouvementId, idUtilisateur, utilisateurNom, entrepriseId, etablissementId, creation});
+            m_journal.enregistrerDansTransaction(
+                txn, QStringLiteral("creation"),
+                QStringLiteral("Création de la dépense ") + depense.reference, QStringLiteral("depenses"),
+                DetailsEntreeAudit{QStringLiteral("depense"), id, std::nullopt,
+                                   QVariantMap{{QStringLiteral("reference"), depense.reference},
+                                               {QStringLiteral("categorie"), depense.categorie},
+                                               {QStringLiteral("montant"), depense.montant},
+                                               {QStringLiteral("description"), depense.description},
+                                               {QStringLiteral("beneficiaire"), depense.beneficiaire},
+                                               {QStringLiteral("modePaiement"), depense.modePaiement}}});
+            depense.id = id;
+            return depense;
+        },
+        retrouver);
 }
 
 QList<Depense> DepenseService::recupererDepenses() {

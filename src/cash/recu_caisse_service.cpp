@@ -5,6 +5,7 @@
 #include "cash/caisse_service.h"
 #include "cash/origines_mouvement_caisse.h"
 #include "core/audit_writer.h"
+#include "core/commit_incertain.h"
 #include "core/compteur_references.h"
 #include "core/database_helper.h"
 #include "core/enterprise_context_service.h"
@@ -140,71 +141,88 @@ void RecuCaisseService::supprimerBrouillon(qint64 id) {
 
 RecuCaisse RecuCaisseService::validerRecu(qint64 id) {
     const auto [utilisateurId, utilisateurNom] = CaisseService::utilisateurCourant(m_utilisateur);
-    auto db = m_databaseHelper.database();
-    return db->transaction([&](DatabaseExecutor& txn) {
-        const auto [entrepriseId, etablissementId] = m_contexte.exigerIdsAvecExecutor(txn);
-        const auto ligne = txn.firstRow(
-            QStringLiteral(
-                "SELECT * FROM recus_caisse WHERE id = ? AND entrepriseId = ? AND etablissementId = ? "
-                "LIMIT 1"),
+    // A draft is validated once: after a commit whose outcome is unknown, the receipt found
+    // validated is this validation's.
+    const auto retrouver = [&](DatabaseExecutor& lecture) -> std::optional<RecuCaisse> {
+        const auto [entrepriseId, etablissementId] = m_contexte.exigerIdsAvecExecutor(lecture);
+        const auto ligne = lecture.firstRow(
+            QStringLiteral("SELECT * FROM recus_caisse WHERE id = ? AND entrepriseId = ? AND "
+                           "etablissementId = ? AND statut = 'VALIDE' LIMIT 1"),
             {id, entrepriseId, etablissementId});
         if (!ligne)
-            throw StateError(messageIntrouvable());
-        RecuCaisse recu = RecuCaisse::fromMap(*ligne);
-        m_autorisations.exiger(recu.estEntree() ? P::recusCaisseValiderEntree : P::recusCaisseValiderSortie);
-        if (!recu.estBrouillon() || recu.mouvementCaisseId)
-            throw StateError(messageDejaValide());
-        const qint64 sessionId = sessionOuverte(txn, entrepriseId, etablissementId).value("id").toLongLong();
-        if (sessionId != recu.caisseId)
-            throw StateError(messageSessionFermee());
+            return std::nullopt;
+        return RecuCaisse::fromMap(*ligne);
+    };
+    return CommitIncertain::executer(
+        m_databaseHelper,
+        [&](DatabaseExecutor& txn) {
+            const auto [entrepriseId, etablissementId] = m_contexte.exigerIdsAvecExecutor(txn);
+            const auto ligne = txn.firstRow(
+                QStringLiteral(
+                    "SELECT * FROM recus_caisse WHERE id = ? AND entrepriseId = ? AND etablissementId = ? "
+                    "LIMIT 1"),
+                {id, entrepriseId, etablissementId});
+            if (!ligne)
+                throw StateError(messageIntrouvable());
+            RecuCaisse recu = RecuCaisse::fromMap(*ligne);
+            m_autorisations.exiger(recu.estEntree() ? P::recusCaisseValiderEntree
+                                                    : P::recusCaisseValiderSortie);
+            if (!recu.estBrouillon() || recu.mouvementCaisseId)
+                throw StateError(messageDejaValide());
+            const qint64 sessionId =
+                sessionOuverte(txn, entrepriseId, etablissementId).value("id").toLongLong();
+            if (sessionId != recu.caisseId)
+                throw StateError(messageSessionFermee());
 
-        // Only a mode that feeds the drawer moves it: a receipt paid by mobile money or
-        // cheque is recorded against the session without touching its cash.
-        std::optional<qint64> mouvementId;
-        if (recu.mouvementeLaCaisse()) {
-            if (txn.scalar(
-                    QStringLiteral("SELECT id FROM mouvements_caisse WHERE entrepriseId = ? AND "
-                                   "etablissementId = ? AND origine = ? AND reference = ? LIMIT 1"),
-                    {entrepriseId, etablissementId, OriginesMouvementCaisse::recuCaisse, recu.reference}))
-                throw StateError(messageMouvementExistant());
-            const MouvementCaisse mouvement = m_caisse.insererMouvementDansTransactionPourContexte(
-                txn, entrepriseId, etablissementId,
-                recu.libelleType() + QStringLiteral(" manuelle : ") + recu.motif,
-                OriginesMouvementCaisse::recuCaisse, recu.reference, recu.sensMouvement(), recu.montant,
-                utilisateurId, utilisateurNom);
-            mouvementId = mouvement.id;
-        }
+            // Only a mode that feeds the drawer moves it: a receipt paid by mobile money or
+            // cheque is recorded against the session without touching its cash.
+            std::optional<qint64> mouvementId;
+            if (recu.mouvementeLaCaisse()) {
+                if (txn.scalar(
+                        QStringLiteral("SELECT id FROM mouvements_caisse WHERE entrepriseId = ? AND "
+                                       "etablissementId = ? AND origine = ? AND reference = ? LIMIT 1"),
+                        {entrepriseId, etablissementId, OriginesMouvementCaisse::recuCaisse, recu.reference}))
+                    throw StateError(messageMouvementExistant());
+                const MouvementCaisse mouvement = m_caisse.insererMouvementDansTransactionPourContexte(
+                    txn, entrepriseId, etablissementId,
+                    recu.libelleType() + QStringLiteral(" manuelle : ") + recu.motif,
+                    OriginesMouvementCaisse::recuCaisse, recu.reference, recu.sensMouvement(), recu.montant,
+                    utilisateurId, utilisateurNom);
+                mouvementId = mouvement.id;
+            }
 
-        const qint64 micros = m_horloge.maintenantMicros();
-        const QString maintenant = Horloge::texteLocal(micros);
-        if (txn.rawUpdate(
-                QStringLiteral("UPDATE recus_caisse SET sessionCaisseId = ?, mouvementCaisseId = ?, "
-                               "statut = 'VALIDE', dateValidation = ?, utilisateurValidationId = ?, "
-                               "utilisateurValidationNom = ?, updatedAt = ? WHERE ") +
-                    conditionBrouillon,
-                {sessionId, ouNull(mouvementId), maintenant, ouNull(utilisateurId), utilisateurNom,
-                 maintenant, id, entrepriseId, etablissementId}) != 1)
-            throw StateError(messageDejaValide());
-        m_journal.enregistrerDansTransaction(
-            txn, QStringLiteral("validation"),
-            QStringLiteral("Validation du reçu de caisse ") + recu.reference, QStringLiteral("recus_caisse"),
-            DetailsEntreeAudit{QStringLiteral("recu_caisse"), id, std::nullopt,
-                               QVariantMap{{QStringLiteral("reference"), recu.reference},
-                                           {QStringLiteral("typeRecu"), recu.typeRecu},
-                                           {QStringLiteral("montant"), recu.montant},
-                                           {QStringLiteral("modePaiement"), recu.modeEffectif()},
-                                           {QStringLiteral("mouvementCaisseId"), ouNull(mouvementId)}}});
+            const qint64 micros = m_horloge.maintenantMicros();
+            const QString maintenant = Horloge::texteLocal(micros);
+            if (txn.rawUpdate(
+                    QStringLiteral("UPDATE recus_caisse SET sessionCaisseId = ?, mouvementCaisseId = ?, "
+                                   "statut = 'VALIDE', dateValidation = ?, utilisateurValidationId = ?, "
+                                   "utilisateurValidationNom = ?, updatedAt = ? WHERE ") +
+                        conditionBrouillon,
+                    {sessionId, ouNull(mouvementId), maintenant, ouNull(utilisateurId), utilisateurNom,
+                     maintenant, id, entrepriseId, etablissementId}) != 1)
+                throw StateError(messageDejaValide());
+            m_journal.enregistrerDansTransaction(
+                txn, QStringLiteral("validation"),
+                QStringLiteral("Validation du reçu de caisse ") + recu.reference,
+                QStringLiteral("recus_caisse"),
+                DetailsEntreeAudit{QStringLiteral("recu_caisse"), id, std::nullopt,
+                                   QVariantMap{{QStringLiteral("reference"), recu.reference},
+                                               {QStringLiteral("typeRecu"), recu.typeRecu},
+                                               {QStringLiteral("montant"), recu.montant},
+                                               {QStringLiteral("modePaiement"), recu.modeEffectif()},
+                                               {QStringLiteral("mouvementCaisseId"), ouNull(mouvementId)}}});
 
-        const QDateTime moment = QDateTime::fromMSecsSinceEpoch(micros / 1000);
-        recu.sessionCaisseId = sessionId;
-        recu.mouvementCaisseId = mouvementId;
-        recu.statut = RecuCaisse::valide;
-        recu.dateValidation = moment;
-        recu.utilisateurValidationId = utilisateurId;
-        recu.utilisateurValidationNom = utilisateurNom;
-        recu.updatedAt = moment;
-        return recu;
-    });
+            const QDateTime moment = QDateTime::fromMSecsSinceEpoch(micros / 1000);
+            recu.sessionCaisseId = sessionId;
+            recu.mouvementCaisseId = mouvementId;
+            recu.statut = RecuCaisse::valide;
+            recu.dateValidation = moment;
+            recu.utilisateurValidationId = utilisateurId;
+            recu.utilisateurValidationNom = utilisateurNom;
+            recu.updatedAt = moment;
+            return recu;
+        },
+        retrouver);
 }
 
 void RecuCaisseService::exigerLecture() {

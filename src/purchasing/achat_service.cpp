@@ -5,6 +5,7 @@
 #include "cash/types_mouvement_caisse.h"
 #include "core/aggregate_writer.h"
 #include "core/audit_writer.h"
+#include "core/commit_incertain.h"
 #include "core/database_helper.h"
 #include "core/date_iso.h"
 #include "core/enterprise_context_service.h"
@@ -157,8 +158,21 @@ AchatGroupe AchatService::enregistrerAchatAvecDetails(std::optional<qint64> four
     }
     achat.auteur = auteur();
 
-    m_db.database()->transaction(
-        [&](DatabaseExecutor& txn) { enregistrerDansTransaction(txn, achat, lignes); });
+    CommitIncertain::executer(
+        m_db, [&](DatabaseExecutor& txn) { enregistrerDansTransaction(txn, achat, lignes); },
+        [&](DatabaseExecutor& lecture) {
+            const auto [e, et] = m_contexte.exigerIdsAvecExecutor(lecture);
+            const auto ligne = lecture.firstRow(
+                QStringLiteral("SELECT id, fournisseurNom FROM achats_groupes WHERE reference = ? AND "
+                               "entrepriseId = ? AND etablissementId = ? LIMIT 1"),
+                {achat.reference, e, et});
+            if (!ligne)
+                return false;
+            achat.id = ligne->value(QStringLiteral("id")).toLongLong();
+            const QVariant nom = ligne->value(QStringLiteral("fournisseurNom"));
+            achat.fournisseurNom = nom.isNull() ? std::nullopt : std::optional<QString>(nom.toString());
+            return true;
+        });
 
     AchatGroupe resultat;
     resultat.id = achat.id;

@@ -2,6 +2,7 @@
 #include "cash/depense_exception.h"
 #include "comptes_caisse_fixture.h"
 #include "security/permission_refusee_exception.h"
+#include "support/vfs_de_panne.h"
 
 #include <limits>
 
@@ -226,3 +227,40 @@ TEST(DepenseRecord, AMistypedColumnFailsTheRead) {
 }
 
 } // namespace
+
+namespace {
+
+class DepensesDisqueTest : public DepensesTest {
+protected:
+    test::VfsDePanne disque;
+};
+
+} // namespace
+
+// A commit whose sync fails may still be on disk: the expense found after reopening is the
+// answer, and one lost by the disk is refused and can be entered again, once.
+TEST_F(DepensesDisqueTest, AnExpenseKeptByTheDiskIsReportedDoneAndALostOneCanBeRetried) {
+    caisse.ouvrirCaisse(QString(), 50000);
+    const auto avant = empreinte();
+    disque.echouerSyncJournal();
+    disque.garderJournal();
+    const Depense gardee = depenses.ajouterDepense(saisie(QStringLiteral("Espèces"), 15000));
+    disque.garderJournal(false);
+    EXPECT_EQ(disque.pannesDonnees(), 1);
+    EXPECT_EQ(gardee.reference, QStringLiteral("DEP-20260305-0001"));
+    EXPECT_EQ(gardee.id.value_or(0), derniereLigne(QStringLiteral("depenses")).value("id").toLongLong());
+    EXPECT_EQ(compter(QStringLiteral("depenses")), std::get<0>(avant) + 1);
+    EXPECT_EQ(compter(QStringLiteral("mouvements_caisse")), std::get<1>(avant) + 1);
+    EXPECT_EQ(solde(), 35000.0);
+
+    horloge.avancer(1000);
+    disque.echouerSyncJournal();
+    EXPECT_THROW(depenses.ajouterDepense(saisie(QStringLiteral("Espèces"), 15000)), DatabaseException);
+    EXPECT_EQ(disque.pannesDonnees(), 2);
+    EXPECT_EQ(compter(QStringLiteral("depenses")), std::get<0>(avant) + 1);
+    EXPECT_EQ(solde(), 35000.0);
+    // The lost attempt took no number: the retry gets the next one and the drawer pays once.
+    EXPECT_EQ(depenses.ajouterDepense(saisie(QStringLiteral("Espèces"), 15000)).reference,
+              QStringLiteral("DEP-20260305-0002"));
+    EXPECT_EQ(solde(), 20000.0);
+}

@@ -3,6 +3,7 @@
 #include "comptes_caisse_fixture.h"
 #include "security/permission_refusee_exception.h"
 
+#include "support/vfs_de_panne.h"
 #include <limits>
 
 using namespace zelvan;
@@ -276,3 +277,40 @@ TEST_F(RecusCaisseTest, EachOperationAsksForItsRight) {
 }
 
 } // namespace
+
+namespace {
+
+class RecusCaisseDisqueTest : public RecusCaisseTest {
+protected:
+    test::VfsDePanne disque;
+};
+
+} // namespace
+
+TEST_F(RecusCaisseDisqueTest, AValidationKeptByTheDiskIsReportedDoneAndALostOneCanBeRetried) {
+    caisse.ouvrirCaisse(QString(), 5000);
+    const qint64 gardee = recus.creerBrouillon(saisie(RecuCaisse::entree, 2000));
+    const qint64 perdue = recus.creerBrouillon(saisie(RecuCaisse::entree, 3000));
+    const qint64 mouvements = compter(QStringLiteral("mouvements_caisse"));
+
+    disque.echouerSyncJournal();
+    disque.garderJournal();
+    const RecuCaisse valide = recus.validerRecu(gardee);
+    disque.garderJournal(false);
+    EXPECT_EQ(valide.id, std::optional<qint64>(gardee));
+    EXPECT_EQ(valide.statut, RecuCaisse::valide);
+    EXPECT_EQ(compter(QStringLiteral("mouvements_caisse")), mouvements + 1);
+    EXPECT_EQ(solde(), 7000.0);
+    // Asking again is refused as already done, never a second inflow.
+    EXPECT_EQ(messageDe([&] { recus.validerRecu(gardee); }), RecuCaisseService::messageDejaValide());
+
+    horloge.avancer(1000);
+    disque.echouerSyncJournal();
+    EXPECT_THROW(recus.validerRecu(perdue), DatabaseException);
+    EXPECT_EQ(ligne(perdue).value("statut").toString(), QStringLiteral("BROUILLON"));
+    EXPECT_EQ(solde(), 7000.0);
+    EXPECT_EQ(recus.validerRecu(perdue).statut, RecuCaisse::valide);
+    EXPECT_EQ(compter(QStringLiteral("mouvements_caisse")), mouvements + 2);
+    EXPECT_EQ(solde(), 10000.0);
+    EXPECT_EQ(disque.pannesDonnees(), 2);
+}

@@ -2,6 +2,7 @@
 #include "cash/caisse_exception.h"
 #include "purchasing/achat_exception.h"
 #include "security/permission_refusee_exception.h"
+#include "support/vfs_de_panne.h"
 
 #include <cmath>
 #include <functional>
@@ -465,4 +466,37 @@ TEST_F(EnregistrementAchatTest, TheHistoryPagesFollowDateThenIdAndHideAmountsWit
     EXPECT_THROW(achats.consulterDetailsAchat(1), PermissionRefuseeException);
     connecter({});
     EXPECT_THROW(achats.recupererPageAchats(50), PermissionRefuseeException);
+}
+
+namespace {
+
+class EnregistrementAchatDisqueTest : public EnregistrementAchatTest {
+protected:
+    test::VfsDePanne disque;
+};
+
+} // namespace
+
+// The purchase's reference is fixed before its first attempt: after a commit whose sync
+// failed, the purchase found by it is the answer, never a false failure that would be paid twice.
+TEST_F(EnregistrementAchatDisqueTest, APurchaseKeptByTheDiskIsReportedDoneAndALostOneWritesNothing) {
+    const qint64 riz = article(QStringLiteral("Riz"), 0.0, 0, 0);
+    const qint64 grossiste = fournisseur(QStringLiteral("Grossiste Central"));
+    disque.echouerSyncJournal();
+    disque.garderJournal();
+    const AchatGroupe gardee = acheter({ligneAchat(riz, 4, 500)}, QStringLiteral("Espèces"), grossiste);
+    disque.garderJournal(false);
+    EXPECT_EQ(disque.pannesDonnees(), 1);
+    ASSERT_TRUE(gardee.id);
+    EXPECT_EQ(*gardee.id,
+              valeur(QStringLiteral("SELECT id FROM achats_groupes WHERE reference = ?"), {gardee.reference})
+                  .toLongLong());
+    EXPECT_EQ(gardee.fournisseurNom, QStringLiteral("Grossiste Central"));
+    EXPECT_DOUBLE_EQ(solde(), 9000);
+
+    const auto avant = etat();
+    disque.echouerSyncJournal();
+    EXPECT_ANY_THROW(acheter({ligneAchat(riz, 4, 500)}, QStringLiteral("Espèces"), grossiste));
+    EXPECT_EQ(disque.pannesDonnees(), 2);
+    EXPECT_EQ(etat(), avant);
 }
