@@ -24,8 +24,13 @@ PagesImpressionTest::PagesImpressionTest() : racine(services.racine()) {
     MessageBar::setDisplayDurationMs(60000);
     racine.core().reglages().languageNotifier().setValue(QStringLiteral("fr"));
     connecter(droitsAdministrateur());
-    impression = std::make_unique<ServicesImpression>(
-        racine.socle(), racine.core(), std::make_unique<FabriqueScriptee>(script), delaisCourts());
+    // The pages never wait for a printer that does not answer: their scripted printer answers
+    // or refuses. Long waits keep a reply delayed by a loaded machine from turning into a
+    // time-out the test never meant; the pauses stay short so the tests stay quick.
+    DelaisImpression delais = delaisCourts();
+    delais.connexion = delais.connexionReseau = delais.envoi = delais.deconnexion = 10000;
+    impression = std::make_unique<ServicesImpression>(racine.socle(), racine.core(),
+                                                      std::make_unique<FabriqueScriptee>(script), delais);
     fenetre = std::make_unique<QWidget>();
     auto* layout = new QVBoxLayout(fenetre.get());
     layout->setContentsMargins(0, 0, 0, 0);
