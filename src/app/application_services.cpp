@@ -83,7 +83,7 @@ ApplicationServices::ApplicationServices(Options options) : m_database(options.e
     m_core = std::make_unique<ServicesCore>(socle);
     m_securite =
         std::make_unique<ServicesSecurite>(socle, *m_contexteSecurite, *m_journal, std::move(options.hasher));
-    m_maintenance = std::make_unique<ServicesMaintenance>(socle, *m_securite);
+    m_maintenance = std::make_unique<ServicesMaintenance>(socle, m_securite->invalidationSession());
     m_stock = std::make_unique<ServicesStock>(socle);
     m_catalogue = std::make_unique<ServicesCatalogue>(
         socle, *m_core, *m_stock,

@@ -11,10 +11,10 @@
 #include "core/enterprise_context_service.h"
 #include "core/horloge.h"
 #include "core/permission_authorizer.h"
+#include "core/permission_refusee_exception.h"
 #include "core/permissions_application.h"
 #include "core/utilisateur_connecte.h"
 #include "core/zelvan_exception.h"
-#include "security/permission_refusee_exception.h"
 
 #include <QStringList>
 #include <cmath>

@@ -6,7 +6,6 @@
 #include "catalogue/scan_produit_feedback_service.h"
 #include "core/services_core.h"
 #include "core/services_socle.h"
-#include "security/security_context_service.h"
 #include "stock/services_stock.h"
 
 namespace zelvan {

@@ -7,7 +7,7 @@
 #include "core/enterprise_context_service.h"
 #include "core/horloge.h"
 #include "core/permission_authorizer.h"
-#include "security/permission_refusee_exception.h"
+#include "core/permission_refusee_exception.h"
 #include "sync/sync_financial_aggregate.h"
 
 #include <cmath>

@@ -2,13 +2,12 @@
 
 #include "core/services_socle.h"
 #include "maintenance/reinitialisation_donnees_commerciales_service.h"
-#include "security/services_securite.h"
 
 namespace zelvan {
 
-ServicesMaintenance::ServicesMaintenance(ServicesSocle& s, ServicesSecurite& securite)
+ServicesMaintenance::ServicesMaintenance(ServicesSocle& s, InvalidationSession& invalidation)
     : m_reinitialisation(std::make_unique<ReinitialisationDonneesCommercialesService>(
-          s.database, securite.invalidationSession(), s.autorisations)) {}
+          s.database, invalidation, s.autorisations)) {}
 
 ServicesMaintenance::~ServicesMaintenance() = default;
 

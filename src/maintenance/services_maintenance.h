@@ -4,15 +4,15 @@
 
 namespace zelvan {
 
+class InvalidationSession;
 class ReinitialisationDonneesCommercialesService;
-class ServicesSecurite;
 struct ServicesSocle;
 
 // The maintenance subsystem's services: for now the reset of commercial data, which asks
-// for the signed-in user's password again.
+// for the signed-in user's password again and then forgets the sign-in it rested on.
 class ServicesMaintenance {
 public:
-    ServicesMaintenance(ServicesSocle& socle, ServicesSecurite& securite);
+    ServicesMaintenance(ServicesSocle& socle, InvalidationSession& invalidation);
     ~ServicesMaintenance();
     ServicesMaintenance(const ServicesMaintenance&) = delete;
     ServicesMaintenance& operator=(const ServicesMaintenance&) = delete;

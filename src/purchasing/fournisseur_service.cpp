@@ -6,10 +6,10 @@
 #include "core/horloge.h"
 #include "core/outbox_writer.h"
 #include "core/permission_authorizer.h"
+#include "core/permission_refusee_exception.h"
 #include "core/permissions_application.h"
 #include "core/valeur_ligne.h"
 #include "core/zelvan_exception.h"
-#include "security/permission_refusee_exception.h"
 
 #include <QRegularExpression>
 

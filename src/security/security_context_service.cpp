@@ -1,6 +1,6 @@
 #include "security/security_context_service.h"
 
-#include "security/permission_refusee_exception.h"
+#include "core/permission_refusee_exception.h"
 
 namespace zelvan {
 

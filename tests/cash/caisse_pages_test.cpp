@@ -163,6 +163,7 @@ TEST_F(CaissePagesTest, ErrorAndEmptyViewsShowTheirIcons) {
     EXPECT_EQ(liste->iconeVide()->pixmap().toImage(),
               Glyphes::pixmap(Glyphes::Glyphe::Historique, QColor::fromRgb(ModuleTheme::onSurfaceVariant), 64)
                   .toImage());
+    capturer(&pile, QStringLiteral("register-history-empty"));
     navigateur.pop();
 
     // No usable establishment: both pages fail to load.
@@ -183,6 +184,7 @@ TEST_F(CaissePagesTest, ErrorAndEmptyViewsShowTheirIcons) {
         EXPECT_TRUE(vue->iconeErreur()->isVisibleTo(page));
         EXPECT_EQ(vue->iconeErreur()->pixmap().toImage(), erreur);
     }
+    capturer(&pile, QStringLiteral("register-history-error"));
     db().execute(QStringLiteral("UPDATE etablissements SET actif = 1"));
 }
 

@@ -1,7 +1,7 @@
 #include "cash/depense.h"
 #include "cash/depense_exception.h"
 #include "comptes_caisse_fixture.h"
-#include "security/permission_refusee_exception.h"
+#include "core/permission_refusee_exception.h"
 #include "support/vfs_de_panne.h"
 
 #include <limits>

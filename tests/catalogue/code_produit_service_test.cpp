@@ -1,8 +1,8 @@
 #include "catalogue/code_produit_exception.h"
 #include "catalogue_fixture.h"
 #include "core/organisation_de_test.h"
+#include "core/permission_refusee_exception.h"
 #include "core/schema_creation.h"
-#include "security/permission_refusee_exception.h"
 
 #include <QRegularExpression>
 #include <QThread>

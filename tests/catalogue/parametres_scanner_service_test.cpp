@@ -2,7 +2,7 @@
 #include "catalogue/parametres_scanner_service.h"
 #include "core/app_settings_service.h"
 #include "core/enterprise_context_service.h"
-#include "security/permission_refusee_exception.h"
+#include "core/permission_refusee_exception.h"
 #include "support/collaborateurs_de_test.h"
 #include "support/session_de_test.h"
 #include "support/test_database.h"

@@ -2,7 +2,7 @@
 #include "catalogue/produit_exception.h"
 #include "catalogue_fixture.h"
 #include "core/organisation_de_test.h"
-#include "security/permission_refusee_exception.h"
+#include "core/permission_refusee_exception.h"
 
 #include <QRegularExpression>
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 #include "catalogue/scan_produit_feedback_service.h"
 #include "catalogue/session_scan_produit_controller.h"
 #include "catalogue_fixture.h"
+#include "core/permission_refusee_exception.h"
 #include "platform/retour_sensoriel_enregistreur.h"
-#include "security/permission_refusee_exception.h"
 #include "support/horloge_manuelle.h"
 
 #include <functional>

@@ -1,7 +1,7 @@
 #include "core/argument_invalide_error.h"
+#include "core/permission_refusee_exception.h"
 #include "customers/creance_client_service.h"
 #include "sales/vente_fixture.h"
-#include "security/permission_refusee_exception.h"
 #include "sync/sync_financial_aggregate.h"
 #include "sync/sync_payload_builder.h"
 

@@ -1,7 +1,7 @@
 #include "core/liste_json_parametre.h"
 #include "core/liste_parametre_illisible_exception.h"
+#include "core/permission_refusee_exception.h"
 #include "fixture_impression.h"
-#include "security/permission_refusee_exception.h"
 
 using namespace zelvan;
 using namespace zelvan::test;

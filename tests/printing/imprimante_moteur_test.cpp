@@ -1,5 +1,5 @@
+#include "core/permission_refusee_exception.h"
 #include "fixture_impression.h"
-#include "security/permission_refusee_exception.h"
 
 #include <QElapsedTimer>
 

@@ -1,7 +1,7 @@
 #include "achat_fixture.h"
 #include "cash/caisse_exception.h"
+#include "core/permission_refusee_exception.h"
 #include "purchasing/achat_exception.h"
-#include "security/permission_refusee_exception.h"
 #include "support/vfs_de_panne.h"
 
 #include <cmath>

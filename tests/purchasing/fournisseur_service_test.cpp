@@ -1,6 +1,6 @@
 #include "achat_fixture.h"
+#include "core/permission_refusee_exception.h"
 #include "core/zelvan_exception.h"
-#include "security/permission_refusee_exception.h"
 
 using namespace zelvan;
 using zelvan::test::messageErreur;

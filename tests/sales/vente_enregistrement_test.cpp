@@ -1,7 +1,7 @@
 #include "cash/caisse_exception.h"
 #include "core/message_erreur_application_service.h"
+#include "core/permission_refusee_exception.h"
 #include "sales/vente_exception.h"
-#include "security/permission_refusee_exception.h"
 #include "stock/manual_lot_selection_strategy.h"
 #include "support/vfs_de_panne.h"
 #include "vente_fixture.h"

@@ -2,11 +2,11 @@
 #include "catalogue/produit.h"
 #include "core/app_settings_service.h"
 #include "core/database_helper.h"
+#include "core/permission_refusee_exception.h"
 #include "sales/ui/detail_vente_page.h"
 #include "sales/ui/ventes_page.h"
 #include "sales/vente_service.h"
 #include "security/auth_session_notifier.h"
-#include "security/permission_refusee_exception.h"
 #include "security/security_context_service.h"
 #include "support/attente.h"
 #include "support/pages_de_test.h"
@@ -398,6 +398,7 @@ TEST_F(VentePagesTest, ListErrorOffersRetry) {
     EXPECT_EQ(
         image(page.vueListe()->iconeErreur()),
         Glyphes::pixmap(Glyphes::Glyphe::ErreurContour, QColor::fromRgb(ModuleTheme::error), 48).toImage());
+    capturer(&page, QStringLiteral("sales-list-error"));
     db().execute(QStringLiteral("UPDATE etablissements SET actif = 1"));
     emit page.vueListe()->reessayer();
     EXPECT_EQ(page.vueListe()->etat(), CardListView::Etat::Vide);
@@ -406,4 +407,5 @@ TEST_F(VentePagesTest, ListErrorOffersRetry) {
     EXPECT_EQ(
         image(page.vueListe()->iconeVide()),
         Glyphes::pixmap(Glyphes::Glyphe::Recu, QColor::fromRgb(ModuleTheme::onSurfaceVariant), 56).toImage());
+    capturer(&page, QStringLiteral("sales-list-empty"));
 }

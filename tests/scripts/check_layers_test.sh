@@ -44,6 +44,8 @@ catalogue/produit.cpp|  #  include <QWidget>|QtCore and QtNetwork only
 platform/camera.cpp|#include "core/horloge.h"|the platform layer depends on nothing of src/
 core/l10n/textes.cpp|#include "security/role.h"|core may include only platform
 newsubsystem/thing.h|#include "core/horloge.h"|folder newsubsystem has no row
+sales/vente_service.cpp|#include "security/security_context_service.h"|sales may include only
+stock/lot_service.cpp|#include "sync/synchronisation_outbox_service.h"|stock may include only
 '
 
 while IFS='|' read -r file text why; do
@@ -74,6 +76,8 @@ put "$allowed" sales/vente_service.cpp '#include "stock/lot_service.h"'
 put "$allowed" sales/vente_service.cpp '#include "catalogue/produit.h"'
 put "$allowed" sales/vente_service.cpp '#include "customers/creance_client_service.h"'
 put "$allowed" sales/vente_service.cpp '#include <QString>'
+put "$allowed" sales/agregat_vente.cpp '#include "sync/sync_sale_aggregate.h"'
+put "$allowed" lan/serveur.cpp '#include "security/security_context_service.h"'
 put "$allowed" sales/vente_service.cpp '#include <nlohmann/json.hpp>'
 put "$allowed" catalogue/produit_service.cpp '#include "stock/stock_adjustment_service.h"'
 put "$allowed" security/role.cpp '#include "core/horloge.h"'

@@ -1,5 +1,5 @@
+#include "core/permission_refusee_exception.h"
 #include "security/permission_exception.h"
-#include "security/permission_refusee_exception.h"
 #include "security/permission_service.h"
 #include "security/role_exception.h"
 #include "security/role_service.h"

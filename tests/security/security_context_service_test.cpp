@@ -1,5 +1,5 @@
+#include "core/permission_refusee_exception.h"
 #include "security/journal_audit_service.h"
-#include "security/permission_refusee_exception.h"
 #include "security/security_context_service.h"
 #include "support/services_de_test.h"
 #include "support/session_de_test.h"

@@ -1,5 +1,5 @@
+#include "core/permission_refusee_exception.h"
 #include "core/schema_project_steps.h"
-#include "security/permission_refusee_exception.h"
 #include "security/role_service.h"
 #include "security/utilisateur_exception.h"
 #include "security/utilisateur_service.h"

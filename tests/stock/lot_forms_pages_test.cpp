@@ -207,9 +207,12 @@ namespace {
 
 class DetailTest : public LotPagesTest {
 protected:
+    // The lot is read on the database worker: the event loop runs until it arrives.
     DetailLotPage* ouvrirDetail(qint64 id) {
-        return ouvrir(new DetailLotPage(id, racine.stock().lots(), racine.stock().pertes(),
-                                        racine.securite().contexteSecurite(), racine.horloge()));
+        auto* page = ouvrir(new DetailLotPage(id, racine.stock().lots(), racine.stock().pertes(),
+                                              racine.securite().contexteSecurite(), racine.horloge()));
+        EXPECT_TRUE(zelvan::test::attendre([page] { return !page->chargement(); }));
+        return page;
     }
 };
 
@@ -290,6 +293,7 @@ TEST_F(DetailTest, DeletesAnEmptyLotAndRefusesOneWithHistory) {
     ASSERT_NE(question, nullptr);
     capturer(QStringLiteral("detail-lot-suppression"), question);
     QTest::mouseClick(question->boutonConfirmer(), Qt::LeftButton);
+    ASSERT_TRUE(zelvan::test::attendre([page] { return !page->occupe(); }));
     EXPECT_EQ(barre(), QStringLiteral("Ce lot possède un historique et doit être conservé épuisé."));
     EXPECT_EQ(courante(), page);
     EXPECT_FALSE(page->occupe());
@@ -302,7 +306,7 @@ TEST_F(DetailTest, DeletesAnEmptyLotAndRefusesOneWithHistory) {
     question = dialogue<ConfirmationDialog>(QStringLiteral("detail-lot-delete-confirmation"));
     ASSERT_NE(question, nullptr);
     QTest::mouseClick(question->boutonConfirmer(), Qt::LeftButton);
-    ASSERT_TRUE(resultat.has_value());
+    ASSERT_TRUE(zelvan::test::attendre([&] { return resultat.has_value(); }));
     EXPECT_TRUE(resultat->toBool());
     EXPECT_EQ(compter(QStringLiteral("SELECT COUNT(*) FROM lots WHERE id = ?"), {sansHistorique}), 0);
 }
@@ -334,6 +338,7 @@ TEST_F(DetailTest, QuantityDialogStartsFromTheExactQuantityAndTakesHalfUnits) {
     // Unchanged: the bar, and nothing written.
     d->champMotif()->setText(QStringLiteral("Recomptage"));
     QTest::mouseClick(d->boutonAjuster(), Qt::LeftButton);
+    ASSERT_TRUE(zelvan::test::attendre([page] { return !page->occupe(); }));
     EXPECT_EQ(barre(), QStringLiteral("Quantité du lot et stock total ajustés."));
     EXPECT_EQ(compter(QStringLiteral("SELECT COUNT(*) FROM mouvements_stock")), mouvements);
 
@@ -343,7 +348,10 @@ TEST_F(DetailTest, QuantityDialogStartsFromTheExactQuantityAndTakesHalfUnits) {
     d->champQuantite()->setText(QStringLiteral("4,5"));
     d->champMotif()->setText(QStringLiteral("Recomptage"));
     QTest::mouseClick(d->boutonAjuster(), Qt::LeftButton);
-    EXPECT_EQ(page->valeurLigne(QStringLiteral("Quantité disponible")), QStringLiteral("4.50"));
+    // Written on the worker, then read again: the row changes once the second answer is in.
+    EXPECT_TRUE(zelvan::test::attendre([page] {
+        return page->valeurLigne(QStringLiteral("Quantité disponible")) == QStringLiteral("4.50");
+    }));
     EXPECT_EQ(valeur(QStringLiteral("SELECT stockX2 FROM produits WHERE id = ?"), {p}).toLongLong(), 9);
     EXPECT_EQ(compter(QStringLiteral("SELECT COUNT(*) FROM mouvements_stock")), mouvements + 1);
 
@@ -355,8 +363,8 @@ TEST_F(DetailTest, QuantityDialogStartsFromTheExactQuantityAndTakesHalfUnits) {
     d->champQuantite()->setText(QStringLiteral("1"));
     d->champMotif()->setText(QStringLiteral("Recomptage"));
     QTest::mouseClick(d->boutonAjuster(), Qt::LeftButton);
+    ASSERT_TRUE(zelvan::test::attendre([page] { return !page->occupe(); }));
     EXPECT_EQ(barre(), kRefus);
-    EXPECT_FALSE(page->occupe());
 }
 
 TEST_F(DetailTest, WithdrawalFromTheDetailRefusesTooMuchThenRecordsADestruction) {
@@ -395,8 +403,10 @@ namespace {
 class FormulaireTest : public LotPagesTest {
 protected:
     AjouterLotPage* ouvrirFormulaire() {
-        return ouvrir(
+        auto* page = ouvrir(
             new AjouterLotPage(racine.stock().lots(), racine.catalogue().produits(), racine.horloge()));
+        EXPECT_TRUE(zelvan::test::attendre([page] { return !page->chargement(); }));
+        return page;
     }
     static void remplir(AjouterLotPage* page, qint64 produitId, const QString& numero,
                         const QString& quantite, const QString& prix) {
@@ -441,6 +451,7 @@ TEST_F(FormulaireTest, AFailedProductLoadOffersAWorkingRetry) {
     capturer(QStringLiteral("ajouter-lot-erreur"));
     connecter({QStringLiteral("lots.gerer"), QStringLiteral("produits.voir")});
     QTest::mouseClick(page->boutonReessayer(), Qt::LeftButton);
+    ASSERT_TRUE(zelvan::test::attendre([page] { return !page->chargement(); }));
     EXPECT_FALSE(page->erreurChargement());
     EXPECT_EQ(page->produits().size(), 1);
 }

@@ -54,9 +54,11 @@ bool contient(const QStringList& lignes, const QString& fragment) {
 class ListesTest : public LotPagesTest {
 protected:
     LotsPage* ouvrirLots() {
-        return ouvrir(new LotsPage(racine.stock().lots(), racine.stock().pertes(),
-                                   racine.catalogue().produits(), racine.securite().contexteSecurite(),
-                                   racine.horloge()));
+        auto* page =
+            ouvrir(new LotsPage(racine.stock().lots(), racine.stock().pertes(), racine.catalogue().produits(),
+                                racine.securite().contexteSecurite(), racine.horloge()));
+        EXPECT_TRUE(zelvan::test::attendre([page] { return !page->chargement(); }));
+        return page;
     }
     PertesStockPage* ouvrirPertes() {
         auto* page =
@@ -69,8 +71,11 @@ protected:
         ASSERT_TRUE(zelvan::test::attendre([page] { return !page->chargement(); }));
     }
     AlertesPeremptionPage* ouvrirAlertes() {
-        return ouvrir(new AlertesPeremptionPage(racine.stock().lots(), racine.stock().pertes(),
-                                                racine.securite().contexteSecurite(), racine.horloge()));
+        auto* page =
+            ouvrir(new AlertesPeremptionPage(racine.stock().lots(), racine.stock().pertes(),
+                                             racine.securite().contexteSecurite(), racine.horloge()));
+        EXPECT_TRUE(zelvan::test::attendre([page] { return !page->chargement(); }));
+        return page;
     }
     void perte(const QString& reference, const QString& type, double valeur,
                const QString& numero = QStringLiteral("L1"), const QString& observation = {}) {
@@ -142,6 +147,7 @@ TEST_F(ListesTest, LotsListGuardsTheAddButtonAndThePage) {
     connecter({});
     EXPECT_FALSE(page->findChild<PermissionGuard*>()->accesAccorde());
     page->charger();
+    ASSERT_TRUE(zelvan::test::attendre([page] { return !page->chargement(); }));
     EXPECT_EQ(page->liste()->labelErreur()->text(), QStringLiteral("Impossible de charger les lots."));
 }
 
@@ -154,6 +160,7 @@ TEST_F(ListesTest, LotsListReloadsAfterTheDetailAndAfterASavedLotOnly) {
     racine.database().database()->execute(
         QStringLiteral("UPDATE lots SET quantiteDisponible = 0, quantiteDisponibleX2 = 0"));
     navigateur->pop();
+    ASSERT_TRUE(zelvan::test::attendre([page] { return !page->chargement(); }));
     EXPECT_EQ(page->resume(), (QList<int>{1, 0, 0, 1}));
 
     page->ajouter();
@@ -165,6 +172,7 @@ TEST_F(ListesTest, LotsListReloadsAfterTheDetailAndAfterASavedLotOnly) {
     page->ajouter();
     formulaire = qobject_cast<AjouterLotPage*>(courante());
     ASSERT_NE(formulaire, nullptr);
+    ASSERT_TRUE(zelvan::test::attendre([formulaire] { return !formulaire->chargement(); }));
     formulaire->choisirProduit(p);
     formulaire->champNumero()->setText(QStringLiteral("L1"));
     formulaire->champQuantite()->setText(QStringLiteral("12"));
@@ -173,6 +181,7 @@ TEST_F(ListesTest, LotsListReloadsAfterTheDetailAndAfterASavedLotOnly) {
     formulaire->enregistrer();
     ASSERT_TRUE(zelvan::test::attendre([&] { return courante() == page; }));
     EXPECT_EQ(barre(), QStringLiteral("Lot enregistré."));
+    ASSERT_TRUE(zelvan::test::attendre([page] { return !page->chargement(); }));
     EXPECT_EQ(page->resume(), (QList<int>{2, 1, 0, 1}));
 }
 
@@ -295,6 +304,7 @@ TEST_F(ListesTest, ExpiryAlertsWithoutLotsReloadOnReturnAndOpenTheLosses) {
     const qint64 p = produit(QStringLiteral("Yaourt"), 2);
     lot(p, QStringLiteral("L1"), 2, 5);
     page->charger();
+    ASSERT_TRUE(zelvan::test::attendre([page] { return !page->chargement(); }));
     ASSERT_EQ(page->modele()->rowCount(), 1);
     page->ouvrirDetail(0);
     auto* detail = qobject_cast<DetailLotPage*>(courante());
@@ -302,6 +312,7 @@ TEST_F(ListesTest, ExpiryAlertsWithoutLotsReloadOnReturnAndOpenTheLosses) {
     racine.database().database()->execute(
         QStringLiteral("UPDATE lots SET quantiteDisponible = 0, quantiteDisponibleX2 = 0"));
     navigateur->pop();
+    ASSERT_TRUE(zelvan::test::attendre([page] { return !page->chargement(); }));
     EXPECT_EQ(page->modele()->lots().first().categorie, CategoriePeremption::epuise);
 
     ASSERT_NE(page->actionPertes(), nullptr);

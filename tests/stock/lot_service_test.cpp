@@ -1,8 +1,8 @@
 #include "lots_fixture.h"
 
 #include "core/database_connection.h"
+#include "core/permission_refusee_exception.h"
 #include "core/valeur_ligne.h"
-#include "security/permission_refusee_exception.h"
 #include "stock/lot_exception.h"
 #include "stock/statuts_lot.h"
 

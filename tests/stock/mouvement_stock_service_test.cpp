@@ -1,5 +1,5 @@
 #include "core/argument_invalide_error.h"
-#include "security/permission_refusee_exception.h"
+#include "core/permission_refusee_exception.h"
 #include "stock/stock_fixture.h"
 #include "support/session_de_test.h"
 

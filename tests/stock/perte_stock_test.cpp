@@ -1,7 +1,7 @@
 #include "lots_fixture.h"
 
 #include "core/database_connection.h"
-#include "security/permission_refusee_exception.h"
+#include "core/permission_refusee_exception.h"
 #include "stock/perte_stock_exception.h"
 
 #include <QJsonDocument>

@@ -1,5 +1,5 @@
 #include "core/format_error.h"
-#include "security/permission_refusee_exception.h"
+#include "core/permission_refusee_exception.h"
 #include "stock/stock_adjustment_exception.h"
 #include "stock/stock_fixture.h"
 #include "sync/sync_stock_adjustment_aggregate.h"

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "core/permission_refusee_exception.h"
 #include "security/auth_result.h"
 #include "security/permission_authorizer.h"
-#include "security/permission_refusee_exception.h"
 
 #include <QDateTime>
 #include <QSet>

@@ -1,8 +1,8 @@
 #include "security/ui/utilisateur_form_page.h"
 #include "core/message_erreur_application_service.h"
 
+#include "core/permission_refusee_exception.h"
 #include "security/password_policy.h"
-#include "security/permission_refusee_exception.h"
 #include "security/role_service.h"
 #include "security/security_context_service.h"
 #include "security/ui/permission_guard.h"

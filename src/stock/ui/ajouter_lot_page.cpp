@@ -3,12 +3,13 @@
 #include "catalogue/produit_service.h"
 #include "core/horloge.h"
 #include "core/message_erreur_application_service.h"
-#include "security/permission_refusee_exception.h"
+#include "core/permission_refusee_exception.h"
 #include "stock/lot_exception.h"
 #include "stock/lot_service.h"
 #include "stock/statuts_lot.h"
 #include "stock/ui/affichage_lots.h"
 #include "stock/ui/vue_icone_stock.h"
+#include "ui/background_task.h"
 #include "ui/feedback/circular_progress.h"
 #include "ui/feedback/message_bar.h"
 #include "ui/forms/champ_date.h"
@@ -212,17 +213,28 @@ void AjouterLotPage::chargerProduits() {
     m_chargement = true;
     m_erreurChargement.reset();
     afficher();
-    try {
-        QList<Produit> gardes;
-        for (const Produit& produit : m_produitsService.recupererProduits()) {
-            if (produit.actif && produit.suiviLots) {
-                gardes << produit;
+    BackgroundTask::lancer<QList<Produit>>(
+        this,
+        [&service = m_produitsService] {
+            QList<Produit> gardes;
+            for (const Produit& produit : service.recupererProduits()) {
+                if (produit.actif && produit.suiviLots) {
+                    gardes << produit;
+                }
             }
-        }
-        m_produits = gardes;
-    } catch (const std::exception& erreur) {
-        m_erreurChargement = MessageErreurApplicationService::pourUtilisateur(erreur);
-    }
+            return gardes;
+        },
+        [this](const QList<Produit>& gardes) {
+            m_produits = gardes;
+            produitsCharges();
+        },
+        [this](std::exception_ptr erreur) {
+            m_erreurChargement = BackgroundTask::message(erreur);
+            produitsCharges();
+        });
+}
+
+void AjouterLotPage::produitsCharges() {
     m_chargement = false;
     QList<QPair<QString, QVariant>> options;
     for (const Produit& produit : m_produits) {
@@ -362,10 +374,13 @@ void AjouterLotPage::enregistrer() {
     if (!valide || !produit) {
         return;
     }
-    m_sauvegarde->lancer([this] {
-        m_lots.ajouterLot(lotSaisi());
-        return QVariant(true);
-    });
+    // The lot is read from the fields here, on the UI thread; only the write goes to the worker.
+    m_sauvegarde->lancerEnTache<bool>(
+        [&lots = m_lots, lot = lotSaisi()] {
+            lots.ajouterLot(lot);
+            return true;
+        },
+        [](const bool&) { return EnregistrementFormulaire::Issue(QVariant(true)); });
 }
 
 Lot AjouterLotPage::lotSaisi() const {

@@ -74,6 +74,8 @@ protected:
     void retranslate() override;
 
 private:
+    // Shows the products read (or the failure) once the worker has answered.
+    void produitsCharges();
     void afficher();
     void setEnregistrement(bool enregistrement);
     Lot lotSaisi() const;

@@ -10,6 +10,7 @@
 #include "stock/ui/detail_lot_page.h"
 #include "stock/ui/pertes_stock_page.h"
 #include "stock/ui/vue_icone_stock.h"
+#include "ui/background_task.h"
 #include "ui/forms/search_field.h"
 #include "ui/forms/select_field.h"
 #include "ui/layout/card.h"
@@ -161,13 +162,18 @@ void AlertesPeremptionPage::charger() {
     m_chargement = true;
     m_erreur = false;
     afficher();
-    try {
-        m_pilotage = m_lots.recupererPilotagePeremptions();
-    } catch (const std::exception&) {
-        m_erreur = true;
-    }
-    m_chargement = false;
-    afficher();
+    BackgroundTask::lancer<PilotagePeremption>(
+        this, [&lots = m_lots] { return lots.recupererPilotagePeremptions(); },
+        [this](const PilotagePeremption& pilotage) {
+            m_pilotage = pilotage;
+            m_chargement = false;
+            afficher();
+        },
+        [this](std::exception_ptr) {
+            m_erreur = true;
+            m_chargement = false;
+            afficher();
+        });
 }
 
 void AlertesPeremptionPage::setFiltre(FiltrePeremption filtre) {

@@ -10,6 +10,7 @@
 #include "stock/ui/ajuster_quantite_lot_dialog.h"
 #include "stock/ui/retirer_lot_page.h"
 #include "stock/ui/vue_icone_stock.h"
+#include "ui/background_task.h"
 #include "ui/feedback/circular_progress.h"
 #include "ui/feedback/confirmation_dialog.h"
 #include "ui/feedback/message_bar.h"
@@ -101,15 +102,20 @@ void DetailLotPage::retranslate() {
 }
 
 void DetailLotPage::charger() {
-    try {
-        m_lot = m_lots.recupererLotParId(m_lotId);
-        m_erreur = m_lot ? std::nullopt : std::optional<ErreurChargement>(ErreurChargement::introuvable);
-    } catch (const std::exception&) {
-        // The lot already shown stays; the failure shows only while there is none.
-        m_erreur = ErreurChargement::echec;
-    }
-    m_chargement = false;
-    afficher();
+    BackgroundTask::lancer<std::optional<Lot>>(
+        this, [&lots = m_lots, id = m_lotId] { return lots.recupererLotParId(id); },
+        [this](const std::optional<Lot>& lu) {
+            m_lot = lu;
+            m_erreur = m_lot ? std::nullopt : std::optional<ErreurChargement>(ErreurChargement::introuvable);
+            m_chargement = false;
+            afficher();
+        },
+        [this](std::exception_ptr) {
+            // The lot already shown stays; the failure shows only while there is none.
+            m_erreur = ErreurChargement::echec;
+            m_chargement = false;
+            afficher();
+        });
 }
 
 void DetailLotPage::afficher() {
@@ -311,19 +317,23 @@ void DetailLotPage::ajusterQuantite() {
             return;
         }
         pageVivante->setOccupe(true);
-        try {
-            pageVivante->m_lots.ajusterQuantiteLot(*pageVivante->m_lot->id, saisie->motif, saisie->quantite);
-            MessageBar::show(pageVivante,
-                             selon(QStringLiteral("Quantité du lot et stock total ajustés."),
-                                   QStringLiteral("Batch quantity and total stock adjusted.")),
-                             MessageBar::Kind::Success);
-            pageVivante->m_occupe = false;
-            pageVivante->charger();
-            return;
-        } catch (const std::exception& erreur) {
-            MessageBar::showFailure(pageVivante, {}, erreur);
-        }
-        pageVivante->setOccupe(false);
+        DetailLotPage* page = pageVivante;
+        BackgroundTask::lancer(
+            page,
+            [&lots = page->m_lots, id = *page->m_lot->id, motif = saisie->motif,
+             quantite = saisie->quantite] { lots.ajusterQuantiteLot(id, motif, quantite); },
+            [page] {
+                MessageBar::show(page,
+                                 selon(QStringLiteral("Quantité du lot et stock total ajustés."),
+                                       QStringLiteral("Batch quantity and total stock adjusted.")),
+                                 MessageBar::Kind::Success);
+                page->m_occupe = false;
+                page->charger();
+            },
+            [page](std::exception_ptr erreur) {
+                MessageBar::showFailure(page, {}, erreur);
+                page->setOccupe(false);
+            });
     });
     m_dialogue->open();
 }
@@ -344,18 +354,13 @@ void DetailLotPage::supprimer() {
                 return;
             }
             pageVivante->setOccupe(true);
-            try {
-                pageVivante->m_lots.supprimerLot(id);
-                pageVivante->terminer(true);
-                return;
-            } catch (const std::exception& erreur) {
-                if (pageVivante) {
-                    MessageBar::showFailure(pageVivante, {}, erreur);
-                }
-            }
-            if (pageVivante) {
-                pageVivante->setOccupe(false);
-            }
+            DetailLotPage* page = pageVivante;
+            BackgroundTask::lancer(
+                page, [&lots = page->m_lots, id] { lots.supprimerLot(id); }, [page] { page->terminer(true); },
+                [page](std::exception_ptr erreur) {
+                    MessageBar::showFailure(page, {}, erreur);
+                    page->setOccupe(false);
+                });
         });
     dialogue->setObjectName(QStringLiteral("detail-lot-delete-confirmation"));
     elargirPourLibelle(dialogue->boutonConfirmer());

@@ -9,6 +9,7 @@
 #include "stock/ui/detail_lot_page.h"
 #include "stock/ui/lots_modele.h"
 #include "stock/ui/vue_icone_stock.h"
+#include "ui/background_task.h"
 #include "ui/feedback/message_bar.h"
 #include "ui/layout/card.h"
 #include "ui/layout/zelvan_module_scaffold.h"
@@ -107,14 +108,19 @@ void LotsPage::charger() {
     m_chargement = true;
     m_erreur.reset();
     afficher();
-    try {
-        m_modele->remplacer(m_lots.recupererLots(), m_horloge.aujourdhui());
-    } catch (const std::exception&) {
-        // The list already shown stays, and the summary keeps counting it.
-        m_erreur = QString();
-    }
-    m_chargement = false;
-    afficher();
+    BackgroundTask::lancer<QList<Lot>>(
+        this, [&lots = m_lots] { return lots.recupererLots(); },
+        [this](const QList<Lot>& lus) {
+            m_modele->remplacer(lus, m_horloge.aujourdhui());
+            m_chargement = false;
+            afficher();
+        },
+        [this](std::exception_ptr) {
+            // The list already shown stays, and the summary keeps counting it.
+            m_erreur = QString();
+            m_chargement = false;
+            afficher();
+        });
 }
 
 QList<int> LotsPage::resume() const {
