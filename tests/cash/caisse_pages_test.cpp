@@ -123,7 +123,7 @@ TEST_F(CaissePagesTest, OpenInflowAndCloseWithACount) {
     ASSERT_NE(ecart, nullptr);
     EXPECT_EQ(ecart->text(), QStringLiteral("Écart : -500 FCFA"));
     EXPECT_TRUE(ecart->font().bold());
-    capturer(&pile, QStringLiteral("register-close-confirmation"));
+    capturer(&pile, QStringLiteral("register-close-confirmation"), page->confirmationCloture());
     QTest::mouseClick(page->confirmationCloture()->boutonAnnuler(), Qt::LeftButton);
     EXPECT_EQ(page->etat(), CaissePage::Etat::Ouverte);
     page->demander(DialogueMontantCaisse::Operation::Cloture);

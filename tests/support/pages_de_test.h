@@ -56,8 +56,9 @@ inline void verifierNomsAccessibles(QWidget* racine) {
     }
 }
 
-// With ZELVAN_CAPTURES set, saves `widget` at 1024x768 and 1920x1080 as `nom`-<size>.png.
-inline void capturer(QWidget* widget, const QString& nom) {
+// With ZELVAN_CAPTURES set, saves `widget` at 1024x768 and 1920x1080 as `nom`-<size>.png,
+// and the dialog open over it, a window of its own, as `nom`-dialog-<size>.png.
+inline void capturer(QWidget* widget, const QString& nom, QWidget* dialogue = nullptr) {
     const QString dossier = qEnvironmentVariable("ZELVAN_CAPTURES");
     if (dossier.isEmpty()) {
         return;
@@ -69,6 +70,11 @@ inline void capturer(QWidget* widget, const QString& nom) {
         laisserTourner(200);
         widget->grab().save(
             dossier + QStringLiteral("/%1-%2x%3.png").arg(nom).arg(taille.width()).arg(taille.height()));
+        if (dialogue) {
+            dialogue->grab().save(
+                dossier +
+                QStringLiteral("/%1-dialog-%2x%3.png").arg(nom).arg(taille.width()).arg(taille.height()));
+        }
     }
     widget->resize(avant);
 }
