@@ -8,11 +8,11 @@
 #include "ui/dernier_gagnant.h"
 #include "ui/vol_unique.h"
 
+#include <QTest>
 #include <QThread>
+#include <QTimer>
 #include <atomic>
 #include <future>
-#include <QTest>
-#include <QTimer>
 #include <gtest/gtest.h>
 #include <memory>
 #include <thread>
@@ -252,7 +252,8 @@ TEST(ThreadUi, WithTheRuleOnADatabaseCallOnTheUiThreadFailsLoudlyAndAHelperCallS
     EXPECT_DEATH(
         {
             DatabaseHelper::interdireThreadUi(true);
-            QTimer::singleShot(0, [&services] { services->core().reglages().lire(QStringLiteral("apparence.theme")); });
+            QTimer::singleShot(
+                0, [&services] { services->core().reglages().lire(QStringLiteral("apparence.theme")); });
             QTest::qWait(50);
         },
         "thread de l'interface.*SELECT.*parametres");
