@@ -303,6 +303,8 @@ void DetailBonReceptionFournisseurPage::afficher() {
     m_pdf->setVisible(static_cast<bool>(m_actions.pdf));
     m_pdf->setEnabled(!m_occupe);
     m_menu->setEnabled(!m_occupe);
+    // A menu with nothing to offer is not shown.
+    m_menu->setVisible(!entreesMenu().isEmpty());
     m_valider->setVisible(m_bon && m_bon->bon.estBrouillon() &&
                           m_services.autorisations.peut(P::receptionsFournisseursValider));
     m_valider->setEnabled(!m_occupe);

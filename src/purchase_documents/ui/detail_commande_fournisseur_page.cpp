@@ -242,6 +242,8 @@ void DetailCommandeFournisseurPage::afficher() {
     m_pdf->setVisible(static_cast<bool>(m_actions.pdf));
     m_pdf->setEnabled(!m_occupe);
     m_menu->setEnabled(!m_occupe);
+    // A menu with nothing to offer is not shown.
+    m_menu->setVisible(!entreesMenu().isEmpty());
     m_progression->setVisible(m_chargement && !m_commande);
     m_panneauErreur->setVisible(!m_chargement && m_erreur.has_value());
     m_texteErreur->setText(m_erreur.value_or(QString()));
