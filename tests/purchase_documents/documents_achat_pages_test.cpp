@@ -443,3 +443,33 @@ TEST_F(DocumentsAchatPagesTest, ScreenCaptures) {
     test::verifierNomsAccessibles(choix);
     test::capturer(fenetre.get(), QStringLiteral("documents-choix-produit"));
 }
+
+TEST_F(DocumentsAchatPagesTest, ARestockingProposalFillsTheOrderForm) {
+    const qint64 inactif = produit(QStringLiteral("Inactif"), false);
+    db().execute(QStringLiteral("UPDATE produits SET actif = 0 WHERE id = ?"), {inactif});
+    using Proposition = AssistantZelvanPreparationReapprovisionnement;
+    const auto ligne = [](qint64 produitId, qint64 quantite, std::optional<qint64> fournisseur) {
+        Proposition::Ligne l;
+        l.produitId = produitId;
+        l.quantiteSuggeree = quantite;
+        l.prixAchat = 1200;
+        l.fournisseurId = fournisseur;
+        return l;
+    };
+    // One supplier for every line: chosen; inactive, unknown and empty lines left out.
+    auto* form = ouvrirEtAttendre(new AjouterCommandeFournisseurPage(
+        pages(), std::nullopt,
+        Proposition{{ligne(a, 6, fournisseurId), ligne(inactif, 2, fournisseurId),
+                     ligne(9999, 1, fournisseurId), ligne(b, 0, fournisseurId),
+                     ligne(b, 3, fournisseurId)}}));
+    EXPECT_EQ(form->fournisseurChoisi(), fournisseurId);
+    ASSERT_EQ(form->lignes().size(), 2);
+    EXPECT_DOUBLE_EQ(form->lignes().at(0).quantite, 6);
+    EXPECT_DOUBLE_EQ(form->lignes().at(0).prix, 1200);
+    EXPECT_EQ(form->lignes().at(1).nom, QStringLiteral("B"));
+    // Two suppliers: none is chosen.
+    auto* deux = ouvrirEtAttendre(new AjouterCommandeFournisseurPage(
+        pages(), std::nullopt, Proposition{{ligne(a, 1, fournisseurId), ligne(b, 1, fournisseurId + 1)}}));
+    EXPECT_FALSE(deux->fournisseurChoisi().has_value());
+    EXPECT_EQ(deux->lignes().size(), 2);
+}
