@@ -29,6 +29,7 @@
 #include "ui/theme/styled_label.h"
 
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <gtest/gtest.h>
 
@@ -125,6 +126,11 @@ protected:
         EXPECT_TRUE(test::attendre([&] { return !page->chargement(); }));
         test::laisserTourner(30);
         return page;
+    }
+    // Whether the page closed; it is deleted once popped, so it is watched through a guard.
+    static bool fermee(Page* page) {
+        const QPointer<Page> garde(page);
+        return test::attendre([&] { return !garde || garde->estTerminee(); });
     }
     static QStringList valeurs(const QList<QPair<QString, QString>>& entrees) {
         QStringList v;
@@ -255,7 +261,7 @@ TEST_F(DocumentsAchatPagesTest, TheReceiptFormTakesWhatRemainsAndChecksWhatIsTyp
     form->champQuantiteLigne(ligneB)->setText(QStringLiteral("2"));
     form->champLotLigne(ligneB)->setText(QStringLiteral("LB-1"));
     form->boutonEnregistrer()->click();
-    ASSERT_TRUE(test::attendre([&] { return form->estTerminee(); }));
+    ASSERT_TRUE(fermee(form)) << barre().toStdString();
     const auto bons = receptions().lister(QString(), BonReceptionFournisseur::brouillon());
     ASSERT_EQ(bons.size(), 1);
     const auto brouillon = *receptions().recupererParId(*bons.at(0).id);
@@ -379,7 +385,7 @@ TEST_F(DocumentsAchatPagesTest, AnOrderEditKeepsALineWhoseProductWasDeleted) {
     EXPECT_TRUE(textes.contains(QStringLiteral("Produit supprimé")));
     EXPECT_FALSE(form->fournisseur()->isEnabled());
     form->boutonEnregistrer()->click();
-    ASSERT_TRUE(test::attendre([&] { return form->estTerminee(); }));
+    ASSERT_TRUE(fermee(form)) << barre().toStdString();
     const auto apres = *commandes().recupererParId(*commande.id);
     ASSERT_EQ(apres.lignes.size(), 2);
     EXPECT_EQ(apres.lignes.at(1).produitNomHistorique, QStringLiteral("D"));
@@ -426,7 +432,7 @@ TEST_F(DocumentsAchatPagesTest, ScreenCaptures) {
     reception->champQuantiteLigne(*lue.lignes.at(1).id)->setText(QStringLiteral("2"));
     reception->champLotLigne(*lue.lignes.at(1).id)->setText(QStringLiteral("LB-1"));
     reception->boutonEnregistrer()->click();
-    ASSERT_TRUE(test::attendre([&] { return reception->estTerminee(); }));
+    ASSERT_TRUE(fermee(reception)) << barre().toStdString();
     const qint64 bon = *receptions().lister(QString()).at(0).id;
     auto* brouillon = ouvrirEtAttendre(new DetailBonReceptionFournisseurPage(pages(), bon));
     test::verifierNomsAccessibles(brouillon);
