@@ -6,6 +6,7 @@
 #include "core/ui/core_entries.h"
 #include "dashboard/ui/dashboard_entries.h"
 #include "printing/ui/printing_entries.h"
+#include "purchase_documents/ui/purchase_documents_entries.h"
 #include "purchasing/ui/purchasing_entries.h"
 #include "sales/ui/sales_entries.h"
 #include "security/ui/security_entries.h"
@@ -23,6 +24,7 @@ void enregistrerEntreesModules(EntreesModules& modules) {
     enregistrerEntreesCatalogue(modules);
     enregistrerEntreesStock(modules);
     enregistrerEntreesAchats(modules);
+    enregistrerEntreesDocumentsAchat(modules);
     enregistrerEntreesImpression(modules);
 }
 
