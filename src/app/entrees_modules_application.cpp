@@ -22,7 +22,7 @@ void enregistrerEntreesModules(EntreesModules& modules) {
     enregistrerEntreesCaisse(modules);
     enregistrerEntreesCatalogue(modules);
     enregistrerEntreesStock(modules);
-    enregistrerEntreesAchats(modules);
+    enregistrerEntreesAchats(modules, ouverturesAchats);
     enregistrerEntreesImpression(modules);
 }
 
