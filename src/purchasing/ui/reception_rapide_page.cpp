@@ -37,6 +37,7 @@
 #include "ui/theme/module_theme.h"
 #include "ui/theme/styles_pages.h"
 
+#include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QResizeEvent>
@@ -260,6 +261,8 @@ void ReceptionRapidePage::retranslate() {
         selon("Le scanner reprend après chaque ligne", "The scanner resumes after each line"));
     m_titreDernierScan->setText(selon("Dernier scan", "Last scan"));
     m_selecteurFournisseur->setLibelle(selon("Fournisseur (facultatif)", "Supplier (optional)"));
+    // Nothing is chosen at first: the field reads as the choice it stands for.
+    m_selecteurFournisseur->comboBox()->setPlaceholderText(selon("Sans fournisseur", "No supplier"));
     m_vider->setText(selon("Vider", "Empty"));
     m_vider->setAccessibleName(m_vider->text());
     m_vide->setText(

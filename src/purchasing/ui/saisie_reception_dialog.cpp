@@ -133,6 +133,10 @@ void SaisieReceptionDialog::maj() {
             DisplayFormats::decimal(existant->quantiteDisponible));
     }
     m_avertissement->setVisible(perimee());
+    // The notes come and go: the dialog takes the height they need.
+    if (isVisible()) {
+        adjustSize();
+    }
 }
 
 std::optional<Lot> SaisieReceptionDialog::lotExistant() const {
