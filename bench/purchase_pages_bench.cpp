@@ -43,7 +43,7 @@ struct Banc {
     std::unique_ptr<ProduitsAchatModele> modele;
 
     Banc() {
-        donnees.connecter({QStringLiteral("codes_produits.voir")});
+        donnees.connecter({QStringLiteral("codes_produits.voir"), QStringLiteral("produits.voir")});
         // Every product's own code as an active main code, and one product under 8 digits.
         donnees.db().execute(QStringLiteral(
             "INSERT INTO codes_produits (entrepriseId, etablissementId, produitId, code, codeNormalise, "

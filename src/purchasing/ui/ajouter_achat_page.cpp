@@ -299,6 +299,9 @@ void AjouterAchatPage::construire() {
     m_cartes->addWidget(m_panierVide);
     m_cartes->addStretch(1);
     m_defilementPanier->setWidget(contenuPanier);
+    // The cards stand on the page's own background.
+    m_defilementPanier->viewport()->setAutoFillBackground(false);
+    contenuPanier->setAutoFillBackground(false);
     colonnePanier->addWidget(m_defilementPanier, 1);
     corps->addWidget(panier, 5);
 
