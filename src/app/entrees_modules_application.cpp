@@ -23,7 +23,7 @@ void enregistrerEntreesModules(EntreesModules& modules) {
     enregistrerEntreesCaisse(modules);
     enregistrerEntreesCatalogue(modules);
     enregistrerEntreesStock(modules);
-    enregistrerEntreesAchats(modules);
+    enregistrerEntreesAchats(modules, ouverturesAchats);
     enregistrerEntreesDocumentsAchat(modules);
     enregistrerEntreesImpression(modules);
 }

@@ -8,6 +8,7 @@
 #include "catalogue/ui/scanner_code_produit_page.h"
 #include "customers/services_clients.h"
 #include "customers/ui/ajouter_client_page.h"
+#include "purchasing/ui/ajouter_produit_achat_page.h"
 #include "security/services_securite.h"
 #include "stock/services_stock.h"
 #include "stock/ui/alertes_peremption_page.h"
@@ -77,6 +78,44 @@ AjouterVentePage::Ouvertures ouverturesCaissePro(PageServices& s) {
         if (auto* nav = Navigator::of(depuis)) {
             nav->push(new CaissePage(s.caisse.caisse(), s.caisse.recus(), s.securite.contexteSecurite()));
         }
+    };
+    return o;
+}
+
+OuverturesAchats ouverturesAchats(PageServices& s) {
+    OuverturesAchats o;
+    const AjouterVentePage::Ouvertures caisse = ouverturesCaissePro(s);
+    o.nouvelAchat.scannerCode = caisse.scannerCode;
+    o.nouvelAchat.scannerContinu = caisse.scannerContinu;
+    o.nouvelAchat.creerProduit =
+        [&s](QWidget* depuis, const QString& code,
+             std::function<void(std::optional<NouveauProduitAchatResultat>)> resultat) {
+            auto* nav = Navigator::of(depuis);
+            if (!nav) {
+                resultat(std::nullopt);
+                return;
+            }
+            nav->push(new AjouterProduitAchatPage(servicesFormulaireProduit(s), code),
+                      [resultat](const QVariant& r) {
+                          resultat(r.canConvert<NouveauProduitAchatResultat>()
+                                       ? std::optional<NouveauProduitAchatResultat>(
+                                             r.value<NouveauProduitAchatResultat>())
+                                       : std::nullopt);
+                      });
+        };
+    // The quick receipt opens the product form empty: the scanned code is not carried over.
+    o.receptionRapide.creerProduit = [&s](QWidget* depuis,
+                                          std::function<void(std::optional<Produit>)> produit) {
+        auto* nav = Navigator::of(depuis);
+        if (!nav) {
+            produit(std::nullopt);
+            return;
+        }
+        nav->push(new AjouterProduitPage(servicesFormulaireProduit(s), std::nullopt, QString()),
+                  [produit](const QVariant& r) {
+                      produit(r.canConvert<Produit>() ? std::optional<Produit>(r.value<Produit>())
+                                                      : std::nullopt);
+                  });
     };
     return o;
 }

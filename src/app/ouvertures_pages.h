@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dashboard/ui/dashboard_page.h"
+#include "purchasing/ui/purchasing_entries.h"
 #include "sales/ui/ajouter_vente_page.h"
 
 namespace zelvan {
@@ -18,5 +19,9 @@ DashboardPage::Ouvertures ouverturesAccueil(PageServices& services);
 // What the checkout opens of the catalogue (the camera scanner, the product form with a
 // scanned code), of the customers (the new-customer entry) and of the register.
 AjouterVentePage::Ouvertures ouverturesCaissePro(PageServices& services);
+
+// What the new purchase and the quick receipt open of the catalogue: the camera scanner,
+// the product creation of a purchase with a scanned code, the product form.
+OuverturesAchats ouverturesAchats(PageServices& services);
 
 } // namespace zelvan

@@ -134,6 +134,24 @@ std::optional<QDate> Gs1ParserService::decoderDate(const QString& valeur) {
     return date;
 }
 
+QStringList Gs1ParserService::formesGtin(const QString& gtin) {
+    const QString lu = gtin.trimmed();
+    if (lu.isEmpty()) {
+        return {};
+    }
+    QStringList formes{lu};
+    if (lu.size() != 14 || !chiffres(lu)) {
+        return formes;
+    }
+    for (const int longueur : {13, 12, 8}) {
+        const qsizetype zeros = lu.size() - longueur;
+        if (QStringView(lu).left(zeros).count(QLatin1Char('0')) == zeros) {
+            formes << lu.right(longueur);
+        }
+    }
+    return formes;
+}
+
 Gs1ScanResult Gs1ParserService::analyser(const QString& lecture) {
     Gs1ScanResult resultat;
     const QString brut = lecture.trimmed();

@@ -98,10 +98,57 @@ ResultatScanProduit SessionScanProduitController::traiter(const QString& codeLu,
     m_dernierCode = code;
     m_derniereSource = source;
     m_dernierInstantMs = maintenant;
+    return rechercher({code}, date, source);
+}
+
+ResultatScanProduit SessionScanProduitController::traiterFormes(const QStringList& formesLues,
+                                                                SourceScanProduit source) {
+    const QDateTime date = m_codes.horloge().maintenant();
+    QStringList formes;
+    for (const QString& forme : formesLues) {
+        QString code;
+        try {
+            code = CodeProduitService::normaliserCode(forme, CodeProduitService::detecterTypeCode(forme));
+        } catch (...) {
+            code.clear();
+        }
+        if (!code.isEmpty() && code.toUcs4().size() <= longueurMaxCode && !formes.contains(code)) {
+            formes << code;
+        }
+    }
+    const QString premier = formes.isEmpty() ? QString() : formes.front();
+    if (m_termine) {
+        return repondre(premier, std::nullopt, StatutScanProduit::refuse,
+                        QStringLiteral("La session de scan est terminée."), date, source);
+    }
+    if (m_enPause) {
+        return repondre(premier, std::nullopt, StatutScanProduit::enPause,
+                        QStringLiteral("Le scan est en pause."), date, source);
+    }
+    if (formes.isEmpty()) {
+        return repondre(premier, std::nullopt, StatutScanProduit::refuse,
+                        QStringLiteral("Le code est vide ou invalide."), date, source);
+    }
+    if (m_rechercheEnCours) {
+        return repondre(premier, std::nullopt, StatutScanProduit::refuse,
+                        QStringLiteral("Une recherche est déjà en cours."), date, source);
+    }
+    return rechercher(formes, date, source);
+}
+
+ResultatScanProduit SessionScanProduitController::rechercher(const QStringList& codes, const QDateTime& date,
+                                                             SourceScanProduit source) {
     m_rechercheEnCours = true;
     std::optional<Produit> produit;
+    QString code = codes.front();
     try {
-        produit = m_codes.rechercherProduitParCode(code);
+        for (const QString& forme : codes) {
+            produit = m_codes.rechercherProduitParCode(forme);
+            if (produit) {
+                code = forme;
+                break;
+            }
+        }
     } catch (...) {
         m_rechercheEnCours = false;
         return repondre(code, std::nullopt, StatutScanProduit::erreur,

@@ -3,6 +3,7 @@
 #include "catalogue/scan_produit.h"
 
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 namespace zelvan {
@@ -32,6 +33,13 @@ public:
     // Never throws for a lookup failure: the result says what happened.
     ResultatScanProduit traiter(const QString& code, SourceScanProduit source);
 
+    // One reading looked up under several forms of its code (a trade item number under its
+    // 14, 13, 12 and 8 digits), in order, until one finds a product: one result and one
+    // sound for the whole reading, with the code of the form that found it (else the first
+    // form). The reading is the second step of a scan already handed to `traiter`, so the
+    // double-read rule stays on that scan's code.
+    ResultatScanProduit traiterFormes(const QStringList& formes, SourceScanProduit source);
+
     void mettreEnPause() { m_enPause = true; }
     void reprendre() { m_enPause = false; }
     // Forgets the last lookup, so that the same code is accepted again at once.
@@ -49,6 +57,8 @@ private:
     // 300 ms to 5 s, else ArgumentInvalideError on "delaiAntiRebond".
     static qint64 validerDelaiUs(qint64 delaiUs);
     qint64 chronoMs() const;
+    // The lookup of a normalised code and its answer (sound included).
+    ResultatScanProduit rechercher(const QStringList& codes, const QDateTime& date, SourceScanProduit source);
     ResultatScanProduit repondre(const QString& code, std::optional<Produit> produit,
                                  StatutScanProduit statut, const QString& message, const QDateTime& date,
                                  SourceScanProduit source, bool estDoublon = false);

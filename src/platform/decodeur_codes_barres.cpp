@@ -29,6 +29,20 @@ FormatCodeBarres formatDepuis(ZXing::BarcodeFormat format) {
     }
 }
 
+// The text of one symbol. A GS1 symbol keeps its symbology identifier ("]C1" for GS1-128,
+// "]d2" for GS1 DataMatrix, "]Q3" for GS1 QR) in front and its group separators (character
+// 29) between variable-length elements: without them a reading of a batch followed by an
+// expiry date cannot be split again.
+QString texteDe(const ZXing::Result& resultat) {
+    QString texte = QString::fromStdString(resultat.text());
+    const QString identifiant = QString::fromStdString(resultat.symbologyIdentifier());
+    if (identifiant == QLatin1String("]C1") || identifiant == QLatin1String("]d2") ||
+        identifiant == QLatin1String("]Q3")) {
+        texte.prepend(identifiant);
+    }
+    return texte;
+}
+
 struct Lue {
     DetectionCodeBarres detection;
     ZXing::Position position;
@@ -59,8 +73,7 @@ void lireUnParUn(QImage gris, ZXing::BarcodeFormats formats, QList<Lue>& lues) {
         if (!resultat.isValid()) {
             return;
         }
-        const DetectionCodeBarres detection{QString::fromStdString(resultat.text()),
-                                            formatDepuis(resultat.format())};
+        const DetectionCodeBarres detection{texteDe(resultat), formatDepuis(resultat.format())};
         const bool dejaLue =
             std::any_of(lues.begin(), lues.end(), [&](const Lue& lue) { return lue.detection == detection; });
         if (dejaLue) {
@@ -97,8 +110,7 @@ QList<DetectionCodeBarres> decoderCodesBarres(const QImage& image) {
     for (const ZXing::Result& resultat :
          ZXing::ReadBarcodes(vueDe(gris), hintsPour(ZXing::BarcodeFormat::QRCode))) {
         if (resultat.isValid()) {
-            lues.append({{QString::fromStdString(resultat.text()), formatDepuis(resultat.format())},
-                         resultat.position()});
+            lues.append({{texteDe(resultat), formatDepuis(resultat.format())}, resultat.position()});
         }
     }
     lireUnParUn(gris, ZXing::BarcodeFormat::Code128 | ZXing::BarcodeFormat::Code39, lues);

@@ -79,3 +79,26 @@ TEST(Gs1Parser, EmptyReadingGivesTheEmptyResult) {
         EXPECT_FALSE(r.gtin || r.numeroLot || r.datePeremption || r.numeroSerie);
     }
 }
+
+TEST(Gs1Parser, GtinFormsDropOnlyLeadingZeros) {
+    struct Cas {
+        QString gtin;
+        QStringList formes;
+    };
+    const std::vector<Cas> cas{
+        {QStringLiteral("05412345678908"),
+         {QStringLiteral("05412345678908"), QStringLiteral("5412345678908")}},
+        {QStringLiteral("00036000291452"),
+         {QStringLiteral("00036000291452"), QStringLiteral("0036000291452"), QStringLiteral("036000291452")}},
+        {QStringLiteral("00000096385074"),
+         {QStringLiteral("00000096385074"), QStringLiteral("0000096385074"), QStringLiteral("000096385074"),
+          QStringLiteral("96385074")}},
+        {QStringLiteral("15412345678905"), {QStringLiteral("15412345678905")}},
+        {QStringLiteral(" 0541234567890 "), {QStringLiteral("0541234567890")}},
+        {QStringLiteral("0A412345678908"), {QStringLiteral("0A412345678908")}},
+        {QString(), {}},
+    };
+    for (const Cas& c : cas) {
+        EXPECT_EQ(Gs1ParserService::formesGtin(c.gtin), c.formes) << c.gtin.toStdString();
+    }
+}

@@ -305,3 +305,33 @@ TEST_F(SessionScanTest, TheStoredDelayIsUsedOnlyWithin300msAnd5s) {
     stocker(QStringLiteral("codesProduits.prefixe"), QStringLiteral("X"));
     EXPECT_EQ(nouvelleSession().delaiAntiRebondMs(), 1200);
 }
+
+TEST_F(SessionScanTest, AReadingUnderSeveralFormsIsOneLookupResultAndOneSound) {
+    SessionScanProduitController& session = nouvelleSession();
+    const ResultatScanProduit brut = session.traiter(QStringLiteral("(01)04006381333931(10)L1"), camera);
+    EXPECT_EQ(brut.statut, StatutScanProduit::inconnu);
+    retour.effacer();
+
+    const ResultatScanProduit treize = session.traiterFormes(
+        {QStringLiteral("04006381333931"), QStringLiteral("4006381333931"), QStringLiteral("006381333931")},
+        camera);
+    EXPECT_EQ(treize.statut, trouve);
+    EXPECT_EQ(treize.code, kLait) << "the form that found the product";
+    ASSERT_TRUE(treize.produit.has_value());
+    EXPECT_EQ(treize.produit->id, lait);
+    EXPECT_EQ(retour.nombreClics(), 1) << "one sound for the reading, not one per form";
+
+    retour.effacer();
+    const ResultatScanProduit aucun =
+        session.traiterFormes({QStringLiteral("00000012345670"), QStringLiteral("0000012345670")}, camera);
+    EXPECT_EQ(aucun.statut, StatutScanProduit::inconnu);
+    EXPECT_EQ(aucun.code, QStringLiteral("00000012345670"));
+    EXPECT_EQ(retour.nombreClics(), 1);
+
+    EXPECT_TRUE(session.traiter(QStringLiteral("(01)04006381333931(10)L1"), camera).estDoublon)
+        << "the double-read rule stays on the scanned text";
+    EXPECT_EQ(session.traiterFormes({}, camera).statut, refuse);
+    session.dispose();
+    EXPECT_EQ(session.traiterFormes({kLait}, camera).message,
+              QStringLiteral("La session de scan est terminée."));
+}

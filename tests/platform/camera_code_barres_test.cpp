@@ -44,6 +44,12 @@ const CasDecodage kCasDecodage[] = {
      FormatCodeBarres::code39},
     {"qr", Symbologie::qr, QStringLiteral("Café au lait, 250 g"), QStringLiteral("Café au lait, 250 g"),
      FormatCodeBarres::qr},
+    // GS1 symbols keep their symbology identifier and the separator after a batch number.
+    {"gs1_128", Symbologie::gs1_128, QStringLiteral("[01]05412345678908[10]ABC[17]271231"),
+     QStringLiteral("]C1010541234567890810ABC") + QChar(29) + QStringLiteral("17271231"),
+     FormatCodeBarres::code128},
+    {"gs1Qr", Symbologie::gs1Qr, QStringLiteral("[01]05412345678908[17]271200[10]L-7"),
+     QStringLiteral("]Q3010541234567890817271200") + QStringLiteral("10L-7"), FormatCodeBarres::qr},
 };
 
 } // namespace

@@ -20,7 +20,10 @@ int idZint(Symbologie symbologie) {
     case Symbologie::code39:
         return BARCODE_CODE39;
     case Symbologie::qr:
+    case Symbologie::gs1Qr:
         return BARCODE_QRCODE;
+    case Symbologie::gs1_128:
+        return BARCODE_GS1_128;
     }
     return BARCODE_CODE128;
 }
@@ -31,7 +34,11 @@ QImage imageCodeBarres(Symbologie symbologie, const QString& donnees, float eche
     symbole->symbology = idZint(symbologie);
     symbole->scale = echelle;
     symbole->show_hrt = 0;
-    symbole->height = symbologie == Symbologie::qr ? 0.0F : 40.0F;
+    const bool qr = symbologie == Symbologie::qr || symbologie == Symbologie::gs1Qr;
+    symbole->height = qr ? 0.0F : 40.0F;
+    if (symbologie == Symbologie::gs1_128 || symbologie == Symbologie::gs1Qr) {
+        symbole->input_mode = GS1_MODE;
+    }
     symbole->output_options |= BARCODE_QUIET_ZONES;
     const QByteArray octets = donnees.toUtf8();
     const int code =

@@ -7,7 +7,8 @@
 namespace zelvan::test {
 
 // The symbologies the tests print with the barcode library.
-enum class Symbologie { ean13, ean8, upcA, code128, code39, qr };
+// `gs1_128` and `gs1Qr` take their data as zint's GS1 input: "[01]05412345678908[10]ABC".
+enum class Symbologie { ean13, ean8, upcA, code128, code39, qr, gs1_128, gs1Qr };
 
 // A printed barcode as a picture, black on white with its quiet zones, no human-readable
 // text; `echelle` widens the modules. Fails the running test when the data is refused.

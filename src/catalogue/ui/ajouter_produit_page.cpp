@@ -75,7 +75,7 @@ public:
 
 } // namespace
 
-std::optional<double> AjouterProduitPage::lireDecimal(const QString& texte, bool virguleAcceptee) {
+std::optional<double> lireDecimalFormulaire(const QString& texte, bool virguleAcceptee) {
     QString t = texte.trimmed();
     if (virguleAcceptee) {
         t.replace(QLatin1Char(','), QLatin1Char('.'));
@@ -90,6 +90,10 @@ std::optional<double> AjouterProduitPage::lireDecimal(const QString& texte, bool
         return std::nullopt;
     }
     return valeur;
+}
+
+std::optional<double> AjouterProduitPage::lireDecimal(const QString& texte, bool virguleAcceptee) {
+    return lireDecimalFormulaire(texte, virguleAcceptee);
 }
 
 std::optional<qint64> AjouterProduitPage::lireEntier(const QString& texte) {

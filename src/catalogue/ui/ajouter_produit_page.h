@@ -3,6 +3,7 @@
 #include "catalogue/code_produit.h"
 #include "catalogue/produit.h"
 #include "catalogue/scan_code_produit_resultat.h"
+#include "catalogue/ui/services_formulaire_produit.h"
 #include "platform/images_produits.h"
 #include "ui/forms/module_form_skeleton.h"
 #include "ui/page.h"
@@ -19,31 +20,11 @@ class QVBoxLayout;
 
 namespace zelvan {
 
-class CodeProduitService;
 class EnregistrementFormulaire;
-class ProduitService;
 class ResponsiveRow;
-class SecurityContextService;
-class SelecteurImage;
 class SwitchRow;
 class TextField;
 class ZelvanButton;
-
-// Opens the camera scanner on one code over `depuis` and hands back its read (never
-// called when the user leaves the scanner without one).
-using OuvrirScannerCode =
-    std::function<void(QWidget* depuis, std::function<void(const ScanCodeProduitResultat&)>)>;
-
-// What the product form needs besides the product: the services, the pictures folder, the
-// picture picker and the way to the scanner.
-struct ServicesFormulaireProduit {
-    ProduitService& produits;
-    CodeProduitService& codes;
-    SecurityContextService& securite;
-    ImagesProduits images;
-    std::shared_ptr<SelecteurImage> selecteur;
-    OuvrirScannerCode scanner;
-};
 
 // Creates a product (with `codeInitial` in its code field) or edits one: its fields, its
 // codes, its picture and its three switches. It closes after a successful save, handing back

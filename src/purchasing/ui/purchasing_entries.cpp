@@ -9,7 +9,7 @@
 
 namespace zelvan {
 
-void enregistrerEntreesAchats(EntreesModules& modules) {
+void enregistrerEntreesAchats(EntreesModules& modules, FabriqueOuverturesAchats ouvertures) {
     modules.ajouterNavigation({
         .position = 180,
         .identifiant = QStringLiteral("drawer-entry-purchases"),
@@ -19,10 +19,17 @@ void enregistrerEntreesAchats(EntreesModules& modules) {
         .sousTitreFr = QStringLiteral("Historique et détail des achats"),
         .sousTitreEn = QStringLiteral("Purchase history and details"),
         .glyphe = Glyphes::Glyphe::AjoutBoite,
-        // The new-purchase page and the quick receipt join the page's two entries once they
-        // exist; until then the entries stay hidden.
-        .ouvrir = [](PageServices& s, QWidget*) -> QWidget* {
-            return new AchatsPage(s.achats.achats(), s.securite.contexteSecurite());
+        .ouvrir = [ouvertures](PageServices& s, QWidget*) -> QWidget* {
+            auto* page = new AchatsPage(s.achats.achats(), s.securite.contexteSecurite());
+            page->setFabriqueNouvelAchat([&s, ouvertures]() -> QWidget* {
+                return new AjouterAchatPage(s, ouvertures ? ouvertures(s).nouvelAchat
+                                                          : AjouterAchatPage::Ouvertures{});
+            });
+            page->setFabriqueReceptionRapide([&s, ouvertures]() -> QWidget* {
+                return new ReceptionRapidePage(s, ouvertures ? ouvertures(s).receptionRapide
+                                                             : ReceptionRapidePage::Ouvertures{});
+            });
+            return page;
         },
     });
     modules.ajouterNavigation({

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "catalogue/scan_code_produit_resultat.h"
+#include "platform/images_produits.h"
+
+#include <QString>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QWidget;
+
+namespace zelvan {
+
+class CodeProduitService;
+class ProduitService;
+class SecurityContextService;
+class SelecteurImage;
+
+// Opens the camera scanner on one code over `depuis` and hands back its read (never
+// called when the user leaves the scanner without one).
+using OuvrirScannerCode =
+    std::function<void(QWidget* depuis, std::function<void(const ScanCodeProduitResultat&)>)>;
+
+// What a product form needs besides the product: the services, the pictures folder, the
+// picture picker and the way to the scanner. Every form that creates a product is built on
+// it, so that each copies a picked picture into the pictures folder the same way.
+struct ServicesFormulaireProduit {
+    ProduitService& produits;
+    CodeProduitService& codes;
+    SecurityContextService& securite;
+    ImagesProduits images;
+    std::shared_ptr<SelecteurImage> selecteur;
+    OuvrirScannerCode scanner;
+};
+
+// Reads a price or a quantity as the product forms do: trimmed, a decimal with a point (and
+// a comma for it when `virguleAcceptee`), no group separator; nothing when empty, unreadable
+// or not finite.
+std::optional<double> lireDecimalFormulaire(const QString& texte, bool virguleAcceptee);
+
+} // namespace zelvan

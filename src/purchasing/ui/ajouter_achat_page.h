@@ -1,0 +1,218 @@
+#pragma once
+
+#include "catalogue/scan_code_produit_resultat.h"
+#include "catalogue/scan_produit.h"
+#include "catalogue/session_scan_produit_controller.h"
+#include "catalogue/ui/code_produit_inconnu_dialog.h"
+#include "platform/horloge_monotone.h"
+#include "purchasing/achat_groupe.h"
+#include "purchasing/fournisseur.h"
+#include "purchasing/ligne_panier_achat.h"
+#include "purchasing/ui/nouveau_produit_achat_resultat.h"
+#include "ui/feedback/message_bar.h"
+#include "ui/page.h"
+
+#include <QDate>
+#include <QList>
+#include <QPointer>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QLabel;
+class QScrollArea;
+class QToolButton;
+class QVBoxLayout;
+
+namespace zelvan {
+
+class BarcodeKeyboardListener;
+class ChampDate;
+class ModelCardListView;
+class PanierQuantityField;
+class ProduitsAchatModele;
+class SearchField;
+class SelectField;
+class TextField;
+class ZelvanButton;
+class ZelvanModuleScaffold;
+struct PageServices;
+
+// The last addition a scan made to the purchase cart, which "undo last scan" takes back.
+struct DernierAjoutAchat {
+    qint64 produitId = 0;
+    // The line's quantity before the scan; absent when the scan created the line.
+    std::optional<double> quantiteAvant;
+};
+
+// The direct purchase: the buyer fills a cart from the product list, a new product or a
+// scan (keyboard wedge, one camera read or a continuous camera session), sets each line's
+// quantity, purchase and sale prices and, for a lot-tracked product, its lot and dates,
+// picks an optional supplier and a payment mode, and records the purchase. Only suppliers
+// and products created from the page are stored before that. A recorded purchase closes the
+// page with true, so that its cart can never be recorded twice.
+class AjouterAchatPage : public Page {
+    Q_OBJECT
+public:
+    static constexpr std::chrono::milliseconds delaiEntreTouches{90};
+    // Narrower than this the page stacks the products over the cart.
+    static constexpr int largeurCoteACote = 900;
+    // Narrower than this a card stacks its two price fields.
+    static constexpr int largeurPrixCoteACote = 380;
+
+    enum class DateLot { fabrication, peremption };
+
+    using SurLecture = std::function<void(std::optional<ScanCodeProduitResultat>)>;
+    using SurScanContinu = std::function<bool(const ScanCodeProduitResultat& resultat)>;
+    // What the page opens and waits on. Each answers through its callback; the page checks
+    // it is still open. Left empty, the unknown-code question, the supplier form, the
+    // confirmation and the date picker open the page's own; the camera and the product
+    // creation come from the application, and one left empty answers with nothing.
+    struct Ouvertures {
+        std::function<void(QWidget* depuis, SurLecture lecture)> scannerCode;
+        std::function<void(QWidget* depuis, SurScanContinu onScan)> scannerContinu;
+        std::function<void(QWidget* depuis, bool peutCreerProduit, const QString& code,
+                           std::function<void(std::optional<ActionCodeProduitInconnu>)> choix)>
+            codeInconnu;
+        // The product creation of a purchase with `code` in its code field.
+        std::function<void(QWidget* depuis, const QString& code,
+                           std::function<void(std::optional<NouveauProduitAchatResultat>)> resultat)>
+            creerProduit;
+        // The supplier form: true once a supplier was saved.
+        std::function<void(QWidget* depuis, std::function<void(bool)> enregistre)> nouveauFournisseur;
+        // "Confirmer l’achat" with the total's text: true for "Valider".
+        std::function<void(QWidget* depuis, const QString& total, std::function<void(bool)> valider)>
+            confirmer;
+        std::function<void(QWidget* depuis, const QString& titre, const QDate& initiale,
+                           std::function<void(std::optional<QDate>)> date)>
+            choisirDate;
+    };
+
+    explicit AjouterAchatPage(PageServices& services, Ouvertures ouvertures = {}, QWidget* parent = nullptr);
+    ~AjouterAchatPage() override;
+
+    // Operations of the page.
+    void load();
+    void chargerFournisseurs();
+    void filtre(const QString& texte);
+    bool add(const Produit& produit);
+    void nouveauProduit(const QString& codeInitial = {});
+    void nouveauFournisseur();
+    void choisirDateLot(qint64 produitId, DateLot quelle);
+    void effacerDateLot(qint64 produitId, DateLot quelle);
+    double total() const;
+    std::optional<Fournisseur> fournisseurSelectionne() const;
+    void selectionnerFournisseur(std::optional<qint64> id);
+    void choisirModePaiement(const std::optional<QString>& code);
+    void save();
+    void msg(const QString& texte, MessageBar::Kind couleur = MessageBar::Kind::Error);
+
+    // The cart line controls.
+    void augmenter(qint64 produitId);
+    void diminuer(qint64 produitId);
+    bool definirQuantite(qint64 produitId, double quantite);
+    void retirer(qint64 produitId);
+    void saisirPrixAchat(qint64 produitId, const QString& texte);
+    void saisirPrixVente(qint64 produitId, const QString& texte);
+    void saisirLot(qint64 produitId, const QString& texte);
+
+    // Scanning.
+    void scanResult(const QString& code, SourceScanProduit source);
+    void scan();
+    void scanContinu();
+    void annulerDernierScan();
+
+    // State.
+    const QList<LignePanierAchat>& panier() const { return m_panier; }
+    const QList<Produit>& tousProduits() const;
+    QList<Produit> produitsAffiches() const;
+    const QList<Fournisseur>& fournisseurs() const { return m_fournisseurs; }
+    std::optional<qint64> fournisseurId() const { return m_fournisseurId; }
+    std::optional<QString> modePaiement() const { return m_modePaiement; }
+    bool enregistrement() const { return m_enregistrement; }
+    bool chargementProduits() const { return m_chargementProduits; }
+    bool chargementFournisseurs() const { return m_chargementFournisseurs; }
+    const std::optional<DernierAjoutAchat>& dernierAjout() const { return m_dernierAjout; }
+    const SessionScanProduitController& sessionScan() const { return *m_session; }
+    bool estFermee() const { return m_ferme; }
+
+    // Widgets.
+    BarcodeKeyboardListener* lecteurClavier() const { return m_lecteur; }
+    SearchField* recherche() const { return m_recherche; }
+    ModelCardListView* listeProduits() const { return m_liste; }
+    ProduitsAchatModele* modeleProduits() const { return m_modele; }
+    SelectField* selecteurFournisseur() const { return m_selecteurFournisseur; }
+    SelectField* selecteurPaiement() const { return m_selecteurPaiement; }
+    ZelvanButton* boutonValider() const { return m_valider; }
+    QLabel* labelTotal() const { return m_total; }
+    QToolButton* actionScanContinu() const { return m_actionScanContinu; }
+    QToolButton* actionAnnulerScan() const { return m_actionAnnulerScan; }
+
+    static QString texteDate(const std::optional<QDate>& date);
+    // "Marge unitaire : 500 FCFA (25.0 %)".
+    static QString texteMarge(const LignePanierAchat& ligne);
+
+protected:
+    void retranslate() override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    struct Carte;
+    void construire();
+    void completerOuvertures();
+    void majEtat();
+    void majOptionsFournisseurs();
+    void reconstruirePanier();
+    void majCarte(qint64 produitId);
+    void majTotal();
+    void disposer();
+    int indexDe(qint64 produitId) const;
+    double pas(const Produit& produit) const { return produit.venteDemiUnite ? 0.5 : 1.0; }
+    void remplacerQuantite(int index, double quantite);
+    void traiterCodeInconnu(const QString& code);
+    void enregistrer(std::optional<Fournisseur> fournisseur, QList<LignePanierAchat> lignes,
+                     std::optional<QString> mode);
+    void fermer(bool enregistre);
+    bool peutLireClavier() const;
+
+    PageServices& m_services;
+    Ouvertures m_ouvertures;
+    HorlogeMonotoneSysteme m_horloge;
+    std::unique_ptr<SessionScanProduitController> m_session;
+
+    QList<Fournisseur> m_fournisseurs;
+    QList<LignePanierAchat> m_panier;
+    std::optional<qint64> m_fournisseurId;
+    std::optional<QString> m_modePaiement;
+    bool m_enregistrement = false;
+    bool m_chargementProduits = true;
+    bool m_chargementFournisseurs = true;
+    bool m_ferme = false;
+    std::optional<DernierAjoutAchat> m_dernierAjout;
+
+    BarcodeKeyboardListener* m_lecteur = nullptr;
+    ZelvanModuleScaffold* m_cadre = nullptr;
+    QToolButton* m_actionScanContinu = nullptr;
+    QToolButton* m_actionAnnulerScan = nullptr;
+    QToolButton* m_actionFermer = nullptr;
+    QWidget* m_corps = nullptr;
+    SearchField* m_recherche = nullptr;
+    QToolButton* m_camera = nullptr;
+    ZelvanButton* m_nouveauProduit = nullptr;
+    QLabel* m_titreProduits = nullptr;
+    ModelCardListView* m_liste = nullptr;
+    ProduitsAchatModele* m_modele = nullptr;
+    QLabel* m_titrePanier = nullptr;
+    QLabel* m_panierVide = nullptr;
+    QScrollArea* m_defilementPanier = nullptr;
+    QVBoxLayout* m_cartes = nullptr;
+    QList<std::shared_ptr<Carte>> m_cartesLignes;
+    SelectField* m_selecteurFournisseur = nullptr;
+    ZelvanButton* m_nouveauFournisseur = nullptr;
+    SelectField* m_selecteurPaiement = nullptr;
+    QLabel* m_total = nullptr;
+    ZelvanButton* m_valider = nullptr;
+};
+
+} // namespace zelvan
