@@ -2,6 +2,7 @@
 
 #include "dashboard/ui/dashboard_page.h"
 #include "sales/ui/ajouter_vente_page.h"
+#include "sales/ui/detail_vente_page.h"
 
 namespace zelvan {
 
@@ -18,5 +19,9 @@ DashboardPage::Ouvertures ouverturesAccueil(PageServices& services);
 // What the checkout opens of the catalogue (the camera scanner, the product form with a
 // scanned code), of the customers (the new-customer entry) and of the register.
 AjouterVentePage::Ouvertures ouverturesCaissePro(PageServices& services);
+
+// The sales-document sheet a sale's detail opens, with the preview page and the printers
+// page it may show.
+DetailVentePage::OuvertureDocument ouvertureDocumentVente(PageServices& services);
 
 } // namespace zelvan

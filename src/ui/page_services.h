@@ -11,6 +11,7 @@ class ServicesCatalogue;
 class ServicesClients;
 class ServicesCore;
 class ServicesDashboard;
+class ServicesDocumentsVente;
 class ServicesFinance;
 class ServicesFournisseurs;
 class ServicesImpression;
@@ -48,6 +49,8 @@ struct PageServices {
     Horloge& horloge;
     // The printers, the print engine and the sales documents' streams.
     ServicesImpression& impression;
+    // A recorded sale's documents: PDF, print, share, save and direct thermal print.
+    ServicesDocumentsVente& documentsVente;
     // The settings-hub and navigation entries the subsystems registered; null: none.
     const EntreesModules* modules = nullptr;
 };

@@ -37,6 +37,7 @@
 #include "stock/mouvement_stock_service.h"
 #include "stock/services_stock.h"
 #include "supplier_accounts/services_fournisseurs.h"
+#include "support/documents_enregistreurs.h"
 #include "sync/sync_aggregate_journal.h"
 #include "sync/synchronisation_outbox_service.h"
 
@@ -76,6 +77,9 @@ public:
     RetourSensorielEnregistreur& retourSensoriel() { return *m_retour; }
     FabriqueCameraCodeBarresImages& cameras() { return *m_cameras; }
     SelecteurImageEnregistreur& selecteurImage() { return *m_selecteurImage; }
+    // The recorders of the documents' share-and-save and system printing.
+    PartageDocumentsEnregistreur& partageDocuments() { return *m_partage; }
+    ImprimanteDocumentsEnregistreuse& imprimanteDocuments() { return *m_imprimanteDocuments; }
 
 private:
     QTemporaryDir m_dir;
@@ -84,6 +88,10 @@ private:
         std::make_shared<FabriqueCameraCodeBarresImages>();
     std::shared_ptr<SelecteurImageEnregistreur> m_selecteurImage =
         std::make_shared<SelecteurImageEnregistreur>();
+    std::shared_ptr<PartageDocumentsEnregistreur> m_partage =
+        std::make_shared<PartageDocumentsEnregistreur>();
+    std::shared_ptr<ImprimanteDocumentsEnregistreuse> m_imprimanteDocuments =
+        std::make_shared<ImprimanteDocumentsEnregistreuse>();
     std::unique_ptr<ApplicationServices> m_racine;
     ServicesDeTest* m_precedent = nullptr;
 };
