@@ -76,10 +76,13 @@ protected:
 
     // The sheet of the sale over the detail route, as a sale's detail opens it.
     DocumentVenteActionsSheet* ouvrirFeuille(bool reimpression, std::optional<ActionDocumentVente> action) {
+        return ouvrirFeuille(entete(venteId), lignes(venteId), reimpression, action);
+    }
+    DocumentVenteActionsSheet* ouvrirFeuille(const VenteGroupe& v, const QList<DetailVente>& l,
+                                             bool reimpression, std::optional<ActionDocumentVente> action) {
         auto* page = new QWidget;
         navigateur->push(page);
-        ouvertureDocumentVente(racine.pages())(page, entete(venteId), lignes(venteId), reimpression, action,
-                                               [] {});
+        ouvertureDocumentVente(racine.pages())(page, v, l, reimpression, action, [] {});
         auto* feuille = dialogue<DocumentVenteActionsSheet>(QStringLiteral("document-vente-sheet"));
         EXPECT_NE(feuille, nullptr);
         return feuille;
@@ -295,22 +298,10 @@ TEST_F(PagesDocumentsVenteTest, FailuresShowTheirFixedTexts) {
     EXPECT_EQ(barre(), QStringLiteral("Impossible de générer le document."));
     EXPECT_TRUE(services.partageDocuments().documents.isEmpty());
 
-    // Settings that cannot be read: the format stays A4 and the opener's action is not run.
-    connecter(droits());
-    const VenteGroupe v = entete(venteId);
-    const QList<DetailVente> l = lignes(venteId);
-    db().execute(QStringLiteral("ALTER TABLE parametres RENAME TO parametres_caches"));
-    DocumentVenteActionsSheet* g = ouvrirFeuille(v, l, false, ActionDocumentVente::enregistrer);
-    ASSERT_TRUE(prete(g));
-    db().execute(QStringLiteral("ALTER TABLE parametres_caches RENAME TO parametres"));
-    EXPECT_EQ(barre(), QStringLiteral("Impossible de charger les paramètres du document."));
-    EXPECT_EQ(g->format(), FormatPapierImpression::a4);
-    laisserTourner(200);
-    EXPECT_TRUE(services.partageDocuments().documents.isEmpty());
-
     // Saved: the folder can be opened from the bar.
-    QTest::mouseClick(g->bouton(ActionDocumentVente::enregistrer), Qt::LeftButton);
-    ASSERT_TRUE(prete(g));
+    connecter(droits());
+    QTest::mouseClick(f->bouton(ActionDocumentVente::enregistrer), Qt::LeftButton);
+    ASSERT_TRUE(prete(f));
     EXPECT_EQ(barre(), QStringLiteral("Document prêt à être enregistré"));
     ASSERT_EQ(services.partageDocuments().documents.size(), 1);
     EXPECT_EQ(services.partageDocuments().documents.first().nomFichier,
@@ -339,6 +330,7 @@ TEST_F(PagesDocumentsVenteTest, DetailShowsTheDocumentButtonsByRightAndRunsTheIn
         page->setOuvertureDocument(ouvrir);
         navigateur->push(page);
         ASSERT_TRUE(attendre([&] { return !page->chargement(); }));
+        laisserTourner(50);
         EXPECT_EQ(page->boutonDocumentEntete() != nullptr, droit);
         EXPECT_EQ(trouver<ZelvanButton>(page, QStringLiteral("sale-document")) != nullptr, droit);
         if (droit) {
@@ -353,6 +345,7 @@ TEST_F(PagesDocumentsVenteTest, DetailShowsTheDocumentButtonsByRightAndRunsTheIn
             EXPECT_EQ(action, std::nullopt);
             EXPECT_EQ(reimpression, true);
             page->charger();
+            laisserTourner(50);
             EXPECT_EQ(ouvertures, 2) << "the initial action runs once per visit";
             verifierNomsAccessibles(page);
         } else {
@@ -468,4 +461,19 @@ TEST_F(PagesDocumentsVenteTest, TheHubListsBothSettingsPages) {
     emit ticket->active();
     ASSERT_TRUE(
         attendre([&] { return qobject_cast<TicketSettingsPage*>(navigateur->current()) != nullptr; }));
+}
+
+TEST_F(PagesDocumentsVenteTest, UnreadableSettingsKeepA4AndSkipTheInitialAction) {
+    // Settings that cannot be read: the format stays A4 and the opener's action is not run.
+    const VenteGroupe v = entete(venteId);
+    const QList<DetailVente> l = lignes(venteId);
+    db().execute(QStringLiteral("ALTER TABLE parametres RENAME TO parametres_caches"));
+    DocumentVenteActionsSheet* g = ouvrirFeuille(v, l, false, ActionDocumentVente::enregistrer);
+    ASSERT_TRUE(prete(g));
+    db().execute(QStringLiteral("ALTER TABLE parametres_caches RENAME TO parametres"));
+    EXPECT_EQ(barre(), QStringLiteral("Impossible de charger les paramètres du document."));
+    EXPECT_EQ(g->format(), FormatPapierImpression::a4);
+    laisserTourner(200);
+    EXPECT_TRUE(services.partageDocuments().documents.isEmpty());
+    EXPECT_TRUE(g->bouton(ActionDocumentVente::enregistrer)->isEnabled());
 }

@@ -1460,7 +1460,10 @@ TEST_F(CaisseProTest, AfterTheSaleTheDocumentActionFollowsTheSettingsOrTheCashie
         DocumentVenteSettings reglages;
         reglages.utiliserThermiqueParDefaut = c.rapide;
         reglages.impressionRapideApresVente = c.rapide;
+        // The saver asks for the settings right; the cashier sells without it.
+        publier(droitsCaissier() + QStringList{QStringLiteral("parametres.modifier")});
         test::servicesCourants().core().reglages().enregistrerDocumentVente(reglages);
+        publier(droitsCaissier());
         doubles.detail.reset();
         doubles.actionDetail.reset();
         ouvrir();

@@ -219,11 +219,22 @@ void DetailVentePage::charger() {
     if (m_documentEntete) {
         m_documentEntete->setEnabled(true);
     }
-    // The opener's action runs once per visit, after the first successful load.
-    if (!m_erreur && m_actionInitiale && !m_actionInitialeFaite) {
-        m_actionInitialeFaite = true;
-        ouvrirDocument(false, m_actionInitiale);
+    lancerActionInitiale();
+}
+
+void DetailVentePage::setOuvertureDocument(OuvertureDocument ouverture) {
+    m_ouvertureDocument = std::move(ouverture);
+    // Once the opener has placed the page: the sheet opens over it, never before it shows.
+    QMetaObject::invokeMethod(this, &DetailVentePage::lancerActionInitiale, Qt::QueuedConnection);
+}
+
+// The opener's action runs once per visit, after the first successful load.
+void DetailVentePage::lancerActionInitiale() {
+    if (m_chargement || m_erreur || !m_actionInitiale || m_actionInitialeFaite || !m_ouvertureDocument) {
+        return;
     }
+    m_actionInitialeFaite = true;
+    ouvrirDocument(false, m_actionInitiale);
 }
 
 void DetailVentePage::afficher() {

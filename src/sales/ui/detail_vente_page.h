@@ -46,7 +46,8 @@ public:
                     QWidget* parent = nullptr);
 
     std::optional<ActionDocumentVente> actionInitiale() const { return m_actionInitiale; }
-    void setOuvertureDocument(OuvertureDocument ouverture) { m_ouvertureDocument = std::move(ouverture); }
+    // The sheet's opener; the initial action runs once both it and the lines are there.
+    void setOuvertureDocument(OuvertureDocument ouverture);
     // The title bar's document button (holders of "impression.reimprimer" only).
     QToolButton* boutonDocumentEntete() const { return m_documentEntete; }
     // Opens the document sheet as a reprint, or "Informations de vente incomplètes" without lines.
@@ -83,6 +84,7 @@ private:
     QWidget* carteTotaux();
     QWidget* zoneAnnulation();
     QWidget* boutonDocument();
+    void lancerActionInitiale();
 
     VenteGroupe m_vente;
     std::optional<ActionDocumentVente> m_actionInitiale;
