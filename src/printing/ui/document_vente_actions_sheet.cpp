@@ -47,7 +47,7 @@ DocumentVenteActionsSheet::DocumentVenteActionsSheet(DocumentVenteActionsService
       m_barre(new LinearProgressBar) {
     setObjectName(QStringLiteral("document-vente-sheet"));
     setModal(true);
-    setMinimumWidth(760);
+    setMinimumWidth(860);
     auto* racine = new QVBoxLayout(this);
     racine->setContentsMargins(24, 10, 24, 22);
     racine->setSpacing(0);
