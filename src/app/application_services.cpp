@@ -14,10 +14,13 @@
 #include "finance/services_finance.h"
 #include "maintenance/services_maintenance.h"
 #include "platform/application_support_folder.h"
+#include "platform/document_printer_bureau.h"
+#include "platform/document_share_service_bureau.h"
 #include "platform/fabrique_camera_code_barres_qt.h"
 #include "platform/images_produits.h"
 #include "platform/retour_sensoriel_systeme.h"
 #include "platform/selecteur_image_systeme.h"
+#include "printing/services_documents_vente.h"
 #include "printing/services_impression.h"
 #include "purchase_documents/services_documents_achat.h"
 #include "purchasing/services_achats.h"
@@ -76,6 +79,10 @@ ApplicationServices::ApplicationServices(Options options) : m_database(options.e
     m_cameras = options.cameras ? std::move(options.cameras) : std::make_shared<FabriqueCameraCodeBarresQt>();
     m_selecteurImage = options.selecteurImage ? std::move(options.selecteurImage)
                                               : std::make_shared<SelecteurImageSysteme>();
+    m_imprimanteDocuments = options.imprimanteDocuments ? std::move(options.imprimanteDocuments)
+                                                        : std::make_shared<DocumentPrinterBureau>();
+    m_partageDocuments = options.partageDocuments ? std::move(options.partageDocuments)
+                                                  : std::make_shared<DocumentShareServiceBureau>();
     m_images =
         std::make_unique<ImagesProduits>(ImagesProduits::dossierDans(dossierDonnees(options.emplacement)));
 
@@ -101,6 +108,9 @@ ApplicationServices::ApplicationServices(Options options) : m_database(options.e
         socle, ServicesDashboard::Sources{*m_core, *m_catalogue, *m_stock, *m_achats, *m_ventes, *m_clients,
                                           *m_fournisseurs, *m_finance, *m_assistant});
     m_impression = std::make_unique<ServicesImpression>(socle, *m_core);
+    m_documentsVente = std::make_unique<ServicesDocumentsVente>(
+        socle, *m_core, *m_impression, *m_ventes, *m_clients,
+        ServicesDocumentsVente::Machine{*m_imprimanteDocuments, *m_partageDocuments});
 
     m_pages.reset(new PageServices{.core = *m_core,
                                    .securite = *m_securite,
@@ -118,6 +128,7 @@ ApplicationServices::ApplicationServices(Options options) : m_database(options.e
                                    .dashboard = *m_dashboard,
                                    .horloge = socle.horloge,
                                    .impression = *m_impression,
+                                   .documentsVente = *m_documentsVente,
                                    .modules = options.modules});
     LangueActive::installer(&m_core->reglages().languageNotifier());
 }

@@ -10,6 +10,8 @@
 namespace zelvan {
 
 class AuthSessionNotifier;
+class DocumentShareService;
+class IDocumentPrinter;
 class EnterpriseContextService;
 class FabriqueCameraCodeBarres;
 class Horloge;
@@ -27,6 +29,7 @@ class ServicesClients;
 class ServicesCore;
 class ServicesDashboard;
 class ServicesDocumentsAchat;
+class ServicesDocumentsVente;
 class ServicesFinance;
 class ServicesFournisseurs;
 class ServicesImpression;
@@ -59,6 +62,10 @@ public:
         std::shared_ptr<FabriqueCameraCodeBarres> cameras;
         // Null: the machine's file dialog and photo capture.
         std::shared_ptr<SelecteurImage> selecteurImage;
+        // Null: the system print dialog over the machine's printers.
+        std::shared_ptr<IDocumentPrinter> imprimanteDocuments;
+        // Null: the desktop's save dialog.
+        std::shared_ptr<DocumentShareService> partageDocuments;
         // The entries the hub and the dashboard list (filled by `enregistrerEntreesModules`);
         // it outlives the root. Null: none is listed.
         const EntreesModules* modules = nullptr;
@@ -92,6 +99,7 @@ public:
     ServicesAssistant& assistant() { return *m_assistant; }
     ServicesDashboard& dashboard() { return *m_dashboard; }
     ServicesImpression& impression() { return *m_impression; }
+    ServicesDocumentsVente& documentsVente() { return *m_documentsVente; }
 
     // The view the pages receive.
     PageServices& pages() { return *m_pages; }
@@ -112,6 +120,8 @@ private:
     std::shared_ptr<FabriqueCameraCodeBarres> m_cameras;
     std::shared_ptr<SelecteurImage> m_selecteurImage;
     std::unique_ptr<ImagesProduits> m_images;
+    std::shared_ptr<IDocumentPrinter> m_imprimanteDocuments;
+    std::shared_ptr<DocumentShareService> m_partageDocuments;
 
     std::unique_ptr<ServicesCore> m_core;
     std::unique_ptr<ServicesSecurite> m_securite;
@@ -128,6 +138,7 @@ private:
     std::unique_ptr<ServicesAssistant> m_assistant;
     std::unique_ptr<ServicesDashboard> m_dashboard;
     std::unique_ptr<ServicesImpression> m_impression;
+    std::unique_ptr<ServicesDocumentsVente> m_documentsVente;
     std::unique_ptr<PageServices> m_pages;
 };
 

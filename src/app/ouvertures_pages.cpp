@@ -6,9 +6,14 @@
 #include "catalogue/ui/ajouter_produit_page.h"
 #include "catalogue/ui/catalogue_entries.h"
 #include "catalogue/ui/scanner_code_produit_page.h"
+#include "core/services_core.h"
 #include "customers/services_clients.h"
 #include "customers/ui/ajouter_client_page.h"
 #include "purchasing/ui/ajouter_produit_achat_page.h"
+#include "printing/services_documents_vente.h"
+#include "printing/ui/apercu_document_vente_page.h"
+#include "printing/ui/document_vente_actions_sheet.h"
+#include "printing/ui/imprimantes_page.h"
 #include "security/services_securite.h"
 #include "stock/services_stock.h"
 #include "stock/ui/alertes_peremption_page.h"
@@ -74,6 +79,7 @@ AjouterVentePage::Ouvertures ouverturesCaissePro(PageServices& s) {
         nav->push(new AjouterClientPage(s.clients.clients()),
                   [enregistre](const QVariant& r) { enregistre(r.toBool()); });
     };
+    o.documentVente = ouvertureDocumentVente(s);
     o.ouvrirCaisse = [&s](QWidget* depuis) {
         if (auto* nav = Navigator::of(depuis)) {
             nav->push(new CaissePage(s.caisse.caisse(), s.caisse.recus(), s.securite.contexteSecurite()));
@@ -118,6 +124,40 @@ OuverturesAchats ouverturesAchats(PageServices& s) {
                   });
     };
     return o;
+}
+
+DetailVentePage::OuvertureDocument ouvertureDocumentVente(PageServices& s) {
+    return [&s](QWidget* depuis, const VenteGroupe& vente, const QList<DetailVente>& lignes,
+                bool reimpression, std::optional<ActionDocumentVente> action, std::function<void()> fin) {
+        DocumentVenteActionsSheet::Ouvertures o;
+        o.apercu = [](QWidget* page, const DocumentVentePrepare& prepare, std::function<void()> ferme) {
+            auto* nav = Navigator::of(page);
+            if (!nav) {
+                ferme();
+                return;
+            }
+            nav->push(new ApercuDocumentVentePage(prepare.octets, prepare.nomFichier),
+                      [ferme](const QVariant&) { ferme(); });
+        };
+        o.imprimantes = [&s](QWidget* page, std::function<void()> ferme) {
+            auto* nav = Navigator::of(page);
+            if (!nav) {
+                ferme();
+                return;
+            }
+            nav->push(new ImprimantesPage(s.impression, s.securite.contexteSecurite()),
+                      [ferme](const QVariant&) { ferme(); });
+        };
+        auto* feuille = new DocumentVenteActionsSheet(s.documentsVente.actions(), s.core.reglages(), vente,
+                                                      lignes, reimpression, action, std::move(o), depuis);
+        feuille->setAttribute(Qt::WA_DeleteOnClose);
+        QObject::connect(feuille, &QDialog::finished, feuille, [fin](int) {
+            if (fin) {
+                fin();
+            }
+        });
+        feuille->open();
+    };
 }
 
 } // namespace zelvan

@@ -3,6 +3,7 @@
 #include "dashboard/ui/dashboard_page.h"
 #include "purchasing/ui/purchasing_entries.h"
 #include "sales/ui/ajouter_vente_page.h"
+#include "sales/ui/detail_vente_page.h"
 
 namespace zelvan {
 
@@ -23,5 +24,9 @@ AjouterVentePage::Ouvertures ouverturesCaissePro(PageServices& services);
 // What the new purchase and the quick receipt open of the catalogue: the camera scanner,
 // the product creation of a purchase with a scanned code, the product form.
 OuverturesAchats ouverturesAchats(PageServices& services);
+
+// The sales-document sheet a sale's detail opens, with the preview page and the printers
+// page it may show.
+DetailVentePage::OuvertureDocument ouvertureDocumentVente(PageServices& services);
 
 } // namespace zelvan

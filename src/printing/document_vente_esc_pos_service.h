@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/app_settings.h"
+#include "printing/document_vente_ticket_data.h"
 
 #include <QByteArray>
 #include <QString>
@@ -11,8 +12,9 @@ namespace zelvan {
 class Horloge;
 class LanguageNotifier;
 
-// Builds the ESC/POS streams of the sales documents: the printer test page here; the sale
-// ticket joins it with the sales documents. It only builds bytes; the print engine sends them.
+// Builds the ESC/POS streams of the sales documents: the sale ticket and the printer test
+// page. It only builds bytes; the print engine sends them. Every text goes through the CP850
+// codec, so a name or a note can carry no command to the printer.
 class DocumentVenteEscPosService {
 public:
     using ChargeurPaiements = std::function<PaiementsElectroniquesSettings()>;
@@ -21,6 +23,15 @@ public:
     // electronic-payment settings the sale ticket reads its QR images from.
     DocumentVenteEscPosService(Horloge& horloge, const LanguageNotifier& langue,
                                ChargeurPaiements chargeurPaiements = {});
+
+    // The sale ticket for 58 or 80 mm paper: the shop, the sale, its lines, the totals, what
+    // was paid and is due (or the cancelled mark), the QR code of the sale, the invitation to
+    // pay by mobile money when something is due and an operator's QR image loads, the footer,
+    // then the drawer pulse and the cut when asked. Throws ArgumentError "Les informations de
+    // cette vente sont incomplètes." without a line or a reference, and ArgumentInvalideError
+    // naming "paperWidthMm" for a width other than 58 or 80.
+    QByteArray genererTicket(bool couperPapier, const DocumentVenteTicketData& donnees, int largeurPapierMm,
+                             bool ouvrirTiroirCaisse) const;
 
     // The test page for a printer reached through `libelleConnexion` ("Réseau Wi-Fi"…): the
     // code table, the styles, the accents, a QR code, and the cut when asked. 80 mm for a

@@ -922,6 +922,17 @@ PageVentes VenteService::recupererPageVentes(int taille, const std::optional<Cur
     return page;
 }
 
+std::optional<VenteGroupe> VenteService::recupererVente(qint64 venteId) {
+    static const QString parId =
+        colonnesEntete + QStringLiteral("WHERE id = ? AND entrepriseId = ? AND etablissementId = ? LIMIT 1");
+    auto db = m_databaseHelper.database();
+    const auto [entrepriseId, etablissementId] = m_contexte.exigerIdsAvecExecutor(*db);
+    std::optional<VenteGroupe> lue;
+    db->rawQueryEach(parId, {venteId, entrepriseId, etablissementId},
+                     [&](const SqlRowView& ligne) { lue = enteteDepuisLigne(ligne); });
+    return lue;
+}
+
 QList<DetailVente> VenteService::recupererDetailsVente(qint64 venteId) {
     auto db = m_databaseHelper.database();
     const auto [entrepriseId, etablissementId] = m_contexte.exigerIdsAvecExecutor(*db);

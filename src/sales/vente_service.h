@@ -87,6 +87,9 @@ public:
     QList<VenteGroupe> recupererHistoriqueVentesClient(qint64 clientId);
     // At most `taille` headers strictly older than `apres` (by `dateVente`, then `id`).
     PageVentes recupererPageVentes(int taille, const std::optional<CurseurVente>& apres = std::nullopt);
+    // The header of one sale of the active context as stored now (its status included), or
+    // nothing when no sale of that id belongs to it.
+    std::optional<VenteGroupe> recupererVente(qint64 venteId);
     // The lines of a sale whose header belongs to the active context, in their order.
     QList<DetailVente> recupererDetailsVente(qint64 venteId);
     // The lots consumed by a sale of the active context, by line then consumption.

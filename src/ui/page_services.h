@@ -12,6 +12,7 @@ class ServicesClients;
 class ServicesCore;
 class ServicesDashboard;
 class ServicesDocumentsAchat;
+class ServicesDocumentsVente;
 class ServicesFinance;
 class ServicesFournisseurs;
 class ServicesImpression;
@@ -51,6 +52,8 @@ struct PageServices {
     Horloge& horloge;
     // The printers, the print engine and the sales documents' streams.
     ServicesImpression& impression;
+    // A recorded sale's documents: PDF, print, share, save and direct thermal print.
+    ServicesDocumentsVente& documentsVente;
     // The settings-hub and navigation entries the subsystems registered; null: none.
     const EntreesModules* modules = nullptr;
 };

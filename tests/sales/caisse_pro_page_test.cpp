@@ -4,7 +4,9 @@
 #include "catalogue/produit.h"
 #include "catalogue/ui/barcode_keyboard_listener.h"
 #include "catalogue/ui/scanner_code_produit_page.h"
+#include "core/app_settings_service.h"
 #include "core/database_exception.h"
+#include "core/services_core.h"
 #include "core/zelvan_exception.h"
 #include "customers/client.h"
 #include "customers/client_service.h"
@@ -154,6 +156,7 @@ struct Doubles {
     int caissesOuvertes = 0;
     std::optional<VenteGroupe> detail;
     std::function<void()> finDetail;
+    std::optional<ActionDocumentVente> actionDetail;
     // Thrown by the detail page when set.
     std::function<void()> echecDetail;
 
@@ -180,11 +183,13 @@ struct Doubles {
             rendu(nouveauClient && nouveauClient());
         };
         o.ouvrirCaisse = [this](QWidget*) { ++caissesOuvertes; };
-        o.detailVente = [this](QWidget*, const VenteGroupe& vente, std::function<void()> fin) {
+        o.detailVente = [this](QWidget*, const VenteGroupe& vente, std::optional<ActionDocumentVente> action,
+                               std::function<void()> fin) {
             if (echecDetail) {
                 echecDetail();
             }
             detail = vente;
+            actionDetail = action;
             finDetail = std::move(fin);
         };
         return o;
@@ -226,7 +231,13 @@ protected:
         EXPECT_TRUE(test::attendre([this] { return !page->chargementProduits(); }));
         return *page;
     }
-    ChoiceDialog* dialogue(const QString& nom) { return page->findChild<ChoiceDialog*>(nom); }
+    ChoiceDialog* dialogue(const QString& nom) {
+        // The after-sale question follows the reading of the sales-document settings.
+        if (nom == QLatin1String("caisse-pro-apres-vente")) {
+            test::attendre([&] { return page->findChild<ChoiceDialog*>(nom) != nullptr; });
+        }
+        return page->findChild<ChoiceDialog*>(nom);
+    }
     LigneCaisseProPanier* carte(qint64 produitId) {
         return qobject_cast<LigneCaisseProPanier*>(page->panneauPanier()->carte(produitId));
     }
@@ -966,7 +977,8 @@ TEST_F(CaisseProTest, ARecordedCashSaleClearsTheCartReachesTheDetailAndCloses) {
     for (auto* b : apres->findChildren<ZelvanButton*>()) {
         boutons << b->text();
     }
-    EXPECT_EQ(boutons, (QStringList{QStringLiteral("Voir le reçu"), QStringLiteral("Terminer")}));
+    EXPECT_EQ(boutons, (QStringList{QStringLiteral("Voir le reçu"), QStringLiteral("Partager"),
+                                    QStringLiteral("Imprimer"), QStringLiteral("Terminer")}));
     capturerTel(apres, QStringLiteral("caisse-pro-apres-vente"));
     cliquer(apres, QStringLiteral("caisse-pro-voir-recu"));
     QCoreApplication::processEvents();
@@ -1367,7 +1379,7 @@ TEST_F(CaisseProTest, OwnPagesOpenOnTheNavigator) {
     caisse->ajouterProduit(lireProduit(produit({})));
     caisse->confirmerEtValider();
     cliquer(caisse->dialogueConfirmation(), QStringLiteral("caisse-pro-confirmer"));
-    QCoreApplication::processEvents();
+    test::attendre([&] { return caisse->dialogueApresVente() != nullptr; });
     cliquer(caisse->dialogueApresVente(), QStringLiteral("caisse-pro-voir-recu"));
     QCoreApplication::processEvents();
     auto* detail = qobject_cast<DetailVentePage*>(navigateur.current());
@@ -1418,7 +1430,7 @@ TEST_F(CaisseProTest, SalesListOpensTheCheckoutUnderItsRightAndReloadsAfterASale
         caisse->choisirModePaiement(QStringLiteral("CARTE_BANCAIRE"));
         caisse->confirmerEtValider();
         cliquer(caisse->dialogueConfirmation(), QStringLiteral("caisse-pro-confirmer"));
-        QCoreApplication::processEvents();
+        test::attendre([&] { return caisse->dialogueApresVente() != nullptr; });
         cliquer(caisse->dialogueApresVente(), QStringLiteral("caisse-pro-terminer"));
         ASSERT_TRUE(test::attendre([&] { return navigateur.depth() == 1 && !liste->chargement(); }));
         EXPECT_EQ(liste->ventes().size(), 1);
@@ -1426,3 +1438,53 @@ TEST_F(CaisseProTest, SalesListOpensTheCheckoutUnderItsRightAndReloadsAfterASale
 }
 
 } // namespace
+
+TEST_F(CaisseProTest, AfterTheSaleTheDocumentActionFollowsTheSettingsOrTheCashiersAnswer) {
+    const qint64 id = produit({});
+    struct Cas {
+        const char* nom;
+        bool rapide;
+        const char* bouton;
+        std::optional<ActionDocumentVente> action;
+        bool detail;
+    };
+    const std::vector<Cas> cas{
+        {"both quick-print switches on", true, nullptr, ActionDocumentVente::imprimerThermique, true},
+        {"view the receipt", false, "caisse-pro-voir-recu", std::nullopt, true},
+        {"share", false, "caisse-pro-partager", ActionDocumentVente::partager, true},
+        {"print", false, "caisse-pro-imprimer", ActionDocumentVente::imprimer, true},
+        {"finish", false, "caisse-pro-terminer", std::nullopt, false},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.nom);
+        DocumentVenteSettings reglages;
+        reglages.utiliserThermiqueParDefaut = c.rapide;
+        reglages.impressionRapideApresVente = c.rapide;
+        // The saver asks for the settings right; the cashier sells without it.
+        publier(droitsCaissier() + QStringList{QStringLiteral("parametres.modifier")});
+        test::servicesCourants().core().reglages().enregistrerDocumentVente(reglages);
+        publier(droitsCaissier());
+        doubles.detail.reset();
+        doubles.actionDetail.reset();
+        ouvrir();
+        page->ajouterProduit(lireProduit(id));
+        page->choisirModePaiement(QStringLiteral("CHEQUE"));
+        page->confirmerEtValider();
+        cliquer(dialogue(QStringLiteral("caisse-pro-confirmation")), QStringLiteral("caisse-pro-confirmer"));
+        if (c.bouton) {
+            cliquer(dialogue(QStringLiteral("caisse-pro-apres-vente")), QString::fromLatin1(c.bouton));
+        }
+        ASSERT_TRUE(test::attendre([&] { return doubles.detail.has_value() || page->estFermee(); }));
+        EXPECT_EQ(doubles.detail.has_value(), c.detail);
+        EXPECT_EQ(doubles.actionDetail, c.action);
+        if (c.rapide) {
+            EXPECT_EQ(page->dialogueApresVente(), nullptr);
+        }
+        if (doubles.finDetail && c.detail) {
+            doubles.finDetail();
+        }
+        EXPECT_TRUE(page->estFermee());
+        EXPECT_EQ(resultat(), true);
+        page.reset();
+    }
+}

@@ -171,7 +171,8 @@ TEST_F(AdminPagesTest, HubShowsEachEntryUnderItsPermissionAndNoneOfLaterSubsyste
         QStringLiteral("settings-entry-enterprises"),   QStringLiteral("settings-entry-store"),
         QStringLiteral("settings-entry-barcodes"),      QStringLiteral("settings-entry-currency"),
         QStringLiteral("settings-entry-notifications"), QStringLiteral("settings-entry-appearance"),
-        QStringLiteral("settings-entry-language"),      QStringLiteral("settings-entry-sign-out")};
+        QStringLiteral("settings-entry-language"),      QStringLiteral("settings-entry-sign-out"),
+        QStringLiteral("settings-entry-documents"),     QStringLiteral("settings-entry-receipt")};
     const QStringList gardees = {
         QStringLiteral("settings-entry-users"), QStringLiteral("settings-entry-audit"),
         QStringLiteral("settings-entry-roles"), QStringLiteral("settings-entry-reset"),

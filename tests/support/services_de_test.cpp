@@ -24,6 +24,8 @@ ServicesDeTest::ServicesDeTest(Options options) {
     racine.retourSensoriel = m_retour;
     racine.cameras = m_cameras;
     racine.selecteurImage = m_selecteurImage;
+    racine.partageDocuments = m_partage;
+    racine.imprimanteDocuments = m_imprimanteDocuments;
     racine.modules = g_modules;
     m_racine = std::make_unique<ApplicationServices>(std::move(racine));
     m_precedent = g_courant;

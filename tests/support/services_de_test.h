@@ -38,6 +38,7 @@
 #include "stock/mouvement_stock_service.h"
 #include "stock/services_stock.h"
 #include "supplier_accounts/services_fournisseurs.h"
+#include "support/documents_enregistreurs.h"
 #include "sync/sync_aggregate_journal.h"
 #include "sync/synchronisation_outbox_service.h"
 
@@ -77,6 +78,9 @@ public:
     RetourSensorielEnregistreur& retourSensoriel() { return *m_retour; }
     FabriqueCameraCodeBarresImages& cameras() { return *m_cameras; }
     SelecteurImageEnregistreur& selecteurImage() { return *m_selecteurImage; }
+    // The recorders of the documents' share-and-save and system printing.
+    PartageDocumentsEnregistreur& partageDocuments() { return *m_partage; }
+    ImprimanteDocumentsEnregistreuse& imprimanteDocuments() { return *m_imprimanteDocuments; }
 
 private:
     QTemporaryDir m_dir;
@@ -85,6 +89,10 @@ private:
         std::make_shared<FabriqueCameraCodeBarresImages>();
     std::shared_ptr<SelecteurImageEnregistreur> m_selecteurImage =
         std::make_shared<SelecteurImageEnregistreur>();
+    std::shared_ptr<PartageDocumentsEnregistreur> m_partage =
+        std::make_shared<PartageDocumentsEnregistreur>();
+    std::shared_ptr<ImprimanteDocumentsEnregistreuse> m_imprimanteDocuments =
+        std::make_shared<ImprimanteDocumentsEnregistreuse>();
     std::unique_ptr<ApplicationServices> m_racine;
     ServicesDeTest* m_precedent = nullptr;
 };

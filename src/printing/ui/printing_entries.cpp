@@ -1,6 +1,11 @@
 #include "printing/ui/printing_entries.h"
 
+#include "core/app_settings_service.h"
+#include "core/services_core.h"
+#include "printing/ui/document_vente_settings_page.h"
 #include "printing/ui/imprimantes_page.h"
+#include "printing/ui/ticket_settings_page.h"
+#include "security/security_context_service.h"
 #include "security/services_securite.h"
 #include "ui/module_entries.h"
 #include "ui/page_services.h"
@@ -19,6 +24,30 @@ void enregistrerEntreesImpression(EntreesModules& modules) {
         .glyphe = Glyphes::Glyphe::Imprimante,
         .ouvrir = [](PageServices& s, QWidget*) -> QWidget* {
             return new ImprimantesPage(s.impression, s.securite.contexteSecurite());
+        },
+    });
+    modules.ajouterReglage({
+        .position = 310,
+        .identifiant = QStringLiteral("settings-entry-documents"),
+        .titreFr = QStringLiteral("Impression et documents"),
+        .titreEn = QStringLiteral("Printing and documents"),
+        .sousTitreFr = QStringLiteral("Format, contenu des tickets et factures"),
+        .sousTitreEn = QStringLiteral("Receipt and invoice format and content"),
+        .glyphe = Glyphes::Glyphe::Document,
+        .ouvrir = [](PageServices& s, QWidget*) -> QWidget* {
+            return new DocumentVenteSettingsPage(s.core.reglages(), s.securite.contexteSecurite());
+        },
+    });
+    modules.ajouterReglage({
+        .position = 320,
+        .identifiant = QStringLiteral("settings-entry-receipt"),
+        .titreFr = QStringLiteral("Ticket de vente"),
+        .titreEn = QStringLiteral("Sales receipt"),
+        .sousTitreFr = QStringLiteral("Contenu et informations visibles sur le ticket"),
+        .sousTitreEn = QStringLiteral("Content and information shown on receipts"),
+        .glyphe = Glyphes::Glyphe::Recu,
+        .ouvrir = [](PageServices& s, QWidget*) -> QWidget* {
+            return new TicketSettingsPage(s.core.reglages(), s.securite.contexteSecurite());
         },
     });
 }

@@ -7,11 +7,13 @@
 #include "catalogue/services_catalogue.h"
 #include "catalogue/ui/barcode_keyboard_listener.h"
 #include "catalogue/ui/scan_produit_snack_bar.h"
+#include "core/app_settings_service.h"
 #include "core/commit_echoue_exception.h"
 #include "core/format_error.h"
 #include "core/message_erreur_application_service.h"
 #include "core/permission_refusee_exception.h"
 #include "core/permissions_application.h"
+#include "core/services_core.h"
 #include "customers/client_service.h"
 #include "customers/services_clients.h"
 #include "payments/modes_paiement.h"
@@ -27,6 +29,7 @@
 #include "security/services_securite.h"
 #include "stock/lot_exception.h"
 #include "stock/services_stock.h"
+#include "ui/background_task.h"
 #include "ui/feedback/choice_dialog.h"
 #include "ui/forms/form_style.h"
 #include "ui/forms/search_field.h"
@@ -102,6 +105,8 @@ constexpr int choixRetour = 0;
 constexpr int choixValider = 1;
 constexpr int choixVoir = 2;
 constexpr int choixTerminer = 3;
+constexpr int choixPartager = 6;
+constexpr int choixImprimer = 7;
 constexpr int choixContinuer = 4;
 constexpr int choixAbandonner = 5;
 
@@ -267,15 +272,18 @@ void AjouterVentePage::completerOuvertures() {
         m_ouvertures.ouvrirCaisse = [](QWidget*) {};
     }
     if (!m_ouvertures.detailVente) {
-        m_ouvertures.detailVente = [&s](QWidget* depuis, const VenteGroupe& vente,
-                                        std::function<void()> fin) {
+        m_ouvertures.detailVente = [&s, document = m_ouvertures.documentVente](
+                                       QWidget* depuis, const VenteGroupe& vente,
+                                       std::optional<ActionDocumentVente> action, std::function<void()> fin) {
             auto* nav = Navigator::of(depuis);
             if (!nav) {
                 fin();
                 return;
             }
-            nav->push(new DetailVentePage(vente, s.ventes.ventes(), s.securite.contexteSecurite()),
-                      [fin](const QVariant&) { fin(); });
+            auto* detail =
+                new DetailVentePage(vente, s.ventes.ventes(), s.securite.contexteSecurite(), action);
+            detail->setOuvertureDocument(document);
+            nav->push(detail, [fin](const QVariant&) { fin(); });
         };
     }
 }
@@ -957,29 +965,60 @@ void AjouterVentePage::apresEnregistrement(const VenteGroupe& vente) {
     m_dernierAjout.reset();
     majVue();
     message(selon("Vente %1 enregistrée.", "Sale %1 saved.").arg(vente.reference), MessageBar::Kind::Success);
-    // The quick thermal print (both sales-document settings on) takes the place of the
-    // dialog here once printing exists.
+    // Both sales-document switches on: the detail prints the ticket at once on the default
+    // thermal printer; otherwise the cashier chooses what to do with the sale's document.
     QPointer<AjouterVentePage> moi(this);
-    choisirActionApresVente(vente.reference, [this, moi, vente](const QString& action) {
-        if (!moi || m_ferme) {
-            return;
-        }
-        if (action != QLatin1String("voir")) {
-            m_enregistrement = false;
-            fermer(true);
-            return;
-        }
-        try {
-            m_ouvertures.detailVente(this, vente, [this, moi] {
-                if (moi && !m_ferme) {
+    BackgroundTask::lancer<DocumentVenteSettings>(
+        this, [&reglages = m_services.core.reglages()] { return reglages.chargerDocumentVente(); },
+        [this, moi, vente](const DocumentVenteSettings& reglages) {
+            if (!moi || m_ferme) {
+                return;
+            }
+            if (reglages.utiliserThermiqueParDefaut && reglages.impressionRapideApresVente) {
+                ouvrirDetailApresVente(vente, ActionDocumentVente::imprimerThermique);
+                return;
+            }
+            choisirActionApresVente(vente.reference, [this, moi, vente](const QString& action) {
+                if (!moi || m_ferme) {
+                    return;
+                }
+                if (action == QLatin1String("voir")) {
+                    ouvrirDetailApresVente(vente, std::nullopt);
+                } else if (action == QLatin1String("imprimer")) {
+                    ouvrirDetailApresVente(vente, ActionDocumentVente::imprimer);
+                } else if (action == QLatin1String("partager")) {
+                    ouvrirDetailApresVente(vente, ActionDocumentVente::partager);
+                } else {
                     m_enregistrement = false;
                     fermer(true);
                 }
             });
-        } catch (const std::exception& erreur) {
-            echecApresEnregistrement(vente, erreur);
-        }
-    });
+        },
+        [this, moi, vente](std::exception_ptr erreur) {
+            if (!moi || m_ferme) {
+                return;
+            }
+            try {
+                std::rethrow_exception(erreur);
+            } catch (const std::exception& e) {
+                echecApresEnregistrement(vente, e);
+            }
+        });
+}
+
+void AjouterVentePage::ouvrirDetailApresVente(const VenteGroupe& vente,
+                                              std::optional<ActionDocumentVente> action) {
+    QPointer<AjouterVentePage> moi(this);
+    try {
+        m_ouvertures.detailVente(this, vente, action, [this, moi] {
+            if (moi && !m_ferme) {
+                m_enregistrement = false;
+                fermer(true);
+            }
+        });
+    } catch (const std::exception& erreur) {
+        echecApresEnregistrement(vente, erreur);
+    }
 }
 
 void AjouterVentePage::echecApresEnregistrement(const VenteGroupe& vente, const std::exception& erreur) {
@@ -1007,16 +1046,23 @@ void AjouterVentePage::choisirActionApresVente(const QString& reference,
     icone->setPixmap(
         Glyphes::icone(Glyphes::Glyphe::ValiderCercle, QColor::fromRgb(ModuleTheme::success)).pixmap(48, 48));
     static_cast<QVBoxLayout*>(dialogue->layout())->insertWidget(0, icone, 0, Qt::AlignHCenter);
-    // "Partager" and "Imprimer" join these two once the sales documents can be printed.
     dialogue->ajouterChoix(QStringLiteral("caisse-pro-voir-recu"), selon("Voir le reçu", "View receipt"),
                            ZelvanButton::Genre::Contour, Glyphes::Glyphe::Document, choixVoir);
+    dialogue->ajouterChoix(QStringLiteral("caisse-pro-partager"), selon("Partager", "Share"),
+                           ZelvanButton::Genre::Contour, Glyphes::Glyphe::FlecheSortieDiagonale,
+                           choixPartager);
+    dialogue->ajouterChoix(QStringLiteral("caisse-pro-imprimer"), selon("Imprimer", "Print"),
+                           ZelvanButton::Genre::Contour, Glyphes::Glyphe::Imprimante, choixImprimer);
     auto* terminer =
         dialogue->ajouterChoix(QStringLiteral("caisse-pro-terminer"), selon("Terminer", "Finish"),
                                ZelvanButton::Genre::Plein, Glyphes::Glyphe::Valider, choixTerminer);
     terminer->setDefault(true);
     m_apresVente = dialogue;
     dialogue->ouvrir([reponse = std::move(reponse)](std::optional<int> choix) {
-        reponse(choix == choixVoir ? QStringLiteral("voir") : QStringLiteral("terminer"));
+        reponse(choix == choixVoir       ? QStringLiteral("voir")
+                : choix == choixPartager ? QStringLiteral("partager")
+                : choix == choixImprimer ? QStringLiteral("imprimer")
+                                         : QStringLiteral("terminer"));
     });
 }
 

@@ -7,9 +7,11 @@
 #include "customers/client.h"
 #include "platform/horloge_monotone.h"
 #include "platform/images_produits.h"
+#include "sales/action_document_vente.h"
 #include "sales/ligne_panier.h"
 #include "sales/panier.h"
 #include "sales/ui/dernier_ajout_vente.h"
+#include "sales/ui/detail_vente_page.h"
 #include "sales/vente_groupe.h"
 #include "ui/dernier_gagnant.h"
 #include "ui/feedback/message_bar.h"
@@ -81,8 +83,13 @@ public:
         std::function<void(QWidget* depuis, std::function<void(bool)> enregistre)> nouveauClient;
         // The register page (from the bar that refuses a cash sale without an open register).
         std::function<void(QWidget* depuis)> ouvrirCaisse;
-        // The recorded sale's detail; `fin` once the user leaves it.
-        std::function<void(QWidget* depuis, const VenteGroupe& vente, std::function<void()> fin)> detailVente;
+        // The recorded sale's detail, running `action` on its document sheet once its lines are
+        // loaded (none: the detail alone); `fin` once the user leaves it.
+        std::function<void(QWidget* depuis, const VenteGroupe& vente,
+                           std::optional<ActionDocumentVente> action, std::function<void()> fin)>
+            detailVente;
+        // How the detail opened by the checkout opens the sale's document sheet.
+        DetailVentePage::OuvertureDocument documentVente;
     };
 
     // The openings of one checkout over `services`, as the application makes them.
@@ -190,6 +197,7 @@ private:
     QString referencePour(const QList<LignePanier>& lignes);
     void apresEnregistrement(const VenteGroupe& vente);
     void echecApresEnregistrement(const VenteGroupe& vente, const std::exception& erreur);
+    void ouvrirDetailApresVente(const VenteGroupe& vente, std::optional<ActionDocumentVente> action);
     void echecAvantEnregistrement(const std::exception& erreur);
     void refuserCaisse();
     bool peutLireClavier() const;

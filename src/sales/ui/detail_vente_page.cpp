@@ -143,9 +143,35 @@ DetailVentePage::DetailVentePage(const VenteGroupe& vente, VenteService& ventes,
     m_liste->setObjectName(QStringLiteral("sale-detail-body"));
     connect(m_liste, &CardListView::reessayer, this, &DetailVentePage::charger);
     m_cadre->setBody(m_liste);
+    if (m_securite.peut(QStringLiteral("impression.reimprimer"))) {
+        m_documentEntete = m_cadre->addAction(
+            QStringLiteral("sale-document-action"),
+            Glyphes::icone(Glyphes::Glyphe::Recu, QColor::fromRgb(ModuleTheme::onTitleBar)),
+            QStringLiteral("Document"), [this] { ouvrirDocument(true); });
+        m_documentEntete->setEnabled(false);
+    }
     layout->addWidget(m_cadre);
     connectRetranslation();
     charger();
+}
+
+void DetailVentePage::ouvrirDocument(bool reimpression, std::optional<ActionDocumentVente> action) {
+    if (m_lignes.isEmpty()) {
+        MessageBar::show(this, selon("Informations de vente incomplètes", "Incomplete sale information"),
+                         MessageBar::Kind::Error);
+        return;
+    }
+    if (m_ouvertureDocument) {
+        m_ouvertureDocument(this, m_vente, m_lignes, reimpression, action, [] {});
+    }
+}
+
+QWidget* DetailVentePage::boutonDocument() {
+    auto* bouton = new ZelvanButton(ZelvanButton::Genre::Contour, QStringLiteral("DOCUMENT"));
+    bouton->setObjectName(QStringLiteral("sale-document"));
+    bouton->setIcone(Glyphes::Glyphe::Recu);
+    connect(bouton, &QPushButton::clicked, this, [this] { ouvrirDocument(true); });
+    return bouton;
 }
 
 QString DetailVentePage::texteLot(const DetailVenteLot& lot, bool francais) {
@@ -190,6 +216,25 @@ void DetailVentePage::charger() {
     }
     m_chargement = false;
     afficher();
+    if (m_documentEntete) {
+        m_documentEntete->setEnabled(true);
+    }
+    lancerActionInitiale();
+}
+
+void DetailVentePage::setOuvertureDocument(OuvertureDocument ouverture) {
+    m_ouvertureDocument = std::move(ouverture);
+    // Once the opener has placed the page: the sheet opens over it, never before it shows.
+    QMetaObject::invokeMethod(this, &DetailVentePage::lancerActionInitiale, Qt::QueuedConnection);
+}
+
+// The opener's action runs once per visit, after the first successful load.
+void DetailVentePage::lancerActionInitiale() {
+    if (m_chargement || m_erreur || !m_actionInitiale || m_actionInitialeFaite || !m_ouvertureDocument) {
+        return;
+    }
+    m_actionInitialeFaite = true;
+    ouvrirDocument(false, m_actionInitiale);
 }
 
 void DetailVentePage::afficher() {
@@ -211,7 +256,11 @@ void DetailVentePage::afficher() {
     for (const DetailVente& l : m_lignes) {
         vues << carteLigne(l);
     }
-    vues << carteTotaux() << zoneAnnulation();
+    vues << carteTotaux();
+    if (m_securite.peut(QStringLiteral("impression.reimprimer"))) {
+        vues << boutonDocument();
+    }
+    vues << zoneAnnulation();
     m_liste->afficherElements(vues);
 }
 

@@ -9,7 +9,10 @@
 
 #include <QList>
 #include <QPointer>
+#include <functional>
 #include <optional>
+
+class QToolButton;
 
 namespace zelvan {
 
@@ -29,6 +32,13 @@ public:
     // The line amount moves under the line's texts when the card's content is narrower.
     static constexpr int largeurLigneLarge = 430;
 
+    // Opens the sale's document sheet over `depuis` with the loaded lines, the reprint flag
+    // and an action to run at once; `fin` once the sheet is closed. Handed by the application
+    // (the sheet belongs to the printing pages).
+    using OuvertureDocument = std::function<void(
+        QWidget* depuis, const VenteGroupe& vente, const QList<DetailVente>& lignes, bool reimpression,
+        std::optional<ActionDocumentVente> action, std::function<void()> fin)>;
+
     // `actionInitiale`: the document action the opener asks for at once (the checkout, right
     // after a sale); the sales-document sheet runs it once the lines are loaded.
     DetailVentePage(const VenteGroupe& vente, VenteService& ventes, SecurityContextService& securite,
@@ -36,6 +46,12 @@ public:
                     QWidget* parent = nullptr);
 
     std::optional<ActionDocumentVente> actionInitiale() const { return m_actionInitiale; }
+    // The sheet's opener; the initial action runs once both it and the lines are there.
+    void setOuvertureDocument(OuvertureDocument ouverture);
+    // The title bar's document button (holders of "impression.reimprimer" only).
+    QToolButton* boutonDocumentEntete() const { return m_documentEntete; }
+    // Opens the document sheet as a reprint, or "Informations de vente incomplètes" without lines.
+    void ouvrirDocument(bool reimpression = true, std::optional<ActionDocumentVente> action = std::nullopt);
 
     bool chargement() const { return m_chargement; }
     std::optional<QString> erreur() const { return m_erreur; }
@@ -67,6 +83,8 @@ private:
     QWidget* carteLigne(const DetailVente& ligne);
     QWidget* carteTotaux();
     QWidget* zoneAnnulation();
+    QWidget* boutonDocument();
+    void lancerActionInitiale();
 
     VenteGroupe m_vente;
     std::optional<ActionDocumentVente> m_actionInitiale;
@@ -80,6 +98,9 @@ private:
     bool m_annulee = false;
     bool m_annuleeIci = false;
     QPointer<CountedTextDialog> m_dialogue;
+    OuvertureDocument m_ouvertureDocument;
+    bool m_actionInitialeFaite = false;
+    QToolButton* m_documentEntete = nullptr;
 
     ZelvanModuleScaffold* m_cadre;
     CardListView* m_liste;

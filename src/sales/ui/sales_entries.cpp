@@ -23,6 +23,9 @@ void enregistrerEntreesVentes(EntreesModules& modules, AjouterVentePage::Fabriqu
         .glyphe = Glyphes::Glyphe::Devise,
         .ouvrir = [ouvertures](PageServices& s, QWidget*) -> QWidget* {
             auto* page = new VentesPage(s.ventes.ventes(), s.securite.contexteSecurite());
+            if (ouvertures) {
+                page->setOuvertureDocument(ouvertures(s).documentVente);
+            }
             page->setFabriqueCaissePro([&s, ouvertures]() -> QWidget* {
                 return new AjouterVentePage(s, s.catalogue.images(),
                                             ouvertures ? ouvertures(s) : AjouterVentePage::Ouvertures{});

@@ -239,12 +239,13 @@ void VentesPage::ouvrirDetail(const VenteGroupe& vente) {
             actuelle = v;
         }
     }
-    navigateur->push(new DetailVentePage(actuelle, m_ventes, m_securite),
-                     [pageVivante, id](const QVariant& resultat) {
-                         if (pageVivante && id && resultat.toBool()) {
-                             pageVivante->marquerAnnulee(*id);
-                         }
-                     });
+    auto* detail = new DetailVentePage(actuelle, m_ventes, m_securite);
+    detail->setOuvertureDocument(m_ouvertureDocument);
+    navigateur->push(detail, [pageVivante, id](const QVariant& resultat) {
+        if (pageVivante && id && resultat.toBool()) {
+            pageVivante->marquerAnnulee(*id);
+        }
+    });
 }
 
 void VentesPage::marquerAnnulee(qint64 venteId) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "sales/ui/detail_vente_page.h"
+
 #include "sales/vente_groupe.h"
 #include "sales/vente_service.h"
 #include "ui/page.h"
@@ -40,6 +42,10 @@ public:
     // list reloads when it closes after a recorded sale. Without it the button stays hidden.
     using FabriqueCaissePro = std::function<QWidget*()>;
     void setFabriqueCaissePro(FabriqueCaissePro fabrique);
+    // How a sale's detail opens its document sheet.
+    void setOuvertureDocument(DetailVentePage::OuvertureDocument ouverture) {
+        m_ouvertureDocument = std::move(ouverture);
+    }
     void ouvrirCaissePro();
     QPushButton* boutonCaissePro() const { return m_caissePro; }
 
@@ -78,6 +84,7 @@ private:
     QToolButton* m_rafraichir;
     QPushButton* m_caissePro;
     FabriqueCaissePro m_fabriqueCaissePro;
+    DetailVentePage::OuvertureDocument m_ouvertureDocument;
 };
 
 } // namespace zelvan

@@ -1,0 +1,31 @@
+#include "printing/services_documents_vente.h"
+
+#include "core/app_settings_service.h"
+#include "core/services_core.h"
+#include "core/services_socle.h"
+#include "customers/services_clients.h"
+#include "printing/document_vente_actions_service.h"
+#include "printing/document_vente_service.h"
+#include "printing/document_vente_ticket_data_service.h"
+#include "printing/services_impression.h"
+#include "sales/services_ventes.h"
+
+namespace zelvan {
+
+ServicesDocumentsVente::ServicesDocumentsVente(ServicesSocle& s, ServicesCore& core,
+                                               ServicesImpression& impression, ServicesVentes& ventes,
+                                               ServicesClients& clients, Machine machine)
+    : m_donnees(std::make_unique<DocumentVenteTicketDataService>(core.reglages(), s.contexte,
+                                                                 clients.clients(), clients.creances(),
+                                                                 ventes.ventes(), s.utilisateur)),
+      m_pdf(std::make_unique<DocumentVenteService>(
+          core.reglages().languageNotifier(),
+          [&reglages = core.reglages()] { return reglages.chargerPaiementsElectroniques(); })),
+      m_actions(std::make_unique<DocumentVenteActionsService>(
+          s.autorisations, s.contexte, *m_donnees, *m_pdf, impression.documentsVente(),
+          impression.imprimantes(), machine.imprimante, machine.partage, core.reglages().languageNotifier(),
+          s.horloge)) {}
+
+ServicesDocumentsVente::~ServicesDocumentsVente() = default;
+
+} // namespace zelvan

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <memory>
+
+namespace zelvan {
+
+class DocumentShareService;
+class DocumentVenteActionsService;
+class DocumentVenteService;
+class DocumentVenteTicketDataService;
+class IDocumentPrinter;
+class ServicesClients;
+class ServicesCore;
+class ServicesImpression;
+class ServicesVentes;
+struct ServicesSocle;
+
+// The documents of a recorded sale as the program holds them: their data, the PDF, and the
+// actions (preview, print, share, save, direct thermal print) over the print engine and the
+// machine's printing and share-and-save.
+class ServicesDocumentsVente {
+public:
+    struct Machine {
+        IDocumentPrinter& imprimante;
+        DocumentShareService& partage;
+    };
+
+    ServicesDocumentsVente(ServicesSocle& socle, ServicesCore& core, ServicesImpression& impression,
+                           ServicesVentes& ventes, ServicesClients& clients, Machine machine);
+    ~ServicesDocumentsVente();
+    ServicesDocumentsVente(const ServicesDocumentsVente&) = delete;
+    ServicesDocumentsVente& operator=(const ServicesDocumentsVente&) = delete;
+
+    DocumentVenteTicketDataService& donnees() { return *m_donnees; }
+    DocumentVenteService& pdf() { return *m_pdf; }
+    DocumentVenteActionsService& actions() { return *m_actions; }
+
+private:
+    std::unique_ptr<DocumentVenteTicketDataService> m_donnees;
+    std::unique_ptr<DocumentVenteService> m_pdf;
+    std::unique_ptr<DocumentVenteActionsService> m_actions;
+};
+
+} // namespace zelvan

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "core/zelvan_exception.h"
+#include "platform/document_share_service.h"
+#include "platform/i_document_printer.h"
+
+#include <QList>
+#include <QString>
+#include <optional>
+
+namespace zelvan::test {
+
+// The share-and-save of the tests: records every document handed to it and answers as the
+// test says (a path, a cancel, or a failure to write), without a dialog.
+class PartageDocumentsEnregistreur : public DocumentShareService {
+public:
+    std::optional<QString> partager(const DocumentPartage& document) override {
+        documents.append(document);
+        if (echoue) {
+            throw ZelvanException(QStringLiteral("Le document n’a pas pu être enregistré."));
+        }
+        if (annule) {
+            return std::nullopt;
+        }
+        return QStringLiteral("/tmp/documents/") + document.nomFichier;
+    }
+    void ouvrirDossier(const QString& chemin) override { dossiersOuverts.append(chemin); }
+
+    QList<DocumentPartage> documents;
+    QStringList dossiersOuverts;
+    bool annule = false;
+    bool echoue = false;
+};
+
+// The system printing of the tests: a printer present or not, every job recorded.
+class ImprimanteDocumentsEnregistreuse : public IDocumentPrinter {
+public:
+    bool estDisponible() const override { return disponible; }
+    bool imprimerPdf(const QByteArray& pdf, const QString& nomTravail) override {
+        travaux.append({pdf, nomTravail});
+        return !annule;
+    }
+
+    struct Travail {
+        QByteArray pdf;
+        QString nom;
+    };
+    QList<Travail> travaux;
+    bool disponible = true;
+    bool annule = false;
+};
+
+} // namespace zelvan::test
