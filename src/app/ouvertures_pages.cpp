@@ -6,8 +6,10 @@
 #include "catalogue/ui/ajouter_produit_page.h"
 #include "catalogue/ui/catalogue_entries.h"
 #include "catalogue/ui/scanner_code_produit_page.h"
+#include "core/services_core.h"
 #include "customers/services_clients.h"
 #include "customers/ui/ajouter_client_page.h"
+#include "customers/ui/creances_clients_page.h"
 #include "security/services_securite.h"
 #include "stock/services_stock.h"
 #include "stock/ui/alertes_peremption_page.h"
@@ -25,6 +27,10 @@ DashboardPage::Ouvertures ouverturesAccueil(PageServices& s) {
     ouvertures.alertesPeremption = [&s]() -> QWidget* {
         return new AlertesPeremptionPage(s.stock.lots(), s.stock.pertes(), s.securite.contexteSecurite(),
                                          s.horloge);
+    };
+    ouvertures.creancesClients = [&s]() -> QWidget* {
+        return new CreancesClientsPage(s.creances, s.clients.clients(), s.core.contexte(),
+                                       s.securite.contexteSecurite());
     };
     return ouvertures;
 }
