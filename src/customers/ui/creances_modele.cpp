@@ -75,9 +75,9 @@ ContenuCarte CreancesModele::contenu(int ligne) const {
     montants.segments << valeur(Page::selon("Montant initial", "Initial amount"), cr.montantInitial, texte);
     montants.segments << SegmentCarte{blanc, gris, false, false, {}};
     montants.segments << valeur(Page::selon("Montant payé", "Amount paid"), cr.montantPaye, texte);
-    montants.segments << SegmentCarte{blanc, gris, false, false, {}};
-    montants.segments << valeur(Page::selon("Reste dû", "Amount due"), cr.resteDu, couleur);
     c.lignes << montants;
+    // The rest on a line of its own: a narrow card cuts the end of a line, never this figure.
+    c.lignes << LigneCarte{valeur(Page::selon("Reste dû", "Amount due"), cr.resteDu, couleur)};
     LigneCarte dates;
     dates.segments << SegmentCarte{Page::selon("Créée le ", "Created on ") +
                                        AffichageCreances::date(cr.dateCreation),
