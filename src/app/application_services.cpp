@@ -20,6 +20,7 @@
 #include "platform/retour_sensoriel_systeme.h"
 #include "platform/selecteur_image_systeme.h"
 #include "printing/services_impression.h"
+#include "purchase_documents/services_documents_achat.h"
 #include "purchasing/services_achats.h"
 #include "sales/services_ventes.h"
 #include "security/auth_session_notifier.h"
@@ -91,6 +92,7 @@ ApplicationServices::ApplicationServices(Options options) : m_database(options.e
         ServicesCatalogue::Machine{*m_retourSensoriel, *m_cameras, *m_images, m_selecteurImage});
     m_caisse = std::make_unique<ServicesCaisse>(socle);
     m_achats = std::make_unique<ServicesAchats>(socle, *m_stock, *m_caisse);
+    m_documentsAchat = std::make_unique<ServicesDocumentsAchat>(socle, *m_achats);
     m_clients = std::make_unique<ServicesClients>(socle, *m_caisse);
     m_ventes = std::make_unique<ServicesVentes>(socle, *m_stock, *m_caisse, *m_clients);
     m_finance = std::make_unique<ServicesFinance>(socle);
@@ -106,6 +108,7 @@ ApplicationServices::ApplicationServices(Options options) : m_database(options.e
                                    .maintenance = *m_maintenance,
                                    .stock = *m_stock,
                                    .achats = *m_achats,
+                                   .documentsAchat = *m_documentsAchat,
                                    .catalogue = *m_catalogue,
                                    .caisse = *m_caisse,
                                    .clients = *m_clients,

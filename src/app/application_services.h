@@ -26,6 +26,7 @@ class ServicesCatalogue;
 class ServicesClients;
 class ServicesCore;
 class ServicesDashboard;
+class ServicesDocumentsAchat;
 class ServicesFinance;
 class ServicesFournisseurs;
 class ServicesImpression;
@@ -81,6 +82,7 @@ public:
     ServicesMaintenance& maintenance() { return *m_maintenance; }
     ServicesStock& stock() { return *m_stock; }
     ServicesAchats& achats() { return *m_achats; }
+    ServicesDocumentsAchat& documentsAchat() { return *m_documentsAchat; }
     ServicesCatalogue& catalogue() { return *m_catalogue; }
     ServicesCaisse& caisse() { return *m_caisse; }
     ServicesClients& clients() { return *m_clients; }
@@ -116,6 +118,7 @@ private:
     std::unique_ptr<ServicesMaintenance> m_maintenance;
     std::unique_ptr<ServicesStock> m_stock;
     std::unique_ptr<ServicesAchats> m_achats;
+    std::unique_ptr<ServicesDocumentsAchat> m_documentsAchat;
     std::unique_ptr<ServicesCatalogue> m_catalogue;
     std::unique_ptr<ServicesCaisse> m_caisse;
     std::unique_ptr<ServicesClients> m_clients;

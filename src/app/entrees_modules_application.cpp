@@ -7,6 +7,7 @@
 #include "customers/ui/customers_entries.h"
 #include "dashboard/ui/dashboard_entries.h"
 #include "printing/ui/printing_entries.h"
+#include "purchase_documents/ui/purchase_documents_entries.h"
 #include "purchasing/ui/purchasing_entries.h"
 #include "sales/ui/sales_entries.h"
 #include "security/ui/security_entries.h"
@@ -25,6 +26,7 @@ void enregistrerEntreesModules(EntreesModules& modules) {
     enregistrerEntreesCatalogue(modules);
     enregistrerEntreesStock(modules);
     enregistrerEntreesAchats(modules);
+    enregistrerEntreesDocumentsAchat(modules);
     enregistrerEntreesImpression(modules);
 }
 

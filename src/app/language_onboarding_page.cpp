@@ -1,6 +1,7 @@
 #include "app/language_onboarding_page.h"
 
 #include "core/app_settings_service.h"
+#include "ui/background_task.h"
 #include "ui/feedback/linear_progress_bar.h"
 #include "ui/forms/form_style.h"
 #include "ui/forms/outlined_button.h"
@@ -140,18 +141,17 @@ void LanguageOnboardingPage::choisir(const QString& code) {
     }
     setEnregistrement(true);
     m_erreur->hide();
-    try {
-        m_settings.enregistrerLangue(code);
-    } catch (const std::exception& erreur) {
-        // Give the choice back rather than leaving both buttons disabled.
-        qWarning().noquote() << "[langue] Enregistrement impossible :" << erreur.what();
-        setEnregistrement(false);
-        m_erreur->setText(QStringLiteral("Impossible d’enregistrer la langue. Réessayez.\n"
-                                         "Unable to save the language. Please try again."));
-        m_erreur->show();
-        return;
-    }
-    terminer(true);
+    BackgroundTask::lancer(
+        this, [&settings = m_settings, code] { settings.enregistrerLangue(code); },
+        [this] { terminer(true); },
+        [this](std::exception_ptr erreur) {
+            // Give the choice back rather than leaving both buttons disabled.
+            qWarning().noquote() << "[langue] Enregistrement impossible :" << BackgroundTask::message(erreur);
+            setEnregistrement(false);
+            m_erreur->setText(QStringLiteral("Impossible d’enregistrer la langue. Réessayez.\n"
+                                             "Unable to save the language. Please try again."));
+            m_erreur->show();
+        });
 }
 
 } // namespace zelvan

@@ -3,6 +3,7 @@
 
 #include "core/app_settings_service.h"
 #include "core/ui/legal_document_page.h"
+#include "ui/background_task.h"
 #include "ui/feedback/message_bar.h"
 #include "ui/forms/form_style.h"
 #include "ui/forms/outlined_button.h"
@@ -173,22 +174,21 @@ void LegalConsentPage::continuer() {
     }
     m_enregistrement = true;
     majEtat();
-    try {
-        m_settings.enregistrerConsentementJuridique();
-    } catch (const std::exception& erreur) {
-        // The acceptance was given: what failed is the storage, and the user is told so.
-        m_enregistrement = false;
-        majEtat();
-        const QString detail = MessageErreurApplicationService::pourUtilisateur(erreur);
-        qWarning().noquote() << "[consentement] Enregistrement impossible :" << detail;
-        MessageBar::show(this,
-                         selon(QStringLiteral("Impossible d’enregistrer votre acceptation : %1"),
-                               QStringLiteral("Unable to save your acceptance: %1"))
-                             .arg(detail),
-                         MessageBar::Kind::Error);
-        return;
-    }
-    terminer(true);
+    BackgroundTask::lancer(
+        this, [&settings = m_settings] { settings.enregistrerConsentementJuridique(); },
+        [this] { terminer(true); },
+        [this](std::exception_ptr erreur) {
+            // The acceptance was given: what failed is the storage, and the user is told so.
+            m_enregistrement = false;
+            majEtat();
+            const QString detail = BackgroundTask::message(erreur);
+            qWarning().noquote() << "[consentement] Enregistrement impossible :" << detail;
+            MessageBar::show(this,
+                             selon(QStringLiteral("Impossible d’enregistrer votre acceptation : %1"),
+                                   QStringLiteral("Unable to save your acceptance: %1"))
+                                 .arg(detail),
+                             MessageBar::Kind::Error);
+        });
 }
 
 } // namespace zelvan

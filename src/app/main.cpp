@@ -11,6 +11,7 @@
 #include "ui/module_entries.h"
 
 #include "core/services_core.h"
+#include "ui/application_zelvan.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -21,7 +22,7 @@
 
 int main(int argc, char* argv[]) {
     zelvan::FuseauHoraireProcessus::fixer();
-    QApplication application(argc, argv);
+    zelvan::ApplicationZelvan application(argc, argv);
     // These names form the per-user data folder (see the README).
     QApplication::setOrganizationName(QStringLiteral("ZelVan"));
     QApplication::setApplicationName(QStringLiteral("ZelVan Rozududu"));

@@ -6,6 +6,7 @@
 #include "core/app_settings_service.h"
 #include "core/services_core.h"
 #include "security/ui/auth_gate.h"
+#include "ui/background_task.h"
 #include "ui/forms/form_style.h"
 #include "ui/navigator.h"
 
@@ -95,19 +96,21 @@ void SplashPage::apresAnimation() {
     if (m_transmis) {
         return;
     }
-    bool langueRequise = false;
-    try {
-        langueRequise = m_services.core.reglages().choixLanguePremierLancementRequis();
-    } catch (const std::exception& erreur) {
-        // A failed read stops the flow: the splash stays until the next start.
-        qWarning().noquote() << "[splash] Lecture des paramètres impossible :" << erreur.what();
-        return;
-    }
-    if (langueRequise) {
-        demanderLangue();
-    } else {
-        demanderConsentement();
-    }
+    BackgroundTask::lancer<bool>(
+        this,
+        [&reglages = m_services.core.reglages()] { return reglages.choixLanguePremierLancementRequis(); },
+        [this](const bool& langueRequise) {
+            if (langueRequise) {
+                demanderLangue();
+            } else {
+                demanderConsentement();
+            }
+        },
+        [](std::exception_ptr erreur) {
+            // A failed read stops the flow: the splash stays until the next start.
+            qWarning().noquote() << "[splash] Lecture des paramètres impossible :"
+                                 << BackgroundTask::message(erreur);
+        });
 }
 
 void SplashPage::demanderLangue() {
@@ -128,15 +131,24 @@ void SplashPage::demanderConsentement() {
     if (m_transmis) {
         return;
     }
-    bool accepte = false;
-    try {
-        accepte = m_services.core.reglages().consentementJuridiqueActuelAccepte();
-    } catch (const std::exception& erreur) {
-        qWarning().noquote() << "[splash] Lecture des paramètres impossible :" << erreur.what();
-        return;
-    }
-    if (accepte) {
-        ouvrirPortail();
+    BackgroundTask::lancer<bool>(
+        this,
+        [&reglages = m_services.core.reglages()] { return reglages.consentementJuridiqueActuelAccepte(); },
+        [this](const bool& accepte) {
+            if (accepte) {
+                ouvrirPortail();
+            } else {
+                demanderAcceptation();
+            }
+        },
+        [](std::exception_ptr erreur) {
+            qWarning().noquote() << "[splash] Lecture des paramètres impossible :"
+                                 << BackgroundTask::message(erreur);
+        });
+}
+
+void SplashPage::demanderAcceptation() {
+    if (m_transmis) {
         return;
     }
     Navigator* navigator = Navigator::of(this);

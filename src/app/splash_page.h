@@ -38,6 +38,7 @@ private:
     void apresAnimation();
     void demanderLangue();
     void demanderConsentement();
+    void demanderAcceptation();
     void ouvrirPortail();
 
     PageServices& m_services;

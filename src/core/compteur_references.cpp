@@ -4,6 +4,8 @@
 
 #include <QStringList>
 #include <algorithm>
+#include <optional>
+#include <utility>
 
 namespace zelvan {
 
@@ -56,6 +58,85 @@ qint64 CompteurReferences::plusGrandNumeroStocke(DatabaseExecutor& executor, con
         QVariantList{serie.prefixe.size() + 1, serie.prefixe.size() + 1, serie.prefixe.size() + 1} +
             arguments);
     return valeur && !valeur->isNull() ? valeur->toLongLong() : 0;
+}
+
+namespace {
+
+// The conditions that narrow the rows to the series (its equalities and the prefix's range
+// of the reference index), with their arguments.
+std::pair<QString, QVariantList> conditionsSerie(const CompteurReferences::Serie& serie) {
+    SchemaCatalogue::exigerColonne(serie.table, serie.colonne);
+    QStringList conditions;
+    QVariantList arguments;
+    for (const auto& [colonne, valeur] : serie.egalites) {
+        SchemaCatalogue::exigerColonne(serie.table, colonne);
+        conditions << colonne + QStringLiteral(" = ?");
+        arguments << valeur;
+    }
+    conditions << serie.colonne + QStringLiteral(" >= ?");
+    arguments << serie.prefixe;
+    const QString borne = borneSuperieure(serie.prefixe);
+    if (!borne.isEmpty()) {
+        conditions << serie.colonne + QStringLiteral(" < ?");
+        arguments << borne;
+    }
+    return {conditions.join(QStringLiteral(" AND ")), arguments};
+}
+
+// The tail of a reference after the prefix as a number; none when it is not only digits.
+std::optional<qint64> numeroFinal(const QString& reference, const QString& prefixe) {
+    const QString fin = reference.mid(prefixe.size());
+    if (fin.isEmpty() || fin.size() > 18)
+        return std::nullopt;
+    for (const QChar c : fin)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return std::nullopt;
+    return fin.toLongLong();
+}
+
+} // namespace
+
+qint64 CompteurReferences::prochainNumeroIndexe(DatabaseExecutor& transaction, const Serie& serie,
+                                                int chiffres) {
+    const auto [condition, arguments] = conditionsSerie(serie);
+    // The counter and the series' last reference in text order, in one statement of two seeks.
+    const auto ligne = transaction.firstRow(
+        QStringLiteral("SELECT (SELECT dernierNumero FROM compteurs_references WHERE serie = ?) AS stocke, "
+                       "(SELECT %1 FROM %2 WHERE %3 ORDER BY %1 DESC LIMIT 1) AS derniere")
+            .arg(serie.colonne, serie.table, condition),
+        QVariantList{serie.serie} + arguments);
+    const QVariant stocke = ligne ? ligne->value(QStringLiteral("stocke")) : QVariant();
+    const QVariant derniere = ligne ? ligne->value(QStringLiteral("derniere")) : QVariant();
+    qint64 dernier = stocke.isNull() ? 0 : stocke.toLongLong();
+    if (!derniere.isNull()) {
+        const auto numero = numeroFinal(derniere.toString(), serie.prefixe);
+        // A series met for the first time, or holding a reference of another form: the
+        // full read, once.
+        if (stocke.isNull() || !numero)
+            dernier = std::max(dernier, plusGrandNumeroStocke(transaction, serie));
+        else
+            dernier = std::max(dernier, *numero);
+    }
+    qint64 numero = dernier + 1;
+    // Past the width, text order no longer follows the numbers: look each candidate up.
+    if (formater(QString(), numero, chiffres).size() > chiffres) {
+        QStringList conditions;
+        QVariantList args;
+        for (const auto& [colonne, valeur] : serie.egalites) {
+            conditions << colonne + QStringLiteral(" = ?");
+            args << valeur;
+        }
+        conditions << serie.colonne + QStringLiteral(" = ?");
+        const QString sql = QStringLiteral("SELECT 1 FROM %1 WHERE %2 LIMIT 1")
+                                .arg(serie.table, conditions.join(QStringLiteral(" AND ")));
+        while (transaction.scalar(sql, args + QVariantList{formater(serie.prefixe, numero, chiffres)}))
+            ++numero;
+    }
+    transaction.execute(
+        QStringLiteral("INSERT INTO compteurs_references (serie, dernierNumero) VALUES (?, ?) "
+                       "ON CONFLICT(serie) DO UPDATE SET dernierNumero = excluded.dernierNumero"),
+        {serie.serie, numero});
+    return numero;
 }
 
 qint64 CompteurReferences::prochainNumero(DatabaseExecutor& transaction, const Serie& serie) {

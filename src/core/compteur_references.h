@@ -35,6 +35,12 @@ public:
     };
 
     static qint64 prochainNumero(DatabaseExecutor& transaction, const Serie& serie);
+    // The same number for a series whose references are all written by `formater` with
+    // `chiffres` digits: their text order is their number order, so the highest stored one
+    // is the last entry of the reference index and one seek finds it, however many rows the
+    // series holds. Rows of another form (a tail that is no number) fall back to the full
+    // read; numbers past the width are checked one by one against the stored references.
+    static qint64 prochainNumeroIndexe(DatabaseExecutor& transaction, const Serie& serie, int chiffres);
     // `prefixe` followed by `numero` left-padded with zeros to `chiffres` digits; a longer
     // number keeps all its digits.
     static QString formater(const QString& prefixe, qint64 numero, int chiffres);

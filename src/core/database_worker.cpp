@@ -1,5 +1,7 @@
 #include "core/database_worker.h"
 
+#include "core/evenements_en_cours.h"
+
 #include <QCoreApplication>
 #include <QDebug>
 #include <QThread>
@@ -73,6 +75,22 @@ void DatabaseWorker::interdireThreadUi(bool interdit) {
     g_threadUiInterdit.store(interdit);
 }
 
+namespace {
+thread_local int t_profondeurEvenements = 0;
+} // namespace
+
+void EvenementsEnCours::entrer() {
+    ++t_profondeurEvenements;
+}
+
+void EvenementsEnCours::sortir() {
+    --t_profondeurEvenements;
+}
+
+int EvenementsEnCours::profondeur() {
+    return t_profondeurEvenements;
+}
+
 bool DatabaseWorker::threadUiInterdit() {
     return g_threadUiInterdit.load();
 }
@@ -87,6 +105,11 @@ void DatabaseWorker::verifierHorsThreadUi(const QString& instruction) {
     // QCoreApplication, where waiting is harmless.
     if (!application || QThread::currentThread() != application->thread() ||
         !application->inherits("QApplication")) {
+        return;
+    }
+    // Outside every event delivery: start-up before the event loop, or a test setting up its
+    // data; what a page does in answer to an event always runs inside one.
+    if (EvenementsEnCours::profondeur() == 0) {
         return;
     }
     qFatal("Instruction SQL sur le thread de l'interface : \"%s\". Une page appelle ses services par "

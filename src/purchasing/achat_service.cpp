@@ -435,7 +435,7 @@ void AchatService::entrerLot(DatabaseExecutor& txn, const LignePanierAchat& lign
 // ---- Purchase documents
 
 ResultatEntreeStockAchat AchatService::appliquerEntreeStockDansTransaction(
-    DatabaseExecutor& txn, const QDate& dateReception, std::optional<qint64> fournisseurId,
+    DatabaseExecutor& txn, const QDateTime& dateEntree, std::optional<qint64> fournisseurId,
     const QString& fournisseurNom, const LignePanierAchat& ligne, const QString& reference,
     qint64 receptionId) {
     m_autorisations.exiger(P::receptionsFournisseursValider);
@@ -449,7 +449,7 @@ ResultatEntreeStockAchat AchatService::appliquerEntreeStockDansTransaction(
     const double v = static_cast<double>(produit.stock.x2()) / 2.0;
     const double nouveauPrix = prixMoyenPondere(v, produit.prixAchat, quantite, ligne.prixAchatUnitaire);
 
-    const QDateTime date(dateReception, QTime(0, 0), Qt::LocalTime);
+    const QDateTime& date = dateEntree;
     MouvementStock mouvement;
     mouvement.typeMouvement = QStringLiteral("achat");
     mouvement.dateMouvement = DateIso::local(date);

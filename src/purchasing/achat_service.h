@@ -71,9 +71,10 @@ public:
                                             const std::optional<QString>& modePaiement = std::nullopt);
 
     // Requires "receptions_fournisseurs.valider". One received line into stock, average
-    // cost and lot, in the receipt's transaction; the sale price is left alone.
+    // cost and lot, in the receipt's transaction; the sale price is left alone. The
+    // movement and the lot entry are dated `dateEntree`, the moment the goods enter stock.
     ResultatEntreeStockAchat
-    appliquerEntreeStockDansTransaction(DatabaseExecutor& transaction, const QDate& dateReception,
+    appliquerEntreeStockDansTransaction(DatabaseExecutor& transaction, const QDateTime& dateEntree,
                                         std::optional<qint64> fournisseurId, const QString& fournisseurNom,
                                         const LignePanierAchat& ligne, const QString& reference,
                                         qint64 receptionId);

@@ -16,6 +16,8 @@ QSet<QString>& volsEnCours() {
     static QSet<QString> vols;
     return vols;
 }
+// Tasks launched and not yet handed back; touched on the UI thread only.
+int g_tachesEnVol = 0;
 } // namespace
 
 void BackgroundTask::lancer(QObject* contexte, std::function<void()> travail, std::function<void()> succes,
@@ -35,6 +37,10 @@ void BackgroundTask::lancer(QObject* contexte, std::function<void()> travail, st
         std::move(echec));
 }
 
+int BackgroundTask::tachesEnVol() {
+    return g_tachesEnVol;
+}
+
 bool BackgroundTask::enCours(const VolUnique& vol) {
     return volsEnCours().contains(vol.cle);
 }
@@ -52,6 +58,7 @@ void BackgroundTask::poster(QObject* contexte, std::function<bool()> voulu, cons
     if (!cle.isEmpty()) {
         volsEnCours().insert(cle);
     }
+    ++g_tachesEnVol;
     DatabaseWorker::partage().poster([vivant, surveillance, garde, cle, voulu,
                                       surWorker = std::move(surWorker), surUi = std::move(surUi)]() mutable {
         const bool aFaire = vivant->load() && (!voulu || voulu());
@@ -68,6 +75,7 @@ void BackgroundTask::poster(QObject* contexte, std::function<bool()> voulu, cons
             application,
             [aFaire, surveillance, garde, cle, voulu, surUi = std::move(surUi)] {
                 QObject::disconnect(*surveillance);
+                --g_tachesEnVol;
                 if (!cle.isEmpty()) {
                     volsEnCours().remove(cle);
                 }

@@ -54,6 +54,9 @@ public:
         return true;
     }
     static bool enCours(const VolUnique& vol);
+    // How many launched tasks have not been handed back to the UI thread yet (a test waits
+    // for none before it looks at a page).
+    static int tachesEnVol();
 
     // The failure's text for the user, through the one failure-to-text function.
     static QString message(std::exception_ptr erreur) {

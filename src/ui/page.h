@@ -15,6 +15,8 @@ public:
 
     // The active language code ("fr" or "en").
     static QString langue();
+    // Whether the active language is French (texts picked by hand, number formats).
+    static bool francais() { return langue() == QLatin1String("fr"); }
     // Chooses between an inline French and English pair by the active language.
     static QString selon(const QString& francais, const QString& anglais);
     // The same for a pair of UTF-8 literals.

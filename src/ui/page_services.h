@@ -12,6 +12,7 @@ class ServicesCatalogue;
 class ServicesClients;
 class ServicesCore;
 class ServicesDashboard;
+class ServicesDocumentsAchat;
 class ServicesFinance;
 class ServicesFournisseurs;
 class ServicesImpression;
@@ -33,6 +34,8 @@ struct PageServices {
     // Movements, adjustments, lots and losses.
     ServicesStock& stock;
     ServicesAchats& achats;
+    // Purchase orders and goods receipts.
+    ServicesDocumentsAchat& documentsAchat;
     // Products, their codes, the scanning and, for the pages, the cameras, the product
     // pictures' folder and the picture picker.
     ServicesCatalogue& catalogue;

@@ -243,6 +243,7 @@ TEST_F(FirstRunTest, DoubleTapOnALanguageSavesOnceAndClosesOnce) {
     QTest::mouseClick(anglais, Qt::LeftButton);
     QTest::mouseClick(anglais, Qt::LeftButton);
     QTest::mouseClick(francais, Qt::LeftButton);
+    zelvan::test::finirTaches();
     EXPECT_EQ(pile.resultats, QList<QVariant>{QVariant(true)});
     EXPECT_EQ(changements.count(), 1);
     EXPECT_EQ(parametre(QStringLiteral("apparence.langue")), QStringLiteral("en"));
@@ -258,6 +259,7 @@ TEST_F(FirstRunTest, DoubleTapOnContinueSavesOnceAndClosesOnce) {
     auto* continuer = page->findChild<QAbstractButton*>(QStringLiteral("legal-continue"));
     QTest::mouseClick(continuer, Qt::LeftButton);
     QTest::mouseClick(continuer, Qt::LeftButton);
+    zelvan::test::finirTaches();
     EXPECT_EQ(pile.resultats, QList<QVariant>{QVariant(true)});
     EXPECT_EQ(pile.root.navigator()->depth(), 1);
     EXPECT_EQ(parametre(QStringLiteral("legal.privacy.version")), QStringLiteral("1.0"));
@@ -269,6 +271,7 @@ TEST_F(FirstRunTest, FailedLanguageSaveGivesTheChoiceBackWithAMessage) {
     auto* page = new LanguageOnboardingPage(settings());
     pile.ouvrir(page);
     cliquer(page, QStringLiteral("language-option-en"));
+    zelvan::test::finirTaches();
     EXPECT_FALSE(page->enregistrementEnCours());
     EXPECT_TRUE(page->findChild<QAbstractButton*>(QStringLiteral("language-option-en"))->isEnabled());
     EXPECT_TRUE(page->findChild<QAbstractButton*>(QStringLiteral("language-option-fr"))->isEnabled());
@@ -284,6 +287,7 @@ TEST_F(FirstRunTest, FailedLanguageSaveGivesTheChoiceBackWithAMessage) {
     // Once the storage works again the same page saves the choice.
     executer(QStringLiteral("DROP TRIGGER refus_parametres"));
     cliquer(page, QStringLiteral("language-option-en"));
+    zelvan::test::finirTaches();
     EXPECT_EQ(pile.resultats, QList<QVariant>{QVariant(true)});
 }
 
@@ -295,6 +299,7 @@ TEST_F(FirstRunTest, FailedConsentSaveReportsTheStorageErrorAndStoresNothing) {
     auto* boite = page->findChild<QCheckBox*>(QStringLiteral("legal-accept"));
     boite->setChecked(true);
     cliquer(page, QStringLiteral("legal-continue"));
+    zelvan::test::finirTaches();
 
     EXPECT_FALSE(page->enregistrementEnCours());
     EXPECT_TRUE(boite->isChecked());

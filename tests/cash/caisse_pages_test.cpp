@@ -68,8 +68,14 @@ protected:
         d->champMontant()->setText(montant);
         d->champTexte()->setText(texte);
         QTest::mouseClick(d->boutonConfirmer(), Qt::LeftButton);
-        // The cards replaced by a reload go at the next turn of the event loop.
-        test::laisserTourner(50);
+        attendrePrete(page);
+    }
+    // Until the worker has run the operation and the reload; the cards that a reload
+    // replaces go at the next turn of the event loop.
+    static void attendrePrete(CaissePage* page) {
+        ASSERT_TRUE(test::attendre(
+            [page] { return !page->occupe() && page->etat() != CaissePage::Etat::Chargement; }));
+        test::laisserTourner(20);
     }
 
     test::ServicesDeTest services;
@@ -84,6 +90,7 @@ TEST_F(CaissePagesTest, OpenInflowAndCloseWithACount) {
     auto* page = new CaissePage(caisse(), test::servicesCourants().caisse().recus(),
                                 test::servicesCourants().securite().contexteSecurite());
     navigateur.push(page);
+    attendrePrete(page);
     EXPECT_EQ(page->etat(), CaissePage::Etat::SansSession);
     capturer(&pile, QStringLiteral("register-closed"));
     page->demander(DialogueMontantCaisse::Operation::Ouverture);
@@ -129,7 +136,7 @@ TEST_F(CaissePagesTest, OpenInflowAndCloseWithACount) {
     page->demander(DialogueMontantCaisse::Operation::Cloture);
     saisir(page, QStringLiteral("12000"));
     QTest::mouseClick(page->confirmationCloture()->boutonConfirmer(), Qt::LeftButton);
-    test::laisserTourner(50);
+    attendrePrete(page);
     EXPECT_EQ(page->etat(), CaissePage::Etat::SansSession);
 
     page->ouvrirHistorique();
@@ -144,6 +151,7 @@ TEST_F(CaissePagesTest, OpenInflowAndCloseWithACount) {
     historique->ouvrirDetail(id);
     auto* detail = qobject_cast<DetailCaissePage*>(navigateur.current());
     ASSERT_NE(detail, nullptr);
+    ASSERT_TRUE(test::attendre([detail] { return !detail->chargement(); }));
     EXPECT_EQ(detail->tuiles().size(), 6);
     capturer(&pile, QStringLiteral("register-session-detail"));
 }
@@ -176,6 +184,7 @@ TEST_F(CaissePagesTest, ErrorAndEmptyViewsShowTheirIcons) {
     historique = new HistoriqueCaissesPage(caisse());
     navigateur.push(historique);
     ASSERT_TRUE(test::attendre([historique] { return !historique->chargement(); }));
+    attendrePrete(registre);
     for (QWidget* page : {static_cast<QWidget*>(registre), static_cast<QWidget*>(historique)}) {
         SCOPED_TRACE(page->metaObject()->className());
         auto* vue = page->findChild<CardListView*>();
@@ -193,11 +202,13 @@ TEST_F(CaissePagesTest, ButtonsFollowRightsAndOpenSessionHasFourTiles) {
     connecter({QStringLiteral("finances.statistiques")});
     CaissePage page(caisse(), test::servicesCourants().caisse().recus(),
                     test::servicesCourants().securite().contexteSecurite());
+    attendrePrete(&page);
     EXPECT_EQ(page.etat(), CaissePage::Etat::Ouverte);
     for (const char* nom : {"register-open", "register-close", "register-inflow", "register-outflow"}) {
         EXPECT_EQ(page.findChild<ZelvanButton*>(QString::fromLatin1(nom)), nullptr) << nom;
     }
     DetailCaissePage detail(caisse(), *page.session()->id);
+    ASSERT_TRUE(test::attendre([&detail] { return !detail.chargement(); }));
     EXPECT_EQ(detail.tuiles().size(), 4);
 }
 
@@ -225,6 +236,7 @@ TEST_F(CaissePagesTest, AnotherEstablishmentsSessionIsNotFound) {
             "etablissementId) VALUES ('2026-03-05T10:00:00.000', 5, 5, 'ouverte', 1, ?)"),
         {etablissement});
     DetailCaissePage detail(caisse(), autre);
+    ASSERT_TRUE(test::attendre([&detail] { return !detail.chargement(); }));
     ASSERT_TRUE(detail.erreur().has_value());
     EXPECT_EQ(*detail.erreur(), QStringLiteral("Caisse introuvable"));
 }

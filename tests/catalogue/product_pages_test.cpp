@@ -416,7 +416,7 @@ TEST_F(ProductPages, RowAlertsAndButtons) {
     ProduitsPage page(collaborateurs());
     page.resize(1024, 768);
     page.show();
-    QCoreApplication::processEvents();
+    zelvan::test::finirTaches();
     ASSERT_EQ(page.modele()->rowCount(), 3);
     const QStringList alertes{"Rupture de stock", "Stock faible", " "};
     for (int i = 0; i < 3; ++i) {
@@ -445,7 +445,7 @@ TEST_F(ProductPages, DeletionRefusedKeepsItsRow) {
     ProduitsPage page(collaborateurs());
     page.resize(1024, 768);
     page.show();
-    QCoreApplication::processEvents();
+    zelvan::test::finirTaches();
     ASSERT_EQ(page.modele()->rowCount(), 2);
     const QRect bouton = page.liste()->rectAction(0, ProduitsListeModele::idSupprimer());
     QTest::mouseClick(page.liste()->vueListe()->viewport(), Qt::LeftButton, {}, bouton.center());
@@ -453,7 +453,7 @@ TEST_F(ProductPages, DeletionRefusedKeepsItsRow) {
     ASSERT_NE(dialogue, nullptr);
     zelvan::test::capturer(dialogue, QStringLiteral("produit_suppression"));
     dialogue->boutonConfirmer()->click();
-    QCoreApplication::processEvents();
+    zelvan::test::finirTaches();
     EXPECT_EQ(page.modele()->rowCount(), 2);
     EXPECT_FALSE(messageBar(&page).isEmpty());
     EXPECT_NE(messageBar(&page), QStringLiteral("Avec stock supprimé"));
@@ -462,7 +462,7 @@ TEST_F(ProductPages, DeletionRefusedKeepsItsRow) {
     auto dialogues = page.findChildren<ConfirmationDialog*>();
     ASSERT_FALSE(dialogues.isEmpty());
     dialogues.constLast()->boutonConfirmer()->click();
-    QCoreApplication::processEvents();
+    zelvan::test::finirTaches();
     EXPECT_EQ(page.modele()->rowCount(), 1);
     EXPECT_EQ(messageBar(&page), QStringLiteral("Vide supprimé"));
 }
@@ -476,13 +476,14 @@ TEST_F(ProductPages, FailedLoadOffersRetry) {
     ProduitsPage page(collaborateurs());
     page.resize(1024, 768);
     page.show();
-    QCoreApplication::processEvents();
+    zelvan::test::finirTaches();
     ASSERT_TRUE(page.erreurChargement());
     EXPECT_EQ(page.liste()->etat(), ModelCardListView::Etat::Erreur);
     EXPECT_EQ(page.liste()->boutonReessayer()->text(), QStringLiteral("Réessayer"));
 
     publierDroits(droitsCatalogue());
     page.liste()->boutonReessayer()->click();
+    zelvan::test::finirTaches();
     EXPECT_EQ(page.liste()->etat(), ModelCardListView::Etat::Elements);
     EXPECT_EQ(page.modele()->rowCount(), 1);
 }

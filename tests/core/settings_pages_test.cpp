@@ -8,6 +8,7 @@
 #include "security/permission_authorizer.h"
 #include "support/attente.h"
 #include "support/collaborateurs_de_test.h"
+#include "support/pages_de_test.h"
 #include "support/services_de_test.h"
 #include "ui/feedback/message_bar.h"
 #include "ui/navigator.h"
@@ -76,6 +77,7 @@ TEST_F(SettingsPagesTest, AppearanceSelectsTheStoredThemeAndNoneForAnUnknownOne)
         }
         auto* page = new ApparenceSettingsPage(service);
         root.navigator()->push(page);
+        zelvan::test::finirTaches();
         EXPECT_FALSE(page->chargement());
         for (const QString& valeur :
              {QStringLiteral("systeme"), QStringLiteral("clair"), QStringLiteral("sombre")}) {
@@ -92,7 +94,9 @@ TEST_F(SettingsPagesTest, ChoosingDarkStoresItAndSwitchesTheTheme) {
     AppSettingsService& service = avecReglages.reglages;
     auto* page = new ApparenceSettingsPage(service);
     root.navigator()->push(page);
+    zelvan::test::finirTaches();
     option(page, QStringLiteral("theme-option-sombre"))->click();
+    zelvan::test::finirTaches();
     EXPECT_EQ(service.lire(QStringLiteral("apparence.theme")), QStringLiteral("sombre"));
     EXPECT_EQ(service.themeNotifier().value(), ThemeMode::Dark);
     EXPECT_EQ(page->selection(), QStringLiteral("sombre"));
@@ -106,7 +110,9 @@ TEST_F(SettingsPagesTest, RefusedThemeSaveKeepsTheSelectionAndTheTheme) {
     AppSettingsService& service = avecReglages.reglages;
     auto* page = new ApparenceSettingsPage(service);
     root.navigator()->push(page);
+    zelvan::test::finirTaches();
     option(page, QStringLiteral("theme-option-sombre"))->click();
+    zelvan::test::finirTaches();
     EXPECT_FALSE(service.lire(QStringLiteral("apparence.theme")).has_value());
     EXPECT_EQ(service.themeNotifier().value(), ThemeMode::System);
     EXPECT_TRUE(option(page, QStringLiteral("theme-option-systeme"))->isChecked());
@@ -119,14 +125,17 @@ TEST_F(SettingsPagesTest, LanguagePageSavesAnotherLanguageOnlyAndRedrawsInPlace)
     auto& service = zelvan::test::servicesCourants().core().reglages();
     auto* page = new LanguageSettingsPage(service);
     root.navigator()->push(page);
+    zelvan::test::finirTaches();
     EXPECT_TRUE(option(page, QStringLiteral("language-setting-fr"))->isChecked());
 
     // The language in force: nothing stored, no message.
     option(page, QStringLiteral("language-setting-fr"))->click();
+    zelvan::test::finirTaches();
     EXPECT_FALSE(service.lire(QStringLiteral("apparence.langue")).has_value());
     EXPECT_EQ(MessageBar::of(page, false), nullptr);
 
     option(page, QStringLiteral("language-setting-en"))->click();
+    zelvan::test::finirTaches();
     EXPECT_EQ(service.lire(QStringLiteral("apparence.langue")), QStringLiteral("en"));
     EXPECT_EQ(service.languageNotifier().value(), QStringLiteral("en"));
     ASSERT_NE(MessageBar::of(page, false), nullptr);

@@ -372,8 +372,8 @@ TEST_F(EnregistrementAchatTest, AReceiptLineEntersStockAtTheAverageCostAndLeaves
     m.prixVente = 1;
     ligne = ligne.copyWith(m);
     db().transaction([&](DatabaseExecutor& txn) {
-        achats.appliquerEntreeStockDansTransaction(txn, QDate(2026, 3, 4), std::nullopt,
-                                                   QStringLiteral(" Grossiste "), ligne,
+        achats.appliquerEntreeStockDansTransaction(txn, QDateTime(QDate(2026, 3, 4), QTime(9, 15)),
+                                                   std::nullopt, QStringLiteral(" Grossiste "), ligne,
                                                    QStringLiteral("BR-F-2026-000001"), 7);
     });
     const Produit apres = lu(riz);
@@ -394,8 +394,9 @@ TEST_F(EnregistrementAchatTest, AReceiptLineEntersStockAtTheAverageCostAndLeaves
     const auto refus = [&](const LignePanierAchat& l) {
         return messageErreur([&] {
             db().transaction([&](DatabaseExecutor& txn) {
-                achats.appliquerEntreeStockDansTransaction(txn, QDate(2026, 3, 4), std::nullopt, QString(), l,
-                                                           QStringLiteral("BR"), 1);
+                achats.appliquerEntreeStockDansTransaction(txn, QDateTime(QDate(2026, 3, 4), QTime(9, 15)),
+                                                           std::nullopt, QString(), l, QStringLiteral("BR"),
+                                                           1);
             });
         });
     };

@@ -1420,7 +1420,7 @@ TEST_F(CaisseProTest, SalesListOpensTheCheckoutUnderItsRightAndReloadsAfterASale
         cliquer(caisse->dialogueConfirmation(), QStringLiteral("caisse-pro-confirmer"));
         QCoreApplication::processEvents();
         cliquer(caisse->dialogueApresVente(), QStringLiteral("caisse-pro-terminer"));
-        test::attendre([&] { return navigateur.depth() == 1; });
+        ASSERT_TRUE(test::attendre([&] { return navigateur.depth() == 1 && !liste->chargement(); }));
         EXPECT_EQ(liste->ventes().size(), 1);
     }
 }

@@ -337,6 +337,7 @@ TEST_F(VentePagesTest, ListShowsCardsPagesAndTheCancelledBadge) {
     connecter({QStringLiteral("ventes.voir"), QStringLiteral("ventes.annuler")});
     {
         VentesPage vide(ventes(), securite());
+        ASSERT_TRUE(test::attendre([&vide] { return !vide.chargement(); }));
         EXPECT_EQ(vide.vueListe()->etat(), CardListView::Etat::Vide);
         EXPECT_EQ(vide.vueListe()->labelVide()->text(), QStringLiteral("Aucune vente enregistrée"));
     }
@@ -352,9 +353,14 @@ TEST_F(VentePagesTest, ListShowsCardsPagesAndTheCancelledBadge) {
     const qint64 reelle = *vendreParCarte().id;
     auto* page = new VentesPage(ventes(), securite());
     test::FenetreDeTest fenetre(QSize(1024, 768), page);
+    ASSERT_TRUE(test::attendre([page] { return !page->chargement(); }));
     EXPECT_EQ(page->ventes().size(), VentesPage::taillePage);
     EXPECT_TRUE(page->pageSuivanteDisponible());
     page->chargerSuite();
+    // A second request while the next page is being read asks nothing more.
+    EXPECT_TRUE(page->suiteEnCours());
+    page->chargerSuite();
+    ASSERT_TRUE(test::attendre([page] { return !page->suiteEnCours(); }));
     EXPECT_EQ(page->ventes().size(), 62);
     EXPECT_EQ(page->vueListe()->elements().size(), 62);
     EXPECT_FALSE(page->pageSuivanteDisponible());
@@ -390,6 +396,8 @@ TEST_F(VentePagesTest, ListErrorOffersRetry) {
         QStringLiteral("UPDATE parametres SET valeur = '999' WHERE cle = 'contexte.etablissementId'"));
     db().execute(QStringLiteral("UPDATE etablissements SET actif = 0"));
     VentesPage page(ventes(), securite());
+    EXPECT_EQ(page.vueListe()->etat(), CardListView::Etat::Chargement);
+    ASSERT_TRUE(test::attendre([&page] { return !page.chargement(); }));
     EXPECT_EQ(page.vueListe()->etat(), CardListView::Etat::Erreur);
     EXPECT_EQ(page.vueListe()->boutonReessayer()->text(), QStringLiteral("Réessayer"));
     // Each state shows its own icon: the error's, then the receipt of the empty list.
@@ -401,6 +409,7 @@ TEST_F(VentePagesTest, ListErrorOffersRetry) {
     capturer(&page, QStringLiteral("sales-list-error"));
     db().execute(QStringLiteral("UPDATE etablissements SET actif = 1"));
     emit page.vueListe()->reessayer();
+    ASSERT_TRUE(test::attendre([&page] { return !page.chargement(); }));
     EXPECT_EQ(page.vueListe()->etat(), CardListView::Etat::Vide);
     EXPECT_FALSE(page.vueListe()->iconeErreur()->isVisibleTo(&page));
     EXPECT_TRUE(page.vueListe()->iconeVide()->isVisibleTo(&page));

@@ -140,6 +140,7 @@ protected:
     template <typename P> P* ouvrir(P* page) {
         root->navigator()->push(page);
         QCoreApplication::processEvents();
+        zelvan::test::finirTaches();
         return page;
     }
 
@@ -216,12 +217,14 @@ TEST_F(AdminPagesTest, HubOpensItsPagesAndSignsOutToTheLogin) {
     ASSERT_NE(page, nullptr);
     emit page->entree(QStringLiteral("settings-entry-currency"))->active();
     EXPECT_NE(qobject_cast<DeviseSettingsPage*>(root->navigator()->current()), nullptr);
+    zelvan::test::finirTaches();
     root->navigator()->pop();
 
     page->confirmerDeconnexion();
     auto* question = dialogue<ConfirmationDialog>(QStringLiteral("confirmation-dialog"));
     ASSERT_NE(question, nullptr);
     QTest::mouseClick(question->boutonConfirmer(), Qt::LeftButton);
+    zelvan::test::finirTaches();
     EXPECT_FALSE(zelvan::test::servicesCourants().securite().session().estConnecte());
     EXPECT_EQ(root->navigator()->depth(), 1);
     EXPECT_TRUE(attendre([&] { return gate->etat() == AuthGate::EtatDemarrage::connexion; }));
@@ -249,6 +252,7 @@ TEST_F(AdminPagesTest, StorePageSavesTheTrimmedIdentityAndRefusesABadEmail) {
         page->champ(QStringLiteral("nomCommercial"))->setText(QStringLiteral("Boutique Awa"));
         page->champ(QStringLiteral("email"))->setText(c.email);
         cliquer(page, QStringLiteral("boutique-save"));
+        zelvan::test::finirTaches();
         if (c.accepte) {
             EXPECT_EQ(page->champ(QStringLiteral("email"))->erreur(), QString());
             EXPECT_EQ(messageBar(page), QStringLiteral("Informations de la boutique enregistrées."));
@@ -267,6 +271,7 @@ TEST_F(AdminPagesTest, StorePageSavesTheTrimmedIdentityAndRefusesABadEmail) {
     // A blank required field stops the save with its message.
     page->champ(QStringLiteral("nomEtablissement"))->setText(QStringLiteral("  "));
     cliquer(page, QStringLiteral("boutique-save"));
+    zelvan::test::finirTaches();
     EXPECT_EQ(page->champ(QStringLiteral("nomEtablissement"))->erreur(),
               QStringLiteral("Nom de l’établissement obligatoire."));
 
@@ -274,6 +279,7 @@ TEST_F(AdminPagesTest, StorePageSavesTheTrimmedIdentityAndRefusesABadEmail) {
     page->champ(QStringLiteral("nomEtablissement"))->setText(QStringLiteral("Principal"));
     publierDroits({QStringLiteral("parametres.voir")});
     cliquer(page, QStringLiteral("boutique-save"));
+    zelvan::test::finirTaches();
     EXPECT_EQ(messageBar(page),
               QStringLiteral(
                   "Enregistrement impossible : Vous n’avez pas l’autorisation d’effectuer cette action."));
@@ -284,6 +290,7 @@ TEST_F(AdminPagesTest, CurrencyPageSavesEachChoiceAndNotificationsJudgeTheThresh
     EXPECT_EQ(devise->selection(), QStringLiteral("FCFA"));
     EXPECT_EQ(devise->liste()->comboBox()->currentText(), QStringLiteral("Franc CFA (FCFA)"));
     devise->changer(QStringLiteral("FCFA"));
+    zelvan::test::finirTaches();
     EXPECT_EQ(zelvan::test::servicesCourants().core().reglages().lire(QStringLiteral("devise.code")),
               QStringLiteral("FCFA"));
     EXPECT_EQ(messageBar(devise), QStringLiteral("Devise enregistrée."));
@@ -306,6 +313,7 @@ TEST_F(AdminPagesTest, CurrencyPageSavesEachChoiceAndNotificationsJudgeTheThresh
         zelvan::test::servicesCourants().core().reglages().enregistrerNotifications(NotificationSettings{});
         page->seuil()->setText(c.texte);
         cliquer(page, QStringLiteral("notifications-save"));
+        zelvan::test::finirTaches();
         EXPECT_EQ(zelvan::test::servicesCourants().core().reglages().chargerNotifications().seuilStockFaible,
                   c.enregistre.value_or(5));
         EXPECT_EQ(messageBar(page), c.enregistre ? QStringLiteral("Notifications enregistrées.")
@@ -327,6 +335,7 @@ TEST_F(AdminPagesTest, AdministratorCreatesACashierAndTheFormRefusesBadInput) {
     ASSERT_NE(liste->findChild<ZelvanModuleScaffold*>()->floatingActionButton(), nullptr);
     QTest::mouseClick(liste->findChild<ZelvanModuleScaffold*>()->floatingActionButton(), Qt::LeftButton);
     auto* form = qobject_cast<UtilisateurFormPage*>(root->navigator()->current());
+    zelvan::test::finirTaches();
     ASSERT_NE(form, nullptr);
     ASSERT_FALSE(form->chargement());
     // The super administrator is never offered.
@@ -338,6 +347,7 @@ TEST_F(AdminPagesTest, AdministratorCreatesACashierAndTheFormRefusesBadInput) {
     form->motDePasse()->setText(QStringLiteral("court"));
     form->confirmation()->setText(QStringLiteral("autre"));
     cliquer(form, QStringLiteral("user-form-save"));
+    zelvan::test::finirTaches();
     EXPECT_EQ(form->nomComplet()->erreur(), QStringLiteral("Champ obligatoire."));
     EXPECT_EQ(form->nomUtilisateur()->erreur(), QStringLiteral("Champ obligatoire."));
     EXPECT_EQ(form->motDePasse()->erreur(), QStringLiteral("Au moins 8 caractères."));
@@ -350,6 +360,7 @@ TEST_F(AdminPagesTest, AdministratorCreatesACashierAndTheFormRefusesBadInput) {
     form->motDePasse()->setText(QStringLiteral("Caisse2026"));
     form->confirmation()->setText(QStringLiteral("Caisse2026"));
     cliquer(form, QStringLiteral("user-form-save"));
+    zelvan::test::finirTaches();
     EXPECT_EQ(messageBar(form), UtilisateurService::messageNomUtilise);
     EXPECT_EQ(root->navigator()->current(), form);
 
@@ -360,6 +371,7 @@ TEST_F(AdminPagesTest, AdministratorCreatesACashierAndTheFormRefusesBadInput) {
     emit form->role()->valeurChoisie(form->role()->valeur());
     capture(form, QStringLiteral("utilisateur_form"));
     cliquer(form, QStringLiteral("user-form-save"));
+    zelvan::test::finirTaches();
     ASSERT_EQ(root->navigator()->current(), liste);
     EXPECT_EQ(liste->compte()->text(), QStringLiteral("2 utilisateurs"));
     EXPECT_EQ(compter(QStringLiteral(
@@ -413,6 +425,7 @@ TEST_F(AdminPagesTest, UsersPageMenusFollowTheRightsAndTheServiceRefusals) {
     auto* question = dialogue<ConfirmationDialog>(QStringLiteral("user-status-dialog"));
     ASSERT_NE(question, nullptr);
     QTest::mouseClick(question->boutonConfirmer(), Qt::LeftButton);
+    zelvan::test::finirTaches();
     EXPECT_EQ(messageBar(liste), QStringLiteral("Vous ne pouvez pas désactiver votre propre compte."));
     EXPECT_TRUE(liste->filtres().first().actif);
 
@@ -423,6 +436,7 @@ TEST_F(AdminPagesTest, UsersPageMenusFollowTheRightsAndTheServiceRefusals) {
     reset->motDePasse()->setText(QStringLiteral("Nouveau2026"));
     reset->confirmation()->setText(QStringLiteral("Nouveau2027"));
     QTest::mouseClick(reset->boutonReinitialiser(), Qt::LeftButton);
+    zelvan::test::finirTaches();
     EXPECT_TRUE(reset->isVisible());
     EXPECT_EQ(reset->confirmation()->erreur(), QStringLiteral("Les mots de passe sont différents."));
     reset->reject();
@@ -455,6 +469,7 @@ TEST_F(AdminPagesTest, RolesListCountsAndSystemRolesAreReadOnly) {
 
     emit page->carte(QStringLiteral("caissier"))->active();
     auto* detail = qobject_cast<RolePermissionsDetailPage*>(root->navigator()->current());
+    zelvan::test::finirTaches();
     ASSERT_NE(detail, nullptr);
     EXPECT_FALSE(detail->modifiable());
     SwitchRow* vente = detail->interrupteur(QStringLiteral("ventes.creer"));
@@ -472,6 +487,7 @@ TEST_F(AdminPagesTest, RolesListCountsAndSystemRolesAreReadOnly) {
     // Even a forced change is refused by the service and changes nothing.
     const qint64 avant = compter(QStringLiteral("SELECT COUNT(*) FROM role_permissions"));
     detail->changer(QStringLiteral("utilisateurs.creer"), true);
+    zelvan::test::finirTaches();
     EXPECT_EQ(compter(QStringLiteral("SELECT COUNT(*) FROM role_permissions")), avant);
     capture(detail, QStringLiteral("role_detail"));
     root->navigator()->pop();
@@ -499,9 +515,12 @@ TEST_F(AdminPagesTest, AuditJournalReadsPagesFiltersAndShowsTheDetail) {
     ASSERT_FALSE(page->chargement());
     EXPECT_EQ(page->entrees().size(), JournalAuditPage::taillePage);
     EXPECT_TRUE(page->pageSuivanteDisponible());
-    page->chargerSuite();
-    page->chargerSuite();
-    page->chargerSuite();
+    for (int i = 0; i < 3; ++i) {
+        page->chargerSuite();
+        // Asked again while the next page is being read: nothing more is asked.
+        page->chargerSuite();
+        zelvan::test::finirTaches();
+    }
     EXPECT_FALSE(page->pageSuivanteDisponible());
     const qint64 total = compter(QStringLiteral("SELECT COUNT(*) FROM journal_audit"));
     EXPECT_EQ(page->entrees().size(), total);
@@ -510,18 +529,23 @@ TEST_F(AdminPagesTest, AuditJournalReadsPagesFiltersAndShowsTheDetail) {
 
     // This month: only the recent entries.
     QTest::mouseClick(page->periodes()->chip(QStringLiteral("mois")), Qt::LeftButton);
+    zelvan::test::finirTaches();
     for (const auto& e : page->entrees()) {
         EXPECT_NE(e.action, QStringLiteral("export_pdf"));
     }
     QTest::mouseClick(page->periodes()->chip(QStringLiteral("tout")), Qt::LeftButton);
+    zelvan::test::finirTaches();
 
     // A module filter; the choices then come from the entries shown.
     page->filtreModule()->choisir(QStringLiteral("parametres"));
+    zelvan::test::finirTaches();
     ASSERT_EQ(page->entrees().size(), 1);
     EXPECT_EQ(page->filtreModule()->comboBox()->count(), 2);
     // An action filter that leaves nothing: the selector shows "Tous" while the filter holds.
     page->filtreAction()->choisir(QStringLiteral("modification"));
+    zelvan::test::finirTaches();
     page->filtreUtilisateur()->choisir(QStringLiteral("Awa Mbarga"));
+    zelvan::test::finirTaches();
     ASSERT_EQ(page->entrees().size(), 1);
     const EntreeJournalAudit entree = page->entrees().first();
     DetailDialog* detail = page->ouvrirDetail(entree);
@@ -536,9 +560,19 @@ TEST_F(AdminPagesTest, AuditJournalReadsPagesFiltersAndShowsTheDetail) {
     detail->accept();
 
     page->filtreModule()->choisir(QVariant());
+    zelvan::test::finirTaches();
     page->filtreAction()->choisir(QVariant());
+    zelvan::test::finirTaches();
     page->filtreUtilisateur()->choisir(QVariant());
+    zelvan::test::finirTaches();
+    // Two periods in a row, each a new read: the last one asked is what shows (the old
+    // exports are outside this month).
+    QTest::mouseClick(page->periodes()->chip(QStringLiteral("mois")), Qt::LeftButton);
+    QTest::mouseClick(page->periodes()->chip(QStringLiteral("tout")), Qt::LeftButton);
+    zelvan::test::finirTaches();
+    EXPECT_EQ(page->entrees().size(), JournalAuditPage::taillePage);
     page->filtreAction()->choisir(QStringLiteral("export_pdf"));
+    zelvan::test::finirTaches();
     ASSERT_FALSE(page->entrees().isEmpty());
     // An entry without a user shows "Système", and no value lines.
     DetailDialog* systeme = page->ouvrirDetail(page->entrees().first());
@@ -549,10 +583,12 @@ TEST_F(AdminPagesTest, AuditJournalReadsPagesFiltersAndShowsTheDetail) {
     // The old exports are not of this month: nothing is left, the selector shows "Tous"
     // while its filter holds, and choosing "Tous" removes it.
     QTest::mouseClick(page->periodes()->chip(QStringLiteral("mois")), Qt::LeftButton);
+    zelvan::test::finirTaches();
     EXPECT_TRUE(page->entrees().isEmpty());
     EXPECT_EQ(page->liste()->labelVide()->text(), QStringLiteral("Aucune action auditée pour ces filtres."));
     EXPECT_FALSE(page->filtreAction()->valeurAffichee().isValid());
     page->filtreAction()->choisir(QVariant());
+    zelvan::test::finirTaches();
     EXPECT_FALSE(page->entrees().isEmpty());
 }
 
@@ -578,12 +614,15 @@ TEST_F(AdminPagesTest, EnterprisesPageAddsAndSelectsAnEstablishmentAndTheSelecto
 
     cliquer(page, QStringLiteral("entreprise-add-establishment"));
     auto* form = qobject_cast<EtablissementFormPage*>(root->navigator()->current());
+    zelvan::test::finirTaches();
     ASSERT_NE(form, nullptr);
     cliquer(form, QStringLiteral("etablissement-save"));
+    zelvan::test::finirTaches();
     EXPECT_EQ(form->champ(QStringLiteral("code"))->erreur(), QStringLiteral("Champ obligatoire."));
     form->champ(QStringLiteral("code"))->setText(QStringLiteral("annexe"));
     form->champ(QStringLiteral("nom"))->setText(QStringLiteral("Annexe"));
     cliquer(form, QStringLiteral("etablissement-save"));
+    zelvan::test::finirTaches();
     ASSERT_EQ(root->navigator()->current(), page);
     const qint64 annexe = compter(QStringLiteral("SELECT id FROM etablissements WHERE code = 'ANNEXE'"));
     ASSERT_GT(annexe, 0);
@@ -593,6 +632,7 @@ TEST_F(AdminPagesTest, EnterprisesPageAddsAndSelectsAnEstablishmentAndTheSelecto
     auto* choisir = page->findChild<QPushButton*>(QStringLiteral("etablissement-select"));
     ASSERT_NE(choisir, nullptr);
     QTest::mouseClick(choisir, Qt::LeftButton);
+    zelvan::test::finirTaches();
     EXPECT_EQ(messageBar(page), QStringLiteral("Établissement non autorisé pour cet utilisateur."));
     EXPECT_EQ(zelvan::test::servicesCourants().core().contexte().contexte().value()->etablissementId(), 1);
     capture(page, QStringLiteral("entreprises"));
@@ -605,25 +645,32 @@ TEST_F(AdminPagesTest, EnterprisesPageAddsAndSelectsAnEstablishmentAndTheSelecto
     auth().deconnecter();
     auth().connecter(1, kMotDePasse, QStringLiteral("admin"));
     std::optional<bool> change;
-    auto* feuille = EnterpriseContextSelector::afficherSelecteurEtablissement(
+    EnterpriseContextSelector::afficherSelecteurEtablissement(
         page, zelvan::test::servicesCourants().core().contexte(),
         zelvan::test::servicesCourants().core().entreprises(),
         zelvan::test::servicesCourants().core().etablissements(), [&](bool c) { change = c; });
+    zelvan::test::finirTaches();
+    auto* feuille = page->findChild<EnterpriseContextSelector*>();
     ASSERT_NE(feuille, nullptr);
     capture(feuille, QStringLiteral("selecteur_etablissement"));
     auto* ligne = feuille->findChild<ListTileCard*>(QStringLiteral("selector-establishment-%1").arg(annexe));
     ASSERT_NE(ligne, nullptr);
     emit ligne->active();
+    zelvan::test::finirTaches();
     ASSERT_TRUE(change.has_value());
     EXPECT_TRUE(*change);
     EXPECT_EQ(zelvan::test::servicesCourants().core().contexte().contexte().value()->etablissementId(),
               annexe);
 
     change.reset();
-    feuille = EnterpriseContextSelector::afficherSelecteurEtablissement(
+    // The first sheet deletes itself once closed.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EnterpriseContextSelector::afficherSelecteurEtablissement(
         page, zelvan::test::servicesCourants().core().contexte(),
         zelvan::test::servicesCourants().core().entreprises(),
         zelvan::test::servicesCourants().core().etablissements(), [&](bool c) { change = c; });
+    zelvan::test::finirTaches();
+    feuille = page->findChild<EnterpriseContextSelector*>();
     ASSERT_NE(feuille, nullptr);
     emit feuille->findChild<ListTileCard*>(QStringLiteral("selector-establishment-%1").arg(annexe))->active();
     ASSERT_TRUE(change.has_value());
@@ -636,14 +683,17 @@ TEST_F(AdminPagesTest, EnterpriseFormNeedsOneNameAndSavesANewEnterprise) {
                                             zelvan::test::servicesCourants().core().etablissements()));
     QTest::mouseClick(page->findChild<ZelvanModuleScaffold*>()->floatingActionButton(), Qt::LeftButton);
     auto* form = qobject_cast<EntrepriseFormPage*>(root->navigator()->current());
+    zelvan::test::finirTaches();
     ASSERT_NE(form, nullptr);
     EXPECT_EQ(form->champ(QStringLiteral("pays"))->text(), QStringLiteral("Cameroun"));
     cliquer(form, QStringLiteral("entreprise-save"));
+    zelvan::test::finirTaches();
     EXPECT_EQ(form->champ(QStringLiteral("raisonSociale"))->erreur(), QStringLiteral("Champ obligatoire."));
     EXPECT_EQ(form->champ(QStringLiteral("nomCommercial"))->erreur(), QStringLiteral("Champ obligatoire."));
     form->champ(QStringLiteral("raisonSociale"))->setText(QStringLiteral("Deuxième SARL"));
     capture(form, QStringLiteral("entreprise_form"));
     cliquer(form, QStringLiteral("entreprise-save"));
+    zelvan::test::finirTaches();
     ASSERT_EQ(root->navigator()->current(), page);
     EXPECT_EQ(page->liste()->elements().size(), 2);
     EXPECT_EQ(
@@ -667,6 +717,7 @@ TEST_F(AdminPagesTest, ResetAfterReauthenticationLeadsToTheFirstAdministratorSet
     question = dialogue<ConfirmationDialog>(QStringLiteral("reset-confirmation-dialog"));
     ASSERT_NE(question, nullptr);
     QTest::mouseClick(question->boutonConfirmer(), Qt::LeftButton);
+    zelvan::test::finirTaches();
     auto* motDePasse =
         dialogue<ReauthentificationReinitialisationDialog>(QStringLiteral("reauthentication-dialog"));
     ASSERT_NE(motDePasse, nullptr);
@@ -687,6 +738,7 @@ TEST_F(AdminPagesTest, ResetAfterReauthenticationLeadsToTheFirstAdministratorSet
     motDePasse->champ()->setText(kMotDePasse);
     QTest::mouseClick(motDePasse->boutonReinitialiser(), Qt::LeftButton);
     ASSERT_TRUE(attendre([&] { return gate->etat() == AuthGate::EtatDemarrage::initialisation; }));
+    zelvan::test::finirTaches();
     EXPECT_FALSE(zelvan::test::servicesCourants().securite().session().estConnecte());
     EXPECT_EQ(root->navigator()->depth(), 1);
     EXPECT_EQ(compter(QStringLiteral("SELECT COUNT(*) FROM utilisateurs")), 0);
@@ -707,10 +759,12 @@ TEST_F(AdminPagesTest, FromTheDashboardCashierShopCurrencyJournalAndReset) {
 
     emit hub->entree(QStringLiteral("settings-entry-users"))->active();
     auto* utilisateurs = qobject_cast<UtilisateursPage*>(nav->current());
+    zelvan::test::finirTaches();
     ASSERT_NE(utilisateurs, nullptr);
     QTest::mouseClick(utilisateurs->findChild<ZelvanModuleScaffold*>()->floatingActionButton(),
                       Qt::LeftButton);
     auto* form = qobject_cast<UtilisateurFormPage*>(nav->current());
+    zelvan::test::finirTaches();
     ASSERT_NE(form, nullptr);
     form->nomComplet()->setText(QStringLiteral("Bella Caisse"));
     form->nomUtilisateur()->setText(QStringLiteral("bella"));
@@ -720,22 +774,27 @@ TEST_F(AdminPagesTest, FromTheDashboardCashierShopCurrencyJournalAndReset) {
     form->motDePasse()->setText(QStringLiteral("Caisse2026"));
     form->confirmation()->setText(QStringLiteral("Caisse2026"));
     cliquer(form, QStringLiteral("user-form-save"));
+    zelvan::test::finirTaches();
     ASSERT_EQ(nav->current(), utilisateurs);
     EXPECT_EQ(utilisateurs->filtres().size(), 2);
     nav->pop();
 
     emit hub->entree(QStringLiteral("settings-entry-store"))->active();
     auto* boutique = qobject_cast<BoutiqueSettingsPage*>(nav->current());
+    zelvan::test::finirTaches();
     ASSERT_NE(boutique, nullptr);
     boutique->champ(QStringLiteral("nomCommercial"))->setText(QStringLiteral("Boutique Bella"));
     cliquer(boutique, QStringLiteral("boutique-save"));
+    zelvan::test::finirTaches();
     EXPECT_EQ(messageBar(boutique), QStringLiteral("Informations de la boutique enregistrées."));
     nav->pop();
 
     emit hub->entree(QStringLiteral("settings-entry-currency"))->active();
     auto* devise = qobject_cast<DeviseSettingsPage*>(nav->current());
+    zelvan::test::finirTaches();
     ASSERT_NE(devise, nullptr);
     emit devise->liste()->comboBox()->activated(0);
+    zelvan::test::finirTaches();
     EXPECT_EQ(zelvan::test::servicesCourants().core().reglages().lire(QStringLiteral("devise.code")),
               QStringLiteral("FCFA"));
     nav->pop();
@@ -743,6 +802,7 @@ TEST_F(AdminPagesTest, FromTheDashboardCashierShopCurrencyJournalAndReset) {
     emit hub->entree(QStringLiteral("settings-entry-audit"))->active();
     auto* journal = qobject_cast<JournalAuditPage*>(nav->current());
     ASSERT_NE(journal, nullptr);
+    zelvan::test::finirTaches();
     QStringList vus;
     for (const auto& e : journal->entrees()) {
         vus << e.action + QLatin1Char('/') + e.module;
@@ -878,10 +938,12 @@ TEST_F(AdminPagesTest, NamesHoldingMarkupAreShownAsTheyStand) {
                                                    zelvan::test::servicesCourants().core().etablissements()));
     ASSERT_FALSE(entreprises->chargement());
     EXPECT_EQ(labelsEnTexteBrut(entreprises, nom), 1);
-    auto* feuille = EnterpriseContextSelector::afficherSelecteurEtablissement(
+    EnterpriseContextSelector::afficherSelecteurEtablissement(
         entreprises, zelvan::test::servicesCourants().core().contexte(),
         zelvan::test::servicesCourants().core().entreprises(),
         zelvan::test::servicesCourants().core().etablissements(), [](bool) {});
+    zelvan::test::finirTaches();
+    auto* feuille = entreprises->findChild<EnterpriseContextSelector*>();
     ASSERT_NE(feuille, nullptr);
     EXPECT_GE(labelsEnTexteBrut(feuille, nom), 1);
     feuille->close();

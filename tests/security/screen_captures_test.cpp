@@ -13,6 +13,7 @@
 #include "security/authentification_service.h"
 #include "security/ui/auth_gate.h"
 #include "support/attente.h"
+#include "support/pages_de_test.h"
 #include "support/services_de_test.h"
 #include "ui/feedback/confirmation_dialog.h"
 #include "ui/feedback/message_bar.h"
@@ -138,6 +139,7 @@ TEST(ScreenCaptures, EveryFirstRunAndSignInScreen) {
             root.resize(taille);
             root.show();
             root.navigator()->push(new ApparenceSettingsPage(settings));
+            zelvan::test::finirTaches();
             capturer(&root, QStringLiteral("14-appearance-settings"));
             root.navigator()->push(new LanguageSettingsPage(settings));
             capturer(&root, QStringLiteral("15-language-settings"));

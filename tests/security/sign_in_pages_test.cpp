@@ -140,7 +140,11 @@ protected:
     }
     // The state reached and its screen done with its first reads.
     bool attendreEtat(AuthGate::EtatDemarrage etat) {
-        return attendre([&] { return gate->etat() == etat && gate->ecran() && pret(gate->ecran()); });
+        const bool atteint =
+            attendre([&] { return gate->etat() == etat && gate->ecran() && pret(gate->ecran()); });
+        // The screen a result put up is laid out at the next turn of the event loop.
+        QCoreApplication::processEvents();
+        return atteint;
     }
     static bool pret(QWidget* ecran) {
         if (auto* login = qobject_cast<LoginPage*>(ecran)) {
@@ -249,7 +253,7 @@ TEST_F(SignInPagesTest, StartUpFailureShowsTheErrorAndRetryResolvesAgain) {
               QStringLiteral("Retry"));
     spy->clear();
     cliquer(ecran(), QStringLiteral("auth-retry"));
-    ASSERT_TRUE(attendre([&] { return etatsVus().size() >= 2; }));
+    ASSERT_TRUE(attendre([&] { return etatsVus().size() >= 2; })) << etatsVus().size();
     EXPECT_EQ(etatsVus(), (QList<Etat>{Etat::chargement, Etat::erreur}));
     EXPECT_TRUE(gate->messageErreur()->startsWith(QStringLiteral("Unable to initialize the application: ")));
 }

@@ -2,6 +2,7 @@
 #include "core/database_helper.h"
 #include "support/services_de_test.h"
 #include "support/test_environment.h"
+#include "ui/application_zelvan.h"
 #include "ui/module_entries.h"
 
 #include <QApplication>
@@ -11,7 +12,7 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
-    QApplication application(argc, argv);
+    zelvan::ApplicationZelvan application(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     zelvan::test::isolerDonneesUtilisateur();
     // The pages see the same entries as in the program.

@@ -4,6 +4,7 @@
 #include "support/fenetre_de_test.h"
 #include "support/services_de_test.h"
 #include "support/session_de_test.h"
+#include "ui/background_task.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -26,6 +27,16 @@ inline void cliquer(QWidget* racine, const QString& nom) {
     ASSERT_NE(bouton, nullptr) << nom.toStdString();
     ASSERT_TRUE(bouton->isEnabled()) << nom.toStdString();
     QTest::mouseClick(bouton, Qt::LeftButton);
+}
+
+// Lets the event loop run until every read or write that pages handed to the database worker
+// has come back to them (a reload launched by a result included); fails the test after 10 s.
+inline void finirTaches() {
+    ASSERT_TRUE(attendre([] { return BackgroundTask::tachesEnVol() == 0; }))
+        << BackgroundTask::tachesEnVol() << " task(s) still under way";
+    // The cards a result replaced go at the next turn of the event loop.
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 // Publishes a sign-in of the default enterprise and establishment holding exactly `codes`.

@@ -22,6 +22,7 @@
 #include "platform/fabrique_camera_code_barres_images.h"
 #include "platform/retour_sensoriel_enregistreur.h"
 #include "platform/selecteur_image_enregistreur.h"
+#include "purchase_documents/services_documents_achat.h"
 #include "purchasing/services_achats.h"
 #include "sales/services_ventes.h"
 #include "sales/vente_service.h"

@@ -8,7 +8,9 @@
 #include "ui/dernier_gagnant.h"
 #include "ui/vol_unique.h"
 
+#include <QTest>
 #include <QThread>
+#include <QTimer>
 #include <atomic>
 #include <future>
 #include <gtest/gtest.h>
@@ -246,14 +248,19 @@ TEST(ThreadUi, WithTheRuleOnADatabaseCallOnTheUiThreadFailsLoudlyAndAHelperCallS
         {QStringLiteral("apparence.theme"), QStringLiteral("sombre"),
          QStringLiteral("2026-01-01T08:00:00.000")});
     GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // What a page does in answer to an event (here a timer) runs inside its delivery.
     EXPECT_DEATH(
         {
             DatabaseHelper::interdireThreadUi(true);
-            services->core().reglages().lire(QStringLiteral("apparence.theme"));
+            QTimer::singleShot(
+                0, [&services] { services->core().reglages().lire(QStringLiteral("apparence.theme")); });
+            QTest::qWait(50);
         },
         "thread de l'interface.*SELECT.*parametres");
 
     ThreadUiInterdit regle;
+    // Outside every event delivery (start-up, a test's own set-up) the UI thread may read.
+    EXPECT_EQ(services->core().reglages().lire(QStringLiteral("apparence.theme")), QStringLiteral("sombre"));
     QObject page;
     std::optional<std::optional<QString>> lu;
     AppSettingsService* reglages = &services->core().reglages();

@@ -28,7 +28,7 @@ QString AffichageRecus::libelleMode(const QString& mode) {
     const QString code = ModesPaiement::normaliser(mode);
     if (!ModesPaiement::tous().contains(code))
         return mode;
-    return ModesPaiement::libellePage(code, Page::langue() == QLatin1String("fr"));
+    return ModesPaiement::libellePage(code, Page::francais());
 }
 
 } // namespace zelvan

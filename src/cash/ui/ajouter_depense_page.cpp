@@ -28,9 +28,6 @@ namespace {
 using G = Glyphes::Glyphe;
 const QDate kPremierJour(2020, 1, 1);
 
-bool fr() {
-    return Page::langue() == QLatin1String("fr");
-}
 } // namespace
 
 AjouterDepensePage::AjouterDepensePage(DepenseService& depenses, Horloge& horloge, QWidget* parent)
@@ -140,12 +137,12 @@ void AjouterDepensePage::retranslate() {
     m_cadre->setTitle(selon("Nouvelle dépense", "New expense"));
     QList<QPair<QString, QVariant>> categories;
     for (const QString& code : CategoriesDepense::codes())
-        categories << qMakePair(CategoriesDepense::libelle(code, fr()), QVariant(code));
+        categories << qMakePair(CategoriesDepense::libelle(code, Page::francais()), QVariant(code));
     m_categorie->setOptions(categories);
     m_categorie->setLibelle(selon("Catégorie", "Category"));
     QList<QPair<QString, QVariant>> modes;
     for (const QString& mode : CategoriesDepense::modesPaiement())
-        modes << qMakePair(CategoriesDepense::libelleMode(mode, fr()), QVariant(mode));
+        modes << qMakePair(CategoriesDepense::libelleMode(mode, Page::francais()), QVariant(mode));
     m_mode->setOptions(modes);
     m_mode->setLibelle(selon("Mode de paiement", "Payment method"));
     m_montant->setLibelle(selon("Montant", "Amount"));

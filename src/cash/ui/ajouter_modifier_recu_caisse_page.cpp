@@ -29,9 +29,6 @@ namespace zelvan {
 namespace {
 using G = Glyphes::Glyphe;
 
-bool fr() {
-    return Page::langue() == QLatin1String("fr");
-}
 } // namespace
 
 AjouterModifierRecuCaissePage::AjouterModifierRecuCaissePage(RecuCaisseService& recus,
@@ -180,7 +177,7 @@ void AjouterModifierRecuCaissePage::choisirType(const QString& type) {
     m_type = type;
     QList<QPair<QString, QVariant>> motifs;
     for (const QString& motif : MotifsRecuCaisse::pour(m_type))
-        motifs << qMakePair(MotifsRecuCaisse::libelle(motif, fr()), QVariant(motif));
+        motifs << qMakePair(MotifsRecuCaisse::libelle(motif, Page::francais()), QVariant(motif));
     m_motif->setOptions(motifs);
     m_motif->setValeur(MotifsRecuCaisse::pour(m_type).first());
     majEtat();
@@ -195,7 +192,7 @@ void AjouterModifierRecuCaissePage::retranslate() {
     m_montant->setLibelle(selon("Montant *", "Amount *"));
     QList<QPair<QString, QVariant>> motifs;
     for (const QString& motif : MotifsRecuCaisse::pour(m_type))
-        motifs << qMakePair(MotifsRecuCaisse::libelle(motif, fr()), QVariant(motif));
+        motifs << qMakePair(MotifsRecuCaisse::libelle(motif, Page::francais()), QVariant(motif));
     // A stored motive outside the lists stays choosable as it is.
     if (m_recu && !MotifsRecuCaisse::pour(m_type).contains(m_recu->motif))
         motifs << qMakePair(m_recu->motif, QVariant(m_recu->motif));
@@ -204,7 +201,7 @@ void AjouterModifierRecuCaissePage::retranslate() {
     QList<QPair<QString, QVariant>> modes;
     for (const QString& mode : ModesPaiement::tous())
         if (mode != ModesPaiement::credit)
-            modes << qMakePair(ModesPaiement::libellePage(mode, fr()), QVariant(mode));
+            modes << qMakePair(ModesPaiement::libellePage(mode, Page::francais()), QVariant(mode));
     m_mode->setOptions(modes);
     m_mode->setLibelle(selon("Mode de paiement", "Payment method"));
     m_description->setLibelle(QStringLiteral("Description"));

@@ -6,6 +6,7 @@
 #include "cash/ui/recus_caisse_page.h"
 #include "core/message_erreur_application_service.h"
 #include "security/security_context_service.h"
+#include "ui/background_task.h"
 #include "ui/feedback/confirmation_dialog.h"
 #include "ui/feedback/message_bar.h"
 #include "ui/forms/zelvan_button.h"
@@ -28,10 +29,6 @@ namespace zelvan {
 namespace {
 using G = Glyphes::Glyphe;
 using Op = DialogueMontantCaisse::Operation;
-
-bool fr() {
-    return Page::langue() == QLatin1String("fr");
-}
 
 Card* carte() {
     auto* c = new Card;
@@ -97,20 +94,32 @@ void CaissePage::charger() {
     m_chargement = true;
     m_erreur.reset();
     afficher();
-    try {
-        std::optional<Caisse> session = m_caisse.recupererCaisseOuverte();
+    struct Lecture {
+        std::optional<Caisse> session;
         QList<MouvementCaisse> mouvements;
-        if (session && session->id) {
-            mouvements = m_caisse.recupererMouvementsCaisse(*session->id);
-        }
-        m_session = std::move(session);
-        m_mouvements = std::move(mouvements);
-    } catch (const std::exception& erreur) {
-        // What was shown stays behind the error view until the next good load.
-        m_erreur = MessageErreurApplicationService::pourUtilisateur(erreur);
-    }
-    m_chargement = false;
-    afficher();
+    };
+    BackgroundTask::lancer<Lecture>(
+        this,
+        [&caisse = m_caisse] {
+            Lecture lecture;
+            lecture.session = caisse.recupererCaisseOuverte();
+            if (lecture.session && lecture.session->id) {
+                lecture.mouvements = caisse.recupererMouvementsCaisse(*lecture.session->id);
+            }
+            return lecture;
+        },
+        [this](const Lecture& lecture) {
+            m_session = lecture.session;
+            m_mouvements = lecture.mouvements;
+            m_chargement = false;
+            afficher();
+        },
+        [this](std::exception_ptr erreur) {
+            // What was shown stays behind the error view until the next good load.
+            m_erreur = BackgroundTask::message(erreur);
+            m_chargement = false;
+            afficher();
+        });
 }
 
 void CaissePage::afficher() {
@@ -181,7 +190,7 @@ QList<QWidget*> CaissePage::vueOuverte() {
     textes->addWidget(CartesCaisse::texte(selon("Session actuellement active", "Session currently active"),
                                           10, QFont::Normal, QColor::fromRgb(ModuleTheme::onSurfaceVariant)));
     entete->addLayout(textes, 1);
-    entete->addWidget(CartesCaisse::badgeStatut(true, fr()), 0, Qt::AlignTop);
+    entete->addWidget(CartesCaisse::badgeStatut(true, Page::francais()), 0, Qt::AlignTop);
     statut->contenu()->addLayout(entete);
     statut->contenu()->addWidget(CartesCaisse::separateur());
     statut->contenu()->addWidget(CartesCaisse::texte(selon("Solde théorique", "Theoretical balance"), 10,
@@ -231,9 +240,10 @@ QList<QWidget*> CaissePage::vueOuverte() {
     ligneTitre->setContentsMargins(4, 8, 4, 0);
     ligneTitre->addWidget(
         CartesCaisse::texte(selon("Mouvements récents", "Recent movements"), 12, QFont::Bold), 1);
-    auto* compte = CartesCaisse::texte(fr() ? QStringLiteral("%1 mouvement(s)").arg(m_mouvements.size())
-                                            : QStringLiteral("movement count %1").arg(m_mouvements.size()),
-                                       10, QFont::Normal, QColor::fromRgb(ModuleTheme::onSurfaceVariant));
+    auto* compte =
+        CartesCaisse::texte(Page::francais() ? QStringLiteral("%1 mouvement(s)").arg(m_mouvements.size())
+                                             : QStringLiteral("movement count %1").arg(m_mouvements.size()),
+                            10, QFont::Normal, QColor::fromRgb(ModuleTheme::onSurfaceVariant));
     compte->setObjectName(QStringLiteral("register-movement-count"));
     compte->setWordWrap(false);
     ligneTitre->addWidget(compte);
@@ -269,7 +279,7 @@ QWidget* CaissePage::carteMouvement(const MouvementCaisse& m) {
     ligne->addWidget(CartesCaisse::icone(CartesCaisse::glyphe(m.type), accent, 24), 0, Qt::AlignTop);
     auto* textes = new QVBoxLayout;
     textes->setSpacing(2);
-    auto* titre = CartesCaisse::texte(CartesCaisse::titreMouvement(m, fr()), 11, QFont::DemiBold);
+    auto* titre = CartesCaisse::texte(CartesCaisse::titreMouvement(m, Page::francais()), 11, QFont::DemiBold);
     titre->setObjectName(QStringLiteral("register-movement-title"));
     textes->addWidget(titre);
     const QColor secondaire = QColor::fromRgb(ModuleTheme::onSurfaceVariant);
@@ -318,15 +328,15 @@ void CaissePage::demander(Op operation) {
 void CaissePage::apresDialogue(Op operation, const ResultatDialogueMontant& r) {
     switch (operation) {
     case Op::Ouverture:
-        executer([this, r] { m_caisse.ouvrirCaisse(r.observation, r.montant); },
+        executer([&caisse = m_caisse, r] { caisse.ouvrirCaisse(r.observation, r.montant); },
                  selon("La caisse a été ouverte avec succès.", "Register opened successfully."));
         break;
     case Op::Entree:
-        executer([this, r] { m_caisse.enregistrerEntree(r.motif, r.montant); },
+        executer([&caisse = m_caisse, r] { caisse.enregistrerEntree(r.motif, r.montant); },
                  selon("L’entrée de caisse a été enregistrée.", "Cash inflow recorded."));
         break;
     case Op::Sortie:
-        executer([this, r] { m_caisse.enregistrerSortie(r.motif, r.montant); },
+        executer([&caisse = m_caisse, r] { caisse.enregistrerSortie(r.motif, r.montant); },
                  selon("La sortie de caisse a été enregistrée.", "Cash outflow recorded."));
         break;
     case Op::Cloture:
@@ -352,7 +362,7 @@ void CaissePage::confirmerCloture(const ResultatDialogueMontant& r) {
                 return;
             }
             pageVivante->executer(
-                [p = pageVivante.data(), r] { p->m_caisse.fermerCaisse(r.observation, r.montant); },
+                [&caisse = pageVivante->m_caisse, r] { caisse.fermerCaisse(r.observation, r.montant); },
                 selon("La caisse a été clôturée avec succès.", "Register closed successfully."));
         });
     m_confirmation->setObjectName(QStringLiteral("register-close-confirmation"));
@@ -369,17 +379,18 @@ void CaissePage::executer(const std::function<void()>& appel, const QString& suc
     }
     m_occupe = true;
     afficher();
-    try {
-        appel();
-    } catch (const std::exception& erreur) {
-        m_occupe = false;
-        afficher();
-        MessageBar::showFailure(this, QString(), erreur);
-        return;
-    }
-    m_occupe = false;
-    charger();
-    MessageBar::show(this, succes, MessageBar::Kind::Success);
+    BackgroundTask::lancer(
+        this, appel,
+        [this, succes] {
+            m_occupe = false;
+            charger();
+            MessageBar::show(this, succes, MessageBar::Kind::Success);
+        },
+        [this](std::exception_ptr erreur) {
+            m_occupe = false;
+            afficher();
+            MessageBar::showFailure(this, QString(), erreur);
+        });
 }
 
 void CaissePage::ouvrirHistorique() {

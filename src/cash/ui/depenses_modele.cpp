@@ -11,9 +11,6 @@ namespace {
 using G = Glyphes::Glyphe;
 constexpr int kCoteBadge = 44;
 
-bool fr() {
-    return Page::langue() == QLatin1String("fr");
-}
 } // namespace
 
 void DepensesModele::remplacer(const QList<Depense>& depenses) {
@@ -82,10 +79,11 @@ ContenuCarte DepensesModele::contenu(int ligne) const {
         puces.segments << SegmentCarte{QStringLiteral(" ") + texte, couleur, gras, false,
                                        Glyphes::icone(glyphe, couleur)};
     };
-    puce(CategoriesDepense::libelle(d.categorie, fr()), gris, G::Couches, false);
+    puce(CategoriesDepense::libelle(d.categorie, Page::francais()), gris, G::Couches, false);
     puce(date(d.dateDepense), gris, G::Calendrier, false);
     const QColor couleur = couleurMode(d.modePaiement);
-    puce(CategoriesDepense::libelleMode(d.modePaiement, fr()), couleur, glypheMode(d.modePaiement), true);
+    puce(CategoriesDepense::libelleMode(d.modePaiement, Page::francais()), couleur,
+         glypheMode(d.modePaiement), true);
     if (!d.beneficiaire.trimmed().isEmpty())
         puce(d.beneficiaire.trimmed(), gris, G::Personne, false);
     c.lignes << puces;

@@ -4,6 +4,7 @@
 #include "cash/origines_mouvement_caisse.h"
 #include "cash/ui/cartes_caisse.h"
 #include "core/message_erreur_application_service.h"
+#include "ui/background_task.h"
 #include "ui/layout/card.h"
 #include "ui/layout/summary_tile.h"
 #include "ui/layout/zelvan_module_scaffold.h"
@@ -22,9 +23,6 @@ namespace zelvan {
 
 namespace {
 using G = Glyphes::Glyphe;
-bool fr() {
-    return Page::langue() == QLatin1String("fr");
-}
 
 Card* carte(const QString& nom) {
     auto* c = new Card;
@@ -75,30 +73,44 @@ void DetailCaissePage::retranslate() {
 }
 
 void DetailCaissePage::charger() {
-    const bool francais = fr();
     m_chargement = true;
     m_erreur.reset();
     afficher();
-    try {
-        std::optional<Caisse> session = m_caisse.recupererCaisseParId(m_caisseId);
-        if (!session) {
-            m_erreur = francais ? QStringLiteral("Caisse introuvable") : QStringLiteral("Register not found");
+    struct Lecture {
+        std::optional<Caisse> session;
+        QList<MouvementCaisse> mouvements;
+        double entrees = 0.0;
+        double sorties = 0.0;
+    };
+    BackgroundTask::lancer<Lecture>(
+        this,
+        [&caisse = m_caisse, id = m_caisseId] {
+            Lecture lecture;
+            lecture.session = caisse.recupererCaisseParId(id);
+            if (lecture.session) {
+                lecture.mouvements = caisse.recupererMouvementsCaisse(id);
+                lecture.entrees = caisse.calculerTotalEntrees(id);
+                lecture.sorties = caisse.calculerTotalSorties(id);
+            }
+            return lecture;
+        },
+        [this](const Lecture& lecture) {
+            if (!lecture.session) {
+                m_erreur = selon("Caisse introuvable", "Register not found");
+            } else {
+                m_session = lecture.session;
+                m_mouvements = lecture.mouvements;
+                m_totalEntrees = lecture.entrees;
+                m_totalSorties = lecture.sorties;
+            }
             m_chargement = false;
             afficher();
-            return;
-        }
-        QList<MouvementCaisse> mouvements = m_caisse.recupererMouvementsCaisse(m_caisseId);
-        const double entrees = m_caisse.calculerTotalEntrees(m_caisseId);
-        const double sorties = m_caisse.calculerTotalSorties(m_caisseId);
-        m_session = std::move(session);
-        m_mouvements = std::move(mouvements);
-        m_totalEntrees = entrees;
-        m_totalSorties = sorties;
-    } catch (const std::exception& erreur) {
-        m_erreur = MessageErreurApplicationService::pourUtilisateur(erreur);
-    }
-    m_chargement = false;
-    afficher();
+        },
+        [this](std::exception_ptr erreur) {
+            m_erreur = BackgroundTask::message(erreur);
+            m_chargement = false;
+            afficher();
+        });
 }
 
 void DetailCaissePage::afficher() {
@@ -120,9 +132,10 @@ void DetailCaissePage::afficher() {
     rangee->setContentsMargins(4, 8, 4, 0);
     rangee->addWidget(
         CartesCaisse::texte(selon("Mouvements de la caisse", "Register movements"), 12, QFont::Bold), 1);
-    auto* compte = CartesCaisse::texte(fr() ? QStringLiteral("%1 mouvement(s)").arg(m_mouvements.size())
-                                            : QStringLiteral("movement count %1").arg(m_mouvements.size()),
-                                       10, QFont::Normal, QColor::fromRgb(ModuleTheme::onSurfaceVariant));
+    auto* compte =
+        CartesCaisse::texte(Page::francais() ? QStringLiteral("%1 mouvement(s)").arg(m_mouvements.size())
+                                             : QStringLiteral("movement count %1").arg(m_mouvements.size()),
+                            10, QFont::Normal, QColor::fromRgb(ModuleTheme::onSurfaceVariant));
     compte->setObjectName(QStringLiteral("register-detail-movement-count"));
     compte->setWordWrap(false);
     rangee->addWidget(compte);
@@ -161,7 +174,7 @@ QWidget* DetailCaissePage::carteEntete() {
         CartesCaisse::texte(selon("Session n° ", "Session number ") + QString::number(s.id.value_or(0)), 10,
                             QFont::Normal, QColor::fromRgb(ModuleTheme::onSurfaceVariant)));
     entete->addLayout(textes, 1);
-    entete->addWidget(CartesCaisse::badgeStatut(ouverte, fr()), 0, Qt::AlignTop);
+    entete->addWidget(CartesCaisse::badgeStatut(ouverte, Page::francais()), 0, Qt::AlignTop);
     c->contenu()->addLayout(entete);
     c->contenu()->addWidget(CartesCaisse::separateur());
     auto* libelle = CartesCaisse::texte(selon("Solde théorique", "Theoretical balance"), 10, QFont::Normal,
@@ -253,7 +266,7 @@ QWidget* DetailCaissePage::carteMouvement(const MouvementCaisse& m) {
     haut->addWidget(CartesCaisse::icone(CartesCaisse::glyphe(m.type), accent, 24), 0, Qt::AlignTop);
     auto* textes = new QVBoxLayout;
     textes->setSpacing(2);
-    auto* titre = CartesCaisse::texte(CartesCaisse::titreMouvement(m, fr()), 11, QFont::DemiBold);
+    auto* titre = CartesCaisse::texte(CartesCaisse::titreMouvement(m, Page::francais()), 11, QFont::DemiBold);
     titre->setObjectName(QStringLiteral("movement-title"));
     textes->addWidget(titre);
     textes->addWidget(CartesCaisse::texte(DisplayFormats::dateHeure(m.dateMouvement), 9.5, QFont::Normal,
@@ -269,11 +282,11 @@ QWidget* DetailCaissePage::carteMouvement(const MouvementCaisse& m) {
     auto* grille = new QGridLayout;
     grille->setVerticalSpacing(4);
     int rang = 0;
-    ligne(grille, rang, QStringLiteral("Type"), CartesCaisse::libelleTypeCourt(m.type, fr()),
+    ligne(grille, rang, QStringLiteral("Type"), CartesCaisse::libelleTypeCourt(m.type, Page::francais()),
           QStringLiteral("movement-type"));
     ligne(grille, rang, selon("Origine", "Origin"),
           m.origine.trimmed().isEmpty() ? selon("Non renseignée", "Not provided")
-                                        : OriginesMouvementCaisse::libelle(m.origine, fr()),
+                                        : OriginesMouvementCaisse::libelle(m.origine, Page::francais()),
           QStringLiteral("movement-origin"));
     if (m.reference && !m.reference->trimmed().isEmpty()) {
         ligne(grille, rang, selon("Référence", "Reference"), m.reference->trimmed(),

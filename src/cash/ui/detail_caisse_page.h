@@ -27,6 +27,7 @@ public:
     const std::optional<Caisse>& session() const { return m_session; }
     const QList<MouvementCaisse>& mouvements() const { return m_mouvements; }
     std::optional<QString> erreur() const { return m_erreur; }
+    bool chargement() const { return m_chargement; }
     CardListView* liste() const { return m_liste; }
     QList<SummaryTile*> tuiles() const;
     void charger();

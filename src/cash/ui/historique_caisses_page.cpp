@@ -22,9 +22,6 @@ namespace zelvan {
 
 namespace {
 using G = Glyphes::Glyphe;
-bool fr() {
-    return Page::langue() == QLatin1String("fr");
-}
 } // namespace
 
 HistoriqueCaissesPage::HistoriqueCaissesPage(CaisseService& caisse, QWidget* parent)
@@ -103,7 +100,7 @@ QWidget* HistoriqueCaissesPage::carte(const Caisse& s) {
     c->setTitre(ouverte ? selon("Caisse ouverte", "Register open")
                         : selon("Caisse clôturée", "Register closed"));
     c->setSousTitre(selon("Ouverture : ", "Opening: ") + DisplayFormats::dateHeure(s.dateOuverture));
-    c->setFin(CartesCaisse::badgeStatut(ouverte, fr()));
+    c->setFin(CartesCaisse::badgeStatut(ouverte, Page::francais()));
     auto* details = new QWidget;
     auto* grille = new QGridLayout(details);
     grille->setContentsMargins(0, 4, 0, 0);

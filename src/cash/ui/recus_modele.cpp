@@ -41,11 +41,7 @@ ContenuCarte RecusModele::contenu(int ligne) const {
     c.badge = BadgeCarte{AffichageRecus::montant(r.montant) + QStringLiteral(" FCFA"),
                          QColor::fromRgb(ModuleTheme::onSurface)};
     c.lignes << LigneCarte{
-        {SegmentCarte{MotifsRecuCaisse::libelle(r.motif, Page::langue() == QLatin1String("fr")),
-                      gris,
-                      false,
-                      false,
-                      {}}},
+        {SegmentCarte{MotifsRecuCaisse::libelle(r.motif, Page::francais()), gris, false, false, {}}},
         1,
         10.5};
     c.lignes << LigneCarte{{SegmentCarte{AffichageRecus::libelleStatut(r.statut),

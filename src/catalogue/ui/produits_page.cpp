@@ -4,6 +4,7 @@
 #include "security/auth_session_notifier.h"
 #include "security/security_context_service.h"
 #include "security/ui/permission_guard.h"
+#include "ui/background_task.h"
 #include "ui/feedback/confirmation_dialog.h"
 #include "ui/feedback/message_bar.h"
 #include "ui/forms/search_field.h"
@@ -115,14 +116,19 @@ void ProduitsPage::chargerProduits() {
     m_chargement = true;
     m_erreur = false;
     afficher();
-    try {
-        m_modele->setProduits(m_services.produits.recupererProduits());
-    } catch (const std::exception&) {
-        // Shown as the error state with its retry, not as an empty catalogue.
-        m_erreur = true;
-    }
-    m_chargement = false;
-    appliquerFiltres();
+    BackgroundTask::lancer<QList<Produit>>(
+        this, [&produits = m_services.produits] { return produits.recupererProduits(); },
+        [this](const QList<Produit>& produits) {
+            m_modele->setProduits(produits);
+            m_chargement = false;
+            appliquerFiltres();
+        },
+        [this](std::exception_ptr) {
+            // Shown as the error state with its retry, not as an empty catalogue.
+            m_erreur = true;
+            m_chargement = false;
+            appliquerFiltres();
+        });
 }
 
 void ProduitsPage::appliquerFiltres() {
@@ -166,15 +172,15 @@ void ProduitsPage::supprimerProduit(const Produit& produit) {
             if (!pageVivante || !oui || !produit.id) {
                 return;
             }
-            try {
-                pageVivante->m_services.produits.supprimerProduit(*produit.id);
-            } catch (const std::exception& erreur) {
-                MessageBar::showFailure(pageVivante, {}, erreur);
-                return;
-            }
-            pageVivante->chargerProduits();
-            MessageBar::show(pageVivante, produit.nom + selon(" supprimé", " deleted"),
-                             MessageBar::Kind::Success);
+            ProduitsPage* page = pageVivante;
+            BackgroundTask::lancer(
+                page,
+                [&produits = page->m_services.produits, id = *produit.id] { produits.supprimerProduit(id); },
+                [page, nom = produit.nom] {
+                    page->chargerProduits();
+                    MessageBar::show(page, nom + selon(" supprimé", " deleted"), MessageBar::Kind::Success);
+                },
+                [page](std::exception_ptr erreur) { MessageBar::showFailure(page, {}, erreur); });
         });
     if (dialogue) {
         dialogue->setObjectName(QStringLiteral("product-delete-confirmation"));

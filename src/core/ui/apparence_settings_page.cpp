@@ -1,6 +1,7 @@
 #include "core/ui/apparence_settings_page.h"
 
 #include "core/app_settings_service.h"
+#include "ui/background_task.h"
 #include "ui/feedback/circular_progress.h"
 #include "ui/feedback/message_bar.h"
 #include "ui/forms/form_style.h"
@@ -68,25 +69,38 @@ void ApparenceSettingsPage::retranslate() {
 }
 
 void ApparenceSettingsPage::charger() {
-    try {
-        m_selection = m_settings.lire(QStringLiteral("apparence.theme")).value_or(QStringLiteral("systeme"));
-    } catch (const std::exception& erreur) {
-        qWarning().noquote() << "[apparence] Lecture impossible :" << erreur.what();
-    }
-    m_chargement = false;
-    m_squelette.progression()->hide();
-    m_liste->show();
-    majSelection();
+    const auto fin = [this] {
+        m_chargement = false;
+        m_squelette.progression()->hide();
+        m_liste->show();
+        majSelection();
+    };
+    BackgroundTask::lancer<QString>(
+        this,
+        [&settings = m_settings] {
+            return settings.lire(QStringLiteral("apparence.theme")).value_or(QStringLiteral("systeme"));
+        },
+        [this, fin](const QString& theme) {
+            m_selection = theme;
+            fin();
+        },
+        [fin](std::exception_ptr erreur) {
+            qWarning().noquote() << "[apparence] Lecture impossible :" << BackgroundTask::message(erreur);
+            fin();
+        });
 }
 
 void ApparenceSettingsPage::changer(const QString& valeur) {
-    try {
-        m_settings.enregistrerTheme(valeur);
-        m_selection = valeur;
-    } catch (const std::exception& erreur) {
-        MessageBar::showFailure(this, {}, erreur);
-    }
-    majSelection();
+    BackgroundTask::lancer(
+        this, [&settings = m_settings, valeur] { settings.enregistrerTheme(valeur); },
+        [this, valeur] {
+            m_selection = valeur;
+            majSelection();
+        },
+        [this](std::exception_ptr erreur) {
+            MessageBar::showFailure(this, {}, erreur);
+            majSelection();
+        });
 }
 
 void ApparenceSettingsPage::majSelection() {

@@ -3,6 +3,7 @@
 
 #include "core/app_settings_service.h"
 #include "security/security_context_service.h"
+#include "ui/background_task.h"
 #include "ui/feedback/circular_progress.h"
 #include "ui/feedback/message_bar.h"
 #include "ui/forms/largeur_bouton.h"
@@ -139,25 +140,25 @@ void BoutiqueSettingsPage::retranslate() {
 }
 
 void BoutiqueSettingsPage::charger() {
-    try {
-        const BoutiqueSettings b = m_settings.chargerBoutique();
-        champ(QStringLiteral("raisonSociale"))->setText(b.raisonSociale);
-        champ(QStringLiteral("nomCommercial"))->setText(b.nomCommercial);
-        champ(QStringLiteral("nomEtablissement"))->setText(b.nomEtablissement);
-        champ(QStringLiteral("responsable"))->setText(b.responsable);
-        champ(QStringLiteral("telephone"))->setText(b.telephone);
-        champ(QStringLiteral("adresse"))->setText(b.adresse);
-        champ(QStringLiteral("email"))->setText(b.email);
-        champ(QStringLiteral("niu"))->setText(b.niu);
-        champ(QStringLiteral("rccm"))->setText(b.rccm);
-        m_cheminLogo = b.logoPath;
-    } catch (const std::exception&) {
+    BackgroundTask::lancer<BoutiqueSettings>(
+        this, [&settings = m_settings] { return settings.chargerBoutique(); },
+        [this](const BoutiqueSettings& b) {
+            champ(QStringLiteral("raisonSociale"))->setText(b.raisonSociale);
+            champ(QStringLiteral("nomCommercial"))->setText(b.nomCommercial);
+            champ(QStringLiteral("nomEtablissement"))->setText(b.nomEtablissement);
+            champ(QStringLiteral("responsable"))->setText(b.responsable);
+            champ(QStringLiteral("telephone"))->setText(b.telephone);
+            champ(QStringLiteral("adresse"))->setText(b.adresse);
+            champ(QStringLiteral("email"))->setText(b.email);
+            champ(QStringLiteral("niu"))->setText(b.niu);
+            champ(QStringLiteral("rccm"))->setText(b.rccm);
+            m_cheminLogo = b.logoPath;
+            m_chargement = false;
+            m_squelette.afficherChargement(false);
+            majLogo();
+        },
         // A failed load shows no message: the page keeps its progress indicator.
-        return;
-    }
-    m_chargement = false;
-    m_squelette.afficherChargement(false);
-    majLogo();
+        {});
 }
 
 void BoutiqueSettingsPage::majLogo() {
@@ -207,38 +208,37 @@ void BoutiqueSettingsPage::enregistrer() {
         return;
     }
     setEnregistrement(true);
-    QPointer<BoutiqueSettingsPage> pageVivante(this);
-    try {
-        BoutiqueSettings b;
-        b.raisonSociale = champ(QStringLiteral("raisonSociale"))->text().trimmed();
-        b.nomCommercial = champ(QStringLiteral("nomCommercial"))->text().trimmed();
-        b.nomEtablissement = champ(QStringLiteral("nomEtablissement"))->text().trimmed();
-        b.responsable = champ(QStringLiteral("responsable"))->text().trimmed();
-        b.telephone = champ(QStringLiteral("telephone"))->text().trimmed();
-        b.adresse = champ(QStringLiteral("adresse"))->text().trimmed();
-        b.email = champ(QStringLiteral("email"))->text().trimmed();
-        b.niu = champ(QStringLiteral("niu"))->text().trimmed();
-        b.rccm = champ(QStringLiteral("rccm"))->text().trimmed();
-        b.logoPath = m_cheminLogo;
-        m_settings.enregistrerBoutique(b);
-        m_securite.recharger();
-        if (pageVivante) {
+    BoutiqueSettings b;
+    b.raisonSociale = champ(QStringLiteral("raisonSociale"))->text().trimmed();
+    b.nomCommercial = champ(QStringLiteral("nomCommercial"))->text().trimmed();
+    b.nomEtablissement = champ(QStringLiteral("nomEtablissement"))->text().trimmed();
+    b.responsable = champ(QStringLiteral("responsable"))->text().trimmed();
+    b.telephone = champ(QStringLiteral("telephone"))->text().trimmed();
+    b.adresse = champ(QStringLiteral("adresse"))->text().trimmed();
+    b.email = champ(QStringLiteral("email"))->text().trimmed();
+    b.niu = champ(QStringLiteral("niu"))->text().trimmed();
+    b.rccm = champ(QStringLiteral("rccm"))->text().trimmed();
+    b.logoPath = m_cheminLogo;
+    BackgroundTask::lancer(
+        this,
+        [&settings = m_settings, &securite = m_securite, b] {
+            settings.enregistrerBoutique(b);
+            securite.recharger();
+        },
+        [this] {
             MessageBar::show(this,
                              selon(QStringLiteral("Informations de la boutique enregistrées."),
                                    QStringLiteral("Store information saved.")),
                              MessageBar::Kind::Success);
-        }
-    } catch (const std::exception& erreur) {
-        if (pageVivante) {
+            setEnregistrement(false);
+        },
+        [this](std::exception_ptr erreur) {
             MessageBar::showFailure(
                 this,
                 selon(QStringLiteral("Enregistrement impossible : "), QStringLiteral("Unable to save: ")),
                 erreur);
-        }
-    }
-    if (pageVivante) {
-        setEnregistrement(false);
-    }
+            setEnregistrement(false);
+        });
 }
 
 } // namespace zelvan

@@ -1,6 +1,7 @@
 #include "core/ui/devise_settings_page.h"
 
 #include "core/app_settings_service.h"
+#include "ui/background_task.h"
 #include "ui/feedback/message_bar.h"
 #include "ui/forms/select_field.h"
 #include "ui/layout/centered_scroll_column.h"
@@ -55,13 +56,18 @@ void DeviseSettingsPage::retranslate() {
 }
 
 void DeviseSettingsPage::charger() {
-    try {
-        m_selection = m_settings.chargerDevise();
-    } catch (const std::exception&) {
-    }
-    m_chargement = false;
-    m_squelette.afficherChargement(false);
-    majOptions();
+    const auto fin = [this] {
+        m_chargement = false;
+        m_squelette.afficherChargement(false);
+        majOptions();
+    };
+    BackgroundTask::lancer<QString>(
+        this, [&settings = m_settings] { return settings.chargerDevise(); },
+        [this, fin](const QString& devise) {
+            m_selection = devise;
+            fin();
+        },
+        [fin](std::exception_ptr) { fin(); });
 }
 
 void DeviseSettingsPage::majOptions() {
@@ -80,23 +86,17 @@ void DeviseSettingsPage::majOptions() {
 }
 
 void DeviseSettingsPage::changer(const QString& code) {
-    QPointer<DeviseSettingsPage> pageVivante(this);
-    try {
-        m_settings.enregistrerDevise(code);
-    } catch (const std::exception&) {
+    BackgroundTask::lancer(
+        this, [&settings = m_settings, code] { settings.enregistrerDevise(code); },
+        [this, code] {
+            m_selection = code;
+            majOptions();
+            MessageBar::show(this,
+                             selon(QStringLiteral("Devise enregistrée."), QStringLiteral("Currency saved.")),
+                             MessageBar::Kind::Success);
+        },
         // A refused or failed save shows nothing and leaves the stored currency as it was.
-        if (pageVivante) {
-            m_liste->setValeur(m_selection);
-        }
-        return;
-    }
-    if (pageVivante) {
-        m_selection = code;
-        majOptions();
-        MessageBar::show(this,
-                         selon(QStringLiteral("Devise enregistrée."), QStringLiteral("Currency saved.")),
-                         MessageBar::Kind::Success);
-    }
+        [this](std::exception_ptr) { m_liste->setValeur(m_selection); });
 }
 
 } // namespace zelvan

@@ -4,6 +4,7 @@
 #include "core/enterprise_context_service.h"
 #include "core/entreprise_service.h"
 #include "core/etablissement_service.h"
+#include "ui/background_task.h"
 #include "ui/forms/form_style.h"
 #include "ui/lists/list_tile_card.h"
 #include "ui/lists/status_chip.h"
@@ -21,68 +22,68 @@
 
 namespace zelvan {
 
-EnterpriseContextSelector* EnterpriseContextSelector::afficherSelecteurEtablissement(
-    QWidget* appelant, EnterpriseContextService& service, EntrepriseService& entreprises,
-    EtablissementService& etablissements, std::function<void(bool)> fini,
-    std::function<void(const QString&)> echec) {
-    QPointer<QWidget> garde(appelant);
-    QList<Groupe> groupes;
-    try {
-        for (const Entreprise& e : entreprises.recupererEntreprises()) {
-            if (!e.actif || !e.id) {
-                continue;
-            }
-            Groupe groupe{e.nomAffiche(), {}};
-            for (const Etablissement& et : etablissements.recupererEtablissements(*e.id)) {
-                if (et.actif) {
-                    groupe.etablissements << et;
+void EnterpriseContextSelector::afficherSelecteurEtablissement(QWidget* appelant,
+                                                               EnterpriseContextService& service,
+                                                               EntrepriseService& entreprises,
+                                                               EtablissementService& etablissements,
+                                                               std::function<void(bool)> fini,
+                                                               std::function<void(const QString&)> echec) {
+    EnterpriseContextService* pService = &service;
+    const auto signalerEchec = [echec](std::exception_ptr erreur) {
+        if (echec) {
+            echec(BackgroundTask::message(erreur));
+        }
+    };
+    BackgroundTask::lancer<QList<Groupe>>(
+        appelant,
+        [&entreprises, &etablissements] {
+            QList<Groupe> groupes;
+            for (const Entreprise& e : entreprises.recupererEntreprises()) {
+                if (!e.actif || !e.id) {
+                    continue;
+                }
+                Groupe groupe{e.nomAffiche(), {}};
+                for (const Etablissement& et : etablissements.recupererEtablissements(*e.id)) {
+                    if (et.actif) {
+                        groupe.etablissements << et;
+                    }
+                }
+                if (!groupe.etablissements.isEmpty()) {
+                    groupes << groupe;
                 }
             }
-            if (!groupe.etablissements.isEmpty()) {
-                groupes << groupe;
-            }
-        }
-    } catch (const std::exception& erreur) {
-        if (echec) {
-            echec(MessageErreurApplicationService::pourUtilisateur(erreur));
-        }
-        return nullptr;
-    }
-    if (!garde) {
-        if (fini) {
-            fini(false);
-        }
-        return nullptr;
-    }
-    const std::optional<EnterpriseContext> publie = service.contexte().value();
-    const std::optional<qint64> idPublie =
-        publie ? std::optional<qint64>(publie->etablissementId()) : std::nullopt;
-    auto* feuille = new EnterpriseContextSelector(groupes, idPublie, appelant);
-    feuille->setAttribute(Qt::WA_DeleteOnClose);
-    EnterpriseContextService* pService = &service;
-    connect(feuille, &QDialog::finished, feuille, [feuille, idPublie, pService, fini, echec](int) {
-        const std::optional<Etablissement> choisi = feuille->choix();
-        if (!choisi || !choisi->id || (idPublie && *idPublie == *choisi->id)) {
-            if (fini) {
-                fini(false);
-            }
-            return;
-        }
-        // Not narrowed to the user's allowed establishments: the change refuses those.
-        try {
-            pService->changerEtablissement(*choisi->id);
-        } catch (const std::exception& erreur) {
-            if (echec) {
-                echec(MessageErreurApplicationService::pourUtilisateur(erreur));
-            }
-            return;
-        }
-        if (fini) {
-            fini(true);
-        }
-    });
-    feuille->open();
-    return feuille;
+            return groupes;
+        },
+        [appelant, pService, fini, signalerEchec](const QList<Groupe>& groupes) {
+            const std::optional<EnterpriseContext> publie = pService->contexte().value();
+            const std::optional<qint64> idPublie =
+                publie ? std::optional<qint64>(publie->etablissementId()) : std::nullopt;
+            auto* feuille = new EnterpriseContextSelector(groupes, idPublie, appelant);
+            feuille->setAttribute(Qt::WA_DeleteOnClose);
+            // The change runs for the caller, which outlives the sheet closing over it.
+            connect(feuille, &QDialog::finished, appelant,
+                    [appelant, feuille, idPublie, pService, fini, signalerEchec](int) {
+                        const std::optional<Etablissement> choisi = feuille->choix();
+                        if (!choisi || !choisi->id || (idPublie && *idPublie == *choisi->id)) {
+                            if (fini) {
+                                fini(false);
+                            }
+                            return;
+                        }
+                        // Not narrowed to the user's allowed establishments: the change
+                        // refuses those.
+                        BackgroundTask::lancer(
+                            appelant, [pService, id = *choisi->id] { pService->changerEtablissement(id); },
+                            [fini] {
+                                if (fini) {
+                                    fini(true);
+                                }
+                            },
+                            signalerEchec);
+                    });
+            feuille->open();
+        },
+        signalerEchec);
 }
 
 EnterpriseContextSelector::EnterpriseContextSelector(const QList<Groupe>& groupes,

@@ -23,13 +23,15 @@ public:
     };
 
     // Reads the lists, then opens the sheet over `appelant`. `fini` gets true when the
-    // active establishment changed, false otherwise; a failure of the change goes to
-    // `echec` with its text. Returns the sheet, or null when `appelant` went away meanwhile.
-    static EnterpriseContextSelector*
-    afficherSelecteurEtablissement(QWidget* appelant, EnterpriseContextService& contexte,
-                                   EntrepriseService& entreprises, EtablissementService& etablissements,
-                                   std::function<void(bool)> fini,
-                                   std::function<void(const QString&)> echec = {});
+    // active establishment changed, false otherwise; a failure of the read or of the change
+    // goes to `echec` with its text. The establishments are read on the database worker: the
+    // sheet, a child of `appelant`, opens once they are back (nothing when `appelant` went
+    // away meanwhile).
+    static void afficherSelecteurEtablissement(QWidget* appelant, EnterpriseContextService& contexte,
+                                               EntrepriseService& entreprises,
+                                               EtablissementService& etablissements,
+                                               std::function<void(bool)> fini,
+                                               std::function<void(const QString&)> echec = {});
 
     EnterpriseContextSelector(const QList<Groupe>& groupes, std::optional<qint64> publie,
                               QWidget* parent = nullptr);

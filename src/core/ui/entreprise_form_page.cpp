@@ -127,13 +127,16 @@ void EntrepriseFormPage::enregistrer() {
     e.devise = champ(QStringLiteral("devise"))->text();
     e.fuseauHoraire = champ(QStringLiteral("fuseauHoraire"))->text();
     e.actif = m_actif->isChecked();
-    m_sauvegarde->executer([&] {
-        if (m_entreprise) {
-            m_service.modifierEntreprise(e);
-        } else {
-            m_service.ajouterEntreprise(e);
-        }
-    });
+    m_sauvegarde->lancerEnTache<bool>(
+        [&service = m_service, e, existante = m_entreprise.has_value()] {
+            if (existante) {
+                service.modifierEntreprise(e);
+            } else {
+                service.ajouterEntreprise(e);
+            }
+            return true;
+        },
+        [](const bool&) -> EnregistrementFormulaire::Issue { return QVariant(true); });
 }
 
 } // namespace zelvan

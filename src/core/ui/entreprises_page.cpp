@@ -6,6 +6,7 @@
 #include "core/etablissement_service.h"
 #include "core/ui/entreprise_form_page.h"
 #include "core/ui/etablissement_form_page.h"
+#include "ui/background_task.h"
 #include "ui/feedback/message_bar.h"
 #include "ui/forms/form_style.h"
 #include "ui/forms/largeur_bouton.h"
@@ -82,24 +83,36 @@ void EntreprisesPage::retranslate() {
 }
 
 void EntreprisesPage::charger() {
-    try {
-        const QList<Entreprise> entreprises = m_entreprises.recupererEntreprises();
+    struct Lecture {
+        QList<Entreprise> entreprises;
         QHash<qint64, QList<Etablissement>> parEntreprise;
-        for (const Entreprise& e : entreprises) {
-            if (e.id) {
-                parEntreprise.insert(*e.id, m_etablissements.recupererEtablissements(*e.id));
+    };
+    BackgroundTask::lancer<Lecture>(
+        this,
+        [&entreprises = m_entreprises, &etablissements = m_etablissements] {
+            Lecture lecture;
+            lecture.entreprises = entreprises.recupererEntreprises();
+            for (const Entreprise& e : lecture.entreprises) {
+                if (e.id) {
+                    lecture.parEntreprise.insert(*e.id, etablissements.recupererEtablissements(*e.id));
+                }
             }
-        }
-        m_liste_entreprises = entreprises;
-        m_parEntreprise = parEntreprise;
-        m_erreur.reset();
-    } catch (const std::exception& erreur) {
-        m_erreur = selon(QStringLiteral("Impossible de charger les entreprises : "),
-                         QStringLiteral("Unable to load companies: ")) +
-                   MessageErreurApplicationService::pourUtilisateur(erreur);
-    }
-    m_chargement = false;
-    afficher();
+            return lecture;
+        },
+        [this](const Lecture& lecture) {
+            m_liste_entreprises = lecture.entreprises;
+            m_parEntreprise = lecture.parEntreprise;
+            m_erreur.reset();
+            m_chargement = false;
+            afficher();
+        },
+        [this](std::exception_ptr erreur) {
+            m_erreur = selon(QStringLiteral("Impossible de charger les entreprises : "),
+                             QStringLiteral("Unable to load companies: ")) +
+                       BackgroundTask::message(erreur);
+            m_chargement = false;
+            afficher();
+        });
 }
 
 void EntreprisesPage::afficher() {
@@ -218,30 +231,26 @@ QWidget* EntreprisesPage::ligneEtablissement(const Etablissement& et) {
 }
 
 void EntreprisesPage::selectionner(const Etablissement& et) {
-    try {
-        m_contexte.changerEtablissement(et.id.value_or(0));
-    } catch (const std::exception& erreur) {
-        MessageBar::showFailure(this, {}, erreur);
-        return;
-    }
-    MessageBar::show(
-        this, et.nom + selon(QStringLiteral(" est maintenant actif."), QStringLiteral(" is now active.")),
-        MessageBar::Kind::Success);
-    afficher();
+    BackgroundTask::lancer(
+        this, [&contexte = m_contexte, id = et.id.value_or(0)] { contexte.changerEtablissement(id); },
+        [this, nom = et.nom] {
+            MessageBar::show(
+                this,
+                nom + selon(QStringLiteral(" est maintenant actif."), QStringLiteral(" is now active.")),
+                MessageBar::Kind::Success);
+            afficher();
+        },
+        [this](std::exception_ptr erreur) { MessageBar::showFailure(this, {}, erreur); });
 }
 
 void EntreprisesPage::apresFormulaire(const QVariant& resultat) {
     if (!resultat.toBool()) {
         return;
     }
-    try {
+    BackgroundTask::lancer(
         // Publishes an edit of the active pair, or the pair a deactivation moved to.
-        m_contexte.charger();
-    } catch (const std::exception& erreur) {
-        MessageBar::showFailure(this, {}, erreur);
-        return;
-    }
-    charger();
+        this, [&contexte = m_contexte] { contexte.charger(); }, [this] { charger(); },
+        [this](std::exception_ptr erreur) { MessageBar::showFailure(this, {}, erreur); });
 }
 
 void EntreprisesPage::editerEntreprise(const std::optional<Entreprise>& entreprise) {

@@ -120,13 +120,16 @@ void EtablissementFormPage::enregistrer() {
     e.responsable = champ(QStringLiteral("responsable"))->text();
     e.principal = m_principal->isChecked();
     e.actif = m_actif->isChecked();
-    m_sauvegarde->executer([&] {
-        if (m_etablissement) {
-            m_service.modifierEtablissement(e);
-        } else {
-            m_service.ajouterEtablissement(e);
-        }
-    });
+    m_sauvegarde->lancerEnTache<bool>(
+        [&service = m_service, e, existant = m_etablissement.has_value()] {
+            if (existant) {
+                service.modifierEtablissement(e);
+            } else {
+                service.ajouterEtablissement(e);
+            }
+            return true;
+        },
+        [](const bool&) -> EnregistrementFormulaire::Issue { return QVariant(true); });
 }
 
 } // namespace zelvan

@@ -1,6 +1,7 @@
 #include "core/ui/language_settings_page.h"
 
 #include "core/app_settings_service.h"
+#include "ui/background_task.h"
 #include "ui/feedback/message_bar.h"
 #include "ui/forms/form_style.h"
 #include "ui/layout/card.h"
@@ -55,15 +56,17 @@ void LanguageSettingsPage::selectionner(const QString& code) {
     if (code == m_settings.languageNotifier().value()) {
         return;
     }
-    try {
-        m_settings.enregistrerLangue(code);
-    } catch (const std::exception& erreur) {
-        MessageBar::showFailure(this, {}, erreur);
-        majSelection();
-        return;
-    }
-    MessageBar::show(this, selon(QStringLiteral("Langue enregistrée."), QStringLiteral("Language saved.")),
-                     MessageBar::Kind::Success);
+    BackgroundTask::lancer(
+        this, [&settings = m_settings, code] { settings.enregistrerLangue(code); },
+        [this] {
+            MessageBar::show(this,
+                             selon(QStringLiteral("Langue enregistrée."), QStringLiteral("Language saved.")),
+                             MessageBar::Kind::Success);
+        },
+        [this](std::exception_ptr erreur) {
+            MessageBar::showFailure(this, {}, erreur);
+            majSelection();
+        });
 }
 
 void LanguageSettingsPage::majSelection() {

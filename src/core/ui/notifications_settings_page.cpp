@@ -1,6 +1,7 @@
 #include "core/ui/notifications_settings_page.h"
 
 #include "core/app_settings_service.h"
+#include "ui/background_task.h"
 #include "ui/feedback/message_bar.h"
 #include "ui/forms/primary_button.h"
 #include "ui/forms/switch_row.h"
@@ -74,17 +75,18 @@ void NotificationsSettingsPage::retranslate() {
 }
 
 void NotificationsSettingsPage::charger() {
-    try {
-        const NotificationSettings n = m_settings.chargerNotifications();
-        m_seuil->setText(QString::number(n.seuilStockFaible));
-        m_stockFaible->setChecked(n.stockFaible);
-        m_internes->setChecked(n.internes);
-        m_seuil->setEnabled(n.stockFaible);
-    } catch (const std::exception&) {
-        return;
-    }
-    m_chargement = false;
-    m_squelette.afficherChargement(false);
+    BackgroundTask::lancer<NotificationSettings>(
+        this, [&settings = m_settings] { return settings.chargerNotifications(); },
+        [this](const NotificationSettings& n) {
+            m_seuil->setText(QString::number(n.seuilStockFaible));
+            m_stockFaible->setChecked(n.stockFaible);
+            m_internes->setChecked(n.internes);
+            m_seuil->setEnabled(n.stockFaible);
+            m_chargement = false;
+            m_squelette.afficherChargement(false);
+        },
+        // A failed load keeps the progress indicator.
+        {});
 }
 
 void NotificationsSettingsPage::enregistrer() {
@@ -106,18 +108,15 @@ void NotificationsSettingsPage::enregistrer() {
     n.stockFaible = m_stockFaible->isChecked();
     n.seuilStockFaible = seuil;
     n.internes = m_internes->isChecked();
-    QPointer<NotificationsSettingsPage> pageVivante(this);
-    try {
-        m_settings.enregistrerNotifications(n);
-    } catch (const std::exception&) {
-        return;
-    }
-    if (pageVivante) {
-        MessageBar::show(this,
-                         selon(QStringLiteral("Notifications enregistrées."),
-                               QStringLiteral("Notification settings saved.")),
-                         MessageBar::Kind::Success);
-    }
+    BackgroundTask::lancer(
+        this, [&settings = m_settings, n] { settings.enregistrerNotifications(n); },
+        [this] {
+            MessageBar::show(this,
+                             selon(QStringLiteral("Notifications enregistrées."),
+                                   QStringLiteral("Notification settings saved.")),
+                             MessageBar::Kind::Success);
+        },
+        {});
 }
 
 } // namespace zelvan

@@ -8,6 +8,7 @@
 #include "security/authentification_service.h"
 #include "security/services_securite.h"
 #include "security/ui/permission_guard.h"
+#include "ui/background_task.h"
 #include "ui/feedback/circular_progress.h"
 #include "ui/feedback/confirmation_dialog.h"
 #include "ui/feedback/message_bar.h"
@@ -19,10 +20,12 @@
 #include "ui/navigator.h"
 #include "ui/theme/module_theme.h"
 
+#include <QCoreApplication>
 #include <QPointer>
 #include <QScrollArea>
 #include <QStackedLayout>
 #include <QVBoxLayout>
+#include <memory>
 
 namespace zelvan {
 
@@ -98,23 +101,25 @@ void SettingsPage::confirmerDeconnexion() {
             if (!confirme || !pageVivante) {
                 return;
             }
-            try {
-                pageVivante->m_services.securite.authentification().deconnecter();
-                if (pageVivante) {
-                    if (Navigator* navigateur = Navigator::of(pageVivante)) {
+            SettingsPage* page = pageVivante;
+            BackgroundTask::lancer(
+                page,
+                [&authentification = page->m_services.securite.authentification()] {
+                    authentification.deconnecter();
+                },
+                [page] {
+                    if (Navigator* navigateur = Navigator::of(page)) {
                         while (navigateur->canPop()) {
                             navigateur->pop();
                         }
                     }
-                }
-            } catch (const std::exception& erreur) {
-                if (pageVivante) {
-                    MessageBar::showFailure(pageVivante,
+                },
+                [page](std::exception_ptr erreur) {
+                    MessageBar::showFailure(page,
                                             selon(QStringLiteral("Déconnexion impossible : "),
                                                   QStringLiteral("Unable to sign out: ")),
                                             erreur);
-                }
-            }
+                });
         });
     elargirPourLibelle(dialogue->boutonConfirmer());
     elargirPourLibelle(dialogue->boutonAnnuler());
@@ -158,37 +163,47 @@ void SettingsPage::demanderMotDePasse() {
 void SettingsPage::reinitialiser() {
     setOccupe(true);
     QPointer<SettingsPage> pageVivante(this);
-    // The message bar belongs to the window, which outlives the hub's route.
-    QPointer<QWidget> fenetre(window());
-    bool retiree = false;
-    try {
-        m_services.maintenance.reinitialisation().reinitialiser([pageVivante, &retiree] {
-            if (!pageVivante) {
-                return;
-            }
-            Navigator* navigateur = Navigator::of(pageVivante);
-            if (navigateur && navigateur->depth() > 1 && navigateur->pages().last() == pageVivante) {
-                retiree = true;
-                navigateur->pop();
-            }
-        });
-        if (fenetre) {
+    // The hub leaves the stack before the sign-in is dropped; the window, which outlives the
+    // hub's route, receives the outcome.
+    QWidget* fenetre = window();
+    auto retiree = std::make_shared<bool>(false);
+    const auto retirer = [pageVivante, retiree] {
+        if (!pageVivante) {
+            return;
+        }
+        Navigator* navigateur = Navigator::of(pageVivante);
+        if (navigateur && navigateur->depth() > 1 && navigateur->pages().last() == pageVivante) {
+            *retiree = true;
+            navigateur->pop();
+        }
+    };
+    BackgroundTask::lancer(
+        fenetre,
+        [&reinitialisation = m_services.maintenance.reinitialisation(), retirer] {
+            // The reset calls back from the worker; the navigator is the UI thread's, which
+            // runs the step while the worker waits for it.
+            reinitialisation.reinitialiser([retirer] {
+                QMetaObject::invokeMethod(QCoreApplication::instance(), retirer,
+                                          Qt::BlockingQueuedConnection);
+            });
+        },
+        [fenetre] {
             MessageBar::show(fenetre,
                              selon(QStringLiteral("Les données commerciales ont été réinitialisées."),
                                    QStringLiteral("Commercial data has been reset.")),
                              MessageBar::Kind::Success);
-        }
-    } catch (const std::exception&) {
-        if (pageVivante && !retiree) {
-            pageVivante->setOccupe(false);
-            MessageBar::show(
-                pageVivante,
-                selon(QStringLiteral("La réinitialisation a échoué. Aucune suppression partielle n’a été "
-                                     "conservée."),
-                      QStringLiteral("The reset failed. No partial deletion was retained.")),
-                MessageBar::Kind::Error);
-        }
-    }
+        },
+        [pageVivante, retiree](std::exception_ptr) {
+            if (pageVivante && !*retiree) {
+                pageVivante->setOccupe(false);
+                MessageBar::show(
+                    pageVivante,
+                    selon(QStringLiteral("La réinitialisation a échoué. Aucune suppression partielle n’a été "
+                                         "conservée."),
+                          QStringLiteral("The reset failed. No partial deletion was retained.")),
+                    MessageBar::Kind::Error);
+            }
+        });
 }
 
 } // namespace zelvan

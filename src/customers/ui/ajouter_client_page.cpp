@@ -131,10 +131,10 @@ void AjouterClientPage::enregistrer() {
     }
     // The refusal speaks the language the save began in.
     const QString langue = Page::langue();
-    m_sauvegarde->lancer([this, langue] { return sauvegarder(langue); });
+    sauvegarder(langue);
 }
 
-std::optional<QVariant> AjouterClientPage::sauvegarder(const QString& langue) {
+void AjouterClientPage::sauvegarder(const QString& langue) {
     Client client;
     if (m_client) {
         client.id = m_client->id;
@@ -147,10 +147,24 @@ std::optional<QVariant> AjouterClientPage::sauvegarder(const QString& langue) {
     client.email = m_email->text().trimmed();
     client.adresse = m_adresse->text().trimmed();
     client.observations = m_observations->text().trimmed();
-    if (!m_client) {
-        const QString cle = client.nom.toLower();
-        for (const Client& existant : m_clients.rechercherClients(client.nom)) {
-            if (existant.nom.toLower() == cle) {
+    // On the worker: false when a new customer's name is already taken, nothing written.
+    m_sauvegarde->lancerEnTache<bool>(
+        [&clients = m_clients, client, nouveau = !m_client.has_value()] {
+            if (nouveau) {
+                const QString cle = client.nom.toLower();
+                for (const Client& existant : clients.rechercherClients(client.nom)) {
+                    if (existant.nom.toLower() == cle) {
+                        return false;
+                    }
+                }
+                clients.ajouterClient(client);
+            } else {
+                clients.modifierClient(client);
+            }
+            return true;
+        },
+        [this, langue](const bool& enregistre) -> EnregistrementFormulaire::Issue {
+            if (!enregistre) {
                 MessageBar::show(this,
                                  langue == QStringLiteral("en")
                                      ? QStringLiteral("A customer with this name already exists.")
@@ -158,14 +172,11 @@ std::optional<QVariant> AjouterClientPage::sauvegarder(const QString& langue) {
                                  MessageBar::Kind::Error);
                 return std::nullopt;
             }
-        }
-        m_clients.ajouterClient(client);
-    } else {
-        m_clients.modifierClient(client);
-    }
-    MessageBar::show(this, selon(QStringLiteral("Client enregistré."), QStringLiteral("Customer saved.")),
-                     MessageBar::Kind::Success);
-    return QVariant(true);
+            MessageBar::show(this,
+                             selon(QStringLiteral("Client enregistré."), QStringLiteral("Customer saved.")),
+                             MessageBar::Kind::Success);
+            return QVariant(true);
+        });
 }
 
 } // namespace zelvan

@@ -47,7 +47,7 @@ protected:
     void retranslate() override;
 
 private:
-    std::optional<QVariant> sauvegarder(const QString& langue);
+    void sauvegarder(const QString& langue);
     void setEnregistrement(bool enregistrement);
 
     ClientService& m_clients;

@@ -51,7 +51,7 @@ QString dateCourte(const std::optional<QString>& iso) {
 }
 
 QString nombreArticles(double nombre) {
-    const QLocale locale(Page::langue() == QLatin1String("fr") ? QLocale::French : QLocale::English);
+    const QLocale locale(Page::francais() ? QLocale::French : QLocale::English);
     QString texte = locale.toString(nombre, 'f', 2);
     // Trailing zeros of the fraction say nothing: 2,50 reads 2,5 and 3,00 reads 3.
     const QChar separateur = locale.decimalPoint().at(0);

@@ -6,6 +6,7 @@
 #include "stock/lot_service.h"
 #include "stock/pilotage_peremption.h"
 #include "stock/statuts_lot.h"
+#include "ui/background_task.h"
 #include "ui/feedback/choice_dialog.h"
 #include "ui/feedback/circular_progress.h"
 #include "ui/feedback/message_bar.h"
@@ -193,18 +194,20 @@ void SelectionLotsVentePage::charger() {
         retranslate();
         return;
     }
-    try {
-        m_lots = m_lotService.recupererLotsProduit(*m_produit.id);
-    } catch (const std::exception&) {
-        m_texteErreur = selon(QStringLiteral("Impossible de charger les lots disponibles."),
-                              QStringLiteral("unable load available batches"));
-        m_etat = Etat::Erreur;
-        retranslate();
-        return;
-    }
-    m_etat = Etat::Lots;
-    construireListe();
-    retranslate();
+    BackgroundTask::lancer<QList<Lot>>(
+        this, [&lots = m_lotService, id = *m_produit.id] { return lots.recupererLotsProduit(id); },
+        [this](const QList<Lot>& lots) {
+            m_lots = lots;
+            m_etat = Etat::Lots;
+            construireListe();
+            retranslate();
+        },
+        [this](std::exception_ptr) {
+            m_texteErreur = selon(QStringLiteral("Impossible de charger les lots disponibles."),
+                                  QStringLiteral("unable load available batches"));
+            m_etat = Etat::Erreur;
+            retranslate();
+        });
 }
 
 void SelectionLotsVentePage::construireListe() {

@@ -4,6 +4,7 @@
 #include "sales/ui/detail_vente_page.h"
 #include "security/security_context_service.h"
 #include "security/ui/permission_guard.h"
+#include "ui/background_task.h"
 #include "ui/forms/form_style.h"
 #include "ui/layout/zelvan_module_scaffold.h"
 #include "ui/lists/card_list_view.h"
@@ -22,9 +23,6 @@
 namespace zelvan {
 
 namespace {
-bool fr() {
-    return Page::langue() == QLatin1String("fr");
-}
 QString fcfa(double montant) {
     return DisplayFormats::montantEntier(montant) + QStringLiteral(" FCFA");
 }
@@ -104,47 +102,76 @@ void VentesPage::retranslate() {
 void VentesPage::charger() {
     majCaissePro();
     m_chargement = true;
+    m_suiteEnCours = false;
     m_erreur.reset();
     m_rafraichir->setEnabled(false);
     m_vue->afficherChargement();
-    try {
-        // Nothing is read until the user may see it.
-        if (m_securite.peut(QStringLiteral("ventes.voir"))) {
-            PageVentes page = m_ventes.recupererPageVentes(taillePage);
-            m_liste = std::move(page.ventes);
-            m_suivant = page.suivant;
-        } else {
-            m_liste.clear();
-            m_suivant.reset();
-        }
-    } catch (const std::exception& erreur) {
+    const int generation = ++m_generation;
+    const auto fin = [this] {
+        m_chargement = false;
+        m_rafraichir->setEnabled(true);
+        afficher();
+    };
+    // Nothing is read until the user may see it.
+    if (!m_securite.peut(QStringLiteral("ventes.voir"))) {
         m_liste.clear();
         m_suivant.reset();
-        m_erreur = MessageErreurApplicationService::pourUtilisateur(erreur);
+        fin();
+        return;
     }
-    m_chargement = false;
-    m_rafraichir->setEnabled(true);
-    afficher();
+    BackgroundTask::lancer<PageVentes>(
+        this, [&ventes = m_ventes] { return ventes.recupererPageVentes(taillePage); },
+        [this, generation, fin](const PageVentes& page) {
+            if (generation != m_generation) {
+                return;
+            }
+            m_liste = page.ventes;
+            m_suivant = page.suivant;
+            fin();
+        },
+        [this, generation, fin](std::exception_ptr erreur) {
+            if (generation != m_generation) {
+                return;
+            }
+            m_liste.clear();
+            m_suivant.reset();
+            m_erreur = BackgroundTask::message(erreur);
+            fin();
+        });
 }
 
 void VentesPage::chargerSuite() {
-    if (m_chargement || !m_suivant || m_erreur) {
+    if (m_chargement || m_suiteEnCours || !m_suivant || m_erreur) {
         return;
     }
-    try {
-        PageVentes page = m_ventes.recupererPageVentes(taillePage, m_suivant);
-        m_suivant = page.suivant;
-        QList<QWidget*> cartes;
-        for (const VenteGroupe& v : page.ventes) {
-            m_liste << v;
-            cartes << carte(v);
-        }
-        m_vue->ajouterElements(cartes);
-    } catch (const std::exception& erreur) {
-        m_suivant.reset();
-        m_erreur = MessageErreurApplicationService::pourUtilisateur(erreur);
-        afficher();
-    }
+    m_suiteEnCours = true;
+    const int generation = m_generation;
+    BackgroundTask::lancer<PageVentes>(
+        this,
+        [&ventes = m_ventes, curseur = m_suivant] { return ventes.recupererPageVentes(taillePage, curseur); },
+        [this, generation](const PageVentes& page) {
+            // A reload started meanwhile owns the list now.
+            if (generation != m_generation) {
+                return;
+            }
+            m_suiteEnCours = false;
+            m_suivant = page.suivant;
+            QList<QWidget*> cartes;
+            for (const VenteGroupe& v : page.ventes) {
+                m_liste << v;
+                cartes << carte(v);
+            }
+            m_vue->ajouterElements(cartes);
+        },
+        [this, generation](std::exception_ptr erreur) {
+            if (generation != m_generation) {
+                return;
+            }
+            m_suiteEnCours = false;
+            m_suivant.reset();
+            m_erreur = BackgroundTask::message(erreur);
+            afficher();
+        });
 }
 
 void VentesPage::afficher() {
@@ -168,7 +195,7 @@ QWidget* VentesPage::carte(const VenteGroupe& v) {
     c->setGlyphe(Glyphes::Glyphe::Devise);
     c->setTitre(v.reference);
     c->setLignesMax(2);
-    c->setSousTitre(ligneDetail(v, fr()));
+    c->setSousTitre(ligneDetail(v, Page::francais()));
     auto* fin = new QWidget;
     auto* colonne = new QVBoxLayout(fin);
     colonne->setContentsMargins(0, 0, 0, 0);

@@ -30,6 +30,7 @@ public:
     VentesPage(VenteService& ventes, SecurityContextService& securite, QWidget* parent = nullptr);
 
     bool chargement() const { return m_chargement; }
+    bool suiteEnCours() const { return m_suiteEnCours; }
     std::optional<QString> erreur() const { return m_erreur; }
     const QList<VenteGroupe>& ventes() const { return m_liste; }
     bool pageSuivanteDisponible() const { return m_suivant.has_value(); }
@@ -65,6 +66,10 @@ private:
     QList<VenteGroupe> m_liste;
     std::optional<CurseurVente> m_suivant;
     bool m_chargement = true;
+    // A next page being read, and the load it belongs to: a reload drops what an older
+    // load hands back.
+    bool m_suiteEnCours = false;
+    int m_generation = 0;
     std::optional<QString> m_erreur;
     QHash<qint64, QPointer<QWidget>> m_badges;
 

@@ -7,6 +7,7 @@
 #include "security/ui/changer_mot_de_passe_obligatoire_page.h"
 #include "security/ui/initialisation_administrateur_page.h"
 #include "security/ui/login_page.h"
+#include "ui/background_task.h"
 #include "ui/feedback/circular_progress.h"
 #include "ui/forms/form_style.h"
 #include "ui/forms/primary_button.h"
@@ -110,30 +111,44 @@ void AuthGate::resoudreDemarrage() {
     const quint64 resolution = ++m_resolution;
     m_messageErreur.reset();
     afficher(EtatDemarrage::chargement);
-    try {
-        if (m_auth.initialisationRequise()) {
-            m_entrepriseAInitialiser.reset();
-            afficher(EtatDemarrage::initialisation, true);
-            return;
-        }
-        const std::optional<AuthResult> restauree = m_auth.restaurerSession();
-        if (!m_present || resolution != m_resolution) {
-            return;
-        }
-        if (!restauree) {
-            afficher(EtatDemarrage::connexion);
-            return;
-        }
-        appliquerResultat(*restauree);
-    } catch (const std::exception& erreur) {
-        if (!m_present) {
-            return;
-        }
-        m_messageErreur = selon(QStringLiteral("Impossible d’initialiser l’application : "),
-                                QStringLiteral("Unable to initialize the application: ")) +
-                          MessageErreurApplicationService::pourUtilisateur(erreur);
-        afficher(EtatDemarrage::erreur, true);
-    }
+    struct Demarrage {
+        bool initialisation = false;
+        std::optional<AuthResult> restauree;
+    };
+    // A newer resolution (a sign-out, a reset) started meanwhile owns the gate.
+    const auto perimee = [this, resolution] { return !m_present || resolution != m_resolution; };
+    BackgroundTask::lancer<Demarrage>(
+        this,
+        [&auth = m_auth] {
+            Demarrage d;
+            d.initialisation = auth.initialisationRequise();
+            if (!d.initialisation) {
+                d.restauree = auth.restaurerSession();
+            }
+            return d;
+        },
+        [this, perimee](const Demarrage& d) {
+            if (perimee()) {
+                return;
+            }
+            if (d.initialisation) {
+                m_entrepriseAInitialiser.reset();
+                afficher(EtatDemarrage::initialisation, true);
+            } else if (!d.restauree) {
+                afficher(EtatDemarrage::connexion);
+            } else {
+                appliquerResultat(*d.restauree);
+            }
+        },
+        [this, perimee](std::exception_ptr erreur) {
+            if (perimee()) {
+                return;
+            }
+            m_messageErreur = selon(QStringLiteral("Impossible d’initialiser l’application : "),
+                                    QStringLiteral("Unable to initialize the application: ")) +
+                              BackgroundTask::message(erreur);
+            afficher(EtatDemarrage::erreur, true);
+        });
 }
 
 void AuthGate::appliquerResultat(const AuthResult& resultat) {

@@ -4,6 +4,7 @@
 #include "core/message_erreur_application_service.h"
 #include "security/journal_audit_service.h"
 #include "security/ui/permission_guard.h"
+#include "ui/background_task.h"
 #include "ui/feedback/detail_dialog.h"
 #include "ui/forms/form_style.h"
 #include "ui/layout/card.h"
@@ -148,49 +149,82 @@ FiltresJournalAudit JournalAuditPage::filtresActuels() const {
 
 void JournalAuditPage::charger() {
     m_chargement = true;
+    m_suiteEnCours = false;
     m_erreur.reset();
     if (m_rafraichir) {
         m_rafraichir->setEnabled(false);
     }
     m_liste->afficherChargement();
-    try {
-        const PageJournalAudit page = m_journal.consulterPage(filtresActuels(), taillePage);
-        m_entrees = page.entrees;
-        m_suivant = page.suivant;
-    } catch (const std::exception& erreur) {
-        m_entrees.clear();
-        m_suivant.reset();
-        m_erreur = QStringLiteral("Impossible de charger le journal : ") +
-                   MessageErreurApplicationService::pourUtilisateur(erreur);
-    }
-    m_chargement = false;
-    if (m_rafraichir) {
-        m_rafraichir->setEnabled(true);
-    }
-    majChoix();
-    afficher();
+    // A filter changed while a read runs starts another; the last one asked wins.
+    const int generation = ++m_generation;
+    const auto fin = [this] {
+        m_chargement = false;
+        if (m_rafraichir) {
+            m_rafraichir->setEnabled(true);
+        }
+        majChoix();
+        afficher();
+    };
+    BackgroundTask::lancer<PageJournalAudit>(
+        this,
+        [&journal = m_journal, filtres = filtresActuels()] {
+            return journal.consulterPage(filtres, taillePage);
+        },
+        [this, generation, fin](const PageJournalAudit& page) {
+            if (generation != m_generation) {
+                return;
+            }
+            m_entrees = page.entrees;
+            m_suivant = page.suivant;
+            fin();
+        },
+        [this, generation, fin](std::exception_ptr erreur) {
+            if (generation != m_generation) {
+                return;
+            }
+            m_entrees.clear();
+            m_suivant.reset();
+            m_erreur =
+                QStringLiteral("Impossible de charger le journal : ") + BackgroundTask::message(erreur);
+            fin();
+        });
 }
 
 void JournalAuditPage::chargerSuite() {
-    if (m_chargement || !m_suivant) {
+    if (m_chargement || m_suiteEnCours || !m_suivant) {
         return;
     }
-    try {
-        const PageJournalAudit page = m_journal.consulterPage(filtresActuels(), taillePage, m_suivant);
-        m_entrees += page.entrees;
-        m_suivant = page.suivant;
-        QList<QWidget*> cartes;
-        for (const EntreeJournalAudit& e : page.entrees) {
-            cartes << carte(e);
-        }
-        m_liste->ajouterElements(cartes);
-        majChoix();
-    } catch (const std::exception& erreur) {
-        m_suivant.reset();
-        m_erreur = QStringLiteral("Impossible de charger le journal : ") +
-                   MessageErreurApplicationService::pourUtilisateur(erreur);
-        afficher();
-    }
+    m_suiteEnCours = true;
+    const int generation = m_generation;
+    BackgroundTask::lancer<PageJournalAudit>(
+        this,
+        [&journal = m_journal, filtres = filtresActuels(), curseur = m_suivant] {
+            return journal.consulterPage(filtres, taillePage, curseur);
+        },
+        [this, generation](const PageJournalAudit& page) {
+            if (generation != m_generation) {
+                return;
+            }
+            m_suiteEnCours = false;
+            m_entrees += page.entrees;
+            m_suivant = page.suivant;
+            QList<QWidget*> cartes;
+            for (const EntreeJournalAudit& e : page.entrees) {
+                cartes << carte(e);
+            }
+            m_liste->ajouterElements(cartes);
+            majChoix();
+        },
+        [this, generation](std::exception_ptr erreur) {
+            if (generation != m_generation) {
+                return;
+            }
+            m_suiteEnCours = false;
+            m_suivant.reset();
+            m_erreur =
+                QStringLiteral("Impossible de charger le journal : ") + BackgroundTask::message(erreur);
+            afficher();
+        });
 }
 
 void JournalAuditPage::majChoix() {

@@ -35,6 +35,7 @@ public:
     static std::optional<QDateTime> debut(Periode periode, const QDateTime& maintenant);
 
     bool chargement() const { return m_chargement; }
+    bool suiteEnCours() const { return m_suiteEnCours; }
     const QList<EntreeJournalAudit>& entrees() const { return m_entrees; }
     bool pageSuivanteDisponible() const { return m_suivant.has_value(); }
     FilterChips* periodes() const { return m_periodes; }
@@ -63,6 +64,10 @@ private:
     QList<EntreeJournalAudit> m_entrees;
     std::optional<CurseurJournalAudit> m_suivant;
     bool m_chargement = true;
+    // A next page being read, and the load it belongs to: a reload drops what an older
+    // load hands back.
+    bool m_suiteEnCours = false;
+    int m_generation = 0;
     std::optional<QString> m_erreur;
     std::optional<QString> m_utilisateur;
     std::optional<QString> m_module;

@@ -4,6 +4,7 @@
 #include "security/role_service.h"
 #include "security/security_context_service.h"
 #include "security/ui/permission_guard.h"
+#include "ui/background_task.h"
 #include "ui/feedback/message_bar.h"
 #include "ui/forms/form_style.h"
 #include "ui/forms/switch_row.h"
@@ -75,20 +76,32 @@ void RolePermissionsDetailPage::retranslate() {
 }
 
 void RolePermissionsDetailPage::charger() {
-    try {
-        const QList<Permission> toutes = m_permissionsService.listerPermissions();
+    struct Lecture {
+        QList<Permission> toutes;
         QSet<QString> accordees;
-        for (const Permission& p : m_roles.recupererPermissionsDuRole(m_role.id.value_or(0))) {
-            accordees.insert(p.code);
-        }
-        m_permissions = toutes;
-        m_accordees = accordees;
-    } catch (const std::exception& erreur) {
-        // The page keeps what it showed and says why.
-        MessageBar::showFailure(this, {}, erreur);
-    }
-    m_chargement = false;
-    afficher();
+    };
+    BackgroundTask::lancer<Lecture>(
+        this,
+        [&permissions = m_permissionsService, &roles = m_roles, roleId = m_role.id.value_or(0)] {
+            Lecture lecture;
+            lecture.toutes = permissions.listerPermissions();
+            for (const Permission& p : roles.recupererPermissionsDuRole(roleId)) {
+                lecture.accordees.insert(p.code);
+            }
+            return lecture;
+        },
+        [this](const Lecture& lecture) {
+            m_permissions = lecture.toutes;
+            m_accordees = lecture.accordees;
+            m_chargement = false;
+            afficher();
+        },
+        [this](std::exception_ptr erreur) {
+            // The page keeps what it showed and says why.
+            MessageBar::showFailure(this, {}, erreur);
+            m_chargement = false;
+            afficher();
+        });
 }
 
 SwitchRow* RolePermissionsDetailPage::interrupteur(const QString& code) const {
@@ -159,28 +172,25 @@ void RolePermissionsDetailPage::changer(const QString& code, bool accorder) {
         return;
     }
     m_enCours = code;
-    QPointer<RolePermissionsDetailPage> pageVivante(this);
-    try {
-        if (accorder) {
-            m_roles.affecterPermission(m_role.id.value_or(0), code);
-        } else {
-            m_roles.retirerPermission(m_role.id.value_or(0), code);
-        }
-        if (pageVivante) {
+    BackgroundTask::lancer(
+        this,
+        [&roles = m_roles, roleId = m_role.id.value_or(0), code, accorder] {
+            if (accorder) {
+                roles.affecterPermission(roleId, code);
+            } else {
+                roles.retirerPermission(roleId, code);
+            }
+        },
+        [this] {
             m_enCours.reset();
             charger();
-        }
-        return;
-    } catch (const std::exception& erreur) {
-        if (pageVivante) {
+        },
+        [this](std::exception_ptr erreur) {
             MessageBar::showFailure(this, {}, erreur);
-        }
-    }
-    if (pageVivante) {
-        // No reload after a failed change: the switch goes back to the unchanged grant.
-        m_enCours.reset();
-        afficher();
-    }
+            // No reload after a failed change: the switch goes back to the unchanged grant.
+            m_enCours.reset();
+            afficher();
+        });
 }
 
 } // namespace zelvan

@@ -4,6 +4,7 @@
 #include "security/role_service.h"
 #include "security/ui/permission_guard.h"
 #include "security/ui/role_permissions_detail_page.h"
+#include "ui/background_task.h"
 #include "ui/forms/search_field.h"
 #include "ui/layout/zelvan_module_scaffold.h"
 #include "ui/lists/card_list_view.h"
@@ -43,25 +44,38 @@ void RolesPermissionsPage::retranslate() {
 }
 
 void RolesPermissionsPage::charger() {
-    try {
-        const QList<Role> roles = m_service.listerRolesDisponibles();
-        const QHash<qint64, int> utilisateurs = m_service.compterUtilisateursParRole();
+    struct Lecture {
+        QList<Role> roles;
+        QHash<qint64, int> utilisateurs;
         QHash<qint64, int> permissions;
-        for (const Role& role : roles) {
-            if (role.id) {
-                permissions.insert(*role.id,
-                                   static_cast<int>(m_service.recupererPermissionsDuRole(*role.id).size()));
+    };
+    BackgroundTask::lancer<Lecture>(
+        this,
+        [&service = m_service] {
+            Lecture lecture;
+            lecture.roles = service.listerRolesDisponibles();
+            lecture.utilisateurs = service.compterUtilisateursParRole();
+            for (const Role& role : lecture.roles) {
+                if (role.id) {
+                    lecture.permissions.insert(
+                        *role.id, static_cast<int>(service.recupererPermissionsDuRole(*role.id).size()));
+                }
             }
-        }
-        m_roles = roles;
-        m_utilisateurs = utilisateurs;
-        m_permissions = permissions;
-        m_erreur.reset();
-    } catch (const std::exception& erreur) {
-        m_erreur = MessageErreurApplicationService::pourUtilisateur(erreur);
-    }
-    m_chargement = false;
-    afficher();
+            return lecture;
+        },
+        [this](const Lecture& lecture) {
+            m_roles = lecture.roles;
+            m_utilisateurs = lecture.utilisateurs;
+            m_permissions = lecture.permissions;
+            m_erreur.reset();
+            m_chargement = false;
+            afficher();
+        },
+        [this](std::exception_ptr erreur) {
+            m_erreur = BackgroundTask::message(erreur);
+            m_chargement = false;
+            afficher();
+        });
 }
 
 ListTileCard* RolesPermissionsPage::carte(const QString& codeRole) const {

@@ -8,6 +8,7 @@
 #include "security/ui/permission_guard.h"
 #include "security/utilisateur.h"
 #include "security/utilisateur_service.h"
+#include "ui/background_task.h"
 #include "ui/feedback/message_bar.h"
 #include "ui/forms/enregistrement_formulaire.h"
 #include "ui/forms/password_field.h"
@@ -164,31 +165,38 @@ void UtilisateurFormPage::retranslate() {
 }
 
 void UtilisateurFormPage::charger() {
-    try {
-        m_offerts.clear();
-        for (const Role& role : m_roles.listerRolesDisponibles()) {
-            if (role.actif && role.code != QLatin1String("super_admin")) {
-                m_offerts << role;
+    const auto afficherRoles = [this] {
+        QList<QPair<QString, QVariant>> options;
+        for (const Role& role : m_offerts) {
+            options << qMakePair(role.nom, QVariant(role.id.value_or(0)));
+        }
+        m_role->setOptions(options);
+        // A stored role that is not offered (inactive, the super administrator) stays chosen,
+        // unshown, unless another one is picked.
+        m_role->setValeur(m_roleChoisi ? QVariant(*m_roleChoisi) : QVariant());
+        m_chargement = false;
+        m_squelette.afficherChargement(false);
+    };
+    BackgroundTask::lancer<QList<Role>>(
+        this, [&roles = m_roles] { return roles.listerRolesDisponibles(); },
+        [this, afficherRoles](const QList<Role>& roles) {
+            m_offerts.clear();
+            for (const Role& role : roles) {
+                if (role.actif && role.code != QLatin1String("super_admin")) {
+                    m_offerts << role;
+                }
             }
-        }
-        if (!m_roleChoisi && !m_offerts.isEmpty()) {
-            m_roleChoisi = m_offerts.first().id;
-        }
-    } catch (const std::exception& erreur) {
-        MessageBar::showFailure(
-            this, selon(QStringLiteral("Chargement impossible : "), QStringLiteral("Unable to load: ")),
-            erreur);
-    }
-    QList<QPair<QString, QVariant>> options;
-    for (const Role& role : m_offerts) {
-        options << qMakePair(role.nom, QVariant(role.id.value_or(0)));
-    }
-    m_role->setOptions(options);
-    // A stored role that is not offered (inactive, the super administrator) stays chosen,
-    // unshown, unless another one is picked.
-    m_role->setValeur(m_roleChoisi ? QVariant(*m_roleChoisi) : QVariant());
-    m_chargement = false;
-    m_squelette.afficherChargement(false);
+            if (!m_roleChoisi && !m_offerts.isEmpty()) {
+                m_roleChoisi = m_offerts.first().id;
+            }
+            afficherRoles();
+        },
+        [this, afficherRoles](std::exception_ptr erreur) {
+            MessageBar::showFailure(
+                this, selon(QStringLiteral("Chargement impossible : "), QStringLiteral("Unable to load: ")),
+                erreur);
+            afficherRoles();
+        });
 }
 
 void UtilisateurFormPage::enregistrer() {
@@ -209,35 +217,45 @@ void UtilisateurFormPage::enregistrer() {
     if (!valide) {
         return;
     }
-    m_sauvegarde->executer([&] {
-        if (!m_utilisateur) {
-            const std::optional<AuthResult> courant = m_securite.courant();
-            if (!courant) {
-                throw PermissionRefuseeException();
-            }
-            Utilisateur nouveau;
-            nouveau.entrepriseId = courant->entreprise.id.value_or(0);
-            nouveau.etablissementId = courant->etablissementActif.id;
-            nouveau.nomComplet = m_nomComplet->text().trimmed();
-            nouveau.nomUtilisateur = m_nomUtilisateur->text().trimmed();
-            nouveau.roleId = *m_roleChoisi;
-            nouveau.actif = m_actif->isChecked();
-            nouveau.doitChangerMotDePasse = m_doitChanger->isChecked();
-            // The service stamps the creation date.
-            QList<qint64> etablissements;
-            if (courant->etablissementActif.id) {
-                etablissements << *courant->etablissementActif.id;
-            }
-            m_utilisateurs.ajouterUtilisateur(etablissements, m_motDePasse->text(), nouveau);
-        } else {
-            Utilisateur modifie = *m_utilisateur;
-            modifie.nomComplet = m_nomComplet->text().trimmed();
-            modifie.roleId = *m_roleChoisi;
-            modifie.actif = m_actif->isChecked();
-            modifie.doitChangerMotDePasse = m_doitChanger->isChecked();
-            m_utilisateurs.modifierUtilisateur(modifie);
+    // The record is read from the fields here; only the service call goes to the worker.
+    std::function<bool()> travail;
+    if (!m_utilisateur) {
+        const std::optional<AuthResult> courant = m_securite.courant();
+        if (!courant) {
+            MessageBar::showFailure(this, {}, PermissionRefuseeException());
+            return;
         }
-    });
+        Utilisateur nouveau;
+        nouveau.entrepriseId = courant->entreprise.id.value_or(0);
+        nouveau.etablissementId = courant->etablissementActif.id;
+        nouveau.nomComplet = m_nomComplet->text().trimmed();
+        nouveau.nomUtilisateur = m_nomUtilisateur->text().trimmed();
+        nouveau.roleId = *m_roleChoisi;
+        nouveau.actif = m_actif->isChecked();
+        nouveau.doitChangerMotDePasse = m_doitChanger->isChecked();
+        // The service stamps the creation date.
+        QList<qint64> etablissements;
+        if (courant->etablissementActif.id) {
+            etablissements << *courant->etablissementActif.id;
+        }
+        travail = [&utilisateurs = m_utilisateurs, etablissements, motDePasse = m_motDePasse->text(),
+                   nouveau] {
+            utilisateurs.ajouterUtilisateur(etablissements, motDePasse, nouveau);
+            return true;
+        };
+    } else {
+        Utilisateur modifie = *m_utilisateur;
+        modifie.nomComplet = m_nomComplet->text().trimmed();
+        modifie.roleId = *m_roleChoisi;
+        modifie.actif = m_actif->isChecked();
+        modifie.doitChangerMotDePasse = m_doitChanger->isChecked();
+        travail = [&utilisateurs = m_utilisateurs, modifie] {
+            utilisateurs.modifierUtilisateur(modifie);
+            return true;
+        };
+    }
+    m_sauvegarde->lancerEnTache<bool>(
+        std::move(travail), [](const bool&) -> EnregistrementFormulaire::Issue { return QVariant(true); });
 }
 
 } // namespace zelvan

@@ -7,6 +7,7 @@
 #include "security/ui/reinitialisation_mot_de_passe_dialog.h"
 #include "security/ui/utilisateur_form_page.h"
 #include "security/utilisateur_service.h"
+#include "ui/background_task.h"
 #include "ui/feedback/confirmation_dialog.h"
 #include "ui/feedback/message_bar.h"
 #include "ui/forms/action_menu_button.h"
@@ -142,23 +143,35 @@ void UtilisateursPage::charger() {
     m_chargement = true;
     m_erreur.reset();
     rafraichirAffichage();
-    try {
-        const QList<Utilisateur> comptes = m_utilisateurs.listerUtilisateursDuContexte();
-        const QList<Role> roles = m_roles.listerRolesDisponibles();
-        m_comptes = comptes;
-        m_listeRoles = roles;
-        m_rolesParId.clear();
-        for (const Role& role : roles) {
-            if (role.id) {
-                m_rolesParId.insert(*role.id, role);
+    struct Lecture {
+        QList<Utilisateur> comptes;
+        QList<Role> roles;
+    };
+    const auto fin = [this] {
+        m_chargement = false;
+        majOptionsFiltres();
+        rafraichirAffichage();
+    };
+    BackgroundTask::lancer<Lecture>(
+        this,
+        [&utilisateurs = m_utilisateurs, &roles = m_roles] {
+            return Lecture{utilisateurs.listerUtilisateursDuContexte(), roles.listerRolesDisponibles()};
+        },
+        [this, fin](const Lecture& lecture) {
+            m_comptes = lecture.comptes;
+            m_listeRoles = lecture.roles;
+            m_rolesParId.clear();
+            for (const Role& role : lecture.roles) {
+                if (role.id) {
+                    m_rolesParId.insert(*role.id, role);
+                }
             }
-        }
-    } catch (const std::exception& erreur) {
-        m_erreur = MessageErreurApplicationService::pourUtilisateur(erreur);
-    }
-    m_chargement = false;
-    majOptionsFiltres();
-    rafraichirAffichage();
+            fin();
+        },
+        [this, fin](std::exception_ptr erreur) {
+            m_erreur = BackgroundTask::message(erreur);
+            fin();
+        });
 }
 
 QList<Utilisateur> UtilisateursPage::filtres() const {
@@ -307,21 +320,18 @@ void UtilisateursPage::changerStatut(const Utilisateur& u) {
             if (!confirme || !pageVivante || !u.id) {
                 return;
             }
-            try {
-                if (u.actif) {
-                    pageVivante->m_utilisateurs.desactiverUtilisateur(*u.id);
-                } else {
-                    pageVivante->m_utilisateurs.activerUtilisateur(*u.id);
-                }
-            } catch (const std::exception& erreur) {
-                if (pageVivante) {
-                    MessageBar::showFailure(pageVivante, {}, erreur);
-                }
-                return;
-            }
-            if (pageVivante) {
-                pageVivante->charger();
-            }
+            UtilisateursPage* page = pageVivante;
+            BackgroundTask::lancer(
+                page,
+                [&utilisateurs = page->m_utilisateurs, id = *u.id, actif = u.actif] {
+                    if (actif) {
+                        utilisateurs.desactiverUtilisateur(id);
+                    } else {
+                        utilisateurs.activerUtilisateur(id);
+                    }
+                },
+                [page] { page->charger(); },
+                [page](std::exception_ptr erreur) { MessageBar::showFailure(page, {}, erreur); });
         });
     dialogue->setObjectName(QStringLiteral("user-status-dialog"));
     elargirPourLibelle(dialogue->boutonConfirmer());
@@ -337,22 +347,21 @@ void UtilisateursPage::reinitialiser(const Utilisateur& u) {
             return;
         }
         const auto resultat = dialogue->resultat();
-        try {
-            pageVivante->m_utilisateurs.reinitialiserMotDePasse(*u.id, resultat.motDePasse,
-                                                                resultat.confirmation, resultat.doitChanger);
-        } catch (const std::exception& erreur) {
-            if (pageVivante) {
-                MessageBar::showFailure(pageVivante, {}, erreur);
-            }
-            return;
-        }
-        if (pageVivante) {
-            MessageBar::show(pageVivante,
-                             selon(QStringLiteral("Mot de passe temporaire enregistré."),
-                                   QStringLiteral("Temporary password saved.")),
-                             MessageBar::Kind::Success);
-            pageVivante->charger();
-        }
+        UtilisateursPage* page = pageVivante;
+        BackgroundTask::lancer(
+            page,
+            [&utilisateurs = page->m_utilisateurs, id = *u.id, resultat] {
+                utilisateurs.reinitialiserMotDePasse(id, resultat.motDePasse, resultat.confirmation,
+                                                     resultat.doitChanger);
+            },
+            [page] {
+                MessageBar::show(page,
+                                 selon(QStringLiteral("Mot de passe temporaire enregistré."),
+                                       QStringLiteral("Temporary password saved.")),
+                                 MessageBar::Kind::Success);
+                page->charger();
+            },
+            [page](std::exception_ptr erreur) { MessageBar::showFailure(page, {}, erreur); });
     });
     dialogue->open();
 }

@@ -1,0 +1,106 @@
+#include "purchase_documents/bon_reception_fournisseur.h"
+
+#include "core/date_iso.h"
+#include "core/valeur_ligne.h"
+
+namespace zelvan {
+
+namespace {
+using V = ValeurLigne;
+
+std::optional<double> decimalOptionnel(const QVariantMap& m, const QString& cle) {
+    const QVariant v = m.value(cle);
+    if (v.isNull() || !V::estNombre(v))
+        return std::nullopt;
+    return v.toDouble();
+}
+} // namespace
+
+BonReceptionFournisseurLigne BonReceptionFournisseurLigne::fromMap(const QVariantMap& m) {
+    BonReceptionFournisseurLigne l;
+    l.id = V::entierOptionnel(m, QStringLiteral("id"));
+    l.bonReceptionFournisseurId = V::entierRequis(m, QStringLiteral("bonReceptionFournisseurId"));
+    l.commandeFournisseurLigneId = V::entierOptionnel(m, QStringLiteral("commandeFournisseurLigneId"));
+    l.produitId = V::entierRequis(m, QStringLiteral("produitId"));
+    l.produitNomHistorique = V::texte(m, QStringLiteral("produitNomHistorique"));
+    l.uniteHistorique = V::texte(m, QStringLiteral("uniteHistorique"));
+    l.quantiteCommandee = decimalOptionnel(m, QStringLiteral("quantiteCommandee"));
+    l.quantiteDejaRecue = decimalOptionnel(m, QStringLiteral("quantiteDejaRecue"));
+    l.quantiteRecue = V::Stricte::decimalRequis(m, QStringLiteral("quantiteRecue"));
+    l.prixAchatUnitaire = V::Stricte::decimalRequis(m, QStringLiteral("prixAchatUnitaire"));
+    l.remise = V::decimal(m, QStringLiteral("remise"));
+    l.numeroLot = V::texte(m, QStringLiteral("numeroLot"));
+    l.dateExpiration = V::dateOptionnelle(m, QStringLiteral("dateExpiration"));
+    l.observations = V::texte(m, QStringLiteral("observations"));
+    l.ordre = V::entierOptionnel(m, QStringLiteral("ordre")).value_or(0);
+    return l;
+}
+
+QVariantMap BonReceptionFournisseurLigne::toMap() const {
+    const auto ouNull = [](const std::optional<double>& v) { return v ? QVariant(*v) : QVariant(); };
+    return {{QStringLiteral("bonReceptionFournisseurId"), bonReceptionFournisseurId},
+            {QStringLiteral("commandeFournisseurLigneId"), V::ouNull(commandeFournisseurLigneId)},
+            {QStringLiteral("produitId"), produitId},
+            {QStringLiteral("produitNomHistorique"), produitNomHistorique.trimmed()},
+            {QStringLiteral("uniteHistorique"), uniteHistorique.trimmed()},
+            {QStringLiteral("quantiteCommandee"), ouNull(quantiteCommandee)},
+            {QStringLiteral("quantiteDejaRecue"), ouNull(quantiteDejaRecue)},
+            {QStringLiteral("quantiteRecue"), quantiteRecue},
+            {QStringLiteral("prixAchatUnitaire"), prixAchatUnitaire},
+            {QStringLiteral("remise"), remise},
+            {QStringLiteral("numeroLot"), numeroLot.trimmed()},
+            {QStringLiteral("dateExpiration"),
+             dateExpiration ? QVariant(DateIso::local(*dateExpiration)) : QVariant()},
+            {QStringLiteral("observations"), observations.trimmed()},
+            {QStringLiteral("ordre"), ordre}};
+}
+
+BonReceptionFournisseur BonReceptionFournisseur::fromMap(const QVariantMap& m) {
+    BonReceptionFournisseur b;
+    b.id = V::entierOptionnel(m, QStringLiteral("id"));
+    b.entrepriseId = V::entierRequis(m, QStringLiteral("entrepriseId"));
+    b.etablissementId = V::entierRequis(m, QStringLiteral("etablissementId"));
+    b.reference = V::texte(m, QStringLiteral("reference"));
+    b.commandeFournisseurId = V::entierOptionnel(m, QStringLiteral("commandeFournisseurId"));
+    b.commandeFournisseurReference = V::texte(m, QStringLiteral("commandeFournisseurReference"));
+    b.fournisseurId = V::entierOptionnel(m, QStringLiteral("fournisseurId"));
+    b.fournisseurNomHistorique = V::texte(m, QStringLiteral("fournisseurNomHistorique"));
+    b.dateReception = V::dateRequise(m, QStringLiteral("dateReception"));
+    b.statut = V::texte(m, QStringLiteral("statut"), brouillon());
+    b.observations = V::texte(m, QStringLiteral("observations"));
+    b.utilisateurCreationId = V::entierOptionnel(m, QStringLiteral("utilisateurCreationId"));
+    b.utilisateurCreationNom = V::texte(m, QStringLiteral("utilisateurCreationNom"));
+    b.utilisateurValidationId = V::entierOptionnel(m, QStringLiteral("utilisateurValidationId"));
+    b.utilisateurValidationNom = V::texte(m, QStringLiteral("utilisateurValidationNom"));
+    // A validation date that cannot be read is left out rather than failing the receipt.
+    if (const auto texte = V::texteOptionnel(m, QStringLiteral("dateValidation"));
+        texte && DateIso::lire(*texte))
+        b.dateValidation = *texte;
+    b.bonAchatId = V::entierOptionnel(m, QStringLiteral("bonAchatId"));
+    b.createdAt = V::dateRequise(m, QStringLiteral("createdAt"));
+    b.updatedAt = V::dateRequise(m, QStringLiteral("updatedAt"));
+    return b;
+}
+
+QVariantMap BonReceptionFournisseur::toMap() const {
+    return {{QStringLiteral("entrepriseId"), entrepriseId},
+            {QStringLiteral("etablissementId"), etablissementId},
+            {QStringLiteral("reference"), reference},
+            {QStringLiteral("commandeFournisseurId"), V::ouNull(commandeFournisseurId)},
+            {QStringLiteral("commandeFournisseurReference"), commandeFournisseurReference},
+            {QStringLiteral("fournisseurId"), V::ouNull(fournisseurId)},
+            {QStringLiteral("fournisseurNomHistorique"), fournisseurNomHistorique},
+            {QStringLiteral("dateReception"), DateIso::local(dateReception)},
+            {QStringLiteral("statut"), statut},
+            {QStringLiteral("observations"), observations.trimmed()},
+            {QStringLiteral("utilisateurCreationId"), V::ouNull(utilisateurCreationId)},
+            {QStringLiteral("utilisateurCreationNom"), utilisateurCreationNom},
+            {QStringLiteral("utilisateurValidationId"), V::ouNull(utilisateurValidationId)},
+            {QStringLiteral("utilisateurValidationNom"), utilisateurValidationNom},
+            {QStringLiteral("dateValidation"), dateValidation ? QVariant(*dateValidation) : QVariant()},
+            {QStringLiteral("bonAchatId"), V::ouNull(bonAchatId)},
+            {QStringLiteral("createdAt"), DateIso::local(createdAt)},
+            {QStringLiteral("updatedAt"), DateIso::local(updatedAt)}};
+}
+
+} // namespace zelvan

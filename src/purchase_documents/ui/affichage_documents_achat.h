@@ -1,0 +1,75 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+class QGridLayout;
+class QLabel;
+
+namespace zelvan {
+
+class BonReceptionFournisseurService;
+class CommandeFournisseurService;
+class FournisseurService;
+class Horloge;
+class PermissionAuthorizer;
+class ProduitService;
+
+// The services the purchase-document pages pass on to each other.
+struct ServicesPagesDocumentsAchat {
+    CommandeFournisseurService& commandes;
+    BonReceptionFournisseurService& receptions;
+    FournisseurService& fournisseurs;
+    ProduitService& produits;
+    PermissionAuthorizer& autorisations;
+    Horloge& horloge;
+};
+
+// What the printing, the purchase bills and the labels add to the detail pages once they
+// exist: the A4 PDF, its sharing, the thermal ticket, a purchase bill made from the document
+// and a receipt's labels. An action left empty is not offered.
+struct ActionsDetailDocumentAchat {
+    using Action = std::function<void(QWidget* page, qint64 documentId)>;
+    Action pdf;
+    Action partager;
+    Action thermique;
+    Action creerBonAchat;
+    Action etiquettes;
+};
+
+// How the purchase-document pages write and read figures.
+namespace AffichageDocumentsAchat {
+// "15000 FCFA": rounded to a whole number, no grouping, then the currency.
+QString montant(double valeur, const QString& devise = QStringLiteral("FCFA"));
+// A whole value without decimals, any other with two decimals and a decimal comma ("2,50").
+QString nombre(double valeur);
+// The number typed in a field: trimmed, every comma read as a point; none when it is not one.
+std::optional<double> lire(const QString& texte);
+// Whether the user sees purchase prices and amounts.
+bool prixVisibles(PermissionAuthorizer& autorisations);
+} // namespace AffichageDocumentsAchat
+
+// A row of texts with an amount: the amount stands at the right end from 430 pixels of
+// width, and under the texts, aligned right, below that.
+class LigneAvecMontant : public QWidget {
+    Q_OBJECT
+public:
+    LigneAvecMontant(QWidget* textes, QLabel* montant, QWidget* parent = nullptr);
+    bool montantADroite() const { return m_aDroite; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void placer(bool aDroite);
+
+    QWidget* m_textes;
+    QLabel* m_montant;
+    QGridLayout* m_grille;
+    bool m_aDroite = false;
+    bool m_place = false;
+};
+
+} // namespace zelvan

@@ -1,0 +1,539 @@
+#include "purchase_documents/ui/ajouter_bon_reception_fournisseur_page.h"
+
+#include "catalogue/produit_service.h"
+#include "catalogue/ui/produits_liste_modele.h"
+#include "core/zelvan_exception.h"
+#include "purchase_documents/bon_reception_fournisseur_service.h"
+#include "purchase_documents/commande_fournisseur_service.h"
+#include "purchase_documents/ui/choix_produit_page.h"
+#include "purchasing/achat_service.h"
+#include "purchasing/fournisseur_service.h"
+#include "ui/background_task.h"
+#include "ui/feedback/circular_progress.h"
+#include "ui/feedback/message_bar.h"
+#include "ui/forms/champ_date.h"
+#include "ui/forms/champ_multiligne.h"
+#include "ui/forms/enregistrement_formulaire.h"
+#include "ui/forms/primary_button.h"
+#include "ui/forms/select_field.h"
+#include "ui/forms/text_field.h"
+#include "ui/forms/zelvan_button.h"
+#include "ui/layout/card.h"
+#include "ui/layout/centered_scroll_column.h"
+#include "ui/layout/responsive_row.h"
+#include "ui/layout/zelvan_module_scaffold.h"
+#include "ui/navigator.h"
+#include "ui/theme/couleurs_pages.h"
+#include "ui/theme/display_formats.h"
+#include "ui/theme/glyphes.h"
+#include "ui/theme/icon_view.h"
+#include "ui/theme/module_theme.h"
+#include "ui/theme/styled_label.h"
+
+#include <QHBoxLayout>
+#include <QPointer>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <cmath>
+
+namespace zelvan {
+
+namespace {
+using G = Glyphes::Glyphe;
+using AffichageDocumentsAchat::nombre;
+
+constexpr double kTolerance = 0.000001;
+} // namespace
+
+struct AjouterBonReceptionFournisseurPage::Chargement {
+    QList<Fournisseur> fournisseurs;
+    QList<Produit> produits;
+    std::optional<BonReceptionFournisseurComplet> bon;
+    std::optional<CommandeFournisseurComplete> commande;
+    bool prixVisibles = false;
+};
+
+QString AjouterBonReceptionFournisseurPage::messageDepasse(const QString& nom, double restant) {
+    return QStringLiteral("La quantité à recevoir pour %1 dépasse la quantité restante (%2).")
+        .arg(nom, nombre(restant));
+}
+
+AjouterBonReceptionFournisseurPage::AjouterBonReceptionFournisseurPage(ServicesPagesDocumentsAchat services,
+                                                                       std::optional<qint64> commandeId,
+                                                                       std::optional<qint64> bonId,
+                                                                       QWidget* parent)
+    : Page(parent), m_services(services), m_commandeId(bonId ? std::nullopt : commandeId), m_bonId(bonId) {
+    setObjectName(QStringLiteral("bon-reception-form-page"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_cadre = new ZelvanModuleScaffold;
+    auto* colonne = new CenteredScrollColumn(720);
+    colonne->setCentrageVertical(false);
+    colonne->setMarges(20, 20);
+    auto* f = colonne->colonne();
+    f->setSpacing(14);
+
+    m_progression = new CircularProgress(44);
+    f->addWidget(m_progression, 0, Qt::AlignHCenter);
+    m_panneauErreur = new QWidget;
+    auto* pe = new QVBoxLayout(m_panneauErreur);
+    m_texteErreur = new StyledLabel({}, StyledLabel::Role::Erreur);
+    m_texteErreur->setObjectName(QStringLiteral("receipt-form-error"));
+    m_texteErreur->setWordWrap(true);
+    m_texteErreur->setAlignment(Qt::AlignCenter);
+    m_reessayer = new ZelvanButton(ZelvanButton::Genre::Contour);
+    m_reessayer->setObjectName(QStringLiteral("receipt-form-retry"));
+    m_reessayer->setIcone(G::Actualiser);
+    connect(m_reessayer, &QPushButton::clicked, this, &AjouterBonReceptionFournisseurPage::charger);
+    pe->addWidget(m_texteErreur);
+    pe->addWidget(m_reessayer, 0, Qt::AlignHCenter);
+    f->addWidget(m_panneauErreur);
+
+    m_formulaire = new QWidget;
+    auto* ff = new QVBoxLayout(m_formulaire);
+    ff->setContentsMargins(0, 0, 0, 0);
+    ff->setSpacing(14);
+    m_fournisseur = new SelectField;
+    m_fournisseur->setObjectName(QStringLiteral("receipt-form-supplier"));
+    ff->addWidget(m_fournisseur);
+
+    m_sectionLibre = new QWidget;
+    m_sectionLibre->setObjectName(QStringLiteral("receipt-form-free-line"));
+    auto* sl = new QVBoxLayout(m_sectionLibre);
+    sl->setContentsMargins(0, 0, 0, 0);
+    sl->setSpacing(10);
+    m_produit = new ZelvanButton(ZelvanButton::Genre::Contour);
+    m_produit->setObjectName(QStringLiteral("receipt-form-product"));
+    m_produit->setIcone(G::Recherche);
+    connect(m_produit, &QPushButton::clicked, this, &AjouterBonReceptionFournisseurPage::ouvrirChoixProduit);
+    sl->addWidget(m_produit);
+    auto* champs = new ResponsiveRow(430);
+    m_quantite = new TextField;
+    m_quantite->setObjectName(QStringLiteral("receipt-form-quantity"));
+    m_quantite->setText(QStringLiteral("1"));
+    m_prix = new TextField;
+    m_prix->setObjectName(QStringLiteral("receipt-form-price"));
+    champs->ajouter(m_quantite);
+    champs->ajouter(m_prix);
+    sl->addWidget(champs);
+    m_lot = new TextField;
+    m_lot->setObjectName(QStringLiteral("receipt-form-lot"));
+    sl->addWidget(m_lot);
+    m_expiration = new ChampDate(true);
+    m_expiration->setObjectName(QStringLiteral("receipt-form-expiry"));
+    m_expiration->setPlage(QDate(2000, 1, 1), QDate(2200, 1, 1));
+    connect(m_expiration, &ChampDate::effacementDemande, this,
+            [this] { m_expiration->setDate(std::nullopt); });
+    sl->addWidget(m_expiration);
+    m_ajouter = new ZelvanButton(ZelvanButton::Genre::Contour);
+    m_ajouter->setObjectName(QStringLiteral("receipt-form-add"));
+    m_ajouter->setIcone(G::Plus);
+    connect(m_ajouter, &QPushButton::clicked, this, &AjouterBonReceptionFournisseurPage::ajouter);
+    sl->addWidget(m_ajouter);
+    ff->addWidget(m_sectionLibre);
+
+    m_information = new Card;
+    m_information->setObjectName(QStringLiteral("receipt-form-info"));
+    m_information->setCouleurs(QColor::fromRgb(CouleursPages::bleuGlace),
+                               QColor::fromRgb(ModuleTheme::divider));
+    m_information->contenu()->setContentsMargins(14, 12, 14, 12);
+    auto* info = new QHBoxLayout;
+    auto* icone = new IconView(G::Information, 22);
+    icone->setCouleur(QColor::fromRgb(ModuleTheme::primary));
+    info->addWidget(icone, 0, Qt::AlignTop);
+    m_texteInformation = new StyledLabel;
+    m_texteInformation->setWordWrap(true);
+    info->addWidget(m_texteInformation, 1);
+    m_information->contenu()->addLayout(info);
+    ff->addWidget(m_information);
+
+    m_zoneLignes = new QWidget;
+    m_zoneLignes->setObjectName(QStringLiteral("receipt-form-lines"));
+    m_layoutLignes = new QVBoxLayout(m_zoneLignes);
+    m_layoutLignes->setContentsMargins(0, 0, 0, 0);
+    m_layoutLignes->setSpacing(8);
+    ff->addWidget(m_zoneLignes);
+    m_observations = new ChampMultiligne(3);
+    m_observations->setObjectName(QStringLiteral("receipt-form-notes"));
+    ff->addWidget(m_observations);
+    m_enregistrer = new PrimaryButton;
+    m_enregistrer->setObjectName(QStringLiteral("receipt-form-save"));
+    m_enregistrer->setMinimumHeight(52);
+    m_enregistrer->setIcone(G::Enregistrer);
+    connect(m_enregistrer, &QPushButton::clicked, this, &AjouterBonReceptionFournisseurPage::enregistrer);
+    ff->addWidget(m_enregistrer);
+    f->addWidget(m_formulaire);
+    f->addStretch(1);
+    m_sauvegarde = std::make_unique<EnregistrementFormulaire>(*this, *m_enregistrer, [this] { majEtat(); });
+
+    m_cadre->setBody(colonne);
+    layout->addWidget(m_cadre);
+    connectRetranslation();
+    charger();
+}
+
+AjouterBonReceptionFournisseurPage::~AjouterBonReceptionFournisseurPage() = default;
+
+void AjouterBonReceptionFournisseurPage::charger() {
+    m_chargement = true;
+    m_erreur.reset();
+    majEtat();
+    BonReceptionFournisseurService& receptions = m_services.receptions;
+    CommandeFournisseurService& commandes = m_services.commandes;
+    FournisseurService& fournisseurs = m_services.fournisseurs;
+    ProduitService& produits = m_services.produits;
+    PermissionAuthorizer& autorisations = m_services.autorisations;
+    const auto commandeId = m_commandeId;
+    const auto bonId = m_bonId;
+    BackgroundTask::lancer<Chargement>(
+        this,
+        [&, commandeId, bonId] {
+            Chargement c;
+            c.fournisseurs = fournisseurs.recupererFournisseurs();
+            c.produits = produits.recupererProduits();
+            if (bonId)
+                c.bon = receptions.recupererParId(*bonId);
+            else if (commandeId)
+                c.commande = commandes.recupererParId(*commandeId);
+            c.prixVisibles = AffichageDocumentsAchat::prixVisibles(autorisations);
+            return c;
+        },
+        [this](const Chargement& c) { appliquer(c); },
+        [this](std::exception_ptr erreur) {
+            m_chargement = false;
+            m_erreur = BackgroundTask::message(erreur);
+            majEtat();
+        });
+}
+
+void AjouterBonReceptionFournisseurPage::appliquer(const Chargement& c) {
+    m_fournisseurs = c.fournisseurs;
+    m_produits = c.produits;
+    m_prixVisibles = c.prixVisibles;
+    m_lignes.clear();
+    m_saisies.clear();
+    std::optional<qint64> fournisseur;
+    // A receipt validated meanwhile leaves an empty form that cannot be saved.
+    if (c.bon && c.bon->bon.estBrouillon()) {
+        fournisseur = c.bon->bon.fournisseurId;
+        m_observations->setText(c.bon->bon.observations);
+        m_lignes = c.bon->lignes;
+    } else if (c.commande) {
+        fournisseur = c.commande->commande.fournisseurId;
+        for (const auto& l : c.commande->lignes) {
+            const double restant = l.quantite - l.quantiteRecue;
+            if (!l.produitId || restant <= kTolerance)
+                continue;
+            BonReceptionFournisseurLigne r;
+            r.commandeFournisseurLigneId = l.id;
+            r.produitId = *l.produitId;
+            r.produitNomHistorique = l.produitNomHistorique;
+            r.uniteHistorique = l.uniteHistorique;
+            r.quantiteCommandee = l.quantite;
+            r.quantiteDejaRecue = l.quantiteRecue;
+            r.quantiteRecue = restant;
+            r.prixAchatUnitaire = l.prixAchatPrevu;
+            m_lignes << r;
+        }
+    }
+    for (const auto& l : m_lignes)
+        if (l.commandeFournisseurLigneId)
+            m_saisies.insert(*l.commandeFournisseurLigneId,
+                             SaisieLigne{nombre(l.quantiteRecue), l.numeroLot,
+                                         l.dateExpiration ? std::optional<QDate>(l.dateExpiration->date())
+                                                          : std::nullopt});
+    m_chargement = false;
+    retranslate();
+    m_fournisseur->setValeur(fournisseur ? QVariant(*fournisseur) : QVariant());
+    afficherLignes();
+    majEtat();
+}
+
+std::optional<qint64> AjouterBonReceptionFournisseurPage::fournisseurChoisi() const {
+    const QVariant v = m_fournisseur->valeur();
+    if (!v.isValid() || v.isNull())
+        return std::nullopt;
+    return v.toLongLong();
+}
+
+bool AjouterBonReceptionFournisseurPage::suitLesLots(qint64 produitId) const {
+    for (const Produit& p : m_produits)
+        if (p.id == produitId)
+            return p.suiviLots;
+    return false;
+}
+
+TextField* AjouterBonReceptionFournisseurPage::champQuantiteLigne(qint64 id) const {
+    return m_champsQuantite.value(id, nullptr);
+}
+TextField* AjouterBonReceptionFournisseurPage::champLotLigne(qint64 id) const {
+    return m_champsLot.value(id, nullptr);
+}
+ChampDate* AjouterBonReceptionFournisseurPage::champExpirationLigne(qint64 id) const {
+    return m_champsExpiration.value(id, nullptr);
+}
+
+void AjouterBonReceptionFournisseurPage::retranslate() {
+    m_cadre->setTitle(m_bonId ? selon("Modifier le bon de réception", "Edit supplier receipt")
+                              : selon("Nouveau bon de réception", "New supplier receipt"));
+    m_reessayer->setText(selon("Réessayer", "Retry"));
+    m_reessayer->setAccessibleName(m_reessayer->text());
+    const QVariant choisi = m_fournisseur->valeur();
+    QList<QPair<QString, QVariant>> options;
+    for (const Fournisseur& f : m_fournisseurs)
+        if (f.id)
+            options << qMakePair(f.nom, QVariant(*f.id));
+    m_fournisseur->setOptions(options);
+    m_fournisseur->setValeur(choisi);
+    m_fournisseur->setLibelle(selon("Fournisseur", "Supplier"));
+    m_quantite->setLibelle(QStringLiteral("Quantité"));
+    m_prix->setLibelle(QStringLiteral("Prix réel"));
+    m_lot->setLibelle(selon("Lot", "Batch"));
+    m_expiration->setLibelle(selon("Expiration facultative", "Optional expiration"));
+    m_expiration->activerCalendrier(selon("Expiration facultative", "Optional expiration"));
+    m_ajouter->setText(selon("Ajouter", "Add"));
+    m_ajouter->setAccessibleName(m_ajouter->text());
+    m_texteInformation->setText(
+        selon("Vous pouvez modifier les quantités pour effectuer une réception partielle. Saisissez zéro "
+              "pour ne pas "
+              "réceptionner une ligne.",
+              "You can adjust quantities for a partial receipt. Enter zero to skip a line."));
+    m_observations->setLibelle(QStringLiteral("Observations"));
+    m_enregistrer->setText(selon("Enregistrer le brouillon", "Save draft"));
+    m_enregistrer->setAccessibleName(m_enregistrer->text());
+    afficherLignes();
+    majEtat();
+}
+
+void AjouterBonReceptionFournisseurPage::majEtat() {
+    const bool occupe = m_sauvegarde && m_sauvegarde->enCours();
+    m_progression->setVisible(m_chargement);
+    m_panneauErreur->setVisible(!m_chargement && m_erreur.has_value());
+    m_texteErreur->setText(m_erreur.value_or(QString()));
+    m_formulaire->setVisible(!m_chargement && !m_erreur);
+    m_fournisseur->setEnabled(!m_commandeId && !m_bonId && !occupe);
+    m_sectionLibre->setVisible(!m_commandeId);
+    m_prix->setVisible(m_prixVisibles);
+    bool ligneCommande = false;
+    for (const auto& l : m_lignes)
+        ligneCommande = ligneCommande || l.commandeFournisseurLigneId.has_value();
+    m_information->setVisible(ligneCommande);
+    QString produit = selon("Produit", "Product");
+    for (const Produit& p : m_produits)
+        if (m_produitId && p.id == m_produitId)
+            produit += QStringLiteral(" : ") + p.nom;
+    m_produit->setText(produit);
+    m_produit->setAccessibleName(selon("Produit", "Product"));
+    m_enregistrer->setEnabled(!occupe);
+}
+
+void AjouterBonReceptionFournisseurPage::ouvrirChoixProduit() {
+    Navigator* navigateur = Navigator::of(this);
+    if (!navigateur || m_chargement)
+        return;
+    QPointer<AjouterBonReceptionFournisseurPage> page(this);
+    navigateur->push(new ChoixProduitPage(m_produits, FiltreProduit::tous), [page](const QVariant& resultat) {
+        if (page && resultat.isValid())
+            page->choisirProduit(resultat.toLongLong());
+    });
+}
+
+void AjouterBonReceptionFournisseurPage::choisirProduit(qint64 produitId) {
+    for (const Produit& p : m_produits)
+        if (p.id == produitId) {
+            m_produitId = produitId;
+            m_prix->setText(DisplayFormats::decimal(p.prixAchat));
+        }
+    majEtat();
+}
+
+void AjouterBonReceptionFournisseurPage::ajouter() {
+    std::optional<Produit> produit;
+    for (const Produit& p : m_produits)
+        if (m_produitId && p.id == m_produitId)
+            produit = p;
+    const auto quantite = AffichageDocumentsAchat::lire(m_quantite->text());
+    const auto prix = m_prixVisibles ? AffichageDocumentsAchat::lire(m_prix->text())
+                                     : (produit ? std::optional<double>(produit->prixAchat) : std::nullopt);
+    if (!produit || !quantite || *quantite <= 0 || !prix || *prix < 0)
+        return;
+    BonReceptionFournisseurLigne l;
+    l.produitId = *produit->id;
+    l.produitNomHistorique = produit->nom;
+    l.uniteHistorique = produit->unite;
+    l.quantiteRecue = *quantite;
+    l.prixAchatUnitaire = *prix;
+    l.numeroLot = m_lot->text();
+    if (const auto date = m_expiration->date())
+        l.dateExpiration = QDateTime(*date, QTime(0, 0), Qt::LocalTime);
+    m_lignes << l;
+    m_produitId.reset();
+    m_quantite->setText(QStringLiteral("1"));
+    m_prix->setText(QString());
+    m_lot->setText(QString());
+    m_expiration->setDate(std::nullopt);
+    afficherLignes();
+    majEtat();
+}
+
+void AjouterBonReceptionFournisseurPage::retirer(int index) {
+    if (index < 0 || index >= m_lignes.size() || m_lignes.at(index).commandeFournisseurLigneId ||
+        (m_sauvegarde && m_sauvegarde->enCours()))
+        return;
+    m_lignes.removeAt(index);
+    afficherLignes();
+    majEtat();
+}
+
+void AjouterBonReceptionFournisseurPage::afficherLignes() {
+    while (QLayoutItem* item = m_layoutLignes->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    m_champsQuantite.clear();
+    m_champsLot.clear();
+    m_champsExpiration.clear();
+    for (int i = 0; i < m_lignes.size(); ++i) {
+        const BonReceptionFournisseurLigne& l = m_lignes.at(i);
+        auto* carte = new Card;
+        carte->setObjectName(QStringLiteral("receipt-form-line-%1").arg(i));
+        carte->setCouleurs(QColor::fromRgb(ModuleTheme::surface), QColor::fromRgb(ModuleTheme::divider));
+        carte->contenu()->setContentsMargins(14, 10, 10, 10);
+        carte->contenu()->setSpacing(6);
+        auto* nom = new StyledLabel(l.produitNomHistorique);
+        nom->setTaille(11, QFont::DemiBold);
+        nom->setWordWrap(true);
+        if (!l.commandeFournisseurLigneId) {
+            auto* rangee = new QHBoxLayout;
+            auto* textes = new QVBoxLayout;
+            textes->addWidget(nom);
+            QString detail = selon("Reçue : ", "Received: ") + nombre(l.quantiteRecue);
+            if (m_prixVisibles)
+                detail += selon(" · Prix : ", " · Price: ") + nombre(l.prixAchatUnitaire);
+            if (!l.numeroLot.trimmed().isEmpty())
+                detail += selon(" · Lot : ", " · Batch: ") + l.numeroLot.trimmed();
+            textes->addWidget(new StyledLabel(detail, StyledLabel::Role::Secondaire));
+            rangee->addLayout(textes, 1);
+            auto* retirer = new QToolButton;
+            retirer->setObjectName(QStringLiteral("receipt-form-line-delete-%1").arg(i));
+            retirer->setIcon(Glyphes::icone(G::Corbeille, QColor::fromRgb(ModuleTheme::error)));
+            retirer->setToolTip(selon("Retirer", "Remove"));
+            retirer->setAccessibleName(retirer->toolTip());
+            retirer->setAutoRaise(true);
+            connect(retirer, &QToolButton::clicked, this, [this, i] { this->retirer(i); });
+            rangee->addWidget(retirer, 0, Qt::AlignVCenter);
+            carte->contenu()->addLayout(rangee);
+            m_layoutLignes->addWidget(carte);
+            continue;
+        }
+        const qint64 cle = *l.commandeFournisseurLigneId;
+        carte->contenu()->addWidget(nom);
+        const double commandee = l.quantiteCommandee.value_or(0.0);
+        const double deja = l.quantiteDejaRecue.value_or(0.0);
+        carte->contenu()->addWidget(new StyledLabel(
+            selon("Commandée : ", "Ordered: ") + nombre(commandee) + QStringLiteral(" · ") +
+                selon("Déjà reçue : ", "Already received: ") + nombre(deja) + QStringLiteral(" · ") +
+                selon("Restante : ", "Remaining: ") + nombre(commandee - deja),
+            StyledLabel::Role::Secondaire));
+        auto* quantite = new TextField;
+        quantite->setObjectName(QStringLiteral("receipt-form-line-quantity-%1").arg(cle));
+        quantite->setLibelle(selon("Quantité à recevoir maintenant", "Quantity to receive now"));
+        quantite->setAide(selon("0 = ne pas réceptionner cette ligne", "0 = do not receive this line"));
+        quantite->setText(m_saisies.value(cle).quantite);
+        connect(quantite, &TextField::texteModifie, this,
+                [this, cle](const QString& texte) { m_saisies[cle].quantite = texte; });
+        carte->contenu()->addWidget(quantite);
+        m_champsQuantite.insert(cle, quantite);
+        // A product that follows lots takes its lot here: without one the validation
+        // would refuse the whole receipt.
+        if (suitLesLots(l.produitId)) {
+            auto* lots = new ResponsiveRow(430);
+            auto* lot = new TextField;
+            lot->setObjectName(QStringLiteral("receipt-form-line-lot-%1").arg(cle));
+            lot->setLibelle(selon("Lot", "Batch"));
+            lot->setText(m_saisies.value(cle).lot);
+            connect(lot, &TextField::texteModifie, this,
+                    [this, cle](const QString& texte) { m_saisies[cle].lot = texte; });
+            auto* expiration = new ChampDate(true);
+            expiration->setObjectName(QStringLiteral("receipt-form-line-expiry-%1").arg(cle));
+            expiration->setLibelle(selon("Expiration facultative", "Optional expiration"));
+            expiration->setPlage(QDate(2000, 1, 1), QDate(2200, 1, 1));
+            expiration->activerCalendrier(selon("Expiration facultative", "Optional expiration"));
+            expiration->setDate(m_saisies.value(cle).expiration);
+            connect(expiration, &ChampDate::dateChoisie, this,
+                    [this, cle](const QDate& date) { m_saisies[cle].expiration = date; });
+            connect(expiration, &ChampDate::effacementDemande, this, [this, cle, expiration] {
+                m_saisies[cle].expiration.reset();
+                expiration->setDate(std::nullopt);
+            });
+            lots->ajouter(lot);
+            lots->ajouter(expiration);
+            carte->contenu()->addWidget(lots);
+            m_champsLot.insert(cle, lot);
+            m_champsExpiration.insert(cle, expiration);
+        }
+        m_layoutLignes->addWidget(carte);
+    }
+}
+
+QList<BonReceptionFournisseurLigne> AjouterBonReceptionFournisseurPage::lignesAEnregistrer() const {
+    QList<BonReceptionFournisseurLigne> lignes;
+    for (const auto& l : m_lignes) {
+        if (!l.commandeFournisseurLigneId) {
+            lignes << l;
+            continue;
+        }
+        const SaisieLigne saisie = m_saisies.value(*l.commandeFournisseurLigneId);
+        const auto quantite = AffichageDocumentsAchat::lire(saisie.quantite);
+        if (!quantite || *quantite < 0)
+            throw StateError(messageQuantiteInvalide(l.produitNomHistorique));
+        if (*quantite == 0)
+            continue;
+        const double restant = l.quantiteCommandee.value_or(0.0) - l.quantiteDejaRecue.value_or(0.0);
+        if (*quantite - restant > kTolerance)
+            throw StateError(messageDepasse(l.produitNomHistorique, restant));
+        BonReceptionFournisseurLigne copie = l;
+        copie.quantiteRecue = *quantite;
+        copie.numeroLot = saisie.lot;
+        copie.dateExpiration =
+            saisie.expiration
+                ? std::optional<QDateTime>(QDateTime(*saisie.expiration, QTime(0, 0), Qt::LocalTime))
+                : std::nullopt;
+        lignes << copie;
+    }
+    if (lignes.isEmpty())
+        throw StateError(messageAucuneQuantite());
+    for (const auto& l : lignes)
+        if (suitLesLots(l.produitId) && l.numeroLot.trimmed().isEmpty())
+            throw StateError(AchatService::messageNumeroLot(l.produitNomHistorique));
+    return lignes;
+}
+
+void AjouterBonReceptionFournisseurPage::enregistrer() {
+    const auto fournisseur = fournisseurChoisi();
+    if (m_sauvegarde->enCours() || m_chargement || !fournisseur || m_lignes.isEmpty())
+        return;
+    QList<BonReceptionFournisseurLigne> lignes;
+    try {
+        lignes = lignesAEnregistrer();
+    } catch (const StateError& refus) {
+        MessageBar::show(this, refus.message(), MessageBar::Kind::Error);
+        return;
+    }
+    BonReceptionFournisseurService& service = m_services.receptions;
+    const auto commandeId = m_commandeId;
+    const auto bonId = m_bonId;
+    const qint64 fournisseurId = *fournisseur;
+    const QString observations = m_observations->text();
+    m_sauvegarde->lancerEnTache<bool>(
+        [&service, commandeId, bonId, fournisseurId, lignes, observations] {
+            if (bonId)
+                service.modifierBrouillon(*bonId, lignes, observations);
+            else
+                service.creerBrouillon(commandeId, fournisseurId, lignes, observations);
+            return true;
+        },
+        [](const bool&) -> EnregistrementFormulaire::Issue { return QVariant(true); });
+}
+
+} // namespace zelvan

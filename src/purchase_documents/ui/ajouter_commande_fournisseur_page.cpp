@@ -1,0 +1,431 @@
+#include "purchase_documents/ui/ajouter_commande_fournisseur_page.h"
+
+#include "catalogue/produit_service.h"
+#include "catalogue/ui/produits_liste_modele.h"
+#include "core/horloge.h"
+#include "purchase_documents/commande_fournisseur_service.h"
+#include "purchase_documents/ui/choix_produit_page.h"
+#include "purchasing/fournisseur_service.h"
+#include "ui/background_task.h"
+#include "ui/feedback/circular_progress.h"
+#include "ui/feedback/message_bar.h"
+#include "ui/forms/champ_date.h"
+#include "ui/forms/champ_multiligne.h"
+#include "ui/forms/enregistrement_formulaire.h"
+#include "ui/forms/primary_button.h"
+#include "ui/forms/select_field.h"
+#include "ui/forms/text_field.h"
+#include "ui/forms/zelvan_button.h"
+#include "ui/layout/card.h"
+#include "ui/layout/centered_scroll_column.h"
+#include "ui/layout/responsive_row.h"
+#include "ui/layout/zelvan_module_scaffold.h"
+#include "ui/navigator.h"
+#include "ui/theme/display_formats.h"
+#include "ui/theme/glyphes.h"
+#include "ui/theme/module_theme.h"
+#include "ui/theme/styled_label.h"
+
+#include <QHBoxLayout>
+#include <QPointer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace zelvan {
+
+namespace {
+using G = Glyphes::Glyphe;
+} // namespace
+
+struct AjouterCommandeFournisseurPage::Chargement {
+    QList<Fournisseur> fournisseurs;
+    QList<Produit> produits;
+    std::optional<CommandeFournisseurComplete> commande;
+    bool prixVisibles = false;
+};
+
+AjouterCommandeFournisseurPage::AjouterCommandeFournisseurPage(
+    ServicesPagesDocumentsAchat services, std::optional<qint64> commandeId,
+    std::optional<AssistantZelvanPreparationReapprovisionnement> proposition, QWidget* parent)
+    : Page(parent), m_services(services), m_commandeId(commandeId), m_proposition(std::move(proposition)) {
+    setObjectName(QStringLiteral("commande-fournisseur-form-page"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_cadre = new ZelvanModuleScaffold;
+    auto* colonne = new CenteredScrollColumn(720);
+    colonne->setCentrageVertical(false);
+    colonne->setMarges(20, 20);
+    auto* f = colonne->colonne();
+    f->setSpacing(14);
+
+    m_progression = new CircularProgress(44);
+    f->addWidget(m_progression, 0, Qt::AlignHCenter);
+    m_panneauErreur = new QWidget;
+    auto* pe = new QVBoxLayout(m_panneauErreur);
+    m_texteErreur = new StyledLabel({}, StyledLabel::Role::Erreur);
+    m_texteErreur->setObjectName(QStringLiteral("order-form-error"));
+    m_texteErreur->setWordWrap(true);
+    m_texteErreur->setAlignment(Qt::AlignCenter);
+    m_reessayer = new ZelvanButton(ZelvanButton::Genre::Contour);
+    m_reessayer->setObjectName(QStringLiteral("order-form-retry"));
+    m_reessayer->setIcone(G::Actualiser);
+    connect(m_reessayer, &QPushButton::clicked, this, &AjouterCommandeFournisseurPage::charger);
+    pe->addWidget(m_texteErreur);
+    pe->addWidget(m_reessayer, 0, Qt::AlignHCenter);
+    f->addWidget(m_panneauErreur);
+
+    m_formulaire = new QWidget;
+    auto* ff = new QVBoxLayout(m_formulaire);
+    ff->setContentsMargins(0, 0, 0, 0);
+    ff->setSpacing(14);
+    m_fournisseur = new SelectField;
+    m_fournisseur->setObjectName(QStringLiteral("order-form-supplier"));
+    connect(m_fournisseur, &SelectField::valeurChoisie, this, [this] { majEtat(); });
+    ff->addWidget(m_fournisseur);
+    m_livraison = new ChampDate(false);
+    m_livraison->setObjectName(QStringLiteral("order-form-delivery"));
+    ff->addWidget(m_livraison);
+
+    m_produit = new ZelvanButton(ZelvanButton::Genre::Contour);
+    m_produit->setObjectName(QStringLiteral("order-form-product"));
+    m_produit->setIcone(G::Recherche);
+    connect(m_produit, &QPushButton::clicked, this, &AjouterCommandeFournisseurPage::ouvrirChoixProduit);
+    ff->addWidget(m_produit);
+    auto* champs = new ResponsiveRow(430);
+    m_quantite = new TextField;
+    m_quantite->setObjectName(QStringLiteral("order-form-quantity"));
+    m_quantite->setText(QStringLiteral("1"));
+    m_prix = new TextField;
+    m_prix->setObjectName(QStringLiteral("order-form-price"));
+    m_remise = new TextField;
+    m_remise->setObjectName(QStringLiteral("order-form-line-discount"));
+    m_remise->setText(QStringLiteral("0"));
+    champs->ajouter(m_quantite);
+    champs->ajouter(m_prix);
+    champs->ajouter(m_remise);
+    ff->addWidget(champs);
+    m_ajouter = new ZelvanButton(ZelvanButton::Genre::Contour);
+    m_ajouter->setObjectName(QStringLiteral("order-form-add"));
+    m_ajouter->setIcone(G::Plus);
+    connect(m_ajouter, &QPushButton::clicked, this, &AjouterCommandeFournisseurPage::ajouter);
+    ff->addWidget(m_ajouter);
+    m_zoneLignes = new QWidget;
+    m_zoneLignes->setObjectName(QStringLiteral("order-form-lines"));
+    m_layoutLignes = new QVBoxLayout(m_zoneLignes);
+    m_layoutLignes->setContentsMargins(0, 0, 0, 0);
+    m_layoutLignes->setSpacing(8);
+    ff->addWidget(m_zoneLignes);
+    m_remiseGlobale = new TextField;
+    m_remiseGlobale->setObjectName(QStringLiteral("order-form-discount"));
+    m_remiseGlobale->setText(QStringLiteral("0"));
+    ff->addWidget(m_remiseGlobale);
+    m_observations = new ChampMultiligne(3);
+    m_observations->setObjectName(QStringLiteral("order-form-notes"));
+    ff->addWidget(m_observations);
+    m_enregistrer = new PrimaryButton;
+    m_enregistrer->setObjectName(QStringLiteral("order-form-save"));
+    m_enregistrer->setMinimumHeight(52);
+    m_enregistrer->setIcone(G::Enregistrer);
+    connect(m_enregistrer, &QPushButton::clicked, this, &AjouterCommandeFournisseurPage::enregistrer);
+    ff->addWidget(m_enregistrer);
+    f->addWidget(m_formulaire);
+    f->addStretch(1);
+    m_sauvegarde = std::make_unique<EnregistrementFormulaire>(*this, *m_enregistrer, [this] { majEtat(); });
+
+    m_cadre->setBody(colonne);
+    layout->addWidget(m_cadre);
+    connectRetranslation();
+    charger();
+}
+
+AjouterCommandeFournisseurPage::~AjouterCommandeFournisseurPage() = default;
+
+void AjouterCommandeFournisseurPage::charger() {
+    m_chargement = true;
+    m_erreur.reset();
+    majEtat();
+    CommandeFournisseurService& commandes = m_services.commandes;
+    FournisseurService& fournisseurs = m_services.fournisseurs;
+    ProduitService& produits = m_services.produits;
+    PermissionAuthorizer& autorisations = m_services.autorisations;
+    const std::optional<qint64> id = m_commandeId;
+    BackgroundTask::lancer<Chargement>(
+        this,
+        [&commandes, &fournisseurs, &produits, &autorisations, id] {
+            Chargement c;
+            c.fournisseurs = fournisseurs.recupererFournisseurs();
+            c.produits = produits.recupererProduits();
+            if (id)
+                c.commande = commandes.recupererParId(*id);
+            c.prixVisibles = AffichageDocumentsAchat::prixVisibles(autorisations);
+            return c;
+        },
+        [this](const Chargement& c) { appliquer(c); },
+        [this](std::exception_ptr erreur) {
+            m_chargement = false;
+            m_erreur = BackgroundTask::message(erreur);
+            majEtat();
+        });
+}
+
+void AjouterCommandeFournisseurPage::appliquer(const Chargement& c) {
+    m_fournisseurs = c.fournisseurs;
+    m_produits = c.produits;
+    m_prixVisibles = c.prixVisibles;
+    m_lignes.clear();
+    const auto produitDe = [this](std::optional<qint64> id) -> std::optional<Produit> {
+        if (!id)
+            return std::nullopt;
+        for (const Produit& p : m_produits)
+            if (p.id == id)
+                return p;
+        return std::nullopt;
+    };
+    std::optional<qint64> fournisseur;
+    if (c.commande) {
+        const CommandeFournisseur& commande = c.commande->commande;
+        fournisseur = commande.fournisseurId;
+        m_fournisseurEdite = commande.fournisseurId;
+        m_livraison->setDate(commande.dateLivraisonPrevue
+                                 ? std::optional<QDate>(commande.dateLivraisonPrevue->date())
+                                 : std::nullopt);
+        m_remiseGlobale->setText(DisplayFormats::decimal(commande.remise));
+        m_observations->setText(commande.observations);
+        for (const auto& l : c.commande->lignes) {
+            Ligne ligne;
+            ligne.produit = produitDe(l.produitId);
+            ligne.nom = l.produitNomHistorique;
+            ligne.code = l.codeProduitHistorique;
+            ligne.unite = l.uniteHistorique;
+            ligne.quantite = l.quantite;
+            ligne.prix = l.prixAchatPrevu;
+            ligne.remise = l.remise;
+            m_lignes << ligne;
+        }
+    } else if (m_proposition) {
+        fournisseur = m_proposition->fournisseurCommunId();
+        for (const auto& l : m_proposition->lignes) {
+            const auto produit = produitDe(l.produitId);
+            if (!produit || !produit->actif || l.quantiteSuggeree <= 0)
+                continue;
+            Ligne ligne;
+            ligne.produit = produit;
+            ligne.nom = produit->nom;
+            ligne.code = produit->codeBarres;
+            ligne.unite = produit->unite;
+            ligne.quantite = static_cast<double>(l.quantiteSuggeree);
+            ligne.prix = l.prixAchat;
+            m_lignes << ligne;
+        }
+    }
+    m_chargement = false;
+    retranslate();
+    // The supplier is chosen once its entries exist; one no longer in the directory leaves
+    // the choice empty, and the form cannot be saved.
+    bool connu = false;
+    for (const Fournisseur& f : m_fournisseurs)
+        connu = connu || (fournisseur && f.id == fournisseur);
+    m_fournisseur->setValeur(connu ? QVariant(*fournisseur) : QVariant());
+    afficherLignes();
+    majEtat();
+}
+
+std::optional<qint64> AjouterCommandeFournisseurPage::fournisseurChoisi() const {
+    const QVariant v = m_fournisseur->valeur();
+    if (!v.isValid() || v.isNull())
+        return std::nullopt;
+    return v.toLongLong();
+}
+
+void AjouterCommandeFournisseurPage::retranslate() {
+    m_cadre->setTitle(m_commandeId ? selon("Modifier le bon de commande", "Edit purchase order")
+                                   : selon("Nouveau bon de commande", "New purchase order"));
+    m_reessayer->setText(selon("Réessayer", "Retry"));
+    m_reessayer->setAccessibleName(m_reessayer->text());
+    const QVariant choisi = m_fournisseur->valeur();
+    QList<QPair<QString, QVariant>> options;
+    for (const Fournisseur& f : m_fournisseurs)
+        if (f.id)
+            options << qMakePair(f.nom, QVariant(*f.id));
+    m_fournisseur->setOptions(options);
+    m_fournisseur->setValeur(choisi);
+    m_fournisseur->setLibelle(selon("Fournisseur", "Supplier"));
+    m_livraison->setLibelle(selon("Date prévue de livraison", "Expected delivery date"));
+    m_livraison->activerCalendrier(selon("Date prévue de livraison", "Expected delivery date"));
+    m_quantite->setLibelle(QStringLiteral("Quantité"));
+    m_prix->setLibelle(QStringLiteral("Prix d’achat prévu"));
+    m_remise->setLibelle(QStringLiteral("Remise ligne"));
+    m_ajouter->setText(selon("Ajouter le produit", "Add product"));
+    m_ajouter->setAccessibleName(m_ajouter->text());
+    m_remiseGlobale->setLibelle(QStringLiteral("Remise globale"));
+    m_observations->setLibelle(QStringLiteral("Observations"));
+    afficherLignes();
+    majEtat();
+}
+
+void AjouterCommandeFournisseurPage::majEtat() {
+    const bool occupe = m_sauvegarde && m_sauvegarde->enCours();
+    m_progression->setVisible(m_chargement);
+    m_panneauErreur->setVisible(!m_chargement && m_erreur.has_value());
+    m_texteErreur->setText(m_erreur.value_or(QString()));
+    m_formulaire->setVisible(!m_chargement && !m_erreur);
+    const QDate aujourdhui = m_services.horloge.aujourdhui();
+    m_livraison->setPlage(aujourdhui, aujourdhui.addDays(3650));
+    m_fournisseur->setEnabled(!m_commandeId && !occupe);
+    // Without the purchase-price right the planned prices stay out of sight.
+    m_prix->setVisible(m_prixVisibles);
+    m_remise->setVisible(m_prixVisibles);
+    m_remiseGlobale->setVisible(m_prixVisibles);
+    QString produit = selon("Produit", "Product");
+    for (const Produit& p : m_produits)
+        if (m_produitId && p.id == m_produitId)
+            produit += QStringLiteral(" : ") + p.nom;
+    m_produit->setText(produit);
+    m_produit->setAccessibleName(selon("Produit", "Product"));
+    m_enregistrer->setText(occupe ? selon("Enregistrement…", "Saving…") : selon("Enregistrer", "Save"));
+    m_enregistrer->setAccessibleName(selon("Enregistrer", "Save"));
+    m_enregistrer->setEnabled(!occupe);
+}
+
+void AjouterCommandeFournisseurPage::ouvrirChoixProduit() {
+    Navigator* navigateur = Navigator::of(this);
+    if (!navigateur || m_chargement)
+        return;
+    QPointer<AjouterCommandeFournisseurPage> page(this);
+    navigateur->push(new ChoixProduitPage(m_produits, FiltreProduit::actifs),
+                     [page](const QVariant& resultat) {
+                         if (page && resultat.isValid())
+                             page->choisirProduit(resultat.toLongLong());
+                     });
+}
+
+void AjouterCommandeFournisseurPage::choisirProduit(qint64 produitId) {
+    for (const Produit& p : m_produits)
+        if (p.id == produitId) {
+            m_produitId = produitId;
+            m_prix->setText(DisplayFormats::decimal(p.prixAchat));
+        }
+    majEtat();
+}
+
+void AjouterCommandeFournisseurPage::ajouter() {
+    std::optional<Produit> produit;
+    for (const Produit& p : m_produits)
+        if (m_produitId && p.id == m_produitId)
+            produit = p;
+    const auto quantite = AffichageDocumentsAchat::lire(m_quantite->text());
+    const auto prix = m_prixVisibles ? AffichageDocumentsAchat::lire(m_prix->text())
+                                     : (produit ? std::optional<double>(produit->prixAchat) : std::nullopt);
+    const double remise = AffichageDocumentsAchat::lire(m_remise->text()).value_or(0.0);
+    if (!produit || !quantite || *quantite <= 0 || !prix || *prix < 0 || remise < 0 ||
+        remise > *quantite * *prix) {
+        MessageBar::show(this, messageEntreeInvalide(), MessageBar::Kind::Error);
+        return;
+    }
+    Ligne ligne;
+    ligne.produit = produit;
+    ligne.nom = produit->nom;
+    ligne.code = produit->codeBarres;
+    ligne.unite = produit->unite;
+    ligne.quantite = *quantite;
+    ligne.prix = *prix;
+    ligne.remise = remise;
+    m_lignes << ligne;
+    m_produitId.reset();
+    m_quantite->setText(QStringLiteral("1"));
+    m_prix->setText(QString());
+    m_remise->setText(QStringLiteral("0"));
+    afficherLignes();
+    majEtat();
+}
+
+void AjouterCommandeFournisseurPage::retirer(int index) {
+    if (index < 0 || index >= m_lignes.size() || (m_sauvegarde && m_sauvegarde->enCours()))
+        return;
+    m_lignes.removeAt(index);
+    afficherLignes();
+}
+
+void AjouterCommandeFournisseurPage::afficherLignes() {
+    while (QLayoutItem* item = m_layoutLignes->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    for (int i = 0; i < m_lignes.size(); ++i) {
+        const Ligne& l = m_lignes.at(i);
+        auto* carte = new Card;
+        carte->setObjectName(QStringLiteral("order-form-line-%1").arg(i));
+        carte->setCouleurs(QColor::fromRgb(ModuleTheme::surface), QColor::fromRgb(ModuleTheme::divider));
+        carte->contenu()->setContentsMargins(14, 10, 10, 10);
+        auto* rangee = new QHBoxLayout;
+        auto* textes = new QVBoxLayout;
+        auto* nom = new StyledLabel(l.nom);
+        nom->setTaille(11, QFont::DemiBold);
+        nom->setWordWrap(true);
+        textes->addWidget(nom);
+        if (!l.produit) {
+            auto* supprime =
+                new StyledLabel(selon("Produit supprimé", "Deleted product"), StyledLabel::Role::Erreur);
+            textes->addWidget(supprime);
+        }
+        QString detail = DisplayFormats::decimal(l.quantite);
+        if (m_prixVisibles)
+            detail += QStringLiteral(" × ") + DisplayFormats::decimal(l.prix) + QStringLiteral(" − ") +
+                      DisplayFormats::decimal(l.remise);
+        textes->addWidget(new StyledLabel(detail, StyledLabel::Role::Secondaire));
+        rangee->addLayout(textes, 1);
+        auto* retirer = new QToolButton;
+        retirer->setObjectName(QStringLiteral("order-form-line-delete-%1").arg(i));
+        retirer->setIcon(Glyphes::icone(G::Corbeille, QColor::fromRgb(ModuleTheme::error)));
+        retirer->setToolTip(selon("Retirer", "Remove"));
+        retirer->setAccessibleName(retirer->toolTip());
+        retirer->setAutoRaise(true);
+        connect(retirer, &QToolButton::clicked, this, [this, i] { this->retirer(i); });
+        rangee->addWidget(retirer, 0, Qt::AlignVCenter);
+        carte->contenu()->addLayout(rangee);
+        m_layoutLignes->addWidget(carte);
+    }
+}
+
+void AjouterCommandeFournisseurPage::enregistrer() {
+    const auto fournisseur = fournisseurChoisi();
+    if (m_sauvegarde->enCours() || m_chargement || !fournisseur || m_lignes.isEmpty())
+        return;
+    const double remise = m_prixVisibles
+                              ? AffichageDocumentsAchat::lire(m_remiseGlobale->text()).value_or(-1.0)
+                              : AffichageDocumentsAchat::lire(m_remiseGlobale->text()).value_or(0.0);
+    QList<CommandeFournisseurLigne> lignes;
+    for (int i = 0; i < m_lignes.size(); ++i) {
+        const Ligne& l = m_lignes.at(i);
+        CommandeFournisseurLigne c;
+        c.commandeFournisseurId = m_commandeId.value_or(0);
+        c.produitId = l.produit ? l.produit->id : std::nullopt;
+        c.produitNomHistorique = l.produit ? l.produit->nom : l.nom;
+        c.codeProduitHistorique = l.produit ? l.produit->codeBarres : l.code;
+        c.uniteHistorique = l.produit ? l.produit->unite : l.unite;
+        c.quantite = l.quantite;
+        c.prixAchatPrevu = l.prix;
+        c.remise = l.remise;
+        c.totalLigne = l.quantite * l.prix - l.remise;
+        c.ordre = i;
+        lignes << c;
+    }
+    const auto date = m_livraison->date();
+    const std::optional<QDateTime> livraison =
+        date ? std::optional<QDateTime>(QDateTime(*date, QTime(0, 0), Qt::LocalTime)) : std::nullopt;
+    const QString observations = m_observations->text();
+    const std::optional<qint64> id = m_commandeId;
+    const qint64 fournisseurId = *fournisseur;
+    CommandeFournisseurService& service = m_services.commandes;
+    m_sauvegarde->lancerEnTache<bool>(
+        [&service, id, fournisseurId, lignes, livraison, observations, remise] {
+            if (id)
+                service.modifierBrouillon(*id, livraison, lignes, observations, remise);
+            else
+                service.creerBrouillon(livraison, fournisseurId, lignes, observations, remise);
+            return true;
+        },
+        [](const bool&) -> EnregistrementFormulaire::Issue { return QVariant(true); });
+}
+
+} // namespace zelvan

@@ -1,0 +1,386 @@
+#include "purchase_documents/ui/detail_bon_reception_fournisseur_page.h"
+
+#include "core/permission_authorizer.h"
+#include "core/permissions_application.h"
+#include "purchase_documents/bon_reception_fournisseur_service.h"
+#include "purchase_documents/ui/ajouter_bon_reception_fournisseur_page.h"
+#include "ui/background_task.h"
+#include "ui/feedback/circular_progress.h"
+#include "ui/feedback/message_bar.h"
+#include "ui/forms/action_menu_button.h"
+#include "ui/forms/zelvan_button.h"
+#include "ui/layout/card.h"
+#include "ui/layout/centered_scroll_column.h"
+#include "ui/layout/zelvan_module_scaffold.h"
+#include "ui/navigator.h"
+#include "ui/theme/display_formats.h"
+#include "ui/theme/glyphes.h"
+#include "ui/theme/module_theme.h"
+#include "ui/theme/styled_label.h"
+#include "ui/theme/styles_pages.h"
+
+#include <QFrame>
+#include <QPointer>
+#include <QResizeEvent>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace zelvan {
+
+namespace {
+using G = Glyphes::Glyphe;
+using P = PermissionsApplication;
+using AffichageDocumentsAchat::nombre;
+
+struct Chargement {
+    std::optional<BonReceptionFournisseurComplet> bon;
+    bool prixVisibles = false;
+};
+
+// A line's card: three lines of figures from 520 pixels of width, one figure a line below.
+class CarteLigneReception : public Card {
+public:
+    CarteLigneReception(const QString& nom, QStringList larges, QStringList etroites)
+        : m_larges(std::move(larges)), m_etroites(std::move(etroites)) {
+        setCouleurs(QColor::fromRgb(ModuleTheme::surface), QColor::fromRgb(ModuleTheme::divider));
+        contenu()->setContentsMargins(14, 10, 14, 10);
+        contenu()->setSpacing(2);
+        m_nom = new StyledLabel(nom);
+        m_nom->setWordWrap(true);
+        contenu()->addWidget(m_nom);
+        m_figures = new StyledLabel({}, StyledLabel::Role::Secondaire);
+        m_figures->setWordWrap(true);
+        contenu()->addWidget(m_figures);
+        disposer(true);
+    }
+    QString texte() const { return m_nom->text() + QLatin1Char('\n') + m_figures->text(); }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        Card::resizeEvent(event);
+        disposer(event->size().width() >= 520);
+    }
+
+private:
+    void disposer(bool large) {
+        m_nom->setTaille(large ? 12 : 11, large ? QFont::DemiBold : QFont::Medium);
+        m_figures->setText((large ? m_larges : m_etroites).join(QLatin1Char('\n')));
+    }
+    QStringList m_larges;
+    QStringList m_etroites;
+    StyledLabel* m_nom;
+    StyledLabel* m_figures;
+};
+} // namespace
+
+DetailBonReceptionFournisseurPage::DetailBonReceptionFournisseurPage(ServicesPagesDocumentsAchat services,
+                                                                     qint64 bonId, QWidget* parent)
+    : Page(parent), m_services(services), m_id(bonId) {
+    setObjectName(QStringLiteral("detail-bon-reception-page"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_cadre = new ZelvanModuleScaffold;
+    m_pdf = m_cadre->addAction(QStringLiteral("receipt-pdf"), Glyphes::icone(G::Document, Qt::white),
+                               QStringLiteral("PDF A4"), [this] { executer(m_actions.pdf); });
+    m_menu = new ActionMenuButton(QStringLiteral("Menu"));
+    m_menu->setObjectName(QStringLiteral("receipt-menu"));
+    m_menu->setIcon(Glyphes::icone(G::MenuPoints, Qt::white));
+    m_menu->setEntrees([this] {
+        QList<ActionMenuButton::Entree> entrees;
+        for (const auto& [texte, valeur] : entreesMenu())
+            entrees << ActionMenuButton::Entree{texte, valeur};
+        return entrees;
+    });
+    connect(m_menu, &ActionMenuButton::entreeChoisie, this,
+            &DetailBonReceptionFournisseurPage::executerEntree);
+    m_cadre->addActionWidget(m_menu);
+    m_valider = new ZelvanButton(ZelvanButton::Genre::Plein);
+    m_valider->setObjectName(QStringLiteral("receipt-validate"));
+    m_valider->setIcone(G::Valider);
+    connect(m_valider, &QPushButton::clicked, this, &DetailBonReceptionFournisseurPage::valider);
+    m_cadre->setFloatingActionButton(m_valider);
+
+    auto* colonne = new CenteredScrollColumn(820);
+    colonne->setCentrageVertical(false);
+    colonne->setMarges(20, 20);
+    auto* f = colonne->colonne();
+    f->setSpacing(12);
+    m_progression = new CircularProgress(44);
+    f->addWidget(m_progression, 0, Qt::AlignHCenter);
+    m_introuvable = new StyledLabel({}, StyledLabel::Role::Secondaire);
+    m_introuvable->setObjectName(QStringLiteral("receipt-not-found"));
+    m_introuvable->setAlignment(Qt::AlignCenter);
+    f->addWidget(m_introuvable);
+    m_panneauErreur = new QWidget;
+    auto* pe = new QVBoxLayout(m_panneauErreur);
+    m_texteErreur = new StyledLabel({}, StyledLabel::Role::Erreur);
+    m_texteErreur->setObjectName(QStringLiteral("receipt-error"));
+    m_texteErreur->setWordWrap(true);
+    m_texteErreur->setAlignment(Qt::AlignCenter);
+    m_reessayer = new ZelvanButton(ZelvanButton::Genre::Contour);
+    m_reessayer->setObjectName(QStringLiteral("receipt-retry"));
+    m_reessayer->setIcone(G::Actualiser);
+    connect(m_reessayer, &QPushButton::clicked, this, &DetailBonReceptionFournisseurPage::charger);
+    pe->addWidget(m_texteErreur);
+    pe->addWidget(m_reessayer, 0, Qt::AlignHCenter);
+    f->addWidget(m_panneauErreur);
+    m_contenuWidget = new QWidget;
+    m_contenuWidget->setObjectName(QStringLiteral("receipt-detail"));
+    m_contenu = new QVBoxLayout(m_contenuWidget);
+    m_contenu->setContentsMargins(0, 0, 0, 0);
+    m_contenu->setSpacing(10);
+    f->addWidget(m_contenuWidget);
+    f->addStretch(1);
+    m_cadre->setBody(colonne);
+    layout->addWidget(m_cadre);
+    connectRetranslation();
+    charger();
+}
+
+void DetailBonReceptionFournisseurPage::setActions(ActionsDetailDocumentAchat actions) {
+    m_actions = std::move(actions);
+    afficher();
+}
+
+void DetailBonReceptionFournisseurPage::retranslate() {
+    m_pdf->setToolTip(QStringLiteral("PDF A4"));
+    m_pdf->setAccessibleName(m_pdf->toolTip());
+    m_menu->setInfobulle(selon("Plus d’actions", "More actions"));
+    m_introuvable->setText(QStringLiteral("Bon introuvable."));
+    m_reessayer->setText(selon("Réessayer", "Retry"));
+    m_reessayer->setAccessibleName(m_reessayer->text());
+    m_valider->setText(selon("Valider", "Validate"));
+    m_valider->setAccessibleName(m_valider->text());
+    afficher();
+}
+
+void DetailBonReceptionFournisseurPage::charger() {
+    m_erreur.reset();
+    BonReceptionFournisseurService& service = m_services.receptions;
+    PermissionAuthorizer& autorisations = m_services.autorisations;
+    const qint64 id = m_id;
+    BackgroundTask::lancer<Chargement>(
+        this,
+        [&service, &autorisations, id] {
+            return Chargement{service.recupererParId(id),
+                              AffichageDocumentsAchat::prixVisibles(autorisations)};
+        },
+        [this](const Chargement& c) {
+            m_bon = c.bon;
+            m_prixVisibles = c.prixVisibles;
+            m_chargement = false;
+            afficher();
+        },
+        [this](std::exception_ptr erreur) {
+            m_chargement = false;
+            m_erreur = BackgroundTask::message(erreur);
+            afficher();
+        });
+    afficher();
+}
+
+QList<QPair<QString, QString>> DetailBonReceptionFournisseurPage::entreesMenu() const {
+    QList<QPair<QString, QString>> entrees;
+    PermissionAuthorizer& a = m_services.autorisations;
+    const bool valide = m_bon && m_bon->bon.estValide();
+    const bool brouillon = m_bon && m_bon->bon.estBrouillon();
+    if (valide && m_actions.etiquettes && a.peut(P::codesProduitsImprimer))
+        entrees << qMakePair(selon("Imprimer les étiquettes", "Print labels"), QStringLiteral("etiquettes"));
+    if (valide && m_actions.creerBonAchat && a.peut(P::bonsAchatFournisseursCreer))
+        entrees << qMakePair(selon("Créer un bon d’achat", "Create purchase bill"),
+                             QStringLiteral("bon-achat"));
+    if (m_actions.partager)
+        entrees << qMakePair(selon("Partager PDF", "Share PDF"), QStringLiteral("partager"));
+    if (m_actions.thermique)
+        entrees << qMakePair(selon("Imprimer en thermique", "Print on thermal printer"),
+                             QStringLiteral("thermique"));
+    if (brouillon && a.peut(P::receptionsFournisseursModifier))
+        entrees << qMakePair(selon("Modifier le brouillon", "Edit draft"), QStringLiteral("modifier"));
+    if (brouillon && a.peut(P::receptionsFournisseursSupprimerBrouillon))
+        entrees << qMakePair(selon("Supprimer le brouillon", "Delete draft"), QStringLiteral("supprimer"));
+    return entrees;
+}
+
+void DetailBonReceptionFournisseurPage::executerEntree(const QString& valeur) {
+    if (valeur == QLatin1String("modifier"))
+        ouvrirModification();
+    else if (valeur == QLatin1String("supprimer"))
+        supprimer();
+    else if (valeur == QLatin1String("partager"))
+        executer(m_actions.partager);
+    else if (valeur == QLatin1String("thermique"))
+        executer(m_actions.thermique);
+    else if (valeur == QLatin1String("etiquettes"))
+        executer(m_actions.etiquettes);
+    else if (valeur == QLatin1String("bon-achat") && m_actions.creerBonAchat)
+        m_actions.creerBonAchat(this, m_id);
+}
+
+void DetailBonReceptionFournisseurPage::executer(const ActionsDetailDocumentAchat::Action& action) {
+    if (m_occupe || !action)
+        return;
+    action(this, m_id);
+}
+
+void DetailBonReceptionFournisseurPage::ouvrirModification() {
+    Navigator* navigateur = Navigator::of(this);
+    if (!navigateur || !m_bon)
+        return;
+    QPointer<DetailBonReceptionFournisseurPage> page(this);
+    navigateur->push(new AjouterBonReceptionFournisseurPage(m_services, std::nullopt, m_id),
+                     [page](const QVariant&) {
+                         if (page)
+                             page->charger();
+                     });
+}
+
+void DetailBonReceptionFournisseurPage::valider() {
+    if (m_occupe || !m_bon || !m_bon->bon.estBrouillon())
+        return;
+    m_occupe = true;
+    afficher();
+    BonReceptionFournisseurService& service = m_services.receptions;
+    const qint64 id = m_id;
+    BackgroundTask::lancer<std::optional<BonReceptionFournisseurComplet>>(
+        this,
+        [&service, id] {
+            service.valider(id);
+            return service.recupererParId(id);
+        },
+        [this](const std::optional<BonReceptionFournisseurComplet>& bon) {
+            m_occupe = false;
+            m_bon = bon;
+            afficher();
+            // The labels of what came in, once the label pages offer them.
+            if (m_actions.etiquettes && m_services.autorisations.peut(P::codesProduitsImprimer))
+                m_actions.etiquettes(this, m_id);
+        },
+        [this](std::exception_ptr erreur) {
+            m_occupe = false;
+            afficher();
+            MessageBar::show(this, BackgroundTask::message(erreur), MessageBar::Kind::Error);
+        });
+}
+
+void DetailBonReceptionFournisseurPage::supprimer() {
+    if (m_occupe)
+        return;
+    m_occupe = true;
+    afficher();
+    BonReceptionFournisseurService& service = m_services.receptions;
+    const qint64 id = m_id;
+    BackgroundTask::lancer<bool>(
+        this,
+        [&service, id] {
+            service.supprimerBrouillon(id);
+            return true;
+        },
+        [this](const bool&) {
+            m_occupe = false;
+            terminer(true);
+        },
+        [this](std::exception_ptr erreur) {
+            m_occupe = false;
+            afficher();
+            MessageBar::show(this, BackgroundTask::message(erreur), MessageBar::Kind::Error);
+        });
+}
+
+QStringList DetailBonReceptionFournisseurPage::textes() const {
+    QStringList t;
+    for (int i = 0; i < m_contenu->count(); ++i) {
+        QWidget* w = m_contenu->itemAt(i)->widget();
+        if (auto* label = qobject_cast<StyledLabel*>(w))
+            t << label->text();
+        else if (auto* carte = dynamic_cast<CarteLigneReception*>(w))
+            t << carte->texte();
+    }
+    return t;
+}
+
+void DetailBonReceptionFournisseurPage::afficher() {
+    m_cadre->setTitle(m_bon ? m_bon->bon.reference : selon("Bon de réception", "Supplier receipt"));
+    m_pdf->setVisible(static_cast<bool>(m_actions.pdf));
+    m_pdf->setEnabled(!m_occupe);
+    m_menu->setEnabled(!m_occupe);
+    // A menu with nothing to offer is not shown.
+    m_menu->setVisible(!entreesMenu().isEmpty());
+    m_valider->setVisible(m_bon && m_bon->bon.estBrouillon() &&
+                          m_services.autorisations.peut(P::receptionsFournisseursValider));
+    m_valider->setEnabled(!m_occupe);
+    m_valider->setOccupe(m_occupe);
+    m_progression->setVisible(m_chargement);
+    m_panneauErreur->setVisible(!m_chargement && m_erreur.has_value() && !m_bon);
+    m_texteErreur->setText(m_erreur.value_or(QString()));
+    m_introuvable->setVisible(!m_chargement && !m_erreur && !m_bon);
+    m_contenuWidget->setVisible(m_bon.has_value());
+    while (QLayoutItem* item = m_contenu->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    if (!m_bon)
+        return;
+    const BonReceptionFournisseur& b = m_bon->bon;
+    auto* fournisseur = new StyledLabel(b.fournisseurNomHistorique);
+    fournisseur->setObjectName(QStringLiteral("receipt-supplier"));
+    fournisseur->setTaille(16, QFont::DemiBold);
+    fournisseur->setWordWrap(true);
+    m_contenu->addWidget(fournisseur);
+    m_contenu->addWidget(new StyledLabel(selon("Statut : ", "Status: ") + b.statut));
+    if (!b.commandeFournisseurReference.isEmpty())
+        m_contenu->addWidget(
+            new StyledLabel(selon("Commande : ", "Order: ") + b.commandeFournisseurReference));
+    if (b.dateValidation) {
+        auto* validation = new StyledLabel(selon("Validé le : ", "Validated on ") +
+                                           DisplayFormats::dateHeure(*b.dateValidation) +
+                                           selon(" par ", " by ") + b.utilisateurValidationNom);
+        validation->setObjectName(QStringLiteral("receipt-validated"));
+        validation->setWordWrap(true);
+        m_contenu->addWidget(validation);
+    }
+    auto* trait = new QFrame;
+    trait->setFrameShape(QFrame::HLine);
+    trait->setFixedHeight(1);
+    trait->setStyleSheet(StylesPages::filet());
+    m_contenu->addWidget(trait);
+    for (int i = 0; i < m_bon->lignes.size(); ++i) {
+        const BonReceptionFournisseurLigne& l = m_bon->lignes.at(i);
+        const QString a = l.quantiteCommandee ? nombre(*l.quantiteCommandee) : QStringLiteral("—");
+        const QString bq = l.quantiteDejaRecue ? nombre(*l.quantiteDejaRecue) : QStringLiteral("—");
+        const QString c = nombre(l.quantiteRecue);
+        const QString d =
+            l.quantiteCommandee
+                ? nombre(*l.quantiteCommandee - l.quantiteDejaRecue.value_or(0.0) - l.quantiteRecue)
+                : QStringLiteral("—");
+        const QString lot = l.numeroLot.trimmed();
+        QStringList larges{selon("Commandée : ", "Ordered: ") + a +
+                               selon(" · Déjà reçue : ", " · Already received: ") + bq,
+                           selon("Reçue maintenant : ", "Received now: ") + c +
+                               selon(" · Restante : ", " · Remaining: ") + d};
+        QStringList etroites{
+            selon("Commandée : ", "Ordered: ") + a, selon("Déjà reçue : ", "Already received: ") + bq,
+            selon("Reçue maintenant : ", "Received now: ") + c, selon("Restante : ", "Remaining: ") + d};
+        QString prixLot;
+        if (m_prixVisibles)
+            prixLot = selon("Prix : ", "Price: ") + nombre(l.prixAchatUnitaire);
+        if (!lot.isEmpty())
+            prixLot +=
+                (prixLot.isEmpty() ? QString() : QStringLiteral(" · ")) + selon("Lot : ", "Batch: ") + lot;
+        if (!prixLot.isEmpty())
+            larges << prixLot;
+        if (m_prixVisibles)
+            etroites << selon("Prix : ", "Price: ") + nombre(l.prixAchatUnitaire);
+        if (!lot.isEmpty())
+            etroites << selon("Lot : ", "Batch: ") + lot;
+        auto* carte = new CarteLigneReception(l.produitNomHistorique, larges, etroites);
+        carte->setObjectName(QStringLiteral("receipt-line-%1").arg(i));
+        m_contenu->addWidget(carte);
+    }
+    if (!b.observations.isEmpty()) {
+        auto* observations = new StyledLabel(QStringLiteral("Observations : ") + b.observations);
+        observations->setWordWrap(true);
+        m_contenu->addWidget(observations);
+    }
+}
+
+} // namespace zelvan

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "purchase_documents/bon_reception_fournisseur.h"
+#include "purchase_documents/ui/affichage_documents_achat.h"
+#include "ui/page.h"
+
+#include <optional>
+
+class QToolButton;
+class QVBoxLayout;
+
+namespace zelvan {
+
+class ActionMenuButton;
+class CircularProgress;
+class StyledLabel;
+class ZelvanButton;
+class ZelvanModuleScaffold;
+
+// One goods receipt with its lines, and what its status and the user's rights allow: the
+// one validation, the draft's edit and deletion.
+class DetailBonReceptionFournisseurPage : public Page {
+    Q_OBJECT
+public:
+    DetailBonReceptionFournisseurPage(ServicesPagesDocumentsAchat services, qint64 bonId,
+                                      QWidget* parent = nullptr);
+
+    void setActions(ActionsDetailDocumentAchat actions);
+    void charger();
+    QList<QPair<QString, QString>> entreesMenu() const;
+    void executerEntree(const QString& valeur);
+    void valider();
+    void supprimer();
+
+    bool chargement() const { return m_chargement; }
+    bool occupe() const { return m_occupe; }
+    const std::optional<BonReceptionFournisseurComplet>& bon() const { return m_bon; }
+    ActionMenuButton* menu() const { return m_menu; }
+    QToolButton* boutonPdf() const { return m_pdf; }
+    ZelvanButton* boutonValider() const { return m_valider; }
+    QWidget* contenu() const { return m_contenuWidget; }
+    StyledLabel* introuvable() const { return m_introuvable; }
+    QWidget* panneauErreur() const { return m_panneauErreur; }
+    // The texts of the body, in order, for the tests and the screen readers' order.
+    QStringList textes() const;
+
+protected:
+    void retranslate() override;
+
+private:
+    void afficher();
+    void ouvrirModification();
+    void executer(const ActionsDetailDocumentAchat::Action& action);
+
+    ServicesPagesDocumentsAchat m_services;
+    qint64 m_id;
+    ActionsDetailDocumentAchat m_actions;
+    std::optional<BonReceptionFournisseurComplet> m_bon;
+    bool m_chargement = true;
+    bool m_occupe = false;
+    bool m_prixVisibles = false;
+    std::optional<QString> m_erreur;
+
+    ZelvanModuleScaffold* m_cadre;
+    QToolButton* m_pdf;
+    ActionMenuButton* m_menu;
+    ZelvanButton* m_valider;
+    CircularProgress* m_progression;
+    StyledLabel* m_introuvable;
+    QWidget* m_panneauErreur;
+    StyledLabel* m_texteErreur;
+    ZelvanButton* m_reessayer;
+    QWidget* m_contenuWidget;
+    QVBoxLayout* m_contenu;
+};
+
+} // namespace zelvan

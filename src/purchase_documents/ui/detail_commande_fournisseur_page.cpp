@@ -1,0 +1,315 @@
+#include "purchase_documents/ui/detail_commande_fournisseur_page.h"
+
+#include "core/permission_authorizer.h"
+#include "core/permissions_application.h"
+#include "purchase_documents/commande_fournisseur_service.h"
+#include "purchase_documents/ui/ajouter_bon_reception_fournisseur_page.h"
+#include "purchase_documents/ui/ajouter_commande_fournisseur_page.h"
+#include "ui/background_task.h"
+#include "ui/feedback/circular_progress.h"
+#include "ui/feedback/message_bar.h"
+#include "ui/forms/action_menu_button.h"
+#include "ui/forms/zelvan_button.h"
+#include "ui/layout/centered_scroll_column.h"
+#include "ui/layout/zelvan_module_scaffold.h"
+#include "ui/navigator.h"
+#include "ui/theme/display_formats.h"
+#include "ui/theme/glyphes.h"
+#include "ui/theme/module_theme.h"
+#include "ui/theme/styled_label.h"
+#include "ui/theme/styles_pages.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QPointer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace zelvan {
+
+namespace {
+using G = Glyphes::Glyphe;
+using P = PermissionsApplication;
+
+QWidget* separateur() {
+    auto* ligne = new QFrame;
+    ligne->setFrameShape(QFrame::HLine);
+    ligne->setFixedHeight(1);
+    ligne->setStyleSheet(StylesPages::filet());
+    return ligne;
+}
+
+struct Chargement {
+    std::optional<CommandeFournisseurComplete> commande;
+    bool prixVisibles = false;
+};
+} // namespace
+
+DetailCommandeFournisseurPage::DetailCommandeFournisseurPage(ServicesPagesDocumentsAchat services,
+                                                             qint64 commandeId, QWidget* parent)
+    : Page(parent), m_services(services), m_id(commandeId) {
+    setObjectName(QStringLiteral("detail-commande-fournisseur-page"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_cadre = new ZelvanModuleScaffold;
+    m_pdf = m_cadre->addAction(QStringLiteral("order-pdf"), Glyphes::icone(G::Document, Qt::white),
+                               QStringLiteral("PDF A4"), [this] { executer(m_actions.pdf); });
+    m_menu = new ActionMenuButton(QStringLiteral("Menu"));
+    m_menu->setObjectName(QStringLiteral("order-menu"));
+    m_menu->setIcon(Glyphes::icone(G::MenuPoints, Qt::white));
+    m_menu->setEntrees([this] {
+        QList<ActionMenuButton::Entree> entrees;
+        for (const auto& [texte, valeur] : entreesMenu())
+            entrees << ActionMenuButton::Entree{texte, valeur};
+        return entrees;
+    });
+    connect(m_menu, &ActionMenuButton::entreeChoisie, this, &DetailCommandeFournisseurPage::executerEntree);
+    m_cadre->addActionWidget(m_menu);
+
+    auto* colonne = new CenteredScrollColumn(820);
+    colonne->setCentrageVertical(false);
+    colonne->setMarges(20, 20);
+    auto* f = colonne->colonne();
+    f->setSpacing(12);
+    m_progression = new CircularProgress(44);
+    f->addWidget(m_progression, 0, Qt::AlignHCenter);
+    m_introuvable = new StyledLabel({}, StyledLabel::Role::Secondaire);
+    m_introuvable->setObjectName(QStringLiteral("order-not-found"));
+    m_introuvable->setAlignment(Qt::AlignCenter);
+    f->addWidget(m_introuvable);
+    m_panneauErreur = new QWidget;
+    auto* pe = new QVBoxLayout(m_panneauErreur);
+    m_texteErreur = new StyledLabel({}, StyledLabel::Role::Erreur);
+    m_texteErreur->setObjectName(QStringLiteral("order-error"));
+    m_texteErreur->setWordWrap(true);
+    m_texteErreur->setAlignment(Qt::AlignCenter);
+    m_reessayer = new ZelvanButton(ZelvanButton::Genre::Contour);
+    m_reessayer->setObjectName(QStringLiteral("order-retry"));
+    m_reessayer->setIcone(G::Actualiser);
+    connect(m_reessayer, &QPushButton::clicked, this, &DetailCommandeFournisseurPage::charger);
+    pe->addWidget(m_texteErreur);
+    pe->addWidget(m_reessayer, 0, Qt::AlignHCenter);
+    f->addWidget(m_panneauErreur);
+    m_contenuWidget = new QWidget;
+    m_contenuWidget->setObjectName(QStringLiteral("order-detail"));
+    m_contenu = new QVBoxLayout(m_contenuWidget);
+    m_contenu->setContentsMargins(0, 0, 0, 0);
+    m_contenu->setSpacing(10);
+    f->addWidget(m_contenuWidget);
+    f->addStretch(1);
+    m_cadre->setBody(colonne);
+    layout->addWidget(m_cadre);
+    connectRetranslation();
+    charger();
+}
+
+void DetailCommandeFournisseurPage::setActions(ActionsDetailDocumentAchat actions) {
+    m_actions = std::move(actions);
+    afficher();
+}
+
+void DetailCommandeFournisseurPage::retranslate() {
+    m_pdf->setToolTip(QStringLiteral("PDF A4"));
+    m_pdf->setAccessibleName(m_pdf->toolTip());
+    m_menu->setInfobulle(selon("Plus d’actions", "More actions"));
+    m_introuvable->setText(selon("Commande introuvable.", "Purchase order not found."));
+    m_reessayer->setText(selon("Réessayer", "Retry"));
+    m_reessayer->setAccessibleName(m_reessayer->text());
+    afficher();
+}
+
+void DetailCommandeFournisseurPage::charger() {
+    m_chargement = true;
+    m_erreur.reset();
+    afficher();
+    CommandeFournisseurService& service = m_services.commandes;
+    PermissionAuthorizer& autorisations = m_services.autorisations;
+    const qint64 id = m_id;
+    BackgroundTask::lancer<Chargement>(
+        this,
+        [&service, &autorisations, id] {
+            return Chargement{service.recupererParId(id),
+                              AffichageDocumentsAchat::prixVisibles(autorisations)};
+        },
+        [this](const Chargement& c) {
+            m_commande = c.commande;
+            m_prixVisibles = c.prixVisibles;
+            m_chargement = false;
+            afficher();
+        },
+        [this](std::exception_ptr erreur) {
+            m_chargement = false;
+            m_erreur = BackgroundTask::message(erreur);
+            afficher();
+        });
+}
+
+QList<QPair<QString, QString>> DetailCommandeFournisseurPage::entreesMenu() const {
+    QList<QPair<QString, QString>> entrees;
+    PermissionAuthorizer& a = m_services.autorisations;
+    if (m_actions.creerBonAchat && a.peut(P::bonsAchatFournisseursCreer))
+        entrees << qMakePair(selon("Créer un bon d’achat", "Create purchase bill"),
+                             QStringLiteral("bon-achat"));
+    if (a.peut(P::receptionsFournisseursCreer) &&
+        (!m_commande || m_commande->commande.etatReception != CommandeFournisseur::totalementRecue()))
+        entrees << qMakePair(selon("Créer un bon de réception", "Create supplier receipt"),
+                             QStringLiteral("reception"));
+    if (m_actions.partager)
+        entrees << qMakePair(selon("Partager PDF", "Share PDF"), QStringLiteral("partager"));
+    if (m_actions.thermique)
+        entrees << qMakePair(selon("Imprimer en thermique", "Print on thermal printer"),
+                             QStringLiteral("thermique"));
+    const bool brouillon = m_commande && m_commande->commande.estBrouillon();
+    if (brouillon && a.peut(P::commandesFournisseursModifier))
+        entrees << qMakePair(selon("Modifier", "Edit"), QStringLiteral("modifier"));
+    if (brouillon && a.peut(P::commandesFournisseursSupprimerBrouillon))
+        entrees << qMakePair(selon("Supprimer le brouillon", "Delete draft"), QStringLiteral("supprimer"));
+    return entrees;
+}
+
+void DetailCommandeFournisseurPage::executerEntree(const QString& valeur) {
+    if (valeur == QLatin1String("reception"))
+        ouvrirReception();
+    else if (valeur == QLatin1String("modifier"))
+        ouvrirModification();
+    else if (valeur == QLatin1String("supprimer"))
+        supprimer();
+    else if (valeur == QLatin1String("partager"))
+        executer(m_actions.partager);
+    else if (valeur == QLatin1String("thermique"))
+        executer(m_actions.thermique);
+    else if (valeur == QLatin1String("bon-achat") && m_actions.creerBonAchat) {
+        m_actions.creerBonAchat(this, m_id);
+    }
+}
+
+void DetailCommandeFournisseurPage::executer(const ActionsDetailDocumentAchat::Action& action) {
+    if (m_occupe || !action)
+        return;
+    action(this, m_id);
+}
+
+void DetailCommandeFournisseurPage::ouvrirReception() {
+    Navigator* navigateur = Navigator::of(this);
+    if (!navigateur)
+        return;
+    QPointer<DetailCommandeFournisseurPage> page(this);
+    navigateur->push(new AjouterBonReceptionFournisseurPage(m_services, m_id, std::nullopt),
+                     [page](const QVariant&) {
+                         if (page)
+                             page->charger();
+                     });
+}
+
+void DetailCommandeFournisseurPage::ouvrirModification() {
+    Navigator* navigateur = Navigator::of(this);
+    if (!navigateur || !m_commande)
+        return;
+    QPointer<DetailCommandeFournisseurPage> page(this);
+    navigateur->push(new AjouterCommandeFournisseurPage(m_services, m_id), [page](const QVariant& resultat) {
+        if (page && resultat.toBool())
+            page->charger();
+    });
+}
+
+void DetailCommandeFournisseurPage::supprimer() {
+    if (m_occupe)
+        return;
+    m_occupe = true;
+    afficher();
+    CommandeFournisseurService& service = m_services.commandes;
+    const qint64 id = m_id;
+    BackgroundTask::lancer<bool>(
+        this,
+        [&service, id] {
+            service.supprimerBrouillon(id);
+            return true;
+        },
+        [this](const bool&) {
+            m_occupe = false;
+            terminer(true);
+        },
+        [this](std::exception_ptr erreur) {
+            m_occupe = false;
+            afficher();
+            MessageBar::show(this, BackgroundTask::message(erreur), MessageBar::Kind::Error);
+        });
+}
+
+void DetailCommandeFournisseurPage::afficher() {
+    m_cadre->setTitle(m_commande ? m_commande->commande.reference
+                                 : selon("Bon de commande", "Purchase order"));
+    m_pdf->setVisible(static_cast<bool>(m_actions.pdf));
+    m_pdf->setEnabled(!m_occupe);
+    m_menu->setEnabled(!m_occupe);
+    // A menu with nothing to offer is not shown.
+    m_menu->setVisible(!entreesMenu().isEmpty());
+    m_progression->setVisible(m_chargement && !m_commande);
+    m_panneauErreur->setVisible(!m_chargement && m_erreur.has_value());
+    m_texteErreur->setText(m_erreur.value_or(QString()));
+    m_introuvable->setVisible(!m_chargement && !m_erreur && !m_commande);
+    m_contenuWidget->setVisible(m_commande.has_value());
+    while (QLayoutItem* item = m_contenu->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    if (!m_commande)
+        return;
+    const CommandeFournisseur& c = m_commande->commande;
+    auto* fournisseur = new StyledLabel(c.fournisseurNomHistorique);
+    fournisseur->setObjectName(QStringLiteral("order-supplier"));
+    fournisseur->setTaille(16, QFont::DemiBold);
+    fournisseur->setWordWrap(true);
+    m_contenu->addWidget(fournisseur);
+    auto* statut = new StyledLabel(selon("Statut : ", "Status: ") + c.statut);
+    statut->setObjectName(QStringLiteral("order-status"));
+    m_contenu->addWidget(statut);
+    auto* livraison = new StyledLabel(selon("Livraison prévue : ", "Expected delivery: ") +
+                                      (c.dateLivraisonPrevue ? DisplayFormats::date(*c.dateLivraisonPrevue)
+                                                             : selon("Non renseignée", "Not provided")));
+    livraison->setObjectName(QStringLiteral("order-delivery"));
+    m_contenu->addWidget(livraison);
+    m_contenu->addWidget(separateur());
+    for (int i = 0; i < m_commande->lignes.size(); ++i) {
+        const CommandeFournisseurLigne& l = m_commande->lignes.at(i);
+        auto* textes = new QWidget;
+        auto* tv = new QVBoxLayout(textes);
+        tv->setContentsMargins(0, 0, 0, 0);
+        tv->setSpacing(2);
+        auto* nom = new StyledLabel(l.produitNomHistorique);
+        nom->setTaille(11, QFont::DemiBold);
+        nom->setWordWrap(true);
+        tv->addWidget(nom);
+        if (!l.produitId)
+            tv->addWidget(
+                new StyledLabel(selon("Produit supprimé", "Deleted product"), StyledLabel::Role::Erreur));
+        QString detail = DisplayFormats::decimal(l.quantite);
+        if (!l.uniteHistorique.isEmpty())
+            detail += QLatin1Char(' ') + l.uniteHistorique;
+        if (m_prixVisibles)
+            detail += QStringLiteral(" × ") + DisplayFormats::montantEntier(l.prixAchatPrevu);
+        tv->addWidget(new StyledLabel(detail, StyledLabel::Role::Secondaire));
+        auto* montant = new StyledLabel(
+            m_prixVisibles ? AffichageDocumentsAchat::montant(l.totalLigne, c.devise) : QString());
+        montant->setTaille(11, QFont::Bold);
+        auto* rangee = new LigneAvecMontant(textes, montant);
+        rangee->setObjectName(QStringLiteral("order-line-%1").arg(i));
+        m_contenu->addWidget(rangee);
+    }
+    m_contenu->addWidget(separateur());
+    if (m_prixVisibles) {
+        auto* total =
+            new StyledLabel(QStringLiteral("TOTAL : ") + AffichageDocumentsAchat::montant(c.total, c.devise));
+        total->setObjectName(QStringLiteral("order-total"));
+        total->setTaille(12, QFont::Bold);
+        total->setAlignment(Qt::AlignRight);
+        m_contenu->addWidget(total);
+    }
+    if (!c.observations.isEmpty()) {
+        auto* observations = new StyledLabel(QStringLiteral("Observations : ") + c.observations);
+        observations->setWordWrap(true);
+        m_contenu->addWidget(observations);
+    }
+}
+
+} // namespace zelvan

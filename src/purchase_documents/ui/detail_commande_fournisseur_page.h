@@ -1,0 +1,74 @@
+#pragma once
+
+#include "purchase_documents/commande_fournisseur.h"
+#include "purchase_documents/ui/affichage_documents_achat.h"
+#include "ui/page.h"
+
+#include <optional>
+
+class QToolButton;
+class QVBoxLayout;
+
+namespace zelvan {
+
+class ActionMenuButton;
+class CircularProgress;
+class StyledLabel;
+class ZelvanButton;
+class ZelvanModuleScaffold;
+
+// One purchase order with its lines and total, and what its state and the user's rights
+// allow: a goods receipt for what remains, the draft's edit and deletion.
+class DetailCommandeFournisseurPage : public Page {
+    Q_OBJECT
+public:
+    DetailCommandeFournisseurPage(ServicesPagesDocumentsAchat services, qint64 commandeId,
+                                  QWidget* parent = nullptr);
+
+    void setActions(ActionsDetailDocumentAchat actions);
+    void charger();
+    // The menu's entries now, by value ("reception", "modifier"...), and their action.
+    QList<QPair<QString, QString>> entreesMenu() const;
+    void executerEntree(const QString& valeur);
+    void supprimer();
+
+    bool chargement() const { return m_chargement; }
+    bool occupe() const { return m_occupe; }
+    const std::optional<CommandeFournisseurComplete>& commande() const { return m_commande; }
+    ActionMenuButton* menu() const { return m_menu; }
+    QToolButton* boutonPdf() const { return m_pdf; }
+    QWidget* contenu() const { return m_contenuWidget; }
+    StyledLabel* introuvable() const { return m_introuvable; }
+    QWidget* panneauErreur() const { return m_panneauErreur; }
+
+protected:
+    void retranslate() override;
+
+private:
+    void afficher();
+    void ouvrirReception();
+    void ouvrirModification();
+    void executer(const ActionsDetailDocumentAchat::Action& action);
+
+    ServicesPagesDocumentsAchat m_services;
+    qint64 m_id;
+    ActionsDetailDocumentAchat m_actions;
+    std::optional<CommandeFournisseurComplete> m_commande;
+    bool m_chargement = true;
+    bool m_occupe = false;
+    bool m_prixVisibles = false;
+    std::optional<QString> m_erreur;
+
+    ZelvanModuleScaffold* m_cadre;
+    QToolButton* m_pdf;
+    ActionMenuButton* m_menu;
+    CircularProgress* m_progression;
+    StyledLabel* m_introuvable;
+    QWidget* m_panneauErreur;
+    StyledLabel* m_texteErreur;
+    ZelvanButton* m_reessayer;
+    QWidget* m_contenuWidget;
+    QVBoxLayout* m_contenu;
+};
+
+} // namespace zelvan

@@ -1,0 +1,51 @@
+#include "purchase_documents/ui/purchase_documents_entries.h"
+
+#include "catalogue/services_catalogue.h"
+#include "purchase_documents/services_documents_achat.h"
+#include "purchase_documents/ui/bons_reception_fournisseurs_page.h"
+#include "purchase_documents/ui/commandes_fournisseurs_page.h"
+#include "purchasing/services_achats.h"
+#include "security/security_context_service.h"
+#include "security/services_securite.h"
+#include "ui/module_entries.h"
+#include "ui/page_services.h"
+
+namespace zelvan {
+
+namespace {
+ServicesPagesDocumentsAchat servicesPages(PageServices& s) {
+    return {s.documentsAchat.commandes(), s.documentsAchat.receptions(), s.achats.fournisseurs(),
+            s.catalogue.produits(),       s.securite.contexteSecurite(), s.horloge};
+}
+} // namespace
+
+void enregistrerEntreesDocumentsAchat(EntreesModules& modules) {
+    modules.ajouterNavigation({
+        .position = 270,
+        .identifiant = QStringLiteral("drawer-entry-purchase-orders"),
+        .permissions = {QStringLiteral("commandes_fournisseurs.voir")},
+        .titreFr = QStringLiteral("Bons de commande fournisseur"),
+        .titreEn = QStringLiteral("Supplier purchase orders"),
+        .sousTitreFr = QStringLiteral("Commandes prévues chez les fournisseurs"),
+        .sousTitreEn = QStringLiteral("Orders planned with suppliers"),
+        .glyphe = Glyphes::Glyphe::Chariot,
+        .ouvrir = [](PageServices& s, QWidget*) -> QWidget* {
+            return new CommandesFournisseursPage(servicesPages(s));
+        },
+    });
+    modules.ajouterNavigation({
+        .position = 280,
+        .identifiant = QStringLiteral("drawer-entry-goods-receipts"),
+        .permissions = {QStringLiteral("receptions_fournisseurs.voir")},
+        .titreFr = QStringLiteral("Bons de réception fournisseur"),
+        .titreEn = QStringLiteral("Supplier goods receipts"),
+        .sousTitreFr = QStringLiteral("Marchandises reçues et entrées en stock"),
+        .sousTitreEn = QStringLiteral("Goods received and entered into stock"),
+        .glyphe = Glyphes::Glyphe::Boite,
+        .ouvrir = [](PageServices& s, QWidget*) -> QWidget* {
+            return new BonsReceptionFournisseursPage(servicesPages(s));
+        },
+    });
+}
+
+} // namespace zelvan
