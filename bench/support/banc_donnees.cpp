@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <sqlite3.h>
+#include <vector>
 
 namespace zelvan::mesure {
 
@@ -37,6 +38,10 @@ public:
     }
     Instruction& reel(int i, double v) {
         sqlite3_bind_double(m_s, i, v);
+        return *this;
+    }
+    Instruction& nul(int i) {
+        sqlite3_bind_null(m_s, i);
         return *this;
     }
     Instruction& texte(int i, const std::string& v) {
@@ -180,6 +185,7 @@ void BancDonnees::semer() {
     semerAchats(m_brut);
     semerSessionsCaisse(m_brut);
     semerMouvements(m_brut);
+    semerCreances(m_brut);
     if (m_volumes.fondCaisse >= 0) {
         Instruction caisse(
             m_brut, "INSERT INTO caisses (dateOuverture, fondInitial, fondTheorique, statut, "
@@ -353,6 +359,71 @@ void BancDonnees::semerSessionsCaisse(sqlite3* db) {
             .entier(8, m_etablissementId)
             .executer();
     }
+}
+
+void BancDonnees::semerCreances(sqlite3* db) {
+    static const char* prenoms[] = {"Awa", "Moussa", "Fatou", "Jean", "Aminata", "Paul", "Mariam", "Eric"};
+    static const char* noms[] = {"Diallo", "Ngo", "Mbarga", "Traoré", "Kouassi", "Eto", "Sow", "Fotso"};
+    Instruction client(db, "INSERT INTO clients (nom, telephone, syncId, dateCreation, entrepriseId, "
+                           "etablissementId) VALUES (?, ?, ?, '2026-01-01T08:00:00.000', ?, ?)");
+    qint64 premierClient = 0;
+    for (int c = 0; c < m_volumes.clients; ++c) {
+        const std::string nom =
+            std::string(prenoms[c % 8]) + " " + noms[(c / 8) % 8] + " " + std::to_string(c + 1);
+        const qint64 id = client.texte(1, nom)
+                              .texte(2, "6" + std::to_string(90'000'000 + c))
+                              .texte(3, "client-banc-" + std::to_string(c))
+                              .entier(4, m_entrepriseId)
+                              .entier(5, m_etablissementId)
+                              .executer();
+        if (c == 0)
+            premierClient = id;
+    }
+    const int creances = qMin(m_volumes.creances, m_volumes.ventes);
+    if (creances <= 0 || m_volumes.clients <= 0)
+        return;
+    sqlite3_stmt* s = nullptr;
+    sqlite3_prepare_v2(db, "SELECT MIN(id) FROM ventes_groupes", -1, &s, nullptr);
+    sqlite3_step(s);
+    const qint64 premiereVente = sqlite3_column_int64(s, 0);
+    sqlite3_finalize(s);
+    Instruction creance(
+        db, "INSERT INTO creances_clients (reference, venteGroupeId, clientId, montantInitial, montantPaye, "
+            "resteDu, statut, dateCreation, dateEcheance, observation, utilisateurId, utilisateurNom, "
+            "entrepriseId, etablissementId) VALUES (?, ?, ?, 750, ?, ?, ?, ?, ?, '', 1, 'Caissier du banc', "
+            "?, ?)");
+    static const char* statuts[] = {"OUVERTE", "PARTIELLE", "SOLDEE", "EN_RETARD", "ANNULEE"};
+    std::vector<qint64> payees;
+    for (int i = 0; i < creances; ++i) {
+        const char* statut = statuts[i % 5];
+        const double paye = i % 5 == 1 ? 300 : i % 5 == 2 ? 750 : 0;
+        creance.texte(1, "CRE-" + std::to_string(1'600'000'000'000'000LL + i))
+            .entier(2, premiereVente + i)
+            .entier(3, premierClient + i % m_volumes.clients)
+            .reel(4, paye)
+            .reel(5, 750 - paye)
+            .texte(6, statut)
+            .texte(7, dateSemee(i));
+        // One in five has a due date: open ones in the past, partly paid ones ahead.
+        if (i % 10 == 0 || i % 10 == 6)
+            creance.texte(8, i % 10 == 0 ? "2024-01-01T00:00:00.000" : "2099-01-01T00:00:00.000");
+        else
+            creance.nul(8);
+        const qint64 id = creance.entier(9, m_entrepriseId).entier(10, m_etablissementId).executer();
+        if (i % 5 == 1 || i % 5 == 2)
+            payees.push_back(id);
+    }
+    Instruction paiement(
+        db, "INSERT INTO paiements_creances (reference, creanceId, montant, modePaiement, observation, "
+            "datePaiement, utilisateurId, utilisateurNom, entrepriseId, etablissementId) VALUES (?, ?, 100, "
+            "'ESPECES', '', ?, 1, 'Caissier du banc', ?, ?)");
+    for (int p = 0; p < m_volumes.paiementsCreances && !payees.empty(); ++p)
+        paiement.texte(1, "PCR-" + std::to_string(1'600'000'000'000'000LL + p) + "-0000beef")
+            .entier(2, payees[static_cast<size_t>(p) % payees.size()])
+            .texte(3, dateSemee(p))
+            .entier(4, m_entrepriseId)
+            .entier(5, m_etablissementId)
+            .executer();
 }
 
 void BancDonnees::semerMouvements(sqlite3* db) {

@@ -34,6 +34,13 @@ struct Volumes {
     int sessionsCaisseCloturees = 0;
     // Stock movements of their own (adjustments and purchases), beside those of the sales.
     int mouvementsStock = 0;
+    // Customers of the context ("Awa Diallo 1", "Moussa Ngo 2"...).
+    int clients = 0;
+    // Receivables, one per seeded sale from the first (at most `ventes`), of the five
+    // statuses in turn; one in five carries a due date, half of them past.
+    int creances = 0;
+    // Payments of 100 spread over the partly paid and settled receivables.
+    int paiementsCreances = 0;
     // "local", "hybride" or "online": the synchronisation mode of the context.
     QString modeSynchronisation = QStringLiteral("local");
 };
@@ -75,6 +82,7 @@ private:
     void semerAchats(sqlite3* db);
     void semerSessionsCaisse(sqlite3* db);
     void semerMouvements(sqlite3* db);
+    void semerCreances(sqlite3* db);
 
     Volumes m_volumes;
     QTemporaryDir m_dossier;

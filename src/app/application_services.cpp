@@ -9,6 +9,7 @@
 #include "core/langue_active.h"
 #include "core/services_core.h"
 #include "core/services_socle.h"
+#include "customers/creance_client_service.h"
 #include "customers/services_clients.h"
 #include "dashboard/services_dashboard.h"
 #include "finance/services_finance.h"
@@ -99,7 +100,7 @@ ApplicationServices::ApplicationServices(Options options) : m_database(options.e
     m_caisse = std::make_unique<ServicesCaisse>(socle);
     m_achats = std::make_unique<ServicesAchats>(socle, *m_stock, *m_caisse);
     m_documentsAchat = std::make_unique<ServicesDocumentsAchat>(socle, *m_achats);
-    m_clients = std::make_unique<ServicesClients>(socle);
+    m_clients = std::make_unique<ServicesClients>(socle, *m_caisse);
     m_ventes = std::make_unique<ServicesVentes>(socle, *m_stock, *m_caisse, *m_clients);
     m_finance = std::make_unique<ServicesFinance>(socle);
     m_fournisseurs = std::make_unique<ServicesFournisseurs>(socle);
@@ -121,6 +122,7 @@ ApplicationServices::ApplicationServices(Options options) : m_database(options.e
                                    .catalogue = *m_catalogue,
                                    .caisse = *m_caisse,
                                    .clients = *m_clients,
+                                   .creances = m_clients->creances(),
                                    .ventes = *m_ventes,
                                    .finance = *m_finance,
                                    .fournisseurs = *m_fournisseurs,

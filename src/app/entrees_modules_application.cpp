@@ -4,6 +4,7 @@
 #include "cash/ui/cash_entries.h"
 #include "catalogue/ui/catalogue_entries.h"
 #include "core/ui/core_entries.h"
+#include "customers/ui/customers_entries.h"
 #include "dashboard/ui/dashboard_entries.h"
 #include "printing/ui/printing_entries.h"
 #include "purchase_documents/ui/purchase_documents_entries.h"
@@ -21,6 +22,7 @@ void enregistrerEntreesModules(EntreesModules& modules) {
     enregistrerEntreesSecurite(modules);
     enregistrerEntreesVentes(modules, ouverturesCaissePro);
     enregistrerEntreesCaisse(modules);
+    enregistrerEntreesClients(modules);
     enregistrerEntreesCatalogue(modules);
     enregistrerEntreesStock(modules);
     enregistrerEntreesAchats(modules, ouverturesAchats);

@@ -9,6 +9,7 @@
 #include "core/services_core.h"
 #include "customers/services_clients.h"
 #include "customers/ui/ajouter_client_page.h"
+#include "customers/ui/creances_clients_page.h"
 #include "printing/services_documents_vente.h"
 #include "printing/ui/apercu_document_vente_page.h"
 #include "printing/ui/document_vente_actions_sheet.h"
@@ -31,6 +32,10 @@ DashboardPage::Ouvertures ouverturesAccueil(PageServices& s) {
     ouvertures.alertesPeremption = [&s]() -> QWidget* {
         return new AlertesPeremptionPage(s.stock.lots(), s.stock.pertes(), s.securite.contexteSecurite(),
                                          s.horloge);
+    };
+    ouvertures.creancesClients = [&s]() -> QWidget* {
+        return new CreancesClientsPage(s.creances, s.clients.clients(), s.core.contexte(),
+                                       s.securite.contexteSecurite());
     };
     return ouvertures;
 }

@@ -14,6 +14,7 @@
 #include "core/permissions_application.h"
 #include "core/texte_saisi.h"
 #include "core/utilisateur_connecte.h"
+#include "payments/modes_paiement.h"
 
 #include <cmath>
 
@@ -109,6 +110,28 @@ MouvementCaisse CaisseService::insererMouvementDansTransactionPourContexte(
     if (modifiees != 1)
         throw CaisseException(messageMiseAJourSolde());
     return mouvement;
+}
+
+std::optional<MouvementCaisse>
+CaisseService::encaisserDansTransaction(DatabaseExecutor& transaction, const QString& modePaiement,
+                                        double montant, const QString& origine, const QString& description,
+                                        const QString& reference, std::optional<qint64> utilisateurId,
+                                        const QString& utilisateurNom) {
+    if (!ModesPaiement::alimenteCaissePhysique(modePaiement))
+        return std::nullopt;
+    const auto [entrepriseId, etablissementId] = m_contexte.exigerIdsAvecExecutor(transaction);
+    // Cash taken without a session would sit in no drawer and show as a surplus at the
+    // closing: the payment waits for the register instead.
+    static const QString sessionOuverte =
+        QStringLiteral(
+            "SELECT id FROM caisses WHERE entrepriseId = ? AND etablissementId = ? AND statut = '%1' "
+            "LIMIT 1")
+            .arg(Caisse::statutOuverte);
+    if (!transaction.scalar(sessionOuverte, {entrepriseId, etablissementId}))
+        throw CaisseException(messageCaisseRequiseEspeces());
+    return insererMouvementDansTransactionPourContexte(
+        transaction, entrepriseId, etablissementId, description, origine, reference,
+        TypesMouvementCaisse::entree, montant, utilisateurId, utilisateurNom);
 }
 
 std::pair<std::optional<qint64>, QString>

@@ -70,6 +70,19 @@ public:
         const QString& type, double montant, std::optional<qint64> utilisateurId = std::nullopt,
         const QString& utilisateurNom = QString());
 
+    // The cash side of a payment taken at the counter. A mode that feeds the drawer
+    // (`ModesPaiement::alimenteCaissePhysique`) requires the open session of the active
+    // establishment, refused before anything is written, then puts one "entree" of `montant`
+    // there with the given origin, description, reference and user. Any other mode moves no
+    // cash and gives nothing. Checks no permission: the calling operation has checked its own.
+    std::optional<MouvementCaisse>
+    encaisserDansTransaction(DatabaseExecutor& transaction, const QString& modePaiement, double montant,
+                             const QString& origine, const QString& description, const QString& reference,
+                             std::optional<qint64> utilisateurId, const QString& utilisateurNom);
+
+    static QString messageCaisseRequiseEspeces() {
+        return QStringLiteral("Une caisse ouverte est requise pour un paiement en espèces.");
+    }
     static QString messageTypeInvalide() {
         return QStringLiteral("Le type de mouvement de caisse est invalide.");
     }

@@ -38,6 +38,11 @@ public:
                                            SyncOperation operation, const nlohmann::ordered_json& payload,
                                            std::optional<qint64> expectedServerVersion = std::nullopt) = 0;
 
+    // Whether the events of this enterprise and establishment travel to other devices (a
+    // synchronised mode, or an enabled cloud capture), read inside `txn`. An operation that
+    // queues no event of its own asks it before writing, so that no device is left unaware.
+    virtual bool contexteSynchronise(DatabaseExecutor& txn, qint64 entrepriseId, qint64 etablissementId) = 0;
+
     // A new sync id of the kind ("product", "batch", "stock-loss"...), drawn from the secure
     // random generator. Throws when the generator cannot deliver.
     virtual QString nouveauSyncId(const QString& genre) = 0;

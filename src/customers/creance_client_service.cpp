@@ -1,13 +1,20 @@
 #include "customers/creance_client_service.h"
 
+#include "cash/caisse_service.h"
+#include "cash/origines_mouvement_caisse.h"
 #include "core/aggregate_writer.h"
 #include "core/argument_invalide_error.h"
+#include "core/audit_writer.h"
+#include "core/commit_incertain.h"
 #include "core/database_helper.h"
 #include "core/date_iso.h"
 #include "core/enterprise_context_service.h"
 #include "core/horloge.h"
+#include "core/outbox_writer.h"
 #include "core/permission_authorizer.h"
 #include "core/permission_refusee_exception.h"
+#include "core/permissions_application.h"
+#include "core/uuid_local.h"
 #include "sync/sync_financial_aggregate.h"
 
 #include <cmath>
@@ -26,6 +33,56 @@ void verifierMontant(const QString& nom, double valeur) {
         throw ArgumentInvalideError(CreanceClientService::messageMontantInvalide(), nom, valeur);
 }
 
+// Amounts are decimals: a millionth is the smallest difference that counts.
+constexpr double tolerance = 0.000001;
+
+// The columns of a receivable in the order `lireCreance` reads them.
+const QString colonnesCreance = QStringLiteral(
+    "c.id, c.reference, c.venteGroupeId, c.clientId, c.montantInitial, c.montantPaye, c.resteDu, c.statut, "
+    "c.dateCreation, c.dateEcheance, c.dateDernierPaiement, c.observation, c.utilisateurId, "
+    "c.utilisateurNom, "
+    "c.entrepriseId, c.etablissementId");
+
+std::optional<QDateTime> dateOptionnelle(const SqlRowView& ligne, int colonne) {
+    if (ligne.isNull(colonne))
+        return std::nullopt;
+    const QString texte = ligne.text(colonne);
+    if (texte.isEmpty())
+        return std::nullopt;
+    return DateIso::lire(texte);
+}
+
+std::optional<qint64> entierOptionnel(const SqlRowView& ligne, int colonne) {
+    return ligne.isNull(colonne) ? std::nullopt : std::optional<qint64>(ligne.integer(colonne));
+}
+
+// The same record as `CreanceClient::fromMap`, read by position from the stepped row: the
+// list reads every receivable of the shop, and a map per row would cost more than the query.
+CreanceClient lireCreance(const SqlRowView& ligne) {
+    CreanceClient c;
+    c.id = entierOptionnel(ligne, 0);
+    c.reference = ligne.text(1);
+    c.venteGroupeId = ligne.integer(2);
+    c.clientId = ligne.integer(3);
+    c.montantInitial = ligne.real(4);
+    c.montantPaye = ligne.real(5);
+    c.resteDu = ligne.real(6);
+    if (!ligne.isNull(7))
+        c.statut = ligne.text(7);
+    const auto creation = dateOptionnelle(ligne, 8);
+    if (!creation)
+        throw ArgumentError(QStringLiteral("Date manquante ou illisible : dateCreation"));
+    c.dateCreation = *creation;
+    c.dateEcheance = dateOptionnelle(ligne, 9);
+    c.dateDernierPaiement = dateOptionnelle(ligne, 10);
+    c.observation = ligne.text(11);
+    c.utilisateurId = entierOptionnel(ligne, 12);
+    c.utilisateurNom = ligne.text(13);
+    c.entrepriseId = ligne.integer(14);
+    c.etablissementId = entierOptionnel(ligne, 15);
+    return c;
+}
+
 nlohmann::ordered_json texteOuNull(const std::optional<QString>& texte) {
     return texte ? nlohmann::ordered_json(texte->toStdString()) : nlohmann::ordered_json(nullptr);
 }
@@ -34,9 +91,12 @@ nlohmann::ordered_json texteOuNull(const std::optional<QString>& texte) {
 
 CreanceClientService::CreanceClientService(DatabaseHelper& databaseHelper, EnterpriseContextService& contexte,
                                            PermissionAuthorizer& autorisations,
-                                           AggregateWriter& journalAgregats, Horloge& horloge)
+                                           const UtilisateurConnecte& utilisateur, AuditWriter& journal,
+                                           OutboxWriter& outbox, AggregateWriter& journalAgregats,
+                                           CaisseService& caisse, Horloge& horloge)
     : m_databaseHelper(databaseHelper), m_contexte(contexte), m_autorisations(autorisations),
-      m_journalAgregats(journalAgregats), m_horloge(horloge) {}
+      m_utilisateur(utilisateur), m_journal(journal), m_outbox(outbox), m_journalAgregats(journalAgregats),
+      m_caisse(caisse), m_horloge(horloge) {}
 
 CreanceClientService::ContexteSql CreanceClientService::contexteSql(qint64 entrepriseId,
                                                                     std::optional<qint64> etablissementId,
@@ -58,6 +118,34 @@ void CreanceClientService::exigerLecture() {
 void CreanceClientService::exigerEntrepriseActive(qint64 entrepriseId) {
     if (m_contexte.exigerAvecExecutor(*m_databaseHelper.database()).entrepriseId() != entrepriseId)
         throw PermissionRefuseeException();
+}
+
+QString CreanceClientService::referencePaiement(qint64 micros, const QString& uuid) {
+    QString hex;
+    for (const QChar c : uuid) {
+        if (c.isDigit() || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F'))
+            hex.append(c.toLower());
+        if (hex.size() == 8)
+            break;
+    }
+    return QStringLiteral("PCR-%1-%2").arg(micros).arg(hex);
+}
+
+nlohmann::ordered_json CreanceClientService::payloadPaiement(const PaiementCreance& paiement,
+                                                             const QString& referenceCreance,
+                                                             const QString& datePaiement) {
+    nlohmann::ordered_json p;
+    p["schema"] = SyncFinancialAggregate::receivableSchema.toStdString();
+    p["version"] = 1;
+    p["aggregateSyncId"] = paiement.reference.toStdString();
+    p["action"] = "payment";
+    p["accountSyncId"] = referenceCreance.toStdString();
+    p["paymentSyncId"] = paiement.reference.toStdString();
+    p["paymentAmount"] = paiement.montant;
+    p["paymentMode"] = paiement.modePaiement.trimmed().toStdString();
+    p["paymentDate"] = datePaiement.toStdString();
+    p["observation"] = paiement.observation.trimmed().toStdString();
+    return p;
 }
 
 QString CreanceClientService::referencePourVente(const QString& referenceVente, qint64 venteGroupeId) {
@@ -166,6 +254,160 @@ CreanceClient CreanceClientService::creerCreanceDansTransaction(DatabaseExecutor
     return creance.copyWith(id);
 }
 
+std::optional<CreanceClient>
+CreanceClientService::recupererDansTransaction(DatabaseExecutor& transaction, qint64 id, qint64 entrepriseId,
+                                               std::optional<qint64> etablissementId) {
+    // A page names the receivable's own pair; it must be the active one (an establishment
+    // named must be the active establishment), so that no page acts on another shop's rows.
+    const auto [entrepriseActive, etablissementActif] = m_contexte.exigerIdsAvecExecutor(transaction);
+    if (entrepriseId != entrepriseActive || (etablissementId && *etablissementId != etablissementActif))
+        return std::nullopt;
+    const ContexteSql scope = contexteSql(entrepriseId, etablissementId);
+    const auto ligne = transaction.firstRow(
+        QStringLiteral("SELECT * FROM creances_clients WHERE id = ? AND %1 LIMIT 1").arg(scope.where),
+        QVariantList{id} + scope.arguments);
+    if (!ligne)
+        return std::nullopt;
+    return CreanceClient::fromMap(*ligne);
+}
+
+PaiementCreance CreanceClientService::enregistrerPaiement(qint64 creanceId, qint64 entrepriseId,
+                                                          std::optional<qint64> etablissementId,
+                                                          const QString& mode, const QString& observation,
+                                                          double montant) {
+    verifierId(creanceId, QStringLiteral("creanceId"));
+    verifierId(entrepriseId, QStringLiteral("entrepriseId"));
+    verifierMontant(QStringLiteral("montant"), montant);
+    if (mode.trimmed().isEmpty())
+        throw ArgumentInvalideError(messageModeObligatoire(), QStringLiteral("modePaiement"), mode);
+    m_autorisations.exiger(PermissionsApplication::ventesCreer);
+
+    // Fixed before the first attempt: the reference names the payment on every device and
+    // finds it again after a commit whose outcome is unknown.
+    const qint64 micros = m_horloge.maintenantMicros();
+    const QString datePaiement = Horloge::texteLocal(micros);
+    const auto [utilisateurId, utilisateurNom] = CaisseService::utilisateurCourant(m_utilisateur);
+    PaiementCreance paiement;
+    paiement.reference = referencePaiement(micros, genererUuidLocal());
+    paiement.creanceId = creanceId;
+    paiement.montant = montant;
+    paiement.modePaiement = mode.trimmed();
+    paiement.observation = observation.trimmed();
+    paiement.datePaiement = *DateIso::lire(datePaiement);
+    paiement.utilisateurId = utilisateurId;
+    paiement.utilisateurNom = utilisateurNom;
+    paiement.entrepriseId = entrepriseId;
+    paiement.etablissementId = etablissementId;
+
+    return CommitIncertain::executer(
+        m_databaseHelper,
+        [&](DatabaseExecutor& txn) {
+            const auto creance = recupererDansTransaction(txn, creanceId, entrepriseId, etablissementId);
+            if (!creance)
+                throw StateError(messageIntrouvableContexte());
+            if (creance->estAnnulee())
+                throw StateError(messageAnnuleeNonReglable());
+            if (creance->estSoldee() || creance->resteDu <= tolerance)
+                throw StateError(messageDejaSoldee());
+            if (montant > creance->resteDu + tolerance)
+                throw ArgumentInvalideError(messageDepassement(), QStringLiteral("montant"), montant);
+
+            m_caisse.encaisserDansTransaction(txn, paiement.modePaiement, montant,
+                                              OriginesMouvementCaisse::recette,
+                                              QStringLiteral("Règlement de la créance ") + creance->reference,
+                                              paiement.reference, utilisateurId, utilisateurNom);
+
+            QVariantMap colonnes = paiement.toMap();
+            colonnes.insert(QStringLiteral("datePaiement"), datePaiement);
+            const qint64 id = txn.insert(QStringLiteral("paiements_creances"), colonnes);
+
+            // The rest follows from the initial amount, not from the stored rest, so that
+            // rounding residues never pile up across payments.
+            const double paye = creance->montantPaye + montant;
+            double reste = creance->montantInitial - paye;
+            if (std::abs(reste) <= tolerance)
+                reste = 0.0;
+            const QString statut = reste > tolerance ? StatutsCreance::partielle : StatutsCreance::soldee;
+            const int modifiees = txn.rawUpdate(
+                QStringLiteral("UPDATE creances_clients SET montantPaye = ?, resteDu = ?, statut = ?, "
+                               "dateDernierPaiement = ? WHERE id = ? AND montantPaye = ? AND resteDu = ?"),
+                {paye, reste, statut, datePaiement, creanceId, creance->montantPaye, creance->resteDu});
+            if (modifiees != 1)
+                throw StateError(messageModifieeSimultanement());
+
+            if (etablissementId)
+                m_journalAgregats.enregistrer(txn, SyncFinancialAggregate::receivableEntityType,
+                                              payloadPaiement(paiement, creance->reference, datePaiement),
+                                              entrepriseId, *etablissementId);
+            m_journal.enregistrerDansTransaction(
+                txn, QStringLiteral("paiement"),
+                QStringLiteral("Paiement ") + paiement.reference + QStringLiteral(" de la créance ") +
+                    creance->reference,
+                QStringLiteral("clients"),
+                DetailsEntreeAudit{QStringLiteral("creance_client"), creanceId,
+                                   QVariantMap{{QStringLiteral("montantPaye"), creance->montantPaye},
+                                               {QStringLiteral("resteDu"), creance->resteDu},
+                                               {QStringLiteral("statut"), creance->statut}},
+                                   QVariantMap{{QStringLiteral("reference"), paiement.reference},
+                                               {QStringLiteral("montant"), montant},
+                                               {QStringLiteral("modePaiement"), paiement.modePaiement},
+                                               {QStringLiteral("montantPaye"), paye},
+                                               {QStringLiteral("resteDu"), reste},
+                                               {QStringLiteral("statut"), statut}}});
+            PaiementCreance enregistre = paiement;
+            enregistre.id = id;
+            return enregistre;
+        },
+        [&](DatabaseExecutor& lecture) -> std::optional<PaiementCreance> {
+            const auto ligne = lecture.firstRow(
+                QStringLiteral("SELECT * FROM paiements_creances WHERE reference = ? LIMIT 1"),
+                {paiement.reference});
+            if (!ligne)
+                return std::nullopt;
+            return PaiementCreance::fromMap(*ligne);
+        });
+}
+
+void CreanceClientService::annulerCreance(qint64 id, qint64 entrepriseId,
+                                          std::optional<qint64> etablissementId) {
+    m_autorisations.exiger(PermissionsApplication::ventesAnnuler);
+    const QString moment = m_horloge.texteLocal();
+    const QString utilisateurNom = CaisseService::utilisateurCourant(m_utilisateur).second;
+    CommitIncertain::executer(
+        m_databaseHelper,
+        [&](DatabaseExecutor& txn) {
+            const auto creance = recupererDansTransaction(txn, id, entrepriseId, etablissementId);
+            if (!creance)
+                throw StateError(messageIntrouvable());
+            if (creance->estAnnulee())
+                throw StateError(messageDejaAnnulee());
+            if (creance->montantPaye > tolerance)
+                throw StateError(messageAvecPaiements());
+            // The other devices would keep this receivable owed: where events travel, the
+            // sale's cancellation or a payment is the way.
+            const qint64 etablissement =
+                etablissementId ? *etablissementId : m_contexte.exigerIdsAvecExecutor(txn).second;
+            if (m_outbox.contexteSynchronise(txn, entrepriseId, etablissement))
+                throw StateError(messageAnnulationNonSynchronisee());
+            txn.rawUpdate(QStringLiteral("UPDATE creances_clients SET statut = ?, dateAnnulation = ?, "
+                                         "utilisateurAnnulation = ? WHERE id = ?"),
+                          {StatutsCreance::annulee, moment, utilisateurNom, id});
+            m_journal.enregistrerDansTransaction(
+                txn, QStringLiteral("annulation"),
+                QStringLiteral("Annulation de la créance ") + creance->reference, QStringLiteral("clients"),
+                DetailsEntreeAudit{QStringLiteral("creance_client"), id,
+                                   QVariantMap{{QStringLiteral("statut"), creance->statut}},
+                                   QVariantMap{{QStringLiteral("statut"), StatutsCreance::annulee}}});
+        },
+        [&](DatabaseExecutor& lecture) {
+            return lecture
+                .scalar(QStringLiteral("SELECT 1 FROM creances_clients WHERE id = ? AND statut = ? AND "
+                                       "dateAnnulation = ?"),
+                        {id, StatutsCreance::annulee, moment})
+                .has_value();
+        });
+}
+
 int CreanceClientService::actualiserRetards(qint64 entrepriseId, std::optional<qint64> etablissementId) {
     exigerLecture();
     exigerEntrepriseActive(entrepriseId);
@@ -187,15 +429,12 @@ QList<CreanceClient> CreanceClientService::listerCreances(qint64 entrepriseId,
     exigerLecture();
     exigerEntrepriseActive(entrepriseId);
     const ContexteSql scope = contexteSql(entrepriseId, etablissementId, QStringLiteral("c."));
-    const SqlRows lignes = m_databaseHelper.database()->rawQuery(
-        QStringLiteral("SELECT c.* FROM creances_clients c INNER JOIN clients cl ON cl.id = c.clientId "
-                       "WHERE %1 ORDER BY c.dateCreation DESC, c.id DESC")
-            .arg(scope.where),
-        scope.arguments);
     QList<CreanceClient> creances;
-    creances.reserve(lignes.size());
-    for (const auto& ligne : lignes)
-        creances << CreanceClient::fromMap(ligne);
+    m_databaseHelper.database()->rawQueryEach(
+        QStringLiteral("SELECT %1 FROM creances_clients c INNER JOIN clients cl ON cl.id = c.clientId "
+                       "WHERE %2 ORDER BY c.dateCreation DESC, c.id DESC")
+            .arg(colonnesCreance, scope.where),
+        scope.arguments, [&](const SqlRowView& ligne) { creances << lireCreance(ligne); });
     return creances;
 }
 

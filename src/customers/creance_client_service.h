@@ -12,10 +12,14 @@
 namespace zelvan {
 
 class AggregateWriter;
+class AuditWriter;
+class CaisseService;
 class DatabaseHelper;
 class EnterpriseContextService;
 class Horloge;
+class OutboxWriter;
 class PermissionAuthorizer;
+class UtilisateurConnecte;
 
 // What the sale recording passes to create the receivable of its unpaid rest. One named
 // struct, so that the three ids and two amounts cannot be passed in the wrong order.
@@ -33,15 +37,16 @@ struct CreationCreance {
     QString utilisateurNom;
 };
 
-// The life of a receivable apart from its payments: its creation inside the sale's
-// transaction, the late marking, the due-date and note change, and the reads of the pages.
+// The life of a receivable: its creation inside the sale's transaction, its payments, the
+// late marking, the due-date and note change, its cancellation and the reads of the pages.
 // Every operation is given the enterprise and the establishment it works on; without an
 // establishment it works on the rows that have none.
 class CreanceClientService {
 public:
     CreanceClientService(DatabaseHelper& databaseHelper, EnterpriseContextService& contexte,
-                         PermissionAuthorizer& autorisations, AggregateWriter& journalAgregats,
-                         Horloge& horloge);
+                         PermissionAuthorizer& autorisations, const UtilisateurConnecte& utilisateur,
+                         AuditWriter& journal, OutboxWriter& outbox, AggregateWriter& journalAgregats,
+                         CaisseService& caisse, Horloge& horloge);
 
     // Inside the sale's transaction (whose own permission check covers it): checks the ids
     // and the amount, the sale (in scope, not cancelled, of this customer), the customer and
@@ -49,6 +54,21 @@ public:
     // whose reference is "CRE-" followed by the digits of the sale's reference, and queues
     // its "create" aggregate. Any failure fails the caller's transaction.
     CreanceClient creerCreanceDansTransaction(DatabaseExecutor& transaction, const CreationCreance& creation);
+
+    // Records one payment of `montant` on a receivable of the active enterprise (and of the
+    // active establishment when one is named), for the signed-in user, with "ventes.creer":
+    // the payment row, the receivable's new paid amount, rest and status (PARTIELLE, or
+    // SOLDEE with a rest of exactly 0), the cash inflow when the mode feeds the drawer, the
+    // "payment" aggregate when the receivable has an establishment and the audit entry, in
+    // one transaction. Its reference is fixed before the first attempt, so that a commit
+    // whose outcome is unknown is answered by what the disk kept.
+    PaiementCreance enregistrerPaiement(qint64 creanceId, qint64 entrepriseId,
+                                        std::optional<qint64> etablissementId, const QString& mode,
+                                        const QString& observation, double montant);
+    // Cancels a receivable that carries no payment, with "ventes.annuler", recording when and
+    // by whom. No event describes a cancellation yet, so a context whose events travel
+    // refuses it before writing anything.
+    void annulerCreance(qint64 id, qint64 entrepriseId, std::optional<qint64> etablissementId);
 
     // Marks EN_RETARD the OUVERTE and PARTIELLE receivables still owed whose due day is
     // before today; returns how many changed.
@@ -71,6 +91,14 @@ public:
     static nlohmann::ordered_json payloadCreation(const CreanceClient& creance, const QString& dateCreation,
                                                   const QString& referenceVente,
                                                   const std::optional<QString>& clientSyncId);
+    // The "payment" payload, keys in the contract's order; `datePaiement` is the stored text.
+    static nlohmann::ordered_json payloadPaiement(const PaiementCreance& paiement,
+                                                  const QString& referenceCreance,
+                                                  const QString& datePaiement);
+    // "PCR-", the clock's microseconds, "-" and the first 8 hex digits of a new random id:
+    // two tills paying at the same instant still differ.
+    static QString referencePaiement(qint64 micros, const QString& uuid);
+
     // "CRE-" and the digits of a "VTE-" sale reference: one receivable per sale, as unique
     // on every device as the sale aggregate's own id.
     static QString referencePourVente(const QString& referenceVente, qint64 venteGroupeId);
@@ -94,6 +122,28 @@ public:
         return QStringLiteral("Une créance existe déjà pour ce ticket.");
     }
     static QString messageIntrouvableOuAnnulee() { return QStringLiteral("Créance introuvable ou annulée."); }
+    static QString messageModeObligatoire() { return QStringLiteral("Le mode de paiement est obligatoire."); }
+    static QString messageIntrouvableContexte() {
+        return QStringLiteral("Créance introuvable dans le contexte actif.");
+    }
+    static QString messageAnnuleeNonReglable() {
+        return QStringLiteral("Une créance annulée ne peut pas être réglée.");
+    }
+    static QString messageDejaSoldee() { return QStringLiteral("Cette créance est déjà soldée."); }
+    static QString messageDepassement() { return QStringLiteral("Le paiement dépasse le reste dû."); }
+    static QString messageModifieeSimultanement() {
+        return QStringLiteral("La créance a été modifiée simultanément.");
+    }
+    static QString messageIntrouvable() { return QStringLiteral("Créance introuvable."); }
+    static QString messageDejaAnnulee() { return QStringLiteral("Cette créance est déjà annulée."); }
+    static QString messageAvecPaiements() {
+        return QStringLiteral(
+            "Cette créance contient déjà des paiements. Ils devront être contrepassés avant son annulation.");
+    }
+    static QString messageAnnulationNonSynchronisee() {
+        return QStringLiteral("L’annulation d’une créance n’est pas encore synchronisée : annulez la vente "
+                              "ou réglez la créance.");
+    }
 
 private:
     struct ContexteSql {
@@ -107,11 +157,20 @@ private:
     // The enterprise a caller names must be the active one.
     void exigerEntrepriseActive(qint64 entrepriseId);
     void verifierVenteEtClient(DatabaseExecutor& transaction, const CreationCreance& creation);
+    // The receivable of that id within the scope, read on the transaction, once the scope is
+    // known to be the active one; otherwise nothing.
+    std::optional<CreanceClient> recupererDansTransaction(DatabaseExecutor& transaction, qint64 id,
+                                                          qint64 entrepriseId,
+                                                          std::optional<qint64> etablissementId);
 
     DatabaseHelper& m_databaseHelper;
     EnterpriseContextService& m_contexte;
     PermissionAuthorizer& m_autorisations;
+    const UtilisateurConnecte& m_utilisateur;
+    AuditWriter& m_journal;
+    OutboxWriter& m_outbox;
     AggregateWriter& m_journalAgregats;
+    CaisseService& m_caisse;
     Horloge& m_horloge;
 };
 

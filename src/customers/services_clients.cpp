@@ -1,14 +1,16 @@
 #include "customers/services_clients.h"
 
+#include "cash/services_caisse.h"
 #include "core/services_socle.h"
 #include "customers/client_service.h"
 #include "customers/creance_client_service.h"
 
 namespace zelvan {
 
-ServicesClients::ServicesClients(ServicesSocle& s)
-    : m_creances(std::make_unique<CreanceClientService>(s.database, s.contexte, s.autorisations, s.agregats,
-                                                        s.horloge)),
+ServicesClients::ServicesClients(ServicesSocle& s, ServicesCaisse& caisse)
+    : m_creances(std::make_unique<CreanceClientService>(s.database, s.contexte, s.autorisations,
+                                                        s.utilisateur, s.audit, s.outbox, s.agregats,
+                                                        caisse.caisse(), s.horloge)),
       m_clients(
           std::make_unique<ClientService>(s.database, s.contexte, s.autorisations, s.outbox, s.horloge)) {}
 

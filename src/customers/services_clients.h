@@ -6,12 +6,14 @@ namespace zelvan {
 
 class ClientService;
 class CreanceClientService;
+class ServicesCaisse;
 struct ServicesSocle;
 
 // The customers subsystem's services: the customer directory and the receivables.
 class ServicesClients {
 public:
-    explicit ServicesClients(ServicesSocle& socle);
+    // The receivables' payments take cash through the register.
+    ServicesClients(ServicesSocle& socle, ServicesCaisse& caisse);
     ~ServicesClients();
     ServicesClients(const ServicesClients&) = delete;
     ServicesClients& operator=(const ServicesClients&) = delete;

@@ -196,6 +196,18 @@ std::optional<QString> SynchronisationOutboxService::inserer(
     return eventId;
 }
 
+bool SynchronisationOutboxService::contexteSynchronise(DatabaseExecutor& txn, qint64 entrepriseId,
+                                                       qint64 etablissementId) {
+    const SqlRow lu =
+        *txn.firstRow(QStringLiteral("SELECT (SELECT valeur FROM parametres WHERE cle = ? LIMIT 1) AS mode, "
+                                     "EXISTS (SELECT 1 FROM sync_cloud_context WHERE entrepriseId = ? AND "
+                                     "etablissementId = ? AND captureEnabled = 1) AS cloud"),
+                      {QStringLiteral("synchronisation.mode.%1.%2").arg(entrepriseId).arg(etablissementId),
+                       entrepriseId, etablissementId});
+    return !modeLocal(lu.value(QStringLiteral("mode"))) ||
+           lu.value(QStringLiteral("cloud")).toLongLong() != 0;
+}
+
 QString SynchronisationOutboxService::nouveauSyncId(const QString& genre) {
     return SyncIdGenerator::generate(genre);
 }

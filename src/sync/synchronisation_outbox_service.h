@@ -54,6 +54,10 @@ public:
                                            const nlohmann::ordered_json& payload, const QString& texte,
                                            bool contratVerifie);
 
+    // The test `enqueue` makes before writing: the mode is "hybride" or "online", or the
+    // context has an enabled cloud capture.
+    bool contexteSynchronise(DatabaseExecutor& txn, qint64 entrepriseId, qint64 etablissementId) override;
+
     QString nouveauSyncId(const QString& genre) override;
     QString syncIdAuPremierEnvoi(DatabaseExecutor& txn, RangeeSyncId rangee, qint64 id, const QVariant& lu,
                                  qint64 entrepriseId, qint64 etablissementId,

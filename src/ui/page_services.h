@@ -2,6 +2,7 @@
 
 namespace zelvan {
 
+class CreanceClientService;
 class EntreesModules;
 class Horloge;
 class ServicesAchats;
@@ -42,6 +43,8 @@ struct PageServices {
     ServicesCaisse& caisse;
     // The customer directory and the receivables.
     ServicesClients& clients;
+    // The receivables of the customers (the same service as `clients.creances()`).
+    CreanceClientService& creances;
     ServicesVentes& ventes;
     ServicesFinance& finance;
     ServicesFournisseurs& fournisseurs;

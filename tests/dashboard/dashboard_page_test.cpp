@@ -195,6 +195,8 @@ TEST_F(DashboardPageTest, TheDrawerListsTheHeldEntriesInTheirOrder) {
                              QStringLiteral("|")}},
         {{QStringLiteral("recus_caisse.voir")},
          cadre + QStringList{QStringLiteral("drawer-entry-cash-receipts"), QStringLiteral("|")}},
+        {{QStringLiteral("clients.voir")},
+         cadre + QStringList{QStringLiteral("drawer-entry-receivables"), QStringLiteral("|")}},
         {{QStringLiteral("produits.voir"), QStringLiteral("lots.voir"), QStringLiteral("mouvements.voir"),
           QStringLiteral("ventes.voir"), QStringLiteral("ventes.creer"), QStringLiteral("parametres.voir")},
          cadre + QStringList{QStringLiteral("nav-products"), QStringLiteral("nav-lots"),

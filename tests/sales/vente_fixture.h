@@ -113,7 +113,6 @@ protected:
     EnterpriseContextService contexte{base.helper(), session, horloge};
     SynchronisationOutboxService outbox{base.helper(), autorisations};
     SyncAggregateJournal journalAgregats{outbox, horloge};
-    CreanceClientService creances{base.helper(), contexte, autorisations, journalAgregats, horloge};
     SecurityContextService securite{session};
     JournalAuditService journalAudit{base.helper(), securite, contexte, horloge};
     MouvementStockService mouvements{base.helper(), contexte, autorisations, horloge};
@@ -121,6 +120,8 @@ protected:
                                        outbox,        mouvements, horloge};
     LotService lots{base.helper(), contexte, autorisations, ajustements, outbox, journalAudit, horloge};
     CaisseService caisse{base.helper(), contexte, securite, securite, journalAudit, horloge};
+    CreanceClientService creances{base.helper(), contexte,        autorisations, securite, journalAudit,
+                                  outbox,        journalAgregats, caisse,        horloge};
     VenteService ventes{base.helper(), contexte, securite,        securite, lots,         mouvements,
                         caisse,        creances, journalAgregats, outbox,   journalAudit, horloge};
 };

@@ -575,6 +575,9 @@ QWidget* DashboardPage::construireStatistiques() {
     QList<Carte> finances;
     if (s.peut(QStringLiteral("finances.benefices"))) {
         const StatistiquesFinancieres& f = m_stats.statistiquesFinancieres;
+        std::function<void()> ouvrirCreances;
+        if (m_ouvertures.creancesClients)
+            ouvrirCreances = [this] { ouvrirPage(m_ouvertures.creancesClients()); };
         finances << Carte{QStringLiteral("Chiffre d’affaires"),
                           QStringLiteral("Revenue"),
                           montant(f.chiffreAffaires),
@@ -598,7 +601,7 @@ QWidget* DashboardPage::construireStatistiques() {
                           montant(m_stats.montantCreancesClients),
                           icone(Glyphes::Glyphe::Document),
                           orange,
-                          {}};
+                          ouvrirCreances};
     }
     if (s.peut(QStringLiteral("dettes_fournisseurs.voir")))
         finances << Carte{QStringLiteral("Dettes fournisseurs"),

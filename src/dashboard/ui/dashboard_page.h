@@ -39,6 +39,8 @@ public:
     struct Ouvertures {
         // The expiry alerts, from the steering card.
         std::function<QWidget*()> alertesPeremption;
+        // The customer receivables, from the finance card.
+        std::function<QWidget*()> creancesClients;
     };
 
     DashboardPage(PageServices& services, Ouvertures ouvertures, QWidget* parent = nullptr);
