@@ -75,8 +75,8 @@ struct Banc {
         securite = std::make_unique<SecurityContextService>(session);
         audit = std::make_unique<JournalAuditService>(*helper, *securite, *contexte, horloge);
         caisse = std::make_unique<CaisseService>(*helper, *contexte, *securite, *securite, *audit, horloge);
-        creances =
-            std::make_unique<CreanceClientService>(*helper, *contexte, autorisations, *journal, horloge);
+        creances = std::make_unique<CreanceClientService>(*helper, *contexte, autorisations, *securite,
+                                                          *audit, *outbox, *journal, *caisse, horloge);
         semer();
         sqlite3_open(helper->cheminBase().toUtf8().constData(), &brut);
         sqlite3_exec(brut, "PRAGMA foreign_keys = ON", nullptr, nullptr, nullptr);
