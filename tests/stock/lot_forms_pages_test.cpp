@@ -9,6 +9,7 @@
 #include "stock/ui/detail_lot_page.h"
 #include "stock/ui/retirer_lot_page.h"
 #include "support/attente.h"
+#include "support/pages_de_test.h"
 #include "ui/feedback/confirmation_dialog.h"
 #include "ui/feedback/message_bar.h"
 #include "ui/forms/champ_date.h"
@@ -387,6 +388,8 @@ TEST_F(DetailTest, WithdrawalFromTheDetailRefusesTooMuchThenRecordsADestruction)
     ASSERT_NE(question, nullptr);
     QTest::mouseClick(question->boutonConfirmer(), Qt::LeftButton);
     ASSERT_TRUE(attendre([&] { return courante() == page; }));
+    // The detail reads the lot again on the worker once the withdrawal has closed.
+    zelvan::test::finirTaches();
     EXPECT_EQ(barre(), QStringLiteral("Destruction enregistrée."));
     EXPECT_EQ(page->valeurLigne(QStringLiteral("Quantité disponible")), QStringLiteral("10"));
 
