@@ -13,6 +13,7 @@
 #include "ui/layout/responsive_row.h"
 #include "ui/page.h"
 #include "ui/theme/module_theme.h"
+#include "ui/theme/styles_pages.h"
 
 #include <QLabel>
 #include <QStackedWidget>
@@ -55,7 +56,7 @@ DocumentVenteActionsSheet::DocumentVenteActionsSheet(DocumentVenteActionsService
     auto* poignee = new QWidget;
     poignee->setObjectName(QStringLiteral("document-vente-sheet-handle"));
     poignee->setFixedSize(40, 4);
-    poignee->setStyleSheet(QStringLiteral("background:#C5CBD6; border-radius:2px;"));
+    poignee->setStyleSheet(StylesPages::fond(QColor::fromRgb(ModuleTheme::divider), 2));
     racine->addWidget(poignee, 0, Qt::AlignHCenter);
     racine->addSpacing(14);
     racine->addWidget(m_pile);

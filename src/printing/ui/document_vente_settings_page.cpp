@@ -13,6 +13,7 @@
 #include "ui/layout/centered_scroll_column.h"
 #include "ui/layout/zelvan_module_scaffold.h"
 #include "ui/theme/module_theme.h"
+#include "ui/theme/styles_pages.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -83,7 +84,7 @@ DocumentVenteSettingsPage::DocumentVenteSettingsPage(AppSettingsService& reglage
     auto* trait = new QFrame;
     trait->setFrameShape(QFrame::HLine);
     trait->setObjectName(QStringLiteral("document-settings-divider"));
-    trait->setStyleSheet(QStringLiteral("color:#D5E2FA;"));
+    trait->setStyleSheet(StylesPages::couleurTexte(QColor::fromRgb(ModuleTheme::divider)));
     carte->contenu()->addWidget(trait);
     m_thermique->setObjectName(QStringLiteral("document-settings-thermal-default"));
     m_rapide->setObjectName(QStringLiteral("document-settings-quick-print"));

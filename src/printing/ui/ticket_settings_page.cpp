@@ -13,6 +13,7 @@
 #include "ui/layout/centered_scroll_column.h"
 #include "ui/layout/zelvan_module_scaffold.h"
 #include "ui/theme/module_theme.h"
+#include "ui/theme/styles_pages.h"
 
 #include <QLabel>
 #include <QStackedWidget>
@@ -79,7 +80,7 @@ TicketSettingsPage::TicketSettingsPage(AppSettingsService& reglages, PermissionA
     m_note->setTextFormat(Qt::PlainText);
     m_note->setWordWrap(true);
     m_note->setAlignment(Qt::AlignCenter);
-    m_note->setStyleSheet(QStringLiteral("color:#6B7280;"));
+    m_note->setStyleSheet(StylesPages::couleurTexte(QColor::fromRgb(ModuleTheme::hint)));
     colonne->addWidget(m_note);
     colonne->addStretch(1);
     m_pile->addWidget(defilement);
