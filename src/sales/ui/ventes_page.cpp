@@ -106,7 +106,6 @@ void VentesPage::charger() {
     m_erreur.reset();
     m_rafraichir->setEnabled(false);
     m_vue->afficherChargement();
-    const int generation = ++m_generation;
     const auto fin = [this] {
         m_chargement = false;
         m_rafraichir->setEnabled(true);
@@ -114,25 +113,20 @@ void VentesPage::charger() {
     };
     // Nothing is read until the user may see it.
     if (!m_securite.peut(QStringLiteral("ventes.voir"))) {
+        m_lecture.annuler();
         m_liste.clear();
         m_suivant.reset();
         fin();
         return;
     }
-    BackgroundTask::lancer<PageVentes>(
+    m_lecture.lancer<PageVentes>(
         this, [&ventes = m_ventes] { return ventes.recupererPageVentes(taillePage); },
-        [this, generation, fin](const PageVentes& page) {
-            if (generation != m_generation) {
-                return;
-            }
+        [this, fin](const PageVentes& page) {
             m_liste = page.ventes;
             m_suivant = page.suivant;
             fin();
         },
-        [this, generation, fin](std::exception_ptr erreur) {
-            if (generation != m_generation) {
-                return;
-            }
+        [this, fin](std::exception_ptr erreur) {
             m_liste.clear();
             m_suivant.reset();
             m_erreur = BackgroundTask::message(erreur);
@@ -145,15 +139,10 @@ void VentesPage::chargerSuite() {
         return;
     }
     m_suiteEnCours = true;
-    const int generation = m_generation;
-    BackgroundTask::lancer<PageVentes>(
+    m_lecture.lancer<PageVentes>(
         this,
         [&ventes = m_ventes, curseur = m_suivant] { return ventes.recupererPageVentes(taillePage, curseur); },
-        [this, generation](const PageVentes& page) {
-            // A reload started meanwhile owns the list now.
-            if (generation != m_generation) {
-                return;
-            }
+        [this](const PageVentes& page) {
             m_suiteEnCours = false;
             m_suivant = page.suivant;
             QList<QWidget*> cartes;
@@ -163,10 +152,7 @@ void VentesPage::chargerSuite() {
             }
             m_vue->ajouterElements(cartes);
         },
-        [this, generation](std::exception_ptr erreur) {
-            if (generation != m_generation) {
-                return;
-            }
+        [this](std::exception_ptr erreur) {
             m_suiteEnCours = false;
             m_suivant.reset();
             m_erreur = BackgroundTask::message(erreur);

@@ -4,6 +4,7 @@
 
 #include "sales/vente_groupe.h"
 #include "sales/vente_service.h"
+#include "ui/dernier_gagnant.h"
 #include "ui/page.h"
 
 #include <QHash>
@@ -72,10 +73,9 @@ private:
     QList<VenteGroupe> m_liste;
     std::optional<CurseurVente> m_suivant;
     bool m_chargement = true;
-    // A next page being read, and the load it belongs to: a reload drops what an older
-    // load hands back.
+    // A next page being read; a reload overtakes it through `m_lecture`.
     bool m_suiteEnCours = false;
-    int m_generation = 0;
+    DernierGagnant m_lecture;
     std::optional<QString> m_erreur;
     QHash<qint64, QPointer<QWidget>> m_badges;
 

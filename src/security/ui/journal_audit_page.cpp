@@ -155,8 +155,8 @@ void JournalAuditPage::charger() {
         m_rafraichir->setEnabled(false);
     }
     m_liste->afficherChargement();
-    // A filter changed while a read runs starts another; the last one asked wins.
-    const int generation = ++m_generation;
+    // A filter changed while a read runs starts another; the last one asked wins (a reload
+    // also overtakes a next page being read).
     const auto fin = [this] {
         m_chargement = false;
         if (m_rafraichir) {
@@ -165,23 +165,17 @@ void JournalAuditPage::charger() {
         majChoix();
         afficher();
     };
-    BackgroundTask::lancer<PageJournalAudit>(
+    m_lecture.lancer<PageJournalAudit>(
         this,
         [&journal = m_journal, filtres = filtresActuels()] {
             return journal.consulterPage(filtres, taillePage);
         },
-        [this, generation, fin](const PageJournalAudit& page) {
-            if (generation != m_generation) {
-                return;
-            }
+        [this, fin](const PageJournalAudit& page) {
             m_entrees = page.entrees;
             m_suivant = page.suivant;
             fin();
         },
-        [this, generation, fin](std::exception_ptr erreur) {
-            if (generation != m_generation) {
-                return;
-            }
+        [this, fin](std::exception_ptr erreur) {
             m_entrees.clear();
             m_suivant.reset();
             m_erreur =
@@ -195,16 +189,12 @@ void JournalAuditPage::chargerSuite() {
         return;
     }
     m_suiteEnCours = true;
-    const int generation = m_generation;
-    BackgroundTask::lancer<PageJournalAudit>(
+    m_lecture.lancer<PageJournalAudit>(
         this,
         [&journal = m_journal, filtres = filtresActuels(), curseur = m_suivant] {
             return journal.consulterPage(filtres, taillePage, curseur);
         },
-        [this, generation](const PageJournalAudit& page) {
-            if (generation != m_generation) {
-                return;
-            }
+        [this](const PageJournalAudit& page) {
             m_suiteEnCours = false;
             m_entrees += page.entrees;
             m_suivant = page.suivant;
@@ -215,10 +205,7 @@ void JournalAuditPage::chargerSuite() {
             m_liste->ajouterElements(cartes);
             majChoix();
         },
-        [this, generation](std::exception_ptr erreur) {
-            if (generation != m_generation) {
-                return;
-            }
+        [this](std::exception_ptr erreur) {
             m_suiteEnCours = false;
             m_suivant.reset();
             m_erreur =

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "security/entree_journal_audit.h"
+#include "ui/dernier_gagnant.h"
 #include "ui/page.h"
 
 #include <QDateTime>
@@ -64,10 +65,9 @@ private:
     QList<EntreeJournalAudit> m_entrees;
     std::optional<CurseurJournalAudit> m_suivant;
     bool m_chargement = true;
-    // A next page being read, and the load it belongs to: a reload drops what an older
-    // load hands back.
+    // A next page being read; a reload overtakes it through `m_lecture`.
     bool m_suiteEnCours = false;
-    int m_generation = 0;
+    DernierGagnant m_lecture;
     std::optional<QString> m_erreur;
     std::optional<QString> m_utilisateur;
     std::optional<QString> m_module;
