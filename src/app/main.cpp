@@ -30,10 +30,9 @@ int main(int argc, char* argv[]) {
     QApplication::setStyle(QStringLiteral("Fusion"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/assets/images/logo_zelvan_commerce_icon.png")));
 
-    // Once no page calls a service on the UI thread any more, the Debug build turns the
-    // check on here, so that a page that forgets stops at once:
-    //     zelvan::DatabaseHelper::interdireThreadUi(true); // under #ifndef NDEBUG
-    // Off for now: several pages still read on the UI thread.
+    // The page suites run with the UI-thread check on. The program leaves it off: the suites
+    // open their pages outside the event loop, so what a page does while it is built from a
+    // click is not proven yet, and a user's Debug session must not stop on it.
 
     zelvan::EntreesModules modules;
     zelvan::enregistrerEntreesModules(modules);

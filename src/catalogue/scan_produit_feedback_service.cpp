@@ -33,7 +33,7 @@ void ScanProduitFeedbackService::jouerPourResultat(const ResultatScanProduit& re
         return;
     }
     try {
-        const ParametresScanner reglages = m_parametres.charger();
+        const ParametresScanner reglages = this->reglages();
         const bool succes = resultat.statut == StatutScanProduit::trouve;
         jouerFeedback(succes ? reglages.bipSuccesActif : reglages.bipErreurActif, resultat.statut,
                       succes ? reglages.vibrationSuccesActive : reglages.vibrationErreurActive);
@@ -52,7 +52,7 @@ void ScanProduitFeedbackService::jouerDoublonIgnore() {
 
 void ScanProduitFeedbackService::jouerSelonReglagesErreur(TypeFeedbackScanProduit type) {
     try {
-        const ParametresScanner reglages = m_parametres.charger();
+        const ParametresScanner reglages = this->reglages();
         jouer(reglages.bipErreurActif, type, reglages.vibrationErreurActive);
     } catch (...) {
     }
@@ -60,10 +60,25 @@ void ScanProduitFeedbackService::jouerSelonReglagesErreur(TypeFeedbackScanProdui
 
 bool ScanProduitFeedbackService::feedbackVisuelActif() {
     try {
-        return m_parametres.charger().afficherFeedbackVisuel;
+        return reglages().afficherFeedbackVisuel;
     } catch (...) {
         return true;
     }
+}
+
+void ScanProduitFeedbackService::retenirReglages(const ParametresScanner& reglages) {
+    const QMutexLocker verrou(&m_verrou);
+    m_retenus = reglages;
+}
+
+ParametresScanner ScanProduitFeedbackService::reglages() {
+    {
+        const QMutexLocker verrou(&m_verrou);
+        if (m_retenus) {
+            return *m_retenus;
+        }
+    }
+    return m_parametres.charger();
 }
 
 void ScanProduitFeedbackService::jouer(bool son, TypeFeedbackScanProduit type, bool vibration) {

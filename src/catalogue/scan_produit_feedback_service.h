@@ -2,7 +2,11 @@
 
 #include "catalogue/scan_produit.h"
 
+#include "catalogue/parametres_scanner.h"
+
+#include <QMutex>
 #include <QObject>
+#include <optional>
 
 namespace zelvan {
 
@@ -37,14 +41,22 @@ public:
     // Whether coloured bars are shown after a scan: false only when the settings load
     // and switch them off.
     bool feedbackVisuelActif();
+    // Settings read on the database worker (a scanning page's opening, a save of the
+    // settings page): from then on a scan's sound is decided without reading the store on
+    // the UI thread. Safe from any thread.
+    void retenirReglages(const ParametresScanner& reglages);
 
 private:
     void jouer(bool son, TypeFeedbackScanProduit type, bool vibration);
     void vibrer(TypeFeedbackScanProduit type);
     void jouerSelonReglagesErreur(TypeFeedbackScanProduit type);
+    // The retained settings, else the store's.
+    ParametresScanner reglages();
 
     ParametresScannerService& m_parametres;
     RetourSensoriel& m_retour;
+    QMutex m_verrou;
+    std::optional<ParametresScanner> m_retenus;
 };
 
 } // namespace zelvan

@@ -25,6 +25,22 @@ SessionScanProduitController::SessionScanProduitController(CodeProduitService& c
     }
 }
 
+SessionScanProduitController::SessionScanProduitController(CodeProduitService& codeProduitService,
+                                                           ScanProduitFeedbackService& feedback,
+                                                           const HorlogeMonotone& horloge)
+    : m_codes(codeProduitService), m_feedback(feedback), m_horloge(horloge),
+      m_origineUs(horloge.maintenantUs()),
+      m_delaiAntiRebondUs(validerDelaiUs(delaiAntiRebondParDefautMs * 1000)) {}
+
+void SessionScanProduitController::appliquerReglages(const ParametresScanner& reglages) {
+    try {
+        m_delaiAntiRebondUs = validerDelaiUs(static_cast<qint64>(reglages.delaiAntiRebondMs) * 1000);
+    } catch (...) {
+        // A refused delay: scanning goes on with the one it had.
+    }
+    m_feedback.retenirReglages(reglages);
+}
+
 qint64 SessionScanProduitController::validerDelaiUs(qint64 delaiUs) {
     if (delaiUs > 299'999 && delaiUs <= 5'000'000) {
         return delaiUs;
@@ -57,6 +73,31 @@ ResultatScanProduit SessionScanProduitController::repondre(const QString& code,
 }
 
 ResultatScanProduit SessionScanProduitController::traiter(const QString& codeLu, SourceScanProduit source) {
+    return rechercher(preparer(codeLu, source));
+}
+
+ResultatScanProduit SessionScanProduitController::traiterFormes(const QStringList& formesLues,
+                                                                SourceScanProduit source) {
+    return rechercher(preparerFormes(formesLues, source));
+}
+
+ResultatScanProduit
+SessionScanProduitController::rechercher(const std::variant<ResultatScanProduit, Recherche>& etape) {
+    if (const auto* resultat = std::get_if<ResultatScanProduit>(&etape)) {
+        return *resultat;
+    }
+    const Recherche& recherche = std::get<Recherche>(etape);
+    Trouvaille trouvaille;
+    try {
+        trouvaille = chercher(m_codes, recherche.formes);
+    } catch (...) {
+        return conclureEchec(recherche, std::current_exception());
+    }
+    return conclure(recherche, trouvaille);
+}
+
+std::variant<ResultatScanProduit, SessionScanProduitController::Recherche>
+SessionScanProduitController::preparer(const QString& codeLu, SourceScanProduit source) {
     const QDateTime date = m_codes.horloge().maintenant();
     QString code;
     try {
@@ -98,11 +139,12 @@ ResultatScanProduit SessionScanProduitController::traiter(const QString& codeLu,
     m_dernierCode = code;
     m_derniereSource = source;
     m_dernierInstantMs = maintenant;
-    return rechercher({code}, date, source);
+    m_rechercheEnCours = true;
+    return Recherche{{code}, date, source};
 }
 
-ResultatScanProduit SessionScanProduitController::traiterFormes(const QStringList& formesLues,
-                                                                SourceScanProduit source) {
+std::variant<ResultatScanProduit, SessionScanProduitController::Recherche>
+SessionScanProduitController::preparerFormes(const QStringList& formesLues, SourceScanProduit source) {
     const QDateTime date = m_codes.horloge().maintenant();
     QStringList formes;
     for (const QString& forme : formesLues) {
@@ -133,29 +175,38 @@ ResultatScanProduit SessionScanProduitController::traiterFormes(const QStringLis
         return repondre(premier, std::nullopt, StatutScanProduit::refuse,
                         QStringLiteral("Une recherche est déjà en cours."), date, source);
     }
-    return rechercher(formes, date, source);
+    m_rechercheEnCours = true;
+    return Recherche{formes, date, source};
 }
 
-ResultatScanProduit SessionScanProduitController::rechercher(const QStringList& codes, const QDateTime& date,
-                                                             SourceScanProduit source) {
-    m_rechercheEnCours = true;
-    std::optional<Produit> produit;
-    QString code = codes.front();
-    try {
-        for (const QString& forme : codes) {
-            produit = m_codes.rechercherProduitParCode(forme);
-            if (produit) {
-                code = forme;
-                break;
-            }
+SessionScanProduitController::Trouvaille SessionScanProduitController::chercher(CodeProduitService& codes,
+                                                                                const QStringList& formes) {
+    Trouvaille trouvaille{formes.isEmpty() ? QString() : formes.front(), std::nullopt};
+    for (const QString& forme : formes) {
+        trouvaille.produit = codes.rechercherProduitParCode(forme);
+        if (trouvaille.produit) {
+            trouvaille.code = forme;
+            break;
         }
-    } catch (...) {
-        m_rechercheEnCours = false;
-        return repondre(code, std::nullopt, StatutScanProduit::erreur,
-                        MessageErreurApplicationService::pourUtilisateur(std::current_exception()), date,
-                        source);
     }
+    return trouvaille;
+}
+
+ResultatScanProduit SessionScanProduitController::conclureEchec(const Recherche& recherche,
+                                                                std::exception_ptr erreur) {
     m_rechercheEnCours = false;
+    return repondre(recherche.formes.value(0), std::nullopt, StatutScanProduit::erreur,
+                    MessageErreurApplicationService::pourUtilisateur(std::move(erreur)), recherche.date,
+                    recherche.source);
+}
+
+ResultatScanProduit SessionScanProduitController::conclure(const Recherche& recherche,
+                                                           const Trouvaille& trouvaille) {
+    m_rechercheEnCours = false;
+    const QString& code = trouvaille.code;
+    const QDateTime& date = recherche.date;
+    const SourceScanProduit source = recherche.source;
+    std::optional<Produit> produit = trouvaille.produit;
     if (m_termine) {
         return repondre(code, std::nullopt, StatutScanProduit::refuse,
                         QStringLiteral("La session de scan est terminée."), date, source);

@@ -1,10 +1,14 @@
 #pragma once
 
+#include "catalogue/parametres_scanner.h"
 #include "catalogue/scan_produit.h"
 
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
+#include <exception>
 #include <optional>
+#include <variant>
 
 namespace zelvan {
 
@@ -29,9 +33,37 @@ public:
     // value leaves 1200 ms. The clock is the time base of the double-read rule.
     SessionScanProduitController(CodeProduitService& codeProduitService, ScanProduitFeedbackService& feedback,
                                  ParametresScannerService& parametres, const HorlogeMonotone& horloge);
+    // A page's session: it starts with 1200 ms and the page hands it the settings it reads
+    // on the database worker (`appliquerReglages`), so that nothing is read on the UI thread.
+    SessionScanProduitController(CodeProduitService& codeProduitService, ScanProduitFeedbackService& feedback,
+                                 const HorlogeMonotone& horloge);
+    // The anti-bounce delay (a refused one leaves the current delay) and the sound switches.
+    void appliquerReglages(const ParametresScanner& reglages);
 
     // Never throws for a lookup failure: the result says what happened.
     ResultatScanProduit traiter(const QString& code, SourceScanProduit source);
+
+    // The same scan in three steps, for a page that looks codes up on the database worker:
+    // `preparer` on the UI thread answers at once (refused, paused, double read) or hands
+    // back the lookup to run; `chercher` runs it on the worker and touches nothing of the
+    // session; `conclure` on the UI thread gives the result, sound included. While a lookup
+    // is out, a new scan is refused with "Une recherche est déjà en cours.".
+    struct Recherche {
+        QStringList formes;
+        QDateTime date;
+        SourceScanProduit source;
+    };
+    struct Trouvaille {
+        QString code;
+        std::optional<Produit> produit;
+    };
+    std::variant<ResultatScanProduit, Recherche> preparer(const QString& code, SourceScanProduit source);
+    std::variant<ResultatScanProduit, Recherche> preparerFormes(const QStringList& formes,
+                                                                SourceScanProduit source);
+    static Trouvaille chercher(CodeProduitService& codes, const QStringList& formes);
+    ResultatScanProduit conclure(const Recherche& recherche, const Trouvaille& trouvaille);
+    ResultatScanProduit conclureEchec(const Recherche& recherche, std::exception_ptr erreur);
+    CodeProduitService& codes() const { return m_codes; }
 
     // One reading looked up under several forms of its code (a trade item number under its
     // 14, 13, 12 and 8 digits), in order, until one finds a product: one result and one
@@ -57,8 +89,8 @@ private:
     // 300 ms to 5 s, else ArgumentInvalideError on "delaiAntiRebond".
     static qint64 validerDelaiUs(qint64 delaiUs);
     qint64 chronoMs() const;
-    // The lookup of a normalised code and its answer (sound included).
-    ResultatScanProduit rechercher(const QStringList& codes, const QDateTime& date, SourceScanProduit source);
+    // The lookup of a normalised code and its answer (sound included), in one step.
+    ResultatScanProduit rechercher(const std::variant<ResultatScanProduit, Recherche>& etape);
     ResultatScanProduit repondre(const QString& code, std::optional<Produit> produit,
                                  StatutScanProduit statut, const QString& message, const QDateTime& date,
                                  SourceScanProduit source, bool estDoublon = false);

@@ -58,8 +58,7 @@ public:
     DatabaseWorker& worker() { return m_worker; }
     // In builds with assertions, from now on a statement run on the UI thread of a running
     // program stops it with a message naming the statement (see DatabaseWorker). The page
-    // suites turn it on with ZELVAN_BASE_HORS_THREAD_UI=1; the program will, in its Debug
-    // build, once no page calls a service on the UI thread any more.
+    // suites run with it on (ZELVAN_BASE_HORS_THREAD_UI=0 turns it off for one run).
     static void interdireThreadUi(bool interdit) { DatabaseWorker::interdireThreadUi(interdit); }
 
     // Points the helper at other folders (tests); closes the current connection.

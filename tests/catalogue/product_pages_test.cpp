@@ -90,6 +90,8 @@ protected:
         page->resize(1024, 768);
         page->show();
         QCoreApplication::processEvents();
+        // A product's codes arrive from the database worker.
+        zelvan::test::finirTaches();
         return page;
     }
 
@@ -137,6 +139,7 @@ TEST_F(ProductPages, CreationWithAnEmptyCode) {
     saisir(*page, "prixVente", QStringLiteral("1000"));
     saisir(*page, "prixAchat", QStringLiteral("0"));
     page->boutonEnregistrer()->click();
+    zelvan::test::finirTaches();
 
     ASSERT_TRUE(page->produitRendu().has_value()) << messageBar(page.get()).toStdString();
     const Produit rendu = *page->produitRendu();
@@ -156,7 +159,9 @@ TEST_F(ProductPages, CreationWithAnEmptyCode) {
 
     // A second press (a double click, a press after a failed later step) creates nothing more.
     page->enregistrer();
+    zelvan::test::finirTaches();
     page->boutonEnregistrer()->click();
+    zelvan::test::finirTaches();
     EXPECT_EQ(compter(QStringLiteral("SELECT COUNT(*) FROM produits")), 1);
     EXPECT_EQ(page->produitRendu()->id, rendu.id);
     zelvan::test::verifierNomsAccessibles(page.get());
@@ -169,21 +174,25 @@ TEST_F(ProductPages, ScannedEan13AndVerify) {
     EXPECT_EQ(page->typeDetecte(), QStringLiteral("EAN13"));
     EXPECT_EQ(page->labelType()->text(), QStringLiteral("Type détecté : EAN13"));
     page->bouton(QStringLiteral("product-code-verify"))->click();
+    zelvan::test::finirTaches();
     EXPECT_EQ(messageBar(page.get()), QStringLiteral("Code valide · EAN13"));
 
     creer(QStringLiteral("Autre"), 0, 0, true, QStringLiteral("4006381333931"));
     page->verifierCode();
+    zelvan::test::finirTaches();
     EXPECT_EQ(messageBar(page.get()), QStringLiteral("Ce code est déjà lié à un autre produit."));
 
     page->bouton(QStringLiteral("product-code-copy"))->click();
     EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("4006381333931"));
     page->bouton(QStringLiteral("product-code-generate"))->click();
+    zelvan::test::finirTaches();
     EXPECT_TRUE(page->champ(QStringLiteral("code"))->text().startsWith(QStringLiteral("ZSP-")));
     EXPECT_EQ(page->typeDetecte(), QStringLiteral("INTERNE"));
 
     lectures << ScanCodeProduitResultat{QStringLiteral("3017620422003"), QStringLiteral("EAN13"),
                                         SourceScanProduit::camera};
     page->bouton(QStringLiteral("product-code-scan"))->click();
+    zelvan::test::finirTaches();
     EXPECT_EQ(page->champ(QStringLiteral("code"))->text(), QStringLiteral("3017620422003"));
     zelvan::test::capturer(page.get(), QStringLiteral("produit_creation"));
 }
@@ -221,6 +230,7 @@ TEST_F(ProductPages, ParseRules) {
         }
         const qint64 avant = compter(QStringLiteral("SELECT COUNT(*) FROM produits"));
         page->enregistrer();
+        zelvan::test::finirTaches();
         EXPECT_EQ(page->champ(QStringLiteral("quantite"))->erreur(), QString::fromUtf8(c.sousLeChamp));
         if (c.stock) {
             ASSERT_TRUE(page->produitRendu().has_value()) << messageBar(page.get()).toStdString();
@@ -244,6 +254,7 @@ TEST_F(ProductPages, HalfUnitRefusalFollowsTheLanguage) {
     saisir(*page, "prixVente", QStringLiteral("1000"));
     saisir(*page, "prixAchat", QStringLiteral("0"));
     page->enregistrer();
+    zelvan::test::finirTaches();
     EXPECT_EQ(
         page->champ(QStringLiteral("quantite"))->erreur(),
         QStringLiteral("The quantity must be a whole number or a whole number and a half (0.5, 1, 1.5…)."));
@@ -266,6 +277,7 @@ TEST_F(ProductPages, EditKeepsHiddenPurchasePriceAndSetsPrimary) {
     EXPECT_TRUE(page->champ(QStringLiteral("quantite"))->lineEdit()->isReadOnly());
     ASSERT_EQ(page->codes().size(), 2);
     page->definirPrincipal(*second.id);
+    zelvan::test::finirTaches();
     EXPECT_EQ(page->champ(QStringLiteral("code"))->text(), QStringLiteral("3017620422003"));
     EXPECT_TRUE(page->codes().first().estPrincipal);
     EXPECT_EQ(page->codes().first().code, QStringLiteral("3017620422003"));
@@ -273,6 +285,7 @@ TEST_F(ProductPages, EditKeepsHiddenPurchasePriceAndSetsPrimary) {
 
     saisir(*page, "nom", QStringLiteral("Huile de palme"));
     page->enregistrer();
+    zelvan::test::finirTaches();
     ASSERT_TRUE(page->produitRendu().has_value()) << messageBar(page.get()).toStdString();
     const SqlRow ligne =
         services.db()

@@ -72,10 +72,14 @@ protected:
         return page;
     }
 
-    static ScannerCodeProduitPage::Options continu(ScannerCodeProduitPage::OnScan onScan) {
+    // A scanning page that answers at once with what `onScan` returns.
+    static ScannerCodeProduitPage::Options
+    continu(std::function<bool(const ScanCodeProduitResultat&)> onScan) {
         ScannerCodeProduitPage::Options options;
         options.modeContinu = true;
-        options.onScan = std::move(onScan);
+        options.onScan = [onScan](const ScanCodeProduitResultat& r, ScannerCodeProduitPage::Reponse reponse) {
+            reponse(onScan(r));
+        };
         return options;
     }
 
@@ -222,6 +226,41 @@ TEST_F(CameraPage, ContinuousModeCountsReadsFiltersRepeatsAndTakesTheFirstCodeOf
     auto* bas = enfant<QScrollArea>(page.get(), "scanner-bottom-panel");
     EXPECT_EQ(bas->verticalScrollBar()->maximum(), 0);
     EXPECT_LE(bas->height(), enfant(page.get(), "scanner-body")->height() * 72 / 100);
+}
+
+// The page that scans answers once its lookup is back: until then no other read is taken and
+// the camera stays stopped; an answer after the page has closed counts nothing.
+TEST_F(CameraPage, ALaterAnswerHoldsTheNextReadUntilItComes) {
+    connecter({kScanner});
+    QList<ScannerCodeProduitPage::Reponse> enAttente;
+    ScannerCodeProduitPage::Options options;
+    options.modeContinu = true;
+    options.onScan = [&](const ScanCodeProduitResultat&, ScannerCodeProduitPage::Reponse reponse) {
+        enAttente << reponse;
+    };
+    auto page = ouvrir(std::move(options));
+    const QImage connu = imageCodeBarres(Symbologie::ean13, QStringLiteral("400638133393"));
+    montrer({connu});
+    ASSERT_EQ(enAttente.size(), 1);
+    EXPECT_TRUE(page->traitementEnCours());
+    EXPECT_FALSE(services.cameras().derniere()->estDemarree());
+    horloge.avancerMs(2000);
+    emit services.cameras().derniere()->imageDisponible(imageCamera({connu}));
+    laisserTourner(20);
+    EXPECT_EQ(enAttente.size(), 1) << "no read is taken while one waits for its answer";
+    EXPECT_EQ(page->nombreAjoutes(), 0);
+
+    enAttente.takeFirst()(true);
+    EXPECT_EQ(page->nombreAjoutes(), 1);
+    EXPECT_FALSE(page->traitementEnCours());
+    EXPECT_TRUE(services.cameras().derniere()->estDemarree());
+
+    horloge.avancerMs(2000);
+    montrer({connu});
+    ASSERT_EQ(enAttente.size(), 1);
+    page->terminer(QVariant(true));
+    enAttente.takeFirst()(true);
+    EXPECT_EQ(page->nombreAjoutes(), 1);
 }
 
 TEST_F(CameraPage, ATypedCodeInContinuousModeIsCountedWithoutTouchingTheCamera) {

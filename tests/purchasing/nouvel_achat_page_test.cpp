@@ -5,6 +5,7 @@
 #include "purchasing/ui/produits_achat_modele.h"
 #include "sales/ui/panier_quantity_field.h"
 #include "support/pages_de_test.h"
+#include "ui/background_task.h"
 #include "ui/feedback/message_bar.h"
 #include "ui/forms/champ_date.h"
 #include "ui/forms/search_field.h"
@@ -114,6 +115,15 @@ struct Doubles {
     std::optional<QDate> dateChoisie;
     QDate dateInitiale;
 
+    // One read of the continuous scanner, answered once the page's lookup is back.
+    bool lireContinu(const ScanCodeProduitResultat& r) {
+        std::optional<bool> trouve;
+        onScan(r, [&trouve](bool t) { trouve = t; });
+        zelvan::test::finirTaches();
+        EXPECT_TRUE(trouve.has_value()) << "the page never answered the read";
+        return trouve.value_or(false);
+    }
+
     AjouterAchatPage::Ouvertures ouvertures() {
         AjouterAchatPage::Ouvertures o;
         o.scannerCode = [this](QWidget*, AjouterAchatPage::SurLecture l) { lecture = std::move(l); };
@@ -124,13 +134,19 @@ struct Doubles {
             peutCreer = creer;
             choix(reponseCodeInconnu);
         };
-        o.creerProduit = [this](QWidget*, const QString& code,
+        // As the forms they stand for, the doubles read and write on the database worker.
+        o.creerProduit = [this](QWidget* depuis, const QString& code,
                                 std::function<void(std::optional<NouveauProduitAchatResultat>)> r) {
             codeCreation = code;
-            r(creation ? creation() : std::nullopt);
+            BackgroundTask::lancer<std::optional<NouveauProduitAchatResultat>>(
+                depuis, [creer = creation] { return creer ? creer() : std::nullopt; },
+                [r](const std::optional<NouveauProduitAchatResultat>& cree) { r(cree); },
+                [r](std::exception_ptr) { r(std::nullopt); });
         };
-        o.nouveauFournisseur = [this](QWidget*, std::function<void(bool)> fin) {
-            fin(nouveauFournisseur && nouveauFournisseur());
+        o.nouveauFournisseur = [this](QWidget* depuis, std::function<void(bool)> fin) {
+            BackgroundTask::lancer<bool>(
+                depuis, [creer = nouveauFournisseur] { return creer && creer(); },
+                [fin](const bool& cree) { fin(cree); }, [fin](std::exception_ptr) { fin(false); });
         };
         o.confirmer = [this](QWidget*, const QString& total, std::function<void(bool)> valider) {
             ++confirmations;
@@ -481,6 +497,7 @@ TEST_F(NouvelAchatTest, SuppliersCreatedFromThePageAreSelectedAndVanishedOnesCle
         return true;
     };
     page->nouveauFournisseur();
+    test::finirTaches();
     ASSERT_TRUE(test::attendre([&] { return page->fournisseurId() == nouveau; }));
     EXPECT_EQ(page->fournisseurSelectionne()->nom, QStringLiteral("Aaa Distribution"));
 
@@ -530,8 +547,10 @@ TEST_F(NouvelAchatTest, EachScanResultReachesTheCartOrSaysWhy) {
         doubles.codesInconnus = 0;
         doubles.reponseCodeInconnu = c.reponse;
         page->scanResult(QString::fromLatin1(c.code), SourceScanProduit::hid);
+        test::finirTaches();
         if (c.deuxFois) {
             page->scanResult(QString::fromLatin1(c.code), SourceScanProduit::hid);
+            test::finirTaches();
         }
         const std::optional<double> q =
             page->panier().isEmpty() ? std::nullopt
@@ -548,6 +567,7 @@ TEST_F(NouvelAchatTest, AnUnknownCodeCreatesAProductOrSearchesTheList) {
     ouvrir();
     doubles.reponseCodeInconnu = ActionCodeProduitInconnu::rechercherProduit;
     page->scanResult(QStringLiteral("sav"), SourceScanProduit::hid);
+    test::finirTaches();
     EXPECT_EQ(page->recherche()->text(), QStringLiteral("SAV"));
     ASSERT_EQ(page->produitsAffiches().size(), 1)
         << "the list is filtered with the code, without regard to case";
@@ -557,6 +577,7 @@ TEST_F(NouvelAchatTest, AnUnknownCodeCreatesAProductOrSearchesTheList) {
     doubles.reponseCodeInconnu = ActionCodeProduitInconnu::creerProduit;
     doubles.creation = [&] { return NouveauProduitAchatResultat{lireProduit(cree), 3, 1500}; };
     page->scanResult(QStringLiteral("NEW-42"), SourceScanProduit::hid);
+    test::finirTaches();
     EXPECT_EQ(doubles.codeCreation, QStringLiteral("NEW-42"));
     EXPECT_EQ(quantite(cree), 3);
     EXPECT_EQ(ligne(cree).prixAchatUnitaire, 1500);
@@ -565,6 +586,7 @@ TEST_F(NouvelAchatTest, AnUnknownCodeCreatesAProductOrSearchesTheList) {
 
     publier({QStringLiteral("achats.creer"), QStringLiteral("codes_produits.voir")});
     page->scanResult(QStringLiteral("NEW-43"), SourceScanProduit::hid);
+    test::finirTaches();
     EXPECT_FALSE(doubles.peutCreer) << "without produits.creer the dialog offers no creation";
 }
 
@@ -573,6 +595,7 @@ TEST_F(NouvelAchatTest, UndoTakesBackTheLastScanAddition) {
     ouvrir();
     // After a scan that created the line.
     page->scanResult(QStringLiteral("SAV-1"), SourceScanProduit::hid);
+    test::finirTaches();
     EXPECT_TRUE(page->actionAnnulerScan()->isEnabled());
     page->annulerDernierScan();
     EXPECT_TRUE(page->panier().isEmpty());
@@ -582,6 +605,7 @@ TEST_F(NouvelAchatTest, UndoTakesBackTheLastScanAddition) {
     page->add(affiche(QStringLiteral("Savon")));
     page->add(affiche(QStringLiteral("Savon")));
     page->scanResult(QStringLiteral("SAV-1"), SourceScanProduit::camera);
+    test::finirTaches();
     EXPECT_EQ(quantite(id), 3);
     QLineEdit* saisie = widget<PanierQuantityField>(QStringLiteral("achat-quantite-%1").arg(id))->lineEdit();
     saisie->selectAll();
@@ -593,6 +617,7 @@ TEST_F(NouvelAchatTest, UndoTakesBackTheLastScanAddition) {
     // After the line was deleted: nothing, and the undo stays offered.
     QTest::qWait(1250);
     page->scanResult(QStringLiteral("SAV-1"), SourceScanProduit::camera);
+    test::finirTaches();
     page->retirer(id);
     page->annulerDernierScan();
     EXPECT_TRUE(page->panier().isEmpty());
@@ -612,16 +637,17 @@ TEST_F(NouvelAchatTest, ContinuousScanAnswersWhetherTheProductWasFound) {
         r.source = SourceScanProduit::camera;
         return r;
     };
-    EXPECT_TRUE(doubles.onScan(lu("SAV-1")));
-    EXPECT_TRUE(doubles.onScan(lu("BAD-1"))) << "a product refused for its prices was still found";
+    EXPECT_TRUE(doubles.lireContinu(lu("SAV-1")));
+    EXPECT_TRUE(doubles.lireContinu(lu("BAD-1"))) << "a product refused for its prices was still found";
     doubles.reponseCodeInconnu = ActionCodeProduitInconnu::annuler;
-    EXPECT_FALSE(doubles.onScan(lu("NOPE")));
+    EXPECT_FALSE(doubles.lireContinu(lu("NOPE")));
     EXPECT_EQ(page->panier().size(), 1);
 
     page->scan();
     ASSERT_TRUE(doubles.lecture);
     QTest::qWait(1250);
     doubles.lecture(lu("SAV-1"));
+    test::finirTaches();
     EXPECT_EQ(page->panier().front().quantiteX2.enUnites(), 2);
 }
 
@@ -635,6 +661,7 @@ TEST_F(NouvelAchatTest, TheWedgeReadsOutsideTextFieldsOnlyAndUnderItsRight) {
     recherche->setFocus();
     QTest::keyClicks(recherche, QStringLiteral("SAV-1"));
     QTest::keyClick(recherche, Qt::Key_Return);
+    test::finirTaches();
     EXPECT_TRUE(page->panier().isEmpty()) << "in the search field the reader types like a keyboard";
     EXPECT_EQ(recherche->text(), QStringLiteral("SAV-1"));
     EXPECT_EQ(page->produitsAffiches().size(), 1);
@@ -643,6 +670,7 @@ TEST_F(NouvelAchatTest, TheWedgeReadsOutsideTextFieldsOnlyAndUnderItsRight) {
     bouton->setFocus();
     QTest::keyClicks(bouton, QStringLiteral("SAV-1"));
     QTest::keyClick(bouton, Qt::Key_Return);
+    test::finirTaches();
     EXPECT_EQ(page->panier().size(), 1);
 
     publier({QStringLiteral("achats.creer"), QStringLiteral("codes_produits.voir")});

@@ -180,6 +180,7 @@ TEST_F(ReceptionRapideTest, GS1ReadingsGiveTheProductTheLotAndTheExpiry) {
         SCOPED_TRACE(c.nom);
         ouvrir();
         page->traiterCodeScanne(c.texte, SourceScanProduit::camera);
+        test::finirTaches();
         SaisieReceptionDialog* d = attendreDialogue();
         ASSERT_NE(d, nullptr);
         EXPECT_EQ(d->windowTitle(), lu(*c.produit).nom);
@@ -220,6 +221,7 @@ TEST_F(ReceptionRapideTest, PrintedGS1SymbolsReadThroughTheCamera) {
 TEST_F(ReceptionRapideTest, AnUnknownGtinAsksAndSearchKeepsTheScannedLot) {
     ouvrir();
     page->traiterCodeScanne(QStringLiteral("(01)09999999999999(17)271200(10)X-1"), SourceScanProduit::camera);
+    test::finirTaches();
     ASSERT_TRUE(test::attendre([this] { return page->dialogueIntrouvable() != nullptr; }));
     EXPECT_TRUE(page->dialogueIntrouvable()->labelMessage()->text().endsWith(
         QStringLiteral("\n\n(01)09999999999999(17)271200(10)X-1")));
@@ -436,6 +438,7 @@ TEST_F(ReceptionRapideTest, AValidatedReceiptRecordsAPurchaseWithoutMoneyOrSaleP
     rechercher->setFocus();
     QTest::keyClicks(rechercher, QStringLiteral("(01)05412345678908(17)271200(10)ABC"));
     QTest::keyClick(rechercher, Qt::Key_Return);
+    test::finirTaches();
     SaisieReceptionDialog* d = attendreDialogue();
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(d->champLot()->text(), QStringLiteral("ABC"));

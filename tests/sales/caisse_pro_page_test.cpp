@@ -23,6 +23,7 @@
 #include "sales/ui/selection_lots_vente_page.h"
 #include "sales/ui/ventes_page.h"
 #include "support/pages_de_test.h"
+#include "ui/background_task.h"
 #include "ui/feedback/choice_dialog.h"
 #include "ui/feedback/circular_progress.h"
 #include "ui/feedback/message_bar.h"
@@ -160,6 +161,15 @@ struct Doubles {
     // Thrown by the detail page when set.
     std::function<void()> echecDetail;
 
+    // One read of the continuous scanner, answered once the page's lookup is back.
+    bool lireContinu(const ScanCodeProduitResultat& r) {
+        std::optional<bool> trouve;
+        onScan(r, [&trouve](bool t) { trouve = t; });
+        zelvan::test::finirTaches();
+        EXPECT_TRUE(trouve.has_value()) << "the page never answered the read";
+        return trouve.value_or(false);
+    }
+
     AjouterVentePage::Ouvertures ouvertures() {
         AjouterVentePage::Ouvertures o;
         o.scannerCode = [this](QWidget*, AjouterVentePage::SurLecture l) { lecture = std::move(l); };
@@ -179,8 +189,11 @@ struct Doubles {
                                std::function<void(std::optional<QList<LotConsomme>>)> rendu) {
             rendu(lots ? lots(ligne) : std::nullopt);
         };
-        o.nouveauClient = [this](QWidget*, std::function<void(bool)> rendu) {
-            rendu(nouveauClient && nouveauClient());
+        // As the customer form does, the double writes on the database worker.
+        o.nouveauClient = [this](QWidget* depuis, std::function<void(bool)> rendu) {
+            BackgroundTask::lancer<bool>(
+                depuis, [creer = nouveauClient] { return creer && creer(); },
+                [rendu](const bool& cree) { rendu(cree); }, [rendu](std::exception_ptr) { rendu(false); });
         };
         o.ouvrirCaisse = [this](QWidget*) { ++caissesOuvertes; };
         o.detailVente = [this](QWidget*, const VenteGroupe& vente, std::optional<ActionDocumentVente> action,
@@ -229,10 +242,13 @@ protected:
         page->show();
         // The catalogue arrives from the database worker.
         EXPECT_TRUE(test::attendre([this] { return !page->chargementProduits(); }));
+        test::finirTaches();
         return *page;
     }
     ChoiceDialog* dialogue(const QString& nom) {
-        // The after-sale question follows the reading of the sales-document settings.
+        // The confirmation follows the checks on the worker, the after-sale question the reading
+        // of the sales-document settings.
+        test::finirTaches();
         if (nom == QLatin1String("caisse-pro-apres-vente")) {
             test::attendre([&] { return page->findChild<ChoiceDialog*>(nom) != nullptr; });
         }
@@ -438,9 +454,11 @@ TEST_F(CaisseProTest, EveryCartOperationIsRefusedWhileRecording) {
     ouvrir();
     page->ajouterProduit(lireProduit(id));
     page->ajouterProduitDepuisCode(QStringLiteral("3017620422003"), SourceScanProduit::manuel);
+    test::finirTaches();
     ASSERT_EQ(page->panier().first().quantiteFormatee(), QStringLiteral("2"));
     page->choisirModePaiement(QStringLiteral("CARTE_BANCAIRE"));
     page->confirmerEtValider();
+    test::finirTaches();
     ASSERT_TRUE(page->enregistrementEnCours());
     ASSERT_NE(dialogue(QStringLiteral("caisse-pro-confirmation")), nullptr);
 
@@ -450,6 +468,7 @@ TEST_F(CaisseProTest, EveryCartOperationIsRefusedWhileRecording) {
     page->retirerLigne(0);
     page->annulerDernierScan();
     page->ajouterProduitDepuisCode(QStringLiteral("3017620422003"), SourceScanProduit::hid);
+    test::finirTaches();
     page->scannerCode();
     page->annulerVente();
     EXPECT_EQ(page->panier().size(), 1);
@@ -477,6 +496,7 @@ TEST_F(CaisseProTest, UndoAfterACreatingAndARaisingScan) {
     ouvrir();
     EXPECT_FALSE(page->entete()->boutonAnnulerDernierScan()->isEnabled());
     page->ajouterProduitDepuisCode(QStringLiteral("3017620422003"), SourceScanProduit::manuel);
+    test::finirTaches();
     ASSERT_EQ(page->panier().size(), 1);
     EXPECT_EQ(barre(page.get()), QStringLiteral("Savon ajouté — quantité : 1.0."));
     ASSERT_TRUE(page->entete()->boutonAnnulerDernierScan()->isEnabled());
@@ -489,6 +509,7 @@ TEST_F(CaisseProTest, UndoAfterACreatingAndARaisingScan) {
     page->ajouterProduit(lireProduit(id));
     EXPECT_FALSE(page->dernierAjout().has_value());
     page->ajouterProduitDepuisCode(QStringLiteral("3017620422003"), SourceScanProduit::camera);
+    test::finirTaches();
     EXPECT_EQ(page->panier().first().quantiteFormatee(), QStringLiteral("3"));
     EXPECT_EQ(barre(page.get()), QStringLiteral("Savon ajouté — quantité : 3.0."));
     page->ajouterProduit(lireProduit(id));
@@ -505,12 +526,15 @@ TEST_F(CaisseProTest, ARepeatedReadAddsOnceAndSaysSo) {
     produit({.codeBarres = QStringLiteral("3017620422003")});
     ouvrir();
     page->ajouterProduitDepuisCode(QStringLiteral("3017620422003"), SourceScanProduit::hid);
+    test::finirTaches();
     page->ajouterProduitDepuisCode(QStringLiteral("3017620422003"), SourceScanProduit::hid);
+    test::finirTaches();
     ASSERT_EQ(page->panier().size(), 1);
     EXPECT_EQ(page->panier().first().quantiteFormatee(), QStringLiteral("1"));
     EXPECT_EQ(barre(page.get()), QStringLiteral("Double détection ignorée."));
     // Another source is another read.
     page->ajouterProduitDepuisCode(QStringLiteral("3017620422003"), SourceScanProduit::camera);
+    test::finirTaches();
     EXPECT_EQ(page->panier().first().quantiteFormatee(), QStringLiteral("2"));
 }
 
@@ -528,6 +552,7 @@ TEST_F(CaisseProTest, ScannedRefusalsShowTheSessionsWords) {
     };
     for (const auto& c : cas) {
         page->ajouterProduitDepuisCode(QString::fromUtf8(c.code), SourceScanProduit::manuel);
+        test::finirTaches();
         EXPECT_EQ(barre(page.get()), QString::fromUtf8(c.message)) << c.code;
         EXPECT_TRUE(page->panier().isEmpty());
     }
@@ -561,6 +586,7 @@ TEST_F(CaisseProTest, EachAnswerToAnUnknownCode) {
             page->panneauProduits()->setTexteRecherche(QString());
         }
         page->ajouterProduitDepuisCode(code, SourceScanProduit::hid);
+        test::finirTaches();
         EXPECT_EQ(doubles.codesInconnus, 1);
         EXPECT_EQ(barre(page.get()), QString::fromUtf8(c.message));
         EXPECT_EQ(page->produitsAffiches().size(), c.produitsAffiches);
@@ -569,6 +595,7 @@ TEST_F(CaisseProTest, EachAnswerToAnUnknownCode) {
         }
         // A retry forgets the read: the same code is looked up again at once.
         page->ajouterProduitDepuisCode(code, SourceScanProduit::hid);
+        test::finirTaches();
         EXPECT_EQ(doubles.codesInconnus, c.relitAussitot ? 2 : 1);
         if (MessageBar* bar = MessageBar::of(page.get(), false)) {
             bar->dismiss();
@@ -599,6 +626,7 @@ TEST_F(CaisseProTest, CreatingAProductFromAnUnknownCodeAddsIt) {
     const qint64 id = produit({.nom = QStringLiteral("Nouveau"), .codeBarres = QStringLiteral("555555")});
     doubles.produitCree = lireProduit(id);
     page->ajouterProduitDepuisCode(QStringLiteral("555555-X"), SourceScanProduit::hid);
+    test::finirTaches();
     EXPECT_EQ(doubles.codeCreation, QStringLiteral("555555-X"));
     EXPECT_FALSE(doubles.dernierPeutCreer);
     // The reload comes back from the database worker.
@@ -612,6 +640,7 @@ TEST_F(CaisseProTest, CreatingAProductFromAnUnknownCodeAddsIt) {
     doubles.produitCree->actif = false;
     doubles.produitCree->id = produit({.nom = QStringLiteral("Inactif"), .actif = false});
     page->ajouterProduitDepuisCode(QStringLiteral("777777"), SourceScanProduit::hid);
+    test::finirTaches();
     EXPECT_TRUE(doubles.dernierPeutCreer);
     test::attendre([this] { return page->tousProduits().size() == 2; });
     EXPECT_EQ(page->tousProduits().size(), 2);
@@ -680,6 +709,7 @@ TEST_F(CaisseProTest, KeyboardWedgeCodesNeedTheirRightAndNoTextFocus) {
         cible->setFocus();
         QTest::keyClicks(cible, QStringLiteral("3017620422003"));
         QTest::keyClick(cible, Qt::Key_Return);
+        test::finirTaches();
         EXPECT_EQ(page->panier().size(), c.lignes);
         if (c.focusRecherche) {
             // The code landed in the field, where it searches by barcode.
@@ -697,19 +727,21 @@ TEST_F(CaisseProTest, CameraSingleAndContinuous) {
     ASSERT_TRUE(doubles.lecture);
     doubles.lecture(ScanCodeProduitResultat{QStringLiteral("3017620422003"), QStringLiteral("EAN13"),
                                             SourceScanProduit::camera});
+    test::finirTaches();
     EXPECT_EQ(page->panier().size(), 1);
     doubles.lecture(std::nullopt);
+    test::finirTaches();
     EXPECT_EQ(page->panier().size(), 1);
 
     QTest::mouseClick(page->entete()->boutonScanContinu(), Qt::LeftButton);
     ASSERT_TRUE(doubles.onScan);
     doubles.reponseCodeInconnu = ActionCodeProduitInconnu::annuler;
     // A found product that the stock refuses still counts as read; an unknown code does not.
-    EXPECT_TRUE(doubles.onScan(
+    EXPECT_TRUE(doubles.lireContinu(
         {QStringLiteral("3017620422003"), QStringLiteral("EAN13"), SourceScanProduit::manuel}));
     EXPECT_EQ(page->panier().first().quantiteFormatee(), QStringLiteral("1"));
     EXPECT_FALSE(
-        doubles.onScan({QStringLiteral("000000"), QStringLiteral("AUTRE"), SourceScanProduit::camera}));
+        doubles.lireContinu({QStringLiteral("000000"), QStringLiteral("AUTRE"), SourceScanProduit::camera}));
 }
 
 // ---- Customers ----
@@ -731,6 +763,7 @@ TEST_F(CaisseProTest, CustomersListAVanishedChoiceAndTheNewCustomer) {
     // Removed elsewhere: the reload drops the choice.
     db().execute(QStringLiteral("DELETE FROM clients WHERE id = ?"), {ben});
     page->chargerClients();
+    test::finirTaches();
     EXPECT_FALSE(page->clientSelectionneId().has_value());
     EXPECT_EQ(liste->currentIndex(), 0);
 
@@ -740,6 +773,7 @@ TEST_F(CaisseProTest, CustomersListAVanishedChoiceAndTheNewCustomer) {
         return true;
     };
     QTest::mouseClick(page->boutonNouveauClient(), Qt::LeftButton);
+    test::finirTaches();
     ASSERT_TRUE(page->clientSelectionne().has_value());
     EXPECT_EQ(page->clientSelectionne()->nom, QStringLiteral("Zoé"));
     EXPECT_EQ(liste->currentText(), QStringLiteral("Zoé"));
@@ -747,6 +781,7 @@ TEST_F(CaisseProTest, CustomersListAVanishedChoiceAndTheNewCustomer) {
     doubles.nouveauClient = [] { return false; };
     page->selectionnerClient(awa);
     QTest::mouseClick(page->boutonNouveauClient(), Qt::LeftButton);
+    test::finirTaches();
     EXPECT_EQ(page->clientSelectionneId(), awa);
 }
 
@@ -878,6 +913,7 @@ TEST_F(CaisseProTest, RefusalsBeforeTheConfirmation) {
         }
         page->choisirModePaiement(QString::fromUtf8(c.mode));
         page->confirmerEtValider();
+        test::finirTaches();
         EXPECT_EQ(barre(page.get()), QString::fromUtf8(c.message));
         EXPECT_EQ(couleur(page.get()), MessageBar::Kind::Error);
         EXPECT_EQ(dialogue(QStringLiteral("caisse-pro-confirmation")), nullptr);
@@ -958,6 +994,7 @@ TEST_F(CaisseProTest, ARecordedCashSaleClearsTheCartReachesTheDetailAndCloses) {
     EXPECT_EQ(confirmation->labelMessage()->text(),
               QStringLiteral("Confirmer cette vente de 1 article(s) pour 4500 FCFA ?"));
     cliquer(confirmation, QStringLiteral("caisse-pro-confirmer"));
+    test::finirTaches();
     QCoreApplication::processEvents();
 
     EXPECT_TRUE(page->panier().isEmpty());
@@ -998,7 +1035,9 @@ TEST_F(CaisseProTest, FinishClosesWithTrueAndTheCreditSaleKeepsItsCustomer) {
     page->selectionnerClient(awa);
     page->choisirModePaiement(QStringLiteral("CREDIT"));
     page->confirmerEtValider();
+    test::finirTaches();
     cliquer(dialogue(QStringLiteral("caisse-pro-confirmation")), QStringLiteral("caisse-pro-confirmer"));
+    test::finirTaches();
     QCoreApplication::processEvents();
     cliquer(dialogue(QStringLiteral("caisse-pro-apres-vente")), QStringLiteral("caisse-pro-terminer"));
     QCoreApplication::processEvents();
@@ -1023,6 +1062,7 @@ TEST_F(CaisseProTest, ConfirmationListsNearExpiryWarnings) {
     page->ajouterProduit(lireProduit(id));
     page->choisirModePaiement(QStringLiteral("CARTE_BANCAIRE"));
     page->confirmerEtValider();
+    test::finirTaches();
     ChoiceDialog* confirmation = dialogue(QStringLiteral("caisse-pro-confirmation"));
     ASSERT_NE(confirmation, nullptr);
     ASSERT_NE(confirmation->findChild<QWidget*>(QStringLiteral("caisse-pro-peremption")), nullptr);
@@ -1062,11 +1102,13 @@ TEST_F(CaisseProTest, RecordingFailuresShowTheRefusalOrTheFixedText) {
         page->ajouterProduit(lireProduit(id));
         page->choisirModePaiement(QStringLiteral("CARTE_BANCAIRE"));
         page->confirmerEtValider();
+        test::finirTaches();
         ChoiceDialog* confirmation = dialogue(QStringLiteral("caisse-pro-confirmation"));
         ASSERT_NE(confirmation, nullptr);
         // Sold out, or broken, while the question was on screen.
         c.saboter();
         cliquer(confirmation, QStringLiteral("caisse-pro-confirmer"));
+        test::finirTaches();
         QCoreApplication::processEvents();
         EXPECT_EQ(barre(page.get()), QString::fromUtf8(c.message));
         EXPECT_EQ(couleur(page.get()), MessageBar::Kind::Error);
@@ -1087,6 +1129,7 @@ TEST_F(CaisseProTest, APriceChangedUnderTheCartIsRefusedAndTheLineTakesTheStored
     page->choisirModePaiement(QStringLiteral("CARTE_BANCAIRE"));
     db().execute(QStringLiteral("UPDATE produits SET prixVente = 1750 WHERE id = ?"), {id});
     page->confirmerEtValider();
+    test::finirTaches();
     EXPECT_EQ(barre(page.get()),
               QStringLiteral("Le prix de Savon a changé : 1500 → 1750. Vérifiez le panier."));
     EXPECT_EQ(couleur(page.get()), MessageBar::Kind::Error);
@@ -1098,7 +1141,9 @@ TEST_F(CaisseProTest, APriceChangedUnderTheCartIsRefusedAndTheLineTakesTheStored
 
     // Validated again, the sale goes through at the stored price.
     page->confirmerEtValider();
+    test::finirTaches();
     cliquer(dialogue(QStringLiteral("caisse-pro-confirmation")), QStringLiteral("caisse-pro-confirmer"));
+    test::finirTaches();
     QCoreApplication::processEvents();
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT montantTotal FROM ventes_groupes"))->toDouble(), 3500.0);
 }
@@ -1109,6 +1154,7 @@ TEST_F(CaisseProTest, TwoActivationsOfTheConfirmationRecordOneSale) {
     page->ajouterProduit(lireProduit(id));
     page->choisirModePaiement(QStringLiteral("CARTE_BANCAIRE"));
     page->confirmerEtValider();
+    test::finirTaches();
     ChoiceDialog* confirmation = dialogue(QStringLiteral("caisse-pro-confirmation"));
     ASSERT_NE(confirmation, nullptr);
     auto* bouton = confirmation->findChild<QAbstractButton*>(QStringLiteral("caisse-pro-confirmer"));
@@ -1117,6 +1163,7 @@ TEST_F(CaisseProTest, TwoActivationsOfTheConfirmationRecordOneSale) {
     bouton->click();
     bouton->click();
     QCoreApplication::processEvents();
+    test::finirTaches();
     EXPECT_EQ(compter(QStringLiteral("ventes_groupes")), 1);
     EXPECT_EQ(compter(QStringLiteral("mouvements_stock")), 1);
 }
@@ -1152,7 +1199,9 @@ TEST_F(CaisseProTest, AFailureAfterTheRecordingSaysTheSaleIsSavedInOrange) {
         page->ajouterProduit(lireProduit(id));
         page->choisirModePaiement(QStringLiteral("CHEQUE"));
         page->confirmerEtValider();
+        test::finirTaches();
         cliquer(dialogue(QStringLiteral("caisse-pro-confirmation")), QStringLiteral("caisse-pro-confirmer"));
+        test::finirTaches();
         QCoreApplication::processEvents();
         cliquer(dialogue(QStringLiteral("caisse-pro-apres-vente")), QStringLiteral("caisse-pro-voir-recu"));
         QCoreApplication::processEvents();
@@ -1358,11 +1407,13 @@ TEST_F(CaisseProTest, OwnPagesOpenOnTheNavigator) {
     navigateur.pop();
     EXPECT_EQ(caisse->panier().first().modeSelectionLots, ModeSelectionLots::fefo);
     caisse->ajouterNouveauClient();
+    test::finirTaches();
     EXPECT_NE(qobject_cast<AjouterClientPage*>(navigateur.current()), nullptr);
     navigateur.pop();
     EXPECT_FALSE(caisse->clientSelectionneId().has_value());
     caisse->choisirModePaiement(QStringLiteral("ESPECES"));
     caisse->confirmerEtValider();
+    test::finirTaches();
     QTest::mouseClick(MessageBar::of(caisse)->actionButton(), Qt::LeftButton);
     EXPECT_NE(qobject_cast<CaissePage*>(navigateur.current()), nullptr);
     navigateur.pop();
@@ -1370,6 +1421,7 @@ TEST_F(CaisseProTest, OwnPagesOpenOnTheNavigator) {
     // A lot-tracked product without lots is refused before any question.
     caisse->choisirModePaiement(QStringLiteral("CARTE_BANCAIRE"));
     caisse->confirmerEtValider();
+    test::finirTaches();
     EXPECT_TRUE(barre(caisse).startsWith(QStringLiteral("Impossible de vendre Riz")))
         << barre(caisse).toStdString();
     EXPECT_EQ(caisse->dialogueConfirmation(), nullptr);
@@ -1378,7 +1430,9 @@ TEST_F(CaisseProTest, OwnPagesOpenOnTheNavigator) {
     caisse->retirerLigne(0);
     caisse->ajouterProduit(lireProduit(produit({})));
     caisse->confirmerEtValider();
+    test::finirTaches();
     cliquer(caisse->dialogueConfirmation(), QStringLiteral("caisse-pro-confirmer"));
+    test::finirTaches();
     test::attendre([&] { return caisse->dialogueApresVente() != nullptr; });
     cliquer(caisse->dialogueApresVente(), QStringLiteral("caisse-pro-voir-recu"));
     QCoreApplication::processEvents();
@@ -1429,7 +1483,9 @@ TEST_F(CaisseProTest, SalesListOpensTheCheckoutUnderItsRightAndReloadsAfterASale
         caisse->ajouterProduit(lireProduit(id));
         caisse->choisirModePaiement(QStringLiteral("CARTE_BANCAIRE"));
         caisse->confirmerEtValider();
+        test::finirTaches();
         cliquer(caisse->dialogueConfirmation(), QStringLiteral("caisse-pro-confirmer"));
+        test::finirTaches();
         test::attendre([&] { return caisse->dialogueApresVente() != nullptr; });
         cliquer(caisse->dialogueApresVente(), QStringLiteral("caisse-pro-terminer"));
         ASSERT_TRUE(test::attendre([&] { return navigateur.depth() == 1 && !liste->chargement(); }));
@@ -1470,7 +1526,9 @@ TEST_F(CaisseProTest, AfterTheSaleTheDocumentActionFollowsTheSettingsOrTheCashie
         page->ajouterProduit(lireProduit(id));
         page->choisirModePaiement(QStringLiteral("CHEQUE"));
         page->confirmerEtValider();
+        test::finirTaches();
         cliquer(dialogue(QStringLiteral("caisse-pro-confirmation")), QStringLiteral("caisse-pro-confirmer"));
+        test::finirTaches();
         if (c.bouton) {
             cliquer(dialogue(QStringLiteral("caisse-pro-apres-vente")), QString::fromLatin1(c.bouton));
         }

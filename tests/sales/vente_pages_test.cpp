@@ -178,6 +178,7 @@ TEST_F(VentePagesTest, DetailShowsCancelAndProfitsByRight) {
     for (const auto& c : cas) {
         connecter(c.droits);
         DetailVentePage page(lire(id), ventes(), securite());
+        test::finirTaches();
         EXPECT_EQ(page.findChild<QPushButton*>(QStringLiteral("sale-cancel")) != nullptr, c.bouton)
             << c.droits.join(',').toStdString();
         EXPECT_EQ(page.findChild<QWidget*>(QStringLiteral("sale-cancel-refused")) != nullptr, c.refus);
@@ -217,6 +218,7 @@ TEST_F(VentePagesTest, ConsumedLotsAndLotTrackedLineWithoutLots) {
     EXPECT_EQ(DetailVentePage::texteLot(anonyme, false),
               QStringLiteral("Batch unavailable · 0.50 · Without expiry"));
     DetailVentePage page(lire(id), ventes(), securite());
+    test::finirTaches();
     EXPECT_FALSE(page.erreur().has_value());
     EXPECT_EQ(page.lignes().size(), 1);
     EXPECT_EQ(textes(&page, QStringLiteral("sale-line-amount")), QStringLiteral("2500 FCFA"));
@@ -230,12 +232,14 @@ TEST_F(VentePagesTest, CancellingWithAnEmptyReasonTurnsThePageCancelledAndReturn
     test::FenetreDeTest fenetre;
     QVariant resultat;
     fenetre.navigateur->push(page, [&resultat](const QVariant& r) { resultat = r; });
+    test::finirTaches();
     QTest::mouseClick(page->findChild<QPushButton*>(QStringLiteral("sale-cancel")), Qt::LeftButton);
     CountedTextDialog* dialogue = page->dialogueAnnulation();
     ASSERT_NE(dialogue, nullptr);
     EXPECT_EQ(dialogue->longueurMax(), 250);
     capturer(fenetre.fenetre.get(), QStringLiteral("sale-cancel-dialog"));
     QTest::mouseClick(dialogue->boutonConfirmer(), Qt::LeftButton);
+    test::finirTaches();
     EXPECT_TRUE(page->annulee());
     EXPECT_TRUE(page->annuleeIci());
     EXPECT_NE(page->findChild<QWidget*>(QStringLiteral("sale-cancelled-badge")), nullptr);
@@ -260,12 +264,15 @@ TEST_F(VentePagesTest, ClosingWithoutCancellingReturnsFalseAndARefusalShowsItsTe
     test::FenetreDeTest fenetre;
     QVariant resultat;
     fenetre.navigateur->push(page, [&resultat](const QVariant& r) { resultat = r; });
+    test::finirTaches();
     page->annuler(QString());
+    test::finirTaches();
     EXPECT_FALSE(page->annulee());
     EXPECT_EQ(MessageBar::of(page)->message(), QStringLiteral("Cette vente est déjà annulée."));
     // Without the right the permission's refusal shows, as the checkout shows it.
     connecter({});
     page->annuler(QStringLiteral("x"));
+    test::finirTaches();
     EXPECT_EQ(MessageBar::of(page)->message(), PermissionRefuseeException::messageRefus());
     page->fermer();
     EXPECT_EQ(resultat, QVariant(false));
@@ -305,7 +312,9 @@ TEST_F(VentePagesTest, ARegisterRefusalShowsItsCause) {
         auto* page = new DetailVentePage(v, ventes(), securite());
         test::FenetreDeTest fenetre;
         fenetre.navigateur->push(page);
+        test::finirTaches();
         page->annuler(QStringLiteral("Erreur"));
+        test::finirTaches();
         EXPECT_FALSE(page->annulee());
         EXPECT_EQ(MessageBar::of(page)->message(), c.message);
         EXPECT_EQ(db().scalar(QStringLiteral("SELECT statut FROM ventes_groupes WHERE id = ?"), {*v.id})
@@ -318,8 +327,10 @@ TEST_F(VentePagesTest, ARegisterRefusalShowsItsCause) {
 TEST_F(VentePagesTest, TheInitialDocumentActionIsKeptForTheDocumentSheet) {
     const VenteGroupe v = lire(vente(QStringLiteral("VTE-5"), 1000, 100));
     DetailVentePage sans(v, ventes(), securite());
+    test::finirTaches();
     EXPECT_FALSE(sans.actionInitiale().has_value());
     DetailVentePage avec(v, ventes(), securite(), ActionDocumentVente::imprimer);
+    test::finirTaches();
     EXPECT_EQ(avec.actionInitiale(), ActionDocumentVente::imprimer);
 }
 
@@ -327,6 +338,7 @@ TEST_F(VentePagesTest, SaleCancelledEarlierOpensCancelled) {
     connecter({QStringLiteral("ventes.annuler")});
     const qint64 id = vente(QStringLiteral("VTE-4"), 1000, 100, QStringLiteral("ANNULEE"));
     DetailVentePage page(lire(id), ventes(), securite());
+    test::finirTaches();
     EXPECT_TRUE(page.annulee());
     EXPECT_EQ(page.findChild<QPushButton*>(QStringLiteral("sale-cancel")), nullptr);
     EXPECT_NE(page.findChild<QWidget*>(QStringLiteral("sale-already-cancelled")), nullptr);
@@ -378,10 +390,12 @@ TEST_F(VentePagesTest, ListShowsCardsPagesAndTheCancelledBadge) {
         }
     }
     page->ouvrirDetail(aOuvrir);
+    test::finirTaches();
     auto* detail = qobject_cast<DetailVentePage*>(fenetre.navigateur->current());
     ASSERT_NE(detail, nullptr);
     capturer(fenetre.pile, QStringLiteral("sale-detail"));
     detail->annuler(QStringLiteral("Erreur de saisie"));
+    test::finirTaches();
     ASSERT_TRUE(detail->annuleeIci()) << MessageBar::of(detail)->message().toStdString();
     detail->fermer();
     auto* annulee = page->findChild<ListTileCard*>(QStringLiteral("sale-%1").arg(reelle));

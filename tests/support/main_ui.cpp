@@ -19,10 +19,10 @@ int main(int argc, char** argv) {
     zelvan::EntreesModules modules;
     zelvan::enregistrerEntreesModules(modules);
     zelvan::test::ServicesDeTest::utiliserEntreesModules(&modules);
-    // ZELVAN_BASE_HORS_THREAD_UI=1: a page that calls a service on the UI thread stops its
-    // test (builds with assertions). Off by default until every page goes through the worker.
-    if (qEnvironmentVariableIntValue("ZELVAN_BASE_HORS_THREAD_UI") == 1) {
-        zelvan::DatabaseHelper::interdireThreadUi(true);
-    }
+    // A page that calls a service on the UI thread stops its test (builds with assertions);
+    // ZELVAN_BASE_HORS_THREAD_UI=0 lets a suite run on to see every offender at once.
+    const bool permis = qEnvironmentVariableIsSet("ZELVAN_BASE_HORS_THREAD_UI") &&
+                        qEnvironmentVariableIntValue("ZELVAN_BASE_HORS_THREAD_UI") == 0;
+    zelvan::DatabaseHelper::interdireThreadUi(!permis);
     return RUN_ALL_TESTS();
 }

@@ -5,6 +5,7 @@
 #include "catalogue/quantite_x2.h"
 #include "platform/selecteur_image.h"
 #include "security/security_context_service.h"
+#include "ui/background_task.h"
 #include "ui/feedback/message_bar.h"
 #include "ui/forms/action_menu_button.h"
 #include "ui/forms/enregistrement_formulaire.h"
@@ -446,79 +447,95 @@ void AjouterProduitPage::enregistrer() {
     }
     TextField* quantite = champ(QStringLiteral("quantite"));
     quantite->setErreur({});
-    m_sauvegarde->executer([this, quantite] {
-        Produit enregistre;
-        QString code = champ(QStringLiteral("code"))->text().trimmed();
-        if (code.isEmpty()) {
-            code = m_services.codes.genererCodeInterne();
-        }
-        Produit p;
-        if (m_produit) {
-            p.id = m_produit->id;
-            p.stockX2 = m_produit->stockX2;
-        }
-        p.nom = champ(QStringLiteral("nom"))->text();
-        p.categorie = champ(QStringLiteral("categorie"))->text();
-        const auto decimal = [this](const char* nom, bool virgule) {
-            const auto v = lireDecimal(champ(QString::fromLatin1(nom))->text(), virgule);
-            if (!v) {
-                throw ErreurSaisie(selon("Valeur invalide pour « %1 ».", "Invalid value for “%1”.")
-                                       .arg(champ(QString::fromLatin1(nom))->libelle()));
+    // The fields are read here, on the UI thread; the worker gets a finished record.
+    Produit p;
+    try {
+        p = lireFormulaire(*quantite);
+    } catch (const ErreurSaisie& saisie) {
+        MessageBar::show(this, selon("Erreur : ", "Error: ") + saisie.m_message, MessageBar::Kind::Error);
+        return;
+    }
+    const bool modification = m_produit.has_value();
+    m_sauvegarde->lancerEnTache<Produit>(
+        [&produits = m_services.produits, &codes = m_services.codes, p, modification]() mutable {
+            if (p.codeBarres.isEmpty()) {
+                p.codeBarres = codes.genererCodeInterne();
             }
-            return *v;
-        };
-        const auto entier = [this](const char* nom) {
-            const auto v = lireEntier(champ(QString::fromLatin1(nom))->text());
-            if (!v) {
-                throw ErreurSaisie(selon("Valeur invalide pour « %1 ».", "Invalid value for “%1”.")
-                                       .arg(champ(QString::fromLatin1(nom))->libelle()));
+            if (modification) {
+                produits.modifierProduit(p);
+                return p;
             }
-            return *v;
-        };
-        if (peut("finances.prix_achat")) {
-            p.prixAchat = decimal("prixAchat", false);
-        } else {
-            p.prixAchat = m_produit ? m_produit->prixAchat : 0;
-        }
-        p.prixVente = decimal("prixVente", false);
-        p.stock = decimal("quantite", true);
-        if (!m_produit) {
-            // Stock is counted in half units: 2.3 would be stored as something else.
-            try {
-                QuantiteX2::depuisStockHistorique(std::fabs(p.stock));
-            } catch (const std::exception&) {
-                const QString message = selon(
-                    "La quantité doit être un nombre entier ou un nombre entier et demi (0,5 ; 1 ; 1,5…).",
-                    "The quantity must be a whole number or a whole number and a half (0.5, 1, 1.5…).");
-                quantite->setErreur(message);
-                throw ErreurSaisie(message);
+            return produits.ajouterProduit(p);
+        },
+        [this, modification](const Produit& enregistre) -> EnregistrementFormulaire::Issue {
+            if (!modification) {
+                m_cree = enregistre;
             }
+            MessageBar::show(this, selon("Produit enregistré", "Product saved"), MessageBar::Kind::Success);
+            // After a creation, holders of "codes_produits.imprimer" are offered to prepare the new
+            // product's label here ("Voulez-vous préparer son étiquette maintenant ?"), once the
+            // label pages exist; a failure of that step shows its message and the page still closes
+            // with the created product.
+            m_rendu = enregistre;
+            return QVariant::fromValue(enregistre);
+        });
+}
+
+Produit AjouterProduitPage::lireFormulaire(TextField& quantite) {
+    const QString code = champ(QStringLiteral("code"))->text().trimmed();
+    Produit p;
+    if (m_produit) {
+        p.id = m_produit->id;
+        p.stockX2 = m_produit->stockX2;
+    }
+    p.nom = champ(QStringLiteral("nom"))->text();
+    p.categorie = champ(QStringLiteral("categorie"))->text();
+    const auto decimal = [this](const char* nom, bool virgule) {
+        const auto v = lireDecimal(champ(QString::fromLatin1(nom))->text(), virgule);
+        if (!v) {
+            throw ErreurSaisie(selon("Valeur invalide pour « %1 ».", "Invalid value for “%1”.")
+                                   .arg(champ(QString::fromLatin1(nom))->libelle()));
         }
-        p.stockMinimum = entier("stockMinimum");
-        p.stockMaximum = entier("stockMaximum");
-        p.actif = m_actif->isChecked();
-        p.suiviLots = m_suiviLots->isChecked();
-        p.venteDemiUnite = m_venteDemiUnite->isChecked();
-        p.unite = champ(QStringLiteral("unite"))->text().trimmed();
-        p.marque = champ(QStringLiteral("marque"))->text().trimmed();
-        p.emplacement = champ(QStringLiteral("emplacement"))->text().trimmed();
-        p.codeBarres = code;
-        p.imagePath = m_imagePath;
-        if (m_produit) {
-            m_services.produits.modifierProduit(p);
-            enregistre = p;
-        } else {
-            enregistre = m_services.produits.ajouterProduit(p);
-            m_cree = enregistre;
+        return *v;
+    };
+    const auto entier = [this](const char* nom) {
+        const auto v = lireEntier(champ(QString::fromLatin1(nom))->text());
+        if (!v) {
+            throw ErreurSaisie(selon("Valeur invalide pour « %1 ».", "Invalid value for “%1”.")
+                                   .arg(champ(QString::fromLatin1(nom))->libelle()));
         }
-        MessageBar::show(this, selon("Produit enregistré", "Product saved"), MessageBar::Kind::Success);
-        // After a creation, holders of "codes_produits.imprimer" are offered to prepare the new
-        // product's label here ("Voulez-vous préparer son étiquette maintenant ?"), once the
-        // label pages exist; a failure of that step shows its message and the page still closes
-        // with the created product.
-        m_rendu = enregistre;
-        return QVariant::fromValue(enregistre);
-    });
+        return *v;
+    };
+    if (peut("finances.prix_achat")) {
+        p.prixAchat = decimal("prixAchat", false);
+    } else {
+        p.prixAchat = m_produit ? m_produit->prixAchat : 0;
+    }
+    p.prixVente = decimal("prixVente", false);
+    p.stock = decimal("quantite", true);
+    if (!m_produit) {
+        // Stock is counted in half units: 2.3 would be stored as something else.
+        try {
+            QuantiteX2::depuisStockHistorique(std::fabs(p.stock));
+        } catch (const std::exception&) {
+            const QString message =
+                selon("La quantité doit être un nombre entier ou un nombre entier et demi (0,5 ; 1 ; 1,5…).",
+                      "The quantity must be a whole number or a whole number and a half (0.5, 1, 1.5…).");
+            quantite.setErreur(message);
+            throw ErreurSaisie(message);
+        }
+    }
+    p.stockMinimum = entier("stockMinimum");
+    p.stockMaximum = entier("stockMaximum");
+    p.actif = m_actif->isChecked();
+    p.suiviLots = m_suiviLots->isChecked();
+    p.venteDemiUnite = m_venteDemiUnite->isChecked();
+    p.unite = champ(QStringLiteral("unite"))->text().trimmed();
+    p.marque = champ(QStringLiteral("marque"))->text().trimmed();
+    p.emplacement = champ(QStringLiteral("emplacement"))->text().trimmed();
+    p.codeBarres = code;
+    p.imagePath = m_imagePath;
+    return p;
 }
 
 void AjouterProduitPage::scanner() {
@@ -537,14 +554,14 @@ void AjouterProduitPage::scanner() {
 }
 
 void AjouterProduitPage::genererCode() {
-    try {
-        const QString code = m_services.codes.genererCodeInterne();
-        champ(QStringLiteral("code"))->setText(code);
-        m_typeDetecte = QStringLiteral("INTERNE");
-        retranslate();
-    } catch (const std::exception& erreur) {
-        MessageBar::showFailure(this, {}, erreur);
-    }
+    BackgroundTask::lancer<QString>(
+        this, [&codes = m_services.codes] { return codes.genererCodeInterne(); },
+        [this](const QString& code) {
+            champ(QStringLiteral("code"))->setText(code);
+            m_typeDetecte = QStringLiteral("INTERNE");
+            retranslate();
+        },
+        [this](std::exception_ptr erreur) { montrerEchec(erreur); });
 }
 
 void AjouterProduitPage::verifierCode() {
@@ -554,20 +571,27 @@ void AjouterProduitPage::verifierCode() {
         m_typeDetecte = type;
         retranslate();
         CodeProduitService::validerCode(texte, type);
-        const bool doublon =
-            m_services.codes.verifierDoublon(texte, m_produit ? m_produit->id : std::nullopt);
-        if (doublon) {
-            MessageBar::show(this,
-                             selon("Ce code est déjà lié à un autre produit.",
-                                   "This code is already linked to another product."),
-                             MessageBar::Kind::Error);
-        } else {
-            MessageBar::show(this, selon("Code valide · ", "Valid code · ") + type,
-                             MessageBar::Kind::Success);
-        }
     } catch (const std::exception& erreur) {
         MessageBar::showFailure(this, {}, erreur);
+        return;
     }
+    BackgroundTask::lancer<bool>(
+        this,
+        [&codes = m_services.codes, texte, produitId = m_produit ? m_produit->id : std::nullopt] {
+            return codes.verifierDoublon(texte, produitId);
+        },
+        [this, type = m_typeDetecte](const bool& doublon) {
+            if (doublon) {
+                MessageBar::show(this,
+                                 selon("Ce code est déjà lié à un autre produit.",
+                                       "This code is already linked to another product."),
+                                 MessageBar::Kind::Error);
+            } else {
+                MessageBar::show(this, selon("Code valide · ", "Valid code · ") + type,
+                                 MessageBar::Kind::Success);
+            }
+        },
+        [this](std::exception_ptr erreur) { montrerEchec(erreur); });
 }
 
 void AjouterProduitPage::copierCode() {
@@ -575,12 +599,23 @@ void AjouterProduitPage::copierCode() {
 }
 
 void AjouterProduitPage::chargerCodes() {
-    try {
-        m_codes = m_services.codes.recupererCodesProduit(*m_produit->id, true);
-    } catch (const std::exception&) {
-        m_codes.clear();
-    }
-    afficherCodes();
+    BackgroundTask::lancer<QList<CodeProduit>>(
+        this,
+        [&codes = m_services.codes, produitId = *m_produit->id] {
+            return codes.recupererCodesProduit(produitId, true);
+        },
+        [this](const QList<CodeProduit>& codes) {
+            m_codes = codes;
+            afficherCodes();
+        },
+        [this](std::exception_ptr) {
+            m_codes.clear();
+            afficherCodes();
+        });
+}
+
+void AjouterProduitPage::montrerEchec(std::exception_ptr erreur) {
+    MessageBar::showFailure(this, {}, std::move(erreur));
 }
 
 void AjouterProduitPage::afficherCodes() {
@@ -646,28 +681,25 @@ void AjouterProduitPage::afficherCodes() {
 }
 
 void AjouterProduitPage::definirPrincipal(qint64 codeId) {
-    try {
-        m_services.codes.definirCodePrincipal(codeId);
-        for (const CodeProduit& c : m_codes) {
-            if (c.id == codeId) {
-                champ(QStringLiteral("code"))->setText(c.code);
-                m_typeDetecte = c.typeCode;
+    BackgroundTask::lancer(
+        this, [&codes = m_services.codes, codeId] { codes.definirCodePrincipal(codeId); },
+        [this, codeId] {
+            for (const CodeProduit& c : m_codes) {
+                if (c.id == codeId) {
+                    champ(QStringLiteral("code"))->setText(c.code);
+                    m_typeDetecte = c.typeCode;
+                }
             }
-        }
-        chargerCodes();
-        retranslate();
-    } catch (const std::exception& erreur) {
-        MessageBar::showFailure(this, {}, erreur);
-    }
+            chargerCodes();
+            retranslate();
+        },
+        [this](std::exception_ptr erreur) { montrerEchec(erreur); });
 }
 
 void AjouterProduitPage::desactiverCode(qint64 codeId) {
-    try {
-        m_services.codes.desactiverCode(codeId);
-        chargerCodes();
-    } catch (const std::exception& erreur) {
-        MessageBar::showFailure(this, {}, erreur);
-    }
+    BackgroundTask::lancer(
+        this, [&codes = m_services.codes, codeId] { codes.desactiverCode(codeId); },
+        [this] { chargerCodes(); }, [this](std::exception_ptr erreur) { montrerEchec(erreur); });
 }
 
 void AjouterProduitPage::ajouterCodeSecondaire() {
@@ -680,13 +712,14 @@ void AjouterProduitPage::ajouterCodeSecondaire() {
         if (!pageVivante) {
             return;
         }
-        try {
-            pageVivante->m_services.codes.associerCodeProduit(lu.code, produitId, lu.type, false,
-                                                              QStringLiteral("MANUEL"));
-            pageVivante->chargerCodes();
-        } catch (const std::exception& erreur) {
-            MessageBar::showFailure(pageVivante, {}, erreur);
-        }
+        AjouterProduitPage* page = pageVivante;
+        BackgroundTask::lancer(
+            page,
+            [&codes = page->m_services.codes, lu, produitId] {
+                codes.associerCodeProduit(lu.code, produitId, lu.type, false, QStringLiteral("MANUEL"));
+            },
+            [page] { page->chargerCodes(); },
+            [page](std::exception_ptr erreur) { page->montrerEchec(erreur); });
     });
 }
 

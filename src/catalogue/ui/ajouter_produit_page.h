@@ -10,6 +10,7 @@
 
 #include <QList>
 #include <QMetaType>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -76,6 +77,9 @@ private:
     void construire();
     void remplir();
     void chargerCodes();
+    // What the form's fields hold, checked; a field it cannot read throws.
+    Produit lireFormulaire(TextField& quantite);
+    void montrerEchec(std::exception_ptr erreur);
     void afficherCodes();
     void majApercu();
     void majQuantite();

@@ -297,6 +297,8 @@ void CodesProduitsSettingsPage::charger() {
 
 void CodesProduitsSettingsPage::appliquer(const ParametresScanner& p) {
     m_parametres = p;
+    // The scanning pages' sounds follow what is stored now.
+    m_feedback.retenirReglages(p);
     m_bipSucces->setChecked(p.bipSuccesActif);
     m_bipErreur->setChecked(p.bipErreurActif);
     m_vibrationSucces->setChecked(p.vibrationSuccesActive);

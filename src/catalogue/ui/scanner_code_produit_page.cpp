@@ -305,39 +305,59 @@ void ScannerCodeProduitPage::traiterDetections(const QList<DetectionCodeBarres>&
     }
     m_traitementEnCours = true;
     majEtat();
-    QPointer<ScannerCodeProduitPage> pageVivante(this);
+    const auto reprendre = [this] {
+        m_traitementEnCours = false;
+        if (m_options.modeContinu && !m_enPause && !estTerminee()) {
+            try {
+                m_camera->demarrer();
+            } catch (const std::exception& echec) {
+                setErreur(messagePour(echec));
+            }
+        }
+        majEtat();
+    };
     try {
         m_camera->arreter();
-        if (!m_options.modeContinu) {
-            terminer(QVariant::fromValue(*lu));
-            return;
-        }
-        appelerOnScan(*lu);
     } catch (const std::exception& echec) {
-        if (pageVivante) {
-            setErreur(messagePour(echec));
-        }
-    }
-    if (!pageVivante) {
+        setErreur(messagePour(echec));
+        reprendre();
         return;
     }
-    m_traitementEnCours = false;
-    if (m_options.modeContinu && !m_enPause && !estTerminee()) {
-        try {
-            m_camera->demarrer();
-        } catch (const std::exception& echec) {
-            setErreur(messagePour(echec));
-        }
+    if (!m_options.modeContinu) {
+        terminer(QVariant::fromValue(*lu));
+        return;
     }
-    majEtat();
+    // The camera starts again once the page that scans has answered.
+    appelerOnScan(*lu, reprendre);
 }
 
-void ScannerCodeProduitPage::appelerOnScan(const ScanCodeProduitResultat& resultat) {
+void ScannerCodeProduitPage::appelerOnScan(const ScanCodeProduitResultat& resultat,
+                                           std::function<void()> fin) {
     QPointer<ScannerCodeProduitPage> pageVivante(this);
-    const bool ajoute = m_options.onScan ? m_options.onScan(resultat) : false;
-    if (!pageVivante || estTerminee()) {
+    // The answer may come later (the page that scans looks the code up on the database worker):
+    // it counts only while this page is still open.
+    auto reponse = [pageVivante, resultat, fin](bool ajoute) {
+        if (!pageVivante || pageVivante->estTerminee()) {
+            return;
+        }
+        pageVivante->noterScan(resultat, ajoute);
+        fin();
+    };
+    if (!m_options.onScan) {
+        reponse(false);
         return;
     }
+    try {
+        m_options.onScan(resultat, reponse);
+    } catch (const std::exception& echec) {
+        if (pageVivante && !estTerminee()) {
+            setErreur(messagePour(echec));
+            fin();
+        }
+    }
+}
+
+void ScannerCodeProduitPage::noterScan(const ScanCodeProduitResultat& resultat, bool ajoute) {
     EntreeHistoriqueScan entree;
     entree.code = resultat.code;
     entree.source = resultat.source;
@@ -383,19 +403,10 @@ void ScannerCodeProduitPage::traiterSaisie(const QString& texte) {
     }
     m_traitementEnCours = true;
     majEtat();
-    QPointer<ScannerCodeProduitPage> pageVivante(this);
-    try {
-        appelerOnScan(*resultat);
-    } catch (const std::exception& echec) {
-        if (pageVivante) {
-            setErreur(messagePour(echec));
-        }
-    }
-    if (!pageVivante) {
-        return;
-    }
-    m_traitementEnCours = false;
-    majEtat();
+    appelerOnScan(*resultat, [this] {
+        m_traitementEnCours = false;
+        majEtat();
+    });
 }
 
 void ScannerCodeProduitPage::basculerPause() {

@@ -40,9 +40,11 @@ struct DetectionCodeBarres;
 class ScannerCodeProduitPage : public Page {
     Q_OBJECT
 public:
-    // Continuous mode: handles one read and answers whether a product was added; a
-    // failure it throws is shown over the picture and changes no count.
-    using OnScan = std::function<bool(const ScanCodeProduitResultat& resultat)>;
+    // Continuous mode: handles one read and answers, now or once its lookup is back, whether
+    // a product was added; the next read is taken after the answer. A failure it throws is
+    // shown over the picture and changes no count.
+    using Reponse = std::function<void(bool ajoute)>;
+    using OnScan = std::function<void(const ScanCodeProduitResultat& resultat, Reponse reponse)>;
 
     struct Options {
         bool modeContinu = false;
@@ -98,7 +100,8 @@ private:
     QWidget* construireVueErreur();
     void traiterDetections(const QList<DetectionCodeBarres>& codes);
     void traiterSaisie(const QString& texte);
-    void appelerOnScan(const ScanCodeProduitResultat& resultat);
+    void appelerOnScan(const ScanCodeProduitResultat& resultat, std::function<void()> fin);
+    void noterScan(const ScanCodeProduitResultat& resultat, bool ajoute);
     void demarrerCamera();
     void setErreur(std::optional<QString> erreur);
     void setErreurCamera(std::optional<QString> message);

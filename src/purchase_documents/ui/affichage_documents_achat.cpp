@@ -18,9 +18,8 @@ QString montant(double valeur, const QString& devise) {
 }
 
 QString nombre(double valeur) {
-    if (std::isfinite(valeur) && valeur == std::round(valeur))
-        return QString::number(static_cast<qint64>(std::round(valeur)));
-    return QString::number(valeur, 'f', 2).replace(QLatin1Char('.'), QLatin1Char(','));
+    // The display's number, with the comma of the French documents.
+    return DisplayFormats::nombre(valeur).replace(QLatin1Char('.'), QLatin1Char(','));
 }
 
 std::optional<double> lire(const QString& texte) {

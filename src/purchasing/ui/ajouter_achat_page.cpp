@@ -3,6 +3,7 @@
 #include "catalogue/produit_service.h"
 #include "catalogue/services_catalogue.h"
 #include "catalogue/ui/barcode_keyboard_listener.h"
+#include "catalogue/ui/scan_en_tache.h"
 #include "catalogue/ui/scan_produit_snack_bar.h"
 #include "core/commit_echoue_exception.h"
 #include "core/horloge.h"
@@ -57,10 +58,6 @@ constexpr int choixValider = 1;
 
 // Deep orange, as the warning of a zero or negative margin asks.
 const QColor kOrangeProfond(0xE6, 0x4A, 0x19);
-
-QString decimalPoint(double valeur) {
-    return DisplayFormats::decimal(valeur);
-}
 
 // A price typed on the page: trimmed, commas read as points; none unless a finite number
 // of zero or more.
@@ -130,9 +127,9 @@ AjouterAchatPage::AjouterAchatPage(PageServices& services, Ouvertures ouvertures
     : Page(parent), m_services(services), m_ouvertures(std::move(ouvertures)) {
     setObjectName(QStringLiteral("ajouter-achat-page"));
     completerOuvertures();
-    m_session = std::make_unique<SessionScanProduitController>(
-        services.catalogue.codesProduits(), services.catalogue.feedbackScan(),
-        services.catalogue.parametresScanner(), m_horloge);
+    m_session = std::make_unique<SessionScanProduitController>(services.catalogue.codesProduits(),
+                                                               services.catalogue.feedbackScan(), m_horloge);
+    chargerReglagesScanEnTache(this, *m_session, services.catalogue.parametresScanner());
     construire();
     connectRetranslation();
     // Both loads start at once; neither waits for the other.
@@ -537,7 +534,7 @@ void AjouterAchatPage::reconstruirePanier() {
             auto* champ = new TextField;
             champ->setObjectName(nom);
             champ->setLibelle(texteLibelle);
-            champ->setText(decimalPoint(valeur));
+            champ->setText(DisplayFormats::decimal(valeur));
             champ->lineEdit()->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
             champ->setAide(QStringLiteral("FCFA"));
             c->prix->addWidget(champ, 1);
@@ -1084,7 +1081,11 @@ void AjouterAchatPage::scanResult(const QString& code, SourceScanProduit source)
     if (m_enregistrement || m_ferme) {
         return;
     }
-    const ResultatScanProduit resultat = m_session->traiter(code, source);
+    lancerScanEnTache(this, *m_session, m_session->preparer(code, source),
+                      [this](const ResultatScanProduit& resultat) { traiterResultatScan(resultat); });
+}
+
+void AjouterAchatPage::traiterResultatScan(const ResultatScanProduit& resultat) {
     if (m_ferme) {
         return;
     }
@@ -1116,7 +1117,8 @@ void AjouterAchatPage::scanResult(const QString& code, SourceScanProduit source)
     ScanProduitSnackBar::afficherSnackBar(
         this, m_services.catalogue.feedbackScan(),
         selon("%1 ajouté — quantité : %2.", "%1 added — quantity: %2.")
-            .arg(produit.nom, decimalPoint(apres >= 0 ? m_panier.at(apres).quantiteX2.enUnites() : 0)),
+            .arg(produit.nom,
+                 DisplayFormats::decimal(apres >= 0 ? m_panier.at(apres).quantiteX2.enUnites() : 0)),
         StatutScanProduit::trouve);
 }
 
@@ -1163,15 +1165,20 @@ void AjouterAchatPage::scanContinu() {
         return;
     }
     QPointer<AjouterAchatPage> moi(this);
-    m_ouvertures.scannerContinu(this, [this, moi](const ScanCodeProduitResultat& lecture) {
-        if (!moi || m_ferme) {
-            return false;
+    m_ouvertures.scannerContinu(this, [this, moi](const ScanCodeProduitResultat& lecture,
+                                                  std::function<void(bool)> reponse) {
+        if (!moi || m_ferme || m_enregistrement) {
+            reponse(false);
+            return;
         }
-        scanResult(lecture.code, lecture.source);
-        // A found product counts as read even when its prices kept it out of the cart.
-        const auto& dernier = m_session->dernierResultat();
-        return dernier && !dernier->estDoublon && dernier->statut == StatutScanProduit::trouve &&
-               dernier->produit.has_value();
+        lancerScanEnTache(this, *m_session, m_session->preparer(lecture.code, lecture.source),
+                          [this, reponse](const ResultatScanProduit& resultat) {
+                              traiterResultatScan(resultat);
+                              // A found product counts as read even when its prices kept it out
+                              // of the cart.
+                              reponse(!resultat.estDoublon && resultat.statut == StatutScanProduit::trouve &&
+                                      resultat.produit.has_value());
+                          });
     });
 }
 

@@ -64,7 +64,10 @@ public:
     enum class DateLot { fabrication, peremption };
 
     using SurLecture = std::function<void(std::optional<ScanCodeProduitResultat>)>;
-    using SurScanContinu = std::function<bool(const ScanCodeProduitResultat& resultat)>;
+    // One read of the continuous scanner; `reponse` says, once the lookup is back, whether it
+    // found a product.
+    using SurScanContinu =
+        std::function<void(const ScanCodeProduitResultat& resultat, std::function<void(bool)> reponse)>;
     // What the page opens and waits on. Each answers through its callback; the page checks
     // it is still open. Left empty, the unknown-code question, the supplier form, the
     // confirmation and the date picker open the page's own; the camera and the product
@@ -158,6 +161,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // A scan's result, once its lookup is back.
+    void traiterResultatScan(const ResultatScanProduit& resultat);
     struct Carte;
     void construire();
     void completerOuvertures();

@@ -4,6 +4,7 @@
 #include "catalogue/produit_service.h"
 #include "catalogue/services_catalogue.h"
 #include "catalogue/ui/barcode_keyboard_listener.h"
+#include "catalogue/ui/scan_en_tache.h"
 #include "catalogue/ui/scan_produit_snack_bar.h"
 #include "core/commit_echoue_exception.h"
 #include "core/horloge.h"
@@ -115,9 +116,9 @@ ReceptionRapidePage::ReceptionRapidePage(PageServices& services, Ouvertures ouve
             produit(std::nullopt);
         };
     }
-    m_session = std::make_unique<SessionScanProduitController>(
-        services.catalogue.codesProduits(), services.catalogue.feedbackScan(),
-        services.catalogue.parametresScanner(), m_horloge);
+    m_session = std::make_unique<SessionScanProduitController>(services.catalogue.codesProduits(),
+                                                               services.catalogue.feedbackScan(), m_horloge);
+    chargerReglagesScanEnTache(this, *m_session, services.catalogue.parametresScanner());
     construire();
     connectRetranslation();
     chargerReferentiels();
@@ -510,21 +511,36 @@ void ReceptionRapidePage::traiterCodeScanne(const QString& texteLu, SourceScanPr
     const Gs1ScanResult gs1 = Gs1ParserService::analyser(texte);
     m_dernierScan = gs1.brut;
     majVue();
-    ResultatScanProduit resultat = m_session->traiter(gs1.brut, source);
-    if (resultat.estDoublon) {
-        // The repeat was not counted: the storekeeper is told so, as on every scanning page.
-        ScanProduitSnackBar::signalerDoublonIgnore(this, m_services.catalogue.feedbackScan());
-        finir();
-        return;
-    }
-    if ((resultat.statut != StatutScanProduit::trouve || !resultat.produit) && gs1.gtin) {
-        // A shop registers the number printed on the article: the GTIN's 13-, 12- and
-        // 8-digit forms are tried after its 14 digits, with one signal for the whole step.
-        resultat = m_session->traiterFormes(Gs1ParserService::formesGtin(*gs1.gtin), source);
-    }
-    if (m_ferme) {
-        return;
-    }
+    lancerScanEnTache(
+        this, *m_session, m_session->preparer(gs1.brut, source),
+        [this, gs1, source, finir](const ResultatScanProduit& resultat) {
+            if (m_ferme) {
+                return;
+            }
+            if (resultat.estDoublon) {
+                // The repeat was not counted: the storekeeper is told so, as on every scanning page.
+                ScanProduitSnackBar::signalerDoublonIgnore(this, m_services.catalogue.feedbackScan());
+                finir();
+                return;
+            }
+            if ((resultat.statut != StatutScanProduit::trouve || !resultat.produit) && gs1.gtin) {
+                // A shop registers the number printed on the article: the GTIN's 13-, 12- and
+                // 8-digit forms are tried after its 14 digits, with one signal for the whole step.
+                lancerScanEnTache(this, *m_session,
+                                  m_session->preparerFormes(Gs1ParserService::formesGtin(*gs1.gtin), source),
+                                  [this, gs1, finir](const ResultatScanProduit& formes) {
+                                      if (!m_ferme) {
+                                          conclureScan(formes, gs1, finir);
+                                      }
+                                  });
+                return;
+            }
+            conclureScan(resultat, gs1, finir);
+        });
+}
+
+void ReceptionRapidePage::conclureScan(const ResultatScanProduit& resultat, const Gs1ScanResult& gs1,
+                                       const std::function<void()>& finir) {
     const auto saisir = [this, gs1, finir](const Produit& produit) {
         saisirLigne(produit, std::nullopt, gs1, finir);
     };

@@ -108,6 +108,9 @@ protected:
     void retranslate() override;
 
 private:
+    // A scan whose product is found or not, once its lookups are back.
+    void conclureScan(const ResultatScanProduit& resultat, const Gs1ScanResult& gs1,
+                      const std::function<void()>& finir);
     void construire();
     void majVue();
     void majCartes();

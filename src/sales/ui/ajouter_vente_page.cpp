@@ -6,6 +6,7 @@
 #include "catalogue/produit_service.h"
 #include "catalogue/services_catalogue.h"
 #include "catalogue/ui/barcode_keyboard_listener.h"
+#include "catalogue/ui/scan_en_tache.h"
 #include "catalogue/ui/scan_produit_snack_bar.h"
 #include "core/app_settings_service.h"
 #include "core/commit_echoue_exception.h"
@@ -53,11 +54,6 @@
 namespace zelvan {
 
 namespace {
-
-// A quantity as a decimal number with a point and at least one decimal: 1.0, 2.5.
-QString decimal(double valeur) {
-    return Panier::texteStock(valeur);
-}
 
 QString messageEchecEnregistrement() {
     return Page::selon("Échec de l’enregistrement de la vente ; le stock n’a pas été modifié.",
@@ -117,9 +113,9 @@ AjouterVentePage::AjouterVentePage(PageServices& services, ImagesProduits images
     : Page(parent), m_services(services), m_images(std::move(images)), m_ouvertures(std::move(ouvertures)) {
     setObjectName(QStringLiteral("ajouter-vente-page"));
     completerOuvertures();
-    m_session = std::make_unique<SessionScanProduitController>(
-        services.catalogue.codesProduits(), services.catalogue.feedbackScan(),
-        services.catalogue.parametresScanner(), m_horloge);
+    m_session = std::make_unique<SessionScanProduitController>(services.catalogue.codesProduits(),
+                                                               services.catalogue.feedbackScan(), m_horloge);
+    chargerReglagesScanEnTache(this, *m_session, services.catalogue.parametresScanner());
     construire();
     connectRetranslation();
     // Both loads start at once; each applies its result only while the page is open.
@@ -502,7 +498,8 @@ void AjouterVentePage::ajouterProduitDepuisCode(const QString& code, SourceScanP
     if (m_enregistrement || m_ferme) {
         return;
     }
-    traiterResultatScan(m_session->traiter(code, source));
+    lancerScanEnTache(this, *m_session, m_session->preparer(code, source),
+                      [this](const ResultatScanProduit& resultat) { traiterResultatScan(resultat); });
 }
 
 void AjouterVentePage::traiterResultatScan(const ResultatScanProduit& resultat) {
@@ -533,7 +530,8 @@ void AjouterVentePage::traiterResultatScan(const ResultatScanProduit& resultat) 
         ScanProduitSnackBar::afficherSnackBar(
             this, m_services.catalogue.feedbackScan(),
             selon("%1 ajouté — quantité : %2.", "%1 added — quantity: %2.")
-                .arg(produit.nom, decimal(m_panier.quantite(id).value_or(QuantiteX2()).enUnites())),
+                .arg(produit.nom,
+                     Panier::texteStock(m_panier.quantite(id).value_or(QuantiteX2()).enUnites())),
             StatutScanProduit::trouve);
     }
 }
@@ -595,15 +593,20 @@ void AjouterVentePage::scannerContinu() {
         return;
     }
     QPointer<AjouterVentePage> moi(this);
-    m_ouvertures.scannerContinu(this, [this, moi](const ScanCodeProduitResultat& lecture) {
+    m_ouvertures.scannerContinu(this, [this, moi](const ScanCodeProduitResultat& lecture,
+                                                  std::function<void(bool)> reponse) {
         if (!moi || m_ferme || m_enregistrement) {
-            return false;
+            reponse(false);
+            return;
         }
-        ajouterProduitDepuisCode(lecture.code, lecture.source);
-        // A found product counts as read even when the cart refused it for its stock.
-        const auto& dernier = m_session->dernierResultat();
-        return dernier && !dernier->estDoublon && dernier->statut == StatutScanProduit::trouve &&
-               dernier->produit.has_value();
+        lancerScanEnTache(this, *m_session, m_session->preparer(lecture.code, lecture.source),
+                          [this, reponse](const ResultatScanProduit& resultat) {
+                              traiterResultatScan(resultat);
+                              // A found product counts as read even when the cart refused it
+                              // for its stock.
+                              reponse(!resultat.estDoublon && resultat.statut == StatutScanProduit::trouve &&
+                                      resultat.produit.has_value());
+                          });
     });
 }
 
@@ -650,32 +653,38 @@ void AjouterVentePage::chargerProduits() {
         });
 }
 
-QList<Client> AjouterVentePage::chargerClients() {
-    try {
-        QList<Client> clients = m_services.clients.clients().recupererClients();
-        if (m_ferme) {
-            return clients;
-        }
-        m_clients = std::move(clients);
-        m_chargementClients = false;
-        bool present = false;
-        for (const Client& c : std::as_const(m_clients)) {
-            present = present || (m_clientId && c.id == m_clientId);
-        }
-        if (!present) {
-            m_clientId.reset();
-        }
-    } catch (const std::exception&) {
-        if (m_ferme) {
-            return m_clients;
-        }
-        m_chargementClients = false;
-        message(selon("Impossible de charger les clients.", "Unable to load the customers."),
-                MessageBar::Kind::Error);
-    }
-    majOptionsClients();
-    majVue();
-    return m_clients;
+void AjouterVentePage::chargerClients(std::function<void(const QList<Client>&)> fin) {
+    BackgroundTask::lancer<QList<Client>>(
+        this, [&clients = m_services.clients.clients()] { return clients.recupererClients(); },
+        [this, fin](const QList<Client>& clients) {
+            if (m_ferme) {
+                return;
+            }
+            m_clients = clients;
+            m_chargementClients = false;
+            bool present = false;
+            for (const Client& c : std::as_const(m_clients)) {
+                present = present || (m_clientId && c.id == m_clientId);
+            }
+            if (!present) {
+                m_clientId.reset();
+            }
+            majOptionsClients();
+            majVue();
+            if (fin) {
+                fin(m_clients);
+            }
+        },
+        [this](std::exception_ptr) {
+            if (m_ferme) {
+                return;
+            }
+            m_chargementClients = false;
+            message(selon("Impossible de charger les clients.", "Unable to load the customers."),
+                    MessageBar::Kind::Error);
+            majOptionsClients();
+            majVue();
+        });
 }
 
 void AjouterVentePage::selectionnerClient(std::optional<qint64> clientId) {
@@ -707,16 +716,17 @@ void AjouterVentePage::ajouterNouveauClient() {
         if (!moi || m_ferme || !enregistre) {
             return;
         }
-        const QList<Client> clients = chargerClients();
-        std::optional<qint64> nouveau;
-        for (const Client& c : clients) {
-            if (!connus.contains(c.id.value_or(0))) {
-                nouveau = c.id;
+        chargerClients([this, connus](const QList<Client>& clients) {
+            std::optional<qint64> nouveau;
+            for (const Client& c : clients) {
+                if (!connus.contains(c.id.value_or(0))) {
+                    nouveau = c.id;
+                }
             }
-        }
-        if (nouveau && !m_enregistrement) {
-            selectionnerClient(nouveau);
-        }
+            if (nouveau && !m_enregistrement) {
+                selectionnerClient(nouveau);
+            }
+        });
     });
 }
 
@@ -793,20 +803,35 @@ void AjouterVentePage::confirmerEtValider() {
     }
     // The mobile-money QR payment step comes here, before anything is checked or recorded,
     // once that page exists; the selector does not offer those modes until then.
+    // From the first check to the recording the page is busy: a second press finds it so.
+    m_enregistrement = true;
+    majVue();
     if (m_modePaiement && ModesPaiement::estEspeces(*m_modePaiement)) {
-        std::optional<Caisse> caisse;
-        try {
-            caisse = m_services.caisse.caisse().recupererCaisseOuverte();
-        } catch (const std::exception&) {
-            message(
-                selon("Impossible de vérifier l’état de la caisse.", "Unable to check the register status."),
-                MessageBar::Kind::Error);
-            return;
-        }
-        if (!caisse) {
-            refuserCaisse();
-            return;
-        }
+        BackgroundTask::lancer<std::optional<Caisse>>(
+            this, [&caisse = m_services.caisse.caisse()] { return caisse.recupererCaisseOuverte(); },
+            [this](const std::optional<Caisse>& caisse) {
+                if (m_ferme) {
+                    return;
+                }
+                if (!caisse) {
+                    m_enregistrement = false;
+                    majVue();
+                    refuserCaisse();
+                    return;
+                }
+                verifierPuisConfirmer();
+            },
+            [this](std::exception_ptr) {
+                if (m_ferme) {
+                    return;
+                }
+                m_enregistrement = false;
+                majVue();
+                message(selon("Impossible de vérifier l’état de la caisse.",
+                              "Unable to check the register status."),
+                        MessageBar::Kind::Error);
+            });
+        return;
     }
     verifierPuisConfirmer();
 }
@@ -834,28 +859,39 @@ void AjouterVentePage::echecAvantEnregistrement(const std::exception& erreur) {
     message(messageRefus(erreur).value_or(messageEchecEnregistrement()), MessageBar::Kind::Error);
 }
 
+void AjouterVentePage::echecAvantEnregistrement(std::exception_ptr erreur) {
+    try {
+        std::rethrow_exception(std::move(erreur));
+    } catch (const std::exception& e) {
+        echecAvantEnregistrement(e);
+    } catch (...) {
+        message(messageEchecEnregistrement(), MessageBar::Kind::Error);
+    }
+}
+
 void AjouterVentePage::verifierPuisConfirmer() {
     const QList<LignePanier> lignes = m_panier.lignes();
     // Every check the recording makes runs before the confirmation, so that no payment is
     // collected for a sale that the recording would then refuse.
-    try {
-        m_services.ventes.ventes().verifierVente(m_clientId, lignes, m_modePaiement);
-    } catch (const std::exception& erreur) {
-        echecAvantEnregistrement(erreur);
-        return;
-    }
-    m_enregistrement = true;
-    majVue();
-    QStringList avertissements;
-    try {
-        avertissements = m_services.ventes.ventes().recupererAvertissementsPeremptionProche(lignes);
-    } catch (const std::exception& erreur) {
-        m_enregistrement = false;
-        majVue();
-        echecAvantEnregistrement(erreur);
-        return;
-    }
-    demanderConfirmation(lignes, avertissements);
+    BackgroundTask::lancer<QStringList>(
+        this,
+        [&ventes = m_services.ventes.ventes(), clientId = m_clientId, lignes, mode = m_modePaiement] {
+            ventes.verifierVente(clientId, lignes, mode);
+            return ventes.recupererAvertissementsPeremptionProche(lignes);
+        },
+        [this, lignes](const QStringList& avertissements) {
+            if (!m_ferme) {
+                demanderConfirmation(lignes, avertissements);
+            }
+        },
+        [this](std::exception_ptr erreur) {
+            if (m_ferme) {
+                return;
+            }
+            m_enregistrement = false;
+            majVue();
+            echecAvantEnregistrement(std::move(erreur));
+        });
 }
 
 void AjouterVentePage::demanderConfirmation(const QList<LignePanier>& lignes,
@@ -930,32 +966,38 @@ QString AjouterVentePage::referencePour(const QList<LignePanier>& lignes) {
 
 void AjouterVentePage::enregistrer(const QList<LignePanier>& lignes, const QString& reference) {
     const std::optional<Client> client = clientSelectionne();
-    VenteGroupe vente;
-    try {
-        vente = m_services.ventes.ventes().enregistrerVenteAvecDetails(
-            client ? client->id : std::nullopt, client ? std::optional<QString>(client->nom) : std::nullopt,
-            lignes, m_modePaiement, reference);
-    } catch (const VenteDejaEnregistreeException& deja) {
-        // An earlier attempt of this cart went through: nothing more to record.
-        m_tentative.reset();
-        m_panier.vider();
-        m_dernierAjout.reset();
-        m_enregistrement = false;
-        majVue();
-        message(deja.message(), MessageBar::Kind::Success);
-        return;
-    } catch (const std::exception& erreur) {
-        m_enregistrement = false;
-        majVue();
-        echecAvantEnregistrement(erreur);
-        return;
-    }
-    // From here on the sale is stored: a failure says so and never claims the stock is unchanged.
-    try {
-        apresEnregistrement(vente);
-    } catch (const std::exception& erreur) {
-        echecApresEnregistrement(vente, erreur);
-    }
+    BackgroundTask::lancer<VenteGroupe>(
+        this,
+        [&ventes = m_services.ventes.ventes(), clientId = client ? client->id : std::nullopt,
+         clientNom = client ? std::optional<QString>(client->nom) : std::nullopt, lignes,
+         mode = m_modePaiement, reference] {
+            return ventes.enregistrerVenteAvecDetails(clientId, clientNom, lignes, mode, reference);
+        },
+        [this](const VenteGroupe& vente) {
+            // From here on the sale is stored: a failure says so and never claims the stock is
+            // unchanged.
+            try {
+                apresEnregistrement(vente);
+            } catch (const std::exception& erreur) {
+                echecApresEnregistrement(vente, erreur);
+            }
+        },
+        [this](std::exception_ptr erreur) {
+            m_enregistrement = false;
+            try {
+                std::rethrow_exception(erreur);
+            } catch (const VenteDejaEnregistreeException& deja) {
+                // An earlier attempt of this cart went through: nothing more to record.
+                m_tentative.reset();
+                m_panier.vider();
+                m_dernierAjout.reset();
+                majVue();
+                message(deja.message(), MessageBar::Kind::Success);
+            } catch (...) {
+                majVue();
+                echecAvantEnregistrement(erreur);
+            }
+        });
 }
 
 void AjouterVentePage::apresEnregistrement(const VenteGroupe& vente) {

@@ -56,7 +56,10 @@ public:
 
     using SurLecture = std::function<void(std::optional<ScanCodeProduitResultat>)>;
     // Every read of a continuous scan; false refuses it (the camera page's own callback type).
-    using SurScanContinu = std::function<bool(const ScanCodeProduitResultat& resultat)>;
+    // One read of the continuous scanner; `reponse` says, once the lookup is back, whether it
+    // found a product.
+    using SurScanContinu =
+        std::function<void(const ScanCodeProduitResultat& resultat, std::function<void(bool)> reponse)>;
     // The pages and dialogs the checkout waits on. Each receives the checkout and answers
     // through its callback (never when the checkout closed meanwhile is fine: the page checks).
     // Left empty, the lot choice, the sale's detail and the unknown-code question open the
@@ -113,7 +116,8 @@ public:
 
     void rechercherProduit(const QString& texte);
     void chargerProduits();
-    QList<Client> chargerClients();
+    // Reads the customers on the worker; `fin` gets them once the page shows them.
+    void chargerClients(std::function<void(const QList<Client>&)> fin = {});
     void ajouterNouveauClient();
     void selectionnerClient(std::optional<qint64> clientId);
     void choisirModePaiement(const QString& code);
@@ -199,6 +203,7 @@ private:
     void echecApresEnregistrement(const VenteGroupe& vente, const std::exception& erreur);
     void ouvrirDetailApresVente(const VenteGroupe& vente, std::optional<ActionDocumentVente> action);
     void echecAvantEnregistrement(const std::exception& erreur);
+    void echecAvantEnregistrement(std::exception_ptr erreur);
     void refuserCaisse();
     bool peutLireClavier() const;
 

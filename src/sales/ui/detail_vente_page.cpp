@@ -1,10 +1,10 @@
 #include "sales/ui/detail_vente_page.h"
 
-#include "core/message_erreur_application_service.h"
 #include "payments/modes_paiement.h"
 #include "sales/vente_exception.h"
 #include "sales/vente_service.h"
 #include "security/security_context_service.h"
+#include "ui/background_task.h"
 #include "ui/feedback/message_bar.h"
 #include "ui/forms/counted_text_dialog.h"
 #include "ui/forms/form_style.h"
@@ -204,22 +204,37 @@ void DetailVentePage::charger() {
         afficher();
         return;
     }
-    try {
-        QList<DetailVente> lignes = m_ventes.recupererDetailsVente(*m_vente.id);
-        QList<DetailVenteLot> lots = m_ventes.recupererLotsConsommesVente(*m_vente.id);
-        m_lignes = std::move(lignes);
-        m_lots = std::move(lots);
-        m_erreur.reset();
-    } catch (const std::exception&) {
-        m_erreur =
-            selon("Impossible de charger les détails de la vente.", "Unable to load the sale details.");
-    }
-    m_chargement = false;
-    afficher();
-    if (m_documentEntete) {
-        m_documentEntete->setEnabled(true);
-    }
-    lancerActionInitiale();
+    struct Charge {
+        QList<DetailVente> lignes;
+        QList<DetailVenteLot> lots;
+    };
+    VenteService& ventes = m_ventes;
+    const qint64 venteId = *m_vente.id;
+    BackgroundTask::lancer<Charge>(
+        this,
+        [&ventes, venteId] {
+            Charge charge;
+            charge.lignes = ventes.recupererDetailsVente(venteId);
+            charge.lots = ventes.recupererLotsConsommesVente(venteId);
+            return charge;
+        },
+        [this](const Charge& charge) {
+            m_lignes = charge.lignes;
+            m_lots = charge.lots;
+            m_erreur.reset();
+            m_chargement = false;
+            afficher();
+            if (m_documentEntete) {
+                m_documentEntete->setEnabled(true);
+            }
+            lancerActionInitiale();
+        },
+        [this](std::exception_ptr) {
+            m_erreur =
+                selon("Impossible de charger les détails de la vente.", "Unable to load the sale details.");
+            m_chargement = false;
+            afficher();
+        });
 }
 
 void DetailVentePage::setOuvertureDocument(OuvertureDocument ouverture) {
@@ -469,26 +484,28 @@ void DetailVentePage::annuler(const QString& motif) {
     }
     m_annulationEnCours = true;
     afficher();
-    try {
-        m_ventes.annulerVente(*m_vente.id, motif.trimmed());
-    } catch (const std::exception& erreur) {
-        // The service's own refusal (the sale, the register: none open, not enough cash to
-        // pay back), as the checkout shows it; SQLite's wording never.
-        m_annulationEnCours = false;
-        afficher();
-        MessageBar::show(this, MessageErreurApplicationService::pourUtilisateur(erreur),
-                         MessageBar::Kind::Error);
-        return;
-    }
-    m_annulationEnCours = false;
-    m_annulee = true;
-    m_annuleeIci = true;
-    m_vente.statut = VenteGroupe::statutAnnulee;
-    afficher();
-    MessageBar::show(this,
-                     selon("Vente annulée : le stock et la caisse ont été ajustés.",
-                           "Sale cancelled: stock and register adjusted."),
-                     MessageBar::Kind::Success);
+    VenteService& ventes = m_ventes;
+    const qint64 venteId = *m_vente.id;
+    BackgroundTask::lancer(
+        this, [&ventes, venteId, motif = motif.trimmed()] { ventes.annulerVente(venteId, motif); },
+        [this] {
+            m_annulationEnCours = false;
+            m_annulee = true;
+            m_annuleeIci = true;
+            m_vente.statut = VenteGroupe::statutAnnulee;
+            afficher();
+            MessageBar::show(this,
+                             selon("Vente annulée : le stock et la caisse ont été ajustés.",
+                                   "Sale cancelled: stock and register adjusted."),
+                             MessageBar::Kind::Success);
+        },
+        [this](std::exception_ptr erreur) {
+            // The service's own refusal (the sale, the register: none open, not enough cash to
+            // pay back), as the checkout shows it; SQLite's wording never.
+            m_annulationEnCours = false;
+            afficher();
+            MessageBar::show(this, BackgroundTask::message(erreur), MessageBar::Kind::Error);
+        });
 }
 
 void DetailVentePage::fermer() {

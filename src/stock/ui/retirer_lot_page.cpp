@@ -248,11 +248,15 @@ void RetirerLotPage::enregistrer() {
         return;
     }
     // The page closes with the recorded loss.
-    m_sauvegarde->lancer([this] {
-        const PerteStock perte = m_pertes.enregistrerRetrait(*m_lot.id, quantite(), m_type, m_motif->text(),
-                                                             m_observation->text(), m_declarant->text());
-        return QVariant::fromValue(perte);
-    });
+    // What the fields hold now is what is recorded: the worker reads nothing of the page.
+    m_sauvegarde->lancerEnTache<PerteStock>(
+        [&pertes = m_pertes, lotId = *m_lot.id, quantite = quantite(), type = m_type, motif = m_motif->text(),
+         observation = m_observation->text(), declarant = m_declarant->text()] {
+            return pertes.enregistrerRetrait(lotId, quantite, type, motif, observation, declarant);
+        },
+        [](const PerteStock& perte) -> EnregistrementFormulaire::Issue {
+            return QVariant::fromValue(perte);
+        });
 }
 
 } // namespace zelvan
