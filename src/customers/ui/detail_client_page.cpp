@@ -271,7 +271,9 @@ void DetailClientPage::etatErreur(const QString& message) {
 void DetailClientPage::info(QGridLayout* grille, int rang, const QString& libelle,
                             const std::optional<QString>& valeur) {
     auto* l = texte(libelle + QStringLiteral(" :"), 10.5, QFont::Bold);
-    l->setFixedWidth(kColonneLibelle);
+    // The column is 110 pixels, wider only for a label that would otherwise break before its colon.
+    l->setWordWrap(false);
+    l->setMinimumWidth(kColonneLibelle);
     grille->addWidget(l, rang, 0, Qt::AlignTop);
     const bool vide = !valeur || valeur->trimmed().isEmpty();
     auto* v = texte(vide ? selon("Non renseigné", "Not provided") : *valeur, 10.5, QFont::Normal,
