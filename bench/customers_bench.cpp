@@ -38,8 +38,11 @@ const char* kResumesSql =
     "COALESCE(statut, 'VALIDE') <> 'ANNULEE' GROUP BY clientId";
 const char* kClientSql =
     "SELECT * FROM clients WHERE id = ? AND entrepriseId = ? AND etablissementId = ? LIMIT 1";
-const char* kHistoriqueSql = "SELECT * FROM ventes_groupes WHERE clientId = ? AND entrepriseId = ? AND "
-                             "etablissementId = ? ORDER BY dateVente DESC, id DESC";
+const char* kHistoriqueSql = "SELECT id, dateVente, montantTotal, benefice, nombreArticles, clientId, "
+                             "clientNom, modePaiement, reference, "
+                             "statut, dateAnnulation FROM ventes_groupes WHERE clientId = ? AND entrepriseId "
+                             "= ? AND etablissementId = ? "
+                             "ORDER BY dateVente DESC, id DESC";
 const char* kAgregats[] = {
     "SELECT COALESCE(SUM(montantTotal), 0) FROM ventes_groupes WHERE clientId = ? AND entrepriseId = ? AND "
     "etablissementId = ? AND COALESCE(statut, 'VALIDE') <> 'ANNULEE'",
