@@ -186,6 +186,7 @@ void BancDonnees::semer() {
     semerSessionsCaisse(m_brut);
     semerMouvements(m_brut);
     semerCreances(m_brut);
+    attribuerVentesAuxClients(m_brut);
     if (m_volumes.fondCaisse >= 0) {
         Instruction caisse(
             m_brut, "INSERT INTO caisses (dateOuverture, fondInitial, fondTheorique, statut, "
@@ -359,6 +360,23 @@ void BancDonnees::semerSessionsCaisse(sqlite3* db) {
             .entier(8, m_etablissementId)
             .executer();
     }
+}
+
+void BancDonnees::attribuerVentesAuxClients(sqlite3* db) {
+    if (!m_volumes.ventesClientes || m_volumes.clients <= 0 || m_volumes.ventes <= 0)
+        return;
+    Instruction attribuer(
+        db,
+        "UPDATE ventes_groupes SET clientId = (SELECT MIN(id) FROM clients) + CASE WHEN id - (SELECT "
+        "MIN(id) FROM ventes_groupes) < ? THEN 0 ELSE 1 + id % MAX(1, ? - 1) END, clientNom = 'Client du "
+        "banc', "
+        "statut = CASE WHEN id % 20 = 0 THEN 'ANNULEE' ELSE 'VALIDE' END, dateAnnulation = CASE WHEN id % 20 "
+        "= 0 THEN dateVente END WHERE entrepriseId = ? AND etablissementId = ?");
+    attribuer.entier(1, m_volumes.ventesPremierClient)
+        .entier(2, m_volumes.clients)
+        .entier(3, m_entrepriseId)
+        .entier(4, m_etablissementId)
+        .executer();
 }
 
 void BancDonnees::semerCreances(sqlite3* db) {

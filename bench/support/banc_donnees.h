@@ -36,6 +36,10 @@ struct Volumes {
     int mouvementsStock = 0;
     // Customers of the context ("Awa Diallo 1", "Moussa Ngo 2"...).
     int clients = 0;
+    // Every seeded sale names a customer: the first `ventesPremierClient` the first customer,
+    // the others the rest in turn; one sale in twenty is cancelled. Needs customers.
+    bool ventesClientes = false;
+    int ventesPremierClient = 0;
     // Receivables, one per seeded sale from the first (at most `ventes`), of the five
     // statuses in turn; one in five carries a due date, half of them past.
     int creances = 0;
@@ -83,6 +87,7 @@ private:
     void semerSessionsCaisse(sqlite3* db);
     void semerMouvements(sqlite3* db);
     void semerCreances(sqlite3* db);
+    void attribuerVentesAuxClients(sqlite3* db);
 
     Volumes m_volumes;
     QTemporaryDir m_dossier;

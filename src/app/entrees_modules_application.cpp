@@ -22,7 +22,7 @@ void enregistrerEntreesModules(EntreesModules& modules) {
     enregistrerEntreesSecurite(modules);
     enregistrerEntreesVentes(modules, ouverturesCaissePro);
     enregistrerEntreesCaisse(modules);
-    enregistrerEntreesClients(modules);
+    enregistrerEntreesClients(modules, ouvertureVenteClient);
     enregistrerEntreesCatalogue(modules);
     enregistrerEntreesStock(modules);
     enregistrerEntreesAchats(modules, ouverturesAchats);

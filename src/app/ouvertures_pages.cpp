@@ -15,6 +15,7 @@
 #include "printing/ui/document_vente_actions_sheet.h"
 #include "printing/ui/imprimantes_page.h"
 #include "purchasing/ui/ajouter_produit_achat_page.h"
+#include "sales/services_ventes.h"
 #include "security/services_securite.h"
 #include "stock/services_stock.h"
 #include "stock/ui/alertes_peremption_page.h"
@@ -162,6 +163,25 @@ DetailVentePage::OuvertureDocument ouvertureDocumentVente(PageServices& s) {
             }
         });
         feuille->open();
+    };
+}
+
+DetailClientPage::OuvrirVente ouvertureVenteClient(PageServices& s) {
+    return [&s](QWidget* depuis, const VenteGroupe& vente, std::function<void(bool)> fin) {
+        auto* nav = Navigator::of(depuis);
+        if (!nav) {
+            if (fin) {
+                fin(false);
+            }
+            return;
+        }
+        auto* detail = new DetailVentePage(vente, s.ventes.ventes(), s.securite.contexteSecurite());
+        detail->setOuvertureDocument(ouvertureDocumentVente(s));
+        nav->push(detail, [fin](const QVariant& resultat) {
+            if (fin) {
+                fin(resultat.toBool());
+            }
+        });
     };
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "customers/ui/detail_client_page.h"
 #include "dashboard/ui/dashboard_page.h"
 #include "purchasing/ui/purchasing_entries.h"
 #include "sales/ui/ajouter_vente_page.h"
@@ -28,5 +29,8 @@ OuverturesAchats ouverturesAchats(PageServices& services);
 // The sales-document sheet a sale's detail opens, with the preview page and the printers
 // page it may show.
 DetailVentePage::OuvertureDocument ouvertureDocumentVente(PageServices& services);
+
+// The sale detail a customer's history opens, with its document sheet.
+DetailClientPage::OuvrirVente ouvertureVenteClient(PageServices& services);
 
 } // namespace zelvan

@@ -138,6 +138,13 @@ const QList<SchemaProjectSteps::Etape>& SchemaProjectSteps::etapes() {
          [](DatabaseExecutor& db) {
              SchemaCreation::creerIndex(db, QStringLiteral("idx_achats_groupes_contexte_date"));
          }},
+        // One customer's sales: the customer list's figures, the customer's detail and its
+        // deletion read them, which without it scanned the context's whole history.
+        {QStringLiteral("index des ventes par client"),
+         [](DatabaseExecutor& db) { return indexAFaire(db, QStringLiteral("idx_ventes_groupes_client")); },
+         [](DatabaseExecutor& db) {
+             SchemaCreation::creerIndex(db, QStringLiteral("idx_ventes_groupes_client"));
+         }},
         {QStringLiteral("noms d’utilisateur dans leur forme comparée"),
          [](DatabaseExecutor& db) { return !nomsARenormaliser(db).isEmpty(); },
          [](DatabaseExecutor& db) {

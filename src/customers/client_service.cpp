@@ -160,6 +160,37 @@ void ClientService::modifierClient(const Client& saisi) {
     });
 }
 
+void ClientService::supprimerClient(qint64 clientId) {
+    m_autorisations.exiger(PermissionsApplication::clientsSupprimer);
+    auto db = m_databaseHelper.database();
+    db->transaction([&](DatabaseExecutor& txn) {
+        const auto [entrepriseId, etablissementId] = m_contexte.exigerIdsAvecExecutor(txn);
+        const auto stocke = txn.firstRow(
+            QStringLiteral("SELECT nom, syncId FROM clients WHERE id = ? AND entrepriseId = ? AND "
+                           "etablissementId = ? LIMIT 1"),
+            {clientId, entrepriseId, etablissementId});
+        if (!stocke)
+            throw StateError(messageClientIntrouvable());
+        // A receivable holds its customer without a way to let go: say so in words before
+        // the sales are detached, rather than let the database refuse halfway with its own
+        // text. The foreign key stays the last guard.
+        if (txn.firstRow(QStringLiteral("SELECT 1 FROM creances_clients WHERE clientId = ? LIMIT 1"),
+                         {clientId}))
+            throw StateError(messageClientAvecCreances());
+        txn.rawUpdate(
+            QStringLiteral("UPDATE ventes_groupes SET clientId = NULL, clientNom = ? WHERE clientId = ? "
+                           "AND entrepriseId = ? AND etablissementId = ?"),
+            {stocke->value(QStringLiteral("nom")), clientId, entrepriseId, etablissementId});
+        if (txn.rawDelete(QStringLiteral("DELETE FROM clients WHERE id = ? AND entrepriseId = ? AND "
+                                         "etablissementId = ?"),
+                          {clientId, entrepriseId, etablissementId}) != 1)
+            throw StateError(messageClientIntrouvable());
+        m_outbox.enqueue(stocke->value(QStringLiteral("syncId")), typeEntite, entrepriseId, etablissementId,
+                         txn, SyncOperation::Delete, QVariantMap{});
+        return 0;
+    });
+}
+
 QVariant ClientService::statistique(const QString& expression, qint64 clientId) {
     auto db = m_databaseHelper.database();
     const auto [entrepriseId, etablissementId] = m_contexte.exigerIdsAvecExecutor(*db);
@@ -189,6 +220,28 @@ std::optional<QString> ClientService::derniereVisite(qint64 clientId) {
     if (date.isNull())
         return std::nullopt;
     return date.toString();
+}
+
+QHash<qint64, ResumeClient> ClientService::resumesClients() {
+    auto db = m_databaseHelper.database();
+    const auto [entrepriseId, etablissementId] = m_contexte.exigerIdsAvecExecutor(*db);
+    QHash<qint64, ResumeClient> resumes;
+    // One pass over the context's sales by customer, along (context, clientId, dateVente).
+    for (const auto& ligne : db->rawQuery(
+             QStringLiteral("SELECT clientId, COUNT(*) AS tickets, COALESCE(SUM(montantTotal), 0) AS "
+                            "total, MAX(dateVente) AS derniere FROM ventes_groupes WHERE entrepriseId = "
+                            "? AND etablissementId = ? AND clientId IS NOT NULL AND %1 GROUP BY clientId")
+                 .arg(venteValide),
+             {entrepriseId, etablissementId})) {
+        ResumeClient r;
+        r.nombreTickets = ligne.value(QStringLiteral("tickets")).toLongLong();
+        r.totalAchats = ligne.value(QStringLiteral("total")).toDouble();
+        const QVariant derniere = ligne.value(QStringLiteral("derniere"));
+        if (!derniere.isNull())
+            r.derniereVisite = derniere.toString();
+        resumes.insert(ligne.value(QStringLiteral("clientId")).toLongLong(), r);
+    }
+    return resumes;
 }
 
 } // namespace zelvan

@@ -2,6 +2,7 @@
 
 #include "customers/client.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <optional>
@@ -13,6 +14,14 @@ class EnterpriseContextService;
 class Horloge;
 class OutboxWriter;
 class PermissionAuthorizer;
+
+// What the customer list shows of one customer's purchases: the sales that were not
+// cancelled, their total and the latest of their dates (the stored text).
+struct ResumeClient {
+    qint64 nombreTickets = 0;
+    double totalAchats = 0.0;
+    std::optional<QString> derniereVisite;
+};
 
 // The customer directory of the active enterprise and establishment, and what a customer
 // bought. A creation or a change travels to the other devices as a "client" event queued
@@ -32,15 +41,26 @@ public:
     Client ajouterClient(const Client& client);
     // Requires "clients.modifier".
     void modifierClient(const Client& client);
+    // Requires "clients.supprimer". The customer's sales keep its name without the link, its
+    // documents lose the link, and the deletion travels as a "client" tombstone. A customer
+    // named by any receivable, settled or cancelled ones included, is refused before anything
+    // is written.
+    void supprimerClient(qint64 clientId);
 
     // The figures below count the sales that were not cancelled.
     double montantTotalAchats(qint64 clientId);
     double beneficeTotal(qint64 clientId);
     qint64 nombreArticles(qint64 clientId);
     std::optional<QString> derniereVisite(qint64 clientId);
+    // The figures of every customer of the context who bought, in one grouped read; a
+    // customer without a valid sale is absent.
+    QHash<qint64, ResumeClient> resumesClients();
 
     static QString messageClientIntrouvable() {
         return QStringLiteral("Client introuvable dans cet établissement.");
+    }
+    static QString messageClientAvecCreances() {
+        return QStringLiteral("Ce client a des créances : sa fiche ne peut pas être supprimée.");
     }
 
     // The text as the search compares it: accents removed, case folded.

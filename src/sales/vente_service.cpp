@@ -890,11 +890,11 @@ QList<VenteGroupe> VenteService::recupererHistoriqueVentesClient(qint64 clientId
     auto db = m_databaseHelper.database();
     const auto [entrepriseId, etablissementId] = m_contexte.exigerIdsAvecExecutor(*db);
     QList<VenteGroupe> ventes;
-    for (const auto& ligne : db->rawQuery(
-             QStringLiteral("SELECT * FROM ventes_groupes WHERE clientId = ? AND entrepriseId = ? AND "
-                            "etablissementId = ? ORDER BY dateVente DESC, id DESC"),
-             {clientId, entrepriseId, etablissementId}))
-        ventes << VenteGroupe::fromMap(ligne);
+    db->rawQueryEach(colonnesEntete +
+                         QStringLiteral("WHERE clientId = ? AND entrepriseId = ? AND etablissementId = "
+                                        "? ORDER BY dateVente DESC, id DESC"),
+                     {clientId, entrepriseId, etablissementId},
+                     [&](const SqlRowView& ligne) { ventes << enteteDepuisLigne(ligne); });
     return ventes;
 }
 

@@ -26,6 +26,8 @@ const IndexAttendu indexAttendus[] = {
      ""},
     {"idx_ventes_groupes_contexte_date", "ventes_groupes", "entrepriseId,etablissementId,dateVente,id", false,
      ""},
+    {"idx_ventes_groupes_client", "ventes_groupes", "entrepriseId,etablissementId,clientId,dateVente", false,
+     ""},
     {"idx_details_ventes_vente_id", "details_ventes", "venteId", false, ""},
     {"idx_details_achats_achat_groupe_id", "details_achats", "achatGroupeId", false, ""},
     {"idx_clients_context_sync_id", "clients", "entrepriseId,etablissementId,syncId", true, ""},
@@ -256,7 +258,7 @@ TEST_F(DatabaseTest, EveryDocumentedIndexExistsWithItsColumnsUniquenessAndCondit
         EXPECT_EQ(r.partiel, *attendu.condition != '\0');
         EXPECT_EQ(conditionDe(db, nom), QString::fromUtf8(attendu.condition));
     }
-    EXPECT_EQ(nombre, 137);
+    EXPECT_EQ(nombre, 138);
     // No named index beyond the documented ones.
     const auto total = db.scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' "
                                                 "AND name NOT LIKE 'sqlite_autoindex_%'"));

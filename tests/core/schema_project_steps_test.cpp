@@ -63,6 +63,7 @@ TEST(SchemaProjectSteps, AnOlderVersion49FileGainsWhatIsMissingOnceAndOnlyWhereS
         db.execute(QStringLiteral("DROP INDEX idx_ventes_groupes_contexte_date"));
         db.execute(QStringLiteral("DROP INDEX idx_achats_groupes_contexte_date"));
         db.execute(QStringLiteral("DROP INDEX IF EXISTS idx_details_ventes_vente_id"));
+        db.execute(QStringLiteral("DROP INDEX IF EXISTS idx_ventes_groupes_client"));
         db.execute(QStringLiteral("DROP INDEX IF EXISTS idx_details_achats_achat_groupe_id"));
         db.execute(QStringLiteral("DELETE FROM permissions WHERE code = 'ventes.annuler'"));
         db.execute(QStringLiteral(
@@ -82,6 +83,7 @@ TEST(SchemaProjectSteps, AnOlderVersion49FileGainsWhatIsMissingOnceAndOnlyWhereS
         EXPECT_TRUE(aLIndex(rouverte, QStringLiteral("idx_ventes_groupes_contexte_date")));
         EXPECT_TRUE(aLIndex(rouverte, QStringLiteral("idx_achats_groupes_contexte_date")));
         EXPECT_TRUE(aLIndex(rouverte, QStringLiteral("idx_details_ventes_vente_id")));
+        EXPECT_TRUE(aLIndex(rouverte, QStringLiteral("idx_ventes_groupes_client")));
         EXPECT_TRUE(aLIndex(rouverte, QStringLiteral("idx_details_achats_achat_groupe_id")));
         EXPECT_EQ(compter(rouverte, QStringLiteral("SELECT COUNT(*) FROM permissions")), 107);
         EXPECT_EQ(

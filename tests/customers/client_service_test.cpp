@@ -41,6 +41,11 @@ protected:
                            "VALUES (?, ?, ?, ?, 3, ?, ?, ?, 1, 1)"),
             {date, montant, montant * 0.6, montant * 0.4, clientId, reference, statut});
     }
+    qint64 autreEtablissement() {
+        return db().rawInsert(QStringLiteral(
+            "INSERT INTO etablissements (uuid, entrepriseId, code, nom, principal, actif, dateCreation, "
+            "dateModification) VALUES ('et-b', 1, 'B', 'Boutique B', 0, 1, 'd', 'd')"));
+    }
     QStringList noms(const QList<Client>& clients) {
         QStringList n;
         for (const auto& c : clients)
@@ -51,8 +56,9 @@ protected:
     AuthSessionNotifier session;
     test::HorlogeFixe horloge{QDateTime(QDate(2026, 3, 5), QTime(10, 0, 0, 123), Qt::LocalTime), 456};
     EnterpriseContextService contexte{base.helper(), session, horloge};
-    test::AutorisationsDeTest autorisations{
-        {QStringLiteral("clients.creer"), QStringLiteral("clients.modifier")}};
+    test::AutorisationsDeTest autorisations{{QStringLiteral("clients.creer"),
+                                             QStringLiteral("clients.modifier"),
+                                             QStringLiteral("clients.supprimer")}};
     SynchronisationOutboxService outbox{base.helper(), autorisations};
     ClientService clients{base.helper(), contexte, autorisations, outbox, horloge};
 };
@@ -192,6 +198,171 @@ TEST_F(ClientServiceTest, StatisticsLeaveCancelledSalesOut) {
     EXPECT_DOUBLE_EQ(clients.beneficeTotal(ngo), 1400.0);
     EXPECT_EQ(clients.nombreArticles(ngo), 6);
     EXPECT_EQ(clients.derniereVisite(ngo), QStringLiteral("2026-03-04T09:00:00.000000"));
+}
+
+// The list's figures: one grouped read over the sales that were not cancelled, a customer
+// without such a sale left out, another establishment's sales never counted.
+TEST_F(ClientServiceTest, SummariesCountTheValidSalesOfEachCustomerOfTheContext) {
+    const qint64 ngo = client(QStringLiteral("Ngo"));
+    const qint64 awa = client(QStringLiteral("Awa"));
+    const qint64 annulee = client(QStringLiteral("Annulée"));
+    vente(ngo, QStringLiteral("VTE-1"), 1000, QStringLiteral("2026-03-01T09:00:00.000000"));
+    vente(ngo, QStringLiteral("VTE-2"), 2500.4, QStringLiteral("2026-03-04T09:00:00.000000"));
+    vente(ngo, QStringLiteral("VTE-3"), 9000, QStringLiteral("2026-03-05T09:00:00.000000"),
+          QStringLiteral("ANNULEE"));
+    vente(annulee, QStringLiteral("VTE-4"), 700, QStringLiteral("2026-03-02T09:00:00.000000"),
+          QStringLiteral("ANNULEE"));
+    const qint64 autre = autreEtablissement();
+    db().rawInsert(
+        QStringLiteral("INSERT INTO ventes_groupes (dateVente, montantTotal, coutTotal, benefice, "
+                       "nombreArticles, clientId, reference, entrepriseId, etablissementId) VALUES "
+                       "('2026-03-09T09:00:00.000', 500, 300, 200, 1, ?, 'VTE-5', 1, ?)"),
+        {ngo, autre});
+
+    const auto resumes = clients.resumesClients();
+    EXPECT_EQ(resumes.size(), 1);
+    ASSERT_TRUE(resumes.contains(ngo));
+    EXPECT_EQ(resumes.value(ngo).nombreTickets, 2);
+    EXPECT_DOUBLE_EQ(resumes.value(ngo).totalAchats, 3500.4);
+    EXPECT_EQ(resumes.value(ngo).derniereVisite, QStringLiteral("2026-03-04T09:00:00.000000"));
+    EXPECT_FALSE(resumes.contains(awa));
+    EXPECT_FALSE(resumes.contains(annulee));
+}
+
+// A deletion detaches the customer's sales with its name, lets its documents go and queues
+// one tombstone; every refusal leaves every row as it was and queues nothing.
+TEST_F(ClientServiceTest, DeletionDetachesTheSalesOrRefusesWithoutWritingAnything) {
+    enum class Attendu { Supprime, Creances, Introuvable, Droit };
+    struct Cas {
+        const char* nom;
+        const char* mode;
+        const char* statutCreance; // none: no receivable
+        bool ailleurs;
+        bool droit;
+        Attendu attendu;
+        int evenements;
+    };
+    const Cas cas[] = {
+        {"sales, no receivable, hybrid", "hybride", nullptr, false, true, Attendu::Supprime, 1},
+        {"sales, no receivable, local", "local", nullptr, false, true, Attendu::Supprime, 0},
+        {"open receivable", "hybride", "OUVERTE", false, true, Attendu::Creances, 0},
+        {"settled receivable", "hybride", "SOLDEE", false, true, Attendu::Creances, 0},
+        {"cancelled receivable", "hybride", "ANNULEE", false, true, Attendu::Creances, 0},
+        {"another establishment's customer", "hybride", nullptr, true, true, Attendu::Introuvable, 0},
+        {"without clients.supprimer", "hybride", nullptr, false, false, Attendu::Droit, 0},
+    };
+    const QStringList tables{"clients", "ventes_groupes", "documents_clients", "creances_clients",
+                             "sync_outbox"};
+    const auto empreinte = [&] {
+        QStringList lignes;
+        for (const QString& table : tables)
+            for (const auto& ligne :
+                 db().rawQuery(QStringLiteral("SELECT * FROM %1 ORDER BY id").arg(table))) {
+                QStringList valeurs{table};
+                for (auto it = ligne.cbegin(); it != ligne.cend(); ++it)
+                    valeurs << it.key() + QLatin1Char('=') +
+                                   (it.value().isNull() ? QStringLiteral("NULL") : it.value().toString());
+                lignes << valeurs.join(QLatin1Char('|'));
+            }
+        return lignes;
+    };
+    const qint64 ailleurs = autreEtablissement();
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.nom);
+        const qint64 etablissement = c.ailleurs ? ailleurs : 1;
+        for (const QString& table : {QStringLiteral("sync_outbox"), QStringLiteral("documents_clients"),
+                                     QStringLiteral("creances_clients"), QStringLiteral("ventes_groupes"),
+                                     QStringLiteral("clients")})
+            db().execute(QStringLiteral("DELETE FROM %1").arg(table));
+        db().execute(
+            QStringLiteral("UPDATE parametres SET valeur = ? WHERE cle = 'synchronisation.mode.1.1'"),
+            {QString::fromLatin1(c.mode)});
+        if (c.droit)
+            autorisations.accorder(QStringLiteral("clients.supprimer"));
+        else
+            autorisations.retirer(QStringLiteral("clients.supprimer"));
+        const qint64 id = client(QStringLiteral("Mme Ngo"), QVariant(), QVariant(), etablissement);
+        const qint64 autre = client(QStringLiteral("Awa"));
+        vente(id, QStringLiteral("VTE-1"), 1000, QStringLiteral("2026-03-01T09:00:00.000"));
+        vente(id, QStringLiteral("VTE-2"), 2000, QStringLiteral("2026-03-02T09:00:00.000"),
+              QStringLiteral("ANNULEE"));
+        vente(autre, QStringLiteral("VTE-3"), 500, QStringLiteral("2026-03-03T09:00:00.000"));
+        db().execute(QStringLiteral("UPDATE ventes_groupes SET entrepriseId = 1, etablissementId = ? WHERE "
+                                    "clientId = ?"),
+                     {etablissement, id});
+        db().rawInsert(
+            QStringLiteral("INSERT INTO documents_clients (entrepriseId, etablissementId, clientId, "
+                           "clientNomHistorique, type, reference, dateDocument, statut, devise, "
+                           "createdAt, updatedAt) VALUES (1, ?, ?, 'Mme Ngo', 'facture', 'FAC-1', 'd', "
+                           "'BROUILLON', 'XAF', 'd', 'd')"),
+            {etablissement, id});
+        if (c.statutCreance)
+            db().rawInsert(
+                QStringLiteral("INSERT INTO creances_clients (reference, venteGroupeId, clientId, "
+                               "montantInitial, montantPaye, resteDu, statut, dateCreation, "
+                               "entrepriseId, etablissementId) SELECT 'CRE-1', id, ?, 1000, 0, 1000, ?, "
+                               "'d', 1, 1 FROM ventes_groupes WHERE reference = 'VTE-1'"),
+                {id, QString::fromLatin1(c.statutCreance)});
+        const QStringList avant = empreinte();
+
+        switch (c.attendu) {
+        case Attendu::Supprime: {
+            clients.supprimerClient(id);
+            EXPECT_FALSE(clients.recupererClientParId(id));
+            EXPECT_EQ(compter(QStringLiteral("clients")), 1);
+            for (const QString& reference : {QStringLiteral("VTE-1"), QStringLiteral("VTE-2")}) {
+                const auto v = db().firstRow(
+                    QStringLiteral("SELECT clientId, clientNom FROM ventes_groupes WHERE reference = ?"),
+                    {reference});
+                EXPECT_TRUE(v->value(QStringLiteral("clientId")).isNull());
+                EXPECT_EQ(v->value(QStringLiteral("clientNom")).toString(), QStringLiteral("Mme Ngo"));
+            }
+            EXPECT_EQ(
+                db().scalar(QStringLiteral("SELECT clientId FROM ventes_groupes WHERE reference = 'VTE-3'"))
+                    ->toLongLong(),
+                autre);
+            const auto document = db().firstRow(QStringLiteral("SELECT clientId, clientNomHistorique FROM "
+                                                               "documents_clients"));
+            EXPECT_TRUE(document->value(QStringLiteral("clientId")).isNull());
+            EXPECT_EQ(document->value(QStringLiteral("clientNomHistorique")).toString(),
+                      QStringLiteral("Mme Ngo"));
+            EXPECT_EQ(compter(QStringLiteral("sync_outbox")), c.evenements);
+            if (c.evenements == 1) {
+                const auto e = db().firstRow(QStringLiteral("SELECT * FROM sync_outbox"));
+                EXPECT_EQ(e->value("entityType").toString(), QStringLiteral("client"));
+                EXPECT_EQ(e->value("entityId").toString(), QStringLiteral("client-Mme Ngo"));
+                EXPECT_EQ(e->value("operation").toString(), QStringLiteral("delete"));
+                EXPECT_EQ(
+                    e->value("payload").toString(),
+                    QStringLiteral(
+                        "{\"entityId\":\"client-Mme Ngo\",\"entityType\":\"client\",\"tombstone\":true}"));
+            }
+            break;
+        }
+        case Attendu::Creances:
+            try {
+                clients.supprimerClient(id);
+                ADD_FAILURE() << "deleted";
+            } catch (const StateError& e) {
+                EXPECT_EQ(e.message(), ClientService::messageClientAvecCreances());
+            }
+            EXPECT_EQ(empreinte(), avant);
+            break;
+        case Attendu::Introuvable:
+            try {
+                clients.supprimerClient(id);
+                ADD_FAILURE() << "deleted";
+            } catch (const StateError& e) {
+                EXPECT_EQ(e.message(), ClientService::messageClientIntrouvable());
+            }
+            EXPECT_EQ(empreinte(), avant);
+            break;
+        case Attendu::Droit:
+            EXPECT_THROW(clients.supprimerClient(id), PermissionRefuseeException);
+            EXPECT_EQ(empreinte(), avant);
+            break;
+        }
+    }
 }
 
 } // namespace

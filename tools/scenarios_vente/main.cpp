@@ -10,6 +10,8 @@
 // in the middle of a commit would ("arret-au-sync=2" at the second one).
 //   scenarios_vente <dossier>/zelvan_stock.db preparer preparer-lots vente-lots-hors-grille
 //                   vente-lots-manuels annuler-ventes
+//   scenarios_vente <dossier>/zelvan_stock.db preparer vente-credit ventes-client
+// "ventes-client": two cash sales to the customer, the second one cancelled.
 
 #include "app/application_services.h"
 #include "cash/caisse_service.h"
@@ -161,6 +163,13 @@ public:
         vendre(QStringLiteral("CREDIT"), clientId(), reference);
     }
 
+    void ventesClient() {
+        vendre(QStringLiteral("ESPECES"), clientId());
+        const VenteGroupe seconde = vendre(QStringLiteral("ESPECES"), clientId());
+        m_services.ventes().ventes().annulerVente(*seconde.id, QStringLiteral("Scénario"));
+        sortie() << "annulée " << seconde.reference << Qt::endl;
+    }
+
     void annulerVentes() {
         connecter();
         for (const auto& ligne :
@@ -222,8 +231,8 @@ private:
                     {nomClient})
             ->toLongLong();
     }
-    void vendre(const QString& mode, std::optional<qint64> client,
-                const std::optional<QString>& reference = std::nullopt) {
+    VenteGroupe vendre(const QString& mode, std::optional<qint64> client,
+                       const std::optional<QString>& reference = std::nullopt) {
         connecter();
         const auto ligne = db().firstRow(
             QStringLiteral("SELECT * FROM produits WHERE nom = ? ORDER BY id DESC LIMIT 1"), {nomProduit});
@@ -233,6 +242,7 @@ private:
             client, client ? std::optional<QString>(nomClient) : std::nullopt,
             {LignePanier(Produit::fromMap(*ligne), QuantiteX2(2))}, mode, reference);
         sortie() << "vente " << vente.reference << " " << vente.montantTotal << " " << mode << Qt::endl;
+        return vente;
     }
     // One unit of the lot-tracked product, `a` taken from SCN-A and `b` from SCN-B, paid cash.
     void vendreLots(double a, double b) {
@@ -280,7 +290,8 @@ int main(int argc, char** argv) {
     if (arguments.size() < 2 || QFileInfo(arguments.first()).fileName() != DatabaseHelper::nomFichier()) {
         QTextStream(stderr)
             << "usage: scenarios_vente <dossier>/" << DatabaseHelper::nomFichier()
-            << " preparer|vente-comptant|vente-credit|annuler-ventes|fermer-caisse|vente-sans-caisse|"
+            << " preparer|vente-comptant|vente-credit|ventes-client|annuler-ventes|fermer-caisse|"
+               "vente-sans-caisse|"
                "preparer-lots|vente-lots-manuels|vente-lots-hors-grille..."
             << Qt::endl;
         return 2;
@@ -306,6 +317,7 @@ int main(int argc, char** argv) {
         {QStringLiteral("preparer"), [&] { scenarios.preparer(); }},
         {QStringLiteral("vente-comptant"), [&] { scenarios.venteComptant(); }},
         {QStringLiteral("vente-credit"), [&] { scenarios.venteCredit(); }},
+        {QStringLiteral("ventes-client"), [&] { scenarios.ventesClient(); }},
         {QStringLiteral("annuler-ventes"), [&] { scenarios.annulerVentes(); }},
         {QStringLiteral("fermer-caisse"), [&] { scenarios.fermerCaisse(); }},
         {QStringLiteral("vente-sans-caisse"), [&] { scenarios.venteSansCaisse(); }},

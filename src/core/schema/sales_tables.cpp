@@ -43,7 +43,9 @@ QList<TableSchema> salesTables() {
             jumeauX2Positif("nombreArticlesX2")),
         .index = {
             // Made by the project steps at every opening (SchemaProjectSteps).
-            indexSimple("idx_ventes_groupes_contexte_date", {"entrepriseId", "etablissementId", "dateVente", "id"})}};
+            indexSimple("idx_ventes_groupes_contexte_date", {"entrepriseId", "etablissementId", "dateVente", "id"}),
+            // One customer's sales of a context, for its figures, its history and its deletion.
+            indexSimple("idx_ventes_groupes_client", {"entrepriseId", "etablissementId", "clientId", "dateVente"})}};
     t << TableSchema{
         .nom = "details_ventes", .etape = 14, .version = 6, .sousSysteme = 6,
         .colonnes = colonnes(

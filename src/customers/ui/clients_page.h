@@ -1,0 +1,72 @@
+#pragma once
+
+#include "customers/ui/detail_client_page.h"
+#include "ui/dernier_gagnant.h"
+#include "ui/page.h"
+
+#include <QPointer>
+#include <optional>
+
+class QPushButton;
+
+namespace zelvan {
+
+class ClientService;
+class ClientsModele;
+class ModelCardListView;
+class PermissionBuilder;
+class SearchField;
+class SecurityContextService;
+class StyledLabel;
+class VenteService;
+class ZelvanModuleScaffold;
+
+// The customer directory: a search over names and contacts reloading at every change (the
+// answer to the latest text is the one shown), the count, one card per customer whose
+// figures come from one grouped read per load, the customer's detail on a tap, and the
+// entry page for a new customer.
+class ClientsPage : public Page {
+    Q_OBJECT
+public:
+    ClientsPage(ClientService& clients, VenteService& ventes, SecurityContextService& securite,
+                DetailClientPage::OuvrirVente ouvrirVente = {}, QWidget* parent = nullptr);
+
+    void charger();
+    void ouvrirDetail(int ligne);
+    void ajouterClient();
+
+    bool chargement() const { return m_chargement; }
+    const std::optional<QString>& erreur() const { return m_erreur; }
+    ClientsModele* modele() const { return m_modele; }
+    ModelCardListView* liste() const { return m_liste; }
+    SearchField* recherche() const { return m_recherche; }
+    StyledLabel* compte() const { return m_compte; }
+    // The floating "Ajouter un client", present only for a user who may create customers.
+    QPushButton* boutonAjouter() const { return m_ajouter; }
+
+protected:
+    void retranslate() override;
+
+private:
+    void afficher();
+    void chargerResumes();
+
+    ClientService& m_clients;
+    VenteService& m_ventes;
+    SecurityContextService& m_securite;
+    DetailClientPage::OuvrirVente m_ouvrirVente;
+    bool m_chargement = true;
+    std::optional<QString> m_erreur;
+    // One counter for the list and its figures: a newer search drops both answers of an older one.
+    DernierGagnant m_derniere;
+
+    ZelvanModuleScaffold* m_cadre;
+    ModelCardListView* m_liste;
+    ClientsModele* m_modele;
+    SearchField* m_recherche;
+    StyledLabel* m_compte;
+    PermissionBuilder* m_gardeAjout;
+    QPointer<QPushButton> m_ajouter;
+};
+
+} // namespace zelvan

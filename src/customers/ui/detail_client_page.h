@@ -1,0 +1,117 @@
+#pragma once
+
+#include "customers/client.h"
+#include "sales/vente_groupe.h"
+#include "ui/page.h"
+
+#include <QList>
+#include <functional>
+#include <optional>
+
+class QGridLayout;
+class QLabel;
+class QToolButton;
+class QVBoxLayout;
+
+namespace zelvan {
+
+class ClientService;
+class ModelCardListView;
+class SecurityContextService;
+class VenteService;
+class VentesClientModele;
+class ZelvanModuleScaffold;
+
+// One customer: the contact details, the purchase figures (the profit only for a user who
+// may see profits, whose query is not run otherwise) and every sale, cancelled ones marked,
+// each opening its detail. The title bar edits the customer and deletes it after a
+// confirmation; the page closes once the deletion is done.
+class DetailClientPage : public Page {
+    Q_OBJECT
+public:
+    // Opens a sale's detail over `depuis`; `fin` receives whether the sale was changed there.
+    // Handed by the application (the detail belongs to the sale pages).
+    using OuvrirVente =
+        std::function<void(QWidget* depuis, const VenteGroupe& vente, std::function<void(bool)> fin)>;
+
+    DetailClientPage(qint64 clientId, ClientService& clients, VenteService& ventes,
+                     SecurityContextService& securite, OuvrirVente ouvrirVente = {},
+                     QWidget* parent = nullptr);
+
+    void charger();
+    // The title-bar actions: the entry page with the customer, and the deletion.
+    void modifier();
+    void supprimer();
+    void ouvrirVente(int ligne);
+
+    bool chargement() const { return m_chargement; }
+    bool suppression() const { return m_suppression; }
+    const std::optional<QString>& erreur() const { return m_erreur; }
+    const std::optional<Client>& client() const { return m_client; }
+    const QList<VenteGroupe>& historique() const { return m_historique; }
+    // The sales that count in the figures: those not cancelled.
+    qint64 nombreTickets() const;
+    double total() const { return m_total; }
+    double benefice() const { return m_benefice; }
+    qint64 articles() const { return m_articles; }
+    const std::optional<QString>& derniereVisite() const { return m_derniereVisite; }
+    QToolButton* boutonModifier() const { return m_modifier; }
+    QToolButton* boutonSupprimer() const { return m_supprimer; }
+    ModelCardListView* liste() const { return m_liste; }
+    VentesClientModele* modele() const { return m_modele; }
+
+    // A stored date as the customer pages show it: "Non renseignée" / "Not provided" when
+    // blank, the text unchanged when it is not a date, else dd/MM/yyyy and, with `heure`,
+    // " à " / " at " and the time.
+    static QString date(const std::optional<QString>& texte, bool heure = false);
+    // An amount rounded to a whole number, followed by " FCFA".
+    static QString fcfa(double montant);
+
+protected:
+    void retranslate() override;
+    bool eventFilter(QObject* objet, QEvent* event) override;
+
+private:
+    void afficher();
+    void majActions();
+    void disposerCartes();
+    void remplirFiche();
+    void remplirStatistiques();
+    // One information line: the label in bold in a 110-pixel column, then the value or
+    // "Non renseigné".
+    void info(QGridLayout* grille, int rang, const QString& libelle, const std::optional<QString>& valeur);
+    // One statistics row: the label on the left, the value in bold on the right.
+    void statistique(QGridLayout* grille, int rang, const QString& libelle, const QString& valeur);
+    // The error state: the icon, the message and "Réessayer".
+    void etatErreur(const QString& message);
+
+    qint64 m_id;
+    ClientService& m_clients;
+    VenteService& m_ventes;
+    SecurityContextService& m_securite;
+    OuvrirVente m_ouvrirVente;
+    std::optional<Client> m_client;
+    QList<VenteGroupe> m_historique;
+    double m_total = 0.0;
+    double m_benefice = 0.0;
+    qint64 m_articles = 0;
+    std::optional<QString> m_derniereVisite;
+    bool m_avecBenefices = false;
+    bool m_chargement = true;
+    bool m_suppression = false;
+    std::optional<QString> m_erreur;
+
+    ZelvanModuleScaffold* m_cadre;
+    QToolButton* m_modifier;
+    QToolButton* m_supprimer;
+    ModelCardListView* m_liste;
+    VentesClientModele* m_modele;
+    QWidget* m_entete;
+    QGridLayout* m_cartes;
+    QWidget* m_fiche;
+    QWidget* m_statistiques;
+    QLabel* m_titreHistorique;
+    std::optional<bool> m_cartesEtroites;
+};
+
+} // namespace zelvan
