@@ -294,6 +294,18 @@ EscPosBuilder& EscPosBuilder::ligneDepuisDebut(const QString& texte, StyleEscPos
     return *this;
 }
 
+EscPosBuilder& EscPosBuilder::repeter(qsizetype debut, int fois) {
+    if (debut < 0 || debut > m_octets.size() || fois <= 0) {
+        return *this;
+    }
+    const QByteArray partie = m_octets.mid(debut);
+    m_octets.reserve(m_octets.size() + partie.size() * fois);
+    for (int i = 0; i < fois; ++i) {
+        m_octets.append(partie);
+    }
+    return *this;
+}
+
 EscPosBuilder& EscPosBuilder::avancer(int lignes) {
     m_octets.append(ESC).append('d').append(octet(std::clamp(lignes, 0, 255)));
     return *this;

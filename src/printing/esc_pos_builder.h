@@ -109,7 +109,12 @@ public:
     // GS V: full cut.
     EscPosBuilder& couper();
 
+    // The bytes written from `debut` to the end, `fois` more times: a run of identical items
+    // (label copies) built once. The caller starts the repeated part in the state it ends in.
+    EscPosBuilder& repeter(qsizetype debut, int fois);
+
     const QByteArray& octets() const { return m_octets; }
+    qsizetype taille() const { return m_octets.size(); }
 
 private:
     void appliquerAlignement(AlignementEscPos alignement);

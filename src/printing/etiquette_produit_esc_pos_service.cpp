@@ -105,32 +105,42 @@ QByteArray EtiquetteProduitEscPosService::generer(const ConfigurationEtiquettePr
     const int largeur = largeurPapierMm < 80 ? 58 : 80;
     EscPosBuilder b(largeur, EscPosSingleByteCodec::cp850());
     b.initialiser().tableCaracteres();
+    const auto etiquette = [&](const LignePreparee& p) {
+        if (configuration.afficherCommerce()) {
+            b.ligneDepuisDebut(commerce, StyleEscPos::titre());
+        }
+        if (configuration.afficherNomProduit()) {
+            b.ligneDepuisDebut(p.nom, StyleEscPos::titre());
+        }
+        if (!p.type) {
+            b.qrCode(p.donnees, 5, NiveauCorrectionQr::L, AlignementEscPos::centre);
+            b.ligneDepuisDebut(p.code, StyleEscPos::simple());
+        } else {
+            b.codeBarresTermine(*p.type, p.donnees, 70, 2, PositionTexteCodeBarres::dessous,
+                                AlignementEscPos::centre);
+        }
+        if (configuration.afficherPrix()) {
+            b.ligneDepuisDebut(p.prix, StyleEscPos::titre());
+        }
+        if (configuration.afficherCategorie()) {
+            b.ligneDepuisDebut(p.categorie, StyleEscPos::simple());
+        }
+        if (configuration.afficherUnite() && !p.unite.isEmpty()) {
+            b.ligneDepuisDebut(p.unite, StyleEscPos::simple());
+        }
+        b.avancer(2);
+    };
     for (qsizetype i = 0; i < lignes.size(); ++i) {
-        const LignePreparee& p = preparees.at(i);
-        for (int copie = 0; copie < lignes.at(i).quantite; ++copie) {
-            if (configuration.afficherCommerce()) {
-                b.ligneDepuisDebut(commerce, StyleEscPos::titre());
-            }
-            if (configuration.afficherNomProduit()) {
-                b.ligneDepuisDebut(p.nom, StyleEscPos::titre());
-            }
-            if (!p.type) {
-                b.qrCode(p.donnees, 5, NiveauCorrectionQr::L, AlignementEscPos::centre);
-                b.ligneDepuisDebut(p.code, StyleEscPos::simple());
-            } else {
-                b.codeBarresTermine(*p.type, p.donnees, 70, 2, PositionTexteCodeBarres::dessous,
-                                    AlignementEscPos::centre);
-            }
-            if (configuration.afficherPrix()) {
-                b.ligneDepuisDebut(p.prix, StyleEscPos::titre());
-            }
-            if (configuration.afficherCategorie()) {
-                b.ligneDepuisDebut(p.categorie, StyleEscPos::simple());
-            }
-            if (configuration.afficherUnite() && !p.unite.isEmpty()) {
-                b.ligneDepuisDebut(p.unite, StyleEscPos::simple());
-            }
-            b.avancer(2);
+        const int quantite = lignes.at(i).quantite;
+        // The first copy may start from the previous line's style; the second starts from the
+        // style a copy ends in, so every further copy is the second's bytes again.
+        if (quantite >= 1) {
+            etiquette(preparees.at(i));
+        }
+        if (quantite >= 2) {
+            const qsizetype debut = b.taille();
+            etiquette(preparees.at(i));
+            b.repeter(debut, quantite - 2);
         }
     }
     if (couper) {

@@ -74,6 +74,12 @@ TEST(EtiquettesEscPos, TwoLinesEveryItemAndTheCut) {
     const QByteArray sansCoupe = service.generer(tout(), contexte(), false, 80, lignes);
     EXPECT_EQ(hex(sansCoupe), hex(attendu.chopped(fin.size())));
     EXPECT_EQ(sansCoupe.count(separation), 3);
+
+    // Many copies of a line: each one the same bytes again, the first included.
+    QList<LigneEtiquetteProduit> quatre{lignes.first()};
+    quatre[0].quantite = 4;
+    EXPECT_EQ(hex(service.generer(tout(), contexte(), true, 80, quatre)),
+              hex(reset + table850 + (commerce + riz).repeated(4) + fin));
 }
 
 TEST(EtiquettesEscPos, QrCodeLineIsFollowedByItsTextAndNoBarcode) {
