@@ -22,6 +22,7 @@
 #include "platform/retour_sensoriel_systeme.h"
 #include "platform/selecteur_image_systeme.h"
 #include "printing/services_documents_vente.h"
+#include "printing/services_etiquettes.h"
 #include "printing/services_impression.h"
 #include "purchase_documents/services_documents_achat.h"
 #include "purchasing/services_achats.h"
@@ -112,6 +113,9 @@ ApplicationServices::ApplicationServices(Options options) : m_database(options.e
     m_documentsVente = std::make_unique<ServicesDocumentsVente>(
         socle, *m_core, *m_impression, *m_ventes, *m_clients,
         ServicesDocumentsVente::Machine{*m_imprimanteDocuments, *m_partageDocuments});
+    m_etiquettes = std::make_unique<ServicesEtiquettes>(
+        socle, *m_core, *m_impression,
+        ServicesEtiquettes::Machine{*m_imprimanteDocuments, *m_partageDocuments});
 
     m_pages.reset(new PageServices{.core = *m_core,
                                    .securite = *m_securite,

@@ -30,6 +30,7 @@ class ServicesCore;
 class ServicesDashboard;
 class ServicesDocumentsAchat;
 class ServicesDocumentsVente;
+class ServicesEtiquettes;
 class ServicesFinance;
 class ServicesFournisseurs;
 class ServicesImpression;
@@ -100,6 +101,7 @@ public:
     ServicesDashboard& dashboard() { return *m_dashboard; }
     ServicesImpression& impression() { return *m_impression; }
     ServicesDocumentsVente& documentsVente() { return *m_documentsVente; }
+    ServicesEtiquettes& etiquettes() { return *m_etiquettes; }
 
     // The view the pages receive.
     PageServices& pages() { return *m_pages; }
@@ -139,6 +141,7 @@ private:
     std::unique_ptr<ServicesDashboard> m_dashboard;
     std::unique_ptr<ServicesImpression> m_impression;
     std::unique_ptr<ServicesDocumentsVente> m_documentsVente;
+    std::unique_ptr<ServicesEtiquettes> m_etiquettes;
     std::unique_ptr<PageServices> m_pages;
 };
 

@@ -233,21 +233,76 @@ EscPosBuilder& EscPosBuilder::codeBarres(TypeCodeBarresEscPos type, const QByteA
         break;
     case TypeCodeBarresEscPos::code128:
         m = 73;
-        // Code set B unless the data chooses its own set.
-        if (!contenu.startsWith('{')) {
-            contenu.prepend("{B");
-        }
+        contenu.replace("{", "{{");
+        contenu.prepend("{B");
         break;
     }
     if (contenu.isEmpty() || contenu.size() > 255) {
         throw ArgumentError(QStringLiteral("Le contenu du code-barres est vide ou trop long."));
     }
+    reglagesCodeBarres(hauteur, largeurModule, texte, alignement);
+    m_octets.append(GS).append('k').append(octet(m)).append(octet(static_cast<int>(contenu.size())));
+    m_octets.append(contenu);
+    return *this;
+}
+
+void EscPosBuilder::reglagesCodeBarres(int hauteur, int largeurModule, PositionTexteCodeBarres texte,
+                                       AlignementEscPos alignement) {
     appliquerAlignement(alignement);
     m_octets.append(GS).append('H').append(octet(static_cast<int>(texte)));
     m_octets.append(GS).append('w').append(octet(std::clamp(largeurModule, 2, 6)));
     m_octets.append(GS).append('h').append(octet(std::clamp(hauteur, 1, 255)));
-    m_octets.append(GS).append('k').append(octet(m)).append(octet(static_cast<int>(contenu.size())));
-    m_octets.append(contenu);
+}
+
+EscPosBuilder& EscPosBuilder::codeBarresTermine(TypeCodeBarresEscPos type, const QByteArray& donnees,
+                                                int hauteur, int largeurModule, PositionTexteCodeBarres texte,
+                                                AlignementEscPos alignement) {
+    int m = 0;
+    switch (type) {
+    case TypeCodeBarresEscPos::upcA:
+        m = 0;
+        break;
+    case TypeCodeBarresEscPos::ean13:
+        m = 2;
+        break;
+    case TypeCodeBarresEscPos::ean8:
+        m = 3;
+        break;
+    case TypeCodeBarresEscPos::code39:
+        m = 4;
+        break;
+    case TypeCodeBarresEscPos::code128:
+        return codeBarres(type, donnees, hauteur, largeurModule, texte, alignement);
+    }
+    const QByteArray contenu = asciiImprimable(donnees);
+    // The NUL ends the data, so the data itself never holds one.
+    if (contenu.isEmpty() || contenu.size() > 255) {
+        throw ArgumentError(QStringLiteral("Le contenu du code-barres est vide ou trop long."));
+    }
+    reglagesCodeBarres(hauteur, largeurModule, texte, alignement);
+    m_octets.append(GS).append('k').append(octet(m)).append(contenu).append('\0');
+    return *this;
+}
+
+EscPosBuilder& EscPosBuilder::ligneDepuisDebut(const QString& texte, StyleEscPos style) {
+    constexpr char FS = 0x1C;
+    m_octets.append(ESC).append('$').append(octet(0)).append(octet(0));
+    appliquerAlignement(style.alignement);
+    appliquerGras(style.gras);
+    m_octets.append(FS).append('.');
+    m_octets.append(m_codec.encoder(texte)).append(LF);
+    return *this;
+}
+
+EscPosBuilder& EscPosBuilder::repeter(qsizetype debut, int fois) {
+    if (debut < 0 || debut > m_octets.size() || fois <= 0) {
+        return *this;
+    }
+    const QByteArray partie = m_octets.mid(debut);
+    m_octets.reserve(m_octets.size() + partie.size() * fois);
+    for (int i = 0; i < fois; ++i) {
+        m_octets.append(partie);
+    }
     return *this;
 }
 

@@ -84,11 +84,22 @@ public:
     EscPosBuilder& qrCode(const QByteArray& donnees, int tailleModule = 5,
                           NiveauCorrectionQr niveau = NiveauCorrectionQr::L,
                           AlignementEscPos alignement = AlignementEscPos::centre);
-    // A barcode: GS H (the human-readable text), GS w (module width), GS h (height), GS k.
+    // A barcode: GS H (the human-readable text), GS w (module width), GS h (height), GS k with
+    // a length byte. Code 128 data is sent in code set B ("{B"), every "{" of it doubled, so
+    // that no data can switch the set or send a function character.
     EscPosBuilder& codeBarres(TypeCodeBarresEscPos type, const QByteArray& donnees, int hauteur = 80,
                               int largeurModule = 2,
                               PositionTexteCodeBarres texte = PositionTexteCodeBarres::dessous,
                               AlignementEscPos alignement = AlignementEscPos::centre);
+    // GS k in its NUL-terminated form (m 0 to 4) for UPC-A, EAN-13, EAN-8 and Code 39, after
+    // the same GS H, GS w and GS h; Code 128 has no such form and is sent as `codeBarres` does.
+    EscPosBuilder& codeBarresTermine(TypeCodeBarresEscPos type, const QByteArray& donnees, int hauteur = 80,
+                                     int largeurModule = 2,
+                                     PositionTexteCodeBarres texte = PositionTexteCodeBarres::dessous,
+                                     AlignementEscPos alignement = AlignementEscPos::centre);
+    // One line that no earlier state shifts: ESC $ 0 0 (back to the line's start), the style
+    // changes, FS . (single-byte characters), the text through the codec, a line feed.
+    EscPosBuilder& ligneDepuisDebut(const QString& texte, StyleEscPos style = {});
     // ESC d n: prints and feeds `lignes` lines.
     EscPosBuilder& avancer(int lignes);
     // `nombre` line feeds.
@@ -98,12 +109,19 @@ public:
     // GS V: full cut.
     EscPosBuilder& couper();
 
+    // The bytes written from `debut` to the end, `fois` more times: a run of identical items
+    // (label copies) built once. The caller starts the repeated part in the state it ends in.
+    EscPosBuilder& repeter(qsizetype debut, int fois);
+
     const QByteArray& octets() const { return m_octets; }
+    qsizetype taille() const { return m_octets.size(); }
 
 private:
     void appliquerAlignement(AlignementEscPos alignement);
     void appliquerGras(bool gras);
     void ligneSimple(const QByteArray& texteEncode, StyleEscPos style);
+    void reglagesCodeBarres(int hauteur, int largeurModule, PositionTexteCodeBarres texte,
+                            AlignementEscPos alignement);
 
     ProfilPapierEscPos m_profil;
     const EscPosSingleByteCodec& m_codec;

@@ -1,0 +1,144 @@
+#include "printing/etiquette_produit_actions_service.h"
+
+#include "catalogue/code_produit_exception.h"
+#include "core/database_worker.h"
+#include "core/enterprise_context_service.h"
+#include "core/permission_authorizer.h"
+#include "platform/document_share_service.h"
+#include "platform/i_document_printer.h"
+#include "printing/etiquette_produit_esc_pos_service.h"
+#include "printing/etiquette_produit_pdf_service.h"
+#include "printing/imprimante_service.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <atomic>
+#include <memory>
+
+namespace zelvan {
+
+namespace {
+
+const QString codeImprimer = QStringLiteral("codes_produits.imprimer");
+const QString codeImprimerPrix = QStringLiteral("codes_produits.imprimer_prix");
+
+// `travail` on the database worker, then `ensuite` on the UI thread while `contexte` lives.
+void surWorkerPuisUi(QObject* contexte, std::function<void()> travail, std::function<void()> ensuite) {
+    auto vivant = std::make_shared<std::atomic<bool>>(true);
+    auto surveillance = std::make_shared<QMetaObject::Connection>(
+        QObject::connect(contexte, &QObject::destroyed, [vivant] { vivant->store(false); }));
+    const QPointer<QObject> garde(contexte);
+    DatabaseWorker::partage().poster(
+        [vivant, surveillance, garde, travail = std::move(travail), ensuite = std::move(ensuite)]() mutable {
+            if (vivant->load()) {
+                travail();
+            }
+            QCoreApplication* application = QCoreApplication::instance();
+            if (!application) {
+                return;
+            }
+            QMetaObject::invokeMethod(
+                application,
+                [vivant, surveillance, garde, ensuite = std::move(ensuite)] {
+                    QObject::disconnect(*surveillance);
+                    if (garde && vivant->load()) {
+                        ensuite();
+                    }
+                },
+                Qt::QueuedConnection);
+        });
+}
+
+} // namespace
+
+const QString& EtiquetteProduitActionsService::nomFichier() {
+    static const QString nom = QStringLiteral("etiquettes-produits.pdf");
+    return nom;
+}
+
+EtiquetteProduitActionsService::EtiquetteProduitActionsService(
+    PermissionAuthorizer& autorisations, EnterpriseContextService& contexte, EtiquetteProduitPdfService& pdf,
+    EtiquetteProduitEscPosService& escPos, ImprimanteService& imprimantes,
+    IDocumentPrinter& imprimanteDocuments, DocumentShareService& partage)
+    : m_autorisations(autorisations), m_contexte(contexte), m_pdf(pdf), m_escPos(escPos),
+      m_imprimantes(imprimantes), m_imprimanteDocuments(imprimanteDocuments), m_partage(partage) {}
+
+void EtiquetteProduitActionsService::exigerDroits(const ConfigurationEtiquetteProduit& configuration) {
+    m_autorisations.exiger(codeImprimer);
+    if (configuration.afficherPrix()) {
+        m_autorisations.exiger(codeImprimerPrix);
+    }
+}
+
+DocumentEtiquettesProduits
+EtiquetteProduitActionsService::preparerPdf(const ConfigurationEtiquetteProduit& configuration,
+                                            const QList<LigneEtiquetteProduit>& lignes) {
+    exigerDroits(configuration);
+    const EnterpriseContext contexte = m_contexte.charger();
+    return DocumentEtiquettesProduits{m_pdf.generer(configuration, contexte, lignes), nomFichier()};
+}
+
+bool EtiquetteProduitActionsService::apercu(const DocumentEtiquettesProduits& document) {
+    if (!m_imprimanteDocuments.estDisponible()) {
+        throw CodeProduitException(QStringLiteral("Aucune application d’impression disponible."));
+    }
+    return m_imprimanteDocuments.imprimerPdf(document.octets, nomFichier());
+}
+
+std::optional<QString> EtiquetteProduitActionsService::partager(const DocumentEtiquettesProduits& document) {
+    DocumentPartage partage;
+    partage.octets = document.octets;
+    partage.nomFichier = nomFichier();
+    partage.mime = QStringLiteral("application/pdf");
+    partage.sujet = nomFichier();
+    return m_partage.partager(partage);
+}
+
+std::optional<ImprimanteConfiguree> EtiquetteProduitActionsService::imprimanteParDefaut() {
+    return m_imprimantes.recupererImprimanteParDefaut();
+}
+
+QByteArray
+EtiquetteProduitActionsService::preparerThermique(const ConfigurationEtiquetteProduit& configuration,
+                                                  const ImprimanteConfiguree& imprimante,
+                                                  const QList<LigneEtiquetteProduit>& lignes) {
+    exigerDroits(configuration);
+    const EnterpriseContext contexte = m_contexte.charger();
+    return m_escPos.generer(configuration, contexte, imprimante.couperPapier, imprimante.largeurPapierMm,
+                            lignes);
+}
+
+void EtiquetteProduitActionsService::imprimerThermique(QObject* contexte,
+                                                       const ConfigurationEtiquetteProduit& configuration,
+                                                       const ImprimanteConfiguree& imprimante,
+                                                       const QList<LigneEtiquetteProduit>& lignes,
+                                                       FinImpression fin, Echec echec) {
+    auto octets = std::make_shared<QByteArray>();
+    auto erreur = std::make_shared<std::exception_ptr>();
+    surWorkerPuisUi(
+        contexte,
+        [this, octets, erreur, configuration, imprimante, lignes] {
+            try {
+                *octets = preparerThermique(configuration, imprimante, lignes);
+            } catch (...) {
+                *erreur = std::current_exception();
+            }
+        },
+        [this, contexte, octets, erreur, imprimante, fin, echec] {
+            if (*erreur) {
+                if (echec) {
+                    echec(*erreur);
+                }
+                return;
+            }
+            const QPointer<QObject> garde(contexte);
+            m_imprimantes.imprimerTicket(*octets, imprimante, codeImprimer,
+                                         [garde, fin](const ResultatImpression& resultat) {
+                                             if (garde && fin) {
+                                                 fin(resultat);
+                                             }
+                                         });
+        });
+}
+
+} // namespace zelvan

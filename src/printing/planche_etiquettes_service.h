@@ -1,0 +1,25 @@
+#pragma once
+
+#include "printing/configuration_etiquette_produit.h"
+#include "printing/ligne_etiquette_produit.h"
+#include "printing/planche_etiquettes_apercu.h"
+
+#include <QList>
+
+namespace zelvan {
+
+// The layout of a label run: pure arithmetic on a configuration and its lines, no database,
+// no settings, no state. Nothing here throws: a problem is a message of the plan.
+class PlancheEtiquettesService {
+public:
+    // The one instance every caller uses.
+    static const PlancheEtiquettesService& instance();
+
+    // Each line `quantite` times, in order; a line of 0 or fewer copies gives none. The copies
+    // of a line share one object.
+    QList<EtiquetteAImprimer> expander(const QList<LigneEtiquetteProduit>& lignes) const;
+    PlancheEtiquettesApercu calculer(const ConfigurationEtiquetteProduit& configuration,
+                                     const QList<LigneEtiquetteProduit>& lignes) const;
+};
+
+} // namespace zelvan
