@@ -21,6 +21,7 @@
 #include "platform/images_produits.h"
 #include "platform/retour_sensoriel_systeme.h"
 #include "platform/selecteur_image_systeme.h"
+#include "printing/services_documents_caisse.h"
 #include "printing/services_documents_vente.h"
 #include "printing/services_impression.h"
 #include "purchase_documents/services_documents_achat.h"
@@ -112,6 +113,9 @@ ApplicationServices::ApplicationServices(Options options) : m_database(options.e
     m_documentsVente = std::make_unique<ServicesDocumentsVente>(
         socle, *m_core, *m_impression, *m_ventes, *m_clients,
         ServicesDocumentsVente::Machine{*m_imprimanteDocuments, *m_partageDocuments});
+    m_documentsCaisse = std::make_unique<ServicesDocumentsCaisse>(
+        socle, *m_impression, *m_caisse,
+        ServicesDocumentsCaisse::Machine{*m_imprimanteDocuments, *m_partageDocuments});
 
     m_pages.reset(new PageServices{.core = *m_core,
                                    .securite = *m_securite,
@@ -121,6 +125,7 @@ ApplicationServices::ApplicationServices(Options options) : m_database(options.e
                                    .documentsAchat = *m_documentsAchat,
                                    .catalogue = *m_catalogue,
                                    .caisse = *m_caisse,
+                                   .documentsCaisse = *m_documentsCaisse,
                                    .clients = *m_clients,
                                    .creances = m_clients->creances(),
                                    .ventes = *m_ventes,

@@ -29,6 +29,7 @@ class ServicesClients;
 class ServicesCore;
 class ServicesDashboard;
 class ServicesDocumentsAchat;
+class ServicesDocumentsCaisse;
 class ServicesDocumentsVente;
 class ServicesFinance;
 class ServicesFournisseurs;
@@ -100,6 +101,7 @@ public:
     ServicesDashboard& dashboard() { return *m_dashboard; }
     ServicesImpression& impression() { return *m_impression; }
     ServicesDocumentsVente& documentsVente() { return *m_documentsVente; }
+    ServicesDocumentsCaisse& documentsCaisse() { return *m_documentsCaisse; }
 
     // The view the pages receive.
     PageServices& pages() { return *m_pages; }
@@ -139,6 +141,7 @@ private:
     std::unique_ptr<ServicesDashboard> m_dashboard;
     std::unique_ptr<ServicesImpression> m_impression;
     std::unique_ptr<ServicesDocumentsVente> m_documentsVente;
+    std::unique_ptr<ServicesDocumentsCaisse> m_documentsCaisse;
     std::unique_ptr<PageServices> m_pages;
 };
 

@@ -88,6 +88,7 @@ protected:
 
 TEST_F(CaissePagesTest, OpenInflowAndCloseWithACount) {
     auto* page = new CaissePage(caisse(), test::servicesCourants().caisse().recus(),
+                                test::servicesCourants().documentsCaisse().actionsRecus(),
                                 test::servicesCourants().securite().contexteSecurite());
     navigateur.push(page);
     attendrePrete(page);
@@ -179,6 +180,7 @@ TEST_F(CaissePagesTest, ErrorAndEmptyViewsShowTheirIcons) {
         QStringLiteral("UPDATE parametres SET valeur = '999' WHERE cle = 'contexte.etablissementId'"));
     db().execute(QStringLiteral("UPDATE etablissements SET actif = 0"));
     auto* registre = new CaissePage(caisse(), test::servicesCourants().caisse().recus(),
+                                    test::servicesCourants().documentsCaisse().actionsRecus(),
                                     test::servicesCourants().securite().contexteSecurite());
     navigateur.push(registre);
     historique = new HistoriqueCaissesPage(caisse());
