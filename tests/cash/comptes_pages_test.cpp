@@ -290,7 +290,7 @@ TEST_F(ComptesPagesTest, ReceiptsListSummaryAndTheLatestSearchWins) {
     EXPECT_EQ(page->resume()->nombreBrouillons, 1);
 
     connecter({"recus_caisse.voir", "recus_caisse.voir_montants"});
-    RecusCaissePage sansCreation(recus(), securite());
+    RecusCaissePage sansCreation(recus(), documents(), securite());
     EXPECT_EQ(sansCreation.boutonNouveau(), nullptr);
     ASSERT_TRUE(test::attendre([&] { return !sansCreation.chargement(); }));
 }

@@ -133,8 +133,8 @@ TEST_F(DocumentsRecuPagesTest, TheDocumentMenuIsOfferedForAValidatedReceiptToWho
         connecter(droits);
         DetailRecuCaissePage* page = ouvrir(c.recu);
         EXPECT_EQ(page->menuDocuments()->isVisible(), c.menu);
-        EXPECT_EQ(textes(page),
-                  c.menu ? QStringList{"Aperçu PDF", "Partager PDF", "Imprimer en 58/80 mm"} : QStringList{});
+        EXPECT_EQ(textes(page), (c.menu ? QStringList{"Aperçu PDF", "Partager PDF", "Imprimer en 58/80 mm"}
+                                        : QStringList{}));
         // An entry that the menu does not offer does nothing when asked for.
         page->executerDocument(QStringLiteral("partager"));
         if (c.menu)

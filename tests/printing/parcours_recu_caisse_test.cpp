@@ -22,6 +22,7 @@
 #include "ui/feedback/confirmation_dialog.h"
 #include "ui/feedback/message_bar.h"
 #include "ui/forms/action_menu_button.h"
+#include "ui/forms/zelvan_button.h"
 #include "ui/navigator.h"
 
 #include <QApplication>
@@ -162,7 +163,7 @@ TEST(ParcoursRecuCaisse, ShareTheVoucherAndPrintTheTicketOnTheNetworkPrinter) {
             propose = QFileInfo(dialogue->selectedFiles().value(0)).fileName();
             chemin = dossier.filePath(propose);
             dialogue->selectFile(chemin);
-            dialogue->accept();
+            static_cast<QDialog*>(dialogue)->accept();
             attente.stop();
         });
         attente.start(50);
