@@ -7,6 +7,7 @@
 #include "banc_donnees.h"
 #include "cash/recu_caisse_service.h"
 #include "cash/services_caisse.h"
+#include "core/app_settings_service.h"
 #include "core/enterprise_context_service.h"
 #include "core/services_core.h"
 #include "printing/polices_documents.h"
