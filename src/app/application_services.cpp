@@ -21,6 +21,7 @@
 #include "platform/images_produits.h"
 #include "platform/retour_sensoriel_systeme.h"
 #include "platform/selecteur_image_systeme.h"
+#include "printing/services_documents_caisse.h"
 #include "printing/services_documents_vente.h"
 #include "printing/services_etiquettes.h"
 #include "printing/services_impression.h"
@@ -116,6 +117,9 @@ ApplicationServices::ApplicationServices(Options options) : m_database(options.e
     m_etiquettes = std::make_unique<ServicesEtiquettes>(
         socle, *m_core, *m_impression,
         ServicesEtiquettes::Machine{*m_imprimanteDocuments, *m_partageDocuments});
+    m_documentsCaisse = std::make_unique<ServicesDocumentsCaisse>(
+        socle, *m_impression, *m_caisse,
+        ServicesDocumentsCaisse::Machine{*m_imprimanteDocuments, *m_partageDocuments});
 
     m_pages.reset(new PageServices{.core = *m_core,
                                    .securite = *m_securite,
@@ -125,6 +129,7 @@ ApplicationServices::ApplicationServices(Options options) : m_database(options.e
                                    .documentsAchat = *m_documentsAchat,
                                    .catalogue = *m_catalogue,
                                    .caisse = *m_caisse,
+                                   .documentsCaisse = *m_documentsCaisse,
                                    .clients = *m_clients,
                                    .creances = m_clients->creances(),
                                    .ventes = *m_ventes,

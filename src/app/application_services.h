@@ -29,6 +29,7 @@ class ServicesClients;
 class ServicesCore;
 class ServicesDashboard;
 class ServicesDocumentsAchat;
+class ServicesDocumentsCaisse;
 class ServicesDocumentsVente;
 class ServicesEtiquettes;
 class ServicesFinance;
@@ -102,6 +103,7 @@ public:
     ServicesImpression& impression() { return *m_impression; }
     ServicesDocumentsVente& documentsVente() { return *m_documentsVente; }
     ServicesEtiquettes& etiquettes() { return *m_etiquettes; }
+    ServicesDocumentsCaisse& documentsCaisse() { return *m_documentsCaisse; }
 
     // The view the pages receive.
     PageServices& pages() { return *m_pages; }
@@ -142,6 +144,7 @@ private:
     std::unique_ptr<ServicesImpression> m_impression;
     std::unique_ptr<ServicesDocumentsVente> m_documentsVente;
     std::unique_ptr<ServicesEtiquettes> m_etiquettes;
+    std::unique_ptr<ServicesDocumentsCaisse> m_documentsCaisse;
     std::unique_ptr<PageServices> m_pages;
 };
 

@@ -10,6 +10,7 @@
 #include "customers/services_clients.h"
 #include "customers/ui/ajouter_client_page.h"
 #include "customers/ui/creances_clients_page.h"
+#include "printing/services_documents_caisse.h"
 #include "printing/services_documents_vente.h"
 #include "printing/ui/apercu_document_vente_page.h"
 #include "printing/ui/document_vente_actions_sheet.h"
@@ -88,7 +89,8 @@ AjouterVentePage::Ouvertures ouverturesCaissePro(PageServices& s) {
     o.documentVente = ouvertureDocumentVente(s);
     o.ouvrirCaisse = [&s](QWidget* depuis) {
         if (auto* nav = Navigator::of(depuis)) {
-            nav->push(new CaissePage(s.caisse.caisse(), s.caisse.recus(), s.securite.contexteSecurite()));
+            nav->push(new CaissePage(s.caisse.caisse(), s.caisse.recus(), s.documentsCaisse.actionsRecus(),
+                                     s.securite.contexteSecurite()));
         }
     };
     return o;

@@ -13,6 +13,7 @@
 #include "printing/document_vente_ticket_data_service.h"
 #include "printing/image_document.h"
 #include "printing/imprimante_service.h"
+#include "printing/sur_worker_puis_ui.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -22,37 +23,6 @@
 #include <memory>
 
 namespace zelvan {
-
-namespace {
-
-// `travail` on the database worker, then `ensuite` on the UI thread while `contexte` lives.
-void surWorkerPuisUi(QObject* contexte, std::function<void()> travail, std::function<void()> ensuite) {
-    auto vivant = std::make_shared<std::atomic<bool>>(true);
-    auto surveillance = std::make_shared<QMetaObject::Connection>(
-        QObject::connect(contexte, &QObject::destroyed, [vivant] { vivant->store(false); }));
-    const QPointer<QObject> garde(contexte);
-    DatabaseWorker::partage().poster(
-        [vivant, surveillance, garde, travail = std::move(travail), ensuite = std::move(ensuite)]() mutable {
-            if (vivant->load()) {
-                travail();
-            }
-            QCoreApplication* application = QCoreApplication::instance();
-            if (!application) {
-                return;
-            }
-            QMetaObject::invokeMethod(
-                application,
-                [vivant, surveillance, garde, ensuite = std::move(ensuite)] {
-                    QObject::disconnect(*surveillance);
-                    if (garde && vivant->load()) {
-                        ensuite();
-                    }
-                },
-                Qt::QueuedConnection);
-        });
-}
-
-} // namespace
 
 DocumentVenteActionsService::DocumentVenteActionsService(
     PermissionAuthorizer& autorisations, EnterpriseContextService& contexte,

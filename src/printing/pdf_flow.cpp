@@ -161,7 +161,7 @@ private:
             return;
         }
         Lignes l = disposer(t, largeur);
-        m_peintre->setPen(Qt::black);
+        m_peintre->setPen(t.couleur);
         l.layout->draw(m_peintre, QPointF(x * k, y * k));
     }
 

@@ -31,7 +31,8 @@ struct FormatPagePdf {
 // A paragraph: its size in points, bold, alignment, and the fonts of a document (Liberation
 // Sans, or Liberation Mono for `mono`). Wrapped at word boundaries to the width it is given
 // (a word longer than the width is cut); `lignesMax` above 0 keeps that many lines at most;
-// `sansRetour` keeps it on one line whatever its length (a dotted rule).
+// `sansRetour` keeps it on one line whatever its length (a dotted rule); `couleur` is the
+// colour of its letters.
 struct TextePdf {
     QString texte;
     double taille = 9;
@@ -40,6 +41,7 @@ struct TextePdf {
     int lignesMax = 0;
     bool sansRetour = false;
     bool mono = false;
+    QColor couleur = Qt::black;
 };
 
 // One cell of a table row: paragraphs one under the other, and room left free on its right.

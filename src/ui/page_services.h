@@ -13,6 +13,7 @@ class ServicesClients;
 class ServicesCore;
 class ServicesDashboard;
 class ServicesDocumentsAchat;
+class ServicesDocumentsCaisse;
 class ServicesDocumentsVente;
 class ServicesFinance;
 class ServicesFournisseurs;
@@ -41,6 +42,8 @@ struct PageServices {
     // pictures' folder and the picture picker.
     ServicesCatalogue& catalogue;
     ServicesCaisse& caisse;
+    // A cash receipt's PDF, share, system printing and thermal ticket.
+    ServicesDocumentsCaisse& documentsCaisse;
     // The customer directory and the receivables.
     ServicesClients& clients;
     // The receivables of the customers (the same service as `clients.creances()`).

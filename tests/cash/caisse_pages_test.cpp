@@ -4,6 +4,7 @@
 #include "cash/ui/historique_caisses_page.h"
 #include "core/app_settings_service.h"
 #include "core/database_helper.h"
+#include "printing/services_documents_caisse.h"
 #include "security/auth_session_notifier.h"
 #include "security/security_context_service.h"
 #include "support/attente.h"
@@ -88,6 +89,7 @@ protected:
 
 TEST_F(CaissePagesTest, OpenInflowAndCloseWithACount) {
     auto* page = new CaissePage(caisse(), test::servicesCourants().caisse().recus(),
+                                test::servicesCourants().documentsCaisse().actionsRecus(),
                                 test::servicesCourants().securite().contexteSecurite());
     navigateur.push(page);
     attendrePrete(page);
@@ -179,6 +181,7 @@ TEST_F(CaissePagesTest, ErrorAndEmptyViewsShowTheirIcons) {
         QStringLiteral("UPDATE parametres SET valeur = '999' WHERE cle = 'contexte.etablissementId'"));
     db().execute(QStringLiteral("UPDATE etablissements SET actif = 0"));
     auto* registre = new CaissePage(caisse(), test::servicesCourants().caisse().recus(),
+                                    test::servicesCourants().documentsCaisse().actionsRecus(),
                                     test::servicesCourants().securite().contexteSecurite());
     navigateur.push(registre);
     historique = new HistoriqueCaissesPage(caisse());
@@ -201,6 +204,7 @@ TEST_F(CaissePagesTest, ButtonsFollowRightsAndOpenSessionHasFourTiles) {
     caisse().ouvrirCaisse(QString(), 0); // an opening of 0 is accepted
     connecter({QStringLiteral("finances.statistiques")});
     CaissePage page(caisse(), test::servicesCourants().caisse().recus(),
+                    test::servicesCourants().documentsCaisse().actionsRecus(),
                     test::servicesCourants().securite().contexteSecurite());
     attendrePrete(&page);
     EXPECT_EQ(page.etat(), CaissePage::Etat::Ouverte);

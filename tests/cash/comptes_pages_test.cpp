@@ -9,6 +9,7 @@
 #include "cash/ui/detail_recu_caisse_page.h"
 #include "cash/ui/recus_caisse_page.h"
 #include "cash/ui/recus_modele.h"
+#include "printing/services_documents_caisse.h"
 #include "security/security_context_service.h"
 #include "support/horloge_fixe.h"
 #include "support/pages_de_test.h"
@@ -78,6 +79,9 @@ protected:
     CaisseService& caisse() { return test::servicesCourants().caisse().caisse(); }
     DepenseService& depenses() { return test::servicesCourants().caisse().depenses(); }
     RecuCaisseService& recus() { return test::servicesCourants().caisse().recus(); }
+    RecuCaisseActionsService& documents() {
+        return test::servicesCourants().documentsCaisse().actionsRecus();
+    }
     void depense(const QString& description, double montant,
                  const QString& categorie = QStringLiteral("Loyer"), const QString& beneficiaire = {}) {
         NouvelleDepense d;
@@ -263,7 +267,7 @@ TEST_F(ComptesPagesTest, ReceiptsListSummaryAndTheLatestSearchWins) {
     recus().validerRecu(recus().creerBrouillon(saisie(RecuCaisse::entree, 5000)));
     recus().validerRecu(recus().creerBrouillon(saisie(RecuCaisse::sortie, 1500)));
     recus().creerBrouillon(saisie(RecuCaisse::entree, 700));
-    auto* page = ouvrir(new RecusCaissePage(recus(), securite()));
+    auto* page = ouvrir(new RecusCaissePage(recus(), documents(), securite()));
     ASSERT_TRUE(page->resume());
     EXPECT_EQ(page->resume()->soldeNet, 3500.0);
     EXPECT_EQ(page->modele()->rowCount(), 3);
@@ -286,7 +290,7 @@ TEST_F(ComptesPagesTest, ReceiptsListSummaryAndTheLatestSearchWins) {
     EXPECT_EQ(page->resume()->nombreBrouillons, 1);
 
     connecter({"recus_caisse.voir", "recus_caisse.voir_montants"});
-    RecusCaissePage sansCreation(recus(), securite());
+    RecusCaissePage sansCreation(recus(), documents(), securite());
     EXPECT_EQ(sansCreation.boutonNouveau(), nullptr);
     ASSERT_TRUE(test::attendre([&] { return !sansCreation.chargement(); }));
 }
@@ -367,7 +371,7 @@ TEST_F(ComptesPagesTest, DetailOffersTheActionsTheStatusAndTheRightsAllow) {
           Cas{lecture + QStringList{"recus_caisse.supprimer_brouillon"}, sortie, false, true, true}}) {
         SCOPED_TRACE(c.droits.join(' ').toStdString() + " " + std::to_string(c.id));
         connecter(c.droits);
-        DetailRecuCaissePage page(recus(), securite(), c.id);
+        DetailRecuCaissePage page(recus(), documents(), securite(), c.id);
         ASSERT_TRUE(test::attendre([&] { return !page.chargement(); }));
         EXPECT_EQ(page.boutonValider()->isVisibleTo(&page), c.valider);
         EXPECT_EQ(page.boutonSupprimer()->isVisibleTo(&page), c.supprimer);
@@ -381,7 +385,7 @@ TEST_F(ComptesPagesTest, ValidatingFromTheDetailAfterItsConfirmation) {
     const qint64 especes = recus().creerBrouillon(saisie(RecuCaisse::entree, 5000));
     const qint64 mobile =
         recus().creerBrouillon(saisie(RecuCaisse::entree, 5000, QStringLiteral("MTN_MOBILE_MONEY")));
-    auto* page = ouvrir(new DetailRecuCaissePage(recus(), securite(), especes));
+    auto* page = ouvrir(new DetailRecuCaissePage(recus(), documents(), securite(), especes));
     EXPECT_EQ(page->valeur(QStringLiteral("Session")), QStringLiteral("Brouillon"));
     EXPECT_EQ(page->valeur(QStringLiteral("Mouvement")), QStringLiteral("Non créé"));
     EXPECT_TRUE(page->actionModifier()->isVisible());
@@ -403,14 +407,14 @@ TEST_F(ComptesPagesTest, ValidatingFromTheDetailAfterItsConfirmation) {
     EXPECT_EQ(caisse().exigerCaisseOuverte().fondTheorique, 10000.0);
     capturer(fenetre.fenetre.get(), QStringLiteral("receipt-detail-validated"));
 
-    auto* horsCaisse = ouvrir(new DetailRecuCaissePage(recus(), securite(), mobile));
+    auto* horsCaisse = ouvrir(new DetailRecuCaissePage(recus(), documents(), securite(), mobile));
     horsCaisse->valider();
     QTest::mouseClick(horsCaisse->confirmation()->boutonConfirmer(), Qt::LeftButton);
     ASSERT_TRUE(test::attendre([&] { return horsCaisse->recu()->recu.estValide(); }));
     EXPECT_EQ(horsCaisse->valeur(QStringLiteral("Mouvement")), QStringLiteral("Hors caisse"));
     EXPECT_EQ(caisse().exigerCaisseOuverte().fondTheorique, 10000.0);
     // Opened on an id of no receipt.
-    auto* absent = ouvrir(new DetailRecuCaissePage(recus(), securite(), 9999));
+    auto* absent = ouvrir(new DetailRecuCaissePage(recus(), documents(), securite(), 9999));
     EXPECT_TRUE(absent->introuvable()->isVisible());
     EXPECT_EQ(fenetre.barre(), QStringLiteral("Reçu introuvable."));
 }
@@ -419,7 +423,7 @@ TEST_F(ComptesPagesTest, TheRegisterShowsTheReceiptsIconToReadersOfReceipts) {
     for (const bool lecteur : {true, false}) {
         SCOPED_TRACE(lecteur);
         connecter(lecteur ? droitsGerant : QStringList{"ventes.creer"});
-        auto* page = ouvrir(new CaissePage(caisse(), recus(), securite()));
+        auto* page = ouvrir(new CaissePage(caisse(), recus(), documents(), securite()));
         EXPECT_EQ(page->actionRecus()->isVisible(), lecteur);
         if (lecteur) {
             caisse().ouvrirCaisse(QString(), 20000);

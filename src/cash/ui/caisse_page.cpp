@@ -39,9 +39,10 @@ Card* carte() {
 }
 } // namespace
 
-CaissePage::CaissePage(CaisseService& caisse, RecuCaisseService& recus, SecurityContextService& securite,
+CaissePage::CaissePage(CaisseService& caisse, RecuCaisseService& recus,
+                       RecuCaisseActionsService& documentsRecus, SecurityContextService& securite,
                        QWidget* parent)
-    : Page(parent), m_caisse(caisse), m_recus(recus), m_securite(securite) {
+    : Page(parent), m_caisse(caisse), m_recus(recus), m_documentsRecus(documentsRecus), m_securite(securite) {
     setObjectName(QStringLiteral("caisse-page"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -412,11 +413,12 @@ void CaissePage::ouvrirRecus() {
         return;
     }
     QPointer<CaissePage> pageVivante(this);
-    navigateur->push(new RecusCaissePage(m_recus, m_securite), [pageVivante](const QVariant&) {
-        if (pageVivante) {
-            pageVivante->charger();
-        }
-    });
+    navigateur->push(new RecusCaissePage(m_recus, m_documentsRecus, m_securite),
+                     [pageVivante](const QVariant&) {
+                         if (pageVivante) {
+                             pageVivante->charger();
+                         }
+                     });
 }
 
 } // namespace zelvan

@@ -16,6 +16,7 @@ class QToolButton;
 namespace zelvan {
 
 class CaisseService;
+class RecuCaisseActionsService;
 class RecuCaisseService;
 class CardListView;
 class SecurityContextService;
@@ -31,8 +32,8 @@ class CaissePage : public Page {
 public:
     enum class Etat { Chargement, Erreur, SansSession, Ouverte };
 
-    CaissePage(CaisseService& caisse, RecuCaisseService& recus, SecurityContextService& securite,
-               QWidget* parent = nullptr);
+    CaissePage(CaisseService& caisse, RecuCaisseService& recus, RecuCaisseActionsService& documentsRecus,
+               SecurityContextService& securite, QWidget* parent = nullptr);
 
     Etat etat() const;
     const std::optional<Caisse>& session() const { return m_session; }
@@ -70,6 +71,7 @@ private:
 
     CaisseService& m_caisse;
     RecuCaisseService& m_recus;
+    RecuCaisseActionsService& m_documentsRecus;
     SecurityContextService& m_securite;
     std::optional<Caisse> m_session;
     QList<MouvementCaisse> m_mouvements;

@@ -4,6 +4,7 @@
 #include "cash/ui/caisse_page.h"
 #include "cash/ui/depenses_page.h"
 #include "cash/ui/recus_caisse_page.h"
+#include "printing/services_documents_caisse.h"
 #include "security/security_context_service.h"
 #include "security/services_securite.h"
 #include "ui/module_entries.h"
@@ -24,7 +25,8 @@ void enregistrerEntreesCaisse(EntreesModules& modules) {
         .sousTitreEn = QStringLiteral("Opening, movements and closing"),
         .glyphe = Glyphes::Glyphe::Devise,
         .ouvrir = [](PageServices& s, QWidget*) -> QWidget* {
-            return new CaissePage(s.caisse.caisse(), s.caisse.recus(), s.securite.contexteSecurite());
+            return new CaissePage(s.caisse.caisse(), s.caisse.recus(), s.documentsCaisse.actionsRecus(),
+                                  s.securite.contexteSecurite());
         },
     });
     // The drawer's financial views list the expenses; recording one asks for its own right.
@@ -51,7 +53,8 @@ void enregistrerEntreesCaisse(EntreesModules& modules) {
         .sousTitreEn = QStringLiteral("Manual cash inflows and outflows"),
         .glyphe = Glyphes::Glyphe::Recu,
         .ouvrir = [](PageServices& s, QWidget*) -> QWidget* {
-            return new RecusCaissePage(s.caisse.recus(), s.securite.contexteSecurite());
+            return new RecusCaissePage(s.caisse.recus(), s.documentsCaisse.actionsRecus(),
+                                       s.securite.contexteSecurite());
         },
     });
 }

@@ -3,12 +3,15 @@
 #include "cash/recu_caisse_service.h"
 #include "cash/ui/affichage_recus.h"
 #include "cash/ui/ajouter_modifier_recu_caisse_page.h"
+#include "cash/ui/apercu_recu_caisse_page.h"
 #include "core/permission_authorizer.h"
 #include "core/permissions_application.h"
+#include "printing/recu_caisse_actions_service.h"
 #include "ui/background_task.h"
 #include "ui/feedback/circular_progress.h"
 #include "ui/feedback/confirmation_dialog.h"
 #include "ui/feedback/message_bar.h"
+#include "ui/forms/action_menu_button.h"
 #include "ui/forms/zelvan_button.h"
 #include "ui/layout/card.h"
 #include "ui/layout/centered_scroll_column.h"
@@ -29,15 +32,26 @@ using G = Glyphes::Glyphe;
 using P = PermissionsApplication;
 } // namespace
 
-DetailRecuCaissePage::DetailRecuCaissePage(RecuCaisseService& recus, PermissionAuthorizer& autorisations,
-                                           qint64 id, QWidget* parent)
-    : Page(parent), m_recus(recus), m_autorisations(autorisations), m_id(id) {
+DetailRecuCaissePage::DetailRecuCaissePage(RecuCaisseService& recus, RecuCaisseActionsService& documents,
+                                           PermissionAuthorizer& autorisations, qint64 id, QWidget* parent)
+    : Page(parent), m_recus(recus), m_documents(documents), m_autorisations(autorisations), m_id(id) {
     setObjectName(QStringLiteral("detail-recu-caisse-page"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     m_cadre = new ZelvanModuleScaffold;
     m_modifier = m_cadre->addAction(QStringLiteral("receipt-edit"), Glyphes::icone(G::Modifier, Qt::white),
                                     QStringLiteral("Modifier"), [this] { modifier(); });
+    m_documentsMenu = new ActionMenuButton(QStringLiteral("Documents"));
+    m_documentsMenu->setObjectName(QStringLiteral("receipt-documents"));
+    m_documentsMenu->setIcon(Glyphes::icone(G::MenuPoints, Qt::white));
+    m_documentsMenu->setEntrees([this] {
+        QList<ActionMenuButton::Entree> entrees;
+        for (const auto& [texte, valeur] : entreesDocuments())
+            entrees << ActionMenuButton::Entree{texte, valeur};
+        return entrees;
+    });
+    connect(m_documentsMenu, &ActionMenuButton::entreeChoisie, this, &DetailRecuCaissePage::executerDocument);
+    m_cadre->addActionWidget(m_documentsMenu);
     auto* colonne = new CenteredScrollColumn(720);
     colonne->setCentrageVertical(false);
     colonne->setMarges(20, 20);
@@ -89,6 +103,7 @@ void DetailRecuCaissePage::retranslate() {
     m_cadre->setTitle(selon("Détail du reçu", "Receipt details"));
     m_modifier->setToolTip(selon("Modifier", "Edit"));
     m_modifier->setAccessibleName(m_modifier->toolTip());
+    m_documentsMenu->setInfobulle(selon("Documents du reçu", "Receipt documents"));
     m_supprimer->setText(selon("Supprimer", "Delete"));
     m_supprimer->setAccessibleName(m_supprimer->text());
     m_valider->setText(selon("Valider", "Validate"));
@@ -133,6 +148,7 @@ void DetailRecuCaissePage::afficher() {
     m_carte->setVisible(m_recu.has_value());
     const bool brouillon = m_recu && m_recu->recu.estBrouillon();
     m_modifier->setVisible(brouillon && m_autorisations.peut(P::recusCaisseModifierBrouillon));
+    m_documentsMenu->setVisible(documentsOfferts());
     const bool peutSupprimer = m_autorisations.peut(P::recusCaisseSupprimerBrouillon);
     const bool peutValider =
         m_recu && m_autorisations.peut(m_recu->recu.estEntree() ? P::recusCaisseValiderEntree
@@ -257,6 +273,83 @@ void DetailRecuCaissePage::valider() {
                     MessageBar::show(this, BackgroundTask::message(erreur), MessageBar::Kind::Error);
                 });
         });
+}
+
+bool DetailRecuCaissePage::documentsOfferts() const {
+    return m_recu && m_recu->recu.estValide() && m_autorisations.peut(P::recusCaisseImprimer);
+}
+
+QList<QPair<QString, QString>> DetailRecuCaissePage::entreesDocuments() const {
+    if (!documentsOfferts())
+        return {};
+    return {qMakePair(selon("Aperçu PDF", "PDF preview"), QStringLiteral("apercu")),
+            qMakePair(selon("Partager PDF", "Share PDF"), QStringLiteral("partager")),
+            qMakePair(selon("Imprimer en 58/80 mm", "Print on 58/80 mm"), QStringLiteral("thermique"))};
+}
+
+void DetailRecuCaissePage::executerDocument(const QString& valeur) {
+    if (!documentsOfferts())
+        return;
+    if (valeur == QLatin1String("apercu"))
+        ouvrirApercu();
+    else if (valeur == QLatin1String("partager"))
+        partager();
+    else if (valeur == QLatin1String("thermique"))
+        imprimerThermique();
+}
+
+void DetailRecuCaissePage::montrerEchec(std::exception_ptr erreur) {
+    MessageBar::show(this, BackgroundTask::message(erreur), MessageBar::Kind::Error);
+}
+
+void DetailRecuCaissePage::ouvrirApercu() {
+    RecuCaisseActionsService& documents = m_documents;
+    const qint64 id = m_id;
+    BackgroundTask::lancer<DocumentRecuCaisse>(
+        this, [&documents, id] { return documents.preparerPdf(id); },
+        [this](const DocumentRecuCaisse& document) {
+            if (Navigator* navigateur = Navigator::of(this))
+                navigateur->push(new ApercuRecuCaissePage(m_documents, document));
+        },
+        [this](std::exception_ptr erreur) { montrerEchec(erreur); });
+}
+
+void DetailRecuCaissePage::partager() {
+    RecuCaisseActionsService& documents = m_documents;
+    const qint64 id = m_id;
+    BackgroundTask::lancer<DocumentRecuCaisse>(
+        this, [&documents, id] { return documents.preparerPdf(id); },
+        [this](const DocumentRecuCaisse& document) {
+            // The share sheet (a save dialog on the desktop) belongs to the UI thread.
+            try {
+                m_documents.partager(document);
+            } catch (...) {
+                montrerEchec(std::current_exception());
+            }
+        },
+        [this](std::exception_ptr erreur) { montrerEchec(erreur); });
+}
+
+void DetailRecuCaissePage::imprimerThermique() {
+    RecuCaisseActionsService& documents = m_documents;
+    BackgroundTask::lancer<std::optional<ImprimanteConfiguree>>(
+        this, [&documents] { return documents.imprimanteParDefaut(); },
+        [this](const std::optional<ImprimanteConfiguree>& imprimante) {
+            if (!imprimante) {
+                MessageBar::show(this,
+                                 selon("Aucune imprimante n’est configurée.", "No printer is configured."),
+                                 MessageBar::Kind::Error);
+                return;
+            }
+            m_documents.imprimerThermique(
+                this, m_id, *imprimante,
+                [this](const ResultatImpression& resultat) {
+                    if (!resultat.reussi())
+                        MessageBar::show(this, resultat.message, MessageBar::Kind::Error);
+                },
+                [this](std::exception_ptr erreur) { montrerEchec(erreur); });
+        },
+        [this](std::exception_ptr erreur) { montrerEchec(erreur); });
 }
 
 } // namespace zelvan

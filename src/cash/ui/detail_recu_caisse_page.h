@@ -5,6 +5,7 @@
 #include "ui/page.h"
 
 #include <QPointer>
+#include <exception>
 #include <optional>
 
 class QGridLayout;
@@ -12,27 +13,34 @@ class QToolButton;
 
 namespace zelvan {
 
+class ActionMenuButton;
 class Card;
 class CircularProgress;
 class PermissionAuthorizer;
+class RecuCaisseActionsService;
 class RecuCaisseService;
 class StyledLabel;
 class ZelvanButton;
 class ZelvanModuleScaffold;
 
 // One cash receipt with its session and movement, and the actions its status and the
-// user's rights allow: a draft is edited, deleted or validated after a confirmation.
+// user's rights allow: a draft is edited, deleted or validated after a confirmation; a
+// validated receipt offers its PDF preview, its PDF share and its thermal ticket.
 class DetailRecuCaissePage : public Page {
     Q_OBJECT
 public:
-    DetailRecuCaissePage(RecuCaisseService& recus, PermissionAuthorizer& autorisations, qint64 id,
-                         QWidget* parent = nullptr);
+    DetailRecuCaissePage(RecuCaisseService& recus, RecuCaisseActionsService& documents,
+                         PermissionAuthorizer& autorisations, qint64 id, QWidget* parent = nullptr);
 
     void charger();
     void modifier();
     void supprimer();
     // Asks for the confirmation; the validation runs on "Valider".
     void valider();
+    // The document menu's entries now, by value ("apercu", "partager", "thermique"), and their
+    // action; an entry runs only while the menu would offer it.
+    QList<QPair<QString, QString>> entreesDocuments() const;
+    void executerDocument(const QString& valeur);
 
     bool chargement() const { return m_chargement; }
     bool occupe() const { return m_occupe; }
@@ -40,6 +48,7 @@ public:
     // The value shown beside a row's label; empty when the row is not shown.
     QString valeur(const QString& libelleFrancais) const;
     QToolButton* actionModifier() const { return m_modifier; }
+    ActionMenuButton* menuDocuments() const { return m_documentsMenu; }
     ZelvanButton* boutonSupprimer() const { return m_supprimer; }
     ZelvanButton* boutonValider() const { return m_valider; }
     QWidget* barreBas() const { return m_barre; }
@@ -51,8 +60,14 @@ protected:
 
 private:
     void afficher();
+    bool documentsOfferts() const;
+    void ouvrirApercu();
+    void partager();
+    void imprimerThermique();
+    void montrerEchec(std::exception_ptr erreur);
 
     RecuCaisseService& m_recus;
+    RecuCaisseActionsService& m_documents;
     PermissionAuthorizer& m_autorisations;
     qint64 m_id;
     std::optional<RecuCaisseComplet> m_recu;
@@ -63,6 +78,7 @@ private:
 
     ZelvanModuleScaffold* m_cadre;
     QToolButton* m_modifier;
+    ActionMenuButton* m_documentsMenu;
     CircularProgress* m_progression;
     StyledLabel* m_introuvable;
     Card* m_carte;

@@ -35,9 +35,9 @@ struct Chargement {
 };
 } // namespace
 
-RecusCaissePage::RecusCaissePage(RecuCaisseService& recus, PermissionAuthorizer& autorisations,
-                                 QWidget* parent)
-    : Page(parent), m_recus(recus), m_autorisations(autorisations) {
+RecusCaissePage::RecusCaissePage(RecuCaisseService& recus, RecuCaisseActionsService& documents,
+                                 PermissionAuthorizer& autorisations, QWidget* parent)
+    : Page(parent), m_recus(recus), m_documents(documents), m_autorisations(autorisations) {
     setObjectName(QStringLiteral("recus-caisse-page"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -203,11 +203,12 @@ void RecusCaissePage::ouvrirDetail(int ligne) {
     if (!navigateur || ligne < 0 || ligne >= m_modele->rowCount() || !m_modele->recus().at(ligne).id)
         return;
     QPointer<RecusCaissePage> page(this);
-    navigateur->push(new DetailRecuCaissePage(m_recus, m_autorisations, *m_modele->recus().at(ligne).id),
-                     [page](const QVariant&) {
-                         if (page)
-                             page->charger();
-                     });
+    navigateur->push(
+        new DetailRecuCaissePage(m_recus, m_documents, m_autorisations, *m_modele->recus().at(ligne).id),
+        [page](const QVariant&) {
+            if (page)
+                page->charger();
+        });
 }
 
 } // namespace zelvan

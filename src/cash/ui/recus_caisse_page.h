@@ -11,6 +11,7 @@ namespace zelvan {
 class FilterDropdown;
 class ModelCardListView;
 class PermissionAuthorizer;
+class RecuCaisseActionsService;
 class RecuCaisseService;
 class RecusModele;
 class SearchField;
@@ -25,7 +26,8 @@ class ZelvanModuleScaffold;
 class RecusCaissePage : public Page {
     Q_OBJECT
 public:
-    RecusCaissePage(RecuCaisseService& recus, PermissionAuthorizer& autorisations, QWidget* parent = nullptr);
+    RecusCaissePage(RecuCaisseService& recus, RecuCaisseActionsService& documents,
+                    PermissionAuthorizer& autorisations, QWidget* parent = nullptr);
 
     void charger();
     void ouvrirNouveau();
@@ -49,6 +51,7 @@ private:
     void afficher();
 
     RecuCaisseService& m_recus;
+    RecuCaisseActionsService& m_documents;
     PermissionAuthorizer& m_autorisations;
     QString m_filtreType;
     QString m_filtreStatut;
