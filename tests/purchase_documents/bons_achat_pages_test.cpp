@@ -22,11 +22,14 @@
 #include "support/pages_de_test.h"
 #include "support/session_de_test.h"
 #include "ui/feedback/message_bar.h"
+#include "ui/forms/action_menu_button.h"
 #include "ui/forms/select_field.h"
 #include "ui/forms/switch_row.h"
 #include "ui/forms/text_field.h"
 #include "ui/forms/zelvan_button.h"
+#include "ui/layout/card.h"
 #include "ui/navigator.h"
+#include "ui/theme/styled_label.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -337,7 +340,8 @@ TEST_F(BonsAchatPagesTest, TheFormBillsOneSupplierAndChecksWhatIsTyped) {
     EXPECT_FALSE(form->choixFournisseur()->isEnabled());
     EXPECT_FALSE(form->sectionDirecte()->isVisible());
     ASSERT_EQ(form->lignesFacturables().size(), 3);
-    // The other supplier's line is neither shown nor billed.
+    // Oldest receipt first; the other supplier's line is neither shown nor billed.
+    EXPECT_EQ(form->lignesFacturables().at(2).receptionId, autreReception);
     int visibles = 0;
     for (TextField* champ : form->champsFacturables())
         visibles += champ->isVisible() ? 1 : 0;
@@ -371,7 +375,7 @@ TEST_F(BonsAchatPagesTest, TheFormBillsOneSupplierAndChecksWhatIsTyped) {
     for (const Cas& c : cas) {
         SCOPED_TRACE(c.nom);
         form->champsFacturables().at(0)->setText(c.premiere);
-        form->champsFacturables().at(2)->setText(c.seconde);
+        form->champsFacturables().at(1)->setText(c.seconde);
         QList<double> quantites;
         const QString message = messageErreur([&] {
             for (const auto& l : form->lignesAEnregistrer())
@@ -381,7 +385,7 @@ TEST_F(BonsAchatPagesTest, TheFormBillsOneSupplierAndChecksWhatIsTyped) {
         EXPECT_EQ(quantites, c.quantites);
     }
     form->champsFacturables().at(0)->setText(QStringLiteral("0"));
-    form->champsFacturables().at(2)->setText(QStringLiteral("0"));
+    form->champsFacturables().at(1)->setText(QStringLiteral("0"));
     form->boutonEnregistrer()->click();
     EXPECT_EQ(barre(), AjouterBonAchatFournisseurPage::messageAucuneQuantite());
     form->champsFacturables().at(0)->setText(QStringLiteral("2,5"));
@@ -409,8 +413,12 @@ TEST_F(BonsAchatPagesTest, TheFormBillsOneSupplierAndChecksWhatIsTyped) {
     EXPECT_TRUE(direct->choixFournisseur()->isEnabled());
     direct->boutonAjouter()->click();
     EXPECT_EQ(barre(), AjouterBonAchatFournisseurPage::messageLigneInvalide());
+    // Choosing the product writes its purchase price (the receipts' average) over what was typed.
+    direct->champPrix()->setText(QStringLiteral("7"));
     direct->choisirProduit(produit);
-    EXPECT_EQ(direct->champPrix()->text(), QStringLiteral("100"));
+    const double prixAchat = db().scalar(QStringLiteral("SELECT prixAchat FROM produits"))->toDouble();
+    EXPECT_EQ(direct->champPrix()->text(), AffichageDocumentsAchat::nombre(prixAchat));
+    direct->champPrix()->setText(QStringLiteral("100"));
     direct->champQuantite()->setText(QStringLiteral("3"));
     direct->champRemiseLigne()->setText(QStringLiteral("301"));
     direct->boutonAjouter()->click();

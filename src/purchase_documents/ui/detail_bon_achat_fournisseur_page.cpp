@@ -69,7 +69,7 @@ ValidationBonAchatDialog::ValidationBonAchatDialog(double total, QWidget* parent
     : FormDialog(QStringLiteral("bill-validation-dialog"),
                  Page::selon("Valider le bon d’achat", "Validate purchase bill"), 440, parent),
       m_champMontant(new TextField), m_mode(new SelectField) {
-    auto* totalLabel = new QLabel(QStringLiteral("Total : ") + montant(total));
+    auto* totalLabel = new QLabel(QStringLiteral("Total : ") + AffichageDocumentsAchat::montant(total));
     totalLabel->setObjectName(QStringLiteral("bill-validation-total"));
     totalLabel->setTextFormat(Qt::PlainText);
     corps()->addWidget(totalLabel);
