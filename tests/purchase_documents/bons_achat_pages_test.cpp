@@ -297,7 +297,10 @@ TEST_F(BonsAchatPagesTest, ABillFromAReceiptIsPaidInPartPrintedAndItsReceiptTick
         QFile f(copie + QLatin1Char('/') + pdf.nomFichier);
         if (f.open(QIODevice::WriteOnly))
             f.write(pdf.octets);
+        // The file with its write-ahead log, which holds the latest commits.
         QFile::copy(racine.database().cheminBase(), copie + QStringLiteral("/zelvan.db"));
+        QFile::copy(racine.database().cheminBase() + QStringLiteral("-wal"),
+                    copie + QStringLiteral("/zelvan.db-wal"));
     }
 
     // What the database file holds, as sqlite3 reads it.

@@ -383,7 +383,9 @@ void DetailBonAchatFournisseurPage::afficher() {
         c->setObjectName(QStringLiteral("bill-line-%1").arg(i));
         auto* nom = texte(l.nomAffiche());
         nom->setTaille(12, QFont::DemiBold);
-        QString detail = nombre(l.quantite) + QLatin1Char(' ') + l.uniteHistorique;
+        QString detail = nombre(l.quantite);
+        if (!l.uniteHistorique.isEmpty())
+            detail += QLatin1Char(' ') + l.uniteHistorique;
         if (m_prixVisibles)
             detail += QStringLiteral(" × ") + montant(l.prixAchatUnitaire) + QStringLiteral("\nRemise : ") +
                       montant(l.remiseLigne);
