@@ -72,7 +72,7 @@ QByteArray CommandeFournisseurActionsService::preparerThermique(qint64 commandeI
         throw StateError(QStringLiteral("Commande introuvable."));
     const EnterpriseContext contexte = m_sorties.contexte.charger();
     return m_escPos.generer(imprimante.couperPapier, *commande, contexte.entreprise, contexte.etablissement,
-                            imprimante.largeurPapierMm, imprimante.ouvrirTiroirCaisse);
+                            imprimante.largeurPapierMm, imprimante.ouvrirTiroirCaisse, prixVisibles());
 }
 
 void CommandeFournisseurActionsService::imprimerThermique(const QByteArray& octets,
@@ -104,7 +104,7 @@ QByteArray BonReceptionFournisseurActionsService::preparerThermique(qint64 recep
         throw StateError(QStringLiteral("Bon de réception introuvable."));
     const EnterpriseContext contexte = m_sorties.contexte.charger();
     return m_escPos.generer(imprimante.couperPapier, *reception, contexte.entreprise, contexte.etablissement,
-                            imprimante.largeurPapierMm, imprimante.ouvrirTiroirCaisse);
+                            imprimante.largeurPapierMm, imprimante.ouvrirTiroirCaisse, prixVisibles());
 }
 
 void BonReceptionFournisseurActionsService::imprimerThermique(const QByteArray& octets,

@@ -50,7 +50,7 @@ void fin(EscPosBuilder& b, bool tiroir, bool couper) {
 QByteArray CommandeFournisseurEscPosService::generer(bool couperPapier, const CommandeFournisseurComplete& c,
                                                      const Entreprise& entreprise,
                                                      const Etablissement& etablissement, int largeurPapierMm,
-                                                     bool ouvrirTiroirCaisse) const {
+                                                     bool ouvrirTiroirCaisse, bool prixVisibles) const {
     const bool fr = francais(m_langue);
     const auto selon = [fr](const char* f, const char* e) { return QString::fromUtf8(fr ? f : e); };
     const QString deuxPoints = fr ? QStringLiteral(" : ") : QStringLiteral(": ");
@@ -67,14 +67,19 @@ QByteArray CommandeFournisseurEscPosService::generer(bool couperPapier, const Co
     b.regle(QLatin1Char('-'));
     for (const auto& l : c.lignes) {
         ligne(b, l.produitNomHistorique, StyleEscPos::libelleColonne());
+        if (!prixVisibles) {
+            ligne(b, F::figure(l.quantite) + QLatin1Char(' ') + l.uniteHistorique);
+            continue;
+        }
         ligne(b, F::figure(l.quantite) + QLatin1Char(' ') + l.uniteHistorique + QStringLiteral(" x ") +
                      F::figure(l.prixAchatPrevu) + QStringLiteral(" = ") + F::figure(l.totalLigne));
         if (l.remise > 0)
             ligne(b, selon("Remise", "Discount") + deuxPoints + F::figure(l.remise));
     }
     b.regle(QLatin1Char('-'));
-    ligne(b, QStringLiteral("TOTAL") + deuxPoints + F::figure(cmd.total) + QLatin1Char(' ') + cmd.devise,
-          StyleEscPos::enteteColonne());
+    if (prixVisibles)
+        ligne(b, QStringLiteral("TOTAL") + deuxPoints + F::figure(cmd.total) + QLatin1Char(' ') + cmd.devise,
+              StyleEscPos::enteteColonne());
     if (!cmd.observations.trimmed().isEmpty())
         ligne(b, selon("Observations : ", "Notes: ") + cmd.observations);
     fin(b, ouvrirTiroirCaisse, couperPapier);
@@ -85,7 +90,8 @@ QByteArray BonReceptionFournisseurEscPosService::generer(bool couperPapier,
                                                          const BonReceptionFournisseurComplet& c,
                                                          const Entreprise& entreprise,
                                                          const Etablissement& etablissement,
-                                                         int largeurPapierMm, bool ouvrirTiroirCaisse) const {
+                                                         int largeurPapierMm, bool ouvrirTiroirCaisse,
+                                                         bool prixVisibles) const {
     const bool fr = francais(m_langue);
     const auto selon = [fr](const char* f, const char* e) { return QString::fromUtf8(fr ? f : e); };
     const BonReceptionFournisseur& bon = c.bon;
@@ -104,9 +110,12 @@ QByteArray BonReceptionFournisseurEscPosService::generer(bool couperPapier,
     b.regle(QLatin1Char('-'));
     for (const auto& l : c.lignes) {
         ligne(b, l.produitNomHistorique);
-        ligne(b, selon("Reçue", "Received") + QStringLiteral(": ") + F::figure(l.quantiteRecue) +
-                     QLatin1Char(' ') + l.uniteHistorique + QLatin1Char(' ') + selon("P.A.", "Cost") +
-                     QStringLiteral(": ") + F::figure(l.prixAchatUnitaire));
+        QString recue = selon("Reçue", "Received") + QStringLiteral(": ") + F::figure(l.quantiteRecue) +
+                        QLatin1Char(' ') + l.uniteHistorique;
+        if (prixVisibles)
+            recue += QLatin1Char(' ') + selon("P.A.", "Cost") + QStringLiteral(": ") +
+                     F::figure(l.prixAchatUnitaire);
+        ligne(b, recue);
         if (!l.numeroLot.trimmed().isEmpty())
             ligne(b, selon("Lot", "Batch") + QStringLiteral(": ") + l.numeroLot);
     }

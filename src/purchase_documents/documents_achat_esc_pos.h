@@ -19,7 +19,7 @@ public:
     explicit CommandeFournisseurEscPosService(const LanguageNotifier& langue) : m_langue(langue) {}
     QByteArray generer(bool couperPapier, const CommandeFournisseurComplete& commande,
                        const Entreprise& entreprise, const Etablissement& etablissement, int largeurPapierMm,
-                       bool ouvrirTiroirCaisse) const;
+                       bool ouvrirTiroirCaisse, bool prixVisibles = true) const;
 
 private:
     const LanguageNotifier& m_langue;
@@ -32,7 +32,7 @@ public:
     explicit BonReceptionFournisseurEscPosService(const LanguageNotifier& langue) : m_langue(langue) {}
     QByteArray generer(bool couperPapier, const BonReceptionFournisseurComplet& reception,
                        const Entreprise& entreprise, const Etablissement& etablissement, int largeurPapierMm,
-                       bool ouvrirTiroirCaisse) const;
+                       bool ouvrirTiroirCaisse, bool prixVisibles = true) const;
 
 private:
     const LanguageNotifier& m_langue;

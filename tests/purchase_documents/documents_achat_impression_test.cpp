@@ -157,6 +157,15 @@ TEST_F(DocumentsAchatImpressionTest, TicketWidthsTextsAndEndings) {
     EXPECT_TRUE(
         commandes.generer(false, commande, entreprise, etablissement, 80, false).contains("Remise : 50\n"));
 
+    // Without the right to see purchase prices, neither ticket carries one.
+    octets = commandes.generer(false, commande, entreprise, etablissement, 80, false, false);
+    EXPECT_TRUE(octets.contains("5 l\n"));
+    EXPECT_FALSE(octets.contains("250"));
+    EXPECT_FALSE(octets.contains("TOTAL"));
+    octets = recus.generer(false, reception, entreprise, etablissement, 58, false, false);
+    EXPECT_TRUE(octets.contains("Re\x87ue: 2,50 kg\n"));
+    EXPECT_FALSE(octets.contains("P.A."));
+
     langue.setValue(QStringLiteral("en"));
     EXPECT_TRUE(
         commandes.generer(false, commande, entreprise, etablissement, 80, false).contains("Discount: 50\n"));
