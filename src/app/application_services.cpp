@@ -101,7 +101,6 @@ ApplicationServices::ApplicationServices(Options options) : m_database(options.e
         ServicesCatalogue::Machine{*m_retourSensoriel, *m_cameras, *m_images, m_selecteurImage});
     m_caisse = std::make_unique<ServicesCaisse>(socle);
     m_achats = std::make_unique<ServicesAchats>(socle, *m_stock, *m_caisse);
-    m_documentsAchat = std::make_unique<ServicesDocumentsAchat>(socle, *m_achats);
     m_clients = std::make_unique<ServicesClients>(socle, *m_caisse);
     m_ventes = std::make_unique<ServicesVentes>(socle, *m_stock, *m_caisse, *m_clients);
     m_finance = std::make_unique<ServicesFinance>(socle);
@@ -120,6 +119,10 @@ ApplicationServices::ApplicationServices(Options options) : m_database(options.e
     m_documentsCaisse = std::make_unique<ServicesDocumentsCaisse>(
         socle, *m_impression, *m_caisse,
         ServicesDocumentsCaisse::Machine{*m_imprimanteDocuments, *m_partageDocuments});
+    m_documentsAchat = std::make_unique<ServicesDocumentsAchat>(
+        socle, *m_achats,
+        ServicesDocumentsAchat::Voisins{*m_core, *m_caisse, *m_fournisseurs, *m_impression,
+                                        *m_imprimanteDocuments, *m_partageDocuments});
 
     m_pages.reset(new PageServices{.core = *m_core,
                                    .securite = *m_securite,

@@ -6,7 +6,8 @@
 namespace zelvan {
 
 ServicesFournisseurs::ServicesFournisseurs(ServicesSocle& s)
-    : m_dettes(std::make_unique<DetteFournisseurService>(s.database, s.autorisations)) {}
+    : m_dettes(
+          std::make_unique<DetteFournisseurService>(s.database, s.autorisations, s.agregats, s.horloge)) {}
 
 ServicesFournisseurs::~ServicesFournisseurs() = default;
 

@@ -143,6 +143,18 @@ const QList<SyncEntityDefinition>& SyncEntityRegistry::entries() {
          100,
          true,
          true},
+        {QStringLiteral("payableAggregate"),
+         QStringLiteral("dettes_fournisseurs"),
+         QStringLiteral("reference"),
+         {QStringLiteral("schema"), QStringLiteral("version"), QStringLiteral("aggregateSyncId"),
+          QStringLiteral("action"), QStringLiteral("accountSyncId"), QStringLiteral("originReference"),
+          QStringLiteral("partySyncId"), QStringLiteral("partyName"), QStringLiteral("initialAmount"),
+          QStringLiteral("paidAmount"), QStringLiteral("balance"), QStringLiteral("status"),
+          QStringLiteral("createdAt"), QStringLiteral("paymentSyncId"), QStringLiteral("paymentAmount"),
+          QStringLiteral("paymentMode"), QStringLiteral("paymentDate"), QStringLiteral("observation")},
+         105,
+         true,
+         true},
     };
     return definitions;
 }

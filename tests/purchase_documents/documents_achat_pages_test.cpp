@@ -94,7 +94,10 @@ protected:
                 racine.achats().fournisseurs(),
                 racine.catalogue().produits(),
                 racine.securite().contexteSecurite(),
-                racine.horloge()};
+                racine.horloge(),
+                nullptr,
+                nullptr,
+                nullptr};
     }
     qint64 produit(const QString& nom, bool suiviLots) {
         return db().rawInsert(

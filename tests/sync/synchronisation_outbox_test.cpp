@@ -216,10 +216,10 @@ TEST(SyncPayloadBuilder, KeepsTypesNullsAndOrder) {
 }
 
 TEST(SyncEntityRegistry, HoldsTheBaseEntitiesInDependencyOrder) {
-    EXPECT_EQ(
-        SyncEntityRegistry::orderedTypes(),
-        (QStringList{"enterprise", "establishment", "businessSetting", "product", "productCode", "batch",
-                     "client", "supplier", "saleAggregate", "purchaseAggregate", "receivableAggregate"}));
+    EXPECT_EQ(SyncEntityRegistry::orderedTypes(),
+              (QStringList{"enterprise", "establishment", "businessSetting", "product", "productCode",
+                           "batch", "client", "supplier", "saleAggregate", "purchaseAggregate",
+                           "receivableAggregate", "payableAggregate"}));
     EXPECT_TRUE(SyncEntityRegistry::supports(QStringLiteral("establishment")));
     EXPECT_FALSE(SyncEntityRegistry::supports(QStringLiteral("inconnu")));
     // The two aggregates travel whole; plain entities are cut down to their fields.

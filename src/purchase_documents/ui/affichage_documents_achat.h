@@ -12,12 +12,17 @@ namespace zelvan {
 
 class BonReceptionFournisseurService;
 class CommandeFournisseurService;
+class DetteFournisseurService;
 class FournisseurService;
 class Horloge;
 class PermissionAuthorizer;
 class ProduitService;
+class ServicesDocumentsAchat;
+class UtilisateurConnecte;
 
-// The services the purchase-document pages pass on to each other.
+// The services the purchase-document pages pass on to each other. `documents` gives the
+// purchase bills and the documents' printing; `dettes` the debt a bill's settlement reads.
+// Pages built without them offer neither.
 struct ServicesPagesDocumentsAchat {
     CommandeFournisseurService& commandes;
     BonReceptionFournisseurService& receptions;
@@ -25,6 +30,9 @@ struct ServicesPagesDocumentsAchat {
     ProduitService& produits;
     PermissionAuthorizer& autorisations;
     Horloge& horloge;
+    ServicesDocumentsAchat* documents = nullptr;
+    DetteFournisseurService* dettes = nullptr;
+    const UtilisateurConnecte* utilisateur = nullptr;
 };
 
 // What the printing, the purchase bills and the labels add to the detail pages once they

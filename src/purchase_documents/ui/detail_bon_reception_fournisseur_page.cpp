@@ -3,6 +3,7 @@
 #include "core/permission_authorizer.h"
 #include "core/permissions_application.h"
 #include "purchase_documents/bon_reception_fournisseur_service.h"
+#include "purchase_documents/ui/actions_documents_achat_pages.h"
 #include "purchase_documents/ui/ajouter_bon_reception_fournisseur_page.h"
 #include "ui/background_task.h"
 #include "ui/feedback/circular_progress.h"
@@ -134,6 +135,7 @@ DetailBonReceptionFournisseurPage::DetailBonReceptionFournisseurPage(ServicesPag
     m_cadre->setBody(colonne);
     layout->addWidget(m_cadre);
     connectRetranslation();
+    m_actions = ActionsPagesDocumentsAchat::pourReception(m_services);
     charger();
 }
 

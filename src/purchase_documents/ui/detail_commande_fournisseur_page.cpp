@@ -3,6 +3,7 @@
 #include "core/permission_authorizer.h"
 #include "core/permissions_application.h"
 #include "purchase_documents/commande_fournisseur_service.h"
+#include "purchase_documents/ui/actions_documents_achat_pages.h"
 #include "purchase_documents/ui/ajouter_bon_reception_fournisseur_page.h"
 #include "purchase_documents/ui/ajouter_commande_fournisseur_page.h"
 #include "ui/background_task.h"
@@ -100,6 +101,7 @@ DetailCommandeFournisseurPage::DetailCommandeFournisseurPage(ServicesPagesDocume
     m_cadre->setBody(colonne);
     layout->addWidget(m_cadre);
     connectRetranslation();
+    m_actions = ActionsPagesDocumentsAchat::pourCommande(m_services);
     charger();
 }
 

@@ -128,4 +128,72 @@ QPixmap BonsReceptionModele::vignette(int ligne) const {
                                     kCote);
 }
 
+void BonsAchatModele::remplacer(const QList<BonAchatFournisseur>& bons, bool montantsVisibles) {
+    beginResetModel();
+    m_bons = bons;
+    m_montantsVisibles = montantsVisibles;
+    endResetModel();
+}
+
+void BonsAchatModele::setEtroit(bool etroit) {
+    if (etroit == m_etroit)
+        return;
+    m_etroit = etroit;
+    rafraichir();
+}
+
+void BonsAchatModele::rafraichir() {
+    beginResetModel();
+    endResetModel();
+}
+
+int BonsAchatModele::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(m_bons.size());
+}
+
+ContenuCarte BonsAchatModele::contenu(int ligne) const {
+    ContenuCarte c;
+    if (ligne < 0 || ligne >= m_bons.size())
+        return c;
+    const BonAchatFournisseur& bon = m_bons.at(ligne);
+    const QColor secondaire = QColor::fromRgb(ModuleTheme::onSurfaceVariant);
+    c.titre = bon.reference;
+    LigneCarte fournisseur;
+    fournisseur.segments << segment(bon.fournisseurNomHistorique, secondaire);
+    LigneCarte date;
+    date.segments << segment(bon.dateAchat.date().toString(QStringLiteral("dd/MM/yyyy")) +
+                                 QStringLiteral(" · ") + bon.typeOrigine,
+                             secondaire);
+    c.lignes << fournisseur << date;
+    if (m_montantsVisibles) {
+        using AffichageDocumentsAchat::montant;
+        LigneCarte montants;
+        montants.segments << segment(QStringLiteral("Total ") + montant(bon.total) +
+                                         QStringLiteral(" · Payé ") + montant(bon.montantPaye) +
+                                         QStringLiteral(" · Reste ") + montant(bon.montantRestant),
+                                     QColor::fromRgb(ModuleTheme::onSurface));
+        c.lignes << montants;
+    }
+    const QString codes = bon.statutDocumentaire + QStringLiteral(" · ") + bon.etatReglement;
+    if (m_etroit) {
+        LigneCarte etat;
+        etat.segments << segment(codes, secondaire, true);
+        c.lignes << etat;
+    } else {
+        c.badge = BadgeCarte{
+            codes, QColor::fromRgb(bon.estBrouillon() ? ModuleTheme::warning : ModuleTheme::primary)};
+    }
+    c.coteVignette = kCote;
+    c.bordure = QColor::fromRgb(ModuleTheme::divider);
+    c.activable = true;
+    return c;
+}
+
+QPixmap BonsAchatModele::vignette(int ligne) const {
+    const bool brouillon = ligne >= 0 && ligne < m_bons.size() && m_bons.at(ligne).estBrouillon();
+    return Glyphes::pastilleTeintee(Glyphes::Glyphe::Recu,
+                                    QColor::fromRgb(brouillon ? ModuleTheme::warning : ModuleTheme::primary),
+                                    kCote);
+}
+
 } // namespace zelvan

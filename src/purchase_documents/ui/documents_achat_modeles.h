@@ -1,5 +1,6 @@
 #pragma once
 
+#include "purchase_documents/bon_achat_fournisseur.h"
 #include "purchase_documents/bon_reception_fournisseur.h"
 #include "purchase_documents/commande_fournisseur.h"
 #include "ui/lists/card_list_model.h"
@@ -51,6 +52,30 @@ public:
 
 private:
     QList<BonReceptionFournisseur> m_bons;
+};
+
+// The bill cards: a receipt, the reference, the supplier, the date and origin, the total,
+// paid and rest (for a user who sees purchase prices); the status and payment codes beside
+// the title from 430 pixels, under the texts below that.
+class BonsAchatModele : public CardListModel {
+    Q_OBJECT
+public:
+    using CardListModel::CardListModel;
+
+    void remplacer(const QList<BonAchatFournisseur>& bons, bool montantsVisibles);
+    void setEtroit(bool etroit);
+    bool etroit() const { return m_etroit; }
+    void rafraichir();
+    const QList<BonAchatFournisseur>& bons() const { return m_bons; }
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    ContenuCarte contenu(int ligne) const override;
+    QPixmap vignette(int ligne) const override;
+
+private:
+    QList<BonAchatFournisseur> m_bons;
+    bool m_montantsVisibles = false;
+    bool m_etroit = false;
 };
 
 } // namespace zelvan

@@ -2,11 +2,13 @@
 
 #include "catalogue/services_catalogue.h"
 #include "purchase_documents/services_documents_achat.h"
+#include "purchase_documents/ui/bons_achat_fournisseurs_page.h"
 #include "purchase_documents/ui/bons_reception_fournisseurs_page.h"
 #include "purchase_documents/ui/commandes_fournisseurs_page.h"
 #include "purchasing/services_achats.h"
 #include "security/security_context_service.h"
 #include "security/services_securite.h"
+#include "supplier_accounts/services_fournisseurs.h"
 #include "ui/module_entries.h"
 #include "ui/page_services.h"
 
@@ -14,8 +16,15 @@ namespace zelvan {
 
 namespace {
 ServicesPagesDocumentsAchat servicesPages(PageServices& s) {
-    return {s.documentsAchat.commandes(), s.documentsAchat.receptions(), s.achats.fournisseurs(),
-            s.catalogue.produits(),       s.securite.contexteSecurite(), s.horloge};
+    return {s.documentsAchat.commandes(),
+            s.documentsAchat.receptions(),
+            s.achats.fournisseurs(),
+            s.catalogue.produits(),
+            s.securite.contexteSecurite(),
+            s.horloge,
+            &s.documentsAchat,
+            &s.fournisseurs.dettes(),
+            &s.securite.contexteSecurite()};
 }
 } // namespace
 
@@ -44,6 +53,19 @@ void enregistrerEntreesDocumentsAchat(EntreesModules& modules) {
         .glyphe = Glyphes::Glyphe::Boite,
         .ouvrir = [](PageServices& s, QWidget*) -> QWidget* {
             return new BonsReceptionFournisseursPage(servicesPages(s));
+        },
+    });
+    modules.ajouterNavigation({
+        .position = 285,
+        .identifiant = QStringLiteral("drawer-entry-purchase-bills"),
+        .permissions = {QStringLiteral("bons_achat_fournisseurs.voir")},
+        .titreFr = QStringLiteral("Bons d’achat fournisseur"),
+        .titreEn = QStringLiteral("Supplier purchase vouchers"),
+        .sousTitreFr = QStringLiteral("Achats à payer et dettes fournisseurs"),
+        .sousTitreEn = QStringLiteral("Purchases to pay and supplier debts"),
+        .glyphe = Glyphes::Glyphe::Document,
+        .ouvrir = [](PageServices& s, QWidget*) -> QWidget* {
+            return new BonsAchatFournisseursPage(servicesPages(s));
         },
     });
 }

@@ -1,0 +1,550 @@
+#include "purchase_documents/ui/ajouter_bon_achat_fournisseur_page.h"
+
+#include "catalogue/produit_service.h"
+#include "catalogue/ui/produits_liste_modele.h"
+#include "core/zelvan_exception.h"
+#include "purchase_documents/bon_achat_fournisseur_service.h"
+#include "purchase_documents/commande_fournisseur_service.h"
+#include "purchase_documents/services_documents_achat.h"
+#include "purchase_documents/ui/choix_produit_page.h"
+#include "purchasing/fournisseur_service.h"
+#include "ui/background_task.h"
+#include "ui/feedback/circular_progress.h"
+#include "ui/feedback/message_bar.h"
+#include "ui/forms/champ_date.h"
+#include "ui/forms/champ_multiligne.h"
+#include "ui/forms/enregistrement_formulaire.h"
+#include "ui/forms/select_field.h"
+#include "ui/forms/text_field.h"
+#include "ui/forms/zelvan_button.h"
+#include "ui/layout/card.h"
+#include "ui/layout/centered_scroll_column.h"
+#include "ui/layout/responsive_row.h"
+#include "ui/layout/zelvan_module_scaffold.h"
+#include "ui/navigator.h"
+#include "ui/theme/couleurs_pages.h"
+#include "ui/theme/glyphes.h"
+#include "ui/theme/module_theme.h"
+#include "ui/theme/styled_label.h"
+
+#include <QHBoxLayout>
+#include <QPointer>
+#include <QSet>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace zelvan {
+
+namespace {
+using G = Glyphes::Glyphe;
+using AffichageDocumentsAchat::nombre;
+
+constexpr double kTolerance = 0.000001;
+} // namespace
+
+struct AjouterBonAchatFournisseurPage::Chargement {
+    QList<Fournisseur> fournisseurs;
+    QList<Produit> produits;
+    std::optional<BonAchatFournisseurComplet> bon;
+    std::optional<CommandeFournisseurComplete> commande;
+    QList<LigneReceptionFacturable> facturables;
+    bool commandeCherchee = false;
+    bool prixVisibles = false;
+};
+
+AjouterBonAchatFournisseurPage::AjouterBonAchatFournisseurPage(ServicesPagesDocumentsAchat services,
+                                                               OrigineBonAchat origine, QWidget* parent)
+    : Page(parent), m_services(services), m_entree(std::move(origine)) {
+    setObjectName(QStringLiteral("bon-achat-form-page"));
+    if (!m_entree.bonId) {
+        if (!m_entree.receptionIds.isEmpty())
+            m_origine = BonAchatFournisseur::origineReception();
+        else if (m_entree.commandeId)
+            m_origine = BonAchatFournisseur::origineCommande();
+        if (m_origine == BonAchatFournisseur::origineCommande())
+            m_commandeId = m_entree.commandeId;
+    }
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_cadre = new ZelvanModuleScaffold;
+    auto* colonne = new CenteredScrollColumn(720);
+    colonne->setCentrageVertical(false);
+    colonne->setMarges(20, 20);
+    auto* f = colonne->colonne();
+    f->setSpacing(14);
+    m_progression = new CircularProgress(44);
+    f->addWidget(m_progression, 0, Qt::AlignHCenter);
+
+    m_formulaire = new QWidget;
+    auto* ff = new QVBoxLayout(m_formulaire);
+    ff->setContentsMargins(0, 0, 0, 0);
+    ff->setSpacing(14);
+    m_fournisseur = new SelectField;
+    m_fournisseur->setObjectName(QStringLiteral("bill-form-supplier"));
+    connect(m_fournisseur, &SelectField::valeurChoisie, this,
+            [this](const QVariant& v) { choisirFournisseur(v.toLongLong()); });
+    ff->addWidget(m_fournisseur);
+
+    m_information = new Card;
+    m_information->setObjectName(QStringLiteral("bill-form-info"));
+    m_information->setCouleurs(QColor::fromRgb(CouleursPages::bleuGlace),
+                               QColor::fromRgb(ModuleTheme::divider));
+    m_information->contenu()->setContentsMargins(14, 12, 14, 12);
+    m_texteInformation = new StyledLabel;
+    m_texteInformation->setWordWrap(true);
+    m_information->contenu()->addWidget(m_texteInformation);
+    ff->addWidget(m_information);
+
+    m_sectionDirecte = new QWidget;
+    m_sectionDirecte->setObjectName(QStringLiteral("bill-form-direct"));
+    auto* sd = new QVBoxLayout(m_sectionDirecte);
+    sd->setContentsMargins(0, 0, 0, 0);
+    sd->setSpacing(10);
+    m_produit = new ZelvanButton(ZelvanButton::Genre::Contour);
+    m_produit->setObjectName(QStringLiteral("bill-form-product"));
+    m_produit->setIcone(G::Recherche);
+    connect(m_produit, &QPushButton::clicked, this, &AjouterBonAchatFournisseurPage::ouvrirChoixProduit);
+    sd->addWidget(m_produit);
+    auto* champs = new ResponsiveRow(430);
+    m_quantite = new TextField;
+    m_quantite->setObjectName(QStringLiteral("bill-form-quantity"));
+    m_quantite->setText(QStringLiteral("1"));
+    m_quantite->setLibelle(QStringLiteral("Quantité"));
+    m_prix = new TextField;
+    m_prix->setObjectName(QStringLiteral("bill-form-price"));
+    m_prix->setLibelle(QStringLiteral("Prix d’achat"));
+    champs->ajouter(m_quantite);
+    champs->ajouter(m_prix);
+    sd->addWidget(champs);
+    m_remiseLigne = new TextField;
+    m_remiseLigne->setObjectName(QStringLiteral("bill-form-line-discount"));
+    m_remiseLigne->setText(QStringLiteral("0"));
+    m_remiseLigne->setLibelle(QStringLiteral("Remise ligne"));
+    sd->addWidget(m_remiseLigne);
+    m_ajouter = new ZelvanButton(ZelvanButton::Genre::Contour);
+    m_ajouter->setObjectName(QStringLiteral("bill-form-add"));
+    m_ajouter->setIcone(G::Plus);
+    connect(m_ajouter, &QPushButton::clicked, this, &AjouterBonAchatFournisseurPage::ajouterLigne);
+    sd->addWidget(m_ajouter);
+    ff->addWidget(m_sectionDirecte);
+
+    m_lignesWidget = new QWidget;
+    m_lignesWidget->setObjectName(QStringLiteral("bill-form-lines"));
+    m_lignesLayout = new QVBoxLayout(m_lignesWidget);
+    m_lignesLayout->setContentsMargins(0, 0, 0, 0);
+    m_lignesLayout->setSpacing(8);
+    ff->addWidget(m_lignesWidget);
+
+    m_remiseGlobale = new TextField;
+    m_remiseGlobale->setObjectName(QStringLiteral("bill-form-global-discount"));
+    m_remiseGlobale->setText(QStringLiteral("0"));
+    m_remiseGlobale->setLibelle(QStringLiteral("Remise globale"));
+    ff->addWidget(m_remiseGlobale);
+    m_echeance = new ChampDate(false);
+    m_echeance->setObjectName(QStringLiteral("bill-form-due-date"));
+    m_echeance->setPlage(QDate::currentDate(), QDate::currentDate().addDays(3650));
+    connect(m_echeance, &ChampDate::dateChoisie, this, [this](const QDate& jour) {
+        m_echeance->setDate(jour);
+        retranslate();
+    });
+    ff->addWidget(m_echeance);
+    m_observations = new ChampMultiligne(3);
+    m_observations->setObjectName(QStringLiteral("bill-form-notes"));
+    m_observations->setLibelle(QStringLiteral("Observations"));
+    ff->addWidget(m_observations);
+    m_enregistrer = new ZelvanButton(ZelvanButton::Genre::Plein);
+    m_enregistrer->setObjectName(QStringLiteral("bill-form-save"));
+    m_enregistrer->setIcone(G::Enregistrer);
+    connect(m_enregistrer, &QPushButton::clicked, this, &AjouterBonAchatFournisseurPage::enregistrer);
+    ff->addWidget(m_enregistrer);
+    f->addWidget(m_formulaire);
+    f->addStretch(1);
+    m_cadre->setBody(colonne);
+    layout->addWidget(m_cadre);
+    m_sauvegarde = std::make_unique<EnregistrementFormulaire>(*this, *m_enregistrer, [this] { majEtat(); });
+    connectRetranslation();
+    charger();
+}
+
+AjouterBonAchatFournisseurPage::~AjouterBonAchatFournisseurPage() {
+    // The fields of receipt lines not on screen (another supplier's) have no parent.
+    for (TextField* champ : m_champsFacturables)
+        if (!champ->parentWidget())
+            delete champ;
+}
+
+void AjouterBonAchatFournisseurPage::retranslate() {
+    m_cadre->setTitle(m_entree.bonId ? selon("Modifier le bon d’achat", "Edit supplier purchase bill")
+                                     : selon("Nouveau bon d’achat", "New supplier purchase bill"));
+    m_fournisseur->setLibelle(selon("Fournisseur", "Supplier"));
+    m_texteInformation->setText(
+        selon("Modifiez les quantités pour une facturation partielle. Saisissez zéro pour ignorer une ligne.",
+              "Adjust quantities for partial billing. Enter zero to skip a line."));
+    m_ajouter->setText(selon("Ajouter la ligne", "Add line"));
+    m_ajouter->setAccessibleName(m_ajouter->text());
+    m_enregistrer->setText(selon("Enregistrer le brouillon", "Save draft"));
+    m_enregistrer->setAccessibleName(m_enregistrer->text());
+    const auto jour = m_echeance->date();
+    m_echeance->setLibelle(jour ? selon("Échéance : ", "Due date: ") +
+                                      jour->toString(QStringLiteral("dd/MM/yyyy"))
+                                : selon("Échéance facultative", "Optional due date"));
+    m_echeance->activerCalendrier(selon("Échéance facultative", "Optional due date"));
+    m_echeance->retraduire();
+    majEtat();
+    afficherLignes();
+}
+
+void AjouterBonAchatFournisseurPage::charger() {
+    if (!m_services.documents)
+        return;
+    m_chargement = true;
+    majEtat();
+    BonAchatFournisseurService& bons = m_services.documents->bons();
+    CommandeFournisseurService& commandes = m_services.commandes;
+    FournisseurService& fournisseurs = m_services.fournisseurs;
+    ProduitService& produits = m_services.produits;
+    PermissionAuthorizer& autorisations = m_services.autorisations;
+    const OrigineBonAchat entree = m_entree;
+    const QString origine = m_origine;
+    BackgroundTask::lancer<Chargement>(
+        this,
+        [&, entree, origine] {
+            Chargement c;
+            c.fournisseurs = fournisseurs.recupererFournisseurs();
+            c.produits = produits.recupererProduits();
+            c.prixVisibles = AffichageDocumentsAchat::prixVisibles(autorisations);
+            if (entree.bonId) {
+                c.bon = bons.recuperer(*entree.bonId);
+                // A draft from receipts is edited on the billable lines of its receipts.
+                if (c.bon && c.bon->bon.estBrouillon() &&
+                    c.bon->bon.typeOrigine == BonAchatFournisseur::origineReception()) {
+                    QList<qint64> ids;
+                    for (const auto& l : c.bon->lignes)
+                        if (l.bonReceptionFournisseurId && !ids.contains(*l.bonReceptionFournisseurId))
+                            ids << *l.bonReceptionFournisseurId;
+                    if (!ids.isEmpty())
+                        c.facturables = bons.listerLignesReceptionFacturables(ids);
+                }
+            } else if (origine == BonAchatFournisseur::origineReception()) {
+                c.facturables = bons.listerLignesReceptionFacturables(entree.receptionIds);
+            } else if (origine == BonAchatFournisseur::origineCommande()) {
+                c.commandeCherchee = true;
+                c.commande = commandes.recupererParId(*entree.commandeId);
+            }
+            return c;
+        },
+        [this](const Chargement& c) { appliquer(c); },
+        [this](std::exception_ptr erreur) {
+            m_chargement = false;
+            majEtat();
+            MessageBar::show(this, BackgroundTask::message(erreur), MessageBar::Kind::Error);
+        });
+}
+
+void AjouterBonAchatFournisseurPage::appliquer(const Chargement& c) {
+    m_chargement = false;
+    m_fournisseurs = c.fournisseurs;
+    m_produits = c.produits;
+    m_prixVisibles = c.prixVisibles;
+    m_facturables.clear();
+    QList<double> prerempli;
+    if (c.bon) {
+        if (c.bon->bon.estBrouillon()) {
+            m_bonEdite = c.bon->bon;
+            m_origine = c.bon->bon.typeOrigine;
+            m_fournisseurId = c.bon->bon.fournisseurId;
+            m_commandeId = c.bon->bon.commandeFournisseurId;
+            if (c.bon->bon.dateEcheance)
+                m_echeance->setDate(c.bon->bon.dateEcheance->date());
+            m_remiseGlobale->setText(nombre(c.bon->bon.remiseGlobale));
+            m_observations->setText(c.bon->bon.observations);
+            if (m_origine == BonAchatFournisseur::origineReception()) {
+                // The draft's quantities on the lines they bill; 0 for the others.
+                for (const auto& l : c.facturables) {
+                    double q = 0;
+                    for (const auto& b : c.bon->lignes)
+                        if (b.bonReceptionFournisseurLigneId == l.ligneId)
+                            q += b.quantite;
+                    m_facturables << l;
+                    prerempli << q;
+                }
+            } else {
+                m_lignes = c.bon->lignes;
+            }
+        }
+    } else if (m_origine == BonAchatFournisseur::origineReception()) {
+        m_facturables = c.facturables;
+        if (!m_facturables.isEmpty())
+            m_fournisseurId = m_facturables.first().fournisseurId;
+        for (const auto& l : m_facturables)
+            prerempli << l.quantiteRestante();
+    } else if (m_origine == BonAchatFournisseur::origineCommande()) {
+        if (!c.commande) {
+            MessageBar::show(this, QStringLiteral("Commande fournisseur introuvable."),
+                             MessageBar::Kind::Error);
+        } else {
+            m_fournisseurId = c.commande->commande.fournisseurId;
+            m_lignes.clear();
+            for (const auto& l : c.commande->lignes) {
+                if (!l.produitId)
+                    continue;
+                BonAchatFournisseurLigne b;
+                b.produitId = l.produitId;
+                b.produitNomHistorique = l.produitNomHistorique;
+                b.uniteHistorique = l.uniteHistorique;
+                b.quantite = l.quantite;
+                b.prixAchatUnitaire = l.prixAchatPrevu;
+                b.remiseLigne = l.remise;
+                b.totalLigne = l.totalLigne;
+                m_lignes << b;
+            }
+        }
+    }
+    for (TextField* champ : m_champsFacturables)
+        if (!champ->parentWidget())
+            delete champ;
+    m_champsFacturables.clear();
+    for (int i = 0; i < m_facturables.size(); ++i) {
+        auto* champ = new TextField;
+        champ->setObjectName(QStringLiteral("bill-form-billable-%1").arg(m_facturables.at(i).ligneId));
+        champ->setLibelle(QStringLiteral("Quantité à facturer maintenant"));
+        champ->setAide(QStringLiteral("0 = ignorer cette ligne"));
+        champ->setText(nombre(prerempli.value(i)));
+        m_champsFacturables << champ;
+    }
+    QList<QPair<QString, QVariant>> options;
+    for (const auto& fr : m_fournisseurs)
+        if (fr.id)
+            options << qMakePair(fr.nom, QVariant(*fr.id));
+    m_fournisseur->setOptions(options);
+    m_fournisseur->setValeur(m_fournisseurId ? QVariant(*m_fournisseurId) : QVariant());
+    retranslate();
+}
+
+QList<TextField*> AjouterBonAchatFournisseurPage::champsFacturables() const {
+    return m_champsFacturables;
+}
+
+void AjouterBonAchatFournisseurPage::majEtat() {
+    const bool occupe = m_sauvegarde && m_sauvegarde->enCours();
+    const bool direct = m_origine == BonAchatFournisseur::origineDirecte();
+    m_progression->setVisible(m_chargement);
+    m_formulaire->setVisible(!m_chargement);
+    m_fournisseur->setEnabled(direct && !m_entree.bonId && !occupe);
+    m_information->setVisible(m_origine == BonAchatFournisseur::origineReception());
+    m_sectionDirecte->setVisible(direct);
+    m_prix->setVisible(m_prixVisibles);
+    m_remiseLigne->setVisible(m_prixVisibles);
+    m_remiseGlobale->setVisible(m_prixVisibles);
+    QString produit = selon("Produit", "Product");
+    for (const Produit& p : m_produits)
+        if (m_produitId && p.id == m_produitId)
+            produit = p.nom;
+    m_produit->setText(produit);
+    m_produit->setAccessibleName(selon("Produit", "Product"));
+    m_enregistrer->setEnabled(!occupe);
+}
+
+void AjouterBonAchatFournisseurPage::choisirFournisseur(qint64 fournisseurId) {
+    if (m_origine != BonAchatFournisseur::origineDirecte() || m_entree.bonId)
+        return;
+    m_fournisseurId = fournisseurId;
+}
+
+void AjouterBonAchatFournisseurPage::ouvrirChoixProduit() {
+    Navigator* navigateur = Navigator::of(this);
+    if (!navigateur || m_chargement)
+        return;
+    QPointer<AjouterBonAchatFournisseurPage> page(this);
+    navigateur->push(new ChoixProduitPage(m_produits, FiltreProduit::tous), [page](const QVariant& resultat) {
+        if (page && resultat.isValid())
+            page->choisirProduit(resultat.toLongLong());
+    });
+}
+
+void AjouterBonAchatFournisseurPage::choisirProduit(qint64 produitId) {
+    m_produitId = produitId;
+    for (const Produit& p : m_produits)
+        if (p.id == produitId)
+            m_prix->setText(nombre(p.prixAchat));
+    majEtat();
+}
+
+void AjouterBonAchatFournisseurPage::ajouterLigne() {
+    std::optional<Produit> produit;
+    for (const Produit& p : m_produits)
+        if (m_produitId && p.id == m_produitId)
+            produit = p;
+    const auto quantite = AffichageDocumentsAchat::lire(m_quantite->text());
+    // Without the right to see prices, the line takes the product's purchase price.
+    const auto prix = m_prixVisibles ? AffichageDocumentsAchat::lire(m_prix->text())
+                                     : (produit ? std::optional<double>(produit->prixAchat) : std::nullopt);
+    const double remise =
+        m_prixVisibles ? AffichageDocumentsAchat::lire(m_remiseLigne->text()).value_or(0) : 0;
+    if (!produit || !quantite || *quantite <= 0 || !prix || *prix < 0 || remise < 0 ||
+        remise > *quantite * *prix) {
+        MessageBar::show(this, messageLigneInvalide(), MessageBar::Kind::Error);
+        return;
+    }
+    BonAchatFournisseurLigne l;
+    l.produitId = produit->id;
+    l.produitNomHistorique = produit->nom;
+    l.uniteHistorique = produit->unite;
+    l.quantite = *quantite;
+    l.prixAchatUnitaire = *prix;
+    l.remiseLigne = remise;
+    l.totalLigne = *quantite * *prix - remise;
+    m_lignes << l;
+    m_produitId.reset();
+    m_quantite->setText(QStringLiteral("1"));
+    m_prix->setText(QString());
+    m_remiseLigne->setText(QStringLiteral("0"));
+    majEtat();
+    afficherLignes();
+}
+
+void AjouterBonAchatFournisseurPage::retirerLigne(int index) {
+    if (index < 0 || index >= m_lignes.size() || m_origine == BonAchatFournisseur::origineCommande())
+        return;
+    m_lignes.removeAt(index);
+    afficherLignes();
+}
+
+void AjouterBonAchatFournisseurPage::afficherLignes() {
+    // The receipt fields outlive the cards that show them: they keep what was typed.
+    for (TextField* champ : m_champsFacturables)
+        if (champ->parentWidget())
+            champ->setParent(nullptr);
+    while (QLayoutItem* item = m_lignesLayout->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    const auto carte = [](const QString& nom) {
+        auto* c = new Card;
+        c->setCouleurs(QColor::fromRgb(ModuleTheme::surface), QColor::fromRgb(ModuleTheme::divider));
+        c->contenu()->setContentsMargins(14, 10, 14, 10);
+        c->contenu()->setSpacing(4);
+        auto* titre = new StyledLabel(nom);
+        titre->setTaille(12, QFont::DemiBold);
+        titre->setWordWrap(true);
+        c->contenu()->addWidget(titre);
+        return c;
+    };
+    if (m_origine == BonAchatFournisseur::origineReception()) {
+        for (int i = 0; i < m_facturables.size(); ++i) {
+            const LigneReceptionFacturable& l = m_facturables.at(i);
+            if (m_fournisseurId != l.fournisseurId)
+                continue;
+            Card* c = carte(l.produitNomHistorique);
+            c->setObjectName(QStringLiteral("bill-form-billable-card-%1").arg(i));
+            auto* reception = new StyledLabel(selon("Réception : ", "Receipt: ") + l.receptionReference,
+                                              StyledLabel::Role::Secondaire);
+            auto* quantites = new StyledLabel(
+                selon("Reçue : ", "Received: ") + nombre(l.quantiteRecue) +
+                    selon(" · Déjà facturée : ", " · Already invoiced: ") + nombre(l.quantiteFacturee) +
+                    selon(" · Restante : ", " · Remaining: ") + nombre(l.quantiteRestante()),
+                StyledLabel::Role::Secondaire);
+            quantites->setWordWrap(true);
+            c->contenu()->addWidget(reception);
+            c->contenu()->addWidget(quantites);
+            c->contenu()->addWidget(m_champsFacturables.at(i));
+            m_lignesLayout->addWidget(c);
+        }
+        return;
+    }
+    for (int i = 0; i < m_lignes.size(); ++i) {
+        const BonAchatFournisseurLigne& l = m_lignes.at(i);
+        Card* c = carte(l.nomAffiche());
+        c->setObjectName(QStringLiteral("bill-form-line-%1").arg(i));
+        auto* rangee = new QHBoxLayout;
+        QString detail = nombre(l.quantite) +
+                         (l.uniteHistorique.isEmpty() ? QString() : QLatin1Char(' ') + l.uniteHistorique);
+        if (m_prixVisibles)
+            detail += QStringLiteral(" × ") + nombre(l.prixAchatUnitaire) + QStringLiteral(" = ") +
+                      nombre(l.totalCalcule()) + QStringLiteral(" FCFA");
+        auto* texte = new StyledLabel(detail, StyledLabel::Role::Secondaire);
+        texte->setWordWrap(true);
+        rangee->addWidget(texte, 1);
+        if (m_origine != BonAchatFournisseur::origineCommande()) {
+            auto* retirer = new QToolButton;
+            retirer->setObjectName(QStringLiteral("bill-form-line-delete-%1").arg(i));
+            retirer->setIcon(Glyphes::icone(G::Corbeille, QColor::fromRgb(ModuleTheme::error)));
+            retirer->setToolTip(selon("Retirer la ligne", "Remove line"));
+            retirer->setAccessibleName(retirer->toolTip());
+            retirer->setAutoRaise(true);
+            connect(retirer, &QToolButton::clicked, this, [this, i] { retirerLigne(i); });
+            rangee->addWidget(retirer);
+        }
+        c->contenu()->addLayout(rangee);
+        m_lignesLayout->addWidget(c);
+    }
+}
+
+std::optional<Fournisseur> AjouterBonAchatFournisseurPage::fournisseurChoisi() const {
+    for (const auto& fr : m_fournisseurs)
+        if (fr.id && m_fournisseurId && *fr.id == *m_fournisseurId)
+            return fr;
+    return std::nullopt;
+}
+
+QList<BonAchatFournisseurLigne> AjouterBonAchatFournisseurPage::lignesAEnregistrer() const {
+    if (m_origine != BonAchatFournisseur::origineReception())
+        return m_lignes;
+    QList<BonAchatFournisseurLigne> lignes;
+    for (int i = 0; i < m_facturables.size(); ++i) {
+        const LigneReceptionFacturable& l = m_facturables.at(i);
+        if (m_fournisseurId != l.fournisseurId)
+            continue;
+        const auto quantite = AffichageDocumentsAchat::lire(m_champsFacturables.at(i)->text());
+        if (!quantite || *quantite < 0)
+            throw StateError(messageQuantiteInvalide(l.produitNomHistorique));
+        if (*quantite == 0)
+            continue;
+        if (*quantite - l.quantiteRestante() > kTolerance)
+            throw StateError(messageDepasse(l.produitNomHistorique));
+        BonAchatFournisseurLigne b;
+        b.produitId = l.produitId;
+        b.produitNomHistorique = l.produitNomHistorique;
+        b.uniteHistorique = l.uniteHistorique;
+        b.quantite = *quantite;
+        b.prixAchatUnitaire = l.prixAchatUnitaire;
+        b.totalLigne = *quantite * l.prixAchatUnitaire;
+        b.bonReceptionFournisseurId = l.receptionId;
+        b.bonReceptionFournisseurLigneId = l.ligneId;
+        lignes << b;
+    }
+    return lignes;
+}
+
+void AjouterBonAchatFournisseurPage::enregistrer() {
+    if (!m_services.documents || m_sauvegarde->enCours() || m_chargement || !m_fournisseurId)
+        return;
+    QList<BonAchatFournisseurLigne> lignes;
+    try {
+        lignes = lignesAEnregistrer();
+        if (lignes.isEmpty())
+            throw StateError(messageAucuneQuantite());
+    } catch (const StateError& refus) {
+        MessageBar::show(this, refus.message(), MessageBar::Kind::Error);
+        return;
+    }
+    BonAchatFournisseur bon = m_bonEdite.value_or(BonAchatFournisseur{});
+    bon.fournisseurId = *m_fournisseurId;
+    if (const auto fr = fournisseurChoisi())
+        bon.fournisseurNomHistorique = fr->nom;
+    bon.commandeFournisseurId = m_commandeId;
+    bon.typeOrigine = m_origine;
+    // The purchase date is the moment of the latest save.
+    bon.dateAchat = QDateTime();
+    if (const auto jour = m_echeance->date())
+        bon.dateEcheance = QDateTime(*jour, QTime(0, 0));
+    bon.remiseGlobale = AffichageDocumentsAchat::lire(m_remiseGlobale->text()).value_or(0);
+    bon.observations = m_observations->text();
+    BonAchatFournisseurService& service = m_services.documents->bons();
+    const auto id = m_entree.bonId;
+    m_sauvegarde->lancerEnTache<qint64>(
+        [&service, bon, id, lignes] { return service.enregistrerBrouillon(bon, id, lignes); },
+        [](const qint64&) -> EnregistrementFormulaire::Issue { return QVariant(true); });
+}
+
+} // namespace zelvan

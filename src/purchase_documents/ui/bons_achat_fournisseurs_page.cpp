@@ -1,0 +1,262 @@
+#include "purchase_documents/ui/bons_achat_fournisseurs_page.h"
+
+#include "core/permission_authorizer.h"
+#include "core/permissions_application.h"
+#include "purchase_documents/bon_achat_fournisseur_service.h"
+#include "purchase_documents/services_documents_achat.h"
+#include "purchase_documents/ui/ajouter_bon_achat_fournisseur_page.h"
+#include "purchase_documents/ui/detail_bon_achat_fournisseur_page.h"
+#include "purchase_documents/ui/documents_achat_modeles.h"
+#include "ui/background_task.h"
+#include "ui/feedback/message_bar.h"
+#include "ui/forms/search_field.h"
+#include "ui/forms/select_field.h"
+#include "ui/forms/switch_row.h"
+#include "ui/forms/zelvan_button.h"
+#include "ui/layout/responsive_row.h"
+#include "ui/layout/zelvan_module_scaffold.h"
+#include "ui/lists/model_card_list_view.h"
+#include "ui/navigator.h"
+#include "ui/theme/glyphes.h"
+
+#include <QResizeEvent>
+#include <QSet>
+#include <QVBoxLayout>
+
+namespace zelvan {
+
+namespace {
+using G = Glyphes::Glyphe;
+using P = PermissionsApplication;
+
+struct ChargementListe {
+    QList<BonAchatFournisseur> bons;
+    bool montantsVisibles = false;
+};
+} // namespace
+
+SelectionReceptionsDialog::SelectionReceptionsDialog(const QList<LigneReceptionFacturable>& lignes,
+                                                     QWidget* parent)
+    : FormDialog(QStringLiteral("receipts-selection-dialog"),
+                 Page::selon("Sélectionner les réceptions", "Select receipts"), 440, parent) {
+    QSet<qint64> vues;
+    for (const auto& l : lignes) {
+        if (vues.contains(l.receptionId))
+            continue;
+        vues.insert(l.receptionId);
+        m_receptions << l;
+        auto* interrupteur = new SwitchRow;
+        interrupteur->setObjectName(QStringLiteral("receipts-selection-%1").arg(l.receptionId));
+        interrupteur->setTitre(l.receptionReference);
+        interrupteur->setSousTitre(l.fournisseurNomHistorique);
+        interrupteur->setAccessibleName(l.receptionReference);
+        const int index = static_cast<int>(m_interrupteurs.size());
+        connect(interrupteur, &SwitchRow::bascule, this,
+                [this, index](bool choisi) { basculer(index, choisi); });
+        corps()->addWidget(interrupteur);
+        m_interrupteurs << interrupteur;
+    }
+    setBoutons(QStringLiteral("receipts-selection-cancel"), Page::selon("Annuler", "Cancel"),
+               QStringLiteral("receipts-selection-continue"), Page::selon("Continuer", "Continue"));
+    majEtat();
+}
+
+void SelectionReceptionsDialog::basculer(int index, bool choisi) {
+    if (index < 0 || index >= m_receptions.size())
+        return;
+    const qint64 id = m_receptions.at(index).receptionId;
+    m_selection.removeAll(id);
+    if (choisi)
+        m_selection << id;
+    majEtat();
+}
+
+void SelectionReceptionsDialog::majEtat() {
+    std::optional<std::optional<qint64>> fournisseur;
+    if (!m_selection.isEmpty())
+        for (const auto& r : m_receptions)
+            if (r.receptionId == m_selection.first())
+                fournisseur = r.fournisseurId;
+    for (int i = 0; i < m_interrupteurs.size(); ++i) {
+        const auto& r = m_receptions.at(i);
+        m_interrupteurs.at(i)->setChecked(m_selection.contains(r.receptionId));
+        const bool modifiable = !fournisseur || *fournisseur == r.fournisseurId;
+        m_interrupteurs.at(i)->setModifiable(modifiable);
+        m_interrupteurs.at(i)->setEnabled(modifiable);
+    }
+    boutonConfirmer()->setEnabled(!m_selection.isEmpty());
+}
+
+void SelectionReceptionsDialog::valider() {
+    if (!m_selection.isEmpty())
+        accept();
+}
+
+BonsAchatFournisseursPage::BonsAchatFournisseursPage(ServicesPagesDocumentsAchat services, QWidget* parent)
+    : Page(parent), m_services(services) {
+    setObjectName(QStringLiteral("bons-achat-fournisseurs-page"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_cadre = new ZelvanModuleScaffold;
+    m_depuisReceptions = m_cadre->addAction(
+        QStringLiteral("bills-from-receipts"), Glyphes::icone(G::Boite, Qt::white),
+        QStringLiteral("Créer depuis des réceptions"), [this] { creerDepuisReceptions(); });
+    m_liste = new ModelCardListView(900);
+    m_liste->setObjectName(QStringLiteral("bills-list"));
+    m_modele = new BonsAchatModele(this);
+    m_liste->setModele(m_modele);
+    connect(m_liste, &ModelCardListView::carteActivee, this, &BonsAchatFournisseursPage::ouvrirDetail);
+    connect(m_liste, &ModelCardListView::reessayer, this, &BonsAchatFournisseursPage::charger);
+    m_recherche = new SearchField;
+    m_recherche->setObjectName(QStringLiteral("bills-search"));
+    connect(m_recherche, &SearchField::texteModifie, this, [this] { charger(); });
+    m_liste->ajouterEntete(m_recherche);
+    auto* filtres = new ResponsiveRow(430);
+    m_statuts = new SelectField;
+    m_statuts->setObjectName(QStringLiteral("bills-status"));
+    connect(m_statuts, &SelectField::valeurChoisie, this, [this](const QVariant& valeur) {
+        m_statut = valeur.toString();
+        charger();
+    });
+    m_reglements = new SelectField;
+    m_reglements->setObjectName(QStringLiteral("bills-payment"));
+    connect(m_reglements, &SelectField::valeurChoisie, this, [this](const QVariant& valeur) {
+        m_reglement = valeur.toString();
+        charger();
+    });
+    filtres->ajouter(m_statuts);
+    filtres->ajouter(m_reglements);
+    m_liste->ajouterEntete(filtres);
+    m_nouveau = new ZelvanButton(ZelvanButton::Genre::Plein);
+    m_nouveau->setObjectName(QStringLiteral("bills-new"));
+    m_nouveau->setIcone(G::Plus);
+    connect(m_nouveau, &QPushButton::clicked, this, &BonsAchatFournisseursPage::ouvrirNouveau);
+    m_cadre->setFloatingActionButton(m_nouveau);
+    m_cadre->setBody(m_liste);
+    layout->addWidget(m_cadre);
+    connectRetranslation();
+    charger();
+}
+
+void BonsAchatFournisseursPage::retranslate() {
+    m_cadre->setTitle(selon("Bons d’achat fournisseur", "Supplier purchase bills"));
+    m_depuisReceptions->setToolTip(selon("Créer depuis des réceptions", "Create from receipts"));
+    m_depuisReceptions->setAccessibleName(m_depuisReceptions->toolTip());
+    m_recherche->setIndication(selon("Référence ou fournisseur", "Reference or supplier"));
+    m_statuts->setLibelle(selon("Statut", "Status"));
+    m_statuts->setOptions({{selon("Tous", "All"), QString()},
+                           {selon("Brouillons", "Drafts"), BonAchatFournisseur::brouillon()},
+                           {selon("Validés", "Validated"), BonAchatFournisseur::valide()}});
+    m_statuts->setValeur(m_statut);
+    m_reglements->setLibelle(selon("Règlement", "Settlement"));
+    m_reglements->setOptions({{selon("Tous", "All"), QString()},
+                              {selon("Non payés", "Unpaid"), BonAchatFournisseur::nonPaye()},
+                              {selon("Partiels", "Partial"), BonAchatFournisseur::partiellementPaye()},
+                              {selon("Payés", "Paid"), BonAchatFournisseur::paye()}});
+    m_reglements->setValeur(m_reglement);
+    m_nouveau->setText(selon("Nouveau", "New"));
+    m_nouveau->setAccessibleName(m_nouveau->text());
+    m_modele->rafraichir();
+    afficher();
+}
+
+void BonsAchatFournisseursPage::resizeEvent(QResizeEvent* event) {
+    Page::resizeEvent(event);
+    m_modele->setEtroit(m_liste->width() < 430);
+}
+
+void BonsAchatFournisseursPage::charger() {
+    if (!m_services.documents)
+        return;
+    BonAchatFournisseurService& service = m_services.documents->bons();
+    PermissionAuthorizer& autorisations = m_services.autorisations;
+    const QString recherche = m_recherche->text();
+    const QString statut = m_statut;
+    const QString reglement = m_reglement;
+    m_chargement = true;
+    m_chargements.lancer<ChargementListe>(
+        this,
+        [&service, &autorisations, recherche, statut, reglement] {
+            return ChargementListe{service.lister(reglement, recherche, statut),
+                                   AffichageDocumentsAchat::prixVisibles(autorisations)};
+        },
+        [this](const ChargementListe& c) {
+            m_modele->remplacer(c.bons, c.montantsVisibles);
+            m_chargement = false;
+            m_erreur.reset();
+            afficher();
+        },
+        [this](std::exception_ptr erreur) {
+            m_chargement = false;
+            m_erreur = BackgroundTask::message(erreur);
+            afficher();
+        });
+    afficher();
+}
+
+void BonsAchatFournisseursPage::afficher() {
+    if (m_erreur)
+        m_liste->afficherErreur(*m_erreur, selon("Réessayer", "Retry"));
+    else if (m_chargement && m_modele->rowCount() == 0)
+        m_liste->afficherChargement();
+    else if (m_modele->rowCount() == 0)
+        m_liste->afficherVide(selon("Aucun bon d’achat fournisseur.", "No supplier purchase bill."));
+    else
+        m_liste->afficherElements();
+}
+
+void BonsAchatFournisseursPage::ouvrirFormulaire(QList<qint64> receptionIds) {
+    Navigator* navigateur = Navigator::of(this);
+    if (!navigateur)
+        return;
+    QPointer<BonsAchatFournisseursPage> page(this);
+    OrigineBonAchat origine;
+    origine.receptionIds = std::move(receptionIds);
+    navigateur->push(new AjouterBonAchatFournisseurPage(m_services, origine), [page](const QVariant&) {
+        if (page)
+            page->charger();
+    });
+}
+
+void BonsAchatFournisseursPage::ouvrirNouveau() {
+    ouvrirFormulaire({});
+}
+
+void BonsAchatFournisseursPage::ouvrirDetail(int ligne) {
+    Navigator* navigateur = Navigator::of(this);
+    if (!navigateur || ligne < 0 || ligne >= m_modele->rowCount() || !m_modele->bons().at(ligne).id)
+        return;
+    QPointer<BonsAchatFournisseursPage> page(this);
+    navigateur->push(new DetailBonAchatFournisseurPage(m_services, *m_modele->bons().at(ligne).id),
+                     [page](const QVariant&) {
+                         if (page)
+                             page->charger();
+                     });
+}
+
+void BonsAchatFournisseursPage::creerDepuisReceptions() {
+    if (!m_services.documents || m_dialogue)
+        return;
+    BonAchatFournisseurService& service = m_services.documents->bons();
+    BackgroundTask::lancer<QList<LigneReceptionFacturable>>(
+        this, [&service] { return service.listerLignesReceptionFacturables(); },
+        [this](const QList<LigneReceptionFacturable>& lignes) {
+            if (lignes.isEmpty()) {
+                MessageBar::show(this,
+                                 selon("Aucune réception à facturer.", "No receipt available for billing."));
+                return;
+            }
+            m_dialogue = new SelectionReceptionsDialog(lignes, this);
+            m_dialogue->setAttribute(Qt::WA_DeleteOnClose);
+            connect(m_dialogue, &QDialog::accepted, this, [this] {
+                if (m_dialogue)
+                    ouvrirFormulaire(m_dialogue->selection());
+            });
+            m_dialogue->open();
+        },
+        [this](std::exception_ptr erreur) {
+            MessageBar::show(this, BackgroundTask::message(erreur), MessageBar::Kind::Error);
+        });
+}
+
+} // namespace zelvan
