@@ -34,6 +34,7 @@ class ServicesFinance;
 class ServicesFournisseurs;
 class ServicesImpression;
 class ServicesMaintenance;
+class ServicesPaiements;
 class ServicesSecurite;
 class ServicesStock;
 class ServicesVentes;
@@ -100,6 +101,7 @@ public:
     ServicesDashboard& dashboard() { return *m_dashboard; }
     ServicesImpression& impression() { return *m_impression; }
     ServicesDocumentsVente& documentsVente() { return *m_documentsVente; }
+    ServicesPaiements& paiements() { return *m_paiements; }
 
     // The view the pages receive.
     PageServices& pages() { return *m_pages; }
@@ -139,6 +141,7 @@ private:
     std::unique_ptr<ServicesDashboard> m_dashboard;
     std::unique_ptr<ServicesImpression> m_impression;
     std::unique_ptr<ServicesDocumentsVente> m_documentsVente;
+    std::unique_ptr<ServicesPaiements> m_paiements;
     std::unique_ptr<PageServices> m_pages;
 };
 
