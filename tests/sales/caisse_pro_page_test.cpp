@@ -1618,6 +1618,8 @@ TEST_F(CaisseProTest, AReceivedPaymentWhoseSaleFailsIsKeptPending) {
     EXPECT_TRUE(barre(page.get())
                     .endsWith(QStringLiteral(
                         "Le paiement est gardé « en attente » dans l’historique des paiements.")));
+    // The failure's own sentence sits inside the text without doubling its stop.
+    EXPECT_FALSE(barre(page.get()).contains(QStringLiteral(".."))) << barre(page.get()).toStdString();
 
     // When the pending payment cannot be written either, the text names both failures.
     db().execute(

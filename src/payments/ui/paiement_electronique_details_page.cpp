@@ -26,6 +26,8 @@ namespace zelvan {
 
 namespace {
 
+constexpr int largeurMax = 760;
+
 QColor couleurStatut(const QString& statut) {
     switch (StatutsPaiement::couleur(statut)) {
     case StatutsPaiement::Couleur::succes:
@@ -390,7 +392,15 @@ void PaiementElectroniqueDetailsPage::construireCorps() {
     colonne->addWidget(actions);
     colonne->addStretch(1);
 
-    m_defilement->setWidget(corps);
+    // A readable column on wide screens, centred.
+    corps->setMaximumWidth(largeurMax);
+    auto* conteneur = new QWidget;
+    auto* centre = new QHBoxLayout(conteneur);
+    centre->setContentsMargins(0, 0, 0, 0);
+    centre->addStretch(0);
+    centre->addWidget(corps, 1);
+    centre->addStretch(0);
+    m_defilement->setWidget(conteneur);
     m_pile->setCurrentIndex(1);
 }
 

@@ -963,8 +963,15 @@ void AjouterVentePage::payerParQrPuisEnregistrer(const QList<LignePanier>& ligne
 
 void AjouterVentePage::garderPaiementEnAttente(const std::exception& erreurVente) {
     // The customer has paid but the sale is not stored: the payment is kept as pending, so
-    // that it can be found and cancelled from the payment history, and the cart stays.
-    const QString texteVente = MessageErreurApplicationService::pourUtilisateur(erreurVente);
+    // that it can be found and cancelled from the payment history, and the cart stays. The
+    // failures' sentences go inside ours: their closing stops would double the ones after them.
+    const auto sansPoint = [](QString texte) {
+        while (texte.endsWith(QLatin1Char('.'))) {
+            texte.chop(1);
+        }
+        return texte;
+    };
+    const QString texteVente = sansPoint(MessageErreurApplicationService::pourUtilisateur(erreurVente));
     PaiementElectronique paiement;
     paiement.reference = QStringLiteral("PAY-") + referenceVenteEnCours + QLatin1Char('-') +
                          QString::number(m_services.horloge.maintenantMicros());
@@ -988,7 +995,7 @@ void AjouterVentePage::garderPaiementEnAttente(const std::exception& erreurVente
                         .arg(texteVente),
                     MessageBar::Kind::Warning);
         },
-        [this, texteVente](std::exception_ptr erreur) {
+        [this, texteVente, sansPoint](std::exception_ptr erreur) {
             if (m_ferme) {
                 return;
             }
@@ -996,7 +1003,7 @@ void AjouterVentePage::garderPaiementEnAttente(const std::exception& erreurVente
                           "dans l’historique des paiements : %2.",
                           "Payment received, sale not saved: %1. The payment could not be kept in the "
                           "payment history: %2.")
-                        .arg(texteVente, BackgroundTask::message(erreur)),
+                        .arg(texteVente, sansPoint(BackgroundTask::message(erreur))),
                     MessageBar::Kind::Warning);
         });
 }
