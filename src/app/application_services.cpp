@@ -14,6 +14,7 @@
 #include "dashboard/services_dashboard.h"
 #include "finance/services_finance.h"
 #include "maintenance/services_maintenance.h"
+#include "payments/services_paiements.h"
 #include "platform/application_support_folder.h"
 #include "platform/document_printer_bureau.h"
 #include "platform/document_share_service_bureau.h"
@@ -123,6 +124,7 @@ ApplicationServices::ApplicationServices(Options options) : m_database(options.e
         socle, *m_achats,
         ServicesDocumentsAchat::Voisins{*m_core, *m_caisse, *m_fournisseurs, *m_impression,
                                         *m_imprimanteDocuments, *m_partageDocuments});
+    m_paiements = std::make_unique<ServicesPaiements>(socle);
 
     m_pages.reset(new PageServices{.core = *m_core,
                                    .securite = *m_securite,
@@ -143,6 +145,7 @@ ApplicationServices::ApplicationServices(Options options) : m_database(options.e
                                    .horloge = socle.horloge,
                                    .impression = *m_impression,
                                    .documentsVente = *m_documentsVente,
+                                   .paiements = *m_paiements,
                                    .modules = options.modules});
     LangueActive::installer(&m_core->reglages().languageNotifier());
 }

@@ -36,6 +36,7 @@ class ServicesFinance;
 class ServicesFournisseurs;
 class ServicesImpression;
 class ServicesMaintenance;
+class ServicesPaiements;
 class ServicesSecurite;
 class ServicesStock;
 class ServicesVentes;
@@ -104,6 +105,7 @@ public:
     ServicesDocumentsVente& documentsVente() { return *m_documentsVente; }
     ServicesEtiquettes& etiquettes() { return *m_etiquettes; }
     ServicesDocumentsCaisse& documentsCaisse() { return *m_documentsCaisse; }
+    ServicesPaiements& paiements() { return *m_paiements; }
 
     // The view the pages receive.
     PageServices& pages() { return *m_pages; }
@@ -145,6 +147,7 @@ private:
     std::unique_ptr<ServicesDocumentsVente> m_documentsVente;
     std::unique_ptr<ServicesEtiquettes> m_etiquettes;
     std::unique_ptr<ServicesDocumentsCaisse> m_documentsCaisse;
+    std::unique_ptr<ServicesPaiements> m_paiements;
     std::unique_ptr<PageServices> m_pages;
 };
 

@@ -6,6 +6,7 @@
 #include "core/ui/core_entries.h"
 #include "customers/ui/customers_entries.h"
 #include "dashboard/ui/dashboard_entries.h"
+#include "payments/ui/payments_entries.h"
 #include "printing/ui/printing_entries.h"
 #include "purchase_documents/ui/purchase_documents_entries.h"
 #include "purchasing/ui/purchasing_entries.h"
@@ -28,6 +29,7 @@ void enregistrerEntreesModules(EntreesModules& modules) {
     enregistrerEntreesAchats(modules, ouverturesAchats);
     enregistrerEntreesDocumentsAchat(modules);
     enregistrerEntreesImpression(modules);
+    enregistrerEntreesPaiements(modules);
 }
 
 } // namespace zelvan

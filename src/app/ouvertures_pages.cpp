@@ -10,6 +10,7 @@
 #include "customers/services_clients.h"
 #include "customers/ui/ajouter_client_page.h"
 #include "customers/ui/creances_clients_page.h"
+#include "payments/ui/paiement_qr_mobile_page.h"
 #include "printing/services_documents_caisse.h"
 #include "printing/services_documents_vente.h"
 #include "printing/ui/apercu_document_vente_page.h"
@@ -75,6 +76,19 @@ AjouterVentePage::Ouvertures ouverturesCaissePro(PageServices& s) {
                   [produit](const QVariant& r) {
                       produit(r.canConvert<Produit>() ? std::optional<Produit>(r.value<Produit>())
                                                       : std::nullopt);
+                  });
+    };
+    o.paiementQrMobile = [&s](QWidget* depuis, const QString& mode, double montant, const QString& reference,
+                              std::function<void(std::optional<bool>)> resultat) {
+        auto* nav = Navigator::of(depuis);
+        if (!nav) {
+            resultat(std::nullopt);
+            return;
+        }
+        nav->push(new PaiementQrMobilePage(s.core.reglages(), mode, montant, reference),
+                  [resultat](const QVariant& r) {
+                      resultat(r.typeId() == QMetaType::Bool ? std::optional<bool>(r.toBool())
+                                                             : std::nullopt);
                   });
     };
     o.nouveauClient = [&s](QWidget* depuis, std::function<void(bool)> enregistre) {

@@ -69,6 +69,9 @@ struct PaiementsElectroniquesSettings {
     QString orangeCodeMarchand;
     QString orangeQrImagePath;
     QList<CompteBancaire> comptesBancaires;
+    // The stored text of "paiement.comptesBancaires" when it is not a readable JSON array:
+    // saves then leave the account keys as stored, until the list is started again empty.
+    std::optional<QString> comptesBancairesIllisibles;
 
     // The first account both active and marked default; else the first active one.
     std::optional<CompteBancaire> compteBancaireParDefaut() const {

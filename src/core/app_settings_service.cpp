@@ -7,6 +7,7 @@
 #include "core/date_iso.h"
 #include "core/enterprise_context_service.h"
 #include "core/horloge.h"
+#include "core/liste_json_parametre.h"
 #include "core/outbox_writer.h"
 #include "core/permission_authorizer.h"
 #include "core/settings_store.h"
@@ -444,34 +445,18 @@ PaiementsElectroniquesSettings AppSettingsService::chargerPaiementsElectroniques
     p.orangeQrImagePath = valeurOu(lues, paiementCle("orangeQrImagePath"), {});
 
     const QString comptes = valeurOu(lues, kComptes, {});
-    if (!comptes.trimmed().isEmpty()) {
-        try {
-            const auto tableau = nlohmann::ordered_json::parse(comptes.toStdString());
-            if (tableau.is_array()) {
-                // A damaged account is left out on its own: the accounts after it stay in
-                // the list, so that the next save cannot erase them.
-                int rang = 0;
-                for (const auto& element : tableau) {
-                    if (!element.is_object()) {
-                        qWarning().noquote()
-                            << "[AppSettings] compte bancaire" << rang << "ignoré : pas un objet";
-                    } else {
-                        try {
-                            p.comptesBancaires << CompteBancaire::fromJson(element);
-                        } catch (const nlohmann::ordered_json::exception& e) {
-                            qWarning().noquote()
-                                << "[AppSettings] compte bancaire" << rang << "ignoré :" << e.what();
-                        }
-                    }
-                    ++rang;
-                }
-            } else {
-                qWarning().noquote() << "[AppSettings] comptes bancaires ignorés : pas un tableau JSON";
-            }
-        } catch (const nlohmann::ordered_json::exception& e) {
-            qWarning().noquote() << "[AppSettings] comptes bancaires illisibles :" << e.what();
-        }
+    const auto lecture = ListeJsonParametre::analyser(
+        lues.contains(kComptes) ? std::optional<QString>(comptes) : std::nullopt);
+    if (lecture.illisible()) {
+        qWarning().noquote() << "[AppSettings] comptes bancaires illisibles : texte gardé tel quel";
+        p.comptesBancairesIllisibles = lecture.texte;
     }
+    // A damaged account is left out on its own: the accounts after it stay in the list, so
+    // that the next save cannot erase them.
+    p.comptesBancaires =
+        ListeJsonParametre::entrees<CompteBancaire>(lecture, [](const nlohmann::ordered_json& objet) {
+            return std::optional(CompteBancaire::fromJson(objet));
+        });
     if (p.comptesBancaires.isEmpty()) {
         const QString nom = valeurOu(lues, paiementCle("banqueNom"), {});
         const QString numero = valeurOu(lues, paiementCle("banqueNumeroCompte"), {});
@@ -501,23 +486,45 @@ void AppSettingsService::enregistrerPaiementsElectroniques(const PaiementsElectr
     const auto champ = [&](QString CompteBancaire::*membre) {
         return defaut ? (*defaut).*membre : QString();
     };
-    enregistrerTout({{paiementCle("mtnActif"), texteBool(p.mtnActif)},
-                     {paiementCle("mtnNomCompte"), p.mtnNomCompte},
-                     {paiementCle("mtnNumero"), p.mtnNumero},
-                     {paiementCle("mtnCodeMarchand"), p.mtnCodeMarchand},
-                     {paiementCle("mtnQrImagePath"), p.mtnQrImagePath},
-                     {paiementCle("orangeActif"), texteBool(p.orangeActif)},
-                     {paiementCle("orangeNomCompte"), p.orangeNomCompte},
-                     {paiementCle("orangeNumero"), p.orangeNumero},
-                     {paiementCle("orangeCodeMarchand"), p.orangeCodeMarchand},
-                     {paiementCle("orangeQrImagePath"), p.orangeQrImagePath},
-                     {kComptes, QString::fromStdString(tableau.dump())},
-                     {paiementCle("banqueActive"), texteBool(defaut && defaut->actif)},
-                     {paiementCle("banqueNom"), champ(&CompteBancaire::nomBanque)},
-                     {paiementCle("banqueTitulaire"), champ(&CompteBancaire::titulaire)},
-                     {paiementCle("banqueNumeroCompte"), champ(&CompteBancaire::numeroCompte)},
-                     {paiementCle("banqueIban"), champ(&CompteBancaire::iban)},
-                     {paiementCle("banqueSwift"), champ(&CompteBancaire::swift)}});
+    const Entrees mobiles{{paiementCle("mtnActif"), texteBool(p.mtnActif)},
+                          {paiementCle("mtnNomCompte"), p.mtnNomCompte},
+                          {paiementCle("mtnNumero"), p.mtnNumero},
+                          {paiementCle("mtnCodeMarchand"), p.mtnCodeMarchand},
+                          {paiementCle("mtnQrImagePath"), p.mtnQrImagePath},
+                          {paiementCle("orangeActif"), texteBool(p.orangeActif)},
+                          {paiementCle("orangeNomCompte"), p.orangeNomCompte},
+                          {paiementCle("orangeNumero"), p.orangeNumero},
+                          {paiementCle("orangeCodeMarchand"), p.orangeCodeMarchand},
+                          {paiementCle("orangeQrImagePath"), p.orangeQrImagePath}};
+    const Entrees comptes{{kComptes, QString::fromStdString(tableau.dump())},
+                          {paiementCle("banqueActive"), texteBool(defaut && defaut->actif)},
+                          {paiementCle("banqueNom"), champ(&CompteBancaire::nomBanque)},
+                          {paiementCle("banqueTitulaire"), champ(&CompteBancaire::titulaire)},
+                          {paiementCle("banqueNumeroCompte"), champ(&CompteBancaire::numeroCompte)},
+                          {paiementCle("banqueIban"), champ(&CompteBancaire::iban)},
+                          {paiementCle("banqueSwift"), champ(&CompteBancaire::swift)}};
+    m_db.database()->transaction([&](DatabaseExecutor& txn) {
+        const QString horodatage = DateIso::local(m_horloge.maintenant());
+        for (const auto& [cle, valeur] : mobiles) {
+            ecrire(txn, cle, valeur, horodatage);
+        }
+        // Read in the same transaction: an unreadable stored list is never written over.
+        const auto lecture = ListeJsonParametre::analyser(SettingsStore::lire(txn, kComptes));
+        if (lecture.illisible()) {
+            return;
+        }
+        for (const auto& [cle, valeur] : comptes) {
+            ecrire(txn, cle, valeur, horodatage);
+        }
+    });
+}
+
+bool AppSettingsService::repartirComptesBancairesDeListeVide() {
+    m_authorizer.exiger(kModifier);
+    return ListeJsonParametre(*this,
+                              QStringLiteral("La liste des comptes bancaires enregistrée est illisible ; "
+                                             "elle n’a pas été modifiée."))
+        .repartirDeListeVide(kComptes);
 }
 
 bool AppSettingsService::sauvegardeAutomatiqueActivee() {

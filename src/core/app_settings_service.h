@@ -89,7 +89,13 @@ public:
     NotificationSettings chargerNotifications();
     void enregistrerNotifications(const NotificationSettings& notifications);
     PaiementsElectroniquesSettings chargerPaiementsElectroniques();
+    // While the stored account list is unreadable, the seven account keys are left as they
+    // are and only the ten mobile-money keys are written.
     void enregistrerPaiementsElectroniques(const PaiementsElectroniquesSettings& paiements);
+    // The way out of an unreadable account list: its text is kept under
+    // "paiement.comptesBancaires.illisible" and an empty list stored, in one transaction.
+    // False when the stored list is readable (nothing done).
+    bool repartirComptesBancairesDeListeVide();
     bool sauvegardeAutomatiqueActivee();
     int nombreSauvegardesConservees();
     void enregistrerParametresSauvegarde(bool automatique, int nombreConservees);

@@ -118,6 +118,19 @@ QList<CleCodeARefaire> clesCodesARefaire(DatabaseExecutor& db) {
     return changements;
 }
 
+const QStringList colonnesPaiementsAjoutees{QStringLiteral("canalPaiement"), QStringLiteral("devise"),
+                                            QStringLiteral("observation")};
+
+bool colonnesPaiementsAFaire(DatabaseExecutor& db) {
+    const QString table = QStringLiteral("paiements_electroniques");
+    if (!db.hasTable(table))
+        return false;
+    for (const auto& colonne : colonnesPaiementsAjoutees)
+        if (!db.hasColumn(table, colonne))
+            return true;
+    return false;
+}
+
 } // namespace
 
 const QList<SchemaProjectSteps::Etape>& SchemaProjectSteps::etapes() {
@@ -197,6 +210,14 @@ const QList<SchemaProjectSteps::Etape>& SchemaProjectSteps::etapes() {
         // an existing file only by seeding it again; replicated grants are left alone.
         {QStringLiteral("autorisations système"), &autorisationsAFaire,
          [](DatabaseExecutor& db) { AutorisationsSysteme::initialiser(db, porteeOuverture); }},
+        // The channel and currency of an electronic payment, and the note that says why a
+        // payment is pending (received while its sale could not be saved).
+        {QStringLiteral("colonnes des paiements électroniques"), &colonnesPaiementsAFaire,
+         [](DatabaseExecutor& db) {
+             for (const auto& colonne : colonnesPaiementsAjoutees)
+                 SchemaCreation::ajouterColonneSiAbsente(db, QStringLiteral("paiements_electroniques"),
+                                                         colonne);
+         }},
     };
     return liste;
 }

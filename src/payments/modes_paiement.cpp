@@ -56,6 +56,7 @@ const QList<std::pair<QString, QString>>& formes() {
         {QStringLiteral("A CREDIT"), ModesPaiement::credit},
         {QStringLiteral("CRÉDIT FOURNISSEUR"), ModesPaiement::credit},
         {QStringLiteral("CREDIT FOURNISSEUR"), ModesPaiement::credit},
+        {QStringLiteral("CRÉDIT"), ModesPaiement::credit},
         {QStringLiteral("CREDIT"), ModesPaiement::credit},
         {QStringLiteral("PAIEMENT MIXTE"), ModesPaiement::mixte},
         {QStringLiteral("MIXTE"), ModesPaiement::mixte},

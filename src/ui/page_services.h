@@ -19,6 +19,7 @@ class ServicesFinance;
 class ServicesFournisseurs;
 class ServicesImpression;
 class ServicesMaintenance;
+class ServicesPaiements;
 class ServicesSecurite;
 class ServicesStock;
 class ServicesVentes;
@@ -60,6 +61,8 @@ struct PageServices {
     ServicesImpression& impression;
     // A recorded sale's documents: PDF, print, share, save and direct thermal print.
     ServicesDocumentsVente& documentsVente;
+    // The electronic payments and their refunds.
+    ServicesPaiements& paiements;
     // The settings-hub and navigation entries the subsystems registered; null: none.
     const EntreesModules* modules = nullptr;
 };

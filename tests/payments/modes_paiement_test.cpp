@@ -40,8 +40,9 @@ TEST(ModesPaiement, NormaliserMapsEveryAcceptedFormAndNothingElse) {
         {QStringLiteral("credit"), QStringLiteral("CREDIT")},
         {QStringLiteral("paiement mixte"), QStringLiteral("MIXTE")},
         {QStringLiteral("mixte"), QStringLiteral("MIXTE")},
-        // No folding: the accent, a plural, an underscore, a hyphen or a doubled space give no code.
-        {QStringLiteral("Crédit"), QStringLiteral("CRÉDIT")},
+        // The label of the code reads back as the code.
+        {QStringLiteral("Crédit"), QStringLiteral("CREDIT")},
+        // No folding: a plural, an underscore, a hyphen or a doubled space give no code.
         {QStringLiteral("Mobile Money"), QStringLiteral("MOBILE MONEY")},
         {QStringLiteral("mtn_momo"), QStringLiteral("MTN_MOMO")},
         {QStringLiteral("orange-money"), QStringLiteral("ORANGE-MONEY")},
@@ -52,9 +53,11 @@ TEST(ModesPaiement, NormaliserMapsEveryAcceptedFormAndNothingElse) {
         SCOPED_TRACE(c.saisie.value_or(QStringLiteral("<absent>")).toStdString());
         EXPECT_EQ(ModesPaiement::normaliser(c.saisie), c.attendu);
     }
-    // Every code maps to itself.
-    for (const auto& code : ModesPaiement::tous())
+    // Every code maps to itself, and so does its label.
+    for (const auto& code : ModesPaiement::tous()) {
         EXPECT_EQ(ModesPaiement::normaliser(code), code);
+        EXPECT_EQ(ModesPaiement::normaliser(ModesPaiement::libelle(code)), code) << code.toStdString();
+    }
 }
 
 TEST(ModesPaiement, LabelsInFrenchAndOnBilingualPages) {
@@ -96,5 +99,5 @@ TEST(ModesPaiement, OrderedListAndTheThreeTests) {
         EXPECT_EQ(ModesPaiement::estCredit(code), code == ModesPaiement::credit) << code.toStdString();
     }
     EXPECT_TRUE(ModesPaiement::estCredit(QStringLiteral("à crédit")));
-    EXPECT_FALSE(ModesPaiement::estCredit(QStringLiteral("Crédit")));
+    EXPECT_TRUE(ModesPaiement::estCredit(QStringLiteral("Crédit")));
 }

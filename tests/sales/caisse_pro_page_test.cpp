@@ -11,6 +11,7 @@
 #include "customers/client.h"
 #include "customers/client_service.h"
 #include "customers/ui/ajouter_client_page.h"
+#include "payments/modes_paiement.h"
 #include "sales/ui/ajouter_vente_page.h"
 #include "sales/ui/caisse_pro_entete.h"
 #include "sales/ui/caisse_pro_panier_panel.h"
@@ -160,6 +161,12 @@ struct Doubles {
     std::optional<ActionDocumentVente> actionDetail;
     // Thrown by the detail page when set.
     std::function<void()> echecDetail;
+    // The QR payment step: what it was asked, and its answer (run when it opens).
+    int qrOuvertes = 0;
+    QString qrMode;
+    double qrMontant = 0;
+    QString qrReference;
+    std::function<std::optional<bool>()> reponseQr;
 
     // One read of the continuous scanner, answered once the page's lookup is back.
     bool lireContinu(const ScanCodeProduitResultat& r) {
@@ -196,6 +203,14 @@ struct Doubles {
                 [rendu](const bool& cree) { rendu(cree); }, [rendu](std::exception_ptr) { rendu(false); });
         };
         o.ouvrirCaisse = [this](QWidget*) { ++caissesOuvertes; };
+        o.paiementQrMobile = [this](QWidget*, const QString& mode, double montant, const QString& reference,
+                                    std::function<void(std::optional<bool>)> resultat) {
+            ++qrOuvertes;
+            qrMode = mode;
+            qrMontant = montant;
+            qrReference = reference;
+            resultat(reponseQr ? reponseQr() : std::nullopt);
+        };
         o.detailVente = [this](QWidget*, const VenteGroupe& vente, std::optional<ActionDocumentVente> action,
                                std::function<void()> fin) {
             if (echecDetail) {
@@ -872,14 +887,18 @@ TEST_F(CaisseProTest, SideBySideFromNineHundredTabsBelowFooterRowFromSevenSixty)
     capturerTel(page.get(), QStringLiteral("caisse-pro-onglets-panier-600x768"));
 }
 
-TEST_F(CaisseProTest, PaymentSelectorOffersTheSixModesInOrderWithTheirLabels) {
+TEST_F(CaisseProTest, PaymentSelectorOffersTheEightModesInOrderWithTheirLabels) {
     ouvrir();
     QComboBox* modes = page->selecteurPaiement()->comboBox();
     QStringList libelles;
+    QStringList codes;
     for (int i = 0; i < modes->count(); ++i) {
         libelles << modes->itemText(i);
+        codes << modes->itemData(i).toString();
     }
-    EXPECT_EQ(libelles, (QStringList{QStringLiteral("Espèces"), QStringLiteral("Carte bancaire"),
+    EXPECT_EQ(codes, ModesPaiement::tous());
+    EXPECT_EQ(libelles, (QStringList{QStringLiteral("Espèces"), QStringLiteral("Orange Money"),
+                                     QStringLiteral("MTN Mobile Money"), QStringLiteral("Carte bancaire"),
                                      QStringLiteral("Virement bancaire"), QStringLiteral("Chèque"),
                                      QStringLiteral("Crédit"), QStringLiteral("Paiement mixte")}));
     EXPECT_EQ(modes->currentIndex(), -1);
@@ -1545,4 +1564,152 @@ TEST_F(CaisseProTest, AfterTheSaleTheDocumentActionFollowsTheSettingsOrTheCashie
         EXPECT_EQ(resultat(), true);
         page.reset();
     }
+}
+
+// ---- Mobile money: the QR step between the confirmation and the recording ----
+
+namespace {
+
+qint64 compterPaiements(const QString& condition = QStringLiteral("1")) {
+    return db()
+        .scalar(QStringLiteral("SELECT COUNT(*) FROM paiements_electroniques WHERE %1").arg(condition))
+        ->toLongLong();
+}
+
+} // namespace
+
+TEST_F(CaisseProTest, OnlyAConfirmedQrPaymentRecordsTheSaleAndItsPayment) {
+    const struct {
+        const char* cas;
+        std::optional<bool> reponse;
+    } cas[] = {{"back arrow", std::nullopt}, {"cancel", false}, {"payment received", true}};
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.cas);
+        const qint64 id = produit({.prixVente = 5000});
+        ouvrir();
+        page->ajouterProduit(lireProduit(id));
+        page->definirQuantite(0, 2);
+        page->choisirModePaiement(ModesPaiement::mtnMobileMoney);
+        doubles.qrOuvertes = 0;
+        doubles.reponseQr = [&c] { return c.reponse; };
+        page->confirmerEtValider();
+        cliquer(dialogue(QStringLiteral("caisse-pro-confirmation")), QStringLiteral("caisse-pro-confirmer"));
+        test::finirTaches();
+        EXPECT_EQ(doubles.qrOuvertes, 1);
+        EXPECT_EQ(doubles.qrMode, ModesPaiement::mtnMobileMoney);
+        EXPECT_DOUBLE_EQ(doubles.qrMontant, 10000);
+        EXPECT_EQ(doubles.qrReference, QStringLiteral("VENTE-EN-COURS"));
+        if (c.reponse != true) {
+            EXPECT_EQ(compter(QStringLiteral("ventes_groupes")), 0);
+            EXPECT_EQ(compterPaiements(), 0);
+            EXPECT_EQ(page->panier().size(), 1);
+            EXPECT_FALSE(page->enregistrementEnCours());
+            page.reset();
+            continue;
+        }
+        ASSERT_EQ(compter(QStringLiteral("ventes_groupes")), 1);
+        const QString vente = db().scalar(QStringLiteral("SELECT reference FROM ventes_groupes"))->toString();
+        const auto ligne = db().firstRow(QStringLiteral("SELECT * FROM paiements_electroniques")).value();
+        EXPECT_TRUE(
+            QRegularExpression(QStringLiteral("^PAY-%1-[0-9]{16}$").arg(QRegularExpression::escape(vente)))
+                .match(ligne.value(QStringLiteral("reference")).toString())
+                .hasMatch())
+            << ligne.value(QStringLiteral("reference")).toString().toStdString();
+        EXPECT_EQ(ligne.value(QStringLiteral("venteReference")).toString(), vente);
+        EXPECT_EQ(ligne.value(QStringLiteral("statut")).toString(), QStringLiteral("reussi"));
+        EXPECT_DOUBLE_EQ(ligne.value(QStringLiteral("montant")).toDouble(), 10000);
+        EXPECT_EQ(ligne.value(QStringLiteral("canalPaiement")).toString(), QStringLiteral("QR"));
+        EXPECT_EQ(ligne.value(QStringLiteral("devise")).toString(), QStringLiteral("FCFA"));
+        // The signed-in user's name as the session holds it, trimmed.
+        EXPECT_EQ(ligne.value(QStringLiteral("utilisateurNom")).toString(), QStringLiteral("Awa Test"));
+        EXPECT_EQ(compter(QStringLiteral("mouvements_caisse")), 0);
+        EXPECT_NE(dialogue(QStringLiteral("caisse-pro-apres-vente")), nullptr);
+    }
+}
+
+TEST_F(CaisseProTest, StockSoldElsewhereDuringTheConfirmationStopsBeforeTheQrStep) {
+    const qint64 id = produit({.stock = 1});
+    ouvrir();
+    page->ajouterProduit(lireProduit(id));
+    page->choisirModePaiement(ModesPaiement::orangeMoney);
+    doubles.reponseQr = [] { return std::optional<bool>(true); };
+    page->confirmerEtValider();
+    ChoiceDialog* confirmation = dialogue(QStringLiteral("caisse-pro-confirmation"));
+    ASSERT_NE(confirmation, nullptr);
+    db().execute(QStringLiteral("UPDATE produits SET stock = 0, stockX2 = 0 WHERE id = ?"), {id});
+    cliquer(confirmation, QStringLiteral("caisse-pro-confirmer"));
+    test::finirTaches();
+    EXPECT_EQ(doubles.qrOuvertes, 0);
+    EXPECT_EQ(compter(QStringLiteral("ventes_groupes")), 0);
+    EXPECT_EQ(couleur(page.get()), MessageBar::Kind::Error);
+    EXPECT_FALSE(page->enregistrementEnCours());
+}
+
+TEST_F(CaisseProTest, AReceivedPaymentWhoseSaleFailsIsKeptPending) {
+    const qint64 id = produit({.prixVente = 2500});
+    ouvrir();
+    page->ajouterProduit(lireProduit(id));
+    page->choisirModePaiement(ModesPaiement::mtnMobileMoney);
+    doubles.reponseQr = [] {
+        // The sale's write fails after the cashier saw the money arrive.
+        db().execute(QStringLiteral("CREATE TRIGGER vente_refusee BEFORE INSERT ON ventes_groupes BEGIN "
+                                    "SELECT RAISE(ABORT, 'disque plein'); END"));
+        return std::optional<bool>(true);
+    };
+    page->confirmerEtValider();
+    cliquer(dialogue(QStringLiteral("caisse-pro-confirmation")), QStringLiteral("caisse-pro-confirmer"));
+    test::finirTaches();
+    EXPECT_EQ(compter(QStringLiteral("ventes_groupes")), 0);
+    ASSERT_EQ(compterPaiements(), 1);
+    const auto ligne = db().firstRow(QStringLiteral("SELECT * FROM paiements_electroniques")).value();
+    EXPECT_EQ(ligne.value(QStringLiteral("statut")).toString(), QStringLiteral("en_attente"));
+    EXPECT_EQ(ligne.value(QStringLiteral("observation")).toString(),
+              QStringLiteral("paiement reçu, vente non enregistrée"));
+    EXPECT_EQ(ligne.value(QStringLiteral("venteReference")).toString(), QStringLiteral("VENTE-EN-COURS"));
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^PAY-VENTE-EN-COURS-[0-9]{16}$"))
+                    .match(ligne.value(QStringLiteral("reference")).toString())
+                    .hasMatch());
+    EXPECT_EQ(page->panier().size(), 1);
+    EXPECT_EQ(couleur(page.get()), MessageBar::Kind::Warning);
+    EXPECT_TRUE(barre(page.get()).startsWith(QStringLiteral("Paiement reçu, vente non enregistrée : ")))
+        << barre(page.get()).toStdString();
+    EXPECT_TRUE(barre(page.get())
+                    .endsWith(QStringLiteral(
+                        "Le paiement est gardé « en attente » dans l’historique des paiements.")));
+    // The failure's own sentence sits inside the text without doubling its stop.
+    EXPECT_FALSE(barre(page.get()).contains(QStringLiteral(".."))) << barre(page.get()).toStdString();
+
+    // When the pending payment cannot be written either, the text names both failures.
+    db().execute(
+        QStringLiteral("CREATE TRIGGER paiement_refuse BEFORE INSERT ON paiements_electroniques BEGIN "
+                       "SELECT RAISE(ABORT, 'disque plein'); END"));
+    doubles.reponseQr = [] { return std::optional<bool>(true); };
+    page->confirmerEtValider();
+    cliquer(dialogue(QStringLiteral("caisse-pro-confirmation")), QStringLiteral("caisse-pro-confirmer"));
+    test::finirTaches();
+    EXPECT_EQ(compterPaiements(), 1);
+    EXPECT_TRUE(barre(page.get()).contains(QStringLiteral("Le paiement n’a pas pu être gardé")))
+        << barre(page.get()).toStdString();
+}
+
+TEST_F(CaisseProTest, AFailedPaymentRecordAfterTheSaleSaysSoInOrangeAndCloses) {
+    const qint64 id = produit({});
+    db().execute(
+        QStringLiteral("CREATE TRIGGER paiement_refuse BEFORE INSERT ON paiements_electroniques BEGIN "
+                       "SELECT RAISE(ABORT, 'disque plein'); END"));
+    ouvrir();
+    page->ajouterProduit(lireProduit(id));
+    page->choisirModePaiement(ModesPaiement::orangeMoney);
+    doubles.reponseQr = [] { return std::optional<bool>(true); };
+    page->confirmerEtValider();
+    cliquer(dialogue(QStringLiteral("caisse-pro-confirmation")), QStringLiteral("caisse-pro-confirmer"));
+    test::finirTaches();
+    EXPECT_EQ(compter(QStringLiteral("ventes_groupes")), 1);
+    EXPECT_EQ(compterPaiements(), 0);
+    EXPECT_EQ(couleur(page.get()), MessageBar::Kind::Warning);
+    EXPECT_TRUE(barre(page.get())
+                    .startsWith(QStringLiteral(
+                        "Vente enregistrée, mais l’historique des paiements n’a pas pu être mis à jour : ")))
+        << barre(page.get()).toStdString();
+    EXPECT_EQ(resultat(), true);
 }

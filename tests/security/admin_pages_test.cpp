@@ -167,12 +167,13 @@ bool entreeVisible(SettingsPage* page, const QString& nom) {
 
 TEST_F(AdminPagesTest, HubShowsEachEntryUnderItsPermissionAndNoneOfLaterSubsystems) {
     auto* page = ouvrir(new SettingsPage(zelvan::test::pagesCourantes()));
-    const QStringList toujours = {
+    QStringList toujours = {
         QStringLiteral("settings-entry-enterprises"),   QStringLiteral("settings-entry-store"),
         QStringLiteral("settings-entry-barcodes"),      QStringLiteral("settings-entry-currency"),
         QStringLiteral("settings-entry-notifications"), QStringLiteral("settings-entry-appearance"),
         QStringLiteral("settings-entry-language"),      QStringLiteral("settings-entry-sign-out"),
         QStringLiteral("settings-entry-documents"),     QStringLiteral("settings-entry-receipt")};
+    toujours << QStringLiteral("settings-entry-electronic-payments");
     const QStringList gardees = {
         QStringLiteral("settings-entry-users"), QStringLiteral("settings-entry-audit"),
         QStringLiteral("settings-entry-roles"), QStringLiteral("settings-entry-reset"),

@@ -21,7 +21,11 @@ QList<TableSchema> paymentsTables() {
             text("referenceOperateur"),
             texteVideParDefaut("utilisateurNom"),
             colonnesContexte(),
-            colonnesAnnulation()),
+            colonnesAnnulation(),
+            // Made by the project steps at every opening (SchemaProjectSteps).
+            text("canalPaiement").nn().def("'QR'"),
+            text("devise").nn().def("'FCFA'"),
+            texteVideParDefaut("observation")),
         .index = {
             indexSimple("idx_paiements_electroniques_contexte", {
                 "entrepriseId", "etablissementId", "dateCreation"}),

@@ -11,6 +11,7 @@
 #include "core/app_settings_service.h"
 #include "core/commit_echoue_exception.h"
 #include "core/format_error.h"
+#include "core/horloge.h"
 #include "core/message_erreur_application_service.h"
 #include "core/permission_refusee_exception.h"
 #include "core/permissions_application.h"
@@ -18,6 +19,9 @@
 #include "customers/client_service.h"
 #include "customers/services_clients.h"
 #include "payments/modes_paiement.h"
+#include "payments/paiement_electronique_service.h"
+#include "payments/services_paiements.h"
+#include "payments/statuts_paiement.h"
 #include "sales/services_ventes.h"
 #include "sales/ui/caisse_pro_entete.h"
 #include "sales/ui/caisse_pro_panier_panel.h"
@@ -266,6 +270,12 @@ void AjouterVentePage::completerOuvertures() {
     }
     if (!m_ouvertures.ouvrirCaisse) {
         m_ouvertures.ouvrirCaisse = [](QWidget*) {};
+    }
+    if (!m_ouvertures.paiementQrMobile) {
+        m_ouvertures.paiementQrMobile = [](QWidget*, const QString&, double, const QString&,
+                                           std::function<void(std::optional<bool>)> resultat) {
+            resultat(std::nullopt);
+        };
     }
     if (!m_ouvertures.detailVente) {
         m_ouvertures.detailVente = [&s, document = m_ouvertures.documentVente](
@@ -731,10 +741,11 @@ void AjouterVentePage::ajouterNouveauClient() {
 }
 
 QStringList AjouterVentePage::modesProposes() {
-    // The two mobile-money modes join the list once their QR payment step exists: until then
-    // a sale could be recorded as paid by a transfer nobody confirmed.
-    return {ModesPaiement::especes, ModesPaiement::carteBancaire, ModesPaiement::virementBancaire,
-            ModesPaiement::cheque,  ModesPaiement::credit,        ModesPaiement::mixte};
+    return ModesPaiement::tous();
+}
+
+bool AjouterVentePage::estMobileMoney(const std::optional<QString>& mode) {
+    return mode && (*mode == ModesPaiement::mtnMobileMoney || *mode == ModesPaiement::orangeMoney);
 }
 
 QString AjouterVentePage::libelleModePaiement(const QString& code) {
@@ -801,8 +812,6 @@ void AjouterVentePage::confirmerEtValider() {
     if (m_enregistrement || m_ferme) {
         return;
     }
-    // The mobile-money QR payment step comes here, before anything is checked or recorded,
-    // once that page exists; the selector does not offer those modes until then.
     // From the first check to the recording the page is busy: a second press finds it so.
     m_enregistrement = true;
     majVue();
@@ -950,9 +959,102 @@ void AjouterVentePage::demanderConfirmation(const QList<LignePanier>& lignes,
             majVue();
             return;
         }
-        // The mobile-money QR step will sit here, between the confirmation and the recording.
+        if (estMobileMoney(m_modePaiement)) {
+            payerParQrPuisEnregistrer(lignes);
+            return;
+        }
         enregistrer(lignes, referencePour(lignes));
     });
+}
+
+void AjouterVentePage::payerParQrPuisEnregistrer(const QList<LignePanier>& lignes) {
+    // The confirmation may have waited: the stock may have gone meanwhile, and no payment is
+    // to be collected for a sale the recording would refuse.
+    BackgroundTask::lancer(
+        this,
+        [&ventes = m_services.ventes.ventes(), clientId = m_clientId, lignes, mode = m_modePaiement] {
+            ventes.verifierVente(clientId, lignes, mode);
+        },
+        [this, lignes] {
+            if (!m_ferme) {
+                ouvrirPaiementQr(lignes);
+            }
+        },
+        [this](std::exception_ptr erreur) {
+            if (m_ferme) {
+                return;
+            }
+            m_enregistrement = false;
+            majVue();
+            echecAvantEnregistrement(std::move(erreur));
+        });
+}
+
+void AjouterVentePage::ouvrirPaiementQr(const QList<LignePanier>& lignes) {
+    double montant = 0;
+    for (const LignePanier& l : lignes) {
+        montant += l.sousTotal();
+    }
+    QPointer<AjouterVentePage> moi(this);
+    m_ouvertures.paiementQrMobile(this, *m_modePaiement, montant, referenceVenteEnCours,
+                                  [this, moi, lignes](std::optional<bool> recu) {
+                                      if (!moi || m_ferme) {
+                                          return;
+                                      }
+                                      if (recu != true) {
+                                          m_enregistrement = false;
+                                          majVue();
+                                          return;
+                                      }
+                                      enregistrer(lignes, referencePour(lignes), true);
+                                  });
+}
+
+void AjouterVentePage::garderPaiementEnAttente(const std::exception& erreurVente) {
+    // The customer has paid but the sale is not stored: the payment is kept as pending, so
+    // that it can be found and cancelled from the payment history, and the cart stays. The
+    // failures' sentences go inside ours: their closing stops would double the ones after them.
+    const auto sansPoint = [](QString texte) {
+        while (texte.endsWith(QLatin1Char('.'))) {
+            texte.chop(1);
+        }
+        return texte;
+    };
+    const QString texteVente = sansPoint(MessageErreurApplicationService::pourUtilisateur(erreurVente));
+    PaiementElectronique paiement;
+    paiement.reference = QStringLiteral("PAY-") + referenceVenteEnCours + QLatin1Char('-') +
+                         QString::number(m_services.horloge.maintenantMicros());
+    paiement.venteReference = referenceVenteEnCours;
+    paiement.modePaiement = m_modePaiement.value_or(QString());
+    paiement.montant = m_panier.total();
+    paiement.statut = StatutsPaiement::enAttente;
+    paiement.definirDateCreation(m_services.horloge.maintenantMicros());
+    paiement.observation = QStringLiteral("paiement reçu, vente non enregistrée");
+    BackgroundTask::lancer<PaiementElectronique>(
+        this,
+        [&service = m_services.paiements.paiements(), paiement] { return service.enregistrer(paiement); },
+        [this, texteVente](const PaiementElectronique&) {
+            if (m_ferme) {
+                return;
+            }
+            message(selon("Paiement reçu, vente non enregistrée : %1. Le paiement est gardé « en attente » "
+                          "dans l’historique des paiements.",
+                          "Payment received, sale not saved: %1. The payment is kept “pending” in the "
+                          "payment history.")
+                        .arg(texteVente),
+                    MessageBar::Kind::Warning);
+        },
+        [this, texteVente, sansPoint](std::exception_ptr erreur) {
+            if (m_ferme) {
+                return;
+            }
+            message(selon("Paiement reçu, vente non enregistrée : %1. Le paiement n’a pas pu être gardé "
+                          "dans l’historique des paiements : %2.",
+                          "Payment received, sale not saved: %1. The payment could not be kept in the "
+                          "payment history: %2.")
+                        .arg(texteVente, sansPoint(BackgroundTask::message(erreur))),
+                    MessageBar::Kind::Warning);
+        });
 }
 
 QString AjouterVentePage::referencePour(const QList<LignePanier>& lignes) {
@@ -964,7 +1066,8 @@ QString AjouterVentePage::referencePour(const QList<LignePanier>& lignes) {
     return m_tentative->reference;
 }
 
-void AjouterVentePage::enregistrer(const QList<LignePanier>& lignes, const QString& reference) {
+void AjouterVentePage::enregistrer(const QList<LignePanier>& lignes, const QString& reference,
+                                   bool paiementRecu) {
     const std::optional<Client> client = clientSelectionne();
     BackgroundTask::lancer<VenteGroupe>(
         this,
@@ -982,7 +1085,7 @@ void AjouterVentePage::enregistrer(const QList<LignePanier>& lignes, const QStri
                 echecApresEnregistrement(vente, erreur);
             }
         },
-        [this](std::exception_ptr erreur) {
+        [this, paiementRecu](std::exception_ptr erreur) {
             m_enregistrement = false;
             try {
                 std::rethrow_exception(erreur);
@@ -993,6 +1096,12 @@ void AjouterVentePage::enregistrer(const QList<LignePanier>& lignes, const QStri
                 m_dernierAjout.reset();
                 majVue();
                 message(deja.message(), MessageBar::Kind::Success);
+            } catch (const std::exception& echec) {
+                majVue();
+                echecAvantEnregistrement(echec);
+                if (paiementRecu) {
+                    garderPaiementEnAttente(echec);
+                }
             } catch (...) {
                 majVue();
                 echecAvantEnregistrement(erreur);
@@ -1001,12 +1110,47 @@ void AjouterVentePage::enregistrer(const QList<LignePanier>& lignes, const QStri
 }
 
 void AjouterVentePage::apresEnregistrement(const VenteGroupe& vente) {
-    // The electronic payment record of a mobile-money sale is written here once payments exist.
+    const std::optional<QString> mode = m_modePaiement;
     m_tentative.reset();
     m_panier.vider();
     m_dernierAjout.reset();
     majVue();
     message(selon("Vente %1 enregistrée.", "Sale %1 saved.").arg(vente.reference), MessageBar::Kind::Success);
+    if (!estMobileMoney(mode)) {
+        suiteApresVente(vente);
+        return;
+    }
+    // The payment the cashier confirmed, with the stored sale's reference and total.
+    PaiementElectronique paiement;
+    paiement.reference = QStringLiteral("PAY-") + vente.reference + QLatin1Char('-') +
+                         QString::number(m_services.horloge.maintenantMicros());
+    paiement.venteReference = vente.reference;
+    paiement.modePaiement = *mode;
+    paiement.montant = vente.montantTotal;
+    paiement.statut = StatutsPaiement::reussi;
+    paiement.definirDateCreation(m_services.horloge.maintenantMicros());
+    BackgroundTask::lancer<PaiementElectronique>(
+        this,
+        [&service = m_services.paiements.paiements(), paiement] { return service.enregistrer(paiement); },
+        [this, vente](const PaiementElectronique&) {
+            if (!m_ferme) {
+                suiteApresVente(vente);
+            }
+        },
+        [this](std::exception_ptr erreur) {
+            if (m_ferme) {
+                return;
+            }
+            message(selon("Vente enregistrée, mais l’historique des paiements n’a pas pu être mis à jour : ",
+                          "Sale saved, but the payment history could not be updated: ") +
+                        BackgroundTask::message(erreur),
+                    MessageBar::Kind::Warning);
+            m_enregistrement = false;
+            fermer(true);
+        });
+}
+
+void AjouterVentePage::suiteApresVente(const VenteGroupe& vente) {
     // Both sales-document switches on: the detail prints the ticket at once on the default
     // thermal printer; otherwise the cashier chooses what to do with the sale's document.
     QPointer<AjouterVentePage> moi(this);

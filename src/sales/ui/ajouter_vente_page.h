@@ -93,6 +93,11 @@ public:
             detailVente;
         // How the detail opened by the checkout opens the sale's document sheet.
         DetailVentePage::OuvertureDocument documentVente;
+        // The mobile-money QR step: true once the cashier confirmed the payment, false or
+        // nothing when it did not take place. Not handed: nothing (the sale is not recorded).
+        std::function<void(QWidget* depuis, const QString& modePaiement, double montant,
+                           const QString& reference, std::function<void(std::optional<bool>)> resultat)>
+            paiementQrMobile;
     };
 
     // The openings of one checkout over `services`, as the application makes them.
@@ -133,6 +138,10 @@ public:
     static QString libelleModePaiement(const QString& code);
     // The payment codes the selector offers, in order.
     static QStringList modesProposes();
+    // The two codes whose sale waits for the QR payment step and records its payment.
+    static bool estMobileMoney(const std::optional<QString>& mode);
+    // The sale reference the QR step carries: the sale has none before it is recorded.
+    static inline const QString referenceVenteEnCours = QStringLiteral("VENTE-EN-COURS");
     void message(const QString& texte, MessageBar::Kind couleur);
 
     // State.
@@ -194,7 +203,14 @@ private:
     // The steps of the validation after the register check.
     void verifierPuisConfirmer();
     void demanderConfirmation(const QList<LignePanier>& lignes, const QStringList& avertissements);
-    void enregistrer(const QList<LignePanier>& lignes, const QString& reference);
+    // `paiementRecu`: the cashier confirmed a mobile-money payment for this cart, which is
+    // then kept as pending when the sale cannot be recorded.
+    void enregistrer(const QList<LignePanier>& lignes, const QString& reference, bool paiementRecu = false);
+    void payerParQrPuisEnregistrer(const QList<LignePanier>& lignes);
+    // The QR step itself, once the sale has been checked again.
+    void ouvrirPaiementQr(const QList<LignePanier>& lignes);
+    void garderPaiementEnAttente(const std::exception& erreurVente);
+    void suiteApresVente(const VenteGroupe& vente);
     // The reference of the sale the cashier confirms: the one of the previous attempt while
     // the cart, the customer and the mode are the same, so that a retry after a failure can
     // only find the first attempt stored, never record a second sale.
