@@ -203,13 +203,19 @@ struct Doubles {
                 [rendu](const bool& cree) { rendu(cree); }, [rendu](std::exception_ptr) { rendu(false); });
         };
         o.ouvrirCaisse = [this](QWidget*) { ++caissesOuvertes; };
-        o.paiementQrMobile = [this](QWidget*, const QString& mode, double montant, const QString& reference,
+        // The answer is made on the database worker: a test's answer may change the database, as
+        // the QR page's own reads do there.
+        o.paiementQrMobile = [this](QWidget* depuis, const QString& mode, double montant,
+                                    const QString& reference,
                                     std::function<void(std::optional<bool>)> resultat) {
             ++qrOuvertes;
             qrMode = mode;
             qrMontant = montant;
             qrReference = reference;
-            resultat(reponseQr ? reponseQr() : std::nullopt);
+            BackgroundTask::lancer<std::optional<bool>>(
+                depuis, [repondre = reponseQr] { return repondre ? repondre() : std::nullopt; },
+                [resultat](const std::optional<bool>& r) { resultat(r); },
+                [resultat](std::exception_ptr) { resultat(std::nullopt); });
         };
         o.detailVente = [this](QWidget*, const VenteGroupe& vente, std::optional<ActionDocumentVente> action,
                                std::function<void()> fin) {
