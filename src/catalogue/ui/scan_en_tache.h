@@ -39,6 +39,13 @@ lancerScanEnTache(QObject* page, SessionScanProduitController& session,
         });
 }
 
+// What a continuous scanner is answered: a found product counts as read even when the page
+// kept it out of its list (stock, prices); a double read or an unknown code does not.
+inline bool scanCompteCommeLu(const ResultatScanProduit& resultat) {
+    return !resultat.estDoublon && resultat.statut == StatutScanProduit::trouve &&
+           resultat.produit.has_value();
+}
+
 // The scanner settings of a page's session, read on the database worker when the page opens;
 // until they are back the session keeps its defaults. Unreadable settings leave them.
 inline void chargerReglagesScanEnTache(QObject* page, SessionScanProduitController& session,

@@ -2,6 +2,7 @@
 
 #include "catalogue/produit_service.h"
 #include "catalogue/ui/produits_liste_modele.h"
+#include "core/horloge.h"
 #include "core/zelvan_exception.h"
 #include "purchase_documents/bon_achat_fournisseur_service.h"
 #include "purchase_documents/commande_fournisseur_service.h"
@@ -142,7 +143,9 @@ AjouterBonAchatFournisseurPage::AjouterBonAchatFournisseurPage(ServicesPagesDocu
     ff->addWidget(m_remiseGlobale);
     m_echeance = new ChampDate(false);
     m_echeance->setObjectName(QStringLiteral("bill-form-due-date"));
-    m_echeance->setPlage(QDate::currentDate(), QDate::currentDate().addDays(3650));
+    // The shop's clock, as the bill's dates are: a due date from today on.
+    const QDate aujourdhui = m_services.horloge.maintenant().date();
+    m_echeance->setPlage(aujourdhui, aujourdhui.addDays(3650));
     connect(m_echeance, &ChampDate::dateChoisie, this, [this](const QDate& jour) {
         m_echeance->setDate(jour);
         retranslate();

@@ -1165,21 +1165,18 @@ void AjouterAchatPage::scanContinu() {
         return;
     }
     QPointer<AjouterAchatPage> moi(this);
-    m_ouvertures.scannerContinu(this, [this, moi](const ScanCodeProduitResultat& lecture,
-                                                  std::function<void(bool)> reponse) {
-        if (!moi || m_ferme || m_enregistrement) {
-            reponse(false);
-            return;
-        }
-        lancerScanEnTache(this, *m_session, m_session->preparer(lecture.code, lecture.source),
-                          [this, reponse](const ResultatScanProduit& resultat) {
-                              traiterResultatScan(resultat);
-                              // A found product counts as read even when its prices kept it out
-                              // of the cart.
-                              reponse(!resultat.estDoublon && resultat.statut == StatutScanProduit::trouve &&
-                                      resultat.produit.has_value());
-                          });
-    });
+    m_ouvertures.scannerContinu(
+        this, [this, moi](const ScanCodeProduitResultat& lecture, std::function<void(bool)> reponse) {
+            if (!moi || m_ferme || m_enregistrement) {
+                reponse(false);
+                return;
+            }
+            lancerScanEnTache(this, *m_session, m_session->preparer(lecture.code, lecture.source),
+                              [this, reponse](const ResultatScanProduit& resultat) {
+                                  traiterResultatScan(resultat);
+                                  reponse(scanCompteCommeLu(resultat));
+                              });
+        });
 }
 
 void AjouterAchatPage::annulerDernierScan() {

@@ -603,21 +603,18 @@ void AjouterVentePage::scannerContinu() {
         return;
     }
     QPointer<AjouterVentePage> moi(this);
-    m_ouvertures.scannerContinu(this, [this, moi](const ScanCodeProduitResultat& lecture,
-                                                  std::function<void(bool)> reponse) {
-        if (!moi || m_ferme || m_enregistrement) {
-            reponse(false);
-            return;
-        }
-        lancerScanEnTache(this, *m_session, m_session->preparer(lecture.code, lecture.source),
-                          [this, reponse](const ResultatScanProduit& resultat) {
-                              traiterResultatScan(resultat);
-                              // A found product counts as read even when the cart refused it
-                              // for its stock.
-                              reponse(!resultat.estDoublon && resultat.statut == StatutScanProduit::trouve &&
-                                      resultat.produit.has_value());
-                          });
-    });
+    m_ouvertures.scannerContinu(
+        this, [this, moi](const ScanCodeProduitResultat& lecture, std::function<void(bool)> reponse) {
+            if (!moi || m_ferme || m_enregistrement) {
+                reponse(false);
+                return;
+            }
+            lancerScanEnTache(this, *m_session, m_session->preparer(lecture.code, lecture.source),
+                              [this, reponse](const ResultatScanProduit& resultat) {
+                                  traiterResultatScan(resultat);
+                                  reponse(scanCompteCommeLu(resultat));
+                              });
+        });
 }
 
 // ---- Products and customers ----
