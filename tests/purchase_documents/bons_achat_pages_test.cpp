@@ -20,6 +20,7 @@
 #include "supplier_accounts/services_fournisseurs.h"
 #include "support/documents_enregistreurs.h"
 #include "support/pages_de_test.h"
+#include "support/parcours_de_test.h"
 #include "support/session_de_test.h"
 #include "ui/feedback/message_bar.h"
 #include "ui/forms/action_menu_button.h"
@@ -291,16 +292,13 @@ TEST_F(BonsAchatPagesTest, ABillFromAReceiptIsPaidInPartPrintedAndItsReceiptTick
     EXPECT_TRUE(octets.contains("R\x82"
                                 "ceptionnaire: " +
                                 QByteArray(18, '_') + "\n"));
-    if (const QString copie = qEnvironmentVariable("ZELVAN_PARCOURS_SORTIE"); !copie.isEmpty()) {
+    {
         // The walk-through's evidence, for reading with the system's own tools.
-        QFile::copy(capture, copie + QStringLiteral("/ticket.bin"));
-        QFile f(copie + QLatin1Char('/') + pdf.nomFichier);
-        if (f.open(QIODevice::WriteOnly))
-            f.write(pdf.octets);
-        // The file with its write-ahead log, which holds the latest commits.
-        QFile::copy(racine.database().cheminBase(), copie + QStringLiteral("/zelvan.db"));
-        QFile::copy(racine.database().cheminBase() + QStringLiteral("-wal"),
-                    copie + QStringLiteral("/zelvan.db-wal"));
+        QFile f(capture);
+        test::garderParcours(
+            racine.database().cheminBase(),
+            {{QStringLiteral("ticket.bin"), f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray()},
+             {pdf.nomFichier, pdf.octets}});
     }
 
     // What the database file holds, as sqlite3 reads it.
