@@ -8,6 +8,7 @@
 #include "app/application_services.h"
 #include "cash/services_caisse.h"
 #include "cash/ui/historique_caisses_page.h"
+#include "platform/fuseau_horaire_processus.h"
 #include "platform/images_produits.h"
 #include "sales/ui/ajouter_vente_page.h"
 #include "security/services_securite.h"
@@ -208,6 +209,8 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
+    // As the program does at its start: local times then never look the zone file up again.
+    FuseauHoraireProcessus::fixer();
     QApplication application(argc, argv);
     benchmark::Initialize(&argc, argv);
     ReleveRatios releve;

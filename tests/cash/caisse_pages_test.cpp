@@ -1,6 +1,7 @@
 #include "cash/caisse_service.h"
 #include "cash/ui/caisse_page.h"
 #include "cash/ui/detail_caisse_page.h"
+#include "cash/ui/historique_caisses_modele.h"
 #include "cash/ui/historique_caisses_page.h"
 #include "core/app_settings_service.h"
 #include "core/database_helper.h"
@@ -17,13 +18,15 @@
 #include "ui/forms/zelvan_button.h"
 #include "ui/layout/summary_tile.h"
 #include "ui/lists/card_list_view.h"
+#include "ui/lists/etats_liste.h"
+#include "ui/lists/model_card_list_view.h"
 #include "ui/navigator.h"
 #include "ui/theme/glyphes.h"
 #include "ui/theme/module_theme.h"
 
 #include <QDir>
 #include <QLabel>
-#include <QScrollBar>
+#include <QListView>
 #include <QStackedWidget>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -33,6 +36,22 @@ using namespace zelvan;
 namespace {
 
 using zelvan::test::capturer;
+
+namespace {
+
+// The lines a painted card reads as, each line's runs joined.
+QStringList lignesCarte(const ContenuCarte& carte) {
+    QStringList lignes;
+    for (const LigneCarte& ligne : carte.lignes) {
+        QString texte;
+        for (const SegmentCarte& segment : ligne.segments)
+            texte += segment.texte;
+        lignes << texte.trimmed();
+    }
+    return lignes;
+}
+
+} // namespace
 
 DatabaseConnection& db() {
     return *test::servicesCourants().database().database();
@@ -148,8 +167,8 @@ TEST_F(CaissePagesTest, OpenInflowAndCloseWithACount) {
     ASSERT_TRUE(test::attendre([historique] { return !historique->chargement(); }));
     ASSERT_EQ(historique->sessions().size(), 1);
     const qint64 id = *historique->sessions().first().id;
-    EXPECT_EQ(historique->findChild<QLabel*>(QStringLiteral("session-variance"))->text(),
-              QStringLiteral("-500 FCFA"));
+    EXPECT_TRUE(lignesCarte(historique->modele()->contenu(0)).contains(QStringLiteral("Écart : -500 FCFA")))
+        << lignesCarte(historique->modele()->contenu(0)).join(QLatin1Char('|')).toStdString();
     capturer(&pile, QStringLiteral("register-history"));
     historique->ouvrirDetail(id);
     auto* detail = qobject_cast<DetailCaissePage*>(navigateur.current());
@@ -166,10 +185,10 @@ TEST_F(CaissePagesTest, ErrorAndEmptyViewsShowTheirIcons) {
         Glyphes::pixmap(Glyphes::Glyphe::ErreurContour, QColor::fromRgb(ModuleTheme::error), 48).toImage();
     auto* historique = new HistoriqueCaissesPage(caisse());
     navigateur.push(historique);
-    auto* liste = historique->findChild<CardListView*>(QStringLiteral("register-history-list"));
+    auto* liste = historique->findChild<ModelCardListView*>(QStringLiteral("register-history-list"));
     ASSERT_NE(liste, nullptr);
     ASSERT_TRUE(test::attendre([historique] { return !historique->chargement(); }));
-    ASSERT_EQ(liste->etat(), CardListView::Etat::Vide);
+    ASSERT_EQ(liste->etat(), ModelCardListView::Etat::Vide);
     EXPECT_TRUE(liste->iconeVide()->isVisibleTo(historique));
     EXPECT_EQ(liste->iconeVide()->pixmap().toImage(),
               Glyphes::pixmap(Glyphes::Glyphe::Historique, QColor::fromRgb(ModuleTheme::onSurfaceVariant), 64)
@@ -191,9 +210,9 @@ TEST_F(CaissePagesTest, ErrorAndEmptyViewsShowTheirIcons) {
     attendrePrete(registre);
     for (QWidget* page : {static_cast<QWidget*>(registre), static_cast<QWidget*>(historique)}) {
         SCOPED_TRACE(page->metaObject()->className());
-        auto* vue = page->findChild<CardListView*>();
+        auto* vue = page->findChild<EtatsListe*>();
         ASSERT_NE(vue, nullptr);
-        ASSERT_EQ(vue->etat(), CardListView::Etat::Erreur);
+        ASSERT_EQ(vue->etat(), EtatsListe::Etat::Erreur);
         EXPECT_TRUE(vue->iconeErreur()->isVisibleTo(page));
         EXPECT_EQ(vue->iconeErreur()->pixmap().toImage(), erreur);
     }
@@ -231,30 +250,48 @@ TEST_F(CaissePagesTest, HistoryShowsItsLoadingStateUntilTheWorkerAnswers) {
     EXPECT_EQ(historique.sessions().size(), 1);
 }
 
-// A long history builds its cards a screenful at a time: the first ones at once, the next
-// ones as the list reaches its end, until every session has its card.
-TEST_F(CaissePagesTest, ALongHistoryBuildsItsCardsAsTheListIsScrolled) {
-    for (int i = 0; i < 45; ++i) {
-        caisse().ouvrirCaisse(QString(), 100);
-        caisse().fermerCaisse(QString(), 100);
-    }
+// The history paints a card per session: an open one with its two funds, a closed one with
+// its count, variance, closing, user and note. Clicking a card opens that session's detail.
+TEST_F(CaissePagesTest, HistoryCardsShowEachSessionAndOpenItsDetail) {
+    caisse().ouvrirCaisse(QStringLiteral("Matin"), 100);
+    caisse().fermerCaisse(QString(), 80);
+    const qint64 ouverte = *caisse().ouvrirCaisse(QString(), 50).id;
     auto* historique = new HistoriqueCaissesPage(caisse());
     navigateur.push(historique);
     ASSERT_TRUE(test::attendre([historique] { return !historique->chargement(); }));
-    ASSERT_EQ(historique->sessions().size(), 45);
-    CardListView* liste = historique->liste();
-    EXPECT_EQ(liste->elements().size(), 20);
-    QScrollBar* barre = liste->verticalScrollBar();
-    for (const int attendu : {40, 45, 45}) {
-        // The cards just added are laid out before the list can be scrolled past them.
-        ASSERT_TRUE(test::attendre([barre] { return barre->value() < barre->maximum(); }));
-        barre->setValue(barre->maximum());
-        EXPECT_EQ(liste->elements().size(), attendu);
+    ASSERT_EQ(historique->modele()->rowCount(), 2);
+    int ligneOuverte = -1;
+    for (int ligne = 0; ligne < 2; ++ligne) {
+        const Caisse& session = historique->sessions().at(ligne);
+        const ContenuCarte carte = historique->modele()->contenu(ligne);
+        const QStringList lignes = lignesCarte(carte);
+        SCOPED_TRACE(lignes.join(QLatin1Char('|')).toStdString());
+        EXPECT_TRUE(carte.activable);
+        if (session.estOuverte()) {
+            ligneOuverte = ligne;
+            EXPECT_EQ(carte.titre, QStringLiteral("Caisse ouverte"));
+            EXPECT_EQ(carte.badge->texte, QStringLiteral("OUVERTE"));
+            EXPECT_TRUE(lignes.contains(QStringLiteral("Fond initial : 50 FCFA")));
+            EXPECT_TRUE(lignes.contains(QStringLiteral("Fond théorique : 50 FCFA")));
+            EXPECT_FALSE(lignes.join(QLatin1Char('|')).contains(QStringLiteral("Écart")));
+        } else {
+            EXPECT_EQ(carte.titre, QStringLiteral("Caisse clôturée"));
+            EXPECT_EQ(carte.badge->texte, QStringLiteral("FERMÉE"));
+            for (const char* attendue : {"Fond initial : 100 FCFA", "Fond compté : 80 FCFA",
+                                         "Écart : -20 FCFA", "Observation : Matin"})
+                EXPECT_TRUE(lignes.contains(QString::fromUtf8(attendue))) << attendue;
+            EXPECT_TRUE(lignes.join(QLatin1Char('|')).contains(QStringLiteral("Clôture : ")));
+        }
     }
-    // The last card is the first session opened.
-    EXPECT_NE(liste->elements().last()->objectName(), liste->elements().first()->objectName());
-    EXPECT_EQ(liste->elements().last()->objectName(),
-              QStringLiteral("register-session-%1").arg(*historique->sessions().last().id));
+    ASSERT_GE(ligneOuverte, 0);
+    capturer(&pile, QStringLiteral("register-history-cards"));
+    QListView* vue = historique->liste()->vueListe();
+    QTest::mouseClick(vue->viewport(), Qt::LeftButton, {},
+                      historique->liste()->rectCarte(ligneOuverte).center());
+    auto* detail = qobject_cast<DetailCaissePage*>(navigateur.current());
+    ASSERT_NE(detail, nullptr);
+    ASSERT_TRUE(test::attendre([detail] { return !detail->chargement(); }));
+    EXPECT_EQ(detail->tuiles().size(), 4) << ouverte;
 }
 
 TEST_F(CaissePagesTest, AnotherEstablishmentsSessionIsNotFound) {

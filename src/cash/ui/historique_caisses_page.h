@@ -12,7 +12,8 @@ class QToolButton;
 namespace zelvan {
 
 class CaisseService;
-class CardListView;
+class HistoriqueCaissesModele;
+class ModelCardListView;
 class ZelvanModuleScaffold;
 
 // Every register session of the active establishment, the latest opening first, with its
@@ -23,8 +24,9 @@ class HistoriqueCaissesPage : public Page {
 public:
     explicit HistoriqueCaissesPage(CaisseService& caisse, QWidget* parent = nullptr);
 
-    const QList<Caisse>& sessions() const { return m_sessions; }
-    CardListView* liste() const { return m_liste; }
+    const QList<Caisse>& sessions() const;
+    ModelCardListView* liste() const { return m_liste; }
+    HistoriqueCaissesModele* modele() const { return m_modele; }
     // True from a request until its sessions (or its failure) arrive from the worker.
     bool chargement() const { return m_chargement; }
     void charger();
@@ -35,21 +37,15 @@ protected:
 
 private:
     void afficher();
-    QWidget* carte(const Caisse& session);
-    // The cards of the next sessions not shown yet.
-    QList<QWidget*> cartesSuivantes();
-    void afficherSuite();
 
     CaisseService& m_caisse;
-    QList<Caisse> m_sessions;
-    // How many of the sessions have their card built.
-    qsizetype m_affichees = 0;
+    HistoriqueCaissesModele* m_modele;
     bool m_chargement = true;
     // A refresh overtakes a read still on its way.
     DernierGagnant m_lecture;
     std::optional<QString> m_erreur;
     ZelvanModuleScaffold* m_cadre;
-    CardListView* m_liste;
+    ModelCardListView* m_liste;
     QToolButton* m_rafraichir;
 };
 

@@ -44,9 +44,19 @@ public:
     // A small progress circle under the list while the next page loads.
     void setChargementSuite(bool enCours);
 
+    // The icons of the error and empty states (see EtatsListe).
+    void setIconeErreur(Glyphes::Glyphe glyphe, const QColor& couleur, int cote) {
+        m_etats->setIconeErreur(glyphe, couleur, cote);
+    }
+    void setIconeVide(Glyphes::Glyphe glyphe, const QColor& couleur, int cote) {
+        m_etats->setIconeVide(glyphe, couleur, cote);
+    }
+
     Etat etat() const { return m_etats->etat(); }
     QLabel* labelErreur() const { return m_etats->labelErreur(); }
     QLabel* labelVide() const { return m_etats->labelVide(); }
+    QLabel* iconeErreur() const { return m_etats->iconeErreur(); }
+    QLabel* iconeVide() const { return m_etats->iconeVide(); }
     ZelvanButton* boutonReessayer() const { return m_etats->boutonReessayer(); }
     QListView* vueListe() const { return m_vue; }
     CardItemDelegate* delegue() const { return m_delegue; }
