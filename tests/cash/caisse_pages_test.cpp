@@ -294,6 +294,33 @@ TEST_F(CaissePagesTest, HistoryCardsShowEachSessionAndOpenItsDetail) {
     EXPECT_EQ(detail->tuiles().size(), 4) << ouverte;
 }
 
+// A long history hands the view a hundred sessions at a time, so the view never measures
+// thousands of cards at once; the rows come in order until every session is there.
+TEST(HistoriqueCaissesModele, HandsTheViewAHundredSessionsAtATime) {
+    QList<Caisse> sessions;
+    for (int i = 1; i <= 250; ++i) {
+        Caisse c;
+        c.id = i;
+        c.statut = Caisse::statutCloturee;
+        c.fondInitial = i;
+        sessions << c;
+    }
+    HistoriqueCaissesModele modele;
+    modele.remplacer(sessions);
+    for (const int attendu : {100, 200, 250}) {
+        EXPECT_EQ(modele.rowCount(), attendu);
+        EXPECT_EQ(modele.canFetchMore({}), attendu < 250);
+        EXPECT_EQ(lignesCarte(modele.contenu(attendu - 1)).at(1),
+                  QStringLiteral("Fond initial : %1 FCFA").arg(attendu));
+        modele.fetchMore({});
+    }
+    EXPECT_EQ(modele.rowCount(), 250);
+    EXPECT_TRUE(modele.contenu(250).titre.isEmpty());
+    modele.remplacer(sessions.mid(0, 3));
+    EXPECT_EQ(modele.rowCount(), 3);
+    EXPECT_FALSE(modele.canFetchMore({}));
+}
+
 TEST_F(CaissePagesTest, AnotherEstablishmentsSessionIsNotFound) {
     const qint64 etablissement = db().rawInsert(QStringLiteral(
         "INSERT INTO etablissements (uuid, entrepriseId, code, nom, principal, actif, dateCreation, "

@@ -6,15 +6,19 @@
 #include "ui/theme/glyphes.h"
 #include "ui/theme/module_theme.h"
 
+#include <algorithm>
+
 namespace zelvan {
 
 namespace {
 using G = Glyphes::Glyphe;
+constexpr int kParLot = 100;
 } // namespace
 
 void HistoriqueCaissesModele::remplacer(const QList<Caisse>& sessions) {
     beginResetModel();
     m_sessions = sessions;
+    m_lignes = static_cast<int>(std::min<qsizetype>(m_sessions.size(), kParLot));
     endResetModel();
 }
 
@@ -24,12 +28,25 @@ void HistoriqueCaissesModele::rafraichir() {
 }
 
 int HistoriqueCaissesModele::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(m_sessions.size());
+    return parent.isValid() ? 0 : m_lignes;
+}
+
+bool HistoriqueCaissesModele::canFetchMore(const QModelIndex& parent) const {
+    return !parent.isValid() && m_lignes < m_sessions.size();
+}
+
+void HistoriqueCaissesModele::fetchMore(const QModelIndex& parent) {
+    if (!canFetchMore(parent))
+        return;
+    const int fin = static_cast<int>(std::min<qsizetype>(m_sessions.size(), m_lignes + kParLot));
+    beginInsertRows({}, m_lignes, fin - 1);
+    m_lignes = fin;
+    endInsertRows();
 }
 
 ContenuCarte HistoriqueCaissesModele::contenu(int ligne) const {
     ContenuCarte c;
-    if (ligne < 0 || ligne >= m_sessions.size())
+    if (ligne < 0 || ligne >= m_lignes)
         return c;
     const Caisse& s = m_sessions.at(ligne);
     const bool ouverte = s.statut == Caisse::statutOuverte;
