@@ -10,6 +10,8 @@ void RechercheCreances::charger(const QList<CreanceClient>& creances, const QHas
     m_noms.clear();
     m_clesNom.clear();
     m_clesReference.clear();
+    m_filtres.clear();
+    m_filtres.reserve(creances.size());
     m_noms.reserve(creances.size());
     m_clesNom.reserve(creances.size());
     m_clesReference.reserve(creances.size());
@@ -24,7 +26,17 @@ void RechercheCreances::charger(const QList<CreanceClient>& creances, const QHas
         m_noms << nom;
         m_clesNom << *pli;
         m_clesReference << c.reference.toLower();
+        m_filtres.push_back(filtreDuStatut(c.statut));
     }
+}
+
+FiltreCreance RechercheCreances::filtreDuStatut(const QString& statut) {
+    for (const FiltreCreance f : {FiltreCreance::ouvertes, FiltreCreance::partielles, FiltreCreance::soldees,
+                                  FiltreCreance::enRetard})
+        if (garde(f, statut))
+            return f;
+    // Cancelled, or a status of no chip: only "all" shows it.
+    return FiltreCreance::toutes;
 }
 
 bool RechercheCreances::garde(FiltreCreance filtre, const QString& statut) {
@@ -49,7 +61,7 @@ QList<int> RechercheCreances::filtrer(FiltreCreance filtre, const QString& texte
     const QString reference = cherche.toLower();
     QList<int> indexes;
     for (int i = 0; i < m_creances.size(); ++i) {
-        if (!garde(filtre, m_creances.at(i).statut))
+        if (filtre != FiltreCreance::toutes && m_filtres[static_cast<size_t>(i)] != filtre)
             continue;
         if (!cherche.isEmpty() && !m_clesNom.at(i).contains(nom) &&
             !m_clesReference.at(i).contains(reference))

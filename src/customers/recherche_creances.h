@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <vector>
 
 namespace zelvan {
 
@@ -45,10 +46,15 @@ public:
     static bool garde(FiltreCreance filtre, const QString& statut);
 
 private:
+    // The one chip that keeps a status (none but "all" for a cancelled one).
+    static FiltreCreance filtreDuStatut(const QString& statut);
+
     QList<CreanceClient> m_creances;
     QStringList m_noms;
     QStringList m_clesNom;
     QStringList m_clesReference;
+    // Each receivable's chip, made at the load like the keys: a keystroke compares no status text.
+    std::vector<FiltreCreance> m_filtres;
 };
 
 } // namespace zelvan

@@ -95,6 +95,11 @@ void EscPosBuilder::ligneSimple(const QByteArray& texteEncode, StyleEscPos style
 }
 
 EscPosBuilder& EscPosBuilder::texte(const QString& texte, StyleEscPos style) {
+    // One line, the usual case, goes straight to the codec.
+    if (!texte.contains(QLatin1Char('\n')) && !texte.contains(QLatin1Char('\r'))) {
+        ligneSimple(m_codec.encoder(texte), style);
+        return *this;
+    }
     static const QRegularExpression sautDeLigne(QStringLiteral("\r\n|\n|\r"));
     for (const QString& ligne : texte.split(sautDeLigne)) {
         ligneSimple(m_codec.encoder(ligne), style);

@@ -80,10 +80,41 @@ void remplacerPaires(QString& texte, char16_t premier, char16_t second, const QS
     texte.replace(QString(paire, 2), par);
 }
 
+// Whether `texte` holds a character that a step below rewrites: a combining mark, the first
+// half of a mis-decoded letter, or one of the typographic signs. Most names and amounts hold
+// none, and are then given back as they are, without a copy.
+bool aNormaliser(const QString& texte) {
+    for (const QChar c : texte) {
+        const char16_t u = c.unicode();
+        if (u < 0x00C3) {
+            continue;
+        }
+        switch (u) {
+        case 0x00C3:
+        case 0x0300:
+        case 0x0301:
+        case 0x0302:
+        case 0x0308:
+        case 0x0327:
+        case 0x0152:
+        case 0x0153:
+        case 0x2013:
+        case 0x2014:
+        case 0x2019:
+        case 0x2026:
+        case 0x20AC:
+            return true;
+        default:
+            break;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 QString normalizeEscPosText(const QString& texte) {
-    if (texte.isEmpty()) {
+    if (!aNormaliser(texte)) {
         return texte;
     }
     QString resultat = texte;
@@ -109,8 +140,18 @@ QStringList wrapEscPosWords(const QString& texte, int maxCharacters) {
             QStringLiteral("maxCharacters doit valoir au moins 1 : %1").arg(maxCharacters),
             QStringLiteral("maxCharacters"), maxCharacters);
     }
+    const QString normalise = normalizeEscPosText(texte);
+    // Plain spaces only (the usual name): a split on them gives the words the pattern would.
+    bool espacesSimples = true;
+    for (const QChar c : normalise) {
+        if (c != QLatin1Char(' ') && (c.isSpace() || c.unicode() == 0x180E)) {
+            espacesSimples = false;
+            break;
+        }
+    }
     static const QRegularExpression blancs(QStringLiteral("\\s+"));
-    const QStringList mots = normalizeEscPosText(texte).trimmed().split(blancs, Qt::SkipEmptyParts);
+    const QStringList mots = espacesSimples ? normalise.split(QLatin1Char(' '), Qt::SkipEmptyParts)
+                                            : normalise.trimmed().split(blancs, Qt::SkipEmptyParts);
     QStringList lignes;
     QString courante;
     for (const QString& mot : mots) {
@@ -146,11 +187,20 @@ QStringList wrapEscPosWords(const QString& texte, int maxCharacters) {
 
 QByteArray EscPosSingleByteCodec::encoder(const QString& texte) const {
     const QString normalise = normalizeEscPosText(texte);
-    const QList<uint> points = normalise.toUcs4();
     QByteArray octets;
-    octets.reserve(points.size());
+    octets.reserve(normalise.size());
     const auto& table = tableCp850();
-    for (const uint point : points) {
+    // Code point by code point: a pair of surrogates is one character (and one '?'), a lone
+    // surrogate is no character at all.
+    for (qsizetype i = 0; i < normalise.size(); ++i) {
+        uint point = normalise.at(i).unicode();
+        if (QChar::isHighSurrogate(point) && i + 1 < normalise.size() &&
+            normalise.at(i + 1).isLowSurrogate()) {
+            point = QChar::surrogateToUcs4(normalise.at(i), normalise.at(i + 1));
+            ++i;
+        } else if (QChar::isSurrogate(point)) {
+            point = QChar::ReplacementCharacter;
+        }
         if (point == u'\t') {
             octets.append(' ');
         } else if (point < 0x20 || point == 0x7F) {

@@ -191,6 +191,10 @@ TEST_F(CreancesPagesTest, ListFiguresSearchAndChipsOverWhatWasLoaded) {
         {"name within a chip", FiltreCreance::soldees, QStringLiteral("awa"), {"Awa Diallo"}},
         {"open chip hides partial and late", FiltreCreance::ouvertes, {}, {}},
         {"late chip", FiltreCreance::enRetard, {}, {"Éto Mbarga"}},
+        {"partial chip", FiltreCreance::partielles, {}, {"Awa Diallo"}},
+        // A cancelled one has no chip of its own: only "all" lists it.
+        {"cancelled under all", FiltreCreance::toutes, QStringLiteral("cre-1004"), {manquant}},
+        {"cancelled under no chip", FiltreCreance::ouvertes, QStringLiteral("cre-1004"), {}},
         {"nothing matches", FiltreCreance::toutes, QStringLiteral("zzz"), {}},
     };
     for (const Cas& c : cas) {

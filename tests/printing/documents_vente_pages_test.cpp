@@ -141,6 +141,21 @@ TEST_F(PagesDocumentsVenteTest, QuickPrintWithoutPrinterSaysSoAndKeepsTheSheetOp
     EXPECT_EQ(f->champFormat()->comboBox()->count(), 3);
     EXPECT_EQ(f->champFormat()->comboBox()->itemText(0), QStringLiteral("Ticket thermique 58 mm"));
     EXPECT_EQ(f->format(), FormatPapierImpression::a4);
+    // Every label whole and every button clear of the others: they go two by two rather than
+    // shortening one, and the sheet is as tall as its rows.
+    laisserTourner(50);
+    QList<QRect> places;
+    for (const auto a : {ActionDocumentVente::apercu, ActionDocumentVente::imprimer,
+                         ActionDocumentVente::partager, ActionDocumentVente::enregistrer}) {
+        ZelvanButton* b = f->bouton(a);
+        EXPECT_GE(b->width(), b->sizeHint().width()) << b->text().toStdString();
+        const QRect place(b->mapTo(f, QPoint(0, 0)), b->size());
+        EXPECT_TRUE(f->rect().contains(place)) << b->text().toStdString();
+        for (const QRect& autre : places) {
+            EXPECT_FALSE(place.intersects(autre)) << b->text().toStdString();
+        }
+        places << place;
+    }
     verifierNomsAccessibles(f);
     capturer(&fenetre, QStringLiteral("document-vente-sheet"), f);
 }

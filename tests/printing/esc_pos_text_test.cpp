@@ -88,6 +88,11 @@ TEST(EscPosText, WrappingCutsAtWhiteSpaceAndSplitsLongWords) {
          32,
          {long70.left(32), long70.mid(32, 32), QStringLiteral("xxxxxx fin")}},
         {QStringLiteral("Riz \t\n  parfumé\r\n5 kg"), 32, {QStringLiteral("Riz parfumé 5 kg")}},
+        {QStringLiteral("  Riz   parfumé  "), 32, {QStringLiteral("Riz parfumé")}},
+        // A no-break space binds the two words.
+        {u({u'R', u'i', u'z', 0x00A0, u'b', u'l', u'a', u'n', u'c'}),
+         5,
+         {u({u'R', u'i', u'z', 0x00A0, u'b'}), QStringLiteral("lanc")}},
         {QStringLiteral("Savon de Marseille extra"),
          12,
          {QStringLiteral("Savon de"), QStringLiteral("Marseille"), QStringLiteral("extra")}},
@@ -126,6 +131,8 @@ TEST(EscPosText, EncodingGivesOneCp850BytePerCodePoint) {
         // Characters of code page 850 left out of the table, and others, print as "?".
         {u({0x00B0, 0x00AB, 0x00BB, 0x00A3, 0x00A0}), QByteArray("?????")},
         {QStringLiteral("😀"), QByteArray("?")},
+        // A surrogate without its other half is no character either.
+        {u({0xD800, u'a', 0xDC00}), QByteArray("?a?")},
         {QStringLiteral("Ç ü é â ä à å ç ê ë è ï î ì Ä Å"),
          octets({0x80, 32, 0x81, 32, 0x82, 32, 0x83, 32, 0x84, 32, 0x85, 32, 0x86, 32, 0x87, 32,
                  0x88, 32, 0x89, 32, 0x8A, 32, 0x8B, 32, 0x8C, 32, 0x8D, 32, 0x8E, 32, 0x8F})},

@@ -1041,7 +1041,12 @@ TEST_F(CaisseProTest, ARecordedCashSaleClearsTheCartReachesTheDetailAndCloses) {
     }
     EXPECT_EQ(boutons, (QStringList{QStringLiteral("Voir le reçu"), QStringLiteral("Partager"),
                                     QStringLiteral("Imprimer"), QStringLiteral("Terminer")}));
-    capturerTel(apres, QStringLiteral("caisse-pro-apres-vente"));
+    // Enter and the key focus both name "Terminer".
+    auto* terminer = apres->findChild<ZelvanButton*>(QStringLiteral("caisse-pro-terminer"));
+    ASSERT_NE(terminer, nullptr);
+    EXPECT_TRUE(terminer->isDefault());
+    EXPECT_EQ(apres->focusWidget(), terminer);
+    test::capturer(page.get(), QStringLiteral("caisse-pro-apres-vente"), apres);
     cliquer(apres, QStringLiteral("caisse-pro-voir-recu"));
     QCoreApplication::processEvents();
     ASSERT_TRUE(doubles.detail.has_value());

@@ -12,6 +12,9 @@
 //                   vente-lots-manuels annuler-ventes
 //   scenarios_vente <dossier>/zelvan_stock.db preparer vente-credit ventes-client
 // "ventes-client": two cash sales to the customer, the second one cancelled.
+//   scenarios_vente <dossier>/zelvan_stock.db preparer vente-lignes=60
+// "vente-lignes=<n>": one cash sale of n lines (one unit of n products at 1500), for reading
+// the documents of a sale that runs over more than one page.
 
 #include "app/application_services.h"
 #include "cash/caisse_service.h"
@@ -170,6 +173,46 @@ public:
         sortie() << "annulée " << seconde.reference << Qt::endl;
     }
 
+    // `nombre` products made for it (stock 10, 1500 each), one unit of each sold in cash. Sale
+    // prices are whole FCFA, so every line reads 1 500.
+    void venteLignes(int nombre) {
+        if (nombre < 1 || nombre > 500)
+            throw ArgumentError(QStringLiteral("Le nombre de lignes va de 1 à 500."));
+        connecter();
+        const auto [entrepriseId, etablissementId] = m_services.core().contexte().exigerIdsAvecExecutor(db());
+        const QList<qint64> produits = db().transaction([&](DatabaseExecutor& txn) {
+            QList<qint64> ids;
+            for (int i = 1; i <= nombre; ++i) {
+                ids << txn.rawInsert(
+                    QStringLiteral(
+                        "INSERT INTO produits (nom, categorie, prixAchat, prixVente, stock, stockX2, "
+                        "venteDemiUnite, actif, entrepriseId, etablissementId) VALUES (?, "
+                        "'Scénario', 900, 1500, 10, 20, 0, 1, ?, ?)"),
+                    {QStringLiteral("Article de scénario %1").arg(i, 3, 10, QLatin1Char('0')), entrepriseId,
+                     etablissementId});
+            }
+            return ids;
+        });
+        try {
+            QList<LignePanier> panier;
+            for (const qint64 id : produits) {
+                const auto ligne = db().firstRow(QStringLiteral("SELECT * FROM produits WHERE id = ?"), {id});
+                panier << LignePanier(Produit::fromMap(*ligne), QuantiteX2(2));
+            }
+            const VenteGroupe vente = m_services.ventes().ventes().enregistrerVenteAvecDetails(
+                std::nullopt, std::nullopt, panier, QStringLiteral("ESPECES"));
+            sortie() << "vente " << vente.reference << " " << *vente.id << " " << nombre << " lignes "
+                     << QString::number(vente.montantTotal, 'f', 2) << Qt::endl;
+        } catch (...) {
+            // A refused sale leaves no products of its own behind.
+            db().transaction([&](DatabaseExecutor& txn) {
+                for (const qint64 id : produits)
+                    txn.rawDelete(QStringLiteral("DELETE FROM produits WHERE id = ?"), {id});
+            });
+            throw;
+        }
+    }
+
     void annulerVentes() {
         connecter();
         for (const auto& ligne :
@@ -292,7 +335,7 @@ int main(int argc, char** argv) {
             << "usage: scenarios_vente <dossier>/" << DatabaseHelper::nomFichier()
             << " preparer|vente-comptant|vente-credit|ventes-client|annuler-ventes|fermer-caisse|"
                "vente-sans-caisse|"
-               "preparer-lots|vente-lots-manuels|vente-lots-hors-grille..."
+               "preparer-lots|vente-lots-manuels|vente-lots-hors-grille|vente-lignes=<n>..."
             << Qt::endl;
         return 2;
     }
@@ -329,6 +372,19 @@ int main(int argc, char** argv) {
         if (nom == QLatin1String("arret-au-sync") || nom.startsWith(QLatin1String("arret-au-sync="))) {
             disque.mourirAuSyncJournal(
                 nom.contains(QLatin1Char('=')) ? nom.section(QLatin1Char('='), 1).toInt() : 1);
+            continue;
+        }
+        if (nom.startsWith(QLatin1String("vente-lignes="))) {
+            try {
+                bool nombre = false;
+                const int lignes = nom.section(QLatin1Char('='), 1).toInt(&nombre);
+                if (!nombre)
+                    throw ArgumentError(QStringLiteral("Nombre de lignes illisible."));
+                scenarios.venteLignes(lignes);
+            } catch (const ZelvanException& e) {
+                QTextStream(stderr) << nom << " : " << e.message() << Qt::endl;
+                return 1;
+            }
             continue;
         }
         if (nom.startsWith(QLatin1String("vente-comptant@")) ||

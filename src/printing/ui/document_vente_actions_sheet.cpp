@@ -10,11 +10,11 @@
 #include "ui/forms/form_style.h"
 #include "ui/forms/select_field.h"
 #include "ui/forms/zelvan_button.h"
-#include "ui/layout/responsive_row.h"
 #include "ui/page.h"
 #include "ui/theme/module_theme.h"
 #include "ui/theme/styles_pages.h"
 
+#include <QGridLayout>
 #include <QLabel>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -26,6 +26,14 @@ namespace {
 const QList<ActionDocumentVente> actionsBoutons{ActionDocumentVente::apercu, ActionDocumentVente::imprimer,
                                                 ActionDocumentVente::partager,
                                                 ActionDocumentVente::enregistrer};
+// The buttons' texts in both languages, so that the row is measured for the longer one.
+const QList<QPair<const char*, const char*>> textesBoutons{{"Aperçu", "Preview"},
+                                                           {"Imprimer", "Print"},
+                                                           {"Partager", "Share"},
+                                                           {"Enregistrer en PDF", "Save as PDF"}};
+constexpr int espacementBoutons = 10;
+constexpr int largeurFeuille = 860;
+constexpr int margeFeuille = 24;
 
 enum Choix {
     choixConfigurer,
@@ -48,9 +56,9 @@ DocumentVenteActionsSheet::DocumentVenteActionsSheet(DocumentVenteActionsService
       m_barre(new LinearProgressBar) {
     setObjectName(QStringLiteral("document-vente-sheet"));
     setModal(true);
-    setMinimumWidth(860);
+    setMinimumWidth(largeurFeuille);
     auto* racine = new QVBoxLayout(this);
-    racine->setContentsMargins(24, 10, 24, 22);
+    racine->setContentsMargins(margeFeuille, 10, margeFeuille, 22);
     racine->setSpacing(0);
     // The handle of a sheet drawn from the bottom.
     auto* poignee = new QWidget;
@@ -78,24 +86,40 @@ DocumentVenteActionsSheet::DocumentVenteActionsSheet(DocumentVenteActionsService
     colonne->addWidget(m_titre);
     m_champFormat->setObjectName(QStringLiteral("document-vente-format"));
     colonne->addWidget(m_champFormat);
-    auto* rangee = new ResponsiveRow(480);
-    rangee->setObjectName(QStringLiteral("document-vente-actions"));
-    rangee->setEspacement(10);
     const QList<QPair<QString, Glyphes::Glyphe>> boutons{
         {QStringLiteral("document-vente-apercu"), Glyphes::Glyphe::Oeil},
         {QStringLiteral("document-vente-imprimer"), Glyphes::Glyphe::Imprimante},
         {QStringLiteral("document-vente-partager"), Glyphes::Glyphe::FlecheSortieDiagonale},
         {QStringLiteral("document-vente-enregistrer"), Glyphes::Glyphe::Enregistrer},
     };
+    // Equal cells as wide as the widest button's whole text, in either language: four in a
+    // row when they fit the sheet, else two by two, so that no label is ever shortened.
+    int largeur = 0;
     for (int i = 0; i < boutons.size(); ++i) {
         auto* b = new ZelvanButton(ZelvanButton::Genre::Contour);
         b->setObjectName(boutons[i].first);
         b->setIcone(boutons[i].second);
         b->setAutoDefault(false);
+        for (const char* texte : {textesBoutons[i].first, textesBoutons[i].second}) {
+            b->setText(QString::fromUtf8(texte));
+            largeur = qMax(largeur, b->sizeHint().width());
+        }
         const ActionDocumentVente action = actionsBoutons[i];
         connect(b, &QPushButton::clicked, this, [this, action] { executer(action); });
-        rangee->ajouter(b);
         m_boutons << b;
+    }
+    const int colonnes = 4 * largeur + 3 * espacementBoutons <= largeurFeuille - 2 * margeFeuille ? 4 : 2;
+    auto* rangee = new QWidget;
+    rangee->setObjectName(QStringLiteral("document-vente-actions"));
+    auto* grille = new QGridLayout(rangee);
+    grille->setContentsMargins(0, 0, 0, 0);
+    grille->setSpacing(espacementBoutons);
+    for (int i = 0; i < m_boutons.size(); ++i) {
+        m_boutons[i]->setMinimumWidth(largeur);
+        grille->addWidget(m_boutons[i], i / colonnes, i % colonnes);
+    }
+    for (int c = 0; c < colonnes; ++c) {
+        grille->setColumnStretch(c, 1);
     }
     colonne->addWidget(rangee);
     m_barre->setObjectName(QStringLiteral("document-vente-progress"));
@@ -139,11 +163,10 @@ void DocumentVenteActionsSheet::retranslate() {
     }
     m_champFormat->setOptions(options);
     m_champFormat->setValeur(static_cast<int>(m_format));
-    const QStringList textes{selon("Aperçu", "Preview"), selon("Imprimer", "Print"),
-                             selon("Partager", "Share"), selon("Enregistrer en PDF", "Save as PDF")};
     for (int i = 0; i < m_boutons.size(); ++i) {
-        m_boutons[i]->setText(textes[i]);
-        m_boutons[i]->setAccessibleName(textes[i]);
+        const QString texte = selon(textesBoutons[i].first, textesBoutons[i].second);
+        m_boutons[i]->setText(texte);
+        m_boutons[i]->setAccessibleName(texte);
     }
     m_barre->setAccessibleName(selon("Action en cours", "Action in progress"));
 }

@@ -1241,6 +1241,9 @@ void AjouterVentePage::choisirActionApresVente(const QString& reference,
         dialogue->ajouterChoix(QStringLiteral("caisse-pro-terminer"), selon("Terminer", "Finish"),
                                ZelvanButton::Genre::Plein, Glyphes::Glyphe::Valider, choixTerminer);
     terminer->setDefault(true);
+    // The key focus starts on the button Enter answers with: a ring on the first one would
+    // show a second answer as the current one.
+    terminer->setFocus();
     m_apresVente = dialogue;
     dialogue->ouvrir([reponse = std::move(reponse)](std::optional<int> choix) {
         reponse(choix == choixVoir       ? QStringLiteral("voir")
