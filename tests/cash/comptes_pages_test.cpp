@@ -33,7 +33,9 @@
 #include "ui/theme/styled_label.h"
 
 #include <QCalendarWidget>
+#include <QComboBox>
 #include <QDialog>
+#include <QImage>
 #include <QProcess>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -298,6 +300,25 @@ TEST_F(ComptesPagesTest, ReceiptsListSummaryAndTheLatestSearchWins) {
     RecusCaissePage sansCreation(recus(), documents(), securite());
     EXPECT_EQ(sansCreation.boutonNouveau(), nullptr);
     ASSERT_TRUE(test::attendre([&] { return !sansCreation.chargement(); }));
+}
+
+// The filter's field is drawn with one border all round: its right edge, where the arrow
+// sits, is the mirror of its left edge.
+TEST_F(ComptesPagesTest, TheReceiptFiltersRightBorderMatchesItsLeftBorder) {
+    auto* page = ouvrir(new RecusCaissePage(recus(), documents(), securite()));
+    for (FilterDropdown* filtre : {page->filtreType(), page->filtreStatut()}) {
+        SCOPED_TRACE(filtre->objectName().toStdString());
+        QComboBox* champ = filtre->comboBox();
+        ASSERT_GT(champ->width(), 60);
+        const QImage image = champ->grab().toImage();
+        const int l = image.width();
+        const int h = image.height();
+        // Away from the rounded corners.
+        for (int y = h / 4; y < h - h / 4; ++y) {
+            for (int x = 0; x < 3; ++x)
+                ASSERT_EQ(image.pixelColor(l - 1 - x, y), image.pixelColor(x, y)) << "x " << x << " y " << y;
+        }
+    }
 }
 
 TEST_F(ComptesPagesTest, ReceiptFormChecksTheBalanceOnlyForDrawerModes) {
