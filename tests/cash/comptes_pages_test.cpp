@@ -313,10 +313,16 @@ TEST_F(ComptesPagesTest, TheReceiptFiltersRightBorderMatchesItsLeftBorder) {
         const QImage image = champ->grab().toImage();
         const int l = image.width();
         const int h = image.height();
-        // Away from the rounded corners.
+        // Away from the rounded corners; the two edges' anti-aliasing differs by a few levels.
+        const auto proches = [](const QColor& a, const QColor& b) {
+            return std::abs(a.red() - b.red()) <= 12 && std::abs(a.green() - b.green()) <= 12 &&
+                   std::abs(a.blue() - b.blue()) <= 12;
+        };
         for (int y = h / 4; y < h - h / 4; ++y) {
-            for (int x = 0; x < 3; ++x)
-                ASSERT_EQ(image.pixelColor(l - 1 - x, y), image.pixelColor(x, y)) << "x " << x << " y " << y;
+            for (int x = 0; x < 4; ++x)
+                ASSERT_TRUE(proches(image.pixelColor(l - 1 - x, y), image.pixelColor(x, y)))
+                    << "x " << x << " y " << y << " " << image.pixelColor(l - 1 - x, y).name().toStdString()
+                    << " " << image.pixelColor(x, y).name().toStdString();
         }
     }
 }

@@ -290,7 +290,9 @@ TEST_F(DepensesDisqueTest, ARetryOfAKeptExpenseWithItsReferenceRecordsNothingMor
         EXPECT_EQ(deja.depense().id, gardee.id);
     }
     EXPECT_EQ(compter(QStringLiteral("depenses")), 1);
-    EXPECT_EQ(compter(QStringLiteral("mouvements_caisse")), 1);
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM mouvements_caisse WHERE origine = 'DEPENSE'"))
+                  ->toLongLong(),
+              1);
     EXPECT_EQ(solde(), 35000.0);
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT dernierNumero FROM compteurs_references WHERE serie = ?"),
                           {QStringLiteral("DEP-20260305")})

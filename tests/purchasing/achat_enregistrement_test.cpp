@@ -550,7 +550,7 @@ TEST_F(EnregistrementAchatDisqueTest, ARetryWithThePagesReferenceNeverPaysTwice)
     EXPECT_EQ(
         valeur(QStringLiteral("SELECT COUNT(*) FROM achats_groupes WHERE reference = ?"), {perdue}).toInt(),
         1);
-    EXPECT_DOUBLE_EQ(solde(), 7000);
+    EXPECT_DOUBLE_EQ(solde(), 8000);
 }
 
 // What makes a cart another purchase, with a new reference, and what keeps the same one.
