@@ -1,9 +1,13 @@
 #pragma once
 
 #include "cash/depense.h"
+#include "core/compteur_references.h"
 
+#include <QDate>
 #include <QDateTime>
+#include <QHash>
 #include <QList>
+#include <QMutex>
 #include <QString>
 
 namespace zelvan {
@@ -25,6 +29,9 @@ struct NouvelleDepense {
     QString modePaiement;
     double montant = 0.0;
     QString observation;
+    // The reference the page fixed before its first attempt (`nouvelleReference`), kept for
+    // the retries of the same entry; blank: the service fixes one itself.
+    QString reference;
 };
 
 // The only writer of `depenses`. An expense paid in cash leaves the open drawer through the
@@ -39,8 +46,15 @@ public:
     // Checks the input (DepenseException), then the right: "recus_caisse.valider_sortie"
     // for a cash expense, since it takes money out of the drawer, "recus_caisse.creer"
     // otherwise. Records the expense, its outflow for "Espèces" and the audit entry in one
-    // transaction, with the signed-in user on the row and on the movement.
+    // transaction, with the signed-in user on the row and on the movement. The reference is
+    // fixed before the first attempt: a commit that fails is looked up by it (the expense
+    // found is returned as recorded), and a reference already stored records nothing and
+    // throws DepenseDejaEnregistreeException, so that a retry never pays out twice.
     Depense ajouterDepense(const NouvelleDepense& depense);
+    // The next reference of the expense day's series ("DEP-yyyyMMdd-0001"), for a page to
+    // fix before its first attempt. Read, not written: the write that carries it raises the
+    // counter. No other attempt of this program is handed the same number meanwhile.
+    QString nouvelleReference(const QDate& jour);
     // Every expense of the active enterprise and establishment, latest expense date first,
     // then highest id. Requires "finances.statistiques".
     QList<Depense> recupererDepenses();
@@ -71,6 +85,14 @@ private:
     AuditWriter& m_journal;
     Horloge& m_horloge;
     CaisseService& m_caisse;
+    // The highest number handed out by `nouvelleReference` per series, not yet stored: two
+    // attempts in flight (two pages, a page and a retry) never share a reference. The file
+    // is opened by one program at a time, so this process is the only one to hand them out.
+    QMutex m_verrou;
+    QHash<QString, qint64> m_numerosRemis;
+
+    qint64 remettreNumero(const CompteurReferences::Serie& serie);
+    void rendreNumero(const QString& serie, qint64 numero);
 };
 
 } // namespace zelvan

@@ -76,40 +76,59 @@ qint64 RecuCaisseService::creerBrouillon(const SaisieRecuCaisse& saisie) {
     m_autorisations.exiger(P::recusCaisseCreer);
     valider(saisie);
     const auto [utilisateurId, utilisateurNom] = CaisseService::utilisateurCourant(m_utilisateur);
-    auto db = m_databaseHelper.database();
-    return db->transaction([&](DatabaseExecutor& txn) {
-        const auto [entrepriseId, etablissementId] = m_contexte.exigerIdsAvecExecutor(txn);
-        const qint64 caisseId = sessionOuverte(txn, entrepriseId, etablissementId).value("id").toLongLong();
-        const qint64 micros = m_horloge.maintenantMicros();
-        const QString maintenant = Horloge::texteLocal(micros);
-        const QString jour =
-            QDateTime::fromMSecsSinceEpoch(micros / 1000).date().toString(QStringLiteral("yyyyMMdd"));
-        const QString prefixe =
-            (saisie.typeRecu == RecuCaisse::entree ? QStringLiteral("ENT-") : QStringLiteral("SOR-")) + jour +
-            QStringLiteral("-");
-        // One series per enterprise, establishment, direction and day; the counter keeps a
-        // deleted draft's number taken.
-        const CompteurReferences::Serie serie{
-            QStringLiteral("recus_caisse/%1/%2/%3").arg(entrepriseId).arg(etablissementId).arg(prefixe),
-            QStringLiteral("recus_caisse"),
-            prefixe,
-            {{QStringLiteral("entrepriseId"), entrepriseId},
-             {QStringLiteral("etablissementId"), etablissementId}}};
-        const QString reference =
-            CompteurReferences::formater(prefixe, CompteurReferences::prochainNumero(txn, serie), 6);
-        return txn.rawInsert(
-            QStringLiteral(
-                "INSERT INTO recus_caisse (entrepriseId, etablissementId, caisseId, sessionCaisseId, "
-                "mouvementCaisseId, reference, typeRecu, motif, description, montant, modePaiement, "
-                "nomRemettantOuBeneficiaire, telephone, numeroPiece, observations, statut, "
-                "dateCreation, utilisateurCreationId, utilisateurCreationNom, updatedAt) VALUES "
-                "(?, ?, ?, NULL, NULL, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 'BROUILLON', ?, ?, ?, ?)"),
-            {entrepriseId, etablissementId, caisseId, reference, saisie.typeRecu, saisie.motif.trimmed(),
-             saisie.description.trimmed(), saisie.montant, saisie.modePaiement.trimmed(),
-             saisie.nomRemettantOuBeneficiaire.trimmed(), saisie.telephone.trimmed(),
-             saisie.numeroPiece.trimmed(), saisie.observations.trimmed(), maintenant, ouNull(utilisateurId),
-             utilisateurNom, maintenant});
-    });
+    // The number is drawn in the write, so that a refused draft takes none; the attempt's
+    // reference is kept here to find the draft after a commit whose outcome is unknown.
+    QString reference;
+    qint64 entreprise = 0;
+    qint64 etablissement = 0;
+    return CommitIncertain::executer(
+        m_databaseHelper,
+        [&](DatabaseExecutor& txn) {
+            const auto [entrepriseId, etablissementId] = m_contexte.exigerIdsAvecExecutor(txn);
+            entreprise = entrepriseId;
+            etablissement = etablissementId;
+            const qint64 caisseId =
+                sessionOuverte(txn, entrepriseId, etablissementId).value("id").toLongLong();
+            const qint64 micros = m_horloge.maintenantMicros();
+            const QString maintenant = Horloge::texteLocal(micros);
+            const QString jour =
+                QDateTime::fromMSecsSinceEpoch(micros / 1000).date().toString(QStringLiteral("yyyyMMdd"));
+            const QString prefixe =
+                (saisie.typeRecu == RecuCaisse::entree ? QStringLiteral("ENT-") : QStringLiteral("SOR-")) +
+                jour + QStringLiteral("-");
+            // One series per enterprise, establishment, direction and day; the counter keeps a
+            // deleted draft's number taken.
+            const CompteurReferences::Serie serie{
+                QStringLiteral("recus_caisse/%1/%2/%3").arg(entrepriseId).arg(etablissementId).arg(prefixe),
+                QStringLiteral("recus_caisse"),
+                prefixe,
+                {{QStringLiteral("entrepriseId"), entrepriseId},
+                 {QStringLiteral("etablissementId"), etablissementId}}};
+            reference =
+                CompteurReferences::formater(prefixe, CompteurReferences::prochainNumero(txn, serie), 6);
+            return txn.rawInsert(
+                QStringLiteral(
+                    "INSERT INTO recus_caisse (entrepriseId, etablissementId, caisseId, sessionCaisseId, "
+                    "mouvementCaisseId, reference, typeRecu, motif, description, montant, modePaiement, "
+                    "nomRemettantOuBeneficiaire, telephone, numeroPiece, observations, statut, "
+                    "dateCreation, utilisateurCreationId, utilisateurCreationNom, updatedAt) VALUES "
+                    "(?, ?, ?, NULL, NULL, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 'BROUILLON', ?, ?, ?, ?)"),
+                {entrepriseId, etablissementId, caisseId, reference, saisie.typeRecu, saisie.motif.trimmed(),
+                 saisie.description.trimmed(), saisie.montant, saisie.modePaiement.trimmed(),
+                 saisie.nomRemettantOuBeneficiaire.trimmed(), saisie.telephone.trimmed(),
+                 saisie.numeroPiece.trimmed(), saisie.observations.trimmed(), maintenant,
+                 ouNull(utilisateurId), utilisateurNom, maintenant});
+        },
+        [&](DatabaseExecutor& lecture) -> std::optional<qint64> {
+            const auto id = lecture.scalar(
+                QStringLiteral(
+                    "SELECT id FROM recus_caisse WHERE entrepriseId = ? AND etablissementId = ? AND "
+                    "reference = ? LIMIT 1"),
+                {entreprise, etablissement, reference});
+            if (!id)
+                return std::nullopt;
+            return id->toLongLong();
+        });
 }
 
 void RecuCaisseService::modifierBrouillon(qint64 id, const SaisieRecuCaisse& saisie) {

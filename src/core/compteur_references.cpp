@@ -152,4 +152,18 @@ qint64 CompteurReferences::prochainNumero(DatabaseExecutor& transaction, const S
     return numero;
 }
 
+qint64 CompteurReferences::numeroSuivantLu(DatabaseExecutor& executor, const Serie& serie) {
+    const auto stocke = executor.scalar(
+        QStringLiteral("SELECT dernierNumero FROM compteurs_references WHERE serie = ?"), {serie.serie});
+    return std::max(stocke ? stocke->toLongLong() : 0, plusGrandNumeroStocke(executor, serie)) + 1;
+}
+
+void CompteurReferences::relever(DatabaseExecutor& transaction, const Serie& serie, qint64 numero) {
+    transaction.execute(
+        QStringLiteral("INSERT INTO compteurs_references (serie, dernierNumero) VALUES (?, ?) "
+                       "ON CONFLICT(serie) DO UPDATE SET dernierNumero = MAX(dernierNumero, "
+                       "excluded.dernierNumero)"),
+        {serie.serie, numero});
+}
+
 } // namespace zelvan

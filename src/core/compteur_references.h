@@ -46,6 +46,12 @@ public:
     static QString formater(const QString& prefixe, qint64 numero, int chiffres);
     // The highest number among the stored references of the series (0 when none).
     static qint64 plusGrandNumeroStocke(DatabaseExecutor& executor, const Serie& serie);
+    // The number `prochainNumero` would hand out, read without writing: for a reference
+    // fixed before the write that will carry it, which then calls `relever`.
+    static qint64 numeroSuivantLu(DatabaseExecutor& executor, const Serie& serie);
+    // In the caller's transaction, the stored number of the series raised to `numero` when
+    // it is below (never lowered).
+    static void relever(DatabaseExecutor& transaction, const Serie& serie, qint64 numero);
 };
 
 } // namespace zelvan

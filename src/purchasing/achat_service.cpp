@@ -136,7 +136,8 @@ void AchatService::verifierPanier(const QList<LignePanierAchat>& lignes) {
 AchatGroupe AchatService::enregistrerAchatAvecDetails(std::optional<qint64> fournisseurId,
                                                       const std::optional<QString>& fournisseurNom,
                                                       const QList<LignePanierAchat>& lignes,
-                                                      const std::optional<QString>& modePaiement) {
+                                                      const std::optional<QString>& modePaiement,
+                                                      const std::optional<QString>& reference) {
     m_autorisations.exiger(P::achatsCreer);
     m_autorisations.exiger(P::financesPrixAchat);
     verifierPanier(lignes);
@@ -151,7 +152,8 @@ AchatGroupe AchatService::enregistrerAchatAvecDetails(std::optional<qint64> four
     achat.fournisseurNom = fournisseurNom;
     achat.modePaiement = modePaiement;
     achat.dateAchat = m_horloge.texteLocal();
-    achat.reference = QStringLiteral("ACH-") + QString::number(m_horloge.maintenantMicros());
+    const QString fixee = reference ? reference->trimmed() : QString();
+    achat.reference = fixee.isEmpty() ? nouvelleReference() : fixee;
     for (const auto& ligne : lignes) {
         achat.montantTotal += ligne.sousTotal();
         achat.nombreArticles += ligne.quantiteX2.enUnites();
@@ -185,9 +187,18 @@ AchatGroupe AchatService::enregistrerAchatAvecDetails(std::optional<qint64> four
     return resultat;
 }
 
+QString AchatService::nouvelleReference() const {
+    return QStringLiteral("ACH-") + QString::number(m_horloge.maintenantMicros());
+}
+
 void AchatService::enregistrerDansTransaction(DatabaseExecutor& txn, AchatEnCours& achat,
                                               const QList<LignePanierAchat>& lignes) {
     const auto [e, et] = m_contexte.exigerIdsAvecExecutor(txn);
+    // The page keeps its reference across attempts of one cart: found stored, the earlier
+    // attempt went through and this one writes nothing.
+    if (const auto deja = txn.scalar(
+            QStringLiteral("SELECT id FROM achats_groupes WHERE reference = ? LIMIT 1"), {achat.reference}))
+        throw AchatDejaEnregistreException(achat.reference, deja->toLongLong());
 
     if (achat.fournisseurId) {
         const auto fournisseur =

@@ -65,10 +65,16 @@ public:
     // Requires "achats.creer" and "finances.prix_achat". Either everything the purchase
     // changes is stored, with its audit entry, or nothing. A purchase is always fully paid;
     // only cash moves money, and credit or mixed payment goes through a supplier bill.
+    // `reference` is the one the page fixed when the buyer confirmed (none: a new one): a
+    // reference already stored records nothing and throws AchatDejaEnregistreException, so
+    // that a retry after a failure the page could not confirm never pays twice.
     AchatGroupe enregistrerAchatAvecDetails(std::optional<qint64> fournisseurId,
                                             const std::optional<QString>& fournisseurNom,
                                             const QList<LignePanierAchat>& lignes,
-                                            const std::optional<QString>& modePaiement = std::nullopt);
+                                            const std::optional<QString>& modePaiement = std::nullopt,
+                                            const std::optional<QString>& reference = std::nullopt);
+    // A new "ACH-" reference from the clock, for a page to fix before the first attempt.
+    QString nouvelleReference() const;
 
     // Requires "receptions_fournisseurs.valider". One received line into stock, average
     // cost and lot, in the receipt's transaction; the sale price is left alone. The

@@ -7,12 +7,14 @@
 #include "cash/ui/caisse_page.h"
 #include "cash/ui/depenses_page.h"
 #include "cash/ui/detail_recu_caisse_page.h"
+#include "cash/ui/dialogue_montant_caisse.h"
 #include "cash/ui/recus_caisse_page.h"
 #include "cash/ui/recus_modele.h"
 #include "printing/services_documents_caisse.h"
 #include "security/security_context_service.h"
 #include "support/horloge_fixe.h"
 #include "support/pages_de_test.h"
+#include "support/parcours_de_test.h"
 #include "ui/feedback/confirmation_dialog.h"
 #include "ui/feedback/message_bar.h"
 #include "ui/forms/amount_field.h"
@@ -25,11 +27,16 @@
 #include "ui/layout/card.h"
 #include "ui/lists/filter_dropdown.h"
 #include "ui/lists/model_card_list_view.h"
+#include "ui/module_entries.h"
 #include "ui/navigator.h"
+#include "ui/page_services.h"
 #include "ui/theme/styled_label.h"
 
 #include <QCalendarWidget>
+#include <QComboBox>
 #include <QDialog>
+#include <QImage>
+#include <QProcess>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -295,6 +302,31 @@ TEST_F(ComptesPagesTest, ReceiptsListSummaryAndTheLatestSearchWins) {
     ASSERT_TRUE(test::attendre([&] { return !sansCreation.chargement(); }));
 }
 
+// The filter's field is drawn with one border all round: its right edge, where the arrow
+// sits, is the mirror of its left edge.
+TEST_F(ComptesPagesTest, TheReceiptFiltersRightBorderMatchesItsLeftBorder) {
+    auto* page = ouvrir(new RecusCaissePage(recus(), documents(), securite()));
+    for (FilterDropdown* filtre : {page->filtreType(), page->filtreStatut()}) {
+        SCOPED_TRACE(filtre->objectName().toStdString());
+        QComboBox* champ = filtre->comboBox();
+        ASSERT_GT(champ->width(), 60);
+        const QImage image = champ->grab().toImage();
+        const int l = image.width();
+        const int h = image.height();
+        // Away from the rounded corners; the two edges' anti-aliasing differs by a few levels.
+        const auto proches = [](const QColor& a, const QColor& b) {
+            return std::abs(a.red() - b.red()) <= 12 && std::abs(a.green() - b.green()) <= 12 &&
+                   std::abs(a.blue() - b.blue()) <= 12;
+        };
+        for (int y = h / 4; y < h - h / 4; ++y) {
+            for (int x = 0; x < 4; ++x)
+                ASSERT_TRUE(proches(image.pixelColor(l - 1 - x, y), image.pixelColor(x, y)))
+                    << "x " << x << " y " << y << " " << image.pixelColor(l - 1 - x, y).name().toStdString()
+                    << " " << image.pixelColor(x, y).name().toStdString();
+        }
+    }
+}
+
 TEST_F(ComptesPagesTest, ReceiptFormChecksTheBalanceOnlyForDrawerModes) {
     caisse().ouvrirCaisse(QString(), 1000);
     auto* page = ouvrir(new AjouterModifierRecuCaissePage(recus(), std::nullopt));
@@ -438,6 +470,198 @@ TEST_F(ComptesPagesTest, TheRegisterShowsTheReceiptsIconToReadersOfReceipts) {
             page->terminer();
         }
     }
+}
+
+// The whole road on the pages the drawer opens, over the database file: the register opened
+// with 20 000, a cash and a mobile money expense, then from the register's icon two
+// validated cash-ins (drawer and mobile money), a deleted draft and a fourth whose number
+// does not take the deleted one's; a cashier sees only the cashier's own receipts.
+TEST_F(ComptesPagesTest, AManagersExpensesAndReceiptsThroughThePages) {
+    auto& racine = test::servicesCourants();
+    const auto sql = [&](const QString& requete) {
+        QProcess sqlite;
+        sqlite.start(QStringLiteral("sqlite3"), {racine.database().cheminBase(), requete});
+        EXPECT_TRUE(sqlite.waitForFinished(10000));
+        return QString::fromUtf8(sqlite.readAllStandardOutput()).trimmed();
+    };
+    const auto ouvrirEntree = [&](const QString& identifiant) -> QWidget* {
+        for (const EntreeModule& e : racine.pages().modules->navigation())
+            if (e.identifiant == identifiant)
+                return fenetre.ouvrir(e.ouvrir(racine.pages(), nullptr));
+        ADD_FAILURE() << "no entry " << identifiant.toStdString();
+        return nullptr;
+    };
+    const auto fermee = [](QWidget* page) {
+        const QPointer<QWidget> garde(page);
+        return test::attendre([&] { return !garde || qobject_cast<Page*>(garde.data())->estTerminee(); });
+    };
+    const auto nomGerant = [&] {
+        AuthResult r = test::sessionDeTest(1, {1}, droitsGerant, utilisateurId);
+        r.utilisateur.nomComplet = QStringLiteral("Awa Test");
+        racine.securite().session().setValue(r);
+    };
+    nomGerant();
+
+    // The register, opened with 20 000 from its own page.
+    auto* registre = qobject_cast<CaissePage*>(ouvrirEntree(QStringLiteral("drawer-entry-register")));
+    ASSERT_NE(registre, nullptr);
+    ASSERT_TRUE(test::attendre([&] { return registre->etat() == CaissePage::Etat::SansSession; }));
+    registre->demander(DialogueMontantCaisse::Operation::Ouverture);
+    ASSERT_NE(registre->dialogueMontant(), nullptr);
+    registre->dialogueMontant()->champMontant()->setText(QStringLiteral("20 000"));
+    QTest::mouseClick(registre->dialogueMontant()->boutonConfirmer(), Qt::LeftButton);
+    ASSERT_TRUE(test::attendre([&] { return registre->etat() == CaissePage::Etat::Ouverte; }));
+    registre->terminer();
+    test::laisserTourner(30);
+
+    // "Dépenses": a cash expense of 15 000 for the rent, then one by mobile money.
+    auto* liste = qobject_cast<DepensesPage*>(ouvrirEntree(QStringLiteral("drawer-entry-expenses")));
+    ASSERT_NE(liste, nullptr);
+    ASSERT_TRUE(test::attendre([&] { return liste->etat() == DepensesPage::Etat::Vide; }));
+    struct Saisie {
+        const char* categorie;
+        const char* mode;
+        const char* montant;
+        const char* description;
+    };
+    for (const Saisie& e : {Saisie{"Loyer", "Espèces", "15 000", "Loyer"},
+                            Saisie{"Téléphone", "Mobile Money", "2 500", "Forfait du mois"}}) {
+        SCOPED_TRACE(e.mode);
+        ASSERT_NE(liste->boutonNouvelle(), nullptr);
+        liste->boutonNouvelle()->click();
+        AjouterDepensePage* form = nullptr;
+        ASSERT_TRUE(
+            test::attendre([&] { return (form = qobject_cast<AjouterDepensePage*>(fenetre.courante())); }));
+        form->categorie()->setValeur(QString::fromUtf8(e.categorie));
+        form->mode()->setValeur(QString::fromUtf8(e.mode));
+        emit form->mode()->valeurChoisie(QString::fromUtf8(e.mode));
+        form->montant()->setText(QString::fromUtf8(e.montant));
+        form->description()->setText(QString::fromUtf8(e.description));
+        form->bouton()->click();
+        ASSERT_TRUE(fermee(form)) << fenetre.barre().toStdString();
+    }
+    ASSERT_TRUE(test::attendre([&] { return liste->listees().size() == 2; }));
+    liste->terminer();
+    test::laisserTourner(30);
+
+    const QString jour = QDate::currentDate().toString(QStringLiteral("yyyyMMdd"));
+    EXPECT_EQ(
+        sql(QStringLiteral("SELECT reference, statut, mode_paiement, montant, caisse_id IS NOT NULL, "
+                           "mouvement_caisse_id IS NOT NULL, utilisateur_nom FROM depenses ORDER BY id")),
+        QStringLiteral("DEP-%1-0001|validee|Espèces|15000.0|1|1|Awa Test\n"
+                       "DEP-%1-0002|validee|Mobile Money|2500.0|0|0|Awa Test")
+            .arg(jour));
+    EXPECT_EQ(
+        sql(QStringLiteral("SELECT type, origine, reference, montant, utilisateurNom FROM mouvements_caisse "
+                           "WHERE origine = 'DEPENSE'")),
+        QStringLiteral("sortie|DEPENSE|DEP-%1-0001|15000.0|Awa Test").arg(jour));
+    EXPECT_EQ(sql(QStringLiteral("SELECT fondTheorique FROM caisses WHERE statut = 'ouverte'")),
+              QStringLiteral("5000.0"));
+
+    // From the register's icon: receipts.
+    registre = qobject_cast<CaissePage*>(ouvrirEntree(QStringLiteral("drawer-entry-register")));
+    ASSERT_TRUE(test::attendre([&] { return registre->etat() == CaissePage::Etat::Ouverte; }));
+    ASSERT_TRUE(registre->actionRecus()->isVisible());
+    registre->actionRecus()->click();
+    RecusCaissePage* recusPage = nullptr;
+    ASSERT_TRUE(
+        test::attendre([&] { return (recusPage = qobject_cast<RecusCaissePage*>(fenetre.courante())); }));
+    ASSERT_TRUE(test::attendre([&] { return !recusPage->chargement(); }));
+
+    // A draft from the list's "Nouveau" button; the list reloads and lists it first.
+    const auto brouillon = [&](const QString& mode) -> qint64 {
+        const int avant = recusPage->modele()->rowCount();
+        recusPage->boutonNouveau()->click();
+        AjouterModifierRecuCaissePage* form = nullptr;
+        EXPECT_TRUE(test::attendre(
+            [&] { return (form = qobject_cast<AjouterModifierRecuCaissePage*>(fenetre.courante())); }));
+        if (!form)
+            return 0;
+        EXPECT_EQ(form->type(), RecuCaisse::entree);
+        EXPECT_EQ(form->motif()->valeur().toString(), QStringLiteral("Apport de caisse"));
+        form->mode()->setValeur(mode);
+        emit form->mode()->valeurChoisie(mode);
+        form->montant()->setText(QStringLiteral("5 000"));
+        form->bouton()->click();
+        EXPECT_TRUE(fermee(form)) << fenetre.barre().toStdString();
+        EXPECT_TRUE(test::attendre(
+            [&] { return !recusPage->chargement() && recusPage->modele()->rowCount() == avant + 1; }));
+        return recusPage->modele()->recus().first().id.value_or(0);
+    };
+    // Opens the newest draft's detail and validates it after its confirmation.
+    const auto valider = [&] {
+        recusPage->ouvrirDetail(0);
+        DetailRecuCaissePage* detail = nullptr;
+        ASSERT_TRUE(test::attendre(
+            [&] { return (detail = qobject_cast<DetailRecuCaissePage*>(fenetre.courante())); }));
+        ASSERT_TRUE(test::attendre([&] { return !detail->chargement(); }));
+        detail->boutonValider()->click();
+        ASSERT_NE(detail->confirmation(), nullptr);
+        QTest::mouseClick(detail->confirmation()->boutonConfirmer(), Qt::LeftButton);
+        ASSERT_TRUE(test::attendre([&] { return detail->recu() && detail->recu()->recu.estValide(); }))
+            << fenetre.barre().toStdString();
+        detail->terminer();
+        ASSERT_TRUE(test::attendre([&] { return fenetre.courante() == recusPage; }));
+    };
+    const qint64 especes = brouillon(QStringLiteral("ESPECES"));
+    valider();
+    const qint64 mobile = brouillon(QStringLiteral("MTN_MOBILE_MONEY"));
+    valider();
+    const qint64 troisieme = brouillon(QStringLiteral("ESPECES"));
+    recusPage->ouvrirDetail(0);
+    DetailRecuCaissePage* detail = nullptr;
+    ASSERT_TRUE(
+        test::attendre([&] { return (detail = qobject_cast<DetailRecuCaissePage*>(fenetre.courante())); }));
+    ASSERT_TRUE(test::attendre([&] { return !detail->chargement(); }));
+    ASSERT_EQ(detail->recu()->recu.id, std::optional<qint64>(troisieme));
+    detail->boutonSupprimer()->click();
+    ASSERT_TRUE(fermee(detail)) << fenetre.barre().toStdString();
+    ASSERT_TRUE(test::attendre([&] { return recusPage->modele()->rowCount() == 2; }));
+    const qint64 quatrieme = brouillon(QStringLiteral("ESPECES"));
+
+    EXPECT_EQ(
+        sql(QStringLiteral("SELECT r.statut, r.modePaiement, r.mouvementCaisseId IS NULL, m.type, m.origine, "
+                           "m.description, m.soldeApres FROM recus_caisse r LEFT JOIN mouvements_caisse m "
+                           "ON m.id = r.mouvementCaisseId WHERE r.id IN (%1, %2) ORDER BY r.id")
+                .arg(especes)
+                .arg(mobile)),
+        QStringLiteral("VALIDE|ESPECES|0|entree|RECU_CAISSE|Entrée manuelle : Apport de caisse|10000.0\n"
+                       "VALIDE|MTN_MOBILE_MONEY|1||||"));
+    EXPECT_EQ(sql(QStringLiteral("SELECT fondTheorique FROM caisses WHERE statut = 'ouverte'")),
+              QStringLiteral("10000.0"));
+    const QString reference =
+        sql(QStringLiteral("SELECT reference FROM recus_caisse WHERE id = %1").arg(quatrieme));
+    EXPECT_TRUE(reference.endsWith(QStringLiteral("-000004"))) << reference.toStdString();
+    EXPECT_EQ(sql(QStringLiteral("SELECT COUNT(*) FROM recus_caisse WHERE id = %1").arg(troisieme)),
+              QStringLiteral("0"));
+
+    // A cashier's list: only the cashier's own receipts, not the manager's three.
+    const qint64 roleId =
+        db().scalar(QStringLiteral("SELECT id FROM roles ORDER BY id LIMIT 1"))->toLongLong();
+    const qint64 caissier = db().rawInsert(
+        QStringLiteral(
+            "INSERT INTO utilisateurs (uuid, entrepriseId, etablissementId, nomComplet, nomUtilisateur, "
+            "nomUtilisateurNormalise, motDePasseHash, motDePasseSalt, roleId, actif, "
+            "doitChangerMotDePasse, dateCreation) VALUES ('u-caissier', 1, 1, 'Paul Caisse', 'paul', "
+            "'paul', 'h', 's', ?, 1, 0, '2026-03-05T10:00:00.000')"),
+        {roleId});
+    recusPage->terminer();
+    test::laisserTourner(30);
+    AuthResult r = test::sessionDeTest(
+        1, {1}, {"ventes.creer", "recus_caisse.voir", "recus_caisse.voir_montants", "recus_caisse.creer"},
+        caissier);
+    r.utilisateur.nomComplet = QStringLiteral("Paul Caisse");
+    racine.securite().session().setValue(r);
+    recusPage = qobject_cast<RecusCaissePage*>(ouvrirEntree(QStringLiteral("drawer-entry-cash-receipts")));
+    ASSERT_NE(recusPage, nullptr);
+    ASSERT_TRUE(test::attendre([&] { return !recusPage->chargement(); }));
+    EXPECT_EQ(recusPage->modele()->rowCount(), 0);
+    const qint64 propre = brouillon(QStringLiteral("ESPECES"));
+    ASSERT_EQ(recusPage->modele()->rowCount(), 1);
+    EXPECT_EQ(recusPage->modele()->recus().first().id, std::optional<qint64>(propre));
+    capturer(fenetre.fenetre.get(), QStringLiteral("receipts-cashier-own"));
+    EXPECT_EQ(sql(QStringLiteral("SELECT COUNT(*) FROM recus_caisse")), QStringLiteral("4"));
+    test::garderParcours(racine.database().cheminBase());
 }
 
 } // namespace

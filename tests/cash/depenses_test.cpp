@@ -264,3 +264,85 @@ TEST_F(DepensesDisqueTest, AnExpenseKeptByTheDiskIsReportedDoneAndALostOneCanBeR
               QStringLiteral("DEP-20260305-0002"));
     EXPECT_EQ(solde(), 20000.0);
 }
+
+// The entry page fixes the reference before its first attempt and keeps it for the retries
+// of the same entry: an attempt the disk kept, tried again, is found and not paid twice.
+TEST_F(DepensesDisqueTest, ARetryOfAKeptExpenseWithItsReferenceRecordsNothingMore) {
+    caisse.ouvrirCaisse(QString(), 50000);
+    NouvelleDepense d = saisie(QStringLiteral("Espèces"), 15000);
+    d.reference = depenses.nouvelleReference(d.dateDepense.date());
+    EXPECT_EQ(d.reference, QStringLiteral("DEP-20260305-0001"));
+
+    disque.echouerSyncJournal();
+    disque.garderJournal();
+    const Depense gardee = depenses.ajouterDepense(d);
+    disque.garderJournal(false);
+    EXPECT_EQ(disque.pannesDonnees(), 1);
+    EXPECT_EQ(gardee.reference, d.reference);
+    EXPECT_EQ(solde(), 35000.0);
+
+    horloge.avancer(1000);
+    try {
+        depenses.ajouterDepense(d);
+        ADD_FAILURE() << "the retry recorded the expense again";
+    } catch (const DepenseDejaEnregistreeException& deja) {
+        EXPECT_EQ(deja.depense().reference, d.reference);
+        EXPECT_EQ(deja.depense().id, gardee.id);
+    }
+    EXPECT_EQ(compter(QStringLiteral("depenses")), 1);
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM mouvements_caisse WHERE origine = 'DEPENSE'"))
+                  ->toLongLong(),
+              1);
+    EXPECT_EQ(solde(), 35000.0);
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT dernierNumero FROM compteurs_references WHERE serie = ?"),
+                          {QStringLiteral("DEP-20260305")})
+                  ->toLongLong(),
+              1);
+    // The next entry has the next number.
+    EXPECT_EQ(depenses.nouvelleReference(d.dateDepense.date()), QStringLiteral("DEP-20260305-0002"));
+}
+
+TEST_F(DepensesDisqueTest, ARetryOfALostExpenseWithItsReferenceRecordsItOnce) {
+    caisse.ouvrirCaisse(QString(), 50000);
+    NouvelleDepense d = saisie(QStringLiteral("Espèces"), 15000);
+    d.reference = depenses.nouvelleReference(d.dateDepense.date());
+    const auto avant = empreinte();
+    disque.echouerSyncJournal();
+    EXPECT_THROW(depenses.ajouterDepense(d), DatabaseException);
+    EXPECT_EQ(disque.pannesDonnees(), 1);
+    EXPECT_EQ(empreinte(), avant);
+    EXPECT_EQ(solde(), 50000.0);
+
+    EXPECT_EQ(depenses.ajouterDepense(d).reference, QStringLiteral("DEP-20260305-0001"));
+    EXPECT_THROW(depenses.ajouterDepense(d), DepenseDejaEnregistreeException);
+    EXPECT_EQ(compter(QStringLiteral("depenses")), std::get<0>(avant) + 1);
+    EXPECT_EQ(solde(), 35000.0);
+}
+
+// Numbers handed out for attempts in flight are never handed twice, and never go back once
+// stored; a reference of another day, or not of the series' form, is refused before any write.
+TEST_F(DepensesTest, ReferencesFixedBeforeTheAttemptStayUniqueAndBelongToTheirDay) {
+    const QDate jour(2026, 3, 5);
+    const QString premiere = depenses.nouvelleReference(jour);
+    const QString seconde = depenses.nouvelleReference(jour);
+    EXPECT_EQ(premiere, QStringLiteral("DEP-20260305-0001"));
+    EXPECT_EQ(seconde, QStringLiteral("DEP-20260305-0002"));
+    // An expense with no reference of its own does not take one held by a page.
+    EXPECT_EQ(depenses.ajouterDepense(saisie(QStringLiteral("Mobile Money"), 10, jour)).reference,
+              QStringLiteral("DEP-20260305-0003"));
+    NouvelleDepense d = saisie(QStringLiteral("Mobile Money"), 10, jour);
+    d.reference = seconde;
+    EXPECT_EQ(depenses.ajouterDepense(d).reference, seconde);
+    d.reference = premiere;
+    EXPECT_EQ(depenses.ajouterDepense(d).reference, premiere);
+    EXPECT_EQ(depenses.nouvelleReference(jour), QStringLiteral("DEP-20260305-0004"));
+
+    const auto avant = empreinte();
+    for (const char* fausse : {"DEP-20260306-0009", "DEP-20260305-12a4", "DEP-20260305-", "DEP-20260305-012",
+                               "VTE-20260305-0009", "DEP-20260305-0000"}) {
+        SCOPED_TRACE(fausse);
+        d.reference = QString::fromUtf8(fausse);
+        EXPECT_THROW(depenses.ajouterDepense(d), ArgumentError);
+    }
+    EXPECT_EQ(empreinte(), avant);
+}

@@ -314,3 +314,24 @@ TEST_F(RecusCaisseDisqueTest, AValidationKeptByTheDiskIsReportedDoneAndALostOneC
     EXPECT_EQ(solde(), 10000.0);
     EXPECT_EQ(disque.pannesDonnees(), 2);
 }
+
+// A draft's number is drawn in its write: after a commit the disk kept, the draft found by
+// that number is the answer, and a lost one leaves no row and no number taken.
+TEST_F(RecusCaisseDisqueTest, ADraftKeptByTheDiskIsReportedCreatedOnce) {
+    caisse.ouvrirCaisse(QString(), 5000);
+    disque.echouerSyncJournal();
+    disque.garderJournal();
+    const qint64 gardee = recus.creerBrouillon(saisie(RecuCaisse::entree, 2000));
+    disque.garderJournal(false);
+    EXPECT_EQ(disque.pannesDonnees(), 1);
+    EXPECT_EQ(compter(QStringLiteral("recus_caisse")), 1);
+    EXPECT_EQ(ligne(gardee).value("statut").toString(), QStringLiteral("BROUILLON"));
+
+    horloge.avancer(1000);
+    disque.echouerSyncJournal();
+    EXPECT_THROW(recus.creerBrouillon(saisie(RecuCaisse::entree, 3000)), DatabaseException);
+    EXPECT_EQ(disque.pannesDonnees(), 2);
+    EXPECT_EQ(compter(QStringLiteral("recus_caisse")), 1);
+    const qint64 suivante = recus.creerBrouillon(saisie(RecuCaisse::entree, 3000));
+    EXPECT_TRUE(ligne(suivante).value("reference").toString().endsWith(QStringLiteral("-000002")));
+}

@@ -2,6 +2,7 @@
 #include "cash/caisse_exception.h"
 #include "core/permission_refusee_exception.h"
 #include "purchasing/achat_exception.h"
+#include "purchasing/tentative_achat.h"
 #include "support/vfs_de_panne.h"
 
 #include <cmath>
@@ -500,4 +501,101 @@ TEST_F(EnregistrementAchatDisqueTest, APurchaseKeptByTheDiskIsReportedDoneAndALo
     EXPECT_ANY_THROW(acheter({ligneAchat(riz, 4, 500)}, QStringLiteral("Espèces"), grossiste));
     EXPECT_EQ(disque.pannesDonnees(), 2);
     EXPECT_EQ(etat(), avant);
+}
+
+// A page keeps its reference for the retries of one cart: the attempt the disk kept, tried
+// again, records nothing more; the lost one, tried again, records once.
+TEST_F(EnregistrementAchatDisqueTest, ARetryWithThePagesReferenceNeverPaysTwice) {
+    const qint64 riz = article(QStringLiteral("Riz"), 0.0, 0, 0);
+    const qint64 grossiste = fournisseur(QStringLiteral("Grossiste Central"));
+    const QList<LignePanierAchat> panier{ligneAchat(riz, 4, 500)};
+    const QString gardee = achats.nouvelleReference();
+    disque.echouerSyncJournal();
+    disque.garderJournal();
+    const AchatGroupe premiere = achats.enregistrerAchatAvecDetails(grossiste, std::nullopt, panier,
+                                                                    QStringLiteral("Espèces"), gardee);
+    disque.garderJournal(false);
+    EXPECT_EQ(disque.pannesDonnees(), 1);
+    EXPECT_EQ(premiere.reference, gardee);
+    EXPECT_DOUBLE_EQ(solde(), 9000);
+
+    const auto apres = etat();
+    horloge.avancer(1000);
+    try {
+        achats.enregistrerAchatAvecDetails(grossiste, std::nullopt, panier, QStringLiteral("Espèces"),
+                                           gardee);
+        ADD_FAILURE() << "the retry recorded the purchase again";
+    } catch (const AchatDejaEnregistreException& deja) {
+        EXPECT_EQ(deja.reference(), gardee);
+        EXPECT_EQ(std::optional<qint64>(deja.achatId()), premiere.id);
+    }
+    EXPECT_EQ(etat(), apres);
+    EXPECT_DOUBLE_EQ(solde(), 9000);
+
+    horloge.avancer(1000);
+    const QString perdue = achats.nouvelleReference();
+    EXPECT_NE(perdue, gardee);
+    disque.echouerSyncJournal();
+    EXPECT_ANY_THROW(achats.enregistrerAchatAvecDetails(grossiste, std::nullopt, panier,
+                                                        QStringLiteral("Espèces"), perdue));
+    EXPECT_EQ(disque.pannesDonnees(), 2);
+    EXPECT_EQ(etat(), apres);
+    EXPECT_EQ(
+        achats.enregistrerAchatAvecDetails(grossiste, std::nullopt, panier, QStringLiteral("Espèces"), perdue)
+            .reference,
+        perdue);
+    EXPECT_THROW(achats.enregistrerAchatAvecDetails(grossiste, std::nullopt, panier,
+                                                    QStringLiteral("Espèces"), perdue),
+                 AchatDejaEnregistreException);
+    EXPECT_EQ(
+        valeur(QStringLiteral("SELECT COUNT(*) FROM achats_groupes WHERE reference = ?"), {perdue}).toInt(),
+        1);
+    EXPECT_DOUBLE_EQ(solde(), 8000);
+}
+
+// What makes a cart another purchase, with a new reference, and what keeps the same one.
+TEST(TentativeAchat, TheSameCartKeepsItsReferenceAndAnyChangeTakesANewOne) {
+    Produit p;
+    p.id = 7;
+    p.nom = QStringLiteral("Riz");
+    p.prixVente = 1000;
+    const LignePanierAchat base = LignePanierAchat::creer(p, 2.0, 500);
+    int tirees = 0;
+    const auto nouvelle = [&] { return QStringLiteral("ACH-%1").arg(++tirees); };
+    TentativeAchat tentative;
+    EXPECT_FALSE(tentative.enCours());
+    const QString premiere = tentative.referencePour(3, QStringLiteral("ESPECES"), {base}, nouvelle);
+    EXPECT_EQ(premiere, QStringLiteral("ACH-1"));
+    EXPECT_EQ(tentative.referencePour(3, QStringLiteral("ESPECES"), {base}, nouvelle), premiere);
+
+    LignePanierAchat::Modifications quantite;
+    quantite.quantite = 3.0;
+    LignePanierAchat::Modifications prix;
+    prix.prixAchatUnitaire = 450;
+    LignePanierAchat::Modifications vente;
+    vente.prixVente = 1200;
+    LignePanierAchat::Modifications lot;
+    lot.numeroLot = QStringLiteral("L-02");
+    struct Cas {
+        const char* nom;
+        std::optional<qint64> fournisseur;
+        std::optional<QString> mode;
+        QList<LignePanierAchat> lignes;
+    };
+    for (const Cas& c : {Cas{"supplier", 4, QStringLiteral("ESPECES"), {base}},
+                         Cas{"no supplier", std::nullopt, QStringLiteral("ESPECES"), {base}},
+                         Cas{"mode", 3, QStringLiteral("MTN_MOBILE_MONEY"), {base}},
+                         Cas{"quantity", 3, QStringLiteral("ESPECES"), {base.copyWith(quantite)}},
+                         Cas{"purchase price", 3, QStringLiteral("ESPECES"), {base.copyWith(prix)}},
+                         Cas{"sale price", 3, QStringLiteral("ESPECES"), {base.copyWith(vente)}},
+                         Cas{"lot", 3, QStringLiteral("ESPECES"), {base.copyWith(lot)}},
+                         Cas{"one more line", 3, QStringLiteral("ESPECES"), {base, base}}}) {
+        SCOPED_TRACE(c.nom);
+        TentativeAchat t;
+        const QString avant = t.referencePour(3, QStringLiteral("ESPECES"), {base}, nouvelle);
+        EXPECT_NE(t.referencePour(c.fournisseur, c.mode, c.lignes, nouvelle), avant);
+    }
+    tentative.oublier();
+    EXPECT_FALSE(tentative.enCours());
+    EXPECT_NE(tentative.referencePour(3, QStringLiteral("ESPECES"), {base}, nouvelle), premiere);
 }

@@ -1,3 +1,7 @@
+#include "cash/caisse_service.h"
+#include "cash/services_caisse.h"
+#include "cash/ui/caisse_page.h"
+#include "core/permissions_application.h"
 #include "purchasing/achat_service.h"
 #include "purchasing/fournisseur_service.h"
 #include "purchasing/services_achats.h"
@@ -10,17 +14,21 @@
 #include "purchasing/ui/fournisseurs_page.h"
 #include "security/ui/permission_guard.h"
 #include "support/pages_de_test.h"
+#include "support/parcours_de_test.h"
 #include "ui/feedback/confirmation_dialog.h"
 #include "ui/feedback/message_bar.h"
 #include "ui/forms/search_field.h"
 #include "ui/forms/text_field.h"
 #include "ui/forms/zelvan_button.h"
 #include "ui/lists/model_card_list_view.h"
+#include "ui/module_entries.h"
 #include "ui/navigator.h"
+#include "ui/page_services.h"
 #include "ui/theme/styled_label.h"
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -380,4 +388,160 @@ TEST_F(AchatPagesTest, ScreenCaptures) {
     auto* fiche = ouvrirEtAttendre(new DetailFournisseurPage(f, fournisseurs(), achats(), securite()));
     test::verifierNomsAccessibles(fiche);
     test::capturer(fenetre.get(), QStringLiteral("fournisseurs-fiche"));
+}
+
+namespace {
+
+// The scenario driver run on the file before the program opens it, then its pages on the
+// same file, signed in as the shop's manager as the driver was.
+class ParcoursAchatTest : public ::testing::Test, public test::FenetreDeTest {
+protected:
+    ParcoursAchatTest() : services(options()), racine(services.racine()) {
+        MessageBar::setDisplayDurationMs(60000);
+        racine.core().reglages().languageNotifier().setValue(QStringLiteral("fr"));
+        const qint64 gerant =
+            db().scalar(QStringLiteral("SELECT id FROM utilisateurs WHERE uuid = 'scenario-gerant'"))
+                .value_or(QVariant(0))
+                .toLongLong();
+        AuthResult session = test::sessionDeTest(
+            1, {1}, PermissionsApplication::definition(QStringLiteral("gerant"))->permissions, gerant);
+        session.utilisateur.nomComplet = QStringLiteral("Paul Gérant");
+        racine.securite().session().setValue(session);
+        QCoreApplication::processEvents();
+    }
+    ~ParcoursAchatTest() override {
+        fermer();
+        racine.securite().session().setValue(std::nullopt);
+    }
+    test::ServicesDeTest::Options options() {
+        test::ServicesDeTest::Options o;
+        o.avantOuverture = [this](const QString& chemin) {
+            QProcess driver;
+            driver.start(QStringLiteral(ZELVAN_SCENARIOS_ACHAT),
+                         {chemin, QStringLiteral("preparer"), QStringLiteral("achat-sans-caisse"),
+                          QStringLiteral("ouvrir-caisse"), QStringLiteral("achat-comptant"),
+                          QStringLiteral("achat-credit")});
+            driver.waitForFinished(120000);
+            sortieDriver = QString::fromUtf8(driver.readAllStandardOutput() + driver.readAllStandardError());
+            codeDriver = driver.exitStatus() == QProcess::NormalExit ? driver.exitCode() : -1;
+        };
+        return o;
+    }
+    DatabaseConnection& db() { return *racine.database().database(); }
+    QString sql(const QString& requete) {
+        QProcess sqlite;
+        sqlite.start(QStringLiteral("sqlite3"), {racine.database().cheminBase(), requete});
+        EXPECT_TRUE(sqlite.waitForFinished(10000));
+        return QString::fromUtf8(sqlite.readAllStandardOutput()).trimmed();
+    }
+    QWidget* ouvrirEntree(const QString& identifiant) {
+        for (const EntreeModule& e : racine.pages().modules->navigation())
+            if (e.identifiant == identifiant)
+                return ouvrir(e.ouvrir(racine.pages(), nullptr));
+        ADD_FAILURE() << "no entry " << identifiant.toStdString();
+        return nullptr;
+    }
+    static QStringList labels(QWidget* racine) {
+        QStringList t;
+        for (auto* l : racine->findChildren<QLabel*>())
+            if (l->isVisibleTo(racine))
+                t << l->text();
+        return t;
+    }
+
+    QString sortieDriver;
+    int codeDriver = -2;
+    test::ServicesDeTest services;
+    ApplicationServices& racine;
+};
+
+} // namespace
+
+TEST_F(ParcoursAchatTest, TheDriversCashPurchaseThroughTheHistoryTheSupplierAndTheRegister) {
+    ASSERT_EQ(codeDriver, 0) << sortieDriver.toStdString();
+    // Both refused runs said so and left every table as it was.
+    EXPECT_EQ(sortieDriver.count(QStringLiteral("tables inchangées : oui")), 2) << sortieDriver.toStdString();
+
+    auto* historique = qobject_cast<AchatsPage*>(ouvrirEntree(QStringLiteral("drawer-entry-purchases")));
+    ASSERT_NE(historique, nullptr);
+    ASSERT_TRUE(test::attendre([&] { return !historique->chargement(); }));
+    ASSERT_EQ(historique->modele()->rowCount(), 1);
+    historique->ouvrirDetail(0);
+    DetailAchatPage* detail = nullptr;
+    ASSERT_TRUE(test::attendre([&] { return (detail = qobject_cast<DetailAchatPage*>(courante())); }));
+    ASSERT_TRUE(test::attendre([&] { return !detail->chargement(); }));
+    test::laisserTourner(30);
+    const QStringList lignes = labels(detail);
+    EXPECT_TRUE(lignes.contains(QStringLiteral("Ancien stock : 10.0 → Nouveau stock : 20.0")))
+        << lignes.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_TRUE(lignes.contains(QStringLiteral("Prix moyen : 150 FCFA")));
+    test::capturer(fenetre.get(), QStringLiteral("parcours-achat-detail"));
+    detail->terminer();
+    historique->terminer();
+    test::laisserTourner(30);
+
+    auto* liste = qobject_cast<FournisseursPage*>(ouvrirEntree(QStringLiteral("drawer-entry-suppliers")));
+    ASSERT_NE(liste, nullptr);
+    ASSERT_TRUE(test::attendre([&] { return !liste->chargement() && liste->modele()->rowCount() == 1; }));
+    liste->ouvrirFiche(0);
+    DetailFournisseurPage* fiche = nullptr;
+    ASSERT_TRUE(test::attendre([&] { return (fiche = qobject_cast<DetailFournisseurPage*>(courante())); }));
+    ASSERT_TRUE(test::attendre([&] { return !fiche->chargement(); }));
+    EXPECT_EQ(fiche->statistiques().nombreAchats, 1);
+    fiche->terminer();
+    liste->terminer();
+    test::laisserTourner(30);
+
+    auto* registre = qobject_cast<CaissePage*>(ouvrirEntree(QStringLiteral("drawer-entry-register")));
+    ASSERT_NE(registre, nullptr);
+    ASSERT_TRUE(test::attendre([&] { return registre->etat() == CaissePage::Etat::Ouverte; }));
+    int sorties = 0;
+    for (const MouvementCaisse& m : registre->mouvements())
+        if (m.origine == QStringLiteral("ACHAT")) {
+            ++sorties;
+            EXPECT_EQ(m.type, QStringLiteral("sortie"));
+            EXPECT_EQ(m.description, QStringLiteral("Achat comptant"));
+            EXPECT_EQ(m.montant, 2300.0);
+        }
+    EXPECT_EQ(sorties, 1);
+    test::capturer(fenetre.get(), QStringLiteral("parcours-achat-caisse"));
+    registre->terminer();
+    test::laisserTourner(30);
+    test::garderParcours(racine.database().cheminBase());
+
+    // What the file holds, as sqlite3 reads it.
+    EXPECT_EQ(
+        sql(QStringLiteral("SELECT stock, stockX2, prixAchat FROM produits WHERE nom = 'Riz de scénario P'")),
+        QStringLiteral("20.0|40|150.0"));
+    EXPECT_EQ(
+        sql(QStringLiteral("SELECT ancienStock, nouveauStock, ancienPrixAchat, nouveauPrixAchatMoyen FROM "
+                           "details_achats WHERE nomProduit = 'Riz de scénario P'")),
+        QStringLiteral("10.0|20.0|100.0|150.0"));
+    EXPECT_EQ(
+        sql(QStringLiteral("SELECT COUNT(*) FROM mouvements_stock WHERE typeMouvement = 'achat' AND sens = "
+                           "'entree' AND sourceType = 'achat'")),
+        QStringLiteral("3"));
+    EXPECT_EQ(sql(QStringLiteral(
+                  "SELECT type, description, origine, montant, utilisateurNom FROM mouvements_caisse "
+                  "WHERE origine = 'ACHAT'")),
+              QStringLiteral("sortie|Achat comptant|ACHAT|2300.0|Paul Gérant"));
+    EXPECT_EQ(
+        sql(QStringLiteral("SELECT json_extract(payload, '$.lines[2].lotAllocations[0].numeroLot') FROM "
+                           "sync_sale_aggregates WHERE aggregateType = 'purchaseAggregate'")),
+        QStringLiteral("l-01"));
+    EXPECT_EQ(sql(QStringLiteral("SELECT numeroLot, quantiteDisponibleX2 FROM lots ORDER BY id")),
+              QStringLiteral("L-01|10"));
+    EXPECT_EQ(sql(QStringLiteral("SELECT COUNT(*) FROM achats_groupes")), QStringLiteral("1"));
+    // Two invariants: every product's stock is its journal's, and a lot-tracked one's is its lots'.
+    EXPECT_EQ(
+        sql(QStringLiteral(
+            "SELECT p.id FROM produits p JOIN (SELECT produitId, MIN(id) AS premier, SUM(CASE WHEN sens = "
+            "'sortie' THEN -quantiteX2 ELSE quantiteX2 END) AS somme FROM mouvements_stock GROUP BY "
+            "produitId) j ON j.produitId = p.id JOIN mouvements_stock m ON m.id = j.premier WHERE "
+            "p.stockX2 <> m.stockAvantX2 + j.somme")),
+        QString());
+    EXPECT_EQ(
+        sql(QStringLiteral("SELECT p.id FROM produits p WHERE p.suiviLots = 1 AND p.stockX2 <> (SELECT "
+                           "COALESCE(SUM(l.quantiteDisponibleX2), 0) FROM lots l WHERE l.produitId = p.id)")),
+        QString());
 }

@@ -18,6 +18,10 @@ ServicesDeTest::ServicesDeTest(Options options) {
     if (options.depuisModele) {
         TestDatabase::copierModele(location);
     }
+    if (options.avantOuverture) {
+        options.avantOuverture(location.applicationSupportFolder + QLatin1Char('/') +
+                               DatabaseHelper::nomFichier());
+    }
     ApplicationServices::Options racine;
     racine.emplacement = location;
     racine.horloge = std::move(options.horloge);

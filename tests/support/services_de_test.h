@@ -43,6 +43,7 @@
 #include "sync/synchronisation_outbox_service.h"
 
 #include <QTemporaryDir>
+#include <functional>
 #include <memory>
 
 namespace zelvan::test {
@@ -57,6 +58,9 @@ public:
         std::shared_ptr<Horloge> horloge;
         // False: the database is created by the first opening, as on a new machine.
         bool depuisModele = true;
+        // Run on the database file's path before the root opens it (a driver that fills it
+        // from another process, as a walk-through does).
+        std::function<void(const QString& cheminBase)> avantOuverture;
     };
 
     ServicesDeTest();

@@ -1,6 +1,7 @@
 #include "cash/ui/ajouter_depense_page.h"
 
 #include "cash/categories_depense.h"
+#include "cash/depense_exception.h"
 #include "cash/depense_service.h"
 #include "core/horloge.h"
 #include "ui/feedback/message_bar.h"
@@ -181,6 +182,12 @@ void AjouterDepensePage::choisirJour(const QDate& jour) {
     m_champDate->setDate(jour);
 }
 
+bool AjouterDepensePage::memeSaisie(const NouvelleDepense& a, const NouvelleDepense& b) {
+    return a.beneficiaire == b.beneficiaire && a.categorie == b.categorie && a.dateDepense == b.dateDepense &&
+           a.description == b.description && a.modePaiement == b.modePaiement && a.montant == b.montant &&
+           a.observation == b.observation;
+}
+
 void AjouterDepensePage::enregistrer() {
     if (enCours())
         return;
@@ -196,14 +203,30 @@ void AjouterDepensePage::enregistrer() {
     d.modePaiement = m_mode->valeur().toString();
     d.montant = AmountField::lire(m_montant->text()).value_or(0.0);
     d.observation = m_observation->text();
+    // The same entry tried again keeps its reference, so that an attempt whose outcome the
+    // page could not learn is never recorded twice; any change makes it another expense.
+    if (!m_tentative || !memeSaisie(m_tentative->saisie, d))
+        m_tentative = Tentative{d, std::make_shared<QString>()};
     DepenseService& service = m_depenses;
-    m_sauvegarde->lancerEnTache<Depense>([&service, d] { return service.ajouterDepense(d); },
-                                         [this](const Depense&) -> EnregistrementFormulaire::Issue {
-                                             MessageBar::show(this,
-                                                              selon("Dépense enregistrée.", "Expense saved."),
-                                                              MessageBar::Kind::Success);
-                                             return QVariant(true);
-                                         });
+    m_sauvegarde->lancerEnTache<Depense>(
+        [&service, d, reference = m_tentative->reference] {
+            NouvelleDepense saisie = d;
+            // Read on the worker, kept for the next attempt (the page reads it only once this
+            // one has answered).
+            if (reference->isEmpty())
+                *reference = service.nouvelleReference(saisie.dateDepense.date());
+            saisie.reference = *reference;
+            try {
+                return service.ajouterDepense(saisie);
+            } catch (const DepenseDejaEnregistreeException& deja) {
+                return deja.depense();
+            }
+        },
+        [this](const Depense&) -> EnregistrementFormulaire::Issue {
+            MessageBar::show(this, selon("Dépense enregistrée.", "Expense saved."),
+                             MessageBar::Kind::Success);
+            return QVariant(true);
+        });
 }
 
 } // namespace zelvan

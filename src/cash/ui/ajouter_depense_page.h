@@ -1,9 +1,11 @@
 #pragma once
 
+#include "cash/depense_service.h"
 #include "ui/page.h"
 
 #include <QDateTime>
 #include <memory>
+#include <optional>
 
 namespace zelvan {
 
@@ -68,6 +70,14 @@ private:
     ChampMultiligne* m_observation;
     PrimaryButton* m_bouton;
     std::unique_ptr<EnregistrementFormulaire> m_sauvegarde;
+    // The entry of the last attempt and the reference fixed for it.
+    struct Tentative {
+        NouvelleDepense saisie;
+        std::shared_ptr<QString> reference;
+    };
+    std::optional<Tentative> m_tentative;
+
+    static bool memeSaisie(const NouvelleDepense& a, const NouvelleDepense& b);
 };
 
 } // namespace zelvan

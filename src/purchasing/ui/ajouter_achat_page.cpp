@@ -1023,15 +1023,18 @@ void AjouterAchatPage::enregistrer(std::optional<Fournisseur> fournisseur, QList
     AchatService& achats = m_services.achats.achats();
     const std::optional<qint64> id = fournisseur ? fournisseur->id : std::nullopt;
     const QString nom = fournisseur ? fournisseur->nom : QString();
+    const QString reference =
+        m_tentative.referencePour(id, mode, lignes, [&achats] { return achats.nouvelleReference(); });
     BackgroundTask::lancer<AchatGroupe>(
         this,
-        [&achats, id, nom, lignes, mode] {
-            return achats.enregistrerAchatAvecDetails(id, nom, lignes, mode);
+        [&achats, id, nom, lignes, mode, reference] {
+            return achats.enregistrerAchatAvecDetails(id, nom, lignes, mode, reference);
         },
         [this](const AchatGroupe&) {
             if (m_ferme) {
                 return;
             }
+            m_tentative.oublier();
             msg(QStringLiteral("Achat enregistré."), MessageBar::Kind::Success);
             // The label step (for holders of "codes_produits.imprimer") comes here once the
             // label pages exist. The page closes either way: the purchase is stored, and its
@@ -1049,6 +1052,13 @@ void AjouterAchatPage::enregistrer(std::optional<Fournisseur> fournisseur, QList
             majEtat();
             try {
                 std::rethrow_exception(erreur);
+            } catch (const AchatDejaEnregistreException& deja) {
+                // An earlier attempt of this cart went through: it is stored, once.
+                m_tentative.oublier();
+                msg(deja.message(), MessageBar::Kind::Success);
+                m_panier.clear();
+                m_dernierAjout.reset();
+                fermer(true);
             } catch (const AchatException& e) {
                 msg(e.message());
             } catch (const DatabaseException& e) {

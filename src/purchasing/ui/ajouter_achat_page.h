@@ -8,6 +8,7 @@
 #include "purchasing/achat_groupe.h"
 #include "purchasing/fournisseur.h"
 #include "purchasing/ligne_panier_achat.h"
+#include "purchasing/tentative_achat.h"
 #include "purchasing/ui/nouveau_produit_achat_resultat.h"
 #include "ui/feedback/message_bar.h"
 #include "ui/page.h"
@@ -191,6 +192,7 @@ private:
     std::optional<qint64> m_fournisseurId;
     std::optional<QString> m_modePaiement;
     bool m_enregistrement = false;
+    TentativeAchat m_tentative;
     bool m_chargementProduits = true;
     bool m_chargementFournisseurs = true;
     bool m_ferme = false;

@@ -741,12 +741,18 @@ void ReceptionRapidePage::validerReception() {
     const std::optional<QString> nom = fournisseur ? std::optional<QString>(fournisseur->nom) : std::nullopt;
     const QList<LignePanierAchat> lignes = m_lignes;
     AchatService& achats = m_services.achats.achats();
+    const QString reference =
+        m_tentative.referencePour(id, std::nullopt, lignes, [&achats] { return achats.nouvelleReference(); });
     BackgroundTask::lancer<AchatGroupe>(
-        this, [&achats, id, nom, lignes] { return achats.enregistrerAchatAvecDetails(id, nom, lignes); },
+        this,
+        [&achats, id, nom, lignes, reference] {
+            return achats.enregistrerAchatAvecDetails(id, nom, lignes, std::nullopt, reference);
+        },
         [this](const AchatGroupe& achat) {
             if (m_ferme) {
                 return;
             }
+            m_tentative.oublier();
             message(selon("Réception %1 enregistrée.", "Receipt %1 saved.").arg(achat.reference),
                     MessageBar::Kind::Success);
             m_validation = false;
@@ -763,6 +769,14 @@ void ReceptionRapidePage::validerReception() {
             majVue();
             try {
                 std::rethrow_exception(erreur);
+            } catch (const AchatDejaEnregistreException& deja) {
+                // An earlier attempt of these lines went through: it is stored, once.
+                m_tentative.oublier();
+                message(deja.message(), MessageBar::Kind::Success);
+                m_ferme = true;
+                m_session->dispose();
+                m_lecteur->setActif(false);
+                terminer(QVariant(true));
             } catch (const AchatException& e) {
                 message(e.message(), MessageBar::Kind::Error);
             } catch (const DatabaseException& e) {

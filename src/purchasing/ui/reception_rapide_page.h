@@ -6,6 +6,7 @@
 #include "platform/horloge_monotone.h"
 #include "purchasing/fournisseur.h"
 #include "purchasing/ligne_panier_achat.h"
+#include "purchasing/tentative_achat.h"
 #include "purchasing/ui/saisie_reception_dialog.h"
 #include "purchasing/ui/scanner_reception_sheet.h"
 #include "purchasing/ui/selection_produit_reception_sheet.h"
@@ -133,6 +134,7 @@ private:
     bool m_scanContinu = false;
     bool m_chargement = true;
     bool m_validation = false;
+    TentativeAchat m_tentative;
     // A scanned text is being handled (its dialogs included): the wedge waits its turn.
     bool m_traitementCode = false;
     bool m_ferme = false;

@@ -18,6 +18,9 @@ FilterDropdown::FilterDropdown(QWidget* parent)
     m_libelle->setBuddy(m_combo);
     m_combo->setObjectName(QStringLiteral("filtre"));
     m_combo->setMinimumHeight(40);
+    // Without a rule of its own, the arrow's button is drawn by the platform style over the
+    // field's rounded border, which then shows a square notch on its right side.
+    m_combo->setStyleSheet(QStringLiteral("QComboBox#filtre::drop-down { border: none; width: 28px; }"));
     layout->addWidget(m_libelle);
     layout->addWidget(m_combo);
     connect(m_combo, &QComboBox::currentIndexChanged, this, [this](int index) {
