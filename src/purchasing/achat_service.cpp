@@ -555,15 +555,25 @@ ResultatAchatFinancier AchatService::enregistrerAchatFinancierDansTransaction(
         {DateIso::local(dateAchat), montantTotal, articles, fournisseurId, fournisseurNom.trimmed(),
          modePaiement.trimmed(), reference, QStringLiteral("Bon d’achat fournisseur financier"), montantPaye,
          montantTotal - montantPaye, e, et});
+    // The stock and price every line copies, for all the bill's products in one read.
+    QStringList ids;
+    ids.reserve(lignes.size());
+    for (const auto& l : lignes)
+        ids << QString::number(l.produitId);
+    QHash<qint64, std::pair<QVariant, QVariant>> produits;
+    produits.reserve(lignes.size());
+    txn.rawQueryEach(QStringLiteral("SELECT id, stock, prixAchat FROM produits WHERE entrepriseId = ? AND "
+                                    "etablissementId = ? AND id IN (SELECT value FROM json_each(?))"),
+                     {e, et, QLatin1Char('[') + ids.join(QLatin1Char(',')) + QLatin1Char(']')},
+                     [&](const SqlRowView& r) {
+                         produits.insert(r.integer(0), {r.value(1), r.value(2)});
+                     });
     for (const auto& l : lignes) {
-        const auto produit =
-            txn.firstRow(QStringLiteral("SELECT stock, prixAchat FROM produits WHERE id = ? AND "
-                                        "entrepriseId = ? AND etablissementId = ?"),
-                         {l.produitId, e, et});
-        if (!produit)
+        const auto produit = produits.constFind(l.produitId);
+        if (produit == produits.cend())
             throw AchatException(messageIntrouvable(l.produitNomHistorique));
-        const QVariant stock = produit->value(QStringLiteral("stock"));
-        const QVariant prix = produit->value(QStringLiteral("prixAchat"));
+        const QVariant& stock = produit->first;
+        const QVariant& prix = produit->second;
         txn.rawInsert(
             QStringLiteral("INSERT INTO details_achats (achatGroupeId, produitId, nomProduit, quantite, "
                            "prixAchatUnitaire, sousTotal, ancienStock, nouveauStock, ancienPrixAchat, "
