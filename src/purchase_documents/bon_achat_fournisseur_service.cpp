@@ -358,10 +358,12 @@ void BonAchatFournisseurService::verifierLignesReception(DatabaseExecutor& txn,
     if (ids.isEmpty())
         return;
     static const QString sql =
-        QStringLiteral("SELECT d.id, r.id, r.statut, r.fournisseurId, d.quantiteRecue, %1, %2 FROM "
-                       "details_bons_reception_fournisseurs d JOIN bons_reception_fournisseurs r ON r.id = "
-                       "d.bonReceptionFournisseurId WHERE d.id IN (SELECT value FROM json_each(?)) AND "
-                       "r.entrepriseId = ? AND r.etablissementId = ?")
+        QStringLiteral(
+            "SELECT d.id, r.id, r.statut, r.fournisseurId, d.quantiteRecue, %1, %2 FROM (SELECT "
+            "DISTINCT value AS cle FROM json_each(?)) AS demandes CROSS JOIN "
+            "details_bons_reception_fournisseurs d ON d.id = demandes.cle JOIN "
+            "bons_reception_fournisseurs r ON r.id = d.bonReceptionFournisseurId WHERE r.entrepriseId = ? "
+            "AND r.etablissementId = ?")
             .arg(sqlFacture, sqlCommandeFacturee);
     QHash<qint64, LigneLue> lues;
     txn.rawQueryEach(sql,

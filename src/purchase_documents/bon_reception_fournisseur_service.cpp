@@ -228,17 +228,22 @@ QHash<qint64, Produit> BonReceptionFournisseurService::lireProduits(DatabaseExec
     textes.reserve(ids.size());
     for (const qint64 id : ids)
         textes << QString::number(id);
+    // The ids drive the read (one key lookup each), read by position without a map per row.
+    static const QString sql =
+        QStringLiteral("SELECT %1 FROM (SELECT DISTINCT value AS cle FROM json_each(?)) "
+                       "AS demandes CROSS JOIN produits ON produits.id = demandes.cle "
+                       "WHERE produits.entrepriseId = ? AND produits.etablissementId = ?")
+            .arg(Produit::colonnesLigne());
     QHash<qint64, Produit> produits;
     produits.reserve(ids.size());
-    for (const auto& ligne : txn.rawQuery(
-             QStringLiteral("SELECT * FROM produits WHERE entrepriseId = ? AND etablissementId = ? AND id IN "
-                            "(SELECT value FROM json_each(?))"),
-             {entrepriseId, etablissementId,
-              QLatin1Char('[') + textes.join(QLatin1Char(',')) + QLatin1Char(']')})) {
-        Produit produit = Produit::fromMap(ligne);
-        if (produit.id)
-            produits.insert(*produit.id, std::move(produit));
-    }
+    txn.rawQueryEach(
+        sql,
+        {QLatin1Char('[') + textes.join(QLatin1Char(',')) + QLatin1Char(']'), entrepriseId, etablissementId},
+        [&](const SqlRowView& ligne) {
+            Produit produit = Produit::depuisLigne(ligne);
+            if (produit.id)
+                produits.insert(*produit.id, std::move(produit));
+        });
     return produits;
 }
 

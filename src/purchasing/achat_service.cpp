@@ -465,11 +465,12 @@ AchatService::preparerEntreesStockDansTransaction(DatabaseExecutor& txn, const Q
         ids << QString::number(id);
     static const QString sql = QStringLiteral(
         "SELECT id, nom, codeBarres, stock, stockX2, prixAchat, suiviLots, venteDemiUnite, syncId FROM "
-        "produits WHERE entrepriseId = ? AND etablissementId = ? AND id IN (SELECT value FROM json_each(?))");
+        "(SELECT DISTINCT value AS cle FROM json_each(?)) AS demandes CROSS JOIN produits ON produits.id = "
+        "demandes.cle WHERE produits.entrepriseId = ? AND produits.etablissementId = ?");
     entrees.m_produits.reserve(produitIds.size());
     txn.rawQueryEach(sql,
-                     {entrees.m_entrepriseId, entrees.m_etablissementId,
-                      QLatin1Char('[') + ids.join(QLatin1Char(',')) + QLatin1Char(']')},
+                     {QLatin1Char('[') + ids.join(QLatin1Char(',')) + QLatin1Char(']'),
+                      entrees.m_entrepriseId, entrees.m_etablissementId},
                      [&](const SqlRowView& row) {
                          ProduitEntrant p;
                          p.id = row.integer(0);
@@ -562,12 +563,13 @@ ResultatAchatFinancier AchatService::enregistrerAchatFinancierDansTransaction(
         ids << QString::number(l.produitId);
     QHash<qint64, std::pair<QVariant, QVariant>> produits;
     produits.reserve(lignes.size());
-    txn.rawQueryEach(QStringLiteral("SELECT id, stock, prixAchat FROM produits WHERE entrepriseId = ? AND "
-                                    "etablissementId = ? AND id IN (SELECT value FROM json_each(?))"),
-                     {e, et, QLatin1Char('[') + ids.join(QLatin1Char(',')) + QLatin1Char(']')},
-                     [&](const SqlRowView& r) {
-                         produits.insert(r.integer(0), {r.value(1), r.value(2)});
-                     });
+    txn.rawQueryEach(
+        QStringLiteral("SELECT id, stock, prixAchat FROM (SELECT DISTINCT value AS cle FROM "
+                       "json_each(?)) AS demandes CROSS JOIN produits ON produits.id = demandes.cle "
+                       "WHERE produits.entrepriseId = ? AND produits.etablissementId = ?"),
+        {QLatin1Char('[') + ids.join(QLatin1Char(',')) + QLatin1Char(']'), e, et}, [&](const SqlRowView& r) {
+            produits.insert(r.integer(0), {r.value(1), r.value(2)});
+        });
     for (const auto& l : lignes) {
         const auto produit = produits.constFind(l.produitId);
         if (produit == produits.cend())
