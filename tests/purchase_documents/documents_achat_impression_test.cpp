@@ -6,6 +6,7 @@
 #include "purchase_documents/documents_achat_esc_pos.h"
 #include "purchase_documents/documents_achat_pdf.h"
 
+#include <QDir>
 #include <QImage>
 #include <QRegularExpression>
 #include <algorithm>
@@ -208,6 +209,11 @@ TEST_F(DocumentsAchatImpressionTest, PdfsSayWhatTheirDocumentsHold) {
         test::LecturePdf(CommandeFournisseurPdfService(langue).generer(commande, entreprise, etablissement))
             .image(1, 150);
     ASSERT_FALSE(page.isNull());
+    // With ZELVAN_CAPTURES set the rendered page is kept there, to be looked at.
+    if (const QString dossier = qEnvironmentVariable("ZELVAN_CAPTURES"); !dossier.isEmpty()) {
+        QDir().mkpath(dossier);
+        page.save(dossier + QStringLiteral("/commande-fournisseur-pdf-page1.png"));
+    }
     const auto encreLigne = [&](int y) {
         int plusSombre = 255;
         for (int x = 0; x < page.width(); ++x)
