@@ -92,12 +92,30 @@ QString BonAchatFournisseurService::referenceAchat(const QString& referenceBon, 
 
 QList<BonAchatFournisseurLigne> BonAchatFournisseurService::lireLignes(DatabaseExecutor& executor,
                                                                        qint64 bonId) {
+    // The columns the line record reads, each row turned into its record as it is stepped:
+    // a bill of many lines never holds a map per line all at once.
+    static const QStringList colonnes{QStringLiteral("bonAchatFournisseurId"),
+                                      QStringLiteral("produitId"),
+                                      QStringLiteral("produitNomHistorique"),
+                                      QStringLiteral("uniteHistorique"),
+                                      QStringLiteral("quantite"),
+                                      QStringLiteral("prixAchatUnitaire"),
+                                      QStringLiteral("remiseLigne"),
+                                      QStringLiteral("totalLigne"),
+                                      QStringLiteral("bonReceptionFournisseurId"),
+                                      QStringLiteral("bonReceptionFournisseurLigneId"),
+                                      QStringLiteral("observations"),
+                                      QStringLiteral("ordre")};
+    static const QString sql = QStringLiteral("SELECT %1 FROM details_bons_achat_fournisseurs WHERE "
+                                              "bonAchatFournisseurId = ? ORDER BY ordre, id")
+                                   .arg(colonnes.join(QStringLiteral(", ")));
     QList<BonAchatFournisseurLigne> lignes;
-    for (const auto& l :
-         executor.rawQuery(QStringLiteral("SELECT * FROM details_bons_achat_fournisseurs WHERE "
-                                          "bonAchatFournisseurId = ? ORDER BY ordre, id"),
-                           {bonId}))
-        lignes << BonAchatFournisseurLigne::fromMap(l);
+    executor.rawQueryEach(sql, {bonId}, [&](const SqlRowView& r) {
+        QVariantMap ligne;
+        for (int i = 0; i < colonnes.size(); ++i)
+            ligne.insert(colonnes.at(i), r.value(i));
+        lignes << BonAchatFournisseurLigne::fromMap(ligne);
+    });
     return lignes;
 }
 
