@@ -389,7 +389,8 @@ void AchatService::entrerStock(DatabaseExecutor& txn, qint64 e, qint64 et, const
     changement.garde = GardeStock::Aucune;
     mouvement.produitNom = produit.nom;
     mouvement.annule = false;
-    mouvement.dateCreation = m_horloge.texteLocal();
+    if (mouvement.dateCreation.isEmpty())
+        mouvement.dateCreation = m_horloge.texteLocal();
     changement.mouvement = std::move(mouvement);
     if (!m_stock.appliquerDansTransaction(txn, e, et, changement))
         throw AchatException(messageMiseAJour(produit.nom));
@@ -456,6 +457,7 @@ AchatService::preparerEntreesStockDansTransaction(DatabaseExecutor& txn, const Q
     EntreesStockDocument entrees;
     std::tie(entrees.m_entrepriseId, entrees.m_etablissementId) = m_contexte.exigerIdsAvecExecutor(txn);
     entrees.m_utilisateur = auteur().nom;
+    entrees.m_dateCreation = m_horloge.texteLocal();
     if (produitIds.isEmpty())
         return entrees;
     // One statement whatever the number of lines: the ids go in as one JSON array.
@@ -507,9 +509,14 @@ ResultatEntreeStockAchat AchatService::appliquerEntreeStockDansTransaction(
     const double nouveauPrix = prixMoyenPondere(v, produit.prixAchat, quantite, ligne.prixAchatUnitaire);
 
     const QDateTime& date = dateEntree;
+    if (entrees.m_texteDateEntree.isEmpty() || entrees.m_dateEntree != date) {
+        entrees.m_dateEntree = date;
+        entrees.m_texteDateEntree = DateIso::local(date);
+    }
     MouvementStock mouvement;
     mouvement.typeMouvement = QStringLiteral("achat");
-    mouvement.dateMouvement = DateIso::local(date);
+    mouvement.dateMouvement = entrees.m_texteDateEntree;
+    mouvement.dateCreation = entrees.m_dateCreation;
     mouvement.reference = reference;
     mouvement.sourceType = QStringLiteral("reception_fournisseur");
     mouvement.sourceId = receptionId;

@@ -81,6 +81,11 @@ public:
         qint64 m_entrepriseId = 0;
         qint64 m_etablissementId = 0;
         QString m_utilisateur;
+        // Written on every movement of the document: the moment its entries are made, and
+        // the text of the last entry date asked.
+        QString m_dateCreation;
+        QDateTime m_dateEntree;
+        QString m_texteDateEntree;
         QHash<qint64, ProduitEntrant> m_produits;
     };
 
