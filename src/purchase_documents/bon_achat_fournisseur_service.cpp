@@ -19,6 +19,7 @@
 #include "purchasing/achat_service.h"
 #include "supplier_accounts/dette_fournisseur_service.h"
 
+#include <QHash>
 #include <QSet>
 #include <QStringList>
 #include <algorithm>
@@ -91,12 +92,30 @@ QString BonAchatFournisseurService::referenceAchat(const QString& referenceBon, 
 
 QList<BonAchatFournisseurLigne> BonAchatFournisseurService::lireLignes(DatabaseExecutor& executor,
                                                                        qint64 bonId) {
+    // The columns the line record reads, each row turned into its record as it is stepped:
+    // a bill of many lines never holds a map per line all at once.
+    static const QStringList colonnes{QStringLiteral("bonAchatFournisseurId"),
+                                      QStringLiteral("produitId"),
+                                      QStringLiteral("produitNomHistorique"),
+                                      QStringLiteral("uniteHistorique"),
+                                      QStringLiteral("quantite"),
+                                      QStringLiteral("prixAchatUnitaire"),
+                                      QStringLiteral("remiseLigne"),
+                                      QStringLiteral("totalLigne"),
+                                      QStringLiteral("bonReceptionFournisseurId"),
+                                      QStringLiteral("bonReceptionFournisseurLigneId"),
+                                      QStringLiteral("observations"),
+                                      QStringLiteral("ordre")};
+    static const QString sql = QStringLiteral("SELECT %1 FROM details_bons_achat_fournisseurs WHERE "
+                                              "bonAchatFournisseurId = ? ORDER BY ordre, id")
+                                   .arg(colonnes.join(QStringLiteral(", ")));
     QList<BonAchatFournisseurLigne> lignes;
-    for (const auto& l :
-         executor.rawQuery(QStringLiteral("SELECT * FROM details_bons_achat_fournisseurs WHERE "
-                                          "bonAchatFournisseurId = ? ORDER BY ordre, id"),
-                           {bonId}))
-        lignes << BonAchatFournisseurLigne::fromMap(l);
+    executor.rawQueryEach(sql, {bonId}, [&](const SqlRowView& r) {
+        QVariantMap ligne;
+        for (int i = 0; i < colonnes.size(); ++i)
+            ligne.insert(colonnes.at(i), r.value(i));
+        lignes << BonAchatFournisseurLigne::fromMap(ligne);
+    });
     return lignes;
 }
 
@@ -340,30 +359,58 @@ void BonAchatFournisseurService::supprimerBrouillon(qint64 id) {
 void BonAchatFournisseurService::verifierLignesReception(DatabaseExecutor& txn,
                                                          const BonAchatFournisseur& bon,
                                                          const QList<BonAchatFournisseurLigne>& lignes) {
-    const QString sql =
+    // Every receipt line the bill names, read in one statement, then checked line by line
+    // in the bill's order.
+    struct LigneLue {
+        qint64 receptionId = 0;
+        bool valide = false;
+        std::optional<qint64> fournisseurId;
+        double recue = 0;
+        double facturee = 0;
+        bool commandeFacturee = false;
+    };
+    QStringList ids;
+    for (const auto& ligne : lignes)
+        if (ligne.bonReceptionFournisseurLigneId)
+            ids << QString::number(*ligne.bonReceptionFournisseurLigneId);
+    if (ids.isEmpty())
+        return;
+    static const QString sql =
         QStringLiteral(
-            "SELECT r.statut AS statut, r.fournisseurId AS fournisseurId, d.quantiteRecue AS recue, %1 AS "
-            "facturee, %2 AS commandeFacturee FROM "
-            "details_bons_reception_fournisseurs d JOIN bons_reception_fournisseurs r ON r.id = "
-            "d.bonReceptionFournisseurId WHERE d.id = ? AND r.id = ? AND r.entrepriseId = ? AND "
-            "r.etablissementId = ?")
+            "SELECT d.id, r.id, r.statut, r.fournisseurId, d.quantiteRecue, %1, %2 FROM (SELECT "
+            "DISTINCT value AS cle FROM json_each(?)) AS demandes CROSS JOIN "
+            "details_bons_reception_fournisseurs d ON d.id = demandes.cle JOIN "
+            "bons_reception_fournisseurs r ON r.id = d.bonReceptionFournisseurId WHERE r.entrepriseId = ? "
+            "AND r.etablissementId = ?")
             .arg(sqlFacture, sqlCommandeFacturee);
+    QHash<qint64, LigneLue> lues;
+    txn.rawQueryEach(sql,
+                     {QLatin1Char('[') + ids.join(QLatin1Char(',')) + QLatin1Char(']'), bon.entrepriseId,
+                      bon.etablissementId},
+                     [&](const SqlRowView& r) {
+                         LigneLue l;
+                         l.receptionId = r.integer(1);
+                         l.valide = !r.isNull(2) && r.text(2) == QLatin1String("VALIDE");
+                         if (!r.isNull(3))
+                             l.fournisseurId = r.integer(3);
+                         l.recue = r.value(4).toDouble();
+                         l.facturee = r.value(5).toDouble();
+                         l.commandeFacturee = r.value(6).toLongLong() != 0;
+                         lues.insert(r.integer(0), l);
+                     });
     for (const auto& ligne : lignes) {
         if (!ligne.bonReceptionFournisseurLigneId)
             continue;
-        const auto lue =
-            txn.firstRow(sql, {*ligne.bonReceptionFournisseurLigneId, ouNull(ligne.bonReceptionFournisseurId),
-                               bon.entrepriseId, bon.etablissementId});
-        if (!lue || lue->value(QStringLiteral("statut")).toString() != QLatin1String("VALIDE"))
+        const auto lue = lues.constFind(*ligne.bonReceptionFournisseurLigneId);
+        // The receipt line must belong to the receipt the bill line names.
+        if (lue == lues.cend() || !ligne.bonReceptionFournisseurId ||
+            lue->receptionId != *ligne.bonReceptionFournisseurId || !lue->valide)
             throw StateError(messageLigneReception());
-        const QVariant fournisseur = lue->value(QStringLiteral("fournisseurId"));
-        if (fournisseur.isNull() || fournisseur.toLongLong() != bon.fournisseurId)
+        if (!lue->fournisseurId || *lue->fournisseurId != bon.fournisseurId)
             throw StateError(messageAutreFournisseur());
-        if (lue->value(QStringLiteral("commandeFacturee")).toLongLong() != 0)
+        if (lue->commandeFacturee)
             throw StateError(messageCommandeReceptionFacturee());
-        const double restant = lue->value(QStringLiteral("recue")).toDouble() -
-                               lue->value(QStringLiteral("facturee")).toDouble();
-        if (ligne.quantite - restant > kTolerance)
+        if (ligne.quantite - (lue->recue - lue->facturee) > kTolerance)
             throw StateError(messageDepasseRestant(ligne.produitNomHistorique));
     }
 }

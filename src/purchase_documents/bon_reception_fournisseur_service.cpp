@@ -20,6 +20,7 @@
 #include "purchasing/fournisseur_service.h"
 #include "purchasing/ligne_panier_achat.h"
 
+#include <QHash>
 #include <QStringList>
 #include <cmath>
 
@@ -219,6 +220,33 @@ void BonReceptionFournisseurService::supprimerBrouillon(qint64 id) {
     });
 }
 
+QHash<qint64, Produit> BonReceptionFournisseurService::lireProduits(DatabaseExecutor& txn,
+                                                                    qint64 entrepriseId,
+                                                                    qint64 etablissementId,
+                                                                    const QList<qint64>& ids) {
+    QStringList textes;
+    textes.reserve(ids.size());
+    for (const qint64 id : ids)
+        textes << QString::number(id);
+    // The ids drive the read (one key lookup each), read by position without a map per row.
+    static const QString sql =
+        QStringLiteral("SELECT %1 FROM (SELECT DISTINCT value AS cle FROM json_each(?)) "
+                       "AS demandes CROSS JOIN produits ON produits.id = demandes.cle "
+                       "WHERE produits.entrepriseId = ? AND produits.etablissementId = ?")
+            .arg(Produit::colonnesLigne());
+    QHash<qint64, Produit> produits;
+    produits.reserve(ids.size());
+    txn.rawQueryEach(
+        sql,
+        {QLatin1Char('[') + textes.join(QLatin1Char(',')) + QLatin1Char(']'), entrepriseId, etablissementId},
+        [&](const SqlRowView& ligne) {
+            Produit produit = Produit::depuisLigne(ligne);
+            if (produit.id)
+                produits.insert(*produit.id, std::move(produit));
+        });
+    return produits;
+}
+
 void BonReceptionFournisseurService::verifierEtCumulerCommande(DatabaseExecutor& txn,
                                                                const BonReceptionFournisseur& bon,
                                                                const BonReceptionFournisseurLigne& ligne) {
@@ -299,17 +327,24 @@ void BonReceptionFournisseurService::valider(qint64 id) {
             const qint64 micros = m_horloge.maintenantMicros();
             const QString maintenant = Horloge::texteLocal(micros);
             const QDateTime moment = QDateTime::fromMSecsSinceEpoch(micros / 1000);
+            // The products of every line in one read, and the stock entry prepared once for
+            // the whole receipt: a line costs its own writes, not the lookups again.
+            QList<qint64> produitIds;
+            produitIds.reserve(lignes.size());
+            for (const auto& ligne : lignes)
+                produitIds << ligne.produitId;
+            const QHash<qint64, Produit> produits =
+                lireProduits(txn, entrepriseId, etablissementId, produitIds);
+            AchatService::EntreesStockDocument entrees =
+                m_achats.preparerEntreesStockDansTransaction(txn, produitIds);
             double quantiteTotale = 0;
             for (const auto& ligne : lignes) {
                 if (ligne.commandeFournisseurLigneId)
                     verifierEtCumulerCommande(txn, bon, ligne);
-                const auto ligneProduit =
-                    txn.firstRow(QStringLiteral("SELECT * FROM produits WHERE id = ? AND "
-                                                "entrepriseId = ? AND etablissementId = ?"),
-                                 {ligne.produitId, entrepriseId, etablissementId});
-                if (!ligneProduit)
+                const auto trouve = produits.constFind(ligne.produitId);
+                if (trouve == produits.cend())
                     throw StateError(messageProduitIntrouvable(ligne.produitNomHistorique));
-                const Produit produit = Produit::fromMap(*ligneProduit);
+                const Produit& produit = *trouve;
                 QuantiteX2 quantite;
                 try {
                     quantite = QuantiteX2::depuisStockHistorique(ligne.quantiteRecue);
@@ -324,8 +359,9 @@ void BonReceptionFournisseurService::valider(qint64 id) {
                 // The discount stays on the line: the average cost takes the real price.
                 const LignePanierAchat panier =
                     LignePanierAchat::creer(produit, std::nullopt, ligne.prixAchatUnitaire, options);
-                m_achats.appliquerEntreeStockDansTransaction(
-                    txn, moment, bon.fournisseurId, bon.fournisseurNomHistorique, panier, bon.reference, id);
+                m_achats.appliquerEntreeStockDansTransaction(txn, entrees, moment, bon.fournisseurId,
+                                                             bon.fournisseurNomHistorique, panier,
+                                                             bon.reference, id);
                 quantiteTotale += ligne.quantiteRecue;
             }
             if (bon.commandeFournisseurId)

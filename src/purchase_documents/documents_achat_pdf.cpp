@@ -16,6 +16,7 @@ namespace F = DocumentsAchatTexte;
 
 constexpr double kDeuxCentimetres = 20 * FormatPagePdf::pointsParMillimetre;
 const QColor kFondEntete(207, 216, 220);
+const QColor kGrisNote(97, 97, 97);
 
 struct Langue {
     bool fr;
@@ -135,9 +136,12 @@ QByteArray CommandeFournisseurPdfService::generer(const CommandeFournisseurCompl
     if (!cmd.observations.trimmed().isEmpty())
         flux.ajouter(t(L("Observations : ", "Notes: ") + cmd.observations));
     flux.ajouter(EspacePdf{12});
-    flux.ajouter(t(L("Ce bon de commande ne constitue ni un achat, ni une réception.",
-                     "This purchase order does not constitute a purchase or a receipt."),
-                   9));
+    // Set apart in grey: a reminder, not a term of the order.
+    TextePdf note = t(L("Ce bon de commande ne constitue ni un achat, ni une réception.",
+                        "This purchase order does not constitute a purchase or a receipt."),
+                      9);
+    note.couleur = kGrisNote;
+    flux.ajouter(note);
     return flux.generer();
 }
 

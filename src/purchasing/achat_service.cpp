@@ -21,8 +21,10 @@
 #include "stock/lot_service.h"
 #include "sync/sync_purchase_aggregate.h"
 
+#include <QStringList>
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 namespace zelvan {
 
@@ -69,17 +71,6 @@ struct AchatService::AchatEnCours {
             return std::nullopt;
         return fournisseurNom->trimmed();
     }
-};
-
-// A product as a line entering stock reads it inside the transaction.
-struct AchatService::ProduitEntrant {
-    qint64 id = 0;
-    QString nom;
-    QString codeBarres;
-    bool suiviLots = false;
-    QVariant syncId;
-    StockProduitLu stock;
-    double prixAchat = 0;
 };
 
 AchatService::AchatService(DatabaseHelper& databaseHelper, EnterpriseContextService& contexte,
@@ -277,7 +268,7 @@ void AchatService::enregistrerDansTransaction(DatabaseExecutor& txn, AchatEnCour
         entrerStock(txn, e, et, produit, ligne, nouveauPrix, ligne.prixVenteModifie, mouvement);
 
         if (produit.suiviLots)
-            entrerLot(txn, ligne, dateEntree, achat.fournisseurId, ligne.dateFabricationLot);
+            entrerLot(txn, e, et, ligne, dateEntree, achat.fournisseurId, ligne.dateFabricationLot);
 
         const QString productSyncId = m_outbox
                                           .syncIdAuPremierEnvoi(txn, RangeeSyncId::Produit, produit.id,
@@ -381,17 +372,22 @@ AchatService::ProduitEntrant AchatService::lireProduitEntrant(DatabaseExecutor& 
     p.nom = row->value(QStringLiteral("nom")).toString();
     p.codeBarres = row->value(QStringLiteral("codeBarres")).toString();
     p.suiviLots = row->value(QStringLiteral("suiviLots")).toInt() == 1;
+    p.demiUnite = row->value(QStringLiteral("venteDemiUnite")).toInt() == 1;
     p.syncId = row->value(QStringLiteral("syncId"));
     p.stock = {row->value(QStringLiteral("stock")), row->value(QStringLiteral("stockX2"))};
     p.prixAchat = row->value(QStringLiteral("prixAchat")).toDouble();
-    if (row->value(QStringLiteral("venteDemiUnite")).toInt() != 1 && !ligne.quantiteX2.estEntiere())
+    verifierProduitEntrant(p, ligne);
+    return p;
+}
+
+void AchatService::verifierProduitEntrant(const ProduitEntrant& p, const LignePanierAchat& ligne) {
+    if (!p.demiUnite && !ligne.quantiteX2.estEntiere())
         throw AchatException(messageUnitesEntieres(p.nom));
     verifierDonneesLot(ligne, p.nom, p.suiviLots);
     // A legacy stock below zero would stay below zero, which the product table refuses and
     // no average can price: the shop corrects it first.
     if (p.stock.x2() + ligne.quantiteX2.valeurX2 < 0)
         throw AchatException(messageStockNegatif(p.nom));
-    return p;
 }
 
 void AchatService::entrerStock(DatabaseExecutor& txn, qint64 e, qint64 et, const ProduitEntrant& produit,
@@ -404,7 +400,8 @@ void AchatService::entrerStock(DatabaseExecutor& txn, qint64 e, qint64 et, const
     changement.garde = GardeStock::Aucune;
     mouvement.produitNom = produit.nom;
     mouvement.annule = false;
-    mouvement.dateCreation = m_horloge.texteLocal();
+    if (mouvement.dateCreation.isEmpty())
+        mouvement.dateCreation = m_horloge.texteLocal();
     changement.mouvement = std::move(mouvement);
     if (!m_stock.appliquerDansTransaction(txn, e, et, changement))
         throw AchatException(messageMiseAJour(produit.nom));
@@ -422,7 +419,7 @@ void AchatService::entrerStock(DatabaseExecutor& txn, qint64 e, qint64 et, const
         throw AchatException(messageMiseAJour(produit.nom));
 }
 
-void AchatService::entrerLot(DatabaseExecutor& txn, const LignePanierAchat& ligne,
+void AchatService::entrerLot(DatabaseExecutor& txn, qint64 e, qint64 et, const LignePanierAchat& ligne,
                              const QDateTime& dateEntree, std::optional<qint64> fournisseurId,
                              std::optional<QDate> dateFabrication) {
     EntreeAchatLot entree;
@@ -437,7 +434,7 @@ void AchatService::entrerLot(DatabaseExecutor& txn, const LignePanierAchat& lign
         entree.datePeremption = debutDuJour(ligne.datePeremptionLot);
     entree.dateEntree = dateEntree;
     try {
-        m_lotService.enregistrerEntreeAchatDansTransaction(txn, entree);
+        m_lotService.enregistrerEntreeAchatDansTransaction(txn, entree, e, et);
     } catch (const LotException& erreur) {
         throw AchatException(erreur.message());
     }
@@ -445,34 +442,104 @@ void AchatService::entrerLot(DatabaseExecutor& txn, const LignePanierAchat& lign
 
 // ---- Purchase documents
 
-ResultatEntreeStockAchat AchatService::appliquerEntreeStockDansTransaction(
-    DatabaseExecutor& txn, const QDateTime& dateEntree, std::optional<qint64> fournisseurId,
-    const QString& fournisseurNom, const LignePanierAchat& ligne, const QString& reference,
-    qint64 receptionId) {
-    m_autorisations.exiger(P::receptionsFournisseursValider);
+void AchatService::verifierLigneReception(const LignePanierAchat& ligne) {
     const double quantite = ligne.quantiteX2.enUnites();
     if (!std::isfinite(quantite) || !(quantite > 0))
         throw AchatException(QStringLiteral("La quantité doit être strictement positive."));
     if (!prixPanierAchatValide(ligne.prixAchatUnitaire))
         throw AchatException(QStringLiteral("Le prix d’achat est invalide."));
-    const auto [e, et] = m_contexte.exigerIdsAvecExecutor(txn);
-    const ProduitEntrant produit = lireProduitEntrant(txn, e, et, ligne);
+}
+
+ResultatEntreeStockAchat AchatService::appliquerEntreeStockDansTransaction(
+    DatabaseExecutor& txn, const QDateTime& dateEntree, std::optional<qint64> fournisseurId,
+    const QString& fournisseurNom, const LignePanierAchat& ligne, const QString& reference,
+    qint64 receptionId) {
+    m_autorisations.exiger(P::receptionsFournisseursValider);
+    verifierLigneReception(ligne);
+    EntreesStockDocument entrees = preparerEntreesStockDansTransaction(
+        txn, ligne.produit.id ? QList<qint64>{*ligne.produit.id} : QList<qint64>{});
+    return appliquerEntreeStockDansTransaction(txn, entrees, dateEntree, fournisseurId, fournisseurNom, ligne,
+                                               reference, receptionId);
+}
+
+AchatService::EntreesStockDocument
+AchatService::preparerEntreesStockDansTransaction(DatabaseExecutor& txn, const QList<qint64>& produitIds) {
+    m_autorisations.exiger(P::receptionsFournisseursValider);
+    EntreesStockDocument entrees;
+    std::tie(entrees.m_entrepriseId, entrees.m_etablissementId) = m_contexte.exigerIdsAvecExecutor(txn);
+    entrees.m_utilisateur = auteur().nom;
+    entrees.m_dateCreation = m_horloge.texteLocal();
+    if (produitIds.isEmpty())
+        return entrees;
+    // One statement whatever the number of lines: the ids go in as one JSON array.
+    QStringList ids;
+    ids.reserve(produitIds.size());
+    for (const qint64 id : produitIds)
+        ids << QString::number(id);
+    static const QString sql = QStringLiteral(
+        "SELECT id, nom, codeBarres, stock, stockX2, prixAchat, suiviLots, venteDemiUnite, syncId FROM "
+        "(SELECT DISTINCT value AS cle FROM json_each(?)) AS demandes CROSS JOIN produits ON produits.id = "
+        "demandes.cle WHERE produits.entrepriseId = ? AND produits.etablissementId = ?");
+    entrees.m_produits.reserve(produitIds.size());
+    txn.rawQueryEach(sql,
+                     {QLatin1Char('[') + ids.join(QLatin1Char(',')) + QLatin1Char(']'),
+                      entrees.m_entrepriseId, entrees.m_etablissementId},
+                     [&](const SqlRowView& row) {
+                         ProduitEntrant p;
+                         p.id = row.integer(0);
+                         p.nom = row.value(1).toString();
+                         p.codeBarres = row.value(2).toString();
+                         p.stock = {row.value(3), row.value(4)};
+                         p.prixAchat = row.value(5).toDouble();
+                         p.suiviLots = row.value(6).toInt() == 1;
+                         p.demiUnite = row.value(7).toInt() == 1;
+                         p.syncId = row.value(8);
+                         entrees.m_produits.insert(p.id, std::move(p));
+                     });
+    return entrees;
+}
+
+ResultatEntreeStockAchat AchatService::appliquerEntreeStockDansTransaction(
+    DatabaseExecutor& txn, EntreesStockDocument& entrees, const QDateTime& dateEntree,
+    std::optional<qint64> fournisseurId, const QString& fournisseurNom, const LignePanierAchat& ligne,
+    const QString& reference, qint64 receptionId) {
+    verifierLigneReception(ligne);
+    if (!ligne.produit.id)
+        throw AchatException(messageProduitInvalide());
+    const qint64 e = entrees.m_entrepriseId;
+    const qint64 et = entrees.m_etablissementId;
+    auto trouve = entrees.m_produits.find(*ligne.produit.id);
+    if (trouve == entrees.m_produits.end())
+        // Not among the products prepared: read on its own, as a single entry would.
+        trouve = entrees.m_produits.insert(*ligne.produit.id, lireProduitEntrant(txn, e, et, ligne));
+    else
+        verifierProduitEntrant(*trouve, ligne);
+    ProduitEntrant& produit = *trouve;
+    const double quantite = ligne.quantiteX2.enUnites();
     const double v = static_cast<double>(produit.stock.x2()) / 2.0;
     const double nouveauPrix = prixMoyenPondere(v, produit.prixAchat, quantite, ligne.prixAchatUnitaire);
 
     const QDateTime& date = dateEntree;
+    if (entrees.m_texteDateEntree.isEmpty() || entrees.m_dateEntree != date) {
+        entrees.m_dateEntree = date;
+        entrees.m_texteDateEntree = DateIso::local(date);
+    }
     MouvementStock mouvement;
     mouvement.typeMouvement = QStringLiteral("achat");
-    mouvement.dateMouvement = DateIso::local(date);
+    mouvement.dateMouvement = entrees.m_texteDateEntree;
+    mouvement.dateCreation = entrees.m_dateCreation;
     mouvement.reference = reference;
     mouvement.sourceType = QStringLiteral("reception_fournisseur");
     mouvement.sourceId = receptionId;
     mouvement.motif = QStringLiteral("Entrée fournisseur");
     mouvement.observation = fournisseurNom.trimmed();
-    mouvement.utilisateur = auteur().nom;
+    mouvement.utilisateur = entrees.m_utilisateur;
     entrerStock(txn, e, et, produit, ligne, nouveauPrix, false, mouvement);
     if (produit.suiviLots)
-        entrerLot(txn, ligne, date, fournisseurId, std::nullopt);
+        entrerLot(txn, e, et, ligne, date, fournisseurId, std::nullopt);
+    // What the row now holds, for a later line of the same product.
+    produit.stock = produit.stock.apres(ligne.quantiteX2.valeurX2);
+    produit.prixAchat = nouveauPrix;
     return {};
 }
 
@@ -507,15 +574,26 @@ ResultatAchatFinancier AchatService::enregistrerAchatFinancierDansTransaction(
         {DateIso::local(dateAchat), montantTotal, articles, fournisseurId, fournisseurNom.trimmed(),
          modePaiement.trimmed(), reference, QStringLiteral("Bon d’achat fournisseur financier"), montantPaye,
          montantTotal - montantPaye, e, et});
+    // The stock and price every line copies, for all the bill's products in one read.
+    QStringList ids;
+    ids.reserve(lignes.size());
+    for (const auto& l : lignes)
+        ids << QString::number(l.produitId);
+    QHash<qint64, std::pair<QVariant, QVariant>> produits;
+    produits.reserve(lignes.size());
+    txn.rawQueryEach(
+        QStringLiteral("SELECT id, stock, prixAchat FROM (SELECT DISTINCT value AS cle FROM "
+                       "json_each(?)) AS demandes CROSS JOIN produits ON produits.id = demandes.cle "
+                       "WHERE produits.entrepriseId = ? AND produits.etablissementId = ?"),
+        {QLatin1Char('[') + ids.join(QLatin1Char(',')) + QLatin1Char(']'), e, et}, [&](const SqlRowView& r) {
+            produits.insert(r.integer(0), {r.value(1), r.value(2)});
+        });
     for (const auto& l : lignes) {
-        const auto produit =
-            txn.firstRow(QStringLiteral("SELECT stock, prixAchat FROM produits WHERE id = ? AND "
-                                        "entrepriseId = ? AND etablissementId = ?"),
-                         {l.produitId, e, et});
-        if (!produit)
+        const auto produit = produits.constFind(l.produitId);
+        if (produit == produits.cend())
             throw AchatException(messageIntrouvable(l.produitNomHistorique));
-        const QVariant stock = produit->value(QStringLiteral("stock"));
-        const QVariant prix = produit->value(QStringLiteral("prixAchat"));
+        const QVariant& stock = produit->first;
+        const QVariant& prix = produit->second;
         txn.rawInsert(
             QStringLiteral("INSERT INTO details_achats (achatGroupeId, produitId, nomProduit, quantite, "
                            "prixAchatUnitaire, sousTotal, ancienStock, nouveauStock, ancienPrixAchat, "

@@ -7,8 +7,10 @@
 #include "stock/mouvement_stock_produit.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QString>
+#include <QVariant>
 #include <optional>
 
 namespace zelvan {
@@ -55,7 +57,38 @@ struct PageAchats {
 // the stock entry and the money record that the purchase documents make inside their own
 // transactions, and the reads of the history pages and of the home page.
 class AchatService {
+    // A product as a line entering stock reads it inside the transaction.
+    struct ProduitEntrant {
+        qint64 id = 0;
+        QString nom;
+        QString codeBarres;
+        bool suiviLots = false;
+        bool demiUnite = false;
+        QVariant syncId;
+        StockProduitLu stock;
+        double prixAchat = 0;
+    };
+
 public:
+    // The stock entries of one goods receipt, prepared once in its transaction: the right
+    // checked, the active pair resolved and the document's products read in one query.
+    // Each line then enters through `appliquerEntreeStockDansTransaction(transaction,
+    // entrees, ...)`; a product that two lines name enters the second from the stock and
+    // the average cost the first left.
+    class EntreesStockDocument {
+    private:
+        friend class AchatService;
+        qint64 m_entrepriseId = 0;
+        qint64 m_etablissementId = 0;
+        QString m_utilisateur;
+        // Written on every movement of the document: the moment its entries are made, and
+        // the text of the last entry date asked.
+        QString m_dateCreation;
+        QDateTime m_dateEntree;
+        QString m_texteDateEntree;
+        QHash<qint64, ProduitEntrant> m_produits;
+    };
+
     AchatService(DatabaseHelper& databaseHelper, EnterpriseContextService& contexte,
                  PermissionAuthorizer& autorisations, UtilisateurConnecte& utilisateur,
                  LotService& lotService, MouvementStockService& mouvementStockService,
@@ -84,6 +117,16 @@ public:
                                         std::optional<qint64> fournisseurId, const QString& fournisseurNom,
                                         const LignePanierAchat& ligne, const QString& reference,
                                         qint64 receptionId);
+    // Requires "receptions_fournisseurs.valider". What the lines of one receipt need, read
+    // once for all of them (`produitIds` may repeat an id).
+    EntreesStockDocument preparerEntreesStockDansTransaction(DatabaseExecutor& transaction,
+                                                             const QList<qint64>& produitIds);
+    // One line of that receipt, with the same checks and writes as the entry above.
+    ResultatEntreeStockAchat
+    appliquerEntreeStockDansTransaction(DatabaseExecutor& transaction, EntreesStockDocument& entrees,
+                                        const QDateTime& dateEntree, std::optional<qint64> fournisseurId,
+                                        const QString& fournisseurNom, const LignePanierAchat& ligne,
+                                        const QString& reference, qint64 receptionId);
     // Requires "bons_achat_fournisseurs.valider". The purchase record of a validated bill,
     // stock and prices unchanged, in the bill's transaction.
     ResultatAchatFinancier enregistrerAchatFinancierDansTransaction(
@@ -143,7 +186,6 @@ public:
 
 private:
     struct AchatEnCours;
-    struct ProduitEntrant;
     struct Auteur {
         std::optional<qint64> id;
         QString nom;
@@ -158,11 +200,15 @@ private:
     // units, lot data, a stock that would stay negative).
     ProduitEntrant lireProduitEntrant(DatabaseExecutor& txn, qint64 entrepriseId, qint64 etablissementId,
                                       const LignePanierAchat& ligne);
+    // The checks of a line on the product as read.
+    static void verifierProduitEntrant(const ProduitEntrant& produit, const LignePanierAchat& ligne);
+    static void verifierLigneReception(const LignePanierAchat& ligne);
     // Stock through the one writer, then the average cost (and the sale price when asked).
     void entrerStock(DatabaseExecutor& txn, qint64 entrepriseId, qint64 etablissementId,
                      const ProduitEntrant& produit, const LignePanierAchat& ligne, double nouveauPrix,
                      bool ecrirePrixVente, MouvementStock mouvement);
-    void entrerLot(DatabaseExecutor& txn, const LignePanierAchat& ligne, const QDateTime& dateEntree,
+    void entrerLot(DatabaseExecutor& txn, qint64 entrepriseId, qint64 etablissementId,
+                   const LignePanierAchat& ligne, const QDateTime& dateEntree,
                    std::optional<qint64> fournisseurId, std::optional<QDate> dateFabrication);
 
     DatabaseHelper& m_db;

@@ -275,10 +275,11 @@ Lot LotService::ajouterLot(const Lot& lot) {
     return Lot::fromMap(relue);
 }
 
-void LotService::enregistrerEntreeAchatDansTransaction(DatabaseExecutor& transaction,
-                                                       const EntreeAchatLot& entree) {
-    const QString numero = entree.numeroLot.trimmed();
-    if (numero.isEmpty()) {
+namespace {
+
+// What an entry must hold before any row is read.
+void verifierEntreeAchat(const EntreeAchatLot& entree) {
+    if (entree.numeroLot.trimmed().isEmpty()) {
         throw LotException(
             QStringLiteral("Le numéro de lot est obligatoire pour un produit suivi par lots."));
     }
@@ -291,9 +292,26 @@ void LotService::enregistrerEntreeAchatDansTransaction(DatabaseExecutor& transac
     if (entree.dateFabrication && entree.datePeremption && *entree.datePeremption < *entree.dateFabrication) {
         throw LotException(QStringLiteral("La date de péremption doit être postérieure à la fabrication."));
     }
+}
+
+} // namespace
+
+void LotService::enregistrerEntreeAchatDansTransaction(DatabaseExecutor& transaction,
+                                                       const EntreeAchatLot& entree) {
+    verifierEntreeAchat(entree);
+    const EnterpriseContext contexte = m_contextService.exigerAvecExecutor(transaction);
+    enregistrerEntreeAchatDansTransaction(transaction, entree, contexte.entrepriseId(),
+                                          contexte.etablissementId());
+}
+
+void LotService::enregistrerEntreeAchatDansTransaction(DatabaseExecutor& transaction,
+                                                       const EntreeAchatLot& entree, qint64 entrepriseId,
+                                                       qint64 etablissementId) {
+    verifierEntreeAchat(entree);
+    const QString numero = entree.numeroLot.trimmed();
     const QDateTime instant = maintenant();
     const QString horodatage = DateIso::local(instant);
-    const EnterpriseContext contexte = m_contextService.exigerAvecExecutor(transaction);
+    const QVariantList contexte{entrepriseId, etablissementId};
 
     // Lot numbers are matched without regard to case, accented letters included, which
     // SQLite's LOWER does not fold; a product has few lots.
@@ -301,7 +319,7 @@ void LotService::enregistrerEntreeAchatDansTransaction(DatabaseExecutor& transac
     for (const SqlRow& ligne : transaction.rawQuery(
              QStringLiteral("SELECT id, syncId, numeroLot, quantiteDisponible, datePeremption FROM lots "
                             "WHERE produitId = ? AND entrepriseId = ? AND etablissementId = ? ORDER BY id"),
-             avecContexte({entree.produitId}, contexte))) {
+             QVariantList{entree.produitId} + contexte)) {
         if (ligne.value(QStringLiteral("numeroLot"))
                 .toString()
                 .trimmed()
@@ -327,8 +345,8 @@ void LotService::enregistrerEntreeAchatDansTransaction(DatabaseExecutor& transac
                              StatutsLot::calculer(entree.datePeremption, entree.quantite, instant)},
                             {QStringLiteral("dateCreation"), horodatage},
                             {QStringLiteral("dateModification"), horodatage},
-                            {QStringLiteral("entrepriseId"), contexte.entrepriseId()},
-                            {QStringLiteral("etablissementId"), contexte.etablissementId()}});
+                            {QStringLiteral("entrepriseId"), entrepriseId},
+                            {QStringLiteral("etablissementId"), etablissementId}});
         return;
     }
 
@@ -336,8 +354,8 @@ void LotService::enregistrerEntreeAchatDansTransaction(DatabaseExecutor& transac
     // A lot made before identifiers existed is named as a sale would name it, so that both
     // roads agree on it.
     m_outbox.syncIdAuPremierEnvoi(transaction, RangeeSyncId::Lot, lotId,
-                                  existant->value(QStringLiteral("syncId")), contexte.entrepriseId(),
-                                  contexte.etablissementId(), FormeSyncId::Heritee);
+                                  existant->value(QStringLiteral("syncId")), entrepriseId, etablissementId,
+                                  FormeSyncId::Heritee);
     QVariantMap valeurs;
     const double nouvelle =
         existant->value(QStringLiteral("quantiteDisponible")).toDouble() + entree.quantite;
@@ -359,7 +377,7 @@ void LotService::enregistrerEntreeAchatDansTransaction(DatabaseExecutor& transac
         valeurs.insert(QStringLiteral("fournisseurId"), *entree.fournisseurId);
     }
     if (transaction.update(QStringLiteral("lots"), valeurs, QStringLiteral("id = ? AND ") + colonnesContexte,
-                           avecContexte({lotId}, contexte)) != 1) {
+                           QVariantList{lotId} + contexte) != 1) {
         throw LotException(QStringLiteral("Impossible de mettre à jour le lot."));
     }
 }

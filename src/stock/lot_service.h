@@ -46,6 +46,10 @@ public:
     // adjustment in the same transaction; `id` and `statut` of `lot` are ignored.
     Lot ajouterLot(const Lot& lot);
     void enregistrerEntreeAchatDansTransaction(DatabaseExecutor& transaction, const EntreeAchatLot& entree);
+    // The same, for a caller that already resolved the active pair inside this transaction
+    // (a document entering many lots resolves it once, not once per lot).
+    void enregistrerEntreeAchatDansTransaction(DatabaseExecutor& transaction, const EntreeAchatLot& entree,
+                                               qint64 entrepriseId, qint64 etablissementId);
     // Requires "inventaires.executer". The lot is read and the change computed inside the
     // adjustment's own transaction; none when the quantity is already the one asked.
     std::optional<MouvementStock> ajusterQuantiteLot(qint64 lotId, const QString& motif,

@@ -285,6 +285,42 @@ TEST_F(BonReceptionTest, ValidationTable) {
              EXPECT_TRUE(texte(QStringLiteral("SELECT dateEntree FROM lots WHERE numeroLot = 'L-D2'"))
                              .startsWith(QStringLiteral("2026-03-07T10:00:00")));
          }},
+        {"one product on two lines enters the second from what the first left",
+         [&] {
+             const qint64 d = article(QStringLiteral("D"), 1, 2, 100, true);
+             return recevoir(std::nullopt,
+                             {ligneLibre(d, QStringLiteral("D"), 2, 200, QStringLiteral("L-X")),
+                              ligneLibre(d, QStringLiteral("D"), 3, 400, QStringLiteral("L-Y"))});
+         },
+         {},
+         [&](qint64 bon) {
+             EXPECT_EQ(
+                 texte(QStringLiteral("SELECT group_concat(stockAvantX2 || '>' || stockApresX2, ' ') FROM "
+                                      "(SELECT * FROM mouvements_stock WHERE sourceId = ? AND sourceType = "
+                                      "'reception_fournisseur' ORDER BY id)"),
+                       {bon}),
+                 QStringLiteral("2>6 6>12"));
+             // (100 × 1 + 200 × 2) / 3, then (that × 3 + 400 × 3) / 6.
+             const qint64 d = valeur(QStringLiteral("SELECT id FROM produits WHERE nom = 'D'")).toLongLong();
+             EXPECT_NEAR(lu(d).prixAchat, (500.0 / 3 * 3 + 1200) / 6, 1e-9);
+             EXPECT_EQ(lu(d).stockX2, std::optional<qint64>(12));
+             EXPECT_EQ(
+                 texte(QStringLiteral("SELECT group_concat(numeroLot || '=' || quantiteDisponibleX2, ' ') "
+                                      "FROM (SELECT * FROM lots WHERE produitId = ? ORDER BY id)"),
+                       {d}),
+                 QStringLiteral("L-X=4 L-Y=6"));
+         }},
+        {"a product moved out of the establishment after its draft",
+         [&] {
+             const qint64 e = article(QStringLiteral("E"), 0, 0, 100);
+             const qint64 bon = recevoir(std::nullopt, {ligneLibre(a, QStringLiteral("A"), 1, 100),
+                                                        ligneLibre(e, QStringLiteral("E"), 1, 100)});
+             db().execute(QStringLiteral("UPDATE produits SET etablissementId = ? WHERE id = ?"),
+                          {etablissement(QStringLiteral("Y")), e});
+             return bon;
+         },
+         Service::messageProduitIntrouvable(QStringLiteral("E")),
+         {}},
         {"a direct receipt touches no order",
          [&] {
              commandesAvant = texte(QStringLiteral("SELECT group_concat(etatReception || updatedAt) FROM "

@@ -6,7 +6,10 @@
 #include "purchase_documents/documents_achat_esc_pos.h"
 #include "purchase_documents/documents_achat_pdf.h"
 
+#include <QDir>
+#include <QImage>
 #include <QRegularExpression>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace zelvan;
@@ -200,6 +203,38 @@ TEST_F(DocumentsAchatImpressionTest, PdfsSayWhatTheirDocumentsHold) {
     EXPECT_TRUE(texte.contains(QStringLiteral("TOTAL : 1250 EUR")));
     EXPECT_FALSE(texte.contains(QStringLiteral("Remise :")));
     EXPECT_TRUE(texte.contains(QStringLiteral("ni un achat, ni une réception")));
+    // The closing note is the page's last line and the only grey text: the darkest ink of
+    // its band is the note's grey, while the lines above it are printed in black.
+    const QImage page =
+        test::LecturePdf(CommandeFournisseurPdfService(langue).generer(commande, entreprise, etablissement))
+            .image(1, 150);
+    ASSERT_FALSE(page.isNull());
+    // With ZELVAN_CAPTURES set the rendered page is kept there, to be looked at.
+    if (const QString dossier = qEnvironmentVariable("ZELVAN_CAPTURES"); !dossier.isEmpty()) {
+        QDir().mkpath(dossier);
+        page.save(dossier + QStringLiteral("/commande-fournisseur-pdf-page1.png"));
+    }
+    const auto encreLigne = [&](int y) {
+        int plusSombre = 255;
+        for (int x = 0; x < page.width(); ++x)
+            plusSombre = std::min(plusSombre, qGray(page.pixel(x, y)));
+        return plusSombre;
+    };
+    int bas = page.height() - 1;
+    while (bas > 0 && encreLigne(bas) > 240)
+        --bas;
+    int haut = bas;
+    while (haut > 0 && encreLigne(haut - 1) <= 240)
+        --haut;
+    ASSERT_GT(bas, haut);
+    int noteSombre = 255;
+    for (int y = haut; y <= bas; ++y)
+        noteSombre = std::min(noteSombre, encreLigne(y));
+    int dessusSombre = 255;
+    for (int y = 0; y < haut; ++y)
+        dessusSombre = std::min(dessusSombre, encreLigne(y));
+    EXPECT_NEAR(noteSombre, 97, 10);
+    EXPECT_LT(dessusSombre, 40);
 
     // The receipt: a line without an order leaves its ordered and remaining cells empty, one
     // of an order shows what remains; the QR code reads back.

@@ -14,6 +14,7 @@
 #include "purchasing/achat_service.h"
 #include "purchasing/services_achats.h"
 #include "support/pages_de_test.h"
+#include "support/parcours_de_test.h"
 #include "ui/feedback/message_bar.h"
 #include "ui/forms/champ_date.h"
 #include "ui/forms/primary_button.h"
@@ -28,8 +29,11 @@
 #include "ui/navigator.h"
 #include "ui/theme/styled_label.h"
 
+#include <QCalendarWidget>
+#include <QDialog>
 #include <QLabel>
 #include <QPointer>
+#include <QProcess>
 #include <QPushButton>
 #include <gtest/gtest.h>
 
@@ -481,4 +485,189 @@ TEST_F(DocumentsAchatPagesTest, ARestockingProposalFillsTheOrderForm) {
         pages(), std::nullopt, Proposition{{ligne(a, 1, fournisseurId), ligne(b, 1, fournisseurId + 1)}}));
     EXPECT_FALSE(deux->fournisseurChoisi().has_value());
     EXPECT_EQ(deux->lignes().size(), 2);
+}
+
+// The whole road on the pages an administrator uses, on the database file: an order of 10 A
+// and 5 lot-tracked B; 10 and 2 received from the order's detail (lot "LB-1" with an
+// expiry) and validated; two drafts for the 3 B left, the first validated, the second
+// refused; the order then offers no receipt. The file is then read with sqlite3.
+TEST_F(DocumentsAchatPagesTest, AnOrderIsReceivedInTwoValidationsAndTheThirdDraftIsRefused) {
+    const auto sql = [&](const QString& requete) {
+        QProcess sqlite;
+        sqlite.start(QStringLiteral("sqlite3"), {racine.database().cheminBase(), requete});
+        EXPECT_TRUE(sqlite.waitForFinished(10000));
+        return QString::fromUtf8(sqlite.readAllStandardOutput()).trimmed();
+    };
+    const auto attendreCourante = [&]<typename P>(P*) {
+        P* page = nullptr;
+        EXPECT_TRUE(test::attendre([&] { return (page = qobject_cast<P*>(courante())) != nullptr; }));
+        if constexpr (requires { page->chargement(); }) {
+            if (page)
+                EXPECT_TRUE(test::attendre([&] { return !page->chargement(); }));
+        }
+        return page;
+    };
+    const QString achatsAvant = sql(QStringLiteral("SELECT COUNT(*) FROM achats_groupes"));
+    const QString caisseAvant = sql(QStringLiteral("SELECT COUNT(*) FROM mouvements_caisse"));
+
+    // The order, typed in the form opened from the list; each product picked by a search.
+    auto* commandesListe = ouvrirEtAttendre(new CommandesFournisseursPage(pages()));
+    commandesListe->boutonNouveau()->click();
+    auto* form = attendreCourante(static_cast<AjouterCommandeFournisseurPage*>(nullptr));
+    ASSERT_TRUE(form);
+    form->fournisseur()->setValeur(fournisseurId);
+    const auto commander = [&](const QString& nom, const QString& quantite, const QString& prix) {
+        form->boutonProduit()->click();
+        auto* choix = attendreCourante(static_cast<ChoixProduitPage*>(nullptr));
+        ASSERT_TRUE(choix);
+        choix->recherche()->setText(nom);
+        ASSERT_TRUE(test::attendre([&] { return choix->modele()->rowCount() == 1; }));
+        choix->choisir(0);
+        ASSERT_TRUE(fermee(choix));
+        form->champQuantite()->setText(quantite);
+        form->champPrix()->setText(prix);
+        form->boutonAjouter()->click();
+    };
+    commander(QStringLiteral("A"), QStringLiteral("10"), QStringLiteral("1500"));
+    commander(QStringLiteral("B"), QStringLiteral("5"), QStringLiteral("800"));
+    ASSERT_EQ(form->lignes().size(), 2);
+    form->boutonEnregistrer()->click();
+    ASSERT_TRUE(fermee(form)) << barre().toStdString();
+    ASSERT_TRUE(test::attendre(
+        [&] { return !commandesListe->chargement() && commandesListe->modele()->rowCount() == 1; }));
+    const qint64 commandeId = *commandesListe->modele()->commandes().at(0).id;
+    const auto commande = *commandes().recupererParId(commandeId);
+    ASSERT_EQ(commande.lignes.size(), 2);
+    const qint64 ligneA = *commande.lignes.at(0).id;
+    const qint64 ligneB = *commande.lignes.at(1).id;
+
+    // From the order's detail, the receipt of 10 A and 2 B with its lot and expiry.
+    commandesListe->ouvrirDetail(0);
+    auto* detailCommande = attendreCourante(static_cast<DetailCommandeFournisseurPage*>(nullptr));
+    ASSERT_TRUE(detailCommande);
+    const auto recevoir = [&](std::optional<QString> quantiteA, const QString& quantiteB,
+                              std::optional<QDate> expiration) {
+        QStringList textes;
+        for (const auto& [texte, valeur] : detailCommande->entreesMenu())
+            textes << texte;
+        ASSERT_TRUE(textes.contains(QStringLiteral("Créer un bon de réception")))
+            << textes.join(", ").toStdString();
+        detailCommande->executerEntree(QStringLiteral("reception"));
+        auto* reception = attendreCourante(static_cast<AjouterBonReceptionFournisseurPage*>(nullptr));
+        ASSERT_TRUE(reception);
+        ASSERT_EQ(reception->champQuantiteLigne(ligneA) != nullptr, quantiteA.has_value());
+        if (quantiteA)
+            reception->champQuantiteLigne(ligneA)->setText(*quantiteA);
+        ASSERT_NE(reception->champLotLigne(ligneB), nullptr);
+        reception->champQuantiteLigne(ligneB)->setText(quantiteB);
+        reception->champLotLigne(ligneB)->setText(QStringLiteral("LB-1"));
+        if (expiration) {
+            ChampDate* champ = reception->champExpirationLigne(ligneB);
+            ASSERT_NE(champ, nullptr);
+            champ->ouvrirCalendrier();
+            ASSERT_NE(champ->calendrier(), nullptr);
+            champ->calendrier()->setSelectedDate(*expiration);
+            test::cliquer(champ->calendrierOuvert(), QStringLiteral("date-picker-ok"));
+            EXPECT_EQ(champ->date(), expiration);
+        }
+        reception->boutonEnregistrer()->click();
+        ASSERT_TRUE(fermee(reception)) << barre().toStdString();
+        ASSERT_TRUE(
+            test::attendre([&] { return courante() == detailCommande && !detailCommande->chargement(); }));
+    };
+    // The drafts are validated from their own details, reached through the receipts list.
+    const auto valider = [&](qint64 bonId) {
+        auto* liste = ouvrirEtAttendre(new BonsReceptionFournisseursPage(pages()));
+        int rang = -1;
+        for (int i = 0; i < liste->modele()->bons().size(); ++i)
+            if (liste->modele()->bons().at(i).id == bonId)
+                rang = i;
+        EXPECT_GE(rang, 0);
+        liste->ouvrirDetail(rang);
+        auto* detail = attendreCourante(static_cast<DetailBonReceptionFournisseurPage*>(nullptr));
+        EXPECT_TRUE(detail && detail->boutonValider()->isVisible());
+        if (!detail)
+            return QString();
+        detail->boutonValider()->click();
+        EXPECT_TRUE(test::attendre([&] { return !detail->occupe(); }));
+        return detail->bon() && detail->bon()->bon.estValide() ? QString() : barre();
+    };
+    const auto brouillons = [&] {
+        QList<qint64> ids;
+        for (const auto& b : receptions().lister(QString(), BonReceptionFournisseur::brouillon()))
+            ids.prepend(*b.id);
+        return ids;
+    };
+
+    recevoir(QStringLiteral("10"), QStringLiteral("2"), QDate(2027, 6, 30));
+    ASSERT_EQ(brouillons().size(), 1);
+    const qint64 premier = brouillons().at(0);
+    EXPECT_EQ(valider(premier), QString());
+
+    detailCommande = ouvrirEtAttendre(new DetailCommandeFournisseurPage(pages(), commandeId));
+    recevoir(std::nullopt, QStringLiteral("3"), std::nullopt);
+    recevoir(std::nullopt, QStringLiteral("3"), std::nullopt);
+    const QList<qint64> deux = brouillons();
+    ASSERT_EQ(deux.size(), 2);
+    EXPECT_EQ(valider(deux.at(0)), QString());
+    EXPECT_EQ(valider(deux.at(1)), QStringLiteral("Sur-réception interdite pour B."));
+
+    detailCommande = ouvrirEtAttendre(new DetailCommandeFournisseurPage(pages(), commandeId));
+    for (const auto& [texte, valeur] : detailCommande->entreesMenu())
+        EXPECT_NE(texte, QStringLiteral("Créer un bon de réception"));
+    test::garderParcours(racine.database().cheminBase());
+
+    // What the database file holds, as sqlite3 reads it.
+    const QString recus = QStringLiteral("(%1, %2)").arg(premier).arg(deux.at(0));
+    EXPECT_EQ(
+        sql(QStringLiteral("SELECT group_concat(quantiteRecue, ' ') FROM (SELECT quantiteRecue FROM "
+                           "details_commandes_fournisseurs WHERE commandeFournisseurId = %1 ORDER BY ordre)")
+                .arg(commandeId)),
+        QStringLiteral("10.0 5.0"));
+    EXPECT_EQ(
+        sql(QStringLiteral("SELECT etatReception FROM commandes_fournisseurs WHERE id = %1").arg(commandeId)),
+        QStringLiteral("TOTALEMENT_RECUE"));
+    EXPECT_EQ(
+        sql(QStringLiteral("SELECT id, statut, utilisateurValidationNom FROM bons_reception_fournisseurs "
+                           "ORDER BY id")),
+        QStringLiteral("%1|VALIDE|Awa Admin\n%2|VALIDE|Awa Admin\n%3|BROUILLON|")
+            .arg(premier)
+            .arg(deux.at(0))
+            .arg(deux.at(1)));
+    // Three movements (A, B, then B), each dated when its receipt was validated, to the
+    // millisecond.
+    EXPECT_EQ(
+        sql(QStringLiteral("SELECT COUNT(*), SUM(substr(m.dateMouvement, 1, 23) = substr(b.dateValidation, "
+                           "1, 23)) FROM mouvements_stock m JOIN bons_reception_fournisseurs b ON b.id = "
+                           "m.sourceId WHERE m.sourceType = 'reception_fournisseur' AND b.id IN %1")
+                .arg(recus)),
+        QStringLiteral("3|3"));
+    EXPECT_EQ(sql(QStringLiteral("SELECT COUNT(*) FROM mouvements_stock WHERE sourceType = "
+                                 "'reception_fournisseur' AND sourceId = %1")
+                      .arg(deux.at(1))),
+              QStringLiteral("0"));
+    EXPECT_EQ(
+        sql(QStringLiteral("SELECT numeroLot, quantiteDisponible, substr(datePeremption, 1, 10) FROM lots")),
+        QStringLiteral("LB-1|5.0|2027-06-30"));
+    EXPECT_EQ(
+        sql(QStringLiteral("SELECT group_concat(entiteId, ' ') FROM (SELECT entiteId FROM journal_audit "
+                           "WHERE module = 'receptions_fournisseurs' AND action = 'validation' ORDER BY "
+                           "id)")),
+        QStringLiteral("%1 %2").arg(premier).arg(deux.at(0)));
+    EXPECT_EQ(sql(QStringLiteral("SELECT COUNT(*) FROM achats_groupes")), achatsAvant);
+    EXPECT_EQ(sql(QStringLiteral("SELECT COUNT(*) FROM mouvements_caisse")), caisseAvant);
+    // The stock invariants: each product's stock is its journal's first level plus its
+    // signed movements, and a lot-tracked product's stock is the sum of its lots.
+    EXPECT_EQ(sql(QStringLiteral(
+                  "SELECT p.id FROM produits p WHERE EXISTS (SELECT 1 FROM mouvements_stock m WHERE "
+                  "m.produitId = p.id) AND p.stockX2 <> (SELECT m.stockAvantX2 FROM mouvements_stock m WHERE "
+                  "m.produitId = p.id ORDER BY m.id LIMIT 1) + (SELECT SUM(CASE m.sens WHEN 'entree' THEN "
+                  "m.quantiteX2 ELSE -m.quantiteX2 END) FROM mouvements_stock m WHERE m.produitId = p.id)")),
+              QString());
+    EXPECT_EQ(
+        sql(QStringLiteral("SELECT p.id FROM produits p WHERE p.suiviLots = 1 AND p.stockX2 <> (SELECT "
+                           "COALESCE(SUM(l.quantiteDisponibleX2), 0) FROM lots l WHERE l.produitId = p.id)")),
+        QString());
+    EXPECT_EQ(sql(QStringLiteral("SELECT nom, stockX2 FROM produits ORDER BY id")),
+              QStringLiteral("A|20\nB|10"));
 }
