@@ -20,6 +20,7 @@
 
 #include <QLineEdit>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -73,15 +74,15 @@ DocumentsClientsPage::DocumentsClientsPage(DocumentClientService& documents, Cli
         charger();
     });
     // Eight types do not fit a narrow window: the row scrolls sideways.
-    auto* defilement = new QScrollArea;
-    defilement->setObjectName(QStringLiteral("documents-types-scroll"));
-    defilement->setWidget(m_types);
-    defilement->setWidgetResizable(true);
-    defilement->setFrameShape(QFrame::NoFrame);
-    defilement->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    defilement->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    defilement->setFixedHeight(m_types->sizeHint().height() + 18);
-    m_liste->ajouterEntete(defilement);
+    m_defilementTypes = new QScrollArea;
+    m_defilementTypes->setObjectName(QStringLiteral("documents-types-scroll"));
+    m_defilementTypes->setWidget(m_types);
+    m_defilementTypes->setWidgetResizable(true);
+    m_defilementTypes->setFrameShape(QFrame::NoFrame);
+    m_defilementTypes->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_defilementTypes->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_defilementTypes->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    m_liste->ajouterEntete(m_defilementTypes);
 
     m_statuts = new FilterChips(QStringLiteral("documents-status-"));
     m_statuts->setObjectName(QStringLiteral("documents-statuses"));
@@ -118,6 +119,10 @@ void DocumentsClientsPage::retranslate() {
                            QVariant(TypesDocumentClient::nom(type)));
     m_types->setOptions(types);
     m_types->setValeur(m_type ? TypesDocumentClient::nom(*m_type) : QString());
+    // The row's height follows its chips (known once they exist), with room for the bar
+    // that scrolls it on a narrow window.
+    m_defilementTypes->setFixedHeight(m_types->sizeHint().height() +
+                                      m_defilementTypes->horizontalScrollBar()->sizeHint().height() + 4);
     QList<QPair<QString, QVariant>> statuts{{selon("Tous les statuts", "All statuses"), QString()}};
     for (const QString& code : statutsOfferts())
         statuts << qMakePair(AffichageDocumentsClients::libelleStatut(code), QVariant(code));

@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <optional>
 
+class QScrollArea;
 class QToolButton;
 
 namespace zelvan {
@@ -87,6 +88,7 @@ private:
     DocumentsClientsModele* m_modele;
     SearchField* m_recherche;
     FilterChips* m_types;
+    QScrollArea* m_defilementTypes;
     FilterChips* m_statuts;
     ZelvanButton* m_nouveau = nullptr;
 };
