@@ -172,7 +172,8 @@ void BM_BrutBrouillon(benchmark::State& state) {
         "totalLigne, ordre, quantiteX2, quantiteLivreeX2) VALUES (?, ?, ?, '', '', 1.5, 0, 1000, 0, 0, 1500, "
         "?, 3, 0)");
     const std::string serie = "documents_clients/bare/PRO-2026-";
-    qint64 numero = 0;
+    // Kept across the runs the library makes of this function: each draft takes a new number.
+    static qint64 numero = 0;
     for (auto _ : state) {
         const std::string maintenant =
             QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz000")).toStdString();

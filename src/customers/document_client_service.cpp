@@ -11,10 +11,12 @@
 #include "core/horloge.h"
 #include "core/permission_authorizer.h"
 #include "core/permissions_application.h"
+#include "core/sql_liste.h"
 #include "core/zelvan_exception.h"
 #include "customers/client.h"
 #include "customers/client_service.h"
 
+#include <QHash>
 #include <QStringList>
 #include <cmath>
 
@@ -67,10 +69,6 @@ const QStringList& colonnesEntete() {
     };
     return colonnes;
 }
-constexpr int kColonneNom = 4;
-constexpr int kColonneReference = 9;
-constexpr int kColonneNotes = 26;
-
 DocumentClient depuisVue(const SqlRowView& vue) {
     QVariantMap ligne;
     const QStringList& colonnes = colonnesEntete();
@@ -165,21 +163,45 @@ QList<DocumentClient> DocumentClientService::lister(const FiltreDocumentsClients
         conditions << QStringLiteral("dateDocument < ?");
         arguments << DateIso::local(QDateTime(filtre.fin->date().addDays(1), QTime(0, 0)));
     }
+    const QString ordre = QStringLiteral(" ORDER BY dateDocument DESC, id DESC");
+    const QString where =
+        QStringLiteral(" FROM documents_clients WHERE ") + conditions.join(QStringLiteral(" AND "));
+    const QString colonnes = colonnesEntete().join(QStringLiteral(", "));
     // The search compares folded texts, as the customer search does ("ecole" finds "École"),
     // which LIKE cannot do beyond ASCII letters.
     const QString cherche = ClientService::plier(filtre.recherche.trimmed());
     QList<DocumentClient> documents;
-    db->rawQueryEach(
-        QStringLiteral("SELECT ") + colonnesEntete().join(QStringLiteral(", ")) +
-            QStringLiteral(" FROM documents_clients WHERE ") + conditions.join(QStringLiteral(" AND ")) +
-            QStringLiteral(" ORDER BY dateDocument DESC, id DESC"),
-        arguments, [&](const SqlRowView& vue) {
-            if (!cherche.isEmpty() && !ClientService::plier(vue.text(kColonneReference)).contains(cherche) &&
-                !ClientService::plier(vue.text(kColonneNom)).contains(cherche) &&
-                !ClientService::plier(vue.text(kColonneNotes)).contains(cherche))
-                return;
-            documents << depuisVue(vue);
-        });
+    if (cherche.isEmpty()) {
+        db->rawQueryEach(QStringLiteral("SELECT ") + colonnes + where + ordre, arguments,
+                         [&](const SqlRowView& vue) { documents << depuisVue(vue); });
+        return documents;
+    }
+    // With a search, the ordered pass reads only the three searched texts, and the whole
+    // rows are read for the documents kept: most rows of a long list are never made into
+    // records.
+    QList<qint64> gardes;
+    db->rawQueryEach(QStringLiteral("SELECT id, reference, clientNomHistorique, notes") + where + ordre,
+                     arguments, [&](const SqlRowView& vue) {
+                         if (ClientService::plier(vue.text(1)).contains(cherche) ||
+                             ClientService::plier(vue.text(2)).contains(cherche) ||
+                             ClientService::plier(vue.text(3)).contains(cherche))
+                             gardes << vue.integer(0);
+                     });
+    QHash<qint64, DocumentClient> lus;
+    constexpr qsizetype kParLot = 500;
+    for (qsizetype debut = 0; debut < gardes.size(); debut += kParLot) {
+        const QList<qint64> lot = gardes.mid(debut, kParLot);
+        db->rawQueryEach(
+            QStringLiteral("SELECT ") + colonnes +
+                QStringLiteral(" FROM documents_clients WHERE id IN (%1)").arg(marqueursIn(lot.size())),
+            valeursIn(lot), [&](const SqlRowView& vue) {
+                DocumentClient d = depuisVue(vue);
+                lus.insert(d.id.value_or(0), std::move(d));
+            });
+    }
+    for (const qint64 id : gardes)
+        if (const auto it = lus.constFind(id); it != lus.constEnd())
+            documents << *it;
     return documents;
 }
 
