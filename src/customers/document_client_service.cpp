@@ -82,6 +82,15 @@ double sansResidu(double valeur) {
     return std::abs(valeur) <= kTolerance ? 0.0 : valeur;
 }
 
+const QString& insertionEntete() {
+    static const QString sql = [] {
+        const QStringList colonnes = colonnesEntete().mid(1);
+        return QStringLiteral("INSERT INTO documents_clients (") + colonnes.join(QStringLiteral(", ")) +
+               QStringLiteral(") VALUES (") + marqueursIn(colonnes.size()) + QStringLiteral(")");
+    }();
+    return sql;
+}
+
 const QString& insertionLigne() {
     static const QString sql = QStringLiteral(
         "INSERT INTO details_documents_clients (documentClientId, produitId, produitNomHistorique, "
@@ -236,9 +245,13 @@ DocumentClient DocumentClientService::creerBrouillon(const BrouillonDocumentClie
 
     auto db = m_databaseHelper.database();
     return db->transaction([&](DatabaseExecutor& txn) {
-        const EnterpriseContext contexte = m_contexte.exigerAvecExecutor(txn);
-        const qint64 entrepriseId = contexte.entrepriseId();
-        const qint64 etablissementId = contexte.etablissementId();
+        const auto [entrepriseId, etablissementId] = m_contexte.exigerIdsAvecExecutor(txn);
+        // The enterprise's currency when the document is made; only that column of its row.
+        const QString devise =
+            txn.scalar(QStringLiteral("SELECT devise FROM entreprises WHERE id = ?"), {entrepriseId})
+                .value_or(QVariant())
+                .toString()
+                .trimmed();
         const qint64 micros = m_horloge.maintenantMicros();
         const QString maintenant = Horloge::texteLocal(micros);
         const QDateTime moment = *DateIso::lire(maintenant);
@@ -275,8 +288,7 @@ DocumentClient DocumentClientService::creerBrouillon(const BrouillonDocumentClie
             CompteurReferences::formater(prefixe, CompteurReferences::prochainNumeroIndexe(txn, serie, 6), 6);
         document.dateDocument = moment;
         document.statut = DocumentClient::brouillon();
-        document.devise = contexte.entreprise.devise.trimmed().isEmpty() ? QStringLiteral("FCFA")
-                                                                         : contexte.entreprise.devise;
+        document.devise = devise.isEmpty() ? QStringLiteral("FCFA") : devise;
         document.sousTotal = sansResidu(sousTotal);
         document.remise = brouillon.remise;
         document.taxe = brouillon.taxe;
@@ -299,7 +311,12 @@ DocumentClient DocumentClientService::creerBrouillon(const BrouillonDocumentClie
         colonnes.insert(QStringLiteral("dateDocument"), maintenant);
         colonnes.insert(QStringLiteral("createdAt"), maintenant);
         colonnes.insert(QStringLiteral("updatedAt"), maintenant);
-        const qint64 id = txn.insert(QStringLiteral("documents_clients"), colonnes);
+        // One statement text for every draft, so that the prepared statement is reused.
+        QVariantList valeurs;
+        valeurs.reserve(colonnesEntete().size() - 1);
+        for (qsizetype i = 1; i < colonnesEntete().size(); ++i)
+            valeurs << colonnes.value(colonnesEntete().at(i));
+        const qint64 id = txn.rawInsert(insertionEntete(), valeurs);
 
         int ordre = 0;
         for (DocumentClientLigne ligne : brouillon.lignes) {
