@@ -238,14 +238,19 @@ std::optional<DocumentClientComplet> DocumentClientService::recupererParId(qint6
 DocumentClient DocumentClientService::creerBrouillon(const BrouillonDocumentClient& brouillon) {
     m_autorisations.exiger(P::documentsClientsCreer);
     verifierLignes(brouillon.lignes);
-    const auto client = m_clients.recupererClientParId(brouillon.clientId);
-    if (!client)
-        throw StateError(messageClientIntrouvable());
     const auto [utilisateurId, utilisateurNom] = CaisseService::utilisateurCourant(m_utilisateur);
 
     auto db = m_databaseHelper.database();
     return db->transaction([&](DatabaseExecutor& txn) {
         const auto [entrepriseId, etablissementId] = m_contexte.exigerIdsAvecExecutor(txn);
+        // The customer of the context, read in the transaction with the pair it resolved.
+        const auto ligneClient =
+            txn.firstRow(QStringLiteral("SELECT * FROM clients WHERE id = ? AND entrepriseId = ? "
+                                        "AND etablissementId = ? LIMIT 1"),
+                         {brouillon.clientId, entrepriseId, etablissementId});
+        if (!ligneClient)
+            throw StateError(messageClientIntrouvable());
+        const std::optional<Client> client = Client::fromMap(*ligneClient);
         // The enterprise's currency when the document is made; only that column of its row.
         const QString devise =
             txn.scalar(QStringLiteral("SELECT devise FROM entreprises WHERE id = ?"), {entrepriseId})
