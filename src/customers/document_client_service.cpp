@@ -69,12 +69,58 @@ const QStringList& colonnesEntete() {
     };
     return colonnes;
 }
-DocumentClient depuisVue(const SqlRowView& vue) {
-    QVariantMap ligne;
-    const QStringList& colonnes = colonnesEntete();
-    for (int i = 0; i < colonnes.size(); ++i)
-        ligne.insert(colonnes.at(i), vue.value(i));
-    return DocumentClient::fromMap(ligne);
+
+// A listed row read by position, with the readings of `DocumentClient::fromMap`, without a
+// map per row (a long list would spend more on the maps than on the query).
+DocumentClient depuisVue(const SqlRowView& v) {
+    const auto entier = [&](int i) {
+        return v.isNull(i) ? std::nullopt : std::optional<qint64>(v.integer(i));
+    };
+    const auto texte = [&](int i, const QString& defaut = QString()) {
+        return v.isNull(i) ? defaut : v.text(i);
+    };
+    const auto reel = [&](int i) { return v.isNull(i) ? 0.0 : v.real(i); };
+    const auto date = [&](int i) -> std::optional<QDateTime> {
+        if (v.isNull(i))
+            return std::nullopt;
+        const QString t = v.text(i);
+        return t.isEmpty() ? std::nullopt : DateIso::lire(t);
+    };
+    DocumentClient d;
+    d.id = entier(0);
+    d.entrepriseId = entier(1).value_or(0);
+    d.etablissementId = entier(2);
+    d.clientId = entier(3);
+    d.clientNomHistorique = texte(4);
+    d.clientTelephoneHistorique = texte(5);
+    d.clientEmailHistorique = texte(6);
+    d.clientAdresseHistorique = texte(7);
+    d.type = TypesDocumentClient::depuis(texte(8));
+    d.reference = texte(9);
+    d.dateDocument = date(10).value_or(QDateTime());
+    d.statut = texte(11, DocumentClient::brouillon());
+    d.devise = texte(12, QStringLiteral("FCFA"));
+    d.sousTotal = reel(13);
+    d.remise = reel(14);
+    d.taxe = reel(15);
+    d.total = reel(16);
+    d.montantPaye = reel(17);
+    d.resteDu = reel(18);
+    d.validiteJusquAu = date(19);
+    d.dateLivraisonPrevue = date(20);
+    d.venteGroupeId = entier(21);
+    d.creanceClientId = entier(22);
+    d.documentOrigineId = entier(23);
+    d.utilisateurId = entier(24);
+    d.utilisateurNom = texte(25);
+    d.notes = texte(26);
+    d.conditions = texte(27);
+    d.dateAnnulation = date(28);
+    d.utilisateurAnnulationId = entier(29);
+    d.motifAnnulation = texte(30);
+    d.createdAt = date(31).value_or(QDateTime());
+    d.updatedAt = date(32).value_or(QDateTime());
+    return d;
 }
 
 // A value within the tolerance of zero is zero, so that a CHECK (>= 0) never sees -1e-17.

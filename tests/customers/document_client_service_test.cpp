@@ -133,6 +133,15 @@ TEST_F(DocumentClientServiceTest, ADraftCopiesTheCustomerAndTotalsItsLines) {
     EXPECT_EQ(complet->lignes[0].quantiteX2, 4);
     EXPECT_EQ(complet->lignes[1].quantiteX2, 3);
     EXPECT_TRUE(complet->paiements.isEmpty());
+    // The list reads the same header, with and without a search.
+    FiltreDocumentsClients cherche;
+    cherche.recherche = QStringLiteral("sainte");
+    for (const FiltreDocumentsClients& filtre : {FiltreDocumentsClients{}, cherche}) {
+        const QList<DocumentClient> liste = documents.lister(filtre);
+        ASSERT_EQ(liste.size(), 1);
+        EXPECT_EQ(liste[0].id, d.id);
+        EXPECT_EQ(liste[0].toMap(), complet->document.toMap());
+    }
     // Drafts move no money and leave no trace elsewhere.
     EXPECT_EQ(compter(QStringLiteral("mouvements_caisse")), 0);
     EXPECT_EQ(compter(QStringLiteral("sync_outbox")), 0);
