@@ -186,6 +186,7 @@ void BancDonnees::semer() {
     semerSessionsCaisse(m_brut);
     semerMouvements(m_brut);
     semerCreances(m_brut);
+    semerDocumentsClients(m_brut);
     attribuerVentesAuxClients(m_brut);
     if (m_volumes.fondCaisse >= 0) {
         Instruction caisse(
@@ -377,6 +378,63 @@ void BancDonnees::attribuerVentesAuxClients(sqlite3* db) {
         .entier(3, m_entrepriseId)
         .entier(4, m_etablissementId)
         .executer();
+}
+
+void BancDonnees::semerDocumentsClients(sqlite3* db) {
+    if (m_volumes.documentsClients <= 0 || m_volumes.clients <= 0)
+        return;
+    static const char* types[] = {"facture",     "proforma",     "recuPaiement", "recuAcompte",
+                                  "recuCreance", "releveCompte", "bonLivraison", "bonCommande"};
+    static const char* prefixes[] = {"FAC", "PRO", "RCP", "ACP", "RCR", "RLC", "BLV", "CMD"};
+    static const char* statuts[] = {"BROUILLON", "VALIDE", "ANNULE"};
+    sqlite3_stmt* s = nullptr;
+    sqlite3_prepare_v2(db, "SELECT id, nom FROM clients WHERE entrepriseId = ? ORDER BY id", -1, &s, nullptr);
+    sqlite3_bind_int64(s, 1, m_entrepriseId);
+    std::vector<std::pair<qint64, std::string>> clients;
+    while (sqlite3_step(s) == SQLITE_ROW)
+        clients.emplace_back(sqlite3_column_int64(s, 0),
+                             reinterpret_cast<const char*>(sqlite3_column_text(s, 1)));
+    sqlite3_finalize(s);
+    Instruction entete(
+        db,
+        "INSERT INTO documents_clients (entrepriseId, etablissementId, clientId, clientNomHistorique, type, "
+        "reference, dateDocument, statut, devise, sousTotal, total, resteDu, utilisateurId, utilisateurNom, "
+        "notes, createdAt, updatedAt) VALUES (?, ?, ?, ?, ?, ?, ?, ?, 'FCFA', ?, ?, ?, 1, 'Caissier du "
+        "banc', "
+        "?, ?, ?)");
+    Instruction ligne(
+        db, "INSERT INTO details_documents_clients (documentClientId, produitId, produitNomHistorique, "
+            "quantite, prixUnitaire, totalLigne, ordre, quantiteX2, quantiteLivreeX2) VALUES (?, ?, "
+            "?, 2, 750, 1500, ?, 4, 0)");
+    std::vector<int> numeros(8, 0);
+    for (int i = 0; i < m_volumes.documentsClients; ++i) {
+        const auto& [clientId, nom] = clients[static_cast<size_t>(i) % clients.size()];
+        const std::string date = dateSemee(i);
+        const double total = 1500.0 * m_volumes.lignesParDocument;
+        char numero[16];
+        std::snprintf(numero, sizeof numero, "%06d", ++numeros[static_cast<size_t>(i % 8)]);
+        const qint64 id = entete.entier(1, m_entrepriseId)
+                              .entier(2, m_etablissementId)
+                              .entier(3, clientId)
+                              .texte(4, nom)
+                              .texte(5, types[i % 8])
+                              .texte(6, std::string(prefixes[i % 8]) + "-" + date.substr(0, 4) + "-" + numero)
+                              .texte(7, date)
+                              .texte(8, statuts[i % 3])
+                              .reel(9, total)
+                              .reel(10, total)
+                              .reel(11, total)
+                              .texte(12, i % 7 == 0 ? "Livraison à l’école" : "")
+                              .texte(13, date)
+                              .texte(14, date)
+                              .executer();
+        for (int l = 0; l < m_volumes.lignesParDocument; ++l)
+            ligne.entier(1, id)
+                .entier(2, 1 + (i + l) % qMax(1, m_volumes.produits))
+                .texte(3, "Produit " + std::to_string(1 + (i + l) % qMax(1, m_volumes.produits)))
+                .entier(4, l)
+                .executer();
+    }
 }
 
 void BancDonnees::semerCreances(sqlite3* db) {

@@ -45,6 +45,10 @@ struct Volumes {
     int creances = 0;
     // Payments of 100 spread over the partly paid and settled receivables.
     int paiementsCreances = 0;
+    // Customer documents of the context, the eight types and three statuses in turn, each of
+    // `lignesParDocument` lines and naming the customers in turn. Needs customers.
+    int documentsClients = 0;
+    int lignesParDocument = 5;
     // "local", "hybride" or "online": the synchronisation mode of the context.
     QString modeSynchronisation = QStringLiteral("local");
 };
@@ -87,6 +91,7 @@ private:
     void semerSessionsCaisse(sqlite3* db);
     void semerMouvements(sqlite3* db);
     void semerCreances(sqlite3* db);
+    void semerDocumentsClients(sqlite3* db);
     void attribuerVentesAuxClients(sqlite3* db);
 
     Volumes m_volumes;

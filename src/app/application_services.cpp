@@ -10,6 +10,7 @@
 #include "core/services_core.h"
 #include "core/services_socle.h"
 #include "customers/creance_client_service.h"
+#include "customers/document_client_service.h"
 #include "customers/services_clients.h"
 #include "dashboard/services_dashboard.h"
 #include "finance/services_finance.h"
@@ -146,7 +147,8 @@ ApplicationServices::ApplicationServices(Options options) : m_database(options.e
                                    .impression = *m_impression,
                                    .documentsVente = *m_documentsVente,
                                    .paiements = *m_paiements,
-                                   .modules = options.modules});
+                                   .modules = options.modules,
+                                   .documentsClients = m_clients->documents()});
     LangueActive::installer(&m_core->reglages().languageNotifier());
 }
 

@@ -4,6 +4,7 @@
 #include "core/services_socle.h"
 #include "customers/client_service.h"
 #include "customers/creance_client_service.h"
+#include "customers/document_client_service.h"
 
 namespace zelvan {
 
@@ -12,7 +13,10 @@ ServicesClients::ServicesClients(ServicesSocle& s, ServicesCaisse& caisse)
                                                         s.utilisateur, s.audit, s.outbox, s.agregats,
                                                         caisse.caisse(), s.horloge)),
       m_clients(
-          std::make_unique<ClientService>(s.database, s.contexte, s.autorisations, s.outbox, s.horloge)) {}
+          std::make_unique<ClientService>(s.database, s.contexte, s.autorisations, s.outbox, s.horloge)),
+      m_documents(std::make_unique<DocumentClientService>(s.database, s.contexte, s.autorisations,
+                                                          s.utilisateur, s.audit, s.horloge, *m_clients,
+                                                          caisse.caisse())) {}
 
 ServicesClients::~ServicesClients() = default;
 

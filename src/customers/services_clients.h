@@ -6,10 +6,12 @@ namespace zelvan {
 
 class ClientService;
 class CreanceClientService;
+class DocumentClientService;
 class ServicesCaisse;
 struct ServicesSocle;
 
-// The customers subsystem's services: the customer directory and the receivables.
+// The customers subsystem's services: the customer directory, the receivables and the
+// customer documents.
 class ServicesClients {
 public:
     // The receivables' payments take cash through the register.
@@ -20,10 +22,13 @@ public:
 
     CreanceClientService& creances() { return *m_creances; }
     ClientService& clients() { return *m_clients; }
+    DocumentClientService& documents() { return *m_documents; }
 
 private:
     std::unique_ptr<CreanceClientService> m_creances;
     std::unique_ptr<ClientService> m_clients;
+    // After m_clients, whose customers it copies; its deposits take cash through the register.
+    std::unique_ptr<DocumentClientService> m_documents;
 };
 
 } // namespace zelvan

@@ -3,6 +3,7 @@
 namespace zelvan {
 
 class CreanceClientService;
+class DocumentClientService;
 class EntreesModules;
 class Horloge;
 class ServicesAchats;
@@ -65,6 +66,8 @@ struct PageServices {
     ServicesPaiements& paiements;
     // The settings-hub and navigation entries the subsystems registered; null: none.
     const EntreesModules* modules = nullptr;
+    // The customer documents (the same service as `clients.documents()`).
+    DocumentClientService& documentsClients;
 };
 
 } // namespace zelvan

@@ -152,13 +152,14 @@ void ClientsPage::ouvrirDetail(int ligne) {
     if (!nav || ligne < 0 || ligne >= m_modele->rowCount() || !m_modele->clients().at(ligne).id)
         return;
     QPointer<ClientsPage> moi(this);
-    nav->push(new DetailClientPage(*m_modele->clients().at(ligne).id, m_clients, m_ventes, m_securite,
-                                   m_ouvrirVente),
-              [moi](const QVariant&) {
-                  // Whatever happened there, the list reads again with the current text.
-                  if (moi)
-                      moi->charger();
-              });
+    auto* detail = new DetailClientPage(*m_modele->clients().at(ligne).id, m_clients, m_ventes, m_securite,
+                                        m_ouvrirVente);
+    detail->setOuvrirDocuments(m_ouvrirDocuments);
+    nav->push(detail, [moi](const QVariant&) {
+        // Whatever happened there, the list reads again with the current text.
+        if (moi)
+            moi->charger();
+    });
 }
 
 void ClientsPage::ajouterClient() {

@@ -32,6 +32,10 @@ public:
                 DetailClientPage::OuvrirVente ouvrirVente = {}, QWidget* parent = nullptr);
 
     void charger();
+    // Handed on to each customer's detail page.
+    void setOuvrirDocuments(DetailClientPage::OuvrirDocuments ouvrir) {
+        m_ouvrirDocuments = std::move(ouvrir);
+    }
     void ouvrirDetail(int ligne);
     void ajouterClient();
 
@@ -67,6 +71,7 @@ private:
     StyledLabel* m_compte;
     PermissionBuilder* m_gardeAjout;
     QPointer<QPushButton> m_ajouter;
+    DetailClientPage::OuvrirDocuments m_ouvrirDocuments;
 };
 
 } // namespace zelvan

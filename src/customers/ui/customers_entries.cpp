@@ -1,15 +1,26 @@
 #include "customers/ui/customers_entries.h"
 
+#include "catalogue/services_catalogue.h"
 #include "core/services_core.h"
 #include "customers/services_clients.h"
 #include "customers/ui/clients_page.h"
 #include "customers/ui/creances_clients_page.h"
+#include "customers/ui/documents_clients_page.h"
 #include "sales/services_ventes.h"
+#include "security/security_context_service.h"
 #include "security/services_securite.h"
 #include "ui/module_entries.h"
+#include "ui/navigator.h"
 #include "ui/page_services.h"
 
 namespace zelvan {
+
+namespace {
+DocumentsClientsPage* pageDocuments(PageServices& s, std::optional<qint64> clientId) {
+    return new DocumentsClientsPage(s.documentsClients, s.clients.clients(), s.catalogue.produits(),
+                                    s.securite.contexteSecurite(), s.horloge, clientId);
+}
+} // namespace
 
 void enregistrerEntreesClients(EntreesModules& modules, FabriqueOuvertureVente ouvertureVente) {
     modules.ajouterNavigation({
@@ -22,9 +33,26 @@ void enregistrerEntreesClients(EntreesModules& modules, FabriqueOuvertureVente o
         .sousTitreEn = QStringLiteral("Customer records, purchases and history"),
         .glyphe = Glyphes::Glyphe::Personne,
         .ouvrir = [ouvertureVente](PageServices& s, QWidget*) -> QWidget* {
-            return new ClientsPage(s.clients.clients(), s.ventes.ventes(), s.securite.contexteSecurite(),
-                                   ouvertureVente ? ouvertureVente(s) : DetailClientPage::OuvrirVente{});
+            auto* page =
+                new ClientsPage(s.clients.clients(), s.ventes.ventes(), s.securite.contexteSecurite(),
+                                ouvertureVente ? ouvertureVente(s) : DetailClientPage::OuvrirVente{});
+            page->setOuvrirDocuments([&s](QWidget* depuis, qint64 clientId) {
+                if (Navigator* navigateur = Navigator::of(depuis))
+                    navigateur->push(pageDocuments(s, clientId));
+            });
+            return page;
         },
+    });
+    modules.ajouterNavigation({
+        .position = 240,
+        .identifiant = QStringLiteral("drawer-entry-customer-documents"),
+        .permissions = {QStringLiteral("documents_clients.voir")},
+        .titreFr = QStringLiteral("Documents clients"),
+        .titreEn = QStringLiteral("Customer documents"),
+        .sousTitreFr = QStringLiteral("Factures, pro formas, commandes, livraisons et reçus"),
+        .sousTitreEn = QStringLiteral("Invoices, pro formas, orders, deliveries and receipts"),
+        .glyphe = Glyphes::Glyphe::Document,
+        .ouvrir = [](PageServices& s, QWidget*) -> QWidget* { return pageDocuments(s, std::nullopt); },
     });
     modules.ajouterNavigation({
         .position = 250,

@@ -14,6 +14,7 @@
 #include "ui/layout/card.h"
 #include "ui/layout/zelvan_module_scaffold.h"
 #include "ui/lists/etats_liste.h"
+#include "ui/lists/list_tile_card.h"
 #include "ui/lists/model_card_list_view.h"
 #include "ui/navigator.h"
 #include "ui/theme/display_formats.h"
@@ -113,6 +114,7 @@ DetailClientPage::DetailClientPage(qint64 clientId, ClientService& clients, Vent
     m_fiche = carte(QStringLiteral("customer-identity"));
     m_statistiques = carte(QStringLiteral("customer-statistics"));
     colonne->addLayout(m_cartes);
+    m_colonneEntete = colonne;
     m_titreHistorique = texte(QString(), 13, QFont::Bold);
     m_titreHistorique->setObjectName(QStringLiteral("customer-history-title"));
     colonne->addWidget(m_titreHistorique);
@@ -124,6 +126,27 @@ DetailClientPage::DetailClientPage(qint64 clientId, ClientService& clients, Vent
     disposerCartes();
     connectRetranslation();
     charger();
+}
+
+void DetailClientPage::setOuvrirDocuments(OuvrirDocuments ouvrir) {
+    m_ouvrirDocuments = std::move(ouvrir);
+    if (!m_ouvrirDocuments || m_carteDocuments ||
+        !m_securite.peut(PermissionsApplication::documentsClientsVoir))
+        return;
+    m_carteDocuments = new ListTileCard;
+    m_carteDocuments->setObjectName(QStringLiteral("customer-documents"));
+    m_carteDocuments->setGlyphe(Glyphes::Glyphe::Document);
+    m_carteDocuments->setChevron(true);
+    m_carteDocuments->setActivable(true);
+    connect(m_carteDocuments, &ListTileCard::active, this, &DetailClientPage::ouvrirDocuments);
+    // Under the identity and the figures, above the sales.
+    m_colonneEntete->insertWidget(m_colonneEntete->indexOf(m_titreHistorique), m_carteDocuments);
+    retranslate();
+}
+
+void DetailClientPage::ouvrirDocuments() {
+    if (m_ouvrirDocuments && m_carteDocuments)
+        m_ouvrirDocuments(this, m_id);
 }
 
 QString DetailClientPage::date(const std::optional<QString>& texte, bool heure) {
@@ -157,6 +180,11 @@ void DetailClientPage::retranslate() {
     for (QToolButton* b : {m_modifier, m_supprimer})
         b->setAccessibleName(b->toolTip());
     m_titreHistorique->setText(selon("Historique des ventes", "Sales history"));
+    if (m_carteDocuments) {
+        m_carteDocuments->setTitre(selon("Documents clients", "Customer documents"));
+        m_carteDocuments->setSousTitre(selon("Factures, pro formas, commandes, livraisons et reçus",
+                                             "Invoices, pro formas, orders, deliveries and receipts"));
+    }
     m_modele->rafraichir();
     afficher();
 }

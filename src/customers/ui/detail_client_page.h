@@ -16,6 +16,7 @@ class QVBoxLayout;
 namespace zelvan {
 
 class ClientService;
+class ListTileCard;
 class ModelCardListView;
 class SecurityContextService;
 class VenteService;
@@ -34,11 +35,17 @@ public:
     using OuvrirVente =
         std::function<void(QWidget* depuis, const VenteGroupe& vente, std::function<void(bool)> fin)>;
 
+    // Opens the customer-document list of `clientId` over `depuis`; handed by the application.
+    using OuvrirDocuments = std::function<void(QWidget* depuis, qint64 clientId)>;
+
     DetailClientPage(qint64 clientId, ClientService& clients, VenteService& ventes,
                      SecurityContextService& securite, OuvrirVente ouvrirVente = {},
                      QWidget* parent = nullptr);
 
     void charger();
+    // Shows the "Documents clients" card, for a user who may see the documents.
+    void setOuvrirDocuments(OuvrirDocuments ouvrir);
+    void ouvrirDocuments();
     // The title-bar actions: the entry page with the customer, and the deletion.
     void modifier();
     void supprimer();
@@ -57,6 +64,8 @@ public:
     const std::optional<QString>& derniereVisite() const { return m_derniereVisite; }
     QToolButton* boutonModifier() const { return m_modifier; }
     QToolButton* boutonSupprimer() const { return m_supprimer; }
+    // Null until the documents can be opened from here.
+    ListTileCard* carteDocuments() const { return m_carteDocuments; }
     ModelCardListView* liste() const { return m_liste; }
     VentesClientModele* modele() const { return m_modele; }
 
@@ -112,6 +121,9 @@ private:
     QWidget* m_statistiques;
     QLabel* m_titreHistorique;
     std::optional<bool> m_cartesEtroites;
+    OuvrirDocuments m_ouvrirDocuments;
+    QVBoxLayout* m_colonneEntete;
+    ListTileCard* m_carteDocuments = nullptr;
 };
 
 } // namespace zelvan

@@ -1,0 +1,92 @@
+#pragma once
+
+#include "customers/document_client.h"
+#include "customers/ui/dialogues_documents_clients.h"
+#include "ui/feedback/confirmation_dialog.h"
+#include "ui/page.h"
+
+#include <QPointer>
+#include <exception>
+#include <functional>
+#include <optional>
+
+class QGridLayout;
+class QVBoxLayout;
+
+namespace zelvan {
+
+class ActionMenuButton;
+class CircularProgress;
+class DocumentClientService;
+class PermissionAuthorizer;
+class StyledLabel;
+class ZelvanModuleScaffold;
+
+// One customer document with its lines and payments, and the actions the user's rights
+// and its status allow: a deposit, a duplicate (the page then gives way to the new draft)
+// and, for a draft, its deletion after a confirmation. One action runs at a time.
+class DetailDocumentClientPage : public Page {
+    Q_OBJECT
+public:
+    DetailDocumentClientPage(DocumentClientService& documents, PermissionAuthorizer& autorisations, qint64 id,
+                             QWidget* parent = nullptr);
+
+    void charger();
+    // The menu's entries now (text, value) and their action; an entry runs only while the
+    // menu would offer it.
+    QList<QPair<QString, QString>> entreesMenu() const;
+    void executerEntree(const QString& valeur);
+    // Opens the deposit dialog; a saved entry is recorded, then the page reloads.
+    void acompte();
+    void dupliquer();
+    // Asks first: a misclick must not lose a draft.
+    void supprimerBrouillon();
+
+    bool chargement() const { return m_chargement; }
+    bool occupe() const { return m_occupe; }
+    const std::optional<QString>& erreur() const { return m_erreur; }
+    const std::optional<DocumentClientComplet>& document() const { return m_document; }
+    // The value beside an information line's French label; empty when not shown.
+    QString valeur(const QString& libelleFrancais) const;
+    ActionMenuButton* menu() const { return m_menu; }
+    DialogueAcompte* dialogueAcompte() const { return m_dialogueAcompte; }
+    ConfirmationDialog* confirmation() const { return m_confirmation; }
+    StyledLabel* texteErreur() const { return m_texteErreur; }
+    QWidget* contenu() const { return m_contenu; }
+
+protected:
+    void retranslate() override;
+
+private:
+    // One action at a time: the menu is disabled while `travail` runs on the worker; a
+    // failure shows its message alone.
+    template <typename T> void executer(std::function<T()> travail, std::function<void(const T&)> succes);
+    void afficher();
+    void remplir();
+    void viderLayout(QVBoxLayout* layout);
+
+    DocumentClientService& m_documents;
+    PermissionAuthorizer& m_autorisations;
+    qint64 m_id;
+    std::optional<DocumentClientComplet> m_document;
+    bool m_chargement = true;
+    bool m_occupe = false;
+    std::optional<QString> m_erreur;
+    QList<QPair<QString, QString>> m_infos;
+    QPointer<DialogueAcompte> m_dialogueAcompte;
+    QPointer<ConfirmationDialog> m_confirmation;
+
+    ZelvanModuleScaffold* m_cadre;
+    ActionMenuButton* m_menu;
+    CircularProgress* m_progression;
+    StyledLabel* m_texteErreur;
+    QWidget* m_contenu;
+    StyledLabel* m_titreType;
+    QGridLayout* m_grille;
+    StyledLabel* m_titreArticles;
+    QVBoxLayout* m_lignes;
+    StyledLabel* m_titrePaiements;
+    QVBoxLayout* m_paiements;
+};
+
+} // namespace zelvan
