@@ -105,34 +105,38 @@ TEST_F(EtiquettesPagesTest, ProductChoiceKeepsQuantitiesThroughTheSearch) {
     capturer(page, QStringLiteral("etiquettes-produits-charges"));
     verifierNomsAccessibles(page);
 
-    // Tick, minus back to 0, plus without bound.
+    // In name order: "Huile" first. Tick, minus back to 0, plus without bound.
+    ASSERT_EQ(*m->produit(0).id, huile);
     m->cocher(0, true);
-    EXPECT_EQ(m->quantite(*m->produit(0).id), 1);
+    EXPECT_EQ(m->quantite(huile), 1);
     m->moins(0);
-    EXPECT_EQ(m->quantite(*m->produit(0).id), 0);
+    EXPECT_EQ(m->quantite(huile), 0);
     m->moins(0);
-    EXPECT_EQ(m->quantite(*m->produit(0).id), 0) << "minus stops at 0";
+    EXPECT_EQ(m->quantite(huile), 0) << "minus stops at 0";
     for (int i = 0; i < 20; ++i)
         m->plus(0);
-    EXPECT_EQ(m->quantite(*m->produit(0).id), 20);
+    EXPECT_EQ(m->quantite(huile), 20);
 
-    // Search by code, category or name; the hidden product keeps its 20.
-    const qint64 premier = *m->produit(0).id;
+    // Search by code, category or name.
+    QLineEdit* saisie = page->recherche()->findChild<QLineEdit*>();
     struct Cas {
         const char* texte;
         int lignes;
     };
     for (const Cas c : {Cas{"  HUILE-1 ", 1}, Cas{"épicerie", 2}, Cas{"riz", 1}, Cas{"zzz", 0}, Cas{"", 2}}) {
-        page->recherche()->findChild<QLineEdit*>()->setText(QString::fromUtf8(c.texte));
+        saisie->setText(QString::fromUtf8(c.texte));
         EXPECT_EQ(m->rowCount(), c.lignes) << c.texte;
     }
-    page->recherche()->findChild<QLineEdit*>()->setText(QStringLiteral("4006381333931"));
+    saisie->setText(QStringLiteral("4006381333931"));
     ASSERT_EQ(m->rowCount(), 1);
     m->plus(0);
     capturer(page, QStringLiteral("etiquettes-produits-filtres"));
-    page->recherche()->findChild<QLineEdit*>()->setText(QStringLiteral("huile"));
-    EXPECT_EQ(m->quantite(premier) + m->quantite(riz == premier ? huile : riz), 21);
+    // "Huile" is hidden by this search and keeps its 20.
+    EXPECT_EQ(m->quantite(riz), 1);
+    EXPECT_EQ(m->quantite(huile), 20);
+    saisie->setText(QString());
     capturer(page, QStringLiteral("etiquettes-produits-quantites"));
+    saisie->setText(QStringLiteral("riz"));
 
     page->continuer();
     auto* config = dessus<ConfigurerEtiquetteProduitPage>();
@@ -158,8 +162,6 @@ TEST_F(EtiquettesPagesTest, ProductChoiceStopsOnAProductWithoutCodeAndRetriesAFa
     finirTaches();
     EXPECT_FALSE(page->chargement());
     EXPECT_FALSE(page->boutonContinuer()->isEnabled()) << "a failed read offers no button that does nothing";
-    auto* reessayer = trouver<QAbstractButton>(page->liste(), QString());
-    (void)reessayer;
     donnees.connecter(droitsEtiquettes());
     emit page->liste()->reessayer();
     finirTaches();
@@ -594,7 +596,7 @@ TEST_F(EtiquettesPagesTest, AReceiptOffersItsLabelsOnceValidated) {
     for (const auto& [texte, valeur] : detail->entreesMenu())
         entrees << valeur;
     EXPECT_FALSE(entrees.contains(QStringLiteral("etiquettes"))) << "a draft offers no labels";
-    detail->valider();
+    detail->boutonValider()->click();
     auto* question = dialogue<ChoiceDialog>(QStringLiteral("reception-etiquettes-question"));
     ASSERT_NE(question, nullptr);
     EXPECT_EQ(question->labelTitre()->text(), QStringLiteral("Réception validée"));
@@ -612,7 +614,7 @@ TEST_F(EtiquettesPagesTest, AReceiptOffersItsLabelsOnceValidated) {
     EXPECT_TRUE(entrees.contains(QStringLiteral("etiquettes")));
 }
 
-TEST_F(EtiquettesPagesTest, ProductPagesAskBeforeTheLabels) {
+TEST_F(EtiquettesPagesTest, TheProductListChecksTheLabelQuantityBeforeTheSelection) {
     const qint64 riz = donnees.produit(QStringLiteral("Riz"));
     donnees.code(riz, QStringLiteral("RIZ-1"), QStringLiteral("AUTRE"), true);
     ServicesFormulaireProduit formulaire = servicesFormulaireProduit(racine.pages());
@@ -631,4 +633,46 @@ TEST_F(EtiquettesPagesTest, ProductPagesAskBeforeTheLabels) {
     EXPECT_EQ(selection->lignes().first().quantiteProposee(), 12);
     selection->terminer();
     finirTaches();
+}
+
+TEST_F(EtiquettesPagesTest, ANewProductIsOfferedItsLabelBeforeTheFormCloses) {
+    ServicesFormulaireProduit formulaire = servicesFormulaireProduit(racine.pages());
+    formulaire.etiquettes = ouvertureEtiquettes(pages());
+    struct Cas {
+        const char* nom;
+        const char* reponse;
+        bool selection;
+    };
+    for (const Cas c :
+         {Cas{"Bougie", "product-label-cancel", false}, Cas{"Savon", "product-label-open", true}}) {
+        SCOPED_TRACE(c.nom);
+        auto* page = ouvrir(new AjouterProduitPage(formulaire));
+        page->champ(QStringLiteral("nom"))->setText(QString::fromLatin1(c.nom));
+        page->champ(QStringLiteral("categorie"))->setText(QStringLiteral("Maison"));
+        page->champ(QStringLiteral("prixVente"))->setText(QStringLiteral("500"));
+        page->champ(QStringLiteral("prixAchat"))->setText(QStringLiteral("300"));
+        page->champ(QStringLiteral("quantite"))->setText(QStringLiteral("0"));
+        const QPointer<AjouterProduitPage> garde(page);
+        page->enregistrer();
+        auto* question = dialogue<ChoiceDialog>(QStringLiteral("product-label-question"));
+        ASSERT_NE(question, nullptr);
+        EXPECT_EQ(question->labelMessage()->text(),
+                  QStringLiteral("Voulez-vous préparer son étiquette maintenant ?"));
+        EXPECT_FALSE(page->estTerminee()) << "the form waits for the answer";
+        cliquer(question, QString::fromLatin1(c.reponse));
+        if (c.selection) {
+            auto* selection = dessus<SelectionEtiquettesDepuisDocumentPage>();
+            ASSERT_NE(selection, nullptr);
+            ASSERT_EQ(selection->lignes().size(), 1);
+            EXPECT_EQ(selection->lignes().first().produit().nom, QStringLiteral("Savon"));
+            EXPECT_EQ(selection->lignes().first().quantiteProposee(), 1);
+            EXPECT_TRUE(selection->lignes().first().codeDisponible()) << "the form gave it an internal code";
+            EXPECT_FALSE(garde.isNull() || garde->estTerminee()) << "the form closes after the selection";
+            selection->terminer();
+        }
+        finirTaches();
+        EXPECT_TRUE(garde.isNull() || garde->estTerminee());
+        ASSERT_TRUE(resultat.has_value());
+        EXPECT_EQ(resultat->value<Produit>().nom, QString::fromLatin1(c.nom));
+    }
 }
