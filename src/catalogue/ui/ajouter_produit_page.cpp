@@ -508,7 +508,7 @@ void AjouterProduitPage::proposerEtiquette(const Produit& produit) {
             if (page)
                 page->terminer(QVariant::fromValue(produit));
         };
-        if (choix != etiquette) {
+        if (!choix || *choix != etiquette) {
             fermer();
             return;
         }
