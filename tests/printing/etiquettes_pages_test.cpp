@@ -20,6 +20,7 @@
 #include "support/pages_de_test.h"
 #include "ui/feedback/choice_dialog.h"
 #include "ui/feedback/message_bar.h"
+#include "ui/forms/search_field.h"
 #include "ui/forms/select_field.h"
 #include "ui/forms/switch_row.h"
 #include "ui/forms/text_field.h"

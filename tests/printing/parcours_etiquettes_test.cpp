@@ -22,6 +22,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QFile>
+#include <QLabel>
 #include <QProcess>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -179,8 +180,9 @@ TEST_F(ParcoursEtiquettesTest, LabelsFromTheDrawerThenFromAPurchase) {
     auto* achat = ouvrir(new AjouterAchatPage(racine.pages(), o));
     ASSERT_TRUE(attendre([&] { return !achat->chargementProduits(); }));
     for (const Produit& p : achat->tousProduits()) {
-        if (p.id == cafe || p.id == bougie)
+        if (p.id == cafe || p.id == bougie) {
             ASSERT_TRUE(achat->add(p));
+        }
     }
     ASSERT_EQ(achat->panier().size(), 2);
     achat->save();
