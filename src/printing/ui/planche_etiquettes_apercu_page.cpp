@@ -443,6 +443,8 @@ void PlancheEtiquettesApercuPage::disposer(bool coteACote) {
         c->addWidget(m_dessin);
         m_disposition->addWidget(defilement(contenu), 1);
     }
+    m_resume->show();
+    m_dessin->show();
 }
 
 void PlancheEtiquettesApercuPage::resizeEvent(QResizeEvent* event) {
