@@ -50,8 +50,20 @@ public:
 
     DatabaseConnection& db() { return *m_racine.database().database(); }
 
+    // Signed in as a stored user: the codes and receipts written name their author.
     void connecter(const QStringList& droits) {
-        m_racine.securite().session().setValue(sessionDeTest(1, {1}, droits));
+        if (!m_utilisateurId) {
+            const qint64 roleId =
+                db().scalar(QStringLiteral("SELECT id FROM roles ORDER BY id LIMIT 1"))->toLongLong();
+            m_utilisateurId = db().rawInsert(
+                QStringLiteral(
+                    "INSERT INTO utilisateurs (uuid, entrepriseId, etablissementId, nomComplet, "
+                    "nomUtilisateur, nomUtilisateurNormalise, motDePasseHash, motDePasseSalt, roleId, "
+                    "actif, doitChangerMotDePasse, dateCreation) VALUES ('u-etiquettes', 1, 1, "
+                    "'Awa Magasin', 'awa', 'awa', 'h', 's', ?, 1, 0, '2026-03-05T08:00:00.000')"),
+                {roleId});
+        }
+        m_racine.securite().session().setValue(sessionDeTest(1, {1}, droits, *m_utilisateurId));
         QCoreApplication::processEvents();
     }
 
@@ -106,6 +118,7 @@ public:
 
 private:
     ApplicationServices& m_racine;
+    std::optional<qint64> m_utilisateurId;
 };
 
 } // namespace zelvan::test

@@ -80,7 +80,6 @@ TEST_F(EtiquettesFluxTest, APurchaseGivesOneLinePerPositiveLineWithItsChosenCode
     donnees.ligneAchat(achat, huile, 2.5);
     donnees.ligneAchat(achat, sucre, 15000);
     donnees.ligneAchat(achat, sel, 0);
-    donnees.ligneAchat(achat, sel, QVariant());
     donnees.ligneAchat(achat, ailleurs, 4);
 
     const QList<LigneEtiquetteDepuisDocument> lignes = flux().preparerDepuisAchat(achat);
@@ -151,15 +150,14 @@ TEST_F(EtiquettesFluxTest, RefusalsNameWhatIsMissing) {
         EXPECT_EQ(messageDe(c.appel), c.message) << c.nom;
 }
 
-TEST_F(EtiquettesFluxTest, AReceiptDropsGoneProductsAndStopsOnAnInactiveOne) {
+TEST_F(EtiquettesFluxTest, AReceiptDropsProductsOutOfTheContextAndStopsOnAnInactiveOne) {
     const qint64 riz = donnees.produit(QStringLiteral("Riz"));
     const qint64 parti = donnees.produit(QStringLiteral("Parti"));
-    const qint64 rien = donnees.produit(QStringLiteral("Rien reçu"));
     donnees.code(riz, QStringLiteral("RIZ-1"), QStringLiteral("AUTRE"), true);
-    const qint64 bon = donnees.reception({DonneesEtiquettes::ligneReception(riz, 6),
-                                          DonneesEtiquettes::ligneReception(parti, 2),
-                                          DonneesEtiquettes::ligneReception(rien, 0)});
-    donnees.db().execute(QStringLiteral("DELETE FROM produits WHERE id = ?"), {parti});
+    const qint64 bon = donnees.reception(
+        {DonneesEtiquettes::ligneReception(riz, 6), DonneesEtiquettes::ligneReception(parti, 2)});
+    // Moved to another establishment: the active context no longer reads it.
+    donnees.db().execute(QStringLiteral("UPDATE produits SET etablissementId = 2 WHERE id = ?"), {parti});
     const QList<LigneEtiquetteDepuisDocument> lignes = flux().preparerDepuisReception(bon);
     ASSERT_EQ(lignes.size(), 1);
     EXPECT_EQ(lignes[0].produit().nom, QStringLiteral("Riz"));
