@@ -27,6 +27,8 @@
 #include "printing/services_documents_vente.h"
 #include "printing/services_etiquettes.h"
 #include "printing/services_impression.h"
+#include "purchase_documents/bon_reception_fournisseur.h"
+#include "purchase_documents/bon_reception_fournisseur_service.h"
 #include "purchase_documents/services_documents_achat.h"
 #include "purchasing/services_achats.h"
 #include "sales/services_ventes.h"
@@ -115,9 +117,6 @@ ApplicationServices::ApplicationServices(Options options) : m_database(options.e
     m_documentsVente = std::make_unique<ServicesDocumentsVente>(
         socle, *m_core, *m_impression, *m_ventes, *m_clients,
         ServicesDocumentsVente::Machine{*m_imprimanteDocuments, *m_partageDocuments});
-    m_etiquettes = std::make_unique<ServicesEtiquettes>(
-        socle, *m_core, *m_impression,
-        ServicesEtiquettes::Machine{*m_imprimanteDocuments, *m_partageDocuments});
     m_documentsCaisse = std::make_unique<ServicesDocumentsCaisse>(
         socle, *m_impression, *m_caisse,
         ServicesDocumentsCaisse::Machine{*m_imprimanteDocuments, *m_partageDocuments});
@@ -125,6 +124,21 @@ ApplicationServices::ApplicationServices(Options options) : m_database(options.e
         socle, *m_achats,
         ServicesDocumentsAchat::Voisins{*m_core, *m_caisse, *m_fournisseurs, *m_impression,
                                         *m_imprimanteDocuments, *m_partageDocuments});
+    // The labels read a goods receipt through its own service, built just above.
+    BonReceptionFournisseurService* receptions = &m_documentsAchat->receptions();
+    m_etiquettes = std::make_unique<ServicesEtiquettes>(
+        socle, *m_core, *m_impression, *m_catalogue,
+        ServicesEtiquettes::Machine{*m_imprimanteDocuments, *m_partageDocuments},
+        [receptions](qint64 id) -> std::optional<ReceptionPourEtiquettes> {
+            const std::optional<BonReceptionFournisseurComplet> bon = receptions->recupererParId(id);
+            if (!bon)
+                return std::nullopt;
+            ReceptionPourEtiquettes r;
+            r.valide = bon->bon.estValide();
+            for (const BonReceptionFournisseurLigne& l : bon->lignes)
+                r.lignes << ReceptionPourEtiquettes::Ligne{l.produitId, l.quantiteRecue};
+            return r;
+        });
     m_paiements = std::make_unique<ServicesPaiements>(socle);
 
     m_pages.reset(new PageServices{.core = *m_core,
@@ -146,6 +160,7 @@ ApplicationServices::ApplicationServices(Options options) : m_database(options.e
                                    .horloge = socle.horloge,
                                    .impression = *m_impression,
                                    .documentsVente = *m_documentsVente,
+                                   .etiquettes = *m_etiquettes,
                                    .paiements = *m_paiements,
                                    .modules = options.modules,
                                    .documentsClients = m_clients->documents()});

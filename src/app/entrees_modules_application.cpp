@@ -24,10 +24,10 @@ void enregistrerEntreesModules(EntreesModules& modules) {
     enregistrerEntreesVentes(modules, ouverturesCaissePro);
     enregistrerEntreesCaisse(modules);
     enregistrerEntreesClients(modules, ouvertureVenteClient);
-    enregistrerEntreesCatalogue(modules);
+    enregistrerEntreesCatalogue(modules, [](PageServices& s) { return ouvertureEtiquettes(s); });
     enregistrerEntreesStock(modules);
     enregistrerEntreesAchats(modules, ouverturesAchats);
-    enregistrerEntreesDocumentsAchat(modules);
+    enregistrerEntreesDocumentsAchat(modules, [](PageServices& s) { return ouvertureEtiquettes(s); });
     enregistrerEntreesImpression(modules);
     enregistrerEntreesPaiements(modules);
 }

@@ -16,6 +16,7 @@
 #include "printing/ui/apercu_document_vente_page.h"
 #include "printing/ui/document_vente_actions_sheet.h"
 #include "printing/ui/imprimantes_page.h"
+#include "printing/ui/services_pages_etiquettes.h"
 #include "purchasing/ui/ajouter_produit_achat_page.h"
 #include "sales/services_ventes.h"
 #include "security/services_securite.h"
@@ -25,6 +26,20 @@
 #include "ui/page_services.h"
 
 namespace zelvan {
+
+OuvrirEtiquettes ouvertureEtiquettes(PageServices& s) {
+    ScannerEtiquette scanner = [&s](QWidget* depuis,
+                                    std::function<void(std::optional<ScanCodeProduitResultat>)> lu) {
+        auto* nav = Navigator::of(depuis);
+        if (!nav) {
+            lu(std::nullopt);
+            return;
+        }
+        nav->push(new ScannerCodeProduitPage(s.securite.contexteSecurite(), s.catalogue.cameras(), s.horloge),
+                  [lu](const QVariant& r) { lu(ScannerCodeProduitPage::resultatDe(r)); });
+    };
+    return ouvertureEtiquettes(servicesPagesEtiquettes(s, std::move(scanner)));
+}
 
 QWidget* creerAccueil(PageServices& s) {
     return new DashboardPage(s, ouverturesAccueil(s));
@@ -72,11 +87,12 @@ AjouterVentePage::Ouvertures ouverturesCaissePro(PageServices& s) {
             produit(std::nullopt);
             return;
         }
-        nav->push(new AjouterProduitPage(servicesFormulaireProduit(s), std::nullopt, code),
-                  [produit](const QVariant& r) {
-                      produit(r.canConvert<Produit>() ? std::optional<Produit>(r.value<Produit>())
-                                                      : std::nullopt);
-                  });
+        ServicesFormulaireProduit formulaire = servicesFormulaireProduit(s);
+        formulaire.etiquettes = ouvertureEtiquettes(s);
+        nav->push(
+            new AjouterProduitPage(std::move(formulaire), std::nullopt, code), [produit](const QVariant& r) {
+                produit(r.canConvert<Produit>() ? std::optional<Produit>(r.value<Produit>()) : std::nullopt);
+            });
     };
     o.paiementQrMobile = [&s](QWidget* depuis, const QString& mode, double montant, const QString& reference,
                               std::function<void(std::optional<bool>)> resultat) {
@@ -114,6 +130,8 @@ OuverturesAchats ouverturesAchats(PageServices& s) {
     OuverturesAchats o;
     const AjouterVentePage::Ouvertures caisse = ouverturesCaissePro(s);
     o.nouvelAchat.scannerCode = caisse.scannerCode;
+    o.nouvelAchat.etiquettes = ouvertureEtiquettes(s);
+    o.etiquettes = o.nouvelAchat.etiquettes;
     o.nouvelAchat.scannerContinu = caisse.scannerContinu;
     o.nouvelAchat.creerProduit =
         [&s](QWidget* depuis, const QString& code,
@@ -139,7 +157,9 @@ OuverturesAchats ouverturesAchats(PageServices& s) {
             produit(std::nullopt);
             return;
         }
-        nav->push(new AjouterProduitPage(servicesFormulaireProduit(s), std::nullopt, QString()),
+        ServicesFormulaireProduit formulaire = servicesFormulaireProduit(s);
+        formulaire.etiquettes = ouvertureEtiquettes(s);
+        nav->push(new AjouterProduitPage(std::move(formulaire), std::nullopt, QString()),
                   [produit](const QVariant& r) {
                       produit(r.canConvert<Produit>() ? std::optional<Produit>(r.value<Produit>())
                                                       : std::nullopt);

@@ -2,6 +2,7 @@
 
 #include "customers/ui/detail_client_page.h"
 #include "dashboard/ui/dashboard_page.h"
+#include "printing/ouverture_etiquettes.h"
 #include "purchasing/ui/purchasing_entries.h"
 #include "sales/ui/ajouter_vente_page.h"
 #include "sales/ui/detail_vente_page.h"
@@ -13,6 +14,9 @@ struct PageServices;
 // Where a page of one subsystem opens a page of another. They are made here, in the
 // application, so that no subsystem's pages include another's: each page receives the
 // callbacks and knows nothing of the page behind them.
+
+// The label pages as every other page is handed them, with the camera for a missing code.
+OuvrirEtiquettes ouvertureEtiquettes(PageServices& services);
 
 // The home page once signed in (what the sign-in gate shows), with the pages its cards open.
 QWidget* creerAccueil(PageServices& services);

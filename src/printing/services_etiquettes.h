@@ -1,5 +1,7 @@
 #pragma once
 
+#include "printing/impression_etiquette_depuis_flux_service.h"
+
 #include <memory>
 
 namespace zelvan {
@@ -9,12 +11,14 @@ class EtiquetteProduitActionsService;
 class EtiquetteProduitEscPosService;
 class EtiquetteProduitPdfService;
 class IDocumentPrinter;
+class ServicesCatalogue;
 class ServicesCore;
 class ServicesImpression;
 struct ServicesSocle;
 
 // Product labels as the program holds them: the PDF, the ESC/POS run and the actions over
-// the print engine and the machine's printing and share-and-save.
+// the print engine and the machine's printing and share-and-save, and the label lines
+// proposed from what comes in.
 class ServicesEtiquettes {
 public:
     struct Machine {
@@ -22,8 +26,11 @@ public:
         DocumentShareService& partage;
     };
 
+    // `lecteurReception` reads a goods receipt for its labels (the purchase documents build
+    // later and hand it over).
     ServicesEtiquettes(ServicesSocle& socle, ServicesCore& core, ServicesImpression& impression,
-                       Machine machine);
+                       ServicesCatalogue& catalogue, Machine machine,
+                       ImpressionEtiquetteDepuisFluxService::LecteurReception lecteurReception = {});
     ~ServicesEtiquettes();
     ServicesEtiquettes(const ServicesEtiquettes&) = delete;
     ServicesEtiquettes& operator=(const ServicesEtiquettes&) = delete;
@@ -31,11 +38,13 @@ public:
     EtiquetteProduitPdfService& pdf() { return *m_pdf; }
     EtiquetteProduitEscPosService& escPos() { return *m_escPos; }
     EtiquetteProduitActionsService& actions() { return *m_actions; }
+    ImpressionEtiquetteDepuisFluxService& flux() { return *m_flux; }
 
 private:
     std::unique_ptr<EtiquetteProduitPdfService> m_pdf;
     std::unique_ptr<EtiquetteProduitEscPosService> m_escPos;
     std::unique_ptr<EtiquetteProduitActionsService> m_actions;
+    std::unique_ptr<ImpressionEtiquetteDepuisFluxService> m_flux;
 };
 
 } // namespace zelvan

@@ -16,6 +16,7 @@ class ServicesDashboard;
 class ServicesDocumentsAchat;
 class ServicesDocumentsCaisse;
 class ServicesDocumentsVente;
+class ServicesEtiquettes;
 class ServicesFinance;
 class ServicesFournisseurs;
 class ServicesImpression;
@@ -62,6 +63,8 @@ struct PageServices {
     ServicesImpression& impression;
     // A recorded sale's documents: PDF, print, share, save and direct thermal print.
     ServicesDocumentsVente& documentsVente;
+    // Product labels: their outputs and the lines proposed from what comes in.
+    ServicesEtiquettes& etiquettes;
     // The electronic payments and their refunds.
     ServicesPaiements& paiements;
     // The settings-hub and navigation entries the subsystems registered; null: none.

@@ -4,8 +4,10 @@
 #include "catalogue/produit_service.h"
 #include "catalogue/quantite_x2.h"
 #include "platform/selecteur_image.h"
+#include "printing/impression_etiquette_depuis_flux_service.h"
 #include "security/security_context_service.h"
 #include "ui/background_task.h"
+#include "ui/feedback/choice_dialog.h"
 #include "ui/feedback/message_bar.h"
 #include "ui/forms/action_menu_button.h"
 #include "ui/forms/enregistrement_formulaire.h"
@@ -13,6 +15,7 @@
 #include "ui/forms/primary_button.h"
 #include "ui/forms/switch_row.h"
 #include "ui/forms/text_field.h"
+#include "ui/forms/zelvan_button.h"
 #include "ui/layout/card.h"
 #include "ui/layout/centered_scroll_column.h"
 #include "ui/layout/responsive_row.h"
@@ -472,13 +475,51 @@ void AjouterProduitPage::enregistrer() {
                 m_cree = enregistre;
             }
             MessageBar::show(this, selon("Produit enregistré", "Product saved"), MessageBar::Kind::Success);
-            // After a creation, holders of "codes_produits.imprimer" are offered to prepare the new
-            // product's label here ("Voulez-vous préparer son étiquette maintenant ?"), once the
-            // label pages exist; a failure of that step shows its message and the page still closes
-            // with the created product.
             m_rendu = enregistre;
+            // After a creation, holders of "codes_produits.imprimer" may prepare the new product's
+            // label at once; the page closes with the created product once that step is over,
+            // whatever it gave (a failure shows its message).
+            if (!modification && m_services.etiquettes &&
+                m_services.securite.peut(QStringLiteral("codes_produits.imprimer"))) {
+                proposerEtiquette(enregistre);
+                return std::nullopt;
+            }
             return QVariant::fromValue(enregistre);
         });
+}
+
+void AjouterProduitPage::proposerEtiquette(const Produit& produit) {
+    constexpr int annuler = 0;
+    constexpr int etiquette = 1;
+    auto* dialogue = new ChoiceDialog(
+        selon("Produit enregistré", "Product saved"),
+        selon("Voulez-vous préparer son étiquette maintenant ?", "Would you like to prepare its label now?"),
+        this);
+    dialogue->setObjectName(QStringLiteral("product-label-question"));
+    dialogue->ajouterChoix(QStringLiteral("product-label-cancel"), selon("Annuler", "Cancel"),
+                           ZelvanButton::Genre::Texte, std::nullopt, annuler);
+    dialogue->ajouterChoix(QStringLiteral("product-label-open"), selon("Étiquette", "Label"),
+                           ZelvanButton::Genre::Plein, Glyphes::Glyphe::ScannerQr, etiquette);
+    QPointer<AjouterProduitPage> page(this);
+    dialogue->ouvrir([page, produit](std::optional<int> choix) {
+        if (!page)
+            return;
+        const auto fermer = [page, produit] {
+            if (page)
+                page->terminer(QVariant::fromValue(produit));
+        };
+        if (!choix || *choix != etiquette) {
+            fermer();
+            return;
+        }
+        DemandeEtiquettes demande;
+        demande.titre = selon("Étiquette du nouveau produit", "New product label");
+        demande.reference = produit.nom;
+        demande.preparer = [produit](ImpressionEtiquetteDepuisFluxService& flux) {
+            return QList<LigneEtiquetteDepuisDocument>{flux.preparerLigneDocument(produit, 1)};
+        };
+        page->m_services.etiquettes(page, demande, fermer);
+    });
 }
 
 Produit AjouterProduitPage::lireFormulaire(TextField& quantite) {

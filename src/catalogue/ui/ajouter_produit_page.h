@@ -79,6 +79,9 @@ private:
     void chargerCodes();
     // What the form's fields hold, checked; a field it cannot read throws.
     Produit lireFormulaire(TextField& quantite);
+    // "Voulez-vous préparer son étiquette maintenant ?", then the label selection; the page
+    // closes with the created product once that is over.
+    void proposerEtiquette(const Produit& produit);
     void montrerEchec(std::exception_ptr erreur);
     void afficherCodes();
     void majApercu();

@@ -40,7 +40,7 @@ ServicesFormulaireProduit servicesFormulaireProduit(PageServices& s) {
         ouvrirScannerCodeProduit(s.securite.contexteSecurite(), s.catalogue.cameras(), s.horloge)};
 }
 
-void enregistrerEntreesCatalogue(EntreesModules& modules) {
+void enregistrerEntreesCatalogue(EntreesModules& modules, FabriqueEtiquettesCatalogue etiquettes) {
     // Between the store's information and the currency, as the hub lists them.
     modules.ajouterReglage({
         .position = 215,
@@ -65,8 +65,11 @@ void enregistrerEntreesCatalogue(EntreesModules& modules) {
         .sousTitreFr = QStringLiteral("Catalogue, codes et stock des produits"),
         .sousTitreEn = QStringLiteral("Catalogue, codes and product stock"),
         .glyphe = Glyphes::Glyphe::Boutique,
-        .ouvrir = [](PageServices& s, QWidget*) -> QWidget* {
-            return new ProduitsPage(servicesFormulaireProduit(s));
+        .ouvrir = [etiquettes](PageServices& s, QWidget*) -> QWidget* {
+            ServicesFormulaireProduit services = servicesFormulaireProduit(s);
+            if (etiquettes)
+                services.etiquettes = etiquettes(s);
+            return new ProduitsPage(std::move(services));
         },
     });
 }

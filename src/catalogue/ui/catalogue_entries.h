@@ -19,7 +19,10 @@ ServicesFormulaireProduit servicesFormulaireProduit(PageServices& services);
 OuvrirScannerCode ouvrirScannerCodeProduit(SecurityContextService& securite,
                                            FabriqueCameraCodeBarres& cameras, Horloge& horloge);
 
+// The label pages the product pages open, as the application makes them.
+using FabriqueEtiquettesCatalogue = std::function<OuvrirEtiquettes(PageServices& services)>;
+
 // The catalogue's entries: "Codes-barres et scanners" in the settings hub, "Produits" in the navigation.
-void enregistrerEntreesCatalogue(EntreesModules& modules);
+void enregistrerEntreesCatalogue(EntreesModules& modules, FabriqueEtiquettesCatalogue etiquettes = {});
 
 } // namespace zelvan

@@ -34,6 +34,7 @@ ProduitsListeModele::ProduitsListeModele(QObject* parent)
     : CardListModel(parent), m_parDefaut(vignetteParDefaut()),
       m_iconeModifier(Glyphes::icone(Glyphes::Glyphe::Crayon, QColor::fromRgb(ModuleTheme::primary))),
       m_iconeSupprimer(Glyphes::icone(Glyphes::Glyphe::Corbeille, QColor::fromRgb(ModuleTheme::error))),
+      m_iconeEtiquettes(Glyphes::icone(Glyphes::Glyphe::ScannerQr, QColor::fromRgb(ModuleTheme::onSurface))),
       m_iconeRupture(Glyphes::icone(Glyphes::Glyphe::ErreurPleine, QColor::fromRgb(ModuleTheme::error))),
       m_iconeFaible(Glyphes::icone(Glyphes::Glyphe::Avertissement, kOrange)) {}
 
@@ -89,13 +90,14 @@ QList<Produit> ProduitsListeModele::produitsAffiches() const {
     return liste;
 }
 
-void ProduitsListeModele::setActions(bool modifier, bool supprimer) {
-    if (modifier == m_modifier && supprimer == m_supprimer) {
+void ProduitsListeModele::setActions(bool modifier, bool supprimer, bool etiquettes) {
+    if (modifier == m_modifier && supprimer == m_supprimer && etiquettes == m_etiquettes) {
         return;
     }
     beginResetModel();
     m_modifier = modifier;
     m_supprimer = supprimer;
+    m_etiquettes = etiquettes;
     endResetModel();
 }
 
@@ -161,8 +163,10 @@ ContenuCarte ProduitsListeModele::contenu(int ligne) const {
     }
     c.lignes << alerte;
 
-    // The label button ("Imprimer les étiquettes", under "codes_produits.imprimer") joins
-    // these actions, first, once the label pages exist.
+    if (m_etiquettes) {
+        c.actions << ActionCarte{idEtiquettes(), m_iconeEtiquettes,
+                                 Page::selon("Imprimer les étiquettes", "Print labels")};
+    }
     if (m_modifier) {
         c.actions << ActionCarte{idModifier(), m_iconeModifier, Page::selon("Modifier", "Edit")};
     }

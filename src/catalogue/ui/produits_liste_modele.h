@@ -34,7 +34,7 @@ public:
     QList<Produit> produitsAffiches() const;
 
     // Which row buttons the user may see.
-    void setActions(bool modifier, bool supprimer);
+    void setActions(bool modifier, bool supprimer, bool etiquettes = false);
     void setVignettes(ChargeurVignettes* vignettes);
 
     int rowCount(const QModelIndex& parent = {}) const override;
@@ -47,6 +47,7 @@ public:
 
     static QString idModifier() { return QStringLiteral("modifier"); }
     static QString idSupprimer() { return QStringLiteral("supprimer"); }
+    static QString idEtiquettes() { return QStringLiteral("etiquettes"); }
 
 private:
     QList<Produit> m_produits;
@@ -55,10 +56,12 @@ private:
     QVector<int> m_lignes;
     bool m_modifier = false;
     bool m_supprimer = false;
+    bool m_etiquettes = false;
     QPointer<ChargeurVignettes> m_vignettes;
     QPixmap m_parDefaut;
     QIcon m_iconeModifier;
     QIcon m_iconeSupprimer;
+    QIcon m_iconeEtiquettes;
     QIcon m_iconeRupture;
     QIcon m_iconeFaible;
 };

@@ -1,13 +1,16 @@
 #include "catalogue/ui/produits_page.h"
 
 #include "catalogue/produit_service.h"
+#include "printing/impression_etiquette_depuis_flux_service.h"
 #include "security/auth_session_notifier.h"
 #include "security/security_context_service.h"
 #include "security/ui/permission_guard.h"
 #include "ui/background_task.h"
 #include "ui/feedback/confirmation_dialog.h"
 #include "ui/feedback/message_bar.h"
+#include "ui/forms/form_dialog.h"
 #include "ui/forms/search_field.h"
+#include "ui/forms/text_field.h"
 #include "ui/forms/zelvan_button.h"
 #include "ui/layout/zelvan_module_scaffold.h"
 #include "ui/lists/chargeur_vignettes.h"
@@ -17,14 +20,42 @@
 #include "ui/theme/glyphes.h"
 #include "ui/theme/module_theme.h"
 
+#include <QLineEdit>
 #include <QListView>
 #include <QPointer>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace zelvan {
 
-namespace {} // namespace
+namespace {
+// The number of labels of one product, 1 at first.
+class QuantiteEtiquettesDialog : public FormDialog {
+public:
+    QuantiteEtiquettesDialog(const QString& nom, QWidget* parent)
+        : FormDialog(QStringLiteral("products-labels-dialog"),
+                     Page::selon("Étiquettes — ", "Labels — ") + nom, 360, parent),
+          m_champ(new TextField) {
+        m_champ->setObjectName(QStringLiteral("products-labels-quantity"));
+        m_champ->setLibelle(Page::selon("Quantité d’étiquettes", "Label quantity"));
+        m_champ->setAide(Page::selon("Nombre d’autocollants à imprimer (1 à 10 000).",
+                                     "Number of stickers to print (1 to 10,000)."));
+        m_champ->lineEdit()->setInputMethodHints(Qt::ImhDigitsOnly);
+        m_champ->setText(QStringLiteral("1"));
+        corps()->addWidget(m_champ);
+        setBoutons(QStringLiteral("products-labels-cancel"), Page::selon("Annuler", "Cancel"),
+                   QStringLiteral("products-labels-continue"), Page::selon("Continuer", "Continue"));
+        validerSurEntree(m_champ);
+        QTimer::singleShot(0, m_champ->lineEdit(), qOverload<>(&QWidget::setFocus));
+    }
+    void valider() override { accept(); }
+    QString texte() const { return m_champ->text(); }
+
+private:
+    TextField* m_champ;
+};
+} // namespace
 
 ProduitsPage::ProduitsPage(ServicesFormulaireProduit services, QWidget* parent)
     : Page(parent), m_services(std::move(services)) {
@@ -69,6 +100,8 @@ ProduitsPage::ProduitsPage(ServicesFormulaireProduit services, QWidget* parent)
             ouvrirFormulaire(produit);
         } else if (id == ProduitsListeModele::idSupprimer()) {
             supprimerProduit(produit);
+        } else if (id == ProduitsListeModele::idEtiquettes()) {
+            imprimerEtiquettes(produit);
         }
     });
     connect(&m_services.securite.session(), &AuthSessionNotifier::changed, this, &ProduitsPage::majDroits);
@@ -84,7 +117,9 @@ ProduitsPage::~ProduitsPage() = default;
 void ProduitsPage::majDroits() {
     m_ajouter->setVisible(m_services.securite.peut(QStringLiteral("produits.creer")));
     m_modele->setActions(m_services.securite.peut(QStringLiteral("produits.modifier")),
-                         m_services.securite.peut(QStringLiteral("produits.supprimer")));
+                         m_services.securite.peut(QStringLiteral("produits.supprimer")),
+                         m_services.etiquettes &&
+                             m_services.securite.peut(QStringLiteral("codes_produits.imprimer")));
 }
 
 void ProduitsPage::retranslate() {
@@ -147,6 +182,36 @@ void ProduitsPage::afficher() {
     } else {
         m_liste->afficherElements();
     }
+}
+
+void ProduitsPage::imprimerEtiquettes(const Produit& produit) {
+    if (!m_services.etiquettes)
+        return;
+    auto* dialogue = new QuantiteEtiquettesDialog(produit.nom, this);
+    dialogue->setAttribute(Qt::WA_DeleteOnClose);
+    QPointer<ProduitsPage> page(this);
+    connect(dialogue, &QDialog::finished, dialogue, [page, dialogue, produit](int r) {
+        if (page && r == QDialog::Accepted)
+            page->poursuivreEtiquettes(produit, dialogue->texte());
+    });
+    dialogue->open();
+}
+
+void ProduitsPage::poursuivreEtiquettes(const Produit& produit, const QString& quantite) {
+    bool ok = false;
+    const int n = quantite.trimmed().toInt(&ok);
+    if (!ok || n < 1 || n > 10000) {
+        MessageBar::show(this, QStringLiteral("Saisissez un entier entre 1 et 10 000."),
+                         MessageBar::Kind::Error);
+        return;
+    }
+    DemandeEtiquettes demande;
+    demande.titre = selon("Imprimer les étiquettes", "Print labels");
+    demande.reference = produit.nom;
+    demande.preparer = [produit, n](ImpressionEtiquetteDepuisFluxService& flux) {
+        return QList<LigneEtiquetteDepuisDocument>{flux.preparerLigneDocument(produit, n)};
+    };
+    m_services.etiquettes(this, demande, {});
 }
 
 AjouterProduitPage* ProduitsPage::ouvrirFormulaire(const std::optional<Produit>& produit) {

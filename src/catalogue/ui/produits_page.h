@@ -27,6 +27,10 @@ public:
     void chargerProduits();
     void appliquerFiltres();
     void supprimerProduit(const Produit& produit);
+    // The label button: asks a number of labels, then opens the label selection.
+    void imprimerEtiquettes(const Produit& produit);
+    // The typed number of labels: a whole number from 1 to 10 000, else the message and nothing.
+    void poursuivreEtiquettes(const Produit& produit, const QString& quantite);
     // Opens the form on `produit`, or empty for a creation.
     AjouterProduitPage* ouvrirFormulaire(const std::optional<Produit>& produit);
 

@@ -2,6 +2,7 @@
 
 #include "catalogue/scan_code_produit_resultat.h"
 #include "platform/images_produits.h"
+#include "printing/ouverture_etiquettes.h"
 
 #include <QString>
 #include <functional>
@@ -32,6 +33,8 @@ struct ServicesFormulaireProduit {
     ImagesProduits images;
     std::shared_ptr<SelecteurImage> selecteur;
     OuvrirScannerCode scanner;
+    // The label pages (a new product's label, the list's label button); empty: not offered.
+    OuvrirEtiquettes etiquettes = {};
 };
 
 // Reads a price or a quantity as the product forms do: trimmed, a decimal with a point (and

@@ -3,7 +3,9 @@
 #include "core/app_settings_service.h"
 #include "core/services_core.h"
 #include "printing/ui/document_vente_settings_page.h"
+#include "printing/ui/etiquettes_produits_page.h"
 #include "printing/ui/imprimantes_page.h"
+#include "printing/ui/services_pages_etiquettes.h"
 #include "printing/ui/ticket_settings_page.h"
 #include "security/security_context_service.h"
 #include "security/services_securite.h"
@@ -13,6 +15,17 @@
 namespace zelvan {
 
 void enregistrerEntreesImpression(EntreesModules& modules) {
+    modules.ajouterNavigation({
+        .position = 140,
+        .identifiant = QStringLiteral("drawer-entry-product-labels"),
+        .permissions = {QStringLiteral("codes_produits.imprimer")},
+        .titreFr = QStringLiteral("Étiquettes produits"),
+        .titreEn = QStringLiteral("Product labels"),
+        .glyphe = Glyphes::Glyphe::ScannerQr,
+        .ouvrir = [](PageServices& s, QWidget*) -> QWidget* {
+            return new EtiquettesProduitsPage(servicesPagesEtiquettes(s));
+        },
+    });
     modules.ajouterReglage({
         .position = 300,
         .identifiant = QStringLiteral("settings-entry-printers"),

@@ -1,8 +1,10 @@
 #include "purchase_documents/ui/actions_documents_achat_pages.h"
 
 #include "core/zelvan_exception.h"
+#include "printing/impression_etiquette_depuis_flux_service.h"
 #include "purchase_documents/services_documents_achat.h"
 #include "purchase_documents/ui/ajouter_bon_achat_fournisseur_page.h"
+#include "purchase_documents/ui/detail_bon_reception_fournisseur_page.h"
 #include "ui/background_task.h"
 #include "ui/documents/visionneuse_pdf.h"
 #include "ui/feedback/message_bar.h"
@@ -221,6 +223,30 @@ ActionsDetailDocumentAchat pourReception(ServicesPagesDocumentsAchat services) {
             navigateur->push(new AjouterBonAchatFournisseurPage(services, origine));
         }
     };
+    if (services.etiquettes) {
+        const auto etiquettes = [ouvrir = services.etiquettes](bool tout) {
+            return [ouvrir, tout](QWidget* page, qint64 id) {
+                auto* detail = qobject_cast<DetailBonReceptionFournisseurPage*>(page);
+                DemandeEtiquettes demande;
+                demande.titre = Page::selon("Étiquettes de la réception", "Receipt labels");
+                demande.reference = detail && detail->bon() ? detail->bon()->bon.reference : QString();
+                demande.preparer = [id](ImpressionEtiquetteDepuisFluxService& flux) {
+                    return flux.preparerDepuisReception(id);
+                };
+                demande.suite =
+                    tout ? DemandeEtiquettes::Suite::toutImprimer : DemandeEtiquettes::Suite::selection;
+                QPointer<QWidget> garde(page);
+                if (detail)
+                    detail->setOccupe(true);
+                ouvrir(page, demande, [garde] {
+                    if (auto* d = qobject_cast<DetailBonReceptionFournisseurPage*>(garde.data()))
+                        d->setOccupe(false);
+                });
+            };
+        };
+        a.etiquettes = etiquettes(false);
+        a.toutesEtiquettes = etiquettes(true);
+    }
     return a;
 }
 

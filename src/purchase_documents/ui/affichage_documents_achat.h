@@ -1,5 +1,7 @@
 #pragma once
 
+#include "printing/ouverture_etiquettes.h"
+
 #include <QString>
 #include <QWidget>
 #include <functional>
@@ -33,6 +35,8 @@ struct ServicesPagesDocumentsAchat {
     ServicesDocumentsAchat* documents = nullptr;
     DetteFournisseurService* dettes = nullptr;
     const UtilisateurConnecte* utilisateur = nullptr;
+    // The label pages a validated receipt opens; empty: no labels are offered.
+    OuvrirEtiquettes etiquettes = {};
 };
 
 // What the printing, the purchase bills and the labels add to the detail pages once they
@@ -44,7 +48,10 @@ struct ActionsDetailDocumentAchat {
     Action partager;
     Action thermique;
     Action creerBonAchat;
+    // The receipt's labels on the selection page, and every label at once when every line
+    // has a code (else the selection page, so that the codes can be settled there).
     Action etiquettes;
+    Action toutesEtiquettes;
 };
 
 // How the purchase-document pages write and read figures.

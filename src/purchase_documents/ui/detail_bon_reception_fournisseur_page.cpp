@@ -6,6 +6,7 @@
 #include "purchase_documents/ui/actions_documents_achat_pages.h"
 #include "purchase_documents/ui/ajouter_bon_reception_fournisseur_page.h"
 #include "ui/background_task.h"
+#include "ui/feedback/choice_dialog.h"
 #include "ui/feedback/circular_progress.h"
 #include "ui/feedback/message_bar.h"
 #include "ui/forms/action_menu_button.h"
@@ -253,15 +254,44 @@ void DetailBonReceptionFournisseurPage::valider() {
             m_occupe = false;
             m_bon = bon;
             afficher();
-            // The labels of what came in, once the label pages offer them.
             if (m_actions.etiquettes && m_services.autorisations.peut(P::codesProduitsImprimer))
-                m_actions.etiquettes(this, m_id);
+                proposerEtiquettes();
         },
         [this](std::exception_ptr erreur) {
             m_occupe = false;
             afficher();
             MessageBar::show(this, BackgroundTask::message(erreur), MessageBar::Kind::Error);
         });
+}
+
+void DetailBonReceptionFournisseurPage::setOccupe(bool occupe) {
+    m_occupe = occupe;
+    afficher();
+}
+
+void DetailBonReceptionFournisseurPage::proposerEtiquettes() {
+    constexpr int plusTard = 0;
+    constexpr int selectionner = 1;
+    constexpr int toutImprimer = 2;
+    auto* dialogue = new ChoiceDialog(selon("Réception validée", "Receipt validated"),
+                                      selon("Imprimer les étiquettes des produits reçus maintenant ?",
+                                            "Print labels for received products now?"),
+                                      this);
+    dialogue->setObjectName(QStringLiteral("reception-etiquettes-question"));
+    dialogue->ajouterChoix(QStringLiteral("reception-etiquettes-plus-tard"), selon("Plus tard", "Later"),
+                           ZelvanButton::Genre::Texte, std::nullopt, plusTard);
+    dialogue->ajouterChoix(QStringLiteral("reception-etiquettes-selectionner"),
+                           selon("Sélectionner", "Select"), ZelvanButton::Genre::Contour, std::nullopt,
+                           selectionner);
+    dialogue->ajouterChoix(QStringLiteral("reception-etiquettes-tout"), selon("Tout imprimer", "Print all"),
+                           ZelvanButton::Genre::Plein, Glyphes::Glyphe::Imprimante, toutImprimer);
+    QPointer<DetailBonReceptionFournisseurPage> page(this);
+    dialogue->ouvrir([page](std::optional<int> choix) {
+        if (!page || !choix || *choix == plusTard)
+            return;
+        page->executer(*choix == toutImprimer ? page->m_actions.toutesEtiquettes
+                                              : page->m_actions.etiquettes);
+    });
 }
 
 void DetailBonReceptionFournisseurPage::supprimer() {

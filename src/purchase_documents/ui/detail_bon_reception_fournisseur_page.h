@@ -34,6 +34,10 @@ public:
 
     bool chargement() const { return m_chargement; }
     bool occupe() const { return m_occupe; }
+    // Held by an action that runs beyond the page (the labels) until it is over.
+    void setOccupe(bool occupe);
+    // "Réception validée": later, the selection of labels, or every label.
+    void proposerEtiquettes();
     const std::optional<BonReceptionFournisseurComplet>& bon() const { return m_bon; }
     ActionMenuButton* menu() const { return m_menu; }
     QToolButton* boutonPdf() const { return m_pdf; }

@@ -15,7 +15,8 @@
 namespace zelvan {
 
 namespace {
-ServicesPagesDocumentsAchat servicesPages(PageServices& s) {
+ServicesPagesDocumentsAchat servicesPages(PageServices& s,
+                                          const FabriqueEtiquettesDocumentsAchat& etiquettes) {
     return {s.documentsAchat.commandes(),
             s.documentsAchat.receptions(),
             s.achats.fournisseurs(),
@@ -24,11 +25,12 @@ ServicesPagesDocumentsAchat servicesPages(PageServices& s) {
             s.horloge,
             &s.documentsAchat,
             &s.fournisseurs.dettes(),
-            &s.securite.contexteSecurite()};
+            &s.securite.contexteSecurite(),
+            etiquettes ? etiquettes(s) : OuvrirEtiquettes{}};
 }
 } // namespace
 
-void enregistrerEntreesDocumentsAchat(EntreesModules& modules) {
+void enregistrerEntreesDocumentsAchat(EntreesModules& modules, FabriqueEtiquettesDocumentsAchat etiquettes) {
     modules.ajouterNavigation({
         .position = 270,
         .identifiant = QStringLiteral("drawer-entry-purchase-orders"),
@@ -38,8 +40,8 @@ void enregistrerEntreesDocumentsAchat(EntreesModules& modules) {
         .sousTitreFr = QStringLiteral("Commandes prévues chez les fournisseurs"),
         .sousTitreEn = QStringLiteral("Orders planned with suppliers"),
         .glyphe = Glyphes::Glyphe::Chariot,
-        .ouvrir = [](PageServices& s, QWidget*) -> QWidget* {
-            return new CommandesFournisseursPage(servicesPages(s));
+        .ouvrir = [etiquettes](PageServices& s, QWidget*) -> QWidget* {
+            return new CommandesFournisseursPage(servicesPages(s, etiquettes));
         },
     });
     modules.ajouterNavigation({
@@ -51,8 +53,8 @@ void enregistrerEntreesDocumentsAchat(EntreesModules& modules) {
         .sousTitreFr = QStringLiteral("Marchandises reçues et entrées en stock"),
         .sousTitreEn = QStringLiteral("Goods received and entered into stock"),
         .glyphe = Glyphes::Glyphe::Boite,
-        .ouvrir = [](PageServices& s, QWidget*) -> QWidget* {
-            return new BonsReceptionFournisseursPage(servicesPages(s));
+        .ouvrir = [etiquettes](PageServices& s, QWidget*) -> QWidget* {
+            return new BonsReceptionFournisseursPage(servicesPages(s, etiquettes));
         },
     });
     modules.ajouterNavigation({
@@ -64,8 +66,8 @@ void enregistrerEntreesDocumentsAchat(EntreesModules& modules) {
         .sousTitreFr = QStringLiteral("Achats à payer et dettes fournisseurs"),
         .sousTitreEn = QStringLiteral("Purchases to pay and supplier debts"),
         .glyphe = Glyphes::Glyphe::Document,
-        .ouvrir = [](PageServices& s, QWidget*) -> QWidget* {
-            return new BonsAchatFournisseursPage(servicesPages(s));
+        .ouvrir = [etiquettes](PageServices& s, QWidget*) -> QWidget* {
+            return new BonsAchatFournisseursPage(servicesPages(s, etiquettes));
         },
     });
 }

@@ -175,8 +175,12 @@ void AchatsPage::ouvrirDetail(int ligne) {
     if (ligne < 0 || ligne >= m_modele->rowCount() || !m_modele->montantsVisibles() ||
         !m_securite.peut(QStringLiteral("finances.prix_achat")))
         return;
-    if (auto* nav = Navigator::of(this))
-        nav->push(new DetailAchatPage(m_modele->achats().at(ligne), m_achats, m_securite));
+    if (auto* nav = Navigator::of(this)) {
+        auto* detail = new DetailAchatPage(m_modele->achats().at(ligne), m_achats, m_securite);
+        if (m_etiquettes)
+            detail->setOuvrirEtiquettes(DetailAchatPage::etiquettesDepuis(m_etiquettes));
+        nav->push(detail);
+    }
 }
 
 } // namespace zelvan

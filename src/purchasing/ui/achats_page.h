@@ -1,5 +1,6 @@
 #pragma once
 
+#include "printing/ouverture_etiquettes.h"
 #include "purchasing/achat_service.h"
 #include "ui/page.h"
 
@@ -33,6 +34,8 @@ public:
     using FabriquePage = std::function<QWidget*()>;
     void setFabriqueNouvelAchat(FabriquePage fabrique);
     void setFabriqueReceptionRapide(FabriquePage fabrique);
+    // The label pages the purchase detail opens; empty: the detail offers no label button.
+    void setOuvrirEtiquettes(OuvrirEtiquettes ouvrir) { m_etiquettes = std::move(ouvrir); }
 
     void charger();
     void chargerSuite();
@@ -65,6 +68,7 @@ private:
     std::optional<QString> m_erreur;
     FabriquePage m_fabriqueNouvelAchat;
     FabriquePage m_fabriqueReceptionRapide;
+    OuvrirEtiquettes m_etiquettes;
 
     ZelvanModuleScaffold* m_cadre;
     ModelCardListView* m_liste;

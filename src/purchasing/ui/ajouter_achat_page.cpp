@@ -10,6 +10,7 @@
 #include "core/message_erreur_application_service.h"
 #include "core/permissions_application.h"
 #include "payments/modes_paiement.h"
+#include "printing/impression_etiquette_depuis_flux_service.h"
 #include "purchasing/achat_exception.h"
 #include "purchasing/achat_service.h"
 #include "purchasing/fournisseur_service.h"
@@ -1030,19 +1031,18 @@ void AjouterAchatPage::enregistrer(std::optional<Fournisseur> fournisseur, QList
         [&achats, id, nom, lignes, mode, reference] {
             return achats.enregistrerAchatAvecDetails(id, nom, lignes, mode, reference);
         },
-        [this](const AchatGroupe&) {
+        [this](const AchatGroupe& achat) {
             if (m_ferme) {
                 return;
             }
             m_tentative.oublier();
             msg(QStringLiteral("Achat enregistré."), MessageBar::Kind::Success);
-            // The label step (for holders of "codes_produits.imprimer") comes here once the
-            // label pages exist. The page closes either way: the purchase is stored, and its
+            // The page closes once the label step is over: the purchase is stored, and its
             // cart must not be ready to be recorded a second time.
             m_panier.clear();
             m_dernierAjout.reset();
             m_enregistrement = false;
-            fermer(true);
+            etapeEtiquettes(achat);
         },
         [this](std::exception_ptr erreur) {
             if (m_ferme) {
@@ -1073,6 +1073,52 @@ void AjouterAchatPage::enregistrer(std::optional<Fournisseur> fournisseur, QList
                 msg(QStringLiteral("Échec : aucun changement n’a été enregistré."));
             }
         });
+}
+
+void AjouterAchatPage::etapeEtiquettes(const AchatGroupe& achat) {
+    if (!m_ouvertures.etiquettes ||
+        !m_services.securite.contexteSecurite().peut(PermissionsApplication::codesProduitsImprimer)) {
+        fermer(true);
+        return;
+    }
+    majEtat();
+    constexpr int non = 0;
+    constexpr int selectionner = 1;
+    constexpr int toutImprimer = 2;
+    auto* dialogue = new ChoiceDialog(selon("Achat validé", "Purchase validated"),
+                                      selon("Souhaitez-vous imprimer les étiquettes des produits reçus ?",
+                                            "Would you like to print labels for the received products?"),
+                                      this);
+    dialogue->setObjectName(QStringLiteral("achat-etiquettes-question"));
+    dialogue->ajouterChoix(QStringLiteral("achat-etiquettes-non"), selon("Non", "No"),
+                           ZelvanButton::Genre::Texte, std::nullopt, non);
+    dialogue->ajouterChoix(QStringLiteral("achat-etiquettes-selectionner"), selon("Sélectionner", "Select"),
+                           ZelvanButton::Genre::Contour, std::nullopt, selectionner);
+    dialogue->ajouterChoix(QStringLiteral("achat-etiquettes-tout"), selon("Tout imprimer", "Print all"),
+                           ZelvanButton::Genre::Plein, Glyphes::Glyphe::Imprimante, toutImprimer);
+    QPointer<AjouterAchatPage> moi(this);
+    dialogue->ouvrir([moi, achat](std::optional<int> choix) {
+        if (!moi || moi->m_ferme)
+            return;
+        if (!choix || *choix == non || !achat.id) {
+            moi->fermer(true);
+            return;
+        }
+        DemandeEtiquettes demande;
+        demande.titre = selon("Étiquettes de l’achat", "Purchase labels");
+        demande.reference = achat.reference;
+        const qint64 id = *achat.id;
+        demande.preparer = [id](ImpressionEtiquetteDepuisFluxService& flux) {
+            return flux.preparerDepuisAchat(id);
+        };
+        demande.suite = *choix == toutImprimer ? DemandeEtiquettes::Suite::toutImprimer
+                                               : DemandeEtiquettes::Suite::selection;
+        demande.arretSansAucunCode = true;
+        moi->m_ouvertures.etiquettes(moi, demande, [moi] {
+            if (moi)
+                moi->fermer(true);
+        });
+    });
 }
 
 void AjouterAchatPage::fermer(bool enregistre) {

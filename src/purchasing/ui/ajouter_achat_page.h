@@ -1,5 +1,7 @@
 #pragma once
 
+#include "printing/ouverture_etiquettes.h"
+
 #include "catalogue/scan_code_produit_resultat.h"
 #include "catalogue/scan_produit.h"
 #include "catalogue/session_scan_produit_controller.h"
@@ -91,6 +93,8 @@ public:
         std::function<void(QWidget* depuis, const QString& titre, const QDate& initiale,
                            std::function<void(std::optional<QDate>)> date)>
             choisirDate;
+        // The label pages, offered once a purchase is recorded; empty: no label step.
+        OuvrirEtiquettes etiquettes;
     };
 
     explicit AjouterAchatPage(PageServices& services, Ouvertures ouvertures = {}, QWidget* parent = nullptr);
@@ -111,6 +115,9 @@ public:
     void choisirModePaiement(const std::optional<QString>& code);
     void save();
     void msg(const QString& texte, MessageBar::Kind couleur = MessageBar::Kind::Error);
+    // After a recording: "Achat validé", then the selection or every label; the page closes
+    // once the step is over.
+    void etapeEtiquettes(const AchatGroupe& achat);
 
     // The cart line controls.
     void augmenter(qint64 produitId);

@@ -1,5 +1,7 @@
 #include "purchasing/ui/detail_achat_page.h"
 
+#include "printing/impression_etiquette_depuis_flux_service.h"
+
 #include "purchasing/achat_service.h"
 #include "purchasing/ui/affichage_achats.h"
 #include "security/security_context_service.h"
@@ -104,6 +106,23 @@ DetailAchatPage::DetailAchatPage(AchatGroupe achat, AchatService& achats, Securi
     layout->addWidget(m_cadre);
     connectRetranslation();
     charger();
+}
+
+DetailAchatPage::OuvrirEtiquettes DetailAchatPage::etiquettesDepuis(zelvan::OuvrirEtiquettes flux) {
+    if (!flux)
+        return {};
+    return [flux](QWidget* page, const AchatGroupe& achat) {
+        if (!achat.id)
+            return;
+        DemandeEtiquettes demande;
+        demande.titre = selon("Étiquettes de l’achat", "Purchase labels");
+        demande.reference = achat.reference;
+        const qint64 id = *achat.id;
+        demande.preparer = [id](ImpressionEtiquetteDepuisFluxService& service) {
+            return service.preparerDepuisAchat(id);
+        };
+        flux(page, demande, {});
+    };
 }
 
 void DetailAchatPage::setOuvrirEtiquettes(OuvrirEtiquettes ouvrir) {

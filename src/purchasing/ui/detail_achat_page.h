@@ -1,5 +1,7 @@
 #pragma once
 
+#include "printing/ouverture_etiquettes.h"
+
 #include "purchasing/achat_groupe.h"
 #include "purchasing/detail_achat.h"
 #include "ui/page.h"
@@ -33,6 +35,9 @@ public:
     // user who may print codes. Without it the button stays hidden.
     using OuvrirEtiquettes = std::function<void(QWidget* page, const AchatGroupe& achat)>;
     void setOuvrirEtiquettes(OuvrirEtiquettes ouvrir);
+    // The label button over the label pages: the purchase's lines on the selection page
+    // titled "Étiquettes de l’achat"; empty when `flux` is.
+    static OuvrirEtiquettes etiquettesDepuis(zelvan::OuvrirEtiquettes flux);
 
     void charger();
 

@@ -21,6 +21,8 @@ void enregistrerEntreesAchats(EntreesModules& modules, FabriqueOuverturesAchats 
         .glyphe = Glyphes::Glyphe::AjoutBoite,
         .ouvrir = [ouvertures](PageServices& s, QWidget*) -> QWidget* {
             auto* page = new AchatsPage(s.achats.achats(), s.securite.contexteSecurite());
+            if (ouvertures)
+                page->setOuvrirEtiquettes(ouvertures(s).etiquettes);
             page->setFabriqueNouvelAchat([&s, ouvertures]() -> QWidget* {
                 return new AjouterAchatPage(s, ouvertures ? ouvertures(s).nouvelAchat
                                                           : AjouterAchatPage::Ouvertures{});

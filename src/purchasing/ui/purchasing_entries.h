@@ -15,6 +15,8 @@ struct PageServices;
 struct OuverturesAchats {
     AjouterAchatPage::Ouvertures nouvelAchat;
     ReceptionRapidePage::Ouvertures receptionRapide;
+    // The label pages of the purchase detail.
+    OuvrirEtiquettes etiquettes;
 };
 using FabriqueOuverturesAchats = std::function<OuverturesAchats(PageServices& services)>;
 
