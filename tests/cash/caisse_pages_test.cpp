@@ -23,6 +23,7 @@
 
 #include <QDir>
 #include <QLabel>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -228,6 +229,32 @@ TEST_F(CaissePagesTest, HistoryShowsItsLoadingStateUntilTheWorkerAnswers) {
     ASSERT_TRUE(test::attendre([&] { return !historique.chargement(); }));
     EXPECT_EQ(historique.liste()->etat(), CardListView::Etat::Elements);
     EXPECT_EQ(historique.sessions().size(), 1);
+}
+
+// A long history builds its cards a screenful at a time: the first ones at once, the next
+// ones as the list reaches its end, until every session has its card.
+TEST_F(CaissePagesTest, ALongHistoryBuildsItsCardsAsTheListIsScrolled) {
+    for (int i = 0; i < 45; ++i) {
+        caisse().ouvrirCaisse(QString(), 100);
+        caisse().fermerCaisse(QString(), 100);
+    }
+    auto* historique = new HistoriqueCaissesPage(caisse());
+    navigateur.push(historique);
+    ASSERT_TRUE(test::attendre([historique] { return !historique->chargement(); }));
+    ASSERT_EQ(historique->sessions().size(), 45);
+    CardListView* liste = historique->liste();
+    EXPECT_EQ(liste->elements().size(), 20);
+    QScrollBar* barre = liste->verticalScrollBar();
+    for (const int attendu : {40, 45, 45}) {
+        // The cards just added are laid out before the list can be scrolled past them.
+        ASSERT_TRUE(test::attendre([barre] { return barre->value() < barre->maximum(); }));
+        barre->setValue(barre->maximum());
+        EXPECT_EQ(liste->elements().size(), attendu);
+    }
+    // The last card is the first session opened.
+    EXPECT_NE(liste->elements().last()->objectName(), liste->elements().first()->objectName());
+    EXPECT_EQ(liste->elements().last()->objectName(),
+              QStringLiteral("register-session-%1").arg(*historique->sessions().last().id));
 }
 
 TEST_F(CaissePagesTest, AnotherEstablishmentsSessionIsNotFound) {

@@ -17,6 +17,7 @@
 #include <QPointer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace zelvan {
 
@@ -38,6 +39,7 @@ HistoriqueCaissesPage::HistoriqueCaissesPage(CaisseService& caisse, QWidget* par
     m_liste->setIconeErreur(G::ErreurContour, QColor::fromRgb(ModuleTheme::error), 48);
     m_liste->setIconeVide(G::Historique, QColor::fromRgb(ModuleTheme::onSurfaceVariant), 64);
     connect(m_liste, &CardListView::reessayer, this, &HistoriqueCaissesPage::charger);
+    connect(m_liste, &CardListView::finApprochee, this, &HistoriqueCaissesPage::afficherSuite);
     m_cadre->setBody(m_liste);
     layout->addWidget(m_cadre);
     connectRetranslation();
@@ -84,11 +86,26 @@ void HistoriqueCaissesPage::afficher() {
                               selon("Les sessions de caisse ouvertes et clôturées apparaîtront ici.",
                                     "Open and closed register sessions will appear here."));
     } else {
-        QList<QWidget*> cartes;
-        for (const Caisse& c : m_sessions) {
-            cartes << carte(c);
-        }
-        m_liste->afficherElements(cartes);
+        m_affichees = 0;
+        m_liste->afficherElements(cartesSuivantes());
+    }
+}
+
+QList<QWidget*> HistoriqueCaissesPage::cartesSuivantes() {
+    // A card is a score of widgets: years of sessions built at once would hold the window
+    // for seconds, so the cards come a screenful at a time as the list is scrolled.
+    constexpr qsizetype parPage = 20;
+    QList<QWidget*> cartes;
+    const qsizetype fin = std::min(m_sessions.size(), m_affichees + parPage);
+    for (; m_affichees < fin; ++m_affichees) {
+        cartes << carte(m_sessions.at(m_affichees));
+    }
+    return cartes;
+}
+
+void HistoriqueCaissesPage::afficherSuite() {
+    if (!m_chargement && !m_erreur && m_affichees < m_sessions.size()) {
+        m_liste->ajouterElements(cartesSuivantes());
     }
 }
 

@@ -36,9 +36,14 @@ protected:
 private:
     void afficher();
     QWidget* carte(const Caisse& session);
+    // The cards of the next sessions not shown yet.
+    QList<QWidget*> cartesSuivantes();
+    void afficherSuite();
 
     CaisseService& m_caisse;
     QList<Caisse> m_sessions;
+    // How many of the sessions have their card built.
+    qsizetype m_affichees = 0;
     bool m_chargement = true;
     // A refresh overtakes a read still on its way.
     DernierGagnant m_lecture;
