@@ -323,6 +323,16 @@ TEST_F(EnregistrementVenteTest, RefusalsNameTheirCauseAndWriteNothing) {
                                                     LotConsomme{lotLoin, 0.7, QStringLiteral("L-B"), {}}})};
          },
          QStringLiteral("ESPECES"), std::nullopt, ManualLotSelectionStrategy::messageQuantiteHorsDemiUnite()},
+        // The cart is refused for its lot entries before any line is read: a line ahead of
+        // them that the stock cannot serve does not hide the cause.
+        {"hand-picked lots off the grid behind a line short of stock", rien,
+         [&] {
+             return QList<LignePanier>{ligne(savon, 2000),
+                                       LignePanier(article(lait), QuantiteX2(2), ModeSelectionLots::manuel,
+                                                   {LotConsomme{lotProche, 0.3, QStringLiteral("L-A"), {}},
+                                                    LotConsomme{lotLoin, 0.7, QStringLiteral("L-B"), {}}})};
+         },
+         QStringLiteral("ESPECES"), std::nullopt, ManualLotSelectionStrategy::messageQuantiteHorsDemiUnite()},
     };
     for (const auto& c : cas) {
         SCOPED_TRACE(c.nom);
