@@ -502,8 +502,9 @@ TEST_F(DocumentsAchatPagesTest, AnOrderIsReceivedInTwoValidationsAndTheThirdDraf
         P* page = nullptr;
         EXPECT_TRUE(test::attendre([&] { return (page = qobject_cast<P*>(courante())) != nullptr; }));
         if constexpr (requires { page->chargement(); }) {
-            if (page)
+            if (page) {
                 EXPECT_TRUE(test::attendre([&] { return !page->chargement(); }));
+            }
         }
         return page;
     };
