@@ -632,20 +632,21 @@ void AjouterVentePage::chargerProduits() {
     // The catalogue is read on the worker: with a large catalogue the window keeps drawing and
     // the panel shows its indicator until the products arrive.
     ProduitService& produits = m_services.catalogue.produits();
-    m_lectureProduits.lancer<QList<Produit>>(
-        this, [&produits] { return produits.recupererProduits(); },
-        [this](const QList<Produit>& lus) {
+    // Their search keys are folded there too, so that taking them in costs the window no pass.
+    m_lectureProduits.lancer<ProduitsCaisseModele::Catalogue>(
+        this, [&produits] { return ProduitsCaisseModele::preparer(produits.recupererProduits()); },
+        [this](const ProduitsCaisseModele::Catalogue& lus) {
             if (m_ferme) {
                 return;
             }
-            m_tousProduits = lus;
+            m_tousProduits = lus.produits;
             m_chargementProduits = false;
             // A reload shows every product again; the field follows without searching again.
             {
                 const QSignalBlocker bloque(m_produitsPanel->recherche());
                 m_produitsPanel->setTexteRecherche(QString());
             }
-            m_produitsPanel->setProduits(m_tousProduits);
+            m_produitsPanel->setProduits(lus);
             m_produitsPanel->setEtat(m_chargementProduits, m_enregistrement);
         },
         [this](std::exception_ptr) {

@@ -110,8 +110,8 @@ CaisseProProduitsPanel::CaisseProProduitsPanel(ImagesProduits images, Actions ac
     setEtat(true, false);
 }
 
-void CaisseProProduitsPanel::setProduits(const QList<Produit>& produits) {
-    m_modele->setProduits(produits);
+void CaisseProProduitsPanel::setProduits(ProduitsCaisseModele::Catalogue catalogue) {
+    m_modele->setProduits(std::move(catalogue));
     majContenu();
 }
 

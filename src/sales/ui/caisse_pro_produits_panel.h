@@ -2,6 +2,7 @@
 
 #include "catalogue/produit.h"
 #include "platform/images_produits.h"
+#include "sales/ui/produits_caisse_modele.h"
 
 #include <QList>
 #include <QWidget>
@@ -37,7 +38,7 @@ public:
     CaisseProProduitsPanel(ImagesProduits images, Actions actions, QWidget* parent = nullptr);
 
     // Every product of the establishment, loaded; all are shown and the search starts empty.
-    void setProduits(const QList<Produit>& produits);
+    void setProduits(ProduitsCaisseModele::Catalogue catalogue);
     // Shows the products whose lower-case name or barcode contains the trimmed, lower-case text.
     void filtrer(const QString& recherche);
     void setEtat(bool chargement, bool enregistrementEnCours);

@@ -61,23 +61,27 @@ ProduitsCaisseModele::ProduitsCaisseModele(QObject* parent)
     : TileGridModel(parent), m_parDefaut(imageParDefaut()),
       m_iconeAjout(iconePanier(QColor::fromRgb(ModuleTheme::primary))) {}
 
-void ProduitsCaisseModele::setProduits(QList<Produit> produits) {
-    QStringList noms;
-    QStringList codes;
-    noms.reserve(produits.size());
-    codes.reserve(produits.size());
-    for (const Produit& p : produits) {
-        noms << p.nom.toLower();
-        codes << p.codeBarres.toLower();
+ProduitsCaisseModele::Catalogue ProduitsCaisseModele::preparer(QList<Produit> produits) {
+    Catalogue c;
+    c.noms.reserve(produits.size());
+    c.codes.reserve(produits.size());
+    for (const Produit& p : std::as_const(produits)) {
+        c.noms << p.nom.toLower();
+        c.codes << p.codeBarres.toLower();
     }
-    QVector<int> lignes(produits.size());
+    c.produits = std::move(produits);
+    return c;
+}
+
+void ProduitsCaisseModele::setProduits(Catalogue catalogue) {
+    QVector<int> lignes(catalogue.produits.size());
     for (int i = 0; i < lignes.size(); ++i) {
         lignes[i] = i;
     }
     beginResetModel();
-    m_produits = std::move(produits);
-    m_noms = std::move(noms);
-    m_codes = std::move(codes);
+    m_produits = std::move(catalogue.produits);
+    m_noms = std::move(catalogue.noms);
+    m_codes = std::move(catalogue.codes);
     m_lignes = std::move(lignes);
     m_requete.clear();
     endResetModel();

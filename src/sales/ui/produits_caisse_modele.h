@@ -29,8 +29,18 @@ class ProduitsCaisseModele : public TileGridModel {
 public:
     explicit ProduitsCaisseModele(QObject* parent = nullptr);
 
+    // The products with their search keys folded to lower case. Folding 100 000 names takes
+    // longer than a frame, so the checkout prepares them on the database worker with the read.
+    struct Catalogue {
+        QList<Produit> produits;
+        QStringList noms;
+        QStringList codes;
+    };
+    static Catalogue preparer(QList<Produit> produits);
+
     // Replaces every product and shows them all (the search starts again from empty).
-    void setProduits(QList<Produit> produits);
+    void setProduits(Catalogue catalogue);
+    void setProduits(QList<Produit> produits) { setProduits(preparer(std::move(produits))); }
     const QList<Produit>& produits() const { return m_produits; }
     // Shows the products whose name or barcode contains the text, trimmed and in lower
     // case; an empty text shows them all.
