@@ -9,6 +9,7 @@
 #include "platform/paquet_zip.h"
 #include "printing/pdf_flow.h"
 
+#include <QHash>
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -177,10 +178,21 @@ ExportPaiementsElectroniques::grilleExcel(const HistoriquePaiements& h, bool fr)
     for (const auto& e : entetes)
         entete.append(Cellule(texte(e.fr, e.en, fr)));
     grille.append(std::move(entete));
+    // A list holds a handful of modes and statuses: each label is worked out once.
+    QHash<QString, QString> modes;
+    QHash<QString, QString> statuts;
+    const auto libelle = [](QHash<QString, QString>& cache, const QString& code, auto calcul) {
+        auto it = cache.constFind(code);
+        if (it == cache.cend())
+            it = cache.insert(code, calcul(code));
+        return *it;
+    };
+    const auto mode = [](const QString& code) { return ModesPaiement::libelle(code); };
+    const auto statut = [fr](const QString& code) { return A::libelleStatut(code, fr); };
     for (const PaiementElectronique& p : h.paiements) {
         grille.append({Cellule(p.reference), Cellule(p.venteReference),
-                       Cellule(ModesPaiement::libelle(p.modePaiement)), Cellule::nombre(p.montant),
-                       Cellule(A::libelleStatut(p.statut, fr)), Cellule(A::date(p.dateCreation)),
+                       Cellule(libelle(modes, p.modePaiement, mode)), Cellule::nombre(p.montant),
+                       Cellule(libelle(statuts, p.statut, statut)), Cellule(A::date(p.dateCreation)),
                        Cellule(rogne(p.referenceOperateur)), Cellule(p.utilisateurNom.trimmed()),
                        Cellule::nombre(h.totalRembourse(p.reference)),
                        Cellule(p.dateAnnulation ? A::date(*p.dateAnnulation) : QString()),
@@ -189,44 +201,119 @@ ExportPaiementsElectroniques::grilleExcel(const HistoriquePaiements& h, bool fr)
     return grille;
 }
 
-QString ExportPaiementsElectroniques::feuilleExcel(const GrilleExcel& grille) {
-    QString x;
-    // About 130 characters a cell: one allocation for the whole sheet in most cases.
-    x.reserve(256 + grille.size() * 12 * 130);
-    x += entetePartie;
-    x += QStringLiteral("\n<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">\n"
-                        "<sheetData>\n");
-    for (int r = 0; r < grille.size(); ++r) {
-        const QString numero = QString::number(r + 1);
+namespace {
+
+void ajouterUtf8(QByteArray& x, char32_t c) {
+    if (c < 0x80) {
+        x.append(static_cast<char>(c));
+    } else if (c < 0x800) {
+        x.append(static_cast<char>(0xC0 | (c >> 6)));
+        x.append(static_cast<char>(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+        x.append(static_cast<char>(0xE0 | (c >> 12)));
+        x.append(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        x.append(static_cast<char>(0x80 | (c & 0x3F)));
+    } else {
+        x.append(static_cast<char>(0xF0 | (c >> 18)));
+        x.append(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+        x.append(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        x.append(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+}
+
+// The cell text as UTF-8, written straight into the sheet: what XML 1.0 forbids dropped,
+// then the five entities. One pass gives the bytes of retirerHorsXml, echapperXml and
+// toUtf8 one after the other (no replacement text holds a character another one replaces
+// but the ampersand, which is handled first there and here alike), without their copies.
+void ajouterTexteCellule(QByteArray& x, const QString& t) {
+    const qsizetype n = t.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        char32_t c = t.at(i).unicode();
+        if (QChar::isHighSurrogate(c)) {
+            if (i + 1 < n && QChar::isLowSurrogate(t.at(i + 1).unicode())) {
+                ajouterUtf8(x, QChar::surrogateToUcs4(static_cast<char16_t>(c), t.at(i + 1).unicode()));
+                ++i;
+            }
+            continue;
+        }
+        if (QChar::isLowSurrogate(c) || c == 0xFFFE || c == 0xFFFF)
+            continue;
+        switch (c) {
+        case u'&':
+            x.append("&amp;");
+            continue;
+        case u'<':
+            x.append("&lt;");
+            continue;
+        case u'>':
+            x.append("&gt;");
+            continue;
+        case u'"':
+            x.append("&quot;");
+            continue;
+        case u'\'':
+            x.append("&apos;");
+            continue;
+        default:
+            break;
+        }
+        if (c < 0x20 && c != 0x9 && c != 0xA && c != 0xD)
+            continue;
+        ajouterUtf8(x, c);
+    }
+}
+
+// The worksheet as the bytes that go into the package.
+QByteArray feuilleUtf8(const ExportPaiementsElectroniques::GrilleExcel& grille) {
+    QByteArray x;
+    // About 110 bytes a cell: one allocation for the whole sheet in most cases.
+    x.reserve(256 + grille.size() * 12 * 110);
+    x.append(entetePartie.toUtf8());
+    x.append("\n<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">\n"
+             "<sheetData>\n");
+    // The letters of each column once for the whole sheet.
+    qsizetype colonnes = 0;
+    for (const auto& rangee : grille)
+        colonnes = std::max(colonnes, rangee.size());
+    QList<QByteArray> lettres;
+    for (qsizetype c = 1; c <= colonnes; ++c)
+        lettres.append(ExportPaiementsElectroniques::nomColonneExcel(static_cast<int>(c)).toLatin1());
+    for (qsizetype r = 0; r < grille.size(); ++r) {
+        const QByteArray numero = QByteArray::number(r + 1);
         const bool entete = r == 0;
-        x += QStringLiteral("<row r=\"");
-        x += numero;
-        x += QStringLiteral("\">\n");
-        const QList<Cellule>& rangee = grille[r];
-        for (int c = 0; c < rangee.size(); ++c) {
-            const Cellule& cel = rangee[c];
-            x += QStringLiteral("<c r=\"");
-            x += nomColonneExcel(c + 1);
-            x += numero;
-            x += QLatin1Char('"');
+        x.append("<row r=\"");
+        x.append(numero);
+        x.append("\">\n");
+        const auto& rangee = grille[r];
+        for (qsizetype c = 0; c < rangee.size(); ++c) {
+            const auto& cel = rangee[c];
+            x.append("<c r=\"");
+            x.append(lettres[c]);
+            x.append(numero);
+            x.append('"');
             if (cel.estNombre) {
                 if (entete)
-                    x += QStringLiteral(" s=\"1\"");
-                x += QStringLiteral("><v>");
-                x += cel.valeur;
-                x += QStringLiteral("</v></c>\n");
+                    x.append(" s=\"1\"");
+                x.append("><v>");
+                x.append(cel.valeur.toLatin1());
+                x.append("</v></c>\n");
             } else {
-                x += entete ? QStringLiteral(" t=\"inlineStr\" s=\"1\">")
-                            : QStringLiteral(" t=\"inlineStr\">");
-                x += QStringLiteral("<is><t xml:space=\"preserve\">");
-                x += echapperXml(retirerHorsXml(cel.valeur));
-                x += QStringLiteral("</t></is></c>\n");
+                x.append(entete ? " t=\"inlineStr\" s=\"1\">" : " t=\"inlineStr\">");
+                x.append("<is><t xml:space=\"preserve\">");
+                ajouterTexteCellule(x, cel.valeur);
+                x.append("</t></is></c>\n");
             }
         }
-        x += QStringLiteral("</row>\n");
+        x.append("</row>\n");
     }
-    x += QStringLiteral("</sheetData>\n</worksheet>\n");
+    x.append("</sheetData>\n</worksheet>\n");
     return x;
+}
+
+} // namespace
+
+QString ExportPaiementsElectroniques::feuilleExcel(const GrilleExcel& grille) {
+    return QString::fromUtf8(feuilleUtf8(grille));
 }
 
 const QList<std::pair<QString, QString>>& ExportPaiementsElectroniques::partiesConstantes() {
@@ -276,7 +363,7 @@ QByteArray ExportPaiementsElectroniques::genererXlsx(const GrilleExcel& grille, 
     PaquetZip paquet;
     for (const auto& [nom, contenu] : partiesConstantes())
         paquet.ajouter(nom, contenu.toUtf8());
-    paquet.ajouter(QStringLiteral("xl/worksheets/sheet1.xml"), feuilleExcel(grille).toUtf8());
+    paquet.ajouter(QStringLiteral("xl/worksheets/sheet1.xml"), feuilleUtf8(grille));
     return paquet.generer(quand);
 }
 
