@@ -291,6 +291,21 @@ TEST(ExportPaiementsExcel, EscapingNumbersColumnsAndForbiddenCharacters) {
         QStringLiteral("<c r=\"H2\" t=\"inlineStr\"><is><t xml:space=\"preserve\">Awa</t>")));
     EXPECT_FALSE(feuille.contains(QChar(0x0001)));
     EXPECT_FALSE(feuille.contains(QChar(0xFFFE)));
+
+    // The sheet writes each cell as the two steps above give it, whatever the text holds.
+    QString surrogates = QStringLiteral("x");
+    surrogates += QChar(0xDC00);
+    surrogates += QChar(0xD800);
+    surrogates += QStringLiteral("\U0001F600");
+    for (const QString& texte : {QStringLiteral("Zoé a&amp;<\"'> \U0001F600"),
+                                 QStringLiteral("\u0000\u001F\t\u0080ñ€"), surrogates, QString()}) {
+        const X::GrilleExcel grille{{X::CelluleExcel(QStringLiteral("h"))}, {X::CelluleExcel(texte)}};
+        EXPECT_TRUE(X::feuilleExcel(grille).contains(QStringLiteral("<c r=\"A2\" t=\"inlineStr\"><is><t "
+                                                                    "xml:space=\"preserve\">") +
+                                                     X::echapperXml(X::retirerHorsXml(texte)) +
+                                                     QStringLiteral("</t></is></c>\n")))
+            << texte.toStdString();
+    }
 }
 
 TEST(ExportPaiementsExcel, ThePackageReadsBackWithItsSixPartsInOrder) {
