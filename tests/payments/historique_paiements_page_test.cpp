@@ -256,9 +256,11 @@ TEST_F(HistoriquePaiementsPageTest, CardsShowTheirBoxesAndTheActionsOfTheirStatu
     test::capturer(fenetre.get(), QStringLiteral("historique-paiements-cartes"));
 
     // A click on an action runs it; elsewhere on the card opens the payment's details.
-    cliquerAction(page, ligneDe(page, QStringLiteral("PAY-OK")), QStringLiteral("rembourser"));
-    ASSERT_TRUE(test::attendre([&] { return page->dialogueRemboursement() != nullptr; }));
-    page->dialogueRemboursement()->reject();
+    // The first card is on screen whatever the window's height.
+    cliquerAction(page, 0, QStringLiteral("reimprimer"));
+    test::finirTaches();
+    EXPECT_EQ(barre(), QStringLiteral("Vente VTE-PAY-REMB introuvable."));
+    EXPECT_FALSE(page->actionEnCours());
     page->ouvrirDetails(ligneDe(page, QStringLiteral("PAY-OK")));
     auto* details = qobject_cast<PaiementElectroniqueDetailsPage*>(courante());
     ASSERT_NE(details, nullptr);
