@@ -26,7 +26,7 @@ struct LigneCarte {
     QList<SegmentCarte> segments;
     int lignesMax = 1;
     qreal taillePoints = 10.5;
-    QColor fond;
+    QColor fond = QColor();
 };
 
 // A small coloured chip beside the title ("ENTRÉE").
