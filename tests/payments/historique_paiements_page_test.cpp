@@ -555,6 +555,9 @@ TEST_F(HistoriquePaiementsPageTest, AManagerExportsRefundsAndCancelsFromTheSetti
           QStringLiteral("Awa Caissière"), QStringLiteral("paiement reçu, vente non enregistrée"),
           QStringLiteral("VENTE-EN-COURS"));
 
+    // That run came before today's clock, whatever the clock of the test root reads.
+    db().execute(
+        QStringLiteral("UPDATE paiements_electroniques SET dateCreation = '2020-01-01T09:00:00.000'"));
     // One more MTN Mobile Money sale of 10 000, recorded as the checkout records it.
     Produit produit;
     produit.nom = QStringLiteral("Téléphone");
@@ -573,6 +576,7 @@ TEST_F(HistoriquePaiementsPageTest, AManagerExportsRefundsAndCancelsFromTheSetti
     nouveau.modePaiement = QStringLiteral("MTN_MOBILE_MONEY");
     nouveau.montant = vente.montantTotal;
     nouveau.statut = StatutsPaiement::reussi;
+    nouveau.definirDateCreation(racine.horloge().maintenantMicros());
     paiements().enregistrer(nouveau);
 
     // Paramètres, "Paiements électroniques", "Historique des paiements".
