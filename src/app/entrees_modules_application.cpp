@@ -29,7 +29,10 @@ void enregistrerEntreesModules(EntreesModules& modules) {
     enregistrerEntreesAchats(modules, ouverturesAchats);
     enregistrerEntreesDocumentsAchat(modules, [](PageServices& s) { return ouvertureEtiquettes(s); });
     enregistrerEntreesImpression(modules);
-    enregistrerEntreesPaiements(modules);
+    enregistrerEntreesPaiements(
+        modules, [](PageServices& s) -> HistoriquePaiementsElectroniquesPage::OuvertureDocument {
+            return ouvertureDocumentVente(s);
+        });
 }
 
 } // namespace zelvan

@@ -85,7 +85,7 @@ public:
             }
             if (t.bordures) {
                 m_peintre->save();
-                QPen stylo(QColor(160, 160, 160));
+                QPen stylo(t.couleurBordures);
                 stylo.setWidthF(0.5 * k);
                 m_peintre->setPen(stylo);
                 m_peintre->setBrush(Qt::NoBrush);

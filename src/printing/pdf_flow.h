@@ -56,8 +56,8 @@ struct CellulePdf {
 // Rows of cells over columns of relative widths (the widths share the flow's width in their
 // proportions). A header row, when given, is drawn on `fondEntete` and, with
 // `repeterEntete`, again at the top of every page the table continues on; rows never split.
-// `bordures` draws a thin grey frame round each cell; `remplissage` is the inner space of a
-// cell on every side.
+// `bordures` draws a thin frame of `couleurBordures` round each cell; `remplissage` is the
+// inner space of a cell on every side.
 struct TableauPdf {
     QList<double> largeurs;
     QList<CellulePdf> entete;
@@ -65,6 +65,7 @@ struct TableauPdf {
     bool repeterEntete = true;
     QList<QList<CellulePdf>> lignes;
     bool bordures = false;
+    QColor couleurBordures = QColor(160, 160, 160);
     double remplissage = 0;
 };
 

@@ -7,6 +7,7 @@
 #include "printing/document_vente_actions_service.h"
 #include "printing/document_vente_service.h"
 #include "printing/document_vente_ticket_data_service.h"
+#include "printing/export_paiements_electroniques.h"
 #include "printing/services_impression.h"
 #include "sales/services_ventes.h"
 
@@ -24,7 +25,9 @@ ServicesDocumentsVente::ServicesDocumentsVente(ServicesSocle& s, ServicesCore& c
       m_actions(std::make_unique<DocumentVenteActionsService>(
           s.autorisations, s.contexte, *m_donnees, *m_pdf, impression.documentsVente(),
           impression.imprimantes(), machine.imprimante, machine.partage, core.reglages().languageNotifier(),
-          s.horloge)) {}
+          s.horloge)),
+      m_exportPaiements(
+          std::make_unique<ExportPaiementsElectroniques>(s.autorisations, s.horloge, machine.partage)) {}
 
 ServicesDocumentsVente::~ServicesDocumentsVente() = default;
 

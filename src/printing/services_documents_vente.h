@@ -8,6 +8,7 @@ class DocumentShareService;
 class DocumentVenteActionsService;
 class DocumentVenteService;
 class DocumentVenteTicketDataService;
+class ExportPaiementsElectroniques;
 class IDocumentPrinter;
 class ServicesClients;
 class ServicesCore;
@@ -34,11 +35,14 @@ public:
     DocumentVenteTicketDataService& donnees() { return *m_donnees; }
     DocumentVenteService& pdf() { return *m_pdf; }
     DocumentVenteActionsService& actions() { return *m_actions; }
+    // The payment history's PDF report and spreadsheet, handed over the same share-and-save.
+    ExportPaiementsElectroniques& exportPaiements() { return *m_exportPaiements; }
 
 private:
     std::unique_ptr<DocumentVenteTicketDataService> m_donnees;
     std::unique_ptr<DocumentVenteService> m_pdf;
     std::unique_ptr<DocumentVenteActionsService> m_actions;
+    std::unique_ptr<ExportPaiementsElectroniques> m_exportPaiements;
 };
 
 } // namespace zelvan

@@ -933,6 +933,15 @@ std::optional<VenteGroupe> VenteService::recupererVente(qint64 venteId) {
     return lue;
 }
 
+std::optional<VenteGroupe> VenteService::recupererVenteParReference(const QString& reference) {
+    auto db = m_databaseHelper.database();
+    const auto [entrepriseId, etablissementId] = m_contexte.exigerIdsAvecExecutor(*db);
+    std::optional<VenteGroupe> lue;
+    db->rawQueryEach(selectVenteParReference, {reference, entrepriseId, etablissementId},
+                     [&](const SqlRowView& ligne) { lue = enteteDepuisLigne(ligne); });
+    return lue;
+}
+
 QList<DetailVente> VenteService::recupererDetailsVente(qint64 venteId) {
     auto db = m_databaseHelper.database();
     const auto [entrepriseId, etablissementId] = m_contexte.exigerIdsAvecExecutor(*db);

@@ -90,6 +90,8 @@ public:
     // The header of one sale of the active context as stored now (its status included), or
     // nothing when no sale of that id belongs to it.
     std::optional<VenteGroupe> recupererVente(qint64 venteId);
+    // The same by the sale's reference: one read through the reference's unique index.
+    std::optional<VenteGroupe> recupererVenteParReference(const QString& reference);
     // The lines of a sale whose header belongs to the active context, in their order.
     QList<DetailVente> recupererDetailsVente(qint64 venteId);
     // The lots consumed by a sale of the active context, by line then consumption.

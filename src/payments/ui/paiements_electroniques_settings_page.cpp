@@ -16,6 +16,7 @@
 #include "ui/layout/card.h"
 #include "ui/layout/centered_scroll_column.h"
 #include "ui/layout/zelvan_module_scaffold.h"
+#include "ui/navigator.h"
 #include "ui/theme/glyphes.h"
 #include "ui/theme/module_theme.h"
 
@@ -65,6 +66,13 @@ void PaiementsElectroniquesSettingsPage::construire() {
     m_squelette.remplir(this);
     auto* colonne = m_squelette.colonne()->colonne();
     colonne->setSpacing(14);
+
+    m_historique = new ZelvanButton(ZelvanButton::Genre::Contour);
+    m_historique->setObjectName(QStringLiteral("paiement-historique"));
+    m_historique->setIcone(Glyphes::Glyphe::Historique);
+    m_historique->setVisible(false);
+    connect(m_historique, &QPushButton::clicked, this, [this] { ouvrirHistorique(); });
+    colonne->addWidget(m_historique, 0, Qt::AlignLeft);
 
     for (auto* bloc : {&m_mtn, &m_orange}) {
         auto* carte = new Card;
@@ -175,8 +183,22 @@ void PaiementsElectroniquesSettingsPage::retraduireOperateur(BlocOperateur& bloc
     bloc.retirer->setAccessibleName(bloc.retirer->text());
 }
 
+void PaiementsElectroniquesSettingsPage::setOuvertureHistorique(std::function<QWidget*()> fabrique) {
+    m_fabriqueHistorique = std::move(fabrique);
+    m_historique->setVisible(static_cast<bool>(m_fabriqueHistorique));
+}
+
+void PaiementsElectroniquesSettingsPage::ouvrirHistorique() {
+    Navigator* navigateur = Navigator::of(this);
+    if (!navigateur || !m_fabriqueHistorique)
+        return;
+    navigateur->push(m_fabriqueHistorique());
+}
+
 void PaiementsElectroniquesSettingsPage::retranslate() {
     m_squelette.cadre()->setTitle(selon("Paiements électroniques", "Electronic payments"));
+    m_historique->setText(selon("Historique des paiements", "Payment history"));
+    m_historique->setAccessibleName(m_historique->text());
     retraduireOperateur(m_mtn);
     retraduireOperateur(m_orange);
     m_titreBanque->setText(selon("Comptes bancaires", "Bank accounts"));

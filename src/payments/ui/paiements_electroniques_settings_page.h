@@ -6,6 +6,7 @@
 #include "ui/page.h"
 
 #include <QPointer>
+#include <functional>
 #include <memory>
 
 class QLabel;
@@ -57,6 +58,10 @@ public:
     ZelvanButton* boutonAjouterCompte() const { return m_ajouterCompte; }
     ZelvanButton* boutonRepartir() const { return m_repartir; }
     CompteBancaireDialog* dialogueCompte() const { return m_dialogue; }
+    // The line "Historique des paiements", shown once an opener of the history is given.
+    ZelvanButton* boutonHistorique() const { return m_historique; }
+    void setOuvertureHistorique(std::function<QWidget*()> fabrique);
+    void ouvrirHistorique();
 
     // The operations of the page.
     void choisirQr(bool mtn);
@@ -101,6 +106,8 @@ private:
     QVBoxLayout* m_lignesComptes = nullptr;
     ZelvanButton* m_ajouterCompte = nullptr;
     ZelvanButton* m_enregistrer = nullptr;
+    ZelvanButton* m_historique = nullptr;
+    std::function<QWidget*()> m_fabriqueHistorique;
     QPointer<CompteBancaireDialog> m_dialogue;
 };
 

@@ -259,6 +259,12 @@ void CardItemDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
     for (const LigneCarte& ligne : contenu.lignes) {
         y += kEspaceLignes;
         const int h = hauteurLigne(ligne);
+        if (ligne.fond.isValid()) {
+            // From the gap above the line, so that the bands of one box join.
+            p->fillRect(QRect(x - 6, y - kEspaceLignes, largeur + 12,
+                              kEspaceLignes + h * nombreLignes(ligne, largeur)),
+                        ligne.fond);
+        }
         if (ligne.lignesMax > 1 && ligne.segments.size() == 1) {
             const SegmentCarte& s = ligne.segments.first();
             const QFont f = policeSegment(ligne, s);
@@ -301,7 +307,9 @@ void CardItemDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
             p->setBrush(QColor(0, 0, 0, 18));
             p->drawEllipse(QRectF(zone));
         }
+        p->setOpacity(action.actif ? 1.0 : 0.35);
         action.icone.paint(p, zone.adjusted(8, 8, -8, -8));
+        p->setOpacity(1.0);
     }
     p->restore();
 }
@@ -339,7 +347,11 @@ bool CardItemDelegate::editorEvent(QEvent* event, QAbstractItemModel* model,
         const QPoint point = souris->position().toPoint();
         const ContenuCarte contenu = m->contenu(index.row());
         if (const QString action = actionEn(option.rect, contenu, point); !action.isEmpty()) {
-            emit actionDeclenchee(index, action);
+            for (const ActionCarte& a : contenu.actions) {
+                if (a.id == action && a.actif) {
+                    emit actionDeclenchee(index, action);
+                }
+            }
             return true;
         }
         if (contenu.activable && rectCarte(option.rect).contains(point)) {

@@ -20,11 +20,13 @@ struct SegmentCarte {
 };
 
 // One line of a card: runs of text laid side by side, cut with an ellipsis at the card's
-// width. A line of one run may wrap onto `lignesMax` lines.
+// width. A line of one run may wrap onto `lignesMax` lines. A valid `fond` paints a tinted band
+// behind the line; consecutive lines of one tint read as one box (a refund's details).
 struct LigneCarte {
     QList<SegmentCarte> segments;
     int lignesMax = 1;
     qreal taillePoints = 10.5;
+    QColor fond = QColor();
 };
 
 // A small coloured chip beside the title ("ENTRÉE").
@@ -35,10 +37,12 @@ struct BadgeCarte {
 
 // A button painted at the end of the card: an icon with its name, which is the tooltip,
 // the accessible name and the entry of the keyboard menu.
+// An action that is not `actif` is painted faded and does nothing (one runs already).
 struct ActionCarte {
     QString id;
     QIcon icone;
     QString libelle;
+    bool actif = true;
 };
 
 // What a painted card shows: a bold title on one or more lines with an optional badge,

@@ -184,6 +184,7 @@ void ModelCardListView::ouvrirMenuActions(int ligne, const QPoint& ouLocal) {
     for (const ActionCarte& action : contenu.actions) {
         QAction* a = menu->addAction(action.icone, action.libelle);
         a->setObjectName(action.id);
+        a->setEnabled(action.actif);
         const QString id = action.id;
         // The row is told by its record through the model's order at the time of the choice.
         connect(a, &QAction::triggered, this, [this, ligne, id] { emit actionDeclenchee(ligne, id); });
