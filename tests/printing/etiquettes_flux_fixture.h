@@ -79,11 +79,12 @@ public:
     void code(qint64 produitId, const QString& code, const QString& type, bool principal = false) {
         m_racine.catalogue().codesProduits().associerCodeProduit(code, produitId, type, principal);
     }
+    // Each purchase under a reference of its own, as stored purchases are.
     qint64 achat(qint64 etablissement = 1) {
         return db().rawInsert(
             QStringLiteral("INSERT INTO achats_groupes (dateAchat, montantTotal, nombreArticles, reference, "
                            "statut, entrepriseId, etablissementId) VALUES ('2026-03-05T09:00:00.000', 0, 0, "
-                           "'ACH-0001', 'VALIDE', 1, ?)"),
+                           "'ACH-000' || (SELECT COUNT(*) + 1 FROM achats_groupes), 'VALIDE', 1, ?)"),
             {etablissement});
     }
     void ligneAchat(qint64 achatId, qint64 produitId, const QVariant& quantite) {

@@ -97,9 +97,11 @@ TEST_F(EtiquettesPagesTest, ProductChoiceKeepsQuantitiesThroughTheSearch) {
     donnees.produit(QStringLiteral("Ancien"), false);
     donnees.code(riz, QStringLiteral("4006381333931"), QStringLiteral("EAN13"), true);
     donnees.code(huile, QStringLiteral("HUILE-1"), QStringLiteral("AUTRE"), true);
-    auto* page = ouvrir(new EtiquettesProduitsPage(pages()));
+    // Read before the window shows it: the worker may answer as soon as events run.
+    auto* page = new EtiquettesProduitsPage(pages());
     EXPECT_TRUE(page->chargement());
     EXPECT_FALSE(page->boutonContinuer()->isEnabled());
+    ouvrir(page);
     finirTaches();
     EtiquettesProduitsModele* m = page->modele();
     ASSERT_EQ(m->rowCount(), 2) << "inactive products are left out";
@@ -345,10 +347,11 @@ TEST_F(EtiquettesPagesTest, PdfPreviewShowsAFailedPreparationInFull) {
     QStringList sansPrix = droitsEtiquettes();
     sansPrix.removeAll(QStringLiteral("codes_produits.imprimer_prix"));
     donnees.connecter(sansPrix);
-    auto* pdf = ouvrir(new ApercuEtiquettesPage(
+    auto* pdf = new ApercuEtiquettesPage(
         pages(), {ligneEtiquette(QStringLiteral("ZSP-01"), QStringLiteral("INTERNE"), 1)},
-        configurationEtiquettes(QStringLiteral("A4_3"), QStringLiteral("50x30"))));
+        configurationEtiquettes(QStringLiteral("A4_3"), QStringLiteral("50x30")));
     EXPECT_TRUE(pdf->enPreparation());
+    ouvrir(pdf);
     pdf->partager();
     finirTaches();
     EXPECT_FALSE(pdf->document().has_value());
@@ -505,7 +508,9 @@ TEST_F(EtiquettesPagesTest, GeneratingAnInternalCodeTicksTheLineThroughTheRealSh
     page->boutonAssocier(0)->click();
     auto* feuille = dialogue<FeuilleCodeEtiquette>(QStringLiteral("label-code-sheet"));
     ASSERT_NE(feuille, nullptr);
-    EXPECT_EQ(feuille->entrees().size(), 3);
+    // This window has no scanner: generating and typing a code are offered, scanning is not.
+    EXPECT_EQ(feuille->entrees().size(), 2);
+    EXPECT_EQ(feuille->entree(ChoixCodeEtiquette::scanner), nullptr);
     capturer(page, QStringLiteral("etiquettes-feuille-code"), feuille);
     verifierNomsAccessibles(feuille);
     feuille->entree(ChoixCodeEtiquette::generer)->click();

@@ -229,6 +229,10 @@ TEST_F(ParcoursAchatsTest, AStorekeeperBuysInCashThenTakesInAGs1Reading) {
     ASSERT_NE(confirmation, nullptr);
     const QPointer<AjouterAchatPage> achatVivant(achat);
     test::cliquer(confirmation, QStringLiteral("achat-confirmation-valider"));
+    // The storekeeper may print labels: the question that follows the purchase, declined.
+    auto* etiquettes = attendreDialogue(fenetre.get(), QStringLiteral("achat-etiquettes-question"));
+    ASSERT_NE(etiquettes, nullptr) << barre().toStdString();
+    test::cliquer(etiquettes, QStringLiteral("achat-etiquettes-non"));
     ASSERT_TRUE(test::attendre([&] { return !achatVivant || achatVivant->estTerminee(); }))
         << barre().toStdString();
     ASSERT_TRUE(test::attendre([&] { return courante() == achats; }));
