@@ -5,6 +5,7 @@
 // through the (context, clientId, dateVente) index.
 #include "banc_donnees.h"
 #include "releve_ratios.h"
+#include "sql_brut.h"
 
 #include "app/application_services.h"
 #include "customers/client_service.h"
@@ -24,6 +25,9 @@
 using namespace zelvan;
 
 namespace {
+
+using mesure::arreter;
+using mesure::preparer;
 
 constexpr int kClients = 10'000;
 constexpr int kVentes = 200'000;
@@ -54,18 +58,6 @@ const char* kAgregats[] = {
     "? "
     "AND COALESCE(statut, 'VALIDE') <> 'ANNULEE'",
 };
-
-[[noreturn]] void arreter(sqlite3* db, const char* quoi) {
-    std::fprintf(stderr, "customers bench: %s: %s\n", quoi, sqlite3_errmsg(db));
-    std::exit(3);
-}
-
-sqlite3_stmt* preparer(sqlite3* db, const char* sql) {
-    sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK)
-        arreter(db, sql);
-    return st;
-}
 
 // Every column of every row read as its own type into plain values, as a caller that copies
 // the rows would. Answers the number of values read.

@@ -5,6 +5,7 @@
 // service writes it. A backdated expense on a day without rows is timed beside it.
 #include "banc_donnees.h"
 #include "releve_ratios.h"
+#include "sql_brut.h"
 
 #include "app/application_services.h"
 #include "cash/depense_service.h"
@@ -25,6 +26,11 @@ using namespace zelvan;
 
 namespace {
 
+using mesure::arreter;
+using mesure::lierTexte;
+using mesure::pas;
+using mesure::preparer;
+
 constexpr int kDepensesSemees = 100'000;
 constexpr int kMouvementsSemes = 100'000;
 constexpr int kParJour = 100;
@@ -37,29 +43,6 @@ mesure::BancDonnees& banc() {
         return v;
     }());
     return b;
-}
-
-[[noreturn]] void arreter(sqlite3* db, const char* quoi) {
-    std::fprintf(stderr, "expenses bench: %s: %s\n", quoi, sqlite3_errmsg(db));
-    std::exit(3);
-}
-
-sqlite3_stmt* preparer(sqlite3* db, const char* sql) {
-    sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK)
-        arreter(db, sql);
-    return st;
-}
-
-void pas(sqlite3* db, sqlite3_stmt* st) {
-    const int rc = sqlite3_step(st);
-    if (rc != SQLITE_DONE && rc != SQLITE_ROW)
-        arreter(db, sqlite3_sql(st));
-    sqlite3_reset(st);
-}
-
-void lierTexte(sqlite3_stmt* st, int i, const std::string& v) {
-    sqlite3_bind_text(st, i, v.c_str(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
 }
 
 // 100 a day from 2023-01-01 (1 000 days), every other one in cash with its movement.

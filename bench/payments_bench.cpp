@@ -3,6 +3,7 @@
 // bare prepared statements reading the same columns into plain values.
 #include "banc_donnees.h"
 #include "releve_ratios.h"
+#include "sql_brut.h"
 
 #include "app/application_services.h"
 #include "payments/paiement_electronique_service.h"
@@ -20,29 +21,17 @@ using namespace zelvan;
 
 namespace {
 
+using mesure::arreter;
+using mesure::lierTexte;
+using mesure::preparer;
+
 constexpr int kPaiements = 100'000;
 constexpr int kRemboursements = 30'000;
 const char* const kStatuts[] = {"reussi", "partiellement_rembourse", "rembourse", "en_attente", "annule"};
 
-[[noreturn]] void arreter(sqlite3* db, const char* quoi) {
-    std::fprintf(stderr, "payments bench: %s: %s\n", quoi, sqlite3_errmsg(db));
-    std::exit(3);
-}
-
-sqlite3_stmt* preparer(sqlite3* db, const char* sql) {
-    sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK)
-        arreter(db, sql);
-    return st;
-}
-
 void executer(sqlite3* db, const char* sql) {
     if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
         arreter(db, sql);
-}
-
-void lierTexte(sqlite3_stmt* st, int i, const std::string& v) {
-    sqlite3_bind_text(st, i, v.c_str(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
 }
 
 std::string colonneTexte(sqlite3_stmt* st, int i) {

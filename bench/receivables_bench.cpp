@@ -5,6 +5,7 @@
 // payment through CreanceClientService against its statements bare in one transaction.
 #include "banc_donnees.h"
 #include "releve_ratios.h"
+#include "sql_brut.h"
 
 #include "app/application_services.h"
 #include "core/enterprise_context_service.h"
@@ -28,6 +29,11 @@ using namespace zelvan;
 
 namespace {
 
+using mesure::arreter;
+using mesure::lierTexte;
+using mesure::pas;
+using mesure::preparer;
+
 constexpr int kCreances = 100'000;
 
 mesure::BancDonnees& banc() {
@@ -42,29 +48,6 @@ mesure::BancDonnees& banc() {
         return v;
     }());
     return b;
-}
-
-[[noreturn]] void arreter(sqlite3* db, const char* quoi) {
-    std::fprintf(stderr, "receivables bench: %s: %s\n", quoi, sqlite3_errmsg(db));
-    std::exit(3);
-}
-
-sqlite3_stmt* preparer(sqlite3* db, const char* sql) {
-    sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK)
-        arreter(db, sql);
-    return st;
-}
-
-void pas(sqlite3* db, sqlite3_stmt* st) {
-    const int rc = sqlite3_step(st);
-    if (rc != SQLITE_DONE && rc != SQLITE_ROW)
-        arreter(db, sqlite3_sql(st));
-    sqlite3_reset(st);
-}
-
-void lierTexte(sqlite3_stmt* st, int i, const std::string& v) {
-    sqlite3_bind_text(st, i, v.c_str(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
 }
 
 std::string colonneTexte(sqlite3_stmt* st, int i) {
