@@ -1,3 +1,5 @@
+#include "app/entrees_modules_application.h"
+#include "app/ouvertures_pages.h"
 #include "catalogue/ui/ajouter_produit_page.h"
 #include "catalogue/ui/catalogue_entries.h"
 #include "catalogue/ui/produits_page.h"
@@ -16,6 +18,12 @@
 #include "purchase_documents/ui/detail_bon_reception_fournisseur_page.h"
 #include "purchasing/achat_service.h"
 #include "purchasing/services_achats.h"
+#include "purchasing/ui/achats_page.h"
+#include "purchasing/ui/ajouter_achat_page.h"
+#include "purchasing/ui/ajouter_produit_achat_page.h"
+#include "purchasing/ui/detail_achat_page.h"
+#include "purchasing/ui/detail_fournisseur_page.h"
+#include "purchasing/ui/fournisseurs_page.h"
 #include "supplier_accounts/services_fournisseurs.h"
 #include "support/pages_de_test.h"
 #include "ui/feedback/choice_dialog.h"
@@ -26,11 +34,13 @@
 #include "ui/forms/text_field.h"
 #include "ui/forms/zelvan_button.h"
 #include "ui/lists/model_card_list_view.h"
+#include "ui/module_entries.h"
 #include "ui/navigator.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QLabel>
 #include <QPointer>
 #include <QToolButton>
@@ -271,7 +281,14 @@ TEST_F(EtiquettesPagesTest, SheetPreviewDrawsUsedLabelAndEmptyCellsPageByPage) {
     fenetre->resize(800, 700);
     laisserTourner(50);
     EXPECT_FALSE(page->coteACote());
-    capturer(page, QStringLiteral("etiquettes-planche-a4-etroite"));
+    // The two reference sizes are both past the side-by-side width: the narrow layout is
+    // caught at the window's own narrow size.
+    if (const QString dossier = qEnvironmentVariable("ZELVAN_CAPTURES"); !dossier.isEmpty()) {
+        QDir().mkpath(dossier);
+        page->grab().save(dossier + QStringLiteral("/etiquettes-planche-a4-etroite-%1x%2.png")
+                                        .arg(page->width())
+                                        .arg(page->height()));
+    }
     fenetre->resize(1200, 800);
     laisserTourner(50);
     EXPECT_TRUE(page->coteACote());
@@ -618,6 +635,150 @@ TEST_F(EtiquettesPagesTest, AReceiptOffersItsLabelsOnceValidated) {
     for (const auto& [texte, valeur] : detail->entreesMenu())
         entrees << valeur;
     EXPECT_TRUE(entrees.contains(QStringLiteral("etiquettes")));
+}
+
+// The purchase detail reached from the drawer, by the purchase history and by a supplier's
+// sheet, as the application wires them: both offer the label button over the same pages.
+TEST_F(EtiquettesPagesTest, ThePurchaseDetailOffersItsLabelsFromTheHistoryAndFromASupplierSheet) {
+    const qint64 riz = donnees.produit(QStringLiteral("Riz"));
+    const qint64 huile = donnees.produit(QStringLiteral("Huile"));
+    donnees.code(riz, QStringLiteral("RIZ-1"), QStringLiteral("AUTRE"), true);
+    const qint64 achat = donnees.achat();
+    donnees.ligneAchat(achat, riz, 4);
+    donnees.ligneAchat(achat, huile, 2.5);
+    const qint64 fournisseur = donnees.fournisseur();
+    donnees.db().execute(QStringLiteral("UPDATE achats_groupes SET fournisseurId = ?, fournisseurNom = "
+                                        "'Grossiste Central' WHERE id = ?"),
+                         {fournisseur, achat});
+    const QString reference =
+        donnees.db()
+            .scalar(QStringLiteral("SELECT reference FROM achats_groupes WHERE id = ?"), {achat})
+            ->toString();
+
+    EntreesModules modules;
+    enregistrerEntreesModules(modules);
+    const auto entree = [&](const char* identifiant) -> std::optional<EntreeModule> {
+        for (const EntreeModule& e : modules.navigation()) {
+            if (e.identifiant == QLatin1String(identifiant))
+                return e;
+        }
+        return std::nullopt;
+    };
+    // Each road ends on the purchase's detail page.
+    struct Chemin {
+        const char* nom;
+        std::function<DetailAchatPage*()> ouvrirDetail;
+    };
+    const QList<Chemin> chemins{
+        {"history",
+         [&]() -> DetailAchatPage* {
+             const auto e = entree("drawer-entry-purchases");
+             auto* historique = e ? qobject_cast<AchatsPage*>(e->ouvrir(racine.pages(), nullptr)) : nullptr;
+             if (!historique)
+                 return nullptr;
+             ouvrir(historique);
+             finirTaches();
+             historique->ouvrirDetail(0);
+             return qobject_cast<DetailAchatPage*>(courante());
+         }},
+        {"supplier sheet",
+         [&]() -> DetailAchatPage* {
+             const auto e = entree("drawer-entry-suppliers");
+             auto* liste = e ? qobject_cast<FournisseursPage*>(e->ouvrir(racine.pages(), nullptr)) : nullptr;
+             if (!liste)
+                 return nullptr;
+             ouvrir(liste);
+             finirTaches();
+             liste->ouvrirFiche(0);
+             auto* fiche = dessus<DetailFournisseurPage>();
+             if (!fiche)
+                 return nullptr;
+             finirTaches();
+             fiche->ouvrirAchat(0);
+             return qobject_cast<DetailAchatPage*>(courante());
+         }},
+    };
+    for (const Chemin& chemin : chemins) {
+        SCOPED_TRACE(chemin.nom);
+        donnees.connecter(droitsEtiquettes());
+        DetailAchatPage* detail = chemin.ouvrirDetail();
+        ASSERT_NE(detail, nullptr);
+        finirTaches();
+        ASSERT_FALSE(detail->chargement());
+        ASSERT_TRUE(detail->boutonEtiquettes()->isVisibleTo(detail));
+        ASSERT_TRUE(detail->boutonEtiquettes()->isEnabled());
+        detail->boutonEtiquettes()->click();
+        auto* selection = dessus<SelectionEtiquettesDepuisDocumentPage>();
+        ASSERT_NE(selection, nullptr);
+        ASSERT_EQ(selection->lignes().size(), 2);
+        EXPECT_TRUE(selection->lignes().at(0).codeDisponible() != selection->lignes().at(1).codeDisponible())
+            << "the oil has no code";
+        QStringList textes;
+        for (QLabel* l : selection->findChildren<QLabel*>())
+            textes << l->text();
+        EXPECT_TRUE(textes.contains(QStringLiteral("Étiquettes de l’achat")))
+            << textes.join('|').toStdString();
+        EXPECT_TRUE(textes.contains(reference)) << textes.join('|').toStdString();
+        selection->terminer();
+        finirTaches();
+        EXPECT_EQ(courante(), detail);
+
+        // The purchase moved out of the active establishment since the page read it: the bar
+        // says so and nothing opens.
+        donnees.db().execute(QStringLiteral("UPDATE achats_groupes SET etablissementId = 2 WHERE id = ?"),
+                             {achat});
+        if (MessageBar* bar = MessageBar::of(fenetre.get(), false))
+            bar->dismiss();
+        detail->boutonEtiquettes()->click();
+        finirTaches();
+        EXPECT_EQ(barre(), QStringLiteral("Achat introuvable."));
+        EXPECT_EQ(courante(), detail);
+        donnees.db().execute(QStringLiteral("UPDATE achats_groupes SET etablissementId = 1 WHERE id = ?"),
+                             {achat});
+
+        // Without the right to print codes the button is not offered.
+        QStringList sansImpression = droitsEtiquettes();
+        sansImpression.removeAll(QStringLiteral("codes_produits.imprimer"));
+        donnees.connecter(sansImpression);
+        DetailAchatPage* sansDroit = chemin.ouvrirDetail();
+        ASSERT_NE(sansDroit, nullptr);
+        finirTaches();
+        EXPECT_FALSE(sansDroit->boutonEtiquettes()->isVisibleTo(sansDroit));
+    }
+}
+
+// A product created for a purchase has no stock of its own until the purchase is recorded:
+// it is asked no label question then, and gets its labels with the purchase's other lines.
+TEST_F(EtiquettesPagesTest, AProductCreatedForAPurchaseGetsItsLabelsWithThePurchase) {
+    AjouterAchatPage::Ouvertures o = ouverturesAchats(racine.pages()).nouvelAchat;
+    o.confirmer = [](QWidget*, const QString&, std::function<void(bool)> valider) { valider(true); };
+    auto* achat = ouvrir(new AjouterAchatPage(racine.pages(), o));
+    finirTaches();
+    achat->nouveauProduit();
+    auto* creation = dessus<AjouterProduitAchatPage>();
+    ASSERT_NE(creation, nullptr);
+    creation->champNom()->setText(QStringLiteral("Sucre en poudre"));
+    creation->champPrixAchat()->setText(QStringLiteral("800"));
+    creation->champQuantite()->setText(QStringLiteral("3"));
+    creation->enregistrer();
+    finirTaches();
+    for (QWidget* w : QApplication::topLevelWidgets())
+        EXPECT_FALSE(w->isVisible() && w->objectName() == QLatin1String("product-label-question"));
+    ASSERT_EQ(courante(), achat) << barre().toStdString();
+    ASSERT_EQ(achat->panier().size(), 1);
+    const qint64 sucre = *achat->panier().first().produit.id;
+
+    achat->save();
+    auto* question = dialogue<ChoiceDialog>(QStringLiteral("achat-etiquettes-question"));
+    ASSERT_NE(question, nullptr) << barre().toStdString();
+    cliquer(question, QStringLiteral("achat-etiquettes-tout"));
+    auto* config = dessus<ConfigurerEtiquetteProduitPage>();
+    ASSERT_NE(config, nullptr) << "the new product holds its generated code";
+    ASSERT_EQ(config->lignes().size(), 1);
+    EXPECT_EQ(config->lignes().first().produit.id, sucre);
+    EXPECT_EQ(config->lignes().first().quantite, 3);
+    config->terminer();
+    finirTaches();
 }
 
 TEST_F(EtiquettesPagesTest, TheProductListChecksTheLabelQuantityBeforeTheSelection) {

@@ -2,6 +2,8 @@
 #include "app/ouvertures_pages.h"
 #include "etiquettes_flux_fixture.h"
 #include "lecture_pdf.h"
+#include "platform/decodeur_codes_barres.h"
+#include "printing/configuration_etiquette_produit.h"
 #include "printing/imprimante_service.h"
 #include "printing/services_impression.h"
 #include "printing/ui/configurer_etiquette_produit_page.h"
@@ -131,7 +133,29 @@ TEST_F(ParcoursEtiquettesTest, LabelsFromTheDrawerThenFromAPurchase) {
     finirTaches();
     ASSERT_EQ(services.partageDocuments().documents.size(), 1);
     const QByteArray pdf = services.partageDocuments().documents.first().octets;
-    EXPECT_EQ(LecturePdf(pdf).pages(), 2);
+    const LecturePdf lecture(pdf);
+    EXPECT_EQ(lecture.pages(), 2);
+    // Every label read back from the printed pages, each cell alone as a scanner held over
+    // one label reads it: the coffee's 5 and the tea's 20, nothing in the 4 empty cells.
+    const PlancheEtiquettesApercu& plan = planche->apercu();
+    using C = ConfigurationEtiquetteProduit;
+    QMap<QString, int> lus;
+    for (int page = 1; page <= plan.nombrePages; ++page) {
+        const QImage image = lecture.image(page, 200);
+        const double pxParMm = image.width() / 210.0;
+        for (int rang = 0; rang < plan.lignes; ++rang) {
+            for (int colonne = 0; colonne < plan.colonnes; ++colonne) {
+                const QRectF cellule(
+                    (C::margeHorizontaleMm + colonne * (plan.largeurMm + C::espacementMm)) * pxParMm,
+                    (C::margeVerticaleMm + rang * (plan.hauteurMm + C::espacementMm)) * pxParMm,
+                    plan.largeurMm * pxParMm, plan.hauteurMm * pxParMm);
+                for (const DetectionCodeBarres& d : decoderCodesBarres(image.copy(cellule.toRect())))
+                    ++lus[d.texte];
+            }
+        }
+    }
+    EXPECT_EQ(lus,
+              (QMap<QString, int>{{QStringLiteral("4006381333931"), 5}, {QStringLiteral("96385074"), 20}}));
 
     // The thermal roll on the default printer, the fake network printer.
     QTemporaryDir dossier;

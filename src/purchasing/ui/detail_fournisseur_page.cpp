@@ -248,7 +248,10 @@ void DetailFournisseurPage::ouvrirAchat(int index) {
     auto* nav = Navigator::of(this);
     if (!nav || index < 0 || index >= m_historique.size())
         return;
-    nav->push(new DetailAchatPage(m_historique.at(index), m_achats, m_securite));
+    auto* detail = new DetailAchatPage(m_historique.at(index), m_achats, m_securite);
+    if (m_etiquettes)
+        detail->setOuvrirEtiquettes(DetailAchatPage::etiquettesDepuis(m_etiquettes));
+    nav->push(detail);
 }
 
 void DetailFournisseurPage::modifier() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "printing/ouverture_etiquettes.h"
 #include "purchasing/achat_groupe.h"
 #include "purchasing/fournisseur.h"
 #include "purchasing/fournisseur_service.h"
@@ -30,6 +31,9 @@ public:
     // statements. Without it the action stays hidden.
     using OuvrirReleve = std::function<void(QWidget* page, qint64 fournisseurId)>;
     void setOuvrirReleve(OuvrirReleve ouvrir);
+    // The label pages of the purchase detail opened from the history; empty: that detail
+    // offers no label button.
+    void setOuvrirEtiquettes(OuvrirEtiquettes ouvrir) { m_etiquettes = std::move(ouvrir); }
 
     void charger();
     void modifier();
@@ -68,6 +72,7 @@ private:
     bool m_suppression = false;
     std::optional<QString> m_erreur;
     OuvrirReleve m_ouvrirReleve;
+    OuvrirEtiquettes m_etiquettes;
 
     ZelvanModuleScaffold* m_cadre;
     QToolButton* m_releve;

@@ -145,13 +145,14 @@ void FournisseursPage::ouvrirFiche(int ligne) {
     if (!nav || ligne < 0 || ligne >= m_modele->rowCount() || !m_modele->fournisseurs().at(ligne).id)
         return;
     QPointer<FournisseursPage> moi(this);
-    nav->push(new DetailFournisseurPage(*m_modele->fournisseurs().at(ligne).id, m_fournisseurs, m_achats,
-                                        m_securite),
-              [moi](const QVariant&) {
-                  // Whatever happened there, the list reads again with the current text.
-                  if (moi)
-                      moi->charger();
-              });
+    auto* fiche = new DetailFournisseurPage(*m_modele->fournisseurs().at(ligne).id, m_fournisseurs, m_achats,
+                                            m_securite);
+    fiche->setOuvrirEtiquettes(m_etiquettes);
+    nav->push(fiche, [moi](const QVariant&) {
+        // Whatever happened there, the list reads again with the current text.
+        if (moi)
+            moi->charger();
+    });
 }
 
 void FournisseursPage::ouvrirFormulaire(std::optional<int> ligne) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "printing/ouverture_etiquettes.h"
 #include "ui/dernier_gagnant.h"
 #include "ui/page.h"
 
@@ -26,6 +27,10 @@ class FournisseursPage : public Page {
 public:
     FournisseursPage(FournisseurService& fournisseurs, AchatService& achats, SecurityContextService& securite,
                      QWidget* parent = nullptr);
+
+    // The label pages handed down to the purchase detail a supplier's sheet opens; empty:
+    // that detail offers no label button.
+    void setOuvrirEtiquettes(OuvrirEtiquettes ouvrir) { m_etiquettes = std::move(ouvrir); }
 
     void charger();
     void ouvrirFiche(int ligne);
@@ -55,6 +60,7 @@ private:
     qint64 m_total = 0;
     QString m_texteCharge;
     DernierGagnant m_derniere;
+    OuvrirEtiquettes m_etiquettes;
 
     ZelvanModuleScaffold* m_cadre;
     ModelCardListView* m_liste;

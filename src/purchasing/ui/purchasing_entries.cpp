@@ -43,9 +43,12 @@ void enregistrerEntreesAchats(EntreesModules& modules, FabriqueOuverturesAchats 
         .sousTitreFr = QStringLiteral("Annuaire et historique des fournisseurs"),
         .sousTitreEn = QStringLiteral("Supplier directory and history"),
         .glyphe = Glyphes::Glyphe::Entreprise,
-        .ouvrir = [](PageServices& s, QWidget*) -> QWidget* {
-            return new FournisseursPage(s.achats.fournisseurs(), s.achats.achats(),
-                                        s.securite.contexteSecurite());
+        .ouvrir = [ouvertures](PageServices& s, QWidget*) -> QWidget* {
+            auto* page = new FournisseursPage(s.achats.fournisseurs(), s.achats.achats(),
+                                              s.securite.contexteSecurite());
+            if (ouvertures)
+                page->setOuvrirEtiquettes(ouvertures(s).etiquettes);
+            return page;
         },
     });
 }

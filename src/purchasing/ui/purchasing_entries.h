@@ -15,7 +15,7 @@ struct PageServices;
 struct OuverturesAchats {
     AjouterAchatPage::Ouvertures nouvelAchat;
     ReceptionRapidePage::Ouvertures receptionRapide;
-    // The label pages of the purchase detail.
+    // The label pages of the purchase detail, opened from the history or a supplier's sheet.
     OuvrirEtiquettes etiquettes;
 };
 using FabriqueOuverturesAchats = std::function<OuverturesAchats(PageServices& services)>;
