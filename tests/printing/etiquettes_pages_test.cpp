@@ -43,6 +43,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QPointer>
+#include <QSet>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -318,7 +319,22 @@ TEST_F(EtiquettesPagesTest, RollPreviewShowsTheFirstTwentyAndAnErrorDisablesEver
                             large->boutonThermique()})
         EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
     EXPECT_TRUE(large->boutonModifier()->isEnabled());
-    capturer(large, QStringLiteral("etiquettes-planche-rouleau-erreur"));
+    // The whole window: the page follows it, as the bar rearranges its buttons on each size.
+    capturer(fenetre.get(), QStringLiteral("etiquettes-planche-rouleau-erreur"));
+    // The five outputs show their whole texts: on one row on a wide window, on two at 1024.
+    const QList<ZelvanButton*> sorties{large->boutonModifier(), large->boutonApercuPdf(),
+                                       large->boutonPartager(), large->boutonImprimerPdf(),
+                                       large->boutonThermique()};
+    for (const int largeur : {1920, 1024}) {
+        fenetre->resize(largeur, 768);
+        laisserTourner(50);
+        QSet<int> rangees;
+        for (ZelvanButton* b : sorties) {
+            EXPECT_GE(b->width(), b->sizeHint().width()) << largeur << " " << b->objectName().toStdString();
+            rangees << b->mapTo(large, QPoint()).y();
+        }
+        EXPECT_EQ(rangees.size(), largeur == 1920 ? 1 : 2) << largeur;
+    }
     large->partager();
     large->imprimerThermique();
     EXPECT_FALSE(large->occupe());
@@ -519,8 +535,8 @@ TEST_F(EtiquettesPagesTest, TheCodeSheetOffersByRightAndEveryOutcomeReadsTheLine
 
 TEST_F(EtiquettesPagesTest, GeneratingAnInternalCodeTicksTheLineThroughTheRealSheet) {
     const qint64 riz = donnees.produit(QStringLiteral("Riz"));
-    auto* page = ouvrir(new SelectionEtiquettesDepuisDocumentPage(pages(), QStringLiteral("T"),
-                                                                  QStringLiteral("R"), {ligne(riz, 3)}));
+    auto* page = ouvrir(new SelectionEtiquettesDepuisDocumentPage(
+        pages(), QStringLiteral("Étiquettes de l’achat"), QStringLiteral("ACH-0002"), {ligne(riz, 3)}));
     finirTaches();
     page->boutonAssocier(0)->click();
     auto* feuille = dialogue<FeuilleCodeEtiquette>(QStringLiteral("label-code-sheet"));
@@ -530,6 +546,15 @@ TEST_F(EtiquettesPagesTest, GeneratingAnInternalCodeTicksTheLineThroughTheRealSh
     EXPECT_EQ(feuille->entree(ChoixCodeEtiquette::scanner), nullptr);
     capturer(page, QStringLiteral("etiquettes-feuille-code"), feuille);
     verifierNomsAccessibles(feuille);
+    {
+        // With a camera and every code right: the three entries.
+        FeuilleCodeEtiquette complete(
+            {ChoixCodeEtiquette::generer, ChoixCodeEtiquette::scanner, ChoixCodeEtiquette::saisir}, page);
+        complete.show();
+        EXPECT_EQ(complete.entrees().size(), 3);
+        capturer(page, QStringLiteral("etiquettes-feuille-code-trois-entrees"), &complete);
+        verifierNomsAccessibles(&complete);
+    }
     feuille->entree(ChoixCodeEtiquette::generer)->click();
     finirTaches();
     ASSERT_TRUE(page->lignes().at(0).codeDisponible());

@@ -17,6 +17,7 @@
 #include "ui/theme/styles_pages.h"
 
 #include <QFrame>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -208,8 +209,12 @@ PlancheEtiquettesApercuPage::PlancheEtiquettesApercuPage(ServicesPagesEtiquettes
     auto* barre = new QWidget;
     auto* b = new QHBoxLayout(barre);
     b->setContentsMargins(12, 8, 12, 10);
-    b->setSpacing(10);
+    b->setSpacing(0);
+    m_rangeesBoutons = new QGridLayout;
+    m_rangeesBoutons->setHorizontalSpacing(10);
+    m_rangeesBoutons->setVerticalSpacing(8);
     b->addStretch(1);
+    b->addLayout(m_rangeesBoutons);
     m_modifier->setObjectName(QStringLiteral("label-sheet-edit"));
     m_modifier->setIcone(Glyphes::Glyphe::Crayon);
     m_apercuPdf->setObjectName(QStringLiteral("label-sheet-pdf-preview"));
@@ -218,16 +223,13 @@ PlancheEtiquettesApercuPage::PlancheEtiquettesApercuPage(ServicesPagesEtiquettes
     m_partager->setIcone(Glyphes::Glyphe::FlecheSortie);
     m_imprimerPdf->setObjectName(QStringLiteral("label-sheet-print-pdf"));
     m_imprimerPdf->setIcone(Glyphes::Glyphe::Imprimante);
-    for (ZelvanButton* bouton : {m_modifier, m_apercuPdf, m_partager, m_imprimerPdf}) {
+    for (ZelvanButton* bouton : {m_modifier, m_apercuPdf, m_partager, m_imprimerPdf})
         bouton->setMinimumHeight(FormStyle::hauteurControle - 6);
-        b->addWidget(bouton);
-    }
     if (m_apercu.estThermique) {
         m_thermique = new ZelvanButton(ZelvanButton::Genre::Plein);
         m_thermique->setObjectName(QStringLiteral("label-sheet-thermal"));
         m_thermique->setIcone(Glyphes::Glyphe::Recu);
         m_thermique->setMinimumHeight(FormStyle::hauteurControle - 6);
-        b->addWidget(m_thermique);
         connect(m_thermique, &QPushButton::clicked, this, &PlancheEtiquettesApercuPage::imprimerThermique);
     }
     b->addStretch(1);
@@ -381,6 +383,13 @@ QWidget* PlancheEtiquettesApercuPage::construireDessin() {
         m_incompatible->setAlignment(Qt::AlignCenter);
         colonne->addWidget(m_incompatible, 1);
     } else {
+        // The page keeps the grid's own width, centred: stretched over a wide screen, the
+        // cells, shaped like the label, grow so tall that a page shows a third of its rows.
+        auto* feuille = new QWidget;
+        feuille->setObjectName(QStringLiteral("label-sheet-page-frame"));
+        auto* pile = new QVBoxLayout(feuille);
+        pile->setContentsMargins(0, 0, 0, 0);
+        pile->setSpacing(10);
         auto* pager = new QHBoxLayout;
         m_precedente = new QToolButton;
         m_precedente->setObjectName(QStringLiteral("label-sheet-previous"));
@@ -395,9 +404,10 @@ QWidget* PlancheEtiquettesApercuPage::construireDessin() {
         pager->addWidget(m_precedente);
         pager->addWidget(m_pagination, 1);
         pager->addWidget(m_suivante);
-        colonne->addLayout(pager);
+        pile->addLayout(pager);
         m_grille = new GrillePlancheEtiquettes(m_apercu, afficherPrix);
-        colonne->addWidget(m_grille);
+        pile->addWidget(m_grille);
+        colonne->addWidget(feuille, 0, Qt::AlignHCenter);
         connect(m_precedente, &QToolButton::clicked, this, [this] { changerPage(-1); });
         connect(m_suivante, &QToolButton::clicked, this, [this] { changerPage(1); });
     }
@@ -450,6 +460,25 @@ void PlancheEtiquettesApercuPage::disposer(bool coteACote) {
 void PlancheEtiquettesApercuPage::resizeEvent(QResizeEvent* event) {
     Page::resizeEvent(event);
     disposer(event->size().width() >= largeurCoteACote);
+    disposerBoutons(event->size().width());
+}
+
+void PlancheEtiquettesApercuPage::disposerBoutons(int largeur) {
+    QList<ZelvanButton*> boutons{m_modifier, m_apercuPdf, m_partager, m_imprimerPdf};
+    if (m_thermique)
+        boutons << m_thermique;
+    // The bar's margins and the spaces between the buttons.
+    int besoin = 24 + (boutons.size() - 1) * m_rangeesBoutons->horizontalSpacing();
+    for (ZelvanButton* bouton : boutons)
+        besoin += bouton->sizeHint().width();
+    const int colonnes = besoin <= largeur ? int(boutons.size()) : int(boutons.size() + 1) / 2;
+    if (colonnes == m_colonnesBoutons)
+        return;
+    m_colonnesBoutons = colonnes;
+    for (ZelvanButton* bouton : boutons)
+        m_rangeesBoutons->removeWidget(bouton);
+    for (int i = 0; i < boutons.size(); ++i)
+        m_rangeesBoutons->addWidget(boutons.at(i), i / colonnes, i % colonnes);
 }
 
 QString PlancheEtiquettesApercuPage::valeurResume(const QString& libelleFrancais) const {
@@ -496,6 +525,9 @@ void PlancheEtiquettesApercuPage::retranslate() {
     }
     majPagination();
     majBoutons();
+    // The texts just changed their widths.
+    m_colonnesBoutons = 0;
+    disposerBoutons(width());
 }
 
 void PlancheEtiquettesApercuPage::majPagination() {

@@ -9,6 +9,7 @@
 #include <QList>
 #include <QMap>
 
+class QGridLayout;
 class QHBoxLayout;
 class QLabel;
 class QScrollArea;
@@ -121,6 +122,8 @@ private:
     QVBoxLayout* carte(QVBoxLayout* colonne, const QString& titre);
     void alerte(QVBoxLayout* colonne, const QString& texte, bool erreur);
     void disposer(bool coteACote);
+    // The outputs on one row when their whole texts fit in `largeur`, else on two.
+    void disposerBoutons(int largeur);
     void majBoutons();
     void majPagination();
     bool peutSortir() const;
@@ -156,6 +159,8 @@ private:
     ZelvanButton* m_partager;
     ZelvanButton* m_imprimerPdf;
     ZelvanButton* m_thermique = nullptr;
+    QGridLayout* m_rangeesBoutons = nullptr;
+    int m_colonnesBoutons = 0;
 };
 
 } // namespace zelvan
