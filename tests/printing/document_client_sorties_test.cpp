@@ -8,7 +8,8 @@
 #include "printing/format_nombre_pdf.h"
 #include "support/services_de_test.h"
 
-#include <QRegularExpression>
+#include <QBuffer>
+#include <QImage>
 #include <gtest/gtest.h>
 
 using namespace zelvan;
@@ -416,6 +417,39 @@ TEST_F(DocumentClientSortiesTest, TicketVariantsByWidthTypeSettingsAndHostileTex
     EXPECT_FALSE(h.contains(pulsation));
     EXPECT_FALSE(h.contains(coupe));
     EXPECT_EQ(h.count(octets({0x1B, 0x40})), 1);
+}
+
+TEST_F(DocumentClientSortiesTest, TheLogoIsARasterOfTheLayoutsWidthAndBytesThatDoNotDecodeAreSkipped) {
+    const DocumentClientComplet c = document({ligne(QStringLiteral("Savon"), 1, 500)});
+    QImage image(100, 50, QImage::Format_RGB32);
+    image.fill(Qt::black);
+    QByteArray png;
+    QBuffer tampon(&png);
+    tampon.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(image.save(&tampon, "PNG"));
+    DocumentVenteSettings avecLogo = reglages();
+    avecLogo.afficherLogo = true;
+    const auto avec = [&](const std::optional<QByteArray>& logo, int largeur,
+                          const DocumentVenteSettings& r) {
+        return DocumentClientEscPosService().generer(false, c, entreprise(), etablissement(), largeur, logo,
+                                                     false, r);
+    };
+    // GS v 0, mode 0, then the bytes of a row: 240 dots at 58 mm, 360 at 80 mm, height kept in
+    // proportion, right after the reset and the code table.
+    const QByteArray debut = octets({0x1B, 0x40, 0x1B, 0x74, 0x02, 0x1B, 0x61, 0x01});
+    EXPECT_TRUE(avec(png, 58, avecLogo).startsWith(debut + octets({0x1D, 0x76, 0x30, 0x00, 30, 0, 120, 0})));
+    EXPECT_TRUE(avec(png, 80, avecLogo).startsWith(debut + octets({0x1D, 0x76, 0x30, 0x00, 45, 0, 180, 0})));
+    const QByteArray raster = octets({0x1D, 0x76, 0x30});
+    EXPECT_FALSE(avec(QByteArray("pas une image"), 58, avecLogo).contains(raster));
+    EXPECT_EQ(avec(QByteArray("pas une image"), 58, avecLogo), avec(std::nullopt, 58, avecLogo));
+    EXPECT_FALSE(avec(png, 58, reglages()).contains(raster));
+    // The PDF's header carries it only with the setting on, and survives bytes that do not decode.
+    const auto pdfAvec = [&](const std::optional<QByteArray>& logo, const DocumentVenteSettings& r) {
+        return DocumentClientPdfService().generer(c, entreprise(), etablissement(), logo, r);
+    };
+    EXPECT_TRUE(pdfAvec(png, avecLogo).contains("/Subtype /Image"));
+    EXPECT_FALSE(pdfAvec(png, reglages()).contains("/Subtype /Image"));
+    EXPECT_FALSE(pdfAvec(QByteArray("pas une image"), avecLogo).contains("/Subtype /Image"));
 }
 
 TEST_F(DocumentClientSortiesTest, AStatementOfMoreThanTwentyLinesIsRefusedBeforeAnyByte) {
