@@ -360,6 +360,16 @@ TEST_F(DocumentClientPagesTest, ThePreviewShowsThePdfUnderItsNameAndKeepsThePage
     navigateur->pop();
     EXPECT_FALSE(page->occupe());
     EXPECT_TRUE(page->boutonApercu()->isEnabled());
+
+    // The page follows the language without being opened again.
+    racine.core().reglages().languageNotifier().setValue(QStringLiteral("en"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(page->boutonApercu()->accessibleName(), QStringLiteral("PDF preview"));
+    QStringList textes;
+    for (const auto& e : page->entreesMenu().mid(0, 3)) {
+        textes << e.first;
+    }
+    EXPECT_EQ(textes, (QStringList{"Share PDF", "Save PDF", "Print on thermal printer"}));
 }
 
 TEST_F(DocumentClientPagesTest, SaveShareAndThermalPrintFromTheMenu) {
