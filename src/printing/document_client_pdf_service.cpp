@@ -195,7 +195,7 @@ QByteArray DocumentClientPdfService::generer(const DocumentClientComplet& comple
         total(selon("PAYÉ", "PAID"), d.montantPaye);
     }
     if (d.resteDu > 0) {
-        total(selon("RESTE DÛ", "BALANCE DUE"), d.resteDu, 10, true);
+        total(selon("RESTE DÛ", "BALANCE DUE"), d.resteDu);
     }
 
     if (renseigne(d.notes)) {
