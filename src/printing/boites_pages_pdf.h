@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QSizeF>
+#include <QString>
 
 namespace zelvan {
 
@@ -11,5 +12,9 @@ namespace zelvan {
 // page order (the last size serving every further page), and the cross-reference table (byte
 // offsets of the objects) moved by what each rewrite added.
 QByteArray ecrireBoitesPagesExactes(const QByteArray& pdf, const QList<QSizeF>& tailles);
+
+// The document's author written into the information dictionary QPdfWriter leaves without
+// one, and the cross-reference table moved by the bytes it adds.
+QByteArray ecrireAuteurPdf(const QByteArray& pdf, const QString& auteur);
 
 } // namespace zelvan

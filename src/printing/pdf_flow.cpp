@@ -372,7 +372,8 @@ QByteArray PdfFlow::generer() {
     }
     peintre.end();
     tampon.close();
-    return boitesExactes(octets, m_format.taille);
+    const QByteArray exactes = boitesExactes(octets, m_format.taille);
+    return m_auteur.isEmpty() ? exactes : ecrireAuteurPdf(exactes, m_auteur);
 }
 
 } // namespace zelvan

@@ -116,6 +116,8 @@ public:
 
     void setTitre(const QString& titre) { m_titre = titre; }
     void setCreateur(const QString& createur) { m_createur = createur; }
+    // The document's author in its information dictionary (none when empty).
+    void setAuteur(const QString& auteur) { m_auteur = auteur; }
     void setEntete(QList<BlocPdf> entete) { m_entete = std::move(entete); }
     // Built once per page with its number (from 1) and the page count.
     void setPied(Pied pied) { m_pied = std::move(pied); }
@@ -135,6 +137,7 @@ private:
     FormatPagePdf m_format;
     QString m_titre;
     QString m_createur;
+    QString m_auteur;
     QList<BlocPdf> m_entete;
     Pied m_pied;
     QList<BlocPdf> m_corps;

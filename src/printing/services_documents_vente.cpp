@@ -4,6 +4,9 @@
 #include "core/services_core.h"
 #include "core/services_socle.h"
 #include "customers/services_clients.h"
+#include "printing/document_client_actions_service.h"
+#include "printing/document_client_esc_pos_service.h"
+#include "printing/document_client_pdf_service.h"
 #include "printing/document_vente_actions_service.h"
 #include "printing/document_vente_service.h"
 #include "printing/document_vente_ticket_data_service.h"
@@ -27,7 +30,12 @@ ServicesDocumentsVente::ServicesDocumentsVente(ServicesSocle& s, ServicesCore& c
           impression.imprimantes(), machine.imprimante, machine.partage, core.reglages().languageNotifier(),
           s.horloge)),
       m_exportPaiements(
-          std::make_unique<ExportPaiementsElectroniques>(s.autorisations, s.horloge, machine.partage)) {}
+          std::make_unique<ExportPaiementsElectroniques>(s.autorisations, s.horloge, machine.partage)),
+      m_pdfClients(std::make_unique<DocumentClientPdfService>()),
+      m_escPosClients(std::make_unique<DocumentClientEscPosService>()),
+      m_actionsClients(std::make_unique<DocumentClientActionsService>(
+          s.autorisations, s.contexte, clients.documents(), core.reglages(), *m_pdfClients, *m_escPosClients,
+          impression.imprimantes(), machine.imprimante, machine.partage)) {}
 
 ServicesDocumentsVente::~ServicesDocumentsVente() = default;
 

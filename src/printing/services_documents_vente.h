@@ -4,6 +4,9 @@
 
 namespace zelvan {
 
+class DocumentClientActionsService;
+class DocumentClientEscPosService;
+class DocumentClientPdfService;
 class DocumentShareService;
 class DocumentVenteActionsService;
 class DocumentVenteService;
@@ -37,12 +40,20 @@ public:
     DocumentVenteActionsService& actions() { return *m_actions; }
     // The payment history's PDF report and spreadsheet, handed over the same share-and-save.
     ExportPaiementsElectroniques& exportPaiements() { return *m_exportPaiements; }
+    // A customer document's A4 PDF and ticket, and the actions of its page over the same
+    // print engine and share-and-save.
+    DocumentClientPdfService& pdfDocumentsClients() { return *m_pdfClients; }
+    DocumentClientEscPosService& ticketsDocumentsClients() { return *m_escPosClients; }
+    DocumentClientActionsService& actionsDocumentsClients() { return *m_actionsClients; }
 
 private:
     std::unique_ptr<DocumentVenteTicketDataService> m_donnees;
     std::unique_ptr<DocumentVenteService> m_pdf;
     std::unique_ptr<DocumentVenteActionsService> m_actions;
     std::unique_ptr<ExportPaiementsElectroniques> m_exportPaiements;
+    std::unique_ptr<DocumentClientPdfService> m_pdfClients;
+    std::unique_ptr<DocumentClientEscPosService> m_escPosClients;
+    std::unique_ptr<DocumentClientActionsService> m_actionsClients;
 };
 
 } // namespace zelvan

@@ -15,6 +15,7 @@
 #include "customers/ui/dialogues_documents_clients.h"
 #include "customers/ui/documents_clients_modele.h"
 #include "customers/ui/documents_clients_page.h"
+#include "printing/services_documents_vente.h"
 #include "sales/services_ventes.h"
 #include "security/security_context_service.h"
 #include "security/services_securite.h"
@@ -128,15 +129,16 @@ protected:
         return documents().creerBrouillon(b);
     }
     DocumentsClientsPage* ouvrirListe(std::optional<qint64> clientId = std::nullopt) {
-        auto* page = ouvrir(
-            new DocumentsClientsPage(documents(), racine.clients().clients(), racine.catalogue().produits(),
-                                     racine.securite().contexteSecurite(), racine.horloge(), clientId));
+        auto* page = ouvrir(new DocumentsClientsPage(
+            documents(), racine.documentsVente().actionsDocumentsClients(), racine.clients().clients(),
+            racine.catalogue().produits(), racine.securite().contexteSecurite(), racine.horloge(), clientId));
         EXPECT_TRUE(test::attendre([&] { return !page->chargement(); }));
         return page;
     }
     DetailDocumentClientPage* ouvrirDetail(qint64 id) {
-        auto* page =
-            ouvrir(new DetailDocumentClientPage(documents(), racine.securite().contexteSecurite(), id));
+        auto* page = ouvrir(new DetailDocumentClientPage(documents(),
+                                                         racine.documentsVente().actionsDocumentsClients(),
+                                                         racine.securite().contexteSecurite(), id));
         EXPECT_TRUE(test::attendre([&] { return !page->chargement(); }));
         return page;
     }
@@ -409,11 +411,19 @@ TEST_F(DocumentsClientsPagesTest, TheMenuFollowsRightsAndStatus) {
         qint64 id;
         QStringList attendu;
     };
+    // The printed forms head every menu: their own permission is checked when they run.
+    const QStringList sorties{"partager", "enregistrer", "thermique"};
     const Cas cas[] = {
-        {"manager on a draft", {voir, creer, supprimer}, brouillon, {"acompte", "dupliquer", "supprimer"}},
-        {"manager on a validated one", {voir, creer, supprimer}, valide, {"acompte", "dupliquer"}},
-        {"reader", {voir}, brouillon, {}},
-        {"deleter only", {voir, supprimer}, brouillon, {"supprimer"}},
+        {"manager on a draft",
+         {voir, creer, supprimer},
+         brouillon,
+         sorties + QStringList{"acompte", "dupliquer", "supprimer"}},
+        {"manager on a validated one",
+         {voir, creer, supprimer},
+         valide,
+         sorties + QStringList{"acompte", "dupliquer"}},
+        {"reader", {voir}, brouillon, sorties},
+        {"deleter only", {voir, supprimer}, brouillon, sorties + QStringList{"supprimer"}},
     };
     for (const Cas& c : cas) {
         SCOPED_TRACE(c.nom);
@@ -433,7 +443,7 @@ TEST_F(DocumentsClientsPagesTest, TheMenuFollowsRightsAndStatus) {
         auto* page = ouvrirDetail(id);
         EXPECT_EQ(page->erreur(), QStringLiteral("Document introuvable."));
         EXPECT_TRUE(page->texteErreur()->isVisibleTo(page));
-        EXPECT_EQ(valeursMenu(page), (QStringList{"acompte", "dupliquer"}));
+        EXPECT_EQ(valeursMenu(page), (sorties + QStringList{"acompte", "dupliquer"}));
     }
 }
 
@@ -545,9 +555,9 @@ TEST_F(DocumentsClientsPagesTest, TheCustomerPageOpensThatCustomersDocuments) {
     ASSERT_TRUE(test::attendre([&] { return !detail->chargement(); }));
     EXPECT_EQ(detail->carteDocuments(), nullptr);
     detail->setOuvrirDocuments([&s](QWidget* depuis, qint64 id) {
-        Navigator::of(depuis)->push(new DocumentsClientsPage(s.documentsClients, s.clients.clients(),
-                                                             s.catalogue.produits(),
-                                                             s.securite.contexteSecurite(), s.horloge, id));
+        Navigator::of(depuis)->push(new DocumentsClientsPage(
+            s.documentsClients, s.documentsVente.actionsDocumentsClients(), s.clients.clients(),
+            s.catalogue.produits(), s.securite.contexteSecurite(), s.horloge, id));
     });
     ASSERT_NE(detail->carteDocuments(), nullptr);
     EXPECT_EQ(detail->carteDocuments()->titre(), QStringLiteral("Documents clients"));

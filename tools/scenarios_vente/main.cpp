@@ -15,6 +15,10 @@
 //   scenarios_vente <dossier>/zelvan_stock.db preparer vente-lignes=60
 // "vente-lignes=<n>": one cash sale of n lines (one unit of n products at 1500), for reading
 // the documents of a sale that runs over more than one page.
+//   scenarios_vente <dossier>/zelvan_stock.db preparer document-long releve-21
+// "document-long": a customer invoice of 60 lines (one at 1500.5, the others at 1500) with one
+// deposit; "releve-21": an account statement of 21 lines, made as a draft since the entry
+// page does not offer that type. Both for the customer of "preparer".
 
 #include "app/application_services.h"
 #include "cash/caisse_service.h"
@@ -24,6 +28,8 @@
 #include "core/enterprise_context_service.h"
 #include "core/horloge.h"
 #include "core/zelvan_exception.h"
+#include "customers/document_client_service.h"
+#include "customers/services_clients.h"
 #include "platform/data_folder_lock.h"
 #include "sales/ligne_panier.h"
 #include "sales/vente_service.h"
@@ -213,6 +219,39 @@ public:
         }
     }
 
+    // A customer document of `nombre` lines for the customer of "preparer": one unit of each
+    // line at 1500, the first at `premierPrix`.
+    DocumentClient documentClient(TypeDocumentClient type, int nombre, double premierPrix) {
+        connecter({QStringLiteral("documents_clients.voir"), QStringLiteral("documents_clients.creer")});
+        BrouillonDocumentClient brouillon;
+        brouillon.clientId = clientId();
+        brouillon.type = type;
+        for (int i = 1; i <= nombre; ++i) {
+            DocumentClientLigne ligne;
+            ligne.produitNomHistorique =
+                QStringLiteral("Article de scénario %1").arg(i, 3, 10, QLatin1Char('0'));
+            ligne.uniteHistorique = QStringLiteral("pièce");
+            ligne.quantite = 1;
+            ligne.prixUnitaire = i == 1 ? premierPrix : 1500;
+            ligne.totalLigne = ligne.prixUnitaire;
+            ligne.ordre = i;
+            brouillon.lignes << ligne;
+        }
+        const DocumentClient document = m_services.clients().documents().creerBrouillon(brouillon);
+        sortie() << "document " << document.reference << " " << *document.id << " " << nombre << " lignes "
+                 << QString::number(document.total, 'f', 2) << Qt::endl;
+        return document;
+    }
+
+    void documentLong() {
+        const DocumentClient facture = documentClient(TypeDocumentClient::facture, 60, 1500.5);
+        const PaiementDocumentClient acompte = m_services.clients().documents().enregistrerAcompte(
+            *facture.id, 10000, QStringLiteral("Espèces"), QStringLiteral("Acompte de scénario"));
+        sortie() << "acompte " << acompte.reference << " " << acompte.montant << Qt::endl;
+    }
+
+    void releve21() { documentClient(TypeDocumentClient::releveCompte, 21, 1500); }
+
     void annulerVentes() {
         connecter();
         for (const auto& ligne :
@@ -257,14 +296,15 @@ private:
     // The connection of the moment: a commit that failed reopens the file.
     DatabaseConnection& db() { return *m_services.database().database(); }
 
-    void connecter() {
+    void connecter(const QStringList& permissions = {QStringLiteral("ventes.creer"),
+                                                     QStringLiteral("ventes.annuler")}) {
         const auto [entrepriseId, etablissementId] = m_services.core().contexte().exigerIdsAvecExecutor(db());
-        const qint64 id =
-            db().scalar(QStringLiteral("SELECT id FROM utilisateurs WHERE uuid = ?"), {uuidCaissier})
-                ->toLongLong();
-        AuthResult session =
-            test::sessionDeTest(entrepriseId, {etablissementId},
-                                {QStringLiteral("ventes.creer"), QStringLiteral("ventes.annuler")}, id);
+        const auto utilisateur =
+            db().scalar(QStringLiteral("SELECT id FROM utilisateurs WHERE uuid = ?"), {uuidCaissier});
+        if (!utilisateur)
+            throw StateError(QStringLiteral("Lancer d’abord le scénario « preparer »."));
+        const qint64 id = utilisateur->toLongLong();
+        AuthResult session = test::sessionDeTest(entrepriseId, {etablissementId}, permissions, id);
         session.utilisateur.nomComplet = nomCaissier;
         m_services.securite().session().setValue(session);
     }
@@ -335,7 +375,8 @@ int main(int argc, char** argv) {
             << "usage: scenarios_vente <dossier>/" << DatabaseHelper::nomFichier()
             << " preparer|vente-comptant|vente-credit|ventes-client|annuler-ventes|fermer-caisse|"
                "vente-sans-caisse|"
-               "preparer-lots|vente-lots-manuels|vente-lots-hors-grille|vente-lignes=<n>..."
+               "preparer-lots|vente-lots-manuels|vente-lots-hors-grille|vente-lignes=<n>|document-long|"
+               "releve-21..."
             << Qt::endl;
         return 2;
     }
@@ -367,6 +408,8 @@ int main(int argc, char** argv) {
         {QStringLiteral("preparer-lots"), [&] { scenarios.preparerLots(); }},
         {QStringLiteral("vente-lots-manuels"), [&] { scenarios.venteLotsManuels(); }},
         {QStringLiteral("vente-lots-hors-grille"), [&] { scenarios.venteLotsHorsGrille(); }},
+        {QStringLiteral("document-long"), [&] { scenarios.documentLong(); }},
+        {QStringLiteral("releve-21"), [&] { scenarios.releve21(); }},
     };
     for (const QString& nom : arguments.mid(1)) {
         if (nom == QLatin1String("arret-au-sync") || nom.startsWith(QLatin1String("arret-au-sync="))) {

@@ -6,6 +6,7 @@
 #include "customers/ui/clients_page.h"
 #include "customers/ui/creances_clients_page.h"
 #include "customers/ui/documents_clients_page.h"
+#include "printing/services_documents_vente.h"
 #include "sales/services_ventes.h"
 #include "security/security_context_service.h"
 #include "security/services_securite.h"
@@ -17,7 +18,8 @@ namespace zelvan {
 
 namespace {
 DocumentsClientsPage* pageDocuments(PageServices& s, std::optional<qint64> clientId) {
-    return new DocumentsClientsPage(s.documentsClients, s.clients.clients(), s.catalogue.produits(),
+    return new DocumentsClientsPage(s.documentsClients, s.documentsVente.actionsDocumentsClients(),
+                                    s.clients.clients(), s.catalogue.produits(),
                                     s.securite.contexteSecurite(), s.horloge, clientId);
 }
 } // namespace

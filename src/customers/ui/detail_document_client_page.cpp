@@ -4,6 +4,7 @@
 #include "core/permissions_application.h"
 #include "customers/document_client_service.h"
 #include "customers/ui/affichage_documents_clients.h"
+#include "customers/ui/apercu_document_client_page.h"
 #include "customers/ui/dialogues_documents_clients.h"
 #include "ui/background_task.h"
 #include "ui/feedback/circular_progress.h"
@@ -13,6 +14,7 @@
 #include "ui/layout/card.h"
 #include "ui/layout/centered_scroll_column.h"
 #include "ui/layout/zelvan_module_scaffold.h"
+#include "ui/navigator.h"
 #include "ui/theme/display_formats.h"
 #include "ui/theme/glyphes.h"
 #include "ui/theme/module_theme.h"
@@ -20,6 +22,7 @@
 
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace zelvan {
@@ -62,15 +65,17 @@ Card* rangee(const QString& nom, const QString& titre, const QString& sousTitre,
 } // namespace
 
 DetailDocumentClientPage::DetailDocumentClientPage(DocumentClientService& documents,
+                                                   DocumentClientActionsService& actions,
                                                    PermissionAuthorizer& autorisations, qint64 id,
                                                    QWidget* parent)
-    : Page(parent), m_documents(documents), m_autorisations(autorisations), m_id(id) {
+    : Page(parent), m_documents(documents), m_actions(actions), m_autorisations(autorisations), m_id(id) {
     setObjectName(QStringLiteral("detail-document-client-page"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     m_cadre = new ZelvanModuleScaffold;
-    // The PDF preview button and the share, save and thermal entries of the document's
-    // printed forms take their place before this menu and at the head of its entries.
+    m_apercu =
+        m_cadre->addAction(QStringLiteral("document-pdf-preview"), Glyphes::icone(G::Document, Qt::white),
+                           QStringLiteral("Aperçu PDF"), [this] { apercu(); });
     m_menu = new ActionMenuButton(QStringLiteral("Actions"));
     m_menu->setObjectName(QStringLiteral("document-actions"));
     m_menu->setIcon(Glyphes::icone(G::MenuPoints, Qt::white));
@@ -138,6 +143,8 @@ DetailDocumentClientPage::DetailDocumentClientPage(DocumentClientService& docume
 
 void DetailDocumentClientPage::retranslate() {
     m_menu->setInfobulle(selon("Actions du document", "Document actions"));
+    m_apercu->setToolTip(selon("Aperçu PDF", "PDF preview"));
+    m_apercu->setAccessibleName(m_apercu->toolTip());
     afficher();
 }
 
@@ -161,29 +168,42 @@ void DetailDocumentClientPage::charger() {
 }
 
 template <typename T>
-void DetailDocumentClientPage::executer(std::function<T()> travail, std::function<void(const T&)> succes) {
+void DetailDocumentClientPage::executer(std::function<T()> travail, std::function<void(const T&)> succes,
+                                        bool libererApres) {
     if (m_occupe)
         return;
     m_occupe = true;
     afficher();
     BackgroundTask::lancer<T>(
         this, std::move(travail),
-        [this, succes = std::move(succes)](const T& valeur) {
-            m_occupe = false;
-            afficher();
+        [this, succes = std::move(succes), libererApres](const T& valeur) {
+            if (libererApres)
+                liberer();
             succes(valeur);
         },
         [this](std::exception_ptr erreur) {
-            m_occupe = false;
-            afficher();
-            MessageBar::show(this, BackgroundTask::message(erreur), MessageBar::Kind::Error);
+            liberer();
+            montrerEchec(erreur);
         });
+}
+
+void DetailDocumentClientPage::liberer() {
+    m_occupe = false;
+    afficher();
+}
+
+void DetailDocumentClientPage::montrerEchec(std::exception_ptr erreur) {
+    MessageBar::show(this, BackgroundTask::message(erreur), MessageBar::Kind::Error);
 }
 
 QList<QPair<QString, QString>> DetailDocumentClientPage::entreesMenu() const {
     QList<QPair<QString, QString>> entrees;
     if (m_occupe)
         return entrees;
+    entrees << qMakePair(selon("Partager PDF", "Share PDF"), QStringLiteral("partager"));
+    entrees << qMakePair(selon("Enregistrer le PDF", "Save PDF"), QStringLiteral("enregistrer"));
+    entrees << qMakePair(selon("Imprimer en thermique", "Print on thermal printer"),
+                         QStringLiteral("thermique"));
     if (m_autorisations.peut(P::documentsClientsCreer)) {
         entrees << qMakePair(selon("Enregistrer un acompte", "Record a deposit"), QStringLiteral("acompte"));
         entrees << qMakePair(selon("Dupliquer", "Duplicate"), QStringLiteral("dupliquer"));
@@ -200,12 +220,96 @@ void DetailDocumentClientPage::executerEntree(const QString& valeur) {
         offerte = offerte || entree.second == valeur;
     if (!offerte)
         return;
-    if (valeur == QLatin1String("acompte"))
+    if (valeur == QLatin1String("partager"))
+        partager();
+    else if (valeur == QLatin1String("enregistrer"))
+        enregistrerPdf();
+    else if (valeur == QLatin1String("thermique"))
+        imprimerThermique();
+    else if (valeur == QLatin1String("acompte"))
         acompte();
     else if (valeur == QLatin1String("dupliquer"))
         dupliquer();
     else if (valeur == QLatin1String("supprimer"))
         supprimerBrouillon();
+}
+
+void DetailDocumentClientPage::apercu() {
+    DocumentClientActionsService& actions = m_actions;
+    const qint64 id = m_id;
+    executer<DocumentClientPrepare>([&actions, id] { return actions.preparerPdf(id); },
+                                    [this](const DocumentClientPrepare& prepare) {
+                                        Navigator* navigateur = Navigator::of(this);
+                                        if (!navigateur) {
+                                            liberer();
+                                            return;
+                                        }
+                                        QPointer<DetailDocumentClientPage> page(this);
+                                        navigateur->push(new ApercuDocumentClientPage(m_actions, prepare),
+                                                         [page](const QVariant&) {
+                                                             if (page)
+                                                                 page->liberer();
+                                                         });
+                                    },
+                                    false);
+}
+
+void DetailDocumentClientPage::partagerPrepare(const DocumentClientPrepare& prepare, bool enregistrer) {
+    // The save dialog belongs to the UI thread; a cancelled one writes nothing and says nothing.
+    try {
+        const std::optional<QString> chemin =
+            enregistrer ? m_actions.enregistrerPdf(prepare) : m_actions.partagerPdf(prepare);
+        if (chemin) {
+            MessageBar::showWithAction(this, selon("Document enregistré.", "Document saved."),
+                                       MessageBar::Kind::Success, selon("Ouvrir le dossier", "Open folder"),
+                                       [this, c = *chemin] { m_actions.ouvrirDossier(c); });
+        }
+    } catch (...) {
+        montrerEchec(std::current_exception());
+    }
+}
+
+void DetailDocumentClientPage::partager() {
+    DocumentClientActionsService& actions = m_actions;
+    const qint64 id = m_id;
+    executer<DocumentClientPrepare>(
+        [&actions, id] { return actions.preparerPdf(id); },
+        [this](const DocumentClientPrepare& prepare) { partagerPrepare(prepare, false); });
+}
+
+void DetailDocumentClientPage::enregistrerPdf() {
+    DocumentClientActionsService& actions = m_actions;
+    const qint64 id = m_id;
+    executer<DocumentClientPrepare>(
+        [&actions, id] { return actions.preparerPdf(id); },
+        [this](const DocumentClientPrepare& prepare) { partagerPrepare(prepare, true); });
+}
+
+void DetailDocumentClientPage::imprimerThermique() {
+    DocumentClientActionsService& actions = m_actions;
+    executer<std::optional<ImprimanteConfiguree>>(
+        [&actions] { return actions.imprimanteParDefaut(); },
+        [this](const std::optional<ImprimanteConfiguree>& imprimante) {
+            if (!imprimante) {
+                liberer();
+                MessageBar::show(
+                    this, selon("Aucune imprimante thermique par défaut.", "No default thermal printer."),
+                    MessageBar::Kind::Error);
+                return;
+            }
+            m_actions.imprimerThermique(
+                this, m_id, *imprimante,
+                [this](const ResultatImpression& resultat) {
+                    liberer();
+                    if (!resultat.reussi())
+                        MessageBar::show(this, resultat.message, MessageBar::Kind::Error);
+                },
+                [this](std::exception_ptr erreur) {
+                    liberer();
+                    montrerEchec(erreur);
+                });
+        },
+        false);
 }
 
 void DetailDocumentClientPage::acompte() {
@@ -277,6 +381,7 @@ void DetailDocumentClientPage::afficher() {
     m_cadre->setTitle(m_document ? m_document->document.reference
                                  : selon("Document client", "Customer document"));
     m_menu->setEnabled(!m_occupe);
+    m_apercu->setEnabled(!m_occupe);
     m_progression->setVisible(m_chargement);
     m_texteErreur->setVisible(!m_chargement && m_erreur.has_value());
     m_texteErreur->setText(m_erreur.value_or(QString()));

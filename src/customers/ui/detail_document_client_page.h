@@ -2,6 +2,7 @@
 
 #include "customers/document_client.h"
 #include "customers/ui/dialogues_documents_clients.h"
+#include "printing/document_client_actions_service.h"
 #include "ui/feedback/confirmation_dialog.h"
 #include "ui/page.h"
 
@@ -11,31 +12,42 @@
 #include <optional>
 
 class QGridLayout;
+class QToolButton;
 class QVBoxLayout;
 
 namespace zelvan {
 
 class ActionMenuButton;
 class CircularProgress;
+class DocumentClientActionsService;
 class DocumentClientService;
 class PermissionAuthorizer;
 class StyledLabel;
 class ZelvanModuleScaffold;
 
 // One customer document with its lines and payments, and the actions the user's rights
-// and its status allow: a deposit, a duplicate (the page then gives way to the new draft)
-// and, for a draft, its deletion after a confirmation. One action runs at a time.
+// and its status allow: its A4 PDF previewed, shared or saved, its ticket sent to the
+// default thermal printer, a deposit, a duplicate (the page then gives way to the new draft)
+// and, for a draft, its deletion after a confirmation. One action runs at a time: the
+// preview button and the menu stay disabled while one runs, and while the preview is open.
 class DetailDocumentClientPage : public Page {
     Q_OBJECT
 public:
-    DetailDocumentClientPage(DocumentClientService& documents, PermissionAuthorizer& autorisations, qint64 id,
-                             QWidget* parent = nullptr);
+    DetailDocumentClientPage(DocumentClientService& documents, DocumentClientActionsService& actions,
+                             PermissionAuthorizer& autorisations, qint64 id, QWidget* parent = nullptr);
 
     void charger();
     // The menu's entries now (text, value) and their action; an entry runs only while the
     // menu would offer it.
     QList<QPair<QString, QString>> entreesMenu() const;
     void executerEntree(const QString& valeur);
+    // The prepared PDF in the preview page, which keeps the page busy until it closes.
+    void apercu();
+    // The prepared PDF handed to the save dialog (the desktop's share), then the folder offered.
+    void partager();
+    void enregistrerPdf();
+    // The ticket sent to the default thermal printer; a success shows no message.
+    void imprimerThermique();
     // Opens the deposit dialog; a saved entry is recorded, then the page reloads.
     void acompte();
     void dupliquer();
@@ -49,6 +61,7 @@ public:
     // The value beside an information line's French label; empty when not shown.
     QString valeur(const QString& libelleFrancais) const;
     ActionMenuButton* menu() const { return m_menu; }
+    QToolButton* boutonApercu() const { return m_apercu; }
     DialogueAcompte* dialogueAcompte() const { return m_dialogueAcompte; }
     ConfirmationDialog* confirmation() const { return m_confirmation; }
     StyledLabel* texteErreur() const { return m_texteErreur; }
@@ -60,12 +73,19 @@ protected:
 private:
     // One action at a time: the menu is disabled while `travail` runs on the worker; a
     // failure shows its message alone.
-    template <typename T> void executer(std::function<T()> travail, std::function<void(const T&)> succes);
+    // With `libererApres` false the success handler keeps the page busy and calls `liberer`
+    // when its own part ends (the preview closed, the print engine answered).
+    template <typename T>
+    void executer(std::function<T()> travail, std::function<void(const T&)> succes, bool libererApres = true);
+    void liberer();
+    void montrerEchec(std::exception_ptr erreur);
+    void partagerPrepare(const DocumentClientPrepare& prepare, bool enregistrer);
     void afficher();
     void remplir();
     void viderLayout(QVBoxLayout* layout);
 
     DocumentClientService& m_documents;
+    DocumentClientActionsService& m_actions;
     PermissionAuthorizer& m_autorisations;
     qint64 m_id;
     std::optional<DocumentClientComplet> m_document;
@@ -78,6 +98,7 @@ private:
 
     ZelvanModuleScaffold* m_cadre;
     ActionMenuButton* m_menu;
+    QToolButton* m_apercu;
     CircularProgress* m_progression;
     StyledLabel* m_texteErreur;
     QWidget* m_contenu;

@@ -36,10 +36,11 @@ const QStringList& statutsOfferts() {
 }
 } // namespace
 
-DocumentsClientsPage::DocumentsClientsPage(DocumentClientService& documents, ClientService& clients,
+DocumentsClientsPage::DocumentsClientsPage(DocumentClientService& documents,
+                                           DocumentClientActionsService& actions, ClientService& clients,
                                            ProduitService& produits, PermissionAuthorizer& autorisations,
                                            Horloge& horloge, std::optional<qint64> clientId, QWidget* parent)
-    : Page(parent), m_documents(documents), m_clients(clients), m_produits(produits),
+    : Page(parent), m_documents(documents), m_actions(actions), m_clients(clients), m_produits(produits),
       m_autorisations(autorisations), m_horloge(horloge), m_clientId(clientId) {
     setObjectName(QStringLiteral("documents-clients-page"));
     auto* layout = new QVBoxLayout(this);
@@ -227,7 +228,7 @@ void DocumentsClientsPage::ouvrirParId(qint64 id) {
     if (!navigateur)
         return;
     QPointer<DocumentsClientsPage> page(this);
-    navigateur->push(new DetailDocumentClientPage(m_documents, m_autorisations, id),
+    navigateur->push(new DetailDocumentClientPage(m_documents, m_actions, m_autorisations, id),
                      [page](const QVariant& resultat) {
                          if (!page)
                              return;

@@ -15,6 +15,7 @@ class QToolButton;
 namespace zelvan {
 
 class ClientService;
+class DocumentClientActionsService;
 class DocumentsClientsModele;
 class FilterChips;
 class Horloge;
@@ -31,7 +32,8 @@ class ZelvanModuleScaffold;
 class DocumentsClientsPage : public Page {
     Q_OBJECT
 public:
-    DocumentsClientsPage(DocumentClientService& documents, ClientService& clients, ProduitService& produits,
+    DocumentsClientsPage(DocumentClientService& documents, DocumentClientActionsService& actions,
+                         ClientService& clients, ProduitService& produits,
                          PermissionAuthorizer& autorisations, Horloge& horloge,
                          std::optional<qint64> clientId = std::nullopt, QWidget* parent = nullptr);
 
@@ -67,6 +69,7 @@ private:
     void majIconePeriode();
 
     DocumentClientService& m_documents;
+    DocumentClientActionsService& m_actions;
     ClientService& m_clients;
     ProduitService& m_produits;
     PermissionAuthorizer& m_autorisations;
