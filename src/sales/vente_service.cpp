@@ -244,7 +244,7 @@ std::optional<QString> VenteService::verifierDansTransaction(DatabaseExecutor& t
             throw VenteException(messageStockInsuffisant(nom, disponible));
         if (lu.suiviLots) {
             const QString nomLot = nom.isEmpty() ? QStringLiteral("Produit") : nom;
-            const auto lus = lots.insert(id, m_lotService.chargerLotsFefoDansTransaction(
+            const auto lus = lots.insert(id, m_lotService.chargerLotsFefoPourVenteDansTransaction(
                                                  txn, id, contexte.entrepriseId, contexte.etablissementId));
             commeVente([&] { return LotService::allouerFefo(*lus, nomLot, totaux.value(id) / 2.0); });
         }
@@ -447,9 +447,9 @@ LigneAgregatVente VenteService::enregistrerLigne(DatabaseExecutor& txn, const Co
     if (produit.suiviLots) {
         auto it = lotsLus.find(produitId);
         if (it == lotsLus.end())
-            it = lotsLus.insert(
-                produitId, m_lotService.chargerLotsFefoDansTransaction(txn, produitId, contexte.entrepriseId,
-                                                                       contexte.etablissementId));
+            it = lotsLus.insert(produitId,
+                                m_lotService.chargerLotsFefoPourVenteDansTransaction(
+                                    txn, produitId, contexte.entrepriseId, contexte.etablissementId));
         lots = &it.value();
     }
     const QList<LotConsomme> allocations =
@@ -605,8 +605,8 @@ void VenteService::publierVente(DatabaseExecutor& txn, const Contexte& contexte,
     entete.coutTotal = vente.coutTotal;
     entete.benefice = vente.benefice;
     entete.nombreArticles = vente.nombreArticles;
-    AgregatVente::publier(txn, m_journalAgregats, AgregatVente::payloadVente(entete, lignes),
-                          contexte.entrepriseId, contexte.etablissementId);
+    AgregatVente::publierVente(txn, m_journalAgregats, entete, lignes, contexte.entrepriseId,
+                               contexte.etablissementId);
 }
 
 void VenteService::journaliserVente(DatabaseExecutor& txn, const VenteEnCours& vente) {
