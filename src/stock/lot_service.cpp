@@ -570,6 +570,8 @@ QList<LotService::LotLu> LotService::chargerLotsFefoPourVenteDansTransaction(Dat
                        "l.entrepriseId = ? AND l.etablissementId = ? ORDER BY ") +
         sansDate + QStringLiteral(", l.datePeremption ASC, l.dateEntree ASC, l.id ASC");
     const QDateTime instant = maintenant();
+    // Built once per read: a local date-time costs a time-zone lookup.
+    const QDateTime defaut = Lot::dateParDefaut();
     QList<LotLu> lots;
     QList<QVariant> statutsStockes;
     QList<QVariant> quantitesStockees;
@@ -588,15 +590,15 @@ QList<LotService::LotLu> LotService::chargerLotsFefoPourVenteDansTransaction(Dat
         const QVariant fabrication = r.value(6);
         const QVariant peremption = r.value(7);
         const QVariant prix = r.value(8);
-        lot.dateEntree = dateDe(entree).value_or(Lot::dateParDefaut());
+        lot.dateEntree = dateDe(entree).value_or(defaut);
         lot.dateFabrication = dateDe(fabrication);
         lot.datePeremption = dateDe(peremption);
         lot.prixAchat = decimalDe(prix);
         lot.fournisseurId = ValeurLigne::entierDe(r.value(9));
         const QVariant statut = r.value(10);
         lot.statut = ValeurLigne::texteDe(statut, StatutsLot::actif());
-        lot.dateCreation = dateDe(r.value(11)).value_or(Lot::dateParDefaut());
-        lot.dateModification = dateDe(r.value(12)).value_or(Lot::dateParDefaut());
+        lot.dateCreation = dateDe(r.value(11)).value_or(defaut);
+        lot.dateModification = dateDe(r.value(12)).value_or(defaut);
         lu.ligne.insert(cleSyncId, r.value(1));
         lu.ligne.insert(cleDateEntree, entree);
         lu.ligne.insert(cleDateFabrication, fabrication);
