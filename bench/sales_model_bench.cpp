@@ -15,8 +15,6 @@
 #include "security/permission_authorizer.h"
 #include "security/security_context_service.h"
 #include "sync/sync_aggregate_journal.h"
-#include "sync/sync_payload_builder.h"
-#include "sync/sync_sale_aggregate.h"
 #include "sync/synchronisation_outbox_service.h"
 
 #include "releve_ratios.h"
@@ -149,7 +147,8 @@ Banc& banc() {
     return b;
 }
 
-nlohmann::ordered_json construirePayload() {
+// The records of a 50-line sale as the recording hands them to its aggregate.
+std::pair<EnTeteAgregatVente, QList<LigneAgregatVente>> construireAgregat() {
     QList<LigneAgregatVente> lignes;
     lignes.reserve(lignesParVente);
     double total = 0;
@@ -180,14 +179,16 @@ nlohmann::ordered_json construirePayload() {
     entete.coutTotal = cout;
     entete.benefice = total - cout;
     entete.nombreArticles = 2 * lignesParVente;
-    return AgregatVente::payloadVente(entete, lignes);
+    return {entete, lignes};
 }
 
+// What the recording does: the records built, checked against the contract and written as
+// the payload's text, which is handed to the outbox as a QString.
 void BM_SystemePayload(benchmark::State& state) {
     for (auto _ : state) {
-        const auto payload = construirePayload();
-        SyncSaleAggregate::validate(payload);
-        benchmark::DoNotOptimize(SyncPayloadBuilder::texte(payload));
+        const auto [entete, lignes] = construireAgregat();
+        const std::string texte = AgregatVente::texteVente(entete, lignes);
+        benchmark::DoNotOptimize(QString::fromUtf8(texte.data(), static_cast<qsizetype>(texte.size())));
     }
 }
 

@@ -19,6 +19,12 @@ public:
     virtual std::optional<QString> enregistrer(DatabaseExecutor& transaction, const QString& aggregateType,
                                                const nlohmann::ordered_json& payload, qint64 entrepriseId,
                                                qint64 etablissementId, bool contratVerifie = false) = 0;
+    // The same for an aggregate its writer has already checked and turned into its JSON text
+    // (a sale written in one pass): the text is stored as given.
+    virtual std::optional<QString> enregistrerTexte(DatabaseExecutor& transaction,
+                                                    const QString& aggregateType,
+                                                    const QString& aggregateSyncId, const QString& texte,
+                                                    qint64 entrepriseId, qint64 etablissementId) = 0;
 };
 
 } // namespace zelvan

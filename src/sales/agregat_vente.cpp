@@ -1,11 +1,14 @@
 #include "sales/agregat_vente.h"
 
 #include "core/aggregate_writer.h"
+#include "core/format_error.h"
 #include "core/zelvan_exception.h"
 #include "sales/ligne_panier.h"
 #include "sync/sync_sale_aggregate.h"
 
+#include <array>
 #include <cmath>
+#include <cstring>
 
 namespace zelvan {
 
@@ -105,6 +108,232 @@ ordered_json AgregatVente::payloadVente(const EnTeteAgregatVente& entete,
     }
     p["lines"] = std::move(lines);
     return p;
+}
+
+namespace {
+
+// The JSON text of the payload, written the way nlohmann's `dump()` writes it: strings in
+// UTF-8 with '"', '\\' and the control characters escaped ("\u001f" in lower case), decimals
+// in their shortest round-trip form with ".0" when whole, non-finite ones as null.
+class EcritureJson {
+public:
+    explicit EcritureJson(std::size_t reserve) { m_texte.reserve(reserve); }
+
+    EcritureJson& cle(const char* nom) {
+        if (m_virgule)
+            m_texte += ',';
+        m_texte += '"';
+        m_texte += nom;
+        m_texte += "\":";
+        m_virgule = false;
+        return *this;
+    }
+    void texte(const QString& valeur) {
+        m_utf8 = valeur.toUtf8();
+        echapper(m_utf8.constData(), m_utf8.size());
+        m_virgule = true;
+    }
+    void texte(const char* valeur) {
+        echapper(valeur, static_cast<qsizetype>(std::strlen(valeur)));
+        m_virgule = true;
+    }
+    void texteOuNull(const std::optional<QString>& valeur) {
+        if (valeur)
+            texte(*valeur);
+        else
+            null();
+    }
+    void null() {
+        m_texte += "null";
+        m_virgule = true;
+    }
+    void entier(qint64 valeur) {
+        m_texte += std::to_string(valeur);
+        m_virgule = true;
+    }
+    void decimal(double valeur) {
+        if (!std::isfinite(valeur)) {
+            null();
+            return;
+        }
+        std::array<char, 64> tampon{};
+        char* fin = nlohmann::detail::to_chars(tampon.data(), tampon.data() + tampon.size(), valeur);
+        m_texte.append(tampon.data(), static_cast<std::size_t>(fin - tampon.data()));
+        m_virgule = true;
+    }
+    void ouvrir(char c) {
+        if (m_virgule)
+            m_texte += ',';
+        m_texte += c;
+        m_virgule = false;
+    }
+    void fermer(char c) {
+        m_texte += c;
+        m_virgule = true;
+    }
+    std::string resultat() { return std::move(m_texte); }
+
+private:
+    void echapper(const char* octets, qsizetype n) {
+        static const char* const hex = "0123456789abcdef";
+        m_texte += '"';
+        for (qsizetype i = 0; i < n; ++i) {
+            const auto c = static_cast<unsigned char>(octets[i]);
+            switch (c) {
+            case '"':
+                m_texte += "\\\"";
+                break;
+            case '\\':
+                m_texte += "\\\\";
+                break;
+            case '\b':
+                m_texte += "\\b";
+                break;
+            case '\f':
+                m_texte += "\\f";
+                break;
+            case '\n':
+                m_texte += "\\n";
+                break;
+            case '\r':
+                m_texte += "\\r";
+                break;
+            case '\t':
+                m_texte += "\\t";
+                break;
+            default:
+                if (c < 0x20) {
+                    m_texte += "\\u00";
+                    m_texte += hex[c >> 4];
+                    m_texte += hex[c & 0xF];
+                } else {
+                    m_texte += static_cast<char>(c);
+                }
+            }
+        }
+        m_texte += '"';
+    }
+
+    std::string m_texte;
+    QByteArray m_utf8;
+    bool m_virgule = false;
+};
+
+// The contract's "empty after trim": only ASCII blanks, as it reads the UTF-8 text.
+bool videApresTrim(const QString& valeur) {
+    for (const QChar c : valeur) {
+        const char16_t u = c.unicode();
+        if (u != ' ' && u != '\t' && u != '\n' && u != '\r' && u != '\v' && u != '\f')
+            return false;
+    }
+    return true;
+}
+
+qint64 demiUnitesAllocation(double quantite) {
+    return static_cast<qint64>(std::llround(quantite * 2.0));
+}
+
+} // namespace
+
+void AgregatVente::verifierVente(const EnTeteAgregatVente& entete, const QList<LigneAgregatVente>& lignes) {
+    if (videApresTrim(entete.reference) || lignes.isEmpty())
+        throw FormatError(SyncSaleAggregate::messageIncomplete());
+    for (const LigneAgregatVente& ligne : lignes)
+        if (ligne.productSyncId.trimmed().isEmpty() || ligne.quantiteX2.valeurX2 < 1)
+            throw FormatError(SyncSaleAggregate::messageLigne());
+    for (const LigneAgregatVente& ligne : lignes)
+        for (const AllocationAgregatVente& a : ligne.allocations)
+            if (a.lotSyncId.trimmed().isEmpty() || !std::isfinite(a.quantite) || a.quantite <= 0.0)
+                throw FormatError(SyncSaleAggregate::messageAllocation());
+    for (const LigneAgregatVente& ligne : lignes) {
+        if (ligne.allocations.isEmpty())
+            continue;
+        qint64 total = 0;
+        for (const AllocationAgregatVente& a : ligne.allocations)
+            total += demiUnitesAllocation(a.quantite);
+        if (total != ligne.quantiteX2.valeurX2)
+            throw FormatError(SyncSaleAggregate::messageAllocationsIncompletes());
+    }
+}
+
+std::string AgregatVente::texteVente(const EnTeteAgregatVente& entete,
+                                     const QList<LigneAgregatVente>& lignes) {
+    verifierVente(entete, lignes);
+    qsizetype allocations = 0;
+    for (const LigneAgregatVente& ligne : lignes)
+        allocations += ligne.allocations.size();
+    EcritureJson j(static_cast<std::size_t>(512 + 400 * lignes.size() + 300 * allocations));
+    j.ouvrir('{');
+    j.cle("schema").texte(SyncSaleAggregate::schema);
+    j.cle("version").entier(1);
+    j.cle("aggregateSyncId").texte(entete.reference);
+    j.cle("action").texte("sale");
+    j.cle("dateVente").texte(entete.dateVente);
+    j.cle("reference").texte(entete.reference);
+    j.cle("clientSyncId").texteOuNull(entete.clientSyncId);
+    j.cle("clientNom").texteOuNull(entete.clientNom);
+    if (entete.modePaiement.isEmpty())
+        j.cle("modePaiement").null();
+    else
+        j.cle("modePaiement").texte(entete.modePaiement);
+    j.cle("montantTotal").decimal(entete.montantTotal);
+    j.cle("montantEncaisse").decimal(entete.montantEncaisse);
+    j.cle("coutTotal").decimal(entete.coutTotal);
+    j.cle("benefice").decimal(entete.benefice);
+    j.cle("nombreArticles").entier(entete.nombreArticles);
+    j.cle("lines");
+    j.ouvrir('[');
+    for (qsizetype n = 0; n < lignes.size(); ++n) {
+        const LigneAgregatVente& ligne = lignes[n];
+        const QString idLigne = entete.reference + QLatin1Char('-') + QString::number(n + 1);
+        j.ouvrir('{');
+        j.cle("lineSyncId").texte(idLigne);
+        j.cle("productSyncId").texte(ligne.productSyncId.trimmed());
+        j.cle("nomProduit").texte(ligne.nomProduit);
+        j.cle("quantite").decimal(ligne.quantiteX2.enUnites());
+        j.cle("quantiteX2").entier(ligne.quantiteX2.valeurX2);
+        j.cle("prixAchatUnitaire").decimal(ligne.prixAchatUnitaire);
+        j.cle("prixVenteUnitaire").decimal(ligne.prixVenteUnitaire);
+        j.cle("sousTotal").decimal(ligne.sousTotal);
+        j.cle("beneficeLigne").decimal(ligne.beneficeLigne);
+        j.cle("codeBarres").texteOuNull(ligne.codeBarres);
+        if (!ligne.allocations.isEmpty()) {
+            j.cle("lotAllocations");
+            j.ouvrir('[');
+            for (qsizetype k = 0; k < ligne.allocations.size(); ++k) {
+                const AllocationAgregatVente& a = ligne.allocations[k];
+                j.ouvrir('{');
+                j.cle("allocationSyncId").texte(idLigne + QLatin1Char('-') + QString::number(k + 1));
+                j.cle("lotSyncId").texte(a.lotSyncId.trimmed());
+                j.cle("numeroLot").texte(a.numeroLot);
+                j.cle("quantite").decimal(a.quantite);
+                j.cle("quantiteX2").entier(demiUnitesAllocation(a.quantite));
+                j.cle("dateEntree").texteOuNull(a.dateEntree);
+                j.cle("dateFabrication").texteOuNull(a.dateFabrication);
+                j.cle("datePeremption").texteOuNull(a.datePeremption);
+                if (a.prixAchat)
+                    j.cle("prixAchat").decimal(*a.prixAchat);
+                else
+                    j.cle("prixAchat").null();
+                j.fermer('}');
+            }
+            j.fermer(']');
+        }
+        j.fermer('}');
+    }
+    j.fermer(']');
+    j.fermer('}');
+    return j.resultat();
+}
+
+std::optional<QString> AgregatVente::publierVente(DatabaseExecutor& transaction, AggregateWriter& journal,
+                                                  const EnTeteAgregatVente& entete,
+                                                  const QList<LigneAgregatVente>& lignes, qint64 entrepriseId,
+                                                  qint64 etablissementId) {
+    const std::string texte = texteVente(entete, lignes);
+    return journal.enregistrerTexte(transaction, SyncSaleAggregate::entityType, entete.reference,
+                                    QString::fromUtf8(texte.data(), static_cast<qsizetype>(texte.size())),
+                                    entrepriseId, etablissementId);
 }
 
 QString AgregatVente::idAnnulation(const QString& referenceVente, qint64 micros) {

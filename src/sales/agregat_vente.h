@@ -7,6 +7,7 @@
 #include <QString>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <string>
 
 namespace zelvan {
 
@@ -68,6 +69,13 @@ public:
     static nlohmann::ordered_json payloadAnnulation(DatabaseExecutor& transaction, qint64 venteId,
                                                     const QString& aggregateSyncId,
                                                     const QString& dateAnnulation, double montantRembourse);
+    // The same "sale" form written in one pass as its JSON text (UTF-8), byte for byte what
+    // `payloadVente` dumps, once the records meet the contract: no tree of maps per line and
+    // allocation, which cost half a sale's commit. Throws FormatError with the message
+    // `SyncSaleAggregate::validate` gives the payload of the same records.
+    static std::string texteVente(const EnTeteAgregatVente& entete, const QList<LigneAgregatVente>& lignes);
+    // The contract's rules on the records themselves, in the contract's order.
+    static void verifierVente(const EnTeteAgregatVente& entete, const QList<LigneAgregatVente>& lignes);
     // "ANN-" + sale reference + "-" + microseconds.
     static QString idAnnulation(const QString& referenceVente, qint64 micros);
 
@@ -77,6 +85,12 @@ public:
     static std::optional<QString> publier(DatabaseExecutor& transaction, AggregateWriter& journal,
                                           const nlohmann::ordered_json& payload, qint64 entrepriseId,
                                           qint64 etablissementId);
+    // A sale checked and written by `texteVente`, handed to the outbox and the device's copy
+    // as that text.
+    static std::optional<QString> publierVente(DatabaseExecutor& transaction, AggregateWriter& journal,
+                                               const EnTeteAgregatVente& entete,
+                                               const QList<LigneAgregatVente>& lignes, qint64 entrepriseId,
+                                               qint64 etablissementId);
 };
 
 } // namespace zelvan

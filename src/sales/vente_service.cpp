@@ -111,6 +111,9 @@ struct VenteService::VenteEnCours {
     QString observation;
     std::optional<QString> clientSyncId;
     qint64 id = 0;
+    // When the lines are written: one reading of the clock for every stock movement of the
+    // sale, which share one transaction.
+    QString horodatageLignes;
 };
 
 struct VenteService::AnnulationEnCours {
@@ -244,7 +247,7 @@ std::optional<QString> VenteService::verifierDansTransaction(DatabaseExecutor& t
             throw VenteException(messageStockInsuffisant(nom, disponible));
         if (lu.suiviLots) {
             const QString nomLot = nom.isEmpty() ? QStringLiteral("Produit") : nom;
-            const auto lus = lots.insert(id, m_lotService.chargerLotsFefoDansTransaction(
+            const auto lus = lots.insert(id, m_lotService.chargerLotsFefoPourVenteDansTransaction(
                                                  txn, id, contexte.entrepriseId, contexte.etablissementId));
             commeVente([&] { return LotService::allouerFefo(*lus, nomLot, totaux.value(id) / 2.0); });
         }
@@ -406,6 +409,7 @@ void VenteService::enregistrerDansTransaction(DatabaseExecutor& txn, VenteEnCour
     const QList<LignePanier> fiables = lignesFiables(lignes, produits);
     calculerTotaux(vente, fiables);
     vente.id = insererEntete(txn, contexte, vente);
+    vente.horodatageLignes = m_horloge.texteLocal();
     QList<LigneAgregatVente> lignesAgregat;
     lignesAgregat.reserve(fiables.size());
     for (const auto& ligne : fiables)
@@ -447,9 +451,9 @@ LigneAgregatVente VenteService::enregistrerLigne(DatabaseExecutor& txn, const Co
     if (produit.suiviLots) {
         auto it = lotsLus.find(produitId);
         if (it == lotsLus.end())
-            it = lotsLus.insert(
-                produitId, m_lotService.chargerLotsFefoDansTransaction(txn, produitId, contexte.entrepriseId,
-                                                                       contexte.etablissementId));
+            it = lotsLus.insert(produitId,
+                                m_lotService.chargerLotsFefoPourVenteDansTransaction(
+                                    txn, produitId, contexte.entrepriseId, contexte.etablissementId));
         lots = &it.value();
     }
     const QList<LotConsomme> allocations =
@@ -516,7 +520,7 @@ void VenteService::sortirStock(DatabaseExecutor& txn, const Contexte& contexte, 
     mouvement.observation = vente.observation;
     mouvement.utilisateur = vente.auteur.nom;
     mouvement.annule = false;
-    mouvement.dateCreation = m_horloge.texteLocal();
+    mouvement.dateCreation = vente.horodatageLignes;
     if (!m_stock.appliquerDansTransaction(txn, contexte.entrepriseId, contexte.etablissementId, changement))
         throw VenteException(QStringLiteral("Le stock de %1 a changé.").arg(ligne.produit.nom));
     produit.stock = produit.stock.apres(changement.variationX2);
@@ -552,14 +556,18 @@ QList<AllocationAgregatVente> VenteService::allocationsAgregat(DatabaseExecutor&
         lu->insert(QStringLiteral("syncId"), a.lotSyncId);
         a.numeroLot = allocation.numeroLot.trimmed();
         a.quantite = allocation.quantite;
-        const auto texte = [&](const char* cle) -> std::optional<QString> {
-            const QVariant v = lu->value(QString::fromLatin1(cle));
+        const auto texte = [&](const QString& cle) -> std::optional<QString> {
+            const QVariant v = lu->value(cle);
             return v.isNull() ? std::nullopt : std::optional<QString>(v.toString());
         };
-        a.dateEntree = texte("dateEntree");
-        a.dateFabrication = texte("dateFabrication");
-        a.datePeremption = texte("datePeremption");
-        const QVariant prix = lu->value(QStringLiteral("prixAchat"));
+        static const QString cleEntree = QStringLiteral("dateEntree");
+        static const QString cleFabrication = QStringLiteral("dateFabrication");
+        static const QString clePeremption = QStringLiteral("datePeremption");
+        static const QString clePrix = QStringLiteral("prixAchat");
+        a.dateEntree = texte(cleEntree);
+        a.dateFabrication = texte(cleFabrication);
+        a.datePeremption = texte(clePeremption);
+        const QVariant prix = lu->value(clePrix);
         if (!prix.isNull())
             a.prixAchat = prix.toDouble();
         resultat << a;
@@ -605,8 +613,8 @@ void VenteService::publierVente(DatabaseExecutor& txn, const Contexte& contexte,
     entete.coutTotal = vente.coutTotal;
     entete.benefice = vente.benefice;
     entete.nombreArticles = vente.nombreArticles;
-    AgregatVente::publier(txn, m_journalAgregats, AgregatVente::payloadVente(entete, lignes),
-                          contexte.entrepriseId, contexte.etablissementId);
+    AgregatVente::publierVente(txn, m_journalAgregats, entete, lignes, contexte.entrepriseId,
+                               contexte.etablissementId);
 }
 
 void VenteService::journaliserVente(DatabaseExecutor& txn, const VenteEnCours& vente) {

@@ -99,13 +99,12 @@ QDateTime AuthentificationService::maintenant() const {
 }
 
 int AuthentificationService::echecsConsecutifs(qint64 entrepriseId, const QString& nomUtilisateur) {
-    return m_verrouillage->etat(entrepriseId, Utilisateur::normaliserNomUtilisateur(nomUtilisateur)).echecs;
+    return m_verrouillage->etat(entrepriseId, Utilisateur::formeSaisie(nomUtilisateur)).echecs;
 }
 
 std::optional<QDateTime> AuthentificationService::verrouilleJusqua(qint64 entrepriseId,
                                                                    const QString& nomUtilisateur) {
-    return m_verrouillage->etat(entrepriseId, Utilisateur::normaliserNomUtilisateur(nomUtilisateur))
-        .verrouilleJusqua;
+    return m_verrouillage->etat(entrepriseId, Utilisateur::formeSaisie(nomUtilisateur)).verrouilleJusqua;
 }
 
 quint64 AuthentificationService::leverGeneration() {
@@ -153,12 +152,15 @@ std::optional<SqlRow> AuthentificationService::chercherCompte(qint64 entrepriseI
     // Two look-alike accounts made before names were folded keep their former forms
     // apart (the opening folds all the others): the one whose name is typed exactly wins,
     // then the one holding the folded form.
+    // An account stored before names were cleaned may still hold those characters: the form
+    // of the name exactly as typed finds it too.
     const QString anterieure = FormeNomUtilisateur::formeAnterieure(nomUtilisateur);
+    const QString brut = Utilisateur::normaliserNomUtilisateur(nomUtilisateur);
     const SqlRows lignes = m_db.database()->rawQuery(
         QStringLiteral(
-            "SELECT * FROM utilisateurs WHERE entrepriseId = ? AND nomUtilisateurNormalise IN (?, ?) "
-            "ORDER BY nomUtilisateurNormalise = ? DESC, id LIMIT 2"),
-        {entrepriseId, normalise, anterieure, normalise});
+            "SELECT * FROM utilisateurs WHERE entrepriseId = ? AND nomUtilisateurNormalise IN (?, ?, ?) "
+            "ORDER BY nomUtilisateurNormalise = ? DESC, id LIMIT 3"),
+        {entrepriseId, normalise, anterieure, brut, normalise});
     if (lignes.isEmpty())
         return std::nullopt;
     for (const auto& ligne : lignes)
@@ -175,7 +177,9 @@ AuthResult AuthentificationService::connecter(qint64 entrepriseId, const QString
             throw AuthentificationException(messageConnexionEnCours,
                                             AuthentificationException::Code::connexionEnCours);
     }
-    const QString normalise = Utilisateur::normaliserNomUtilisateur(nomUtilisateur);
+    // The name as the account was stored: without the NUL and bidirectional controls that
+    // the creation drops. The lock-out counts under that same form.
+    const QString normalise = Utilisateur::formeSaisie(nomUtilisateur);
     if (const auto message = m_verrouillage->messageVerrou(entrepriseId, normalise))
         throw AuthentificationException(*message, AuthentificationException::Code::tropDeTentatives);
     {

@@ -2,12 +2,24 @@
 
 #include "core/date_iso.h"
 #include "core/forme_nom_utilisateur.h"
+#include "core/texte_saisi.h"
 #include "core/valeur_ligne.h"
 
 namespace zelvan {
 
 QString Utilisateur::normaliserNomUtilisateur(const QString& nom) {
     return FormeNomUtilisateur::normaliser(nom);
+}
+
+QString Utilisateur::formeSaisie(const QString& nom) {
+    return normaliserNomUtilisateur(TexteSaisi::nettoyer(nom));
+}
+
+Utilisateur Utilisateur::avecNomsNettoyes() const {
+    Utilisateur u = *this;
+    u.nomComplet = TexteSaisi::nettoyer(nomComplet);
+    u.nomUtilisateur = TexteSaisi::nettoyer(nomUtilisateur);
+    return u;
 }
 
 bool Utilisateur::contientCaractereInvisible(const QString& texte) {
@@ -33,10 +45,11 @@ bool Utilisateur::contientCaractereInvisible(const QString& texte) {
     return false;
 }
 
-std::optional<QString> Utilisateur::erreurNomUtilisateur(const QString& nom) {
-    if (nom.trimmed().isEmpty())
+std::optional<QString> Utilisateur::erreurNomUtilisateur(const QString& saisi) {
+    const QString nom = TexteSaisi::nettoyer(saisi);
+    if (nom.isEmpty())
         return QStringLiteral("Le nom d’utilisateur est obligatoire.");
-    if (nom.trimmed().size() > longueurMaxNomUtilisateur)
+    if (nom.size() > longueurMaxNomUtilisateur)
         return QStringLiteral("Le nom d’utilisateur ne doit pas dépasser %1 caractères.")
             .arg(longueurMaxNomUtilisateur);
     if (contientCaractereInvisible(nom))
@@ -45,10 +58,11 @@ std::optional<QString> Utilisateur::erreurNomUtilisateur(const QString& nom) {
     return std::nullopt;
 }
 
-std::optional<QString> Utilisateur::erreurNomComplet(const QString& nom) {
-    if (nom.trimmed().isEmpty())
+std::optional<QString> Utilisateur::erreurNomComplet(const QString& saisi) {
+    const QString nom = TexteSaisi::nettoyer(saisi);
+    if (nom.isEmpty())
         return QStringLiteral("Le nom complet est obligatoire.");
-    if (nom.trimmed().size() > longueurMaxNomComplet)
+    if (nom.size() > longueurMaxNomComplet)
         return QStringLiteral("Le nom complet ne doit pas dépasser %1 caractères.")
             .arg(longueurMaxNomComplet);
     if (contientCaractereInvisible(nom))

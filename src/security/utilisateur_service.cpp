@@ -156,7 +156,10 @@ QList<Utilisateur> UtilisateurService::listerUtilisateursDuContexte() {
 Utilisateur UtilisateurService::ajouterUtilisateurDansTransaction(DatabaseExecutor& txn,
                                                                   const QList<qint64>& etablissementIds,
                                                                   const PasswordHashResult& hash,
-                                                                  const Utilisateur& utilisateur) {
+                                                                  const Utilisateur& saisi) {
+    // Names lose NUL and bidirectional controls rather than being refused for them: a
+    // pasted name keeps working, and no name reads backwards on a receipt or in the journal.
+    const Utilisateur utilisateur = saisi.avecNomsNettoyes();
     validerUtilisateur(utilisateur);
     exigerRoleValide(txn, utilisateur.roleId, utilisateur.entrepriseId);
     QList<qint64> ensemble;
@@ -203,17 +206,18 @@ Utilisateur UtilisateurService::ajouterUtilisateur(const QList<qint64>& etabliss
             throw UtilisateurException(QStringLiteral("Entreprise incompatible."));
         return ajouterUtilisateurDansTransaction(txn, etablissementIds, hash, utilisateur);
     });
-    auditer(QStringLiteral("creation"), QStringLiteral("Création de l’utilisateur ") + utilisateur.nomComplet,
+    auditer(QStringLiteral("creation"), QStringLiteral("Création de l’utilisateur ") + cree.nomComplet,
             cree.id.value_or(0),
-            {{QStringLiteral("nomComplet"), utilisateur.nomComplet},
-             {QStringLiteral("nomUtilisateur"), utilisateur.nomUtilisateur},
+            {{QStringLiteral("nomComplet"), cree.nomComplet},
+             {QStringLiteral("nomUtilisateur"), cree.nomUtilisateur},
              {QStringLiteral("roleId"), utilisateur.roleId},
              {QStringLiteral("actif"), utilisateur.actif}});
     return cree;
 }
 
-void UtilisateurService::modifierUtilisateur(const Utilisateur& utilisateur) {
+void UtilisateurService::modifierUtilisateur(const Utilisateur& saisi) {
     m_authorizer.exiger(QStringLiteral("utilisateurs.modifier"));
+    const Utilisateur utilisateur = saisi.avecNomsNettoyes();
     if (!utilisateur.id)
         throw UtilisateurException(QStringLiteral("Utilisateur invalide."));
     validerUtilisateur(utilisateur);

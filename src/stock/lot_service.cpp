@@ -10,6 +10,7 @@
 #include "core/permission_authorizer.h"
 #include "core/permission_refusee_exception.h"
 #include "core/valeur_ligne.h"
+#include "core/zelvan_exception.h"
 #include "stock/lot_exception.h"
 #include "stock/statuts_lot.h"
 #include "stock/stock_adjustment_exception.h"
@@ -57,8 +58,7 @@ template <typename Action> auto dansTransaction(DatabaseExecutor& executor, Acti
 // The status the refresh stores for one row read in full, by the rule of its UPDATE: a
 // quantity that is not a number above 0 empties the lot, an expiry day before today expires
 // it, anything else is active.
-QString statutRafraichi(const SqlRow& ligne, const Lot& lot, const QDateTime& instant) {
-    const QVariant quantite = ligne.value(QStringLiteral("quantiteDisponible"));
+QString statutRafraichi(const QVariant& quantite, const Lot& lot, const QDateTime& instant) {
     const bool nombre = quantite.typeId() == QMetaType::LongLong || quantite.typeId() == QMetaType::Double;
     if (!(nombre && quantite.toDouble() > 0)) {
         return StatutsLot::epuise();
@@ -511,7 +511,8 @@ QList<LotService::LotLu> LotService::chargerLotsFefoDansTransaction(DatabaseExec
     lots.reserve(lignes.size());
     for (SqlRow& ligne : lignes) {
         LotLu lu{Lot::fromMap(ligne), std::move(ligne)};
-        const QString statut = statutRafraichi(lu.ligne, lu.lot, instant);
+        const QString statut =
+            statutRafraichi(lu.ligne.value(QStringLiteral("quantiteDisponible")), lu.lot, instant);
         const QVariant stocke = lu.ligne.value(QStringLiteral("statut"));
         if (stocke.isNull() || stocke.toString() != statut) {
             if (horodatage.isEmpty()) {
@@ -527,6 +528,103 @@ QList<LotService::LotLu> LotService::chargerLotsFefoDansTransaction(DatabaseExec
             lu.ligne.insert(QStringLiteral("dateModification"), horodatage);
         }
         lots.append(std::move(lu));
+    }
+    return lots;
+}
+
+namespace {
+
+// What `ValeurLigne` gives for a value read by position: the same defaults as `Lot::fromMap`.
+double decimalDe(const QVariant& valeur) {
+    if (valeur.isNull())
+        return 0.0;
+    bool ok = false;
+    const double d = valeur.toDouble(&ok);
+    return ok ? d : 0.0;
+}
+
+std::optional<QDateTime> dateDe(const QVariant& valeur) {
+    if (valeur.isNull())
+        return std::nullopt;
+    const QString texte = valeur.toString();
+    if (texte.isEmpty())
+        return std::nullopt;
+    return DateIso::lire(texte);
+}
+
+} // namespace
+
+QList<LotService::LotLu> LotService::chargerLotsFefoPourVenteDansTransaction(DatabaseExecutor& transaction,
+                                                                             qint64 produitId,
+                                                                             qint64 entrepriseId,
+                                                                             qint64 etablissementId) {
+    static const QString cleSyncId = QStringLiteral("syncId");
+    static const QString cleDateEntree = QStringLiteral("dateEntree");
+    static const QString cleDateFabrication = QStringLiteral("dateFabrication");
+    static const QString cleDatePeremption = QStringLiteral("datePeremption");
+    static const QString clePrixAchat = QStringLiteral("prixAchat");
+    static const QString select =
+        QStringLiteral("SELECT l.id, l.syncId, l.produitId, l.numeroLot, l.quantiteDisponible, l.dateEntree, "
+                       "l.dateFabrication, l.datePeremption, l.prixAchat, l.fournisseurId, l.statut, "
+                       "l.dateCreation, l.dateModification FROM lots l WHERE l.produitId = ? AND "
+                       "l.entrepriseId = ? AND l.etablissementId = ? ORDER BY ") +
+        sansDate + QStringLiteral(", l.datePeremption ASC, l.dateEntree ASC, l.id ASC");
+    const QDateTime instant = maintenant();
+    // Built once per read: a local date-time costs a time-zone lookup.
+    const QDateTime defaut = Lot::dateParDefaut();
+    QList<LotLu> lots;
+    QList<QVariant> statutsStockes;
+    QList<QVariant> quantitesStockees;
+    transaction.rawQueryEach(select, {produitId, entrepriseId, etablissementId}, [&](const SqlRowView& r) {
+        LotLu lu;
+        Lot& lot = lu.lot;
+        lot.id = ValeurLigne::entierDe(r.value(0));
+        const auto produit = ValeurLigne::entierDe(r.value(2));
+        if (!produit)
+            throw ArgumentError(QStringLiteral("Valeur entière manquante : produitId"));
+        lot.produitId = *produit;
+        lot.numeroLot = ValeurLigne::texteDe(r.value(3));
+        const QVariant quantite = r.value(4);
+        lot.quantiteDisponible = decimalDe(quantite);
+        const QVariant entree = r.value(5);
+        const QVariant fabrication = r.value(6);
+        const QVariant peremption = r.value(7);
+        const QVariant prix = r.value(8);
+        lot.dateEntree = dateDe(entree).value_or(defaut);
+        lot.dateFabrication = dateDe(fabrication);
+        lot.datePeremption = dateDe(peremption);
+        lot.prixAchat = decimalDe(prix);
+        lot.fournisseurId = ValeurLigne::entierDe(r.value(9));
+        const QVariant statut = r.value(10);
+        lot.statut = ValeurLigne::texteDe(statut, StatutsLot::actif());
+        lot.dateCreation = dateDe(r.value(11)).value_or(defaut);
+        lot.dateModification = dateDe(r.value(12)).value_or(defaut);
+        lu.ligne.insert(cleSyncId, r.value(1));
+        lu.ligne.insert(cleDateEntree, entree);
+        lu.ligne.insert(cleDateFabrication, fabrication);
+        lu.ligne.insert(cleDatePeremption, peremption);
+        lu.ligne.insert(clePrixAchat, prix);
+        lots.append(std::move(lu));
+        statutsStockes.append(statut);
+        quantitesStockees.append(quantite);
+    });
+    // The statuses are refreshed as `chargerLotsFefoDansTransaction` does, once the read is
+    // over: a write under an open read of the same table would be seen by it.
+    QString horodatage;
+    for (qsizetype i = 0; i < lots.size(); ++i) {
+        LotLu& lu = lots[i];
+        const QString statut = statutRafraichi(quantitesStockees[i], lu.lot, instant);
+        const QVariant& stocke = statutsStockes[i];
+        if (stocke.isNull() || stocke.toString() != statut) {
+            if (horodatage.isEmpty())
+                horodatage = DateIso::local(instant);
+            transaction.rawUpdate(
+                QStringLiteral("UPDATE lots SET statut = ?, dateModification = ? WHERE id = ? AND ") +
+                    colonnesContexte,
+                {statut, horodatage, ValeurLigne::ouNull(lu.lot.id), entrepriseId, etablissementId});
+            lu.lot.statut = statut;
+            lu.lot.dateModification = instant;
+        }
     }
     return lots;
 }

@@ -78,6 +78,12 @@ public:
     // then allocates and consumes from.
     QList<LotLu> chargerLotsFefoDansTransaction(DatabaseExecutor& transaction, qint64 produitId,
                                                 qint64 entrepriseId, qint64 etablissementId);
+    // The same lots, statuses refreshed the same way, read column by column for a sale: the
+    // full record, and a row holding only the stored values a sale's event copies (syncId,
+    // dateEntree, dateFabrication, datePeremption, prixAchat); the consumption adds what it
+    // writes. A map of every column per lot cost a sale more than reading the lots.
+    QList<LotLu> chargerLotsFefoPourVenteDansTransaction(DatabaseExecutor& transaction, qint64 produitId,
+                                                         qint64 entrepriseId, qint64 etablissementId);
     // The FEFO allocation of `quantite` from lots already read (active lots only, by
     // expiry); the refusals of `preparerAllocationFefoDansTransaction`.
     static QList<AllocationLotFefo> allouerFefo(const QList<LotLu>& lots, const QString& produitNom,

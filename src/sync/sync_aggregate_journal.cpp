@@ -20,12 +20,29 @@ std::optional<QString> SyncAggregateJournal::enregistrer(DatabaseExecutor& trans
     const std::optional<QString> eventId =
         m_outbox.enqueueCreation(aggregateSyncId, aggregateType, entrepriseId, etablissementId, transaction,
                                  payload, texte, contratVerifie);
+    garderCopie(transaction, aggregateType, aggregateSyncId, eventId, texte, entrepriseId, etablissementId);
+    return eventId;
+}
+
+std::optional<QString> SyncAggregateJournal::enregistrerTexte(DatabaseExecutor& transaction,
+                                                              const QString& aggregateType,
+                                                              const QString& aggregateSyncId,
+                                                              const QString& texte, qint64 entrepriseId,
+                                                              qint64 etablissementId) {
+    const std::optional<QString> eventId = m_outbox.enqueueCreationTexte(
+        aggregateSyncId, aggregateType, entrepriseId, etablissementId, transaction, texte);
+    garderCopie(transaction, aggregateType, aggregateSyncId, eventId, texte, entrepriseId, etablissementId);
+    return eventId;
+}
+
+void SyncAggregateJournal::garderCopie(DatabaseExecutor& transaction, const QString& aggregateType,
+                                       const QString& aggregateSyncId, const std::optional<QString>& eventId,
+                                       const QString& texte, qint64 entrepriseId, qint64 etablissementId) {
     transaction.rawInsert(
         QStringLiteral("INSERT INTO sync_sale_aggregates (aggregateType, aggregateSyncId, eventId, payload, "
                        "appliedAtUtc, entrepriseId, etablissementId) VALUES (?, ?, ?, ?, ?, ?, ?)"),
         {aggregateType, aggregateSyncId, eventId ? QVariant(*eventId) : QVariant(), texte,
          m_horloge.texteUtc(), entrepriseId, etablissementId});
-    return eventId;
 }
 
 } // namespace zelvan

@@ -28,8 +28,16 @@ public:
     std::optional<QString> enregistrer(DatabaseExecutor& transaction, const QString& aggregateType,
                                        const nlohmann::ordered_json& payload, qint64 entrepriseId,
                                        qint64 etablissementId, bool contratVerifie = false) override;
+    // The same with the text the writer made; the aggregate type must travel whole.
+    std::optional<QString> enregistrerTexte(DatabaseExecutor& transaction, const QString& aggregateType,
+                                            const QString& aggregateSyncId, const QString& texte,
+                                            qint64 entrepriseId, qint64 etablissementId) override;
 
 private:
+    void garderCopie(DatabaseExecutor& transaction, const QString& aggregateType,
+                     const QString& aggregateSyncId, const std::optional<QString>& eventId,
+                     const QString& texte, qint64 entrepriseId, qint64 etablissementId);
+
     SynchronisationOutboxService& m_outbox;
     Horloge& m_horloge;
 };

@@ -1,6 +1,7 @@
 #include "sync/synchronisation_outbox_service.h"
 
 #include "core/uuid_local.h"
+#include "core/zelvan_exception.h"
 
 #include "core/cles_parametres.h"
 #include "core/database_helper.h"
@@ -68,6 +69,18 @@ std::optional<QString> SynchronisationOutboxService::enqueueCreation(
     DatabaseExecutor& txn, const nlohmann::ordered_json& payload, const QString& texte, bool contratVerifie) {
     return enqueueJson(entityId, entityType, entrepriseId, etablissementId, txn, SyncOperation::Create,
                        payload, &texte, contratVerifie, std::nullopt);
+}
+
+std::optional<QString>
+SynchronisationOutboxService::enqueueCreationTexte(const QVariant& entityId, const QString& entityType,
+                                                   qint64 entrepriseId, qint64 etablissementId,
+                                                   DatabaseExecutor& txn, const QString& texte) {
+    // A plain entity is cut down to its registry fields, which needs its values, not a text.
+    if (SyncEntityRegistry::supports(entityType) && !SyncEntityRegistry::definition(entityType).payloadWhole)
+        throw StateError(QStringLiteral("Type synchronisé attendu en entier : ") + entityType);
+    return inserer(
+        entityId, entityType, entrepriseId, etablissementId, txn, SyncOperation::Create,
+        [&] { return texte; }, std::nullopt);
 }
 
 std::optional<QString> SynchronisationOutboxService::enqueueJson(

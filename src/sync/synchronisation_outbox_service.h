@@ -53,6 +53,11 @@ public:
                                            qint64 entrepriseId, qint64 etablissementId, DatabaseExecutor& txn,
                                            const nlohmann::ordered_json& payload, const QString& texte,
                                            bool contratVerifie);
+    // The same for an aggregate its writer checked and turned into text itself; only a type
+    // whose payload travels whole may be handed this way (StateError otherwise).
+    std::optional<QString> enqueueCreationTexte(const QVariant& entityId, const QString& entityType,
+                                                qint64 entrepriseId, qint64 etablissementId,
+                                                DatabaseExecutor& txn, const QString& texte);
 
     // The test `enqueue` makes before writing: the mode is "hybride" or "online", or the
     // context has an enabled cloud capture.

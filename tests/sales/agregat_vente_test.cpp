@@ -6,7 +6,10 @@
 #include "sync/sync_sale_aggregate.h"
 
 #include <QProcess>
+#include <functional>
 #include <gtest/gtest.h>
+#include <limits>
+#include <vector>
 
 using namespace zelvan;
 
@@ -25,9 +28,14 @@ Produit produit(const QString& nom, double achat, double vente, const QString& c
     return p;
 }
 
+struct AgregatDeVente {
+    EnTeteAgregatVente entete;
+    QList<LigneAgregatVente> lignes;
+};
+
 // A cash sale of 1 500: 1.5 unit of a plain product, then 2 units of a lot-tracked one
 // taken from two lots.
-nlohmann::ordered_json payloadDeVente() {
+AgregatDeVente venteDeDeuxLignes() {
     const LignePanier arachides =
         LignePanier::avecQuantite(produit(QStringLiteral("Arachides"), 10, 25), 1.5);
     const LignePanier lait =
@@ -49,9 +57,14 @@ nlohmann::ordered_json payloadDeVente() {
     entete.coutTotal = arachides.coutTotal() + lait.coutTotal();
     entete.benefice = entete.montantTotal - entete.coutTotal;
     entete.nombreArticles = (arachides.quantiteX2.valeurX2 + lait.quantiteX2.valeurX2 + 1) / 2;
-    return AgregatVente::payloadVente(
-        entete, {LigneAgregatVente::depuisLignePanier(arachides, QStringLiteral("  product-a ")),
-                 LigneAgregatVente::depuisLignePanier(lait, QStringLiteral("product-b"), lots)});
+    return {entete,
+            {LigneAgregatVente::depuisLignePanier(arachides, QStringLiteral("  product-a ")),
+             LigneAgregatVente::depuisLignePanier(lait, QStringLiteral("product-b"), lots)}};
+}
+
+nlohmann::ordered_json payloadDeVente() {
+    const AgregatDeVente v = venteDeDeuxLignes();
+    return AgregatVente::payloadVente(v.entete, v.lignes);
 }
 
 const char* const texteVente =
@@ -100,6 +113,104 @@ TEST_F(AgregatVenteTest, SalePayloadTextInTheContractOrder) {
     EXPECT_TRUE(sansClient["clientNom"].is_null());
     EXPECT_TRUE(sansClient["modePaiement"].is_null());
     EXPECT_FALSE(sansClient["lines"][0].contains("lotAllocations"));
+}
+
+// The recording writes the text in one pass: it must be, byte for byte, what the payload
+// dumps, whatever the texts and amounts hold.
+TEST_F(AgregatVenteTest, OnePassTextIsTheDumpOfThePayload) {
+    const AgregatDeVente base = venteDeDeuxLignes();
+    EXPECT_EQ(AgregatVente::texteVente(base.entete, base.lignes), std::string(texteVente));
+
+    struct Cas {
+        const char* quoi;
+        std::function<void(AgregatDeVente&)> changer;
+    };
+    const std::vector<Cas> cas{
+        {"quotes, backslash and slash",
+         [](AgregatDeVente& v) { v.lignes[0].nomProduit = R"(Riz "long" \ 5/10)"; }},
+        {"control characters",
+         [](AgregatDeVente& v) {
+             v.entete.clientNom =
+                 QStringLiteral("a\tb\nc\rd\be\ff") + QChar(0x01) + QChar(0x1F) + QChar(0x7F);
+         }},
+        {"accents, CJK and an emoji",
+         [](AgregatDeVente& v) { v.lignes[1].nomProduit = QStringLiteral("Crème brûlée 米 \U0001F600"); }},
+        {"a NUL inside a text",
+         [](AgregatDeVente& v) {
+             v.lignes[0].codeBarres = QStringLiteral("60") + QChar(0) + QStringLiteral("01");
+         }},
+        {"no customer, no mode, empty barcode",
+         [](AgregatDeVente& v) {
+             v.entete.clientSyncId.reset();
+             v.entete.clientNom.reset();
+             v.entete.modePaiement.clear();
+             v.lignes[1].codeBarres = QString();
+         }},
+        {"decimals of every form",
+         [](AgregatDeVente& v) {
+             v.entete.montantTotal = 0.1 + 0.2;
+             v.entete.coutTotal = 1e300;
+             v.entete.benefice = -0.0;
+             v.entete.montantEncaisse = 123456789012345678.0;
+             v.lignes[0].prixAchatUnitaire = 1e-7;
+             v.lignes[0].prixVenteUnitaire = 1e16;
+             v.lignes[0].sousTotal = 2.5e-5;
+             v.lignes[1].allocations[0].prixAchat = 1.0 / 3.0;
+         }},
+        {"amounts that are not numbers",
+         [](AgregatDeVente& v) {
+             v.entete.montantTotal = std::numeric_limits<double>::quiet_NaN();
+             v.lignes[0].beneficeLigne = std::numeric_limits<double>::infinity();
+             v.lignes[1].allocations[1].prixAchat = -std::numeric_limits<double>::infinity();
+         }},
+        {"large counts", [](AgregatDeVente& v) { v.entete.nombreArticles = 9007199254740993LL; }},
+    };
+    for (const auto& c : cas) {
+        AgregatDeVente v = venteDeDeuxLignes();
+        c.changer(v);
+        EXPECT_EQ(AgregatVente::texteVente(v.entete, v.lignes),
+                  AgregatVente::payloadVente(v.entete, v.lignes).dump())
+            << c.quoi;
+    }
+}
+
+// The records are refused with the message the contract gives their payload.
+TEST_F(AgregatVenteTest, OnePassTextRefusesWhatTheContractRefuses) {
+    struct Cas {
+        const char* quoi;
+        std::function<void(AgregatDeVente&)> casser;
+    };
+    const std::vector<Cas> cas{
+        {"blank reference", [](AgregatDeVente& v) { v.entete.reference = QStringLiteral(" \t "); }},
+        {"no line", [](AgregatDeVente& v) { v.lignes.clear(); }},
+        {"blank product id", [](AgregatDeVente& v) { v.lignes[1].productSyncId = QStringLiteral("  "); }},
+        {"product id of a no-break space",
+         [](AgregatDeVente& v) { v.lignes[0].productSyncId = QStringLiteral("\u00A0"); }},
+        {"no quantity", [](AgregatDeVente& v) { v.lignes[0].quantiteX2 = QuantiteX2(0); }},
+        {"blank lot id", [](AgregatDeVente& v) { v.lignes[1].allocations[0].lotSyncId = QString(); }},
+        {"lot quantity of zero", [](AgregatDeVente& v) { v.lignes[1].allocations[1].quantite = 0.0; }},
+        {"lot quantity not a number",
+         [](AgregatDeVente& v) {
+             v.lignes[1].allocations[1].quantite = std::numeric_limits<double>::quiet_NaN();
+         }},
+        {"lots over the line", [](AgregatDeVente& v) { v.lignes[1].allocations[1].quantite = 1.0; }},
+        {"lots under the line", [](AgregatDeVente& v) { v.lignes[1].allocations.removeLast(); }},
+        // Rules are checked in the contract's order: the line before its lots.
+        {"a broken line and broken lots",
+         [](AgregatDeVente& v) {
+             v.lignes[1].allocations[1].quantite = 5.0;
+             v.lignes[0].productSyncId.clear();
+         }},
+    };
+    for (const auto& c : cas) {
+        AgregatDeVente v = venteDeDeuxLignes();
+        c.casser(v);
+        const QString attendu = test::messageErreur(
+            [&] { SyncSaleAggregate::validate(AgregatVente::payloadVente(v.entete, v.lignes)); });
+        EXPECT_NE(attendu, QStringLiteral("<aucune erreur>")) << c.quoi;
+        EXPECT_EQ(test::messageErreur([&] { AgregatVente::texteVente(v.entete, v.lignes); }), attendu)
+            << c.quoi;
+    }
 }
 
 TEST_F(AgregatVenteTest, CancellationPayloadReadFromTheStoredSale) {

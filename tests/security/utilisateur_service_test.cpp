@@ -270,9 +270,9 @@ TEST_F(Utilisateurs, NamesRefuseInvisibleCharactersOverlongTextsAndLookAlikes) {
     };
     const QString nomUtile = QStringLiteral("Nom correct");
     const std::vector<Cas> cas{
-        {"NUL", QStringLiteral("caisse") + QChar(0) + QStringLiteral("1"), nomUtile, invisibleNom},
         {"zero-width space", QStringLiteral("ad\u200Bmin"), nomUtile, invisibleNom},
-        {"right-to-left override", QStringLiteral("nimda\u202E"), nomUtile, invisibleNom},
+        {"start of heading", QStringLiteral("caisse\u0001"), nomUtile, invisibleNom},
+        {"left-to-right mark", QStringLiteral("ad\u200Emin"), nomUtile, invisibleNom},
         {"Hangul filler", QStringLiteral("ad\u3164min"), nomUtile, invisibleNom},
         {"variation selector", QStringLiteral("caisse\uFE0F"), nomUtile, invisibleNom},
         {"line feed in the full name", QStringLiteral("marie"), QStringLiteral("Marie\nKamga"),
@@ -326,6 +326,111 @@ TEST_F(Utilisateurs, NamesRefuseInvisibleCharactersOverlongTextsAndLookAlikes) {
     // The sign-in finds an account whatever form of its name is typed.
     EXPECT_EQ(auth->connecter(1, QStringLiteral("Caisse2024"), QStringLiteral("KAISSE")).utilisateur.id,
               kaisse);
+}
+
+// NUL and the bidirectional embeddings, overrides and isolates are dropped from both names
+// (they cut a name short or make it read backwards on a receipt and in the journal); what is
+// left is judged and stored, and the name typed as at its creation still signs in.
+TEST_F(Utilisateurs, NamesLoseNulAndBidirectionalControlsAndStillSignIn) {
+    struct Cas {
+        const char* quoi;
+        QString nomUtilisateur;
+        QString nomComplet;
+        QString loginStocke;
+        QString nomStocke;
+    };
+    const std::vector<Cas> cas{
+        {"NUL inside the user name", QStringLiteral("caisse") + QChar(0) + QStringLiteral("1"),
+         QStringLiteral("Awa Koné"), QStringLiteral("caisse1"), QStringLiteral("Awa Koné")},
+        {"override at the end", QStringLiteral("nimda\u202E"), QStringLiteral("Moussa"),
+         QStringLiteral("nimda"), QStringLiteral("Moussa")},
+        {"isolates and blanks around", QStringLiteral(" \u2066Marie\u2069 "),
+         QStringLiteral("\u202BMarie\u202C Kamga") + QChar(0), QStringLiteral("Marie"),
+         QStringLiteral("Marie Kamga")},
+        {"embedding that hides a blank", QStringLiteral("paul"), QStringLiteral("\u202A Paul Biya \u202D"),
+         QStringLiteral("paul"), QStringLiteral("Paul Biya")},
+    };
+    for (const auto& c : cas) {
+        Utilisateur u = compte(c.nomUtilisateur, QStringLiteral("caissier"));
+        u.nomComplet = c.nomComplet;
+        std::optional<qint64> id;
+        EXPECT_EQ(
+            messageDe([&] { id = service->ajouterUtilisateur({}, QStringLiteral("Caisse2024"), u).id; }),
+            QStringLiteral("<aucune erreur>"))
+            << c.quoi;
+        if (!id)
+            continue;
+        const Utilisateur stocke = lire(*id);
+        EXPECT_EQ(stocke.nomUtilisateur, c.loginStocke) << c.quoi;
+        EXPECT_EQ(stocke.nomUtilisateurNormalise, c.loginStocke.toLower()) << c.quoi;
+        EXPECT_EQ(stocke.nomComplet, c.nomStocke) << c.quoi;
+        // As typed at the creation, and as stored.
+        for (const QString& tape : {c.nomUtilisateur, c.loginStocke}) {
+            std::optional<qint64> connecte;
+            EXPECT_EQ(messageDe([&] {
+                          connecte = auth->connecter(1, QStringLiteral("Caisse2024"), tape).utilisateur.id;
+                      }),
+                      QStringLiteral("<aucune erreur>"))
+                << c.quoi;
+            EXPECT_EQ(connecte, id) << c.quoi;
+        }
+        auth->connecter(1, mdpAdmin, QStringLiteral("admin"));
+    }
+    // The journal holds the names as stored.
+    for (const QString& controle :
+         {QStringLiteral("\u202E"), QStringLiteral("\u202B"), QStringLiteral("\u2066")})
+        EXPECT_EQ(
+            compter(QStringLiteral("SELECT COUNT(*) FROM journal_audit WHERE instr(description, ?) > 0 OR "
+                                   "instr(nouvellesValeurs, ?) > 0"),
+                    {controle, controle}),
+            0);
+    EXPECT_EQ(compter(QStringLiteral("SELECT COUNT(*) FROM journal_audit WHERE description = ?"),
+                      {QStringLiteral("Création de l’utilisateur Marie Kamga")}),
+              1);
+
+    // Uniqueness is judged on what is left: "adm<override>in" is the existing "admin".
+    EXPECT_EQ(messageDe([&] {
+                  service->ajouterUtilisateur(
+                      {}, QStringLiteral("Caisse2024"),
+                      compte(QStringLiteral("adm\u202Ein"), QStringLiteral("caissier")));
+              }),
+              UtilisateurService::messageNomUtilise);
+    // A name of nothing but those characters is an empty name.
+    Utilisateur vide = compte(QStringLiteral("\u202E\u2066"), QStringLiteral("caissier"));
+    EXPECT_EQ(messageDe([&] { service->ajouterUtilisateur({}, QStringLiteral("Caisse2024"), vide); }),
+              QStringLiteral("Le nom d’utilisateur est obligatoire."));
+
+    // An edit is cleaned the same way.
+    const qint64 paul =
+        db().scalar(QStringLiteral("SELECT id FROM utilisateurs WHERE nomUtilisateur = 'paul'"))
+            ->toLongLong();
+    Utilisateur renomme = lire(paul);
+    renomme.nomComplet = QStringLiteral("Paul\u202E Biya");
+    renomme.nomUtilisateur = QStringLiteral("\u2067paul.b");
+    EXPECT_EQ(messageDe([&] { service->modifierUtilisateur(renomme); }), QStringLiteral("<aucune erreur>"));
+    EXPECT_EQ(lire(paul).nomComplet, QStringLiteral("Paul Biya"));
+    EXPECT_EQ(lire(paul).nomUtilisateur, QStringLiteral("paul.b"));
+    EXPECT_EQ(lire(paul).nomUtilisateurNormalise, QStringLiteral("paul.b"));
+
+    // A failed attempt counts against the account's name whichever way it was typed.
+    auth->deconnecter();
+    EXPECT_NE(
+        messageDe([&] { auth->connecter(1, QStringLiteral("Mauvais2024"), QStringLiteral("nimda\u202E")); }),
+        QStringLiteral("<aucune erreur>"));
+    EXPECT_EQ(auth->echecsConsecutifs(1, QStringLiteral("nimda")), 1);
+
+    // An account stored before names were cleaned, still holding an override, signs in as
+    // its name is typed.
+    const qint64 ancien =
+        creerCompte(QStringLiteral("vieux\u202E"), QStringLiteral("Vieux2024"), QStringLiteral("caissier"));
+    std::optional<qint64> connecte;
+    EXPECT_EQ(
+        messageDe([&] {
+            connecte =
+                auth->connecter(1, QStringLiteral("Vieux2024"), QStringLiteral("vieux\u202E")).utilisateur.id;
+        }),
+        QStringLiteral("<aucune erreur>"));
+    EXPECT_EQ(connecte, ancien);
 }
 
 // Accounts written when the name was only trimmed and lowered: the opening brings them to

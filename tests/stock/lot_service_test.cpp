@@ -127,67 +127,103 @@ TEST_F(LotServiceTest, StatusRefreshOfZonedDatesReadsThemInLocalTime) {
 // A sale reads a product's lots once and refreshes their statuses from the rows it read,
 // without the refresh's own statements: the stored statuses must be the refresh's, the
 // records handed back must carry them, and a second read must write nothing.
+// The sale's read by position must do the same, and hand back the same records and the
+// stored texts its event copies.
 TEST_F(LotServiceTest, SaleReadOfAProductsLotsStoresWhatTheRefreshStores) {
-    const qint64 p = produit(QStringLiteral("Lait"), 100);
-    const auto& cas = casDeStatut();
-    QList<qint64> ids;
-    int i = 0;
-    for (const CasStatut& c : cas) {
-        ++i;
-        // Every other lot already holds its status.
-        ids << lotBrut(p, QStringLiteral("F%1").arg(i), c.quantite, c.datePeremption,
-                       i % 2 ? c.attendu : QStringLiteral("inconnu"));
-    }
-    const QString zone = QStringLiteral("2026-12-14T23:30:00Z");
-    const qint64 zonee = lotBrut(p, QStringLiteral("Z"), 1, zone, QStringLiteral("inconnu"));
-    const QString attenduZone = StatutsLot::calculer(
-        ValeurLigne::dateOptionnelle({{QStringLiteral("d"), zone}}, QStringLiteral("d")), 1, maintenant());
-    // A text quantity is no number: the refresh's rule empties such a lot.
-    const qint64 texte = lotBrut(p, QStringLiteral("T"), QStringLiteral("trois"),
-                                 QStringLiteral("2027-01-01"), QStringLiteral("actif"));
-    const auto lire = [&] {
-        return base.db().transaction(
-            [&](DatabaseExecutor& tx) { return lots.chargerLotsFefoDansTransaction(tx, p, 1, 1); });
-    };
+    for (const bool parPosition : {false, true}) {
+        SCOPED_TRACE(parPosition ? "read by position" : "read in full");
+        const qint64 p = produit(parPosition ? QStringLiteral("Lait B") : QStringLiteral("Lait"), 100);
+        const auto& cas = casDeStatut();
+        QList<qint64> ids;
+        int i = 0;
+        for (const CasStatut& c : cas) {
+            ++i;
+            // Every other lot already holds its status.
+            ids << lotBrut(p, QStringLiteral("F%1").arg(i), c.quantite, c.datePeremption,
+                           i % 2 ? c.attendu : QStringLiteral("inconnu"));
+        }
+        const QString zone = QStringLiteral("2026-12-14T23:30:00Z");
+        const qint64 zonee = lotBrut(p, QStringLiteral("Z"), 1, zone, QStringLiteral("inconnu"));
+        const QString attenduZone = StatutsLot::calculer(
+            ValeurLigne::dateOptionnelle({{QStringLiteral("d"), zone}}, QStringLiteral("d")), 1,
+            maintenant());
+        // A text quantity is no number: the refresh's rule empties such a lot.
+        const qint64 texte = lotBrut(p, QStringLiteral("T"), QStringLiteral("trois"),
+                                     QStringLiteral("2027-01-01"), QStringLiteral("actif"));
+        const auto lire = [&] {
+            return base.db().transaction([&](DatabaseExecutor& tx) {
+                return parPosition ? lots.chargerLotsFefoPourVenteDansTransaction(tx, p, 1, 1)
+                                   : lots.chargerLotsFefoDansTransaction(tx, p, 1, 1);
+            });
+        };
 
-    const QList<LotService::LotLu> lus = lire();
-    ASSERT_EQ(lus.size(), cas.size() + 2);
-    const auto statutLu = [&](qint64 id) {
-        for (const auto& lu : lus)
-            if (lu.lot.id == id) {
-                EXPECT_EQ(lu.ligne.value(QStringLiteral("statut")).toString(), lu.lot.statut);
-                return lu.lot.statut;
-            }
-        return QStringLiteral("absent");
-    };
-    for (qsizetype k = 0; k < ids.size(); ++k) {
-        SCOPED_TRACE(cas[k].datePeremption.toString().toStdString());
-        EXPECT_EQ(statutLot(ids[k]), cas[k].attendu);
-        EXPECT_EQ(statutLu(ids[k]), cas[k].attendu);
-        const QString modification =
-            ligne(QStringLiteral("SELECT dateModification FROM lots WHERE id = ?"), {ids[k]})
-                .value(QStringLiteral("dateModification"))
-                .toString();
-        // Only a lot whose status changed is touched.
-        EXPECT_EQ(modification.startsWith(QStringLiteral("2026-12-15T14:30")), k % 2 == 1)
-            << modification.toStdString();
-    }
-    EXPECT_EQ(statutLot(zonee), attenduZone);
-    EXPECT_EQ(statutLu(zonee), attenduZone);
-    EXPECT_EQ(statutLot(texte), QStringLiteral("epuise"));
-    EXPECT_EQ(statutLu(texte), QStringLiteral("epuise"));
+        const QList<LotService::LotLu> lus = lire();
+        ASSERT_EQ(lus.size(), cas.size() + 2);
+        const auto statutLu = [&](qint64 id) {
+            for (const auto& lu : lus)
+                if (lu.lot.id == id) {
+                    if (!parPosition) {
+                        EXPECT_EQ(lu.ligne.value(QStringLiteral("statut")).toString(), lu.lot.statut);
+                    }
+                    return lu.lot.statut;
+                }
+            return QStringLiteral("absent");
+        };
+        for (qsizetype k = 0; k < ids.size(); ++k) {
+            SCOPED_TRACE(cas[k].datePeremption.toString().toStdString());
+            EXPECT_EQ(statutLot(ids[k]), cas[k].attendu);
+            EXPECT_EQ(statutLu(ids[k]), cas[k].attendu);
+            const QString modification =
+                ligne(QStringLiteral("SELECT dateModification FROM lots WHERE id = ?"), {ids[k]})
+                    .value(QStringLiteral("dateModification"))
+                    .toString();
+            // Only a lot whose status changed is touched.
+            EXPECT_EQ(modification.startsWith(QStringLiteral("2026-12-15T14:30")), k % 2 == 1)
+                << modification.toStdString();
+        }
+        EXPECT_EQ(statutLot(zonee), attenduZone);
+        EXPECT_EQ(statutLu(zonee), attenduZone);
+        EXPECT_EQ(statutLot(texte), QStringLiteral("epuise"));
+        EXPECT_EQ(statutLu(texte), QStringLiteral("epuise"));
 
-    base.db().execute(QStringLiteral("UPDATE lots SET dateModification = '2026-12-01' WHERE produitId = ?"),
-                      {p});
-    lire();
-    EXPECT_EQ(
-        base.db()
-            .scalar(QStringLiteral("SELECT COUNT(*) FROM lots WHERE produitId = ? AND dateModification <> "
-                                   "'2026-12-01'"),
-                    {p})
-            ->toLongLong(),
-        0)
-        << "a second read finds nothing to change";
+        base.db().execute(
+            QStringLiteral("UPDATE lots SET dateModification = '2026-12-01' WHERE produitId = ?"), {p});
+        lire();
+        EXPECT_EQ(base.db()
+                      .scalar(QStringLiteral(
+                                  "SELECT COUNT(*) FROM lots WHERE produitId = ? AND dateModification <> "
+                                  "'2026-12-01'"),
+                              {p})
+                      ->toLongLong(),
+                  0)
+            << "a second read finds nothing to change";
+    }
+
+    // Both reads of the same lots: the same records in the same order, and the texts the
+    // sale copies as the full row holds them.
+    const qint64 p = produit(QStringLiteral("Miel"), 100);
+    lotBrut(p, QStringLiteral(" M1 "), 2, QStringLiteral("2027-02-01"), QStringLiteral("actif"));
+    lotBrut(p, QStringLiteral("M2"), 1.5, QStringLiteral("2026-12-20T10:00:00.000"),
+            QStringLiteral("inconnu"));
+    lotBrut(p, QStringLiteral("M3"), 0, QString(), QStringLiteral("actif"));
+    base.db().execute(
+        QStringLiteral("UPDATE lots SET syncId = 'batch-' || numeroLot, dateFabrication = "
+                       "'2026-01-02', prixAchat = 480.5, dateEntree = '2026-01-03T08:00:00.000' "
+                       "WHERE produitId = ? AND numeroLot <> 'M3'"),
+        {p});
+    const auto [complets, parPosition] = base.db().transaction([&](DatabaseExecutor& tx) {
+        auto c = lots.chargerLotsFefoDansTransaction(tx, p, 1, 1);
+        return std::pair{c, lots.chargerLotsFefoPourVenteDansTransaction(tx, p, 1, 1)};
+    });
+    ASSERT_EQ(parPosition.size(), complets.size());
+    ASSERT_EQ(complets.size(), 3);
+    for (qsizetype k = 0; k < complets.size(); ++k) {
+        EXPECT_EQ(parPosition[k].lot.toMap(), complets[k].lot.toMap()) << k;
+        for (const char* cle : {"syncId", "dateEntree", "dateFabrication", "datePeremption", "prixAchat"})
+            EXPECT_EQ(parPosition[k].ligne.value(QLatin1String(cle)),
+                      complets[k].ligne.value(QLatin1String(cle)))
+                << k << " " << cle;
+    }
 }
 
 TEST_F(LotServiceTest, ReadsListInOrderWithProductNamesAndRefreshFirst) {
