@@ -403,25 +403,21 @@ void AchatService::entrerStock(DatabaseExecutor& txn, qint64 e, qint64 et, const
     if (mouvement.dateCreation.isEmpty())
         mouvement.dateCreation = m_horloge.texteLocal();
     changement.mouvement = std::move(mouvement);
+    // The average cost goes with the stock, in the same write of the row; a new sale price
+    // is written on its own.
+    changement.prixAchat = nouveauPrix;
     if (!m_stock.appliquerDansTransaction(txn, e, et, changement))
         throw AchatException(messageMiseAJour(produit.nom));
-    const int modifies =
-        ecrirePrixVente
-            ? txn.rawUpdate(
-                  QStringLiteral("UPDATE produits SET prixAchat = ?, prixVente = ? WHERE id = ? AND "
-                                 "entrepriseId = ? AND etablissementId = ?"),
-                  {nouveauPrix, ligne.prixVente, produit.id, e, et})
-            : txn.rawUpdate(
-                  QStringLiteral("UPDATE produits SET prixAchat = ? WHERE id = ? AND entrepriseId = ? AND "
-                                 "etablissementId = ?"),
-                  {nouveauPrix, produit.id, e, et});
-    if (modifies != 1)
+    if (ecrirePrixVente &&
+        txn.rawUpdate(QStringLiteral("UPDATE produits SET prixVente = ? WHERE id = ? AND entrepriseId = ? AND "
+                                     "etablissementId = ?"),
+                      {ligne.prixVente, produit.id, e, et}) != 1)
         throw AchatException(messageMiseAJour(produit.nom));
 }
 
 void AchatService::entrerLot(DatabaseExecutor& txn, qint64 e, qint64 et, const LignePanierAchat& ligne,
                              const QDateTime& dateEntree, std::optional<qint64> fournisseurId,
-                             std::optional<QDate> dateFabrication) {
+                             std::optional<QDate> dateFabrication, const EntreesStockDocument* document) {
     EntreeAchatLot entree;
     entree.produitId = *ligne.produit.id;
     entree.numeroLot = ligne.numeroLot;
@@ -434,7 +430,11 @@ void AchatService::entrerLot(DatabaseExecutor& txn, qint64 e, qint64 et, const L
         entree.datePeremption = debutDuJour(ligne.datePeremptionLot);
     entree.dateEntree = dateEntree;
     try {
-        m_lotService.enregistrerEntreeAchatDansTransaction(txn, entree, e, et);
+        if (document)
+            m_lotService.enregistrerEntreeAchatDansTransaction(txn, entree, e, et, document->m_instantLots,
+                                                               document->m_horodatageLots);
+        else
+            m_lotService.enregistrerEntreeAchatDansTransaction(txn, entree, e, et);
     } catch (const LotException& erreur) {
         throw AchatException(erreur.message());
     }
@@ -469,6 +469,8 @@ AchatService::preparerEntreesStockDansTransaction(DatabaseExecutor& txn, const Q
     std::tie(entrees.m_entrepriseId, entrees.m_etablissementId) = m_contexte.exigerIdsAvecExecutor(txn);
     entrees.m_utilisateur = auteur().nom;
     entrees.m_dateCreation = m_horloge.texteLocal();
+    entrees.m_instantLots = m_horloge.maintenant();
+    entrees.m_horodatageLots = DateIso::local(entrees.m_instantLots);
     if (produitIds.isEmpty())
         return entrees;
     // One statement whatever the number of lines: the ids go in as one JSON array.
@@ -476,24 +478,32 @@ AchatService::preparerEntreesStockDansTransaction(DatabaseExecutor& txn, const Q
     ids.reserve(produitIds.size());
     for (const qint64 id : produitIds)
         ids << QString::number(id);
-    static const QString sql = QStringLiteral(
-        "SELECT id, nom, codeBarres, stock, stockX2, prixAchat, suiviLots, venteDemiUnite, syncId FROM "
-        "(SELECT DISTINCT value AS cle FROM json_each(?)) AS demandes CROSS JOIN produits ON produits.id = "
-        "demandes.cle WHERE produits.entrepriseId = ? AND produits.etablissementId = ?");
+    // The record's columns first, as `Produit::depuisLigne` reads them by position, then what
+    // the entry itself reads: the document's lines are made from the same row.
+    static const int n = static_cast<int>(Produit::colonnesLigne().count(QLatin1Char(',')) + 1);
+    static const QString sql =
+        QStringLiteral("SELECT %1, produits.id, produits.nom, produits.codeBarres, produits.stock, "
+                       "produits.stockX2, produits.prixAchat, produits.suiviLots, produits.venteDemiUnite, "
+                       "produits.syncId FROM (SELECT DISTINCT value AS cle FROM json_each(?)) AS demandes "
+                       "CROSS JOIN produits ON produits.id = demandes.cle WHERE produits.entrepriseId = ? AND "
+                       "produits.etablissementId = ?")
+            .arg(Produit::colonnesLigne());
     entrees.m_produits.reserve(produitIds.size());
+    entrees.m_fiches.reserve(produitIds.size());
     txn.rawQueryEach(sql,
                      {QLatin1Char('[') + ids.join(QLatin1Char(',')) + QLatin1Char(']'),
                       entrees.m_entrepriseId, entrees.m_etablissementId},
                      [&](const SqlRowView& row) {
                          ProduitEntrant p;
-                         p.id = row.integer(0);
-                         p.nom = row.value(1).toString();
-                         p.codeBarres = row.value(2).toString();
-                         p.stock = {row.value(3), row.value(4)};
-                         p.prixAchat = row.value(5).toDouble();
-                         p.suiviLots = row.value(6).toInt() == 1;
-                         p.demiUnite = row.value(7).toInt() == 1;
-                         p.syncId = row.value(8);
+                         p.id = row.integer(n);
+                         p.nom = row.value(n + 1).toString();
+                         p.codeBarres = row.value(n + 2).toString();
+                         p.stock = {row.value(n + 3), row.value(n + 4)};
+                         p.prixAchat = row.value(n + 5).toDouble();
+                         p.suiviLots = row.value(n + 6).toInt() == 1;
+                         p.demiUnite = row.value(n + 7).toInt() == 1;
+                         p.syncId = row.value(n + 8);
+                         entrees.m_fiches.insert(p.id, Produit::depuisLigne(row));
                          entrees.m_produits.insert(p.id, std::move(p));
                      });
     return entrees;
@@ -536,7 +546,7 @@ ResultatEntreeStockAchat AchatService::appliquerEntreeStockDansTransaction(
     mouvement.utilisateur = entrees.m_utilisateur;
     entrerStock(txn, e, et, produit, ligne, nouveauPrix, false, mouvement);
     if (produit.suiviLots)
-        entrerLot(txn, e, et, ligne, date, fournisseurId, std::nullopt);
+        entrerLot(txn, e, et, ligne, date, fournisseurId, std::nullopt, &entrees);
     // What the row now holds, for a later line of the same product.
     produit.stock = produit.stock.apres(ligne.quantiteX2.valeurX2);
     produit.prixAchat = nouveauPrix;
