@@ -2,8 +2,8 @@
 
 #include "core/database_executor.h"
 #include "core/date_iso.h"
-#include "core/zelvan_exception.h"
 #include "core/valeur_ligne.h"
+#include "core/zelvan_exception.h"
 
 namespace zelvan {
 

@@ -409,9 +409,10 @@ void AchatService::entrerStock(DatabaseExecutor& txn, qint64 e, qint64 et, const
     if (!m_stock.appliquerDansTransaction(txn, e, et, changement))
         throw AchatException(messageMiseAJour(produit.nom));
     if (ecrirePrixVente &&
-        txn.rawUpdate(QStringLiteral("UPDATE produits SET prixVente = ? WHERE id = ? AND entrepriseId = ? AND "
-                                     "etablissementId = ?"),
-                      {ligne.prixVente, produit.id, e, et}) != 1)
+        txn.rawUpdate(
+            QStringLiteral("UPDATE produits SET prixVente = ? WHERE id = ? AND entrepriseId = ? AND "
+                           "etablissementId = ?"),
+            {ligne.prixVente, produit.id, e, et}) != 1)
         throw AchatException(messageMiseAJour(produit.nom));
 }
 
@@ -482,11 +483,12 @@ AchatService::preparerEntreesStockDansTransaction(DatabaseExecutor& txn, const Q
     // the entry itself reads: the document's lines are made from the same row.
     static const int n = static_cast<int>(Produit::colonnesLigne().count(QLatin1Char(',')) + 1);
     static const QString sql =
-        QStringLiteral("SELECT %1, produits.id, produits.nom, produits.codeBarres, produits.stock, "
-                       "produits.stockX2, produits.prixAchat, produits.suiviLots, produits.venteDemiUnite, "
-                       "produits.syncId FROM (SELECT DISTINCT value AS cle FROM json_each(?)) AS demandes "
-                       "CROSS JOIN produits ON produits.id = demandes.cle WHERE produits.entrepriseId = ? AND "
-                       "produits.etablissementId = ?")
+        QStringLiteral(
+            "SELECT %1, produits.id, produits.nom, produits.codeBarres, produits.stock, "
+            "produits.stockX2, produits.prixAchat, produits.suiviLots, produits.venteDemiUnite, "
+            "produits.syncId FROM (SELECT DISTINCT value AS cle FROM json_each(?)) AS demandes "
+            "CROSS JOIN produits ON produits.id = demandes.cle WHERE produits.entrepriseId = ? AND "
+            "produits.etablissementId = ?")
             .arg(Produit::colonnesLigne());
     entrees.m_produits.reserve(produitIds.size());
     entrees.m_fiches.reserve(produitIds.size());

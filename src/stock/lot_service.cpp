@@ -333,14 +333,13 @@ void LotService::enregistrerEntreeAchatDansTransaction(DatabaseExecutor& transac
     static const QString lecture =
         QStringLiteral("SELECT id, syncId, numeroLot, quantiteDisponible, datePeremption FROM lots "
                        "WHERE produitId = ? AND entrepriseId = ? AND etablissementId = ? ORDER BY id");
-    transaction.rawQueryEach(lecture, {entree.produitId, entrepriseId, etablissementId},
-                             [&](const SqlRowView& ligne) {
-                                 if (existant ||
-                                     ligne.text(2).trimmed().compare(numero, Qt::CaseInsensitive) != 0)
-                                     return;
-                                 existant = LotExistant{ligne.integer(0), ligne.value(1),
-                                                        ligne.value(3).toDouble(), ligne.value(4)};
-                             });
+    transaction.rawQueryEach(
+        lecture, {entree.produitId, entrepriseId, etablissementId}, [&](const SqlRowView& ligne) {
+            if (existant || ligne.text(2).trimmed().compare(numero, Qt::CaseInsensitive) != 0)
+                return;
+            existant =
+                LotExistant{ligne.integer(0), ligne.value(1), ligne.value(3).toDouble(), ligne.value(4)};
+        });
 
     if (!existant) {
         static const QString insertion = QStringLiteral(
@@ -350,8 +349,8 @@ void LotService::enregistrerEntreeAchatDansTransaction(DatabaseExecutor& transac
             "?, ?)");
         transaction.rawInsert(insertion,
                               {m_outbox.nouveauSyncId(QStringLiteral("batch")), entree.produitId, numero,
-                               entree.quantite, demiUnites(entree.quantite), DateIso::local(entree.dateEntree),
-                               ValeurLigne::ouNull(entree.dateFabrication),
+                               entree.quantite, demiUnites(entree.quantite),
+                               DateIso::local(entree.dateEntree), ValeurLigne::ouNull(entree.dateFabrication),
                                ValeurLigne::ouNull(entree.datePeremption), entree.prixAchat,
                                ValeurLigne::ouNull(entree.fournisseurId),
                                StatutsLot::calculer(entree.datePeremption, entree.quantite, instant),
@@ -370,18 +369,18 @@ void LotService::enregistrerEntreeAchatDansTransaction(DatabaseExecutor& transac
             peremption = DateIso::lire(stockee);
     }
     // The dates and the supplier the entry does not give keep what the lot holds.
-    static const QString miseAJour = QStringLiteral(
-        "UPDATE lots SET quantiteDisponible = ?, quantiteDisponibleX2 = ?, prixAchat = ?, statut = ?, "
-        "dateModification = ?, dateFabrication = COALESCE(?, dateFabrication), datePeremption = "
-        "COALESCE(?, datePeremption), fournisseurId = COALESCE(?, fournisseurId) WHERE id = ? AND ") +
+    static const QString miseAJour =
+        QStringLiteral(
+            "UPDATE lots SET quantiteDisponible = ?, quantiteDisponibleX2 = ?, prixAchat = ?, statut = ?, "
+            "dateModification = ?, dateFabrication = COALESCE(?, dateFabrication), datePeremption = "
+            "COALESCE(?, datePeremption), fournisseurId = COALESCE(?, fournisseurId) WHERE id = ? AND ") +
         colonnesContexte;
-    if (transaction.rawUpdate(miseAJour,
-                              {nouvelle, demiUnites(nouvelle), entree.prixAchat,
-                               StatutsLot::calculer(peremption, nouvelle, instant), horodatage,
-                               ValeurLigne::ouNull(entree.dateFabrication),
-                               ValeurLigne::ouNull(entree.datePeremption),
-                               ValeurLigne::ouNull(entree.fournisseurId), existant->id, entrepriseId,
-                               etablissementId}) != 1) {
+    if (transaction.rawUpdate(miseAJour, {nouvelle, demiUnites(nouvelle), entree.prixAchat,
+                                          StatutsLot::calculer(peremption, nouvelle, instant), horodatage,
+                                          ValeurLigne::ouNull(entree.dateFabrication),
+                                          ValeurLigne::ouNull(entree.datePeremption),
+                                          ValeurLigne::ouNull(entree.fournisseurId), existant->id,
+                                          entrepriseId, etablissementId}) != 1) {
         throw LotException(QStringLiteral("Impossible de mettre à jour le lot."));
     }
 }

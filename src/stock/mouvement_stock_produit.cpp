@@ -63,12 +63,12 @@ MouvementStockProduit::appliquerDansTransaction(DatabaseExecutor& transaction, q
         changement.prixAchat
             ? transaction.rawUpdate(miseAJourStockEtPrix,
                                     {variation, variation, *changement.prixAchat, changement.produitId,
-                                     entrepriseId, etablissementId, suffisant ? 1 : 0, minimum, inchange ? 1 : 0,
-                                     changement.lu.stock, changement.lu.stockX2})
+                                     entrepriseId, etablissementId, suffisant ? 1 : 0, minimum,
+                                     inchange ? 1 : 0, changement.lu.stock, changement.lu.stockX2})
             : transaction.rawUpdate(miseAJourStock,
-                                    {variation, variation, changement.produitId, entrepriseId, etablissementId,
-                                     suffisant ? 1 : 0, minimum, inchange ? 1 : 0, changement.lu.stock,
-                                     changement.lu.stockX2});
+                                    {variation, variation, changement.produitId, entrepriseId,
+                                     etablissementId, suffisant ? 1 : 0, minimum, inchange ? 1 : 0,
+                                     changement.lu.stock, changement.lu.stockX2});
     if (modifies != 1) {
         return std::nullopt;
     }

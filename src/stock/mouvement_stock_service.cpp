@@ -161,16 +161,32 @@ MouvementStock MouvementStockService::insererMouvementDansTransactionPourContext
     static const QString insertion = QStringLiteral(
         "INSERT INTO mouvements_stock (produitId, produitNom, typeMouvement, sens, quantite, stockAvant, "
         "stockApres, quantiteX2, stockAvantX2, stockApresX2, dateMouvement, reference, sourceType, sourceId, "
-        "motif, observation, utilisateur, annule, mouvementLieId, dateCreation, entrepriseId, etablissementId) "
+        "motif, observation, utilisateur, annule, mouvementLieId, dateCreation, entrepriseId, "
+        "etablissementId) "
         "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
     const auto ouNull = [](const std::optional<qint64>& v) { return v ? QVariant(*v) : QVariant(); };
-    const qint64 id = transaction.rawInsert(
-        insertion, {mouvement.produitId, mouvement.produitNom, mouvement.typeMouvement, mouvement.sens,
-                    mouvement.quantite, mouvement.stockAvant, mouvement.stockApres, ouNull(mouvement.quantiteX2),
-                    ouNull(mouvement.stockAvantX2), ouNull(mouvement.stockApresX2), mouvement.dateMouvement,
-                    mouvement.reference, mouvement.sourceType, ouNull(mouvement.sourceId), mouvement.motif,
-                    mouvement.observation, mouvement.utilisateur, mouvement.annule ? 1 : 0,
-                    ouNull(mouvement.mouvementLieId), mouvement.dateCreation, entrepriseId, etablissementId});
+    const qint64 id = transaction.rawInsert(insertion, {mouvement.produitId,
+                                                        mouvement.produitNom,
+                                                        mouvement.typeMouvement,
+                                                        mouvement.sens,
+                                                        mouvement.quantite,
+                                                        mouvement.stockAvant,
+                                                        mouvement.stockApres,
+                                                        ouNull(mouvement.quantiteX2),
+                                                        ouNull(mouvement.stockAvantX2),
+                                                        ouNull(mouvement.stockApresX2),
+                                                        mouvement.dateMouvement,
+                                                        mouvement.reference,
+                                                        mouvement.sourceType,
+                                                        ouNull(mouvement.sourceId),
+                                                        mouvement.motif,
+                                                        mouvement.observation,
+                                                        mouvement.utilisateur,
+                                                        mouvement.annule ? 1 : 0,
+                                                        ouNull(mouvement.mouvementLieId),
+                                                        mouvement.dateCreation,
+                                                        entrepriseId,
+                                                        etablissementId});
     return mouvement.copyWith(id);
 }
 
