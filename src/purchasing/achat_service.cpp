@@ -479,16 +479,23 @@ AchatService::preparerEntreesStockDansTransaction(DatabaseExecutor& txn, const Q
     ids.reserve(produitIds.size());
     for (const qint64 id : produitIds)
         ids << QString::number(id);
-    // The record's columns first, as `Produit::depuisLigne` reads them by position, then what
-    // the entry itself reads: the document's lines are made from the same row.
-    static const int n = static_cast<int>(Produit::colonnesLigne().count(QLatin1Char(',')) + 1);
+    // The record's columns, as `Produit::depuisLigne` reads them by position, then the one the
+    // record does not carry: the document's lines are made from the same row, and the entry
+    // reads its own values from the record's columns.
+    static const QStringList colonnes = Produit::colonnesLigne().split(QStringLiteral(", "));
+    static const int n = static_cast<int>(colonnes.size());
+    static const auto rang = [](const char* nom) {
+        return static_cast<int>(colonnes.indexOf(QLatin1String(nom)));
+    };
+    static const int iId = rang("id"), iNom = rang("nom"), iCode = rang("codeBarres"), iStock = rang("stock"),
+                     iStockX2 = rang("stockX2"), iPrix = rang("prixAchat"), iLots = rang("suiviLots"),
+                     iDemi = rang("venteDemiUnite");
+    Q_ASSERT(std::min({iId, iNom, iCode, iStock, iStockX2, iPrix, iLots, iDemi}) >= 0);
     static const QString sql =
         QStringLiteral(
-            "SELECT %1, produits.id, produits.nom, produits.codeBarres, produits.stock, "
-            "produits.stockX2, produits.prixAchat, produits.suiviLots, produits.venteDemiUnite, "
-            "produits.syncId FROM (SELECT DISTINCT value AS cle FROM json_each(?)) AS demandes "
-            "CROSS JOIN produits ON produits.id = demandes.cle WHERE produits.entrepriseId = ? AND "
-            "produits.etablissementId = ?")
+            "SELECT %1, produits.syncId FROM (SELECT DISTINCT value AS cle FROM json_each(?)) AS "
+            "demandes CROSS JOIN produits ON produits.id = demandes.cle WHERE produits.entrepriseId "
+            "= ? AND produits.etablissementId = ?")
             .arg(Produit::colonnesLigne());
     entrees.m_produits.reserve(produitIds.size());
     entrees.m_fiches.reserve(produitIds.size());
@@ -497,14 +504,14 @@ AchatService::preparerEntreesStockDansTransaction(DatabaseExecutor& txn, const Q
                       entrees.m_entrepriseId, entrees.m_etablissementId},
                      [&](const SqlRowView& row) {
                          ProduitEntrant p;
-                         p.id = row.integer(n);
-                         p.nom = row.value(n + 1).toString();
-                         p.codeBarres = row.value(n + 2).toString();
-                         p.stock = {row.value(n + 3), row.value(n + 4)};
-                         p.prixAchat = row.value(n + 5).toDouble();
-                         p.suiviLots = row.value(n + 6).toInt() == 1;
-                         p.demiUnite = row.value(n + 7).toInt() == 1;
-                         p.syncId = row.value(n + 8);
+                         p.id = row.integer(iId);
+                         p.nom = row.value(iNom).toString();
+                         p.codeBarres = row.value(iCode).toString();
+                         p.stock = {row.value(iStock), row.value(iStockX2)};
+                         p.prixAchat = row.value(iPrix).toDouble();
+                         p.suiviLots = row.value(iLots).toInt() == 1;
+                         p.demiUnite = row.value(iDemi).toInt() == 1;
+                         p.syncId = row.value(n);
                          entrees.m_fiches.insert(p.id, Produit::depuisLigne(row));
                          entrees.m_produits.insert(p.id, std::move(p));
                      });
