@@ -1,7 +1,9 @@
 #include "purchase_documents/bon_reception_fournisseur.h"
 
+#include "core/database_executor.h"
 #include "core/date_iso.h"
 #include "core/valeur_ligne.h"
+#include "core/zelvan_exception.h"
 
 namespace zelvan {
 
@@ -33,6 +35,55 @@ BonReceptionFournisseurLigne BonReceptionFournisseurLigne::fromMap(const QVarian
     l.dateExpiration = V::dateOptionnelle(m, QStringLiteral("dateExpiration"));
     l.observations = V::texte(m, QStringLiteral("observations"));
     l.ordre = V::entierOptionnel(m, QStringLiteral("ordre")).value_or(0);
+    return l;
+}
+
+const QString& BonReceptionFournisseurLigne::colonnesLigne() {
+    static const QString colonnes = QStringLiteral(
+        "id, bonReceptionFournisseurId, commandeFournisseurLigneId, produitId, produitNomHistorique, "
+        "uniteHistorique, quantiteCommandee, quantiteDejaRecue, quantiteRecue, prixAchatUnitaire, remise, "
+        "numeroLot, dateExpiration, observations, ordre");
+    return colonnes;
+}
+
+BonReceptionFournisseurLigne BonReceptionFournisseurLigne::depuisLigne(const SqlRowView& r) {
+    // Each column read by the rule `fromMap` applies to its key.
+    const auto decimalOptionnelDe = [](const QVariant& v) {
+        return v.isNull() || !V::estNombre(v) ? std::nullopt : std::optional<double>(v.toDouble());
+    };
+    const auto decimalRequisDe = [](const QVariant& v, const char* cle) {
+        if (!V::estNombre(v))
+            throw ArgumentError(
+                QStringLiteral("Valeur manquante ou de type invalide : %1").arg(QLatin1String(cle)));
+        return v.toDouble();
+    };
+    const auto entierRequisDe = [](const QVariant& v, const char* cle) {
+        const auto valeur = V::entierDe(v);
+        if (!valeur)
+            throw ArgumentError(QStringLiteral("Valeur entière manquante : %1").arg(QLatin1String(cle)));
+        return *valeur;
+    };
+    BonReceptionFournisseurLigne l;
+    l.id = V::entierDe(r.value(0));
+    l.bonReceptionFournisseurId = entierRequisDe(r.value(1), "bonReceptionFournisseurId");
+    l.commandeFournisseurLigneId = V::entierDe(r.value(2));
+    l.produitId = entierRequisDe(r.value(3), "produitId");
+    l.produitNomHistorique = V::texteDe(r.value(4));
+    l.uniteHistorique = V::texteDe(r.value(5));
+    l.quantiteCommandee = decimalOptionnelDe(r.value(6));
+    l.quantiteDejaRecue = decimalOptionnelDe(r.value(7));
+    l.quantiteRecue = decimalRequisDe(r.value(8), "quantiteRecue");
+    l.prixAchatUnitaire = decimalRequisDe(r.value(9), "prixAchatUnitaire");
+    if (const QVariant remise = r.value(10); !remise.isNull()) {
+        bool ok = false;
+        const double d = remise.toDouble(&ok);
+        l.remise = ok ? d : 0.0;
+    }
+    l.numeroLot = V::texteDe(r.value(11));
+    if (const QVariant date = r.value(12); !date.isNull() && !date.toString().isEmpty())
+        l.dateExpiration = DateIso::lire(date.toString());
+    l.observations = V::texteDe(r.value(13));
+    l.ordre = V::entierDe(r.value(14)).value_or(0);
     return l;
 }
 

@@ -8,6 +8,8 @@
 
 namespace zelvan {
 
+class SqlRowView;
+
 // One received line: a product, the quantity this receipt brings and its real price. A line
 // taken from an order names the order line and carries the ordered and already received
 // quantities as they were when the line was made.
@@ -37,6 +39,11 @@ struct BonReceptionFournisseurLigne {
     }
 
     static BonReceptionFournisseurLigne fromMap(const QVariantMap& ligne);
+    // The same reading of a row selected with `colonnesLigne()`, taken by column position:
+    // a validation reads hundreds of lines without a map for each.
+    static BonReceptionFournisseurLigne depuisLigne(const SqlRowView& ligne);
+    // The columns `depuisLigne` expects, in its order, ready for a SELECT.
+    static const QString& colonnesLigne();
     QVariantMap toMap() const;
 };
 

@@ -220,57 +220,38 @@ void BonReceptionFournisseurService::supprimerBrouillon(qint64 id) {
     });
 }
 
-QHash<qint64, Produit> BonReceptionFournisseurService::lireProduits(DatabaseExecutor& txn,
-                                                                    qint64 entrepriseId,
-                                                                    qint64 etablissementId,
-                                                                    const QList<qint64>& ids) {
-    QStringList textes;
-    textes.reserve(ids.size());
-    for (const qint64 id : ids)
-        textes << QString::number(id);
-    // The ids drive the read (one key lookup each), read by position without a map per row.
-    static const QString sql =
-        QStringLiteral("SELECT %1 FROM (SELECT DISTINCT value AS cle FROM json_each(?)) "
-                       "AS demandes CROSS JOIN produits ON produits.id = demandes.cle "
-                       "WHERE produits.entrepriseId = ? AND produits.etablissementId = ?")
-            .arg(Produit::colonnesLigne());
-    QHash<qint64, Produit> produits;
-    produits.reserve(ids.size());
-    txn.rawQueryEach(
-        sql,
-        {QLatin1Char('[') + textes.join(QLatin1Char(',')) + QLatin1Char(']'), entrepriseId, etablissementId},
-        [&](const SqlRowView& ligne) {
-            Produit produit = Produit::depuisLigne(ligne);
-            if (produit.id)
-                produits.insert(*produit.id, std::move(produit));
-        });
-    return produits;
-}
-
 void BonReceptionFournisseurService::verifierEtCumulerCommande(DatabaseExecutor& txn,
                                                                const BonReceptionFournisseur& bon,
                                                                const BonReceptionFournisseurLigne& ligne) {
     // The order line as it stands now, and only as a line of this receipt's own order in
     // this context: copies in the receipt line may be stale, and an id alone could name any
     // order's line.
+    // Read by position: this runs once per line of a receipt of hundreds.
     const auto commande = bon.commandeFournisseurId ? QVariant(*bon.commandeFournisseurId) : QVariant();
-    const auto stockee = txn.firstRow(
-        QStringLiteral(
-            "SELECT d.quantite, d.quantiteRecue FROM details_commandes_fournisseurs d JOIN "
-            "commandes_fournisseurs c ON c.id = d.commandeFournisseurId WHERE d.id = ? AND c.id = ? "
-            "AND c.entrepriseId = ? AND c.etablissementId = ?"),
-        {*ligne.commandeFournisseurLigneId, commande, bon.entrepriseId, bon.etablissementId});
-    if (!stockee)
+    static const QString lecture = QStringLiteral(
+        "SELECT d.quantite, d.quantiteRecue FROM details_commandes_fournisseurs d JOIN "
+        "commandes_fournisseurs c ON c.id = d.commandeFournisseurId WHERE d.id = ? AND c.id = ? "
+        "AND c.entrepriseId = ? AND c.etablissementId = ?");
+    bool trouvee = false;
+    double quantite = 0;
+    QVariant recueLue;
+    txn.rawQueryEach(lecture,
+                     {*ligne.commandeFournisseurLigneId, commande, bon.entrepriseId, bon.etablissementId},
+                     [&](const SqlRowView& l) {
+                         if (trouvee)
+                             return;
+                         trouvee = true;
+                         quantite = l.value(0).toDouble();
+                         recueLue = l.value(1);
+                     });
+    if (!trouvee)
         throw StateError(messageLigneCommandeIntrouvable());
-    const double quantite = stockee->value(QStringLiteral("quantite")).toDouble();
-    const QVariant recueLue = stockee->value(QStringLiteral("quantiteRecue"));
     const double recue = recueLue.isNull() ? 0.0 : recueLue.toDouble();
     if (ligne.quantiteRecue - (quantite - recue) > kTolerance)
         throw StateError(messageSurReception(ligne.produitNomHistorique));
-    if (txn.rawUpdate(
-            QStringLiteral("UPDATE details_commandes_fournisseurs SET quantiteRecue = ? WHERE id = ? AND "
-                           "quantiteRecue IS ?"),
-            {recue + ligne.quantiteRecue, *ligne.commandeFournisseurLigneId, recueLue}) != 1)
+    static const QString cumul = QStringLiteral(
+        "UPDATE details_commandes_fournisseurs SET quantiteRecue = ? WHERE id = ? AND quantiteRecue IS ?");
+    if (txn.rawUpdate(cumul, {recue + ligne.quantiteRecue, *ligne.commandeFournisseurLigneId, recueLue}) != 1)
         throw StateError(messageConcurrence());
 }
 
@@ -278,17 +259,16 @@ void BonReceptionFournisseurService::actualiserEtatCommande(DatabaseExecutor& tx
                                                             const QString& maintenant) {
     bool toutRecu = true;
     bool unRecu = false;
-    for (const auto& l :
-         txn.rawQuery(QStringLiteral("SELECT quantite, COALESCE(quantiteRecue, 0) AS recue FROM "
-                                     "details_commandes_fournisseurs WHERE commandeFournisseurId = ?"),
-                      {commandeId})) {
-        const double quantite = l.value(QStringLiteral("quantite")).toDouble();
-        const double recue = l.value(QStringLiteral("recue")).toDouble();
-        if (quantite - recue > kTolerance)
-            toutRecu = false;
-        if (recue > kTolerance)
-            unRecu = true;
-    }
+    txn.rawQueryEach(QStringLiteral("SELECT quantite, COALESCE(quantiteRecue, 0) AS recue FROM "
+                                    "details_commandes_fournisseurs WHERE commandeFournisseurId = ?"),
+                     {commandeId}, [&](const SqlRowView& l) {
+                         const double quantite = l.value(0).toDouble();
+                         const double recue = l.value(1).toDouble();
+                         if (quantite - recue > kTolerance)
+                             toutRecu = false;
+                         if (recue > kTolerance)
+                             unRecu = true;
+                     });
     const QString etat = toutRecu ? CommandeFournisseur::totalementRecue()
                          : unRecu ? CommandeFournisseur::partiellementRecue()
                                   : CommandeFournisseur::nonRecue();
@@ -313,12 +293,14 @@ void BonReceptionFournisseurService::valider(qint64 id) {
             const BonReceptionFournisseur bon = BonReceptionFournisseur::fromMap(*ligneBon);
             if (!bon.estBrouillon())
                 throw StateError(messageDejaValide());
+            static const QString lectureLignes =
+                QStringLiteral("SELECT %1 FROM details_bons_reception_fournisseurs WHERE "
+                               "bonReceptionFournisseurId = ? ORDER BY ordre, id")
+                    .arg(BonReceptionFournisseurLigne::colonnesLigne());
             QList<BonReceptionFournisseurLigne> lignes;
-            for (const auto& l :
-                 txn.rawQuery(QStringLiteral("SELECT * FROM details_bons_reception_fournisseurs WHERE "
-                                             "bonReceptionFournisseurId = ? ORDER BY ordre, id"),
-                              {id}))
-                lignes << BonReceptionFournisseurLigne::fromMap(l);
+            txn.rawQueryEach(lectureLignes, {id}, [&](const SqlRowView& l) {
+                lignes << BonReceptionFournisseurLigne::depuisLigne(l);
+            });
             if (lignes.isEmpty())
                 throw StateError(messageSansLigne());
 
@@ -327,22 +309,20 @@ void BonReceptionFournisseurService::valider(qint64 id) {
             const qint64 micros = m_horloge.maintenantMicros();
             const QString maintenant = Horloge::texteLocal(micros);
             const QDateTime moment = QDateTime::fromMSecsSinceEpoch(micros / 1000);
-            // The products of every line in one read, and the stock entry prepared once for
+            // The products of every line in one read, with the stock entry prepared once for
             // the whole receipt: a line costs its own writes, not the lookups again.
             QList<qint64> produitIds;
             produitIds.reserve(lignes.size());
             for (const auto& ligne : lignes)
                 produitIds << ligne.produitId;
-            const QHash<qint64, Produit> produits =
-                lireProduits(txn, entrepriseId, etablissementId, produitIds);
             AchatService::EntreesStockDocument entrees =
                 m_achats.preparerEntreesStockDansTransaction(txn, produitIds);
             double quantiteTotale = 0;
             for (const auto& ligne : lignes) {
                 if (ligne.commandeFournisseurLigneId)
                     verifierEtCumulerCommande(txn, bon, ligne);
-                const auto trouve = produits.constFind(ligne.produitId);
-                if (trouve == produits.cend())
+                const Produit* trouve = entrees.produit(ligne.produitId);
+                if (!trouve)
                     throw StateError(messageProduitIntrouvable(ligne.produitNomHistorique));
                 const Produit& produit = *trouve;
                 QuantiteX2 quantite;

@@ -3,7 +3,6 @@
 #include "purchase_documents/bon_reception_fournisseur.h"
 
 #include <QDateTime>
-#include <QHash>
 #include <QList>
 #include <QString>
 #include <optional>
@@ -18,7 +17,6 @@ class EnterpriseContextService;
 class FournisseurService;
 class Horloge;
 class PermissionAuthorizer;
-struct Produit;
 class UtilisateurConnecte;
 
 // The goods receipts of the active enterprise and establishment: drafts made from an order
@@ -106,9 +104,6 @@ private:
     static void verifierLignesCommande(DatabaseExecutor& executor, std::optional<qint64> commandeId,
                                        const QList<BonReceptionFournisseurLigne>& lignes);
     static void exigerNonRepris(DatabaseExecutor& executor, qint64 bonId);
-    // The rows of the products `ids` names in the context, by id, in one read.
-    static QHash<qint64, Produit> lireProduits(DatabaseExecutor& transaction, qint64 entrepriseId,
-                                               qint64 etablissementId, const QList<qint64>& ids);
     // The over-receipt guard on the order line's current values, then its cumulation,
     // guarded by the value just read.
     void verifierEtCumulerCommande(DatabaseExecutor& transaction, const BonReceptionFournisseur& bon,

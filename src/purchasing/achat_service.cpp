@@ -403,25 +403,22 @@ void AchatService::entrerStock(DatabaseExecutor& txn, qint64 e, qint64 et, const
     if (mouvement.dateCreation.isEmpty())
         mouvement.dateCreation = m_horloge.texteLocal();
     changement.mouvement = std::move(mouvement);
+    // The average cost goes with the stock, in the same write of the row; a new sale price
+    // is written on its own.
+    changement.prixAchat = nouveauPrix;
     if (!m_stock.appliquerDansTransaction(txn, e, et, changement))
         throw AchatException(messageMiseAJour(produit.nom));
-    const int modifies =
-        ecrirePrixVente
-            ? txn.rawUpdate(
-                  QStringLiteral("UPDATE produits SET prixAchat = ?, prixVente = ? WHERE id = ? AND "
-                                 "entrepriseId = ? AND etablissementId = ?"),
-                  {nouveauPrix, ligne.prixVente, produit.id, e, et})
-            : txn.rawUpdate(
-                  QStringLiteral("UPDATE produits SET prixAchat = ? WHERE id = ? AND entrepriseId = ? AND "
-                                 "etablissementId = ?"),
-                  {nouveauPrix, produit.id, e, et});
-    if (modifies != 1)
+    if (ecrirePrixVente &&
+        txn.rawUpdate(
+            QStringLiteral("UPDATE produits SET prixVente = ? WHERE id = ? AND entrepriseId = ? AND "
+                           "etablissementId = ?"),
+            {ligne.prixVente, produit.id, e, et}) != 1)
         throw AchatException(messageMiseAJour(produit.nom));
 }
 
 void AchatService::entrerLot(DatabaseExecutor& txn, qint64 e, qint64 et, const LignePanierAchat& ligne,
                              const QDateTime& dateEntree, std::optional<qint64> fournisseurId,
-                             std::optional<QDate> dateFabrication) {
+                             std::optional<QDate> dateFabrication, const EntreesStockDocument* document) {
     EntreeAchatLot entree;
     entree.produitId = *ligne.produit.id;
     entree.numeroLot = ligne.numeroLot;
@@ -434,7 +431,11 @@ void AchatService::entrerLot(DatabaseExecutor& txn, qint64 e, qint64 et, const L
         entree.datePeremption = debutDuJour(ligne.datePeremptionLot);
     entree.dateEntree = dateEntree;
     try {
-        m_lotService.enregistrerEntreeAchatDansTransaction(txn, entree, e, et);
+        if (document)
+            m_lotService.enregistrerEntreeAchatDansTransaction(txn, entree, e, et, document->m_instantLots,
+                                                               document->m_horodatageLots);
+        else
+            m_lotService.enregistrerEntreeAchatDansTransaction(txn, entree, e, et);
     } catch (const LotException& erreur) {
         throw AchatException(erreur.message());
     }
@@ -469,6 +470,8 @@ AchatService::preparerEntreesStockDansTransaction(DatabaseExecutor& txn, const Q
     std::tie(entrees.m_entrepriseId, entrees.m_etablissementId) = m_contexte.exigerIdsAvecExecutor(txn);
     entrees.m_utilisateur = auteur().nom;
     entrees.m_dateCreation = m_horloge.texteLocal();
+    entrees.m_instantLots = m_horloge.maintenant();
+    entrees.m_horodatageLots = DateIso::local(entrees.m_instantLots);
     if (produitIds.isEmpty())
         return entrees;
     // One statement whatever the number of lines: the ids go in as one JSON array.
@@ -476,24 +479,40 @@ AchatService::preparerEntreesStockDansTransaction(DatabaseExecutor& txn, const Q
     ids.reserve(produitIds.size());
     for (const qint64 id : produitIds)
         ids << QString::number(id);
-    static const QString sql = QStringLiteral(
-        "SELECT id, nom, codeBarres, stock, stockX2, prixAchat, suiviLots, venteDemiUnite, syncId FROM "
-        "(SELECT DISTINCT value AS cle FROM json_each(?)) AS demandes CROSS JOIN produits ON produits.id = "
-        "demandes.cle WHERE produits.entrepriseId = ? AND produits.etablissementId = ?");
+    // The record's columns, as `Produit::depuisLigne` reads them by position, then the one the
+    // record does not carry: the document's lines are made from the same row, and the entry
+    // reads its own values from the record's columns.
+    static const QStringList colonnes = Produit::colonnesLigne().split(QStringLiteral(", "));
+    static const int n = static_cast<int>(colonnes.size());
+    static const auto rang = [](const char* nom) {
+        return static_cast<int>(colonnes.indexOf(QLatin1String(nom)));
+    };
+    static const int iId = rang("id"), iNom = rang("nom"), iCode = rang("codeBarres"), iStock = rang("stock"),
+                     iStockX2 = rang("stockX2"), iPrix = rang("prixAchat"), iLots = rang("suiviLots"),
+                     iDemi = rang("venteDemiUnite");
+    Q_ASSERT(std::min({iId, iNom, iCode, iStock, iStockX2, iPrix, iLots, iDemi}) >= 0);
+    static const QString sql =
+        QStringLiteral(
+            "SELECT %1, produits.syncId FROM (SELECT DISTINCT value AS cle FROM json_each(?)) AS "
+            "demandes CROSS JOIN produits ON produits.id = demandes.cle WHERE produits.entrepriseId "
+            "= ? AND produits.etablissementId = ?")
+            .arg(Produit::colonnesLigne());
     entrees.m_produits.reserve(produitIds.size());
+    entrees.m_fiches.reserve(produitIds.size());
     txn.rawQueryEach(sql,
                      {QLatin1Char('[') + ids.join(QLatin1Char(',')) + QLatin1Char(']'),
                       entrees.m_entrepriseId, entrees.m_etablissementId},
                      [&](const SqlRowView& row) {
                          ProduitEntrant p;
-                         p.id = row.integer(0);
-                         p.nom = row.value(1).toString();
-                         p.codeBarres = row.value(2).toString();
-                         p.stock = {row.value(3), row.value(4)};
-                         p.prixAchat = row.value(5).toDouble();
-                         p.suiviLots = row.value(6).toInt() == 1;
-                         p.demiUnite = row.value(7).toInt() == 1;
-                         p.syncId = row.value(8);
+                         p.id = row.integer(iId);
+                         p.nom = row.value(iNom).toString();
+                         p.codeBarres = row.value(iCode).toString();
+                         p.stock = {row.value(iStock), row.value(iStockX2)};
+                         p.prixAchat = row.value(iPrix).toDouble();
+                         p.suiviLots = row.value(iLots).toInt() == 1;
+                         p.demiUnite = row.value(iDemi).toInt() == 1;
+                         p.syncId = row.value(n);
+                         entrees.m_fiches.insert(p.id, Produit::depuisLigne(row));
                          entrees.m_produits.insert(p.id, std::move(p));
                      });
     return entrees;
@@ -536,7 +555,7 @@ ResultatEntreeStockAchat AchatService::appliquerEntreeStockDansTransaction(
     mouvement.utilisateur = entrees.m_utilisateur;
     entrerStock(txn, e, et, produit, ligne, nouveauPrix, false, mouvement);
     if (produit.suiviLots)
-        entrerLot(txn, e, et, ligne, date, fournisseurId, std::nullopt);
+        entrerLot(txn, e, et, ligne, date, fournisseurId, std::nullopt, &entrees);
     // What the row now holds, for a later line of the same product.
     produit.stock = produit.stock.apres(ligne.quantiteX2.valeurX2);
     produit.prixAchat = nouveauPrix;

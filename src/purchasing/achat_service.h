@@ -76,6 +76,14 @@ public:
     // entrees, ...)`; a product that two lines name enters the second from the stock and
     // the average cost the first left.
     class EntreesStockDocument {
+    public:
+        // The product as this document's transaction read it, for the line made from it;
+        // none when it is not in the active pair (or was not prepared).
+        const Produit* produit(qint64 id) const {
+            const auto trouve = m_fiches.constFind(id);
+            return trouve == m_fiches.cend() ? nullptr : &*trouve;
+        }
+
     private:
         friend class AchatService;
         qint64 m_entrepriseId = 0;
@@ -86,7 +94,11 @@ public:
         QString m_dateCreation;
         QDateTime m_dateEntree;
         QString m_texteDateEntree;
+        // The moment its lots are stamped with, and its text.
+        QDateTime m_instantLots;
+        QString m_horodatageLots;
         QHash<qint64, ProduitEntrant> m_produits;
+        QHash<qint64, Produit> m_fiches;
     };
 
     AchatService(DatabaseHelper& databaseHelper, EnterpriseContextService& contexte,
@@ -118,7 +130,7 @@ public:
                                         const LignePanierAchat& ligne, const QString& reference,
                                         qint64 receptionId);
     // Requires "receptions_fournisseurs.valider". What the lines of one receipt need, read
-    // once for all of them (`produitIds` may repeat an id).
+    // once for all of them (`produitIds` may repeat an id), the products' records included.
     EntreesStockDocument preparerEntreesStockDansTransaction(DatabaseExecutor& transaction,
                                                              const QList<qint64>& produitIds);
     // One line of that receipt, with the same checks and writes as the entry above.
@@ -209,7 +221,8 @@ private:
                      bool ecrirePrixVente, MouvementStock mouvement);
     void entrerLot(DatabaseExecutor& txn, qint64 entrepriseId, qint64 etablissementId,
                    const LignePanierAchat& ligne, const QDateTime& dateEntree,
-                   std::optional<qint64> fournisseurId, std::optional<QDate> dateFabrication);
+                   std::optional<qint64> fournisseurId, std::optional<QDate> dateFabrication,
+                   const EntreesStockDocument* document = nullptr);
 
     DatabaseHelper& m_db;
     EnterpriseContextService& m_contexte;

@@ -307,77 +307,80 @@ void LotService::enregistrerEntreeAchatDansTransaction(DatabaseExecutor& transac
 void LotService::enregistrerEntreeAchatDansTransaction(DatabaseExecutor& transaction,
                                                        const EntreeAchatLot& entree, qint64 entrepriseId,
                                                        qint64 etablissementId) {
+    const QDateTime instant = maintenant();
+    enregistrerEntreeAchatDansTransaction(transaction, entree, entrepriseId, etablissementId, instant,
+                                          DateIso::local(instant));
+}
+
+void LotService::enregistrerEntreeAchatDansTransaction(DatabaseExecutor& transaction,
+                                                       const EntreeAchatLot& entree, qint64 entrepriseId,
+                                                       qint64 etablissementId, const QDateTime& instant,
+                                                       const QString& horodatage) {
     verifierEntreeAchat(entree);
     const QString numero = entree.numeroLot.trimmed();
-    const QDateTime instant = maintenant();
-    const QString horodatage = DateIso::local(instant);
-    const QVariantList contexte{entrepriseId, etablissementId};
 
     // Lot numbers are matched without regard to case, accented letters included, which
-    // SQLite's LOWER does not fold; a product has few lots.
-    std::optional<SqlRow> existant;
-    for (const SqlRow& ligne : transaction.rawQuery(
-             QStringLiteral("SELECT id, syncId, numeroLot, quantiteDisponible, datePeremption FROM lots "
-                            "WHERE produitId = ? AND entrepriseId = ? AND etablissementId = ? ORDER BY id"),
-             QVariantList{entree.produitId} + contexte)) {
-        if (ligne.value(QStringLiteral("numeroLot"))
-                .toString()
-                .trimmed()
-                .compare(numero, Qt::CaseInsensitive) == 0) {
-            existant = ligne;
-            break;
-        }
-    }
+    // SQLite's LOWER does not fold; a product has few lots. A receipt enters hundreds of
+    // lines in one go: the rows are read by position and the statements below keep one
+    // text each, so that a line costs its two statements and nothing to build them.
+    struct LotExistant {
+        qint64 id = 0;
+        QVariant syncId;
+        double quantiteDisponible = 0;
+        QVariant datePeremption;
+    };
+    std::optional<LotExistant> existant;
+    static const QString lecture =
+        QStringLiteral("SELECT id, syncId, numeroLot, quantiteDisponible, datePeremption FROM lots "
+                       "WHERE produitId = ? AND entrepriseId = ? AND etablissementId = ? ORDER BY id");
+    transaction.rawQueryEach(
+        lecture, {entree.produitId, entrepriseId, etablissementId}, [&](const SqlRowView& ligne) {
+            if (existant || ligne.text(2).trimmed().compare(numero, Qt::CaseInsensitive) != 0)
+                return;
+            existant =
+                LotExistant{ligne.integer(0), ligne.value(1), ligne.value(3).toDouble(), ligne.value(4)};
+        });
 
     if (!existant) {
-        transaction.insert(QStringLiteral("lots"),
-                           {{QStringLiteral("syncId"), m_outbox.nouveauSyncId(QStringLiteral("batch"))},
-                            {QStringLiteral("produitId"), entree.produitId},
-                            {QStringLiteral("numeroLot"), numero},
-                            {QStringLiteral("quantiteDisponible"), entree.quantite},
-                            {QStringLiteral("quantiteDisponibleX2"), demiUnites(entree.quantite)},
-                            {QStringLiteral("dateEntree"), DateIso::local(entree.dateEntree)},
-                            {QStringLiteral("dateFabrication"), ValeurLigne::ouNull(entree.dateFabrication)},
-                            {QStringLiteral("datePeremption"), ValeurLigne::ouNull(entree.datePeremption)},
-                            {QStringLiteral("prixAchat"), entree.prixAchat},
-                            {QStringLiteral("fournisseurId"), ValeurLigne::ouNull(entree.fournisseurId)},
-                            {QStringLiteral("statut"),
-                             StatutsLot::calculer(entree.datePeremption, entree.quantite, instant)},
-                            {QStringLiteral("dateCreation"), horodatage},
-                            {QStringLiteral("dateModification"), horodatage},
-                            {QStringLiteral("entrepriseId"), entrepriseId},
-                            {QStringLiteral("etablissementId"), etablissementId}});
+        static const QString insertion = QStringLiteral(
+            "INSERT INTO lots (syncId, produitId, numeroLot, quantiteDisponible, quantiteDisponibleX2, "
+            "dateEntree, dateFabrication, datePeremption, prixAchat, fournisseurId, statut, dateCreation, "
+            "dateModification, entrepriseId, etablissementId) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+            "?, ?)");
+        transaction.rawInsert(insertion,
+                              {m_outbox.nouveauSyncId(QStringLiteral("batch")), entree.produitId, numero,
+                               entree.quantite, demiUnites(entree.quantite),
+                               DateIso::local(entree.dateEntree), ValeurLigne::ouNull(entree.dateFabrication),
+                               ValeurLigne::ouNull(entree.datePeremption), entree.prixAchat,
+                               ValeurLigne::ouNull(entree.fournisseurId),
+                               StatutsLot::calculer(entree.datePeremption, entree.quantite, instant),
+                               horodatage, horodatage, entrepriseId, etablissementId});
         return;
     }
 
-    const qint64 lotId = existant->value(QStringLiteral("id")).toLongLong();
     // A lot made before identifiers existed is named as a sale would name it, so that both
     // roads agree on it.
-    m_outbox.syncIdAuPremierEnvoi(transaction, RangeeSyncId::Lot, lotId,
-                                  existant->value(QStringLiteral("syncId")), entrepriseId, etablissementId,
-                                  FormeSyncId::Heritee);
-    QVariantMap valeurs;
-    const double nouvelle =
-        existant->value(QStringLiteral("quantiteDisponible")).toDouble() + entree.quantite;
-    const auto peremption = entree.datePeremption
-                                ? entree.datePeremption
-                                : ValeurLigne::dateOptionnelle(*existant, QStringLiteral("datePeremption"));
-    valeurs.insert(QStringLiteral("quantiteDisponible"), nouvelle);
-    valeurs.insert(QStringLiteral("quantiteDisponibleX2"), demiUnites(nouvelle));
-    valeurs.insert(QStringLiteral("prixAchat"), entree.prixAchat);
-    valeurs.insert(QStringLiteral("statut"), StatutsLot::calculer(peremption, nouvelle, instant));
-    valeurs.insert(QStringLiteral("dateModification"), horodatage);
-    if (entree.dateFabrication) {
-        valeurs.insert(QStringLiteral("dateFabrication"), DateIso::local(*entree.dateFabrication));
+    m_outbox.syncIdAuPremierEnvoi(transaction, RangeeSyncId::Lot, existant->id, existant->syncId,
+                                  entrepriseId, etablissementId, FormeSyncId::Heritee);
+    const double nouvelle = existant->quantiteDisponible + entree.quantite;
+    std::optional<QDateTime> peremption = entree.datePeremption;
+    if (!peremption && !existant->datePeremption.isNull()) {
+        if (const QString stockee = existant->datePeremption.toString(); !stockee.isEmpty())
+            peremption = DateIso::lire(stockee);
     }
-    if (entree.datePeremption) {
-        valeurs.insert(QStringLiteral("datePeremption"), DateIso::local(*entree.datePeremption));
-    }
-    if (entree.fournisseurId) {
-        valeurs.insert(QStringLiteral("fournisseurId"), *entree.fournisseurId);
-    }
-    if (transaction.update(QStringLiteral("lots"), valeurs, QStringLiteral("id = ? AND ") + colonnesContexte,
-                           QVariantList{lotId} + contexte) != 1) {
+    // The dates and the supplier the entry does not give keep what the lot holds.
+    static const QString miseAJour =
+        QStringLiteral(
+            "UPDATE lots SET quantiteDisponible = ?, quantiteDisponibleX2 = ?, prixAchat = ?, statut = ?, "
+            "dateModification = ?, dateFabrication = COALESCE(?, dateFabrication), datePeremption = "
+            "COALESCE(?, datePeremption), fournisseurId = COALESCE(?, fournisseurId) WHERE id = ? AND ") +
+        colonnesContexte;
+    if (transaction.rawUpdate(miseAJour, {nouvelle, demiUnites(nouvelle), entree.prixAchat,
+                                          StatutsLot::calculer(peremption, nouvelle, instant), horodatage,
+                                          ValeurLigne::ouNull(entree.dateFabrication),
+                                          ValeurLigne::ouNull(entree.datePeremption),
+                                          ValeurLigne::ouNull(entree.fournisseurId), existant->id,
+                                          entrepriseId, etablissementId}) != 1) {
         throw LotException(QStringLiteral("Impossible de mettre à jour le lot."));
     }
 }

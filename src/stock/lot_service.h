@@ -50,6 +50,12 @@ public:
     // (a document entering many lots resolves it once, not once per lot).
     void enregistrerEntreeAchatDansTransaction(DatabaseExecutor& transaction, const EntreeAchatLot& entree,
                                                qint64 entrepriseId, qint64 etablissementId);
+    // The same, the lot's statuses and modification stamped with a moment the caller read once
+    // for its whole document (`horodatage` being its local text), instead of the clock read
+    // and written out again for every lot of a receipt.
+    void enregistrerEntreeAchatDansTransaction(DatabaseExecutor& transaction, const EntreeAchatLot& entree,
+                                               qint64 entrepriseId, qint64 etablissementId,
+                                               const QDateTime& instant, const QString& horodatage);
     // Requires "inventaires.executer". The lot is read and the change computed inside the
     // adjustment's own transaction; none when the quantity is already the one asked.
     std::optional<MouvementStock> ajusterQuantiteLot(qint64 lotId, const QString& motif,

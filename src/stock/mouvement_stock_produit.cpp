@@ -21,6 +21,13 @@ const QString miseAJourStock =
     stockX2Stocke +
     QStringLiteral(" + ?) / 2.0 WHERE id = ? AND entrepriseId = ? AND etablissementId = ? AND (? = 0 OR ") +
     stockX2Stocke + QStringLiteral(" >= ?) AND (? = 0 OR (stock IS ? AND stockX2 IS ?))");
+// The same with the purchase price of an entry, so that the row is written once per line.
+const QString miseAJourStockEtPrix =
+    QStringLiteral("UPDATE produits SET stockX2 = ") + stockX2Stocke + QStringLiteral(" + ?, stock = (") +
+    stockX2Stocke +
+    QStringLiteral(" + ?) / 2.0, prixAchat = ? WHERE id = ? AND entrepriseId = ? AND etablissementId = ? AND "
+                   "(? = 0 OR ") +
+    stockX2Stocke + QStringLiteral(" >= ?) AND (? = 0 OR (stock IS ? AND stockX2 IS ?))");
 
 double unites(qint64 demiUnites) {
     return static_cast<double>(demiUnites) / 2.0;
@@ -52,9 +59,17 @@ MouvementStockProduit::appliquerDansTransaction(DatabaseExecutor& transaction, q
                           changement.garde == GardeStock::InchangeEtSuffisant;
     // What the stock must hold before a withdrawal; an addition needs nothing.
     const qint64 minimum = variation < 0 ? -variation : 0;
-    if (transaction.rawUpdate(miseAJourStock, {variation, variation, changement.produitId, entrepriseId,
-                                               etablissementId, suffisant ? 1 : 0, minimum, inchange ? 1 : 0,
-                                               changement.lu.stock, changement.lu.stockX2}) != 1) {
+    const int modifies =
+        changement.prixAchat
+            ? transaction.rawUpdate(miseAJourStockEtPrix,
+                                    {variation, variation, *changement.prixAchat, changement.produitId,
+                                     entrepriseId, etablissementId, suffisant ? 1 : 0, minimum,
+                                     inchange ? 1 : 0, changement.lu.stock, changement.lu.stockX2})
+            : transaction.rawUpdate(miseAJourStock,
+                                    {variation, variation, changement.produitId, entrepriseId,
+                                     etablissementId, suffisant ? 1 : 0, minimum, inchange ? 1 : 0,
+                                     changement.lu.stock, changement.lu.stockX2});
+    if (modifies != 1) {
         return std::nullopt;
     }
 

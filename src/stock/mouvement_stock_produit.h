@@ -44,6 +44,9 @@ struct ChangementStockProduit {
     // Half units, signed: above 0 adds, below 0 withdraws; never 0.
     qint64 variationX2 = 0;
     GardeStock garde = GardeStock::Aucune;
+    // The purchase price an entry sets on the product with its stock (a purchase or a goods
+    // receipt re-pricing at the average cost), written by the same statement; none leaves it.
+    std::optional<double> prixAchat;
     // The movement as the writer describes it (type, dates, reference, source, reason,
     // user, product name). Product, direction, quantities and the stock before and after are
     // set from the change.

@@ -92,6 +92,18 @@ std::optional<QDate> debutPeriode(PeriodeMouvement periode, const QDateTime& mai
     return std::nullopt;
 }
 
+// True when the text reads as a date. The movements of one document carry the same two
+// dates, so the last text of each found readable (`derniere`, kept per thread) is not read
+// again.
+bool dateLisible(const QString& texte, QString& derniere) {
+    if (!derniere.isEmpty() && texte == derniere)
+        return true;
+    if (!DateIso::lire(texte))
+        return false;
+    derniere = texte;
+    return true;
+}
+
 } // namespace
 
 MouvementStockService::MouvementStockService(DatabaseHelper& databaseHelper,
@@ -117,11 +129,13 @@ void MouvementStockService::validerMouvement(const MouvementStock& m) {
         throw ArgumentInvalideError(QStringLiteral("La quantité ne peut pas être négative."),
                                     QStringLiteral("quantite"), m.quantite);
     }
-    if (!DateIso::lire(m.dateMouvement)) {
+    thread_local QString derniereDateMouvement;
+    thread_local QString derniereDateCreation;
+    if (!dateLisible(m.dateMouvement, derniereDateMouvement)) {
         throw ArgumentInvalideError(QStringLiteral("La date du mouvement est invalide."),
                                     QStringLiteral("dateMouvement"), m.dateMouvement);
     }
-    if (!DateIso::lire(m.dateCreation)) {
+    if (!dateLisible(m.dateCreation, derniereDateCreation)) {
         throw ArgumentInvalideError(QStringLiteral("La date de création est invalide."),
                                     QStringLiteral("dateCreation"), m.dateCreation);
     }
@@ -141,11 +155,38 @@ MouvementStock MouvementStockService::insererMouvementDansTransactionPourContext
     if (entrepriseId < 1 || etablissementId < 1) {
         throw ArgumentError(QStringLiteral("Le contexte du mouvement est invalide."));
     }
-    QVariantMap valeurs = mouvement.toMap();
-    valeurs.remove(QStringLiteral("id"));
-    valeurs.insert(QStringLiteral("entrepriseId"), entrepriseId);
-    valeurs.insert(QStringLiteral("etablissementId"), etablissementId);
-    const qint64 id = transaction.insert(QStringLiteral("mouvements_stock"), valeurs);
+    // One statement text for every movement, the values bound as the record holds them: a
+    // document writes hundreds of movements in one transaction, and building a map and its
+    // statement for each cost as much as the insert itself.
+    static const QString insertion = QStringLiteral(
+        "INSERT INTO mouvements_stock (produitId, produitNom, typeMouvement, sens, quantite, stockAvant, "
+        "stockApres, quantiteX2, stockAvantX2, stockApresX2, dateMouvement, reference, sourceType, sourceId, "
+        "motif, observation, utilisateur, annule, mouvementLieId, dateCreation, entrepriseId, "
+        "etablissementId) "
+        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    const auto ouNull = [](const std::optional<qint64>& v) { return v ? QVariant(*v) : QVariant(); };
+    const qint64 id = transaction.rawInsert(insertion, {mouvement.produitId,
+                                                        mouvement.produitNom,
+                                                        mouvement.typeMouvement,
+                                                        mouvement.sens,
+                                                        mouvement.quantite,
+                                                        mouvement.stockAvant,
+                                                        mouvement.stockApres,
+                                                        ouNull(mouvement.quantiteX2),
+                                                        ouNull(mouvement.stockAvantX2),
+                                                        ouNull(mouvement.stockApresX2),
+                                                        mouvement.dateMouvement,
+                                                        mouvement.reference,
+                                                        mouvement.sourceType,
+                                                        ouNull(mouvement.sourceId),
+                                                        mouvement.motif,
+                                                        mouvement.observation,
+                                                        mouvement.utilisateur,
+                                                        mouvement.annule ? 1 : 0,
+                                                        ouNull(mouvement.mouvementLieId),
+                                                        mouvement.dateCreation,
+                                                        entrepriseId,
+                                                        etablissementId});
     return mouvement.copyWith(id);
 }
 

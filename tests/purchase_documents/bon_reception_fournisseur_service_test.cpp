@@ -1,4 +1,6 @@
+#include "core/database_executor.h"
 #include "core/permission_refusee_exception.h"
+#include "core/zelvan_exception.h"
 #include "documents_achat_fixture.h"
 
 #include <limits>
@@ -179,6 +181,78 @@ TEST_F(BonReceptionTest, TheOverReceiptGuardRefusesTheSecondDraftForTheSameRest)
     EXPECT_EQ(test::messageErreur([&] { commandes.supprimerBrouillon(*commande.id); }),
               CommandeFournisseurService::messageDocumentRepris());
     EXPECT_EQ(compter(QStringLiteral("details_commandes_fournisseurs")), 2);
+}
+
+// The validation reads its lines by position: each stored line, full or bare, gives the
+// record the map reading gives, and a broken quantity is refused by both.
+TEST_F(BonReceptionTest, AStoredLineReadsTheSameByPositionAsByName) {
+    const auto commande = commandeAB();
+    auto lignes = avecLot(lignesRestantes(*commande.id, {4, 2}), QStringLiteral("L-3"));
+    lignes[0].remise = 15;
+    lignes[0].observations = QStringLiteral("Carton abîmé");
+    lignes[0].uniteHistorique = QStringLiteral("sac");
+    const qint64 complet = recevoir(commande.id, lignes);
+    const qint64 libre = recevoir(std::nullopt, {ligneLibre(a, QStringLiteral("A"), 1.5, 80)});
+
+    const auto lire = [&](qint64 bon) {
+        QList<BonReceptionFournisseurLigne> parPosition;
+        db().rawQueryEach(
+            QStringLiteral("SELECT %1 FROM details_bons_reception_fournisseurs WHERE "
+                           "bonReceptionFournisseurId = ? ORDER BY ordre")
+                .arg(BonReceptionFournisseurLigne::colonnesLigne()),
+            {bon}, [&](const SqlRowView& r) { parPosition << BonReceptionFournisseurLigne::depuisLigne(r); });
+        return parPosition;
+    };
+    for (const qint64 bon : {complet, libre}) {
+        const auto parPosition = lire(bon);
+        const auto parNom =
+            db().rawQuery(QStringLiteral("SELECT * FROM details_bons_reception_fournisseurs "
+                                         "WHERE bonReceptionFournisseurId = ? ORDER BY ordre"),
+                          {bon});
+        ASSERT_EQ(parPosition.size(), parNom.size());
+        for (int i = 0; i < parNom.size(); ++i) {
+            SCOPED_TRACE(i);
+            const auto attendu = BonReceptionFournisseurLigne::fromMap(parNom.at(i));
+            const auto& lu = parPosition.at(i);
+            EXPECT_EQ(lu.id, attendu.id);
+            EXPECT_EQ(lu.bonReceptionFournisseurId, bon);
+            EXPECT_EQ(lu.commandeFournisseurLigneId, attendu.commandeFournisseurLigneId);
+            EXPECT_EQ(lu.produitId, attendu.produitId);
+            EXPECT_EQ(lu.produitNomHistorique, attendu.produitNomHistorique);
+            EXPECT_EQ(lu.uniteHistorique, attendu.uniteHistorique);
+            EXPECT_EQ(lu.quantiteCommandee, attendu.quantiteCommandee);
+            EXPECT_EQ(lu.quantiteDejaRecue, attendu.quantiteDejaRecue);
+            EXPECT_EQ(lu.quantiteRecue, attendu.quantiteRecue);
+            EXPECT_EQ(lu.prixAchatUnitaire, attendu.prixAchatUnitaire);
+            EXPECT_EQ(lu.remise, attendu.remise);
+            EXPECT_EQ(lu.numeroLot, attendu.numeroLot);
+            EXPECT_EQ(lu.dateExpiration, attendu.dateExpiration);
+            EXPECT_EQ(lu.observations, attendu.observations);
+            EXPECT_EQ(lu.ordre, attendu.ordre);
+        }
+    }
+    const auto pleins = lire(complet);
+    ASSERT_EQ(pleins.size(), 2);
+    EXPECT_EQ(pleins.at(0).remise, 15);
+    EXPECT_EQ(pleins.at(0).observations, QStringLiteral("Carton abîmé"));
+    EXPECT_EQ(pleins.at(1).numeroLot, QStringLiteral("L-3"));
+    EXPECT_EQ(pleins.at(1).dateExpiration->date(), QDate(2027, 6, 30));
+    const auto nus = lire(libre);
+    ASSERT_EQ(nus.size(), 1);
+    EXPECT_FALSE(nus.at(0).commandeFournisseurLigneId.has_value());
+    EXPECT_FALSE(nus.at(0).quantiteCommandee.has_value());
+    EXPECT_FALSE(nus.at(0).dateExpiration.has_value());
+
+    db().execute(QStringLiteral("UPDATE details_bons_reception_fournisseurs SET quantiteRecue = 'beaucoup' "
+                                "WHERE bonReceptionFournisseurId = ?"),
+                 {libre});
+    EXPECT_THROW(lire(libre), ArgumentError);
+    EXPECT_THROW(BonReceptionFournisseurLigne::fromMap(
+                     db().rawQuery(QStringLiteral("SELECT * FROM details_bons_reception_fournisseurs WHERE "
+                                                  "bonReceptionFournisseurId = ?"),
+                                   {libre})
+                         .at(0)),
+                 ArgumentError);
 }
 
 TEST_F(BonReceptionTest, ValidationTable) {

@@ -1,6 +1,7 @@
 #include "lots_fixture.h"
 
 #include "core/database_connection.h"
+#include "core/date_iso.h"
 #include "core/permission_refusee_exception.h"
 #include "core/valeur_ligne.h"
 #include "stock/lot_exception.h"
@@ -446,6 +447,78 @@ TEST_F(LotServiceTest, PurchaseEntryAddsToTheLotOfTheSameNumberInAnyCase) {
     EXPECT_EQ(l.value(QStringLiteral("dateEntree")).toString(), QStringLiteral("2026-11-01T08:00:00.000"));
     EXPECT_EQ(l.value(QStringLiteral("syncId")).toString(),
               QStringLiteral("batch-legacy-1-1-%1").arg(existant));
+}
+
+// An entry into an existing lot writes the dates and the supplier it brings and keeps those it
+// does not; the status follows the expiry the lot ends with, and the modification carries the
+// moment given for the whole document when there is one, the lots' clock otherwise.
+TEST_F(LotServiceTest, PurchaseEntryIntoAnExistingLotReplacesWhatItBringsAndKeepsTheRest) {
+    const qint64 fournisseur =
+        base.db().rawInsert(QStringLiteral("INSERT INTO fournisseurs (nom, dateCreation, entrepriseId, "
+                                           "etablissementId) VALUES ('F', '2026-01-01', 1, 1)"));
+    const QDateTime momentDocument(QDate(2026, 12, 16), QTime(9, 15), Qt::LocalTime);
+    const struct {
+        const char* nom;
+        std::optional<int> peremptionStockee;
+        bool apporteTout;
+        bool momentDuDocument;
+        const char* statut;
+    } cas[] = {
+        {"brings dates and supplier", -5, true, false, "actif"},
+        {"brings nothing, kept expiry past", -5, false, false, "expire"},
+        {"brings nothing, kept expiry ahead", 30, false, true, "actif"},
+        {"brings nothing, no expiry", std::nullopt, false, true, "actif"},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.nom);
+        const qint64 p = produit(QStringLiteral("Lait"), 0);
+        const qint64 existant = lot(p, QStringLiteral("L-9"), 1, c.peremptionStockee);
+        base.db().execute(QStringLiteral("UPDATE lots SET dateFabrication = '2026-10-01T00:00:00.000', "
+                                         "fournisseurId = NULL WHERE id = ?"),
+                          {existant});
+        EntreeAchatLot entree;
+        entree.produitId = p;
+        entree.numeroLot = QStringLiteral("l-9");
+        entree.quantite = 1.5;
+        entree.prixAchat = 90;
+        entree.dateEntree = maintenant();
+        if (c.apporteTout) {
+            entree.dateFabrication = maintenant().addDays(-2);
+            entree.datePeremption = maintenant().addDays(60);
+            entree.fournisseurId = fournisseur;
+        }
+        base.db().transaction([&](DatabaseExecutor& tx) {
+            if (c.momentDuDocument)
+                lots.enregistrerEntreeAchatDansTransaction(tx, entree, 1, 1, momentDocument,
+                                                           DateIso::local(momentDocument));
+            else
+                lots.enregistrerEntreeAchatDansTransaction(tx, entree);
+        });
+        const SqlRow l = ligne(QStringLiteral("SELECT * FROM lots WHERE id = ?"), {existant});
+        EXPECT_DOUBLE_EQ(l.value(QStringLiteral("quantiteDisponible")).toDouble(), 2.5);
+        EXPECT_EQ(l.value(QStringLiteral("quantiteDisponibleX2")).toLongLong(), 5);
+        EXPECT_DOUBLE_EQ(l.value(QStringLiteral("prixAchat")).toDouble(), 90);
+        EXPECT_EQ(l.value(QStringLiteral("statut")).toString(), QString::fromLatin1(c.statut));
+        EXPECT_EQ(l.value(QStringLiteral("dateModification")).toString(),
+                  DateIso::local(c.momentDuDocument ? momentDocument : maintenant()));
+        if (c.apporteTout) {
+            EXPECT_EQ(l.value(QStringLiteral("dateFabrication")).toString(),
+                      DateIso::local(maintenant().addDays(-2)));
+            EXPECT_EQ(l.value(QStringLiteral("datePeremption")).toString(),
+                      DateIso::local(maintenant().addDays(60)));
+            EXPECT_EQ(l.value(QStringLiteral("fournisseurId")).toLongLong(), fournisseur);
+        } else {
+            EXPECT_EQ(l.value(QStringLiteral("dateFabrication")).toString(),
+                      QStringLiteral("2026-10-01T00:00:00.000"));
+            EXPECT_EQ(l.value(QStringLiteral("datePeremption")).isNull(), !c.peremptionStockee);
+            if (c.peremptionStockee) {
+                EXPECT_TRUE(l.value(QStringLiteral("datePeremption"))
+                                .toString()
+                                .startsWith(jour(*c.peremptionStockee)));
+            }
+            EXPECT_TRUE(l.value(QStringLiteral("fournisseurId")).isNull());
+        }
+    }
 }
 
 TEST_F(LotServiceTest, PurchaseEntryRefusals) {
