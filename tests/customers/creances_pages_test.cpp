@@ -196,6 +196,15 @@ TEST_F(CreancesPagesTest, ListFiguresSearchAndChipsOverWhatWasLoaded) {
         {"cancelled under all", FiltreCreance::toutes, QStringLiteral("cre-1004"), {manquant}},
         {"cancelled under no chip", FiltreCreance::ouvertes, QStringLiteral("cre-1004"), {}},
         {"nothing matches", FiltreCreance::toutes, QStringLiteral("zzz"), {}},
+        {"name typed in capitals",
+         FiltreCreance::toutes,
+         QStringLiteral("AWA"),
+         {"Awa Diallo", "Awa Diallo"}},
+        {"reference typed in capitals", FiltreCreance::toutes, QStringLiteral("CRE-1003"), {"Awa Diallo"}},
+        {"accented capitals", FiltreCreance::toutes, QStringLiteral("ÉTO"), {"Éto Mbarga"}},
+        // The keys of a receivable sit side by side: a text that runs from the name into
+        // the reference matches neither.
+        {"no match across a name and its reference", FiltreCreance::toutes, QStringLiteral("diallocre"), {}},
     };
     for (const Cas& c : cas) {
         SCOPED_TRACE(c.nom);
