@@ -75,7 +75,9 @@ void RechercheCreances::charger(const QList<CreanceClient>& creances, const QHas
         const qsizetype debut = m_cles.size();
         m_cles.append(client->plie);
         ajouterMinuscule(m_cles, c.reference);
-        m_positions.push_back({debut, client->plie.size(), m_cles.size() - debut - client->plie.size(),
+        const qsizetype longueurNom = client->plie.size();
+        m_positions.push_back({static_cast<int>(debut), static_cast<int>(longueurNom),
+                               static_cast<int>(m_cles.size() - debut - longueurNom),
                                filtreDuStatut(c.statut)});
     }
 }

@@ -47,10 +47,11 @@ public:
 
 private:
     // Where a receivable's keys sit in `m_cles`: the folded name, then the reference.
+    // Four ints: a keystroke reads sixteen bytes a row besides the keys themselves.
     struct Cles {
-        qsizetype debut;
-        qsizetype longueurNom;
-        qsizetype longueurReference;
+        int debut;
+        int longueurNom;
+        int longueurReference;
         // The one chip that keeps it, made at the load: a keystroke compares no status text.
         FiltreCreance filtre;
     };
