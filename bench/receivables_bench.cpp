@@ -4,6 +4,7 @@
 // keystroke of the search with a chip against a bare loop over plain strings; and a cash
 // payment through CreanceClientService against its statements bare in one transaction.
 #include "banc_donnees.h"
+#include "compteur_instructions.h"
 #include "releve_ratios.h"
 #include "sql_brut.h"
 
@@ -67,11 +68,8 @@ void chargerSysteme(Charge& charge) {
     const EnterpriseContext actif = s.core().contexte().charger();
     creances.actualiserRetards(actif.entrepriseId(), actif.etablissementId());
     const QList<CreanceClient> liste = creances.listerCreances(actif.entrepriseId(), actif.etablissementId());
-    QHash<qint64, Client> clients;
-    for (const Client& c : s.clients().clients().recupererClients())
-        if (c.id)
-            clients.insert(*c.id, c);
-    charge.donnees.charger(liste, clients, [](qint64 id) { return QStringLiteral("Client n° %1").arg(id); });
+    charge.donnees.charger(liste, s.clients().clients().nomsClients(),
+                           [](qint64 id) { return QStringLiteral("Client n° %1").arg(id); });
     charge.resume = charge.donnees.resume();
 }
 
@@ -233,15 +231,20 @@ void BM_SystemePaiementEspeces(benchmark::State& state) {
             id, banc().entrepriseId(), banc().etablissementId(), QStringLiteral("ESPECES"), QString(), 1));
 }
 
-// The payment's statements on the bare handle, each prepared once: the active pair, the
-// receivable, the open session, the movement and the new balance, the payment, the guarded
-// update, the aggregate's copy and the audit entry.
+// The payment's statements on the bare handle, each prepared once: the active pair (with
+// the check that both are still active), the receivable, the open session, the movement and
+// the new balance, the payment, the guarded update, the synchronisation mode (in local mode
+// no event follows), the aggregate's copy and the audit entry.
 class PaiementBrut {
 public:
     explicit PaiementBrut(sqlite3* db) : m_db(db) {
         const char* sql[] = {
-            "SELECT valeur FROM parametres WHERE cle IN ('contexte.entrepriseId', "
-            "'contexte.etablissementId')",
+            "SELECT ke.valeur AS entreprise, kt.valeur AS etablissement, EXISTS (SELECT 1 FROM "
+            "etablissements "
+            "e JOIN entreprises en ON en.id = e.entrepriseId WHERE e.id = CAST(kt.valeur AS INTEGER) AND "
+            "en.id "
+            "= CAST(ke.valeur AS INTEGER) AND e.actif = 1 AND en.actif = 1) AS active FROM parametres ke, "
+            "parametres kt WHERE ke.cle = 'contexte.entrepriseId' AND kt.cle = 'contexte.etablissementId'",
             "SELECT * FROM creances_clients WHERE id = ? AND entrepriseId = ? AND etablissementId = ? LIMIT "
             "1",
             "SELECT id FROM caisses WHERE entrepriseId = ? AND etablissementId = ? AND statut = 'ouverte' "
@@ -270,6 +273,20 @@ public:
             "module, entiteType, entiteId, description, dateHeure, anciennesValeurs, nouvellesValeurs) "
             "VALUES "
             "(?, ?, 1, 'Caissier du banc', 'paiement', 'clients', 'creance_client', ?, ?, ?, ?, ?)",
+            "SELECT (SELECT valeur FROM parametres WHERE cle = ? LIMIT 1) AS mode, (SELECT valeur FROM "
+            "parametres WHERE cle = 'synchronisation.cloud.deviceId' LIMIT 1) AS appareil, c.present, "
+            "c.tenantId, c.establishmentCloudId, (SELECT uuid FROM utilisateurs WHERE id = 1 AND "
+            "entrepriseId "
+            "= ? LIMIT 1) AS cloudUserId, EXISTS (SELECT 1 FROM utilisateurs WHERE id = 1) AS "
+            "utilisateurConnu, "
+            "(SELECT localRevision FROM sync_local_entity_state WHERE entrepriseId = ? AND etablissementId = "
+            "? "
+            "AND entityType = 'receivableAggregate' AND entityId = ? LIMIT 1) AS derniereRevision, (SELECT "
+            "serverVersion FROM sync_entity_state WHERE entrepriseId = ? AND etablissementId = ? AND "
+            "entityType = 'receivableAggregate' AND entityId = ? LIMIT 1) AS versionServeur FROM (SELECT 1) "
+            "AS "
+            "u LEFT JOIN (SELECT 1 AS present, tenantId, establishmentCloudId FROM sync_cloud_context WHERE "
+            "entrepriseId = ? AND etablissementId = ? AND captureEnabled = 1 LIMIT 1) AS c",
         };
         for (const char* texte : sql)
             m_s.push_back(preparer(db, texte));
@@ -346,6 +363,20 @@ public:
         sqlite3_bind_double(g, 6, paye);
         sqlite3_bind_double(g, 7, reste);
         pas(m_db, g);
+        sqlite3_stmt* mode = m_s[10];
+        lierTexte(mode, 1,
+                  "synchronisation.mode." + std::to_string(b.entrepriseId()) + "." +
+                      std::to_string(b.etablissementId()));
+        for (int k : {2, 3, 6, 9})
+            sqlite3_bind_int64(mode, k, b.entrepriseId());
+        for (int k : {4, 7, 10})
+            sqlite3_bind_int64(mode, k, b.etablissementId());
+        lierTexte(mode, 5, reference);
+        lierTexte(mode, 8, reference);
+        if (sqlite3_step(mode) != SQLITE_ROW)
+            arreter(m_db, "synchronisation mode");
+        benchmark::DoNotOptimize(sqlite3_column_type(mode, 0));
+        sqlite3_reset(mode);
         sqlite3_stmt* a = m_s[8];
         lierTexte(a, 1, reference);
         lierTexte(a, 2,
@@ -382,8 +413,13 @@ private:
     qint64 m_n = 0;
 };
 
-void BM_BrutPaiementEspeces(benchmark::State& state) {
+PaiementBrut& paiementBrut() {
     static PaiementBrut brut(banc().brut());
+    return brut;
+}
+
+void BM_BrutPaiementEspeces(benchmark::State& state) {
+    PaiementBrut& brut = paiementBrut();
     const qint64 id = creanceAPayer();
     for (auto _ : state)
         brut.payer(id, 1);
@@ -391,19 +427,44 @@ void BM_BrutPaiementEspeces(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(BM_SystemeChargement)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3);
-BENCHMARK(BM_BrutChargement)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3);
-BENCHMARK(BM_SystemeFrappe)->Unit(benchmark::kMillisecond)->MinTime(1);
-BENCHMARK(BM_BrutFrappe)->Unit(benchmark::kMillisecond)->MinTime(1);
-BENCHMARK(BM_SystemePaiementEspeces)->Unit(benchmark::kMicrosecond)->MinTime(1);
-BENCHMARK(BM_BrutPaiementEspeces)->Unit(benchmark::kMicrosecond)->MinTime(1);
+// Each figure is the median of several repetitions, run in a shuffled order (see `main`): a
+// keystroke lasts a millisecond and a payment waits on the disk, so a single run of either
+// follows whatever else the machine is doing at that moment.
+BENCHMARK(BM_SystemeChargement)->Unit(benchmark::kMillisecond)->Iterations(2)->Repetitions(9);
+BENCHMARK(BM_BrutChargement)->Unit(benchmark::kMillisecond)->Iterations(2)->Repetitions(9);
+BENCHMARK(BM_SystemeFrappe)->Unit(benchmark::kMillisecond)->MinTime(0.1)->Repetitions(15);
+BENCHMARK(BM_BrutFrappe)->Unit(benchmark::kMillisecond)->MinTime(0.1)->Repetitions(15);
+BENCHMARK(BM_SystemePaiementEspeces)->Unit(benchmark::kMicrosecond)->MinTime(0.1)->Repetitions(21);
+BENCHMARK(BM_BrutPaiementEspeces)->Unit(benchmark::kMicrosecond)->MinTime(0.1)->Repetitions(21);
 
 int main(int argc, char** argv) {
     // As the program does at its start.
     FuseauHoraireProcessus::fixer();
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
+    mesure::CompteurInstructions::installer();
+    // The repetitions of the system and of its baseline alternate in a shuffled order, so
+    // that a slow spell of the disk or of the processor falls on both sides alike rather
+    // than on whichever ran during it. A flag given on the command line wins.
+    std::vector<char*> arguments(argv, argv + argc);
+    char entrelacer[] = "--benchmark_enable_random_interleaving=true";
+    arguments.insert(arguments.begin() + 1, entrelacer);
+    int nombre = static_cast<int>(arguments.size());
+    benchmark::Initialize(&nombre, arguments.data());
     banc().connecter({QStringLiteral("clients.voir"), QStringLiteral("ventes.creer")});
+
+    // What one cash payment runs on each side.
+    creanceAPayer();
+    const auto systeme = mesure::CompteurInstructions::relever([] {
+        banc().services().clients().creances().enregistrerPaiement(creanceAPayer(), banc().entrepriseId(),
+                                                                   banc().etablissementId(),
+                                                                   QStringLiteral("ESPECES"), QString(), 1);
+    });
+    const auto brut = mesure::CompteurInstructions::relever([] { paiementBrut().payer(creanceAPayer(), 1); });
+    if (qEnvironmentVariableIsSet("ZELVAN_BENCH_STATEMENTS"))
+        for (const auto& s : systeme)
+            std::printf("  system: %.300s\n", s.c_str());
+    std::printf("cash payment, system: %s\n", mesure::CompteurInstructions::resume(systeme).c_str());
+    std::printf("cash payment, bare:   %s\n", mesure::CompteurInstructions::resume(brut).c_str());
 
     mesure::ReleveRatios releve;
     benchmark::RunSpecifiedBenchmarks(&releve);

@@ -120,6 +120,17 @@ CaisseService::encaisserDansTransaction(DatabaseExecutor& transaction, const QSt
     if (!ModesPaiement::alimenteCaissePhysique(modePaiement))
         return std::nullopt;
     const auto [entrepriseId, etablissementId] = m_contexte.exigerIdsAvecExecutor(transaction);
+    return encaisserDansTransactionPourContexte(transaction, entrepriseId, etablissementId, modePaiement,
+                                                montant, origine, description, reference, utilisateurId,
+                                                utilisateurNom);
+}
+
+std::optional<MouvementCaisse> CaisseService::encaisserDansTransactionPourContexte(
+    DatabaseExecutor& transaction, qint64 entrepriseId, qint64 etablissementId, const QString& modePaiement,
+    double montant, const QString& origine, const QString& description, const QString& reference,
+    std::optional<qint64> utilisateurId, const QString& utilisateurNom) {
+    if (!ModesPaiement::alimenteCaissePhysique(modePaiement))
+        return std::nullopt;
     // Cash taken without a session would sit in no drawer and show as a surplus at the
     // closing: the payment waits for the register instead.
     static const QString sessionOuverte =

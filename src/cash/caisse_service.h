@@ -79,6 +79,12 @@ public:
     encaisserDansTransaction(DatabaseExecutor& transaction, const QString& modePaiement, double montant,
                              const QString& origine, const QString& description, const QString& reference,
                              std::optional<qint64> utilisateurId, const QString& utilisateurNom);
+    // The same for a caller that has just read the active pair in this transaction (and
+    // checked its own rows against it): the pair is not read a second time.
+    std::optional<MouvementCaisse> encaisserDansTransactionPourContexte(
+        DatabaseExecutor& transaction, qint64 entrepriseId, qint64 etablissementId,
+        const QString& modePaiement, double montant, const QString& origine, const QString& description,
+        const QString& reference, std::optional<qint64> utilisateurId, const QString& utilisateurNom);
 
     static QString messageCaisseRequiseEspeces() {
         return QStringLiteral("Une caisse ouverte est requise pour un paiement en espèces.");

@@ -53,6 +53,17 @@ QList<Client> ClientService::recupererClients() {
     return clients;
 }
 
+QHash<qint64, QString> ClientService::nomsClients() {
+    auto db = m_databaseHelper.database();
+    const auto [entrepriseId, etablissementId] = m_contexte.exigerIdsAvecExecutor(*db);
+    QHash<qint64, QString> noms;
+    db->rawQueryEach(
+        QStringLiteral("SELECT id, nom FROM clients WHERE entrepriseId = ? AND etablissementId = ?"),
+        {entrepriseId, etablissementId},
+        [&](const SqlRowView& ligne) { noms.insert(ligne.integer(0), ligne.text(1)); });
+    return noms;
+}
+
 QList<Client> ClientService::rechercherClients(const QString& texte) {
     auto db = m_databaseHelper.database();
     const auto [entrepriseId, etablissementId] = m_contexte.exigerIdsAvecExecutor(*db);

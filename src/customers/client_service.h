@@ -33,6 +33,9 @@ public:
 
     // By name.
     QList<Client> recupererClients();
+    // Each customer's name by id: the lists that name the customer of a row (receivables)
+    // read only that, without a record per customer.
+    QHash<qint64, QString> nomsClients();
     // Customers whose name, e-mail or address holds `texte` whatever its case and accents,
     // or whose phone or WhatsApp number holds it as typed; "%" and "_" are plain characters.
     QList<Client> rechercherClients(const QString& texte);

@@ -51,3 +51,7 @@ struct CreanceClient {
 };
 
 } // namespace zelvan
+
+// Texts, numbers and dates (relocatable in Qt) only: the receivables list of a shop grows by
+// moving its memory rather than by building each receivable again.
+Q_DECLARE_TYPEINFO(zelvan::CreanceClient, Q_RELOCATABLE_TYPE);

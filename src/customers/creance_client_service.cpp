@@ -256,19 +256,22 @@ CreanceClient CreanceClientService::creerCreanceDansTransaction(DatabaseExecutor
 
 std::optional<CreanceClient>
 CreanceClientService::recupererDansTransaction(DatabaseExecutor& transaction, qint64 id, qint64 entrepriseId,
-                                               std::optional<qint64> etablissementId) {
+                                               std::optional<qint64> etablissementId,
+                                               qint64* etablissementActif) {
     // A page names the receivable's own pair; it must be the active one (an establishment
     // named must be the active establishment), so that no page acts on another shop's rows.
-    const auto [entrepriseActive, etablissementActif] = m_contexte.exigerIdsAvecExecutor(transaction);
-    if (entrepriseId != entrepriseActive || (etablissementId && *etablissementId != etablissementActif))
+    const auto [entrepriseActive, etablissementDuContexte] = m_contexte.exigerIdsAvecExecutor(transaction);
+    if (entrepriseId != entrepriseActive || (etablissementId && *etablissementId != etablissementDuContexte))
         return std::nullopt;
-    const ContexteSql scope = contexteSql(entrepriseId, etablissementId);
-    const auto ligne = transaction.firstRow(
-        QStringLiteral("SELECT * FROM creances_clients WHERE id = ? AND %1 LIMIT 1").arg(scope.where),
-        QVariantList{id} + scope.arguments);
-    if (!ligne)
-        return std::nullopt;
-    return CreanceClient::fromMap(*ligne);
+    if (etablissementActif)
+        *etablissementActif = etablissementDuContexte;
+    const ContexteSql scope = contexteSql(entrepriseId, etablissementId, QStringLiteral("c."));
+    std::optional<CreanceClient> creance;
+    transaction.rawQueryEach(QStringLiteral("SELECT %1 FROM creances_clients c WHERE c.id = ? AND %2 LIMIT 1")
+                                 .arg(colonnesCreance, scope.where),
+                             QVariantList{id} + scope.arguments,
+                             [&](const SqlRowView& ligne) { creance = lireCreance(ligne); });
+    return creance;
 }
 
 PaiementCreance CreanceClientService::enregistrerPaiement(qint64 creanceId, qint64 entrepriseId,
@@ -302,7 +305,9 @@ PaiementCreance CreanceClientService::enregistrerPaiement(qint64 creanceId, qint
     return CommitIncertain::executer(
         m_databaseHelper,
         [&](DatabaseExecutor& txn) {
-            const auto creance = recupererDansTransaction(txn, creanceId, entrepriseId, etablissementId);
+            qint64 etablissementActif = 0;
+            const auto creance =
+                recupererDansTransaction(txn, creanceId, entrepriseId, etablissementId, &etablissementActif);
             if (!creance)
                 throw StateError(messageIntrouvableContexte());
             if (creance->estAnnulee())
@@ -312,14 +317,19 @@ PaiementCreance CreanceClientService::enregistrerPaiement(qint64 creanceId, qint
             if (montant > creance->resteDu + tolerance)
                 throw ArgumentInvalideError(messageDepassement(), QStringLiteral("montant"), montant);
 
-            m_caisse.encaisserDansTransaction(txn, paiement.modePaiement, montant,
-                                              OriginesMouvementCaisse::recette,
-                                              QStringLiteral("Règlement de la créance ") + creance->reference,
-                                              paiement.reference, utilisateurId, utilisateurNom);
+            m_caisse.encaisserDansTransactionPourContexte(
+                txn, entrepriseId, etablissementActif, paiement.modePaiement, montant,
+                OriginesMouvementCaisse::recette,
+                QStringLiteral("Règlement de la créance ") + creance->reference, paiement.reference,
+                utilisateurId, utilisateurNom);
 
-            QVariantMap colonnes = paiement.toMap();
-            colonnes.insert(QStringLiteral("datePaiement"), datePaiement);
-            const qint64 id = txn.insert(QStringLiteral("paiements_creances"), colonnes);
+            const qint64 id = txn.rawInsert(
+                QStringLiteral("INSERT INTO paiements_creances (reference, creanceId, montant, modePaiement, "
+                               "observation, datePaiement, utilisateurId, utilisateurNom, entrepriseId, "
+                               "etablissementId) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                {paiement.reference, creanceId, montant, paiement.modePaiement, paiement.observation,
+                 datePaiement, utilisateurId ? QVariant(*utilisateurId) : QVariant(), utilisateurNom,
+                 entrepriseId, etablissementId ? QVariant(*etablissementId) : QVariant()});
 
             // The rest follows from the initial amount, not from the stored rest, so that
             // rounding residues never pile up across payments.
@@ -376,7 +386,9 @@ void CreanceClientService::annulerCreance(qint64 id, qint64 entrepriseId,
     CommitIncertain::executer(
         m_databaseHelper,
         [&](DatabaseExecutor& txn) {
-            const auto creance = recupererDansTransaction(txn, id, entrepriseId, etablissementId);
+            qint64 etablissement = 0;
+            const auto creance =
+                recupererDansTransaction(txn, id, entrepriseId, etablissementId, &etablissement);
             if (!creance)
                 throw StateError(messageIntrouvable());
             if (creance->estAnnulee())
@@ -385,8 +397,6 @@ void CreanceClientService::annulerCreance(qint64 id, qint64 entrepriseId,
                 throw StateError(messageAvecPaiements());
             // The other devices would keep this receivable owed: where events travel, the
             // sale's cancellation or a payment is the way.
-            const qint64 etablissement =
-                etablissementId ? *etablissementId : m_contexte.exigerIdsAvecExecutor(txn).second;
             if (m_outbox.contexteSynchronise(txn, entrepriseId, etablissement))
                 throw StateError(messageAnnulationNonSynchronisee());
             txn.rawUpdate(QStringLiteral("UPDATE creances_clients SET statut = ?, dateAnnulation = ?, "

@@ -158,10 +158,12 @@ private:
     void exigerEntrepriseActive(qint64 entrepriseId);
     void verifierVenteEtClient(DatabaseExecutor& transaction, const CreationCreance& creation);
     // The receivable of that id within the scope, read on the transaction, once the scope is
-    // known to be the active one; otherwise nothing.
+    // known to be the active one (whose establishment goes to `etablissementActif` when
+    // given); otherwise nothing.
     std::optional<CreanceClient> recupererDansTransaction(DatabaseExecutor& transaction, qint64 id,
                                                           qint64 entrepriseId,
-                                                          std::optional<qint64> etablissementId);
+                                                          std::optional<qint64> etablissementId,
+                                                          qint64* etablissementActif = nullptr);
 
     DatabaseHelper& m_databaseHelper;
     EnterpriseContextService& m_contexte;

@@ -2,31 +2,83 @@
 
 #include "customers/client_service.h"
 
+#include <string_view>
+
 namespace zelvan {
 
-void RechercheCreances::charger(const QList<CreanceClient>& creances, const QHash<qint64, Client>& clients,
+namespace {
+
+bool ascii(QStringView texte) {
+    for (const QChar c : texte)
+        if (c.unicode() >= 0x80)
+            return false;
+    return true;
+}
+
+// Appends `texte` lower-cased as `toLower` would; an ASCII text (every reference the
+// program writes, most names) skips the Unicode tables and the string of its own.
+void ajouterMinuscule(QString& cles, const QString& texte) {
+    if (!ascii(texte)) {
+        cles.append(texte.toLower());
+        return;
+    }
+    const qsizetype debut = cles.size();
+    cles.resize(debut + texte.size());
+    char16_t* d = reinterpret_cast<char16_t*>(cles.data()) + debut;
+    for (const QChar c : texte) {
+        const char16_t u = c.unicode();
+        *d++ = u >= u'A' && u <= u'Z' ? static_cast<char16_t>(u + (u'a' - u'A')) : u;
+    }
+}
+
+// The search's folding of a name: for ASCII (no accent to drop, no letter whose folding
+// differs from its lower case) it is the lower case.
+QString plier(const QString& texte) {
+    if (!ascii(texte))
+        return ClientService::plier(texte);
+    QString plie;
+    ajouterMinuscule(plie, texte);
+    return plie;
+}
+
+std::u16string_view vue(const QString& texte) {
+    return {reinterpret_cast<const char16_t*>(texte.constData()), static_cast<size_t>(texte.size())};
+}
+
+} // namespace
+
+void RechercheCreances::charger(const QList<CreanceClient>& creances, const QHash<qint64, QString>& noms,
                                 const std::function<QString(qint64)>& nomManquant) {
     m_creances = creances;
     m_noms.clear();
-    m_clesNom.clear();
-    m_clesReference.clear();
-    m_filtres.clear();
-    m_filtres.reserve(creances.size());
     m_noms.reserve(creances.size());
-    m_clesNom.reserve(creances.size());
-    m_clesReference.reserve(creances.size());
-    // Many receivables share a customer: each name is folded once.
-    QHash<qint64, QString> plies;
+    m_positions.clear();
+    m_positions.reserve(static_cast<size_t>(creances.size()));
+    m_cles.clear();
+    // A name and a reference are a few dozen characters: one reservation for nearly all.
+    m_cles.reserve(creances.size() * 40);
+    // Many receivables share a customer: each name is looked up and folded once.
+    struct Nom {
+        QString nom;
+        QString plie;
+    };
+    QHash<qint64, Nom> parClient;
+    parClient.reserve(noms.size());
     for (const CreanceClient& c : creances) {
-        const auto client = clients.constFind(c.clientId);
-        const QString nom = client != clients.cend() ? client->nom : nomManquant(c.clientId);
-        auto pli = plies.constFind(c.clientId);
-        if (pli == plies.cend())
-            pli = plies.insert(c.clientId, ClientService::plier(nom));
-        m_noms << nom;
-        m_clesNom << *pli;
-        m_clesReference << c.reference.toLower();
-        m_filtres.push_back(filtreDuStatut(c.statut));
+        auto client = parClient.constFind(c.clientId);
+        if (client == parClient.cend()) {
+            const auto lu = noms.constFind(c.clientId);
+            const QString nom = lu != noms.cend() ? *lu : nomManquant(c.clientId);
+            client = parClient.insert(c.clientId, Nom{nom, plier(nom)});
+        }
+        m_noms << client->nom;
+        const qsizetype debut = m_cles.size();
+        m_cles.append(client->plie);
+        ajouterMinuscule(m_cles, c.reference);
+        const qsizetype longueurNom = client->plie.size();
+        m_positions.push_back({static_cast<int>(debut), static_cast<int>(longueurNom),
+                               static_cast<int>(m_cles.size() - debut - longueurNom),
+                               filtreDuStatut(c.statut)});
     }
 }
 
@@ -57,14 +109,29 @@ bool RechercheCreances::garde(FiltreCreance filtre, const QString& statut) {
 
 QList<int> RechercheCreances::filtrer(FiltreCreance filtre, const QString& texte) const {
     const QString cherche = texte.trimmed();
-    const QString nom = ClientService::plier(cherche);
-    const QString reference = cherche.toLower();
+    const bool tous = filtre == FiltreCreance::toutes;
     QList<int> indexes;
-    for (int i = 0; i < m_creances.size(); ++i) {
-        if (filtre != FiltreCreance::toutes && m_filtres[static_cast<size_t>(i)] != filtre)
+    const int n = static_cast<int>(m_positions.size());
+    if (cherche.isEmpty()) {
+        for (int i = 0; i < n; ++i)
+            if (tous || m_positions[static_cast<size_t>(i)].filtre == filtre)
+                indexes << i;
+        return indexes;
+    }
+    const QString nomPlie = ClientService::plier(cherche);
+    const QString referenceMinuscule = cherche.toLower();
+    const std::u16string_view nom = vue(nomPlie);
+    const std::u16string_view reference = vue(referenceMinuscule);
+    const char16_t* cles = reinterpret_cast<const char16_t*>(m_cles.constData());
+    for (int i = 0; i < n; ++i) {
+        const Cles& p = m_positions[static_cast<size_t>(i)];
+        if (!tous && p.filtre != filtre)
             continue;
-        if (!cherche.isEmpty() && !m_clesNom.at(i).contains(nom) &&
-            !m_clesReference.at(i).contains(reference))
+        const char16_t* debut = cles + p.debut;
+        if (std::u16string_view(debut, static_cast<size_t>(p.longueurNom)).find(nom) ==
+                std::u16string_view::npos &&
+            std::u16string_view(debut + p.longueurNom, static_cast<size_t>(p.longueurReference))
+                    .find(reference) == std::u16string_view::npos)
             continue;
         indexes << i;
     }

@@ -29,8 +29,8 @@ struct ResumeCreances {
 // reference), so that a keystroke folds only what was typed.
 class RechercheCreances {
 public:
-    // `nomManquant` names a receivable whose customer is not in `clients`.
-    void charger(const QList<CreanceClient>& creances, const QHash<qint64, Client>& clients,
+    // `nomManquant` names a receivable whose customer is not in `noms` (customer id → name).
+    void charger(const QList<CreanceClient>& creances, const QHash<qint64, QString>& noms,
                  const std::function<QString(qint64)>& nomManquant);
 
     const QList<CreanceClient>& creances() const { return m_creances; }
@@ -46,15 +46,25 @@ public:
     static bool garde(FiltreCreance filtre, const QString& statut);
 
 private:
+    // Where a receivable's keys sit in `m_cles`: the folded name, then the reference.
+    // Four ints: a keystroke reads sixteen bytes a row besides the keys themselves.
+    struct Cles {
+        int debut;
+        int longueurNom;
+        int longueurReference;
+        // The one chip that keeps it, made at the load: a keystroke compares no status text.
+        FiltreCreance filtre;
+    };
+
     // The one chip that keeps a status (none but "all" for a cancelled one).
     static FiltreCreance filtreDuStatut(const QString& statut);
 
     QList<CreanceClient> m_creances;
     QStringList m_noms;
-    QStringList m_clesNom;
-    QStringList m_clesReference;
-    // Each receivable's chip, made at the load like the keys: a keystroke compares no status text.
-    std::vector<FiltreCreance> m_filtres;
+    // Every receivable's keys one after the other in one block, in the loaded order: a
+    // keystroke walks them as it walks the rows, without a string of its own per key.
+    QString m_cles;
+    std::vector<Cles> m_positions;
 };
 
 } // namespace zelvan

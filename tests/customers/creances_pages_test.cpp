@@ -196,6 +196,15 @@ TEST_F(CreancesPagesTest, ListFiguresSearchAndChipsOverWhatWasLoaded) {
         {"cancelled under all", FiltreCreance::toutes, QStringLiteral("cre-1004"), {manquant}},
         {"cancelled under no chip", FiltreCreance::ouvertes, QStringLiteral("cre-1004"), {}},
         {"nothing matches", FiltreCreance::toutes, QStringLiteral("zzz"), {}},
+        {"name typed in capitals",
+         FiltreCreance::toutes,
+         QStringLiteral("AWA"),
+         {"Awa Diallo", "Awa Diallo"}},
+        {"reference typed in capitals", FiltreCreance::toutes, QStringLiteral("CRE-1003"), {"Awa Diallo"}},
+        {"accented capitals", FiltreCreance::toutes, QStringLiteral("ÉTO"), {"Éto Mbarga"}},
+        // The keys of a receivable sit side by side: a text that runs from the name into
+        // the reference matches neither.
+        {"no match across a name and its reference", FiltreCreance::toutes, QStringLiteral("diallocre"), {}},
     };
     for (const Cas& c : cas) {
         SCOPED_TRACE(c.nom);
@@ -238,15 +247,34 @@ TEST_F(CreancesPagesTest, MenuEntriesFollowTheStatusAndTheRights) {
         EXPECT_EQ(CreancesModele::actions(creance, c.droits), c.attendus) << c.statut.toStdString();
     }
 
-    // Signed in read-only, the list shows every receivable and offers no action.
+    // One receivable of each status: a manager's list offers each one its entries...
     const qint64 awa = client(QStringLiteral("Awa Diallo"));
-    creance(awa, QStringLiteral("CRE-1"), 5000, 0, QStringLiteral("OUVERTE"));
-    creance(awa, QStringLiteral("CRE-2"), 5000, 1000, QStringLiteral("PARTIELLE"));
+    const qint64 eto = client(QStringLiteral("Éto Mbarga"));
+    creance(awa, QStringLiteral("CRE-1"), 5000, 0, QStringLiteral("OUVERTE"),
+            QStringLiteral("2099-01-01T00:00:00.000"), QStringLiteral("2026-03-05"));
+    creance(awa, QStringLiteral("CRE-2"), 5000, 1000, QStringLiteral("PARTIELLE"), {},
+            QStringLiteral("2026-03-04"));
+    creance(eto, QStringLiteral("CRE-3"), 2500, 0, QStringLiteral("EN_RETARD"),
+            QStringLiteral("2026-02-01T00:00:00.000"), QStringLiteral("2026-03-03"));
+    creance(eto, QStringLiteral("CRE-4"), 1000, 1000, QStringLiteral("SOLDEE"), {},
+            QStringLiteral("2026-03-02"));
+    creance(awa, QStringLiteral("CRE-5"), 700, 0, QStringLiteral("ANNULEE"), {},
+            QStringLiteral("2026-03-01"));
+    auto* gerant = ouvrirListe();
+    ASSERT_EQ(gerant->modele()->rowCount(), 5);
+    QList<int> nombres;
+    for (int i = 0; i < 5; ++i)
+        nombres << gerant->modele()->contenu(i).actions.size();
+    EXPECT_EQ(nombres, (QList<int>{3, 3, 3, 1, 0}));
+    capturer(fenetre.get(), QStringLiteral("receivables-every-status"));
+
+    // ...and signed in read-only, the list shows every receivable and offers no action.
     connecter({QStringLiteral("clients.voir")});
     auto* page = ouvrirListe();
-    ASSERT_EQ(page->modele()->rowCount(), 2);
-    for (int i = 0; i < 2; ++i)
+    ASSERT_EQ(page->modele()->rowCount(), 5);
+    for (int i = 0; i < 5; ++i)
         EXPECT_TRUE(page->modele()->contenu(i).actions.isEmpty());
+    capturer(fenetre.get(), QStringLiteral("receivables-read-only"));
     page->declencher(0, QStringLiteral("annuler"));
     EXPECT_EQ(question(page), nullptr);
 }

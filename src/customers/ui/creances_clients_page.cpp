@@ -38,9 +38,11 @@ bool fr() {
     return Page::langue() == QLatin1String("fr");
 }
 
+// Made whole on the worker, the search keys included: a load of many receivables leaves the
+// window free.
 struct Chargement {
-    QList<CreanceClient> creances;
-    QHash<qint64, Client> clients;
+    RechercheCreances donnees;
+    ResumeCreances resume;
 };
 } // namespace
 
@@ -171,26 +173,25 @@ void CreancesClientsPage::charger() {
     CreanceClientService& creances = m_creances;
     ClientService& clients = m_clients;
     EnterpriseContextService& contexte = m_contexte;
+    const bool francais = fr();
     BackgroundTask::lancer<Chargement>(
         this,
-        [&creances, &clients, &contexte] {
+        [&creances, &clients, &contexte, francais] {
             const EnterpriseContext actif = contexte.charger();
             const qint64 entrepriseId = actif.entrepriseId();
             const qint64 etablissementId = actif.etablissementId();
             creances.actualiserRetards(entrepriseId, etablissementId);
+            const QList<CreanceClient> liste = creances.listerCreances(entrepriseId, etablissementId);
             Chargement c;
-            c.creances = creances.listerCreances(entrepriseId, etablissementId);
-            for (const Client& client : clients.recupererClients())
-                if (client.id)
-                    c.clients.insert(*client.id, client);
+            c.donnees.charger(liste, clients.nomsClients(), [francais](qint64 id) {
+                return AffichageCreances::clientManquant(id, francais);
+            });
+            c.resume = c.donnees.resume();
             return c;
         },
         [this](const Chargement& c) {
-            const bool francais = fr();
-            m_donnees.charger(c.creances, c.clients, [francais](qint64 id) {
-                return AffichageCreances::clientManquant(id, francais);
-            });
-            m_resume = m_donnees.resume();
+            m_donnees = c.donnees;
+            m_resume = c.resume;
             m_chargement = false;
             ++m_chargementsTermines;
             appliquerFiltre();
