@@ -22,8 +22,6 @@
 
 namespace zelvan {
 
-namespace {} // namespace
-
 CaisseProProduitsPanel::CaisseProProduitsPanel(ImagesProduits images, Actions actions, QWidget* parent)
     : QWidget(parent), m_actions(std::move(actions)) {
     setObjectName(QStringLiteral("caisse-pro-produits"));
@@ -69,8 +67,11 @@ CaisseProProduitsPanel::CaisseProProduitsPanel(ImagesProduits images, Actions ac
     ligneRecherche->addWidget(m_scanner);
     layout->addLayout(ligneRecherche);
 
+    // The grid carries a style sheet: it takes its place before the rest is added, since a
+    // move later would polish everything under it again.
     auto* zone = new QWidget;
     m_contenu = new QStackedLayout(zone);
+    layout->addWidget(zone, 1);
     auto* attente = new QWidget;
     auto* centre = new QVBoxLayout(attente);
     m_indicateur = new CircularProgress(40);
@@ -94,7 +95,6 @@ CaisseProProduitsPanel::CaisseProProduitsPanel(ImagesProduits images, Actions ac
             m_actions.onAjouter(produit);
         }
     });
-    layout->addWidget(zone, 1);
 
     connect(m_recherche, &SearchField::texteModifie, this, [this](const QString& texte) {
         if (m_actions.onRecherche) {

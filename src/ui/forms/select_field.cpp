@@ -112,7 +112,7 @@ void SelectField::appliquerStyle() {
     m_styleEnCours = true;
     const QPalette p = FormStyle::palettePour(this);
     const QColor bord = m_combo->property("erreur").toBool() ? FormStyle::erreur(p) : FormStyle::primaire(p);
-    m_combo->setStyleSheet(
+    const QString style =
         QStringLiteral(
             "QComboBox#choix { background: %1; color: %2; border: 1px solid %3; border-radius: %4px;"
             " padding: 0 12px; }"
@@ -121,7 +121,12 @@ void SelectField::appliquerStyle() {
             "QComboBox#choix::drop-down { border: none; width: 28px; }")
             .arg(FormStyle::surface(p).name(QColor::HexArgb), FormStyle::texte(p).name(QColor::HexArgb),
                  bord.name(QColor::HexArgb), QString::number(FormStyle::rayon),
-                 FormStyle::desactive(p).name(QColor::HexArgb)));
+                 FormStyle::desactive(p).name(QColor::HexArgb));
+    // The same sheet set again would only polish the list once more: a palette change of any
+    // ancestor comes here.
+    if (style != m_combo->styleSheet()) {
+        m_combo->setStyleSheet(style);
+    }
     m_styleEnCours = false;
 }
 
