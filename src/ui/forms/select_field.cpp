@@ -93,8 +93,10 @@ QString SelectField::erreur() const {
 }
 
 bool SelectField::event(QEvent* event) {
-    // A theme switch replaces the application palette: take the colours again.
-    if (event->type() == QEvent::ApplicationPaletteChange) {
+    // A theme switch replaces the application palette: take the colours again. So does the
+    // first polish: the colours follow the page the field sits in, and a field built before
+    // its page was put together may not have been told of it by a palette change.
+    if (event->type() == QEvent::ApplicationPaletteChange || event->type() == QEvent::Polish) {
         QEvent changement(QEvent::PaletteChange);
         changeEvent(&changement);
     }
