@@ -93,10 +93,14 @@ QString SelectField::erreur() const {
 }
 
 bool SelectField::event(QEvent* event) {
-    // A theme switch replaces the application palette: take the colours again. So does the
-    // first polish: the colours follow the page the field sits in, and a field built before
-    // its page was put together may not have been told of it by a palette change.
-    if (event->type() == QEvent::ApplicationPaletteChange || event->type() == QEvent::Polish) {
+    // The colours follow the page the field sits in, which a field built before its page was
+    // put together may not be told of by a palette change: they are first taken when the
+    // field is polished, in its place, before its list is. A theme switch replaces the
+    // application palette: take them again.
+    if (event->type() == QEvent::Polish) {
+        m_poli = true;
+        appliquerStyle();
+    } else if (event->type() == QEvent::ApplicationPaletteChange) {
         QEvent changement(QEvent::PaletteChange);
         changeEvent(&changement);
     }
@@ -111,6 +115,9 @@ void SelectField::changeEvent(QEvent* event) {
 }
 
 void SelectField::appliquerStyle() {
+    if (!m_poli) {
+        return;
+    }
     m_styleEnCours = true;
     const QPalette p = FormStyle::palettePour(this);
     const QColor bord = m_combo->property("erreur").toBool() ? FormStyle::erreur(p) : FormStyle::primaire(p);
