@@ -16,4 +16,28 @@ QString texteDecimal(double valeur) {
     return texte;
 }
 
+QString texteNombre(double valeur, int decimales, bool zerosFinaux) {
+    if (!std::isfinite(valeur)) {
+        return QString::number(valeur);
+    }
+    // Beyond what a 64-bit integer holds the cast would be undefined; such a value is
+    // whole anyway, and the fixed form writes it.
+    if (valeur == std::trunc(valeur) && std::fabs(valeur) < 9.0e18) {
+        return QString::number(static_cast<qint64>(valeur));
+    }
+    QString texte = QString::number(valeur, 'f', decimales);
+    if (!zerosFinaux && texte.contains(QLatin1Char('.'))) {
+        while (texte.endsWith(QLatin1Char('0'))) {
+            texte.chop(1);
+        }
+        if (texte.endsWith(QLatin1Char('.'))) {
+            texte.chop(1);
+        }
+        if (texte == QLatin1String("-0")) {
+            texte = QStringLiteral("0");
+        }
+    }
+    return texte;
+}
+
 } // namespace zelvan

@@ -1,14 +1,11 @@
 #include "stock/texte_quantite_lot.h"
 
-#include <cmath>
+#include "core/texte_decimal.h"
 
 namespace zelvan {
 
 QString texteQuantiteLot(double quantite) {
-    if (std::isfinite(quantite) && quantite == std::round(quantite)) {
-        return QString::number(static_cast<qint64>(std::round(quantite)));
-    }
-    return QString::number(quantite, 'f', 2);
+    return texteNombre(quantite);
 }
 
 } // namespace zelvan

@@ -637,6 +637,21 @@ TEST_F(CaisseProTest, ProductsShowTheirLoadingStateUntilTheWorkerAnswers) {
     ASSERT_TRUE(test::attendre([&] { return !caisse.chargementProduits(); }));
     EXPECT_FALSE(caisse.panneauProduits()->chargementAffiche());
     EXPECT_EQ(caisse.tousProduits().size(), 1);
+    // The grid, built after the first frame, is the one shown, with its tile and its name.
+    QCoreApplication::processEvents();
+    TileGridView* grille = caisse.panneauProduits()->grille();
+    EXPECT_TRUE(grille->isVisible());
+    EXPECT_FALSE(caisse.panneauProduits()->videAffiche());
+    EXPECT_FALSE(grille->rectTuile(0).isEmpty());
+    EXPECT_EQ(grille->accessibleName(), QStringLiteral("Produits"));
+    // The empty state, built when a search first finds nothing, says so in the page's language.
+    caisse.rechercherProduit(QStringLiteral("introuvable"));
+    EXPECT_TRUE(caisse.panneauProduits()->videAffiche());
+    EXPECT_TRUE(caisse.panneauProduits()->etatVide()->isVisible());
+    EXPECT_EQ(caisse.panneauProduits()->etatVide()->labelTitre()->text(),
+              QStringLiteral("Aucun produit trouvé."));
+    caisse.rechercherProduit(QString());
+    EXPECT_TRUE(grille->isVisible());
 }
 
 TEST_F(CaisseProTest, CreatingAProductFromAnUnknownCodeAddsIt) {

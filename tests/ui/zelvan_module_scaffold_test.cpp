@@ -2,11 +2,13 @@
 #include "core/langue_active.h"
 #include "support/services_de_test.h"
 #include "ui/forms/form_style.h"
+#include "ui/forms/select_field.h"
 #include "ui/layout/zelvan_module_scaffold.h"
 #include "ui/navigator.h"
 #include "ui/theme/module_theme.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -210,4 +212,29 @@ TEST_F(ModuleScaffoldTest, BodyLabelsKeepTheTextColourTheyAreGiven) {
     EXPECT_EQ(pixelsDeCouleur(colore, texte), 0);
     EXPECT_GT(pixelsDeCouleur(ordinaire, texte), 0) << "a plain label keeps the module's text colour";
     EXPECT_EQ(pixelsDeCouleur(ordinaire, vert), 0);
+}
+
+// A select field takes the module's colours whatever the order the page was put together
+// in: here the scaffold and its body are in place first and the field joins them inside a
+// part built on its own, which tells it of no palette change.
+TEST_F(ModuleScaffoldTest, ASelectFieldJoiningABuiltBodyTakesTheModuleColours) {
+    QWidget page;
+    auto* racine = new QVBoxLayout(&page);
+    auto* scaffold = new ZelvanModuleScaffold;
+    racine->addWidget(scaffold);
+    auto* body = new QWidget;
+    auto* colonne = new QVBoxLayout(body);
+    scaffold->setBody(body);
+    auto* partie = new QWidget;
+    auto* ligne = new QVBoxLayout(partie);
+    auto* champ = new SelectField;
+    ligne->addWidget(champ);
+    colonne->addWidget(partie);
+    page.resize(600, 400);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+
+    const QString bord = FormStyle::primaire(ModuleTheme::palette()).name(QColor::HexArgb);
+    EXPECT_TRUE(champ->comboBox()->styleSheet().contains(QStringLiteral("solid ") + bord))
+        << qPrintable(champ->comboBox()->styleSheet());
 }

@@ -147,15 +147,20 @@ void AjouterVentePage::construire() {
     auto* colonne = new QVBoxLayout(corps);
     colonne->setContentsMargins(0, 0, 0, 0);
     colonne->setSpacing(0);
+    // A widget that carries a style sheet polishes everything under it again each time it
+    // moves to another parent, some of it several times over: the body takes its place under
+    // the scaffold while still empty, and each part below is made in its place.
+    m_cadre->setBody(corps);
 
     m_entete = new CaisseProEntete({
-        .onScanContinu = [this] { scannerContinu(); },
-        .onAnnulerDernierScan = [this] { annulerDernierScan(); },
-        .onAnnulerVente = [this] { annulerVente(); },
-    });
+                                       .onScanContinu = [this] { scannerContinu(); },
+                                       .onAnnulerDernierScan = [this] { annulerDernierScan(); },
+                                       .onAnnulerVente = [this] { annulerVente(); },
+                                   },
+                                   corps);
     colonne->addWidget(m_entete);
 
-    m_onglets = new QTabBar;
+    m_onglets = new QTabBar(corps);
     m_onglets->setObjectName(QStringLiteral("caisse-pro-onglets"));
     m_onglets->addTab(QString());
     m_onglets->addTab(QString());
@@ -165,30 +170,34 @@ void AjouterVentePage::construire() {
     connect(m_onglets, &QTabBar::currentChanged, this, [this](int index) { afficherOnglet(index); });
     colonne->addWidget(m_onglets);
 
-    m_corps = new QWidget;
+    m_corps = new QWidget(corps);
     auto* panneaux = new QHBoxLayout(m_corps);
     panneaux->setContentsMargins(12, 12, 12, 12);
     panneaux->setSpacing(12);
     m_produitsPanel = new CaisseProProduitsPanel(
-        m_images, {
-                      .onRecherche = [this](const QString& texte) { rechercherProduit(texte); },
-                      .onScanner = [this] { scannerCode(); },
-                      .onAjouter = [this](const Produit& produit) { ajouterProduit(produit); },
-                  });
+        m_images,
+        {
+            .onRecherche = [this](const QString& texte) { rechercherProduit(texte); },
+            .onScanner = [this] { scannerCode(); },
+            .onAjouter = [this](const Produit& produit) { ajouterProduit(produit); },
+        },
+        m_corps);
     m_panierPanel = new CaisseProPanierPanel(
-        m_images, {
-                      .onDiminuer = [this](int i) { modifierQuantite(i, -1); },
-                      .onAugmenter = [this](int i) { modifierQuantite(i, +1); },
-                      .onQuantiteChangee = [this](int i, double q) { return definirQuantite(i, q); },
-                      .onRetirer = [this](int i) { retirerLigne(i); },
-                      .onChoisirLots = [this](int i) { choisirLotsManuellement(i); },
-                      .onUtiliserFefo = [this](int i) { utiliserFefo(i); },
-                  });
+        m_images,
+        {
+            .onDiminuer = [this](int i) { modifierQuantite(i, -1); },
+            .onAugmenter = [this](int i) { modifierQuantite(i, +1); },
+            .onQuantiteChangee = [this](int i, double q) { return definirQuantite(i, q); },
+            .onRetirer = [this](int i) { retirerLigne(i); },
+            .onChoisirLots = [this](int i) { choisirLotsManuellement(i); },
+            .onUtiliserFefo = [this](int i) { utiliserFefo(i); },
+        },
+        m_corps);
     panneaux->addWidget(m_produitsPanel, 6);
     panneaux->addWidget(m_panierPanel, 4);
     colonne->addWidget(m_corps, 1);
 
-    m_pied = new QWidget;
+    m_pied = new QWidget(corps);
     m_pied->setObjectName(QStringLiteral("caisse-pro-pied"));
     m_pied->setAttribute(Qt::WA_StyledBackground);
     m_pied->setStyleSheet(StylesPages::bandeau(QStringLiteral("caisse-pro-pied"), QStringLiteral("top")));
@@ -221,7 +230,6 @@ void AjouterVentePage::construire() {
     connect(m_nouveauClient, &QPushButton::clicked, this, [this] { ajouterNouveauClient(); });
     connect(m_valider, &QPushButton::clicked, this, [this] { confirmerEtValider(); });
 
-    m_cadre->setBody(corps);
     disposer();
 }
 

@@ -71,14 +71,17 @@ CaisseProPanierPanel::CaisseProPanierPanel(ImagesProduits images, Actions action
     separateur->setStyleSheet(StylesPages::fond(QColor::fromRgb(ModuleTheme::divider)));
     layout->addWidget(separateur);
 
-    // Body: the cards, or the empty view.
+    // Body: the cards, or the empty view. Each part that carries a style sheet takes its place
+    // before it is filled: moved later, it would polish everything under it again.
     auto* corps = new QWidget;
     m_corps = new QStackedLayout(corps);
+    layout->addWidget(corps, 1);
     m_defilement = new QScrollArea;
     m_defilement->setObjectName(QStringLiteral("panier-lignes"));
     m_defilement->setWidgetResizable(true);
     m_defilement->setFrameShape(QFrame::NoFrame);
     m_defilement->setStyleSheet(StylesPages::defilementTransparent());
+    m_corps->addWidget(m_defilement);
     auto* interieur = new QWidget;
     interieur->setObjectName(QStringLiteral("panier-lignes-contenu"));
     m_liste = new QVBoxLayout(interieur);
@@ -89,12 +92,12 @@ CaisseProPanierPanel::CaisseProPanierPanel(ImagesProduits images, Actions action
     // The card's own white shows through both bodies.
     m_defilement->viewport()->setAutoFillBackground(false);
     interieur->setAutoFillBackground(false);
-    m_corps->addWidget(m_defilement);
 
     auto* videDefilement = new QScrollArea;
     videDefilement->setWidgetResizable(true);
     videDefilement->setFrameShape(QFrame::NoFrame);
     videDefilement->setStyleSheet(StylesPages::defilementTransparent());
+    m_corps->addWidget(videDefilement);
     m_vide = new QWidget;
     m_vide->setObjectName(QStringLiteral("panier-vide"));
     auto* vide = new QVBoxLayout(m_vide);
@@ -120,13 +123,12 @@ CaisseProPanierPanel::CaisseProPanierPanel(ImagesProduits images, Actions action
     videDefilement->setWidget(m_vide);
     videDefilement->viewport()->setAutoFillBackground(false);
     m_vide->setAutoFillBackground(false);
-    m_corps->addWidget(videDefilement);
-    layout->addWidget(corps, 1);
 
     // Total bar.
     auto* barre = new QFrame;
     barre->setObjectName(QStringLiteral("panier-total-barre"));
     barre->setStyleSheet(StylesPages::caisseBarreTotal(QStringLiteral("panier-total-barre")));
+    layout->addWidget(barre);
     auto* ligneTotal = new QHBoxLayout(barre);
     ligneTotal->setContentsMargins(14, 10, 14, 10);
     m_totalLibelle = libelle(QStringLiteral("panier-total-libelle"), 11, QFont::Bold);
@@ -135,7 +137,6 @@ CaisseProPanierPanel::CaisseProPanierPanel(ImagesProduits images, Actions action
     ligneTotal->addWidget(m_totalLibelle);
     ligneTotal->addStretch(1);
     ligneTotal->addWidget(m_total);
-    layout->addWidget(barre);
 
     retraduire();
     setLignes({}, false);

@@ -17,12 +17,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QStackedLayout>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 namespace zelvan {
-
-namespace {} // namespace
 
 CaisseProProduitsPanel::CaisseProProduitsPanel(ImagesProduits images, Actions actions, QWidget* parent)
     : QWidget(parent), m_actions(std::move(actions)) {
@@ -69,32 +68,26 @@ CaisseProProduitsPanel::CaisseProProduitsPanel(ImagesProduits images, Actions ac
     ligneRecherche->addWidget(m_scanner);
     layout->addLayout(ligneRecherche);
 
+    // The contents take their place before they are filled: a widget moved under the page's
+    // style sheet with children of its own polishes them all again.
     auto* zone = new QWidget;
     m_contenu = new QStackedLayout(zone);
-    auto* attente = new QWidget;
-    auto* centre = new QVBoxLayout(attente);
+    layout->addWidget(zone, 1);
+    m_attente = new QWidget;
+    auto* centre = new QVBoxLayout(m_attente);
     m_indicateur = new CircularProgress(40);
     centre->addStretch(1);
     centre->addWidget(m_indicateur, 0, Qt::AlignCenter);
     centre->addStretch(1);
-    m_contenu->addWidget(attente);
-    m_vide = new EtatVideProduits;
-    m_contenu->addWidget(m_vide);
+    m_contenu->addWidget(m_attente);
     m_modele = new ProduitsCaisseModele(this);
     m_vignettes = new ChargeurVignettes(std::move(images), ProduitsCaisseModele::coteImage, this);
     m_modele->setVignettes(m_vignettes);
-    m_grille = new TileGridView;
-    m_grille->setObjectName(QStringLiteral("produits-grille"));
-    m_grille->setModele(m_modele);
-    m_contenu->addWidget(m_grille);
-    connect(m_grille, &TileGridView::tuileActivee, this, [this](int ligne) {
-        if (!m_enregistrement && ligne >= 0 && ligne < m_modele->rowCount() && m_actions.onAjouter) {
-            // A copy: adding may reload the products under the model.
-            const Produit produit = m_modele->produit(ligne);
-            m_actions.onAjouter(produit);
-        }
-    });
-    layout->addWidget(zone, 1);
+    // The grid and the empty state are hidden while the products load: the window's first
+    // frame does without them. The grid is built on the next turn of the event loop, long
+    // before a large catalogue comes back; the empty state when it is first shown. Either is
+    // built at once when asked for.
+    QTimer::singleShot(0, this, [this] { grille(); });
 
     connect(m_recherche, &SearchField::texteModifie, this, [this](const QString& texte) {
         if (m_actions.onRecherche) {
@@ -108,6 +101,36 @@ CaisseProProduitsPanel::CaisseProProduitsPanel(ImagesProduits images, Actions ac
     });
     retraduire();
     setEtat(true, false);
+}
+
+TileGridView* CaisseProProduitsPanel::grille() const {
+    if (!m_grille) {
+        auto* soi = const_cast<CaisseProProduitsPanel*>(this);
+        soi->m_grille = new TileGridView;
+        m_grille->setObjectName(QStringLiteral("produits-grille"));
+        m_grille->setModele(m_modele);
+        m_grille->setAccessibleName(Page::selon("Produits", "Products"));
+        m_contenu->addWidget(m_grille);
+        connect(m_grille, &TileGridView::tuileActivee, soi, [soi](int ligne) {
+            if (!soi->m_enregistrement && ligne >= 0 && ligne < soi->m_modele->rowCount() &&
+                soi->m_actions.onAjouter) {
+                // A copy: adding may reload the products under the model.
+                const Produit produit = soi->m_modele->produit(ligne);
+                soi->m_actions.onAjouter(produit);
+            }
+        });
+    }
+    return m_grille;
+}
+
+EtatVideProduits* CaisseProProduitsPanel::etatVide() const {
+    if (!m_vide) {
+        auto* soi = const_cast<CaisseProProduitsPanel*>(this);
+        soi->m_vide = new EtatVideProduits;
+        m_vide->retraduire();
+        m_contenu->addWidget(m_vide);
+    }
+    return m_vide;
 }
 
 void CaisseProProduitsPanel::setProduits(ProduitsCaisseModele::Catalogue catalogue) {
@@ -132,7 +155,9 @@ void CaisseProProduitsPanel::setEtat(bool chargement, bool enregistrementEnCours
 void CaisseProProduitsPanel::majContenu() {
     const int nombre = m_modele->rowCount();
     m_nombre->setText(QString::number(nombre));
-    m_contenu->setCurrentIndex(m_chargement ? 0 : nombre == 0 ? 1 : 2);
+    m_contenu->setCurrentWidget(m_chargement  ? m_attente
+                                : nombre == 0 ? static_cast<QWidget*>(etatVide())
+                                              : grille());
 }
 
 QList<Produit> CaisseProProduitsPanel::produitsAffiches() const {
@@ -152,11 +177,11 @@ QString CaisseProProduitsPanel::texteRecherche() const {
 }
 
 bool CaisseProProduitsPanel::chargementAffiche() const {
-    return m_contenu->currentIndex() == 0;
+    return m_contenu->currentWidget() == m_attente;
 }
 
 bool CaisseProProduitsPanel::videAffiche() const {
-    return m_contenu->currentIndex() == 1;
+    return m_vide && m_contenu->currentWidget() == m_vide;
 }
 
 void CaisseProProduitsPanel::retraduire() {
@@ -164,8 +189,12 @@ void CaisseProProduitsPanel::retraduire() {
     m_recherche->setIndication(Page::selon("Nom, code-barres ou QR", "Name, barcode or QR"));
     m_scanner->setToolTip(Page::selon("Scanner un code", "Scan a code"));
     m_scanner->setAccessibleName(m_scanner->toolTip());
-    m_grille->setAccessibleName(Page::selon("Produits", "Products"));
-    m_vide->retraduire();
+    if (m_grille) {
+        m_grille->setAccessibleName(Page::selon("Produits", "Products"));
+    }
+    if (m_vide) {
+        m_vide->retraduire();
+    }
 }
 
 } // namespace zelvan

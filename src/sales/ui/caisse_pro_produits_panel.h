@@ -53,9 +53,10 @@ public:
     SearchField* recherche() const { return m_recherche; }
     QToolButton* boutonScanner() const { return m_scanner; }
     QLabel* labelNombre() const { return m_nombre; }
-    EtatVideProduits* etatVide() const { return m_vide; }
+    // Both are built on first use (see the constructor).
+    EtatVideProduits* etatVide() const;
     CircularProgress* indicateur() const { return m_indicateur; }
-    TileGridView* grille() const { return m_grille; }
+    TileGridView* grille() const;
     ProduitsCaisseModele* modele() const { return m_modele; }
     // Which of the three contents is shown.
     bool chargementAffiche() const;
@@ -73,11 +74,12 @@ private:
     SearchField* m_recherche;
     QToolButton* m_scanner;
     QStackedLayout* m_contenu;
+    QWidget* m_attente;
     CircularProgress* m_indicateur;
-    EtatVideProduits* m_vide;
+    EtatVideProduits* m_vide = nullptr;
     ProduitsCaisseModele* m_modele;
     ChargeurVignettes* m_vignettes;
-    TileGridView* m_grille;
+    TileGridView* m_grille = nullptr;
 };
 
 } // namespace zelvan

@@ -2,6 +2,7 @@
 
 #include "catalogue/quantite_x2.h"
 #include "core/horloge.h"
+#include "core/texte_decimal.h"
 #include "security/security_context_service.h"
 #include "stock/lot_service.h"
 #include "stock/pilotage_peremption.h"
@@ -454,10 +455,7 @@ void SelectionLotsVentePage::valider() {
 }
 
 QString SelectionLotsVentePage::texteNombre(double valeur) {
-    if (valeur == std::floor(valeur) && std::abs(valeur) < 1e15) {
-        return QString::number(static_cast<qint64>(valeur));
-    }
-    return QString::number(valeur, 'f', 2);
+    return zelvan::texteNombre(valeur);
 }
 
 double SelectionLotsVentePage::lireEntree(const QString& texte) {

@@ -1,20 +1,17 @@
 #include "stock/ui/ajuster_quantite_lot_dialog.h"
 
+#include "core/texte_decimal.h"
 #include "stock/ui/affichage_lots.h"
 #include "ui/forms/text_field.h"
 #include "ui/page.h"
 
 #include <QLineEdit>
 #include <QVBoxLayout>
-#include <cmath>
 
 namespace zelvan {
 
 QString AjusterQuantiteLotDialog::texteInitial(double quantite) {
-    if (quantite == std::round(quantite)) {
-        return QString::number(static_cast<qint64>(std::round(quantite)));
-    }
-    return QString::number(quantite, 'f', 1);
+    return texteNombre(quantite, 1);
 }
 
 AjusterQuantiteLotDialog::AjusterQuantiteLotDialog(const Lot& lot, QWidget* parent)

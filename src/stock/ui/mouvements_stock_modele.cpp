@@ -1,6 +1,7 @@
 #include "stock/ui/mouvements_stock_modele.h"
 
 #include "core/date_iso.h"
+#include "core/texte_decimal.h"
 #include "stock/filtres_mouvements_stock.h"
 #include "ui/page.h"
 #include "ui/theme/couleurs_pages.h"
@@ -81,17 +82,7 @@ QString MouvementsStockModele::libelleSens(const QString& sens) {
 }
 
 QString MouvementsStockModele::nombre(double valeur) {
-    if (valeur == static_cast<double>(static_cast<qint64>(valeur))) {
-        return QString::number(static_cast<qint64>(valeur));
-    }
-    QString texte = QString::number(valeur, 'f', 2);
-    while (texte.endsWith(QLatin1Char('0'))) {
-        texte.chop(1);
-    }
-    if (texte.endsWith(QLatin1Char('.'))) {
-        texte.chop(1);
-    }
-    return texte;
+    return texteNombre(valeur, 2, false);
 }
 
 QString MouvementsStockModele::dateHeure(const QString& dateMouvement) {

@@ -62,6 +62,9 @@ MouvementsStockPage::MouvementsStockPage(MouvementStockService& mouvements, Secu
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     m_cadre = new ZelvanModuleScaffold;
+    // The scaffold's style sheet is applied again to everything under it each time it moves
+    // to another parent: it takes its place under the guard and the page while still empty.
+    layout->addWidget(new PermissionGuard(MouvementStockService::permissionLecture(), m_cadre, m_securite));
     m_actualiser = m_cadre->addAction(QStringLiteral("movements-refresh"),
                                       Glyphes::icone(Glyphes::Glyphe::Actualiser, Qt::white), QString(),
                                       [this] { charger(); });
@@ -70,6 +73,7 @@ MouvementsStockPage::MouvementsStockPage(MouvementStockService& mouvements, Secu
     m_liste->setObjectName(QStringLiteral("movements-list"));
     m_modele = new MouvementsStockModele(this);
     m_liste->setModele(m_modele);
+    m_cadre->setBody(m_liste);
 
     // Counter banner.
     auto* banniere = new Card;
@@ -117,7 +121,6 @@ MouvementsStockPage::MouvementsStockPage(MouvementStockService& mouvements, Secu
     m_periode->setObjectName(QStringLiteral("movements-period"));
     carte->contenu()->addWidget(m_periode);
     m_liste->ajouterEntete(carte);
-    m_cadre->setBody(m_liste);
 
     connect(m_recherche, &SearchField::texteModifie, this, [this](const QString& texte) {
         m_effacer->setVisible(!texte.isEmpty());
@@ -140,7 +143,6 @@ MouvementsStockPage::MouvementsStockPage(MouvementStockService& mouvements, Secu
     connect(m_liste, &ModelCardListView::finApprochee, this, &MouvementsStockPage::chargerSuite);
     connect(m_liste, &ModelCardListView::carteActivee, this, [this](int ligne) { ouvrirDetail(ligne); });
 
-    layout->addWidget(new PermissionGuard(MouvementStockService::permissionLecture(), m_cadre, m_securite));
     connectRetranslation();
     charger();
 }

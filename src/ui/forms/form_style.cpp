@@ -62,8 +62,11 @@ void FormStyle::appliquerCouleurTexte(QWidget* widget, const QColor& couleur) {
     // already carries a style sheet of its own keeps it untouched.
     if (widget->styleSheet().isEmpty() || widget->property(proprieteCouleurTexte).toBool()) {
         const QString regle = QStringLiteral("color: %1;").arg(couleur.name(QColor::HexArgb));
-        widget->setStyleSheet(qobject_cast<QLabel*>(widget) ? QStringLiteral("QLabel { %1 }").arg(regle)
-                                                            : regle);
+        const QString style =
+            qobject_cast<QLabel*>(widget) ? QStringLiteral("QLabel { %1 }").arg(regle) : regle;
+        if (style != widget->styleSheet()) {
+            widget->setStyleSheet(style);
+        }
         widget->setProperty(proprieteCouleurTexte, true);
     }
 }

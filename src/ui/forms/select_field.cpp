@@ -93,8 +93,14 @@ QString SelectField::erreur() const {
 }
 
 bool SelectField::event(QEvent* event) {
-    // A theme switch replaces the application palette: take the colours again.
-    if (event->type() == QEvent::ApplicationPaletteChange) {
+    // The colours follow the page the field sits in, which a field built before its page was
+    // put together may not be told of by a palette change: they are first taken when the
+    // field is polished, in its place, before its list is. A theme switch replaces the
+    // application palette: take them again.
+    if (event->type() == QEvent::Polish) {
+        m_poli = true;
+        appliquerStyle();
+    } else if (event->type() == QEvent::ApplicationPaletteChange) {
         QEvent changement(QEvent::PaletteChange);
         changeEvent(&changement);
     }
@@ -109,10 +115,13 @@ void SelectField::changeEvent(QEvent* event) {
 }
 
 void SelectField::appliquerStyle() {
+    if (!m_poli) {
+        return;
+    }
     m_styleEnCours = true;
     const QPalette p = FormStyle::palettePour(this);
     const QColor bord = m_combo->property("erreur").toBool() ? FormStyle::erreur(p) : FormStyle::primaire(p);
-    m_combo->setStyleSheet(
+    const QString style =
         QStringLiteral(
             "QComboBox#choix { background: %1; color: %2; border: 1px solid %3; border-radius: %4px;"
             " padding: 0 12px; }"
@@ -121,7 +130,12 @@ void SelectField::appliquerStyle() {
             "QComboBox#choix::drop-down { border: none; width: 28px; }")
             .arg(FormStyle::surface(p).name(QColor::HexArgb), FormStyle::texte(p).name(QColor::HexArgb),
                  bord.name(QColor::HexArgb), QString::number(FormStyle::rayon),
-                 FormStyle::desactive(p).name(QColor::HexArgb)));
+                 FormStyle::desactive(p).name(QColor::HexArgb));
+    // The same sheet set again would only polish the list once more: a palette change of any
+    // ancestor comes here.
+    if (style != m_combo->styleSheet()) {
+        m_combo->setStyleSheet(style);
+    }
     m_styleEnCours = false;
 }
 

@@ -49,6 +49,8 @@ private:
     QString m_messageObligatoire;
     bool m_miseAJour = false;
     bool m_styleEnCours = false;
+    // Polished once: the colours are taken from then on (see event()).
+    bool m_poli = false;
 };
 
 } // namespace zelvan

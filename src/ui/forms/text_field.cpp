@@ -195,14 +195,18 @@ void TextField::appliquerStyle() {
     const bool enErreur = m_edit->property("erreur").toBool();
     const QColor bord = enErreur ? FormStyle::erreur(p) : FormStyle::primaire(p);
     QColor bordInactif = FormStyle::desactive(p);
-    m_edit->setStyleSheet(
+    const QString style =
         QStringLiteral("QLineEdit#champ { background: %1; color: %2; border: 1px solid %3;"
                        " border-radius: %4px; padding: 0 12px; selection-background-color: %5; }"
                        "QLineEdit#champ:focus { border: 2px solid %3; padding: 0 11px; }"
                        "QLineEdit#champ:disabled { border-color: %6; color: %6; }")
             .arg(FormStyle::surface(p).name(QColor::HexArgb), FormStyle::texte(p).name(QColor::HexArgb),
                  bord.name(QColor::HexArgb), QString::number(FormStyle::rayon),
-                 FormStyle::primaire(p).name(QColor::HexArgb), bordInactif.name(QColor::HexArgb)));
+                 FormStyle::primaire(p).name(QColor::HexArgb), bordInactif.name(QColor::HexArgb));
+    // As for the select field: the same sheet again would only polish the field once more.
+    if (style != m_edit->styleSheet()) {
+        m_edit->setStyleSheet(style);
+    }
     m_styleEnCours = false;
 }
 

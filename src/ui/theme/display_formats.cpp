@@ -35,10 +35,7 @@ QString DisplayFormats::montantEntier(double montant) {
 }
 
 QString DisplayFormats::nombre(double valeur) {
-    if (std::isfinite(valeur) && valeur == std::trunc(valeur) && std::fabs(valeur) < 9.0e18) {
-        return QString::number(static_cast<qint64>(valeur));
-    }
-    return QString::number(valeur, 'f', 2);
+    return texteNombre(valeur);
 }
 
 QString DisplayFormats::decimal(double valeur) {

@@ -1,8 +1,11 @@
 #include "ui/theme/glyphes.h"
 
+#include <QCoreApplication>
 #include <QIconEngine>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmapCache>
+#include <QThread>
 #include <QtMath>
 #include <array>
 #include <cstddef>
@@ -10,6 +13,34 @@
 namespace zelvan {
 
 namespace {
+
+// A page draws the same few glyphs each time it is built and each icon each time it is
+// painted: the pictures are kept in the pixmap cache under everything that shapes them. The
+// cache serves the UI thread only; elsewhere the picture is drawn each time.
+template <typename Dessin> QPixmap enCache(const QString& cle, Dessin dessin) {
+    const QCoreApplication* application = QCoreApplication::instance();
+    if (!application || QThread::currentThread() != application->thread()) {
+        return dessin();
+    }
+    QPixmap pm;
+    if (!QPixmapCache::find(cle, &pm)) {
+        pm = dessin();
+        QPixmapCache::insert(cle, pm);
+    }
+    return pm;
+}
+
+QString cleGlyphe(const char* sorte, Glyphes::Glyphe glyphe, const QColor& couleur, const QSizeF& taille,
+                  qreal ratio, const QColor& fond = {}) {
+    return QStringLiteral("zelvan-glyphe:%1:%2:%3:%4x%5@%6:%7")
+        .arg(QLatin1String(sorte))
+        .arg(static_cast<int>(glyphe))
+        .arg(couleur.name(QColor::HexArgb))
+        .arg(taille.width())
+        .arg(taille.height())
+        .arg(ratio)
+        .arg(fond.isValid() ? fond.name(QColor::HexArgb) : QString());
+}
 
 class MoteurGlyphe : public QIconEngine {
 public:
@@ -23,11 +54,15 @@ public:
         Glyphes::dessiner(*painter, rect, m_glyphe, c);
     }
     QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
-        QPixmap pm(size);
-        pm.fill(Qt::transparent);
-        QPainter p(&pm);
-        paint(&p, QRect(QPoint(0, 0), size), mode, state);
-        return pm;
+        const QString cle =
+            cleGlyphe(mode == QIcon::Disabled ? "icone-inactive" : "icone", m_glyphe, m_couleur, size, 1);
+        return enCache(cle, [&] {
+            QPixmap pm(size);
+            pm.fill(Qt::transparent);
+            QPainter p(&pm);
+            paint(&p, QRect(QPoint(0, 0), size), mode, state);
+            return pm;
+        });
     }
     QIconEngine* clone() const override { return new MoteurGlyphe(m_glyphe, m_couleur); }
 
@@ -1030,27 +1065,33 @@ QIcon Glyphes::icone(Glyphe glyphe, const QColor& couleur) {
 }
 
 QPixmap Glyphes::pixmap(Glyphe glyphe, const QColor& couleur, int cote, qreal ratio) {
-    QPixmap pm(QSize(cote, cote) * ratio);
-    pm.setDevicePixelRatio(ratio);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    dessiner(p, QRectF(0, 0, cote, cote), glyphe, couleur);
-    return pm;
+    return enCache(cleGlyphe("pixmap", glyphe, couleur, QSizeF(cote, cote), ratio), [&] {
+        QPixmap pm(QSize(cote, cote) * ratio);
+        pm.setDevicePixelRatio(ratio);
+        pm.fill(Qt::transparent);
+        QPainter p(&pm);
+        dessiner(p, QRectF(0, 0, cote, cote), glyphe, couleur);
+        p.end();
+        return pm;
+    });
 }
 
 QPixmap Glyphes::pastille(Glyphe glyphe, const QColor& couleur, const QColor& fond, int cote, qreal ratio) {
-    QPixmap pm(QSize(cote, cote) * ratio);
-    pm.setDevicePixelRatio(ratio);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(fond);
-    p.drawEllipse(QRectF(0, 0, cote, cote));
-    const qreal interieur = cote * 0.55;
-    dessiner(p, QRectF((cote - interieur) / 2, (cote - interieur) / 2, interieur, interieur), glyphe,
-             couleur);
-    return pm;
+    return enCache(cleGlyphe("pastille", glyphe, couleur, QSizeF(cote, cote), ratio, fond), [&] {
+        QPixmap pm(QSize(cote, cote) * ratio);
+        pm.setDevicePixelRatio(ratio);
+        pm.fill(Qt::transparent);
+        QPainter p(&pm);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(fond);
+        p.drawEllipse(QRectF(0, 0, cote, cote));
+        const qreal interieur = cote * 0.55;
+        dessiner(p, QRectF((cote - interieur) / 2, (cote - interieur) / 2, interieur, interieur), glyphe,
+                 couleur);
+        p.end();
+        return pm;
+    });
 }
 
 QPixmap Glyphes::pastilleTeintee(Glyphe glyphe, const QColor& couleur, int cote) {

@@ -48,8 +48,13 @@ QColor StyledLabel::couleur() const {
 
 void StyledLabel::appliquer() {
     m_enCours = true;
-    setStyleSheet(QStringLiteral("QLabel { color: %1; background: transparent; }")
-                      .arg(couleur().name(QColor::HexArgb)));
+    // Setting a style sheet polishes the label again even when it is the same text, and every
+    // move to another parent or palette change of an ancestor comes here.
+    const QString style =
+        QStringLiteral("QLabel { color: %1; background: transparent; }").arg(couleur().name(QColor::HexArgb));
+    if (style != styleSheet()) {
+        setStyleSheet(style);
+    }
     m_enCours = false;
 }
 
