@@ -479,10 +479,7 @@ TEST_F(ComptesPagesTest, TheRegisterShowsTheReceiptsIconToReadersOfReceipts) {
 TEST_F(ComptesPagesTest, AManagersExpensesAndReceiptsThroughThePages) {
     auto& racine = test::servicesCourants();
     const auto sql = [&](const QString& requete) {
-        QProcess sqlite;
-        sqlite.start(QStringLiteral("sqlite3"), {racine.database().cheminBase(), requete});
-        EXPECT_TRUE(sqlite.waitForFinished(10000));
-        return QString::fromUtf8(sqlite.readAllStandardOutput()).trimmed();
+        return test::lireSqlite3(racine.database().cheminBase(), requete);
     };
     const auto ouvrirEntree = [&](const QString& identifiant) -> QWidget* {
         for (const EntreeModule& e : racine.pages().modules->navigation())

@@ -48,19 +48,11 @@ protected:
 
     DatabaseConnection& db() { return *racine.database().database(); }
     // What the sqlite3 shell prints for `requete` on the database file.
-    QString sql(const QString& requete) {
-        QProcess sqlite;
-        sqlite.start(QStringLiteral("sqlite3"), {racine.database().cheminBase(), requete});
-        EXPECT_TRUE(sqlite.waitForFinished(10000));
-        return QString::fromUtf8(sqlite.readAllStandardOutput()).trimmed();
-    }
+    QString sql(const QString& requete) { return test::lireSqlite3(racine.database().cheminBase(), requete); }
     // The scenario driver on the same file, as a second process.
-    void scenarios(const QStringList& noms) {
-        QProcess outil;
-        outil.start(QStringLiteral(ZELVAN_SCENARIOS_VENTE),
-                    QStringList{racine.database().cheminBase()} + noms);
-        ASSERT_TRUE(outil.waitForFinished(120000));
-        ASSERT_EQ(outil.exitCode(), 0) << outil.readAllStandardError().toStdString();
+    QString scenarios(const QStringList& noms) {
+        return test::lancerOutil(QStringLiteral(ZELVAN_SCENARIOS_VENTE), racine.database().cheminBase(),
+                                 noms);
     }
     // Signs in an account of the enterprise holding the stored role `codeRole`, with that
     // role's codes as the database lists them.

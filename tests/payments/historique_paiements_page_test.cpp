@@ -106,12 +106,7 @@ protected:
             {reference, montant, statut,
              QStringLiteral("2026-03-05T11:%1:00.000").arg(minute, 2, 10, QLatin1Char('0')), paiement});
     }
-    QString sql(const QString& requete) {
-        QProcess sqlite;
-        sqlite.start(QStringLiteral("sqlite3"), {racine.database().cheminBase(), requete});
-        EXPECT_TRUE(sqlite.waitForFinished(10000));
-        return QString::fromUtf8(sqlite.readAllStandardOutput()).trimmed();
-    }
+    QString sql(const QString& requete) { return test::lireSqlite3(racine.database().cheminBase(), requete); }
     QString valeur(const QString& requete, const QVariantList& arguments = {}) {
         const auto v = db().scalar(requete, arguments);
         return v ? v->toString() : QString();

@@ -78,20 +78,11 @@ protected:
     }
 
     DatabaseConnection& db() { return *racine.database().database(); }
-    QString sql(const QString& requete) {
-        QProcess sqlite;
-        sqlite.start(QStringLiteral("sqlite3"), {racine.database().cheminBase(), requete});
-        EXPECT_TRUE(sqlite.waitForFinished(10000));
-        return QString::fromUtf8(sqlite.readAllStandardOutput()).trimmed();
-    }
+    QString sql(const QString& requete) { return test::lireSqlite3(racine.database().cheminBase(), requete); }
     // The scenario driver on the same file, as a second process; what it printed.
     QString scenarios(const QStringList& noms) {
-        QProcess outil;
-        outil.start(QStringLiteral(ZELVAN_SCENARIOS_VENTE),
-                    QStringList{racine.database().cheminBase()} + noms);
-        EXPECT_TRUE(outil.waitForFinished(180000));
-        EXPECT_EQ(outil.exitCode(), 0) << outil.readAllStandardError().toStdString();
-        return QString::fromUtf8(outil.readAllStandardOutput());
+        return test::lancerOutil(QStringLiteral(ZELVAN_SCENARIOS_VENTE), racine.database().cheminBase(),
+                                 noms);
     }
     void demarrerImprimante() {
         imprimante = std::make_unique<QProcess>();

@@ -138,12 +138,7 @@ protected:
         receptions.valider(id);
         return id;
     }
-    QString sql(const QString& requete) {
-        QProcess sqlite;
-        sqlite.start(QStringLiteral("sqlite3"), {racine.database().cheminBase(), requete});
-        EXPECT_TRUE(sqlite.waitForFinished(10000));
-        return QString::fromUtf8(sqlite.readAllStandardOutput()).trimmed();
-    }
+    QString sql(const QString& requete) { return test::lireSqlite3(racine.database().cheminBase(), requete); }
     template <typename P> P* ouvrirEtAttendre(P* page) {
         ouvrir(page);
         EXPECT_TRUE(test::attendre([&] { return !page->chargement(); }));

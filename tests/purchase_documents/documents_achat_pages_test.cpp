@@ -493,10 +493,7 @@ TEST_F(DocumentsAchatPagesTest, ARestockingProposalFillsTheOrderForm) {
 // refused; the order then offers no receipt. The file is then read with sqlite3.
 TEST_F(DocumentsAchatPagesTest, AnOrderIsReceivedInTwoValidationsAndTheThirdDraftIsRefused) {
     const auto sql = [&](const QString& requete) {
-        QProcess sqlite;
-        sqlite.start(QStringLiteral("sqlite3"), {racine.database().cheminBase(), requete});
-        EXPECT_TRUE(sqlite.waitForFinished(10000));
-        return QString::fromUtf8(sqlite.readAllStandardOutput()).trimmed();
+        return test::lireSqlite3(racine.database().cheminBase(), requete);
     };
     const auto attendreCourante = [&]<typename P>(P*) {
         P* page = nullptr;

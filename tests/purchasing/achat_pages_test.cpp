@@ -428,12 +428,7 @@ protected:
         return o;
     }
     DatabaseConnection& db() { return *racine.database().database(); }
-    QString sql(const QString& requete) {
-        QProcess sqlite;
-        sqlite.start(QStringLiteral("sqlite3"), {racine.database().cheminBase(), requete});
-        EXPECT_TRUE(sqlite.waitForFinished(10000));
-        return QString::fromUtf8(sqlite.readAllStandardOutput()).trimmed();
-    }
+    QString sql(const QString& requete) { return test::lireSqlite3(racine.database().cheminBase(), requete); }
     QWidget* ouvrirEntree(const QString& identifiant) {
         for (const EntreeModule& e : racine.pages().modules->navigation())
             if (e.identifiant == identifiant)

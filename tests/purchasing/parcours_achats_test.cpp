@@ -54,12 +54,7 @@ protected:
     }
 
     DatabaseConnection& db() { return *racine.database().database(); }
-    QString sql(const QString& requete) {
-        QProcess sqlite;
-        sqlite.start(QStringLiteral("sqlite3"), {racine.database().cheminBase(), requete});
-        EXPECT_TRUE(sqlite.waitForFinished(10000));
-        return QString::fromUtf8(sqlite.readAllStandardOutput()).trimmed();
-    }
+    QString sql(const QString& requete) { return test::lireSqlite3(racine.database().cheminBase(), requete); }
     // An account of `codeRole` as the program seeded the role, created by the administrator.
     void creerCompte(const QString& nom, const QString& nomComplet, const QString& codeRole) {
         Utilisateur u;

@@ -52,19 +52,10 @@ protected:
     DatabaseConnection& db() { return *racine.database().database(); }
     // What the sqlite3 shell prints for `requete` on the database file; a failed statement
     // fails the test.
-    QString sql(const QString& requete) {
-        QProcess sqlite;
-        sqlite.start(QStringLiteral("sqlite3"), {racine.database().cheminBase(), requete});
-        EXPECT_TRUE(sqlite.waitForFinished(10000));
-        EXPECT_EQ(sqlite.exitCode(), 0) << sqlite.readAllStandardError().toStdString();
-        return QString::fromUtf8(sqlite.readAllStandardOutput()).trimmed();
-    }
-    void scenarios(const QStringList& noms) {
-        QProcess outil;
-        outil.start(QStringLiteral(ZELVAN_SCENARIOS_VENTE),
-                    QStringList{racine.database().cheminBase()} + noms);
-        ASSERT_TRUE(outil.waitForFinished(120000));
-        ASSERT_EQ(outil.exitCode(), 0) << outil.readAllStandardError().toStdString();
+    QString sql(const QString& requete) { return test::lireSqlite3(racine.database().cheminBase(), requete); }
+    QString scenarios(const QStringList& noms) {
+        return test::lancerOutil(QStringLiteral(ZELVAN_SCENARIOS_VENTE), racine.database().cheminBase(),
+                                 noms);
     }
     void connecterCaissier() {
         const qint64 id =

@@ -9,7 +9,10 @@
 #include <QDir>
 #include <QFile>
 #include <QMap>
+#include <QProcess>
 #include <QString>
+#include <QStringList>
+#include <gtest/gtest.h>
 
 namespace zelvan::test {
 
@@ -34,6 +37,27 @@ inline void garderParcours(const QString& cheminBase, const QMap<QString, QByteA
         if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
             f.write(it.value());
     }
+}
+
+// What the sqlite3 shell prints for `requete` on the database file, trimmed: the rows
+// as another process reads them, not as the test's own connection sees them.
+inline QString lireSqlite3(const QString& cheminBase, const QString& requete) {
+    QProcess sqlite;
+    sqlite.start(QStringLiteral("sqlite3"), {cheminBase, requete});
+    EXPECT_TRUE(sqlite.waitForFinished(10000));
+    EXPECT_EQ(sqlite.exitCode(), 0) << sqlite.readAllStandardError().toStdString();
+    return QString::fromUtf8(sqlite.readAllStandardOutput()).trimmed();
+}
+
+// One of the project's tools run on the database file as a second process, as a user
+// would run it beside the program; what it printed.
+inline QString lancerOutil(const QString& programme, const QString& cheminBase,
+                           const QStringList& arguments) {
+    QProcess outil;
+    outil.start(programme, QStringList{cheminBase} + arguments);
+    EXPECT_TRUE(outil.waitForFinished(180000));
+    EXPECT_EQ(outil.exitCode(), 0) << outil.readAllStandardError().toStdString();
+    return QString::fromUtf8(outil.readAllStandardOutput());
 }
 
 } // namespace zelvan::test
