@@ -11,6 +11,14 @@ class LangueActive {
 public:
     static LanguageNotifier& notifier();
     static QString code() { return notifier().value(); }
+    // The English text when English is active, the French one otherwise: the one shorthand
+    // behind every inline pair of texts, of pages and services alike.
+    static QString selon(const QString& francais, const QString& anglais) {
+        return code() == QLatin1String("en") ? anglais : francais;
+    }
+    static QString selon(const char* francais, const char* anglais) {
+        return code() == QLatin1String("en") ? QString::fromUtf8(anglais) : QString::fromUtf8(francais);
+    }
     // `notifier` null: back to the French notifier of its own.
     static void installer(LanguageNotifier* notifier);
 };

@@ -18,10 +18,6 @@ namespace zelvan {
 namespace {
 using P = PermissionsApplication;
 
-QString selon(const char* fr, const char* en) {
-    return LangueActive::code() == QLatin1String("en") ? QString::fromUtf8(en) : QString::fromUtf8(fr);
-}
-
 // The product's columns as `Produit::depuisLigne` reads them, taken from the joined table.
 const QString& colonnesProduitJointes() {
     static const QString liste = [] {
@@ -39,7 +35,8 @@ int nombreColonnesProduit() {
 }
 
 [[noreturn]] void produitIntrouvable() {
-    throw ImpressionEtiquetteDepuisFluxException(selon("Produit introuvable", "Product not found"));
+    throw ImpressionEtiquetteDepuisFluxException(
+        LangueActive::selon("Produit introuvable", "Product not found"));
 }
 } // namespace
 
@@ -61,7 +58,8 @@ ImpressionEtiquetteDepuisFluxService::preparerDepuisAchat(qint64 achatId) {
             "LIMIT 1"),
         {achatId, entrepriseId, etablissementId});
     if (achat.isEmpty()) {
-        throw ImpressionEtiquetteDepuisFluxException(selon("Achat introuvable.", "Purchase not found."));
+        throw ImpressionEtiquetteDepuisFluxException(
+            LangueActive::selon("Achat introuvable.", "Purchase not found."));
     }
     // The decimal quantity, not its half-unit twin: a line of 2.5 proposes one label.
     QList<std::pair<Produit, double>> lignes;
@@ -96,7 +94,7 @@ ImpressionEtiquetteDepuisFluxService::preparerDepuisReception(qint64 receptionId
         m_lecteurReception ? m_lecteurReception(receptionId) : std::nullopt;
     if (!reception || !reception->valide) {
         throw ImpressionEtiquetteDepuisFluxException(
-            selon("Réception validée introuvable.", "Validated receipt not found."));
+            LangueActive::selon("Réception validée introuvable.", "Validated receipt not found."));
     }
     QList<LigneEtiquetteDepuisDocument> resultat;
     for (const ReceptionPourEtiquettes::Ligne& l : reception->lignes) {
@@ -119,8 +117,9 @@ ImpressionEtiquetteDepuisFluxService::preparerLigneDocument(const Produit& produ
     if (!relu)
         produitIntrouvable();
     if (!relu->actif) {
-        throw ImpressionEtiquetteDepuisFluxException(selon("Le produit ", "The product ") + relu->nom +
-                                                     selon(" est inactif.", " is inactive."));
+        throw ImpressionEtiquetteDepuisFluxException(LangueActive::selon("Le produit ", "The product ") +
+                                                     relu->nom +
+                                                     LangueActive::selon(" est inactif.", " is inactive."));
     }
     // Principal first, then newest: the first principal one, else the newest.
     const QList<CodeProduit> codes = m_codes.recupererCodesProduit(*relu->id, false);
@@ -159,7 +158,8 @@ ConfigurationEtiquetteProduit
 ImpressionEtiquetteDepuisFluxService::preparerConfiguration(const QList<LigneEtiquetteProduit>& lignes) {
     m_autorisations.exiger(P::codesProduitsImprimer);
     if (lignes.isEmpty()) {
-        throw ImpressionEtiquetteDepuisFluxException(selon("Aucune ligne imprimable.", "No printable line."));
+        throw ImpressionEtiquetteDepuisFluxException(
+            LangueActive::selon("Aucune ligne imprimable.", "No printable line."));
     }
     const ParametresScanner parametres = m_parametresScanner.charger();
     ConfigurationEtiquetteProduit::Champs c;

@@ -12,11 +12,11 @@ QString Page::langue() {
 }
 
 QString Page::selon(const QString& francais, const QString& anglais) {
-    return langue() == QLatin1String("en") ? anglais : francais;
+    return LangueActive::selon(francais, anglais);
 }
 
 QString Page::selon(const char* francais, const char* anglais) {
-    return langue() == QLatin1String("en") ? QString::fromUtf8(anglais) : QString::fromUtf8(francais);
+    return LangueActive::selon(francais, anglais);
 }
 
 bool Page::terminer(const QVariant& resultat) {

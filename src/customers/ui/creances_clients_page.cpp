@@ -34,10 +34,6 @@ using G = Glyphes::Glyphe;
 // Below this width the amount card takes a row of its own under the two counts.
 constexpr int kLargeurCartes = 650;
 
-bool fr() {
-    return Page::langue() == QLatin1String("fr");
-}
-
 // Made whole on the worker, the search keys included: a load of many receivables leaves the
 // window free.
 struct Chargement {
@@ -173,7 +169,7 @@ void CreancesClientsPage::charger() {
     CreanceClientService& creances = m_creances;
     ClientService& clients = m_clients;
     EnterpriseContextService& contexte = m_contexte;
-    const bool francais = fr();
+    const bool francais = Page::francais();
     BackgroundTask::lancer<Chargement>(
         this,
         [&creances, &clients, &contexte, francais] {
@@ -314,12 +310,13 @@ void CreancesClientsPage::annuler(const CreanceClient& creance) {
     QPointer<CreancesClientsPage> page(this);
     ConfirmationDialog::demander(
         this, selon("Annuler cette créance ?", "Cancel this receivable?"),
-        fr() ? QStringLiteral("La créance ") + creance.reference +
-                   QStringLiteral(" sera marquée comme annulée. Cette action n’est possible que si aucun "
-                                  "paiement n’existe.")
-             : QStringLiteral("Receivable ") + creance.reference +
-                   QStringLiteral(" will be marked as cancelled. This action is only possible if no payment "
-                                  "exists."),
+        Page::francais()
+            ? QStringLiteral("La créance ") + creance.reference +
+                  QStringLiteral(" sera marquée comme annulée. Cette action n’est possible que si aucun "
+                                 "paiement n’existe.")
+            : QStringLiteral("Receivable ") + creance.reference +
+                  QStringLiteral(" will be marked as cancelled. This action is only possible if no payment "
+                                 "exists."),
         selon("Annuler la créance", "Cancel receivable"), selon("Retour", "Back"), [page, creance](bool oui) {
             if (!page || !oui || !creance.id)
                 return;

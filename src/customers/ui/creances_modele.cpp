@@ -11,9 +11,6 @@ namespace {
 using G = Glyphes::Glyphe;
 constexpr int kCoteBadge = 44;
 
-bool fr() {
-    return Page::langue() == QLatin1String("fr");
-}
 } // namespace
 
 CreancesModele::CreancesModele(const RechercheCreances& donnees, Droits droits, QObject* parent)
@@ -58,7 +55,7 @@ ContenuCarte CreancesModele::contenu(int ligne) const {
     if (ligne < 0 || ligne >= m_indexes.size())
         return c;
     const CreanceClient& cr = creance(ligne);
-    const bool francais = fr();
+    const bool francais = Page::francais();
     const QColor couleur = AffichageCreances::couleurStatut(cr.statut);
     const QColor gris = QColor::fromRgb(ModuleTheme::onSurfaceVariant);
     const QColor texte = QColor::fromRgb(ModuleTheme::onSurface);

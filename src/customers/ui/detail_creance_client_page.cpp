@@ -33,10 +33,6 @@ namespace zelvan {
 namespace {
 using G = Glyphes::Glyphe;
 
-bool fr() {
-    return Page::langue() == QLatin1String("fr");
-}
-
 struct Lecture {
     std::optional<CreanceClient> creance;
     QList<PaiementCreance> paiements;
@@ -180,7 +176,7 @@ void DetailCreanceClientPage::construireContenu() {
         delete item->widget();
         delete item;
     }
-    const bool francais = fr();
+    const bool francais = Page::francais();
     const QColor couleur = AffichageCreances::couleurStatut(m_creance.statut);
 
     auto* resume = new Card;

@@ -27,9 +27,6 @@ namespace {
 using G = Glyphes::Glyphe;
 constexpr double kTolerance = 0.000001;
 
-bool fr() {
-    return Page::langue() == QLatin1String("fr");
-}
 } // namespace
 
 PaiementCreancePage::PaiementCreancePage(CreanceClientService& creances,
@@ -143,7 +140,7 @@ void PaiementCreancePage::retranslate() {
     m_montant->setLibelle(selon("Montant du paiement *", "Payment amount *"));
     QList<QPair<QString, QVariant>> modes;
     for (const QString& code : modesProposes())
-        modes << qMakePair(ModesPaiement::libellePage(code, fr()), QVariant(code));
+        modes << qMakePair(ModesPaiement::libellePage(code, Page::francais()), QVariant(code));
     m_mode->setOptions(modes);
     m_mode->setLibelle(selon("Mode de paiement", "Payment method") + QStringLiteral(" *"));
     m_observation->setLibelle(selon("Observation", "Note"));

@@ -29,9 +29,6 @@ namespace zelvan {
 
 namespace {
 using G = Glyphes::Glyphe;
-bool fr() {
-    return Page::langue() == QLatin1String("fr");
-}
 const QColor rouge() {
     return QColor::fromRgb(ModuleTheme::error);
 }
@@ -298,9 +295,9 @@ QWidget* DetailVentePage::carteInformations() {
     date->setObjectName(QStringLiteral("sale-date"));
     c->contenu()->addWidget(date);
     if (m_vente.modePaiement && !m_vente.modePaiement->trimmed().isEmpty()) {
-        auto* mode =
-            texte(selon("Paiement : ", "Payment: ") +
-                  ModesPaiement::libellePage(ModesPaiement::normaliser(*m_vente.modePaiement), fr()));
+        auto* mode = texte(
+            selon("Paiement : ", "Payment: ") +
+            ModesPaiement::libellePage(ModesPaiement::normaliser(*m_vente.modePaiement), Page::francais()));
         mode->setObjectName(QStringLiteral("sale-payment-mode"));
         c->contenu()->addWidget(mode);
     }
@@ -357,7 +354,7 @@ QWidget* DetailVentePage::carteLigne(const DetailVente& l) {
             auto* rangee = new QHBoxLayout;
             rangee->setSpacing(8);
             rangee->addWidget(glyphe(G::Couches, QColor::fromRgb(ModuleTheme::primary), 16));
-            auto* ligneLot = texte(texteLot(lot, fr()), 10);
+            auto* ligneLot = texte(texteLot(lot, Page::francais()), 10);
             ligneLot->setObjectName(QStringLiteral("sale-line-lot"));
             rangee->addWidget(ligneLot, 1);
             v->addLayout(rangee);
