@@ -44,9 +44,24 @@ public:
         return p;
     }
     mutable QSet<int> m_peintes;
+    void remplir(int n) {
+        beginResetModel();
+        m_n = n;
+        endResetModel();
+    }
 
 private:
     int m_n;
+};
+
+// Counts the passes that place every tile.
+class GrilleComptee : public TileGridView {
+public:
+    void doItemsLayout() override {
+        ++passes;
+        TileGridView::doItemsLayout();
+    }
+    int passes = 0;
 };
 
 struct Grille {
@@ -119,6 +134,40 @@ TEST(TileGridView, ResizeChangesTheColumns) {
     QApplication::processEvents();
     EXPECT_EQ(g.vue.colonnes(), 1);
     EXPECT_GT(g.vue.rectTuile(1).top(), g.vue.rectTuile(0).bottom());
+}
+
+// A catalogue arriving in a shown, empty grid places its tiles once: the scroll bar that
+// comes with them narrows the view but keeps the grid size, so nothing is laid out again
+// (with a large catalogue that second pass alone cost the window a frame). A wider window
+// that keeps three columns still widens the tiles.
+TEST(TileGridView, ArrivingTilesAreLaidOutOnceAndAWiderGridWidensThem) {
+    ModeleDeTest modele(0);
+    GrilleComptee vue;
+    vue.resize(900, 600);
+    vue.setModele(&modele);
+    vue.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&vue));
+    QApplication::processEvents();
+    vue.passes = 0;
+    modele.remplir(5000);
+    // Past the list view's own 100 ms wait before a layout it puts off, so that a pass
+    // left pending by the narrower view would have run.
+    QTest::qWait(150);
+    vue.viewport()->repaint();
+    EXPECT_TRUE(vue.verticalScrollBar()->isVisible());
+    EXPECT_EQ(vue.passes, 1);
+    EXPECT_EQ(vue.rectTuile(3).left(), vue.rectTuile(0).left());
+
+    const int largeur = vue.rectTuile(0).width();
+    vue.resize(1300, 600);
+    QApplication::processEvents();
+    vue.viewport()->repaint();
+    EXPECT_EQ(vue.colonnes(), 3);
+    EXPECT_GT(vue.rectTuile(0).width(), largeur);
+    EXPECT_EQ(vue.rectTuile(1).top(), vue.rectTuile(0).top());
+    EXPECT_GT(vue.rectTuile(1).left(), vue.rectTuile(0).right());
+    EXPECT_EQ(vue.rectTuile(3).left(), vue.rectTuile(0).left());
+    EXPECT_LE(vue.rectTuile(2).right(), vue.viewport()->width());
 }
 
 // A hundred thousand tiles: only those on screen are painted, before and after scrolling

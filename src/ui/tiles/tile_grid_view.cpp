@@ -15,7 +15,11 @@ TileGridView::TileGridView(QWidget* parent) : QListView(parent), m_delegue(new T
     setViewMode(QListView::ListMode);
     setFlow(QListView::LeftToRight);
     setWrapping(true);
-    setResizeMode(QListView::Adjust);
+    // The cells follow the width through `ajusterGrille`, whose new grid size lays the tiles
+    // out again; a width that keeps the grid size (the scroll bar coming once the tiles are
+    // in) keeps the same rows, so it lays nothing out again: with a large catalogue that
+    // second pass over every tile would cost the window a frame.
+    setResizeMode(QListView::Fixed);
     setMovement(QListView::Static);
     setUniformItemSizes(true);
     setLayoutMode(QListView::SinglePass);
