@@ -6,6 +6,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QVarLengthArray>
 #include <algorithm>
 #include <sqlite3.h>
 #include <vector>
@@ -15,7 +16,11 @@ namespace zelvan {
 namespace {
 constexpr int kStatementCacheLimit = 256;
 
-void bindValue(sqlite3_stmt* statement, int index, const QVariant& value) {
+// The UTF-8 bytes of the texts bound to a statement, kept until it is reset and its
+// bindings cleared, so that SQLite reads them in place instead of copying each one.
+using TextesLies = QVarLengthArray<QByteArray, 24>;
+
+void bindValue(sqlite3_stmt* statement, int index, const QVariant& value, TextesLies& textes) {
     int rc = SQLITE_OK;
     if (!value.isValid() || value.isNull()) {
         rc = sqlite3_bind_null(statement, index);
@@ -56,6 +61,13 @@ void bindValue(sqlite3_stmt* statement, int index, const QVariant& value) {
             const QByteArray text = DateIso::date(value.toDate()).toUtf8();
             rc = sqlite3_bind_text64(statement, index, text.constData(),
                                      static_cast<sqlite3_uint64>(text.size()), SQLITE_TRANSIENT, SQLITE_UTF8);
+            break;
+        }
+        case QMetaType::QString: {
+            textes.append(static_cast<const QString*>(value.constData())->toUtf8());
+            const QByteArray& text = textes.back();
+            rc = sqlite3_bind_text64(statement, index, text.constData(),
+                                     static_cast<sqlite3_uint64>(text.size()), SQLITE_STATIC, SQLITE_UTF8);
             break;
         }
         default: {
@@ -236,6 +248,8 @@ DatabaseConnection::Outcome DatabaseConnection::runUnlocked(const QString& sql, 
     if (!statement) {
         return outcome;
     }
+    // Declared before `release`, so that the texts outlive the bindings that point to them.
+    TextesLies textes;
     struct Release {
         sqlite3_stmt* statement;
         bool cached;
@@ -257,7 +271,7 @@ DatabaseConnection::Outcome DatabaseConnection::runUnlocked(const QString& sql, 
                 .arg(arguments.size()));
     }
     for (int i = 0; i < arguments.size(); ++i) {
-        bindValue(statement, i + 1, arguments.at(i));
+        bindValue(statement, i + 1, arguments.at(i), textes);
     }
     const int columns = sqlite3_column_count(statement);
     // The columns in key order, a repeated name kept once for its last column (as inserting

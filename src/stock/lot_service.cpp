@@ -21,6 +21,8 @@
 #include <QJsonDocument>
 #include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 namespace zelvan {
 
@@ -546,14 +548,30 @@ double decimalDe(const QVariant& valeur) {
     return ok ? d : 0.0;
 }
 
-std::optional<QDateTime> dateDe(const QVariant& valeur) {
-    if (valeur.isNull())
-        return std::nullopt;
-    const QString texte = valeur.toString();
-    if (texte.isEmpty())
-        return std::nullopt;
-    return DateIso::lire(texte);
-}
+// The dates of one read, by their text: a product's lots mostly come from the same
+// receipts and were made in the same moments, so the same few texts come back on every row
+// and each is turned into a local date-time, which costs a time-zone lookup, once. Kept for
+// one read only, so that a change of the machine's time zone is seen by the next one.
+class DatesLues {
+public:
+    std::optional<QDateTime> lire(const QVariant& valeur) {
+        if (valeur.isNull())
+            return std::nullopt;
+        const QString texte = valeur.toString();
+        if (texte.isEmpty())
+            return std::nullopt;
+        for (const auto& [connu, date] : m_dates)
+            if (connu == texte)
+                return date;
+        std::optional<QDateTime> date = DateIso::lire(texte);
+        if (m_dates.size() < 8)
+            m_dates.emplace_back(texte, date);
+        return date;
+    }
+
+private:
+    std::vector<std::pair<QString, std::optional<QDateTime>>> m_dates;
+};
 
 } // namespace
 
@@ -575,6 +593,7 @@ QList<LotService::LotLu> LotService::chargerLotsFefoPourVenteDansTransaction(Dat
     const QDateTime instant = maintenant();
     // Built once per read: a local date-time costs a time-zone lookup.
     const QDateTime defaut = Lot::dateParDefaut();
+    DatesLues dates;
     QList<LotLu> lots;
     QList<QVariant> statutsStockes;
     QList<QVariant> quantitesStockees;
@@ -593,20 +612,21 @@ QList<LotService::LotLu> LotService::chargerLotsFefoPourVenteDansTransaction(Dat
         const QVariant fabrication = r.value(6);
         const QVariant peremption = r.value(7);
         const QVariant prix = r.value(8);
-        lot.dateEntree = dateDe(entree).value_or(defaut);
-        lot.dateFabrication = dateDe(fabrication);
-        lot.datePeremption = dateDe(peremption);
+        lot.dateEntree = dates.lire(entree).value_or(defaut);
+        lot.dateFabrication = dates.lire(fabrication);
+        lot.datePeremption = dates.lire(peremption);
         lot.prixAchat = decimalDe(prix);
         lot.fournisseurId = ValeurLigne::entierDe(r.value(9));
         const QVariant statut = r.value(10);
         lot.statut = ValeurLigne::texteDe(statut, StatutsLot::actif());
-        lot.dateCreation = dateDe(r.value(11)).value_or(defaut);
-        lot.dateModification = dateDe(r.value(12)).value_or(defaut);
-        lu.ligne.insert(cleSyncId, r.value(1));
-        lu.ligne.insert(cleDateEntree, entree);
-        lu.ligne.insert(cleDateFabrication, fabrication);
-        lu.ligne.insert(cleDatePeremption, peremption);
-        lu.ligne.insert(clePrixAchat, prix);
+        lot.dateCreation = dates.lire(r.value(11)).value_or(defaut);
+        lot.dateModification = dates.lire(r.value(12)).value_or(defaut);
+        // In key order, each at the end: no search for where it goes.
+        lu.ligne.insert(lu.ligne.cend(), cleDateEntree, entree);
+        lu.ligne.insert(lu.ligne.cend(), cleDateFabrication, fabrication);
+        lu.ligne.insert(lu.ligne.cend(), cleDatePeremption, peremption);
+        lu.ligne.insert(lu.ligne.cend(), clePrixAchat, prix);
+        lu.ligne.insert(lu.ligne.cend(), cleSyncId, r.value(1));
         lots.append(std::move(lu));
         statutsStockes.append(statut);
         quantitesStockees.append(quantite);
@@ -621,10 +641,11 @@ QList<LotService::LotLu> LotService::chargerLotsFefoPourVenteDansTransaction(Dat
         if (stocke.isNull() || stocke.toString() != statut) {
             if (horodatage.isEmpty())
                 horodatage = DateIso::local(instant);
-            transaction.rawUpdate(
+            static const QString rafraichir =
                 QStringLiteral("UPDATE lots SET statut = ?, dateModification = ? WHERE id = ? AND ") +
-                    colonnesContexte,
-                {statut, horodatage, ValeurLigne::ouNull(lu.lot.id), entrepriseId, etablissementId});
+                colonnesContexte;
+            transaction.rawUpdate(rafraichir, {statut, horodatage, ValeurLigne::ouNull(lu.lot.id),
+                                               entrepriseId, etablissementId});
             lu.lot.statut = statut;
             lu.lot.dateModification = instant;
         }
@@ -757,13 +778,13 @@ void LotService::consommerAllocationsDansTransaction(DatabaseExecutor& transacti
             reste = 0.0;
         }
         const QString statut = StatutsLot::calculer(lot.datePeremption, reste, instant);
-        if (transaction.rawUpdate(
-                QStringLiteral(
-                    "UPDATE lots SET quantiteDisponible = ?, quantiteDisponibleX2 = ?, statut = ?, "
-                    "dateModification = ? WHERE id = ? AND ") +
-                    colonnesContexte,
-                QVariantList{reste, demiUnites(reste), statut, horodatage, allocation.lotId} + contexte) !=
-            1) {
+        // Texts made once: a statement is found in the connection's cache by its text.
+        static const QString consommer =
+            QStringLiteral("UPDATE lots SET quantiteDisponible = ?, quantiteDisponibleX2 = ?, statut = ?, "
+                           "dateModification = ? WHERE id = ? AND ") +
+            colonnesContexte;
+        if (transaction.rawUpdate(consommer, {reste, demiUnites(reste), statut, horodatage, allocation.lotId,
+                                              entrepriseId, etablissementId}) != 1) {
             throw LotException(QStringLiteral("Impossible de mettre à jour le lot ") + lot.numeroLot +
                                QStringLiteral("."));
         }
@@ -771,17 +792,27 @@ void LotService::consommerAllocationsDansTransaction(DatabaseExecutor& transacti
             connu->lot.quantiteDisponible = reste;
             connu->lot.statut = statut;
             connu->lot.dateModification = instant;
-            connu->ligne.insert(QStringLiteral("quantiteDisponible"), reste);
-            connu->ligne.insert(QStringLiteral("quantiteDisponibleX2"), demiUnites(reste));
-            connu->ligne.insert(QStringLiteral("statut"), statut);
-            connu->ligne.insert(QStringLiteral("dateModification"), horodatage);
+            // The row keeps in step the columns it was read with: the sale's read holds only
+            // the texts its event copies, and gains nothing from columns it never had.
+            static const QString cleQuantite = QStringLiteral("quantiteDisponible");
+            static const QString cleQuantiteX2 = QStringLiteral("quantiteDisponibleX2");
+            static const QString cleStatut = QStringLiteral("statut");
+            static const QString cleModification = QStringLiteral("dateModification");
+            const auto garder = [&ligne = connu->ligne](const QString& cle, const QVariant& valeur) {
+                if (const auto it = ligne.find(cle); it != ligne.end())
+                    it.value() = valeur;
+            };
+            garder(cleQuantite, reste);
+            garder(cleQuantiteX2, demiUnites(reste));
+            garder(cleStatut, statut);
+            garder(cleModification, horodatage);
         }
-        transaction.rawInsert(
-            QStringLiteral(
-                "INSERT INTO details_vente_lots (venteDetailId, lotId, quantite, quantiteX2, numeroLot, "
-                "datePeremption, dateCreation) VALUES (?, ?, ?, ?, ?, ?, ?)"),
-            {venteDetailId, allocation.lotId, allocation.quantite, demiUnites(allocation.quantite),
-             lot.numeroLot.trimmed(), ValeurLigne::ouNull(lot.datePeremption), horodatage});
+        static const QString allouer = QStringLiteral(
+            "INSERT INTO details_vente_lots (venteDetailId, lotId, quantite, quantiteX2, numeroLot, "
+            "datePeremption, dateCreation) VALUES (?, ?, ?, ?, ?, ?, ?)");
+        transaction.rawInsert(allouer, {venteDetailId, allocation.lotId, allocation.quantite,
+                                        demiUnites(allocation.quantite), lot.numeroLot.trimmed(),
+                                        ValeurLigne::ouNull(lot.datePeremption), horodatage});
         somme += allocation.quantite;
     }
     if (std::abs(somme - quantiteLigne) > tolerance) {
