@@ -25,13 +25,22 @@ void bindValue(sqlite3_stmt* statement, int index, const QVariant& value, Textes
     if (!value.isValid() || value.isNull()) {
         rc = sqlite3_bind_null(statement, index);
     } else {
+        // The common types are read in place: the variant's general conversions cost more than
+        // the binding itself, for the same value.
         switch (value.typeId()) {
         case QMetaType::Bool:
-            rc = sqlite3_bind_int64(statement, index, value.toBool() ? 1 : 0);
+            rc = sqlite3_bind_int64(statement, index, *static_cast<const bool*>(value.constData()) ? 1 : 0);
             break;
         case QMetaType::Int:
-        case QMetaType::UInt:
+            rc = sqlite3_bind_int64(statement, index, *static_cast<const int*>(value.constData()));
+            break;
         case QMetaType::LongLong:
+            rc = sqlite3_bind_int64(statement, index, *static_cast<const qlonglong*>(value.constData()));
+            break;
+        case QMetaType::Double:
+            rc = sqlite3_bind_double(statement, index, *static_cast<const double*>(value.constData()));
+            break;
+        case QMetaType::UInt:
         case QMetaType::ULongLong:
         case QMetaType::Long:
         case QMetaType::ULong:
@@ -39,7 +48,6 @@ void bindValue(sqlite3_stmt* statement, int index, const QVariant& value, Textes
         case QMetaType::UShort:
             rc = sqlite3_bind_int64(statement, index, value.toLongLong());
             break;
-        case QMetaType::Double:
         case QMetaType::Float:
             rc = sqlite3_bind_double(statement, index, value.toDouble());
             break;
@@ -174,6 +182,7 @@ void DatabaseConnection::clearStatementCache() {
         sqlite3_finalize(statement);
     }
     m_statements.clear();
+    m_statementsParAdresse.clear();
 }
 
 void DatabaseConnection::checkNotInsideOwnTransaction() const {
@@ -192,6 +201,11 @@ void DatabaseConnection::throwError(const QString& context, int code) const {
 sqlite3_stmt* DatabaseConnection::prepareUnlocked(const QString& sql, bool& cached) {
     if (!m_db) {
         throw DatabaseException(QStringLiteral("La base de données est fermée."));
+    }
+    if (const auto it = m_statementsParAdresse.constFind(sql.constData());
+        it != m_statementsParAdresse.cend() && it->first == sql) {
+        cached = true;
+        return it->second;
     }
     if (auto it = m_statements.constFind(sql); it != m_statements.cend()) {
         cached = true;
@@ -216,7 +230,10 @@ sqlite3_stmt* DatabaseConnection::prepareUnlocked(const QString& sql, bool& cach
     const QString head = sql.trimmed().section(QLatin1Char(' '), 0, 0).toUpper();
     cached = m_statements.size() < kStatementCacheLimit && !uncached.contains(head);
     if (cached) {
-        m_statements.insert(sql, statement);
+        const auto it = m_statements.insert(sql, statement);
+        if (!it.key().isEmpty()) {
+            m_statementsParAdresse.insert(it.key().constData(), {it.key(), statement});
+        }
     }
     return statement;
 }
