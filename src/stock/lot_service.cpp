@@ -19,6 +19,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QVarLengthArray>
 #include <algorithm>
 #include <cmath>
 #include <utility>
@@ -675,15 +676,16 @@ QList<AllocationLotFefo> LotService::allouerFefo(const QList<LotLu>& lots, const
     if (!(quantite > 0)) {
         throw LotException(QStringLiteral("La quantité à consommer doit être positive."));
     }
-    QList<Lot> candidats;
-    QList<Lot> valides;
+    // The lots are looked at in place: only those that end in an allocation are copied.
+    QVarLengthArray<const Lot*, 8> candidats;
+    QVarLengthArray<const Lot*, 8> valides;
     double disponible = 0.0;
     for (const LotLu& lu : lots) {
         const Lot& lot = lu.lot;
         if (lot.quantiteDisponible > tolerance) {
-            candidats.append(lot);
+            candidats.append(&lot);
             if (lot.statut == StatutsLot::actif()) {
-                valides.append(lot);
+                valides.append(&lot);
                 disponible += lot.quantiteDisponible;
             }
         }
@@ -691,13 +693,13 @@ QList<AllocationLotFefo> LotService::allouerFefo(const QList<LotLu>& lots, const
     if (quantite <= disponible + tolerance) {
         QList<AllocationLotFefo> allocations;
         double reste = quantite;
-        for (const Lot& lot : valides) {
+        for (const Lot* lot : valides) {
             if (!(reste > tolerance)) {
                 break;
             }
-            const double prise = reste <= lot.quantiteDisponible ? reste : lot.quantiteDisponible;
+            const double prise = reste <= lot->quantiteDisponible ? reste : lot->quantiteDisponible;
             if (prise > 0) {
-                allocations.append(AllocationLotFefo{lot, prise});
+                allocations.append(AllocationLotFefo{*lot, prise});
                 reste -= prise;
             }
         }
@@ -708,7 +710,7 @@ QList<AllocationLotFefo> LotService::allouerFefo(const QList<LotLu>& lots, const
     }
     const bool tousExpires =
         !candidats.isEmpty() && std::all_of(candidats.cbegin(), candidats.cend(),
-                                            [](const Lot& l) { return l.statut == StatutsLot::expire(); });
+                                            [](const Lot* l) { return l->statut == StatutsLot::expire(); });
     if (tousExpires) {
         throw LotException(QStringLiteral("Impossible de vendre ") + produitNom +
                            QStringLiteral(" : tous les lots disponibles sont expirés."));
@@ -752,18 +754,18 @@ void LotService::consommerAllocationsDansTransaction(DatabaseExecutor& transacti
                 }
             }
         }
-        Lot lot;
-        if (connu) {
-            lot = connu->lot;
-        } else {
+        // The known lot is read in place; its number and expiry, used below, do not change.
+        Lot relu;
+        if (!connu) {
             const auto ligne = transaction.firstRow(QStringLiteral("SELECT * FROM lots WHERE id = ? AND ") +
                                                         colonnesContexte,
                                                     QVariantList{allocation.lotId} + contexte);
             if (!ligne) {
                 throw LotException(QStringLiteral("Un lot sélectionné n’existe plus."));
             }
-            lot = Lot::fromMap(*ligne);
+            relu = Lot::fromMap(*ligne);
         }
+        const Lot& lot = connu ? connu->lot : relu;
         if (StatutsLot::calculer(lot.datePeremption, lot.quantiteDisponible, instant) !=
             StatutsLot::actif()) {
             throw LotException(QStringLiteral("Le lot ") + lot.numeroLot +
