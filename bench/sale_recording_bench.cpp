@@ -55,25 +55,32 @@ mesure::BancDonnees& banc() {
     return b;
 }
 
-// Hands out products not sold yet, in turn, from the first of the given quarter on.
+// Hands out products not sold yet, in turn, from its share of a quarter: `decalage`
+// products from the quarter's first on, `taille` of them. A share that runs out says so
+// rather than selling a product again, whose first lot would then be empty already and
+// whose sale would write fewer rows than the one measured on the other side.
 class Rayon {
 public:
-    explicit Rayon(int quart) : m_premier(1 + quart * kQuart), m_suivant(m_premier) {}
-    Rayon(int quart, int decalage) : m_premier(1 + quart * kQuart), m_suivant(m_premier + decalage) {}
+    Rayon(int quart, int decalage, int taille)
+        : m_suivant(1 + quart * kQuart + decalage), m_fin(m_suivant + taille) {}
     std::vector<qint64> prendre(int n) {
         std::vector<qint64> ids;
-        for (int i = 0; i < n; ++i) {
-            if (m_suivant >= m_premier + kQuart)
-                m_suivant = m_premier;
+        for (int i = 0; i < n && m_suivant < m_fin; ++i)
             ids.push_back(m_suivant++);
-        }
+        if (ids.size() != static_cast<std::size_t>(n))
+            ids.clear();
         return ids;
     }
 
 private:
-    int m_premier;
-    int m_suivant;
+    qint64 m_suivant;
+    qint64 m_fin;
 };
+
+// The products the statement count in `main` sells, at the end of the quarters of the
+// 5-line sales, outside the shares of the benchmarks.
+constexpr int kEssai = 10;
+constexpr int kDemiQuart = kQuart / 2;
 
 QList<LignePanier> panier(const std::vector<qint64>& ids) {
     QList<LignePanier> lignes;
@@ -90,21 +97,34 @@ void vendreSysteme(const QList<LignePanier>& lignes) {
         std::nullopt, std::nullopt, lignes, QStringLiteral("ESPECES")));
 }
 
+bool epuise(benchmark::State& state, const std::vector<qint64>& ids) {
+    if (!ids.empty())
+        return false;
+    state.SkipWithError("plus de produits jamais vendus dans la part de ce banc");
+    return true;
+}
+
 void BM_SystemeVente5(benchmark::State& state) {
-    static Rayon rayon(0);
+    static Rayon rayon(0, 0, kQuart - kEssai);
     for (auto _ : state) {
         state.PauseTiming();
-        const auto lignes = panier(rayon.prendre(5));
+        const auto ids = rayon.prendre(5);
+        if (epuise(state, ids))
+            break;
+        const auto lignes = panier(ids);
         state.ResumeTiming();
         vendreSysteme(lignes);
     }
 }
 
 void BM_SystemeVente50(benchmark::State& state) {
-    static Rayon rayon(1);
+    static Rayon rayon(1, 0, kQuart);
     for (auto _ : state) {
         state.PauseTiming();
-        const auto lignes = panier(rayon.prendre(50));
+        const auto ids = rayon.prendre(50);
+        if (epuise(state, ids))
+            break;
+        const auto lignes = panier(ids);
         state.ResumeTiming();
         vendreSysteme(lignes);
     }
@@ -478,44 +498,52 @@ VenteBrute& venteBrute() {
 }
 
 void BM_BrutVente5(benchmark::State& state) {
-    static Rayon rayon(2);
+    static Rayon rayon(2, 0, kDemiQuart);
     auto& b = banc();
     for (auto _ : state) {
         state.PauseTiming();
         const auto ids = rayon.prendre(5);
+        if (epuise(state, ids))
+            break;
         state.ResumeTiming();
         venteBrute().vendre(ids, b.entrepriseId(), b.etablissementId());
     }
 }
 
 void BM_BrutVente5AuditApres(benchmark::State& state) {
-    static Rayon rayon(2, kQuart / 2);
+    static Rayon rayon(2, kDemiQuart, kQuart - kDemiQuart - kEssai);
     auto& b = banc();
     for (auto _ : state) {
         state.PauseTiming();
         const auto ids = rayon.prendre(5);
+        if (epuise(state, ids))
+            break;
         state.ResumeTiming();
         venteBrute().vendre(ids, b.entrepriseId(), b.etablissementId(), true);
     }
 }
 
 void BM_BrutVente50(benchmark::State& state) {
-    static Rayon rayon(3);
+    static Rayon rayon(3, 0, kDemiQuart);
     auto& b = banc();
     for (auto _ : state) {
         state.PauseTiming();
         const auto ids = rayon.prendre(50);
+        if (epuise(state, ids))
+            break;
         state.ResumeTiming();
         venteBrute().vendre(ids, b.entrepriseId(), b.etablissementId());
     }
 }
 
 void BM_BrutVente50AuditApres(benchmark::State& state) {
-    static Rayon rayon(3, kQuart / 2);
+    static Rayon rayon(3, kDemiQuart, kQuart - kDemiQuart);
     auto& b = banc();
     for (auto _ : state) {
         state.PauseTiming();
         const auto ids = rayon.prendre(50);
+        if (epuise(state, ids))
+            break;
         state.ResumeTiming();
         venteBrute().vendre(ids, b.entrepriseId(), b.etablissementId(), true);
     }
@@ -552,12 +580,16 @@ void BM_BrutPage(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(BM_SystemeVente5)->Unit(benchmark::kMillisecond)->MinTime(2);
-BENCHMARK(BM_BrutVente5)->Unit(benchmark::kMillisecond)->MinTime(2);
-BENCHMARK(BM_BrutVente5AuditApres)->Unit(benchmark::kMillisecond)->MinTime(2);
-BENCHMARK(BM_SystemeVente50)->Unit(benchmark::kMillisecond)->MinTime(2);
-BENCHMARK(BM_BrutVente50)->Unit(benchmark::kMillisecond)->MinTime(2);
-BENCHMARK(BM_BrutVente50AuditApres)->Unit(benchmark::kMillisecond)->MinTime(2);
+// Each figure is the median of several repetitions, run in a shuffled order (see `main`):
+// a sale waits on the disk's sync, and a single run of one side follows whatever else the
+// machine does at that moment. The iterations are fixed so that every sale of a side sells
+// products never sold before: a 50-line baseline has 250 such sales in its share.
+BENCHMARK(BM_SystemeVente5)->Unit(benchmark::kMillisecond)->Iterations(100)->Repetitions(12);
+BENCHMARK(BM_BrutVente5)->Unit(benchmark::kMillisecond)->Iterations(100)->Repetitions(12);
+BENCHMARK(BM_BrutVente5AuditApres)->Unit(benchmark::kMillisecond)->Iterations(100)->Repetitions(12);
+BENCHMARK(BM_SystemeVente50)->Unit(benchmark::kMillisecond)->Iterations(20)->Repetitions(12);
+BENCHMARK(BM_BrutVente50)->Unit(benchmark::kMillisecond)->Iterations(20)->Repetitions(12);
+BENCHMARK(BM_BrutVente50AuditApres)->Unit(benchmark::kMillisecond)->Iterations(20)->Repetitions(12);
 BENCHMARK(BM_SystemePage)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BrutPage)->Unit(benchmark::kMicrosecond);
 
@@ -566,14 +598,21 @@ int main(int argc, char** argv) {
     FuseauHoraireProcessus::fixer();
     QCoreApplication app(argc, argv);
     mesure::CompteurInstructions::installer();
-    benchmark::Initialize(&argc, argv);
+    // The repetitions of the system and of its baselines alternate in a shuffled order, so
+    // that a slow spell of the disk or of the processor falls on both sides alike rather
+    // than on whichever ran during it. A flag given on the command line wins.
+    std::vector<char*> arguments(argv, argv + argc);
+    char entrelacer[] = "--benchmark_enable_random_interleaving=true";
+    arguments.insert(arguments.begin() + 1, entrelacer);
+    int nombre = static_cast<int>(arguments.size());
+    benchmark::Initialize(&nombre, arguments.data());
     auto& b = banc();
     b.connecter({QStringLiteral("ventes.creer"), QStringLiteral("ventes.voir")});
 
     // What one sale runs on each side, from products neither benchmark sells.
-    static Rayon essai(0, kQuart - 10);
+    static Rayon essai(0, kQuart - kEssai, kEssai);
     const auto lignes = panier(essai.prendre(5));
-    static Rayon essaiBrut(2, kQuart - 10);
+    static Rayon essaiBrut(2, kQuart - kEssai, kEssai);
     const auto idsBrut = essaiBrut.prendre(5);
     const auto systeme = mesure::CompteurInstructions::relever([&] { vendreSysteme(lignes); });
     const auto brut = mesure::CompteurInstructions::relever(
@@ -587,8 +626,8 @@ int main(int argc, char** argv) {
     mesure::ReleveRatios releve;
     benchmark::RunSpecifiedBenchmarks(&releve);
     releve.ratio("sale_5_lines_fefo_cash_hybrid_vs_bare_sql", "BM_SystemeVente5", "BM_BrutVente5", "1.3");
-    // The system commits its audit entry after the sale, in a second commit: the same
-    // baseline with that second commit.
+    // The same bare writes with the audit entry in a second commit of its own: one more
+    // sync than the system makes, which writes its audit entry inside the sale's commit.
     releve.ratio("sale_5_lines_vs_bare_sql_with_audit_committed_after", "BM_SystemeVente5",
                  "BM_BrutVente5AuditApres", "1.3");
     releve.ratio("sale_50_lines_vs_bare_sql", "BM_SystemeVente50", "BM_BrutVente50", "1.3");

@@ -6,6 +6,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QVarLengthArray>
 #include <algorithm>
 #include <sqlite3.h>
 #include <vector>
@@ -15,18 +16,31 @@ namespace zelvan {
 namespace {
 constexpr int kStatementCacheLimit = 256;
 
-void bindValue(sqlite3_stmt* statement, int index, const QVariant& value) {
+// The UTF-8 bytes of the texts bound to a statement, kept until it is reset and its
+// bindings cleared, so that SQLite reads them in place instead of copying each one.
+using TextesLies = QVarLengthArray<QByteArray, 24>;
+
+void bindValue(sqlite3_stmt* statement, int index, const QVariant& value, TextesLies& textes) {
     int rc = SQLITE_OK;
     if (!value.isValid() || value.isNull()) {
         rc = sqlite3_bind_null(statement, index);
     } else {
+        // The common types are read in place: the variant's general conversions cost more than
+        // the binding itself, for the same value.
         switch (value.typeId()) {
         case QMetaType::Bool:
-            rc = sqlite3_bind_int64(statement, index, value.toBool() ? 1 : 0);
+            rc = sqlite3_bind_int64(statement, index, *static_cast<const bool*>(value.constData()) ? 1 : 0);
             break;
         case QMetaType::Int:
-        case QMetaType::UInt:
+            rc = sqlite3_bind_int64(statement, index, *static_cast<const int*>(value.constData()));
+            break;
         case QMetaType::LongLong:
+            rc = sqlite3_bind_int64(statement, index, *static_cast<const qlonglong*>(value.constData()));
+            break;
+        case QMetaType::Double:
+            rc = sqlite3_bind_double(statement, index, *static_cast<const double*>(value.constData()));
+            break;
+        case QMetaType::UInt:
         case QMetaType::ULongLong:
         case QMetaType::Long:
         case QMetaType::ULong:
@@ -34,7 +48,6 @@ void bindValue(sqlite3_stmt* statement, int index, const QVariant& value) {
         case QMetaType::UShort:
             rc = sqlite3_bind_int64(statement, index, value.toLongLong());
             break;
-        case QMetaType::Double:
         case QMetaType::Float:
             rc = sqlite3_bind_double(statement, index, value.toDouble());
             break;
@@ -56,6 +69,13 @@ void bindValue(sqlite3_stmt* statement, int index, const QVariant& value) {
             const QByteArray text = DateIso::date(value.toDate()).toUtf8();
             rc = sqlite3_bind_text64(statement, index, text.constData(),
                                      static_cast<sqlite3_uint64>(text.size()), SQLITE_TRANSIENT, SQLITE_UTF8);
+            break;
+        }
+        case QMetaType::QString: {
+            textes.append(static_cast<const QString*>(value.constData())->toUtf8());
+            const QByteArray& text = textes.back();
+            rc = sqlite3_bind_text64(statement, index, text.constData(),
+                                     static_cast<sqlite3_uint64>(text.size()), SQLITE_STATIC, SQLITE_UTF8);
             break;
         }
         default: {
@@ -162,6 +182,7 @@ void DatabaseConnection::clearStatementCache() {
         sqlite3_finalize(statement);
     }
     m_statements.clear();
+    m_statementsParAdresse.clear();
 }
 
 void DatabaseConnection::checkNotInsideOwnTransaction() const {
@@ -180,6 +201,11 @@ void DatabaseConnection::throwError(const QString& context, int code) const {
 sqlite3_stmt* DatabaseConnection::prepareUnlocked(const QString& sql, bool& cached) {
     if (!m_db) {
         throw DatabaseException(QStringLiteral("La base de données est fermée."));
+    }
+    if (const auto it = m_statementsParAdresse.constFind(sql.constData());
+        it != m_statementsParAdresse.cend() && it->first == sql) {
+        cached = true;
+        return it->second;
     }
     if (auto it = m_statements.constFind(sql); it != m_statements.cend()) {
         cached = true;
@@ -204,7 +230,10 @@ sqlite3_stmt* DatabaseConnection::prepareUnlocked(const QString& sql, bool& cach
     const QString head = sql.trimmed().section(QLatin1Char(' '), 0, 0).toUpper();
     cached = m_statements.size() < kStatementCacheLimit && !uncached.contains(head);
     if (cached) {
-        m_statements.insert(sql, statement);
+        const auto it = m_statements.insert(sql, statement);
+        if (!it.key().isEmpty()) {
+            m_statementsParAdresse.insert(it.key().constData(), {it.key(), statement});
+        }
     }
     return statement;
 }
@@ -236,6 +265,8 @@ DatabaseConnection::Outcome DatabaseConnection::runUnlocked(const QString& sql, 
     if (!statement) {
         return outcome;
     }
+    // Declared before `release`, so that the texts outlive the bindings that point to them.
+    TextesLies textes;
     struct Release {
         sqlite3_stmt* statement;
         bool cached;
@@ -257,7 +288,7 @@ DatabaseConnection::Outcome DatabaseConnection::runUnlocked(const QString& sql, 
                 .arg(arguments.size()));
     }
     for (int i = 0; i < arguments.size(); ++i) {
-        bindValue(statement, i + 1, arguments.at(i));
+        bindValue(statement, i + 1, arguments.at(i), textes);
     }
     const int columns = sqlite3_column_count(statement);
     // The columns in key order, a repeated name kept once for its last column (as inserting

@@ -88,6 +88,10 @@ private:
     mutable std::mutex m_mutex;
     std::atomic<std::thread::id> m_transactionOwner{};
     QHash<QString, sqlite3_stmt*> m_statements;
+    // The same statements by the address of their cached text: most texts are literals or
+    // made once, and come back as that very text, which is then found without hashing it.
+    // The text is still compared, which costs less than hashing it.
+    QHash<const QChar*, std::pair<QString, sqlite3_stmt*>> m_statementsParAdresse;
 };
 
 // The executor handed to a transaction's action; valid only while the action runs.

@@ -5,12 +5,54 @@
 
 namespace zelvan {
 
+namespace {
+// "yyyy-MM-ddTHH:mm:ss.zzz" written digit by digit: going through the locale's formatter
+// cost more than the rest of writing a lot's row. Answers nothing for what that formatter
+// writes otherwise (an invalid moment, a year without four digits), which it then writes.
+std::optional<QString> horodatage(const QDateTime& moment) {
+    if (!moment.isValid())
+        return std::nullopt;
+    const QDate jour = moment.date();
+    const QTime heure = moment.time();
+    const int annee = jour.year();
+    if (annee < 1000 || annee > 9999)
+        return std::nullopt;
+    char16_t texte[23];
+    const auto ecrire = [&texte](int debut, int valeur, int chiffres) {
+        for (int i = debut + chiffres - 1; i >= debut; --i) {
+            texte[i] = static_cast<char16_t>(u'0' + valeur % 10);
+            valeur /= 10;
+        }
+    };
+    ecrire(0, annee, 4);
+    texte[4] = u'-';
+    ecrire(5, jour.month(), 2);
+    texte[7] = u'-';
+    ecrire(8, jour.day(), 2);
+    texte[10] = u'T';
+    ecrire(11, heure.hour(), 2);
+    texte[13] = u':';
+    ecrire(14, heure.minute(), 2);
+    texte[16] = u':';
+    ecrire(17, heure.second(), 2);
+    texte[19] = u'.';
+    ecrire(20, heure.msec(), 3);
+    return QString(reinterpret_cast<const QChar*>(texte), 23);
+}
+} // namespace
+
 QString DateIso::local(const QDateTime& moment) {
-    return moment.toLocalTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
+    const QDateTime local = moment.toLocalTime();
+    if (auto texte = horodatage(local))
+        return *std::move(texte);
+    return local.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
 }
 
 QString DateIso::utc(const QDateTime& moment) {
-    return moment.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")) + QLatin1Char('Z');
+    const QDateTime utc = moment.toUTC();
+    if (auto texte = horodatage(utc))
+        return *std::move(texte) + QLatin1Char('Z');
+    return utc.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")) + QLatin1Char('Z');
 }
 
 // maintenantLocal, maintenantUtc and microsecondesMaintenant read the machine's clock:

@@ -19,8 +19,11 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QVarLengthArray>
 #include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 namespace zelvan {
 
@@ -546,14 +549,30 @@ double decimalDe(const QVariant& valeur) {
     return ok ? d : 0.0;
 }
 
-std::optional<QDateTime> dateDe(const QVariant& valeur) {
-    if (valeur.isNull())
-        return std::nullopt;
-    const QString texte = valeur.toString();
-    if (texte.isEmpty())
-        return std::nullopt;
-    return DateIso::lire(texte);
-}
+// The dates of one read, by their text: a product's lots mostly come from the same
+// receipts and were made in the same moments, so the same few texts come back on every row
+// and each is turned into a local date-time, which costs a time-zone lookup, once. Kept for
+// one read only, so that a change of the machine's time zone is seen by the next one.
+class DatesLues {
+public:
+    std::optional<QDateTime> lire(const QVariant& valeur) {
+        if (valeur.isNull())
+            return std::nullopt;
+        const QString texte = valeur.toString();
+        if (texte.isEmpty())
+            return std::nullopt;
+        for (const auto& [connu, date] : m_dates)
+            if (connu == texte)
+                return date;
+        std::optional<QDateTime> date = DateIso::lire(texte);
+        if (m_dates.size() < 8)
+            m_dates.emplace_back(texte, date);
+        return date;
+    }
+
+private:
+    std::vector<std::pair<QString, std::optional<QDateTime>>> m_dates;
+};
 
 } // namespace
 
@@ -575,6 +594,7 @@ QList<LotService::LotLu> LotService::chargerLotsFefoPourVenteDansTransaction(Dat
     const QDateTime instant = maintenant();
     // Built once per read: a local date-time costs a time-zone lookup.
     const QDateTime defaut = Lot::dateParDefaut();
+    DatesLues dates;
     QList<LotLu> lots;
     QList<QVariant> statutsStockes;
     QList<QVariant> quantitesStockees;
@@ -593,20 +613,21 @@ QList<LotService::LotLu> LotService::chargerLotsFefoPourVenteDansTransaction(Dat
         const QVariant fabrication = r.value(6);
         const QVariant peremption = r.value(7);
         const QVariant prix = r.value(8);
-        lot.dateEntree = dateDe(entree).value_or(defaut);
-        lot.dateFabrication = dateDe(fabrication);
-        lot.datePeremption = dateDe(peremption);
+        lot.dateEntree = dates.lire(entree).value_or(defaut);
+        lot.dateFabrication = dates.lire(fabrication);
+        lot.datePeremption = dates.lire(peremption);
         lot.prixAchat = decimalDe(prix);
         lot.fournisseurId = ValeurLigne::entierDe(r.value(9));
         const QVariant statut = r.value(10);
         lot.statut = ValeurLigne::texteDe(statut, StatutsLot::actif());
-        lot.dateCreation = dateDe(r.value(11)).value_or(defaut);
-        lot.dateModification = dateDe(r.value(12)).value_or(defaut);
-        lu.ligne.insert(cleSyncId, r.value(1));
-        lu.ligne.insert(cleDateEntree, entree);
-        lu.ligne.insert(cleDateFabrication, fabrication);
-        lu.ligne.insert(cleDatePeremption, peremption);
-        lu.ligne.insert(clePrixAchat, prix);
+        lot.dateCreation = dates.lire(r.value(11)).value_or(defaut);
+        lot.dateModification = dates.lire(r.value(12)).value_or(defaut);
+        // In key order, each at the end: no search for where it goes.
+        lu.ligne.insert(lu.ligne.cend(), cleDateEntree, entree);
+        lu.ligne.insert(lu.ligne.cend(), cleDateFabrication, fabrication);
+        lu.ligne.insert(lu.ligne.cend(), cleDatePeremption, peremption);
+        lu.ligne.insert(lu.ligne.cend(), clePrixAchat, prix);
+        lu.ligne.insert(lu.ligne.cend(), cleSyncId, r.value(1));
         lots.append(std::move(lu));
         statutsStockes.append(statut);
         quantitesStockees.append(quantite);
@@ -621,10 +642,11 @@ QList<LotService::LotLu> LotService::chargerLotsFefoPourVenteDansTransaction(Dat
         if (stocke.isNull() || stocke.toString() != statut) {
             if (horodatage.isEmpty())
                 horodatage = DateIso::local(instant);
-            transaction.rawUpdate(
+            static const QString rafraichir =
                 QStringLiteral("UPDATE lots SET statut = ?, dateModification = ? WHERE id = ? AND ") +
-                    colonnesContexte,
-                {statut, horodatage, ValeurLigne::ouNull(lu.lot.id), entrepriseId, etablissementId});
+                colonnesContexte;
+            transaction.rawUpdate(rafraichir, {statut, horodatage, ValeurLigne::ouNull(lu.lot.id),
+                                               entrepriseId, etablissementId});
             lu.lot.statut = statut;
             lu.lot.dateModification = instant;
         }
@@ -654,15 +676,16 @@ QList<AllocationLotFefo> LotService::allouerFefo(const QList<LotLu>& lots, const
     if (!(quantite > 0)) {
         throw LotException(QStringLiteral("La quantité à consommer doit être positive."));
     }
-    QList<Lot> candidats;
-    QList<Lot> valides;
+    // The lots are looked at in place: only those that end in an allocation are copied.
+    QVarLengthArray<const Lot*, 8> candidats;
+    QVarLengthArray<const Lot*, 8> valides;
     double disponible = 0.0;
     for (const LotLu& lu : lots) {
         const Lot& lot = lu.lot;
         if (lot.quantiteDisponible > tolerance) {
-            candidats.append(lot);
+            candidats.append(&lot);
             if (lot.statut == StatutsLot::actif()) {
-                valides.append(lot);
+                valides.append(&lot);
                 disponible += lot.quantiteDisponible;
             }
         }
@@ -670,13 +693,13 @@ QList<AllocationLotFefo> LotService::allouerFefo(const QList<LotLu>& lots, const
     if (quantite <= disponible + tolerance) {
         QList<AllocationLotFefo> allocations;
         double reste = quantite;
-        for (const Lot& lot : valides) {
+        for (const Lot* lot : valides) {
             if (!(reste > tolerance)) {
                 break;
             }
-            const double prise = reste <= lot.quantiteDisponible ? reste : lot.quantiteDisponible;
+            const double prise = reste <= lot->quantiteDisponible ? reste : lot->quantiteDisponible;
             if (prise > 0) {
-                allocations.append(AllocationLotFefo{lot, prise});
+                allocations.append(AllocationLotFefo{*lot, prise});
                 reste -= prise;
             }
         }
@@ -687,7 +710,7 @@ QList<AllocationLotFefo> LotService::allouerFefo(const QList<LotLu>& lots, const
     }
     const bool tousExpires =
         !candidats.isEmpty() && std::all_of(candidats.cbegin(), candidats.cend(),
-                                            [](const Lot& l) { return l.statut == StatutsLot::expire(); });
+                                            [](const Lot* l) { return l->statut == StatutsLot::expire(); });
     if (tousExpires) {
         throw LotException(QStringLiteral("Impossible de vendre ") + produitNom +
                            QStringLiteral(" : tous les lots disponibles sont expirés."));
@@ -731,18 +754,18 @@ void LotService::consommerAllocationsDansTransaction(DatabaseExecutor& transacti
                 }
             }
         }
-        Lot lot;
-        if (connu) {
-            lot = connu->lot;
-        } else {
+        // The known lot is read in place; its number and expiry, used below, do not change.
+        Lot relu;
+        if (!connu) {
             const auto ligne = transaction.firstRow(QStringLiteral("SELECT * FROM lots WHERE id = ? AND ") +
                                                         colonnesContexte,
                                                     QVariantList{allocation.lotId} + contexte);
             if (!ligne) {
                 throw LotException(QStringLiteral("Un lot sélectionné n’existe plus."));
             }
-            lot = Lot::fromMap(*ligne);
+            relu = Lot::fromMap(*ligne);
         }
+        const Lot& lot = connu ? connu->lot : relu;
         if (StatutsLot::calculer(lot.datePeremption, lot.quantiteDisponible, instant) !=
             StatutsLot::actif()) {
             throw LotException(QStringLiteral("Le lot ") + lot.numeroLot +
@@ -757,13 +780,13 @@ void LotService::consommerAllocationsDansTransaction(DatabaseExecutor& transacti
             reste = 0.0;
         }
         const QString statut = StatutsLot::calculer(lot.datePeremption, reste, instant);
-        if (transaction.rawUpdate(
-                QStringLiteral(
-                    "UPDATE lots SET quantiteDisponible = ?, quantiteDisponibleX2 = ?, statut = ?, "
-                    "dateModification = ? WHERE id = ? AND ") +
-                    colonnesContexte,
-                QVariantList{reste, demiUnites(reste), statut, horodatage, allocation.lotId} + contexte) !=
-            1) {
+        // Texts made once: a statement is found in the connection's cache by its text.
+        static const QString consommer =
+            QStringLiteral("UPDATE lots SET quantiteDisponible = ?, quantiteDisponibleX2 = ?, statut = ?, "
+                           "dateModification = ? WHERE id = ? AND ") +
+            colonnesContexte;
+        if (transaction.rawUpdate(consommer, {reste, demiUnites(reste), statut, horodatage, allocation.lotId,
+                                              entrepriseId, etablissementId}) != 1) {
             throw LotException(QStringLiteral("Impossible de mettre à jour le lot ") + lot.numeroLot +
                                QStringLiteral("."));
         }
@@ -771,17 +794,27 @@ void LotService::consommerAllocationsDansTransaction(DatabaseExecutor& transacti
             connu->lot.quantiteDisponible = reste;
             connu->lot.statut = statut;
             connu->lot.dateModification = instant;
-            connu->ligne.insert(QStringLiteral("quantiteDisponible"), reste);
-            connu->ligne.insert(QStringLiteral("quantiteDisponibleX2"), demiUnites(reste));
-            connu->ligne.insert(QStringLiteral("statut"), statut);
-            connu->ligne.insert(QStringLiteral("dateModification"), horodatage);
+            // The row keeps in step the columns it was read with: the sale's read holds only
+            // the texts its event copies, and gains nothing from columns it never had.
+            static const QString cleQuantite = QStringLiteral("quantiteDisponible");
+            static const QString cleQuantiteX2 = QStringLiteral("quantiteDisponibleX2");
+            static const QString cleStatut = QStringLiteral("statut");
+            static const QString cleModification = QStringLiteral("dateModification");
+            const auto garder = [&ligne = connu->ligne](const QString& cle, const QVariant& valeur) {
+                if (const auto it = ligne.find(cle); it != ligne.end())
+                    it.value() = valeur;
+            };
+            garder(cleQuantite, reste);
+            garder(cleQuantiteX2, demiUnites(reste));
+            garder(cleStatut, statut);
+            garder(cleModification, horodatage);
         }
-        transaction.rawInsert(
-            QStringLiteral(
-                "INSERT INTO details_vente_lots (venteDetailId, lotId, quantite, quantiteX2, numeroLot, "
-                "datePeremption, dateCreation) VALUES (?, ?, ?, ?, ?, ?, ?)"),
-            {venteDetailId, allocation.lotId, allocation.quantite, demiUnites(allocation.quantite),
-             lot.numeroLot.trimmed(), ValeurLigne::ouNull(lot.datePeremption), horodatage});
+        static const QString allouer = QStringLiteral(
+            "INSERT INTO details_vente_lots (venteDetailId, lotId, quantite, quantiteX2, numeroLot, "
+            "datePeremption, dateCreation) VALUES (?, ?, ?, ?, ?, ?, ?)");
+        transaction.rawInsert(allouer, {venteDetailId, allocation.lotId, allocation.quantite,
+                                        demiUnites(allocation.quantite), lot.numeroLot.trimmed(),
+                                        ValeurLigne::ouNull(lot.datePeremption), horodatage});
         somme += allocation.quantite;
     }
     if (std::abs(somme - quantiteLigne) > tolerance) {

@@ -12,6 +12,35 @@ TEST(DateIso, WritesLocalAndUtcForms) {
     EXPECT_EQ(DateIso::date(QDate(2026, 3, 9)), QStringLiteral("2026-03-09"));
 }
 
+// The writers spell the digits themselves: each must give what the locale's formatter
+// gives, for every kind of moment and at the edges of the four-digit year.
+TEST(DateIso, WritesWhatTheFormatterWrites) {
+    const auto attendu = [](const QDateTime& m, bool utc) {
+        return utc ? m.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")) + QLatin1Char('Z')
+                   : m.toLocalTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
+    };
+    const QList<QDateTime> moments{
+        QDateTime(QDate(2026, 12, 15), QTime(23, 59, 59, 999), Qt::LocalTime),
+        QDateTime(QDate(2026, 1, 2), QTime(0, 0), Qt::UTC),
+        QDateTime(QDate(2026, 3, 29), QTime(2, 30, 0, 10), Qt::OffsetFromUTC, 3600),
+        QDateTime(QDate(2026, 10, 25), QTime(1, 30), Qt::OffsetFromUTC, -19800),
+        QDateTime(QDate(1969, 12, 31), QTime(23, 59, 59, 1), Qt::UTC),
+        QDateTime(QDate(1000, 1, 1), QTime(0, 0), Qt::UTC),
+        QDateTime(QDate(999, 12, 31), QTime(12, 0), Qt::UTC),
+        QDateTime(QDate(9999, 12, 31), QTime(12, 0), Qt::UTC),
+        QDateTime(QDate(10000, 1, 1), QTime(12, 0), Qt::UTC),
+        QDateTime(QDate(-44, 3, 15), QTime(12, 0), Qt::UTC),
+        QDateTime(),
+        QDateTime(QDate(2026, 2, 30), QTime(1, 0), Qt::LocalTime),
+    };
+    for (const QDateTime& m : moments) {
+        SCOPED_TRACE(m.toString(Qt::ISODateWithMs).toStdString());
+        EXPECT_EQ(DateIso::local(m), attendu(m, false));
+        EXPECT_EQ(DateIso::utc(m), attendu(m, true));
+        EXPECT_EQ(DateIso::local(m).isNull(), attendu(m, false).isNull());
+    }
+}
+
 TEST(DateIso, ReadsWhatItWritesAndCommonForms) {
     const QDateTime local(QDate(2026, 1, 2), QTime(3, 4, 5, 600), Qt::LocalTime);
     EXPECT_EQ(DateIso::lire(DateIso::local(local)), local);
