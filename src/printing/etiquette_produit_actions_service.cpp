@@ -1,7 +1,6 @@
 #include "printing/etiquette_produit_actions_service.h"
 
 #include "catalogue/code_produit_exception.h"
-#include "core/database_worker.h"
 #include "core/enterprise_context_service.h"
 #include "core/permission_authorizer.h"
 #include "platform/document_share_service.h"
@@ -9,11 +8,7 @@
 #include "printing/etiquette_produit_esc_pos_service.h"
 #include "printing/etiquette_produit_pdf_service.h"
 #include "printing/imprimante_service.h"
-
-#include <QCoreApplication>
-#include <QPointer>
-#include <atomic>
-#include <memory>
+#include "printing/sur_worker_puis_ui.h"
 
 namespace zelvan {
 
@@ -21,33 +16,6 @@ namespace {
 
 const QString codeImprimer = QStringLiteral("codes_produits.imprimer");
 const QString codeImprimerPrix = QStringLiteral("codes_produits.imprimer_prix");
-
-// `travail` on the database worker, then `ensuite` on the UI thread while `contexte` lives.
-void surWorkerPuisUi(QObject* contexte, std::function<void()> travail, std::function<void()> ensuite) {
-    auto vivant = std::make_shared<std::atomic<bool>>(true);
-    auto surveillance = std::make_shared<QMetaObject::Connection>(
-        QObject::connect(contexte, &QObject::destroyed, [vivant] { vivant->store(false); }));
-    const QPointer<QObject> garde(contexte);
-    DatabaseWorker::partage().poster(
-        [vivant, surveillance, garde, travail = std::move(travail), ensuite = std::move(ensuite)]() mutable {
-            if (vivant->load()) {
-                travail();
-            }
-            QCoreApplication* application = QCoreApplication::instance();
-            if (!application) {
-                return;
-            }
-            QMetaObject::invokeMethod(
-                application,
-                [vivant, surveillance, garde, ensuite = std::move(ensuite)] {
-                    QObject::disconnect(*surveillance);
-                    if (garde && vivant->load()) {
-                        ensuite();
-                    }
-                },
-                Qt::QueuedConnection);
-        });
-}
 
 } // namespace
 
@@ -113,32 +81,12 @@ void EtiquetteProduitActionsService::imprimerThermique(QObject* contexte,
                                                        const ImprimanteConfiguree& imprimante,
                                                        const QList<LigneEtiquetteProduit>& lignes,
                                                        FinImpression fin, Echec echec) {
-    auto octets = std::make_shared<QByteArray>();
-    auto erreur = std::make_shared<std::exception_ptr>();
-    surWorkerPuisUi(
-        contexte,
-        [this, octets, erreur, configuration, imprimante, lignes] {
-            try {
-                *octets = preparerThermique(configuration, imprimante, lignes);
-            } catch (...) {
-                *erreur = std::current_exception();
-            }
+    imprimerPrepareSurWorker(
+        contexte, m_imprimantes,
+        [this, configuration, imprimante, lignes] {
+            return preparerThermique(configuration, imprimante, lignes);
         },
-        [this, contexte, octets, erreur, imprimante, fin, echec] {
-            if (*erreur) {
-                if (echec) {
-                    echec(*erreur);
-                }
-                return;
-            }
-            const QPointer<QObject> garde(contexte);
-            m_imprimantes.imprimerTicket(*octets, imprimante, codeImprimer,
-                                         [garde, fin](const ResultatImpression& resultat) {
-                                             if (garde && fin) {
-                                                 fin(resultat);
-                                             }
-                                         });
-        });
+        imprimante, codeImprimer, std::move(fin), std::move(echec));
 }
 
 } // namespace zelvan

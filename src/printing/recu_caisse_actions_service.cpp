@@ -12,7 +12,6 @@
 #include "printing/recu_caisse_pdf_service.h"
 #include "printing/sur_worker_puis_ui.h"
 
-#include <QPointer>
 #include <memory>
 
 namespace zelvan {
@@ -78,32 +77,9 @@ QByteArray RecuCaisseActionsService::preparerTicket(qint64 id, const ImprimanteC
 void RecuCaisseActionsService::imprimerThermique(QObject* contexte, qint64 id,
                                                  const ImprimanteConfiguree& imprimante, FinImpression fin,
                                                  Echec echec) {
-    auto octets = std::make_shared<QByteArray>();
-    auto erreur = std::make_shared<std::exception_ptr>();
-    surWorkerPuisUi(
-        contexte,
-        [this, octets, erreur, id, imprimante] {
-            try {
-                *octets = preparerTicket(id, imprimante);
-            } catch (...) {
-                *erreur = std::current_exception();
-            }
-        },
-        [this, contexte, octets, erreur, imprimante, fin, echec] {
-            if (*erreur) {
-                if (echec) {
-                    echec(*erreur);
-                }
-                return;
-            }
-            const QPointer<QObject> garde(contexte);
-            m_imprimantes.imprimerTicket(*octets, imprimante, codePermission(),
-                                         [garde, fin](const ResultatImpression& resultat) {
-                                             if (garde && fin) {
-                                                 fin(resultat);
-                                             }
-                                         });
-        });
+    imprimerPrepareSurWorker(
+        contexte, m_imprimantes, [this, id, imprimante] { return preparerTicket(id, imprimante); },
+        imprimante, codePermission(), std::move(fin), std::move(echec));
 }
 
 } // namespace zelvan

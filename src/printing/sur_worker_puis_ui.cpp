@@ -1,6 +1,8 @@
 #include "printing/sur_worker_puis_ui.h"
 
 #include "core/database_worker.h"
+#include "printing/imprimante_configuree.h"
+#include "printing/imprimante_service.h"
 
 #include <QCoreApplication>
 #include <QObject>
@@ -33,6 +35,40 @@ void surWorkerPuisUi(QObject* contexte, std::function<void()> travail, std::func
                     }
                 },
                 Qt::QueuedConnection);
+        });
+}
+
+void imprimerPrepareSurWorker(QObject* contexte, ImprimanteService& imprimantes,
+                              std::function<QByteArray()> preparer, const ImprimanteConfiguree& imprimante,
+                              const QString& codePermission,
+                              std::function<void(const ResultatImpression&)> fin,
+                              std::function<void(std::exception_ptr)> echec) {
+    auto octets = std::make_shared<QByteArray>();
+    auto erreur = std::make_shared<std::exception_ptr>();
+    surWorkerPuisUi(
+        contexte,
+        [octets, erreur, preparer = std::move(preparer)] {
+            try {
+                *octets = preparer();
+            } catch (...) {
+                *erreur = std::current_exception();
+            }
+        },
+        [&imprimantes, contexte, octets, erreur, imprimante, codePermission, fin = std::move(fin),
+         echec = std::move(echec)] {
+            if (*erreur) {
+                if (echec) {
+                    echec(*erreur);
+                }
+                return;
+            }
+            const QPointer<QObject> garde(contexte);
+            imprimantes.imprimerTicket(*octets, imprimante, codePermission,
+                                       [garde, fin](const ResultatImpression& resultat) {
+                                           if (garde && fin) {
+                                               fin(resultat);
+                                           }
+                                       });
         });
 }
 
