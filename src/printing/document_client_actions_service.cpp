@@ -12,6 +12,7 @@
 #include "printing/document_client_pdf_service.h"
 #include "printing/image_document.h"
 #include "printing/imprimante_service.h"
+#include "printing/nom_fichier_document.h"
 #include "printing/sur_worker_puis_ui.h"
 
 #include <memory>
@@ -39,16 +40,8 @@ QString DocumentClientActionsService::codePermission() {
 }
 
 QString DocumentClientActionsService::nomFichier(TypeDocumentClient type, const QString& reference) {
-    QString propre = reference.trimmed();
-    for (QChar& c : propre) {
-        const char16_t u = c.unicode();
-        const bool garde = (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') ||
-                           u == '_' || u == '-';
-        if (!garde) {
-            c = QLatin1Char('_');
-        }
-    }
-    return TypesDocumentClient::prefixe(type) + QLatin1Char('_') + propre + QStringLiteral(".pdf");
+    return TypesDocumentClient::prefixe(type) + QLatin1Char('_') + referencePourNomFichier(reference) +
+           QStringLiteral(".pdf");
 }
 
 DocumentClientActionsService::Lecture DocumentClientActionsService::lire(qint64 id) {

@@ -13,6 +13,7 @@
 #include "printing/document_vente_ticket_data_service.h"
 #include "printing/image_document.h"
 #include "printing/imprimante_service.h"
+#include "printing/nom_fichier_document.h"
 #include "printing/sur_worker_puis_ui.h"
 
 #include <QCoreApplication>
@@ -194,15 +195,7 @@ void DocumentVenteActionsService::annulerImpressionEnAttente(const ImprimanteCon
 }
 
 QString DocumentVenteActionsService::nomFichier(const QString& reference, FormatPapierImpression format) {
-    QString nom = reference.trimmed();
-    for (QChar& c : nom) {
-        const char16_t u = c.unicode();
-        const bool garde = (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') ||
-                           u == '_' || u == '-';
-        if (!garde) {
-            c = QLatin1Char('_');
-        }
-    }
+    QString nom = referencePourNomFichier(reference);
     if (nom.isEmpty()) {
         nom = QStringLiteral("vente");
     }
