@@ -50,12 +50,6 @@ QTextStream& sortie() {
     return flux;
 }
 
-quint16 portLibre() {
-    QTcpServer libre;
-    libre.listen(QHostAddress::LocalHost);
-    return libre.serverPort();
-}
-
 QByteArray octets(std::initializer_list<int> valeurs) {
     QByteArray b;
     for (const int v : valeurs)
@@ -159,7 +153,7 @@ protected:
     ApplicationServices& racine;
     QTemporaryDir dossier;
     QString capture;
-    quint16 port = portLibre();
+    quint16 port = test::portLibre();
     std::unique_ptr<QProcess> imprimante;
 };
 

@@ -58,12 +58,6 @@ QTextStream& sortie() {
     return flux;
 }
 
-quint16 portLibre() {
-    QTcpServer libre;
-    libre.listen(QHostAddress::LocalHost);
-    return libre.serverPort();
-}
-
 class ParcoursDocumentsVenteTest : public ::testing::Test, public test::FenetreDeTest {
 protected:
     ParcoursDocumentsVenteTest() : racine(services.racine()) {
@@ -189,7 +183,7 @@ protected:
     ApplicationServices& racine;
     QTemporaryDir dossier;
     QString capture;
-    quint16 port = portLibre();
+    quint16 port = test::portLibre();
     std::unique_ptr<QProcess> imprimante;
 };
 

@@ -35,12 +35,6 @@ using namespace zelvan::test;
 
 namespace {
 
-quint16 portLibre() {
-    QTcpServer libre;
-    libre.listen(QHostAddress::LocalHost);
-    return libre.serverPort();
-}
-
 class ParcoursEtiquettesTest : public ::testing::Test, public FenetreDeTest {
 protected:
     ParcoursEtiquettesTest() : racine(services.racine()), donnees(racine) {
@@ -160,7 +154,7 @@ TEST_F(ParcoursEtiquettesTest, LabelsFromTheDrawerThenFromAPurchase) {
     // The thermal roll on the default printer, the fake network printer.
     QTemporaryDir dossier;
     const QString capture = dossier.filePath(QStringLiteral("capture.bin"));
-    const quint16 port = portLibre();
+    const quint16 port = test::portLibre();
     QProcess ecoute;
     ecoute.start(QStringLiteral(ZELVAN_IMPRIMANTE_FACTICE), {QString::number(port), capture});
     ASSERT_TRUE(ecoute.waitForReadyRead(10000)) << ecoute.readAllStandardError().toStdString();

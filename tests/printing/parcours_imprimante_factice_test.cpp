@@ -10,6 +10,7 @@
 #include "security/services_securite.h"
 #include "support/attente.h"
 #include "support/pages_de_test.h"
+#include "support/parcours_de_test.h"
 #include "support/services_de_test.h"
 #include "support/session_de_test.h"
 #include "ui/feedback/message_bar.h"
@@ -43,12 +44,6 @@ QByteArray octets(std::initializer_list<int> valeurs) {
     return b;
 }
 
-quint16 portLibre() {
-    QTcpServer libre;
-    libre.listen(QHostAddress::LocalHost);
-    return libre.serverPort();
-}
-
 } // namespace
 
 // The whole road with the program's own services and connectors: an administrator opens the
@@ -67,7 +62,7 @@ TEST(ParcoursImprimanteFactice, TestPageReachesTheListenerAndThePrinterIsStored)
 
     QTemporaryDir dossier;
     const QString capture = dossier.filePath(QStringLiteral("capture.bin"));
-    const quint16 port = portLibre();
+    const quint16 port = test::portLibre();
     QProcess ecoute;
     ecoute.start(QStringLiteral(ZELVAN_IMPRIMANTE_FACTICE), {QString::number(port), capture});
     ASSERT_TRUE(ecoute.waitForReadyRead(10000)) << ecoute.readAllStandardError().toStdString();

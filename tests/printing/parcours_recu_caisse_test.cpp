@@ -17,6 +17,7 @@
 #include "security/security_context_service.h"
 #include "security/services_securite.h"
 #include "support/attente.h"
+#include "support/parcours_de_test.h"
 #include "support/services_de_test.h"
 #include "support/session_de_test.h"
 #include "ui/feedback/confirmation_dialog.h"
@@ -51,12 +52,6 @@ QByteArray octets(std::initializer_list<int> valeurs) {
         b.append(static_cast<char>(v));
     }
     return b;
-}
-
-quint16 portLibre() {
-    QTcpServer libre;
-    libre.listen(QHostAddress::LocalHost);
-    return libre.serverPort();
 }
 
 // Chooses an entry of the page's document menu as a person would: the menu opened, its
@@ -190,7 +185,7 @@ TEST(ParcoursRecuCaisse, ShareTheVoucherAndPrintTheTicketOnTheNetworkPrinter) {
     // The network printer tool as the default printer.
     const QString capture = dossier.filePath(QStringLiteral("capture.bin"));
     QFile::remove(capture);
-    const quint16 port = portLibre();
+    const quint16 port = test::portLibre();
     QProcess ecoute;
     ecoute.start(QStringLiteral(ZELVAN_IMPRIMANTE_FACTICE), {QString::number(port), capture});
     ASSERT_TRUE(ecoute.waitForReadyRead(10000)) << ecoute.readAllStandardError().toStdString();

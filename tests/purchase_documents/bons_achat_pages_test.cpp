@@ -171,12 +171,6 @@ template <typename Action> QString messageErreur(Action&& action) {
     return QStringLiteral("<aucune erreur>");
 }
 
-quint16 portLibre() {
-    QTcpServer libre;
-    libre.listen(QHostAddress::LocalHost);
-    return libre.serverPort();
-}
-
 } // namespace
 
 // The whole road on the pages: 6 of a receipt of 10 at 100 billed, validated with 400 in
@@ -251,7 +245,7 @@ TEST_F(BonsAchatPagesTest, ABillFromAReceiptIsPaidInPartPrintedAndItsReceiptTick
     // The receipt's ticket on the default printer: 58 mm, cut and drawer off.
     QTemporaryDir dossier;
     const QString capture = dossier.filePath(QStringLiteral("capture.bin"));
-    const quint16 port = portLibre();
+    const quint16 port = test::portLibre();
     QProcess ecoute;
     ecoute.start(QStringLiteral(ZELVAN_IMPRIMANTE_FACTICE), {QString::number(port), capture});
     ASSERT_TRUE(ecoute.waitForReadyRead(10000)) << ecoute.readAllStandardError().toStdString();

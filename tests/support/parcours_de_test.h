@@ -12,6 +12,7 @@
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <QTcpServer>
 #include <gtest/gtest.h>
 
 namespace zelvan::test {
@@ -37,6 +38,13 @@ inline void garderParcours(const QString& cheminBase, const QMap<QString, QByteA
         if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
             f.write(it.value());
     }
+}
+
+// A TCP port of 127.0.0.1 that nothing listens on just now, for a stand-in printer.
+inline quint16 portLibre() {
+    QTcpServer libre;
+    libre.listen(QHostAddress::LocalHost);
+    return libre.serverPort();
 }
 
 // What the sqlite3 shell prints for `requete` on the database file, trimmed: the rows
