@@ -2,6 +2,7 @@
 // sign-in with a check that costs nothing: the derivation should dominate, everything else
 // a sign-in does (account lookup, roles seeding, establishments, context, stored session,
 // audit entry) should stay a small fraction of it.
+#include "banc.h"
 #include "core/database_helper.h"
 #include "core/date_iso.h"
 #include "core/enterprise_context_service.h"
@@ -21,7 +22,7 @@ using namespace zelvan;
 
 namespace {
 
-const QString motDePasse = QStringLiteral("Bench2024");
+const QString motDePasseAuth = QStringLiteral("Bench2024");
 
 // Answers like Argon2id but without deriving anything: what remains is the sign-in's own cost.
 class HasherGratuit : public PasswordHasher {
@@ -30,18 +31,18 @@ public:
     bool verifier(const QString&, const QString&, const QString&) const override { return true; }
 };
 
-struct Banc {
+struct BancAuth {
     QTemporaryDir dossier;
     std::unique_ptr<DatabaseHelper> helper;
     PasswordHashResult hash;
 
-    Banc() {
+    BancAuth() {
         DatabaseLocation location;
         location.applicationSupportFolder = dossier.filePath(QStringLiteral("app"));
         location.defaultFolder = dossier.filePath(QStringLiteral("default"));
         location.appData = std::optional<QString>{};
         helper = std::make_unique<DatabaseHelper>(location);
-        hash = Argon2idPasswordHasher().hacher(motDePasse);
+        hash = Argon2idPasswordHasher().hacher(motDePasseAuth);
         auto db = helper->database();
         const auto roleId =
             db->scalar(QStringLiteral("SELECT id FROM roles WHERE code = 'caissier' AND entrepriseId = 1"))
@@ -50,7 +51,8 @@ struct Banc {
             QStringLiteral(
                 "INSERT INTO utilisateurs (uuid, entrepriseId, etablissementId, nomComplet, nomUtilisateur, "
                 "nomUtilisateurNormalise, motDePasseHash, motDePasseSalt, roleId, actif, "
-                "doitChangerMotDePasse, dateCreation) VALUES ('u-bench', 1, 1, 'Banc', 'banc', 'banc', ?, ?, "
+                "doitChangerMotDePasse, dateCreation) VALUES ('u-bench', 1, 1, 'BancAuth', 'banc', 'banc', "
+                "?, ?, "
                 "?, 1, 0, ?)"),
             {hash.motDePasseHash, hash.motDePasseSalt, roleId, DateIso::maintenantLocal()});
         db->rawInsert(
@@ -61,7 +63,7 @@ struct Banc {
 };
 
 void connexions(benchmark::State& state, std::shared_ptr<const PasswordHasher> hasher) {
-    Banc banc;
+    BancAuth banc;
     AuthSessionNotifier session;
     SecurityContextService securite(session);
     HorlogeSysteme horloge;
@@ -70,7 +72,7 @@ void connexions(benchmark::State& state, std::shared_ptr<const PasswordHasher> h
     AuthentificationService auth(*banc.helper, session, securite, contexte, journal, horloge,
                                  std::move(hasher));
     for (auto _ : state) {
-        benchmark::DoNotOptimize(auth.connecter(1, motDePasse, QStringLiteral("banc")));
+        benchmark::DoNotOptimize(auth.connecter(1, motDePasseAuth, QStringLiteral("banc")));
     }
 }
 
@@ -84,9 +86,9 @@ void BM_SignInWithoutDerivation(benchmark::State& state) {
 
 void BM_PasswordCheckAlone(benchmark::State& state) {
     Argon2idPasswordHasher hasher;
-    const auto hash = hasher.hacher(motDePasse);
+    const auto hash = hasher.hacher(motDePasseAuth);
     for (auto _ : state) {
-        benchmark::DoNotOptimize(hasher.verifier(hash.motDePasseHash, motDePasse, hash.motDePasseSalt));
+        benchmark::DoNotOptimize(hasher.verifier(hash.motDePasseHash, motDePasseAuth, hash.motDePasseSalt));
     }
 }
 
@@ -96,7 +98,7 @@ BENCHMARK(BM_PasswordCheckAlone)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SignIn)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SignInWithoutDerivation)->Unit(benchmark::kMicrosecond);
 
-int main(int argc, char** argv) {
+ZELVAN_BANC_PRINCIPAL(auth_bench) {
     QCoreApplication application(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

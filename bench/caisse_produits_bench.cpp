@@ -3,6 +3,7 @@
 // keys in two vectors, and one keystroke of one to four letters or a barcode against a
 // bare loop over those vectors with `contains`. A keystroke with the grid's layout and
 // the painting of the tiles on screen is reported beside them.
+#include "banc.h"
 #include "catalogue/produit.h"
 #include "sales/ui/produits_caisse_modele.h"
 #include "ui/tiles/tile_grid_view.h"
@@ -20,7 +21,7 @@ using namespace zelvan;
 
 namespace {
 
-constexpr int kProduits = 100000;
+constexpr int kProduitsCaisseProduits = 100000;
 
 // Names of two or three words out of a shop's vocabulary and a number, barcodes of 13
 // digits: a one-letter query keeps most products, a four-letter one a few thousand.
@@ -35,8 +36,8 @@ const QList<Produit>& produits() {
         const QStringList formats{"1 kg", "500 g", "1,5 L", "25 cl", "sachet", "boîte", "carton", "lot de 6"};
         QRandomGenerator aleas(20260315);
         QList<Produit> l;
-        l.reserve(kProduits);
-        for (int i = 0; i < kProduits; ++i) {
+        l.reserve(kProduitsCaisseProduits);
+        for (int i = 0; i < kProduitsCaisseProduits; ++i) {
             Produit p;
             p.id = i + 1;
             p.nom = types.at(aleas.bounded(types.size())) + QLatin1Char(' ') +
@@ -68,11 +69,11 @@ const QStringList& requetes(int longueur) {
     return parLongueur.at(longueur);
 }
 
-ProduitsCaisseModele& modele() {
+ProduitsCaisseModele& modeleCaisseProduits() {
     static ProduitsCaisseModele* m = [] {
-        auto* modele = new ProduitsCaisseModele;
-        modele->setProduits(produits());
-        return modele;
+        auto* modeleCaisseProduits = new ProduitsCaisseModele;
+        modeleCaisseProduits->setProduits(produits());
+        return modeleCaisseProduits;
     }();
     return *m;
 }
@@ -84,8 +85,8 @@ struct Cles {
 
 Cles cles() {
     Cles c;
-    c.noms.reserve(kProduits);
-    c.codes.reserve(kProduits);
+    c.noms.reserve(kProduitsCaisseProduits);
+    c.codes.reserve(kProduitsCaisseProduits);
     for (const Produit& p : produits()) {
         c.noms.push_back(p.nom.toLower());
         c.codes.push_back(p.codeBarres.toLower());
@@ -109,7 +110,7 @@ void BM_ChargementNu(benchmark::State& state) {
 }
 
 void BM_FiltreModele(benchmark::State& state) {
-    ProduitsCaisseModele& m = modele();
+    ProduitsCaisseModele& m = modeleCaisseProduits();
     const QStringList& q = requetes(static_cast<int>(state.range(0)));
     qsizetype i = 0;
     qint64 lignes = 0;
@@ -122,7 +123,7 @@ void BM_FiltreModele(benchmark::State& state) {
 }
 
 // The bare loop: the same keys, the same test, the indices kept.
-void BM_BoucleNue(benchmark::State& state) {
+void BM_BoucleNueCaisseProduits(benchmark::State& state) {
     static const Cles c = cles();
     const QStringList& q = requetes(static_cast<int>(state.range(0)));
     qsizetype k = 0;
@@ -144,7 +145,7 @@ void BM_BoucleNue(benchmark::State& state) {
 void BM_FrappeGrille(benchmark::State& state) {
     static TileGridView* vue = [] {
         auto* v = new TileGridView;
-        v->setModele(&modele());
+        v->setModele(&modeleCaisseProduits());
         v->resize(1000, 700);
         v->show();
         QApplication::processEvents();
@@ -153,7 +154,7 @@ void BM_FrappeGrille(benchmark::State& state) {
     const QStringList& q = requetes(static_cast<int>(state.range(0)));
     qsizetype i = 0;
     for (auto _ : state) {
-        modele().filtrer(q.at(i++ % q.size()));
+        modeleCaisseProduits().filtrer(q.at(i++ % q.size()));
         vue->doItemsLayout();
         vue->viewport()->repaint();
     }
@@ -163,7 +164,14 @@ void BM_FrappeGrille(benchmark::State& state) {
 
 BENCHMARK(BM_ChargementNu)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_ChargementModele)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_BoucleNue)->Arg(1)->Arg(2)->Arg(3)->Arg(4)->Arg(0)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_BoucleNueCaisseProduits)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(3)
+    ->Arg(4)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1.0);
 BENCHMARK(BM_FiltreModele)
     ->Arg(1)
     ->Arg(2)
@@ -174,7 +182,7 @@ BENCHMARK(BM_FiltreModele)
     ->MinTime(1.0);
 BENCHMARK(BM_FrappeGrille)->Arg(1)->Arg(4)->Arg(0)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
-int main(int argc, char** argv) {
+ZELVAN_BANC_PRINCIPAL(caisse_produits_bench) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
@@ -196,7 +204,7 @@ int main(int argc, char** argv) {
     for (int k = 0; k <= 4; ++k) {
         const std::string arg = std::string("/").append(std::to_string(k));
         std::printf("keystroke %s: filter %.2f ms, bare loop %.2f ms", noms[k],
-                    temps("BM_FiltreModele" + arg), temps("BM_BoucleNue" + arg));
+                    temps("BM_FiltreModele" + arg), temps("BM_BoucleNueCaisseProduits" + arg));
         if (const double grille = temps("BM_FrappeGrille" + arg); grille > 0) {
             std::printf(", with the grid's layout and painting %.2f ms", grille);
         }
@@ -207,7 +215,7 @@ int main(int argc, char** argv) {
     }
     for (int k = 0; k <= 4; ++k) {
         const std::string arg = std::string("/").append(std::to_string(k));
-        if (const double nu = temps("BM_BoucleNue" + arg); nu > 0) {
+        if (const double nu = temps("BM_BoucleNueCaisseProduits" + arg); nu > 0) {
             std::printf("ratio filtre_caisse_%s %.2f goal 2\n", noms[k], temps("BM_FiltreModele" + arg) / nu);
         }
     }

@@ -2,6 +2,7 @@
 // over 100 000 products, against the bare indexed SELECT of the same row on a plain
 // sqlite3 handle over the same file. Lookup time decides whether fast scanning loses codes:
 // one lookup runs at a time and later readings are refused meanwhile.
+#include "banc.h"
 #include "catalogue/code_produit_service.h"
 #include "catalogue/parametres_scanner_service.h"
 #include "core/app_settings_service.h"
@@ -28,10 +29,10 @@ using namespace zelvan;
 
 namespace {
 
-constexpr int kProduits = 100000;
+constexpr int kProduitsCatalogue = 100000;
 constexpr int kCodes = 150000;
 
-class ToutAutoriser : public PermissionAuthorizer {
+class ToutAutoriserCatalogue : public PermissionAuthorizer {
 public:
     bool peut(const QString&) const override { return true; }
     void exiger(const QString&) override {}
@@ -39,13 +40,14 @@ public:
 
 QString codeNumero(int i) {
     // Half the products carry a second code.
-    return i < kProduits ? QStringLiteral("P%1").arg(i, 8, 10, QLatin1Char('0'))
-                         : QStringLiteral("S%1").arg(i - kProduits, 8, 10, QLatin1Char('0'));
+    return i < kProduitsCatalogue
+               ? QStringLiteral("P%1").arg(i, 8, 10, QLatin1Char('0'))
+               : QStringLiteral("S%1").arg(i - kProduitsCatalogue, 8, 10, QLatin1Char('0'));
 }
 
 // One database for both measurements, filled once.
-struct Banc {
-    Banc() {
+struct BancCatalogue {
+    BancCatalogue() {
         DatabaseLocation location;
         location.applicationSupportFolder = dossier.filePath(QStringLiteral("app"));
         location.defaultFolder = dossier.filePath(QStringLiteral("default"));
@@ -74,7 +76,7 @@ struct Banc {
                             "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i + 1 < ?) "
                             "SELECT i + 1, 'Produit ' || i, 'Épicerie', 100, 150, 12, printf('P%08d', i), "
                             "'product-bench-' || i, ?, ?, 24 FROM n"),
-                        {kProduits, entrepriseId, etablissementId});
+                        {kProduitsCatalogue, entrepriseId, etablissementId});
             txn.execute(
                 QStringLiteral(
                     "INSERT INTO codes_produits (syncId, entrepriseId, etablissementId, produitId, code, "
@@ -85,13 +87,14 @@ struct Banc {
                     "SELECT 'product-code-bench-' || i, ?, ?, (i % ?) + 1, code, code, 'CODE128', "
                     "CASE WHEN i < ? THEN 1 ELSE 0 END, 'MANUEL', 1, '2026-01-01T08:00:00.000', "
                     "'2026-01-01T08:00:00.000' FROM c"),
-                {kCodes, kProduits, kProduits, entrepriseId, etablissementId, kProduits, kProduits});
+                {kCodes, kProduitsCatalogue, kProduitsCatalogue, entrepriseId, etablissementId,
+                 kProduitsCatalogue, kProduitsCatalogue});
         });
         db->execute(QStringLiteral("ANALYZE"));
     }
 
     QTemporaryDir dossier;
-    ToutAutoriser autorisations;
+    ToutAutoriserCatalogue autorisations;
     AuthSessionNotifier session;
     std::unique_ptr<DatabaseHelper> helper;
     HorlogeSysteme horloge;
@@ -106,8 +109,8 @@ struct Banc {
     qint64 etablissementId = 0;
 };
 
-Banc& banc() {
-    static Banc b;
+BancCatalogue& bancCatalogue() {
+    static BancCatalogue b;
     return b;
 }
 
@@ -118,7 +121,7 @@ int suivant(int& graine) {
 }
 
 void BM_RechercheCodeProduit(benchmark::State& state) {
-    Banc& b = banc();
+    BancCatalogue& b = bancCatalogue();
     int graine = 12345;
     for (auto _ : state) {
         const auto produit = b.codes->rechercherProduitParCode(codeNumero(suivant(graine)));
@@ -133,7 +136,7 @@ void BM_RechercheCodeProduit(benchmark::State& state) {
 
 // The same row by the same index on a bare handle: bind, step, read every column.
 void BM_SelectIndexeNu(benchmark::State& state) {
-    Banc& b = banc();
+    BancCatalogue& b = bancCatalogue();
     sqlite3* db = nullptr;
     sqlite3_open_v2(b.helper->cheminBase().toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
     sqlite3_stmt* requete = nullptr;
@@ -171,11 +174,11 @@ void BM_SelectIndexeNu(benchmark::State& state) {
 BENCHMARK(BM_SelectIndexeNu)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 BENCHMARK(BM_RechercheCodeProduit)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 
-int main(int argc, char** argv) {
+ZELVAN_BANC_PRINCIPAL(catalogue_bench) {
     QCoreApplication application(argc, argv);
     benchmark::Initialize(&argc, argv);
     zelvan::mesure::ReleveRatios releve;
-    banc();
+    bancCatalogue();
     benchmark::RunSpecifiedBenchmarks(&releve);
     benchmark::Shutdown();
     releve.ratio("code_lookup", "BM_RechercheCodeProduit", "BM_SelectIndexeNu", "2");

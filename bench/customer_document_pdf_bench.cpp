@@ -3,6 +3,7 @@
 // the header and the "Page n/N" footer on every page, the QR code), against one bare QPainter
 // pass on QPdfWriter drawing the same header, rows, footer and totals at fixed row heights
 // with the same fonts. The service's time is also read against one second.
+#include "banc.h"
 #include "core/entreprise.h"
 #include "core/etablissement.h"
 #include "printing/barcode_renderer.h"
@@ -23,14 +24,14 @@ using namespace zelvan;
 
 namespace {
 
-struct Banc {
+struct BancCustomerDocumentPdf {
     DocumentClientComplet document;
     Entreprise entreprise;
     Etablissement etablissement;
     DocumentVenteSettings reglages;
     DocumentClientPdfService pdf;
 
-    Banc() {
+    BancCustomerDocumentPdf() {
         entreprise.id = 1;
         entreprise.nomCommercial = QStringLiteral("Boutique Awa");
         entreprise.niu = QStringLiteral("M0123");
@@ -45,7 +46,8 @@ struct Banc {
         d.utilisateurNom = QStringLiteral("Awa");
         for (int i = 1; i <= 500; ++i) {
             DocumentClientLigne l;
-            l.produitNomHistorique = QStringLiteral("Article de banc %1").arg(i, 3, 10, QLatin1Char('0'));
+            l.produitNomHistorique =
+                QStringLiteral("Article de bancCustomerDocumentPdf %1").arg(i, 3, 10, QLatin1Char('0'));
             l.uniteHistorique = QStringLiteral("pièce");
             l.quantite = 1 + i % 3;
             l.prixUnitaire = i == 1 ? 1500.5 : 1500;
@@ -69,14 +71,14 @@ struct Banc {
     }
 };
 
-Banc& banc() {
-    static Banc b;
+BancCustomerDocumentPdf& bancCustomerDocumentPdf() {
+    static BancCustomerDocumentPdf b;
     return b;
 }
 
 // The same texts drawn once: the header and footer on every page, each row at a fixed height,
 // no measuring and no second pass; the QR code drawn from the same vector symbol.
-QByteArray documentNu(const Banc& b) {
+QByteArray documentNu(const BancCustomerDocumentPdf& b) {
     QByteArray octets;
     QBuffer tampon(&octets);
     tampon.open(QIODevice::WriteOnly);
@@ -166,7 +168,7 @@ QByteArray documentNu(const Banc& b) {
 }
 
 void BM_CustomerDocumentPdf(benchmark::State& state) {
-    Banc& b = banc();
+    BancCustomerDocumentPdf& b = bancCustomerDocumentPdf();
     for (auto _ : state) {
         benchmark::DoNotOptimize(
             b.pdf.generer(b.document, b.entreprise, b.etablissement, std::nullopt, b.reglages));
@@ -174,7 +176,7 @@ void BM_CustomerDocumentPdf(benchmark::State& state) {
 }
 
 void BM_BareQPainterCustomerDocument(benchmark::State& state) {
-    Banc& b = banc();
+    BancCustomerDocumentPdf& b = bancCustomerDocumentPdf();
     for (auto _ : state) {
         benchmark::DoNotOptimize(documentNu(b));
     }
@@ -185,7 +187,7 @@ void BM_BareQPainterCustomerDocument(benchmark::State& state) {
 BENCHMARK(BM_CustomerDocumentPdf)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3);
 BENCHMARK(BM_BareQPainterCustomerDocument)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3);
 
-int main(int argc, char** argv) {
+ZELVAN_BANC_PRINCIPAL(customer_document_pdf_bench) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }

@@ -2,6 +2,7 @@
 // and a type against the same query stepped bare and a bare loop over the same folded keys;
 // and a draft of 50 lines, numbering included, against the same statements bare in one
 // transaction.
+#include "banc.h"
 #include "banc_donnees.h"
 #include "releve_ratios.h"
 #include "sql_brut.h"
@@ -30,9 +31,9 @@ using mesure::pas;
 using mesure::preparer;
 
 constexpr int kDocuments = 100'000;
-constexpr int kLignes = 50;
+constexpr int kLignesCustomerDocuments = 50;
 
-mesure::BancDonnees& banc() {
+mesure::BancDonnees& bancCustomerDocuments() {
     static mesure::BancDonnees b([] {
         mesure::Volumes v;
         v.produits = 100;
@@ -49,12 +50,12 @@ QString texte(sqlite3_stmt* st, int i) {
     return t ? QString::fromUtf8(t, sqlite3_column_bytes(st, i)) : QString();
 }
 
-const QString kRecherche = QStringLiteral("eco");
+const QString kRechercheCustomerDocuments = QStringLiteral("eco");
 
-void BM_SystemeListe(benchmark::State& state) {
-    DocumentClientService& documents = banc().services().clients().documents();
+void BM_SystemeListeCustomerDocuments(benchmark::State& state) {
+    DocumentClientService& documents = bancCustomerDocuments().services().clients().documents();
     FiltreDocumentsClients filtre;
-    filtre.recherche = kRecherche;
+    filtre.recherche = kRechercheCustomerDocuments;
     filtre.type = TypeDocumentClient::facture;
     for (auto _ : state) {
         const QList<DocumentClient> liste = documents.lister(filtre);
@@ -70,20 +71,20 @@ struct DocumentBrut {
     double total, resteDu;
 };
 
-void BM_BrutListe(benchmark::State& state) {
-    auto& b = banc();
+void BM_BrutListeCustomerDocuments(benchmark::State& state) {
+    auto& b = bancCustomerDocuments();
     sqlite3* db = b.brut();
-    sqlite3_stmt* st = preparer(
+    sqlite3_stmt* st = preparerCustomerDocuments(
         db,
         "SELECT id, clientId, reference, clientNomHistorique, statut, dateDocument, notes, total, resteDu "
         "FROM documents_clients WHERE entrepriseId = ? AND etablissementId = ? AND type = ? ORDER BY "
         "dateDocument DESC, id DESC");
-    const QString cherche = TexteRecherche::plier(kRecherche);
+    const QString cherche = TexteRecherche::plier(kRechercheCustomerDocuments);
     for (auto _ : state) {
         std::vector<DocumentBrut> gardes;
         sqlite3_bind_int64(st, 1, b.entrepriseId());
         sqlite3_bind_int64(st, 2, b.etablissementId());
-        lierTexte(st, 3, "facture");
+        lierTexteCustomerDocuments(st, 3, "facture");
         while (sqlite3_step(st) == SQLITE_ROW) {
             const QString reference = texte(st, 2);
             const QString nom = texte(st, 3);
@@ -106,7 +107,7 @@ BrouillonDocumentClient brouillon() {
     BrouillonDocumentClient b;
     b.clientId = 1;
     b.type = TypeDocumentClient::proforma;
-    for (int i = 0; i < kLignes; ++i) {
+    for (int i = 0; i < kLignesCustomerDocuments; ++i) {
         DocumentClientLigne l;
         l.produitId = 1 + i % 100;
         l.produitNomHistorique = QStringLiteral("Produit %1").arg(1 + i % 100);
@@ -119,7 +120,7 @@ BrouillonDocumentClient brouillon() {
 }
 
 void BM_SystemeBrouillon(benchmark::State& state) {
-    DocumentClientService& documents = banc().services().clients().documents();
+    DocumentClientService& documents = bancCustomerDocuments().services().clients().documents();
     const BrouillonDocumentClient b = brouillon();
     for (auto _ : state) {
         const DocumentClient d = documents.creerBrouillon(b);
@@ -129,26 +130,28 @@ void BM_SystemeBrouillon(benchmark::State& state) {
 
 // The customer read, the counter read and raised, the header and the 50 lines.
 void BM_BrutBrouillon(benchmark::State& state) {
-    auto& b = banc();
+    auto& b = bancCustomerDocuments();
     sqlite3* db = b.brut();
-    sqlite3_stmt* client = preparer(db, "SELECT * FROM clients WHERE id = ? AND entrepriseId = ? AND "
-                                        "etablissementId = ? LIMIT 1");
-    sqlite3_stmt* compteur = preparer(
+    sqlite3_stmt* client =
+        preparerCustomerDocuments(db, "SELECT * FROM clients WHERE id = ? AND entrepriseId = ? AND "
+                                      "etablissementId = ? LIMIT 1");
+    sqlite3_stmt* compteur = preparerCustomerDocuments(
         db, "SELECT (SELECT dernierNumero FROM compteurs_references WHERE serie = ?), (SELECT reference "
             "FROM documents_clients WHERE entrepriseId = ? AND etablissementId = ? AND type = ? AND "
             "reference >= ? AND reference < ? ORDER BY reference DESC LIMIT 1)");
-    sqlite3_stmt* leve =
-        preparer(db, "INSERT INTO compteurs_references (serie, dernierNumero) VALUES (?, ?) ON "
-                     "CONFLICT(serie) DO UPDATE SET dernierNumero = excluded.dernierNumero");
-    sqlite3_stmt* entete = preparer(
+    sqlite3_stmt* leve = preparerCustomerDocuments(
+        db, "INSERT INTO compteurs_references (serie, dernierNumero) VALUES (?, ?) ON "
+            "CONFLICT(serie) DO UPDATE SET dernierNumero = excluded.dernierNumero");
+    sqlite3_stmt* entete = preparerCustomerDocuments(
         db,
         "INSERT INTO documents_clients (entrepriseId, etablissementId, clientId, clientNomHistorique, "
         "clientTelephoneHistorique, clientEmailHistorique, clientAdresseHistorique, type, reference, "
         "dateDocument, statut, devise, sousTotal, remise, taxe, total, montantPaye, resteDu, utilisateurId, "
         "utilisateurNom, notes, conditions, motifAnnulation, createdAt, updatedAt) VALUES (?, ?, ?, ?, '', "
-        "'', '', 'proforma', ?, ?, 'BROUILLON', 'FCFA', ?, 0, 0, ?, 0, ?, 1, 'Caissier du banc', '', '', '', "
+        "'', '', 'proforma', ?, ?, 'BROUILLON', 'FCFA', ?, 0, 0, ?, 0, ?, 1, 'Caissier du "
+        "bancCustomerDocuments', '', '', '', "
         "?, ?)");
-    sqlite3_stmt* ligne = preparer(
+    sqlite3_stmt* ligne = preparerCustomerDocuments(
         db,
         "INSERT INTO details_documents_clients (documentClientId, produitId, produitNomHistorique, "
         "codeProduitHistorique, uniteHistorique, quantite, quantiteLivree, prixUnitaire, remise, taxe, "
@@ -164,41 +167,41 @@ void BM_BrutBrouillon(benchmark::State& state) {
         sqlite3_bind_int64(client, 2, b.entrepriseId());
         sqlite3_bind_int64(client, 3, b.etablissementId());
         if (sqlite3_step(client) != SQLITE_ROW)
-            arreter(db, "customer");
+            arreterCustomerDocuments(db, "customer");
         const std::string nom = reinterpret_cast<const char*>(sqlite3_column_text(client, 1));
         sqlite3_reset(client);
         mesure::executerBrut(db, "BEGIN IMMEDIATE");
-        lierTexte(compteur, 1, serie);
+        lierTexteCustomerDocuments(compteur, 1, serie);
         sqlite3_bind_int64(compteur, 2, b.entrepriseId());
         sqlite3_bind_int64(compteur, 3, b.etablissementId());
-        lierTexte(compteur, 4, "proforma");
-        lierTexte(compteur, 5, "PRB-2026-");
-        lierTexte(compteur, 6, "PRB-2026.");
-        pas(db, compteur);
+        lierTexteCustomerDocuments(compteur, 4, "proforma");
+        lierTexteCustomerDocuments(compteur, 5, "PRB-2026-");
+        lierTexteCustomerDocuments(compteur, 6, "PRB-2026.");
+        pasCustomerDocuments(db, compteur);
         char reference[32];
         std::snprintf(reference, sizeof reference, "PRB-2026-%06lld", static_cast<long long>(++numero));
-        lierTexte(leve, 1, serie);
+        lierTexteCustomerDocuments(leve, 1, serie);
         sqlite3_bind_int64(leve, 2, numero);
-        pas(db, leve);
+        pasCustomerDocuments(db, leve);
         sqlite3_bind_int64(entete, 1, b.entrepriseId());
         sqlite3_bind_int64(entete, 2, b.etablissementId());
         sqlite3_bind_int64(entete, 3, 1);
-        lierTexte(entete, 4, nom);
-        lierTexte(entete, 5, reference);
-        lierTexte(entete, 6, maintenant);
-        sqlite3_bind_double(entete, 7, 1500.0 * kLignes);
-        sqlite3_bind_double(entete, 8, 1500.0 * kLignes);
-        sqlite3_bind_double(entete, 9, 1500.0 * kLignes);
-        lierTexte(entete, 10, maintenant);
-        lierTexte(entete, 11, maintenant);
-        pas(db, entete);
+        lierTexteCustomerDocuments(entete, 4, nom);
+        lierTexteCustomerDocuments(entete, 5, reference);
+        lierTexteCustomerDocuments(entete, 6, maintenant);
+        sqlite3_bind_double(entete, 7, 1500.0 * kLignesCustomerDocuments);
+        sqlite3_bind_double(entete, 8, 1500.0 * kLignesCustomerDocuments);
+        sqlite3_bind_double(entete, 9, 1500.0 * kLignesCustomerDocuments);
+        lierTexteCustomerDocuments(entete, 10, maintenant);
+        lierTexteCustomerDocuments(entete, 11, maintenant);
+        pasCustomerDocuments(db, entete);
         const sqlite3_int64 id = sqlite3_last_insert_rowid(db);
-        for (int i = 0; i < kLignes; ++i) {
+        for (int i = 0; i < kLignesCustomerDocuments; ++i) {
             sqlite3_bind_int64(ligne, 1, id);
             sqlite3_bind_int64(ligne, 2, 1 + i % 100);
-            lierTexte(ligne, 3, "Produit " + std::to_string(1 + i % 100));
+            lierTexteCustomerDocuments(ligne, 3, "Produit " + std::to_string(1 + i % 100));
             sqlite3_bind_int64(ligne, 4, i);
-            pas(db, ligne);
+            pasCustomerDocuments(db, ligne);
         }
         mesure::executerBrut(db, "COMMIT");
     }
@@ -206,23 +209,25 @@ void BM_BrutBrouillon(benchmark::State& state) {
         sqlite3_finalize(st);
 }
 
-BENCHMARK(BM_SystemeListe)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_BrutListe)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_SystemeListeCustomerDocuments)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_BrutListeCustomerDocuments)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_SystemeBrouillon)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_BrutBrouillon)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 } // namespace
 
-int main(int argc, char** argv) {
+ZELVAN_BANC_PRINCIPAL(customer_documents_bench) {
     // As the program does at its start.
     FuseauHoraireProcessus::fixer();
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    banc().connecter({QStringLiteral("documents_clients.voir"), QStringLiteral("documents_clients.creer")});
+    bancCustomerDocuments().connecter(
+        {QStringLiteral("documents_clients.voir"), QStringLiteral("documents_clients.creer")});
 
     mesure::ReleveRatios releve;
     benchmark::RunSpecifiedBenchmarks(&releve);
-    releve.ratio("customer_documents_list_vs_bare_sql", "BM_SystemeListe", "BM_BrutListe", "2");
+    releve.ratio("customer_documents_list_vs_bare_sql", "BM_SystemeListeCustomerDocuments",
+                 "BM_BrutListeCustomerDocuments", "2");
     releve.ratio("customer_document_draft_50_lines_vs_bare_sql", "BM_SystemeBrouillon", "BM_BrutBrouillon",
                  "1.3");
     benchmark::Shutdown();

@@ -3,6 +3,7 @@
 // grouped read of their sales) against the same two SELECTs stepped bare, and against 0.3 s;
 // the detail's six reads of the customer of 2 000 sales against the same reads bare, both
 // through the (context, clientId, dateVente) index.
+#include "banc.h"
 #include "banc_donnees.h"
 #include "releve_ratios.h"
 #include "sql_brut.h"
@@ -30,7 +31,7 @@ using mesure::arreter;
 using mesure::preparer;
 
 constexpr int kClients = 10'000;
-constexpr int kVentes = 200'000;
+constexpr int kVentesCustomers = 200'000;
 constexpr int kVentesDuClient = 2'000;
 
 const char* kClientsSql =
@@ -81,16 +82,16 @@ long lireTout(sqlite3* db, sqlite3_stmt* st, std::vector<std::string>& textes, s
         }
     }
     if (rc != SQLITE_DONE)
-        arreter(db, sqlite3_sql(st));
+        arreterCustomers(db, sqlite3_sql(st));
     sqlite3_reset(st);
     return n;
 }
 
-struct Banc {
+struct BancCustomers {
     mesure::BancDonnees donnees{[] {
         mesure::Volumes v;
         v.produits = 10;
-        v.ventes = kVentes;
+        v.ventes = kVentesCustomers;
         v.clients = kClients;
         v.ventesClientes = true;
         v.ventesPremierClient = kVentesDuClient;
@@ -103,20 +104,20 @@ struct Banc {
     sqlite3_stmt* historique = nullptr;
     std::vector<sqlite3_stmt*> agregats;
 
-    Banc() {
+    BancCustomers() {
         donnees.connecter({QStringLiteral("clients.voir"), QStringLiteral("finances.benefices")});
         sqlite3* db = donnees.brut();
-        sqlite3_stmt* premier = preparer(db, "SELECT MIN(id) FROM clients");
+        sqlite3_stmt* premier = preparerCustomers(db, "SELECT MIN(id) FROM clients");
         if (sqlite3_step(premier) != SQLITE_ROW)
-            arreter(db, "first customer");
+            arreterCustomers(db, "first customer");
         clientDetail = sqlite3_column_int64(premier, 0);
         sqlite3_finalize(premier);
-        clients = preparer(db, kClientsSql);
-        resumes = preparer(db, kResumesSql);
-        client = preparer(db, kClientSql);
-        historique = preparer(db, kHistoriqueSql);
+        clients = preparerCustomers(db, kClientsSql);
+        resumes = preparerCustomers(db, kResumesSql);
+        client = preparerCustomers(db, kClientSql);
+        historique = preparerCustomers(db, kHistoriqueSql);
         for (const char* sql : kAgregats)
-            agregats.push_back(preparer(db, sql));
+            agregats.push_back(preparerCustomers(db, sql));
         for (sqlite3_stmt* s : {clients, resumes}) {
             sqlite3_bind_int64(s, 1, donnees.entrepriseId());
             sqlite3_bind_int64(s, 2, donnees.etablissementId());
@@ -134,7 +135,7 @@ struct Banc {
         // What the figures are read through: the plans must name the customer index.
         for (const char* sql : {kHistoriqueSql, kAgregats[0], kAgregats[3]}) {
             const std::string plan = std::string("EXPLAIN QUERY PLAN ") + sql;
-            sqlite3_stmt* p = preparer(db, plan.c_str());
+            sqlite3_stmt* p = preparerCustomers(db, plan.c_str());
             for (int i = 1; i <= 3; ++i)
                 sqlite3_bind_int64(p, i,
                                    i == 1   ? clientDetail
@@ -154,13 +155,13 @@ struct Banc {
     }
 };
 
-Banc& banc() {
-    static Banc b;
+BancCustomers& bancCustomers() {
+    static BancCustomers b;
     return b;
 }
 
-void BM_SystemeListe(benchmark::State& state) {
-    auto& service = banc().donnees.services().clients().clients();
+void BM_SystemeListeCustomers(benchmark::State& state) {
+    auto& service = bancCustomers().donnees.services().clients().clients();
     for (auto _ : state) {
         const QList<Client> clients = service.recupererClients();
         const QHash<qint64, ResumeClient> resumes = service.resumesClients();
@@ -168,8 +169,8 @@ void BM_SystemeListe(benchmark::State& state) {
     }
 }
 
-void BM_BrutListe(benchmark::State& state) {
-    auto& b = banc();
+void BM_BrutListeCustomers(benchmark::State& state) {
+    auto& b = bancCustomers();
     sqlite3* db = b.donnees.brut();
     for (auto _ : state) {
         std::vector<std::string> textes;
@@ -182,7 +183,7 @@ void BM_BrutListe(benchmark::State& state) {
 
 // The detail's six reads, as its worker runs them.
 void BM_SystemeDetail(benchmark::State& state) {
-    auto& b = banc();
+    auto& b = bancCustomers();
     auto& clients = b.donnees.services().clients().clients();
     auto& ventes = b.donnees.services().ventes().ventes();
     const qint64 id = b.clientDetail;
@@ -201,7 +202,7 @@ void BM_SystemeDetail(benchmark::State& state) {
 }
 
 void BM_BrutDetail(benchmark::State& state) {
-    auto& b = banc();
+    auto& b = bancCustomers();
     sqlite3* db = b.donnees.brut();
     for (auto _ : state) {
         std::vector<std::string> textes;
@@ -216,21 +217,22 @@ void BM_BrutDetail(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(BM_SystemeListe)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BrutListe)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SystemeListeCustomers)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BrutListeCustomers)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SystemeDetail)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BrutDetail)->Unit(benchmark::kMicrosecond);
 
-int main(int argc, char** argv) {
+ZELVAN_BANC_PRINCIPAL(customers_bench) {
     // As the program does at its start.
     FuseauHoraireProcessus::fixer();
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    banc();
+    bancCustomers();
     mesure::ReleveRatios releve;
     benchmark::RunSpecifiedBenchmarks(&releve);
-    releve.ratio("customers_list_with_figures_vs_bare_sql", "BM_SystemeListe", "BM_BrutListe", "2");
-    releve.ratioSecondes("customers_list_vs_300ms", "BM_SystemeListe", 0.3, "1");
+    releve.ratio("customers_list_with_figures_vs_bare_sql", "BM_SystemeListeCustomers",
+                 "BM_BrutListeCustomers", "2");
+    releve.ratioSecondes("customers_list_vs_300ms", "BM_SystemeListeCustomers", 0.3, "1");
     releve.ratio("customer_detail_reads_vs_bare_sql", "BM_SystemeDetail", "BM_BrutDetail", "2");
     benchmark::Shutdown();
     return 0;

@@ -2,6 +2,7 @@
 // five newest sales and the five newest purchases, each read through its service next to
 // its bare SELECT, and the whole snapshot next to the very statements it was seen to run,
 // replayed on a bare connection.
+#include "banc.h"
 #include "banc_donnees.h"
 #include "compteur_instructions.h"
 #include "releve_ratios.h"
@@ -39,7 +40,7 @@ const char* kAchatsRecents =
     "achats_groupes WHERE entrepriseId = ? AND etablissementId = ? ORDER BY dateAchat DESC, "
     "id DESC LIMIT ?";
 
-struct Banc {
+struct BancDashboard {
     mesure::BancDonnees donnees{[] {
         mesure::Volumes v;
         v.produits = 10'000;
@@ -56,7 +57,7 @@ struct Banc {
     sqlite3_stmt* ventes = nullptr;
     sqlite3_stmt* achats = nullptr;
 
-    Banc() {
+    BancDashboard() {
         // Every code of the catalogue: each figure is read.
         QStringList codes;
         for (const auto& ligne : donnees.db().rawQuery(QStringLiteral("SELECT code FROM permissions")))
@@ -96,7 +97,7 @@ struct Banc {
             std::printf(" [%s]", etape.value(QStringLiteral("detail")).toString().toUtf8().constData());
         std::printf("\n");
     }
-    ~Banc() {
+    ~BancDashboard() {
         sqlite3_finalize(ventes);
         sqlite3_finalize(achats);
     }
@@ -117,13 +118,13 @@ struct Banc {
     }
 };
 
-Banc& banc() {
-    static Banc b;
+BancDashboard& bancDashboard() {
+    static BancDashboard b;
     return b;
 }
 
 void BM_SystemeVentesRecentes(benchmark::State& state) {
-    auto& sources = banc().donnees.services().dashboard().statistiques();
+    auto& sources = bancDashboard().donnees.services().dashboard().statistiques();
     for (auto _ : state) {
         const auto ventes = sources.recupererHistoriqueVentes(kActivites);
         if (ventes.size() != kActivites)
@@ -133,14 +134,14 @@ void BM_SystemeVentesRecentes(benchmark::State& state) {
 }
 
 void BM_BrutVentesRecentes(benchmark::State& state) {
-    auto& b = banc();
+    auto& b = bancDashboard();
     for (auto _ : state)
         if (b.lireBrut(b.ventes) != kActivites)
             state.SkipWithError("ventes manquantes");
 }
 
 void BM_SystemeAchatsRecents(benchmark::State& state) {
-    auto& sources = banc().donnees.services().dashboard().statistiques();
+    auto& sources = bancDashboard().donnees.services().dashboard().statistiques();
     for (auto _ : state) {
         const auto achats = sources.recupererAchatsGroupes(kActivites);
         if (achats.size() != kActivites)
@@ -150,14 +151,14 @@ void BM_SystemeAchatsRecents(benchmark::State& state) {
 }
 
 void BM_BrutAchatsRecents(benchmark::State& state) {
-    auto& b = banc();
+    auto& b = bancDashboard();
     for (auto _ : state)
         if (b.lireBrut(b.achats) != kActivites)
             state.SkipWithError("achats manquants");
 }
 
 void BM_SystemeInstantane(benchmark::State& state) {
-    auto& b = banc();
+    auto& b = bancDashboard();
     for (auto _ : state) {
         const auto s = b.charger();
         if (s.ventesRecentes.size() != kActivites || s.achatsRecents.size() != kActivites)
@@ -167,7 +168,7 @@ void BM_SystemeInstantane(benchmark::State& state) {
 }
 
 void BM_BrutInstantane(benchmark::State& state) {
-    auto& b = banc();
+    auto& b = bancDashboard();
     for (auto _ : state)
         benchmark::DoNotOptimize(b.rejeu->executer());
 }
@@ -181,13 +182,13 @@ BENCHMARK(BM_BrutAchatsRecents)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SystemeInstantane)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BrutInstantane)->Unit(benchmark::kMillisecond);
 
-int main(int argc, char** argv) {
+ZELVAN_BANC_PRINCIPAL(dashboard_bench) {
     // As the program does at its start.
     FuseauHoraireProcessus::fixer();
     QCoreApplication app(argc, argv);
     mesure::CompteurInstructions::installer();
     benchmark::Initialize(&argc, argv);
-    banc();
+    bancDashboard();
     mesure::ReleveRatios releve;
     benchmark::RunSpecifiedBenchmarks(&releve);
     releve.ratio("dashboard_newest_sales_vs_bare_sql", "BM_SystemeVentesRecentes", "BM_BrutVentesRecentes",

@@ -1,5 +1,6 @@
 // A sale-shaped transaction (ten inserts and one update) through the access layer and
 // the same statements on a bare sqlite3 handle, in both journal modes.
+#include "banc.h"
 #include "core/database_helper.h"
 
 #include <QCoreApplication>
@@ -106,7 +107,7 @@ void BM_DatabaseHelper(benchmark::State& state) {
 BENCHMARK(BM_BareSqlite)->Arg(0)->Arg(1)->Arg(2)->ArgName("mode")->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DatabaseHelper)->Arg(0)->Arg(1)->Arg(2)->ArgName("mode")->Unit(benchmark::kMicrosecond);
 
-int main(int argc, char** argv) {
+ZELVAN_BANC_PRINCIPAL(database_bench) {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

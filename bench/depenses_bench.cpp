@@ -3,6 +3,7 @@
 // by mobile money, through DepenseService, against the same statements run by hand with bare
 // prepared statements, one transaction per expense with its audit row inside it, as the
 // service writes it. A backdated expense on a day without rows is timed beside it.
+#include "banc.h"
 #include "banc_donnees.h"
 #include "releve_ratios.h"
 #include "sql_brut.h"
@@ -36,7 +37,7 @@ constexpr int kMouvementsSemes = 100'000;
 constexpr int kParJour = 100;
 constexpr int kDepensesMesurees = 1'000;
 
-mesure::BancDonnees& banc() {
+mesure::BancDonnees& bancDepenses() {
     static mesure::BancDonnees b([] {
         mesure::Volumes v;
         v.fondCaisse = 1e12;
@@ -46,21 +47,21 @@ mesure::BancDonnees& banc() {
 }
 
 // 100 a day from 2023-01-01 (1 000 days), every other one in cash with its movement.
-void semer() {
-    auto& b = banc();
+void semerDepenses() {
+    auto& b = bancDepenses();
     sqlite3* db = b.brut();
     mesure::executerBrut(db, "BEGIN IMMEDIATE");
-    sqlite3_stmt* mouvement = preparer(
+    sqlite3_stmt* mouvement = preparerDepenses(
         db,
         "INSERT INTO mouvements_caisse (caisseId, dateMouvement, type, montant, soldeApres, reference, "
         "description, origine, utilisateurId, utilisateurNom, entrepriseId, etablissementId) VALUES (?, ?, "
-        "'sortie', 10, 0, ?, 'Semé', ?, 1, 'Caissier du banc', ?, ?)");
-    sqlite3_stmt* depense = preparer(
+        "'sortie', 10, 0, ?, 'Semé', ?, 1, 'Caissier du bancDepenses', ?, ?)");
+    sqlite3_stmt* depense = preparerDepenses(
         db,
         "INSERT INTO depenses (reference, categorie, montant, description, beneficiaire, mode_paiement, "
         "date_depense, observation, caisse_id, mouvement_caisse_id, utilisateur_id, utilisateur_nom, "
         "entreprise_id, etablissement_id, statut, date_creation) VALUES (?, 'Transport', 10, 'Semée', '', "
-        "?, ?, '', ?, ?, 1, 'Caissier du banc', ?, ?, 'validee', ?)");
+        "?, ?, '', ?, ?, 1, 'Caissier du bancDepenses', ?, ?, 'validee', ?)");
     const QDate debut(2023, 1, 1);
     for (int i = 0; i < std::max(kDepensesSemees, kMouvementsSemes); ++i) {
         const QDate jour = debut.addDays(i / kParJour);
@@ -71,19 +72,19 @@ void semer() {
         sqlite3_int64 mouvementId = 0;
         if (i < kMouvementsSemes) {
             sqlite3_bind_int64(mouvement, 1, b.caisseId());
-            lierTexte(mouvement, 2, date);
-            lierTexte(mouvement, 3, reference);
-            lierTexte(mouvement, 4, i % 2 == 0 ? "DEPENSE" : "VENTE");
+            lierTexteDepenses(mouvement, 2, date);
+            lierTexteDepenses(mouvement, 3, reference);
+            lierTexteDepenses(mouvement, 4, i % 2 == 0 ? "DEPENSE" : "VENTE");
             sqlite3_bind_int64(mouvement, 5, b.entrepriseId());
             sqlite3_bind_int64(mouvement, 6, b.etablissementId());
-            pas(db, mouvement);
+            pasDepenses(db, mouvement);
             mouvementId = sqlite3_last_insert_rowid(db);
         }
         if (i < kDepensesSemees) {
             const bool especes = i % 2 == 0;
-            lierTexte(depense, 1, reference);
-            lierTexte(depense, 2, especes ? "Espèces" : "Mobile Money");
-            lierTexte(depense, 3, date);
+            lierTexteDepenses(depense, 1, reference);
+            lierTexteDepenses(depense, 2, especes ? "Espèces" : "Mobile Money");
+            lierTexteDepenses(depense, 3, date);
             if (especes) {
                 sqlite3_bind_int64(depense, 4, b.caisseId());
                 sqlite3_bind_int64(depense, 5, mouvementId);
@@ -93,8 +94,8 @@ void semer() {
             }
             sqlite3_bind_int64(depense, 6, b.entrepriseId());
             sqlite3_bind_int64(depense, 7, b.etablissementId());
-            lierTexte(depense, 8, date);
-            pas(db, depense);
+            lierTexteDepenses(depense, 8, date);
+            pasDepenses(db, depense);
         }
     }
     sqlite3_finalize(mouvement);
@@ -125,7 +126,7 @@ void depenseSysteme(const QDate& jour, bool especes) {
     d.modePaiement = especes ? QStringLiteral("Espèces") : QStringLiteral("Mobile Money");
     d.montant = 1500;
     d.dateDepense = QDateTime(jour, QTime(9, 30));
-    benchmark::DoNotOptimize(banc().services().caisse().depenses().ajouterDepense(d));
+    benchmark::DoNotOptimize(bancDepenses().services().caisse().depenses().ajouterDepense(d));
 }
 
 void BM_SystemeDepenses1000(benchmark::State& state) {
@@ -168,7 +169,7 @@ public:
             "INSERT INTO mouvements_caisse (caisseId, dateMouvement, type, montant, soldeApres, reference, "
             "description, origine, utilisateurId, utilisateurNom, entrepriseId, etablissementId) VALUES (?, "
             "?, "
-            "'sortie', ?, ?, ?, ?, 'DEPENSE', 1, 'Caissier du banc', ?, ?)",
+            "'sortie', ?, ?, ?, ?, 'DEPENSE', 1, 'Caissier du bancDepenses', ?, ?)",
             "UPDATE caisses SET fondTheorique = ? WHERE id = ? AND entrepriseId = ? AND etablissementId = ? "
             "AND "
             "statut = 'ouverte'",
@@ -176,14 +177,14 @@ public:
             "date_depense, observation, caisse_id, mouvement_caisse_id, utilisateur_id, utilisateur_nom, "
             "entreprise_id, etablissement_id, statut, date_creation) VALUES (?, 'Transport', ?, ?, ?, ?, ?, "
             "'', "
-            "?, ?, 1, 'Caissier du banc', ?, ?, 'validee', ?)",
+            "?, ?, 1, 'Caissier du bancDepenses', ?, ?, 'validee', ?)",
             "INSERT INTO journal_audit (entrepriseId, etablissementId, utilisateurId, utilisateurNom, "
             "action, "
             "module, entiteType, entiteId, description, dateHeure, nouvellesValeurs) VALUES (?, ?, 1, "
-            "'Caissier du banc', 'creation', 'depenses', 'depense', ?, ?, ?, ?)",
+            "'Caissier du bancDepenses', 'creation', 'depenses', 'depense', ?, ?, ?, ?)",
         };
         for (const char* texte : sql)
-            m_s.push_back(preparer(db, texte));
+            m_s.push_back(preparerDepenses(db, texte));
     }
     ~DepenseBrute() {
         for (auto* st : m_s)
@@ -191,7 +192,7 @@ public:
     }
 
     void enregistrer(const QDate& jour, bool especes) {
-        auto& b = banc();
+        auto& b = bancDepenses();
         const std::string maintenant =
             QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz000")).toStdString();
         const std::string jourTexte = jour.toString(QStringLiteral("yyyyMMdd")).toStdString();
@@ -202,7 +203,7 @@ public:
             jour.toString(QStringLiteral("yyyy-MM-dd")).toStdString() + "T09:30:00.000";
         mesure::executerBrut(m_db, "BEGIN IMMEDIATE");
         sqlite3_stmt* lu = m_s[0];
-        lierTexte(lu, 1, serie);
+        lierTexteDepenses(lu, 1, serie);
         sqlite3_int64 dernier = sqlite3_step(lu) == SQLITE_ROW ? sqlite3_column_int64(lu, 0) : 0;
         sqlite3_reset(lu);
         sqlite3_stmt* max = m_s[1];
@@ -210,16 +211,16 @@ public:
         sqlite3_bind_int(max, 1, debut);
         sqlite3_bind_int(max, 2, debut);
         sqlite3_bind_int(max, 3, debut);
-        lierTexte(max, 4, prefixe);
-        lierTexte(max, 5, borne);
+        lierTexteDepenses(max, 4, prefixe);
+        lierTexteDepenses(max, 5, borne);
         if (sqlite3_step(max) == SQLITE_ROW)
             dernier = std::max<sqlite3_int64>(dernier, sqlite3_column_int64(max, 0));
         sqlite3_reset(max);
         const sqlite3_int64 numero = dernier + 1;
         sqlite3_stmt* compteur = m_s[2];
-        lierTexte(compteur, 1, serie);
+        lierTexteDepenses(compteur, 1, serie);
         sqlite3_bind_int64(compteur, 2, numero);
-        pas(m_db, compteur);
+        pasDepenses(m_db, compteur);
         const std::string reference =
             prefixe + QStringLiteral("%1").arg(numero, 4, 10, QLatin1Char('0')).toStdString();
         const std::string description = "Carburant du groupe";
@@ -237,29 +238,29 @@ public:
             sqlite3_reset(s);
             sqlite3_stmt* m = m_s[4];
             sqlite3_bind_int64(m, 1, caisse);
-            lierTexte(m, 2, maintenant);
+            lierTexteDepenses(m, 2, maintenant);
             sqlite3_bind_double(m, 3, 1500);
             sqlite3_bind_double(m, 4, fond - 1500);
-            lierTexte(m, 5, reference);
-            lierTexte(m, 6, description);
+            lierTexteDepenses(m, 5, reference);
+            lierTexteDepenses(m, 6, description);
             sqlite3_bind_int64(m, 7, b.entrepriseId());
             sqlite3_bind_int64(m, 8, b.etablissementId());
-            pas(m_db, m);
+            pasDepenses(m_db, m);
             mouvement = sqlite3_last_insert_rowid(m_db);
             sqlite3_stmt* u = m_s[5];
             sqlite3_bind_double(u, 1, fond - 1500);
             sqlite3_bind_int64(u, 2, caisse);
             sqlite3_bind_int64(u, 3, b.entrepriseId());
             sqlite3_bind_int64(u, 4, b.etablissementId());
-            pas(m_db, u);
+            pasDepenses(m_db, u);
         }
         sqlite3_stmt* d = m_s[6];
-        lierTexte(d, 1, reference);
+        lierTexteDepenses(d, 1, reference);
         sqlite3_bind_double(d, 2, 1500);
-        lierTexte(d, 3, description);
-        lierTexte(d, 4, "Station");
-        lierTexte(d, 5, especes ? "Espèces" : "Mobile Money");
-        lierTexte(d, 6, dateDepense);
+        lierTexteDepenses(d, 3, description);
+        lierTexteDepenses(d, 4, "Station");
+        lierTexteDepenses(d, 5, especes ? "Espèces" : "Mobile Money");
+        lierTexteDepenses(d, 6, dateDepense);
         if (especes) {
             sqlite3_bind_int64(d, 7, caisse);
             sqlite3_bind_int64(d, 8, mouvement);
@@ -269,20 +270,21 @@ public:
         }
         sqlite3_bind_int64(d, 9, b.entrepriseId());
         sqlite3_bind_int64(d, 10, b.etablissementId());
-        lierTexte(d, 11, maintenant);
-        pas(m_db, d);
+        lierTexteDepenses(d, 11, maintenant);
+        pasDepenses(m_db, d);
         const sqlite3_int64 id = sqlite3_last_insert_rowid(m_db);
         sqlite3_stmt* a = m_s[7];
         sqlite3_bind_int64(a, 1, b.entrepriseId());
         sqlite3_bind_int64(a, 2, b.etablissementId());
         sqlite3_bind_int64(a, 3, id);
-        lierTexte(a, 4, "Création de la dépense " + reference);
-        lierTexte(a, 5, maintenant);
-        lierTexte(a, 6,
-                  "{\"beneficiaire\":\"Station\",\"categorie\":\"Transport\",\"description\":\"" +
-                      description + "\",\"modePaiement\":\"" + (especes ? "Espèces" : "Mobile Money") +
-                      "\",\"montant\":1500.0,\"reference\":\"" + reference + "\"}");
-        pas(m_db, a);
+        lierTexteDepenses(a, 4, "Création de la dépense " + reference);
+        lierTexteDepenses(a, 5, maintenant);
+        lierTexteDepenses(a, 6,
+                          "{\"beneficiaire\":\"Station\",\"categorie\":\"Transport\",\"description\":\"" +
+                              description + "\",\"modePaiement\":\"" +
+                              (especes ? "Espèces" : "Mobile Money") +
+                              "\",\"montant\":1500.0,\"reference\":\"" + reference + "\"}");
+        pasDepenses(m_db, a);
         mesure::executerBrut(m_db, "COMMIT");
     }
 
@@ -292,7 +294,7 @@ private:
 };
 
 DepenseBrute& depenseBrute() {
-    static DepenseBrute d(banc().brut());
+    static DepenseBrute d(bancDepenses().brut());
     return d;
 }
 
@@ -322,13 +324,13 @@ BENCHMARK(BM_BrutDepenses1000)->Unit(benchmark::kMillisecond)->Iterations(3)->Re
 BENCHMARK(BM_SystemeDepenseAntidatee)->Unit(benchmark::kMicrosecond)->MinTime(1);
 BENCHMARK(BM_BrutDepenseAntidatee)->Unit(benchmark::kMicrosecond)->MinTime(1);
 
-int main(int argc, char** argv) {
+ZELVAN_BANC_PRINCIPAL(depenses_bench) {
     // As the program does at its start.
     FuseauHoraireProcessus::fixer();
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    auto& b = banc();
-    semer();
+    auto& b = bancDepenses();
+    semerDepenses();
     b.connecter({QStringLiteral("recus_caisse.creer"), QStringLiteral("recus_caisse.valider_sortie"),
                  QStringLiteral("finances.statistiques")});
 

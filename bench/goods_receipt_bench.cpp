@@ -5,6 +5,7 @@
 // audit entry, against the same reads and writes made by hand with bare prepared statements
 // in one transaction; and the reference of a new draft among the year's receipts against the
 // bare indexed read of the latest one.
+#include "banc.h"
 #include "banc_donnees.h"
 #include "releve_ratios.h"
 
@@ -30,28 +31,28 @@ using namespace zelvan;
 
 namespace {
 
-constexpr int kProduits = 100'000;
+constexpr int kProduitsGoodsReceipt = 100'000;
 constexpr int kCommandes = 20'000;
-constexpr int kReceptions = 50'000;
-constexpr int kLignes = 200;
+constexpr int kReceptionsGoodsReceipt = 50'000;
+constexpr int kLignesGoodsReceipt = 200;
 constexpr double kQuantite = 4;
-constexpr double kPrix = 520;
+constexpr double kPrixGoodsReceipt = 520;
 
-mesure::BancDonnees& banc() {
+mesure::BancDonnees& bancGoodsReceipt() {
     static mesure::BancDonnees b([] {
         mesure::Volumes v;
-        v.produits = kProduits;
+        v.produits = kProduitsGoodsReceipt;
         v.lotsParProduit = 1;
         return v;
     }());
     return b;
 }
 
-bool suivi(qint64 id) {
+bool suiviGoodsReceipt(qint64 id) {
     return id % 2 == 1;
 }
 
-QString numeroLot(qint64 id) {
+QString numeroLotGoodsReceipt(qint64 id) {
     return QStringLiteral("L%1-0").arg(id);
 }
 
@@ -67,7 +68,7 @@ void semerDocuments(sqlite3* db, qint64 e, qint64 et) {
     sqlite3_prepare_v2(
         db,
         "INSERT INTO fournisseurs (id, nom, dateCreation, syncId, entrepriseId, etablissementId) "
-        "VALUES (1, 'Grossiste du banc', '2026-01-02T09:00:00.000', 's-banc', ?, ?)",
+        "VALUES (1, 'Grossiste du bancGoodsReceipt', '2026-01-02T09:00:00.000', 's-bancGoodsReceipt', ?, ?)",
         -1, &fournisseur, nullptr);
     sqlite3_bind_int64(fournisseur, 1, e);
     sqlite3_bind_int64(fournisseur, 2, et);
@@ -83,7 +84,8 @@ void semerDocuments(sqlite3* db, qint64 e, qint64 et) {
         db,
         "INSERT INTO commandes_fournisseurs (entrepriseId, etablissementId, fournisseurId, "
         "fournisseurNomHistorique, reference, dateCommande, statut, sousTotal, total, createdAt, "
-        "updatedAt, etatReception) VALUES (?, ?, 1, 'Grossiste du banc', ?, ?, 'BROUILLON', 1000, "
+        "updatedAt, etatReception) VALUES (?, ?, 1, 'Grossiste du bancGoodsReceipt', ?, ?, 'BROUILLON', "
+        "1000, "
         "1000, ?, ?, 'TOTALEMENT_RECUE')",
         -1, &commande, nullptr);
     sqlite3_prepare_v2(
@@ -97,7 +99,7 @@ void semerDocuments(sqlite3* db, qint64 e, qint64 et) {
         "INSERT INTO bons_reception_fournisseurs (entrepriseId, etablissementId, reference, "
         "commandeFournisseurId, commandeFournisseurReference, fournisseurId, fournisseurNomHistorique, "
         "dateReception, statut, createdAt, updatedAt, dateValidation) VALUES (?, ?, ?, ?, ?, 1, "
-        "'Grossiste du banc', ?, 'VALIDE', ?, ?, ?)",
+        "'Grossiste du bancGoodsReceipt', ?, 'VALIDE', ?, ?, ?)",
         -1, &reception, nullptr);
     const auto texte = [](sqlite3_stmt* s, int i, const std::string& t) {
         sqlite3_bind_text(s, i, t.c_str(), -1, SQLITE_TRANSIENT);
@@ -124,12 +126,12 @@ void semerDocuments(sqlite3* db, qint64 e, qint64 et) {
         const qint64 id = pas(commande);
         for (int l = 0; l < 2; ++l) {
             sqlite3_bind_int64(ligne, 1, id);
-            sqlite3_bind_int64(ligne, 2, 1 + (c * 2 + l) % kProduits);
+            sqlite3_bind_int64(ligne, 2, 1 + (c * 2 + l) % kProduitsGoodsReceipt);
             sqlite3_bind_int(ligne, 3, l);
             pas(ligne);
         }
     }
-    for (int r = 1; r <= kReceptions; ++r) {
+    for (int r = 1; r <= kReceptionsGoodsReceipt; ++r) {
         const std::string date = mesure::BancDonnees::dateSemee(r);
         char reference[40];
         std::snprintf(reference, sizeof reference, "BR-F-%s-%06d", an.c_str(), r);
@@ -155,10 +157,10 @@ void semerDocuments(sqlite3* db, qint64 e, qint64 et) {
 }
 
 // Hands out 200 products in turn; a receipt only adds stock, so they can come round again.
-std::vector<qint64> prendre(qint64& suivant) {
+std::vector<qint64> prendreGoodsReceipt(qint64& suivant) {
     std::vector<qint64> ids;
-    for (int i = 0; i < kLignes; ++i) {
-        if (suivant > kProduits)
+    for (int i = 0; i < kLignesGoodsReceipt; ++i) {
+        if (suivant > kProduitsGoodsReceipt)
             suivant = 1;
         ids.push_back(suivant++);
     }
@@ -167,15 +169,15 @@ std::vector<qint64> prendre(qint64& suivant) {
 
 // A 200-line order and its receipt draft for all of it, through the services.
 qint64 preparerReception(const std::vector<qint64>& ids) {
-    auto& s = banc().services().documentsAchat();
+    auto& s = bancGoodsReceipt().services().documentsAchat();
     QList<CommandeFournisseurLigne> lignes;
     for (const qint64 id : ids) {
         CommandeFournisseurLigne l;
         l.produitId = id;
         l.produitNomHistorique = QStringLiteral("Produit %1").arg(id);
         l.quantite = kQuantite;
-        l.prixAchatPrevu = kPrix;
-        l.totalLigne = kQuantite * kPrix;
+        l.prixAchatPrevu = kPrixGoodsReceipt;
+        l.totalLigne = kQuantite * kPrixGoodsReceipt;
         lignes << l;
     }
     const auto commande = s.commandes().creerBrouillon(std::nullopt, 1, lignes, QString(), 0);
@@ -190,8 +192,8 @@ qint64 preparerReception(const std::vector<qint64>& ids) {
         r.quantiteDejaRecue = 0;
         r.quantiteRecue = l.quantite;
         r.prixAchatUnitaire = l.prixAchatPrevu;
-        if (suivi(*l.produitId))
-            r.numeroLot = numeroLot(*l.produitId);
+        if (suiviGoodsReceipt(*l.produitId))
+            r.numeroLot = numeroLotGoodsReceipt(*l.produitId);
         recues << r;
     }
     return *s.receptions().creerBrouillon(commande.id, 1, recues, QString()).id;
@@ -199,25 +201,25 @@ qint64 preparerReception(const std::vector<qint64>& ids) {
 
 void BM_SystemeReception200(benchmark::State& state) {
     static qint64 suivant = 1;
-    auto& receptions = banc().services().documentsAchat().receptions();
+    auto& receptions = bancGoodsReceipt().services().documentsAchat().receptions();
     for (auto _ : state) {
         state.PauseTiming();
-        const qint64 id = preparerReception(prendre(suivant));
+        const qint64 id = preparerReception(prendreGoodsReceipt(suivant));
         state.ResumeTiming();
         receptions.valider(id);
     }
 }
 
-using Valeur = std::variant<std::nullptr_t, qint64, double, std::string>;
+using ValeurGoodsReceipt = std::variant<std::nullptr_t, qint64, double, std::string>;
 
 // The same validation by hand on the bare connection, in one transaction: the receipt and
 // its lines; per line the order line joined to its order, its guarded cumulation, the
 // product, its stock and average cost, the movement, and for a product that follows lots
 // its lots read and the matching one grown; the order's lines and state; the status; the
 // audit entry. Every statement is prepared once.
-class ValidationBrute {
+class ValidationBruteGoodsReceipt {
 public:
-    explicit ValidationBrute(sqlite3* db) : m_db(db) {
+    explicit ValidationBruteGoodsReceipt(sqlite3* db) : m_db(db) {
         const char* sql[] = {
             "SELECT * FROM bons_reception_fournisseurs WHERE id = ? AND entrepriseId = ? AND etablissementId "
             "= ?",
@@ -238,8 +240,9 @@ public:
             "motif, observation, utilisateur, annule, dateCreation, entrepriseId, etablissementId) VALUES "
             "(?, ?, "
             "'achat', 'entree', ?, ?, ?, ?, ?, ?, ?, ?, 'reception_fournisseur', ?, 'Entrée fournisseur', ?, "
-            "'Caissier du banc', 0, ?, ?, ?)",
-            "SELECT id, numeroLot, quantiteDisponible, quantiteDisponibleX2 FROM lots WHERE produitId = ? "
+            "'Caissier du bancGoodsReceipt', 0, ?, ?, ?)",
+            "SELECT id, numeroLotGoodsReceipt, quantiteDisponible, quantiteDisponibleX2 FROM lots WHERE "
+            "produitId = ? "
             "AND "
             "entrepriseId = ? AND etablissementId = ? ORDER BY id",
             "UPDATE lots SET quantiteDisponible = ?, quantiteDisponibleX2 = ?, prixAchat = ?, statut = "
@@ -249,13 +252,15 @@ public:
             "commandeFournisseurId = ?",
             "UPDATE commandes_fournisseurs SET etatReception = ?, updatedAt = ? WHERE id = ?",
             "UPDATE bons_reception_fournisseurs SET statut = 'VALIDE', utilisateurValidationId = 1, "
-            "utilisateurValidationNom = 'Caissier du banc', dateValidation = ?, updatedAt = ? WHERE id = ? "
+            "utilisateurValidationNom = 'Caissier du bancGoodsReceipt', dateValidation = ?, updatedAt = ? "
+            "WHERE id = ? "
             "AND "
             "statut = 'BROUILLON'",
             "INSERT INTO journal_audit (entrepriseId, etablissementId, utilisateurId, utilisateurNom, "
             "action, "
             "module, entiteType, entiteId, description, dateHeure, nouvellesValeurs) VALUES (?, ?, 1, "
-            "'Caissier du banc', 'validation', 'receptions_fournisseurs', 'bon_reception_fournisseur', ?, ?, "
+            "'Caissier du bancGoodsReceipt', 'validation', 'receptions_fournisseurs', "
+            "'bon_reception_fournisseur', ?, ?, "
             "?, "
             "?)",
         };
@@ -268,7 +273,7 @@ public:
             m_s.push_back(st);
         }
     }
-    ~ValidationBrute() {
+    ~ValidationBruteGoodsReceipt() {
         for (auto* st : m_s)
             sqlite3_finalize(st);
     }
@@ -297,7 +302,7 @@ public:
                               sqlite3_column_int64(l, colonne(l, "produitId")),
                               sqlite3_column_double(l, colonne(l, "quantiteRecue")),
                               sqlite3_column_double(l, colonne(l, "prixAchatUnitaire")),
-                              colonneTexte(l, "numeroLot")});
+                              colonneTexte(l, "numeroLotGoodsReceipt")});
         sqlite3_reset(l);
         for (const Ligne& ligne : lignes) {
             sqlite3_stmt* garde = lier(2, {ligne.commandeLigne, commandeId, e, et});
@@ -320,14 +325,14 @@ public:
             pas(lier(5, {avantX2 + q, (avantX2 + q) / 2.0, ligne.produit, e, et}));
             pas(lier(6, {nouveauPrix, ligne.produit, e, et}));
             pas(lier(7, {ligne.produit, nom, ligne.quantite, v, (avantX2 + q) / 2.0, q, avantX2, avantX2 + q,
-                         date, reference, id, std::string("Grossiste du banc"), date, e, et}));
+                         date, reference, id, std::string("Grossiste du bancGoodsReceipt"), date, e, et}));
             if (lots) {
                 sqlite3_stmt* s = lier(8, {ligne.produit, e, et});
                 qint64 lotId = 0;
                 double disponible = 0;
                 qint64 disponibleX2 = 0;
                 while (sqlite3_step(s) == SQLITE_ROW)
-                    if (colonneTexte(s, "numeroLot") == ligne.lot) {
+                    if (colonneTexte(s, "numeroLotGoodsReceipt") == ligne.lot) {
                         lotId = sqlite3_column_int64(s, 0);
                         disponible = sqlite3_column_double(s, 2);
                         disponibleX2 = sqlite3_column_int64(s, 3);
@@ -349,10 +354,10 @@ public:
     }
 
 private:
-    sqlite3_stmt* lier(std::size_t i, std::initializer_list<Valeur> valeurs) {
+    sqlite3_stmt* lier(std::size_t i, std::initializer_list<ValeurGoodsReceipt> valeurs) {
         sqlite3_stmt* st = m_s[i];
         int n = 0;
-        for (const Valeur& v : valeurs) {
+        for (const ValeurGoodsReceipt& v : valeurs) {
             ++n;
             if (const auto* entier = std::get_if<qint64>(&v))
                 sqlite3_bind_int64(st, n, *entier);
@@ -388,12 +393,12 @@ private:
 };
 
 void BM_BrutReception200(benchmark::State& state) {
-    static qint64 suivant = kProduits / 2;
-    static ValidationBrute brute(banc().brut());
-    auto& b = banc();
+    static qint64 suivant = kProduitsGoodsReceipt / 2;
+    static ValidationBruteGoodsReceipt brute(bancGoodsReceipt().brut());
+    auto& b = bancGoodsReceipt();
     for (auto _ : state) {
         state.PauseTiming();
-        const qint64 id = preparerReception(prendre(suivant));
+        const qint64 id = preparerReception(prendreGoodsReceipt(suivant));
         state.ResumeTiming();
         brute.valider(id, b.entrepriseId(), b.etablissementId());
     }
@@ -401,7 +406,7 @@ void BM_BrutReception200(benchmark::State& state) {
 
 // The reference of a new draft, inside a creating transaction, among the year's 50 000.
 void BM_SystemeReference(benchmark::State& state) {
-    auto& b = banc();
+    auto& b = bancGoodsReceipt();
     b.db().transaction([&](DatabaseExecutor& txn) {
         for (auto _ : state)
             benchmark::DoNotOptimize(ReferenceDocumentAchat::generer(
@@ -412,7 +417,7 @@ void BM_SystemeReference(benchmark::State& state) {
 
 // The latest reference of the year by the bare indexed read, in a transaction as well.
 void BM_BrutReference(benchmark::State& state) {
-    auto& b = banc();
+    auto& b = bancGoodsReceipt();
     static sqlite3_stmt* s = nullptr;
     if (!s)
         sqlite3_prepare_v2(b.brut(),
@@ -440,11 +445,11 @@ BENCHMARK(BM_BrutReception200)->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_SystemeReference)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BrutReference)->Unit(benchmark::kMicrosecond);
 
-int main(int argc, char** argv) {
+ZELVAN_BANC_PRINCIPAL(goods_receipt_bench) {
     FuseauHoraireProcessus::fixer();
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    auto& b = banc();
+    auto& b = bancGoodsReceipt();
     // Half the products follow lots, the other half keep none.
     mesure::executerBrut(b.brut(), "UPDATE produits SET suiviLots = 0 WHERE id % 2 = 0");
     mesure::executerBrut(b.brut(), "DELETE FROM lots WHERE produitId % 2 = 0");

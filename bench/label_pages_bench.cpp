@@ -1,6 +1,7 @@
 // The label product choice on 100 000 products: one keystroke of its filter (one to four
 // letters, then a barcode) in the page's model against a bare scan of the same precomputed
 // lower-case keys, and the slowest keystroke of each round against 50 ms.
+#include "banc.h"
 #include "banc_donnees.h"
 #include "releve_ratios.h"
 
@@ -21,18 +22,18 @@ using namespace zelvan;
 
 namespace {
 
-constexpr int kProduits = 100'000;
+constexpr int kProduitsLabelPages = 100'000;
 
-struct Banc {
+struct BancLabelPages {
     mesure::BancDonnees donnees{[] {
         mesure::Volumes v;
-        v.produits = kProduits;
+        v.produits = kProduitsLabelPages;
         return v;
     }()};
     std::unique_ptr<EtiquettesProduitsModele> modele;
     QList<Produit> produits;
 
-    Banc() {
+    BancLabelPages() {
         donnees.connecter({QStringLiteral("produits.voir"), QStringLiteral("codes_produits.voir")});
         produits = donnees.services().catalogue().produits().recupererProduits();
         modele = std::make_unique<EtiquettesProduitsModele>();
@@ -41,40 +42,40 @@ struct Banc {
     }
 };
 
-Banc& banc() {
-    static Banc b;
+BancLabelPages& bancLabelPages() {
+    static BancLabelPages b;
     return b;
 }
 
-const QStringList& frappes() {
+const QStringList& frappesLabelPages() {
     static const QStringList f{QStringLiteral("p"), QStringLiteral("pr"), QStringLiteral("pro"),
                                QStringLiteral("prod"), QStringLiteral("6000000050000")};
     return f;
 }
 
 void BM_FiltreEtiquettes(benchmark::State& state) {
-    EtiquettesProduitsModele& m = *banc().modele;
+    EtiquettesProduitsModele& m = *bancLabelPages().modele;
     qsizetype k = 0;
     for (auto _ : state) {
-        m.filtrer(frappes().at(k++ % frappes().size()));
+        m.filtrer(frappesLabelPages().at(k++ % frappesLabelPages().size()));
         benchmark::DoNotOptimize(m.rowCount());
     }
 }
 
 // The bare scan: the same three lower-case keys per product, computed once, the same test,
 // the kept indices.
-void BM_BalayageNu(benchmark::State& state) {
+void BM_BalayageNuLabelPages(benchmark::State& state) {
     std::vector<QString> noms;
     std::vector<QString> codes;
     std::vector<QString> categories;
-    for (const Produit& p : banc().modele->produits()) {
+    for (const Produit& p : bancLabelPages().modele->produits()) {
         noms.push_back(p.nom.toLower());
         codes.push_back(p.codeBarres.toLower());
         categories.push_back(p.categorie.toLower());
     }
     qsizetype k = 0;
     for (auto _ : state) {
-        const QString requete = frappes().at(k++ % frappes().size()).trimmed().toLower();
+        const QString requete = frappesLabelPages().at(k++ % frappesLabelPages().size()).trimmed().toLower();
         std::vector<int> lignes;
         lignes.reserve(noms.size());
         for (size_t i = 0; i < noms.size(); ++i) {
@@ -88,10 +89,10 @@ void BM_BalayageNu(benchmark::State& state) {
 
 // Each iteration types the five queries and counts only the slowest of them.
 void BM_FrappeLaPlusLente(benchmark::State& state) {
-    EtiquettesProduitsModele& m = *banc().modele;
+    EtiquettesProduitsModele& m = *bancLabelPages().modele;
     for (auto _ : state) {
         qint64 pire = 0;
-        for (const QString& f : frappes()) {
+        for (const QString& f : frappesLabelPages()) {
             QElapsedTimer t;
             t.start();
             m.filtrer(f);
@@ -104,22 +105,22 @@ void BM_FrappeLaPlusLente(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(BM_BalayageNu)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_BalayageNuLabelPages)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_FiltreEtiquettes)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_FrappeLaPlusLente)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2.0);
 
-int main(int argc, char** argv) {
+ZELVAN_BANC_PRINCIPAL(label_pages_bench) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     FuseauHoraireProcessus::fixer();
     QApplication application(argc, argv);
     benchmark::Initialize(&argc, argv);
-    banc();
+    bancLabelPages();
     mesure::ReleveRatios releve;
     benchmark::RunSpecifiedBenchmarks(&releve);
     benchmark::Shutdown();
-    releve.ratio("label_products_filter_vs_bare", "BM_FiltreEtiquettes", "BM_BalayageNu", "2");
+    releve.ratio("label_products_filter_vs_bare", "BM_FiltreEtiquettes", "BM_BalayageNuLabelPages", "2");
     releve.ratioSecondes("label_products_keystroke_vs_50ms", "BM_FrappeLaPlusLente", 0.050, "1");
     return 0;
 }

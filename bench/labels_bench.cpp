@@ -4,6 +4,7 @@
 //   bars at fixed positions, the symbols prepared once;
 // - a 10 000-label roll stream built by the ESC/POS service, against the same bytes appended
 //   by hand into one buffer.
+#include "banc.h"
 #include "catalogue/code_produit_service.h"
 #include "core/enterprise_context.h"
 #include "core/language_notifier.h"
@@ -57,7 +58,7 @@ ConfigurationEtiquetteProduit toutAfficher(const QString& format, const QString&
                                                      .afficherDate = true});
 }
 
-struct Banc {
+struct BancLabels {
     LanguageNotifier langue;
     EnterpriseContext contexte;
     EtiquetteProduitPdfService pdf{langue};
@@ -68,21 +69,21 @@ struct Banc {
     ConfigurationEtiquetteProduit thermique =
         toutAfficher(QStringLiteral("THERMIQUE_80"), QStringLiteral("40x25"));
 
-    Banc() {
+    BancLabels() {
         langue.setValue(QStringLiteral("fr"));
         contexte.entreprise.id = 1;
         contexte.entreprise.nomCommercial = QStringLiteral("Boutique Awa");
     }
 };
 
-Banc& banc() {
-    static Banc b;
+BancLabels& bancLabels() {
+    static BancLabels b;
     return b;
 }
 
 // The A4 sheets drawn at fixed offsets: the box, the shop, the name, the bars, the code and
 // the price of each label, no measuring, no layout.
-QByteArray planchesNues(const Banc& b) {
+QByteArray planchesNues(const BancLabels& b) {
     QList<SymboleCodeBarres> symboles;
     for (const LigneEtiquetteProduit& l : b.planche) {
         symboles << BarcodeRenderer::preparer(TypeSymbole::ean13, l.code.toLatin1());
@@ -134,7 +135,7 @@ QByteArray planchesNues(const Banc& b) {
 
 // The roll stream written straight into a buffer: each product's texts encoded once, every
 // command byte appended where the stream puts it.
-QByteArray rouleauALaMain(const Banc& b) {
+QByteArray rouleauALaMain(const BancLabels& b) {
     const EscPosSingleByteCodec& c = EscPosSingleByteCodec::cp850();
     const QByteArray debut("\x1B$\x00\x00", 4);
     const QByteArray fs("\x1C.", 2);
@@ -166,28 +167,28 @@ QByteArray rouleauALaMain(const Banc& b) {
 }
 
 void BM_LabelPdf1000(benchmark::State& state) {
-    Banc& b = banc();
+    BancLabels& b = bancLabels();
     for (auto _ : state) {
         benchmark::DoNotOptimize(b.pdf.generer(b.a4, b.contexte, b.planche));
     }
 }
 
 void BM_BareQPainterLabels1000(benchmark::State& state) {
-    Banc& b = banc();
+    BancLabels& b = bancLabels();
     for (auto _ : state) {
         benchmark::DoNotOptimize(planchesNues(b));
     }
 }
 
 void BM_LabelEscPos10000(benchmark::State& state) {
-    Banc& b = banc();
+    BancLabels& b = bancLabels();
     for (auto _ : state) {
         benchmark::DoNotOptimize(b.escPos.generer(b.thermique, b.contexte, false, 80, b.rouleau));
     }
 }
 
 void BM_LabelEscPosByHand10000(benchmark::State& state) {
-    Banc& b = banc();
+    BancLabels& b = bancLabels();
     for (auto _ : state) {
         benchmark::DoNotOptimize(rouleauALaMain(b));
     }
@@ -200,16 +201,16 @@ BENCHMARK(BM_BareQPainterLabels1000)->Unit(benchmark::kMillisecond)->Iterations(
 BENCHMARK(BM_LabelEscPos10000)->Unit(benchmark::kMillisecond)->Repetitions(3);
 BENCHMARK(BM_LabelEscPosByHand10000)->Unit(benchmark::kMillisecond)->Repetitions(3);
 
-int main(int argc, char** argv) {
+ZELVAN_BANC_PRINCIPAL(labels_bench) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     QGuiApplication application(argc, argv);
     PolicesDocuments::enregistrer();
     // The baseline is only a baseline while it writes what the service writes.
-    const QByteArray service =
-        banc().escPos.generer(banc().thermique, banc().contexte, false, 80, banc().rouleau);
-    const QByteArray main = rouleauALaMain(banc());
+    const QByteArray service = bancLabels().escPos.generer(bancLabels().thermique, bancLabels().contexte,
+                                                           false, 80, bancLabels().rouleau);
+    const QByteArray main = rouleauALaMain(bancLabels());
     if (service != main) {
         std::fprintf(stderr, "the hand-written roll differs from the service's (%lld and %lld bytes)\n",
                      static_cast<long long>(service.size()), static_cast<long long>(main.size()));

@@ -1,5 +1,6 @@
 // The refresh of stored lot statuses after midnight, when every one of 20 000 lots has just
 // expired, against one bare UPDATE that writes the same rows without computing anything.
+#include "banc.h"
 #include "core/database_connection.h"
 #include "core/database_helper.h"
 #include "core/date_iso.h"
@@ -31,7 +32,7 @@ constexpr int kLots = 20000;
 std::vector<double> g_systeme;
 std::vector<double> g_base;
 
-struct Banc {
+struct BancLots {
     QTemporaryDir dossier;
     HorlogeSysteme horloge;
     std::unique_ptr<DatabaseHelper> helper;
@@ -44,7 +45,7 @@ struct Banc {
     std::unique_ptr<StockAdjustmentService> ajustements;
     std::unique_ptr<LotService> lots;
 
-    Banc() {
+    BancLots() {
         DatabaseLocation location;
         location.applicationSupportFolder = dossier.filePath(QStringLiteral("app"));
         location.defaultFolder = dossier.filePath(QStringLiteral("default"));
@@ -84,14 +85,14 @@ struct Banc {
     void remettreActifs() { helper->database()->execute(QStringLiteral("UPDATE lots SET statut = 'actif'")); }
 };
 
-Banc& banc() {
-    static Banc instance;
+BancLots& bancLots() {
+    static BancLots instance;
     return instance;
 }
 
 template <typename Action>
-void mesurer(benchmark::State& state, std::vector<double>& temps, Action&& action) {
-    Banc& b = banc();
+void mesurerLots(benchmark::State& state, std::vector<double>& temps, Action&& action) {
+    BancLots& b = bancLots();
     for (auto _ : state) {
         state.PauseTiming();
         b.remettreActifs();
@@ -104,7 +105,7 @@ void mesurer(benchmark::State& state, std::vector<double>& temps, Action&& actio
 }
 
 void BM_RefreshOfChangedLots(benchmark::State& state) {
-    mesurer(state, g_systeme, [&](Banc& b) {
+    mesurerLots(state, g_systeme, [&](BancLots& b) {
         const int changes = b.lots->rafraichirStatuts();
         if (changes != kLots) {
             state.SkipWithError("the refresh did not change every lot");
@@ -113,7 +114,7 @@ void BM_RefreshOfChangedLots(benchmark::State& state) {
 }
 
 void BM_BareUpdateOfTheSameRows(benchmark::State& state) {
-    mesurer(state, g_base, [&](Banc& b) {
+    mesurerLots(state, g_base, [&](BancLots& b) {
         benchmark::DoNotOptimize(
             b.helper->database()->rawUpdate(QStringLiteral("UPDATE lots SET statut = ?, dateModification = ? "
                                                            "WHERE entrepriseId = ? AND etablissementId = ?"),
@@ -134,7 +135,7 @@ double mediane(std::vector<double> v) {
 BENCHMARK(BM_RefreshOfChangedLots)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_BareUpdateOfTheSameRows)->Unit(benchmark::kMillisecond)->Iterations(20);
 
-int main(int argc, char** argv) {
+ZELVAN_BANC_PRINCIPAL(lots_bench) {
     QCoreApplication application(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -1,6 +1,7 @@
 // The upgrade of a version-5 file holding 100 000 legacy sale rows, against the insert of
 // the same headers and lines with prepared statements in one transaction on a new file.
 // The upgrade should stay within three times the insert.
+#include "banc.h"
 #include "core/database_helper.h"
 
 #include <QCoreApplication>
@@ -13,10 +14,10 @@ using namespace zelvan;
 
 namespace {
 
-constexpr int kLignes = 100000;
-constexpr int kProduits = 50;
+constexpr int kLignesMigration = 100000;
+constexpr int kProduitsMigration = 50;
 
-void executer(sqlite3* db, const char* sql) {
+void executerMigration(sqlite3* db, const char* sql) {
     char* erreur = nullptr;
     if (sqlite3_exec(db, sql, nullptr, nullptr, &erreur) != SQLITE_OK) {
         const std::string message = erreur ? erreur : "sqlite3_exec";
@@ -25,7 +26,7 @@ void executer(sqlite3* db, const char* sql) {
     }
 }
 
-sqlite3_stmt* preparer(sqlite3* db, const char* sql) {
+sqlite3_stmt* preparerMigration(sqlite3* db, const char* sql) {
     sqlite3_stmt* statement = nullptr;
     if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) != SQLITE_OK) {
         throw std::runtime_error(sqlite3_errmsg(db));
@@ -33,7 +34,7 @@ sqlite3_stmt* preparer(sqlite3* db, const char* sql) {
     return statement;
 }
 
-void pas(sqlite3* db, sqlite3_stmt* statement) {
+void pasMigration(sqlite3* db, sqlite3_stmt* statement) {
     if (sqlite3_step(statement) != SQLITE_DONE) {
         throw std::runtime_error(sqlite3_errmsg(db));
     }
@@ -44,7 +45,7 @@ void pas(sqlite3* db, sqlite3_stmt* statement) {
 void construireVersion5(const QString& chemin) {
     sqlite3* db = nullptr;
     sqlite3_open(chemin.toUtf8().constData(), &db);
-    executer(
+    executerMigration(
         db,
         "CREATE TABLE produits (id INTEGER PRIMARY KEY AUTOINCREMENT, nom TEXT NOT NULL, categorie TEXT NOT "
         "NULL, "
@@ -61,31 +62,31 @@ void construireVersion5(const QString& chemin) {
         "NOT "
         "NULL, benefice REAL NOT NULL, date TEXT NOT NULL);"
         "BEGIN");
-    sqlite3_stmt* produit =
-        preparer(db, "INSERT INTO produits (nom, categorie, prixAchat, prixVente, stock, codeBarres) "
-                     "VALUES (?, '', 100, 150, 1000, ?)");
-    for (int i = 1; i <= kProduits; ++i) {
+    sqlite3_stmt* produit = preparerMigration(
+        db, "INSERT INTO produits (nom, categorie, prixAchat, prixVente, stock, codeBarres) "
+            "VALUES (?, '', 100, 150, 1000, ?)");
+    for (int i = 1; i <= kProduitsMigration; ++i) {
         const std::string nom = "Produit " + std::to_string(i);
         const std::string code = std::to_string(6000000000000LL + i);
         sqlite3_bind_text(produit, 1, nom.c_str(), -1, SQLITE_TRANSIENT);
         sqlite3_bind_text(produit, 2, code.c_str(), -1, SQLITE_TRANSIENT);
-        pas(db, produit);
+        pasMigration(db, produit);
     }
     sqlite3_finalize(produit);
-    sqlite3_stmt* vente =
-        preparer(db, "INSERT INTO ventes (produitId, produitNom, quantite, prixAchat, prixVente, total, "
-                     "benefice, date) VALUES (?, 'Produit', ?, 100, 150, ?, ?, "
-                     "'2019-06-01T10:00:00.000')");
-    for (int i = 0; i < kLignes; ++i) {
+    sqlite3_stmt* vente = preparerMigration(
+        db, "INSERT INTO ventes (produitId, produitNom, quantite, prixAchat, prixVente, total, "
+            "benefice, date) VALUES (?, 'Produit', ?, 100, 150, ?, ?, "
+            "'2019-06-01T10:00:00.000')");
+    for (int i = 0; i < kLignesMigration; ++i) {
         const int quantite = 1 + i % 5;
-        sqlite3_bind_int(vente, 1, 1 + i % kProduits);
+        sqlite3_bind_int(vente, 1, 1 + i % kProduitsMigration);
         sqlite3_bind_int(vente, 2, quantite);
         sqlite3_bind_double(vente, 3, 150.0 * quantite);
         sqlite3_bind_double(vente, 4, 50.0 * quantite);
-        pas(db, vente);
+        pasMigration(db, vente);
     }
     sqlite3_finalize(vente);
-    executer(db, "COMMIT; PRAGMA user_version = 5");
+    executerMigration(db, "COMMIT; PRAGMA user_version = 5");
     sqlite3_close(db);
 }
 
@@ -108,7 +109,7 @@ void BM_UpgradeVersion5(benchmark::State& state) {
         helper.database();
         state.PauseTiming();
         const auto groupes = helper.database()->scalar(QStringLiteral("SELECT COUNT(*) FROM details_ventes"));
-        if (!groupes || groupes->toInt() != kLignes) {
+        if (!groupes || groupes->toInt() != kLignesMigration) {
             state.SkipWithError("the upgrade did not regroup every legacy sale");
         }
         state.ResumeTiming();
@@ -123,7 +124,7 @@ void BM_InsertHeadersAndLines(benchmark::State& state) {
             DatabaseHelper helper(emplacement(dossier));
             auto connexion = helper.database();
             connexion->transaction([](DatabaseExecutor& db) {
-                for (int i = 1; i <= kProduits; ++i) {
+                for (int i = 1; i <= kProduitsMigration; ++i) {
                     db.execute(
                         QStringLiteral("INSERT INTO produits (nom, categorie, prixAchat, prixVente, stock) "
                                        "VALUES (?, '', 100, 150, 1000)"),
@@ -134,17 +135,17 @@ void BM_InsertHeadersAndLines(benchmark::State& state) {
         }();
         sqlite3* db = nullptr;
         sqlite3_open(chemin.toUtf8().constData(), &db);
-        executer(db, "PRAGMA foreign_keys = ON; PRAGMA synchronous = FULL");
-        sqlite3_stmt* entete =
-            preparer(db, "INSERT INTO ventes_groupes (dateVente, montantTotal, coutTotal, benefice, "
-                         "nombreArticles, reference) VALUES ('2019-06-01T10:00:00.000', ?, ?, ?, ?, ?)");
+        executerMigration(db, "PRAGMA foreign_keys = ON; PRAGMA synchronous = FULL");
+        sqlite3_stmt* entete = preparerMigration(
+            db, "INSERT INTO ventes_groupes (dateVente, montantTotal, coutTotal, benefice, "
+                "nombreArticles, reference) VALUES ('2019-06-01T10:00:00.000', ?, ?, ?, ?, ?)");
         sqlite3_stmt* ligne =
-            preparer(db, "INSERT INTO details_ventes (venteId, produitId, nomProduit, quantite, "
-                         "prixAchatUnitaire, prixVenteUnitaire, sousTotal, beneficeLigne) "
-                         "VALUES (?, ?, 'Produit', ?, 100, 150, ?, ?)");
+            preparerMigration(db, "INSERT INTO details_ventes (venteId, produitId, nomProduit, quantite, "
+                                  "prixAchatUnitaire, prixVenteUnitaire, sousTotal, beneficeLigne) "
+                                  "VALUES (?, ?, 'Produit', ?, 100, 150, ?, ?)");
         state.ResumeTiming();
-        executer(db, "BEGIN IMMEDIATE");
-        for (int i = 0; i < kLignes; ++i) {
+        executerMigration(db, "BEGIN IMMEDIATE");
+        for (int i = 0; i < kLignesMigration; ++i) {
             const int quantite = 1 + i % 5;
             const std::string reference = "HIST-" + std::to_string(i + 1);
             sqlite3_bind_double(entete, 1, 150.0 * quantite);
@@ -152,15 +153,15 @@ void BM_InsertHeadersAndLines(benchmark::State& state) {
             sqlite3_bind_double(entete, 3, 50.0 * quantite);
             sqlite3_bind_int(entete, 4, quantite);
             sqlite3_bind_text(entete, 5, reference.c_str(), -1, SQLITE_TRANSIENT);
-            pas(db, entete);
+            pasMigration(db, entete);
             sqlite3_bind_int64(ligne, 1, sqlite3_last_insert_rowid(db));
-            sqlite3_bind_int(ligne, 2, 1 + i % kProduits);
+            sqlite3_bind_int(ligne, 2, 1 + i % kProduitsMigration);
             sqlite3_bind_int(ligne, 3, quantite);
             sqlite3_bind_double(ligne, 4, 150.0 * quantite);
             sqlite3_bind_double(ligne, 5, 50.0 * quantite);
-            pas(db, ligne);
+            pasMigration(db, ligne);
         }
-        executer(db, "COMMIT");
+        executerMigration(db, "COMMIT");
         state.PauseTiming();
         sqlite3_finalize(entete);
         sqlite3_finalize(ligne);
@@ -174,7 +175,7 @@ void BM_InsertHeadersAndLines(benchmark::State& state) {
 BENCHMARK(BM_UpgradeVersion5)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_InsertHeadersAndLines)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-int main(int argc, char** argv) {
+ZELVAN_BANC_PRINCIPAL(migration_bench) {
     QCoreApplication application(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

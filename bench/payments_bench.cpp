@@ -1,6 +1,7 @@
 // The electronic payment history's reads on 100 000 payments and 30 000 refunds: `lister`
 // with a status and a search text plus `listerRemboursements`, against the same SELECTs by
 // bare prepared statements reading the same columns into plain values.
+#include "banc.h"
 #include "banc_donnees.h"
 #include "releve_ratios.h"
 #include "sql_brut.h"
@@ -25,43 +26,43 @@ using mesure::arreter;
 using mesure::lierTexte;
 using mesure::preparer;
 
-constexpr int kPaiements = 100'000;
+constexpr int kPaiementsPayments = 100'000;
 constexpr int kRemboursements = 30'000;
 const char* const kStatuts[] = {"reussi", "partiellement_rembourse", "rembourse", "en_attente", "annule"};
 
-void executer(sqlite3* db, const char* sql) {
+void executerPayments(sqlite3* db, const char* sql) {
     if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
-        arreter(db, sql);
+        arreterPayments(db, sql);
 }
 
-std::string colonneTexte(sqlite3_stmt* st, int i) {
+std::string colonneTextePayments(sqlite3_stmt* st, int i) {
     const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
     return t ? std::string(t, static_cast<size_t>(sqlite3_column_bytes(st, i))) : std::string();
 }
 
-void semer(mesure::BancDonnees& b) {
+void semerPayments(mesure::BancDonnees& b) {
     sqlite3* db = b.brut();
-    executer(db, "BEGIN");
-    sqlite3_stmt* p = preparer(
+    executerPayments(db, "BEGIN");
+    sqlite3_stmt* p = preparerPayments(
         db,
         "INSERT INTO paiements_electroniques (reference, venteReference, modePaiement, montant, statut, "
         "dateCreation, utilisateurNom, entrepriseId, etablissementId) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
-    for (int i = 1; i <= kPaiements; ++i) {
-        lierTexte(p, 1, "PAY-VTE-" + std::to_string(i) + "-1741180000" + std::to_string(100000 + i));
-        lierTexte(p, 2, "VTE-" + std::to_string(i));
-        lierTexte(p, 3, i % 2 ? "MTN_MOBILE_MONEY" : "ORANGE_MONEY");
+    for (int i = 1; i <= kPaiementsPayments; ++i) {
+        lierTextePayments(p, 1, "PAY-VTE-" + std::to_string(i) + "-1741180000" + std::to_string(100000 + i));
+        lierTextePayments(p, 2, "VTE-" + std::to_string(i));
+        lierTextePayments(p, 3, i % 2 ? "MTN_MOBILE_MONEY" : "ORANGE_MONEY");
         sqlite3_bind_double(p, 4, 1000 + i % 5000);
-        lierTexte(p, 5, kStatuts[i % 5]);
-        lierTexte(p, 6, mesure::BancDonnees::dateSemee(i));
-        lierTexte(p, 7, i % 3 ? "Awa Diallo" : "Moussa Ngo");
+        lierTextePayments(p, 5, kStatuts[i % 5]);
+        lierTextePayments(p, 6, mesure::BancDonnees::dateSemee(i));
+        lierTextePayments(p, 7, i % 3 ? "Awa Diallo" : "Moussa Ngo");
         sqlite3_bind_int64(p, 8, b.entrepriseId());
         sqlite3_bind_int64(p, 9, b.etablissementId());
         if (sqlite3_step(p) != SQLITE_DONE)
-            arreter(db, "paiement");
+            arreterPayments(db, "paiement");
         sqlite3_reset(p);
     }
     sqlite3_finalize(p);
-    sqlite3_stmt* r = preparer(
+    sqlite3_stmt* r = preparerPayments(
         db, "INSERT INTO remboursements_paiements (reference, paiementElectroniqueId, paiementReference, "
             "montant, "
             "type, motif, statut, dateCreation, utilisateurNom, entrepriseId, etablissementId) "
@@ -70,35 +71,35 @@ void semer(mesure::BancDonnees& b) {
             "LIMIT ?");
     sqlite3_bind_int(r, 1, kRemboursements);
     if (sqlite3_step(r) != SQLITE_DONE)
-        arreter(db, "remboursements");
+        arreterPayments(db, "remboursements");
     sqlite3_finalize(r);
-    executer(db, "COMMIT");
-    executer(db, "ANALYZE");
+    executerPayments(db, "COMMIT");
+    executerPayments(db, "ANALYZE");
 }
 
-mesure::BancDonnees& banc() {
+mesure::BancDonnees& bancPayments() {
     static mesure::BancDonnees b([] {
         mesure::Volumes v;
         v.produits = 1;
         return v;
     }());
-    static const bool seme = (semer(b), true);
+    static const bool seme = (semerPayments(b), true);
     (void)seme;
     return b;
 }
 
-const QString kRecherche = QStringLiteral("Awa");
+const QString kRecherchePayments = QStringLiteral("Awa");
 
 void BM_SystemeHistorique(benchmark::State& state) {
-    PaiementElectroniqueService& service = banc().services().paiements().paiements();
+    PaiementElectroniqueService& service = bancPayments().services().paiements().paiements();
     for (auto _ : state) {
-        const auto paiements = service.lister(std::nullopt, kRecherche, QStringLiteral("reussi"));
+        const auto paiements = service.lister(std::nullopt, kRecherchePayments, QStringLiteral("reussi"));
         const auto remboursements = service.listerRemboursements();
         benchmark::DoNotOptimize(paiements.size() + remboursements.size());
     }
 }
 
-struct PaiementBrut {
+struct PaiementBrutPayments {
     sqlite3_int64 id, entrepriseId, etablissementId;
     double montant;
     std::string reference, venteReference, modePaiement, statut, dateCreation, referenceOperateur,
@@ -112,9 +113,9 @@ struct RemboursementBrut {
 };
 
 void BM_BrutHistorique(benchmark::State& state) {
-    auto& b = banc();
+    auto& b = bancPayments();
     sqlite3* db = b.brut();
-    sqlite3_stmt* liste = preparer(
+    sqlite3_stmt* liste = preparerPayments(
         db,
         "SELECT id, reference, venteReference, modePaiement, montant, statut, dateCreation, "
         "referenceOperateur, utilisateurNom, entrepriseId, etablissementId, dateAnnulation, motifAnnulation, "
@@ -122,36 +123,36 @@ void BM_BrutHistorique(benchmark::State& state) {
         "etablissementId = ? AND statut = ? AND (reference LIKE ? ESCAPE '\\' OR venteReference LIKE ? "
         "ESCAPE '\\' OR COALESCE(referenceOperateur, '') LIKE ? ESCAPE '\\' OR COALESCE(utilisateurNom, '') "
         "LIKE ? ESCAPE '\\') ORDER BY dateCreation DESC, id DESC");
-    sqlite3_stmt* remb = preparer(
+    sqlite3_stmt* remb = preparerPayments(
         db,
         "SELECT id, reference, paiementElectroniqueId, paiementReference, montant, type, motif, statut, "
         "dateCreation, utilisateurNom, referenceOperateur, entrepriseId, etablissementId FROM "
         "remboursements_paiements WHERE entrepriseId = ? AND etablissementId = ? ORDER BY dateCreation DESC, "
         "id DESC");
     for (auto _ : state) {
-        std::vector<PaiementBrut> paiements;
+        std::vector<PaiementBrutPayments> paiements;
         sqlite3_bind_int64(liste, 1, b.entrepriseId());
         sqlite3_bind_int64(liste, 2, b.etablissementId());
-        lierTexte(liste, 3, "reussi");
+        lierTextePayments(liste, 3, "reussi");
         for (int i = 4; i <= 7; ++i)
-            lierTexte(liste, i, "%Awa%");
+            lierTextePayments(liste, i, "%Awa%");
         while (sqlite3_step(liste) == SQLITE_ROW) {
-            PaiementBrut p;
+            PaiementBrutPayments p;
             p.id = sqlite3_column_int64(liste, 0);
-            p.reference = colonneTexte(liste, 1);
-            p.venteReference = colonneTexte(liste, 2);
-            p.modePaiement = colonneTexte(liste, 3);
+            p.reference = colonneTextePayments(liste, 1);
+            p.venteReference = colonneTextePayments(liste, 2);
+            p.modePaiement = colonneTextePayments(liste, 3);
             p.montant = sqlite3_column_double(liste, 4);
-            p.statut = colonneTexte(liste, 5);
-            p.dateCreation = colonneTexte(liste, 6);
-            p.referenceOperateur = colonneTexte(liste, 7);
-            p.utilisateurNom = colonneTexte(liste, 8);
+            p.statut = colonneTextePayments(liste, 5);
+            p.dateCreation = colonneTextePayments(liste, 6);
+            p.referenceOperateur = colonneTextePayments(liste, 7);
+            p.utilisateurNom = colonneTextePayments(liste, 8);
             p.entrepriseId = sqlite3_column_int64(liste, 9);
             p.etablissementId = sqlite3_column_int64(liste, 10);
-            p.dateAnnulation = colonneTexte(liste, 11);
-            p.motifAnnulation = colonneTexte(liste, 12);
-            p.utilisateurAnnulation = colonneTexte(liste, 13);
-            p.observation = colonneTexte(liste, 14);
+            p.dateAnnulation = colonneTextePayments(liste, 11);
+            p.motifAnnulation = colonneTextePayments(liste, 12);
+            p.utilisateurAnnulation = colonneTextePayments(liste, 13);
+            p.observation = colonneTextePayments(liste, 14);
             paiements.push_back(std::move(p));
         }
         sqlite3_reset(liste);
@@ -161,16 +162,16 @@ void BM_BrutHistorique(benchmark::State& state) {
         while (sqlite3_step(remb) == SQLITE_ROW) {
             RemboursementBrut r;
             r.id = sqlite3_column_int64(remb, 0);
-            r.reference = colonneTexte(remb, 1);
+            r.reference = colonneTextePayments(remb, 1);
             r.paiementId = sqlite3_column_int64(remb, 2);
-            r.paiementReference = colonneTexte(remb, 3);
+            r.paiementReference = colonneTextePayments(remb, 3);
             r.montant = sqlite3_column_double(remb, 4);
-            r.type = colonneTexte(remb, 5);
-            r.motif = colonneTexte(remb, 6);
-            r.statut = colonneTexte(remb, 7);
-            r.dateCreation = colonneTexte(remb, 8);
-            r.utilisateurNom = colonneTexte(remb, 9);
-            r.referenceOperateur = colonneTexte(remb, 10);
+            r.type = colonneTextePayments(remb, 5);
+            r.motif = colonneTextePayments(remb, 6);
+            r.statut = colonneTextePayments(remb, 7);
+            r.dateCreation = colonneTextePayments(remb, 8);
+            r.utilisateurNom = colonneTextePayments(remb, 9);
+            r.referenceOperateur = colonneTextePayments(remb, 10);
             r.entrepriseId = sqlite3_column_int64(remb, 11);
             r.etablissementId = sqlite3_column_int64(remb, 12);
             remboursements.push_back(std::move(r));
@@ -185,12 +186,12 @@ void BM_BrutHistorique(benchmark::State& state) {
 BENCHMARK(BM_SystemeHistorique)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(3);
 BENCHMARK(BM_BrutHistorique)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(3);
 
-int main(int argc, char** argv) {
+ZELVAN_BANC_PRINCIPAL(payments_bench) {
     // As the program does at its start.
     FuseauHoraireProcessus::fixer();
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    banc().connecter({QStringLiteral("ventes.voir")});
+    bancPayments().connecter({QStringLiteral("ventes.voir")});
 
     mesure::ReleveRatios releve;
     benchmark::RunSpecifiedBenchmarks(&releve);

@@ -2,6 +2,7 @@
 // texts, six parts, ZIP) against packing the same bytes: the six part texts prepared
 // beforehand and handed to the same PaquetZip. The PDF report of the same list is timed
 // beside it.
+#include "banc.h"
 #include "releve_ratios.h"
 
 #include "payments/historique_paiements.h"
@@ -18,7 +19,7 @@ using X = ExportPaiementsElectroniques;
 
 namespace {
 
-constexpr int kPaiements = 10'000;
+constexpr int kPaiementsPaymentsExport = 10'000;
 
 const HistoriquePaiements& historique() {
     static const HistoriquePaiements h = [] {
@@ -28,7 +29,7 @@ const HistoriquePaiements& historique() {
         const QDateTime debut(QDate(2026, 1, 1), QTime(8, 0), Qt::LocalTime);
         QList<PaiementElectronique> paiements;
         QList<RemboursementPaiement> remboursements;
-        for (int i = 0; i < kPaiements; ++i) {
+        for (int i = 0; i < kPaiementsPaymentsExport; ++i) {
             PaiementElectronique p;
             p.reference = QStringLiteral("PAY-VTE-%1-%2").arg(1797000000000000LL + i).arg(i);
             p.venteReference = QStringLiteral("VTE-%1").arg(1797000000000000LL + i);
@@ -100,7 +101,7 @@ BENCHMARK(BM_SystemeXlsx)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetit
 BENCHMARK(BM_MemesOctets)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3);
 BENCHMARK(BM_RapportPdf)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(1);
 
-int main(int argc, char** argv) {
+ZELVAN_BANC_PRINCIPAL(payments_export_bench) {
     FuseauHoraireProcessus::fixer();
     // The report's fonts need a GUI application (offscreen is enough).
     QGuiApplication application(argc, argv);

@@ -2,6 +2,7 @@
 // against 100 bare socket connections that write the same bytes and close, to the same
 // listener in the same run: what the engine costs over the raw socket.
 #include "app/application_services.h"
+#include "banc.h"
 #include "banc_donnees.h"
 #include "printing/imprimante_service.h"
 #include "printing/services_impression.h"
@@ -40,13 +41,13 @@ private:
     qint64 m_octets = 0;
 };
 
-struct Banc {
+struct BancPrinting {
     mesure::BancDonnees donnees{mesure::Volumes{}};
     ImprimanteLoopback imprimante;
     QByteArray ticket;
     ImprimanteConfiguree configuration;
 
-    Banc() {
+    BancPrinting() {
         donnees.connecter({QStringLiteral("impression.utiliser")});
         for (int i = 0; i < 2048; ++i) {
             ticket.append(static_cast<char>(0x20 + i % 90));
@@ -59,13 +60,13 @@ struct Banc {
     }
 };
 
-Banc& banc() {
-    static Banc instance;
+BancPrinting& bancPrinting() {
+    static BancPrinting instance;
     return instance;
 }
 
 void BM_PrintEngine(benchmark::State& state) {
-    Banc& b = banc();
+    BancPrinting& b = bancPrinting();
     ImprimanteService& moteur = b.donnees.services().impression().imprimantes();
     for (auto _ : state) {
         int reussies = 0;
@@ -86,7 +87,7 @@ void BM_PrintEngine(benchmark::State& state) {
 }
 
 void BM_RawSocket(benchmark::State& state) {
-    Banc& b = banc();
+    BancPrinting& b = bancPrinting();
     for (auto _ : state) {
         for (int i = 0; i < kImpressions; ++i) {
             QEventLoop boucle;
@@ -112,7 +113,7 @@ void BM_RawSocket(benchmark::State& state) {
 BENCHMARK(BM_PrintEngine)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(3);
 BENCHMARK(BM_RawSocket)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(3);
 
-int main(int argc, char** argv) {
+ZELVAN_BANC_PRINCIPAL(printing_bench) {
     QCoreApplication application(argc, argv);
     benchmark::Initialize(&argc, argv);
     mesure::ReleveRatios releve;

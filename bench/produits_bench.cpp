@@ -2,6 +2,7 @@
 // ordered SELECT of the same rows on a plain sqlite3 handle over the same file, and one
 // keystroke of the list's search (the list model's filter) against a bare loop over the
 // same lower-case names.
+#include "banc.h"
 #include "catalogue/code_produit_service.h"
 #include "catalogue/parametres_scanner_service.h"
 #include "catalogue/produit_service.h"
@@ -33,16 +34,16 @@ using namespace zelvan;
 
 namespace {
 
-constexpr int kProduits = 100000;
+constexpr int kProduitsProduits = 100000;
 
-class ToutAutoriser : public PermissionAuthorizer {
+class ToutAutoriserProduits : public PermissionAuthorizer {
 public:
     bool peut(const QString&) const override { return true; }
     void exiger(const QString&) override {}
 };
 
-struct Banc {
-    Banc() {
+struct BancProduits {
+    BancProduits() {
         DatabaseLocation location;
         location.applicationSupportFolder = dossier.filePath(QStringLiteral("app"));
         location.defaultFolder = dossier.filePath(QStringLiteral("default"));
@@ -79,14 +80,14 @@ struct Banc {
                     "SELECT i + 1, printf('Produit %05d', (i * 7919) % ?), 'Épicerie', 100, 150, i % 20, "
                     "printf('P%08d', i), 'product-bench-' || i, ?, ?, (i % 20) * 2, 5, (i % 10) <> 0, "
                     "'Pièce', 'Marque', 'Rayon 1' FROM n"),
-                {kProduits, kProduits, entrepriseId, etablissementId});
+                {kProduitsProduits, kProduitsProduits, entrepriseId, etablissementId});
         });
         db->execute(QStringLiteral("ANALYZE"));
     }
 
     QTemporaryDir dossier;
     HorlogeSysteme horloge;
-    ToutAutoriser autorisations;
+    ToutAutoriserProduits autorisations;
     AuthSessionNotifier session;
     std::unique_ptr<DatabaseHelper> helper;
     std::unique_ptr<EnterpriseContextService> contexte;
@@ -103,16 +104,16 @@ struct Banc {
     qint64 etablissementId = 0;
 };
 
-Banc& banc() {
-    static Banc b;
+BancProduits& bancProduits() {
+    static BancProduits b;
     return b;
 }
 
 void BM_RecupererProduits(benchmark::State& state) {
-    Banc& b = banc();
+    BancProduits& b = bancProduits();
     for (auto _ : state) {
         const QList<Produit> liste = b.produits->recupererProduits();
-        if (liste.size() != kProduits) {
+        if (liste.size() != kProduitsProduits) {
             state.SkipWithError("produits manquants");
             break;
         }
@@ -123,7 +124,7 @@ void BM_RecupererProduits(benchmark::State& state) {
 // The same rows in the same order on a bare handle, each column read as the type it holds
 // (texts as UTF-16 strings, as any reader that keeps them must).
 void BM_SelectOrdonneNu(benchmark::State& state) {
-    Banc& b = banc();
+    BancProduits& b = bancProduits();
     sqlite3* db = nullptr;
     sqlite3_open_v2(b.helper->cheminBase().toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
     sqlite3_stmt* requete = nullptr;
@@ -158,7 +159,7 @@ void BM_SelectOrdonneNu(benchmark::State& state) {
             ++lignes;
         }
         sqlite3_reset(requete);
-        if (lignes != kProduits) {
+        if (lignes != kProduitsProduits) {
             state.SkipWithError("produits manquants");
             break;
         }
@@ -168,7 +169,7 @@ void BM_SelectOrdonneNu(benchmark::State& state) {
 }
 
 // The texts typed one key after the other, and cleared.
-const QStringList& frappes() {
+const QStringList& frappesProduits() {
     static const QStringList f{
         QStringLiteral("p"),           QStringLiteral("pr"),        QStringLiteral("pro"),
         QStringLiteral("prod"),        QStringLiteral("produit 4"), QStringLiteral("produit 42"),
@@ -176,38 +177,38 @@ const QStringList& frappes() {
     return f;
 }
 
-ProduitsListeModele& modele() {
+ProduitsListeModele& modeleProduits() {
     static ProduitsListeModele* m = [] {
-        auto* modele = new ProduitsListeModele;
-        modele->setProduits(banc().produits->recupererProduits());
-        return modele;
+        auto* modeleProduits = new ProduitsListeModele;
+        modeleProduits->setProduits(bancProduits().produits->recupererProduits());
+        return modeleProduits;
     }();
     return *m;
 }
 
 void BM_FiltreListe(benchmark::State& state) {
-    ProduitsListeModele& m = modele();
+    ProduitsListeModele& m = modeleProduits();
     qsizetype i = 0;
     for (auto _ : state) {
-        m.appliquerFiltres(frappes().at(i++ % frappes().size()), FiltreProduit::actifs);
+        m.appliquerFiltres(frappesProduits().at(i++ % frappesProduits().size()), FiltreProduit::actifs);
         benchmark::DoNotOptimize(m.rowCount());
     }
 }
 
 // The bare loop: the same lower-case names and codes in two vectors, the same test, the
 // indices kept.
-void BM_BoucleNue(benchmark::State& state) {
+void BM_BoucleNueProduits(benchmark::State& state) {
     std::vector<QString> noms;
     std::vector<QString> codes;
     std::vector<bool> actifs;
-    for (const Produit& p : modele().produits()) {
+    for (const Produit& p : modeleProduits().produits()) {
         noms.push_back(p.nom.toLower());
         codes.push_back(p.codeBarres.toLower());
         actifs.push_back(p.actif);
     }
     qsizetype k = 0;
     for (auto _ : state) {
-        const QString requete = frappes().at(k++ % frappes().size()).trimmed().toLower();
+        const QString requete = frappesProduits().at(k++ % frappesProduits().size()).trimmed().toLower();
         std::vector<int> lignes;
         lignes.reserve(noms.size());
         for (size_t i = 0; i < noms.size(); ++i) {
@@ -223,17 +224,17 @@ void BM_BoucleNue(benchmark::State& state) {
 
 BENCHMARK(BM_SelectOrdonneNu)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 BENCHMARK(BM_RecupererProduits)->Unit(benchmark::kMillisecond)->MinTime(3.0);
-BENCHMARK(BM_BoucleNue)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_BoucleNueProduits)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_FiltreListe)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
-int main(int argc, char** argv) {
+ZELVAN_BANC_PRINCIPAL(produits_bench) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     QApplication application(argc, argv);
     benchmark::Initialize(&argc, argv);
     mesure::ReleveRatios releve;
-    banc();
+    bancProduits();
     benchmark::RunSpecifiedBenchmarks(&releve);
     benchmark::Shutdown();
     const auto temps = [&](const char* nom) {
@@ -242,7 +243,7 @@ int main(int argc, char** argv) {
     };
     const double nu = temps("BM_SelectOrdonneNu");
     const double systeme = temps("BM_RecupererProduits");
-    const double boucle = temps("BM_BoucleNue");
+    const double boucle = temps("BM_BoucleNueProduits");
     const double filtre = temps("BM_FiltreListe");
     std::printf("recupererProduits %.1f ms, bare ordered select %.1f ms\n", systeme, nu);
     std::printf("list filter %.2f ms a keystroke (goal 50 ms), bare loop %.2f ms\n", filtre, boucle);

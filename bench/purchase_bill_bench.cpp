@@ -4,6 +4,7 @@
 // state, audit) against the same writes made by hand with bare prepared statements in one
 // transaction; the billable receipt lines without ids against their bare query; and the PDF
 // of a 500-line bill against one second.
+#include "banc.h"
 #include "banc_donnees.h"
 #include "releve_ratios.h"
 
@@ -33,23 +34,23 @@ using namespace zelvan;
 
 namespace {
 
-constexpr int kProduits = 100'000;
-constexpr int kReceptions = 5'000;
+constexpr int kProduitsPurchaseBill = 100'000;
+constexpr int kReceptionsPurchaseBill = 5'000;
 constexpr int kLignesReception = 20;
 constexpr int kLignesBon = 200;
 constexpr double kPaiement = 1000;
 
-mesure::BancDonnees& banc() {
+mesure::BancDonnees& bancPurchaseBill() {
     static mesure::BancDonnees b([] {
         mesure::Volumes v;
-        v.produits = kProduits;
+        v.produits = kProduitsPurchaseBill;
         v.fondCaisse = 1e12;
         return v;
     }());
     return b;
 }
 
-void pas(sqlite3* db, sqlite3_stmt* s) {
+void pasPurchaseBill(sqlite3* db, sqlite3_stmt* s) {
     if (sqlite3_step(s) != SQLITE_DONE) {
         std::fprintf(stderr, "bench: %s: %s\n", sqlite3_sql(s), sqlite3_errmsg(db));
         std::exit(3);
@@ -64,11 +65,11 @@ void semerReceptions(sqlite3* db, qint64 e, qint64 et) {
     sqlite3_prepare_v2(
         db,
         "INSERT INTO fournisseurs (id, nom, dateCreation, syncId, entrepriseId, etablissementId) "
-        "VALUES (1, 'Grossiste du banc', '2026-01-02T09:00:00.000', 's-banc', ?, ?)",
+        "VALUES (1, 'Grossiste du bancPurchaseBill', '2026-01-02T09:00:00.000', 's-bancPurchaseBill', ?, ?)",
         -1, &f, nullptr);
     sqlite3_bind_int64(f, 1, e);
     sqlite3_bind_int64(f, 2, et);
-    pas(db, f);
+    pasPurchaseBill(db, f);
     sqlite3_finalize(f);
     sqlite3_stmt* r = nullptr;
     sqlite3_stmt* l = nullptr;
@@ -76,7 +77,7 @@ void semerReceptions(sqlite3* db, qint64 e, qint64 et) {
         db,
         "INSERT INTO bons_reception_fournisseurs (entrepriseId, etablissementId, reference, "
         "fournisseurId, fournisseurNomHistorique, dateReception, statut, createdAt, updatedAt, "
-        "dateValidation) VALUES (?, ?, ?, 1, 'Grossiste du banc', ?, 'VALIDE', ?, ?, ?)",
+        "dateValidation) VALUES (?, ?, ?, 1, 'Grossiste du bancPurchaseBill', ?, 'VALIDE', ?, ?, ?)",
         -1, &r, nullptr);
     sqlite3_prepare_v2(
         db,
@@ -84,7 +85,7 @@ void semerReceptions(sqlite3* db, qint64 e, qint64 et) {
         "produitNomHistorique, uniteHistorique, quantiteRecue, prixAchatUnitaire, ordre) VALUES "
         "(?, ?, ?, 'u', 10, 100, ?)",
         -1, &l, nullptr);
-    for (int i = 1; i <= kReceptions; ++i) {
+    for (int i = 1; i <= kReceptionsPurchaseBill; ++i) {
         const std::string date = mesure::BancDonnees::dateSemee(i);
         char reference[40];
         std::snprintf(reference, sizeof reference, "BR-F-2026-%06d", i);
@@ -93,16 +94,16 @@ void semerReceptions(sqlite3* db, qint64 e, qint64 et) {
         sqlite3_bind_text(r, 3, reference, -1, SQLITE_TRANSIENT);
         for (int c = 4; c <= 7; ++c)
             sqlite3_bind_text(r, c, date.c_str(), -1, SQLITE_TRANSIENT);
-        pas(db, r);
+        pasPurchaseBill(db, r);
         const qint64 id = sqlite3_last_insert_rowid(db);
         for (int k = 0; k < kLignesReception; ++k) {
-            const qint64 produit = 1 + (i * kLignesReception + k) % kProduits;
+            const qint64 produit = 1 + (i * kLignesReception + k) % kProduitsPurchaseBill;
             const std::string nom = "Produit " + std::to_string(produit);
             sqlite3_bind_int64(l, 1, id);
             sqlite3_bind_int64(l, 2, produit);
             sqlite3_bind_text(l, 3, nom.c_str(), -1, SQLITE_TRANSIENT);
             sqlite3_bind_int(l, 4, k);
-            pas(db, l);
+            pasPurchaseBill(db, l);
         }
     }
     sqlite3_finalize(r);
@@ -113,11 +114,11 @@ void semerReceptions(sqlite3* db, qint64 e, qint64 et) {
 
 // A draft of 200 lines: one unit of each of the next ten receipts' twenty lines.
 qint64 preparerBon(int& prochaineReception) {
-    auto& bons = banc().services().documentsAchat().bons();
+    auto& bons = bancPurchaseBill().services().documentsAchat().bons();
     QList<qint64> ids;
     for (int i = 0; i < kLignesBon / kLignesReception; ++i) {
         ids << prochaineReception;
-        prochaineReception = prochaineReception % kReceptions + 1;
+        prochaineReception = prochaineReception % kReceptionsPurchaseBill + 1;
     }
     QList<BonAchatFournisseurLigne> lignes;
     for (const auto& l : bons.listerLignesReceptionFacturables(ids)) {
@@ -139,7 +140,7 @@ qint64 preparerBon(int& prochaineReception) {
 
 void BM_SystemeBon200(benchmark::State& state) {
     static int prochaine = 1;
-    auto& bons = banc().services().documentsAchat().bons();
+    auto& bons = bancPurchaseBill().services().documentsAchat().bons();
     for (auto _ : state) {
         state.PauseTiming();
         const qint64 id = preparerBon(prochaine);
@@ -148,16 +149,16 @@ void BM_SystemeBon200(benchmark::State& state) {
     }
 }
 
-using Valeur = std::variant<std::nullptr_t, qint64, double, std::string>;
+using ValeurPurchaseBill = std::variant<std::nullptr_t, qint64, double, std::string>;
 
 // The same validation by hand: the bill and its lines; per line the receipt line with its
 // billed quantity and its order's state; the supplier; the purchase record and its 200
 // detail lines (each with its product's stock and price read); the debt, its payment, the
 // outbox event and the aggregate copy; the register's balance and outflow; the bill; each
 // receipt's billing state; the audit entry.
-class ValidationBrute {
+class ValidationBrutePurchaseBill {
 public:
-    explicit ValidationBrute(sqlite3* db) : m_db(db) {
+    explicit ValidationBrutePurchaseBill(sqlite3* db) : m_db(db) {
         const char* sql[] = {
             "SELECT * FROM bons_achat_fournisseurs WHERE id = ? AND entrepriseId = ? AND etablissementId = ?",
             "SELECT * FROM details_bons_achat_fournisseurs WHERE bonAchatFournisseurId = ? ORDER BY ordre, "
@@ -176,7 +177,8 @@ public:
             "fournisseurNom, "
             "modePaiement, reference, note, montantDecaisse, resteAPayer, entrepriseId, etablissementId) "
             "VALUES "
-            "(?, ?, ?, 1, 'Grossiste du banc', 'ESPECES', ?, 'Bon d’achat fournisseur financier', ?, ?, ?, "
+            "(?, ?, ?, 1, 'Grossiste du bancPurchaseBill', 'ESPECES', ?, 'Bon d’achat fournisseur "
+            "financier', ?, ?, ?, "
             "?)",
             "SELECT stock, prixAchat FROM produits WHERE id = ? AND entrepriseId = ? AND etablissementId = ?",
             "INSERT INTO details_achats (achatGroupeId, produitId, nomProduit, quantite, prixAchatUnitaire, "
@@ -187,12 +189,14 @@ public:
             "achatReference, montantInitial, montantPaye, resteDu, statut, dateCreation, observation, "
             "utilisateurId, utilisateurNom, entrepriseId, etablissementId, createdAt, updatedAt) VALUES (?, "
             "?, 1, "
-            "'Grossiste du banc', ?, ?, ?, ?, 'PARTIELLE', ?, '', NULL, 'Caissier du banc', ?, ?, ?, ?)",
+            "'Grossiste du bancPurchaseBill', ?, ?, ?, ?, 'PARTIELLE', ?, '', NULL, 'Caissier du "
+            "bancPurchaseBill', ?, ?, ?, ?)",
             "INSERT INTO paiements_dettes_fournisseurs (reference, detteFournisseurId, montant, "
             "datePaiement, "
             "modePaiement, observation, utilisateurId, utilisateurNom, entrepriseId, etablissementId, "
             "createdAt) "
-            "VALUES (?, ?, ?, ?, 'ESPECES', 'Paiement initial du bon d’achat', NULL, 'Caissier du banc', ?, "
+            "VALUES (?, ?, ?, ?, 'ESPECES', 'Paiement initial du bon d’achat', NULL, 'Caissier du "
+            "bancPurchaseBill', ?, "
             "?, ?)",
             "SELECT syncId FROM fournisseurs WHERE id = 1",
             "INSERT INTO sync_sale_aggregates (aggregateType, aggregateSyncId, eventId, payload, "
@@ -205,14 +209,15 @@ public:
             "description, origine, utilisateurId, utilisateurNom, entrepriseId, etablissementId) VALUES (?, "
             "?, "
             "'sortie', ?, ?, ?, 'Paiement initial bon d’achat fournisseur', 'ACHAT', NULL, 'Caissier du "
-            "banc', ?, "
+            "bancPurchaseBill', ?, "
             "?)",
             "UPDATE bons_achat_fournisseurs SET statutDocumentaire = 'VALIDE', etatReglement = "
             "'PARTIELLEMENT_PAYE', sousTotal = ?, remiseGlobale = 0, total = ?, montantPaye = ?, "
             "montantRestant = "
             "?, modePaiement = 'ESPECES', achatGroupeId = ?, detteFournisseurId = ?, utilisateurValidationId "
             "= "
-            "NULL, utilisateurValidationNom = 'Caissier du banc', dateValidation = ?, updatedAt = ? WHERE id "
+            "NULL, utilisateurValidationNom = 'Caissier du bancPurchaseBill', dateValidation = ?, updatedAt "
+            "= ? WHERE id "
             "= ? "
             "AND statutDocumentaire = 'BROUILLON'",
             "SELECT d.quantiteRecue, COALESCE((SELECT SUM(l.quantite) FROM details_bons_achat_fournisseurs l "
@@ -226,7 +231,8 @@ public:
             "action, "
             "module, entiteType, entiteId, description, dateHeure, nouvellesValeurs) VALUES (?, ?, 1, "
             "'Caissier "
-            "du banc', 'validation', 'bons_achat_fournisseurs', 'bon_achat_fournisseur', ?, 'Validation d’un "
+            "du bancPurchaseBill', 'validation', 'bons_achat_fournisseurs', 'bon_achat_fournisseur', ?, "
+            "'Validation d’un "
             "bon "
             "d’achat fournisseur', ?, ?)",
         };
@@ -239,7 +245,7 @@ public:
             m_s.push_back(st);
         }
     }
-    ~ValidationBrute() {
+    ~ValidationBrutePurchaseBill() {
         for (auto* st : m_s)
             sqlite3_finalize(st);
     }
@@ -287,7 +293,8 @@ public:
             std::exit(4);
         sqlite3_reset(f);
         const std::string referenceAchat = reference + "-" + std::to_string(numero);
-        pas(m_db, lier(4, {dateAchat, total, articles, referenceAchat, kPaiement, total - kPaiement, e, et}));
+        pasPurchaseBill(
+            m_db, lier(4, {dateAchat, total, articles, referenceAchat, kPaiement, total - kPaiement, e, et}));
         const qint64 achat = sqlite3_last_insert_rowid(m_db);
         for (const Ligne& ligne : lignes) {
             sqlite3_stmt* p = lier(5, {ligne.produit, e, et});
@@ -296,30 +303,31 @@ public:
             const double stock = sqlite3_column_double(p, 0);
             const double prix = sqlite3_column_double(p, 1);
             sqlite3_reset(p);
-            pas(m_db, lier(6, {achat, ligne.produit, ligne.nom, ligne.quantite, ligne.prix,
-                               ligne.quantite * ligne.prix, stock, stock, prix, prix}));
+            pasPurchaseBill(m_db, lier(6, {achat, ligne.produit, ligne.nom, ligne.quantite, ligne.prix,
+                                           ligne.quantite * ligne.prix, stock, stock, prix, prix}));
         }
-        const std::string det = "DET-" + std::to_string(numero) + "-banc";
-        pas(m_db, lier(7, {det, achat, referenceAchat, total, kPaiement, total - kPaiement, dateAchat, e, et,
-                           date, date}));
+        const std::string det = "DET-" + std::to_string(numero) + "-bancPurchaseBill";
+        pasPurchaseBill(m_db, lier(7, {det, achat, referenceAchat, total, kPaiement, total - kPaiement,
+                                       dateAchat, e, et, date, date}));
         const qint64 dette = sqlite3_last_insert_rowid(m_db);
-        pas(m_db,
-            lier(8, {"PDF-" + std::to_string(numero) + "-banc", dette, kPaiement, dateAchat, e, et, date}));
+        pasPurchaseBill(m_db, lier(8, {"PDF-" + std::to_string(numero) + "-bancPurchaseBill", dette,
+                                       kPaiement, dateAchat, e, et, date}));
         sqlite3_stmt* s = lier(9, {});
         sqlite3_step(s);
         sqlite3_reset(s);
         const std::string charge = "{\"schema\":\"ZELVAN_PAYABLE_AGGREGATE\",\"aggregateSyncId\":\"" + det +
                                    "\",\"originReference\":\"" + referenceAchat + "\"}";
-        pas(m_db, lier(10, {det, charge, date, e, et}));
+        pasPurchaseBill(m_db, lier(10, {det, charge, date, e, et}));
         sqlite3_stmt* c = lier(11, {e, et});
         if (sqlite3_step(c) != SQLITE_ROW)
             std::exit(4);
         const qint64 caisse = sqlite3_column_int64(c, 0);
         const double fond = sqlite3_column_double(c, 1);
         sqlite3_reset(c);
-        pas(m_db, lier(12, {fond - kPaiement, caisse}));
-        pas(m_db, lier(13, {caisse, date, kPaiement, fond - kPaiement, reference, e, et}));
-        pas(m_db, lier(14, {total, total, kPaiement, total - kPaiement, achat, dette, date, date, id}));
+        pasPurchaseBill(m_db, lier(12, {fond - kPaiement, caisse}));
+        pasPurchaseBill(m_db, lier(13, {caisse, date, kPaiement, fond - kPaiement, reference, e, et}));
+        pasPurchaseBill(m_db,
+                        lier(14, {total, total, kPaiement, total - kPaiement, achat, dette, date, date, id}));
         std::vector<qint64> receptions;
         for (const Ligne& ligne : lignes)
             if (std::find(receptions.begin(), receptions.end(), ligne.reception) == receptions.end())
@@ -330,18 +338,19 @@ public:
             while (sqlite3_step(etat) == SQLITE_ROW)
                 tout = tout && sqlite3_column_double(etat, 0) - sqlite3_column_double(etat, 1) <= 0.000001;
             sqlite3_reset(etat);
-            pas(m_db,
+            pasPurchaseBill(
+                m_db,
                 lier(16, {std::string(tout ? "TOTALEMENT_FACTUREE" : "PARTIELLEMENT_FACTUREE"), date, r}));
         }
-        pas(m_db, lier(17, {e, et, id, date, "{\"reference\":\"" + reference + "\"}"}));
+        pasPurchaseBill(m_db, lier(17, {e, et, id, date, "{\"reference\":\"" + reference + "\"}"}));
         mesure::executerBrut(m_db, "COMMIT");
     }
 
 private:
-    sqlite3_stmt* lier(std::size_t i, std::initializer_list<Valeur> valeurs) {
+    sqlite3_stmt* lier(std::size_t i, std::initializer_list<ValeurPurchaseBill> valeurs) {
         sqlite3_stmt* st = m_s[i];
         int n = 0;
-        for (const Valeur& v : valeurs) {
+        for (const ValeurPurchaseBill& v : valeurs) {
             ++n;
             if (const auto* entier = std::get_if<qint64>(&v))
                 sqlite3_bind_int64(st, n, *entier);
@@ -370,9 +379,9 @@ private:
 };
 
 void BM_BrutBon200(benchmark::State& state) {
-    static int prochaine = kReceptions / 2;
-    static ValidationBrute brute(banc().brut());
-    auto& b = banc();
+    static int prochaine = kReceptionsPurchaseBill / 2;
+    static ValidationBrutePurchaseBill brute(bancPurchaseBill().brut());
+    auto& b = bancPurchaseBill();
     for (auto _ : state) {
         state.PauseTiming();
         const qint64 id = preparerBon(prochaine);
@@ -382,13 +391,13 @@ void BM_BrutBon200(benchmark::State& state) {
 }
 
 void BM_SystemeLignesFacturables(benchmark::State& state) {
-    auto& bons = banc().services().documentsAchat().bons();
+    auto& bons = bancPurchaseBill().services().documentsAchat().bons();
     for (auto _ : state)
         benchmark::DoNotOptimize(bons.listerLignesReceptionFacturables());
 }
 
 void BM_BrutLignesFacturables(benchmark::State& state) {
-    auto& b = banc();
+    auto& b = bancPurchaseBill();
     static sqlite3_stmt* s = nullptr;
     if (!s)
         sqlite3_prepare_v2(
@@ -424,13 +433,13 @@ void BM_SystemePdf500(benchmark::State& state) {
     BonAchatFournisseurPdfService pdf(langue);
     BonAchatFournisseurComplet bon;
     bon.bon.reference = QStringLiteral("BA-F-2026-000001");
-    bon.bon.fournisseurNomHistorique = QStringLiteral("Grossiste du banc");
+    bon.bon.fournisseurNomHistorique = QStringLiteral("Grossiste du bancPurchaseBill");
     bon.bon.dateAchat = QDateTime::currentDateTime();
     bon.bon.typeOrigine = BonAchatFournisseur::origineReception();
     for (int i = 0; i < 500; ++i) {
         BonAchatFournisseurLigne l;
         l.produitId = i + 1;
-        l.produitNomHistorique = QStringLiteral("Produit %1 du banc de mesure").arg(i + 1);
+        l.produitNomHistorique = QStringLiteral("Produit %1 du bancPurchaseBill de mesure").arg(i + 1);
         l.quantite = 1 + i % 7;
         l.prixAchatUnitaire = 1234.5;
         l.totalLigne = l.quantite * l.prixAchatUnitaire;
@@ -440,7 +449,7 @@ void BM_SystemePdf500(benchmark::State& state) {
     bon.bon.total = bon.bon.sousTotal;
     bon.bon.montantRestant = bon.bon.total;
     Entreprise entreprise;
-    entreprise.raisonSociale = QStringLiteral("Boutique du banc");
+    entreprise.raisonSociale = QStringLiteral("Boutique du bancPurchaseBill");
     Etablissement etablissement;
     etablissement.nom = QStringLiteral("Centre");
     for (auto _ : state)
@@ -455,11 +464,11 @@ BENCHMARK(BM_SystemeLignesFacturables)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BrutLignesFacturables)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SystemePdf500)->Unit(benchmark::kMillisecond);
 
-int main(int argc, char** argv) {
+ZELVAN_BANC_PRINCIPAL(purchase_bill_bench) {
     FuseauHoraireProcessus::fixer();
     QGuiApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    auto& b = banc();
+    auto& b = bancPurchaseBill();
     semerReceptions(b.brut(), b.entrepriseId(), b.etablissementId());
     b.connecter({QStringLiteral("bons_achat_fournisseurs.voir"),
                  QStringLiteral("bons_achat_fournisseurs.creer"),

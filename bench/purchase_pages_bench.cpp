@@ -3,6 +3,7 @@
 // against 50 ms and against a bare scan of the same precomputed lower-case keys; and the
 // handling of one GS1 text by the quick receipt (the reading, the lookup of the raw text,
 // then the four forms of its GTIN, the last of which finds the product) against 20 ms.
+#include "banc.h"
 #include "banc_donnees.h"
 #include "releve_ratios.h"
 
@@ -26,23 +27,23 @@ using namespace zelvan;
 
 namespace {
 
-constexpr int kProduits = 100'000;
+constexpr int kProduitsPurchasePages = 100'000;
 // The product the GS1 reading names, registered only under its 8-digit number.
 constexpr int kProduitGtin = 77'777;
 const QString kCodeHuit = QStringLiteral("12345670");
 const QString kLectureGs1 = QStringLiteral("(01)00000012345670(17)271200(10)LOT-42");
 
-struct Banc {
+struct BancPurchasePages {
     mesure::BancDonnees donnees{[] {
         mesure::Volumes v;
-        v.produits = kProduits;
+        v.produits = kProduitsPurchasePages;
         return v;
     }()};
     HorlogeMonotoneSysteme horloge;
     std::unique_ptr<SessionScanProduitController> session;
     std::unique_ptr<ProduitsAchatModele> modele;
 
-    Banc() {
+    BancPurchasePages() {
         donnees.connecter({QStringLiteral("codes_produits.voir"), QStringLiteral("produits.voir")});
         // Every product's own code as an active main code, and one product under 8 digits.
         donnees.db().execute(QStringLiteral(
@@ -66,39 +67,41 @@ struct Banc {
     }
 };
 
-Banc& banc() {
-    static Banc b;
+BancPurchasePages& bancPurchasePages() {
+    static BancPurchasePages b;
     return b;
 }
 
 // One to four letters, then a barcode typed whole (the scan of a wedge into the field).
-const QStringList& frappes() {
+const QStringList& frappesPurchasePages() {
     static const QStringList f{QStringLiteral("p"), QStringLiteral("pr"), QStringLiteral("pro"),
                                QStringLiteral("prod"), QStringLiteral("6000000050000")};
     return f;
 }
 
 void BM_FiltreAchat(benchmark::State& state) {
-    ProduitsAchatModele& m = *banc().modele;
+    ProduitsAchatModele& m = *bancPurchasePages().modele;
     qsizetype k = 0;
     for (auto _ : state) {
-        m.appliquerFiltres(frappes().at(k++ % frappes().size()), FiltreProduit::tous);
+        m.appliquerFiltres(frappesPurchasePages().at(k++ % frappesPurchasePages().size()),
+                           FiltreProduit::tous);
         benchmark::DoNotOptimize(m.rowCount());
     }
 }
 
 // The bare scan: the same lower-case names and codes in two vectors, computed once, the same
 // test, the kept indices.
-void BM_BalayageNu(benchmark::State& state) {
+void BM_BalayageNuPurchasePages(benchmark::State& state) {
     std::vector<QString> noms;
     std::vector<QString> codes;
-    for (const Produit& p : banc().modele->produits()) {
+    for (const Produit& p : bancPurchasePages().modele->produits()) {
         noms.push_back(p.nom.toLower());
         codes.push_back(p.codeBarres.toLower());
     }
     qsizetype k = 0;
     for (auto _ : state) {
-        const QString requete = frappes().at(k++ % frappes().size()).trimmed().toLower();
+        const QString requete =
+            frappesPurchasePages().at(k++ % frappesPurchasePages().size()).trimmed().toLower();
         std::vector<int> lignes;
         lignes.reserve(noms.size());
         for (size_t i = 0; i < noms.size(); ++i) {
@@ -111,7 +114,7 @@ void BM_BalayageNu(benchmark::State& state) {
 }
 
 void BM_LectureGs1(benchmark::State& state) {
-    Banc& b = banc();
+    BancPurchasePages& b = bancPurchasePages();
     for (auto _ : state) {
         // Every iteration is a new reading, not a double read of the last one.
         b.session->reinitialiserAntiRebond();
@@ -131,22 +134,22 @@ void BM_LectureGs1(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(BM_BalayageNu)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_BalayageNuPurchasePages)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_FiltreAchat)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_LectureGs1)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 
-int main(int argc, char** argv) {
+ZELVAN_BANC_PRINCIPAL(purchase_pages_bench) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     FuseauHoraireProcessus::fixer();
     QApplication application(argc, argv);
     benchmark::Initialize(&argc, argv);
-    banc();
+    bancPurchasePages();
     mesure::ReleveRatios releve;
     benchmark::RunSpecifiedBenchmarks(&releve);
     releve.ratioSecondes("purchase_filter_keystroke_vs_50ms", "BM_FiltreAchat", 0.050, "1");
-    releve.ratio("purchase_filter_vs_bare_scan", "BM_FiltreAchat", "BM_BalayageNu", "1.5");
+    releve.ratio("purchase_filter_vs_bare_scan", "BM_FiltreAchat", "BM_BalayageNuPurchasePages", "1.5");
     releve.ratioSecondes("quick_receipt_gs1_lookup_vs_20ms", "BM_LectureGs1", 0.020, "1");
     benchmark::Shutdown();
     return 0;

@@ -4,6 +4,7 @@
 // outbox event, aggregate row and audit entry, against the same reads and writes made by
 // hand with bare prepared statements in one transaction; the history's first and twentieth
 // page of 50 against their bare SELECT.
+#include "banc.h"
 #include "banc_donnees.h"
 #include "compteur_instructions.h"
 #include "releve_ratios.h"
@@ -30,17 +31,17 @@ using namespace zelvan;
 
 namespace {
 
-constexpr int kProduits = 100'000;
+constexpr int kProduitsPurchaseRecording = 100'000;
 constexpr int kAchats = 100'000;
-constexpr int kLignes = 50;
-constexpr int kTaillePage = 50;
-constexpr qint64 kQuantiteX2 = 20; // 10 units a line
-constexpr double kPrix = 520;
+constexpr int kLignesPurchaseRecording = 50;
+constexpr int kTaillePagePurchaseRecording = 50;
+constexpr qint64 kQuantiteX2PurchaseRecording = 20; // 10 units a line
+constexpr double kPrixPurchaseRecording = 520;
 
-mesure::BancDonnees& banc() {
+mesure::BancDonnees& bancPurchaseRecording() {
     static mesure::BancDonnees b([] {
         mesure::Volumes v;
-        v.produits = kProduits;
+        v.produits = kProduitsPurchaseRecording;
         v.lotsParProduit = 1;
         v.achats = kAchats;
         v.fondCaisse = 1e12;
@@ -51,40 +52,41 @@ mesure::BancDonnees& banc() {
 }
 
 // Every other product follows lots: its one seeded lot is the one each purchase grows.
-bool suivi(qint64 id) {
+bool suiviPurchaseRecording(qint64 id) {
     return id % 2 == 1;
 }
 
-std::string numeroLot(qint64 id) {
+std::string numeroLotPurchaseRecording(qint64 id) {
     return "L" + std::to_string(id) + "-0";
 }
 
 // Hands out 50 products in turn; a purchase only adds stock, so they can come round again.
-std::vector<qint64> prendre(qint64& suivant) {
+std::vector<qint64> prendrePurchaseRecording(qint64& suivant) {
     std::vector<qint64> ids;
-    for (int i = 0; i < kLignes; ++i) {
-        if (suivant > kProduits)
+    for (int i = 0; i < kLignesPurchaseRecording; ++i) {
+        if (suivant > kProduitsPurchaseRecording)
             suivant = 1;
         ids.push_back(suivant++);
     }
     return ids;
 }
 
-QList<LignePanierAchat> panier(const std::vector<qint64>& ids) {
+QList<LignePanierAchat> panierPurchaseRecording(const std::vector<qint64>& ids) {
     QList<LignePanierAchat> lignes;
     for (const qint64 id : ids) {
-        const auto ligne = banc().db().firstRow(QStringLiteral("SELECT * FROM produits WHERE id = ?"), {id});
+        const auto ligne = bancPurchaseRecording().db().firstRow(
+            QStringLiteral("SELECT * FROM produits WHERE id = ?"), {id});
         LignePanierAchat::Options o;
-        o.quantiteX2 = QuantiteX2(kQuantiteX2);
-        if (suivi(id))
-            o.numeroLot = QString::fromStdString(numeroLot(id));
-        lignes << LignePanierAchat::creer(Produit::fromMap(*ligne), std::nullopt, kPrix, o);
+        o.quantiteX2 = QuantiteX2(kQuantiteX2PurchaseRecording);
+        if (suiviPurchaseRecording(id))
+            o.numeroLot = QString::fromStdString(numeroLotPurchaseRecording(id));
+        lignes << LignePanierAchat::creer(Produit::fromMap(*ligne), std::nullopt, kPrixPurchaseRecording, o);
     }
     return lignes;
 }
 
 void acheterSysteme(const QList<LignePanierAchat>& lignes) {
-    benchmark::DoNotOptimize(banc().services().achats().achats().enregistrerAchatAvecDetails(
+    benchmark::DoNotOptimize(bancPurchaseRecording().services().achats().achats().enregistrerAchatAvecDetails(
         std::nullopt, std::nullopt, lignes, QStringLiteral("ESPECES")));
 }
 
@@ -92,13 +94,13 @@ void BM_SystemeAchat50(benchmark::State& state) {
     static qint64 suivant = 1;
     for (auto _ : state) {
         state.PauseTiming();
-        const auto lignes = panier(prendre(suivant));
+        const auto lignes = panierPurchaseRecording(prendrePurchaseRecording(suivant));
         state.ResumeTiming();
         acheterSysteme(lignes);
     }
 }
 
-using Valeur = std::variant<std::nullptr_t, qint64, double, std::string>;
+using ValeurPurchaseRecording = std::variant<std::nullptr_t, qint64, double, std::string>;
 
 // The same purchase written by hand on the bare connection, in one transaction: each
 // product checked, then read with its stock and price, the header, per line its detail and
@@ -139,15 +141,17 @@ public:
             "motif, observation, utilisateur, annule, dateCreation, entrepriseId, etablissementId) VALUES "
             "(?, ?, "
             "'achat', 'entree', ?, ?, ?, ?, ?, ?, ?, ?, 'achat', ?, 'Achat fournisseur', '', 'Caissier du "
-            "banc', 0, "
+            "bancPurchaseRecording', 0, "
             "?, ?, ?)",
-            "SELECT id, syncId, numeroLot, quantiteDisponible, datePeremption FROM lots WHERE produitId = ? "
+            "SELECT id, syncId, numeroLotPurchaseRecording, quantiteDisponible, datePeremption FROM lots "
+            "WHERE produitId = ? "
             "AND "
             "entrepriseId = ? AND etablissementId = ? ORDER BY id",
             "UPDATE lots SET quantiteDisponible = ?, quantiteDisponibleX2 = ?, prixAchat = ?, statut = "
             "'actif', "
             "dateModification = ? WHERE id = ?",
-            "SELECT id, syncId, numeroLot, dateEntree, dateFabrication, datePeremption, prixAchat FROM lots "
+            "SELECT id, syncId, numeroLotPurchaseRecording, dateEntree, dateFabrication, datePeremption, "
+            "prixAchat FROM lots "
             "WHERE "
             "produitId = ? AND entrepriseId = ? AND etablissementId = ? ORDER BY id",
             "SELECT id, fondTheorique FROM caisses WHERE entrepriseId = ? AND etablissementId = ? AND statut "
@@ -156,7 +160,7 @@ public:
             "INSERT INTO mouvements_caisse (caisseId, dateMouvement, type, montant, soldeApres, reference, "
             "description, origine, utilisateurId, utilisateurNom, entrepriseId, etablissementId) VALUES (?, "
             "?, "
-            "'sortie', ?, ?, ?, 'Achat comptant', 'ACHAT', 1, 'Caissier du banc', ?, ?)",
+            "'sortie', ?, ?, ?, 'Achat comptant', 'ACHAT', 1, 'Caissier du bancPurchaseRecording', ?, ?)",
             "UPDATE caisses SET fondTheorique = ? WHERE id = ?",
             "INSERT OR REPLACE INTO sync_local_entity_state (entrepriseId, etablissementId, entityType, "
             "entityId, "
@@ -165,7 +169,7 @@ public:
             "attemptCount, "
             "createdAtUtc, updatedAtUtc, sourceDeviceId, scope, entrepriseId, etablissementId, userId, "
             "localVersion) VALUES (?, 'purchaseAggregate', ?, 'create', ?, 'pending', 0, ?, ?, "
-            "'banc-appareil', "
+            "'bancPurchaseRecording-appareil', "
             "'establishment', ?, ?, 1, 1)",
             "INSERT INTO sync_sale_aggregates (aggregateType, aggregateSyncId, eventId, payload, "
             "appliedAtUtc, "
@@ -174,7 +178,7 @@ public:
             "action, "
             "module, entiteType, entiteId, description, dateHeure, nouvellesValeurs) VALUES (?, ?, 1, "
             "'Caissier "
-            "du banc', 'validation', 'achats', 'achat', ?, ?, ?, ?)",
+            "du bancPurchaseRecording', 'validation', 'achats', 'achat', ?, ?, ?, ?)",
         };
         for (const char* texte : sql) {
             sqlite3_stmt* st = nullptr;
@@ -198,8 +202,8 @@ public:
                                     .toStdString();
         const std::string reference =
             "ACH-B" + std::to_string(++m_numero) + "-" + std::to_string(QDateTime::currentMSecsSinceEpoch());
-        const double w = kQuantiteX2 / 2.0;
-        const double total = w * kPrix * static_cast<double>(produits.size());
+        const double w = kQuantiteX2PurchaseRecording / 2.0;
+        const double total = w * kPrixPurchaseRecording * static_cast<double>(produits.size());
         const double articles = w * static_cast<double>(produits.size());
         executer("BEGIN IMMEDIATE");
         for (const qint64 id : produits) {
@@ -226,22 +230,26 @@ public:
             }
             sqlite3_reset(p);
             const double v = a / 2.0;
-            const double prix = v > 0 ? (u * v + w * kPrix) / (v + w) : kPrix;
-            pas(lier(3, {achat, id, nom, w, kQuantiteX2, kPrix, w * kPrix, v, (a + kQuantiteX2) / 2.0, a,
-                         a + kQuantiteX2, u, prix, code}));
-            pas(lier(4, {id, nom, w, kQuantiteX2, kPrix, date, achat, reference, e, et}));
-            pas(lier(5, {kQuantiteX2, kQuantiteX2, id, e, et}));
+            const double prix =
+                v > 0 ? (u * v + w * kPrixPurchaseRecording) / (v + w) : kPrixPurchaseRecording;
+            pas(lier(3, {achat, id, nom, w, kQuantiteX2PurchaseRecording, kPrixPurchaseRecording,
+                         w * kPrixPurchaseRecording, v, (a + kQuantiteX2PurchaseRecording) / 2.0, a,
+                         a + kQuantiteX2PurchaseRecording, u, prix, code}));
+            pas(lier(4, {id, nom, w, kQuantiteX2PurchaseRecording, kPrixPurchaseRecording, date, achat,
+                         reference, e, et}));
+            pas(lier(5, {kQuantiteX2PurchaseRecording, kQuantiteX2PurchaseRecording, id, e, et}));
             pas(lier(6, {prix, id, e, et}));
-            pas(lier(7, {id, nom, w, v, (a + kQuantiteX2) / 2.0, kQuantiteX2, a, a + kQuantiteX2, date,
-                         reference, achat, date, e, et}));
+            pas(lier(7,
+                     {id, nom, w, v, (a + kQuantiteX2PurchaseRecording) / 2.0, kQuantiteX2PurchaseRecording,
+                      a, a + kQuantiteX2PurchaseRecording, date, reference, achat, date, e, et}));
             const std::string idLigne = reference + "-" + std::to_string(++n);
             nlohmann::ordered_json l;
             l["lineSyncId"] = idLigne;
             l["productSyncId"] = syncId;
             l["nomProduit"] = nom;
             l["quantite"] = w;
-            l["prixAchatUnitaire"] = kPrix;
-            l["sousTotal"] = w * kPrix;
+            l["prixAchatUnitaire"] = kPrixPurchaseRecording;
+            l["sousTotal"] = w * kPrixPurchaseRecording;
             l["codeBarres"] = code;
             l["suiviLots"] = lots;
             if (lots) {
@@ -253,13 +261,14 @@ public:
                     quantite = sqlite3_column_double(q, 3);
                 }
                 sqlite3_reset(q);
-                pas(lier(9, {quantite + w, static_cast<qint64>((quantite + w) * 2), kPrix, date, lot}));
+                pas(lier(9, {quantite + w, static_cast<qint64>((quantite + w) * 2), kPrixPurchaseRecording,
+                             date, lot}));
                 sqlite3_stmt* r = lier(10, {id, e, et});
                 nlohmann::ordered_json j;
                 if (sqlite3_step(r) == SQLITE_ROW) {
                     j["allocationSyncId"] = idLigne + "-1";
                     j["lotSyncId"] = texte(r, 1);
-                    j["numeroLot"] = texte(r, 2);
+                    j["numeroLotPurchaseRecording"] = texte(r, 2);
                     j["quantite"] = w;
                     j["dateEntree"] = texte(r, 3);
                     j["dateFabrication"] = nullptr;
@@ -309,10 +318,10 @@ public:
     }
 
 private:
-    sqlite3_stmt* lier(std::size_t i, std::initializer_list<Valeur> valeurs) {
+    sqlite3_stmt* lier(std::size_t i, std::initializer_list<ValeurPurchaseRecording> valeurs) {
         sqlite3_stmt* st = m_s[i];
         int n = 0;
-        for (const Valeur& v : valeurs) {
+        for (const ValeurPurchaseRecording& v : valeurs) {
             ++n;
             if (const auto* entier = std::get_if<qint64>(&v))
                 sqlite3_bind_int64(st, n, *entier);
@@ -345,16 +354,16 @@ private:
 };
 
 AchatBrut& achatBrut() {
-    static AchatBrut a(banc().brut());
+    static AchatBrut a(bancPurchaseRecording().brut());
     return a;
 }
 
 void BM_BrutAchat50(benchmark::State& state) {
-    static qint64 suivant = kProduits / 2;
-    auto& b = banc();
+    static qint64 suivant = kProduitsPurchaseRecording / 2;
+    auto& b = bancPurchaseRecording();
     for (auto _ : state) {
         state.PauseTiming();
-        const auto ids = prendre(suivant);
+        const auto ids = prendrePurchaseRecording(suivant);
         state.ResumeTiming();
         achatBrut().acheter(ids, b.entrepriseId(), b.etablissementId());
     }
@@ -366,21 +375,21 @@ CurseurAchat& curseurPage20() {
     return c;
 }
 
-void BM_SystemePage(benchmark::State& state) {
-    auto& achats = banc().services().achats().achats();
+void BM_SystemePagePurchaseRecording(benchmark::State& state) {
+    auto& achats = bancPurchaseRecording().services().achats().achats();
     const std::optional<CurseurAchat> apres =
         state.range(0) == 1 ? std::nullopt : std::optional<CurseurAchat>(curseurPage20());
     for (auto _ : state) {
-        const PageAchats page = achats.recupererPageAchats(kTaillePage, apres);
-        if (page.achats.size() != kTaillePage || !page.suivant)
+        const PageAchats page = achats.recupererPageAchats(kTaillePagePurchaseRecording, apres);
+        if (page.achats.size() != kTaillePagePurchaseRecording || !page.suivant)
             state.SkipWithError("page incomplète");
         benchmark::DoNotOptimize(page);
     }
 }
 
 // The page's SELECT on the bare handle, its extra row included.
-void BM_BrutPage(benchmark::State& state) {
-    auto& b = banc();
+void BM_BrutPagePurchaseRecording(benchmark::State& state) {
+    auto& b = bancPurchaseRecording();
     static sqlite3_stmt* premiere = nullptr;
     static sqlite3_stmt* suivante = nullptr;
     const char* colonnes =
@@ -405,12 +414,12 @@ void BM_BrutPage(benchmark::State& state) {
         sqlite3_bind_int64(s, 1, b.entrepriseId());
         sqlite3_bind_int64(s, 2, b.etablissementId());
         if (page1) {
-            sqlite3_bind_int(s, 3, kTaillePage + 1);
+            sqlite3_bind_int(s, 3, kTaillePagePurchaseRecording + 1);
         } else {
             sqlite3_bind_text(s, 3, date.c_str(), -1, SQLITE_TRANSIENT);
             sqlite3_bind_text(s, 4, date.c_str(), -1, SQLITE_TRANSIENT);
             sqlite3_bind_int64(s, 5, curseurPage20().id);
-            sqlite3_bind_int(s, 6, kTaillePage + 1);
+            sqlite3_bind_int(s, 6, kTaillePagePurchaseRecording + 1);
         }
         int lignes = 0;
         while (sqlite3_step(s) == SQLITE_ROW) {
@@ -418,7 +427,7 @@ void BM_BrutPage(benchmark::State& state) {
             ++lignes;
         }
         sqlite3_reset(s);
-        if (lignes != kTaillePage + 1)
+        if (lignes != kTaillePagePurchaseRecording + 1)
             state.SkipWithError("page incomplète");
     }
 }
@@ -427,16 +436,16 @@ void BM_BrutPage(benchmark::State& state) {
 
 BENCHMARK(BM_SystemeAchat50)->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_BrutAchat50)->Unit(benchmark::kMillisecond)->MinTime(2);
-BENCHMARK(BM_SystemePage)->Arg(1)->Arg(20)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_BrutPage)->Arg(1)->Arg(20)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SystemePagePurchaseRecording)->Arg(1)->Arg(20)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BrutPagePurchaseRecording)->Arg(1)->Arg(20)->Unit(benchmark::kMicrosecond);
 
-int main(int argc, char** argv) {
+ZELVAN_BANC_PRINCIPAL(purchase_recording_bench) {
     // As the program does at its start.
     FuseauHoraireProcessus::fixer();
     QCoreApplication app(argc, argv);
     mesure::CompteurInstructions::installer();
     benchmark::Initialize(&argc, argv);
-    auto& b = banc();
+    auto& b = bancPurchaseRecording();
     // Half the products follow lots, the other half keep none.
     mesure::executerBrut(b.brut(), "UPDATE produits SET suiviLots = 0 WHERE id % 2 = 0");
     mesure::executerBrut(b.brut(), "DELETE FROM lots WHERE produitId % 2 = 0");
@@ -448,14 +457,14 @@ int main(int argc, char** argv) {
         auto& achats = b.services().achats().achats();
         std::optional<CurseurAchat> apres;
         for (int i = 0; i < 19; ++i)
-            apres = achats.recupererPageAchats(kTaillePage, apres).suivant;
+            apres = achats.recupererPageAchats(kTaillePagePurchaseRecording, apres).suivant;
         curseurPage20() = *apres;
     }
 
     // What one purchase runs on each side.
-    qint64 essai = kProduits - 2 * kLignes;
-    const auto lignes = panier(prendre(essai));
-    const auto idsBrut = prendre(essai);
+    qint64 essai = kProduitsPurchaseRecording - 2 * kLignesPurchaseRecording;
+    const auto lignes = panierPurchaseRecording(prendrePurchaseRecording(essai));
+    const auto idsBrut = prendrePurchaseRecording(essai);
     const auto systeme = mesure::CompteurInstructions::relever([&] { acheterSysteme(lignes); });
     const auto brut = mesure::CompteurInstructions::relever(
         [&] { achatBrut().acheter(idsBrut, b.entrepriseId(), b.etablissementId()); });
@@ -468,8 +477,10 @@ int main(int argc, char** argv) {
     mesure::ReleveRatios releve;
     benchmark::RunSpecifiedBenchmarks(&releve);
     releve.ratio("purchase_50_lines_vs_bare_sql", "BM_SystemeAchat50", "BM_BrutAchat50", "1.3");
-    releve.ratio("purchase_history_page_vs_bare_sql", "BM_SystemePage/1", "BM_BrutPage/1", "2");
-    releve.ratio("purchase_history_page_20_vs_bare_sql", "BM_SystemePage/20", "BM_BrutPage/20", "2");
+    releve.ratio("purchase_history_page_vs_bare_sql", "BM_SystemePagePurchaseRecording/1",
+                 "BM_BrutPagePurchaseRecording/1", "2");
+    releve.ratio("purchase_history_page_20_vs_bare_sql", "BM_SystemePagePurchaseRecording/20",
+                 "BM_BrutPagePurchaseRecording/20", "2");
     benchmark::Shutdown();
     return 0;
 }

@@ -3,6 +3,7 @@
 // the records and the search keys) against the same update and reads stepped bare; one
 // keystroke of the search with a chip against a bare loop over plain strings; and a cash
 // payment through CreanceClientService against its statements bare in one transaction.
+#include "banc.h"
 #include "banc_donnees.h"
 #include "compteur_instructions.h"
 #include "releve_ratios.h"
@@ -37,7 +38,7 @@ using mesure::preparer;
 
 constexpr int kCreances = 100'000;
 
-mesure::BancDonnees& banc() {
+mesure::BancDonnees& bancReceivables() {
     static mesure::BancDonnees b([] {
         mesure::Volumes v;
         v.produits = 10;
@@ -51,7 +52,7 @@ mesure::BancDonnees& banc() {
     return b;
 }
 
-std::string colonneTexte(sqlite3_stmt* st, int i) {
+std::string colonneTexteReceivables(sqlite3_stmt* st, int i) {
     const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
     return t ? std::string(t, static_cast<size_t>(sqlite3_column_bytes(st, i))) : std::string();
 }
@@ -63,7 +64,7 @@ struct Charge {
 };
 
 void chargerSysteme(Charge& charge) {
-    ApplicationServices& s = banc().services();
+    ApplicationServices& s = bancReceivables().services();
     CreanceClientService& creances = s.clients().creances();
     const EnterpriseContext actif = s.core().contexte().charger();
     creances.actualiserRetards(actif.entrepriseId(), actif.etablissementId());
@@ -93,44 +94,44 @@ struct ClientBrut {
 };
 
 void BM_BrutChargement(benchmark::State& state) {
-    auto& b = banc();
+    auto& b = bancReceivables();
     sqlite3* db = b.brut();
-    sqlite3_stmt* marque = preparer(
+    sqlite3_stmt* marque = preparerReceivables(
         db,
         "UPDATE creances_clients SET statut = ? WHERE entrepriseId = ? AND etablissementId = ? AND "
         "dateEcheance IS NOT NULL AND dateEcheance <> '' AND dateEcheance < ? AND resteDu > 0 AND statut IN "
         "(?, ?)");
-    sqlite3_stmt* liste =
-        preparer(db, "SELECT c.* FROM creances_clients c INNER JOIN clients cl ON cl.id = c.clientId WHERE "
-                     "c.entrepriseId = ? AND c.etablissementId = ? ORDER BY c.dateCreation DESC, c.id DESC");
-    sqlite3_stmt* clients =
-        preparer(db, "SELECT * FROM clients WHERE entrepriseId = ? AND etablissementId = ? ORDER BY nom ASC");
+    sqlite3_stmt* liste = preparerReceivables(
+        db, "SELECT c.* FROM creances_clients c INNER JOIN clients cl ON cl.id = c.clientId WHERE "
+            "c.entrepriseId = ? AND c.etablissementId = ? ORDER BY c.dateCreation DESC, c.id DESC");
+    sqlite3_stmt* clients = preparerReceivables(
+        db, "SELECT * FROM clients WHERE entrepriseId = ? AND etablissementId = ? ORDER BY nom ASC");
     const std::string aujourdhui = QDate::currentDate().toString(Qt::ISODate).toStdString();
     for (auto _ : state) {
-        lierTexte(marque, 1, "EN_RETARD");
+        lierTexteReceivables(marque, 1, "EN_RETARD");
         sqlite3_bind_int64(marque, 2, b.entrepriseId());
         sqlite3_bind_int64(marque, 3, b.etablissementId());
-        lierTexte(marque, 4, aujourdhui);
-        lierTexte(marque, 5, "OUVERTE");
-        lierTexte(marque, 6, "PARTIELLE");
-        pas(db, marque);
+        lierTexteReceivables(marque, 4, aujourdhui);
+        lierTexteReceivables(marque, 5, "OUVERTE");
+        lierTexteReceivables(marque, 6, "PARTIELLE");
+        pasReceivables(db, marque);
         std::vector<CreanceBrute> creances;
         sqlite3_bind_int64(liste, 1, b.entrepriseId());
         sqlite3_bind_int64(liste, 2, b.etablissementId());
         while (sqlite3_step(liste) == SQLITE_ROW) {
             CreanceBrute c;
             c.id = sqlite3_column_int64(liste, 0);
-            c.reference = colonneTexte(liste, 1);
+            c.reference = colonneTexteReceivables(liste, 1);
             c.venteGroupeId = sqlite3_column_int64(liste, 2);
             c.clientId = sqlite3_column_int64(liste, 3);
             c.montantInitial = sqlite3_column_double(liste, 4);
             c.montantPaye = sqlite3_column_double(liste, 5);
             c.resteDu = sqlite3_column_double(liste, 6);
-            c.statut = colonneTexte(liste, 7);
-            c.dateCreation = colonneTexte(liste, 8);
-            c.dateEcheance = colonneTexte(liste, 9);
-            c.observation = colonneTexte(liste, 11);
-            c.utilisateurNom = colonneTexte(liste, 13);
+            c.statut = colonneTexteReceivables(liste, 7);
+            c.dateCreation = colonneTexteReceivables(liste, 8);
+            c.dateEcheance = colonneTexteReceivables(liste, 9);
+            c.observation = colonneTexteReceivables(liste, 11);
+            c.utilisateurNom = colonneTexteReceivables(liste, 13);
             creances.push_back(std::move(c));
         }
         sqlite3_reset(liste);
@@ -138,8 +139,8 @@ void BM_BrutChargement(benchmark::State& state) {
         sqlite3_bind_int64(clients, 1, b.entrepriseId());
         sqlite3_bind_int64(clients, 2, b.etablissementId());
         while (sqlite3_step(clients) == SQLITE_ROW)
-            lus.push_back(
-                {sqlite3_column_int64(clients, 0), colonneTexte(clients, 1), colonneTexte(clients, 2)});
+            lus.push_back({sqlite3_column_int64(clients, 0), colonneTexteReceivables(clients, 1),
+                           colonneTexteReceivables(clients, 2)});
         sqlite3_reset(clients);
         benchmark::DoNotOptimize(creances.data());
         benchmark::DoNotOptimize(lus.data());
@@ -196,17 +197,17 @@ void BM_BrutFrappe(benchmark::State& state) {
 // A receivable large enough for every payment of the run.
 qint64 creanceAPayer() {
     static const qint64 id = [] {
-        auto& b = banc();
+        auto& b = bancReceivables();
         sqlite3* db = b.brut();
-        sqlite3_stmt* s = preparer(db, "SELECT MAX(id) FROM ventes_groupes");
+        sqlite3_stmt* s = preparerReceivables(db, "SELECT MAX(id) FROM ventes_groupes");
         sqlite3_step(s);
         const sqlite3_int64 vente = sqlite3_column_int64(s, 0);
         sqlite3_finalize(s);
-        sqlite3_stmt* client = preparer(db, "SELECT MIN(id) FROM clients");
+        sqlite3_stmt* client = preparerReceivables(db, "SELECT MIN(id) FROM clients");
         sqlite3_step(client);
         const sqlite3_int64 clientId = sqlite3_column_int64(client, 0);
         sqlite3_finalize(client);
-        sqlite3_stmt* i = preparer(
+        sqlite3_stmt* i = preparerReceivables(
             db,
             "INSERT INTO creances_clients (reference, venteGroupeId, clientId, montantInitial, montantPaye, "
             "resteDu, statut, dateCreation, entrepriseId, etablissementId) VALUES ('CRE-BANC', ?, ?, 1e12, "
@@ -216,7 +217,7 @@ qint64 creanceAPayer() {
         sqlite3_bind_int64(i, 2, clientId);
         sqlite3_bind_int64(i, 3, b.entrepriseId());
         sqlite3_bind_int64(i, 4, b.etablissementId());
-        pas(db, i);
+        pasReceivables(db, i);
         sqlite3_finalize(i);
         return static_cast<qint64>(sqlite3_last_insert_rowid(db));
     }();
@@ -224,20 +225,21 @@ qint64 creanceAPayer() {
 }
 
 void BM_SystemePaiementEspeces(benchmark::State& state) {
-    CreanceClientService& service = banc().services().clients().creances();
+    CreanceClientService& service = bancReceivables().services().clients().creances();
     const qint64 id = creanceAPayer();
     for (auto _ : state)
-        benchmark::DoNotOptimize(service.enregistrerPaiement(
-            id, banc().entrepriseId(), banc().etablissementId(), QStringLiteral("ESPECES"), QString(), 1));
+        benchmark::DoNotOptimize(service.enregistrerPaiement(id, bancReceivables().entrepriseId(),
+                                                             bancReceivables().etablissementId(),
+                                                             QStringLiteral("ESPECES"), QString(), 1));
 }
 
 // The payment's statements on the bare handle, each prepared once: the active pair (with
 // the check that both are still active), the receivable, the open session, the movement and
 // the new balance, the payment, the guarded update, the synchronisation mode (in local mode
 // no event follows), the aggregate's copy and the audit entry.
-class PaiementBrut {
+class PaiementBrutReceivables {
 public:
-    explicit PaiementBrut(sqlite3* db) : m_db(db) {
+    explicit PaiementBrutReceivables(sqlite3* db) : m_db(db) {
         const char* sql[] = {
             "SELECT ke.valeur AS entreprise, kt.valeur AS etablissement, EXISTS (SELECT 1 FROM "
             "etablissements "
@@ -255,13 +257,13 @@ public:
             "INSERT INTO mouvements_caisse (caisseId, dateMouvement, type, montant, soldeApres, reference, "
             "description, origine, utilisateurId, utilisateurNom, entrepriseId, etablissementId) VALUES (?, "
             "?, "
-            "'entree', ?, ?, ?, ?, 'RECETTE', 1, 'Caissier du banc', ?, ?)",
+            "'entree', ?, ?, ?, ?, 'RECETTE', 1, 'Caissier du bancReceivables', ?, ?)",
             "UPDATE caisses SET fondTheorique = ? WHERE id = ? AND entrepriseId = ? AND etablissementId = ? "
             "AND "
             "statut = 'ouverte'",
             "INSERT INTO paiements_creances (reference, creanceId, montant, modePaiement, observation, "
             "datePaiement, utilisateurId, utilisateurNom, entrepriseId, etablissementId) VALUES (?, ?, ?, "
-            "'ESPECES', '', ?, 1, 'Caissier du banc', ?, ?)",
+            "'ESPECES', '', ?, 1, 'Caissier du bancReceivables', ?, ?)",
             "UPDATE creances_clients SET montantPaye = ?, resteDu = ?, statut = ?, dateDernierPaiement = ? "
             "WHERE "
             "id = ? AND montantPaye = ? AND resteDu = ?",
@@ -272,7 +274,8 @@ public:
             "action, "
             "module, entiteType, entiteId, description, dateHeure, anciennesValeurs, nouvellesValeurs) "
             "VALUES "
-            "(?, ?, 1, 'Caissier du banc', 'paiement', 'clients', 'creance_client', ?, ?, ?, ?, ?)",
+            "(?, ?, 1, 'Caissier du bancReceivables', 'paiement', 'clients', 'creance_client', ?, ?, ?, ?, "
+            "?)",
             "SELECT (SELECT valeur FROM parametres WHERE cle = ? LIMIT 1) AS mode, (SELECT valeur FROM "
             "parametres WHERE cle = 'synchronisation.cloud.deviceId' LIMIT 1) AS appareil, c.present, "
             "c.tenantId, c.establishmentCloudId, (SELECT uuid FROM utilisateurs WHERE id = 1 AND "
@@ -289,28 +292,28 @@ public:
             "entrepriseId = ? AND etablissementId = ? AND captureEnabled = 1 LIMIT 1) AS c",
         };
         for (const char* texte : sql)
-            m_s.push_back(preparer(db, texte));
+            m_s.push_back(preparerReceivables(db, texte));
     }
-    ~PaiementBrut() {
+    ~PaiementBrutReceivables() {
         for (auto* st : m_s)
             sqlite3_finalize(st);
     }
 
     void payer(qint64 creanceId, double montant) {
-        auto& b = banc();
+        auto& b = bancReceivables();
         const std::string maintenant =
             QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz000")).toStdString();
         const std::string reference =
             "PCR-" + std::to_string(QDateTime::currentMSecsSinceEpoch() * 1000 + ++m_n) + "-0a1b2c3d";
         mesure::executerBrut(m_db, "BEGIN IMMEDIATE");
-        pas(m_db, m_s[0]);
+        pasReceivables(m_db, m_s[0]);
         sqlite3_stmt* lu = m_s[1];
         sqlite3_bind_int64(lu, 1, creanceId);
         sqlite3_bind_int64(lu, 2, b.entrepriseId());
         sqlite3_bind_int64(lu, 3, b.etablissementId());
         if (sqlite3_step(lu) != SQLITE_ROW)
-            arreter(m_db, "receivable");
-        const std::string referenceCreance = colonneTexte(lu, 1);
+            arreterReceivables(m_db, "receivable");
+        const std::string referenceCreance = colonneTexteReceivables(lu, 1);
         const double initial = sqlite3_column_double(lu, 4);
         const double paye = sqlite3_column_double(lu, 5);
         const double reste = sqlite3_column_double(lu, 6);
@@ -319,7 +322,7 @@ public:
             sqlite3_bind_int64(m_s[k], 1, b.entrepriseId());
             sqlite3_bind_int64(m_s[k], 2, b.etablissementId());
         }
-        pas(m_db, m_s[2]);
+        pasReceivables(m_db, m_s[2]);
         sqlite3_stmt* caisse = m_s[3];
         sqlite3_int64 caisseId = 0;
         double fond = 0;
@@ -330,80 +333,82 @@ public:
         sqlite3_reset(caisse);
         sqlite3_stmt* m = m_s[4];
         sqlite3_bind_int64(m, 1, caisseId);
-        lierTexte(m, 2, maintenant);
+        lierTexteReceivables(m, 2, maintenant);
         sqlite3_bind_double(m, 3, montant);
         sqlite3_bind_double(m, 4, fond + montant);
-        lierTexte(m, 5, reference);
-        lierTexte(m, 6, "Règlement de la créance " + referenceCreance);
+        lierTexteReceivables(m, 5, reference);
+        lierTexteReceivables(m, 6, "Règlement de la créance " + referenceCreance);
         sqlite3_bind_int64(m, 7, b.entrepriseId());
         sqlite3_bind_int64(m, 8, b.etablissementId());
-        pas(m_db, m);
+        pasReceivables(m_db, m);
         sqlite3_stmt* u = m_s[5];
         sqlite3_bind_double(u, 1, fond + montant);
         sqlite3_bind_int64(u, 2, caisseId);
         sqlite3_bind_int64(u, 3, b.entrepriseId());
         sqlite3_bind_int64(u, 4, b.etablissementId());
-        pas(m_db, u);
+        pasReceivables(m_db, u);
         sqlite3_stmt* p = m_s[6];
-        lierTexte(p, 1, reference);
+        lierTexteReceivables(p, 1, reference);
         sqlite3_bind_int64(p, 2, creanceId);
         sqlite3_bind_double(p, 3, montant);
-        lierTexte(p, 4, maintenant);
+        lierTexteReceivables(p, 4, maintenant);
         sqlite3_bind_int64(p, 5, b.entrepriseId());
         sqlite3_bind_int64(p, 6, b.etablissementId());
-        pas(m_db, p);
+        pasReceivables(m_db, p);
         const sqlite3_int64 paiementId = sqlite3_last_insert_rowid(m_db);
         (void)paiementId;
         sqlite3_stmt* g = m_s[7];
         sqlite3_bind_double(g, 1, paye + montant);
         sqlite3_bind_double(g, 2, initial - paye - montant);
-        lierTexte(g, 3, "PARTIELLE");
-        lierTexte(g, 4, maintenant);
+        lierTexteReceivables(g, 3, "PARTIELLE");
+        lierTexteReceivables(g, 4, maintenant);
         sqlite3_bind_int64(g, 5, creanceId);
         sqlite3_bind_double(g, 6, paye);
         sqlite3_bind_double(g, 7, reste);
-        pas(m_db, g);
+        pasReceivables(m_db, g);
         sqlite3_stmt* mode = m_s[10];
-        lierTexte(mode, 1,
-                  "synchronisation.mode." + std::to_string(b.entrepriseId()) + "." +
-                      std::to_string(b.etablissementId()));
+        lierTexteReceivables(mode, 1,
+                             "synchronisation.mode." + std::to_string(b.entrepriseId()) + "." +
+                                 std::to_string(b.etablissementId()));
         for (int k : {2, 3, 6, 9})
             sqlite3_bind_int64(mode, k, b.entrepriseId());
         for (int k : {4, 7, 10})
             sqlite3_bind_int64(mode, k, b.etablissementId());
-        lierTexte(mode, 5, reference);
-        lierTexte(mode, 8, reference);
+        lierTexteReceivables(mode, 5, reference);
+        lierTexteReceivables(mode, 8, reference);
         if (sqlite3_step(mode) != SQLITE_ROW)
-            arreter(m_db, "synchronisation mode");
+            arreterReceivables(m_db, "synchronisation mode");
         benchmark::DoNotOptimize(sqlite3_column_type(mode, 0));
         sqlite3_reset(mode);
         sqlite3_stmt* a = m_s[8];
-        lierTexte(a, 1, reference);
-        lierTexte(a, 2,
-                  "{\"schema\":\"ZELVAN_RECEIVABLE_AGGREGATE\",\"version\":1,\"aggregateSyncId\":\"" +
-                      reference + "\",\"action\":\"payment\",\"accountSyncId\":\"" + referenceCreance +
-                      "\",\"paymentSyncId\":\"" + reference +
-                      "\",\"paymentAmount\":1.0,\"paymentMode\":\"ESPECES\","
-                      "\"paymentDate\":\"" +
-                      maintenant + "\",\"observation\":\"\"}");
-        lierTexte(a, 3, maintenant + "Z");
+        lierTexteReceivables(a, 1, reference);
+        lierTexteReceivables(
+            a, 2,
+            "{\"schema\":\"ZELVAN_RECEIVABLE_AGGREGATE\",\"version\":1,\"aggregateSyncId\":\"" + reference +
+                "\",\"action\":\"payment\",\"accountSyncId\":\"" + referenceCreance +
+                "\",\"paymentSyncId\":\"" + reference +
+                "\",\"paymentAmount\":1.0,\"paymentMode\":\"ESPECES\","
+                "\"paymentDate\":\"" +
+                maintenant + "\",\"observation\":\"\"}");
+        lierTexteReceivables(a, 3, maintenant + "Z");
         sqlite3_bind_int64(a, 4, b.entrepriseId());
         sqlite3_bind_int64(a, 5, b.etablissementId());
-        pas(m_db, a);
+        pasReceivables(m_db, a);
         sqlite3_stmt* j = m_s[9];
         sqlite3_bind_int64(j, 1, b.entrepriseId());
         sqlite3_bind_int64(j, 2, b.etablissementId());
         sqlite3_bind_int64(j, 3, creanceId);
-        lierTexte(j, 4, "Paiement " + reference + " de la créance " + referenceCreance);
-        lierTexte(j, 5, maintenant);
-        lierTexte(j, 6,
-                  "{\"montantPaye\":" + std::to_string(paye) + ",\"resteDu\":" + std::to_string(reste) +
-                      ",\"statut\":\"PARTIELLE\"}");
-        lierTexte(j, 7,
-                  "{\"modePaiement\":\"ESPECES\",\"montant\":1.0,\"montantPaye\":" +
-                      std::to_string(paye + montant) + ",\"reference\":\"" + reference +
-                      "\",\"resteDu\":" + std::to_string(reste - montant) + ",\"statut\":\"PARTIELLE\"}");
-        pas(m_db, j);
+        lierTexteReceivables(j, 4, "Paiement " + reference + " de la créance " + referenceCreance);
+        lierTexteReceivables(j, 5, maintenant);
+        lierTexteReceivables(j, 6,
+                             "{\"montantPaye\":" + std::to_string(paye) +
+                                 ",\"resteDu\":" + std::to_string(reste) + ",\"statut\":\"PARTIELLE\"}");
+        lierTexteReceivables(j, 7,
+                             "{\"modePaiement\":\"ESPECES\",\"montant\":1.0,\"montantPaye\":" +
+                                 std::to_string(paye + montant) + ",\"reference\":\"" + reference +
+                                 "\",\"resteDu\":" + std::to_string(reste - montant) +
+                                 ",\"statut\":\"PARTIELLE\"}");
+        pasReceivables(m_db, j);
         mesure::executerBrut(m_db, "COMMIT");
     }
 
@@ -413,13 +418,13 @@ private:
     qint64 m_n = 0;
 };
 
-PaiementBrut& paiementBrut() {
-    static PaiementBrut brut(banc().brut());
+PaiementBrutReceivables& paiementBrut() {
+    static PaiementBrutReceivables brut(bancReceivables().brut());
     return brut;
 }
 
 void BM_BrutPaiementEspeces(benchmark::State& state) {
-    PaiementBrut& brut = paiementBrut();
+    PaiementBrutReceivables& brut = paiementBrut();
     const qint64 id = creanceAPayer();
     for (auto _ : state)
         brut.payer(id, 1);
@@ -437,7 +442,7 @@ BENCHMARK(BM_BrutFrappe)->Unit(benchmark::kMillisecond)->MinTime(0.1)->Repetitio
 BENCHMARK(BM_SystemePaiementEspeces)->Unit(benchmark::kMicrosecond)->MinTime(0.1)->Repetitions(21);
 BENCHMARK(BM_BrutPaiementEspeces)->Unit(benchmark::kMicrosecond)->MinTime(0.1)->Repetitions(21);
 
-int main(int argc, char** argv) {
+ZELVAN_BANC_PRINCIPAL(receivables_bench) {
     // As the program does at its start.
     FuseauHoraireProcessus::fixer();
     QCoreApplication app(argc, argv);
@@ -450,14 +455,14 @@ int main(int argc, char** argv) {
     arguments.insert(arguments.begin() + 1, entrelacer);
     int nombre = static_cast<int>(arguments.size());
     benchmark::Initialize(&nombre, arguments.data());
-    banc().connecter({QStringLiteral("clients.voir"), QStringLiteral("ventes.creer")});
+    bancReceivables().connecter({QStringLiteral("clients.voir"), QStringLiteral("ventes.creer")});
 
     // What one cash payment runs on each side.
     creanceAPayer();
     const auto systeme = mesure::CompteurInstructions::relever([] {
-        banc().services().clients().creances().enregistrerPaiement(creanceAPayer(), banc().entrepriseId(),
-                                                                   banc().etablissementId(),
-                                                                   QStringLiteral("ESPECES"), QString(), 1);
+        bancReceivables().services().clients().creances().enregistrerPaiement(
+            creanceAPayer(), bancReceivables().entrepriseId(), bancReceivables().etablissementId(),
+            QStringLiteral("ESPECES"), QString(), 1);
     });
     const auto brut = mesure::CompteurInstructions::relever([] { paiementBrut().payer(creanceAPayer(), 1); });
     if (qEnvironmentVariableIsSet("ZELVAN_BENCH_STATEMENTS"))

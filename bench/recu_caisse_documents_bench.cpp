@@ -4,6 +4,7 @@
 //   texts at fixed places with the same fonts;
 // - the 58 mm ticket of that receipt, timed beside it.
 #include "app/application_services.h"
+#include "banc.h"
 #include "banc_donnees.h"
 #include "cash/recu_caisse_service.h"
 #include "cash/services_caisse.h"
@@ -28,7 +29,7 @@ using namespace zelvan;
 
 namespace {
 
-struct Banc {
+struct BancRecuCaisseDocuments {
     mesure::BancDonnees donnees{[] {
         mesure::Volumes v;
         v.fondCaisse = 10000;
@@ -38,7 +39,7 @@ struct Banc {
     RecuCaisseComplet complet;
     EnterpriseContext contexte;
 
-    Banc() {
+    BancRecuCaisseDocuments() {
         donnees.connecter({"recus_caisse.voir", "recus_caisse.voir_montants", "recus_caisse.creer",
                            "recus_caisse.valider_entree", "recus_caisse.imprimer"});
         ApplicationServices& s = donnees.services();
@@ -58,8 +59,8 @@ struct Banc {
     }
 };
 
-Banc& banc() {
-    static Banc b;
+BancRecuCaisseDocuments& bancRecuCaisseDocuments() {
+    static BancRecuCaisseDocuments b;
     return b;
 }
 
@@ -127,7 +128,7 @@ QByteArray voucherNu(const RecuCaisseComplet& c, const EnterpriseContext& contex
 }
 
 void BM_CashReceiptPdf(benchmark::State& state) {
-    Banc& b = banc();
+    BancRecuCaisseDocuments& b = bancRecuCaisseDocuments();
     RecuCaisseActionsService& actions = b.donnees.services().documentsCaisse().actionsRecus();
     for (auto _ : state) {
         benchmark::DoNotOptimize(actions.preparerPdf(b.recuId));
@@ -135,14 +136,14 @@ void BM_CashReceiptPdf(benchmark::State& state) {
 }
 
 void BM_BarePainterReceipt(benchmark::State& state) {
-    Banc& b = banc();
+    BancRecuCaisseDocuments& b = bancRecuCaisseDocuments();
     for (auto _ : state) {
         benchmark::DoNotOptimize(voucherNu(b.complet, b.contexte));
     }
 }
 
 void BM_CashReceiptTicket(benchmark::State& state) {
-    Banc& b = banc();
+    BancRecuCaisseDocuments& b = bancRecuCaisseDocuments();
     RecuCaisseEscPosService& tickets = b.donnees.services().documentsCaisse().ticketsRecus();
     for (auto _ : state) {
         benchmark::DoNotOptimize(tickets.generer(b.contexte, true, b.complet, 58));
@@ -155,13 +156,14 @@ BENCHMARK(BM_CashReceiptPdf)->Unit(benchmark::kMillisecond)->Iterations(20)->Rep
 BENCHMARK(BM_BarePainterReceipt)->Unit(benchmark::kMillisecond)->Iterations(20)->Repetitions(3);
 BENCHMARK(BM_CashReceiptTicket)->Unit(benchmark::kMicrosecond)->Repetitions(3);
 
-int main(int argc, char** argv) {
+ZELVAN_BANC_PRINCIPAL(recu_caisse_documents_bench) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     QGuiApplication application(argc, argv);
     PolicesDocuments::enregistrer();
-    banc().donnees.services().core().reglages().languageNotifier().setValue(QStringLiteral("fr"));
+    bancRecuCaisseDocuments().donnees.services().core().reglages().languageNotifier().setValue(
+        QStringLiteral("fr"));
     benchmark::Initialize(&argc, argv);
     mesure::ReleveRatios releve;
     benchmark::RunSpecifiedBenchmarks(&releve);

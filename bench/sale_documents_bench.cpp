@@ -5,6 +5,7 @@
 // - the A4 invoice of a 200-line sale laid out by the PDF flow (two passes, measured rows,
 //   repeated header and footer), against one bare QPainter pass of the same texts on
 //   QPdfWriter at fixed positions.
+#include "banc.h"
 #include "core/horloge.h"
 #include "core/language_notifier.h"
 #include "finance/statistique_format.h"
@@ -60,7 +61,7 @@ DocumentVenteTicketData vente(int lignes) {
     return d;
 }
 
-struct Banc {
+struct BancSaleDocuments {
     HorlogeBanc horloge;
     LanguageNotifier langue;
     DocumentVenteEscPosService escPos{horloge, langue};
@@ -68,11 +69,11 @@ struct Banc {
     DocumentVenteTicketData ticket = vente(100);
     DocumentVenteTicketData facture = vente(200);
 
-    Banc() { langue.setValue(QStringLiteral("fr")); }
+    BancSaleDocuments() { langue.setValue(QStringLiteral("fr")); }
 };
 
-Banc& banc() {
-    static Banc b;
+BancSaleDocuments& bancSaleDocuments() {
+    static BancSaleDocuments b;
     return b;
 }
 
@@ -211,28 +212,28 @@ QByteArray factureNue(const DocumentVenteTicketData& d) {
 }
 
 void BM_SaleTicket(benchmark::State& state) {
-    Banc& b = banc();
+    BancSaleDocuments& b = bancSaleDocuments();
     for (auto _ : state) {
         benchmark::DoNotOptimize(b.escPos.genererTicket(false, b.ticket, 58, false));
     }
 }
 
 void BM_SaleTicketByHand(benchmark::State& state) {
-    Banc& b = banc();
+    BancSaleDocuments& b = bancSaleDocuments();
     for (auto _ : state) {
         benchmark::DoNotOptimize(ticketALaMain(b.ticket));
     }
 }
 
 void BM_SaleInvoice(benchmark::State& state) {
-    Banc& b = banc();
+    BancSaleDocuments& b = bancSaleDocuments();
     for (auto _ : state) {
         benchmark::DoNotOptimize(b.pdf.genererDocument(b.facture, FormatPapierImpression::a4));
     }
 }
 
 void BM_BareQPainterInvoice(benchmark::State& state) {
-    Banc& b = banc();
+    BancSaleDocuments& b = bancSaleDocuments();
     for (auto _ : state) {
         benchmark::DoNotOptimize(factureNue(b.facture));
     }
@@ -245,18 +246,19 @@ BENCHMARK(BM_SaleTicketByHand)->Unit(benchmark::kMicrosecond)->Repetitions(3);
 BENCHMARK(BM_SaleInvoice)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(3);
 BENCHMARK(BM_BareQPainterInvoice)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(3);
 
-int main(int argc, char** argv) {
+ZELVAN_BANC_PRINCIPAL(sale_documents_bench) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     QGuiApplication application(argc, argv);
     PolicesDocuments::enregistrer();
     // The baseline is only a baseline while it writes what the service writes.
-    const QByteArray service = banc().escPos.genererTicket(false, banc().ticket, 58, false);
-    if (service != ticketALaMain(banc().ticket)) {
+    const QByteArray service =
+        bancSaleDocuments().escPos.genererTicket(false, bancSaleDocuments().ticket, 58, false);
+    if (service != ticketALaMain(bancSaleDocuments().ticket)) {
         std::fprintf(stderr, "the hand-written ticket differs from the service's (%lld and %lld bytes)\n",
                      static_cast<long long>(service.size()),
-                     static_cast<long long>(ticketALaMain(banc().ticket).size()));
+                     static_cast<long long>(ticketALaMain(bancSaleDocuments().ticket).size()));
         return 1;
     }
     benchmark::Initialize(&argc, argv);

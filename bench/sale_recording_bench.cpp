@@ -4,6 +4,7 @@
 // outbox event and aggregate row, against the same reads and writes made by hand with
 // bare prepared statements in one transaction; a 50-line sale's commit; the first page of
 // 50 of the history against its bare SELECT.
+#include "banc.h"
 #include "banc_donnees.h"
 #include "compteur_instructions.h"
 #include "releve_ratios.h"
@@ -32,22 +33,22 @@ using namespace zelvan;
 
 namespace {
 
-constexpr int kProduits = 100'000;
-constexpr int kVentes = 1'000'000;
+constexpr int kProduitsSaleRecording = 100'000;
+constexpr int kVentesSaleRecording = 1'000'000;
 constexpr int kLotsParProduit = 3;
-constexpr int kTaillePage = 50;
+constexpr int kTaillePageSaleRecording = 50;
 // Each line sells 4 units (8 half units): the 3 units of its first lot and 1 of the second.
-constexpr qint64 kQuantiteX2 = 8;
+constexpr qint64 kQuantiteX2SaleRecording = 8;
 // Each benchmark sells from its own quarter of the products, so that every line finds its
 // product's first lot untouched.
-constexpr int kQuart = kProduits / 4;
+constexpr int kQuart = kProduitsSaleRecording / 4;
 
-mesure::BancDonnees& banc() {
+mesure::BancDonnees& bancSaleRecording() {
     static mesure::BancDonnees b([] {
         mesure::Volumes v;
-        v.produits = kProduits;
+        v.produits = kProduitsSaleRecording;
         v.lotsParProduit = kLotsParProduit;
-        v.ventes = kVentes;
+        v.ventes = kVentesSaleRecording;
         v.fondCaisse = 1'000'000;
         v.modeSynchronisation = QStringLiteral("hybride");
         return v;
@@ -82,25 +83,25 @@ private:
 constexpr int kEssai = 10;
 constexpr int kDemiQuart = kQuart / 2;
 
-QList<LignePanier> panier(const std::vector<qint64>& ids) {
+QList<LignePanier> panierSaleRecording(const std::vector<qint64>& ids) {
     QList<LignePanier> lignes;
-    auto& db = banc().db();
+    auto& db = bancSaleRecording().db();
     for (const qint64 id : ids) {
         const auto ligne = db.firstRow(QStringLiteral("SELECT * FROM produits WHERE id = ?"), {id});
-        lignes << LignePanier(Produit::fromMap(*ligne), QuantiteX2(kQuantiteX2));
+        lignes << LignePanier(Produit::fromMap(*ligne), QuantiteX2(kQuantiteX2SaleRecording));
     }
     return lignes;
 }
 
 void vendreSysteme(const QList<LignePanier>& lignes) {
-    benchmark::DoNotOptimize(banc().services().ventes().ventes().enregistrerVenteAvecDetails(
+    benchmark::DoNotOptimize(bancSaleRecording().services().ventes().ventes().enregistrerVenteAvecDetails(
         std::nullopt, std::nullopt, lignes, QStringLiteral("ESPECES")));
 }
 
 bool epuise(benchmark::State& state, const std::vector<qint64>& ids) {
     if (!ids.empty())
         return false;
-    state.SkipWithError("plus de produits jamais vendus dans la part de ce banc");
+    state.SkipWithError("plus de produits jamais vendus dans la part de ce bancSaleRecording");
     return true;
 }
 
@@ -111,7 +112,7 @@ void BM_SystemeVente5(benchmark::State& state) {
         const auto ids = rayon.prendre(5);
         if (epuise(state, ids))
             break;
-        const auto lignes = panier(ids);
+        const auto lignes = panierSaleRecording(ids);
         state.ResumeTiming();
         vendreSysteme(lignes);
     }
@@ -124,17 +125,17 @@ void BM_SystemeVente50(benchmark::State& state) {
         const auto ids = rayon.prendre(50);
         if (epuise(state, ids))
             break;
-        const auto lignes = panier(ids);
+        const auto lignes = panierSaleRecording(ids);
         state.ResumeTiming();
         vendreSysteme(lignes);
     }
 }
 
-void BM_SystemePage(benchmark::State& state) {
-    auto& ventes = banc().services().ventes().ventes();
+void BM_SystemePageSaleRecording(benchmark::State& state) {
+    auto& ventes = bancSaleRecording().services().ventes().ventes();
     for (auto _ : state) {
-        const PageVentes page = ventes.recupererPageVentes(kTaillePage);
-        if (page.ventes.size() != kTaillePage || !page.suivant)
+        const PageVentes page = ventes.recupererPageVentes(kTaillePageSaleRecording);
+        if (page.ventes.size() != kTaillePageSaleRecording || !page.suivant)
             state.SkipWithError("page incomplète");
         benchmark::DoNotOptimize(page);
     }
@@ -181,7 +182,8 @@ public:
             "sourceId, "
             "motif, observation, utilisateur, annule, dateCreation, entrepriseId, etablissementId) VALUES "
             "(?, ?, "
-            "'vente', 'sortie', ?, ?, ?, ?, ?, ?, ?, ?, 'vente', ?, 'Vente', '', 'Caissier du banc', 0, ?, "
+            "'vente', 'sortie', ?, ?, ?, ?, ?, ?, ?, ?, 'vente', ?, 'Vente', '', 'Caissier du "
+            "bancSaleRecording', 0, ?, "
             "?, ?)",
             "SELECT id, fondTheorique FROM caisses WHERE entrepriseId = ? AND etablissementId = ? AND statut "
             "= "
@@ -189,7 +191,7 @@ public:
             "INSERT INTO mouvements_caisse (caisseId, dateMouvement, type, montant, soldeApres, reference, "
             "description, origine, utilisateurId, utilisateurNom, entrepriseId, etablissementId) VALUES (?, "
             "?, "
-            "'entree', ?, ?, ?, 'Vente comptant', 'VENTE', 1, 'Caissier du banc', ?, ?)",
+            "'entree', ?, ?, ?, 'Vente comptant', 'VENTE', 1, 'Caissier du bancSaleRecording', ?, ?)",
             "UPDATE caisses SET fondTheorique = ? WHERE id = ?",
             "INSERT OR REPLACE INTO sync_local_entity_state (entrepriseId, etablissementId, entityType, "
             "entityId, "
@@ -198,7 +200,7 @@ public:
             "attemptCount, "
             "createdAtUtc, updatedAtUtc, sourceDeviceId, scope, entrepriseId, etablissementId, userId, "
             "localVersion) "
-            "VALUES (?, 'saleAggregate', ?, 'create', ?, 'pending', 0, ?, ?, 'banc-appareil', "
+            "VALUES (?, 'saleAggregate', ?, 'create', ?, 'pending', 0, ?, ?, 'bancSaleRecording-appareil', "
             "'establishment', ?, ?, "
             "1, 1)",
             "INSERT INTO sync_sale_aggregates (aggregateType, aggregateSyncId, eventId, payload, "
@@ -207,7 +209,7 @@ public:
             "INSERT INTO journal_audit (entrepriseId, etablissementId, utilisateurId, utilisateurNom, "
             "action, module, "
             "entiteType, entiteId, description, dateHeure, nouvellesValeurs) VALUES (?, ?, 1, 'Caissier du "
-            "banc', "
+            "bancSaleRecording', "
             "'validation', 'ventes', 'vente', ?, ?, ?, ?)",
         };
         for (const char* texte : sql) {
@@ -261,7 +263,7 @@ public:
             }
             sqlite3_reset(p);
             sqlite3_stmt* q = lier(1, {id, entreprise, etablissement});
-            qint64 reste = kQuantiteX2;
+            qint64 reste = kQuantiteX2SaleRecording;
             while (reste > 0 && sqlite3_step(q) == SQLITE_ROW) {
                 Lot lot{sqlite3_column_int64(q, 0),
                         texte(q, 1),
@@ -285,7 +287,7 @@ public:
         sqlite3_bind_double(e, 3, cout);
         sqlite3_bind_double(e, 4, total - cout);
         sqlite3_bind_int64(e, 5, 4 * static_cast<qint64>(lignes.size()));
-        sqlite3_bind_int64(e, 6, kQuantiteX2 * static_cast<qint64>(lignes.size()));
+        sqlite3_bind_int64(e, 6, kQuantiteX2SaleRecording * static_cast<qint64>(lignes.size()));
         sqlite3_bind_text(e, 7, reference.c_str(), -1, SQLITE_TRANSIENT);
         sqlite3_bind_int64(e, 8, entreprise);
         sqlite3_bind_int64(e, 9, etablissement);
@@ -315,7 +317,7 @@ public:
             sqlite3_bind_int64(d, 2, l.id);
             sqlite3_bind_text(d, 3, l.nom.c_str(), -1, SQLITE_TRANSIENT);
             sqlite3_bind_int64(d, 4, 4);
-            sqlite3_bind_int64(d, 5, kQuantiteX2);
+            sqlite3_bind_int64(d, 5, kQuantiteX2SaleRecording);
             sqlite3_bind_double(d, 6, 3000);
             sqlite3_bind_double(d, 7, 1000);
             sqlite3_bind_text(d, 8, l.code.c_str(), -1, SQLITE_TRANSIENT);
@@ -324,7 +326,7 @@ public:
             sqlite3_bind_int64(v, 1, l.id);
             sqlite3_bind_text(v, 2, l.nom.c_str(), -1, SQLITE_TRANSIENT);
             sqlite3_bind_int64(v, 3, 4);
-            sqlite3_bind_int64(v, 4, kQuantiteX2);
+            sqlite3_bind_int64(v, 4, kQuantiteX2SaleRecording);
             sqlite3_bind_double(v, 5, 3000);
             sqlite3_bind_double(v, 6, 1000);
             sqlite3_bind_text(v, 7, date.c_str(), -1, SQLITE_TRANSIENT);
@@ -333,7 +335,8 @@ public:
             sqlite3_bind_int64(v, 10, entreprise);
             sqlite3_bind_int64(v, 11, etablissement);
             pas(v);
-            pas(lier(5, {kQuantiteX2, kQuantiteX2, l.id, kQuantiteX2}));
+            pas(lier(5,
+                     {kQuantiteX2SaleRecording, kQuantiteX2SaleRecording, l.id, kQuantiteX2SaleRecording}));
             auto allocations = nlohmann::ordered_json::array();
             int k = 0;
             for (const Lot& lot : l.lots) {
@@ -369,12 +372,12 @@ public:
             sqlite3_stmt* m = m_s[8];
             sqlite3_bind_int64(m, 1, l.id);
             sqlite3_bind_text(m, 2, l.nom.c_str(), -1, SQLITE_TRANSIENT);
-            sqlite3_bind_double(m, 3, kQuantiteX2 / 2.0);
+            sqlite3_bind_double(m, 3, kQuantiteX2SaleRecording / 2.0);
             sqlite3_bind_double(m, 4, l.stockX2 / 2.0);
-            sqlite3_bind_double(m, 5, (l.stockX2 - kQuantiteX2) / 2.0);
-            sqlite3_bind_int64(m, 6, kQuantiteX2);
+            sqlite3_bind_double(m, 5, (l.stockX2 - kQuantiteX2SaleRecording) / 2.0);
+            sqlite3_bind_int64(m, 6, kQuantiteX2SaleRecording);
             sqlite3_bind_int64(m, 7, l.stockX2);
-            sqlite3_bind_int64(m, 8, l.stockX2 - kQuantiteX2);
+            sqlite3_bind_int64(m, 8, l.stockX2 - kQuantiteX2SaleRecording);
             sqlite3_bind_text(m, 9, date.c_str(), -1, SQLITE_TRANSIENT);
             sqlite3_bind_text(m, 10, reference.c_str(), -1, SQLITE_TRANSIENT);
             sqlite3_bind_int64(m, 11, vente);
@@ -386,8 +389,8 @@ public:
             jl["lineSyncId"] = idLigne;
             jl["productSyncId"] = l.syncId;
             jl["nomProduit"] = l.nom;
-            jl["quantite"] = kQuantiteX2 / 2.0;
-            jl["quantiteX2"] = kQuantiteX2;
+            jl["quantite"] = kQuantiteX2SaleRecording / 2.0;
+            jl["quantiteX2"] = kQuantiteX2SaleRecording;
             jl["prixAchatUnitaire"] = 500.0;
             jl["prixVenteUnitaire"] = 750.0;
             jl["sousTotal"] = 3000.0;
@@ -493,13 +496,13 @@ private:
 };
 
 VenteBrute& venteBrute() {
-    static VenteBrute v(banc().brut());
+    static VenteBrute v(bancSaleRecording().brut());
     return v;
 }
 
 void BM_BrutVente5(benchmark::State& state) {
     static Rayon rayon(2, 0, kDemiQuart);
-    auto& b = banc();
+    auto& b = bancSaleRecording();
     for (auto _ : state) {
         state.PauseTiming();
         const auto ids = rayon.prendre(5);
@@ -512,7 +515,7 @@ void BM_BrutVente5(benchmark::State& state) {
 
 void BM_BrutVente5AuditApres(benchmark::State& state) {
     static Rayon rayon(2, kDemiQuart, kQuart - kDemiQuart - kEssai);
-    auto& b = banc();
+    auto& b = bancSaleRecording();
     for (auto _ : state) {
         state.PauseTiming();
         const auto ids = rayon.prendre(5);
@@ -525,7 +528,7 @@ void BM_BrutVente5AuditApres(benchmark::State& state) {
 
 void BM_BrutVente50(benchmark::State& state) {
     static Rayon rayon(3, 0, kDemiQuart);
-    auto& b = banc();
+    auto& b = bancSaleRecording();
     for (auto _ : state) {
         state.PauseTiming();
         const auto ids = rayon.prendre(50);
@@ -538,7 +541,7 @@ void BM_BrutVente50(benchmark::State& state) {
 
 void BM_BrutVente50AuditApres(benchmark::State& state) {
     static Rayon rayon(3, kDemiQuart, kQuart - kDemiQuart);
-    auto& b = banc();
+    auto& b = bancSaleRecording();
     for (auto _ : state) {
         state.PauseTiming();
         const auto ids = rayon.prendre(50);
@@ -550,8 +553,8 @@ void BM_BrutVente50AuditApres(benchmark::State& state) {
 }
 
 // The page's SELECT on the bare handle, its extra row included.
-void BM_BrutPage(benchmark::State& state) {
-    auto& b = banc();
+void BM_BrutPageSaleRecording(benchmark::State& state) {
+    auto& b = bancSaleRecording();
     static sqlite3_stmt* s = [&] {
         sqlite3_stmt* st = nullptr;
         sqlite3_prepare_v2(b.brut(),
@@ -566,14 +569,14 @@ void BM_BrutPage(benchmark::State& state) {
     for (auto _ : state) {
         sqlite3_bind_int64(s, 1, b.entrepriseId());
         sqlite3_bind_int64(s, 2, b.etablissementId());
-        sqlite3_bind_int(s, 3, kTaillePage + 1);
+        sqlite3_bind_int(s, 3, kTaillePageSaleRecording + 1);
         int lignes = 0;
         while (sqlite3_step(s) == SQLITE_ROW) {
             mesure::lireLigne(s);
             ++lignes;
         }
         sqlite3_reset(s);
-        if (lignes != kTaillePage + 1)
+        if (lignes != kTaillePageSaleRecording + 1)
             state.SkipWithError("page incomplète");
     }
 }
@@ -590,10 +593,10 @@ BENCHMARK(BM_BrutVente5AuditApres)->Unit(benchmark::kMillisecond)->Iterations(10
 BENCHMARK(BM_SystemeVente50)->Unit(benchmark::kMillisecond)->Iterations(20)->Repetitions(12);
 BENCHMARK(BM_BrutVente50)->Unit(benchmark::kMillisecond)->Iterations(20)->Repetitions(12);
 BENCHMARK(BM_BrutVente50AuditApres)->Unit(benchmark::kMillisecond)->Iterations(20)->Repetitions(12);
-BENCHMARK(BM_SystemePage)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_BrutPage)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SystemePageSaleRecording)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BrutPageSaleRecording)->Unit(benchmark::kMicrosecond);
 
-int main(int argc, char** argv) {
+ZELVAN_BANC_PRINCIPAL(sale_recording_bench) {
     // As the program does at its start.
     FuseauHoraireProcessus::fixer();
     QCoreApplication app(argc, argv);
@@ -606,12 +609,12 @@ int main(int argc, char** argv) {
     arguments.insert(arguments.begin() + 1, entrelacer);
     int nombre = static_cast<int>(arguments.size());
     benchmark::Initialize(&nombre, arguments.data());
-    auto& b = banc();
+    auto& b = bancSaleRecording();
     b.connecter({QStringLiteral("ventes.creer"), QStringLiteral("ventes.voir")});
 
     // What one sale runs on each side, from products neither benchmark sells.
     static Rayon essai(0, kQuart - kEssai, kEssai);
-    const auto lignes = panier(essai.prendre(5));
+    const auto lignes = panierSaleRecording(essai.prendre(5));
     static Rayon essaiBrut(2, kQuart - kEssai, kEssai);
     const auto idsBrut = essaiBrut.prendre(5);
     const auto systeme = mesure::CompteurInstructions::relever([&] { vendreSysteme(lignes); });
@@ -634,7 +637,8 @@ int main(int argc, char** argv) {
     releve.ratio("sale_50_lines_vs_bare_sql_with_audit_committed_after", "BM_SystemeVente50",
                  "BM_BrutVente50AuditApres", "1.3");
     releve.ratioSecondes("sale_50_lines_commit_vs_one_second", "BM_SystemeVente50", 1.0, "1");
-    releve.ratio("sales_page_of_50_vs_bare_sql", "BM_SystemePage", "BM_BrutPage", "2");
+    releve.ratio("sales_page_of_50_vs_bare_sql", "BM_SystemePageSaleRecording", "BM_BrutPageSaleRecording",
+                 "2");
     benchmark::Shutdown();
     return 0;
 }

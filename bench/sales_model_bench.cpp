@@ -2,6 +2,7 @@
 // writing a 50-line sale payload; the cash-movement primitive on 100 000 movements; the
 // receivable creation on 100 000 receivables. The two database steps run inside a
 // transaction that is rolled back, so that they are compared with a sale's whole commit.
+#include "banc.h"
 #include "cash/caisse_service.h"
 #include "catalogue/produit.h"
 #include "core/database_helper.h"
@@ -43,7 +44,7 @@ public:
 };
 
 // One database file shared by every benchmark, seeded once.
-struct Banc {
+struct BancSalesModel {
     QTemporaryDir dossier;
     std::unique_ptr<DatabaseHelper> helper;
     AuthSessionNotifier session;
@@ -61,7 +62,7 @@ struct Banc {
     qint64 caisseOuverte = 0;
     sqlite3* brut = nullptr;
 
-    Banc() {
+    BancSalesModel() {
         DatabaseLocation location;
         location.applicationSupportFolder = dossier.filePath(QStringLiteral("app"));
         location.defaultFolder = dossier.filePath(QStringLiteral("default"));
@@ -79,7 +80,7 @@ struct Banc {
         sqlite3_open(helper->cheminBase().toUtf8().constData(), &brut);
         sqlite3_exec(brut, "PRAGMA foreign_keys = ON", nullptr, nullptr, nullptr);
     }
-    ~Banc() { sqlite3_close(brut); }
+    ~BancSalesModel() { sqlite3_close(brut); }
 
     void semer() {
         auto db = helper->database();
@@ -142,8 +143,8 @@ struct Banc {
     }
 };
 
-Banc& banc() {
-    static Banc b;
+BancSalesModel& bancSalesModel() {
+    static BancSalesModel b;
     return b;
 }
 
@@ -247,7 +248,7 @@ void BM_BrutPayload(benchmark::State& state) {
 }
 
 void BM_SystemePrimitive(benchmark::State& state) {
-    Banc& b = banc();
+    BancSalesModel& b = bancSalesModel();
     auto db = b.helper->database();
     for (auto _ : state) {
         try {
@@ -262,7 +263,7 @@ void BM_SystemePrimitive(benchmark::State& state) {
     }
 }
 
-void executer(sqlite3* db, const char* sql, const std::function<void(sqlite3_stmt*)>& lier = {}) {
+void executerSalesModel(sqlite3* db, const char* sql, const std::function<void(sqlite3_stmt*)>& lier = {}) {
     sqlite3_stmt* s = nullptr;
     sqlite3_prepare_v2(db, sql, -1, &s, nullptr);
     if (lier)
@@ -274,30 +275,30 @@ void executer(sqlite3* db, const char* sql, const std::function<void(sqlite3_stm
 
 // The primitive's own statements on a bare handle: the session read, the insert, the update.
 void BM_BrutPrimitive(benchmark::State& state) {
-    Banc& b = banc();
+    BancSalesModel& b = bancSalesModel();
     for (auto _ : state) {
         sqlite3_exec(b.brut, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-        executer(
+        executerSalesModel(
             b.brut,
             "SELECT * FROM caisses WHERE entrepriseId = 1 AND etablissementId = 1 AND statut = 'ouverte' "
             "ORDER BY dateOuverture DESC LIMIT 1");
-        executer(
+        executerSalesModel(
             b.brut,
             "INSERT INTO mouvements_caisse (caisseId, dateMouvement, type, montant, soldeApres, reference, "
             "description, origine, utilisateurId, utilisateurNom, entrepriseId, etablissementId) VALUES "
             "(?, '2026-03-05T10:00:00.000000', 'entree', 1500, 1001500, 'VTE-1741180000123456', "
             "'Vente comptant', 'VENTE', NULL, '', 1, 1)",
             [&](sqlite3_stmt* s) { sqlite3_bind_int64(s, 1, b.caisseOuverte); });
-        executer(b.brut,
-                 "UPDATE caisses SET fondTheorique = 1001500 WHERE id = ? AND entrepriseId = 1 AND "
-                 "etablissementId = 1 AND statut = 'ouverte'",
-                 [&](sqlite3_stmt* s) { sqlite3_bind_int64(s, 1, b.caisseOuverte); });
+        executerSalesModel(b.brut,
+                           "UPDATE caisses SET fondTheorique = 1001500 WHERE id = ? AND entrepriseId = 1 AND "
+                           "etablissementId = 1 AND statut = 'ouverte'",
+                           [&](sqlite3_stmt* s) { sqlite3_bind_int64(s, 1, b.caisseOuverte); });
         sqlite3_exec(b.brut, "ROLLBACK", nullptr, nullptr, nullptr);
     }
 }
 
 void BM_SystemeCreance(benchmark::State& state) {
-    Banc& b = banc();
+    BancSalesModel& b = bancSalesModel();
     auto db = b.helper->database();
     CreationCreance creation;
     creation.venteGroupeId = b.venteCredit;
@@ -322,21 +323,24 @@ void BM_SystemeCreance(benchmark::State& state) {
 // The creation's statements on a bare handle: the sale, customer and duplicate checks, the
 // sale's reference, the insert, the customer's syncId, the mode read and the copy.
 void BM_BrutCreance(benchmark::State& state) {
-    Banc& b = banc();
+    BancSalesModel& b = bancSalesModel();
     const auto lierVente = [&](sqlite3_stmt* s) { sqlite3_bind_int64(s, 1, b.venteCredit); };
     const auto lierClient = [&](sqlite3_stmt* s) { sqlite3_bind_int64(s, 1, b.clientId); };
     for (auto _ : state) {
         sqlite3_exec(b.brut, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-        executer(b.brut,
-                 "SELECT id, clientId, statut FROM ventes_groupes WHERE id = ? AND entrepriseId = 1 AND "
-                 "etablissementId = 1 LIMIT 1",
-                 lierVente);
-        executer(b.brut,
-                 "SELECT id FROM clients WHERE id = ? AND entrepriseId = 1 AND etablissementId = 1 LIMIT 1",
-                 lierClient);
-        executer(b.brut, "SELECT id FROM creances_clients WHERE venteGroupeId = ? LIMIT 1", lierVente);
-        executer(b.brut, "SELECT reference FROM ventes_groupes WHERE id = ?", lierVente);
-        executer(
+        executerSalesModel(
+            b.brut,
+            "SELECT id, clientId, statut FROM ventes_groupes WHERE id = ? AND entrepriseId = 1 AND "
+            "etablissementId = 1 LIMIT 1",
+            lierVente);
+        executerSalesModel(
+            b.brut,
+            "SELECT id FROM clients WHERE id = ? AND entrepriseId = 1 AND etablissementId = 1 LIMIT 1",
+            lierClient);
+        executerSalesModel(b.brut, "SELECT id FROM creances_clients WHERE venteGroupeId = ? LIMIT 1",
+                           lierVente);
+        executerSalesModel(b.brut, "SELECT reference FROM ventes_groupes WHERE id = ?", lierVente);
+        executerSalesModel(
             b.brut,
             "INSERT INTO creances_clients (reference, venteGroupeId, clientId, montantInitial, montantPaye, "
             "resteDu, statut, dateCreation, observation, utilisateurNom, entrepriseId, etablissementId) "
@@ -347,9 +351,10 @@ void BM_BrutCreance(benchmark::State& state) {
                 sqlite3_bind_int64(s, 1, b.venteCredit);
                 sqlite3_bind_int64(s, 2, b.clientId);
             });
-        executer(b.brut, "SELECT syncId FROM clients WHERE id = ?", lierClient);
-        executer(b.brut, "SELECT valeur FROM parametres WHERE cle = 'synchronisation.mode.1.1' LIMIT 1");
-        executer(
+        executerSalesModel(b.brut, "SELECT syncId FROM clients WHERE id = ?", lierClient);
+        executerSalesModel(b.brut,
+                           "SELECT valeur FROM parametres WHERE cle = 'synchronisation.mode.1.1' LIMIT 1");
+        executerSalesModel(
             b.brut,
             "INSERT INTO sync_sale_aggregates (aggregateType, aggregateSyncId, eventId, payload, "
             "appliedAtUtc, "
@@ -362,40 +367,41 @@ void BM_BrutCreance(benchmark::State& state) {
 // A sale's commit: header, 50 lines in both line tables and 50 guarded stock updates,
 // committed with the program's journal settings (WAL, full synchronisation).
 void BM_CommitVente(benchmark::State& state) {
-    Banc& b = banc();
+    BancSalesModel& b = bancSalesModel();
     sqlite3_exec(b.brut, "PRAGMA synchronous = FULL", nullptr, nullptr, nullptr);
     qint64 numero = 0;
     for (auto _ : state) {
         sqlite3_exec(b.brut, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-        executer(b.brut,
-                 "INSERT INTO ventes_groupes (dateVente, montantTotal, coutTotal, benefice, nombreArticles, "
-                 "reference, "
-                 "statut, entrepriseId, etablissementId) VALUES ('2026-03-05T10:00:00.000000', 75000, 50000, "
-                 "25000, "
-                 "100, ?, 'VALIDE', 1, 1)",
-                 [&](sqlite3_stmt* s) {
-                     const std::string ref = "VTE-B" + std::to_string(++numero);
-                     sqlite3_bind_text(s, 1, ref.c_str(), -1, SQLITE_TRANSIENT);
-                 });
+        executerSalesModel(
+            b.brut,
+            "INSERT INTO ventes_groupes (dateVente, montantTotal, coutTotal, benefice, nombreArticles, "
+            "reference, "
+            "statut, entrepriseId, etablissementId) VALUES ('2026-03-05T10:00:00.000000', 75000, 50000, "
+            "25000, "
+            "100, ?, 'VALIDE', 1, 1)",
+            [&](sqlite3_stmt* s) {
+                const std::string ref = "VTE-B" + std::to_string(++numero);
+                sqlite3_bind_text(s, 1, ref.c_str(), -1, SQLITE_TRANSIENT);
+            });
         const qint64 vente = sqlite3_last_insert_rowid(b.brut);
         for (int n = 1; n <= lignesParVente; ++n) {
             const auto lier = [&](sqlite3_stmt* s) {
                 sqlite3_bind_int64(s, 1, vente);
                 sqlite3_bind_int64(s, 2, n);
             };
-            executer(
+            executerSalesModel(
                 b.brut,
                 "INSERT INTO details_ventes (venteId, produitId, nomProduit, quantite, prixAchatUnitaire, "
                 "prixVenteUnitaire, sousTotal, beneficeLigne, quantiteX2) VALUES (?, ?, 'Produit', 2, 500, "
                 "750, 1500, 500, 4)",
                 lier);
-            executer(
+            executerSalesModel(
                 b.brut,
                 "INSERT INTO ventes (venteGroupeId, produitId, produitNom, quantite, prixAchat, prixVente, "
                 "total, benefice, date, entrepriseId, etablissementId, quantiteX2) VALUES (?, ?, 'Produit', "
                 "2, 500, 750, 1500, 500, '2026-03-05T10:00:00.000000', 1, 1, 4)",
                 lier);
-            executer(
+            executerSalesModel(
                 b.brut,
                 "UPDATE produits SET stock = stock - 2, stockX2 = stockX2 - 4 WHERE id = ? AND stockX2 >= 4",
                 [&](sqlite3_stmt* s) { sqlite3_bind_int64(s, 1, n); });
@@ -414,7 +420,7 @@ BENCHMARK(BM_SystemeCreance)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BrutCreance)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CommitVente)->Unit(benchmark::kMicrosecond);
 
-int main(int argc, char** argv) {
+ZELVAN_BANC_PRINCIPAL(sales_model_bench) {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     zelvan::mesure::ReleveRatios releve;

@@ -2,6 +2,7 @@
 // after the cursor of the one before, through the (context, dateVente, id) index. The
 // service's first and twentieth page against the same SELECT stepped on a bare handle,
 // and the whole walk of 20 pages against its bare twin.
+#include "banc.h"
 #include "banc_donnees.h"
 #include "compteur_instructions.h"
 #include "releve_ratios.h"
@@ -22,11 +23,11 @@ using namespace zelvan;
 
 namespace {
 
-constexpr int kVentes = 1'000'000;
-constexpr int kTaille = 50;
+constexpr int kVentesSalesPages = 1'000'000;
+constexpr int kTailleSalesPages = 50;
 constexpr int kPages = 20;
 
-const char* kPremiere =
+const char* kPremiereSalesPages =
     "SELECT id, dateVente, montantTotal, benefice, nombreArticles, clientId, clientNom, modePaiement, "
     "reference, statut, dateAnnulation FROM ventes_groupes WHERE entrepriseId = ? AND etablissementId = ? "
     "ORDER BY dateVente DESC, id DESC LIMIT ?";
@@ -35,11 +36,11 @@ const char* kSuivante =
     "reference, statut, dateAnnulation FROM ventes_groupes WHERE entrepriseId = ? AND etablissementId = ? "
     "AND (dateVente, id) < (?, ?) ORDER BY dateVente DESC, id DESC LIMIT ?";
 
-struct Banc {
+struct BancSalesPages {
     mesure::BancDonnees donnees{[] {
         mesure::Volumes v;
         v.produits = 1'000;
-        v.ventes = kVentes;
+        v.ventes = kVentesSalesPages;
         return v;
     }()};
     sqlite3_stmt* premiere = nullptr;
@@ -47,14 +48,14 @@ struct Banc {
     // Where the twentieth page starts: after the 950th sale.
     CurseurVente avantVingtieme;
 
-    Banc() {
+    BancSalesPages() {
         donnees.connecter({QStringLiteral("ventes.voir")});
-        sqlite3_prepare_v2(donnees.brut(), kPremiere, -1, &premiere, nullptr);
+        sqlite3_prepare_v2(donnees.brut(), kPremiereSalesPages, -1, &premiere, nullptr);
         sqlite3_prepare_v2(donnees.brut(), kSuivante, -1, &suivante, nullptr);
         auto& ventes = donnees.services().ventes().ventes();
         std::optional<CurseurVente> curseur;
         for (int p = 1; p < kPages; ++p)
-            curseur = ventes.recupererPageVentes(kTaille, curseur).suivant;
+            curseur = ventes.recupererPageVentes(kTailleSalesPages, curseur).suivant;
         avantVingtieme = *curseur;
         std::printf("twentieth page after %s / %lld\n", avantVingtieme.dateVente.toUtf8().constData(),
                     static_cast<long long>(avantVingtieme.id));
@@ -62,11 +63,11 @@ struct Banc {
         for (const auto& etape :
              donnees.db().rawQuery(QStringLiteral("EXPLAIN QUERY PLAN ") + QString::fromLatin1(kSuivante),
                                    {donnees.entrepriseId(), donnees.etablissementId(),
-                                    avantVingtieme.dateVente, avantVingtieme.id, kTaille + 1}))
+                                    avantVingtieme.dateVente, avantVingtieme.id, kTailleSalesPages + 1}))
             std::printf(" [%s]", etape.value(QStringLiteral("detail")).toString().toUtf8().constData());
         std::printf("\n");
     }
-    ~Banc() {
+    ~BancSalesPages() {
         sqlite3_finalize(premiere);
         sqlite3_finalize(suivante);
     }
@@ -83,12 +84,12 @@ struct Banc {
             sqlite3_bind_text(s, n++, date.c_str(), -1, SQLITE_TRANSIENT);
             sqlite3_bind_int64(s, n++, apres->id);
         }
-        sqlite3_bind_int(s, n, kTaille + 1);
+        sqlite3_bind_int(s, n, kTailleSalesPages + 1);
         CurseurVente dernier;
         lignes = 0;
         while (sqlite3_step(s) == SQLITE_ROW) {
             mesure::lireLigne(s);
-            if (++lignes == kTaille)
+            if (++lignes == kTailleSalesPages)
                 dernier = {QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 1))),
                            sqlite3_column_int64(s, 0)};
         }
@@ -97,82 +98,82 @@ struct Banc {
     }
 };
 
-Banc& banc() {
-    static Banc b;
+BancSalesPages& bancSalesPages() {
+    static BancSalesPages b;
     return b;
 }
 
 void verifier(benchmark::State& state, const PageVentes& page) {
-    if (page.ventes.size() != kTaille || !page.suivant)
+    if (page.ventes.size() != kTailleSalesPages || !page.suivant)
         state.SkipWithError("page incomplète");
 }
 
 void BM_SystemePremierePage(benchmark::State& state) {
-    auto& ventes = banc().donnees.services().ventes().ventes();
+    auto& ventes = bancSalesPages().donnees.services().ventes().ventes();
     for (auto _ : state) {
-        const auto page = ventes.recupererPageVentes(kTaille);
+        const auto page = ventes.recupererPageVentes(kTailleSalesPages);
         verifier(state, page);
         benchmark::DoNotOptimize(page);
     }
 }
 
-void BM_BrutPremierePage(benchmark::State& state) {
-    auto& b = banc();
+void BM_BrutPremierePageSalesPages(benchmark::State& state) {
+    auto& b = bancSalesPages();
     int lignes = 0;
     for (auto _ : state) {
         benchmark::DoNotOptimize(b.lireBrut(std::nullopt, lignes));
-        if (lignes != kTaille + 1)
+        if (lignes != kTailleSalesPages + 1)
             state.SkipWithError("page incomplète");
     }
 }
 
 void BM_SystemeVingtiemePage(benchmark::State& state) {
-    auto& b = banc();
+    auto& b = bancSalesPages();
     auto& ventes = b.donnees.services().ventes().ventes();
     for (auto _ : state) {
-        const auto page = ventes.recupererPageVentes(kTaille, b.avantVingtieme);
+        const auto page = ventes.recupererPageVentes(kTailleSalesPages, b.avantVingtieme);
         verifier(state, page);
         benchmark::DoNotOptimize(page);
     }
 }
 
 void BM_BrutVingtiemePage(benchmark::State& state) {
-    auto& b = banc();
+    auto& b = bancSalesPages();
     int lignes = 0;
     for (auto _ : state) {
         benchmark::DoNotOptimize(b.lireBrut(b.avantVingtieme, lignes));
-        if (lignes != kTaille + 1)
+        if (lignes != kTailleSalesPages + 1)
             state.SkipWithError("page incomplète");
     }
 }
 
 // From the top of the list to the 1 000th sale, as the list does while it is scrolled.
 void BM_SystemeVingtPages(benchmark::State& state) {
-    auto& ventes = banc().donnees.services().ventes().ventes();
+    auto& ventes = bancSalesPages().donnees.services().ventes().ventes();
     for (auto _ : state) {
         std::optional<CurseurVente> curseur;
         int lues = 0;
         for (int p = 0; p < kPages; ++p) {
-            const auto page = ventes.recupererPageVentes(kTaille, curseur);
+            const auto page = ventes.recupererPageVentes(kTailleSalesPages, curseur);
             lues += static_cast<int>(page.ventes.size());
             curseur = page.suivant;
         }
-        if (lues != kPages * kTaille)
+        if (lues != kPages * kTailleSalesPages)
             state.SkipWithError("pages incomplètes");
     }
 }
 
 void BM_BrutVingtPages(benchmark::State& state) {
-    auto& b = banc();
+    auto& b = bancSalesPages();
     for (auto _ : state) {
         std::optional<CurseurVente> curseur;
         int lues = 0;
         for (int p = 0; p < kPages; ++p) {
             int lignes = 0;
             curseur = b.lireBrut(curseur, lignes);
-            lues += qMin(lignes, kTaille);
+            lues += qMin(lignes, kTailleSalesPages);
         }
-        if (lues != kPages * kTaille)
+        if (lues != kPages * kTailleSalesPages)
             state.SkipWithError("pages incomplètes");
     }
 }
@@ -180,21 +181,22 @@ void BM_BrutVingtPages(benchmark::State& state) {
 } // namespace
 
 BENCHMARK(BM_SystemePremierePage)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_BrutPremierePage)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BrutPremierePageSalesPages)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SystemeVingtiemePage)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BrutVingtiemePage)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SystemeVingtPages)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BrutVingtPages)->Unit(benchmark::kMicrosecond);
 
-int main(int argc, char** argv) {
+ZELVAN_BANC_PRINCIPAL(sales_pages_bench) {
     // As the program does at its start.
     FuseauHoraireProcessus::fixer();
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    banc();
+    bancSalesPages();
     mesure::ReleveRatios releve;
     benchmark::RunSpecifiedBenchmarks(&releve);
-    releve.ratio("sales_list_first_page_vs_bare_sql", "BM_SystemePremierePage", "BM_BrutPremierePage", "2");
+    releve.ratio("sales_list_first_page_vs_bare_sql", "BM_SystemePremierePage",
+                 "BM_BrutPremierePageSalesPages", "2");
     releve.ratio("sales_list_twentieth_page_vs_bare_sql", "BM_SystemeVingtiemePage", "BM_BrutVingtiemePage",
                  "2");
     releve.ratio("sales_list_twenty_pages_vs_bare_sql", "BM_SystemeVingtPages", "BM_BrutVingtPages", "2");

@@ -2,6 +2,7 @@
 // wrong password: both must cost one password derivation, so that the answer's speed does
 // not tell which names exist. The known name is the baseline; the figure is the ratio of
 // the two mean times, which should stay within a factor of two either way.
+#include "banc.h"
 #include "core/database_helper.h"
 #include "core/date_iso.h"
 #include "core/enterprise_context_service.h"
@@ -25,9 +26,9 @@ using namespace zelvan;
 
 namespace {
 
-const QString motDePasse = QStringLiteral("Bench2024");
+const QString motDePasseSignInTiming = QStringLiteral("Bench2024");
 
-struct Banc {
+struct BancSignInTiming {
     QTemporaryDir dossier;
     std::unique_ptr<DatabaseHelper> helper;
     AuthSessionNotifier session;
@@ -41,13 +42,13 @@ struct Banc {
         qint64 maintenantMicros() const override { return micros; }
     } horloge;
 
-    Banc() {
+    BancSignInTiming() {
         DatabaseLocation location;
         location.applicationSupportFolder = dossier.filePath(QStringLiteral("app"));
         location.defaultFolder = dossier.filePath(QStringLiteral("default"));
         location.appData = std::optional<QString>{};
         helper = std::make_unique<DatabaseHelper>(location);
-        const auto hash = Argon2idPasswordHasher().hacher(motDePasse);
+        const auto hash = Argon2idPasswordHasher().hacher(motDePasseSignInTiming);
         auto db = helper->database();
         const auto roleId =
             db->scalar(QStringLiteral("SELECT id FROM roles WHERE code = 'caissier' AND entrepriseId = 1"))
@@ -56,7 +57,8 @@ struct Banc {
             QStringLiteral(
                 "INSERT INTO utilisateurs (uuid, entrepriseId, etablissementId, nomComplet, nomUtilisateur, "
                 "nomUtilisateurNormalise, motDePasseHash, motDePasseSalt, roleId, actif, "
-                "doitChangerMotDePasse, dateCreation) VALUES ('u-bench', 1, 1, 'Banc', 'banc', 'banc', ?, ?, "
+                "doitChangerMotDePasse, dateCreation) VALUES ('u-bench', 1, 1, 'BancSignInTiming', 'banc', "
+                "'banc', ?, ?, "
                 "?, 1, 0, ?)"),
             {hash.motDePasseHash, hash.motDePasseSalt, roleId, DateIso::maintenantLocal()});
         contexte = std::make_unique<EnterpriseContextService>(*helper, session, horloge);
@@ -75,13 +77,13 @@ struct Banc {
 };
 
 void BM_FailedSignInKnownName(benchmark::State& state) {
-    Banc banc;
+    BancSignInTiming banc;
     for (auto _ : state)
         banc.echec(QStringLiteral("banc"));
 }
 
 void BM_FailedSignInUnknownName(benchmark::State& state) {
-    Banc banc;
+    BancSignInTiming banc;
     banc.echec(QStringLiteral("personne")); // the decoy hash is made once, at the first unknown name
     for (auto _ : state)
         banc.echec(QStringLiteral("personne"));
@@ -104,7 +106,7 @@ public:
 BENCHMARK(BM_FailedSignInKnownName)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_FailedSignInUnknownName)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
-int main(int argc, char** argv) {
+ZELVAN_BANC_PRINCIPAL(sign_in_timing_bench) {
     QCoreApplication application(argc, argv);
     benchmark::Initialize(&argc, argv);
     Rapport rapport;

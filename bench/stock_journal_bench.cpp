@@ -1,6 +1,7 @@
 // Paging the stock journal of one establishment, newest first, on 1 000 000 movements over
 // three establishments: the service's keyset page reader against the same indexed SELECT
 // stepped on a bare sqlite3 handle, for the first page and for a page deep in the history.
+#include "banc.h"
 #include "core/database_helper.h"
 #include "core/date_iso.h"
 #include "core/enterprise_context_service.h"
@@ -25,8 +26,8 @@ using namespace zelvan;
 
 namespace {
 
-constexpr int kMouvements = 1'000'000;
-constexpr int kTaille = 50;
+constexpr int kMouvementsStockJournal = 1'000'000;
+constexpr int kTailleStockJournal = 50;
 constexpr int kProfondeur = 300'000; // rows of establishment 1 before the deep page
 
 #define COLONNES                                                                                             \
@@ -34,7 +35,7 @@ constexpr int kProfondeur = 300'000; // rows of establishment 1 before the deep 
     "stockAvantX2, stockApresX2, dateMouvement, reference, sourceType, sourceId, motif, observation, "       \
     "utilisateur, annule, mouvementLieId, dateCreation FROM mouvements_stock WHERE entrepriseId = ? AND "    \
     "etablissementId = ? "
-const char* kPremiere = COLONNES "ORDER BY dateMouvement DESC, id DESC LIMIT ?";
+const char* kPremiereStockJournal = COLONNES "ORDER BY dateMouvement DESC, id DESC LIMIT ?";
 const char* kSelect = COLONNES "AND dateMouvement <= ? AND (dateMouvement < ? OR id < ?) "
                                "ORDER BY dateMouvement DESC, id DESC LIMIT ?";
 
@@ -84,7 +85,7 @@ struct Journal {
             "1, ?)",
             -1, &inserer, nullptr);
         const QDateTime debut(QDate(2023, 1, 1), QTime(8, 0), Qt::LocalTime);
-        for (int i = 0; i < kMouvements; ++i) {
+        for (int i = 0; i < kMouvementsStockJournal; ++i) {
             // Six consecutive rows share a date: two per establishment, so ties are common.
             const std::string date = DateIso::local(debut.addSecs(i / 6 * 7)).toStdString();
             const std::string reference = "VTE-" + std::to_string(1'700'000'000'000'000LL + i);
@@ -100,7 +101,7 @@ struct Journal {
         sqlite3_finalize(inserer);
         sqlite3_exec(brut, "COMMIT", nullptr, nullptr, nullptr);
         sqlite3_prepare_v2(brut, kSelect, -1, &requete, nullptr);
-        sqlite3_prepare_v2(brut, kPremiere, -1, &premiere, nullptr);
+        sqlite3_prepare_v2(brut, kPremiereStockJournal, -1, &premiere, nullptr);
 
         session.setValue(pourLecture());
         securite = std::make_unique<SecurityContextService>(session);
@@ -148,9 +149,9 @@ struct Journal {
             sqlite3_bind_text(q, 3, date.c_str(), -1, SQLITE_TRANSIENT);
             sqlite3_bind_text(q, 4, date.c_str(), -1, SQLITE_TRANSIENT);
             sqlite3_bind_int64(q, 5, apres->id);
-            sqlite3_bind_int(q, 6, kTaille + 1);
+            sqlite3_bind_int(q, 6, kTailleStockJournal + 1);
         } else {
-            sqlite3_bind_int(q, 3, kTaille + 1);
+            sqlite3_bind_int(q, 3, kTailleStockJournal + 1);
         }
         int lignes = 0;
         while (sqlite3_step(q) == SQLITE_ROW) {
@@ -184,17 +185,17 @@ Journal& journal() {
 void BM_ServicePremierePage(benchmark::State& state) {
     auto& j = journal();
     for (auto _ : state) {
-        auto page = j.service->recupererPageMouvements({}, kTaille);
-        if (page.mouvements.size() != kTaille)
+        auto page = j.service->recupererPageMouvements({}, kTailleStockJournal);
+        if (page.mouvements.size() != kTailleStockJournal)
             state.SkipWithError("page incomplète");
         benchmark::DoNotOptimize(page);
     }
 }
 
-void BM_BrutPremierePage(benchmark::State& state) {
+void BM_BrutPremierePageStockJournal(benchmark::State& state) {
     auto& j = journal();
     for (auto _ : state) {
-        if (j.lireBrut(std::nullopt) != kTaille + 1)
+        if (j.lireBrut(std::nullopt) != kTailleStockJournal + 1)
             state.SkipWithError("page incomplète");
     }
 }
@@ -202,8 +203,8 @@ void BM_BrutPremierePage(benchmark::State& state) {
 void BM_ServicePageProfonde(benchmark::State& state) {
     auto& j = journal();
     for (auto _ : state) {
-        auto page = j.service->recupererPageMouvements({}, kTaille, j.profond);
-        if (page.mouvements.size() != kTaille)
+        auto page = j.service->recupererPageMouvements({}, kTailleStockJournal, j.profond);
+        if (page.mouvements.size() != kTailleStockJournal)
             state.SkipWithError("page incomplète");
         benchmark::DoNotOptimize(page);
     }
@@ -212,7 +213,7 @@ void BM_ServicePageProfonde(benchmark::State& state) {
 void BM_BrutPageProfonde(benchmark::State& state) {
     auto& j = journal();
     for (auto _ : state) {
-        if (j.lireBrut(j.profond) != kTaille + 1)
+        if (j.lireBrut(j.profond) != kTailleStockJournal + 1)
             state.SkipWithError("page incomplète");
     }
 }
@@ -220,17 +221,18 @@ void BM_BrutPageProfonde(benchmark::State& state) {
 } // namespace
 
 BENCHMARK(BM_ServicePremierePage)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_BrutPremierePage)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BrutPremierePageStockJournal)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ServicePageProfonde)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BrutPageProfonde)->Unit(benchmark::kMicrosecond);
 
-int main(int argc, char** argv) {
+ZELVAN_BANC_PRINCIPAL(stock_journal_bench) {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     journal();
     zelvan::mesure::ReleveRatios releve;
     benchmark::RunSpecifiedBenchmarks(&releve);
-    releve.ratio("stock_journal_first_page", "BM_ServicePremierePage", "BM_BrutPremierePage", "2");
+    releve.ratio("stock_journal_first_page", "BM_ServicePremierePage", "BM_BrutPremierePageStockJournal",
+                 "2");
     releve.ratio("stock_journal_deep_page", "BM_ServicePageProfonde", "BM_BrutPageProfonde", "2");
     benchmark::Shutdown();
     return 0;

@@ -6,6 +6,7 @@
 // Each figure is the longest lateness in milliseconds over one 16 ms frame: at or under 1,
 // the window never misses a frame.
 #include "app/application_services.h"
+#include "banc.h"
 #include "cash/services_caisse.h"
 #include "cash/ui/historique_caisses_page.h"
 #include "platform/fuseau_horaire_processus.h"
@@ -37,9 +38,9 @@ using namespace zelvan::mesure;
 
 namespace {
 
-constexpr int kProduits = 100'000;
+constexpr int kProduitsUiStall = 100'000;
 constexpr int kSessions = 10'000;
-constexpr int kMouvements = 1'000'000;
+constexpr int kMouvementsUiStall = 1'000'000;
 constexpr int kPeriodeMs = 1;
 // Long enough for a page that still reads on the window's thread.
 constexpr int kDelaiMaxMs = 600'000;
@@ -47,12 +48,12 @@ constexpr int kDelaiMaxMs = 600'000;
 // Built by the first benchmark, dropped before the application ends (its folder with it).
 std::unique_ptr<BancDonnees> g_banc;
 
-BancDonnees& banc() {
+BancDonnees& bancUiStall() {
     if (!g_banc) {
         Volumes v;
-        v.produits = kProduits;
+        v.produits = kProduitsUiStall;
         v.sessionsCaisseCloturees = kSessions;
-        v.mouvementsStock = kMouvements;
+        v.mouvementsStock = kMouvementsUiStall;
         g_banc = std::make_unique<BancDonnees>(v);
         g_banc->connecter({QStringLiteral("produits.voir"), QStringLiteral("ventes.creer"),
                            QStringLiteral("mouvements.voir")});
@@ -81,8 +82,8 @@ struct Mesure {
 
 // Pushes the page `ouvrir` builds (none: the idle loop) a few beats after the timer
 // started, and follows the timer until `pret` holds and 100 ms more have passed.
-Mesure mesurer(Fenetre& f, const std::function<QWidget*()>& ouvrir, const std::function<bool(QWidget*)>& pret,
-               int dureeIdleMs = 1000) {
+Mesure mesurerUiStall(Fenetre& f, const std::function<QWidget*()>& ouvrir,
+                      const std::function<bool(QWidget*)>& pret, int dureeIdleMs = 1000) {
     Mesure m;
     QElapsedTimer horloge;
     QWidget* page = nullptr;
@@ -135,32 +136,32 @@ void rendre(benchmark::State& state, const Mesure& m) {
 }
 
 void BM_BoucleInactive(benchmark::State& state) {
-    banc();
+    bancUiStall();
     Fenetre f;
     for (auto _ : state) {
-        rendre(state, mesurer(f, {}, {}));
+        rendre(state, mesurerUiStall(f, {}, {}));
     }
 }
 
 void BM_CaisseChargeProduits(benchmark::State& state) {
-    BancDonnees& b = banc();
+    BancDonnees& b = bancUiStall();
     Fenetre f;
     const QString dossier = b.services().database().cheminBase().section(QLatin1Char('/'), 0, -2);
     for (auto _ : state) {
         rendre(state,
-               mesurer(
+               mesurerUiStall(
                    f, [&] { return new AjouterVentePage(b.services().pages(), ImagesProduits(dossier)); },
                    [](QWidget* p) {
-                       return static_cast<AjouterVentePage*>(p)->tousProduits().size() == kProduits;
+                       return static_cast<AjouterVentePage*>(p)->tousProduits().size() == kProduitsUiStall;
                    }));
     }
 }
 
 void BM_HistoriqueCaissesCharge(benchmark::State& state) {
-    BancDonnees& b = banc();
+    BancDonnees& b = bancUiStall();
     Fenetre f;
     for (auto _ : state) {
-        rendre(state, mesurer(
+        rendre(state, mesurerUiStall(
                           f, [&] { return new HistoriqueCaissesPage(b.services().caisse().caisse()); },
                           [](QWidget* p) {
                               return static_cast<HistoriqueCaissesPage*>(p)->sessions().size() == kSessions;
@@ -169,10 +170,10 @@ void BM_HistoriqueCaissesCharge(benchmark::State& state) {
 }
 
 void BM_JournalStockOuverture(benchmark::State& state) {
-    BancDonnees& b = banc();
+    BancDonnees& b = bancUiStall();
     Fenetre f;
     for (auto _ : state) {
-        rendre(state, mesurer(
+        rendre(state, mesurerUiStall(
                           f,
                           [&] {
                               return new MouvementsStockPage(b.services().stock().mouvements(),
@@ -205,7 +206,7 @@ BENCHMARK(BM_JournalStockOuverture)
 
 } // namespace
 
-int main(int argc, char** argv) {
+ZELVAN_BANC_PRINCIPAL(ui_stall_bench) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
