@@ -66,13 +66,13 @@ struct CasTacheWorker {
     const char* nom;
     // Set before the task is posted.
     bool annuleeAvant = false;
-    std::optional<std::chrono::milliseconds> echeanceDans;
+    std::optional<std::chrono::milliseconds> echeanceDans = std::nullopt;
     // The work: a read that never ends on its own (interrupted, or the test fails at the
     // suite's timeout) inside a transaction that first writes a row; else one statement.
     bool lectureSansFin = false;
     // Set by the sender once the read has started.
     bool annuleeEnCours = false;
-    std::optional<TacheAbandonneeException::Raison> attendu;
+    std::optional<TacheAbandonneeException::Raison> attendu = std::nullopt;
 };
 
 const char* kLectureSansFinWorker =
