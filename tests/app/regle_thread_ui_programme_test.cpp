@@ -80,6 +80,8 @@ TEST(RegleThreadUiDuProgramme, APageCallingItsServiceOnTheUiThreadStopsADebugBui
     const QByteArray variableAvant = qgetenv("ZELVAN_BASE_HORS_THREAD_UI");
     const bool variablePosee = qEnvironmentVariableIsSet("ZELVAN_BASE_HORS_THREAD_UI");
     ServicesDeTest services;
+    // Opened by the test's own set-up, outside every event: the page's statement is the one named.
+    services.db();
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     struct Cas {
         const char* nom;

@@ -244,6 +244,11 @@ TEST_F(ReinitialisationTest, LeavesAFreshInstallationWithTheKeptSettingsAndNobod
 }
 
 TEST_F(ReinitialisationTest, AFailureInTheMiddleLeavesEveryRowAndTheSession) {
+    // The reset reopens the file, whose opening runs the schema steps (they seed the system
+    // roles of the enterprise the fixture wrote with bare statements): the rows to keep are
+    // those of a file as an opening leaves it.
+    base.helper().fermerPourMaintenance();
+    base.helper().rouvrirApresMaintenance();
     const QHash<QString, qint64> avant = compterTout();
     // Halfway through the business tables.
     db().execute(QStringLiteral("CREATE TRIGGER echec_suppression BEFORE DELETE ON creances_clients "

@@ -1,4 +1,5 @@
 #include "core/app_settings_service.h"
+#include "core/database_connection.h"
 #include "core/database_helper.h"
 #include "core/database_worker.h"
 #include "core/worker_application.h"
@@ -9,6 +10,7 @@
 #include "ui/dernier_gagnant.h"
 #include "ui/vol_unique.h"
 
+#include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
@@ -302,4 +304,35 @@ TEST(ThreadUi, WithTheRuleOnADatabaseCallOnTheUiThreadFailsLoudlyAndAHelperCallS
     std::thread([&] { autreThread = reglages->lire(QStringLiteral("apparence.theme")); }).join();
     EXPECT_EQ(autreThread, QStringLiteral("sombre"));
 #endif
+}
+
+// A newer request stops the read it supersedes while it runs: the worker is free for the
+// newer one at once, and the page hears nothing of the stopped read, not even a failure.
+TEST(DernierGagnant, ANewerRequestStopsTheRunningReadItSupersedesAndNothingIsShownForIt) {
+    WorkerBackgroundTaskDeTest worker;
+    QTemporaryDir dossier;
+    DatabaseConnection db(dossier.filePath(QStringLiteral("lecture.db")));
+    QObject contexte;
+    DernierGagnant filtre;
+    std::atomic<bool> commencee{false};
+    int echecs = 0;
+    QStringList livres;
+    filtre.lancer<QString>(
+        &contexte,
+        [&] {
+            commencee = true;
+            // Never ends on its own: only the cancellation stops it.
+            db.scalar(QStringLiteral(
+                "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) SELECT count(*) FROM c"));
+            return QStringLiteral("ancienne");
+        },
+        [&](const QString& r) { livres << r; }, [&](std::exception_ptr) { ++echecs; });
+    ASSERT_TRUE(attendre([&] { return commencee.load(); }));
+    filtre.lancer<QString>(
+        &contexte, [] { return QStringLiteral("nouvelle"); }, [&](const QString& r) { livres << r; },
+        [&](std::exception_ptr) { ++echecs; });
+    ASSERT_TRUE(attendre([&] { return !livres.isEmpty(); })) << "the newer read waited behind the old one";
+    ASSERT_TRUE(attendre([] { return BackgroundTask::tachesEnVol() == 0; }));
+    EXPECT_EQ(livres, QStringList{QStringLiteral("nouvelle")});
+    EXPECT_EQ(echecs, 0);
 }
