@@ -9,6 +9,7 @@
 #include "core/langue_active.h"
 #include "core/services_core.h"
 #include "core/services_socle.h"
+#include "core/worker_application.h"
 #include "customers/creance_client_service.h"
 #include "customers/document_client_service.h"
 #include "customers/services_clients.h"
@@ -55,7 +56,8 @@ QString dossierDonnees(const DatabaseLocation& emplacement) {
 
 ApplicationServices::ApplicationServices() : ApplicationServices(Options{}) {}
 
-ApplicationServices::ApplicationServices(Options options) : m_database(options.emplacement) {
+ApplicationServices::ApplicationServices(Options options)
+    : m_database(m_workerMetier, options.emplacement), m_arretBase(m_database) {
     // The shared base: every subsystem checks, records, queues and reads the time through it.
     m_horlogeMetier = options.horloge ? std::move(options.horloge) : std::make_shared<HorlogeSysteme>();
     m_session = std::make_unique<AuthSessionNotifier>();
@@ -98,7 +100,8 @@ ApplicationServices::ApplicationServices(Options options) : m_database(options.e
     m_core = std::make_unique<ServicesCore>(socle);
     m_securite =
         std::make_unique<ServicesSecurite>(socle, *m_contexteSecurite, *m_journal, std::move(options.hasher));
-    m_maintenance = std::make_unique<ServicesMaintenance>(socle, m_securite->invalidationSession());
+    m_maintenance =
+        std::make_unique<ServicesMaintenance>(socle, m_arretBase, m_securite->invalidationSession());
     m_stock = std::make_unique<ServicesStock>(socle);
     m_catalogue = std::make_unique<ServicesCatalogue>(
         socle, *m_core, *m_stock,
@@ -165,6 +168,8 @@ ApplicationServices::ApplicationServices(Options options) : m_database(options.e
                                    .modules = options.modules,
                                    .documentsClients = m_clients->documents()});
     LangueActive::installer(&m_core->reglages().languageNotifier());
+    // Last: a root whose building failed leaves nothing installed behind it.
+    m_workerPrecedent = WorkerApplication::installer(&m_workerMetier);
 }
 
 Horloge& ApplicationServices::horloge() {
@@ -173,7 +178,10 @@ Horloge& ApplicationServices::horloge() {
 
 ApplicationServices::~ApplicationServices() {
     // A task a closed page left on the database worker still uses these services.
-    m_database.worker().attendreInactivite();
+    m_workerMetier.attendreInactivite();
+    if (WorkerApplication::courant() == &m_workerMetier) {
+        WorkerApplication::installer(m_workerPrecedent);
+    }
     if (&LangueActive::notifier() == &m_core->reglages().languageNotifier()) {
         LangueActive::installer(nullptr);
     }

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "core/arret_base.h"
 #include "core/database_helper.h"
+#include "core/database_worker.h"
 #include "ui/page_services.h"
 
 #include <QDateTime>
@@ -45,7 +47,8 @@ class SynchronisationOutboxService;
 struct ServicesSocle;
 
 // The composition root: builds, once, the shared base (the database, the sign-in's security
-// context, the enterprise context, the audit journal, the outbox and the clock), then one
+// context, the enterprise context, the audit journal, the outbox and the clock) over the
+// business database and its worker, then one
 // owner per subsystem over it, each after the owners it needs, and keeps them all for its
 // life; everyone else receives them by reference. It also owns what the pages use of the
 // machine: the cameras, the click and vibration after a scan, the product pictures' folder
@@ -80,8 +83,12 @@ public:
     ApplicationServices(const ApplicationServices&) = delete;
     ApplicationServices& operator=(const ApplicationServices&) = delete;
 
-    // The shared base.
+    // The shared base. The business database's worker is also installed in the application
+    // object while the root lives, where BackgroundTask finds it.
+    DatabaseWorker& workerMetier() { return m_workerMetier; }
     DatabaseHelper& database() { return m_database; }
+    // The maintenance stop of the business database (data reset, backup, restore).
+    ArretBase& arretBase() { return m_arretBase; }
     ServicesSocle& socle() { return *m_socle; }
     // The one clock, as the services and pages read it.
     Horloge& horloge();
@@ -111,8 +118,12 @@ public:
     PageServices& pages() { return *m_pages; }
 
 private:
-    // Declared in the order of building, so that each is destroyed before what it uses.
+    // Declared in the order of building, so that each is destroyed before what it uses: one
+    // worker per database file, before the helper it is handed to.
+    DatabaseWorker m_workerMetier;
     DatabaseHelper m_database;
+    ArretBase m_arretBase;
+    DatabaseWorker* m_workerPrecedent = nullptr;
     std::shared_ptr<Horloge> m_horlogeMetier;
     std::unique_ptr<AuthSessionNotifier> m_session;
     std::unique_ptr<SecurityContextService> m_contexteSecurite;

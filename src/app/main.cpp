@@ -30,9 +30,10 @@ int main(int argc, char* argv[]) {
     QApplication::setStyle(QStringLiteral("Fusion"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/assets/images/logo_zelvan_commerce_icon.png")));
 
-    // The page suites run with the UI-thread check on. The program leaves it off: the suites
-    // open their pages outside the event loop, so what a page does while it is built from a
-    // click is not proven yet, and a user's Debug session must not stop on it.
+    // A Debug run stops on the first statement (or synchronous worker call) a page makes on
+    // the window's thread in answer to an event, as the page suites do;
+    // ZELVAN_BASE_HORS_THREAD_UI=0 turns the rule off for one run. Release builds have no rule.
+    zelvan::ApplicationStart::appliquerRegleThreadUi();
 
     zelvan::EntreesModules modules;
     zelvan::enregistrerEntreesModules(modules);
@@ -47,7 +48,7 @@ int main(int argc, char* argv[]) {
         zelvan::ApplicationServices::Options options;
         options.modules = &modules;
         services = std::make_unique<zelvan::ApplicationServices>(std::move(options));
-        zelvan::ApplicationStart::preparer(services->core().reglages());
+        zelvan::ApplicationStart::preparer(services->workerMetier(), services->core().reglages());
     } catch (const std::exception& erreur) {
         qCritical().noquote() << "[main] Démarrage impossible :" << erreur.what();
         echec = zelvan::ApplicationStart::phraseEchec(

@@ -28,11 +28,19 @@ void ApplicationStart::initialiserSQLiteDesktop() {
     }
 }
 
-void ApplicationStart::preparer(AppSettingsService& settings) {
+void ApplicationStart::appliquerRegleThreadUi() {
+#ifndef NDEBUG
+    const bool permis = qEnvironmentVariableIsSet("ZELVAN_BASE_HORS_THREAD_UI") &&
+                        qEnvironmentVariableIntValue("ZELVAN_BASE_HORS_THREAD_UI") == 0;
+    DatabaseWorker::interdireThreadUi(!permis);
+#endif
+}
+
+void ApplicationStart::preparer(DatabaseWorker& worker, AppSettingsService& settings) {
     initialiserSQLiteDesktop();
     // The first access opens, creates or upgrades the file on the thread that runs every
     // later statement. No window exists yet: waiting for it here freezes nothing.
-    DatabaseWorker::partage().executer([&settings] {
+    worker.executer([&settings] {
         settings.chargerTheme();
         settings.chargerLangue();
     });

@@ -7,6 +7,7 @@
 namespace zelvan {
 
 class AppSettingsService;
+class DatabaseWorker;
 class DataFolderLock;
 
 // The steps of start-up that run before the first window: take the data folder's lock,
@@ -16,8 +17,11 @@ public:
     // Opens and closes one in-memory database so that a missing or broken SQLite library
     // fails here, before anything else.
     static void initialiserSQLiteDesktop();
-    // The whole sequence; failures escape to the caller.
-    static void preparer(AppSettingsService& settings);
+    // In builds with assertions, turns the UI-thread rule on (DatabaseWorker::interdireThreadUi)
+    // unless ZELVAN_BASE_HORS_THREAD_UI=0 asks otherwise for this run; nothing in Release.
+    static void appliquerRegleThreadUi();
+    // The whole sequence, on `worker`, the business database's; failures escape to the caller.
+    static void preparer(DatabaseWorker& worker, AppSettingsService& settings);
     // Creates the data folder when missing (readable by its owner only) and takes its lock,
     // before anything reads the database. Another running program holding it gives
     // ApplicationDejaOuverteException; a read-only folder gives the opening's own failure.

@@ -112,6 +112,15 @@ QVariant columnValue(sqlite3_stmt* statement, int column) {
 
 namespace {
 std::atomic<quint64> g_connectionsOpened{0};
+
+// Virtual machine steps between two looks at the running task: often enough that a cancelled
+// read stops within a fraction of a millisecond, rarely enough to cost nothing measurable.
+constexpr int kPasEntreVerificationsAbandon = 1000;
+
+// Stops the statement when the worker's task running it was cancelled or is out of time.
+int interrompreTacheAbandonnee(void*) {
+    return DatabaseWorker::abandonTacheCourante() ? 1 : 0;
+}
 } // namespace
 
 DatabaseConnection::DatabaseConnection(const QString& path) : m_path(path), m_serial(++g_connectionsOpened) {
@@ -131,6 +140,7 @@ DatabaseConnection::DatabaseConnection(const QString& path) : m_path(path), m_se
     // A second process (a backup tool, a test) may hold the file briefly.
     sqlite3_busy_timeout(m_db, 5000);
     TexteRecherche::enregistrerFonctionsSql(m_db);
+    sqlite3_progress_handler(m_db, kPasEntreVerificationsAbandon, &interrompreTacheAbandonnee, nullptr);
 }
 
 DatabaseConnection::~DatabaseConnection() {
@@ -329,6 +339,12 @@ DatabaseConnection::Outcome DatabaseConnection::runUnlocked(const QString& sql, 
         }
         if (rc == SQLITE_DONE) {
             break;
+        }
+        if ((rc & 0xff) == SQLITE_INTERRUPT) {
+            // Told apart from a failure: its sender no longer waits for it.
+            if (const auto raison = DatabaseWorker::abandonTacheCourante()) {
+                throw TacheAbandonneeException(*raison);
+            }
         }
         throwError(QStringLiteral("Échec de l’instruction SQL"), rc);
     }

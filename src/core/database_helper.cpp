@@ -183,10 +183,15 @@ const QString DatabaseHelper::messageClesEtrangeres =
 const QString DatabaseHelper::messageMaintenance = QStringLiteral(
     "La base de données est en cours de sauvegarde ou de restauration. Réessayez dans un instant.");
 
+DatabaseHelper::DatabaseHelper(DatabaseWorker& worker, DatabaseLocation location)
+    : m_worker(worker), m_location(std::move(location)) {}
+
 DatabaseHelper::DatabaseHelper(DatabaseLocation location)
-    : m_worker(DatabaseWorker::partage()), m_location(std::move(location)) {}
+    : m_workerPropre(std::make_unique<DatabaseWorker>()), m_worker(*m_workerPropre),
+      m_location(std::move(location)) {}
 
 DatabaseHelper::~DatabaseHelper() {
+    m_workerPropre.reset();
     if (m_connection) {
         m_connection->close();
     }

@@ -24,8 +24,8 @@ struct DatabaseLocation {
 // file, brings earlier data over once, opens it with foreign keys enforced and creates or
 // upgrades its schema to version 49 and runs the project steps, in one exclusive transaction.
 //
-// The program's statements run on one thread, the database worker, created with the first
-// helper at start-up: a page posts a whole service call there (BackgroundTask) and the
+// The file's statements run on one thread, its database worker, which the composition root
+// owns and hands to the helper: a page posts a whole service call there (BackgroundTask) and the
 // services, plain synchronous functions, run on it with this connection. Any thread that
 // is not the window's may still call a service directly (the services' tests do, from
 // their main thread): every statement takes the connection's lock.
@@ -34,6 +34,10 @@ public:
     static constexpr int versionSchema = 49;
     static QString nomFichier() { return QStringLiteral("zelvan_stock.db"); }
 
+    // Over `worker`, the thread this file's statements run on, which outlives the helper (the
+    // composition root declares its workers before its helpers).
+    DatabaseHelper(DatabaseWorker& worker, DatabaseLocation location);
+    // Over a worker of its own, for a helper that stands alone (a tool, a benchmark, a test).
     explicit DatabaseHelper(DatabaseLocation location = {});
     ~DatabaseHelper();
     DatabaseHelper(const DatabaseHelper&) = delete;
@@ -74,6 +78,9 @@ private:
     QString resoudreCheminBase();
     static void onConfigure(DatabaseConnection& connection);
 
+    // Null when the worker is the caller's; destroyed first, so that its last tasks still
+    // find the connection.
+    std::unique_ptr<DatabaseWorker> m_workerPropre;
     DatabaseWorker& m_worker;
     std::mutex m_mutex;
     std::condition_variable m_maintenanceTerminee;

@@ -6,11 +6,17 @@
 #include <QDebug>
 #include <QThread>
 #include <atomic>
+#include <future>
 
 namespace zelvan {
 
 namespace {
 std::atomic<bool> g_threadUiInterdit{false};
+} // namespace
+
+namespace {
+// The task the calling thread's worker is running; null elsewhere.
+thread_local const TacheBase* t_tacheCourante = nullptr;
 } // namespace
 
 DatabaseWorker::DatabaseWorker() {
@@ -27,17 +33,34 @@ DatabaseWorker::~DatabaseWorker() {
     m_thread.join();
 }
 
-DatabaseWorker& DatabaseWorker::partage() {
-    static DatabaseWorker worker;
-    return worker;
+void DatabaseWorker::poster(std::function<void()> tache) {
+    Entree entree;
+    entree.tache.travail = std::move(tache);
+    empiler(std::move(entree));
 }
 
-void DatabaseWorker::poster(std::function<void()> tache) {
+void DatabaseWorker::poster(TacheBase tache) {
+    Entree entree;
+    entree.tache = std::move(tache);
+    empiler(std::move(entree));
+}
+
+void DatabaseWorker::empiler(Entree entree) {
+    bool enFile = false;
     {
         std::lock_guard lock(m_mutex);
-        m_file.push_back(std::move(tache));
+        if (!m_suspendu || entree.marqueur) {
+            m_file.push_back(std::move(entree));
+            enFile = true;
+        }
     }
-    m_reveil.notify_one();
+    if (enFile) {
+        m_reveil.notify_one();
+        return;
+    }
+    // Refused here rather than behind the maintenance, which may be the task running now: the
+    // sender hears of it at once.
+    executerTache(entree.tache, true);
 }
 
 void DatabaseWorker::attendreInactivite() {
@@ -45,7 +68,72 @@ void DatabaseWorker::attendreInactivite() {
         return;
     }
     // A marker task: once it has run, everything queued before it has too.
-    executer([] {});
+    auto fait = std::make_shared<std::promise<void>>();
+    std::future<void> futur = fait->get_future();
+    Entree marqueur;
+    marqueur.marqueur = true;
+    marqueur.tache.travail = [fait] { fait->set_value(); };
+    empiler(std::move(marqueur));
+    futur.wait();
+}
+
+std::optional<TacheAbandonneeException::Raison> DatabaseWorker::abandonTacheCourante() {
+    const TacheBase* tache = t_tacheCourante;
+    return tache ? tache->abandon() : std::nullopt;
+}
+
+void DatabaseWorker::suspendre() {
+    std::lock_guard lock(m_mutex);
+    m_suspendu = true;
+}
+
+void DatabaseWorker::attendreTacheEnCours() {
+    if (estCourant()) {
+        return;
+    }
+    std::unique_lock lock(m_mutex);
+    m_tacheFinie.wait(lock, [this] { return !m_tacheEnCours; });
+}
+
+void DatabaseWorker::reprendre() {
+    {
+        std::lock_guard lock(m_mutex);
+        m_suspendu = false;
+    }
+    m_reveil.notify_all();
+}
+
+bool DatabaseWorker::estSuspendu() const {
+    std::lock_guard lock(m_mutex);
+    return m_suspendu;
+}
+
+void DatabaseWorker::executerTache(TacheBase& tache, bool refusee) {
+    std::optional<TacheAbandonneeException::Raison> raison;
+    if (refusee) {
+        raison = TacheAbandonneeException::Raison::Maintenance;
+    } else {
+        raison = tache.abandon();
+    }
+    try {
+        if (raison) {
+            if (tache.nonExecutee) {
+                tache.nonExecutee(*raison);
+            }
+        } else if (tache.travail) {
+            const TacheBase* precedente = t_tacheCourante;
+            t_tacheCourante = &tache;
+            struct Retablir {
+                const TacheBase* precedente;
+                ~Retablir() { t_tacheCourante = precedente; }
+            } retablir{precedente};
+            tache.travail();
+        }
+    } catch (const std::exception& erreur) {
+        qWarning().noquote() << "[base] Tâche en échec :" << erreur.what();
+    } catch (...) {
+        qWarning().noquote() << "[base] Tâche en échec.";
+    }
 }
 
 void DatabaseWorker::boucle() {
@@ -55,19 +143,18 @@ void DatabaseWorker::boucle() {
         if (m_file.empty()) {
             return;
         }
-        std::function<void()> tache = std::move(m_file.front());
+        Entree entree = std::move(m_file.front());
         m_file.pop_front();
+        // Queued before a maintenance began and not started yet: refused as the new ones are.
+        const bool refusee = m_suspendu && !entree.marqueur;
+        m_tacheEnCours = true;
         lock.unlock();
-        try {
-            tache();
-        } catch (const std::exception& erreur) {
-            qWarning().noquote() << "[base] Tâche en échec :" << erreur.what();
-        } catch (...) {
-            qWarning().noquote() << "[base] Tâche en échec.";
-        }
+        executerTache(entree.tache, refusee);
         // Destroyed here, outside the lock: what it captured may post again.
-        tache = nullptr;
+        entree = Entree{};
         lock.lock();
+        m_tacheEnCours = false;
+        m_tacheFinie.notify_all();
     }
 }
 

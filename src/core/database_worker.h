@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/tache_base.h"
+
 #include <QString>
 #include <condition_variable>
 #include <deque>
@@ -14,11 +16,17 @@
 
 namespace zelvan {
 
-// The one thread on which the program's statements run. Services stay plain synchronous
-// functions: a page hands a whole service call to this thread (through BackgroundTask) and
-// gets its result back on the UI thread, so that the window never waits for a read. Tasks
-// run one after the other, in the order they were posted, which is also what serialises
-// the pages' calls on the one connection.
+// The thread on which the statements of one database file run: the composition root owns one
+// per file (the business database's, and later the server's), each handed to the file's
+// DatabaseHelper. Services stay plain synchronous functions: a page hands a whole service call
+// to the business worker (through BackgroundTask) and gets its result back on the UI thread, so
+// that the window never waits for a read. Tasks run one after the other, in the order they were
+// posted, which is also what serialises the calls on the file's one connection.
+//
+// A task is a record (TacheBase): the worker starts none that was cancelled or whose deadline
+// has passed, and the connection stops a running statement between two steps when either
+// comes to hold. A maintenance (ArretBase) suspends the worker: the tasks posted meanwhile are
+// refused with its sentence.
 //
 // Code that is not the UI of a running program (the services' tests, a benchmark's
 // set-up, a tool) may still call services on its own thread: the connection's lock keeps
@@ -31,17 +39,23 @@ public:
     DatabaseWorker(const DatabaseWorker&) = delete;
     DatabaseWorker& operator=(const DatabaseWorker&) = delete;
 
-    // The process's worker, created on the first call (start-up makes that call before the
-    // first database access) and shared by every later one.
-    static DatabaseWorker& partage();
-
-    // Queues `tache`; it must not throw (what it throws is logged and dropped).
+    // Queues a task without deadline nor cancellation; it must not throw (what it throws is
+    // logged and dropped). Refused while a maintenance holds the worker.
     void poster(std::function<void()> tache);
+    // Queues a task record. Refused at once (its `nonExecutee` on the calling thread) while a
+    // maintenance holds the worker; cancelled or out of time, it is not run
+    // (`nonExecutee` on the worker).
+    void poster(TacheBase tache);
 
     // Runs `action` on the worker and waits for it: its result, or its failure rethrown
-    // here. Meant for start-up, before any window exists, and for tests; a page never
-    // waits. Called on the worker itself, it runs at once.
+    // here (TacheAbandonneeException when it did not run or was stopped). Meant for
+    // start-up, before any window exists, for tools and for tests; a page never waits: in
+    // builds with assertions, with the UI-thread rule on, a call from the window's thread
+    // inside an event delivery stops the program. Called on the worker itself, it runs at once.
     template <typename Action> auto executer(Action&& action) -> std::invoke_result_t<Action>;
+    template <typename Action>
+    auto executer(Action&& action, std::optional<TacheBase::Horloge::time_point> echeance,
+                  AnnulationTache annulation = {}) -> std::invoke_result_t<Action>;
 
     // Returns once every task posted before the call has run (the end of a test, the
     // closing of the composition root, whose services the tasks use).
@@ -49,10 +63,25 @@ public:
 
     bool estCourant() const { return std::this_thread::get_id() == m_id; }
 
+    // Why the task running on the calling thread should stop (its cancellation set, its
+    // deadline passed); nothing outside a worker's task. Read by the connection between
+    // two steps of a statement.
+    static std::optional<TacheAbandonneeException::Raison> abandonTacheCourante();
+
+    // The maintenance's hold. From `suspendre` on, tasks are refused with
+    // TacheAbandonneeException::Raison::Maintenance, those already queued included as they
+    // come up; `attendreTacheEnCours` returns once none is running (at once on the worker
+    // itself, whose running task is the caller); `reprendre` lets tasks run again.
+    void suspendre();
+    void attendreTacheEnCours();
+    void reprendre();
+    bool estSuspendu() const;
+
     // In builds with assertions, a statement run on the UI thread of a running program
-    // (the thread of a QApplication) stops the program with a message naming it, so that a
-    // page that forgot to go through the worker is caught by its first test. Off until a
-    // program turns it on.
+    // (the thread of a QApplication) inside an event delivery stops the program with a
+    // message naming it, and so does a synchronous call of a worker there, so that a page
+    // that forgot to go through the worker is caught. Off until a program turns it on (the
+    // program's Debug build and the page suites do).
     static void interdireThreadUi(bool interdit);
     static bool threadUiInterdit();
     // Stops the program when the rule above is on and `instruction` is about to run on the
@@ -60,25 +89,45 @@ public:
     static void verifierHorsThreadUi(const QString& instruction);
 
 private:
+    struct Entree {
+        TacheBase tache;
+        // The idle marker passes a maintenance's hold.
+        bool marqueur = false;
+    };
     void boucle();
+    void empiler(Entree entree);
+    static void executerTache(TacheBase& tache, bool refusee);
 
-    std::mutex m_mutex;
+    mutable std::mutex m_mutex;
     std::condition_variable m_reveil;
-    std::deque<std::function<void()>> m_file;
+    std::condition_variable m_tacheFinie;
+    std::deque<Entree> m_file;
     bool m_arret = false;
+    bool m_suspendu = false;
+    bool m_tacheEnCours = false;
     std::thread m_thread;
     std::thread::id m_id;
 };
 
 template <typename Action> auto DatabaseWorker::executer(Action&& action) -> std::invoke_result_t<Action> {
+    return executer(std::forward<Action>(action), std::nullopt, {});
+}
+
+template <typename Action>
+auto DatabaseWorker::executer(Action&& action, std::optional<TacheBase::Horloge::time_point> echeance,
+                              AnnulationTache annulation) -> std::invoke_result_t<Action> {
     using Resultat = std::invoke_result_t<Action>;
     if (estCourant()) {
         return action();
     }
+    verifierHorsThreadUi(QStringLiteral("DatabaseWorker::executer"));
     // Shared: the caller may wake and leave while the worker is still inside set_value.
     auto promesse = std::make_shared<std::promise<Resultat>>();
     std::future<Resultat> futur = promesse->get_future();
-    poster([promesse, &action] {
+    TacheBase tache;
+    tache.echeance = echeance;
+    tache.annulation = std::move(annulation);
+    tache.travail = [promesse, &action] {
         try {
             if constexpr (std::is_void_v<Resultat>) {
                 action();
@@ -89,7 +138,11 @@ template <typename Action> auto DatabaseWorker::executer(Action&& action) -> std
         } catch (...) {
             promesse->set_exception(std::current_exception());
         }
-    });
+    };
+    tache.nonExecutee = [promesse](TacheAbandonneeException::Raison raison) {
+        promesse->set_exception(std::make_exception_ptr(TacheAbandonneeException(raison)));
+    };
+    poster(std::move(tache));
     return futur.get();
 }
 

@@ -1,5 +1,6 @@
 #include "maintenance/reinitialisation_donnees_commerciales_service.h"
 
+#include "core/arret_base.h"
 #include "core/database_connection.h"
 #include "core/database_helper.h"
 #include "core/invalidation_session.h"
@@ -11,8 +12,9 @@
 namespace zelvan {
 
 ReinitialisationDonneesCommercialesService::ReinitialisationDonneesCommercialesService(
-    DatabaseHelper& databaseHelper, InvalidationSession& session, PermissionAuthorizer& permissionAuthorizer)
-    : m_db(databaseHelper), m_session(session), m_authorizer(permissionAuthorizer) {}
+    DatabaseHelper& databaseHelper, ArretBase& arret, InvalidationSession& session,
+    PermissionAuthorizer& permissionAuthorizer)
+    : m_db(databaseHelper), m_arret(arret), m_session(session), m_authorizer(permissionAuthorizer) {}
 
 const QStringList& ReinitialisationDonneesCommercialesService::tablesMetier() {
     static const QStringList tables = {
@@ -111,25 +113,28 @@ void ReinitialisationDonneesCommercialesService::reinitialiser(const std::functi
         SchemaCatalogue::exigerTable(table);
     }
 
-    auto db = m_db.database();
-    db->transaction([&](DatabaseExecutor& txn) {
-        // Checked at commit, so that the order of the deletions cannot break a reference.
-        txn.execute(QStringLiteral("PRAGMA defer_foreign_keys = ON"));
-        for (const QString& table : videes) {
-            txn.execute(QStringLiteral("DELETE FROM ") + table);
-        }
+    m_arret.executer([&](const QString& chemin) {
+        DatabaseConnection db(chemin);
+        db.execute(QStringLiteral("PRAGMA foreign_keys = ON"));
+        db.transaction([&](DatabaseExecutor& txn) {
+            // Checked at commit, so that the order of the deletions cannot break a reference.
+            txn.execute(QStringLiteral("PRAGMA defer_foreign_keys = ON"));
+            for (const QString& table : videes) {
+                txn.execute(QStringLiteral("DELETE FROM ") + table);
+            }
 
-        SettingsStore::supprimerSauf(txn, clesConservees());
+            SettingsStore::supprimerSauf(txn, clesConservees());
 
-        // After the settings are gone, so that the default enterprise takes the default
-        // name and currency.
-        m_db.recreerSocleInitialApresReinitialisation(txn);
+            // After the settings are gone, so that the default enterprise takes the default
+            // name and currency.
+            m_db.recreerSocleInitialApresReinitialisation(txn);
 
-        if (txn.hasTable(QStringLiteral("sqlite_sequence"))) {
-            txn.execute(QStringLiteral("DELETE FROM sqlite_sequence WHERE name IN (%1)")
-                            .arg(marqueursIn(videes.size())),
-                        valeursIn(videes));
-        }
+            if (txn.hasTable(QStringLiteral("sqlite_sequence"))) {
+                txn.execute(QStringLiteral("DELETE FROM sqlite_sequence WHERE name IN (%1)")
+                                .arg(marqueursIn(videes.size())),
+                            valeursIn(videes));
+            }
+        });
     });
 
     m_session.invaliderApresReinitialisation(callback);

@@ -5,6 +5,7 @@
 
 namespace zelvan {
 
+class ArretBase;
 class DatabaseHelper;
 class InvalidationSession;
 class PermissionAuthorizer;
@@ -16,13 +17,15 @@ class PermissionAuthorizer;
 // is the creation of the first administrator.
 class ReinitialisationDonneesCommercialesService {
 public:
-    ReinitialisationDonneesCommercialesService(DatabaseHelper& databaseHelper, InvalidationSession& session,
+    ReinitialisationDonneesCommercialesService(DatabaseHelper& databaseHelper, ArretBase& arret,
+                                               InvalidationSession& session,
                                                PermissionAuthorizer& permissionAuthorizer);
 
-    // Requires "parametres.modifier". Everything is deleted in one transaction with the
-    // foreign keys checked at commit; any failure rolls it back whole and reaches the
-    // caller. After the commit the sign-in is invalidated and `callback` runs on the way,
-    // before the signed-out state is published.
+    // Requires "parametres.modifier". Runs through the maintenance stop: with the file closed
+    // and no other task running, everything is deleted in one transaction on a connection of
+    // its own, with the foreign keys checked at commit; any failure rolls it back whole and
+    // reaches the caller once the file is open again. After the commit the sign-in is invalidated and
+    // `callback` runs on the way, before the signed-out state is published.
     void reinitialiser(const std::function<void()>& callback);
 
     // Emptied first, in this order.
@@ -34,6 +37,7 @@ public:
 
 private:
     DatabaseHelper& m_db;
+    ArretBase& m_arret;
     InvalidationSession& m_session;
     PermissionAuthorizer& m_authorizer;
 };

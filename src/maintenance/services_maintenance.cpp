@@ -5,9 +5,10 @@
 
 namespace zelvan {
 
-ServicesMaintenance::ServicesMaintenance(ServicesSocle& s, InvalidationSession& invalidation)
+ServicesMaintenance::ServicesMaintenance(ServicesSocle& s, ArretBase& arret,
+                                         InvalidationSession& invalidation)
     : m_reinitialisation(std::make_unique<ReinitialisationDonneesCommercialesService>(
-          s.database, invalidation, s.autorisations)) {}
+          s.database, arret, invalidation, s.autorisations)) {}
 
 ServicesMaintenance::~ServicesMaintenance() = default;
 

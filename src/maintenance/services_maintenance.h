@@ -4,6 +4,7 @@
 
 namespace zelvan {
 
+class ArretBase;
 class InvalidationSession;
 class ReinitialisationDonneesCommercialesService;
 struct ServicesSocle;
@@ -12,7 +13,7 @@ struct ServicesSocle;
 // for the signed-in user's password again and then forgets the sign-in it rested on.
 class ServicesMaintenance {
 public:
-    ServicesMaintenance(ServicesSocle& socle, InvalidationSession& invalidation);
+    ServicesMaintenance(ServicesSocle& socle, ArretBase& arret, InvalidationSession& invalidation);
     ~ServicesMaintenance();
     ServicesMaintenance(const ServicesMaintenance&) = delete;
     ServicesMaintenance& operator=(const ServicesMaintenance&) = delete;

@@ -1,6 +1,7 @@
 #include "printing/sur_worker_puis_ui.h"
 
 #include "core/database_worker.h"
+#include "core/worker_application.h"
 #include "printing/imprimante_configuree.h"
 #include "printing/imprimante_service.h"
 
@@ -17,7 +18,12 @@ void surWorkerPuisUi(QObject* contexte, std::function<void()> travail, std::func
     auto surveillance = std::make_shared<QMetaObject::Connection>(
         QObject::connect(contexte, &QObject::destroyed, [vivant] { vivant->store(false); }));
     const QPointer<QObject> garde(contexte);
-    DatabaseWorker::partage().poster(
+    DatabaseWorker* worker = WorkerApplication::courant();
+    Q_ASSERT_X(worker, "surWorkerPuisUi", "no business database worker is installed in the application");
+    if (!worker) {
+        return;
+    }
+    worker->poster(
         [vivant, surveillance, garde, travail = std::move(travail), ensuite = std::move(ensuite)]() mutable {
             if (vivant->load()) {
                 travail();

@@ -1,6 +1,7 @@
 #include "ui/background_task.h"
 
 #include "core/database_worker.h"
+#include "core/worker_application.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -45,8 +46,19 @@ bool BackgroundTask::enCours(const VolUnique& vol) {
     return volsEnCours().contains(vol.cle);
 }
 
-void BackgroundTask::poster(QObject* contexte, std::function<bool()> voulu, const VolUnique* vol,
-                            std::function<void()> surWorker, std::function<void()> surUi) {
+bool BackgroundTask::estAnnulation(const std::exception_ptr& erreur) {
+    try {
+        std::rethrow_exception(erreur);
+    } catch (const TacheAbandonneeException& abandon) {
+        return abandon.raison() == TacheAbandonneeException::Raison::Annulee;
+    } catch (...) {
+        return false;
+    }
+}
+
+void BackgroundTask::poster(QObject* contexte, AnnulationTache annulation, std::function<bool()> voulu,
+                            const VolUnique* vol, std::function<void(std::exception_ptr)> surWorker,
+                            std::function<void()> surUi) {
     Q_ASSERT(contexte);
     Q_ASSERT(QCoreApplication::instance() && contexte->thread() == QCoreApplication::instance()->thread());
     // Read on the worker, which must never touch the context itself.
@@ -59,18 +71,14 @@ void BackgroundTask::poster(QObject* contexte, std::function<bool()> voulu, cons
         volsEnCours().insert(cle);
     }
     ++g_tachesEnVol;
-    DatabaseWorker::partage().poster([vivant, surveillance, garde, cle, voulu,
-                                      surWorker = std::move(surWorker), surUi = std::move(surUi)]() mutable {
-        const bool aFaire = vivant->load() && (!voulu || voulu());
-        if (aFaire) {
-            surWorker();
-        }
+    // Hands the outcome back to the UI thread, through the application, which outlives every
+    // page: the context may be gone by the time the event is handled, and only the UI thread
+    // may look at it.
+    auto rendre = [surveillance, garde, cle, voulu, surUi = std::move(surUi)](bool aFaire) mutable {
         QCoreApplication* application = QCoreApplication::instance();
         if (!application) {
             return;
         }
-        // Through the application, which outlives every page: the context may be gone by the
-        // time the event is handled, and only the UI thread may look at it.
         QMetaObject::invokeMethod(
             application,
             [aFaire, surveillance, garde, cle, voulu, surUi = std::move(surUi)] {
@@ -84,7 +92,36 @@ void BackgroundTask::poster(QObject* contexte, std::function<bool()> voulu, cons
                 }
             },
             Qt::QueuedConnection);
-    });
+    };
+    // Shared by the two ways the worker ends the task: only one of them is called.
+    auto partage = std::make_shared<std::pair<std::function<void(std::exception_ptr)>, decltype(rendre)>>(
+        std::move(surWorker), std::move(rendre));
+    TacheBase tache;
+    tache.annulation = std::move(annulation);
+    tache.travail = [vivant, voulu, partage] {
+        const bool aFaire = vivant->load() && (!voulu || voulu());
+        if (aFaire) {
+            partage->first(nullptr);
+        }
+        partage->second(aFaire);
+    };
+    tache.nonExecutee = [vivant, partage](TacheAbandonneeException::Raison raison) {
+        // A cancelled work says nothing; a refused one tells its page why, if it is still open.
+        const bool aDire = raison != TacheAbandonneeException::Raison::Annulee && vivant->load();
+        if (aDire) {
+            partage->first(std::make_exception_ptr(TacheAbandonneeException(raison)));
+        }
+        partage->second(aDire);
+    };
+    DatabaseWorker* worker = WorkerApplication::courant();
+    Q_ASSERT_X(worker, "BackgroundTask", "no business database worker is installed in the application");
+    if (!worker) {
+        partage->first(
+            std::make_exception_ptr(StateError(QStringLiteral("Aucune base de données n’est ouverte."))));
+        partage->second(true);
+        return;
+    }
+    worker->poster(std::move(tache));
 }
 
 } // namespace zelvan

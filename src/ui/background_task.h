@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/message_erreur_application_service.h"
+#include "core/tache_base.h"
 #include "ui/vol_unique.h"
 
 #include <QObject>
@@ -11,11 +12,13 @@
 
 namespace zelvan {
 
-// How a page reaches its services: `travail` runs on the database worker (the one thread
-// every statement runs on) and the result, or the failure, comes back on the UI thread to
-// `contexte`. Nothing is delivered once `contexte` is destroyed, and work that has not
-// started when it is destroyed is not run: a page that has been left receives nothing.
-// Tasks run one at a time, in the order they were launched.
+// How a page reaches its services: `travail` runs on the business database's worker (the
+// thread its statements run on, which the composition root installs in the application
+// object) and the result, or the failure, comes back on the UI thread to `contexte`. Nothing
+// is delivered once `contexte` is destroyed, and work that has not started when it is
+// destroyed is not run: a page that has been left receives nothing. Tasks run one at a time,
+// in the order they were launched. During a maintenance of the database the work is refused:
+// `echec` receives TacheAbandonneeException and its sentence.
 class BackgroundTask {
 public:
     template <typename T> struct ResultatTache {
@@ -39,7 +42,19 @@ public:
     template <typename T>
     static void lancerSi(QObject* contexte, std::function<bool()> voulu, std::function<T()> travail,
                          std::function<void(const T&)> succes, std::function<void(std::exception_ptr)> echec,
-                         const VolUnique* vol = nullptr);
+                         const VolUnique* vol = nullptr) {
+        lancerAnnulable<T>(contexte, {}, std::move(voulu), std::move(travail), std::move(succes),
+                           std::move(echec), vol);
+    }
+
+    // As `lancerSi`, with `annulation` the flag its sender sets once the result is no longer
+    // wanted: the work is then not started, or its running statement stops at its next step,
+    // and nothing is delivered (no failure either).
+    template <typename T>
+    static void lancerAnnulable(QObject* contexte, AnnulationTache annulation, std::function<bool()> voulu,
+                                std::function<T()> travail, std::function<void(const T&)> succes,
+                                std::function<void(std::exception_ptr)> echec,
+                                const VolUnique* vol = nullptr);
 
     // One work of `vol`'s kind at a time across the program: false, and nothing launched,
     // while one runs (the caller shows `vol.message()`).
@@ -64,21 +79,30 @@ public:
     }
 
 private:
-    // `surWorker` on the worker when still wanted, then `surUi` on the UI thread when the
+    // `surWorker(nullptr)` on the worker when still wanted, or `surWorker(why)` when the
+    // worker refused it (a maintenance, a deadline); then `surUi` on the UI thread when the
     // context is alive and the work still wanted; the flight of `vol` ends in between.
-    static void poster(QObject* contexte, std::function<bool()> voulu, const VolUnique* vol,
-                       std::function<void()> surWorker, std::function<void()> surUi);
+    static void poster(QObject* contexte, AnnulationTache annulation, std::function<bool()> voulu,
+                       const VolUnique* vol, std::function<void(std::exception_ptr)> surWorker,
+                       std::function<void()> surUi);
+    // True for the stop of a work whose sender cancelled it: nothing is shown for it.
+    static bool estAnnulation(const std::exception_ptr& erreur);
 };
 
 template <typename T>
-void BackgroundTask::lancerSi(QObject* contexte, std::function<bool()> voulu, std::function<T()> travail,
-                              std::function<void(const T&)> succes,
-                              std::function<void(std::exception_ptr)> echec, const VolUnique* vol) {
+void BackgroundTask::lancerAnnulable(QObject* contexte, AnnulationTache annulation,
+                                     std::function<bool()> voulu, std::function<T()> travail,
+                                     std::function<void(const T&)> succes,
+                                     std::function<void(std::exception_ptr)> echec, const VolUnique* vol) {
     // Written on the worker, read on the UI thread after the queued delivery.
     auto resultat = std::make_shared<ResultatTache<T>>();
     poster(
-        contexte, std::move(voulu), vol,
-        [resultat, travail = std::move(travail)] {
+        contexte, std::move(annulation), std::move(voulu), vol,
+        [resultat, travail = std::move(travail)](std::exception_ptr refus) {
+            if (refus) {
+                resultat->erreur = std::move(refus);
+                return;
+            }
             try {
                 resultat->valeur.emplace(travail());
             } catch (...) {
@@ -86,6 +110,9 @@ void BackgroundTask::lancerSi(QObject* contexte, std::function<bool()> voulu, st
             }
         },
         [resultat, succes = std::move(succes), echec = std::move(echec)] {
+            if (resultat->erreur && estAnnulation(resultat->erreur)) {
+                return;
+            }
             if (resultat->erreur) {
                 if (echec) {
                     echec(resultat->erreur);

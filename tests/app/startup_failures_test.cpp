@@ -129,7 +129,7 @@ TEST_P(DemarrageEchoue, ShowsOneSentenceWithThePathAndLeavesTheFileAlone) {
     ApplicationServices services(options());
     std::exception_ptr echec;
     try {
-        ApplicationStart::preparer(services.core().reglages());
+        ApplicationStart::preparer(services.workerMetier(), services.core().reglages());
     } catch (...) {
         echec = std::current_exception();
     }

@@ -1,5 +1,7 @@
+#include "app/application_services.h"
 #include "core/database_helper.h"
 #include "core/database_worker.h"
+#include "core/worker_application.h"
 #include "support/test_database.h"
 
 #include <gtest/gtest.h>
@@ -16,5 +18,22 @@ TEST_F(ModeleDatabaseTest, WithTheUiThreadRuleOnAServiceTestStillCallsTheDatabas
     DatabaseHelper::interdireThreadUi(false);
     ASSERT_TRUE(version.has_value());
     EXPECT_EQ(version->toInt(), DatabaseHelper::versionSchema);
-    EXPECT_EQ(&base.helper().worker(), &DatabaseWorker::partage()) << "one worker for the process";
+}
+
+// The root owns the business file's worker, hands it to the helper and installs it in the
+// application object for as long as it lives; the one installed before it comes back after.
+TEST(DatabaseWorker, TheRootInstallsItsBusinessWorkerInTheApplicationObjectWhileItLives) {
+    DatabaseWorker autre;
+    DatabaseWorker* precedent = WorkerApplication::installer(&autre);
+    {
+        ApplicationServices::Options options;
+        TestDatabase dossier;
+        options.emplacement = TestDatabase::emplacement(dossier.dossier());
+        ApplicationServices racine(std::move(options));
+        EXPECT_EQ(&racine.database().worker(), &racine.workerMetier());
+        EXPECT_EQ(WorkerApplication::courant(), &racine.workerMetier());
+        EXPECT_TRUE(racine.workerMetier().executer([&] { return racine.workerMetier().estCourant(); }));
+    }
+    EXPECT_EQ(WorkerApplication::courant(), &autre);
+    WorkerApplication::installer(precedent);
 }

@@ -1,10 +1,15 @@
+#include "core/database_connection.h"
 #include "core/database_helper.h"
 #include "core/database_worker.h"
 #include "core/zelvan_exception.h"
 #include "support/test_database.h"
 
 #include <QList>
+#include <QStringList>
+#include <QTemporaryDir>
 #include <atomic>
+#include <chrono>
+#include <future>
 #include <gtest/gtest.h>
 #include <mutex>
 #include <thread>
@@ -52,4 +57,199 @@ TEST(DatabaseWorker, ItsDestructionRunsWhatIsStillQueued) {
         }
     }
     EXPECT_EQ(executes, 10);
+}
+
+namespace {
+
+// What a case of the worker's table does to its task, and what the sender must hear.
+struct CasTacheWorker {
+    const char* nom;
+    // Set before the task is posted.
+    bool annuleeAvant = false;
+    std::optional<std::chrono::milliseconds> echeanceDans = std::nullopt;
+    // The work: a read that never ends on its own (interrupted, or the test fails at the
+    // suite's timeout) inside a transaction that first writes a row; else one statement.
+    bool lectureSansFin = false;
+    // Set by the sender once the read has started.
+    bool annuleeEnCours = false;
+    std::optional<TacheAbandonneeException::Raison> attendu = std::nullopt;
+};
+
+const char* kLectureSansFinWorker =
+    "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) SELECT count(*) FROM c";
+
+} // namespace
+
+TEST(DatabaseWorker, ATaskRecordRunsOrIsStoppedAsItsDeadlineAndCancellationSay) {
+    using Raison = TacheAbandonneeException::Raison;
+    const CasTacheWorker cas[] = {
+        {.nom = "a normal task runs"},
+        {.nom = "a task with a deadline still ahead runs", .echeanceDans = std::chrono::minutes(5)},
+        {.nom = "a task past its deadline is not run",
+         .echeanceDans = std::chrono::milliseconds(-1),
+         .attendu = Raison::Expiree},
+        {.nom = "a cancelled task is not run", .annuleeAvant = true, .attendu = Raison::Annulee},
+        {.nom = "a running read is cancelled",
+         .lectureSansFin = true,
+         .annuleeEnCours = true,
+         .attendu = Raison::Annulee},
+        {.nom = "a running read reaches its deadline",
+         .echeanceDans = std::chrono::milliseconds(1000),
+         .lectureSansFin = true,
+         .attendu = Raison::Expiree},
+    };
+    QTemporaryDir dossier;
+    DatabaseConnection db(dossier.filePath(QStringLiteral("taches.db")));
+    db.execute(QStringLiteral("CREATE TABLE ecrits (id INTEGER PRIMARY KEY, texte TEXT)"));
+    DatabaseWorker worker;
+    for (const CasTacheWorker& c : cas) {
+        SCOPED_TRACE(c.nom);
+        auto annulation = std::make_shared<std::atomic<bool>>(c.annuleeAvant);
+        std::optional<TacheBase::Horloge::time_point> echeance;
+        if (c.echeanceDans) {
+            echeance = TacheBase::Horloge::now() + *c.echeanceDans;
+        }
+        std::promise<void> commence;
+        auto aCommence = commence.get_future();
+        bool execute = false;
+        auto futur = std::async(std::launch::async, [&]() -> std::optional<Raison> {
+            try {
+                const qint64 lu = worker.executer(
+                    [&]() -> qint64 {
+                        execute = true;
+                        if (!c.lectureSansFin) {
+                            commence.set_value();
+                            return db.scalar(QStringLiteral("SELECT 41 + 1"))->toLongLong();
+                        }
+                        return db.transaction([&](DatabaseExecutor& txn) {
+                            txn.execute(QStringLiteral("INSERT INTO ecrits (texte) VALUES ('à moitié')"));
+                            commence.set_value();
+                            return txn.scalar(QString::fromUtf8(kLectureSansFinWorker))->toLongLong();
+                        });
+                    },
+                    echeance, annulation);
+                EXPECT_EQ(lu, 42);
+                return std::nullopt;
+            } catch (const TacheAbandonneeException& abandon) {
+                return abandon.raison();
+            }
+        });
+        if (c.annuleeEnCours) {
+            aCommence.wait();
+            annulation->store(true);
+        }
+        EXPECT_EQ(futur.get(), c.attendu);
+        if (!c.lectureSansFin) {
+            EXPECT_EQ(execute, !c.attendu) << "a task stopped before its start is not run";
+        } else if (c.annuleeEnCours) {
+            EXPECT_TRUE(execute);
+        }
+        // The interrupted transaction was rolled back whole, and the connection takes the next one.
+        EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM ecrits"))->toInt(), 0);
+        EXPECT_NO_THROW(
+            db.transaction([](DatabaseExecutor& txn) { txn.execute(QStringLiteral("SELECT 1")); }));
+    }
+}
+
+TEST(DatabaseWorker, ATaskNotRunIsToldToItsSenderInTheOrderOfPosting) {
+    using Raison = TacheAbandonneeException::Raison;
+    DatabaseWorker worker;
+    std::mutex verrou;
+    QStringList issues;
+    const auto noter = [&](const QString& texte) {
+        std::lock_guard garde(verrou);
+        issues << texte;
+    };
+    for (int i = 0; i < 6; ++i) {
+        TacheBase tache;
+        tache.travail = [&, i] { noter(QStringLiteral("%1 exécutée").arg(i)); };
+        if (i % 3 == 1) {
+            tache.annulation = std::make_shared<std::atomic<bool>>(true);
+        }
+        if (i % 3 == 2) {
+            tache.echeance = TacheBase::Horloge::now() - std::chrono::seconds(1);
+        }
+        tache.nonExecutee = [&, i](Raison raison) {
+            noter(QStringLiteral("%1 %2").arg(i).arg(raison == Raison::Annulee ? "annulée" : "expirée"));
+        };
+        worker.poster(std::move(tache));
+    }
+    worker.attendreInactivite();
+    std::lock_guard garde(verrou);
+    EXPECT_EQ(issues,
+              (QStringList{"0 exécutée", "1 annulée", "2 expirée", "3 exécutée", "4 annulée", "5 expirée"}));
+    EXPECT_EQ(DatabaseWorker::abandonTacheCourante(), std::nullopt) << "outside a worker's task";
+}
+
+// A maintenance's hold: what is posted meanwhile is refused at once with its sentence, what was
+// queued before is refused as it comes up, and once released the same task runs.
+TEST(DatabaseWorker, WhileSuspendedTasksAreRefusedWithTheMaintenanceSentenceAndRunAgainAfter) {
+    DatabaseWorker worker;
+    std::promise<void> ouvert;
+    std::promise<void> commence;
+    worker.poster([&, attente = ouvert.get_future().share()] {
+        commence.set_value();
+        attente.wait();
+    });
+    commence.get_future().wait();
+    std::atomic<int> executees{0};
+    std::atomic<int> refusees{0};
+    const auto tache = [&] {
+        TacheBase t;
+        t.travail = [&] { ++executees; };
+        t.nonExecutee = [&](TacheAbandonneeException::Raison raison) {
+            EXPECT_EQ(raison, TacheAbandonneeException::Raison::Maintenance);
+            ++refusees;
+        };
+        return t;
+    };
+    worker.poster(tache());
+    worker.suspendre();
+    worker.poster(tache());
+    EXPECT_EQ(refusees, 1) << "refused at once, while the running task still holds the worker";
+    try {
+        worker.executer([] { return 1; });
+        ADD_FAILURE() << "a synchronous call during the hold must be refused";
+    } catch (const TacheAbandonneeException& e) {
+        EXPECT_EQ(e.message(),
+                  QStringLiteral("Une opération de maintenance est en cours. Réessayez dans un instant."));
+    }
+    ouvert.set_value();
+    worker.attendreTacheEnCours();
+    worker.attendreInactivite();
+    EXPECT_EQ(refusees, 2) << "the task queued before the hold is refused as it comes up";
+    EXPECT_EQ(executees, 0);
+    worker.reprendre();
+    worker.poster(tache());
+    EXPECT_EQ(worker.executer([] { return 7; }), 7);
+    EXPECT_EQ(executees, 1);
+}
+
+// One worker per file: a write held open on one file's worker leaves the other file's worker
+// free, so that its read comes back while the write still runs.
+TEST(DatabaseWorker, ASlowWriteOnOneFileDoesNotDelayAReadOnAnother) {
+    TestDatabase metier(TestDatabase::Depart::Modele);
+    TestDatabase serveur(TestDatabase::Depart::Modele);
+    ASSERT_NE(&metier.helper().worker(), &serveur.helper().worker());
+    std::promise<void> liberer;
+    std::promise<void> ecritureCommencee;
+    auto ecriture = std::async(std::launch::async, [&] {
+        metier.helper().worker().executer([&] {
+            metier.db().transaction([&](DatabaseExecutor& txn) {
+                txn.execute(
+                    QStringLiteral("INSERT OR REPLACE INTO parametres (cle, valeur, dateModification) "
+                                   "VALUES ('essai.lent', 'oui', '2026-01-01T08:00:00.000')"));
+                ecritureCommencee.set_value();
+                liberer.get_future().wait();
+            });
+        });
+    });
+    ecritureCommencee.get_future().wait();
+    const auto version = serveur.helper().worker().executer(
+        [&] { return serveur.db().scalar(QStringLiteral("PRAGMA user_version"))->toInt(); });
+    EXPECT_EQ(version, DatabaseHelper::versionSchema);
+    EXPECT_EQ(ecriture.wait_for(std::chrono::seconds(0)), std::future_status::timeout)
+        << "the read came back while the other file's write was still running";
+    liberer.set_value();
+    ecriture.get();
 }

@@ -1,6 +1,8 @@
 #include "core/app_settings_service.h"
+#include "core/arret_base.h"
 #include "core/database_connection.h"
 #include "core/database_exception.h"
+#include "core/database_worker.h"
 #include "core/enterprise_context_service.h"
 #include "core/horloge.h"
 #include "core/permission_refusee_exception.h"
@@ -10,11 +12,14 @@
 #include "security/authentification_service.h"
 #include "security/journal_audit_service.h"
 #include "security/security_context_service.h"
+#include "support/attente.h"
 #include "support/session_de_test.h"
 #include "support/test_database.h"
 #include "sync/synchronisation_outbox_service.h"
 
 #include <QRegularExpression>
+#include <atomic>
+#include <future>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -134,10 +139,11 @@ protected:
     }
 
     ReinitialisationDonneesCommercialesService service(PermissionAuthorizer* authorizer = nullptr) {
-        return ReinitialisationDonneesCommercialesService(base.helper(), *auth,
+        return ReinitialisationDonneesCommercialesService(base.helper(), arret, *auth,
                                                           authorizer ? *authorizer : *securite);
     }
 
+    ArretBase arret{base.helper()};
     std::unique_ptr<AuthSessionNotifier> session;
     std::unique_ptr<SecurityContextService> securite;
     HorlogeSysteme horloge;
@@ -238,6 +244,11 @@ TEST_F(ReinitialisationTest, LeavesAFreshInstallationWithTheKeptSettingsAndNobod
 }
 
 TEST_F(ReinitialisationTest, AFailureInTheMiddleLeavesEveryRowAndTheSession) {
+    // The reset reopens the file, whose opening runs the schema steps (they seed the system
+    // roles of the enterprise the fixture wrote with bare statements): the rows to keep are
+    // those of a file as an opening leaves it.
+    base.helper().fermerPourMaintenance();
+    base.helper().rouvrirApresMaintenance();
     const QHash<QString, qint64> avant = compterTout();
     // Halfway through the business tables.
     db().execute(QStringLiteral("CREATE TRIGGER echec_suppression BEFORE DELETE ON creances_clients "
@@ -259,4 +270,55 @@ TEST_F(ReinitialisationTest, RefusedWithoutTheSettingsPermissionAndDeletesNothin
     EXPECT_FALSE(rappele);
     EXPECT_TRUE(session->estConnecte());
     EXPECT_EQ(compterTout(), avant);
+}
+
+// The reset goes through the maintenance stop: a task halfway through its transaction when the
+// reset begins ends first (whole), a task posted while the reset waits for it is refused with
+// the maintenance sentence, and once the reset is over the same task runs.
+TEST_F(ReinitialisationTest, ThroughTheMaintenanceStopNoTaskIsLeftHalfRunAndTasksPostedMeanwhileAreRefused) {
+    DatabaseWorker& worker = base.helper().worker();
+    const QString ecrire = QStringLiteral("INSERT OR REPLACE INTO parametres (cle, valeur, dateModification) "
+                                          "VALUES (?, ?, '2026-01-01T08:00:00.000')");
+    std::promise<void> liberer;
+    std::promise<void> commencee;
+    worker.poster([&, attente = liberer.get_future().share()] {
+        base.db().transaction([&](DatabaseExecutor& txn) {
+            txn.execute(ecrire, {QStringLiteral("apparence.langue"), QStringLiteral("en")});
+            commencee.set_value();
+            attente.wait();
+            txn.execute(ecrire, {QStringLiteral("legal.eula.version"), QStringLiteral("9.9")});
+        });
+    });
+    commencee.get_future().wait();
+    auto reinitialisation = std::async(std::launch::async, [&] { service().reinitialiser({}); });
+    ASSERT_TRUE(test::attendre([&] { return worker.estSuspendu(); })) << "the stop holds the worker";
+
+    std::atomic<int> executees{0};
+    std::optional<TacheAbandonneeException::Raison> refus;
+    const auto tache = [&] {
+        TacheBase t;
+        t.travail = [&] { ++executees; };
+        t.nonExecutee = [&](TacheAbandonneeException::Raison raison) { refus = raison; };
+        return t;
+    };
+    worker.poster(tache());
+    EXPECT_EQ(refus, TacheAbandonneeException::Raison::Maintenance);
+    EXPECT_EQ(TacheAbandonneeException(*refus).message(),
+              QStringLiteral("Une opération de maintenance est en cours. Réessayez dans un instant."));
+
+    liberer.set_value();
+    ASSERT_NO_THROW(reinitialisation.get());
+    EXPECT_FALSE(worker.estSuspendu());
+    // The task's transaction ran whole before the deletions: both of its kept settings hold.
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT valeur FROM parametres WHERE cle = 'apparence.langue'"))
+                  ->toString(),
+              QStringLiteral("en"));
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT valeur FROM parametres WHERE cle = 'legal.eula.version'"))
+                  ->toString(),
+              QStringLiteral("9.9"));
+    EXPECT_EQ(compter(QStringLiteral("produits")), 0);
+
+    worker.poster(tache());
+    worker.attendreInactivite();
+    EXPECT_EQ(executees, 1) << "after the stop, the same task runs";
 }

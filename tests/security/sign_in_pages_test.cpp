@@ -323,7 +323,8 @@ TEST_F(SignInPagesTest, ASecondSignInWhileOneRunsIsRefused) {
             std::promise<void> fin;
             ~Retenue() { fin.set_value(); }
         } retenue;
-        DatabaseWorker::partage().poster([attente = retenue.fin.get_future().share()] { attente.wait(); });
+        zelvan::test::servicesCourants().workerMetier().poster(
+            [attente = retenue.fin.get_future().share()] { attente.wait(); });
         cliquer(&premiere, QStringLiteral("login-submit"));
         EXPECT_TRUE(premiere.connexionEnCours());
         cliquer(&seconde, QStringLiteral("login-submit"));

@@ -1,6 +1,8 @@
 #include "core/app_settings_service.h"
+#include "core/database_connection.h"
 #include "core/database_helper.h"
 #include "core/database_worker.h"
+#include "core/worker_application.h"
 #include "core/zelvan_exception.h"
 #include "support/attente.h"
 #include "support/services_de_test.h"
@@ -8,6 +10,7 @@
 #include "ui/dernier_gagnant.h"
 #include "ui/vol_unique.h"
 
+#include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
@@ -22,6 +25,28 @@ using namespace zelvan::test;
 
 namespace {
 
+// A business worker installed in the application object for one test, as a root does.
+class WorkerBackgroundTaskDeTest {
+public:
+    WorkerBackgroundTaskDeTest() : m_precedent(WorkerApplication::installer(&m_worker)) {}
+    ~WorkerBackgroundTaskDeTest() {
+        m_worker.attendreInactivite();
+        QCoreApplication::processEvents();
+        WorkerApplication::installer(m_precedent);
+    }
+    DatabaseWorker& worker() { return m_worker; }
+
+private:
+    DatabaseWorker m_worker;
+    DatabaseWorker* m_precedent;
+};
+
+DatabaseWorker& workerInstalle() {
+    DatabaseWorker* worker = WorkerApplication::courant();
+    EXPECT_NE(worker, nullptr);
+    return *worker;
+}
+
 // Holds the database worker busy until `liberer`, so that the tasks launched meanwhile
 // wait in its queue; released at the latest when the test ends.
 class Bouchon {
@@ -30,7 +55,7 @@ public:
         auto ouvert = m_ouvert.get_future().share();
         auto commence = std::make_shared<std::promise<void>>();
         auto aCommence = commence->get_future();
-        DatabaseWorker::partage().poster([ouvert, commence] {
+        workerInstalle().poster([ouvert, commence] {
             commence->set_value();
             ouvert.wait();
         });
@@ -51,7 +76,7 @@ private:
 
 // Everything the worker holds has run and what it handed back has been delivered.
 void toutLivrer() {
-    DatabaseWorker::partage().attendreInactivite();
+    workerInstalle().attendreInactivite();
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
 }
@@ -65,6 +90,7 @@ struct ThreadUiInterdit {
 } // namespace
 
 TEST(BackgroundTask, TheWorkRunsOnTheDatabaseWorkerAndItsResultOrFailureComesBackOnTheUiThread) {
+    WorkerBackgroundTaskDeTest worker;
     struct Cas {
         const char* nom;
         bool echoue;
@@ -79,7 +105,7 @@ TEST(BackgroundTask, TheWorkRunsOnTheDatabaseWorkerAndItsResultOrFailureComesBac
         BackgroundTask::lancer<int>(
             &contexte,
             [&, echoue = c.echoue] {
-                surLeWorker = DatabaseWorker::partage().estCourant();
+                surLeWorker = workerInstalle().estCourant();
                 if (echoue) {
                     throw StateError(QStringLiteral("Lecture impossible."));
                 }
@@ -110,6 +136,7 @@ TEST(BackgroundTask, TheWorkRunsOnTheDatabaseWorkerAndItsResultOrFailureComesBac
 // A page left before its work started: the work is skipped. A page left after its work ran
 // but before the result was handed back: nothing is delivered.
 TEST(BackgroundTask, APageThatIsGoneReceivesNothing) {
+    WorkerBackgroundTaskDeTest worker;
     int delivre = 0;
     std::atomic<int> execute{0};
     {
@@ -126,7 +153,7 @@ TEST(BackgroundTask, APageThatIsGoneReceivesNothing) {
         auto contexte = std::make_unique<QObject>();
         BackgroundTask::lancer(
             contexte.get(), [&] { ++execute; }, [&] { ++delivre; }, [&](std::exception_ptr) { ++delivre; });
-        DatabaseWorker::partage().attendreInactivite();
+        workerInstalle().attendreInactivite();
         EXPECT_EQ(execute, 1);
         contexte.reset();
         QCoreApplication::processEvents();
@@ -135,6 +162,7 @@ TEST(BackgroundTask, APageThatIsGoneReceivesNothing) {
 }
 
 TEST(BackgroundTask, TasksRunOneAtATimeInTheOrderTheyWereLaunched) {
+    WorkerBackgroundTaskDeTest worker;
     QObject contexte;
     QList<int> ordre;
     std::atomic<int> enMemeTemps{0};
@@ -160,6 +188,7 @@ TEST(BackgroundTask, TasksRunOneAtATimeInTheOrderTheyWereLaunched) {
 }
 
 TEST(DernierGagnant, OnlyTheNewestRequestIsDeliveredAndOvertakenOnesThatHaveNotStartedDoNotRun) {
+    WorkerBackgroundTaskDeTest worker;
     QObject contexte;
     DernierGagnant filtre;
     QStringList executes;
@@ -187,7 +216,7 @@ TEST(DernierGagnant, OnlyTheNewestRequestIsDeliveredAndOvertakenOnesThatHaveNotS
 
     // Already run, overtaken before its delivery: dropped on the UI thread.
     requete(QStringLiteral("r"));
-    DatabaseWorker::partage().attendreInactivite();
+    workerInstalle().attendreInactivite();
     requete(QStringLiteral("ri"));
     toutLivrer();
     EXPECT_EQ(executes, (QStringList{QStringLiteral("lai"), QStringLiteral("r"), QStringLiteral("ri")}));
@@ -200,6 +229,7 @@ TEST(DernierGagnant, OnlyTheNewestRequestIsDeliveredAndOvertakenOnesThatHaveNotS
 }
 
 TEST(VolUnique, ASecondWorkOfTheSameKindIsRefusedUntilTheFirstHasFinishedEvenForAPageThatIsGone) {
+    WorkerBackgroundTaskDeTest worker;
     QObject autrePage;
     int livres = 0;
     std::atomic<int> executes{0};
@@ -274,4 +304,35 @@ TEST(ThreadUi, WithTheRuleOnADatabaseCallOnTheUiThreadFailsLoudlyAndAHelperCallS
     std::thread([&] { autreThread = reglages->lire(QStringLiteral("apparence.theme")); }).join();
     EXPECT_EQ(autreThread, QStringLiteral("sombre"));
 #endif
+}
+
+// A newer request stops the read it supersedes while it runs: the worker is free for the
+// newer one at once, and the page hears nothing of the stopped read, not even a failure.
+TEST(DernierGagnant, ANewerRequestStopsTheRunningReadItSupersedesAndNothingIsShownForIt) {
+    WorkerBackgroundTaskDeTest worker;
+    QTemporaryDir dossier;
+    DatabaseConnection db(dossier.filePath(QStringLiteral("lecture.db")));
+    QObject contexte;
+    DernierGagnant filtre;
+    std::atomic<bool> commencee{false};
+    int echecs = 0;
+    QStringList livres;
+    filtre.lancer<QString>(
+        &contexte,
+        [&] {
+            commencee = true;
+            // Never ends on its own: only the cancellation stops it.
+            db.scalar(QStringLiteral(
+                "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) SELECT count(*) FROM c"));
+            return QStringLiteral("ancienne");
+        },
+        [&](const QString& r) { livres << r; }, [&](std::exception_ptr) { ++echecs; });
+    ASSERT_TRUE(attendre([&] { return commencee.load(); }));
+    filtre.lancer<QString>(
+        &contexte, [] { return QStringLiteral("nouvelle"); }, [&](const QString& r) { livres << r; },
+        [&](std::exception_ptr) { ++echecs; });
+    ASSERT_TRUE(attendre([&] { return !livres.isEmpty(); })) << "the newer read waited behind the old one";
+    ASSERT_TRUE(attendre([] { return BackgroundTask::tachesEnVol() == 0; }));
+    EXPECT_EQ(livres, QStringList{QStringLiteral("nouvelle")});
+    EXPECT_EQ(echecs, 0);
 }

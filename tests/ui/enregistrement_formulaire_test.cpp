@@ -1,3 +1,5 @@
+#include "core/database_worker.h"
+#include "core/worker_application.h"
 #include "core/zelvan_exception.h"
 #include "support/attente.h"
 #include "support/test_environment.h"
@@ -140,6 +142,12 @@ TEST(EnregistrementFormulaire, ALaunchedSaveRunsOneTurnLaterAndOnce) {
 
 // A save whose work runs on a worker hands its value back on the UI thread.
 TEST(EnregistrementFormulaire, ASaveOnAWorkerHandsItsValueBackToThePage) {
+    // The business worker a root would install, for this test.
+    struct WorkerFormulaireDeTest {
+        DatabaseWorker worker;
+        DatabaseWorker* precedent = WorkerApplication::installer(&worker);
+        ~WorkerFormulaireDeTest() { WorkerApplication::installer(precedent); }
+    } worker;
     Formulaire f;
     f.sauvegarde.lancerEnTache<int>(
         [] { return 41; }, [](const int& v) -> EnregistrementFormulaire::Issue { return QVariant(v + 1); });
