@@ -39,6 +39,7 @@
 #include "security/services_securite.h"
 #include "stock/services_stock.h"
 #include "supplier_accounts/services_fournisseurs.h"
+#include "sync/services_sync.h"
 #include "sync/sync_aggregate_journal.h"
 #include "sync/synchronisation_outbox_service.h"
 
@@ -75,6 +76,8 @@ ApplicationServices::ApplicationServices(Options options)
                                     .outbox = *m_outbox,
                                     .agregats = *m_journalAgregats,
                                     .horloge = *m_horlogeMetier});
+    // Before the subsystems: each owner's projections are registered on it as it is built.
+    m_sync = std::make_unique<ServicesSync>();
     // Every queued event names the user signed in at the moment it is written.
     SecurityContextService* securite = m_contexteSecurite.get();
     m_outbox->setUtilisateurCourant([securite]() -> std::optional<qint64> {

@@ -41,6 +41,7 @@ class ServicesMaintenance;
 class ServicesPaiements;
 class ServicesSecurite;
 class ServicesStock;
+class ServicesSync;
 class ServicesVentes;
 class SyncAggregateJournal;
 class SynchronisationOutboxService;
@@ -93,6 +94,9 @@ public:
     // The one clock, as the services and pages read it.
     Horloge& horloge();
 
+    // The synchronisation's owner: the projections the subsystems hand to the engine.
+    ServicesSync& sync() { return *m_sync; }
+
     // The subsystems, in the order they are built.
     ServicesCore& core() { return *m_core; }
     ServicesSecurite& securite() { return *m_securite; }
@@ -132,6 +136,7 @@ private:
     std::unique_ptr<JournalAuditService> m_journal;
     std::unique_ptr<SyncAggregateJournal> m_journalAgregats;
     std::unique_ptr<ServicesSocle> m_socle;
+    std::unique_ptr<ServicesSync> m_sync;
 
     std::shared_ptr<RetourSensoriel> m_retourSensoriel;
     std::shared_ptr<FabriqueCameraCodeBarres> m_cameras;

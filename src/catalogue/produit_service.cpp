@@ -248,6 +248,14 @@ Produit ProduitService::ajouterProduit(const Produit& saisi) {
     return cree;
 }
 
+bool ProduitService::fixerPrixVenteDansTransaction(DatabaseExecutor& transaction, qint64 produitId,
+                                                   qint64 entrepriseId, qint64 etablissementId,
+                                                   double prixVente) {
+    static const QString ecriture = QStringLiteral(
+        "UPDATE produits SET prixVente = ? WHERE id = ? AND entrepriseId = ? AND etablissementId = ?");
+    return transaction.rawUpdate(ecriture, {prixVente, produitId, entrepriseId, etablissementId}) == 1;
+}
+
 void ProduitService::modifierProduit(const Produit& saisi) {
     m_authorizer.exiger(kModifier);
     const Produit produit = produitVerifie(saisi);

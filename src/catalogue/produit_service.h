@@ -2,6 +2,7 @@
 
 #include "catalogue/analyse_valorisation_stock.h"
 #include "catalogue/produit.h"
+#include "core/database_executor.h"
 
 #include <QList>
 #include <QString>
@@ -46,6 +47,13 @@ public:
     // "produits.supprimer". Only a product without stock and without history; its code
     // rows go with it, each announced for synchronisation.
     void supprimerProduit(qint64 produitId);
+    // Inside the caller's transaction and pair, checking no permission (the caller holds its
+    // own): the sale price a purchase line typed. Queues no event, as the purchase's own
+    // aggregate carries it. False when the pair holds no such product: nothing was written.
+    // It needs none of the service's collaborators, so a writer reaches it without one.
+    [[nodiscard]] static bool fixerPrixVenteDansTransaction(DatabaseExecutor& transaction, qint64 produitId,
+                                                            qint64 entrepriseId, qint64 etablissementId,
+                                                            double prixVente);
     // True when a product of the context bears this name, once both are trimmed, with
     // case and accents folded ("Café" and " CAFE ").
     bool produitExisteParNom(const QString& nom);

@@ -1,5 +1,7 @@
 #include "purchasing/achat_service.h"
 
+#include "catalogue/produit_service.h"
+
 #include "cash/caisse_service.h"
 #include "cash/origines_mouvement_caisse.h"
 #include "cash/types_mouvement_caisse.h"
@@ -409,10 +411,7 @@ void AchatService::entrerStock(DatabaseExecutor& txn, qint64 e, qint64 et, const
     if (!m_stock.appliquerDansTransaction(txn, e, et, changement))
         throw AchatException(messageMiseAJour(produit.nom));
     if (ecrirePrixVente &&
-        txn.rawUpdate(
-            QStringLiteral("UPDATE produits SET prixVente = ? WHERE id = ? AND entrepriseId = ? AND "
-                           "etablissementId = ?"),
-            {ligne.prixVente, produit.id, e, et}) != 1)
+        !ProduitService::fixerPrixVenteDansTransaction(txn, produit.id, e, et, ligne.prixVente))
         throw AchatException(messageMiseAJour(produit.nom));
 }
 

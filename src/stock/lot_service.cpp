@@ -101,36 +101,8 @@ void LotService::exigerUneDe(const QStringList& codes) {
 
 int LotService::rafraichirStatutsAvecExecutor(DatabaseExecutor& executor, const EnterpriseContext& contexte,
                                               std::optional<qint64> produitId, const QDateTime& instant) {
-    QString filtre = QStringLiteral("entrepriseId = ? AND etablissementId = ?");
-    QVariantList arguments{contexte.entrepriseId(), contexte.etablissementId()};
-    if (produitId) {
-        filtre += QStringLiteral(" AND produitId = ?");
-        arguments << *produitId;
-    }
-    // For a lot holding units the status depends on its expiry text alone, so the rule runs
-    // once per distinct stored text, by the same code as every writer; the texts that give
-    // "expire" then feed one UPDATE, however many lots changed after midnight.
-    const QString datePeremption = QStringLiteral("datePeremption");
-    QJsonArray expirees;
-    for (const SqlRow& ligne : executor.rawQuery(
-             QStringLiteral("SELECT DISTINCT datePeremption FROM lots WHERE ") + filtre, arguments)) {
-        if (StatutsLot::calculer(ValeurLigne::dateOptionnelle(ligne, datePeremption), 1.0, instant) ==
-            StatutsLot::expire()) {
-            expirees.append(ligne.value(datePeremption).toString());
-        }
-    }
-    const QString textes = QString::fromUtf8(QJsonDocument(expirees).toJson(QJsonDocument::Compact));
-    // A quantity that is not a number reads as 0, as the lot record reads it.
-    const QString regle = QStringLiteral(
-        "CASE WHEN NOT (typeof(quantiteDisponible) IN ('integer', 'real') AND quantiteDisponible > 0) THEN "
-        "'epuise' "
-        "WHEN datePeremption IN (SELECT value FROM json_each(?)) THEN 'expire' ELSE 'actif' END");
-    QVariantList valeurs{textes, DateIso::local(instant)};
-    valeurs << arguments << textes;
-    return executor.rawUpdate(QStringLiteral("UPDATE lots SET statut = ") + regle +
-                                  QStringLiteral(", dateModification = ? WHERE ") + filtre +
-                                  QStringLiteral(" AND statut IS NOT ") + regle,
-                              valeurs);
+    return m_lots.rafraichirStatutsDansTransaction(executor, contexte.entrepriseId(),
+                                                   contexte.etablissementId(), produitId, instant);
 }
 
 int LotService::rafraichirStatuts(std::optional<qint64> produitId) {
@@ -251,9 +223,24 @@ Lot LotService::ajouterLot(const Lot& lot) {
             contexte.entrepriseId(), contexte.etablissementId());
         const QString lotSyncId = m_outbox.nouveauSyncId(QStringLiteral("batch"));
         ligne.insert(QStringLiteral("syncId"), lotSyncId);
+        NouveauLot nouveau;
+        nouveau.syncId = lotSyncId;
+        nouveau.produitId = lot.produitId;
+        nouveau.numeroLot = numero;
+        nouveau.quantite = 0.0;
+        nouveau.dateEntree = ligne.value(QStringLiteral("dateEntree"));
+        nouveau.dateFabrication = ligne.value(QStringLiteral("dateFabrication"));
+        nouveau.datePeremption = lot.datePeremption;
+        nouveau.prixAchat = lot.prixAchat;
+        nouveau.fournisseurId = ligne.value(QStringLiteral("fournisseurId"));
+        nouveau.dateCreation = ligne.value(QStringLiteral("dateCreation"));
+        nouveau.dateModification = ligne.value(QStringLiteral("dateModification"));
+        nouveau.entrepriseId = contexte.entrepriseId();
+        nouveau.etablissementId = contexte.etablissementId();
+        nouveau.instant = instant;
         qint64 lotId = 0;
         try {
-            lotId = tx.insert(QStringLiteral("lots"), ligne);
+            lotId = m_lots.creerDansTransaction(tx, nouveau);
         } catch (const DatabaseException& e) {
             if (e.isUniqueViolation()) {
                 throw LotException(QStringLiteral("Ce numéro de lot existe déjà pour ce produit."));
@@ -329,7 +316,7 @@ void LotService::enregistrerEntreeAchatDansTransaction(DatabaseExecutor& transac
     struct LotExistant {
         qint64 id = 0;
         QVariant syncId;
-        double quantiteDisponible = 0;
+        QVariant quantiteDisponible;
         QVariant datePeremption;
     };
     std::optional<LotExistant> existant;
@@ -340,24 +327,26 @@ void LotService::enregistrerEntreeAchatDansTransaction(DatabaseExecutor& transac
         lecture, {entree.produitId, entrepriseId, etablissementId}, [&](const SqlRowView& ligne) {
             if (existant || ligne.text(2).trimmed().compare(numero, Qt::CaseInsensitive) != 0)
                 return;
-            existant =
-                LotExistant{ligne.integer(0), ligne.value(1), ligne.value(3).toDouble(), ligne.value(4)};
+            existant = LotExistant{ligne.integer(0), ligne.value(1), ligne.value(3), ligne.value(4)};
         });
 
     if (!existant) {
-        static const QString insertion = QStringLiteral(
-            "INSERT INTO lots (syncId, produitId, numeroLot, quantiteDisponible, quantiteDisponibleX2, "
-            "dateEntree, dateFabrication, datePeremption, prixAchat, fournisseurId, statut, dateCreation, "
-            "dateModification, entrepriseId, etablissementId) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
-            "?, ?)");
-        transaction.rawInsert(insertion,
-                              {m_outbox.nouveauSyncId(QStringLiteral("batch")), entree.produitId, numero,
-                               entree.quantite, demiUnites(entree.quantite),
-                               DateIso::local(entree.dateEntree), ValeurLigne::ouNull(entree.dateFabrication),
-                               ValeurLigne::ouNull(entree.datePeremption), entree.prixAchat,
-                               ValeurLigne::ouNull(entree.fournisseurId),
-                               StatutsLot::calculer(entree.datePeremption, entree.quantite, instant),
-                               horodatage, horodatage, entrepriseId, etablissementId});
+        NouveauLot nouveau;
+        nouveau.syncId = m_outbox.nouveauSyncId(QStringLiteral("batch"));
+        nouveau.produitId = entree.produitId;
+        nouveau.numeroLot = numero;
+        nouveau.quantite = entree.quantite;
+        nouveau.dateEntree = DateIso::local(entree.dateEntree);
+        nouveau.dateFabrication = ValeurLigne::ouNull(entree.dateFabrication);
+        nouveau.datePeremption = entree.datePeremption;
+        nouveau.prixAchat = entree.prixAchat;
+        nouveau.fournisseurId = ValeurLigne::ouNull(entree.fournisseurId);
+        nouveau.dateCreation = horodatage;
+        nouveau.dateModification = horodatage;
+        nouveau.entrepriseId = entrepriseId;
+        nouveau.etablissementId = etablissementId;
+        nouveau.instant = instant;
+        m_lots.creerDansTransaction(transaction, nouveau);
         return;
     }
 
@@ -365,25 +354,25 @@ void LotService::enregistrerEntreeAchatDansTransaction(DatabaseExecutor& transac
     // roads agree on it.
     m_outbox.syncIdAuPremierEnvoi(transaction, RangeeSyncId::Lot, existant->id, existant->syncId,
                                   entrepriseId, etablissementId, FormeSyncId::Heritee);
-    const double nouvelle = existant->quantiteDisponible + entree.quantite;
     std::optional<QDateTime> peremption = entree.datePeremption;
     if (!peremption && !existant->datePeremption.isNull()) {
         if (const QString stockee = existant->datePeremption.toString(); !stockee.isEmpty())
             peremption = DateIso::lire(stockee);
     }
     // The dates and the supplier the entry does not give keep what the lot holds.
-    static const QString miseAJour =
-        QStringLiteral(
-            "UPDATE lots SET quantiteDisponible = ?, quantiteDisponibleX2 = ?, prixAchat = ?, statut = ?, "
-            "dateModification = ?, dateFabrication = COALESCE(?, dateFabrication), datePeremption = "
-            "COALESCE(?, datePeremption), fournisseurId = COALESCE(?, fournisseurId) WHERE id = ? AND ") +
-        colonnesContexte;
-    if (transaction.rawUpdate(miseAJour, {nouvelle, demiUnites(nouvelle), entree.prixAchat,
-                                          StatutsLot::calculer(peremption, nouvelle, instant), horodatage,
-                                          ValeurLigne::ouNull(entree.dateFabrication),
-                                          ValeurLigne::ouNull(entree.datePeremption),
-                                          ValeurLigne::ouNull(entree.fournisseurId), existant->id,
-                                          entrepriseId, etablissementId}) != 1) {
+    ChangementLot changement;
+    changement.lotId = existant->id;
+    changement.quantiteLue = existant->quantiteDisponible;
+    changement.datePeremption = peremption;
+    changement.variationX2 = demiUnites(entree.quantite);
+    // The purchase and the receipt check the units of their lines.
+    changement.demiUnitesAdmises = true;
+    changement.instant = instant;
+    changement.horodatage = horodatage;
+    changement.entree =
+        EntreeSurLot{entree.prixAchat, ValeurLigne::ouNull(entree.dateFabrication),
+                     ValeurLigne::ouNull(entree.datePeremption), ValeurLigne::ouNull(entree.fournisseurId)};
+    if (!m_lots.appliquerDansTransaction(transaction, entrepriseId, etablissementId, changement)) {
         throw LotException(QStringLiteral("Impossible de mettre à jour le lot."));
     }
 }
@@ -424,19 +413,19 @@ std::optional<MouvementStock> LotService::ajusterQuantiteLot(qint64 lotId, const
         if (variationX2 == 0) {
             if (stockee != nouvelleQuantite) {
                 // Already that many half units for the product and the journal: only the
-                // decimal column is brought back on the grid.
+                // decimal column is brought back on the grid, if the lot still holds it.
                 const QDateTime instant = maintenant();
-                const auto peremption =
+                ChangementLot surLaGrille;
+                surLaGrille.lotId = lotId;
+                surLaGrille.quantiteLue = ligne->value(QStringLiteral("quantiteDisponible"));
+                surLaGrille.datePeremption =
                     ValeurLigne::dateOptionnelle(*ligne, QStringLiteral("datePeremption"));
-                tx.rawUpdate(
-                    QStringLiteral("UPDATE lots SET quantiteDisponible = ?, quantiteDisponibleX2 = ?, "
-                                   "statut = ?, dateModification = ? WHERE id = ? "
-                                   "AND quantiteDisponible = ? AND ") +
-                        colonnesContexte,
-                    avecContexte({nouvelleQuantite, demiUnites(nouvelleQuantite),
-                                  StatutsLot::calculer(peremption, nouvelleQuantite, instant),
-                                  DateIso::local(instant), lotId, stockee},
-                                 contexte));
+                surLaGrille.garde = GardeLot::InchangeDepuisLecture;
+                surLaGrille.demiUnitesAdmises = true;
+                surLaGrille.instant = instant;
+                surLaGrille.horodatage = DateIso::local(instant);
+                static_cast<void>(m_lots.appliquerDansTransaction(tx, contexte.entrepriseId(),
+                                                                  contexte.etablissementId(), surLaGrille));
             }
             return r;
         }
@@ -524,10 +513,8 @@ QList<LotService::LotLu> LotService::chargerLotsFefoDansTransaction(DatabaseExec
             if (horodatage.isEmpty()) {
                 horodatage = DateIso::local(instant);
             }
-            transaction.rawUpdate(
-                QStringLiteral("UPDATE lots SET statut = ?, dateModification = ? WHERE id = ? AND ") +
-                    colonnesContexte,
-                {statut, horodatage, lu.ligne.value(QStringLiteral("id")), entrepriseId, etablissementId});
+            m_lots.fixerStatutDansTransaction(transaction, lu.ligne.value(QStringLiteral("id")).toLongLong(),
+                                              entrepriseId, etablissementId, statut, horodatage);
             lu.lot.statut = statut;
             lu.lot.dateModification = instant;
             lu.ligne.insert(QStringLiteral("statut"), statut);
@@ -642,11 +629,8 @@ QList<LotService::LotLu> LotService::chargerLotsFefoPourVenteDansTransaction(Dat
         if (stocke.isNull() || stocke.toString() != statut) {
             if (horodatage.isEmpty())
                 horodatage = DateIso::local(instant);
-            static const QString rafraichir =
-                QStringLiteral("UPDATE lots SET statut = ?, dateModification = ? WHERE id = ? AND ") +
-                colonnesContexte;
-            transaction.rawUpdate(rafraichir, {statut, horodatage, ValeurLigne::ouNull(lu.lot.id),
-                                               entrepriseId, etablissementId});
+            m_lots.fixerStatutDansTransaction(transaction, lu.lot.id.value_or(0), entrepriseId,
+                                              etablissementId, statut, horodatage);
             lu.lot.statut = statut;
             lu.lot.dateModification = instant;
         }
@@ -771,25 +755,31 @@ void LotService::consommerAllocationsDansTransaction(DatabaseExecutor& transacti
             throw LotException(QStringLiteral("Le lot ") + lot.numeroLot +
                                QStringLiteral(" n’est plus disponible."));
         }
-        double reste = lot.quantiteDisponible - allocation.quantite;
-        if (reste < -tolerance) {
+        if (lot.quantiteDisponible - allocation.quantite < -tolerance) {
             throw LotException(QStringLiteral("Le lot ") + lot.numeroLot +
                                QStringLiteral(" serait négatif."));
         }
-        if (std::abs(reste) <= tolerance) {
-            reste = 0.0;
-        }
-        const QString statut = StatutsLot::calculer(lot.datePeremption, reste, instant);
-        // Texts made once: a statement is found in the connection's cache by its text.
-        static const QString consommer =
-            QStringLiteral("UPDATE lots SET quantiteDisponible = ?, quantiteDisponibleX2 = ?, statut = ?, "
-                           "dateModification = ? WHERE id = ? AND ") +
-            colonnesContexte;
-        if (transaction.rawUpdate(consommer, {reste, demiUnites(reste), statut, horodatage, allocation.lotId,
-                                              entrepriseId, etablissementId}) != 1) {
+        // The statement takes the units from the stored quantity and only while they are
+        // there: a lot read earlier in the sale is never written from a figure that no
+        // longer holds.
+        ChangementLot changement;
+        changement.lotId = allocation.lotId;
+        changement.quantiteLue = lot.quantiteDisponible;
+        changement.datePeremption = lot.datePeremption;
+        changement.variationX2 = -demiUnites(allocation.quantite);
+        changement.garde = GardeLot::Suffisant;
+        // The sale refused a half of a product counted in whole units when it read the line.
+        changement.demiUnitesAdmises = true;
+        changement.instant = instant;
+        changement.horodatage = horodatage;
+        const auto ecrit =
+            m_lots.appliquerDansTransaction(transaction, entrepriseId, etablissementId, changement);
+        if (!ecrit) {
             throw LotException(QStringLiteral("Impossible de mettre à jour le lot ") + lot.numeroLot +
                                QStringLiteral("."));
         }
+        const double reste = ecrit->quantite;
+        const QString& statut = ecrit->statut;
         if (connu) {
             connu->lot.quantiteDisponible = reste;
             connu->lot.statut = statut;
@@ -805,7 +795,7 @@ void LotService::consommerAllocationsDansTransaction(DatabaseExecutor& transacti
                     it.value() = valeur;
             };
             garder(cleQuantite, reste);
-            garder(cleQuantiteX2, demiUnites(reste));
+            garder(cleQuantiteX2, ecrit->apresX2);
             garder(cleStatut, statut);
             garder(cleModification, horodatage);
         }
@@ -838,8 +828,8 @@ void LotService::restaurerLotsDansTransaction(DatabaseExecutor& transaction, qin
         avecContexte({venteId}, contexte));
     for (const SqlRow& ligne : lignes) {
         const auto lotId = ValeurLigne::entierOptionnel(ligne, QStringLiteral("lotId"));
-        const double rendu = ligne.value(QStringLiteral("demiUnites")).toDouble() / 2.0;
-        if (!lotId || *lotId < 1 || !(rendu > 0)) {
+        const qint64 renduX2 = ligne.value(QStringLiteral("demiUnites")).toLongLong();
+        if (!lotId || *lotId < 1 || renduX2 < 1) {
             throw LotException(QStringLiteral("Une consommation de lot liée à cette vente est invalide."));
         }
         const auto lu =
@@ -850,16 +840,17 @@ void LotService::restaurerLotsDansTransaction(DatabaseExecutor& transaction, qin
                                QStringLiteral(" utilisé par cette vente est introuvable."));
         }
         const Lot lot = Lot::fromMap(*lu);
-        const double nouvelle = lot.quantiteDisponible + rendu;
-        if (transaction.rawUpdate(
-                QStringLiteral(
-                    "UPDATE lots SET quantiteDisponible = ?, quantiteDisponibleX2 = ?, statut = ?, "
-                    "dateModification = ? WHERE id = ? AND ") +
-                    colonnesContexte,
-                avecContexte({nouvelle, demiUnites(nouvelle),
-                              StatutsLot::calculer(lot.datePeremption, nouvelle, instant), horodatage,
-                              *lotId},
-                             contexte)) != 1) {
+        ChangementLot changement;
+        changement.lotId = *lotId;
+        changement.quantiteLue = lu->value(QStringLiteral("quantiteDisponible"));
+        changement.datePeremption = lot.datePeremption;
+        changement.variationX2 = renduX2;
+        // What the sale took, given back as it was taken.
+        changement.demiUnitesAdmises = true;
+        changement.instant = instant;
+        changement.horodatage = horodatage;
+        if (!m_lots.appliquerDansTransaction(transaction, contexte.entrepriseId(), contexte.etablissementId(),
+                                             changement)) {
             throw LotException(QStringLiteral("Impossible de restaurer le lot ") + lot.numeroLot +
                                QStringLiteral("."));
         }

@@ -6,6 +6,7 @@
 #include "stock/entree_achat_lot.h"
 #include "stock/lot.h"
 #include "stock/lot_consomme.h"
+#include "stock/mouvement_lot.h"
 #include "stock/mouvement_stock.h"
 #include "stock/pilotage_peremption.h"
 
@@ -141,6 +142,7 @@ private:
     OutboxWriter& m_outbox;
     AuditWriter& m_journal;
     Horloge& m_horloge;
+    MouvementLot m_lots;
 };
 
 } // namespace zelvan

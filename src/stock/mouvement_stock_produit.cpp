@@ -88,4 +88,42 @@ MouvementStockProduit::appliquerDansTransaction(DatabaseExecutor& transaction, q
                                                                     etablissementId);
 }
 
+StockFixe MouvementStockProduit::fixerDansTransaction(DatabaseExecutor& transaction, qint64 entrepriseId,
+                                                      qint64 etablissementId,
+                                                      const FixationStockProduit& fixation) {
+    if (fixation.cibleX2 < 0) {
+        throw ArgumentInvalideError(QStringLiteral("Le stock ne peut pas être négatif."),
+                                    QStringLiteral("cibleX2"), fixation.cibleX2);
+    }
+    static const QString lecture = QStringLiteral(
+        "SELECT stock, stockX2 FROM produits WHERE id = ? AND entrepriseId = ? AND etablissementId = ?");
+    StockFixe resultat;
+    transaction.rawQueryEach(lecture, {fixation.produitId, entrepriseId, etablissementId},
+                             [&](const SqlRowView& ligne) {
+                                 resultat.trouve = true;
+                                 resultat.avant = {ligne.value(0), ligne.value(1)};
+                             });
+    if (!resultat.trouve) {
+        return resultat;
+    }
+    const qint64 difference = fixation.cibleX2 - resultat.avant.x2();
+    if (difference == 0) {
+        return resultat;
+    }
+    ChangementStockProduit changement;
+    changement.produitId = fixation.produitId;
+    changement.lu = resultat.avant;
+    changement.variationX2 = difference;
+    changement.garde = GardeStock::InchangeDepuisLecture;
+    changement.mouvement = fixation.mouvement;
+    resultat.mouvement = appliquerDansTransaction(transaction, entrepriseId, etablissementId, changement);
+    resultat.trouve = resultat.mouvement.has_value();
+    return resultat;
+}
+
+const QStringList& MouvementStockProduit::instructions() {
+    static const QStringList textes{miseAJourStock, miseAJourStockEtPrix};
+    return textes;
+}
+
 } // namespace zelvan

@@ -3,6 +3,7 @@
 #include "core/database_executor.h"
 #include "stock/mouvement_stock.h"
 
+#include <QStringList>
 #include <QVariant>
 #include <optional>
 
@@ -53,10 +54,36 @@ struct ChangementStockProduit {
     MouvementStock mouvement;
 };
 
-// The one writer of `produits.stock` and `produits.stockX2` (the product's creation aside):
-// every road that changes a product's stock comes here, inside its own transaction, with
-// the guard it needs, and the movement is journalled with the stock it moved. Like the
-// register's cash movement, it checks no permission: the calling operation holds its own.
+// A product's stock set to a figure: a count, or the figure another device holds.
+struct FixationStockProduit {
+    qint64 produitId = 0;
+    // The stock it must hold, in half units (never below 0).
+    qint64 cibleX2 = 0;
+    // As for a change; the direction and the quantities come from the real difference.
+    MouvementStock mouvement;
+};
+
+// What setting a stock to a figure did.
+struct StockFixe {
+    // False when nothing could be written: the product is not in the pair (or the caller
+    // itself changed the row between the read and the write).
+    bool trouve = false;
+    // The stock as it was read.
+    StockProduitLu avant;
+    // The movement of the real difference; none when the stock already held the figure.
+    std::optional<MouvementStock> mouvement;
+};
+
+// The one writer of `produits.stock` and `produits.stockX2`: every road that changes a
+// product's stock comes here, inside its own transaction, with the guard it needs, and the
+// movement is journalled with the stock it moved. Like the register's cash movement, it
+// checks no permission: the calling operation holds its own.
+//
+// Two writes of the product service stay outside, since neither moves a unit: the creation
+// inserts the row with both columns at 0 (its initial stock then comes here as an
+// adjustment), and the product form records the half-unit twin of the unchanged stock when
+// half units are turned on for the product (`stockX2` = twice `stock`), which is a second
+// way of writing the same figure, not a movement.
 class MouvementStockProduit {
 public:
     explicit MouvementStockProduit(MouvementStockService& mouvements) : m_mouvements(mouvements) {}
@@ -69,6 +96,20 @@ public:
     [[nodiscard]] std::optional<MouvementStock>
     appliquerDansTransaction(DatabaseExecutor& transaction, qint64 entrepriseId, qint64 etablissementId,
                              const ChangementStockProduit& changement);
+
+    // Sets the stock to `fixation.cibleX2`, in the caller's transaction and pair: the row is
+    // read here, the difference from it is written as one change guarded by the values read,
+    // and its movement carries that real difference ("entree" or "sortie"). A difference of
+    // zero writes nothing, no movement and no error: a count that finds the stock right, or
+    // a figure already applied, leaves the journal as it was. A target below 0 is an argument
+    // error.
+    [[nodiscard]] StockFixe fixerDansTransaction(DatabaseExecutor& transaction, qint64 entrepriseId,
+                                                 qint64 etablissementId,
+                                                 const FixationStockProduit& fixation);
+
+    // The text of every statement that writes the columns it owns, for the checks that
+    // watch who writes them.
+    static const QStringList& instructions();
 
 private:
     MouvementStockService& m_mouvements;

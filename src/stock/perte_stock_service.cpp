@@ -12,9 +12,9 @@
 #include "core/utilisateur_connecte.h"
 #include "core/valeur_ligne.h"
 #include "stock/lot.h"
+#include "stock/mouvement_lot.h"
 #include "stock/mouvement_stock.h"
 #include "stock/perte_stock_exception.h"
-#include "stock/statuts_lot.h"
 #include "stock/texte_quantite_lot.h"
 #include "sync/sync_stock_adjustment_aggregate.h"
 
@@ -150,18 +150,22 @@ PerteStock PerteStockService::enregistrerDansTransaction(qint64 lotId, double qu
 
         // Both writes repeat the values read: a change by another writer in between ends the
         // operation instead of journalling figures that no longer hold.
-        const double resteLot = disponible - quantite;
-        if (tx.rawUpdate(QStringLiteral(
-                             "UPDATE lots SET quantiteDisponible = ?, quantiteDisponibleX2 = ?, statut = ?, "
-                             "dateModification = ? WHERE id = ? AND quantiteDisponible >= ? "
-                             "AND quantiteDisponible = ? AND ") +
-                             colonnesContexte,
-                         {resteLot, std::llround(resteLot * 2.0),
-                          StatutsLot::calculer(lot.datePeremption, resteLot, instant), horodatage, lotId,
-                          quantite, disponible, ent, etab}) != 1) {
+        ChangementLot retrait;
+        retrait.lotId = lotId;
+        retrait.quantiteLue = ligne->value(QStringLiteral("quantiteDisponible"));
+        retrait.datePeremption = lot.datePeremption;
+        retrait.variationX2 = -retraitX2;
+        retrait.garde = GardeLot::InchangeDepuisLecture;
+        // Losses are counted in whole units.
+        retrait.demiUnitesAdmises = false;
+        retrait.instant = instant;
+        retrait.horodatage = horodatage;
+        const auto lotEcrit = m_lots.appliquerDansTransaction(tx, ent, etab, retrait);
+        if (!lotEcrit) {
             throw PerteStockException(
                 QStringLiteral("La quantité du lot a changé. Recommencez l’opération."));
         }
+        const double resteLot = lotEcrit->quantite;
         PerteStock perte;
         perte.reference = reference;
         perte.produitId = lot.produitId;

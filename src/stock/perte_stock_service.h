@@ -1,5 +1,6 @@
 #pragma once
 
+#include "stock/mouvement_lot.h"
 #include "stock/mouvement_stock_produit.h"
 #include "stock/perte_stock.h"
 #include "stock/type_perte_stock.h"
@@ -46,6 +47,7 @@ private:
     PermissionAuthorizer& m_autorisations;
     UtilisateurConnecte& m_utilisateur;
     MouvementStockProduit m_stock;
+    MouvementLot m_lots;
     OutboxWriter& m_outbox;
     AuditWriter& m_journal;
     Horloge& m_horloge;

@@ -7,7 +7,6 @@
 #include "core/horloge.h"
 #include "core/outbox_writer.h"
 #include "core/permission_authorizer.h"
-#include "stock/statuts_lot.h"
 #include "stock/stock_adjustment_exception.h"
 #include "sync/sync_stock_adjustment_aggregate.h"
 
@@ -132,21 +131,26 @@ MouvementStock StockAdjustmentService::ajusterDansTransaction(DatabaseExecutor& 
         if (apresX2 < 0) {
             refuser(QStringLiteral("La quantité du lot %1 ne peut pas devenir négative.").arg(numeroStocke));
         }
-        const double apres = unites(apresX2);
-        const auto peremption = DateIso::lire(lot->value(QStringLiteral("datePeremption")).toString());
         // The quantity read is repeated in the condition: a lot changed since the read is
         // not overwritten.
-        const int modifiees = txn.rawUpdate(
-            QStringLiteral("UPDATE lots SET quantiteDisponible = ?, quantiteDisponibleX2 = ?, statut = ?, "
-                           "dateModification = ? WHERE id = ? AND produitId = ? AND entrepriseId = ? "
-                           "AND etablissementId = ? AND quantiteDisponible = ?"),
-            {apres, apresX2, StatutsLot::calculer(peremption, apres, instant), maintenant, *lotId, produitId,
-             entrepriseId, etablissementId, quantiteLue});
-        if (modifiees != 1) {
+        ChangementLot changementLot;
+        changementLot.lotId = *lotId;
+        changementLot.produitId = produitId;
+        changementLot.quantiteLue = quantiteLue;
+        changementLot.datePeremption = DateIso::lire(lot->value(QStringLiteral("datePeremption")).toString());
+        changementLot.variationX2 = variationX2;
+        changementLot.garde = GardeLot::InchangeDepuisLecture;
+        // Lots may hold halves: a count corrects whatever an older version left.
+        changementLot.demiUnitesAdmises = true;
+        changementLot.instant = instant;
+        changementLot.horodatage = maintenant;
+        const auto lotEcrit =
+            m_lots.appliquerDansTransaction(txn, entrepriseId, etablissementId, changementLot);
+        if (!lotEcrit) {
             refuser(QStringLiteral("Impossible de mettre à jour le lot."));
         }
         quantiteLotAvant = unites(avantX2);
-        quantiteLotApres = apres;
+        quantiteLotApres = lotEcrit->quantite;
     }
 
     const QString reference = QStringLiteral("AJU-%1").arg(micro);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/database_executor.h"
+#include "stock/mouvement_lot.h"
 #include "stock/mouvement_stock.h"
 #include "stock/mouvement_stock_produit.h"
 
@@ -57,6 +58,7 @@ private:
     AuditWriter& m_journal;
     OutboxWriter& m_outbox;
     MouvementStockProduit m_stock;
+    MouvementLot m_lots;
     Horloge& m_horloge;
 };
 

@@ -46,6 +46,11 @@ core/l10n/textes.cpp|#include "security/role.h"|core may include only platform
 newsubsystem/thing.h|#include "core/horloge.h"|folder newsubsystem has no row
 sales/vente_service.cpp|#include "security/security_context_service.h"|sales may include only
 stock/lot_service.cpp|#include "sync/synchronisation_outbox_service.h"|stock may include only
+stock/projection_stock.cpp|#include "sync_engine/moteur.h"|sync_engine includes stock, never the reverse
+sync_server/etat_serveur.cpp|#include "sales/vente_service.h"|sync_server may include only platform core sync
+sync_server/etat_serveur.cpp|#include "lan/serveur_https.h"|lan includes sync_server, never the reverse
+sync_engine/moteur.cpp|#include "lan/client_epingle.h"|lan includes sync_engine, never the reverse
+sync_engine/ui/page_synchronisation.cpp|#include "lan/ui/page_appairage.h"|no other subsystem'"'"'s pages
 '
 
 while IFS='|' read -r file text why; do
@@ -78,6 +83,15 @@ put "$allowed" sales/vente_service.cpp '#include "customers/creance_client_servi
 put "$allowed" sales/vente_service.cpp '#include <QString>'
 put "$allowed" sales/agregat_vente.cpp '#include "sync/sync_sale_aggregate.h"'
 put "$allowed" lan/serveur.cpp '#include "security/security_context_service.h"'
+put "$allowed" lan/composition.cpp '#include "sync_server/serveur_sync.h"'
+put "$allowed" lan/composition.cpp '#include "sync_engine/moteur.h"'
+put "$allowed" sync_engine/moteur.cpp '#include "sales/services_ventes.h"'
+put "$allowed" sync_engine/moteur.cpp '#include "inventory/services_inventaires.h"'
+put "$allowed" sync_server/serveur_sync.cpp '#include "sync/sync_entity_registry.h"'
+put "$allowed" sync_engine/ui/page_synchronisation.cpp '#include "sync_engine/moteur.h"'
+put "$allowed" lan/ui/page_appairage.cpp '#include "lan/appairage.h"'
+put "$allowed" stock/projection_stock.cpp '#include "sync/projection_entrante.h"'
+put "$allowed" sales/projection_vente.cpp '#include "sync/sync_remote_change.h"'
 put "$allowed" sales/vente_service.cpp '#include <nlohmann/json.hpp>'
 put "$allowed" catalogue/produit_service.cpp '#include "stock/stock_adjustment_service.h"'
 put "$allowed" security/role.cpp '#include "core/horloge.h"'

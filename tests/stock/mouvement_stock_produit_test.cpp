@@ -194,4 +194,69 @@ TEST_F(StockProduit, RefusalsAndFailuresLeaveTheStockAsItWas) {
     EXPECT_EQ(compter(QStringLiteral("mouvements_stock")), 0);
 }
 
+// A count or a figure from another device sets the stock: the movement carries the real
+// difference from what the row held, and a stock already right writes nothing at all.
+TEST_F(StockProduit, SettingTheStockToAFigureWritesTheRealDifference) {
+    struct Cas {
+        const char* nom;
+        double stock;
+        qint64 stockX2;
+        qint64 cibleX2;
+        const char* sens; // none: no movement
+        double quantite;
+    };
+    const Cas cas[] = {
+        {"10 to 12", 10.0, 20, 24, "entree", 2.0},
+        {"10 to 10", 10.0, 20, 20, nullptr, 0.0},
+        {"10 to 7.5 on a half-unit product", 10.0, 20, 15, "sortie", 2.5},
+        {"a row without half units to 0", 3.0, -1, 0, "sortie", 3.0},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.nom);
+        const qint64 p = produit(QString::fromLatin1(c.nom), c.stock,
+                                 c.stockX2 < 0 ? std::nullopt : std::optional<qint64>(c.stockX2));
+        FixationStockProduit fixation;
+        fixation.produitId = p;
+        fixation.cibleX2 = c.cibleX2;
+        fixation.mouvement = changement(p, {}, 1, GardeStock::Aucune).mouvement;
+        const StockFixe fixe = db().transaction(
+            [&](DatabaseExecutor& txn) { return primitive.fixerDansTransaction(txn, 1, 1, fixation); });
+        EXPECT_TRUE(fixe.trouve);
+        EXPECT_DOUBLE_EQ(fixe.avant.stock.toDouble(), c.stock);
+        const StockProduitLu apres = stocke(p);
+        EXPECT_DOUBLE_EQ(apres.stock.toDouble(), c.cibleX2 / 2.0);
+        EXPECT_EQ(apres.stockX2.isNull() ? -1 : apres.stockX2.toLongLong(),
+                  c.sens ? c.cibleX2 : (c.stockX2 < 0 ? -1 : c.stockX2));
+        EXPECT_EQ(mouvementsDe(p), c.sens ? 1 : 0);
+        EXPECT_EQ(fixe.mouvement.has_value(), c.sens != nullptr);
+        if (!c.sens)
+            continue;
+        const SqlRow m = ligne(QStringLiteral("SELECT * FROM mouvements_stock WHERE produitId = ?"), {p});
+        EXPECT_EQ(m.value(QStringLiteral("sens")).toString(), QString::fromLatin1(c.sens));
+        EXPECT_DOUBLE_EQ(m.value(QStringLiteral("quantite")).toDouble(), c.quantite);
+        EXPECT_DOUBLE_EQ(m.value(QStringLiteral("stockAvant")).toDouble(), c.stock);
+        EXPECT_EQ(m.value(QStringLiteral("stockApresX2")).toLongLong(), c.cibleX2);
+        EXPECT_EQ(m.value(QStringLiteral("typeMouvement")).toString(), QStringLiteral("inventaire"));
+    }
+}
+
+TEST_F(StockProduit, SettingTheStockRefusesANegativeFigureAndAnotherPairsProduct) {
+    const qint64 ailleurs =
+        produit(QStringLiteral("Ailleurs"), 5.0, 10, false, nouvelEtablissement(QStringLiteral("B")));
+    const qint64 p = produit(QStringLiteral("Sel"), 5.0, 10);
+    const auto fixer = [&](qint64 produitId, qint64 cibleX2) {
+        FixationStockProduit fixation;
+        fixation.produitId = produitId;
+        fixation.cibleX2 = cibleX2;
+        fixation.mouvement = changement(produitId, {}, 1, GardeStock::Aucune).mouvement;
+        return db().transaction(
+            [&](DatabaseExecutor& txn) { return primitive.fixerDansTransaction(txn, 1, 1, fixation); });
+    };
+    EXPECT_FALSE(fixer(ailleurs, 2).trouve);
+    EXPECT_EQ(stocke(ailleurs).stockX2.toLongLong(), 10);
+    EXPECT_THROW(fixer(p, -1), ArgumentInvalideError);
+    EXPECT_EQ(stocke(p).stockX2.toLongLong(), 10);
+    EXPECT_EQ(compter(QStringLiteral("mouvements_stock")), 0);
+}
+
 } // namespace

@@ -1,0 +1,51 @@
+#include "core/zelvan_exception.h"
+#include "sync/projection_entrante.h"
+#include "sync/services_sync.h"
+
+#include <gtest/gtest.h>
+
+using namespace zelvan;
+
+namespace {
+
+// A projection of one type; the engine that will call it is not built yet.
+class ProjectionDeTest : public ProjectionEntrante {
+public:
+    explicit ProjectionDeTest(QString type) : m_type(std::move(type)) {}
+    QString typeEntite() const override { return m_type; }
+    void appliquerDansTransaction(DatabaseExecutor&, const SyncRemoteChange&, qint64, qint64, bool) override {
+    }
+
+private:
+    QString m_type;
+};
+
+TEST(ProjectionsEntrantes, EachRegisteredTypeFindsItsOneProjection) {
+    ServicesSync sync;
+    ProjectionDeTest ventes(QStringLiteral("saleAggregate"));
+    ProjectionDeTest produits(QStringLiteral("product"));
+    sync.enregistrerProjection(ventes);
+    sync.enregistrerProjection(produits);
+
+    EXPECT_EQ(sync.projection(QStringLiteral("saleAggregate")), &ventes);
+    EXPECT_EQ(sync.projection(QStringLiteral("product")), &produits);
+    EXPECT_EQ(sync.projection(QStringLiteral("batch")), nullptr) << "a type nobody registered";
+    // Listed in the registry's dependency order, whatever the order of registration.
+    EXPECT_EQ(sync.typesProjetes(),
+              (QStringList{QStringLiteral("product"), QStringLiteral("saleAggregate")}));
+}
+
+TEST(ProjectionsEntrantes, ATypeOutsideTheRegistryOrASecondProjectionIsRefused) {
+    ServicesSync sync;
+    ProjectionDeTest premiere(QStringLiteral("batch"));
+    ProjectionDeTest seconde(QStringLiteral("batch"));
+    ProjectionDeTest inconnue(QStringLiteral("stockAggregate"));
+    sync.enregistrerProjection(premiere);
+    EXPECT_THROW(sync.enregistrerProjection(seconde), StateError);
+    EXPECT_THROW(sync.enregistrerProjection(inconnue), StateError);
+    EXPECT_EQ(sync.projection(QStringLiteral("batch")), &premiere);
+    EXPECT_EQ(sync.projection(QStringLiteral("stockAggregate")), nullptr);
+    EXPECT_EQ(sync.typesProjetes(), QStringList{QStringLiteral("batch")});
+}
+
+} // namespace
