@@ -37,23 +37,6 @@ CompteurReferences::Serie serieDuJour(const QDate& jour) {
             QStringLiteral("reference")};
 }
 
-// The number of a reference of the series: the prefix, then at least the series' digits and
-// nothing else.
-std::optional<qint64> numeroDeReference(const QString& reference, const QString& prefixe) {
-    if (!reference.startsWith(prefixe))
-        return std::nullopt;
-    const QString fin = reference.mid(prefixe.size());
-    if (fin.size() < chiffresReference || fin.size() > 18)
-        return std::nullopt;
-    for (const QChar c : fin)
-        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-            return std::nullopt;
-    const qint64 numero = fin.toLongLong();
-    if (numero < 1)
-        return std::nullopt;
-    return numero;
-}
-
 } // namespace
 
 DepenseService::DepenseService(DatabaseHelper& databaseHelper, EnterpriseContextService& contexte,
@@ -95,28 +78,19 @@ Depense DepenseService::ajouterDepense(const NouvelleDepense& saisie) {
     const auto [utilisateurId, utilisateurNom] = CaisseService::utilisateurCourant(m_utilisateur);
     const QVariant idUtilisateur = utilisateurId ? QVariant(*utilisateurId) : QVariant();
     const CompteurReferences::Serie serie = serieDuJour(saisie.dateDepense.date());
+    const QString tentative = saisie.tentative.trimmed();
+    // A retry of an attempt that took a number (stored, or of unknown outcome) keeps that number.
+    const std::optional<NumeroTentative> retenu = numeroDeLaTentative(tentative, serie.serie);
 
-    // Fixed before the first attempt: the reference names the expense across a failed commit
-    // and across the page's retries of the same entry.
-    const QString fixee = saisie.reference.trimmed();
-    const bool remise = fixee.isEmpty();
-    qint64 numero = 0;
-    if (remise) {
-        numero = remettreNumero(serie);
-        depense.reference = CompteurReferences::formater(serie.prefixe, numero, chiffresReference);
-    } else {
-        const auto lu = numeroDeReference(fixee, serie.prefixe);
-        if (!lu)
-            throw ArgumentError(
-                QStringLiteral("La référence %1 n’appartient pas à la série du %2.")
-                    .arg(fixee, saisie.dateDepense.date().toString(QStringLiteral("dd/MM/yyyy"))));
-        numero = *lu;
-        depense.reference = fixee;
-    }
-
+    // The reference this attempt tried, for the lookup after a failed commit.
+    QString tentee;
+    qint64 numeroTente = 0;
+    bool absenteVerifiee = false;
     const auto retrouver = [&](DatabaseExecutor& lecture) -> std::optional<Depense> {
-        const auto ligne = lecture.firstRow(
-            QStringLiteral("SELECT * FROM depenses WHERE reference = ? LIMIT 1"), {depense.reference});
+        if (tentee.isEmpty())
+            return std::nullopt;
+        const auto ligne =
+            lecture.firstRow(QStringLiteral("SELECT * FROM depenses WHERE reference = ? LIMIT 1"), {tentee});
         if (!ligne)
             return std::nullopt;
         return Depense::fromMap(*ligne);
@@ -125,11 +99,26 @@ Depense DepenseService::ajouterDepense(const NouvelleDepense& saisie) {
         Depense enregistree = CommitIncertain::executer(
             m_databaseHelper,
             [&](DatabaseExecutor& txn) {
-                if (const auto deja = retrouver(txn))
-                    throw DepenseDejaEnregistreeException(*deja);
+                qint64 numero = 0;
+                if (retenu) {
+                    numero = retenu->numero;
+                    tentee = CompteurReferences::formater(serie.prefixe, numero, chiffresReference);
+                    if (const auto deja = retrouver(txn))
+                        throw DepenseDejaEnregistreeException(*deja);
+                    absenteVerifiee = true;
+                }
                 const auto [entrepriseId, etablissementId] = m_contexte.exigerIdsAvecExecutor(txn);
-                // The number is taken for good with the row that carries it.
+                // The number is taken in the write that carries it: a refusal below rolls the
+                // counter back with everything else. Numbers held by attempts of unknown outcome
+                // are passed over.
+                if (!retenu) {
+                    numero = std::max(CompteurReferences::numeroSuivantLu(txn, serie),
+                                      plusGrandNumeroIncertain(serie.serie) + 1);
+                    tentee = CompteurReferences::formater(serie.prefixe, numero, chiffresReference);
+                }
                 CompteurReferences::relever(txn, serie, numero);
+                numeroTente = numero;
+                depense.reference = tentee;
                 QVariant caisseId;
                 QVariant mouvementId;
                 if (especes) {
@@ -163,39 +152,74 @@ Depense DepenseService::ajouterDepense(const NouvelleDepense& saisie) {
                 return depense;
             },
             retrouver);
+        retenirNumero(tentative, serie.serie, numeroTente, false);
         return enregistree;
     } catch (const IssueInconnueException&) {
-        // Perhaps stored: the number stays handed out.
+        // Perhaps stored: the number stays held, for this attempt's retry alone.
+        if (numeroTente > 0)
+            retenirNumero(tentative, serie.serie, numeroTente, true);
+        throw;
+    } catch (const DepenseDejaEnregistreeException&) {
+        retenirNumero(tentative, serie.serie, retenu->numero, false);
         throw;
     } catch (...) {
-        // Refused, or lost by the disk: nothing carries the number, the next entry may have it.
-        if (remise)
-            rendreNumero(serie.serie, numero);
+        // Refused, or known to be lost: nothing carries the number. A retained one is given
+        // back only once this attempt saw that its expense is not stored.
+        if (!retenu || absenteVerifiee)
+            oublierTentative(tentative);
         throw;
     }
 }
 
-QString DepenseService::nouvelleReference(const QDate& jour) {
-    const CompteurReferences::Serie serie = serieDuJour(jour);
-    return CompteurReferences::formater(serie.prefixe, remettreNumero(serie), chiffresReference);
+std::optional<DepenseService::NumeroTentative> DepenseService::numeroDeLaTentative(const QString& tentative,
+                                                                                   const QString& serie) {
+    if (tentative.isEmpty())
+        return std::nullopt;
+    QMutexLocker verrou(&m_verrou);
+    const auto trouve = m_numerosTentatives.constFind(tentative);
+    // The same attempt is the same entry, of the same expense day.
+    if (trouve == m_numerosTentatives.cend() || trouve->serie != serie)
+        return std::nullopt;
+    return *trouve;
 }
 
-qint64 DepenseService::remettreNumero(const CompteurReferences::Serie& serie) {
+qint64 DepenseService::plusGrandNumeroIncertain(const QString& serie) {
     QMutexLocker verrou(&m_verrou);
-    auto db = m_databaseHelper.database();
-    const qint64 numero =
-        std::max(CompteurReferences::numeroSuivantLu(*db, serie), m_numerosRemis.value(serie.serie, 0) + 1);
-    m_numerosRemis.insert(serie.serie, numero);
-    return numero;
+    qint64 plusGrand = 0;
+    for (const qint64 n : m_numerosIncertains.value(serie))
+        plusGrand = std::max(plusGrand, n);
+    return plusGrand;
 }
 
-void DepenseService::rendreNumero(const QString& serie, qint64 numero) {
+void DepenseService::retenirNumero(const QString& tentative, const QString& serie, qint64 numero,
+                                   bool incertain) {
     QMutexLocker verrou(&m_verrou);
-    // Only the last one handed out goes back, and only when nothing stored it: any other is
-    // below a number another attempt holds.
-    const auto trouve = m_numerosRemis.find(serie);
-    if (trouve != m_numerosRemis.end() && *trouve == numero)
-        *trouve = numero - 1;
+    if (incertain) {
+        m_numerosIncertains[serie].insert(numero);
+    } else if (auto numeros = m_numerosIncertains.find(serie); numeros != m_numerosIncertains.end()) {
+        // Stored: the counter holds it now.
+        numeros->remove(numero);
+        if (numeros->isEmpty())
+            m_numerosIncertains.erase(numeros);
+    }
+    // An attempt without an identity cannot be retried as itself: its number is only held.
+    if (!tentative.isEmpty())
+        m_numerosTentatives.insert(tentative, NumeroTentative{serie, numero});
+}
+
+void DepenseService::oublierTentative(const QString& tentative) {
+    if (tentative.isEmpty())
+        return;
+    QMutexLocker verrou(&m_verrou);
+    const auto trouve = m_numerosTentatives.find(tentative);
+    if (trouve == m_numerosTentatives.end())
+        return;
+    if (auto numeros = m_numerosIncertains.find(trouve->serie); numeros != m_numerosIncertains.end()) {
+        numeros->remove(trouve->numero);
+        if (numeros->isEmpty())
+            m_numerosIncertains.erase(numeros);
+    }
+    m_numerosTentatives.erase(trouve);
 }
 
 QList<Depense> DepenseService::recupererDepenses() {

@@ -8,7 +8,9 @@
 #include <QHash>
 #include <QList>
 #include <QMutex>
+#include <QSet>
 #include <QString>
+#include <optional>
 
 namespace zelvan {
 
@@ -29,9 +31,10 @@ struct NouvelleDepense {
     QString modePaiement;
     double montant = 0.0;
     QString observation;
-    // The reference the page fixed before its first attempt (`nouvelleReference`), kept for
-    // the retries of the same entry; blank: the service fixes one itself.
-    QString reference;
+    // The identity of the attempt, which the page fixes before its first try (a random id)
+    // and keeps for the retries of the same entry; blank: an attempt of its own. It is not the
+    // reference: the number is taken in the transaction that records the expense.
+    QString tentative;
 };
 
 // The only writer of `depenses`. An expense paid in cash leaves the open drawer through the
@@ -46,15 +49,14 @@ public:
     // Checks the input (DepenseException), then the right: "recus_caisse.valider_sortie"
     // for a cash expense, since it takes money out of the drawer, "recus_caisse.creer"
     // otherwise. Records the expense, its outflow for "Espèces" and the audit entry in one
-    // transaction, with the signed-in user on the row and on the movement. The reference is
-    // fixed before the first attempt: a commit that fails is looked up by it (the expense
-    // found is returned as recorded), and a reference already stored records nothing and
-    // throws DepenseDejaEnregistreeException, so that a retry never pays out twice.
+    // transaction, with the signed-in user on the row and on the movement. The reference
+    // ("DEP-yyyyMMdd-0001") is taken from the day's counter inside that transaction, so that
+    // a refused attempt takes no number. A commit that fails is looked up by the reference it
+    // tried (the expense found is returned as recorded); when even that lookup cannot run, the
+    // number stays held for the attempt, and a retry of the same attempt that finds its
+    // expense stored records nothing and throws DepenseDejaEnregistreeException, so that a
+    // retry never pays out twice.
     Depense ajouterDepense(const NouvelleDepense& depense);
-    // The next reference of the expense day's series ("DEP-yyyyMMdd-0001"), for a page to
-    // fix before its first attempt. Read, not written: the write that carries it raises the
-    // counter. No other attempt of this program is handed the same number meanwhile.
-    QString nouvelleReference(const QDate& jour);
     // Every expense of the active enterprise and establishment, latest expense date first,
     // then highest id. Requires "finances.statistiques".
     QList<Depense> recupererDepenses();
@@ -85,14 +87,23 @@ private:
     AuditWriter& m_journal;
     Horloge& m_horloge;
     CaisseService& m_caisse;
-    // The highest number handed out by `nouvelleReference` per series, not yet stored: two
-    // attempts in flight (two pages, a page and a retry) never share a reference. The file
-    // is opened by one program at a time, so this process is the only one to hand them out.
+    // The number each attempt with an identity took, once it is stored or its commit has an
+    // unknown outcome: a retry of the same attempt looks its expense up under that number and
+    // never takes another. The numbers of unknown outcome are also held per series, so that no
+    // other attempt takes them. The file is opened by one program at a time, so this process
+    // is the only one to take numbers.
+    struct NumeroTentative {
+        QString serie;
+        qint64 numero = 0;
+    };
     QMutex m_verrou;
-    QHash<QString, qint64> m_numerosRemis;
+    QHash<QString, NumeroTentative> m_numerosTentatives;
+    QHash<QString, QSet<qint64>> m_numerosIncertains;
 
-    qint64 remettreNumero(const CompteurReferences::Serie& serie);
-    void rendreNumero(const QString& serie, qint64 numero);
+    std::optional<NumeroTentative> numeroDeLaTentative(const QString& tentative, const QString& serie);
+    qint64 plusGrandNumeroIncertain(const QString& serie);
+    void retenirNumero(const QString& tentative, const QString& serie, qint64 numero, bool incertain);
+    void oublierTentative(const QString& tentative);
 };
 
 } // namespace zelvan

@@ -136,15 +136,18 @@ void RecuCaisseService::modifierBrouillon(qint64 id, const SaisieRecuCaisse& sai
     valider(saisie);
     auto db = m_databaseHelper.database();
     const auto [entrepriseId, etablissementId] = m_contexte.exigerIdsAvecExecutor(*db);
+    // Whoever may read only their own receipts may change only those.
+    const auto [restriction, valeurs] = restrictionUtilisateur(QString());
     const int modifies = db->rawUpdate(
         QStringLiteral("UPDATE recus_caisse SET typeRecu = ?, montant = ?, motif = ?, description = ?, "
                        "modePaiement = ?, nomRemettantOuBeneficiaire = ?, telephone = ?, numeroPiece = ?, "
                        "observations = ?, updatedAt = ? WHERE ") +
-            conditionBrouillon,
-        {saisie.typeRecu, saisie.montant, saisie.motif.trimmed(), saisie.description.trimmed(),
-         saisie.modePaiement.trimmed(), saisie.nomRemettantOuBeneficiaire.trimmed(),
-         saisie.telephone.trimmed(), saisie.numeroPiece.trimmed(), saisie.observations.trimmed(),
-         m_horloge.texteLocal(), id, entrepriseId, etablissementId});
+            conditionBrouillon + (restriction.isEmpty() ? QString() : QStringLiteral(" AND ") + restriction),
+        QVariantList{saisie.typeRecu, saisie.montant, saisie.motif.trimmed(), saisie.description.trimmed(),
+                     saisie.modePaiement.trimmed(), saisie.nomRemettantOuBeneficiaire.trimmed(),
+                     saisie.telephone.trimmed(), saisie.numeroPiece.trimmed(), saisie.observations.trimmed(),
+                     m_horloge.texteLocal(), id, entrepriseId, etablissementId} +
+            valeurs);
     if (modifies != 1)
         throw StateError(messageModification());
 }
@@ -153,21 +156,29 @@ void RecuCaisseService::supprimerBrouillon(qint64 id) {
     m_autorisations.exiger(P::recusCaisseSupprimerBrouillon);
     auto db = m_databaseHelper.database();
     const auto [entrepriseId, etablissementId] = m_contexte.exigerIdsAvecExecutor(*db);
-    if (db->rawDelete(QStringLiteral("DELETE FROM recus_caisse WHERE ") + conditionBrouillon,
-                      {id, entrepriseId, etablissementId}) != 1)
+    const auto [restriction, valeurs] = restrictionUtilisateur(QString());
+    if (db->rawDelete(QStringLiteral("DELETE FROM recus_caisse WHERE ") + conditionBrouillon +
+                          (restriction.isEmpty() ? QString() : QStringLiteral(" AND ") + restriction),
+                      QVariantList{id, entrepriseId, etablissementId} + valeurs) != 1)
         throw StateError(messageSuppression());
 }
 
 RecuCaisse RecuCaisseService::validerRecu(qint64 id) {
     const auto [utilisateurId, utilisateurNom] = CaisseService::utilisateurCourant(m_utilisateur);
+    // Another user's receipt is, for a user kept to their own, a receipt that is not there.
+    const std::pair<QString, QVariantList> restriction = restrictionUtilisateur(QString());
+    const QString seulementLesSiens =
+        restriction.first.isEmpty() ? QString() : QStringLiteral(" AND ") + restriction.first;
+    const QVariantList& valeursRestriction = restriction.second;
     // A draft is validated once: after a commit whose outcome is unknown, the receipt found
     // validated is this validation's.
     const auto retrouver = [&](DatabaseExecutor& lecture) -> std::optional<RecuCaisse> {
         const auto [entrepriseId, etablissementId] = m_contexte.exigerIdsAvecExecutor(lecture);
         const auto ligne = lecture.firstRow(
             QStringLiteral("SELECT * FROM recus_caisse WHERE id = ? AND entrepriseId = ? AND "
-                           "etablissementId = ? AND statut = 'VALIDE' LIMIT 1"),
-            {id, entrepriseId, etablissementId});
+                           "etablissementId = ? AND statut = 'VALIDE'") +
+                seulementLesSiens + QStringLiteral(" LIMIT 1"),
+            QVariantList{id, entrepriseId, etablissementId} + valeursRestriction);
         if (!ligne)
             return std::nullopt;
         return RecuCaisse::fromMap(*ligne);
@@ -178,9 +189,9 @@ RecuCaisse RecuCaisseService::validerRecu(qint64 id) {
             const auto [entrepriseId, etablissementId] = m_contexte.exigerIdsAvecExecutor(txn);
             const auto ligne = txn.firstRow(
                 QStringLiteral(
-                    "SELECT * FROM recus_caisse WHERE id = ? AND entrepriseId = ? AND etablissementId = ? "
-                    "LIMIT 1"),
-                {id, entrepriseId, etablissementId});
+                    "SELECT * FROM recus_caisse WHERE id = ? AND entrepriseId = ? AND etablissementId = ?") +
+                    seulementLesSiens + QStringLiteral(" LIMIT 1"),
+                QVariantList{id, entrepriseId, etablissementId} + valeursRestriction);
             if (!ligne)
                 throw StateError(messageIntrouvable());
             RecuCaisse recu = RecuCaisse::fromMap(*ligne);

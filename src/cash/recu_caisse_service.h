@@ -38,7 +38,9 @@ public:
                       PermissionAuthorizer& autorisations, const UtilisateurConnecte& utilisateur,
                       AuditWriter& journal, Horloge& horloge, CaisseService& caisse);
 
-    // "recus_caisse.creer"; a draft attached to the open session. Returns its id.
+    // "recus_caisse.creer"; a draft attached to the open session. Returns its id. A user without
+    // "recus_caisse.voir_tous_utilisateurs" edits, deletes and validates only the receipts they
+    // created, as they read only those: another user's is refused as not found.
     qint64 creerBrouillon(const SaisieRecuCaisse& saisie);
     // "recus_caisse.modifier_brouillon"; only a draft changes, its reference stays.
     void modifierBrouillon(qint64 id, const SaisieRecuCaisse& saisie);

@@ -207,6 +207,7 @@ QByteArray DocumentVenteService::genererDocument(const DocumentVenteTicketData& 
         PdfFlow flux(FormatPagePdf::a4(32));
         flux.setTitre(selon(QStringLiteral("Facture "), QStringLiteral("Invoice ")) + d.vente.reference);
         flux.setCreateur(QStringLiteral("ZelVan Rozududu"));
+        flux.setAuteur(QStringLiteral("ZelVan Rozududu"));
         QList<BlocPdf> entete;
         if (logo) {
             entete << ImagePdf{*logo, QSizeF(72, 72)};
@@ -442,6 +443,7 @@ QByteArray DocumentVenteService::genererDocument(const DocumentVenteTicketData& 
     PdfFlow flux(FormatPagePdf::millimetres(l.largeurMm, hauteurMm, l.margeMm));
     flux.setTitre(selon(QStringLiteral("Ticket "), QStringLiteral("Receipt ")) + d.vente.reference);
     flux.setCreateur(QStringLiteral("ZelVan Rozududu"));
+    flux.setAuteur(QStringLiteral("ZelVan Rozududu"));
     flux.ajouter(c);
     return flux.generer();
 }

@@ -4,6 +4,7 @@
 #include "catalogue/code_produit_service.h"
 #include "core/enterprise_context.h"
 #include "printing/esc_pos_builder.h"
+#include "printing/planche_etiquettes_service.h"
 
 #include <cmath>
 #include <optional>
@@ -84,7 +85,9 @@ QByteArray EtiquetteProduitEscPosService::generer(const ConfigurationEtiquettePr
         LignePreparee p;
         p.nom = preparerTexte(ligne.produit.nom);
         p.code = CodeProduitService::normaliserCode(ligne.code, ligne.typeCode);
-        if (ligne.typeCode == QLatin1String("QR")) {
+        // A code a Code 128 cannot carry as it is goes out as a QR code, as on the PDF.
+        if (ligne.typeCode == QLatin1String("QR") ||
+            PlancheEtiquettesService::codeImprimeEnQr(ligne.code, ligne.typeCode)) {
             p.donnees = latin1Strict(p.code);
         } else {
             p.type = symbologie(ligne.typeCode);

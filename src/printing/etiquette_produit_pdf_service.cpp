@@ -433,7 +433,11 @@ QByteArray EtiquetteProduitPdfService::generer(const ConfigurationEtiquetteProdu
         auto trouve = indices.constFind(e.get());
         if (trouve == indices.cend()) {
             CodeProduitService::validerCode(e->code, e->typeCode);
-            const std::optional<TypeSymbole> type = symbologie(e->typeCode);
+            std::optional<TypeSymbole> type = symbologie(e->typeCode);
+            // A code a Code 128 cannot carry as it is would scan as another one.
+            if (PlancheEtiquettesService::codeImprimeEnQr(e->code, e->typeCode)) {
+                type = TypeSymbole::qr;
+            }
             if (!type) {
                 throw CodeProduitException(selon(QStringLiteral("Format d’étiquette incompatible."),
                                                  QStringLiteral("Incompatible label format.")));

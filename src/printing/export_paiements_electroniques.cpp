@@ -96,6 +96,7 @@ QByteArray ExportPaiementsElectroniques::genererPdf(const HistoriquePaiements& h
     const QString titre = texte("Historique des paiements électroniques", "Electronic payment history", fr);
     flux.setTitre(titre);
     flux.setCreateur(QStringLiteral("ZelVan Rozududu"));
+    flux.setAuteur(QStringLiteral("ZelVan Rozududu"));
 
     flux.ajouter(TextePdf{QStringLiteral("ZelVan Rozududu"), 18, true});
     flux.ajouter(EspacePdf{4});

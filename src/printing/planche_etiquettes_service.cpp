@@ -1,5 +1,6 @@
 #include "printing/planche_etiquettes_service.h"
 
+#include "catalogue/code_produit_service.h"
 #include "catalogue/parametres_scanner.h"
 
 #include <algorithm>
@@ -33,6 +34,16 @@ void ajouterUneFois(QStringList& liste, const QString& message) {
 }
 
 } // namespace
+
+bool PlancheEtiquettesService::codeImprimeEnQr(const QString& code, const QString& typeCode) {
+    if (typeCode != QLatin1String("CODE128") && typeCode != QLatin1String("INTERNE") &&
+        typeCode != QLatin1String("AUTRE")) {
+        return false;
+    }
+    const QString normalise = CodeProduitService::normaliserCode(code, typeCode);
+    return std::any_of(normalise.cbegin(), normalise.cend(),
+                       [](QChar c) { return c.unicode() < 0x20 || c.unicode() > 0x7E; });
+}
 
 const PlancheEtiquettesService& PlancheEtiquettesService::instance() {
     static const PlancheEtiquettesService service;
@@ -157,6 +168,11 @@ PlancheEtiquettesApercu PlancheEtiquettesService::calculer(const ConfigurationEt
     if (p.capaciteParPage > 0 && p.videsAvant > p.capaciteParPage / 2) {
         p.avertissements << QStringLiteral(
             "La position de départ laisse de nombreux emplacements inutilisés.");
+    }
+    if (std::any_of(lignes.begin(), lignes.end(), [](const LigneEtiquetteProduit& l) {
+            return l.quantite >= 1 && codeImprimeEnQr(l.code, l.typeCode);
+        })) {
+        p.avertissements << messageCodeImprimeEnQr();
     }
     p.valide = p.erreurs.isEmpty();
     return p;

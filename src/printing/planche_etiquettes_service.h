@@ -20,6 +20,16 @@ public:
     QList<EtiquetteAImprimer> expander(const QList<LigneEtiquetteProduit>& lignes) const;
     PlancheEtiquettesApercu calculer(const ConfigurationEtiquetteProduit& configuration,
                                      const QList<LigneEtiquetteProduit>& lignes) const;
+
+    // A code of a Code 128 type ("CODE128", "INTERNE", "AUTRE") holding a character outside
+    // printable ASCII: a Code 128 would carry other characters and the till would read another
+    // code, so the label prints it as a QR code. Both label outputs ask this of the code they
+    // print; the plan warns of it.
+    static bool codeImprimeEnQr(const QString& code, const QString& typeCode);
+    static QString messageCodeImprimeEnQr() {
+        return QStringLiteral(
+            "Code imprimé en QR : il contient des caractères qu’un code-barres 128 ne porte pas.");
+    }
 };
 
 } // namespace zelvan

@@ -36,6 +36,20 @@ QVariant ouNull(const std::optional<qint64>& valeur) {
     return valeur ? QVariant(*valeur) : QVariant();
 }
 
+// Two lines of one bill on the same receipt line would bill it twice over what is left.
+void refuserLignesReceptionEnDoubleBonAchat(const QList<BonAchatFournisseurLigne>& lignes) {
+    QSet<qint64> vues;
+    for (int i = 0; i < lignes.size(); ++i) {
+        const auto& id = lignes.at(i).bonReceptionFournisseurLigneId;
+        if (!id)
+            continue;
+        if (vues.contains(*id))
+            throw ArgumentInvalideError(BonAchatFournisseurService::messageLigneReceptionEnDouble(),
+                                        QStringLiteral("lignes"), i);
+        vues.insert(*id);
+    }
+}
+
 // What validated bills have billed of one receipt line.
 const QString sqlFacture = QStringLiteral(
     "COALESCE((SELECT SUM(l.quantite) FROM details_bons_achat_fournisseurs l JOIN bons_achat_fournisseurs b "
@@ -246,6 +260,7 @@ qint64 BonAchatFournisseurService::enregistrerBrouillon(const BonAchatFournisseu
                                                         const QList<BonAchatFournisseurLigne>& lignes) {
     m_autorisations.exiger(id ? P::bonsAchatFournisseursModifier : P::bonsAchatFournisseursCreer);
     validerLignes(lignes);
+    refuserLignesReceptionEnDoubleBonAchat(lignes);
     const auto courant = m_utilisateur.utilisateurConnecte();
     auto db = m_databaseHelper.database();
     return db->transaction([&](DatabaseExecutor& txn) -> qint64 {
@@ -398,6 +413,12 @@ void BonAchatFournisseurService::verifierLignesReception(DatabaseExecutor& txn,
                          l.commandeFacturee = r.value(6).toLongLong() != 0;
                          lues.insert(r.integer(0), l);
                      });
+    // What the bill asks of each receipt line, all its lines together: a draft saved before
+    // lines were kept apart may still name one twice.
+    QHash<qint64, double> demandees;
+    for (const auto& ligne : lignes)
+        if (ligne.bonReceptionFournisseurLigneId)
+            demandees[*ligne.bonReceptionFournisseurLigneId] += ligne.quantite;
     for (const auto& ligne : lignes) {
         if (!ligne.bonReceptionFournisseurLigneId)
             continue;
@@ -410,7 +431,8 @@ void BonAchatFournisseurService::verifierLignesReception(DatabaseExecutor& txn,
             throw StateError(messageAutreFournisseur());
         if (lue->commandeFacturee)
             throw StateError(messageCommandeReceptionFacturee());
-        if (ligne.quantite - (lue->recue - lue->facturee) > kTolerance)
+        if (demandees.value(*ligne.bonReceptionFournisseurLigneId) - (lue->recue - lue->facturee) >
+            kTolerance)
             throw StateError(messageDepasseRestant(ligne.produitNomHistorique));
     }
 }
@@ -448,6 +470,9 @@ void BonAchatFournisseurService::validerBonAchatDansTransaction(qint64 id, const
     if (!std::isfinite(montantPaye) || montantPaye < 0)
         throw ArgumentInvalideError(messageMontantInvalide(), QStringLiteral("montantPaye"), montantPaye);
     const bool paiement = montantPaye > kTolerance;
+    // An amount within the tolerance is no payment: nothing of it is stored, paid or owed.
+    if (!paiement)
+        montantPaye = 0;
     if (paiement)
         m_autorisations.exiger(P::bonsAchatFournisseursPayerInitial);
 

@@ -53,7 +53,7 @@ public:
     // "bons_achat_fournisseurs.creer" without `id`, "bons_achat_fournisseurs.modifier" with
     // it. The supplier's name and the order's reference come from their rows, the creator
     // and the creation moment from the session and the clock (kept on edit), the totals are
-    // recomputed. Returns the bill's id.
+    // recomputed. A receipt line is named by one line of the bill at most. Returns the bill's id.
     qint64 enregistrerBrouillon(const BonAchatFournisseur& bon, std::optional<qint64> id,
                                 const QList<BonAchatFournisseurLigne>& lignes);
     // "bons_achat_fournisseurs.supprimer_brouillon".
@@ -96,6 +96,9 @@ public:
     }
     static QString messageAutreFournisseur() {
         return QStringLiteral("La réception appartient à un autre fournisseur.");
+    }
+    static QString messageLigneReceptionEnDouble() {
+        return QStringLiteral("Cette ligne de réception figure déjà sur ce bon d’achat.");
     }
     static QString messageDepasseRestant(const QString& nom) {
         return QStringLiteral("La quantité à facturer dépasse le restant pour %1.").arg(nom);

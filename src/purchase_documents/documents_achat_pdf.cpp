@@ -5,9 +5,14 @@
 #include "core/language_notifier.h"
 #include "printing/barcode_renderer.h"
 #include "printing/pdf_flow.h"
+#include "printing/polices_documents.h"
 #include "purchase_documents/documents_achat_esc_pos.h"
 
+#include <QFontMetricsF>
+#include <QImage>
+#include <algorithm>
 #include <cmath>
+#include <numeric>
 
 namespace zelvan {
 
@@ -43,15 +48,43 @@ void entete(PdfFlow& flux, const Entreprise& entreprise, const Etablissement& et
     flux.ajouter(EspacePdf{8});
 }
 
+// The width, in points, of the widest word of `texte` in the bold face of `taille` points,
+// measured at the documents' resolution.
+double largeurPlusLongMotAchat(const QString& texte, double taille) {
+    static const QImage mesure = [] {
+        QImage image(1, 1, QImage::Format_Mono);
+        const int pointsParMetre = qRound(720 / 0.0254);
+        image.setDotsPerMeterX(pointsParMetre);
+        image.setDotsPerMeterY(pointsParMetre);
+        return image;
+    }();
+    const QFontMetricsF mesures(PolicesDocuments::police(taille, true), &mesure);
+    double plusLarge = 0;
+    for (const QString& mot : texte.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+        plusLarge = std::max(plusLarge, mesures.horizontalAdvance(mot) / 10.0);
+    return plusLarge;
+}
+
+// A table whose column widths share `largeurContenu` points. A header is never broken inside
+// a word: a header whose longest word is wider than its column is written smaller, down to
+// 5 points, until it fits.
 TableauPdf tableau(const QList<double>& largeurs, const QStringList& titres, const QList<bool>& aDroite,
-                   double taille) {
+                   double taille, double largeurContenu) {
     TableauPdf tab;
     tab.largeurs = largeurs;
     tab.fondEntete = kFondEntete;
     tab.remplissage = 3;
-    for (int i = 0; i < titres.size(); ++i)
+    const double somme = std::accumulate(largeurs.begin(), largeurs.end(), 0.0);
+    PolicesDocuments::enregistrer();
+    for (int i = 0; i < titres.size(); ++i) {
+        const double colonne =
+            somme > 0 ? largeurContenu * largeurs.value(i) / somme - 2 * tab.remplissage : 0;
+        double tailleTitre = taille;
+        while (tailleTitre > 5 && largeurPlusLongMotAchat(titres.at(i), tailleTitre) > colonne)
+            tailleTitre -= 0.5;
         tab.entete << CellulePdf(
-            t(titres.at(i), taille, true, aDroite.value(i) ? Qt::AlignRight : Qt::AlignLeft));
+            t(titres.at(i), tailleTitre, true, aDroite.value(i) ? Qt::AlignRight : Qt::AlignLeft));
+    }
     return tab;
 }
 
@@ -85,7 +118,8 @@ QByteArray CommandeFournisseurPdfService::generer(const CommandeFournisseurCompl
                                                   bool prixVisibles) const {
     const Langue L{m_langue.value() == QLatin1String("fr")};
     const CommandeFournisseur& cmd = c.commande;
-    PdfFlow flux(FormatPagePdf::a4(32));
+    const FormatPagePdf format = FormatPagePdf::a4(32);
+    PdfFlow flux(format);
     flux.setTitre(cmd.reference);
     entete(flux, entreprise, etablissement);
     flux.ajouter(t(L("BON DE COMMANDE FOURNISSEUR", "SUPPLIER PURCHASE ORDER"), 16, true));
@@ -111,7 +145,7 @@ QByteArray CommandeFournisseurPdfService::generer(const CommandeFournisseurCompl
         droite << true << true << true;
         largeurs << 1.6 << 1.4 << 1.6;
     }
-    TableauPdf tab = tableau(largeurs, titres, droite, 9);
+    TableauPdf tab = tableau(largeurs, titres, droite, 9, format.largeurContenu());
     for (const auto& l : c.lignes) {
         QStringList cellules{l.produitNomHistorique, F::figure(l.quantite), l.uniteHistorique};
         if (prixVisibles)
@@ -151,7 +185,8 @@ QByteArray BonReceptionFournisseurPdfService::generer(const BonReceptionFourniss
                                                       bool prixVisibles) const {
     const Langue L{m_langue.value() == QLatin1String("fr")};
     const BonReceptionFournisseur& bon = c.bon;
-    PdfFlow flux(FormatPagePdf::a4(kDeuxCentimetres));
+    const FormatPagePdf format = FormatPagePdf::a4(kDeuxCentimetres);
+    PdfFlow flux(format);
     flux.setTitre(bon.reference);
     entete(flux, entreprise, etablissement);
     flux.ajouter(t(L("BON DE RÉCEPTION FOURNISSEUR", "SUPPLIER RECEIPT"), 16, true));
@@ -177,7 +212,7 @@ QByteArray BonReceptionFournisseurPdfService::generer(const BonReceptionFourniss
     titres << L("Lot", "Batch") << L("Expiration", "Expiry");
     droite << false << false;
     largeurs << 1.4 << 1.4;
-    TableauPdf tab = tableau(largeurs, titres, droite, 8);
+    TableauPdf tab = tableau(largeurs, titres, droite, 8, format.largeurContenu());
     for (const auto& l : c.lignes) {
         QStringList cellules{
             l.produitNomHistorique, l.quantiteCommandee ? F::figure(*l.quantiteCommandee) : QString(),
@@ -210,7 +245,8 @@ QByteArray BonAchatFournisseurPdfService::generer(const BonAchatFournisseurCompl
                                                   bool prixVisibles) const {
     const Langue L{m_langue.value() == QLatin1String("fr")};
     const BonAchatFournisseur& bon = c.bon;
-    PdfFlow flux(FormatPagePdf::a4(kDeuxCentimetres));
+    const FormatPagePdf format = FormatPagePdf::a4(kDeuxCentimetres);
+    PdfFlow flux(format);
     flux.setTitre(bon.reference);
     entete(flux, entreprise, etablissement);
     flux.ajouter(t(L("BON D’ACHAT FOURNISSEUR", "SUPPLIER PURCHASE BILL"), 16, true));
@@ -233,7 +269,7 @@ QByteArray BonAchatFournisseurPdfService::generer(const BonAchatFournisseurCompl
         droite << true << true << true;
         largeurs << 1.4 << 1.4 << 1.6;
     }
-    TableauPdf tab = tableau(largeurs, titres, droite, 9);
+    TableauPdf tab = tableau(largeurs, titres, droite, 9, format.largeurContenu());
     for (const auto& l : c.lignes) {
         QStringList cellules{l.nomAffiche(), F::figure(l.quantite)};
         if (prixVisibles)

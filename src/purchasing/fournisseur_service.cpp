@@ -231,6 +231,10 @@ void FournisseurService::supprimerFournisseur(qint64 id) {
     });
 }
 
+bool FournisseurService::montantsVisibles() const {
+    return m_autorisations.peut(P::financesPrixAchat);
+}
+
 StatistiquesFournisseur FournisseurService::statistiquesFournisseur(qint64 id) {
     exigerLecture();
     auto db = m_db.database();
@@ -240,13 +244,17 @@ StatistiquesFournisseur FournisseurService::statistiquesFournisseur(qint64 id) {
                                                        "entrepriseId = ? AND etablissementId = ? AND ") +
                                         achatsComptes,
                                     {id, e, et});
-    return ligne ? statistiques(*ligne) : StatistiquesFournisseur{};
+    StatistiquesFournisseur s = ligne ? statistiques(*ligne) : StatistiquesFournisseur{};
+    if (!montantsVisibles())
+        s.montantTotal = 0;
+    return s;
 }
 
 QHash<qint64, StatistiquesFournisseur> FournisseurService::statistiquesFournisseurs() {
     exigerLecture();
     auto db = m_db.database();
     const auto [e, et] = m_contexte.exigerIdsAvecExecutor(*db);
+    const bool montants = montantsVisibles();
     QHash<qint64, StatistiquesFournisseur> resultat;
     for (const auto& ligne :
          db->rawQuery(selectStatistiques +
@@ -254,8 +262,12 @@ QHash<qint64, StatistiquesFournisseur> FournisseurService::statistiquesFournisse
                                          "fournisseurId IS NOT NULL AND entrepriseId = ? AND "
                                          "etablissementId = ? AND ") +
                           achatsComptes + QStringLiteral(" GROUP BY fournisseurId"),
-                      {e, et}))
-        resultat.insert(ligne.value(QStringLiteral("fournisseurId")).toLongLong(), statistiques(ligne));
+                      {e, et})) {
+        StatistiquesFournisseur s = statistiques(ligne);
+        if (!montants)
+            s.montantTotal = 0;
+        resultat.insert(ligne.value(QStringLiteral("fournisseurId")).toLongLong(), s);
+    }
     return resultat;
 }
 
@@ -263,13 +275,18 @@ QList<AchatGroupe> FournisseurService::recupererHistoriqueAchats(qint64 id) {
     exigerLecture();
     auto db = m_db.database();
     const auto [e, et] = m_contexte.exigerIdsAvecExecutor(*db);
+    const bool montants = montantsVisibles();
     QList<AchatGroupe> achats;
     for (const auto& ligne :
          db->rawQuery(QStringLiteral("SELECT * FROM achats_groupes WHERE fournisseurId = ? AND "
                                      "entrepriseId = ? AND etablissementId = ? "
                                      "ORDER BY dateAchat DESC, id DESC"),
-                      {id, e, et}))
+                      {id, e, et})) {
         achats << AchatGroupe::fromMap(ligne);
+        // As the purchase history: without the right to see prices, no amount leaves here.
+        if (!montants)
+            achats.last().montantTotal = 0;
+    }
     return achats;
 }
 

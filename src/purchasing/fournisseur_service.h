@@ -49,6 +49,7 @@ public:
     // names the supplier; its purchase records keep a name and lose the link.
     void supprimerFournisseur(qint64 id);
 
+    // Amounts are zero for a user without "finances.prix_achat" (`montantsVisibles`).
     StatistiquesFournisseur statistiquesFournisseur(qint64 id);
     // The figures of every supplier of the context that has purchases, in one grouped read.
     QHash<qint64, StatistiquesFournisseur> statistiquesFournisseurs();
@@ -58,8 +59,12 @@ public:
     std::optional<QString> dernierAchatFournisseur(qint64 id) {
         return statistiquesFournisseur(id).dernierAchat;
     }
-    // Newest first, cancelled ones included (the pages mark them).
+    // Newest first, cancelled ones included (the pages mark them); amounts zero without
+    // "finances.prix_achat".
     QList<AchatGroupe> recupererHistoriqueAchats(qint64 id);
+    // Whether the signed-in user sees purchase amounts ("finances.prix_achat"): read with the
+    // figures, so that a page shows or hides them as the service answered.
+    bool montantsVisibles() const;
 
     static QString messageIntrouvable() { return QStringLiteral("Fournisseur introuvable."); }
     static QString messageInvalide() { return QStringLiteral("Fournisseur invalide."); }

@@ -95,6 +95,9 @@ DetteFournisseur DetteFournisseurService::creerDansTransaction(DatabaseExecutor&
         throw ArgumentInvalideError(messageMontant(), QStringLiteral("montantInitial"), c.montantInitial);
     if (!std::isfinite(c.montantPaye) || c.montantPaye < 0 || c.montantPaye >= c.montantInitial)
         throw ArgumentInvalideError(messagePaiementInitial(), QStringLiteral("montantPaye"), c.montantPaye);
+    // An initial payment within the tolerance is none: the debt owes its whole amount.
+    const bool paiementInitial = c.montantPaye > kTolerance;
+    const double montantPaye = paiementInitial ? c.montantPaye : 0.0;
     const Portee p = portee(c.entrepriseId, c.etablissementId);
     const auto achat = txn.firstRow(
         QStringLiteral("SELECT id, fournisseurId FROM achats_groupes WHERE id = ? AND %1 LIMIT 1")
@@ -112,7 +115,6 @@ DetteFournisseur DetteFournisseurService::creerDansTransaction(DatabaseExecutor&
                    {c.achatGroupeId}))
         throw StateError(messageDetteExistante());
 
-    const bool paiementInitial = c.montantPaye > kTolerance;
     QString mode;
     if (paiementInitial) {
         mode = ModesPaiement::normaliser(c.modePaiement);
@@ -132,8 +134,8 @@ DetteFournisseur DetteFournisseurService::creerDansTransaction(DatabaseExecutor&
                                : c.fournisseurNom.trimmed();
     dette.achatReference = c.achatReference.trimmed();
     dette.montantInitial = c.montantInitial;
-    dette.montantPaye = c.montantPaye;
-    dette.resteDu = c.montantInitial - c.montantPaye;
+    dette.montantPaye = montantPaye;
+    dette.resteDu = c.montantInitial - montantPaye;
     dette.statut = paiementInitial ? QStringLiteral("PARTIELLE") : DetteFournisseur::statutOuverte;
     dette.dateCreation = c.dateCreation;
     dette.utilisateurId = c.utilisateurId;
@@ -154,7 +156,7 @@ DetteFournisseur DetteFournisseurService::creerDansTransaction(DatabaseExecutor&
             QVariantMap{
                 {QStringLiteral("reference"), reference(QStringLiteral("PDF"), micros, genererUuidLocal())},
                 {QStringLiteral("detteFournisseurId"), *dette.id},
-                {QStringLiteral("montant"), c.montantPaye},
+                {QStringLiteral("montant"), montantPaye},
                 {QStringLiteral("datePaiement"), dateCreation},
                 {QStringLiteral("modePaiement"), mode},
                 {QStringLiteral("observation"), QStringLiteral("Paiement initial du bon d’achat")},
@@ -178,8 +180,8 @@ DetteFournisseur DetteFournisseurService::creerDansTransaction(DatabaseExecutor&
                                             : nlohmann::ordered_json(syncId.toString().toStdString());
     charge["partyName"] = c.fournisseurNom.toStdString();
     charge["initialAmount"] = c.montantInitial;
-    charge["paidAmount"] = c.montantPaye;
-    charge["balance"] = c.montantInitial - c.montantPaye;
+    charge["paidAmount"] = montantPaye;
+    charge["balance"] = c.montantInitial - montantPaye;
     charge["status"] = dette.statut.toStdString();
     charge["createdAt"] = dateCreation.toStdString();
     m_journalAgregats->enregistrer(txn, SyncFinancialAggregate::payableEntityType, charge, c.entrepriseId,

@@ -248,6 +248,17 @@ TEST_F(ComptesPagesTest, ACashExpenseWithoutARegisterStaysOnTheFormWithTheRegist
     EXPECT_FALSE(fenetre.resultat.has_value());
     EXPECT_EQ(fenetre.barre(), CaisseService::messageAucuneCaisseOuverte());
     EXPECT_EQ(page->montant()->text(), QStringLiteral("15000"));
+
+    // The same expense in Mobile Money: the refused attempt took no number, so the expense book
+    // starts at the day's first one and shows no hole.
+    page->mode()->setValeur(QStringLiteral("Mobile Money"));
+    emit page->mode()->valeurChoisie(QStringLiteral("Mobile Money"));
+    page->enregistrer();
+    ASSERT_TRUE(test::attendre([&] { return fenetre.resultat.has_value(); }));
+    EXPECT_EQ(*fenetre.resultat, QVariant(true));
+    const auto references = db().rawQuery(QStringLiteral("SELECT reference FROM depenses"));
+    ASSERT_EQ(references.size(), 1);
+    EXPECT_EQ(references.first().value("reference").toString(), QStringLiteral("DEP-20260305-0001"));
 }
 
 TEST_F(ComptesPagesTest, TheKitDateFieldShowsNoDateWhenAskedAndClears) {

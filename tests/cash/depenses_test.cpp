@@ -1,6 +1,7 @@
 #include "cash/depense.h"
 #include "cash/depense_exception.h"
 #include "comptes_caisse_fixture.h"
+#include "core/commit_echoue_exception.h"
 #include "core/permission_refusee_exception.h"
 #include "support/vfs_de_panne.h"
 
@@ -265,20 +266,19 @@ TEST_F(DepensesDisqueTest, AnExpenseKeptByTheDiskIsReportedDoneAndALostOneCanBeR
     EXPECT_EQ(solde(), 20000.0);
 }
 
-// The entry page fixes the reference before its first attempt and keeps it for the retries
-// of the same entry: an attempt the disk kept, tried again, is found and not paid twice.
-TEST_F(DepensesDisqueTest, ARetryOfAKeptExpenseWithItsReferenceRecordsNothingMore) {
+// The entry page fixes its attempt's identity before the first try and keeps it for the
+// retries of the same entry: an attempt the disk kept, tried again, is found and not paid twice.
+TEST_F(DepensesDisqueTest, ARetryOfAKeptAttemptRecordsNothingMore) {
     caisse.ouvrirCaisse(QString(), 50000);
     NouvelleDepense d = saisie(QStringLiteral("Espèces"), 15000);
-    d.reference = depenses.nouvelleReference(d.dateDepense.date());
-    EXPECT_EQ(d.reference, QStringLiteral("DEP-20260305-0001"));
+    d.tentative = QStringLiteral("tentative-1");
 
     disque.echouerSyncJournal();
     disque.garderJournal();
     const Depense gardee = depenses.ajouterDepense(d);
     disque.garderJournal(false);
     EXPECT_EQ(disque.pannesDonnees(), 1);
-    EXPECT_EQ(gardee.reference, d.reference);
+    EXPECT_EQ(gardee.reference, QStringLiteral("DEP-20260305-0001"));
     EXPECT_EQ(solde(), 35000.0);
 
     horloge.avancer(1000);
@@ -286,7 +286,7 @@ TEST_F(DepensesDisqueTest, ARetryOfAKeptExpenseWithItsReferenceRecordsNothingMor
         depenses.ajouterDepense(d);
         ADD_FAILURE() << "the retry recorded the expense again";
     } catch (const DepenseDejaEnregistreeException& deja) {
-        EXPECT_EQ(deja.depense().reference, d.reference);
+        EXPECT_EQ(deja.depense().reference, gardee.reference);
         EXPECT_EQ(deja.depense().id, gardee.id);
     }
     EXPECT_EQ(compter(QStringLiteral("depenses")), 1);
@@ -298,14 +298,15 @@ TEST_F(DepensesDisqueTest, ARetryOfAKeptExpenseWithItsReferenceRecordsNothingMor
                           {QStringLiteral("DEP-20260305")})
                   ->toLongLong(),
               1);
-    // The next entry has the next number.
-    EXPECT_EQ(depenses.nouvelleReference(d.dateDepense.date()), QStringLiteral("DEP-20260305-0002"));
+    // Another entry has the next number.
+    EXPECT_EQ(depenses.ajouterDepense(saisie(QStringLiteral("Espèces"), 100)).reference,
+              QStringLiteral("DEP-20260305-0002"));
 }
 
-TEST_F(DepensesDisqueTest, ARetryOfALostExpenseWithItsReferenceRecordsItOnce) {
+TEST_F(DepensesDisqueTest, ARetryOfALostAttemptRecordsItOnce) {
     caisse.ouvrirCaisse(QString(), 50000);
     NouvelleDepense d = saisie(QStringLiteral("Espèces"), 15000);
-    d.reference = depenses.nouvelleReference(d.dateDepense.date());
+    d.tentative = QStringLiteral("tentative-1");
     const auto avant = empreinte();
     disque.echouerSyncJournal();
     EXPECT_THROW(depenses.ajouterDepense(d), DatabaseException);
@@ -319,30 +320,78 @@ TEST_F(DepensesDisqueTest, ARetryOfALostExpenseWithItsReferenceRecordsItOnce) {
     EXPECT_EQ(solde(), 35000.0);
 }
 
-// Numbers handed out for attempts in flight are never handed twice, and never go back once
-// stored; a reference of another day, or not of the series' form, is refused before any write.
-TEST_F(DepensesTest, ReferencesFixedBeforeTheAttemptStayUniqueAndBelongToTheirDay) {
-    const QDate jour(2026, 3, 5);
-    const QString premiere = depenses.nouvelleReference(jour);
-    const QString seconde = depenses.nouvelleReference(jour);
-    EXPECT_EQ(premiere, QStringLiteral("DEP-20260305-0001"));
-    EXPECT_EQ(seconde, QStringLiteral("DEP-20260305-0002"));
-    // An expense with no reference of its own does not take one held by a page.
-    EXPECT_EQ(depenses.ajouterDepense(saisie(QStringLiteral("Mobile Money"), 10, jour)).reference,
-              QStringLiteral("DEP-20260305-0003"));
-    NouvelleDepense d = saisie(QStringLiteral("Mobile Money"), 10, jour);
-    d.reference = seconde;
-    EXPECT_EQ(depenses.ajouterDepense(d).reference, seconde);
-    d.reference = premiere;
-    EXPECT_EQ(depenses.ajouterDepense(d).reference, premiere);
-    EXPECT_EQ(depenses.nouvelleReference(jour), QStringLiteral("DEP-20260305-0004"));
+// A commit whose outcome nobody can tell (the file cannot be opened again to look): the number
+// it took stays held for the attempt, whose retry finds its expense or records it under that
+// number, while other entries go on with the next ones.
+TEST_F(DepensesDisqueTest, AnAttemptOfUnknownOutcomeKeepsItsNumberForItsRetry) {
+    struct Cas {
+        const char* nom;
+        bool garde;
+    };
+    for (const Cas c : {Cas{"kept by the disk", true}, Cas{"lost by the disk", false}}) {
+        SCOPED_TRACE(c.nom);
+        const QDate jour = c.garde ? QDate(2026, 3, 5) : QDate(2026, 3, 4);
+        const QString prefixe = QStringLiteral("DEP-") + jour.toString(QStringLiteral("yyyyMMdd"));
+        NouvelleDepense d = saisie(QStringLiteral("Mobile Money"), 15000, jour);
+        d.tentative = QStringLiteral("tentative-") + QString::fromLatin1(c.nom);
+        const qint64 lignesAvant = compter(QStringLiteral("depenses"));
+        disque.echouerSyncJournal();
+        disque.garderJournal(c.garde);
+        disque.echouerOuverture();
+        EXPECT_THROW(depenses.ajouterDepense(d), IssueInconnueException);
+        disque.garderJournal(false);
+        EXPECT_EQ(disque.ouvertureAEchouer.load(), false);
 
-    const auto avant = empreinte();
-    for (const char* fausse : {"DEP-20260306-0009", "DEP-20260305-12a4", "DEP-20260305-", "DEP-20260305-012",
-                               "VTE-20260305-0009", "DEP-20260305-0000"}) {
-        SCOPED_TRACE(fausse);
-        d.reference = QString::fromUtf8(fausse);
-        EXPECT_THROW(depenses.ajouterDepense(d), ArgumentError);
+        // Another entry meanwhile never takes the held number.
+        horloge.avancer(1000);
+        EXPECT_EQ(depenses.ajouterDepense(saisie(QStringLiteral("Mobile Money"), 10, jour)).reference,
+                  prefixe + QStringLiteral("-0002"));
+        horloge.avancer(1000);
+        if (c.garde) {
+            try {
+                depenses.ajouterDepense(d);
+                ADD_FAILURE() << "the retry recorded the expense again";
+            } catch (const DepenseDejaEnregistreeException& deja) {
+                EXPECT_EQ(deja.depense().reference, prefixe + QStringLiteral("-0001"));
+                EXPECT_EQ(deja.depense().montant, 15000.0);
+            }
+        } else {
+            EXPECT_EQ(depenses.ajouterDepense(d).reference, prefixe + QStringLiteral("-0001"));
+            EXPECT_THROW(depenses.ajouterDepense(d), DepenseDejaEnregistreeException);
+        }
+        EXPECT_EQ(compter(QStringLiteral("depenses")), lignesAvant + 2);
+        EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM depenses WHERE montant = 15000 AND "
+                                             "reference = ?"),
+                              {prefixe + QStringLiteral("-0001")})
+                      ->toLongLong(),
+                  1);
+        // The next entry after both has the next number: no hole, no number twice.
+        EXPECT_EQ(depenses.ajouterDepense(saisie(QStringLiteral("Mobile Money"), 10, jour)).reference,
+                  prefixe + QStringLiteral("-0003"));
     }
+}
+
+// A refused attempt takes no number: the same entry in another mode, or a later attempt, has
+// the first one, and the expense book shows no hole.
+TEST_F(DepensesTest, ARefusedAttemptTakesNoNumber) {
+    const QDate jour(2026, 3, 5);
+    NouvelleDepense refusee = saisie(QStringLiteral("Espèces"), 15000, jour);
+    refusee.tentative = QStringLiteral("tentative-especes");
+    const auto avant = empreinte();
+    EXPECT_EQ(messageDe([&] { depenses.ajouterDepense(refusee); }),
+              CaisseService::messageAucuneCaisseOuverte());
+    // Tried again as it was, it is refused again and still takes nothing.
+    EXPECT_EQ(messageDe([&] { depenses.ajouterDepense(refusee); }),
+              CaisseService::messageAucuneCaisseOuverte());
     EXPECT_EQ(empreinte(), avant);
+
+    NouvelleDepense mobile = saisie(QStringLiteral("Mobile Money"), 15000, jour);
+    mobile.tentative = QStringLiteral("tentative-mobile");
+    EXPECT_EQ(depenses.ajouterDepense(mobile).reference, QStringLiteral("DEP-20260305-0001"));
+    caisse.ouvrirCaisse(QString(), 50000);
+    EXPECT_EQ(depenses.ajouterDepense(refusee).reference, QStringLiteral("DEP-20260305-0002"));
+    QStringList references;
+    for (const Depense& d : depenses.recupererDepenses())
+        references << d.reference;
+    EXPECT_EQ(references, (QStringList{"DEP-20260305-0002", "DEP-20260305-0001"}));
 }

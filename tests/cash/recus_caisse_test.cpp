@@ -234,6 +234,53 @@ TEST_F(RecusCaisseTest, ACashierSeesOnlyTheirOwnReceiptsUnlessAllowedAll) {
     EXPECT_TRUE(recus.recupererRecuComplet(duCaissier));
 }
 
+// The rule that keeps a cashier to their own receipts guards the writes as it guards the reads:
+// another user's draft is not found, and stays as it was.
+TEST_F(RecusCaisseTest, ACashierWritesOnlyTheirOwnReceiptsUnlessAllowedAll) {
+    caisse.ouvrirCaisse(QString(), 10000);
+    const qint64 caissier = creerUtilisateur(QStringLiteral("u-caissier"), QStringLiteral("Jean Caissier"));
+    QStringList siensSeulement = tousLesDroits();
+    siensSeulement.removeAll(QStringLiteral("recus_caisse.voir_tous_utilisateurs"));
+    struct Cas {
+        const char* nom;
+        std::function<void(qint64)> action;
+        QString refus;
+    };
+    const QList<Cas> cas{
+        {"edit", [&](qint64 id) { recus.modifierBrouillon(id, saisie(RecuCaisse::entree, 7777)); },
+         RecuCaisseService::messageModification()},
+        {"delete", [&](qint64 id) { recus.supprimerBrouillon(id); }, RecuCaisseService::messageSuppression()},
+        {"validate", [&](qint64 id) { recus.validerRecu(id); }, RecuCaisseService::messageIntrouvable()},
+    };
+    struct Lecteur {
+        const char* nom;
+        QStringList droits;
+        bool tous;
+    };
+    for (const Lecteur& l : {Lecteur{"own receipts only", siensSeulement, false},
+                             Lecteur{"every user's receipts", tousLesDroits(), true}}) {
+        for (const Cas& c : cas) {
+            SCOPED_TRACE(std::string(l.nom) + " / " + c.nom);
+            connecter(tousLesDroits());
+            const qint64 duGerant = recus.creerBrouillon(saisie());
+            const SqlRow avant = ligne(duGerant);
+            const qint64 mouvementsAvant = compter(QStringLiteral("mouvements_caisse"));
+            connecter(l.droits, 1, caissier);
+            const QString message = messageDe([&] { c.action(duGerant); });
+            if (l.tous) {
+                EXPECT_EQ(message, QStringLiteral("<aucune erreur>"));
+                continue;
+            }
+            EXPECT_EQ(message, c.refus);
+            EXPECT_EQ(ligne(duGerant), avant);
+            EXPECT_EQ(compter(QStringLiteral("mouvements_caisse")), mouvementsAvant);
+            // Their own draft goes through.
+            const qint64 sien = recus.creerBrouillon(saisie());
+            EXPECT_EQ(messageDe([&] { c.action(sien); }), QStringLiteral("<aucune erreur>"));
+        }
+    }
+}
+
 TEST_F(RecusCaisseTest, EachOperationAsksForItsRight) {
     caisse.ouvrirCaisse(QString(), 1000);
     const qint64 entree = recus.creerBrouillon(saisie());

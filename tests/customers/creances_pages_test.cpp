@@ -291,9 +291,17 @@ TEST_F(CreancesPagesTest, WithoutDueDateThenSaveKeepsTheLateStatus) {
     EXPECT_EQ(dialogue->champDate()->maximum(), QDate(2200, 1, 1));
     test::verifierNomsAccessibles(dialogue);
     capturer(fenetre.get(), QStringLiteral("receivables-due-date"), dialogue);
+    EXPECT_EQ(dialogue->champDate()->texteAffiche(), QStringLiteral("01/02/2026"));
     test::cliquer(dialogue, QStringLiteral("receivable-due-date-none"));
     EXPECT_TRUE(dialogue->isVisible());
     EXPECT_FALSE(dialogue->echeance());
+    // Without a date the field says so in the dialog's own words, in either language.
+    EXPECT_EQ(dialogue->champDate()->texteAffiche(), QStringLiteral("Aucune échéance"));
+    racine.core().reglages().languageNotifier().setValue(QStringLiteral("en"));
+    dialogue->champDate()->retraduire();
+    EXPECT_EQ(dialogue->champDate()->texteAffiche(), QStringLiteral("No due date"));
+    racine.core().reglages().languageNotifier().setValue(QStringLiteral("fr"));
+    dialogue->champDate()->retraduire();
     const int avant = page->chargementsTermines();
     test::cliquer(dialogue, QStringLiteral("receivable-due-date-save"));
     ASSERT_TRUE(test::attendre([&] { return page->chargementsTermines() > avant; }));

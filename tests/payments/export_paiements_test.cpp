@@ -382,6 +382,21 @@ TEST(ExportPaiementsPdf, TwoPaymentsGiveTheTitleSummaryAndFigures) {
         EXPECT_TRUE(en.contains(QString::fromUtf8(attendu))) << attendu << "\n" << en.toStdString();
 }
 
+TEST(ExportPaiementsPdf, TheReportCarriesItsTitleAuthorAndCreator) {
+    QByteArray octets = X::genererPdf(deuxPaiements(), true, local(2025, 3, 5, 9, 7));
+    QBuffer tampon(&octets);
+    tampon.open(QIODevice::ReadOnly);
+    QPdfDocument document;
+    document.load(&tampon);
+    ASSERT_EQ(document.status(), QPdfDocument::Status::Ready);
+    EXPECT_EQ(document.metaData(QPdfDocument::MetaDataField::Title).toString(),
+              QStringLiteral("Historique des paiements électroniques"));
+    EXPECT_EQ(document.metaData(QPdfDocument::MetaDataField::Author).toString(),
+              QStringLiteral("ZelVan Rozududu"));
+    EXPECT_EQ(document.metaData(QPdfDocument::MetaDataField::Creator).toString(),
+              QStringLiteral("ZelVan Rozududu"));
+}
+
 TEST(ExportPaiementsPdf, ManyPaymentsContinueOnLandscapePagesWithTheHeaderOnce) {
     QList<PaiementElectronique> liste;
     for (int i = 0; i < 120; ++i)

@@ -11,6 +11,7 @@
 #include "payments/ui/paiement_qr_mobile_page.h"
 #include "payments/ui/paiements_electroniques_settings_page.h"
 #include "platform/decodeur_codes_barres.h"
+#include "printing/image_document.h"
 #include "security/services_securite.h"
 #include "support/pages_de_test.h"
 #include "ui/feedback/message_bar.h"
@@ -398,6 +399,47 @@ TEST_F(PaiementsPagesTest, AnUnreadableAccountListIsLeftAsStoredUntilStartedAgai
     EXPECT_EQ(lire(QStringLiteral("paiement.comptesBancaires")), QStringLiteral("[]"));
     EXPECT_FALSE(page->listeIllisible());
     EXPECT_TRUE(page->boutonAjouterCompte()->isVisibleTo(page));
+}
+
+// The settings read the merchant's QR picture as the documents read theirs: a local file under
+// 10 MB, decoded away from the page; a larger file shows no picture.
+TEST_F(PaiementsPagesTest, SettingsPreviewTheMerchantQrOnlyUnderTheDocumentsSizeLimit) {
+    const QString petit = services.dossier() + QStringLiteral("/qr-petit.png");
+    QImage image(300, 300, QImage::Format_RGB32);
+    image.fill(QColor(0xFF, 0xCC, 0x00));
+    ASSERT_TRUE(image.save(petit));
+    const QString gros = services.dossier() + QStringLiteral("/qr-gros.png");
+    {
+        QFile source(petit);
+        ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+        QFile fichier(gros);
+        ASSERT_TRUE(fichier.open(QIODevice::WriteOnly));
+        // A picture that still decodes, followed by bytes past the limit.
+        fichier.write(source.readAll());
+        fichier.write(QByteArray(static_cast<int>(tailleMaxImageDocument), '\0'));
+    }
+    struct Cas {
+        const char* nom;
+        QString chemin;
+        bool apercu;
+    };
+    const QList<Cas> cas{
+        {"a picture", petit, true},
+        {"a picture over 10 MB", gros, false},
+        {"a missing file", services.dossier() + QStringLiteral("/parti.png"), false},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.nom);
+        parametre(QStringLiteral("paiement.mtnActif"), QStringLiteral("true"));
+        parametre(QStringLiteral("paiement.mtnQrImagePath"), c.chemin);
+        auto* page = montrer(new PaiementsElectroniquesSettingsPage(
+            reglages(), nullptr, test::servicesCourants().socle().horloge));
+        EXPECT_EQ(!page->mtn().apercu->pixmap().isNull(), c.apercu);
+        if (c.apercu)
+            EXPECT_EQ(page->mtn().apercu->pixmap().toImage().pixelColor(70, 70), QColor(0xFF, 0xCC, 0x00));
+        else
+            EXPECT_EQ(page->mtn().apercu->text(), QStringLiteral("Aucun QR importé"));
+    }
 }
 
 TEST_F(PaiementsPagesTest, RemoveIsOfferedForTheStalePathOfADeletedImage) {

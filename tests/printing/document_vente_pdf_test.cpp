@@ -156,6 +156,24 @@ TEST_F(DocumentVentePdfTest, InvoiceFlowsOverPagesWithHeaderFooterTotalsAndQr) {
     EXPECT_EQ(codes.first().texte, QStringLiteral("ZVC|VENTE|ENT-1|VTE-20260307-0001"));
 }
 
+// Every sale document says who made it: title, author and creator in its information.
+TEST_F(DocumentVentePdfTest, EveryFormatCarriesItsTitleAuthorAndCreator) {
+    const DocumentVenteTicketData d = donneesVente(2, true);
+    struct Cas {
+        FormatPapierImpression format;
+        const char* titre;
+    };
+    for (const Cas& c : {Cas{FormatPapierImpression::a4, "Facture VTE-20260307-0001"},
+                         Cas{FormatPapierImpression::thermique58mm, "Ticket VTE-20260307-0001"},
+                         Cas{FormatPapierImpression::thermique80mm, "Ticket VTE-20260307-0001"}}) {
+        SCOPED_TRACE(c.titre);
+        const LecturePdf lu(service.genererDocument(d, c.format));
+        EXPECT_EQ(lu.valeurInfo(QStringLiteral("Title")), QString::fromLatin1(c.titre));
+        EXPECT_EQ(lu.valeurInfo(QStringLiteral("Author")), QStringLiteral("ZelVan Rozududu"));
+        EXPECT_EQ(lu.valeurInfo(QStringLiteral("Creator")), QStringLiteral("ZelVan Rozududu"));
+    }
+}
+
 TEST_F(DocumentVentePdfTest, VariantsOfTheDocumentsText) {
     struct Cas {
         const char* nom;

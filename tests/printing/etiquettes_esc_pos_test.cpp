@@ -100,6 +100,32 @@ TEST(EtiquettesEscPos, QrCodeLineIsFollowedByItsTextAndNoBarcode) {
     EXPECT_FALSE(flux.contains(octets({0x1D, 0x6B})));
 }
 
+// A code of another kind holding a letter outside printable ASCII goes out as a QR code of its
+// Latin-1 bytes with its text under it, never as a Code 128 of other characters.
+TEST(EtiquettesEscPos, ACodeACode128CannotCarryIsPrintedAsAQrCode) {
+    const ConfigurationEtiquetteProduit seulCode = tout().copyWith({.afficherCommerce = false,
+                                                                    .afficherNomProduit = false,
+                                                                    .afficherPrix = false,
+                                                                    .afficherCategorie = false,
+                                                                    .afficherUnite = false});
+    const QByteArray donnees = QStringLiteral("CAFÉ-01").toLatin1();
+    const QByteArray attendu =
+        reset + table850 + centre + octets({0x1D, 0x28, 0x6B, 3, 0, 49, 67, 5}) +
+        octets({0x1D, 0x28, 0x6B, 3, 0, 49, 69, 48}) +
+        octets({0x1D, 0x28, 0x6B, static_cast<int>(donnees.size() + 3), 0, 49, 80, 48}) + donnees +
+        octets({0x1D, 0x28, 0x6B, 3, 0, 49, 81, 48}) + ligne(gauche, QByteArray("CAF\x90-01")) + separation;
+    const QByteArray flux =
+        service.generer(seulCode, contexte(), false, 58,
+                        {ligneEtiquette(QStringLiteral("cafÉ-01"), QStringLiteral("AUTRE"), 1)});
+    EXPECT_EQ(hex(flux), hex(attendu));
+    EXPECT_FALSE(flux.contains(octets({0x1D, 0x6B})));
+    // A printable one of the same kind keeps its Code 128.
+    EXPECT_TRUE(service
+                    .generer(seulCode, contexte(), false, 58,
+                             {ligneEtiquette(QStringLiteral("CAFE-01"), QStringLiteral("AUTRE"), 1)})
+                    .contains(octets({0x1D, 0x6B, 73, 9}) + "{BCAFE-01"));
+}
+
 TEST(EtiquettesEscPos, EmptyUnitAndCategoryAndSymbologies) {
     auto sansUnite = ligneEtiquette(QStringLiteral("96385074"), QStringLiteral("EAN8"), 1);
     sansUnite.produit.unite.clear();

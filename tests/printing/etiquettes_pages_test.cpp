@@ -341,6 +341,20 @@ TEST_F(EtiquettesPagesTest, RollPreviewShowsTheFirstTwentyAndAnErrorDisablesEver
     EXPECT_TRUE(services.partageDocuments().documents.isEmpty());
 }
 
+// The sheet preview says when a code is printed as a QR code rather than in Code 128, and lets
+// the labels be printed.
+TEST_F(EtiquettesPagesTest, TheSheetPreviewSaysACodeIsPrintedAsAQrCode) {
+    auto* page = ouvrir(new PlancheEtiquettesApercuPage(
+        pages(), {ligneEtiquette(QStringLiteral("CAFÉ-01"), QStringLiteral("AUTRE"), 2)},
+        configurationEtiquettes(QStringLiteral("A4_3"), QStringLiteral("50x30"))));
+    finirTaches();
+    EXPECT_TRUE(page->apercu().valide);
+    EXPECT_EQ(page->avertissementsAffiches(),
+              QStringList{QStringLiteral(
+                  "Code imprimé en QR : il contient des caractères qu’un code-barres 128 ne porte pas.")});
+    EXPECT_TRUE(page->boutonImprimerPdf()->isEnabled());
+}
+
 TEST_F(EtiquettesPagesTest, SheetOutputsRunOneAtATimeAndSayWhyThermalCannotRun) {
     const QList<LigneEtiquetteProduit> lignes{
         ligneEtiquette(QStringLiteral("ZSP-01"), QStringLiteral("INTERNE"), 3)};

@@ -11,6 +11,7 @@
 #include <future>
 #include <gtest/gtest.h>
 #include <memory>
+#include <string_view>
 
 using namespace zelvan;
 using namespace zelvan::test;
@@ -220,6 +221,42 @@ TEST_F(EtiquettesPdfTest, EverySymbologyScansBackFromTheRenderedPage) {
         // Where the reader gives a UPC-A in its EAN-13 form.
         lus.replaceInStrings(QStringLiteral("0036000291452"), QStringLiteral("036000291452"));
         EXPECT_EQ(lus, QStringList{lignes[i].code}) << lignes[i].typeCode.toStdString();
+    }
+}
+
+// A code of another kind that holds a letter outside printable ASCII would scan as another code
+// in Code 128: it is drawn as a QR code that reads back as the code itself, on A4 and on a roll.
+TEST_F(EtiquettesPdfTest, ACodeACode128CannotCarryScansBackAsAQrCode) {
+    struct Cas {
+        const char* format;
+        const char* taille;
+        double largeurPageMm;
+        QRectF celluleMm;
+    };
+    const Cas cas[] = {
+        {"A4_2", "60x40", 210, QRectF(5, 5, 60, 40)},
+        {"THERMIQUE_58", "40x25", 58, QRectF(9, 5, 40, 25)},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.format);
+        const LecturePdf lu(generer(configurationEtiquettes(c.format, c.taille),
+                                    {ligneEtiquette(QStringLiteral("CAFÉ-01"), "AUTRE", 1),
+                                     ligneEtiquette(QStringLiteral("CAFE-01"), "AUTRE", 1)}));
+        const QImage page = lu.image(1, 300);
+        const double pxParMm = page.width() / c.largeurPageMm;
+        const QRectF premiere(c.celluleMm.x() * pxParMm, c.celluleMm.y() * pxParMm,
+                              c.celluleMm.width() * pxParMm, c.celluleMm.height() * pxParMm);
+        const QList<DetectionCodeBarres> accentue = decoderCodesBarres(page.copy(premiere.toRect()));
+        ASSERT_EQ(accentue.size(), 1);
+        EXPECT_EQ(accentue.first().texte, QStringLiteral("CAFÉ-01"));
+        EXPECT_EQ(accentue.first().format, FormatCodeBarres::qr);
+        // The printable one keeps its Code 128, in the next cell.
+        const QRectF seconde = std::string_view(c.format) == "A4_2" ? premiere.translated(62 * pxParMm, 0)
+                                                                    : premiere.translated(0, 27 * pxParMm);
+        const QList<DetectionCodeBarres> simple = decoderCodesBarres(page.copy(seconde.toRect()));
+        ASSERT_EQ(simple.size(), 1);
+        EXPECT_EQ(simple.first().texte, QStringLiteral("CAFE-01"));
+        EXPECT_EQ(simple.first().format, FormatCodeBarres::code128);
     }
 }
 

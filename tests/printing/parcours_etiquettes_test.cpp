@@ -5,6 +5,7 @@
 #include "platform/decodeur_codes_barres.h"
 #include "printing/configuration_etiquette_produit.h"
 #include "printing/imprimante_service.h"
+#include "printing/planche_etiquettes_service.h"
 #include "printing/services_impression.h"
 #include "printing/ui/configurer_etiquette_produit_page.h"
 #include "printing/ui/etiquettes_produits_modele.h"
@@ -245,4 +246,53 @@ TEST_F(ParcoursEtiquettesTest, LabelsFromTheDrawerThenFromAPurchase) {
         racine.database().cheminBase(),
         {{QStringLiteral("etiquettes-produits.pdf"), pdf},
          {QStringLiteral("rouleau.bin"), f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray()}});
+}
+
+// The labels driver on the test's file: a code of another kind holding an accented letter
+// comes out of the PDF and of the thermal run as a QR code that reads back as the code itself.
+TEST_F(ParcoursEtiquettesTest, TheLabelsDriverPrintsACodeCode128CannotCarryAsAQrCode) {
+    const QString base = racine.database().cheminBase();
+    const QString cafe = QStringLiteral("CAFÉ-01");
+    EXPECT_TRUE(lancerOutil(QStringLiteral(ZELVAN_SCENARIOS_ETIQUETTES), base, {QStringLiteral("preparer")})
+                    .contains(QStringLiteral("AUTRE ") + cafe));
+    QTemporaryDir dossier;
+    const QString chemin = dossier.filePath(QStringLiteral("etiquettes.pdf"));
+    const QString sortie =
+        lancerOutil(QStringLiteral(ZELVAN_SCENARIOS_ETIQUETTES), base,
+                    {QStringLiteral("pdf"), QStringLiteral("A4_3"), QStringLiteral("50x30"),
+                     QStringLiteral("1"), QStringLiteral("4"), chemin});
+    EXPECT_TRUE(sortie.contains(QStringLiteral("avertissement : ") +
+                                PlancheEtiquettesService::messageCodeImprimeEnQr()))
+        << sortie.toStdString();
+    QFile fichier(chemin);
+    ASSERT_TRUE(fichier.open(QIODevice::ReadOnly));
+    const LecturePdf lu(fichier.readAll());
+    const QImage page = lu.image(1, 300);
+    // The fourth label, alone: second row, first column.
+    const double pxParMm = page.width() / 210.0;
+    const QRectF cellule(5 * pxParMm, (5 + 32.0) * pxParMm, 50 * pxParMm, 30 * pxParMm);
+    const QList<DetectionCodeBarres> lus = decoderCodesBarres(page.copy(cellule.toRect()));
+    ASSERT_EQ(lus.size(), 1);
+    EXPECT_EQ(lus.first().texte, cafe);
+    EXPECT_EQ(lus.first().format, FormatCodeBarres::qr);
+
+    // The thermal run sends the same code as QR data, in Latin-1 as every QR of the run.
+    const quint16 port = portLibre();
+    const QString capture = dossier.filePath(QStringLiteral("capture.bin"));
+    QProcess imprimante;
+    imprimante.start(QStringLiteral(ZELVAN_IMPRIMANTE_FACTICE), {QString::number(port), capture});
+    ASSERT_TRUE(imprimante.waitForReadyRead(10000)) << imprimante.readAllStandardError().toStdString();
+    lancerOutil(QStringLiteral(ZELVAN_SCENARIOS_ETIQUETTES), base,
+                {QStringLiteral("thermique"), QStringLiteral("THERMIQUE_80"), QStringLiteral("40x25"),
+                 QString::number(port), QStringLiteral("80"), QStringLiteral("1")});
+    QByteArray octets;
+    attendre([&] {
+        QFile f(capture);
+        octets = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        return octets.contains(QByteArray("\x1D\x56\x30", 3));
+    });
+    imprimante.kill();
+    imprimante.waitForFinished(5000);
+    EXPECT_TRUE(octets.contains(QByteArray("1P0CAF\xC9-01"))) << octets.toHex().toStdString();
+    EXPECT_FALSE(octets.contains(QByteArray("CAF?-01")));
 }

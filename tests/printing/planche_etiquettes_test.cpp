@@ -317,6 +317,39 @@ TEST(PlancheEtiquettes, LayoutFieldsErrorsAndWarnings) {
     }
 }
 
+// Which codes a label prints as a QR code in place of their Code 128, and the plan's warning
+// once for any of them: the plan stays valid.
+TEST(PlancheEtiquettes, ACodeACode128CannotCarryIsAnnouncedAsPrintedInQr) {
+    struct Cas {
+        const char* code;
+        const char* type;
+        bool enQr;
+    };
+    const Cas cas[] = {
+        {"CAFÉ-01", "AUTRE", true},        {"café", "AUTRE", true},        {"CAFE-01", "AUTRE", false},
+        {"ÉPI", "CODE128", true},          {"ZSP-7F3A", "INTERNE", false}, {"CAFÉ-01", "QR", false},
+        {"4006381333931", "EAN13", false}, {" A B ", "AUTRE", false},
+    };
+    for (const Cas& c : cas) {
+        EXPECT_EQ(
+            PlancheEtiquettesService::codeImprimeEnQr(QString::fromUtf8(c.code), QString::fromLatin1(c.type)),
+            c.enQr)
+            << c.code << " " << c.type;
+    }
+    const auto a4 = configurationEtiquettes(QStringLiteral("A4_3"), QStringLiteral("50x30"));
+    const PlancheEtiquettesApercu plan = service().calculer(
+        a4, {ligneEtiquette(ean, "EAN13", 1), ligneEtiquette(QStringLiteral("CAFÉ-01"), "AUTRE", 2),
+             ligneEtiquette(QStringLiteral("THÉ"), "AUTRE", 1)});
+    EXPECT_TRUE(plan.valide);
+    EXPECT_EQ(plan.avertissements, QStringList{PlancheEtiquettesService::messageCodeImprimeEnQr()});
+    EXPECT_EQ(PlancheEtiquettesService::messageCodeImprimeEnQr(),
+              QStringLiteral(
+                  "Code imprimé en QR : il contient des caractères qu’un code-barres 128 ne porte pas."));
+    EXPECT_TRUE(service()
+                    .calculer(a4, {ligneEtiquette(QStringLiteral("CAFE-01"), "AUTRE", 1)})
+                    .avertissements.isEmpty());
+}
+
 TEST(PlancheEtiquettes, ExpansionRepeatsTheSameLineInOrder) {
     const QList<LigneEtiquetteProduit> lignes{ligneEtiquette(ean, "EAN13", 2, QStringLiteral("A")),
                                               ligneEtiquette(ean, "EAN13", -1, QStringLiteral("B")),

@@ -256,6 +256,9 @@ TEST_F(BonAchatTest, ValidationPaysRecordsAndOwesOrLeavesEverythingAsItWas) {
     const QString especes = QStringLiteral("ESPECES");
     const QList<Cas> cas{
         {"nothing paid", 0, especes, {}, "NON_PAYE", "", true, 0},
+        // At or below the tolerance an amount is no payment: none is stored, the rest is the total.
+        {"1e-7 is no payment", 0.0000001, especes, {}, "NON_PAYE", "", true, 0},
+        {"the tolerance itself is no payment", 0.000001, especes, {}, "NON_PAYE", "", true, 0},
         {"partly in cash", 400, especes, {}, "PARTIELLEMENT_PAYE", "ESPECES", true, 400},
         {"partly by mobile money",
          250,
@@ -302,12 +305,13 @@ TEST_F(BonAchatTest, ValidationPaysRecordsAndOwesOrLeavesEverythingAsItWas) {
             continue;
         }
         ASSERT_EQ(message, QStringLiteral("<aucune erreur>"));
+        const double paye = c.montant > 0.000001 ? c.montant : 0.0;
         const BonAchatFournisseur bon = bonLu(id);
         EXPECT_TRUE(bon.estValide());
         EXPECT_EQ(bon.etatReglement, c.etat);
         EXPECT_DOUBLE_EQ(bon.total, 600);
-        EXPECT_DOUBLE_EQ(bon.montantPaye, c.montant);
-        EXPECT_DOUBLE_EQ(bon.montantRestant, 600 - c.montant);
+        EXPECT_DOUBLE_EQ(bon.montantPaye, paye);
+        EXPECT_DOUBLE_EQ(bon.montantRestant, 600 - paye);
         EXPECT_EQ(bon.modePaiement, c.modeStocke);
         EXPECT_EQ(bon.utilisateurValidationNom, QStringLiteral("Awa Test"));
         ASSERT_TRUE(bon.achatGroupeId);
@@ -320,8 +324,8 @@ TEST_F(BonAchatTest, ValidationPaysRecordsAndOwesOrLeavesEverythingAsItWas) {
         EXPECT_TRUE(achat.value(QStringLiteral("reference")).toString().startsWith(bon.reference + "-"));
         EXPECT_EQ(achat.value(QStringLiteral("note")).toString(),
                   QStringLiteral("Bon d’achat fournisseur financier"));
-        EXPECT_DOUBLE_EQ(achat.value(QStringLiteral("montantDecaisse")).toDouble(), c.montant);
-        EXPECT_DOUBLE_EQ(achat.value(QStringLiteral("resteAPayer")).toDouble(), 600 - c.montant);
+        EXPECT_DOUBLE_EQ(achat.value(QStringLiteral("montantDecaisse")).toDouble(), paye);
+        EXPECT_DOUBLE_EQ(achat.value(QStringLiteral("resteAPayer")).toDouble(), 600 - paye);
         EXPECT_DOUBLE_EQ(lu(a).stock, 10);
         EXPECT_DOUBLE_EQ(lu(a).prixAchat, 100);
         // The debt for the rest, its initial payment and the payable's aggregate.
@@ -330,9 +334,9 @@ TEST_F(BonAchatTest, ValidationPaysRecordsAndOwesOrLeavesEverythingAsItWas) {
             const auto dette = dettes.recupererParId(*bon.detteFournisseurId, 1, 1);
             ASSERT_TRUE(dette);
             EXPECT_DOUBLE_EQ(dette->montantInitial, 600);
-            EXPECT_DOUBLE_EQ(dette->montantPaye, c.montant);
-            EXPECT_DOUBLE_EQ(dette->resteDu, 600 - c.montant);
-            EXPECT_EQ(dette->statut, c.montant > 0 ? QStringLiteral("PARTIELLE") : QStringLiteral("OUVERTE"));
+            EXPECT_DOUBLE_EQ(dette->montantPaye, paye);
+            EXPECT_DOUBLE_EQ(dette->resteDu, 600 - paye);
+            EXPECT_EQ(dette->statut, paye > 0 ? QStringLiteral("PARTIELLE") : QStringLiteral("OUVERTE"));
             EXPECT_EQ(dette->achatReference, achat.value(QStringLiteral("reference")).toString());
             EXPECT_EQ(dette->utilisateurNom, QStringLiteral("Awa Test"));
             EXPECT_TRUE(QRegularExpression(QStringLiteral("^DET-\\d+-[0-9a-f]{8}$"))
@@ -341,9 +345,9 @@ TEST_F(BonAchatTest, ValidationPaysRecordsAndOwesOrLeavesEverythingAsItWas) {
             const auto paiements = db().rawQuery(
                 QStringLiteral("SELECT * FROM paiements_dettes_fournisseurs WHERE detteFournisseurId = ?"),
                 {*bon.detteFournisseurId});
-            ASSERT_EQ(paiements.size(), c.montant > 0 ? 1 : 0);
-            if (c.montant > 0) {
-                EXPECT_DOUBLE_EQ(paiements[0].value(QStringLiteral("montant")).toDouble(), c.montant);
+            ASSERT_EQ(paiements.size(), paye > 0 ? 1 : 0);
+            if (paye > 0) {
+                EXPECT_DOUBLE_EQ(paiements[0].value(QStringLiteral("montant")).toDouble(), paye);
                 EXPECT_EQ(paiements[0].value(QStringLiteral("modePaiement")).toString(), c.modeStocke);
                 EXPECT_EQ(paiements[0].value(QStringLiteral("utilisateurNom")).toString(),
                           QStringLiteral("Awa Test"));
@@ -379,6 +383,58 @@ TEST_F(BonAchatTest, ValidationPaysRecordsAndOwesOrLeavesEverythingAsItWas) {
         db().rawUpdate(
             QStringLiteral("UPDATE bons_achat_fournisseurs SET statutDocumentaire = 'ANNULE' WHERE id = ?"),
             {id});
+    }
+}
+
+// The debt a validation opens counts an initial payment within the tolerance as none, whoever
+// hands it one.
+TEST_F(BonAchatTest, ADebtsInitialPaymentWithinTheToleranceIsNone) {
+    struct Cas {
+        const char* nom;
+        double paye;
+        double payeStocke;
+        const char* statut;
+        int paiements;
+    };
+    const QList<Cas> cas{
+        {"1e-7", 0.0000001, 0, "OUVERTE", 0},
+        {"the tolerance", 0.000001, 0, "OUVERTE", 0},
+        {"just above it", 0.0000011, 0.0000011, "PARTIELLE", 1},
+        {"100", 100, 100, "PARTIELLE", 1},
+    };
+    int n = 0;
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.nom);
+        const qint64 achat = db().rawInsert(
+            QStringLiteral(
+                "INSERT INTO achats_groupes (dateAchat, montantTotal, nombreArticles, fournisseurId, "
+                "fournisseurNom, reference, entrepriseId, etablissementId) VALUES "
+                "('2026-03-05T10:00:00.000', 400, 1, ?, 'Grossiste Awa', ?, 1, 1)"),
+            {fournisseurId, QStringLiteral("ACH-TOL-%1").arg(++n)});
+        CreationDetteFournisseur creation;
+        creation.achatGroupeId = achat;
+        creation.achatReference = QStringLiteral("ACH-TOL-%1").arg(n);
+        creation.dateCreation = QDateTime(QDate(2026, 3, 5), QTime(10, 0));
+        creation.entrepriseId = 1;
+        creation.etablissementId = 1;
+        creation.fournisseurId = fournisseurId;
+        creation.montantInitial = 400;
+        creation.montantPaye = c.paye;
+        creation.modePaiement = QStringLiteral("ESPECES");
+        const DetteFournisseur dette = db().transaction(
+            [&](DatabaseExecutor& txn) { return dettes.creerDansTransaction(txn, creation); });
+        EXPECT_EQ(dette.statut, QString::fromLatin1(c.statut));
+        EXPECT_DOUBLE_EQ(dette.montantPaye, c.payeStocke);
+        EXPECT_DOUBLE_EQ(dette.resteDu, 400 - c.payeStocke);
+        const auto stockee = *db().firstRow(
+            QStringLiteral("SELECT montantPaye, resteDu FROM dettes_fournisseurs WHERE id = ?"), {*dette.id});
+        EXPECT_DOUBLE_EQ(stockee.value(QStringLiteral("montantPaye")).toDouble(), c.payeStocke);
+        EXPECT_DOUBLE_EQ(stockee.value(QStringLiteral("resteDu")).toDouble(), 400 - c.payeStocke);
+        EXPECT_EQ(valeur(QStringLiteral("SELECT COUNT(*) FROM paiements_dettes_fournisseurs WHERE "
+                                        "detteFournisseurId = ?"),
+                         {*dette.id})
+                      .toLongLong(),
+                  c.paiements);
     }
 }
 
@@ -480,6 +536,57 @@ TEST_F(BonAchatTest, ReceiptLinesAreBilledUpToWhatWasReceived) {
         bons.recuperer(quatre)->referencesReceptions,
         QStringList{texte(QStringLiteral("SELECT reference FROM bons_reception_fournisseurs WHERE id = ?"),
                           {reception})});
+}
+
+// One receipt line is billed by one line of a bill: a second is refused when the draft is
+// saved, and a draft that holds two (saved before this rule) is checked on their sum.
+TEST_F(BonAchatTest, TwoLinesOfOneBillNeverBillMoreThanTheReceiptLineLeft) {
+    const QString avant = etatMonetaire();
+    EXPECT_EQ(test::messageErreur([&] {
+                  brouillon({ligneDeReception(6), ligneDeReception(6)});
+              }),
+              Service::messageLigneReceptionEnDouble());
+    EXPECT_EQ(test::messageErreur([&] {
+                  brouillon({ligneDeReception(2), ligneDeReception(1)});
+              }),
+              Service::messageLigneReceptionEnDouble());
+    EXPECT_EQ(etatMonetaire(), avant);
+    // An edit is held to the same rule.
+    const qint64 id = brouillon({ligneDeReception(6)});
+    EXPECT_EQ(test::messageErreur([&] {
+                  bons.enregistrerBrouillon(entete(), id, {ligneDeReception(6), ligneDeReception(6)});
+              }),
+              Service::messageLigneReceptionEnDouble());
+    ASSERT_EQ(bons.recuperer(id)->lignes.size(), 1);
+
+    // A second line on the same receipt line, as an older draft may hold it.
+    const auto doubler = [&](qint64 bon, double quantite) {
+        db().execute(
+            QStringLiteral("INSERT INTO details_bons_achat_fournisseurs (bonAchatFournisseurId, "
+                           "produitId, produitNomHistorique, quantite, prixAchatUnitaire, remiseLigne, "
+                           "totalLigne, bonReceptionFournisseurId, bonReceptionFournisseurLigneId, "
+                           "ordre) VALUES (?, ?, 'A', ?, 100, 0, ?, ?, ?, 1)"),
+            {bon, a, quantite, quantite * 100, reception, ligneReception});
+    };
+    doubler(id, 6);
+    const QString avantValidation = etatMonetaire();
+    EXPECT_EQ(test::messageErreur([&] { bons.validerBonAchatDansTransaction(id, QString(), 0); }),
+              Service::messageDepasseRestant(QStringLiteral("A")));
+    EXPECT_EQ(etatMonetaire(), avantValidation);
+    EXPECT_EQ(texte(QStringLiteral("SELECT etatFacturation FROM bons_reception_fournisseurs WHERE id = ?"),
+                    {reception}),
+              QStringLiteral("NON_FACTUREE"));
+    EXPECT_EQ(compter(QStringLiteral("dettes_fournisseurs")), 0);
+
+    // 6 and 4 of the 10 received: the whole line, once.
+    bons.supprimerBrouillon(id);
+    const qint64 entier = brouillon({ligneDeReception(6)});
+    doubler(entier, 4);
+    bons.validerBonAchatDansTransaction(entier, QString(), 0);
+    EXPECT_DOUBLE_EQ(bonLu(entier).total, 1000);
+    EXPECT_EQ(texte(QStringLiteral("SELECT etatFacturation FROM bons_reception_fournisseurs WHERE id = ?"),
+                    {reception}),
+              QStringLiteral("TOTALEMENT_FACTUREE"));
 }
 
 TEST_F(BonAchatTest, AnOrderIsBilledOnce) {

@@ -264,4 +264,41 @@ TEST_F(DocumentsAchatImpressionTest, PdfsSayWhatTheirDocumentsHold) {
     EXPECT_EQ(codes[0].texte, QStringLiteral("ZVC|BRF|BR-F-2026-000007"));
 }
 
+// A column header is never broken inside a word: read back with pdftotext, every word of every
+// header of the three documents stands whole, in both languages, prices shown or not.
+TEST_F(DocumentsAchatImpressionTest, ColumnHeadersAreNeverBrokenInsideAWord) {
+    enum class Doc { reception, commande, bon };
+    struct Cas {
+        Doc document;
+        const char* langue;
+        bool prix;
+        const char* entetes;
+    };
+    const QList<Cas> cas{
+        {Doc::reception, "fr", true, "Produit Commandée Déjà reçue Reçue Restant P.A. Lot Expiration"},
+        {Doc::reception, "fr", false, "Produit Commandée Déjà reçue Reçue Restant Lot Expiration"},
+        {Doc::reception, "en", true, "Product Ordered Already received Received Remaining Cost Batch Expiry"},
+        {Doc::reception, "en", false, "Product Ordered Already received Received Remaining Batch Expiry"},
+        {Doc::commande, "fr", true, "Produit Qté Unité Prix prévu Remise Total"},
+        {Doc::commande, "en", true, "Product Qty Unit Expected price Discount Total"},
+        {Doc::bon, "fr", true, "Produit Quantité P.U. Remise Total"},
+        {Doc::bon, "en", true, "Product Quantity Unit Discount Total"},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(std::string(c.langue) + " " + c.entetes);
+        langue.setValue(QString::fromLatin1(c.langue));
+        const QByteArray pdf =
+            c.document == Doc::reception ? BonReceptionFournisseurPdfService(langue).generer(
+                                               reception, entreprise, etablissement, c.prix)
+            : c.document == Doc::commande
+                ? CommandeFournisseurPdfService(langue).generer(commande, entreprise, etablissement, c.prix)
+                : BonAchatFournisseurPdfService(langue).generer(bon, entreprise, etablissement, c.prix);
+        const QString texte = test::LecturePdf(pdf).texteBrut();
+        const QStringList mots = texte.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+        for (const QString& mot : QString::fromUtf8(c.entetes).split(QLatin1Char(' ')))
+            EXPECT_TRUE(mots.contains(mot)) << mot.toStdString() << "\n" << texte.toStdString();
+    }
+    langue.setValue(QStringLiteral("fr"));
+}
+
 } // namespace

@@ -20,6 +20,7 @@
 #include "ui/forms/search_field.h"
 #include "ui/forms/text_field.h"
 #include "ui/forms/zelvan_button.h"
+#include "ui/lists/list_tile_card.h"
 #include "ui/lists/model_card_list_view.h"
 #include "ui/module_entries.h"
 #include "ui/navigator.h"
@@ -223,12 +224,21 @@ TEST_F(AchatPagesTest, TheSupplierListFollowsItsRightsAndTheLatestSearch) {
         bool acces;
         bool ajouter;
         bool modifier;
+        bool montants;
     };
     const QList<Cas> cas{
-        {"reader", {"fournisseurs.voir"}, true, false, false},
-        {"creator", {"fournisseurs.voir", "fournisseurs.creer"}, true, true, false},
-        {"editor", {"fournisseurs.voir", "fournisseurs.modifier"}, true, false, true},
-        {"buyer without the directory", {"achats.creer"}, false, false, false},
+        {"reader", {"fournisseurs.voir"}, true, false, false, false},
+        {"reader of prices", {"fournisseurs.voir", "finances.prix_achat"}, true, false, false, true},
+        {"read-only role", PermissionsApplication::definition(QStringLiteral("lecture_seule"))->permissions,
+         true, false, false, false},
+        {"creator", {"fournisseurs.voir", "fournisseurs.creer"}, true, true, false, false},
+        {"editor",
+         {"fournisseurs.voir", "fournisseurs.modifier", "finances.prix_achat"},
+         true,
+         false,
+         true,
+         true},
+        {"buyer without the directory", {"achats.creer"}, false, false, false, false},
     };
     for (const auto& c : cas) {
         SCOPED_TRACE(c.nom);
@@ -242,10 +252,13 @@ TEST_F(AchatPagesTest, TheSupplierListFollowsItsRightsAndTheLatestSearch) {
         if (c.acces) {
             ASSERT_EQ(page->modele()->rowCount(), 2);
             EXPECT_EQ(page->modele()->contenu(0).actions.size(), c.modifier ? 1 : 0);
+            // Without purchase prices the card counts the purchases and shows no amount.
             EXPECT_EQ(textes(page->modele()->contenu(0)),
-                      (QStringList{"Mme Ekane · 699", "1 bon(s) · 1500 FCFA", "Dernier achat : 05/03/2026"}));
+                      (QStringList{"Mme Ekane · 699", c.montants ? "1 bon(s) · 1500 FCFA" : "1 bon(s)",
+                                   "Dernier achat : 05/03/2026"}));
             EXPECT_EQ(textes(page->modele()->contenu(1)),
-                      (QStringList{"Aucun contact", "0 bon(s) · 0 FCFA", "Dernier achat : Aucun"}));
+                      (QStringList{"Aucun contact", c.montants ? "0 bon(s) · 0 FCFA" : "0 bon(s)",
+                                   "Dernier achat : Aucun"}));
             EXPECT_EQ(page->compte()->text(), QStringLiteral("2 fournisseur(s)"));
         }
     }
@@ -350,6 +363,48 @@ TEST_F(AchatPagesTest, TheSheetShowsFiguresAndDeletesOrSaysWhyNot) {
     EXPECT_FALSE(disparu->boutonSupprimer()->isEnabled());
 }
 
+// The sheet shows amounts, and opens a purchase's detail, only for a user who sees purchase
+// prices; the read-only role reads the figures without them.
+TEST_F(AchatPagesTest, TheSheetShowsAmountsAndOpensTheDetailOnlyWithPurchasePrices) {
+    const qint64 f = fournisseur(QStringLiteral("Grossiste"), QStringLiteral("M. Abena"));
+    achat(QStringLiteral("ACH-1"), QStringLiteral("2026-03-05T10:00:00.000"), 4, f,
+          QStringLiteral("Grossiste"), QStringLiteral("ESPECES"), QStringLiteral("VALIDE"), 1234);
+    struct Cas {
+        const char* nom;
+        QStringList droits;
+        bool montants;
+    };
+    const QList<Cas> cas{
+        {"directory and history", {"fournisseurs.voir", "achats.voir"}, false},
+        {"read-only role", PermissionsApplication::definition(QStringLiteral("lecture_seule"))->permissions,
+         false},
+        {"directory, history and prices", {"fournisseurs.voir", "achats.voir", "finances.prix_achat"}, true},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.nom);
+        test::publierDroits(c.droits);
+        auto* page = ouvrirEtAttendre(new DetailFournisseurPage(f, fournisseurs(), achats(), securite()));
+        ASSERT_FALSE(page->erreur());
+        EXPECT_EQ(page->montantsVisibles(), c.montants);
+        const QStringList t = labels(page);
+        EXPECT_EQ(t.contains(QStringLiteral("Montant total :")), c.montants);
+        EXPECT_EQ(t.contains(QStringLiteral("1234 FCFA")), c.montants);
+        auto* carte = page->findChild<ListTileCard*>(QStringLiteral("supplier-purchase-0"));
+        ASSERT_NE(carte, nullptr);
+        EXPECT_EQ(carte->sousTitre().contains(QStringLiteral("FCFA")), c.montants)
+            << carte->sousTitre().toStdString();
+        EXPECT_TRUE(carte->sousTitre().contains(QStringLiteral("Articles : 4")));
+        EXPECT_EQ(page->historique().first().montantTotal, c.montants ? 1234 : 0);
+        // Nothing on the page carries the amount.
+        for (const QString& texte : t)
+            EXPECT_FALSE(!c.montants && texte.contains(QStringLiteral("1234"))) << texte.toStdString();
+        page->ouvrirAchat(0);
+        EXPECT_EQ(qobject_cast<DetailAchatPage*>(courante()) != nullptr, c.montants);
+        if (c.montants)
+            test::attendre([&] { return !qobject_cast<DetailAchatPage*>(courante())->chargement(); });
+    }
+}
+
 TEST_F(AchatPagesTest, ScreenCaptures) {
     const qint64 f = fournisseur(QStringLiteral("Grossiste Central"), QStringLiteral("M. Abena"),
                                  QStringLiteral("699 00 11 22"));
@@ -388,6 +443,13 @@ TEST_F(AchatPagesTest, ScreenCaptures) {
     auto* fiche = ouvrirEtAttendre(new DetailFournisseurPage(f, fournisseurs(), achats(), securite()));
     test::verifierNomsAccessibles(fiche);
     test::capturer(fenetre.get(), QStringLiteral("fournisseurs-fiche"));
+
+    // The read-only role's supplier pages: figures without any amount.
+    test::publierDroits(PermissionsApplication::definition(QStringLiteral("lecture_seule"))->permissions);
+    ouvrirEtAttendre(new FournisseursPage(fournisseurs(), achats(), securite()));
+    test::capturer(fenetre.get(), QStringLiteral("fournisseurs-liste-lecture-seule"));
+    ouvrirEtAttendre(new DetailFournisseurPage(f, fournisseurs(), achats(), securite()));
+    test::capturer(fenetre.get(), QStringLiteral("fournisseurs-fiche-lecture-seule"));
 }
 
 namespace {

@@ -1,5 +1,6 @@
 #include "achat_fixture.h"
 #include "core/permission_refusee_exception.h"
+#include "core/permissions_application.h"
 #include "core/zelvan_exception.h"
 
 using namespace zelvan;
@@ -164,6 +165,43 @@ TEST_F(FournisseurServiceTest, FiguresLeaveCancelledPurchasesOutAndComeGroupedFo
     const auto historique = fournisseurs.recupererHistoriqueAchats(a);
     ASSERT_EQ(historique.size(), 3);
     EXPECT_TRUE(historique[0].estAnnule());
+}
+
+// Amounts of a supplier's purchases follow "finances.prix_achat", as the purchase history's do:
+// the counts, articles and dates stay, the amounts are zero.
+TEST_F(FournisseurServiceTest, FiguresAndHistoryCarryAmountsOnlyWithPurchasePrices) {
+    const qint64 a = fournisseur(QStringLiteral("A"), QVariant(), 1, QStringLiteral("s-a"));
+    achatDe(a, QStringLiteral("A"), 1234, QStringLiteral("2026-03-01T10:00:00.000"));
+    struct Cas {
+        const char* nom;
+        QStringList droits;
+        bool montants;
+    };
+    const QList<Cas> cas{
+        {"directory only", {"fournisseurs.voir"}, false},
+        {"directory and history", {"fournisseurs.voir", "achats.voir"}, false},
+        {"read-only role", PermissionsApplication::definition(QStringLiteral("lecture_seule"))->permissions,
+         false},
+        {"buyer without prices", {"achats.creer"}, false},
+        {"directory and prices", {"fournisseurs.voir", "finances.prix_achat"}, true},
+        {"manager", PermissionsApplication::definition(QStringLiteral("gerant"))->permissions, true},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.nom);
+        connecter(c.droits);
+        EXPECT_EQ(fournisseurs.montantsVisibles(), c.montants);
+        const double attendu = c.montants ? 1234 : 0;
+        const StatistiquesFournisseur s = fournisseurs.statistiquesFournisseur(a);
+        EXPECT_EQ(s.nombreAchats, 1);
+        EXPECT_EQ(s.nombreArticles, 3);
+        EXPECT_DOUBLE_EQ(s.montantTotal, attendu);
+        EXPECT_DOUBLE_EQ(fournisseurs.statistiquesFournisseurs().value(a).montantTotal, attendu);
+        EXPECT_DOUBLE_EQ(fournisseurs.montantTotalFournisseur(a), attendu);
+        const auto historique = fournisseurs.recupererHistoriqueAchats(a);
+        ASSERT_EQ(historique.size(), 1);
+        EXPECT_DOUBLE_EQ(historique[0].montantTotal, attendu);
+        EXPECT_EQ(historique[0].reference, QStringLiteral("ACH-2026-03-01T10:00:00.000"));
+    }
 }
 
 TEST_F(FournisseurServiceTest, DeletionKeepsPurchaseNamesAndEmptiesDocumentLinks) {

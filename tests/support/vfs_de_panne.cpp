@@ -118,6 +118,10 @@ int ouvrir(sqlite3_vfs*, sqlite3_filename nom, sqlite3_file* f, int drapeaux, in
     fichier->reel = reinterpret_cast<sqlite3_file*>(fichier + 1);
     fichier->journal = (drapeaux & SQLITE_OPEN_WAL) != 0;
     f->pMethods = nullptr;
+    if ((drapeaux & SQLITE_OPEN_MAIN_DB) != 0 && g_panne && g_panne->ouvertureAEchouer.exchange(false)) {
+        ++g_panne->pannes;
+        return SQLITE_CANTOPEN;
+    }
     const int rc = g_reel->xOpen(g_reel, nom, fichier->reel, drapeaux, sortie);
     if (fichier->reel->pMethods)
         f->pMethods = &g_methodes;

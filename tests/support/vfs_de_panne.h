@@ -28,6 +28,10 @@ public:
     // opening to recover, as after a crash.
     void garderJournal(bool garder = true) { journalGarde = garder; }
 
+    // The next opening of a database file fails with SQLITE_CANTOPEN (a file that cannot be
+    // reached again after a failed commit).
+    void echouerOuverture(bool echouer = true) { ouvertureAEchouer = echouer; }
+
     // How many faults were given, to check that the test hit the path it meant to.
     int pannesDonnees() const { return pannes; }
 
@@ -35,6 +39,7 @@ public:
     std::atomic<bool> disquePlein{false};
     std::atomic<bool> journalGarde{false};
     std::atomic<int> mortAuSync{0};
+    std::atomic<bool> ouvertureAEchouer{false};
     std::atomic<int> pannes{0};
 };
 

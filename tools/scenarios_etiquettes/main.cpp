@@ -6,9 +6,11 @@
 //   scenarios_etiquettes <dossier>/zelvan_stock.db pdf A4_3 50x30 <départ> <nombre> <sortie.pdf>
 //   scenarios_etiquettes <dossier>/zelvan_stock.db thermique <format> <taille> <port> <58|80> <couper 0|1>
 //
-// "preparer" adds three products with their main code: an EAN-13, an EAN-8 and an internal
-// code. "pdf" spreads <nombre> labels over them in turn; "thermique" prints two labels of the
-// first and one of the internal code on the network printer 127.0.0.1:<port>.
+// "preparer" adds four products with their main code: an EAN-13, an EAN-8, an internal code
+// and a code of another kind holding an accented letter ("CAFÉ-01"), which the labels print as
+// a QR code. "pdf" spreads <nombre> labels over them in turn; "thermique" prints two labels of
+// the first, one of the internal code and one of the accented code on the network printer
+// 127.0.0.1:<port>.
 
 #include "app/application_services.h"
 #include "catalogue/code_produit_service.h"
@@ -59,6 +61,8 @@ const QList<ProduitScenario>& produitsScenario() {
          QStringLiteral("96385074"), QStringLiteral("EAN8")},
         {QStringLiteral("Pagne wax {édition}"), QStringLiteral("Textile"), QStringLiteral("pièce"), 8000,
          QStringLiteral("ZSP-W{AX-01"), QStringLiteral("INTERNE")},
+        {QStringLiteral("Café en grains"), QStringLiteral("Épicerie"), QStringLiteral("sachet"), 3500,
+         QStringLiteral("CAFÉ-01"), QStringLiteral("AUTRE")},
     };
     return produits;
 }
@@ -126,9 +130,10 @@ public:
     void thermique(const QString& format, const QString& taille, int port, int largeur, bool couper) {
         connecter();
         const QList<LigneEtiquetteProduit> tout = lignesRepartissant(0);
-        QList<LigneEtiquetteProduit> lignes{tout.at(0), tout.at(2)};
+        QList<LigneEtiquetteProduit> lignes{tout.at(0), tout.at(2), tout.at(3)};
         lignes[0].quantite = 2;
         lignes[1].quantite = 1;
+        lignes[2].quantite = 1;
         const ConfigurationEtiquetteProduit configuration = configurationDe(format, taille, 1);
         verifierPlan(configuration, lignes);
         ImprimanteConfiguree imprimante;
@@ -185,7 +190,7 @@ private:
         m_services.core().contexte().charger();
     }
 
-    // The three products in turn until `nombre` labels (one line each when 0).
+    // The products in turn until `nombre` labels (one line each when 0).
     QList<LigneEtiquetteProduit> lignesRepartissant(int nombre) {
         QList<LigneEtiquetteProduit> lignes;
         const QList<ProduitScenario>& produits = produitsScenario();
@@ -200,7 +205,8 @@ private:
             l.produit = Produit::fromMap(*ligne);
             l.code = l.produit.codeBarres;
             l.typeCode = produits[i].type;
-            l.quantite = nombre > 0 ? nombre / 3 + (i < nombre % 3 ? 1 : 0) : 1;
+            const int n = static_cast<int>(produits.size());
+            l.quantite = nombre > 0 ? nombre / n + (i < nombre % n ? 1 : 0) : 1;
             lignes.append(l);
         }
         return lignes;

@@ -4,6 +4,7 @@
 #include "cash/depense_exception.h"
 #include "cash/depense_service.h"
 #include "core/horloge.h"
+#include "core/uuid_local.h"
 #include "ui/feedback/message_bar.h"
 #include "ui/forms/amount_field.h"
 #include "ui/forms/champ_date.h"
@@ -203,21 +204,17 @@ void AjouterDepensePage::enregistrer() {
     d.modePaiement = m_mode->valeur().toString();
     d.montant = AmountField::lire(m_montant->text()).value_or(0.0);
     d.observation = m_observation->text();
-    // The same entry tried again keeps its reference, so that an attempt whose outcome the
-    // page could not learn is never recorded twice; any change makes it another expense.
+    // The same entry tried again keeps its attempt's identity, so that an attempt whose
+    // outcome the page could not learn is never recorded twice; any change makes it another
+    // expense. The number itself is taken when the expense is recorded.
     if (!m_tentative || !memeSaisie(m_tentative->saisie, d))
-        m_tentative = Tentative{d, std::make_shared<QString>()};
+        m_tentative = Tentative{d, genererUuidLocal()};
+    d.tentative = m_tentative->identite;
     DepenseService& service = m_depenses;
     m_sauvegarde->lancerEnTache<Depense>(
-        [&service, d, reference = m_tentative->reference] {
-            NouvelleDepense saisie = d;
-            // Read on the worker, kept for the next attempt (the page reads it only once this
-            // one has answered).
-            if (reference->isEmpty())
-                *reference = service.nouvelleReference(saisie.dateDepense.date());
-            saisie.reference = *reference;
+        [&service, d] {
             try {
-                return service.ajouterDepense(saisie);
+                return service.ajouterDepense(d);
             } catch (const DepenseDejaEnregistreeException& deja) {
                 return deja.depense();
             }

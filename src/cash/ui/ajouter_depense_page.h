@@ -70,10 +70,10 @@ private:
     ChampMultiligne* m_observation;
     PrimaryButton* m_bouton;
     std::unique_ptr<EnregistrementFormulaire> m_sauvegarde;
-    // The entry of the last attempt and the reference fixed for it.
+    // The entry of the last attempt and the identity fixed for it.
     struct Tentative {
         NouvelleDepense saisie;
-        std::shared_ptr<QString> reference;
+        QString identite;
     };
     std::optional<Tentative> m_tentative;
 

@@ -18,6 +18,7 @@ DialogueEcheanceCreance::DialogueEcheanceCreance(const std::optional<QDate>& ech
     m_date->setLibelle(Page::selon("Échéance", "Due date"));
     m_date->setPlage(QDate(2000, 1, 1), QDate(2200, 1, 1));
     m_date->activerCalendrier(Page::selon("Choisir l’échéance", "Choose the due date"));
+    m_date->setTexteSansDate(QStringLiteral("Aucune échéance"), QStringLiteral("No due date"));
     m_date->setDate(echeance);
     connect(m_date, &ChampDate::dateChoisie, this, [this](const QDate& jour) { m_date->setDate(jour); });
     corps()->addWidget(m_date);

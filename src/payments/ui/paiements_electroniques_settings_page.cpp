@@ -5,6 +5,7 @@
 #include "payments/regles_paiements_electroniques.h"
 #include "payments/ui/compte_bancaire_dialog.h"
 #include "platform/selecteur_image.h"
+#include "printing/image_document.h"
 #include "ui/background_task.h"
 #include "ui/feedback/confirmation_dialog.h"
 #include "ui/feedback/message_bar.h"
@@ -20,6 +21,7 @@
 #include "ui/theme/glyphes.h"
 #include "ui/theme/module_theme.h"
 
+#include <QBuffer>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QImageReader>
@@ -261,19 +263,15 @@ void PaiementsElectroniquesSettingsPage::charger() {
 void PaiementsElectroniquesSettingsPage::majOperateur(BlocOperateur& bloc) {
     bloc.champs->setVisible(bloc.interrupteur->isChecked());
     const bool existe = !bloc.chemin.isEmpty() && QFileInfo(bloc.chemin).isFile();
-    QImage image;
-    if (existe) {
-        QImageReader lecteur(bloc.chemin);
-        lecteur.setAutoTransform(true);
-        image = lecteur.read();
-    }
-    if (!image.isNull()) {
-        bloc.apercu->setPixmap(QPixmap::fromImage(
-            image.scaled(coteApercu - 8, coteApercu - 8, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
-    } else {
+    // The picture is read as every printed picture is (a local file under the size limit) and
+    // decoded on the worker, once per path; the preview shows the answer of the latest path.
+    if (bloc.chemin != bloc.cheminLu) {
+        bloc.cheminLu = bloc.chemin;
         bloc.apercu->setPixmap(QPixmap());
-        bloc.apercu->setText(selon("Aucun QR importé", "No QR imported"));
+        lireQr(bloc);
     }
+    if (bloc.apercu->pixmap().isNull())
+        bloc.apercu->setText(selon("Aucun QR importé", "No QR imported"));
     bloc.importer->setText(existe ? selon(QStringLiteral("Changer le QR ") + bloc.mot,
                                           QStringLiteral("Change the %1 QR").arg(bloc.mot))
                                   : selon(QStringLiteral("Importer le QR ") + bloc.mot,
@@ -281,6 +279,33 @@ void PaiementsElectroniquesSettingsPage::majOperateur(BlocOperateur& bloc) {
     bloc.importer->setAccessibleName(bloc.importer->text());
     // Offered for any stored path, so that the path of a deleted file can be cleared.
     bloc.retirer->setVisible(!bloc.chemin.isEmpty());
+}
+
+void PaiementsElectroniquesSettingsPage::lireQr(BlocOperateur& bloc) {
+    const QString chemin = bloc.chemin;
+    QLabel* apercu = bloc.apercu;
+    bloc.lectureQr.lancer<QImage>(
+        this,
+        [chemin]() -> QImage {
+            const auto octets = chemin.isEmpty() ? std::nullopt : lireImageDocument(chemin);
+            if (!octets)
+                return {};
+            QBuffer tampon;
+            tampon.setData(*octets);
+            tampon.open(QIODevice::ReadOnly);
+            QImageReader lecteur(&tampon);
+            lecteur.setAutoTransform(true);
+            const QImage image = lecteur.read();
+            return image.isNull() ? image
+                                  : image.scaled(coteApercu - 8, coteApercu - 8, Qt::KeepAspectRatio,
+                                                 Qt::SmoothTransformation);
+        },
+        // The label belongs to the page, which the task delivers to only while it is open.
+        [apercu](const QImage& image) {
+            if (!image.isNull())
+                apercu->setPixmap(QPixmap::fromImage(image));
+        },
+        [](std::exception_ptr) {});
 }
 
 void PaiementsElectroniquesSettingsPage::majComptes() {

@@ -2,6 +2,7 @@
 
 #include "core/app_settings.h"
 #include "payments/ui/compte_bancaire_dialog.h"
+#include "ui/dernier_gagnant.h"
 #include "ui/forms/module_form_skeleton.h"
 #include "ui/page.h"
 
@@ -41,6 +42,10 @@ public:
         ZelvanButton* importer = nullptr;
         ZelvanButton* retirer = nullptr;
         QString chemin;
+        // The path whose picture the preview shows or is reading, and that read on the
+        // worker; a newer path overtakes it.
+        QString cheminLu;
+        DernierGagnant lectureQr;
     };
 
     PaiementsElectroniquesSettingsPage(AppSettingsService& reglages,
@@ -81,6 +86,7 @@ private:
     void construireOperateur(BlocOperateur& bloc, Card* carte);
     void charger();
     void majOperateur(BlocOperateur& bloc);
+    void lireQr(BlocOperateur& bloc);
     void majComptes();
     void majEtat();
     bool validerOperateur(BlocOperateur& bloc);

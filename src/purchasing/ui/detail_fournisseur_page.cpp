@@ -34,6 +34,7 @@ struct FicheChargee {
     Fournisseur fournisseur;
     QList<AchatGroupe> historique;
     StatistiquesFournisseur statistiques;
+    bool montantsVisibles = false;
 };
 
 QLabel* texte(const QString& contenu, qreal taille = 10.5, QFont::Weight poids = QFont::Normal,
@@ -140,12 +141,13 @@ void DetailFournisseurPage::charger() {
             if (!fournisseur)
                 throw StateError(FournisseurService::messageIntrouvable());
             return FicheChargee{*fournisseur, service.recupererHistoriqueAchats(id),
-                                service.statistiquesFournisseur(id)};
+                                service.statistiquesFournisseur(id), service.montantsVisibles()};
         },
         [this](const FicheChargee& fiche) {
             m_fournisseur = fiche.fournisseur;
             m_historique = fiche.historique;
             m_statistiques = fiche.statistiques;
+            m_montantsVisibles = fiche.montantsVisibles;
             m_chargement = false;
             majActions();
             afficher();
@@ -216,13 +218,16 @@ QWidget* DetailFournisseurPage::carteFiche() {
 
 QWidget* DetailFournisseurPage::carteChiffres() {
     auto* c = carte(QStringLiteral("supplier-figures"));
-    lignes(c,
-           {{selon("Bons d’achat", "Purchase bills"), QString::number(m_statistiques.nombreAchats)},
-            {selon("Articles achetés", "Purchased items"), QString::number(m_statistiques.nombreArticles)},
-            {selon("Montant total", "Total amount"), AffichageAchats::fcfa(m_statistiques.montantTotal)},
-            {selon("Dernier achat", "Last purchase"),
-             AffichageAchats::dateAvecHeure(m_statistiques.dernierAchat)}},
-           true);
+    QList<QPair<QString, QString>> chiffres{
+        {selon("Bons d’achat", "Purchase bills"), QString::number(m_statistiques.nombreAchats)},
+        {selon("Articles achetés", "Purchased items"), QString::number(m_statistiques.nombreArticles)}};
+    // Purchase amounts stay with whoever may see purchase prices.
+    if (m_montantsVisibles)
+        chiffres.append(qMakePair(selon("Montant total", "Total amount"),
+                                  AffichageAchats::fcfa(m_statistiques.montantTotal)));
+    chiffres.append(qMakePair(selon("Dernier achat", "Last purchase"),
+                              AffichageAchats::dateAvecHeure(m_statistiques.dernierAchat)));
+    lignes(c, chiffres, true);
     return c;
 }
 
@@ -234,19 +239,24 @@ QWidget* DetailFournisseurPage::carteAchat(const AchatGroupe& a, int index) {
                               : a.reference);
     c->setLignesMax(3);
     const QString mode = a.modePaiement.value_or(QString()).trimmed();
-    c->setSousTitre(
-        AffichageAchats::dateAvecHeure(a.dateAchat) + QLatin1Char('\n') + selon("Articles : ", "Items: ") +
-        QString::number(static_cast<qint64>(std::round(a.nombreArticles))) + QStringLiteral(" · ") +
-        AffichageAchats::fcfa(a.montantTotal) + QLatin1Char('\n') + selon("Paiement : ", "Payment: ") +
-        (mode.isEmpty() ? selon("Non renseignée", "Not provided") : *a.modePaiement));
-    c->setActivable(true);
-    connect(c, &ListTileCard::active, this, [this, index] { ouvrirAchat(index); });
+    QString articles =
+        selon("Articles : ", "Items: ") + QString::number(static_cast<qint64>(std::round(a.nombreArticles)));
+    if (m_montantsVisibles)
+        articles += QStringLiteral(" · ") + AffichageAchats::fcfa(a.montantTotal);
+    c->setSousTitre(AffichageAchats::dateAvecHeure(a.dateAchat) + QLatin1Char('\n') + articles +
+                    QLatin1Char('\n') + selon("Paiement : ", "Payment: ") +
+                    (mode.isEmpty() ? selon("Non renseignée", "Not provided") : *a.modePaiement));
+    // The detail shows prices: only a user who sees them opens it, as from the history.
+    c->setActivable(m_montantsVisibles);
+    if (m_montantsVisibles)
+        connect(c, &ListTileCard::active, this, [this, index] { ouvrirAchat(index); });
     return c;
 }
 
 void DetailFournisseurPage::ouvrirAchat(int index) {
     auto* nav = Navigator::of(this);
-    if (!nav || index < 0 || index >= m_historique.size())
+    if (!nav || index < 0 || index >= m_historique.size() || !m_montantsVisibles ||
+        !m_securite.peut(QStringLiteral("finances.prix_achat")))
         return;
     auto* detail = new DetailAchatPage(m_historique.at(index), m_achats, m_securite);
     if (m_etiquettes)

@@ -20,7 +20,8 @@ class SecurityContextService;
 class ZelvanModuleScaffold;
 
 // One supplier's sheet: the record, its purchase figures and its purchase history (a record
-// opens its detail), with the ways to edit and delete it. It closes with no result.
+// opens its detail), with the ways to edit and delete it. It closes with no result. Without
+// "finances.prix_achat" it shows no amount and opens no detail.
 class DetailFournisseurPage : public Page {
     Q_OBJECT
 public:
@@ -47,6 +48,8 @@ public:
     const std::optional<Fournisseur>& fournisseur() const { return m_fournisseur; }
     const QList<AchatGroupe>& historique() const { return m_historique; }
     const StatistiquesFournisseur& statistiques() const { return m_statistiques; }
+    // Whether the loaded figures and history carry their amounts.
+    bool montantsVisibles() const { return m_montantsVisibles; }
     QToolButton* boutonReleve() const { return m_releve; }
     QToolButton* boutonModifier() const { return m_modifier; }
     QToolButton* boutonSupprimer() const { return m_supprimer; }
@@ -68,6 +71,7 @@ private:
     std::optional<Fournisseur> m_fournisseur;
     QList<AchatGroupe> m_historique;
     StatistiquesFournisseur m_statistiques;
+    bool m_montantsVisibles = false;
     bool m_chargement = true;
     bool m_suppression = false;
     std::optional<QString> m_erreur;

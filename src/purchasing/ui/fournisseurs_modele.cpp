@@ -10,11 +10,13 @@ namespace zelvan {
 FournisseursModele::FournisseursModele(QObject* parent) : CardListModel(parent) {}
 
 void FournisseursModele::remplacer(QList<Fournisseur> fournisseurs,
-                                   QHash<qint64, StatistiquesFournisseur> statistiques, bool modifiable) {
+                                   QHash<qint64, StatistiquesFournisseur> statistiques, bool modifiable,
+                                   bool montantsVisibles) {
     beginResetModel();
     m_fournisseurs = std::move(fournisseurs);
     m_statistiques = std::move(statistiques);
     m_modifiable = modifiable;
+    m_montantsVisibles = montantsVisibles;
     endResetModel();
 }
 
@@ -28,15 +30,17 @@ int FournisseursModele::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : static_cast<int>(m_fournisseurs.size());
 }
 
-QStringList FournisseursModele::lignes(const Fournisseur& f, const StatistiquesFournisseur& s) {
+QStringList FournisseursModele::lignes(const Fournisseur& f, const StatistiquesFournisseur& s,
+                                       bool montantsVisibles) {
     QStringList contact;
     for (const auto& valeur : {f.contactPrincipal, f.telephone})
         if (valeur && !valeur->trimmed().isEmpty())
             contact << valeur->trimmed();
     // These card texts stay French in both languages.
     return {contact.isEmpty() ? QStringLiteral("Aucun contact") : contact.join(QStringLiteral(" · ")),
-            QString::number(s.nombreAchats) + QStringLiteral(" bon(s) · ") +
-                AffichageAchats::fcfa(s.montantTotal),
+            montantsVisibles ? QString::number(s.nombreAchats) + QStringLiteral(" bon(s) · ") +
+                                   AffichageAchats::fcfa(s.montantTotal)
+                             : QString::number(s.nombreAchats) + QStringLiteral(" bon(s)"),
             QStringLiteral("Dernier achat : ") + AffichageAchats::dateCourte(s.dernierAchat)};
 }
 
@@ -45,7 +49,7 @@ ContenuCarte FournisseursModele::contenu(int ligne) const {
     ContenuCarte c;
     c.titre = f.nom;
     const QColor secondaire = QColor::fromRgb(ModuleTheme::onSurfaceVariant);
-    for (const QString& texte : lignes(f, m_statistiques.value(f.id.value_or(0)))) {
+    for (const QString& texte : lignes(f, m_statistiques.value(f.id.value_or(0)), m_montantsVisibles)) {
         LigneCarte l;
         SegmentCarte s;
         s.texte = texte;

@@ -30,6 +30,7 @@ struct ListeChargee {
     QList<Fournisseur> fournisseurs;
     qint64 total = 0;
     QHash<qint64, StatistiquesFournisseur> statistiques;
+    bool montantsVisibles = false;
 };
 
 } // namespace
@@ -106,13 +107,14 @@ void FournisseursPage::charger() {
                 texte.isEmpty() ? service.recupererFournisseurs() : service.rechercherFournisseurs(texte);
             l.total = service.compterFournisseurs();
             l.statistiques = service.statistiquesFournisseurs();
+            l.montantsVisibles = service.montantsVisibles();
             return l;
         },
         [this, texte](const ListeChargee& l) {
             m_texteCharge = texte;
             m_total = l.total;
             m_modele->remplacer(l.fournisseurs, l.statistiques,
-                                m_securite.peut(QStringLiteral("fournisseurs.modifier")));
+                                m_securite.peut(QStringLiteral("fournisseurs.modifier")), l.montantsVisibles);
             m_chargement = false;
             afficher();
         },

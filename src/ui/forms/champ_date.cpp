@@ -145,6 +145,12 @@ QString ChampDate::texteAffiche() const {
     return m_valeur->text();
 }
 
+void ChampDate::setTexteSansDate(const QString& francais, const QString& anglais) {
+    m_sansDateFr = francais;
+    m_sansDateEn = anglais;
+    majAffichage();
+}
+
 void ChampDate::retraduire() {
     const QString tip = Page::selon(QStringLiteral("Effacer la date"), QStringLiteral("Clear date"));
     m_effacer->setToolTip(tip);
@@ -154,7 +160,7 @@ void ChampDate::retraduire() {
 
 void ChampDate::majAffichage() {
     m_valeur->setText(m_date ? m_date->toString(QStringLiteral("dd/MM/yyyy"))
-                             : Page::selon(QStringLiteral("Non renseignée"), QStringLiteral("Not provided")));
+                             : Page::selon(m_sansDateFr, m_sansDateEn));
     setAccessibleDescription(m_valeur->text());
     const bool effacer = m_effacable && m_date.has_value();
     m_effacer->setVisible(effacer);

@@ -31,6 +31,9 @@ public:
     void setDate(const std::optional<QDate>& date);
     std::optional<QDate> date() const { return m_date; }
     QString texteAffiche() const;
+    // What the field reads without a date, in each language ("Non renseignée" / "Not provided"
+    // unless set).
+    void setTexteSansDate(const QString& francais, const QString& anglais);
     // Re-applies the texts that depend on the language ("Non renseignée", the tooltip).
     void retraduire();
     QToolButton* boutonEffacer() const { return m_effacer; }
@@ -68,6 +71,8 @@ private:
     std::optional<QDate> m_maximum;
     QDialog* m_popup = nullptr;
     std::optional<QDate> m_date;
+    QString m_sansDateFr = QStringLiteral("Non renseignée");
+    QString m_sansDateEn = QStringLiteral("Not provided");
     StyledLabel* m_libelle;
     StyledLabel* m_valeur;
     QToolButton* m_effacer;
