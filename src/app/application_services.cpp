@@ -32,6 +32,7 @@
 #include "purchase_documents/bon_reception_fournisseur_service.h"
 #include "purchase_documents/services_documents_achat.h"
 #include "purchasing/services_achats.h"
+#include "reports/services_rapports.h"
 #include "sales/services_ventes.h"
 #include "security/auth_session_notifier.h"
 #include "security/journal_audit_service.h"
@@ -114,6 +115,7 @@ ApplicationServices::ApplicationServices(Options options)
     m_clients = std::make_unique<ServicesClients>(socle, *m_caisse);
     m_ventes = std::make_unique<ServicesVentes>(socle, *m_stock, *m_caisse, *m_clients);
     m_finance = std::make_unique<ServicesFinance>(socle);
+    m_rapports = std::make_unique<ServicesRapports>(socle, *m_core);
     m_fournisseurs = std::make_unique<ServicesFournisseurs>(socle);
     m_assistant = std::make_unique<ServicesAssistant>(socle);
     m_dashboard = std::make_unique<ServicesDashboard>(

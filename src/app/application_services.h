@@ -39,6 +39,7 @@ class ServicesFournisseurs;
 class ServicesImpression;
 class ServicesMaintenance;
 class ServicesPaiements;
+class ServicesRapports;
 class ServicesSecurite;
 class ServicesStock;
 class ServicesSync;
@@ -109,6 +110,7 @@ public:
     ServicesClients& clients() { return *m_clients; }
     ServicesVentes& ventes() { return *m_ventes; }
     ServicesFinance& finance() { return *m_finance; }
+    ServicesRapports& rapports() { return *m_rapports; }
     ServicesFournisseurs& fournisseurs() { return *m_fournisseurs; }
     ServicesAssistant& assistant() { return *m_assistant; }
     ServicesDashboard& dashboard() { return *m_dashboard; }
@@ -156,6 +158,7 @@ private:
     std::unique_ptr<ServicesClients> m_clients;
     std::unique_ptr<ServicesVentes> m_ventes;
     std::unique_ptr<ServicesFinance> m_finance;
+    std::unique_ptr<ServicesRapports> m_rapports;
     std::unique_ptr<ServicesFournisseurs> m_fournisseurs;
     std::unique_ptr<ServicesAssistant> m_assistant;
     std::unique_ptr<ServicesDashboard> m_dashboard;

@@ -180,6 +180,18 @@ const QList<SchemaProjectSteps::Etape>& SchemaProjectSteps::etapes() {
          [](DatabaseExecutor& db) {
              SchemaCreation::creerIndex(db, QStringLiteral("idx_details_achats_achat_groupe_id"));
          }},
+        // One product's sale and purchase lines: its statistics read them through their
+        // headers of the range, which without these scanned every line of the history.
+        {QStringLiteral("index des lignes de vente par produit"),
+         [](DatabaseExecutor& db) { return indexAFaire(db, QStringLiteral("idx_details_ventes_produit")); },
+         [](DatabaseExecutor& db) {
+             SchemaCreation::creerIndex(db, QStringLiteral("idx_details_ventes_produit"));
+         }},
+        {QStringLiteral("index des lignes d’achat par produit"),
+         [](DatabaseExecutor& db) { return indexAFaire(db, QStringLiteral("idx_details_achats_produit")); },
+         [](DatabaseExecutor& db) {
+             SchemaCreation::creerIndex(db, QStringLiteral("idx_details_achats_produit"));
+         }},
         // Product codes are looked up by the key the catalogue computes: a key stored in
         // another form would never be found, and its code could be given to a second
         // product.

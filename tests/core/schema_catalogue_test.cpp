@@ -30,6 +30,8 @@ const IndexAttendu indexAttendus[] = {
      ""},
     {"idx_details_ventes_vente_id", "details_ventes", "venteId", false, ""},
     {"idx_details_achats_achat_groupe_id", "details_achats", "achatGroupeId", false, ""},
+    {"idx_details_ventes_produit", "details_ventes", "produitId,venteId", false, ""},
+    {"idx_details_achats_produit", "details_achats", "produitId,achatGroupeId", false, ""},
     {"idx_clients_context_sync_id", "clients", "entrepriseId,etablissementId,syncId", true, ""},
     {"idx_fournisseurs_nom", "fournisseurs", "nom", false, ""},
     {"idx_fournisseurs_telephone", "fournisseurs", "telephone", false, ""},
@@ -258,7 +260,7 @@ TEST_F(DatabaseTest, EveryDocumentedIndexExistsWithItsColumnsUniquenessAndCondit
         EXPECT_EQ(r.partiel, *attendu.condition != '\0');
         EXPECT_EQ(conditionDe(db, nom), QString::fromUtf8(attendu.condition));
     }
-    EXPECT_EQ(nombre, 138);
+    EXPECT_EQ(nombre, 140);
     // No named index beyond the documented ones.
     const auto total = db.scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' "
                                                 "AND name NOT LIKE 'sqlite_autoindex_%'"));

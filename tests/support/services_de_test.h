@@ -24,6 +24,7 @@
 #include "platform/selecteur_image_enregistreur.h"
 #include "purchase_documents/services_documents_achat.h"
 #include "purchasing/services_achats.h"
+#include "reports/services_rapports.h"
 #include "sales/services_ventes.h"
 #include "sales/vente_service.h"
 #include "security/auth_session_notifier.h"

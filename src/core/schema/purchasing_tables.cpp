@@ -67,7 +67,10 @@ QList<TableSchema> purchasingTables() {
         .index = {
             // Made by the project steps at every opening (SchemaProjectSteps): the lines of
             // one purchase, read for the home page's newest purchases.
-            indexSimple("idx_details_achats_achat_groupe_id", {"achatGroupeId"})}};
+            indexSimple("idx_details_achats_achat_groupe_id", {"achatGroupeId"}),
+            // Made by the project steps at every opening: one product's purchase lines, for
+            // its statistics.
+            indexSimple("idx_details_achats_produit", {"produitId", "achatGroupeId"})}};
     t << TableSchema{
         .nom = "fournisseurs", .etape = 8, .version = 9, .sousSysteme = 11,
         .colonnes = colonnes(

@@ -63,7 +63,10 @@ QList<TableSchema> salesTables() {
         .index = {
             // Made by the project steps at every opening (SchemaProjectSteps): the lines of
             // one sale, read for the home page's newest sales and the sale's detail.
-            indexSimple("idx_details_ventes_vente_id", {"venteId"})}};
+            indexSimple("idx_details_ventes_vente_id", {"venteId"}),
+            // Made by the project steps at every opening: one product's lines, for its
+            // statistics, read through their sales without the lines of other products.
+            indexSimple("idx_details_ventes_produit", {"produitId", "venteId"})}};
     return t;
 }
 // clang-format on
