@@ -236,7 +236,10 @@ TEST(AssistantZelvanComprehension, AShortAnswerToAClarificationPicksItsOption) {
          {"la troisième", Type::procedure, {"fournisseurs.dette"}}},
         {{"comment imprimer", Type::clarification, {}, questionImpressionTest},
          {"le deuxième", Type::procedure, {"etiquettes.imprimer"}}},
-        {{"comment encaisser", Type::clarification},
+        {{"comment encaisser",
+          Type::clarification,
+          {},
+          "S’agit-il d’encaisser une vente, une créance client ou un reçu de caisse ?"},
          {"orange money", Type::procedure, {"ventes.paiement_electronique"}}},
         // An answer that names no option gets the question again ("ventes" is plural as typed).
         {{"comment payer", Type::clarification, {}, questionPaiementTest},
