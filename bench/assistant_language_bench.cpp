@@ -6,6 +6,7 @@
 //   questions.
 #include "assistant/assistant_zelvan_comprehension_service.h"
 #include "assistant/assistant_zelvan_normalizer.h"
+#include "banc.h"
 #include "releve_ratios.h"
 
 #include <QCoreApplication>
@@ -162,7 +163,7 @@ double percentile99Secondes() {
 
 } // namespace
 
-int main(int argc, char** argv) {
+ZELVAN_BANC_PRINCIPAL(assistant_language_bench) {
     QCoreApplication application(argc, argv);
     if (questionsDuBanc().size() != 200) {
         std::fprintf(stderr, "the bench needs 200 questions, it has %lld\n",

@@ -6,6 +6,7 @@
 // - 10 000 empty tasks posted as records (deadline, cancellation, refusal) and waited for,
 //   against 10 000 bare std::function on a queue of the same design without the record.
 #include "app/application_services.h"
+#include "banc.h"
 #include "catalogue/produit_service.h"
 #include "catalogue/services_catalogue.h"
 #include "core/database_connection.h"
@@ -275,7 +276,7 @@ BENCHMARK(BM_LectureAnnuleeApresPremierePage)->Unit(benchmark::kMicrosecond)->Mi
 BENCHMARK(BM_TachesVidesNues)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_TachesVidesEnregistrements)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
-int main(int argc, char** argv) {
+ZELVAN_BANC_PRINCIPAL(database_workers_bench) {
     QCoreApplication application(argc, argv);
     benchmark::Initialize(&argc, argv);
     ReleveRatios releve;

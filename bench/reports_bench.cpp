@@ -6,6 +6,7 @@
 //
 // ZELVAN_BENCH_COPIE=<folder>: the seeded database is also copied there as zelvan_stock.db
 // (for the report scenarios on a large file).
+#include "banc.h"
 #include "banc_donnees.h"
 #include "compteur_instructions.h"
 #include "releve_ratios.h"
@@ -308,7 +309,7 @@ BENCHMARK(BM_BrutStatistiquesProduitAnnee)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SystemeAnnees)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DistinctAnnees)->Unit(benchmark::kMicrosecond);
 
-int main(int argc, char** argv) {
+ZELVAN_BANC_PRINCIPAL(reports_bench) {
     // As the program does at its start.
     FuseauHoraireProcessus::fixer();
     QCoreApplication app(argc, argv);
