@@ -70,6 +70,8 @@ void chargerProduitsCaisse() {
 }
 
 void BM_ChargementCaisseSeul(benchmark::State& state) {
+    // The data seeded and read once before the measure, as the other side finds them.
+    chargerProduitsCaisse();
     for (auto _ : state) {
         chargerProduitsCaisse();
     }
@@ -117,7 +119,7 @@ struct AutreFichierEnEcriture {
 };
 
 void BM_ChargementCaisseAcoteAutreWorker(benchmark::State& state) {
-    bancWorkers();
+    chargerProduitsCaisse();
     AutreFichierEnEcriture autre;
     for (auto _ : state) {
         chargerProduitsCaisse();
