@@ -74,7 +74,7 @@ struct DocumentBrut {
 void BM_BrutListeCustomerDocuments(benchmark::State& state) {
     auto& b = bancCustomerDocuments();
     sqlite3* db = b.brut();
-    sqlite3_stmt* st = preparerCustomerDocuments(
+    sqlite3_stmt* st = preparer(
         db,
         "SELECT id, clientId, reference, clientNomHistorique, statut, dateDocument, notes, total, resteDu "
         "FROM documents_clients WHERE entrepriseId = ? AND etablissementId = ? AND type = ? ORDER BY "
@@ -84,7 +84,7 @@ void BM_BrutListeCustomerDocuments(benchmark::State& state) {
         std::vector<DocumentBrut> gardes;
         sqlite3_bind_int64(st, 1, b.entrepriseId());
         sqlite3_bind_int64(st, 2, b.etablissementId());
-        lierTexteCustomerDocuments(st, 3, "facture");
+        lierTexte(st, 3, "facture");
         while (sqlite3_step(st) == SQLITE_ROW) {
             const QString reference = texte(st, 2);
             const QString nom = texte(st, 3);
@@ -132,17 +132,16 @@ void BM_SystemeBrouillon(benchmark::State& state) {
 void BM_BrutBrouillon(benchmark::State& state) {
     auto& b = bancCustomerDocuments();
     sqlite3* db = b.brut();
-    sqlite3_stmt* client =
-        preparerCustomerDocuments(db, "SELECT * FROM clients WHERE id = ? AND entrepriseId = ? AND "
-                                      "etablissementId = ? LIMIT 1");
-    sqlite3_stmt* compteur = preparerCustomerDocuments(
+    sqlite3_stmt* client = preparer(db, "SELECT * FROM clients WHERE id = ? AND entrepriseId = ? AND "
+                                        "etablissementId = ? LIMIT 1");
+    sqlite3_stmt* compteur = preparer(
         db, "SELECT (SELECT dernierNumero FROM compteurs_references WHERE serie = ?), (SELECT reference "
             "FROM documents_clients WHERE entrepriseId = ? AND etablissementId = ? AND type = ? AND "
             "reference >= ? AND reference < ? ORDER BY reference DESC LIMIT 1)");
-    sqlite3_stmt* leve = preparerCustomerDocuments(
-        db, "INSERT INTO compteurs_references (serie, dernierNumero) VALUES (?, ?) ON "
-            "CONFLICT(serie) DO UPDATE SET dernierNumero = excluded.dernierNumero");
-    sqlite3_stmt* entete = preparerCustomerDocuments(
+    sqlite3_stmt* leve =
+        preparer(db, "INSERT INTO compteurs_references (serie, dernierNumero) VALUES (?, ?) ON "
+                     "CONFLICT(serie) DO UPDATE SET dernierNumero = excluded.dernierNumero");
+    sqlite3_stmt* entete = preparer(
         db,
         "INSERT INTO documents_clients (entrepriseId, etablissementId, clientId, clientNomHistorique, "
         "clientTelephoneHistorique, clientEmailHistorique, clientAdresseHistorique, type, reference, "
@@ -151,7 +150,7 @@ void BM_BrutBrouillon(benchmark::State& state) {
         "'', '', 'proforma', ?, ?, 'BROUILLON', 'FCFA', ?, 0, 0, ?, 0, ?, 1, 'Caissier du "
         "bancCustomerDocuments', '', '', '', "
         "?, ?)");
-    sqlite3_stmt* ligne = preparerCustomerDocuments(
+    sqlite3_stmt* ligne = preparer(
         db,
         "INSERT INTO details_documents_clients (documentClientId, produitId, produitNomHistorique, "
         "codeProduitHistorique, uniteHistorique, quantite, quantiteLivree, prixUnitaire, remise, taxe, "
@@ -167,41 +166,41 @@ void BM_BrutBrouillon(benchmark::State& state) {
         sqlite3_bind_int64(client, 2, b.entrepriseId());
         sqlite3_bind_int64(client, 3, b.etablissementId());
         if (sqlite3_step(client) != SQLITE_ROW)
-            arreterCustomerDocuments(db, "customer");
+            arreter(db, "customer");
         const std::string nom = reinterpret_cast<const char*>(sqlite3_column_text(client, 1));
         sqlite3_reset(client);
         mesure::executerBrut(db, "BEGIN IMMEDIATE");
-        lierTexteCustomerDocuments(compteur, 1, serie);
+        lierTexte(compteur, 1, serie);
         sqlite3_bind_int64(compteur, 2, b.entrepriseId());
         sqlite3_bind_int64(compteur, 3, b.etablissementId());
-        lierTexteCustomerDocuments(compteur, 4, "proforma");
-        lierTexteCustomerDocuments(compteur, 5, "PRB-2026-");
-        lierTexteCustomerDocuments(compteur, 6, "PRB-2026.");
-        pasCustomerDocuments(db, compteur);
+        lierTexte(compteur, 4, "proforma");
+        lierTexte(compteur, 5, "PRB-2026-");
+        lierTexte(compteur, 6, "PRB-2026.");
+        pas(db, compteur);
         char reference[32];
         std::snprintf(reference, sizeof reference, "PRB-2026-%06lld", static_cast<long long>(++numero));
-        lierTexteCustomerDocuments(leve, 1, serie);
+        lierTexte(leve, 1, serie);
         sqlite3_bind_int64(leve, 2, numero);
-        pasCustomerDocuments(db, leve);
+        pas(db, leve);
         sqlite3_bind_int64(entete, 1, b.entrepriseId());
         sqlite3_bind_int64(entete, 2, b.etablissementId());
         sqlite3_bind_int64(entete, 3, 1);
-        lierTexteCustomerDocuments(entete, 4, nom);
-        lierTexteCustomerDocuments(entete, 5, reference);
-        lierTexteCustomerDocuments(entete, 6, maintenant);
+        lierTexte(entete, 4, nom);
+        lierTexte(entete, 5, reference);
+        lierTexte(entete, 6, maintenant);
         sqlite3_bind_double(entete, 7, 1500.0 * kLignesCustomerDocuments);
         sqlite3_bind_double(entete, 8, 1500.0 * kLignesCustomerDocuments);
         sqlite3_bind_double(entete, 9, 1500.0 * kLignesCustomerDocuments);
-        lierTexteCustomerDocuments(entete, 10, maintenant);
-        lierTexteCustomerDocuments(entete, 11, maintenant);
-        pasCustomerDocuments(db, entete);
+        lierTexte(entete, 10, maintenant);
+        lierTexte(entete, 11, maintenant);
+        pas(db, entete);
         const sqlite3_int64 id = sqlite3_last_insert_rowid(db);
         for (int i = 0; i < kLignesCustomerDocuments; ++i) {
             sqlite3_bind_int64(ligne, 1, id);
             sqlite3_bind_int64(ligne, 2, 1 + i % 100);
-            lierTexteCustomerDocuments(ligne, 3, "Produit " + std::to_string(1 + i % 100));
+            lierTexte(ligne, 3, "Produit " + std::to_string(1 + i % 100));
             sqlite3_bind_int64(ligne, 4, i);
-            pasCustomerDocuments(db, ligne);
+            pas(db, ligne);
         }
         mesure::executerBrut(db, "COMMIT");
     }

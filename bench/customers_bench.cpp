@@ -82,7 +82,7 @@ long lireTout(sqlite3* db, sqlite3_stmt* st, std::vector<std::string>& textes, s
         }
     }
     if (rc != SQLITE_DONE)
-        arreterCustomers(db, sqlite3_sql(st));
+        arreter(db, sqlite3_sql(st));
     sqlite3_reset(st);
     return n;
 }
@@ -107,17 +107,17 @@ struct BancCustomers {
     BancCustomers() {
         donnees.connecter({QStringLiteral("clients.voir"), QStringLiteral("finances.benefices")});
         sqlite3* db = donnees.brut();
-        sqlite3_stmt* premier = preparerCustomers(db, "SELECT MIN(id) FROM clients");
+        sqlite3_stmt* premier = preparer(db, "SELECT MIN(id) FROM clients");
         if (sqlite3_step(premier) != SQLITE_ROW)
-            arreterCustomers(db, "first customer");
+            arreter(db, "first customer");
         clientDetail = sqlite3_column_int64(premier, 0);
         sqlite3_finalize(premier);
-        clients = preparerCustomers(db, kClientsSql);
-        resumes = preparerCustomers(db, kResumesSql);
-        client = preparerCustomers(db, kClientSql);
-        historique = preparerCustomers(db, kHistoriqueSql);
+        clients = preparer(db, kClientsSql);
+        resumes = preparer(db, kResumesSql);
+        client = preparer(db, kClientSql);
+        historique = preparer(db, kHistoriqueSql);
         for (const char* sql : kAgregats)
-            agregats.push_back(preparerCustomers(db, sql));
+            agregats.push_back(preparer(db, sql));
         for (sqlite3_stmt* s : {clients, resumes}) {
             sqlite3_bind_int64(s, 1, donnees.entrepriseId());
             sqlite3_bind_int64(s, 2, donnees.etablissementId());
@@ -135,7 +135,7 @@ struct BancCustomers {
         // What the figures are read through: the plans must name the customer index.
         for (const char* sql : {kHistoriqueSql, kAgregats[0], kAgregats[3]}) {
             const std::string plan = std::string("EXPLAIN QUERY PLAN ") + sql;
-            sqlite3_stmt* p = preparerCustomers(db, plan.c_str());
+            sqlite3_stmt* p = preparer(db, plan.c_str());
             for (int i = 1; i <= 3; ++i)
                 sqlite3_bind_int64(p, i,
                                    i == 1   ? clientDetail

@@ -51,12 +51,12 @@ void semerDepenses() {
     auto& b = bancDepenses();
     sqlite3* db = b.brut();
     mesure::executerBrut(db, "BEGIN IMMEDIATE");
-    sqlite3_stmt* mouvement = preparerDepenses(
+    sqlite3_stmt* mouvement = preparer(
         db,
         "INSERT INTO mouvements_caisse (caisseId, dateMouvement, type, montant, soldeApres, reference, "
         "description, origine, utilisateurId, utilisateurNom, entrepriseId, etablissementId) VALUES (?, ?, "
         "'sortie', 10, 0, ?, 'Semé', ?, 1, 'Caissier du bancDepenses', ?, ?)");
-    sqlite3_stmt* depense = preparerDepenses(
+    sqlite3_stmt* depense = preparer(
         db,
         "INSERT INTO depenses (reference, categorie, montant, description, beneficiaire, mode_paiement, "
         "date_depense, observation, caisse_id, mouvement_caisse_id, utilisateur_id, utilisateur_nom, "
@@ -72,19 +72,19 @@ void semerDepenses() {
         sqlite3_int64 mouvementId = 0;
         if (i < kMouvementsSemes) {
             sqlite3_bind_int64(mouvement, 1, b.caisseId());
-            lierTexteDepenses(mouvement, 2, date);
-            lierTexteDepenses(mouvement, 3, reference);
-            lierTexteDepenses(mouvement, 4, i % 2 == 0 ? "DEPENSE" : "VENTE");
+            lierTexte(mouvement, 2, date);
+            lierTexte(mouvement, 3, reference);
+            lierTexte(mouvement, 4, i % 2 == 0 ? "DEPENSE" : "VENTE");
             sqlite3_bind_int64(mouvement, 5, b.entrepriseId());
             sqlite3_bind_int64(mouvement, 6, b.etablissementId());
-            pasDepenses(db, mouvement);
+            pas(db, mouvement);
             mouvementId = sqlite3_last_insert_rowid(db);
         }
         if (i < kDepensesSemees) {
             const bool especes = i % 2 == 0;
-            lierTexteDepenses(depense, 1, reference);
-            lierTexteDepenses(depense, 2, especes ? "Espèces" : "Mobile Money");
-            lierTexteDepenses(depense, 3, date);
+            lierTexte(depense, 1, reference);
+            lierTexte(depense, 2, especes ? "Espèces" : "Mobile Money");
+            lierTexte(depense, 3, date);
             if (especes) {
                 sqlite3_bind_int64(depense, 4, b.caisseId());
                 sqlite3_bind_int64(depense, 5, mouvementId);
@@ -94,8 +94,8 @@ void semerDepenses() {
             }
             sqlite3_bind_int64(depense, 6, b.entrepriseId());
             sqlite3_bind_int64(depense, 7, b.etablissementId());
-            lierTexteDepenses(depense, 8, date);
-            pasDepenses(db, depense);
+            lierTexte(depense, 8, date);
+            pas(db, depense);
         }
     }
     sqlite3_finalize(mouvement);
@@ -184,7 +184,7 @@ public:
             "'Caissier du bancDepenses', 'creation', 'depenses', 'depense', ?, ?, ?, ?)",
         };
         for (const char* texte : sql)
-            m_s.push_back(preparerDepenses(db, texte));
+            m_s.push_back(preparer(db, texte));
     }
     ~DepenseBrute() {
         for (auto* st : m_s)
@@ -203,7 +203,7 @@ public:
             jour.toString(QStringLiteral("yyyy-MM-dd")).toStdString() + "T09:30:00.000";
         mesure::executerBrut(m_db, "BEGIN IMMEDIATE");
         sqlite3_stmt* lu = m_s[0];
-        lierTexteDepenses(lu, 1, serie);
+        lierTexte(lu, 1, serie);
         sqlite3_int64 dernier = sqlite3_step(lu) == SQLITE_ROW ? sqlite3_column_int64(lu, 0) : 0;
         sqlite3_reset(lu);
         sqlite3_stmt* max = m_s[1];
@@ -211,16 +211,16 @@ public:
         sqlite3_bind_int(max, 1, debut);
         sqlite3_bind_int(max, 2, debut);
         sqlite3_bind_int(max, 3, debut);
-        lierTexteDepenses(max, 4, prefixe);
-        lierTexteDepenses(max, 5, borne);
+        lierTexte(max, 4, prefixe);
+        lierTexte(max, 5, borne);
         if (sqlite3_step(max) == SQLITE_ROW)
             dernier = std::max<sqlite3_int64>(dernier, sqlite3_column_int64(max, 0));
         sqlite3_reset(max);
         const sqlite3_int64 numero = dernier + 1;
         sqlite3_stmt* compteur = m_s[2];
-        lierTexteDepenses(compteur, 1, serie);
+        lierTexte(compteur, 1, serie);
         sqlite3_bind_int64(compteur, 2, numero);
-        pasDepenses(m_db, compteur);
+        pas(m_db, compteur);
         const std::string reference =
             prefixe + QStringLiteral("%1").arg(numero, 4, 10, QLatin1Char('0')).toStdString();
         const std::string description = "Carburant du groupe";
@@ -238,29 +238,29 @@ public:
             sqlite3_reset(s);
             sqlite3_stmt* m = m_s[4];
             sqlite3_bind_int64(m, 1, caisse);
-            lierTexteDepenses(m, 2, maintenant);
+            lierTexte(m, 2, maintenant);
             sqlite3_bind_double(m, 3, 1500);
             sqlite3_bind_double(m, 4, fond - 1500);
-            lierTexteDepenses(m, 5, reference);
-            lierTexteDepenses(m, 6, description);
+            lierTexte(m, 5, reference);
+            lierTexte(m, 6, description);
             sqlite3_bind_int64(m, 7, b.entrepriseId());
             sqlite3_bind_int64(m, 8, b.etablissementId());
-            pasDepenses(m_db, m);
+            pas(m_db, m);
             mouvement = sqlite3_last_insert_rowid(m_db);
             sqlite3_stmt* u = m_s[5];
             sqlite3_bind_double(u, 1, fond - 1500);
             sqlite3_bind_int64(u, 2, caisse);
             sqlite3_bind_int64(u, 3, b.entrepriseId());
             sqlite3_bind_int64(u, 4, b.etablissementId());
-            pasDepenses(m_db, u);
+            pas(m_db, u);
         }
         sqlite3_stmt* d = m_s[6];
-        lierTexteDepenses(d, 1, reference);
+        lierTexte(d, 1, reference);
         sqlite3_bind_double(d, 2, 1500);
-        lierTexteDepenses(d, 3, description);
-        lierTexteDepenses(d, 4, "Station");
-        lierTexteDepenses(d, 5, especes ? "Espèces" : "Mobile Money");
-        lierTexteDepenses(d, 6, dateDepense);
+        lierTexte(d, 3, description);
+        lierTexte(d, 4, "Station");
+        lierTexte(d, 5, especes ? "Espèces" : "Mobile Money");
+        lierTexte(d, 6, dateDepense);
         if (especes) {
             sqlite3_bind_int64(d, 7, caisse);
             sqlite3_bind_int64(d, 8, mouvement);
@@ -270,21 +270,20 @@ public:
         }
         sqlite3_bind_int64(d, 9, b.entrepriseId());
         sqlite3_bind_int64(d, 10, b.etablissementId());
-        lierTexteDepenses(d, 11, maintenant);
-        pasDepenses(m_db, d);
+        lierTexte(d, 11, maintenant);
+        pas(m_db, d);
         const sqlite3_int64 id = sqlite3_last_insert_rowid(m_db);
         sqlite3_stmt* a = m_s[7];
         sqlite3_bind_int64(a, 1, b.entrepriseId());
         sqlite3_bind_int64(a, 2, b.etablissementId());
         sqlite3_bind_int64(a, 3, id);
-        lierTexteDepenses(a, 4, "Création de la dépense " + reference);
-        lierTexteDepenses(a, 5, maintenant);
-        lierTexteDepenses(a, 6,
-                          "{\"beneficiaire\":\"Station\",\"categorie\":\"Transport\",\"description\":\"" +
-                              description + "\",\"modePaiement\":\"" +
-                              (especes ? "Espèces" : "Mobile Money") +
-                              "\",\"montant\":1500.0,\"reference\":\"" + reference + "\"}");
-        pasDepenses(m_db, a);
+        lierTexte(a, 4, "Création de la dépense " + reference);
+        lierTexte(a, 5, maintenant);
+        lierTexte(a, 6,
+                  "{\"beneficiaire\":\"Station\",\"categorie\":\"Transport\",\"description\":\"" +
+                      description + "\",\"modePaiement\":\"" + (especes ? "Espèces" : "Mobile Money") +
+                      "\",\"montant\":1500.0,\"reference\":\"" + reference + "\"}");
+        pas(m_db, a);
         mesure::executerBrut(m_db, "COMMIT");
     }
 

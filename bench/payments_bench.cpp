@@ -32,7 +32,7 @@ const char* const kStatuts[] = {"reussi", "partiellement_rembourse", "rembourse"
 
 void executerPayments(sqlite3* db, const char* sql) {
     if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
-        arreterPayments(db, sql);
+        arreter(db, sql);
 }
 
 std::string colonneTextePayments(sqlite3_stmt* st, int i) {
@@ -43,26 +43,26 @@ std::string colonneTextePayments(sqlite3_stmt* st, int i) {
 void semerPayments(mesure::BancDonnees& b) {
     sqlite3* db = b.brut();
     executerPayments(db, "BEGIN");
-    sqlite3_stmt* p = preparerPayments(
+    sqlite3_stmt* p = preparer(
         db,
         "INSERT INTO paiements_electroniques (reference, venteReference, modePaiement, montant, statut, "
         "dateCreation, utilisateurNom, entrepriseId, etablissementId) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
     for (int i = 1; i <= kPaiementsPayments; ++i) {
-        lierTextePayments(p, 1, "PAY-VTE-" + std::to_string(i) + "-1741180000" + std::to_string(100000 + i));
-        lierTextePayments(p, 2, "VTE-" + std::to_string(i));
-        lierTextePayments(p, 3, i % 2 ? "MTN_MOBILE_MONEY" : "ORANGE_MONEY");
+        lierTexte(p, 1, "PAY-VTE-" + std::to_string(i) + "-1741180000" + std::to_string(100000 + i));
+        lierTexte(p, 2, "VTE-" + std::to_string(i));
+        lierTexte(p, 3, i % 2 ? "MTN_MOBILE_MONEY" : "ORANGE_MONEY");
         sqlite3_bind_double(p, 4, 1000 + i % 5000);
-        lierTextePayments(p, 5, kStatuts[i % 5]);
-        lierTextePayments(p, 6, mesure::BancDonnees::dateSemee(i));
-        lierTextePayments(p, 7, i % 3 ? "Awa Diallo" : "Moussa Ngo");
+        lierTexte(p, 5, kStatuts[i % 5]);
+        lierTexte(p, 6, mesure::BancDonnees::dateSemee(i));
+        lierTexte(p, 7, i % 3 ? "Awa Diallo" : "Moussa Ngo");
         sqlite3_bind_int64(p, 8, b.entrepriseId());
         sqlite3_bind_int64(p, 9, b.etablissementId());
         if (sqlite3_step(p) != SQLITE_DONE)
-            arreterPayments(db, "paiement");
+            arreter(db, "paiement");
         sqlite3_reset(p);
     }
     sqlite3_finalize(p);
-    sqlite3_stmt* r = preparerPayments(
+    sqlite3_stmt* r = preparer(
         db, "INSERT INTO remboursements_paiements (reference, paiementElectroniqueId, paiementReference, "
             "montant, "
             "type, motif, statut, dateCreation, utilisateurNom, entrepriseId, etablissementId) "
@@ -71,7 +71,7 @@ void semerPayments(mesure::BancDonnees& b) {
             "LIMIT ?");
     sqlite3_bind_int(r, 1, kRemboursements);
     if (sqlite3_step(r) != SQLITE_DONE)
-        arreterPayments(db, "remboursements");
+        arreter(db, "remboursements");
     sqlite3_finalize(r);
     executerPayments(db, "COMMIT");
     executerPayments(db, "ANALYZE");
@@ -115,7 +115,7 @@ struct RemboursementBrut {
 void BM_BrutHistorique(benchmark::State& state) {
     auto& b = bancPayments();
     sqlite3* db = b.brut();
-    sqlite3_stmt* liste = preparerPayments(
+    sqlite3_stmt* liste = preparer(
         db,
         "SELECT id, reference, venteReference, modePaiement, montant, statut, dateCreation, "
         "referenceOperateur, utilisateurNom, entrepriseId, etablissementId, dateAnnulation, motifAnnulation, "
@@ -123,7 +123,7 @@ void BM_BrutHistorique(benchmark::State& state) {
         "etablissementId = ? AND statut = ? AND (reference LIKE ? ESCAPE '\\' OR venteReference LIKE ? "
         "ESCAPE '\\' OR COALESCE(referenceOperateur, '') LIKE ? ESCAPE '\\' OR COALESCE(utilisateurNom, '') "
         "LIKE ? ESCAPE '\\') ORDER BY dateCreation DESC, id DESC");
-    sqlite3_stmt* remb = preparerPayments(
+    sqlite3_stmt* remb = preparer(
         db,
         "SELECT id, reference, paiementElectroniqueId, paiementReference, montant, type, motif, statut, "
         "dateCreation, utilisateurNom, referenceOperateur, entrepriseId, etablissementId FROM "
@@ -133,9 +133,9 @@ void BM_BrutHistorique(benchmark::State& state) {
         std::vector<PaiementBrutPayments> paiements;
         sqlite3_bind_int64(liste, 1, b.entrepriseId());
         sqlite3_bind_int64(liste, 2, b.etablissementId());
-        lierTextePayments(liste, 3, "reussi");
+        lierTexte(liste, 3, "reussi");
         for (int i = 4; i <= 7; ++i)
-            lierTextePayments(liste, i, "%Awa%");
+            lierTexte(liste, i, "%Awa%");
         while (sqlite3_step(liste) == SQLITE_ROW) {
             PaiementBrutPayments p;
             p.id = sqlite3_column_int64(liste, 0);

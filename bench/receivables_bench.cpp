@@ -96,25 +96,25 @@ struct ClientBrut {
 void BM_BrutChargement(benchmark::State& state) {
     auto& b = bancReceivables();
     sqlite3* db = b.brut();
-    sqlite3_stmt* marque = preparerReceivables(
+    sqlite3_stmt* marque = preparer(
         db,
         "UPDATE creances_clients SET statut = ? WHERE entrepriseId = ? AND etablissementId = ? AND "
         "dateEcheance IS NOT NULL AND dateEcheance <> '' AND dateEcheance < ? AND resteDu > 0 AND statut IN "
         "(?, ?)");
-    sqlite3_stmt* liste = preparerReceivables(
-        db, "SELECT c.* FROM creances_clients c INNER JOIN clients cl ON cl.id = c.clientId WHERE "
-            "c.entrepriseId = ? AND c.etablissementId = ? ORDER BY c.dateCreation DESC, c.id DESC");
-    sqlite3_stmt* clients = preparerReceivables(
-        db, "SELECT * FROM clients WHERE entrepriseId = ? AND etablissementId = ? ORDER BY nom ASC");
+    sqlite3_stmt* liste =
+        preparer(db, "SELECT c.* FROM creances_clients c INNER JOIN clients cl ON cl.id = c.clientId WHERE "
+                     "c.entrepriseId = ? AND c.etablissementId = ? ORDER BY c.dateCreation DESC, c.id DESC");
+    sqlite3_stmt* clients =
+        preparer(db, "SELECT * FROM clients WHERE entrepriseId = ? AND etablissementId = ? ORDER BY nom ASC");
     const std::string aujourdhui = QDate::currentDate().toString(Qt::ISODate).toStdString();
     for (auto _ : state) {
-        lierTexteReceivables(marque, 1, "EN_RETARD");
+        lierTexte(marque, 1, "EN_RETARD");
         sqlite3_bind_int64(marque, 2, b.entrepriseId());
         sqlite3_bind_int64(marque, 3, b.etablissementId());
-        lierTexteReceivables(marque, 4, aujourdhui);
-        lierTexteReceivables(marque, 5, "OUVERTE");
-        lierTexteReceivables(marque, 6, "PARTIELLE");
-        pasReceivables(db, marque);
+        lierTexte(marque, 4, aujourdhui);
+        lierTexte(marque, 5, "OUVERTE");
+        lierTexte(marque, 6, "PARTIELLE");
+        pas(db, marque);
         std::vector<CreanceBrute> creances;
         sqlite3_bind_int64(liste, 1, b.entrepriseId());
         sqlite3_bind_int64(liste, 2, b.etablissementId());
@@ -199,15 +199,15 @@ qint64 creanceAPayer() {
     static const qint64 id = [] {
         auto& b = bancReceivables();
         sqlite3* db = b.brut();
-        sqlite3_stmt* s = preparerReceivables(db, "SELECT MAX(id) FROM ventes_groupes");
+        sqlite3_stmt* s = preparer(db, "SELECT MAX(id) FROM ventes_groupes");
         sqlite3_step(s);
         const sqlite3_int64 vente = sqlite3_column_int64(s, 0);
         sqlite3_finalize(s);
-        sqlite3_stmt* client = preparerReceivables(db, "SELECT MIN(id) FROM clients");
+        sqlite3_stmt* client = preparer(db, "SELECT MIN(id) FROM clients");
         sqlite3_step(client);
         const sqlite3_int64 clientId = sqlite3_column_int64(client, 0);
         sqlite3_finalize(client);
-        sqlite3_stmt* i = preparerReceivables(
+        sqlite3_stmt* i = preparer(
             db,
             "INSERT INTO creances_clients (reference, venteGroupeId, clientId, montantInitial, montantPaye, "
             "resteDu, statut, dateCreation, entrepriseId, etablissementId) VALUES ('CRE-BANC', ?, ?, 1e12, "
@@ -217,7 +217,7 @@ qint64 creanceAPayer() {
         sqlite3_bind_int64(i, 2, clientId);
         sqlite3_bind_int64(i, 3, b.entrepriseId());
         sqlite3_bind_int64(i, 4, b.etablissementId());
-        pasReceivables(db, i);
+        pas(db, i);
         sqlite3_finalize(i);
         return static_cast<qint64>(sqlite3_last_insert_rowid(db));
     }();
@@ -292,7 +292,7 @@ public:
             "entrepriseId = ? AND etablissementId = ? AND captureEnabled = 1 LIMIT 1) AS c",
         };
         for (const char* texte : sql)
-            m_s.push_back(preparerReceivables(db, texte));
+            m_s.push_back(preparer(db, texte));
     }
     ~PaiementBrutReceivables() {
         for (auto* st : m_s)
@@ -306,13 +306,13 @@ public:
         const std::string reference =
             "PCR-" + std::to_string(QDateTime::currentMSecsSinceEpoch() * 1000 + ++m_n) + "-0a1b2c3d";
         mesure::executerBrut(m_db, "BEGIN IMMEDIATE");
-        pasReceivables(m_db, m_s[0]);
+        pas(m_db, m_s[0]);
         sqlite3_stmt* lu = m_s[1];
         sqlite3_bind_int64(lu, 1, creanceId);
         sqlite3_bind_int64(lu, 2, b.entrepriseId());
         sqlite3_bind_int64(lu, 3, b.etablissementId());
         if (sqlite3_step(lu) != SQLITE_ROW)
-            arreterReceivables(m_db, "receivable");
+            arreter(m_db, "receivable");
         const std::string referenceCreance = colonneTexteReceivables(lu, 1);
         const double initial = sqlite3_column_double(lu, 4);
         const double paye = sqlite3_column_double(lu, 5);
@@ -322,7 +322,7 @@ public:
             sqlite3_bind_int64(m_s[k], 1, b.entrepriseId());
             sqlite3_bind_int64(m_s[k], 2, b.etablissementId());
         }
-        pasReceivables(m_db, m_s[2]);
+        pas(m_db, m_s[2]);
         sqlite3_stmt* caisse = m_s[3];
         sqlite3_int64 caisseId = 0;
         double fond = 0;
@@ -333,82 +333,80 @@ public:
         sqlite3_reset(caisse);
         sqlite3_stmt* m = m_s[4];
         sqlite3_bind_int64(m, 1, caisseId);
-        lierTexteReceivables(m, 2, maintenant);
+        lierTexte(m, 2, maintenant);
         sqlite3_bind_double(m, 3, montant);
         sqlite3_bind_double(m, 4, fond + montant);
-        lierTexteReceivables(m, 5, reference);
-        lierTexteReceivables(m, 6, "Règlement de la créance " + referenceCreance);
+        lierTexte(m, 5, reference);
+        lierTexte(m, 6, "Règlement de la créance " + referenceCreance);
         sqlite3_bind_int64(m, 7, b.entrepriseId());
         sqlite3_bind_int64(m, 8, b.etablissementId());
-        pasReceivables(m_db, m);
+        pas(m_db, m);
         sqlite3_stmt* u = m_s[5];
         sqlite3_bind_double(u, 1, fond + montant);
         sqlite3_bind_int64(u, 2, caisseId);
         sqlite3_bind_int64(u, 3, b.entrepriseId());
         sqlite3_bind_int64(u, 4, b.etablissementId());
-        pasReceivables(m_db, u);
+        pas(m_db, u);
         sqlite3_stmt* p = m_s[6];
-        lierTexteReceivables(p, 1, reference);
+        lierTexte(p, 1, reference);
         sqlite3_bind_int64(p, 2, creanceId);
         sqlite3_bind_double(p, 3, montant);
-        lierTexteReceivables(p, 4, maintenant);
+        lierTexte(p, 4, maintenant);
         sqlite3_bind_int64(p, 5, b.entrepriseId());
         sqlite3_bind_int64(p, 6, b.etablissementId());
-        pasReceivables(m_db, p);
+        pas(m_db, p);
         const sqlite3_int64 paiementId = sqlite3_last_insert_rowid(m_db);
         (void)paiementId;
         sqlite3_stmt* g = m_s[7];
         sqlite3_bind_double(g, 1, paye + montant);
         sqlite3_bind_double(g, 2, initial - paye - montant);
-        lierTexteReceivables(g, 3, "PARTIELLE");
-        lierTexteReceivables(g, 4, maintenant);
+        lierTexte(g, 3, "PARTIELLE");
+        lierTexte(g, 4, maintenant);
         sqlite3_bind_int64(g, 5, creanceId);
         sqlite3_bind_double(g, 6, paye);
         sqlite3_bind_double(g, 7, reste);
-        pasReceivables(m_db, g);
+        pas(m_db, g);
         sqlite3_stmt* mode = m_s[10];
-        lierTexteReceivables(mode, 1,
-                             "synchronisation.mode." + std::to_string(b.entrepriseId()) + "." +
-                                 std::to_string(b.etablissementId()));
+        lierTexte(mode, 1,
+                  "synchronisation.mode." + std::to_string(b.entrepriseId()) + "." +
+                      std::to_string(b.etablissementId()));
         for (int k : {2, 3, 6, 9})
             sqlite3_bind_int64(mode, k, b.entrepriseId());
         for (int k : {4, 7, 10})
             sqlite3_bind_int64(mode, k, b.etablissementId());
-        lierTexteReceivables(mode, 5, reference);
-        lierTexteReceivables(mode, 8, reference);
+        lierTexte(mode, 5, reference);
+        lierTexte(mode, 8, reference);
         if (sqlite3_step(mode) != SQLITE_ROW)
-            arreterReceivables(m_db, "synchronisation mode");
+            arreter(m_db, "synchronisation mode");
         benchmark::DoNotOptimize(sqlite3_column_type(mode, 0));
         sqlite3_reset(mode);
         sqlite3_stmt* a = m_s[8];
-        lierTexteReceivables(a, 1, reference);
-        lierTexteReceivables(
-            a, 2,
-            "{\"schema\":\"ZELVAN_RECEIVABLE_AGGREGATE\",\"version\":1,\"aggregateSyncId\":\"" + reference +
-                "\",\"action\":\"payment\",\"accountSyncId\":\"" + referenceCreance +
-                "\",\"paymentSyncId\":\"" + reference +
-                "\",\"paymentAmount\":1.0,\"paymentMode\":\"ESPECES\","
-                "\"paymentDate\":\"" +
-                maintenant + "\",\"observation\":\"\"}");
-        lierTexteReceivables(a, 3, maintenant + "Z");
+        lierTexte(a, 1, reference);
+        lierTexte(a, 2,
+                  "{\"schema\":\"ZELVAN_RECEIVABLE_AGGREGATE\",\"version\":1,\"aggregateSyncId\":\"" +
+                      reference + "\",\"action\":\"payment\",\"accountSyncId\":\"" + referenceCreance +
+                      "\",\"paymentSyncId\":\"" + reference +
+                      "\",\"paymentAmount\":1.0,\"paymentMode\":\"ESPECES\","
+                      "\"paymentDate\":\"" +
+                      maintenant + "\",\"observation\":\"\"}");
+        lierTexte(a, 3, maintenant + "Z");
         sqlite3_bind_int64(a, 4, b.entrepriseId());
         sqlite3_bind_int64(a, 5, b.etablissementId());
-        pasReceivables(m_db, a);
+        pas(m_db, a);
         sqlite3_stmt* j = m_s[9];
         sqlite3_bind_int64(j, 1, b.entrepriseId());
         sqlite3_bind_int64(j, 2, b.etablissementId());
         sqlite3_bind_int64(j, 3, creanceId);
-        lierTexteReceivables(j, 4, "Paiement " + reference + " de la créance " + referenceCreance);
-        lierTexteReceivables(j, 5, maintenant);
-        lierTexteReceivables(j, 6,
-                             "{\"montantPaye\":" + std::to_string(paye) +
-                                 ",\"resteDu\":" + std::to_string(reste) + ",\"statut\":\"PARTIELLE\"}");
-        lierTexteReceivables(j, 7,
-                             "{\"modePaiement\":\"ESPECES\",\"montant\":1.0,\"montantPaye\":" +
-                                 std::to_string(paye + montant) + ",\"reference\":\"" + reference +
-                                 "\",\"resteDu\":" + std::to_string(reste - montant) +
-                                 ",\"statut\":\"PARTIELLE\"}");
-        pasReceivables(m_db, j);
+        lierTexte(j, 4, "Paiement " + reference + " de la créance " + referenceCreance);
+        lierTexte(j, 5, maintenant);
+        lierTexte(j, 6,
+                  "{\"montantPaye\":" + std::to_string(paye) + ",\"resteDu\":" + std::to_string(reste) +
+                      ",\"statut\":\"PARTIELLE\"}");
+        lierTexte(j, 7,
+                  "{\"modePaiement\":\"ESPECES\",\"montant\":1.0,\"montantPaye\":" +
+                      std::to_string(paye + montant) + ",\"reference\":\"" + reference +
+                      "\",\"resteDu\":" + std::to_string(reste - montant) + ",\"statut\":\"PARTIELLE\"}");
+        pas(m_db, j);
         mesure::executerBrut(m_db, "COMMIT");
     }
 

@@ -62,7 +62,10 @@ def noms_locaux(chemin):
         if portee_espace and jeton in ('{', ';'):
             declaration = texte[debut:m.start()].strip()
             statique = re.match(r'(?:inline |constexpr |const )*static\b', declaration) is not None
-            if declaration and ('anonyme' in pile or statique) and not declaration.startswith('using namespace'):
+            # A using-declaration (`using mesure::preparer;`) names another's function, which
+            # any number of files may bring in.
+            utilise = re.match(r'using [\w:]+::\w+$', declaration) is not None
+            if declaration and ('anonyme' in pile or statique) and not declaration.startswith('using namespace') and not utilise:
                 nom = nom_declare(declaration)
                 if isinstance(nom, tuple):
                     alias[nom[0]] = nom[1]
