@@ -207,6 +207,11 @@ TEST(PermissionLiterals, EveryCodeWrittenInTheSourcesIsInTheCatalogue) {
                     QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString chemin = it.next();
+        // The assistant's procedure table names its procedures "module.action" as well; its own
+        // suite checks each procedure's permission against the catalogue.
+        if (chemin.endsWith(QStringLiteral("assistant/assistant_zelvan_procedures_data.cpp"))) {
+            continue;
+        }
         QFile fichier(chemin);
         ASSERT_TRUE(fichier.open(QIODevice::ReadOnly)) << chemin.toStdString();
         codes += codesEcrits(racine.relativeFilePath(chemin), QString::fromUtf8(fichier.readAll()), modules);
