@@ -8,7 +8,6 @@
 #include <QDateTime>
 #include <QVarLengthArray>
 #include <algorithm>
-#include <cerrno>
 #include <sqlite3.h>
 #include <vector>
 
@@ -206,19 +205,7 @@ void DatabaseConnection::checkNotInsideOwnTransaction() const {
 
 void DatabaseConnection::throwError(const QString& context, int code) const {
     const QString detail = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString();
-    // A sync or a write refused for want of room comes back as an I/O error: the system's
-    // own error number tells the one disk failure a user can mend.
-    int effectif = code;
-    if (m_db && (code & 0xff) == SQLITE_IOERR) {
-        const int systeme = sqlite3_system_errno(m_db);
-        if (systeme == ENOSPC
-#ifdef EDQUOT
-            || systeme == EDQUOT
-#endif
-        )
-            effectif = SQLITE_FULL;
-    }
-    throw DatabaseException(QStringLiteral("%1 : %2").arg(context, detail), effectif);
+    throw DatabaseException(QStringLiteral("%1 : %2").arg(context, detail), code);
 }
 
 sqlite3_stmt* DatabaseConnection::prepareUnlocked(const QString& sql, bool& cached) {

@@ -5,15 +5,11 @@
 #include "core/commit_incertain.h"
 #include "core/database_helper.h"
 #include "core/date_iso.h"
-#include "core/deja_enregistre_exception.h"
 #include "core/enterprise_context_service.h"
 #include "core/horloge.h"
-#include "core/montant_borne.h"
 #include "core/permission_authorizer.h"
 #include "core/permissions_application.h"
-#include "core/texte_saisi.h"
 #include "core/utilisateur_connecte.h"
-#include "payments/modes_paiement.h"
 #include "payments/statuts_paiement.h"
 
 #include <cmath>
@@ -231,13 +227,9 @@ PaiementElectroniqueService::recupererParReference(const QString& reference) {
 }
 
 PaiementElectronique PaiementElectroniqueService::enregistrer(const PaiementElectronique& paiement) {
-    MontantBorne::exigerPositif(paiement.montant);
-    ModesPaiement::exigerConnu(paiement.modePaiement);
     m_autorisations.exiger(PermissionsApplication::ventesCreer);
     const Portee p = portee();
     PaiementElectronique aEcrire = paiement;
-    aEcrire.observation =
-        TexteSaisi::exiger(paiement.observation, TexteSaisi::Genre::Note, QStringLiteral("L’observation"));
     aEcrire.id.reset();
     aEcrire.entrepriseId = p.entrepriseId;
     aEcrire.etablissementId = p.etablissementId;
@@ -246,9 +238,6 @@ PaiementElectronique PaiementElectroniqueService::enregistrer(const PaiementElec
     return CommitIncertain::executer(
         m_databaseHelper,
         [&](DatabaseExecutor& txn) {
-            // The reference is the attempt's: stored already, an earlier attempt went through.
-            if (auto deja = lireParReference(txn, p, aEcrire.reference))
-                throw PaiementDejaEnregistreException<PaiementElectronique>(std::move(*deja));
             PaiementElectronique ecrit = aEcrire;
             ecrit.id = txn.insert(QStringLiteral("paiements_electroniques"), aEcrire.toMap());
             return ecrit;
@@ -256,21 +245,14 @@ PaiementElectronique PaiementElectroniqueService::enregistrer(const PaiementElec
         [&](DatabaseExecutor& lecture) { return lireParReference(lecture, p, aEcrire.reference); });
 }
 
-QString PaiementElectroniqueService::nouvelleReferenceRemboursement(const QString& paiementReference) const {
-    return QStringLiteral("RMB-%1-%2").arg(paiementReference.trimmed()).arg(m_horloge.maintenantMicros());
-}
-
-RemboursementPaiement
-PaiementElectroniqueService::rembourserPaiement(const QString& reference, double montant,
-                                                const QString& motif,
-                                                const std::optional<QString>& referenceRemboursement) {
+RemboursementPaiement PaiementElectroniqueService::rembourserPaiement(const QString& reference,
+                                                                      double montant, const QString& motif) {
     const QString ref = reference.trimmed();
     if (ref.isEmpty())
         throw ArgumentInvalideError(messageReferenceObligatoire(), QStringLiteral("reference"), reference);
     if (!std::isfinite(montant) || montant <= 0.0)
         throw ArgumentInvalideError(messageMontantInvalide(), QStringLiteral("montant"), montant);
-    MontantBorne::exiger(montant);
-    const QString raison = TexteSaisi::exiger(motif, TexteSaisi::Genre::Note, QStringLiteral("Le motif"));
+    const QString raison = motif.trimmed();
     if (raison.isEmpty())
         throw ArgumentInvalideError(messageMotifRemboursement(), QStringLiteral("motif"), motif);
     m_autorisations.exiger(PermissionsApplication::ventesAnnuler);
@@ -280,8 +262,7 @@ PaiementElectroniqueService::rembourserPaiement(const QString& reference, double
     const qint64 micros = m_horloge.maintenantMicros();
     const QString dateTexte = Horloge::texteLocal(micros);
     RemboursementPaiement r;
-    const QString fixee = referenceRemboursement ? referenceRemboursement->trimmed() : QString();
-    r.reference = fixee.isEmpty() ? QStringLiteral("RMB-%1-%2").arg(ref).arg(micros) : fixee;
+    r.reference = QStringLiteral("RMB-%1-%2").arg(ref).arg(micros);
     r.paiementReference = ref;
     r.montant = montant;
     r.motif = raison;
@@ -291,20 +272,9 @@ PaiementElectroniqueService::rembourserPaiement(const QString& reference, double
     r.entrepriseId = p.entrepriseId;
     r.etablissementId = p.etablissementId;
 
-    const auto relireRemboursement = [&](DatabaseExecutor& lecture) -> std::optional<RemboursementPaiement> {
-        std::optional<RemboursementPaiement> trouve;
-        lecture.rawQueryEach(
-            QStringLiteral("SELECT %1 FROM remboursements_paiements WHERE reference = ? LIMIT 1")
-                .arg(colonnesRemboursement),
-            {r.reference}, [&](const SqlRowView& l) { trouve = lireRemboursement(l); });
-        return trouve;
-    };
     return CommitIncertain::executer(
-        m_databaseHelper, TentativeEnVol{TentativeEnVol::remboursement, r.reference, montant, 0},
+        m_databaseHelper,
         [&](DatabaseExecutor& txn) {
-            // An attempt that went through: refunding it again would give the money back twice.
-            if (auto deja = relireRemboursement(txn))
-                throw PaiementDejaEnregistreException<RemboursementPaiement>(std::move(*deja));
             const auto paiement = lireParReference(txn, p, ref);
             if (!paiement)
                 throw StateError(messageIntrouvable());
@@ -354,7 +324,14 @@ PaiementElectroniqueService::rembourserPaiement(const QString& reference, double
                                                {QStringLiteral("statut"), nouveau}}});
             return ecrit;
         },
-        relireRemboursement);
+        [&](DatabaseExecutor& lecture) -> std::optional<RemboursementPaiement> {
+            std::optional<RemboursementPaiement> trouve;
+            lecture.rawQueryEach(
+                QStringLiteral("SELECT %1 FROM remboursements_paiements WHERE reference = ? LIMIT 1")
+                    .arg(colonnesRemboursement),
+                {r.reference}, [&](const SqlRowView& l) { trouve = lireRemboursement(l); });
+            return trouve;
+        });
 }
 
 PaiementElectronique PaiementElectroniqueService::annulerPaiement(const QString& reference,
@@ -362,7 +339,7 @@ PaiementElectronique PaiementElectroniqueService::annulerPaiement(const QString&
     const QString ref = reference.trimmed();
     if (ref.isEmpty())
         throw ArgumentInvalideError(messageReferenceObligatoire(), QStringLiteral("reference"), reference);
-    const QString raison = TexteSaisi::exiger(motif, TexteSaisi::Genre::Note, QStringLiteral("Le motif"));
+    const QString raison = motif.trimmed();
     if (raison.isEmpty())
         throw ArgumentInvalideError(messageMotifAnnulation(), QStringLiteral("motif"), motif);
     m_autorisations.exiger(PermissionsApplication::ventesAnnuler);
