@@ -36,16 +36,14 @@ public:
 class ImprimanteDocumentsEnregistreuse : public IDocumentPrinter {
 public:
     bool estDisponible() const override { return disponible; }
-    bool imprimerPdf(const QByteArray& pdf, const QString& nomTravail,
-                     EchelleImpression echelle = EchelleImpression::ajusterALaPage) override {
-        travaux.append({pdf, nomTravail, echelle});
+    bool imprimerPdf(const QByteArray& pdf, const QString& nomTravail) override {
+        travaux.append({pdf, nomTravail});
         return !annule;
     }
 
     struct Travail {
         QByteArray pdf;
         QString nom;
-        EchelleImpression echelle = EchelleImpression::ajusterALaPage;
     };
     QList<Travail> travaux;
     bool disponible = true;
