@@ -207,9 +207,9 @@ TEST(PermissionLiterals, EveryCodeWrittenInTheSourcesIsInTheCatalogue) {
                     QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString chemin = it.next();
-        // The assistant's procedure table names its procedures "module.action" as well; its own
-        // suite checks each procedure's permission against the catalogue.
-        if (chemin.endsWith(QStringLiteral("assistant/assistant_zelvan_procedures_data.cpp"))) {
+        // The assistant's procedure table and its comprehension name procedures "module.action" too.
+        if (chemin.endsWith(QStringLiteral("assistant/assistant_zelvan_procedures_data.cpp")) ||
+            chemin.endsWith(QStringLiteral("assistant/assistant_zelvan_comprehension_service.cpp"))) {
             continue;
         }
         QFile fichier(chemin);
