@@ -1,6 +1,8 @@
 #include "platform/document_printer_bureau.h"
 
 #include <QBuffer>
+#include <QPageLayout>
+#include <QPageSize>
 #include <QPainter>
 #include <QPdfDocument>
 #include <QPrintDialog>
@@ -14,7 +16,8 @@ bool DocumentPrinterBureau::estDisponible() const {
     return !QPrinterInfo::availablePrinters().isEmpty();
 }
 
-bool DocumentPrinterBureau::imprimerPdf(const QByteArray& pdf, const QString& nomTravail) {
+bool DocumentPrinterBureau::imprimerPdf(const QByteArray& pdf, const QString& nomTravail,
+                                        EchelleImpression echelle) {
     QBuffer tampon;
     tampon.setData(pdf);
     tampon.open(QIODevice::ReadOnly);
@@ -25,10 +28,31 @@ bool DocumentPrinterBureau::imprimerPdf(const QByteArray& pdf, const QString& no
     }
     QPrinter imprimante(QPrinter::HighResolution);
     imprimante.setDocName(nomTravail);
+    preparerImprimante(imprimante, document, echelle);
     QPrintDialog dialogue(&imprimante, nullptr);
     dialogue.setWindowTitle(nomTravail);
     if (dialogue.exec() != QDialog::Accepted) {
         return false;
+    }
+    imprimerPages(imprimante, document, echelle);
+    return true;
+}
+
+void DocumentPrinterBureau::preparerImprimante(QPrinter& imprimante, const QPdfDocument& document,
+                                               EchelleImpression echelle) {
+    if (echelle != EchelleImpression::tailleReelle || document.pageCount() < 1) {
+        return;
+    }
+    imprimante.setFullPage(true);
+    imprimante.setPageLayout(QPageLayout(QPageSize(document.pagePointSize(0), QPageSize::Point),
+                                         QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
+}
+
+void DocumentPrinterBureau::imprimerPages(QPrinter& imprimante, QPdfDocument& document,
+                                          EchelleImpression echelle) {
+    // Whatever the dialog changed, a page at its real size starts at the paper's corner.
+    if (echelle == EchelleImpression::tailleReelle) {
+        imprimante.setFullPage(true);
     }
     QPainter peintre;
     if (!peintre.begin(&imprimante)) {
@@ -40,14 +64,15 @@ bool DocumentPrinterBureau::imprimerPdf(const QByteArray& pdf, const QString& no
             imprimante.newPage();
         }
         const QSizeF points = document.pagePointSize(i);
-        const QRect zone = imprimante.pageLayout().paintRectPixels(imprimante.resolution());
         QSize taille = QSizeF(points.width() * dpi / 72.0, points.height() * dpi / 72.0).toSize();
-        taille = taille.scaled(zone.size(), Qt::KeepAspectRatio);
+        if (echelle == EchelleImpression::ajusterALaPage) {
+            const QRect zone = imprimante.pageLayout().paintRectPixels(imprimante.resolution());
+            taille = taille.scaled(zone.size(), Qt::KeepAspectRatio);
+        }
         const QImage page = document.render(i, taille);
         peintre.drawImage(QPoint(0, 0), page);
     }
     peintre.end();
-    return true;
 }
 
 } // namespace zelvan

@@ -50,7 +50,8 @@ bool EtiquetteProduitActionsService::apercu(const DocumentEtiquettesProduits& do
     if (!m_imprimanteDocuments.estDisponible()) {
         throw CodeProduitException(QStringLiteral("Aucune application d’impression disponible."));
     }
-    return m_imprimanteDocuments.imprimerPdf(document.octets, nomFichier());
+    // Pre-cut sheets line up only at 100 %: the pages are printed as drawn, from the paper's corner.
+    return m_imprimanteDocuments.imprimerPdf(document.octets, nomFichier(), EchelleImpression::tailleReelle);
 }
 
 std::optional<QString> EtiquetteProduitActionsService::partager(const DocumentEtiquettesProduits& document) {

@@ -210,6 +210,8 @@ TEST_F(ActionsVenteTest, PreparedPdfIsNamedPrintedAndShared) {
     ASSERT_EQ(systeme.travaux.size(), 1);
     EXPECT_EQ(systeme.travaux.first().nom, prepare.nomFichier);
     EXPECT_EQ(systeme.travaux.first().pdf, prepare.octets);
+    // A sale document is fitted to the printable page, as every document but label sheets.
+    EXPECT_EQ(systeme.travaux.first().echelle, EchelleImpression::ajusterALaPage);
 
     PartageDocumentsEnregistreur& partage = services.partageDocuments();
     EXPECT_EQ(actions().partager(prepare), QStringLiteral("/tmp/documents/ticket_VTE-20260307-0042.pdf"));

@@ -99,6 +99,8 @@ TEST_F(EtiquettesActionsTest, PdfIsPreviewedAndSharedUnderItsFixedName) {
     ASSERT_EQ(services.imprimanteDocuments().travaux.size(), 1);
     EXPECT_EQ(services.imprimanteDocuments().travaux.first().nom, QStringLiteral("etiquettes-produits.pdf"));
     EXPECT_EQ(services.imprimanteDocuments().travaux.first().pdf, document.octets);
+    // A label sheet goes to the paper at 100 %, so that its cells meet the pre-cut labels.
+    EXPECT_EQ(services.imprimanteDocuments().travaux.first().echelle, EchelleImpression::tailleReelle);
     services.imprimanteDocuments().disponible = false;
     EXPECT_THROW(actions().apercu(document), CodeProduitException);
 

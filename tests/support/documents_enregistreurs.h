@@ -36,14 +36,16 @@ public:
 class ImprimanteDocumentsEnregistreuse : public IDocumentPrinter {
 public:
     bool estDisponible() const override { return disponible; }
-    bool imprimerPdf(const QByteArray& pdf, const QString& nomTravail) override {
-        travaux.append({pdf, nomTravail});
+    bool imprimerPdf(const QByteArray& pdf, const QString& nomTravail,
+                     EchelleImpression echelle = EchelleImpression::ajusterALaPage) override {
+        travaux.append({pdf, nomTravail, echelle});
         return !annule;
     }
 
     struct Travail {
         QByteArray pdf;
         QString nom;
+        EchelleImpression echelle = EchelleImpression::ajusterALaPage;
     };
     QList<Travail> travaux;
     bool disponible = true;
