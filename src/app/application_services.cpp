@@ -116,7 +116,7 @@ ApplicationServices::ApplicationServices(Options options)
     m_ventes = std::make_unique<ServicesVentes>(socle, *m_stock, *m_caisse, *m_clients);
     m_finance = std::make_unique<ServicesFinance>(socle);
     m_rapports = std::make_unique<ServicesRapports>(socle, *m_core);
-    m_fournisseurs = std::make_unique<ServicesFournisseurs>(socle);
+    m_fournisseurs = std::make_unique<ServicesFournisseurs>(socle, *m_caisse);
     m_assistant = std::make_unique<ServicesAssistant>(socle);
     m_dashboard = std::make_unique<ServicesDashboard>(
         socle, ServicesDashboard::Sources{*m_core, *m_catalogue, *m_stock, *m_achats, *m_ventes, *m_clients,
