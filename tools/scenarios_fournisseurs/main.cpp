@@ -202,9 +202,16 @@ private:
             m_db.scalar(QStringLiteral("SELECT id FROM utilisateurs WHERE uuid = ?"), {uuidGerant});
         if (!id)
             throw StateError(QStringLiteral("Lancer d’abord le scénario « preparer »."));
-        AuthResult session = test::sessionDeTest(
-            entrepriseId, {etablissementId},
-            PermissionsApplication::definition(QStringLiteral("gerant"))->permissions, id->toLongLong());
+        // The manager's role grants no bill or voucher right: the scenarios add those they use
+        // to the role's own.
+        QStringList droits = PermissionsApplication::definition(QStringLiteral("gerant"))->permissions;
+        for (const char* code : {"bons_achat_fournisseurs.voir", "bons_achat_fournisseurs.creer",
+                                 "bons_achat_fournisseurs.valider", "bons_achat_fournisseurs.payer_initial",
+                                 "reglements_fournisseurs.voir", "reglements_fournisseurs.creer",
+                                 "reglements_fournisseurs.valider"})
+            if (!droits.contains(QString::fromLatin1(code)))
+                droits << QString::fromLatin1(code);
+        AuthResult session = test::sessionDeTest(entrepriseId, {etablissementId}, droits, id->toLongLong());
         session.utilisateur.nomComplet = nomGerant;
         session.role.code = QStringLiteral("gerant");
         session.role.nom = QStringLiteral("Gérant");
