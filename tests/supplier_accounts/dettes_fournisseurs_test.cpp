@@ -317,3 +317,45 @@ TEST_F(DettesFournisseursTest, ThePaymentAggregateItsKeysAndTheLocalMode) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(DettesFournisseursTest, ADirectPurchaseOnCreditOpensTheDebtOfItsTotal) {
+    AchatService achatsAvecDettes{base.helper(), contexte,        securite, securite,     lots,    mouvements,
+                                  caisse,        journalAgregats, outbox,   journalAudit, horloge, &dettes};
+    const auto acheterAvec = [&](const QString& mode, std::optional<qint64> fournisseur) {
+        horloge.avancer(1000);
+        return achatsAvecDettes.enregistrerAchatAvecDetails(fournisseur, QStringLiteral("nom de la page"),
+                                                            {ligneAchat(produitA, 4, 250)}, mode);
+    };
+    const qint64 sorties = compter(QStringLiteral("mouvements_caisse"));
+    const AchatGroupe achat = acheterAvec(QStringLiteral("à crédit"), fournisseurId);
+    const auto ligne = *db().firstRow(
+        QStringLiteral("SELECT montantDecaisse, resteAPayer FROM achats_groupes WHERE id = ?"), {*achat.id});
+    EXPECT_EQ(ligne.value("montantDecaisse").toDouble(), 0);
+    EXPECT_EQ(ligne.value("resteAPayer").toDouble(), 500);
+    const auto detteId = db().scalar(
+        QStringLiteral("SELECT id FROM dettes_fournisseurs WHERE achatGroupeId = ?"), {*achat.id});
+    ASSERT_TRUE(detteId.has_value());
+    const DetteFournisseur d = dette(detteId->toLongLong());
+    EXPECT_EQ(d.statut, QStringLiteral("OUVERTE"));
+    EXPECT_EQ(d.montantInitial, 500);
+    EXPECT_EQ(d.resteDu, 500);
+    EXPECT_EQ(d.achatReference, achat.reference);
+    // The stored supplier, not the page's text.
+    EXPECT_EQ(d.fournisseurNom, QStringLiteral("Grossiste Awa"));
+    EXPECT_EQ(compter(QStringLiteral("mouvements_caisse")), sorties);
+    EXPECT_EQ(compter(QStringLiteral("sync_sale_aggregates WHERE aggregateSyncId = '") + d.reference + "'"),
+              1);
+
+    const QString avant = etatReglements();
+    const qint64 achatsAvant = compter(QStringLiteral("achats_groupes"));
+    EXPECT_EQ(test::messageErreur([&] { acheterAvec(QStringLiteral("CREDIT"), std::nullopt); }),
+              AchatService::messageFournisseurCredit());
+    EXPECT_EQ(test::messageErreur([&] { acheterAvec(QStringLiteral("MIXTE"), fournisseurId); }),
+              AchatService::messageCreditOuMixte());
+    EXPECT_EQ(etatReglements(), avant);
+    EXPECT_EQ(compter(QStringLiteral("achats_groupes")), achatsAvant);
+}
+
+} // namespace
