@@ -111,12 +111,12 @@ ApplicationServices::ApplicationServices(Options options)
         socle, *m_core, *m_stock,
         ServicesCatalogue::Machine{*m_retourSensoriel, *m_cameras, *m_images, m_selecteurImage});
     m_caisse = std::make_unique<ServicesCaisse>(socle);
-    m_achats = std::make_unique<ServicesAchats>(socle, *m_stock, *m_caisse);
+    m_fournisseurs = std::make_unique<ServicesFournisseurs>(socle, *m_caisse);
+    m_achats = std::make_unique<ServicesAchats>(socle, *m_stock, *m_caisse, *m_fournisseurs);
     m_clients = std::make_unique<ServicesClients>(socle, *m_caisse);
     m_ventes = std::make_unique<ServicesVentes>(socle, *m_stock, *m_caisse, *m_clients);
     m_finance = std::make_unique<ServicesFinance>(socle);
     m_rapports = std::make_unique<ServicesRapports>(socle, *m_core);
-    m_fournisseurs = std::make_unique<ServicesFournisseurs>(socle);
     m_assistant = std::make_unique<ServicesAssistant>(socle);
     m_dashboard = std::make_unique<ServicesDashboard>(
         socle, ServicesDashboard::Sources{*m_core, *m_catalogue, *m_stock, *m_achats, *m_ventes, *m_clients,

@@ -1,4 +1,5 @@
 #include "purchasing/achat_service.h"
+#include "supplier_accounts/dette_fournisseur_service.h"
 
 #include "catalogue/produit_service.h"
 
@@ -79,11 +80,12 @@ AchatService::AchatService(DatabaseHelper& databaseHelper, EnterpriseContextServ
                            PermissionAuthorizer& autorisations, UtilisateurConnecte& utilisateur,
                            LotService& lotService, MouvementStockService& mouvementStockService,
                            CaisseService& caisseService, AggregateWriter& journalAgregats,
-                           OutboxWriter& outbox, AuditWriter& journalAudit, Horloge& horloge)
+                           OutboxWriter& outbox, AuditWriter& journalAudit, Horloge& horloge,
+                           DetteFournisseurService* dettes)
     : m_db(databaseHelper), m_contexte(contexte), m_autorisations(autorisations), m_utilisateur(utilisateur),
       m_lotService(lotService), m_stock(mouvementStockService), m_caisseService(caisseService),
-      m_journalAgregats(journalAgregats), m_outbox(outbox), m_journalAudit(journalAudit), m_horloge(horloge) {
-}
+      m_journalAgregats(journalAgregats), m_outbox(outbox), m_journalAudit(journalAudit), m_horloge(horloge),
+      m_dettes(dettes) {}
 
 double AchatService::prixMoyenPondere(double v, double u, double w, double b) {
     if (!(v > 0))
@@ -134,10 +136,13 @@ AchatGroupe AchatService::enregistrerAchatAvecDetails(std::optional<qint64> four
     m_autorisations.exiger(P::achatsCreer);
     m_autorisations.exiger(P::financesPrixAchat);
     verifierPanier(lignes);
-    // A purchase is recorded as paid; what is owed to a supplier is a bill's business.
+    // A purchase on credit is owed to its supplier: it opens a debt, which needs one. A mixed
+    // payment has no paid part here; the bill's validation takes it.
     const QString mode = ModesPaiement::normaliser(modePaiement);
-    if (mode == ModesPaiement::credit || mode == ModesPaiement::mixte)
+    if (mode == ModesPaiement::mixte || (mode == ModesPaiement::credit && !m_dettes))
         throw AchatException(messageCreditOuMixte());
+    if (mode == ModesPaiement::credit && !fournisseurId)
+        throw AchatException(messageFournisseurCredit());
 
     // Fixed once, before the transaction: a retried commit names the same purchase.
     AchatEnCours achat;
@@ -223,13 +228,16 @@ void AchatService::enregistrerDansTransaction(DatabaseExecutor& txn, AchatEnCour
     }
 
     const std::optional<QString> nomStocke = achat.nomStocke();
+    const bool credit = ModesPaiement::estCredit(achat.modePaiement.value_or(QString()));
+    const double decaisse = credit ? 0.0 : achat.montantTotal;
+    const double reste = achat.montantTotal - decaisse;
     achat.id = txn.rawInsert(
         QStringLiteral("INSERT INTO achats_groupes (dateAchat, montantTotal, nombreArticles, fournisseurId, "
                        "fournisseurNom, modePaiement, montantDecaisse, resteAPayer, reference, entrepriseId, "
-                       "etablissementId) VALUES (?, ?, ?, ?, ?, ?, ?, 0, ?, ?, ?)"),
+                       "etablissementId) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
         {achat.dateAchat, achat.montantTotal, achat.nombreArticles,
          achat.fournisseurId ? QVariant(*achat.fournisseurId) : QVariant(), ouNull(nomStocke),
-         ouNull(achat.modePaiement), achat.montantTotal, achat.reference, e, et});
+         ouNull(achat.modePaiement), decaisse, reste, achat.reference, e, et});
 
     const QDateTime dateEntree = DateIso::lire(achat.dateAchat).value_or(m_horloge.maintenant());
     int numero = 0;
@@ -343,12 +351,29 @@ void AchatService::enregistrerDansTransaction(DatabaseExecutor& txn, AchatEnCour
     agregat["fournisseurNom"] = texteOuNull(achat.fournisseurNom);
     agregat["modePaiement"] = texteOuNull(achat.modePaiement);
     agregat["montantTotal"] = achat.montantTotal;
-    agregat["montantDecaisse"] = achat.montantTotal;
-    agregat["resteAPayer"] = 0.0;
+    agregat["montantDecaisse"] = decaisse;
+    agregat["resteAPayer"] = reste;
     agregat["nombreArticles"] = achat.nombreArticles;
     agregat["lines"] = achat.lignes;
     SyncPurchaseAggregate::validate(agregat);
     m_journalAgregats.enregistrer(txn, SyncPurchaseAggregate::entityType, agregat, e, et, true);
+
+    if (credit) {
+        // What the shop owes for it, from the stored supplier and amounts.
+        CreationDetteFournisseur dette;
+        dette.achatGroupeId = achat.id;
+        dette.achatReference = achat.reference;
+        dette.dateCreation = dateEntree;
+        dette.entrepriseId = e;
+        dette.etablissementId = et;
+        dette.fournisseurId = *achat.fournisseurId;
+        dette.fournisseurNom = nomStocke.value_or(QString());
+        dette.montantInitial = achat.montantTotal;
+        dette.montantPaye = 0;
+        dette.utilisateurId = achat.auteur.id;
+        dette.utilisateurNom = achat.auteur.nom;
+        m_dettes->creerDansTransaction(txn, dette);
+    }
 
     m_journalAudit.enregistrerDansTransaction(
         txn, QStringLiteral("validation"), QStringLiteral("Validation de l’achat ") + achat.reference,

@@ -18,6 +18,7 @@ namespace zelvan {
 class AggregateWriter;
 class AuditWriter;
 class CaisseService;
+class DetteFournisseurService;
 class DatabaseExecutor;
 class DatabaseHelper;
 class EnterpriseContextService;
@@ -105,11 +106,13 @@ public:
                  PermissionAuthorizer& autorisations, UtilisateurConnecte& utilisateur,
                  LotService& lotService, MouvementStockService& mouvementStockService,
                  CaisseService& caisseService, AggregateWriter& journalAgregats, OutboxWriter& outbox,
-                 AuditWriter& journalAudit, Horloge& horloge);
+                 AuditWriter& journalAudit, Horloge& horloge, DetteFournisseurService* dettes = nullptr);
 
     // Requires "achats.creer" and "finances.prix_achat". Either everything the purchase
-    // changes is stored, with its audit entry, or nothing. A purchase is always fully paid;
-    // only cash moves money, and credit or mixed payment goes through a supplier bill.
+    // changes is stored, with its audit entry, or nothing. Only cash moves money. A purchase
+    // on credit needs a registered supplier: it pays nothing and opens the supplier debt of
+    // its whole total in the same transaction (a service built without the debts refuses
+    // it); mixed payment goes through a supplier bill, whose validation takes the part paid.
     // `reference` is the one the page fixed when the buyer confirmed (none: a new one): a
     // reference already stored records nothing and throws AchatDejaEnregistreException, so
     // that a retry after a failure the page could not confirm never pays twice.
@@ -170,6 +173,9 @@ public:
     static QString messageCreditOuMixte() {
         return QStringLiteral(
             "Un achat à crédit ou en paiement mixte s’enregistre par un bon d’achat fournisseur.");
+    }
+    static QString messageFournisseurCredit() {
+        return QStringLiteral("Choisissez le fournisseur d’un achat à crédit.");
     }
     static QString messageFournisseurIntrouvable() {
         return QStringLiteral("Le fournisseur sélectionné est introuvable dans cet établissement.");
@@ -235,6 +241,7 @@ private:
     OutboxWriter& m_outbox;
     AuditWriter& m_journalAudit;
     Horloge& m_horloge;
+    DetteFournisseurService* m_dettes;
 };
 
 } // namespace zelvan

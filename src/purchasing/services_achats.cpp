@@ -5,15 +5,17 @@
 #include "purchasing/achat_service.h"
 #include "purchasing/fournisseur_service.h"
 #include "stock/services_stock.h"
+#include "supplier_accounts/services_fournisseurs.h"
 
 namespace zelvan {
 
-ServicesAchats::ServicesAchats(ServicesSocle& s, ServicesStock& stock, ServicesCaisse& caisse)
+ServicesAchats::ServicesAchats(ServicesSocle& s, ServicesStock& stock, ServicesCaisse& caisse,
+                               ServicesFournisseurs& comptesFournisseurs)
     : m_fournisseurs(
           std::make_unique<FournisseurService>(s.database, s.contexte, s.autorisations, s.outbox, s.horloge)),
       m_achats(std::make_unique<AchatService>(s.database, s.contexte, s.autorisations, s.utilisateur,
                                               stock.lots(), stock.mouvements(), caisse.caisse(), s.agregats,
-                                              s.outbox, s.audit, s.horloge)) {}
+                                              s.outbox, s.audit, s.horloge, &comptesFournisseurs.dettes())) {}
 
 ServicesAchats::~ServicesAchats() = default;
 

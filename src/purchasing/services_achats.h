@@ -7,13 +7,16 @@ namespace zelvan {
 class AchatService;
 class FournisseurService;
 class ServicesCaisse;
+class ServicesFournisseurs;
 class ServicesStock;
 struct ServicesSocle;
 
 // The purchasing subsystem's services: the supplier directory and the purchases.
 class ServicesAchats {
 public:
-    ServicesAchats(ServicesSocle& socle, ServicesStock& stock, ServicesCaisse& caisse);
+    // `comptesFournisseurs`: the debts a purchase on credit opens.
+    ServicesAchats(ServicesSocle& socle, ServicesStock& stock, ServicesCaisse& caisse,
+                   ServicesFournisseurs& comptesFournisseurs);
     ~ServicesAchats();
     ServicesAchats(const ServicesAchats&) = delete;
     ServicesAchats& operator=(const ServicesAchats&) = delete;

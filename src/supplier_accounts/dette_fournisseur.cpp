@@ -33,6 +33,23 @@ DetteFournisseur DetteFournisseur::fromMap(const QVariantMap& ligne) {
     return d;
 }
 
+DetteFournisseur DetteFournisseur::copyWith(const Changements& c) const {
+    DetteFournisseur d = *this;
+    if (c.id)
+        d.id = *c.id;
+    if (c.montantPaye)
+        d.montantPaye = *c.montantPaye;
+    if (c.resteDu)
+        d.resteDu = *c.resteDu;
+    if (c.statut)
+        d.statut = *c.statut;
+    if (c.dateDernierPaiement)
+        d.dateDernierPaiement = *c.dateDernierPaiement;
+    if (c.updatedAt)
+        d.updatedAt = *c.updatedAt;
+    return d;
+}
+
 QVariantMap DetteFournisseur::toMap() const {
     return {
         {QStringLiteral("reference"), reference},

@@ -10,6 +10,8 @@ namespace zelvan {
 // What the shop still owes a supplier for one purchase record.
 struct DetteFournisseur {
     static inline const QString statutOuverte = QStringLiteral("OUVERTE");
+    static inline const QString statutPartielle = QStringLiteral("PARTIELLE");
+    static inline const QString statutEnRetard = QStringLiteral("EN_RETARD");
     static inline const QString statutSoldee = QStringLiteral("SOLDEE");
     static inline const QString statutAnnulee = QStringLiteral("ANNULEE");
 
@@ -37,8 +39,24 @@ struct DetteFournisseur {
     QDateTime createdAt;
     QDateTime updatedAt;
 
-    // Still owed: neither settled nor cancelled.
+    bool estOuverte() const { return statut == statutOuverte; }
+    bool estPartielle() const { return statut == statutPartielle; }
+    bool estSoldee() const { return statut == statutSoldee; }
+    bool estEnRetard() const { return statut == statutEnRetard; }
+    bool estAnnulee() const { return statut == statutAnnulee; }
+    // Still owed: neither settled nor cancelled (an overdue debt is still owed).
     bool estActive() const { return statut != statutSoldee && statut != statutAnnulee; }
+
+    // What a settlement changes; every other field kept.
+    struct Changements {
+        std::optional<std::optional<qint64>> id;
+        std::optional<double> montantPaye;
+        std::optional<double> resteDu;
+        std::optional<QString> statut;
+        std::optional<std::optional<QDateTime>> dateDernierPaiement;
+        std::optional<QDateTime> updatedAt;
+    };
+    DetteFournisseur copyWith(const Changements& c) const;
 
     // Fails with an argument error when a required date is missing or unreadable, or an id
     // column holds no number.

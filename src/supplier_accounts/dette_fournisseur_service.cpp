@@ -6,6 +6,7 @@
 #include "core/date_iso.h"
 #include "core/horloge.h"
 #include "core/permission_authorizer.h"
+#include "core/utilisateur_connecte.h"
 #include "core/uuid_local.h"
 #include "core/zelvan_exception.h"
 #include "payments/modes_paiement.h"
@@ -41,6 +42,13 @@ DetteFournisseurService::DetteFournisseurService(DatabaseHelper& databaseHelper,
     : m_databaseHelper(databaseHelper), m_autorisations(autorisations), m_journalAgregats(&journalAgregats),
       m_horloge(&horloge) {}
 
+DetteFournisseurService::DetteFournisseurService(DatabaseHelper& databaseHelper,
+                                                 PermissionAuthorizer& autorisations,
+                                                 const UtilisateurConnecte& utilisateur,
+                                                 AggregateWriter& journalAgregats, Horloge& horloge)
+    : m_databaseHelper(databaseHelper), m_autorisations(autorisations), m_utilisateur(&utilisateur),
+      m_journalAgregats(&journalAgregats), m_horloge(&horloge) {}
+
 QList<DetteFournisseur> DetteFournisseurService::listerDettes(qint64 entrepriseId,
                                                               std::optional<qint64> etablissementId) {
     m_autorisations.exiger(QStringLiteral("dettes_fournisseurs.voir"));
@@ -72,6 +80,170 @@ DetteFournisseurService::recupererParId(qint64 id, qint64 entrepriseId,
     if (!ligne)
         return std::nullopt;
     return DetteFournisseur::fromMap(*ligne);
+}
+
+QList<PaiementDetteFournisseur>
+DetteFournisseurService::listerPaiements(qint64 detteFournisseurId, qint64 entrepriseId,
+                                         std::optional<qint64> etablissementId) {
+    m_autorisations.exiger(QStringLiteral("dettes_fournisseurs.voir"));
+    const Portee p = portee(entrepriseId, etablissementId);
+    auto db = m_databaseHelper.database();
+    QList<PaiementDetteFournisseur> paiements;
+    for (const auto& ligne : db->rawQuery(
+             QStringLiteral("SELECT * FROM paiements_dettes_fournisseurs WHERE detteFournisseurId = ? "
+                            "AND %1 ORDER BY datePaiement DESC, id DESC")
+                 .arg(p.where),
+             QVariantList{detteFournisseurId} + p.arguments))
+        paiements << PaiementDetteFournisseur::fromMap(ligne);
+    return paiements;
+}
+
+namespace {
+// Today at 00:00 as the due dates are written: a due date before it is past.
+QString debutDuJour(const Horloge& horloge) {
+    return DateIso::local(QDateTime(horloge.aujourdhui(), QTime(0, 0), Qt::LocalTime));
+}
+} // namespace
+
+int DetteFournisseurService::actualiserRetards(qint64 entrepriseId, std::optional<qint64> etablissementId) {
+    m_autorisations.exiger(QStringLiteral("dettes_fournisseurs.voir"));
+    if (!m_horloge)
+        throw std::logic_error("DetteFournisseurService built for reads cannot refresh debts");
+    const Portee p = portee(entrepriseId, etablissementId);
+    auto db = m_databaseHelper.database();
+    return db->rawUpdate(
+        QStringLiteral(
+            "UPDATE dettes_fournisseurs SET statut = ?, updatedAt = ? WHERE %1 AND dateEcheance IS "
+            "NOT NULL AND dateEcheance < ? AND resteDu > 0 AND statut IN (?, ?)")
+            .arg(p.where),
+        QVariantList{DetteFournisseur::statutEnRetard, m_horloge->texteLocal()} + p.arguments +
+            QVariantList{debutDuJour(*m_horloge), DetteFournisseur::statutOuverte,
+                         DetteFournisseur::statutPartielle});
+}
+
+void DetteFournisseurService::modifierEcheance(const QDateTime& dateEcheance, qint64 id, qint64 entrepriseId,
+                                               std::optional<qint64> etablissementId,
+                                               const QString& observation) {
+    m_autorisations.exiger(QStringLiteral("dettes_fournisseurs.modifier"));
+    if (!m_horloge)
+        throw std::logic_error("DetteFournisseurService built for reads cannot change a due date");
+    if (!dateEcheance.isValid())
+        throw ArgumentInvalideError(messageEcheance(), QStringLiteral("dateEcheance"), dateEcheance);
+    const QString echeance = DateIso::local(dateEcheance);
+    // A due date that is not past takes an overdue debt back out of "EN_RETARD", else the
+    // list would show it late until the next settlement.
+    const bool pasEchue = echeance >= debutDuJour(*m_horloge);
+    const Portee p = portee(entrepriseId, etablissementId);
+    auto db = m_databaseHelper.database();
+    const int n = db->rawUpdate(
+        QStringLiteral("UPDATE dettes_fournisseurs SET dateEcheance = ?, observation = ?, updatedAt = ?, "
+                       "statut = CASE WHEN ? = 1 AND statut = ? THEN (CASE WHEN montantPaye > ? THEN ? "
+                       "ELSE ? END) ELSE statut END WHERE id = ? AND %1 AND statut != ?")
+            .arg(p.where),
+        QVariantList{echeance, observation.trimmed(), m_horloge->texteLocal(), pasEchue ? 1 : 0,
+                     DetteFournisseur::statutEnRetard, kTolerance, DetteFournisseur::statutPartielle,
+                     DetteFournisseur::statutOuverte, id} +
+            p.arguments + QVariantList{DetteFournisseur::statutAnnulee});
+    if (n != 1)
+        throw StateError(messageEcheance());
+}
+
+ResultatReglementDetteFournisseur
+DetteFournisseurService::appliquerReglementFournisseurDansTransaction(DatabaseExecutor& txn,
+                                                                      const ReglementDetteFournisseur& r) {
+    m_autorisations.exiger(QStringLiteral("reglements_fournisseurs.valider"));
+    if (!m_journalAgregats || !m_horloge || !m_utilisateur)
+        throw std::logic_error("DetteFournisseurService built without the signed-in user cannot settle");
+    if (!std::isfinite(r.montant) || r.montant <= kTolerance)
+        throw ArgumentInvalideError(messageMontantReglement(), QStringLiteral("montant"), r.montant);
+    // A text outside the known codes is no mode: it would be stored as a payment nobody
+    // can account for.
+    const QString mode = ModesPaiement::normaliser(r.modePaiement);
+    if (mode.isEmpty() || mode == ModesPaiement::credit || !ModesPaiement::tous().contains(mode))
+        throw ArgumentInvalideError(messageModeReglement(), QStringLiteral("modePaiement"), r.modePaiement);
+    const Portee p = portee(r.entrepriseId, r.etablissementId);
+    const auto ligne = txn.firstRow(
+        QStringLiteral("SELECT * FROM dettes_fournisseurs WHERE id = ? AND %1 LIMIT 1").arg(p.where),
+        QVariantList{r.detteFournisseurId} + p.arguments);
+    if (!ligne)
+        throw StateError(messageDetteIntrouvable());
+    const DetteFournisseur avant = DetteFournisseur::fromMap(*ligne);
+    if (!avant.estActive() || avant.resteDu <= kTolerance)
+        throw StateError(messageDetteInactive());
+    if (r.montant - avant.resteDu > kTolerance)
+        throw ArgumentInvalideError(messageDepassement(), QStringLiteral("montant"), r.montant);
+    if (txn.scalar(QStringLiteral("SELECT 1 FROM paiements_dettes_fournisseurs WHERE reference = ? LIMIT 1"),
+                   {r.reference}))
+        throw StateError(messageDejaPaye());
+
+    std::optional<qint64> utilisateurId;
+    QString utilisateurNom;
+    if (const auto courant = m_utilisateur->utilisateurConnecte()) {
+        if (courant->id && *courant->id >= 1)
+            utilisateurId = courant->id;
+        utilisateurNom = courant->nomComplet.trimmed();
+    }
+    const QString maintenant = m_horloge->texteLocal();
+    const QString datePaiement = DateIso::local(r.datePaiement);
+    PaiementDetteFournisseur paiement;
+    paiement.reference = r.reference;
+    paiement.detteFournisseurId = r.detteFournisseurId;
+    paiement.montant = r.montant;
+    paiement.datePaiement = r.datePaiement;
+    paiement.modePaiement = mode;
+    paiement.observation = r.observation.trimmed();
+    paiement.utilisateurId = utilisateurId;
+    paiement.utilisateurNom = utilisateurNom;
+    paiement.entrepriseId = r.entrepriseId;
+    paiement.etablissementId = r.etablissementId;
+    paiement.createdAt = *DateIso::lire(maintenant);
+    QVariantMap colonnes = paiement.toMap();
+    colonnes.insert(QStringLiteral("createdAt"), maintenant);
+    paiement.id = txn.insert(QStringLiteral("paiements_dettes_fournisseurs"), colonnes);
+
+    const double paye = avant.montantPaye + r.montant;
+    double reste = avant.montantInitial - paye;
+    if (std::abs(reste) <= kTolerance)
+        reste = 0;
+    const QString statut =
+        reste > kTolerance ? DetteFournisseur::statutPartielle : DetteFournisseur::statutSoldee;
+    // The amounts as read: a settlement computed on amounts another one has changed since
+    // changes no row, and everything it wrote rolls back with the caller.
+    if (txn.rawUpdate(
+            QStringLiteral("UPDATE dettes_fournisseurs SET montantPaye = ?, resteDu = ?, statut = ?, "
+                           "dateDernierPaiement = ?, updatedAt = ? WHERE id = ? AND montantPaye = ? "
+                           "AND resteDu = ? AND %1")
+                .arg(p.where),
+            QVariantList{paye, reste, statut, datePaiement, maintenant, r.detteFournisseurId,
+                         avant.montantPaye, avant.resteDu} +
+                p.arguments) != 1)
+        throw StateError(messageConcurrence());
+
+    nlohmann::ordered_json charge;
+    charge["schema"] = SyncFinancialAggregate::payableSchema.toStdString();
+    charge["version"] = 1;
+    charge["aggregateSyncId"] = r.reference.toStdString();
+    charge["action"] = "payment";
+    charge["accountSyncId"] = avant.reference.toStdString();
+    charge["paymentSyncId"] = r.reference.toStdString();
+    charge["paymentAmount"] = r.montant;
+    charge["paymentMode"] = mode.toStdString();
+    charge["paymentDate"] = datePaiement.toStdString();
+    charge["observation"] = paiement.observation.toStdString();
+    m_journalAgregats->enregistrer(txn, SyncFinancialAggregate::payableEntityType, charge, r.entrepriseId,
+                                   r.etablissementId.value_or(0));
+
+    ResultatReglementDetteFournisseur resultat;
+    resultat.paiement = paiement;
+    resultat.detteAvant = avant;
+    DetteFournisseur::Changements apres;
+    apres.montantPaye = paye;
+    apres.resteDu = reste;
+    apres.statut = statut;
+    apres.dateDernierPaiement = std::optional<QDateTime>(r.datePaiement);
+    apres.updatedAt = *DateIso::lire(maintenant);
+    resultat.detteApres = avant.copyWith(apres);
+    return resultat;
 }
 
 QString DetteFournisseurService::reference(const QString& prefixe, qint64 micros, const QString& uuid) {

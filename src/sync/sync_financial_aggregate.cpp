@@ -45,23 +45,23 @@ const ordered_json& SyncFinancialAggregate::validate(const QString& entityType, 
     const QString schemaAttendu = entityType == payableEntityType ? payableSchema : receivableSchema;
     const auto contrat = [] { throw FormatError(messageContrat()); };
 
-    if (!payload.is_object() || texte(payload, "schema") != schemaAttendu || !payload.contains("version") ||
-        !payload["version"].is_number() || payload["version"] != 1)
+    if (!payload.is_object() || sync_json::texte(payload, "schema") != schemaAttendu ||
+        !payload.contains("version") || !payload["version"].is_number() || payload["version"] != 1)
         contrat();
     for (auto it = payload.begin(); it != payload.end(); ++it) {
         if (!clesAdmises().count(it.key()))
             contrat();
     }
-    if (texte(payload, "aggregateSyncId").trimmed().isEmpty() ||
-        texte(payload, "accountSyncId").trimmed().isEmpty())
+    if (sync_json::texte(payload, "aggregateSyncId").trimmed().isEmpty() ||
+        sync_json::texte(payload, "accountSyncId").trimmed().isEmpty())
         contrat();
-    const QString action = texte(payload, "action");
+    const QString action = sync_json::texte(payload, "action");
     if (action == QLatin1String("create"))
         return payload;
     if (action != QLatin1String("payment") && action != QLatin1String("paymentCancellation"))
         contrat();
-    if (texte(payload, "paymentSyncId").trimmed().isEmpty() ||
-        !(nombre(payload, "paymentAmount").value_or(0.0) > 0.0))
+    if (sync_json::texte(payload, "paymentSyncId").trimmed().isEmpty() ||
+        !(sync_json::nombre(payload, "paymentAmount").value_or(0.0) > 0.0))
         throw FormatError(messageReglement());
     return payload;
 }

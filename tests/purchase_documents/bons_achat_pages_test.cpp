@@ -17,6 +17,7 @@
 #include "purchase_documents/ui/documents_achat_modeles.h"
 #include "purchasing/services_achats.h"
 #include "security/services_securite.h"
+#include "supplier_accounts/reglement_fournisseur_service.h"
 #include "supplier_accounts/services_fournisseurs.h"
 #include "support/documents_enregistreurs.h"
 #include "support/pages_de_test.h"
@@ -34,6 +35,7 @@
 
 #include <QComboBox>
 #include <QFile>
+#include <QLabel>
 #include <QPointer>
 #include <QProcess>
 #include <QRegularExpression>
@@ -469,6 +471,41 @@ TEST_F(BonsAchatPagesTest, TheReceiptChoiceKeepsToOneSupplierAndTheDialogsRefuse
     validation.valider();
     EXPECT_EQ(validation.result(), QDialog::Accepted);
     EXPECT_DOUBLE_EQ(validation.montant(), 12.5);
+}
+
+// A bill part paid at validation, then paid in full by a cash settlement voucher: its
+// detail shows the new payment state and offers no more settlement.
+TEST_F(BonsAchatPagesTest, ABillPaidInFullByAVoucherShowsItsNewPaymentState) {
+    BonAchatFournisseurLigne l;
+    l.produitId = produit;
+    l.produitNomHistorique = QStringLiteral("Riz");
+    l.quantite = 10;
+    l.prixAchatUnitaire = 100;
+    BonAchatFournisseur entete;
+    entete.fournisseurId = fournisseurId;
+    entete.typeOrigine = BonAchatFournisseur::origineDirecte();
+    const qint64 id = bons().enregistrerBrouillon(entete, std::nullopt, {l});
+    bons().validerBonAchatDansTransaction(id, QStringLiteral("ORANGE_MONEY"), 400);
+    const qint64 detteId = bons().recuperer(id)->bon.detteFournisseurId.value_or(0);
+    ASSERT_GT(detteId, 0);
+
+    QStringList droits = kAdministrateur;
+    droits << QStringLiteral("reglements_fournisseurs.creer")
+           << QStringLiteral("reglements_fournisseurs.valider");
+    connecter(droits);
+    ReglementFournisseurService& reglements = racine.fournisseurs().reglements();
+    reglements.validerReglementDansTransaction(
+        reglements.creerBrouillonDepuisDette(detteId, QStringLiteral("ESPECES"), QString(), QString(), 600));
+
+    auto* detail = ouvrirEtAttendre(new DetailBonAchatFournisseurPage(pages(), id));
+    QStringList textes;
+    for (const QLabel* label : detail->findChildren<QLabel*>())
+        textes << label->text();
+    EXPECT_TRUE(textes.contains(QStringLiteral("Règlement : PAYE")))
+        << textes.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_FALSE(detail->boutonRegler()->isVisible());
+    test::capturer(fenetre.get(), QStringLiteral("bon-achat-solde-par-reglement"));
+    detail->terminer();
 }
 
 TEST_F(BonsAchatPagesTest, WhatTheDetailOffersFollowsTheBillAndTheListFilters) {

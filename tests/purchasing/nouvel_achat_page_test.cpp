@@ -443,18 +443,21 @@ TEST_F(NouvelAchatTest, ValidationChecksTheCartAndTheLotsBeforeTheConfirmation) 
     EXPECT_EQ(barre(page.get()), QStringLiteral("Le panier est vide."));
 }
 
-TEST_F(NouvelAchatTest, CreditAndMixedAreRefusedBeforeTheConfirmation) {
+TEST_F(NouvelAchatTest, CreditWithoutSupplierAndMixedAreRefusedBeforeTheConfirmation) {
     produit({});
-    for (const char* mode : {"CREDIT", "MIXTE"}) {
+    const QList<std::pair<const char*, QString>> cas{
+        {"CREDIT", QStringLiteral("Choisissez le fournisseur d’un achat à crédit.")},
+        {"MIXTE",
+         QStringLiteral(
+             "Un achat à crédit ou en paiement mixte s’enregistre par un bon d’achat fournisseur.")}};
+    for (const auto& [mode, message] : cas) {
         SCOPED_TRACE(mode);
         ouvrir();
         doubles.confirmations = 0;
         page->add(affiche(QStringLiteral("Savon")));
         page->choisirModePaiement(QString::fromLatin1(mode));
         page->save();
-        EXPECT_EQ(barre(page.get()),
-                  QStringLiteral(
-                      "Un achat à crédit ou en paiement mixte s’enregistre par un bon d’achat fournisseur."));
+        EXPECT_EQ(barre(page.get()), message);
         EXPECT_EQ(doubles.confirmations, 0);
     }
     EXPECT_EQ(compter(QStringLiteral("SELECT COUNT(*) FROM achats_groupes")), 0);

@@ -116,9 +116,10 @@ public:
         sortie() << "achat " << achat.reference << " " << achat.montantTotal << Qt::endl;
     }
 
-    // Both must fail and leave every table as it was.
+    // Both must fail and leave every table as it was: a cash purchase with no register open,
+    // and a purchase on credit that names no supplier to owe.
     void achatSansCaisse() { refuse(QStringLiteral("ESPECES")); }
-    void achatCredit() { refuse(QStringLiteral("CREDIT")); }
+    void achatCredit() { refuse(QStringLiteral("CREDIT"), false); }
 
 private:
     void connecter() {
@@ -152,25 +153,30 @@ private:
             throw StateError(QStringLiteral("Lancer d’abord le scénario « preparer »."));
         return Produit::fromMap(*ligne);
     }
-    AchatGroupe acheter(const QString& mode) {
+    AchatGroupe acheter(const QString& mode, bool avecFournisseur = true) {
         connecter();
-        const qint64 fournisseurId =
-            m_db.scalar(QStringLiteral("SELECT id FROM fournisseurs WHERE nom = ? ORDER BY id DESC LIMIT 1"),
-                        {nomFournisseur})
-                ->toLongLong();
+        const std::optional<qint64> fournisseurId =
+            avecFournisseur
+                ? std::optional<qint64>(
+                      m_db.scalar(QStringLiteral(
+                                      "SELECT id FROM fournisseurs WHERE nom = ? ORDER BY id DESC LIMIT 1"),
+                                  {nomFournisseur})
+                          ->toLongLong())
+                : std::nullopt;
         LignePanierAchat::Options lot;
         lot.numeroLot = QStringLiteral("l-01 ");
         const QList<LignePanierAchat> panier{LignePanierAchat::creer(lire(nomP), 10.0, 200),
                                              LignePanierAchat::creer(lire(nomAutre), 2.0, 100),
                                              LignePanierAchat::creer(lire(nomR), 2.0, 50, lot)};
-        return m_services.achats().achats().enregistrerAchatAvecDetails(fournisseurId, nomFournisseur, panier,
-                                                                        mode);
+        return m_services.achats().achats().enregistrerAchatAvecDetails(
+            fournisseurId, avecFournisseur ? std::optional<QString>(nomFournisseur) : std::nullopt, panier,
+            mode);
     }
-    void refuse(const QString& mode) {
+    void refuse(const QString& mode, bool avecFournisseur = true) {
         const auto avant = comptes();
         bool refuse = false;
         try {
-            acheter(mode);
+            acheter(mode, avecFournisseur);
         } catch (const ZelvanException& e) {
             refuse = true;
             sortie() << "refusé : " << e.message() << Qt::endl;

@@ -995,16 +995,21 @@ void AjouterAchatPage::save() {
             return;
         }
     }
-    // The service refuses credit and mixed payment before writing anything; saying so before
-    // the confirmation spares the buyer a question whose answer cannot go through.
+    const std::optional<Fournisseur> fournisseur = fournisseurSelectionne();
+    // The service refuses mixed payment, and credit without a supplier, before writing
+    // anything; saying so before the confirmation spares the buyer a question whose answer
+    // cannot go through.
     if (m_modePaiement) {
         const QString mode = ModesPaiement::normaliser(*m_modePaiement);
-        if (mode == ModesPaiement::credit || mode == ModesPaiement::mixte) {
+        if (mode == ModesPaiement::mixte) {
             msg(AchatService::messageCreditOuMixte());
             return;
         }
+        if (mode == ModesPaiement::credit && !(fournisseur && fournisseur->id)) {
+            msg(AchatService::messageFournisseurCredit());
+            return;
+        }
     }
-    const std::optional<Fournisseur> fournisseur = fournisseurSelectionne();
     const QList<LignePanierAchat> lignes = m_panier;
     const std::optional<QString> mode = m_modePaiement;
     QPointer<AjouterAchatPage> moi(this);
