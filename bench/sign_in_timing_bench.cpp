@@ -90,7 +90,7 @@ void BM_FailedSignInUnknownName(benchmark::State& state) {
 }
 
 // Keeps the mean real time of every run so that the ratio is printed after the table.
-class Rapport : public benchmark::ConsoleReporter {
+class RapportConnexion : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
@@ -109,7 +109,7 @@ BENCHMARK(BM_FailedSignInUnknownName)->Unit(benchmark::kMillisecond)->MinTime(2.
 ZELVAN_BANC_PRINCIPAL(sign_in_timing_bench) {
     QCoreApplication application(argc, argv);
     benchmark::Initialize(&argc, argv);
-    Rapport rapport;
+    RapportConnexion rapport;
     benchmark::RunSpecifiedBenchmarks(&rapport);
     benchmark::Shutdown();
     const auto moyenne = [&](const std::string& nom) {
