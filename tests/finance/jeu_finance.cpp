@@ -22,8 +22,9 @@ public:
     }
     qint64 produit(double stock, double prixAchat, qint64 et) {
         return m_db.rawInsert(
-            QStringLiteral("INSERT INTO produits (nom, categorie, prixAchat, prixVente, stock, actif, syncId, "
-                           "entrepriseId, etablissementId) VALUES (?, 'Épicerie', ?, ?, ?, 1, ?, ?, ?)"),
+            QStringLiteral(
+                "INSERT INTO produits (nom, categorie, prixAchat, prixVente, stock, actif, syncId, "
+                "entrepriseId, etablissementId) VALUES (?, 'Épicerie', ?, ?, ?, 1, ?, ?, ?)"),
             {QStringLiteral("Produit %1").arg(++m_numero), prixAchat, prixAchat * 2, stock,
              QStringLiteral("produit-finance-%1").arg(m_numero), m_e, et});
     }
