@@ -115,7 +115,7 @@ ApplicationServices::ApplicationServices(Options options)
     m_achats = std::make_unique<ServicesAchats>(socle, *m_stock, *m_caisse, *m_fournisseurs);
     m_clients = std::make_unique<ServicesClients>(socle, *m_caisse);
     m_ventes = std::make_unique<ServicesVentes>(socle, *m_stock, *m_caisse, *m_clients);
-    m_finance = std::make_unique<ServicesFinance>(socle);
+    m_finance = std::make_unique<ServicesFinance>(socle, *m_catalogue, *m_caisse);
     m_rapports = std::make_unique<ServicesRapports>(socle, *m_core);
     m_assistant = std::make_unique<ServicesAssistant>(socle);
     m_dashboard = std::make_unique<ServicesDashboard>(

@@ -151,6 +151,21 @@ const QList<SchemaProjectSteps::Etape>& SchemaProjectSteps::etapes() {
          [](DatabaseExecutor& db) {
              SchemaCreation::creerIndex(db, QStringLiteral("idx_achats_groupes_contexte_date"));
          }},
+        // The cash movements and the expenses of a context over a range of days: the financial
+        // dashboard's totals and series read them by date, which without these read every
+        // movement or expense of the shop.
+        {QStringLiteral("index des mouvements de caisse par contexte et date"),
+         [](DatabaseExecutor& db) {
+             return indexAFaire(db, QStringLiteral("idx_mouvements_caisse_contexte_date"));
+         },
+         [](DatabaseExecutor& db) {
+             SchemaCreation::creerIndex(db, QStringLiteral("idx_mouvements_caisse_contexte_date"));
+         }},
+        {QStringLiteral("index des dépenses par contexte et date"),
+         [](DatabaseExecutor& db) { return indexAFaire(db, QStringLiteral("idx_depenses_contexte_date")); },
+         [](DatabaseExecutor& db) {
+             SchemaCreation::creerIndex(db, QStringLiteral("idx_depenses_contexte_date"));
+         }},
         // One customer's sales: the customer list's figures, the customer's detail and its
         // deletion read them, which without it scanned the context's whole history.
         {QStringLiteral("index des ventes par client"),

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <QtGlobal>
 
 namespace zelvan {
@@ -19,7 +20,19 @@ struct StatistiquesFinancieres {
     // Every amount and count at zero.
     static StatistiquesFinancieres zero() { return {}; }
 
+    // Field by field; the amounts compare as numbers, so a NaN never equals itself.
     bool operator==(const StatistiquesFinancieres&) const = default;
+
+    // "StatistiquesFinancieres(chiffreAffaires: 1500.0, …, nombreDepenses: 1)": the journal
+    // and the diagnostics print records this way.
+    QString texte() const;
 };
+
+// Over the eight fields in their order, consistent with ==.
+size_t qHash(const StatistiquesFinancieres& s, size_t seed = 0) noexcept;
+
+// A double in its shortest decimal form that reads back to the same value, with ".0" on a
+// whole number ("0.0", "1500.0", "12.5", "1e+21"), "NaN" and "Infinity" for the others.
+QString texteDecimalCourt(double valeur);
 
 } // namespace zelvan

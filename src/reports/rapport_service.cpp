@@ -4,8 +4,8 @@
 #include "core/database_helper.h"
 #include "core/date_iso.h"
 #include "core/enterprise_context_service.h"
+#include "core/etapes_lecture.h"
 #include "core/permission_authorizer.h"
-#include "reports/etapes_lecture.h"
 
 #include <algorithm>
 

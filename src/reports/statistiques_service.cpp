@@ -6,10 +6,10 @@
 #include "core/database_helper.h"
 #include "core/date_iso.h"
 #include "core/enterprise_context_service.h"
+#include "core/etapes_lecture.h"
 #include "core/horloge.h"
 #include "core/permission_authorizer.h"
 #include "core/zelvan_exception.h"
-#include "reports/etapes_lecture.h"
 
 #include <QHash>
 #include <algorithm>

@@ -85,10 +85,13 @@ const IndexAttendu indexAttendus[] = {
     {"idx_mouvements_caisse_date", "mouvements_caisse", "dateMouvement", false, ""},
     {"idx_mouvements_caisse_type", "mouvements_caisse", "type", false, ""},
     {"idx_mouvements_caisse_contexte", "mouvements_caisse", "entrepriseId,etablissementId", false, ""},
+    {"idx_mouvements_caisse_contexte_date", "mouvements_caisse", "entrepriseId,etablissementId,dateMouvement",
+     false, ""},
     {"idx_mouvements_caisse_origine_reference", "mouvements_caisse", "origine,reference", false, ""},
     {"idx_depenses_date", "depenses", "date_depense", false, ""},
     {"idx_depenses_categorie", "depenses", "categorie", false, ""},
     {"idx_depenses_contexte", "depenses", "entreprise_id,etablissement_id", false, ""},
+    {"idx_depenses_contexte_date", "depenses", "entreprise_id,etablissement_id,date_depense", false, ""},
     {"idx_creances_clients_entreprise_id", "creances_clients", "entrepriseId", false, ""},
     {"idx_creances_clients_etablissement_id", "creances_clients", "etablissementId", false, ""},
     {"idx_creances_clients_client_id", "creances_clients", "clientId", false, ""},
@@ -260,7 +263,7 @@ TEST_F(DatabaseTest, EveryDocumentedIndexExistsWithItsColumnsUniquenessAndCondit
         EXPECT_EQ(r.partiel, *attendu.condition != '\0');
         EXPECT_EQ(conditionDe(db, nom), QString::fromUtf8(attendu.condition));
     }
-    EXPECT_EQ(nombre, 140);
+    EXPECT_EQ(nombre, 142);
     // No named index beyond the documented ones.
     const auto total = db.scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' "
                                                 "AND name NOT LIKE 'sqlite_autoindex_%'"));

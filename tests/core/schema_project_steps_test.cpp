@@ -67,6 +67,8 @@ TEST(SchemaProjectSteps, AnOlderVersion49FileGainsWhatIsMissingOnceAndOnlyWhereS
         db.execute(QStringLiteral("DROP INDEX IF EXISTS idx_details_achats_achat_groupe_id"));
         db.execute(QStringLiteral("DROP INDEX IF EXISTS idx_details_ventes_produit"));
         db.execute(QStringLiteral("DROP INDEX IF EXISTS idx_details_achats_produit"));
+        db.execute(QStringLiteral("DROP INDEX IF EXISTS idx_mouvements_caisse_contexte_date"));
+        db.execute(QStringLiteral("DROP INDEX IF EXISTS idx_depenses_contexte_date"));
         db.execute(QStringLiteral("DELETE FROM permissions WHERE code = 'ventes.annuler'"));
         db.execute(QStringLiteral(
             "DELETE FROM role_permissions WHERE roleId IN (SELECT id FROM roles WHERE code = 'caissier') "
@@ -89,6 +91,8 @@ TEST(SchemaProjectSteps, AnOlderVersion49FileGainsWhatIsMissingOnceAndOnlyWhereS
         EXPECT_TRUE(aLIndex(rouverte, QStringLiteral("idx_details_achats_achat_groupe_id")));
         EXPECT_TRUE(aLIndex(rouverte, QStringLiteral("idx_details_ventes_produit")));
         EXPECT_TRUE(aLIndex(rouverte, QStringLiteral("idx_details_achats_produit")));
+        EXPECT_TRUE(aLIndex(rouverte, QStringLiteral("idx_mouvements_caisse_contexte_date")));
+        EXPECT_TRUE(aLIndex(rouverte, QStringLiteral("idx_depenses_contexte_date")));
         EXPECT_EQ(compter(rouverte, QStringLiteral("SELECT COUNT(*) FROM permissions")), 107);
         EXPECT_EQ(
             compter(rouverte, QStringLiteral("SELECT COUNT(*) FROM permissions WHERE code = 'ventes.annuler' "

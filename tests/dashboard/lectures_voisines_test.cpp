@@ -32,11 +32,13 @@ protected:
             {date, montant, montant * 0.6, montant * 0.4, QStringLiteral("VTE-%1").arg(++numero), statut,
              etablissement});
     }
-    qint64 achat(const QString& date, qint64 etablissement = 1) {
+    qint64 achat(const QString& date, qint64 etablissement = 1,
+                 const QString& statut = QStringLiteral("VALIDE")) {
         return db().rawInsert(
-            QStringLiteral("INSERT INTO achats_groupes (dateAchat, montantTotal, nombreArticles, "
-                           "reference, entrepriseId, etablissementId) VALUES (?, 100, 1, ?, 1, ?)"),
-            {date, QStringLiteral("ACH-%1").arg(++numero), etablissement});
+            QStringLiteral(
+                "INSERT INTO achats_groupes (dateAchat, montantTotal, nombreArticles, "
+                "reference, entrepriseId, etablissementId, statut) VALUES (?, 100, 1, ?, 1, ?, ?)"),
+            {date, QStringLiteral("ACH-%1").arg(++numero), etablissement, statut});
     }
     void depense(const QString& date, double montant, const QString& statut, qint64 etablissement = 1) {
         db().rawInsert(
@@ -71,6 +73,8 @@ TEST_F(LecturesVoisinesTest, FinancialStatisticsCountValidRowsOfTheActiveContext
     vente(QStringLiteral("2026-03-02T09:00:00.000"), 9999, QStringLiteral("VALIDE"), autre);
     achat(QStringLiteral("2026-03-02T09:00:00.000"));
     achat(QStringLiteral("2026-03-02T09:00:00.000"), autre);
+    // A cancelled purchase was never made: the home page does not count it.
+    achat(QStringLiteral("2026-03-02T10:00:00.000"), 1, QStringLiteral("ANNULE"));
     depense(QStringLiteral("2026-03-03T09:00:00.000"), 200, QStringLiteral("validee"));
     depense(QStringLiteral("2026-03-03T09:00:00.000"), 50, QStringLiteral("annulee"));
     depense(QStringLiteral("2026-03-03T09:00:00.000"), 80, QStringLiteral("validee"), autre);

@@ -50,6 +50,8 @@ QList<TableSchema> cashTables() {
             indexSimple("idx_mouvements_caisse_date", {"dateMouvement"}),
             indexSimple("idx_mouvements_caisse_type", {"type"}),
             indexSimple("idx_mouvements_caisse_contexte", {"entrepriseId", "etablissementId"}),
+            // Made by the project steps at every opening (SchemaProjectSteps).
+            indexSimple("idx_mouvements_caisse_contexte_date", {"entrepriseId", "etablissementId", "dateMouvement"}),
             indexSimple("idx_mouvements_caisse_origine_reference", {"origine", "reference"})}};
     t << TableSchema{
         .nom = "depenses", .etape = 22, .version = 22, .sousSysteme = 7,
@@ -74,7 +76,9 @@ QList<TableSchema> cashTables() {
         .index = {
             indexSimple("idx_depenses_date", {"date_depense"}),
             indexSimple("idx_depenses_categorie", {"categorie"}),
-            indexSimple("idx_depenses_contexte", {"entreprise_id", "etablissement_id"})}};
+            indexSimple("idx_depenses_contexte", {"entreprise_id", "etablissement_id"}),
+            // Made by the project steps at every opening (SchemaProjectSteps).
+            indexSimple("idx_depenses_contexte_date", {"entreprise_id", "etablissement_id", "date_depense"})}};
     t << TableSchema{
         .nom = "recus_caisse", .etape = 31, .version = 32, .sousSysteme = 7,
         .colonnes = colonnes(

@@ -5,7 +5,7 @@
 
 namespace zelvan {
 
-// The steps of one read of this subsystem's services: before each statement the caller's
+// The steps of one read of a service that reports its progress: before each statement the caller's
 // progress hears "n of N", unless the caller cancelled, in which case the read stops there.
 class EtapesLecture {
 public:
