@@ -4,10 +4,12 @@
 
 namespace zelvan {
 
+class RepriseTentativesService;
 class StatistiquesFinancieresService;
 struct ServicesSocle;
 
-// The finance subsystem's services: for now the financial summary of a period.
+// The finance subsystem's services: the financial summary of a period, and the report of
+// the writes of money a stopped program left in flight.
 class ServicesFinance {
 public:
     explicit ServicesFinance(ServicesSocle& socle);
@@ -16,9 +18,12 @@ public:
     ServicesFinance& operator=(const ServicesFinance&) = delete;
 
     StatistiquesFinancieresService& statistiquesFinancieres() { return *m_statistiquesFinancieres; }
+    // What became of the writes of money in flight when the program last stopped.
+    RepriseTentativesService& repriseTentatives() { return *m_repriseTentatives; }
 
 private:
     std::unique_ptr<StatistiquesFinancieresService> m_statistiquesFinancieres;
+    std::unique_ptr<RepriseTentativesService> m_repriseTentatives;
 };
 
 } // namespace zelvan
