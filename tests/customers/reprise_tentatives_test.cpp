@@ -121,6 +121,8 @@ TEST_F(RepriseTentativesTest, ASaleRecordedOrRefusedLeavesNoEntryAndOneInFlightI
     ventes.enregistrerVenteAvecDetails(std::nullopt, std::nullopt, {ligneSavon(2)},
                                        QStringLiteral("ESPECES"));
     EXPECT_EQ(entrees(), 0);
+    // Another cart, another reference: the fixed clock names a sale by its instant.
+    horloge.avancer(1000);
     EXPECT_EQ(test::messageErreur([&] {
                   ventes.enregistrerVenteAvecDetails(std::nullopt, std::nullopt, {ligneSavon(200)},
                                                      QStringLiteral("ESPECES"));
