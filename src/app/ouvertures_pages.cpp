@@ -10,6 +10,8 @@
 #include "customers/services_clients.h"
 #include "customers/ui/ajouter_client_page.h"
 #include "customers/ui/creances_clients_page.h"
+#include "finance/reprise_tentatives_service.h"
+#include "finance/services_finance.h"
 #include "payments/ui/paiement_qr_mobile_page.h"
 #include "printing/services_documents_caisse.h"
 #include "printing/services_documents_vente.h"
@@ -22,7 +24,10 @@
 #include "security/services_securite.h"
 #include "stock/services_stock.h"
 #include "stock/ui/alertes_peremption_page.h"
+#include "ui/background_task.h"
+#include "ui/feedback/message_bar.h"
 #include "ui/navigator.h"
+#include "ui/page.h"
 #include "ui/page_services.h"
 
 namespace zelvan {
@@ -42,7 +47,20 @@ OuvrirEtiquettes ouvertureEtiquettes(PageServices& s) {
 }
 
 QWidget* creerAccueil(PageServices& s) {
-    return new DashboardPage(s, ouverturesAccueil(s));
+    auto* accueil = new DashboardPage(s, ouverturesAccueil(s));
+    // Once signed in, the user learns what became of a sale, purchase or payment the last
+    // run was recording when it stopped.
+    BackgroundTask::lancer<QStringList>(
+        accueil,
+        [&reprise = s.finance.repriseTentatives(), francais = Page::francais()] {
+            return reprise.rapporter(francais);
+        },
+        [accueil](const QStringList& phrases) {
+            if (!phrases.isEmpty())
+                MessageBar::show(accueil, phrases.join(QLatin1Char(' ')), MessageBar::Kind::Warning);
+        },
+        [](std::exception_ptr) {});
+    return accueil;
 }
 
 DashboardPage::Ouvertures ouverturesAccueil(PageServices& s) {

@@ -9,6 +9,7 @@
 #include "core/database_helper.h"
 #include "core/enterprise_context_service.h"
 #include "core/horloge.h"
+#include "core/montant_borne.h"
 #include "core/permission_authorizer.h"
 #include "core/permission_refusee_exception.h"
 #include "core/permissions_application.h"
@@ -53,6 +54,8 @@ MouvementCaisse CaisseService::insererMouvementDansTransactionPourContexte(
         throw CaisseException(messageTypeInvalide());
     if (!std::isfinite(montant) || montant <= 0.0)
         throw CaisseException(messageMontantInvalide());
+    // No drawer ever holds more than a money amount can be.
+    MontantBorne::exiger(montant);
 
     // The status is the program's constant written into the text: bound, it would be
     // compared with the condition of the partial index of open sessions, and SQLite plans
@@ -165,6 +168,7 @@ Caisse CaisseService::ouvrirCaisse(const QString& saisie, double fondInitial) {
         TexteSaisi::exiger(saisie, TexteSaisi::longueurMotif, QStringLiteral("L’observation"));
     if (!std::isfinite(fondInitial) || fondInitial < 0.0)
         throw CaisseException(messageFondInvalide());
+    MontantBorne::exiger(fondInitial);
     const QString devise = QStringLiteral("FCFA");
     const QString maintenant = m_horloge.texteLocal();
     const auto [utilisateurId, utilisateurNom] = utilisateurCourant(m_utilisateur);
@@ -227,6 +231,7 @@ Caisse CaisseService::fermerCaisse(const QString& saisie, double montantCompte) 
         TexteSaisi::exiger(saisie, TexteSaisi::longueurMotif, QStringLiteral("L’observation"));
     if (!std::isfinite(montantCompte) || montantCompte < 0.0)
         throw CaisseException(messageMontantCompteInvalide());
+    MontantBorne::exiger(montantCompte);
     const QString maintenant = m_horloge.texteLocal();
     const auto [utilisateurId, utilisateurNom] = utilisateurCourant(m_utilisateur);
     const QVariant idUtilisateur = utilisateurId ? QVariant(*utilisateurId) : QVariant();

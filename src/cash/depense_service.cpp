@@ -12,8 +12,10 @@
 #include "core/date_iso.h"
 #include "core/enterprise_context_service.h"
 #include "core/horloge.h"
+#include "core/montant_borne.h"
 #include "core/permission_authorizer.h"
 #include "core/permissions_application.h"
+#include "core/texte_saisi.h"
 #include "core/utilisateur_connecte.h"
 #include "core/zelvan_exception.h"
 
@@ -49,6 +51,8 @@ void DepenseService::validerDepense(const QString& categorie, const QString& des
                                     const QString& modePaiement, double montant) {
     if (!std::isfinite(montant) || montant <= 0.0)
         throw DepenseException(messageMontant());
+    if (!MontantBorne::valide(montant))
+        throw DepenseException(MontantBorne::messageInvalide());
     if (categorie.trimmed().isEmpty())
         throw DepenseException(messageCategorieObligatoire());
     if (!CategoriesDepense::codes().contains(categorie.trimmed()))
@@ -69,11 +73,14 @@ Depense DepenseService::ajouterDepense(const NouvelleDepense& saisie) {
     Depense depense;
     depense.categorie = saisie.categorie.trimmed();
     depense.montant = saisie.montant;
-    depense.description = saisie.description.trimmed();
-    depense.beneficiaire = saisie.beneficiaire.trimmed();
+    depense.description = TexteSaisi::exigerRempli(saisie.description, TexteSaisi::Genre::Note,
+                                                   QStringLiteral("La description"), messageDescription());
+    depense.beneficiaire =
+        TexteSaisi::exiger(saisie.beneficiaire, TexteSaisi::Genre::Nom, QStringLiteral("Le bénéficiaire"));
     depense.modePaiement = mode;
     depense.dateDepense = DateIso::local(saisie.dateDepense);
-    const QString observation = saisie.observation.trimmed();
+    const QString observation =
+        TexteSaisi::exiger(saisie.observation, TexteSaisi::Genre::Note, QStringLiteral("L’observation"));
     const QString creation = m_horloge.texteLocal();
     const auto [utilisateurId, utilisateurNom] = CaisseService::utilisateurCourant(m_utilisateur);
     const QVariant idUtilisateur = utilisateurId ? QVariant(*utilisateurId) : QVariant();

@@ -10,11 +10,14 @@
 #include "core/database_helper.h"
 #include "core/enterprise_context_service.h"
 #include "core/horloge.h"
+#include "core/montant_borne.h"
 #include "core/permission_authorizer.h"
 #include "core/permission_refusee_exception.h"
 #include "core/permissions_application.h"
+#include "core/texte_saisi.h"
 #include "core/utilisateur_connecte.h"
 #include "core/zelvan_exception.h"
+#include "payments/modes_paiement.h"
 
 #include <QStringList>
 #include <cmath>
@@ -43,6 +46,21 @@ QVariant ouNull(const std::optional<qint64>& valeur) {
     return valeur ? QVariant(*valeur) : QVariant();
 }
 
+// The typed texts as every typed text is stored: cleaned, each within its kind's length.
+SaisieRecuCaisse saisieRecuCaisseNettoyee(const SaisieRecuCaisse& brute) {
+    using G = TexteSaisi::Genre;
+    SaisieRecuCaisse saisie = brute;
+    saisie.motif = TexteSaisi::exiger(brute.motif, G::Note, QStringLiteral("Le motif"));
+    saisie.description = TexteSaisi::exiger(brute.description, G::Note, QStringLiteral("La description"));
+    saisie.nomRemettantOuBeneficiaire =
+        TexteSaisi::exiger(brute.nomRemettantOuBeneficiaire, G::Nom, QStringLiteral("Le nom"));
+    saisie.telephone = TexteSaisi::exiger(brute.telephone, G::Reference, QStringLiteral("Le téléphone"));
+    saisie.numeroPiece =
+        TexteSaisi::exiger(brute.numeroPiece, G::Reference, QStringLiteral("Le numéro de pièce"));
+    saisie.observations = TexteSaisi::exiger(brute.observations, G::Note, QStringLiteral("L’observation"));
+    return saisie;
+}
+
 } // namespace
 
 RecuCaisseService::RecuCaisseService(DatabaseHelper& databaseHelper, EnterpriseContextService& contexte,
@@ -57,7 +75,10 @@ void RecuCaisseService::valider(const SaisieRecuCaisse& saisie) {
         throw ArgumentError(messageType());
     if (!std::isfinite(saisie.montant) || saisie.montant <= 0.000001)
         throw ArgumentError(messageMontant());
-    if (saisie.motif.trimmed().isEmpty())
+    MontantBorne::exiger(saisie.montant);
+    if (!saisie.modePaiement.trimmed().isEmpty())
+        ModesPaiement::exigerConnu(saisie.modePaiement);
+    if (TexteSaisi::nettoyer(saisie.motif).isEmpty())
         throw ArgumentError(messageMotif());
 }
 
@@ -72,9 +93,10 @@ QVariantMap RecuCaisseService::sessionOuverte(DatabaseExecutor& executor, qint64
     return *ligne;
 }
 
-qint64 RecuCaisseService::creerBrouillon(const SaisieRecuCaisse& saisie) {
+qint64 RecuCaisseService::creerBrouillon(const SaisieRecuCaisse& brute) {
     m_autorisations.exiger(P::recusCaisseCreer);
-    valider(saisie);
+    valider(brute);
+    const SaisieRecuCaisse saisie = saisieRecuCaisseNettoyee(brute);
     const auto [utilisateurId, utilisateurNom] = CaisseService::utilisateurCourant(m_utilisateur);
     // The number is drawn in the write, so that a refused draft takes none; the attempt's
     // reference is kept here to find the draft after a commit whose outcome is unknown.
@@ -131,9 +153,10 @@ qint64 RecuCaisseService::creerBrouillon(const SaisieRecuCaisse& saisie) {
         });
 }
 
-void RecuCaisseService::modifierBrouillon(qint64 id, const SaisieRecuCaisse& saisie) {
+void RecuCaisseService::modifierBrouillon(qint64 id, const SaisieRecuCaisse& brute) {
     m_autorisations.exiger(P::recusCaisseModifierBrouillon);
-    valider(saisie);
+    valider(brute);
+    const SaisieRecuCaisse saisie = saisieRecuCaisseNettoyee(brute);
     auto db = m_databaseHelper.database();
     const auto [entrepriseId, etablissementId] = m_contexte.exigerIdsAvecExecutor(*db);
     // Whoever may read only their own receipts may change only those.

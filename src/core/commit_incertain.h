@@ -2,8 +2,10 @@
 
 #include "core/commit_echoue_exception.h"
 #include "core/database_helper.h"
+#include "core/journal_tentatives.h"
 
 #include <QString>
+#include <future>
 #include <optional>
 #include <type_traits>
 #include <utility>
@@ -51,6 +53,61 @@ public:
                     throw;
                 return std::move(*trouve);
             }
+        }
+    }
+
+    // The same for a write of money whose process may die in its commit: `tentative` is
+    // written to the data folder's attempt journal and flushed before the COMMIT (on a thread
+    // of its own while the transaction's statements run, so that the two waits overlap), and
+    // removed once the outcome is known (stored, refused, failed). It stays only when the
+    // outcome could not be learnt, or when the process died, for the next start to report.
+    template <typename Action, typename Retrouver>
+    static auto executer(DatabaseHelper& helper, const TentativeEnVol& tentative, Action&& action,
+                         Retrouver&& retrouver, TransactionMode mode = TransactionMode::Immediate)
+        -> std::invoke_result_t<Action, DatabaseExecutor&> {
+        using Result = std::invoke_result_t<Action, DatabaseExecutor&>;
+        JournalTentatives journal = JournalTentatives::pourBase(helper.database()->path());
+        std::future<std::optional<int>> ecriture =
+            std::async(std::launch::async, [&journal, &tentative] { return journal.ecrire(tentative); });
+        std::optional<int> emplacement;
+        bool ecrite = false;
+        const auto attendreJournal = [&] {
+            if (!ecrite) {
+                ecrite = true;
+                emplacement = ecriture.get();
+            }
+        };
+        const auto retirer = [&] {
+            attendreJournal();
+            if (emplacement)
+                journal.retirer(*emplacement);
+        };
+        auto avecJournal = [&](DatabaseExecutor& txn) -> Result {
+            if constexpr (std::is_void_v<Result>) {
+                action(txn);
+                attendreJournal();
+            } else {
+                Result resultat = action(txn);
+                attendreJournal();
+                return resultat;
+            }
+        };
+        try {
+            if constexpr (std::is_void_v<Result>) {
+                executer(helper, avecJournal, std::forward<Retrouver>(retrouver), mode);
+                retirer();
+                return;
+            } else {
+                Result resultat = executer(helper, avecJournal, std::forward<Retrouver>(retrouver), mode);
+                retirer();
+                return resultat;
+            }
+        } catch (const IssueInconnueException&) {
+            attendreJournal();
+            throw;
+        } catch (...) {
+            retirer();
+            throw;
         }
     }
 

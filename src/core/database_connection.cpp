@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QVarLengthArray>
 #include <algorithm>
+#include <cerrno>
 #include <sqlite3.h>
 #include <vector>
 
@@ -204,8 +205,25 @@ void DatabaseConnection::checkNotInsideOwnTransaction() const {
 }
 
 void DatabaseConnection::throwError(const QString& context, int code) const {
+    // Read first, before any call that could overwrite it: the SQLite of some systems does
+    // not keep the system's error number of a failed commit, while the one the failed sync
+    // left is still there when the statement returns.
+    const int errnoAuRetour = errno;
     const QString detail = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString();
-    throw DatabaseException(QStringLiteral("%1 : %2").arg(context, detail), code);
+    // A sync or a write refused for want of room comes back as an I/O error: the system's
+    // own error number tells the one disk failure a user can mend.
+    int effectif = code;
+    if (m_db && (code & 0xff) == SQLITE_IOERR) {
+        const int garde = sqlite3_system_errno(m_db);
+        const int systeme = garde != 0 ? garde : errnoAuRetour;
+        if (systeme == ENOSPC
+#ifdef EDQUOT
+            || systeme == EDQUOT
+#endif
+        )
+            effectif = SQLITE_FULL;
+    }
+    throw DatabaseException(QStringLiteral("%1 : %2").arg(context, detail), effectif);
 }
 
 sqlite3_stmt* DatabaseConnection::prepareUnlocked(const QString& sql, bool& cached) {

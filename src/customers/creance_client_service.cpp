@@ -8,13 +8,17 @@
 #include "core/commit_incertain.h"
 #include "core/database_helper.h"
 #include "core/date_iso.h"
+#include "core/deja_enregistre_exception.h"
 #include "core/enterprise_context_service.h"
 #include "core/horloge.h"
+#include "core/montant_borne.h"
 #include "core/outbox_writer.h"
 #include "core/permission_authorizer.h"
 #include "core/permission_refusee_exception.h"
 #include "core/permissions_application.h"
+#include "core/texte_saisi.h"
 #include "core/uuid_local.h"
+#include "payments/modes_paiement.h"
 #include "sync/sync_financial_aggregate.h"
 
 #include <cmath>
@@ -277,34 +281,51 @@ CreanceClientService::recupererDansTransaction(DatabaseExecutor& transaction, qi
 PaiementCreance CreanceClientService::enregistrerPaiement(qint64 creanceId, qint64 entrepriseId,
                                                           std::optional<qint64> etablissementId,
                                                           const QString& mode, const QString& observation,
-                                                          double montant) {
+                                                          double montant,
+                                                          const std::optional<QString>& reference) {
     verifierId(creanceId, QStringLiteral("creanceId"));
     verifierId(entrepriseId, QStringLiteral("entrepriseId"));
     verifierMontant(QStringLiteral("montant"), montant);
+    MontantBorne::exiger(montant);
     if (mode.trimmed().isEmpty())
         throw ArgumentInvalideError(messageModeObligatoire(), QStringLiteral("modePaiement"), mode);
+    ModesPaiement::exigerConnu(mode);
+    const QString note = TexteSaisi::exiger(observation, TexteSaisi::Genre::Note, QStringLiteral("La note"));
     m_autorisations.exiger(PermissionsApplication::ventesCreer);
 
-    // Fixed before the first attempt: the reference names the payment on every device and
-    // finds it again after a commit whose outcome is unknown.
+    // The reference names the payment on every device and finds it again after a commit
+    // whose outcome is unknown: the page fixes it before its first attempt and keeps it for
+    // every retry of the same entry.
     const qint64 micros = m_horloge.maintenantMicros();
     const QString datePaiement = Horloge::texteLocal(micros);
     const auto [utilisateurId, utilisateurNom] = CaisseService::utilisateurCourant(m_utilisateur);
     PaiementCreance paiement;
-    paiement.reference = referencePaiement(micros, genererUuidLocal());
+    const QString fixee = reference ? reference->trimmed() : QString();
+    paiement.reference = fixee.isEmpty() ? referencePaiement(micros, genererUuidLocal()) : fixee;
     paiement.creanceId = creanceId;
     paiement.montant = montant;
     paiement.modePaiement = mode.trimmed();
-    paiement.observation = observation.trimmed();
+    paiement.observation = note;
     paiement.datePaiement = *DateIso::lire(datePaiement);
     paiement.utilisateurId = utilisateurId;
     paiement.utilisateurNom = utilisateurNom;
     paiement.entrepriseId = entrepriseId;
     paiement.etablissementId = etablissementId;
 
+    const auto relirePaiement = [&](DatabaseExecutor& lecture) -> std::optional<PaiementCreance> {
+        const auto ligne =
+            lecture.firstRow(QStringLiteral("SELECT * FROM paiements_creances WHERE reference = ? LIMIT 1"),
+                             {paiement.reference});
+        if (!ligne)
+            return std::nullopt;
+        return PaiementCreance::fromMap(*ligne);
+    };
     return CommitIncertain::executer(
-        m_databaseHelper,
+        m_databaseHelper, TentativeEnVol{TentativeEnVol::paiementCreance, paiement.reference, montant, 0},
         [&](DatabaseExecutor& txn) {
+            // An attempt that went through: recording it again would take the money twice.
+            if (auto deja = relirePaiement(txn))
+                throw PaiementDejaEnregistreException<PaiementCreance>(std::move(*deja));
             qint64 etablissementActif = 0;
             const auto creance =
                 recupererDansTransaction(txn, creanceId, entrepriseId, etablissementId, &etablissementActif);
@@ -368,14 +389,11 @@ PaiementCreance CreanceClientService::enregistrerPaiement(qint64 creanceId, qint
             enregistre.id = id;
             return enregistre;
         },
-        [&](DatabaseExecutor& lecture) -> std::optional<PaiementCreance> {
-            const auto ligne = lecture.firstRow(
-                QStringLiteral("SELECT * FROM paiements_creances WHERE reference = ? LIMIT 1"),
-                {paiement.reference});
-            if (!ligne)
-                return std::nullopt;
-            return PaiementCreance::fromMap(*ligne);
-        });
+        relirePaiement);
+}
+
+QString CreanceClientService::nouvelleReferencePaiement() const {
+    return referencePaiement(m_horloge.maintenantMicros(), genererUuidLocal());
 }
 
 void CreanceClientService::annulerCreance(qint64 id, qint64 entrepriseId,
@@ -499,6 +517,7 @@ void CreanceClientService::modifierEcheanceEtObservation(qint64 id, std::optiona
                                                          const QString& observation) {
     m_autorisations.exiger(QStringLiteral("clients.modifier"));
     exigerEntrepriseActive(entrepriseId);
+    const QString note = TexteSaisi::exiger(observation, TexteSaisi::Genre::Note, QStringLiteral("La note"));
     const ContexteSql scope = contexteSql(entrepriseId, etablissementId);
     // The chosen day at midnight, as the receivables page has always stored it.
     const QVariant echeance =
@@ -508,8 +527,7 @@ void CreanceClientService::modifierEcheanceEtObservation(qint64 id, std::optiona
             "UPDATE creances_clients SET dateEcheance = ?, observation = ? WHERE id = ? AND %1 AND "
             "statut != ?")
             .arg(scope.where),
-        QVariantList{echeance, observation.trimmed(), id} + scope.arguments +
-            QVariantList{StatutsCreance::annulee});
+        QVariantList{echeance, note, id} + scope.arguments + QVariantList{StatutsCreance::annulee});
     if (modifiees != 1)
         throw StateError(messageIntrouvableOuAnnulee());
 }

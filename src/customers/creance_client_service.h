@@ -62,9 +62,17 @@ public:
     // "payment" aggregate when the receivable has an establishment and the audit entry, in
     // one transaction. Its reference is fixed before the first attempt, so that a commit
     // whose outcome is unknown is answered by what the disk kept.
+    // `reference` is the one the page fixed before its first attempt (`nouvelleReferencePaiement`;
+    // none: a new one): a reference already stored records nothing and throws
+    // PaiementDejaEnregistreException with the stored payment. The amount must also be within
+    // the bounds of every money amount ("Montant invalide.") and the mode one of the codes
+    // ("Mode de paiement inconnu."); the note is cleaned as every typed text.
     PaiementCreance enregistrerPaiement(qint64 creanceId, qint64 entrepriseId,
                                         std::optional<qint64> etablissementId, const QString& mode,
-                                        const QString& observation, double montant);
+                                        const QString& observation, double montant,
+                                        const std::optional<QString>& reference = std::nullopt);
+    // A new payment reference from the clock, for the page to fix before the first attempt.
+    QString nouvelleReferencePaiement() const;
     // Cancels a receivable that carries no payment, with "ventes.annuler", recording when and
     // by whom. No event describes a cancellation yet, so a context whose events travel
     // refuses it before writing anything.

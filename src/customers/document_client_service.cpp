@@ -7,16 +7,21 @@
 #include "core/compteur_references.h"
 #include "core/database_helper.h"
 #include "core/date_iso.h"
+#include "core/deja_enregistre_exception.h"
 #include "core/enterprise_context_service.h"
 #include "core/horloge.h"
+#include "core/montant_borne.h"
 #include "core/permission_authorizer.h"
 #include "core/permissions_application.h"
 #include "core/sql_liste.h"
+#include "core/texte_saisi.h"
 #include "core/zelvan_exception.h"
 #include "customers/client.h"
 #include "customers/client_service.h"
+#include "payments/modes_paiement.h"
 
 #include <QHash>
+#include <QRegularExpression>
 #include <QStringList>
 #include <cmath>
 
@@ -126,6 +131,32 @@ DocumentClient depuisVue(const SqlRowView& v) {
 // A value within the tolerance of zero is zero, so that a CHECK (>= 0) never sees -1e-17.
 double sansResidu(double valeur) {
     return std::abs(valeur) <= kTolerance ? 0.0 : valeur;
+}
+
+constexpr int chiffresAcompteDocumentClient = 6;
+
+// One series of deposit numbers per year over the whole table, whichever enterprise records it.
+CompteurReferences::Serie serieAcompteDocumentClient(int annee) {
+    const QString prefixe = QStringLiteral("ACP-") + QString::number(annee) + QStringLiteral("-");
+    return {QStringLiteral("paiements_documents_clients/") + prefixe,
+            QStringLiteral("paiements_documents_clients"), prefixe};
+}
+
+// "ACP-<year>-<number>", as `nouvelleReferenceAcompte` hands them out.
+QRegularExpressionMatch formeAcompteDocumentClient(const QString& reference) {
+    static const QRegularExpression forme(QStringLiteral("^ACP-(\\d{4})-(\\d{1,12})$"));
+    const QRegularExpressionMatch lu = forme.match(reference);
+    if (!lu.hasMatch())
+        throw ArgumentError(QStringLiteral("La référence d’acompte %1 est invalide.").arg(reference));
+    return lu;
+}
+
+int anneeAcompteDocumentClient(const QString& reference) {
+    return formeAcompteDocumentClient(reference).captured(1).toInt();
+}
+
+qint64 numeroAcompteDocumentClient(const QString& reference) {
+    return formeAcompteDocumentClient(reference).captured(2).toLongLong();
 }
 
 const QString& insertionEntete() {
@@ -285,6 +316,10 @@ DocumentClient DocumentClientService::creerBrouillon(const BrouillonDocumentClie
     m_autorisations.exiger(P::documentsClientsCreer);
     verifierLignes(brouillon.lignes);
     const auto [utilisateurId, utilisateurNom] = CaisseService::utilisateurCourant(m_utilisateur);
+    const QString notes =
+        TexteSaisi::exiger(brouillon.notes, TexteSaisi::Genre::Note, QStringLiteral("Les notes"));
+    const QString conditions =
+        TexteSaisi::exiger(brouillon.conditions, TexteSaisi::Genre::Note, QStringLiteral("Les conditions"));
 
     auto db = m_databaseHelper.database();
     return db->transaction([&](DatabaseExecutor& txn) {
@@ -352,8 +387,8 @@ DocumentClient DocumentClientService::creerBrouillon(const BrouillonDocumentClie
         document.documentOrigineId = brouillon.documentOrigineId;
         document.utilisateurId = utilisateurId;
         document.utilisateurNom = utilisateurNom;
-        document.notes = brouillon.notes.trimmed();
-        document.conditions = brouillon.conditions.trimmed();
+        document.notes = notes;
+        document.conditions = conditions;
         document.createdAt = moment;
         document.updatedAt = moment;
 
@@ -427,32 +462,87 @@ DocumentClient DocumentClientService::dupliquer(qint64 id) {
 
 PaiementDocumentClient DocumentClientService::enregistrerAcompte(qint64 documentId, double montant,
                                                                  const QString& modePaiement,
-                                                                 const QString& note) {
+                                                                 const QString& note,
+                                                                 const std::optional<QString>& reference) {
     m_autorisations.exiger(P::documentsClientsCreer);
     if (!std::isfinite(montant) || montant <= 0.0)
         throw ArgumentError(messageMontant());
+    MontantBorne::exiger(montant);
     const QString mode = modePaiement.trimmed();
     if (mode.isEmpty())
         throw ArgumentError(messageMode());
+    ModesPaiement::exigerConnu(mode);
+    const QString notePropre = TexteSaisi::exiger(note, TexteSaisi::Genre::Note, QStringLiteral("La note"));
     const auto [utilisateurId, utilisateurNom] = CaisseService::utilisateurCourant(m_utilisateur);
 
-    // The number is drawn inside the write, so it cannot name the attempt: the instant of
-    // the one clock, fixed here with the document and the amount, does.
     const qint64 micros = m_horloge.maintenantMicros();
     const QString maintenant = Horloge::texteLocal(micros);
     const QDateTime moment = *DateIso::lire(maintenant);
+    // The reference names the attempt: fixed by the page before its first attempt, or handed
+    // out here, and taken for good by the row that carries it.
+    const QString fixee = reference ? reference->trimmed() : QString();
+    const bool remise = fixee.isEmpty();
+    const CompteurReferences::Serie serie =
+        serieAcompteDocumentClient(remise ? moment.date().year() : anneeAcompteDocumentClient(fixee));
+    const qint64 numero = remise ? remettreNumeroAcompte(serie) : numeroAcompteDocumentClient(fixee);
+    const QString referenceAcompte =
+        remise ? CompteurReferences::formater(serie.prefixe, numero, chiffresAcompteDocumentClient) : fixee;
     const auto retrouver = [&](DatabaseExecutor& lecture) -> std::optional<PaiementDocumentClient> {
         const auto ligne = lecture.firstRow(
-            QStringLiteral("SELECT * FROM paiements_documents_clients WHERE documentClientId = ? AND "
-                           "datePaiement = ? AND montant = ? LIMIT 1"),
-            {documentId, maintenant, montant});
+            QStringLiteral("SELECT * FROM paiements_documents_clients WHERE reference = ? LIMIT 1"),
+            {referenceAcompte});
         if (!ligne)
             return std::nullopt;
         return PaiementDocumentClient::fromMap(*ligne);
     };
+    try {
+        return enregistrerAcompteFixe(documentId, montant, mode, notePropre, referenceAcompte, serie, numero,
+                                      maintenant, moment, utilisateurId, utilisateurNom, retrouver);
+    } catch (const IssueInconnueException&) {
+        // Perhaps stored: the number stays handed out.
+        throw;
+    } catch (...) {
+        if (remise)
+            rendreNumeroAcompte(serie.serie, numero);
+        throw;
+    }
+}
+
+QString DocumentClientService::nouvelleReferenceAcompte() {
+    const CompteurReferences::Serie serie = serieAcompteDocumentClient(m_horloge.aujourdhui().year());
+    return CompteurReferences::formater(serie.prefixe, remettreNumeroAcompte(serie),
+                                        chiffresAcompteDocumentClient);
+}
+
+qint64 DocumentClientService::remettreNumeroAcompte(const CompteurReferences::Serie& serie) {
+    QMutexLocker verrou(&m_verrouAcomptes);
+    auto db = m_databaseHelper.database();
+    const qint64 numero =
+        std::max(CompteurReferences::numeroSuivantLu(*db, serie), m_acomptesRemis.value(serie.serie, 0) + 1);
+    m_acomptesRemis.insert(serie.serie, numero);
+    return numero;
+}
+
+void DocumentClientService::rendreNumeroAcompte(const QString& serie, qint64 numero) {
+    QMutexLocker verrou(&m_verrouAcomptes);
+    // Only the last one handed out goes back: any other is below a number another attempt holds.
+    const auto trouve = m_acomptesRemis.find(serie);
+    if (trouve != m_acomptesRemis.end() && *trouve == numero)
+        *trouve = numero - 1;
+}
+
+PaiementDocumentClient DocumentClientService::enregistrerAcompteFixe(
+    qint64 documentId, double montant, const QString& mode, const QString& note,
+    const QString& referenceAcompte, const CompteurReferences::Serie& serie, qint64 numero,
+    const QString& maintenant, const QDateTime& moment, std::optional<qint64> utilisateurId,
+    const QString& utilisateurNom,
+    const std::function<std::optional<PaiementDocumentClient>(DatabaseExecutor&)>& retrouver) {
     return CommitIncertain::executer(
-        m_databaseHelper,
+        m_databaseHelper, TentativeEnVol{TentativeEnVol::acompte, referenceAcompte, montant, 0},
         [&](DatabaseExecutor& txn) {
+            // An attempt that went through: recording it again would take the money twice.
+            if (auto deja = retrouver(txn))
+                throw PaiementDejaEnregistreException<PaiementDocumentClient>(std::move(*deja));
             const auto [entrepriseId, etablissementId] = m_contexte.exigerIdsAvecExecutor(txn);
             const auto document = recupererDansTransaction(txn, documentId, entrepriseId, etablissementId);
             if (!document || document->estAnnule())
@@ -461,15 +551,11 @@ PaiementDocumentClient DocumentClientService::enregistrerAcompte(qint64 document
             if (montant > solde + kTolerance)
                 throw ArgumentError(messageDepassement());
 
-            // One series per year over the whole table, whichever enterprise records it.
-            const QString prefixe =
-                QStringLiteral("ACP-") + QString::number(moment.date().year()) + QStringLiteral("-");
-            const CompteurReferences::Serie serie{QStringLiteral("paiements_documents_clients/") + prefixe,
-                                                  QStringLiteral("paiements_documents_clients"), prefixe};
+            // The number is taken for good with the row that carries it.
+            CompteurReferences::relever(txn, serie, numero);
             PaiementDocumentClient paiement;
             paiement.documentClientId = documentId;
-            paiement.reference = CompteurReferences::formater(
-                prefixe, CompteurReferences::prochainNumeroIndexe(txn, serie, 6), 6);
+            paiement.reference = referenceAcompte;
             paiement.type = PaiementDocumentClient::typeAcompte();
             paiement.montant = montant;
             paiement.modePaiement = mode;
@@ -479,7 +565,7 @@ PaiementDocumentClient DocumentClientService::enregistrerAcompte(qint64 document
             paiement.datePaiement = moment;
             paiement.utilisateurId = utilisateurId;
             paiement.utilisateurNom = utilisateurNom;
-            paiement.notes = note.trimmed();
+            paiement.notes = note;
             paiement.createdAt = moment;
 
             // Cash taken on a document goes into the drawer with it, or the deposit is refused.

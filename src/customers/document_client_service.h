@@ -1,10 +1,14 @@
 #pragma once
 
+#include "core/compteur_references.h"
 #include "customers/document_client.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
+#include <QMutex>
 #include <QString>
+#include <functional>
 #include <optional>
 
 namespace zelvan {
@@ -67,8 +71,16 @@ public:
     // and lines, naming its source, with nothing paid.
     DocumentClient dupliquer(qint64 id);
     // "documents_clients.creer". A mode that feeds the drawer needs the open register.
+    // `reference` is the one the page fixed before its first attempt (`nouvelleReferenceAcompte`;
+    // none: the next one): a reference already stored records nothing and throws
+    // PaiementDejaEnregistreException with the stored deposit.
     PaiementDocumentClient enregistrerAcompte(qint64 documentId, double montant, const QString& modePaiement,
-                                              const QString& note);
+                                              const QString& note,
+                                              const std::optional<QString>& reference = std::nullopt);
+    // The next deposit reference of the year ("ACP-2026-000001"), for a page to fix before
+    // its first attempt. Read, not written: the deposit that carries it raises the counter.
+    // No other attempt of this program is handed the same number meanwhile.
+    QString nouvelleReferenceAcompte();
 
     // The argument checks of a draft's lines, in the order of their messages.
     static void verifierLignes(const QList<DocumentClientLigne>& lignes);
@@ -99,6 +111,14 @@ public:
 private:
     std::optional<DocumentClient> recupererDansTransaction(DatabaseExecutor& executor, qint64 id,
                                                            qint64 entrepriseId, qint64 etablissementId);
+    PaiementDocumentClient enregistrerAcompteFixe(
+        qint64 documentId, double montant, const QString& mode, const QString& note,
+        const QString& referenceAcompte, const CompteurReferences::Serie& serie, qint64 numero,
+        const QString& maintenant, const QDateTime& moment, std::optional<qint64> utilisateurId,
+        const QString& utilisateurNom,
+        const std::function<std::optional<PaiementDocumentClient>(DatabaseExecutor&)>& retrouver);
+    qint64 remettreNumeroAcompte(const CompteurReferences::Serie& serie);
+    void rendreNumeroAcompte(const QString& serie, qint64 numero);
 
     DatabaseHelper& m_databaseHelper;
     EnterpriseContextService& m_contexte;
@@ -108,6 +128,10 @@ private:
     Horloge& m_horloge;
     ClientService& m_clients;
     CaisseService& m_caisse;
+    // The highest deposit number handed out per series and not stored yet: two attempts in
+    // flight never share a reference. One program opens the file at a time.
+    QMutex m_verrouAcomptes;
+    QHash<QString, qint64> m_acomptesRemis;
 };
 
 } // namespace zelvan

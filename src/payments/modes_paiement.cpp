@@ -1,5 +1,7 @@
 #include "payments/modes_paiement.h"
 
+#include "core/zelvan_exception.h"
+
 #include <QList>
 #include <utility>
 
@@ -89,6 +91,11 @@ QString ModesPaiement::normaliser(const std::optional<QString>& mode) {
             return code;
     }
     return texte;
+}
+
+void ModesPaiement::exigerConnu(const QString& mode) {
+    if (!connu(mode))
+        throw ArgumentError(messageInconnu());
 }
 
 QString ModesPaiement::libelle(const QString& mode) {

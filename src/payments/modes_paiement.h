@@ -33,6 +33,12 @@ public:
     // The label in the interface's language; a text outside the codes is shown unchanged.
     static QString libellePage(const QString& mode, bool francais);
 
+    // True when the text normalises to one of the eight codes.
+    static bool connu(const QString& mode) { return tous().contains(normaliser(mode)); }
+    // Throws ArgumentError("Mode de paiement inconnu.") for a text outside the codes.
+    static void exigerConnu(const QString& mode);
+    static QString messageInconnu() { return QStringLiteral("Mode de paiement inconnu."); }
+
     static bool estCredit(const QString& mode) { return normaliser(mode) == credit; }
     static bool estEspeces(const QString& mode) { return normaliser(mode) == especes; }
     static bool alimenteCaissePhysique(const QString& mode) { return estEspeces(mode); }

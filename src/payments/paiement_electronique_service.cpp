@@ -5,11 +5,15 @@
 #include "core/commit_incertain.h"
 #include "core/database_helper.h"
 #include "core/date_iso.h"
+#include "core/deja_enregistre_exception.h"
 #include "core/enterprise_context_service.h"
 #include "core/horloge.h"
+#include "core/montant_borne.h"
 #include "core/permission_authorizer.h"
 #include "core/permissions_application.h"
+#include "core/texte_saisi.h"
 #include "core/utilisateur_connecte.h"
+#include "payments/modes_paiement.h"
 #include "payments/statuts_paiement.h"
 
 #include <cmath>
@@ -228,8 +232,12 @@ PaiementElectroniqueService::recupererParReference(const QString& reference) {
 
 PaiementElectronique PaiementElectroniqueService::enregistrer(const PaiementElectronique& paiement) {
     m_autorisations.exiger(PermissionsApplication::ventesCreer);
+    MontantBorne::exigerPositif(paiement.montant);
+    ModesPaiement::exigerConnu(paiement.modePaiement);
     const Portee p = portee();
     PaiementElectronique aEcrire = paiement;
+    aEcrire.observation =
+        TexteSaisi::exiger(paiement.observation, TexteSaisi::Genre::Note, QStringLiteral("L’observation"));
     aEcrire.id.reset();
     aEcrire.entrepriseId = p.entrepriseId;
     aEcrire.etablissementId = p.etablissementId;
@@ -238,6 +246,9 @@ PaiementElectronique PaiementElectroniqueService::enregistrer(const PaiementElec
     return CommitIncertain::executer(
         m_databaseHelper,
         [&](DatabaseExecutor& txn) {
+            // The reference is the attempt's: stored already, an earlier attempt went through.
+            if (auto deja = lireParReference(txn, p, aEcrire.reference))
+                throw PaiementDejaEnregistreException<PaiementElectronique>(std::move(*deja));
             PaiementElectronique ecrit = aEcrire;
             ecrit.id = txn.insert(QStringLiteral("paiements_electroniques"), aEcrire.toMap());
             return ecrit;
@@ -245,14 +256,21 @@ PaiementElectronique PaiementElectroniqueService::enregistrer(const PaiementElec
         [&](DatabaseExecutor& lecture) { return lireParReference(lecture, p, aEcrire.reference); });
 }
 
-RemboursementPaiement PaiementElectroniqueService::rembourserPaiement(const QString& reference,
-                                                                      double montant, const QString& motif) {
+QString PaiementElectroniqueService::nouvelleReferenceRemboursement(const QString& paiementReference) const {
+    return QStringLiteral("RMB-%1-%2").arg(paiementReference.trimmed()).arg(m_horloge.maintenantMicros());
+}
+
+RemboursementPaiement
+PaiementElectroniqueService::rembourserPaiement(const QString& reference, double montant,
+                                                const QString& motif,
+                                                const std::optional<QString>& referenceRemboursement) {
     const QString ref = reference.trimmed();
     if (ref.isEmpty())
         throw ArgumentInvalideError(messageReferenceObligatoire(), QStringLiteral("reference"), reference);
     if (!std::isfinite(montant) || montant <= 0.0)
         throw ArgumentInvalideError(messageMontantInvalide(), QStringLiteral("montant"), montant);
-    const QString raison = motif.trimmed();
+    MontantBorne::exiger(montant);
+    const QString raison = TexteSaisi::exiger(motif, TexteSaisi::Genre::Note, QStringLiteral("Le motif"));
     if (raison.isEmpty())
         throw ArgumentInvalideError(messageMotifRemboursement(), QStringLiteral("motif"), motif);
     m_autorisations.exiger(PermissionsApplication::ventesAnnuler);
@@ -262,7 +280,8 @@ RemboursementPaiement PaiementElectroniqueService::rembourserPaiement(const QStr
     const qint64 micros = m_horloge.maintenantMicros();
     const QString dateTexte = Horloge::texteLocal(micros);
     RemboursementPaiement r;
-    r.reference = QStringLiteral("RMB-%1-%2").arg(ref).arg(micros);
+    const QString fixee = referenceRemboursement ? referenceRemboursement->trimmed() : QString();
+    r.reference = fixee.isEmpty() ? QStringLiteral("RMB-%1-%2").arg(ref).arg(micros) : fixee;
     r.paiementReference = ref;
     r.montant = montant;
     r.motif = raison;
@@ -272,9 +291,20 @@ RemboursementPaiement PaiementElectroniqueService::rembourserPaiement(const QStr
     r.entrepriseId = p.entrepriseId;
     r.etablissementId = p.etablissementId;
 
+    const auto relireRemboursement = [&](DatabaseExecutor& lecture) -> std::optional<RemboursementPaiement> {
+        std::optional<RemboursementPaiement> trouve;
+        lecture.rawQueryEach(
+            QStringLiteral("SELECT %1 FROM remboursements_paiements WHERE reference = ? LIMIT 1")
+                .arg(colonnesRemboursement),
+            {r.reference}, [&](const SqlRowView& l) { trouve = lireRemboursement(l); });
+        return trouve;
+    };
     return CommitIncertain::executer(
-        m_databaseHelper,
+        m_databaseHelper, TentativeEnVol{TentativeEnVol::remboursement, r.reference, montant, 0},
         [&](DatabaseExecutor& txn) {
+            // An attempt that went through: refunding it again would give the money back twice.
+            if (auto deja = relireRemboursement(txn))
+                throw PaiementDejaEnregistreException<RemboursementPaiement>(std::move(*deja));
             const auto paiement = lireParReference(txn, p, ref);
             if (!paiement)
                 throw StateError(messageIntrouvable());
@@ -324,14 +354,7 @@ RemboursementPaiement PaiementElectroniqueService::rembourserPaiement(const QStr
                                                {QStringLiteral("statut"), nouveau}}});
             return ecrit;
         },
-        [&](DatabaseExecutor& lecture) -> std::optional<RemboursementPaiement> {
-            std::optional<RemboursementPaiement> trouve;
-            lecture.rawQueryEach(
-                QStringLiteral("SELECT %1 FROM remboursements_paiements WHERE reference = ? LIMIT 1")
-                    .arg(colonnesRemboursement),
-                {r.reference}, [&](const SqlRowView& l) { trouve = lireRemboursement(l); });
-            return trouve;
-        });
+        relireRemboursement);
 }
 
 PaiementElectronique PaiementElectroniqueService::annulerPaiement(const QString& reference,
@@ -339,7 +362,7 @@ PaiementElectronique PaiementElectroniqueService::annulerPaiement(const QString&
     const QString ref = reference.trimmed();
     if (ref.isEmpty())
         throw ArgumentInvalideError(messageReferenceObligatoire(), QStringLiteral("reference"), reference);
-    const QString raison = motif.trimmed();
+    const QString raison = TexteSaisi::exiger(motif, TexteSaisi::Genre::Note, QStringLiteral("Le motif"));
     if (raison.isEmpty())
         throw ArgumentInvalideError(messageMotifAnnulation(), QStringLiteral("motif"), motif);
     m_autorisations.exiger(PermissionsApplication::ventesAnnuler);

@@ -38,10 +38,20 @@ public:
     // Inserts the payment with the active context's ids and the signed-in user's name
     // (whatever the record carried) and returns it with its id. Its reference, fixed by the
     // caller before the first attempt, finds it again after a commit whose outcome is unknown.
+    // A reference already stored records nothing and throws PaiementDejaEnregistreException
+    // with the stored payment; the amount must be above zero and within the bounds of every
+    // money amount ("Montant invalide."), the mode one of the codes ("Mode de paiement inconnu.").
     PaiementElectronique enregistrer(const PaiementElectronique& paiement);
     // Records a refund of `montant` and moves the payment to "partiellement_rembourse" or
     // "rembourse"; the refund is undone when the payment's status changed meanwhile.
-    RemboursementPaiement rembourserPaiement(const QString& reference, double montant, const QString& motif);
+    // `referenceRemboursement` is the one the page fixed before its first attempt
+    // (`nouvelleReferenceRemboursement`; none: a new one): a reference already stored
+    // records nothing and throws PaiementDejaEnregistreException with the stored refund.
+    RemboursementPaiement
+    rembourserPaiement(const QString& reference, double montant, const QString& motif,
+                       const std::optional<QString>& referenceRemboursement = std::nullopt);
+    // "RMB-", the payment's reference, "-" and the clock's microseconds.
+    QString nouvelleReferenceRemboursement(const QString& paiementReference) const;
     // Cancels a pending payment; returns it in its new state.
     PaiementElectronique annulerPaiement(const QString& reference, const QString& motif);
 

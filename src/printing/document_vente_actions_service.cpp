@@ -103,7 +103,14 @@ QByteArray DocumentVenteActionsService::preparerTicket(const QList<DetailVente>&
     const DocumentVenteTicketData donnees = donneesPour(details, reimpression, vente);
     // The drawer holds the cash of the sale being paid: a reprint, or the ticket of a sale
     // that no longer stands, has nothing to put in it.
-    const bool tiroir = imprimante.ouvrirTiroirCaisse && !reimpression && !donnees.annulee;
+    bool tiroir = imprimante.ouvrirTiroirCaisse && !reimpression && !donnees.annulee;
+    if (tiroir && vente.id) {
+        QMutexLocker verrou(&m_verrouTiroirs);
+        // A second first print is a copy: the cash went into the drawer with the first.
+        tiroir = !m_tiroirsOuverts.contains(*vente.id);
+        if (tiroir)
+            m_tiroirsOuverts.insert(*vente.id);
+    }
     return m_escPos.genererTicket(imprimante.couperPapier, donnees, imprimante.largeurPapierMm, tiroir);
 }
 
@@ -112,6 +119,11 @@ void DocumentVenteActionsService::consignerImpression(const ResultatImpression& 
                                                       const VenteGroupe& vente) {
     if (!vente.id) {
         return;
+    }
+    if (!resultat.reussi()) {
+        // The ticket that carried the pulse did not print: the next one opens the drawer.
+        QMutexLocker verrou(&m_verrouTiroirs);
+        m_tiroirsOuverts.remove(*vente.id);
     }
     try {
         if (resultat.reussi()) {

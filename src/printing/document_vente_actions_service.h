@@ -6,7 +6,9 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QMutex>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <exception>
 #include <functional>
@@ -71,7 +73,8 @@ public:
 
     // The ticket's bytes for `imprimante` (its paper width, cut and drawer). The drawer opens
     // only on a first print of a sale that is not cancelled: a reprint or a cancelled sale
-    // never pulses it.
+    // never pulses it, nor a second first print (a copy for the customer) once the sale's
+    // drawer was opened by an earlier ticket that printed.
     QByteArray preparerTicket(const QList<DetailVente>& details, const ImprimanteConfiguree& imprimante,
                               bool reimpression, const VenteGroupe& vente);
     // After a print of a sale with an id: a success forgets its queue entry, a failure
@@ -108,6 +111,10 @@ private:
     DocumentShareService& m_partage;
     const LanguageNotifier& m_langue;
     Horloge& m_horloge;
+    // The sales whose ticket carried the drawer pulse, unless that print failed: the drawer
+    // opens once for the cash of one sale.
+    QMutex m_verrouTiroirs;
+    QSet<qint64> m_tiroirsOuverts;
 };
 
 } // namespace zelvan

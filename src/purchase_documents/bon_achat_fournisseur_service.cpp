@@ -8,6 +8,7 @@
 #include "core/date_iso.h"
 #include "core/enterprise_context_service.h"
 #include "core/horloge.h"
+#include "core/montant_borne.h"
 #include "core/permission_authorizer.h"
 #include "core/permissions_application.h"
 #include "core/utilisateur_connecte.h"
@@ -469,12 +470,21 @@ void BonAchatFournisseurService::validerBonAchatDansTransaction(qint64 id, const
     m_autorisations.exiger(P::bonsAchatFournisseursValider);
     if (!std::isfinite(montantPaye) || montantPaye < 0)
         throw ArgumentInvalideError(messageMontantInvalide(), QStringLiteral("montantPaye"), montantPaye);
+    MontantBorne::exiger(montantPaye);
     const bool paiement = montantPaye > kTolerance;
     // An amount within the tolerance is no payment: nothing of it is stored, paid or owed.
     if (!paiement)
         montantPaye = 0;
     if (paiement)
         m_autorisations.exiger(P::bonsAchatFournisseursPayerInitial);
+    // An initial payment is paid at once in one mode: credit is what the bill leaves owed,
+    // and a split payment would move no cash.
+    const QString mode = paiement ? ModesPaiement::normaliser(modePaiement) : QString();
+    if (paiement && !mode.isEmpty() && !ModesPaiement::connu(mode))
+        throw ArgumentInvalideError(ModesPaiement::messageInconnu(), QStringLiteral("modePaiement"),
+                                    modePaiement);
+    if (paiement && (mode.isEmpty() || ModesPaiement::estCredit(mode) || mode == ModesPaiement::mixte))
+        throw ArgumentInvalideError(messageMode(), QStringLiteral("modePaiement"), modePaiement);
 
     // Fixed before the first attempt: the purchase record's reference is what finds this
     // validation again after a commit whose outcome is unknown.
@@ -519,9 +529,6 @@ void BonAchatFournisseurService::validerBonAchatDansTransaction(qint64 id, const
             if (montantPaye - t.total > kTolerance)
                 throw ArgumentInvalideError(messagePaiementExcessif(), QStringLiteral("montantPaye"),
                                             montantPaye);
-            const QString mode = paiement ? ModesPaiement::normaliser(modePaiement) : QString();
-            if (paiement && (mode.isEmpty() || ModesPaiement::estCredit(mode)))
-                throw ArgumentInvalideError(messageMode(), QStringLiteral("modePaiement"), modePaiement);
 
             referenceAchatUnique = referenceAchat(bon.reference, suffixe);
             QList<LigneAchatFinanciere> financieres;

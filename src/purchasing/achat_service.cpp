@@ -13,9 +13,11 @@
 #include "core/date_iso.h"
 #include "core/enterprise_context_service.h"
 #include "core/horloge.h"
+#include "core/montant_borne.h"
 #include "core/outbox_writer.h"
 #include "core/permission_authorizer.h"
 #include "core/permissions_application.h"
+#include "core/texte_saisi.h"
 #include "core/utilisateur_connecte.h"
 #include "payments/modes_paiement.h"
 #include "purchasing/achat_exception.h"
@@ -139,6 +141,8 @@ AchatGroupe AchatService::enregistrerAchatAvecDetails(std::optional<qint64> four
     // A purchase on credit is owed to its supplier: it opens a debt, which needs one. A mixed
     // payment has no paid part here; the bill's validation takes it.
     const QString mode = ModesPaiement::normaliser(modePaiement);
+    if (!mode.isEmpty() && !ModesPaiement::connu(mode))
+        throw AchatException(ModesPaiement::messageInconnu());
     if (mode == ModesPaiement::mixte || (mode == ModesPaiement::credit && !m_dettes))
         throw AchatException(messageCreditOuMixte());
     if (mode == ModesPaiement::credit && !fournisseurId)
@@ -147,7 +151,9 @@ AchatGroupe AchatService::enregistrerAchatAvecDetails(std::optional<qint64> four
     // Fixed once, before the transaction: a retried commit names the same purchase.
     AchatEnCours achat;
     achat.fournisseurId = fournisseurId;
-    achat.fournisseurNom = fournisseurNom;
+    if (fournisseurNom)
+        achat.fournisseurNom = TexteSaisi::exiger(*fournisseurNom, TexteSaisi::Genre::Nom,
+                                                  QStringLiteral("Le nom du fournisseur"));
     achat.modePaiement = modePaiement;
     achat.dateAchat = m_horloge.texteLocal();
     const QString fixee = reference ? reference->trimmed() : QString();
@@ -157,9 +163,14 @@ AchatGroupe AchatService::enregistrerAchatAvecDetails(std::optional<qint64> four
         achat.nombreArticles += ligne.quantiteX2.enUnites();
     }
     achat.auteur = auteur();
+    if (!MontantBorne::valide(achat.montantTotal))
+        throw AchatException(MontantBorne::messageInvalide());
 
     CommitIncertain::executer(
-        m_db, [&](DatabaseExecutor& txn) { enregistrerDansTransaction(txn, achat, lignes); },
+        m_db,
+        TentativeEnVol{TentativeEnVol::achat, achat.reference, achat.montantTotal,
+                       static_cast<qint64>(std::ceil(achat.nombreArticles))},
+        [&](DatabaseExecutor& txn) { enregistrerDansTransaction(txn, achat, lignes); },
         [&](DatabaseExecutor& lecture) {
             const auto [e, et] = m_contexte.exigerIdsAvecExecutor(lecture);
             const auto ligne = lecture.firstRow(

@@ -8,6 +8,7 @@
 #include "core/permission_authorizer.h"
 #include "core/permission_refusee_exception.h"
 #include "core/permissions_application.h"
+#include "core/texte_saisi.h"
 #include "core/valeur_ligne.h"
 #include "core/zelvan_exception.h"
 
@@ -45,6 +46,25 @@ StatistiquesFournisseur statistiques(const SqlRow& ligne) {
 const QString selectStatistiques =
     QStringLiteral("SELECT COUNT(*) AS nombreAchats, COALESCE(SUM(montantTotal), 0) AS montantTotal, "
                    "COALESCE(SUM(nombreArticles), 0) AS nombreArticles, MAX(dateAchat) AS dernierAchat");
+
+// The typed texts as every typed text is stored: cleaned, within their kind's length; the
+// name is required.
+Fournisseur fournisseurNettoye(const Fournisseur& saisi) {
+    using G = TexteSaisi::Genre;
+    const auto optionnel = [](const std::optional<QString>& texte, G genre, const QString& champ) {
+        return texte ? std::optional<QString>(TexteSaisi::exiger(*texte, genre, champ)) : std::nullopt;
+    };
+    Fournisseur f = saisi;
+    f.nom = TexteSaisi::exigerRempli(saisi.nom, G::Nom, QStringLiteral("Le nom du fournisseur"),
+                                     QStringLiteral("Nom obligatoire."));
+    f.contactPrincipal = optionnel(saisi.contactPrincipal, G::Nom, QStringLiteral("Le contact"));
+    f.telephone = optionnel(saisi.telephone, G::Reference, QStringLiteral("Le téléphone"));
+    f.whatsapp = optionnel(saisi.whatsapp, G::Reference, QStringLiteral("Le numéro WhatsApp"));
+    f.email = optionnel(saisi.email, G::Nom, QStringLiteral("L’e-mail"));
+    f.adresse = optionnel(saisi.adresse, G::Note, QStringLiteral("L’adresse"));
+    f.observations = optionnel(saisi.observations, G::Note, QStringLiteral("L’observation"));
+    return f;
+}
 
 } // namespace
 
@@ -144,8 +164,9 @@ bool FournisseurService::doublonExiste(std::optional<qint64> idEnEdition, const 
         .has_value();
 }
 
-Fournisseur FournisseurService::ajouterFournisseur(const Fournisseur& fournisseur) {
+Fournisseur FournisseurService::ajouterFournisseur(const Fournisseur& saisi) {
     m_autorisations.exiger(P::fournisseursCreer);
+    const Fournisseur fournisseur = fournisseurNettoye(saisi);
     const QString maintenant = m_horloge.texteLocal();
     return m_db.database()->transaction([&](DatabaseExecutor& txn) {
         const auto [e, et] = m_contexte.exigerIdsAvecExecutor(txn);
@@ -164,10 +185,11 @@ Fournisseur FournisseurService::ajouterFournisseur(const Fournisseur& fournisseu
     });
 }
 
-void FournisseurService::modifierFournisseur(const Fournisseur& fournisseur) {
+void FournisseurService::modifierFournisseur(const Fournisseur& saisi) {
     m_autorisations.exiger(P::fournisseursModifier);
-    if (!fournisseur.id)
+    if (!saisi.id)
         throw ArgumentError(messageInvalide());
+    const Fournisseur fournisseur = fournisseurNettoye(saisi);
     const QString maintenant = m_horloge.texteLocal();
     m_db.database()->transaction([&](DatabaseExecutor& txn) {
         const auto [e, et] = m_contexte.exigerIdsAvecExecutor(txn);

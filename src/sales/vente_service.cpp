@@ -310,8 +310,16 @@ VenteGroupe VenteService::enregistrerVenteAvecDetails(std::optional<qint64> clie
     verifierPanier(lignes);
 
     VenteEnCours vente = preparerVente(clientId, clientNom, modePaiement, reference);
+    // The cart's own figures: its prices are the stored ones, or the recording refuses it.
+    TentativeEnVol tentative{TentativeEnVol::vente, vente.reference, 0.0, 0};
+    qint64 articlesX2 = 0;
+    for (const auto& ligne : lignes) {
+        tentative.total += ligne.sousTotal();
+        articlesX2 += ligne.quantiteX2.valeurX2;
+    }
+    tentative.articles = (articlesX2 + 1) / 2;
     return CommitIncertain::executer(
-        m_databaseHelper,
+        m_databaseHelper, tentative,
         [&](DatabaseExecutor& txn) {
             enregistrerDansTransaction(txn, vente, lignes);
             return enteteEnregistre(vente);
@@ -348,7 +356,9 @@ VenteService::VenteEnCours VenteService::preparerVente(std::optional<qint64> cli
                                                        const std::optional<QString>& reference) const {
     VenteEnCours vente;
     vente.clientId = clientId;
-    vente.clientNom = clientNom;
+    if (clientNom)
+        vente.clientNom =
+            TexteSaisi::exiger(*clientNom, TexteSaisi::Genre::Nom, QStringLiteral("Le nom du client"));
     vente.dateVente = m_horloge.texteLocal();
     const QString fixee = reference ? reference->trimmed() : QString();
     vente.reference = fixee.isEmpty() ? nouvelleReference() : fixee;
@@ -356,7 +366,7 @@ VenteService::VenteEnCours VenteService::preparerVente(std::optional<qint64> cli
     if (vente.mode == ModesPaiement::credit && !clientId)
         throw VenteException(messageCreditSansClient());
     vente.auteur = auteur();
-    vente.observation = clientNom ? clientNom->trimmed() : QString();
+    vente.observation = vente.clientNom.value_or(QString());
     // The totals come from the stored prices, inside the transaction.
     return vente;
 }

@@ -2,6 +2,7 @@
 #include "cash/depense_exception.h"
 #include "comptes_caisse_fixture.h"
 #include "core/commit_echoue_exception.h"
+#include "core/montant_borne.h"
 #include "core/permission_refusee_exception.h"
 #include "support/vfs_de_panne.h"
 
@@ -50,6 +51,8 @@ TEST_F(DepensesTest, RefusalsComeInTheirOrderBeforeAnyWrite) {
         {"negative", -1, loyer, ok, especes, DepenseService::messageMontant()},
         {"infinite", inf, loyer, ok, especes, DepenseService::messageMontant()},
         {"not a number", nan, QString(), QString(), QStringLiteral("?"), DepenseService::messageMontant()},
+        {"beyond any money amount", 1e300, loyer, ok, especes, MontantBorne::messageInvalide()},
+        {"an unknown mode", 10, loyer, ok, QStringLiteral("bitcoin"), DepenseService::messageMode()},
         {"blank category", 10, QStringLiteral("   "), ok, especes,
          DepenseService::messageCategorieObligatoire()},
         {"lower-case category", 10, QStringLiteral("loyer"), ok, especes,

@@ -1,7 +1,9 @@
 #include "cash/caisse.h"
 #include "cash/caisse_exception.h"
 #include "comptes_caisse_fixture.h"
+#include "core/montant_borne.h"
 #include "core/permission_refusee_exception.h"
+#include "payments/modes_paiement.h"
 
 #include "support/vfs_de_panne.h"
 #include <limits>
@@ -72,6 +74,14 @@ TEST_F(RecusCaisseTest, ArgumentsAndSessionAreCheckedBeforeAnyWrite) {
         {"lower-case type", type, RecuCaisseService::messageType()},
         {"0.000001", saisie(RecuCaisse::entree, 0.000001), RecuCaisseService::messageMontant()},
         {"not a number", saisie(RecuCaisse::entree, nan), RecuCaisseService::messageMontant()},
+        {"infinite", saisie(RecuCaisse::entree, std::numeric_limits<double>::infinity()),
+         RecuCaisseService::messageMontant()},
+        {"negative", saisie(RecuCaisse::sortie, -5), RecuCaisseService::messageMontant()},
+        {"beyond any money amount", saisie(RecuCaisse::entree, 1e300), MontantBorne::messageInvalide()},
+        {"just beyond the bound", saisie(RecuCaisse::entree, MontantBorne::limite + 1),
+         MontantBorne::messageInvalide()},
+        {"an unknown mode", saisie(RecuCaisse::entree, 5000, QStringLiteral("bitcoin")),
+         ModesPaiement::messageInconnu()},
         {"blank motive", motif, RecuCaisseService::messageMotif()},
         {"no open session", saisie(), CaisseService::messageAucuneCaisseOuverte()},
     };
@@ -81,7 +91,12 @@ TEST_F(RecusCaisseTest, ArgumentsAndSessionAreCheckedBeforeAnyWrite) {
     }
     EXPECT_EQ(compter(QStringLiteral("recus_caisse")), 0);
     EXPECT_EQ(compter(QStringLiteral("compteurs_references")), 0);
+    EXPECT_EQ(compter(QStringLiteral("mouvements_caisse")), 0);
     caisse.ouvrirCaisse(QString(), 0);
+    // An open drawer takes an amount up to the bound, never past it.
+    EXPECT_EQ(messageDe([&] { recus.creerBrouillon(saisie(RecuCaisse::entree, 1e300)); }),
+              MontantBorne::messageInvalide());
+    EXPECT_EQ(compter(QStringLiteral("recus_caisse")), 0);
     const qint64 id = recus.creerBrouillon(saisie(RecuCaisse::entree, 0.000002));
     const SqlRow l = ligne(id);
     EXPECT_EQ(l.value("montant").toDouble(), 0.000002);

@@ -1,7 +1,9 @@
 #include "cash/caisse_exception.h"
+#include "core/montant_borne.h"
 #include "core/permission_refusee_exception.h"
 #include "customers/client_service.h"
 #include "customers/document_client_service.h"
+#include "payments/modes_paiement.h"
 #include "sales/vente_fixture.h"
 #include "support/session_de_test.h"
 
@@ -403,6 +405,14 @@ TEST_F(DocumentClientServiceTest, DepositsFollowTheRestTheCashRuleAndTheCancella
         {"not a number", 4500, 0, "BROUILLON", std::numeric_limits<double>::quiet_NaN(), "Carte", false,
          DocumentClientService::messageMontant(), 4500, 0},
         {"blank mode", 4500, 0, "BROUILLON", 10, "   ", false, DocumentClientService::messageMode(), 4500, 0},
+        {"infinite", 4500, 0, "BROUILLON", std::numeric_limits<double>::infinity(), "Carte", false,
+         DocumentClientService::messageMontant(), 4500, 0},
+        {"negative", 4500, 0, "BROUILLON", -5, "Carte", false, DocumentClientService::messageMontant(), 4500,
+         0},
+        {"beyond any money amount", 4500, 0, "BROUILLON", 1e300, "Carte", true,
+         MontantBorne::messageInvalide(), 4500, 0},
+        {"an unknown mode", 4500, 0, "BROUILLON", 10, "bitcoin", true, ModesPaiement::messageInconnu(), 4500,
+         0},
     };
     int n = 0;
     for (const Cas& c : cas) {

@@ -1,7 +1,9 @@
 #include "cash/caisse_service.h"
 #include "core/argument_invalide_error.h"
+#include "core/montant_borne.h"
 #include "core/permission_refusee_exception.h"
 #include "customers/creance_client_service.h"
+#include "payments/modes_paiement.h"
 #include "sales/vente_fixture.h"
 #include "support/session_de_test.h"
 
@@ -155,6 +157,12 @@ TEST_F(PaiementCreanceTest, RefusedPaymentsWriteNothing) {
         {"not a number", paiement(id, 1, 1, om, nan), CreanceClientService::messageMontantInvalide()},
         {"infinite", paiement(id, 1, 1, om, infini), CreanceClientService::messageMontantInvalide()},
         {"zero", paiement(id, 1, 1, om, 0), CreanceClientService::messageMontantInvalide()},
+        {"negative", paiement(id, 1, 1, om, -5), CreanceClientService::messageMontantInvalide()},
+        {"beyond any money amount", paiement(id, 1, 1, om, 1e300), MontantBorne::messageInvalide()},
+        {"an unknown mode", paiement(id, 1, 1, QStringLiteral("bitcoin"), 100),
+         ModesPaiement::messageInconnu()},
+        {"a text that is no mode", paiement(id, 1, 1, QStringLiteral("n'importe quoi"), 100),
+         ModesPaiement::messageInconnu()},
         {"another enterprise", paiement(id, 2, 1, om, 100),
          CreanceClientService::messageIntrouvableContexte()},
         {"another establishment", paiement(id, 1, autre, om, 100),

@@ -1,9 +1,12 @@
 #include "core/commit_incertain.h"
 #include "core/database_helper.h"
+#include "core/deja_enregistre_exception.h"
 #include "core/enterprise_context_service.h"
+#include "core/montant_borne.h"
 #include "core/permission_refusee_exception.h"
 #include "core/schema_project_steps.h"
 #include "core/zelvan_exception.h"
+#include "payments/modes_paiement.h"
 #include "payments/paiement_electronique_service.h"
 #include "payments/statuts_paiement.h"
 #include "security/auth_session_notifier.h"
@@ -13,6 +16,7 @@
 #include "support/session_de_test.h"
 #include "support/test_database.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 #include <limits>
 
@@ -257,8 +261,65 @@ TEST_F(PaiementServiceTest, RecordingStampsTheContextAndTheSignedInName) {
     const auto relu = service.recupererParReference(QStringLiteral(" PAY-VTE-9-1 "));
     ASSERT_TRUE(relu);
     EXPECT_EQ(relu->microsCreation, 456);
-    // A reference already used fails with the database's refusal.
-    EXPECT_THROW(service.enregistrer(p), std::exception);
+    // A reference already used is an attempt that went through: the stored payment answers.
+    try {
+        service.enregistrer(p);
+        ADD_FAILURE() << "recorded twice";
+    } catch (const PaiementDejaEnregistreException<PaiementElectronique>& deja) {
+        EXPECT_EQ(deja.message(), QStringLiteral("Ce paiement est déjà enregistré."));
+        EXPECT_EQ(deja.enregistre().id, ecrit.id);
+    }
+    EXPECT_EQ(compter(QStringLiteral("SELECT COUNT(*) FROM paiements_electroniques")), 1);
+}
+
+TEST_F(PaiementServiceTest, AmountsOutOfBoundsAndUnknownModesAreRefusedBeforeAnyWrite) {
+    paiementDirect(QStringLiteral("PAY-R"), 10000, StatutsPaiement::reussi);
+    const double infini = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const auto paiement = [&](double montant, const QString& mode) {
+        PaiementElectronique p;
+        p.reference = QStringLiteral("PAY-BORNE");
+        p.venteReference = QStringLiteral("VTE-9");
+        p.modePaiement = mode;
+        p.montant = montant;
+        p.statut = StatutsPaiement::reussi;
+        p.definirDateCreation(horloge.maintenantMicros());
+        return [=, this] { service.enregistrer(p); };
+    };
+    const auto remboursement = [&](double montant) {
+        return [=, this] {
+            service.rembourserPaiement(QStringLiteral("PAY-R"), montant, QStringLiteral("Retour"));
+        };
+    };
+    const QString om = QStringLiteral("ORANGE_MONEY");
+    struct Cas {
+        const char* nom;
+        std::function<void()> action;
+        QString message;
+    };
+    const QList<Cas> cas{
+        {"a payment of 1e300", paiement(1e300, om), MontantBorne::messageInvalide()},
+        {"a payment of +inf", paiement(infini, om), MontantBorne::messageInvalide()},
+        {"a payment of NaN", paiement(nan, om), MontantBorne::messageInvalide()},
+        {"a payment of -5", paiement(-5, om), MontantBorne::messageInvalide()},
+        {"a payment of 0", paiement(0, om), MontantBorne::messageInvalide()},
+        {"a payment in bitcoin", paiement(100, QStringLiteral("bitcoin")), ModesPaiement::messageInconnu()},
+        {"a refund of 1e300", remboursement(1e300), MontantBorne::messageInvalide()},
+        {"a refund of NaN", remboursement(nan), PaiementElectroniqueService::messageMontantInvalide()},
+        {"a refund of -5", remboursement(-5), PaiementElectroniqueService::messageMontantInvalide()},
+    };
+    const auto traces = [&] {
+        return QList<qint64>{compter(QStringLiteral("SELECT COUNT(*) FROM paiements_electroniques")),
+                             compter(QStringLiteral("SELECT COUNT(*) FROM remboursements_paiements")),
+                             compter(QStringLiteral("SELECT COUNT(*) FROM journal_audit"))};
+    };
+    const QList<qint64> avant = traces();
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.nom);
+        EXPECT_EQ(messageErreur(c.action), c.message);
+        EXPECT_EQ(traces(), avant);
+        EXPECT_EQ(statut(QStringLiteral("PAY-R")), StatutsPaiement::reussi);
+    }
 }
 
 TEST_F(PaiementServiceTest, RowsOfAnotherScopeOrWithoutEstablishmentStayOut) {

@@ -112,6 +112,30 @@ TEST_F(ActionsVenteTest, OnlyAFirstPrintOfAStandingSaleOpensTheDrawer) {
     EXPECT_FALSE(annulee.contains(QByteArray("PAY\x90")));
 }
 
+TEST_F(ActionsVenteTest, TwoFirstPrintsOfOneSaleOpenTheDrawerOnce) {
+    // The after-sale sheet's ticket, then a copy for the customer from the same sheet.
+    ASSERT_EQ(imprimer(false)->statut, StatutImpression::succes);
+    QByteArray tickets = capture();
+    ASSERT_EQ(imprimer(false)->statut, StatutImpression::succes);
+    const QByteArray copie = capture();
+    EXPECT_TRUE(copie.contains("TICKET DE VENTE"));
+    tickets += copie;
+    EXPECT_EQ(tickets.count(pulsation), 1);
+    EXPECT_FALSE(copie.contains(QByteArray("\x1Bp", 2)));
+
+    // Another sale's first ticket opens it again.
+    const qint64 autre = vente(QStringLiteral("VTE-20260307-0043"), 1000);
+    ligne(autre, QStringLiteral("Sucre"), 1, 1000);
+    std::optional<ResultatImpression> r;
+    QObject contexte;
+    actions().imprimerThermique(
+        &contexte, lignes(autre), imprimante, false, entete(autre),
+        [&](const ResultatImpression& x) { r = x; }, [&](std::exception_ptr) {});
+    ASSERT_TRUE(attendre([&] { return r.has_value(); }, 30000));
+    laisserTourner(20);
+    EXPECT_EQ(capture().count(pulsation), 1);
+}
+
 TEST_F(ActionsVenteTest, FailuresAreCountedUpToFiveAndASuccessForgetsThem) {
     ecoute.arreter();
     for (int essai = 1; essai <= 6; ++essai) {

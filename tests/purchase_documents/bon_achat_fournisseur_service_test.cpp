@@ -1,5 +1,7 @@
+#include "core/montant_borne.h"
 #include "core/permission_refusee_exception.h"
 #include "documents_achat_fixture.h"
+#include "payments/modes_paiement.h"
 #include "purchase_documents/bon_achat_fournisseur_service.h"
 #include "supplier_accounts/dette_fournisseur_service.h"
 
@@ -280,6 +282,17 @@ TEST_F(BonAchatTest, ValidationPaysRecordsAndOwesOrLeavesEverythingAsItWas) {
         {"1 above the total", 601, especes, Service::messagePaiementExcessif(), {}, {}, false, 0},
         {"on credit", 100, QStringLiteral("À CRÉDIT"), Service::messageMode(), {}, {}, false, 0},
         {"no mode", 100, QString(), Service::messageMode(), {}, {}, false, 0},
+        // The dialog offers no split payment: stored, it would move no cash.
+        {"split payment", 100, QStringLiteral("MIXTE"), Service::messageMode(), {}, {}, false, 0},
+        {"an unknown mode",
+         100,
+         QStringLiteral("bitcoin"),
+         ModesPaiement::messageInconnu(),
+         {},
+         {},
+         false,
+         0},
+        {"beyond any money amount", 1e300, especes, MontantBorne::messageInvalide(), {}, {}, false, 0},
         {"negative", -1, especes, Service::messageMontantInvalide(), {}, {}, false, 0},
         {"not a number",
          std::numeric_limits<double>::infinity(),

@@ -1,6 +1,8 @@
 #include "achat_fixture.h"
 #include "cash/caisse_exception.h"
+#include "core/montant_borne.h"
 #include "core/permission_refusee_exception.h"
+#include "payments/modes_paiement.h"
 #include "purchasing/achat_exception.h"
 #include "purchasing/tentative_achat.h"
 #include "support/vfs_de_panne.h"
@@ -217,6 +219,16 @@ TEST_F(EnregistrementAchatTest, ChecksRefuseInTheirOrderWithTheirMessages) {
          QStringLiteral("mixte"),
          std::nullopt,
          AchatService::messageCreditOuMixte()},
+        {"an unknown mode",
+         {ligneAchat(riz, 2, 100)},
+         QStringLiteral("bitcoin"),
+         std::nullopt,
+         ModesPaiement::messageInconnu()},
+        {"a total beyond any money amount",
+         {ligneAchat(riz, 2, 1e300)},
+         QStringLiteral("ESPECES"),
+         std::nullopt,
+         MontantBorne::messageInvalide()},
         {"supplier of another establishment",
          {ligneAchat(riz, 2, 100)},
          QStringLiteral("ESPECES"),

@@ -267,3 +267,29 @@ TEST_F(FournisseurServiceTest, ReadsNeedARightThatSeesOrPicksASupplier) {
     EXPECT_THROW(fournisseurs.recupererFournisseurs(), PermissionRefuseeException);
     EXPECT_THROW(fournisseurs.statistiquesFournisseurs(), PermissionRefuseeException);
 }
+
+TEST_F(FournisseurServiceTest, TypedTextsAreStoredCleanedAndABlankNameIsRefused) {
+    Fournisseur saisi = nouveau(QStringLiteral(" Gros") + QChar(0) + QStringLiteral("siste ") +
+                                    QChar(0x202E) + QStringLiteral("ABC"),
+                                QStringLiteral(" 699\x1B 00 "));
+    saisi.observations = QStringLiteral("Livre le mardi\n") + QChar(0x2066) + QStringLiteral("avant midi");
+    const Fournisseur f = fournisseurs.ajouterFournisseur(saisi);
+    ASSERT_TRUE(f.id);
+    const auto ligne = db().firstRow(QStringLiteral("SELECT nom, telephone, observations FROM fournisseurs "
+                                                    "WHERE id = ?"),
+                                     {*f.id});
+    EXPECT_EQ(ligne->value(QStringLiteral("nom")).toString(), QStringLiteral("Grossiste ABC"));
+    EXPECT_EQ(ligne->value(QStringLiteral("telephone")).toString(), QStringLiteral("699 00"));
+    EXPECT_EQ(ligne->value(QStringLiteral("observations")).toString(),
+              QStringLiteral("Livre le mardi\navant midi"));
+
+    const qint64 avant = compter(QStringLiteral("fournisseurs"));
+    EXPECT_EQ(
+        messageErreur([&] { fournisseurs.ajouterFournisseur(nouveau(QStringLiteral(" \t") + QChar(0))); }),
+        QStringLiteral("Nom obligatoire."));
+    Fournisseur longueNote = nouveau(QStringLiteral("Autre"));
+    longueNote.observations = QString(100 * 1024, QLatin1Char('n'));
+    EXPECT_EQ(messageErreur([&] { fournisseurs.ajouterFournisseur(longueNote); }),
+              QStringLiteral("L’observation ne doit pas dépasser 1000 caractères."));
+    EXPECT_EQ(compter(QStringLiteral("fournisseurs")), avant);
+}

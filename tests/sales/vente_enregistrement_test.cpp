@@ -587,6 +587,8 @@ TEST_F(CommitIncertainVenteTest, ARetryOfTheSameCartRecordsOneSaleWhateverTheCom
          Issue::Refusee, QStringLiteral("La base de données est momentanément indisponible. Réessayez.")},
         {"the disk is full at the commit", [&] { disque.remplirDisque(); }, Issue::Refusee,
          QStringLiteral("Le disque est plein : libérez de la place, puis réessayez.")},
+        {"the disk is full at the commit's sync", [&] { disque.remplirDisqueAuSync(); }, Issue::Refusee,
+         QStringLiteral("Le disque est plein : libérez de la place, puis réessayez.")},
         // What the write-ahead log holds shows at the next opening, as after a crash.
         {"the sync of the commit fails and the sale is kept",
          [&] {
@@ -747,4 +749,19 @@ TEST_F(EnregistrementVenteTest, TheSaleTakesPriceCostAndNameFromTheStoredProduct
         }
         db().execute(QStringLiteral("UPDATE produits SET prixVente = 1500 WHERE id = ?"), {savon});
     }
+}
+
+TEST_F(EnregistrementVenteTest, TheCustomerNameOfACreditSaleIsStoredCleaned) {
+    horloge.avancer(1000);
+    const VenteGroupe vente = ventes.enregistrerVenteAvecDetails(
+        clientId,
+        QStringLiteral(" Mme") + QChar(0x202E) + QStringLiteral(" Ngo") + QChar(0) + QStringLiteral("\x1B "),
+        {ligne(savon, 2)}, QStringLiteral("CREDIT"));
+    EXPECT_EQ(
+        valeur(QStringLiteral("SELECT clientNom FROM ventes_groupes WHERE id = ?"), {*vente.id}).toString(),
+        QStringLiteral("Mme Ngo"));
+    EXPECT_EQ(valeur(QStringLiteral("SELECT observation FROM mouvements_stock WHERE reference = ?"),
+                     {vente.reference})
+                  .toString(),
+              QStringLiteral("Mme Ngo"));
 }

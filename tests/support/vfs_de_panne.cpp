@@ -1,9 +1,13 @@
 #include "support/vfs_de_panne.h"
 
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <sqlite3.h>
 #include <stdexcept>
+#include <thread>
 
 namespace zelvan::test {
 
@@ -46,6 +50,18 @@ int synchroniser(sqlite3_file* f, int drapeaux) {
     if (reinterpret_cast<Fichier*>(f)->journal && g_panne && g_panne->mortAuSync.load() > 0 &&
         --g_panne->mortAuSync == 0)
         std::_Exit(3);
+    if (reinterpret_cast<Fichier*>(f)->journal && g_panne && g_panne->attenteAuSync.load() > 0 &&
+        --g_panne->attenteAuSync == 0) {
+        std::fputs("en attente au sync\n", stderr);
+        std::fflush(stderr);
+        for (;;)
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+    }
+    if (reinterpret_cast<Fichier*>(f)->journal && g_panne && g_panne->disquePleinAuSync.exchange(false)) {
+        ++g_panne->pannes;
+        errno = ENOSPC;
+        return SQLITE_IOERR_FSYNC;
+    }
     if (reinterpret_cast<Fichier*>(f)->journal && g_panne && g_panne->syncsAEchouer.load() > 0) {
         --g_panne->syncsAEchouer;
         ++g_panne->pannes;

@@ -20,10 +20,16 @@ public:
     void echouerSyncJournal(int nombre = 1) { syncsAEchouer = nombre; }
     // The next write to a log fails with SQLITE_FULL.
     void remplirDisque() { disquePlein = true; }
+    // The next sync of a log fails for want of room, as a full disk makes it fail: an I/O
+    // error whose system error number is ENOSPC.
+    void remplirDisqueAuSync() { disquePleinAuSync = true; }
     // The `rang`-th sync of a log from now ends the process on the spot, what was written
     // before it left unsynced: a power cut or a kill at the worst moment. A commit that
     // starts a new log syncs its header first, then its frames.
     void mourirAuSyncJournal(int rang = 1) { mortAuSync = rang; }
+    // The same `rang`-th sync stops the process there instead, saying so on the error output
+    // ("en attente au sync"), until something kills it: for a kill -9 at that moment.
+    void attendreAuSyncJournal(int rang = 1) { attenteAuSync = rang; }
     // The log is not deleted when the last connection closes: its frames stay for the next
     // opening to recover, as after a crash.
     void garderJournal(bool garder = true) { journalGarde = garder; }
@@ -37,9 +43,11 @@ public:
 
     std::atomic<int> syncsAEchouer{0};
     std::atomic<bool> disquePlein{false};
+    std::atomic<bool> disquePleinAuSync{false};
     std::atomic<bool> journalGarde{false};
     std::atomic<int> mortAuSync{0};
     std::atomic<bool> ouvertureAEchouer{false};
+    std::atomic<int> attenteAuSync{0};
     std::atomic<int> pannes{0};
 };
 

@@ -7,7 +7,8 @@
 // "vente-comptant@VTE-1" and "vente-credit@VTE-2" record the sale under that reference (a
 // retry of one cart);
 // "arret-au-sync" ends the process at the next sync of the write-ahead log, as a power cut
-// in the middle of a commit would ("arret-au-sync=2" at the second one).
+// in the middle of a commit would ("arret-au-sync=2" at the second one); "pause-au-sync" stops
+// there instead, saying "en attente au sync" on the error output, for a kill -9 at that moment.
 //   scenarios_vente <dossier>/zelvan_stock.db preparer preparer-lots vente-lots-hors-grille
 //                   vente-lots-manuels annuler-ventes
 //   scenarios_vente <dossier>/zelvan_stock.db preparer vente-credit ventes-client
@@ -412,6 +413,11 @@ int main(int argc, char** argv) {
         {QStringLiteral("releve-21"), [&] { scenarios.releve21(); }},
     };
     for (const QString& nom : arguments.mid(1)) {
+        if (nom == QLatin1String("pause-au-sync") || nom.startsWith(QLatin1String("pause-au-sync="))) {
+            disque.attendreAuSyncJournal(
+                nom.contains(QLatin1Char('=')) ? nom.section(QLatin1Char('='), 1).toInt() : 1);
+            continue;
+        }
         if (nom == QLatin1String("arret-au-sync") || nom.startsWith(QLatin1String("arret-au-sync="))) {
             disque.mourirAuSyncJournal(
                 nom.contains(QLatin1Char('=')) ? nom.section(QLatin1Char('='), 1).toInt() : 1);

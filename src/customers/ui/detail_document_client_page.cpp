@@ -1,5 +1,6 @@
 #include "customers/ui/detail_document_client_page.h"
 
+#include "core/deja_enregistre_exception.h"
 #include "core/permission_authorizer.h"
 #include "core/permissions_application.h"
 #include "customers/document_client_service.h"
@@ -323,11 +324,34 @@ void DetailDocumentClientPage::acompte() {
         const SaisieAcompte saisie = *m_dialogueAcompte->saisie();
         DocumentClientService& service = m_documents;
         const qint64 id = m_id;
-        executer<PaiementDocumentClient>(
-            [&service, id, saisie] {
-                return service.enregistrerAcompte(id, saisie.montant, saisie.mode, saisie.note);
+        if (!m_tentativeAcompte || m_tentativeAcompte->montant != saisie.montant ||
+            m_tentativeAcompte->mode != saisie.mode || m_tentativeAcompte->note != saisie.note)
+            m_tentativeAcompte =
+                TentativeAcompte{saisie.montant, saisie.mode, saisie.note, std::make_shared<QString>()};
+        // Whether the answer is a deposit an earlier attempt had stored.
+        executer<bool>(
+            [&service, id, saisie, reference = m_tentativeAcompte->reference] {
+                // Read on the worker, kept for the next attempt (the page reads it only once
+                // this one has answered).
+                if (reference->isEmpty())
+                    *reference = service.nouvelleReferenceAcompte();
+                try {
+                    service.enregistrerAcompte(id, saisie.montant, saisie.mode, saisie.note, *reference);
+                    return false;
+                } catch (const PaiementDejaEnregistreException<PaiementDocumentClient>&) {
+                    return true;
+                }
             },
-            [this](const PaiementDocumentClient&) { charger(); });
+            [this](const bool& deja) {
+                m_tentativeAcompte.reset();
+                if (deja)
+                    MessageBar::show(
+                        this,
+                        selon(PaiementDejaEnregistreException<PaiementDocumentClient>::message(),
+                              PaiementDejaEnregistreException<PaiementDocumentClient>::messageAnglais()),
+                        MessageBar::Kind::Success);
+                charger();
+            });
     });
     m_dialogueAcompte->open();
 }

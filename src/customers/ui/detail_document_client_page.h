@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QGridLayout;
@@ -94,6 +95,16 @@ private:
     std::optional<QString> m_erreur;
     QList<QPair<QString, QString>> m_infos;
     QPointer<DialogueAcompte> m_dialogueAcompte;
+    // The deposit last tried and its reference, fixed on the worker before its first attempt:
+    // the same entry tried again keeps it, so that an attempt whose outcome the page could
+    // not learn is never recorded twice.
+    struct TentativeAcompte {
+        double montant = 0.0;
+        QString mode;
+        QString note;
+        std::shared_ptr<QString> reference;
+    };
+    std::optional<TentativeAcompte> m_tentativeAcompte;
     QPointer<ConfirmationDialog> m_confirmation;
 
     ZelvanModuleScaffold* m_cadre;

@@ -1,5 +1,6 @@
 #include "customers/ui/paiement_creance_page.h"
 
+#include "core/deja_enregistre_exception.h"
 #include "core/utilisateur_connecte.h"
 #include "customers/creance_client_service.h"
 #include "customers/ui/affichage_creances.h"
@@ -175,11 +176,29 @@ void PaiementCreancePage::enregistrer() {
     const QString mode = m_mode->valeur().toString();
     const QString observation = m_observation->text();
     const double montant = AmountField::lire(m_montant->text()).value_or(0.0);
-    m_sauvegarde->lancerEnTache<PaiementCreance>(
-        [&service, id, entrepriseId, etablissementId, mode, observation, montant] {
-            return service.enregistrerPaiement(id, entrepriseId, etablissementId, mode, observation, montant);
+    if (!m_tentative || m_tentative->mode != mode || m_tentative->observation != observation ||
+        m_tentative->montant != montant)
+        m_tentative = TentativePaiement{mode, observation, montant, service.nouvelleReferencePaiement()};
+    const QString reference = m_tentative->reference;
+    // Whether the answer is a payment an earlier attempt had stored.
+    m_sauvegarde->lancerEnTache<bool>(
+        [&service, id, entrepriseId, etablissementId, mode, observation, montant, reference] {
+            try {
+                service.enregistrerPaiement(id, entrepriseId, etablissementId, mode, observation, montant,
+                                            reference);
+                return false;
+            } catch (const PaiementDejaEnregistreException<PaiementCreance>&) {
+                return true;
+            }
         },
-        [](const PaiementCreance&) -> EnregistrementFormulaire::Issue { return QVariant(true); },
+        [this](const bool& deja) -> EnregistrementFormulaire::Issue {
+            if (deja)
+                MessageBar::show(this,
+                                 selon(PaiementDejaEnregistreException<PaiementCreance>::message(),
+                                       PaiementDejaEnregistreException<PaiementCreance>::messageAnglais()),
+                                 MessageBar::Kind::Success);
+            return QVariant(true);
+        },
         selon("Paiement impossible : ", "Payment failed: "));
 }
 

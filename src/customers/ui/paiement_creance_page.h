@@ -4,6 +4,7 @@
 #include "ui/page.h"
 
 #include <memory>
+#include <optional>
 
 namespace zelvan {
 
@@ -60,6 +61,16 @@ private:
     ChampMultiligne* m_observation;
     PrimaryButton* m_bouton;
     std::unique_ptr<EnregistrementFormulaire> m_sauvegarde;
+    // The entry last tried and the reference fixed for it before its first attempt: the same
+    // entry tried again keeps it, so that an attempt whose outcome the page could not learn
+    // is never recorded twice; any change makes it another payment.
+    struct TentativePaiement {
+        QString mode;
+        QString observation;
+        double montant = 0.0;
+        QString reference;
+    };
+    std::optional<TentativePaiement> m_tentative;
 };
 
 } // namespace zelvan

@@ -1,5 +1,6 @@
 #include "payments/ui/historique_paiements_electroniques_page.h"
 
+#include "core/deja_enregistre_exception.h"
 #include "core/permission_authorizer.h"
 #include "core/permissions_application.h"
 #include "payments/paiement_electronique_service.h"
@@ -593,15 +594,34 @@ void HistoriquePaiementsElectroniquesPage::rembourserPaiement(int rangee) {
         setAction(true);
         PaiementElectroniqueService& service = m_paiements;
         const QString reference = paiement.reference;
-        BackgroundTask::lancer<RemboursementPaiement>(
+        if (!m_tentativeRemboursement || m_tentativeRemboursement->paiementReference != reference ||
+            m_tentativeRemboursement->montant != demande.montant ||
+            m_tentativeRemboursement->motif != demande.motif)
+            m_tentativeRemboursement = TentativeRemboursement{
+                reference, demande.montant, demande.motif, service.nouvelleReferenceRemboursement(reference)};
+        const QString referenceRemboursement = m_tentativeRemboursement->reference;
+        // The refund and whether an earlier attempt had stored it.
+        BackgroundTask::lancer<std::pair<RemboursementPaiement, bool>>(
             this,
-            [&service, reference, demande] {
-                return service.rembourserPaiement(reference, demande.montant, demande.motif);
+            [&service, reference, demande, referenceRemboursement] {
+                try {
+                    return std::make_pair(service.rembourserPaiement(reference, demande.montant,
+                                                                     demande.motif, referenceRemboursement),
+                                          false);
+                } catch (const PaiementDejaEnregistreException<RemboursementPaiement>& deja) {
+                    return std::make_pair(deja.enregistre(), true);
+                }
             },
-            [this](const RemboursementPaiement& r) {
-                message(selon("Remboursement ", "Refund ") + r.reference +
-                            selon(" enregistré.", " recorded."),
-                        false);
+            [this](const std::pair<RemboursementPaiement, bool>& issue) {
+                m_tentativeRemboursement.reset();
+                if (issue.second)
+                    message(selon(PaiementDejaEnregistreException<RemboursementPaiement>::message(),
+                                  PaiementDejaEnregistreException<RemboursementPaiement>::messageAnglais()),
+                            false);
+                else
+                    message(selon("Remboursement ", "Refund ") + issue.first.reference +
+                                selon(" enregistré.", " recorded."),
+                            false);
                 charger([this] { setAction(false); });
             },
             [this](std::exception_ptr erreur) {

@@ -187,6 +187,16 @@ private:
     QToolButton* m_boutonActualiser;
     QPointer<DialogueAnnulationPaiement> m_dialogueAnnulation;
     QPointer<DialogueRemboursementPaiement> m_dialogueRemboursement;
+    // The refund last tried and its reference, fixed before its first attempt: the same
+    // refund of the same payment tried again keeps it, so that an attempt whose outcome the
+    // page could not learn never gives the money back twice.
+    struct TentativeRemboursement {
+        QString paiementReference;
+        double montant = 0.0;
+        QString motif;
+        QString reference;
+    };
+    std::optional<TentativeRemboursement> m_tentativeRemboursement;
     QPointer<ChoiceDialog> m_choixExport;
 };
 

@@ -1096,12 +1096,32 @@ void AjouterVentePage::enregistrer(const QList<LignePanier>& lignes, const QStri
             try {
                 std::rethrow_exception(erreur);
             } catch (const VenteDejaEnregistreeException& deja) {
-                // An earlier attempt of this cart went through: nothing more to record.
-                m_tentative.reset();
-                m_panier.vider();
-                m_dernierAjout.reset();
-                majVue();
-                message(deja.message(), MessageBar::Kind::Success);
+                // An earlier attempt of this cart went through: nothing more to record, but a
+                // mobile-money sale still owes its payment history the "reussi" row of the
+                // payment the customer made, which the stored sale's reading gives.
+                if (estMobileMoney(m_modePaiement)) {
+                    m_enregistrement = true;
+                    BackgroundTask::lancer<std::optional<VenteGroupe>>(
+                        this,
+                        [&ventes = m_services.ventes.ventes(), reference = deja.reference()] {
+                            return ventes.recupererVenteParReference(reference);
+                        },
+                        [this, message = deja.message()](const std::optional<VenteGroupe>& stockee) {
+                            if (m_ferme)
+                                return;
+                            if (stockee) {
+                                apresEnregistrement(*stockee);
+                                return;
+                            }
+                            venteDejaEnregistree(message);
+                        },
+                        [this, message = deja.message()](std::exception_ptr) {
+                            if (!m_ferme)
+                                venteDejaEnregistree(message);
+                        });
+                    return;
+                }
+                venteDejaEnregistree(deja.message());
             } catch (const std::exception& echec) {
                 majVue();
                 echecAvantEnregistrement(echec);
@@ -1113,6 +1133,15 @@ void AjouterVentePage::enregistrer(const QList<LignePanier>& lignes, const QStri
                 echecAvantEnregistrement(erreur);
             }
         });
+}
+
+void AjouterVentePage::venteDejaEnregistree(const QString& texte) {
+    m_enregistrement = false;
+    m_tentative.reset();
+    m_panier.vider();
+    m_dernierAjout.reset();
+    majVue();
+    message(texte, MessageBar::Kind::Success);
 }
 
 void AjouterVentePage::apresEnregistrement(const VenteGroupe& vente) {

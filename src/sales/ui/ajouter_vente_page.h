@@ -215,6 +215,8 @@ private:
     // the cart, the customer and the mode are the same, so that a retry after a failure can
     // only find the first attempt stored, never record a second sale.
     QString referencePour(const QList<LignePanier>& lignes);
+    // An earlier attempt of this cart went through: the cart is emptied and the page says so.
+    void venteDejaEnregistree(const QString& texte);
     void apresEnregistrement(const VenteGroupe& vente);
     void echecApresEnregistrement(const VenteGroupe& vente, const std::exception& erreur);
     void ouvrirDetailApresVente(const VenteGroupe& vente, std::optional<ActionDocumentVente> action);

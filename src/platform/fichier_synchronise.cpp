@@ -1,0 +1,97 @@
+#include "platform/fichier_synchronise.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
+namespace zelvan {
+
+namespace {
+
+#ifdef Q_OS_UNIX
+bool ecrireAFichierSynchronise(int fd, qint64 position, const QByteArray& octets) {
+    qsizetype ecrit = 0;
+    while (ecrit < octets.size()) {
+        const ssize_t n = ::pwrite(fd, octets.constData() + ecrit, static_cast<size_t>(octets.size() - ecrit),
+                                   static_cast<off_t>(position + ecrit));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        ecrit += n;
+    }
+    return true;
+}
+
+bool synchroniserDossierFichierSynchronise(const QString& dossier) {
+    const int fd = ::open(QFile::encodeName(dossier).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
+}
+
+bool ecrireFichierSynchronise(const QString& chemin, qint64 position, const QByteArray& octets, bool flush) {
+    const int fd = ::open(QFile::encodeName(chemin).constData(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    // fdatasync: the block's place and the file's size are unchanged, so only the data go.
+    const bool ok = ecrireAFichierSynchronise(fd, position, octets) && (!flush || ::fdatasync(fd) == 0);
+    return ::close(fd) == 0 && ok;
+}
+#else
+// QFile::flush hands the bytes to the system; the system's own cache decides when they reach
+// the disk.
+bool ecrireFichierSynchronise(const QString& chemin, qint64 position, const QByteArray& octets, bool) {
+    QFile fichier(chemin);
+    if (!fichier.open(QIODevice::ReadWrite) || !fichier.seek(position))
+        return false;
+    return fichier.write(octets) == octets.size() && fichier.flush();
+}
+#endif
+
+} // namespace
+
+bool FichierSynchronise::preparer(const QString& chemin, qint64 taille) {
+    const QFileInfo info(chemin);
+    if (info.exists() && info.size() >= taille)
+        return true;
+    if (!QDir().mkpath(info.absolutePath()))
+        return false;
+    QFile fichier(chemin);
+    if (!fichier.open(QIODevice::ReadWrite))
+        return false;
+    fichier.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    if (!fichier.resize(taille))
+        return false;
+    fichier.close();
+#ifdef Q_OS_UNIX
+    const int fd = ::open(QFile::encodeName(chemin).constData(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok && synchroniserDossierFichierSynchronise(info.absolutePath());
+#else
+    return true;
+#endif
+}
+
+bool FichierSynchronise::ecrire(const QString& chemin, qint64 position, const QByteArray& octets) {
+    return ecrireFichierSynchronise(chemin, position, octets, true);
+}
+
+bool FichierSynchronise::ecrireSansSynchroniser(const QString& chemin, qint64 position,
+                                                const QByteArray& octets) {
+    return ecrireFichierSynchronise(chemin, position, octets, false);
+}
+
+} // namespace zelvan
