@@ -7,6 +7,7 @@
 #include "core/enterprise_context_service.h"
 #include "core/horloge.h"
 #include "core/langue_active.h"
+#include "core/secure_random.h"
 #include "core/services_core.h"
 #include "core/services_socle.h"
 #include "core/worker_application.h"
@@ -40,9 +41,9 @@
 #include "security/services_securite.h"
 #include "stock/services_stock.h"
 #include "supplier_accounts/services_fournisseurs.h"
-#include "sync/services_sync.h"
 #include "sync/sync_aggregate_journal.h"
 #include "sync/synchronisation_outbox_service.h"
+#include "sync_engine/services_sync_engine.h"
 
 namespace zelvan {
 
@@ -65,9 +66,11 @@ ApplicationServices::ApplicationServices(Options options)
     m_session = std::make_unique<AuthSessionNotifier>();
     m_contexteSecurite = std::make_unique<SecurityContextService>(*m_session);
     m_contexte = std::make_unique<EnterpriseContextService>(m_database, *m_session, *m_horlogeMetier);
-    m_outbox = std::make_unique<SynchronisationOutboxService>(m_database, *m_contexteSecurite);
+    m_outbox = std::make_unique<SynchronisationOutboxService>(m_database, *m_contexteSecurite,
+                                                              *m_horlogeMetier, SecureRandom::systeme());
     m_journal =
         std::make_unique<JournalAuditService>(m_database, *m_contexteSecurite, *m_contexte, *m_horlogeMetier);
+    m_outbox->setJournalAudit(*m_journal);
     m_journalAgregats = std::make_unique<SyncAggregateJournal>(*m_outbox, *m_horlogeMetier);
     m_socle.reset(new ServicesSocle{.database = m_database,
                                     .contexte = *m_contexte,
@@ -77,8 +80,6 @@ ApplicationServices::ApplicationServices(Options options)
                                     .outbox = *m_outbox,
                                     .agregats = *m_journalAgregats,
                                     .horloge = *m_horlogeMetier});
-    // Before the subsystems: each owner's projections are registered on it as it is built.
-    m_sync = std::make_unique<ServicesSync>();
     // Every queued event names the user signed in at the moment it is written.
     SecurityContextService* securite = m_contexteSecurite.get();
     m_outbox->setUtilisateurCourant([securite]() -> std::optional<qint64> {
@@ -148,6 +149,10 @@ ApplicationServices::ApplicationServices(Options options)
             return r;
         });
     m_paiements = std::make_unique<ServicesPaiements>(socle);
+    // After the business owners: the engine may use any of them, and the root hands it the
+    // projections they build.
+    m_syncEngine = std::make_unique<ServicesSyncEngine>(
+        ServicesSyncEngine::Socle{m_database, *m_contexte, *m_contexteSecurite, *m_outbox});
 
     m_pages.reset(new PageServices{.core = *m_core,
                                    .securite = *m_securite,

@@ -42,7 +42,7 @@ class ServicesPaiements;
 class ServicesRapports;
 class ServicesSecurite;
 class ServicesStock;
-class ServicesSync;
+class ServicesSyncEngine;
 class ServicesVentes;
 class SyncAggregateJournal;
 class SynchronisationOutboxService;
@@ -95,8 +95,11 @@ public:
     // The one clock, as the services and pages read it.
     Horloge& horloge();
 
-    // The synchronisation's owner: the projections the subsystems hand to the engine.
-    ServicesSync& sync() { return *m_sync; }
+    // The synchronisation engine's owner: the outbox's administrator face and the
+    // projections the subsystems hand to the engine.
+    ServicesSyncEngine& syncEngine() { return *m_syncEngine; }
+    // The outbox itself, for the synchronisation run and the test drivers.
+    SynchronisationOutboxService& outbox() { return *m_outbox; }
 
     // The subsystems, in the order they are built.
     ServicesCore& core() { return *m_core; }
@@ -138,7 +141,6 @@ private:
     std::unique_ptr<JournalAuditService> m_journal;
     std::unique_ptr<SyncAggregateJournal> m_journalAgregats;
     std::unique_ptr<ServicesSocle> m_socle;
-    std::unique_ptr<ServicesSync> m_sync;
 
     std::shared_ptr<RetourSensoriel> m_retourSensoriel;
     std::shared_ptr<FabriqueCameraCodeBarres> m_cameras;
@@ -167,6 +169,7 @@ private:
     std::unique_ptr<ServicesEtiquettes> m_etiquettes;
     std::unique_ptr<ServicesDocumentsCaisse> m_documentsCaisse;
     std::unique_ptr<ServicesPaiements> m_paiements;
+    std::unique_ptr<ServicesSyncEngine> m_syncEngine;
     std::unique_ptr<PageServices> m_pages;
 };
 

@@ -1,8 +1,8 @@
 #include "security/argon2id_password_hasher.h"
 
+#include "core/secure_random.h"
 #include "core/zelvan_exception.h"
 #include "security/authentification_exception.h"
-#include "security/secure_random.h"
 
 #include <argon2.h>
 #include <openssl/crypto.h>

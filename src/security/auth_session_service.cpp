@@ -3,8 +3,8 @@
 #include "core/database_executor.h"
 #include "core/date_iso.h"
 #include "core/horloge.h"
+#include "core/secure_random.h"
 #include "core/zelvan_exception.h"
-#include "security/secure_random.h"
 
 namespace zelvan {
 

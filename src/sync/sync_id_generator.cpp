@@ -1,6 +1,6 @@
 #include "sync/sync_id_generator.h"
 
-#include "security/secure_random.h"
+#include "core/secure_random.h"
 
 namespace zelvan {
 

@@ -57,6 +57,21 @@ QStringList SyncPayloadBuilder::fieldsFor(const QString& entityType) {
     return SyncEntityRegistry::definition(entityType).fields;
 }
 
+QStringList SyncPayloadBuilder::businessFieldsFor(const QString& entityType) {
+    QStringList champs = fieldsFor(entityType);
+    for (const auto& local : {QStringLiteral("id"), QStringLiteral("syncId"), QStringLiteral("entrepriseId"),
+                              QStringLiteral("etablissementId")})
+        champs.removeAll(local);
+    return champs;
+}
+
+QStringList SyncPayloadBuilder::inboundFieldsFor(const QString& entityType) {
+    QStringList champs = fieldsFor(entityType);
+    if (entityType == QLatin1String("product"))
+        champs << QStringLiteral("image") << QStringLiteral("imagePath");
+    return champs;
+}
+
 nlohmann::ordered_json SyncPayloadBuilder::buildValues(const QString& entityType, const QVariantMap& values) {
     QStringList champs = fieldsFor(entityType);
     // Ascending order of the characters' codes, whatever the declaration order.

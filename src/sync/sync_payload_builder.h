@@ -19,6 +19,12 @@ public:
     // a field present with a null value stays, an absent one stays absent.
     static nlohmann::ordered_json buildValues(const QString& entityType, const QVariantMap& values);
     static QStringList fieldsFor(const QString& entityType);
+    // The fields a business row of the type owns: `fieldsFor` without the local id, the sync
+    // id and the two context ids.
+    static QStringList businessFieldsFor(const QString& entityType);
+    // The fields an inbound change of the type may write: `fieldsFor`, and for a product
+    // its picture (`image`, `imagePath`).
+    static QStringList inboundFieldsFor(const QString& entityType);
     // {"entityId": ..., "entityType": ..., "tombstone": true}
     static QString tombstone(const QString& entityId, const QString& entityType);
 

@@ -3,27 +3,76 @@
 #include "core/uuid_local.h"
 #include "core/zelvan_exception.h"
 
+#include "core/audit_writer.h"
 #include "core/cles_parametres.h"
 #include "core/database_helper.h"
 #include "core/date_iso.h"
+#include "core/horloge.h"
+#include "core/permissions_application.h"
+#include "core/secure_random.h"
 #include "core/settings_store.h"
+#include "sync/sync_enterprise_security_aggregate.h"
 #include "sync/sync_entity_registry.h"
 #include "sync/sync_financial_aggregate.h"
 #include "sync/sync_id_generator.h"
+#include "sync/sync_inventory_aggregate.h"
 #include "sync/sync_payload_builder.h"
 #include "sync/sync_purchase_aggregate.h"
 #include "sync/sync_sale_aggregate.h"
 #include "sync/sync_stock_adjustment_aggregate.h"
+#include "sync/sync_stock_transfer_aggregate.h"
 
+#include <QRegularExpression>
 #include <algorithm>
+#include <cmath>
 
 namespace zelvan {
 
 const QString SynchronisationOutboxService::cleIdentifiantAppareil = cles::deviceIdSynchronisation;
 
+namespace {
+
+const HorlogeSysteme& horlogeMachine() {
+    static const HorlogeSysteme horloge;
+    return horloge;
+}
+
+// The aggregates whose payload travels whole through their contract; every other type is a
+// plain entity of the registry.
+bool estAgregat(const QString& entityType) {
+    static const QStringList agregats{
+        QStringLiteral("saleAggregate"),          QStringLiteral("purchaseAggregate"),
+        QStringLiteral("inventoryAggregate"),     QStringLiteral("stockAdjustmentAggregate"),
+        QStringLiteral("stockTransferAggregate"), QStringLiteral("receivableAggregate"),
+        QStringLiteral("payableAggregate"),       QStringLiteral("enterpriseSecurity")};
+    return agregats.contains(entityType);
+}
+
+// Every column of an event as `SyncOutboxEvent::fromMap` reads it.
+const QString colonnesEvenement = QStringLiteral(
+    "id, eventId, entityType, entityId, operation, payload, status, attemptCount, createdAtUtc, "
+    "updatedAtUtc, "
+    "lastAttemptAtUtc, nextRetryAtUtc, lastError, sourceDeviceId, scope, tenantId, establishmentCloudId, "
+    "cloudUserId, entrepriseId, etablissementId, userId, localVersion, expectedServerVersion, deletedAtUtc, "
+    "deletedByCloudUserId, serverVersion, syncedAtUtc");
+
+} // namespace
+
 SynchronisationOutboxService::SynchronisationOutboxService(DatabaseHelper& databaseHelper,
                                                            PermissionAuthorizer& permissionAuthorizer)
-    : m_databaseHelper(databaseHelper), m_permissionAuthorizer(permissionAuthorizer) {}
+    : SynchronisationOutboxService(databaseHelper, permissionAuthorizer, horlogeMachine(),
+                                   SecureRandom::systeme()) {}
+
+SynchronisationOutboxService::SynchronisationOutboxService(DatabaseHelper& databaseHelper,
+                                                           PermissionAuthorizer& permissionAuthorizer,
+                                                           const Horloge& horloge, SecureRandom& aleatoire)
+    : m_databaseHelper(databaseHelper), m_permissionAuthorizer(permissionAuthorizer), m_horloge(horloge),
+      m_aleatoire(aleatoire) {}
+
+QString SynchronisationOutboxService::maintenant() const {
+    // Six fraction digits everywhere: the claim and the retry compare these texts as text.
+    return Horloge::texteUtc(m_horloge.maintenantMicros());
+}
 
 bool SynchronisationOutboxService::modeLocal(const QVariant& mode) {
     // A missing value, or a name outside local / hybride / online, reads as local.
@@ -49,6 +98,9 @@ std::optional<QString> SynchronisationOutboxService::enqueue(const QVariant& ent
                                                              SyncOperation operation,
                                                              const QVariantMap& payload,
                                                              std::optional<qint64> expectedServerVersion) {
+    if (estAgregat(entityType))
+        return enqueueJson(entityId, entityType, entrepriseId, etablissementId, txn, operation,
+                           SyncPayloadBuilder::versJson(payload), nullptr, false, expectedServerVersion);
     return inserer(
         entityId, entityType, entrepriseId, etablissementId, txn, operation,
         [&] { return SyncPayloadBuilder::build(entityType, payload); }, expectedServerVersion);
@@ -78,6 +130,13 @@ SynchronisationOutboxService::enqueueCreationTexte(const QVariant& entityId, con
     // A plain entity is cut down to its registry fields, which needs its values, not a text.
     if (SyncEntityRegistry::supports(entityType) && !SyncEntityRegistry::definition(entityType).payloadWhole)
         throw StateError(QStringLiteral("Type synchronisé attendu en entier : ") + entityType);
+    if (entityType == SyncInventoryAggregate::entityType) {
+        // A large inventory travels in pages, which needs its lines.
+        const auto json = nlohmann::ordered_json::parse(texte.toStdString());
+        if (SyncInventoryAggregate::pages(json).size() > 1)
+            return enqueueJson(entityId, entityType, entrepriseId, etablissementId, txn,
+                               SyncOperation::Create, json, nullptr, true, std::nullopt);
+    }
     return inserer(
         entityId, entityType, entrepriseId, etablissementId, txn, SyncOperation::Create,
         [&] { return texte; }, std::nullopt);
@@ -93,6 +152,37 @@ std::optional<QString> SynchronisationOutboxService::enqueueJson(
         entityType == QLatin1String("stockAdjustmentAggregate")) {
         SyncStockAdjustmentAggregate::validate(payload);
     }
+    if (operation != SyncOperation::Delete && entityType == SyncInventoryAggregate::entityType) {
+        if (!contratVerifie)
+            SyncInventoryAggregate::validate(payload);
+        const QList<nlohmann::ordered_json> pages = SyncInventoryAggregate::pages(payload);
+        if (pages.size() > 1) {
+            // One event per page of one aggregate; the first page's event stands for the
+            // inventory (its id is the one the aggregate's record keeps).
+            const QString aggregateId = entityId.toString();
+            std::optional<QString> premier;
+            for (qsizetype k = 0; k < pages.size(); ++k) {
+                const nlohmann::ordered_json& page = pages.at(k);
+                SyncInventoryAggregate::validate(page);
+                const std::optional<QString> id = inserer(
+                    SyncInventoryAggregate::entityIdDePage(aggregateId, static_cast<int>(k + 1)), entityType,
+                    entrepriseId, etablissementId, txn, operation,
+                    [&] { return SyncPayloadBuilder::texte(page); }, std::nullopt);
+                if (!id)
+                    return std::nullopt; // local mode: no page is written
+                if (!premier)
+                    premier = id;
+            }
+            return premier;
+        }
+    }
+    if (operation != SyncOperation::Delete && entityType == SyncEnterpriseSecurityAggregate::entityType) {
+        // A snapshot is stored in its canonical form only.
+        const nlohmann::ordered_json canonique = SyncEnterpriseSecurityAggregate::validate(payload);
+        return inserer(
+            entityId, entityType, entrepriseId, etablissementId, txn, operation,
+            [&] { return SyncPayloadBuilder::texte(canonique); }, expectedServerVersion);
+    }
     return inserer(
         entityId, entityType, entrepriseId, etablissementId, txn, operation,
         [&] {
@@ -106,6 +196,9 @@ std::optional<QString> SynchronisationOutboxService::enqueueJson(
                 else if (entityType == SyncFinancialAggregate::receivableEntityType)
                     SyncFinancialAggregate::validate(entityType, payload);
             }
+            if (!contratVerifie && operation != SyncOperation::Delete &&
+                entityType == SyncStockTransferAggregate::entityType)
+                SyncStockTransferAggregate::validate(payload);
             if (SyncEntityRegistry::supports(entityType) &&
                 !SyncEntityRegistry::definition(entityType).payloadWhole) {
                 // A plain entity keeps only its registry fields, in ascending order.
@@ -159,7 +252,7 @@ std::optional<QString> SynchronisationOutboxService::inserer(
         return std::nullopt;
 
     const QString eventId = genererUuidLocal();
-    const QString maintenant = DateIso::maintenantUtc();
+    const QString maintenant = this->maintenant();
     const bool suppression = operation == SyncOperation::Delete;
 
     QVariant cloudUserId;
@@ -175,7 +268,7 @@ std::optional<QString> SynchronisationOutboxService::inserer(
                        "updatedAtUtc) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
         {entrepriseId, etablissementId, entityType, idEntite, revision, suppression ? 1 : 0,
          suppression ? QVariant(maintenant) : QVariant(), suppression ? cloudUserId : QVariant(),
-         DateIso::maintenantUtc()});
+         maintenant});
 
     QVariant versionServeur;
     if (expectedServerVersion) {
@@ -247,6 +340,185 @@ QString SynchronisationOutboxService::syncIdAuPremierEnvoi(DatabaseExecutor& txn
         txn.rawUpdate(QStringLiteral("UPDATE lots SET syncId = ? WHERE id = ?"), {syncId, id});
     }
     return syncId;
+}
+
+std::optional<SqlRow> SynchronisationOutboxService::lireParEventId(DatabaseExecutor& executor,
+                                                                   const QString& eventId) {
+    return executor.firstRow(
+        QStringLiteral("SELECT %1 FROM sync_outbox WHERE eventId = ? LIMIT 1").arg(colonnesEvenement),
+        {eventId});
+}
+
+QList<SyncOutboxEvent> SynchronisationOutboxService::claimEligible(DatabaseExecutor& executor,
+                                                                   qint64 entrepriseId,
+                                                                   qint64 etablissementId,
+                                                                   qint64 maintenantMicros) {
+    const QString maintenant = Horloge::texteUtc(maintenantMicros);
+    const QString reprise = Horloge::texteUtc(maintenantMicros - delaiReprise * 1000000);
+    // The eligibility is stated twice, in the choice and again as the UPDATE's guard, so that
+    // a row another claim changed in between is left alone. The status list leads the
+    // context-and-status index, so the choice reads only the context's due rows.
+    const QString eligible = QStringLiteral(
+        "entrepriseId = ? AND etablissementId = ? AND status IN ('pending', 'error', 'processing') AND "
+        "(status = 'pending' OR (status = 'error' AND nextRetryAtUtc IS NOT NULL AND nextRetryAtUtc <= ?) OR "
+        "(status = 'processing' AND (lastAttemptAtUtc IS NULL OR lastAttemptAtUtc <= ?)))");
+    const QVariantList arguments{entrepriseId, etablissementId, maintenant, reprise};
+    QVariantList tous{maintenant, maintenant};
+    tous << arguments << arguments << tailleReclamation;
+    const SqlRows lignes = executor.rawQuery(
+        QStringLiteral("UPDATE sync_outbox SET status = 'processing', lastAttemptAtUtc = ?, updatedAtUtc = ? "
+                       "WHERE %1 AND id IN (SELECT id FROM sync_outbox WHERE %1 "
+                       "ORDER BY createdAtUtc ASC, id ASC LIMIT ?) RETURNING %2")
+            .arg(eligible, colonnesEvenement),
+        tous);
+    QList<SyncOutboxEvent> evenements;
+    evenements.reserve(lignes.size());
+    for (const SqlRow& ligne : lignes)
+        evenements << SyncOutboxEvent::fromMap(ligne);
+    // RETURNING gives no order: the claim's order is the queue's.
+    std::sort(evenements.begin(), evenements.end(), [](const SyncOutboxEvent& a, const SyncOutboxEvent& b) {
+        return a.createdAtUtc != b.createdAtUtc ? a.createdAtUtc < b.createdAtUtc : a.id < b.id;
+    });
+    return evenements;
+}
+
+void SynchronisationOutboxService::markSynced(DatabaseExecutor& executor, const QString& eventId,
+                                              std::optional<qint64> serverVersion) {
+    const QString t = maintenant();
+    const int n = executor.rawUpdate(
+        QStringLiteral("UPDATE sync_outbox SET status = 'synced', syncedAtUtc = ?, serverVersion = ?, "
+                       "lastError = NULL, nextRetryAtUtc = NULL, updatedAtUtc = ? WHERE eventId = ?"),
+        {t, serverVersion ? QVariant(*serverVersion) : QVariant(), t, eventId});
+    if (n == 0)
+        throw StateError(QStringLiteral("Événement de synchronisation introuvable : %1").arg(eventId));
+}
+
+SyncOutboxEvent SynchronisationOutboxService::markFailure(DatabaseExecutor& executor, const QString& eventId,
+                                                          SyncFailureCategory categorie,
+                                                          const QString& message) {
+    const std::optional<SqlRow> ligne = lireParEventId(executor, eventId);
+    if (!ligne)
+        throw StateError(QStringLiteral("Événement de synchronisation introuvable : %1").arg(eventId));
+    const qint64 n = ligne->value(QStringLiteral("attemptCount")).toLongLong();
+    const bool reessayable = estReessayable(categorie);
+    const bool mort = reessayable && n + 1 >= tentativesMaximum;
+    const qint64 micros = m_horloge.maintenantMicros();
+    const QString t = Horloge::texteUtc(micros);
+    QVariant prochain;
+    if (reessayable && !mort) {
+        const qint64 base = delaisReessai.at(static_cast<std::size_t>(std::min<qint64>(n, 4))) * 1000;
+        const double r = m_aleatoire.uniforme();
+        const qint64 delaiMs = std::llround(static_cast<double>(base) * (0.8 + 0.4 * r));
+        prochain = Horloge::texteUtc(micros + delaiMs * 1000);
+    }
+    const QString erreur = erreurSure(nomSyncFailureCategory(categorie) + QStringLiteral(": ") + message);
+    const QString statut = nomSyncOutboxStatus(mort ? SyncOutboxStatus::DeadLetter : SyncOutboxStatus::Error);
+    // Guarded by the count read: a failure recorded in between is not overwritten.
+    const int changes = executor.rawUpdate(
+        QStringLiteral(
+            "UPDATE sync_outbox SET status = ?, attemptCount = ?, lastAttemptAtUtc = ?, "
+            "nextRetryAtUtc = ?, lastError = ?, updatedAtUtc = ? WHERE eventId = ? AND attemptCount = ?"),
+        {statut, n + 1, t, prochain, erreur, t, eventId, n});
+    if (changes == 0)
+        throw StateError(
+            QStringLiteral("Événement de synchronisation modifié entre-temps : %1").arg(eventId));
+    return SyncOutboxEvent::fromMap(*lireParEventId(executor, eventId));
+}
+
+void SynchronisationOutboxService::markConflict(DatabaseExecutor& executor, const QString& eventId,
+                                                const QString& message, std::optional<qint64> serverVersion) {
+    const QString t = maintenant();
+    const int n = executor.rawUpdate(
+        QStringLiteral("UPDATE sync_outbox SET status = 'error', serverVersion = ?, lastError = ?, "
+                       "nextRetryAtUtc = NULL, updatedAtUtc = ? WHERE eventId = ?"),
+        {serverVersion.value_or(0), erreurSure(message), t, eventId});
+    if (n == 0)
+        throw StateError(QStringLiteral("Événement de synchronisation introuvable : %1").arg(eventId));
+}
+
+QString SynchronisationOutboxService::erreurSure(const QString& texte) {
+    static const QRegularExpression sauts(QStringLiteral("[\r\n]+"));
+    // A bearer credential, and the value of anything named like a secret (token, secret,
+    // password, credential), however the failure's text quotes it.
+    static const QRegularExpression porteur(QStringLiteral("(?i)\\b(bearer)\\s+[^\\s,;\"'<>]+"));
+    static const QRegularExpression secret(QStringLiteral(
+        "(?i)\\b([a-z_]*(?:token|secret|password|credential|motdepasse)[a-z_]*)(\\s*[\"']?\\s*[:=]\\s*[\"']?)"
+        "(?!\\[masqué\\])[^\\s,;\"'&}<>]+"));
+    QString t = texte;
+    t.replace(sauts, QStringLiteral(" "));
+    t.replace(porteur, QStringLiteral("\\1 [masqué]"));
+    t.replace(secret, QStringLiteral("\\1\\2[masqué]"));
+    return t.trimmed().left(longueurErreurMaximum);
+}
+
+SyncOutboxCounts SynchronisationOutboxService::counts(qint64 entrepriseId, qint64 etablissementId) {
+    m_permissionAuthorizer.exiger(PermissionsApplication::parametresModifier);
+    SyncOutboxCounts resultat;
+    const SqlRows lignes = m_databaseHelper.database()->rawQuery(
+        QStringLiteral(
+            "SELECT status, COUNT(*) AS n FROM sync_outbox WHERE entrepriseId = ? AND etablissementId = ? "
+            "GROUP BY status"),
+        {entrepriseId, etablissementId});
+    for (const SqlRow& l : lignes)
+        resultat.parStatut.insert(syncOutboxStatusDeNom(l.value(QStringLiteral("status")).toString()),
+                                  l.value(QStringLiteral("n")).toLongLong());
+    return resultat;
+}
+
+QList<SyncOutboxEvent>
+SynchronisationOutboxService::listForContext(qint64 entrepriseId, qint64 etablissementId,
+                                             std::optional<SyncOutboxStatus> statusFilter, int limit,
+                                             std::optional<qint64> afterId) {
+    m_permissionAuthorizer.exiger(PermissionsApplication::parametresModifier);
+    if (limit < 1 || limit > 500)
+        throw ArgumentError(QStringLiteral("Taille de page invalide : %1").arg(limit));
+    QString sql = QStringLiteral("SELECT %1 FROM sync_outbox WHERE entrepriseId = ? AND etablissementId = ?")
+                      .arg(colonnesEvenement);
+    QVariantList arguments{entrepriseId, etablissementId};
+    if (statusFilter) {
+        sql += QStringLiteral(" AND status = ?");
+        arguments << nomSyncOutboxStatus(*statusFilter);
+    }
+    if (afterId) {
+        // The page goes on after that event in the queue's order; an event of another
+        // context, or none, starts from the beginning of nothing: no row follows it.
+        sql += QStringLiteral(
+            " AND (createdAtUtc, id) > (SELECT createdAtUtc, id FROM sync_outbox WHERE id = ? AND "
+            "entrepriseId = ? AND etablissementId = ?)");
+        arguments << *afterId << entrepriseId << etablissementId;
+    }
+    sql += QStringLiteral(" ORDER BY createdAtUtc ASC, id ASC LIMIT ?");
+    arguments << limit;
+    QList<SyncOutboxEvent> evenements;
+    for (const SqlRow& l : m_databaseHelper.database()->rawQuery(sql, arguments))
+        evenements << SyncOutboxEvent::fromMap(l);
+    return evenements;
+}
+
+SyncOutboxEvent SynchronisationOutboxService::retry(qint64 entrepriseId, qint64 etablissementId, qint64 id) {
+    m_permissionAuthorizer.exiger(PermissionsApplication::parametresModifier);
+    const auto connexion = m_databaseHelper.database();
+    const QString t = maintenant();
+    const SqlRows lignes = connexion->rawQuery(
+        QStringLiteral(
+            "UPDATE sync_outbox SET status = 'pending', nextRetryAtUtc = NULL, lastError = NULL, "
+            "updatedAtUtc = ? WHERE id = ? AND entrepriseId = ? AND etablissementId = ? RETURNING %1")
+            .arg(colonnesEvenement),
+        {t, id, entrepriseId, etablissementId});
+    if (lignes.isEmpty())
+        throw StateError(QStringLiteral("Événement de synchronisation introuvable : %1").arg(id));
+    if (m_audit) {
+        // The act and the row, never the payload: it may hold personal data.
+        m_audit->enregistrerSilencieusement(
+            QStringLiteral("SYNC_OUTBOX_RETRY"),
+            QStringLiteral("Événement remis en attente pour une future tentative"),
+            QStringLiteral("synchronisation"),
+            DetailsEntreeAudit{.entiteType = QStringLiteral("sync_outbox"),
+                               .entiteId = id,
+                               .anciennesValeurs = std::nullopt,
+                               .nouvellesValeurs = std::nullopt});
+    }
+    return SyncOutboxEvent::fromMap(lignes.first());
 }
 
 } // namespace zelvan

@@ -2,19 +2,25 @@
 
 #include "core/database_executor.h"
 #include "core/outbox_writer.h"
+#include "sync/sync_failure_category.h"
 #include "sync/sync_operation.h"
+#include "sync/sync_outbox_event.h"
 
 #include <QString>
 #include <QVariant>
 #include <QVariantMap>
+#include <array>
 #include <functional>
 #include <nlohmann/json.hpp>
 #include <optional>
 
 namespace zelvan {
 
+class AuditWriter;
 class DatabaseHelper;
+class Horloge;
 class PermissionAuthorizer;
+class SecureRandom;
 
 // The local queue of business events waiting to reach the principal device. Business
 // services enqueue inside their own transaction, so that the business rows and the event
@@ -23,7 +29,11 @@ class SynchronisationOutboxService : public OutboxWriter {
 public:
     // The authorizer guards the administrator operations on the queue; enqueue checks no
     // permission (the caller's own check covers it).
+    // The clock stamps every time the queue writes (UTC, six fraction digits); the random
+    // source spreads the retry delays. Without them: the machine's clock and generator.
     SynchronisationOutboxService(DatabaseHelper& databaseHelper, PermissionAuthorizer& permissionAuthorizer);
+    SynchronisationOutboxService(DatabaseHelper& databaseHelper, PermissionAuthorizer& permissionAuthorizer,
+                                 const Horloge& horloge, SecureRandom& aleatoire);
 
     // Inside the caller's transaction: reads the synchronisation mode of the context and
     // its enabled cloud context; in local mode without one it writes nothing and returns
@@ -76,6 +86,65 @@ public:
 
     static const QString cleIdentifiantAppareil; // "synchronisation.cloud.deviceId"
 
+    // The run's face. Each runs on the executor it is given (the caller's transaction or
+    // the connection), on the business database's worker.
+
+    // The most events one claim takes, and how long a claimed event may stay unanswered
+    // before a later run claims it again (a run that stopped before recording its outcome).
+    static constexpr int tailleReclamation = 50;
+    static constexpr qint64 delaiReprise = 120; // seconds
+    // The retry delays, in seconds, by the number of failures already recorded (the last
+    // one for every later failure); each is spread by a factor in [0.8, 1.2).
+    static constexpr std::array<qint64, 5> delaisReessai{5, 15, 30, 60, 120};
+    // A retryable failure that brings the count to this dead-letters the event.
+    static constexpr qint64 tentativesMaximum = 5;
+    static constexpr int longueurErreurMaximum = 500;
+
+    // Claims the events of the context that are due at `maintenantMicros`: pending ones,
+    // failed ones whose retry time has come, and ones left processing for 120 s or more;
+    // oldest first ("createdAtUtc ASC, id ASC"), at most 50. One guarded UPDATE marks them
+    // "processing" with `lastAttemptAtUtc` = now, so that two claims never take one event;
+    // the events it changed are returned, in that order, as written.
+    QList<SyncOutboxEvent> claimEligible(DatabaseExecutor& executor, qint64 entrepriseId,
+                                         qint64 etablissementId, qint64 maintenantMicros);
+    // The principal device accepted the event: "synced", with its server version; the error
+    // and the retry time are cleared. StateError when no event has this id.
+    void markSynced(DatabaseExecutor& executor, const QString& eventId, std::optional<qint64> serverVersion);
+    // One failure: the count rises; a retryable one plans the next try after the delay
+    // of its rank (or dead-letters the event at the fifth), any other leaves it in "error"
+    // without a retry time. `lastError` is the category's name, ": " and the message, on one
+    // line, without any credential, at most 500 characters. StateError when no event has
+    // this id; nothing is written then. Returns the event as written.
+    SyncOutboxEvent markFailure(DatabaseExecutor& executor, const QString& eventId,
+                                SyncFailureCategory categorie, const QString& message);
+    // The principal device holds another version: "error" with the server's version (0 when
+    // it gave none) and the message, and no retry time, so that no claim takes the event
+    // again before the conflict is resolved. StateError when no event has this id.
+    void markConflict(DatabaseExecutor& executor, const QString& eventId, const QString& message,
+                      std::optional<qint64> serverVersion = std::nullopt);
+    // What `lastError` keeps of a text: runs of line breaks as one space, bearer tokens and
+    // secret values masked, trimmed, at most 500 characters.
+    static QString erreurSure(const QString& texte);
+
+    // The administrator's face, each behind "parametres.modifier" (checked before the
+    // database is touched), over one context.
+
+    // The number of events by status (absent statuses have none).
+    SyncOutboxCounts counts(qint64 entrepriseId, qint64 etablissementId);
+    // A page of the context's events, oldest first ("createdAtUtc ASC, id ASC"): of one
+    // status when a filter is given, after the event `afterId` when given, at most `limit`
+    // (1 to 500) of them.
+    QList<SyncOutboxEvent> listForContext(qint64 entrepriseId, qint64 etablissementId,
+                                          std::optional<SyncOutboxStatus> statusFilter, int limit,
+                                          std::optional<qint64> afterId = std::nullopt);
+    // Puts one event of the context back to "pending" whatever its status (a dead letter
+    // comes back this way), clears its error and retry time, keeps its count, and records
+    // the act in the audit journal (never the payload). An event of another context reads
+    // as not found: StateError.
+    SyncOutboxEvent retry(qint64 entrepriseId, qint64 etablissementId, qint64 id);
+    // The audit journal `retry` writes to; without it the act is not recorded.
+    void setJournalAudit(AuditWriter& audit) { m_audit = &audit; }
+
 private:
     std::optional<QString> inserer(const QVariant& entityId, const QString& entityType, qint64 entrepriseId,
                                    qint64 etablissementId, DatabaseExecutor& txn, SyncOperation operation,
@@ -89,8 +158,14 @@ private:
     static bool modeLocal(const QVariant& mode);
     static QString identifiantAppareil(DatabaseExecutor& txn, const QVariant& lu);
 
-    [[maybe_unused]] DatabaseHelper& m_databaseHelper;
-    [[maybe_unused]] PermissionAuthorizer& m_permissionAuthorizer;
+    QString maintenant() const;
+    static std::optional<SqlRow> lireParEventId(DatabaseExecutor& executor, const QString& eventId);
+
+    DatabaseHelper& m_databaseHelper;
+    PermissionAuthorizer& m_permissionAuthorizer;
+    const Horloge& m_horloge;
+    SecureRandom& m_aleatoire;
+    AuditWriter* m_audit = nullptr;
     std::function<std::optional<qint64>()> m_utilisateurCourant;
 };
 

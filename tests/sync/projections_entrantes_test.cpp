@@ -1,6 +1,12 @@
+#include "core/enterprise_context_service.h"
 #include "core/zelvan_exception.h"
+#include "security/auth_session_notifier.h"
+#include "support/horloge_fixe.h"
+#include "support/session_de_test.h"
+#include "support/test_database.h"
 #include "sync/projection_entrante.h"
-#include "sync/services_sync.h"
+#include "sync/synchronisation_outbox_service.h"
+#include "sync_engine/services_sync_engine.h"
 
 #include <gtest/gtest.h>
 
@@ -20,8 +26,18 @@ private:
     QString m_type;
 };
 
-TEST(ProjectionsEntrantes, EachRegisteredTypeFindsItsOneProjection) {
-    ServicesSync sync;
+class ProjectionsEntrantes : public zelvan::test::ModeleDatabaseTest {
+protected:
+    AuthSessionNotifier session;
+    zelvan::test::AutorisationsDeTest autorisations;
+    zelvan::test::HorlogeFixe horloge{QDateTime(QDate(2026, 3, 5), QTime(10, 0), Qt::LocalTime)};
+    EnterpriseContextService contexte{base.helper(), session, horloge};
+    SynchronisationOutboxService outbox{base.helper(), autorisations};
+    ServicesSyncEngine::Socle socle() { return {base.helper(), contexte, autorisations, outbox}; }
+};
+
+TEST_F(ProjectionsEntrantes, EachRegisteredTypeFindsItsOneProjection) {
+    ServicesSyncEngine sync{socle()};
     ProjectionDeTest ventes(QStringLiteral("saleAggregate"));
     ProjectionDeTest produits(QStringLiteral("product"));
     sync.enregistrerProjection(ventes);
@@ -35,8 +51,8 @@ TEST(ProjectionsEntrantes, EachRegisteredTypeFindsItsOneProjection) {
               (QStringList{QStringLiteral("product"), QStringLiteral("saleAggregate")}));
 }
 
-TEST(ProjectionsEntrantes, ATypeOutsideTheRegistryOrASecondProjectionIsRefused) {
-    ServicesSync sync;
+TEST_F(ProjectionsEntrantes, ATypeOutsideTheRegistryOrASecondProjectionIsRefused) {
+    ServicesSyncEngine sync{socle()};
     ProjectionDeTest premiere(QStringLiteral("batch"));
     ProjectionDeTest seconde(QStringLiteral("batch"));
     ProjectionDeTest inconnue(QStringLiteral("stockAggregate"));

@@ -217,9 +217,10 @@ TEST(SyncPayloadBuilder, KeepsTypesNullsAndOrder) {
 
 TEST(SyncEntityRegistry, HoldsTheBaseEntitiesInDependencyOrder) {
     EXPECT_EQ(SyncEntityRegistry::orderedTypes(),
-              (QStringList{"enterprise", "establishment", "businessSetting", "product", "productCode",
-                           "batch", "client", "supplier", "saleAggregate", "purchaseAggregate",
-                           "receivableAggregate", "payableAggregate"}));
+              (QStringList{"enterprise", "establishment", "enterpriseSecurity", "businessSetting", "product",
+                           "productCode", "batch", "client", "supplier", "saleAggregate", "purchaseAggregate",
+                           "receivableAggregate", "payableAggregate", "inventoryAggregate",
+                           "stockTransferAggregate"}));
     EXPECT_TRUE(SyncEntityRegistry::supports(QStringLiteral("establishment")));
     EXPECT_FALSE(SyncEntityRegistry::supports(QStringLiteral("inconnu")));
     // The two aggregates travel whole; plain entities are cut down to their fields.
@@ -237,7 +238,26 @@ TEST(SyncEntityRegistry, HoldsTheBaseEntitiesInDependencyOrder) {
     EXPECT_EQ(SyncEntityRegistry::definition(QStringLiteral("establishment")).fields.size(), 12);
     EXPECT_EQ(SyncEntityRegistry::definition(QStringLiteral("businessSetting")).table,
               QStringLiteral("parametres"));
-    EXPECT_THROW(SyncEntityRegistry::definition(QStringLiteral("enterpriseSecurity")), StateError);
+    // The security snapshot travels whole, for the whole enterprise.
+    const auto& securite = SyncEntityRegistry::definition(QStringLiteral("enterpriseSecurity"));
+    EXPECT_TRUE(securite.payloadWhole);
+    EXPECT_FALSE(securite.establishmentScoped);
+    EXPECT_THROW(SyncEntityRegistry::definition(QStringLiteral("stockAdjustment")), StateError);
+}
+
+TEST(SyncPayloadBuilder, BusinessAndInboundFieldsOfAType) {
+    EXPECT_EQ(SyncPayloadBuilder::businessFieldsFor(QStringLiteral("businessSetting")),
+              (QStringList{"cle", "valeur", "dateModification"}));
+    const QStringList client = SyncPayloadBuilder::businessFieldsFor(QStringLiteral("client"));
+    for (const auto& local : {"id", "syncId", "entrepriseId", "etablissementId"})
+        EXPECT_FALSE(client.contains(QString::fromUtf8(local))) << local;
+    EXPECT_TRUE(client.contains(QStringLiteral("nom")));
+    const QStringList produit = SyncPayloadBuilder::inboundFieldsFor(QStringLiteral("product"));
+    EXPECT_TRUE(produit.contains(QStringLiteral("image")));
+    EXPECT_TRUE(produit.contains(QStringLiteral("imagePath")));
+    EXPECT_EQ(SyncPayloadBuilder::inboundFieldsFor(QStringLiteral("client")),
+              SyncPayloadBuilder::fieldsFor(QStringLiteral("client")));
+    EXPECT_THROW(SyncPayloadBuilder::businessFieldsFor(QStringLiteral("inconnu")), StateError);
 }
 
 namespace {

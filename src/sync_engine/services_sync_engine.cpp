@@ -1,4 +1,6 @@
-#include "sync/services_sync.h"
+#include "sync_engine/services_sync_engine.h"
+
+#include "sync_engine/administration_outbox.h"
 
 #include "core/zelvan_exception.h"
 #include "sync/projection_entrante.h"
@@ -6,7 +8,13 @@
 
 namespace zelvan {
 
-void ServicesSync::enregistrerProjection(ProjectionEntrante& projection) {
+ServicesSyncEngine::ServicesSyncEngine(Socle socle)
+    : m_file(std::make_unique<AdministrationOutbox>(socle.database, socle.contexte, socle.autorisations,
+                                                    socle.outbox)) {}
+
+ServicesSyncEngine::~ServicesSyncEngine() = default;
+
+void ServicesSyncEngine::enregistrerProjection(ProjectionEntrante& projection) {
     const QString type = projection.typeEntite();
     if (!SyncEntityRegistry::supports(type)) {
         throw StateError(QStringLiteral("Type d’entité sans synchronisation : %1.").arg(type));
@@ -17,11 +25,11 @@ void ServicesSync::enregistrerProjection(ProjectionEntrante& projection) {
     m_projections.insert(type, &projection);
 }
 
-ProjectionEntrante* ServicesSync::projection(const QString& typeEntite) const {
+ProjectionEntrante* ServicesSyncEngine::projection(const QString& typeEntite) const {
     return m_projections.value(typeEntite, nullptr);
 }
 
-QStringList ServicesSync::typesProjetes() const {
+QStringList ServicesSyncEngine::typesProjetes() const {
     QStringList types;
     for (const QString& type : SyncEntityRegistry::orderedTypes()) {
         if (m_projections.contains(type)) {

@@ -1,0 +1,280 @@
+// Test-only driver: runs the outbox's steps on a data folder through the same services the
+// program builds, so that the queue they leave can be read with the sqlite3 shell.
+//
+//   scenarios_sync <dossier> preparer mode hybride vendre P1 2 inventaire 501 reclamer
+//   scenarios_sync <dossier> echec <eventId> lister
+//   scenarios_sync <dossier> mode local vendre P1 1
+//
+// "preparer": a cashier, the products P1 and P2 (10 units each) and an open register;
+// "mode <local|hybride>": the synchronisation mode of the active establishment;
+// "vendre <ref> <qte>": one cash sale of that product; "inventaire <n>": a validated
+// inventory of n counted lines handed to the aggregate journal as the inventory writer
+// hands it (one product per line, made when missing); "reclamer": one claim of the run,
+// printing the claimed event ids; "echec <eventId>": one network failure of that event;
+// "lister": the first page of the active context's queue.
+
+#include "app/application_services.h"
+#include "cash/caisse_service.h"
+#include "cash/services_caisse.h"
+#include "catalogue/produit.h"
+#include "core/aggregate_writer.h"
+#include "core/application_start.h"
+#include "core/database_helper.h"
+#include "core/enterprise_context_service.h"
+#include "core/horloge.h"
+#include "core/services_core.h"
+#include "core/services_socle.h"
+#include "core/settings_store.h"
+#include "core/zelvan_exception.h"
+#include "platform/data_folder_lock.h"
+#include "sales/ligne_panier.h"
+#include "sales/services_ventes.h"
+#include "sales/vente_service.h"
+#include "security/auth_session_notifier.h"
+#include "security/services_securite.h"
+#include "support/session_de_test.h"
+#include "sync/sync_id_generator.h"
+#include "sync/sync_inventory_aggregate.h"
+#include "sync/synchronisation_outbox_service.h"
+#include "sync_engine/administration_outbox.h"
+#include "sync_engine/services_sync_engine.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QTextStream>
+#include <functional>
+
+using namespace zelvan;
+
+namespace {
+
+const QString uuidCaissier = QStringLiteral("scenario-sync-caissier");
+const QString nomCaissier = QStringLiteral("Awa Caissière");
+
+QTextStream& sortie() {
+    static QTextStream flux(stdout);
+    return flux;
+}
+
+class Scenarios {
+public:
+    explicit Scenarios(ApplicationServices& services) : m_services(services) {}
+
+    void preparer() {
+        db().transaction([&](DatabaseExecutor& txn) {
+            const auto [entrepriseId, etablissementId] = ids(txn);
+            if (!txn.scalar(QStringLiteral("SELECT id FROM utilisateurs WHERE uuid = ?"), {uuidCaissier})) {
+                const qint64 roleId =
+                    txn.scalar(QStringLiteral("SELECT id FROM roles ORDER BY id LIMIT 1"))->toLongLong();
+                txn.rawInsert(
+                    QStringLiteral(
+                        "INSERT INTO utilisateurs (uuid, entrepriseId, etablissementId, nomComplet, "
+                        "nomUtilisateur, nomUtilisateurNormalise, motDePasseHash, motDePasseSalt, "
+                        "roleId, actif, doitChangerMotDePasse, dateCreation) VALUES (?, ?, ?, ?, "
+                        "'scenario-sync', 'scenario-sync', 'h', 's', ?, 1, 0, ?)"),
+                    {uuidCaissier, entrepriseId, etablissementId, nomCaissier, roleId,
+                     horloge().texteLocal()});
+            }
+            for (const auto& ref : {QStringLiteral("P1"), QStringLiteral("P2")})
+                produit(txn, ref, entrepriseId, etablissementId);
+            return 0;
+        });
+        connecter();
+        const Caisse caisse = m_services.caisse().caisse().ouvrirCaisse(QStringLiteral("Scénario"), 10000);
+        sortie() << "caisse ouverte " << *caisse.id << Qt::endl;
+    }
+
+    void mode(const QString& nom) {
+        if (nom != QLatin1String("local") && nom != QLatin1String("hybride"))
+            throw ArgumentError(QStringLiteral("Mode attendu : local ou hybride."));
+        db().transaction([&](DatabaseExecutor& txn) {
+            const auto [entrepriseId, etablissementId] = ids(txn);
+            SettingsStore::ecrire(
+                txn, QStringLiteral("synchronisation.mode.%1.%2").arg(entrepriseId).arg(etablissementId), nom,
+                horloge().texteLocal());
+            return 0;
+        });
+        sortie() << "mode " << nom << Qt::endl;
+    }
+
+    void vendre(const QString& ref, int quantite) {
+        connecter();
+        const auto ligne = db().firstRow(
+            QStringLiteral("SELECT * FROM produits WHERE codeBarres = ? ORDER BY id DESC LIMIT 1"), {ref});
+        if (!ligne)
+            throw StateError(QStringLiteral("Produit inconnu : %1 (lancer d’abord « preparer »).").arg(ref));
+        const VenteGroupe vente = m_services.ventes().ventes().enregistrerVenteAvecDetails(
+            std::nullopt, std::nullopt, {LignePanier(Produit::fromMap(*ligne), QuantiteX2(2 * quantite))},
+            QStringLiteral("ESPECES"));
+        sortie() << "vente " << vente.reference << Qt::endl;
+    }
+
+    void inventaire(int lignes) {
+        if (lignes < 1)
+            throw ArgumentError(QStringLiteral("Nombre de lignes attendu."));
+        const std::optional<QString> eventId = db().transaction([&](DatabaseExecutor& txn) {
+            const auto [entrepriseId, etablissementId] = ids(txn);
+            const QString aggregateSyncId = SyncIdGenerator::generate(QStringLiteral("inventory"));
+            nlohmann::ordered_json a = nlohmann::ordered_json::object();
+            a["schema"] = SyncInventoryAggregate::schema.toStdString();
+            a["version"] = 1;
+            a["aggregateSyncId"] = aggregateSyncId.toStdString();
+            a["action"] = "close";
+            a["reference"] = ("INV-SCN-" + aggregateSyncId.right(12)).toStdString();
+            a["openedAt"] = horloge().texteLocal().toStdString();
+            a["closedAt"] = horloge().texteLocal().toStdString();
+            a["status"] = "valide";
+            a["user"] = nomCaissier.toStdString();
+            a["observation"] = nullptr;
+            auto liste = nlohmann::ordered_json::array();
+            for (int i = 1; i <= lignes; ++i) {
+                const QString syncId =
+                    produit(txn, QStringLiteral("INV-P%1").arg(i), entrepriseId, etablissementId);
+                liste.push_back({{"lineSyncId",
+                                  SyncIdGenerator::generate(QStringLiteral("inventory-line")).toStdString()},
+                                 {"productSyncId", syncId.toStdString()},
+                                 {"productName", QStringLiteral("INV-P%1").arg(i).toStdString()},
+                                 {"referenceStock", 10},
+                                 {"countedStock", 9},
+                                 {"delta", -1},
+                                 {"lotLines", nullptr}});
+            }
+            a["lines"] = std::move(liste);
+            return m_services.socle().agregats.enregistrer(txn, SyncInventoryAggregate::entityType, a,
+                                                           entrepriseId, etablissementId);
+        });
+        sortie() << "inventaire " << lignes << " lignes " << eventId.value_or(QStringLiteral("(local)"))
+                 << Qt::endl;
+    }
+
+    void reclamer() {
+        const QList<SyncOutboxEvent> pris = db().transaction([&](DatabaseExecutor& txn) {
+            const auto [entrepriseId, etablissementId] = ids(txn);
+            return outbox().claimEligible(txn, entrepriseId, etablissementId, horloge().maintenantMicros());
+        });
+        for (const SyncOutboxEvent& e : pris)
+            sortie() << "reclame " << e.eventId << " " << e.entityType << " " << e.entityId << Qt::endl;
+        sortie() << "reclames " << pris.size() << Qt::endl;
+    }
+
+    void echec(const QString& eventId) {
+        const SyncOutboxEvent e = outbox().markFailure(db(), eventId, SyncFailureCategory::NetworkTransient,
+                                                       QStringLiteral("Échec simulé du réseau."));
+        sortie() << "echec " << e.eventId << " " << nomSyncOutboxStatus(e.status) << " " << e.attemptCount
+                 << " " << e.nextRetryAtUtc.value_or(QStringLiteral("-")) << Qt::endl;
+    }
+
+    void lister() {
+        connecter({QStringLiteral("parametres.modifier")});
+        for (const SyncOutboxEvent& e : m_services.syncEngine().file().listForContext(std::nullopt, 500))
+            sortie() << e.id << " " << e.eventId << " " << e.entityType << " " << e.entityId << " "
+                     << nomSyncOutboxStatus(e.status) << " " << e.attemptCount << Qt::endl;
+    }
+
+private:
+    DatabaseConnection& db() { return *m_services.database().database(); }
+    Horloge& horloge() { return m_services.socle().horloge; }
+    SynchronisationOutboxService& outbox() { return m_services.outbox(); }
+    std::pair<qint64, qint64> ids(DatabaseExecutor& txn) {
+        return m_services.core().contexte().exigerIdsAvecExecutor(txn);
+    }
+
+    // The product of this code, made with a sync id and 10 units when missing; its sync id.
+    QString produit(DatabaseExecutor& txn, const QString& ref, qint64 entrepriseId, qint64 etablissementId) {
+        if (const auto lu = txn.scalar(
+                QStringLiteral("SELECT syncId FROM produits WHERE codeBarres = ? AND entrepriseId = ? AND "
+                               "etablissementId = ?"),
+                {ref, entrepriseId, etablissementId}))
+            return lu->toString();
+        const QString syncId = SyncIdGenerator::generate(QStringLiteral("product"));
+        txn.rawInsert(
+            QStringLiteral("INSERT INTO produits (nom, syncId, categorie, prixAchat, prixVente, stock, "
+                           "stockX2, codeBarres, actif, entrepriseId, etablissementId) VALUES (?, ?, "
+                           "'Scénario', 600, 1500, 10, 20, ?, 1, ?, ?)"),
+            {ref, syncId, ref, entrepriseId, etablissementId});
+        return syncId;
+    }
+
+    void connecter(const QStringList& permissions = {QStringLiteral("ventes.creer")}) {
+        const auto [entrepriseId, etablissementId] = ids(db());
+        const auto utilisateur =
+            db().scalar(QStringLiteral("SELECT id FROM utilisateurs WHERE uuid = ?"), {uuidCaissier});
+        if (!utilisateur)
+            throw StateError(QStringLiteral("Lancer d’abord le scénario « preparer »."));
+        AuthResult session =
+            test::sessionDeTest(entrepriseId, {etablissementId}, permissions, utilisateur->toLongLong());
+        session.utilisateur.nomComplet = nomCaissier;
+        m_services.securite().session().setValue(session);
+    }
+
+    ApplicationServices& m_services;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication application(argc, argv);
+    const QStringList arguments = application.arguments().mid(1);
+    if (arguments.size() < 2 || !QDir(arguments.first()).exists()) {
+        QTextStream(stderr)
+            << "usage: scenarios_sync <dossier> preparer|mode <local|hybride>|vendre <ref> <qte>|"
+               "inventaire <n-lignes>|reclamer|echec <eventId>|lister..."
+            << Qt::endl;
+        return 2;
+    }
+    const QString dossier = QDir(arguments.first()).absolutePath();
+    std::unique_ptr<DataFolderLock> verrou;
+    try {
+        verrou = ApplicationStart::verrouillerDossierDonnees(dossier);
+    } catch (const ZelvanException& e) {
+        QTextStream(stderr) << e.message() << Qt::endl;
+        return 1;
+    }
+    ApplicationServices::Options options;
+    options.emplacement.applicationSupportFolder = dossier;
+    options.emplacement.defaultFolder = dossier;
+    options.emplacement.appData = std::optional<QString>{};
+    ApplicationServices services(std::move(options));
+    Scenarios scenarios(services);
+
+    // Each command with the number of arguments it takes.
+    const std::map<QString, std::pair<int, std::function<void(const QStringList&)>>> commandes{
+        {QStringLiteral("preparer"), {0, [&](const QStringList&) { scenarios.preparer(); }}},
+        {QStringLiteral("mode"), {1, [&](const QStringList& a) { scenarios.mode(a.at(0)); }}},
+        {QStringLiteral("vendre"),
+         {2,
+          [&](const QStringList& a) {
+              bool ok = false;
+              const int q = a.at(1).toInt(&ok);
+              if (!ok || q < 1)
+                  throw ArgumentError(QStringLiteral("Quantité illisible : %1").arg(a.at(1)));
+              scenarios.vendre(a.at(0), q);
+          }}},
+        {QStringLiteral("inventaire"),
+         {1, [&](const QStringList& a) { scenarios.inventaire(a.at(0).toInt()); }}},
+        {QStringLiteral("reclamer"), {0, [&](const QStringList&) { scenarios.reclamer(); }}},
+        {QStringLiteral("echec"), {1, [&](const QStringList& a) { scenarios.echec(a.at(0)); }}},
+        {QStringLiteral("lister"), {0, [&](const QStringList&) { scenarios.lister(); }}},
+    };
+    for (qsizetype i = 1; i < arguments.size();) {
+        const QString nom = arguments.at(i);
+        const auto commande = commandes.find(nom);
+        if (commande == commandes.end()) {
+            QTextStream(stderr) << "commande inconnue : " << nom << Qt::endl;
+            return 2;
+        }
+        const int n = commande->second.first;
+        if (i + n > arguments.size() - 1) {
+            QTextStream(stderr) << nom << " : argument manquant" << Qt::endl;
+            return 2;
+        }
+        try {
+            commande->second.second(arguments.mid(i + 1, n));
+        } catch (const ZelvanException& e) {
+            QTextStream(stderr) << nom << " : " << e.message() << Qt::endl;
+            return 1;
+        }
+        i += 1 + n;
+    }
+    return 0;
+}
