@@ -155,6 +155,16 @@ const QList<SyncEntityDefinition>& SyncEntityRegistry::entries() {
          105,
          true,
          true},
+        {QStringLiteral("inventoryAggregate"),
+         QStringLiteral("inventaires"),
+         QStringLiteral("reference"),
+         {QStringLiteral("schema"), QStringLiteral("version"), QStringLiteral("aggregateSyncId"),
+          QStringLiteral("action"), QStringLiteral("reference"), QStringLiteral("openedAt"),
+          QStringLiteral("closedAt"), QStringLiteral("status"), QStringLiteral("user"),
+          QStringLiteral("observation"), QStringLiteral("lines")},
+         110,
+         true,
+         true},
     };
     return definitions;
 }

@@ -219,13 +219,14 @@ TEST(SyncEntityRegistry, HoldsTheBaseEntitiesInDependencyOrder) {
     EXPECT_EQ(SyncEntityRegistry::orderedTypes(),
               (QStringList{"enterprise", "establishment", "businessSetting", "product", "productCode",
                            "batch", "client", "supplier", "saleAggregate", "purchaseAggregate",
-                           "receivableAggregate", "payableAggregate"}));
+                           "receivableAggregate", "payableAggregate", "inventoryAggregate"}));
     EXPECT_TRUE(SyncEntityRegistry::supports(QStringLiteral("establishment")));
     EXPECT_FALSE(SyncEntityRegistry::supports(QStringLiteral("inconnu")));
     // The two aggregates travel whole; plain entities are cut down to their fields.
     EXPECT_TRUE(SyncEntityRegistry::definition(QStringLiteral("saleAggregate")).payloadWhole);
     EXPECT_TRUE(SyncEntityRegistry::definition(QStringLiteral("receivableAggregate")).payloadWhole);
     EXPECT_TRUE(SyncEntityRegistry::definition(QStringLiteral("purchaseAggregate")).payloadWhole);
+    EXPECT_TRUE(SyncEntityRegistry::definition(QStringLiteral("inventoryAggregate")).payloadWhole);
     EXPECT_FALSE(SyncEntityRegistry::definition(QStringLiteral("supplier")).payloadWhole);
     EXPECT_EQ(SyncEntityRegistry::definition(QStringLiteral("supplier")).fields.size(), 13);
     EXPECT_FALSE(SyncEntityRegistry::definition(QStringLiteral("product")).payloadWhole);
