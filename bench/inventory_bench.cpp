@@ -25,6 +25,7 @@
 #include <sqlite3.h>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <variant>
 #include <vector>
 
@@ -130,8 +131,9 @@ public:
             "dateModification = ? WHERE id = ? AND inventaireId = ?",
             "SELECT stock, stockX2, suiviLots FROM produits WHERE id = ? AND entrepriseId = ? AND "
             "etablissementId = ?",
-            "SELECT lotId, quantiteTheorique, quantitePhysique, quantitePhysiqueX2, ecart FROM "
-            "details_inventaire_lots WHERE detailInventaireId = ? ORDER BY id",
+            "SELECT detailInventaireId, lotId, quantiteTheorique, quantitePhysique, quantitePhysiqueX2, "
+            "ecart FROM "
+            "details_inventaire_lots WHERE inventaireId = ? ORDER BY detailInventaireId, id",
             // 5
             "SELECT id, syncId, quantiteDisponible FROM lots WHERE produitId = ? AND entrepriseId = ? AND "
             "etablissementId = ? ORDER BY datePeremption IS NULL, datePeremption, dateEntree, id",
@@ -219,6 +221,11 @@ public:
                               sqlite3_column_int64(l, 4), sqlite3_column_int64(l, 6), texte(l, 2),
                               sqlite3_column_double(l, 3), sqlite3_column_type(l, 5) != SQLITE_NULL});
         sqlite3_reset(l);
+        m_recues.clear();
+        sqlite3_stmt* recues = lier(4, {id});
+        while (sqlite3_step(recues) == SQLITE_ROW)
+            m_recues.insert(sqlite3_column_int64(recues, 0));
+        sqlite3_reset(recues);
         for (Ligne& ligne : lignes) {
             if (!ligne.compte) {
                 ligne.compteX2 = 0;
@@ -308,10 +315,7 @@ private:
     // A shortfall taken from the lots in the order they are sold from, one lot line per lot.
     void repartir(qint64 inventaire, qint64 ligne, qint64 produit, qint64 compteX2, const std::string& date,
                   qint64 e, qint64 et) {
-        sqlite3_stmt* recues = lier(4, {ligne});
-        const bool aRecu = sqlite3_step(recues) == SQLITE_ROW;
-        sqlite3_reset(recues);
-        if (aRecu)
+        if (m_recues.count(ligne))
             return;
         struct Lot {
             qint64 id, avantX2;
@@ -366,6 +370,7 @@ private:
 
     sqlite3* m_db;
     std::vector<sqlite3_stmt*> m_s;
+    std::unordered_set<qint64> m_recues;
     qint64 m_numero = 0;
 };
 

@@ -136,6 +136,14 @@ void ValidationInventaire::lireLignes(DatabaseExecutor& txn) {
         });
     if (m_lignes.isEmpty())
         refuser(QStringLiteral("Aucune ligne à valider."));
+    // The lot lines received with the count, read once for the whole inventory: the table
+    // has no index on the line, and a read per line would scan every inventory's rows.
+    for (SqlRow& ll : txn.rawQuery(
+             QStringLiteral("SELECT detailInventaireId, lotId, quantiteTheorique, quantitePhysique, "
+                            "quantitePhysiqueX2, ecart FROM details_inventaire_lots WHERE inventaireId = ? "
+                            "ORDER BY detailInventaireId, id"),
+             {m_demande.inventaireId}))
+        m_lignesLotsRecues[ll.value(QStringLiteral("detailInventaireId")).toLongLong()] << std::move(ll);
 }
 
 void ValidationInventaire::traiterLigne(DatabaseExecutor& txn, Ligne& ligne) {
@@ -149,10 +157,7 @@ void ValidationInventaire::traiterLigne(DatabaseExecutor& txn, Ligne& ligne) {
                 .arg(ligne.nom, texteDecimal(ligne.theorique), texteDecimal(produit.stock.stock.toDouble())));
     }
     if (produit.suiviLots) {
-        const SqlRows lignesLots = txn.rawQuery(
-            QStringLiteral("SELECT lotId, quantiteTheorique, quantitePhysique, quantitePhysiqueX2, ecart "
-                           "FROM details_inventaire_lots WHERE detailInventaireId = ? ORDER BY id ASC"),
-            {ligne.id});
+        const SqlRows lignesLots = m_lignesLotsRecues.value(ligne.id);
         if (lignesLots.isEmpty())
             repartirSurLots(txn, ligne);
         else

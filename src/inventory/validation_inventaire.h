@@ -7,6 +7,7 @@
 #include "stock/mouvement_stock_produit.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QVariant>
@@ -91,6 +92,7 @@ private:
     QString m_horodatage;
     QString m_cloture;
     QList<Ligne> m_lignes;
+    QHash<qint64, SqlRows> m_lignesLotsRecues;
 };
 
 } // namespace zelvan
