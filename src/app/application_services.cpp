@@ -16,6 +16,7 @@
 #include "customers/services_clients.h"
 #include "dashboard/services_dashboard.h"
 #include "finance/services_finance.h"
+#include "inventory/services_inventaire.h"
 #include "maintenance/services_maintenance.h"
 #include "payments/services_paiements.h"
 #include "platform/application_support_folder.h"
@@ -111,6 +112,7 @@ ApplicationServices::ApplicationServices(Options options)
     m_catalogue = std::make_unique<ServicesCatalogue>(
         socle, *m_core, *m_stock,
         ServicesCatalogue::Machine{*m_retourSensoriel, *m_cameras, *m_images, m_selecteurImage});
+    m_inventaire = std::make_unique<ServicesInventaire>(socle, *m_stock, *m_catalogue);
     m_caisse = std::make_unique<ServicesCaisse>(socle);
     m_fournisseurs = std::make_unique<ServicesFournisseurs>(socle, *m_caisse);
     m_achats = std::make_unique<ServicesAchats>(socle, *m_stock, *m_caisse, *m_fournisseurs);

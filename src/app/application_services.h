@@ -37,6 +37,7 @@ class ServicesEtiquettes;
 class ServicesFinance;
 class ServicesFournisseurs;
 class ServicesImpression;
+class ServicesInventaire;
 class ServicesMaintenance;
 class ServicesPaiements;
 class ServicesRapports;
@@ -109,6 +110,7 @@ public:
     ServicesAchats& achats() { return *m_achats; }
     ServicesDocumentsAchat& documentsAchat() { return *m_documentsAchat; }
     ServicesCatalogue& catalogue() { return *m_catalogue; }
+    ServicesInventaire& inventaire() { return *m_inventaire; }
     ServicesCaisse& caisse() { return *m_caisse; }
     ServicesClients& clients() { return *m_clients; }
     ServicesVentes& ventes() { return *m_ventes; }
@@ -156,6 +158,7 @@ private:
     std::unique_ptr<ServicesAchats> m_achats;
     std::unique_ptr<ServicesDocumentsAchat> m_documentsAchat;
     std::unique_ptr<ServicesCatalogue> m_catalogue;
+    std::unique_ptr<ServicesInventaire> m_inventaire;
     std::unique_ptr<ServicesCaisse> m_caisse;
     std::unique_ptr<ServicesClients> m_clients;
     std::unique_ptr<ServicesVentes> m_ventes;

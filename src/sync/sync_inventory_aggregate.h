@@ -13,6 +13,7 @@ class SyncInventoryAggregate {
 public:
     static inline const QString schema = QStringLiteral("ZELVAN_INVENTORY_AGGREGATE");
     static inline const QString entityType = QStringLiteral("inventoryAggregate");
+    static constexpr int version = 1;
     // The most lines one event carries: the wire refuses arrays of more than 500 elements.
     static constexpr int lignesParPage = 500;
 

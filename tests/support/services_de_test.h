@@ -18,6 +18,8 @@
 #include "customers/services_clients.h"
 #include "dashboard/services_dashboard.h"
 #include "finance/services_finance.h"
+#include "inventory/inventaire_service.h"
+#include "inventory/services_inventaire.h"
 #include "maintenance/services_maintenance.h"
 #include "platform/fabrique_camera_code_barres_images.h"
 #include "platform/retour_sensoriel_enregistreur.h"

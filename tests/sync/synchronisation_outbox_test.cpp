@@ -227,6 +227,7 @@ TEST(SyncEntityRegistry, HoldsTheBaseEntitiesInDependencyOrder) {
     EXPECT_TRUE(SyncEntityRegistry::definition(QStringLiteral("saleAggregate")).payloadWhole);
     EXPECT_TRUE(SyncEntityRegistry::definition(QStringLiteral("receivableAggregate")).payloadWhole);
     EXPECT_TRUE(SyncEntityRegistry::definition(QStringLiteral("purchaseAggregate")).payloadWhole);
+    EXPECT_TRUE(SyncEntityRegistry::definition(QStringLiteral("inventoryAggregate")).payloadWhole);
     EXPECT_FALSE(SyncEntityRegistry::definition(QStringLiteral("supplier")).payloadWhole);
     EXPECT_EQ(SyncEntityRegistry::definition(QStringLiteral("supplier")).fields.size(), 13);
     EXPECT_FALSE(SyncEntityRegistry::definition(QStringLiteral("product")).payloadWhole);

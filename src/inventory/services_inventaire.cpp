@@ -1,0 +1,16 @@
+#include "inventory/services_inventaire.h"
+
+#include "core/services_socle.h"
+#include "inventory/inventaire_service.h"
+#include "stock/services_stock.h"
+
+namespace zelvan {
+
+ServicesInventaire::ServicesInventaire(ServicesSocle& s, ServicesStock& stock, ServicesCatalogue&)
+    : m_inventaires(std::make_unique<InventaireService>(InventaireService::Collaborateurs{
+          s.database, s.contexte, s.autorisations, s.utilisateur, s.audit, s.outbox, s.agregats,
+          stock.mouvements(), stock.lots(), s.horloge})) {}
+
+ServicesInventaire::~ServicesInventaire() = default;
+
+} // namespace zelvan
