@@ -1,4 +1,4 @@
-#include "printing/document_recu_caisse.h"
+#include "cash/document_recu_caisse.h"
 
 namespace zelvan {
 

@@ -1,5 +1,7 @@
-#include "printing/recu_caisse_actions_service.h"
+#include "cash/recu_caisse_actions_service.h"
 
+#include "cash/recu_caisse_esc_pos_service.h"
+#include "cash/recu_caisse_pdf_service.h"
 #include "cash/recu_caisse_service.h"
 #include "core/enterprise_context_service.h"
 #include "core/permission_authorizer.h"
@@ -8,8 +10,6 @@
 #include "platform/document_share_service.h"
 #include "platform/i_document_printer.h"
 #include "printing/imprimante_service.h"
-#include "printing/recu_caisse_esc_pos_service.h"
-#include "printing/recu_caisse_pdf_service.h"
 #include "printing/sur_worker_puis_ui.h"
 
 #include <memory>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "printing/document_recu_caisse.h"
+#include "cash/document_recu_caisse.h"
 #include "printing/imprimante_configuree.h"
 #include "printing/resultat_impression.h"
 

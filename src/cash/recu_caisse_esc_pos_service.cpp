@@ -1,4 +1,4 @@
-#include "printing/recu_caisse_esc_pos_service.h"
+#include "cash/recu_caisse_esc_pos_service.h"
 
 #include "core/enterprise_context.h"
 #include "core/l10n/app_localizations.h"

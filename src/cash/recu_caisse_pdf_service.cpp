@@ -1,8 +1,8 @@
-#include "printing/recu_caisse_pdf_service.h"
+#include "cash/recu_caisse_pdf_service.h"
 
+#include "cash/recu_caisse_esc_pos_service.h"
 #include "core/enterprise_context.h"
 #include "printing/pdf_flow.h"
-#include "printing/recu_caisse_esc_pos_service.h"
 
 #include <QRegularExpression>
 

@@ -1,10 +1,10 @@
-#include "printing/services_documents_caisse.h"
+#include "cash/services_documents_caisse.h"
 
+#include "cash/recu_caisse_actions_service.h"
+#include "cash/recu_caisse_esc_pos_service.h"
+#include "cash/recu_caisse_pdf_service.h"
 #include "cash/services_caisse.h"
 #include "core/services_socle.h"
-#include "printing/recu_caisse_actions_service.h"
-#include "printing/recu_caisse_esc_pos_service.h"
-#include "printing/recu_caisse_pdf_service.h"
 #include "printing/services_impression.h"
 
 namespace zelvan {

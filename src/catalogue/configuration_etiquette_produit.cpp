@@ -1,4 +1,4 @@
-#include "printing/configuration_etiquette_produit.h"
+#include "catalogue/configuration_etiquette_produit.h"
 
 namespace zelvan {
 

@@ -1,12 +1,12 @@
-#include "printing/etiquette_produit_actions_service.h"
+#include "catalogue/etiquette_produit_actions_service.h"
 
 #include "catalogue/code_produit_exception.h"
+#include "catalogue/etiquette_produit_esc_pos_service.h"
+#include "catalogue/etiquette_produit_pdf_service.h"
 #include "core/enterprise_context_service.h"
 #include "core/permission_authorizer.h"
 #include "platform/document_share_service.h"
 #include "platform/i_document_printer.h"
-#include "printing/etiquette_produit_esc_pos_service.h"
-#include "printing/etiquette_produit_pdf_service.h"
 #include "printing/imprimante_service.h"
 #include "printing/sur_worker_puis_ui.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "printing/configuration_etiquette_produit.h"
+#include "catalogue/configuration_etiquette_produit.h"
+#include "catalogue/ligne_etiquette_produit.h"
 #include "printing/imprimante_configuree.h"
-#include "printing/ligne_etiquette_produit.h"
 #include "printing/resultat_impression.h"
 
 #include <QByteArray>

@@ -1,10 +1,10 @@
-#include "printing/etiquette_produit_esc_pos_service.h"
+#include "catalogue/etiquette_produit_esc_pos_service.h"
 
 #include "catalogue/code_produit_exception.h"
 #include "catalogue/code_produit_service.h"
+#include "catalogue/planche_etiquettes_service.h"
 #include "core/enterprise_context.h"
 #include "printing/esc_pos_builder.h"
-#include "printing/planche_etiquettes_service.h"
 
 #include <cmath>
 #include <optional>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "printing/configuration_etiquette_produit.h"
-#include "printing/ligne_etiquette_produit.h"
+#include "catalogue/configuration_etiquette_produit.h"
+#include "catalogue/ligne_etiquette_produit.h"
 
 #include <QByteArray>
 #include <QList>

@@ -1,12 +1,12 @@
-#include "printing/etiquette_produit_pdf_service.h"
+#include "catalogue/etiquette_produit_pdf_service.h"
 
 #include "catalogue/code_produit_exception.h"
 #include "catalogue/code_produit_service.h"
+#include "catalogue/planche_etiquettes_service.h"
 #include "core/enterprise_context.h"
 #include "core/language_notifier.h"
 #include "printing/barcode_renderer.h"
 #include "printing/boites_pages_pdf.h"
-#include "printing/planche_etiquettes_service.h"
 #include "printing/polices_documents.h"
 
 #include <QBuffer>

@@ -1,4 +1,4 @@
-#include "printing/impression_etiquette_depuis_flux_service.h"
+#include "catalogue/impression_etiquette_depuis_flux_service.h"
 
 #include "catalogue/code_produit.h"
 #include "catalogue/code_produit_service.h"

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "catalogue/configuration_etiquette_produit.h"
+#include "catalogue/ligne_etiquette_depuis_document.h"
+#include "catalogue/ligne_etiquette_produit.h"
 #include "core/zelvan_exception.h"
-#include "printing/configuration_etiquette_produit.h"
-#include "printing/ligne_etiquette_depuis_document.h"
-#include "printing/ligne_etiquette_produit.h"
 
 #include <QList>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "printing/ligne_etiquette_depuis_document.h"
+#include "catalogue/ligne_etiquette_depuis_document.h"
 
 #include "core/zelvan_exception.h"
 

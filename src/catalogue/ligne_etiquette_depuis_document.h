@@ -1,7 +1,7 @@
 #pragma once
 
+#include "catalogue/ligne_etiquette_produit.h"
 #include "catalogue/produit.h"
-#include "printing/ligne_etiquette_produit.h"
 
 #include <QString>
 #include <optional>

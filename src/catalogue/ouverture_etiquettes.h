@@ -1,6 +1,6 @@
 #pragma once
 
-#include "printing/ligne_etiquette_depuis_document.h"
+#include "catalogue/ligne_etiquette_depuis_document.h"
 
 #include <QList>
 #include <QString>

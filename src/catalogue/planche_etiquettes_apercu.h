@@ -1,6 +1,6 @@
 #pragma once
 
-#include "printing/ligne_etiquette_produit.h"
+#include "catalogue/ligne_etiquette_produit.h"
 
 #include <QList>
 #include <QStringList>

@@ -1,4 +1,4 @@
-#include "printing/planche_etiquettes_service.h"
+#include "catalogue/planche_etiquettes_service.h"
 
 #include "catalogue/code_produit_service.h"
 #include "catalogue/parametres_scanner.h"

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "printing/configuration_etiquette_produit.h"
-#include "printing/ligne_etiquette_produit.h"
-#include "printing/planche_etiquettes_apercu.h"
+#include "catalogue/configuration_etiquette_produit.h"
+#include "catalogue/ligne_etiquette_produit.h"
+#include "catalogue/planche_etiquettes_apercu.h"
 
 #include <QList>
 

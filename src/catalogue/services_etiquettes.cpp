@@ -1,12 +1,12 @@
-#include "printing/services_etiquettes.h"
+#include "catalogue/services_etiquettes.h"
 
+#include "catalogue/etiquette_produit_actions_service.h"
+#include "catalogue/etiquette_produit_esc_pos_service.h"
+#include "catalogue/etiquette_produit_pdf_service.h"
 #include "catalogue/services_catalogue.h"
 #include "core/app_settings_service.h"
 #include "core/services_core.h"
 #include "core/services_socle.h"
-#include "printing/etiquette_produit_actions_service.h"
-#include "printing/etiquette_produit_esc_pos_service.h"
-#include "printing/etiquette_produit_pdf_service.h"
 #include "printing/services_impression.h"
 
 namespace zelvan {

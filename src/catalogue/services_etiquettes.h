@@ -1,6 +1,6 @@
 #pragma once
 
-#include "printing/impression_etiquette_depuis_flux_service.h"
+#include "catalogue/impression_etiquette_depuis_flux_service.h"
 
 #include <memory>
 

@@ -1,4 +1,4 @@
-#include "finance/statistique_format.h"
+#include "core/statistique_format.h"
 
 #include <cmath>
 #include <cstdio>

@@ -1,10 +1,11 @@
-#include "printing/document_client_esc_pos_service.h"
+#include "customers/document_client_esc_pos_service.h"
 
 #include "core/entreprise.h"
 #include "core/etablissement.h"
 #include "core/l10n/app_localizations.h"
+#include "core/langue_active.h"
+#include "core/statistique_format.h"
 #include "core/zelvan_exception.h"
-#include "finance/statistique_format.h"
 #include "printing/esc_pos_builder.h"
 #include "printing/esc_pos_text.h"
 
@@ -15,10 +16,6 @@ namespace zelvan {
 
 namespace {
 
-QString selon(const char* francais, const char* anglais) {
-    return QString::fromUtf8(documentL10n().isFrench() ? francais : anglais);
-}
-
 bool renseigne(const QString& texte) {
     return !texte.trimmed().isEmpty();
 }
@@ -26,8 +23,8 @@ bool renseigne(const QString& texte) {
 } // namespace
 
 QString DocumentClientEscPosService::messageReleveTropLong() {
-    return selon("Ce relevé est trop long pour une impression thermique. Utilisez le PDF A4.",
-                 "This statement is too long for thermal printing. Use the A4 PDF.");
+    return LangueActive::selon("Ce relevé est trop long pour une impression thermique. Utilisez le PDF A4.",
+                               "This statement is too long for thermal printing. Use the A4 PDF.");
 }
 
 QString DocumentClientEscPosService::payloadQr(const DocumentClient& document, const Entreprise& entreprise) {
@@ -84,16 +81,18 @@ QByteArray DocumentClientEscPosService::generer(bool coupe, const DocumentClient
     b.regle(QLatin1Char('-'));
     b.texte(localizedCustomerDocumentType(d.type, documentL10n()).toUpper(), StyleEscPos::titre());
     if (d.type == TypeDocumentClient::proforma) {
-        b.texte(selon("Document non définitif", "Non-final document").toUpper(), StyleEscPos::titre());
+        b.texte(LangueActive::selon("Document non définitif", "Non-final document").toUpper(),
+                StyleEscPos::titre());
     }
-    b.texte(selon("Référence : ", "Reference: ") + d.reference);
-    b.texte(selon("Date : ", "Date: ") + d.dateDocument.toString(QStringLiteral("dd/MM/yyyy HH:mm")));
-    b.texte(selon("Client : ", "Customer: ") + d.clientNomHistorique);
+    b.texte(LangueActive::selon("Référence : ", "Reference: ") + d.reference);
+    b.texte(LangueActive::selon("Date : ", "Date: ") +
+            d.dateDocument.toString(QStringLiteral("dd/MM/yyyy HH:mm")));
+    b.texte(LangueActive::selon("Client : ", "Customer: ") + d.clientNomHistorique);
     if (reglages.afficherTelephoneClient && renseigne(d.clientTelephoneHistorique)) {
-        b.texte(selon("Téléphone : ", "Phone: ") + d.clientTelephoneHistorique.trimmed());
+        b.texte(LangueActive::selon("Téléphone : ", "Phone: ") + d.clientTelephoneHistorique.trimmed());
     }
     if (renseigne(d.utilisateurNom)) {
-        b.texte(selon("Utilisateur : ", "User: ") + d.utilisateurNom.trimmed());
+        b.texte(LangueActive::selon("Utilisateur : ", "User: ") + d.utilisateurNom.trimmed());
     }
     b.regle(QLatin1Char('-'));
     for (const DocumentClientLigne& l : complet.lignes) {
@@ -106,17 +105,17 @@ QByteArray DocumentClientEscPosService::generer(bool coupe, const DocumentClient
                   nombreLigne(l.totalLigne);
         b.texte(detail);
         if (d.type == TypeDocumentClient::bonLivraison) {
-            b.texte(selon("Livré : ", "Delivered: ") + nombreLigne(l.quantiteLivree) + QStringLiteral(" / ") +
-                    nombreLigne(l.quantite));
+            b.texte(LangueActive::selon("Livré : ", "Delivered: ") + nombreLigne(l.quantiteLivree) +
+                    QStringLiteral(" / ") + nombreLigne(l.quantite));
         }
     }
     b.regle(QLatin1Char('-'));
     b.texte(QStringLiteral("TOTAL") + separateur + montant(d.total), droiteGras);
     if (d.montantPaye > 0) {
-        b.texte(selon("PAYÉ", "PAID") + separateur + montant(d.montantPaye), droite);
+        b.texte(LangueActive::selon("PAYÉ", "PAID") + separateur + montant(d.montantPaye), droite);
     }
     if (d.resteDu > 0) {
-        b.texte(selon("RESTE DÛ", "BALANCE DUE") + separateur + montant(d.resteDu), droiteGras);
+        b.texte(LangueActive::selon("RESTE DÛ", "BALANCE DUE") + separateur + montant(d.resteDu), droiteGras);
     }
     for (const PaiementDocumentClient& p : complet.paiements) {
         b.texte(p.type + QLatin1Char(' ') + p.reference + QStringLiteral(" : ") + montant(p.montant));
@@ -126,7 +125,7 @@ QByteArray DocumentClientEscPosService::generer(bool coupe, const DocumentClient
         b.texte(d.reference, StyleEscPos::centre());
     }
     if (renseigne(d.notes)) {
-        b.texte(selon("Observations : ", "Notes: ") + d.notes.trimmed());
+        b.texte(LangueActive::selon("Observations : ", "Notes: ") + d.notes.trimmed());
     }
     if (renseigne(reglages.messagePied)) {
         b.texte(reglages.messagePied.trimmed(), StyleEscPos::centre());

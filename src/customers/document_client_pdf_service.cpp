@@ -1,20 +1,17 @@
-#include "printing/document_client_pdf_service.h"
+#include "customers/document_client_pdf_service.h"
 
 #include "core/entreprise.h"
 #include "core/etablissement.h"
 #include "core/l10n/app_localizations.h"
+#include "core/langue_active.h"
+#include "customers/document_client_esc_pos_service.h"
 #include "printing/barcode_renderer.h"
-#include "printing/document_client_esc_pos_service.h"
 #include "printing/format_nombre_pdf.h"
 #include "printing/pdf_flow.h"
 
 namespace zelvan {
 
 namespace {
-
-QString selon(const char* francais, const char* anglais) {
-    return QString::fromUtf8(documentL10n().isFrench() ? francais : anglais);
-}
 
 bool renseigne(const QString& texte) {
     return !texte.trimmed().isEmpty();
@@ -103,8 +100,8 @@ QByteArray DocumentClientPdfService::generer(const DocumentClientComplet& comple
 
     flux.ajouter(texte(libelleType.toUpper(), 18, true, Qt::AlignHCenter));
     if (d.type == TypeDocumentClient::proforma) {
-        TextePdf avertissement =
-            texte(selon("Document non définitif", "Non-final document"), 10, false, Qt::AlignHCenter);
+        TextePdf avertissement = texte(LangueActive::selon("Document non définitif", "Non-final document"),
+                                       10, false, Qt::AlignHCenter);
         avertissement.couleur = QColor(0xD3, 0x2F, 0x2F);
         flux.ajouter(avertissement);
     }
@@ -116,24 +113,26 @@ QByteArray DocumentClientPdfService::generer(const DocumentClientComplet& comple
         informations.lignes.append(
             {CellulePdf(texte(libelle + QStringLiteral(" :"), 10, true), 6), CellulePdf(texte(valeur))});
     };
-    information(selon("Référence", "Reference"), d.reference);
+    information(LangueActive::selon("Référence", "Reference"), d.reference);
     information(QStringLiteral("Date"), dateHeure(d.dateDocument));
-    information(selon("Statut", "Status"), localizedCustomerDocumentStatus(d.statut, documentL10n()));
-    information(selon("Client", "Customer"), d.clientNomHistorique);
+    information(LangueActive::selon("Statut", "Status"),
+                localizedCustomerDocumentStatus(d.statut, documentL10n()));
+    information(LangueActive::selon("Client", "Customer"), d.clientNomHistorique);
     if (reglages.afficherTelephoneClient && renseigne(d.clientTelephoneHistorique)) {
-        information(selon("Téléphone", "Phone"), d.clientTelephoneHistorique.trimmed());
+        information(LangueActive::selon("Téléphone", "Phone"), d.clientTelephoneHistorique.trimmed());
     }
     if (renseigne(d.clientAdresseHistorique)) {
-        information(selon("Adresse", "Address"), d.clientAdresseHistorique.trimmed());
+        information(LangueActive::selon("Adresse", "Address"), d.clientAdresseHistorique.trimmed());
     }
     if (renseigne(d.utilisateurNom)) {
-        information(selon("Créé par", "Created by"), d.utilisateurNom.trimmed());
+        information(LangueActive::selon("Créé par", "Created by"), d.utilisateurNom.trimmed());
     }
     if (d.validiteJusquAu && d.validiteJusquAu->isValid()) {
-        information(selon("Valable jusqu’au", "Valid until"), dateHeure(*d.validiteJusquAu));
+        information(LangueActive::selon("Valable jusqu’au", "Valid until"), dateHeure(*d.validiteJusquAu));
     }
     if (d.dateLivraisonPrevue && d.dateLivraisonPrevue->isValid()) {
-        information(selon("Livraison prévue", "Expected delivery"), dateHeure(*d.dateLivraisonPrevue));
+        information(LangueActive::selon("Livraison prévue", "Expected delivery"),
+                    dateHeure(*d.dateLivraisonPrevue));
     }
     informations.remplissage = 1.5;
     flux.ajouter(informations);
@@ -148,8 +147,9 @@ QByteArray DocumentClientPdfService::generer(const DocumentClientComplet& comple
         lignes.remplissage = 3;
         const QList<Qt::Alignment> alignements{gauche, gauche, droite, droite, droite};
         lignes.entete =
-            rangee({selon("Désignation", "Description"), selon("Unité", "Unit"),
-                    selon("Quantité", "Quantity"), selon("P.U.", "Unit"), QStringLiteral("Total")},
+            rangee({LangueActive::selon("Désignation", "Description"), LangueActive::selon("Unité", "Unit"),
+                    LangueActive::selon("Quantité", "Quantity"), LangueActive::selon("P.U.", "Unit"),
+                    QStringLiteral("Total")},
                    9, true, alignements);
         for (const DocumentClientLigne& l : complet.lignes) {
             lignes.lignes.append(
@@ -166,10 +166,10 @@ QByteArray DocumentClientPdfService::generer(const DocumentClientComplet& comple
         paiements.largeurs = {18, 22, 16, 26, 18};
         paiements.remplissage = 2;
         const QList<Qt::Alignment> alignements{gauche, gauche, gauche, gauche, droite};
-        paiements.entete =
-            rangee({QStringLiteral("Date"), selon("Référence", "Reference"), QStringLiteral("Type"),
-                    selon("Mode", "Method"), selon("Montant", "Amount")},
-                   8, true, alignements);
+        paiements.entete = rangee({QStringLiteral("Date"), LangueActive::selon("Référence", "Reference"),
+                                   QStringLiteral("Type"), LangueActive::selon("Mode", "Method"),
+                                   LangueActive::selon("Montant", "Amount")},
+                                  8, true, alignements);
         for (const PaiementDocumentClient& p : complet.paiements) {
             paiements.lignes.append(rangee(
                 {dateHeure(p.datePaiement), p.reference, p.type, p.modePaiement, formatNombrePdf(p.montant)},
@@ -183,28 +183,28 @@ QByteArray DocumentClientPdfService::generer(const DocumentClientComplet& comple
     const auto total = [&](const QString& libelle, double valeur, double taille = 10, bool gras = false) {
         flux.ajouter(texte(libelle + separateur + montant(valeur), taille, gras, droite));
     };
-    total(selon("Sous-total", "Subtotal"), d.sousTotal);
+    total(LangueActive::selon("Sous-total", "Subtotal"), d.sousTotal);
     if (d.remise > 0) {
-        total(selon("Remise", "Discount"), d.remise);
+        total(LangueActive::selon("Remise", "Discount"), d.remise);
     }
     if (d.taxe > 0) {
         total(QStringLiteral("Taxes"), d.taxe);
     }
     total(QStringLiteral("TOTAL"), d.total, 13, true);
     if (d.montantPaye > 0) {
-        total(selon("PAYÉ", "PAID"), d.montantPaye);
+        total(LangueActive::selon("PAYÉ", "PAID"), d.montantPaye);
     }
     if (d.resteDu > 0) {
-        total(selon("RESTE DÛ", "BALANCE DUE"), d.resteDu);
+        total(LangueActive::selon("RESTE DÛ", "BALANCE DUE"), d.resteDu);
     }
 
     if (renseigne(d.notes)) {
         flux.ajouter(EspacePdf{12});
-        flux.ajouter(texte(selon("Observations : ", "Notes: ") + d.notes.trimmed()));
+        flux.ajouter(texte(LangueActive::selon("Observations : ", "Notes: ") + d.notes.trimmed()));
     }
     if (renseigne(d.conditions)) {
         flux.ajouter(EspacePdf{renseigne(d.notes) ? 4.0 : 12.0});
-        flux.ajouter(texte(selon("Conditions", "Terms and conditions") + QStringLiteral(": ") +
+        flux.ajouter(texte(LangueActive::selon("Conditions", "Terms and conditions") + QStringLiteral(": ") +
                            d.conditions.trimmed()));
     }
     if (reglages.afficherQrCode) {

@@ -1,4 +1,4 @@
-#include "printing/export_paiements_electroniques.h"
+#include "payments/export_paiements_electroniques.h"
 
 #include "core/horloge.h"
 #include "core/permission_authorizer.h"

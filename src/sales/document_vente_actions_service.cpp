@@ -1,4 +1,4 @@
-#include "printing/document_vente_actions_service.h"
+#include "sales/document_vente_actions_service.h"
 
 #include "core/database_worker.h"
 #include "core/enterprise_context_service.h"
@@ -7,14 +7,14 @@
 #include "core/permission_authorizer.h"
 #include "platform/document_share_service.h"
 #include "platform/i_document_printer.h"
-#include "printing/document_vente_esc_pos_service.h"
-#include "printing/document_vente_exception.h"
-#include "printing/document_vente_service.h"
-#include "printing/document_vente_ticket_data_service.h"
 #include "printing/image_document.h"
 #include "printing/imprimante_service.h"
 #include "printing/nom_fichier_document.h"
 #include "printing/sur_worker_puis_ui.h"
+#include "sales/document_vente_esc_pos_service.h"
+#include "sales/document_vente_exception.h"
+#include "sales/document_vente_service.h"
+#include "sales/document_vente_ticket_data_service.h"
 
 #include <QCoreApplication>
 #include <QDebug>

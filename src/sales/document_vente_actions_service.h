@@ -1,8 +1,8 @@
 #pragma once
 
-#include "printing/document_vente_ticket_data.h"
 #include "printing/imprimante_configuree.h"
 #include "printing/resultat_impression.h"
+#include "sales/document_vente_ticket_data.h"
 
 #include <QByteArray>
 #include <QList>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/app_settings.h"
-#include "printing/document_vente_ticket_data.h"
+#include "sales/document_vente_ticket_data.h"
 
 #include <QByteArray>
 #include <QString>
@@ -12,9 +12,9 @@ namespace zelvan {
 class Horloge;
 class LanguageNotifier;
 
-// Builds the ESC/POS streams of the sales documents: the sale ticket and the printer test
-// page. It only builds bytes; the print engine sends them. Every text goes through the CP850
-// codec, so a name or a note can carry no command to the printer.
+// Builds the ESC/POS stream of a recorded sale's ticket. It only builds bytes; the print
+// engine sends them. Every text goes through the CP850 codec, so a name or a note can carry
+// no command to the printer.
 class DocumentVenteEscPosService {
 public:
     using ChargeurPaiements = std::function<PaiementsElectroniquesSettings()>;
@@ -32,11 +32,6 @@ public:
     // naming "paperWidthMm" for a width other than 58 or 80.
     QByteArray genererTicket(bool couperPapier, const DocumentVenteTicketData& donnees, int largeurPapierMm,
                              bool ouvrirTiroirCaisse) const;
-
-    // The test page for a printer reached through `libelleConnexion` ("Réseau Wi-Fi"…): the
-    // code table, the styles, the accents, a QR code, and the cut when asked. 80 mm for a
-    // width of 80, the 58 mm layout for any other.
-    QByteArray genererTest(const QString& libelleConnexion, bool couperPapier, int largeurPapierMm) const;
 
     // The text helper of the tickets, unchanged.
     static QString normaliserTexteEscPos(const QString& texte);

@@ -1,11 +1,11 @@
-#include "printing/document_vente_service.h"
+#include "sales/document_vente_service.h"
 
 #include "core/language_notifier.h"
 #include "printing/barcode_renderer.h"
-#include "printing/document_vente_exception.h"
 #include "printing/format_nombre_pdf.h"
 #include "printing/image_document.h"
 #include "printing/pdf_flow.h"
+#include "sales/document_vente_exception.h"
 
 #include <QDateTime>
 #include <QImage>

@@ -1,4 +1,4 @@
-#include "printing/document_vente_ticket_data.h"
+#include "sales/document_vente_ticket_data.h"
 
 namespace zelvan {
 

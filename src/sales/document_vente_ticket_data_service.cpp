@@ -1,4 +1,4 @@
-#include "printing/document_vente_ticket_data_service.h"
+#include "sales/document_vente_ticket_data_service.h"
 
 #include "core/app_settings_service.h"
 #include "core/enterprise_context_service.h"

@@ -1,17 +1,18 @@
-#include "printing/services_documents_vente.h"
+#include "sales/services_documents_vente.h"
 
 #include "core/app_settings_service.h"
 #include "core/services_core.h"
 #include "core/services_socle.h"
+#include "customers/document_client_actions_service.h"
+#include "customers/document_client_esc_pos_service.h"
+#include "customers/document_client_pdf_service.h"
 #include "customers/services_clients.h"
-#include "printing/document_client_actions_service.h"
-#include "printing/document_client_esc_pos_service.h"
-#include "printing/document_client_pdf_service.h"
-#include "printing/document_vente_actions_service.h"
-#include "printing/document_vente_service.h"
-#include "printing/document_vente_ticket_data_service.h"
-#include "printing/export_paiements_electroniques.h"
+#include "payments/export_paiements_electroniques.h"
 #include "printing/services_impression.h"
+#include "sales/document_vente_actions_service.h"
+#include "sales/document_vente_esc_pos_service.h"
+#include "sales/document_vente_service.h"
+#include "sales/document_vente_ticket_data_service.h"
 #include "sales/services_ventes.h"
 
 namespace zelvan {
@@ -25,10 +26,12 @@ ServicesDocumentsVente::ServicesDocumentsVente(ServicesSocle& s, ServicesCore& c
       m_pdf(std::make_unique<DocumentVenteService>(
           core.reglages().languageNotifier(),
           [&reglages = core.reglages()] { return reglages.chargerPaiementsElectroniques(); })),
+      m_ticket(std::make_unique<DocumentVenteEscPosService>(
+          s.horloge, core.reglages().languageNotifier(),
+          [&reglages = core.reglages()] { return reglages.chargerPaiementsElectroniques(); })),
       m_actions(std::make_unique<DocumentVenteActionsService>(
-          s.autorisations, s.contexte, *m_donnees, *m_pdf, impression.documentsVente(),
-          impression.imprimantes(), machine.imprimante, machine.partage, core.reglages().languageNotifier(),
-          s.horloge)),
+          s.autorisations, s.contexte, *m_donnees, *m_pdf, *m_ticket, impression.imprimantes(),
+          machine.imprimante, machine.partage, core.reglages().languageNotifier(), s.horloge)),
       m_exportPaiements(
           std::make_unique<ExportPaiementsElectroniques>(s.autorisations, s.horloge, machine.partage)),
       m_pdfClients(std::make_unique<DocumentClientPdfService>()),

@@ -9,6 +9,7 @@ class DocumentClientEscPosService;
 class DocumentClientPdfService;
 class DocumentShareService;
 class DocumentVenteActionsService;
+class DocumentVenteEscPosService;
 class DocumentVenteService;
 class DocumentVenteTicketDataService;
 class ExportPaiementsElectroniques;
@@ -19,9 +20,9 @@ class ServicesImpression;
 class ServicesVentes;
 struct ServicesSocle;
 
-// The documents of a recorded sale as the program holds them: their data, the PDF, and the
-// actions (preview, print, share, save, direct thermal print) over the print engine and the
-// machine's printing and share-and-save.
+// The documents of a recorded sale as the program holds them: their data, the PDF, the
+// ticket, and the actions (preview, print, share, save, direct thermal print) over the print
+// engine and the machine's printing and share-and-save.
 class ServicesDocumentsVente {
 public:
     struct Machine {
@@ -37,6 +38,7 @@ public:
 
     DocumentVenteTicketDataService& donnees() { return *m_donnees; }
     DocumentVenteService& pdf() { return *m_pdf; }
+    DocumentVenteEscPosService& ticket() { return *m_ticket; }
     DocumentVenteActionsService& actions() { return *m_actions; }
     // The payment history's PDF report and spreadsheet, handed over the same share-and-save.
     ExportPaiementsElectroniques& exportPaiements() { return *m_exportPaiements; }
@@ -49,6 +51,7 @@ public:
 private:
     std::unique_ptr<DocumentVenteTicketDataService> m_donnees;
     std::unique_ptr<DocumentVenteService> m_pdf;
+    std::unique_ptr<DocumentVenteEscPosService> m_ticket;
     std::unique_ptr<DocumentVenteActionsService> m_actions;
     std::unique_ptr<ExportPaiementsElectroniques> m_exportPaiements;
     std::unique_ptr<DocumentClientPdfService> m_pdfClients;

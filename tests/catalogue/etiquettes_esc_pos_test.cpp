@@ -1,7 +1,7 @@
 #include "catalogue/code_produit_exception.h"
+#include "catalogue/etiquette_produit_esc_pos_service.h"
 #include "core/enterprise_context.h"
 #include "etiquettes_fixture.h"
-#include "printing/etiquette_produit_esc_pos_service.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "catalogue/configuration_etiquette_produit.h"
+#include "catalogue/ligne_etiquette_produit.h"
 #include "catalogue/produit.h"
-#include "printing/configuration_etiquette_produit.h"
-#include "printing/ligne_etiquette_produit.h"
 
 #include <QList>
 #include <QString>

@@ -1,11 +1,11 @@
 #include "catalogue/code_produit_exception.h"
+#include "catalogue/impression_etiquette_depuis_flux_service.h"
+#include "catalogue/ligne_etiquette_depuis_document.h"
 #include "catalogue/parametres_scanner.h"
 #include "catalogue/parametres_scanner_service.h"
+#include "catalogue/services_etiquettes.h"
 #include "core/permission_refusee_exception.h"
 #include "etiquettes_flux_fixture.h"
-#include "printing/impression_etiquette_depuis_flux_service.h"
-#include "printing/ligne_etiquette_depuis_document.h"
-#include "printing/services_etiquettes.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 #include "catalogue/code_produit_exception.h"
+#include "catalogue/etiquette_produit_pdf_service.h"
 #include "core/enterprise_context.h"
 #include "core/language_notifier.h"
 #include "etiquettes_fixture.h"
-#include "lecture_pdf.h"
 #include "platform/decodeur_codes_barres.h"
-#include "printing/etiquette_produit_pdf_service.h"
+#include "printing/lecture_pdf.h"
 
 #include <QBuffer>
 #include <QPdfDocument>

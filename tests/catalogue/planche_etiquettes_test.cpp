@@ -1,5 +1,5 @@
+#include "catalogue/planche_etiquettes_service.h"
 #include "etiquettes_fixture.h"
-#include "printing/planche_etiquettes_service.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 #include "core/entreprise.h"
 #include "core/etablissement.h"
 #include "core/services_core.h"
-#include "lecture_pdf.h"
+#include "customers/document_client_esc_pos_service.h"
+#include "customers/document_client_pdf_service.h"
 #include "platform/decodeur_codes_barres.h"
-#include "printing/document_client_esc_pos_service.h"
-#include "printing/document_client_pdf_service.h"
 #include "printing/format_nombre_pdf.h"
+#include "printing/lecture_pdf.h"
 #include "support/services_de_test.h"
 
 #include <QBuffer>

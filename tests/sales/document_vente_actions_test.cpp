@@ -1,8 +1,8 @@
 #include "core/permission_refusee_exception.h"
 #include "documents_vente_fixture.h"
-#include "ecoute_imprimante.h"
-#include "printing/document_vente_exception.h"
+#include "printing/ecoute_imprimante.h"
 #include "printing/imprimante_service.h"
+#include "sales/document_vente_exception.h"
 #include "support/attente.h"
 
 #include <QTcpServer>

@@ -1,10 +1,10 @@
 #include "core/language_notifier.h"
 #include "donnees_vente_exemple.h"
-#include "lecture_pdf.h"
 #include "platform/decodeur_codes_barres.h"
-#include "printing/document_vente_exception.h"
-#include "printing/document_vente_service.h"
 #include "printing/format_nombre_pdf.h"
+#include "printing/lecture_pdf.h"
+#include "sales/document_vente_exception.h"
+#include "sales/document_vente_service.h"
 
 #include <QRegularExpression>
 #include <QTemporaryDir>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "printing/document_vente_ticket_data.h"
+#include "sales/document_vente_ticket_data.h"
 
 namespace zelvan::test {
 

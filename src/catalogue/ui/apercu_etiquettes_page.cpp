@@ -1,4 +1,4 @@
-#include "printing/ui/apercu_etiquettes_page.h"
+#include "catalogue/ui/apercu_etiquettes_page.h"
 
 #include "ui/background_task.h"
 #include "ui/documents/visionneuse_pdf.h"

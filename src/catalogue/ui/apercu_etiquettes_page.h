@@ -1,9 +1,9 @@
 #pragma once
 
-#include "printing/configuration_etiquette_produit.h"
-#include "printing/etiquette_produit_actions_service.h"
-#include "printing/ligne_etiquette_produit.h"
-#include "printing/ui/services_pages_etiquettes.h"
+#include "catalogue/configuration_etiquette_produit.h"
+#include "catalogue/etiquette_produit_actions_service.h"
+#include "catalogue/ligne_etiquette_produit.h"
+#include "catalogue/ui/services_pages_etiquettes.h"
 #include "ui/page.h"
 
 #include <QList>

@@ -1,7 +1,7 @@
-#include "printing/ui/configurer_etiquette_produit_page.h"
+#include "catalogue/ui/configurer_etiquette_produit_page.h"
 
 #include "catalogue/parametres_scanner.h"
-#include "printing/ui/planche_etiquettes_apercu_page.h"
+#include "catalogue/ui/planche_etiquettes_apercu_page.h"
 #include "ui/forms/form_style.h"
 #include "ui/forms/select_field.h"
 #include "ui/forms/switch_row.h"

@@ -1,4 +1,4 @@
-#include "printing/ui/etiquettes_produits_modele.h"
+#include "catalogue/ui/etiquettes_produits_modele.h"
 
 #include "ui/page.h"
 #include "ui/theme/glyphes.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "printing/ligne_etiquette_produit.h"
-#include "printing/ui/services_pages_etiquettes.h"
+#include "catalogue/ligne_etiquette_produit.h"
+#include "catalogue/ui/services_pages_etiquettes.h"
 #include "ui/page.h"
 
 namespace zelvan {

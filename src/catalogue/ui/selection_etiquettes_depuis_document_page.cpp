@@ -1,10 +1,10 @@
-#include "printing/ui/selection_etiquettes_depuis_document_page.h"
+#include "catalogue/ui/selection_etiquettes_depuis_document_page.h"
 
 #include "catalogue/code_produit.h"
 #include "catalogue/code_produit_service.h"
+#include "catalogue/impression_etiquette_depuis_flux_service.h"
 #include "core/permission_authorizer.h"
 #include "core/permissions_application.h"
-#include "printing/impression_etiquette_depuis_flux_service.h"
 #include "ui/background_task.h"
 #include "ui/feedback/message_bar.h"
 #include "ui/forms/form_style.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "printing/ligne_etiquette_depuis_document.h"
-#include "printing/ui/services_pages_etiquettes.h"
+#include "catalogue/ligne_etiquette_depuis_document.h"
+#include "catalogue/ui/services_pages_etiquettes.h"
 #include "ui/forms/form_dialog.h"
 #include "ui/page.h"
 

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "catalogue/configuration_etiquette_produit.h"
+#include "catalogue/ligne_etiquette_produit.h"
+#include "catalogue/ouverture_etiquettes.h"
 #include "catalogue/scan_code_produit_resultat.h"
-#include "printing/configuration_etiquette_produit.h"
-#include "printing/ligne_etiquette_produit.h"
-#include "printing/ouverture_etiquettes.h"
 
 #include <QList>
 #include <QString>

@@ -2,10 +2,10 @@
 
 #include "core/permission_authorizer.h"
 #include "core/permissions_application.h"
+#include "payments/export_paiements_electroniques.h"
 #include "payments/paiement_electronique_service.h"
 #include "payments/statuts_paiement.h"
 #include "payments/ui/paiement_electronique_details_page.h"
-#include "printing/export_paiements_electroniques.h"
 #include "sales/vente_service.h"
 #include "ui/background_task.h"
 #include "ui/feedback/choice_dialog.h"

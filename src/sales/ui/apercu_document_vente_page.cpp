@@ -1,4 +1,4 @@
-#include "printing/ui/apercu_document_vente_page.h"
+#include "sales/ui/apercu_document_vente_page.h"
 
 #include "ui/documents/visionneuse_pdf.h"
 #include "ui/layout/zelvan_module_scaffold.h"

@@ -1,4 +1,4 @@
-#include "printing/ui/document_vente_actions_sheet.h"
+#include "sales/ui/document_vente_actions_sheet.h"
 
 #include "core/app_settings_service.h"
 #include "printing/imprimante_service.h"

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "printing/document_vente_actions_service.h"
-#include "printing/document_vente_ticket_data.h"
 #include "sales/action_document_vente.h"
 #include "sales/detail_vente.h"
+#include "sales/document_vente_actions_service.h"
+#include "sales/document_vente_ticket_data.h"
 #include "sales/vente_groupe.h"
 
 #include <QDialog>

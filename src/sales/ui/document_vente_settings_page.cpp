@@ -1,4 +1,4 @@
-#include "printing/ui/document_vente_settings_page.h"
+#include "sales/ui/document_vente_settings_page.h"
 
 #include "core/app_settings_service.h"
 #include "core/permission_authorizer.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/app_settings.h"
-#include "printing/document_vente_ticket_data.h"
+#include "sales/document_vente_ticket_data.h"
 #include "ui/page.h"
 
 #include <QList>
