@@ -8,8 +8,8 @@
 #include "app/application_services.h"
 #include "catalogue/produit_service.h"
 #include "catalogue/services_catalogue.h"
+#include "catalogue/ui/etiquettes_produits_modele.h"
 #include "platform/fuseau_horaire_processus.h"
-#include "printing/ui/etiquettes_produits_modele.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

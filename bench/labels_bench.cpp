@@ -6,12 +6,12 @@
 //   by hand into one buffer.
 #include "banc.h"
 #include "catalogue/code_produit_service.h"
+#include "catalogue/etiquette_produit_esc_pos_service.h"
+#include "catalogue/etiquette_produit_pdf_service.h"
 #include "core/enterprise_context.h"
 #include "core/language_notifier.h"
 #include "printing/barcode_renderer.h"
 #include "printing/esc_pos_text.h"
-#include "printing/etiquette_produit_esc_pos_service.h"
-#include "printing/etiquette_produit_pdf_service.h"
 #include "printing/polices_documents.h"
 #include "releve_ratios.h"
 

@@ -5,11 +5,11 @@
 #include "banc.h"
 #include "releve_ratios.h"
 
+#include "payments/export_paiements_electroniques.h"
 #include "payments/historique_paiements.h"
 #include "payments/statuts_paiement.h"
 #include "platform/fuseau_horaire_processus.h"
 #include "platform/paquet_zip.h"
-#include "printing/export_paiements_electroniques.h"
 
 #include <QGuiApplication>
 #include <benchmark/benchmark.h>

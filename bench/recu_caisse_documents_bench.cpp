@@ -6,15 +6,15 @@
 #include "app/application_services.h"
 #include "banc.h"
 #include "banc_donnees.h"
+#include "cash/recu_caisse_actions_service.h"
+#include "cash/recu_caisse_esc_pos_service.h"
 #include "cash/recu_caisse_service.h"
 #include "cash/services_caisse.h"
+#include "cash/services_documents_caisse.h"
 #include "core/app_settings_service.h"
 #include "core/enterprise_context_service.h"
 #include "core/services_core.h"
 #include "printing/polices_documents.h"
-#include "printing/recu_caisse_actions_service.h"
-#include "printing/recu_caisse_esc_pos_service.h"
-#include "printing/services_documents_caisse.h"
 #include "releve_ratios.h"
 
 #include <QBuffer>

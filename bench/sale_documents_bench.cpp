@@ -8,13 +8,13 @@
 #include "banc.h"
 #include "core/horloge.h"
 #include "core/language_notifier.h"
-#include "finance/statistique_format.h"
-#include "printing/document_vente_esc_pos_service.h"
-#include "printing/document_vente_service.h"
+#include "core/statistique_format.h"
 #include "printing/esc_pos_text.h"
 #include "printing/format_nombre_pdf.h"
 #include "printing/polices_documents.h"
 #include "releve_ratios.h"
+#include "sales/document_vente_esc_pos_service.h"
+#include "sales/document_vente_service.h"
 
 #include <QBuffer>
 #include <QGuiApplication>

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "catalogue/ouverture_etiquettes.h"
 #include "customers/ui/detail_client_page.h"
 #include "dashboard/ui/dashboard_page.h"
-#include "printing/ouverture_etiquettes.h"
 #include "purchasing/ui/purchasing_entries.h"
 #include "sales/ui/ajouter_vente_page.h"
 #include "sales/ui/detail_vente_page.h"

@@ -80,7 +80,7 @@ RemboursementPaiement lireRemboursement(const SqlRowView& l) {
     if (!l.isNull(7))
         r.statut = l.text(7);
     const auto date = l.isNull(8) ? std::nullopt : DateIso::lire(l.text(8));
-    r.dateCreation = date ? *date : QDateTime::currentDateTime();
+    r.dateCreation = date ? *date : HorlogeSysteme().maintenant();
     r.utilisateurNom = l.text(9);
     r.referenceOperateur = texteOptionnel(l, 10);
     r.entrepriseId = l.integer(11);

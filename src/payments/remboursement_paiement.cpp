@@ -1,6 +1,7 @@
 #include "payments/remboursement_paiement.h"
 
 #include "core/date_iso.h"
+#include "core/horloge.h"
 #include "core/valeur_ligne.h"
 
 namespace zelvan {
@@ -18,7 +19,7 @@ RemboursementPaiement RemboursementPaiement::fromMap(const QVariantMap& ligne) {
     r.statut = ValeurLigne::texte(ligne, QStringLiteral("statut"), QStringLiteral("en_attente"));
     const QVariant creation = ligne.value(QStringLiteral("dateCreation"));
     const auto date = creation.isNull() ? std::nullopt : DateIso::lire(creation.toString());
-    r.dateCreation = date ? *date : QDateTime::currentDateTime();
+    r.dateCreation = date ? *date : HorlogeSysteme().maintenant();
     r.utilisateurNom = ValeurLigne::texte(ligne, QStringLiteral("utilisateurNom"));
     r.referenceOperateur = ValeurLigne::texteOptionnel(ligne, QStringLiteral("referenceOperateur"));
     r.entrepriseId = ValeurLigne::entierOptionnel(ligne, QStringLiteral("entrepriseId")).value_or(0);

@@ -7,13 +7,13 @@
 
 namespace zelvan {
 
-class DocumentVenteEscPosService;
 class ImprimanteService;
+class PageTestImprimante;
 class ServicesCore;
 struct ServicesSocle;
 
 // The printing subsystem as the rest of the program holds it: the print engine with the
-// printer list and the failed-print queue, and the builder of the sales documents' streams.
+// printer list and the failed-print queue, and the printers' test page.
 class ServicesImpression {
 public:
     // Over the shared base and the settings of `core`. `connecteurs` null: the connectors of
@@ -26,12 +26,12 @@ public:
     ServicesImpression& operator=(const ServicesImpression&) = delete;
 
     ImprimanteService& imprimantes() { return *m_imprimantes; }
-    DocumentVenteEscPosService& documentsVente() { return *m_documentsVente; }
+    PageTestImprimante& pageTest() { return *m_pageTest; }
 
 private:
     std::unique_ptr<FabriqueConnecteursImprimante> m_connecteurs;
     std::unique_ptr<ImprimanteService> m_imprimantes;
-    std::unique_ptr<DocumentVenteEscPosService> m_documentsVente;
+    std::unique_ptr<PageTestImprimante> m_pageTest;
 };
 
 } // namespace zelvan

@@ -2,6 +2,7 @@
 
 #include "core/database_worker.h"
 #include "core/worker_application.h"
+#include "ui/page.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -87,7 +88,10 @@ void BackgroundTask::poster(QObject* contexte, AnnulationTache annulation, std::
                 if (!cle.isEmpty()) {
                     volsEnCours().remove(cle);
                 }
-                if (aFaire && garde && (!voulu || voulu())) {
+                // A page that has finished (closed with its result) takes nothing more: its
+                // closing already said what it had to say.
+                const auto* page = qobject_cast<const Page*>(garde.data());
+                if (aFaire && garde && !(page && page->estTerminee()) && (!voulu || voulu())) {
                     surUi();
                 }
             },

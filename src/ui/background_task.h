@@ -16,9 +16,10 @@ namespace zelvan {
 // thread its statements run on, which the composition root installs in the application
 // object) and the result, or the failure, comes back on the UI thread to `contexte`. Nothing
 // is delivered once `contexte` is destroyed, and work that has not started when it is
-// destroyed is not run: a page that has been left receives nothing. Tasks run one at a time,
-// in the order they were launched. During a maintenance of the database the work is refused:
-// `echec` receives TacheAbandonneeException and its sentence.
+// destroyed is not run: a page that has been left receives nothing, and neither does a `Page`
+// once `Page::terminer` closed it, so that no page keeps a "closed" flag of its own. Tasks run
+// one at a time, in the order they were launched. During a maintenance of the database the
+// work is refused: `echec` receives TacheAbandonneeException and its sentence.
 class BackgroundTask {
 public:
     template <typename T> struct ResultatTache {

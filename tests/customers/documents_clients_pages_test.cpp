@@ -15,7 +15,7 @@
 #include "customers/ui/dialogues_documents_clients.h"
 #include "customers/ui/documents_clients_modele.h"
 #include "customers/ui/documents_clients_page.h"
-#include "printing/services_documents_vente.h"
+#include "sales/services_documents_vente.h"
 #include "sales/services_ventes.h"
 #include "security/security_context_service.h"
 #include "security/services_securite.h"

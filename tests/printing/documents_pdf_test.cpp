@@ -1,5 +1,5 @@
+#include "core/statistique_format.h"
 #include "core/zelvan_exception.h"
-#include "finance/statistique_format.h"
 #include "lecture_pdf.h"
 #include "platform/decodeur_codes_barres.h"
 #include "printing/barcode_renderer.h"

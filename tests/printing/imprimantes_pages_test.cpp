@@ -1,8 +1,8 @@
 #include "core/liste_json_parametre.h"
 #include "core/ui/settings_page.h"
 #include "pages_impression_fixture.h"
-#include "printing/document_vente_esc_pos_service.h"
 #include "printing/imprimante_service.h"
+#include "printing/page_test_imprimante.h"
 #include "printing/ui/imprimante_form_page.h"
 #include "printing/ui/imprimantes_modele.h"
 #include "printing/ui/imprimantes_page.h"
@@ -182,7 +182,7 @@ TEST_F(ImprimantesPagesTest, OneTestPageAtATimeFromTheList) {
     EXPECT_EQ(script->types, QList<TypeConnexionImprimante>{TypeConnexionImprimante::reseau});
     // The test page of that printer: its connection, its width and its cut.
     EXPECT_EQ(script->envoyes.at(0),
-              impression->documentsVente().genererTest(QStringLiteral("Réseau Wi-Fi"), true, 80));
+              impression->pageTest().generer(QStringLiteral("Réseau Wi-Fi"), true, 80));
 
     // A failed print is shown in red with the engine's message.
     script->connexion = false;

@@ -1,4 +1,4 @@
-#include "finance/statistique_format.h"
+#include "core/statistique_format.h"
 
 #include <gtest/gtest.h>
 #include <limits>

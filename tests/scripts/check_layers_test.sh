@@ -51,6 +51,8 @@ sync_server/etat_serveur.cpp|#include "sales/vente_service.h"|sync_server may in
 sync_server/etat_serveur.cpp|#include "lan/serveur_https.h"|lan includes sync_server, never the reverse
 sync_engine/moteur.cpp|#include "lan/client_epingle.h"|lan includes sync_engine, never the reverse
 sync_engine/ui/page_synchronisation.cpp|#include "lan/ui/page_appairage.h"|no other subsystem'"'"'s pages
+stock/ui/lots_page.cpp|#include "sales/vente_service.h"|stock/ui may include only
+newsubsystem/ui/page.cpp|#include "core/horloge.h"|folder newsubsystem/ui has no row
 '
 
 while IFS='|' read -r file text why; do
@@ -98,7 +100,7 @@ put "$allowed" security/role.cpp '#include "core/horloge.h"'
 put "$allowed" core/schema/creation.cpp '#include "core/database_helper.h"'
 put "$allowed" core/schema/creation.cpp '#include "platform/dossier.h"'
 put "$allowed" sales/ui/ventes_page.cpp '#include "sales/ui/detail_vente_page.h"'
-put "$allowed" sales/ui/ventes_page.cpp '#include "maintenance/reinitialisation.h"'
+put "$allowed" sales/ui/ventes_page.cpp '#include "customers/client_service.h"'
 put "$allowed" sales/ui/ventes_page.cpp '#include "security/ui/permission_guard.h"'
 put "$allowed" sales/ui/ventes_page.cpp '#include "ui/feedback/message_bar.h"'
 put "$allowed" sales/ui/ventes_page.cpp '#include <QtWidgets/QLabel>'

@@ -1,6 +1,6 @@
 #include "cash/ui/apercu_recu_caisse_page.h"
 
-#include "printing/recu_caisse_actions_service.h"
+#include "cash/recu_caisse_actions_service.h"
 #include "ui/background_task.h"
 #include "ui/documents/visionneuse_pdf.h"
 #include "ui/feedback/message_bar.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "printing/document_recu_caisse.h"
+#include "cash/document_recu_caisse.h"
 #include "ui/page.h"
 
 class QToolButton;

@@ -1,10 +1,10 @@
 #include "cash/ui/cash_entries.h"
 
 #include "cash/services_caisse.h"
+#include "cash/services_documents_caisse.h"
 #include "cash/ui/caisse_page.h"
 #include "cash/ui/depenses_page.h"
 #include "cash/ui/recus_caisse_page.h"
-#include "printing/services_documents_caisse.h"
 #include "security/security_context_service.h"
 #include "security/services_securite.h"
 #include "ui/module_entries.h"

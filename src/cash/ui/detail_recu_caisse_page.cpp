@@ -1,12 +1,12 @@
 #include "cash/ui/detail_recu_caisse_page.h"
 
+#include "cash/recu_caisse_actions_service.h"
 #include "cash/recu_caisse_service.h"
 #include "cash/ui/affichage_recus.h"
 #include "cash/ui/ajouter_modifier_recu_caisse_page.h"
 #include "cash/ui/apercu_recu_caisse_page.h"
 #include "core/permission_authorizer.h"
 #include "core/permissions_application.h"
-#include "printing/recu_caisse_actions_service.h"
 #include "ui/background_task.h"
 #include "ui/feedback/circular_progress.h"
 #include "ui/feedback/confirmation_dialog.h"

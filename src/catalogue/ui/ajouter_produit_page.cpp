@@ -1,10 +1,10 @@
 #include "catalogue/ui/ajouter_produit_page.h"
 
 #include "catalogue/code_produit_service.h"
+#include "catalogue/impression_etiquette_depuis_flux_service.h"
 #include "catalogue/produit_service.h"
 #include "catalogue/quantite_x2.h"
 #include "platform/selecteur_image.h"
-#include "printing/impression_etiquette_depuis_flux_service.h"
 #include "security/security_context_service.h"
 #include "ui/background_task.h"
 #include "ui/feedback/choice_dialog.h"

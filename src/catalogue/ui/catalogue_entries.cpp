@@ -2,8 +2,10 @@
 
 #include "catalogue/services_catalogue.h"
 #include "catalogue/ui/codes_produits_settings_page.h"
+#include "catalogue/ui/etiquettes_produits_page.h"
 #include "catalogue/ui/produits_page.h"
 #include "catalogue/ui/scanner_code_produit_page.h"
+#include "catalogue/ui/services_pages_etiquettes.h"
 #include "security/services_securite.h"
 #include "ui/module_entries.h"
 #include "ui/navigator.h"
@@ -70,6 +72,17 @@ void enregistrerEntreesCatalogue(EntreesModules& modules, FabriqueEtiquettesCata
             if (etiquettes)
                 services.etiquettes = etiquettes(s);
             return new ProduitsPage(std::move(services));
+        },
+    });
+    modules.ajouterNavigation({
+        .position = 140,
+        .identifiant = QStringLiteral("drawer-entry-product-labels"),
+        .permissions = {QStringLiteral("codes_produits.imprimer")},
+        .titreFr = QStringLiteral("Étiquettes produits"),
+        .titreEn = QStringLiteral("Product labels"),
+        .glyphe = Glyphes::Glyphe::ScannerQr,
+        .ouvrir = [](PageServices& s, QWidget*) -> QWidget* {
+            return new EtiquettesProduitsPage(servicesPagesEtiquettes(s));
         },
     });
 }

@@ -22,7 +22,8 @@ OuvrirScannerCode ouvrirScannerCodeProduit(SecurityContextService& securite,
 // The label pages the product pages open, as the application makes them.
 using FabriqueEtiquettesCatalogue = std::function<OuvrirEtiquettes(PageServices& services)>;
 
-// The catalogue's entries: "Codes-barres et scanners" in the settings hub, "Produits" in the navigation.
+// The catalogue's entries: "Codes-barres et scanners" in the settings hub, "Produits" and
+// "Étiquettes produits" in the navigation.
 void enregistrerEntreesCatalogue(EntreesModules& modules, FabriqueEtiquettesCatalogue etiquettes = {});
 
 } // namespace zelvan

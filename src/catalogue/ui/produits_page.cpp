@@ -1,7 +1,7 @@
 #include "catalogue/ui/produits_page.h"
 
+#include "catalogue/impression_etiquette_depuis_flux_service.h"
 #include "catalogue/produit_service.h"
-#include "printing/impression_etiquette_depuis_flux_service.h"
 #include "security/auth_session_notifier.h"
 #include "security/security_context_service.h"
 #include "security/ui/permission_guard.h"

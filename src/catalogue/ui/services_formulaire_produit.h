@@ -1,8 +1,8 @@
 #pragma once
 
+#include "catalogue/ouverture_etiquettes.h"
 #include "catalogue/scan_code_produit_resultat.h"
 #include "platform/images_produits.h"
-#include "printing/ouverture_etiquettes.h"
 
 #include <QString>
 #include <functional>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "printing/document_client_actions_service.h"
+#include "customers/document_client_actions_service.h"
 #include "ui/page.h"
 
 class QToolButton;

@@ -6,7 +6,7 @@
 #include "customers/ui/clients_page.h"
 #include "customers/ui/creances_clients_page.h"
 #include "customers/ui/documents_clients_page.h"
-#include "printing/services_documents_vente.h"
+#include "sales/services_documents_vente.h"
 #include "sales/services_ventes.h"
 #include "security/security_context_service.h"
 #include "security/services_securite.h"

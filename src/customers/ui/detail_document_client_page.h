@@ -1,8 +1,8 @@
 #pragma once
 
 #include "customers/document_client.h"
+#include "customers/document_client_actions_service.h"
 #include "customers/ui/dialogues_documents_clients.h"
-#include "printing/document_client_actions_service.h"
 #include "ui/feedback/confirmation_dialog.h"
 #include "ui/page.h"
 

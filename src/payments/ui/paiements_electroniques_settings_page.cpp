@@ -409,7 +409,7 @@ void PaiementsElectroniquesSettingsPage::choisirQr(bool mtn) {
     try {
         chemin = m_selecteur->choisir(SelecteurImage::Source::Galerie, this, 95);
     } catch (const std::exception& erreur) {
-        MessageBar::show(this, QString::fromUtf8(erreur.what()), MessageBar::Kind::Error);
+        MessageBar::showFailure(this, QString(), erreur);
         return;
     }
     if (!chemin)

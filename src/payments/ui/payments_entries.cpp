@@ -4,7 +4,7 @@
 #include "core/services_core.h"
 #include "payments/services_paiements.h"
 #include "payments/ui/paiements_electroniques_settings_page.h"
-#include "printing/services_documents_vente.h"
+#include "sales/services_documents_vente.h"
 #include "sales/services_ventes.h"
 #include "security/security_context_service.h"
 #include "security/services_securite.h"

@@ -1,7 +1,7 @@
 #include "printing/ui/imprimante_form_page.h"
 
-#include "printing/document_vente_esc_pos_service.h"
 #include "printing/imprimante_service.h"
+#include "printing/page_test_imprimante.h"
 #include "printing/services_impression.h"
 #include "ui/background_task.h"
 #include "ui/feedback/linear_progress_bar.h"
@@ -435,9 +435,8 @@ void ImprimanteFormPage::imprimerTest() {
     setOccupe(true);
     QByteArray octets;
     try {
-        octets = m_impression.documentsVente().genererTest(
-            TypesConnexionImprimante::libelle(imprimante.typeConnexion), imprimante.couperPapier,
-            imprimante.largeurPapierMm);
+        octets = m_impression.pageTest().generer(TypesConnexionImprimante::libelle(imprimante.typeConnexion),
+                                                 imprimante.couperPapier, imprimante.largeurPapierMm);
     } catch (const std::exception& erreur) {
         setOccupe(false);
         MessageBar::showFailure(this, {}, erreur);

@@ -1,8 +1,8 @@
 #include "printing/ui/imprimantes_page.h"
 
 #include "core/liste_parametre_illisible_exception.h"
-#include "printing/document_vente_esc_pos_service.h"
 #include "printing/imprimante_service.h"
+#include "printing/page_test_imprimante.h"
 #include "printing/services_impression.h"
 #include "printing/ui/imprimante_form_page.h"
 #include "printing/ui/imprimantes_modele.h"
@@ -226,9 +226,8 @@ void ImprimantesPage::imprimerTest(int ligne) {
     m_testEnCours = choisie->id;
     QByteArray octets;
     try {
-        octets = m_impression.documentsVente().genererTest(
-            TypesConnexionImprimante::libelle(choisie->typeConnexion), choisie->couperPapier,
-            choisie->largeurPapierMm);
+        octets = m_impression.pageTest().generer(TypesConnexionImprimante::libelle(choisie->typeConnexion),
+                                                 choisie->couperPapier, choisie->largeurPapierMm);
     } catch (const std::exception& erreur) {
         m_testEnCours.reset();
         MessageBar::showFailure(this, {}, erreur);

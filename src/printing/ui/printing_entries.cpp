@@ -2,10 +2,7 @@
 
 #include "core/app_settings_service.h"
 #include "core/services_core.h"
-#include "printing/ui/document_vente_settings_page.h"
-#include "printing/ui/etiquettes_produits_page.h"
 #include "printing/ui/imprimantes_page.h"
-#include "printing/ui/services_pages_etiquettes.h"
 #include "printing/ui/ticket_settings_page.h"
 #include "security/security_context_service.h"
 #include "security/services_securite.h"
@@ -15,17 +12,6 @@
 namespace zelvan {
 
 void enregistrerEntreesImpression(EntreesModules& modules) {
-    modules.ajouterNavigation({
-        .position = 140,
-        .identifiant = QStringLiteral("drawer-entry-product-labels"),
-        .permissions = {QStringLiteral("codes_produits.imprimer")},
-        .titreFr = QStringLiteral("Étiquettes produits"),
-        .titreEn = QStringLiteral("Product labels"),
-        .glyphe = Glyphes::Glyphe::ScannerQr,
-        .ouvrir = [](PageServices& s, QWidget*) -> QWidget* {
-            return new EtiquettesProduitsPage(servicesPagesEtiquettes(s));
-        },
-    });
     modules.ajouterReglage({
         .position = 300,
         .identifiant = QStringLiteral("settings-entry-printers"),
@@ -37,18 +23,6 @@ void enregistrerEntreesImpression(EntreesModules& modules) {
         .glyphe = Glyphes::Glyphe::Imprimante,
         .ouvrir = [](PageServices& s, QWidget*) -> QWidget* {
             return new ImprimantesPage(s.impression, s.securite.contexteSecurite());
-        },
-    });
-    modules.ajouterReglage({
-        .position = 310,
-        .identifiant = QStringLiteral("settings-entry-documents"),
-        .titreFr = QStringLiteral("Impression et documents"),
-        .titreEn = QStringLiteral("Printing and documents"),
-        .sousTitreFr = QStringLiteral("Format, contenu des tickets et factures"),
-        .sousTitreEn = QStringLiteral("Receipt and invoice format and content"),
-        .glyphe = Glyphes::Glyphe::Document,
-        .ouvrir = [](PageServices& s, QWidget*) -> QWidget* {
-            return new DocumentVenteSettingsPage(s.core.reglages(), s.securite.contexteSecurite());
         },
     });
     modules.ajouterReglage({

@@ -4,7 +4,7 @@ namespace zelvan {
 
 class EntreesModules;
 
-// The printing subsystem's card of the settings hub.
+// The printing subsystem's cards of the settings hub: the printers and the sale ticket.
 void enregistrerEntreesImpression(EntreesModules& modules);
 
 } // namespace zelvan

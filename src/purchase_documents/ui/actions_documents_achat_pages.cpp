@@ -1,7 +1,7 @@
 #include "purchase_documents/ui/actions_documents_achat_pages.h"
 
+#include "catalogue/impression_etiquette_depuis_flux_service.h"
 #include "core/zelvan_exception.h"
-#include "printing/impression_etiquette_depuis_flux_service.h"
 #include "purchase_documents/services_documents_achat.h"
 #include "purchase_documents/ui/ajouter_bon_achat_fournisseur_page.h"
 #include "purchase_documents/ui/detail_bon_reception_fournisseur_page.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "printing/ouverture_etiquettes.h"
+#include "catalogue/ouverture_etiquettes.h"
 #include "purchasing/achat_service.h"
 #include "ui/page.h"
 

@@ -1,5 +1,6 @@
 #include "purchasing/ui/ajouter_achat_page.h"
 
+#include "catalogue/impression_etiquette_depuis_flux_service.h"
 #include "catalogue/produit_service.h"
 #include "catalogue/services_catalogue.h"
 #include "catalogue/ui/barcode_keyboard_listener.h"
@@ -10,7 +11,6 @@
 #include "core/message_erreur_application_service.h"
 #include "core/permissions_application.h"
 #include "payments/modes_paiement.h"
-#include "printing/impression_etiquette_depuis_flux_service.h"
 #include "purchasing/achat_exception.h"
 #include "purchasing/achat_service.h"
 #include "purchasing/fournisseur_service.h"
@@ -447,7 +447,7 @@ void AjouterAchatPage::majEtat() {
 
 void AjouterAchatPage::majTotal() {
     m_total->setText(QStringLiteral("TOTAL ") + AffichageAchats::fcfa(total()));
-    m_panierVide->setVisible(m_panier.isEmpty());
+    m_panierVide->setVisible(m_panier.estVide());
 }
 
 void AjouterAchatPage::msg(const QString& texte, MessageBar::Kind couleur) {
@@ -482,7 +482,7 @@ void AjouterAchatPage::reconstruirePanier() {
     m_cartesLignes.clear();
     const bool prixEmpiles = width() < largeurPrixCoteACote;
     int position = 0;
-    for (const LignePanierAchat& ligne : std::as_const(m_panier)) {
+    for (const LignePanierAchat& ligne : m_panier.lignes()) {
         const qint64 id = ligne.produit.id.value_or(0);
         auto c = std::make_shared<Carte>();
         c->produitId = id;
@@ -701,120 +701,70 @@ void AjouterAchatPage::filtre(const QString& texte) {
 // ---- The cart ----
 
 int AjouterAchatPage::indexDe(qint64 produitId) const {
-    for (int i = 0; i < m_panier.size(); ++i) {
-        if (m_panier.at(i).produit.id.value_or(0) == produitId) {
-            return i;
-        }
-    }
-    return -1;
+    return m_panier.indexDe(produitId);
 }
 
 double AjouterAchatPage::total() const {
-    double somme = 0;
-    for (const LignePanierAchat& l : m_panier) {
-        if (prixPanierAchatValide(l.prixAchatUnitaire)) {
-            somme += l.sousTotal();
-        }
-    }
-    return somme;
+    return m_panier.sousTotal();
 }
 
 bool AjouterAchatPage::add(const Produit& produit) {
-    if (!prixPanierAchatValide(produit.prixAchat) || !prixPanierAchatValide(produit.prixVente)) {
-        msg(QStringLiteral("Prix invalide : vérifiez la fiche du produit avant de l’ajouter."));
+    const bool nouvelle = indexDe(produit.id.value_or(0)) < 0;
+    const ResultatLignes r = m_panier.ajouterProduit(produit);
+    if (!r.accepte()) {
+        if (!r.silencieux())
+            msg(selon(r.francais, r.anglais));
         return false;
     }
-    const qint64 id = produit.id.value_or(0);
-    const int index = indexDe(id);
-    if (index < 0) {
-        LignePanierAchat::Options options;
-        options.quantiteX2 = QuantiteX2(2);
-        m_panier.append(LignePanierAchat::creer(produit, std::nullopt, produit.prixAchat, options));
+    if (nouvelle)
         reconstruirePanier();
-    } else {
-        remplacerQuantite(index, m_panier.at(index).quantiteX2.enUnites() + pas(m_panier.at(index).produit));
-    }
+    else
+        majCarte(produit.id.value_or(0));
     return true;
 }
 
-void AjouterAchatPage::remplacerQuantite(int index, double quantite) {
-    LignePanierAchat::Modifications m;
-    m.quantite = quantite;
-    m_panier[index] = m_panier.at(index).copyWith(m);
-    majCarte(m_panier.at(index).produit.id.value_or(0));
+void AjouterAchatPage::apresChangement(qint64 produitId, const ResultatLignes& resultat) {
+    if (resultat.accepte())
+        majCarte(produitId);
 }
 
 void AjouterAchatPage::augmenter(qint64 produitId) {
-    const int index = indexDe(produitId);
-    if (index >= 0) {
-        remplacerQuantite(index, m_panier.at(index).quantiteX2.enUnites() + pas(m_panier.at(index).produit));
-    }
+    apresChangement(produitId, m_panier.augmenter(indexDe(produitId)));
 }
 
 void AjouterAchatPage::diminuer(qint64 produitId) {
-    const int index = indexDe(produitId);
-    if (index < 0) {
-        return;
-    }
-    const double etape = pas(m_panier.at(index).produit);
-    const double q = m_panier.at(index).quantiteX2.enUnites();
-    // The minus never removes a line: its floor is one step.
-    remplacerQuantite(index, q > etape ? q - etape : etape);
+    apresChangement(produitId, m_panier.diminuer(indexDe(produitId)));
 }
 
 bool AjouterAchatPage::definirQuantite(qint64 produitId, double quantite) {
-    const int index = indexDe(produitId);
-    if (index < 0 || m_enregistrement) {
+    if (m_enregistrement) {
         return false;
     }
-    if (!m_panier.at(index).produit.venteDemiUnite && quantite != std::floor(quantite)) {
-        return false;
-    }
-    remplacerQuantite(index, quantite);
-    return true;
+    const ResultatLignes r = m_panier.definirQuantite(indexDe(produitId), quantite);
+    apresChangement(produitId, r);
+    return r.accepte();
 }
 
 void AjouterAchatPage::retirer(qint64 produitId) {
-    const int index = indexDe(produitId);
-    if (index >= 0) {
-        m_panier.removeAt(index);
+    if (m_panier.retirer(indexDe(produitId)).accepte()) {
         reconstruirePanier();
     }
 }
 
 void AjouterAchatPage::saisirPrixAchat(qint64 produitId, const QString& texte) {
-    const int index = indexDe(produitId);
-    const std::optional<double> prix = lirePrix(texte);
-    if (index < 0 || !prix) {
-        return;
+    if (const std::optional<double> prix = lirePrix(texte)) {
+        apresChangement(produitId, m_panier.definirPrix(indexDe(produitId), *prix));
     }
-    LignePanierAchat::Modifications m;
-    m.prixAchatUnitaire = *prix;
-    m_panier[index] = m_panier.at(index).copyWith(m);
-    majCarte(produitId);
 }
 
 void AjouterAchatPage::saisirPrixVente(qint64 produitId, const QString& texte) {
-    const int index = indexDe(produitId);
-    const std::optional<double> prix = lirePrix(texte);
-    if (index < 0 || !prix) {
-        return;
+    if (const std::optional<double> prix = lirePrix(texte)) {
+        apresChangement(produitId, m_panier.definirPrixVente(indexDe(produitId), *prix));
     }
-    // The line is marked as asking for a new sale price only while the typed value differs
-    // from the product's (the line compares it).
-    LignePanierAchat::Modifications m;
-    m.prixVente = *prix;
-    m_panier[index] = m_panier.at(index).copyWith(m);
-    majCarte(produitId);
 }
 
 void AjouterAchatPage::saisirLot(qint64 produitId, const QString& texte) {
-    const int index = indexDe(produitId);
-    if (index >= 0) {
-        LignePanierAchat::Modifications m;
-        m.numeroLot = texte;
-        m_panier[index] = m_panier.at(index).copyWith(m);
-    }
+    m_panier.definirLot(indexDe(produitId), texte);
 }
 
 void AjouterAchatPage::choisirDateLot(qint64 produitId, DateLot quelle) {
@@ -830,36 +780,20 @@ void AjouterAchatPage::choisirDateLot(qint64 produitId, DateLot quelle) {
     const QString titre =
         quelle == DateLot::fabrication ? QStringLiteral("Fabrication") : QStringLiteral("Péremption");
     QPointer<AjouterAchatPage> moi(this);
-    m_ouvertures.choisirDate(this, titre, initiale,
-                             [this, moi, produitId, quelle](std::optional<QDate> date) {
-                                 if (!moi || m_ferme || !date) {
-                                     return;
-                                 }
-                                 const int i = indexDe(produitId);
-                                 if (i < 0) {
-                                     return;
-                                 }
-                                 LignePanierAchat::Modifications m;
-                                 if (quelle == DateLot::fabrication) {
-                                     m.dateFabricationLot = *date;
-                                 } else {
-                                     m.datePeremptionLot = *date;
-                                 }
-                                 m_panier[i] = m_panier.at(i).copyWith(m);
-                                 majCarte(produitId);
-                             });
+    m_ouvertures.choisirDate(
+        this, titre, initiale, [this, moi, produitId, quelle](std::optional<QDate> date) {
+            if (!moi || m_ferme || !date) {
+                return;
+            }
+            apresChangement(produitId, m_panier.definirDateLot(indexDe(produitId), quelle, date));
+        });
 }
 
 void AjouterAchatPage::effacerDateLot(qint64 produitId, DateLot quelle) {
-    const int index = indexDe(produitId);
-    if (index < 0 || m_enregistrement) {
+    if (m_enregistrement) {
         return;
     }
-    LignePanierAchat::Modifications m;
-    m.effacerDateFabrication = quelle == DateLot::fabrication;
-    m.effacerDatePeremption = quelle == DateLot::peremption;
-    m_panier[index] = m_panier.at(index).copyWith(m);
-    majCarte(produitId);
+    apresChangement(produitId, m_panier.definirDateLot(indexDe(produitId), quelle, std::nullopt));
 }
 
 // ---- Products and suppliers created from the page ----
@@ -881,12 +815,7 @@ void AjouterAchatPage::nouveauProduit(const QString& codeInitial) {
             msg(selon("Quantité invalide.", "Invalid quantity."));
             return;
         }
-        const int index = indexDe(r->produit.id.value_or(0));
-        if (index >= 0) {
-            m_panier[index] = ligne;
-        } else {
-            m_panier.append(ligne);
-        }
+        m_panier.placer(ligne);
         reconstruirePanier();
     });
 }
@@ -967,21 +896,21 @@ void AjouterAchatPage::choisirModePaiement(const std::optional<QString>& code) {
 // ---- Validation ----
 
 void AjouterAchatPage::save() {
-    if (m_panier.isEmpty()) {
+    if (m_panier.estVide()) {
         msg(AchatService::messagePanierVide());
         return;
     }
     if (m_enregistrement || m_ferme) {
         return;
     }
-    for (const LignePanierAchat& l : std::as_const(m_panier)) {
+    for (const LignePanierAchat& l : m_panier.lignes()) {
         if (l.quantiteX2.valeurX2 <= 0 || !prixPanierAchatValide(l.prixAchatUnitaire) ||
             !prixPanierAchatValide(l.prixVente)) {
             msg(QStringLiteral("Vérifiez les quantités et les prix."));
             return;
         }
     }
-    for (const LignePanierAchat& l : std::as_const(m_panier)) {
+    for (const LignePanierAchat& l : m_panier.lignes()) {
         if (!l.produit.suiviLots) {
             continue;
         }
@@ -1010,7 +939,7 @@ void AjouterAchatPage::save() {
             return;
         }
     }
-    const QList<LignePanierAchat> lignes = m_panier;
+    const QList<LignePanierAchat> lignes = m_panier.lignes();
     const std::optional<QString> mode = m_modePaiement;
     QPointer<AjouterAchatPage> moi(this);
     m_ouvertures.confirmer(this, AffichageAchats::fcfa(total()),
@@ -1044,7 +973,7 @@ void AjouterAchatPage::enregistrer(std::optional<Fournisseur> fournisseur, QList
             msg(QStringLiteral("Achat enregistré."), MessageBar::Kind::Success);
             // The page closes once the label step is over: the purchase is stored, and its
             // cart must not be ready to be recorded a second time.
-            m_panier.clear();
+            m_panier.vider();
             m_dernierAjout.reset();
             m_enregistrement = false;
             etapeEtiquettes(achat);
@@ -1061,7 +990,7 @@ void AjouterAchatPage::enregistrer(std::optional<Fournisseur> fournisseur, QList
                 // An earlier attempt of this cart went through: it is stored, once.
                 m_tentative.oublier();
                 msg(deja.message(), MessageBar::Kind::Success);
-                m_panier.clear();
+                m_panier.vider();
                 m_dernierAjout.reset();
                 fermer(true);
             } catch (const AchatException& e) {
@@ -1250,14 +1179,15 @@ void AjouterAchatPage::annulerDernierScan() {
         return;
     }
     if (!m_dernierAjout->quantiteAvant) {
-        m_panier.removeAt(index);
+        m_panier.retirer(index);
         m_dernierAjout.reset();
         reconstruirePanier();
         return;
     }
+    const qint64 produitId = m_dernierAjout->produitId;
     const double avant = *m_dernierAjout->quantiteAvant;
     m_dernierAjout.reset();
-    remplacerQuantite(index, avant);
+    apresChangement(produitId, m_panier.definirQuantite(index, avant));
     majEtat();
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "printing/ouverture_etiquettes.h"
+#include "catalogue/ouverture_etiquettes.h"
 
 #include "catalogue/scan_code_produit_resultat.h"
 #include "catalogue/scan_produit.h"
@@ -9,7 +9,7 @@
 #include "platform/horloge_monotone.h"
 #include "purchasing/achat_groupe.h"
 #include "purchasing/fournisseur.h"
-#include "purchasing/ligne_panier_achat.h"
+#include "purchasing/panier_achat.h"
 #include "purchasing/tentative_achat.h"
 #include "purchasing/ui/nouveau_produit_achat_resultat.h"
 #include "ui/feedback/message_bar.h"
@@ -64,7 +64,7 @@ public:
     // Narrower than this a card stacks its two price fields.
     static constexpr int largeurPrixCoteACote = 380;
 
-    enum class DateLot { fabrication, peremption };
+    using DateLot = PanierAchat::DateLot;
 
     using SurLecture = std::function<void(std::optional<ScanCodeProduitResultat>)>;
     // One read of the continuous scanner; `reponse` says, once the lookup is back, whether it
@@ -135,7 +135,7 @@ public:
     void annulerDernierScan();
 
     // State.
-    const QList<LignePanierAchat>& panier() const { return m_panier; }
+    const QList<LignePanierAchat>& panier() const { return m_panier.lignes(); }
     const QList<Produit>& tousProduits() const;
     QList<Produit> produitsAffiches() const;
     const QList<Fournisseur>& fournisseurs() const { return m_fournisseurs; }
@@ -181,8 +181,8 @@ private:
     void majTotal();
     void disposer();
     int indexDe(qint64 produitId) const;
-    double pas(const Produit& produit) const { return produit.venteDemiUnite ? 0.5 : 1.0; }
-    void remplacerQuantite(int index, double quantite);
+    // The card of the product's line shows the change the cart accepted.
+    void apresChangement(qint64 produitId, const ResultatLignes& resultat);
     void traiterCodeInconnu(const QString& code);
     void enregistrer(std::optional<Fournisseur> fournisseur, QList<LignePanierAchat> lignes,
                      std::optional<QString> mode);
@@ -195,7 +195,7 @@ private:
     std::unique_ptr<SessionScanProduitController> m_session;
 
     QList<Fournisseur> m_fournisseurs;
-    QList<LignePanierAchat> m_panier;
+    PanierAchat m_panier;
     std::optional<qint64> m_fournisseurId;
     std::optional<QString> m_modePaiement;
     bool m_enregistrement = false;

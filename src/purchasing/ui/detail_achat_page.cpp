@@ -1,6 +1,6 @@
 #include "purchasing/ui/detail_achat_page.h"
 
-#include "printing/impression_etiquette_depuis_flux_service.h"
+#include "catalogue/impression_etiquette_depuis_flux_service.h"
 
 #include "purchasing/achat_service.h"
 #include "purchasing/ui/affichage_achats.h"

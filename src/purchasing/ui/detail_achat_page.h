@@ -1,6 +1,6 @@
 #pragma once
 
-#include "printing/ouverture_etiquettes.h"
+#include "catalogue/ouverture_etiquettes.h"
 
 #include "purchasing/achat_groupe.h"
 #include "purchasing/detail_achat.h"

@@ -1,10 +1,14 @@
 #include "sales/ui/sales_entries.h"
 
 #include "catalogue/services_catalogue.h"
+#include "core/app_settings_service.h"
+#include "core/services_core.h"
 #include "platform/images_produits.h"
 #include "sales/services_ventes.h"
 #include "sales/ui/ajouter_vente_page.h"
+#include "sales/ui/document_vente_settings_page.h"
 #include "sales/ui/ventes_page.h"
+#include "security/security_context_service.h"
 #include "security/services_securite.h"
 #include "ui/module_entries.h"
 #include "ui/page_services.h"
@@ -31,6 +35,18 @@ void enregistrerEntreesVentes(EntreesModules& modules, AjouterVentePage::Fabriqu
                                             ouvertures ? ouvertures(s) : AjouterVentePage::Ouvertures{});
             });
             return page;
+        },
+    });
+    modules.ajouterReglage({
+        .position = 310,
+        .identifiant = QStringLiteral("settings-entry-documents"),
+        .titreFr = QStringLiteral("Impression et documents"),
+        .titreEn = QStringLiteral("Printing and documents"),
+        .sousTitreFr = QStringLiteral("Format, contenu des tickets et factures"),
+        .sousTitreEn = QStringLiteral("Receipt and invoice format and content"),
+        .glyphe = Glyphes::Glyphe::Document,
+        .ouvrir = [](PageServices& s, QWidget*) -> QWidget* {
+            return new DocumentVenteSettingsPage(s.core.reglages(), s.securite.contexteSecurite());
         },
     });
 }
