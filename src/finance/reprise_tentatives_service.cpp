@@ -2,7 +2,7 @@
 
 #include "core/database_helper.h"
 #include "core/journal_tentatives.h"
-#include "finance/statistique_format.h"
+#include "core/statistique_format.h"
 
 #include <QDebug>
 #include <optional>
