@@ -344,7 +344,7 @@ TEST_F(Validation, AnAggregateThatBreaksItsContractRollsTheValidationBack) {
     const QString message = echec(inv);
     EXPECT_TRUE(message.startsWith(QStringLiteral("Échec de la transaction de validation : ")))
         << message.toStdString();
-    EXPECT_TRUE(message.endsWith(SyncInventoryAggregate::messageLigne()));
+    EXPECT_TRUE(message.endsWith(SyncInventoryAggregate::messageLigneIncoherente()));
     EXPECT_EQ(etat(), avant);
 }
 
@@ -431,17 +431,21 @@ TEST(SyncInventoryAggregateContract, RefusesWhatAReceiverCouldNotApply) {
     const QList<Cas> cas{
         {"another schema", [](Json& a) { a["schema"] = "X"; }, M::messageContrat()},
         {"another version", [](Json& a) { a["version"] = 2; }, M::messageContrat()},
-        {"a missing key", [](Json& a) { a.erase("observation"); }, M::messageContrat()},
+        {"a blank identity", [](Json& a) { a["aggregateSyncId"] = " "; }, M::messageContrat()},
         {"an unknown key", [](Json& a) { a["extra"] = 1; }, M::messageContrat()},
         {"a blank reference", [](Json& a) { a["reference"] = "  "; }, M::messageContrat()},
         {"another action", [](Json& a) { a["action"] = "open"; }, M::messageContrat()},
         {"no line", [](Json& a) { a["lines"] = Json::array(); }, M::messageSansLigne()},
-        {"a blank product", [](Json& a) { a["lines"][0]["productSyncId"] = ""; }, M::messageLigne()},
-        {"a repeated line", [](Json& a) { a["lines"].push_back(a["lines"][0]); }, M::messageLigne()},
-        {"a negative count", [](Json& a) { a["lines"][0]["countedStock"] = -1.0; }, M::messageLigne()},
+        {"a blank product", [](Json& a) { a["lines"][0]["productSyncId"] = ""; },
+         M::messageLigneIncoherente()},
+        {"a repeated line", [](Json& a) { a["lines"].push_back(a["lines"][0]); },
+         M::messageLigneIncoherente()},
+        {"a negative count", [](Json& a) { a["lines"][0]["countedStock"] = -1.0; },
+         M::messageLigneIncoherente()},
         {"a delta that does not add up", [](Json& a) { a["lines"][0]["delta"] = -1.5; },
          M::messageLigneIncoherente()},
-        {"a blank lot", [](Json& a) { a["lines"][0]["lotLines"][0]["lotSyncId"] = " "; }, M::messageLot()},
+        {"a blank lot", [](Json& a) { a["lines"][0]["lotLines"][0]["lotSyncId"] = " "; },
+         M::messageLotIncoherent()},
         {"a lot delta that does not add up", [](Json& a) { a["lines"][0]["lotLines"][0]["delta"] = 0.0; },
          M::messageLotIncoherent()},
     };
