@@ -46,8 +46,7 @@ struct BancCustomerDocumentPdf {
         d.utilisateurNom = QStringLiteral("Awa");
         for (int i = 1; i <= 500; ++i) {
             DocumentClientLigne l;
-            l.produitNomHistorique =
-                QStringLiteral("Article de bancCustomerDocumentPdf %1").arg(i, 3, 10, QLatin1Char('0'));
+            l.produitNomHistorique = QStringLiteral("Article de banc %1").arg(i, 3, 10, QLatin1Char('0'));
             l.uniteHistorique = QStringLiteral("pièce");
             l.quantite = 1 + i % 3;
             l.prixUnitaire = i == 1 ? 1500.5 : 1500;

@@ -148,7 +148,7 @@ void BM_BrutBrouillon(benchmark::State& state) {
         "dateDocument, statut, devise, sousTotal, remise, taxe, total, montantPaye, resteDu, utilisateurId, "
         "utilisateurNom, notes, conditions, motifAnnulation, createdAt, updatedAt) VALUES (?, ?, ?, ?, '', "
         "'', '', 'proforma', ?, ?, 'BROUILLON', 'FCFA', ?, 0, 0, ?, 0, ?, 1, 'Caissier du "
-        "bancCustomerDocuments', '', '', '', "
+        "banc', '', '', '', "
         "?, ?)");
     sqlite3_stmt* ligne = preparer(
         db,

@@ -55,13 +55,13 @@ void semerDepenses() {
         db,
         "INSERT INTO mouvements_caisse (caisseId, dateMouvement, type, montant, soldeApres, reference, "
         "description, origine, utilisateurId, utilisateurNom, entrepriseId, etablissementId) VALUES (?, ?, "
-        "'sortie', 10, 0, ?, 'Semé', ?, 1, 'Caissier du bancDepenses', ?, ?)");
+        "'sortie', 10, 0, ?, 'Semé', ?, 1, 'Caissier du banc', ?, ?)");
     sqlite3_stmt* depense = preparer(
         db,
         "INSERT INTO depenses (reference, categorie, montant, description, beneficiaire, mode_paiement, "
         "date_depense, observation, caisse_id, mouvement_caisse_id, utilisateur_id, utilisateur_nom, "
         "entreprise_id, etablissement_id, statut, date_creation) VALUES (?, 'Transport', 10, 'Semée', '', "
-        "?, ?, '', ?, ?, 1, 'Caissier du bancDepenses', ?, ?, 'validee', ?)");
+        "?, ?, '', ?, ?, 1, 'Caissier du banc', ?, ?, 'validee', ?)");
     const QDate debut(2023, 1, 1);
     for (int i = 0; i < std::max(kDepensesSemees, kMouvementsSemes); ++i) {
         const QDate jour = debut.addDays(i / kParJour);
@@ -169,7 +169,7 @@ public:
             "INSERT INTO mouvements_caisse (caisseId, dateMouvement, type, montant, soldeApres, reference, "
             "description, origine, utilisateurId, utilisateurNom, entrepriseId, etablissementId) VALUES (?, "
             "?, "
-            "'sortie', ?, ?, ?, ?, 'DEPENSE', 1, 'Caissier du bancDepenses', ?, ?)",
+            "'sortie', ?, ?, ?, ?, 'DEPENSE', 1, 'Caissier du banc', ?, ?)",
             "UPDATE caisses SET fondTheorique = ? WHERE id = ? AND entrepriseId = ? AND etablissementId = ? "
             "AND "
             "statut = 'ouverte'",
@@ -177,11 +177,11 @@ public:
             "date_depense, observation, caisse_id, mouvement_caisse_id, utilisateur_id, utilisateur_nom, "
             "entreprise_id, etablissement_id, statut, date_creation) VALUES (?, 'Transport', ?, ?, ?, ?, ?, "
             "'', "
-            "?, ?, 1, 'Caissier du bancDepenses', ?, ?, 'validee', ?)",
+            "?, ?, 1, 'Caissier du banc', ?, ?, 'validee', ?)",
             "INSERT INTO journal_audit (entrepriseId, etablissementId, utilisateurId, utilisateurNom, "
             "action, "
             "module, entiteType, entiteId, description, dateHeure, nouvellesValeurs) VALUES (?, ?, 1, "
-            "'Caissier du bancDepenses', 'creation', 'depenses', 'depense', ?, ?, ?, ?)",
+            "'Caissier du banc', 'creation', 'depenses', 'depense', ?, ?, ?, ?)",
         };
         for (const char* texte : sql)
             m_s.push_back(preparer(db, texte));

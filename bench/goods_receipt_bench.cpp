@@ -68,7 +68,7 @@ void semerDocuments(sqlite3* db, qint64 e, qint64 et) {
     sqlite3_prepare_v2(
         db,
         "INSERT INTO fournisseurs (id, nom, dateCreation, syncId, entrepriseId, etablissementId) "
-        "VALUES (1, 'Grossiste du bancGoodsReceipt', '2026-01-02T09:00:00.000', 's-bancGoodsReceipt', ?, ?)",
+        "VALUES (1, 'Grossiste du banc', '2026-01-02T09:00:00.000', 's-banc', ?, ?)",
         -1, &fournisseur, nullptr);
     sqlite3_bind_int64(fournisseur, 1, e);
     sqlite3_bind_int64(fournisseur, 2, et);
@@ -84,7 +84,7 @@ void semerDocuments(sqlite3* db, qint64 e, qint64 et) {
         db,
         "INSERT INTO commandes_fournisseurs (entrepriseId, etablissementId, fournisseurId, "
         "fournisseurNomHistorique, reference, dateCommande, statut, sousTotal, total, createdAt, "
-        "updatedAt, etatReception) VALUES (?, ?, 1, 'Grossiste du bancGoodsReceipt', ?, ?, 'BROUILLON', "
+        "updatedAt, etatReception) VALUES (?, ?, 1, 'Grossiste du banc', ?, ?, 'BROUILLON', "
         "1000, "
         "1000, ?, ?, 'TOTALEMENT_RECUE')",
         -1, &commande, nullptr);
@@ -99,7 +99,7 @@ void semerDocuments(sqlite3* db, qint64 e, qint64 et) {
         "INSERT INTO bons_reception_fournisseurs (entrepriseId, etablissementId, reference, "
         "commandeFournisseurId, commandeFournisseurReference, fournisseurId, fournisseurNomHistorique, "
         "dateReception, statut, createdAt, updatedAt, dateValidation) VALUES (?, ?, ?, ?, ?, 1, "
-        "'Grossiste du bancGoodsReceipt', ?, 'VALIDE', ?, ?, ?)",
+        "'Grossiste du banc', ?, 'VALIDE', ?, ?, ?)",
         -1, &reception, nullptr);
     const auto texte = [](sqlite3_stmt* s, int i, const std::string& t) {
         sqlite3_bind_text(s, i, t.c_str(), -1, SQLITE_TRANSIENT);
@@ -240,8 +240,8 @@ public:
             "motif, observation, utilisateur, annule, dateCreation, entrepriseId, etablissementId) VALUES "
             "(?, ?, "
             "'achat', 'entree', ?, ?, ?, ?, ?, ?, ?, ?, 'reception_fournisseur', ?, 'Entrée fournisseur', ?, "
-            "'Caissier du bancGoodsReceipt', 0, ?, ?, ?)",
-            "SELECT id, numeroLotGoodsReceipt, quantiteDisponible, quantiteDisponibleX2 FROM lots WHERE "
+            "'Caissier du banc', 0, ?, ?, ?)",
+            "SELECT id, numeroLot, quantiteDisponible, quantiteDisponibleX2 FROM lots WHERE "
             "produitId = ? "
             "AND "
             "entrepriseId = ? AND etablissementId = ? ORDER BY id",
@@ -252,14 +252,14 @@ public:
             "commandeFournisseurId = ?",
             "UPDATE commandes_fournisseurs SET etatReception = ?, updatedAt = ? WHERE id = ?",
             "UPDATE bons_reception_fournisseurs SET statut = 'VALIDE', utilisateurValidationId = 1, "
-            "utilisateurValidationNom = 'Caissier du bancGoodsReceipt', dateValidation = ?, updatedAt = ? "
+            "utilisateurValidationNom = 'Caissier du banc', dateValidation = ?, updatedAt = ? "
             "WHERE id = ? "
             "AND "
             "statut = 'BROUILLON'",
             "INSERT INTO journal_audit (entrepriseId, etablissementId, utilisateurId, utilisateurNom, "
             "action, "
             "module, entiteType, entiteId, description, dateHeure, nouvellesValeurs) VALUES (?, ?, 1, "
-            "'Caissier du bancGoodsReceipt', 'validation', 'receptions_fournisseurs', "
+            "'Caissier du banc', 'validation', 'receptions_fournisseurs', "
             "'bon_reception_fournisseur', ?, ?, "
             "?, "
             "?)",
@@ -302,7 +302,7 @@ public:
                               sqlite3_column_int64(l, colonne(l, "produitId")),
                               sqlite3_column_double(l, colonne(l, "quantiteRecue")),
                               sqlite3_column_double(l, colonne(l, "prixAchatUnitaire")),
-                              colonneTexte(l, "numeroLotGoodsReceipt")});
+                              colonneTexte(l, "numeroLot")});
         sqlite3_reset(l);
         for (const Ligne& ligne : lignes) {
             sqlite3_stmt* garde = lier(2, {ligne.commandeLigne, commandeId, e, et});
@@ -325,14 +325,14 @@ public:
             pas(lier(5, {avantX2 + q, (avantX2 + q) / 2.0, ligne.produit, e, et}));
             pas(lier(6, {nouveauPrix, ligne.produit, e, et}));
             pas(lier(7, {ligne.produit, nom, ligne.quantite, v, (avantX2 + q) / 2.0, q, avantX2, avantX2 + q,
-                         date, reference, id, std::string("Grossiste du bancGoodsReceipt"), date, e, et}));
+                         date, reference, id, std::string("Grossiste du banc"), date, e, et}));
             if (lots) {
                 sqlite3_stmt* s = lier(8, {ligne.produit, e, et});
                 qint64 lotId = 0;
                 double disponible = 0;
                 qint64 disponibleX2 = 0;
                 while (sqlite3_step(s) == SQLITE_ROW)
-                    if (colonneTexte(s, "numeroLotGoodsReceipt") == ligne.lot) {
+                    if (colonneTexte(s, "numeroLot") == ligne.lot) {
                         lotId = sqlite3_column_int64(s, 0);
                         disponible = sqlite3_column_double(s, 2);
                         disponibleX2 = sqlite3_column_int64(s, 3);

@@ -65,7 +65,7 @@ void semerReceptions(sqlite3* db, qint64 e, qint64 et) {
     sqlite3_prepare_v2(
         db,
         "INSERT INTO fournisseurs (id, nom, dateCreation, syncId, entrepriseId, etablissementId) "
-        "VALUES (1, 'Grossiste du bancPurchaseBill', '2026-01-02T09:00:00.000', 's-bancPurchaseBill', ?, ?)",
+        "VALUES (1, 'Grossiste du banc', '2026-01-02T09:00:00.000', 's-banc', ?, ?)",
         -1, &f, nullptr);
     sqlite3_bind_int64(f, 1, e);
     sqlite3_bind_int64(f, 2, et);
@@ -77,7 +77,7 @@ void semerReceptions(sqlite3* db, qint64 e, qint64 et) {
         db,
         "INSERT INTO bons_reception_fournisseurs (entrepriseId, etablissementId, reference, "
         "fournisseurId, fournisseurNomHistorique, dateReception, statut, createdAt, updatedAt, "
-        "dateValidation) VALUES (?, ?, ?, 1, 'Grossiste du bancPurchaseBill', ?, 'VALIDE', ?, ?, ?)",
+        "dateValidation) VALUES (?, ?, ?, 1, 'Grossiste du banc', ?, 'VALIDE', ?, ?, ?)",
         -1, &r, nullptr);
     sqlite3_prepare_v2(
         db,
@@ -177,7 +177,7 @@ public:
             "fournisseurNom, "
             "modePaiement, reference, note, montantDecaisse, resteAPayer, entrepriseId, etablissementId) "
             "VALUES "
-            "(?, ?, ?, 1, 'Grossiste du bancPurchaseBill', 'ESPECES', ?, 'Bon d’achat fournisseur "
+            "(?, ?, ?, 1, 'Grossiste du banc', 'ESPECES', ?, 'Bon d’achat fournisseur "
             "financier', ?, ?, ?, "
             "?)",
             "SELECT stock, prixAchat FROM produits WHERE id = ? AND entrepriseId = ? AND etablissementId = ?",
@@ -189,14 +189,14 @@ public:
             "achatReference, montantInitial, montantPaye, resteDu, statut, dateCreation, observation, "
             "utilisateurId, utilisateurNom, entrepriseId, etablissementId, createdAt, updatedAt) VALUES (?, "
             "?, 1, "
-            "'Grossiste du bancPurchaseBill', ?, ?, ?, ?, 'PARTIELLE', ?, '', NULL, 'Caissier du "
-            "bancPurchaseBill', ?, ?, ?, ?)",
+            "'Grossiste du banc', ?, ?, ?, ?, 'PARTIELLE', ?, '', NULL, 'Caissier du "
+            "banc', ?, ?, ?, ?)",
             "INSERT INTO paiements_dettes_fournisseurs (reference, detteFournisseurId, montant, "
             "datePaiement, "
             "modePaiement, observation, utilisateurId, utilisateurNom, entrepriseId, etablissementId, "
             "createdAt) "
             "VALUES (?, ?, ?, ?, 'ESPECES', 'Paiement initial du bon d’achat', NULL, 'Caissier du "
-            "bancPurchaseBill', ?, "
+            "banc', ?, "
             "?, ?)",
             "SELECT syncId FROM fournisseurs WHERE id = 1",
             "INSERT INTO sync_sale_aggregates (aggregateType, aggregateSyncId, eventId, payload, "
@@ -209,14 +209,14 @@ public:
             "description, origine, utilisateurId, utilisateurNom, entrepriseId, etablissementId) VALUES (?, "
             "?, "
             "'sortie', ?, ?, ?, 'Paiement initial bon d’achat fournisseur', 'ACHAT', NULL, 'Caissier du "
-            "bancPurchaseBill', ?, "
+            "banc', ?, "
             "?)",
             "UPDATE bons_achat_fournisseurs SET statutDocumentaire = 'VALIDE', etatReglement = "
             "'PARTIELLEMENT_PAYE', sousTotal = ?, remiseGlobale = 0, total = ?, montantPaye = ?, "
             "montantRestant = "
             "?, modePaiement = 'ESPECES', achatGroupeId = ?, detteFournisseurId = ?, utilisateurValidationId "
             "= "
-            "NULL, utilisateurValidationNom = 'Caissier du bancPurchaseBill', dateValidation = ?, updatedAt "
+            "NULL, utilisateurValidationNom = 'Caissier du banc', dateValidation = ?, updatedAt "
             "= ? WHERE id "
             "= ? "
             "AND statutDocumentaire = 'BROUILLON'",
@@ -231,7 +231,7 @@ public:
             "action, "
             "module, entiteType, entiteId, description, dateHeure, nouvellesValeurs) VALUES (?, ?, 1, "
             "'Caissier "
-            "du bancPurchaseBill', 'validation', 'bons_achat_fournisseurs', 'bon_achat_fournisseur', ?, "
+            "du banc', 'validation', 'bons_achat_fournisseurs', 'bon_achat_fournisseur', ?, "
             "'Validation d’un "
             "bon "
             "d’achat fournisseur', ?, ?)",
@@ -306,12 +306,12 @@ public:
             pasPurchaseBill(m_db, lier(6, {achat, ligne.produit, ligne.nom, ligne.quantite, ligne.prix,
                                            ligne.quantite * ligne.prix, stock, stock, prix, prix}));
         }
-        const std::string det = "DET-" + std::to_string(numero) + "-bancPurchaseBill";
+        const std::string det = "DET-" + std::to_string(numero) + "-banc";
         pasPurchaseBill(m_db, lier(7, {det, achat, referenceAchat, total, kPaiement, total - kPaiement,
                                        dateAchat, e, et, date, date}));
         const qint64 dette = sqlite3_last_insert_rowid(m_db);
-        pasPurchaseBill(m_db, lier(8, {"PDF-" + std::to_string(numero) + "-bancPurchaseBill", dette,
-                                       kPaiement, dateAchat, e, et, date}));
+        pasPurchaseBill(m_db, lier(8, {"PDF-" + std::to_string(numero) + "-banc", dette, kPaiement, dateAchat,
+                                       e, et, date}));
         sqlite3_stmt* s = lier(9, {});
         sqlite3_step(s);
         sqlite3_reset(s);
@@ -433,13 +433,13 @@ void BM_SystemePdf500(benchmark::State& state) {
     BonAchatFournisseurPdfService pdf(langue);
     BonAchatFournisseurComplet bon;
     bon.bon.reference = QStringLiteral("BA-F-2026-000001");
-    bon.bon.fournisseurNomHistorique = QStringLiteral("Grossiste du bancPurchaseBill");
+    bon.bon.fournisseurNomHistorique = QStringLiteral("Grossiste du banc");
     bon.bon.dateAchat = QDateTime::currentDateTime();
     bon.bon.typeOrigine = BonAchatFournisseur::origineReception();
     for (int i = 0; i < 500; ++i) {
         BonAchatFournisseurLigne l;
         l.produitId = i + 1;
-        l.produitNomHistorique = QStringLiteral("Produit %1 du bancPurchaseBill de mesure").arg(i + 1);
+        l.produitNomHistorique = QStringLiteral("Produit %1 du banc de mesure").arg(i + 1);
         l.quantite = 1 + i % 7;
         l.prixAchatUnitaire = 1234.5;
         l.totalLigne = l.quantite * l.prixAchatUnitaire;
@@ -449,7 +449,7 @@ void BM_SystemePdf500(benchmark::State& state) {
     bon.bon.total = bon.bon.sousTotal;
     bon.bon.montantRestant = bon.bon.total;
     Entreprise entreprise;
-    entreprise.raisonSociale = QStringLiteral("Boutique du bancPurchaseBill");
+    entreprise.raisonSociale = QStringLiteral("Boutique du banc");
     Etablissement etablissement;
     etablissement.nom = QStringLiteral("Centre");
     for (auto _ : state)

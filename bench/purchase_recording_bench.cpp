@@ -141,16 +141,16 @@ public:
             "motif, observation, utilisateur, annule, dateCreation, entrepriseId, etablissementId) VALUES "
             "(?, ?, "
             "'achat', 'entree', ?, ?, ?, ?, ?, ?, ?, ?, 'achat', ?, 'Achat fournisseur', '', 'Caissier du "
-            "bancPurchaseRecording', 0, "
+            "banc', 0, "
             "?, ?, ?)",
-            "SELECT id, syncId, numeroLotPurchaseRecording, quantiteDisponible, datePeremption FROM lots "
+            "SELECT id, syncId, numeroLot, quantiteDisponible, datePeremption FROM lots "
             "WHERE produitId = ? "
             "AND "
             "entrepriseId = ? AND etablissementId = ? ORDER BY id",
             "UPDATE lots SET quantiteDisponible = ?, quantiteDisponibleX2 = ?, prixAchat = ?, statut = "
             "'actif', "
             "dateModification = ? WHERE id = ?",
-            "SELECT id, syncId, numeroLotPurchaseRecording, dateEntree, dateFabrication, datePeremption, "
+            "SELECT id, syncId, numeroLot, dateEntree, dateFabrication, datePeremption, "
             "prixAchat FROM lots "
             "WHERE "
             "produitId = ? AND entrepriseId = ? AND etablissementId = ? ORDER BY id",
@@ -160,7 +160,7 @@ public:
             "INSERT INTO mouvements_caisse (caisseId, dateMouvement, type, montant, soldeApres, reference, "
             "description, origine, utilisateurId, utilisateurNom, entrepriseId, etablissementId) VALUES (?, "
             "?, "
-            "'sortie', ?, ?, ?, 'Achat comptant', 'ACHAT', 1, 'Caissier du bancPurchaseRecording', ?, ?)",
+            "'sortie', ?, ?, ?, 'Achat comptant', 'ACHAT', 1, 'Caissier du banc', ?, ?)",
             "UPDATE caisses SET fondTheorique = ? WHERE id = ?",
             "INSERT OR REPLACE INTO sync_local_entity_state (entrepriseId, etablissementId, entityType, "
             "entityId, "
@@ -169,7 +169,7 @@ public:
             "attemptCount, "
             "createdAtUtc, updatedAtUtc, sourceDeviceId, scope, entrepriseId, etablissementId, userId, "
             "localVersion) VALUES (?, 'purchaseAggregate', ?, 'create', ?, 'pending', 0, ?, ?, "
-            "'bancPurchaseRecording-appareil', "
+            "'banc-appareil', "
             "'establishment', ?, ?, 1, 1)",
             "INSERT INTO sync_sale_aggregates (aggregateType, aggregateSyncId, eventId, payload, "
             "appliedAtUtc, "
@@ -178,7 +178,7 @@ public:
             "action, "
             "module, entiteType, entiteId, description, dateHeure, nouvellesValeurs) VALUES (?, ?, 1, "
             "'Caissier "
-            "du bancPurchaseRecording', 'validation', 'achats', 'achat', ?, ?, ?, ?)",
+            "du banc', 'validation', 'achats', 'achat', ?, ?, ?, ?)",
         };
         for (const char* texte : sql) {
             sqlite3_stmt* st = nullptr;
@@ -268,7 +268,7 @@ public:
                 if (sqlite3_step(r) == SQLITE_ROW) {
                     j["allocationSyncId"] = idLigne + "-1";
                     j["lotSyncId"] = texte(r, 1);
-                    j["numeroLotPurchaseRecording"] = texte(r, 2);
+                    j["numeroLot"] = texte(r, 2);
                     j["quantite"] = w;
                     j["dateEntree"] = texte(r, 3);
                     j["dateFabrication"] = nullptr;

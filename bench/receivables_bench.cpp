@@ -257,13 +257,13 @@ public:
             "INSERT INTO mouvements_caisse (caisseId, dateMouvement, type, montant, soldeApres, reference, "
             "description, origine, utilisateurId, utilisateurNom, entrepriseId, etablissementId) VALUES (?, "
             "?, "
-            "'entree', ?, ?, ?, ?, 'RECETTE', 1, 'Caissier du bancReceivables', ?, ?)",
+            "'entree', ?, ?, ?, ?, 'RECETTE', 1, 'Caissier du banc', ?, ?)",
             "UPDATE caisses SET fondTheorique = ? WHERE id = ? AND entrepriseId = ? AND etablissementId = ? "
             "AND "
             "statut = 'ouverte'",
             "INSERT INTO paiements_creances (reference, creanceId, montant, modePaiement, observation, "
             "datePaiement, utilisateurId, utilisateurNom, entrepriseId, etablissementId) VALUES (?, ?, ?, "
-            "'ESPECES', '', ?, 1, 'Caissier du bancReceivables', ?, ?)",
+            "'ESPECES', '', ?, 1, 'Caissier du banc', ?, ?)",
             "UPDATE creances_clients SET montantPaye = ?, resteDu = ?, statut = ?, dateDernierPaiement = ? "
             "WHERE "
             "id = ? AND montantPaye = ? AND resteDu = ?",
@@ -274,7 +274,7 @@ public:
             "action, "
             "module, entiteType, entiteId, description, dateHeure, anciennesValeurs, nouvellesValeurs) "
             "VALUES "
-            "(?, ?, 1, 'Caissier du bancReceivables', 'paiement', 'clients', 'creance_client', ?, ?, ?, ?, "
+            "(?, ?, 1, 'Caissier du banc', 'paiement', 'clients', 'creance_client', ?, ?, ?, ?, "
             "?)",
             "SELECT (SELECT valeur FROM parametres WHERE cle = ? LIMIT 1) AS mode, (SELECT valeur FROM "
             "parametres WHERE cle = 'synchronisation.cloud.deviceId' LIMIT 1) AS appareil, c.present, "

@@ -101,7 +101,7 @@ void vendreSysteme(const QList<LignePanier>& lignes) {
 bool epuise(benchmark::State& state, const std::vector<qint64>& ids) {
     if (!ids.empty())
         return false;
-    state.SkipWithError("plus de produits jamais vendus dans la part de ce bancSaleRecording");
+    state.SkipWithError("plus de produits jamais vendus dans la part de ce banc");
     return true;
 }
 
@@ -183,7 +183,7 @@ public:
             "motif, observation, utilisateur, annule, dateCreation, entrepriseId, etablissementId) VALUES "
             "(?, ?, "
             "'vente', 'sortie', ?, ?, ?, ?, ?, ?, ?, ?, 'vente', ?, 'Vente', '', 'Caissier du "
-            "bancSaleRecording', 0, ?, "
+            "banc', 0, ?, "
             "?, ?)",
             "SELECT id, fondTheorique FROM caisses WHERE entrepriseId = ? AND etablissementId = ? AND statut "
             "= "
@@ -191,7 +191,7 @@ public:
             "INSERT INTO mouvements_caisse (caisseId, dateMouvement, type, montant, soldeApres, reference, "
             "description, origine, utilisateurId, utilisateurNom, entrepriseId, etablissementId) VALUES (?, "
             "?, "
-            "'entree', ?, ?, ?, 'Vente comptant', 'VENTE', 1, 'Caissier du bancSaleRecording', ?, ?)",
+            "'entree', ?, ?, ?, 'Vente comptant', 'VENTE', 1, 'Caissier du banc', ?, ?)",
             "UPDATE caisses SET fondTheorique = ? WHERE id = ?",
             "INSERT OR REPLACE INTO sync_local_entity_state (entrepriseId, etablissementId, entityType, "
             "entityId, "
@@ -200,7 +200,7 @@ public:
             "attemptCount, "
             "createdAtUtc, updatedAtUtc, sourceDeviceId, scope, entrepriseId, etablissementId, userId, "
             "localVersion) "
-            "VALUES (?, 'saleAggregate', ?, 'create', ?, 'pending', 0, ?, ?, 'bancSaleRecording-appareil', "
+            "VALUES (?, 'saleAggregate', ?, 'create', ?, 'pending', 0, ?, ?, 'banc-appareil', "
             "'establishment', ?, ?, "
             "1, 1)",
             "INSERT INTO sync_sale_aggregates (aggregateType, aggregateSyncId, eventId, payload, "
@@ -209,7 +209,7 @@ public:
             "INSERT INTO journal_audit (entrepriseId, etablissementId, utilisateurId, utilisateurNom, "
             "action, module, "
             "entiteType, entiteId, description, dateHeure, nouvellesValeurs) VALUES (?, ?, 1, 'Caissier du "
-            "bancSaleRecording', "
+            "banc', "
             "'validation', 'ventes', 'vente', ?, ?, ?, ?)",
         };
         for (const char* texte : sql) {
