@@ -69,7 +69,6 @@ nlohmann::ordered_json vente(int n) {
                           {"sousTotal", 1500},
                           {"beneficeLigne", 900},
                           {"codeBarres", nullptr},
-                          {"serverStockAfter", nullptr},
                           {"lotAllocations", nlohmann::ordered_json::array()}});
     v["lines"] = lignes;
     return v;
