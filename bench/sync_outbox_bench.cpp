@@ -59,17 +59,18 @@ nlohmann::ordered_json vente(int n) {
     v["nombreArticles"] = 3;
     auto lignes = nlohmann::ordered_json::array();
     for (int i = 0; i < 3; ++i)
-        lignes.push_back({{"lineSyncId", "line-" + std::to_string(n) + "-" + std::to_string(i)},
-                          {"productSyncId", "product-" + std::to_string(i)},
-                          {"nomProduit", "Savon"},
-                          {"quantite", 1},
-                          {"quantiteX2", 2},
-                          {"prixAchatUnitaire", 600},
-                          {"prixVenteUnitaire", 1500},
-                          {"sousTotal", 1500},
-                          {"beneficeLigne", 900},
-                          {"codeBarres", nullptr},
-                          {"lotAllocations", nlohmann::ordered_json::array()}});
+        lignes.push_back({
+            {"lineSyncId", "line-" + std::to_string(n) + "-" + std::to_string(i)},
+            {"productSyncId", "product-" + std::to_string(i)},
+            {"nomProduit", "Savon"},
+            {"quantite", 1},
+            {"quantiteX2", 2},
+            {"prixAchatUnitaire", 600},
+            {"prixVenteUnitaire", 1500},
+            {"sousTotal", 1500},
+            {"beneficeLigne", 900},
+            {"codeBarres", nullptr},
+        });
     v["lines"] = lignes;
     return v;
 }
