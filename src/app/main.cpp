@@ -78,8 +78,10 @@ int main(int argc, char* argv[]) {
     {
         zelvan::ZelvanStockPro root(services->core().reglages(),
                                     [&pages] { return new zelvan::SplashPage(pages); });
+        root.reprendrePlacementEnregistre();
         root.show();
         code = application.exec();
+        root.enregistrerPlacement();
     }
     return code;
 }

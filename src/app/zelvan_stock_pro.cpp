@@ -7,8 +7,11 @@
 #include "ui/theme/system_color_scheme.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QLocale>
+#include <QScreen>
 #include <QStackedWidget>
+#include <algorithm>
 
 namespace zelvan {
 
@@ -32,8 +35,87 @@ ZelvanStockPro::ZelvanStockPro(AppSettingsService& settings, RouteFactory premie
     appliquerTheme();
 
     m_navigator->push(premiereRoute ? premiereRoute() : nullptr);
-    resize(1280, 800);
     setMinimumSize(800, 600);
+    placer(std::nullopt, false);
+}
+
+ZelvanStockPro::Placement ZelvanStockPro::placement(const QRect& disponible,
+                                                    const std::optional<QRect>& derniere,
+                                                    bool derniereMaximisee) {
+    const auto dansLaZone = [&disponible](QSize taille, QPoint coin) {
+        taille = taille.boundedTo(disponible.size());
+        // Moved back inside on each side: a geometry kept on a larger or a departed screen
+        // must not leave the title bar out of reach.
+        const int x =
+            std::clamp(coin.x(), disponible.left(), disponible.left() + disponible.width() - taille.width());
+        const int y =
+            std::clamp(coin.y(), disponible.top(), disponible.top() + disponible.height() - taille.height());
+        return QRect(QPoint(x, y), taille);
+    };
+    const auto centre = [&] {
+        const QSize taille = tailleOrdinaire.boundedTo(disponible.size());
+        return dansLaZone(taille, {disponible.left() + (disponible.width() - taille.width()) / 2,
+                                   disponible.top() + (disponible.height() - taille.height()) / 2});
+    };
+    const bool petitEcran =
+        disponible.width() < tailleOrdinaire.width() || disponible.height() < tailleOrdinaire.height();
+    const bool connue = derniere && derniere->isValid() && !derniere->isEmpty();
+    const QRect cadre = connue ? dansLaZone(derniere->size(), derniere->topLeft()) : centre();
+    return {cadre, petitEcran || derniereMaximisee};
+}
+
+void ZelvanStockPro::placer(const std::optional<QRect>& derniere, bool derniereMaximisee) {
+    QScreen* ecran = derniere ? QGuiApplication::screenAt(derniere->center()) : nullptr;
+    if (ecran == nullptr) {
+        ecran = QGuiApplication::primaryScreen();
+    }
+    if (ecran == nullptr) {
+        resize(tailleOrdinaire);
+        return;
+    }
+    const Placement p = placement(ecran->availableGeometry(), derniere, derniereMaximisee);
+    setWindowState(windowState() & ~Qt::WindowMaximized);
+    setGeometry(p.cadre);
+    if (p.maximisee) {
+        setWindowState(windowState() | Qt::WindowMaximized);
+    }
+}
+
+void ZelvanStockPro::reprendrePlacementEnregistre() {
+    m_placementMemorise = true;
+    std::optional<QByteArray> geometrie;
+    try {
+        geometrie = m_settings.geometrieFenetre();
+    } catch (const std::exception&) {
+        // An unreadable preference only costs the window its last place.
+    }
+    if (!geometrie || !restoreGeometry(*geometrie)) {
+        placer(std::nullopt, false);
+        return;
+    }
+    // restoreGeometry has set the last normal geometry and state; the rule then fits them to
+    // the screen of today.
+    const bool maximisee = isMaximized();
+    placer(normalGeometry().isValid() ? normalGeometry() : geometry(), maximisee);
+}
+
+void ZelvanStockPro::closeEvent(QCloseEvent* event) {
+    if (m_placementMemorise) {
+        m_geometrieFermeture = saveGeometry();
+    }
+    QMainWindow::closeEvent(event);
+}
+
+void ZelvanStockPro::enregistrerPlacement() {
+    if (!m_placementMemorise) {
+        return;
+    }
+    try {
+        m_settings.enregistrerGeometrieFenetre(m_geometrieFermeture.isEmpty() ? saveGeometry()
+                                                                              : m_geometrieFermeture);
+    } catch (const std::exception&) {
+        // Nothing is lost but the window's place: it opens at its first-time place next time.
+    }
 }
 
 bool ZelvanStockPro::schemeSombre(ThemeMode mode, bool systemeSombre) {

@@ -2,8 +2,11 @@
 
 #include "core/theme_mode.h"
 
+#include <QByteArray>
 #include <QMainWindow>
+#include <QRect>
 #include <functional>
+#include <optional>
 
 class QStackedWidget;
 
@@ -33,14 +36,40 @@ public:
 
     static QString titre() { return QStringLiteral("ZelVan Rozududu"); }
 
+    // Where the window opens on a screen whose free area (taskbars aside) is `disponible`.
+    struct Placement {
+        QRect cadre;    // the normal geometry, always inside `disponible`
+        bool maximisee; // shown maximised over the free area
+    };
+    static constexpr QSize tailleOrdinaire{1280, 800};
+    // Maximised when the free area is smaller than the ordinary size or when the window was
+    // maximised at the last exit; else at the last geometry, moved and shrunk into the free
+    // area; centred at the ordinary size the first time.
+    static Placement placement(const QRect& disponible, const std::optional<QRect>& derniere,
+                               bool derniereMaximisee);
+
+    // Opens where the window was at the last exit, on the screen it was on when there is
+    // still one there, and notes its geometry at every close from then on. Without it the
+    // window opens as it would the first time and keeps nothing (the start-up error screen).
+    void reprendrePlacementEnregistre();
+    // Stores the geometry noted at the last close (the present one if it never closed).
+    // Called once the event loop is over: the window's thread writes nothing while it runs.
+    void enregistrerPlacement();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
 private:
     void appliquerTheme();
+    void placer(const std::optional<QRect>& derniere, bool derniereMaximisee);
 
     QStackedWidget* m_stack;
     Navigator* m_navigator;
     SystemColorScheme* m_systeme;
     AppSettingsService& m_settings;
     bool m_sombre = false;
+    bool m_placementMemorise = false;
+    QByteArray m_geometrieFermeture;
 };
 
 } // namespace zelvan

@@ -171,6 +171,19 @@ void AppSettingsService::enregistrerLangue(const QString& code) {
     m_langue.setValue(code);
 }
 
+std::optional<QByteArray> AppSettingsService::geometrieFenetre() {
+    const std::optional<QString> texte = lire(cles::geometrieFenetre);
+    if (!texte || texte->isEmpty()) {
+        return std::nullopt;
+    }
+    return QByteArray::fromBase64(texte->toLatin1());
+}
+
+void AppSettingsService::enregistrerGeometrieFenetre(const QByteArray& geometrie) {
+    SettingsStore::ecrire(*m_db.database(), cles::geometrieFenetre, QString::fromLatin1(geometrie.toBase64()),
+                          DateIso::local(m_horloge.maintenant()));
+}
+
 bool AppSettingsService::choixLanguePremierLancementRequis() {
     return !lire(cles::langue).has_value();
 }

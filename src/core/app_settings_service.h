@@ -4,6 +4,7 @@
 #include "core/language_notifier.h"
 #include "core/theme_mode_notifier.h"
 
+#include <QByteArray>
 #include <QHash>
 #include <QList>
 #include <QPair>
@@ -63,6 +64,12 @@ public:
     // nothing queued for synchronisation.
     void enregistrerConsentementJuridique();
     static QString versionJuridiqueActuelle() { return QStringLiteral("1.0"); }
+
+    // The main window's geometry as `QWidget::saveGeometry` wrote it at the last exit, or
+    // nothing the first time. A preference of this computer, not of the business: stored
+    // without a permission check, since the window closes whoever is signed in or not.
+    std::optional<QByteArray> geometrieFenetre();
+    void enregistrerGeometrieFenetre(const QByteArray& geometrie);
 
     ThemeModeNotifier& themeNotifier() { return m_theme; }
     LanguageNotifier& languageNotifier() { return m_langue; }

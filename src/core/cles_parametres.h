@@ -12,6 +12,7 @@ inline const QString identifiantAppareil = QStringLiteral("licence.identifiantAp
 inline const QString deviceIdSynchronisation = QStringLiteral("synchronisation.cloud.deviceId");
 inline const QString langue = QStringLiteral("apparence.langue");
 inline const QString theme = QStringLiteral("apparence.theme");
+inline const QString geometrieFenetre = QStringLiteral("apparence.fenetre.geometrie");
 inline const QString versionEula = QStringLiteral("legal.eula.version");
 inline const QString versionConfidentialite = QStringLiteral("legal.privacy.version");
 inline const QString sessionUtilisateurId = QStringLiteral("auth.session.utilisateurId");

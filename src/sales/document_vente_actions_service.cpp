@@ -61,6 +61,10 @@ DocumentVentePrepare DocumentVenteActionsService::preparer(const QList<DetailVen
     return DocumentVentePrepare{m_pdf.genererDocument(donnees, format), nomFichier(vente.reference, format)};
 }
 
+bool DocumentVenteActionsService::imprimanteDisponible() const {
+    return m_imprimanteDocuments.estDisponible();
+}
+
 bool DocumentVenteActionsService::imprimer(const DocumentVentePrepare& prepare) {
     if (!m_imprimanteDocuments.estDisponible()) {
         throw DocumentVenteException(QStringLiteral("Aucune application d’impression disponible."));

@@ -63,6 +63,8 @@ public:
     // Throws DocumentVenteException "Aucune application d’impression disponible." when the
     // machine has no printer; false when the user cancelled the dialog.
     bool imprimer(const DocumentVentePrepare& prepare);
+    // Whether this computer has a printer to send the PDF to.
+    bool imprimanteDisponible() const;
     // "Document de vente " + the file name as text, the file name as subject; the saved
     // path, or nothing when cancelled.
     std::optional<QString> partager(const DocumentVentePrepare& prepare);

@@ -1,14 +1,28 @@
 #include "app/zelvan_stock_pro.h"
 #include "core/app_settings_service.h"
 #include "core/langue_active.h"
+#include "core/permissions_application.h"
 #include "lan/ui/lan_application_binding.h"
+#include "support/fenetre_de_test.h"
+#include "support/pages_de_test.h"
 #include "support/services_de_test.h"
+#include "support/session_de_test.h"
+#include "ui/module_entries.h"
 #include "ui/navigator.h"
 #include "ui/page.h"
+#include "ui/page_services.h"
 #include "ui/theme/color_scheme.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
+#include <QDialog>
 #include <QLabel>
+#include <QLineEdit>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QSet>
+#include <QTabBar>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
@@ -107,4 +121,170 @@ TEST(ColorSchemeFromSeed, BothSchemesComeFromTheBlueSeed) {
     // Text stays readable on its surface.
     EXPECT_GT(std::abs(light.onSurface.lightness() - light.surface.lightness()), 150);
     EXPECT_GT(std::abs(dark.onSurface.lightness() - dark.surface.lightness()), 150);
+}
+
+TEST(RootViewPlacement, FitsTheFreeAreaOfTheScreen) {
+    struct Case {
+        const char* name;
+        QRect disponible;
+        std::optional<QRect> derniere;
+        bool derniereMaximisee;
+        QRect cadre;
+        bool maximisee;
+    };
+    const QRect fullHd(0, 0, 1920, 1040); // a 1920×1080 screen under a 40-pixel taskbar
+    const Case cases[] = {
+        {"small screen, first run", QRect(0, 0, 1024, 728), std::nullopt, false, QRect(0, 0, 1024, 728),
+         true},
+        {"small screen, kept geometry", QRect(0, 0, 1024, 728), QRect(100, 50, 900, 600), false,
+         QRect(100, 50, 900, 600), true},
+        {"large screen, first run, centred", fullHd, std::nullopt, false, QRect(320, 120, 1280, 800), false},
+        {"large screen, offset free area", QRect(0, 30, 1920, 1050), std::nullopt, false,
+         QRect(320, 155, 1280, 800), false},
+        {"large screen, kept geometry", fullHd, QRect(200, 100, 1400, 900), false, QRect(200, 100, 1400, 900),
+         false},
+        {"kept geometry larger than the screen", fullHd, QRect(-50, -20, 2560, 1440), false,
+         QRect(0, 0, 1920, 1040), false},
+        {"kept geometry partly off screen", fullHd, QRect(1500, 900, 1300, 820), false,
+         QRect(620, 220, 1300, 820), false},
+        {"maximised at the last exit", fullHd, QRect(200, 100, 1300, 820), true, QRect(200, 100, 1300, 820),
+         true},
+        {"empty kept geometry counts as none", fullHd, QRect(), false, QRect(320, 120, 1280, 800), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ZelvanStockPro::Placement p =
+            ZelvanStockPro::placement(c.disponible, c.derniere, c.derniereMaximisee);
+        EXPECT_EQ(p.cadre, c.cadre);
+        EXPECT_EQ(p.maximisee, c.maximisee);
+        EXPECT_TRUE(c.disponible.contains(p.cadre));
+    }
+}
+
+TEST_F(RootViewTest, GeometryIsKeptAtCloseAndOnlyOnceAsked) {
+    AppSettingsService& reglages = zelvan::test::servicesCourants().core().reglages();
+    {
+        ZelvanStockPro root(reglages);
+        root.close();
+        root.enregistrerPlacement();
+    }
+    EXPECT_FALSE(reglages.geometrieFenetre().has_value());
+    QByteArray gardee;
+    {
+        ZelvanStockPro root(reglages);
+        root.reprendrePlacementEnregistre();
+        root.show();
+        gardee = root.saveGeometry();
+        root.close();
+        root.enregistrerPlacement();
+    }
+    ASSERT_TRUE(reglages.geometrieFenetre().has_value());
+    EXPECT_EQ(*reglages.geometrieFenetre(), gardee);
+    ZelvanStockPro suivante(reglages);
+    suivante.reprendrePlacementEnregistre();
+    const QRect libre = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_TRUE(libre.contains(suivante.normalGeometry())) << libre.width() << "x" << libre.height();
+}
+
+namespace {
+// Every text a person reads under `racine`: labels, buttons, hints, drop-down items, tabs.
+QSet<QString> textesVisibles(QWidget* racine) {
+    QSet<QString> textes;
+    const auto garder = [&textes](const QString& t) {
+        if (!t.trimmed().isEmpty()) {
+            textes.insert(t.trimmed());
+        }
+    };
+    for (auto* l : racine->findChildren<QLabel*>()) {
+        if (l->isVisibleTo(racine)) {
+            garder(l->text());
+        }
+    }
+    for (auto* b : racine->findChildren<QAbstractButton*>()) {
+        if (b->isVisibleTo(racine)) {
+            garder(b->text());
+        }
+    }
+    for (auto* e : racine->findChildren<QLineEdit*>()) {
+        if (e->isVisibleTo(racine)) {
+            garder(e->placeholderText());
+        }
+    }
+    for (auto* c : racine->findChildren<QComboBox*>()) {
+        if (c->isVisibleTo(racine)) {
+            garder(c->placeholderText());
+            for (int i = 0; i < c->count(); ++i) {
+                garder(c->itemText(i));
+            }
+        }
+    }
+    for (auto* t : racine->findChildren<QTabBar*>()) {
+        if (t->isVisibleTo(racine)) {
+            for (int i = 0; i < t->count(); ++i) {
+                garder(t->tabText(i));
+            }
+        }
+    }
+    return textes;
+}
+
+// French by its letters or its small words; a name or a figure the fixture holds is neither.
+bool paraitFrancais(const QString& texte) {
+    static const QRegularExpression francais(
+        QStringLiteral("[éèêàâùûçôîœ’]|\\b(le|la|les|des|du|de|aucun|aucune|une|et|pour|avec|sans|ou|"
+                       "nouveau|nouvelle|rechercher|enregistrer|ajouter|modifier|supprimer|caisse|vente|"
+                       "ventes|achat|achats|produit|produits|fournisseur|fournisseurs|client|clients)\\b"),
+        QRegularExpression::CaseInsensitiveOption);
+    return francais.match(texte).hasMatch();
+}
+
+class EnglishWalk : public ::testing::Test {
+protected:
+    ~EnglishWalk() override { LangueActive::notifier().setValue(QStringLiteral("fr")); }
+    zelvan::test::ServicesDeTest services;
+};
+} // namespace
+
+// A text that reads the same in both languages and reads as French was left out of the pairs.
+TEST_F(EnglishWalk, EveryRegisteredPageSpeaksEnglish) {
+    PageServices& pages = zelvan::test::pagesCourantes();
+    ASSERT_NE(pages.modules, nullptr);
+    zelvan::test::servicesCourants().securite().session().setValue(
+        zelvan::test::sessionDeTest(1, {1}, PermissionsApplication::tousLesCodesPermissions()));
+    QCoreApplication::processEvents();
+    QList<EntreeModule> entrees = pages.modules->reglages();
+    entrees += pages.modules->navigation();
+    // Names, not texts: a language's name in its own tongue, and the role the new database holds.
+    const QSet<QString> donnees{QStringLiteral("Français"), QStringLiteral("Gérant")};
+    QStringList restes;
+    int ouvertes = 0;
+    for (const EntreeModule& entree : entrees) {
+        if (entree.destructive || !entree.chevron || !entree.ouvrir) {
+            continue; // a confirmation or an action, not a page
+        }
+        LangueActive::notifier().setValue(QStringLiteral("fr"));
+        zelvan::test::FenetreDeTest fenetre;
+        QWidget* page = entree.ouvrir(pages, fenetre.courante());
+        if (page == nullptr) {
+            fenetre.fermer();
+            continue;
+        }
+        ++ouvertes;
+        fenetre.pousser(page);
+        zelvan::test::finirTaches();
+        const QSet<QString> enFrancais = textesVisibles(fenetre.fenetre.get());
+        LangueActive::notifier().setValue(QStringLiteral("en"));
+        zelvan::test::finirTaches();
+        zelvan::test::capturer(fenetre.fenetre.get(), QStringLiteral("en-") + entree.identifiant);
+        for (const QString& t : textesVisibles(fenetre.fenetre.get())) {
+            if (enFrancais.contains(t) && paraitFrancais(t) && !donnees.contains(t)) {
+                restes << entree.identifiant + QStringLiteral(": ") + t;
+            }
+        }
+        fenetre.fermer();
+        zelvan::test::finirTaches();
+    }
+    EXPECT_GT(ouvertes, 10);
+    restes.sort();
+    EXPECT_TRUE(restes.isEmpty()) << restes.join(QLatin1Char('\n')).toStdString();
 }

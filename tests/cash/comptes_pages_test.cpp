@@ -342,7 +342,7 @@ TEST_F(ComptesPagesTest, ReceiptFormChecksTheBalanceOnlyForDrawerModes) {
     caisse().ouvrirCaisse(QString(), 1000);
     auto* page = ouvrir(new AjouterModifierRecuCaissePage(recus(), std::nullopt));
     ASSERT_TRUE(test::attendre([&] { return page->solde().has_value(); }));
-    EXPECT_EQ(page->texteSolde()->text(), QStringLiteral("Solde disponible : 1000.00 FCFA"));
+    EXPECT_EQ(page->texteSolde()->text(), QStringLiteral("Solde disponible : 1 000 FCFA"));
     EXPECT_EQ(page->motif()->valeur().toString(), QStringLiteral("Apport de caisse"));
     EXPECT_EQ(page->nom()->libelle(), QStringLiteral("Nom du remettant"));
     for (int i = 0; i < page->mode()->nombreOptions(); ++i)
@@ -387,7 +387,7 @@ TEST_F(ComptesPagesTest, EditingADraftWithABlankModeShowsAndSavesCash) {
     const auto recu = recus().recupererRecuComplet(id);
     auto* page = ouvrir(new AjouterModifierRecuCaissePage(recus(), recu->recu));
     EXPECT_EQ(page->mode()->valeur().toString(), QStringLiteral("ESPECES"));
-    EXPECT_EQ(page->montant()->text(), QStringLiteral("300.00"));
+    EXPECT_EQ(page->montant()->text(), QStringLiteral("300"));
     page->enregistrer();
     ASSERT_TRUE(test::attendre([&] { return fenetre.resultat.has_value(); }));
     EXPECT_EQ(

@@ -436,7 +436,7 @@ TEST_F(ProductPages, RowAlertsAndButtons) {
         const ContenuCarte c = page.modele()->contenu(i);
         EXPECT_EQ(c.lignes.at(2).segments.first().texte, alertes.at(i)) << i;
         EXPECT_EQ(c.lignes.at(1).segments.first().texte.trimmed(),
-                  QStringLiteral("Stock : ") + DisplayFormats::decimal(QList<double>{0, 3, 6}.at(i)));
+                  QStringLiteral("Stock : ") + (QStringList{"0", "3", "6"}.at(i)));
         EXPECT_EQ(c.actions.size(), 2);
     }
     EXPECT_FALSE(page.boutonAjouter()->isHidden());

@@ -169,7 +169,7 @@ TEST_F(ClientsPagesTest, TheListCardsShowTheFiguresOfTheValidSales) {
     const QList<QStringList> attendus{
         {"", "0 ticket(s) · 0 FCFA", "Dernière visite : Aucune"},
         {"655 00 11", "0 ticket(s) · 0 FCFA", "Dernière visite : Aucune"},
-        {"699 12 34 56", "1 ticket(s) · 1500 FCFA", "Dernière visite : 05/03/2025 à 14:07"},
+        {"699 12 34 56", "1 ticket(s) · 1 500 FCFA", "Dernière visite : 05/03/2025 à 14:07"},
         {"Aucun contact", "0 ticket(s) · 0 FCFA", "Dernière visite : Aucune"},
     };
     for (int i = 0; i < attendus.size(); ++i)
@@ -181,7 +181,7 @@ TEST_F(ClientsPagesTest, TheListCardsShowTheFiguresOfTheValidSales) {
 
     langue("en");
     EXPECT_EQ(textes(page->modele()->contenu(2)),
-              (QStringList{"699 12 34 56", "1 receipt(s) · 1500 FCFA", "Last visit: 05/03/2025 at 14:07"}));
+              (QStringList{"699 12 34 56", "1 receipt(s) · 1 500 FCFA", "Last visit: 05/03/2025 at 14:07"}));
     EXPECT_EQ(page->compte()->text(), QStringLiteral("4 customer(s)"));
 
     // The figures are one grouped read per load, whatever the number of cards.
@@ -329,7 +329,7 @@ TEST_F(ClientsPagesTest, TheDetailShowsFiguresHistoryAndProfitUnderItsRight) {
         EXPECT_TRUE(page->boutonSupprimer()->isEnabled());
         const QStringList t = labels(page);
         for (const char* attendu :
-             {"Nombre de tickets", "1", "Montant total acheté", "1500 FCFA", "Dernière visite",
+             {"Nombre de tickets", "1", "Montant total acheté", "1 500 FCFA", "Dernière visite",
               "05/03/2025 à 14:07", "Non renseigné", "02/01/2026", "Rue 12, Akwa"})
             EXPECT_TRUE(t.contains(QString::fromUtf8(attendu))) << attendu;
         EXPECT_EQ(t.contains(QStringLiteral("Bénéfice généré")), c.benefices);
@@ -339,12 +339,13 @@ TEST_F(ClientsPagesTest, TheDetailShowsFiguresHistoryAndProfitUnderItsRight) {
         EXPECT_EQ(annulee.titre, QStringLiteral("VTE-2"));
         ASSERT_TRUE(annulee.badge);
         EXPECT_EQ(annulee.badge->texte, QStringLiteral("ANNULÉ"));
-        EXPECT_EQ(textes(annulee), (QStringList{"06/03/2025 à 10:00", "aucun article · 9000 FCFA",
-                                                c.benefices ? "Bénéfice : 3600 FCFA · Paiement: Non renseigné"
-                                                            : "Paiement: Non renseigné"}));
+        EXPECT_EQ(textes(annulee),
+                  (QStringList{"06/03/2025 à 10:00", "aucun article · 9 000 FCFA",
+                               c.benefices ? "Bénéfice : 3 600 FCFA · Paiement: Non renseigné"
+                                           : "Paiement: Non renseigné"}));
         const ContenuCarte valide = page->modele()->contenu(1);
         EXPECT_FALSE(valide.badge);
-        EXPECT_EQ(textes(valide), (QStringList{"05/03/2025 à 14:07", "1 article · 1500 FCFA",
+        EXPECT_EQ(textes(valide), (QStringList{"05/03/2025 à 14:07", "1 article · 1 500 FCFA",
                                                c.benefices ? "Bénéfice : 600 FCFA · Paiement: ESPECES"
                                                            : "Paiement: ESPECES"}));
     }

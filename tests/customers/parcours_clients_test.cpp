@@ -114,7 +114,7 @@ TEST(ParcoursClients, OnAPreparedDataFolder) {
     EXPECT_EQ(detail->nombreTickets(), 2);
     EXPECT_DOUBLE_EQ(detail->total(), 3000);
     const QStringList t = labels(detail);
-    EXPECT_TRUE(t.contains(QStringLiteral("3000 FCFA")));
+    EXPECT_TRUE(t.contains(QStringLiteral("3 000 FCFA")));
     sortie() << "détail : tickets " << detail->nombreTickets() << ", total "
              << DetailClientPage::fcfa(detail->total()) << ", historique " << detail->historique().size()
              << Qt::endl;

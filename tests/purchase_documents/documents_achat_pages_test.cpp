@@ -338,7 +338,7 @@ TEST_F(DocumentsAchatPagesTest, PricesStayHiddenFromReadOnlyUsers) {
     detail->charger();
     ASSERT_TRUE(
         test::attendre([&] { return !detail->chargement() && detail->findChild<QLabel*>("order-total"); }));
-    EXPECT_EQ(detail->findChild<QLabel*>("order-total")->text(), QStringLiteral("TOTAL : 19000 FCFA"));
+    EXPECT_EQ(detail->findChild<QLabel*>("order-total")->text(), QStringLiteral("TOTAL : 19 000 FCFA"));
 }
 
 TEST_F(DocumentsAchatPagesTest, ListsSearchFilterAndShowAFailedLoadWithRetry) {

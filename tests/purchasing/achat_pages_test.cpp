@@ -163,10 +163,10 @@ TEST_F(AchatPagesTest, TheHistoryFollowsTheRightsOfItsReader) {
             EXPECT_FALSE(sansFournisseur.badge);
             EXPECT_EQ(textes(sansFournisseur).at(0), QStringLiteral("05/03/2026 10:00"));
             EXPECT_EQ(textes(sansFournisseur).at(1), QStringLiteral("Sans fournisseur · 2,5 article(s)"));
-            EXPECT_EQ(textes(annule).at(1), QStringLiteral("Grossiste · 1 article(s) · ESPECES"));
+            EXPECT_EQ(textes(annule).at(1), QStringLiteral("Grossiste · 1 article(s) · Espèces"));
             EXPECT_EQ(textes(sansFournisseur).size(), c.montants ? 3 : 2);
             if (c.montants) {
-                EXPECT_EQ(textes(sansFournisseur).at(2), QStringLiteral("1500 FCFA"));
+                EXPECT_EQ(textes(sansFournisseur).at(2), QStringLiteral("1 500 FCFA"));
             }
             EXPECT_EQ(sansFournisseur.activable, c.montants);
             page->ouvrirDetail(1);
@@ -185,7 +185,7 @@ TEST_F(AchatPagesTest, TheDetailShowsStockAndPriceBeforeAndAfter) {
     EXPECT_TRUE(t.contains(QStringLiteral("Fournisseur : Sans fournisseur")));
     EXPECT_TRUE(t.contains(QStringLiteral("Paiement : Non renseignée")));
     EXPECT_TRUE(t.contains(QStringLiteral("Articles : 3")));
-    EXPECT_TRUE(t.contains(QStringLiteral("Ancien stock : 10.0 → Nouveau stock : 20.0")));
+    EXPECT_TRUE(t.contains(QStringLiteral("Ancien stock : 10 → Nouveau stock : 20")));
     EXPECT_TRUE(t.contains(QStringLiteral("Prix moyen : 150 FCFA")));
     EXPECT_TRUE(t.contains(QStringLiteral("Ancien prix : 100 FCFA")));
     // The amount sits at the right of a wide card and under the lines of a narrow one.
@@ -254,7 +254,7 @@ TEST_F(AchatPagesTest, TheSupplierListFollowsItsRightsAndTheLatestSearch) {
             EXPECT_EQ(page->modele()->contenu(0).actions.size(), c.modifier ? 1 : 0);
             // Without purchase prices the card counts the purchases and shows no amount.
             EXPECT_EQ(textes(page->modele()->contenu(0)),
-                      (QStringList{"Mme Ekane · 699", c.montants ? "1 bon(s) · 1500 FCFA" : "1 bon(s)",
+                      (QStringList{"Mme Ekane · 699", c.montants ? "1 bon(s) · 1 500 FCFA" : "1 bon(s)",
                                    "Dernier achat : 05/03/2026"}));
             EXPECT_EQ(textes(page->modele()->contenu(1)),
                       (QStringList{"Aucun contact", c.montants ? "0 bon(s) · 0 FCFA" : "0 bon(s)",
@@ -328,7 +328,7 @@ TEST_F(AchatPagesTest, TheSheetShowsFiguresAndDeletesOrSaysWhyNot) {
     const QStringList t = labels(page);
     EXPECT_TRUE(t.contains(QStringLiteral("M. Abena")));
     EXPECT_TRUE(t.contains(QStringLiteral("05/03/2026 à 10:00")));
-    EXPECT_TRUE(t.contains(QStringLiteral("1500 FCFA")));
+    EXPECT_TRUE(t.contains(QStringLiteral("1 500 FCFA")));
     EXPECT_TRUE(page->boutonModifier()->isEnabled());
     // No statement page yet: its action stays hidden.
     EXPECT_FALSE(page->boutonReleve()->isVisibleTo(page));
@@ -388,7 +388,7 @@ TEST_F(AchatPagesTest, TheSheetShowsAmountsAndOpensTheDetailOnlyWithPurchasePric
         EXPECT_EQ(page->montantsVisibles(), c.montants);
         const QStringList t = labels(page);
         EXPECT_EQ(t.contains(QStringLiteral("Montant total :")), c.montants);
-        EXPECT_EQ(t.contains(QStringLiteral("1234 FCFA")), c.montants);
+        EXPECT_EQ(t.contains(QStringLiteral("1 234 FCFA")), c.montants);
         auto* carte = page->findChild<ListTileCard*>(QStringLiteral("supplier-purchase-0"));
         ASSERT_NE(carte, nullptr);
         EXPECT_EQ(carte->sousTitre().contains(QStringLiteral("FCFA")), c.montants)
@@ -529,7 +529,7 @@ TEST_F(ParcoursAchatTest, TheDriversCashPurchaseThroughTheHistoryTheSupplierAndT
     ASSERT_TRUE(test::attendre([&] { return !detail->chargement(); }));
     test::laisserTourner(30);
     const QStringList lignes = labels(detail);
-    EXPECT_TRUE(lignes.contains(QStringLiteral("Ancien stock : 10.0 → Nouveau stock : 20.0")))
+    EXPECT_TRUE(lignes.contains(QStringLiteral("Ancien stock : 10 → Nouveau stock : 20")))
         << lignes.join(QStringLiteral(" | ")).toStdString();
     EXPECT_TRUE(lignes.contains(QStringLiteral("Prix moyen : 150 FCFA")));
     test::capturer(fenetre.get(), QStringLiteral("parcours-achat-detail"));

@@ -13,6 +13,7 @@
 #include "ui/forms/text_field.h"
 #include "ui/forms/zelvan_button.h"
 #include "ui/page_services.h"
+#include "ui/theme/display_formats.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -359,8 +360,10 @@ TEST_F(NouvelAchatTest, CartLinesFollowTheirStepsFieldsAndPrices) {
         EXPECT_EQ(ligne(id).prixVente, c.prixVente);
         EXPECT_EQ(ligne(id).prixVenteModifie, c.venteModifiee);
         EXPECT_EQ(page->total(), c.quantite * c.prixAchat);
-        EXPECT_EQ(page->labelTotal()->text(),
-                  QStringLiteral("TOTAL %1 FCFA").arg(qRound64(c.quantite * c.prixAchat)));
+        EXPECT_EQ(
+            page->labelTotal()->text(),
+            QStringLiteral("TOTAL %1 FCFA")
+                .arg(DisplayFormats::montantGroupe(static_cast<double>(qRound64(c.quantite * c.prixAchat)))));
     }
 }
 
@@ -373,7 +376,7 @@ TEST_F(NouvelAchatTest, TheCardShowsItsMarginAndWarnsOfAZeroMarginWithoutBlockin
     ASSERT_TRUE(marge && alerte);
     // A card added to the shown page appears one turn of the event loop later.
     test::laisserTourner(30);
-    EXPECT_EQ(marge->text(), QStringLiteral("Marge unitaire : 200 FCFA (25.0 %)"));
+    EXPECT_EQ(marge->text(), QStringLiteral("Marge unitaire : 200 FCFA (25 %)"));
     EXPECT_TRUE(marge->isVisibleTo(page.get()));
     EXPECT_FALSE(alerte->isVisibleTo(page.get()));
     widget<TextField>(QStringLiteral("achat-prix-vente-%1").arg(id))->setText(QStringLiteral("800"));
@@ -477,14 +480,16 @@ TEST_F(NouvelAchatTest, ARecordedPurchaseClosesThePageWithTrue) {
     EXPECT_EQ(compter(QStringLiteral("SELECT COUNT(*) FROM mouvements_caisse")), 0);
     EXPECT_DOUBLE_EQ(lireProduit(id).stock, 5);
 
-    // A cash purchase without an open register is refused with the fixed sentence; the cart stays.
+    // A cash purchase without an open register is refused with the fixed sentence followed by
+    // the register's reason; the cart stays.
     ouvrir();
     page->add(affiche(QStringLiteral("Savon")));
     page->choisirModePaiement(QStringLiteral("ESPECES"));
     page->save();
     ASSERT_TRUE(attendreFin());
     EXPECT_FALSE(page->estTerminee());
-    EXPECT_EQ(barre(page.get()), QStringLiteral("Échec : aucun changement n’a été enregistré."));
+    EXPECT_EQ(barre(page.get()), QStringLiteral("Échec : aucun changement n’a été enregistré. "
+                                                "Aucune caisse n’est ouverte dans cet établissement."));
     EXPECT_EQ(page->panier().size(), 1);
     EXPECT_EQ(page->modePaiement(), QStringLiteral("ESPECES"));
 }

@@ -284,8 +284,8 @@ TEST_F(ReceptionRapideTest, CountAndTotalReadAsTheyAddUp) {
     saisir(QStringLiteral("1,5"), QStringLiteral("1001"));
     page->saisirLigne(lu(lait), std::nullopt, std::nullopt);
     saisir(QStringLiteral("2"), QStringLiteral("0"));
-    EXPECT_EQ(page->labelArticles()->text(), QStringLiteral("3.5 article(s)"));
-    EXPECT_EQ(page->labelTotal()->text(), QStringLiteral("1502 FCFA"));
+    EXPECT_EQ(page->labelArticles()->text(), QStringLiteral("3,5 article(s)"));
+    EXPECT_EQ(page->labelTotal()->text(), QStringLiteral("1 502 FCFA"));
     EXPECT_EQ(page->labelEntete()->text(), QStringLiteral("PANIER (2 LIGNES)"));
     test::cliquer(page.get(), QStringLiteral("reception-vider"));
     EXPECT_TRUE(page->lignes().isEmpty());
@@ -468,7 +468,9 @@ TEST_F(ReceptionRapideTest, AFailedValidationKeepsTheLines) {
     saisir(QStringLiteral("1"), QStringLiteral("10"));
     page->validerReception();
     ASSERT_TRUE(test::attendre([this] { return !page->validation(); }));
-    EXPECT_EQ(barre(page.get()), QStringLiteral("Échec : aucun changement n’a été enregistré."));
+    // The fixed sentence, then the refusal's own reason.
+    EXPECT_EQ(barre(page.get()), QStringLiteral("Échec : aucun changement n’a été enregistré. "
+                                                "Vous n’avez pas l’autorisation d’effectuer cette action."));
     EXPECT_EQ(page->lignes().size(), 1);
     EXPECT_FALSE(page->estTerminee());
 }

@@ -422,10 +422,10 @@ TEST_F(CaisseProTest, CountsTotalsAndTheLotBoxFollowTheCart) {
     EXPECT_EQ(page->entete()->labelSousTitre()->text(), QStringLiteral("5 article(s) dans le panier"));
     EXPECT_EQ(page->panneauPanier()->labelTotal()->text(), QStringLiteral("12 500 FCFA"));
     EXPECT_EQ(page->entete()->labelTotal()->text(), QStringLiteral("12 500 FCFA"));
-    EXPECT_EQ(page->boutonValider()->text(), QStringLiteral("Encaisser 12500 FCFA"));
-    EXPECT_EQ(carte(savon)->labelPrix()->text(), QStringLiteral("1000 FCFA × 2,5"));
-    EXPECT_EQ(carte(savon)->labelMontant()->text(), QStringLiteral("2500 FCFA"));
-    EXPECT_EQ(carte(savon)->labelStock()->text(), QStringLiteral("Stock : 10.0"));
+    EXPECT_EQ(page->boutonValider()->text(), QStringLiteral("Encaisser 12 500 FCFA"));
+    EXPECT_EQ(carte(savon)->labelPrix()->text(), QStringLiteral("1 000 FCFA × 2,5"));
+    EXPECT_EQ(carte(savon)->labelMontant()->text(), QStringLiteral("2 500 FCFA"));
+    EXPECT_EQ(carte(savon)->labelStock()->text(), QStringLiteral("Stock : 10"));
     EXPECT_EQ(carte(savon)->champQuantite()->objectName(), QStringLiteral("vente-quantite-%1").arg(savon));
     EXPECT_FALSE(carte(savon)->boiteLots()->isVisibleTo(page.get()));
     ASSERT_TRUE(page->panier()[1].produit.suiviLots);
@@ -727,7 +727,8 @@ TEST_F(CaisseProTest, KeyboardWedgeCodesNeedTheirRightAndNoTextFocus) {
     } cas[] = {
         {"with the right", true, false, 1},
         {"without the right", false, false, 0},
-        {"typed into the search field", true, true, 0},
+        // In the search field the code finds its product, and Enter adds it as a click would.
+        {"typed into the search field", true, true, 1},
     };
     for (const auto& c : cas) {
         SCOPED_TRACE(c.nom);
@@ -748,9 +749,9 @@ TEST_F(CaisseProTest, KeyboardWedgeCodesNeedTheirRightAndNoTextFocus) {
         test::finirTaches();
         EXPECT_EQ(page->panier().size(), c.lignes);
         if (c.focusRecherche) {
-            // The code landed in the field, where it searches by barcode.
-            EXPECT_EQ(page->panneauProduits()->texteRecherche(), QStringLiteral("3017620422003"));
-            EXPECT_EQ(page->produitsAffiches().size(), 1);
+            // The field is emptied for the next product and keeps the focus.
+            EXPECT_EQ(page->panneauProduits()->texteRecherche(), QString());
+            EXPECT_EQ(QApplication::focusWidget(), page->panneauProduits()->recherche()->lineEdit());
         }
         page.reset();
     }
@@ -1008,7 +1009,7 @@ TEST_F(CaisseProTest, RetourKeepsTheCartAndOtherModesNeedNoRegister) {
         ChoiceDialog* confirmation = dialogue(QStringLiteral("caisse-pro-confirmation"));
         ASSERT_NE(confirmation, nullptr);
         EXPECT_EQ(confirmation->labelMessage()->text(),
-                  QStringLiteral("Confirmer cette vente de 1 article(s) pour 1500 FCFA ?"));
+                  QStringLiteral("Confirmer cette vente de 1 article(s) pour 1 500 FCFA ?"));
         EXPECT_EQ(confirmation->findChild<QWidget*>(QStringLiteral("caisse-pro-peremption")), nullptr);
         cliquer(confirmation, QStringLiteral("caisse-pro-retour"));
         QCoreApplication::processEvents();
@@ -1018,6 +1019,85 @@ TEST_F(CaisseProTest, RetourKeepsTheCartAndOtherModesNeedNoRegister) {
         page.reset();
     }
     EXPECT_EQ(compter(QStringLiteral("ventes_groupes")), 0);
+}
+
+TEST_F(CaisseProTest, AThreeLineCashSaleByKeyboardAlone) {
+    const qint64 savon = produit({.nom = QStringLiteral("Savon"), .prixVente = 1500});
+    const qint64 riz = produit(
+        {.nom = QStringLiteral("Riz"), .prixVente = 12000, .codeBarres = QStringLiteral("3017620422003")});
+    const qint64 lait = produit({.nom = QStringLiteral("Lait"), .prixVente = 800});
+    ouvrirCaisse();
+    ouvrir();
+    page->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(page.get()));
+    QLineEdit* recherche = page->panneauProduits()->recherche()->lineEdit();
+    ASSERT_EQ(QApplication::focusWidget(), recherche) << "the checkout opens in its search field";
+    const auto taper = [](const QString& texte, int touche) {
+        QTest::keyClicks(QApplication::focusWidget(), texte);
+        QTest::keyClick(QApplication::focusWidget(), static_cast<Qt::Key>(touche));
+        test::finirTaches();
+    };
+    // A name, a code, then a partial name whose first match is highlighted.
+    taper(QStringLiteral("savon"), Qt::Key_Return);
+    taper(QStringLiteral("3017620422003"), Qt::Key_Enter);
+    taper(QStringLiteral("lai"), Qt::Key_Return);
+    ASSERT_EQ(page->panier().size(), 3);
+    EXPECT_EQ(QApplication::focusWidget(), recherche) << "each addition gives the focus back";
+    EXPECT_EQ(page->panneauProduits()->texteRecherche(), QString());
+    // Enter in a field that shows every product, none highlighted, adds nothing.
+    taper(QString(), Qt::Key_Return);
+    EXPECT_EQ(page->panier().size(), 3);
+    test::capturer(page.get(), QStringLiteral("caisse-pro-trois-lignes-fr"));
+    test::servicesCourants().core().reglages().languageNotifier().setValue(QStringLiteral("en"));
+    EXPECT_EQ(page->panneauPanier()->labelNombre()->text(), QStringLiteral("3 item(s)"));
+    test::capturer(page.get(), QStringLiteral("caisse-pro-trois-lignes-en"));
+    test::servicesCourants().core().reglages().languageNotifier().setValue(QStringLiteral("fr"));
+    recherche->setFocus();
+
+    // Tab walks the screen in its order; Down picks the first mode, "Espèces".
+    QList<QWidget*> parcours;
+    QComboBox* paiement = page->selecteurPaiement()->comboBox();
+    for (int i = 0; i < 60 && QApplication::focusWidget() != paiement; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        parcours << QApplication::focusWidget();
+    }
+    ASSERT_EQ(QApplication::focusWidget(), paiement);
+    const qsizetype grille = parcours.indexOf(page->panneauProduits()->grille());
+    const qsizetype client = parcours.indexOf(page->selecteurClient()->comboBox());
+    ASSERT_GE(grille, 0);
+    ASSERT_GE(client, 0);
+    EXPECT_LT(grille, client);
+    QTest::keyClick(paiement, Qt::Key_Down);
+    EXPECT_EQ(page->modePaiement(), QStringLiteral("ESPECES"));
+    for (int i = 0; i < 10 && QApplication::focusWidget() != page->boutonValider(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+    ASSERT_EQ(QApplication::focusWidget(), page->boutonValider());
+    EXPECT_EQ(page->boutonValider()->text(), QStringLiteral("Encaisser 14 300 FCFA"));
+
+    QTest::keyClick(page->boutonValider(), Qt::Key_Return);
+    ChoiceDialog* confirmation = dialogue(QStringLiteral("caisse-pro-confirmation"));
+    ASSERT_NE(confirmation, nullptr);
+    ASSERT_NE(confirmation->focusWidget(), nullptr);
+    QTest::keyClick(confirmation->focusWidget(), Qt::Key_Return);
+    test::finirTaches();
+    QCoreApplication::processEvents();
+
+    ASSERT_EQ(compter(QStringLiteral("ventes_groupes")), 1);
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT modePaiement FROM ventes_groupes"))->toString(),
+              QStringLiteral("ESPECES"));
+    QStringList lignes;
+    for (const QVariantMap& l :
+         db().rawQuery(QStringLiteral("SELECT produitId, quantite FROM ventes ORDER BY produitId"))) {
+        lignes << QStringLiteral("%1×%2")
+                      .arg(l.value(QStringLiteral("produitId")).toLongLong())
+                      .arg(l.value(QStringLiteral("quantite")).toDouble());
+    }
+    EXPECT_EQ(lignes, (QStringList{QStringLiteral("%1×1").arg(savon), QStringLiteral("%1×1").arg(riz),
+                                   QStringLiteral("%1×1").arg(lait)}));
+    EXPECT_EQ(
+        db().scalar(QStringLiteral("SELECT COUNT(*) FROM mouvements_caisse WHERE montant = 14300"))->toInt(),
+        1);
 }
 
 TEST_F(CaisseProTest, ARecordedCashSaleClearsTheCartReachesTheDetailAndCloses) {
@@ -1032,7 +1112,7 @@ TEST_F(CaisseProTest, ARecordedCashSaleClearsTheCartReachesTheDetailAndCloses) {
     ASSERT_NE(confirmation, nullptr);
     // One line of three units: one article in the question, three in the header.
     EXPECT_EQ(confirmation->labelMessage()->text(),
-              QStringLiteral("Confirmer cette vente de 1 article(s) pour 4500 FCFA ?"));
+              QStringLiteral("Confirmer cette vente de 1 article(s) pour 4 500 FCFA ?"));
     cliquer(confirmation, QStringLiteral("caisse-pro-confirmer"));
     test::finirTaches();
     QCoreApplication::processEvents();

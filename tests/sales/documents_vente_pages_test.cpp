@@ -226,6 +226,25 @@ TEST_F(PagesDocumentsVenteTest, PrintOffersPdfOrConfigurationWithoutPrinterAndTh
     EXPECT_EQ(services.imprimanteDocuments().travaux.first().nom,
               QStringLiteral("facture_VTE-20260307-0042.pdf"));
     EXPECT_TRUE(ecoute.recus.isEmpty());
+
+    // A computer with no printer at all says so and offers to keep the PDF instead.
+    services.imprimanteDocuments().disponible = false;
+    QTest::mouseClick(f->bouton(ActionDocumentVente::imprimer), Qt::LeftButton);
+    cliquer(question(QStringLiteral("document-vente-mode-impression")),
+            QStringLiteral("document-vente-imprimer-pdf"));
+    ChoiceDialog* aucune = question(QStringLiteral("document-vente-aucune-imprimante"));
+    ASSERT_NE(aucune, nullptr);
+    EXPECT_EQ(aucune->labelMessage()->text(),
+              QStringLiteral("Aucune imprimante n’est installée sur cet ordinateur."));
+    EXPECT_EQ(trouver<ZelvanButton>(aucune, QStringLiteral("document-vente-enregistrer-pdf"))->text(),
+              QStringLiteral("Enregistrer le PDF"));
+    const qsizetype gardes = services.partageDocuments().documents.size();
+    cliquer(aucune, QStringLiteral("document-vente-enregistrer-pdf"));
+    ASSERT_TRUE(prete(f));
+    EXPECT_EQ(services.imprimanteDocuments().travaux.size(), 1) << "nothing more sent to a printer";
+    ASSERT_EQ(services.partageDocuments().documents.size(), gardes + 1);
+    EXPECT_EQ(services.partageDocuments().documents.last().nomFichier,
+              QStringLiteral("facture_VTE-20260307-0042.pdf"));
 }
 
 TEST_F(PagesDocumentsVenteTest, AFailedThermalPrintIsQueuedAndRetriedNow) {

@@ -93,7 +93,7 @@ protected:
         return carte ? carte->labelPrix()->text() : QString();
     }
     static QString fcfa(double montant) {
-        return DisplayFormats::montantEntier(montant) + QStringLiteral(" FCFA");
+        return DisplayFormats::montantGroupe(montant) + QStringLiteral(" FCFA");
     }
     QByteArray ecran() {
         test::laisserTourner(150);

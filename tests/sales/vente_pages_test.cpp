@@ -183,7 +183,7 @@ TEST_F(VentePagesTest, DetailShowsCancelAndProfitsByRight) {
             << c.droits.join(',').toStdString();
         EXPECT_EQ(page.findChild<QWidget*>(QStringLiteral("sale-cancel-refused")) != nullptr, c.refus);
         EXPECT_EQ(page.findChild<QLabel*>(QStringLiteral("sale-total-profit")) != nullptr, c.benefices);
-        EXPECT_EQ(textes(&page, QStringLiteral("sale-total")), QStringLiteral("2500 FCFA"));
+        EXPECT_EQ(textes(&page, QStringLiteral("sale-total")), QStringLiteral("2 500 FCFA"));
         if (c.benefices) {
             EXPECT_EQ(textes(&page, QStringLiteral("sale-total-profit")), QStringLiteral("613 FCFA"));
         }
@@ -221,7 +221,7 @@ TEST_F(VentePagesTest, ConsumedLotsAndLotTrackedLineWithoutLots) {
     test::finirTaches();
     EXPECT_FALSE(page.erreur().has_value());
     EXPECT_EQ(page.lignes().size(), 1);
-    EXPECT_EQ(textes(&page, QStringLiteral("sale-line-amount")), QStringLiteral("2500 FCFA"));
+    EXPECT_EQ(textes(&page, QStringLiteral("sale-line-amount")), QStringLiteral("2 500 FCFA"));
 }
 
 TEST_F(VentePagesTest, CancellingWithAnEmptyReasonTurnsThePageCancelledAndReturnsTrue) {
@@ -379,7 +379,7 @@ TEST_F(VentePagesTest, ListShowsCardsPagesAndTheCancelledBadge) {
     auto* carte = page->findChild<ListTileCard*>(QStringLiteral("sale-%1").arg(premiere));
     ASSERT_NE(carte, nullptr);
     EXPECT_EQ(carte->sousTitre(), QStringLiteral("05/03/2026 09:00 • 2 vente(s) • Bénéfice : 613 FCFA"));
-    EXPECT_EQ(textes(carte, QStringLiteral("sale-amount")), QStringLiteral("2500 FCFA"));
+    EXPECT_EQ(textes(carte, QStringLiteral("sale-amount")), QStringLiteral("2 500 FCFA"));
     EXPECT_TRUE(carte->findChild<QLabel*>(QStringLiteral("sale-cancelled-badge"))->isHidden());
     capturer(fenetre.pile, QStringLiteral("sales-list"));
     // The detail returns true: the card turns cancelled without a reload.

@@ -677,6 +677,38 @@ TEST_F(AdminPagesTest, EnterprisesPageAddsAndSelectsAnEstablishmentAndTheSelecto
     emit feuille->findChild<ListTileCard*>(QStringLiteral("selector-establishment-%1").arg(annexe))->active();
     ASSERT_TRUE(change.has_value());
     EXPECT_FALSE(*change);
+
+    // Its close button, Escape, and its page going away each close it without a change.
+    enum class Fermeture { Bouton, Echap, PageCachee };
+    for (const Fermeture f : {Fermeture::Bouton, Fermeture::Echap, Fermeture::PageCachee}) {
+        SCOPED_TRACE(static_cast<int>(f));
+        change.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EnterpriseContextSelector::afficherSelecteurEtablissement(
+            page, zelvan::test::servicesCourants().core().contexte(),
+            zelvan::test::servicesCourants().core().entreprises(),
+            zelvan::test::servicesCourants().core().etablissements(), [&](bool c) { change = c; });
+        zelvan::test::finirTaches();
+        feuille = page->findChild<EnterpriseContextSelector*>();
+        ASSERT_NE(feuille, nullptr);
+        ASSERT_TRUE(feuille->isVisible());
+        switch (f) {
+        case Fermeture::Bouton:
+            QTest::mouseClick(feuille->findChild<ZelvanButton*>(QStringLiteral("selector-close")),
+                              Qt::LeftButton);
+            break;
+        case Fermeture::Echap:
+            QTest::keyClick(feuille, Qt::Key_Escape);
+            break;
+        case Fermeture::PageCachee:
+            page->hide();
+            break;
+        }
+        ASSERT_TRUE(change.has_value());
+        EXPECT_FALSE(*change);
+        EXPECT_FALSE(feuille->isVisible());
+        page->show();
+    }
 }
 
 TEST_F(AdminPagesTest, EnterpriseFormNeedsOneNameAndSavesANewEnterprise) {

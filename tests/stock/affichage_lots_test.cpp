@@ -28,8 +28,8 @@ Lot lotDu(const QString& statut, std::optional<int> jours, double quantite = 5) 
 TEST(AffichageLots, NumberFormsOfTheLotAndLossPages) {
     EXPECT_EQ(AffichageLots::quantite(3), QStringLiteral("3"));
     EXPECT_EQ(AffichageLots::quantite(2.5), QStringLiteral("2.50"));
-    EXPECT_EQ(AffichageLots::montant(1500 + 2500.4), QStringLiteral("4000 FCFA"));
-    EXPECT_EQ(AffichageLots::montant(1234567.5), QStringLiteral("1234568 FCFA"));
+    EXPECT_EQ(AffichageLots::montant(1500 + 2500.4), QStringLiteral("4 000 FCFA"));
+    EXPECT_EQ(AffichageLots::montant(1234567.5), QStringLiteral("1 234 568 FCFA"));
     EXPECT_EQ(AffichageLots::date(QDateTime(QDate(2025, 3, 5), QTime(14, 7))), QStringLiteral("05/03/2025"));
     EXPECT_EQ(AffichageLots::dateHeure(QDateTime(QDate(2025, 3, 5), QTime(14, 7))),
               QStringLiteral("05/03/2025 14:07"));

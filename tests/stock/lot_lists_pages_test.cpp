@@ -195,7 +195,7 @@ TEST_F(ListesTest, LossesPageCountsSumsAndFiltersWithItsDetail) {
     page->charger();
     attendreLecture(page);
     EXPECT_EQ(page->compte()->text(), QStringLiteral("2 opérations"));
-    EXPECT_EQ(page->total()->text(), QStringLiteral("4000 FCFA"));
+    EXPECT_EQ(page->total()->text(), QStringLiteral("4 000 FCFA"));
     EXPECT_TRUE(page->total()->isVisibleTo(page));
     verifierNomsAccessibles(page);
     capturer(QStringLiteral("pertes-stock"));
@@ -204,7 +204,7 @@ TEST_F(ListesTest, LossesPageCountsSumsAndFiltersWithItsDetail) {
     attendreLecture(page);
     ASSERT_EQ(page->modele()->rowCount(), 1);
     EXPECT_EQ(page->compte()->text(), QStringLiteral("1 opération"));
-    EXPECT_EQ(page->total()->text(), QStringLiteral("2500 FCFA"));
+    EXPECT_EQ(page->total()->text(), QStringLiteral("2 500 FCFA"));
     // A loss received with an empty lot number and no observation.
     EXPECT_EQ(textes(page->modele()->contenu(0)).first(), QStringLiteral("Destruction · Lot "));
     DetailDialog* d = page->detail(0);
@@ -213,7 +213,7 @@ TEST_F(ListesTest, LossesPageCountsSumsAndFiltersWithItsDetail) {
     EXPECT_EQ(d->valeur(QStringLiteral("Observation / preuve")), QStringLiteral("Non renseignée"));
     EXPECT_EQ(d->valeur(QStringLiteral("Utilisateur")), QStringLiteral("Awa Test"));
     EXPECT_EQ(d->valeur(QStringLiteral("Date")), QStringLiteral("05/03/2025 14:07"));
-    EXPECT_EQ(d->valeur(QStringLiteral("Valeur perdue")), QStringLiteral("2500 FCFA"));
+    EXPECT_EQ(d->valeur(QStringLiteral("Valeur perdue")), QStringLiteral("2 500 FCFA"));
     capturer(QStringLiteral("pertes-stock-detail"), d);
     d->accept();
     langue(QStringLiteral("en"));

@@ -308,10 +308,10 @@ TEST(ProduitsCaisseModele, TileTextsAndStates) {
         bool grise;
         bool activable;
     } cas[] = {
-        {0, "Stock : 12.0", "Ajouter au panier", false, true},
+        {0, "Stock : 12", "Ajouter au panier", false, true},
         {1, "Rupture", "Produit en rupture de stock", true, false},
-        {2, "Stock : 0.5", "Ajouter au panier", false, true},
-        {3, "Stock : 3.0", "Ajouter au panier", true, true},
+        {2, "Stock : 0,5", "Ajouter au panier", false, true},
+        {3, "Stock : 3", "Ajouter au panier", true, true},
         {4, "Rupture", "Produit en rupture de stock", true, false},
     };
     for (const auto& c : cas) {
@@ -321,7 +321,7 @@ TEST(ProduitsCaisseModele, TileTextsAndStates) {
         EXPECT_EQ(t.libelleAction, QString::fromUtf8(c.libelle)) << c.ligne;
         EXPECT_EQ(t.grise, c.grise) << c.ligne;
         EXPECT_EQ(t.activable, c.activable) << c.ligne;
-        EXPECT_EQ(t.valeur, QStringLiteral("1500 FCFA"));
+        EXPECT_EQ(t.valeur, QStringLiteral("1 500 FCFA"));
         EXPECT_EQ(t.sousTitre, QStringLiteral("Épicerie"));
     }
     EXPECT_EQ(modele.contenu(3).badges.size(), 2);

@@ -2,6 +2,7 @@
 
 #include "payments/modes_paiement.h"
 #include "ui/page.h"
+#include "ui/theme/display_formats.h"
 
 namespace zelvan {
 
@@ -21,7 +22,7 @@ QString AffichageRecus::libelleStatut(const QString& statut) {
 }
 
 QString AffichageRecus::montant(double valeur) {
-    return QString::number(valeur, 'f', 2);
+    return DisplayFormats::montant(valeur, QString());
 }
 
 QString AffichageRecus::libelleMode(const QString& mode) {

@@ -15,6 +15,7 @@
 #include "ui/layout/card.h"
 #include "ui/layout/centered_scroll_column.h"
 #include "ui/layout/zelvan_module_scaffold.h"
+#include "ui/theme/display_formats.h"
 #include "ui/theme/icon_view.h"
 #include "ui/theme/module_theme.h"
 #include "ui/theme/styled_label.h"
@@ -129,7 +130,7 @@ AjouterModifierRecuCaissePage::AjouterModifierRecuCaissePage(RecuCaisseService& 
         m_motif->setValeur(m_recu->motif);
         // A blank stored mode is cash, as the drawer counts it.
         m_mode->setValeur(m_recu->modeEffectif());
-        m_montant->setText(AffichageRecus::montant(m_recu->montant));
+        m_montant->setValeur(m_recu->montant);
         m_description->setText(m_recu->description);
         m_nom->setText(m_recu->nomRemettantOuBeneficiaire);
         m_telephone->setText(m_recu->telephone);
@@ -151,10 +152,13 @@ void AjouterModifierRecuCaissePage::chargerSolde() {
         this, [&service] { return service.verifierSoldeDisponible(); },
         [this](const double& solde) {
             m_solde = solde;
+            m_refusSolde.clear();
             majEtat();
         },
         [this](std::exception_ptr erreur) {
-            MessageBar::show(this, BackgroundTask::message(erreur), MessageBar::Kind::Error);
+            m_refusSolde = BackgroundTask::message(erreur);
+            majEtat();
+            MessageBar::show(this, m_refusSolde, MessageBar::Kind::Error);
         });
 }
 
@@ -188,7 +192,6 @@ void AjouterModifierRecuCaissePage::retranslate() {
                              : selon("Nouveau reçu", "New receipt"));
     m_entree->setText(selon("Entrée", "Inflow"));
     m_sortie->setText(selon("Sortie", "Outflow"));
-    m_titreSolde->setText(selon("Caisse ouverte", "Register open"));
     m_montant->setLibelle(selon("Montant *", "Amount *"));
     QList<QPair<QString, QVariant>> motifs;
     for (const QString& motif : MotifsRecuCaisse::pour(m_type))
@@ -222,9 +225,14 @@ void AjouterModifierRecuCaissePage::majEtat() {
     m_nom->setLibelle(entree ? selon("Nom du remettant", "Payer name")
                              : selon("Nom du bénéficiaire", "Beneficiary name"));
     m_carteSolde->setVisible(modeDeCaisse());
+    // The card says what is known: the register is open only once its balance has been read.
+    m_titreSolde->setText(m_solde                   ? selon("Caisse ouverte", "Register open")
+                          : !m_refusSolde.isEmpty() ? selon("Caisse indisponible", "Register unavailable")
+                                                    : selon("Caisse", "Register"));
     m_texteSolde->setText(m_solde ? selon("Solde disponible : ", "Available balance: ") +
-                                        AffichageRecus::montant(*m_solde) + QStringLiteral(" FCFA")
-                                  : selon("Vérification en cours", "Checking in progress"));
+                                        DisplayFormats::montant(*m_solde)
+                          : !m_refusSolde.isEmpty() ? m_refusSolde
+                                                    : selon("Vérification en cours", "Checking in progress"));
     const bool occupe = m_sauvegarde && m_sauvegarde->enCours();
     m_entree->setEnabled(!occupe);
     m_sortie->setEnabled(!occupe);

@@ -60,6 +60,8 @@ private:
     std::optional<RecuCaisse> m_recu;
     QString m_type = RecuCaisse::entree;
     std::optional<double> m_solde;
+    // Why the balance could not be read (no open register, most often); empty otherwise.
+    QString m_refusSolde;
 
     ZelvanModuleScaffold* m_cadre;
     ZelvanButton* m_entree;

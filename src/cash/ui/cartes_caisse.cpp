@@ -9,6 +9,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <cmath>
 
 namespace zelvan {
 
@@ -76,8 +77,7 @@ QString CartesCaisse::signe(const QString& type) {
 }
 
 QString CartesCaisse::montant(double valeur, const QString& devise) {
-    const QString texte = DisplayFormats::montantGroupe(valeur);
-    return devise.isEmpty() ? texte : texte + QLatin1Char(' ') + devise;
+    return DisplayFormats::montant(std::round(valeur), devise);
 }
 
 QLabel* CartesCaisse::texte(const QString& texte, qreal points, QFont::Weight poids, const QColor& couleur) {

@@ -5,6 +5,8 @@
 #include "ui/theme/display_formats.h"
 #include "ui/theme/module_theme.h"
 
+#include <cmath>
+
 namespace zelvan {
 
 namespace {
@@ -53,7 +55,7 @@ QColor DepensesModele::couleurMode(const QString& mode) {
 }
 
 QString DepensesModele::montant(double valeur) {
-    return DisplayFormats::montantGroupe(valeur) + QStringLiteral(" FCFA");
+    return DisplayFormats::montant(std::round(valeur));
 }
 
 QString DepensesModele::date(const QString& iso) {

@@ -17,6 +17,7 @@
 #include "ui/lists/filter_dropdown.h"
 #include "ui/lists/model_card_list_view.h"
 #include "ui/navigator.h"
+#include "ui/theme/display_formats.h"
 #include "ui/theme/module_theme.h"
 #include "ui/theme/styled_label.h"
 
@@ -168,11 +169,11 @@ void RecusCaissePage::afficher() {
     m_carteResume->setVisible(m_resume.has_value());
     if (m_resume) {
         m_entrees->setLibelle(selon("Entrées", "Inflows"));
-        m_entrees->setValeur(AffichageRecus::montant(m_resume->totalEntrees));
+        m_entrees->setValeur(DisplayFormats::montant(m_resume->totalEntrees));
         m_sorties->setLibelle(selon("Sorties", "Outflows"));
-        m_sorties->setValeur(AffichageRecus::montant(m_resume->totalSorties));
+        m_sorties->setValeur(DisplayFormats::montant(m_resume->totalSorties));
         m_net->setLibelle(selon("Valeur nette", "Net value"));
-        m_net->setValeur(AffichageRecus::montant(m_resume->soldeNet));
+        m_net->setValeur(DisplayFormats::montant(m_resume->soldeNet));
         m_nombre->setLibelle(selon("Reçus", "Receipts"));
         m_nombre->setValeur(QString::number(m_resume->nombreRecus));
         m_brouillons->setLibelle(selon("Brouillons", "Drafts"));

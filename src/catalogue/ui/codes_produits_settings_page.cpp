@@ -201,25 +201,41 @@ QWidget* CodesProduitsSettingsPage::construireFormulaire() {
 }
 
 void CodesProduitsSettingsPage::retranslate() {
-    m_cadre->setTitle(QStringLiteral("Codes-barres et scanners"));
-    m_messageErreur->setText(QStringLiteral("Impossible de charger les paramètres."));
+    m_cadre->setTitle(
+        selon(QStringLiteral("Codes-barres et scanners"), QStringLiteral("Barcodes and scanners")));
+    m_messageErreur->setText(selon(QStringLiteral("Impossible de charger les paramètres."),
+                                   QStringLiteral("Unable to load the settings.")));
     m_reessayer->setText(selon(QStringLiteral("Réessayer"), QStringLiteral("Retry")));
-    const QStringList titres = {QStringLiteral("Retours après scan"),
-                                QStringLiteral("Comportement du scanner"), QStringLiteral("Codes internes"),
-                                selon(QStringLiteral("Étiquettes"), QStringLiteral("Labels"))};
+    const QStringList titres = {
+        selon(QStringLiteral("Retours après scan"), QStringLiteral("Feedback after a scan")),
+        selon(QStringLiteral("Comportement du scanner"), QStringLiteral("Scanner behaviour")),
+        selon(QStringLiteral("Codes internes"), QStringLiteral("Internal codes")),
+        selon(QStringLiteral("Étiquettes"), QStringLiteral("Labels"))};
     for (int i = 0; i < m_sections.size() && i < titres.size(); ++i) {
         m_sections[i]->setText(titres[i]);
     }
-    m_bipSucces->setTitre(QStringLiteral("Bip après un scan réussi"));
-    m_bipSucces->setSousTitre(QStringLiteral("Signal sonore court quand le produit est trouvé."));
-    m_bipErreur->setTitre(QStringLiteral("Bip après une erreur"));
-    m_bipErreur->setSousTitre(QStringLiteral("Signal distinct pour un code inconnu ou refusé."));
-    m_vibrationSucces->setTitre(QStringLiteral("Vibration après un scan réussi"));
-    m_vibrationSucces->setSousTitre(QStringLiteral("Retour haptique léger sur les appareils compatibles."));
-    m_vibrationErreur->setTitre(QStringLiteral("Vibration après une erreur"));
-    m_vibrationErreur->setSousTitre(QStringLiteral("Retour haptique plus marqué en cas d’échec."));
-    m_feedbackVisuel->setTitre(QStringLiteral("Afficher le feedback visuel"));
-    m_feedbackVisuel->setSousTitre(QStringLiteral("Conserver les confirmations colorées après le scan."));
+    m_bipSucces->setTitre(
+        selon(QStringLiteral("Bip après un scan réussi"), QStringLiteral("Beep after a successful scan")));
+    m_bipSucces->setSousTitre(selon(QStringLiteral("Signal sonore court quand le produit est trouvé."),
+                                    QStringLiteral("A short beep when the product is found.")));
+    m_bipErreur->setTitre(
+        selon(QStringLiteral("Bip après une erreur"), QStringLiteral("Beep after an error")));
+    m_bipErreur->setSousTitre(selon(QStringLiteral("Signal distinct pour un code inconnu ou refusé."),
+                                    QStringLiteral("A distinct signal for an unknown or refused code.")));
+    m_vibrationSucces->setTitre(selon(QStringLiteral("Vibration après un scan réussi"),
+                                      QStringLiteral("Vibrate after a successful scan")));
+    m_vibrationSucces->setSousTitre(
+        selon(QStringLiteral("Retour haptique léger sur les appareils compatibles."),
+              QStringLiteral("Light haptic feedback on devices that support it.")));
+    m_vibrationErreur->setTitre(
+        selon(QStringLiteral("Vibration après une erreur"), QStringLiteral("Vibrate after an error")));
+    m_vibrationErreur->setSousTitre(selon(QStringLiteral("Retour haptique plus marqué en cas d’échec."),
+                                          QStringLiteral("Stronger haptic feedback on failure.")));
+    m_feedbackVisuel->setTitre(
+        selon(QStringLiteral("Afficher le feedback visuel"), QStringLiteral("Show visual feedback")));
+    m_feedbackVisuel->setSousTitre(
+        selon(QStringLiteral("Conserver les confirmations colorées après le scan."),
+              QStringLiteral("Keep the coloured confirmations after the scan.")));
     m_testerSucces->setText(
         selon(QStringLiteral("Tester le retour succès"), QStringLiteral("Test success feedback")));
     m_testerErreur->setText(
@@ -230,9 +246,12 @@ void CodesProduitsSettingsPage::retranslate() {
           static_cast<int>(ScannerParDefaut::camera)},
          {selon(QStringLiteral("Lecteur HID USB/Bluetooth"), QStringLiteral("USB/Bluetooth HID reader")),
           static_cast<int>(ScannerParDefaut::hid)},
-         {QStringLiteral("Saisie manuelle"), static_cast<int>(ScannerParDefaut::manuel)}});
-    m_continu->setTitre(QStringLiteral("Mode scan continu par défaut"));
-    m_continu->setSousTitre(QStringLiteral("Oriente le bouton principal vers le scan continu."));
+         {selon(QStringLiteral("Saisie manuelle"), QStringLiteral("Manual entry")),
+          static_cast<int>(ScannerParDefaut::manuel)}});
+    m_continu->setTitre(
+        selon(QStringLiteral("Mode scan continu par défaut"), QStringLiteral("Continuous scan by default")));
+    m_continu->setSousTitre(selon(QStringLiteral("Oriente le bouton principal vers le scan continu."),
+                                  QStringLiteral("Makes the main button start the continuous scan.")));
     m_delai->setLibelle(selon(QStringLiteral("Délai anti-rebond (300 à 5000 ms)"),
                               QStringLiteral("Debounce delay (300 to 5000 ms)")));
     m_delai->setAide(QStringLiteral("1200 ms : usage normal"));
@@ -248,10 +267,11 @@ void CodesProduitsSettingsPage::retranslate() {
     m_taille->setOptions(tailles);
     m_support->setLibelle(
         selon(QStringLiteral("Support d’impression par défaut"), QStringLiteral("Default print medium")));
-    m_support->setOptions(
-        {{QStringLiteral("A4"), static_cast<int>(SupportImpressionParDefaut::a4)},
-         {QStringLiteral("Thermique 58 mm"), static_cast<int>(SupportImpressionParDefaut::thermique58)},
-         {QStringLiteral("Thermique 80 mm"), static_cast<int>(SupportImpressionParDefaut::thermique80)}});
+    m_support->setOptions({{QStringLiteral("A4"), static_cast<int>(SupportImpressionParDefaut::a4)},
+                           {selon(QStringLiteral("Thermique 58 mm"), QStringLiteral("Thermal 58 mm")),
+                            static_cast<int>(SupportImpressionParDefaut::thermique58)},
+                           {selon(QStringLiteral("Thermique 80 mm"), QStringLiteral("Thermal 80 mm")),
+                            static_cast<int>(SupportImpressionParDefaut::thermique80)}});
     m_enregistrer->setText(selon(QStringLiteral("Enregistrer"), QStringLiteral("Save")));
     m_restaurer->setText(
         selon(QStringLiteral("Restaurer les valeurs par défaut"), QStringLiteral("Restore defaults")));
@@ -290,7 +310,9 @@ void CodesProduitsSettingsPage::charger() {
                 m_etat = Etat::pret;
                 m_pile->setCurrentIndex(2);
             }
-            message(QStringLiteral("Impossible de charger les paramètres."), true);
+            message(selon(QStringLiteral("Impossible de charger les paramètres."),
+                          QStringLiteral("Unable to load the settings.")),
+                    true);
             majActivation();
         });
 }
@@ -354,7 +376,9 @@ void CodesProduitsSettingsPage::enregistrer() {
     const auto delai = entier(m_delai->text());
     const auto quantite = entier(m_quantite->text());
     if (!delai || !quantite) {
-        message(QStringLiteral("Le délai et la quantité doivent être des nombres entiers."), true);
+        message(selon(QStringLiteral("Le délai et la quantité doivent être des nombres entiers."),
+                      QStringLiteral("The delay and the quantity must be whole numbers.")),
+                true);
         return;
     }
     ParametresScanner aEnregistrer = m_parametres;

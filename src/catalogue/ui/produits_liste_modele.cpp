@@ -135,13 +135,13 @@ ContenuCarte ProduitsListeModele::contenu(int ligne) const {
         1,
         10.5};
     c.lignes << LigneCarte{
-        {SegmentCarte{QStringLiteral("Stock : ") + DisplayFormats::decimal(p.stock) + QStringLiteral("     "),
+        {SegmentCarte{Page::selon("Stock : ", "Stock: ") + DisplayFormats::quantite(p.stock) +
+                          QStringLiteral("     "),
                       QColor::fromRgb(ModuleTheme::onSurface),
                       false,
                       false,
                       {}},
-         SegmentCarte{Page::selon("Prix : ", "Price: ") + DisplayFormats::decimal(p.prixVente) +
-                          QStringLiteral(" FCFA"),
+         SegmentCarte{Page::selon("Prix : ", "Price: ") + DisplayFormats::montant(p.prixVente),
                       QColor::fromRgb(ModuleTheme::primary),
                       true,
                       false,

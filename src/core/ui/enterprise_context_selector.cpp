@@ -6,6 +6,7 @@
 #include "core/etablissement_service.h"
 #include "ui/background_task.h"
 #include "ui/forms/form_style.h"
+#include "ui/forms/zelvan_button.h"
 #include "ui/lists/list_tile_card.h"
 #include "ui/lists/status_chip.h"
 #include "ui/page.h"
@@ -13,6 +14,8 @@
 #include "ui/theme/module_theme.h"
 #include "ui/theme/styles_pages.h"
 
+#include <QEvent>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
 #include <QScreen>
@@ -108,7 +111,20 @@ EnterpriseContextSelector::EnterpriseContextSelector(const QList<Groupe>& groupe
     auto* labelTitre = new QLabel(titre);
     labelTitre->setTextFormat(Qt::PlainText);
     FormStyle::appliquerPolice(labelTitre, 15, QFont::Bold);
-    layout->addWidget(labelTitre);
+    auto* entete = new QHBoxLayout;
+    entete->addWidget(labelTitre, 1);
+    const QString texteFermer = Page::selon(QStringLiteral("Fermer"), QStringLiteral("Close"));
+    auto* fermer = new ZelvanButton(ZelvanButton::Genre::Texte, texteFermer);
+    fermer->setObjectName(QStringLiteral("selector-close"));
+    fermer->setAccessibleName(texteFermer);
+    fermer->setAutoDefault(false);
+    connect(fermer, &QPushButton::clicked, this, &QDialog::reject);
+    entete->addWidget(fermer);
+    layout->addLayout(entete);
+    // The sheet belongs to the page it was opened from: it goes when that page does.
+    if (parent) {
+        parent->installEventFilter(this);
+    }
     if (groupes.isEmpty()) {
         auto* vide = new QLabel(Page::selon(QStringLiteral("Aucun établissement actif disponible."),
                                             QStringLiteral("No active establishment is available.")));
@@ -151,6 +167,13 @@ EnterpriseContextSelector::EnterpriseContextSelector(const QList<Groupe>& groupe
     v->addStretch(1);
     zone->setWidget(contenu);
     layout->addWidget(zone, 1);
+}
+
+bool EnterpriseContextSelector::eventFilter(QObject* objet, QEvent* event) {
+    if (objet == parentWidget() && event->type() == QEvent::Hide && isVisible()) {
+        reject();
+    }
+    return QDialog::eventFilter(objet, event);
 }
 
 void EnterpriseContextSelector::choisir(const Etablissement& etablissement) {

@@ -40,6 +40,10 @@ public:
     // Closes the sheet with this establishment, as a tap on its line does.
     void choisir(const Etablissement& etablissement);
 
+protected:
+    // The caller hidden (another page opened over it) closes the sheet without a choice.
+    bool eventFilter(QObject* objet, QEvent* event) override;
+
 private:
     std::optional<Etablissement> m_choix;
 };

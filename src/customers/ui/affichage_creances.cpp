@@ -3,6 +3,8 @@
 #include "customers/statuts_creance.h"
 #include "ui/theme/display_formats.h"
 
+#include <cmath>
+
 namespace zelvan {
 
 QString AffichageCreances::libelleStatut(const QString& statut, bool francais) {
@@ -34,7 +36,7 @@ QColor AffichageCreances::couleurStatut(const QString& statut) {
 }
 
 QString AffichageCreances::montant(double valeur) {
-    return DisplayFormats::montantGroupe(valeur) + QStringLiteral(" FCFA");
+    return DisplayFormats::montant(std::round(valeur));
 }
 
 QString AffichageCreances::date(const QDateTime& moment) {

@@ -27,6 +27,7 @@
 #include <QPointer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <cmath>
 
 namespace zelvan {
 
@@ -162,7 +163,7 @@ QString DetailClientPage::date(const std::optional<QString>& texte, bool heure) 
 }
 
 QString DetailClientPage::fcfa(double montant) {
-    return DisplayFormats::montantEntier(montant) + QStringLiteral(" FCFA");
+    return DisplayFormats::montant(std::round(montant));
 }
 
 qint64 DetailClientPage::nombreTickets() const {

@@ -569,7 +569,7 @@ QWidget* DashboardPage::construireStatistiques() {
                           icone(Glyphes::Glyphe::Erreur),
                           orange,
                           {}};
-    groupe(QStringLiteral("dashboard-group-activity"), QStringLiteral("Activité principale"),
+    groupe(QStringLiteral("dashboard-group-activity"), selon("Activité principale", "Main activity"),
            Glyphes::Glyphe::TableauDeBord, activite, {{1040, 5}, {690, 3}, {420, 2}}, 110);
 
     QList<Carte> finances;
@@ -610,7 +610,7 @@ QWidget* DashboardPage::construireStatistiques() {
                           glyphe(Glyphes::Glyphe::Entreprise),
                           rouge,
                           {}};
-    groupe(QStringLiteral("dashboard-group-finance"), QStringLiteral("Synthèse financière"),
+    groupe(QStringLiteral("dashboard-group-finance"), selon("Synthèse financière", "Financial summary"),
            Glyphes::Glyphe::Portefeuille, finances, {{860, 4}, {560, 3}, {380, 2}}, 100);
 
     QList<Carte> pilotage;
@@ -628,8 +628,8 @@ QWidget* DashboardPage::construireStatistiques() {
                           m_stats.lotsExpires > 0 ? rouge : orange,
                           ouvrirAlertes};
     }
-    groupe(QStringLiteral("dashboard-group-steering"), QStringLiteral("Pilotage"), Glyphes::Glyphe::Graphique,
-           pilotage, {{620, 2}}, 100);
+    groupe(QStringLiteral("dashboard-group-steering"), selon("Pilotage", "Management"),
+           Glyphes::Glyphe::Graphique, pilotage, {{620, 2}}, 100);
     return zone;
 }
 
@@ -691,7 +691,7 @@ QWidget* DashboardPage::construireListeActivites(const QString& titre, const QLi
         resume->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         textes->addWidget(resume);
         QString detail = dateActivite(a.date, maintenant) + QStringLiteral(" · ") +
-                         DisplayFormats::decimal(a.nombreArticles) + QStringLiteral(" article(s)");
+                         DisplayFormats::quantite(a.nombreArticles) + Page::selon(" article(s)", " item(s)");
         if (a.contrepartie && !a.contrepartie->trimmed().isEmpty())
             detail += QStringLiteral(" · ") + a.contrepartie->trimmed();
         auto* sous = texte(detail, StylesPages::texte(12, 0, texteSecondaire));

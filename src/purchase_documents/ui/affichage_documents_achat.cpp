@@ -14,7 +14,7 @@ namespace zelvan {
 namespace AffichageDocumentsAchat {
 
 QString montant(double valeur, const QString& devise) {
-    return DisplayFormats::montantEntier(valeur) + QLatin1Char(' ') + devise;
+    return DisplayFormats::montant(std::round(valeur), devise);
 }
 
 QString nombre(double valeur) {

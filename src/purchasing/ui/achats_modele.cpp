@@ -50,7 +50,7 @@ QString AchatsModele::ligneFournisseur(const AchatGroupe& a) {
                     AffichageAchats::nombreArticles(a.nombreArticles) +
                     Page::selon(QStringLiteral(" article(s)"), QStringLiteral(" item(s)"));
     if (a.modePaiement && !a.modePaiement->trimmed().isEmpty())
-        texte += QStringLiteral(" · ") + *a.modePaiement;
+        texte += QStringLiteral(" · ") + AffichageAchats::modePaiement(*a.modePaiement);
     return texte;
 }
 

@@ -1,18 +1,19 @@
 #include "purchasing/ui/affichage_achats.h"
 
+#include "payments/modes_paiement.h"
 #include "ui/page.h"
 #include "ui/theme/display_formats.h"
 
-#include <QLocale>
+#include <cmath>
 
 namespace zelvan::AffichageAchats {
 
 QString fcfa(double montant) {
-    return DisplayFormats::montantEntier(montant) + QStringLiteral(" FCFA");
+    return DisplayFormats::montant(std::round(montant));
 }
 
 QString quantite(double valeur) {
-    return DisplayFormats::decimal(valeur);
+    return DisplayFormats::quantite(valeur);
 }
 
 QString fournisseur(const AchatGroupe& achat) {
@@ -51,16 +52,14 @@ QString dateCourte(const std::optional<QString>& iso) {
 }
 
 QString nombreArticles(double nombre) {
-    const QLocale locale(Page::francais() ? QLocale::French : QLocale::English);
-    QString texte = locale.toString(nombre, 'f', 2);
-    // Trailing zeros of the fraction say nothing: 2,50 reads 2,5 and 3,00 reads 3.
-    const QChar separateur = locale.decimalPoint().at(0);
-    while (texte.endsWith(QLatin1Char('0')) && texte.contains(separateur))
-        texte.chop(1);
-    if (texte.endsWith(separateur))
-        texte.chop(1);
-    texte.remove(locale.groupSeparator());
-    return texte;
+    return DisplayFormats::quantite(nombre);
+}
+
+QString modePaiement(const QString& code) {
+    const QString normalise = ModesPaiement::normaliser(code);
+    if (!ModesPaiement::tous().contains(normalise))
+        return code.trimmed();
+    return ModesPaiement::libellePage(normalise, Page::francais());
 }
 
 QString marqueAnnule() {

@@ -27,6 +27,10 @@ QString nombreArticles(double nombre);
 // The cancelled mark of a record.
 QString marqueAnnule();
 
+// A stored payment-mode code as a person reads it in the active language ("Espèces" for
+// "ESPECES"); a code the payment modes do not know is shown as stored.
+QString modePaiement(const QString& code);
+
 } // namespace AffichageAchats
 
 } // namespace zelvan

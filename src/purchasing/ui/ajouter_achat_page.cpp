@@ -10,6 +10,7 @@
 #include "core/horloge.h"
 #include "core/message_erreur_application_service.h"
 #include "core/permissions_application.h"
+#include "core/zelvan_exception.h"
 #include "payments/modes_paiement.h"
 #include "purchasing/achat_exception.h"
 #include "purchasing/achat_service.h"
@@ -272,6 +273,11 @@ void AjouterAchatPage::construire() {
             add(m_modele->produit(ligne));
         }
     });
+    connect(m_liste, &ModelCardListView::reessayer, this, [this] {
+        m_chargementProduits = true;
+        m_liste->afficherChargement();
+        load();
+    });
     colonneProduits->addWidget(m_liste, 1);
     corps->addWidget(produits, 5);
 
@@ -461,10 +467,10 @@ QString AjouterAchatPage::texteDate(const std::optional<QDate>& date) {
 }
 
 QString AjouterAchatPage::texteMarge(const LignePanierAchat& ligne) {
-    QString texte = QStringLiteral("Marge unitaire : ") +
+    QString texte = Page::selon("Marge unitaire : ", "Unit margin: ") +
                     AffichageAchats::fcfa(ligne.prixVente - ligne.prixAchatUnitaire);
     if (const std::optional<double> pourcentage = ligne.pourcentageMarge()) {
-        texte += QStringLiteral(" (") + QString::number(*pourcentage, 'f', 1) + QStringLiteral(" %)");
+        texte += QStringLiteral(" (") + DisplayFormats::pourcentage(*pourcentage) + QStringLiteral(")");
     }
     return texte;
 }
@@ -650,17 +656,19 @@ void AjouterAchatPage::load() {
             m_chargementProduits = false;
             m_modele->setProduits(lus);
             m_modele->appliquerFiltres(m_recherche->text(), FiltreProduit::tous);
-            m_liste->afficherElements();
+            m_echecProduits.clear();
+            afficherListeProduits();
         },
-        [this](std::exception_ptr) {
+        [this](std::exception_ptr erreur) {
             if (m_ferme) {
                 return;
             }
-            // A failed load leaves both lists empty and says nothing.
+            // A failed load leaves the list empty and says why, with the way to try again.
             m_chargementProduits = false;
             m_modele->setProduits({});
             m_modele->appliquerFiltres({}, FiltreProduit::tous);
-            m_liste->afficherElements();
+            m_echecProduits = MessageErreurApplicationService::pourUtilisateur(erreur);
+            afficherListeProduits();
         });
 }
 
@@ -696,6 +704,24 @@ void AjouterAchatPage::chargerFournisseurs() {
 
 void AjouterAchatPage::filtre(const QString& texte) {
     m_modele->appliquerFiltres(texte, FiltreProduit::tous);
+    if (!m_chargementProduits) {
+        afficherListeProduits();
+    }
+}
+
+void AjouterAchatPage::afficherListeProduits() {
+    if (!m_echecProduits.isEmpty()) {
+        m_liste->afficherErreur(selon("Impossible de charger les produits.", "Unable to load the products.") +
+                                    QLatin1Char(' ') + m_echecProduits,
+                                selon("Réessayer", "Retry"));
+    } else if (m_modele->rowCount() > 0) {
+        m_liste->afficherElements();
+    } else if (m_modele->produits().isEmpty()) {
+        m_liste->afficherVide(selon("Aucun produit pour l’instant : créez-en un avec « Nouveau produit ».",
+                                    "No product yet: create one with “New product”."));
+    } else {
+        m_liste->afficherVide(selon("Aucun produit trouvé.", "No product found."));
+    }
 }
 
 // ---- The cart ----
@@ -1001,10 +1027,16 @@ void AjouterAchatPage::enregistrer(std::optional<Fournisseur> fournisseur, QList
                 if (disquePlein(e) || dynamic_cast<const IssueInconnueException*>(&e)) {
                     msg(MessageErreurApplicationService::pourUtilisateur(erreur));
                 } else {
-                    msg(QStringLiteral("Échec : aucun changement n’a été enregistré."));
+                    msg(selon("Échec : aucun changement n’a été enregistré.",
+                              "Failed: no changes were saved."));
                 }
+            } catch (const ZelvanException&) {
+                // A refusal of another service (the register has no open session, or less cash
+                // than the purchase) says what to do: it follows the fixed sentence.
+                msg(selon("Échec : aucun changement n’a été enregistré.", "Failed: no changes were saved.") +
+                    QLatin1Char(' ') + MessageErreurApplicationService::pourUtilisateur(erreur));
             } catch (...) {
-                msg(QStringLiteral("Échec : aucun changement n’a été enregistré."));
+                msg(selon("Échec : aucun changement n’a été enregistré.", "Failed: no changes were saved."));
             }
         });
 }

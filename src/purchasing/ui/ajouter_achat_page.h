@@ -169,6 +169,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // The list, or what its emptiness means: no product yet, none matching, or a failed load.
+    void afficherListeProduits();
     // A scan's result, once its lookup is back.
     void traiterResultatScan(const ResultatScanProduit& resultat);
     struct Carte;
@@ -201,6 +203,7 @@ private:
     bool m_enregistrement = false;
     TentativeAchat m_tentative;
     bool m_chargementProduits = true;
+    QString m_echecProduits;
     bool m_chargementFournisseurs = true;
     bool m_ferme = false;
     std::optional<DernierAjoutAchat> m_dernierAjout;

@@ -242,8 +242,8 @@ QWidget* DetailAchatPage::entete() {
     carte->contenu()->addWidget(texte(selon("Fournisseur : ", "Supplier: ") + fournisseur(m_achat)));
     const QString mode = m_achat.modePaiement.value_or(QString()).trimmed();
     carte->contenu()->addWidget(
-        texte(selon("Paiement : ", "Payment: ") +
-              (mode.isEmpty() ? selon("Non renseignée", "Not provided") : *m_achat.modePaiement)));
+        texte(selon("Paiement : ", "Payment: ") + (mode.isEmpty() ? selon("Non renseignée", "Not provided")
+                                                                  : AffichageAchats::modePaiement(mode))));
     carte->contenu()->addWidget(
         texte(selon("Articles : ", "Items: ") +
               QString::number(static_cast<qint64>(std::round(m_achat.nombreArticles)))));

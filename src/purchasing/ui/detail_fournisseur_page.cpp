@@ -243,9 +243,10 @@ QWidget* DetailFournisseurPage::carteAchat(const AchatGroupe& a, int index) {
         selon("Articles : ", "Items: ") + QString::number(static_cast<qint64>(std::round(a.nombreArticles)));
     if (m_montantsVisibles)
         articles += QStringLiteral(" · ") + AffichageAchats::fcfa(a.montantTotal);
-    c->setSousTitre(AffichageAchats::dateAvecHeure(a.dateAchat) + QLatin1Char('\n') + articles +
-                    QLatin1Char('\n') + selon("Paiement : ", "Payment: ") +
-                    (mode.isEmpty() ? selon("Non renseignée", "Not provided") : *a.modePaiement));
+    c->setSousTitre(
+        AffichageAchats::dateAvecHeure(a.dateAchat) + QLatin1Char('\n') + articles + QLatin1Char('\n') +
+        selon("Paiement : ", "Payment: ") +
+        (mode.isEmpty() ? selon("Non renseignée", "Not provided") : AffichageAchats::modePaiement(mode)));
     // The detail shows prices: only a user who sees them opens it, as from the history.
     c->setActivable(m_montantsVisibles);
     if (m_montantsVisibles)

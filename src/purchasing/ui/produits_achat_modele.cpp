@@ -13,7 +13,7 @@ ProduitsAchatModele::ProduitsAchatModele(QObject* parent)
       m_iconeAjouter(Glyphes::icone(Glyphes::Glyphe::Chariot, QColor::fromRgb(ModuleTheme::primary))) {}
 
 QString ProduitsAchatModele::detail(const Produit& produit) {
-    return produit.categorie + QStringLiteral(" · Stock ") + DisplayFormats::decimal(produit.stock) +
+    return produit.categorie + QStringLiteral(" · Stock ") + DisplayFormats::quantite(produit.stock) +
            QStringLiteral(" · ") + AffichageAchats::fcfa(produit.prixAchat);
 }
 

@@ -10,6 +10,7 @@
 #include "core/horloge.h"
 #include "core/message_erreur_application_service.h"
 #include "core/permissions_application.h"
+#include "core/zelvan_exception.h"
 #include "purchasing/achat_exception.h"
 #include "purchasing/achat_service.h"
 #include "purchasing/fournisseur_service.h"
@@ -45,6 +46,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 namespace zelvan {
@@ -314,7 +316,7 @@ void ReceptionRapidePage::majVue() {
     m_texteDernierScan->setText(m_dernierScan.value_or(QString()));
     m_entete->setText(texteEntete(m_lignes.size()).toUpper());
     m_vide->setVisible(m_lignes.isEmpty());
-    m_articles->setText(DisplayFormats::decimal(nombreArticles()) + selon(" article(s)", " item(s)"));
+    m_articles->setText(DisplayFormats::quantite(nombreArticles()) + selon(" article(s)", " item(s)"));
     m_totalTexte->setText(AffichageAchats::fcfa(total()));
     m_valider->setText(m_validation ? selon("Validation…", "Validating…")
                                     : selon("Valider réception", "Validate receipt"));
@@ -341,7 +343,7 @@ void ReceptionRapidePage::majCartes() {
         auto* droite = texte(QStringLiteral("reception-ligne-sous-total"));
         droite->setWordWrap(false);
         FormStyle::appliquerPolice(droite, 11, QFont::Bold);
-        const QString sousTotal = DisplayFormats::montantEntier(l.sousTotal());
+        const QString sousTotal = DisplayFormats::montant(std::round(l.sousTotal()), QString());
         droite->setText(sousTotal);
         auto* bas = texte(QStringLiteral("reception-ligne-sous-total-bas"));
         FormStyle::appliquerPolice(bas, 10.5, QFont::Bold);
@@ -359,8 +361,8 @@ void ReceptionRapidePage::majCartes() {
         nom->setText(l.produit.nom);
         FormStyle::appliquerPolice(nom, 11, QFont::Bold);
         textes->addWidget(nom);
-        QStringList details{DisplayFormats::decimal(l.quantiteX2.enUnites()) + QStringLiteral(" × ") +
-                            DisplayFormats::montantEntier(l.prixAchatUnitaire) + QStringLiteral(" FCFA")};
+        QStringList details{DisplayFormats::quantite(l.quantiteX2.enUnites()) + QStringLiteral(" × ") +
+                            DisplayFormats::montant(std::round(l.prixAchatUnitaire))};
         if (l.produit.suiviLots) {
             details << selon("Lot : ", "Batch: ") + l.numeroLot + selon(" · Péremption : ", " · Expiry: ") +
                            texteDate(l.datePeremptionLot);
@@ -789,6 +791,12 @@ void ReceptionRapidePage::validerReception() {
                                   "Failed: no changes were saved."),
                             MessageBar::Kind::Error);
                 }
+            } catch (const ZelvanException&) {
+                // Another service's refusal (the register's, for a cash purchase) says why.
+                message(
+                    selon("Échec : aucun changement n’a été enregistré.", "Failed: no changes were saved.") +
+                        QLatin1Char(' ') + MessageErreurApplicationService::pourUtilisateur(erreur),
+                    MessageBar::Kind::Error);
             } catch (...) {
                 message(
                     selon("Échec : aucun changement n’a été enregistré.", "Failed: no changes were saved."),

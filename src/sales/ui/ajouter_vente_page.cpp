@@ -51,9 +51,11 @@
 #include <QBoxLayout>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QSet>
 #include <QTabBar>
 #include <QVBoxLayout>
+#include <cmath>
 
 namespace zelvan {
 
@@ -180,6 +182,8 @@ void AjouterVentePage::construire() {
             .onRecherche = [this](const QString& texte) { rechercherProduit(texte); },
             .onScanner = [this] { scannerCode(); },
             .onAjouter = [this](const Produit& produit) { ajouterProduit(produit); },
+            .onCodeSaisi =
+                [this](const QString& code) { ajouterProduitDepuisCode(code, SourceScanProduit::hid); },
         },
         m_corps);
     m_panierPanel = new CaisseProPanierPanel(
@@ -342,8 +346,8 @@ void AjouterVentePage::majPanier() {
     if (m_enregistrement) {
         m_valider->setText(selon("Validation en cours", "Validation in progress"));
     } else {
-        m_valider->setText(
-            selon("Encaisser %1 FCFA", "Collect %1 FCFA").arg(DisplayFormats::montantEntier(total())));
+        m_valider->setText(selon("Encaisser %1 FCFA", "Collect %1 FCFA")
+                               .arg(DisplayFormats::montant(std::round(total()), QString())));
     }
     m_valider->setAccessibleName(m_valider->text());
     m_valider->setOccupe(m_enregistrement);
@@ -448,7 +452,18 @@ bool AjouterVentePage::ajouterProduit(const Produit& produit) {
     if (m_enregistrement || m_ferme) {
         return false;
     }
-    return appliquer(m_panier.ajouter(produit));
+    const bool ajoute = appliquer(m_panier.ajouter(produit));
+    // The next product is searched at once, whatever the last one was added with.
+    m_produitsPanel->recherche()->lineEdit()->setFocus(Qt::OtherFocusReason);
+    return ajoute;
+}
+
+void AjouterVentePage::showEvent(QShowEvent* event) {
+    Page::showEvent(event);
+    // The checkout opens ready for the first search or scan.
+    if (!m_ferme && !m_enregistrement) {
+        m_produitsPanel->recherche()->lineEdit()->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 bool AjouterVentePage::definirQuantite(int index, double quantite) {
@@ -919,7 +934,7 @@ void AjouterVentePage::demanderConfirmation(const QList<LignePanier>& lignes,
         selon("Confirmer la vente", "Confirm sale"),
         selon("Confirmer cette vente de %1 article(s) pour %2 ?", "Confirm this sale of %1 item(s) for %2?")
             .arg(lignes.size())
-            .arg(DisplayFormats::montantEntier(montant) + QStringLiteral(" FCFA")),
+            .arg(DisplayFormats::montant(std::round(montant))),
         this);
     dialogue->setObjectName(QStringLiteral("caisse-pro-confirmation"));
     if (!avertissements.isEmpty()) {
@@ -952,8 +967,12 @@ void AjouterVentePage::demanderConfirmation(const QList<LignePanier>& lignes,
     }
     dialogue->ajouterChoix(QStringLiteral("caisse-pro-retour"), selon("Retour", "Back"),
                            ZelvanButton::Genre::Contour, std::nullopt, choixRetour);
-    dialogue->ajouterChoix(QStringLiteral("caisse-pro-confirmer"), selon("Valider", "Validate"),
-                           ZelvanButton::Genre::Plein, Glyphes::Glyphe::Valider, choixValider);
+    ZelvanButton* confirmer =
+        dialogue->ajouterChoix(QStringLiteral("caisse-pro-confirmer"), selon("Valider", "Validate"),
+                               ZelvanButton::Genre::Plein, Glyphes::Glyphe::Valider, choixValider);
+    // Enter validates: the cashier who pressed "Encaisser" by keyboard confirms the same way.
+    confirmer->setDefault(true);
+    confirmer->setFocus(Qt::OtherFocusReason);
     m_confirmation = dialogue;
     QPointer<AjouterVentePage> moi(this);
     dialogue->ouvrir([this, moi, lignes](std::optional<int> choix) {

@@ -117,7 +117,7 @@ CaisseProEntete::CaisseProEntete(Actions actions, QWidget* parent)
 }
 
 QString CaisseProEntete::texteTotal(double total, const QString& devise) {
-    return DisplayFormats::montantGroupe(total) + QLatin1Char(' ') + devise;
+    return DisplayFormats::montant(std::round(total), devise);
 }
 
 void CaisseProEntete::setEtat(const Etat& etat) {

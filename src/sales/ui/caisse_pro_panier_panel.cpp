@@ -147,11 +147,11 @@ QString CaisseProPanierPanel::texteNombreArticles(const QList<LignePanier>& lign
     for (const LignePanier& l : lignes) {
         h += l.quantiteX2.valeurX2;
     }
-    return QString::number(h / 2) + (h % 2 ? QStringLiteral(",5") : QString());
+    return DisplayFormats::quantite(static_cast<double>(h) / 2.0);
 }
 
 QString CaisseProPanierPanel::texteTotal(double total) {
-    return DisplayFormats::montantGroupe(total) + QStringLiteral(" FCFA");
+    return DisplayFormats::montant(std::round(total));
 }
 
 QString CaisseProPanierPanel::texteStock(double stock) {
@@ -228,7 +228,7 @@ void CaisseProPanierPanel::setLignes(const QList<LignePanier>& lignes, bool enre
             ++it;
         }
     }
-    m_nombre->setText(texteNombreArticles(lignes) + QStringLiteral(" article(s)"));
+    m_nombre->setText(texteNombreArticles(lignes) + Page::selon(" article(s)", " item(s)"));
     m_total->setText(texteTotal(total));
     m_corps->setCurrentIndex(lignes.isEmpty() ? 1 : 0);
     majVide();

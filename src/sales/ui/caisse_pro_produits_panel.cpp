@@ -12,10 +12,13 @@
 #include "ui/theme/module_theme.h"
 #include "ui/tiles/tile_grid_view.h"
 
+#include <QCoreApplication>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QStackedLayout>
 #include <QTimer>
 #include <QToolButton>
@@ -88,6 +91,9 @@ CaisseProProduitsPanel::CaisseProProduitsPanel(ImagesProduits images, Actions ac
     // before a large catalogue comes back; the empty state when it is first shown. Either is
     // built at once when asked for.
     QTimer::singleShot(0, this, [this] { grille(); });
+    // Enter and the vertical arrows of the search field work the grid, so that a cashier
+    // never leaves the keyboard: type, move the highlight, Enter.
+    m_recherche->lineEdit()->installEventFilter(this);
 
     connect(m_recherche, &SearchField::texteModifie, this, [this](const QString& texte) {
         if (m_actions.onRecherche) {
@@ -111,6 +117,9 @@ TileGridView* CaisseProProduitsPanel::grille() const {
         m_grille->setModele(m_modele);
         m_grille->setAccessibleName(Page::selon("Produits", "Products"));
         m_contenu->addWidget(m_grille);
+        // Built after the rest of the window: its place in the Tab order is the one it has on
+        // screen, under the search field and its scan button, before the cart.
+        QWidget::setTabOrder(m_scanner, m_grille);
         connect(m_grille, &TileGridView::tuileActivee, soi, [soi](int ligne) {
             if (!soi->m_enregistrement && ligne >= 0 && ligne < soi->m_modele->rowCount() &&
                 soi->m_actions.onAjouter) {
@@ -141,6 +150,68 @@ void CaisseProProduitsPanel::setProduits(ProduitsCaisseModele::Catalogue catalog
 void CaisseProProduitsPanel::filtrer(const QString& recherche) {
     m_modele->filtrer(recherche);
     majContenu();
+    // A search highlights its first product, which Enter then adds; an empty search
+    // highlights nothing, so that Enter in an empty field adds nothing by surprise.
+    if (m_grille) {
+        const bool premier = !recherche.trimmed().isEmpty() && m_modele->rowCount() > 0;
+        m_grille->setCurrentIndex(premier ? m_modele->index(0) : QModelIndex());
+    }
+}
+
+bool CaisseProProduitsPanel::validerRecherche() {
+    if (m_chargement || m_enregistrement) {
+        return false;
+    }
+    const QString texte = m_recherche->text().trimmed();
+    const int nombre = m_modele->rowCount();
+    int ligne = -1;
+    if (nombre == 1) {
+        ligne = 0;
+    } else if (m_grille && m_grille->currentIndex().isValid()) {
+        ligne = m_grille->currentIndex().row();
+    }
+    if (ligne < 0) {
+        static const QRegularExpression code(QStringLiteral("^(?=.*\\d)\\S+$"));
+        if (nombre == 0 && code.match(texte).hasMatch() && m_actions.onCodeSaisi) {
+            m_recherche->setText(QString());
+            m_actions.onCodeSaisi(texte);
+        }
+        return false;
+    }
+    if (!grille()->activer(ligne)) {
+        return false;
+    }
+    m_recherche->setText(QString());
+    m_recherche->lineEdit()->setFocus(Qt::OtherFocusReason);
+    return true;
+}
+
+bool CaisseProProduitsPanel::eventFilter(QObject* objet, QEvent* event) {
+    if (objet == m_recherche->lineEdit() && event->type() == QEvent::KeyPress) {
+        auto* touche = static_cast<QKeyEvent*>(event);
+        const bool sansModificateur = (touche->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+        switch (touche->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            if (sansModificateur) {
+                validerRecherche();
+                return true;
+            }
+            break;
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+        case Qt::Key_PageUp:
+        case Qt::Key_PageDown:
+            if (sansModificateur && m_grille && m_contenu->currentWidget() == m_grille) {
+                QCoreApplication::sendEvent(m_grille, event);
+                return true;
+            }
+            break;
+        default:
+            break;
+        }
+    }
+    return QWidget::eventFilter(objet, event);
 }
 
 void CaisseProProduitsPanel::setEtat(bool chargement, bool enregistrementEnCours) {

@@ -33,6 +33,9 @@ public:
         std::function<void(const QString&)> onRecherche;
         std::function<void()> onScanner;
         std::function<void(const Produit&)> onAjouter;
+        // Enter in the search field over no product, with a text that reads as a code (no
+        // blank, at least one digit): what a keyboard-wedge reader types into the field.
+        std::function<void(const QString&)> onCodeSaisi;
     };
 
     CaisseProProduitsPanel(ImagesProduits images, Actions actions, QWidget* parent = nullptr);
@@ -61,6 +64,12 @@ public:
     // Which of the three contents is shown.
     bool chargementAffiche() const;
     bool videAffiche() const;
+    // What Enter in the search field does: adds the only product shown or the highlighted
+    // one, empties the field for the next one; answers whether a product was handed on.
+    bool validerRecherche();
+
+protected:
+    bool eventFilter(QObject* objet, QEvent* event) override;
 
 private:
     void majContenu();

@@ -24,6 +24,7 @@
 #include <QResizeEvent>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <cmath>
 
 namespace zelvan {
 
@@ -68,7 +69,7 @@ Card* carte(const QString& nom, const QColor& fond = QColor::fromRgb(ModuleTheme
 }
 
 QString fcfa(double montant) {
-    return DisplayFormats::montantEntier(montant) + QStringLiteral(" FCFA");
+    return DisplayFormats::montant(std::round(montant));
 }
 
 QWidget* separateur() {

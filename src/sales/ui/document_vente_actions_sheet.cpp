@@ -41,7 +41,8 @@ enum Choix {
     choixThermique,
     choixAnnulerImpression,
     choixPlusTard,
-    choixMaintenant
+    choixMaintenant,
+    choixEnregistrerPdf
 };
 } // namespace
 
@@ -320,6 +321,10 @@ void DocumentVenteActionsSheet::imprimerPdfOuThermique(const DocumentVentePrepar
         },
         [this, prepare](const std::optional<ImprimanteConfiguree>& imprimante) {
             const auto imprimerPdf = [this, prepare] {
+                if (!m_actions.imprimanteDisponible()) {
+                    proposerEnregistrement(prepare);
+                    return;
+                }
                 try {
                     m_actions.imprimer(prepare);
                 } catch (const std::exception&) {
@@ -377,6 +382,39 @@ void DocumentVenteActionsSheet::imprimerPdfOuThermique(const DocumentVentePrepar
             });
         },
         [this](std::exception_ptr) { echec(ActionDocumentVente::imprimer); });
+}
+
+void DocumentVenteActionsSheet::proposerEnregistrement(const DocumentVentePrepare& prepare) {
+    // Without a printer the print dialog would have nothing to offer: the PDF can still be
+    // kept and printed elsewhere.
+    auto* q = new ChoiceDialog(selon("Imprimer", "Print"),
+                               selon("Aucune imprimante n’est installée sur cet ordinateur.",
+                                     "No printer is installed on this computer."),
+                               this);
+    q->setObjectName(QStringLiteral("document-vente-aucune-imprimante"));
+    q->ajouterChoix(QStringLiteral("document-vente-annuler-impression"), selon("Annuler", "Cancel"),
+                    ZelvanButton::Genre::Contour, std::nullopt, choixAnnulerImpression);
+    q->ajouterChoix(QStringLiteral("document-vente-enregistrer-pdf"), selon("Enregistrer le PDF", "Save PDF"),
+                    ZelvanButton::Genre::Plein, Glyphes::Glyphe::Document, choixEnregistrerPdf);
+    m_question = q;
+    q->ouvrir([this, prepare](std::optional<int> choix) {
+        if (choix == choixEnregistrerPdf) {
+            try {
+                const std::optional<QString> chemin = m_actions.enregistrerPdf(prepare);
+                if (chemin) {
+                    MessageBar::showWithAction(parentWidget() ? parentWidget() : this,
+                                               selon("Document enregistré.", "Document saved."),
+                                               MessageBar::Kind::Success,
+                                               selon("Ouvrir le dossier", "Open folder"),
+                                               [this, c = *chemin] { m_actions.ouvrirDossier(c); });
+                }
+            } catch (const std::exception&) {
+                echec(ActionDocumentVente::enregistrer);
+                return;
+            }
+        }
+        terminerAction();
+    });
 }
 
 void DocumentVenteActionsSheet::imprimerThermiqueDirecte() {

@@ -63,6 +63,7 @@ public:
 private:
     void charger();
     void imprimerPdfOuThermique(const DocumentVentePrepare& prepare);
+    void proposerEnregistrement(const DocumentVentePrepare& prepare);
     void imprimerThermiqueDirecte();
     void imprimerSur(const ImprimanteConfiguree& imprimante, bool proposerReprise);
     void gererEchecThermique(const ImprimanteConfiguree& imprimante);

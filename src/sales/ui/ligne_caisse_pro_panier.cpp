@@ -20,6 +20,7 @@
 #include <QTextLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <cmath>
 
 namespace zelvan {
 
@@ -212,7 +213,7 @@ void LigneCaisseProPanier::setLigne(const LignePanier& ligne, bool enregistremen
     const Produit& p = ligne.produit;
     m_image->setProduit(p);
     majNom();
-    m_prix->setText(DisplayFormats::montantEntier(p.prixVente) + QStringLiteral(" FCFA × ") +
+    m_prix->setText(DisplayFormats::montant(std::round(p.prixVente)) + QStringLiteral(" × ") +
                     ligne.quantiteFormatee());
     double montant = 0;
     try {
@@ -220,8 +221,8 @@ void LigneCaisseProPanier::setLigne(const LignePanier& ligne, bool enregistremen
     } catch (const std::exception&) {
         // A price the cart refuses never reaches a line; nothing to show then.
     }
-    m_montant->setText(DisplayFormats::montantEntier(montant) + QStringLiteral(" FCFA"));
-    m_stock->setText(Page::selon("Stock : ", "Stock: ") + CaisseProPanierPanel::texteStock(p.stock));
+    m_montant->setText(DisplayFormats::montant(std::round(montant)));
+    m_stock->setText(Page::selon("Stock : ", "Stock: ") + DisplayFormats::quantite(p.stock));
     m_quantite->setValeur(ligne.quantiteX2.enUnites());
     m_quantite->setModifiable(!enregistrementEnCours);
     m_retirer->setEnabled(!enregistrementEnCours);

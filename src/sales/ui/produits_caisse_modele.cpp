@@ -9,6 +9,7 @@
 #include <QLocale>
 #include <QPainter>
 #include <QPainterPath>
+#include <cmath>
 #include <utility>
 
 namespace zelvan {
@@ -167,12 +168,12 @@ ContenuTuile ProduitsCaisseModele::contenu(int ligne) const {
     c.titre = p.nom;
     c.lignesTitre = 2;
     c.sousTitre = p.categorie;
-    c.valeur = QString::number(p.prixVente, 'f', 0) + QStringLiteral(" FCFA");
+    c.valeur = DisplayFormats::montant(std::round(p.prixVente));
     c.coteVignette = coteImage;
     if (rupture) {
         c.badges << BadgeTuile{Page::selon("Rupture", "Out of stock"), QColor::fromRgb(ModuleTheme::error)};
     } else {
-        c.badges << BadgeTuile{Page::selon("Stock : ", "Stock: ") + DisplayFormats::decimal(p.stock),
+        c.badges << BadgeTuile{Page::selon("Stock : ", "Stock: ") + DisplayFormats::quantite(p.stock),
                                QColor::fromRgb(ModuleTheme::success)};
     }
     if (!p.actif) {

@@ -19,12 +19,13 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <cmath>
 
 namespace zelvan {
 
 namespace {
 QString fcfa(double montant) {
-    return DisplayFormats::montantEntier(montant) + QStringLiteral(" FCFA");
+    return DisplayFormats::montant(std::round(montant));
 }
 } // namespace
 
@@ -89,7 +90,7 @@ void VentesPage::ouvrirCaissePro() {
 
 void VentesPage::retranslate() {
     m_cadre->setTitle(selon("Gestion des ventes", "Sales management"));
-    m_caissePro->setText(QStringLiteral("Caisse Pro"));
+    m_caissePro->setText(selon("Caisse Pro", "Pro register"));
     m_caissePro->setToolTip(selon("Caisse Pro", "Pro register"));
     m_caissePro->setAccessibleName(m_caissePro->text());
     m_rafraichir->setToolTip(selon("Actualiser", "Refresh"));

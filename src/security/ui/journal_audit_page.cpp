@@ -128,7 +128,15 @@ std::optional<QDateTime> JournalAuditPage::debut(Periode periode, const QDateTim
 }
 
 void JournalAuditPage::retranslate() {
-    m_cadre->setTitle(QStringLiteral("Journal d’audit"));
+    m_cadre->setTitle(selon(QStringLiteral("Journal d’audit"), QStringLiteral("Audit log")));
+    const QVariant periode = m_periodes->valeur();
+    m_periodes->setOptions(
+        {{selon(QStringLiteral("Tout"), QStringLiteral("All")), QStringLiteral("tout")},
+         {selon(QStringLiteral("Aujourd’hui"), QStringLiteral("Today")), QStringLiteral("aujourdhui")},
+         {selon(QStringLiteral("7 jours"), QStringLiteral("7 days")), QStringLiteral("semaine")},
+         {selon(QStringLiteral("Ce mois"), QStringLiteral("This month")), QStringLiteral("mois")}});
+    m_periodes->setValeur(periode.isValid() ? periode : QVariant(QStringLiteral("tout")));
+    m_filtreUtilisateur->setLibelle(selon(QStringLiteral("Utilisateur"), QStringLiteral("User")));
     m_filtreUtilisateur->setLibelleTous(selon(QStringLiteral("Tous"), QStringLiteral("All")));
     m_filtreModule->setLibelleTous(selon(QStringLiteral("Tous"), QStringLiteral("All")));
     m_filtreAction->setLibelleTous(selon(QStringLiteral("Tous"), QStringLiteral("All")));

@@ -2,6 +2,7 @@
 
 #include "stock/pilotage_peremption.h"
 #include "stock/texte_quantite_lot.h"
+#include "ui/theme/display_formats.h"
 
 #include <cmath>
 
@@ -22,8 +23,7 @@ QString AffichageLots::quantite(double valeur) {
 }
 
 QString AffichageLots::montant(double valeur) {
-    const double arrondi = std::isfinite(valeur) ? std::round(valeur) : 0.0;
-    return QString::number(static_cast<qint64>(arrondi)) + QStringLiteral(" FCFA");
+    return DisplayFormats::montant(std::isfinite(valeur) ? std::round(valeur) : 0.0);
 }
 
 QString AffichageLots::date(const QDateTime& valeur) {

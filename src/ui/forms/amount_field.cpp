@@ -1,6 +1,7 @@
 #include "ui/forms/amount_field.h"
 
 #include "ui/forms/form_style.h"
+#include "ui/theme/display_formats.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -22,18 +23,11 @@ AmountField::AmountField(QWidget* parent) : TextField(parent), m_suffixe(new QLa
 }
 
 std::optional<double> AmountField::lire(const QString& texte) {
-    QString nettoye;
-    for (const QChar c : texte.trimmed()) {
-        if (!c.isSpace()) {
-            nettoye.append(c == QLatin1Char(',') ? QLatin1Char('.') : c);
-        }
-    }
-    if (nettoye.isEmpty()) {
-        return std::nullopt;
-    }
-    bool ok = false;
-    const double valeur = nettoye.toDouble(&ok);
-    return ok ? std::optional<double>(valeur) : std::nullopt;
+    return DisplayFormats::lireNombre(texte);
+}
+
+void AmountField::setValeur(double valeur) {
+    setText(DisplayFormats::saisie(valeur));
 }
 
 void AmountField::setSuffixe(const QString& suffixe) {

@@ -15,10 +15,12 @@ class AmountField : public TextField {
 public:
     explicit AmountField(QWidget* parent = nullptr);
 
-    // Trimmed, every blank removed, every comma made a point; none when the text is empty
-    // or does not read as one decimal number ("1,5,0").
+    // As `DisplayFormats::lireNombre` reads it: blanks are thousands, a comma or a point the
+    // decimal mark; none when the text is empty or is not one number ("1,5,0").
     static std::optional<double> lire(const QString& texte);
     std::optional<double> montant() const { return lire(text()); }
+    // Shows `valeur` in the form the field reads back ("12 000", "2,5").
+    void setValeur(double valeur);
 
     void setSuffixe(const QString& suffixe);
     QString suffixe() const;

@@ -3,6 +3,7 @@
 #include "ui/feedback/circular_progress.h"
 #include "ui/forms/form_style.h"
 
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QStyleOptionFocusRect>
@@ -102,6 +103,20 @@ QSize ZelvanButton::sizeHint() const {
 QSize ZelvanButton::minimumSizeHint() const {
     const QSize s = sizeHint();
     return QSize(qMin(s.width(), 120), s.height());
+}
+
+void ZelvanButton::keyPressEvent(QKeyEvent* event) {
+    // Enter presses the focused button as Space does, on a page as in a dialog; a plain
+    // push button outside a dialog would let it go by.
+    const bool entree = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (entree && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && !event->isAutoRepeat()) {
+        event->accept();
+        if (isEnabled()) {
+            click();
+        }
+        return;
+    }
+    QPushButton::keyPressEvent(event);
 }
 
 void ZelvanButton::enterEvent(QEnterEvent* e) {

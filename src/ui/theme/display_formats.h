@@ -2,13 +2,36 @@
 
 #include <QDateTime>
 #include <QString>
+#include <optional>
 
 namespace zelvan {
 
-// How the sale and register pages write amounts, quantities and dates. Every amount writer
-// rounds halves away from zero; none adds a currency, the page appends its own.
+// How the pages write amounts, quantities and dates. Every amount writer rounds halves away
+// from zero.
+//
+// What a person reads goes through `montant`, `quantite` and `pourcentage`: digits grouped
+// by three with a space, no trailing zero after the decimal mark, and the mark of the active
+// language (a comma in French, a point in English). Printed documents and exported files
+// keep their own forms and do not use them.
 class DisplayFormats {
 public:
+    // Rounded to one decimal, shown only when it is not zero, then one space and the
+    // currency label: "10 000 FCFA", "2 500,5 FCFA" ("2 500.5 FCFA" in English). An empty
+    // label gives the bare figure.
+    static QString montant(double montant, const QString& devise = QStringLiteral("FCFA"));
+    // At most two decimals, without their trailing zeros: "24", "2,5", "0,25", "1 250".
+    static QString quantite(double valeur);
+    // A value already in percent (25.0 is 25 %), with at most one decimal: "25 %", "12,5 %"
+    // ("12.5%" in English).
+    static QString pourcentage(double valeur);
+    // A figure as an editable field shows it: `quantite`'s form, for prices as for counts.
+    static QString saisie(double valeur) { return quantite(valeur); }
+    // What a person typed in a price or quantity field: blanks between the digits are
+    // thousands ("12 000"), a comma or a point is the decimal mark ("2,5", "2.5"); nothing
+    // when the text is empty or is not one number ("1,5,0", "12a").
+    static std::optional<double> lireNombre(const QString& texte);
+
+    // None of the writers below adds a currency, the page appends its own.
     // The absolute value rounded to a whole number, digits grouped by three with a space,
     // "-" in front when the value is below zero before rounding (-0.4 gives "-0").
     static QString montantGroupe(double montant);
