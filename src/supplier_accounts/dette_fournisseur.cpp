@@ -1,36 +1,120 @@
 #include "supplier_accounts/dette_fournisseur.h"
 
+#include "core/database_executor.h"
 #include "core/date_iso.h"
 #include "core/valeur_ligne.h"
+#include "core/zelvan_exception.h"
+
+#include <QStringList>
 
 namespace zelvan {
 
-DetteFournisseur DetteFournisseur::fromMap(const QVariantMap& ligne) {
+namespace {
+
+// The columns in the order `lire` reads them.
+constexpr const char* kColonnesDette[] = {"id",
+                                          "reference",
+                                          "achatGroupeId",
+                                          "fournisseurId",
+                                          "fournisseurNom",
+                                          "achatReference",
+                                          "montantInitial",
+                                          "montantPaye",
+                                          "resteDu",
+                                          "statut",
+                                          "dateCreation",
+                                          "dateEcheance",
+                                          "dateDernierPaiement",
+                                          "observation",
+                                          "utilisateurId",
+                                          "utilisateurNom",
+                                          "dateAnnulation",
+                                          "motifAnnulation",
+                                          "utilisateurAnnulation",
+                                          "entrepriseId",
+                                          "etablissementId",
+                                          "createdAt",
+                                          "updatedAt"};
+
+// One reading of the record for both a map and a stepped row: `valeur(i)` is the value of
+// column `kColonnesDette[i]`, an invalid one when the map lacks the key.
+template <typename Valeur> DetteFournisseur lireDette(const Valeur& valeur) {
+    const auto colonne = [](int i) { return QString::fromLatin1(kColonnesDette[i]); };
+    const auto requis = [&](int i) {
+        const auto v = ValeurLigne::entierDe(valeur(i));
+        if (!v)
+            throw ArgumentError(QStringLiteral("Valeur entière manquante : %1").arg(colonne(i)));
+        return *v;
+    };
+    const auto decimal = [&](int i) {
+        const QVariant v = valeur(i);
+        bool ok = false;
+        const double d = v.isNull() ? 0.0 : v.toDouble(&ok);
+        return ok ? d : 0.0;
+    };
+    const auto date = [&](int i) -> std::optional<QDateTime> {
+        const QVariant v = valeur(i);
+        if (v.isNull())
+            return std::nullopt;
+        if (v.typeId() == QMetaType::QDateTime)
+            return v.toDateTime();
+        const QString texte = v.toString();
+        return texte.isEmpty() ? std::nullopt : DateIso::lire(texte);
+    };
+    const auto dateRequise = [&](int i) {
+        const auto d = date(i);
+        if (!d)
+            throw ArgumentError(QStringLiteral("Date manquante ou illisible : %1").arg(colonne(i)));
+        return *d;
+    };
+    const auto texte = [&](int i, const QString& defaut = {}) {
+        return ValeurLigne::texteDe(valeur(i), defaut);
+    };
     DetteFournisseur d;
-    d.id = ValeurLigne::entierOptionnel(ligne, QStringLiteral("id"));
-    d.reference = ValeurLigne::texte(ligne, QStringLiteral("reference"));
-    d.achatGroupeId = ValeurLigne::entierRequis(ligne, QStringLiteral("achatGroupeId"));
-    d.fournisseurId = ValeurLigne::entierOptionnel(ligne, QStringLiteral("fournisseurId"));
-    d.fournisseurNom = ValeurLigne::texte(ligne, QStringLiteral("fournisseurNom"));
-    d.achatReference = ValeurLigne::texte(ligne, QStringLiteral("achatReference"));
-    d.montantInitial = ValeurLigne::decimal(ligne, QStringLiteral("montantInitial"));
-    d.montantPaye = ValeurLigne::decimal(ligne, QStringLiteral("montantPaye"));
-    d.resteDu = ValeurLigne::decimal(ligne, QStringLiteral("resteDu"));
-    d.statut = ValeurLigne::texte(ligne, QStringLiteral("statut"), statutOuverte);
-    d.dateCreation = ValeurLigne::dateRequise(ligne, QStringLiteral("dateCreation"));
-    d.dateEcheance = ValeurLigne::dateOptionnelle(ligne, QStringLiteral("dateEcheance"));
-    d.dateDernierPaiement = ValeurLigne::dateOptionnelle(ligne, QStringLiteral("dateDernierPaiement"));
-    d.observation = ValeurLigne::texte(ligne, QStringLiteral("observation"));
-    d.utilisateurId = ValeurLigne::entierOptionnel(ligne, QStringLiteral("utilisateurId"));
-    d.utilisateurNom = ValeurLigne::texte(ligne, QStringLiteral("utilisateurNom"));
-    d.dateAnnulation = ValeurLigne::dateOptionnelle(ligne, QStringLiteral("dateAnnulation"));
-    d.motifAnnulation = ValeurLigne::texte(ligne, QStringLiteral("motifAnnulation"));
-    d.utilisateurAnnulation = ValeurLigne::texte(ligne, QStringLiteral("utilisateurAnnulation"));
-    d.entrepriseId = ValeurLigne::entierRequis(ligne, QStringLiteral("entrepriseId"));
-    d.etablissementId = ValeurLigne::entierOptionnel(ligne, QStringLiteral("etablissementId"));
-    d.createdAt = ValeurLigne::dateRequise(ligne, QStringLiteral("createdAt"));
-    d.updatedAt = ValeurLigne::dateRequise(ligne, QStringLiteral("updatedAt"));
+    d.id = ValeurLigne::entierDe(valeur(0));
+    d.reference = texte(1);
+    d.achatGroupeId = requis(2);
+    d.fournisseurId = ValeurLigne::entierDe(valeur(3));
+    d.fournisseurNom = texte(4);
+    d.achatReference = texte(5);
+    d.montantInitial = decimal(6);
+    d.montantPaye = decimal(7);
+    d.resteDu = decimal(8);
+    d.statut = texte(9, DetteFournisseur::statutOuverte);
+    d.dateCreation = dateRequise(10);
+    d.dateEcheance = date(11);
+    d.dateDernierPaiement = date(12);
+    d.observation = texte(13);
+    d.utilisateurId = ValeurLigne::entierDe(valeur(14));
+    d.utilisateurNom = texte(15);
+    d.dateAnnulation = date(16);
+    d.motifAnnulation = texte(17);
+    d.utilisateurAnnulation = texte(18);
+    d.entrepriseId = requis(19);
+    d.etablissementId = ValeurLigne::entierDe(valeur(20));
+    d.createdAt = dateRequise(21);
+    d.updatedAt = dateRequise(22);
     return d;
+}
+
+} // namespace
+
+DetteFournisseur DetteFournisseur::fromMap(const QVariantMap& ligne) {
+    return lireDette([&ligne](int i) { return ligne.value(QLatin1String(kColonnesDette[i])); });
+}
+
+DetteFournisseur DetteFournisseur::fromRow(const SqlRowView& ligne) {
+    return lireDette([&ligne](int i) { return ligne.value(i); });
+}
+
+const QString& DetteFournisseur::colonnes() {
+    static const QString liste = [] {
+        QStringList noms;
+        for (const char* nom : kColonnesDette)
+            noms << QString::fromLatin1(nom);
+        return noms.join(QStringLiteral(", "));
+    }();
+    return liste;
 }
 
 DetteFournisseur DetteFournisseur::copyWith(const Changements& c) const {

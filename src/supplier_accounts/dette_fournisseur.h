@@ -7,6 +7,8 @@
 
 namespace zelvan {
 
+class SqlRowView;
+
 // What the shop still owes a supplier for one purchase record.
 struct DetteFournisseur {
     static inline const QString statutOuverte = QStringLiteral("OUVERTE");
@@ -61,6 +63,12 @@ struct DetteFournisseur {
     // Fails with an argument error when a required date is missing or unreadable, or an id
     // column holds no number.
     static DetteFournisseur fromMap(const QVariantMap& ligne);
+    // The same record read by position from a row of `colonnes()`, with the same rules: the
+    // debts page reads every debt of the shop, and a map per row would cost more than the
+    // query.
+    static DetteFournisseur fromRow(const SqlRowView& ligne);
+    // The columns `fromRow` reads, in its order, for a SELECT list.
+    static const QString& colonnes();
     // Every column but `id`; dates as ISO-8601 local text, an absent one as NULL.
     QVariantMap toMap() const;
 };

@@ -52,7 +52,8 @@ DetteFournisseurService::DetteFournisseurService(DatabaseHelper& databaseHelper,
 QList<DetteFournisseur> DetteFournisseurService::listerDettes(qint64 entrepriseId,
                                                               std::optional<qint64> etablissementId) {
     m_autorisations.exiger(QStringLiteral("dettes_fournisseurs.voir"));
-    QString sql = QStringLiteral("SELECT * FROM dettes_fournisseurs WHERE entrepriseId = ? AND ");
+    QString sql = QStringLiteral("SELECT %1 FROM dettes_fournisseurs WHERE entrepriseId = ? AND ")
+                      .arg(DetteFournisseur::colonnes());
     QVariantList arguments{entrepriseId};
     if (etablissementId) {
         sql += QStringLiteral("etablissementId = ?");
@@ -63,8 +64,8 @@ QList<DetteFournisseur> DetteFournisseurService::listerDettes(qint64 entrepriseI
     sql += QStringLiteral(" ORDER BY dateCreation DESC, id DESC");
     auto db = m_databaseHelper.database();
     QList<DetteFournisseur> dettes;
-    for (const auto& ligne : db->rawQuery(sql, arguments))
-        dettes << DetteFournisseur::fromMap(ligne);
+    db->rawQueryEach(sql, arguments,
+                     [&dettes](const SqlRowView& ligne) { dettes << DetteFournisseur::fromRow(ligne); });
     return dettes;
 }
 

@@ -7,6 +7,8 @@
 
 namespace zelvan {
 
+class SqlRowView;
+
 // A settlement voucher: the document that pays part or all of one supplier debt, drafted,
 // edited while a draft, then validated once. On validation it keeps the debt's amounts
 // before and after it.
@@ -52,6 +54,11 @@ struct ReglementFournisseur {
     // a missing text is empty, a missing status a draft, a missing snapshot amount 0, and an
     // unreadable validation date none.
     static ReglementFournisseur fromMap(const QVariantMap& ligne);
+    // The same record read by position from a row of `colonnes()`, with the same rules: a
+    // search lists thousands of vouchers, and a map per row would cost more than the query.
+    static ReglementFournisseur fromRow(const SqlRowView& ligne);
+    // The columns `fromRow` reads, in its order, for a SELECT list.
+    static const QString& colonnes();
 };
 
 // A voucher with the reference of the debt it pays (empty when the debt has none).

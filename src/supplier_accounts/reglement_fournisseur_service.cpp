@@ -92,7 +92,8 @@ QList<ReglementFournisseur> ReglementFournisseurService::lister(const QString& r
     auto db = m_databaseHelper.database();
     const auto [entrepriseId, etablissementId] = m_contexte.exigerIdsAvecExecutor(*db);
     QString sql = QStringLiteral(
-        "SELECT * FROM reglements_fournisseurs WHERE entrepriseId = ? AND etablissementId = ?");
+                      "SELECT %1 FROM reglements_fournisseurs WHERE entrepriseId = ? AND etablissementId = ?")
+                      .arg(ReglementFournisseur::colonnes());
     QVariantList arguments{entrepriseId, etablissementId};
     const QString texte = recherche.trimmed();
     if (!texte.isEmpty()) {
@@ -104,8 +105,9 @@ QList<ReglementFournisseur> ReglementFournisseurService::lister(const QString& r
     }
     sql += QStringLiteral(" ORDER BY dateReglement DESC, id DESC");
     QList<ReglementFournisseur> reglements;
-    for (const auto& ligne : db->rawQuery(sql, arguments))
-        reglements << ReglementFournisseur::fromMap(ligne);
+    db->rawQueryEach(sql, arguments, [&reglements](const SqlRowView& ligne) {
+        reglements << ReglementFournisseur::fromRow(ligne);
+    });
     return reglements;
 }
 

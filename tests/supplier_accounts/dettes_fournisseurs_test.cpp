@@ -359,3 +359,34 @@ TEST_F(DettesFournisseursTest, ADirectPurchaseOnCreditOpensTheDebtOfItsTotal) {
 }
 
 } // namespace
+
+namespace {
+
+// The list reads its rows by position, the single reads through the map: both must give the
+// same record, and a broken row must fail the list as it fails the single read.
+TEST_F(DettesFournisseursTest, TheListReadsEveryColumnAsTheSingleReadDoes) {
+    const Bon b = bon(1000, 400);
+    horloge.avancer(1000);
+    regler(b.detteId, 100);
+    dettes.modifierEcheance(QDateTime(QDate(2025, 4, 2), QTime(0, 0), Qt::LocalTime), b.detteId, 1, 1,
+                            QString());
+    const QList<DetteFournisseur> liste = dettes.listerDettes(1, 1);
+    ASSERT_EQ(liste.size(), 1);
+    const DetteFournisseur seule = dette(b.detteId);
+    EXPECT_EQ(liste.at(0).id, seule.id);
+    EXPECT_EQ(liste.at(0).toMap(), seule.toMap());
+    EXPECT_TRUE(liste.at(0).dateEcheance.has_value());
+    EXPECT_TRUE(liste.at(0).dateDernierPaiement.has_value());
+    EXPECT_DOUBLE_EQ(liste.at(0).resteDu, 500);
+
+    db().execute(QStringLiteral("UPDATE dettes_fournisseurs SET createdAt = 'illisible' WHERE id = ?"),
+                 {b.detteId});
+    try {
+        dettes.listerDettes(1, 1);
+        ADD_FAILURE() << "a debt whose creation date cannot be read was listed";
+    } catch (const ArgumentError& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Date manquante ou illisible : createdAt"));
+    }
+}
+
+} // namespace

@@ -260,3 +260,59 @@ TEST_F(ReglementsFournisseursTest, DraftingRefusals) {
 }
 
 } // namespace
+
+namespace {
+
+// The search reads its rows by position, the voucher's own read through the map: a
+// validated voucher and a draft must come out of both alike.
+TEST_F(ReglementsFournisseursTest, TheListReadsEveryColumnAsTheSingleReadDoes) {
+    const Bon b = bon(10000);
+    const qint64 valide = brouillon(b.detteId, 300, QStringLiteral("ESPECES"), QStringLiteral("R-9"));
+    reglements.validerReglementDansTransaction(valide);
+    const qint64 brouillonId = brouillon(b.detteId, 20, QStringLiteral("CHEQUE"));
+    QMap<qint64, ReglementFournisseur> listes;
+    for (const ReglementFournisseur& r : reglements.lister())
+        listes.insert(*r.id, r);
+    ASSERT_EQ(listes.size(), 2);
+    for (const qint64 id : {valide, brouillonId}) {
+        SCOPED_TRACE(id);
+        const ReglementFournisseur a = listes.value(id);
+        const ReglementFournisseur e = reglement(id);
+        EXPECT_EQ(a.entrepriseId, e.entrepriseId);
+        EXPECT_EQ(a.etablissementId, e.etablissementId);
+        EXPECT_EQ(a.reference, e.reference);
+        EXPECT_EQ(a.fournisseurId, e.fournisseurId);
+        EXPECT_EQ(a.fournisseurNomHistorique, e.fournisseurNomHistorique);
+        EXPECT_EQ(a.detteFournisseurId, e.detteFournisseurId);
+        EXPECT_EQ(a.bonAchatFournisseurId, e.bonAchatFournisseurId);
+        EXPECT_EQ(a.bonAchatReference, e.bonAchatReference);
+        EXPECT_EQ(a.paiementDetteId, e.paiementDetteId);
+        EXPECT_EQ(a.dateReglement, e.dateReglement);
+        EXPECT_DOUBLE_EQ(a.montant, e.montant);
+        EXPECT_EQ(a.modePaiement, e.modePaiement);
+        EXPECT_EQ(a.caisseId, e.caisseId);
+        EXPECT_EQ(a.caisseNom, e.caisseNom);
+        EXPECT_EQ(a.referencePaiement, e.referencePaiement);
+        EXPECT_EQ(a.observations, e.observations);
+        EXPECT_EQ(a.statut, e.statut);
+        EXPECT_DOUBLE_EQ(a.montantInitialDette, e.montantInitialDette);
+        EXPECT_DOUBLE_EQ(a.montantPayeAvant, e.montantPayeAvant);
+        EXPECT_DOUBLE_EQ(a.montantPayeApres, e.montantPayeApres);
+        EXPECT_DOUBLE_EQ(a.resteAvant, e.resteAvant);
+        EXPECT_DOUBLE_EQ(a.resteApres, e.resteApres);
+        EXPECT_EQ(a.utilisateurCreationId, e.utilisateurCreationId);
+        EXPECT_EQ(a.utilisateurCreationNom, e.utilisateurCreationNom);
+        EXPECT_EQ(a.utilisateurValidationId, e.utilisateurValidationId);
+        EXPECT_EQ(a.utilisateurValidationNom, e.utilisateurValidationNom);
+        EXPECT_EQ(a.dateValidation, e.dateValidation);
+        EXPECT_EQ(a.createdAt, e.createdAt);
+        EXPECT_EQ(a.updatedAt, e.updatedAt);
+    }
+    EXPECT_EQ(listes.value(valide).statut, QStringLiteral("VALIDE"));
+    EXPECT_TRUE(listes.value(valide).paiementDetteId.has_value());
+    EXPECT_TRUE(listes.value(valide).dateValidation.has_value());
+    EXPECT_FALSE(listes.value(brouillonId).paiementDetteId.has_value());
+    EXPECT_FALSE(listes.value(brouillonId).caisseId.has_value());
+}
+
+} // namespace
