@@ -12,7 +12,10 @@
 #include <QDateTime>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <sqlite3.h>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace zelvan::mesure {
@@ -188,6 +191,7 @@ void BancDonnees::semer() {
     semerCreances(m_brut);
     semerDocumentsClients(m_brut);
     attribuerVentesAuxClients(m_brut);
+    semerComptesFournisseurs(m_brut);
     if (m_volumes.fondCaisse >= 0) {
         Instruction caisse(
             m_brut, "INSERT INTO caisses (dateOuverture, fondInitial, fondTheorique, statut, "
@@ -435,6 +439,152 @@ void BancDonnees::semerDocumentsClients(sqlite3* db) {
                 .entier(4, l)
                 .executer();
     }
+}
+
+void BancDonnees::semerComptesFournisseurs(sqlite3* db) {
+    const int dettes = m_volumes.dettesFournisseurs;
+    if (dettes <= 0)
+        return;
+    if (dettes > m_volumes.achats) {
+        std::fprintf(stderr, "bench fixture: %d supplier debts need as many purchases\n", dettes);
+        std::exit(3);
+    }
+    // Half the names hold "ch", so that a search keeps about half the vouchers.
+    Instruction fournisseur(db,
+                            "INSERT INTO fournisseurs (nom, telephone, dateCreation, syncId, entrepriseId, "
+                            "etablissementId) VALUES (?, ?, '2023-01-01T08:00:00.000', ?, ?, ?)");
+    std::vector<std::pair<qint64, std::string>> fournisseurs;
+    for (int f = 0; f < qMax(1, m_volumes.fournisseurs); ++f) {
+        const std::string nom = (f % 2 == 0 ? "Marché central " : "Grossiste Diop ") + std::to_string(f + 1);
+        fournisseurs.emplace_back(fournisseur.texte(1, nom)
+                                      .texte(2, "6" + std::to_string(70'000'000 + f))
+                                      .texte(3, "supplier-banc-" + std::to_string(f))
+                                      .entier(4, m_entrepriseId)
+                                      .entier(5, m_etablissementId)
+                                      .executer(),
+                                  nom);
+    }
+    Instruction achat(db, "UPDATE achats_groupes SET fournisseurId = ?, fournisseurNom = ?, modePaiement = "
+                          "'CREDIT', resteAPayer = ? WHERE id = ?");
+    Instruction dette(
+        db, "INSERT INTO dettes_fournisseurs (reference, achatGroupeId, fournisseurId, fournisseurNom, "
+            "achatReference, montantInitial, montantPaye, resteDu, statut, dateCreation, dateEcheance, "
+            "dateDernierPaiement, utilisateurId, utilisateurNom, entrepriseId, etablissementId, createdAt, "
+            "updatedAt) VALUES (?, ?, ?, ?, ?, 100000, ?, ?, 'PARTIELLE', ?, ?, ?, 1, 'Caissier du banc', ?, "
+            "?, ?, ?)");
+    Instruction bon(
+        db, "INSERT INTO bons_achat_fournisseurs (entrepriseId, etablissementId, reference, fournisseurId, "
+            "fournisseurNomHistorique, dateAchat, statutDocumentaire, etatReglement, typeOrigine, sousTotal, "
+            "total, montantPaye, montantRestant, modePaiement, achatGroupeId, detteFournisseurId, "
+            "utilisateurCreationId, utilisateurCreationNom, dateValidation, createdAt, updatedAt) VALUES (?, "
+            "?, ?, ?, ?, ?, 'VALIDE', 'PARTIELLEMENT_PAYE', 'DIRECT', 100000, 100000, ?, ?, 'CREDIT', ?, ?, "
+            "1, 'Caissier du banc', ?, ?, ?)");
+    Instruction paiement(
+        db,
+        "INSERT INTO paiements_dettes_fournisseurs (reference, detteFournisseurId, montant, datePaiement, "
+        "modePaiement, utilisateurId, utilisateurNom, entrepriseId, etablissementId, createdAt) VALUES (?, "
+        "?, 1000, ?, 'ESPECES', 1, 'Caissier du banc', ?, ?, ?)");
+    Instruction reglement(
+        db, "INSERT INTO reglements_fournisseurs (entrepriseId, etablissementId, reference, fournisseurId, "
+            "fournisseurNomHistorique, detteFournisseurId, bonAchatFournisseurId, bonAchatReference, "
+            "paiementDetteId, dateReglement, montant, modePaiement, referencePaiement, statut, "
+            "montantInitialDette, utilisateurCreationId, utilisateurCreationNom, dateValidation, createdAt, "
+            "updatedAt) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 1000, 'ESPECES', ?, ?, 100000, 1, 'Caissier du "
+            "banc', ?, ?, ?)");
+    sqlite3_stmt* premier = nullptr;
+    sqlite3_prepare_v2(db, "SELECT MIN(id) FROM achats_groupes", -1, &premier, nullptr);
+    sqlite3_step(premier);
+    const qint64 premierAchat = sqlite3_column_int64(premier, 0);
+    sqlite3_finalize(premier);
+
+    int reglements = 0;
+    struct Brouillon {
+        qint64 dette, bon, fournisseur;
+        std::string nom, bonReference;
+    };
+    std::vector<Brouillon> pourBrouillons;
+    const auto ajouterReglement = [&](const Brouillon& b, std::optional<qint64> paiementId,
+                                      const std::string& date) {
+        const std::string reference =
+            "REG-F-" + date.substr(0, 4) + "-" +
+            QStringLiteral("%1").arg(reglements + 1, 6, 10, QLatin1Char('0')).toStdString();
+        reglement.entier(1, m_entrepriseId)
+            .entier(2, m_etablissementId)
+            .texte(3, reference)
+            .entier(4, b.fournisseur)
+            .texte(5, b.nom)
+            .entier(6, b.dette)
+            .entier(7, b.bon)
+            .texte(8, b.bonReference);
+        if (paiementId)
+            reglement.entier(9, *paiementId);
+        else
+            reglement.nul(9);
+        reglement.texte(10, date).texte(11, paiementId ? "VIR-" + std::to_string(reglements) : std::string());
+        reglement.texte(12, paiementId ? "VALIDE" : "BROUILLON");
+        if (paiementId)
+            reglement.texte(13, date);
+        else
+            reglement.nul(13);
+        reglement.texte(14, date).texte(15, date).executer();
+        ++reglements;
+    };
+    for (int d = 0; d < dettes; ++d) {
+        const auto& [fournisseurId, nom] = fournisseurs[static_cast<size_t>(d) % fournisseurs.size()];
+        const qint64 achatId = premierAchat + d;
+        const int paiements = 1 + d % 3;
+        const double paye = 1000.0 * paiements;
+        const std::string date = dateSemee(d * 4);
+        const std::string numero = std::to_string(1'700'000'000'000'000LL + d);
+        achat.entier(1, fournisseurId).texte(2, nom).reel(3, 100000).entier(4, achatId).executer();
+        dette.texte(1, "DET-" + numero).entier(2, achatId).entier(3, fournisseurId).texte(4, nom);
+        dette.texte(5, "ACH-" + std::to_string(1'600'000'000'000'000LL + d))
+            .reel(6, paye)
+            .reel(7, 100000 - paye);
+        dette.texte(8, date);
+        if (d % 3 == 0)
+            dette.texte(9, "2024-06-01T00:00:00.000000");
+        else if (d % 3 == 1)
+            dette.texte(9, "2031-06-01T00:00:00.000000");
+        else
+            dette.nul(9);
+        const qint64 detteId = dette.texte(10, date)
+                                   .entier(11, m_entrepriseId)
+                                   .entier(12, m_etablissementId)
+                                   .texte(13, date)
+                                   .texte(14, date)
+                                   .executer();
+        const std::string bonReference = "BAF-" + numero;
+        const qint64 bonId = bon.entier(1, m_entrepriseId)
+                                 .entier(2, m_etablissementId)
+                                 .texte(3, bonReference)
+                                 .entier(4, fournisseurId)
+                                 .texte(5, nom)
+                                 .texte(6, date)
+                                 .reel(7, paye)
+                                 .reel(8, 100000 - paye)
+                                 .entier(9, achatId)
+                                 .entier(10, detteId)
+                                 .texte(11, date)
+                                 .texte(12, date)
+                                 .texte(13, date)
+                                 .executer();
+        const Brouillon b{detteId, bonId, fournisseurId, nom, bonReference};
+        for (int k = 0; k < paiements; ++k) {
+            const qint64 paiementId = paiement.texte(1, "PDF-" + numero + "-" + std::to_string(k))
+                                          .entier(2, detteId)
+                                          .texte(3, date)
+                                          .entier(4, m_entrepriseId)
+                                          .entier(5, m_etablissementId)
+                                          .texte(6, date)
+                                          .executer();
+            if (reglements < m_volumes.reglementsFournisseurs)
+                ajouterReglement(b, paiementId, date);
+        }
+        pourBrouillons.push_back(b);
+    }
+    for (size_t k = 0; reglements < m_volumes.reglementsFournisseurs; ++k)
+        ajouterReglement(pourBrouillons[k % pourBrouillons.size()], std::nullopt, dateSemee(dettes * 4 + k));
 }
 
 void BancDonnees::semerCreances(sqlite3* db) {

@@ -49,6 +49,14 @@ struct Volumes {
     // `lignesParDocument` lines and naming the customers in turn. Needs customers.
     int documentsClients = 0;
     int lignesParDocument = 5;
+    // Supplier debts, each on a seeded purchase of its own (the first ones: needs as many
+    // purchases), of `fournisseurs` suppliers in turn, with its validated bill and one to
+    // three payments of 1 000; one debt in three is past due, one in three due later.
+    int dettesFournisseurs = 0;
+    int fournisseurs = 20;
+    // Settlement vouchers of those debts: one validated voucher per seeded payment, then
+    // drafts for the rest. Needs debts.
+    int reglementsFournisseurs = 0;
     // "local", "hybride" or "online": the synchronisation mode of the context.
     QString modeSynchronisation = QStringLiteral("local");
 };
@@ -92,6 +100,7 @@ private:
     void semerMouvements(sqlite3* db);
     void semerCreances(sqlite3* db);
     void semerDocumentsClients(sqlite3* db);
+    void semerComptesFournisseurs(sqlite3* db);
     void attribuerVentesAuxClients(sqlite3* db);
 
     Volumes m_volumes;
