@@ -173,6 +173,13 @@ const QList<SchemaProjectSteps::Etape>& SchemaProjectSteps::etapes() {
          [](DatabaseExecutor& db) {
              SchemaCreation::creerIndex(db, QStringLiteral("idx_ventes_groupes_client"));
          }},
+        // The stock value of a context: the financial dashboard reads it for any range, one
+        // day as three years, which without it read every product row of the file.
+        {QStringLiteral("index de la valeur du stock"),
+         [](DatabaseExecutor& db) { return indexAFaire(db, QStringLiteral("idx_produits_valeur_stock")); },
+         [](DatabaseExecutor& db) {
+             SchemaCreation::creerIndex(db, QStringLiteral("idx_produits_valeur_stock"));
+         }},
         {QStringLiteral("noms d’utilisateur dans leur forme comparée"),
          [](DatabaseExecutor& db) { return !nomsARenormaliser(db).isEmpty(); },
          [](DatabaseExecutor& db) {

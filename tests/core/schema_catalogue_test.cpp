@@ -21,6 +21,8 @@ struct IndexAttendu {
 
 const IndexAttendu indexAttendus[] = {
     {"idx_produits_context_sync_id", "produits", "entrepriseId,etablissementId,syncId", true, ""},
+    {"idx_produits_valeur_stock", "produits", "entrepriseId,etablissementId,actif,prixAchat,stockX2,stock",
+     false, ""},
     {"idx_achats_groupes_fournisseur_id", "achats_groupes", "fournisseurId", false, ""},
     {"idx_achats_groupes_contexte_date", "achats_groupes", "entrepriseId,etablissementId,dateAchat,id", false,
      ""},
@@ -263,7 +265,7 @@ TEST_F(DatabaseTest, EveryDocumentedIndexExistsWithItsColumnsUniquenessAndCondit
         EXPECT_EQ(r.partiel, *attendu.condition != '\0');
         EXPECT_EQ(conditionDe(db, nom), QString::fromUtf8(attendu.condition));
     }
-    EXPECT_EQ(nombre, 142);
+    EXPECT_EQ(nombre, 143);
     // No named index beyond the documented ones.
     const auto total = db.scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' "
                                                 "AND name NOT LIKE 'sqlite_autoindex_%'"));

@@ -113,5 +113,26 @@ TEST_F(PlansFinanceTest, NoStatementReadsTheDatedTablesWholeOrByContextAlone) {
     EXPECT_EQ(lectures.value(QStringLiteral("pertes_stock")), 2);
 }
 
+// The stock value is a figure of every synthesis, one day's as three years': it is read from
+// its covering index, never from the product rows.
+TEST_F(PlansFinanceTest, TheStockValueIsReadFromItsIndexAlone) {
+    const auto instructions =
+        relever([&] { tableau().recupererSynthese(jour(2025, 3, 15), jour(2025, 3, 15)); });
+    int lectures = 0;
+    for (const auto& texte : instructions) {
+        const QString sql = QString::fromStdString(texte);
+        if (!sql.contains(QStringLiteral("FROM produits")))
+            continue;
+        SCOPED_TRACE(texte);
+        ++lectures;
+        QString plan;
+        for (const auto& ligne : db().rawQuery(QStringLiteral("EXPLAIN QUERY PLAN ") + sql))
+            plan += ligne.value(QStringLiteral("detail")).toString() + QLatin1Char('\n');
+        EXPECT_TRUE(plan.contains(QStringLiteral("USING COVERING INDEX idx_produits_valeur_stock")))
+            << plan.toStdString();
+    }
+    EXPECT_EQ(lectures, 1);
+}
+
 } // namespace
 } // namespace zelvan::test

@@ -33,7 +33,11 @@ QList<TableSchema> catalogueTables() {
             integer("stockX2").verifie("stockX2 IS NULL OR stockX2 >= 0").ajouteeA(43)),
         .index = {
             // Made by step 37 with the synchronisation tables.
-            indexUnique("idx_produits_context_sync_id", {"entrepriseId", "etablissementId", "syncId"})}};
+            indexUnique("idx_produits_context_sync_id", {"entrepriseId", "etablissementId", "syncId"}),
+            // The stock value sums stock times purchase price over a context's active
+            // products: read from this index alone, it leaves the wide product rows unread.
+            indexSimple("idx_produits_valeur_stock", {
+                "entrepriseId", "etablissementId", "actif", "prixAchat", "stockX2", "stock"})}};
     t << TableSchema{
         .nom = "codes_produits", .etape = 34, .version = 33, .sousSysteme = 4,
         .colonnes = colonnes(
