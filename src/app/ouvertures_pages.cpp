@@ -56,8 +56,11 @@ QWidget* creerAccueil(PageServices& s) {
             return reprise.rapporter(francais);
         },
         [accueil](const QStringList& phrases) {
+            // Told once (the journal entry is gone once read): the bar stays until closed.
             if (!phrases.isEmpty())
-                MessageBar::show(accueil, phrases.join(QLatin1Char(' ')), MessageBar::Kind::Warning);
+                MessageBar::showUntilClosed(accueil, phrases.join(QLatin1Char(' ')),
+                                            MessageBar::Kind::Warning,
+                                            Page::selon(QStringLiteral("Fermer"), QStringLiteral("Close")));
         },
         [](std::exception_ptr) {});
     return accueil;

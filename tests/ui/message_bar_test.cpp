@@ -210,3 +210,32 @@ TEST_F(MessageBarTest, ActionIsReachedAndRunFromTheKeyboard) {
     EXPECT_EQ(ouvertures, 1);
     EXPECT_FALSE(bar->isVisible());
 }
+
+// A message shown until closed outlives the delay, also after its button had the focus; its
+// button closes it, and the next ordinary message has the delay again.
+TEST_F(MessageBarTest, AMessageShownUntilClosedStaysUntilItsButton) {
+    Window w;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w.window));
+    MessageBar::showUntilClosed(w.deepWidget,
+                                QStringLiteral("La vente en cours avant l’arrêt n’a pas été enregistrée."),
+                                MessageBar::Kind::Warning, QStringLiteral("Fermer"));
+    MessageBar* bar = MessageBar::of(&w.window, false);
+    ASSERT_NE(bar, nullptr);
+    QPushButton* bouton = bar->actionButton();
+    EXPECT_TRUE(bouton->isVisible());
+    EXPECT_EQ(bar->actionText(), QStringLiteral("Fermer"));
+    QTest::qWait(3 * MessageBar::displayDurationMs());
+    EXPECT_TRUE(bar->isVisible()) << "no delay closes it";
+
+    bouton->setFocus();
+    w.deepWidget->setFocus();
+    QTest::qWait(3 * MessageBar::displayDurationMs());
+    EXPECT_TRUE(bar->isVisible()) << "losing the focus starts no delay";
+
+    QTest::mouseClick(bouton, Qt::LeftButton);
+    EXPECT_FALSE(bar->isVisible());
+
+    MessageBar::show(w.deepWidget, QStringLiteral("Produit enregistré."));
+    EXPECT_TRUE(QTest::qWaitFor([bar] { return !bar->isVisible(); }, 2000))
+        << "an ordinary message has its delay";
+}

@@ -113,12 +113,22 @@ void MessageBar::showWithAction(QWidget* anyWidgetInTheWindow, const QString& me
     }
 }
 
+void MessageBar::showUntilClosed(QWidget* anyWidgetInTheWindow, const QString& message, Kind kind,
+                                 const QString& closeText) {
+    if (MessageBar* bar = of(anyWidgetInTheWindow)) {
+        bar->showMessage(message, kind, closeText, [] {});
+        bar->m_untilClosed = true;
+        bar->m_timer->stop();
+    }
+}
+
 void MessageBar::showMessage(const QString& message, Kind kind) {
     showMessage(message, kind, {}, {});
 }
 
 void MessageBar::showMessage(const QString& message, Kind kind, const QString& actionText,
                              std::function<void()> action) {
+    m_untilClosed = false;
     const bool withAction = !actionText.isEmpty() && action;
     m_callback = withAction ? std::move(action) : std::function<void()>();
     m_action->setText(withAction ? actionText : QString());
@@ -182,7 +192,7 @@ bool MessageBar::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_action) {
         if (event->type() == QEvent::FocusIn) {
             m_timer->stop();
-        } else if (event->type() == QEvent::FocusOut && isVisible()) {
+        } else if (event->type() == QEvent::FocusOut && isVisible() && !m_untilClosed) {
             m_timer->start(displayDurationMs());
         }
     }

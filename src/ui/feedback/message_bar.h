@@ -28,6 +28,11 @@ public:
     // runs `action` and closes the bar. A bar keeps its action only for its own message.
     static void showWithAction(QWidget* anyWidgetInTheWindow, const QString& message, Kind kind,
                                const QString& actionText, std::function<void()> action);
+    // The same bar with a button that closes it, staying until that button or another
+    // message: for news the user must not miss, such as what became of a sale that a crash
+    // interrupted, told once at the start while the window may still be appearing.
+    static void showUntilClosed(QWidget* anyWidgetInTheWindow, const QString& message, Kind kind,
+                                const QString& closeText);
     // Shows a failure as an error: `prefix` (may be empty) followed by the failure's user
     // sentence, never SQLite's or a library's own text.
     static void showFailure(QWidget* anyWidgetInTheWindow, const QString& prefix,
@@ -69,6 +74,8 @@ private:
     std::function<void()> m_callback;
     QTimer* m_timer;
     Kind m_kind = Kind::Info;
+    // No delay: the message stays until closed or replaced.
+    bool m_untilClosed = false;
 };
 
 } // namespace zelvan
