@@ -40,11 +40,11 @@
 #include "supplier_accounts/services_fournisseurs.h"
 #include "support/session_de_test.h"
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QTextStream>
 #include <functional>
 #include <map>
@@ -338,7 +338,8 @@ private:
 } // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication application(argc, argv);
+    // The receipt's PDF is drawn with the bundled fonts, which need a GUI application.
+    QGuiApplication application(argc, argv);
     const QStringList arguments = application.arguments().mid(1);
     if (arguments.size() < 2 || QFileInfo(arguments.first()).fileName() != DatabaseHelper::nomFichier()) {
         QTextStream(stderr) << "usage: scenarios_fournisseurs <dossier>/" << DatabaseHelper::nomFichier()
