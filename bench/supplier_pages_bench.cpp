@@ -89,7 +89,8 @@ void BM_PageDettes(benchmark::State& state) {
         auto* page = new DettesFournisseursPage(servicesPagesFournisseurs(b.donnees.services().pages()));
         b.navigateur->push(page);
         while (page->chargementsTermines() == 0)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+            // Spinning: the page's answer is handled the moment the worker posts it.
+            QCoreApplication::processEvents();
         if (page->modele()->rowCount() != kDettes) {
             state.SkipWithError("cartes manquantes");
             break;
