@@ -261,8 +261,10 @@ TEST_F(PagesFournisseursTest, PayButtonsFollowTheRightAndTheDebtStatus) {
 }
 
 TEST_F(PagesFournisseursTest, TheDueDatePickerSavesTheDayAndTheListShowsItOverdue) {
-    const qint64 id = bon(100000, 40000);
+    const qint64 id = bon(100000, 0);
     auto* detail = ouvrirEtAttendre(new DetailDetteFournisseurPage(pages(), dette(id)));
+    EXPECT_TRUE(detail->paiements().isEmpty());
+    EXPECT_NE(detail->findChild<QWidget*>(QStringLiteral("supplier-debt-no-payment")), nullptr);
     EXPECT_EQ(detail->findChild<QLabel*>(QStringLiteral("supplier-debt-identity-3"))->text(),
               QStringLiteral("Non renseignée"));
     test::capturer(detail, QStringLiteral("dette-detail"));
