@@ -1,14 +1,15 @@
 // The longest wait of the window's thread while a page loads a large table: a repeating 1 ms
 // timer on the UI event loop measures how late it fires while the checkout loads 100 000
-// products, the register history 10 000 sessions and the stock journal opens on 1 000 000
-// movements, each page pushed on a navigator in a shown window, until it shows its rows
-// (and 100 ms after, for their painting). The same timer on an idle loop is the baseline.
-// Each figure is the longest lateness in milliseconds over one 16 ms frame: at or under 1,
-// the window never misses a frame.
+// products, the register history 10 000 sessions, the stock journal opens on 1 000 000
+// movements and the supplier debt list loads 10 000 debts, each page pushed on a navigator in
+// a shown window, until it shows its rows (and 100 ms after, for their painting). The same timer on an idle
+// loop is the baseline. Each figure is the longest lateness in milliseconds over one 16 ms frame: at or under
+// 1, the window never misses a frame.
 #include "app/application_services.h"
 #include "banc.h"
 #include "cash/services_caisse.h"
 #include "cash/ui/historique_caisses_page.h"
+#include "core/database_connection.h"
 #include "platform/fuseau_horaire_processus.h"
 #include "platform/images_produits.h"
 #include "sales/ui/ajouter_vente_page.h"
@@ -16,6 +17,9 @@
 #include "stock/services_stock.h"
 #include "stock/ui/mouvements_stock_modele.h"
 #include "stock/ui/mouvements_stock_page.h"
+#include "supplier_accounts/ui/dettes_fournisseurs_modele.h"
+#include "supplier_accounts/ui/dettes_fournisseurs_page.h"
+#include "supplier_accounts/ui/supplier_accounts_entries.h"
 #include "ui/navigator.h"
 
 #include "banc_donnees.h"
@@ -41,6 +45,7 @@ namespace {
 constexpr int kProduitsUiStall = 100'000;
 constexpr int kSessions = 10'000;
 constexpr int kMouvementsUiStall = 1'000'000;
+constexpr int kDettesUiStall = 10'000;
 constexpr int kPeriodeMs = 1;
 // Long enough for a page that still reads on the window's thread.
 constexpr int kDelaiMaxMs = 600'000;
@@ -54,9 +59,26 @@ BancDonnees& bancUiStall() {
         v.produits = kProduitsUiStall;
         v.sessionsCaisseCloturees = kSessions;
         v.mouvementsStock = kMouvementsUiStall;
+        v.achats = kDettesUiStall;
         g_banc = std::make_unique<BancDonnees>(v);
         g_banc->connecter({QStringLiteral("produits.voir"), QStringLiteral("ventes.creer"),
-                           QStringLiteral("mouvements.voir")});
+                           QStringLiteral("mouvements.voir"), QStringLiteral("dettes_fournisseurs.voir")});
+        // One supplier debt per seeded purchase, a tenth due long ago (the load marks them).
+        DatabaseConnection& db = g_banc->db();
+        const QVariant fournisseur = db.rawInsert(
+            QStringLiteral(
+                "INSERT INTO fournisseurs (nom, dateCreation, entrepriseId, etablissementId) VALUES "
+                "('Grossiste Central', '2025-01-02T09:00:00.000', ?, ?)"),
+            {g_banc->entrepriseId(), g_banc->etablissementId()});
+        db.execute(
+            QStringLiteral("INSERT INTO dettes_fournisseurs (reference, achatGroupeId, fournisseurId, "
+                           "fournisseurNom, achatReference, montantInitial, montantPaye, resteDu, statut, "
+                           "dateCreation, dateEcheance, entrepriseId, etablissementId, createdAt, "
+                           "updatedAt) SELECT 'DET-' || id, id, ?, 'Fournisseur ' || (id % 97), 'ACH-' "
+                           "|| id, 1000, 0, 1000, 'OUVERTE', dateAchat, CASE WHEN id % 10 = 0 THEN "
+                           "'2020-01-01T00:00:00.000' END, ?, ?, dateAchat, dateAchat FROM "
+                           "achats_groupes ORDER BY id LIMIT ?"),
+            {fournisseur, g_banc->entrepriseId(), g_banc->etablissementId(), kDettesUiStall});
     }
     return *g_banc;
 }
@@ -187,6 +209,21 @@ void BM_JournalStockOuverture(benchmark::State& state) {
     }
 }
 
+void BM_DettesFournisseursCharge(benchmark::State& state) {
+    BancDonnees& b = bancUiStall();
+    Fenetre f;
+    for (auto _ : state) {
+        rendre(
+            state,
+            mesurerUiStall(
+                f,
+                [&] { return new DettesFournisseursPage(servicesPagesFournisseurs(b.services().pages())); },
+                [](QWidget* p) {
+                    return static_cast<DettesFournisseursPage*>(p)->modele()->rowCount() == kDettesUiStall;
+                }));
+    }
+}
+
 BENCHMARK(BM_BoucleInactive)->UseManualTime()->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CaisseChargeProduits)
     ->UseManualTime()
@@ -199,6 +236,11 @@ BENCHMARK(BM_HistoriqueCaissesCharge)
     ->Repetitions(3)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_JournalStockOuverture)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DettesFournisseursCharge)
     ->UseManualTime()
     ->Iterations(1)
     ->Repetitions(3)
@@ -222,6 +264,7 @@ ZELVAN_BANC_PRINCIPAL(ui_stall_bench) {
     releve.ratioSecondes("ui_stall_checkout_load", "BM_CaisseChargeProduits", 0.016, "1");
     releve.ratioSecondes("ui_stall_register_history_load", "BM_HistoriqueCaissesCharge", 0.016, "1");
     releve.ratioSecondes("ui_stall_stock_journal_open", "BM_JournalStockOuverture", 0.016, "1");
+    releve.ratioSecondes("ui_stall_debt_list_load", "BM_DettesFournisseursCharge", 0.016, "1");
     benchmark::Shutdown();
     return 0;
 }

@@ -41,6 +41,7 @@
 #include "security/security_context_service.h"
 #include "security/services_securite.h"
 #include "stock/services_stock.h"
+#include "supplier_accounts/services_documents_fournisseurs.h"
 #include "supplier_accounts/services_fournisseurs.h"
 #include "sync/sync_aggregate_journal.h"
 #include "sync/synchronisation_outbox_service.h"
@@ -135,6 +136,9 @@ ApplicationServices::ApplicationServices(Options options)
         socle, *m_achats,
         ServicesDocumentsAchat::Voisins{*m_core, *m_caisse, *m_fournisseurs, *m_impression,
                                         *m_imprimanteDocuments, *m_partageDocuments});
+    m_documentsFournisseurs = std::make_unique<ServicesDocumentsFournisseurs>(
+        socle, *m_impression, *m_fournisseurs,
+        ServicesDocumentsFournisseurs::Machine{*m_imprimanteDocuments, *m_partageDocuments});
     // The labels read a goods receipt through its own service, built just above.
     BonReceptionFournisseurService* receptions = &m_documentsAchat->receptions();
     m_etiquettes = std::make_unique<ServicesEtiquettes>(
@@ -178,7 +182,8 @@ ApplicationServices::ApplicationServices(Options options)
                                    .etiquettes = *m_etiquettes,
                                    .paiements = *m_paiements,
                                    .modules = options.modules,
-                                   .documentsClients = m_clients->documents()});
+                                   .documentsClients = m_clients->documents(),
+                                   .documentsFournisseurs = *m_documentsFournisseurs});
     LangueActive::installer(&m_core->reglages().languageNotifier());
     // Last: a root whose building failed leaves nothing installed behind it.
     m_workerPrecedent = WorkerApplication::installer(&m_workerMetier);

@@ -36,6 +36,7 @@ class ServicesDocumentsVente;
 class ServicesEtiquettes;
 class ServicesFinance;
 class ServicesFournisseurs;
+class ServicesDocumentsFournisseurs;
 class ServicesImpression;
 class ServicesInventaire;
 class ServicesMaintenance;
@@ -117,6 +118,7 @@ public:
     ServicesFinance& finance() { return *m_finance; }
     ServicesRapports& rapports() { return *m_rapports; }
     ServicesFournisseurs& fournisseurs() { return *m_fournisseurs; }
+    ServicesDocumentsFournisseurs& documentsFournisseurs() { return *m_documentsFournisseurs; }
     ServicesAssistant& assistant() { return *m_assistant; }
     ServicesDashboard& dashboard() { return *m_dashboard; }
     ServicesImpression& impression() { return *m_impression; }
@@ -165,6 +167,7 @@ private:
     std::unique_ptr<ServicesFinance> m_finance;
     std::unique_ptr<ServicesRapports> m_rapports;
     std::unique_ptr<ServicesFournisseurs> m_fournisseurs;
+    std::unique_ptr<ServicesDocumentsFournisseurs> m_documentsFournisseurs;
     std::unique_ptr<ServicesAssistant> m_assistant;
     std::unique_ptr<ServicesDashboard> m_dashboard;
     std::unique_ptr<ServicesImpression> m_impression;

@@ -13,6 +13,7 @@
 #include "sales/ui/sales_entries.h"
 #include "security/ui/security_entries.h"
 #include "stock/ui/stock_entries.h"
+#include "supplier_accounts/ui/supplier_accounts_entries.h"
 #include "ui/module_entries.h"
 
 namespace zelvan {
@@ -27,7 +28,10 @@ void enregistrerEntreesModules(EntreesModules& modules) {
     enregistrerEntreesCatalogue(modules, [](PageServices& s) { return ouvertureEtiquettes(s); });
     enregistrerEntreesStock(modules);
     enregistrerEntreesAchats(modules, ouverturesAchats);
-    enregistrerEntreesDocumentsAchat(modules, [](PageServices& s) { return ouvertureEtiquettes(s); });
+    enregistrerEntreesDocumentsAchat(
+        modules, [](PageServices& s) { return ouvertureEtiquettes(s); },
+        [](PageServices& s) { return ouvertureReglementDette(s); });
+    enregistrerEntreesFournisseurs(modules);
     enregistrerEntreesImpression(modules);
     enregistrerEntreesPaiements(
         modules, [](PageServices& s) -> HistoriquePaiementsElectroniquesPage::OuvertureDocument {

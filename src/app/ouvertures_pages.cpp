@@ -24,6 +24,10 @@
 #include "security/services_securite.h"
 #include "stock/services_stock.h"
 #include "stock/ui/alertes_peremption_page.h"
+#include "supplier_accounts/services_fournisseurs.h"
+#include "supplier_accounts/ui/dettes_fournisseurs_page.h"
+#include "supplier_accounts/ui/paiement_dette_fournisseur_page.h"
+#include "supplier_accounts/ui/supplier_accounts_entries.h"
 #include "ui/background_task.h"
 #include "ui/feedback/message_bar.h"
 #include "ui/navigator.h"
@@ -76,7 +80,25 @@ DashboardPage::Ouvertures ouverturesAccueil(PageServices& s) {
         return new CreancesClientsPage(s.creances, s.clients.clients(), s.core.contexte(),
                                        s.securite.contexteSecurite());
     };
+    ouvertures.dettesFournisseurs = [&s]() -> QWidget* {
+        return new DettesFournisseursPage(servicesPagesFournisseurs(s));
+    };
     return ouvertures;
+}
+
+DetailBonAchatFournisseurPage::OuvertureReglement ouvertureReglementDette(PageServices& s) {
+    return [&s](QWidget* depuis, const DetteFournisseur& dette) {
+        Navigator* nav = Navigator::of(depuis);
+        if (!nav)
+            return;
+        QPointer<QWidget> page(depuis);
+        nav->push(new PaiementDetteFournisseurPage(s.fournisseurs.reglements(), dette, std::nullopt),
+                  [page](const QVariant& resultat) {
+                      if (auto* bon = qobject_cast<DetailBonAchatFournisseurPage*>(page.data());
+                          bon && resultat.toBool())
+                          bon->charger();
+                  });
+    };
 }
 
 // Each pushes its page on the checkout's navigator; without one (the checkout shown on its

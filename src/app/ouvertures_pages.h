@@ -3,6 +3,7 @@
 #include "catalogue/ouverture_etiquettes.h"
 #include "customers/ui/detail_client_page.h"
 #include "dashboard/ui/dashboard_page.h"
+#include "purchase_documents/ui/detail_bon_achat_fournisseur_page.h"
 #include "purchasing/ui/purchasing_entries.h"
 #include "sales/ui/ajouter_vente_page.h"
 #include "sales/ui/detail_vente_page.h"
@@ -36,5 +37,9 @@ DetailVentePage::OuvertureDocument ouvertureDocumentVente(PageServices& services
 
 // The sale detail a customer's history opens, with its document sheet.
 DetailClientPage::OuvrirVente ouvertureVenteClient(PageServices& services);
+
+// The settlement entry a purchase bill's "Régler" opens for the bill's debt; the bill is read
+// again when it closes with a saved draft.
+DetailBonAchatFournisseurPage::OuvertureReglement ouvertureReglementDette(PageServices& services);
 
 } // namespace zelvan

@@ -338,6 +338,15 @@ QByteArray PdfFlow::generer() {
     mise.setPeintre(&peintre);
     int courante = 0;
     auto cadre = [&](int numero) {
+        if (!m_filigrane.texte.isEmpty()) {
+            const double cote = m_format.taille.width();
+            const double h = mise.hauteur(m_filigrane, cote);
+            peintre.save();
+            peintre.translate(m_format.taille.width() / 2 * k, m_format.taille.height() / 2 * k);
+            peintre.rotate(-45);
+            mise.dessiner(m_filigrane, -cote / 2, -h / 2, cote);
+            peintre.restore();
+        }
         mise.dessinerColonne(m_entete, x, m_format.marges.top(), largeur);
         if (m_pied) {
             mise.dessinerColonne(m_pied(numero + 1, m_nombrePages), x, bas, largeur);

@@ -121,6 +121,9 @@ public:
     void setEntete(QList<BlocPdf> entete) { m_entete = std::move(entete); }
     // Built once per page with its number (from 1) and the page count.
     void setPied(Pied pied) { m_pied = std::move(pied); }
+    // A word drawn across the middle of every page, under the content, at 45 degrees (a
+    // draft that must never pass for the document itself); none when its text is empty.
+    void setFiligrane(TextePdf filigrane) { m_filigrane = std::move(filigrane); }
     void ajouter(BlocPdf bloc) { m_corps.append(std::move(bloc)); }
     void ajouter(const QList<BlocPdf>& blocs) { m_corps.append(blocs); }
 
@@ -140,6 +143,7 @@ private:
     QString m_auteur;
     QList<BlocPdf> m_entete;
     Pied m_pied;
+    TextePdf m_filigrane;
     QList<BlocPdf> m_corps;
     int m_nombrePages = 0;
 };

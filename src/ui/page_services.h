@@ -15,6 +15,7 @@ class ServicesCore;
 class ServicesDashboard;
 class ServicesDocumentsAchat;
 class ServicesDocumentsCaisse;
+class ServicesDocumentsFournisseurs;
 class ServicesDocumentsVente;
 class ServicesEtiquettes;
 class ServicesFinance;
@@ -71,6 +72,8 @@ struct PageServices {
     const EntreesModules* modules = nullptr;
     // The customer documents (the same service as `clients.documents()`).
     DocumentClientService& documentsClients;
+    // A settlement voucher's receipt: PDF, print, share and thermal ticket.
+    ServicesDocumentsFournisseurs& documentsFournisseurs;
 };
 
 } // namespace zelvan

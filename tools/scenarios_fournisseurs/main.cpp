@@ -5,6 +5,10 @@
 //
 //   scenarios_fournisseurs <dossier>/zelvan_stock.db preparer bon-partiel brouillon-especes
 //       valider-sans-caisse ouvrir-caisse valider-especes revalider brouillon-cheque valider-cheque
+//   scenarios_fournisseurs <dossier>/zelvan_stock.db ticket-recu <id> <port> pdf-recu <id> <fichier>
+//
+// `ticket-recu` sends a voucher's receipt ticket to a 58 mm network printer on 127.0.0.1 at
+// that port, set to cut and to open its drawer; `pdf-recu` writes the receipt's PDF.
 
 #include "app/application_services.h"
 #include "cash/caisse_service.h"
@@ -19,6 +23,10 @@
 #include "core/services_core.h"
 #include "core/services_socle.h"
 #include "core/zelvan_exception.h"
+#include "printing/imprimante_configuree.h"
+#include "printing/imprimante_service.h"
+#include "printing/resultat_impression.h"
+#include "printing/services_impression.h"
 #include "purchase_documents/bon_achat_fournisseur.h"
 #include "purchase_documents/bon_achat_fournisseur_service.h"
 #include "purchase_documents/services_documents_achat.h"
@@ -26,13 +34,17 @@
 #include "purchasing/services_achats.h"
 #include "security/auth_session_notifier.h"
 #include "security/services_securite.h"
+#include "supplier_accounts/reglement_fournisseur_actions_service.h"
 #include "supplier_accounts/reglement_fournisseur_service.h"
+#include "supplier_accounts/services_documents_fournisseurs.h"
 #include "supplier_accounts/services_fournisseurs.h"
 #include "support/session_de_test.h"
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QTextStream>
 #include <functional>
 #include <map>
@@ -195,6 +207,44 @@ public:
 
     void validerCheque() { valider(QStringLiteral("CHEQUE")); }
 
+    void ticketRecu(qint64 id, int port) {
+        connecter();
+        ImprimanteConfiguree imprimante;
+        imprimante.id = QStringLiteral("scenario-tcp");
+        imprimante.nom = QStringLiteral("Imprimante de scénario");
+        imprimante.typeConnexion = TypeConnexionImprimante::reseau;
+        imprimante.adresseIp = QStringLiteral("127.0.0.1");
+        imprimante.port = port;
+        imprimante.largeurPapierMm = 58;
+        imprimante.couperPapier = true;
+        imprimante.ouvrirTiroirCaisse = true;
+        ReglementFournisseurActionsService& actions = m_services.documentsFournisseurs().actionsReglements();
+        const QByteArray octets = actions.preparerTicket(id, imprimante);
+        QEventLoop boucle;
+        ResultatImpression resultat;
+        m_services.impression().imprimantes().imprimerTicket(
+            octets, imprimante, ReglementFournisseurActionsService::codePermission(),
+            [&](const ResultatImpression& r) {
+                resultat = r;
+                boucle.quit();
+            });
+        boucle.exec();
+        sortie() << "ticket " << id << " : " << octets.size() << " octets, "
+                 << (resultat.reussi() ? "envoyé" : "échec") << " " << resultat.message << Qt::endl;
+        if (!resultat.reussi())
+            throw StateError(resultat.message);
+    }
+
+    void pdfRecu(qint64 id, const QString& chemin) {
+        connecter();
+        const ReglementFournisseurPdf pdf =
+            m_services.documentsFournisseurs().actionsReglements().preparerPdf(id);
+        QFile f(chemin);
+        if (!f.open(QIODevice::WriteOnly) || f.write(pdf.bytes) != pdf.bytes.size())
+            throw StateError(QStringLiteral("Écriture impossible : ") + chemin);
+        sortie() << "pdf " << pdf.nomFichier << " : " << pdf.bytes.size() << " octets" << Qt::endl;
+    }
+
 private:
     void connecter() {
         const auto [entrepriseId, etablissementId] = m_services.core().contexte().exigerIdsAvecExecutor(m_db);
@@ -208,7 +258,7 @@ private:
         for (const char* code : {"bons_achat_fournisseurs.voir", "bons_achat_fournisseurs.creer",
                                  "bons_achat_fournisseurs.valider", "bons_achat_fournisseurs.payer_initial",
                                  "reglements_fournisseurs.voir", "reglements_fournisseurs.creer",
-                                 "reglements_fournisseurs.valider"})
+                                 "reglements_fournisseurs.valider", "reglements_fournisseurs.imprimer"})
             if (!droits.contains(QString::fromLatin1(code)))
                 droits << QString::fromLatin1(code);
         AuthResult session = test::sessionDeTest(entrepriseId, {etablissementId}, droits, id->toLongLong());
@@ -288,12 +338,14 @@ private:
 } // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication application(argc, argv);
+    // The receipt's PDF is drawn with the bundled fonts, which need a GUI application.
+    QGuiApplication application(argc, argv);
     const QStringList arguments = application.arguments().mid(1);
     if (arguments.size() < 2 || QFileInfo(arguments.first()).fileName() != DatabaseHelper::nomFichier()) {
         QTextStream(stderr) << "usage: scenarios_fournisseurs <dossier>/" << DatabaseHelper::nomFichier()
                             << " preparer|bon-partiel|brouillon-especes|valider-sans-caisse|ouvrir-caisse|"
-                               "valider-especes|revalider|brouillon-cheque|valider-cheque..."
+                               "valider-especes|revalider|brouillon-cheque|valider-cheque|"
+                               "ticket-recu <id> <port>|pdf-recu <id> <fichier>..."
                             << Qt::endl;
         return 2;
     }
@@ -315,7 +367,28 @@ int main(int argc, char** argv) {
         {QStringLiteral("brouillon-cheque"), [&] { scenarios.brouillonCheque(); }},
         {QStringLiteral("valider-cheque"), [&] { scenarios.validerCheque(); }},
     };
-    for (const QString& nom : arguments.mid(1)) {
+    const QStringList noms = arguments.mid(1);
+    for (qsizetype i = 0; i < noms.size(); ++i) {
+        const QString& nom = noms.at(i);
+        if (nom == QLatin1String("ticket-recu") || nom == QLatin1String("pdf-recu")) {
+            if (i + 2 >= noms.size()) {
+                QTextStream(stderr) << nom << " : deux arguments attendus" << Qt::endl;
+                return 2;
+            }
+            const qint64 id = noms.at(i + 1).toLongLong();
+            const QString second = noms.at(i + 2);
+            i += 2;
+            try {
+                if (nom == QLatin1String("ticket-recu"))
+                    scenarios.ticketRecu(id, second.toInt());
+                else
+                    scenarios.pdfRecu(id, second);
+            } catch (const ZelvanException& e) {
+                QTextStream(stderr) << nom << " : " << e.message() << Qt::endl;
+                return 1;
+            }
+            continue;
+        }
         const auto action = actions.find(nom);
         if (action == actions.end()) {
             QTextStream(stderr) << "scénario inconnu : " << nom << Qt::endl;

@@ -603,13 +603,17 @@ QWidget* DashboardPage::construireStatistiques() {
                           orange,
                           ouvrirCreances};
     }
-    if (s.peut(QStringLiteral("dettes_fournisseurs.voir")))
+    if (s.peut(QStringLiteral("dettes_fournisseurs.voir"))) {
+        std::function<void()> ouvrirDettes;
+        if (m_ouvertures.dettesFournisseurs)
+            ouvrirDettes = [this] { ouvrirPage(m_ouvertures.dettesFournisseurs()); };
         finances << Carte{QStringLiteral("Dettes fournisseurs"),
                           QStringLiteral("Supplier payables"),
                           montant(m_stats.montantDettesFournisseurs),
                           glyphe(Glyphes::Glyphe::Entreprise),
                           rouge,
-                          {}};
+                          ouvrirDettes};
+    }
     groupe(QStringLiteral("dashboard-group-finance"), selon("Synthèse financière", "Financial summary"),
            Glyphes::Glyphe::Portefeuille, finances, {{860, 4}, {560, 3}, {380, 2}}, 100);
 

@@ -41,6 +41,8 @@ public:
         std::function<QWidget*()> alertesPeremption;
         // The customer receivables, from the finance card.
         std::function<QWidget*()> creancesClients;
+        // The supplier debts, from the finance card.
+        std::function<QWidget*()> dettesFournisseurs;
     };
 
     DashboardPage(PageServices& services, Ouvertures ouvertures, QWidget* parent = nullptr);

@@ -15,6 +15,7 @@ namespace zelvan {
 class BonReceptionFournisseurService;
 class CommandeFournisseurService;
 class DetteFournisseurService;
+struct DetteFournisseur;
 class FournisseurService;
 class Horloge;
 class PermissionAuthorizer;
@@ -37,6 +38,8 @@ struct ServicesPagesDocumentsAchat {
     const UtilisateurConnecte* utilisateur = nullptr;
     // The label pages a validated receipt opens; empty: no labels are offered.
     OuvrirEtiquettes etiquettes = {};
+    // The settlement entry a bill's "Régler" opens for its debt; empty: nothing opens.
+    std::function<void(QWidget* page, const DetteFournisseur& dette)> reglement = {};
 };
 
 // What the printing, the purchase bills and the labels add to the detail pages once they

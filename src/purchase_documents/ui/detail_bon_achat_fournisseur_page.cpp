@@ -105,7 +105,7 @@ void ValidationBonAchatDialog::valider() {
 
 DetailBonAchatFournisseurPage::DetailBonAchatFournisseurPage(ServicesPagesDocumentsAchat services,
                                                              qint64 bonId, QWidget* parent)
-    : Page(parent), m_services(services), m_id(bonId) {
+    : Page(parent), m_services(services), m_id(bonId), m_ouvertureReglement(services.reglement) {
     setObjectName(QStringLiteral("detail-bon-achat-page"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -15,8 +15,8 @@
 namespace zelvan {
 
 namespace {
-ServicesPagesDocumentsAchat servicesPages(PageServices& s,
-                                          const FabriqueEtiquettesDocumentsAchat& etiquettes) {
+ServicesPagesDocumentsAchat servicesPages(PageServices& s, const FabriqueEtiquettesDocumentsAchat& etiquettes,
+                                          const FabriqueReglementDocumentsAchat& reglement = {}) {
     return {s.documentsAchat.commandes(),
             s.documentsAchat.receptions(),
             s.achats.fournisseurs(),
@@ -26,11 +26,13 @@ ServicesPagesDocumentsAchat servicesPages(PageServices& s,
             &s.documentsAchat,
             &s.fournisseurs.dettes(),
             &s.securite.contexteSecurite(),
-            etiquettes ? etiquettes(s) : OuvrirEtiquettes{}};
+            etiquettes ? etiquettes(s) : OuvrirEtiquettes{},
+            reglement ? reglement(s) : std::function<void(QWidget*, const DetteFournisseur&)>{}};
 }
 } // namespace
 
-void enregistrerEntreesDocumentsAchat(EntreesModules& modules, FabriqueEtiquettesDocumentsAchat etiquettes) {
+void enregistrerEntreesDocumentsAchat(EntreesModules& modules, FabriqueEtiquettesDocumentsAchat etiquettes,
+                                      FabriqueReglementDocumentsAchat reglement) {
     modules.ajouterNavigation({
         .position = 270,
         .identifiant = QStringLiteral("drawer-entry-purchase-orders"),
@@ -66,8 +68,8 @@ void enregistrerEntreesDocumentsAchat(EntreesModules& modules, FabriqueEtiquette
         .sousTitreFr = QStringLiteral("Achats à payer et dettes fournisseurs"),
         .sousTitreEn = QStringLiteral("Purchases to pay and supplier debts"),
         .glyphe = Glyphes::Glyphe::Document,
-        .ouvrir = [etiquettes](PageServices& s, QWidget*) -> QWidget* {
-            return new BonsAchatFournisseursPage(servicesPages(s, etiquettes));
+        .ouvrir = [etiquettes, reglement](PageServices& s, QWidget*) -> QWidget* {
+            return new BonsAchatFournisseursPage(servicesPages(s, etiquettes, reglement));
         },
     });
 }
