@@ -180,7 +180,8 @@ ApplicationServices::ApplicationServices(Options options)
                                    .etiquettes = *m_etiquettes,
                                    .paiements = *m_paiements,
                                    .modules = options.modules,
-                                   .documentsClients = m_clients->documents()});
+                                   .documentsClients = m_clients->documents(),
+                                   .documentsFinance = m_documentsFinance.get()});
     LangueActive::installer(&m_core->reglages().languageNotifier());
     // Last: a root whose building failed leaves nothing installed behind it.
     m_workerPrecedent = WorkerApplication::installer(&m_workerMetier);

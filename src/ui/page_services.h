@@ -15,6 +15,7 @@ class ServicesCore;
 class ServicesDashboard;
 class ServicesDocumentsAchat;
 class ServicesDocumentsCaisse;
+class ServicesDocumentsFinance;
 class ServicesDocumentsVente;
 class ServicesEtiquettes;
 class ServicesFinance;
@@ -71,6 +72,8 @@ struct PageServices {
     const EntreesModules* modules = nullptr;
     // The customer documents (the same service as `clients.documents()`).
     DocumentClientService& documentsClients;
+    // The financial dashboard's workbook and PDF; null: the dashboard is not offered.
+    ServicesDocumentsFinance* documentsFinance = nullptr;
 };
 
 } // namespace zelvan
