@@ -5,6 +5,8 @@
 #include "security/services_securite.h"
 #include "support/documents_enregistreurs.h"
 #include "support/pages_de_test.h"
+#include "ui/forms/champ_date.h"
+#include "ui/forms/selecteur_plage_dates.h"
 #include "ui/layout/card.h"
 #include "ui/layout/responsive_grid.h"
 
@@ -212,6 +214,39 @@ TEST_F(TableauFinancierPageTest, LesSeriesSeChoisissentUneOuDeuxDansLOrdre) {
     EXPECT_NE(trouver<QWidget>(page, QStringLiteral("finance-chart-empty")), nullptr);
     EXPECT_NE(trouver<QWidget>(page, QStringLiteral("finance-empty-note")), nullptr);
     capturer(fenetre.fenetre.get(), QStringLiteral("tableau-financier-sans-donnees"));
+}
+
+TEST_F(TableauFinancierPageTest, LaPeriodePersonnaliseeSeChoisitDansSonDialogue) {
+    ouvrir();
+    const auto dialogue = [&] {
+        return page->findChild<SelecteurPlageDates*>(QStringLiteral("date-range-dialog"));
+    };
+    // Dismissed: nothing changes, nothing reloads.
+    page->selectionnerPeriode(PeriodeFinanciere::personnalisee);
+    ASSERT_NE(dialogue(), nullptr);
+    EXPECT_EQ(dialogue()->windowTitle(), QStringLiteral("Sélectionner une période"));
+    EXPECT_EQ(dialogue()->champDebut()->date(), QDate(2025, 3, 1));
+    EXPECT_EQ(dialogue()->champFin()->maximum(), QDate(2025, 3, 20));
+    EXPECT_EQ(dialogue()->champDebut()->minimum(), QDate(2000, 1, 1));
+    capturer(dialogue(), QStringLiteral("tableau-financier-dialogue-periode"));
+    cliquer(dialogue(), QStringLiteral("date-range-cancel"));
+    laisserTourner(50);
+    EXPECT_EQ(page->periode(), PeriodeFinanciere::mois);
+    EXPECT_FALSE(page->chargement());
+    // An end before the start is refused in the dialog; a range in order reloads.
+    page->selectionnerPeriode(PeriodeFinanciere::personnalisee);
+    ASSERT_NE(dialogue(), nullptr);
+    dialogue()->champDebut()->setDate(QDate(2025, 3, 12));
+    dialogue()->champFin()->setDate(QDate(2025, 3, 10));
+    cliquer(dialogue(), QStringLiteral("date-range-apply"));
+    ASSERT_NE(dialogue(), nullptr);
+    EXPECT_TRUE(dialogue()->erreur()->isVisibleTo(dialogue()));
+    dialogue()->champDebut()->setDate(QDate(2025, 3, 1));
+    cliquer(dialogue(), QStringLiteral("date-range-apply"));
+    finirTaches();
+    EXPECT_EQ(page->periode(), PeriodeFinanciere::personnalisee);
+    EXPECT_EQ(page->plage(), jours(1, 10));
+    EXPECT_EQ(page->libelleExport(), QStringLiteral("Personnalisée — Du 1 mars 2025 au 10 mars 2025"));
 }
 
 TEST_F(TableauFinancierPageTest, SansLaValeurDuStockLaGardeRefuseEtRienNeSeCharge) {
