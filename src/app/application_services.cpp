@@ -28,6 +28,7 @@
 #include "platform/images_produits.h"
 #include "platform/retour_sensoriel_systeme.h"
 #include "platform/selecteur_image_systeme.h"
+#include "printing/services_documents_finance.h"
 #include "printing/services_impression.h"
 #include "purchase_documents/bon_reception_fournisseur.h"
 #include "purchase_documents/bon_reception_fournisseur_service.h"
@@ -155,6 +156,7 @@ ApplicationServices::ApplicationServices(Options options)
             return r;
         });
     m_paiements = std::make_unique<ServicesPaiements>(socle);
+    m_documentsFinance = std::make_unique<ServicesDocumentsFinance>(socle, *m_finance, *m_partageDocuments);
     // After the business owners: the engine may use any of them, and the root hands it the
     // projections they build.
     m_syncEngine = std::make_unique<ServicesSyncEngine>(
@@ -183,7 +185,8 @@ ApplicationServices::ApplicationServices(Options options)
                                    .paiements = *m_paiements,
                                    .modules = options.modules,
                                    .documentsClients = m_clients->documents(),
-                                   .documentsFournisseurs = *m_documentsFournisseurs});
+                                   .documentsFournisseurs = *m_documentsFournisseurs,
+                                   .documentsFinance = m_documentsFinance.get()});
     LangueActive::installer(&m_core->reglages().languageNotifier());
     // Last: a root whose building failed leaves nothing installed behind it.
     m_workerPrecedent = WorkerApplication::installer(&m_workerMetier);

@@ -32,6 +32,7 @@ class ServicesCore;
 class ServicesDashboard;
 class ServicesDocumentsAchat;
 class ServicesDocumentsCaisse;
+class ServicesDocumentsFinance;
 class ServicesDocumentsVente;
 class ServicesEtiquettes;
 class ServicesFinance;
@@ -116,6 +117,8 @@ public:
     ServicesClients& clients() { return *m_clients; }
     ServicesVentes& ventes() { return *m_ventes; }
     ServicesFinance& finance() { return *m_finance; }
+    // The financial dashboard's workbook and PDF.
+    ServicesDocumentsFinance& documentsFinance() { return *m_documentsFinance; }
     ServicesRapports& rapports() { return *m_rapports; }
     ServicesFournisseurs& fournisseurs() { return *m_fournisseurs; }
     ServicesDocumentsFournisseurs& documentsFournisseurs() { return *m_documentsFournisseurs; }
@@ -175,6 +178,7 @@ private:
     std::unique_ptr<ServicesEtiquettes> m_etiquettes;
     std::unique_ptr<ServicesDocumentsCaisse> m_documentsCaisse;
     std::unique_ptr<ServicesPaiements> m_paiements;
+    std::unique_ptr<ServicesDocumentsFinance> m_documentsFinance;
     std::unique_ptr<ServicesSyncEngine> m_syncEngine;
     std::unique_ptr<PageServices> m_pages;
 };

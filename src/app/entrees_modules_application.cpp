@@ -6,6 +6,7 @@
 #include "core/ui/core_entries.h"
 #include "customers/ui/customers_entries.h"
 #include "dashboard/ui/dashboard_entries.h"
+#include "finance/ui/finance_entries.h"
 #include "payments/ui/payments_entries.h"
 #include "printing/ui/printing_entries.h"
 #include "purchase_documents/ui/purchase_documents_entries.h"
@@ -33,6 +34,7 @@ void enregistrerEntreesModules(EntreesModules& modules) {
         [](PageServices& s) { return ouvertureReglementDette(s); });
     enregistrerEntreesFournisseurs(modules);
     enregistrerEntreesImpression(modules);
+    enregistrerEntreesFinance(modules, ouverturesTableauFinancier);
     enregistrerEntreesPaiements(
         modules, [](PageServices& s) -> HistoriquePaiementsElectroniquesPage::OuvertureDocument {
             return ouvertureDocumentVente(s);

@@ -101,6 +101,23 @@ DetailBonAchatFournisseurPage::OuvertureReglement ouvertureReglementDette(PageSe
     };
 }
 
+TableauFinancierPage::Ouvertures ouverturesTableauFinancier(PageServices& s) {
+    TableauFinancierPage::Ouvertures o;
+    // The register's own entry asks one of "ventes.creer" and "finances.statistiques"; the
+    // dashboard's user holds the second.
+    o.caisse = {{QStringLiteral("finances.statistiques")}, [&s]() -> QWidget* {
+                    return new CaissePage(s.caisse.caisse(), s.caisse.recus(),
+                                          s.documentsCaisse.actionsRecus(), s.securite.contexteSecurite());
+                }};
+    o.creances = {{QStringLiteral("clients.voir")}, [&s]() -> QWidget* {
+                      return new CreancesClientsPage(s.creances, s.clients.clients(), s.core.contexte(),
+                                                     s.securite.contexteSecurite());
+                  }};
+    o.dettes = {{QStringLiteral("dettes_fournisseurs.voir")},
+                [&s]() -> QWidget* { return new DettesFournisseursPage(servicesPagesFournisseurs(s)); }};
+    return o;
+}
+
 // Each pushes its page on the checkout's navigator; without one (the checkout shown on its
 // own) it answers at once with nothing.
 AjouterVentePage::Ouvertures ouverturesCaissePro(PageServices& s) {

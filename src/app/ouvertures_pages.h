@@ -4,6 +4,7 @@
 #include "customers/ui/detail_client_page.h"
 #include "dashboard/ui/dashboard_page.h"
 #include "purchase_documents/ui/detail_bon_achat_fournisseur_page.h"
+#include "finance/ui/tableau_financier_page.h"
 #include "purchasing/ui/purchasing_entries.h"
 #include "sales/ui/ajouter_vente_page.h"
 #include "sales/ui/detail_vente_page.h"
@@ -35,6 +36,8 @@ OuverturesAchats ouverturesAchats(PageServices& services);
 // page it may show.
 DetailVentePage::OuvertureDocument ouvertureDocumentVente(PageServices& services);
 
+// What the financial dashboard's cards open: the register and the customer receivables.
+TableauFinancierPage::Ouvertures ouverturesTableauFinancier(PageServices& services);
 // The sale detail a customer's history opens, with its document sheet.
 DetailClientPage::OuvrirVente ouvertureVenteClient(PageServices& services);
 

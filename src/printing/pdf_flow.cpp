@@ -177,9 +177,9 @@ private:
             dessinerRangee(t, t.entete, x, y, largeur, t.fondEntete);
             y += hauteurRangee(t, t.entete, largeur);
         }
-        for (const auto& rangee : t.lignes) {
-            dessinerRangee(t, rangee, x, y, largeur, Qt::transparent);
-            y += hauteurRangee(t, rangee, largeur);
+        for (qsizetype r = 0; r < t.lignes.size(); ++r) {
+            dessinerRangee(t, t.lignes[r], x, y, largeur, t.fondLigne(r));
+            y += hauteurRangee(t, t.lignes[r], largeur);
         }
     }
 
@@ -367,7 +367,7 @@ QByteArray PdfFlow::generer() {
                 yy += mise.hauteurRangee(*t, t->entete, largeur);
             }
             for (int r = p.premiereLigne; r < p.finLignes; ++r) {
-                mise.dessinerRangee(*t, t->lignes[r], x, yy, largeur, Qt::transparent);
+                mise.dessinerRangee(*t, t->lignes[r], x, yy, largeur, t->fondLigne(r));
                 yy += mise.hauteurRangee(*t, t->lignes[r], largeur);
             }
             continue;

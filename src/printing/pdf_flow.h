@@ -57,7 +57,8 @@ struct CellulePdf {
 // proportions). A header row, when given, is drawn on `fondEntete` and, with
 // `repeterEntete`, again at the top of every page the table continues on; rows never split.
 // `bordures` draws a thin frame of `couleurBordures` round each cell; `remplissage` is the
-// inner space of a cell on every side.
+// inner space of a cell on every side. `fondLignesImpaires` fills the first, third… body
+// rows, counted from the table's first row whatever page they land on.
 struct TableauPdf {
     QList<double> largeurs;
     QList<CellulePdf> entete;
@@ -67,6 +68,11 @@ struct TableauPdf {
     bool bordures = false;
     QColor couleurBordures = QColor(160, 160, 160);
     double remplissage = 0;
+    QColor fondLignesImpaires = Qt::transparent;
+
+    QColor fondLigne(qsizetype ligne) const {
+        return ligne % 2 == 0 ? fondLignesImpaires : QColor(Qt::transparent);
+    }
 };
 
 // A picture fitted inside `boite` without distortion, placed by `alignement` across the flow.

@@ -16,6 +16,7 @@ class ServicesDashboard;
 class ServicesDocumentsAchat;
 class ServicesDocumentsCaisse;
 class ServicesDocumentsFournisseurs;
+class ServicesDocumentsFinance;
 class ServicesDocumentsVente;
 class ServicesEtiquettes;
 class ServicesFinance;
@@ -74,6 +75,8 @@ struct PageServices {
     DocumentClientService& documentsClients;
     // A settlement voucher's receipt: PDF, print, share and thermal ticket.
     ServicesDocumentsFournisseurs& documentsFournisseurs;
+    // The financial dashboard's workbook and PDF; null: the dashboard is not offered.
+    ServicesDocumentsFinance* documentsFinance = nullptr;
 };
 
 } // namespace zelvan
