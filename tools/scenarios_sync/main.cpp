@@ -12,6 +12,12 @@
 // hands it (one product per line, made when missing); "reclamer": one claim of the run,
 // printing the claimed event ids; "echec <eventId>": one network failure of that event;
 // "lister": the first page of the active context's queue.
+//
+//   scenarios_sync <dossier> valider-corps <route> <fichier>
+//
+// "valider-corps": the verdict of the server's request validator on the bytes of a body file
+// sent to that route ("GET" for "/sync/status", "POST" otherwise): "OK", or the refusal's code
+// and sentence. It reads nothing of the folder and writes nothing.
 
 #include "app/application_services.h"
 #include "cash/caisse_service.h"
@@ -38,9 +44,11 @@
 #include "sync/synchronisation_outbox_service.h"
 #include "sync_engine/administration_outbox.h"
 #include "sync_engine/services_sync_engine.h"
+#include "sync_server/lan_sync_envelope_validator.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QTextStream>
 #include <functional>
 
@@ -221,6 +229,26 @@ int main(int argc, char** argv) {
                "inventaire <n-lignes>|reclamer|echec <eventId>|lister..."
             << Qt::endl;
         return 2;
+    }
+    if (arguments.at(1) == QLatin1String("valider-corps")) {
+        if (arguments.size() != 4) {
+            QTextStream(stderr) << "valider-corps : argument manquant" << Qt::endl;
+            return 2;
+        }
+        QFile fichier(arguments.at(3));
+        if (!fichier.open(QIODevice::ReadOnly)) {
+            QTextStream(stderr) << "valider-corps : fichier illisible : " << arguments.at(3) << Qt::endl;
+            return 2;
+        }
+        const QString route = arguments.at(2);
+        const auto refus = LanSyncEnvelopeValidator::verdict(
+            route, route == QLatin1String("/sync/status") ? QStringLiteral("GET") : QStringLiteral("POST"),
+            fichier.readAll());
+        if (refus)
+            sortie() << refus->code() << ' ' << refus->error() << Qt::endl;
+        else
+            sortie() << "OK" << Qt::endl;
+        return 0;
     }
     const QString dossier = QDir(arguments.first()).absolutePath();
     std::unique_ptr<DataFolderLock> verrou;
