@@ -563,10 +563,10 @@ SyncOutboxEvent SyncPushEventReader::read(const ordered_json& event, qint64 posi
     if (!payload || !payload->is_object())
         throw FormatError(syncWireMessageLecture());
     e.payload = QString::fromStdString(payload->dump());
-    const auto cree = DateIso::lire(texteRequis("createdAtUtc"));
-    if (!cree)
+    // Kept as the device wrote it, once it reads as an instant.
+    e.createdAtUtc = texteRequis("createdAtUtc");
+    if (!DateIso::lire(e.createdAtUtc))
         throw FormatError(syncWireMessageLecture());
-    e.createdAtUtc = DateIso::utc(*cree);
     e.updatedAtUtc = nowUtc;
     e.status = SyncOutboxStatus::Pending;
     e.attemptCount = 0;
