@@ -8,6 +8,7 @@
 #include <QFuture>
 #include <QPromise>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -30,8 +31,12 @@ class ServerOperationQueue {
 public:
     static constexpr int defaultLimit = 32;
 
-    ServerOperationQueue(DatabaseWorker& worker, SynchronisationServerStore& store, int limit = defaultLimit)
-        : m_worker(worker), m_store(store), m_limit(limit) {}
+    // `initialisation` (opening the server database) runs on the worker before the first
+    // operation; when it fails, that operation fails with its error and the next one tries again,
+    // so that a file briefly unavailable at start does not stop the server for the whole session.
+    ServerOperationQueue(DatabaseWorker& worker, SynchronisationServerStore& store, int limit = defaultLimit,
+                         std::function<void()> initialisation = {})
+        : m_worker(worker), m_store(store), m_limit(limit), m_initialisation(std::move(initialisation)) {}
 
     // Accepted and not yet ended.
     int pending() const { return m_pending.load(); }
@@ -55,6 +60,11 @@ public:
         tache.annulation = scope.cancellation;
         tache.travail = [this, promesse, scope, operation = std::move(operation)]() mutable {
             try {
+                if (!m_initialise) {
+                    if (m_initialisation)
+                        m_initialisation();
+                    m_initialise = true;
+                }
                 if constexpr (std::is_void_v<Resultat>) {
                     m_store.operation([&] {
                         operation();
@@ -96,6 +106,9 @@ private:
     DatabaseWorker& m_worker;
     SynchronisationServerStore& m_store;
     int m_limit;
+    std::function<void()> m_initialisation;
+    // Read and written on the worker only.
+    bool m_initialise = false;
     std::atomic<int> m_pending{0};
 };
 

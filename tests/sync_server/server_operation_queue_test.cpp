@@ -3,6 +3,7 @@
 #include "sync_server/server_operation_queue.h"
 #include "sync_server/sqlite_synchronisation_server_store.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <future>
 #include <gtest/gtest.h>
@@ -138,4 +139,29 @@ TEST(ServerOperationQueue, CancelledOrLateOperationsLeaveNoRow) {
     auto dansLesTemps = file.submit({TacheBase::Horloge::now() + 10s, {}},
                                     [&] { return store.appendChange(changement("ok")); });
     EXPECT_EQ(dansLesTemps.result(), 1);
+}
+
+TEST(ServerOperationQueue, AFailedOpeningIsTriedAgainByTheNextOperation) {
+    QTemporaryDir dossier;
+    // A plain file where the server database's folder should be: the file cannot be opened.
+    QFile bouchon(dossier.filePath("lan"));
+    ASSERT_TRUE(bouchon.open(QIODevice::WriteOnly));
+    bouchon.close();
+    LanServerDatabaseHelper helper(LanServerDatabaseHelper::pathIn(dossier.path()));
+    SqliteSynchronisationServerStore store(helper);
+    DatabaseWorker worker;
+    int ouvertures = 0;
+    ServerOperationQueue file(worker, store, ServerOperationQueue::defaultLimit, [&] {
+        ++ouvertures;
+        store.initialize();
+    });
+    auto premiere = file.submit({}, [&] { return store.lastCursor(); });
+    EXPECT_ANY_THROW(premiere.waitForFinished());
+    ASSERT_TRUE(QFile::remove(dossier.filePath("lan")));
+    auto seconde = file.submit({}, [&] { return store.lastCursor(); });
+    EXPECT_EQ(seconde.result(), 0);
+    auto troisieme = file.submit({}, [&] { return store.lastCursor(); });
+    EXPECT_EQ(troisieme.result(), 0);
+    // Opened once it succeeded, not again for every operation.
+    EXPECT_EQ(ouvertures, 2);
 }
