@@ -213,4 +213,24 @@ std::optional<QDateTime> DateIso::lire(const QString& texte) {
     return QDateTime(jour, heure, QTimeZone(secondes));
 }
 
+std::optional<QDateTime> DateIso::lireStricte(const QString& texte) {
+    if (texte != QStringView(texte).trimmed()) {
+        return std::nullopt;
+    }
+    // A fraction of seven digits or more would be cut without a word.
+    for (qsizetype i = 0; i < texte.size(); ++i) {
+        if (texte[i] != u'.' && texte[i] != u',') {
+            continue;
+        }
+        qsizetype n = 0;
+        while (i + 1 + n < texte.size() && texte[i + 1 + n].isDigit()) {
+            ++n;
+        }
+        if (n > 6) {
+            return std::nullopt;
+        }
+    }
+    return lire(texte);
+}
+
 } // namespace zelvan

@@ -34,6 +34,9 @@ public:
     // Reads what the writers above produce, and the same forms with microseconds,
     // without fraction, or with an explicit offset.
     static std::optional<QDateTime> lire(const QString& texte);
+    // `lire` for a text that came from outside: the same forms with a fraction of at most
+    // six digits (what the system itself writes), and nothing around them.
+    static std::optional<QDateTime> lireStricte(const QString& texte);
 };
 
 } // namespace zelvan

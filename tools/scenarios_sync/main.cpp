@@ -12,6 +12,18 @@
 // hands it (one product per line, made when missing); "reclamer": one claim of the run,
 // printing the claimed event ids; "echec <eventId>": one network failure of that event;
 // "lister": the first page of the active context's queue.
+//
+//   scenarios_sync <dossier> valider-corps <route> <fichier>
+//
+// "valider-corps": the verdict of the server's request validator on the bytes of a body file
+// sent to that route ("GET" for "/sync/status", "POST" otherwise): "OK", or the refusal's code
+// and sentence. It reads nothing of the folder and writes nothing.
+//
+//   scenarios_sync <dossier> serveur-initialiser
+//
+// "serveur-initialiser": opens (creating or upgrading) the server database
+// "<dossier>/lan/zelvan_lan_server.db" on a server worker of its own, as the principal device
+// does, and prints its version and last cursor; the shop's database is not opened.
 
 #include "app/application_services.h"
 #include "cash/caisse_service.h"
@@ -20,6 +32,7 @@
 #include "core/aggregate_writer.h"
 #include "core/application_start.h"
 #include "core/database_helper.h"
+#include "core/database_worker.h"
 #include "core/enterprise_context_service.h"
 #include "core/horloge.h"
 #include "core/services_core.h"
@@ -38,9 +51,14 @@
 #include "sync/synchronisation_outbox_service.h"
 #include "sync_engine/administration_outbox.h"
 #include "sync_engine/services_sync_engine.h"
+#include "sync_server/lan_server_database_helper.h"
+#include "sync_server/lan_sync_envelope_validator.h"
+#include "sync_server/server_operation_queue.h"
+#include "sync_server/sqlite_synchronisation_server_store.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QTextStream>
 #include <functional>
 
@@ -221,6 +239,48 @@ int main(int argc, char** argv) {
                "inventaire <n-lignes>|reclamer|echec <eventId>|lister..."
             << Qt::endl;
         return 2;
+    }
+    if (arguments.at(1) == QLatin1String("valider-corps")) {
+        if (arguments.size() != 4) {
+            QTextStream(stderr) << "valider-corps : argument manquant" << Qt::endl;
+            return 2;
+        }
+        QFile fichier(arguments.at(3));
+        if (!fichier.open(QIODevice::ReadOnly)) {
+            QTextStream(stderr) << "valider-corps : fichier illisible : " << arguments.at(3) << Qt::endl;
+            return 2;
+        }
+        const QString route = arguments.at(2);
+        const auto refus = LanSyncEnvelopeValidator::verdict(
+            route, route == QLatin1String("/sync/status") ? QStringLiteral("GET") : QStringLiteral("POST"),
+            fichier.readAll());
+        if (refus)
+            sortie() << refus->code() << ' ' << refus->error() << Qt::endl;
+        else
+            sortie() << "OK" << Qt::endl;
+        return 0;
+    }
+    if (arguments.at(1) == QLatin1String("serveur-initialiser")) {
+        try {
+            LanServerDatabaseHelper helper(
+                LanServerDatabaseHelper::pathIn(QDir(arguments.first()).absolutePath()));
+            SqliteSynchronisationServerStore store(helper);
+            DatabaseWorker worker;
+            ServerOperationQueue file(worker, store);
+            auto curseur = file.submit({}, [&] {
+                store.initialize();
+                return store.lastCursor();
+            });
+            const qint64 dernier = curseur.result();
+            const qint64 version = worker.executer([&] {
+                return helper.database()->scalar(QStringLiteral("PRAGMA user_version"))->toLongLong();
+            });
+            sortie() << "version " << version << " lastCursor " << dernier << Qt::endl;
+        } catch (const ZelvanException& e) {
+            QTextStream(stderr) << "serveur-initialiser : " << e.message() << Qt::endl;
+            return 1;
+        }
+        return 0;
     }
     const QString dossier = QDir(arguments.first()).absolutePath();
     std::unique_ptr<DataFolderLock> verrou;

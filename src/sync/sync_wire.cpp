@@ -1,0 +1,563 @@
+#include "sync/sync_wire.h"
+
+#include "core/format_error.h"
+#include "sync/sync_payload_builder.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+namespace zelvan {
+
+namespace {
+
+using nlohmann::ordered_json;
+
+[[noreturn]] void refuser() {
+    throw FormatError(syncWireMessageLecture());
+}
+
+std::string texteStd(const QString& texte) {
+    return texte.toStdString();
+}
+
+QString versQString(const ordered_json& valeur) {
+    return QString::fromStdString(valeur.get_ref<const std::string&>());
+}
+
+// A number truncated towards zero, as the readers take versions and revisions.
+qint64 tronque(const ordered_json& valeur) {
+    if (valeur.is_number_integer())
+        return valeur.get<qint64>();
+    const double d = valeur.get<double>();
+    if (!std::isfinite(d) || std::fabs(d) > 9.2e18)
+        refuser();
+    return static_cast<qint64>(std::trunc(d));
+}
+
+// The text form of a value: a string itself, a number in its JSON form.
+QString formeTexte(const ordered_json& valeur) {
+    if (valeur.is_string())
+        return versQString(valeur);
+    if (valeur.is_null())
+        return QString();
+    return QString::fromStdString(valeur.dump());
+}
+
+const ordered_json* trouver(const ordered_json& objet, const char* cle) {
+    const auto it = objet.find(cle);
+    return it == objet.end() ? nullptr : &*it;
+}
+
+ordered_json optionnel(const std::optional<qint64>& valeur) {
+    return valeur ? ordered_json(*valeur) : ordered_json(nullptr);
+}
+
+ordered_json optionnel(const std::optional<QString>& valeur) {
+    return valeur ? ordered_json(texteStd(*valeur)) : ordered_json(nullptr);
+}
+
+void ecrireContexte(ordered_json& corps, const SyncAuthContext& context) {
+    corps["deviceId"] = texteStd(context.deviceId);
+    corps["entrepriseId"] = context.entrepriseId;
+    corps["etablissementId"] = context.etablissementId;
+}
+
+ordered_json acks(const QList<SyncEventAck>& liste) {
+    ordered_json tableau = ordered_json::array();
+    for (const auto& ack : liste)
+        tableau.push_back(ack.toJson());
+    return tableau;
+}
+
+QList<SyncEventAck> lireAcks(const ordered_json& objet, const char* cle) {
+    QList<SyncEventAck> liste;
+    const ordered_json* valeur = trouver(objet, cle);
+    if (!valeur || !valeur->is_array())
+        return liste;
+    for (const auto& element : *valeur)
+        liste.append(SyncEventAck::fromJson(element));
+    return liste;
+}
+
+} // namespace
+
+ordered_json SyncEventAck::toJson() const {
+    ordered_json json = ordered_json::object();
+    json["eventId"] = texteStd(eventId);
+    json["serverVersion"] = optionnel(serverVersion);
+    json["message"] = optionnel(message);
+    return json;
+}
+
+SyncEventAck SyncEventAck::fromJson(const ordered_json& json) {
+    if (!json.is_object())
+        refuser();
+    SyncEventAck ack;
+    const ordered_json* eventId = trouver(json, "eventId");
+    if (!eventId || !eventId->is_string())
+        refuser();
+    ack.eventId = versQString(*eventId);
+    if (const ordered_json* version = trouver(json, "serverVersion"); version && !version->is_null()) {
+        if (!version->is_number())
+            refuser();
+        ack.serverVersion = tronque(*version);
+    }
+    if (const ordered_json* message = trouver(json, "message"); message && !message->is_null()) {
+        if (!message->is_string())
+            refuser();
+        ack.message = versQString(*message);
+    }
+    return ack;
+}
+
+ordered_json SyncPushResult::toJson() const {
+    ordered_json json = ordered_json::object();
+    json["accepted"] = acks(accepted);
+    json["rejected"] = acks(rejected);
+    json["conflicts"] = acks(conflicts);
+    return json;
+}
+
+SyncPushResult SyncPushResult::fromJson(const ordered_json& json) {
+    if (!json.is_object())
+        refuser();
+    return SyncPushResult{lireAcks(json, "accepted"), lireAcks(json, "rejected"),
+                          lireAcks(json, "conflicts")};
+}
+
+ordered_json SyncPushBatch::toJson() const {
+    ordered_json corps = ordered_json::object();
+    corps["schema"] = kSyncBatchSchema;
+    corps["version"] = kSyncWireVersion;
+    ecrireContexte(corps, context);
+    corps["userId"] = optionnel(context.userId);
+    ordered_json evenements = ordered_json::array();
+    for (const auto& event : events) {
+        ordered_json payload = ordered_json::parse(event.payload.toStdString(), nullptr, false);
+        if (payload.is_discarded() || !payload.is_object())
+            throw FormatError(QStringLiteral("Payload d’événement illisible."));
+        ordered_json e = ordered_json::object();
+        e["eventId"] = texteStd(event.eventId);
+        e["entityType"] = texteStd(event.entityType);
+        e["entityId"] = texteStd(event.entityId);
+        e["operation"] = texteStd(nomSyncOperation(event.operation));
+        e["localVersion"] = event.localVersion;
+        e["scope"] = texteStd(nomSyncScope(event.scope));
+        e["expectedServerVersion"] =
+            optionnel(event.expectedServerVersion ? event.expectedServerVersion : event.serverVersion);
+        e["payload"] = std::move(payload);
+        e["createdAtUtc"] = texteStd(event.createdAtUtc);
+        evenements.push_back(std::move(e));
+    }
+    corps["events"] = std::move(evenements);
+    return corps;
+}
+
+ordered_json syncPullRequestJson(const SyncAuthContext& context, const std::optional<QString>& cursor,
+                                 std::optional<int> limit) {
+    ordered_json corps = ordered_json::object();
+    corps["schema"] = kSyncBatchSchema;
+    corps["version"] = kSyncWireVersion;
+    ecrireContexte(corps, context);
+    corps["cursor"] = optionnel(cursor);
+    if (limit)
+        corps["limit"] = *limit;
+    return corps;
+}
+
+ordered_json syncRemoteChangeToJson(const SyncRemoteChange& change) {
+    ordered_json json = ordered_json::object();
+    json["entityType"] = texteStd(change.entityType);
+    json["entityId"] = texteStd(change.entityId);
+    json["operation"] = texteStd(nomSyncOperation(change.operation));
+    json["serverVersion"] = change.serverVersion;
+    ordered_json data = ordered_json::object();
+    for (auto it = change.data.cbegin(); it != change.data.cend(); ++it)
+        data[texteStd(it.key())] = SyncPayloadBuilder::versJson(it.value());
+    json["data"] = std::move(data);
+    json["scope"] = change.scope.isEmpty() ? std::string("establishment") : texteStd(change.scope);
+    return json;
+}
+
+SyncRemoteChange syncRemoteChangeFromJson(const ordered_json& json) {
+    if (!json.is_object())
+        refuser();
+    SyncRemoteChange change;
+    const ordered_json* type = trouver(json, "entityType");
+    if (!type || !type->is_string())
+        refuser();
+    change.entityType = versQString(*type);
+    if (const ordered_json* id = trouver(json, "entityId"))
+        change.entityId = formeTexte(*id);
+    const ordered_json* operation = trouver(json, "operation");
+    if (!operation || !operation->is_string())
+        refuser();
+    const std::string& nom = operation->get_ref<const std::string&>();
+    if (nom == "create")
+        change.operation = SyncOperation::Create;
+    else if (nom == "update")
+        change.operation = SyncOperation::Update;
+    else if (nom == "delete")
+        change.operation = SyncOperation::Delete;
+    else
+        refuser();
+    const ordered_json* version = trouver(json, "serverVersion");
+    if (!version || !version->is_number())
+        refuser();
+    change.serverVersion = tronque(*version);
+    if (const ordered_json* data = trouver(json, "data"); data && !data->is_null()) {
+        if (!data->is_object())
+            refuser();
+        change.data = sync_json::versVariant(*data).toMap();
+    }
+    const ordered_json* scope = trouver(json, "scope");
+    change.scope = scope && !scope->is_null() ? formeTexte(*scope) : QStringLiteral("establishment");
+    if (change.scope != QLatin1String("establishment") && change.scope != QLatin1String("enterprise"))
+        refuser();
+    return change;
+}
+
+ordered_json SyncPullResult::toJson() const {
+    ordered_json json = ordered_json::object();
+    ordered_json liste = ordered_json::array();
+    for (const auto& change : changes)
+        liste.push_back(syncRemoteChangeToJson(change));
+    json["changes"] = std::move(liste);
+    json["cursor"] = texteStd(cursor);
+    json["hasMore"] = hasMore;
+    if (securityRevision)
+        json["securityRevision"] = *securityRevision;
+    return json;
+}
+
+SyncPullResult SyncPullResult::fromJson(const ordered_json& json) {
+    if (!json.is_object())
+        refuser();
+    SyncPullResult resultat;
+    const ordered_json* changes = trouver(json, "changes");
+    if (!changes || !changes->is_array())
+        refuser();
+    for (const auto& element : *changes)
+        resultat.changes.append(syncRemoteChangeFromJson(element));
+    const ordered_json* cursor = trouver(json, "cursor");
+    if (!cursor || !(cursor->is_string() || cursor->is_number_integer()))
+        refuser();
+    resultat.cursor = formeTexte(*cursor);
+    if (const ordered_json* revision = trouver(json, "securityRevision"); revision && !revision->is_null()) {
+        if (!revision->is_number())
+            refuser();
+        resultat.securityRevision = tronque(*revision);
+    }
+    // A server that does not page sends no "hasMore": its reply is the whole answer.
+    const ordered_json* plus = trouver(json, "hasMore");
+    resultat.hasMore = plus && plus->is_boolean() && plus->get<bool>();
+    return resultat;
+}
+
+namespace {
+
+// The text writer of `SyncPullResult::encode`, byte for byte what `dump()` writes.
+void ecrireOctets(std::string& sortie, const char* debut, const char* fin);
+
+void ecrireTexte(std::string& sortie, const QString& texte) {
+    // Keys and most values are plain ASCII: written without an intermediate UTF-8 copy.
+    bool ascii = true;
+    for (const QChar c : texte) {
+        if (c.unicode() >= 0x80) {
+            ascii = false;
+            break;
+        }
+    }
+    if (!ascii) {
+        const QByteArray utf8 = texte.toUtf8();
+        ecrireOctets(sortie, utf8.constData(), utf8.constData() + utf8.size());
+        return;
+    }
+    char tampon[256];
+    if (texte.size() <= static_cast<qsizetype>(sizeof tampon)) {
+        for (qsizetype i = 0; i < texte.size(); ++i)
+            tampon[i] = static_cast<char>(texte[i].unicode());
+        ecrireOctets(sortie, tampon, tampon + texte.size());
+        return;
+    }
+    const QByteArray latin1 = texte.toLatin1();
+    ecrireOctets(sortie, latin1.constData(), latin1.constData() + latin1.size());
+}
+
+void ecrireOctets(std::string& sortie, const char* debut, const char* fin) {
+    sortie += '"';
+    for (const char* p = debut; p != fin; ++p) {
+        const char c = *p;
+        const auto octet = static_cast<unsigned char>(c);
+        switch (c) {
+        case '"':
+            sortie += "\\\"";
+            break;
+        case '\\':
+            sortie += "\\\\";
+            break;
+        case '\b':
+            sortie += "\\b";
+            break;
+        case '\f':
+            sortie += "\\f";
+            break;
+        case '\n':
+            sortie += "\\n";
+            break;
+        case '\r':
+            sortie += "\\r";
+            break;
+        case '\t':
+            sortie += "\\t";
+            break;
+        default:
+            if (octet < 0x20) {
+                char hex[8];
+                std::snprintf(hex, sizeof hex, "\\u%04x", octet);
+                sortie += hex;
+            } else {
+                sortie += c;
+            }
+        }
+    }
+    sortie += '"';
+}
+
+void ecrireEntier(std::string& sortie, qint64 n) {
+    char tampon[24];
+    const auto fin = std::to_chars(tampon, tampon + sizeof tampon, n).ptr;
+    sortie.append(tampon, fin);
+}
+
+void ecrireValeur(std::string& sortie, const QVariant& valeur);
+
+void ecrireMap(std::string& sortie, const QVariantMap& map) {
+    sortie += '{';
+    bool premier = true;
+    for (auto it = map.cbegin(); it != map.cend(); ++it) {
+        if (!premier)
+            sortie += ',';
+        premier = false;
+        ecrireTexte(sortie, it.key());
+        sortie += ':';
+        ecrireValeur(sortie, it.value());
+    }
+    sortie += '}';
+}
+
+void ecrireValeur(std::string& sortie, const QVariant& valeur) {
+    if (!valeur.isValid() || valeur.isNull()) {
+        sortie += "null";
+        return;
+    }
+    switch (valeur.typeId()) {
+    case QMetaType::Bool:
+        sortie += valeur.toBool() ? "true" : "false";
+        return;
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::Short:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+        ecrireEntier(sortie, valeur.toLongLong());
+        return;
+    case QMetaType::Double:
+    case QMetaType::Float: {
+        const double d = valeur.toDouble();
+        if (!std::isfinite(d)) {
+            sortie += "null";
+            return;
+        }
+        // A whole decimal (most prices and stocks) is its integer and ".0", as the dump writes it
+        // below 1e15; any other keeps the dump's shortest form that reads back the same.
+        if (d == std::trunc(d) && std::fabs(d) < 1e15 && !(d == 0 && std::signbit(d))) {
+            ecrireEntier(sortie, static_cast<qint64>(d));
+            sortie += ".0";
+            return;
+        }
+        sortie += ordered_json(d).dump();
+        return;
+    }
+    case QMetaType::QString:
+        ecrireTexte(sortie, valeur.toString());
+        return;
+    case QMetaType::QVariantMap:
+        ecrireMap(sortie, valeur.toMap());
+        return;
+    default:
+        break;
+    }
+    // Whatever else the writer of the payloads turns into JSON (unsigned numbers, dates, lists).
+    sortie += SyncPayloadBuilder::versJson(valeur).dump();
+}
+
+} // namespace
+
+std::string SyncPullResult::encode(const QString& serverId) const {
+    std::string sortie;
+    sortie.reserve(static_cast<std::size_t>(changes.size()) * 256 + 128);
+    sortie += R"({"schema":"ZELVAN_SYNC_RESPONSE","version":1,"serverId":)";
+    ecrireTexte(sortie, serverId);
+    sortie += R"(,"changes":[)";
+    bool premier = true;
+    for (const auto& change : changes) {
+        if (!premier)
+            sortie += ',';
+        premier = false;
+        sortie += R"({"entityType":)";
+        ecrireTexte(sortie, change.entityType);
+        sortie += R"(,"entityId":)";
+        ecrireTexte(sortie, change.entityId);
+        sortie += R"(,"operation":)";
+        ecrireTexte(sortie, nomSyncOperation(change.operation));
+        sortie += R"(,"serverVersion":)";
+        ecrireEntier(sortie, change.serverVersion);
+        sortie += R"(,"data":)";
+        ecrireMap(sortie, change.data);
+        sortie += R"(,"scope":)";
+        ecrireTexte(sortie, change.scope.isEmpty() ? QStringLiteral("establishment") : change.scope);
+        sortie += '}';
+    }
+    sortie += R"(],"cursor":)";
+    ecrireTexte(sortie, cursor);
+    sortie += hasMore ? R"(,"hasMore":true)" : R"(,"hasMore":false)";
+    if (securityRevision) {
+        sortie += R"(,"securityRevision":)";
+        ecrireEntier(sortie, *securityRevision);
+    }
+    sortie += '}';
+    return sortie;
+}
+
+ordered_json SyncBootstrapPage::toJson(const SyncAuthContext& context) const {
+    ordered_json corps = ordered_json::object();
+    corps["schema"] = kSyncBootstrapSchema;
+    corps["version"] = kSyncWireVersion;
+    ecrireContexte(corps, context);
+    corps["sessionId"] = texteStd(sessionId);
+    corps["entityType"] = texteStd(entityType);
+    corps["page"] = page;
+    corps["isLastPage"] = isLastPage;
+    ordered_json liste = ordered_json::array();
+    for (const auto& item : items)
+        liste.push_back(item);
+    corps["items"] = std::move(liste);
+    if (securityRevision)
+        corps["securityRevision"] = *securityRevision;
+    return corps;
+}
+
+SyncBootstrapPage SyncBootstrapPage::fromJson(const ordered_json& json) {
+    if (!json.is_object())
+        refuser();
+    SyncBootstrapPage page;
+    if (const ordered_json* v = trouver(json, "sessionId"))
+        page.sessionId = formeTexte(*v);
+    if (const ordered_json* v = trouver(json, "entityType"))
+        page.entityType = formeTexte(*v);
+    if (const ordered_json* v = trouver(json, "page"); v && v->is_number())
+        page.page = tronque(*v);
+    const ordered_json* dernier = trouver(json, "isLastPage");
+    page.isLastPage = dernier && dernier->is_boolean() && dernier->get<bool>();
+    if (const ordered_json* items = trouver(json, "items"); items && !items->is_null()) {
+        if (!items->is_array())
+            refuser();
+        page.items.reserve(items->size());
+        for (const auto& item : *items) {
+            if (!item.is_object())
+                refuser();
+            page.items.push_back(item);
+        }
+    }
+    if (const ordered_json* revision = trouver(json, "securityRevision"); revision && !revision->is_null()) {
+        if (!revision->is_number())
+            refuser();
+        page.securityRevision = tronque(*revision);
+    }
+    return page;
+}
+
+ordered_json SyncBootstrapResult::toJson() const {
+    return ordered_json{{"accepted", accepted}, {"serverHasData", serverHasData}};
+}
+
+SyncBootstrapResult SyncBootstrapResult::fromJson(const ordered_json& json) {
+    if (!json.is_object())
+        refuser();
+    const auto vrai = [&json](const char* cle) {
+        const ordered_json* v = trouver(json, cle);
+        return v && v->is_boolean() && v->get<bool>();
+    };
+    return SyncBootstrapResult{vrai("accepted"), vrai("serverHasData")};
+}
+
+ordered_json SyncServerStatus::toJson() const {
+    ordered_json json = ordered_json::object();
+    json["available"] = available;
+    json["message"] = optionnel(message);
+    return json;
+}
+
+ordered_json SyncResponseEnvelope::wrap(const QString& serverId, const ordered_json& reply) {
+    ordered_json corps = ordered_json::object();
+    corps["schema"] = kSyncResponseSchema;
+    corps["version"] = kSyncWireVersion;
+    corps["serverId"] = texteStd(serverId);
+    for (auto it = reply.begin(); it != reply.end(); ++it)
+        corps[it.key()] = it.value();
+    return corps;
+}
+
+void SyncResponseEnvelope::check(const ordered_json& reply, const QString& pairedServerId) {
+    const ordered_json* schema = reply.is_object() ? trouver(reply, "schema") : nullptr;
+    const ordered_json* version = reply.is_object() ? trouver(reply, "version") : nullptr;
+    if (!schema || !version || !schema->is_string() || *schema != kSyncResponseSchema ||
+        !version->is_number_integer() || version->get<qint64>() != kSyncWireVersion)
+        throw SyncFailure(SyncFailureCategory::ContractPermanent, messageSchema());
+    const ordered_json* serverId = trouver(reply, "serverId");
+    if (!serverId || !serverId->is_string() || versQString(*serverId) != pairedServerId)
+        throw SyncFailure(SyncFailureCategory::ServerIdentityMismatch, messageServerId());
+}
+
+QVariant sync_json::versVariant(const ordered_json& valeur) {
+    switch (valeur.type()) {
+    case ordered_json::value_t::null:
+    case ordered_json::value_t::discarded:
+        return QVariant();
+    case ordered_json::value_t::boolean:
+        return valeur.get<bool>();
+    case ordered_json::value_t::number_integer:
+        return static_cast<qint64>(valeur.get<std::int64_t>());
+    case ordered_json::value_t::number_unsigned: {
+        const auto n = valeur.get<std::uint64_t>();
+        if (n <= static_cast<std::uint64_t>(std::numeric_limits<qint64>::max()))
+            return static_cast<qint64>(n);
+        return static_cast<double>(n);
+    }
+    case ordered_json::value_t::number_float:
+        return valeur.get<double>();
+    case ordered_json::value_t::string:
+        return versQString(valeur);
+    case ordered_json::value_t::array: {
+        QVariantList liste;
+        liste.reserve(static_cast<qsizetype>(valeur.size()));
+        for (const auto& element : valeur)
+            liste.append(versVariant(element));
+        return liste;
+    }
+    case ordered_json::value_t::object: {
+        QVariantMap map;
+        for (auto it = valeur.begin(); it != valeur.end(); ++it)
+            map.insert(QString::fromStdString(it.key()), versVariant(it.value()));
+        return map;
+    }
+    case ordered_json::value_t::binary:
+        break;
+    }
+    return QVariant();
+}
+
+} // namespace zelvan

@@ -1,0 +1,257 @@
+#include "sync_server/lan_json_body.h"
+
+#include "sync/lan_http_failure.h"
+
+#include <QStringDecoder>
+#include <array>
+#include <vector>
+
+namespace zelvan {
+
+namespace {
+
+using nlohmann::ordered_json;
+
+[[noreturn]] void refuser() {
+    throw LanHttpFailure::invalidPayload();
+}
+
+bool blanc(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+bool caractereDeJeton(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-' ||
+           c == '+' || c == '.';
+}
+
+// "-0", "-0.0", "-0e5": a zero written with a sign, which no writer of this system produces.
+bool zeroNegatif(const char* debut, const char* fin) {
+    if (debut == fin || *debut != '-')
+        return false;
+    bool chiffre = false;
+    for (const char* p = debut + 1; p != fin; ++p) {
+        if (*p == 'e' || *p == 'E')
+            break;
+        if (*p >= '1' && *p <= '9')
+            return false;
+        if (*p == '0')
+            chiffre = true;
+    }
+    return chiffre;
+}
+
+// Builds the document from the parser's events and stops at a key met twice in one object.
+class Constructeur {
+public:
+    using number_integer_t = ordered_json::number_integer_t;
+    using number_unsigned_t = ordered_json::number_unsigned_t;
+    using number_float_t = ordered_json::number_float_t;
+    using string_t = ordered_json::string_t;
+    using binary_t = ordered_json::binary_t;
+
+    ordered_json racine;
+
+    bool null() { return valeur(nullptr); }
+    bool boolean(bool v) { return valeur(v); }
+    bool number_integer(number_integer_t v) { return valeur(v); }
+    bool number_unsigned(number_unsigned_t v) { return valeur(v); }
+    bool number_float(number_float_t v, const string_t&) { return valeur(v); }
+    bool string(string_t& v) { return valeur(std::move(v)); }
+    bool binary(binary_t&) { return false; }
+    bool start_object(std::size_t) {
+        ordered_json* nouveau = placer(ordered_json::object());
+        if (!nouveau)
+            return false;
+        m_pile.push_back(nouveau);
+        return true;
+    }
+    bool key(string_t& cle) {
+        ordered_json* objet = m_pile.back();
+        if (objet->contains(cle))
+            return false;
+        m_cle = std::move(cle);
+        return true;
+    }
+    bool end_object() {
+        m_pile.pop_back();
+        return true;
+    }
+    bool start_array(std::size_t) {
+        ordered_json* nouveau = placer(ordered_json::array());
+        if (!nouveau)
+            return false;
+        m_pile.push_back(nouveau);
+        return true;
+    }
+    bool end_array() {
+        m_pile.pop_back();
+        return true;
+    }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) { return false; }
+
+private:
+    template <typename V> bool valeur(V&& v) { return placer(ordered_json(std::forward<V>(v))) != nullptr; }
+
+    ordered_json* placer(ordered_json&& v) {
+        if (m_pile.empty()) {
+            racine = std::move(v);
+            return &racine;
+        }
+        ordered_json* parent = m_pile.back();
+        if (parent->is_array()) {
+            parent->push_back(std::move(v));
+            return &parent->back();
+        }
+        ordered_json& place = (*parent)[m_cle];
+        place = std::move(v);
+        return &place;
+    }
+
+    std::vector<ordered_json*> m_pile;
+    std::string m_cle;
+};
+
+} // namespace
+
+qsizetype LanJsonBody::limitFor(const QString& path) {
+    if (path == QLatin1String("/sync/push") || path == QLatin1String("/sync/bootstrap"))
+        return 2097152;
+    return 16384;
+}
+
+void LanJsonBody::prescan(const QByteArray& body) {
+    {
+        QStringDecoder decodeur(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        const QString texte = decodeur(body);
+        if (decodeur.hasError())
+            refuser();
+    }
+    struct Niveau {
+        bool objet = false;
+        int entrees = 0;
+        bool attendCle = false;
+    };
+    // One level per open bracket, at most maxDepth: the memory does not grow with the body.
+    std::array<Niveau, maxDepth + 1> pile{};
+    int profondeur = 0;
+    bool dansTexte = false;
+    bool echappement = false;
+    int hexRestants = 0;
+    bool estCle = false;
+    qsizetype longueur = 0;
+    bool dansJeton = false;
+
+    // A value begins at the current level: an array counts its elements.
+    const auto debutValeur = [&]() {
+        if (profondeur == 0)
+            return;
+        Niveau& niveau = pile[profondeur - 1];
+        if (!niveau.objet && ++niveau.entrees > maxArray)
+            refuser();
+    };
+
+    const char* const debut = body.constData();
+    const char* const fin = debut + body.size();
+    for (const char* p = debut; p != fin; ++p) {
+        const char c = *p;
+        if (dansTexte) {
+            if (hexRestants > 0) {
+                --hexRestants;
+                continue;
+            }
+            if (echappement) {
+                echappement = false;
+                if (c == 'u')
+                    hexRestants = 4;
+                continue;
+            }
+            if (c == '"') {
+                dansTexte = false;
+                continue;
+            }
+            const auto octet = static_cast<unsigned char>(c);
+            if ((octet & 0xC0) == 0x80)
+                continue;
+            // Characters as the program counts them (UTF-16 units): four bytes make two.
+            longueur += octet >= 0xF0 ? 2 : 1;
+            if (c == '\\')
+                echappement = true;
+            if (longueur > (estCle ? maxKeyLength : maxString))
+                refuser();
+            continue;
+        }
+        if (caractereDeJeton(c)) {
+            if (!dansJeton) {
+                dansJeton = true;
+                debutValeur();
+                const char* finJeton = p;
+                while (finJeton != fin && caractereDeJeton(*finJeton))
+                    ++finJeton;
+                if (zeroNegatif(p, finJeton))
+                    refuser();
+            }
+            continue;
+        }
+        dansJeton = false;
+        switch (c) {
+        case '"':
+            dansTexte = true;
+            longueur = 0;
+            estCle = false;
+            if (profondeur > 0 && pile[profondeur - 1].objet && pile[profondeur - 1].attendCle) {
+                Niveau& niveau = pile[profondeur - 1];
+                niveau.attendCle = false;
+                estCle = true;
+                if (++niveau.entrees > maxEntries)
+                    refuser();
+            } else {
+                debutValeur();
+            }
+            break;
+        case '{':
+        case '[':
+            debutValeur();
+            if (profondeur == maxDepth)
+                refuser();
+            pile[profondeur] = Niveau{c == '{', 0, c == '{'};
+            ++profondeur;
+            break;
+        case '}':
+        case ']':
+            if (profondeur == 0)
+                refuser();
+            --profondeur;
+            break;
+        case ',':
+            if (profondeur > 0 && pile[profondeur - 1].objet)
+                pile[profondeur - 1].attendCle = true;
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+ordered_json LanJsonBody::parse(const QString& path, const QByteArray& body) {
+    if (body.size() > limitFor(path))
+        throw LanHttpFailure(SyncWireError::PayloadTooLarge);
+    bool vide = true;
+    for (const char c : body) {
+        if (!blanc(c)) {
+            vide = false;
+            break;
+        }
+    }
+    if (vide)
+        return ordered_json::object();
+    prescan(body);
+    Constructeur constructeur;
+    const bool lu = ordered_json::sax_parse(body.constData(), body.constData() + body.size(), &constructeur,
+                                            ordered_json::input_format_t::json, true);
+    if (!lu || !constructeur.racine.is_object())
+        refuser();
+    return std::move(constructeur.racine);
+}
+
+} // namespace zelvan

@@ -1,0 +1,271 @@
+#include "core/format_error.h"
+#include "sync/lan_http_failure.h"
+#include "sync/sync_wire.h"
+
+#include <gtest/gtest.h>
+
+using namespace zelvan;
+using nlohmann::ordered_json;
+
+namespace {
+
+// The texts each end writes, key order included: a writer that reorders or drops a key
+// fails here before the other end reads it wrongly.
+std::string texte(const ordered_json& json) {
+    return json.dump();
+}
+
+SyncAuthContext contexte() {
+    return SyncAuthContext{QStringLiteral("jeton"), QStringLiteral("poste-2"), 3, 4, std::nullopt};
+}
+
+} // namespace
+
+TEST(SyncWire, PushBatchIsWrittenInTheOrderOfTheWire) {
+    SyncOutboxEvent e;
+    e.eventId = QStringLiteral("evt-1");
+    e.entityType = QStringLiteral("product");
+    e.entityId = QStringLiteral("p-1");
+    e.operation = SyncOperation::Update;
+    e.payload = QStringLiteral(R"({"syncId":"p-1","nom":"Savon","prixVente":1500,"stock":2.5})");
+    e.localVersion = 2;
+    e.scope = SyncScope::Enterprise;
+    e.serverVersion = 5;
+    e.createdAtUtc = QStringLiteral("2026-03-05T09:00:00.000Z");
+    SyncOutboxEvent attendue = e;
+    attendue.eventId = QStringLiteral("evt-2");
+    attendue.expectedServerVersion = 4;
+    SyncOutboxEvent sans = e;
+    sans.eventId = QStringLiteral("evt-3");
+    sans.serverVersion.reset();
+    auto ctx = contexte();
+    ctx.userId = 7;
+    const SyncPushBatch batch{ctx, {e, attendue, sans}};
+    const std::string evenement = R"({"eventId":"evt-1","entityType":"product","entityId":"p-1",)"
+                                  R"("operation":"update","localVersion":2,"scope":"enterprise",)"
+                                  R"("expectedServerVersion":5,)"
+                                  R"("payload":{"syncId":"p-1","nom":"Savon","prixVente":1500,"stock":2.5},)"
+                                  R"("createdAtUtc":"2026-03-05T09:00:00.000Z"})";
+    const ordered_json json = batch.toJson();
+    const std::string enTete = R"({"schema":"ZELVAN_SYNC_BATCH","version":1,"deviceId":"poste-2",)"
+                               R"("entrepriseId":3,"etablissementId":4,"userId":7,"events":[)";
+    EXPECT_EQ(texte(json).substr(0, enTete.size()), enTete);
+    EXPECT_EQ(texte(json["events"][0]), evenement);
+    // The version the device expects, else the one it last knew, else null.
+    EXPECT_EQ(json["events"][1]["expectedServerVersion"], 4);
+    EXPECT_TRUE(json["events"][2]["expectedServerVersion"].is_null());
+
+    SyncOutboxEvent illisible = e;
+    illisible.payload = QStringLiteral("[1]");
+    EXPECT_THROW((SyncPushBatch{ctx, {illisible}}.toJson()), FormatError);
+}
+
+TEST(SyncWire, PushResultRoundTripAndLenientLists) {
+    const std::string fixture =
+        R"({"accepted":[{"eventId":"evt-1","serverVersion":3,"message":null}],)"
+        R"("rejected":[{"eventId":"evt-2","serverVersion":null,"message":"Payload invalide."}],)"
+        R"("conflicts":[{"eventId":"evt-3","serverVersion":0,"message":"{\"type\":\"stock\"}"}]})";
+    const SyncPushResult lu = SyncPushResult::fromJson(ordered_json::parse(fixture));
+    ASSERT_EQ(lu.accepted.size(), 1);
+    EXPECT_EQ(lu.accepted[0].serverVersion, 3);
+    EXPECT_EQ(lu.rejected[0].serverVersion, std::nullopt);
+    EXPECT_EQ(lu.rejected[0].message, QStringLiteral("Payload invalide."));
+    EXPECT_EQ(lu.conflicts[0].serverVersion, 0);
+    EXPECT_EQ(texte(lu.toJson()), fixture);
+
+    // A list that is no array reads as empty; a version is truncated.
+    const auto tolerant = SyncPushResult::fromJson(ordered_json::parse(
+        R"({"accepted":[{"eventId":"e","serverVersion":2.9}],"conflicts":{"eventId":"x"}})"));
+    EXPECT_EQ(tolerant.accepted[0].serverVersion, 2);
+    EXPECT_EQ(tolerant.accepted[0].message, std::nullopt);
+    EXPECT_TRUE(tolerant.conflicts.isEmpty());
+    EXPECT_TRUE(tolerant.rejected.isEmpty());
+
+    for (const char* faux : {R"({"accepted":[1]})", R"({"accepted":[{"eventId":1}]})",
+                             R"({"accepted":[{"eventId":"e","serverVersion":"3"}]})",
+                             R"({"accepted":[{"eventId":"e","message":4}]})"})
+        EXPECT_THROW(SyncPushResult::fromJson(ordered_json::parse(faux)), FormatError) << faux;
+}
+
+TEST(SyncWire, PullRequestAndResultWithPaging) {
+    EXPECT_EQ(texte(syncPullRequestJson(contexte(), QStringLiteral("42"))),
+              R"({"schema":"ZELVAN_SYNC_BATCH","version":1,"deviceId":"poste-2","entrepriseId":3,)"
+              R"("etablissementId":4,"cursor":"42","limit":500})");
+    EXPECT_EQ(texte(syncPullRequestJson(contexte(), std::nullopt, std::nullopt)),
+              R"({"schema":"ZELVAN_SYNC_BATCH","version":1,"deviceId":"poste-2","entrepriseId":3,)"
+              R"("etablissementId":4,"cursor":null})");
+
+    const std::string fixture =
+        R"({"changes":[{"entityType":"product","entityId":"p-1","operation":"update","serverVersion":4,)"
+        R"("data":{"nom":"Savon","prixVente":1500,"stock":2.5},"scope":"establishment"},)"
+        R"({"entityType":"client","entityId":"c-1","operation":"delete","serverVersion":2,"data":{},)"
+        R"("scope":"enterprise"}],"cursor":"17","hasMore":true,"securityRevision":9})";
+    const SyncPullResult lu = SyncPullResult::fromJson(ordered_json::parse(fixture));
+    ASSERT_EQ(lu.changes.size(), 2);
+    EXPECT_EQ(lu.changes[0].entityType, QStringLiteral("product"));
+    EXPECT_EQ(lu.changes[0].operation, SyncOperation::Update);
+    EXPECT_EQ(lu.changes[0].serverVersion, 4);
+    EXPECT_EQ(lu.changes[0].data.value(QStringLiteral("prixVente")).typeId(), QMetaType::LongLong);
+    EXPECT_EQ(lu.changes[0].data.value(QStringLiteral("stock")).toDouble(), 2.5);
+    EXPECT_EQ(lu.changes[1].operation, SyncOperation::Delete);
+    EXPECT_EQ(lu.changes[1].scope, QStringLiteral("enterprise"));
+    EXPECT_EQ(lu.cursor, QStringLiteral("17"));
+    EXPECT_TRUE(lu.hasMore);
+    EXPECT_EQ(lu.securityRevision, 9);
+    EXPECT_EQ(texte(lu.toJson()), fixture);
+
+    // A server that does not page: no "hasMore", no revision; an empty reply keeps the cursor.
+    const auto ancien = SyncPullResult::fromJson(ordered_json::parse(R"({"changes":[],"cursor":17})"));
+    EXPECT_FALSE(ancien.hasMore);
+    EXPECT_EQ(ancien.cursor, QStringLiteral("17"));
+    EXPECT_EQ(ancien.securityRevision, std::nullopt);
+    EXPECT_EQ(texte(ancien.toJson()), R"({"changes":[],"cursor":"17","hasMore":false})");
+    EXPECT_FALSE(
+        SyncPullResult::fromJson(ordered_json::parse(R"({"changes":[],"cursor":"1","hasMore":1})")).hasMore);
+}
+
+TEST(SyncWire, PullReplyTextIsTheDumpOfItsTree) {
+    SyncPullResult r;
+    SyncRemoteChange c;
+    c.entityType = QStringLiteral("product");
+    c.entityId = QStringLiteral("p-\"1\"");
+    c.serverVersion = 9;
+    c.data = QVariantMap{{QStringLiteral("nom"), QStringLiteral("Crème «douce»\n\t\\ \x01")},
+                         {QStringLiteral("prixVente"), 1500.0},
+                         {QStringLiteral("stock"), 2.5},
+                         {QStringLiteral("tiny"), 1e-7},
+                         {QStringLiteral("zero"), -0.0},
+                         {QStringLiteral("enorme"), 1e15},
+                         {QStringLiteral("negatif"), -2000000000000.0},
+                         {QStringLiteral("actif"), 1},
+                         {QStringLiteral("grand"), Q_INT64_C(9007199254740993)},
+                         {QStringLiteral("vide"), QVariant()},
+                         {QStringLiteral("oui"), true},
+                         {QStringLiteral("liste"), QVariantList{1, QStringLiteral("a")}},
+                         {QStringLiteral("objet"), QVariantMap{{QStringLiteral("k"), -3}}}};
+    r.changes = {c, c};
+    r.changes[1].scope = QStringLiteral("enterprise");
+    r.cursor = QStringLiteral("77");
+    r.hasMore = true;
+    r.securityRevision = 4;
+    const std::string attendu = SyncResponseEnvelope::wrap(QStringLiteral("srv-é"), r.toJson()).dump();
+    EXPECT_EQ(r.encode(QStringLiteral("srv-é")), attendu);
+    EXPECT_EQ(SyncPullResult::fromJson(ordered_json::parse(attendu)).changes[0].data, c.data);
+    r.changes.clear();
+    r.securityRevision.reset();
+    r.hasMore = false;
+    EXPECT_EQ(r.encode(QStringLiteral("srv")),
+              SyncResponseEnvelope::wrap(QStringLiteral("srv"), r.toJson()).dump());
+}
+
+TEST(SyncWire, RemoteChangeReaderDefaultsAndFailures) {
+    const auto change = syncRemoteChangeFromJson(ordered_json::parse(
+        R"({"entityType":"product","entityId":12,"operation":"create","serverVersion":3.7,)"
+        R"("data":null})"));
+    EXPECT_EQ(change.entityId, QStringLiteral("12"));
+    EXPECT_EQ(change.serverVersion, 3);
+    EXPECT_TRUE(change.data.isEmpty());
+    EXPECT_EQ(change.scope, QStringLiteral("establishment"));
+
+    for (
+        const char* faux : {
+            R"({"entityId":"p","operation":"create","serverVersion":1})",
+            R"({"entityType":"product","entityId":"p","operation":"upsert","serverVersion":1})",
+            R"({"entityType":"product","entityId":"p","operation":"create"})",
+            R"({"entityType":"product","entityId":"p","operation":"create","serverVersion":1,"data":[]})",
+            R"({"entityType":"product","entityId":"p","operation":"create","serverVersion":1,"scope":"global"})",
+        })
+        EXPECT_THROW(syncRemoteChangeFromJson(ordered_json::parse(faux)), FormatError) << faux;
+    for (const char* faux : {R"({"changes":{},"cursor":"1"})", R"({"changes":[]})",
+                             R"({"changes":[],"cursor":"1","securityRevision":"2"})"})
+        EXPECT_THROW(SyncPullResult::fromJson(ordered_json::parse(faux)), FormatError) << faux;
+}
+
+TEST(SyncWire, BootstrapPageAndResult) {
+    SyncBootstrapPage page;
+    page.sessionId = QStringLiteral("session-1");
+    page.entityType = QStringLiteral("enterpriseSecurity");
+    page.page = 2;
+    page.isLastPage = true;
+    page.items = {ordered_json{{"userUuid", "u-1"}}};
+    page.securityRevision = 6;
+    const std::string fixture =
+        R"({"schema":"ZELVAN_SYNC_BOOTSTRAP","version":1,"deviceId":"poste-2","entrepriseId":3,)"
+        R"("etablissementId":4,"sessionId":"session-1","entityType":"enterpriseSecurity","page":2,)"
+        R"("isLastPage":true,"items":[{"userUuid":"u-1"}],"securityRevision":6})";
+    EXPECT_EQ(texte(page.toJson(contexte())), fixture);
+    EXPECT_EQ(SyncBootstrapPage::fromJson(ordered_json::parse(fixture)), page);
+
+    page.securityRevision.reset();
+    EXPECT_EQ(page.toJson(contexte()).contains("securityRevision"), false);
+    const auto lu = SyncBootstrapPage::fromJson(
+        ordered_json::parse(R"({"sessionId":"s","entityType":"product","page":1.9,"isLastPage":1})"));
+    EXPECT_EQ(lu.page, 1);
+    EXPECT_FALSE(lu.isLastPage);
+    EXPECT_TRUE(lu.items.empty());
+    EXPECT_THROW(SyncBootstrapPage::fromJson(ordered_json::parse(R"({"items":[1]})")), FormatError);
+
+    const SyncBootstrapResult resultat{true, false};
+    EXPECT_EQ(texte(resultat.toJson()), R"({"accepted":true,"serverHasData":false})");
+    EXPECT_EQ(SyncBootstrapResult::fromJson(resultat.toJson()), resultat);
+    EXPECT_EQ(SyncBootstrapResult::fromJson(ordered_json::parse(R"({"accepted":1,"serverHasData":"true"})")),
+              (SyncBootstrapResult{false, false}));
+}
+
+TEST(SyncWire, EnvelopeAndErrorTable) {
+    SyncServerStatus statut;
+    statut.available = true;
+    const ordered_json reponse = SyncResponseEnvelope::wrap(QStringLiteral("srv-1"), statut.toJson());
+    EXPECT_EQ(
+        texte(reponse),
+        R"({"schema":"ZELVAN_SYNC_RESPONSE","version":1,"serverId":"srv-1","available":true,"message":null})");
+    EXPECT_NO_THROW(SyncResponseEnvelope::check(reponse, QStringLiteral("srv-1")));
+
+    const auto categorie = [](const ordered_json& r,
+                              const char* serveur) -> std::optional<SyncFailureCategory> {
+        try {
+            SyncResponseEnvelope::check(r, QString::fromLatin1(serveur));
+        } catch (const SyncFailure& e) {
+            return e.category();
+        }
+        return std::nullopt;
+    };
+    EXPECT_EQ(categorie(reponse, "srv-2"), SyncFailureCategory::ServerIdentityMismatch);
+    ordered_json autreSchema = reponse;
+    autreSchema["schema"] = "AUTRE";
+    EXPECT_EQ(categorie(autreSchema, "srv-1"), SyncFailureCategory::ContractPermanent);
+    ordered_json autreVersion = reponse;
+    autreVersion["version"] = 2;
+    EXPECT_EQ(categorie(autreVersion, "srv-1"), SyncFailureCategory::ContractPermanent);
+
+    const std::vector<std::tuple<SyncWireError, int, const char*, QString, QByteArray>> table{
+        {SyncWireError::NotFound, 404, "NOT_FOUND", "Route inconnue.", "Not Found"},
+        {SyncWireError::MethodNotAllowed, 405, "METHOD_NOT_ALLOWED", "Méthode non autorisée.",
+         "Method Not Allowed"},
+        {SyncWireError::Unauthorized, 401, "UNAUTHORIZED", "Authentification refusée.", "Unauthorized"},
+        {SyncWireError::UnsupportedVersion, 400, "UNSUPPORTED_VERSION", "Version incompatible.",
+         "Bad Request"},
+        {SyncWireError::InvalidPayload, 400, "INVALID_PAYLOAD", "Payload invalide.", "Bad Request"},
+        {SyncWireError::Timeout, 408, "TIMEOUT", "Délai de requête dépassé.", "Request Timeout"},
+        {SyncWireError::PayloadTooLarge, 413, "PAYLOAD_TOO_LARGE", "Requête trop volumineuse.",
+         "Payload Too Large"},
+        {SyncWireError::ResponseTooLarge, 413, "RESPONSE_TOO_LARGE",
+         "Réponse trop volumineuse. Réduisez le jeu de données.", "Payload Too Large"},
+        {SyncWireError::RateLimited, 429, "RATE_LIMITED", "Trop de requêtes. Réessayez plus tard.",
+         "Too Many Requests"},
+    };
+    ASSERT_EQ(syncWireErrors().size(), static_cast<qsizetype>(table.size()));
+    for (const auto& [erreur, status, code, message, raison] : table) {
+        const LanHttpFailure refus(erreur);
+        EXPECT_EQ(refus.status(), status) << code;
+        EXPECT_EQ(refus.code(), QString::fromLatin1(code));
+        EXPECT_EQ(refus.error(), message);
+        EXPECT_EQ(lanReasonPhrase(status), raison);
+        EXPECT_EQ(syncWireErrorDeCode(QString::fromLatin1(code)), erreur);
+        EXPECT_EQ(refus.retryAfter(), status == 429) << code;
+        EXPECT_EQ(texte(refus.json()),
+                  "{\"code\":\"" + std::string(code) + "\",\"error\":\"" + message.toStdString() + "\"}");
+    }
+    EXPECT_EQ(lanReasonPhrase(500), QByteArray("Error"));
+    EXPECT_EQ(syncWireErrorDeCode(QStringLiteral("AUTRE")), std::nullopt);
+}
