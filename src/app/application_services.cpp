@@ -178,7 +178,8 @@ ApplicationServices::ApplicationServices(Options options)
                                    .etiquettes = *m_etiquettes,
                                    .paiements = *m_paiements,
                                    .modules = options.modules,
-                                   .documentsClients = m_clients->documents()});
+                                   .documentsClients = m_clients->documents(),
+                                   .rapports = *m_rapports});
     LangueActive::installer(&m_core->reglages().languageNotifier());
     // Last: a root whose building failed leaves nothing installed behind it.
     m_workerPrecedent = WorkerApplication::installer(&m_workerMetier);

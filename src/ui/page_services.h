@@ -22,6 +22,7 @@ class ServicesFournisseurs;
 class ServicesImpression;
 class ServicesMaintenance;
 class ServicesPaiements;
+class ServicesRapports;
 class ServicesSecurite;
 class ServicesStock;
 class ServicesVentes;
@@ -71,6 +72,8 @@ struct PageServices {
     const EntreesModules* modules = nullptr;
     // The customer documents (the same service as `clients.documents()`).
     DocumentClientService& documentsClients;
+    // The statistics of a range and of one product, and the periodic report.
+    ServicesRapports& rapports;
 };
 
 } // namespace zelvan

@@ -41,6 +41,8 @@ public:
         std::function<QWidget*()> alertesPeremption;
         // The customer receivables, from the finance card.
         std::function<QWidget*()> creancesClients;
+        // The stock valuation, from the stock-value card.
+        std::function<QWidget*()> valorisationStock;
     };
 
     DashboardPage(PageServices& services, Ouvertures ouvertures, QWidget* parent = nullptr);
