@@ -34,6 +34,8 @@ ColonneDefilante::ColonneDefilante(int largeurMax, QWidget* parent) : QScrollAre
     m_colonne = new QVBoxLayout(colonne);
     m_colonne->setContentsMargins(0, 0, 0, 0);
     m_colonne->setSpacing(14);
+    // The cards keep their own heights at the top of a tall window.
+    m_colonne->addStretch(1);
     centre->addWidget(colonne, 1);
     setWidget(fond);
     viewport()->setAutoFillBackground(false);
@@ -41,11 +43,11 @@ ColonneDefilante::ColonneDefilante(int largeurMax, QWidget* parent) : QScrollAre
 }
 
 void ColonneDefilante::ajouter(QWidget* widget) {
-    m_colonne->addWidget(widget);
+    m_colonne->insertWidget(m_colonne->count() - 1, widget);
 }
 
 void ColonneDefilante::ajouterListe(ModelCardListView* liste) {
-    m_colonne->addWidget(liste);
+    ajouter(liste);
     m_listes << liste;
     const auto prevoir = [this] {
         if (m_prevu) {
