@@ -445,11 +445,18 @@ QList<ValorisationProduit> ValorisationStockPage::produitsAffiches() const {
 void ValorisationStockPage::remplirModele() {
     if (!m_analyse) {
         m_modele->remplacer(0, {});
+        m_cleModele = CleModele{};
         return;
     }
     const bool fr = francais();
     const QString devise = m_devise;
     const bool tous = m_tous;
+    // Nothing changed since the rows were handed to the list: a redraw keeps them as they are.
+    const CleModele cle{m_generation, m_calculs, tous, fr};
+    if (cle == m_cleModele) {
+        return;
+    }
+    m_cleModele = cle;
     const int lignes = tous ? static_cast<int>(m_filtres.size())
                             : static_cast<int>(std::min<qsizetype>(10, m_analyse->produits.size()));
     m_modele->remplacer(lignes, [this, fr, devise, tous](int i) {

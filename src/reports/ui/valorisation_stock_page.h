@@ -108,6 +108,15 @@ private:
         bool operator==(const Cle&) const = default;
     };
     Cle m_cle;
+    // What the list's rows were last built from: the load, the filtering, the expansion, the language.
+    struct CleModele {
+        int generation = -1;
+        int calculs = -1;
+        bool tous = false;
+        bool francais = true;
+        bool operator==(const CleModele&) const = default;
+    };
+    CleModele m_cleModele;
     QList<ValorisationProduit> m_filtres;
     // The folded name and category of each product of the analysis, in its order.
     QList<QPair<QString, QString>> m_plies;
