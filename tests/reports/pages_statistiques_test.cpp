@@ -152,6 +152,7 @@ TEST_F(PagesStatistiquesTest, SeulLeChargementLePlusRecentEstApplique) {
     ASSERT_TRUE(page->donnees());
     EXPECT_EQ(page->donnees()->nombreVentes, aujourdhui.nombreVentes);
     EXPECT_EQ(page->donnees()->evolution.size(), 24);
+    test::capturer(fenetre.get(), QStringLiteral("statistiques-aujourdhui"));
 
     // A reload keeps the figures and shows the thin bar until it answers.
     page->charger();
@@ -161,6 +162,14 @@ TEST_F(PagesStatistiquesTest, SeulLeChargementLePlusRecentEstApplique) {
     test::finirTaches();
     EXPECT_FALSE(page->barreProgression()->isVisibleTo(page));
     EXPECT_EQ(page->etapeChargement(), StatistiquesService::requetesCharger);
+
+    // A year reads in months.
+    page->choisirPeriode(PeriodeStatistiques::annee);
+    test::finirTaches();
+    ASSERT_TRUE(page->donnees());
+    EXPECT_EQ(page->donnees()->evolution.size(), 12);
+    EXPECT_EQ(page->courbeChiffre()->etiquettes().size(), 4);
+    test::capturer(fenetre.get(), QStringLiteral("statistiques-annee"));
 }
 
 TEST_F(PagesStatistiquesTest, UnePeriodeSansVenteGardeSesSectionsVides) {
