@@ -186,7 +186,8 @@ ApplicationServices::ApplicationServices(Options options)
                                    .modules = options.modules,
                                    .documentsClients = m_clients->documents(),
                                    .documentsFournisseurs = *m_documentsFournisseurs,
-                                   .documentsFinance = m_documentsFinance.get()});
+                                   .documentsFinance = m_documentsFinance.get(),
+                                   .rapports = *m_rapports});
     LangueActive::installer(&m_core->reglages().languageNotifier());
     // Last: a root whose building failed leaves nothing installed behind it.
     m_workerPrecedent = WorkerApplication::installer(&m_workerMetier);

@@ -11,6 +11,7 @@
 #include "printing/ui/printing_entries.h"
 #include "purchase_documents/ui/purchase_documents_entries.h"
 #include "purchasing/ui/purchasing_entries.h"
+#include "reports/ui/reports_entries.h"
 #include "sales/ui/sales_entries.h"
 #include "security/ui/security_entries.h"
 #include "stock/ui/stock_entries.h"
@@ -26,7 +27,9 @@ void enregistrerEntreesModules(EntreesModules& modules) {
     enregistrerEntreesVentes(modules, ouverturesCaissePro);
     enregistrerEntreesCaisse(modules);
     enregistrerEntreesClients(modules, ouvertureVenteClient);
-    enregistrerEntreesCatalogue(modules, [](PageServices& s) { return ouvertureEtiquettes(s); });
+    enregistrerEntreesCatalogue(
+        modules, [](PageServices& s) { return ouvertureEtiquettes(s); },
+        [](PageServices& s, const Produit& p) { return ouvertureStatistiquesProduit(s, p); });
     enregistrerEntreesStock(modules);
     enregistrerEntreesAchats(modules, ouverturesAchats);
     enregistrerEntreesDocumentsAchat(
@@ -39,6 +42,7 @@ void enregistrerEntreesModules(EntreesModules& modules) {
         modules, [](PageServices& s) -> HistoriquePaiementsElectroniquesPage::OuvertureDocument {
             return ouvertureDocumentVente(s);
         });
+    enregistrerEntreesRapports(modules);
 }
 
 } // namespace zelvan

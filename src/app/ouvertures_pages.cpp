@@ -17,6 +17,9 @@
 #include "payments/ui/paiement_qr_mobile_page.h"
 #include "printing/ui/imprimantes_page.h"
 #include "purchasing/ui/ajouter_produit_achat_page.h"
+#include "reports/services_rapports.h"
+#include "reports/ui/statistiques_produit_page.h"
+#include "reports/ui/valorisation_stock_page.h"
 #include "sales/services_documents_vente.h"
 #include "sales/services_ventes.h"
 #include "sales/ui/apercu_document_vente_page.h"
@@ -70,6 +73,11 @@ QWidget* creerAccueil(PageServices& s) {
     return accueil;
 }
 
+QWidget* ouvertureStatistiquesProduit(PageServices& s, const Produit& produit) {
+    return new StatistiquesProduitPage(s.rapports.statistiques(), s.securite.contexteSecurite(), s.horloge,
+                                       s.catalogue.images(), produit);
+}
+
 DashboardPage::Ouvertures ouverturesAccueil(PageServices& s) {
     DashboardPage::Ouvertures ouvertures;
     ouvertures.alertesPeremption = [&s]() -> QWidget* {
@@ -82,6 +90,10 @@ DashboardPage::Ouvertures ouverturesAccueil(PageServices& s) {
     };
     ouvertures.dettesFournisseurs = [&s]() -> QWidget* {
         return new DettesFournisseursPage(servicesPagesFournisseurs(s));
+    };
+    ouvertures.valorisationStock = [&s]() -> QWidget* {
+        return new ValorisationStockPage(s.catalogue.produits(), s.core.reglages(),
+                                         s.securite.contexteSecurite());
     };
     return ouvertures;
 }

@@ -12,6 +12,7 @@
 namespace zelvan {
 
 struct PageServices;
+struct Produit;
 
 // Where a page of one subsystem opens a page of another. They are made here, in the
 // application, so that no subsystem's pages include another's: each page receives the
@@ -19,6 +20,9 @@ struct PageServices;
 
 // The label pages as every other page is handed them, with the camera for a missing code.
 OuvrirEtiquettes ouvertureEtiquettes(PageServices& services);
+
+// One product's statistics, which the products list opens on a tap.
+QWidget* ouvertureStatistiquesProduit(PageServices& services, const Produit& produit);
 
 // The home page once signed in (what the sign-in gate shows), with the pages its cards open.
 QWidget* creerAccueil(PageServices& services);

@@ -24,6 +24,7 @@ class ServicesFournisseurs;
 class ServicesImpression;
 class ServicesMaintenance;
 class ServicesPaiements;
+class ServicesRapports;
 class ServicesSecurite;
 class ServicesStock;
 class ServicesVentes;
@@ -77,6 +78,8 @@ struct PageServices {
     ServicesDocumentsFournisseurs& documentsFournisseurs;
     // The financial dashboard's workbook and PDF; null: the dashboard is not offered.
     ServicesDocumentsFinance* documentsFinance = nullptr;
+    // The statistics of a range and of one product, and the periodic report.
+    ServicesRapports& rapports;
 };
 
 } // namespace zelvan

@@ -189,19 +189,20 @@ TEST_F(DashboardPageTest, TheDrawerListsTheHeldEntriesInTheirOrder) {
         // The register asks for one of two codes.
         {{QStringLiteral("ventes.creer")},
          cadre + QStringList{QStringLiteral("drawer-entry-register"), QStringLiteral("|")}},
-        // The financial views list the expenses too, before the register.
+        // The financial views list the expenses too, before the register, and the statistics
+        // among the tools.
         {{QStringLiteral("finances.statistiques")},
          cadre + QStringList{QStringLiteral("drawer-entry-expenses"), QStringLiteral("drawer-entry-register"),
-                             QStringLiteral("|")}},
+                             QStringLiteral("|"), QStringLiteral("nav-statistics")}},
         // The financial dashboard asks for its three rights, and comes before the expenses.
         {{QStringLiteral("finances.statistiques"), QStringLiteral("finances.benefices")},
          cadre + QStringList{QStringLiteral("drawer-entry-expenses"), QStringLiteral("drawer-entry-register"),
-                             QStringLiteral("|")}},
+                             QStringLiteral("|"), QStringLiteral("nav-statistics")}},
         {{QStringLiteral("finances.statistiques"), QStringLiteral("finances.benefices"),
           QStringLiteral("finances.valeur_stock")},
          cadre + QStringList{QStringLiteral("drawer-entry-financial-dashboard"),
                              QStringLiteral("drawer-entry-expenses"), QStringLiteral("drawer-entry-register"),
-                             QStringLiteral("|")}},
+                             QStringLiteral("|"), QStringLiteral("nav-statistics")}},
         {{QStringLiteral("recus_caisse.voir")},
          cadre + QStringList{QStringLiteral("drawer-entry-cash-receipts"), QStringLiteral("|")}},
         {{QStringLiteral("clients.voir")},

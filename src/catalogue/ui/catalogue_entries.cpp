@@ -42,7 +42,8 @@ ServicesFormulaireProduit servicesFormulaireProduit(PageServices& s) {
         ouvrirScannerCodeProduit(s.securite.contexteSecurite(), s.catalogue.cameras(), s.horloge)};
 }
 
-void enregistrerEntreesCatalogue(EntreesModules& modules, FabriqueEtiquettesCatalogue etiquettes) {
+void enregistrerEntreesCatalogue(EntreesModules& modules, FabriqueEtiquettesCatalogue etiquettes,
+                                 FabriqueStatistiquesProduit statistiques) {
     // Between the store's information and the currency, as the hub lists them.
     modules.ajouterReglage({
         .position = 215,
@@ -67,10 +68,12 @@ void enregistrerEntreesCatalogue(EntreesModules& modules, FabriqueEtiquettesCata
         .sousTitreFr = QStringLiteral("Catalogue, codes et stock des produits"),
         .sousTitreEn = QStringLiteral("Catalogue, codes and product stock"),
         .glyphe = Glyphes::Glyphe::Boutique,
-        .ouvrir = [etiquettes](PageServices& s, QWidget*) -> QWidget* {
+        .ouvrir = [etiquettes, statistiques](PageServices& s, QWidget*) -> QWidget* {
             ServicesFormulaireProduit services = servicesFormulaireProduit(s);
             if (etiquettes)
                 services.etiquettes = etiquettes(s);
+            if (statistiques)
+                services.statistiques = [statistiques, &s](const Produit& p) { return statistiques(s, p); };
             return new ProduitsPage(std::move(services));
         },
     });

@@ -22,8 +22,12 @@ OuvrirScannerCode ouvrirScannerCodeProduit(SecurityContextService& securite,
 // The label pages the product pages open, as the application makes them.
 using FabriqueEtiquettesCatalogue = std::function<OuvrirEtiquettes(PageServices& services)>;
 
+// One product's statistics page, as the application makes it.
+using FabriqueStatistiquesProduit = std::function<QWidget*(PageServices& services, const Produit& produit)>;
+
 // The catalogue's entries: "Codes-barres et scanners" in the settings hub, "Produits" and
 // "Étiquettes produits" in the navigation.
-void enregistrerEntreesCatalogue(EntreesModules& modules, FabriqueEtiquettesCatalogue etiquettes = {});
+void enregistrerEntreesCatalogue(EntreesModules& modules, FabriqueEtiquettesCatalogue etiquettes = {},
+                                 FabriqueStatistiquesProduit statistiques = {});
 
 } // namespace zelvan

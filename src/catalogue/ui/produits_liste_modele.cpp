@@ -90,6 +90,15 @@ QList<Produit> ProduitsListeModele::produitsAffiches() const {
     return liste;
 }
 
+void ProduitsListeModele::setActivable(bool activable) {
+    if (activable == m_activable) {
+        return;
+    }
+    beginResetModel();
+    m_activable = activable;
+    endResetModel();
+}
+
 void ProduitsListeModele::setActions(bool modifier, bool supprimer, bool etiquettes) {
     if (modifier == m_modifier && supprimer == m_supprimer && etiquettes == m_etiquettes) {
         return;
@@ -173,9 +182,8 @@ ContenuCarte ProduitsListeModele::contenu(int ligne) const {
     if (m_supprimer) {
         c.actions << ActionCarte{idSupprimer(), m_iconeSupprimer, Page::selon("Supprimer", "Delete")};
     }
-    // A tap on the row opens the product's statistics (under "finances.statistiques") once
-    // that page exists; until then the row does not react.
-    c.activable = false;
+    // A tap on the row opens the product's statistics, for those who may see them.
+    c.activable = m_activable;
     return c;
 }
 

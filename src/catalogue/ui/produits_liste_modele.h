@@ -35,6 +35,8 @@ public:
 
     // Which row buttons the user may see.
     void setActions(bool modifier, bool supprimer, bool etiquettes = false);
+    // Whether a tap on a row opens it (the product's statistics, for those who may see them).
+    void setActivable(bool activable);
     void setVignettes(ChargeurVignettes* vignettes);
 
     int rowCount(const QModelIndex& parent = {}) const override;
@@ -57,6 +59,7 @@ private:
     bool m_modifier = false;
     bool m_supprimer = false;
     bool m_etiquettes = false;
+    bool m_activable = false;
     QPointer<ChargeurVignettes> m_vignettes;
     QPixmap m_parDefaut;
     QIcon m_iconeModifier;

@@ -104,6 +104,11 @@ ProduitsPage::ProduitsPage(ServicesFormulaireProduit services, QWidget* parent)
             imprimerEtiquettes(produit);
         }
     });
+    connect(m_liste, &ModelCardListView::carteActivee, this, [this](int ligne) {
+        if (ligne >= 0 && ligne < m_modele->rowCount()) {
+            ouvrirStatistiques(m_modele->produit(ligne));
+        }
+    });
     connect(&m_services.securite.session(), &AuthSessionNotifier::changed, this, &ProduitsPage::majDroits);
 
     layout->addWidget(new PermissionGuard(QStringLiteral("produits.voir"), m_cadre, m_services.securite));
@@ -120,6 +125,8 @@ void ProduitsPage::majDroits() {
                          m_services.securite.peut(QStringLiteral("produits.supprimer")),
                          m_services.etiquettes &&
                              m_services.securite.peut(QStringLiteral("codes_produits.imprimer")));
+    m_modele->setActivable(m_services.statistiques &&
+                           m_services.securite.peut(QStringLiteral("finances.statistiques")));
 }
 
 void ProduitsPage::retranslate() {
@@ -212,6 +219,23 @@ void ProduitsPage::poursuivreEtiquettes(const Produit& produit, const QString& q
         return QList<LigneEtiquetteDepuisDocument>{flux.preparerLigneDocument(produit, n)};
     };
     m_services.etiquettes(this, demande, {});
+}
+
+QWidget* ProduitsPage::ouvrirStatistiques(const Produit& produit) {
+    if (!m_services.statistiques || !m_services.securite.peut(QStringLiteral("finances.statistiques"))) {
+        return nullptr;
+    }
+    QWidget* page = m_services.statistiques(produit);
+    QPointer<ProduitsPage> pageVivante(this);
+    if (Navigator* navigateur = Navigator::of(this)) {
+        // The list is read again when the statistics close: the stock may have moved meanwhile.
+        navigateur->push(page, [pageVivante](const QVariant&) {
+            if (pageVivante) {
+                pageVivante->chargerProduits();
+            }
+        });
+    }
+    return page;
 }
 
 AjouterProduitPage* ProduitsPage::ouvrirFormulaire(const std::optional<Produit>& produit) {

@@ -33,6 +33,8 @@ public:
     void poursuivreEtiquettes(const Produit& produit, const QString& quantite);
     // Opens the form on `produit`, or empty for a creation.
     AjouterProduitPage* ouvrirFormulaire(const std::optional<Produit>& produit);
+    // The product's statistics, when offered and allowed; null otherwise.
+    QWidget* ouvrirStatistiques(const Produit& produit);
 
     FiltreProduit filtre() const { return m_filtre; }
     void setFiltre(FiltreProduit filtre);

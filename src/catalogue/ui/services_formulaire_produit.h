@@ -13,6 +13,7 @@ class QWidget;
 
 namespace zelvan {
 
+struct Produit;
 class CodeProduitService;
 class ProduitService;
 class SecurityContextService;
@@ -35,6 +36,9 @@ struct ServicesFormulaireProduit {
     OuvrirScannerCode scanner;
     // The label pages (a new product's label, the list's label button); empty: not offered.
     OuvrirEtiquettes etiquettes = {};
+    // One product's statistics page, which the list opens on a tap for holders of
+    // "finances.statistiques"; empty: not offered.
+    std::function<QWidget*(const Produit&)> statistiques = {};
 };
 
 // Reads a price or a quantity as the product forms do: trimmed, a decimal with a point (and

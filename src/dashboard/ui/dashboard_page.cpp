@@ -555,13 +555,17 @@ QWidget* DashboardPage::construireStatistiques() {
                           icone(Glyphes::Glyphe::Eclair),
                           navy,
                           {}};
-    if (s.peut(QStringLiteral("finances.valeur_stock")))
+    if (s.peut(QStringLiteral("finances.valeur_stock"))) {
+        std::function<void()> ouvrirValorisation;
+        if (m_ouvertures.valorisationStock)
+            ouvrirValorisation = [this] { ouvrirPage(m_ouvertures.valorisationStock()); };
         activite << Carte{QStringLiteral("Valeur du stock"),
                           QStringLiteral("Inventory value"),
                           montant(m_stats.valeurStock),
                           glyphe(Glyphes::Glyphe::Devise),
                           navy,
-                          {}};
+                          ouvrirValorisation};
+    }
     if (s.peut(QStringLiteral("produits.voir")))
         activite << Carte{QStringLiteral("Stock faible"),
                           QStringLiteral("Low stock"),

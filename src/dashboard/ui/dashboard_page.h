@@ -43,6 +43,8 @@ public:
         std::function<QWidget*()> creancesClients;
         // The supplier debts, from the finance card.
         std::function<QWidget*()> dettesFournisseurs;
+        // The stock valuation, from the stock-value card.
+        std::function<QWidget*()> valorisationStock;
     };
 
     DashboardPage(PageServices& services, Ouvertures ouvertures, QWidget* parent = nullptr);
