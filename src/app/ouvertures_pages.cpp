@@ -127,6 +127,10 @@ TableauFinancierPage::Ouvertures ouverturesTableauFinancier(PageServices& s) {
                   }};
     o.dettes = {{QStringLiteral("dettes_fournisseurs.voir")},
                 [&s]() -> QWidget* { return new DettesFournisseursPage(servicesPagesFournisseurs(s)); }};
+    o.valorisationStock = {{QStringLiteral("finances.valeur_stock")}, [&s]() -> QWidget* {
+                               return new ValorisationStockPage(s.catalogue.produits(), s.core.reglages(),
+                                                                s.securite.contexteSecurite());
+                           }};
     return o;
 }
 
