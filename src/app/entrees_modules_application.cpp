@@ -7,6 +7,7 @@
 #include "customers/ui/customers_entries.h"
 #include "dashboard/ui/dashboard_entries.h"
 #include "finance/ui/finance_entries.h"
+#include "maintenance/ui/maintenance_entries.h"
 #include "payments/ui/payments_entries.h"
 #include "printing/ui/printing_entries.h"
 #include "purchase_documents/ui/purchase_documents_entries.h"
@@ -38,6 +39,7 @@ void enregistrerEntreesModules(EntreesModules& modules) {
     enregistrerEntreesFournisseurs(modules);
     enregistrerEntreesImpression(modules);
     enregistrerEntreesFinance(modules, ouverturesTableauFinancier);
+    enregistrerEntreesMaintenance(modules);
     enregistrerEntreesPaiements(
         modules, [](PageServices& s) -> HistoriquePaiementsElectroniquesPage::OuvertureDocument {
             return ouvertureDocumentVente(s);

@@ -5,6 +5,7 @@
 namespace zelvan {
 
 class ArretBase;
+struct FabriqueMiseAJour;
 class InvalidationSession;
 class ReinitialisationDonneesCommercialesService;
 struct ServicesSocle;
@@ -19,9 +20,12 @@ public:
     ServicesMaintenance& operator=(const ServicesMaintenance&) = delete;
 
     ReinitialisationDonneesCommercialesService& reinitialisation() { return *m_reinitialisation; }
+    // The update check and the Windows installation, built per use by the about page.
+    const FabriqueMiseAJour& miseAJour() const { return *m_miseAJour; }
 
 private:
     std::unique_ptr<ReinitialisationDonneesCommercialesService> m_reinitialisation;
+    std::unique_ptr<FabriqueMiseAJour> m_miseAJour;
 };
 
 } // namespace zelvan

@@ -174,6 +174,7 @@ TEST_F(AdminPagesTest, HubShowsEachEntryUnderItsPermissionAndNoneOfLaterSubsyste
         QStringLiteral("settings-entry-language"),      QStringLiteral("settings-entry-sign-out"),
         QStringLiteral("settings-entry-documents"),     QStringLiteral("settings-entry-receipt")};
     toujours << QStringLiteral("settings-entry-electronic-payments");
+    toujours << QStringLiteral("settings-entry-about");
     const QStringList gardees = {
         QStringLiteral("settings-entry-users"), QStringLiteral("settings-entry-audit"),
         QStringLiteral("settings-entry-roles"), QStringLiteral("settings-entry-reset"),

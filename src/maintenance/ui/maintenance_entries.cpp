@@ -1,0 +1,31 @@
+#include "maintenance/ui/maintenance_entries.h"
+
+#include "maintenance/services_maintenance.h"
+#include "maintenance/ui/a_propos_page.h"
+#include "ui/module_entries.h"
+#include "ui/page_services.h"
+
+#include <QApplication>
+
+namespace zelvan {
+
+void enregistrerEntreesMaintenance(EntreesModules& modules) {
+    modules.ajouterReglage({
+        .position = 270,
+        .identifiant = QStringLiteral("settings-entry-about"),
+        .titreFr = QStringLiteral("À PROPOS DE ZELVAN ROZUDUDU"),
+        .titreEn = QStringLiteral("ABOUT ZELVAN ROZUDUDU"),
+        .sousTitreFr = QStringLiteral("Version, développeur et assistance"),
+        .sousTitreEn = QStringLiteral("Version, developer and support"),
+        .glyphe = Glyphes::Glyphe::Information,
+        .ouvrir = [](PageServices& s, QWidget*) -> QWidget* {
+            // Once the installer script has started it waits for this process to end.
+            return new AProposPage(s.maintenance.miseAJour(), [] {
+                QApplication::closeAllWindows();
+                QCoreApplication::quit();
+            });
+        },
+    });
+}
+
+} // namespace zelvan
