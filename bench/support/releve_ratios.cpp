@@ -1,8 +1,11 @@
 #include "releve_ratios.h"
 
 #include <cstdio>
+#include <unistd.h>
 
 namespace zelvan::mesure {
+
+ReleveRatios::ReleveRatios() : ConsoleReporter(isatty(fileno(stdout)) ? OO_Defaults : OO_Tabular) {}
 
 void ReleveRatios::ReportRuns(const std::vector<Run>& runs) {
     for (const auto& r : runs) {

@@ -12,6 +12,9 @@ namespace zelvan::mesure {
 // are printed last, one line per figure: "ratio <name> <value> goal <bound>".
 class ReleveRatios : public benchmark::ConsoleReporter {
 public:
+    // Colours only on a terminal: into a pipe or a file, the colour reset the table ends with
+    // would open the first ratio line, and a reader of "ratio " lines would miss that figure.
+    ReleveRatios();
     void ReportRuns(const std::vector<Run>& runs) override;
 
     // Nanoseconds per iteration; nothing when the benchmark did not run or failed.
