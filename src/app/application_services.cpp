@@ -107,7 +107,8 @@ ApplicationServices::ApplicationServices(Options options)
     m_securite =
         std::make_unique<ServicesSecurite>(socle, *m_contexteSecurite, *m_journal, std::move(options.hasher));
     m_maintenance =
-        std::make_unique<ServicesMaintenance>(socle, m_arretBase, m_securite->invalidationSession());
+        std::make_unique<ServicesMaintenance>(socle, m_arretBase, m_securite->invalidationSession(),
+                                              m_core->reglages(), *m_partageDocuments);
     m_stock = std::make_unique<ServicesStock>(socle);
     m_catalogue = std::make_unique<ServicesCatalogue>(
         socle, *m_core, *m_stock,

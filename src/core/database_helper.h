@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <condition_variable>
+#include <functional>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -12,6 +13,8 @@
 #include <thread>
 
 namespace zelvan {
+
+class SuiviProgression;
 
 // Where the database file is looked for. Every member left empty takes the platform's value.
 struct DatabaseLocation {
@@ -54,6 +57,26 @@ public:
     // Until `rouvrirApresMaintenance`, other callers of `database` wait for the reopening.
     void fermerPourMaintenance();
     void rouvrirApresMaintenance();
+
+    // The maintenance gate: takes the connection's lock (a running transaction ends first),
+    // closes the handle, runs `travail(chemin)` with the file free, brings the file at
+    // `chemin` up to date as an opening does (its checks and upgrade included) and reopens the
+    // handle in the same connection object. Every other use, from any thread, waits for the
+    // gate and then runs on the reopened file. The work's failure, or the reopening's, reaches
+    // the caller once the lock is released. Never from inside a transaction of this file.
+    void sousMaintenance(const std::function<void(const QString& chemin)>& travail);
+    // Called inside the gate with the handle closed, just before the work (tests look at the
+    // process's open files there).
+    void setCrochetMaintenance(std::function<void(const QString& chemin)> crochet);
+    // Online backup of the open file into `cible`: written as "<cible>.part" beside it,
+    // 1024 pages at a time on the database worker, the connection free for other statements
+    // between two steps (SQLite carries their changes into the copy); then checked with
+    // "quick_check", flushed to disk and renamed to `cible`. Readable by its owner only.
+    // `suivi` hears each step (remaining pages) and may stop the copy; nothing is left then.
+    void sauvegarderVers(const QString& cible, SuiviProgression* suivi = nullptr);
+    // Opens `chemin` on a connection of its own as the program opens its file: the same
+    // refusals, foreign keys, journal, creation or upgrade to version 49 and project steps.
+    static std::shared_ptr<DatabaseConnection> ouvrirFichier(const QString& chemin);
     // Re-creates the default enterprise and establishment, the permission catalogue and
     // the system roles inside the caller's transaction (reset of commercial data).
     void recreerSocleInitialApresReinitialisation(DatabaseExecutor& transaction);
@@ -76,7 +99,7 @@ public:
 private:
     std::shared_ptr<DatabaseConnection> initDB();
     QString resoudreCheminBase();
-    static void onConfigure(DatabaseConnection& connection);
+    static void onConfigure(DatabaseExecutor& connection);
 
     // Null when the worker is the caller's; destroyed first, so that its last tasks still
     // find the connection.
@@ -90,6 +113,10 @@ private:
     std::thread::id m_threadOuverture{};
     bool m_enMaintenance = false;
     std::chrono::milliseconds m_delaiMaintenance{std::chrono::seconds(15)};
+    // Held by an online backup for its whole length and by the gate: a handle is never
+    // closed under a running backup.
+    std::mutex m_copieOuPorte;
+    std::function<void(const QString&)> m_crochetMaintenance;
 };
 
 } // namespace zelvan

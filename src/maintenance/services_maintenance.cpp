@@ -2,13 +2,17 @@
 
 #include "core/services_socle.h"
 #include "maintenance/reinitialisation_donnees_commerciales_service.h"
+#include "maintenance/sauvegarde_service.h"
 
 namespace zelvan {
 
 ServicesMaintenance::ServicesMaintenance(ServicesSocle& s, ArretBase& arret,
-                                         InvalidationSession& invalidation)
+                                         InvalidationSession& invalidation, AppSettingsService& reglages,
+                                         DocumentShareService& partage)
     : m_reinitialisation(std::make_unique<ReinitialisationDonneesCommercialesService>(
-          s.database, arret, invalidation, s.autorisations)) {}
+          s.database, arret, invalidation, s.autorisations)),
+      m_sauvegardes(std::make_unique<SauvegardeService>(s.database, reglages, s.autorisations, s.audit,
+                                                        s.horloge, &partage)) {}
 
 ServicesMaintenance::~ServicesMaintenance() = default;
 

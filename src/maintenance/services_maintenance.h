@@ -4,24 +4,30 @@
 
 namespace zelvan {
 
+class AppSettingsService;
 class ArretBase;
+class DocumentShareService;
 class InvalidationSession;
 class ReinitialisationDonneesCommercialesService;
+class SauvegardeService;
 struct ServicesSocle;
 
-// The maintenance subsystem's services: for now the reset of commercial data, which asks
-// for the signed-in user's password again and then forgets the sign-in it rested on.
+// The maintenance subsystem's services: the reset of commercial data, which asks for the
+// signed-in user's password again and then forgets the sign-in it rested on, and the backups.
 class ServicesMaintenance {
 public:
-    ServicesMaintenance(ServicesSocle& socle, ArretBase& arret, InvalidationSession& invalidation);
+    ServicesMaintenance(ServicesSocle& socle, ArretBase& arret, InvalidationSession& invalidation,
+                        AppSettingsService& reglages, DocumentShareService& partage);
     ~ServicesMaintenance();
     ServicesMaintenance(const ServicesMaintenance&) = delete;
     ServicesMaintenance& operator=(const ServicesMaintenance&) = delete;
 
     ReinitialisationDonneesCommercialesService& reinitialisation() { return *m_reinitialisation; }
+    SauvegardeService& sauvegardes() { return *m_sauvegardes; }
 
 private:
     std::unique_ptr<ReinitialisationDonneesCommercialesService> m_reinitialisation;
+    std::unique_ptr<SauvegardeService> m_sauvegardes;
 };
 
 } // namespace zelvan
