@@ -6,6 +6,7 @@
 #include "core/ui/core_entries.h"
 #include "customers/ui/customers_entries.h"
 #include "dashboard/ui/dashboard_entries.h"
+#include "maintenance/ui/maintenance_entries.h"
 #include "payments/ui/payments_entries.h"
 #include "printing/ui/printing_entries.h"
 #include "purchase_documents/ui/purchase_documents_entries.h"
@@ -29,6 +30,7 @@ void enregistrerEntreesModules(EntreesModules& modules) {
     enregistrerEntreesAchats(modules, ouverturesAchats);
     enregistrerEntreesDocumentsAchat(modules, [](PageServices& s) { return ouvertureEtiquettes(s); });
     enregistrerEntreesImpression(modules);
+    enregistrerEntreesMaintenance(modules);
     enregistrerEntreesPaiements(
         modules, [](PageServices& s) -> HistoriquePaiementsElectroniquesPage::OuvertureDocument {
             return ouvertureDocumentVente(s);

@@ -442,6 +442,9 @@ void DatabaseHelper::checkpoint() {
 }
 
 void DatabaseHelper::fermerPourMaintenance() {
+    refuserPendantCopie();
+    // Never under a running backup, which reads through the handle.
+    std::lock_guard copie(m_copieOuPorte);
     std::shared_ptr<DatabaseConnection> connexion;
     {
         std::lock_guard lock(m_mutex);
@@ -484,6 +487,7 @@ void DatabaseHelper::sousMaintenance(const std::function<void(const QString& che
         crochet = m_crochetMaintenance;
     }
     const QString chemin = connexion->path();
+    refuserPendantCopie();
     std::lock_guard porte(m_copieOuPorte);
     connexion->sousMaintenance(
         [&] {
@@ -507,21 +511,32 @@ void DatabaseHelper::sousMaintenance(const std::function<void(const QString& che
         [](DatabaseExecutor& executeur) { onConfigure(executeur); });
 }
 
+void DatabaseHelper::refuserPendantCopie() const {
+    // A task that a backup let through between two of its steps runs inside that backup.
+    if (m_threadCopie.load() == std::this_thread::get_id()) {
+        throw DatabaseException(messageMaintenance);
+    }
+}
+
 void DatabaseHelper::sauvegarderVers(const QString& cible, SuiviProgression* suivi) {
     const std::shared_ptr<DatabaseConnection> source = database();
+    refuserPendantCopie();
     std::lock_guard copie(m_copieOuPorte);
+    m_threadCopie.store(std::this_thread::get_id());
+    const auto finCopie = qScopeGuard([this] { m_threadCopie.store(std::thread::id{}); });
     const QString partiel = cible + QStringLiteral(".part");
     QFile::remove(partiel);
     {
         QFile fichier(partiel);
         if (!fichier.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFile::ReadOwner | QFile::WriteOwner)) {
-            throw DatabaseException(QStringLiteral("Impossible de créer %1 : %2").arg(partiel, fichier.errorString()),
-                                    SQLITE_CANTOPEN);
+            throw DatabaseException(
+                QStringLiteral("Impossible de créer %1 : %2").arg(partiel, fichier.errorString()),
+                SQLITE_CANTOPEN);
         }
     }
     sqlite3* brut = nullptr;
-    const int ouverture =
-        sqlite3_open_v2(partiel.toUtf8().constData(), &brut, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    const int ouverture = sqlite3_open_v2(partiel.toUtf8().constData(), &brut,
+                                          SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
     std::unique_ptr<sqlite3, FermetureSqlite> destination(brut);
     bool termine = false;
     const auto nettoyer = qScopeGuard([&] {
@@ -536,7 +551,8 @@ void DatabaseHelper::sauvegarderVers(const QString& cible, SuiviProgression* sui
         throw DatabaseException(QStringLiteral("Impossible d’ouvrir %1.").arg(partiel), ouverture);
     }
     sqlite3_backup* sauvegarde = nullptr;
-    source->avecPoignee([&](sqlite3* db) { sauvegarde = sqlite3_backup_init(destination.get(), "main", db, "main"); });
+    source->avecPoignee(
+        [&](sqlite3* db) { sauvegarde = sqlite3_backup_init(destination.get(), "main", db, "main"); });
     if (!sauvegarde) {
         throw DatabaseException(QStringLiteral("Sauvegarde impossible : %1")
                                     .arg(QString::fromUtf8(sqlite3_errmsg(destination.get()))),
@@ -552,13 +568,11 @@ void DatabaseHelper::sauvegarderVers(const QString& cible, SuiviProgression* sui
     int code = SQLITE_OK;
     try {
         while (true) {
-            // One step on the worker; between two, its queue and the other threads' statements
-            // run, the copy taking their changes along.
-            const auto pas = [&] { source->avecPoignee([&](sqlite3*) { code = sqlite3_backup_step(sauvegarde, 1024); }); };
-            if (m_worker.estCourant()) {
-                pas();
-            } else {
-                m_worker.executer(pas);
+            source->avecPoignee([&](sqlite3*) { code = sqlite3_backup_step(sauvegarde, 1024); });
+            // Between two steps the other threads' statements take the connection, and on the
+            // worker the tasks queued meanwhile run: the copy takes their changes along.
+            if (code == SQLITE_OK) {
+                m_worker.cederTachesEnAttente();
             }
             if (suivi) {
                 const int total = sqlite3_backup_pagecount(sauvegarde);
@@ -585,8 +599,9 @@ void DatabaseHelper::sauvegarderVers(const QString& cible, SuiviProgression* sui
     const int fin = finir();
     if (code != SQLITE_DONE || fin != SQLITE_OK) {
         const int erreur = code != SQLITE_DONE ? code : fin;
-        throw DatabaseException(QStringLiteral("Sauvegarde interrompue : %1").arg(QString::fromUtf8(sqlite3_errstr(erreur))),
-                                erreur);
+        throw DatabaseException(
+            QStringLiteral("Sauvegarde interrompue : %1").arg(QString::fromUtf8(sqlite3_errstr(erreur))),
+            erreur);
     }
     // A copy that stands alone: no write-ahead log to carry with it.
     sqlite3_exec(destination.get(), "PRAGMA journal_mode = DELETE", nullptr, nullptr, nullptr);
@@ -596,7 +611,8 @@ void DatabaseHelper::sauvegarderVers(const QString& cible, SuiviProgression* sui
                                 SQLITE_CORRUPT);
     }
     if (!synchroniserFichier(partiel)) {
-        throw DatabaseException(QStringLiteral("Impossible d’écrire %1 sur le disque.").arg(partiel), SQLITE_IOERR);
+        throw DatabaseException(QStringLiteral("Impossible d’écrire %1 sur le disque.").arg(partiel),
+                                SQLITE_IOERR);
     }
     std::error_code erreur;
     std::filesystem::rename(std::filesystem::path(partiel.toStdU16String()),

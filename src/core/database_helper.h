@@ -4,6 +4,7 @@
 #include "core/database_worker.h"
 
 #include <QString>
+#include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <future>
@@ -69,10 +70,13 @@ public:
     // process's open files there).
     void setCrochetMaintenance(std::function<void(const QString& chemin)> crochet);
     // Online backup of the open file into `cible`: written as "<cible>.part" beside it,
-    // 1024 pages at a time on the database worker, the connection free for other statements
-    // between two steps (SQLite carries their changes into the copy); then checked with
+    // 1024 pages at a time on the calling thread (the database worker for a page), the
+    // connection free for other statements between two steps, and on the worker its queued
+    // tasks run there (SQLite carries their changes into the copy); then checked with
     // "quick_check", flushed to disk and renamed to `cible`. Readable by its owner only.
-    // `suivi` hears each step (remaining pages) and may stop the copy; nothing is left then.
+    // `suivi` hears each step (copied pages of the total) and may stop the copy; nothing is
+    // left then. The gate and the maintenance close wait for a backup running on another
+    // thread and refuse, with `messageMaintenance`, a task that a backup let through.
     void sauvegarderVers(const QString& cible, SuiviProgression* suivi = nullptr);
     // Opens `chemin` on a connection of its own as the program opens its file: the same
     // refusals, foreign keys, journal, creation or upgrade to version 49 and project steps.
@@ -100,6 +104,7 @@ private:
     std::shared_ptr<DatabaseConnection> initDB();
     QString resoudreCheminBase();
     static void onConfigure(DatabaseExecutor& connection);
+    void refuserPendantCopie() const;
 
     // Null when the worker is the caller's; destroyed first, so that its last tasks still
     // find the connection.
@@ -116,6 +121,7 @@ private:
     // Held by an online backup for its whole length and by the gate: a handle is never
     // closed under a running backup.
     std::mutex m_copieOuPorte;
+    std::atomic<std::thread::id> m_threadCopie{};
     std::function<void(const QString&)> m_crochetMaintenance;
 };
 

@@ -26,14 +26,18 @@
 
 namespace zelvan {
 
-const QString SauvegardeService::messageDejaEnCours = QStringLiteral("Une opération de sauvegarde est déjà en cours.");
-const QString SauvegardeService::messageCopieVide = QStringLiteral("La copie créée est vide ou inaccessible.");
+const QString SauvegardeService::messageDejaEnCours =
+    QStringLiteral("Une opération de sauvegarde est déjà en cours.");
+const QString SauvegardeService::messageCopieVide =
+    QStringLiteral("La copie créée est vide ou inaccessible.");
 const QString SauvegardeService::messageCreationImpossible =
     QStringLiteral("Impossible de créer la sauvegarde. Vérifiez l’espace disponible.");
-const QString SauvegardeService::messageSuppressionRefusee = QStringLiteral("Ce fichier ne peut pas être supprimé.");
+const QString SauvegardeService::messageSuppressionRefusee =
+    QStringLiteral("Ce fichier ne peut pas être supprimé.");
 const QString SauvegardeService::messageSuppressionImpossible =
     QStringLiteral("Impossible de supprimer cette sauvegarde.");
-const QString SauvegardeService::messageImportImpossible = QStringLiteral("Le fichier sélectionné ne peut pas être lu.");
+const QString SauvegardeService::messageImportImpossible =
+    QStringLiteral("Le fichier sélectionné ne peut pas être lu.");
 const QString SauvegardeService::messageIntrouvable = QStringLiteral("Cette sauvegarde est introuvable.");
 const QString SauvegardeService::messageRestaurationEchouee =
     QStringLiteral("La restauration a échoué. Vos données précédentes ont été remises.");
@@ -109,7 +113,8 @@ struct FermetureSqlite {
 // A read-only connection that trusts nothing in the file: no function of its schema runs,
 // nothing is written, no journal or shared-memory file is made beside it.
 std::unique_ptr<sqlite3, FermetureSqlite> ouvrirSansConfiance(const QString& chemin) {
-    const QByteArray uri = QUrl::fromLocalFile(QFileInfo(chemin).absoluteFilePath()).toEncoded() + "?immutable=1";
+    const QByteArray uri =
+        QUrl::fromLocalFile(QFileInfo(chemin).absoluteFilePath()).toEncoded() + "?immutable=1";
     sqlite3* brut = nullptr;
     const int code = sqlite3_open_v2(uri.constData(), &brut, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
     std::unique_ptr<sqlite3, FermetureSqlite> db(brut);
@@ -193,10 +198,10 @@ bool conformeAuCatalogue(DatabaseConnection& db) {
 } // namespace
 
 SauvegardeService::SauvegardeService(DatabaseHelper& database, AppSettingsService& reglages,
-                                     PermissionAuthorizer& autorisations, AuditWriter& audit, Horloge& horloge,
-                                     DocumentShareService* partage)
-    : m_db(database), m_reglages(reglages), m_autorisations(autorisations), m_audit(audit), m_horloge(horloge),
-      m_partage(partage) {}
+                                     PermissionAuthorizer& autorisations, AuditWriter& audit,
+                                     Horloge& horloge, DocumentShareService* partage)
+    : m_db(database), m_reglages(reglages), m_autorisations(autorisations), m_audit(audit),
+      m_horloge(horloge), m_partage(partage) {}
 
 QString BackupInfo::tailleLisible() const {
     if (taille < 1024) {
@@ -262,11 +267,12 @@ std::optional<QDateTime> SauvegardeService::dateDepuisNom(const QString& nom) {
 
 QString SauvegardeService::texte(const char* francais, const char* anglais) {
     return m_reglages.languageNotifier().value() == QLatin1String("en") ? QString::fromUtf8(anglais)
-                                                                         : QString::fromUtf8(francais);
+                                                                        : QString::fromUtf8(francais);
 }
 
 QString SauvegardeService::dossierSauvegardes() {
-    const QString dossier = QDir(QFileInfo(m_db.cheminBase()).absolutePath()).filePath(QStringLiteral("backups"));
+    const QString dossier =
+        QDir(QFileInfo(m_db.cheminBase()).absolutePath()).filePath(QStringLiteral("backups"));
     if (!QFileInfo(dossier).isDir()) {
         if (!ApplicationSupportFolder::createPrivateFolder(dossier) && !QDir().mkpath(dossier)) {
             throw SauvegardeException(messageCreationImpossible);
@@ -290,7 +296,8 @@ QString SauvegardeService::creerCopie(TypeSauvegarde type, SuiviProgression* sui
     // A second copy within the same second keeps the first: it takes "_2", "_3"…
     const QString nom = nomFichier(type, m_horloge.maintenant());
     QString cible = dossier.filePath(nom);
-    for (int rang = 2; QFileInfo::exists(cible) || QFileInfo::exists(cible + QStringLiteral(".part")); ++rang) {
+    for (int rang = 2; QFileInfo::exists(cible) || QFileInfo::exists(cible + QStringLiteral(".part"));
+         ++rang) {
         cible = dossier.filePath(nom.chopped(3) + QStringLiteral("_%1.db").arg(rang));
     }
     try {
@@ -395,7 +402,8 @@ void SauvegardeService::supprimer(const QString& fichier) {
     const QFileInfo info(fichier);
     // An absent file is judged by the folder it would lie in, which exists.
     const QString parent = QFileInfo(info.absolutePath()).canonicalFilePath();
-    const QString chemin = info.exists() ? info.canonicalFilePath() : parent + QLatin1Char('/') + info.fileName();
+    const QString chemin =
+        info.exists() ? info.canonicalFilePath() : parent + QLatin1Char('/') + info.fileName();
     if (parent.isEmpty() || !chemin.startsWith(dossier) || info.isDir()) {
         throw SauvegardeException(messageSuppressionRefusee);
     }
@@ -419,8 +427,8 @@ ValidationSauvegarde SauvegardeService::valider(const QString& fichier) {
         verdict.message = messageFichierVide;
         return verdict;
     }
-    const QString pasValide =
-        texte("Ce fichier n’est pas une sauvegarde SQLite valide.", "This file is not a valid SQLite backup.");
+    const QString pasValide = texte("Ce fichier n’est pas une sauvegarde SQLite valide.",
+                                    "This file is not a valid SQLite backup.");
     const auto db = ouvrirSansConfiance(fichier);
     if (!db) {
         verdict.message = pasValide;
@@ -435,12 +443,13 @@ ValidationSauvegarde SauvegardeService::valider(const QString& fichier) {
     const int lue = version->first().value(0).toInt();
     verdict.versionSchema = lue;
     if (lue < 1) {
-        verdict.message = texte("La version de cette sauvegarde est invalide.", "This backup version is invalid.");
+        verdict.message =
+            texte("La version de cette sauvegarde est invalide.", "This backup version is invalid.");
         return verdict;
     }
     if (lue > DatabaseHelper::versionSchema) {
-        verdict.message =
-            texte("Cette sauvegarde provient d’une version plus récente.", "This backup comes from a newer version.");
+        verdict.message = texte("Cette sauvegarde provient d’une version plus récente.",
+                                "This backup comes from a newer version.");
         return verdict;
     }
     QSet<QString> tables;
@@ -510,8 +519,8 @@ void SauvegardeService::restaurerSauvegarde(const QString& fichier) {
         }
         // Brought to the current schema on the copy, then held to the catalogue: what the
         // program's own connection will open is exactly what it would have made.
-        const QString pasValide =
-            texte("Ce fichier n’est pas une sauvegarde SQLite valide.", "This file is not a valid SQLite backup.");
+        const QString pasValide = texte("Ce fichier n’est pas une sauvegarde SQLite valide.",
+                                        "This file is not a valid SQLite backup.");
         try {
             const auto connexion = DatabaseHelper::ouvrirFichier(copie);
             const bool conforme = conformeAuCatalogue(*connexion);
@@ -550,7 +559,8 @@ void SauvegardeService::restaurerSauvegarde(const QString& fichier) {
             }
         });
     }
-    m_audit.enregistrerSilencieusement(QStringLiteral("restauration"), QStringLiteral("Restauration d’une sauvegarde locale"),
+    m_audit.enregistrerSilencieusement(QStringLiteral("restauration"),
+                                       QStringLiteral("Restauration d’une sauvegarde locale"),
                                        QStringLiteral("sauvegardes"));
 }
 
@@ -581,7 +591,8 @@ void SauvegardeService::partagerSauvegarde(const QString& fichier) {
     document.octets = source.readAll();
     document.nomFichier = info.fileName();
     document.mime = QStringLiteral("application/vnd.sqlite3");
-    document.texte = QStringLiteral("Sauvegarde ZelVan Rozududu – ") + date.toString(QStringLiteral("dd/MM/yyyy"));
+    document.texte =
+        QStringLiteral("Sauvegarde ZelVan Rozududu – ") + date.toString(QStringLiteral("dd/MM/yyyy"));
     document.sujet = document.texte;
     if (m_partage) {
         m_partage->partager(document);

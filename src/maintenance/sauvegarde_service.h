@@ -62,8 +62,9 @@ public:
 // gate, putting the safety copy back when the restored file does not open.
 class SauvegardeService {
 public:
-    SauvegardeService(DatabaseHelper& database, AppSettingsService& reglages, PermissionAuthorizer& autorisations,
-                      AuditWriter& audit, Horloge& horloge, DocumentShareService* partage = nullptr);
+    SauvegardeService(DatabaseHelper& database, AppSettingsService& reglages,
+                      PermissionAuthorizer& autorisations, AuditWriter& audit, Horloge& horloge,
+                      DocumentShareService* partage = nullptr);
 
     // Every ".db" file directly in the backup folder, newest first by the date of its name;
     // the files whose name holds no date come last. "sauvegardes.creer".
@@ -96,7 +97,9 @@ public:
 
     // Called inside the maintenance gate once the checked copy replaced the database and
     // before it is opened again (tests make that opening fail).
-    void setCrochetApresRemplacement(std::function<void()> crochet) { m_crochetApresRemplacement = std::move(crochet); }
+    void setCrochetApresRemplacement(std::function<void()> crochet) {
+        m_crochetApresRemplacement = std::move(crochet);
+    }
 
     static QString nomFichier(TypeSauvegarde type, const QDateTime& moment);
     static TypeSauvegarde typeDepuisNom(const QString& nom);

@@ -8,11 +8,12 @@ namespace zelvan {
 
 ServicesMaintenance::ServicesMaintenance(ServicesSocle& s, ArretBase& arret,
                                          InvalidationSession& invalidation, AppSettingsService& reglages,
-                                         DocumentShareService& partage)
+                                         DocumentShareService& partage, FilePicker& selecteurFichier)
     : m_reinitialisation(std::make_unique<ReinitialisationDonneesCommercialesService>(
           s.database, arret, invalidation, s.autorisations)),
       m_sauvegardes(std::make_unique<SauvegardeService>(s.database, reglages, s.autorisations, s.audit,
-                                                        s.horloge, &partage)) {}
+                                                        s.horloge, &partage)),
+      m_reglages(reglages), m_selecteurFichier(selecteurFichier) {}
 
 ServicesMaintenance::~ServicesMaintenance() = default;
 

@@ -7,6 +7,7 @@ namespace zelvan {
 class AppSettingsService;
 class ArretBase;
 class DocumentShareService;
+class FilePicker;
 class InvalidationSession;
 class ReinitialisationDonneesCommercialesService;
 class SauvegardeService;
@@ -17,17 +18,23 @@ struct ServicesSocle;
 class ServicesMaintenance {
 public:
     ServicesMaintenance(ServicesSocle& socle, ArretBase& arret, InvalidationSession& invalidation,
-                        AppSettingsService& reglages, DocumentShareService& partage);
+                        AppSettingsService& reglages, DocumentShareService& partage,
+                        FilePicker& selecteurFichier);
     ~ServicesMaintenance();
     ServicesMaintenance(const ServicesMaintenance&) = delete;
     ServicesMaintenance& operator=(const ServicesMaintenance&) = delete;
 
     ReinitialisationDonneesCommercialesService& reinitialisation() { return *m_reinitialisation; }
     SauvegardeService& sauvegardes() { return *m_sauvegardes; }
+    // The settings the backup page reads and saves, and its pick of a file to restore.
+    AppSettingsService& reglages() { return m_reglages; }
+    FilePicker& selecteurFichier() { return m_selecteurFichier; }
 
 private:
     std::unique_ptr<ReinitialisationDonneesCommercialesService> m_reinitialisation;
     std::unique_ptr<SauvegardeService> m_sauvegardes;
+    AppSettingsService& m_reglages;
+    FilePicker& m_selecteurFichier;
 };
 
 } // namespace zelvan

@@ -2,6 +2,7 @@
 #include "core/database_exception.h"
 #include "core/permission_refusee_exception.h"
 #include "core/permissions_application.h"
+#include "core/suivi_progression.h"
 #include "maintenance/sauvegarde_service.h"
 #include "support/collaborateurs_de_test.h"
 #include "support/documents_enregistreurs.h"
@@ -29,7 +30,8 @@ const QString kRestaurer = QStringLiteral("sauvegardes.restaurer");
 class SauvegardeTest : public test::ModeleDatabaseTest {
 protected:
     void SetUp() override {
-        const auto role = base.db().scalar(QStringLiteral("SELECT id FROM roles WHERE entrepriseId = 1 LIMIT 1"));
+        const auto role =
+            base.db().scalar(QStringLiteral("SELECT id FROM roles WHERE entrepriseId = 1 LIMIT 1"));
         const qint64 utilisateur = base.db().rawInsert(
             QStringLiteral("INSERT INTO utilisateurs (uuid, entrepriseId, etablissementId, nomComplet, "
                            "nomUtilisateur, nomUtilisateurNormalise, motDePasseHash, motDePasseSalt, roleId, "
@@ -39,6 +41,19 @@ protected:
         reglages.autour.session.setValue(test::sessionDeTest(1, {1}, {}, utilisateur));
     }
 
+    // Enough pages for a copy to take several of its steps of 1024 pages.
+    void remplirSurPlusieursPas() {
+        base.db().execute(QStringLiteral("CREATE TABLE IF NOT EXISTS remplissage_test (v BLOB)"));
+        const qint64 taillePage = base.db().scalar(QStringLiteral("PRAGMA page_size"))->toLongLong();
+        base.db().transaction([&](DatabaseExecutor& txn) {
+            for (int i = 0; i < 4000; ++i) {
+                txn.execute(QStringLiteral("INSERT INTO remplissage_test (v) VALUES (randomblob(?))"),
+                            {taillePage});
+            }
+        });
+        ASSERT_GT(base.db().scalar(QStringLiteral("PRAGMA page_count"))->toLongLong(), 3 * 1024);
+    }
+
     // A marker row: which file the program reads shows in it.
     void marquer(const QString& serie, qint64 numero) {
         base.db().execute(QStringLiteral("INSERT OR REPLACE INTO compteurs_references (serie, dernierNumero) "
@@ -46,13 +61,11 @@ protected:
                           {serie, numero});
     }
     std::optional<qint64> marque(const QString& serie) {
-        const auto valeur =
-            base.db().scalar(QStringLiteral("SELECT dernierNumero FROM compteurs_references WHERE serie = ?"), {serie});
+        const auto valeur = base.db().scalar(
+            QStringLiteral("SELECT dernierNumero FROM compteurs_references WHERE serie = ?"), {serie});
         return valeur && !valeur->isNull() ? std::optional<qint64>(valeur->toLongLong()) : std::nullopt;
     }
-    QStringList fichiers() {
-        return QDir(service.dossierSauvegardes()).entryList(QDir::Files, QDir::Name);
-    }
+    QStringList fichiers() { return QDir(service.dossierSauvegardes()).entryList(QDir::Files, QDir::Name); }
     // A file of the backup folder with `contenu`, its modification time set to `moment`.
     QString deposer(const QString& nom, const QDateTime& moment, const QByteArray& contenu = "x") {
         const QString chemin = QDir(service.dossierSauvegardes()).filePath(nom);
@@ -79,7 +92,8 @@ protected:
     test::ReglagesDeTest reglages{base.helper(), &droits};
     test::HorlogeFixe horloge{QDateTime(QDate(2026, 3, 5), QTime(14, 7, 9))};
     test::PartageDocumentsEnregistreur partage;
-    SauvegardeService service{base.helper(), reglages.reglages, droits, reglages.autour.journal, horloge, &partage};
+    SauvegardeService service{base.helper(),           reglages.reglages, droits,
+                              reglages.autour.journal, horloge,           &partage};
 };
 
 TEST_F(SauvegardeTest, UneCopieManuelleEstUneBaseCompleteNommeeAuMomentEtLaSuivanteDuMemeInstantPrendUnRang) {
@@ -91,9 +105,10 @@ TEST_F(SauvegardeTest, UneCopieManuelleEstUneBaseCompleteNommeeAuMomentEtLaSuiva
     EXPECT_EQ(QFileInfo(seconde).fileName(), QStringLiteral("zelvan_stock_pro_2026-03-05_14-07-09_2.db"));
     EXPECT_EQ(quickCheck(premiere), QStringLiteral("ok"));
     DatabaseConnection copie(premiere);
-    EXPECT_EQ(copie.scalar(QStringLiteral("SELECT dernierNumero FROM compteurs_references WHERE serie = 'TEST'"))
-                  ->toLongLong(),
-              41);
+    EXPECT_EQ(
+        copie.scalar(QStringLiteral("SELECT dernierNumero FROM compteurs_references WHERE serie = 'TEST'"))
+            ->toLongLong(),
+        41);
     EXPECT_EQ(copie.scalar(QStringLiteral("PRAGMA journal_mode"))->toString(), QStringLiteral("delete"));
     // Only the two copies: no part file, no journal left beside them.
     EXPECT_EQ(fichiers(), QStringList({QFileInfo(premiere).fileName(), QFileInfo(seconde).fileName()}));
@@ -108,12 +123,7 @@ TEST_F(SauvegardeTest, UneCopieManuelleEstUneBaseCompleteNommeeAuMomentEtLaSuiva
 
 TEST_F(SauvegardeTest, LesLignesValideesPendantLaCopieSontDansLaCopieOuApresJamaisAMoitie) {
     // Enough pages for the copy to take several steps, with writes landing between them.
-    base.db().execute(QStringLiteral("CREATE TABLE IF NOT EXISTS remplissage_test (v BLOB)"));
-    base.db().transaction([](DatabaseExecutor& txn) {
-        for (int i = 0; i < 3000; ++i) {
-            txn.execute(QStringLiteral("INSERT INTO remplissage_test (v) VALUES (randomblob(4000))"));
-        }
-    });
+    remplirSurPlusieursPas();
     std::atomic<bool> fini{false};
     std::atomic<int> ecrites{0};
     std::thread ventes([&] {
@@ -136,12 +146,53 @@ TEST_F(SauvegardeTest, LesLignesValideesPendantLaCopieSontDansLaCopieOuApresJama
     EXPECT_EQ(quickCheck(copie), QStringLiteral("ok"));
     DatabaseConnection lue(copie);
     const qint64 a =
-        lue.scalar(QStringLiteral("SELECT COUNT(*) FROM compteurs_references WHERE serie LIKE 'A%'"))->toLongLong();
+        lue.scalar(QStringLiteral("SELECT COUNT(*) FROM compteurs_references WHERE serie LIKE 'A%'"))
+            ->toLongLong();
     const qint64 b =
-        lue.scalar(QStringLiteral("SELECT COUNT(*) FROM compteurs_references WHERE serie LIKE 'B%'"))->toLongLong();
+        lue.scalar(QStringLiteral("SELECT COUNT(*) FROM compteurs_references WHERE serie LIKE 'B%'"))
+            ->toLongLong();
     EXPECT_EQ(a, b);
     EXPECT_GT(ecrites.load(), 0);
     EXPECT_LE(a, ecrites.load());
+}
+
+// Run on the worker, as a page's call is, the copy lets the tasks posted meanwhile run
+// between two of its steps; what they write is in the copy.
+TEST_F(SauvegardeTest, UneCopieSurLeWorkerLaissePasserLesTachesPostees) {
+    remplirSurPlusieursPas();
+    std::atomic<bool> venteFaite{false};
+    struct PosteUneVente : SuiviProgression {
+        std::function<void()> poster;
+        std::atomic<bool>* venteFaite = nullptr;
+        bool postee = false;
+        bool venteAvantLaFin = false;
+        void etape(int copiees, int total) override {
+            if (!postee) {
+                postee = true;
+                poster();
+            } else if (copiees == total) {
+                venteAvantLaFin = venteFaite->load();
+            }
+        }
+        bool annule() const override { return false; }
+    } suivi;
+    suivi.venteFaite = &venteFaite;
+    suivi.poster = [this, &venteFaite] {
+        base.helper().worker().poster([this, &venteFaite] {
+            marquer(QStringLiteral("PENDANT"), 5);
+            venteFaite.store(true);
+        });
+    };
+    const QString copie =
+        base.helper().worker().executer([&] { return service.creerSauvegardeManuelle(&suivi); });
+    EXPECT_TRUE(suivi.postee);
+    EXPECT_TRUE(suivi.venteAvantLaFin);
+    DatabaseConnection lue(copie);
+    EXPECT_EQ(
+        lue.scalar(QStringLiteral("SELECT dernierNumero FROM compteurs_references WHERE serie = 'PENDANT'"))
+            .value_or(QVariant())
+            .toLongLong(),
+        5);
 }
 
 TEST_F(SauvegardeTest, LaListeSeDateParLeNomEtRangeLesNomsIllisiblesALaFin) {
@@ -180,8 +231,8 @@ TEST_F(SauvegardeTest, TailleLisible) {
     const struct {
         qint64 octets;
         const char* attendu;
-    } cas[] = {{0, "0 o"}, {512, "512 o"}, {1023, "1023 o"}, {1024, "1.0 Ko"}, {13312, "13.0 Ko"},
-               {1048575, "1024.0 Ko"}, {1048576, "1.0 Mo"}, {2516582, "2.4 Mo"}};
+    } cas[] = {{0, "0 o"},         {512, "512 o"},         {1023, "1023 o"},    {1024, "1.0 Ko"},
+               {13312, "13.0 Ko"}, {1048575, "1024.0 Ko"}, {1048576, "1.0 Mo"}, {2516582, "2.4 Mo"}};
     for (const auto& c : cas) {
         BackupInfo info;
         info.taille = c.octets;
@@ -218,10 +269,9 @@ TEST_F(SauvegardeTest, LaCopieAutomatiqueSeFaitUneFoisParJourSelonLeNomEtElagueL
             ++autres;
         }
     }
-    EXPECT_EQ(automatiques,
-              QStringList({QStringLiteral("zelvan_stock_pro_auto_2026-03-05_14-07-09.db"),
-                           QStringLiteral("zelvan_stock_pro_auto_2026-03-04_14-07-09.db"),
-                           QStringLiteral("zelvan_stock_pro_auto_2026-03-03_14-07-09.db")}));
+    EXPECT_EQ(automatiques, QStringList({QStringLiteral("zelvan_stock_pro_auto_2026-03-05_14-07-09.db"),
+                                         QStringLiteral("zelvan_stock_pro_auto_2026-03-04_14-07-09.db"),
+                                         QStringLiteral("zelvan_stock_pro_auto_2026-03-03_14-07-09.db")}));
     EXPECT_EQ(autres, 3);
 
     // Off: nothing, whatever the day.
@@ -233,7 +283,8 @@ TEST_F(SauvegardeTest, LaCopieAutomatiqueSeFaitUneFoisParJourSelonLeNomEtElagueL
 TEST_F(SauvegardeTest, UneConservationHorsDesValeursPermisesVautSept) {
     const QDateTime maintenant = horloge.maintenant();
     for (int jour = 1; jour <= 9; ++jour) {
-        deposer(SauvegardeService::nomFichier(TypeSauvegarde::Automatique, maintenant.addDays(-jour)), maintenant);
+        deposer(SauvegardeService::nomFichier(TypeSauvegarde::Automatique, maintenant.addDays(-jour)),
+                maintenant);
     }
     for (const int nombre : {4, 0, -1, 99}) {
         service.nettoyerAnciennesSauvegardes(nombre);
@@ -294,7 +345,8 @@ TEST_F(SauvegardeTest, ValidationDUnFichierProposePourUneRestauration) {
     {
         DatabaseConnection lecture(corrompu);
         const qint64 page =
-            lecture.scalar(QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = 'ventes'"))->toLongLong();
+            lecture.scalar(QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = 'ventes'"))
+                ->toLongLong();
         const qint64 taillePage = lecture.scalar(QStringLiteral("PRAGMA page_size"))->toLongLong();
         lecture.close();
         QFile fichier(corrompu);
@@ -309,9 +361,11 @@ TEST_F(SauvegardeTest, ValidationDUnFichierProposePourUneRestauration) {
         QString message;
         int version;
     } cas[] = {
-        {texte(QStringLiteral("texte.db"), "ceci est un texte, pas une base de données\n"), false, pasValide, 0},
+        {texte(QStringLiteral("texte.db"), "ceci est un texte, pas une base de données\n"), false, pasValide,
+         0},
         {texte(QStringLiteral("vide.db"), {}), false, SauvegardeService::messageFichierVide, 0},
-        {QDir(dossier).filePath(QStringLiteral("absent.db")), false, SauvegardeService::messageFichierVide, 0},
+        {QDir(dossier).filePath(QStringLiteral("absent.db")), false, SauvegardeService::messageFichierVide,
+         0},
         {variante(QStringLiteral("v0.db"), QStringLiteral("PRAGMA user_version = 0")), false,
          QStringLiteral("La version de cette sauvegarde est invalide."), 0},
         {variante(QStringLiteral("v50.db"), QStringLiteral("PRAGMA user_version = 50")), false,
@@ -325,10 +379,10 @@ TEST_F(SauvegardeTest, ValidationDUnFichierProposePourUneRestauration) {
          false, pasValide, 49},
         {variante(QStringLiteral("vue.db"), QStringLiteral("CREATE VIEW v AS SELECT * FROM produits")), false,
          pasValide, 49},
-        {variante(QStringLiteral("inconnue.db"), QStringLiteral("CREATE TABLE inconnue (x)")), false, pasValide,
-         49},
-        {variante(QStringLiteral("index_inconnu.db"), QStringLiteral("CREATE INDEX idx_x ON produits (id)")), false,
+        {variante(QStringLiteral("inconnue.db"), QStringLiteral("CREATE TABLE inconnue (x)")), false,
          pasValide, 49},
+        {variante(QStringLiteral("index_inconnu.db"), QStringLiteral("CREATE INDEX idx_x ON produits (id)")),
+         false, pasValide, 49},
         {corrompu, false, QStringLiteral("La sauvegarde semble corrompue."), 49},
         {variante(QStringLiteral("v12.db"), QStringLiteral("PRAGMA user_version = 12")), true,
          QStringLiteral("Sauvegarde valide."), 12},
@@ -371,16 +425,20 @@ TEST_F(SauvegardeTest, UneRestaurationRemetLesDonneesGardeUneCopieDeSecuriteEtJo
 
     EXPECT_EQ(marque(QStringLiteral("TEST")), 1);
     EXPECT_EQ(base.db().scalar(QStringLiteral("PRAGMA quick_check"))->toString(), QStringLiteral("ok"));
-    EXPECT_EQ(base.db().scalar(QStringLiteral("SELECT action FROM journal_audit ORDER BY id DESC LIMIT 1"))->toString(),
+    EXPECT_EQ(base.db()
+                  .scalar(QStringLiteral("SELECT action FROM journal_audit ORDER BY id DESC LIMIT 1"))
+                  ->toString(),
               QStringLiteral("restauration"));
-    EXPECT_EQ(base.db().scalar(QStringLiteral("SELECT COUNT(*) FROM journal_audit"))->toLongLong(), entreesAvant + 1);
+    EXPECT_EQ(base.db().scalar(QStringLiteral("SELECT COUNT(*) FROM journal_audit"))->toLongLong(),
+              entreesAvant + 1);
     int securite = 0;
     for (const BackupInfo& info : service.listerSauvegardesLocales()) {
         if (info.type == TypeSauvegarde::Securite) {
             ++securite;
             DatabaseConnection copie(info.chemin);
-            EXPECT_EQ(copie.scalar(QStringLiteral("SELECT dernierNumero FROM compteurs_references "
-                                                  "WHERE serie = 'TEST'"))
+            EXPECT_EQ(copie
+                          .scalar(QStringLiteral("SELECT dernierNumero FROM compteurs_references "
+                                                 "WHERE serie = 'TEST'"))
                           ->toLongLong(),
                       2);
         }
@@ -421,7 +479,8 @@ TEST_F(SauvegardeTest, UneRestaurationRefuseeNeChangeQueLaCopieDeSecurite) {
         securite += info.type == TypeSauvegarde::Securite ? 1 : 0;
     }
     EXPECT_EQ(securite, 2);
-    EXPECT_EQ(base.db().scalar(QStringLiteral("SELECT COUNT(*) FROM journal_audit WHERE action = 'restauration'"))
+    EXPECT_EQ(base.db()
+                  .scalar(QStringLiteral("SELECT COUNT(*) FROM journal_audit WHERE action = 'restauration'"))
                   ->toLongLong(),
               0);
 }
@@ -458,7 +517,8 @@ TEST_F(SauvegardeTest, PendantLeRemplacementLaBaseEstFermeeEtLesAutresAttendent)
     base.helper().setCrochetMaintenance([&](const QString& chemin) {
 #ifdef Q_OS_LINUX
         const QString canonique = QFileInfo(chemin).canonicalFilePath();
-        for (const QFileInfo& fd : QDir(QStringLiteral("/proc/self/fd")).entryInfoList(QDir::System | QDir::Files)) {
+        for (const QFileInfo& fd :
+             QDir(QStringLiteral("/proc/self/fd")).entryInfoList(QDir::System | QDir::Files)) {
             const QString cible = fd.symLinkTarget();
             if (cible.startsWith(canonique)) {
                 ouverts << cible;
@@ -516,8 +576,9 @@ TEST_F(SauvegardeTest, ImportEtPartage) {
     EXPECT_EQ(partage.documents[0].nomFichier, QFileInfo(sauvegarde).fileName());
     EXPECT_EQ(partage.documents[0].octets.size(), QFileInfo(sauvegarde).size());
 
-    for (const auto& appel : {std::function<void()>([&] { service.partagerSauvegarde(importe + "x"); }),
-                              std::function<void()>([&] { service.preparerFichierSelectionne(importe + "x"); })}) {
+    for (const auto& appel :
+         {std::function<void()>([&] { service.partagerSauvegarde(importe + "x"); }),
+          std::function<void()>([&] { service.preparerFichierSelectionne(importe + "x"); })}) {
         EXPECT_THROW(appel(), SauvegardeException);
     }
 }

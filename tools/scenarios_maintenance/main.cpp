@@ -16,6 +16,7 @@
 #include "core/permissions_application.h"
 #include "core/services_core.h"
 #include "core/services_socle.h"
+#include "core/suivi_progression.h"
 #include "core/zelvan_exception.h"
 #include "maintenance/sauvegarde_service.h"
 #include "maintenance/services_maintenance.h"
@@ -33,6 +34,7 @@
 #include <QJsonObject>
 #include <QTextStream>
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 using namespace zelvan;
@@ -63,47 +65,73 @@ public:
 
     void connecter() {
         const auto [entrepriseId, etablissementId] = m_services.core().contexte().exigerIdsAvecExecutor(m_db);
-        auto utilisateur = m_db.scalar(QStringLiteral("SELECT id FROM utilisateurs WHERE uuid = ?"), {uuidGerant});
+        auto utilisateur =
+            m_db.scalar(QStringLiteral("SELECT id FROM utilisateurs WHERE uuid = ?"), {uuidGerant});
         if (!utilisateur) {
-            const auto role = m_db.scalar(QStringLiteral("SELECT id FROM roles WHERE code = 'gerant' AND "
-                                                         "(entrepriseId = ? OR entrepriseId IS NULL) ORDER BY id "
-                                                         "LIMIT 1"),
-                                          {entrepriseId});
+            const auto role =
+                m_db.scalar(QStringLiteral("SELECT id FROM roles WHERE code = 'gerant' AND "
+                                           "(entrepriseId = ? OR entrepriseId IS NULL) ORDER BY id "
+                                           "LIMIT 1"),
+                            {entrepriseId});
             if (!role) {
                 throw StateError(QStringLiteral("Le rôle gérant est introuvable."));
             }
             utilisateur = m_db.rawInsert(
-                QStringLiteral("INSERT INTO utilisateurs (uuid, entrepriseId, etablissementId, nomComplet, "
-                               "nomUtilisateur, nomUtilisateurNormalise, motDePasseHash, motDePasseSalt, "
-                               "roleId, actif, doitChangerMotDePasse, dateCreation) VALUES (?, ?, ?, "
-                               "'Paul Gérant', 'gerant-sauvegarde', 'gerant-sauvegarde', 'h', 's', ?, 1, 0, ?)"),
+                QStringLiteral(
+                    "INSERT INTO utilisateurs (uuid, entrepriseId, etablissementId, nomComplet, "
+                    "nomUtilisateur, nomUtilisateurNormalise, motDePasseHash, motDePasseSalt, "
+                    "roleId, actif, doitChangerMotDePasse, dateCreation) VALUES (?, ?, ?, "
+                    "'Paul Gérant', 'gerant-sauvegarde', 'gerant-sauvegarde', 'h', 's', ?, 1, 0, ?)"),
                 {uuidGerant, entrepriseId, etablissementId, role->toLongLong(),
                  m_services.socle().horloge.texteLocal()});
         }
         QStringList permissions = PermissionsApplication::definition(QStringLiteral("gerant"))->permissions;
-        permissions << PermissionsApplication::sauvegardesCreer << PermissionsApplication::sauvegardesRestaurer
-                    << QStringLiteral("ventes.creer") << QStringLiteral("caisse.ouvrir");
+        permissions << PermissionsApplication::sauvegardesCreer
+                    << PermissionsApplication::sauvegardesRestaurer << QStringLiteral("ventes.creer")
+                    << QStringLiteral("caisse.ouvrir");
         AuthResult session =
             test::sessionDeTest(entrepriseId, {etablissementId}, permissions, utilisateur->toLongLong());
         session.utilisateur.nomComplet = QStringLiteral("Paul Gérant");
         m_services.securite().session().setValue(session);
     }
 
+    // With `ventes`, a second thread records that many sales while the copy runs: the copy
+    // holds off after its first step until they are all recorded, so that every one of them
+    // lands between two steps.
     void sauvegarder(int ventes) {
         std::atomic<bool> copieEnCours{false};
         std::atomic<int> pendant{0};
         std::atomic<int> faites{0};
+        std::atomic<bool> termine{false};
         QString echecVentes;
         std::thread vendeur;
+        struct AttenteVentes : SuiviProgression {
+            std::atomic<bool>* termine = nullptr;
+            bool premier = true;
+            void etape(int, int) override {
+                if (std::exchange(premier, false)) {
+                    while (!termine->load()) {
+                        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                    }
+                }
+            }
+            bool annule() const override { return false; }
+        } attente;
+        attente.termine = &termine;
         if (ventes > 0) {
             preparerVentes();
             vendeur = std::thread([&] {
+                while (!copieEnCours.load()) {
+                    std::this_thread::yield();
+                }
                 try {
                     const auto ligne = m_db.firstRow(
-                        QStringLiteral("SELECT * FROM produits WHERE nom = ? ORDER BY id DESC LIMIT 1"), {nomProduit});
+                        QStringLiteral("SELECT * FROM produits WHERE nom = ? ORDER BY id DESC LIMIT 1"),
+                        {nomProduit});
                     for (int i = 0; i < ventes; ++i) {
                         m_services.ventes().ventes().enregistrerVenteAvecDetails(
-                            std::nullopt, std::nullopt, {LignePanier(Produit::fromMap(*ligne), QuantiteX2(2))},
+                            std::nullopt, std::nullopt,
+                            {LignePanier(Produit::fromMap(*ligne), QuantiteX2(2))},
                             QStringLiteral("ESPECES"));
                         faites.fetch_add(1);
                         if (copieEnCours.load()) {
@@ -113,10 +141,11 @@ public:
                 } catch (const ZelvanException& e) {
                     echecVentes = e.message();
                 }
+                termine.store(true);
             });
         }
         copieEnCours.store(true);
-        const QString fichier = m_sauvegardes.creerSauvegardeManuelle();
+        const QString fichier = m_sauvegardes.creerSauvegardeManuelle(ventes > 0 ? &attente : nullptr);
         copieEnCours.store(false);
         if (vendeur.joinable()) {
             vendeur.join();
@@ -125,6 +154,9 @@ public:
         if (ventes > 0) {
             resultat.insert(QStringLiteral("ventes"), faites.load());
             resultat.insert(QStringLiteral("ventesPendantLaCopie"), pendant.load());
+            DatabaseConnection copie(fichier);
+            resultat.insert(QStringLiteral("ventesDansLaCopie"),
+                            copie.scalar(QStringLiteral("SELECT COUNT(*) FROM ventes_groupes"))->toInt());
             if (!echecVentes.isEmpty()) {
                 resultat.insert(QStringLiteral("echecVentes"), echecVentes);
             }
@@ -163,14 +195,28 @@ public:
     }
 
 private:
-    // A product in stock for every sale, and an open cash register for the cash ones.
+    // A product in stock for every sale, and an open cash register for the cash ones. Inactive
+    // products with long shelf texts pad the file, so that the file spans several steps of the copy.
     void preparerVentes() {
         const auto [entrepriseId, etablissementId] = m_services.core().contexte().exigerIdsAvecExecutor(m_db);
+        if (m_db.scalar(QStringLiteral("PRAGMA page_count"))->toLongLong() < 4096) {
+            m_db.transaction([&, e = entrepriseId, et = etablissementId](DatabaseExecutor& txn) {
+                for (int i = 0; i < 5000; ++i) {
+                    txn.rawInsert(
+                        QStringLiteral(
+                            "INSERT INTO produits (nom, categorie, emplacement, prixAchat, "
+                            "prixVente, stock, stockX2, venteDemiUnite, actif, entrepriseId, "
+                            "etablissementId) VALUES (?, 'Remplissage', ?, 1, 2, 0, 0, 0, 0, ?, ?)"),
+                        {QStringLiteral("Remplissage %1").arg(i), QString(4000, QLatin1Char('d')), e, et});
+                }
+            });
+        }
         if (!m_db.scalar(QStringLiteral("SELECT id FROM produits WHERE nom = ?"), {nomProduit})) {
-            m_db.rawInsert(QStringLiteral("INSERT INTO produits (nom, categorie, prixAchat, prixVente, stock, stockX2, "
-                                          "venteDemiUnite, actif, entrepriseId, etablissementId) VALUES (?, "
-                                          "'Scénario', 900, 1500, 100000, 200000, 0, 1, ?, ?)"),
-                           {nomProduit, entrepriseId, etablissementId});
+            m_db.rawInsert(
+                QStringLiteral("INSERT INTO produits (nom, categorie, prixAchat, prixVente, stock, stockX2, "
+                               "venteDemiUnite, actif, entrepriseId, etablissementId) VALUES (?, "
+                               "'Scénario', 900, 1500, 100000, 200000, 0, 1, ?, ?)"),
+                {nomProduit, entrepriseId, etablissementId});
         }
         try {
             m_services.caisse().caisse().ouvrirCaisse(QStringLiteral("Scénario de sauvegarde"), 0);
@@ -189,11 +235,13 @@ private:
 int main(int argc, char** argv) {
     QCoreApplication application(argc, argv);
     const QStringList arguments = application.arguments().mid(1);
-    const QStringList avecFichier{QStringLiteral("valider"), QStringLiteral("restaurer"), QStringLiteral("supprimer")};
+    const QStringList avecFichier{QStringLiteral("valider"), QStringLiteral("restaurer"),
+                                  QStringLiteral("supprimer")};
     if (arguments.size() < 2 || (avecFichier.contains(arguments[1]) && arguments.size() < 3)) {
-        QTextStream(stderr) << "usage: scenarios_maintenance <dossier> sauvegarder [--pendant-ventes N]|automatique|"
-                               "lister|valider <f>|restaurer <f>|supprimer <f>"
-                            << Qt::endl;
+        QTextStream(stderr)
+            << "usage: scenarios_maintenance <dossier> sauvegarder [--pendant-ventes N]|automatique|"
+               "lister|valider <f>|restaurer <f>|supprimer <f>"
+            << Qt::endl;
         return 2;
     }
     ApplicationServices::Options options;
