@@ -103,7 +103,9 @@ SauvegardePage::SauvegardePage(SauvegardeService& sauvegardes, AppSettingsServic
     m_interrupteur->setChecked(true);
     m_conservation = new SelectField;
     m_conservation->setObjectName(QStringLiteral("backup-retention"));
-    m_conservation->setOptions({{QStringLiteral("3"), 3}, {QStringLiteral("5"), 5}, {QStringLiteral("7"), 7},
+    m_conservation->setOptions({{QStringLiteral("3"), 3},
+                                {QStringLiteral("5"), 5},
+                                {QStringLiteral("7"), 7},
                                 {QStringLiteral("10"), 10}});
     m_conservation->setValeur(7);
     reglagesCarte->contenu()->addWidget(m_interrupteur);
@@ -145,7 +147,8 @@ void SauvegardePage::retranslate() {
     m_restaurer->setText(selon("Restaurer une sauvegarde", "Restore backup"));
     m_restaurer->setAccessibleName(m_restaurer->text());
     m_interrupteur->setTitre(selon("Sauvegarde automatique", "Automatic backup"));
-    m_interrupteur->setSousTitre(selon("Une copie locale maximum par jour", "At most one local copy per day"));
+    m_interrupteur->setSousTitre(
+        selon("Une copie locale maximum par jour", "At most one local copy per day"));
     m_conservation->setLibelle(selon("Sauvegardes automatiques conservées", "Automatic backups retained"));
     m_historique->setText(selon("Historique local", "Local history"));
     m_carteVide->setTitre(selon("Aucune sauvegarde locale. Créez une copie pour protéger vos données.",
@@ -174,7 +177,8 @@ void SauvegardePage::charger() {
             afficher();
         },
         [this](std::exception_ptr) {
-            m_erreur = selon("Impossible de charger les sauvegardes locales.", "Unable to load local backups.");
+            m_erreur =
+                selon("Impossible de charger les sauvegardes locales.", "Unable to load local backups.");
             m_chargement = false;
             m_squelette.afficherChargement(false);
             afficher();
@@ -200,19 +204,19 @@ void SauvegardePage::afficher() {
     if (m_liste.isEmpty()) {
         m_carteEtat->setTitre(selon("Aucune sauvegarde", "No backup"));
         m_carteEtat->setSousTitre(
-            selon("Créez votre première copie de sécurité.", "Create your first safety copy.") + QLatin1Char('\n') +
-            selon("Aucune sauvegarde locale", "No local backups"));
+            selon("Créez votre première copie de sécurité.", "Create your first safety copy.") +
+            QLatin1Char('\n') + selon("Aucune sauvegarde locale", "No local backups"));
     } else {
         const BackupInfo& recente = m_liste.first();
         const qint64 jours = recente.date.secsTo(QDateTime::currentDateTime()) / 86400;
         m_carteEtat->setTitre(jours > 1 ? selon("Sauvegarde ancienne", "Old backup")
                                         : selon("Sauvegarde récente", "Recent backup"));
-        const QString nombre = m_liste.size() == 1
-                                   ? selon("1 sauvegarde locale", "1 local backup")
-                                   : QString::number(m_liste.size()) +
-                                         selon(" sauvegardes locales", " local backups");
+        const QString nombre = m_liste.size() == 1 ? selon("1 sauvegarde locale", "1 local backup")
+                                                   : QString::number(m_liste.size()) +
+                                                         selon(" sauvegardes locales", " local backups");
         m_carteEtat->setSousTitre(recente.dateLisible() + selon(" à ", " at ") + recente.heureLisible() +
-                                  QStringLiteral(" · ") + recente.tailleLisible() + QLatin1Char('\n') + nombre);
+                                  QStringLiteral(" · ") + recente.tailleLisible() + QLatin1Char('\n') +
+                                  nombre);
     }
     m_carteVide->setVisible(!m_chargement && m_liste.isEmpty());
 
@@ -235,15 +239,16 @@ ListTileCard* SauvegardePage::carteSauvegarde(const BackupInfo& info) {
                                                               : Glyphes::Glyphe::Enregistrer);
     carte->setTitre(SauvegardeService::libelle(info.type));
     carte->setLignesMax(3);
-    carte->setSousTitre(info.dateLisible() + selon(" à ", " at ") + info.heureLisible() + QStringLiteral(" · ") +
-                        info.tailleLisible() + QLatin1Char('\n') + info.nom);
+    carte->setSousTitre(info.dateLisible() + selon(" à ", " at ") + info.heureLisible() +
+                        QStringLiteral(" · ") + info.tailleLisible() + QLatin1Char('\n') + info.nom);
     carte->setAccessibleName(info.nom);
     auto* menu = new ActionMenuButton(QStringLiteral("Actions"));
     menu->setObjectName(QStringLiteral("backup-card-menu"));
     menu->setEntrees([] {
-        return QList<ActionMenuButton::Entree>{{Page::selon("Restaurer", "Restore"), QStringLiteral("restaurer")},
-                                               {Page::selon("Partager", "Share"), QStringLiteral("partager")},
-                                               {Page::selon("Supprimer", "Delete"), QStringLiteral("supprimer")}};
+        return QList<ActionMenuButton::Entree>{
+            {Page::selon("Restaurer", "Restore"), QStringLiteral("restaurer")},
+            {Page::selon("Partager", "Share"), QStringLiteral("partager")},
+            {Page::selon("Supprimer", "Delete"), QStringLiteral("supprimer")}};
     });
     const QString chemin = info.chemin;
     connect(menu, &ActionMenuButton::entreeChoisie, this, [this, chemin](const QString& valeur) {
@@ -341,7 +346,8 @@ void SauvegardePage::restaurerDepuisFichier() {
     }
     // The picked file is copied by stream into the import folder; only that copy is used.
     auto importe = std::make_shared<QString>();
-    garde([&service = m_service, importe, fichier = *choisi] { *importe = service.preparerFichierSelectionne(fichier); },
+    garde([&service = m_service, importe,
+           fichier = *choisi] { *importe = service.preparerFichierSelectionne(fichier); },
           [this, importe] { confirmerEtRestaurer(*importe); });
 }
 
@@ -359,10 +365,12 @@ void SauvegardePage::confirmerEtRestaurer(const QString& fichier) {
             QPointer<SauvegardePage> page(this);
             auto* dialogue = ConfirmationDialog::demander(
                 this, selon("Restaurer cette sauvegarde ?", "Restore this backup?"),
-                selon("Toutes les données actuellement présentes dans l’application seront remplacées par celles "
+                selon("Toutes les données actuellement présentes dans l’application seront remplacées par "
+                      "celles "
                       "de cette sauvegarde. Une copie de sécurité sera créée automatiquement avant la "
                       "restauration.",
-                      "All data currently in the application will be replaced with the data from this backup. A "
+                      "All data currently in the application will be replaced with the data from this "
+                      "backup. A "
                       "safety copy will be created automatically before restoration."),
                 selon("Restaurer mes données", "Restore my data"), selon("Annuler", "Cancel"),
                 [page, fichier](bool confirme) {
@@ -398,8 +406,8 @@ void SauvegardePage::confirmerSuppression(const QString& fichier) {
     }
     QPointer<SauvegardePage> page(this);
     auto* dialogue = ConfirmationDialog::demander(
-        this, selon("Supprimer cette sauvegarde ?", "Delete this backup?"), QString(), selon("Supprimer", "Delete"),
-        selon("Annuler", "Cancel"), [page, fichier](bool confirme) {
+        this, selon("Supprimer cette sauvegarde ?", "Delete this backup?"), QString(),
+        selon("Supprimer", "Delete"), selon("Annuler", "Cancel"), [page, fichier](bool confirme) {
             if (!confirme || !page) {
                 return;
             }
