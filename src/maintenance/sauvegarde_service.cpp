@@ -251,18 +251,22 @@ TypeSauvegarde SauvegardeService::typeDepuisNom(const QString& nom) {
 }
 
 std::optional<QDateTime> SauvegardeService::dateDepuisNom(const QString& nom) {
+    // Read by hand: the list reads hundreds of names, and a date-time parse by format costs
+    // several times a listing of the folder.
     static const QRegularExpression forme(
-        QStringLiteral("_(\\d{4}-\\d{2}-\\d{2}_\\d{2}-\\d{2}-\\d{2})(?:_\\d+)?\\.db$"),
+        QStringLiteral("_(\\d{4})-(\\d{2})-(\\d{2})_(\\d{2})-(\\d{2})-(\\d{2})(?:_\\d+)?\\.db$"),
         QRegularExpression::CaseInsensitiveOption);
     const QRegularExpressionMatch trouve = forme.match(nom);
     if (!trouve.hasMatch()) {
         return std::nullopt;
     }
-    const QDateTime moment = QDateTime::fromString(trouve.captured(1), QStringLiteral("yyyy-MM-dd_HH-mm-ss"));
-    if (!moment.isValid()) {
+    const auto nombre = [&](int groupe) { return trouve.capturedView(groupe).toInt(); };
+    const QDate jour(nombre(1), nombre(2), nombre(3));
+    const QTime heure(nombre(4), nombre(5), nombre(6));
+    if (!jour.isValid() || !heure.isValid()) {
         return std::nullopt;
     }
-    return moment;
+    return QDateTime(jour, heure);
 }
 
 QString SauvegardeService::texte(const char* francais, const char* anglais) {
