@@ -25,6 +25,7 @@
 #include "platform/document_printer_bureau.h"
 #include "platform/document_share_service_bureau.h"
 #include "platform/fabrique_camera_code_barres_qt.h"
+#include "platform/file_picker_systeme.h"
 #include "platform/images_produits.h"
 #include "platform/retour_sensoriel_systeme.h"
 #include "platform/selecteur_image_systeme.h"
@@ -100,6 +101,8 @@ ApplicationServices::ApplicationServices(Options options)
                                                         : std::make_shared<DocumentPrinterBureau>();
     m_partageDocuments = options.partageDocuments ? std::move(options.partageDocuments)
                                                   : std::make_shared<DocumentShareServiceBureau>();
+    m_selecteurFichier = options.selecteurFichier ? std::move(options.selecteurFichier)
+                                                  : std::make_shared<FilePickerSysteme>();
     m_images =
         std::make_unique<ImagesProduits>(ImagesProduits::dossierDans(dossierDonnees(options.emplacement)));
 
@@ -109,7 +112,8 @@ ApplicationServices::ApplicationServices(Options options)
     m_securite =
         std::make_unique<ServicesSecurite>(socle, *m_contexteSecurite, *m_journal, std::move(options.hasher));
     m_maintenance =
-        std::make_unique<ServicesMaintenance>(socle, m_arretBase, m_securite->invalidationSession());
+        std::make_unique<ServicesMaintenance>(socle, m_arretBase, m_securite->invalidationSession(),
+                                              m_core->reglages(), *m_partageDocuments, *m_selecteurFichier);
     m_stock = std::make_unique<ServicesStock>(socle);
     m_catalogue = std::make_unique<ServicesCatalogue>(
         socle, *m_core, *m_stock,

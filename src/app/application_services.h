@@ -13,6 +13,7 @@ namespace zelvan {
 
 class AuthSessionNotifier;
 class DocumentShareService;
+class FilePicker;
 class IDocumentPrinter;
 class EnterpriseContextService;
 class FabriqueCameraCodeBarres;
@@ -77,6 +78,8 @@ public:
         std::shared_ptr<IDocumentPrinter> imprimanteDocuments;
         // Null: the desktop's save dialog.
         std::shared_ptr<DocumentShareService> partageDocuments;
+        // Null: the desktop's open-file dialog (the backup to restore).
+        std::shared_ptr<FilePicker> selecteurFichier;
         // The entries the hub and the dashboard list (filled by `enregistrerEntreesModules`);
         // it outlives the root. Null: none is listed.
         const EntreesModules* modules = nullptr;
@@ -155,6 +158,7 @@ private:
     std::unique_ptr<ImagesProduits> m_images;
     std::shared_ptr<IDocumentPrinter> m_imprimanteDocuments;
     std::shared_ptr<DocumentShareService> m_partageDocuments;
+    std::shared_ptr<FilePicker> m_selecteurFichier;
 
     std::unique_ptr<ServicesCore> m_core;
     std::unique_ptr<ServicesSecurite> m_securite;

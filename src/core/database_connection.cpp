@@ -125,7 +125,11 @@ int interrompreTacheAbandonnee(void*) {
 } // namespace
 
 DatabaseConnection::DatabaseConnection(const QString& path) : m_path(path), m_serial(++g_connectionsOpened) {
-    const QByteArray encoded = path.toUtf8();
+    ouvrirUnlocked();
+}
+
+void DatabaseConnection::ouvrirUnlocked() {
+    const QByteArray encoded = m_path.toUtf8();
     const int rc = sqlite3_open_v2(encoded.constData(), &m_db,
                                    SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
@@ -135,7 +139,7 @@ DatabaseConnection::DatabaseConnection(const QString& path) : m_path(path), m_se
             m_db = nullptr;
         }
         throw DatabaseException(
-            QStringLiteral("Impossible d’ouvrir la base de données %1 : %2").arg(path, detail), rc);
+            QStringLiteral("Impossible d’ouvrir la base de données %1 : %2").arg(m_path, detail), rc);
     }
     sqlite3_extended_result_codes(m_db, 1);
     // A second process (a backup tool, a test) may hold the file briefly.
@@ -144,11 +148,73 @@ DatabaseConnection::DatabaseConnection(const QString& path) : m_path(path), m_se
     sqlite3_progress_handler(m_db, kPasEntreVerificationsAbandon, &interrompreTacheAbandonnee, nullptr);
 }
 
+void DatabaseConnection::sousMaintenance(const std::function<void()>& travail,
+                                         const std::function<void(DatabaseExecutor&)>& configurer) {
+    checkNotInsideOwnTransaction();
+    std::unique_lock lock(m_mutex);
+    m_maintenanceOwner.store(std::this_thread::get_id());
+    if (m_db) {
+        clearStatementCache();
+        sqlite3_close_v2(m_db);
+        m_db = nullptr;
+    }
+    std::exception_ptr echec;
+    try {
+        travail();
+    } catch (...) {
+        echec = std::current_exception();
+    }
+    try {
+        // The file may be another one now: what was read of the old one must not pass for it.
+        m_serial = ++g_connectionsOpened;
+        ouvrirUnlocked();
+        m_maintenanceOwner.store(std::thread::id{});
+        m_transactionOwner.store(std::this_thread::get_id());
+        TransactionExecutor executeur(*this);
+        try {
+            configurer(executeur);
+        } catch (...) {
+            executeur.invalidate();
+            m_transactionOwner.store(std::thread::id{});
+            throw;
+        }
+        executeur.invalidate();
+        m_transactionOwner.store(std::thread::id{});
+    } catch (...) {
+        m_transactionOwner.store(std::thread::id{});
+        if (m_db) {
+            clearStatementCache();
+            sqlite3_close_v2(m_db);
+            m_db = nullptr;
+        }
+        if (!echec) {
+            echec = std::current_exception();
+        }
+    }
+    m_maintenanceOwner.store(std::thread::id{});
+    lock.unlock();
+    if (echec) {
+        std::rethrow_exception(echec);
+    }
+}
+
+void DatabaseConnection::avecPoignee(const std::function<void(sqlite3*)>& action) {
+    checkNotInsideOwnTransaction();
+    std::lock_guard lock(m_mutex);
+    if (!m_db) {
+        throw DatabaseException(QStringLiteral("La base de données est fermée."));
+    }
+    action(m_db);
+}
+
 DatabaseConnection::~DatabaseConnection() {
     close();
 }
 
 bool DatabaseConnection::isOpen() const {
+    if (m_maintenanceOwner.load() == std::this_thread::get_id()) {
+        return false;
+    }
     std::lock_guard lock(m_mutex);
     return m_db != nullptr;
 }
@@ -201,6 +267,10 @@ void DatabaseConnection::checkNotInsideOwnTransaction() const {
         // Waiting for the lock here would wait for ourselves: this is a programming error.
         throw DatabaseUsageError(QStringLiteral("Instruction sur la connexion pendant une transaction : "
                                                 "utiliser l’exécuteur de la transaction."));
+    }
+    if (m_maintenanceOwner.load() == std::this_thread::get_id()) {
+        throw DatabaseUsageError(
+            QStringLiteral("Instruction sur la connexion pendant sa maintenance : le fichier est fermé."));
     }
 }
 

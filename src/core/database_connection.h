@@ -39,6 +39,17 @@ public:
     bool isReadOnly() const;
     // Closes the handle; later statements fail with a clear message. Safe to call twice.
     void close();
+    // Holds the lock (so waits for a running transaction to end), closes the handle, runs
+    // `travail` with the file free, then opens the handle again on the same path and runs
+    // `configurer` on it before letting anyone else in. Every other caller, on any thread,
+    // waits on the lock and then runs on the reopened file: nobody ever holds a closed
+    // connection. When `travail` or the reopening fails the failure is rethrown once the
+    // lock is released (a failed reopening leaves the handle closed). A statement issued on
+    // this connection from inside `travail` is a programming error and throws.
+    void sousMaintenance(const std::function<void()>& travail,
+                         const std::function<void(DatabaseExecutor&)>& configurer);
+    // Runs `action` on the open handle under the lock (one step of an online backup).
+    void avecPoignee(const std::function<void(sqlite3*)>& action);
 
     void execute(const QString& sql, const QVariantList& arguments = {}) override;
     SqlRows rawQuery(const QString& sql, const QVariantList& arguments = {}) override;
@@ -80,13 +91,16 @@ private:
     void beginUnlocked(TransactionMode mode);
     void commitUnlocked();
     void rollbackUnlocked() noexcept;
+    void ouvrirUnlocked();
 
     QString m_path;
-    // Tells this connection's marks from those of a connection opened later on the same file.
-    const quint64 m_serial;
+    // Tells this connection's marks from those of a connection opened later on the same file,
+    // and from its own before a maintenance reopened it on a file that may have been replaced.
+    quint64 m_serial;
     sqlite3* m_db = nullptr;
     mutable std::mutex m_mutex;
     std::atomic<std::thread::id> m_transactionOwner{};
+    std::atomic<std::thread::id> m_maintenanceOwner{};
     QHash<QString, sqlite3_stmt*> m_statements;
     // The same statements by the address of their cached text: most texts are literals or
     // made once, and come back as that very text, which is then found without hashing it.

@@ -1,9 +1,11 @@
 #include "core/database_helper.h"
 
+#include "core/operation_annulee_exception.h"
 #include "core/ouverture_base_exception.h"
 #include "core/schema_creation.h"
 #include "core/schema_project_steps.h"
 #include "core/schema_upgrade.h"
+#include "core/suivi_progression.h"
 #include "core/windows_identity_data_migration.h"
 #include "platform/application_support_folder.h"
 
@@ -11,9 +13,19 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QtEndian>
+#include <filesystem>
 #include <memory>
 #include <sqlite3.h>
+#include <thread>
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+#ifdef Q_OS_WIN
+#include <io.h>
+#endif
 
 namespace zelvan {
 
@@ -176,6 +188,55 @@ void preparerFichierPrive(const QString& chemin) {
     }
 }
 
+// Writes the file's bytes to the disk before it is renamed: a power cut after the rename
+// must not leave a name over pages still in the system's cache.
+bool synchroniserFichier(const QString& chemin) {
+    QFile fichier(chemin);
+    if (!fichier.open(QIODevice::ReadWrite)) {
+        return false;
+    }
+#ifdef Q_OS_UNIX
+    return ::fsync(fichier.handle()) == 0;
+#elif defined(Q_OS_WIN)
+    return ::_commit(fichier.handle()) == 0;
+#else
+    return fichier.flush();
+#endif
+}
+
+// The rename itself reaches the disk with its folder's entry.
+void synchroniserDossier(const QString& dossier) {
+#ifdef Q_OS_UNIX
+    const int descripteur = ::open(QFile::encodeName(dossier).constData(), O_RDONLY | O_DIRECTORY);
+    if (descripteur >= 0) {
+        ::fsync(descripteur);
+        ::close(descripteur);
+    }
+#else
+    Q_UNUSED(dossier);
+#endif
+}
+
+// "quick_check" of a finished copy, on a read-only connection of its own.
+bool copieIntegre(const QString& chemin) {
+    sqlite3* brut = nullptr;
+    const int ouverture = sqlite3_open_v2(chemin.toUtf8().constData(), &brut, SQLITE_OPEN_READONLY, nullptr);
+    std::unique_ptr<sqlite3, FermetureSqlite> db(brut);
+    if (ouverture != SQLITE_OK) {
+        return false;
+    }
+    sqlite3_stmt* instruction = nullptr;
+    if (sqlite3_prepare_v2(db.get(), "PRAGMA quick_check", -1, &instruction, nullptr) != SQLITE_OK) {
+        return false;
+    }
+    std::unique_ptr<sqlite3_stmt, FinInstruction> garde(instruction);
+    if (sqlite3_step(instruction) != SQLITE_ROW) {
+        return false;
+    }
+    const auto* texte = reinterpret_cast<const char*>(sqlite3_column_text(instruction, 0));
+    return texte && QByteArray(texte) == "ok";
+}
+
 } // namespace
 
 const QString DatabaseHelper::messageClesEtrangeres =
@@ -298,7 +359,7 @@ QString DatabaseHelper::resoudreCheminBase() {
     return cible;
 }
 
-void DatabaseHelper::onConfigure(DatabaseConnection& connection) {
+void DatabaseHelper::onConfigure(DatabaseExecutor& connection) {
     connection.execute(QStringLiteral("PRAGMA foreign_keys = ON"));
     const auto valeur = connection.scalar(QStringLiteral("PRAGMA foreign_keys"));
     if (!valeur || valeur->isNull() || valeur->toLongLong() != 1) {
@@ -311,7 +372,10 @@ void DatabaseHelper::onConfigure(DatabaseConnection& connection) {
 }
 
 std::shared_ptr<DatabaseConnection> DatabaseHelper::initDB() {
-    const QString chemin = resoudreCheminBase();
+    return ouvrirFichier(resoudreCheminBase());
+}
+
+std::shared_ptr<DatabaseConnection> DatabaseHelper::ouvrirFichier(const QString& chemin) {
     std::shared_ptr<DatabaseConnection> connexion;
     const auto journaliser = [&](const std::exception& erreur) {
         qWarning().noquote() << "[DatabaseHelper] Ouverture de" << chemin << "impossible :" << erreur.what();
@@ -378,6 +442,9 @@ void DatabaseHelper::checkpoint() {
 }
 
 void DatabaseHelper::fermerPourMaintenance() {
+    refuserPendantCopie();
+    // Never under a running backup, which reads through the handle.
+    std::lock_guard copie(m_copieOuPorte);
     std::shared_ptr<DatabaseConnection> connexion;
     {
         std::lock_guard lock(m_mutex);
@@ -405,6 +472,158 @@ void DatabaseHelper::rouvrirApresMaintenance() {
         throw;
     }
     m_maintenanceTerminee.notify_all();
+}
+
+void DatabaseHelper::setCrochetMaintenance(std::function<void(const QString& chemin)> crochet) {
+    std::lock_guard lock(m_mutex);
+    m_crochetMaintenance = std::move(crochet);
+}
+
+void DatabaseHelper::sousMaintenance(const std::function<void(const QString& chemin)>& travail) {
+    const std::shared_ptr<DatabaseConnection> connexion = database();
+    std::function<void(const QString&)> crochet;
+    {
+        std::lock_guard lock(m_mutex);
+        crochet = m_crochetMaintenance;
+    }
+    const QString chemin = connexion->path();
+    refuserPendantCopie();
+    std::lock_guard porte(m_copieOuPorte);
+    connexion->sousMaintenance(
+        [&] {
+            std::exception_ptr echec;
+            try {
+                if (crochet) {
+                    crochet(chemin);
+                }
+                travail(chemin);
+            } catch (...) {
+                echec = std::current_exception();
+            }
+            // Whatever the work left (the old file, a restored one, one put back), it is
+            // checked and brought to version 49 on a connection of its own before the
+            // program's handle reads it again.
+            ouvrirFichier(chemin)->close();
+            if (echec) {
+                std::rethrow_exception(echec);
+            }
+        },
+        [](DatabaseExecutor& executeur) { onConfigure(executeur); });
+}
+
+void DatabaseHelper::refuserPendantCopie() const {
+    // A task that a backup let through between two of its steps runs inside that backup.
+    if (m_threadCopie.load() == std::this_thread::get_id()) {
+        throw DatabaseException(messageMaintenance);
+    }
+}
+
+void DatabaseHelper::sauvegarderVers(const QString& cible, SuiviProgression* suivi) {
+    const std::shared_ptr<DatabaseConnection> source = database();
+    refuserPendantCopie();
+    std::lock_guard copie(m_copieOuPorte);
+    m_threadCopie.store(std::this_thread::get_id());
+    const auto finCopie = qScopeGuard([this] { m_threadCopie.store(std::thread::id{}); });
+    const QString partiel = cible + QStringLiteral(".part");
+    QFile::remove(partiel);
+    {
+        QFile fichier(partiel);
+        if (!fichier.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFile::ReadOwner | QFile::WriteOwner)) {
+            throw DatabaseException(
+                QStringLiteral("Impossible de créer %1 : %2").arg(partiel, fichier.errorString()),
+                SQLITE_CANTOPEN);
+        }
+    }
+    sqlite3* brut = nullptr;
+    const int ouverture = sqlite3_open_v2(partiel.toUtf8().constData(), &brut,
+                                          SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    std::unique_ptr<sqlite3, FermetureSqlite> destination(brut);
+    bool termine = false;
+    const auto nettoyer = qScopeGuard([&] {
+        if (!termine) {
+            destination.reset();
+            for (const QString& suffixe : {QString(), QStringLiteral("-journal")}) {
+                QFile::remove(partiel + suffixe);
+            }
+        }
+    });
+    if (ouverture != SQLITE_OK) {
+        throw DatabaseException(QStringLiteral("Impossible d’ouvrir %1.").arg(partiel), ouverture);
+    }
+    sqlite3_backup* sauvegarde = nullptr;
+    source->avecPoignee(
+        [&](sqlite3* db) { sauvegarde = sqlite3_backup_init(destination.get(), "main", db, "main"); });
+    if (!sauvegarde) {
+        throw DatabaseException(QStringLiteral("Sauvegarde impossible : %1")
+                                    .arg(QString::fromUtf8(sqlite3_errmsg(destination.get()))),
+                                sqlite3_extended_errcode(destination.get()));
+    }
+    // The copy belongs to the source's handle: it is finished under the same lock.
+    const auto finir = [&] {
+        int resultat = SQLITE_OK;
+        source->avecPoignee([&](sqlite3*) { resultat = sqlite3_backup_finish(sauvegarde); });
+        sauvegarde = nullptr;
+        return resultat;
+    };
+    int code = SQLITE_OK;
+    try {
+        while (true) {
+            source->avecPoignee([&](sqlite3*) { code = sqlite3_backup_step(sauvegarde, 1024); });
+            // Between two steps the other threads' statements take the connection, and on the
+            // worker the tasks queued meanwhile run: the copy takes their changes along.
+            if (code == SQLITE_OK) {
+                m_worker.cederTachesEnAttente();
+            }
+            if (suivi) {
+                const int total = sqlite3_backup_pagecount(sauvegarde);
+                suivi->etape(total - sqlite3_backup_remaining(sauvegarde), total);
+                if (suivi->annule()) {
+                    throw OperationAnnuleeException();
+                }
+            }
+            if (code == SQLITE_DONE) {
+                break;
+            }
+            if (code == SQLITE_BUSY || code == SQLITE_LOCKED) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            } else if (code != SQLITE_OK) {
+                break;
+            }
+        }
+    } catch (...) {
+        if (sauvegarde) {
+            finir();
+        }
+        throw;
+    }
+    const int fin = finir();
+    if (code != SQLITE_DONE || fin != SQLITE_OK) {
+        const int erreur = code != SQLITE_DONE ? code : fin;
+        throw DatabaseException(
+            QStringLiteral("Sauvegarde interrompue : %1").arg(QString::fromUtf8(sqlite3_errstr(erreur))),
+            erreur);
+    }
+    // A copy that stands alone: no write-ahead log to carry with it.
+    sqlite3_exec(destination.get(), "PRAGMA journal_mode = DELETE", nullptr, nullptr, nullptr);
+    destination.reset();
+    if (!copieIntegre(partiel)) {
+        throw DatabaseException(QStringLiteral("La copie %1 ne passe pas la vérification.").arg(partiel),
+                                SQLITE_CORRUPT);
+    }
+    if (!synchroniserFichier(partiel)) {
+        throw DatabaseException(QStringLiteral("Impossible d’écrire %1 sur le disque.").arg(partiel),
+                                SQLITE_IOERR);
+    }
+    std::error_code erreur;
+    std::filesystem::rename(std::filesystem::path(partiel.toStdU16String()),
+                            std::filesystem::path(cible.toStdU16String()), erreur);
+    if (erreur) {
+        throw DatabaseException(QStringLiteral("Impossible de renommer %1 : %2")
+                                    .arg(partiel, QString::fromStdString(erreur.message())),
+                                SQLITE_IOERR);
+    }
+    termine = true;
+    synchroniserDossier(QFileInfo(cible).absolutePath());
 }
 
 void DatabaseHelper::recreerSocleInitialApresReinitialisation(DatabaseExecutor& transaction) {

@@ -4,7 +4,9 @@
 #include "core/database_worker.h"
 
 #include <QString>
+#include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -12,6 +14,8 @@
 #include <thread>
 
 namespace zelvan {
+
+class SuiviProgression;
 
 // Where the database file is looked for. Every member left empty takes the platform's value.
 struct DatabaseLocation {
@@ -54,6 +58,29 @@ public:
     // Until `rouvrirApresMaintenance`, other callers of `database` wait for the reopening.
     void fermerPourMaintenance();
     void rouvrirApresMaintenance();
+
+    // The maintenance gate: takes the connection's lock (a running transaction ends first),
+    // closes the handle, runs `travail(chemin)` with the file free, brings the file at
+    // `chemin` up to date as an opening does (its checks and upgrade included) and reopens the
+    // handle in the same connection object. Every other use, from any thread, waits for the
+    // gate and then runs on the reopened file. The work's failure, or the reopening's, reaches
+    // the caller once the lock is released. Never from inside a transaction of this file.
+    void sousMaintenance(const std::function<void(const QString& chemin)>& travail);
+    // Called inside the gate with the handle closed, just before the work (tests look at the
+    // process's open files there).
+    void setCrochetMaintenance(std::function<void(const QString& chemin)> crochet);
+    // Online backup of the open file into `cible`: written as "<cible>.part" beside it,
+    // 1024 pages at a time on the calling thread (the database worker for a page), the
+    // connection free for other statements between two steps, and on the worker its queued
+    // tasks run there (SQLite carries their changes into the copy); then checked with
+    // "quick_check", flushed to disk and renamed to `cible`. Readable by its owner only.
+    // `suivi` hears each step (copied pages of the total) and may stop the copy; nothing is
+    // left then. The gate and the maintenance close wait for a backup running on another
+    // thread and refuse, with `messageMaintenance`, a task that a backup let through.
+    void sauvegarderVers(const QString& cible, SuiviProgression* suivi = nullptr);
+    // Opens `chemin` on a connection of its own as the program opens its file: the same
+    // refusals, foreign keys, journal, creation or upgrade to version 49 and project steps.
+    static std::shared_ptr<DatabaseConnection> ouvrirFichier(const QString& chemin);
     // Re-creates the default enterprise and establishment, the permission catalogue and
     // the system roles inside the caller's transaction (reset of commercial data).
     void recreerSocleInitialApresReinitialisation(DatabaseExecutor& transaction);
@@ -76,7 +103,8 @@ public:
 private:
     std::shared_ptr<DatabaseConnection> initDB();
     QString resoudreCheminBase();
-    static void onConfigure(DatabaseConnection& connection);
+    static void onConfigure(DatabaseExecutor& connection);
+    void refuserPendantCopie() const;
 
     // Null when the worker is the caller's; destroyed first, so that its last tasks still
     // find the connection.
@@ -90,6 +118,11 @@ private:
     std::thread::id m_threadOuverture{};
     bool m_enMaintenance = false;
     std::chrono::milliseconds m_delaiMaintenance{std::chrono::seconds(15)};
+    // Held by an online backup for its whole length and by the gate: a handle is never
+    // closed under a running backup.
+    std::mutex m_copieOuPorte;
+    std::atomic<std::thread::id> m_threadCopie{};
+    std::function<void(const QString&)> m_crochetMaintenance;
 };
 
 } // namespace zelvan

@@ -136,6 +136,34 @@ void DatabaseWorker::executerTache(TacheBase& tache, bool refusee) {
     }
 }
 
+namespace {
+thread_local bool t_enCession = false;
+} // namespace
+
+void DatabaseWorker::cederTachesEnAttente() {
+    if (!estCourant() || t_enCession) {
+        return;
+    }
+    t_enCession = true;
+    struct Fin {
+        ~Fin() { t_enCession = false; }
+    } fin;
+    std::unique_lock lock(m_mutex);
+    for (std::size_t restantes = m_file.size(); restantes > 0 && !m_file.empty(); --restantes) {
+        // What waits for the end of the tasks before it keeps its place behind the running one.
+        if (m_file.front().marqueur) {
+            break;
+        }
+        Entree entree = std::move(m_file.front());
+        m_file.pop_front();
+        const bool refusee = m_suspendu;
+        lock.unlock();
+        executerTache(entree.tache, refusee);
+        entree = Entree{};
+        lock.lock();
+    }
+}
+
 void DatabaseWorker::boucle() {
     std::unique_lock lock(m_mutex);
     while (true) {

@@ -63,6 +63,12 @@ public:
 
     bool estCourant() const { return std::this_thread::get_id() == m_id; }
 
+    // Called on the worker from inside one of its tasks: runs there and then the tasks queued
+    // before the call, in their order, up to the first idle marker, so that a long task (an
+    // online backup) lets the sales posted meanwhile through between two of its steps. Never
+    // nested; nothing on another thread.
+    void cederTachesEnAttente();
+
     // Why the task running on the calling thread should stop (its cancellation set, its
     // deadline passed); nothing outside a worker's task. Read by the connection between
     // two steps of a statement.

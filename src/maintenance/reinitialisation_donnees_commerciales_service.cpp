@@ -57,7 +57,6 @@ const QStringList& ReinitialisationDonneesCommercialesService::tablesMetier() {
         QStringLiteral("mouvements_caisse"),
         QStringLiteral("recus_caisse"),
         QStringLiteral("depenses"),
-        QStringLiteral("compteurs_references"),
         QStringLiteral("paiements_electroniques"),
         QStringLiteral("remboursements_paiements"),
         QStringLiteral("journal_audit"),

@@ -28,7 +28,9 @@ public:
     // `callback` runs on the way, before the signed-out state is published.
     void reinitialiser(const std::function<void()>& callback);
 
-    // Emptied first, in this order.
+    // Emptied first, in this order. The document numbering ("compteurs_references") is not
+    // among them: a number once given is never given again, also after a reset on a device
+    // that rejoins its server.
     static const QStringList& tablesMetier();
     // Emptied next, in this order.
     static const QStringList& tablesSecurite();

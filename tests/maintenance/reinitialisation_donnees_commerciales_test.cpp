@@ -158,13 +158,13 @@ protected:
 
 } // namespace
 
-TEST_F(ReinitialisationTest, TheTwoListsNameEveryTableButTheSettings) {
+TEST_F(ReinitialisationTest, TheTwoListsNameEveryTableButTheSettingsAndTheDocumentNumbering) {
     QStringList listes = ReinitialisationDonneesCommercialesService::tablesMetier();
     listes += ReinitialisationDonneesCommercialesService::tablesSecurite();
-    EXPECT_EQ(listes.size(), 62);
+    EXPECT_EQ(listes.size(), 61);
     QStringList schema;
     for (const TableSchema& table : SchemaCatalogue::tables()) {
-        if (table.nom != QLatin1String("parametres")) {
+        if (table.nom != QLatin1String("parametres") && table.nom != QLatin1String("compteurs_references")) {
             schema << table.nom;
         }
     }
@@ -174,6 +174,8 @@ TEST_F(ReinitialisationTest, TheTwoListsNameEveryTableButTheSettings) {
 }
 
 TEST_F(ReinitialisationTest, LeavesAFreshInstallationWithTheKeptSettingsAndNobodySignedIn) {
+    const qint64 compteurs = compter(QStringLiteral("compteurs_references"));
+    ASSERT_GT(compteurs, 0);
     bool rappele = false;
     bool connecteAuRappel = false;
     service().reinitialiser([&] {
@@ -187,14 +189,20 @@ TEST_F(ReinitialisationTest, LeavesAFreshInstallationWithTheKeptSettingsAndNobod
     EXPECT_FALSE(session->estConnecte());
     EXPECT_FALSE(contexte->contexte().value().has_value());
 
-    const QStringList initiales = {
-        QStringLiteral("entreprises"), QStringLiteral("etablissements"),   QStringLiteral("roles"),
-        QStringLiteral("permissions"), QStringLiteral("role_permissions"), QStringLiteral("parametres")};
+    const QStringList initiales = {QStringLiteral("entreprises"),
+                                   QStringLiteral("etablissements"),
+                                   QStringLiteral("roles"),
+                                   QStringLiteral("permissions"),
+                                   QStringLiteral("role_permissions"),
+                                   QStringLiteral("parametres"),
+                                   QStringLiteral("compteurs_references")};
     for (const TableSchema& table : SchemaCatalogue::tables()) {
         if (!initiales.contains(table.nom)) {
             EXPECT_EQ(compter(table.nom), 0) << table.nom.toStdString();
         }
     }
+    // Document numbers never go back.
+    EXPECT_EQ(compter(QStringLiteral("compteurs_references")), compteurs);
     EXPECT_EQ(compter(QStringLiteral("entreprises")), 1);
     EXPECT_EQ(compter(QStringLiteral("etablissements")), 1);
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT code FROM etablissements"))->toString(),

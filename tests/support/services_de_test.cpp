@@ -29,6 +29,7 @@ ServicesDeTest::ServicesDeTest(Options options) {
     racine.cameras = m_cameras;
     racine.selecteurImage = m_selecteurImage;
     racine.partageDocuments = m_partage;
+    racine.selecteurFichier = m_selecteurFichier;
     racine.imprimanteDocuments = m_imprimanteDocuments;
     racine.modules = g_modules;
     m_racine = std::make_unique<ApplicationServices>(std::move(racine));

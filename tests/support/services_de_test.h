@@ -22,6 +22,7 @@
 #include "inventory/services_inventaire.h"
 #include "maintenance/services_maintenance.h"
 #include "platform/fabrique_camera_code_barres_images.h"
+#include "platform/file_picker_enregistreur.h"
 #include "platform/retour_sensoriel_enregistreur.h"
 #include "platform/selecteur_image_enregistreur.h"
 #include "purchase_documents/services_documents_achat.h"
@@ -88,6 +89,8 @@ public:
     // The recorders of the documents' share-and-save and system printing.
     PartageDocumentsEnregistreur& partageDocuments() { return *m_partage; }
     ImprimanteDocumentsEnregistreuse& imprimanteDocuments() { return *m_imprimanteDocuments; }
+    // The double of the file picker (the backup to restore).
+    FilePickerEnregistreur& selecteurFichier() { return *m_selecteurFichier; }
 
 private:
     QTemporaryDir m_dir;
@@ -100,6 +103,7 @@ private:
         std::make_shared<PartageDocumentsEnregistreur>();
     std::shared_ptr<ImprimanteDocumentsEnregistreuse> m_imprimanteDocuments =
         std::make_shared<ImprimanteDocumentsEnregistreuse>();
+    std::shared_ptr<FilePickerEnregistreur> m_selecteurFichier = std::make_shared<FilePickerEnregistreur>();
     std::unique_ptr<ApplicationServices> m_racine;
     ServicesDeTest* m_precedent = nullptr;
 };

@@ -2,6 +2,7 @@
 
 #include "maintenance/services_maintenance.h"
 #include "maintenance/ui/a_propos_page.h"
+#include "maintenance/ui/sauvegarde_page.h"
 #include "ui/module_entries.h"
 #include "ui/page_services.h"
 
@@ -24,6 +25,20 @@ void enregistrerEntreesMaintenance(EntreesModules& modules) {
                 QApplication::closeAllWindows();
                 QCoreApplication::quit();
             });
+        },
+    });
+    modules.ajouterNavigation({
+        .position = 880,
+        .identifiant = QStringLiteral("nav-backups"),
+        .permissions = {QStringLiteral("sauvegardes.creer")},
+        .titreFr = QStringLiteral("Sauvegarde & Restauration"),
+        .titreEn = QStringLiteral("Backup & Restore"),
+        .sousTitreFr = QStringLiteral("Copies locales de la base et restauration"),
+        .sousTitreEn = QStringLiteral("Local copies of the database and restore"),
+        .glyphe = Glyphes::Glyphe::Enregistrer,
+        .ouvrir = [](PageServices& s, QWidget*) -> QWidget* {
+            return new SauvegardePage(s.maintenance.sauvegardes(), s.maintenance.reglages(),
+                                      s.maintenance.selecteurFichier());
         },
     });
 }

@@ -4,7 +4,8 @@ namespace zelvan {
 
 class EntreesModules;
 
-// The settings-hub entries of the maintenance pages: the about page.
+// The entries of the maintenance pages: the about page in the settings hub, and the backup
+// page in the navigation for holders of "sauvegardes.creer".
 void enregistrerEntreesMaintenance(EntreesModules& modules);
 
 } // namespace zelvan
