@@ -54,28 +54,21 @@ EtatSynchronisation SynchronisationService::etatActuel(DatabaseExecutor& db) {
     e.etablissementId = etablissement;
     e.mode = m_reglages.lireMode(entreprise, etablissement);
 
-    // One pass over the context's index for every status, instead of one count per status.
-    db.rawQueryEach(QStringLiteral("SELECT status, COUNT(*) FROM sync_outbox WHERE entrepriseId = ? AND "
-                                   "etablissementId = ? GROUP BY status"),
-                    {entreprise, etablissement}, [&](const SqlRowView& r) {
-                        const QString statut = r.text(0);
-                        const qint64 n = r.integer(1);
-                        // The names as the queue itself writes them.
-                        static const QString enAttente = nomSyncOutboxStatus(SyncOutboxStatus::Pending);
-                        static const QString enCours = nomSyncOutboxStatus(SyncOutboxStatus::Processing);
-                        static const QString enErreur = nomSyncOutboxStatus(SyncOutboxStatus::Error);
-                        static const QString bloque = nomSyncOutboxStatus(SyncOutboxStatus::DeadLetter);
-                        if (statut == enAttente)
-                            e.evenementsEnAttente = n;
-                        else if (statut == enCours)
-                            e.synchronisationEnCours = n > 0;
-                        else if (statut == enErreur)
-                            e.evenementsEnErreur += n;
-                        else if (statut == bloque) {
-                            e.evenementsEnErreur += n;
-                            e.evenementsBloques = n;
-                        }
-                    });
+    // One count per status the state shows, each a range of the context's status index: the
+    // synced history, most of a long-lived queue, is never walked.
+    const auto compter = [&](SyncOutboxStatus statut) {
+        return db
+            .scalar(QStringLiteral(
+                        "SELECT COUNT(*) FROM sync_outbox WHERE entrepriseId = ? AND etablissementId = ? "
+                        "AND status = ?"),
+                    {entreprise, etablissement, nomSyncOutboxStatus(statut)})
+            .value_or(0)
+            .toLongLong();
+    };
+    e.evenementsEnAttente = compter(SyncOutboxStatus::Pending);
+    e.synchronisationEnCours = compter(SyncOutboxStatus::Processing) > 0;
+    e.evenementsBloques = compter(SyncOutboxStatus::DeadLetter);
+    e.evenementsEnErreur = compter(SyncOutboxStatus::Error) + e.evenementsBloques;
 
     if (const auto ligne = db.firstRow(
             QStringLiteral("SELECT serverAvailable, lastSyncAtUtc, lastSuccessAtUtc FROM sync_context_state "
