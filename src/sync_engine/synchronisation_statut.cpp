@@ -1,5 +1,6 @@
 #include "sync_engine/synchronisation_statut.h"
 
+#include "core/horloge.h"
 #include "core/langue_active.h"
 #include "sync/sync_failure.h"
 
@@ -133,6 +134,37 @@ EtatSynchronisationUx SynchronisationUxProjection::projeter(LanSyncConnectivityS
     if (e.mode != ModeSynchronisation::Local && e.evenementsBloques > 0)
         ux.detail = texteBloques(e.evenementsBloques);
     return ux;
+}
+
+SynchronisationUxProjectionLive::SynchronisationUxProjectionLive(Chargeur chargerEtat, const Horloge& horloge,
+                                                                 QObject* parent)
+    : QObject(parent), m_charger(std::move(chargerEtat)), m_horloge(horloge) {}
+
+void SynchronisationUxProjectionLive::demarrer() {
+    actualiser();
+}
+
+void SynchronisationUxProjectionLive::actualiser() {
+    m_dernierEtat = m_charger();
+    publier();
+}
+
+void SynchronisationUxProjectionLive::connexionChangee(LanSyncConnectivityState etat) {
+    m_connexion = etat;
+    // The new link state shows at once, before the database answers.
+    publier();
+    try {
+        actualiser();
+    } catch (const std::exception&) {
+        // The last published value stays; the next change or action loads again.
+    }
+}
+
+void SynchronisationUxProjectionLive::publier() {
+    if (!m_dernierEtat)
+        return;
+    m_valeur = SynchronisationUxProjection::projeter(m_connexion, m_horloge.maintenant(), *m_dernierEtat);
+    emit change(m_valeur);
 }
 
 QString SynchronisationMessagePresenter::messageSur(const QString& message) {

@@ -5,8 +5,10 @@
 #include "sync_engine/synchronisation_echecs.h"
 
 #include <QDateTime>
+#include <QObject>
 #include <QString>
 #include <exception>
+#include <functional>
 #include <optional>
 
 namespace zelvan {
@@ -67,6 +69,42 @@ public:
                                           const EtatSynchronisation& etat);
     // "N événement(s) bloqué(s) : ouvrez la file d’attente."
     static QString texteBloques(qint64 nombre);
+};
+
+class Horloge;
+
+// The live status: the last loaded state of the active context combined with the link state
+// the scheduler reports. A new link state publishes at once from the state already loaded,
+// then reloads; a failed reload keeps the last value. Lives on the pages' thread: the loader
+// is called there, so the composition hands one that reads from a background task's result or
+// a cached state, never one that waits on the network.
+class SynchronisationUxProjectionLive : public QObject {
+    Q_OBJECT
+public:
+    using Chargeur = std::function<EtatSynchronisation()>;
+
+    SynchronisationUxProjectionLive(Chargeur chargerEtat, const Horloge& horloge, QObject* parent = nullptr);
+
+    // Loads once; a failure of the loader passes to the caller.
+    void demarrer();
+    void actualiser();
+    // The link state the scheduler just reported.
+    void connexionChangee(zelvan::LanSyncConnectivityState etat);
+
+    const EtatSynchronisationUx& valeur() const { return m_valeur; }
+    LanSyncConnectivityState connexion() const { return m_connexion; }
+
+signals:
+    void change(const zelvan::EtatSynchronisationUx& etat);
+
+private:
+    void publier();
+
+    Chargeur m_charger;
+    const Horloge& m_horloge;
+    LanSyncConnectivityState m_connexion = LanSyncConnectivityState::ServerAbsent;
+    std::optional<EtatSynchronisation> m_dernierEtat;
+    EtatSynchronisationUx m_valeur;
 };
 
 struct MessageSynchronisationUx {

@@ -564,3 +564,50 @@ TEST(SynchronisationRuntimeAccessTest, WhoMaySynchroniseTheContext) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(SynchronisationUxProjectionLiveTest, PublishesAtOnceThenReloadsAndKeepsTheLastValueOnFailure) {
+    test::HorlogeFixe horloge{1'800'000'000LL * seconde};
+    EtatSynchronisation stocke;
+    stocke.mode = ModeSynchronisation::Hybride;
+    stocke.etatConnexion = EtatConnexionSynchronisation::Disponible;
+    stocke.dernierSucces = horloge.maintenant().toUTC();
+    bool echouer = false;
+    int chargements = 0;
+    SynchronisationUxProjectionLive projection(
+        [&] {
+            ++chargements;
+            if (echouer)
+                throw StateError(QStringLiteral("base indisponible"));
+            return stocke;
+        },
+        horloge);
+    std::vector<StatutSynchronisationUx> publies;
+    QObject::connect(&projection, &SynchronisationUxProjectionLive::change,
+                     [&](const EtatSynchronisationUx& e) { publies.push_back(e.statut); });
+    // Before any load a link state publishes nothing by itself; the reload it starts publishes once.
+    projection.connexionChangee(L::Synchronized);
+    EXPECT_EQ(publies.size(), 1U); // the reload that followed published once
+    projection.demarrer();
+    EXPECT_EQ(projection.valeur().statut, StatutSynchronisationUx::Synchronise);
+
+    // A new link state shows from the state already loaded, then again after the reload,
+    // which now sees a dead letter.
+    stocke.evenementsEnErreur = 1;
+    stocke.evenementsBloques = 1;
+    publies.clear();
+    projection.connexionChangee(L::NoNetwork);
+    EXPECT_EQ(publies, (std::vector{StatutSynchronisationUx::Indisponible,
+                                    StatutSynchronisationUx::AttentionRequise}));
+
+    echouer = true;
+    publies.clear();
+    projection.connexionChangee(L::Synchronizing);
+    EXPECT_EQ(publies, std::vector{StatutSynchronisationUx::Synchronisation});
+    EXPECT_EQ(projection.valeur().statut, StatutSynchronisationUx::Synchronisation);
+    EXPECT_THROW(projection.actualiser(), StateError);
+    EXPECT_EQ(chargements, 5);
+}
+
+} // namespace
