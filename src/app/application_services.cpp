@@ -164,7 +164,9 @@ ApplicationServices::ApplicationServices(Options options)
     // After the business owners: the engine may use any of them, and the root hands it the
     // projections they build.
     m_syncEngine = std::make_unique<ServicesSyncEngine>(
-        ServicesSyncEngine::Socle{m_database, *m_contexte, *m_contexteSecurite, *m_outbox});
+        ServicesSyncEngine::Socle{m_database, *m_contexte, *m_contexteSecurite, *m_outbox},
+        ServicesSyncEngine::Controle{m_core->reglages(), *m_journal, [this] { return m_session->value(); },
+                                     *m_horlogeMetier});
 
     m_pages.reset(new PageServices{.core = *m_core,
                                    .securite = *m_securite,

@@ -1,6 +1,13 @@
 #include "sync_engine/services_sync_engine.h"
 
 #include "sync_engine/administration_outbox.h"
+#include "sync_engine/synchronisation_mode.h"
+#include "sync_engine/synchronisation_resilience_scheduler.h"
+#include "sync_engine/synchronisation_service.h"
+
+#include "core/app_settings_service.h"
+#include "core/database_helper.h"
+#include "core/enterprise_context_service.h"
 
 #include "core/zelvan_exception.h"
 #include "sync/projection_entrante.h"
@@ -12,7 +19,56 @@ ServicesSyncEngine::ServicesSyncEngine(Socle socle)
     : m_file(std::make_unique<AdministrationOutbox>(socle.database, socle.contexte, socle.autorisations,
                                                     socle.outbox)) {}
 
-ServicesSyncEngine::~ServicesSyncEngine() = default;
+ServicesSyncEngine::ServicesSyncEngine(Socle socle, Controle controle) : ServicesSyncEngine(socle) {
+    AppSettingsService& reglages = controle.reglages;
+    m_reglagesSync = std::make_unique<SynchronisationSettingsService>(
+        [&reglages](const QString& cle) { return reglages.lire(cle); },
+        [&reglages](const QString& cle, const QString& valeur) { reglages.enregistrer(cle, valeur); },
+        socle.autorisations, &controle.audit);
+    m_acces = std::make_unique<SynchronisationRuntimeAccessService>(std::move(controle.session));
+    m_facade =
+        std::make_unique<SynchronisationService>(socle.database, socle.contexte, *m_reglagesSync,
+                                                 [&reglages] { return reglages.identifiantAppareil(); });
+    m_horloge = &controle.horloge;
+    m_thread = std::make_unique<SyncThread>();
+    m_thread->start();
+}
+
+ServicesSyncEngine::~ServicesSyncEngine() {
+    arreterPlanificateur();
+    if (m_thread) {
+        m_thread->quit();
+        m_thread->wait();
+    }
+}
+
+void ServicesSyncEngine::brancherRun(ExecutionSynchronisation& run) {
+    if (!m_thread)
+        throw StateError(QStringLiteral("Synchronisation sans fil d’exécution."));
+    arreterPlanificateur();
+    auto* planificateur =
+        new SynchronisationResilienceScheduler(run, *m_horloge, std::make_unique<MinuteurQt>());
+    planificateur->moveToThread(m_thread.get());
+    m_planificateur = planificateur;
+    m_facade->brancherPlanificateur(planificateur);
+    QMetaObject::invokeMethod(planificateur, [planificateur] { planificateur->start(); });
+}
+
+void ServicesSyncEngine::arreterPlanificateur() {
+    if (!m_planificateur)
+        return;
+    SynchronisationResilienceScheduler* planificateur = m_planificateur;
+    m_planificateur = nullptr;
+    m_facade->brancherPlanificateur(nullptr);
+    // Disposed and destroyed on its own thread, where its timer lives.
+    QMetaObject::invokeMethod(
+        planificateur,
+        [planificateur] {
+            planificateur->dispose();
+            delete planificateur;
+        },
+        QThread::currentThread() == m_thread.get() ? Qt::DirectConnection : Qt::BlockingQueuedConnection);
+}
 
 void ServicesSyncEngine::enregistrerProjection(ProjectionEntrante& projection) {
     const QString type = projection.typeEntite();

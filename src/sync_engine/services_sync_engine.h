@@ -1,13 +1,34 @@
 #pragma once
 
+#include "security/auth_result.h"
+
 #include <QHash>
 #include <QString>
 #include <QStringList>
+#include <QThread>
+#include <functional>
 #include <memory>
+#include <optional>
 
 namespace zelvan {
 
+// The thread of synchronisation: its event loop owns the scheduler's timer and the run, so
+// that neither the pages nor the database worker ever wait for the network.
+class SyncThread : public QThread {
+    Q_OBJECT
+public:
+    SyncThread() { setObjectName(QStringLiteral("SyncThread")); }
+};
+
 class AdministrationOutbox;
+class AppSettingsService;
+class AuditWriter;
+class ExecutionSynchronisation;
+class Horloge;
+class SynchronisationResilienceScheduler;
+class SynchronisationRuntimeAccessService;
+class SynchronisationService;
+class SynchronisationSettingsService;
 class DatabaseHelper;
 class EnterpriseContextService;
 class PermissionAuthorizer;
@@ -27,7 +48,17 @@ public:
         SynchronisationOutboxService& outbox;
     };
 
+    // What the mode, the facade and the access check need beyond the queue.
+    struct Controle {
+        AppSettingsService& reglages;
+        AuditWriter& audit;
+        std::function<std::optional<AuthResult>()> session;
+        const Horloge& horloge;
+    };
+
     explicit ServicesSyncEngine(Socle socle);
+    // With the control services and the sync thread, started at once.
+    ServicesSyncEngine(Socle socle, Controle controle);
     ~ServicesSyncEngine();
     ServicesSyncEngine(const ServicesSyncEngine&) = delete;
     ServicesSyncEngine& operator=(const ServicesSyncEngine&) = delete;
@@ -43,8 +74,28 @@ public:
     // The types that have their projection, in the registry's dependency order.
     QStringList typesProjetes() const;
 
+    // The control services: present only when built with `Controle`.
+    SynchronisationSettingsService* reglagesSynchronisation() { return m_reglagesSync.get(); }
+    SynchronisationRuntimeAccessService* accesSynchronisation() { return m_acces.get(); }
+    SynchronisationService* synchronisation() { return m_facade.get(); }
+    SyncThread* threadSynchronisation() { return m_thread.get(); }
+    SynchronisationResilienceScheduler* planificateur() { return m_planificateur; }
+
+    // Plugs the client run in: builds its scheduler on the sync thread, hands it to the
+    // facade and starts it. The run is kept by reference and must outlive this owner; a
+    // second run replaces the first scheduler (a new scope).
+    void brancherRun(ExecutionSynchronisation& run);
+
 private:
+    void arreterPlanificateur();
+
     std::unique_ptr<AdministrationOutbox> m_file;
+    std::unique_ptr<SynchronisationSettingsService> m_reglagesSync;
+    std::unique_ptr<SynchronisationRuntimeAccessService> m_acces;
+    std::unique_ptr<SynchronisationService> m_facade;
+    std::unique_ptr<SyncThread> m_thread;
+    SynchronisationResilienceScheduler* m_planificateur = nullptr;
+    const Horloge* m_horloge = nullptr;
     QHash<QString, ProjectionEntrante*> m_projections;
 };
 

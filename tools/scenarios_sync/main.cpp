@@ -11,7 +11,10 @@
 // inventory of n counted lines handed to the aggregate journal as the inventory writer
 // hands it (one product per line, made when missing); "reclamer": one claim of the run,
 // printing the claimed event ids; "echec <eventId>": one network failure of that event;
-// "lister": the first page of the active context's queue.
+// "lister": the first page of the active context's queue; "etat": the synchronisation state
+// of the active context as the status chip reads it (mode, status, last run, counts), with no
+// principal device reached; "reessayer <id>": an administrator puts the event of that row id
+// back in the queue.
 //
 //   scenarios_sync <dossier> valider-corps <route> <fichier>
 //
@@ -30,6 +33,7 @@
 #include "cash/services_caisse.h"
 #include "catalogue/produit.h"
 #include "core/aggregate_writer.h"
+#include "core/app_settings_service.h"
 #include "core/application_start.h"
 #include "core/database_helper.h"
 #include "core/database_worker.h"
@@ -44,6 +48,7 @@
 #include "sales/services_ventes.h"
 #include "sales/vente_service.h"
 #include "security/auth_session_notifier.h"
+#include "security/security_context_service.h"
 #include "security/services_securite.h"
 #include "support/session_de_test.h"
 #include "sync/sync_id_generator.h"
@@ -52,6 +57,9 @@
 #include "sync_engine/administration_outbox.h"
 #include "sync_engine/services_sync_engine.h"
 #include "sync_server/lan_server_database_helper.h"
+#include "sync_engine/synchronisation_mode.h"
+#include "sync_engine/synchronisation_service.h"
+#include "sync_engine/synchronisation_statut.h"
 #include "sync_server/lan_sync_envelope_validator.h"
 #include "sync_server/server_operation_queue.h"
 #include "sync_server/sqlite_synchronisation_server_store.h"
@@ -189,6 +197,43 @@ public:
                      << nomSyncOutboxStatus(e.status) << " " << e.attemptCount << Qt::endl;
     }
 
+    void etat() {
+        connecter();
+        SynchronisationSettingsService reglages(
+            [&](const QString& cle) { return m_services.core().reglages().lire(cle); },
+            [&](const QString& cle, const QString& valeur) {
+                m_services.core().reglages().enregistrer(cle, valeur);
+            },
+            m_services.securite().contexteSecurite());
+        SynchronisationService facade(m_services.database(), m_services.core().contexte(), reglages,
+                                      [&] { return m_services.core().reglages().identifiantAppareil(); });
+        const EtatSynchronisation e = facade.etatActuel();
+        // No principal device is reached from here: the link reads as absent.
+        const EtatSynchronisationUx ux = SynchronisationUxProjection::projeter(
+            LanSyncConnectivityState::ServerAbsent, horloge().maintenant(), e);
+        sortie() << "mode " << ModeSynchronisationLibelle::nom(e.mode) << Qt::endl;
+        sortie() << "statut " << SynchronisationStatusPresentation::from(ux.statut).label << Qt::endl;
+        if (e.derniereSynchronisation)
+            sortie() << "derniere "
+                     << synchronisationRelativeTime(e.derniereSynchronisation, horloge().maintenant())
+                     << Qt::endl;
+        else
+            sortie() << "Jamais synchronisé" << Qt::endl;
+        sortie() << "en attente " << e.evenementsEnAttente << Qt::endl;
+        sortie() << "en erreur " << e.evenementsEnErreur << Qt::endl;
+        sortie() << "bloques " << e.evenementsBloques << Qt::endl;
+        sortie() << "conflits " << e.conflitsOuverts << Qt::endl;
+        if (!ux.detail.isEmpty())
+            sortie() << ux.detail << Qt::endl;
+    }
+
+    void reessayer(qint64 id) {
+        connecter({QStringLiteral("parametres.modifier")});
+        const SyncOutboxEvent e = m_services.syncEngine().file().retry(id);
+        sortie() << "reessai " << e.eventId << " " << nomSyncOutboxStatus(e.status) << " " << e.attemptCount
+                 << Qt::endl;
+    }
+
 private:
     DatabaseConnection& db() { return *m_services.database().database(); }
     Horloge& horloge() { return m_services.socle().horloge; }
@@ -236,7 +281,7 @@ int main(int argc, char** argv) {
     if (arguments.size() < 2 || !QDir(arguments.first()).exists()) {
         QTextStream(stderr)
             << "usage: scenarios_sync <dossier> preparer|mode <local|hybride>|vendre <ref> <qte>|"
-               "inventaire <n-lignes>|reclamer|echec <eventId>|lister..."
+               "inventaire <n-lignes>|reclamer|echec <eventId>|lister|etat|reessayer <id>..."
             << Qt::endl;
         return 2;
     }
@@ -315,6 +360,16 @@ int main(int argc, char** argv) {
         {QStringLiteral("reclamer"), {0, [&](const QStringList&) { scenarios.reclamer(); }}},
         {QStringLiteral("echec"), {1, [&](const QStringList& a) { scenarios.echec(a.at(0)); }}},
         {QStringLiteral("lister"), {0, [&](const QStringList&) { scenarios.lister(); }}},
+        {QStringLiteral("etat"), {0, [&](const QStringList&) { scenarios.etat(); }}},
+        {QStringLiteral("reessayer"),
+         {1,
+          [&](const QStringList& a) {
+              bool ok = false;
+              const qint64 id = a.at(0).toLongLong(&ok);
+              if (!ok)
+                  throw ArgumentError(QStringLiteral("Identifiant illisible : %1").arg(a.at(0)));
+              scenarios.reessayer(id);
+          }}},
     };
     for (qsizetype i = 1; i < arguments.size();) {
         const QString nom = arguments.at(i);
