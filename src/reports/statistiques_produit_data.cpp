@@ -1,9 +1,11 @@
 #include "reports/statistiques_produit_data.h"
 
+#include "core/database_executor.h"
 #include "core/date_iso.h"
 #include "core/texte_decimal.h"
 #include "core/valeur_ligne.h"
 
+#include <QStringList>
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -25,34 +27,61 @@ qint64 partieEntiereMouvement(double valeur) {
     return static_cast<qint64>(std::clamp(std::trunc(valeur), -borne, borne));
 }
 
-MouvementProduitStatistique lireMouvement(const QVariantMap& ligne, TypeMouvementProduitStatistique type) {
+// One reading for a map and for a stepped row: `valeur(cle)` is the value under that key.
+template <typename Valeur>
+MouvementProduitStatistique lireMouvement(const Valeur& valeur, TypeMouvementProduitStatistique type) {
     using M = MouvementProduitStatistique;
     M m;
     m.type = type;
-    m.reference = M::lireTexte(ligne.value(QStringLiteral("reference")));
-    m.date = M::lireDate(ligne.value(QStringLiteral("date")));
-    m.quantite = (M::lireEntier(ligne.value(QStringLiteral("quantiteX2"))) + 1) / 2;
-    m.prixUnitaire = M::lireDecimal(ligne.value(QStringLiteral("prixUnitaire")));
-    m.montant = M::lireDecimal(ligne.value(QStringLiteral("montant")));
+    m.reference = M::lireTexte(valeur("reference"));
+    m.date = M::lireDate(valeur("date"));
+    m.quantite = (M::lireEntier(valeur("quantiteX2")) + 1) / 2;
+    m.prixUnitaire = M::lireDecimal(valeur("prixUnitaire"));
+    m.montant = M::lireDecimal(valeur("montant"));
     if (type == TypeMouvementProduitStatistique::vente) {
-        m.benefice = M::lireDecimalNullable(ligne.value(QStringLiteral("benefice")));
+        m.benefice = M::lireDecimalNullable(valeur("benefice"));
     }
-    m.tiers = M::lireTexteNullable(ligne.value(QStringLiteral("tiers")));
-    m.modePaiement = M::lireTexteNullable(ligne.value(QStringLiteral("modePaiement")));
-    const QString statut = ligne.value(QStringLiteral("statut")).toString();
+    m.tiers = M::lireTexteNullable(valeur("tiers"));
+    m.modePaiement = M::lireTexteNullable(valeur("modePaiement"));
+    const QString statut = valeur("statut").toString();
     m.annule = type == TypeMouvementProduitStatistique::vente ? statut == QStringLiteral("ANNULEE")
                                                               : statut == QStringLiteral("ANNULE");
     return m;
 }
 
+MouvementProduitStatistique lireMouvementMap(const QVariantMap& ligne, TypeMouvementProduitStatistique type) {
+    return lireMouvement([&ligne](const char* cle) { return ligne.value(QLatin1String(cle)); }, type);
+}
+
+// The row's value under a key, by the position of that key in the row's columns.
+MouvementProduitStatistique lireMouvementLigne(const SqlRowView& ligne, const QStringList& colonnes,
+                                               TypeMouvementProduitStatistique type) {
+    return lireMouvement(
+        [&](const char* cle) {
+            const qsizetype i = colonnes.indexOf(QLatin1String(cle));
+            return i < 0 ? QVariant() : ligne.value(static_cast<int>(i));
+        },
+        type);
+}
+
 } // namespace
 
 MouvementProduitStatistique MouvementProduitStatistique::fromVenteMap(const QVariantMap& ligne) {
-    return lireMouvement(ligne, TypeMouvementProduitStatistique::vente);
+    return lireMouvementMap(ligne, TypeMouvementProduitStatistique::vente);
 }
 
 MouvementProduitStatistique MouvementProduitStatistique::fromAchatMap(const QVariantMap& ligne) {
-    return lireMouvement(ligne, TypeMouvementProduitStatistique::achat);
+    return lireMouvementMap(ligne, TypeMouvementProduitStatistique::achat);
+}
+
+MouvementProduitStatistique MouvementProduitStatistique::fromVenteRow(const SqlRowView& ligne,
+                                                                      const QStringList& colonnes) {
+    return lireMouvementLigne(ligne, colonnes, TypeMouvementProduitStatistique::vente);
+}
+
+MouvementProduitStatistique MouvementProduitStatistique::fromAchatRow(const SqlRowView& ligne,
+                                                                      const QStringList& colonnes) {
+    return lireMouvementLigne(ligne, colonnes, TypeMouvementProduitStatistique::achat);
 }
 
 qint64 MouvementProduitStatistique::lireEntier(const QVariant& valeur) {

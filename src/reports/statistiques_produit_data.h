@@ -3,11 +3,14 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <QVariantMap>
 #include <optional>
 
 namespace zelvan {
+
+class SqlRowView;
 
 enum class TypeMouvementProduitStatistique { vente, achat };
 
@@ -32,6 +35,11 @@ struct MouvementProduitStatistique {
     static MouvementProduitStatistique fromVenteMap(const QVariantMap& ligne);
     // The same keys but "benefice", which stays absent.
     static MouvementProduitStatistique fromAchatMap(const QVariantMap& ligne);
+    // The same from a stepped row whose columns carry those names, in `colonnes`' order: a
+    // product's year holds thousands of lines, and a map per line would cost more than the
+    // query.
+    static MouvementProduitStatistique fromVenteRow(const SqlRowView& ligne, const QStringList& colonnes);
+    static MouvementProduitStatistique fromAchatRow(const SqlRowView& ligne, const QStringList& colonnes);
 
     // The readers of a row's values, which take whatever the database returns: a number, a
     // text to parse, or null and anything unreadable (0, absent, empty or the epoch).

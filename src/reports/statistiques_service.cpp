@@ -486,9 +486,19 @@ StatistiquesProduitData StatistiquesService::chargerStatistiquesProduit(const Pl
         "modePaiement, v.statut AS statut FROM details_ventes l JOIN ventes_groupes v ON v.id = l.venteId "
         "WHERE l.produitId = ? AND v.dateVente >= ? AND v.dateVente < ? AND v.entrepriseId = ? AND "
         "v.etablissementId = ? ORDER BY v.dateVente DESC, l.id DESC");
-    for (const auto& ligne : db->rawQuery(lignesVentes, arguments)) {
-        d.mouvements.append(MouvementProduitStatistique::fromVenteMap(ligne));
-    }
+    static const QStringList colonnesVentes{QStringLiteral("identifiantParent"),
+                                            QStringLiteral("reference"),
+                                            QStringLiteral("date"),
+                                            QStringLiteral("quantiteX2"),
+                                            QStringLiteral("prixUnitaire"),
+                                            QStringLiteral("montant"),
+                                            QStringLiteral("benefice"),
+                                            QStringLiteral("tiers"),
+                                            QStringLiteral("modePaiement"),
+                                            QStringLiteral("statut")};
+    db->rawQueryEach(lignesVentes, arguments, [&d](const SqlRowView& ligne) {
+        d.mouvements.append(MouvementProduitStatistique::fromVenteRow(ligne, colonnesVentes));
+    });
     etapes.suivante();
     static const QString lignesAchats = QStringLiteral(
         "SELECT a.id AS identifiantParent, a.reference AS reference, a.dateAchat AS date, "
@@ -497,9 +507,18 @@ StatistiquesProduitData StatistiquesService::chargerStatistiquesProduit(const Pl
         "a.statut AS statut FROM details_achats d JOIN achats_groupes a ON a.id = d.achatGroupeId WHERE "
         "d.produitId = ? AND a.dateAchat >= ? AND a.dateAchat < ? AND a.entrepriseId = ? AND "
         "a.etablissementId = ? ORDER BY a.dateAchat DESC, d.id DESC");
-    for (const auto& ligne : db->rawQuery(lignesAchats, arguments)) {
-        d.mouvements.append(MouvementProduitStatistique::fromAchatMap(ligne));
-    }
+    static const QStringList colonnesAchats{QStringLiteral("identifiantParent"),
+                                            QStringLiteral("reference"),
+                                            QStringLiteral("date"),
+                                            QStringLiteral("quantiteX2"),
+                                            QStringLiteral("prixUnitaire"),
+                                            QStringLiteral("montant"),
+                                            QStringLiteral("tiers"),
+                                            QStringLiteral("modePaiement"),
+                                            QStringLiteral("statut")};
+    db->rawQueryEach(lignesAchats, arguments, [&d](const SqlRowView& ligne) {
+        d.mouvements.append(MouvementProduitStatistique::fromAchatRow(ligne, colonnesAchats));
+    });
     // Newest first; at the same moment the sales stay before the purchases.
     std::stable_sort(d.mouvements.begin(), d.mouvements.end(),
                      [](const MouvementProduitStatistique& a, const MouvementProduitStatistique& b) {
