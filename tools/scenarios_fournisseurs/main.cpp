@@ -6,9 +6,12 @@
 //   scenarios_fournisseurs <dossier>/zelvan_stock.db preparer bon-partiel brouillon-especes
 //       valider-sans-caisse ouvrir-caisse valider-especes revalider brouillon-cheque valider-cheque
 //   scenarios_fournisseurs <dossier>/zelvan_stock.db ticket-recu <id> <port> pdf-recu <id> <fichier>
+//   scenarios_fournisseurs <dossier>/zelvan_stock.db preparer bon-partiel reglement-partiel
 //
 // `ticket-recu` sends a voucher's receipt ticket to a 58 mm network printer on 127.0.0.1 at
 // that port, set to cut and to open its drawer; `pdf-recu` writes the receipt's PDF.
+// `reglement-partiel` moves the clock to 10 March and pays 25 000 of the first debt by a
+// validated cheque voucher.
 
 #include "app/application_services.h"
 #include "cash/caisse_service.h"
@@ -81,6 +84,11 @@ public:
         m_ecoule.start();
     }
     qint64 maintenantMicros() const override { return m_depart + m_ecoule.nsecsElapsed() / 1000; }
+    // Jumps to `moment`; the time goes on from there.
+    void aller(const QDateTime& moment) {
+        m_depart = moment.toMSecsSinceEpoch() * 1000;
+        m_ecoule.restart();
+    }
 
 private:
     qint64 m_depart;
@@ -89,8 +97,8 @@ private:
 
 class Scenarios {
 public:
-    explicit Scenarios(ApplicationServices& services)
-        : m_services(services), m_db(*services.database().database()) {}
+    Scenarios(ApplicationServices& services, HorlogeScenario& horloge)
+        : m_services(services), m_horloge(horloge), m_db(*services.database().database()) {}
 
     void preparer() {
         const auto [entrepriseId, etablissementId] = m_services.core().contexte().exigerIdsAvecExecutor(m_db);
@@ -207,6 +215,16 @@ public:
 
     void validerCheque() { valider(QStringLiteral("CHEQUE")); }
 
+    // Nine days after the bill, 25 000 of its debt paid by a validated cheque voucher.
+    void reglementPartiel() {
+        connecter();
+        m_horloge.aller(QDateTime(QDate(2025, 3, 10), QTime(10, 0), Qt::LocalTime));
+        const qint64 id = m_services.fournisseurs().reglements().creerBrouillonDepuisDette(
+            dette(1), QStringLiteral("CHEQUE"), QString(), QStringLiteral("CHQ-0002"), 25000);
+        sortie() << "brouillon " << id << " : 25000 par chèque" << Qt::endl;
+        valider(QStringLiteral("CHEQUE"));
+    }
+
     void ticketRecu(qint64 id, int port) {
         connecter();
         ImprimanteConfiguree imprimante;
@@ -258,7 +276,10 @@ private:
         for (const char* code : {"bons_achat_fournisseurs.voir", "bons_achat_fournisseurs.creer",
                                  "bons_achat_fournisseurs.valider", "bons_achat_fournisseurs.payer_initial",
                                  "reglements_fournisseurs.voir", "reglements_fournisseurs.creer",
-                                 "reglements_fournisseurs.valider", "reglements_fournisseurs.imprimer"})
+                                 "reglements_fournisseurs.valider", "reglements_fournisseurs.imprimer",
+                                 "releves_fournisseurs.voir", "releves_fournisseurs.voir_soldes",
+                                 "releves_fournisseurs.imprimer", "releves_fournisseurs.exporter",
+                                 "dettes_fournisseurs.voir", "fournisseurs.voir", "finances.prix_achat"})
             if (!droits.contains(QString::fromLatin1(code)))
                 droits << QString::fromLatin1(code);
         AuthResult session = test::sessionDeTest(entrepriseId, {etablissementId}, droits, id->toLongLong());
@@ -332,6 +353,7 @@ private:
     }
 
     ApplicationServices& m_services;
+    HorlogeScenario& m_horloge;
     DatabaseConnection& m_db;
 };
 
@@ -344,7 +366,7 @@ int main(int argc, char** argv) {
     if (arguments.size() < 2 || QFileInfo(arguments.first()).fileName() != DatabaseHelper::nomFichier()) {
         QTextStream(stderr) << "usage: scenarios_fournisseurs <dossier>/" << DatabaseHelper::nomFichier()
                             << " preparer|bon-partiel|brouillon-especes|valider-sans-caisse|ouvrir-caisse|"
-                               "valider-especes|revalider|brouillon-cheque|valider-cheque|"
+                               "valider-especes|revalider|brouillon-cheque|valider-cheque|reglement-partiel|"
                                "ticket-recu <id> <port>|pdf-recu <id> <fichier>..."
                             << Qt::endl;
         return 2;
@@ -353,9 +375,10 @@ int main(int argc, char** argv) {
     options.emplacement.applicationSupportFolder = QFileInfo(arguments.first()).absolutePath();
     options.emplacement.defaultFolder = options.emplacement.applicationSupportFolder;
     options.emplacement.appData = std::optional<QString>{};
-    options.horloge = std::make_shared<HorlogeScenario>();
+    const auto horloge = std::make_shared<HorlogeScenario>();
+    options.horloge = horloge;
     ApplicationServices services(std::move(options));
-    Scenarios scenarios(services);
+    Scenarios scenarios(services, *horloge);
     const std::map<QString, std::function<void()>> actions{
         {QStringLiteral("preparer"), [&] { scenarios.preparer(); }},
         {QStringLiteral("bon-partiel"), [&] { scenarios.bonPartiel(); }},
@@ -366,6 +389,7 @@ int main(int argc, char** argv) {
         {QStringLiteral("revalider"), [&] { scenarios.revalider(); }},
         {QStringLiteral("brouillon-cheque"), [&] { scenarios.brouillonCheque(); }},
         {QStringLiteral("valider-cheque"), [&] { scenarios.validerCheque(); }},
+        {QStringLiteral("reglement-partiel"), [&] { scenarios.reglementPartiel(); }},
     };
     const QStringList noms = arguments.mid(1);
     for (qsizetype i = 0; i < noms.size(); ++i) {
