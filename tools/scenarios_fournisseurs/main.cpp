@@ -7,11 +7,13 @@
 //       valider-sans-caisse ouvrir-caisse valider-especes revalider brouillon-cheque valider-cheque
 //   scenarios_fournisseurs <dossier>/zelvan_stock.db ticket-recu <id> <port> pdf-recu <id> <fichier>
 //   scenarios_fournisseurs <dossier>/zelvan_stock.db preparer bon-partiel reglement-partiel
+//   scenarios_fournisseurs <dossier>/zelvan_stock.db releve <fournisseurId> <dossier>
 //
 // `ticket-recu` sends a voucher's receipt ticket to a 58 mm network printer on 127.0.0.1 at
 // that port, set to cut and to open its drawer; `pdf-recu` writes the receipt's PDF.
 // `reglement-partiel` moves the clock to 10 March and pays 25 000 of the first debt by a
-// validated cheque voucher.
+// validated cheque voucher. `releve` writes a supplier's whole statement as
+// "releve_<name>.pdf" into that folder and prints its lines.
 
 #include "app/application_services.h"
 #include "cash/caisse_service.h"
@@ -20,6 +22,7 @@
 #include "catalogue/produit_service.h"
 #include "catalogue/services_catalogue.h"
 #include "core/database_helper.h"
+#include "core/enterprise_context.h"
 #include "core/enterprise_context_service.h"
 #include "core/horloge.h"
 #include "core/permissions_application.h"
@@ -39,10 +42,13 @@
 #include "security/services_securite.h"
 #include "supplier_accounts/reglement_fournisseur_actions_service.h"
 #include "supplier_accounts/reglement_fournisseur_service.h"
+#include "supplier_accounts/releve_fournisseur_pdf_service.h"
+#include "supplier_accounts/releve_fournisseur_service.h"
 #include "supplier_accounts/services_documents_fournisseurs.h"
 #include "supplier_accounts/services_fournisseurs.h"
 #include "support/session_de_test.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
@@ -263,6 +269,29 @@ public:
         sortie() << "pdf " << pdf.nomFichier << " : " << pdf.bytes.size() << " octets" << Qt::endl;
     }
 
+    void releve(qint64 fournisseurId, const QString& dossier) {
+        connecter();
+        const ReleveCompteFournisseur r = m_services.fournisseurs().releves().genererReleve(
+            std::nullopt, std::nullopt, FiltreTypeReleveFournisseur::toutes, fournisseurId);
+        for (const auto& l : r.lignes)
+            sortie() << l.type << " debit " << QString::number(l.debit, 'f', 2) << " credit "
+                     << QString::number(l.credit, 'f', 2) << " solde " << QString::number(l.solde, 'f', 2)
+                     << Qt::endl;
+        for (const auto& d : r.dettesOuvertes)
+            sortie() << "dette ouverte " << d.reference << " " << QString::number(d.resteDu, 'f', 2) << " "
+                     << d.anciennete << Qt::endl;
+        for (const auto& a : r.anomalies)
+            sortie() << "avertissement : " << a << Qt::endl;
+        const EnterpriseContext contexte = m_services.core().contexte().charger();
+        const QByteArray pdf = ReleveFournisseurPdfService().generer(
+            r, contexte.entreprise, contexte.etablissement, m_horloge.maintenant());
+        const QString chemin = QDir(dossier).filePath(ReleveFournisseurPdfService::nomFichier(r));
+        QFile f(chemin);
+        if (!f.open(QIODevice::WriteOnly) || f.write(pdf) != pdf.size())
+            throw StateError(QStringLiteral("Écriture impossible : ") + chemin);
+        sortie() << "pdf " << chemin << " : " << pdf.size() << " octets" << Qt::endl;
+    }
+
 private:
     void connecter() {
         const auto [entrepriseId, etablissementId] = m_services.core().contexte().exigerIdsAvecExecutor(m_db);
@@ -364,11 +393,12 @@ int main(int argc, char** argv) {
     QGuiApplication application(argc, argv);
     const QStringList arguments = application.arguments().mid(1);
     if (arguments.size() < 2 || QFileInfo(arguments.first()).fileName() != DatabaseHelper::nomFichier()) {
-        QTextStream(stderr) << "usage: scenarios_fournisseurs <dossier>/" << DatabaseHelper::nomFichier()
-                            << " preparer|bon-partiel|brouillon-especes|valider-sans-caisse|ouvrir-caisse|"
-                               "valider-especes|revalider|brouillon-cheque|valider-cheque|reglement-partiel|"
-                               "ticket-recu <id> <port>|pdf-recu <id> <fichier>..."
-                            << Qt::endl;
+        QTextStream(stderr)
+            << "usage: scenarios_fournisseurs <dossier>/" << DatabaseHelper::nomFichier()
+            << " preparer|bon-partiel|brouillon-especes|valider-sans-caisse|ouvrir-caisse|"
+               "valider-especes|revalider|brouillon-cheque|valider-cheque|reglement-partiel|"
+               "ticket-recu <id> <port>|pdf-recu <id> <fichier>|releve <fournisseurId> <dossier>..."
+            << Qt::endl;
         return 2;
     }
     ApplicationServices::Options options;
@@ -394,7 +424,8 @@ int main(int argc, char** argv) {
     const QStringList noms = arguments.mid(1);
     for (qsizetype i = 0; i < noms.size(); ++i) {
         const QString& nom = noms.at(i);
-        if (nom == QLatin1String("ticket-recu") || nom == QLatin1String("pdf-recu")) {
+        if (nom == QLatin1String("ticket-recu") || nom == QLatin1String("pdf-recu") ||
+            nom == QLatin1String("releve")) {
             if (i + 2 >= noms.size()) {
                 QTextStream(stderr) << nom << " : deux arguments attendus" << Qt::endl;
                 return 2;
@@ -405,6 +436,8 @@ int main(int argc, char** argv) {
             try {
                 if (nom == QLatin1String("ticket-recu"))
                     scenarios.ticketRecu(id, second.toInt());
+                else if (nom == QLatin1String("releve"))
+                    scenarios.releve(id, second);
                 else
                     scenarios.pdfRecu(id, second);
             } catch (const ZelvanException& e) {

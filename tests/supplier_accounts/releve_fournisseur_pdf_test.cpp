@@ -1,0 +1,180 @@
+#include "../printing/lecture_pdf.h"
+#include "app/application_services.h"
+#include "core/app_settings_service.h"
+#include "core/enterprise_context.h"
+#include "core/services_core.h"
+#include "supplier_accounts/releve_fournisseur_pdf_service.h"
+#include "support/services_de_test.h"
+
+#include <gtest/gtest.h>
+
+using namespace zelvan;
+using namespace zelvan::test;
+
+namespace {
+
+using Pdf = ReleveFournisseurPdfService;
+
+EnterpriseContext boutique() {
+    EnterpriseContext c;
+    c.entreprise.id = 1;
+    c.entreprise.nomCommercial = QStringLiteral("Boutique Awa");
+    c.etablissement.id = 1;
+    c.etablissement.nom = QStringLiteral("Akwa");
+    c.etablissement.adresse = QStringLiteral("Rue Joss, Douala");
+    return c;
+}
+
+LigneReleveFournisseur ligne(const QString& type, const QString& reference, double debit, double credit,
+                             double solde) {
+    LigneReleveFournisseur l;
+    l.date = QDateTime(QDate(2025, 3, 1), QTime(9, 0));
+    l.type = type;
+    l.reference = reference;
+    l.libelle = type == LigneReleveFournisseur::typeAchat ? QStringLiteral("Bon d’achat fournisseur")
+                                                          : QStringLiteral("Règlement fournisseur");
+    l.debit = debit;
+    l.credit = credit;
+    l.solde = solde;
+    return l;
+}
+
+// The statement of a bill of 100 000, 40 000 paid at once and a voucher of 25 000.
+ReleveCompteFournisseur releveExemple() {
+    ReleveCompteFournisseur r;
+    r.fournisseurNom = QStringLiteral("Grossiste Central");
+    r.fournisseurTelephone = QStringLiteral("699 00 11 22");
+    r.lignes = {
+        ligne(LigneReleveFournisseur::typeAchat, QStringLiteral("BA-2025-000001"), 100000, 0, 100000),
+        ligne(LigneReleveFournisseur::typePaiementInitial, QStringLiteral("BA-2025-000001"), 0, 40000, 60000),
+        ligne(LigneReleveFournisseur::typeReglement, QStringLiteral("REG-F-2025-000001"), 0, 25000, 35000)};
+    r.resume = {0, 100000, 65000, 35000, 35000, 0, 1};
+    DetteFournisseurOuverteResume d;
+    d.reference = QStringLiteral("BA-2025-000001");
+    d.dateAchat = QDateTime(QDate(2025, 3, 1), QTime(9, 0));
+    d.montantInitial = 100000;
+    d.montantPaye = 65000;
+    d.resteDu = 35000;
+    d.anciennete = DetteFournisseurOuverteResume::nonEchue;
+    r.dettesOuvertes = {d};
+    return r;
+}
+
+class ReleveFournisseurPdfTest : public ::testing::Test {
+protected:
+    ReleveFournisseurPdfTest() : racine(services.racine()) { langue(QStringLiteral("fr")); }
+    void langue(const QString& code) { racine.core().reglages().languageNotifier().setValue(code); }
+    static QByteArray pdf(const ReleveCompteFournisseur& r) {
+        return Pdf().generer(r, boutique().entreprise, boutique().etablissement,
+                             QDateTime(QDate(2025, 3, 10), QTime(14, 5)));
+    }
+    // pdftotext breaks the cells' text where they wrap: one space for every run of white space.
+    static QString simple(QString t) { return t.replace(QRegularExpression(QStringLiteral("\\s+")), " "); }
+
+    ServicesDeTest services;
+    ApplicationServices& racine;
+};
+
+TEST_F(ReleveFournisseurPdfTest, PrintsTheSupplierThePeriodTheBalancesAndEveryOperation) {
+    const QString t = simple(LecturePdf(pdf(releveExemple())).texteBrut());
+    for (const char* attendu :
+         {"Boutique Awa", "Rue Joss, Douala", "RELEVÉ DE COMPTE FOURNISSEUR",
+          "Fournisseur : Grossiste Central", "Téléphone : 699 00 11 22", "Période : Toutes les opérations",
+          "Édité le : 10/03/2025 14:05", "Solde d’ouverture : 0.00 FCFA", "Solde de clôture : 35000.00 FCFA",
+          "REG-F-2025-000001", "100000.00", "40000.00", "25000.00", "Dettes ouvertes (1)", "Non renseignée",
+          "Non échue", "Dettes ouvertes : 35000.00 FCFA — Échu : 0.00 FCFA", "Établi par", "Validation"}) {
+        SCOPED_TRACE(attendu);
+        EXPECT_TRUE(t.contains(QString::fromUtf8(attendu))) << t.toStdString();
+    }
+    EXPECT_FALSE(t.contains(QStringLiteral("Adresse")));
+    EXPECT_FALSE(t.contains(QStringLiteral("Avertissements")));
+
+    langue(QStringLiteral("en"));
+    const QString en = simple(LecturePdf(pdf(releveExemple())).texteBrut());
+    for (const char* attendu :
+         {"SUPPLIER ACCOUNT STATEMENT", "Period: All operations", "Closing balance: 35000.00 FCFA",
+          "Open debts (1)", "Prepared by", "Approval"}) {
+        SCOPED_TRACE(attendu);
+        EXPECT_TRUE(en.contains(QString::fromUtf8(attendu))) << en.toStdString();
+    }
+}
+
+TEST_F(ReleveFournisseurPdfTest, AnEmptyStatementAndOneWithWarnings) {
+    ReleveCompteFournisseur vide;
+    vide.fournisseurNom = QStringLiteral("Sans opération");
+    const QString t = simple(LecturePdf(pdf(vide)).texteBrut());
+    EXPECT_TRUE(t.contains(QStringLiteral("Aucune dette ouverte."))) << t.toStdString();
+    EXPECT_TRUE(t.contains(QStringLiteral("Étiquette"))) << t.toStdString();
+    EXPECT_FALSE(t.contains(QStringLiteral("Avertissements")));
+
+    ReleveCompteFournisseur averti = releveExemple();
+    averti.fournisseurAdresse = QStringLiteral("Bonabéri");
+    averti.anomalies = {QStringLiteral("Le bon BA-1 indique un paiement supérieur au total."),
+                        QStringLiteral("Le règlement REG-F-2025-000009 est annulé côté synchronisation.")};
+    const QString a = simple(LecturePdf(pdf(averti)).texteBrut());
+    for (const char* attendu : {"Adresse: Bonabéri", "Avertissements", "• Le bon BA-1 indique un paiement",
+                                "• Le règlement REG-F-2025-000009 est annulé"}) {
+        SCOPED_TRACE(attendu);
+        EXPECT_TRUE(a.contains(QString::fromUtf8(attendu))) << a.toStdString();
+    }
+}
+
+TEST_F(ReleveFournisseurPdfTest, ALongStatementRepeatsTheShopAndTheTableHeaderOnEveryPage) {
+    ReleveCompteFournisseur r = releveExemple();
+    for (int i = 0; i < 150; ++i)
+        r.lignes << ligne(LigneReleveFournisseur::typeAchat,
+                          QStringLiteral("BA-LONG-%1").arg(i, 4, 10, QLatin1Char('0')), 10, 0,
+                          35000 + 10 * (i + 1));
+    const LecturePdf lecture(pdf(r));
+    ASSERT_GE(lecture.pages(), 2);
+    const QStringList pages = lecture.texteBrut().split(QLatin1Char('\f'));
+    const QString deuxieme = simple(pages.value(1));
+    EXPECT_TRUE(deuxieme.contains(QStringLiteral("Boutique Awa"))) << deuxieme.toStdString();
+    EXPECT_TRUE(deuxieme.contains(QStringLiteral("Référence"))) << deuxieme.toStdString();
+    EXPECT_TRUE(deuxieme.contains(QStringLiteral("Solde"))) << deuxieme.toStdString();
+    EXPECT_FALSE(deuxieme.contains(QStringLiteral("RELEVÉ DE COMPTE FOURNISSEUR")));
+    // Every line is printed, none cut.
+    EXPECT_TRUE(simple(lecture.texteBrut()).contains(QStringLiteral("BA-LONG-0149")));
+}
+
+TEST_F(ReleveFournisseurPdfTest, PeriodTextsAndFileNames) {
+    struct Periode {
+        const char* langue;
+        std::optional<QDate> debut;
+        std::optional<QDate> fin;
+        const char* attendu;
+    };
+    for (const Periode& p : QList<Periode>{
+             {"fr", std::nullopt, std::nullopt, "Toutes les opérations"},
+             {"fr", std::nullopt, QDate(2025, 5, 31), "Origine - 31/05/2025"},
+             {"fr", QDate(2025, 3, 1), std::nullopt, "01/03/2025 - Aujourd’hui"},
+             {"fr", QDate(2025, 3, 1), QDate(2025, 3, 31), "01/03/2025 - 31/03/2025"},
+             {"en", std::nullopt, std::nullopt, "All operations"},
+             {"en", std::nullopt, QDate(2025, 5, 31), "Origin - 31/05/2025"},
+             {"en", QDate(2025, 3, 1), std::nullopt, "01/03/2025 - Today"},
+         }) {
+        SCOPED_TRACE(p.attendu);
+        langue(QString::fromLatin1(p.langue));
+        ReleveCompteFournisseur r;
+        if (p.debut)
+            r.dateDebut = p.debut->startOfDay();
+        if (p.fin)
+            r.dateFin = QDateTime(*p.fin, QTime(23, 59, 59, 999));
+        EXPECT_EQ(Pdf::textePeriode(r, QStringLiteral(" - ")), QString::fromUtf8(p.attendu));
+    }
+
+    for (const auto& [nom, attendu] : QList<std::pair<QString, QString>>{
+             {QStringLiteral("Société / Nord"), QStringLiteral("releve_Société___Nord.pdf")},
+             {QStringLiteral("Grossiste  Central\tSA"), QStringLiteral("releve_Grossiste_Central_SA.pdf")},
+             {QStringLiteral(".."), QStringLiteral("releve_fournisseur.pdf")},
+             {QStringLiteral("  "), QStringLiteral("releve_fournisseur.pdf")},
+             {QStringLiteral("a\u0001b"), QStringLiteral("releve_a_b.pdf")},
+         }) {
+        SCOPED_TRACE(nom.toStdString());
+        ReleveCompteFournisseur r;
+        r.fournisseurNom = nom;
+        EXPECT_EQ(Pdf::nomFichier(r), attendu);
+    }
+}
+
+} // namespace
