@@ -3,6 +3,7 @@
 #include "core/app_settings_service.h"
 #include "core/enterprise_context.h"
 #include "core/services_core.h"
+#include "supplier_accounts/releve_fournisseur_esc_pos_service.h"
 #include "supplier_accounts/releve_fournisseur_pdf_service.h"
 #include "support/services_de_test.h"
 
@@ -14,6 +15,15 @@ using namespace zelvan::test;
 namespace {
 
 using Pdf = ReleveFournisseurPdfService;
+
+QByteArray octets(std::initializer_list<int> valeurs) {
+    QByteArray b;
+    for (const int v : valeurs)
+        b.append(static_cast<char>(v));
+    return b;
+}
+
+const QByteArray coupe = octets({0x1D, 0x56, 0x30});
 
 EnterpriseContext boutique() {
     EnterpriseContext c;
@@ -64,6 +74,9 @@ class ReleveFournisseurPdfTest : public ::testing::Test {
 protected:
     ReleveFournisseurPdfTest() : racine(services.racine()) { langue(QStringLiteral("fr")); }
     void langue(const QString& code) { racine.core().reglages().languageNotifier().setValue(code); }
+    static QByteArray ticket(const ReleveCompteFournisseur& r, int largeur = 58, bool couper = true) {
+        return ReleveFournisseurEscPosService().generer(boutique(), couper, largeur, r);
+    }
     static QByteArray pdf(const ReleveCompteFournisseur& r) {
         return Pdf().generer(r, boutique().entreprise, boutique().etablissement,
                              QDateTime(QDate(2025, 3, 10), QTime(14, 5)));
@@ -174,6 +187,115 @@ TEST_F(ReleveFournisseurPdfTest, PeriodTextsAndFileNames) {
         ReleveCompteFournisseur r;
         r.fournisseurNom = nom;
         EXPECT_EQ(Pdf::nomFichier(r), attendu);
+    }
+}
+
+TEST_F(ReleveFournisseurPdfTest, TheFrenchTicketOn58Millimetres) {
+    const QByteArray regle = QByteArray(32, '-') + '\n';
+    QByteArray attendu;
+    attendu += octets({0x1B, 0x40, 0x1B, 0x74, 0x02});
+    attendu += octets({0x1B, 0x61, 0x01, 0x1B, 0x45, 0x01}) + "Boutique Awa\n";
+    attendu += "RELEV\x90 DE COMPTE FOURNISSEUR\n";
+    attendu += octets({0x1B, 0x61, 0x00, 0x1B, 0x45, 0x00}) + "Grossiste Central\n";
+    attendu += "P\x82riode : Toutes les op\x82rations\n";
+    attendu += regle;
+    attendu += "Solde d'ouverture : 0.00\n";
+    attendu += "01/03/2025 BA-2025-000001\n";
+    attendu += "D\x82"
+               "bit 100000.00  Solde 100000.00\n";
+    attendu += "01/03/2025 BA-2025-000001\n";
+    attendu += "Cr\x82"
+               "dit 40000.00  Solde 60000.00\n";
+    attendu += "01/03/2025 REG-F-2025-000001\n";
+    attendu += "Cr\x82"
+               "dit 25000.00  Solde 35000.00\n";
+    attendu += regle;
+    attendu += "Achats : 100000.00\n";
+    attendu += "Paiements : 65000.00\n";
+    attendu += octets({0x1B, 0x45, 0x01}) + "SOLDE DE CL\xe2TURE : 35000.00\n";
+    attendu += octets({0x1B, 0x45, 0x00}) + "Dettes ouvertes: 1\n";
+    attendu += "Restant : 35000.00\n";
+    attendu += "\n\n\n" + coupe;
+    const QByteArray b = ticket(releveExemple());
+    EXPECT_EQ(b, attendu) << b.toHex(' ').toStdString() << "\n" << attendu.toHex(' ').toStdString();
+}
+
+TEST_F(ReleveFournisseurPdfTest, TicketWidthCutLanguageAndLongStatements) {
+    struct Cas {
+        const char* nom;
+        const char* langue;
+        int largeur;
+        bool couper;
+        int lignesEnPlus;
+        std::optional<QDate> fin;
+        QList<QByteArray> contient;
+        QList<QByteArray> absent;
+        QByteArray fini;
+    };
+    const QByteArray regle80 = "\n" + QByteArray(48, '-') + "\n";
+    const QList<Cas> cas{
+        {"80 mm without cut",
+         "fr",
+         80,
+         false,
+         0,
+         std::nullopt,
+         {regle80},
+         {coupe},
+         "Restant : 35000.00\n\n\n\n"},
+        {"an end without start",
+         "fr",
+         58,
+         true,
+         0,
+         QDate(2025, 5, 31),
+         {"P\x82riode : Origine-31/05/2025\n"},
+         {},
+         "\n\n\n" + coupe},
+        {"English",
+         "en",
+         58,
+         true,
+         0,
+         std::nullopt,
+         {"SUPPLIER ACCOUNT STATEMENT\n", "Period: All operations\n", "Opening balance: 0.00\n",
+          "Debit 100000.00  Balance 100000.00\n", "CLOSING BALANCE: 35000.00\n", "Open debts: 1\n"},
+         {"FCFA"},
+         "Remaining: 35000.00\n\n\n\n" + coupe},
+        {"a line that neither owes nor pays prints as a credit",
+         "fr",
+         58,
+         true,
+         1,
+         std::nullopt,
+         {"Cr\x82"
+          "dit 0.00  Solde 35000.00\n"},
+         {"ATTENTION"},
+         "\n\n\n" + coupe},
+        {"100 lines: no warning", "fr", 58, true, 97, std::nullopt, {}, {"ATTENTION"}, "\n\n\n" + coupe},
+        {"101 lines: the long-statement warning",
+         "fr",
+         58,
+         true,
+         98,
+         std::nullopt,
+         {},
+         {},
+         "ATTENTION : relev\x82 long (101 op\x82rations).\n\n\n\n" + coupe},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.nom);
+        langue(QString::fromLatin1(c.langue));
+        ReleveCompteFournisseur r = releveExemple();
+        r.dateFin = c.fin ? std::optional(QDateTime(*c.fin, QTime(23, 59, 59, 999))) : std::nullopt;
+        for (int i = 0; i < c.lignesEnPlus; ++i)
+            r.lignes << ligne(LigneReleveFournisseur::typeAchat, QStringLiteral("BA-%1").arg(i), 0, 0, 35000);
+        const QByteArray b = ticket(r, c.largeur, c.couper);
+        for (const QByteArray& attendu : c.contient)
+            EXPECT_TRUE(b.contains(attendu)) << attendu.toStdString() << "\n" << b.toStdString();
+        for (const QByteArray& exclu : c.absent)
+            EXPECT_FALSE(b.contains(exclu)) << exclu.toStdString();
+        EXPECT_TRUE(b.endsWith(c.fini)) << b.right(60).toHex(' ').toStdString();
     }
 }
 
