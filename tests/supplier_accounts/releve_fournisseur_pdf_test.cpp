@@ -2,10 +2,16 @@
 #include "app/application_services.h"
 #include "core/app_settings_service.h"
 #include "core/enterprise_context.h"
+#include "core/permission_refusee_exception.h"
 #include "core/services_core.h"
+#include "security/security_context_service.h"
+#include "security/services_securite.h"
+#include "supplier_accounts/releve_fournisseur_actions_service.h"
 #include "supplier_accounts/releve_fournisseur_esc_pos_service.h"
 #include "supplier_accounts/releve_fournisseur_pdf_service.h"
+#include "supplier_accounts/services_documents_fournisseurs.h"
 #include "support/services_de_test.h"
+#include "support/session_de_test.h"
 
 #include <gtest/gtest.h>
 
@@ -297,6 +303,54 @@ TEST_F(ReleveFournisseurPdfTest, TicketWidthCutLanguageAndLongStatements) {
             EXPECT_FALSE(b.contains(exclu)) << exclu.toStdString();
         EXPECT_TRUE(b.endsWith(c.fini)) << b.right(60).toHex(' ').toStdString();
     }
+}
+
+TEST_F(ReleveFournisseurPdfTest, ThePrintAndExportRightsGuardTheirActions) {
+    struct Cas {
+        const char* nom;
+        QStringList droits;
+        bool pdf;
+        bool partage;
+        bool ticket;
+    };
+    const QString imprimer = QStringLiteral("releves_fournisseurs.imprimer");
+    const QString exporter = QStringLiteral("releves_fournisseurs.exporter");
+    ImprimanteConfiguree imprimante;
+    imprimante.largeurPapierMm = 58;
+    imprimante.couperPapier = true;
+    ReleveCompteFournisseur r = releveExemple();
+    r.fournisseurNom = QStringLiteral("Grossiste / Central");
+    for (const Cas& c :
+         {Cas{"print only", {imprimer}, true, false, true}, Cas{"export only", {exporter}, true, true, false},
+          Cas{"both", {imprimer, exporter}, true, true, true}, Cas{"neither", {}, false, false, false}}) {
+        SCOPED_TRACE(c.nom);
+        racine.securite().session().setValue(test::sessionDeTest(1, {1}, c.droits));
+        ReleveFournisseurActionsService& actions = racine.documentsFournisseurs().actionsReleves();
+        const qsizetype partagesAvant = services.partageDocuments().documents.size();
+        if (c.pdf) {
+            const ReleveFournisseurPdf pdf = actions.preparerPdf(r);
+            EXPECT_EQ(pdf.nomFichier, QStringLiteral("releve_Grossiste___Central.pdf"));
+            EXPECT_TRUE(
+                simple(LecturePdf(pdf.bytes).texteBrut()).contains(QStringLiteral("Grossiste / Central")));
+            if (c.partage) {
+                EXPECT_EQ(actions.partager(pdf),
+                          QStringLiteral("/tmp/documents/releve_Grossiste___Central.pdf"));
+                ASSERT_EQ(services.partageDocuments().documents.size(), partagesAvant + 1);
+                EXPECT_EQ(services.partageDocuments().documents.last().mime,
+                          QStringLiteral("application/pdf"));
+            } else {
+                EXPECT_THROW(actions.partager(pdf), PermissionRefuseeException);
+                EXPECT_EQ(services.partageDocuments().documents.size(), partagesAvant);
+            }
+        } else {
+            EXPECT_THROW(actions.preparerPdf(r), PermissionRefuseeException);
+        }
+        if (c.ticket)
+            EXPECT_TRUE(actions.preparerTicket(r, imprimante).contains("35000.00"));
+        else
+            EXPECT_THROW(actions.preparerTicket(r, imprimante), PermissionRefuseeException);
+    }
+    racine.securite().session().setValue(std::nullopt);
 }
 
 } // namespace
