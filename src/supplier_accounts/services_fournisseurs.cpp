@@ -4,6 +4,7 @@
 #include "core/services_socle.h"
 #include "supplier_accounts/dette_fournisseur_service.h"
 #include "supplier_accounts/reglement_fournisseur_service.h"
+#include "supplier_accounts/releve_fournisseur_service.h"
 
 namespace zelvan {
 
@@ -11,7 +12,9 @@ ServicesFournisseurs::ServicesFournisseurs(ServicesSocle& s, ServicesCaisse& cai
     : m_dettes(std::make_unique<DetteFournisseurService>(s.database, s.autorisations, s.utilisateur,
                                                          s.agregats, s.horloge)),
       m_reglements(std::make_unique<ReglementFournisseurService>(
-          s.database, s.contexte, s.autorisations, s.utilisateur, s.horloge, *m_dettes, caisse.caisse())) {}
+          s.database, s.contexte, s.autorisations, s.utilisateur, s.horloge, *m_dettes, caisse.caisse())),
+      m_releves(
+          std::make_unique<ReleveFournisseurService>(s.database, s.contexte, s.autorisations, s.horloge)) {}
 
 ServicesFournisseurs::~ServicesFournisseurs() = default;
 

@@ -6,11 +6,13 @@ namespace zelvan {
 
 class DetteFournisseurService;
 class ReglementFournisseurService;
+class ReleveFournisseurService;
 class ServicesCaisse;
 struct ServicesSocle;
 
 // The supplier accounts' services: the debts owed to suppliers and the settlement vouchers
-// that pay them, drawing on the register of `ServicesCaisse` in cash.
+// that pay them, drawing on the register of `ServicesCaisse` in cash, and the account
+// statements read from both.
 class ServicesFournisseurs {
 public:
     ServicesFournisseurs(ServicesSocle& socle, ServicesCaisse& caisse);
@@ -20,10 +22,12 @@ public:
 
     DetteFournisseurService& dettes() { return *m_dettes; }
     ReglementFournisseurService& reglements() { return *m_reglements; }
+    ReleveFournisseurService& releves() { return *m_releves; }
 
 private:
     std::unique_ptr<DetteFournisseurService> m_dettes;
     std::unique_ptr<ReglementFournisseurService> m_reglements;
+    std::unique_ptr<ReleveFournisseurService> m_releves;
 };
 
 } // namespace zelvan

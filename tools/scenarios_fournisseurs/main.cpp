@@ -6,9 +6,14 @@
 //   scenarios_fournisseurs <dossier>/zelvan_stock.db preparer bon-partiel brouillon-especes
 //       valider-sans-caisse ouvrir-caisse valider-especes revalider brouillon-cheque valider-cheque
 //   scenarios_fournisseurs <dossier>/zelvan_stock.db ticket-recu <id> <port> pdf-recu <id> <fichier>
+//   scenarios_fournisseurs <dossier>/zelvan_stock.db preparer bon-partiel reglement-partiel
+//   scenarios_fournisseurs <dossier>/zelvan_stock.db releve <fournisseurId> <dossier>
 //
 // `ticket-recu` sends a voucher's receipt ticket to a 58 mm network printer on 127.0.0.1 at
 // that port, set to cut and to open its drawer; `pdf-recu` writes the receipt's PDF.
+// `reglement-partiel` moves the clock to 10 March and pays 25 000 of the first debt by a
+// validated cheque voucher. `releve` writes a supplier's whole statement as
+// "releve_<name>.pdf" into that folder and prints its lines.
 
 #include "app/application_services.h"
 #include "cash/caisse_service.h"
@@ -17,6 +22,7 @@
 #include "catalogue/produit_service.h"
 #include "catalogue/services_catalogue.h"
 #include "core/database_helper.h"
+#include "core/enterprise_context.h"
 #include "core/enterprise_context_service.h"
 #include "core/horloge.h"
 #include "core/permissions_application.h"
@@ -36,10 +42,13 @@
 #include "security/services_securite.h"
 #include "supplier_accounts/reglement_fournisseur_actions_service.h"
 #include "supplier_accounts/reglement_fournisseur_service.h"
+#include "supplier_accounts/releve_fournisseur_pdf_service.h"
+#include "supplier_accounts/releve_fournisseur_service.h"
 #include "supplier_accounts/services_documents_fournisseurs.h"
 #include "supplier_accounts/services_fournisseurs.h"
 #include "support/session_de_test.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
@@ -81,6 +90,11 @@ public:
         m_ecoule.start();
     }
     qint64 maintenantMicros() const override { return m_depart + m_ecoule.nsecsElapsed() / 1000; }
+    // Jumps to `moment`; the time goes on from there.
+    void aller(const QDateTime& moment) {
+        m_depart = moment.toMSecsSinceEpoch() * 1000;
+        m_ecoule.restart();
+    }
 
 private:
     qint64 m_depart;
@@ -89,8 +103,8 @@ private:
 
 class Scenarios {
 public:
-    explicit Scenarios(ApplicationServices& services)
-        : m_services(services), m_db(*services.database().database()) {}
+    Scenarios(ApplicationServices& services, HorlogeScenario& horloge)
+        : m_services(services), m_horloge(horloge), m_db(*services.database().database()) {}
 
     void preparer() {
         const auto [entrepriseId, etablissementId] = m_services.core().contexte().exigerIdsAvecExecutor(m_db);
@@ -207,6 +221,16 @@ public:
 
     void validerCheque() { valider(QStringLiteral("CHEQUE")); }
 
+    // Nine days after the bill, 25 000 of its debt paid by a validated cheque voucher.
+    void reglementPartiel() {
+        connecter();
+        m_horloge.aller(QDateTime(QDate(2025, 3, 10), QTime(10, 0), Qt::LocalTime));
+        const qint64 id = m_services.fournisseurs().reglements().creerBrouillonDepuisDette(
+            dette(1), QStringLiteral("CHEQUE"), QString(), QStringLiteral("CHQ-0002"), 25000);
+        sortie() << "brouillon " << id << " : 25000 par chèque" << Qt::endl;
+        valider(QStringLiteral("CHEQUE"));
+    }
+
     void ticketRecu(qint64 id, int port) {
         connecter();
         ImprimanteConfiguree imprimante;
@@ -245,6 +269,29 @@ public:
         sortie() << "pdf " << pdf.nomFichier << " : " << pdf.bytes.size() << " octets" << Qt::endl;
     }
 
+    void releve(qint64 fournisseurId, const QString& dossier) {
+        connecter();
+        const ReleveCompteFournisseur r = m_services.fournisseurs().releves().genererReleve(
+            std::nullopt, std::nullopt, FiltreTypeReleveFournisseur::toutes, fournisseurId);
+        for (const auto& l : r.lignes)
+            sortie() << l.type << " debit " << QString::number(l.debit, 'f', 2) << " credit "
+                     << QString::number(l.credit, 'f', 2) << " solde " << QString::number(l.solde, 'f', 2)
+                     << Qt::endl;
+        for (const auto& d : r.dettesOuvertes)
+            sortie() << "dette ouverte " << d.reference << " " << QString::number(d.resteDu, 'f', 2) << " "
+                     << d.anciennete << Qt::endl;
+        for (const auto& a : r.anomalies)
+            sortie() << "avertissement : " << a << Qt::endl;
+        const EnterpriseContext contexte = m_services.core().contexte().charger();
+        const QByteArray pdf = ReleveFournisseurPdfService().generer(
+            r, contexte.entreprise, contexte.etablissement, m_horloge.maintenant());
+        const QString chemin = QDir(dossier).filePath(ReleveFournisseurPdfService::nomFichier(r));
+        QFile f(chemin);
+        if (!f.open(QIODevice::WriteOnly) || f.write(pdf) != pdf.size())
+            throw StateError(QStringLiteral("Écriture impossible : ") + chemin);
+        sortie() << "pdf " << chemin << " : " << pdf.size() << " octets" << Qt::endl;
+    }
+
 private:
     void connecter() {
         const auto [entrepriseId, etablissementId] = m_services.core().contexte().exigerIdsAvecExecutor(m_db);
@@ -258,7 +305,10 @@ private:
         for (const char* code : {"bons_achat_fournisseurs.voir", "bons_achat_fournisseurs.creer",
                                  "bons_achat_fournisseurs.valider", "bons_achat_fournisseurs.payer_initial",
                                  "reglements_fournisseurs.voir", "reglements_fournisseurs.creer",
-                                 "reglements_fournisseurs.valider", "reglements_fournisseurs.imprimer"})
+                                 "reglements_fournisseurs.valider", "reglements_fournisseurs.imprimer",
+                                 "releves_fournisseurs.voir", "releves_fournisseurs.voir_soldes",
+                                 "releves_fournisseurs.imprimer", "releves_fournisseurs.exporter",
+                                 "dettes_fournisseurs.voir", "fournisseurs.voir", "finances.prix_achat"})
             if (!droits.contains(QString::fromLatin1(code)))
                 droits << QString::fromLatin1(code);
         AuthResult session = test::sessionDeTest(entrepriseId, {etablissementId}, droits, id->toLongLong());
@@ -332,6 +382,7 @@ private:
     }
 
     ApplicationServices& m_services;
+    HorlogeScenario& m_horloge;
     DatabaseConnection& m_db;
 };
 
@@ -342,20 +393,22 @@ int main(int argc, char** argv) {
     QGuiApplication application(argc, argv);
     const QStringList arguments = application.arguments().mid(1);
     if (arguments.size() < 2 || QFileInfo(arguments.first()).fileName() != DatabaseHelper::nomFichier()) {
-        QTextStream(stderr) << "usage: scenarios_fournisseurs <dossier>/" << DatabaseHelper::nomFichier()
-                            << " preparer|bon-partiel|brouillon-especes|valider-sans-caisse|ouvrir-caisse|"
-                               "valider-especes|revalider|brouillon-cheque|valider-cheque|"
-                               "ticket-recu <id> <port>|pdf-recu <id> <fichier>..."
-                            << Qt::endl;
+        QTextStream(stderr)
+            << "usage: scenarios_fournisseurs <dossier>/" << DatabaseHelper::nomFichier()
+            << " preparer|bon-partiel|brouillon-especes|valider-sans-caisse|ouvrir-caisse|"
+               "valider-especes|revalider|brouillon-cheque|valider-cheque|reglement-partiel|"
+               "ticket-recu <id> <port>|pdf-recu <id> <fichier>|releve <fournisseurId> <dossier>..."
+            << Qt::endl;
         return 2;
     }
     ApplicationServices::Options options;
     options.emplacement.applicationSupportFolder = QFileInfo(arguments.first()).absolutePath();
     options.emplacement.defaultFolder = options.emplacement.applicationSupportFolder;
     options.emplacement.appData = std::optional<QString>{};
-    options.horloge = std::make_shared<HorlogeScenario>();
+    const auto horloge = std::make_shared<HorlogeScenario>();
+    options.horloge = horloge;
     ApplicationServices services(std::move(options));
-    Scenarios scenarios(services);
+    Scenarios scenarios(services, *horloge);
     const std::map<QString, std::function<void()>> actions{
         {QStringLiteral("preparer"), [&] { scenarios.preparer(); }},
         {QStringLiteral("bon-partiel"), [&] { scenarios.bonPartiel(); }},
@@ -366,11 +419,13 @@ int main(int argc, char** argv) {
         {QStringLiteral("revalider"), [&] { scenarios.revalider(); }},
         {QStringLiteral("brouillon-cheque"), [&] { scenarios.brouillonCheque(); }},
         {QStringLiteral("valider-cheque"), [&] { scenarios.validerCheque(); }},
+        {QStringLiteral("reglement-partiel"), [&] { scenarios.reglementPartiel(); }},
     };
     const QStringList noms = arguments.mid(1);
     for (qsizetype i = 0; i < noms.size(); ++i) {
         const QString& nom = noms.at(i);
-        if (nom == QLatin1String("ticket-recu") || nom == QLatin1String("pdf-recu")) {
+        if (nom == QLatin1String("ticket-recu") || nom == QLatin1String("pdf-recu") ||
+            nom == QLatin1String("releve")) {
             if (i + 2 >= noms.size()) {
                 QTextStream(stderr) << nom << " : deux arguments attendus" << Qt::endl;
                 return 2;
@@ -381,6 +436,8 @@ int main(int argc, char** argv) {
             try {
                 if (nom == QLatin1String("ticket-recu"))
                     scenarios.ticketRecu(id, second.toInt());
+                else if (nom == QLatin1String("releve"))
+                    scenarios.releve(id, second);
                 else
                     scenarios.pdfRecu(id, second);
             } catch (const ZelvanException& e) {
