@@ -32,6 +32,7 @@ class ServicesCore;
 class ServicesDashboard;
 class ServicesDocumentsAchat;
 class ServicesDocumentsCaisse;
+class ServicesDocumentsInventaire;
 class ServicesDocumentsVente;
 class ServicesEtiquettes;
 class ServicesFinance;
@@ -124,6 +125,7 @@ public:
     ServicesEtiquettes& etiquettes() { return *m_etiquettes; }
     ServicesDocumentsCaisse& documentsCaisse() { return *m_documentsCaisse; }
     ServicesPaiements& paiements() { return *m_paiements; }
+    ServicesDocumentsInventaire& documentsInventaire() { return *m_documentsInventaire; }
 
     // The view the pages receive.
     PageServices& pages() { return *m_pages; }
@@ -172,6 +174,7 @@ private:
     std::unique_ptr<ServicesEtiquettes> m_etiquettes;
     std::unique_ptr<ServicesDocumentsCaisse> m_documentsCaisse;
     std::unique_ptr<ServicesPaiements> m_paiements;
+    std::unique_ptr<ServicesDocumentsInventaire> m_documentsInventaire;
     std::unique_ptr<ServicesSyncEngine> m_syncEngine;
     std::unique_ptr<PageServices> m_pages;
 };

@@ -15,11 +15,13 @@ class ServicesCore;
 class ServicesDashboard;
 class ServicesDocumentsAchat;
 class ServicesDocumentsCaisse;
+class ServicesDocumentsInventaire;
 class ServicesDocumentsVente;
 class ServicesEtiquettes;
 class ServicesFinance;
 class ServicesFournisseurs;
 class ServicesImpression;
+class ServicesInventaire;
 class ServicesMaintenance;
 class ServicesPaiements;
 class ServicesSecurite;
@@ -71,6 +73,10 @@ struct PageServices {
     const EntreesModules* modules = nullptr;
     // The customer documents (the same service as `clients.documents()`).
     DocumentClientService& documentsClients;
+    // The physical inventories and their closing.
+    ServicesInventaire& inventaire;
+    // An inventory's closing report: PDF, print and share.
+    ServicesDocumentsInventaire& documentsInventaire;
 };
 
 } // namespace zelvan
