@@ -344,7 +344,10 @@ TEST_F(ClotureInventairePageTest, LaPageSeDisposeSelonSaLargeur) {
         fenetre->resize(largeur, 768);
         laisserTourner(50);
         EXPECT_EQ(page->deuxColonnes(), deux) << largeur << " " << page->width();
-        EXPECT_EQ(page->barreCoteACote(), cote) << largeur;
+        EXPECT_EQ(page->barreCoteACote(), cote) << largeur << " " << page->width();
+        // The narrow layouts, which the two sizes of `capturer` never reach.
+        if (const QString dossier = qEnvironmentVariable("ZELVAN_CAPTURES"); !dossier.isEmpty())
+            fenetre->grab().save(dossier + QStringLiteral("/cloture-etroite-%1.png").arg(largeur));
     }
     fenetre->resize(1024, 768);
     laisserTourner(50);

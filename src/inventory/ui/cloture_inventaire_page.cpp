@@ -171,7 +171,8 @@ ClotureInventairePage::ClotureInventairePage(qint64 inventaireId, ClotureInventa
     m_defilementResume->setObjectName(QStringLiteral("closing-summary"));
     m_defilementResume->setWidgetResizable(true);
     m_defilementResume->setFrameShape(QFrame::NoFrame);
-    m_defilementResume->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // As needed only: a summary that may not narrow would hold the whole window wide.
+    m_defilementResume->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_defilementResume->setWidget(m_resume);
     m_colonnes->addWidget(m_defilementResume);
 
@@ -222,6 +223,10 @@ ClotureInventairePage::ClotureInventairePage(qint64 inventaireId, ClotureInventa
     m_valider->setObjectName(QStringLiteral("closing-validate"));
     m_valider->setIcone(G::ValiderCercle);
     connect(m_valider, &QPushButton::clicked, this, &ClotureInventairePage::confirmer);
+    // Side by side the two texts would hold the window wider than the width at which the
+    // buttons go one above the other.
+    m_retour->setMinimumWidth(1);
+    m_valider->setMinimumWidth(1);
     m_boutons->addWidget(m_retour, 1);
     m_boutons->addWidget(m_valider, 1);
     vb->addLayout(m_boutons);
@@ -279,11 +284,13 @@ void ClotureInventairePage::disposer() {
     m_colonnes->setDirection(large ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
     if (large) {
         m_defilementResume->setFixedWidth(largeurResume);
+        m_defilementResume->setMinimumHeight(0);
         m_defilementResume->setMaximumHeight(QWIDGETSIZE_MAX);
     } else {
         m_defilementResume->setMinimumWidth(0);
         m_defilementResume->setMaximumWidth(QWIDGETSIZE_MAX);
         // Narrow, the summary comes first and leaves the lines at least half of the page.
+        m_defilementResume->setMinimumHeight(0);
         m_defilementResume->setMaximumHeight(std::max(160, height() / 2 - 60));
     }
     const bool cote = width() - 32 >= largeurBarreCoteACote;
