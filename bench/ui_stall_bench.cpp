@@ -10,6 +10,9 @@
 #include "cash/services_caisse.h"
 #include "cash/ui/historique_caisses_page.h"
 #include "core/database_connection.h"
+#include "inventory/services_documents_inventaire.h"
+#include "inventory/services_inventaire.h"
+#include "inventory/ui/cloture_inventaire_page.h"
 #include "platform/fuseau_horaire_processus.h"
 #include "platform/images_produits.h"
 #include "sales/ui/ajouter_vente_page.h"
@@ -24,6 +27,7 @@
 
 #include "banc_donnees.h"
 #include "releve_ratios.h"
+#include "sql_brut.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -62,7 +66,8 @@ BancDonnees& bancUiStall() {
         v.achats = kDettesUiStall;
         g_banc = std::make_unique<BancDonnees>(v);
         g_banc->connecter({QStringLiteral("produits.voir"), QStringLiteral("ventes.creer"),
-                           QStringLiteral("mouvements.voir"), QStringLiteral("dettes_fournisseurs.voir")});
+                           QStringLiteral("mouvements.voir"), QStringLiteral("dettes_fournisseurs.voir"),
+                           QStringLiteral("inventaires.voir"), QStringLiteral("inventaires.executer")});
         // One supplier debt per seeded purchase, a tenth due long ago (the load marks them).
         DatabaseConnection& db = g_banc->db();
         const QVariant fournisseur = db.rawInsert(
@@ -224,6 +229,63 @@ void BM_DettesFournisseursCharge(benchmark::State& state) {
     }
 }
 
+// A draft of the last 5 000 products, each line counted one unit short, one in three left
+// uncounted, written with bare statements.
+qint64 brouillonUiStall() {
+    static qint64 id = 0;
+    if (id != 0)
+        return id;
+    BancDonnees& b = bancUiStall();
+    sqlite3* db = b.brut();
+    executerBrut(db, "BEGIN IMMEDIATE");
+    sqlite3_stmt* entete = preparer(
+        db,
+        "INSERT INTO inventaires (reference, dateInventaire, statut, dateCreation, dateModification, "
+        "aggregateSyncId, entrepriseId, etablissementId) VALUES ('INV-BANC-UI', '2026-03-04T08:00:00.000', "
+        "'brouillon', '2026-03-04T08:00:00.000', '2026-03-04T08:00:00.000', 'inventory-banc-ui', ?, ?)");
+    sqlite3_bind_int64(entete, 1, b.entrepriseId());
+    sqlite3_bind_int64(entete, 2, b.etablissementId());
+    pas(db, entete);
+    sqlite3_finalize(entete);
+    id = sqlite3_last_insert_rowid(db);
+    sqlite3_stmt* lignes = preparer(
+        db,
+        "INSERT INTO details_inventaire (inventaireId, produitId, produitNom, stockTheorique, "
+        "stockTheoriqueX2, "
+        "stockPhysique, stockPhysiqueX2, ecart, ecartX2, dateCreation, dateModification, lineSyncId, "
+        "produitSyncId) SELECT ?1, id, nom, stock, stockX2, "
+        "CASE WHEN id % 3 = 0 THEN NULL ELSE (stockX2 - 2) / 2.0 END, "
+        "CASE WHEN id % 3 = 0 THEN NULL ELSE stockX2 - 2 END, CASE WHEN id % 3 = 0 THEN NULL ELSE -1.0 END, "
+        "CASE WHEN id % 3 = 0 THEN NULL ELSE -2 END, '2026-03-04T08:00:00.000', '2026-03-04T08:00:00.000', "
+        "'inventory-line-ui-' || id, syncId FROM produits WHERE id > ?2");
+    sqlite3_bind_int64(lignes, 1, id);
+    sqlite3_bind_int64(lignes, 2, kProduitsUiStall - 5000);
+    pas(db, lignes);
+    sqlite3_finalize(lignes);
+    executerBrut(db, "COMMIT");
+    return id;
+}
+
+void BM_ClotureInventaireCharge(benchmark::State& state) {
+    BancDonnees& b = bancUiStall();
+    const qint64 id = brouillonUiStall();
+    Fenetre f;
+    for (auto _ : state) {
+        rendre(state,
+               mesurerUiStall(
+                   f,
+                   [&] {
+                       return new ClotureInventairePage(id, b.services().inventaire().clotures(),
+                                                        b.services().documentsInventaire().actionsClotures(),
+                                                        b.services().securite().contexteSecurite());
+                   },
+                   [](QWidget* p) {
+                       auto* page = static_cast<ClotureInventairePage*>(p);
+                       return page->cloture().has_value() && page->modeleLignes()->rowCount() == 5000;
+                   }));
+    }
+}
+
 BENCHMARK(BM_BoucleInactive)->UseManualTime()->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CaisseChargeProduits)
     ->UseManualTime()
@@ -241,6 +303,11 @@ BENCHMARK(BM_JournalStockOuverture)
     ->Repetitions(3)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DettesFournisseursCharge)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ClotureInventaireCharge)
     ->UseManualTime()
     ->Iterations(1)
     ->Repetitions(3)
@@ -265,6 +332,7 @@ ZELVAN_BANC_PRINCIPAL(ui_stall_bench) {
     releve.ratioSecondes("ui_stall_register_history_load", "BM_HistoriqueCaissesCharge", 0.016, "1");
     releve.ratioSecondes("ui_stall_stock_journal_open", "BM_JournalStockOuverture", 0.016, "1");
     releve.ratioSecondes("ui_stall_debt_list_load", "BM_DettesFournisseursCharge", 0.016, "1");
+    releve.ratioSecondes("ui_stall_closing_page_5000", "BM_ClotureInventaireCharge", 0.016, "1");
     benchmark::Shutdown();
     return 0;
 }

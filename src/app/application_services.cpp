@@ -18,6 +18,7 @@
 #include "customers/services_clients.h"
 #include "dashboard/services_dashboard.h"
 #include "finance/services_finance.h"
+#include "inventory/services_documents_inventaire.h"
 #include "inventory/services_inventaire.h"
 #include "maintenance/services_maintenance.h"
 #include "payments/services_paiements.h"
@@ -161,6 +162,8 @@ ApplicationServices::ApplicationServices(Options options)
         });
     m_paiements = std::make_unique<ServicesPaiements>(socle);
     m_documentsFinance = std::make_unique<ServicesDocumentsFinance>(socle, *m_finance, *m_partageDocuments);
+    m_documentsInventaire = std::make_unique<ServicesDocumentsInventaire>(
+        socle, ServicesDocumentsInventaire::Machine{*m_imprimanteDocuments, *m_partageDocuments});
     // After the business owners: the engine may use any of them, and the root hands it the
     // projections they build.
     m_syncEngine = std::make_unique<ServicesSyncEngine>(
@@ -193,7 +196,9 @@ ApplicationServices::ApplicationServices(Options options)
                                    .documentsClients = m_clients->documents(),
                                    .documentsFournisseurs = *m_documentsFournisseurs,
                                    .documentsFinance = m_documentsFinance.get(),
-                                   .rapports = *m_rapports});
+                                   .rapports = *m_rapports,
+                                   .inventaire = *m_inventaire,
+                                   .documentsInventaire = *m_documentsInventaire});
     LangueActive::installer(&m_core->reglages().languageNotifier());
     // Last: a root whose building failed leaves nothing installed behind it.
     m_workerPrecedent = WorkerApplication::installer(&m_workerMetier);

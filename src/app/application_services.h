@@ -34,6 +34,7 @@ class ServicesDashboard;
 class ServicesDocumentsAchat;
 class ServicesDocumentsCaisse;
 class ServicesDocumentsFinance;
+class ServicesDocumentsInventaire;
 class ServicesDocumentsVente;
 class ServicesEtiquettes;
 class ServicesFinance;
@@ -132,6 +133,7 @@ public:
     ServicesEtiquettes& etiquettes() { return *m_etiquettes; }
     ServicesDocumentsCaisse& documentsCaisse() { return *m_documentsCaisse; }
     ServicesPaiements& paiements() { return *m_paiements; }
+    ServicesDocumentsInventaire& documentsInventaire() { return *m_documentsInventaire; }
 
     // The view the pages receive.
     PageServices& pages() { return *m_pages; }
@@ -183,6 +185,7 @@ private:
     std::unique_ptr<ServicesDocumentsCaisse> m_documentsCaisse;
     std::unique_ptr<ServicesPaiements> m_paiements;
     std::unique_ptr<ServicesDocumentsFinance> m_documentsFinance;
+    std::unique_ptr<ServicesDocumentsInventaire> m_documentsInventaire;
     std::unique_ptr<ServicesSyncEngine> m_syncEngine;
     std::unique_ptr<PageServices> m_pages;
 };

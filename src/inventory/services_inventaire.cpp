@@ -1,6 +1,7 @@
 #include "inventory/services_inventaire.h"
 
 #include "core/services_socle.h"
+#include "inventory/cloture_inventaire_service.h"
 #include "inventory/inventaire_service.h"
 #include "stock/services_stock.h"
 
@@ -9,7 +10,9 @@ namespace zelvan {
 ServicesInventaire::ServicesInventaire(ServicesSocle& s, ServicesStock& stock, ServicesCatalogue&)
     : m_inventaires(std::make_unique<InventaireService>(InventaireService::Collaborateurs{
           s.database, s.contexte, s.autorisations, s.utilisateur, s.audit, s.outbox, s.agregats,
-          stock.mouvements(), stock.lots(), s.horloge})) {}
+          stock.mouvements(), stock.lots(), s.horloge})),
+      m_clotures(std::make_unique<ClotureInventaireService>(ClotureInventaireService::Collaborateurs{
+          s.database, s.contexte, s.autorisations, *m_inventaires})) {}
 
 ServicesInventaire::~ServicesInventaire() = default;
 

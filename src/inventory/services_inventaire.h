@@ -4,6 +4,7 @@
 
 namespace zelvan {
 
+class ClotureInventaireService;
 class InventaireService;
 class ServicesCatalogue;
 class ServicesStock;
@@ -19,9 +20,12 @@ public:
     ServicesInventaire& operator=(const ServicesInventaire&) = delete;
 
     InventaireService& inventaires() { return *m_inventaires; }
+    // The review of a draft before its closing, and the closing.
+    ClotureInventaireService& clotures() { return *m_clotures; }
 
 private:
     std::unique_ptr<InventaireService> m_inventaires;
+    std::unique_ptr<ClotureInventaireService> m_clotures;
 };
 
 } // namespace zelvan

@@ -17,11 +17,13 @@ class ServicesDocumentsAchat;
 class ServicesDocumentsCaisse;
 class ServicesDocumentsFournisseurs;
 class ServicesDocumentsFinance;
+class ServicesDocumentsInventaire;
 class ServicesDocumentsVente;
 class ServicesEtiquettes;
 class ServicesFinance;
 class ServicesFournisseurs;
 class ServicesImpression;
+class ServicesInventaire;
 class ServicesMaintenance;
 class ServicesPaiements;
 class ServicesRapports;
@@ -80,6 +82,10 @@ struct PageServices {
     ServicesDocumentsFinance* documentsFinance = nullptr;
     // The statistics of a range and of one product, and the periodic report.
     ServicesRapports& rapports;
+    // The physical inventories and their closing.
+    ServicesInventaire& inventaire;
+    // An inventory's closing report: PDF, print and share.
+    ServicesDocumentsInventaire& documentsInventaire;
 };
 
 } // namespace zelvan

@@ -5,6 +5,7 @@
 //
 //   scenarios_inventaire <dossier>/zelvan_stock.db preparer brouillon compter-tout vente
 //                        valider-obsolete retirer-ajouter valider-zero
+//   scenarios_inventaire <dossier>/zelvan_stock.db revue <id> rapport <id> <fichier.pdf>
 
 #include "app/application_services.h"
 #include "cash/caisse_service.h"
@@ -21,7 +22,10 @@
 #include "core/services_core.h"
 #include "core/services_socle.h"
 #include "core/zelvan_exception.h"
+#include "inventory/cloture_inventaire_service.h"
+#include "inventory/inventaire_cloture_actions_service.h"
 #include "inventory/inventaire_service.h"
+#include "inventory/services_documents_inventaire.h"
 #include "inventory/services_inventaire.h"
 #include "sales/ligne_panier.h"
 #include "sales/services_ventes.h"
@@ -33,8 +37,9 @@
 #include "stock/services_stock.h"
 #include "support/session_de_test.h"
 
-#include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QTextStream>
 #include <functional>
 #include <map>
@@ -163,6 +168,31 @@ public:
         sortie() << "validé " << inventaireId << Qt::endl;
     }
 
+    // The review of a draft as the closing page reads it: its counts, then one anomaly code
+    // a line, in the order found, with its gravity.
+    void revue(qint64 inventaireId) {
+        connecter();
+        const ClotureInventaire c = m_services.inventaire().clotures().preparerCloture(inventaireId);
+        sortie() << "revue " << c.reference << " : lignes " << c.totalLignes << ", comptées "
+                 << c.lignesComptees << ", non comptées " << c.lignesNonComptees << ", conformes "
+                 << c.conformes << ", excédents " << c.excedents << ", manquants " << c.manquants << Qt::endl;
+        for (const AnomalieClotureInventaire& a : c.anomalies)
+            sortie() << "anomalie " << a.code << " " << (a.estBloquante() ? "bloquante" : "avertissement")
+                     << " : " << a.message << Qt::endl;
+    }
+
+    // The closing report of the draft's current review, written to `fichier`.
+    void rapport(qint64 inventaireId, const QString& fichier) {
+        connecter();
+        const ClotureInventaire c = m_services.inventaire().clotures().preparerCloture(inventaireId);
+        const RapportClotureInventaire r = m_services.documentsInventaire().actionsClotures().preparer(
+            c, QString(), StrategieProduitsNonComptes::considererZero);
+        QFile f(fichier);
+        if (!f.open(QIODevice::WriteOnly) || f.write(r.bytes) != r.bytes.size())
+            throw StateError(QStringLiteral("Le fichier ne peut pas être écrit : ") + fichier);
+        sortie() << "rapport " << r.nomFichier << " écrit dans " << fichier << Qt::endl;
+    }
+
 private:
     void connecter() {
         const auto [entrepriseId, etablissementId] = m_services.core().contexte().exigerIdsAvecExecutor(m_db);
@@ -236,12 +266,17 @@ private:
 } // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication application(argc, argv);
+    // The closing report lays out text with the bundled fonts, which needs the Gui module;
+    // the driver has no window to show.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication application(argc, argv);
     const QStringList arguments = application.arguments().mid(1);
     if (arguments.size() < 2 || QFileInfo(arguments.first()).fileName() != DatabaseHelper::nomFichier()) {
         QTextStream(stderr)
             << "usage: scenarios_inventaire <dossier>/" << DatabaseHelper::nomFichier()
-            << " preparer|brouillon|compter-tout|vente|valider-obsolete|retirer-ajouter|valider-zero..."
+            << " preparer|brouillon|compter-tout|vente|valider-obsolete|retirer-ajouter|valider-zero|"
+               "revue <id>|rapport <id> <fichier>..."
             << Qt::endl;
         return 2;
     }
@@ -260,7 +295,31 @@ int main(int argc, char** argv) {
         {QStringLiteral("retirer-ajouter"), [&] { scenarios.retirerAjouter(); }},
         {QStringLiteral("valider-zero"), [&] { scenarios.validerZero(); }},
     };
-    for (const QString& nom : arguments.mid(1)) {
+    const QStringList etapes = arguments.mid(1);
+    for (qsizetype i = 0; i < etapes.size(); ++i) {
+        const QString& nom = etapes[i];
+        // The two scenarios that take arguments read them from the words that follow.
+        const qsizetype reste = etapes.size() - i - 1;
+        if (nom == QStringLiteral("revue") || nom == QStringLiteral("rapport")) {
+            const qsizetype attendus = nom == QStringLiteral("revue") ? 1 : 2;
+            bool ok = false;
+            const qint64 id = reste >= attendus ? etapes[i + 1].toLongLong(&ok) : 0;
+            if (!ok) {
+                QTextStream(stderr) << nom << " : arguments manquants ou invalides" << Qt::endl;
+                return 2;
+            }
+            try {
+                if (attendus == 1)
+                    scenarios.revue(id);
+                else
+                    scenarios.rapport(id, etapes[i + 2]);
+            } catch (const ZelvanException& e) {
+                QTextStream(stderr) << nom << " : " << e.message() << Qt::endl;
+                return 1;
+            }
+            i += attendus;
+            continue;
+        }
         const auto action = actions.find(nom);
         if (action == actions.end()) {
             QTextStream(stderr) << "scénario inconnu : " << nom << Qt::endl;

@@ -1,0 +1,125 @@
+#include "inventory/tableau_bord_inventaire.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace zelvan {
+
+namespace {
+
+constexpr double tolerance = 0.000001;
+
+} // namespace
+
+bool garde(FiltreInventaireTempsReel filtre, const DetailInventaire& l) {
+    const bool compte = l.stockPhysique.has_value();
+    const double ecart = compte ? *l.stockPhysique - l.stockTheorique : 0;
+    switch (filtre) {
+    case FiltreInventaireTempsReel::tous:
+        return true;
+    case FiltreInventaireTempsReel::comptes:
+        return compte;
+    case FiltreInventaireTempsReel::nonComptes:
+        return !compte;
+    case FiltreInventaireTempsReel::ecarts:
+        return compte && std::fabs(ecart) > tolerance;
+    case FiltreInventaireTempsReel::conformes:
+        return compte && std::fabs(ecart) <= tolerance;
+    case FiltreInventaireTempsReel::excedents:
+        return compte && ecart > tolerance;
+    case FiltreInventaireTempsReel::manquants:
+        return compte && ecart < -tolerance;
+    }
+    return false;
+}
+
+double TableauBordInventaire::progressionBornee() const {
+    return std::clamp(progression, 0.0, 100.0);
+}
+
+qint64 TableauBordInventaire::nombre(FiltreInventaireTempsReel filtre) const {
+    switch (filtre) {
+    case FiltreInventaireTempsReel::tous:
+        return totalLignes;
+    case FiltreInventaireTempsReel::comptes:
+        return lignesComptees;
+    case FiltreInventaireTempsReel::nonComptes:
+        return lignesNonComptees;
+    case FiltreInventaireTempsReel::ecarts:
+        return ecarts;
+    case FiltreInventaireTempsReel::conformes:
+        return conformes;
+    case FiltreInventaireTempsReel::excedents:
+        return excedents;
+    case FiltreInventaireTempsReel::manquants:
+        return manquants;
+    }
+    return 0;
+}
+
+TableauBordInventaire TableauBordInventaireService::calculer(const QHash<qint64, double>& couts,
+                                                             bool valeursVisibles,
+                                                             const QList<DetailInventaire>& lignes,
+                                                             const CompteursScanInventaire& scans) {
+    TableauBordInventaire t;
+    t.valeursVisibles = valeursVisibles;
+    t.scans = scans;
+    t.totalLignes = lignes.size();
+    for (const DetailInventaire& l : lignes) {
+        t.totalTheorique += l.stockTheorique;
+        if (!l.stockPhysique)
+            continue;
+        ++t.lignesComptees;
+        t.totalPhysique += *l.stockPhysique;
+        const double ecart = *l.stockPhysique - l.stockTheorique;
+        if (std::fabs(ecart) <= tolerance) {
+            ++t.conformes;
+            continue;
+        }
+        const double cout = valeursVisibles ? couts.value(l.produitId, 0.0) : 0.0;
+        if (ecart > 0) {
+            ++t.excedents;
+            t.valeurExcedents += ecart * cout;
+        } else {
+            ++t.manquants;
+            t.valeurManquants += -ecart * cout;
+        }
+    }
+    t.lignesNonComptees = t.totalLignes - t.lignesComptees;
+    t.ecarts = t.excedents + t.manquants;
+    t.valeurNette = t.valeurExcedents - t.valeurManquants;
+    t.progression = t.totalLignes == 0 ? 0 : static_cast<double>(t.lignesComptees) * 100.0 / t.totalLignes;
+    return t;
+}
+
+QString formaterQuantiteInventaire(double quantite) {
+    if (!std::isfinite(quantite))
+        return QString::number(quantite);
+    const double entier = std::round(quantite);
+    if (std::fabs(quantite - entier) <= tolerance)
+        return QString::number(static_cast<qint64>(entier));
+    // Rounded to the thousandth half away from zero first: 1.2345 is stored a hair below
+    // its decimal text and would otherwise print 1,234.
+    QString t = QString::number(std::round(quantite * 1000.0) / 1000.0, 'f', 3);
+    while (t.endsWith(QLatin1Char('0')))
+        t.chop(1);
+    if (t.endsWith(QLatin1Char('.')))
+        t.chop(1);
+    return t.replace(QLatin1Char('.'), QLatin1Char(','));
+}
+
+QString formaterMontantInventaire(double montant) {
+    if (!std::isfinite(montant))
+        return QString::number(montant);
+    const qint64 arrondi = static_cast<qint64>(std::round(montant));
+    const QString chiffres = QString::number(arrondi < 0 ? -arrondi : arrondi);
+    QString groupes;
+    for (qsizetype i = 0; i < chiffres.size(); ++i) {
+        if (i > 0 && (chiffres.size() - i) % 3 == 0)
+            groupes += QLatin1Char(' ');
+        groupes += chiffres[i];
+    }
+    return arrondi < 0 ? QStringLiteral("-") + groupes : groupes;
+}
+
+} // namespace zelvan
