@@ -180,9 +180,17 @@ TEST_F(ImprimantesPagesTest, OneTestPageAtATimeFromTheList) {
     EXPECT_TRUE(barreSucces());
     ASSERT_EQ(script->envoyes.size(), 1);
     EXPECT_EQ(script->types, QList<TypeConnexionImprimante>{TypeConnexionImprimante::reseau});
-    // The test page of that printer: its connection, its width and its cut.
-    EXPECT_EQ(script->envoyes.at(0),
-              impression->pageTest().generer(QStringLiteral("Réseau Wi-Fi"), true, 80));
+    // The test page of that printer: its connection, its width and its cut. The page prints
+    // the minute it was made in, which may have turned since: that line is left out of both.
+    const auto sansDate = [](QByteArray page) {
+        const qsizetype debut = page.indexOf("Date : ");
+        if (debut >= 0)
+            page.remove(debut, page.indexOf('\n', debut) - debut);
+        return page;
+    };
+    ASSERT_TRUE(script->envoyes.at(0).contains("Date : "));
+    EXPECT_EQ(sansDate(script->envoyes.at(0)),
+              sansDate(impression->pageTest().generer(QStringLiteral("Réseau Wi-Fi"), true, 80)));
 
     // A failed print is shown in red with the engine's message.
     script->connexion = false;
