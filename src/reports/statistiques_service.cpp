@@ -452,14 +452,15 @@ StatistiquesProduitData StatistiquesService::chargerStatistiquesProduit(const Pl
                        "nombreVentes, MAX(v.dateVente) AS derniereVente FROM details_ventes l JOIN "
                        "ventes_groupes v ON v.id = l.venteId WHERE l.produitId = ? AND ") +
         filtreVentesStatistiques();
-    if (const auto l = db->firstRow(ventes, arguments)) {
-        d.quantiteVendue = (entierStatistique(l->value(QStringLiteral("quantiteVendueX2"))) + 1) / 2;
-        d.chiffreAffaires = decimalStatistique(l->value(QStringLiteral("chiffreAffaires")));
-        d.coutVendu = decimalStatistique(l->value(QStringLiteral("coutVendu")));
-        d.benefice = decimalStatistique(l->value(QStringLiteral("benefice")));
-        d.nombreVentes = entierStatistique(l->value(QStringLiteral("nombreVentes")));
-        d.derniereVente = dateNullableStatistique(l->value(QStringLiteral("derniereVente")));
-    }
+    // Each aggregate row is read by its columns' positions, as the SELECT lists them.
+    db->rawQueryEach(ventes, arguments, [&d](const SqlRowView& l) {
+        d.quantiteVendue = (entierStatistique(l.value(0)) + 1) / 2;
+        d.chiffreAffaires = decimalStatistique(l.value(1));
+        d.coutVendu = decimalStatistique(l.value(2));
+        d.benefice = decimalStatistique(l.value(3));
+        d.nombreVentes = entierStatistique(l.value(4));
+        d.derniereVente = dateNullableStatistique(l.value(5));
+    });
     d.marge = d.chiffreAffaires != 0 ? d.benefice / d.chiffreAffaires * 100.0 : 0.0;
 
     etapes.suivante();
@@ -470,12 +471,12 @@ StatistiquesProduitData StatistiquesService::chargerStatistiquesProduit(const Pl
             "d.achatGroupeId) AS nombreAchats, MAX(a.dateAchat) AS dernierAchat FROM details_achats d "
             "JOIN achats_groupes a ON a.id = d.achatGroupeId WHERE d.produitId = ? AND ") +
         filtreAchatsStatistiques();
-    if (const auto l = db->firstRow(achats, arguments)) {
-        d.quantiteAchetee = (entierStatistique(l->value(QStringLiteral("quantiteAcheteeX2"))) + 1) / 2;
-        d.montantAchats = decimalStatistique(l->value(QStringLiteral("montantAchats")));
-        d.nombreAchats = entierStatistique(l->value(QStringLiteral("nombreAchats")));
-        d.dernierAchat = dateNullableStatistique(l->value(QStringLiteral("dernierAchat")));
-    }
+    db->rawQueryEach(achats, arguments, [&d](const SqlRowView& l) {
+        d.quantiteAchetee = (entierStatistique(l.value(0)) + 1) / 2;
+        d.montantAchats = decimalStatistique(l.value(1));
+        d.nombreAchats = entierStatistique(l.value(2));
+        d.dernierAchat = dateNullableStatistique(l.value(3));
+    });
 
     // The history keeps the lines of sales and purchases cancelled since, marked as such.
     etapes.suivante();
