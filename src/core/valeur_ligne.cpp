@@ -94,19 +94,23 @@ bool ValeurLigne::drapeau(const QVariantMap& ligne, const QString& cle, bool siA
     return it == ligne.constEnd() ? siAbsent : drapeauDe(*it, siAbsent);
 }
 
-std::optional<QDateTime> ValeurLigne::dateOptionnelle(const QVariantMap& ligne, const QString& cle) {
-    const auto it = ligne.constFind(cle);
-    if (it == ligne.constEnd() || it->isNull()) {
+std::optional<QDateTime> ValeurLigne::dateDe(const QVariant& v) {
+    if (v.isNull()) {
         return std::nullopt;
     }
-    if (it->typeId() == QMetaType::QDateTime) {
-        return it->toDateTime();
+    if (v.typeId() == QMetaType::QDateTime) {
+        return v.toDateTime();
     }
-    const QString texte = it->toString();
+    const QString texte = v.toString();
     if (texte.isEmpty()) {
         return std::nullopt;
     }
     return DateIso::lire(texte);
+}
+
+std::optional<QDateTime> ValeurLigne::dateOptionnelle(const QVariantMap& ligne, const QString& cle) {
+    const auto it = ligne.constFind(cle);
+    return it == ligne.constEnd() ? std::nullopt : dateDe(*it);
 }
 
 QDateTime ValeurLigne::dateRequise(const QVariantMap& ligne, const QString& cle) {
@@ -129,14 +133,18 @@ QVariant ValeurLigne::ouNull(const std::optional<QString>& valeur) {
     return valeur ? QVariant(*valeur) : QVariant();
 }
 
-double ValeurLigne::decimal(const QVariantMap& ligne, const QString& cle, double defaut) {
-    const auto it = ligne.constFind(cle);
-    if (it == ligne.constEnd() || it->isNull()) {
+double ValeurLigne::decimalDe(const QVariant& v, double defaut) {
+    if (v.isNull()) {
         return defaut;
     }
     bool ok = false;
-    const double valeur = it->toDouble(&ok);
+    const double valeur = v.toDouble(&ok);
     return ok ? valeur : defaut;
+}
+
+double ValeurLigne::decimal(const QVariantMap& ligne, const QString& cle, double defaut) {
+    const auto it = ligne.constFind(cle);
+    return it == ligne.constEnd() ? defaut : decimalDe(*it, defaut);
 }
 
 namespace {

@@ -21,6 +21,8 @@ public:
     static QString texteDe(const QVariant& valeur, const QString& defaut = {});
     static std::optional<QString> texteOptionnelDe(const QVariant& valeur);
     static bool drapeauDe(const QVariant& valeur, bool siAbsent);
+    static double decimalDe(const QVariant& valeur, double defaut = 0.0);
+    static std::optional<QDateTime> dateDe(const QVariant& valeur);
     // Fails with an argument error naming the key when it holds no number.
     static qint64 entierRequis(const QVariantMap& ligne, const QString& cle);
     // The text, or `defaut` when the key is missing or null.

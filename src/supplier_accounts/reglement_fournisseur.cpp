@@ -55,27 +55,14 @@ template <typename Valeur> ReglementFournisseur lireReglement(const Valeur& vale
             throw ArgumentError(QStringLiteral("Valeur entière manquante : %1").arg(colonne(i)));
         return *v;
     };
-    const auto decimal = [&](int i) {
-        const QVariant v = valeur(i);
-        bool ok = false;
-        const double d = v.isNull() ? 0.0 : v.toDouble(&ok);
-        return ok ? d : 0.0;
-    };
+    const auto decimal = [&](int i) { return ValeurLigne::decimalDe(valeur(i)); };
     const auto montantRequis = [&](int i) {
         const QVariant v = valeur(i);
         if (!ValeurLigne::estNombre(v))
             throw ArgumentError(QStringLiteral("Valeur numérique manquante : %1").arg(colonne(i)));
         return v.toDouble();
     };
-    const auto date = [&](int i) -> std::optional<QDateTime> {
-        const QVariant v = valeur(i);
-        if (v.isNull())
-            return std::nullopt;
-        if (v.typeId() == QMetaType::QDateTime)
-            return v.toDateTime();
-        const QString texte = v.toString();
-        return texte.isEmpty() ? std::nullopt : DateIso::lire(texte);
-    };
+    const auto date = [&](int i) { return ValeurLigne::dateDe(valeur(i)); };
     const auto dateRequise = [&](int i) {
         const auto d = date(i);
         if (!d)
