@@ -1,8 +1,10 @@
 #include "reports/ui/choix_plage_dates.h"
 
 #include "ui/page.h"
+#include "ui/theme/module_theme.h"
 
 #include <QCalendarWidget>
+#include <QColor>
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -35,7 +37,7 @@ QDialog* ChoixPlageDates::picker(QWidget* parent, const QString& titre, const QD
     v->addWidget(calendrier);
     auto* erreur = new QLabel;
     erreur->setObjectName(QStringLiteral("statistics-date-picker-error"));
-    erreur->setStyleSheet(QStringLiteral("color: #E81324;"));
+    erreur->setStyleSheet(QStringLiteral("color: %1;").arg(QColor::fromRgb(ModuleTheme::error).name()));
     erreur->setWordWrap(true);
     erreur->hide();
     v->addWidget(erreur);
