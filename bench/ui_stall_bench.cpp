@@ -1,7 +1,8 @@
 // The longest wait of the window's thread while a page loads a large table: a repeating 1 ms
 // timer on the UI event loop measures how late it fires while the checkout loads 100 000
 // products, the register history 10 000 sessions, the stock journal opens on 1 000 000
-// movements and the supplier debt list loads 10 000 debts, each page pushed on a navigator in
+// movements, the supplier debt list loads 10 000 debts and the financial dashboard its year on
+// 1 000 000 sale lines, each page pushed on a navigator in
 // a shown window, until it shows its rows (and 100 ms after, for their painting). The same timer on an idle
 // loop is the baseline. Each figure is the longest lateness in milliseconds over one 16 ms frame: at or under
 // 1, the window never misses a frame.
@@ -10,11 +11,15 @@
 #include "cash/services_caisse.h"
 #include "cash/ui/historique_caisses_page.h"
 #include "core/database_connection.h"
+#include "core/services_core.h"
+#include "finance/services_finance.h"
+#include "finance/ui/tableau_financier_page.h"
 #include "inventory/services_documents_inventaire.h"
 #include "inventory/services_inventaire.h"
 #include "inventory/ui/cloture_inventaire_page.h"
 #include "platform/fuseau_horaire_processus.h"
 #include "platform/images_produits.h"
+#include "printing/services_documents_finance.h"
 #include "sales/ui/ajouter_vente_page.h"
 #include "security/services_securite.h"
 #include "stock/services_stock.h"
@@ -26,6 +31,7 @@
 #include "ui/navigator.h"
 
 #include "banc_donnees.h"
+#include "banc_finance.h"
 #include "releve_ratios.h"
 #include "sql_brut.h"
 
@@ -286,6 +292,40 @@ void BM_ClotureInventaireCharge(benchmark::State& state) {
     }
 }
 
+// The dashboard's own history, built only when its benchmark runs.
+std::unique_ptr<BancDonnees> g_bancFinance;
+
+void BM_TableauFinancierAnnee(benchmark::State& state) {
+    if (!g_bancFinance) {
+        g_bancFinance = std::make_unique<BancDonnees>(volumesFinance());
+        semerHistoriqueFinance(*g_bancFinance);
+        g_bancFinance->connecter({QStringLiteral("finances.statistiques"),
+                                  QStringLiteral("finances.benefices"),
+                                  QStringLiteral("finances.valeur_stock")});
+    }
+    ApplicationServices& s = g_bancFinance->services();
+    Fenetre f;
+    for (auto _ : state) {
+        rendre(state, mesurerUiStall(
+                          f,
+                          [&] {
+                              auto* page = new TableauFinancierPage(
+                                  TableauFinancierPage::Services{
+                                      s.finance().tableauFinancier(), s.documentsFinance().excel(),
+                                      s.documentsFinance().pdf(), s.core().reglages(),
+                                      s.securite().contexteSecurite()},
+                                  {}, QDate(2025, 11, 15));
+                              page->selectionnerPeriode(PeriodeFinanciere::annee);
+                              return page;
+                          },
+                          [](QWidget* p) {
+                              auto* page = static_cast<TableauFinancierPage*>(p);
+                              return page->chargementsTermines() > 0 && !page->chargement() &&
+                                     page->graphiqueEvolution() && page->graphiqueComparaison();
+                          }));
+    }
+}
+
 BENCHMARK(BM_BoucleInactive)->UseManualTime()->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CaisseChargeProduits)
     ->UseManualTime()
@@ -312,6 +352,11 @@ BENCHMARK(BM_ClotureInventaireCharge)
     ->Iterations(1)
     ->Repetitions(3)
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TableauFinancierAnnee)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -326,6 +371,7 @@ ZELVAN_BANC_PRINCIPAL(ui_stall_bench) {
     ReleveRatios releve;
     benchmark::RunSpecifiedBenchmarks(&releve);
     g_banc.reset();
+    g_bancFinance.reset();
     // The longest lateness over one 16 ms frame; the idle loop's is the timer's own jitter.
     releve.ratioSecondes("ui_stall_idle_loop", "BM_BoucleInactive", 0.016, "1");
     releve.ratioSecondes("ui_stall_checkout_load", "BM_CaisseChargeProduits", 0.016, "1");
@@ -333,6 +379,7 @@ ZELVAN_BANC_PRINCIPAL(ui_stall_bench) {
     releve.ratioSecondes("ui_stall_stock_journal_open", "BM_JournalStockOuverture", 0.016, "1");
     releve.ratioSecondes("ui_stall_debt_list_load", "BM_DettesFournisseursCharge", 0.016, "1");
     releve.ratioSecondes("ui_stall_closing_page_5000", "BM_ClotureInventaireCharge", 0.016, "1");
+    releve.ratioSecondes("ui_stall_finance_page_year", "BM_TableauFinancierAnnee", 0.016, "1");
     benchmark::Shutdown();
     return 0;
 }

@@ -22,7 +22,7 @@ namespace zelvan::mesure {
 
 namespace {
 
-[[noreturn]] void arreter(sqlite3* db, const char* quoi) {
+[[noreturn]] void arreterDonnees(sqlite3* db, const char* quoi) {
     std::fprintf(stderr, "bench data: %s: %s\n", quoi, sqlite3_errmsg(db));
     std::exit(3);
 }
@@ -32,7 +32,7 @@ class Instruction {
 public:
     Instruction(sqlite3* db, const char* sql) : m_db(db) {
         if (sqlite3_prepare_v2(db, sql, -1, &m_s, nullptr) != SQLITE_OK)
-            arreter(db, sql);
+            arreterDonnees(db, sql);
     }
     ~Instruction() { sqlite3_finalize(m_s); }
     Instruction& entier(int i, qint64 v) {
@@ -53,7 +53,7 @@ public:
     }
     qint64 executer() {
         if (sqlite3_step(m_s) != SQLITE_DONE)
-            arreter(m_db, sqlite3_sql(m_s));
+            arreterDonnees(m_db, sqlite3_sql(m_s));
         sqlite3_reset(m_s);
         return sqlite3_last_insert_rowid(m_db);
     }
@@ -101,7 +101,7 @@ BancDonnees::BancDonnees(const Volumes& volumes) : m_volumes(volumes) {
     m_chemin = m_services->database().cheminBase();
 
     if (sqlite3_open(m_chemin.toUtf8().constData(), &m_brut) != SQLITE_OK)
-        arreter(m_brut, "open");
+        arreterDonnees(m_brut, "open");
     sqlite3_busy_timeout(m_brut, 10000);
     executerBrut(m_brut, "PRAGMA foreign_keys = ON");
     executerBrut(m_brut, "PRAGMA journal_mode = WAL");
@@ -173,7 +173,7 @@ void BancDonnees::semer() {
                            -1, &s, nullptr);
         sqlite3_bind_int64(s, 1, m_entrepriseId);
         if (sqlite3_step(s) != SQLITE_ROW)
-            arreter(m_brut, "role administrateur");
+            arreterDonnees(m_brut, "role administrateur");
         const qint64 roleId = sqlite3_column_int64(s, 0);
         sqlite3_finalize(s);
         Instruction utilisateur(

@@ -1,5 +1,7 @@
 #include "banc.h"
 
+#include "platform/fuseau_horaire_processus.h"
+
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -49,6 +51,9 @@ benchmark::internal::Benchmark* garderBanc(const char* fichier, benchmark::inter
 // "--lister" lists the programs with their benchmark counts and fails when one has none.
 int main(int argc, char** argv) {
     using namespace zelvan::mesure;
+    // The time zone as the program names it at its start: without it every local date read or
+    // written looks the zone file up again, which the program does not pay and no benchmark should.
+    zelvan::FuseauHoraireProcessus::fixer();
     std::string choisi;
     std::vector<char*> arguments;
     bool lister = false;

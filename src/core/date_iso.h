@@ -39,4 +39,24 @@ public:
     static std::optional<QDateTime> lireStricte(const QString& texte);
 };
 
+// `DateIso::lire` over the rows of one list: rows written together carry the same text, and
+// each local conversion costs a time-zone computation, so the last text read is kept with its
+// result. One per column and per read; not shared between threads.
+class LecteurDateIso {
+public:
+    std::optional<QDateTime> lire(const QString& texte) {
+        if (!m_lu || texte != m_texte) {
+            m_texte = texte;
+            m_date = DateIso::lire(texte);
+            m_lu = true;
+        }
+        return m_date;
+    }
+
+private:
+    bool m_lu = false;
+    QString m_texte;
+    std::optional<QDateTime> m_date;
+};
+
 } // namespace zelvan

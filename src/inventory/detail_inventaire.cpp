@@ -8,12 +8,24 @@ namespace zelvan {
 
 namespace {
 
+QDateTime epoque() {
+    return QDateTime(QDate(1970, 1, 1), QTime(0, 0), Qt::LocalTime);
+}
+
 QDateTime dateOuEpoque(const QString& texte, bool absent) {
     if (!absent) {
         if (const auto lue = DateIso::lire(texte))
             return *lue;
     }
-    return QDateTime(QDate(1970, 1, 1), QTime(0, 0), Qt::LocalTime);
+    return epoque();
+}
+
+QDateTime dateOuEpoque(LecteurDateIso& lecteur, const SqlRowView& l, int colonne) {
+    if (!l.isNull(colonne)) {
+        if (const auto lue = lecteur.lire(l.text(colonne)))
+            return *lue;
+    }
+    return epoque();
 }
 
 std::optional<double> reelOuRien(const QVariant& valeur) {
@@ -63,7 +75,7 @@ const QString& DetailInventaire::colonnes() {
     return c;
 }
 
-DetailInventaire DetailInventaire::depuisLigne(const SqlRowView& l) {
+DetailInventaire DetailInventaire::depuisLigne(const SqlRowView& l, DatesLues& dates) {
     // Read by position: a list of thousands of lines would otherwise build a map per row.
     DetailInventaire d;
     if (!l.isNull(0))
@@ -80,8 +92,8 @@ DetailInventaire DetailInventaire::depuisLigne(const SqlRowView& l) {
         d.ecart = l.real(7);
     if (!l.isNull(8))
         d.observation = l.text(8);
-    d.dateCreation = dateOuEpoque(l.text(9), l.isNull(9));
-    d.dateModification = dateOuEpoque(l.text(10), l.isNull(10));
+    d.dateCreation = dateOuEpoque(dates.creation, l, 9);
+    d.dateModification = dateOuEpoque(dates.modification, l, 10);
     return d;
 }
 

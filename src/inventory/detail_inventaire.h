@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/date_iso.h"
+
 #include <QDateTime>
 #include <QString>
 #include <QVariantMap>
@@ -30,8 +32,17 @@ struct DetailInventaire {
     // Numbers of either kind are accepted; `inventaireId` and `produitId` are required (an
     // argument error otherwise); an absent or unreadable date becomes 1 January 1970 local.
     static DetailInventaire fromMap(const QVariantMap& ligne);
-    // The same from a row read by position, in the order of `colonnes()`.
-    static DetailInventaire depuisLigne(const SqlRowView& ligne);
+    // The same from a row read by position, in the order of `colonnes()`. A list's reader keeps
+    // its `DatesLues` from row to row: the lines of one draft share their dates.
+    struct DatesLues {
+        LecteurDateIso creation;
+        LecteurDateIso modification;
+    };
+    static DetailInventaire depuisLigne(const SqlRowView& ligne, DatesLues& dates);
+    static DetailInventaire depuisLigne(const SqlRowView& ligne) {
+        DatesLues dates;
+        return depuisLigne(ligne, dates);
+    }
     // The eleven columns of the record, in the order of the table.
     static const QString& colonnes();
     QVariantMap toMap() const;

@@ -324,8 +324,10 @@ QList<DetailInventaire> InventaireService::recupererDetails(qint64 inventaireId)
                        "WHERE d.inventaireId = ? AND i.entrepriseId = ? AND "
                        "i.etablissementId = ? ORDER BY d.produitNom COLLATE NOCASE ASC");
     QList<DetailInventaire> lignes;
-    connexion->rawQueryEach(sql, {inventaireId, entrepriseId, etablissementId},
-                            [&](const SqlRowView& ligne) { lignes << DetailInventaire::depuisLigne(ligne); });
+    DetailInventaire::DatesLues dates;
+    connexion->rawQueryEach(sql, {inventaireId, entrepriseId, etablissementId}, [&](const SqlRowView& ligne) {
+        lignes << DetailInventaire::depuisLigne(ligne, dates);
+    });
     return lignes;
 }
 

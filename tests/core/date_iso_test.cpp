@@ -107,3 +107,20 @@ TEST(DateIso, KeepsMicrosecondsWhenTheyArePresent) {
     const qint64 maintenant = DateIso::microsecondesMaintenant();
     EXPECT_LE(std::llabs(maintenant / 1000 - QDateTime::currentMSecsSinceEpoch()), 1000);
 }
+
+TEST(DateIso, AListsReaderGivesWhatEachTextReadsThroughRepeatsAndChanges) {
+    // The reader keeps the last text: a repeat, a change, an unreadable text and a return to
+    // an earlier one must each read as that text alone reads.
+    const QStringList textes{QStringLiteral("2026-12-15T05:30:00.123"),
+                             QStringLiteral("2026-12-15T05:30:00.123"),
+                             QStringLiteral("2026-12-16T08:00:00"),
+                             QStringLiteral("pas une date"),
+                             QStringLiteral("pas une date"),
+                             QStringLiteral("2026-12-15T05:30:00.123"),
+                             QString()};
+    LecteurDateIso lecteur;
+    for (const QString& texte : textes) {
+        SCOPED_TRACE(texte.toStdString());
+        EXPECT_EQ(lecteur.lire(texte), DateIso::lire(texte));
+    }
+}

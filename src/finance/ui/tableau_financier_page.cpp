@@ -512,18 +512,20 @@ void TableauFinancierPage::rechargerGraphique() {
         [tableau, plage] {
             return tableau->recupererSerieFinanciere(minuit(plage.debut), minuit(plage.fin));
         },
-        [this, plage](const SerieFinanciereResultat& s) {
-            m_serie = s;
-            m_plageSerie = plage;
-            m_chargementGraphiques = false;
-            reconstruire();
-        },
+        [this, plage](const SerieFinanciereResultat& s) { appliquerSerie(s, plage); },
         [this](std::exception_ptr e) {
             m_chargementGraphiques = false;
             m_erreurGraphiques = selon("Impossible de charger les graphiques : ", "Unable to load charts: ") +
                                  BackgroundTask::message(e);
             reconstruire();
         });
+}
+
+void TableauFinancierPage::appliquerSerie(const SerieFinanciereResultat& serie, const PlageJours& plage) {
+    m_serie = serie;
+    m_plageSerie = plage;
+    m_chargementGraphiques = false;
+    reconstruire();
 }
 
 void TableauFinancierPage::basculerSerie(SerieGraphique serie) {

@@ -70,6 +70,8 @@ public:
     void appliquerPlage(const PlageJours& plage);
     // The series alone again (the chart's retry); ignored while a series load runs.
     void rechargerGraphique();
+    // A series read for `plage` takes the chart's place (what the chart's reload delivers).
+    void appliquerSerie(const SerieFinanciereResultat& serie, const PlageJours& plage);
     void basculerSerie(SerieGraphique serie);
     void exporterExcel();
     void exporterPdf();

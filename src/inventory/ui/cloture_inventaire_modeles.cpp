@@ -127,16 +127,18 @@ bool garde(FiltreCloture filtre, const LigneClotureInventaire& ligne) {
     return false;
 }
 
-QString messageAnomalie(const AnomalieClotureInventaire& a, const QList<LigneClotureInventaire>& lignes) {
-    QString n = selon("Produit inconnu", "Unknown product");
-    if (a.produitId) {
-        for (const LigneClotureInventaire& l : lignes) {
-            if (l.produitId == *a.produitId) {
-                n = l.produitNom;
-                break;
-            }
-        }
-    }
+QHash<qint64, QString> nomsProduits(const QList<LigneClotureInventaire>& lignes) {
+    QHash<qint64, QString> noms;
+    noms.reserve(lignes.size());
+    for (const LigneClotureInventaire& l : lignes)
+        if (!noms.contains(l.produitId))
+            noms.insert(l.produitId, l.produitNom);
+    return noms;
+}
+
+QString messageAnomalie(const AnomalieClotureInventaire& a, const QHash<qint64, QString>& noms) {
+    const auto trouve = a.produitId ? noms.constFind(*a.produitId) : noms.constEnd();
+    const QString n = trouve != noms.constEnd() ? *trouve : selon("Produit inconnu", "Unknown product");
     using A = AnomalieClotureInventaire;
     if (a.code == A::codeLigneInvalide())
         return selon("Une ligne d’inventaire est invalide.", "An inventory line is invalid.");
@@ -233,8 +235,10 @@ void AnomaliesClotureModele::remplacer(const QList<AnomalieClotureInventaire>& a
     m_anomalies = anomalies;
     m_lignes = lignes;
     m_messages.clear();
+    // One look-up table for the names: a review of thousands of lines may carry as many anomalies.
+    const QHash<qint64, QString> noms = AffichageCloture::nomsProduits(m_lignes);
     for (const AnomalieClotureInventaire& a : m_anomalies)
-        m_messages << AffichageCloture::messageAnomalie(a, m_lignes);
+        m_messages << AffichageCloture::messageAnomalie(a, noms);
     endResetModel();
 }
 

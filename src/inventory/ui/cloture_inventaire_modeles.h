@@ -5,6 +5,7 @@
 #include "ui/lists/card_list_model.h"
 
 #include <QColor>
+#include <QHash>
 #include <QList>
 #include <QStringList>
 
@@ -25,9 +26,10 @@ QString montant(double valeur);
 // "+" before a difference of 0 or more.
 QString ecartSigne(double ecart);
 bool garde(FiltreCloture filtre, const LigneClotureInventaire& ligne);
-// The page's sentence for an anomaly, naming the product of the first line that has it.
-QString messageAnomalie(const AnomalieClotureInventaire& anomalie,
-                        const QList<LigneClotureInventaire>& lignes);
+// Each product's name, as the first line that has it gives it.
+QHash<qint64, QString> nomsProduits(const QList<LigneClotureInventaire>& lignes);
+// The page's sentence for an anomaly, naming its product from `noms`.
+QString messageAnomalie(const AnomalieClotureInventaire& anomalie, const QHash<qint64, QString>& noms);
 } // namespace AffichageCloture
 
 // The review's lines that the current filter keeps, one card each; filtering runs over what
