@@ -5,6 +5,7 @@
 // two line series bare.
 #include "app/application_services.h"
 #include "banc.h"
+#include "core/app_settings_service.h"
 #include "core/services_core.h"
 #include "finance/services_finance.h"
 #include "finance/tableau_financier_service.h"

@@ -1,21 +1,25 @@
 #pragma once
 
-#include "core/zelvan_exception.h"
-
 #include <QByteArray>
 #include <QMap>
 #include <QMutex>
 #include <QString>
 #include <QStringList>
 #include <optional>
+#include <stdexcept>
 
 namespace zelvan {
 
 // The operating system's per-user secure storage is missing, locked or refused the call. The
 // local-network features say so and stay off: a secret is never written anywhere else.
-class SecretStoreIndisponible : public ZelvanException {
+class SecretStoreIndisponible : public std::runtime_error {
 public:
-    using ZelvanException::ZelvanException;
+    explicit SecretStoreIndisponible(const QString& message)
+        : std::runtime_error(message.toStdString()), m_message(message) {}
+    QString message() const { return m_message; }
+
+private:
+    QString m_message;
 };
 
 // Per-user secure storage of the local network's secrets (the server's private key, pairings,
