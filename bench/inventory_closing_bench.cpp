@@ -177,6 +177,8 @@ void BM_PageAppliqueRevue(benchmark::State& state) {
     for (auto _ : state) {
         page.appliquer(*revueCloture());
         QCoreApplication::processEvents();
+        // What the event loop does next: the replaced summary's cards are deleted.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         if (page.modeleLignes()->rowCount() != kLignesCloture)
             state.SkipWithError("the page does not list the review's lines");
     }

@@ -346,8 +346,12 @@ void ClotureInventairePage::afficher() {
 
 void ClotureInventairePage::construireResume() {
     while (QLayoutItem* element = m_resumeDynamique->takeAt(0)) {
-        if (QWidget* w = element->widget())
+        // Hidden at once: until the event loop deletes it, a card left visible would still be
+        // laid out and painted under the new summary.
+        if (QWidget* w = element->widget()) {
+            w->hide();
             w->deleteLater();
+        }
         delete element;
     }
     m_choixStrategie.clear();
