@@ -28,7 +28,7 @@ constexpr int credentials = 10000;
 constexpr int appels = 1000;
 constexpr qint64 entreprise = 7;
 
-std::vector<double> g_systeme, g_nu;
+std::vector<double> g_systeme, g_nu, g_jointureNue;
 double g_identiteMs = 0;
 
 struct Serveur {
@@ -134,6 +134,35 @@ void BM_BareSelectOfTheHash1000(benchmark::State& state) {
     sqlite3_close(db);
 }
 
+// The statement `authenticate` runs (the credential, its device's status and its establishments)
+// through the C API alone: what the service adds over its own SQL, for the note.
+void BM_BareJoinOfAuthenticate1000(benchmark::State& state) {
+    Serveur& s = serveur();
+    sqlite3* db = nullptr;
+    if (sqlite3_open(s.chemin.toUtf8().constData(), &db) != SQLITE_OK)
+        arreter(db, "open");
+    sqlite3_stmt* st =
+        preparer(db, "SELECT c.deviceId, c.entrepriseId, e.etablissementId FROM lan_device_credentials c "
+                     "JOIN lan_devices d ON d.deviceId = c.deviceId AND d.entrepriseId = c.entrepriseId "
+                     "LEFT JOIN lan_device_establishments e ON e.deviceId = c.deviceId "
+                     "AND e.entrepriseId = c.entrepriseId "
+                     "WHERE c.secretHash = ? AND c.revokedAtUtc IS NULL AND d.status = 'active'");
+    int suivant = 0;
+    for (auto _ : state) {
+        g_jointureNue.push_back(chronometrer([&] {
+            for (int n = 0; n < appels; ++n) {
+                const int i = (suivant++ * 7919) % credentials;
+                lierTexte(st, 1, s.hashes[i]);
+                while (sqlite3_step(st) == SQLITE_ROW)
+                    benchmark::DoNotOptimize(sqlite3_column_int64(st, 2));
+                sqlite3_reset(st);
+            }
+        }));
+    }
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+}
+
 void BM_IdentityCreationOnce(benchmark::State& state) {
     for (auto _ : state) {
         QTemporaryDir dossier;
@@ -162,6 +191,7 @@ double mediane(std::vector<double> v) {
 
 BENCHMARK(BM_Authenticate1000Of10000)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_BareSelectOfTheHash1000)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_BareJoinOfAuthenticate1000)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_IdentityCreationOnce)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 ZELVAN_BANC_PRINCIPAL(lan_pairing_bench) {
@@ -172,7 +202,9 @@ ZELVAN_BANC_PRINCIPAL(lan_pairing_bench) {
     const double s = mediane(g_systeme);
     const double b = mediane(g_nu);
     std::printf("identity creation (RSA-2048 key and certificate): %.1f ms\n", g_identiteMs);
-    std::printf("authenticate x%d: %.1f us; bare select: %.1f us (medians)\n", appels, s, b);
+    std::printf(
+        "authenticate x%d: %.1f us; bare select: %.1f us; bare join of authenticate: %.1f us (medians)\n",
+        appels, s, b, mediane(g_jointureNue));
     std::printf("ratio lan_authenticate_vs_bare_select %.2f goal 1.5\n", b > 0 ? s / b : 0.0);
     return 0;
 }
