@@ -509,8 +509,10 @@ void LanSyncEnvelopeValidator::join(const QString& path, const ordered_json& bod
         return;
     }
     const bool claim = path == QLatin1String("/lan/join/claim");
-    // The claim secret the joining device made: sent with its claim and again to complete it.
-    const bool secret = claim || path == QLatin1String("/lan/join/complete");
+    // The claim secret the joining device made: sent with its claim, and again to follow and to
+    // complete it, so that only the claimant learns the request's fate.
+    const bool secret =
+        claim || path == QLatin1String("/lan/join/complete") || path == QLatin1String("/lan/join/status");
     if (claim)
         fields(body,
                {"serverId", "entrepriseId", "pairingId", "nonce", "deviceId", "deviceName", "claimSecret"});
