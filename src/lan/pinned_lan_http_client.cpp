@@ -5,6 +5,7 @@
 #include <QCryptographicHash>
 #include <QEventLoop>
 #include <QNetworkAccessManager>
+#include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
@@ -109,6 +110,9 @@ PinnedLanHttpClient::PinnedLanHttpClient(QByteArray fingerprint, QString host, i
     m_ssl.setCaCertificates({});
     m_ssl.setPeerVerifyMode(QSslSocket::VerifyPeer);
     m_manager->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+    // The principal device is on the local network: a proxy set for the internet would only
+    // stand between the two, or fail to reach it.
+    m_manager->setProxy(QNetworkProxy::NoProxy);
     m_manager->setAutoDeleteReplies(false);
 }
 
