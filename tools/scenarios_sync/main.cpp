@@ -51,6 +51,7 @@
 #include "sales/ligne_panier.h"
 #include "sales/services_ventes.h"
 #include "sales/vente_service.h"
+#include "scenarios_sync/client_lan.h"
 #include "security/auth_session_notifier.h"
 #include "security/security_context_service.h"
 #include "security/services_securite.h"
@@ -67,7 +68,6 @@
 #include "sync_server/lan_sync_envelope_validator.h"
 #include "sync_server/server_operation_queue.h"
 #include "sync_server/sqlite_synchronisation_server_store.h"
-#include "scenarios_sync/client_lan.h"
 
 #include <QCoreApplication>
 #include <QDir>
