@@ -102,6 +102,24 @@ template <typename F> QString messageDe(F&& appel) {
     return QStringLiteral("(no failure)");
 }
 
+QStringList* g_journal = nullptr;
+
+void garderLigne(QtMsgType, const QMessageLogContext&, const QString& ligne) {
+    if (g_journal)
+        g_journal->append(ligne);
+}
+
+// The console lines written while it lives.
+struct JournalCapture {
+    QStringList lignes;
+    QtMessageHandler precedent;
+    JournalCapture() : precedent(qInstallMessageHandler(garderLigne)) { g_journal = &lignes; }
+    ~JournalCapture() {
+        qInstallMessageHandler(precedent);
+        g_journal = nullptr;
+    }
+};
+
 } // namespace
 
 TEST(HttpLanJoinRemoteApi, RunsTheFiveExchangesWithTheClaimSecretKeptUntilCompletion) {
@@ -110,6 +128,7 @@ TEST(HttpLanJoinRemoteApi, RunsTheFiveExchangesWithTheClaimSecretKeptUntilComple
     serveur.repondre([&](const RequeteRecue& r) { return routes(r); });
     Client client;
     const LanJoinContract code = codePour(serveur);
+    JournalCapture journal;
 
     EXPECT_EQ(client.api.verifyIdentity(QUrl(serveur.endpoint()), code.certificateFingerprint), "srv-a");
     EXPECT_EQ(client.api.claim(code, QStringLiteral("sha256:app"), QStringLiteral("Caisse 2")), "048213");
@@ -124,6 +143,15 @@ TEST(HttpLanJoinRemoteApi, RunsTheFiveExchangesWithTheClaimSecretKeptUntilComple
     EXPECT_FALSE(client.store.claimSecret(code.pairingId).has_value());
     const LanContextCatalog catalogue = client.api.contexts(pairingPour(serveur), credential.credential);
     EXPECT_EQ(catalogue.nomEntreprise(), "Boutique Awa");
+
+    // The console follows each step by its path, and never shows a secret.
+    EXPECT_TRUE(journal.lignes.contains("[LAN_JOIN_HTTP] RESPONSE /lan/join/claim 200"));
+    EXPECT_TRUE(journal.lignes.contains("[LAN_JOIN_HTTP] STATUS_VALUE approved"));
+    for (const QString& ligne : std::as_const(journal.lignes)) {
+        EXPECT_FALSE(ligne.contains(QStringLiteral("nonce-secret")) || ligne.contains(*secret) ||
+                     ligne.contains(QStringLiteral("cid-1.secret")))
+            << ligne.toStdString();
+    }
 
     const QList<RequeteRecue>& r = serveur.requetes();
     ASSERT_EQ(r.size(), 5);

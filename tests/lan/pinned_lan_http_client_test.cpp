@@ -5,6 +5,9 @@
 #include "lan/pinned_lan_http_client.h"
 #include "lan/serveur_lan_scripte.h"
 #include "platform/secret_store.h"
+#include "support/attente.h"
+
+#include <QThread>
 
 #include <QTimeZone>
 #include <QUrl>
@@ -432,4 +435,28 @@ TEST(HttpSynchronisationRemoteGateway, LimitsEachStepAndTheReplySizeAndNeverFoll
         }
     }
     EXPECT_EQ(cible.poigneesDeMainCommencees(), 0);
+}
+
+// The synchronisation thread builds, uses and closes the gateway; the thread that runs the
+// server (here the test's, in the program the UI's) goes on with its events meanwhile.
+TEST(HttpSynchronisationRemoteGateway, RunsWhollyOnTheThreadThatOwnsIt) {
+    ServeurLanScripte serveur;
+    serveur.repondre([](const RequeteRecue&) {
+        return Scenario{200, enveloppeSync("srv-principal-0001", "\"available\":true")};
+    });
+    Appairage appairage(serveur.endpoint());
+    std::optional<SyncServerStatus> resultat;
+    std::unique_ptr<QThread> synchronisation(QThread::create([&] {
+        HttpSynchronisationRemoteGateway gateway(
+            serveur.endpoint(), QString::fromLatin1(CertificatAutoSigne::principal().empreinte), kServerId,
+            appairage.store, 5s);
+        resultat = gateway.status(contexte()).result();
+        gateway.close();
+    }));
+    synchronisation->start();
+    EXPECT_TRUE(attendre([&] { return synchronisation->isFinished(); }));
+    synchronisation->wait();
+    ASSERT_TRUE(resultat.has_value());
+    EXPECT_TRUE(resultat->available);
+    EXPECT_EQ(serveur.requetes().size(), 1);
 }
