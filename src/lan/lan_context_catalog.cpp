@@ -12,6 +12,20 @@ bool vide(const QString& texte) {
     return texte.trimmed().isEmpty();
 }
 
+QString texteExige(const nlohmann::ordered_json& objet, const char* cle) {
+    const auto it = objet.find(cle);
+    if (it == objet.end() || !it->is_string())
+        throw LanJoinException(QStringLiteral("Conflit de contexte : catalogue invalide."));
+    return QString::fromStdString(it->get<std::string>());
+}
+
+qint64 entierExige(const nlohmann::ordered_json& objet, const char* cle) {
+    const auto it = objet.find(cle);
+    if (it == objet.end() || !it->is_number_integer())
+        throw LanJoinException(QStringLiteral("Conflit de contexte : catalogue invalide."));
+    return it->get<qint64>();
+}
+
 } // namespace
 
 LanContextCatalog::LanContextCatalog(QString serverId, QString deviceId, qint64 entrepriseId,
@@ -20,77 +34,60 @@ LanContextCatalog::LanContextCatalog(QString serverId, QString deviceId, qint64 
     : m_serverId(std::move(serverId)), m_deviceId(std::move(deviceId)), m_entrepriseId(entrepriseId),
       m_entrepriseUuid(std::move(entrepriseUuid)), m_nomEntreprise(std::move(nomEntreprise)),
       m_establishments(std::move(establishments)) {
-    bool coherent = !vide(m_serverId) && !vide(m_deviceId) && !vide(m_entrepriseUuid) &&
-                    !vide(m_nomEntreprise) && m_entrepriseId > 0 && !m_establishments.isEmpty();
+    bool sain = !vide(m_serverId) && !vide(m_deviceId) && !vide(m_entrepriseUuid) && !vide(m_nomEntreprise) &&
+                m_entrepriseId > 0 && !m_establishments.isEmpty();
     QSet<qint64> ids;
     QSet<QString> uuids;
     QSet<QString> codes;
-    for (const auto& e : m_establishments) {
+    for (const LanEstablishmentContext& e : std::as_const(m_establishments)) {
         if (e.id <= 0 || vide(e.uuid) || vide(e.code) || vide(e.nom) || ids.contains(e.id) ||
-            uuids.contains(e.uuid) || codes.contains(e.code))
-            coherent = false;
+            uuids.contains(e.uuid) || codes.contains(e.code)) {
+            sain = false;
+            break;
+        }
         ids.insert(e.id);
         uuids.insert(e.uuid);
         codes.insert(e.code);
     }
-    if (!coherent)
+    if (!sain)
         throw LanJoinException(QStringLiteral("Conflit de contexte : catalogue incohérent ou ambigu."));
 }
 
 nlohmann::ordered_json LanContextCatalog::toJson() const {
-    nlohmann::ordered_json json;
-    json["serverId"] = m_serverId.toStdString();
-    json["deviceId"] = m_deviceId.toStdString();
-    json["entrepriseId"] = m_entrepriseId;
-    json["entrepriseUuid"] = m_entrepriseUuid.toStdString();
-    json["nomEntreprise"] = m_nomEntreprise.toStdString();
-    auto liste = nlohmann::ordered_json::array();
-    for (const auto& e : m_establishments) {
-        nlohmann::ordered_json item;
-        item["id"] = e.id;
-        item["uuid"] = e.uuid.toStdString();
-        item["code"] = e.code.toStdString();
-        item["nom"] = e.nom.toStdString();
-        liste.push_back(std::move(item));
+    nlohmann::ordered_json etablissements = nlohmann::ordered_json::array();
+    for (const LanEstablishmentContext& e : m_establishments) {
+        etablissements.push_back({{"id", e.id},
+                                  {"uuid", e.uuid.toStdString()},
+                                  {"code", e.code.toStdString()},
+                                  {"nom", e.nom.toStdString()}});
     }
-    json["establishments"] = std::move(liste);
-    return json;
+    return {{"serverId", m_serverId.toStdString()},
+            {"deviceId", m_deviceId.toStdString()},
+            {"entrepriseId", m_entrepriseId},
+            {"entrepriseUuid", m_entrepriseUuid.toStdString()},
+            {"nomEntreprise", m_nomEntreprise.toStdString()},
+            {"establishments", etablissements}};
 }
 
 LanContextCatalog LanContextCatalog::fromJson(const nlohmann::ordered_json& json) {
-    const auto refuser = [] {
-        return LanJoinException(QStringLiteral("Conflit de contexte : catalogue invalide."));
-    };
-    const auto texte = [&](const nlohmann::ordered_json& objet, const char* cle) {
-        const auto it = objet.find(cle);
-        if (it == objet.end() || !it->is_string())
-            throw refuser();
-        return QString::fromStdString(it->get<std::string>());
-    };
-    const auto entier = [&](const nlohmann::ordered_json& objet, const char* cle) {
-        const auto it = objet.find(cle);
-        if (it == objet.end() || !it->is_number_integer())
-            throw refuser();
-        return it->get<qint64>();
-    };
-    if (!json.is_object())
-        throw refuser();
-    const auto liste = json.find("establishments");
-    if (liste == json.end() || !liste->is_array())
-        throw refuser();
-    QList<LanEstablishmentContext> establishments;
-    for (const auto& item : *liste) {
-        if (!item.is_object())
-            throw refuser();
-        establishments << LanEstablishmentContext{entier(item, "id"), texte(item, "uuid"),
-                                                  texte(item, "code"), texte(item, "nom")};
-    }
     try {
-        return LanContextCatalog(texte(json, "serverId"), texte(json, "deviceId"),
-                                 entier(json, "entrepriseId"), texte(json, "entrepriseUuid"),
-                                 texte(json, "nomEntreprise"), std::move(establishments));
+        if (!json.is_object())
+            throw LanJoinException(QString());
+        const auto liste = json.find("establishments");
+        if (liste == json.end() || !liste->is_array())
+            throw LanJoinException(QString());
+        QList<LanEstablishmentContext> etablissements;
+        for (const auto& e : *liste) {
+            if (!e.is_object())
+                throw LanJoinException(QString());
+            etablissements.append(
+                {entierExige(e, "id"), texteExige(e, "uuid"), texteExige(e, "code"), texteExige(e, "nom")});
+        }
+        return LanContextCatalog(texteExige(json, "serverId"), texteExige(json, "deviceId"),
+                                 entierExige(json, "entrepriseId"), texteExige(json, "entrepriseUuid"),
+                                 texteExige(json, "nomEntreprise"), std::move(etablissements));
     } catch (const LanJoinException&) {
-        throw refuser();
+        throw LanJoinException(QStringLiteral("Conflit de contexte : catalogue invalide."));
     }
 }
 

@@ -6,19 +6,23 @@
 
 namespace zelvan {
 
-// One establishment a paired device may use.
+// One establishment a paired device may use, with the principal device's id.
 struct LanEstablishmentContext {
     qint64 id = 0;
     QString uuid;
     QString code;
     QString nom;
+
+    bool operator==(const LanEstablishmentContext&) const = default;
 };
 
-// The enterprise and establishments a paired device may use, as the contexts route hands them
-// out. Built only whole and consistent: the constructor refuses an ambiguous catalogue.
+// The enterprise and establishments a paired device may use, as the principal device answers
+// them. Only sound catalogues exist: the constructor refuses an incoherent one.
 class LanContextCatalog {
 public:
-    // Throws LanJoinException "Conflit de contexte : catalogue incohérent ou ambigu.".
+    // Throws LanJoinException "Conflit de contexte : catalogue incohérent ou ambigu." when a
+    // text is blank, an id is not above 0, the list is empty, or two establishments share an
+    // id, a uuid or a code.
     LanContextCatalog(QString serverId, QString deviceId, qint64 entrepriseId, QString entrepriseUuid,
                       QString nomEntreprise, QList<LanEstablishmentContext> establishments);
 
@@ -29,14 +33,19 @@ public:
     const QString& nomEntreprise() const { return m_nomEntreprise; }
     const QList<LanEstablishmentContext>& establishments() const { return m_establishments; }
 
+    // {"serverId", "deviceId", "entrepriseId", "entrepriseUuid", "nomEntreprise",
+    //  "establishments": [{"id", "uuid", "code", "nom"}]}
     nlohmann::ordered_json toJson() const;
-    // Throws LanJoinException "Conflit de contexte : catalogue invalide." for any fault.
+    // Any defect, the constructor's included, throws LanJoinException
+    // "Conflit de contexte : catalogue invalide.".
     static LanContextCatalog fromJson(const nlohmann::ordered_json& json);
+
+    bool operator==(const LanContextCatalog&) const = default;
 
 private:
     QString m_serverId;
     QString m_deviceId;
-    qint64 m_entrepriseId;
+    qint64 m_entrepriseId = 0;
     QString m_entrepriseUuid;
     QString m_nomEntreprise;
     QList<LanEstablishmentContext> m_establishments;

@@ -27,6 +27,10 @@
 // "serveur-initialiser": opens (creating or upgrading) the server database
 // "<dossier>/lan/zelvan_lan_server.db" on a server worker of its own, as the principal device
 // does, and prints its version and last cursor; the shop's database is not opened.
+//
+//   scenarios_sync <dossier> joindre <code> | etat-serveur | secrets
+//
+// The joining device's pairing and status check: see client_lan.h.
 
 #include "app/application_services.h"
 #include "cash/caisse_service.h"
@@ -47,6 +51,7 @@
 #include "sales/ligne_panier.h"
 #include "sales/services_ventes.h"
 #include "sales/vente_service.h"
+#include "scenarios_sync/client_lan.h"
 #include "security/auth_session_notifier.h"
 #include "security/security_context_service.h"
 #include "security/services_securite.h"
@@ -305,6 +310,18 @@ int main(int argc, char** argv) {
             sortie() << "OK" << Qt::endl;
         return 0;
     }
+    // The joining device's commands read and write only the folder's test secrets.
+    if (arguments.at(1) == QLatin1String("joindre")) {
+        if (arguments.size() != 3) {
+            QTextStream(stderr) << "joindre : argument manquant" << Qt::endl;
+            return 2;
+        }
+        return scenarios::joindre(arguments.first(), arguments.at(2));
+    }
+    if (arguments.at(1) == QLatin1String("etat-serveur"))
+        return scenarios::etatServeur(arguments.first());
+    if (arguments.at(1) == QLatin1String("secrets"))
+        return scenarios::secrets(arguments.first());
     if (arguments.at(1) == QLatin1String("serveur-initialiser")) {
         try {
             LanServerDatabaseHelper helper(
