@@ -1,7 +1,8 @@
 // The longest wait of the window's thread while a page loads a large table: a repeating 1 ms
 // timer on the UI event loop measures how late it fires while the checkout loads 100 000
 // products, the register history 10 000 sessions, the stock journal opens on 1 000 000
-// movements and the supplier debt list loads 10 000 debts, each page pushed on a navigator in
+// movements, the supplier debt list loads 10 000 debts and the reports page loads a year of
+// 1 000 000 sale lines, each page pushed on a navigator in
 // a shown window, until it shows its rows (and 100 ms after, for their painting). The same timer on an idle
 // loop is the baseline. Each figure is the longest lateness in milliseconds over one 16 ms frame: at or under
 // 1, the window never misses a frame.
@@ -10,11 +11,15 @@
 #include "cash/services_caisse.h"
 #include "cash/ui/historique_caisses_page.h"
 #include "core/database_connection.h"
+#include "core/horloge.h"
 #include "inventory/services_documents_inventaire.h"
 #include "inventory/services_inventaire.h"
 #include "inventory/ui/cloture_inventaire_page.h"
 #include "platform/fuseau_horaire_processus.h"
 #include "platform/images_produits.h"
+#include "reports/services_documents_rapports.h"
+#include "reports/services_rapports.h"
+#include "reports/ui/rapports_page.h"
 #include "sales/ui/ajouter_vente_page.h"
 #include "security/services_securite.h"
 #include "stock/services_stock.h"
@@ -286,6 +291,65 @@ void BM_ClotureInventaireCharge(benchmark::State& state) {
     }
 }
 
+// The report's history: 1 000 000 sale lines (200 000 sales of five lines, one every 473 s
+// from 1 January 2023) and 20 000 purchases, in a file of its own.
+std::unique_ptr<BancDonnees> g_bancRapports;
+
+BancDonnees& bancRapports() {
+    if (!g_bancRapports) {
+        Volumes v;
+        v.produits = 100'000;
+        v.ventes = 200'000;
+        v.lignesParVente = 5;
+        v.achats = 20'000;
+        g_bancRapports = std::make_unique<BancDonnees>(v);
+        sqlite3* brut = g_bancRapports->brut();
+        executerBrut(brut, "BEGIN IMMEDIATE");
+        executerBrut(brut, "UPDATE ventes_groupes SET dateVente = strftime('%Y-%m-%dT%H:%M:%S', "
+                           "'2023-01-01 08:00:00', '+' || ((id - 1) * 473) || ' seconds') || '.000000'");
+        executerBrut(brut, "UPDATE achats_groupes SET dateAchat = strftime('%Y-%m-%dT%H:%M:%S', "
+                           "'2023-01-01 07:00:00', '+' || ((id - 1) * 4730) || ' seconds') || '.000000'");
+        executerBrut(brut, "COMMIT");
+        executerBrut(brut, "ANALYZE");
+        g_bancRapports->connecter({QStringLiteral("rapports.voir"), QStringLiteral("finances.statistiques")});
+    }
+    return *g_bancRapports;
+}
+
+// Mid-November 2025: "Cette année" is the history's last and fullest year.
+class HorlogeRapports : public Horloge {
+public:
+    qint64 maintenantMicros() const override {
+        return QDateTime(QDate(2025, 11, 15), QTime(12, 0), Qt::LocalTime).toMSecsSinceEpoch() * 1000;
+    }
+};
+
+void BM_RapportsAnneeCharge(benchmark::State& state) {
+    BancDonnees& b = bancRapports();
+    static HorlogeRapports horloge;
+    ApplicationServices& s = b.services();
+    Fenetre f;
+    for (auto _ : state) {
+        rendre(state, mesurerUiStall(
+                          f,
+                          [&] {
+                              auto* page = new RapportsPage(
+                                  RapportsPage::Services{s.rapports().rapports(), s.documentsRapports().pdf(),
+                                                         s.documentsRapports().excel(),
+                                                         s.securite().contexteSecurite(), horloge},
+                                  {});
+                              page->choisirPeriode(QStringLiteral("Cette année"));
+                              return page;
+                          },
+                          [](QWidget* p) {
+                              auto* page = static_cast<RapportsPage*>(p);
+                              return !page->chargement() && page->rapportCharge() &&
+                                     page->rapportCharge()->periode == QStringLiteral("Cette année") &&
+                                     page->rapportCharge()->evolution.size() == 12;
+                          }));
+    }
+}
+
 BENCHMARK(BM_BoucleInactive)->UseManualTime()->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CaisseChargeProduits)
     ->UseManualTime()
@@ -312,6 +376,11 @@ BENCHMARK(BM_ClotureInventaireCharge)
     ->Iterations(1)
     ->Repetitions(3)
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RapportsAnneeCharge)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -326,6 +395,7 @@ ZELVAN_BANC_PRINCIPAL(ui_stall_bench) {
     ReleveRatios releve;
     benchmark::RunSpecifiedBenchmarks(&releve);
     g_banc.reset();
+    g_bancRapports.reset();
     // The longest lateness over one 16 ms frame; the idle loop's is the timer's own jitter.
     releve.ratioSecondes("ui_stall_idle_loop", "BM_BoucleInactive", 0.016, "1");
     releve.ratioSecondes("ui_stall_checkout_load", "BM_CaisseChargeProduits", 0.016, "1");
@@ -333,6 +403,7 @@ ZELVAN_BANC_PRINCIPAL(ui_stall_bench) {
     releve.ratioSecondes("ui_stall_stock_journal_open", "BM_JournalStockOuverture", 0.016, "1");
     releve.ratioSecondes("ui_stall_debt_list_load", "BM_DettesFournisseursCharge", 0.016, "1");
     releve.ratioSecondes("ui_stall_closing_page_5000", "BM_ClotureInventaireCharge", 0.016, "1");
+    releve.ratioSecondes("ui_stall_reports_page_year_load", "BM_RapportsAnneeCharge", 0.016, "1");
     benchmark::Shutdown();
     return 0;
 }
