@@ -1,8 +1,11 @@
 #include "fixture_rapports.h"
 
+#include "core/app_settings_service.h"
+#include "core/services_core.h"
 #include "reports/periode_helper.h"
 #include "reports/rapport_pdf_service.h"
 #include "reports/services_documents_rapports.h"
+#include "reports/ui/colonne_defilante.h"
 #include "reports/ui/rapport_widgets.h"
 #include "reports/ui/rapports_page.h"
 #include "reports/ui/statistique_kpi_card.h"
@@ -14,6 +17,7 @@
 #include "ui/forms/zelvan_button.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QLabel>
 #include <QSignalSpy>
 
@@ -60,6 +64,17 @@ protected:
             ->toLongLong();
     }
 
+    // With ZELVAN_CAPTURES set, also the page's whole column, as tall as its content.
+    static void capturerColonne(RapportsPage* page, const QString& nom) {
+        const QString dossier = qEnvironmentVariable("ZELVAN_CAPTURES");
+        auto* colonne = page->findChild<ColonneDefilante*>();
+        if (dossier.isEmpty() || !colonne || !colonne->widget()) {
+            return;
+        }
+        QDir().mkpath(dossier);
+        colonne->widget()->grab().save(dossier + QStringLiteral("/%1-colonne.png").arg(nom));
+    }
+
     int peremptionsOuvertes = 0;
 };
 
@@ -100,6 +115,17 @@ TEST_F(RapportsPageTest, LaPeriodeChoisieMontreSesHuitChiffresEtLaDerniereDemand
     test::verifierNomsAccessibles(page);
     EXPECT_EQ(page->champPeriode()->comboBox()->accessibleName(), QStringLiteral("Choisir une période"));
     test::capturer(fenetre.get(), QStringLiteral("rapports-ce-mois"));
+    capturerColonne(page, QStringLiteral("rapports-ce-mois"));
+    // In English the translated texts follow; the captions given only in French stay.
+    services->core().reglages().languageNotifier().setValue(QStringLiteral("en"));
+    test::finirTaches();
+    EXPECT_EQ(page->boutonPdf()->text(), QStringLiteral("Export as PDF"));
+    EXPECT_EQ(page->champPeriode()->comboBox()->accessibleName(), QStringLiteral("Choose a period"));
+    EXPECT_EQ(page->cartesStatistiques().at(0)->libelle(), QStringLiteral("Total des ventes"));
+    test::capturer(fenetre.get(), QStringLiteral("rapports-ce-mois-en"));
+    capturerColonne(page, QStringLiteral("rapports-ce-mois-en"));
+    services->core().reglages().languageNotifier().setValue(QStringLiteral("fr"));
+    test::finirTaches();
     for (const QString& periode : {QStringLiteral("Aujourd'hui"), QStringLiteral("Cette semaine")}) {
         page->choisirPeriode(periode);
         test::finirTaches();
@@ -157,6 +183,7 @@ TEST_F(RapportsPageTest, UnExportDemandePendantUnChargementAttendEtPorteLaPeriod
     page->exporterExcel();
     EXPECT_EQ(page->boutonExcel()->text(), QStringLiteral("Préparation du fichier Excel…"));
     test::capturerEnAttente(fenetre.get(), QStringLiteral("rapports-exports-occupes"));
+    capturerColonne(page, QStringLiteral("rapports-exports-occupes"));
     ASSERT_TRUE(test::attendre([&] { return fins.count() == 2; }));
     test::finirTaches();
     EXPECT_FALSE(page->exportPdfEnCours());

@@ -23,6 +23,11 @@ const QColor vert(0x2E, 0x7D, 0x32);
 const QColor bleu(0x15, 0x65, 0xC0);
 const QColor gris(0x61, 0x61, 0x61);
 
+// The theme's style sheet sets the labels' colour, so a colour of one's own goes through it too.
+void colorer(QLabel* l, const QColor& c) {
+    l->setStyleSheet(QStringLiteral("QLabel { color: %1; }").arg(c.name()));
+}
+
 QLabel* etiquette(int taille, bool gras, const QColor& couleur = QColor()) {
     auto* l = new QLabel;
     l->setTextFormat(Qt::PlainText);
@@ -32,17 +37,9 @@ QLabel* etiquette(int taille, bool gras, const QColor& couleur = QColor()) {
     f.setBold(gras);
     l->setFont(f);
     if (couleur.isValid()) {
-        QPalette p = l->palette();
-        p.setColor(QPalette::WindowText, couleur);
-        l->setPalette(p);
+        colorer(l, couleur);
     }
     return l;
-}
-
-void colorer(QLabel* l, const QColor& c) {
-    QPalette p = l->palette();
-    p.setColor(QPalette::WindowText, c);
-    l->setPalette(p);
 }
 
 QColor teinte(const QColor& c) {
@@ -136,7 +133,8 @@ EvolutionRapportChart::EvolutionRapportChart(QWidget* parent) : QWidget(parent) 
     auto* chart = new QChart;
     chart->legend()->hide();
     chart->setBackgroundVisible(false);
-    chart->setMargins(QMargins(0, 0, 0, 0));
+    // Room on the right for the last point's caption, centred on the axis' end.
+    chart->setMargins(QMargins(0, 0, 24, 0));
     m_vue->setChart(chart);
     colonne->addWidget(m_vue, 1);
     m_pile->addWidget(m_graphique);

@@ -67,9 +67,7 @@ QLabel* titre(int taille, const QColor& couleur = QColor()) {
     f.setBold(true);
     l->setFont(f);
     if (couleur.isValid()) {
-        QPalette p = l->palette();
-        p.setColor(QPalette::WindowText, couleur);
-        l->setPalette(p);
+        l->setStyleSheet(QStringLiteral("QLabel { color: %1; }").arg(couleur.name()));
     }
     return l;
 }
