@@ -38,9 +38,9 @@
 #include "support/horloge_fixe.h"
 #include "support/session_de_test.h"
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QTextStream>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -92,7 +92,11 @@ QDateTime maintenantScenario() {
 } // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication application(argc, argv);
+    // The PDF's fonts need a GUI application; no window opens, offscreen is enough.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QGuiApplication application(argc, argv);
     const QStringList arguments = application.arguments().mid(1);
     if (arguments.size() < 2 || QFileInfo(arguments.first()).fileName() != DatabaseHelper::nomFichier()) {
         QTextStream(stderr) << "usage: scenarios_rapports <dossier>/" << DatabaseHelper::nomFichier()
