@@ -141,6 +141,9 @@ RapportsPage::RapportsPage(Services services, OuvrirPeremptions ouvrirPeremption
     layout->setContentsMargins(0, 0, 0, 0);
     m_cadre = new ZelvanModuleScaffold;
     m_colonne = new ColonneDefilante(1100);
+    // In the frame before it fills: each section then joins the styled tree once, instead of
+    // the whole column being restyled when it moves under the frame.
+    m_cadre->setBody(m_colonne);
 
     m_peremptions = new ZelvanButton(ZelvanButton::Genre::Contour);
     m_peremptions->setObjectName(QStringLiteral("reports-expiry-card"));
@@ -277,8 +280,6 @@ RapportsPage::RapportsPage(Services services, OuvrirPeremptions ouvrirPeremption
     }
     m_sectionAnalyse->hide();
     m_colonne->ajouter(m_sectionAnalyse);
-    m_cadre->setBody(m_colonne);
-
     connect(m_champPeriode, &SelectField::valeurChoisie, this, [this](const QVariant& v) {
         if (v.isValid()) {
             choisirPeriode(v.toString());
