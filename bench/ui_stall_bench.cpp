@@ -1,7 +1,8 @@
 // The longest wait of the window's thread while a page loads a large table: a repeating 1 ms
 // timer on the UI event loop measures how late it fires while the checkout loads 100 000
 // products, the register history 10 000 sessions, the stock journal opens on 1 000 000
-// movements, the supplier debt list loads 10 000 debts and the financial dashboard its year on
+// movements, the supplier debt list loads 10 000 debts, and the financial dashboard and the
+// reports page each load a year of
 // 1 000 000 sale lines, each page pushed on a navigator in
 // a shown window, until it shows its rows (and 100 ms after, for their painting). The same timer on an idle
 // loop is the baseline. Each figure is the longest lateness in milliseconds over one 16 ms frame: at or under
@@ -11,6 +12,7 @@
 #include "cash/services_caisse.h"
 #include "cash/ui/historique_caisses_page.h"
 #include "core/database_connection.h"
+#include "core/horloge.h"
 #include "core/services_core.h"
 #include "finance/services_finance.h"
 #include "finance/ui/tableau_financier_page.h"
@@ -20,6 +22,9 @@
 #include "platform/fuseau_horaire_processus.h"
 #include "platform/images_produits.h"
 #include "printing/services_documents_finance.h"
+#include "reports/services_documents_rapports.h"
+#include "reports/services_rapports.h"
+#include "reports/ui/rapports_page.h"
 #include "sales/ui/ajouter_vente_page.h"
 #include "security/services_securite.h"
 #include "stock/services_stock.h"
@@ -292,18 +297,23 @@ void BM_ClotureInventaireCharge(benchmark::State& state) {
     }
 }
 
-// The dashboard's own history, built only when its benchmark runs.
-std::unique_ptr<BancDonnees> g_bancFinance;
+// The history of the dashboard and of the reports: 1 000 000 sale lines over three years, in a
+// file of its own, built only when one of their benchmarks runs.
+std::unique_ptr<BancDonnees> g_bancHistorique;
+
+BancDonnees& bancHistorique() {
+    if (!g_bancHistorique) {
+        g_bancHistorique = std::make_unique<BancDonnees>(volumesFinance());
+        semerHistoriqueFinance(*g_bancHistorique);
+        g_bancHistorique->connecter(
+            {QStringLiteral("finances.statistiques"), QStringLiteral("finances.benefices"),
+             QStringLiteral("finances.valeur_stock"), QStringLiteral("rapports.voir")});
+    }
+    return *g_bancHistorique;
+}
 
 void BM_TableauFinancierAnnee(benchmark::State& state) {
-    if (!g_bancFinance) {
-        g_bancFinance = std::make_unique<BancDonnees>(volumesFinance());
-        semerHistoriqueFinance(*g_bancFinance);
-        g_bancFinance->connecter({QStringLiteral("finances.statistiques"),
-                                  QStringLiteral("finances.benefices"),
-                                  QStringLiteral("finances.valeur_stock")});
-    }
-    ApplicationServices& s = g_bancFinance->services();
+    ApplicationServices& s = bancHistorique().services();
     Fenetre f;
     for (auto _ : state) {
         rendre(state, mesurerUiStall(
@@ -322,6 +332,39 @@ void BM_TableauFinancierAnnee(benchmark::State& state) {
                               auto* page = static_cast<TableauFinancierPage*>(p);
                               return page->chargementsTermines() > 0 && !page->chargement() &&
                                      page->graphiqueEvolution() && page->graphiqueComparaison();
+                          }));
+    }
+}
+
+// Mid-November 2025: "Cette année" is the history's last and fullest year.
+class HorlogeRapports : public Horloge {
+public:
+    qint64 maintenantMicros() const override {
+        return QDateTime(QDate(2025, 11, 15), QTime(12, 0), Qt::LocalTime).toMSecsSinceEpoch() * 1000;
+    }
+};
+
+void BM_RapportsAnneeCharge(benchmark::State& state) {
+    static HorlogeRapports horloge;
+    ApplicationServices& s = bancHistorique().services();
+    Fenetre f;
+    for (auto _ : state) {
+        rendre(state, mesurerUiStall(
+                          f,
+                          [&] {
+                              auto* page = new RapportsPage(
+                                  RapportsPage::Services{s.rapports().rapports(), s.documentsRapports().pdf(),
+                                                         s.documentsRapports().excel(),
+                                                         s.securite().contexteSecurite(), horloge},
+                                  {});
+                              page->choisirPeriode(QStringLiteral("Cette année"));
+                              return page;
+                          },
+                          [](QWidget* p) {
+                              auto* page = static_cast<RapportsPage*>(p);
+                              return !page->chargement() && page->rapportCharge() &&
+                                     page->rapportCharge()->periode == QStringLiteral("Cette année") &&
+                                     page->rapportCharge()->evolution.size() == 12;
                           }));
     }
 }
@@ -357,6 +400,11 @@ BENCHMARK(BM_TableauFinancierAnnee)
     ->Iterations(1)
     ->Repetitions(3)
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RapportsAnneeCharge)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -371,7 +419,7 @@ ZELVAN_BANC_PRINCIPAL(ui_stall_bench) {
     ReleveRatios releve;
     benchmark::RunSpecifiedBenchmarks(&releve);
     g_banc.reset();
-    g_bancFinance.reset();
+    g_bancHistorique.reset();
     // The longest lateness over one 16 ms frame; the idle loop's is the timer's own jitter.
     releve.ratioSecondes("ui_stall_idle_loop", "BM_BoucleInactive", 0.016, "1");
     releve.ratioSecondes("ui_stall_checkout_load", "BM_CaisseChargeProduits", 0.016, "1");
@@ -380,6 +428,7 @@ ZELVAN_BANC_PRINCIPAL(ui_stall_bench) {
     releve.ratioSecondes("ui_stall_debt_list_load", "BM_DettesFournisseursCharge", 0.016, "1");
     releve.ratioSecondes("ui_stall_closing_page_5000", "BM_ClotureInventaireCharge", 0.016, "1");
     releve.ratioSecondes("ui_stall_finance_page_year", "BM_TableauFinancierAnnee", 0.016, "1");
+    releve.ratioSecondes("ui_stall_reports_page_year_load", "BM_RapportsAnneeCharge", 0.016, "1");
     benchmark::Shutdown();
     return 0;
 }

@@ -36,6 +36,7 @@
 #include "purchase_documents/bon_reception_fournisseur_service.h"
 #include "purchase_documents/services_documents_achat.h"
 #include "purchasing/services_achats.h"
+#include "reports/services_documents_rapports.h"
 #include "reports/services_rapports.h"
 #include "sales/services_documents_vente.h"
 #include "sales/services_ventes.h"
@@ -164,6 +165,7 @@ ApplicationServices::ApplicationServices(Options options)
     m_documentsFinance = std::make_unique<ServicesDocumentsFinance>(socle, *m_finance, *m_partageDocuments);
     m_documentsInventaire = std::make_unique<ServicesDocumentsInventaire>(
         socle, ServicesDocumentsInventaire::Machine{*m_imprimanteDocuments, *m_partageDocuments});
+    m_documentsRapports = std::make_unique<ServicesDocumentsRapports>(socle, *m_partageDocuments);
     // After the business owners: the engine may use any of them, and the root hands it the
     // projections they build.
     m_syncEngine = std::make_unique<ServicesSyncEngine>(
@@ -198,7 +200,8 @@ ApplicationServices::ApplicationServices(Options options)
                                    .documentsFinance = m_documentsFinance.get(),
                                    .rapports = *m_rapports,
                                    .inventaire = *m_inventaire,
-                                   .documentsInventaire = *m_documentsInventaire});
+                                   .documentsInventaire = *m_documentsInventaire,
+                                   .documentsRapports = *m_documentsRapports});
     LangueActive::installer(&m_core->reglages().languageNotifier());
     // Last: a root whose building failed leaves nothing installed behind it.
     m_workerPrecedent = WorkerApplication::installer(&m_workerMetier);

@@ -35,6 +35,7 @@ class ServicesDocumentsAchat;
 class ServicesDocumentsCaisse;
 class ServicesDocumentsFinance;
 class ServicesDocumentsInventaire;
+class ServicesDocumentsRapports;
 class ServicesDocumentsVente;
 class ServicesEtiquettes;
 class ServicesFinance;
@@ -134,6 +135,7 @@ public:
     ServicesDocumentsCaisse& documentsCaisse() { return *m_documentsCaisse; }
     ServicesPaiements& paiements() { return *m_paiements; }
     ServicesDocumentsInventaire& documentsInventaire() { return *m_documentsInventaire; }
+    ServicesDocumentsRapports& documentsRapports() { return *m_documentsRapports; }
 
     // The view the pages receive.
     PageServices& pages() { return *m_pages; }
@@ -186,6 +188,7 @@ private:
     std::unique_ptr<ServicesPaiements> m_paiements;
     std::unique_ptr<ServicesDocumentsFinance> m_documentsFinance;
     std::unique_ptr<ServicesDocumentsInventaire> m_documentsInventaire;
+    std::unique_ptr<ServicesDocumentsRapports> m_documentsRapports;
     std::unique_ptr<ServicesSyncEngine> m_syncEngine;
     std::unique_ptr<PageServices> m_pages;
 };

@@ -44,7 +44,7 @@ void enregistrerEntreesModules(EntreesModules& modules) {
         modules, [](PageServices& s) -> HistoriquePaiementsElectroniquesPage::OuvertureDocument {
             return ouvertureDocumentVente(s);
         });
-    enregistrerEntreesRapports(modules);
+    enregistrerEntreesRapports(modules, [](PageServices& s) { return ouvertureRapports(s); });
 }
 
 } // namespace zelvan

@@ -17,7 +17,9 @@
 #include "payments/ui/paiement_qr_mobile_page.h"
 #include "printing/ui/imprimantes_page.h"
 #include "purchasing/ui/ajouter_produit_achat_page.h"
+#include "reports/services_documents_rapports.h"
 #include "reports/services_rapports.h"
+#include "reports/ui/rapports_page.h"
 #include "reports/ui/statistiques_produit_page.h"
 #include "reports/ui/valorisation_stock_page.h"
 #include "sales/services_documents_vente.h"
@@ -76,6 +78,16 @@ QWidget* creerAccueil(PageServices& s) {
 QWidget* ouvertureStatistiquesProduit(PageServices& s, const Produit& produit) {
     return new StatistiquesProduitPage(s.rapports.statistiques(), s.securite.contexteSecurite(), s.horloge,
                                        s.catalogue.images(), produit);
+}
+
+QWidget* ouvertureRapports(PageServices& s) {
+    return new RapportsPage(RapportsPage::Services{s.rapports.rapports(), s.documentsRapports.pdf(),
+                                                   s.documentsRapports.excel(), s.securite.contexteSecurite(),
+                                                   s.horloge},
+                            [&s]() -> QWidget* {
+                                return new AlertesPeremptionPage(s.stock.lots(), s.stock.pertes(),
+                                                                 s.securite.contexteSecurite(), s.horloge);
+                            });
 }
 
 DashboardPage::Ouvertures ouverturesAccueil(PageServices& s) {

@@ -24,6 +24,9 @@ OuvrirEtiquettes ouvertureEtiquettes(PageServices& services);
 // One product's statistics, which the products list opens on a tap.
 QWidget* ouvertureStatistiquesProduit(PageServices& services, const Produit& produit);
 
+// The reports page, whose first card opens the expiry alerts.
+QWidget* ouvertureRapports(PageServices& services);
+
 // The home page once signed in (what the sign-in gate shows), with the pages its cards open.
 QWidget* creerAccueil(PageServices& services);
 DashboardPage::Ouvertures ouverturesAccueil(PageServices& services);

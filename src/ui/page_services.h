@@ -18,6 +18,7 @@ class ServicesDocumentsCaisse;
 class ServicesDocumentsFournisseurs;
 class ServicesDocumentsFinance;
 class ServicesDocumentsInventaire;
+class ServicesDocumentsRapports;
 class ServicesDocumentsVente;
 class ServicesEtiquettes;
 class ServicesFinance;
@@ -86,6 +87,8 @@ struct PageServices {
     ServicesInventaire& inventaire;
     // An inventory's closing report: PDF, print and share.
     ServicesDocumentsInventaire& documentsInventaire;
+    // The periodic report's PDF and workbook.
+    ServicesDocumentsRapports& documentsRapports;
 };
 
 } // namespace zelvan

@@ -203,6 +203,12 @@ TEST_F(DashboardPageTest, TheDrawerListsTheHeldEntriesInTheirOrder) {
          cadre + QStringList{QStringLiteral("drawer-entry-financial-dashboard"),
                              QStringLiteral("drawer-entry-expenses"), QStringLiteral("drawer-entry-register"),
                              QStringLiteral("|"), QStringLiteral("nav-statistics")}},
+        // The reports asks for its own right and the statistics one, and stands before the statistics.
+        {{QStringLiteral("finances.statistiques"), QStringLiteral("rapports.voir")},
+         cadre + QStringList{QStringLiteral("drawer-entry-expenses"), QStringLiteral("drawer-entry-register"),
+                             QStringLiteral("|"), QStringLiteral("nav-reports"),
+                             QStringLiteral("nav-statistics")}},
+        {{QStringLiteral("rapports.voir")}, cadre + QStringList{QStringLiteral("|")}},
         {{QStringLiteral("recus_caisse.voir")},
          cadre + QStringList{QStringLiteral("drawer-entry-cash-receipts"), QStringLiteral("|")}},
         {{QStringLiteral("clients.voir")},

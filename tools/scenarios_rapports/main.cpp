@@ -6,6 +6,11 @@
 //   scenarios_rapports <dossier>/zelvan_stock.db preparer
 //   scenarios_rapports <dossier>/zelvan_stock.db rapport "Ce mois" [année]
 //   scenarios_rapports <dossier>/zelvan_stock.db statistiques aujourdhui|semaine|mois|annee
+//   scenarios_rapports <dossier>/zelvan_stock.db pdf "Ce mois" <fichier>
+//   scenarios_rapports <dossier>/zelvan_stock.db excel "Ce mois" <fichier>
+//
+// The two exports write the report's file where asked and its audit entry, as the reports
+// page does once the user saved it ("Cette année" is the clock's year).
 //
 // The figures are printed on the standard output as JSON, the steps of a read on the error
 // output ("étape 3/8").
@@ -19,9 +24,13 @@
 #include "core/services_core.h"
 #include "core/suivi_progression.h"
 #include "core/zelvan_exception.h"
+#include "platform/document_share_service.h"
 #include "reports/jeu_rapports.h"
 #include "reports/periode_helper.h"
+#include "reports/rapport_excel_service.h"
+#include "reports/rapport_pdf_service.h"
 #include "reports/rapport_service.h"
+#include "reports/services_documents_rapports.h"
 #include "reports/services_rapports.h"
 #include "reports/statistiques_service.h"
 #include "security/auth_session_notifier.h"
@@ -29,8 +38,9 @@
 #include "support/horloge_fixe.h"
 #include "support/session_de_test.h"
 
-#include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QTextStream>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -46,6 +56,22 @@ public:
         QTextStream(stderr) << QStringLiteral("étape %1/%2").arg(numero).arg(total) << Qt::endl;
     }
     bool annule() const override { return false; }
+};
+
+// Saves every document handed to it at one path, as the save dialog would.
+class EnregistrementFichier : public DocumentShareService {
+public:
+    QString chemin;
+    std::optional<QString> partager(const DocumentPartage& document) override {
+        QFile f(chemin);
+        if (!f.open(QIODevice::WriteOnly) || f.write(document.octets) != document.octets.size()) {
+            throw std::runtime_error("écriture impossible : " + chemin.toStdString());
+        }
+        QTextStream(stderr) << "enregistré : " << chemin << " (proposé sous " << document.nomFichier << ")"
+                            << Qt::endl;
+        return chemin;
+    }
+    void ouvrirDossier(const QString&) override {}
 };
 
 std::string texteJson(const QString& texte) {
@@ -66,12 +92,16 @@ QDateTime maintenantScenario() {
 } // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication application(argc, argv);
+    // The PDF's fonts need a GUI application; no window opens, offscreen is enough.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QGuiApplication application(argc, argv);
     const QStringList arguments = application.arguments().mid(1);
     if (arguments.size() < 2 || QFileInfo(arguments.first()).fileName() != DatabaseHelper::nomFichier()) {
         QTextStream(stderr) << "usage: scenarios_rapports <dossier>/" << DatabaseHelper::nomFichier()
                             << " preparer | rapport <libellé> [année] | statistiques "
-                               "aujourdhui|semaine|mois|annee"
+                               "aujourdhui|semaine|mois|annee | pdf|excel <libellé> <fichier>"
                             << Qt::endl;
         return 2;
     }
@@ -81,13 +111,17 @@ int main(int argc, char** argv) {
     options.emplacement.defaultFolder = options.emplacement.applicationSupportFolder;
     options.emplacement.appData = std::optional<QString>{};
     options.horloge = horloge;
+    auto enregistrement = std::make_shared<EnregistrementFichier>();
+    options.partageDocuments = enregistrement;
     ApplicationServices services(std::move(options));
     auto& db = *services.database().database();
     const QString commande = arguments.at(1);
     try {
         const auto [entrepriseId, etablissementId] = services.core().contexte().exigerIdsAvecExecutor(db);
         services.securite().session().setValue(
-            test::sessionDeTest(entrepriseId, {etablissementId}, {QStringLiteral("finances.statistiques")}));
+            test::sessionDeTest(entrepriseId, {etablissementId},
+                                {QStringLiteral("finances.statistiques"), QStringLiteral("rapports.voir"),
+                                 QStringLiteral("rapports.exporter")}));
         SuiviConsole suivi;
         if (commande == QStringLiteral("preparer")) {
             db.transaction(
@@ -109,6 +143,25 @@ int main(int argc, char** argv) {
             j["benefice"] = r.benefice;
             j["valeurStock"] = r.valeurStock;
             QTextStream(stdout) << QString::fromStdString(j.dump(2)) << Qt::endl;
+        } else if ((commande == QStringLiteral("pdf") || commande == QStringLiteral("excel")) &&
+                   arguments.size() >= 4) {
+            const QString periode = arguments.at(2);
+            const int annee = horloge->aujourdhui().year();
+            const PeriodeRapport p = PeriodeHelper::obtenirPeriode(periode, annee, *horloge);
+            const Rapport r = services.rapports().rapports().genererRapport(p.debut, p.fin, &suivi);
+            const QString libelle = periode == QStringLiteral("Cette année")
+                                        ? periode + QLatin1Char(' ') + QString::number(annee)
+                                        : periode;
+            enregistrement->chemin = arguments.at(3);
+            if (commande == QStringLiteral("pdf")) {
+                services.documentsRapports().pdf().exporterRapport(horloge->maintenant(), libelle, r, true);
+            } else {
+                services.documentsRapports().excel().exporterRapport(horloge->maintenant(), libelle, r, true);
+            }
+            QTextStream(stdout) << (commande == QStringLiteral("pdf")
+                                        ? RapportPdfService::nomFichier(horloge->maintenant(), true)
+                                        : RapportExcelService::nomFichier(horloge->maintenant(), true))
+                                << Qt::endl;
         } else if (commande == QStringLiteral("statistiques") && arguments.size() >= 3) {
             const std::map<QString, PeriodeStatistiques> periodes{
                 {QStringLiteral("aujourdhui"), PeriodeStatistiques::aujourdHui},
@@ -150,6 +203,9 @@ int main(int argc, char** argv) {
         }
     } catch (const ZelvanException& e) {
         QTextStream(stderr) << commande << " : " << e.message() << Qt::endl;
+        return 1;
+    } catch (const std::exception& e) {
+        QTextStream(stderr) << commande << " : " << e.what() << Qt::endl;
         return 1;
     }
     return 0;

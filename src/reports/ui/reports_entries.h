@@ -1,10 +1,15 @@
 #pragma once
 
+#include <QWidget>
+#include <functional>
+
 namespace zelvan {
 
 class EntreesModules;
+struct PageServices;
 
-// The navigation entry of the statistics page.
-void enregistrerEntreesRapports(EntreesModules& modules);
+// The navigation entries of the statistics page and of the reports page; `rapports` builds
+// the reports page with what it opens of other subsystems.
+void enregistrerEntreesRapports(EntreesModules& modules, std::function<QWidget*(PageServices&)> rapports);
 
 } // namespace zelvan

@@ -2,6 +2,8 @@
 
 #include "ui/layout/card.h"
 
+class QHBoxLayout;
+
 namespace zelvan {
 
 class StyledLabel;
@@ -22,7 +24,7 @@ public:
 private:
     StyledLabel* m_titre;
     StyledLabel* m_sousTitre;
-    class QHBoxLayout* m_entete;
+    QHBoxLayout* m_entete;
 };
 
 } // namespace zelvan
