@@ -51,11 +51,16 @@ public:
     }
 };
 
-QByteArray requetePush() {
+// Pushes from one device are held to 180 a minute: the run spreads them over ten tills, as a shop
+// would.
+constexpr int kPostes = 10;
+
+QByteArray requetePush(int poste) {
+    const std::string deviceId = "poste-" + std::to_string(poste);
     nlohmann::ordered_json corps = nlohmann::ordered_json::object();
     corps["schema"] = "ZELVAN_SYNC_BATCH";
     corps["version"] = 1;
-    corps["deviceId"] = "poste-2";
+    corps["deviceId"] = deviceId;
     corps["entrepriseId"] = 1;
     corps["etablissementId"] = 1;
     corps["events"] = nlohmann::ordered_json::array();
@@ -71,9 +76,18 @@ QByteArray requetePush() {
     }
     const QByteArray texte = QByteArray::fromStdString(corps.dump());
     return "POST /sync/push HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer jeton-banc\r\n"
-           "X-Zelvan-Device-Id: poste-2\r\nX-Zelvan-Entreprise-Id: 1\r\nX-Zelvan-Etablissement-Id: 1\r\n"
+           "X-Zelvan-Device-Id: " +
+           QByteArray::fromStdString(deviceId) +
+           "\r\nX-Zelvan-Entreprise-Id: 1\r\nX-Zelvan-Etablissement-Id: 1\r\n"
            "Content-Length: " +
            QByteArray::number(texte.size()) + "\r\n\r\n" + texte;
+}
+
+QList<QByteArray> lesRequetes() {
+    QList<QByteArray> requetes;
+    for (int poste = 0; poste < kPostes; ++poste)
+        requetes.append(requetePush(poste));
+    return requetes;
 }
 
 // Reads replies by their Content-Length off one kept-alive connection.
@@ -176,10 +190,10 @@ private:
 void BM_PushesThroughTheListener(benchmark::State& state) {
     Listener listener;
     Client client(*listener.serveur->boundPort());
-    const QByteArray requete = requetePush();
+    const QList<QByteArray> requetes = lesRequetes();
     for (auto _ : state) {
         for (int i = 0; i < kPushes; ++i) {
-            if (client.echanger(requete) != 200) {
+            if (client.echanger(requetes[i % kPostes]) != 200) {
                 state.SkipWithError("push refused");
                 return;
             }
@@ -206,10 +220,10 @@ void BM_SameBytesOverBareTls(benchmark::State& state) {
         echo, [echo] { echo->demarrer(); }, Qt::BlockingQueuedConnection);
     {
         Client client(echo->port.load());
-        const QByteArray requete = requetePush();
+        const QList<QByteArray> requetes = lesRequetes();
         for (auto _ : state) {
             for (int i = 0; i < kPushes; ++i) {
-                if (client.echanger(requete) != 200) {
+                if (client.echanger(requetes[i % kPostes]) != 200) {
                     state.SkipWithError("echo failed");
                     break;
                 }

@@ -1,5 +1,6 @@
 #include "support_lan.h"
 #include "sync/sync_wire.h"
+#include "sync_server/support_corps.h"
 
 #include <QMutex>
 #include <QTcpServer>
@@ -185,6 +186,35 @@ TEST_F(LanSyncServerTest, WholeStatusPushAndPullAgainstTheEnvelope) {
     }
     for (const QString& ligne : journal)
         EXPECT_FALSE(ligne.contains(QStringLiteral("jeton-1"))) << ligne.toStdString();
+}
+
+TEST_F(LanSyncServerTest, BootstrapAndFailuresOfTheServerLogic) {
+    const QByteArray page = QByteArray::fromStdString(zelvan::test::bootstrap().dump());
+    const auto r = une(requeteHttp("POST", "/sync/bootstrap", page, kEntetesPoste));
+    ASSERT_TRUE(r);
+    ASSERT_EQ(r->statut, 200) << r->corps.constData();
+    EXPECT_EQ(r->corps.toStdString(), R"({"schema":"ZELVAN_SYNC_RESPONSE","version":1,"serverId":"srv-test",)"
+                                      R"("accepted":true,"serverHasData":false})");
+
+    // A failure of the server logic is the request's payload, not its credential.
+    serveur.passerelle.echouer = true;
+    attendreErreur(une(requeteHttp("GET", "/sync/status")), 400, "INVALID_PAYLOAD",
+                   QStringLiteral("Payload invalide."));
+    // A status carries no body; a version other than 1 is told apart.
+    serveur.passerelle.echouer = false;
+    attendreErreur(une(requeteHttp("GET", "/sync/status", "{\"a\":1}", kEntetesPoste)), 400,
+                   "INVALID_PAYLOAD", QStringLiteral("Payload invalide."));
+    QByteArray version2 = corpsPull();
+    version2.replace("\"version\":1", "\"version\":2");
+    attendreErreur(une(requeteHttp("POST", "/sync/pull", version2, kEntetesPoste)), 400,
+                   "UNSUPPORTED_VERSION", QStringLiteral("Version incompatible."));
+    // Ids that are not ids never reach the authenticator.
+    Entetes zero = kEntetesPoste;
+    zero[2].second = "zero";
+    const int avant = serveur.authentificateur.lesAppels().size();
+    attendreErreur(une(requeteHttp("POST", "/sync/pull", corpsPull(), zero)), 400, "INVALID_PAYLOAD",
+                   QStringLiteral("Payload invalide."));
+    EXPECT_EQ(serveur.authentificateur.lesAppels().size(), avant);
 }
 
 TEST_F(LanSyncServerTest, HeadersThatDisagreeWithTheBodyAreRefusedAfterAuthorisation) {

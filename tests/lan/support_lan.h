@@ -79,6 +79,9 @@ public:
     QFuture<SyncServerStatus> status(const SyncAuthContext& context) override {
         QMutexLocker verrou(&mutex);
         contextes.append(context);
+        if (echouer)
+            return QtFuture::makeExceptionalFuture<SyncServerStatus>(
+                std::make_exception_ptr(ZelvanException(QStringLiteral("Token invalide."))));
         SyncServerStatus s;
         s.available = true;
         s.message = QStringLiteral("Serveur prêt.");
@@ -147,6 +150,8 @@ public:
     int changementsAuPull = 0;
     int tailleNom = 4;
     bool retenir = false;
+    // The server logic fails (a credential without a grant).
+    bool echouer = false;
     std::shared_ptr<QPromise<SyncPushResult>> promesseRetenue;
     SyncPushResult resultatRetenu;
 };
