@@ -49,8 +49,11 @@ public:
         connect(m_socket, &QIODevice::readyRead, this, &LanHttpConnection::pump);
         connect(m_socket, &QAbstractSocket::disconnected, this, &LanHttpConnection::peerGone);
         armIdle();
+        ++m_server.m_connections;
         pump();
     }
+
+    ~LanHttpConnection() override { --m_server.m_connections; }
 
     // The request's line and headers.
     QString method() const { return m_method; }

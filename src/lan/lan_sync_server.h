@@ -9,6 +9,7 @@
 #include <QSslConfiguration>
 #include <QString>
 #include <QThreadPool>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -72,6 +73,8 @@ public:
     std::optional<QHostAddress> boundAddress() const;
     std::optional<quint16> boundPort() const;
     LanHttpRuntime& runtime() { return m_runtime; }
+    // Connections open now, with or without a request in progress.
+    int connections() const { return m_connections.load(); }
     const LanServerConfiguration& configuration() const { return m_setup.configuration; }
 
     // "0.0.0.0" and "::".
@@ -105,6 +108,7 @@ private:
     int m_activeRequests = 0;
     QList<std::shared_ptr<QPromise<void>>> m_drained;
     bool m_disposed = false;
+    std::atomic<int> m_connections{0};
 
     mutable std::mutex m_mutex;
     LanSyncServerStatus m_status = LanSyncServerStatus::stopped;

@@ -299,8 +299,14 @@ TEST_F(LanSyncServerTest, ALyingLengthOrASlowPeerTimesOutOnTheClock) {
     ClientLan lent(serveur.port());
     ASSERT_TRUE(lent.connecter());
     lent.ecrire("GET /sync/sta");
-    laisserTourner(200);
-    EXPECT_EQ(serveur.serveur->runtime().activeRequests(), 1);
+    ASSERT_TRUE(attendre([&] { return serveur.serveur->runtime().activeRequests() == 1; }, 5000));
+    // The liar's body timer and the slow peer's header timer are set.
+    ASSERT_TRUE(attendre(
+        [&] {
+            return serveur.serveur->runtime().deviceInFlight(QStringLiteral("1:poste-2")) == 1 &&
+                   serveur.horloge.enAttente() == 2;
+        },
+        5000));
     serveur.avancer(4999);
     EXPECT_FALSE(menteur.fermee());
     serveur.avancer(1);
@@ -332,6 +338,17 @@ TEST_F(LanSyncServerTest, SlowPeersHoldAtMostTheServersSlots) {
         const auto r = lents[static_cast<size_t>(i)]->lire();
         attendreErreur(r, 429, "RATE_LIMITED", QStringLiteral("Trop de requêtes. Réessayez plus tard."));
     }
+    // Each of the 32 is admitted for its device and reading its body.
+    ASSERT_TRUE(attendre(
+        [&] {
+            for (int i = 0; i < 32; ++i) {
+                if (serveur.serveur->runtime().deviceInFlight(QStringLiteral("1:poste-%1").arg(i)) != 1)
+                    return false;
+            }
+            return true;
+        },
+        5000));
+    laisserTourner(50);
     for (int seconde = 0; seconde < 5; ++seconde) {
         for (int i = 0; i < 32; ++i)
             lents[static_cast<size_t>(i)]->ecrire(" ");
@@ -392,7 +409,9 @@ TEST_F(LanSyncServerTest, TimedOutWorkKeepsItsSlotsUntilItEnds) {
     ClientLan client(serveur.port());
     ASSERT_TRUE(client.connecter());
     client.ecrire(requeteHttp("POST", "/sync/push", corpsPush(1), kEntetesPoste));
-    ASSERT_TRUE(attendre([&] { return serveur.passerelle.retenue(); }, 5000));
+    // The push is held and its work timer, the only one left, is set.
+    ASSERT_TRUE(
+        attendre([&] { return serveur.passerelle.retenue() && serveur.horloge.enAttente() == 1; }, 5000));
     serveur.avancer(20000);
     attendreErreur(client.lire(), 408, "TIMEOUT", QStringLiteral("Délai de requête dépassé."));
     laisserTourner(100);

@@ -35,6 +35,14 @@ public:
         m_minuteries.append(minuterie);
         return minuterie;
     }
+    // Timers set and neither fired nor cancelled.
+    int enAttente() const {
+        QMutexLocker verrou(&m_mutex);
+        int n = 0;
+        for (const auto& m : m_minuteries)
+            n += m->annulee.load() ? 0 : 1;
+        return n;
+    }
     void avancerMs(qint64 ms) {
         QList<std::shared_ptr<Minuterie>> dues;
         {
