@@ -49,11 +49,15 @@ public:
         connect(m_socket, &QIODevice::readyRead, this, &LanHttpConnection::pump);
         connect(m_socket, &QAbstractSocket::disconnected, this, &LanHttpConnection::peerGone);
         armIdle();
+        m_server.m_open.insert(this);
         ++m_server.m_connections;
         pump();
     }
 
-    ~LanHttpConnection() override { --m_server.m_connections; }
+    ~LanHttpConnection() override {
+        m_server.m_open.remove(this);
+        --m_server.m_connections;
+    }
 
     // The request's line and headers.
     QString method() const { return m_method; }
@@ -103,7 +107,10 @@ public:
     // The request has been answered and its work drained: read the next one, or close.
     void requestEnded() {
         m_inRequest = false;
-        if (!m_replied || m_closeAfter || !m_socket || m_socket->state() != QAbstractSocket::ConnectedState) {
+        // A body left unread would be taken for the next request: such a connection closes.
+        const bool bodyLeft = m_phase != Phase::Done;
+        if (!m_replied || m_closeAfter || bodyLeft || m_server.m_stopping || !m_socket ||
+            m_socket->state() != QAbstractSocket::ConnectedState) {
             closeGracefully();
             return;
         }
@@ -113,7 +120,15 @@ public:
         pump();
     }
 
-    bool wantsClose() const { return m_closeAfter; }
+    bool wantsClose() const { return m_closeAfter || m_server.m_stopping; }
+
+    // The listener stops: a connection between requests closes now, one in a request after
+    // its reply.
+    void serverStopping() {
+        m_closeAfter = true;
+        if (!m_inRequest && m_phase == Phase::Headers)
+            closeGracefully();
+    }
 
 private:
     enum class Phase { Headers, Waiting, Body, Done, Closing };
@@ -490,6 +505,10 @@ LanSyncServer::LanSyncServer(LanSyncServerSetup setup)
 
 LanSyncServer::~LanSyncServer() {
     m_parsers.waitForDone();
+    // The connections reach the server's members as they go: they go before those members do.
+    const QSet<LanHttpConnection*> open = m_open;
+    for (LanHttpConnection* connection : open)
+        delete connection;
 }
 
 bool LanSyncServer::isWildcard(const QHostAddress& address) {
@@ -665,14 +684,18 @@ void LanSyncServer::stopHere(std::shared_ptr<QPromise<void>> done) {
         m_boundAddress.reset();
         m_boundPort.reset();
     }
-    // Stops accepting; the connections already open finish their exchanges.
+    // Stops accepting; the connections already open finish their exchanges and take no other.
     if (m_server) {
         m_server->close();
         m_server.reset();
     }
+    m_stopping = true;
+    for (LanHttpConnection* connection : QSet<LanHttpConnection*>(m_open))
+        connection->serverStopping();
     auto finished = std::make_shared<QPromise<void>>();
     finished->start();
     finished->future().then(this, [this, done](QFuture<void>) {
+        m_stopping = false;
         setStatus(LanSyncServerStatus::stopped);
         done->finish();
     });

@@ -6,6 +6,7 @@
 #include <QFuture>
 #include <QHostAddress>
 #include <QObject>
+#include <QSet>
 #include <QSslConfiguration>
 #include <QString>
 #include <QThreadPool>
@@ -109,6 +110,9 @@ private:
     QList<std::shared_ptr<QPromise<void>>> m_drained;
     bool m_disposed = false;
     std::atomic<int> m_connections{0};
+    // Used on the server's thread only.
+    QSet<LanHttpConnection*> m_open;
+    bool m_stopping = false;
 
     mutable std::mutex m_mutex;
     LanSyncServerStatus m_status = LanSyncServerStatus::stopped;

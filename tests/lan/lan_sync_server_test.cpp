@@ -425,6 +425,18 @@ TEST_F(LanSyncServerTest, TimedOutWorkKeepsItsSlotsUntilItEnds) {
     EXPECT_EQ(serveur.serveur->runtime().deviceInFlight(QStringLiteral("1:poste-2")), 0);
 }
 
+// A stopped listener takes no request on a connection it kept open.
+TEST_F(LanSyncServerTest, StopClosesTheConnectionsItKeptOpen) {
+    ClientLan client(serveur.port());
+    const auto r = client.requete(requeteHttp("GET", "/sync/status"));
+    ASSERT_TRUE(r);
+    ASSERT_EQ(r->statut, 200);
+    EXPECT_FALSE(client.fermee());
+    serveur.serveur->stop().waitForFinished();
+    EXPECT_TRUE(attendre([&] { return client.fermee(); }, 5000));
+    EXPECT_EQ(serveur.serveur->status(), LanSyncServerStatus::stopped);
+}
+
 TEST(LanSyncServerJoin, JoinPathsGoToTheJoinHandler) {
     QStringList vus;
     QMutex verrou;
