@@ -259,6 +259,8 @@ TEST_F(LanSyncServerTest, BodyAndRequestLimits) {
          "INVALID_PAYLOAD"},
         {"ligne de requete de plus de 8 Kio",
          "GET /sync/status?" + QByteArray(8300, 'a') + " HTTP/1.1\r\n\r\n", 400, "INVALID_PAYLOAD"},
+        {"methode en minuscules", "get /sync/status HTTP/1.1\r\nAuthorization: Bearer jeton-1\r\n\r\n", 400,
+         "INVALID_PAYLOAD"},
         {"methode GET suivie de 10 Kio", "GET " + QByteArray(10240, 'A'), 400, "INVALID_PAYLOAD"},
         {"JSON profond de 100 000", pousse + "Content-Length: 100000\r\n\r\n" + QByteArray(100000, '['), 400,
          "INVALID_PAYLOAD"},
