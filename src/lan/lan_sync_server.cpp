@@ -68,6 +68,7 @@ public:
             return std::nullopt;
         return *it;
     }
+    const QHash<QByteArray, QString>& headers() const { return m_headers; }
     QString peerAddress() const {
         const QHostAddress a = m_socket ? m_socket->peerAddress() : QHostAddress();
         return a.isNull() ? QStringLiteral("unknown") : a.toString();
@@ -390,15 +391,9 @@ public:
     LanExchange(LanSyncServer& server, LanHttpConnection* connection, LanHttpRuntime& runtime,
                 LanClock& clock, QThreadPool& parsers)
         : m_server(server), m_connection(connection), m_runtime(runtime), m_clock(clock), m_parsers(parsers),
-          m_method(connection->method()), m_path(connection->path()),
+          m_method(connection->method()), m_path(connection->path()), m_headers(connection->headers()),
           m_deadline(std::make_shared<LanRequestDeadline>(clock, runtime.limits().requestTimeout)),
-          m_work(&server, clock) {
-        for (const char* name : {"authorization", "x-zelvan-device-id", "x-zelvan-entreprise-id",
-                                 "x-zelvan-etablissement-id", "content-type"}) {
-            if (const auto value = connection->header(name))
-                m_headers.insert(name, *value);
-        }
-    }
+          m_work(&server, clock) {}
 
     QString method() const override { return m_method; }
     QString path() const override { return m_path; }
