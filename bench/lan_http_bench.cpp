@@ -1,0 +1,250 @@
+// The principal device's listener at work: 200 pushes of 50 events over one TLS connection on
+// 127.0.0.1, each read, bounded, parsed off the server's thread, authorised, validated and
+// answered by a gateway that acknowledges every event, against the same request bytes written
+// over a bare QSslSocket to a bare QSslServer that reads them and echoes a fixed reply of the
+// same size.
+#include "banc.h"
+#include "lan/lan_sync_server.h"
+#include "releve_ratios.h"
+#include "support/certificat_auto_signe.h"
+#include "sync/synchronisation_remote_gateway.h"
+
+#include <QCoreApplication>
+#include <QFuture>
+#include <QSslServer>
+#include <QSslSocket>
+#include <QThread>
+#include <benchmark/benchmark.h>
+
+using namespace zelvan;
+using zelvan::test::CertificatAutoSigne;
+
+namespace {
+
+constexpr int kPushes = 200;
+constexpr int kEvents = 50;
+
+class PasserelleAccepte final : public SynchronisationRemoteGateway {
+public:
+    QFuture<SyncServerStatus> status(const SyncAuthContext&) override {
+        return QtFuture::makeReadyFuture(SyncServerStatus{std::nullopt, true, std::nullopt});
+    }
+    QFuture<SyncPushResult> push(const SyncPushBatch& batch) override {
+        SyncPushResult r;
+        for (const auto& e : batch.events)
+            r.accepted.append(SyncEventAck{e.eventId, 1, std::nullopt});
+        return QtFuture::makeReadyFuture(r);
+    }
+    QFuture<SyncPullResult> pull(const SyncAuthContext&, const std::optional<QString>&,
+                                 std::optional<int>) override {
+        return QtFuture::makeReadyFuture(SyncPullResult{});
+    }
+    QFuture<SyncBootstrapResult> bootstrap(const SyncAuthContext&, const SyncBootstrapPage&) override {
+        return QtFuture::makeReadyFuture(SyncBootstrapResult{});
+    }
+};
+
+class ToutAutorise final : public LanDeviceAuthenticator {
+public:
+    QFuture<void> authorise(const QString&, const QString&, qint64, qint64) override {
+        return QtFuture::makeReadyFuture();
+    }
+};
+
+// Pushes from one device are held to 180 a minute: the run spreads them over ten tills, as a shop
+// would.
+constexpr int kPostes = 10;
+
+QByteArray requetePush(int poste) {
+    const std::string deviceId = "poste-" + std::to_string(poste);
+    nlohmann::ordered_json corps = nlohmann::ordered_json::object();
+    corps["schema"] = "ZELVAN_SYNC_BATCH";
+    corps["version"] = 1;
+    corps["deviceId"] = deviceId;
+    corps["entrepriseId"] = 1;
+    corps["etablissementId"] = 1;
+    corps["events"] = nlohmann::ordered_json::array();
+    for (int i = 0; i < kEvents; ++i) {
+        const std::string id = "p-" + std::to_string(i);
+        corps["events"].push_back(nlohmann::ordered_json::parse(
+            R"({"eventId": "evt-)" + id + R"(", "entityType": "product", "entityId": ")" + id +
+            R"(", "operation": "update", "localVersion": 2, "scope": "establishment", "expectedServerVersion": 1,
+            "payload": {"syncId": ")" +
+            id +
+            R"(", "nom": "Savon", "prixVente": 1500, "stock": 12.5, "actif": 1, "entrepriseId": 1},
+            "createdAtUtc": "2026-03-05T09:00:00.000Z"})"));
+    }
+    const QByteArray texte = QByteArray::fromStdString(corps.dump());
+    return "POST /sync/push HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer jeton-banc\r\n"
+           "X-Zelvan-Device-Id: " +
+           QByteArray::fromStdString(deviceId) +
+           "\r\nX-Zelvan-Entreprise-Id: 1\r\nX-Zelvan-Etablissement-Id: 1\r\n"
+           "Content-Length: " +
+           QByteArray::number(texte.size()) + "\r\n\r\n" + texte;
+}
+
+QList<QByteArray> lesRequetes() {
+    QList<QByteArray> requetes;
+    for (int poste = 0; poste < kPostes; ++poste)
+        requetes.append(requetePush(poste));
+    return requetes;
+}
+
+// Reads replies by their Content-Length off one kept-alive connection.
+class Client {
+public:
+    explicit Client(quint16 port) {
+        m_socket.setSslConfiguration(CertificatAutoSigne::partage().configurationClient());
+        m_socket.connectToHostEncrypted(QStringLiteral("127.0.0.1"), port);
+        m_socket.waitForEncrypted(10000);
+    }
+    // The status of the reply.
+    int echanger(const QByteArray& requete) {
+        m_socket.write(requete);
+        QByteArray tampon;
+        qsizetype fin = -1;
+        qsizetype attendu = -1;
+        while (attendu < 0 || tampon.size() < attendu) {
+            if (!m_socket.waitForReadyRead(10000))
+                return -1;
+            tampon += m_socket.readAll();
+            if (fin < 0 && (fin = tampon.indexOf("\r\n\r\n")) >= 0) {
+                const qsizetype cl = tampon.indexOf("Content-Length: ");
+                attendu = fin + 4 + tampon.mid(cl + 16, tampon.indexOf("\r\n", cl) - cl - 16).toLongLong();
+            }
+        }
+        return tampon.mid(9, 3).toInt();
+    }
+    QSslSocket m_socket;
+};
+
+struct Listener {
+    QThread thread;
+    PasserelleAccepte passerelle;
+    ToutAutorise autorise;
+    LanSyncServer* serveur = nullptr;
+    Listener() {
+        thread.start();
+        LanSyncServerSetup setup;
+        setup.configuration.address = QStringLiteral("127.0.0.1");
+        setup.configuration.port = 0;
+        setup.tls = CertificatAutoSigne::partage().configurationServeur();
+        setup.sync.gateway = [this](const RequestScope&) {
+            return std::shared_ptr<SynchronisationRemoteGateway>(&passerelle,
+                                                                 [](SynchronisationRemoteGateway*) {});
+        };
+        setup.sync.authenticator = &autorise;
+        setup.sync.entrepriseId = 1;
+        setup.sync.etablissementId = 1;
+        setup.sync.serverId = QStringLiteral("srv-banc");
+        serveur = new LanSyncServer(std::move(setup));
+        serveur->moveToThread(&thread);
+        serveur->start().waitForFinished();
+    }
+    ~Listener() {
+        serveur->dispose().waitForFinished();
+        QMetaObject::invokeMethod(
+            serveur, [s = serveur] { delete s; }, Qt::BlockingQueuedConnection);
+        thread.quit();
+        thread.wait();
+    }
+};
+
+// A bare TLS server on its own thread: reads each request to the end of its body and writes a
+// fixed reply.
+class Echo : public QObject {
+public:
+    explicit Echo(QByteArray reponse) : m_reponse(std::move(reponse)) {}
+    void demarrer() {
+        m_serveur = new QSslServer(this);
+        m_serveur->setSslConfiguration(CertificatAutoSigne::partage().configurationServeur());
+        connect(m_serveur, &QTcpServer::pendingConnectionAvailable, this, [this] {
+            while (m_serveur->hasPendingConnections()) {
+                QTcpSocket* s = m_serveur->nextPendingConnection();
+                auto tampon = std::make_shared<QByteArray>();
+                connect(s, &QIODevice::readyRead, s, [this, s, tampon] {
+                    *tampon += s->readAll();
+                    const qsizetype fin = tampon->indexOf("\r\n\r\n");
+                    if (fin < 0)
+                        return;
+                    const qsizetype cl = tampon->indexOf("Content-Length: ");
+                    const qsizetype n =
+                        tampon->mid(cl + 16, tampon->indexOf("\r\n", cl) - cl - 16).toLongLong();
+                    if (tampon->size() < fin + 4 + n)
+                        return;
+                    tampon->remove(0, fin + 4 + n);
+                    s->write(m_reponse);
+                });
+            }
+        });
+        m_serveur->listen(QHostAddress::LocalHost, 0);
+        port = m_serveur->serverPort();
+    }
+    std::atomic<quint16> port{0};
+
+private:
+    QByteArray m_reponse;
+    QSslServer* m_serveur = nullptr;
+};
+
+void BM_PushesThroughTheListener(benchmark::State& state) {
+    Listener listener;
+    Client client(*listener.serveur->boundPort());
+    const QList<QByteArray> requetes = lesRequetes();
+    for (auto _ : state) {
+        for (int i = 0; i < kPushes; ++i) {
+            if (client.echanger(requetes[i % kPostes]) != 200) {
+                state.SkipWithError("push refused");
+                return;
+            }
+        }
+    }
+}
+BENCHMARK(BM_PushesThroughTheListener)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_SameBytesOverBareTls(benchmark::State& state) {
+    // The listener's own reply to this push, so that both sides move the same bytes.
+    SyncPushResult r;
+    for (int i = 0; i < kEvents; ++i)
+        r.accepted.append(SyncEventAck{QStringLiteral("evt-p-%1").arg(i), 1, std::nullopt});
+    const QByteArray corps =
+        QByteArray::fromStdString(SyncResponseEnvelope::wrap(QStringLiteral("srv-banc"), r.toJson()).dump());
+    const QByteArray reponse =
+        "HTTP/1.1 200 OK\r\nContent-Type: application/json; charset=utf-8\r\nContent-Length: " +
+        QByteArray::number(corps.size()) + "\r\n\r\n" + corps;
+    QThread thread;
+    thread.start();
+    auto* echo = new Echo(reponse);
+    echo->moveToThread(&thread);
+    QMetaObject::invokeMethod(
+        echo, [echo] { echo->demarrer(); }, Qt::BlockingQueuedConnection);
+    {
+        Client client(echo->port.load());
+        const QList<QByteArray> requetes = lesRequetes();
+        for (auto _ : state) {
+            for (int i = 0; i < kPushes; ++i) {
+                if (client.echanger(requetes[i % kPostes]) != 200) {
+                    state.SkipWithError("echo failed");
+                    break;
+                }
+            }
+        }
+    }
+    QMetaObject::invokeMethod(
+        echo, [echo] { delete echo; }, Qt::BlockingQueuedConnection);
+    thread.quit();
+    thread.wait();
+}
+BENCHMARK(BM_SameBytesOverBareTls)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace
+
+ZELVAN_BANC_PRINCIPAL(lan_http_bench) {
+    QCoreApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    mesure::ReleveRatios releve;
+    benchmark::RunSpecifiedBenchmarks(&releve);
+    benchmark::Shutdown();
+    releve.ratio("lan_request_vs_bare_tls", "BM_PushesThroughTheListener", "BM_SameBytesOverBareTls", "2");
+    return 0;
+}
