@@ -56,8 +56,7 @@ struct BancClientLan {
         LanClientPairing pairing;
         pairing.serverId = kServerId;
         pairing.endpoint = serveur.endpoint();
-        pairing.certificateFingerprint =
-            QString::fromLatin1(test::CertificatAutoSigne::principal().empreinte);
+        pairing.certificateFingerprint = QString::fromLatin1(test::CertificatLan::principal().empreinte);
         pairing.credentialReference = LanClientPairingStore::credentialReference(QStringLiteral("banc"));
         pairing.deviceId = lot.context.deviceId;
         pairing.entrepriseId = 3;
@@ -84,8 +83,8 @@ void BM_PushPasserelleEpinglee(benchmark::State& state) {
     BancClientLan& b = banc();
     for (auto _ : state) {
         HttpSynchronisationRemoteGateway gateway(
-            b.serveur.endpoint(), QString::fromLatin1(test::CertificatAutoSigne::principal().empreinte),
-            kServerId, b.store);
+            b.serveur.endpoint(), QString::fromLatin1(test::CertificatLan::principal().empreinte), kServerId,
+            b.store);
         qsizetype acceptes = 0;
         try {
             for (int i = 0; i < kPushes; ++i)
@@ -127,7 +126,7 @@ void BM_PushTlsNu(benchmark::State& state) {
     for (auto _ : state) {
         QSslSocket socket;
         QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
-        configuration.setCaCertificates({test::CertificatAutoSigne::principal().certificat});
+        configuration.setCaCertificates({test::CertificatLan::principal().certificat});
         socket.setSslConfiguration(configuration);
         QEventLoop boucle;
         QObject::connect(&socket, &QSslSocket::readyRead, &boucle, &QEventLoop::quit);

@@ -12,20 +12,4 @@ std::optional<LanPairingStatus> lanPairingStatusFromName(const QString& nom) {
     return std::nullopt;
 }
 
-QString lanPairingStatusName(LanPairingStatus statut) {
-    switch (statut) {
-    case LanPairingStatus::pending:
-        return QStringLiteral("pending");
-    case LanPairingStatus::approved:
-        return QStringLiteral("approved");
-    case LanPairingStatus::rejected:
-        return QStringLiteral("rejected");
-    case LanPairingStatus::expired:
-        return QStringLiteral("expired");
-    case LanPairingStatus::consumed:
-        return QStringLiteral("consumed");
-    }
-    return {};
-}
-
 } // namespace zelvan

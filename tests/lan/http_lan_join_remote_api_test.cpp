@@ -74,20 +74,23 @@ struct Client {
 };
 
 LanJoinContract codePour(const ServeurLanScripte& serveur,
-                         const QByteArray& empreinte = CertificatAutoSigne::principal().empreinte) {
-    return {QStringLiteral("srv-a"),
-            3,
-            serveur.endpoint(),
-            QString::fromLatin1(empreinte),
-            QStringLiteral("pairing-000001"),
-            QStringLiteral("nonce-secret")};
+                         const QByteArray& empreinte = CertificatLan::principal().empreinte) {
+    LanJoinContract code;
+    code.serverId = QStringLiteral("srv-a");
+    code.entrepriseId = 3;
+    code.endpoint = QUrl(serveur.endpoint());
+    code.port = code.endpoint.port();
+    code.certificateFingerprint = QString::fromLatin1(empreinte);
+    code.pairingId = QStringLiteral("pairing-000001");
+    code.nonce = QStringLiteral("nonce-secret");
+    return code;
 }
 
 LanClientPairing pairingPour(const ServeurLanScripte& serveur) {
     LanClientPairing p;
     p.serverId = QStringLiteral("srv-a");
     p.endpoint = serveur.endpoint();
-    p.certificateFingerprint = QString::fromLatin1(CertificatAutoSigne::principal().empreinte);
+    p.certificateFingerprint = QString::fromLatin1(CertificatLan::principal().empreinte);
     p.credentialReference = LanClientPairingStore::credentialReference(QStringLiteral("cid-1"));
     p.deviceId = QStringLiteral("sha256:app");
     p.entrepriseId = 3;
@@ -205,7 +208,7 @@ TEST(HttpLanJoinRemoteApi, CompletesOnlyWithTheSecretOfItsOwnClaim) {
 // 19.113's failure mapping, one misbehaving server per row.
 TEST(HttpLanJoinRemoteApi, MapsRefusalsAndTransportFaultsToTheirFailures) {
     ServeurLanScripte serveur;
-    ServeurLanScripte autreCertificat(CertificatAutoSigne::autre());
+    ServeurLanScripte autreCertificat(CertificatLan::autre());
     Scenario scenario;
     serveur.repondre([&](const RequeteRecue&) { return scenario; });
     autreCertificat.repondre([](const RequeteRecue&) {
@@ -251,14 +254,14 @@ TEST(HttpLanJoinRemoteApi, MapsRefusalsAndTransportFaultsToTheirFailures) {
     EXPECT_EQ(autreCertificat.octetsRecus(), 0);
 
     LanJoinContract enClair = codePour(serveur);
-    enClair.endpoint.replace(QStringLiteral("https"), QStringLiteral("http"));
+    enClair.endpoint.setScheme(QStringLiteral("http"));
     const qsizetype avant = serveur.requetes().size();
     EXPECT_EQ(messageDe([&] { client.api.status(enClair); }), "join: HTTPS est obligatoire.");
     EXPECT_EQ(serveur.requetes().size(), avant);
 
     scenario = {200, enveloppeJoin("\"serverName\":\"Caisse 1\"")};
     EXPECT_EQ(client.api.verifyIdentity(QUrl(serveur.endpoint()),
-                                        QString::fromLatin1(CertificatAutoSigne::principal().empreinte)),
+                                        QString::fromLatin1(CertificatLan::principal().empreinte)),
               QString());
 }
 

@@ -39,7 +39,7 @@ struct Appairage {
         LanClientPairing pairing;
         pairing.serverId = kServerId;
         pairing.endpoint = endpoint;
-        pairing.certificateFingerprint = QString::fromLatin1(CertificatAutoSigne::principal().empreinte);
+        pairing.certificateFingerprint = QString::fromLatin1(CertificatLan::principal().empreinte);
         pairing.credentialReference = LanClientPairingStore::credentialReference(QStringLiteral("cred-0001"));
         pairing.deviceId = QStringLiteral("sha256:appareil");
         pairing.entrepriseId = 3;
@@ -67,7 +67,7 @@ template <typename T> std::optional<SyncFailure> echecDe(QFuture<T> futur) {
 } // namespace
 
 TEST(PinnedLanHttpClient, NormalisesAndChecksItsArgumentsBeforeAnyConnection) {
-    const QByteArray hex = CertificatAutoSigne::principal().empreinte;
+    const QByteArray hex = CertificatLan::principal().empreinte;
     EXPECT_EQ(normalizeFingerprint(QStringLiteral("  ") + avecDeuxPoints(hex) + QStringLiteral(" ")),
               QString::fromLatin1(hex));
 
@@ -133,9 +133,9 @@ TEST(PinnedLanHttpClient, AcceptsOnlyTheScheme_HostAndPortOfThePairedEndpoint) {
 // handshake.
 TEST(PinnedLanHttpClient, TrustsOnlyThePinnedCertificateAtThePinnedHostAndPort) {
     ServeurLanScripte juste;
-    ServeurLanScripte autreCertificat(CertificatAutoSigne::autre());
+    ServeurLanScripte autreCertificat(CertificatLan::autre());
     ServeurLanScripte ailleurs; // the right certificate, on another port
-    ServeurLanScripte perime(CertificatAutoSigne::expire());
+    ServeurLanScripte perime(CertificatLan::expire());
     for (ServeurLanScripte* s : {&juste, &autreCertificat, &ailleurs, &perime})
         s->repondre([](const RequeteRecue&) { return Scenario{200, enveloppeSync("srv-principal-0001")}; });
 
@@ -147,10 +147,10 @@ TEST(PinnedLanHttpClient, TrustsOnlyThePinnedCertificateAtThePinnedHostAndPort) 
         QString adresseAppelee;
         bool accepte;
     };
-    const QByteArray pin = CertificatAutoSigne::principal().empreinte;
+    const QByteArray pin = CertificatLan::principal().empreinte;
     const QList<Cas> cas = {
         {"the pinned certificate", &juste, pin, juste.endpoint(), juste.endpoint(), true},
-        {"an expired certificate whose pin matches", &perime, CertificatAutoSigne::expire().empreinte,
+        {"an expired certificate whose pin matches", &perime, CertificatLan::expire().empreinte,
          perime.endpoint(), perime.endpoint(), true},
         {"another certificate at the pinned port", &autreCertificat, pin, autreCertificat.endpoint(),
          autreCertificat.endpoint(), false},
@@ -188,7 +188,7 @@ TEST(PinnedLanHttpClient, TrustsOnlyThePinnedCertificateAtThePinnedHostAndPort) 
 TEST(HttpSynchronisationRemoteGateway, MapsEachStatusAndTransportFailureToItsCategory) {
     using C = SyncFailureCategory;
     ServeurLanScripte serveur;
-    ServeurLanScripte autreCertificat(CertificatAutoSigne::autre());
+    ServeurLanScripte autreCertificat(CertificatLan::autre());
     Scenario scenario;
     serveur.repondre([&](const RequeteRecue&) { return scenario; });
     autreCertificat.repondre([](const RequeteRecue&) {
@@ -258,9 +258,9 @@ TEST(HttpSynchronisationRemoteGateway, MapsEachStatusAndTransportFailureToItsCat
     for (const Cas& c : cas) {
         SCOPED_TRACE(std::string(c.nom) + " " + c.message.toStdString());
         scenario = c.scenario;
-        HttpSynchronisationRemoteGateway gateway(
-            serveur.endpoint(), QString::fromLatin1(CertificatAutoSigne::principal().empreinte), kServerId,
-            appairage.store, 400ms);
+        HttpSynchronisationRemoteGateway gateway(serveur.endpoint(),
+                                                 QString::fromLatin1(CertificatLan::principal().empreinte),
+                                                 kServerId, appairage.store, 400ms);
         const auto echec = echecDe(gateway.pull(contexte(), QStringLiteral("12"), 500));
         ASSERT_TRUE(echec.has_value());
         EXPECT_EQ(nomSyncFailureCategory(echec->category()), nomSyncFailureCategory(c.categorie));
@@ -273,8 +273,8 @@ TEST(HttpSynchronisationRemoteGateway, MapsEachStatusAndTransportFailureToItsCat
 
     // The transport failures that need no script: another certificate, nobody listening.
     HttpSynchronisationRemoteGateway tls(autreCertificat.endpoint(),
-                                         QString::fromLatin1(CertificatAutoSigne::principal().empreinte),
-                                         kServerId, appairage.store, 2s);
+                                         QString::fromLatin1(CertificatLan::principal().empreinte), kServerId,
+                                         appairage.store, 2s);
     const auto certificat = echecDe(tls.push({contexte(), {}}));
     ASSERT_TRUE(certificat.has_value());
     EXPECT_EQ(certificat->category(), C::CertificateMismatch);
@@ -287,7 +287,7 @@ TEST(HttpSynchronisationRemoteGateway, MapsEachStatusAndTransportFailureToItsCat
         portLibre = ferme.port();
     }
     HttpSynchronisationRemoteGateway absent(QStringLiteral("https://127.0.0.1:%1").arg(portLibre),
-                                            QString::fromLatin1(CertificatAutoSigne::principal().empreinte),
+                                            QString::fromLatin1(CertificatLan::principal().empreinte),
                                             kServerId, appairage.store, 2s);
     const SyncServerStatus statut = absent.status(contexte()).result();
     EXPECT_FALSE(statut.available);
@@ -299,7 +299,7 @@ TEST(HttpSynchronisationRemoteGateway, MapsEachStatusAndTransportFailureToItsCat
 TEST(HttpSynchronisationRemoteGateway,
      RefusesAPlainOrUnpinnedEndpointAndABlankCredentialBeforeAnyConnection) {
     ServeurLanScripte serveur;
-    const QString pin = QString::fromLatin1(CertificatAutoSigne::principal().empreinte);
+    const QString pin = QString::fromLatin1(CertificatLan::principal().empreinte);
     Appairage appairage(serveur.endpoint());
     try {
         HttpSynchronisationRemoteGateway(QStringLiteral("http://127.0.0.1:8787"), pin, kServerId,
@@ -347,7 +347,7 @@ TEST(HttpSynchronisationRemoteGateway, SendsTheCredentialAndContextHeadersAndRea
     });
     Appairage appairage(serveur.endpoint() + QStringLiteral("/ignored/path"));
     HttpSynchronisationRemoteGateway gateway(serveur.endpoint() + QStringLiteral("/ignored/path"),
-                                             QString::fromLatin1(CertificatAutoSigne::principal().empreinte),
+                                             QString::fromLatin1(CertificatLan::principal().empreinte),
                                              kServerId, appairage.store, 5s);
 
     const SyncPullResult pull = gateway.pull(contexte(), QStringLiteral("12"), 250).result();
@@ -421,9 +421,9 @@ TEST(HttpSynchronisationRemoteGateway, LimitsEachStepAndTheReplySizeAndNeverFoll
     for (const Cas& c : cas) {
         SCOPED_TRACE(c.nom);
         scenario = c.scenario;
-        HttpSynchronisationRemoteGateway gateway(
-            serveur.endpoint(), QString::fromLatin1(CertificatAutoSigne::principal().empreinte), kServerId,
-            appairage.store, c.etape);
+        HttpSynchronisationRemoteGateway gateway(serveur.endpoint(),
+                                                 QString::fromLatin1(CertificatLan::principal().empreinte),
+                                                 kServerId, appairage.store, c.etape);
         const auto debut = std::chrono::steady_clock::now();
         const auto echec = echecDe(gateway.pull(contexte(), std::nullopt, 500));
         ASSERT_TRUE(echec.has_value());
@@ -447,9 +447,9 @@ TEST(HttpSynchronisationRemoteGateway, RunsWhollyOnTheThreadThatOwnsIt) {
     Appairage appairage(serveur.endpoint());
     std::optional<SyncServerStatus> resultat;
     std::unique_ptr<QThread> synchronisation(QThread::create([&] {
-        HttpSynchronisationRemoteGateway gateway(
-            serveur.endpoint(), QString::fromLatin1(CertificatAutoSigne::principal().empreinte), kServerId,
-            appairage.store, 5s);
+        HttpSynchronisationRemoteGateway gateway(serveur.endpoint(),
+                                                 QString::fromLatin1(CertificatLan::principal().empreinte),
+                                                 kServerId, appairage.store, 5s);
         resultat = gateway.status(contexte()).result();
         gateway.close();
     }));

@@ -45,7 +45,7 @@ QByteArray raison(int statut) {
 
 } // namespace
 
-CertificatAutoSigne CertificatAutoSigne::fabriquer(bool expire) {
+CertificatLan CertificatLan::fabriquer(bool expire) {
     std::unique_ptr<EVP_PKEY, Liberer> cle(EVP_RSA_gen(2048));
     std::unique_ptr<X509, Liberer> c(X509_new());
     static long serie = 100;
@@ -65,7 +65,7 @@ CertificatAutoSigne CertificatAutoSigne::fabriquer(bool expire) {
     PEM_write_bio_X509(bioC.get(), c.get());
     std::unique_ptr<BIO, Liberer> bioK(BIO_new(BIO_s_mem()));
     PEM_write_bio_PrivateKey(bioK.get(), cle.get(), nullptr, nullptr, 0, nullptr, nullptr);
-    CertificatAutoSigne resultat;
+    CertificatLan resultat;
     resultat.certificat = QSslCertificate(texteBio(bioC.get()));
     resultat.cle = QSslKey(texteBio(bioK.get()), QSsl::Rsa);
     resultat.empreinte =
@@ -73,20 +73,20 @@ CertificatAutoSigne CertificatAutoSigne::fabriquer(bool expire) {
     return resultat;
 }
 
-const CertificatAutoSigne& CertificatAutoSigne::principal() {
-    static const CertificatAutoSigne c = fabriquer();
+const CertificatLan& CertificatLan::principal() {
+    static const CertificatLan c = fabriquer();
     return c;
 }
-const CertificatAutoSigne& CertificatAutoSigne::autre() {
-    static const CertificatAutoSigne c = fabriquer();
+const CertificatLan& CertificatLan::autre() {
+    static const CertificatLan c = fabriquer();
     return c;
 }
-const CertificatAutoSigne& CertificatAutoSigne::expire() {
-    static const CertificatAutoSigne c = fabriquer(true);
+const CertificatLan& CertificatLan::expire() {
+    static const CertificatLan c = fabriquer(true);
     return c;
 }
 
-ServeurLanScripte::ServeurLanScripte(const CertificatAutoSigne& certificat)
+ServeurLanScripte::ServeurLanScripte(const CertificatLan& certificat)
     : m_serveur(std::make_unique<QSslServer>()) {
     QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
     configuration.setLocalCertificate(certificat.certificat);

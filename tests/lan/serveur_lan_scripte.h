@@ -18,17 +18,17 @@ namespace zelvan::test {
 
 // A self-signed RSA-2048 certificate for 127.0.0.1, made with OpenSSL as the principal device
 // makes its own. `expire` makes one whose validity ended yesterday.
-struct CertificatAutoSigne {
+struct CertificatLan {
     QSslCertificate certificat;
     QSslKey cle;
     // Upper-case hexadecimal SHA-256 of the DER.
     QByteArray empreinte;
 
-    static CertificatAutoSigne fabriquer(bool expire = false);
+    static CertificatLan fabriquer(bool expire = false);
     // Made once per run: the one the tests pin, another, and an expired one.
-    static const CertificatAutoSigne& principal();
-    static const CertificatAutoSigne& autre();
-    static const CertificatAutoSigne& expire();
+    static const CertificatLan& principal();
+    static const CertificatLan& autre();
+    static const CertificatLan& expire();
 };
 
 // One request as the server read it.
@@ -78,7 +78,7 @@ struct Scenario {
 class ServeurLanScripte : public QObject {
     Q_OBJECT
 public:
-    explicit ServeurLanScripte(const CertificatAutoSigne& certificat = CertificatAutoSigne::principal());
+    explicit ServeurLanScripte(const CertificatLan& certificat = CertificatLan::principal());
     ~ServeurLanScripte() override;
 
     void repondre(std::function<Scenario(const RequeteRecue&)> script) { m_script = std::move(script); }

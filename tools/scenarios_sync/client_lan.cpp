@@ -80,22 +80,11 @@ private:
     SecretStoreMemoire m_memoire;
 };
 
-QString texte(const nlohmann::ordered_json& objet, const char* cle) {
-    const auto it = objet.find(cle);
-    if (it == objet.end() || !it->is_string())
-        throw ArgumentError(QStringLiteral("Code de connexion ZelVan invalide."));
-    return QString::fromStdString(it->get<std::string>());
-}
-
-// What this driver needs of a join code; the join page's own reading checks more.
+// The join code as the join page reads it, its fingerprint in the pinned client's form.
 LanJoinContract lireCode(const QString& code) {
-    const auto json = nlohmann::ordered_json::parse(code.trimmed().toStdString(), nullptr, false);
-    if (!json.is_object() || json.value("schema", "") != "ZELVAN_LAN_JOIN" || json.value("version", 0) != 1 ||
-        !json.contains("entrepriseId") || !json["entrepriseId"].is_number())
-        throw ArgumentError(QStringLiteral("Code de connexion ZelVan invalide."));
-    return {texte(json, "serverId"),  json["entrepriseId"].get<qint64>(),
-            texte(json, "endpoint"),  normalizeFingerprint(texte(json, "certificateFingerprint")),
-            texte(json, "pairingId"), texte(json, "nonce")};
+    LanJoinContract contrat = LanJoinContract::decode(code.trimmed());
+    contrat.certificateFingerprint = normalizeFingerprint(contrat.certificateFingerprint);
+    return contrat;
 }
 
 // The device id this folder stands for: fixed per folder, as a machine's fingerprint is.
@@ -145,7 +134,7 @@ int joindre(const QString& dossier, const QString& code) {
             return echec("joindre", QStringLiteral("Credential reçu hors de la demande."));
         LanClientPairing pairing;
         pairing.serverId = credential.serverId;
-        pairing.endpoint = contrat.endpoint;
+        pairing.endpoint = contrat.endpoint.toString();
         pairing.certificateFingerprint = contrat.certificateFingerprint;
         pairing.credentialReference = LanClientPairingStore::credentialReference(credential.credentialId);
         pairing.deviceId = appareil;
