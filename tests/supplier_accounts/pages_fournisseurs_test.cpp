@@ -527,9 +527,9 @@ TEST_F(PagesFournisseursTest, TheVoucherListSearchesAndShowsAFailedLoad) {
 
 // The statement's six rights, with its print and export, and the printers' set-up.
 QStringList avecReleves(QStringList droits) {
-    for (const char* code : {"releves_fournisseurs.voir", "releves_fournisseurs.voir_soldes",
-                             "releves_fournisseurs.imprimer", "releves_fournisseurs.exporter",
-                             "impression.configurer"})
+    for (const char* code :
+         {"releves_fournisseurs.voir", "releves_fournisseurs.voir_soldes", "releves_fournisseurs.imprimer",
+          "releves_fournisseurs.exporter", "impression.configurer", "parametres.modifier"})
         droits << QString::fromLatin1(code);
     return droits;
 }
@@ -608,12 +608,13 @@ TEST_F(PagesFournisseursTest, TheValidatedVoucherIsPreviewedSharedAndPrintedFrom
     ImprimanteFactice imprimante(racine);
     page->executer(QStringLiteral("thermal"));
     ASSERT_TRUE(test::attendre(
-        [&] { return imprimante.lue().contains("60000.00") && imprimante.lue().contains("\x1bp"); }, 20000));
+        [&] { return imprimante.lue().contains("60000,00") && imprimante.lue().contains("\x1bp"); }, 20000))
+        << barre().toStdString();
     const QByteArray octets = imprimante.lue();
     EXPECT_TRUE(octets.startsWith("\x1b@"));
     EXPECT_TRUE(octets.contains(QByteArray(32, '-')));
     EXPECT_TRUE(octets.contains(reference.toLatin1()));
-    EXPECT_TRUE(octets.contains("60000.00"));
+    EXPECT_TRUE(octets.contains("60000,00"));
 }
 
 TEST(PeriodesReleveTest, EachPresetCoversWholeCalendarDays) {

@@ -4,6 +4,7 @@
 #include "supplier_accounts/releve_fournisseur_pdf_service.h"
 #include "supplier_accounts/ui/affichage_fournisseurs.h"
 #include "ui/dernier_gagnant.h"
+#include "ui/feedback/confirmation_dialog.h"
 #include "ui/lists/card_list_model.h"
 #include "ui/page.h"
 
@@ -20,7 +21,6 @@ namespace zelvan {
 class ActionMenuButton;
 class Horloge;
 class Card;
-class ConfirmationDialog;
 class FilterChips;
 class ImprimanteService;
 class ModelCardListView;
