@@ -301,12 +301,15 @@ void BM_PageAppliquer(benchmark::State& state) {
     }
 }
 
-// The bare side: a list model that keeps a copy of the lines and resets.
+// The bare side: a list model filled with the statement's lines, one by one, then reset.
 class ModeleNu : public QAbstractListModel {
 public:
     void remplir(const QList<LigneReleveFournisseur>& lignes) {
         beginResetModel();
-        m_lignes = lignes;
+        m_lignes.clear();
+        m_lignes.reserve(lignes.size());
+        for (const LigneReleveFournisseur& l : lignes)
+            m_lignes.append(l);
         endResetModel();
     }
     int rowCount(const QModelIndex& parent = {}) const override {
