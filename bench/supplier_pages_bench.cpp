@@ -98,6 +98,10 @@ void BM_PageDettes(benchmark::State& state) {
         state.PauseTiming();
         b.navigateur->pop();
         QCoreApplication::processEvents();
+        // The popped page is deleted later, by the event loop this spinning never returns to:
+        // without this each round would keep its 10 000 debts and the next would allocate
+        // fresh memory, which the bare side, freeing as it goes, never does.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         state.ResumeTiming();
     }
 }

@@ -36,7 +36,7 @@ void enregistrerEntreesModules(EntreesModules& modules) {
     enregistrerEntreesDocumentsAchat(
         modules, [](PageServices& s) { return ouvertureEtiquettes(s); },
         [](PageServices& s) { return ouvertureReglementDette(s); });
-    enregistrerEntreesFournisseurs(modules);
+    enregistrerEntreesFournisseurs(modules, ouverturesReleves);
     enregistrerEntreesImpression(modules);
     enregistrerEntreesFinance(modules, ouverturesTableauFinancier);
     enregistrerEntreesMaintenance(modules);

@@ -16,6 +16,9 @@
 #include "finance/services_finance.h"
 #include "payments/ui/paiement_qr_mobile_page.h"
 #include "printing/ui/imprimantes_page.h"
+#include "purchase_documents/ui/purchase_documents_entries.h"
+#include "purchasing/fournisseur_service.h"
+#include "purchasing/services_achats.h"
 #include "purchasing/ui/ajouter_produit_achat_page.h"
 #include "reports/services_documents_rapports.h"
 #include "reports/services_rapports.h"
@@ -32,6 +35,7 @@
 #include "supplier_accounts/services_fournisseurs.h"
 #include "supplier_accounts/ui/dettes_fournisseurs_page.h"
 #include "supplier_accounts/ui/paiement_dette_fournisseur_page.h"
+#include "supplier_accounts/ui/releve_fournisseur_page.h"
 #include "supplier_accounts/ui/supplier_accounts_entries.h"
 #include "ui/background_task.h"
 #include "ui/feedback/message_bar.h"
@@ -122,6 +126,44 @@ DetailBonAchatFournisseurPage::OuvertureReglement ouvertureReglementDette(PageSe
                           bon && resultat.toBool())
                           bon->charger();
                   });
+    };
+}
+
+OuverturesReleves ouverturesReleves(PageServices& s) {
+    OuverturesReleves o;
+    o.rechercher = [&fournisseurs = s.achats.fournisseurs()](const QString& texte) {
+        const QList<Fournisseur> liste = texte.trimmed().isEmpty()
+                                             ? fournisseurs.recupererFournisseurs()
+                                             : fournisseurs.rechercherFournisseurs(texte.trimmed());
+        QList<FournisseurReleve> resultat;
+        resultat.reserve(liste.size());
+        for (const Fournisseur& f : liste)
+            if (f.id)
+                resultat << FournisseurReleve{*f.id, f.nom, f.telephone.value_or(QString())};
+        return resultat;
+    };
+    o.ouvrirBonAchat = [&s](QWidget* depuis, qint64 bonId, std::function<void()> ferme) {
+        Navigator* nav = Navigator::of(depuis);
+        if (!nav)
+            return;
+        nav->push(
+            new DetailBonAchatFournisseurPage(servicesPagesDocumentsAchat(
+                                                  s, [](PageServices& p) { return ouvertureEtiquettes(p); },
+                                                  [](PageServices& p) { return ouvertureReglementDette(p); }),
+                                              bonId),
+            [ferme](const QVariant&) {
+                if (ferme)
+                    ferme();
+            });
+    };
+    return o;
+}
+
+DetailFournisseurPage::OuvrirReleve ouvertureReleveFournisseur(PageServices& s) {
+    return [&s](QWidget* depuis, qint64 fournisseurId) {
+        if (Navigator* nav = Navigator::of(depuis))
+            nav->push(new ReleveFournisseurPage(servicesPagesReleves(s, ouverturesReleves(s)), fournisseurId,
+                                                s.horloge));
     };
 }
 
@@ -220,6 +262,7 @@ OuverturesAchats ouverturesAchats(PageServices& s) {
     o.nouvelAchat.scannerCode = caisse.scannerCode;
     o.nouvelAchat.etiquettes = ouvertureEtiquettes(s);
     o.etiquettes = o.nouvelAchat.etiquettes;
+    o.releve = ouvertureReleveFournisseur(s);
     o.nouvelAchat.scannerContinu = caisse.scannerContinu;
     o.nouvelAchat.creerProduit =
         [&s](QWidget* depuis, const QString& code,

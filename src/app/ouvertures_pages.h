@@ -8,6 +8,7 @@
 #include "purchasing/ui/purchasing_entries.h"
 #include "sales/ui/ajouter_vente_page.h"
 #include "sales/ui/detail_vente_page.h"
+#include "supplier_accounts/ui/supplier_accounts_entries.h"
 
 namespace zelvan {
 
@@ -51,5 +52,11 @@ DetailClientPage::OuvrirVente ouvertureVenteClient(PageServices& services);
 // The settlement entry a purchase bill's "Régler" opens for the bill's debt; the bill is read
 // again when it closes with a saved draft.
 DetailBonAchatFournisseurPage::OuvertureReglement ouvertureReglementDette(PageServices& services);
+
+// What the statement pages reach: the supplier search and the purchase bill a line opens
+// (with its "Régler"), the bill's detail read again and the statement too when it closes.
+OuverturesReleves ouverturesReleves(PageServices& services);
+// A supplier's account statement, which the supplier's sheet opens.
+DetailFournisseurPage::OuvrirReleve ouvertureReleveFournisseur(PageServices& services);
 
 } // namespace zelvan

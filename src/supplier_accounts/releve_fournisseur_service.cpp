@@ -237,7 +237,7 @@ ReleveCompteFournisseur ReleveFournisseurService::genererReleve(std::optional<QD
             b.modePaiement = texte(l, "modePaiement");
             b.observations = texte(l, "observations");
             b.detteId = identifiant(l.value(QStringLiteral("detteId")));
-            bons << b;
+            bons.append(std::move(b));
         }
     }
 
@@ -270,7 +270,7 @@ ReleveCompteFournisseur ReleveFournisseurService::genererReleve(std::optional<QD
             r.statut = texte(l, "statut");
             r.observations = texte(l, "observations");
             r.paiementAnnule = !l.value(QStringLiteral("paiementAnnulation")).isNull();
-            reglements << r;
+            reglements.append(std::move(r));
         }
     }
 
@@ -339,7 +339,7 @@ ReleveCompteFournisseur ReleveFournisseurService::genererReleve(std::optional<QD
         l.statut = b.etatReglement;
         l.observations = b.observations;
         l.ordre = b.id;
-        operations << achat;
+        operations.append(std::move(achat));
 
         const auto [initial, paiement] = paiementInitial(b);
         if (initial > kSeuil) {
@@ -359,7 +359,7 @@ ReleveCompteFournisseur ReleveFournisseurService::genererReleve(std::optional<QD
                 paiement && !paiement->modePaiement.isEmpty() ? paiement->modePaiement : b.modePaiement;
             p.referencePaiement = paiement ? paiement->reference : QString();
             p.ordre = b.id;
-            operations << op;
+            operations.append(std::move(op));
         }
     }
     for (const Reglement& r : reglements) {
@@ -382,7 +382,7 @@ ReleveCompteFournisseur ReleveFournisseurService::genererReleve(std::optional<QD
         l.statut = r.statut;
         l.observations = r.observations;
         l.ordre = r.id;
-        operations << op;
+        operations.append(std::move(op));
     }
     std::stable_sort(operations.begin(), operations.end(), [](const Operation& a, const Operation& b) {
         if (a.micros != b.micros)
@@ -397,7 +397,9 @@ ReleveCompteFournisseur ReleveFournisseurService::genererReleve(std::optional<QD
     double payes = 0;
     double courant = 0;
     bool periodeCommencee = false;
-    for (const Operation& op : operations) {
+    releve.lignes.reserve(operations.size());
+    // The operations are not read again: each listed line moves into the statement.
+    for (Operation& op : operations) {
         const double mouvement = op.ligne.debit - op.ligne.credit;
         if (borneDebut && op.micros < *borneDebut) {
             ouverture += mouvement;
@@ -411,9 +413,8 @@ ReleveCompteFournisseur ReleveFournisseurService::genererReleve(std::optional<QD
         achats += op.ligne.debit;
         payes += op.ligne.credit;
         if (passe(op.ligne, filtre)) {
-            LigneReleveFournisseur l = op.ligne;
-            l.solde = arrondir(courant);
-            releve.lignes << l;
+            op.ligne.solde = arrondir(courant);
+            releve.lignes.append(std::move(op.ligne));
         }
     }
     const double cloture = ouverture + achats - payes;

@@ -14,9 +14,9 @@
 
 namespace zelvan {
 
-namespace {
-ServicesPagesDocumentsAchat servicesPages(PageServices& s, const FabriqueEtiquettesDocumentsAchat& etiquettes,
-                                          const FabriqueReglementDocumentsAchat& reglement = {}) {
+ServicesPagesDocumentsAchat servicesPagesDocumentsAchat(PageServices& s,
+                                                        const FabriqueEtiquettesDocumentsAchat& etiquettes,
+                                                        const FabriqueReglementDocumentsAchat& reglement) {
     return {s.documentsAchat.commandes(),
             s.documentsAchat.receptions(),
             s.achats.fournisseurs(),
@@ -28,6 +28,12 @@ ServicesPagesDocumentsAchat servicesPages(PageServices& s, const FabriqueEtiquet
             &s.securite.contexteSecurite(),
             etiquettes ? etiquettes(s) : OuvrirEtiquettes{},
             reglement ? reglement(s) : std::function<void(QWidget*, const DetteFournisseur&)>{}};
+}
+
+namespace {
+ServicesPagesDocumentsAchat servicesPages(PageServices& s, const FabriqueEtiquettesDocumentsAchat& etiquettes,
+                                          const FabriqueReglementDocumentsAchat& reglement = {}) {
+    return servicesPagesDocumentsAchat(s, etiquettes, reglement);
 }
 } // namespace
 

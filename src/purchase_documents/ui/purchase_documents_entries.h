@@ -18,6 +18,13 @@ using FabriqueEtiquettesDocumentsAchat = std::function<OuvrirEtiquettes(PageServ
 using FabriqueReglementDocumentsAchat =
     std::function<std::function<void(QWidget*, const DetteFournisseur&)>(PageServices& services)>;
 
+// The purchase-document pages' services, taken from the application's, with the openers
+// the application makes.
+struct ServicesPagesDocumentsAchat;
+ServicesPagesDocumentsAchat servicesPagesDocumentsAchat(PageServices& services,
+                                                        const FabriqueEtiquettesDocumentsAchat& etiquettes,
+                                                        const FabriqueReglementDocumentsAchat& reglement);
+
 // The drawer's entries of the purchase orders and the goods receipts.
 void enregistrerEntreesDocumentsAchat(EntreesModules& modules,
                                       FabriqueEtiquettesDocumentsAchat etiquettes = {},

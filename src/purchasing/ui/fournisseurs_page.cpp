@@ -150,6 +150,8 @@ void FournisseursPage::ouvrirFiche(int ligne) {
     auto* fiche = new DetailFournisseurPage(*m_modele->fournisseurs().at(ligne).id, m_fournisseurs, m_achats,
                                             m_securite);
     fiche->setOuvrirEtiquettes(m_etiquettes);
+    if (m_releve)
+        fiche->setOuvrirReleve(m_releve);
     nav->push(fiche, [moi](const QVariant&) {
         // Whatever happened there, the list reads again with the current text.
         if (moi)

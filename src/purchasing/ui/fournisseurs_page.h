@@ -1,6 +1,7 @@
 #pragma once
 
 #include "catalogue/ouverture_etiquettes.h"
+#include "purchasing/ui/detail_fournisseur_page.h"
 #include "ui/dernier_gagnant.h"
 #include "ui/page.h"
 
@@ -31,6 +32,8 @@ public:
     // The label pages handed down to the purchase detail a supplier's sheet opens; empty:
     // that detail offers no label button.
     void setOuvrirEtiquettes(OuvrirEtiquettes ouvrir) { m_etiquettes = std::move(ouvrir); }
+    // Handed to each supplier's sheet: its "Relevé de compte".
+    void setOuvrirReleve(DetailFournisseurPage::OuvrirReleve ouvrir) { m_releve = std::move(ouvrir); }
 
     void charger();
     void ouvrirFiche(int ligne);
@@ -61,6 +64,7 @@ private:
     QString m_texteCharge;
     DernierGagnant m_derniere;
     OuvrirEtiquettes m_etiquettes;
+    DetailFournisseurPage::OuvrirReleve m_releve;
 
     ZelvanModuleScaffold* m_cadre;
     ModelCardListView* m_liste;

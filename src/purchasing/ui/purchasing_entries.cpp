@@ -46,8 +46,11 @@ void enregistrerEntreesAchats(EntreesModules& modules, FabriqueOuverturesAchats 
         .ouvrir = [ouvertures](PageServices& s, QWidget*) -> QWidget* {
             auto* page = new FournisseursPage(s.achats.fournisseurs(), s.achats.achats(),
                                               s.securite.contexteSecurite());
-            if (ouvertures)
-                page->setOuvrirEtiquettes(ouvertures(s).etiquettes);
+            if (ouvertures) {
+                const OuverturesAchats o = ouvertures(s);
+                page->setOuvrirEtiquettes(o.etiquettes);
+                page->setOuvrirReleve(o.releve);
+            }
             return page;
         },
     });

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "purchasing/ui/ajouter_achat_page.h"
+#include "purchasing/ui/detail_fournisseur_page.h"
 #include "purchasing/ui/reception_rapide_page.h"
 
 #include <functional>
@@ -17,6 +18,8 @@ struct OuverturesAchats {
     ReceptionRapidePage::Ouvertures receptionRapide;
     // The label pages of the purchase detail, opened from the history or a supplier's sheet.
     OuvrirEtiquettes etiquettes;
+    // A supplier's account statement, which the supplier's sheet opens.
+    DetailFournisseurPage::OuvrirReleve releve;
 };
 using FabriqueOuverturesAchats = std::function<OuverturesAchats(PageServices& services)>;
 

@@ -14,8 +14,14 @@ namespace zelvan {
 ApercuReglementFournisseurPage::ApercuReglementFournisseurPage(ReglementFournisseurActionsService& actions,
                                                                ReglementFournisseurPdf document,
                                                                QWidget* parent)
-    : Page(parent), m_actions(actions), m_document(std::move(document)), m_cadre(new ZelvanModuleScaffold),
-      m_visionneuse(new VisionneusePdf) {
+    : ApercuReglementFournisseurPage(
+          std::move(document), [&actions](const ReglementFournisseurPdf& d) { actions.imprimer(d); },
+          parent) {}
+
+ApercuReglementFournisseurPage::ApercuReglementFournisseurPage(ReglementFournisseurPdf document,
+                                                               Imprimer impression, QWidget* parent)
+    : Page(parent), m_impression(std::move(impression)), m_document(std::move(document)),
+      m_cadre(new ZelvanModuleScaffold), m_visionneuse(new VisionneusePdf) {
     setObjectName(QStringLiteral("apercu-reglement-fournisseur-page"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -38,7 +44,7 @@ void ApercuReglementFournisseurPage::retranslate() {
 void ApercuReglementFournisseurPage::imprimer() {
     // The system dialog belongs to the UI thread; nothing here reads the database.
     try {
-        m_actions.imprimer(m_document);
+        m_impression(m_document);
     } catch (...) {
         MessageBar::showFailure(this, {}, std::current_exception());
     }

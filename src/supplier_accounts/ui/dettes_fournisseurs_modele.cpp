@@ -14,10 +14,20 @@ constexpr QChar kSeparateur = QLatin1Char('\n');
 
 void RechercheDettes::charger(QList<DetteFournisseur> liste) {
     dettes = std::move(liste);
-    cles.clear();
-    cles.reserve(dettes.size());
-    for (const DetteFournisseur& d : dettes)
-        cles << (d.fournisseurNom + kSeparateur + d.reference + kSeparateur + d.achatReference).toLower();
+    m_cles.reset();
+}
+
+const std::vector<std::string>& RechercheDettes::cles() const {
+    if (!m_cles || m_cles->size() != static_cast<size_t>(dettes.size())) {
+        auto cles = std::make_shared<std::vector<std::string>>();
+        cles->reserve(dettes.size());
+        for (const DetteFournisseur& d : dettes)
+            cles->push_back((d.fournisseurNom + kSeparateur + d.reference + kSeparateur + d.achatReference)
+                                .toLower()
+                                .toStdString());
+        m_cles = std::move(cles);
+    }
+    return *m_cles;
 }
 
 RechercheDettes::Totaux RechercheDettes::totaux() const {
@@ -48,12 +58,13 @@ bool RechercheDettes::passe(const DetteFournisseur& d, FiltreDette filtre) {
 }
 
 QList<int> RechercheDettes::filtrer(FiltreDette filtre, const QString& texte) const {
-    const QString cherche = texte.trimmed().toLower();
+    const std::string cherche = texte.trimmed().toLower().toStdString();
+    const std::vector<std::string>* textes = cherche.empty() ? nullptr : &cles();
     QList<int> indexes;
     for (int i = 0; i < dettes.size(); ++i) {
         if (!passe(dettes.at(i), filtre))
             continue;
-        if (!cherche.isEmpty() && !cles.at(i).contains(cherche))
+        if (textes && (*textes)[static_cast<size_t>(i)].find(cherche) == std::string::npos)
             continue;
         indexes << i;
     }

@@ -5,6 +5,9 @@
 
 #include <QList>
 #include <QStringList>
+#include <memory>
+#include <string>
+#include <vector>
 
 namespace zelvan {
 
@@ -12,11 +15,12 @@ namespace zelvan {
 enum class FiltreDette { toutes, ouvertes, partielles, soldees, enRetard };
 
 // The debts of one load with what the list filters them on: the lower-cased supplier name,
-// debt reference and purchase reference, folded once per load so that a keystroke only
-// compares texts.
+// debt reference and purchase reference, folded once, at the first search after a load, into
+// one UTF-8 text per debt, so that a keystroke only looks for bytes (a valid UTF-8 needle
+// matches a valid UTF-8 text only on whole characters). A load that nobody searches folds
+// nothing.
 struct RechercheDettes {
     QList<DetteFournisseur> dettes;
-    QStringList cles;
 
     struct Totaux {
         double initial = 0;
@@ -32,6 +36,11 @@ struct RechercheDettes {
     // the loaded order. `toutes` keeps every debt, cancelled ones included.
     QList<int> filtrer(FiltreDette filtre, const QString& texte) const;
     static bool passe(const DetteFournisseur& dette, FiltreDette filtre);
+
+private:
+    const std::vector<std::string>& cles() const;
+    // Built on the thread that searches (the UI thread); a copy of a load carries it along.
+    mutable std::shared_ptr<const std::vector<std::string>> m_cles;
 };
 
 // The debt cards: the supplier, the purchase, the status chip, the pay action while the

@@ -1,11 +1,13 @@
 #include "supplier_accounts/ui/supplier_accounts_entries.h"
 
+#include "printing/services_impression.h"
 #include "security/security_context_service.h"
 #include "security/services_securite.h"
 #include "supplier_accounts/services_documents_fournisseurs.h"
 #include "supplier_accounts/services_fournisseurs.h"
 #include "supplier_accounts/ui/dettes_fournisseurs_page.h"
 #include "supplier_accounts/ui/reglements_fournisseurs_page.h"
+#include "supplier_accounts/ui/releves_fournisseurs_page.h"
 #include "ui/module_entries.h"
 #include "ui/page_services.h"
 
@@ -16,7 +18,17 @@ ServicesPagesFournisseurs servicesPagesFournisseurs(PageServices& s) {
             s.securite.contexteSecurite(), s.securite.contexteSecurite()};
 }
 
-void enregistrerEntreesFournisseurs(EntreesModules& modules) {
+ServicesPagesReleves servicesPagesReleves(PageServices& s, OuverturesReleves ouvertures) {
+    return {s.fournisseurs.releves(),
+            s.documentsFournisseurs.actionsReleves(),
+            s.impression.imprimantes(),
+            s.securite.contexteSecurite(),
+            servicesPagesFournisseurs(s),
+            std::move(ouvertures.rechercher),
+            std::move(ouvertures.ouvrirBonAchat)};
+}
+
+void enregistrerEntreesFournisseurs(EntreesModules& modules, FabriqueOuverturesReleves releves) {
     modules.ajouterNavigation({
         .position = 290,
         .identifiant = QStringLiteral("drawer-entry-supplier-debts"),
@@ -41,6 +53,20 @@ void enregistrerEntreesFournisseurs(EntreesModules& modules) {
         .glyphe = Glyphes::Glyphe::Billets,
         .ouvrir = [](PageServices& s, QWidget*) -> QWidget* {
             return new ReglementsFournisseursPage(servicesPagesFournisseurs(s));
+        },
+    });
+    modules.ajouterNavigation({
+        .position = 297,
+        .identifiant = QStringLiteral("drawer-entry-supplier-statements"),
+        .permissions = {QStringLiteral("releves_fournisseurs.voir")},
+        .titreFr = QStringLiteral("Relevés fournisseurs"),
+        .titreEn = QStringLiteral("Supplier statements"),
+        .sousTitreFr = QStringLiteral("Compte d’un fournisseur sur une période"),
+        .sousTitreEn = QStringLiteral("A supplier's account over a period"),
+        .glyphe = Glyphes::Glyphe::Document,
+        .ouvrir = [releves](PageServices& s, QWidget*) -> QWidget* {
+            return new RelevesFournisseursPage(
+                servicesPagesReleves(s, releves ? releves(s) : OuverturesReleves{}), s.horloge);
         },
     });
 }
