@@ -9,9 +9,11 @@
 #include "banc.h"
 #include "cash/services_caisse.h"
 #include "cash/ui/historique_caisses_page.h"
+#include "catalogue/services_catalogue.h"
 #include "core/database_connection.h"
 #include "inventory/services_documents_inventaire.h"
 #include "inventory/services_inventaire.h"
+#include "inventory/ui/ajouter_inventaire_page.h"
 #include "inventory/ui/cloture_inventaire_page.h"
 #include "platform/fuseau_horaire_processus.h"
 #include "platform/images_produits.h"
@@ -286,6 +288,29 @@ void BM_ClotureInventaireCharge(benchmark::State& state) {
     }
 }
 
+void BM_ComptageInventaireOuverture(benchmark::State& state) {
+    BancDonnees& b = bancUiStall();
+    const qint64 id = brouillonUiStall();
+    Fenetre f;
+    for (auto _ : state) {
+        rendre(state, mesurerUiStall(
+                          f,
+                          [&] {
+                              ApplicationServices& s = b.services();
+                              return new AjouterInventairePage(
+                                  id, ServicesPagesInventaire{
+                                          s.inventaire().inventaires(), s.inventaire().clotures(),
+                                          s.documentsInventaire().actionsClotures(), s.catalogue().produits(),
+                                          s.securite().contexteSecurite()});
+                          },
+                          [](QWidget* p) {
+                              auto* page = static_cast<AjouterInventairePage*>(p);
+                              return !page->chargement() && page->modele()->rowCount() == 5000 &&
+                                     page->tableau().totalLignes == 5000;
+                          }));
+    }
+}
+
 BENCHMARK(BM_BoucleInactive)->UseManualTime()->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CaisseChargeProduits)
     ->UseManualTime()
@@ -312,6 +337,11 @@ BENCHMARK(BM_ClotureInventaireCharge)
     ->Iterations(1)
     ->Repetitions(3)
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ComptageInventaireOuverture)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -333,6 +363,7 @@ ZELVAN_BANC_PRINCIPAL(ui_stall_bench) {
     releve.ratioSecondes("ui_stall_stock_journal_open", "BM_JournalStockOuverture", 0.016, "1");
     releve.ratioSecondes("ui_stall_debt_list_load", "BM_DettesFournisseursCharge", 0.016, "1");
     releve.ratioSecondes("ui_stall_closing_page_5000", "BM_ClotureInventaireCharge", 0.016, "1");
+    releve.ratioSecondes("ui_stall_counting_page_open", "BM_ComptageInventaireOuverture", 0.016, "1");
     benchmark::Shutdown();
     return 0;
 }
