@@ -30,6 +30,8 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QResizeEvent>
+#include <QScrollArea>
 #include <QVBoxLayout>
 #include <cmath>
 
@@ -219,9 +221,24 @@ AjouterInventairePage::AjouterInventairePage(qint64 inventaireId, ServicesPagesI
     m_observation = new ChampMultiligne(3);
     m_observation->setObjectName(QStringLiteral("inventory-count-observation"));
     m_carteEntete->contenu()->addWidget(m_observation);
-    ve->addWidget(m_carteEntete);
+    // The header and the dashboard scroll in a band of at most half the page, so that the
+    // lines keep their room on a short screen.
+    m_haut = new QWidget;
+    auto* vh = new QVBoxLayout(m_haut);
+    vh->setContentsMargins(0, 0, 0, 0);
+    vh->setSpacing(12);
+    vh->addWidget(m_carteEntete);
     m_tableauBord = new TableauBordInventaireWidget(false);
-    ve->addWidget(m_tableauBord);
+    vh->addWidget(m_tableauBord);
+    m_defilementHaut = new QScrollArea;
+    m_defilementHaut->setObjectName(QStringLiteral("inventory-count-top"));
+    m_defilementHaut->setFrameShape(QFrame::NoFrame);
+    m_defilementHaut->setWidgetResizable(true);
+    m_defilementHaut->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_defilementHaut->setWidget(m_haut);
+    m_defilementHaut->viewport()->setAutoFillBackground(false);
+    m_haut->setAutoFillBackground(false);
+    ve->addWidget(m_defilementHaut);
     // The continuous scanning's panel and history take this place.
     m_placeScan = new QWidget;
     m_placeScan->setObjectName(QStringLiteral("inventory-count-scanning"));
@@ -252,8 +269,10 @@ AjouterInventairePage::AjouterInventairePage(qint64 inventaireId, ServicesPagesI
     m_ajouter->setObjectName(QStringLiteral("inventory-count-add"));
     m_ajouter->setIcon(Glyphes::icone(G::Plus, Qt::white));
     m_ajouter->setIconSize(QSize(24, 24));
-    m_ajouter->hide();
+    // The label first: the frame sizes an extended button after it.
+    m_ajouter->setText(selon("Ajouter le produit", "Add product"));
     m_cadre->setFloatingActionButton(m_ajouter);
+    m_ajouter->hide();
     layout->addWidget(m_cadre);
 
     connect(m_date, &ChampDate::dateChoisie, this, &AjouterInventairePage::setDateInventaire);
@@ -281,6 +300,19 @@ AjouterInventairePage::AjouterInventairePage(qint64 inventaireId, ServicesPagesI
 
 AjouterInventairePage::~AjouterInventairePage() = default;
 
+void AjouterInventairePage::resizeEvent(QResizeEvent* event) {
+    Page::resizeEvent(event);
+    majHauteurHaut();
+}
+
+void AjouterInventairePage::majHauteurHaut() {
+    const int largeur = qMax(1, m_defilementHaut->viewport()->width());
+    m_haut->adjustSize();
+    const int contenu =
+        m_haut->hasHeightForWidth() ? m_haut->heightForWidth(largeur) : m_haut->sizeHint().height();
+    m_defilementHaut->setFixedHeight(qMax(0, qMin(contenu, height() / 2)));
+}
+
 void AjouterInventairePage::retranslate() {
     m_cadre->setTitle(selon("Brouillon d’inventaire", "Inventory draft"));
     m_date->setLibelle(selon("Date de l’inventaire", "Inventory date"));
@@ -292,6 +324,8 @@ void AjouterInventairePage::retranslate() {
     m_valider->setAccessibleName(m_valider->text());
     m_ajouter->setText(selon("Ajouter le produit", "Add product"));
     m_ajouter->setAccessibleName(m_ajouter->text());
+    m_ajouter->setMinimumWidth(m_ajouter->sizeHint().width() + 8);
+    m_ajouter->adjustSize();
     m_occupe->setAccessibleName(selon("Opération en cours", "Operation in progress"));
     m_tableauBord->retraduire();
     afficher();
@@ -416,6 +450,7 @@ void AjouterInventairePage::afficher() {
     m_barreBas->setVisible(brouillon);
     m_ajouter->setVisible(brouillon);
     m_entetes->show();
+    majHauteurHaut();
     majListe();
 }
 

@@ -17,6 +17,7 @@
 
 class QLabel;
 class QPushButton;
+class QScrollArea;
 
 namespace zelvan {
 
@@ -118,9 +119,11 @@ public:
 
 protected:
     void retranslate() override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     struct Lecture;
+    void majHauteurHaut();
     void appliquer(const Lecture& lecture);
     void afficher();
     void majListe();
@@ -155,6 +158,8 @@ private:
     LignesComptageModele* m_modele;
     QWidget* m_entetes;
     Card* m_carteEntete;
+    QWidget* m_haut;
+    QScrollArea* m_defilementHaut;
     StyledLabel* m_reference;
     StatusChip* m_statut;
     ChampDate* m_date;

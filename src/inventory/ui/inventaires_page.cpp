@@ -180,6 +180,8 @@ InventairesPage::InventairesPage(ServicesPagesInventaire services, QWidget* pare
             bouton->setIconSize(QSize(24, 24));
             connect(bouton, &QPushButton::clicked, this, &InventairesPage::creerInventaire);
             m_nouveau = bouton;
+            // The label first: the frame sizes an extended button after it.
+            majBoutonNouveau();
             m_cadre->setFloatingActionButton(bouton);
             connect(ancre, &QObject::destroyed, bouton, [cadre, bouton] {
                 if (cadre && cadre->floatingActionButton() == bouton)
@@ -215,6 +217,10 @@ void InventairesPage::majBoutonNouveau() {
         return;
     m_nouveau->setText(selon("Nouvel inventaire", "New inventory"));
     m_nouveau->setAccessibleName(m_nouveau->text());
+    if (m_nouveau->parentWidget()) {
+        m_nouveau->setMinimumWidth(m_nouveau->sizeHint().width() + 8);
+        m_nouveau->adjustSize();
+    }
     m_nouveau->setEnabled(!m_creation);
     // While a draft is being created the icon gives way to the hourglass.
     m_nouveau->setIcon(Glyphes::icone(m_creation ? G::Sablier : G::Plus, Qt::white));
