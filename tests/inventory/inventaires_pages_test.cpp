@@ -321,6 +321,13 @@ TEST_F(InventairePagesTest, LaListeResumeChercheEtFiltreSansRequete) {
               QStringLiteral("Aucun inventaire ne correspond à la recherche."));
     EXPECT_EQ(page->resume()[0]->valeur(), QStringLiteral("2"));
     verifierNomsAccessibles(page);
+    racine.core().reglages().languageNotifier().setValue(QStringLiteral("en"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(page->chips()->chip(static_cast<int>(FiltreStatutInventaire::valides))->text(),
+              QStringLiteral("Validated"));
+    capturer(fenetre.get(), QStringLiteral("inventories-en"));
+    racine.core().reglages().languageNotifier().setValue(QStringLiteral("fr"));
+    QCoreApplication::processEvents();
 
     // A validated inventory opens its detail; a draft its counting page.
     page->recherche()->setText({});
@@ -491,6 +498,16 @@ TEST_F(InventairePagesTest, LeComptageParLeDialogueEtLesReglesDuService) {
     }
     EXPECT_EQ(page->liste()->labelVide()->text(), QStringLiteral("Aucun produit dans ce brouillon."));
     verifierNomsAccessibles(page);
+
+    // The page follows the language in place.
+    racine.core().reglages().languageNotifier().setValue(QStringLiteral("en"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(trouver<ZelvanModuleScaffold>(page, {})->title(), QStringLiteral("Inventory draft"));
+    EXPECT_EQ(page->tableauBord()->chips()->chip(static_cast<int>(F::manquants))->text(),
+              QStringLiteral("Shortages (0)"));
+    capturer(fenetre.get(), QStringLiteral("counting-en"));
+    racine.core().reglages().languageNotifier().setValue(QStringLiteral("fr"));
+    QCoreApplication::processEvents();
 
     // Deleting a line asks first.
     QTest::mouseClick(page->tableauBord()->chips()->chip(static_cast<int>(F::tous)), Qt::LeftButton);

@@ -300,6 +300,16 @@ AjouterInventairePage::AjouterInventairePage(qint64 inventaireId, ServicesPagesI
 
 AjouterInventairePage::~AjouterInventairePage() = default;
 
+ComptageDialog* AjouterInventairePage::dialogueComptage() const {
+    return m_comptage;
+}
+SelectionProduitDialog* AjouterInventairePage::dialogueSelection() const {
+    return m_selection;
+}
+ConfirmationDialog* AjouterInventairePage::confirmation() const {
+    return m_confirmation;
+}
+
 void AjouterInventairePage::resizeEvent(QResizeEvent* event) {
     Page::resizeEvent(event);
     majHauteurHaut();

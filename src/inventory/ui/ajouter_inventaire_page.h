@@ -113,9 +113,9 @@ public:
     ZelvanButton* boutonEnregistrer() const { return m_enregistrer; }
     ZelvanButton* boutonValider() const { return m_valider; }
     QPushButton* boutonAjouter() const { return m_ajouter; }
-    ComptageDialog* dialogueComptage() const { return m_comptage; }
-    SelectionProduitDialog* dialogueSelection() const { return m_selection; }
-    ConfirmationDialog* confirmation() const { return m_confirmation; }
+    ComptageDialog* dialogueComptage() const;
+    SelectionProduitDialog* dialogueSelection() const;
+    ConfirmationDialog* confirmation() const;
 
 protected:
     void retranslate() override;

@@ -199,6 +199,16 @@ InventairesPage::InventairesPage(ServicesPagesInventaire services, QWidget* pare
     charger();
 }
 
+QPushButton* InventairesPage::boutonNouveau() const {
+    return m_nouveau;
+}
+NouvelInventaireDialog* InventairesPage::dialogueNouveau() const {
+    return m_dialogue;
+}
+ConfirmationDialog* InventairesPage::confirmationSuppression() const {
+    return m_confirmation;
+}
+
 void InventairesPage::retranslate() {
     m_cadre->setTitle(selon("Inventaires physiques", "Physical inventories"));
     m_recherche->setIndication(selon("Rechercher par référence", "Search by reference"));

@@ -78,9 +78,9 @@ public:
     FilterChips* chips() const { return m_chips; }
     // Total, drafts, counted lines.
     QList<SummaryTile*> resume() const { return m_resume; }
-    QPushButton* boutonNouveau() const { return m_nouveau; }
-    NouvelInventaireDialog* dialogueNouveau() const { return m_dialogue; }
-    ConfirmationDialog* confirmationSuppression() const { return m_confirmation; }
+    QPushButton* boutonNouveau() const;
+    NouvelInventaireDialog* dialogueNouveau() const;
+    ConfirmationDialog* confirmationSuppression() const;
 
 protected:
     void retranslate() override;
