@@ -444,7 +444,7 @@ TEST_F(InventairePagesTest, LeComptageParLeDialogueEtLesReglesDuService) {
     EXPECT_EQ(page->lecturesProduits(), 1);
     EXPECT_EQ(page->produits().size(), 3);
     EXPECT_EQ(page->tableau().excedents, 1);
-    EXPECT_EQ(page->modele()->contenu(rangDe(page, QStringLiteral("Article B"))).lignes[3].segments[0].texte,
+    EXPECT_EQ(page->modele()->contenu(rangDe(page, QStringLiteral("Article B"))).lignes[1].segments[0].texte,
               QStringLiteral("Excédent de 2,5"));
 
     // The dialog shows the count in the plain form and refuses what is not a number.

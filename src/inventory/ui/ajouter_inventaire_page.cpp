@@ -141,25 +141,25 @@ ContenuCarte LignesComptageModele::contenu(int ligne) const {
     const QColor secondaire = QColor::fromRgb(ModuleTheme::onSurfaceVariant);
     c.titre = d.produitNom;
     c.bordure = enEvidence ? QColor::fromRgb(ModuleTheme::primary) : QColor::fromRgb(ModuleTheme::divider);
+    // Every card has the same three lines, so that the list measures one card for all: a
+    // 5 000-line draft is laid out at once after each count.
     const QString unite = d.unite.value_or(QString()).trimmed();
-    if (!unite.isEmpty())
-        c.lignes << ligneTexte(Page::selon("Unité : ", "Unit: ") + unite, secondaire, false, 10.5, fond);
-    c.lignes << ligneTexte(Page::selon("Stock théorique", "Theoretical stock") + QStringLiteral(" : ") +
-                               formaterQuantiteInventaire(d.stockTheorique),
-                           secondaire, false, 10.5, fond);
-    c.lignes << ligneTexte(Page::selon("Stock compté", "Counted stock") + QStringLiteral(" : ") +
-                               (d.stockPhysique ? formaterQuantiteInventaire(*d.stockPhysique)
-                                                : Page::selon("Non compté", "Not counted")),
-                           secondaire, false, 10.5, fond);
+    QString stocks =
+        unite.isEmpty() ? QString() : Page::selon("Unité : ", "Unit: ") + unite + QStringLiteral("  ·  ");
+    stocks += Page::selon("Stock théorique", "Theoretical stock") + QStringLiteral(" : ") +
+              formaterQuantiteInventaire(d.stockTheorique) + QStringLiteral("  ·  ") +
+              Page::selon("Stock compté", "Counted stock") + QStringLiteral(" : ") +
+              (d.stockPhysique ? formaterQuantiteInventaire(*d.stockPhysique)
+                               : Page::selon("Non compté", "Not counted"));
+    c.lignes << ligneTexte(stocks, secondaire, false, 10.5, fond);
     const auto [texteEcart, couleurEcart] = presentationEcart(d.ecart);
     c.lignes << ligneTexte(texteEcart, couleurEcart, true, 10.5, fond);
+    QString pied = Page::selon("Dernière modification : ", "Last modified: ") +
+                   d.dateModification.toString(QStringLiteral("dd/MM/yyyy"));
     const QString observation = d.observation.value_or(QString()).trimmed();
     if (!observation.isEmpty())
-        c.lignes << ligneTexte(Page::selon("Observation : ", "Observation: ") + observation, secondaire,
-                               false, 10.5, fond);
-    c.lignes << ligneTexte(Page::selon("Dernière modification : ", "Last modified: ") +
-                               d.dateModification.toString(QStringLiteral("dd/MM/yyyy")),
-                           QColor::fromRgb(ModuleTheme::hint), false, 9, fond);
+        pied += QStringLiteral("  ·  ") + Page::selon("Observation : ", "Observation: ") + observation;
+    c.lignes << ligneTexte(pied, QColor::fromRgb(ModuleTheme::hint), false, 9, fond);
     if (m_modifiable) {
         c.actions << ActionCarte{
             actionCompter(), Glyphes::icone(G::Crayon, QColor::fromRgb(ModuleTheme::primary)),

@@ -50,6 +50,7 @@ public:
     const QList<DetailInventaire>& lignes() const { return m_lignes; }
     int rowCount(const QModelIndex& parent = {}) const override;
     ContenuCarte contenu(int ligne) const override;
+    bool hauteursUniformes() const override { return true; }
 
 private:
     QList<DetailInventaire> m_lignes;
