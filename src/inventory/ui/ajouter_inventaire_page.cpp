@@ -345,7 +345,11 @@ void AjouterInventairePage::charger(bool avecProduits) {
     m_chargement = true;
     m_chargementComplet = avecProduits;
     m_erreur.reset();
-    afficher();
+    // A read after an operation changes nothing on screen until it answers.
+    if (avecProduits || !m_inventaire)
+        afficher();
+    else
+        m_occupe->setVisible(m_operation);
     InventaireService& inventaires = m_services.inventaires;
     ProduitService& produits = m_services.produits;
     const qint64 id = m_inventaireId;
