@@ -11,6 +11,7 @@
 #include "banc.h"
 #include "cash/services_caisse.h"
 #include "cash/ui/historique_caisses_page.h"
+#include "catalogue/services_catalogue.h"
 #include "core/database_connection.h"
 #include "core/horloge.h"
 #include "core/services_core.h"
@@ -18,6 +19,7 @@
 #include "finance/ui/tableau_financier_page.h"
 #include "inventory/services_documents_inventaire.h"
 #include "inventory/services_inventaire.h"
+#include "inventory/ui/ajouter_inventaire_page.h"
 #include "inventory/ui/cloture_inventaire_page.h"
 #include "platform/fuseau_horaire_processus.h"
 #include "platform/images_produits.h"
@@ -297,6 +299,29 @@ void BM_ClotureInventaireCharge(benchmark::State& state) {
     }
 }
 
+void BM_ComptageInventaireOuverture(benchmark::State& state) {
+    BancDonnees& b = bancUiStall();
+    const qint64 id = brouillonUiStall();
+    Fenetre f;
+    for (auto _ : state) {
+        rendre(state, mesurerUiStall(
+                          f,
+                          [&] {
+                              ApplicationServices& s = b.services();
+                              return new AjouterInventairePage(
+                                  id, ServicesPagesInventaire{
+                                          s.inventaire().inventaires(), s.inventaire().clotures(),
+                                          s.documentsInventaire().actionsClotures(), s.catalogue().produits(),
+                                          s.securite().contexteSecurite()});
+                          },
+                          [](QWidget* p) {
+                              auto* page = static_cast<AjouterInventairePage*>(p);
+                              return !page->chargement() && page->modele()->rowCount() == 5000 &&
+                                     page->tableau().totalLignes == 5000;
+                          }));
+    }
+}
+
 // The history of the dashboard and of the reports: 1 000 000 sale lines over three years, in a
 // file of its own, built only when one of their benchmarks runs.
 std::unique_ptr<BancDonnees> g_bancHistorique;
@@ -405,6 +430,11 @@ BENCHMARK(BM_RapportsAnneeCharge)
     ->Iterations(1)
     ->Repetitions(3)
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ComptageInventaireOuverture)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -429,6 +459,7 @@ ZELVAN_BANC_PRINCIPAL(ui_stall_bench) {
     releve.ratioSecondes("ui_stall_closing_page_5000", "BM_ClotureInventaireCharge", 0.016, "1");
     releve.ratioSecondes("ui_stall_finance_page_year", "BM_TableauFinancierAnnee", 0.016, "1");
     releve.ratioSecondes("ui_stall_reports_page_year_load", "BM_RapportsAnneeCharge", 0.016, "1");
+    releve.ratioSecondes("ui_stall_counting_page_open", "BM_ComptageInventaireOuverture", 0.016, "1");
     benchmark::Shutdown();
     return 0;
 }

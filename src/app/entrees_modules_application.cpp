@@ -7,6 +7,7 @@
 #include "customers/ui/customers_entries.h"
 #include "dashboard/ui/dashboard_entries.h"
 #include "finance/ui/finance_entries.h"
+#include "inventory/ui/inventory_entries.h"
 #include "maintenance/ui/maintenance_entries.h"
 #include "payments/ui/payments_entries.h"
 #include "printing/ui/printing_entries.h"
@@ -45,6 +46,7 @@ void enregistrerEntreesModules(EntreesModules& modules) {
             return ouvertureDocumentVente(s);
         });
     enregistrerEntreesRapports(modules, [](PageServices& s) { return ouvertureRapports(s); });
+    enregistrerEntreesInventaire(modules);
 }
 
 } // namespace zelvan

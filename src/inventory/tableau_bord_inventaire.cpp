@@ -1,5 +1,7 @@
 #include "inventory/tableau_bord_inventaire.h"
 
+#include <QLocale>
+#include <QRegularExpression>
 #include <algorithm>
 #include <cmath>
 
@@ -120,6 +122,31 @@ QString formaterMontantInventaire(double montant) {
         groupes += chiffres[i];
     }
     return arrondi < 0 ? QStringLiteral("-") + groupes : groupes;
+}
+
+QString formaterDecimalSimple(double valeur) {
+    QString t = QString::number(valeur, 'g', QLocale::FloatingPointShortest);
+    if (!std::isfinite(valeur))
+        return t;
+    // Large and tiny values come back in exponent form; the fixed form keeps them readable.
+    if (t.contains(QLatin1Char('e')))
+        t = QString::number(valeur, 'f', QLocale::FloatingPointShortest);
+    if (!t.contains(QLatin1Char('.')))
+        t += QStringLiteral(".0");
+    return t;
+}
+
+std::optional<double> lireQuantiteComptage(const QString& texte) {
+    const QString t = texte.trimmed().replace(QLatin1Char(','), QLatin1Char('.'));
+    // Digits and at most one point: no sign, exponent or word a locale reader might accept.
+    static const QRegularExpression forme(QStringLiteral("^(\\d+\\.?\\d*|\\.\\d+)$"));
+    if (!forme.match(t).hasMatch())
+        return std::nullopt;
+    bool ok = false;
+    const double v = QLocale::c().toDouble(t, &ok);
+    if (!ok || !std::isfinite(v) || v < 0)
+        return std::nullopt;
+    return v;
 }
 
 } // namespace zelvan

@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <optional>
 
 namespace zelvan {
 
@@ -62,5 +63,11 @@ public:
 QString formaterQuantiteInventaire(double quantite);
 // An amount rounded to the unit, in groups of three joined by a space ("1 234 568", "-1 500").
 QString formaterMontantInventaire(double montant);
+// The plain decimal text of a stock in the count dialog and the picker: the shortest form
+// that reads back the same, with a point and always a fractional part ("12.0", "2.5").
+QString formaterDecimalSimple(double valeur);
+// A typed count: trimmed, each "," read as "."; none unless it is a finite number of zero
+// or more ("1.000,5", a lone comma and an empty text are none).
+std::optional<double> lireQuantiteComptage(const QString& texte);
 
 } // namespace zelvan

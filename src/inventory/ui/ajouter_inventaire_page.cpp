@@ -1,0 +1,634 @@
+#include "inventory/ui/ajouter_inventaire_page.h"
+
+#include "catalogue/produit_service.h"
+#include "core/message_erreur_application_service.h"
+#include "core/permissions_application.h"
+#include "inventory/inventaire_exception.h"
+#include "inventory/inventaire_service.h"
+#include "inventory/ui/cloture_inventaire_page.h"
+#include "inventory/ui/dialogues_inventaire.h"
+#include "inventory/ui/tableau_bord_inventaire_widget.h"
+#include "security/security_context_service.h"
+#include "ui/background_task.h"
+#include "ui/feedback/confirmation_dialog.h"
+#include "ui/feedback/message_bar.h"
+#include "ui/forms/champ_date.h"
+#include "ui/forms/champ_multiligne.h"
+#include "ui/forms/outlined_button.h"
+#include "ui/forms/primary_button.h"
+#include "ui/forms/search_field.h"
+#include "ui/layout/card.h"
+#include "ui/layout/zelvan_module_scaffold.h"
+#include "ui/lists/model_card_list_view.h"
+#include "ui/lists/status_chip.h"
+#include "ui/navigator.h"
+#include "ui/theme/glyphes.h"
+#include "ui/theme/module_theme.h"
+#include "ui/theme/styled_label.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QVBoxLayout>
+#include <cmath>
+
+namespace zelvan {
+
+namespace {
+
+using G = Glyphes::Glyphe;
+constexpr double tolerance = 0.000001;
+const QColor grisBleu = QColor(0x45, 0x5A, 0x64);
+const QColor rouge700 = QColor(0xD3, 0x2F, 0x2F);
+
+std::pair<QString, QColor> badge(const QString& statut) {
+    if (statut == Inventaire::statutBrouillon())
+        return {Page::selon("Brouillon", "Draft"), QColor::fromRgb(ModuleTheme::warning)};
+    if (statut == Inventaire::statutValide())
+        return {Page::selon("Validés", "Validated"), QColor::fromRgb(ModuleTheme::success)};
+    return {statut, grisBleu};
+}
+
+// How a line's stored difference reads on its card.
+std::pair<QString, QColor> presentationEcart(const std::optional<double>& ecart) {
+    if (!ecart)
+        return {Page::selon("Non compté", "Not counted"), grisBleu};
+    if (std::fabs(*ecart) <= tolerance)
+        return {Page::selon("Conformes", "Matching"), QColor::fromRgb(ModuleTheme::success)};
+    if (*ecart > 0)
+        return {Page::selon("Excédent de ", "Surplus of ") + formaterQuantiteInventaire(*ecart),
+                QColor::fromRgb(ModuleTheme::success)};
+    return {Page::selon("Manquant de ", "Shortage of ") + formaterQuantiteInventaire(-*ecart), rouge700};
+}
+
+LigneCarte ligneTexte(const QString& texte, const QColor& couleur, bool gras = false, qreal taille = 10.5,
+                      const QColor& fond = {}) {
+    LigneCarte l;
+    l.segments << SegmentCarte{texte, couleur, gras, false, {}};
+    l.taillePoints = taille;
+    l.fond = fond;
+    return l;
+}
+
+} // namespace
+
+struct AjouterInventairePage::Lecture {
+    std::optional<Inventaire> inventaire;
+    QList<DetailInventaire> lignes;
+    // The active products and their unit costs, sorted out on the worker: 100 000 rows
+    // are not for the window's thread.
+    std::optional<QList<Produit>> produits;
+    QHash<qint64, double> couts;
+};
+
+QList<DetailInventaire> lignesVisibles(const QList<DetailInventaire>& lignes,
+                                       FiltreInventaireTempsReel filtre, const QString& recherche,
+                                       std::optional<qint64> misEnEvidence) {
+    const QString cle = recherche.trimmed().toLower();
+    QList<DetailInventaire> visibles;
+    for (const DetailInventaire& l : lignes) {
+        if (misEnEvidence && l.produitId == *misEnEvidence) {
+            visibles << l;
+            continue;
+        }
+        if (!garde(filtre, l))
+            continue;
+        if (!cle.isEmpty() && !l.produitNom.toLower().contains(cle))
+            continue;
+        visibles << l;
+    }
+    return visibles;
+}
+
+void LignesComptageModele::afficher(QList<DetailInventaire> lignes, bool modifiable, bool occupe,
+                                    std::optional<qint64> misEnEvidence) {
+    // The same lines in the same order (a count, the busy flag): the cards are redrawn in
+    // place, so that the list keeps its scroll position and its current card.
+    bool memes = lignes.size() == m_lignes.size();
+    for (qsizetype i = 0; memes && i < lignes.size(); ++i)
+        memes = lignes[i].id == m_lignes[i].id;
+    if (memes) {
+        m_lignes = std::move(lignes);
+        m_modifiable = modifiable;
+        m_occupe = occupe;
+        m_misEnEvidence = misEnEvidence;
+        if (!m_lignes.isEmpty())
+            emit dataChanged(index(0), index(static_cast<int>(m_lignes.size()) - 1));
+        return;
+    }
+    beginResetModel();
+    m_lignes = std::move(lignes);
+    m_modifiable = modifiable;
+    m_occupe = occupe;
+    m_misEnEvidence = misEnEvidence;
+    endResetModel();
+}
+
+int LignesComptageModele::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(m_lignes.size());
+}
+
+ContenuCarte LignesComptageModele::contenu(int ligne) const {
+    ContenuCarte c;
+    if (ligne < 0 || ligne >= m_lignes.size())
+        return c;
+    const DetailInventaire& d = m_lignes.at(ligne);
+    const bool enEvidence = m_misEnEvidence && d.produitId == *m_misEnEvidence;
+    const QColor fond = enEvidence ? QColor(0xDB, 0xE6, 0xFB) : QColor();
+    const QColor secondaire = QColor::fromRgb(ModuleTheme::onSurfaceVariant);
+    c.titre = d.produitNom;
+    c.bordure = enEvidence ? QColor::fromRgb(ModuleTheme::primary) : QColor::fromRgb(ModuleTheme::divider);
+    // Every card has the same three lines, so that the list measures one card for all: a
+    // 5 000-line draft is laid out at once after each count.
+    const QString unite = d.unite.value_or(QString()).trimmed();
+    QString stocks =
+        unite.isEmpty() ? QString() : Page::selon("Unité : ", "Unit: ") + unite + QStringLiteral("  ·  ");
+    stocks += Page::selon("Stock théorique", "Theoretical stock") + QStringLiteral(" : ") +
+              formaterQuantiteInventaire(d.stockTheorique) + QStringLiteral("  ·  ") +
+              Page::selon("Stock compté", "Counted stock") + QStringLiteral(" : ") +
+              (d.stockPhysique ? formaterQuantiteInventaire(*d.stockPhysique)
+                               : Page::selon("Non compté", "Not counted"));
+    c.lignes << ligneTexte(stocks, secondaire, false, 10.5, fond);
+    const auto [texteEcart, couleurEcart] = presentationEcart(d.ecart);
+    c.lignes << ligneTexte(texteEcart, couleurEcart, true, 10.5, fond);
+    QString pied = Page::selon("Dernière modification : ", "Last modified: ") +
+                   d.dateModification.toString(QStringLiteral("dd/MM/yyyy"));
+    const QString observation = d.observation.value_or(QString()).trimmed();
+    if (!observation.isEmpty())
+        pied += QStringLiteral("  ·  ") + Page::selon("Observation : ", "Observation: ") + observation;
+    c.lignes << ligneTexte(pied, QColor::fromRgb(ModuleTheme::hint), false, 9, fond);
+    if (m_modifiable) {
+        c.actions << ActionCarte{
+            actionCompter(), Glyphes::icone(G::Crayon, QColor::fromRgb(ModuleTheme::primary)),
+            d.estCompte() ? Page::selon("Modifier", "Edit") : Page::selon("Saisir", "Enter"), !m_occupe};
+        c.actions << ActionCarte{actionSupprimer(),
+                                 Glyphes::icone(G::Corbeille, QColor::fromRgb(ModuleTheme::error)),
+                                 Page::selon("Supprimer la ligne", "Delete line"), !m_occupe};
+        c.activable = true;
+    }
+    return c;
+}
+
+AjouterInventairePage::AjouterInventairePage(qint64 inventaireId, ServicesPagesInventaire services,
+                                             QWidget* parent)
+    : Page(parent), m_inventaireId(inventaireId), m_services(services),
+      m_dateInventaire(QDateTime::currentDateTime()) {
+    setObjectName(QStringLiteral("ajouter-inventaire-page"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_cadre = new ZelvanModuleScaffold;
+    m_cadre->setBackHandler([this] { quitter(); });
+    m_occupe = new QLabel;
+    m_occupe->setObjectName(QStringLiteral("inventory-count-busy"));
+    m_occupe->setPixmap(Glyphes::pixmap(G::Sablier, Qt::white, 18));
+    m_occupe->hide();
+    m_cadre->addActionWidget(m_occupe);
+    m_cadre->addAction(QStringLiteral("inventory-count-reload"), Glyphes::icone(G::Actualiser, Qt::white),
+                       selon("Actualiser", "Refresh"), [this] { charger(true); });
+
+    m_liste = new ModelCardListView(960);
+    m_liste->setObjectName(QStringLiteral("inventory-count-lines"));
+    m_modele = new LignesComptageModele(this);
+    m_liste->setModele(m_modele);
+    m_liste->setIconeVide(G::Boite, QColor(0x90, 0xA4, 0xAE), 48);
+
+    m_entetes = new QWidget;
+    auto* ve = new QVBoxLayout(m_entetes);
+    ve->setContentsMargins(0, 0, 0, 0);
+    ve->setSpacing(12);
+    m_carteEntete = new Card;
+    m_carteEntete->setObjectName(QStringLiteral("inventory-count-header"));
+    m_carteEntete->setCouleurs(QColor::fromRgb(ModuleTheme::surface), QColor::fromRgb(ModuleTheme::divider));
+    m_carteEntete->contenu()->setContentsMargins(16, 14, 16, 14);
+    m_carteEntete->contenu()->setSpacing(10);
+    auto* ligneTitre = new QHBoxLayout;
+    m_reference = new StyledLabel;
+    m_reference->setObjectName(QStringLiteral("inventory-count-reference"));
+    m_reference->setTaille(16, QFont::Bold);
+    m_reference->setTextFormat(Qt::PlainText);
+    ligneTitre->addWidget(m_reference, 1);
+    m_statut = new StatusChip;
+    m_statut->setObjectName(QStringLiteral("inventory-count-status"));
+    m_statut->setTextFormat(Qt::PlainText);
+    ligneTitre->addWidget(m_statut, 0, Qt::AlignVCenter);
+    m_carteEntete->contenu()->addLayout(ligneTitre);
+    m_date = new ChampDate(false);
+    m_date->setObjectName(QStringLiteral("inventory-count-date"));
+    m_carteEntete->contenu()->addWidget(m_date);
+    m_observation = new ChampMultiligne(3);
+    m_observation->setObjectName(QStringLiteral("inventory-count-observation"));
+    m_carteEntete->contenu()->addWidget(m_observation);
+    // The header and the dashboard scroll in a band of at most half the page, so that the
+    // lines keep their room on a short screen.
+    m_haut = new QWidget;
+    auto* vh = new QVBoxLayout(m_haut);
+    vh->setContentsMargins(0, 0, 0, 0);
+    vh->setSpacing(12);
+    vh->addWidget(m_carteEntete);
+    m_tableauBord = new TableauBordInventaireWidget(false);
+    vh->addWidget(m_tableauBord);
+    m_defilementHaut = new QScrollArea;
+    m_defilementHaut->setObjectName(QStringLiteral("inventory-count-top"));
+    m_defilementHaut->setFrameShape(QFrame::NoFrame);
+    m_defilementHaut->setWidgetResizable(true);
+    m_defilementHaut->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_defilementHaut->setWidget(m_haut);
+    m_defilementHaut->viewport()->setAutoFillBackground(false);
+    m_haut->setAutoFillBackground(false);
+    ve->addWidget(m_defilementHaut);
+    // The continuous scanning's panel and history take this place.
+    m_placeScan = new QWidget;
+    m_placeScan->setObjectName(QStringLiteral("inventory-count-scanning"));
+    m_placeScan->hide();
+    ve->addWidget(m_placeScan);
+    m_recherche = new SearchField;
+    m_recherche->setObjectName(QStringLiteral("inventory-count-search"));
+    ve->addWidget(m_recherche);
+    m_entetes->hide();
+    m_liste->ajouterEntete(m_entetes);
+    m_cadre->setBody(m_liste);
+
+    m_barreBas = new QWidget;
+    m_barreBas->setObjectName(QStringLiteral("inventory-count-actions"));
+    auto* hb = new QHBoxLayout(m_barreBas);
+    hb->setContentsMargins(16, 8, 16, 8);
+    hb->setSpacing(12);
+    hb->addStretch(1);
+    m_enregistrer = new OutlinedButton;
+    m_enregistrer->setObjectName(QStringLiteral("inventory-count-save"));
+    hb->addWidget(m_enregistrer);
+    m_valider = new PrimaryButton;
+    m_valider->setObjectName(QStringLiteral("inventory-count-validate"));
+    hb->addWidget(m_valider);
+    m_barreBas->hide();
+    m_cadre->setBottomBar(m_barreBas);
+    m_ajouter = new QPushButton;
+    m_ajouter->setObjectName(QStringLiteral("inventory-count-add"));
+    m_ajouter->setIcon(Glyphes::icone(G::Plus, Qt::white));
+    m_ajouter->setIconSize(QSize(24, 24));
+    // The label first: the frame sizes an extended button after it.
+    m_ajouter->setText(selon("Ajouter le produit", "Add product"));
+    m_cadre->setFloatingActionButton(m_ajouter);
+    m_ajouter->hide();
+    layout->addWidget(m_cadre);
+
+    connect(m_date, &ChampDate::dateChoisie, this, &AjouterInventairePage::setDateInventaire);
+    connect(m_observation->editeur(), &QPlainTextEdit::textChanged, this, [this] {
+        if (!m_majChamps)
+            m_informationsModifiees = true;
+    });
+    connect(m_recherche, &SearchField::texteModifie, this, [this] { majListe(); });
+    connect(m_tableauBord, &TableauBordInventaireWidget::filtreChoisi, this,
+            &AjouterInventairePage::setFiltre);
+    connect(m_liste, &ModelCardListView::reessayer, this, [this] { charger(true); });
+    connect(m_liste, &ModelCardListView::carteActivee, this, &AjouterInventairePage::saisirComptage);
+    connect(m_liste, &ModelCardListView::actionDeclenchee, this, [this](int ligne, const QString& id) {
+        if (id == LignesComptageModele::actionSupprimer())
+            supprimerLigne(ligne);
+        else
+            saisirComptage(ligne);
+    });
+    connect(m_enregistrer, &QPushButton::clicked, this, &AjouterInventairePage::enregistrerBrouillon);
+    connect(m_valider, &QPushButton::clicked, this, &AjouterInventairePage::validerInventaire);
+    connect(m_ajouter, &QPushButton::clicked, this, &AjouterInventairePage::ajouterProduit);
+    connectRetranslation();
+    charger(true);
+}
+
+AjouterInventairePage::~AjouterInventairePage() = default;
+
+ComptageDialog* AjouterInventairePage::dialogueComptage() const {
+    return m_comptage;
+}
+SelectionProduitDialog* AjouterInventairePage::dialogueSelection() const {
+    return m_selection;
+}
+ConfirmationDialog* AjouterInventairePage::confirmation() const {
+    return m_confirmation;
+}
+
+void AjouterInventairePage::resizeEvent(QResizeEvent* event) {
+    Page::resizeEvent(event);
+    majHauteurHaut();
+}
+
+void AjouterInventairePage::majHauteurHaut() {
+    const int largeur = qMax(1, m_defilementHaut->viewport()->width());
+    m_haut->adjustSize();
+    const int contenu =
+        m_haut->hasHeightForWidth() ? m_haut->heightForWidth(largeur) : m_haut->sizeHint().height();
+    m_defilementHaut->setFixedHeight(qMax(0, qMin(contenu, height() / 2)));
+}
+
+void AjouterInventairePage::retranslate() {
+    m_cadre->setTitle(selon("Brouillon d’inventaire", "Inventory draft"));
+    m_date->setLibelle(selon("Date de l’inventaire", "Inventory date"));
+    m_date->activerCalendrier(selon("Date de l’inventaire", "Inventory date"));
+    m_date->retraduire();
+    m_observation->setLibelle(selon("Observation générale", "General observation"));
+    m_recherche->setIndication(selon("Rechercher dans les lignes ajoutées", "Search added lines"));
+    m_valider->setText(selon("Valider l’inventaire", "Validate inventory"));
+    m_valider->setAccessibleName(m_valider->text());
+    m_ajouter->setText(selon("Ajouter le produit", "Add product"));
+    m_ajouter->setAccessibleName(m_ajouter->text());
+    m_ajouter->setMinimumWidth(m_ajouter->sizeHint().width() + 8);
+    m_ajouter->adjustSize();
+    m_occupe->setAccessibleName(selon("Opération en cours", "Operation in progress"));
+    m_tableauBord->retraduire();
+    afficher();
+}
+
+void AjouterInventairePage::charger(bool avecProduits) {
+    m_chargement = true;
+    m_chargementComplet = avecProduits;
+    m_erreur.reset();
+    // A read after an operation changes nothing on screen until it answers.
+    if (avecProduits || !m_inventaire)
+        afficher();
+    else
+        m_occupe->setVisible(m_operation);
+    InventaireService& inventaires = m_services.inventaires;
+    ProduitService& produits = m_services.produits;
+    const qint64 id = m_inventaireId;
+    BackgroundTask::lancer<Lecture>(
+        this,
+        [&inventaires, &produits, id, avecProduits] {
+            Lecture l;
+            l.inventaire = inventaires.recupererInventaireParId(id);
+            if (!l.inventaire)
+                throw InventaireException(Page::selon("Inventaire introuvable.", "Inventory not found."));
+            l.lignes = inventaires.recupererDetails(id);
+            if (avecProduits) {
+                QList<Produit> actifs;
+                for (Produit& p : produits.recupererProduits()) {
+                    if (!p.actif)
+                        continue;
+                    if (p.id)
+                        l.couts.insert(*p.id, p.prixAchat);
+                    actifs << std::move(p);
+                }
+                l.produits = std::move(actifs);
+            }
+            return l;
+        },
+        [this](const Lecture& l) { appliquer(l); },
+        [this](std::exception_ptr e) {
+            m_chargement = false;
+            m_erreur = MessageErreurApplicationService::pourUtilisateur(e);
+            afficher();
+        });
+}
+
+void AjouterInventairePage::appliquer(const Lecture& l) {
+    m_inventaire = l.inventaire;
+    m_lignes = l.lignes;
+    ++m_lectures;
+    if (l.produits) {
+        ++m_lecturesProduits;
+        m_produits = *l.produits;
+        m_couts = l.couts;
+        m_candidats.reset();
+    }
+    // A reload keeps the date and the observation being edited.
+    if (!m_informationsModifiees) {
+        m_dateInventaire = m_inventaire->dateInventaire;
+        m_majChamps = true;
+        m_observation->setText(m_inventaire->observation.value_or(QString()));
+        m_majChamps = false;
+        m_informationsModifiees = false;
+    }
+    m_chargement = false;
+    majTableau();
+    afficher();
+}
+
+void AjouterInventairePage::majTableau() {
+    const bool valeurs = m_services.securite.peut(PermissionsApplication::financesValeurStock) &&
+                         m_services.securite.peut(PermissionsApplication::financesPrixAchat);
+    m_tableau = TableauBordInventaireService::calculer(m_couts, valeurs, m_lignes);
+    m_tableauBord->afficher(m_tableau, m_tableau.valeursVisibles, m_filtre);
+}
+
+void AjouterInventairePage::majListe() {
+    m_modele->afficher(lignesVisibles(m_lignes, m_filtre, m_recherche->text(), m_misEnEvidence), modifiable(),
+                       m_operation, m_misEnEvidence);
+    if (m_chargement || m_erreur || !m_inventaire)
+        return;
+    if (m_modele->rowCount() == 0)
+        m_liste->afficherVide(selon("Aucun produit dans ce brouillon.", "No product in this draft."));
+    else
+        m_liste->afficherElements();
+}
+
+void AjouterInventairePage::afficher() {
+    m_occupe->setVisible(m_operation);
+    // The opening and "Actualiser" show the progress alone: a read after an operation
+    // answers behind the lines, so that the place in the list and the focus stay where they were.
+    if (m_chargement && (m_chargementComplet || !m_inventaire)) {
+        m_entetes->hide();
+        m_barreBas->hide();
+        m_ajouter->hide();
+        m_liste->afficherChargement();
+        return;
+    }
+    if (!m_chargement && (m_erreur || !m_inventaire)) {
+        m_entetes->hide();
+        m_barreBas->hide();
+        m_ajouter->hide();
+        m_liste->afficherErreur(m_erreur.value_or(selon("Inventaire introuvable.", "Inventory not found.")),
+                                selon("Réessayer", "Retry"));
+        return;
+    }
+    if (!m_inventaire)
+        return;
+    const Inventaire& i = *m_inventaire;
+    const bool brouillon = modifiable();
+    m_reference->setText(i.reference);
+    const auto [texte, couleur] = badge(i.statut);
+    m_statut->setText(texte);
+    m_statut->setCouleur(couleur);
+    m_date->setPlage(QDate(2000, 1, 1), QDate::currentDate().addDays(365));
+    m_date->setDate(m_dateInventaire.date());
+    m_date->setEnabled(brouillon);
+    m_observation->editeur()->setReadOnly(!brouillon);
+    m_observation->setEnabled(brouillon);
+    m_enregistrer->setText(m_enregistrement ? selon("Enregistrement...", "Saving...")
+                                            : selon("Enregistrer le brouillon", "Save draft"));
+    m_enregistrer->setAccessibleName(m_enregistrer->text());
+    m_enregistrer->setEnabled(!m_enregistrement);
+    m_valider->setEnabled(!m_operation);
+    m_ajouter->setEnabled(!m_operation);
+    m_barreBas->setVisible(brouillon);
+    m_ajouter->setVisible(brouillon);
+    m_entetes->show();
+    majHauteurHaut();
+    majListe();
+}
+
+void AjouterInventairePage::setFiltre(FiltreInventaireTempsReel filtre) {
+    m_filtre = filtre;
+    m_tableauBord->afficher(m_tableau, m_tableau.valeursVisibles, m_filtre);
+    majListe();
+}
+
+void AjouterInventairePage::setDateInventaire(const QDate& date) {
+    if (!modifiable() || !date.isValid())
+        return;
+    m_dateInventaire = QDateTime(date, m_dateInventaire.time(), m_dateInventaire.timeSpec());
+    m_informationsModifiees = true;
+    m_date->setDate(date);
+}
+
+void AjouterInventairePage::message(const QString& texte, bool succes) {
+    MessageBar::show(this, texte, succes ? MessageBar::Kind::Success : MessageBar::Kind::Error);
+}
+
+void AjouterInventairePage::operation(std::function<void()> travail, std::function<void()> succes) {
+    m_operation = true;
+    afficher();
+    BackgroundTask::lancer(
+        this, std::move(travail),
+        [this, succes] {
+            m_operation = false;
+            if (succes)
+                succes();
+            // Only the draft is read again: the products do not change with a line.
+            charger(false);
+        },
+        [this](std::exception_ptr e) {
+            m_operation = false;
+            message(MessageErreurApplicationService::pourUtilisateur(e), false);
+            afficher();
+        });
+}
+
+void AjouterInventairePage::saisirComptage(int ligne) {
+    if (!modifiable() || m_operation || m_comptage || ligne < 0 || ligne >= m_modele->rowCount())
+        return;
+    const DetailInventaire d = m_modele->lignes().at(ligne);
+    if (!d.id)
+        return;
+    m_comptage = new ComptageDialog(d, this);
+    m_comptage->setAttribute(Qt::WA_DeleteOnClose);
+    connect(m_comptage, &QDialog::accepted, this, [this, dialogue = m_comptage, ligneId = *d.id] {
+        if (!dialogue || !dialogue->resultat() || m_operation)
+            return;
+        const ComptageSaisi saisi = *dialogue->resultat();
+        InventaireService& service = m_services.inventaires;
+        // The continuous counting records this as a manual correction once it exists; until
+        // then the count goes straight to the service.
+        operation([&service, ligneId, saisi] {
+            service.modifierComptage(ligneId, saisi.quantite, saisi.observation);
+        });
+    });
+    m_comptage->open();
+}
+
+void AjouterInventairePage::supprimerLigne(int ligne) {
+    if (!modifiable() || m_operation || ligne < 0 || ligne >= m_modele->rowCount())
+        return;
+    const DetailInventaire d = m_modele->lignes().at(ligne);
+    if (!d.id)
+        return;
+    QPointer<AjouterInventairePage> page(this);
+    m_confirmation = ConfirmationDialog::demander(
+        this, selon("Supprimer cette ligne ?", "Delete this line?"), d.produitNom,
+        selon("Supprimer", "Delete"), selon("Annuler", "Cancel"),
+        [page, ligneId = *d.id, id = m_inventaireId](bool oui) {
+            if (!oui || !page || page->m_operation)
+                return;
+            InventaireService& service = page->m_services.inventaires;
+            page->operation([&service, ligneId, id] { service.supprimerProduit(ligneId, id); });
+        });
+    m_confirmation->setObjectName(QStringLiteral("inventory-line-delete-confirmation"));
+}
+
+void AjouterInventairePage::ajouterProduit() {
+    if (!modifiable() || m_operation || m_selection)
+        return;
+    // The candidates are built per opening: the draft's lines change between two.
+    m_candidats = std::make_unique<CandidatsSelectionProduit>(m_produits, m_lignes);
+    const int hauteur = window() ? static_cast<int>(window()->height() * 0.72) : 560;
+    m_selection = new SelectionProduitDialog(*m_candidats, hauteur, this);
+    m_selection->setAttribute(Qt::WA_DeleteOnClose);
+    connect(m_selection, &QDialog::accepted, this, [this, dialogue = m_selection] {
+        if (!dialogue || !dialogue->choisi() || m_operation)
+            return;
+        const Produit produit = *dialogue->choisi();
+        InventaireService& service = m_services.inventaires;
+        operation([&service, produit, id = m_inventaireId] { service.ajouterProduit(id, produit); });
+    });
+    m_selection->open();
+}
+
+void AjouterInventairePage::enregistrerBrouillon() {
+    if (!modifiable() || m_enregistrement)
+        return;
+    m_enregistrement = true;
+    afficher();
+    InventaireService& service = m_services.inventaires;
+    const QDateTime date = m_dateInventaire;
+    const QString texte = m_observation->text();
+    BackgroundTask::lancer(
+        this,
+        [&service, id = m_inventaireId, date, texte] {
+            service.modifierInformationsInventaire(id, date, texte);
+        },
+        [this] {
+            m_enregistrement = false;
+            m_informationsModifiees = false;
+            message(selon("Brouillon enregistré.", "Draft saved."), true);
+            terminer(true);
+        },
+        [this](std::exception_ptr e) {
+            m_enregistrement = false;
+            message(MessageErreurApplicationService::pourUtilisateur(e), false);
+            afficher();
+        });
+}
+
+void AjouterInventairePage::validerInventaire() {
+    if (!modifiable() || m_operation)
+        return;
+    if (m_informationsModifiees) {
+        message(selon("Enregistrez d’abord les informations générales du brouillon.",
+                      "Save the draft's general information first."),
+                false);
+        return;
+    }
+    Navigator* navigateur = Navigator::of(this);
+    if (!navigateur)
+        return;
+    QPointer<AjouterInventairePage> page(this);
+    navigateur->push(new ClotureInventairePage(m_inventaireId, m_services.clotures, m_services.rapports,
+                                               m_services.securite),
+                     [page](const QVariant& resultat) {
+                         // Validated: the page reads the inventory again and shows it read-only.
+                         if (page && resultat.toBool())
+                             page->charger(false);
+                     });
+}
+
+void AjouterInventairePage::quitter() {
+    if (!m_informationsModifiees) {
+        terminer();
+        return;
+    }
+    QPointer<AjouterInventairePage> page(this);
+    m_confirmation = ConfirmationDialog::demander(
+        this, selon("Quitter sans enregistrer ?", "Leave without saving?"),
+        selon("Les comptages sont déjà sauvegardés, mais les modifications générales seront perdues.",
+              "Counts are already saved, but general changes will be lost."),
+        selon("Quitter", "Leave"), selon("Rester", "Stay"), [page](bool oui) {
+            if (!oui || !page)
+                return;
+            page->m_informationsModifiees = false;
+            page->terminer();
+        });
+    m_confirmation->setObjectName(QStringLiteral("inventory-leave-confirmation"));
+}
+
+} // namespace zelvan

@@ -1,0 +1,181 @@
+#pragma once
+
+#include "catalogue/produit.h"
+#include "inventory/candidats_selection_produit.h"
+#include "inventory/detail_inventaire.h"
+#include "inventory/inventaire.h"
+#include "inventory/tableau_bord_inventaire.h"
+#include "inventory/ui/services_pages_inventaire.h"
+#include "ui/lists/card_list_model.h"
+#include "ui/page.h"
+
+#include <QHash>
+#include <QPointer>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QLabel;
+class QPushButton;
+class QScrollArea;
+
+namespace zelvan {
+
+class Card;
+class ChampDate;
+class ChampMultiligne;
+class ComptageDialog;
+class ConfirmationDialog;
+class ModelCardListView;
+class SearchField;
+class SelectionProduitDialog;
+class StatusChip;
+class StyledLabel;
+class TableauBordInventaireWidget;
+class ZelvanButton;
+class ZelvanModuleScaffold;
+
+// The lines the counting page lists: the ones its filter and search keep, the highlighted
+// product's always. A draft's cards carry the count and the delete actions.
+class LignesComptageModele : public CardListModel {
+    Q_OBJECT
+public:
+    static QString actionCompter() { return QStringLiteral("count"); }
+    static QString actionSupprimer() { return QStringLiteral("delete"); }
+
+    using CardListModel::CardListModel;
+
+    void afficher(QList<DetailInventaire> lignes, bool modifiable, bool occupe,
+                  std::optional<qint64> misEnEvidence);
+    const QList<DetailInventaire>& lignes() const { return m_lignes; }
+    int rowCount(const QModelIndex& parent = {}) const override;
+    ContenuCarte contenu(int ligne) const override;
+    bool hauteursUniformes() const override { return true; }
+
+private:
+    QList<DetailInventaire> m_lignes;
+    bool m_modifiable = false;
+    bool m_occupe = false;
+    std::optional<qint64> m_misEnEvidence;
+};
+
+// The lines a filter and a search keep, in their order: the highlighted product's line
+// whatever they are, the others when the filter keeps them and the lower-cased name holds
+// the trimmed, lower-cased search.
+QList<DetailInventaire> lignesVisibles(const QList<DetailInventaire>& lignes,
+                                       FiltreInventaireTempsReel filtre, const QString& recherche,
+                                       std::optional<qint64> misEnEvidence);
+
+// The screen on which a draft is counted: its header (reference, status, date, general
+// observation), the live dashboard and its filters, the lines with their count and delete
+// actions, the product picker, the save of the general information and the way to the
+// closing. Every count is written at once; only the date and the observation wait for
+// "Enregistrer le brouillon". The products are read on opening and on "Actualiser"; after
+// an operation only the inventory and its lines are read again.
+class AjouterInventairePage : public Page {
+    Q_OBJECT
+public:
+    AjouterInventairePage(qint64 inventaireId, ServicesPagesInventaire services, QWidget* parent = nullptr);
+    ~AjouterInventairePage() override;
+
+    // `avecProduits`: read the products too (opening, "Actualiser").
+    void charger(bool avecProduits);
+    void saisirComptage(int ligne);
+    void supprimerLigne(int ligne);
+    void ajouterProduit();
+    void enregistrerBrouillon();
+    void validerInventaire();
+    // The back action: leaves at once, or asks first when the general information changed.
+    void quitter();
+    void setFiltre(FiltreInventaireTempsReel filtre);
+    void setDateInventaire(const QDate& date);
+
+    const std::optional<Inventaire>& inventaire() const { return m_inventaire; }
+    const QList<DetailInventaire>& lignes() const { return m_lignes; }
+    const QList<Produit>& produits() const { return m_produits; }
+    const TableauBordInventaire& tableau() const { return m_tableau; }
+    bool modifiable() const { return m_inventaire && m_inventaire->estBrouillon(); }
+    bool chargement() const { return m_chargement; }
+    bool operationEnCours() const { return m_operation; }
+    bool informationsModifiees() const { return m_informationsModifiees; }
+    const std::optional<QString>& erreur() const { return m_erreur; }
+    FiltreInventaireTempsReel filtre() const { return m_filtre; }
+    // How many times the products were read, and the inventory with its lines.
+    int lecturesProduits() const { return m_lecturesProduits; }
+    int lectures() const { return m_lectures; }
+
+    LignesComptageModele* modele() const { return m_modele; }
+    ModelCardListView* liste() const { return m_liste; }
+    TableauBordInventaireWidget* tableauBord() const { return m_tableauBord; }
+    SearchField* recherche() const { return m_recherche; }
+    ChampMultiligne* champObservation() const { return m_observation; }
+    ChampDate* champDate() const { return m_date; }
+    StatusChip* puceStatut() const { return m_statut; }
+    ZelvanButton* boutonEnregistrer() const { return m_enregistrer; }
+    ZelvanButton* boutonValider() const { return m_valider; }
+    QPushButton* boutonAjouter() const { return m_ajouter; }
+    ComptageDialog* dialogueComptage() const;
+    SelectionProduitDialog* dialogueSelection() const;
+    ConfirmationDialog* confirmation() const;
+
+protected:
+    void retranslate() override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    struct Lecture;
+    void majHauteurHaut();
+    void appliquer(const Lecture& lecture);
+    void afficher();
+    void majListe();
+    void majTableau();
+    // Runs one line operation, then reads the draft again; `succes` is told before the read.
+    void operation(std::function<void()> travail, std::function<void()> succes = {});
+    void message(const QString& texte, bool succes);
+
+    qint64 m_inventaireId;
+    ServicesPagesInventaire m_services;
+    std::optional<Inventaire> m_inventaire;
+    QList<DetailInventaire> m_lignes;
+    QList<Produit> m_produits;
+    QHash<qint64, double> m_couts;
+    TableauBordInventaire m_tableau;
+    QDateTime m_dateInventaire;
+    bool m_chargement = true;
+    bool m_chargementComplet = true;
+    bool m_enregistrement = false;
+    bool m_operation = false;
+    bool m_informationsModifiees = false;
+    bool m_majChamps = false;
+    std::optional<QString> m_erreur;
+    FiltreInventaireTempsReel m_filtre = FiltreInventaireTempsReel::tous;
+    std::optional<qint64> m_misEnEvidence;
+    int m_lecturesProduits = 0;
+    int m_lectures = 0;
+    std::unique_ptr<CandidatsSelectionProduit> m_candidats;
+
+    ZelvanModuleScaffold* m_cadre;
+    ModelCardListView* m_liste;
+    LignesComptageModele* m_modele;
+    QWidget* m_entetes;
+    Card* m_carteEntete;
+    QWidget* m_haut;
+    QScrollArea* m_defilementHaut;
+    StyledLabel* m_reference;
+    StatusChip* m_statut;
+    ChampDate* m_date;
+    ChampMultiligne* m_observation;
+    TableauBordInventaireWidget* m_tableauBord;
+    QWidget* m_placeScan;
+    SearchField* m_recherche;
+    QWidget* m_barreBas;
+    ZelvanButton* m_enregistrer;
+    ZelvanButton* m_valider;
+    QPushButton* m_ajouter;
+    QLabel* m_occupe;
+    QPointer<ComptageDialog> m_comptage;
+    QPointer<SelectionProduitDialog> m_selection;
+    QPointer<ConfirmationDialog> m_confirmation;
+};
+
+} // namespace zelvan
