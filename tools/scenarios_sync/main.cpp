@@ -27,6 +27,15 @@
 // "serveur-initialiser": opens (creating or upgrading) the server database
 // "<dossier>/lan/zelvan_lan_server.db" on a server worker of its own, as the principal device
 // does, and prints its version and last cursor; the shop's database is not opened.
+//
+//   scenarios_sync <dossier> serveur-pousser <fichier>
+//
+// "serveur-pousser": one push to the server of that folder, through the persistent gateway on
+// its own server thread and worker, as the principal device answers it. The file holds
+// {"grant": {"token", "hostCredential", "etablissementIds"}, "body": <the push body>}: the
+// grant is registered for the token (establishment 1 as "et-1", 2 as "et-2"), the body passes
+// the request validator and the event reader as on the wire, and the three lists of the
+// result are printed, one a line ("accepted [...]", "rejected [...]", "conflicts [...]").
 
 #include "app/application_services.h"
 #include "cash/caisse_service.h"
@@ -62,6 +71,7 @@
 #include "sync_server/lan_server_database_helper.h"
 #include "sync_server/lan_sync_envelope_validator.h"
 #include "sync_server/server_operation_queue.h"
+#include "sync_server/services_serveur_sync.h"
 #include "sync_server/sqlite_synchronisation_server_store.h"
 
 #include <QCoreApplication>
@@ -76,6 +86,59 @@ namespace {
 
 const QString uuidCaissier = QStringLiteral("scenario-sync-caissier");
 const QString nomCaissier = QStringLiteral("Awa Caissière");
+
+int serveurPousser(const QString& dossier, const QString& chemin) {
+    QFile fichier(chemin);
+    if (!fichier.open(QIODevice::ReadOnly)) {
+        QTextStream(stderr) << "serveur-pousser : fichier illisible : " << chemin << Qt::endl;
+        return 2;
+    }
+    const auto tout = nlohmann::ordered_json::parse(fichier.readAll().toStdString(), nullptr, false);
+    if (tout.is_discarded() || !tout.is_object() || !tout.contains("grant") || !tout.contains("body")) {
+        QTextStream(stderr) << "serveur-pousser : fichier sans \"grant\" ni \"body\"" << Qt::endl;
+        return 2;
+    }
+    const QByteArray corps = QByteArray::fromStdString(tout["body"].dump());
+    if (const auto refus =
+            LanSyncEnvelopeValidator::verdict(QStringLiteral("/sync/push"), QStringLiteral("POST"), corps)) {
+        QTextStream(stdout) << refus->code() << ' ' << refus->error() << Qt::endl;
+        return 1;
+    }
+    const auto& grant = tout["grant"];
+    const auto& body = tout["body"];
+    SyncAuthContext contexte;
+    contexte.token = QString::fromStdString(grant.value("token", std::string()));
+    contexte.deviceId = QString::fromStdString(body["deviceId"].get<std::string>());
+    contexte.entrepriseId = body["entrepriseId"].get<qint64>();
+    contexte.etablissementId = body["etablissementId"].get<qint64>();
+    if (body.contains("userId") && body["userId"].is_number_integer())
+        contexte.userId = body["userId"].get<qint64>();
+    QList<qint64> etablissements;
+    for (const auto& id : grant.value("etablissementIds", nlohmann::ordered_json::array()))
+        etablissements << id.get<qint64>();
+    try {
+        DatabaseWorker workerServeur;
+        ServicesServeurSync serveur(workerServeur, dossier);
+        serveur.gateway().registerToken(contexte.token, etablissements, contexte.entrepriseId,
+                                        {{1, QStringLiteral("et-1")}, {2, QStringLiteral("et-2")}},
+                                        contexte.etablissementId, grant.value("hostCredential", false));
+        const SyncPushBatch batch{
+            contexte, SyncPushEventReader::readAll(
+                          body, contexte, QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs))};
+        std::optional<SyncPushResult> resultat;
+        // Queued from the server thread, as the listener does; the answer is awaited here.
+        QFuture<SyncPushResult> reponse;
+        serveur.thread().executer([&] { reponse = serveur.gateway().push(batch); });
+        resultat = reponse.result();
+        const auto json = resultat->toJson();
+        for (const char* liste : {"accepted", "rejected", "conflicts"})
+            QTextStream(stdout) << liste << ' ' << QString::fromStdString(json[liste].dump()) << Qt::endl;
+    } catch (const ZelvanException& e) {
+        QTextStream(stderr) << "serveur-pousser : " << e.message() << Qt::endl;
+        return 1;
+    }
+    return 0;
+}
 
 QTextStream& sortie() {
     static QTextStream flux(stdout);
@@ -326,6 +389,13 @@ int main(int argc, char** argv) {
             return 1;
         }
         return 0;
+    }
+    if (arguments.at(1) == QLatin1String("serveur-pousser")) {
+        if (arguments.size() < 3) {
+            QTextStream(stderr) << "serveur-pousser : argument manquant" << Qt::endl;
+            return 2;
+        }
+        return serveurPousser(QDir(arguments.first()).absolutePath(), arguments.at(2));
     }
     const QString dossier = QDir(arguments.first()).absolutePath();
     std::unique_ptr<DataFolderLock> verrou;
