@@ -1,6 +1,7 @@
 #include "sync_server/memory_synchronisation_remote_gateway.h"
 
 #include "core/format_error.h"
+#include "sync/lan_http_failure.h"
 #include "sync/sync_enterprise_security_aggregate.h"
 #include "sync/sync_entity_registry.h"
 #include "sync/sync_financial_aggregate.h"
@@ -13,7 +14,9 @@
 #include <QDateTime>
 #include <QPromise>
 #include <QSet>
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <map>
 #include <vector>
 
@@ -780,11 +783,155 @@ void MemorySynchronisationRemoteGateway::acceptStockAdjustmentAggregate(const Sy
     staging.ecrire();
 }
 
+namespace {
+
+// What one change costs in a reply, counted generously (keys, quotes, envelope share), so that a
+// page stops before the reply's 8 MiB cap instead of being refused.
+qsizetype poidsChangement(const ServerChange& c) {
+    return c.payload.size() + c.entityType.size() + c.entityId.size() + 160;
+}
+
+constexpr qsizetype budgetReponse = 8388608 - 65536;
+
+SyncRemoteChange versDistant(const QString& type, const QString& id, SyncOperation operation, qint64 version,
+                             const QString& payload) {
+    SyncRemoteChange r;
+    r.entityType = type;
+    r.entityId = id;
+    r.operation = operation;
+    r.serverVersion = version;
+    r.data = sync_json::versVariant(lireObjet(payload)).toMap();
+    r.scope = QStringLiteral("establishment");
+    return r;
+}
+
+// Where a type comes in a whole snapshot: user snapshots first, then the registry's entities in
+// their order, then the aggregates that name them.
+int ordreSnapshot(const QString& type) {
+    if (type == typeSecurite)
+        return 0;
+    if (type == typeVente || type == typeAchat)
+        return 1000;
+    if (type == typeCreance || type == typeDette)
+        return 1100;
+    if (type == typeInventaire)
+        return 1200;
+    if (type == typeAjustement)
+        return 1210;
+    if (type == typeTransfert)
+        return 1220;
+    return SyncEntityRegistry::definition(type).order;
+}
+
+// Within a type: an account before its payments before their cancellations, and a sale or a
+// purchase before its cancellation, whatever their ids say.
+int ordreAction(const ordered_json& donnees) {
+    const QString action = texte(donnees, "action");
+    if (action == QLatin1String("payment"))
+        return 1;
+    if (action == QLatin1String("paymentCancellation") || action == QLatin1String("cancellation"))
+        return 2;
+    return 0;
+}
+
+} // namespace
+
 SyncPullResult MemorySynchronisationRemoteGateway::pullDansOperation(const SyncAuthContext& context,
-                                                                     const std::optional<QString>&,
-                                                                     std::optional<int>) {
+                                                                     const std::optional<QString>& cursor,
+                                                                     std::optional<int> limit) {
     m_grants.authorize(context);
-    throw StateError(QStringLiteral("Lecture des changements non disponible sur ce serveur."));
+    if (limit && (*limit < 1 || *limit > kSyncPullLimitMax))
+        throw LanHttpFailure::invalidPayload();
+    qint64 depuis = 0;
+    if (cursor) {
+        bool lu = false;
+        const bool chiffres =
+            !cursor->isEmpty() && cursor->size() <= 20 &&
+            std::all_of(cursor->cbegin(), cursor->cend(), [](QChar c) { return c.isDigit(); });
+        depuis = chiffres ? cursor->toLongLong(&lu) : 0;
+        if (!chiffres || !lu)
+            throw LanHttpFailure::invalidPayload();
+    }
+    const qint64 entreprise = context.entrepriseId;
+    SyncPullResult resultat;
+    if (!cursor && !limit)
+        return snapshotEntier(context);
+
+    // Pages in change-log order, by keyset on the cursor: the establishment's own changes and the
+    // enterprise's user snapshots, merged. A snapshot is the log from its start, so that the
+    // cursor of its last page carries on as an ordinary pull.
+    const int taille = limit.value_or(kSyncPullMaxChanges);
+    QList<ServerChange> propres =
+        m_store.changesAfter(entreprise, context.etablissementId, depuis, taille + 1);
+    QList<ServerChange> securite;
+    for (const ServerChange& c : m_store.changesAfter(entreprise, -1, depuis, taille + 1)) {
+        if (c.entityType == typeSecurite)
+            securite << c;
+    }
+    QList<ServerChange> fusion;
+    fusion.reserve(propres.size() + securite.size());
+    std::merge(propres.cbegin(), propres.cend(), securite.cbegin(), securite.cend(),
+               std::back_inserter(fusion),
+               [](const ServerChange& a, const ServerChange& b) { return a.cursor < b.cursor; });
+    if (!limit && fusion.size() > taille)
+        throw LanHttpFailure(SyncWireError::PayloadTooLarge);
+    qsizetype poids = 0;
+    qint64 dernier = depuis;
+    for (const ServerChange& c : fusion) {
+        if (resultat.changes.size() >= taille)
+            break;
+        poids += poidsChangement(c);
+        if (!resultat.changes.isEmpty() && poids > budgetReponse)
+            break;
+        resultat.changes << versDistant(c.entityType, c.entityId, syncOperationDeNom(c.operation),
+                                        c.serverVersion, c.payload);
+        dernier = c.cursor;
+    }
+    resultat.hasMore = fusion.size() > resultat.changes.size();
+    resultat.cursor = QString::number(dernier);
+    if (!cursor)
+        resultat.securityRevision = securityRevision(entreprise);
+    return resultat;
+}
+
+SyncPullResult MemorySynchronisationRemoteGateway::snapshotEntier(const SyncAuthContext& context) {
+    struct Element {
+        int ordre;
+        int action;
+        ServerEntity entite;
+    };
+    std::vector<Element> elements;
+    for (const qint64 etablissement : {qint64(-1), context.etablissementId}) {
+        std::optional<std::pair<QString, QString>> apres;
+        constexpr int page = 1000;
+        for (;;) {
+            const QList<ServerEntity> lot =
+                m_store.snapshotPage(context.entrepriseId, etablissement, apres, page);
+            for (const ServerEntity& e : lot) {
+                if (!supports(e.entityType) || (etablissement == -1) != (e.entityType == typeSecurite))
+                    continue;
+                elements.push_back({ordreSnapshot(e.entityType), ordreAction(lireObjet(e.payload)), e});
+                // An unpaged pull never answers more than this: the device must ask by pages.
+                if (elements.size() > std::size_t(kSyncPullMaxChanges))
+                    throw LanHttpFailure(SyncWireError::PayloadTooLarge);
+            }
+            if (lot.size() < page)
+                break;
+            apres = std::make_pair(lot.last().entityType, lot.last().entityId);
+        }
+    }
+    std::stable_sort(elements.begin(), elements.end(), [](const Element& a, const Element& b) {
+        return std::tie(a.ordre, a.action, a.entite.entityId) <
+               std::tie(b.ordre, b.action, b.entite.entityId);
+    });
+    SyncPullResult resultat;
+    for (const Element& e : elements)
+        resultat.changes << versDistant(e.entite.entityType, e.entite.entityId,
+                                        e.entite.deleted ? SyncOperation::Delete : SyncOperation::Update,
+                                        e.entite.serverVersion, e.entite.payload);
+    resultat.cursor = QString::number(m_store.lastCursor());
+    resultat.securityRevision = securityRevision(context.entrepriseId);
+    return resultat;
 }
 
 SyncBootstrapResult MemorySynchronisationRemoteGateway::bootstrapDansOperation(const SyncAuthContext& context,

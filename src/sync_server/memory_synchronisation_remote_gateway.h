@@ -62,6 +62,10 @@ public:
     // event's own outcome (a payload that is not an object, a stored number missing) passes on:
     // the caller's operation then keeps nothing of the batch.
     SyncPushResult pushDansOperation(const SyncPushBatch& batch);
+    // A read that writes nothing. With a `limit` (1 to 1000), one page of the change log after
+    // `cursor` (from the start when none) in cursor order, ended early before the reply's size cap,
+    // with `hasMore` and the cursor of its last change; without, the whole snapshot (no cursor) or
+    // every change after the cursor, refused with 413 beyond 10 000.
     SyncPullResult pullDansOperation(const SyncAuthContext& context, const std::optional<QString>& cursor,
                                      std::optional<int> limit);
     SyncBootstrapResult bootstrapDansOperation(const SyncAuthContext& context, const SyncBootstrapPage& page);
@@ -117,6 +121,9 @@ private:
     // The processed rows of an accepted aggregate: itself, its lines and its allocations.
     void enregistrerTraite(const SyncAuthContext& context, const QString& type, const QString& entityId,
                            const nlohmann::ordered_json& payload);
+    // The unpaged snapshot: every entity of the context, user snapshots first, at most
+    // `kSyncPullMaxChanges` (413 beyond).
+    SyncPullResult snapshotEntier(const SyncAuthContext& context);
     qint64 securityRevision(qint64 entrepriseId);
     void setSecurityRevision(qint64 entrepriseId, qint64 revision);
     bool wouldKeepActiveAdministrator(const nlohmann::ordered_json& snapshot, bool deletes,
