@@ -18,6 +18,7 @@
 #include <cmath>
 #include <iterator>
 #include <map>
+#include <mutex>
 #include <vector>
 
 namespace zelvan {
@@ -934,10 +935,134 @@ SyncPullResult MemorySynchronisationRemoteGateway::snapshotEntier(const SyncAuth
     return resultat;
 }
 
-SyncBootstrapResult MemorySynchronisationRemoteGateway::bootstrapDansOperation(const SyncAuthContext& context,
-                                                                               const SyncBootstrapPage&) {
-    m_grants.authorize(context);
-    throw StateError(QStringLiteral("Premier envoi non disponible sur ce serveur."));
+SyncBootstrapResult
+MemorySynchronisationRemoteGateway::bootstrapDansOperation(const SyncAuthContext& context,
+                                                           const SyncBootstrapPage& page) {
+    const SyncTokenGrant grant = m_grants.authorize(context);
+    const bool securite = page.entityType == typeSecurite;
+    const qint64 entreprise = context.entrepriseId;
+    const QString prefixe = QStringLiteral("%1:%2:%3:")
+                                .arg(entreprise)
+                                .arg(securite ? qint64(-1) : context.etablissementId)
+                                .arg(page.sessionId);
+    const QString clePage = prefixe + page.entityType + QLatin1Char(':') + QString::number(page.page);
+    // Whether the context held anything before this session's first page: what the session itself
+    // uploads does not count.
+    const QString cleDebut =
+        QStringLiteral("%1:%2:%3:debut").arg(entreprise).arg(context.etablissementId).arg(page.sessionId);
+    const QString cleDonnees = cleDebut + QStringLiteral(":donnees");
+    const QString maintenant = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
+    if (!m_store.bootstrapPageAccepted(cleDebut)) {
+        const bool present =
+            !m_store.snapshotPage(entreprise, context.etablissementId, std::nullopt, 1).isEmpty() ||
+            !m_store.snapshotPage(entreprise, -1, std::nullopt, 1).isEmpty();
+        m_store.recordBootstrapPage(cleDebut, maintenant);
+        if (present)
+            m_store.recordBootstrapPage(cleDonnees, maintenant);
+    }
+    SyncBootstrapResult resultat;
+    resultat.accepted = true;
+    if (m_store.bootstrapPageAccepted(clePage)) {
+        resultat.serverHasData = m_store.bootstrapPageAccepted(cleDonnees);
+        return resultat;
+    }
+    if (securite) {
+        // User accounts are authored on the principal device: a joining device's run is refused
+        // before anything of it is kept.
+        if (!grant.hostCredential)
+            throw StateError(messageComptesPrincipal());
+        accepterPageSecurite(context, page);
+    } else if (page.entityType == typeTransfert) {
+        throw StateError(messageTypeNonPrisEnCharge());
+    } else if (supports(page.entityType)) {
+        const QString champ = isAggregate(page.entityType)
+                                  ? QStringLiteral("aggregateSyncId")
+                                  : SyncEntityRegistry::definition(page.entityType).keyColumn;
+        for (const ordered_json& item : page.items) {
+            if (!item.is_object())
+                continue;
+            const QString id = texte(item, champ.toUtf8().constData());
+            if (id.isEmpty())
+                continue;
+            if (m_store.entity(entreprise, context.etablissementId, page.entityType, id)) {
+                // The server's copy wins; it was not this session's.
+                m_store.recordBootstrapPage(cleDonnees, maintenant);
+                continue;
+            }
+            ServerEntity e{entreprise, context.etablissementId, page.entityType, id, 1,
+                           false,      texteJson(item)};
+            m_store.upsertEntity(e);
+            m_store.appendChange(ServerChange{0, entreprise, context.etablissementId, page.entityType, id,
+                                              QStringLiteral("create"), 1, e.payload});
+        }
+        m_store.recordTenant(entreprise);
+    }
+    m_store.recordBootstrapPage(clePage, maintenant);
+    resultat.serverHasData = m_store.bootstrapPageAccepted(cleDonnees);
+    return resultat;
+}
+
+void MemorySynchronisationRemoteGateway::accepterPageSecurite(const SyncAuthContext& context,
+                                                              const SyncBootstrapPage& page) {
+    const qint64 entreprise = context.entrepriseId;
+    const QString cleRun = QStringLiteral("%1:%2:%3").arg(entreprise).arg(page.sessionId, page.entityType);
+    std::lock_guard verrou(m_runsMutex);
+    RunSecurite& run = m_runsSecurite[cleRun];
+    if (!page.securityRevision || *page.securityRevision < 0)
+        throw StateError(QStringLiteral("SECURITY_REVISION_REQUIRED"));
+    if (run.revision && *run.revision != *page.securityRevision)
+        throw StateError(QStringLiteral("SECURITY_REVISION_CHANGED_DURING_BOOTSTRAP"));
+    run.revision = page.securityRevision;
+    std::vector<ordered_json> snapshots;
+    for (const ordered_json& item : page.items)
+        snapshots.push_back(SyncEnterpriseSecurityAggregate::validate(item));
+    run.pages[page.page] = std::move(snapshots);
+    if (page.page < 0)
+        throw StateError(QStringLiteral("ENTERPRISE_SECURITY_BOOTSTRAP_PAGE_INVALID"));
+    if (!page.isLastPage)
+        return;
+    for (qint64 k = 0; k <= page.page; ++k) {
+        if (!run.pages.count(k))
+            throw StateError(QStringLiteral("ENTERPRISE_SECURITY_BOOTSTRAP_PAGE_GAP"));
+    }
+    if (run.pages.rbegin()->first > page.page)
+        throw StateError(QStringLiteral("ENTERPRISE_SECURITY_BOOTSTRAP_LAST_PAGE_INVALID"));
+    if (*run.revision != securityRevision(entreprise)) {
+        m_runsSecurite.erase(cleRun);
+        throw StateError(QStringLiteral("SECURITY_REVISION_CONFLICT"));
+    }
+    std::map<QString, ordered_json> fusion;
+    for (const auto& [numero, liste] : run.pages) {
+        for (const ordered_json& s : liste)
+            fusion[texte(s, "userUuid")] = s;
+    }
+    if (std::none_of(fusion.begin(), fusion.end(), [](const auto& e) {
+            return SyncEnterpriseSecurityAggregate::isActiveAdmin(e.second);
+        })) {
+        m_runsSecurite.erase(cleRun);
+        throw StateError(QStringLiteral("ENTERPRISE_SECURITY_ADMIN_REQUIRED"));
+    }
+    // The stored users are replaced by the run's: those it leaves out are kept as deleted, so that
+    // the row is never reused under another version.
+    std::optional<std::pair<QString, QString>> apres;
+    constexpr int taille = 200;
+    for (;;) {
+        const QList<ServerEntity> lot = m_store.snapshotPage(entreprise, -1, apres, taille);
+        for (ServerEntity e : lot) {
+            if (e.entityType == typeSecurite && !fusion.count(e.entityId) && !e.deleted) {
+                e.deleted = true;
+                e.serverVersion += 1;
+                m_store.upsertEntity(e);
+            }
+        }
+        if (lot.size() < taille)
+            break;
+        apres = std::make_pair(lot.last().entityType, lot.last().entityId);
+    }
+    for (const auto& [uuid, s] : fusion)
+        m_store.upsertEntity(ServerEntity{entreprise, -1, typeSecurite, uuid, 1, false, texteJson(s)});
+    setSecurityRevision(entreprise, *run.revision);
+    m_runsSecurite.erase(cleRun);
 }
 
 } // namespace zelvan

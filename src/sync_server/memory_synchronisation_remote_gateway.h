@@ -8,9 +8,12 @@
 #include <QList>
 #include <QMap>
 #include <QString>
+#include <map>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <tuple>
+#include <vector>
 
 namespace zelvan {
 
@@ -124,6 +127,8 @@ private:
     // The unpaged snapshot: every entity of the context, user snapshots first, at most
     // `kSyncPullMaxChanges` (413 beyond).
     SyncPullResult snapshotEntier(const SyncAuthContext& context);
+    // One page of a security run; the run's last page replaces the enterprise's users at once.
+    void accepterPageSecurite(const SyncAuthContext& context, const SyncBootstrapPage& page);
     qint64 securityRevision(qint64 entrepriseId);
     void setSecurityRevision(qint64 entrepriseId, qint64 revision);
     bool wouldKeepActiveAdministrator(const nlohmann::ordered_json& snapshot, bool deletes,
@@ -131,6 +136,14 @@ private:
 
     SynchronisationServerStore& m_store;
     SyncTokenGrants& m_grants;
+    // The pages of unfinished security runs, by enterprise, session and type: held in memory only,
+    // so that a restart ends an unfinished run (its next last page finds a gap).
+    struct RunSecurite {
+        std::optional<qint64> revision;
+        std::map<qint64, std::vector<nlohmann::ordered_json>> pages;
+    };
+    std::mutex m_runsMutex;
+    std::map<QString, RunSecurite> m_runsSecurite;
 };
 
 } // namespace zelvan
