@@ -50,6 +50,7 @@
 #include "sync/sync_aggregate_journal.h"
 #include "sync/synchronisation_outbox_service.h"
 #include "sync_engine/services_sync_engine.h"
+#include "sync_server/services_serveur_sync.h"
 
 namespace zelvan {
 
@@ -172,6 +173,13 @@ ApplicationServices::ApplicationServices(Options options)
         ServicesSyncEngine::Socle{m_database, *m_contexte, *m_contexteSecurite, *m_outbox},
         ServicesSyncEngine::Controle{m_core->reglages(), *m_journal, [this] { return m_session->value(); },
                                      *m_horlogeMetier});
+    if (options.appareilPrincipal) {
+        const QString dossier = options.emplacement.applicationSupportFolder.isEmpty()
+                                    ? ApplicationSupportFolder::resolve()
+                                    : options.emplacement.applicationSupportFolder;
+        m_workerServeur = std::make_unique<DatabaseWorker>();
+        m_serveurSync = std::make_unique<ServicesServeurSync>(*m_workerServeur, dossier);
+    }
 
     m_pages.reset(new PageServices{.core = *m_core,
                                    .securite = *m_securite,

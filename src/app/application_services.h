@@ -49,6 +49,7 @@ class ServicesRapports;
 class ServicesSecurite;
 class ServicesStock;
 class ServicesSyncEngine;
+class ServicesServeurSync;
 class ServicesVentes;
 class SyncAggregateJournal;
 class SynchronisationOutboxService;
@@ -85,6 +86,9 @@ public:
         // The entries the hub and the dashboard list (filled by `enregistrerEntreesModules`);
         // it outlives the root. Null: none is listed.
         const EntreesModules* modules = nullptr;
+        // The principal device also serves the shop's other devices: its synchronisation server
+        // (its own database and worker) is built only then.
+        bool appareilPrincipal = false;
     };
 
     ApplicationServices();
@@ -108,6 +112,8 @@ public:
     ServicesSyncEngine& syncEngine() { return *m_syncEngine; }
     // The outbox itself, for the synchronisation run and the test drivers.
     SynchronisationOutboxService& outbox() { return *m_outbox; }
+    // The synchronisation server of the principal device; null on any other device.
+    ServicesServeurSync* serveurSync() { return m_serveurSync.get(); }
 
     // The subsystems, in the order they are built.
     ServicesCore& core() { return *m_core; }
@@ -190,6 +196,9 @@ private:
     std::unique_ptr<ServicesDocumentsInventaire> m_documentsInventaire;
     std::unique_ptr<ServicesDocumentsRapports> m_documentsRapports;
     std::unique_ptr<ServicesSyncEngine> m_syncEngine;
+    // The server database's own worker, before the server that queues on it.
+    std::unique_ptr<DatabaseWorker> m_workerServeur;
+    std::unique_ptr<ServicesServeurSync> m_serveurSync;
     std::unique_ptr<PageServices> m_pages;
 };
 

@@ -12,7 +12,7 @@ QByteArray SyncTokenGrants::empreinte(const QString& token) {
 
 void SyncTokenGrants::registerToken(const QString& token, const QList<qint64>& etablissementIds,
                                     qint64 entrepriseId, const QMap<qint64, QString>& etablissementUuids,
-                                    qint64 etablissementId) {
+                                    qint64 etablissementId, bool hostCredential) {
     SyncTokenGrant grant;
     grant.entrepriseId = entrepriseId;
     grant.etablissementIds << etablissementId;
@@ -21,6 +21,7 @@ void SyncTokenGrants::registerToken(const QString& token, const QList<qint64>& e
             grant.etablissementIds << id;
     }
     grant.etablissementUuids = etablissementUuids;
+    grant.hostCredential = hostCredential;
     const QByteArray cle = empreinte(token);
     std::lock_guard verrou(m_mutex);
     m_grants.insert(cle, std::move(grant));

@@ -19,6 +19,8 @@ struct SyncTokenGrant {
     // The request's establishment first, then the credential's.
     QList<qint64> etablissementIds;
     QMap<qint64, QString> etablissementUuids;
+    // The principal device's own credential: the only one that may author user accounts.
+    bool hostCredential = false;
 
     bool operator==(const SyncTokenGrant&) const = default;
 };
@@ -31,7 +33,8 @@ struct SyncTokenGrant {
 class SyncTokenGrants {
 public:
     void registerToken(const QString& token, const QList<qint64>& etablissementIds, qint64 entrepriseId,
-                       const QMap<qint64, QString>& etablissementUuids, qint64 etablissementId);
+                       const QMap<qint64, QString>& etablissementUuids, qint64 etablissementId,
+                       bool hostCredential = false);
     std::optional<SyncTokenGrant> grant(const QString& token) const;
     // The context must be inside its credential's grant: StateError "Token invalide." without
     // a grant, "Contexte non autorisé." for another enterprise or an establishment outside it.

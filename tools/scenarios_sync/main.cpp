@@ -31,6 +31,22 @@
 //   scenarios_sync <dossier> joindre <code> | etat-serveur | secrets
 //
 // The joining device's pairing and status check: see client_lan.h.
+//
+//   scenarios_sync <dossier> serveur-pousser <fichier>
+//
+// "serveur-pousser": one push to the server of that folder, through the persistent gateway on
+// its own server thread and worker, as the principal device answers it. The file holds
+// {"grant": {"token", "hostCredential", "etablissementIds"}, "body": <the push body>}: the
+// grant is registered for the token (establishment 1 as "et-1", 2 as "et-2"), the body passes
+// the request validator and the event reader as on the wire, and the three lists of the
+// result are printed, one a line ("accepted [...]", "rejected [...]", "conflicts [...]"). A file
+// may hold "bodies", a list of push bodies sent one after another.
+//
+//   scenarios_sync <dossier> serveur-tirer <cursor|null> [limit]
+//
+// "serveur-tirer": one pull of enterprise 1, establishment 1 under the principal device's own
+// credential: "null" asks for the snapshot; the reply is printed as JSON, or the refusal's status,
+// code and sentence.
 
 #include "app/application_services.h"
 #include "cash/caisse_service.h"
@@ -56,6 +72,7 @@
 #include "security/security_context_service.h"
 #include "security/services_securite.h"
 #include "support/session_de_test.h"
+#include "sync/lan_http_failure.h"
 #include "sync/sync_id_generator.h"
 #include "sync/sync_inventory_aggregate.h"
 #include "sync/synchronisation_outbox_service.h"
@@ -67,6 +84,7 @@
 #include "sync_server/lan_server_database_helper.h"
 #include "sync_server/lan_sync_envelope_validator.h"
 #include "sync_server/server_operation_queue.h"
+#include "sync_server/services_serveur_sync.h"
 #include "sync_server/sqlite_synchronisation_server_store.h"
 
 #include <QCoreApplication>
@@ -81,6 +99,91 @@ namespace {
 
 const QString uuidCaissier = QStringLiteral("scenario-sync-caissier");
 const QString nomCaissier = QStringLiteral("Awa Caissière");
+
+int serveurPousser(const QString& dossier, const QString& chemin) {
+    QFile fichier(chemin);
+    if (!fichier.open(QIODevice::ReadOnly)) {
+        QTextStream(stderr) << "serveur-pousser : fichier illisible : " << chemin << Qt::endl;
+        return 2;
+    }
+    const auto tout = nlohmann::ordered_json::parse(fichier.readAll().toStdString(), nullptr, false);
+    if (tout.is_discarded() || !tout.is_object() || !tout.contains("grant") ||
+        !(tout.contains("body") || tout.contains("bodies"))) {
+        QTextStream(stderr) << "serveur-pousser : fichier sans \"grant\" ni \"body\"" << Qt::endl;
+        return 2;
+    }
+    const auto corps =
+        tout.contains("bodies") ? tout["bodies"] : nlohmann::ordered_json::array({tout["body"]});
+    for (const auto& unCorps : corps) {
+        if (const auto refus =
+                LanSyncEnvelopeValidator::verdict(QStringLiteral("/sync/push"), QStringLiteral("POST"),
+                                                  QByteArray::fromStdString(unCorps.dump()))) {
+            QTextStream(stdout) << refus->code() << ' ' << refus->error() << Qt::endl;
+            return 1;
+        }
+    }
+    const auto& grant = tout["grant"];
+    const auto& body = corps.front();
+    SyncAuthContext contexte;
+    contexte.token = QString::fromStdString(grant.value("token", std::string()));
+    contexte.deviceId = QString::fromStdString(body["deviceId"].get<std::string>());
+    contexte.entrepriseId = body["entrepriseId"].get<qint64>();
+    contexte.etablissementId = body["etablissementId"].get<qint64>();
+    if (body.contains("userId") && body["userId"].is_number_integer())
+        contexte.userId = body["userId"].get<qint64>();
+    QList<qint64> etablissements;
+    for (const auto& id : grant.value("etablissementIds", nlohmann::ordered_json::array()))
+        etablissements << id.get<qint64>();
+    try {
+        DatabaseWorker workerServeur;
+        ServicesServeurSync serveur(workerServeur, dossier);
+        serveur.gateway().registerToken(contexte.token, etablissements, contexte.entrepriseId,
+                                        {{1, QStringLiteral("et-1")}, {2, QStringLiteral("et-2")}},
+                                        contexte.etablissementId, grant.value("hostCredential", false));
+        // One push per body, in order, each queued from the server thread as the listener does;
+        // the answer is awaited here.
+        for (const auto& unCorps : corps) {
+            const SyncPushBatch batch{
+                contexte,
+                SyncPushEventReader::readAll(unCorps, contexte,
+                                             QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs))};
+            QFuture<SyncPushResult> reponse;
+            serveur.thread().executer([&] { reponse = serveur.gateway().push(batch); });
+            const auto json = reponse.result().toJson();
+            for (const char* liste : {"accepted", "rejected", "conflicts"})
+                QTextStream(stdout) << liste << ' ' << QString::fromStdString(json[liste].dump()) << Qt::endl;
+        }
+    } catch (const ZelvanException& e) {
+        QTextStream(stderr) << "serveur-pousser : " << e.message() << Qt::endl;
+        return 1;
+    }
+    return 0;
+}
+
+// One pull of enterprise 1, establishment 1 under the principal device's own credential.
+int serveurTirer(const QString& dossier, const QString& curseur, const std::optional<int>& limite) {
+    try {
+        DatabaseWorker workerServeur;
+        ServicesServeurSync serveur(workerServeur, dossier);
+        const SyncAuthContext contexte{QStringLiteral("jeton-scenario-hote"),
+                                       QStringLiteral("appareil-principal"), 1, 1, std::nullopt};
+        serveur.gateway().registerToken(contexte.token, {1}, 1, {{1, QStringLiteral("et-1")}}, 1, true);
+        QFuture<SyncPullResult> reponse;
+        serveur.thread().executer([&] {
+            reponse = serveur.gateway().pull(
+                contexte, curseur == QLatin1String("null") ? std::nullopt : std::optional<QString>(curseur),
+                limite);
+        });
+        QTextStream(stdout) << QString::fromStdString(reponse.result().toJson().dump()) << Qt::endl;
+    } catch (const LanHttpFailure& e) {
+        QTextStream(stdout) << e.status() << ' ' << e.code() << ' ' << e.error() << Qt::endl;
+        return 1;
+    } catch (const ZelvanException& e) {
+        QTextStream(stderr) << "serveur-tirer : " << e.message() << Qt::endl;
+        return 1;
+    }
+    return 0;
+}
 
 QTextStream& sortie() {
     static QTextStream flux(stdout);
@@ -343,6 +446,29 @@ int main(int argc, char** argv) {
             return 1;
         }
         return 0;
+    }
+    if (arguments.at(1) == QLatin1String("serveur-pousser")) {
+        if (arguments.size() < 3) {
+            QTextStream(stderr) << "serveur-pousser : argument manquant" << Qt::endl;
+            return 2;
+        }
+        return serveurPousser(QDir(arguments.first()).absolutePath(), arguments.at(2));
+    }
+    if (arguments.at(1) == QLatin1String("serveur-tirer")) {
+        if (arguments.size() < 3) {
+            QTextStream(stderr) << "serveur-tirer : argument manquant" << Qt::endl;
+            return 2;
+        }
+        std::optional<int> limite;
+        if (arguments.size() > 3) {
+            bool ok = false;
+            limite = arguments.at(3).toInt(&ok);
+            if (!ok) {
+                QTextStream(stderr) << "serveur-tirer : limite illisible : " << arguments.at(3) << Qt::endl;
+                return 2;
+            }
+        }
+        return serveurTirer(QDir(arguments.first()).absolutePath(), arguments.at(2), limite);
     }
     const QString dossier = QDir(arguments.first()).absolutePath();
     std::unique_ptr<DataFolderLock> verrou;

@@ -1,0 +1,288 @@
+// The server's reads and its first-server upload at work: one pull page of 500 changes near the
+// end of a log of 1 000 000 changes against the same page of a log of 1 000 (keyset paging costs
+// the page, not the log); the whole snapshot of 100 000 products page after page against a bare
+// keyset SELECT of the same rows; one bootstrap page of 100 products against its bare inserts.
+#include "banc.h"
+#include "core/database_worker.h"
+#include "sql_brut.h"
+#include "sync_server/lan_server_database_helper.h"
+#include "sync_server/persistent_synchronisation_remote_gateway.h"
+#include "sync_server/sqlite_synchronisation_server_store.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <cstdio>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+using namespace zelvan;
+using namespace zelvan::mesure;
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+std::vector<double> g_page1m, g_page1k, g_snapshot, g_snapshotNu, g_bootstrap, g_bootstrapNu;
+int g_serie = 0;
+
+std::string produit(const std::string& id) {
+    return Json{
+        {"syncId", id}, {"nom", "Produit " + id}, {"prixAchat", 500}, {"prixVente", 800}, {"stock", 10}}
+        .dump();
+}
+
+// A server file whose log holds `changements` product creates (and the products themselves).
+void remplir(const QString& chemin, int changements) {
+    LanServerDatabaseHelper(chemin).database();
+    sqlite3* db = nullptr;
+    if (sqlite3_open(chemin.toUtf8().constData(), &db) != SQLITE_OK)
+        arreter(db, "open");
+    pas(db, preparer(db, "BEGIN"));
+    sqlite3_stmt* e =
+        preparer(db, "INSERT INTO sync_canonical_entities VALUES (1, 1, 'product', ?, 1, 0, ?)");
+    sqlite3_stmt* c =
+        preparer(db, "INSERT INTO sync_change_log VALUES (?, 1, 1, 'product', ?, 'create', 1, ?)");
+    for (int i = 1; i <= changements; ++i) {
+        const std::string id = "p-" + std::to_string(i);
+        const std::string donnees = produit(id);
+        lierTexte(e, 1, id);
+        lierTexte(e, 2, donnees);
+        pas(db, e);
+        sqlite3_bind_int64(c, 1, i);
+        lierTexte(c, 2, id);
+        lierTexte(c, 3, donnees);
+        pas(db, c);
+    }
+    sqlite3_finalize(e);
+    sqlite3_finalize(c);
+    sqlite3_stmt* curseur = preparer(db, "INSERT OR REPLACE INTO server_metadata VALUES ('lastCursor', ?)");
+    lierTexte(curseur, 1, std::to_string(changements));
+    pas(db, curseur);
+    sqlite3_finalize(curseur);
+    pas(db, preparer(db, "COMMIT"));
+    sqlite3_close(db);
+}
+
+template <typename Action> double chronometrer(Action&& action) {
+    const auto debut = std::chrono::steady_clock::now();
+    action();
+    return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - debut).count();
+}
+
+QTemporaryDir& dossiers() {
+    static QTemporaryDir dossier;
+    return dossier;
+}
+
+const SyncAuthContext contexte{QStringLiteral("jeton"), QStringLiteral("poste"), 1, 1, std::nullopt};
+
+// The principal device's server over a file, ready for its operations.
+struct Serveur {
+    explicit Serveur(const QString& chemin) : helper(chemin), store(helper), gateway(worker, store, grants) {
+        gateway.registerToken(contexte.token, {1}, 1, {}, 1, true);
+        gateway.initialize().waitForFinished();
+    }
+    DatabaseWorker worker;
+    LanServerDatabaseHelper helper;
+    SqliteSynchronisationServerStore store;
+    SyncTokenGrants grants;
+    PersistentSynchronisationRemoteGateway gateway;
+};
+
+void pageVers(benchmark::State& state, int taille, std::vector<double>& durees) {
+    const QString chemin = dossiers().path() + QStringLiteral("/log-%1/lan/zelvan_lan_server.db").arg(taille);
+    remplir(chemin, taille);
+    Serveur serveur(chemin);
+    const QString curseur = QString::number(taille - 600);
+    for (auto _ : state) {
+        SyncPullResult r;
+        durees.push_back(
+            chronometrer([&] { r = serveur.gateway.pull({}, contexte, curseur, 500).result(); }));
+        if (r.changes.size() != 500)
+            state.SkipWithError("the page does not hold 500 changes");
+    }
+}
+
+void BM_PullPageAt1MChanges(benchmark::State& state) {
+    pageVers(state, 1000000, g_page1m);
+}
+
+void BM_PullPageAt1KChanges(benchmark::State& state) {
+    pageVers(state, 1000, g_page1k);
+}
+
+QString cheminSnapshot() {
+    static const QString chemin = [] {
+        const QString c = dossiers().path() + QStringLiteral("/snapshot/lan/zelvan_lan_server.db");
+        remplir(c, 100000);
+        return c;
+    }();
+    return chemin;
+}
+
+void BM_WholeSnapshotOf100KProducts(benchmark::State& state) {
+    Serveur serveur(cheminSnapshot());
+    for (auto _ : state) {
+        qsizetype total = 0;
+        g_snapshot.push_back(chronometrer([&] {
+            std::optional<QString> curseur;
+            for (;;) {
+                const SyncPullResult page = serveur.gateway.pull({}, contexte, curseur, 1000).result();
+                total += page.changes.size();
+                curseur = page.cursor;
+                if (!page.hasMore)
+                    break;
+            }
+        }));
+        if (total != 100000)
+            state.SkipWithError("the snapshot does not hold every product");
+    }
+}
+
+void BM_BareKeysetSelectOf100KProducts(benchmark::State& state) {
+    sqlite3* db = nullptr;
+    if (sqlite3_open(cheminSnapshot().toUtf8().constData(), &db) != SQLITE_OK)
+        arreter(db, "open");
+    sqlite3_stmt* st =
+        preparer(db, "SELECT cursor, entityType, entityId, operation, serverVersion, payload FROM "
+                     "sync_change_log WHERE entrepriseId = 1 AND etablissementId = 1 AND cursor > ? "
+                     "ORDER BY cursor LIMIT 1000");
+    for (auto _ : state) {
+        long long total = 0;
+        g_snapshotNu.push_back(chronometrer([&] {
+            long long curseur = 0;
+            for (;;) {
+                sqlite3_bind_int64(st, 1, curseur);
+                int n = 0;
+                while (sqlite3_step(st) == SQLITE_ROW) {
+                    curseur = sqlite3_column_int64(st, 0);
+                    std::string payload(reinterpret_cast<const char*>(sqlite3_column_text(st, 5)));
+                    benchmark::DoNotOptimize(payload);
+                    ++n;
+                }
+                sqlite3_reset(st);
+                total += n;
+                if (n < 1000)
+                    break;
+            }
+        }));
+        if (total != 100000)
+            state.SkipWithError("the bare walk does not read every product");
+    }
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+}
+
+std::vector<Json> cent(int serie) {
+    std::vector<Json> items;
+    for (int i = 0; i < 100; ++i)
+        items.push_back(Json::parse(produit("b-" + std::to_string(serie) + "-" + std::to_string(i))));
+    return items;
+}
+
+void BM_BootstrapPageOf100Products(benchmark::State& state) {
+    const QString chemin = dossiers().path() + QStringLiteral("/bootstrap/lan/zelvan_lan_server.db");
+    Serveur serveur(chemin);
+    for (auto _ : state) {
+        const int serie = ++g_serie;
+        const SyncBootstrapPage page{
+            QStringLiteral("session"), QStringLiteral("product"), serie, false, cent(serie), std::nullopt};
+        SyncBootstrapResult r;
+        g_bootstrap.push_back(
+            chronometrer([&] { r = serveur.gateway.bootstrap({}, contexte, page).result(); }));
+        if (!r.accepted)
+            state.SkipWithError("the page was not accepted");
+    }
+}
+
+// The same rows by hand: the presence check and, for each item, the entity and its change, the
+// cursor and the page key.
+void BM_BareBootstrapPageOf100Products(benchmark::State& state) {
+    const QString chemin = dossiers().path() + QStringLiteral("/bootstrap-nu/lan/zelvan_lan_server.db");
+    LanServerDatabaseHelper(chemin).database();
+    sqlite3* db = nullptr;
+    if (sqlite3_open(chemin.toUtf8().constData(), &db) != SQLITE_OK)
+        arreter(db, "open");
+    for (const char* pragma :
+         {"PRAGMA journal_mode = WAL", "PRAGMA synchronous = FULL", "PRAGMA foreign_keys = ON"})
+        pas(db, preparer(db, pragma));
+    sqlite3_stmt* existe = preparer(db, "SELECT 1 FROM sync_canonical_entities WHERE entrepriseId = 1 AND "
+                                        "etablissementId = 1 AND entityType = 'product' AND entityId = ?");
+    sqlite3_stmt* entite =
+        preparer(db, "INSERT INTO sync_canonical_entities VALUES (1, 1, 'product', ?, 1, 0, ?)");
+    sqlite3_stmt* changement =
+        preparer(db, "INSERT INTO sync_change_log VALUES (?, 1, 1, 'product', ?, 'create', 1, ?)");
+    sqlite3_stmt* curseur = preparer(db, "INSERT OR REPLACE INTO server_metadata VALUES ('lastCursor', ?)");
+    sqlite3_stmt* pageCle =
+        preparer(db, "INSERT INTO sync_bootstrap_pages VALUES (?, '2026-03-10T09:00:00Z')");
+    sqlite3_stmt* debut = preparer(db, "BEGIN IMMEDIATE");
+    sqlite3_stmt* fin = preparer(db, "COMMIT");
+    long long dernier = 0;
+    for (auto _ : state) {
+        const int serie = ++g_serie;
+        const std::vector<Json> items = cent(serie);
+        g_bootstrapNu.push_back(chronometrer([&] {
+            pas(db, debut);
+            for (const Json& item : items) {
+                const std::string id = item["syncId"].get<std::string>();
+                lierTexte(existe, 1, id);
+                pas(db, existe);
+                const std::string donnees = item.dump();
+                lierTexte(entite, 1, id);
+                lierTexte(entite, 2, donnees);
+                pas(db, entite);
+                sqlite3_bind_int64(changement, 1, ++dernier);
+                lierTexte(changement, 2, id);
+                lierTexte(changement, 3, donnees);
+                pas(db, changement);
+                lierTexte(curseur, 1, std::to_string(dernier));
+                pas(db, curseur);
+            }
+            lierTexte(pageCle, 1, "1:1:session:product:" + std::to_string(serie));
+            pas(db, pageCle);
+            pas(db, fin);
+        }));
+    }
+    for (sqlite3_stmt* st : {existe, entite, changement, curseur, pageCle, debut, fin})
+        sqlite3_finalize(st);
+    sqlite3_close(db);
+}
+
+double mediane(std::vector<double> v) {
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+void ratio(const char* nom, const std::vector<double>& systeme, const std::vector<double>& base,
+           const char* but) {
+    const double s = mediane(systeme);
+    const double b = mediane(base);
+    std::printf("%s: %.1f us; baseline: %.1f us (medians)\n", nom, s, b);
+    std::printf("ratio %s %.2f goal %s\n", nom, b > 0 ? s / b : 0.0, but);
+}
+
+} // namespace
+
+BENCHMARK(BM_PullPageAt1MChanges)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_PullPageAt1KChanges)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_WholeSnapshotOf100KProducts)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_BareKeysetSelectOf100KProducts)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_BootstrapPageOf100Products)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_BareBootstrapPageOf100Products)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+ZELVAN_BANC_PRINCIPAL(sync_server_pull_bench) {
+    QCoreApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    ratio("server_pull_page_at_1m_vs_at_1k", g_page1m, g_page1k, "1.5");
+    ratio("server_snapshot_100k_vs_bare_select", g_snapshot, g_snapshotNu, "2");
+    ratio("server_bootstrap_page_vs_bare_sql", g_bootstrap, g_bootstrapNu, "2");
+    return 0;
+}
