@@ -1,6 +1,7 @@
 #include "app/entrees_modules_application.h"
 
 #include "app/ouvertures_pages.h"
+#include "assistant/ui/assistant_entries.h"
 #include "cash/ui/cash_entries.h"
 #include "catalogue/ui/catalogue_entries.h"
 #include "core/ui/core_entries.h"
@@ -45,6 +46,7 @@ void enregistrerEntreesModules(EntreesModules& modules) {
             return ouvertureDocumentVente(s);
         });
     enregistrerEntreesRapports(modules);
+    enregistrerEntreesAssistant(modules, ouverturesAssistant);
 }
 
 } // namespace zelvan

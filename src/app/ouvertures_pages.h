@@ -1,5 +1,6 @@
 #pragma once
 
+#include "assistant/ui/zelvan_ia_page.h"
 #include "catalogue/ouverture_etiquettes.h"
 #include "customers/ui/detail_client_page.h"
 #include "dashboard/ui/dashboard_page.h"
@@ -48,5 +49,9 @@ DetailClientPage::OuvrirVente ouvertureVenteClient(PageServices& services);
 // The settlement entry a purchase bill's "Régler" opens for the bill's debt; the bill is read
 // again when it closes with a saved draft.
 DetailBonAchatFournisseurPage::OuvertureReglement ouvertureReglementDette(PageServices& services);
+
+// The pages the assistant opens from an answer or an alert: the lists of its targets and the
+// supplier order prefilled with a restocking proposal.
+ZelvanIaPage::Ouvertures ouverturesAssistant(PageServices& services);
 
 } // namespace zelvan
