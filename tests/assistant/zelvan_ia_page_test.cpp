@@ -61,6 +61,11 @@ protected:
         }
         return nullptr;
     }
+    // The screen as the user sees it once the conversation has scrolled to its end.
+    void capturerEnBas(const QString& nom) {
+        laisserTourner(100);
+        capturer(fenetre.get(), nom);
+    }
     void demander(ZelvanIaPage* page, const QString& question) {
         page->champ()->setText(question);
         QTest::keyClick(page->champ(), Qt::Key_Return);
@@ -99,7 +104,7 @@ TEST_F(ZelvanIaPageTest, UneProcedureSAfficheAvecSonBoutonQuiOuvreLesProduits) {
     QAbstractButton* voir =
         bouton(page, QStringLiteral("zelvan-ia-navigation"), QStringLiteral("Voir les produits"));
     ASSERT_NE(voir, nullptr);
-    capturer(fenetre.get(), QStringLiteral("assistant-procedure"));
+    capturerEnBas(QStringLiteral("assistant-procedure"));
     QTest::mouseClick(voir, Qt::LeftButton);
     finirTaches();
     EXPECT_NE(courante(), page);
@@ -124,7 +129,7 @@ TEST_F(ZelvanIaPageTest, PreparerLaCommandeOuvreLeBonAvecLesLignesProposees) {
     QAbstractButton* preparer =
         bouton(page, QStringLiteral("zelvan-ia-navigation"), QString::fromUtf8("Préparer la commande"));
     ASSERT_NE(preparer, nullptr);
-    capturer(fenetre.get(), QStringLiteral("assistant-reapprovisionnement"));
+    capturerEnBas(QStringLiteral("assistant-reapprovisionnement"));
     QTest::mouseClick(preparer, Qt::LeftButton);
     finirTaches();
     auto* commande = qobject_cast<AjouterCommandeFournisseurPage*>(courante());
@@ -168,7 +173,7 @@ TEST_F(ZelvanIaPageTest, LesAlertesEtLaClarificationEtLeRefusDUnCaissier) {
     const auto cartes = page->findChildren<QWidget*>(QStringLiteral("zelvan-ia-insight"));
     EXPECT_EQ(cartes.size(), std::min<qsizetype>(5, page->insights().size()));
     demander(page, QStringLiteral("comment ajouter un produit et un client"));
-    capturer(fenetre.get(), QStringLiteral("assistant-clarification"));
+    capturerEnBas(QStringLiteral("assistant-clarification"));
 
     connecter({QStringLiteral("ventes.voir"), QStringLiteral("produits.voir")});
     finirTaches();
@@ -179,7 +184,7 @@ TEST_F(ZelvanIaPageTest, LesAlertesEtLaClarificationEtLeRefusDUnCaissier) {
     demander(page, QStringLiteral("Quelle est ma marge ?"));
     EXPECT_EQ(page->messages().last().texte,
               QString::fromUtf8("Vous n’avez pas l’autorisation de consulter cette information."));
-    capturer(fenetre.get(), QStringLiteral("assistant-refus"));
+    capturerEnBas(QStringLiteral("assistant-refus"));
 }
 
 TEST_F(ZelvanIaPageTest, LaPageEnAnglais) {

@@ -93,6 +93,10 @@ ZelvanIaPage::ZelvanIaPage(PageServices& services, Ouvertures ouvertures, QWidge
     m_colonne->setContentsMargins(16, 16, 16, 16);
     m_colonne->setSpacing(12);
     m_defilement->setWidget(interieur);
+    connect(m_defilement->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this](int, int maximum) {
+        if (m_suivreFin)
+            m_defilement->verticalScrollBar()->setValue(maximum);
+    });
     pile->addWidget(m_defilement, 1);
 
     // The input stays below the list.
@@ -270,11 +274,11 @@ void ZelvanIaPage::ouvrirCible(
 }
 
 void ZelvanIaPage::defilerEnBas() {
-    QPointer<QScrollArea> zone(m_defilement);
-    QTimer::singleShot(0, this, [zone] {
-        if (zone)
-            zone->verticalScrollBar()->setValue(zone->verticalScrollBar()->maximum());
-    });
+    // The new bubbles are laid out later: the list follows its end while its range grows,
+    // for a moment.
+    m_suivreFin = true;
+    m_defilement->verticalScrollBar()->setValue(m_defilement->verticalScrollBar()->maximum());
+    QTimer::singleShot(300, this, [this] { m_suivreFin = false; });
 }
 
 void ZelvanIaPage::reconstruire() {

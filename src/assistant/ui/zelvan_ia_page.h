@@ -92,6 +92,7 @@ private:
     bool m_toutesLesAlertes = false;
     bool m_enAnalyse = false;
     bool m_chargementAlertes = true;
+    bool m_suivreFin = false;
 
     ZelvanModuleScaffold* m_cadre;
     QToolButton* m_effacer;
