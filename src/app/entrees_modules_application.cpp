@@ -1,7 +1,6 @@
 #include "app/entrees_modules_application.h"
 
 #include "app/ouvertures_pages.h"
-#include "assistant/ui/assistant_entries.h"
 #include "cash/ui/cash_entries.h"
 #include "catalogue/ui/catalogue_entries.h"
 #include "core/ui/core_entries.h"
@@ -46,7 +45,6 @@ void enregistrerEntreesModules(EntreesModules& modules) {
             return ouvertureDocumentVente(s);
         });
     enregistrerEntreesRapports(modules);
-    enregistrerEntreesAssistant(modules, ouverturesAssistant);
 }
 
 } // namespace zelvan

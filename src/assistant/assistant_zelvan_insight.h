@@ -30,11 +30,11 @@ struct AssistantZelvanInsight {
     QString message;
     AssistantZelvanInsightSeverity severite = AssistantZelvanInsightSeverity::info;
     // The reason or the rule behind it, shown on demand.
-    QString detail;
+    QString detail{};
     int priorite = 0; // higher first
     // The page that shows the data ("produits", "ventes"…) and its button's label.
-    std::optional<QString> cible;
-    std::optional<QString> action;
+    std::optional<QString> cible{};
+    std::optional<QString> action{};
 };
 
 } // namespace zelvan
