@@ -51,6 +51,8 @@
 #include "sync/synchronisation_outbox_service.h"
 #include "sync_engine/services_sync_engine.h"
 #include "sync_server/services_serveur_sync.h"
+#include "sync_engine/synchronisation_mode.h"
+#include "sync_engine/synchronisation_service.h"
 
 namespace zelvan {
 
@@ -63,6 +65,32 @@ QString dossierDonnees(const DatabaseLocation& emplacement) {
 }
 
 } // namespace
+
+// The assistant tells the mode and the pending and conflicting events through the facade,
+// which is built after it.
+void ApplicationServices::brancherSynchronisationAssistant() {
+    SynchronisationSettingsService* reglages = m_syncEngine->reglagesSynchronisation();
+    SynchronisationService* facade = m_syncEngine->synchronisation();
+    EnterpriseContextService* contexte = m_contexte.get();
+    if (!reglages || !facade) {
+        return;
+    }
+    m_assistant->brancherSynchronisation(
+        {[contexte, reglages] {
+             const EnterpriseContext actif = contexte->charger();
+             switch (reglages->lireMode(actif.entrepriseId(), actif.etablissementId())) {
+             case ModeSynchronisation::Hybride:
+                 return QStringLiteral("Hybride");
+             case ModeSynchronisation::Online:
+                 return QStringLiteral("En ligne");
+             case ModeSynchronisation::Local:
+                 break;
+             }
+             return QStringLiteral("Local");
+         },
+         [facade] { return facade->etatActuel().evenementsEnAttente; },
+         [facade] { return facade->etatActuel().conflitsOuverts; }});
+}
 
 ApplicationServices::ApplicationServices() : ApplicationServices(Options{}) {}
 
@@ -129,7 +157,17 @@ ApplicationServices::ApplicationServices(Options options)
     m_ventes = std::make_unique<ServicesVentes>(socle, *m_stock, *m_caisse, *m_clients);
     m_finance = std::make_unique<ServicesFinance>(socle, *m_catalogue, *m_caisse);
     m_rapports = std::make_unique<ServicesRapports>(socle, *m_core);
-    m_assistant = std::make_unique<ServicesAssistant>(socle);
+    // The insights are kept per user and role.
+    m_assistant = std::make_unique<ServicesAssistant>(socle, *m_core, *m_rapports, [securite]() -> QString {
+        const auto courant = securite->courant();
+        if (!courant) {
+            return QStringLiteral("anonyme");
+        }
+        return QStringLiteral("%1:%2:%3")
+            .arg(courant->utilisateur.id.value_or(0))
+            .arg(courant->role.id.value_or(0))
+            .arg(courant->role.code);
+    });
     m_dashboard = std::make_unique<ServicesDashboard>(
         socle, ServicesDashboard::Sources{*m_core, *m_catalogue, *m_stock, *m_achats, *m_ventes, *m_clients,
                                           *m_fournisseurs, *m_finance, *m_assistant});
@@ -180,6 +218,7 @@ ApplicationServices::ApplicationServices(Options options)
         m_workerServeur = std::make_unique<DatabaseWorker>();
         m_serveurSync = std::make_unique<ServicesServeurSync>(*m_workerServeur, dossier);
     }
+    brancherSynchronisationAssistant();
 
     m_pages.reset(new PageServices{.core = *m_core,
                                    .securite = *m_securite,

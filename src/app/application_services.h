@@ -147,6 +147,8 @@ public:
     PageServices& pages() { return *m_pages; }
 
 private:
+    void brancherSynchronisationAssistant();
+
     // Declared in the order of building, so that each is destroyed before what it uses: one
     // worker per database file, before the helper it is handed to.
     DatabaseWorker m_workerMetier;

@@ -18,6 +18,8 @@
 #include "printing/ui/imprimantes_page.h"
 #include "purchase_documents/ui/purchase_documents_entries.h"
 #include "purchasing/fournisseur_service.h"
+#include "purchase_documents/services_documents_achat.h"
+#include "purchase_documents/ui/ajouter_commande_fournisseur_page.h"
 #include "purchasing/services_achats.h"
 #include "purchasing/ui/ajouter_produit_achat_page.h"
 #include "reports/services_documents_rapports.h"
@@ -29,6 +31,7 @@
 #include "sales/services_ventes.h"
 #include "sales/ui/apercu_document_vente_page.h"
 #include "sales/ui/document_vente_actions_sheet.h"
+#include "security/security_context_service.h"
 #include "security/services_securite.h"
 #include "stock/services_stock.h"
 #include "stock/ui/alertes_peremption_page.h"
@@ -39,6 +42,7 @@
 #include "supplier_accounts/ui/supplier_accounts_entries.h"
 #include "ui/background_task.h"
 #include "ui/feedback/message_bar.h"
+#include "ui/module_entries.h"
 #include "ui/navigator.h"
 #include "ui/page.h"
 #include "ui/page_services.h"
@@ -350,6 +354,55 @@ DetailClientPage::OuvrirVente ouvertureVenteClient(PageServices& s) {
             }
         });
     };
+}
+
+ZelvanIaPage::Ouvertures ouverturesAssistant(PageServices& s) {
+    ZelvanIaPage::Ouvertures ouvertures;
+    ouvertures.page = [&s](const QString& cible) -> QWidget* {
+        if (cible == QLatin1String("creances")) {
+            return new CreancesClientsPage(s.creances, s.clients.clients(), s.core.contexte(),
+                                           s.securite.contexteSecurite());
+        }
+        if (cible == QLatin1String("dettes_fournisseurs")) {
+            return new DettesFournisseursPage(servicesPagesFournisseurs(s));
+        }
+        // The lists the drawer opens, as it opens them. The inventories have no list page
+        // yet: that target opens nothing.
+        static const QList<QPair<QString, QString>> entrees{
+            {QStringLiteral("ventes"), QStringLiteral("drawer-entry-sales")},
+            {QStringLiteral("produits"), QStringLiteral("nav-products")},
+            {QStringLiteral("clients"), QStringLiteral("drawer-entry-customers")},
+            {QStringLiteral("achats"), QStringLiteral("drawer-entry-purchases")}};
+        if (!s.modules) {
+            return nullptr;
+        }
+        for (const auto& [nom, identifiant] : entrees) {
+            if (nom != cible) {
+                continue;
+            }
+            for (const EntreeModule& entree : s.modules->navigation()) {
+                if (entree.identifiant == identifiant && entree.ouvrir) {
+                    return entree.ouvrir(s, nullptr);
+                }
+            }
+        }
+        return nullptr;
+    };
+    ouvertures.commande = [&s](const AssistantZelvanPreparationReapprovisionnement& proposition) -> QWidget* {
+        return new AjouterCommandeFournisseurPage(ServicesPagesDocumentsAchat{s.documentsAchat.commandes(),
+                                                                              s.documentsAchat.receptions(),
+                                                                              s.achats.fournisseurs(),
+                                                                              s.catalogue.produits(),
+                                                                              s.securite.contexteSecurite(),
+                                                                              s.horloge,
+                                                                              &s.documentsAchat,
+                                                                              &s.fournisseurs.dettes(),
+                                                                              &s.securite.contexteSecurite(),
+                                                                              ouvertureEtiquettes(s),
+                                                                              {}},
+                                                  std::nullopt, proposition);
+    };
+    return ouvertures;
 }
 
 } // namespace zelvan

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "assistant/ui/zelvan_ia_page.h"
 #include "catalogue/ouverture_etiquettes.h"
 #include "customers/ui/detail_client_page.h"
 #include "dashboard/ui/dashboard_page.h"
@@ -58,5 +59,8 @@ DetailBonAchatFournisseurPage::OuvertureReglement ouvertureReglementDette(PageSe
 OuverturesReleves ouverturesReleves(PageServices& services);
 // A supplier's account statement, which the supplier's sheet opens.
 DetailFournisseurPage::OuvrirReleve ouvertureReleveFournisseur(PageServices& services);
+// The pages the assistant opens from an answer or an alert: the lists of its targets and the
+// supplier order prefilled with a restocking proposal.
+ZelvanIaPage::Ouvertures ouverturesAssistant(PageServices& services);
 
 } // namespace zelvan

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <optional>
 
 namespace zelvan {
 
@@ -18,12 +19,22 @@ enum class AssistantZelvanInsightType {
     inventaire
 };
 
+// How pressing an insight is, least first.
+enum class AssistantZelvanInsightSeverity { info, attention, urgent };
+
 // One thing the assistant noticed in the local data and thinks worth telling.
 struct AssistantZelvanInsight {
     QString id;
     AssistantZelvanInsightType type = AssistantZelvanInsightType::stock;
     QString titre;
     QString message;
+    AssistantZelvanInsightSeverity severite = AssistantZelvanInsightSeverity::info;
+    // The reason or the rule behind it, shown on demand.
+    QString detail{};
+    int priorite = 0; // higher first
+    // The page that shows the data ("produits", "ventes"…) and its button's label.
+    std::optional<QString> cible{};
+    std::optional<QString> action{};
 };
 
 } // namespace zelvan

@@ -1,0 +1,237 @@
+#include "assistant/assistant_zelvan_sqlite_proactive_data_source.h"
+
+#include "core/database_connection.h"
+#include "core/database_helper.h"
+#include "core/date_iso.h"
+#include "core/enterprise_context_service.h"
+#include "core/horloge.h"
+
+#include <QDateTime>
+
+namespace zelvan {
+
+QString AssistantZelvanAccess::cle() const {
+    QString c;
+    for (const bool drapeau :
+         {produits, ventes, benefices, creances, dettes, caisse, achats, clients, inventaires}) {
+        c += drapeau ? QLatin1Char('1') : QLatin1Char('0');
+    }
+    return c;
+}
+
+namespace {
+
+QString minuitTexte(const QDate& jour) {
+    return DateIso::local(QDateTime(jour, QTime(0, 0), Qt::LocalTime));
+}
+
+// Whole calendar days from a stored date to today; none when it cannot be read.
+std::optional<qint64> joursDepuis(const QVariant& date, const QDate& aujourdhui) {
+    if (date.isNull()) {
+        return std::nullopt;
+    }
+    const std::optional<QDateTime> lu = DateIso::lire(date.toString());
+    if (!lu || !lu->isValid()) {
+        return std::nullopt;
+    }
+    return lu->date().daysTo(aujourdhui);
+}
+
+} // namespace
+
+AssistantZelvanSqliteProactiveDataSource::AssistantZelvanSqliteProactiveDataSource(
+    DatabaseHelper& database, EnterpriseContextService& contexte, Horloge& horloge,
+    std::function<QString()> devise)
+    : m_database(database), m_contexte(contexte), m_horloge(horloge), m_devise(std::move(devise)) {}
+
+QString AssistantZelvanSqliteProactiveDataSource::contextKey() {
+    auto db = m_database.database();
+    const auto [entrepriseId, etablissementId] = m_contexte.exigerIdsAvecExecutor(*db);
+    return QStringLiteral("%1:%2").arg(entrepriseId).arg(etablissementId);
+}
+
+AssistantZelvanProactiveSnapshot
+AssistantZelvanSqliteProactiveDataSource::lire(const AssistantZelvanAccess& acces) {
+    auto db = m_database.database();
+    const auto [entrepriseId, etablissementId] = m_contexte.exigerIdsAvecExecutor(*db);
+    const QVariantList ids{entrepriseId, etablissementId};
+    AssistantZelvanProactiveSnapshot s;
+    s.devise = m_devise();
+
+    // Calendar days: a day across a change of summer time still starts at midnight.
+    const QDate aujourdhui = m_horloge.aujourdhui();
+    const QDate lundi = aujourdhui.addDays(-(aujourdhui.dayOfWeek() - 1));
+    const QDate premierDuMois(aujourdhui.year(), aujourdhui.month(), 1);
+    const QString jour = minuitTexte(aujourdhui);
+    const QString hier = minuitTexte(aujourdhui.addDays(-1));
+    const QString semaine = minuitTexte(lundi);
+    const QString semaineAvant = minuitTexte(lundi.addDays(-7));
+    const QString mois = minuitTexte(premierDuMois);
+    const QString moisAvant = minuitTexte(premierDuMois.addMonths(-1));
+    const QString il30 = minuitTexte(aujourdhui.addDays(-30));
+    const QString il60 = minuitTexte(aujourdhui.addDays(-60));
+    const QString il90 = minuitTexte(aujourdhui.addDays(-90));
+    const QString ventesValides = QStringLiteral(
+        "v.entrepriseId = ? AND v.etablissementId = ? AND COALESCE(v.statut, 'VALIDE') <> 'ANNULEE'");
+
+    if (acces.produits) {
+        db->rawQueryEach(
+            QStringLiteral("SELECT nom, stock > 0 FROM produits WHERE entrepriseId = ? AND "
+                           "etablissementId = ? AND actif = 1 AND (stock <= 0 OR stock <= stockMinimum) "
+                           "ORDER BY stock ASC, nom COLLATE NOCASE"),
+            ids, [&s](const SqlRowView& r) {
+                (r.integer(1) ? s.produitsStockFaible : s.produitsEnRupture) << r.text(0);
+            });
+        // The dormant products are those in stock less those sold since each bound: the last
+        // sale of each product of the last 90 days, in one grouped statement over that window.
+        const qint64 enStock =
+            db->scalar(QStringLiteral(
+                           "SELECT COUNT(*) FROM produits WHERE entrepriseId = ? AND etablissementId = ? "
+                           "AND actif = 1 AND stock > 0"),
+                       ids)
+                ->toLongLong();
+        const auto vendus = db->firstRow(
+            QStringLiteral(
+                "SELECT COALESCE(SUM(s.derniere >= ?), 0) AS d30, COALESCE(SUM(s.derniere >= ?), 0) AS d60, "
+                "COUNT(*) AS d90 FROM (SELECT d.produitId AS produitId, MAX(v.dateVente) AS derniere FROM "
+                "ventes_groupes v JOIN details_ventes d ON d.venteId = v.id WHERE ") +
+                ventesValides +
+                QStringLiteral(
+                    " AND v.dateVente >= ? GROUP BY d.produitId) s JOIN produits p ON p.id = s.produitId "
+                    "WHERE p.entrepriseId = ? AND p.etablissementId = ? AND p.actif = 1 AND p.stock > 0"),
+            {il30, il60, entrepriseId, etablissementId, il90, entrepriseId, etablissementId});
+        s.dormants30 = enStock - vendus->value(QStringLiteral("d30")).toLongLong();
+        s.dormants60 = enStock - vendus->value(QStringLiteral("d60")).toLongLong();
+        s.dormants90 = enStock - vendus->value(QStringLiteral("d90")).toLongLong();
+        const auto premiere =
+            db->scalar(QStringLiteral("SELECT v.dateVente FROM ventes_groupes v WHERE ") + ventesValides +
+                           QStringLiteral(" ORDER BY v.dateVente ASC LIMIT 1"),
+                       ids);
+        s.joursHistorique =
+            premiere ? std::max<qint64>(0, joursDepuis(*premiere, aujourdhui).value_or(0)) : 0;
+    }
+
+    if (acces.ventes || acces.benefices || acces.achats) {
+        const QString benefice =
+            acces.benefices
+                ? QStringLiteral("COALESCE(SUM(CASE WHEN v.dateVente >= ?1 THEN v.benefice END), 0)")
+                : QStringLiteral("0");
+        const auto ligne = db->firstRow(
+            QStringLiteral(
+                "SELECT COALESCE(SUM(CASE WHEN v.dateVente >= ?1 THEN v.montantTotal END), 0) AS semaine, "
+                "COALESCE(SUM(CASE WHEN v.dateVente >= ?2 AND v.dateVente < ?1 THEN v.montantTotal END), 0) "
+                "AS semaineAvant, COALESCE(SUM(CASE WHEN v.dateVente >= ?3 THEN v.montantTotal END), 0) AS "
+                "jour, COALESCE(SUM(CASE WHEN v.dateVente >= ?4 AND v.dateVente < ?3 THEN v.montantTotal "
+                "END), 0) AS hier, COALESCE(SUM(CASE WHEN v.dateVente >= ?5 THEN v.montantTotal END), 0) AS "
+                "mois, COALESCE(SUM(CASE WHEN v.dateVente >= ?6 AND v.dateVente < ?5 THEN v.montantTotal "
+                "END), 0) AS moisAvant, ") +
+                benefice +
+                QStringLiteral(
+                    " AS benefice FROM ventes_groupes v WHERE v.entrepriseId = ?7 AND v.etablissementId = "
+                    "?8 AND COALESCE(v.statut, 'VALIDE') <> 'ANNULEE' AND v.dateVente >= min(?2, ?6)"),
+            {semaine, semaineAvant, jour, hier, mois, moisAvant, entrepriseId, etablissementId});
+        s.ventes = ligne->value(QStringLiteral("semaine")).toDouble();
+        s.ventesAvant = ligne->value(QStringLiteral("semaineAvant")).toDouble();
+        s.ventesJour = ligne->value(QStringLiteral("jour")).toDouble();
+        s.ventesHier = ligne->value(QStringLiteral("hier")).toDouble();
+        s.ventesMois = ligne->value(QStringLiteral("mois")).toDouble();
+        s.ventesMoisAvant = ligne->value(QStringLiteral("moisAvant")).toDouble();
+        if (acces.benefices) {
+            s.margeSemaine = *s.ventes == 0
+                                 ? 0.0
+                                 : ligne->value(QStringLiteral("benefice")).toDouble() / *s.ventes * 100.0;
+        }
+        if (acces.achats) {
+            s.achatsSemaine =
+                db->scalar(QStringLiteral("SELECT COALESCE(SUM(a.montantTotal), 0) FROM achats_groupes a "
+                                          "WHERE a.entrepriseId = ? AND a.etablissementId = ? AND "
+                                          "a.dateAchat >= ? AND COALESCE(a.statut, 'VALIDE') <> 'ANNULE'"),
+                           {entrepriseId, etablissementId, semaine})
+                    ->toDouble();
+        }
+    }
+
+    if (acces.clients && s.ventes && *s.ventes > 0) {
+        const auto ligne = db->firstRow(
+            QStringLiteral(
+                "SELECT CASE WHEN TRIM(COALESCE(v.clientNom, '')) = '' THEN 'Ventes comptoir' ELSE "
+                "TRIM(v.clientNom) END AS nom, SUM(v.montantTotal) AS total FROM ventes_groupes v WHERE ") +
+                ventesValides +
+                QStringLiteral(" AND v.dateVente >= ? GROUP BY nom ORDER BY total DESC, nom ASC LIMIT 1"),
+            {entrepriseId, etablissementId, semaine});
+        if (ligne) {
+            s.clientPrincipal = ligne->value(QStringLiteral("nom")).toString();
+            s.partClientPrincipal = ligne->value(QStringLiteral("total")).toDouble() / *s.ventes * 100.0;
+        }
+    }
+
+    if (acces.creances) {
+        const auto ligne = db->firstRow(
+            QStringLiteral(
+                "SELECT COUNT(*) AS n, COALESCE(SUM(resteDu), 0) AS total, COALESCE(SUM(dateCreation < ?), "
+                "0) "
+                "AS anciennes, COALESCE(SUM(CASE WHEN dateCreation < ? THEN resteDu END), 0) AS "
+                "totalAnciennes FROM creances_clients WHERE entrepriseId = ? AND etablissementId = ? AND "
+                "statut NOT IN ('SOLDEE', 'ANNULEE')"),
+            {il30, il30, entrepriseId, etablissementId});
+        s.nombreCreances = ligne->value(QStringLiteral("n")).toLongLong();
+        s.totalCreances = ligne->value(QStringLiteral("total")).toDouble();
+        s.creancesAnciennes = ligne->value(QStringLiteral("anciennes")).toLongLong();
+        s.totalCreancesAnciennes = ligne->value(QStringLiteral("totalAnciennes")).toDouble();
+        // The largest open receivable and its customer from one statement, so that a settled
+        // receivable of the same amount never lends its customer's name.
+        if (const auto plusGrande = db->firstRow(
+                QStringLiteral(
+                    "SELECT c.nom, r.resteDu FROM creances_clients r LEFT JOIN clients c ON c.id = "
+                    "r.clientId WHERE r.entrepriseId = ? AND r.etablissementId = ? AND r.statut NOT IN "
+                    "('SOLDEE', 'ANNULEE') AND r.resteDu > 0 ORDER BY r.resteDu DESC, r.id ASC LIMIT 1"),
+                ids)) {
+            s.creanceMaximale = plusGrande->value(QStringLiteral("resteDu")).toDouble();
+            const QVariant nom = plusGrande->value(QStringLiteral("nom"));
+            if (!nom.isNull()) {
+                s.clientCreanceMaximale = nom.toString();
+            }
+        }
+    }
+
+    if (acces.dettes) {
+        const auto ligne = db->firstRow(
+            QStringLiteral(
+                "SELECT COUNT(*) AS n, COALESCE(SUM(resteDu), 0) AS total, COALESCE(SUM(statut = 'EN_RETARD' "
+                "OR (dateEcheance IS NOT NULL AND dateEcheance < ?)), 0) AS retard FROM dettes_fournisseurs "
+                "WHERE entrepriseId = ? AND etablissementId = ? AND statut NOT IN ('SOLDEE', 'ANNULEE')"),
+            {DateIso::date(aujourdhui), entrepriseId, etablissementId});
+        s.nombreDettes = ligne->value(QStringLiteral("n")).toLongLong();
+        s.totalDettes = ligne->value(QStringLiteral("total")).toDouble();
+        s.dettesEnRetard = ligne->value(QStringLiteral("retard")).toLongLong();
+    }
+
+    if (acces.caisse) {
+        if (const auto fond =
+                db->scalar(QStringLiteral("SELECT fondTheorique FROM caisses WHERE entrepriseId = ? AND "
+                                          "etablissementId = ? ORDER BY dateOuverture DESC, id DESC LIMIT 1"),
+                           ids)) {
+            s.fondTheorique = fond->toDouble();
+        }
+    }
+
+    if (acces.inventaires) {
+        const auto ligne = db->firstRow(
+            QStringLiteral(
+                "SELECT COUNT(DISTINCT i.id) AS n, COALESCE(SUM(d.id IS NOT NULL AND d.stockPhysique IS "
+                "NULL), "
+                "0) AS nonComptees, COALESCE(SUM(d.ecart IS NOT NULL AND d.ecart <> 0), 0) AS ecarts, "
+                "MIN(i.dateCreation) AS premiere FROM inventaires i LEFT JOIN details_inventaire d ON "
+                "d.inventaireId = i.id LEFT JOIN produits p ON p.id = d.produitId WHERE i.statut = "
+                "'brouillon' AND i.entrepriseId = ? AND i.etablissementId = ? AND (p.id IS NULL OR "
+                "(p.entrepriseId = i.entrepriseId AND p.etablissementId = i.etablissementId))"),
+            ids);
+        s.inventairesOuverts = ligne->value(QStringLiteral("n")).toLongLong();
+        s.lignesNonComptees = ligne->value(QStringLiteral("nonComptees")).toLongLong();
+        s.ecartsInventaire = ligne->value(QStringLiteral("ecarts")).toLongLong();
+        s.joursInventaireOuvert = joursDepuis(ligne->value(QStringLiteral("premiere")), aujourdhui);
+    }
+    return s;
+}
+
+} // namespace zelvan

@@ -1,0 +1,204 @@
+#include "app/ouvertures_pages.h"
+#include "assistant/ui/zelvan_ia_page.h"
+#include "catalogue/produit.h"
+#include "core/database_connection.h"
+#include "core/enterprise_context_service.h"
+#include "core/language_notifier.h"
+#include "core/langue_active.h"
+#include "jeu_assistant.h"
+#include "purchase_documents/ui/ajouter_commande_fournisseur_page.h"
+#include "support/horloge_fixe.h"
+#include "support/pages_de_test.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <gtest/gtest.h>
+
+namespace zelvan::test {
+namespace {
+
+const QStringList administrateur{QStringLiteral("ventes.voir"),
+                                 QStringLiteral("produits.voir"),
+                                 QStringLiteral("clients.voir"),
+                                 QStringLiteral("fournisseurs.voir"),
+                                 QStringLiteral("achats.voir"),
+                                 QStringLiteral("dettes_fournisseurs.voir"),
+                                 QStringLiteral("inventaires.voir"),
+                                 QStringLiteral("recus_caisse.voir_montants"),
+                                 QStringLiteral("finances.benefices"),
+                                 QStringLiteral("finances.statistiques"),
+                                 QStringLiteral("finances.valeur_stock"),
+                                 QStringLiteral("ia.financiere"),
+                                 QStringLiteral("commandes_fournisseurs.creer"),
+                                 QStringLiteral("commandes_fournisseurs.voir"),
+                                 QStringLiteral("parametres.modifier"),
+                                 QStringLiteral("produits.creer")};
+
+class ZelvanIaPageTest : public ::testing::Test, public FenetreDeTest {
+protected:
+    ZelvanIaPageTest() {
+        const auto [e, etab] = services->core().contexte().exigerIdsAvecExecutor(services.db());
+        entrepriseId = e;
+        etablissementId = etab;
+        jeu = JeuAssistant::semer(services.db(), entrepriseId, etablissementId);
+        connecter(administrateur);
+    }
+    ~ZelvanIaPageTest() override { fermer(); }
+
+    void connecter(const QStringList& droits) {
+        services->securite().session().setValue(sessionDeTest(entrepriseId, {etablissementId}, droits));
+        QCoreApplication::processEvents();
+    }
+    ZelvanIaPage* ouvrirPage() {
+        auto* page = ouvrir(new ZelvanIaPage(services.pages(), ouverturesAssistant(services.pages())));
+        finirTaches();
+        return page;
+    }
+    static QAbstractButton* bouton(ZelvanIaPage* page, const QString& nom, const QString& texte = {}) {
+        for (auto* b : page->findChildren<QAbstractButton*>(nom)) {
+            if (texte.isEmpty() || b->text() == texte)
+                return b;
+        }
+        return nullptr;
+    }
+    // The screen as the user sees it once the conversation has scrolled to its end.
+    void capturerEnBas(const QString& nom) {
+        laisserTourner(100);
+        capturer(fenetre.get(), nom);
+    }
+    void demander(ZelvanIaPage* page, const QString& question) {
+        page->champ()->setText(question);
+        QTest::keyClick(page->champ(), Qt::Key_Return);
+        finirTaches();
+    }
+
+    std::shared_ptr<HorlogeFixe> horloge = std::make_shared<HorlogeFixe>(JeuAssistant::maintenant());
+    static ServicesDeTest::Options avecHorloge(std::shared_ptr<Horloge> h) {
+        ServicesDeTest::Options o;
+        o.horloge = std::move(h);
+        return o;
+    }
+    ServicesDeTest services{avecHorloge(horloge)};
+    qint64 entrepriseId = 0, etablissementId = 0;
+    JeuAssistant jeu;
+};
+
+TEST_F(ZelvanIaPageTest, UneProcedureSAfficheAvecSonBoutonQuiOuvreLesProduits) {
+    ZelvanIaPage* page = ouvrirPage();
+    ASSERT_EQ(page->messages().size(), 1);
+    EXPECT_TRUE(page->messages().first().texte.startsWith(QString::fromUtf8("Bonjour 👋")));
+    EXPECT_FALSE(page->chargementAlertes());
+    // The chips of an administrator, sent as their French text.
+    QStringList puces;
+    for (auto* b : page->findChildren<QAbstractButton*>(QStringLiteral("zelvan-ia-chip")))
+        puces << b->text();
+    EXPECT_EQ(puces.size(), 5);
+    verifierNomsAccessibles(page);
+    capturer(fenetre.get(), QStringLiteral("assistant-vide"));
+
+    demander(page, QString::fromUtf8("Comment créer un produit ?"));
+    ASSERT_EQ(page->messages().size(), 3);
+    EXPECT_TRUE(page->messages().at(1).estUtilisateur);
+    EXPECT_TRUE(page->messages().at(2).texte.contains(QStringLiteral("1. ")));
+    EXPECT_TRUE(page->champ()->text().isEmpty());
+    QAbstractButton* voir =
+        bouton(page, QStringLiteral("zelvan-ia-navigation"), QStringLiteral("Voir les produits"));
+    ASSERT_NE(voir, nullptr);
+    capturerEnBas(QStringLiteral("assistant-procedure"));
+    QTest::mouseClick(voir, Qt::LeftButton);
+    finirTaches();
+    EXPECT_NE(courante(), page);
+    EXPECT_STREQ(courante()->metaObject()->className(), "zelvan::ProduitsPage");
+}
+
+TEST_F(ZelvanIaPageTest, UnBoutonSansLeDroitDeSaCibleMontreLeRefus) {
+    ZelvanIaPage* page = ouvrirPage();
+    demander(page, QString::fromUtf8("Comment créer un produit ?"));
+    connecter({QStringLiteral("ventes.voir")});
+    // The session change restarts the conversation: open the target as the old button would.
+    page->ouvrirCible(QStringLiteral("produits"));
+    EXPECT_EQ(courante(), page);
+    EXPECT_EQ(barre(), QString::fromUtf8("Vous n’avez pas l’autorisation de consulter cette information."));
+    EXPECT_EQ(page->messages().size(), 1);
+}
+
+TEST_F(ZelvanIaPageTest, PreparerLaCommandeOuvreLeBonAvecLesLignesProposees) {
+    ZelvanIaPage* page = ouvrirPage();
+    demander(page, QStringLiteral("Que dois-je commander ?"));
+    ASSERT_TRUE(page->messages().last().preparation);
+    QAbstractButton* preparer =
+        bouton(page, QStringLiteral("zelvan-ia-navigation"), QString::fromUtf8("Préparer la commande"));
+    ASSERT_NE(preparer, nullptr);
+    capturerEnBas(QStringLiteral("assistant-reapprovisionnement"));
+    QTest::mouseClick(preparer, Qt::LeftButton);
+    finirTaches();
+    auto* commande = qobject_cast<AjouterCommandeFournisseurPage*>(courante());
+    ASSERT_NE(commande, nullptr) << courante()->metaObject()->className();
+    const auto lignes = commande->lignes();
+    ASSERT_EQ(lignes.size(), 2);
+    ASSERT_TRUE(lignes.at(0).produit);
+    EXPECT_EQ(lignes.at(0).produit->id, std::optional<qint64>(jeu.riz));
+    EXPECT_DOUBLE_EQ(lignes.at(0).quantite, 11);
+    ASSERT_TRUE(lignes.at(1).produit);
+    EXPECT_EQ(lignes.at(1).produit->id, std::optional<qint64>(jeu.huile));
+    EXPECT_DOUBLE_EQ(lignes.at(1).quantite, 2);
+    // Two suppliers between the lines: none preselected.
+    EXPECT_FALSE(commande->fournisseurChoisi());
+}
+
+TEST_F(ZelvanIaPageTest, UneSecondeQuestionPendantLAnalyseNEnvoieRien) {
+    ZelvanIaPage* page = ouvrirPage();
+    page->champ()->setText(QStringLiteral("Combien ai-je de clients ?"));
+    QTest::keyClick(page->champ(), Qt::Key_Return);
+    EXPECT_TRUE(page->enAnalyse());
+    EXPECT_FALSE(page->champ()->isEnabled());
+    EXPECT_FALSE(page->envoyer(QStringLiteral("Qui me doit le plus ?")));
+    EXPECT_FALSE(page->envoyer(QStringLiteral("   ")));
+    finirTaches();
+    ASSERT_EQ(page->messages().size(), 3);
+    EXPECT_EQ(page->messages().at(2).texte, QStringLiteral("Vous avez 4 client(s) actif(s)."));
+    EXPECT_FALSE(page->envoyer(QStringLiteral("  ")));
+    EXPECT_EQ(page->messages().size(), 3);
+}
+
+TEST_F(ZelvanIaPageTest, LesAlertesEtLaClarificationEtLeRefusDUnCaissier) {
+    services.db().execute(
+        QStringLiteral("INSERT INTO caisses (dateOuverture, fondInitial, fondTheorique, statut, "
+                       "entrepriseId, etablissementId) VALUES ('2025-03-05T08:00:00.000', 0, -100, "
+                       "'ouverte', ?, ?)"),
+        {entrepriseId, etablissementId});
+    ZelvanIaPage* page = ouvrirPage();
+    ASSERT_FALSE(page->insights().isEmpty());
+    EXPECT_EQ(page->insights().first().id, QStringLiteral("stock.rupture"));
+    const auto cartes = page->findChildren<QWidget*>(QStringLiteral("zelvan-ia-insight"));
+    EXPECT_EQ(cartes.size(), std::min<qsizetype>(5, page->insights().size()));
+    demander(page, QStringLiteral("comment ajouter un produit et un client"));
+    capturerEnBas(QStringLiteral("assistant-clarification"));
+
+    connecter({QStringLiteral("ventes.voir"), QStringLiteral("produits.voir")});
+    finirTaches();
+    QStringList puces;
+    for (auto* b : page->findChildren<QAbstractButton*>(QStringLiteral("zelvan-ia-chip")))
+        puces << b->text();
+    EXPECT_FALSE(puces.contains(QString::fromUtf8("Bénéfice du mois")));
+    demander(page, QStringLiteral("Quelle est ma marge ?"));
+    EXPECT_EQ(page->messages().last().texte,
+              QString::fromUtf8("Vous n’avez pas l’autorisation de consulter cette information."));
+    capturerEnBas(QStringLiteral("assistant-refus"));
+}
+
+TEST_F(ZelvanIaPageTest, LaPageEnAnglais) {
+    LanguageNotifier anglais;
+    anglais.setValue(QStringLiteral("en"));
+    LangueActive::installer(&anglais);
+    ZelvanIaPage* page = ouvrirPage();
+    EXPECT_TRUE(page->messages().first().texte.startsWith(QString::fromUtf8("Hello 👋")));
+    EXPECT_EQ(page->champ()->placeholderText(), QString::fromUtf8("Ask your question…"));
+    EXPECT_NE(bouton(page, QStringLiteral("zelvan-ia-chip"), QString::fromUtf8("Today’s sales")), nullptr);
+    capturer(fenetre.get(), QStringLiteral("assistant-anglais"));
+    fermer();
+    LangueActive::installer(nullptr);
+}
+
+} // namespace
+} // namespace zelvan::test
