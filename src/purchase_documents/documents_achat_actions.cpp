@@ -31,6 +31,10 @@ bool ActionsDocumentAchat::imprimerPdf(const DocumentAchatPrepare& prepare) {
     return m_sorties.imprimanteDocuments.imprimerPdf(prepare.octets, prepare.nomFichier);
 }
 
+bool ActionsDocumentAchat::imprimanteDisponible() const {
+    return m_sorties.imprimanteDocuments.estDisponible();
+}
+
 std::optional<QString> ActionsDocumentAchat::partager(const DocumentAchatPrepare& prepare) {
     DocumentPartage document;
     document.octets = prepare.octets;

@@ -59,6 +59,8 @@ public:
     // Throws a state error "Aucune application d’impression disponible." when the machine
     // has no printer; false when the user cancelled the dialog.
     bool imprimerPdf(const DocumentAchatPrepare& prepare);
+    // Whether this computer has a printer for the PDF at all.
+    bool imprimanteDisponible() const;
     // The saved path, or none when cancelled.
     std::optional<QString> partager(const DocumentAchatPrepare& prepare);
 

@@ -213,7 +213,8 @@ TEST_F(ProductPages, ParseRules) {
          "La quantité doit être un nombre entier ou un nombre entier et demi (0,5 ; 1 ; 1,5…)."},
         {"empty quantity", "", "1000", false, std::nullopt, ""},
         {"empty quantity under lot tracking", "", "1000", true, 0.0, ""},
-        {"comma in a price", "1", "1000,5", false, std::nullopt, ""},
+        {"comma in a price, the decimal mark", "1", "1000,5", false, 1.0, ""},
+        {"two decimal marks in a price", "1", "1,000,5", false, std::nullopt, ""},
     };
     int n = 0;
     for (const auto& c : cas) {
@@ -245,6 +246,46 @@ TEST_F(ProductPages, ParseRules) {
     }
 }
 
+// An edited product shows its prices and stock as a person writes them, in the language's
+// form, and reads back what is typed with or without the thousands' blank.
+TEST_F(ProductPages, PricesShowAndReadTheDisplayForm) {
+    const struct {
+        const char* langue;
+        double prix;
+        double stock;
+        const char* prixMontre;
+        const char* stockMontre;
+        const char* tape;
+        double lu;
+    } cas[] = {
+        {"fr", 800, 24, "800", "24", "12 000", 12000},
+        {"fr", 12500.5, 2.5, "12 500,5", "2,5", "12000", 12000},
+        {"en", 12500.5, 2.5, "12 500.5", "2.5", "2,5", 2.5},
+        {"en", 1000, 0, "1 000", "0", "1 250.75", 1250.75},
+    };
+    int n = 0;
+    for (const auto& c : cas) {
+        SCOPED_TRACE(std::string(c.langue) + " " + c.prixMontre);
+        services->core().reglages().enregistrerLangue(QString::fromLatin1(c.langue));
+        Produit p;
+        p.nom = QStringLiteral("Article %1").arg(++n);
+        p.stock = c.stock;
+        p.prixAchat = c.prix;
+        p.prixVente = c.prix;
+        const Produit stocke = services->catalogue().produits().ajouterProduit(p);
+        auto page = formulaire(stocke);
+        EXPECT_EQ(page->champ(QStringLiteral("prixAchat"))->text(), QString::fromUtf8(c.prixMontre));
+        EXPECT_EQ(page->champ(QStringLiteral("prixVente"))->text(), QString::fromUtf8(c.prixMontre));
+        EXPECT_EQ(page->champ(QStringLiteral("quantite"))->text(), QString::fromUtf8(c.stockMontre));
+        saisir(*page, "prixVente", QString::fromUtf8(c.tape));
+        page->enregistrer();
+        zelvan::test::finirTaches();
+        ASSERT_TRUE(page->produitRendu().has_value()) << messageBar(page.get()).toStdString();
+        EXPECT_DOUBLE_EQ(page->produitRendu()->prixVente, c.lu);
+        EXPECT_DOUBLE_EQ(page->produitRendu()->prixAchat, c.prix);
+    }
+}
+
 // In English the half-unit refusal under the quantity is in English too.
 TEST_F(ProductPages, HalfUnitRefusalFollowsTheLanguage) {
     services->core().reglages().enregistrerLangue(QStringLiteral("en"));
@@ -273,7 +314,7 @@ TEST_F(ProductPages, EditKeepsHiddenPurchasePriceAndSetsPrimary) {
 
     auto page = formulaire(produit);
     EXPECT_TRUE(page->champ(QStringLiteral("prixAchat"))->isHidden());
-    EXPECT_EQ(page->champ(QStringLiteral("prixVente"))->text(), QStringLiteral("1000.0"));
+    EXPECT_EQ(page->champ(QStringLiteral("prixVente"))->text(), QStringLiteral("1 000"));
     EXPECT_TRUE(page->champ(QStringLiteral("quantite"))->lineEdit()->isReadOnly());
     ASSERT_EQ(page->codes().size(), 2);
     page->definirPrincipal(*second.id);

@@ -23,6 +23,7 @@
 #include "support/pages_de_test.h"
 #include "support/parcours_de_test.h"
 #include "support/session_de_test.h"
+#include "ui/feedback/choice_dialog.h"
 #include "ui/feedback/message_bar.h"
 #include "ui/forms/action_menu_button.h"
 #include "ui/forms/select_field.h"
@@ -242,6 +243,19 @@ TEST_F(BonsAchatPagesTest, ABillFromAReceiptIsPaidInPartPrintedAndItsReceiptTick
     EXPECT_TRUE(texte.contains(QStringLiteral("Remise : 0 FCFA")));
     apercu->boutonImprimer()->click();
     ASSERT_EQ(services.imprimanteDocuments().travaux.size(), 1);
+    // A computer with no printer says so and keeps the PDF instead.
+    services.imprimanteDocuments().disponible = false;
+    apercu->boutonImprimer()->click();
+    auto* sansImprimante = apercu->findChild<ChoiceDialog*>(QStringLiteral("purchase-document-no-printer"));
+    ASSERT_NE(sansImprimante, nullptr);
+    EXPECT_EQ(sansImprimante->labelMessage()->text(),
+              QStringLiteral("Aucune imprimante n’est installée sur cet ordinateur."));
+    test::capturer(apercu, QStringLiteral("apercu-document-achat-sans-imprimante"), sansImprimante);
+    test::cliquer(sansImprimante, QStringLiteral("purchase-document-save-pdf"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(services.imprimanteDocuments().travaux.size(), 1);
+    EXPECT_EQ(services.partageDocuments().documents.size(), 2);
+    services.imprimanteDocuments().disponible = true;
     apercu->terminer();
 
     // The receipt's ticket on the default printer: 58 mm, cut and drawer off.
@@ -391,7 +405,7 @@ TEST_F(BonsAchatPagesTest, TheFormBillsOneSupplierAndChecksWhatIsTyped) {
     auto* edition =
         ouvrirEtAttendre(new AjouterBonAchatFournisseurPage(pages(), OrigineBonAchat{bon.id, {}, {}}));
     ASSERT_EQ(edition->champsFacturables().size(), 1);
-    EXPECT_EQ(edition->champsFacturables().at(0)->text(), QStringLiteral("2,50"));
+    EXPECT_EQ(edition->champsFacturables().at(0)->text(), QStringLiteral("2,5"));
     edition->champsFacturables().at(0)->setText(QStringLiteral("4"));
     edition->boutonEnregistrer()->click();
     ASSERT_TRUE(fermee(edition)) << barre().toStdString();

@@ -403,12 +403,15 @@ TEST_F(DocumentsAchatPagesTest, AnOrderEditKeepsALineWhoseProductWasDeleted) {
     nouveau->boutonAjouter()->click();
     EXPECT_EQ(barre(), AjouterCommandeFournisseurPage::messageEntreeInvalide());
     nouveau->choisirProduit(a);
-    EXPECT_EQ(nouveau->champPrix()->text(), QStringLiteral("1500.0"));
+    EXPECT_EQ(nouveau->champPrix()->text(), QStringLiteral("1 500"));
+    // The price is typed as the field shows one, with the thousands' blank.
+    nouveau->champPrix()->setText(QStringLiteral("12 000"));
     nouveau->champQuantite()->setText(QStringLiteral("1,5"));
     nouveau->champRemise()->setText(QString());
     nouveau->boutonAjouter()->click();
     ASSERT_EQ(nouveau->lignes().size(), 1);
     EXPECT_DOUBLE_EQ(nouveau->lignes().at(0).quantite, 1.5);
+    EXPECT_DOUBLE_EQ(nouveau->lignes().at(0).prix, 12000);
     EXPECT_EQ(nouveau->champQuantite()->text(), QStringLiteral("1"));
     EXPECT_EQ(nouveau->champRemise()->text(), QStringLiteral("0"));
     EXPECT_TRUE(nouveau->champPrix()->text().isEmpty());

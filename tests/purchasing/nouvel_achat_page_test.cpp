@@ -292,6 +292,20 @@ TEST_F(NouvelAchatTest, CartLinesFollowTheirStepsFieldsAndPrices) {
          1000,
          false},
         {"12,5 as purchase price", {}, {{Geste::Ajouter}, {Geste::PrixAchat, "12,5"}}, 1, 12.5, 1000, false},
+        {"a purchase price with its thousands' blank",
+         {},
+         {{Geste::Ajouter}, {Geste::PrixAchat, "12 000"}},
+         1,
+         12000,
+         1000,
+         false},
+        {"a sale price as the field shows it",
+         {},
+         {{Geste::Ajouter}, {Geste::PrixVente, "1 250,5"}},
+         1,
+         500,
+         1250.5,
+         true},
         {"letters, a minus sign and nothing keep the prices",
          {},
          {{Geste::Ajouter},
@@ -364,6 +378,35 @@ TEST_F(NouvelAchatTest, CartLinesFollowTheirStepsFieldsAndPrices) {
             page->labelTotal()->text(),
             QStringLiteral("TOTAL %1 FCFA")
                 .arg(DisplayFormats::montantGroupe(static_cast<double>(qRound64(c.quantite * c.prixAchat)))));
+    }
+}
+
+// A line's price fields show the product's prices as a person writes them: grouped
+// thousands, no trailing ".0", the decimal comma.
+TEST_F(NouvelAchatTest, PriceFieldsShowTheDisplayForm) {
+    const struct {
+        double prixAchat;
+        double prixVente;
+        const char* achat;
+        const char* vente;
+    } cas[] = {
+        {800, 1000, "800", "1 000"},
+        {12500.5, 15000, "12 500,5", "15 000"},
+        {0.25, 2.5, "0,25", "2,5"},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.achat);
+        db().execute(QStringLiteral("DELETE FROM produits"));
+        const qint64 id = produit({.prixAchat = c.prixAchat, .prixVente = c.prixVente});
+        ouvrir();
+        ASSERT_TRUE(page->add(affiche(QStringLiteral("Savon"))));
+        auto* achat = widget<TextField>(QStringLiteral("achat-prix-achat-%1").arg(id));
+        auto* vente = widget<TextField>(QStringLiteral("achat-prix-vente-%1").arg(id));
+        ASSERT_NE(achat, nullptr);
+        ASSERT_NE(vente, nullptr);
+        EXPECT_EQ(achat->text(), QString::fromUtf8(c.achat));
+        EXPECT_EQ(vente->text(), QString::fromUtf8(c.vente));
+        EXPECT_EQ(ligne(id).prixAchatUnitaire, c.prixAchat);
     }
 }
 
@@ -740,14 +783,15 @@ TEST_F(ProduitAchatTest, TheFormChecksItsFieldsAndStoresTheProduct) {
     } cas[] = {
         {"a name equal up to case and spaces", "  sAVON ", "", "100", "", "1", "",
          "Un produit portant ce nom existe déjà.", 0, 0, ""},
-        {"a price with a space", "Riz", "", "1 500", "", "1", "Saisissez un prix valide.", "", 0, 0, ""},
+        {"a price with two decimal marks", "Riz", "", "1,500,5", "", "1", "Saisissez un prix valide.", "", 0,
+         0, ""},
         {"quantity 0", "Riz", "", "100", "", "0", "La quantité doit être supérieure à zéro.", "", 0, 0, ""},
         {"quantity 1,5", "Riz", "", "100", "", "1,5", "La quantité doit être supérieure à zéro.", "", 0, 0,
          ""},
         {"empty quantity", "Riz", "", "100", "", "", "La quantité doit être supérieure à zéro.", "", 0, 0,
          ""},
         {"a sale price of letters", "Riz", "", "100", "abc", "1", "Saisissez un prix valide.", "", 0, 0, ""},
-        {"empty sale price and category, 1500,5", "Riz", "", "1500,5", "", "3", "", "", 3, 1500.5,
+        {"empty sale price and category, 1 500,5", "Riz", "", "1 500,5", "", "3", "", "", 3, 1500.5,
          "Non classé"},
     };
     for (const Cas& c : cas) {

@@ -185,7 +185,7 @@ TEST_F(ReceptionRapideTest, GS1ReadingsGiveTheProductTheLotAndTheExpiry) {
         ASSERT_NE(d, nullptr);
         EXPECT_EQ(d->windowTitle(), lu(*c.produit).nom);
         EXPECT_EQ(d->champQuantite()->text(), QStringLiteral("1"));
-        EXPECT_EQ(d->champPrix()->text(), QStringLiteral("500.0"));
+        EXPECT_EQ(d->champPrix()->text(), QStringLiteral("500"));
         if (d->champLot()) {
             EXPECT_EQ(d->champLot()->text(), c.lot);
         }

@@ -47,6 +47,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <stdexcept>
 
@@ -1067,6 +1068,20 @@ TEST_F(CaisseProTest, AThreeLineCashSaleByKeyboardAlone) {
     ASSERT_GE(grille, 0);
     ASSERT_GE(client, 0);
     EXPECT_LT(grille, client);
+    EXPECT_FALSE(parcours.contains(page->boutonValider())) << "the walk went round past Encaisser";
+    // The cart's buttons come between the products and the customer, line after line.
+    qsizetype precedent = grille;
+    for (const qint64 id : {savon, riz, lait}) {
+        QWidget* carte = page->panneauPanier()->carte(id);
+        ASSERT_NE(carte, nullptr);
+        const auto dansLaCarte = std::find_if(parcours.cbegin(), parcours.cend(),
+                                              [carte](QWidget* w) { return carte->isAncestorOf(w); });
+        ASSERT_NE(dansLaCarte, parcours.cend()) << id;
+        const qsizetype rang = dansLaCarte - parcours.cbegin();
+        EXPECT_GT(rang, precedent) << id;
+        EXPECT_LT(rang, client) << id;
+        precedent = rang;
+    }
     QTest::keyClick(paiement, Qt::Key_Down);
     EXPECT_EQ(page->modePaiement(), QStringLiteral("ESPECES"));
     for (int i = 0; i < 10 && QApplication::focusWidget() != page->boutonValider(); ++i) {
@@ -1098,6 +1113,43 @@ TEST_F(CaisseProTest, AThreeLineCashSaleByKeyboardAlone) {
     EXPECT_EQ(
         db().scalar(QStringLiteral("SELECT COUNT(*) FROM mouvements_caisse WHERE montant = 14300"))->toInt(),
         1);
+}
+
+// Left and Right from the search field move the grid's highlight once the cursor stands at
+// that end of the text; inside the text they move the cursor.
+TEST_F(CaisseProTest, LeftAndRightFromTheSearchFieldMoveTheHighlightAtTheEdgeOfTheText) {
+    produit({.nom = QStringLiteral("Savon")});
+    produit({.nom = QStringLiteral("Lavande")});
+    produit({.nom = QStringLiteral("Cavalier")});
+    ouvrir();
+    QLineEdit* recherche = page->panneauProduits()->recherche()->lineEdit();
+    recherche->setFocus();
+    TileGridView* grille = page->panneauProduits()->grille();
+    QTest::keyClick(recherche, Qt::Key_Right);
+    if (!grille->currentIndex().isValid()) {
+        QTest::keyClick(recherche, Qt::Key_Right);
+    }
+    ASSERT_TRUE(grille->currentIndex().isValid());
+    const int depart = grille->currentIndex().row();
+    QTest::keyClick(recherche, Qt::Key_Right);
+    EXPECT_EQ(grille->currentIndex().row(), depart + 1);
+    QTest::keyClick(recherche, Qt::Key_Left);
+    EXPECT_EQ(grille->currentIndex().row(), depart);
+    EXPECT_EQ(QApplication::focusWidget(), recherche);
+
+    QTest::keyClicks(recherche, QStringLiteral("av"));
+    test::finirTaches();
+    ASSERT_GE(grille->model()->rowCount(), 2);
+    grille->setCurrentIndex(grille->model()->index(0, 0));
+    QTest::keyClick(recherche, Qt::Key_Left);
+    EXPECT_EQ(recherche->cursorPosition(), 1);
+    EXPECT_EQ(grille->currentIndex().row(), 0);
+    QTest::keyClick(recherche, Qt::Key_Right);
+    EXPECT_EQ(recherche->cursorPosition(), 2);
+    EXPECT_EQ(grille->currentIndex().row(), 0);
+    QTest::keyClick(recherche, Qt::Key_Right);
+    EXPECT_EQ(grille->currentIndex().row(), 1);
+    EXPECT_EQ(recherche->text(), QStringLiteral("av"));
 }
 
 TEST_F(CaisseProTest, ARecordedCashSaleClearsTheCartReachesTheDetailAndCloses) {

@@ -79,25 +79,12 @@ public:
 
 } // namespace
 
-std::optional<double> lireDecimalFormulaire(const QString& texte, bool virguleAcceptee) {
-    QString t = texte.trimmed();
-    if (virguleAcceptee) {
-        t.replace(QLatin1Char(','), QLatin1Char('.'));
-    }
-    if (t.isEmpty()) {
-        return std::nullopt;
-    }
-    bool ok = false;
-    // The C locale's reading: a point only, no group separator.
-    const double valeur = t.toDouble(&ok);
-    if (!ok || !std::isfinite(valeur)) {
-        return std::nullopt;
-    }
-    return valeur;
+std::optional<double> lireDecimalFormulaire(const QString& texte) {
+    return DisplayFormats::lireNombre(texte);
 }
 
-std::optional<double> AjouterProduitPage::lireDecimal(const QString& texte, bool virguleAcceptee) {
-    return lireDecimalFormulaire(texte, virguleAcceptee);
+std::optional<double> AjouterProduitPage::lireDecimal(const QString& texte) {
+    return lireDecimalFormulaire(texte);
 }
 
 std::optional<qint64> AjouterProduitPage::lireEntier(const QString& texte) {
@@ -322,9 +309,9 @@ void AjouterProduitPage::remplir() {
         const Produit& p = *m_produit;
         texte("nom", p.nom);
         texte("categorie", p.categorie);
-        texte("prixAchat", DisplayFormats::decimal(p.prixAchat));
-        texte("prixVente", DisplayFormats::decimal(p.prixVente));
-        texte("quantite", DisplayFormats::decimal(p.stock));
+        texte("prixAchat", DisplayFormats::saisie(p.prixAchat));
+        texte("prixVente", DisplayFormats::saisie(p.prixVente));
+        texte("quantite", DisplayFormats::saisie(p.stock));
         texte("stockMinimum", QString::number(p.stockMinimum));
         texte("stockMaximum", QString::number(p.stockMaximum));
         texte("code", p.codeBarres);
@@ -531,8 +518,8 @@ Produit AjouterProduitPage::lireFormulaire(TextField& quantite) {
     }
     p.nom = champ(QStringLiteral("nom"))->text();
     p.categorie = champ(QStringLiteral("categorie"))->text();
-    const auto decimal = [this](const char* nom, bool virgule) {
-        const auto v = lireDecimal(champ(QString::fromLatin1(nom))->text(), virgule);
+    const auto decimal = [this](const char* nom) {
+        const auto v = lireDecimal(champ(QString::fromLatin1(nom))->text());
         if (!v) {
             throw ErreurSaisie(selon("Valeur invalide pour « %1 ».", "Invalid value for “%1”.")
                                    .arg(champ(QString::fromLatin1(nom))->libelle()));
@@ -548,12 +535,12 @@ Produit AjouterProduitPage::lireFormulaire(TextField& quantite) {
         return *v;
     };
     if (peut("finances.prix_achat")) {
-        p.prixAchat = decimal("prixAchat", false);
+        p.prixAchat = decimal("prixAchat");
     } else {
         p.prixAchat = m_produit ? m_produit->prixAchat : 0;
     }
-    p.prixVente = decimal("prixVente", false);
-    p.stock = decimal("quantite", true);
+    p.prixVente = decimal("prixVente");
+    p.stock = decimal("quantite");
     if (!m_produit) {
         // Stock is counted in half units: 2.3 would be stored as something else.
         try {

@@ -67,7 +67,7 @@ public:
 
     // Reads a price or a quantity as the form does: a decimal with a point (and a comma for
     // the quantity); nothing when empty or unreadable.
-    static std::optional<double> lireDecimal(const QString& texte, bool virguleAcceptee);
+    static std::optional<double> lireDecimal(const QString& texte);
     static std::optional<qint64> lireEntier(const QString& texte);
 
 protected:

@@ -41,9 +41,9 @@ struct ServicesFormulaireProduit {
     std::function<QWidget*(const Produit&)> statistiques = {};
 };
 
-// Reads a price or a quantity as the product forms do: trimmed, a decimal with a point (and
-// a comma for it when `virguleAcceptee`), no group separator; nothing when empty, unreadable
+// Reads a price or a quantity as the product forms show it (`DisplayFormats::saisie`): blanks
+// between thousands, a comma or a point before the decimals; nothing when empty, unreadable
 // or not finite.
-std::optional<double> lireDecimalFormulaire(const QString& texte, bool virguleAcceptee);
+std::optional<double> lireDecimalFormulaire(const QString& texte);
 
 } // namespace zelvan

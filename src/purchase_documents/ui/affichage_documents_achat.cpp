@@ -23,13 +23,7 @@ QString nombre(double valeur) {
 }
 
 std::optional<double> lire(const QString& texte) {
-    QString t = texte.trimmed();
-    t.replace(QLatin1Char(','), QLatin1Char('.'));
-    bool ok = false;
-    const double valeur = t.toDouble(&ok);
-    if (!ok || !std::isfinite(valeur))
-        return std::nullopt;
-    return valeur;
+    return DisplayFormats::lireNombre(texte);
 }
 
 bool prixVisibles(PermissionAuthorizer& autorisations) {

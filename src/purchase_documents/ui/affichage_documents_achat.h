@@ -63,7 +63,7 @@ namespace AffichageDocumentsAchat {
 QString montant(double valeur, const QString& devise = QStringLiteral("FCFA"));
 // A whole value without decimals, any other with two decimals and a decimal comma ("2,50").
 QString nombre(double valeur);
-// The number typed in a field: trimmed, every comma read as a point; none when it is not one.
+// The number typed in a field, as `DisplayFormats::lireNombre` reads it ("12 000", "2,5").
 std::optional<double> lire(const QString& texte);
 // Whether the user sees purchase prices and amounts.
 bool prixVisibles(PermissionAuthorizer& autorisations);

@@ -24,6 +24,7 @@
 #include "ui/layout/zelvan_module_scaffold.h"
 #include "ui/navigator.h"
 #include "ui/theme/couleurs_pages.h"
+#include "ui/theme/display_formats.h"
 #include "ui/theme/glyphes.h"
 #include "ui/theme/module_theme.h"
 #include "ui/theme/styled_label.h"
@@ -259,7 +260,7 @@ void AjouterBonAchatFournisseurPage::appliquer(const Chargement& c) {
             m_commandeId = c.bon->bon.commandeFournisseurId;
             if (c.bon->bon.dateEcheance)
                 m_echeance->setDate(c.bon->bon.dateEcheance->date());
-            m_remiseGlobale->setText(nombre(c.bon->bon.remiseGlobale));
+            m_remiseGlobale->setText(DisplayFormats::saisie(c.bon->bon.remiseGlobale));
             m_observations->setText(c.bon->bon.observations);
             if (m_origine == BonAchatFournisseur::origineReception()) {
                 // The draft's quantities on the lines they bill; 0 for the others.
@@ -312,7 +313,7 @@ void AjouterBonAchatFournisseurPage::appliquer(const Chargement& c) {
         champ->setObjectName(QStringLiteral("bill-form-billable-%1").arg(m_facturables.at(i).ligneId));
         champ->setLibelle(QStringLiteral("Quantité à facturer maintenant"));
         champ->setAide(QStringLiteral("0 = ignorer cette ligne"));
-        champ->setText(nombre(prerempli.value(i)));
+        champ->setText(DisplayFormats::saisie(prerempli.value(i)));
         m_champsFacturables << champ;
     }
     QList<QPair<QString, QVariant>> options;
@@ -369,7 +370,7 @@ void AjouterBonAchatFournisseurPage::choisirProduit(qint64 produitId) {
     m_produitId = produitId;
     for (const Produit& p : m_produits)
         if (p.id == produitId)
-            m_prix->setText(nombre(p.prixAchat));
+            m_prix->setText(DisplayFormats::saisie(p.prixAchat));
     majEtat();
 }
 

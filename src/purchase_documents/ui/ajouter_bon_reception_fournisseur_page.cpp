@@ -342,7 +342,7 @@ void AjouterBonReceptionFournisseurPage::choisirProduit(qint64 produitId) {
     for (const Produit& p : m_produits)
         if (p.id == produitId) {
             m_produitId = produitId;
-            m_prix->setText(DisplayFormats::decimal(p.prixAchat));
+            m_prix->setText(DisplayFormats::saisie(p.prixAchat));
         }
     majEtat();
 }

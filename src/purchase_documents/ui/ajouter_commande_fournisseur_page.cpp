@@ -189,7 +189,7 @@ void AjouterCommandeFournisseurPage::appliquer(const Chargement& c) {
         m_livraison->setDate(commande.dateLivraisonPrevue
                                  ? std::optional<QDate>(commande.dateLivraisonPrevue->date())
                                  : std::nullopt);
-        m_remiseGlobale->setText(DisplayFormats::decimal(commande.remise));
+        m_remiseGlobale->setText(DisplayFormats::saisie(commande.remise));
         m_observations->setText(commande.observations);
         for (const auto& l : c.commande->lignes) {
             Ligne ligne;
@@ -303,7 +303,7 @@ void AjouterCommandeFournisseurPage::choisirProduit(qint64 produitId) {
     for (const Produit& p : m_produits)
         if (p.id == produitId) {
             m_produitId = produitId;
-            m_prix->setText(DisplayFormats::decimal(p.prixAchat));
+            m_prix->setText(DisplayFormats::saisie(p.prixAchat));
         }
     majEtat();
 }

@@ -61,14 +61,11 @@ constexpr int choixValider = 1;
 // Deep orange, as the warning of a zero or negative margin asks.
 const QColor kOrangeProfond(0xE6, 0x4A, 0x19);
 
-// A price typed on the page: trimmed, commas read as points; none unless a finite number
-// of zero or more.
+// A price typed on the page, in the form the field shows it ("12 000", "2,5"); none unless
+// a finite number of zero or more.
 std::optional<double> lirePrix(const QString& texte) {
-    QString t = texte.trimmed();
-    t.replace(QLatin1Char(','), QLatin1Char('.'));
-    bool ok = false;
-    const double valeur = t.toDouble(&ok);
-    if (t.isEmpty() || !ok || !prixPanierAchatValide(valeur)) {
+    const std::optional<double> valeur = DisplayFormats::lireNombre(texte);
+    if (!valeur || !prixPanierAchatValide(*valeur)) {
         return std::nullopt;
     }
     return valeur;
@@ -541,7 +538,7 @@ void AjouterAchatPage::reconstruirePanier() {
             auto* champ = new TextField;
             champ->setObjectName(nom);
             champ->setLibelle(texteLibelle);
-            champ->setText(DisplayFormats::decimal(valeur));
+            champ->setText(DisplayFormats::saisie(valeur));
             champ->lineEdit()->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
             champ->setAide(QStringLiteral("FCFA"));
             c->prix->addWidget(champ, 1);

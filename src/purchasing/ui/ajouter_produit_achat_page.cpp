@@ -32,7 +32,7 @@ QString messageQuantite() {
 } // namespace
 
 std::optional<double> AjouterProduitAchatPage::nombre(const QString& texte) {
-    return lireDecimalFormulaire(texte, true);
+    return lireDecimalFormulaire(texte);
 }
 
 QString AjouterProduitAchatPage::validerPrix(const QString& texte, bool facultatif) {

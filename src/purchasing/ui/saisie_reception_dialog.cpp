@@ -65,8 +65,8 @@ SaisieReceptionDialog::SaisieReceptionDialog(const Produit& produit,
 
     // The edited line first, then the GS1 reading, for the lot data; whatever the product,
     // though only a lot-tracked one shows and checks them.
-    m_quantite->setText(ligne ? DisplayFormats::decimal(ligne->quantiteX2.enUnites()) : QStringLiteral("1"));
-    m_prix->setText(DisplayFormats::decimal(ligne ? ligne->prixAchatUnitaire : produit.prixAchat));
+    m_quantite->setText(ligne ? DisplayFormats::saisie(ligne->quantiteX2.enUnites()) : QStringLiteral("1"));
+    m_prix->setText(DisplayFormats::saisie(ligne ? ligne->prixAchatUnitaire : produit.prixAchat));
     const QString lot = ligne ? ligne->numeroLot : gs1 ? gs1->numeroLot.value_or(QString()) : QString();
     m_peremption = ligne && ligne->datePeremptionLot ? ligne->datePeremptionLot
                    : gs1                             ? gs1->datePeremption
@@ -176,8 +176,8 @@ void SaisieReceptionDialog::choisirPeremption() {
 }
 
 void SaisieReceptionDialog::valider() {
-    const std::optional<double> quantite = lireDecimalFormulaire(m_quantite->text(), true);
-    const std::optional<double> prix = lireDecimalFormulaire(m_prix->text(), true);
+    const std::optional<double> quantite = lireDecimalFormulaire(m_quantite->text());
+    const std::optional<double> prix = lireDecimalFormulaire(m_prix->text());
     QString erreurQuantite;
     if (!quantite || *quantite <= 0) {
         erreurQuantite = Page::selon("Quantité invalide", "Invalid quantity");

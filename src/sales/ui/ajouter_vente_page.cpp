@@ -333,8 +333,20 @@ bool AjouterVentePage::peutLireClavier() const {
            m_services.securite.contexteSecurite().peut(PermissionsApplication::codesProduitsUtiliserVente);
 }
 
+void AjouterVentePage::ordonnerTabulation() {
+    // A cart card is made when its line comes, long after the footer: left to the order of
+    // creation, its buttons would come after "Encaisser". Each goes back between the products
+    // and the customer, where the cashier sees it.
+    QWidget* precedent = m_produitsPanel->dernierControle();
+    for (QWidget* controle : m_panierPanel->controlesDesLignes()) {
+        QWidget::setTabOrder(precedent, controle);
+        precedent = controle;
+    }
+}
+
 void AjouterVentePage::majPanier() {
     m_panierPanel->setLignes(m_panier.lignes(), m_enregistrement);
+    ordonnerTabulation();
     m_entete->setEtat({
         .nombreArticles = nombreArticles(),
         .total = total(),

@@ -192,6 +192,7 @@ private:
     void completerOuvertures();
     void majVue();
     void majPanier();
+    void ordonnerTabulation();
     void majOptionsClients();
     void disposer();
     void afficherOnglet(int index);

@@ -168,6 +168,23 @@ int CaisseProPanierPanel::indexDe(qint64 produitId) const {
     return -1;
 }
 
+QList<QWidget*> CaisseProPanierPanel::controlesDesLignes() const {
+    QList<QWidget*> controles;
+    for (int i = 0; i < m_liste->count(); ++i) {
+        QWidget* carte = m_liste->itemAt(i)->widget();
+        if (!carte) {
+            continue;
+        }
+        // Each card makes its controls in the order it lays them out.
+        for (QWidget* w : carte->findChildren<QWidget*>()) {
+            if ((w->focusPolicy() & Qt::TabFocus) != 0 && !w->focusProxy()) {
+                controles << w;
+            }
+        }
+    }
+    return controles;
+}
+
 void CaisseProPanierPanel::setLignes(const QList<LignePanier>& lignes, bool enregistrementEnCours) {
     m_lignes = lignes;
     m_enregistrement = enregistrementEnCours;

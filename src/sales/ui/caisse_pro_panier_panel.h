@@ -54,6 +54,8 @@ public:
     QLabel* labelTotal() const { return m_total; }
     // The card of the line of `produitId`, null when the cart has none.
     QWidget* carte(qint64 produitId) const;
+    // The controls a Tab reaches in the cards, in the cart's order, top to bottom.
+    QList<QWidget*> controlesDesLignes() const;
     bool videAffiche() const;
     // The texts again in the active language.
     void retraduire();

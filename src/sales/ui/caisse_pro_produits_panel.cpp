@@ -132,6 +132,10 @@ TileGridView* CaisseProProduitsPanel::grille() const {
     return m_grille;
 }
 
+QWidget* CaisseProProduitsPanel::dernierControle() const {
+    return m_grille ? static_cast<QWidget*>(m_grille) : m_scanner;
+}
+
 EtatVideProduits* CaisseProProduitsPanel::etatVide() const {
     if (!m_vide) {
         auto* soi = const_cast<CaisseProProduitsPanel*>(this);
@@ -207,6 +211,21 @@ bool CaisseProProduitsPanel::eventFilter(QObject* objet, QEvent* event) {
                 return true;
             }
             break;
+        case Qt::Key_Left:
+        case Qt::Key_Right: {
+            // The tiles stand side by side too. The arrow still moves the cursor inside what
+            // was typed, and moves the highlight once the cursor is at that end of the text.
+            const QLineEdit* ligne = m_recherche->lineEdit();
+            const bool auBord = touche->key() == Qt::Key_Left
+                                    ? ligne->cursorPosition() == 0
+                                    : ligne->cursorPosition() == ligne->text().size();
+            if (sansModificateur && auBord && !ligne->hasSelectedText() && m_grille &&
+                m_contenu->currentWidget() == m_grille) {
+                QCoreApplication::sendEvent(m_grille, event);
+                return true;
+            }
+            break;
+        }
         default:
             break;
         }

@@ -60,6 +60,8 @@ public:
     EtatVideProduits* etatVide() const;
     CircularProgress* indicateur() const { return m_indicateur; }
     TileGridView* grille() const;
+    // The last control of the panel in the Tab order: the grid once built, else the scan button.
+    QWidget* dernierControle() const;
     ProduitsCaisseModele* modele() const { return m_modele; }
     // Which of the three contents is shown.
     bool chargementAffiche() const;
