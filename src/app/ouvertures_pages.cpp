@@ -366,9 +366,9 @@ ZelvanIaPage::Ouvertures ouverturesAssistant(PageServices& s) {
         if (cible == QLatin1String("dettes_fournisseurs")) {
             return new DettesFournisseursPage(servicesPagesFournisseurs(s));
         }
-        // The lists the drawer opens, as it opens them. The inventories have no list page
-        // yet: that target opens nothing.
+        // The lists the drawer opens, as it opens them.
         static const QList<QPair<QString, QString>> entrees{
+            {QStringLiteral("inventaires"), QStringLiteral("nav-inventories")},
             {QStringLiteral("ventes"), QStringLiteral("drawer-entry-sales")},
             {QStringLiteral("produits"), QStringLiteral("nav-products")},
             {QStringLiteral("clients"), QStringLiteral("drawer-entry-customers")},
