@@ -196,4 +196,8 @@ int secrets(const QString& dossier) {
     }
 }
 
+std::unique_ptr<SecretStore> secretsDeTest(const QString& dossier) {
+    return std::make_unique<SecretStoreFichierDeTest>(dossier);
+}
+
 } // namespace zelvan::scenarios

@@ -1,6 +1,11 @@
 #pragma once
 
 #include <QString>
+#include <memory>
+
+namespace zelvan {
+class SecretStore;
+}
 
 namespace zelvan::scenarios {
 
@@ -21,5 +26,8 @@ namespace zelvan::scenarios {
 int joindre(const QString& dossier, const QString& code);
 int etatServeur(const QString& dossier);
 int secrets(const QString& dossier);
+
+// The folder's test secrets as a store (the principal device's key lives there too).
+std::unique_ptr<SecretStore> secretsDeTest(const QString& dossier);
 
 } // namespace zelvan::scenarios

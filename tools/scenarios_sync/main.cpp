@@ -32,6 +32,11 @@
 //
 // The joining device's pairing and status check: see client_lan.h.
 //
+//   scenarios_sync <dossier> servir [port] [fichier-port]
+//
+// The principal device's listener on 127.0.0.1 over the folder's server database: see
+// serveur_lan.h.
+//
 //   scenarios_sync <dossier> serveur-pousser <fichier>
 //
 // "serveur-pousser": one push to the server of that folder, through the persistent gateway on
@@ -68,6 +73,7 @@
 #include "sales/services_ventes.h"
 #include "sales/vente_service.h"
 #include "scenarios_sync/client_lan.h"
+#include "scenarios_sync/serveur_lan.h"
 #include "security/auth_session_notifier.h"
 #include "security/security_context_service.h"
 #include "security/services_securite.h"
@@ -425,6 +431,19 @@ int main(int argc, char** argv) {
         return scenarios::etatServeur(arguments.first());
     if (arguments.at(1) == QLatin1String("secrets"))
         return scenarios::secrets(arguments.first());
+    if (arguments.at(1) == QLatin1String("servir")) {
+        quint16 port = 0;
+        if (arguments.size() > 2) {
+            bool ok = false;
+            port = arguments.at(2).toUShort(&ok);
+            if (!ok) {
+                QTextStream(stderr) << "servir : port illisible : " << arguments.at(2) << Qt::endl;
+                return 2;
+            }
+        }
+        return scenarios::servir(QDir(arguments.first()).absolutePath(), port,
+                                 arguments.size() > 3 ? arguments.at(3) : QString());
+    }
     if (arguments.at(1) == QLatin1String("serveur-initialiser")) {
         try {
             LanServerDatabaseHelper helper(
