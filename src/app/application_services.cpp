@@ -50,9 +50,9 @@
 #include "sync/sync_aggregate_journal.h"
 #include "sync/synchronisation_outbox_service.h"
 #include "sync_engine/services_sync_engine.h"
-#include "sync_server/services_serveur_sync.h"
 #include "sync_engine/synchronisation_mode.h"
 #include "sync_engine/synchronisation_service.h"
+#include "sync_server/services_serveur_sync.h"
 
 namespace zelvan {
 

@@ -4,9 +4,12 @@
 #include "sync_server/services_serveur_sync.h"
 
 #include <QTemporaryDir>
+#include <chrono>
 #include <cstdlib>
 #include <future>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <thread>
 
 using namespace zelvan;
 using namespace zelvan::test_serveur;
@@ -87,6 +90,34 @@ TEST(PersistentGateway, ALateOperationKeepsNothingAndTheNextCommits) {
     EXPECT_EQ(principal.compter("sync_change_log"), 0);
     EXPECT_EQ(principal.pousser(troisProduits()).accepted.size(), 3);
     EXPECT_EQ(principal.compter("sync_change_log"), 3);
+}
+
+TEST(PersistentGateway, AFileLockedPastTheBusyWaitFailsWithinTheDeadlineAndTheNextCommits) {
+    QTemporaryDir dossier;
+    Principal principal(dossier.path());
+    ASSERT_EQ(principal.pousser(troisProduits()).accepted.size(), 3);
+    const QList<SyncOutboxEvent> quatrieme{evt("e-4", P, "p-3", SyncOperation::Create, jProduit("p-3", 1))};
+
+    // Another program holds the file's write lock for 11 s, longer than the server's busy wait.
+    sqlite3* autre = nullptr;
+    ASSERT_EQ(sqlite3_open(LanServerDatabaseHelper::pathIn(dossier.path()).toUtf8().constData(), &autre),
+              SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(autre, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    auto liberation = std::async(std::launch::async, [autre] {
+        std::this_thread::sleep_for(11s);
+        sqlite3_exec(autre, "COMMIT", nullptr, nullptr, nullptr);
+    });
+    RequestScope scope;
+    scope.deadline = TacheBase::Horloge::now() + 20s;
+    const auto debut = std::chrono::steady_clock::now();
+    EXPECT_ANY_THROW(principal.pousser(quatrieme, scope));
+    EXPECT_LT(std::chrono::steady_clock::now() - debut, 20s);
+    EXPECT_EQ(principal.compter("sync_change_log"), 3);
+
+    liberation.wait();
+    sqlite3_close(autre);
+    EXPECT_EQ(principal.pousser(quatrieme).accepted.size(), 1);
+    EXPECT_EQ(principal.compter("sync_change_log"), 4);
 }
 
 TEST(PersistentGateway, AFullQueueRefusesThroughTheFuture) {
