@@ -207,9 +207,11 @@ TEST(PermissionLiterals, EveryCodeWrittenInTheSourcesIsInTheCatalogue) {
                     QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString chemin = it.next();
-        // The assistant's procedure table and its comprehension name procedures "module.action" too.
+        // The assistant's procedure table and its comprehension name procedures "module.action" too,
+        // and its proactive service names its insights "domain.rule".
         if (chemin.endsWith(QStringLiteral("assistant/assistant_zelvan_procedures_data.cpp")) ||
-            chemin.endsWith(QStringLiteral("assistant/assistant_zelvan_comprehension_service.cpp"))) {
+            chemin.endsWith(QStringLiteral("assistant/assistant_zelvan_comprehension_service.cpp")) ||
+            chemin.endsWith(QStringLiteral("assistant/assistant_zelvan_proactive_service.cpp"))) {
             continue;
         }
         QFile fichier(chemin);

@@ -590,26 +590,26 @@ void RapportsPage::afficher() {
 
 void RapportsPage::remplir() {
     const Rapport r = m_charge ? m_charge->rapport : Rapport{};
-    // The captions given only in French stay French in both languages.
     const QString entiers[4] = {QString::number(r.nombreProduits), QString::number(r.nombreAchats),
                                 QString::number(r.nombreVentes), QString::number(r.nombreStockFaible)};
-    const QString libelles[8] = {QStringLiteral("Produits"),
-                                 QStringLiteral("Achats"),
-                                 QStringLiteral("Ventes"),
-                                 QStringLiteral("Stock faible"),
+    const QString libelles[8] = {selon("Produits", "Products"),
+                                 selon("Achats", "Purchases"),
+                                 selon("Ventes", "Sales"),
+                                 selon("Stock faible", "Low stock"),
                                  selon("Valeur du stock", "Stock value"),
-                                 QStringLiteral("Montant des achats"),
-                                 QStringLiteral("Chiffre d’affaires"),
+                                 selon("Montant des achats", "Purchase amount"),
+                                 selon("Chiffre d’affaires", "Revenue"),
                                  selon("Bénéfice", "Profit")};
     const QString montants[4] = {montant(r.valeurStock), montant(r.montantAchats), montant(r.chiffreAffaires),
                                  montant(r.benefice)};
     for (int i = 0; i < 8; ++i) {
         m_resume[i]->afficher(libelles[i], i < 4 ? entiers[i] : montants[i - 4]);
     }
-    m_statistiques[0]->afficher(QStringLiteral("Total des ventes"), montant(r.chiffreAffaires));
-    m_statistiques[1]->afficher(QStringLiteral("Total des achats"), montant(r.montantAchats));
+    m_statistiques[0]->afficher(selon("Total des ventes", "Total sales"), montant(r.chiffreAffaires));
+    m_statistiques[1]->afficher(selon("Total des achats", "Total purchases"), montant(r.montantAchats));
     m_statistiques[2]->afficher(selon("Bénéfice", "Profit"), montant(r.benefice));
-    m_statistiques[3]->afficher(QStringLiteral("Produits en stock"), QString::number(r.nombreProduits));
+    m_statistiques[3]->afficher(selon("Produits en stock", "Products in stock"),
+                                QString::number(r.nombreProduits));
     for (auto* carte : m_resume + m_statistiques) {
         carte->setAccessibleName(carte->libelle());
         carte->setAccessibleDescription(carte->valeur());
@@ -621,21 +621,23 @@ void RapportsPage::remplir() {
         m_graphique->setPoints({}, QStringLiteral("jour"));
     }
 
-    m_analyse[0]->afficher(QStringLiteral("Rentabilité"),
+    m_analyse[0]->afficher(selon("Rentabilité", "Profitability"),
                            QString::number(margePourcentage(r), 'f', 1) + QStringLiteral(" %"),
-                           QStringLiteral("Bénéfice de ") + montant(r.benefice) +
-                               QStringLiteral(" pour la période sélectionnée."),
+                           selon("Bénéfice de ", "Profit of ") + montant(r.benefice) +
+                               selon(" pour la période sélectionnée.", " for the selected period."),
                            bleu, G::Tendance);
     const QString aSurveiller =
-        QString::number(r.nombreStockFaible) + QStringLiteral(" produit(s) à surveiller");
+        QString::number(r.nombreStockFaible) + selon(" produit(s) à surveiller", " product(s) to watch");
     if (r.nombreStockFaible != 0) {
-        m_analyse[1]->afficher(QStringLiteral("État du stock"), aSurveiller,
-                               QStringLiteral("Pensez à réapprovisionner ces produits rapidement."), orange,
-                               G::Boite, orange, G::Attention);
+        m_analyse[1]->afficher(selon("État du stock", "Stock status"), aSurveiller,
+                               selon("Pensez à réapprovisionner ces produits rapidement.",
+                                     "Consider restocking these products soon."),
+                               orange, G::Boite, orange, G::Attention);
     } else {
-        m_analyse[1]->afficher(QStringLiteral("État du stock"), aSurveiller,
-                               QStringLiteral("Aucun produit n’est actuellement en stock faible."), vert,
-                               G::Boite, vert, G::ValiderCercle);
+        m_analyse[1]->afficher(selon("État du stock", "Stock status"), aSurveiller,
+                               selon("Aucun produit n’est actuellement en stock faible.",
+                                     "No product is currently low on stock."),
+                               vert, G::Boite, vert, G::ValiderCercle);
     }
 }
 
