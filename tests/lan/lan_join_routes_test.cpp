@@ -363,6 +363,33 @@ TEST_F(LanJoinRoutes, CatalogueFaultsAnswerTheirSentence) {
     }
 }
 
+// A device whose two slots are taken is refused in the envelope, asked to wait, and its slots
+// are left as they were.
+TEST_F(LanJoinRoutes, ADeviceWithBothSlotsTakenIsAskedToWait) {
+    const LanDeviceCredential hote = service.provisionHostCredential("hote", entreprise, {premier});
+    const json corps = {{"serverId", identity.serverId.toStdString()},
+                        {"entrepriseId", entreprise},
+                        {"deviceId", "hote"},
+                        {"etablissementId", premier}};
+    LanHttpRuntime& runtime = serveur->serveur->runtime();
+    runtime.enterDevice(QStringLiteral("7:hote"));
+    runtime.enterDevice(QStringLiteral("7:hote"));
+    const auto r =
+        poster("/lan/join/contexts", corps, {{"Authorization", "Bearer " + hote.credential.toUtf8()}});
+    ASSERT_TRUE(r.has_value());
+    EXPECT_EQ(r->statut, 429);
+    attendEnveloppe(*r);
+    EXPECT_EQ(r->code(), "RATE_LIMITED");
+    EXPECT_EQ(r->entetes.value("retry-after"), "60");
+    EXPECT_EQ(runtime.deviceInFlight(QStringLiteral("7:hote")), 2);
+    runtime.leaveDevice(QStringLiteral("7:hote"));
+    runtime.leaveDevice(QStringLiteral("7:hote"));
+    const auto ensuite =
+        poster("/lan/join/contexts", corps, {{"Authorization", "Bearer " + hote.credential.toUtf8()}});
+    ASSERT_TRUE(ensuite.has_value());
+    EXPECT_EQ(ensuite->statut, 200);
+}
+
 TEST(LanJoinStatus, SentencesDecideTheStatus) {
     const QList<std::pair<QString, int>> cas = {
         {QStringLiteral("Méthode JOIN non autorisée."), 405},
