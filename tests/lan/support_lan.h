@@ -11,6 +11,7 @@
 #include <QMetaObject>
 #include <QMutex>
 #include <QPointer>
+#include <QSslError>
 #include <QSslSocket>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -201,10 +202,17 @@ struct ReponseHttp {
 // malformed request reaches the server as it stands.
 class ClientLan {
 public:
-    explicit ClientLan(quint16 port) : m_port(port) {}
+    // `configuration`: the trust of the client, the test certificate's when none is given;
+    // `admises`: the handshake errors this client lets pass (each for one certificate).
+    explicit ClientLan(quint16 port, std::optional<QSslConfiguration> configuration = std::nullopt,
+                       QList<QSslError> admises = {})
+        : m_port(port), m_configuration(std::move(configuration)), m_admises(std::move(admises)) {}
     bool connecter() {
         m_socket = std::make_unique<QSslSocket>();
-        m_socket->setSslConfiguration(CertificatAutoSigne::partage().configurationClient());
+        m_socket->setSslConfiguration(
+            m_configuration.value_or(CertificatAutoSigne::partage().configurationClient()));
+        if (!m_admises.isEmpty())
+            m_socket->ignoreSslErrors(m_admises);
         m_socket->connectToHostEncrypted(QStringLiteral("127.0.0.1"), m_port);
         return attendre([this] { return m_socket->isEncrypted(); }, 10000);
     }
@@ -262,6 +270,8 @@ private:
         return m_tampon.size() >= fin + 4 + longueur;
     }
     quint16 m_port;
+    std::optional<QSslConfiguration> m_configuration;
+    QList<QSslError> m_admises;
     std::unique_ptr<QSslSocket> m_socket;
     QByteArray m_tampon;
 };
@@ -278,15 +288,15 @@ requeteHttp(const QByteArray& methode, const QByteArray& chemin, const QByteArra
 }
 
 // A listener on 127.0.0.1 (a free port) on a thread of its own, with the doubles above and the
-// test's clock.
+// test's clock; `tls` is the test certificate's unless given (a principal device's identity).
 class ServeurLanDeTest {
 public:
-    explicit ServeurLanDeTest(LanJoinHandler join = {}) {
+    explicit ServeurLanDeTest(LanJoinHandler join = {}, std::optional<QSslConfiguration> tls = std::nullopt) {
         m_thread.start();
         LanSyncServerSetup setup;
         setup.configuration.address = QStringLiteral("127.0.0.1");
         setup.configuration.port = 0;
-        setup.tls = CertificatAutoSigne::partage().configurationServeur();
+        setup.tls = tls.value_or(CertificatAutoSigne::partage().configurationServeur());
         setup.sync.gateway = [this](const RequestScope& scope) {
             portees.append(scope);
             return std::shared_ptr<SynchronisationRemoteGateway>(&passerelle,
