@@ -16,10 +16,10 @@
 #include "finance/services_finance.h"
 #include "payments/ui/paiement_qr_mobile_page.h"
 #include "printing/ui/imprimantes_page.h"
-#include "purchase_documents/ui/purchase_documents_entries.h"
-#include "purchasing/fournisseur_service.h"
 #include "purchase_documents/services_documents_achat.h"
 #include "purchase_documents/ui/ajouter_commande_fournisseur_page.h"
+#include "purchase_documents/ui/purchase_documents_entries.h"
+#include "purchasing/fournisseur_service.h"
 #include "purchasing/services_achats.h"
 #include "purchasing/ui/ajouter_produit_achat_page.h"
 #include "reports/services_documents_rapports.h"
@@ -115,6 +115,7 @@ DashboardPage::Ouvertures ouverturesAccueil(PageServices& s) {
         return new ValorisationStockPage(s.catalogue.produits(), s.core.reglages(),
                                          s.securite.contexteSecurite());
     };
+    ouvertures.assistant = [&s]() -> QWidget* { return new ZelvanIaPage(s, ouverturesAssistant(s)); };
     return ouvertures;
 }
 
