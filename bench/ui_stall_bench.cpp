@@ -3,11 +3,14 @@
 // products, the register history 10 000 sessions, the stock journal opens on 1 000 000
 // movements, the supplier debt list loads 10 000 debts, and the financial dashboard and the
 // reports page each load a year of
-// 1 000 000 sale lines, each page pushed on a navigator in
+// 1 000 000 sale lines, the assistant answers a question and the home page loads its alerts on
+// them, each page pushed on a navigator in
 // a shown window, until it shows its rows (and 100 ms after, for their painting). The same timer on an idle
 // loop is the baseline. Each figure is the longest lateness in milliseconds over one 16 ms frame: at or under
 // 1, the window never misses a frame.
 #include "app/application_services.h"
+#include "app/ouvertures_pages.h"
+#include "assistant/ui/zelvan_ia_page.h"
 #include "banc.h"
 #include "cash/services_caisse.h"
 #include "cash/ui/historique_caisses_page.h"
@@ -15,6 +18,7 @@
 #include "core/database_connection.h"
 #include "core/horloge.h"
 #include "core/services_core.h"
+#include "dashboard/ui/dashboard_page.h"
 #include "finance/services_finance.h"
 #include "finance/ui/tableau_financier_page.h"
 #include "inventory/services_documents_inventaire.h"
@@ -394,6 +398,62 @@ void BM_RapportsAnneeCharge(benchmark::State& state) {
     }
 }
 
+// The assistant reads every group of its figures: the rights of each, on the year of sales.
+const QStringList kDroitsAssistant{QStringLiteral("dashboard.voir"),
+                                   QStringLiteral("produits.voir"),
+                                   QStringLiteral("ventes.voir"),
+                                   QStringLiteral("finances.benefices"),
+                                   QStringLiteral("finances.statistiques"),
+                                   QStringLiteral("clients.voir"),
+                                   QStringLiteral("dettes_fournisseurs.voir"),
+                                   QStringLiteral("recus_caisse.voir_montants"),
+                                   QStringLiteral("achats.voir"),
+                                   QStringLiteral("inventaires.voir")};
+const QStringList kDroitsHistorique{QStringLiteral("finances.statistiques"),
+                                    QStringLiteral("finances.benefices"),
+                                    QStringLiteral("finances.valeur_stock"), QStringLiteral("rapports.voir")};
+
+// The page opens (its alerts load), then one question about the products sold best; done once
+// the answer and the alerts are both shown.
+void BM_AssistantQuestion(benchmark::State& state) {
+    BancDonnees& b = bancHistorique();
+    b.connecter(kDroitsAssistant);
+    PageServices& s = b.services().pages();
+    Fenetre f;
+    for (auto _ : state) {
+        rendre(state, mesurerUiStall(
+                          f,
+                          [&] {
+                              auto* page = new ZelvanIaPage(s, ouverturesAssistant(s));
+                              page->envoyer(QStringLiteral("Meilleurs produits"));
+                              return page;
+                          },
+                          [](QWidget* p) {
+                              auto* page = static_cast<ZelvanIaPage*>(p);
+                              return !page->enAnalyse() && !page->chargementAlertes() &&
+                                     page->messages().size() >= 3;
+                          }));
+    }
+    b.connecter(kDroitsHistorique);
+}
+
+// The home page's figures with its alerts, on the same year of sales.
+void BM_AccueilInsights(benchmark::State& state) {
+    BancDonnees& b = bancHistorique();
+    b.connecter(kDroitsAssistant);
+    PageServices& s = b.services().pages();
+    Fenetre f;
+    for (auto _ : state) {
+        rendre(state, mesurerUiStall(
+                          f, [&] { return new DashboardPage(s, ouverturesAccueil(s)); },
+                          [](QWidget* p) {
+                              auto* page = static_cast<DashboardPage*>(p);
+                              return page->chargementsTermines() > 0 && !page->chargement();
+                          }));
+    }
+    b.connecter(kDroitsHistorique);
+}
+
 BENCHMARK(BM_BoucleInactive)->UseManualTime()->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CaisseChargeProduits)
     ->UseManualTime()
@@ -435,6 +495,12 @@ BENCHMARK(BM_ComptageInventaireOuverture)
     ->Iterations(1)
     ->Repetitions(3)
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AssistantQuestion)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AccueilInsights)->UseManualTime()->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -460,6 +526,8 @@ ZELVAN_BANC_PRINCIPAL(ui_stall_bench) {
     releve.ratioSecondes("ui_stall_finance_page_year", "BM_TableauFinancierAnnee", 0.016, "1");
     releve.ratioSecondes("ui_stall_reports_page_year_load", "BM_RapportsAnneeCharge", 0.016, "1");
     releve.ratioSecondes("ui_stall_counting_page_open", "BM_ComptageInventaireOuverture", 0.016, "1");
+    releve.ratioSecondes("ui_stall_assistant_page_question", "BM_AssistantQuestion", 0.016, "1");
+    releve.ratioSecondes("ui_stall_home_insights", "BM_AccueilInsights", 0.016, "1");
     benchmark::Shutdown();
     return 0;
 }

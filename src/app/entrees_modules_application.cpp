@@ -1,6 +1,7 @@
 #include "app/entrees_modules_application.h"
 
 #include "app/ouvertures_pages.h"
+#include "assistant/ui/assistant_entries.h"
 #include "cash/ui/cash_entries.h"
 #include "catalogue/ui/catalogue_entries.h"
 #include "core/ui/core_entries.h"
@@ -47,6 +48,7 @@ void enregistrerEntreesModules(EntreesModules& modules) {
         });
     enregistrerEntreesRapports(modules, [](PageServices& s) { return ouvertureRapports(s); });
     enregistrerEntreesInventaire(modules);
+    enregistrerEntreesAssistant(modules, ouverturesAssistant);
 }
 
 } // namespace zelvan

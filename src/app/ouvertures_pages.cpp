@@ -115,6 +115,7 @@ DashboardPage::Ouvertures ouverturesAccueil(PageServices& s) {
         return new ValorisationStockPage(s.catalogue.produits(), s.core.reglages(),
                                          s.securite.contexteSecurite());
     };
+    ouvertures.assistant = [&s]() -> QWidget* { return new ZelvanIaPage(s, ouverturesAssistant(s)); };
     return ouvertures;
 }
 

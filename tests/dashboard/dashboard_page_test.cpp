@@ -1,4 +1,5 @@
 #include "app/ouvertures_pages.h"
+#include "assistant/ui/zelvan_ia_page.h"
 #include "core/enterprise_context_service.h"
 #include "core/langue_active.h"
 #include "dashboard/ui/confirmation_deconnexion_drawer.h"
@@ -179,47 +180,58 @@ QStringList entreesDrawer(DashboardPage* page) {
 TEST_F(DashboardPageTest, TheDrawerListsTheHeldEntriesInTheirOrder) {
     const QStringList cadre{QStringLiteral("nav-dashboard"), QStringLiteral("nav-change-establishment"),
                             QStringLiteral("|")};
+    // The assistant stands among the tools for every user, after the statistics and before the
+    // settings.
     struct Cas {
         QStringList codes;
         QStringList entrees;
     };
     const QList<Cas> cas{
-        {{}, cadre + QStringList{QStringLiteral("|")}},
-        {{QStringLiteral("lots.voir")}, cadre + QStringList{QStringLiteral("nav-lots"), QStringLiteral("|")}},
+        {{}, cadre + QStringList{QStringLiteral("|"), QStringLiteral("drawer-entry-assistant")}},
+        {{QStringLiteral("lots.voir")},
+         cadre + QStringList{QStringLiteral("nav-lots"), QStringLiteral("|"),
+                             QStringLiteral("drawer-entry-assistant")}},
         // The register asks for one of two codes.
         {{QStringLiteral("ventes.creer")},
-         cadre + QStringList{QStringLiteral("drawer-entry-register"), QStringLiteral("|")}},
+         cadre + QStringList{QStringLiteral("drawer-entry-register"), QStringLiteral("|"),
+                             QStringLiteral("drawer-entry-assistant")}},
         // The financial views list the expenses too, before the register, and the statistics
         // among the tools.
         {{QStringLiteral("finances.statistiques")},
          cadre + QStringList{QStringLiteral("drawer-entry-expenses"), QStringLiteral("drawer-entry-register"),
-                             QStringLiteral("|"), QStringLiteral("nav-statistics")}},
+                             QStringLiteral("|"), QStringLiteral("nav-statistics"),
+                             QStringLiteral("drawer-entry-assistant")}},
         // The financial dashboard asks for its three rights, and comes before the expenses.
         {{QStringLiteral("finances.statistiques"), QStringLiteral("finances.benefices")},
          cadre + QStringList{QStringLiteral("drawer-entry-expenses"), QStringLiteral("drawer-entry-register"),
-                             QStringLiteral("|"), QStringLiteral("nav-statistics")}},
+                             QStringLiteral("|"), QStringLiteral("nav-statistics"),
+                             QStringLiteral("drawer-entry-assistant")}},
         {{QStringLiteral("finances.statistiques"), QStringLiteral("finances.benefices"),
           QStringLiteral("finances.valeur_stock")},
          cadre + QStringList{QStringLiteral("drawer-entry-financial-dashboard"),
                              QStringLiteral("drawer-entry-expenses"), QStringLiteral("drawer-entry-register"),
-                             QStringLiteral("|"), QStringLiteral("nav-statistics")}},
+                             QStringLiteral("|"), QStringLiteral("nav-statistics"),
+                             QStringLiteral("drawer-entry-assistant")}},
         // The reports asks for its own right and the statistics one, and stands before the statistics.
         {{QStringLiteral("finances.statistiques"), QStringLiteral("rapports.voir")},
          cadre + QStringList{QStringLiteral("drawer-entry-expenses"), QStringLiteral("drawer-entry-register"),
                              QStringLiteral("|"), QStringLiteral("nav-reports"),
-                             QStringLiteral("nav-statistics")}},
-        {{QStringLiteral("rapports.voir")}, cadre + QStringList{QStringLiteral("|")}},
+                             QStringLiteral("nav-statistics"), QStringLiteral("drawer-entry-assistant")}},
+        {{QStringLiteral("rapports.voir")},
+         cadre + QStringList{QStringLiteral("|"), QStringLiteral("drawer-entry-assistant")}},
         {{QStringLiteral("recus_caisse.voir")},
-         cadre + QStringList{QStringLiteral("drawer-entry-cash-receipts"), QStringLiteral("|")}},
+         cadre + QStringList{QStringLiteral("drawer-entry-cash-receipts"), QStringLiteral("|"),
+                             QStringLiteral("drawer-entry-assistant")}},
         {{QStringLiteral("clients.voir")},
          cadre + QStringList{QStringLiteral("drawer-entry-customers"),
-                             QStringLiteral("drawer-entry-receivables"), QStringLiteral("|")}},
+                             QStringLiteral("drawer-entry-receivables"), QStringLiteral("|"),
+                             QStringLiteral("drawer-entry-assistant")}},
         {{QStringLiteral("produits.voir"), QStringLiteral("lots.voir"), QStringLiteral("mouvements.voir"),
           QStringLiteral("ventes.voir"), QStringLiteral("ventes.creer"), QStringLiteral("parametres.voir")},
          cadre + QStringList{QStringLiteral("nav-products"), QStringLiteral("nav-lots"),
                              QStringLiteral("nav-stock-movements"), QStringLiteral("drawer-entry-sales"),
                              QStringLiteral("drawer-entry-register"), QStringLiteral("|"),
-                             QStringLiteral("nav-settings")}},
+                             QStringLiteral("drawer-entry-assistant"), QStringLiteral("nav-settings")}},
     };
     for (const Cas& c : cas) {
         SCOPED_TRACE(c.codes.join(QLatin1Char(' ')).toStdString());
@@ -323,8 +335,61 @@ TEST(DashboardAlertes, RowsCarryTheirAreasBadgeAndDividers) {
         laisserTourner(50);
         carte->grab().save(dossier + QStringLiteral("/dashboard-alerts.png"));
     }
+    // Without a way to the assistant the card offers none.
+    EXPECT_EQ(carte->findChild<QAbstractButton*>(QStringLiteral("dashboard-alerts-open-assistant")), nullptr);
     std::unique_ptr<QFrame> vide(DashboardPage::carteAlertes({}));
     EXPECT_EQ(vide->objectName(), QStringLiteral("dashboard-alerts-empty"));
+}
+
+// Under its last divider the card offers the assistant's whole analysis, by the same words in
+// both languages; the empty box has nothing to analyse further.
+TEST(DashboardAlertes, ViewTheAnalysisRunsTheOpeningUnderALastDivider) {
+    const QList<AssistantZelvanInsight> insights{
+        {QStringLiteral("stock.rupture"), AssistantZelvanInsightType::stock,
+         QStringLiteral("Produits en rupture"), QStringLiteral("1 produit(s) sont en rupture.")},
+        {QStringLiteral("creances.total"), AssistantZelvanInsightType::creances, QStringLiteral("Créances"),
+         QStringLiteral("À relancer")}};
+    for (const bool anglais : {false, true}) {
+        SCOPED_TRACE(anglais);
+        LangueActive::notifier().setValue(anglais ? QStringLiteral("en") : QStringLiteral("fr"));
+        int ouvertures = 0;
+        std::unique_ptr<QFrame> carte(DashboardPage::carteAlertes(insights, [&] { ++ouvertures; }));
+        auto* voir = carte->findChild<QAbstractButton*>(QStringLiteral("dashboard-alerts-open-assistant"));
+        ASSERT_NE(voir, nullptr);
+        EXPECT_EQ(voir->text(), QStringLiteral("Voir l’analyse"));
+        EXPECT_EQ(voir->accessibleName(), voir->text());
+        EXPECT_EQ(carte->findChildren<QFrame*>(QStringLiteral("dashboard-alert-divider")).size(), 2);
+        voir->click();
+        EXPECT_EQ(ouvertures, 1);
+    }
+    LangueActive::notifier().setValue(QStringLiteral("fr"));
+    int ouvertures = 0;
+    std::unique_ptr<QFrame> vide(DashboardPage::carteAlertes({}, [&] { ++ouvertures; }));
+    EXPECT_EQ(vide->findChild<QAbstractButton*>(QStringLiteral("dashboard-alerts-open-assistant")), nullptr);
+}
+
+// On the home page the card's button pushes the assistant over it, and closing the assistant
+// reloads the figures.
+TEST_F(DashboardPageTest, TheAlertsCardOpensTheAssistant) {
+    s.db().rawInsert(
+        QStringLiteral("INSERT INTO produits (nom, categorie, prixAchat, prixVente, stock, stockX2, "
+                       "actif, syncId, entrepriseId, etablissementId) "
+                       "VALUES ('Riz', 'Épicerie', 300, 500, 0, 0, 1, 'p-riz', 1, 1)"));
+    ouvrir({QStringLiteral("dashboard.voir"), QStringLiteral("produits.voir")});
+    ASSERT_FALSE(page->statistiques().insights.isEmpty());
+    EXPECT_EQ(page->statistiques().insights.first().id, QStringLiteral("stock.rupture"));
+    auto* voir = page->findChild<QAbstractButton*>(QStringLiteral("dashboard-alerts-open-assistant"));
+    ASSERT_NE(voir, nullptr);
+    ASSERT_TRUE(voir->isVisibleTo(page));
+    capturer(QStringLiteral("dashboard-alerts-assistant"));
+    const int avant = page->chargementsTermines();
+    voir->click();
+    laisserTourner(50);
+    ASSERT_EQ(navigateur->depth(), 2);
+    QWidget* ouverte = navigateur->current();
+    EXPECT_TRUE(qobject_cast<ZelvanIaPage*>(ouverte) || ouverte->findChild<ZelvanIaPage*>());
+    navigateur->pop();
+    ASSERT_TRUE(attendre([&] { return page->chargementsTermines() > avant && !page->chargement(); }));
 }
 
 // Tab goes down the drawer in its visual order, also after the rights were published again
@@ -345,9 +410,10 @@ TEST_F(DashboardPageTest, TabWalksTheDrawerInItsOrder) {
              nom == QStringLiteral("dashboard-sign-out")))
             ordre << nom;
     }
-    EXPECT_EQ(ordre.join(QLatin1Char(' ')).toStdString(),
-              "nav-dashboard nav-change-establishment nav-products nav-lots nav-stock-movements "
-              "drawer-entry-sales drawer-entry-register nav-settings dashboard-sign-out");
+    EXPECT_EQ(
+        ordre.join(QLatin1Char(' ')).toStdString(),
+        "nav-dashboard nav-change-establishment nav-products nav-lots nav-stock-movements "
+        "drawer-entry-sales drawer-entry-register drawer-entry-assistant nav-settings dashboard-sign-out");
 }
 
 TEST_F(DashboardPageTest, TheExpiryCardOpensTheExpiryPageAndItsReturnReloads) {

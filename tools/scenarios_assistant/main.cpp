@@ -15,7 +15,9 @@
 // with the number of rows the normaliser does not bring to the expected text.
 //
 // On a database file the clock stands on 5 March 2025 at noon (or the local ISO date-time in
-// ZELVAN_MAINTENANT). "preparer" writes the assistant's shop into the active context;
+// ZELVAN_MAINTENANT). "preparer" writes the assistant's shop into the active context, with
+// a settled receivable of 12 000 and an open one of Fatou's of the same amount, and the
+// currency set to "XOF";
 // "demander" asks one question as a user holding the rights listed (every right of the
 // engine by default) and prints the answer as JSON: text, target, label and the lines of a
 // restocking proposal. "insights" prints the insights as the analysis gives them (the first
@@ -30,6 +32,7 @@
 #include "assistant/jeu_assistant.h"
 #include "assistant/services_assistant.h"
 #include "assistant/zelvan_ia_service.h"
+#include "core/app_settings_service.h"
 #include "core/database_connection.h"
 #include "core/database_helper.h"
 #include "core/enterprise_context_service.h"
@@ -213,9 +216,39 @@ int surBase(const QString& chemin, const QStringList& arguments, QTextStream& so
         const auto [entrepriseId, etablissementId] = services.core().contexte().exigerIdsAvecExecutor(db);
         if (commande == QLatin1String("preparer")) {
             db.transaction([&](DatabaseExecutor& txn) {
-                test::JeuAssistant::semer(txn, entrepriseId, etablissementId);
+                const test::JeuAssistant jeu = test::JeuAssistant::semer(txn, entrepriseId, etablissementId);
+                // The walk through the alerts: a settled receivable, older and first written,
+                // of the same amount as the largest open one, whose customer alone may be named.
+                const auto creance = [&](qint64 clientId, const char* statut, const char* creation) {
+                    const QString suffixe = QLatin1String(statut);
+                    const qint64 venteId = txn.rawInsert(
+                        QStringLiteral(
+                            "INSERT INTO ventes_groupes (dateVente, montantTotal, coutTotal, benefice, "
+                            "nombreArticles, nombreArticlesX2, clientId, modePaiement, reference, statut, "
+                            "entrepriseId, etablissementId) "
+                            "VALUES (?, 12000, 0, 12000, 1, 2, ?, 'CREDIT', ?, 'VALIDE', ?, ?)"),
+                        {QLatin1String(creation), clientId, QStringLiteral("VTE-VISITE-") + suffixe,
+                         entrepriseId, etablissementId});
+                    txn.rawInsert(
+                        QStringLiteral(
+                            "INSERT INTO creances_clients (reference, venteGroupeId, clientId, "
+                            "montantInitial, montantPaye, resteDu, statut, dateCreation, entrepriseId, "
+                            "etablissementId) VALUES (?, ?, ?, 12000, 0, 12000, ?, ?, ?, ?)"),
+                        {QStringLiteral("CRE-VISITE-") + suffixe, venteId, clientId, suffixe,
+                         QLatin1String(creation), entrepriseId, etablissementId});
+                };
+                creance(jeu.binta, "SOLDEE", "2024-11-02T10:00:00.000000");
+                const qint64 fatou = txn.rawInsert(
+                    QStringLiteral(
+                        "INSERT INTO clients (nom, entrepriseId, etablissementId) VALUES ('Fatou', ?, ?)"),
+                    {entrepriseId, etablissementId});
+                creance(fatou, "OUVERTE", "2025-02-10T10:00:00.000000");
             });
-            sortie << "préparé : la boutique de l’assistant, mars 2025\n";
+            // The currency is a setting only an administrator may change.
+            services.securite().session().setValue(
+                test::sessionDeTest(entrepriseId, {etablissementId}, droitsAdministrateur));
+            services.core().reglages().enregistrerDevise(QStringLiteral("XOF"));
+            sortie << "préparé : la boutique de l’assistant, mars 2025, en XOF\n";
             return 0;
         }
         QStringList droits = droitsAdministrateur;

@@ -7,8 +7,9 @@ namespace zelvan {
 
 void enregistrerEntreesAssistant(EntreesModules& modules, FabriqueOuverturesAssistant ouvertures) {
     modules.ajouterNavigation({
-        // Among the tools, before the statistics.
-        .position = 800,
+        // Among the tools, after the statistics and before the backups and the settings. Every
+        // user has it: the assistant itself answers only what the user's rights allow.
+        .position = 820,
         .identifiant = QStringLiteral("drawer-entry-assistant"),
         .titreFr = QStringLiteral("Assistant ZelVan"),
         .titreEn = QStringLiteral("Assistant ZelVan"),

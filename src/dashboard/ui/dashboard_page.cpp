@@ -482,7 +482,10 @@ void DashboardPage::reconstruireContenu() {
                 false));
         colonne->addWidget(titreSection(
             selon(QStringLiteral("Alertes Assistant ZelVan"), QStringLiteral("ZelVan Assistant alerts"))));
-        colonne->addWidget(carteAlertes(m_stats.insights));
+        std::function<void()> voirAnalyse;
+        if (m_ouvertures.assistant)
+            voirAnalyse = [this] { ouvrirPage(m_ouvertures.assistant()); };
+        colonne->addWidget(carteAlertes(m_stats.insights, voirAnalyse));
     }
     colonne->addStretch();
     m_colonne->addWidget(m_contenu);
@@ -765,7 +768,8 @@ QColor DashboardPage::couleurAlerte(AssistantZelvanInsightType type) {
     return navy;
 }
 
-QFrame* DashboardPage::carteAlertes(const QList<AssistantZelvanInsight>& insights) {
+QFrame* DashboardPage::carteAlertes(const QList<AssistantZelvanInsight>& insights,
+                                    const std::function<void()>& voirAnalyse) {
     if (insights.isEmpty()) {
         auto* boite = new QFrame;
         boite->setObjectName(QStringLiteral("dashboard-alerts-empty"));
@@ -823,6 +827,25 @@ QFrame* DashboardPage::carteAlertes(const QList<AssistantZelvanInsight>& insight
         textes->addWidget(message);
         rangee->addLayout(textes, 1);
         colonne->addWidget(ligne);
+    }
+    if (voirAnalyse) {
+        // The rows only tell; the whole analysis, with the reasons and the pages to act on,
+        // is the assistant's.
+        auto* trait = new QFrame;
+        trait->setObjectName(QStringLiteral("dashboard-alert-divider"));
+        trait->setFixedHeight(1);
+        trait->setStyleSheet(StylesPages::fond(QColor::fromRgb(ModuleTheme::divider)));
+        colonne->addWidget(trait);
+        // The same French words in both languages: the assistant's own name for its analysis.
+        auto* voir =
+            new QPushButton(Glyphes::icone(Glyphes::Glyphe::Eclair, navy), QStringLiteral("Voir l’analyse"));
+        voir->setObjectName(QStringLiteral("dashboard-alerts-open-assistant"));
+        voir->setAccessibleName(voir->text());
+        voir->setCursor(Qt::PointingHandCursor);
+        voir->setFlat(true);
+        voir->setStyleSheet(StylesPages::boutonLienMarine());
+        QObject::connect(voir, &QPushButton::clicked, voir, [voirAnalyse] { voirAnalyse(); });
+        colonne->addWidget(voir, 0, Qt::AlignRight);
     }
     return carte;
 }

@@ -45,6 +45,8 @@ public:
         std::function<QWidget*()> dettesFournisseurs;
         // The stock valuation, from the stock-value card.
         std::function<QWidget*()> valorisationStock;
+        // The assistant's page, from the alerts card.
+        std::function<QWidget*()> assistant;
     };
 
     DashboardPage(PageServices& services, Ouvertures ouvertures, QWidget* parent = nullptr);
@@ -74,7 +76,9 @@ public:
     static QColor couleurAlerte(AssistantZelvanInsightType type);
     // The alerts card: the empty box without insight, otherwise the first four insights,
     // each with its badge, title and message, divided from the next one.
-    static QFrame* carteAlertes(const QList<AssistantZelvanInsight>& insights);
+    // With `voirAnalyse`, a last row offers "Voir l’analyse", which runs it.
+    static QFrame* carteAlertes(const QList<AssistantZelvanInsight>& insights,
+                                const std::function<void()>& voirAnalyse = {});
     // Most alerts a card shows.
     static constexpr int alertesMax = 4;
 
