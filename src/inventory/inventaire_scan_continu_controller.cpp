@@ -73,8 +73,8 @@ InventaireScanContinuController::InventaireScanContinuController(SessionScanProd
                                                                  qint64 inventaireId, Rappels rappels,
                                                                  PermissionAuthorizer& permissions,
                                                                  const Horloge& horloge, QObject* parent)
-    : QObject(parent), m_sessionScan(sessionScan), m_inventaireId(inventaireId), m_rappels(std::move(rappels)),
-      m_permissions(permissions), m_horloge(horloge) {}
+    : QObject(parent), m_sessionScan(sessionScan), m_inventaireId(inventaireId),
+      m_rappels(std::move(rappels)), m_permissions(permissions), m_horloge(horloge) {}
 
 QString InventaireScanContinuController::texteAnomalieQuantite() {
     // One text in both languages: the history shows it as the journal recorded it.
@@ -93,7 +93,8 @@ void InventaireScanContinuController::exigerPermissionInventaire() {
 
 std::pair<QString, qint64> InventaireScanContinuController::nouvelIdEvenement() {
     ++m_compteurEvenements;
-    return {QString::number(m_horloge.maintenantMicros()) + QLatin1Char('-') + QString::number(m_compteurEvenements),
+    return {QString::number(m_horloge.maintenantMicros()) + QLatin1Char('-') +
+                QString::number(m_compteurEvenements),
             m_compteurEvenements};
 }
 
@@ -129,23 +130,25 @@ std::optional<ResultatScanProduit> InventaireScanContinuController::avantRecherc
     if (m_session.actif && !m_session.enPause) {
         return std::nullopt;
     }
-    const QString message = m_session.actif
-                                ? LangueActive::selon("Le comptage continu est en pause.",
-                                                      "Continuous counting is paused.")
-                                : LangueActive::selon("Démarrez le comptage continu.", "Start continuous counting.");
+    const QString message =
+        m_session.actif
+            ? LangueActive::selon("Le comptage continu est en pause.", "Continuous counting is paused.")
+            : LangueActive::selon("Démarrez le comptage continu.", "Start continuous counting.");
     ResultatScanProduit resultat(code.trimmed(), std::nullopt, StatutScanProduit::enPause, message,
                                  m_horloge.maintenant(), source, false);
     return enregistrerResultat(resultat);
 }
 
-ResultatScanProduit InventaireScanContinuController::traiterCode(const QString& code, SourceScanProduit source) {
+ResultatScanProduit InventaireScanContinuController::traiterCode(const QString& code,
+                                                                 SourceScanProduit source) {
     if (auto immediat = avantRecherche(code, source)) {
         return *immediat;
     }
     return enregistrerResultat(m_sessionScan.traiter(code, source));
 }
 
-ResultatScanProduit InventaireScanContinuController::enregistrerResultat(const ResultatScanProduit& resultat) {
+ResultatScanProduit
+InventaireScanContinuController::enregistrerResultat(const ResultatScanProduit& resultat) {
     if (resultat.estDoublon) {
         m_session = m_session.copyWith({.nombreDoublonsIgnores = m_session.nombreDoublonsIgnores + 1});
     } else if (resultat.statut == StatutScanProduit::trouve && resultat.produit) {
@@ -159,7 +162,7 @@ ResultatScanProduit InventaireScanContinuController::enregistrerResultat(const R
                                         .nombreProduitsDistincts = m_scansParProduit.size(),
                                         .quantiteTotaleComptee = m_session.quantiteTotaleComptee + 1.0});
         const ActionScanProduit action{mutation.ligneCreee ? TypeActionScanProduit::ajoutLigne
-                                                            : TypeActionScanProduit::incrementQuantite,
+                                                           : TypeActionScanProduit::incrementQuantite,
                                        produitId, mutation.quantiteAvant, mutation.quantiteApres};
         ajouterHistorique(EntreeHistoriqueScan::depuisResultat(resultat, action, mutation.quantiteApres));
         EvenementInventaireScan e;
@@ -171,7 +174,8 @@ ResultatScanProduit InventaireScanContinuController::enregistrerResultat(const R
         e.produitNom = mutation.produit.nom;
         e.code = resultat.code;
         e.source = resultat.source;
-        e.type = mutation.ligneCreee ? TypeEvenementInventaire::ajoutProduit : TypeEvenementInventaire::incrementScan;
+        e.type = mutation.ligneCreee ? TypeEvenementInventaire::ajoutProduit
+                                     : TypeEvenementInventaire::incrementScan;
         e.date = resultat.date;
         e.quantiteAvant = mutation.quantiteAvant;
         e.quantiteApres = mutation.quantiteApres;
@@ -261,7 +265,9 @@ bool InventaireScanContinuController::annulerDernierScan() {
 
 void InventaireScanContinuController::invaliderEvenement(const QString& id) {
     std::erase_if(m_annulables, [&](const ActionAnnulable& a) { return a.idEvenement == id; });
-    remplacerEvenement(id, [](const EvenementInventaireScan& e) { return e.copyWith(std::nullopt, texteAnomalieQuantite()); });
+    remplacerEvenement(id, [](const EvenementInventaireScan& e) {
+        return e.copyWith(std::nullopt, texteAnomalieQuantite());
+    });
     emit changed();
 }
 
@@ -273,7 +279,8 @@ bool InventaireScanContinuController::annulerEvenement(const QString& id) {
     const MutationInventaireScan mutation = m_annulables.back().mutation;
     const qint64 produitId = mutation.produit.id.value_or(0);
     const std::optional<DetailInventaire> ligne = m_rappels.retrouverLigne(produitId);
-    if (!ligne || !ligne->stockPhysique || std::abs(*ligne->stockPhysique - mutation.quantiteApres) > toleranceQuantite) {
+    if (!ligne || !ligne->stockPhysique ||
+        std::abs(*ligne->stockPhysique - mutation.quantiteApres) > toleranceQuantite) {
         invaliderEvenement(id);
         return false;
     }
@@ -333,8 +340,9 @@ void InventaireScanContinuController::corrigerQuantite(const QString& note, qint
                                                        double nouvelleQuantite) {
     exigerPermissionInventaire();
     if (!std::isfinite(nouvelleQuantite) || nouvelleQuantite < 0) {
-        throw ArgumentInvalideError(QStringLiteral("nouvelleQuantite : quantité invalide (%1).").arg(nouvelleQuantite),
-                                    QStringLiteral("nouvelleQuantite"), nouvelleQuantite);
+        throw ArgumentInvalideError(
+            QStringLiteral("nouvelleQuantite : quantité invalide (%1).").arg(nouvelleQuantite),
+            QStringLiteral("nouvelleQuantite"), nouvelleQuantite);
     }
     if (!m_rappels.retrouverLigne(produitId)) {
         throw StateError(QStringLiteral("Cette ligne n’existe plus dans le brouillon."));

@@ -77,7 +77,7 @@ struct SessionInventaireScan {
     qint64 nombreProduitsDistincts = 0;
     double quantiteTotaleComptee = 0;
     std::optional<EntreeHistoriqueScan> dernierScan;
-    QList<EntreeHistoriqueScan> historique; // newest first
+    QList<EntreeHistoriqueScan> historique;    // newest first
     QList<EvenementInventaireScan> evenements; // newest first
     std::optional<QDateTime> dateDebut;
     std::optional<QDateTime> dateDernierScan;
@@ -116,14 +116,15 @@ public:
         // Puts the line back as it was before the mutation.
         std::function<void(const MutationInventaireScan&)> annulerScan;
         // Sets the product's line count and observation.
-        std::function<MutationInventaireScan(qint64 produitId, double quantite, const QString& note)> corrigerScan;
+        std::function<MutationInventaireScan(qint64 produitId, double quantite, const QString& note)>
+            corrigerScan;
         // The product's line as the page holds it.
         std::function<std::optional<DetailInventaire>(qint64 produitId)> retrouverLigne;
     };
 
     InventaireScanContinuController(SessionScanProduitController& sessionScan, qint64 inventaireId,
-                                    Rappels rappels, PermissionAuthorizer& permissions, const Horloge& horloge,
-                                    QObject* parent = nullptr);
+                                    Rappels rappels, PermissionAuthorizer& permissions,
+                                    const Horloge& horloge, QObject* parent = nullptr);
 
     // Checks the rights, looks the code up through the scan session and records the answer.
     ResultatScanProduit traiterCode(const QString& code, SourceScanProduit source);
@@ -169,7 +170,8 @@ private:
     std::pair<QString, qint64> nouvelIdEvenement();
     void ajouterHistorique(const EntreeHistoriqueScan& entree);
     void ajouterEvenement(const EvenementInventaireScan& evenement);
-    void remplacerEvenement(const QString& id, const std::function<EvenementInventaireScan(const EvenementInventaireScan&)>& f);
+    void remplacerEvenement(const QString& id,
+                            const std::function<EvenementInventaireScan(const EvenementInventaireScan&)>& f);
     void invaliderEvenement(const QString& id);
     void remplacer(const SessionInventaireScan::Changements& c);
 
