@@ -1,0 +1,46 @@
+#pragma once
+
+#include "catalogue/produit.h"
+#include "inventory/detail_inventaire.h"
+#include "inventory/inventaire_scan_continu_controller.h"
+
+#include <QHash>
+#include <QList>
+
+namespace zelvan {
+
+class InventaireService;
+
+// The counting page's side of continuous counting: the four operations the controller is
+// given, over the service and the page's copy of the draft's lines. They write through the
+// service and keep the copy in step without reading the draft again. Run one scan at a time,
+// on the thread that owns the service's connection.
+class BrouillonScanInventaire {
+public:
+    BrouillonScanInventaire(InventaireService& inventaires, qint64 inventaireId);
+
+    void setLignes(QList<DetailInventaire> lignes) { m_lignes = std::move(lignes); }
+    const QList<DetailInventaire>& lignes() const { return m_lignes; }
+    // The products a count may be corrected for: the active ones of the last load.
+    void setProduitsActifs(const QList<Produit>& produits);
+
+    std::optional<DetailInventaire> retrouverLigne(qint64 produitId) const;
+    MutationInventaireScan appliquerScan(const Produit& produit);
+    // Removes a line the scan created, clears the count of a line that was not counted before
+    // (so that it is not written off at the closing), else writes the count back.
+    void annulerScan(const MutationInventaireScan& mutation);
+    MutationInventaireScan corrigerScan(qint64 produitId, double quantite, const QString& observation);
+
+    InventaireScanContinuController::Rappels rappels();
+
+private:
+    qsizetype indexDe(qint64 produitId) const;
+    void remplacerCompte(qsizetype index, std::optional<double> compte);
+
+    InventaireService& m_inventaires;
+    qint64 m_inventaireId;
+    QList<DetailInventaire> m_lignes;
+    QHash<qint64, Produit> m_produitsActifs;
+};
+
+} // namespace zelvan
