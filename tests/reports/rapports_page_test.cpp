@@ -116,12 +116,12 @@ TEST_F(RapportsPageTest, LaPeriodeChoisieMontreSesHuitChiffresEtLaDerniereDemand
     EXPECT_EQ(page->champPeriode()->comboBox()->accessibleName(), QStringLiteral("Choisir une période"));
     test::capturer(fenetre.get(), QStringLiteral("rapports-ce-mois"));
     capturerColonne(page, QStringLiteral("rapports-ce-mois"));
-    // In English the translated texts follow; the captions given only in French stay.
+    // In English every text follows, the cards' captions included.
     services->core().reglages().languageNotifier().setValue(QStringLiteral("en"));
     test::finirTaches();
     EXPECT_EQ(page->boutonPdf()->text(), QStringLiteral("Export as PDF"));
     EXPECT_EQ(page->champPeriode()->comboBox()->accessibleName(), QStringLiteral("Choose a period"));
-    EXPECT_EQ(page->cartesStatistiques().at(0)->libelle(), QStringLiteral("Total des ventes"));
+    EXPECT_EQ(page->cartesStatistiques().at(0)->libelle(), QStringLiteral("Total sales"));
     test::capturer(fenetre.get(), QStringLiteral("rapports-ce-mois-en"));
     capturerColonne(page, QStringLiteral("rapports-ce-mois-en"));
     services->core().reglages().languageNotifier().setValue(QStringLiteral("fr"));

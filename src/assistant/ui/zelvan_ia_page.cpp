@@ -155,6 +155,16 @@ QString ZelvanIaPage::libelleSeverite(AssistantZelvanInsightSeverity s) {
     return QStringLiteral("INFO");
 }
 
+namespace {
+
+const char kBienvenueFr[] = "Bonjour 👋\nJe suis Assistant ZelVan.\nJe peux analyser vos ventes, stocks, "
+                            "créances, achats et autres données de gestion.";
+const char kBienvenueEn[] =
+    "Hello 👋\nI’m Assistant ZelVan.\nI can analyze your sales, inventory, receivables, "
+    "purchases, and other business data.";
+
+} // namespace
+
 void ZelvanIaPage::retranslate() {
     m_cadre->setTitle(QStringLiteral("Assistant ZelVan"));
     m_effacer->setToolTip(selon("Effacer la conversation", "Clear conversation"));
@@ -163,6 +173,12 @@ void ZelvanIaPage::retranslate() {
     m_champ->setAccessibleName(m_champ->placeholderText());
     m_envoyer->setToolTip(selon("Envoyer", "Send"));
     m_envoyer->setAccessibleName(m_envoyer->toolTip());
+    // The greeting follows the language; what was asked and answered stays as it was said.
+    if (!m_messages.isEmpty()) {
+        QString& premier = m_messages.first().texte;
+        if (premier == QString::fromUtf8(kBienvenueFr) || premier == QString::fromUtf8(kBienvenueEn))
+            premier = selon(kBienvenueFr, kBienvenueEn);
+    }
     reconstruire();
 }
 
@@ -170,12 +186,7 @@ void ZelvanIaPage::reinitialiserConversation() {
     m_service->reinitialiserContexteConversationnel();
     m_messages.clear();
     ZelvanIaMessage bienvenue;
-    bienvenue.texte = selon(
-        "Bonjour 👋\nJe suis Assistant ZelVan.\nJe peux analyser vos ventes, stocks, créances, achats et "
-        "autres "
-        "données de gestion.",
-        "Hello 👋\nI’m Assistant ZelVan.\nI can analyze your sales, inventory, receivables, purchases, and "
-        "other business data.");
+    bienvenue.texte = selon(kBienvenueFr, kBienvenueEn);
     m_messages << bienvenue;
 }
 
