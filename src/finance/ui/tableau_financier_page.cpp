@@ -19,6 +19,7 @@
 #include "ui/lists/filter_chips.h"
 #include "ui/navigator.h"
 #include "ui/theme/glyphes.h"
+#include "ui/theme/module_theme.h"
 #include "ui/vol_unique.h"
 
 #include <QAreaSeries>
@@ -28,6 +29,7 @@
 #include <QCategoryAxis>
 #include <QChart>
 #include <QChartView>
+#include <QColor>
 #include <QEasingCurve>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -863,7 +865,7 @@ QWidget* TableauFinancierPage::construireContenu(const ComparaisonFinanciere& c)
     const auto diviseur = [&] {
         auto* trait = new QFrame;
         trait->setFrameShape(QFrame::HLine);
-        trait->setStyleSheet(QStringLiteral("color: #E0E0E0;"));
+        trait->setProperty("moduleRole", QStringLiteral("divider"));
         detail->contenu()->addWidget(trait);
     };
     const QString moins = QString(QChar(0x2212)) + QLatin1Char(' ');
@@ -907,9 +909,14 @@ QWidget* TableauFinancierPage::carteEvolution() {
         chip->setCursor(Qt::PointingHandCursor);
         chip->setMinimumHeight(32);
         chip->setStyleSheet(
-            QStringLiteral("QPushButton { border: 1px solid #CFD8DC; border-radius: 16px; padding: 4px 12px;"
-                           " background: white; color: #1B1B1F; }"
-                           "QPushButton:checked { background: #E3F2FD; border-color: #1565C0; }"));
+            QStringLiteral("QPushButton { border: 1px solid %1; border-radius: %2px; padding: 4px 12px;"
+                           " background: %3; color: %4; }"
+                           "QPushButton:checked { background: %5; border-color: %6; }")
+                .arg(QColor::fromRgb(ModuleTheme::divider).name(), QString::number(ModuleTheme::radius),
+                     QColor::fromRgb(ModuleTheme::surface).name(),
+                     QColor::fromRgb(ModuleTheme::onSurface).name(),
+                     QColor::fromRgb(ModuleTheme::pageBackground).name(),
+                     QColor::fromRgb(ModuleTheme::information).name()));
         QPixmap point(10, 10);
         point.fill(Qt::transparent);
         QPainter peintre(&point);
