@@ -229,11 +229,18 @@ protected:
         c.domaineTelechargement = QStringLiteral("exemple.test");
         c.portManifeste = serveur.port();
         c.ssl = test::CertificatsDeTest::partages().configurationClient();
-        c.delaiVerification = std::chrono::milliseconds(400);
+        // Long enough that a loaded machine running sanitised builds in parallel still answers;
+        // the silence case shortens it itself.
+        c.delaiVerification = std::chrono::seconds(10);
         return c;
     }
-    std::exception_ptr echec(PlateformeMiseAJour plateforme = PlateformeMiseAJour::windows) {
-        MiseAJourService service(configuration(), plateforme);
+    std::exception_ptr echec(PlateformeMiseAJour plateforme = PlateformeMiseAJour::windows,
+                             std::optional<std::chrono::milliseconds> delai = std::nullopt) {
+        ConfigurationMiseAJour c = configuration();
+        if (delai) {
+            c.delaiVerification = *delai;
+        }
+        MiseAJourService service(c, plateforme);
         try {
             service.rechercher();
         } catch (...) {
@@ -296,7 +303,8 @@ TEST_F(VerificationHttps, FailuresBecomeTheirTypes) {
 
 TEST_F(VerificationHttps, SilenceOrNoServerIsAnUnavailableConnection) {
     serveur.repondre("/downloads/windows/latest.json", {.silence = true});
-    attendreErreur(echec(), TypeErreurVerificationMiseAJour::connexionIndisponible, std::nullopt, "silence");
+    attendreErreur(echec(PlateformeMiseAJour::windows, std::chrono::milliseconds(400)),
+                   TypeErreurVerificationMiseAJour::connexionIndisponible, std::nullopt, "silence");
 
     // A server whose certificate the client does not trust fails its handshake.
     ConfigurationMiseAJour sansConfiance = configuration();
