@@ -337,8 +337,15 @@ TEST_F(DeuxiemeDemarrage, SaysTheProgramIsAlreadyOpenAndLeavesTheDataAlone) {
         return stables >= 4;
     }));
 
-    const QMap<QString, QStringList> contenuAvant = contenu(base);
-    ASSERT_FALSE(contenuAvant.isEmpty());
+    // A read-only reader can find the database busy while the first program finishes a
+    // checkpoint on a loaded machine: read again until it answers.
+    QMap<QString, QStringList> contenuAvant;
+    ASSERT_TRUE(attendre(
+        [&] {
+            contenuAvant = contenu(base);
+            return !contenuAvant.isEmpty();
+        },
+        30000));
 
     QByteArray erreurs;
     for (const auto& [langue, phrase] :
