@@ -47,7 +47,7 @@ void enregistrerEntreesModules(EntreesModules& modules) {
             return ouvertureDocumentVente(s);
         });
     enregistrerEntreesRapports(modules, [](PageServices& s) { return ouvertureRapports(s); });
-    enregistrerEntreesInventaire(modules);
+    enregistrerEntreesInventaire(modules, ouverturesScanInventaire);
     enregistrerEntreesAssistant(modules, ouverturesAssistant);
 }
 

@@ -406,4 +406,46 @@ ZelvanIaPage::Ouvertures ouverturesAssistant(PageServices& s) {
     return ouvertures;
 }
 
+OuverturesScanInventaire ouverturesScanInventaire(PageServices& s) {
+    OuverturesScanInventaire o;
+    o.scannerCode = [&s](QWidget* depuis, OuverturesScanInventaire::SurLecture lecture) {
+        auto* nav = Navigator::of(depuis);
+        if (!nav) {
+            lecture(std::nullopt);
+            return;
+        }
+        nav->push(new ScannerCodeProduitPage(s.securite.contexteSecurite(), s.catalogue.cameras(), s.horloge),
+                  [lecture](const QVariant& r) { lecture(ScannerCodeProduitPage::resultatDe(r)); });
+    };
+    o.scannerContinu = [&s](QWidget* depuis, OuverturesScanInventaire::SurScan onScan, QObject* controleur,
+                            std::function<QWidget*()> resume, std::function<void(bool)> ferme) {
+        auto* nav = Navigator::of(depuis);
+        if (!nav)
+            return;
+        ScannerCodeProduitPage::Options options;
+        options.modeContinu = true;
+        options.onScan = std::move(onScan);
+        options.controleurInventaire = controleur;
+        options.resumeInventaire = std::move(resume);
+        nav->push(new ScannerCodeProduitPage(s.securite.contexteSecurite(), s.catalogue.cameras(), s.horloge,
+                                             std::move(options)),
+                  [ferme](const QVariant& r) { ferme(r.toBool()); });
+    };
+    o.creerProduit = [&s](QWidget* depuis, const QString& code,
+                          std::function<void(std::optional<Produit>)> produit) {
+        auto* nav = Navigator::of(depuis);
+        if (!nav) {
+            produit(std::nullopt);
+            return;
+        }
+        ServicesFormulaireProduit formulaire = servicesFormulaireProduit(s);
+        formulaire.etiquettes = ouvertureEtiquettes(s);
+        nav->push(
+            new AjouterProduitPage(std::move(formulaire), std::nullopt, code), [produit](const QVariant& r) {
+                produit(r.canConvert<Produit>() ? std::optional<Produit>(r.value<Produit>()) : std::nullopt);
+            });
+    };
+    return o;
+}
+
 } // namespace zelvan

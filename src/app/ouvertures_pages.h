@@ -5,6 +5,7 @@
 #include "customers/ui/detail_client_page.h"
 #include "dashboard/ui/dashboard_page.h"
 #include "finance/ui/tableau_financier_page.h"
+#include "inventory/ui/services_pages_inventaire.h"
 #include "purchase_documents/ui/detail_bon_achat_fournisseur_page.h"
 #include "purchasing/ui/purchasing_entries.h"
 #include "sales/ui/ajouter_vente_page.h"
@@ -62,5 +63,8 @@ DetailFournisseurPage::OuvrirReleve ouvertureReleveFournisseur(PageServices& ser
 // The pages the assistant opens from an answer or an alert: the lists of its targets and the
 // supplier order prefilled with a restocking proposal.
 ZelvanIaPage::Ouvertures ouverturesAssistant(PageServices& services);
+
+// The pages counting by scan opens: the camera (one code or continuous) and the product form.
+OuverturesScanInventaire ouverturesScanInventaire(PageServices& services);
 
 } // namespace zelvan

@@ -25,8 +25,9 @@ public:
 
     // Applies one pulled change inside the caller's transaction, for this enterprise and
     // establishment (this device's ids), and never opens another: a refusal throws, and the
-    // engine, which runs each change under its own savepoint, rolls that change back alone. `appliquerStock` is false during a first snapshot, whose figures
-    // already hold the stock: the rows are written, the stock does not move.
+    // engine, which runs each change under its own savepoint, rolls that change back alone. `appliquerStock`
+    // is false during a first snapshot, whose figures already hold the stock: the rows are written, the stock
+    // does not move.
     virtual void appliquerDansTransaction(DatabaseExecutor& transaction, const SyncRemoteChange& changement,
                                           qint64 entrepriseId, qint64 etablissementId,
                                           bool appliquerStock) = 0;

@@ -1,12 +1,18 @@
 #include "inventory/ui/ajouter_inventaire_page.h"
 
 #include "catalogue/produit_service.h"
+#include "catalogue/session_scan_produit_controller.h"
+#include "catalogue/ui/barcode_keyboard_listener.h"
+#include "catalogue/ui/scan_continu_panel.h"
 #include "core/message_erreur_application_service.h"
 #include "core/permissions_application.h"
+#include "inventory/brouillon_scan_inventaire.h"
 #include "inventory/inventaire_exception.h"
+#include "inventory/inventaire_scan_continu_controller.h"
 #include "inventory/inventaire_service.h"
 #include "inventory/ui/cloture_inventaire_page.h"
 #include "inventory/ui/dialogues_inventaire.h"
+#include "inventory/ui/historique_scans_inventaire.h"
 #include "inventory/ui/tableau_bord_inventaire_widget.h"
 #include "security/security_context_service.h"
 #include "ui/background_task.h"
@@ -175,7 +181,7 @@ ContenuCarte LignesComptageModele::contenu(int ligne) const {
 AjouterInventairePage::AjouterInventairePage(qint64 inventaireId, ServicesPagesInventaire services,
                                              QWidget* parent)
     : Page(parent), m_inventaireId(inventaireId), m_services(services),
-      m_dateInventaire(QDateTime::currentDateTime()) {
+      m_dateInventaire(QDateTime::currentDateTime()), m_scan(services.scan) {
     setObjectName(QStringLiteral("ajouter-inventaire-page"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -227,6 +233,12 @@ AjouterInventairePage::AjouterInventairePage(qint64 inventaireId, ServicesPagesI
     auto* vh = new QVBoxLayout(m_haut);
     vh->setContentsMargins(0, 0, 0, 0);
     vh->setSpacing(12);
+    // The scanning's panel comes first, where the counter looks while scanning; its history
+    // follows the dashboard. Both scroll with the header, within its band.
+    m_placeScan = new QWidget;
+    m_placeScan->setObjectName(QStringLiteral("inventory-count-scanning"));
+    m_placeScan->hide();
+    vh->addWidget(m_placeScan);
     vh->addWidget(m_carteEntete);
     m_tableauBord = new TableauBordInventaireWidget(false);
     vh->addWidget(m_tableauBord);
@@ -239,11 +251,6 @@ AjouterInventairePage::AjouterInventairePage(qint64 inventaireId, ServicesPagesI
     m_defilementHaut->viewport()->setAutoFillBackground(false);
     m_haut->setAutoFillBackground(false);
     ve->addWidget(m_defilementHaut);
-    // The continuous scanning's panel and history take this place.
-    m_placeScan = new QWidget;
-    m_placeScan->setObjectName(QStringLiteral("inventory-count-scanning"));
-    m_placeScan->hide();
-    ve->addWidget(m_placeScan);
     m_recherche = new SearchField;
     m_recherche->setObjectName(QStringLiteral("inventory-count-search"));
     ve->addWidget(m_recherche);
@@ -273,7 +280,21 @@ AjouterInventairePage::AjouterInventairePage(qint64 inventaireId, ServicesPagesI
     m_ajouter->setText(selon("Ajouter le produit", "Add product"));
     m_cadre->setFloatingActionButton(m_ajouter);
     m_ajouter->hide();
-    layout->addWidget(m_cadre);
+    construireScan();
+    if (m_scan) {
+        // The wedge reader hears the whole page, while a session runs and nothing is applied.
+        QPointer<AjouterInventairePage> page(this);
+        m_lecteur = new BarcodeKeyboardListener(
+            m_cadre,
+            [page](const QString& code) {
+                if (page)
+                    page->traiterCodeScanne(code, SourceScanProduit::hid);
+            },
+            false, std::chrono::milliseconds(90), m_scan->monotone);
+        layout->addWidget(m_lecteur);
+    } else {
+        layout->addWidget(m_cadre);
+    }
 
     connect(m_date, &ChampDate::dateChoisie, this, &AjouterInventairePage::setDateInventaire);
     connect(m_observation->editeur(), &QPlainTextEdit::textChanged, this, [this] {
@@ -298,7 +319,12 @@ AjouterInventairePage::AjouterInventairePage(qint64 inventaireId, ServicesPagesI
     charger(true);
 }
 
-AjouterInventairePage::~AjouterInventairePage() = default;
+AjouterInventairePage::~AjouterInventairePage() {
+    if (m_scanContinu)
+        disconnect(m_scanContinu.get(), nullptr, this, nullptr);
+    if (m_sessionScan)
+        m_sessionScan->dispose();
+}
 
 ComptageDialog* AjouterInventairePage::dialogueComptage() const {
     return m_comptage;
@@ -338,6 +364,7 @@ void AjouterInventairePage::retranslate() {
     m_ajouter->adjustSize();
     m_occupe->setAccessibleName(selon("Opération en cours", "Operation in progress"));
     m_tableauBord->retraduire();
+    retraduireScan();
     afficher();
 }
 
@@ -391,7 +418,11 @@ void AjouterInventairePage::appliquer(const Lecture& l) {
         m_produits = *l.produits;
         m_couts = l.couts;
         m_candidats.reset();
+        if (m_brouillonScan)
+            m_brouillonScan->setProduitsActifs(m_produits);
     }
+    if (m_brouillonScan)
+        m_brouillonScan->setLignes(m_lignes);
     // A reload keeps the date and the observation being edited.
     if (!m_informationsModifiees) {
         m_dateInventaire = m_inventaire->dateInventaire;
@@ -403,12 +434,19 @@ void AjouterInventairePage::appliquer(const Lecture& l) {
     m_chargement = false;
     majTableau();
     afficher();
+    rafraichirSessionScan();
 }
 
 void AjouterInventairePage::majTableau() {
     const bool valeurs = m_services.securite.peut(PermissionsApplication::financesValeurStock) &&
                          m_services.securite.peut(PermissionsApplication::financesPrixAchat);
-    m_tableau = TableauBordInventaireService::calculer(m_couts, valeurs, m_lignes);
+    CompteursScanInventaire scans;
+    if (m_scanContinu) {
+        const SessionInventaireScan& session = m_scanContinu->session();
+        scans = {session.nombreScansReussis, session.nombreProduitsDistincts, session.nombreCodesInconnus,
+                 session.nombreDoublonsIgnores};
+    }
+    m_tableau = TableauBordInventaireService::calculer(m_couts, valeurs, m_lignes, scans);
     m_tableauBord->afficher(m_tableau, m_tableau.valeursVisibles, m_filtre);
 }
 
@@ -464,6 +502,11 @@ void AjouterInventairePage::afficher() {
     m_barreBas->setVisible(brouillon);
     m_ajouter->setVisible(brouillon);
     m_entetes->show();
+    if (m_scan) {
+        m_placeScan->setVisible(scanDisponible());
+        if (m_lecteur)
+            m_lecteur->setActif(lecteurClavierActif());
+    }
     majHauteurHaut();
     majListe();
 }
@@ -513,13 +556,21 @@ void AjouterInventairePage::saisirComptage(int ligne) {
         return;
     m_comptage = new ComptageDialog(d, this);
     m_comptage->setAttribute(Qt::WA_DeleteOnClose);
-    connect(m_comptage, &QDialog::accepted, this, [this, dialogue = m_comptage, ligneId = *d.id] {
+    connect(m_comptage, &QDialog::accepted, this, [this, dialogue = m_comptage, ligneId = *d.id, d] {
         if (!dialogue || !dialogue->resultat() || m_operation)
             return;
         const ComptageSaisi saisi = *dialogue->resultat();
         InventaireService& service = m_services.inventaires;
-        // The continuous counting records this as a manual correction once it exists; until
-        // then the count goes straight to the service.
+        // While a session runs the count is its correction, journaled and undoable with it.
+        if (m_scanContinu && m_scanContinu->session().actif) {
+            InventaireScanContinuController* controleur = m_scanContinu.get();
+            etapeSession(
+                [controleur, produitId = d.produitId, saisi] {
+                    controleur->corrigerQuantite(saisi.observation, produitId, saisi.quantite);
+                },
+                {});
+            return;
+        }
         operation([&service, ligneId, saisi] {
             service.modifierComptage(ligneId, saisi.quantite, saisi.observation);
         });
@@ -599,6 +650,14 @@ void AjouterInventairePage::validerInventaire() {
                 false);
         return;
     }
+    if (m_scanContinu && m_scanContinu->session().actif) {
+        QPointer<AjouterInventairePage> page(this);
+        terminerSessionScan(false, [page](bool fini) {
+            if (page && fini)
+                page->validerInventaire();
+        });
+        return;
+    }
     Navigator* navigateur = Navigator::of(this);
     if (!navigateur)
         return;
@@ -607,12 +666,25 @@ void AjouterInventairePage::validerInventaire() {
                                                m_services.securite),
                      [page](const QVariant& resultat) {
                          // Validated: the page reads the inventory again and shows it read-only.
-                         if (page && resultat.toBool())
+                         if (page && resultat.toBool()) {
+                             // Nothing counted before the validation can be undone after it.
+                             if (page->m_scanContinu)
+                                 page->m_scanContinu->invaliderAnnulations();
+                             page->m_dernierScanUnique.reset();
                              page->charger(false);
+                         }
                      });
 }
 
 void AjouterInventairePage::quitter() {
+    if (m_scanContinu && m_scanContinu->session().actif) {
+        QPointer<AjouterInventairePage> page(this);
+        terminerSessionScan(false, [page](bool fini) {
+            if (page && fini)
+                page->quitter();
+        });
+        return;
+    }
     if (!m_informationsModifiees) {
         terminer();
         return;

@@ -1,11 +1,14 @@
 #pragma once
 
+#include "catalogue/parametres_scanner.h"
 #include "catalogue/produit.h"
+#include "catalogue/scan_produit.h"
 #include "inventory/candidats_selection_produit.h"
 #include "inventory/detail_inventaire.h"
 #include "inventory/inventaire.h"
 #include "inventory/tableau_bord_inventaire.h"
 #include "inventory/ui/services_pages_inventaire.h"
+#include "platform/horloge_monotone.h"
 #include "ui/lists/card_list_model.h"
 #include "ui/page.h"
 
@@ -18,10 +21,18 @@
 class QLabel;
 class QPushButton;
 class QScrollArea;
+class QToolButton;
 
 namespace zelvan {
 
+class BarcodeKeyboardListener;
+class BrouillonScanInventaire;
 class Card;
+class HistoriqueScansInventaire;
+class InventaireScanContinuController;
+class ScanContinuPanel;
+class SessionScanProduitController;
+struct EvenementInventaireScan;
 class ChampDate;
 class ChampMultiligne;
 class ComptageDialog;
@@ -118,6 +129,42 @@ public:
     SelectionProduitDialog* dialogueSelection() const;
     ConfirmationDialog* confirmation() const;
 
+    // Counting by scan, offered on a draft to a user who holds
+    // "codes_produits.utiliser_inventaire" when the page was given the scan services.
+    bool scanDisponible() const;
+    // "Compter par scan": the scanner the settings choose.
+    void compterParScan();
+    // The camera in continuous mode, the session started first.
+    void scannerContinu();
+    // One camera read outside a session.
+    void scannerUnique();
+    // "Saisie manuelle": a code typed into a dialog, within a running session.
+    void saisieManuelle();
+    // One code from any source: through the session while one runs, else a single scan.
+    // `fin` is told whether a product was counted.
+    void traiterCodeScanne(const QString& code, SourceScanProduit source, std::function<void(bool)> fin = {});
+    void demarrerSessionScan();
+    void mettreEnPauseSessionScan();
+    void reprendreSessionScan();
+    // The session's last scan, else the single scan still remembered.
+    void annulerDernierScan();
+    // Asks first; `fin` is told whether the session has ended (true when none ran).
+    void terminerSessionScan(bool avecMessage, std::function<void(bool)> fin = {});
+    void annulerEvenementScan(const EvenementInventaireScan& e);
+    void corrigerDepuisHistorique(const EvenementInventaireScan& e);
+    void voirLigneHistorique(const EvenementInventaireScan& e);
+    void scannerDepuisHistorique(const EvenementInventaireScan& e);
+    const ParametresScanner& parametresScanner() const { return m_parametresScanner; }
+    std::optional<qint64> produitMisEnEvidence() const { return m_misEnEvidence; }
+
+    InventaireScanContinuController* controleurScan() const { return m_scanContinu.get(); }
+    ScanContinuPanel* panneauScan() const { return m_panneau; }
+    HistoriqueScansInventaire* historiqueScans() const { return m_historique; }
+    BarcodeKeyboardListener* lecteurClavier() const { return m_lecteur; }
+    QPushButton* boutonDemarrerScan() const { return m_demarrerScan; }
+    QPushButton* boutonCameraScan() const { return m_cameraScan; }
+    QPushButton* boutonSaisieScan() const { return m_saisieScan; }
+
 protected:
     void retranslate() override;
     void resizeEvent(QResizeEvent* event) override;
@@ -132,6 +179,23 @@ private:
     // Runs one line operation, then reads the draft again; `succes` is told before the read.
     void operation(std::function<void()> travail, std::function<void()> succes = {});
     void message(const QString& texte, bool succes);
+
+    void construireScan();
+    void retraduireScan();
+    void rafraichirSessionScan();
+    // The lines as the scan's copy holds them after a write, without reading the draft again.
+    void reprendreLignesDuBrouillon();
+    // Runs a step of the session on the database worker (the controller writes through the
+    // draft's copy there); the page touches the controller only once it is back.
+    void etapeSession(std::function<void()> travail, std::function<void()> succes,
+                      std::function<void(std::exception_ptr)> echec = {});
+    void traiterCodeSession(const QString& code, SourceScanProduit source, std::function<void(bool)> fin,
+                            bool avecMessage);
+    void traiterCodeUnique(const QString& code, SourceScanProduit source, std::function<void(bool)> fin);
+    void compterProduitUnique(const Produit& produit, std::function<void(bool)> fin);
+    void codeInconnu(const QString& code, std::function<void(std::optional<Produit>)> cree);
+    void annulerScanUnique();
+    bool lecteurClavierActif() const;
 
     qint64 m_inventaireId;
     ServicesPagesInventaire m_services;
@@ -173,6 +237,31 @@ private:
     ZelvanButton* m_valider;
     QPushButton* m_ajouter;
     QLabel* m_occupe;
+    std::shared_ptr<const ScanPagesInventaire> m_scan;
+    HorlogeMonotoneSysteme m_monotoneSysteme;
+    std::unique_ptr<SessionScanProduitController> m_sessionScan;
+    std::unique_ptr<BrouillonScanInventaire> m_brouillonScan;
+    std::unique_ptr<InventaireScanContinuController> m_scanContinu;
+    // The last single scan, kept for its undo: the line and its count before.
+    struct DernierScanUnique {
+        qint64 ligneId = 0;
+        // None: the line was not counted before.
+        std::optional<double> avant;
+        bool ligneCreee = false;
+    };
+    std::optional<DernierScanUnique> m_dernierScanUnique;
+    ParametresScanner m_parametresScanner;
+    // Tells an open camera page that the session changed, once a step is back on this thread.
+    QObject* m_relaisScan = nullptr;
+    BarcodeKeyboardListener* m_lecteur = nullptr;
+    QWidget* m_zoneScan = nullptr;
+    ScanContinuPanel* m_panneau = nullptr;
+    HistoriqueScansInventaire* m_historique = nullptr;
+    QPushButton* m_demarrerScan = nullptr;
+    QPushButton* m_cameraScan = nullptr;
+    QPushButton* m_saisieScan = nullptr;
+    QToolButton* m_actionCompterScan = nullptr;
+    QToolButton* m_actionComptageContinu = nullptr;
     QPointer<ComptageDialog> m_comptage;
     QPointer<SelectionProduitDialog> m_selection;
     QPointer<ConfirmationDialog> m_confirmation;

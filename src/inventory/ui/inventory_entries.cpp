@@ -11,12 +11,17 @@
 
 namespace zelvan {
 
-ServicesPagesInventaire servicesPagesInventaire(PageServices& s) {
-    return {s.inventaire.inventaires(), s.inventaire.clotures(), s.documentsInventaire.actionsClotures(),
-            s.catalogue.produits(), s.securite.contexteSecurite()};
+ServicesPagesInventaire servicesPagesInventaire(PageServices& s, OuverturesScanInventaire ouvertures) {
+    auto scan = std::make_shared<const ScanPagesInventaire>(
+        ScanPagesInventaire{s.catalogue.codesProduits(), s.catalogue.feedbackScan(),
+                            s.catalogue.parametresScanner(), s.horloge, std::move(ouvertures)});
+    return {
+        s.inventaire.inventaires(), s.inventaire.clotures(),       s.documentsInventaire.actionsClotures(),
+        s.catalogue.produits(),     s.securite.contexteSecurite(), std::move(scan)};
 }
 
-void enregistrerEntreesInventaire(EntreesModules& modules) {
+void enregistrerEntreesInventaire(EntreesModules& modules,
+                                  std::function<OuverturesScanInventaire(PageServices&)> ouvertures) {
     modules.ajouterNavigation({
         .position = 170,
         .identifiant = QStringLiteral("nav-inventories"),
@@ -24,8 +29,9 @@ void enregistrerEntreesInventaire(EntreesModules& modules) {
         .titreFr = QStringLiteral("Inventaire physique"),
         .titreEn = QStringLiteral("Physical inventory"),
         .glyphe = Glyphes::Glyphe::ListeCochee,
-        .ouvrir = [](PageServices& s, QWidget*) -> QWidget* {
-            return new InventairesPage(servicesPagesInventaire(s));
+        .ouvrir = [ouvertures](PageServices& s, QWidget*) -> QWidget* {
+            return new InventairesPage(
+                servicesPagesInventaire(s, ouvertures ? ouvertures(s) : OuverturesScanInventaire{}));
         },
     });
 }
