@@ -4,7 +4,7 @@
 // movements, the supplier debt list loads 10 000 debts, and the financial dashboard and the
 // reports page each load a year of
 // 1 000 000 sale lines, the assistant answers a question and the home page loads its alerts on
-// them, each page pushed on a navigator in
+// them, a wedge reader types fifty codes into a counting session, each page pushed on a navigator in
 // a shown window, until it shows its rows (and 100 ms after, for their painting). The same timer on an idle
 // loop is the baseline. Each figure is the longest lateness in milliseconds over one 16 ms frame: at or under
 // 1, the window never misses a frame.
@@ -21,10 +21,12 @@
 #include "dashboard/ui/dashboard_page.h"
 #include "finance/services_finance.h"
 #include "finance/ui/tableau_financier_page.h"
+#include "inventory/inventaire_scan_continu_controller.h"
 #include "inventory/services_documents_inventaire.h"
 #include "inventory/services_inventaire.h"
 #include "inventory/ui/ajouter_inventaire_page.h"
 #include "inventory/ui/cloture_inventaire_page.h"
+#include "inventory/ui/inventory_entries.h"
 #include "platform/fuseau_horaire_processus.h"
 #include "platform/images_produits.h"
 #include "printing/services_documents_finance.h"
@@ -39,6 +41,7 @@
 #include "supplier_accounts/ui/dettes_fournisseurs_modele.h"
 #include "supplier_accounts/ui/dettes_fournisseurs_page.h"
 #include "supplier_accounts/ui/supplier_accounts_entries.h"
+#include "ui/lists/model_card_list_view.h"
 #include "ui/navigator.h"
 
 #include "banc_donnees.h"
@@ -50,6 +53,7 @@
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QKeyEvent>
 #include <QMainWindow>
 #include <QStackedWidget>
 #include <QTimer>
@@ -326,6 +330,66 @@ void BM_ComptageInventaireOuverture(benchmark::State& state) {
     }
 }
 
+// Fifty codes from a keyboard-wedge reader, 100 ms apart, into a running counting session on
+// the 5 000-line draft: each code's keys arrive at once, then Enter, as a reader types them.
+void BM_RafaleScanInventaire(benchmark::State& state) {
+    BancDonnees& b = bancUiStall();
+    const qint64 id = brouillonUiStall();
+    static bool codes = false;
+    if (!codes) {
+        codes = true;
+        sqlite3_stmt* st = preparer(
+            b.brut(),
+            "INSERT INTO codes_produits (entrepriseId, etablissementId, produitId, code, codeNormalise, "
+            "typeCode, estPrincipal, actif, dateCreation, dateModification) SELECT ?1, ?2, id, "
+            "'RAFALE' || id, 'RAFALE' || id, 'CODE128', 1, 1, 'd', 'd' FROM produits WHERE id > ?3");
+        sqlite3_bind_int64(st, 1, b.entrepriseId());
+        sqlite3_bind_int64(st, 2, b.etablissementId());
+        sqlite3_bind_int64(st, 3, kProduitsUiStall - 50);
+        pas(b.brut(), st);
+        sqlite3_finalize(st);
+    }
+    b.connecter({QStringLiteral("produits.voir"), QStringLiteral("ventes.creer"),
+                 QStringLiteral("mouvements.voir"), QStringLiteral("dettes_fournisseurs.voir"),
+                 QStringLiteral("inventaires.voir"), QStringLiteral("inventaires.executer"),
+                 QStringLiteral("codes_produits.voir"), QStringLiteral("codes_produits.scanner"),
+                 QStringLiteral("codes_produits.utiliser_inventaire")});
+    Fenetre f;
+    for (auto _ : state) {
+        int tapes = 0;
+        QElapsedTimer depuis;
+        rendre(state,
+               mesurerUiStall(
+                   f,
+                   [&] {
+                       return new AjouterInventairePage(id,
+                                                        servicesPagesInventaire(b.services().pages(), {}));
+                   },
+                   [&](QWidget* p) {
+                       auto* page = static_cast<AjouterInventairePage*>(p);
+                       if (page->chargement())
+                           return false;
+                       if (!page->controleurScan()->session().actif) {
+                           page->demarrerSessionScan();
+                           depuis.start();
+                           return false;
+                       }
+                       if (tapes < 50 && depuis.elapsed() >= tapes * 100) {
+                           const QString code = QStringLiteral("RAFALE%1").arg(kProduitsUiStall - tapes);
+                           QWidget* cible = page->liste();
+                           for (QChar c : code) {
+                               QCoreApplication::postEvent(
+                                   cible, new QKeyEvent(QEvent::KeyPress, 0, Qt::NoModifier, QString(c)));
+                           }
+                           QCoreApplication::postEvent(
+                               cible, new QKeyEvent(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier));
+                           ++tapes;
+                       }
+                       return tapes == 50 && !page->operationEnCours();
+                   }));
+    }
+}
+
 // The history of the dashboard and of the reports: 1 000 000 sale lines over three years, in a
 // file of its own, built only when one of their benchmarks runs.
 std::unique_ptr<BancDonnees> g_bancHistorique;
@@ -495,6 +559,11 @@ BENCHMARK(BM_ComptageInventaireOuverture)
     ->Iterations(1)
     ->Repetitions(3)
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RafaleScanInventaire)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AssistantQuestion)
     ->UseManualTime()
     ->Iterations(1)
@@ -526,6 +595,7 @@ ZELVAN_BANC_PRINCIPAL(ui_stall_bench) {
     releve.ratioSecondes("ui_stall_finance_page_year", "BM_TableauFinancierAnnee", 0.016, "1");
     releve.ratioSecondes("ui_stall_reports_page_year_load", "BM_RapportsAnneeCharge", 0.016, "1");
     releve.ratioSecondes("ui_stall_counting_page_open", "BM_ComptageInventaireOuverture", 0.016, "1");
+    releve.ratioSecondes("ui_stall_inventory_scan_burst", "BM_RafaleScanInventaire", 0.016, "1");
     releve.ratioSecondes("ui_stall_assistant_page_question", "BM_AssistantQuestion", 0.016, "1");
     releve.ratioSecondes("ui_stall_home_insights", "BM_AccueilInsights", 0.016, "1");
     benchmark::Shutdown();

@@ -183,6 +183,7 @@ private:
     void construireScan();
     void retraduireScan();
     void rafraichirSessionScan();
+    void majOccupation();
     // The lines as the scan's copy holds them after a write, without reading the draft again.
     void reprendreLignesDuBrouillon();
     // Runs a step of the session on the database worker (the controller writes through the

@@ -247,9 +247,20 @@ void AjouterInventairePage::rafraichirSessionScan() {
         historique.scannerNouveau = [this](const EvenementInventaireScan& e) { scannerDepuisHistorique(e); };
     m_historique->setVisible(disponible && !s.evenements.isEmpty());
     m_historique->afficher(s.evenements, std::move(historique));
-    // The dashboard's scan tile follows the session's counters.
-    majTableau();
+    // The dashboard's scan tile follows the session's counters; its line figures are the
+    // lines' own and are computed again only when the lines change.
+    m_tableau.scans = {s.nombreScansReussis, s.nombreProduitsDistincts, s.nombreCodesInconnus,
+                       s.nombreDoublonsIgnores};
+    m_tableauBord->afficher(m_tableau, m_tableau.valeursVisibles, m_filtre);
     majHauteurHaut();
+}
+
+void AjouterInventairePage::majOccupation() {
+    // While a scan is applied only the busy marks change: the lines are shown again once, when
+    // it is back.
+    m_occupe->setVisible(m_operation);
+    m_valider->setEnabled(!m_operation);
+    m_ajouter->setEnabled(!m_operation);
 }
 
 void AjouterInventairePage::reprendreLignesDuBrouillon() {
@@ -263,7 +274,7 @@ void AjouterInventairePage::reprendreLignesDuBrouillon() {
 void AjouterInventairePage::etapeSession(std::function<void()> travail, std::function<void()> succes,
                                          std::function<void(std::exception_ptr)> echec) {
     m_operation = true;
-    afficher();
+    majOccupation();
     rafraichirSessionScan();
     const auto fin = [this] {
         m_operation = false;
@@ -436,7 +447,7 @@ void AjouterInventairePage::traiterCodeSession(const QString& code, SourceScanPr
         return;
     }
     m_operation = true;
-    afficher();
+    majOccupation();
     rafraichirSessionScan();
     QPointer<AjouterInventairePage> page(this);
     lancerScanEnTache(
@@ -465,7 +476,7 @@ void AjouterInventairePage::traiterCodeSession(const QString& code, SourceScanPr
             // Nothing is written for a code that found no product: the journal takes it here.
             p->m_operation = false;
             p->m_scanContinu->enregistrerResultat(resultat);
-            p->afficher();
+            p->majOccupation();
             p->rafraichirSessionScan();
             if (resultat.statut == StatutScanProduit::inconnu && !resultat.estDoublon) {
                 fin(false);
@@ -520,7 +531,7 @@ void AjouterInventairePage::traiterCodeUnique(const QString& code, SourceScanPro
     // A session that ended paused the product scan session; a single scan is not part of it.
     m_sessionScan->reprendre();
     m_operation = true;
-    afficher();
+    majOccupation();
     rafraichirSessionScan();
     QPointer<AjouterInventairePage> page(this);
     lancerScanEnTache(this, *m_sessionScan, m_sessionScan->preparer(code, source),
