@@ -92,20 +92,13 @@ struct BancEntrant {
     }
 
     double appliquer(const QList<SyncPullResult>& pages, bool mesurerTenue) {
-        Horloge_::time_point fin = Horloge_::now();
-        if (mesurerTenue)
-            entrant->setApresTranche([&](int) {
-                const auto maintenant = Horloge_::now();
-                g_tenueMax =
-                    std::max(g_tenueMax, std::chrono::duration<double, std::milli>(maintenant - fin).count());
-                fin = maintenant;
-            });
         const auto debut = Horloge_::now();
         for (const SyncPullResult& page : pages) {
-            fin = Horloge_::now();
-            entrant->_applyPull(1, 1, page, false);
+            const BilanApplicationEntrante bilan = entrant->_applyPull(1, 1, page, false);
+            if (mesurerTenue)
+                g_tenueMax =
+                    std::max(g_tenueMax, std::chrono::duration<double, std::milli>(bilan.tenueMax).count());
         }
-        entrant->setApresTranche({});
         return std::chrono::duration<double, std::milli>(Horloge_::now() - debut).count();
     }
 

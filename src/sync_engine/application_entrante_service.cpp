@@ -161,6 +161,7 @@ BilanApplicationEntrante ApplicationEntranteService::appliquer(qint64 entreprise
         // One task of the business database's worker per slice: the till's own tasks run
         // between two slices.
         m_c.database.worker().executer([&] {
+            const auto avant = m_c.horloge();
             m_c.database.database()->transaction([&](DatabaseExecutor& transaction) {
                 tranche = {};
                 m_c.verifierPortee();
@@ -210,10 +211,12 @@ BilanApplicationEntrante ApplicationEntranteService::appliquer(qint64 entreprise
                 } while (i < n && m_c.horloge() - debut < m_budget);
                 m_c.verifierPortee();
             });
+            tranche.tenueMax = m_c.horloge() - avant;
         });
         bilan.appliques += tranche.appliques;
         bilan.ignores += tranche.ignores;
         bilan.misEnQuarantaine += tranche.misEnQuarantaine;
+        bilan.tenueMax = std::max(bilan.tenueMax, tranche.tenueMax);
         ++bilan.tranches;
         if (m_apresTranche)
             m_apresTranche(bilan.tranches);

@@ -28,6 +28,8 @@ struct BilanApplicationEntrante {
     int misEnQuarantaine = 0;
     // Transactions committed for the page.
     int tranches = 0;
+    // The longest hold of the business database by one of them, its BEGIN and COMMIT included.
+    std::chrono::nanoseconds tenueMax{0};
 };
 
 // The inbound loop: each pulled change reaches the projection of its type inside slices of
