@@ -47,6 +47,7 @@
 #include "stock/services_stock.h"
 #include "supplier_accounts/services_documents_fournisseurs.h"
 #include "supplier_accounts/services_fournisseurs.h"
+#include "sync/projection_entrante.h"
 #include "sync/sync_aggregate_journal.h"
 #include "sync/synchronisation_outbox_service.h"
 #include "sync_engine/services_sync_engine.h"
@@ -211,6 +212,12 @@ ApplicationServices::ApplicationServices(Options options)
         ServicesSyncEngine::Socle{m_database, *m_contexte, *m_contexteSecurite, *m_outbox},
         ServicesSyncEngine::Controle{m_core->reglages(), *m_journal, [this] { return m_session->value(); },
                                      *m_horlogeMetier});
+    // Each owner's projections of what the principal device sends, one type each.
+    for (const auto& projections : {m_core->projectionsEntrantes(), m_stock->projectionsEntrantes(),
+                                    m_catalogue->projectionsEntrantes(), m_clients->projectionsEntrantes(),
+                                    m_achats->projectionsEntrantes()})
+        for (ProjectionEntrante* projection : projections)
+            m_syncEngine->enregistrerProjection(*projection);
     if (options.appareilPrincipal) {
         const QString dossier = options.emplacement.applicationSupportFolder.isEmpty()
                                     ? ApplicationSupportFolder::resolve()

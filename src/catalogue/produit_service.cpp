@@ -444,4 +444,31 @@ bool ProduitService::produitExisteParNom(const QString& nom) {
     return false;
 }
 
+void ProduitService::ecrireProduitDistantDansTransaction(DatabaseExecutor& transaction, QVariantMap valeurs,
+                                                         const QString& filtre,
+                                                         const QVariantList& arguments) {
+    // The stock is the sum of the operations this device applied; a product row never
+    // overwrites it.
+    for (const auto& local : {QStringLiteral("stock"), QStringLiteral("stockX2"), QStringLiteral("image"),
+                              QStringLiteral("imagePath"), QStringLiteral("id")})
+        valeurs.remove(local);
+    const QString table = QStringLiteral("produits");
+    const bool present =
+        transaction.scalar(QStringLiteral("SELECT 1 FROM produits WHERE %1 LIMIT 1").arg(filtre), arguments)
+            .has_value();
+    if (present) {
+        transaction.update(table, valeurs, filtre, arguments);
+        return;
+    }
+    valeurs.insert(QStringLiteral("stock"), 0.0);
+    valeurs.insert(QStringLiteral("stockX2"), 0);
+    transaction.insert(table, valeurs);
+}
+
+void ProduitService::supprimerProduitDistantDansTransaction(DatabaseExecutor& transaction,
+                                                            const QString& filtre,
+                                                            const QVariantList& arguments) {
+    transaction.remove(QStringLiteral("produits"), filtre, arguments);
+}
+
 } // namespace zelvan

@@ -54,6 +54,17 @@ public:
     [[nodiscard]] static bool fixerPrixVenteDansTransaction(DatabaseExecutor& transaction, qint64 produitId,
                                                             qint64 entrepriseId, qint64 etablissementId,
                                                             double prixVente);
+    // Inside the caller's transaction, checking no permission and queuing no event: the row
+    // of a product another device sent, its values already checked against the synchronised
+    // fields (column names from that constant set only). Found by `filtre`, it is updated in
+    // place, or inserted with its stock at 0; `stock` and `stockX2` are never taken from it,
+    // and its picture stays on the device that chose it.
+    static void ecrireProduitDistantDansTransaction(DatabaseExecutor& transaction, QVariantMap valeurs,
+                                                    const QString& filtre, const QVariantList& arguments);
+    // The product another device deleted; one that sales or codes still name is refused by
+    // the database, and nothing is deleted.
+    static void supprimerProduitDistantDansTransaction(DatabaseExecutor& transaction, const QString& filtre,
+                                                       const QVariantList& arguments);
     // True when a product of the context bears this name, once both are trimmed, with
     // case and accents folded ("Café" and " CAFE ").
     bool produitExisteParNom(const QString& nom);

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "catalogue/projection_produits.h"
+
+#include <QList>
 #include <memory>
 
 namespace zelvan {
@@ -37,6 +40,8 @@ public:
     ParametresScannerService& parametresScanner() { return *m_parametresScanner; }
     CodeProduitService& codesProduits() { return *m_codesProduits; }
     ProduitService& produits() { return *m_produits; }
+    // How the products and their codes pulled from the principal device reach this device.
+    QList<ProjectionEntrante*> projectionsEntrantes() { return {&m_projectionProduits, &m_projectionCodes}; }
     ScanProduitFeedbackService& feedbackScan() { return *m_feedbackScan; }
 
     RetourSensoriel& retourSensoriel() { return m_machine.retourSensoriel; }
@@ -47,6 +52,8 @@ public:
 private:
     Machine m_machine;
     std::unique_ptr<ParametresScannerService> m_parametresScanner;
+    ProjectionProduits m_projectionProduits;
+    ProjectionCodesProduits m_projectionCodes;
     std::unique_ptr<CodeProduitService> m_codesProduits;
     std::unique_ptr<ProduitService> m_produits;
     std::unique_ptr<ScanProduitFeedbackService> m_feedbackScan;

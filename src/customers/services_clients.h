@@ -1,5 +1,8 @@
 #pragma once
 
+#include "customers/projection_clients.h"
+
+#include <QList>
 #include <memory>
 
 namespace zelvan {
@@ -23,12 +26,15 @@ public:
     CreanceClientService& creances() { return *m_creances; }
     ClientService& clients() { return *m_clients; }
     DocumentClientService& documents() { return *m_documents; }
+    // How the customers pulled from the principal device reach this device.
+    QList<ProjectionEntrante*> projectionsEntrantes() { return {&m_projectionClients}; }
 
 private:
     std::unique_ptr<CreanceClientService> m_creances;
     std::unique_ptr<ClientService> m_clients;
     // After m_clients, whose customers it copies; its deposits take cash through the register.
     std::unique_ptr<DocumentClientService> m_documents;
+    ProjectionClients m_projectionClients;
 };
 
 } // namespace zelvan

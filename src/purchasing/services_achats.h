@@ -1,5 +1,8 @@
 #pragma once
 
+#include "purchasing/projection_fournisseurs.h"
+
+#include <QList>
 #include <memory>
 
 namespace zelvan {
@@ -23,10 +26,13 @@ public:
 
     AchatService& achats() { return *m_achats; }
     FournisseurService& fournisseurs() { return *m_fournisseurs; }
+    // How the suppliers pulled from the principal device reach this device.
+    QList<ProjectionEntrante*> projectionsEntrantes() { return {&m_projectionFournisseurs}; }
 
 private:
     std::unique_ptr<FournisseurService> m_fournisseurs;
     std::unique_ptr<AchatService> m_achats;
+    ProjectionFournisseurs m_projectionFournisseurs;
 };
 
 } // namespace zelvan

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "stock/projection_lots.h"
+
+#include <QList>
 #include <memory>
 
 namespace zelvan {
@@ -22,12 +25,15 @@ public:
     StockAdjustmentService& ajustements() { return *m_ajustements; }
     LotService& lots() { return *m_lots; }
     PerteStockService& pertes() { return *m_pertes; }
+    // How the lots pulled from the principal device reach this device.
+    QList<ProjectionEntrante*> projectionsEntrantes() { return {&m_projectionLots}; }
 
 private:
     std::unique_ptr<MouvementStockService> m_mouvements;
     std::unique_ptr<StockAdjustmentService> m_ajustements;
     std::unique_ptr<LotService> m_lots;
     std::unique_ptr<PerteStockService> m_pertes;
+    ProjectionLots m_projectionLots;
 };
 
 } // namespace zelvan

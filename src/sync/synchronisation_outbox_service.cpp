@@ -436,6 +436,20 @@ void SynchronisationOutboxService::markConflict(DatabaseExecutor& executor, cons
         throw StateError(QStringLiteral("Événement de synchronisation introuvable : %1").arg(eventId));
 }
 
+int SynchronisationOutboxService::closeResolved(DatabaseExecutor& executor, qint64 entrepriseId,
+                                                qint64 etablissementId, const QString& entityType,
+                                                const QString& entityId,
+                                                const std::optional<QString>& message) {
+    const QString t = maintenant();
+    return executor.rawUpdate(
+        QStringLiteral(
+            "UPDATE sync_outbox SET status = 'synced', syncedAtUtc = ?, updatedAtUtc = ?, lastError = ?, "
+            "nextRetryAtUtc = NULL WHERE entrepriseId = ? AND etablissementId = ? AND entityType = ? "
+            "AND entityId = ? AND status = 'error'"),
+        {t, t, message ? QVariant(erreurSure(*message)) : QVariant(), entrepriseId, etablissementId,
+         entityType, entityId});
+}
+
 QString SynchronisationOutboxService::erreurSure(const QString& texte) {
     static const QRegularExpression sauts(QStringLiteral("[\r\n]+"));
     // A bearer credential, and the value of anything named like a secret (token, secret,

@@ -122,6 +122,12 @@ public:
     // again before the conflict is resolved. StateError when no event has this id.
     void markConflict(DatabaseExecutor& executor, const QString& eventId, const QString& message,
                       std::optional<qint64> serverVersion = std::nullopt);
+    // A conflict settled: the contested events of the entity (those left in "error") are
+    // closed as "synced" without being sent again, with `lastError` the resolution's sentence
+    // (or none). Returns how many were closed.
+    int closeResolved(DatabaseExecutor& executor, qint64 entrepriseId, qint64 etablissementId,
+                      const QString& entityType, const QString& entityId,
+                      const std::optional<QString>& message);
     // What `lastError` keeps of a text: runs of line breaks as one space, bearer tokens and
     // secret values masked, trimmed, at most 500 characters.
     static QString erreurSure(const QString& texte);

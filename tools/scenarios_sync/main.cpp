@@ -74,6 +74,7 @@
 #include "sales/vente_service.h"
 #include "scenarios_sync/client_lan.h"
 #include "scenarios_sync/serveur_lan.h"
+#include "scenarios_sync/synchroniser_lan.h"
 #include "security/auth_session_notifier.h"
 #include "security/security_context_service.h"
 #include "security/services_securite.h"
@@ -531,6 +532,19 @@ int main(int argc, char** argv) {
               if (!ok)
                   throw ArgumentError(QStringLiteral("Identifiant illisible : %1").arg(a.at(0)));
               scenarios.reessayer(id);
+          }}},
+        // The client run with the paired principal device and its conflicts: see synchroniser_lan.h.
+        {QStringLiteral("synchroniser"),
+         {0, [&](const QStringList&) { zelvan::scenarios::synchroniser(services, dossier); }}},
+        {QStringLiteral("garder-serveur"),
+         {1,
+          [&](const QStringList& a) {
+              zelvan::scenarios::garderServeur(services, dossier, a.at(0).toLongLong());
+          }}},
+        {QStringLiteral("garder-local"),
+         {1,
+          [&](const QStringList& a) {
+              zelvan::scenarios::garderLocal(services, dossier, a.at(0).toLongLong());
           }}},
     };
     for (qsizetype i = 1; i < arguments.size();) {

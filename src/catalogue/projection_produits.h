@@ -1,0 +1,26 @@
+#pragma once
+
+#include "sync/projection_entrante.h"
+
+namespace zelvan {
+
+// The products pulled from the principal device, written by the product service. A product's
+// stock moves only with the operations that move it (sales, purchases, counts, adjustments,
+// transfers), never with the product's own row: a new product starts at 0 as one made here.
+class ProjectionProduits : public ProjectionEntrante {
+public:
+    QString typeEntite() const override { return QStringLiteral("product"); }
+    void appliquerDansTransaction(DatabaseExecutor& transaction, const SyncRemoteChange& changement,
+                                  qint64 entrepriseId, qint64 etablissementId, bool appliquerStock) override;
+};
+
+// The product codes pulled from the principal device, attached to their product by its
+// sync id.
+class ProjectionCodesProduits : public ProjectionEntrante {
+public:
+    QString typeEntite() const override { return QStringLiteral("productCode"); }
+    void appliquerDansTransaction(DatabaseExecutor& transaction, const SyncRemoteChange& changement,
+                                  qint64 entrepriseId, qint64 etablissementId, bool appliquerStock) override;
+};
+
+} // namespace zelvan

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "sync/projection_entrante.h"
+
+namespace zelvan {
+
+// The lots pulled from the principal device: their own fields (number, dates, price), on the
+// product found by its sync id. A lot's quantity and its status follow the operations that
+// move it through the lot primitive, never the lot's row.
+class ProjectionLots : public ProjectionEntrante {
+public:
+    QString typeEntite() const override { return QStringLiteral("batch"); }
+    void appliquerDansTransaction(DatabaseExecutor& transaction, const SyncRemoteChange& changement,
+                                  qint64 entrepriseId, qint64 etablissementId, bool appliquerStock) override;
+};
+
+} // namespace zelvan

@@ -1,0 +1,255 @@
+#include "sync_engine/application_entrante_service.h"
+
+#include "core/database_helper.h"
+#include "core/horloge.h"
+#include "sync/projection_entrante.h"
+#include "sync/sync_entity_registry.h"
+#include "sync/valeurs_entite_entrante.h"
+#include "sync_engine/sqlite_conflict_repository.h"
+#include "sync_engine/synchronisation_echecs.h"
+
+#include <algorithm>
+#include <numeric>
+
+namespace zelvan {
+
+namespace {
+
+const QString kSecurite = QStringLiteral("enterpriseSecurity");
+
+std::chrono::nanoseconds horlogeStable() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+        std::chrono::steady_clock::now().time_since_epoch());
+}
+
+} // namespace
+
+ApplicationEntranteService::ApplicationEntranteService(Collaborateurs collaborateurs)
+    : m_c(std::move(collaborateurs)) {
+    if (!m_c.horloge)
+        m_c.horloge = horlogeStable;
+}
+
+bool ApplicationEntranteService::estAgregat(const QString& typeEntite) {
+    static const QStringList agregats{
+        QStringLiteral("saleAggregate"),         QStringLiteral("purchaseAggregate"),
+        QStringLiteral("receivableAggregate"),   QStringLiteral("payableAggregate"),
+        QStringLiteral("inventoryAggregate"),    QStringLiteral("stockAdjustmentAggregate"),
+        QStringLiteral("stockTransferAggregate")};
+    return agregats.contains(typeEntite);
+}
+
+int ApplicationEntranteService::priorite(const SyncRemoteChange& changement) {
+    const QString& type = changement.entityType;
+    if (changement.operation == SyncOperation::Delete)
+        return type == QLatin1String("product") ? 2 : 1;
+    if (type == QLatin1String("product"))
+        return 0;
+    if (type == QLatin1String("productCode") || type == QLatin1String("stockAdjustmentAggregate"))
+        return 2;
+    return 1;
+}
+
+QList<SyncRemoteChange> ApplicationEntranteService::ordonner(const QList<SyncRemoteChange>& changements) {
+    std::vector<int> positions(static_cast<size_t>(changements.size()));
+    std::iota(positions.begin(), positions.end(), 0);
+    std::vector<int> priorites;
+    priorites.reserve(positions.size());
+    for (const SyncRemoteChange& changement : changements)
+        priorites.push_back(priorite(changement));
+    std::stable_sort(positions.begin(), positions.end(), [&](int a, int b) {
+        return priorites[static_cast<size_t>(a)] < priorites[static_cast<size_t>(b)];
+    });
+    QList<SyncRemoteChange> tries;
+    tries.reserve(changements.size());
+    for (int position : positions)
+        tries << changements[position];
+    return tries;
+}
+
+void ApplicationEntranteService::appliquerPage(const SyncAuthContext& contexte,
+                                               const QList<SyncRemoteChange>& changements,
+                                               bool appliquerStock) {
+    SyncPullResult page;
+    page.changes = changements;
+    BilanApplicationEntrante bilan;
+    // Without its revision a snapshot cannot be checked against the one this device holds.
+    appliquerSecurite(contexte.entrepriseId, contexte.etablissementId, page, false, bilan);
+    appliquer(contexte.entrepriseId, contexte.etablissementId, changements, appliquerStock);
+}
+
+BilanApplicationEntrante ApplicationEntranteService::_applyPull(qint64 entrepriseId, qint64 etablissementId,
+                                                                const SyncPullResult& resultat,
+                                                                bool initialSnapshot) {
+    BilanApplicationEntrante bilanSecurite;
+    appliquerSecurite(entrepriseId, etablissementId, resultat, initialSnapshot, bilanSecurite);
+    BilanApplicationEntrante bilan =
+        appliquer(entrepriseId, etablissementId, resultat.changes, !initialSnapshot);
+    bilan.appliques += bilanSecurite.appliques;
+    bilan.misEnQuarantaine += bilanSecurite.misEnQuarantaine;
+    return bilan;
+}
+
+void ApplicationEntranteService::appliquerSecurite(qint64 entrepriseId, qint64 etablissementId,
+                                                   const SyncPullResult& resultat, bool initialSnapshot,
+                                                   BilanApplicationEntrante& bilan) {
+    QList<SyncRemoteChange> snapshot;
+    bool suppression = false;
+    for (const SyncRemoteChange& changement : resultat.changes) {
+        if (changement.entityType == kSecurite) {
+            snapshot << changement;
+            suppression = suppression || changement.operation == SyncOperation::Delete;
+        }
+    }
+    if (snapshot.isEmpty())
+        return;
+    m_c.verifierPortee();
+    QString refus;
+    if (!initialSnapshot || !resultat.securityRevision || suppression) {
+        refus = messageSnapshotIncomplet();
+    } else if (!m_c.appliquerSnapshot) {
+        refus = messageTypeNonPrisEnCharge();
+    } else {
+        QList<QVariantMap> utilisateurs;
+        for (const SyncRemoteChange& changement : snapshot)
+            utilisateurs << changement.data;
+        try {
+            const QHash<QString, QString> refuses =
+                m_c.appliquerSnapshot(utilisateurs, entrepriseId, *resultat.securityRevision);
+            if (m_c.rechargerSecurite)
+                m_c.rechargerSecurite();
+            m_c.database.worker().executer([&] {
+                m_c.database.database()->transaction([&](DatabaseExecutor& transaction) {
+                    for (const SyncRemoteChange& changement : snapshot)
+                        if (refuses.contains(changement.entityId))
+                            m_c.conflits.upsertEntrant(transaction, changement, entrepriseId, etablissementId,
+                                                       refuses.value(changement.entityId));
+                });
+            });
+            bilan.misEnQuarantaine += static_cast<int>(refuses.size());
+            bilan.appliques += static_cast<int>(snapshot.size() - refuses.size());
+            return;
+        } catch (const SyncRunCancelled&) {
+            throw;
+        } catch (const ZelvanException& erreur) {
+            refus = erreur.message();
+        }
+    }
+    // The snapshot is refused whole; the business changes of the page still land.
+    m_c.database.worker().executer([&] {
+        m_c.database.database()->transaction([&](DatabaseExecutor& transaction) {
+            for (const SyncRemoteChange& changement : snapshot)
+                m_c.conflits.upsertEntrant(transaction, changement, entrepriseId, etablissementId, refus);
+        });
+    });
+    bilan.misEnQuarantaine += static_cast<int>(snapshot.size());
+}
+
+BilanApplicationEntrante ApplicationEntranteService::appliquer(qint64 entrepriseId, qint64 etablissementId,
+                                                               const QList<SyncRemoteChange>& changements,
+                                                               bool appliquerStock) {
+    QList<SyncRemoteChange> tries;
+    for (const SyncRemoteChange& changement : ordonner(changements)) {
+        if (changement.entityType != kSecurite)
+            tries << changement;
+    }
+    BilanApplicationEntrante bilan;
+    const auto n = tries.size();
+    qsizetype i = 0;
+    while (i < n) {
+        BilanApplicationEntrante tranche;
+        // One task of the business database's worker per slice: the till's own tasks run
+        // between two slices.
+        m_c.database.worker().executer([&] {
+            const auto avant = m_c.horloge();
+            m_c.database.database()->transaction([&](DatabaseExecutor& transaction) {
+                tranche = {};
+                m_c.verifierPortee();
+                const auto debut = m_c.horloge();
+                do {
+                    m_c.verifierPortee();
+                    const SyncRemoteChange& changement = tries[i];
+                    ++i;
+                    if (changement.entityId.trimmed().isEmpty() || changement.serverVersion < 1) {
+                        m_c.conflits.upsertEntrant(transaction, changement, entrepriseId, etablissementId,
+                                                   messageMutationInvalide());
+                        ++tranche.misEnQuarantaine;
+                        continue;
+                    }
+                    const auto tenue = transaction.scalar(
+                        QStringLiteral(
+                            "SELECT serverVersion FROM sync_entity_state WHERE entrepriseId = ? AND "
+                            "etablissementId = ? AND entityType = ? AND entityId = ?"),
+                        {entrepriseId, etablissementId, changement.entityType, changement.entityId});
+                    if (tenue && tenue->toLongLong() >= changement.serverVersion) {
+                        ++tranche.ignores;
+                        continue;
+                    }
+                    QString refus;
+                    transaction.execute(QStringLiteral("SAVEPOINT changement_entrant"));
+                    try {
+                        _applyChange(transaction, changement, entrepriseId, etablissementId, appliquerStock);
+                        _saveEntityVersionWithExecutor(transaction, changement.entityType,
+                                                       changement.entityId, changement.serverVersion,
+                                                       entrepriseId, etablissementId);
+                        transaction.execute(QStringLiteral("RELEASE changement_entrant"));
+                        ++tranche.appliques;
+                        continue;
+                    } catch (const SyncRunCancelled&) {
+                        throw;
+                    } catch (const ZelvanException& erreur) {
+                        refus = erreur.message();
+                    } catch (const std::exception& erreur) {
+                        refus = QStringLiteral("Changement distant refusé : %1")
+                                    .arg(QString::fromUtf8(erreur.what()));
+                    }
+                    // Only this change is undone; what the slice applied before it stays.
+                    transaction.execute(QStringLiteral("ROLLBACK TO changement_entrant"));
+                    transaction.execute(QStringLiteral("RELEASE changement_entrant"));
+                    m_c.conflits.upsertEntrant(transaction, changement, entrepriseId, etablissementId, refus);
+                    ++tranche.misEnQuarantaine;
+                } while (i < n && m_c.horloge() - debut < m_budget);
+                m_c.verifierPortee();
+            });
+            tranche.tenueMax = m_c.horloge() - avant;
+        });
+        bilan.appliques += tranche.appliques;
+        bilan.ignores += tranche.ignores;
+        bilan.misEnQuarantaine += tranche.misEnQuarantaine;
+        bilan.tenueMax = std::max(bilan.tenueMax, tranche.tenueMax);
+        ++bilan.tranches;
+        if (m_apresTranche)
+            m_apresTranche(bilan.tranches);
+    }
+    return bilan;
+}
+
+void ApplicationEntranteService::_applyChange(DatabaseExecutor& transaction,
+                                              const SyncRemoteChange& changement, qint64 entrepriseId,
+                                              qint64 etablissementId, bool applyAggregateStock) {
+    const QString& type = changement.entityType;
+    const bool agregat = estAgregat(type);
+    if (type == kSecurite || (!agregat && !SyncEntityRegistry::supports(type)))
+        throw SynchronisationHybrideException(messageTypeNonSupporte());
+    // A plain entity's keys become column names: one outside the registry's set stops the
+    // change before any statement is built, whichever projection would take it.
+    if (!agregat)
+        ValeursEntiteEntrante::verifierCles(changement);
+    ProjectionEntrante* projection = m_c.projections ? m_c.projections(type) : nullptr;
+    if (!projection)
+        throw SynchronisationHybrideException(messageTypeNonPrisEnCharge());
+    projection->appliquerDansTransaction(transaction, changement, entrepriseId, etablissementId,
+                                         applyAggregateStock);
+}
+
+void ApplicationEntranteService::_saveEntityVersionWithExecutor(DatabaseExecutor& executor,
+                                                                const QString& entityType,
+                                                                const QString& entityId, qint64 serverVersion,
+                                                                qint64 entrepriseId, qint64 etablissementId) {
+    executor.execute(
+        QStringLiteral("INSERT OR REPLACE INTO sync_entity_state (entityType, entityId, serverVersion, "
+                       "entrepriseId, etablissementId, updatedAtUtc) VALUES (?, ?, ?, ?, ?, ?)"),
+        {entityType, entityId, serverVersion, entrepriseId, etablissementId, m_c.horlogeUtc.texteUtc()});
+}
+
+} // namespace zelvan

@@ -1,0 +1,369 @@
+#include "sync_engine/synchronisation_hybride_service.h"
+
+#include "core/database_helper.h"
+#include "core/enterprise_context_service.h"
+#include "core/horloge.h"
+#include "core/permission_authorizer.h"
+#include "security/enterprise_security_local_apply_service.h"
+#include "sync/sync_entity_registry.h"
+#include "sync/sync_outbox_event.h"
+#include "sync/synchronisation_outbox_service.h"
+#include "sync/synchronisation_remote_gateway.h"
+#include "sync_engine/synchronisation_mode.h"
+
+#include <QHash>
+#include <nlohmann/json.hpp>
+
+namespace zelvan {
+
+namespace {
+
+using nlohmann::ordered_json;
+
+// A database step of the run waits at most this long for the worker.
+constexpr auto kDelaiEtape = std::chrono::seconds(60);
+
+QString texteErreur(const std::exception_ptr& erreur) {
+    try {
+        std::rethrow_exception(erreur);
+    } catch (const ZelvanException& e) {
+        return e.message();
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("Erreur inconnue.");
+    }
+}
+
+QVariantMap versMap(const ordered_json& objet) {
+    return sync_json::versVariant(objet).toMap();
+}
+
+ordered_json objet(const QString& texte, const char* quoi) {
+    ordered_json json = ordered_json::parse(texte.toStdString(), nullptr, false);
+    if (!json.is_object())
+        throw SynchronisationHybrideException(
+            QStringLiteral("Données %1 du conflit illisibles.").arg(QLatin1String(quoi)));
+    return json;
+}
+
+} // namespace
+
+SynchronisationHybrideService::SynchronisationHybrideService(Collaborateurs collaborateurs)
+    : m_c(std::move(collaborateurs)), m_conflits(m_c.database, m_c.horloge) {
+    if (!m_c.appliquerSnapshot)
+        m_c.appliquerSnapshot = [this](const QList<QVariantMap>& utilisateurs, qint64 entrepriseId,
+                                       qint64 revision) {
+            return appliquerSnapshotSecuriteEntreprise(entrepriseId, utilisateurs, revision);
+        };
+    m_entrant = std::make_unique<ApplicationEntranteService>(
+        ApplicationEntranteService::Collaborateurs{m_c.database,
+                                                   m_c.projections,
+                                                   m_conflits,
+                                                   m_c.horloge,
+                                                   m_c.verifierPortee,
+                                                   m_c.appliquerSnapshot,
+                                                   m_c.rechargerSecurite,
+                                                   {}});
+}
+
+SynchronisationHybrideService::~SynchronisationHybrideService() = default;
+
+template <typename Action> auto SynchronisationHybrideService::surBase(Action&& action) {
+    return m_c.database.worker().executer(std::forward<Action>(action),
+                                          TacheBase::Horloge::now() + kDelaiEtape);
+}
+
+void SynchronisationHybrideService::lancer(std::function<void(IssueRunSynchronisation)> fin) {
+    IssueRunSynchronisation issue;
+    try {
+        issue.resultat = synchroniserMaintenant();
+    } catch (...) {
+        issue.erreur = std::current_exception();
+    }
+    fin(std::move(issue));
+}
+
+SynchronisationRunResult SynchronisationHybrideService::synchroniserMaintenant() {
+    if (m_enCours.exchange(true))
+        throw SynchronisationHybrideException(messageDejaEnCours());
+    struct Liberation {
+        std::atomic<bool>& drapeau;
+        ~Liberation() { drapeau = false; }
+    } liberation{m_enCours};
+    return executer();
+}
+
+SyncAuthContext SynchronisationHybrideService::auth(qint64 entrepriseId, qint64 etablissementId) {
+    SyncAuthContext contexte;
+    contexte.token = m_c.jeton();
+    contexte.deviceId = m_c.identifiantAppareil ? m_c.identifiantAppareil() : QString();
+    contexte.entrepriseId = entrepriseId;
+    contexte.etablissementId = etablissementId;
+    if (m_c.utilisateur)
+        contexte.userId = m_c.utilisateur();
+    return contexte;
+}
+
+SynchronisationRunResult SynchronisationHybrideService::executer() {
+    m_c.verifierPortee();
+    const EnterpriseContext contexte = surBase([&] { return m_c.contexte.charger(); });
+    m_c.acces.exiger(contexte);
+    const qint64 e = contexte.entrepriseId();
+    const qint64 s = contexte.etablissementId();
+
+    const ModeSynchronisation mode = m_c.reglages.lireMode(e, s);
+    if (mode == ModeSynchronisation::Local)
+        return {};
+    if (mode != ModeSynchronisation::Hybride)
+        throw SynchronisationHybrideException(messageEnLigne());
+
+    m_c.verifierPortee();
+    const SyncAuthContext authentification = auth(e, s);
+    if (m_amorcage)
+        m_amorcage(contexte, authentification);
+
+    m_c.verifierPortee();
+    const SyncServerStatus statut = m_c.passerelle.status(authentification).result();
+    m_c.verifierPortee();
+    if (!statut.available) {
+        if (statut.failure)
+            throw *statut.failure;
+        throw SynchronisationHybrideException(statut.message.value_or(messageIndisponible()));
+    }
+
+    const QList<SyncOutboxEvent> reclames = surBase([&] {
+        return m_c.outbox.claimEligible(*m_c.database.database(), e, s, m_c.horloge.maintenantMicros());
+    });
+
+    SyncPushResult reponse;
+    try {
+        m_c.verifierPortee();
+        if (!reclames.isEmpty())
+            reponse = m_c.passerelle.push(SyncPushBatch{authentification, reclames}).result();
+    } catch (...) {
+        const std::exception_ptr erreur = std::current_exception();
+        const SyncFailureCategory categorie = SyncFailureClassifier::classify(erreur);
+        const QString texte = SynchronisationOutboxService::erreurSure(texteErreur(erreur));
+        surBase([&] {
+            auto base = m_c.database.database();
+            for (const SyncOutboxEvent& evenement : reclames)
+                m_c.outbox.markFailure(*base, evenement.eventId, categorie, texte);
+        });
+        _saveState(e, s, false, std::nullopt, texte, false);
+        std::rethrow_exception(erreur);
+    }
+
+    m_c.verifierPortee();
+    QHash<QString, SyncOutboxEvent> parId;
+    for (const SyncOutboxEvent& evenement : reclames)
+        parId.insert(evenement.eventId, evenement);
+    surBase([&] {
+        auto base = m_c.database.database();
+        for (const SyncEventAck& ack : reponse.accepted) {
+            const auto it = parId.constFind(ack.eventId);
+            if (it == parId.cend())
+                continue;
+            m_c.outbox.markSynced(*base, ack.eventId, ack.serverVersion);
+            if (ack.serverVersion)
+                m_entrant->_saveEntityVersionWithExecutor(*base, it->entityType, it->entityId,
+                                                          *ack.serverVersion, it->entrepriseId,
+                                                          it->etablissementId);
+        }
+        for (const SyncEventAck& ack : reponse.rejected) {
+            if (parId.contains(ack.eventId))
+                m_c.outbox.markFailure(*base, ack.eventId, SyncFailureCategory::ContractPermanent,
+                                       ack.message.value_or(messageRejet()));
+        }
+        for (const SyncEventAck& ack : reponse.conflicts) {
+            const auto it = parId.constFind(ack.eventId);
+            if (it == parId.cend())
+                continue;
+            base->transaction([&](DatabaseExecutor& transaction) {
+                m_conflits.upsert(transaction, *it, ack.message.value_or(QStringLiteral("{}")),
+                                  ack.serverVersion.value_or(0));
+                // No claim takes it again before the conflict is settled.
+                m_c.outbox.markConflict(transaction, ack.eventId, messageConflit(),
+                                        ack.serverVersion.value_or(0));
+            });
+        }
+    });
+
+    qint64 recus = 0;
+    std::optional<QString> curseur = surBase([&] { return _cursor(e, s); });
+    const bool premier = !curseur.has_value();
+    for (;;) {
+        m_c.verifierPortee();
+        const SyncPullResult page = m_c.passerelle.pull(authentification, curseur, m_taillePage).result();
+        m_c.verifierPortee();
+        m_entrant->_applyPull(e, s, page, premier);
+        recus += page.changes.size();
+        // The page's last slice has committed: a replay starts after it.
+        if (!page.cursor.isEmpty())
+            curseur = page.cursor;
+        if (!page.hasMore || page.changes.isEmpty())
+            break;
+        _saveState(e, s, true, curseur, std::nullopt, false);
+    }
+
+    m_c.verifierPortee();
+    _saveState(e, s, true, curseur, std::nullopt, true);
+    return {static_cast<qint64>(reponse.accepted.size()), static_cast<qint64>(reponse.rejected.size()),
+            static_cast<qint64>(reponse.conflicts.size()), recus};
+}
+
+std::optional<QString> SynchronisationHybrideService::_cursor(qint64 entrepriseId, qint64 etablissementId) {
+    const auto ligne = m_c.database.database()->firstRow(
+        QStringLiteral("SELECT serverId, serverCursor FROM sync_context_state WHERE entrepriseId = ? AND "
+                       "etablissementId = ?"),
+        {entrepriseId, etablissementId});
+    if (!ligne)
+        return std::nullopt;
+    const QString attendu = m_c.serverId.trimmed();
+    if (!attendu.isEmpty() && ligne->value(QStringLiteral("serverId")).toString().trimmed() != attendu)
+        return std::nullopt;
+    const QVariant curseur = ligne->value(QStringLiteral("serverCursor"));
+    if (curseur.isNull())
+        return std::nullopt;
+    return curseur.toString();
+}
+
+void SynchronisationHybrideService::_saveState(qint64 entrepriseId, qint64 etablissementId,
+                                               bool serverAvailable, const std::optional<QString>& cursor,
+                                               const std::optional<QString>& error, bool success) {
+    surBase([&] {
+        m_c.database.database()->transaction([&](DatabaseExecutor& t) {
+            const auto actuel = t.firstRow(
+                QStringLiteral(
+                    "SELECT * FROM sync_context_state WHERE entrepriseId = ? AND etablissementId = ?"),
+                {entrepriseId, etablissementId});
+            const auto valeur = [&](const char* colonne) {
+                return actuel ? actuel->value(QLatin1String(colonne)) : QVariant();
+            };
+            const QString maintenant = m_c.horloge.texteUtc();
+            QVariant serverId = valeur("serverId");
+            if (success && !m_c.serverId.trimmed().isEmpty())
+                serverId = m_c.serverId.trimmed();
+            QVariant curseur = cursor ? QVariant(*cursor) : (success ? QVariant() : valeur("serverCursor"));
+            // The bearer credential never reaches the stored error.
+            const QVariant erreur =
+                error ? QVariant(SynchronisationOutboxService::erreurSure(*error)) : QVariant();
+            t.execute(
+                QStringLiteral("INSERT OR REPLACE INTO sync_context_state (entrepriseId, etablissementId, "
+                               "serverId, serverCursor, lastSyncAtUtc, lastSuccessAtUtc, lastError, "
+                               "serverAvailable) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
+                {entrepriseId, etablissementId, serverId, curseur, maintenant,
+                 success ? QVariant(maintenant) : valeur("lastSuccessAtUtc"), erreur,
+                 serverAvailable ? 1 : 0});
+        });
+    });
+}
+
+QHash<QString, QString> SynchronisationHybrideService::appliquerSnapshotSecuriteEntreprise(
+    qint64 entrepriseId, const QList<QVariantMap>& utilisateurs, qint64 revision) {
+    return surBase([&] {
+        EnterpriseSecurityLocalApplyService service(m_c.database, m_c.horloge);
+        return service.applySnapshot(entrepriseId, utilisateurs, revision).refuses;
+    });
+}
+
+QList<SyncConflict> SynchronisationHybrideService::conflicts() {
+    m_c.verifierPortee();
+    m_c.autorisations.exiger(QStringLiteral("parametres.modifier"));
+    return surBase([&] {
+        const EnterpriseContext contexte = m_c.contexte.charger();
+        return m_conflits.ouverts(contexte.entrepriseId(), contexte.etablissementId());
+    });
+}
+
+void SynchronisationHybrideService::verifierResolution(const SyncConflict&) {
+    m_c.verifierPortee();
+    m_c.autorisations.exiger(QStringLiteral("parametres.modifier"));
+}
+
+void SynchronisationHybrideService::keepLocal(const SyncConflict& conflit) {
+    verifierResolution(conflit);
+    surBase([&] {
+        m_c.database.database()->transaction([&](DatabaseExecutor& t) {
+            if (!m_conflits.estOuvert(t, conflit))
+                return;
+            if (conflit.kind() == SyncConflictKind::Inbound) {
+                // "Ignorer": the pulled change is dropped; the next change of the entity
+                // overwrites it anyway.
+                m_conflits.fermer(t, conflit.id, SyncConflictStatus::Resolved);
+                return;
+            }
+            const ordered_json local = objet(conflit.localData, "locales");
+            const auto tombstone = local.find("tombstone");
+            const bool suppression =
+                tombstone != local.end() && tombstone->is_boolean() && tombstone->get<bool>();
+            m_c.outbox.closeResolved(t, conflit.entrepriseId, conflit.etablissementId, conflit.entityType,
+                                     conflit.entityId, messageRemplaceLocal());
+            if (SyncEntityRegistry::definition(conflit.entityType).payloadWhole)
+                m_c.outbox.enqueue(conflit.entityId, conflit.entityType, conflit.entrepriseId,
+                                   conflit.etablissementId, t,
+                                   suppression ? SyncOperation::Delete : SyncOperation::Update, local,
+                                   conflit.serverVersion);
+            else
+                m_c.outbox.enqueue(conflit.entityId, conflit.entityType, conflit.entrepriseId,
+                                   conflit.etablissementId, t,
+                                   suppression ? SyncOperation::Delete : SyncOperation::Update,
+                                   versMap(local), conflit.serverVersion);
+            m_conflits.fermer(t, conflit.id, SyncConflictStatus::Superseded);
+        });
+    });
+}
+
+void SynchronisationHybrideService::keepServer(const SyncConflict& conflit) {
+    verifierResolution(conflit);
+    surBase([&] {
+        m_c.database.database()->transaction([&](DatabaseExecutor& t) {
+            if (!m_conflits.estOuvert(t, conflit))
+                return;
+            SyncRemoteChange serveur;
+            if (conflit.kind() == SyncConflictKind::Inbound) {
+                // "Réessayer": the pulled change as it came, applied again; a second refusal
+                // leaves the conflict open with that refusal.
+                serveur = SqliteConflictRepository::changementEntrant(conflit);
+                t.execute(QStringLiteral("SAVEPOINT reessai_entrant"));
+                try {
+                    m_entrant->_applyChange(t, serveur, conflit.entrepriseId, conflit.etablissementId, true);
+                    m_entrant->_saveEntityVersionWithExecutor(t, serveur.entityType, serveur.entityId,
+                                                              serveur.serverVersion, conflit.entrepriseId,
+                                                              conflit.etablissementId);
+                    t.execute(QStringLiteral("RELEASE reessai_entrant"));
+                    m_conflits.fermer(t, conflit.id, SyncConflictStatus::Resolved);
+                } catch (const ZelvanException& erreur) {
+                    t.execute(QStringLiteral("ROLLBACK TO reessai_entrant"));
+                    t.execute(QStringLiteral("RELEASE reessai_entrant"));
+                    m_conflits.upsertEntrant(t, serveur, conflit.entrepriseId, conflit.etablissementId,
+                                             erreur.message());
+                }
+                return;
+            }
+            const ordered_json donnees = objet(conflit.serverData, "du serveur");
+            const auto tombstone = donnees.find("tombstone");
+            const bool suppression =
+                tombstone != donnees.end() && tombstone->is_boolean() && tombstone->get<bool>();
+            m_c.outbox.closeResolved(t, conflit.entrepriseId, conflit.etablissementId, conflit.entityType,
+                                     conflit.entityId, std::nullopt);
+            // Nothing to take from a server that holds no version: the local event is dropped.
+            if (conflit.serverVersion > 0) {
+                serveur.entityType = conflit.entityType;
+                serveur.entityId = conflit.entityId;
+                serveur.operation = suppression ? SyncOperation::Delete : SyncOperation::Update;
+                serveur.serverVersion = conflit.serverVersion;
+                if (!suppression)
+                    serveur.data = versMap(donnees);
+                serveur.scope = QStringLiteral("establishment");
+                m_entrant->_applyChange(t, serveur, conflit.entrepriseId, conflit.etablissementId, true);
+                m_entrant->_saveEntityVersionWithExecutor(t, serveur.entityType, serveur.entityId,
+                                                          serveur.serverVersion, conflit.entrepriseId,
+                                                          conflit.etablissementId);
+            }
+            m_conflits.fermer(t, conflit.id, SyncConflictStatus::Resolved);
+        });
+    });
+}
+
+} // namespace zelvan

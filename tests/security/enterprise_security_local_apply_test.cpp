@@ -1,0 +1,156 @@
+#include "core/database_helper.h"
+#include "security/enterprise_security_local_apply_service.h"
+#include "support/horloge_fixe.h"
+#include "support/test_database.h"
+
+#include <gtest/gtest.h>
+
+using namespace zelvan;
+
+namespace {
+
+QString base64(int octets, char c) {
+    return QString::fromLatin1(QByteArray(octets, c).toBase64());
+}
+
+class SecuriteEntreprise : public test::ModeleDatabaseTest {
+protected:
+    void SetUp() override {
+        e = base.db().scalar(QStringLiteral("SELECT id FROM entreprises LIMIT 1"))->toLongLong();
+        etablissement =
+            base.db()
+                .scalar(QStringLiteral("SELECT uuid FROM etablissements WHERE entrepriseId = ? LIMIT 1"), {e})
+                ->toString();
+        // A role of this enterprise, whose permissions a snapshot rewrites.
+        caissier = base.db().rawInsert(
+            QStringLiteral("INSERT INTO roles (entrepriseId, code, nom, actif, dateCreation) "
+                           "VALUES (?, 'caissier_boutique', 'Caissier', 1, 'd')"),
+            {e});
+    }
+    QVariantMap utilisateur(const QString& uuid, const QString& login, const QString& role,
+                            const QStringList& permissions, bool actif = true, qint64 revision = 1) {
+        return {{QStringLiteral("schema"), QStringLiteral("ZELVAN_ENTERPRISE_SECURITY_V1")},
+                {QStringLiteral("version"), 1},
+                {QStringLiteral("userUuid"), uuid},
+                {QStringLiteral("login"), login},
+                {QStringLiteral("displayName"), login.toUpper()},
+                {QStringLiteral("active"), actif},
+                {QStringLiteral("passwordHash"), base64(32, 'h')},
+                {QStringLiteral("passwordSalt"), base64(16, 's')},
+                {QStringLiteral("passwordAlgorithm"), QStringLiteral("argon2id-v1")},
+                {QStringLiteral("argonMemory"), 19456},
+                {QStringLiteral("argonIterations"), 2},
+                {QStringLiteral("argonParallelism"), 1},
+                {QStringLiteral("argonHashLength"), 32},
+                {QStringLiteral("roleCode"), role},
+                {QStringLiteral("permissionCodes"), QVariant(permissions)},
+                {QStringLiteral("establishmentUuids"), QVariant(QStringList{etablissement})},
+                {QStringLiteral("primaryEstablishmentUuid"), etablissement},
+                {QStringLiteral("userRevision"), revision},
+                {QStringLiteral("expectedSecurityRevision"), 0},
+                {QStringLiteral("modifiedAtUtc"), QStringLiteral("2026-03-05T10:00:00Z")}};
+    }
+    QList<QVariantMap> snapshot() {
+        return {utilisateur(QStringLiteral("u-admin"), QStringLiteral("awa"),
+                            QStringLiteral("administrateur"), {QStringLiteral("ventes.creer")}),
+                utilisateur(QStringLiteral("u-caisse"), QStringLiteral("binta"),
+                            QStringLiteral("caissier_boutique"),
+                            {QStringLiteral("ventes.creer"), QStringLiteral("clients.voir")})};
+    }
+    QString refus(const QList<QVariantMap>& s, qint64 revision) {
+        try {
+            service.applySnapshot(e, s, revision);
+        } catch (const EnterpriseSecurityLocalApplyException& erreur) {
+            return erreur.message();
+        }
+        return {};
+    }
+    qint64 n(const QString& sql, const QVariantList& a = {}) {
+        return base.db().scalar(sql, a)->toLongLong();
+    }
+
+    qint64 e = 0, caissier = 0;
+    QString etablissement;
+    test::HorlogeFixe horloge{QDateTime(QDate(2026, 3, 5), QTime(10, 0), Qt::UTC)};
+    EnterpriseSecurityLocalApplyService service{base.helper(), horloge};
+};
+
+TEST_F(SecuriteEntreprise, RevisionsMoveOneAtATimeAndAReplayMustMatchExactly) {
+    const qint64 permissionsPartagees =
+        n(QStringLiteral("SELECT COUNT(*) FROM role_permissions rp JOIN roles r ON r.id = rp.roleId WHERE "
+                         "r.entrepriseId IS NULL"));
+    service.applySnapshot(e, snapshot(), 7);
+    EXPECT_EQ(n(QStringLiteral(
+                    "SELECT securityRevision FROM sync_enterprise_security_state WHERE entrepriseId = ?"),
+                {e}),
+              7);
+    EXPECT_EQ(n(QStringLiteral(
+                  "SELECT COUNT(*) FROM utilisateurs WHERE uuid IN ('u-admin', 'u-caisse') AND actif = 1")),
+              2);
+    EXPECT_EQ(n(QStringLiteral("SELECT COUNT(*) FROM role_permissions WHERE roleId = ?"), {caissier}), 2);
+    EXPECT_EQ(n(QStringLiteral("SELECT COUNT(*) FROM role_permissions rp JOIN roles r ON r.id = rp.roleId "
+                               "WHERE r.entrepriseId IS NULL")),
+              permissionsPartagees)
+        << "the shared roles keep their own permissions";
+
+    service.applySnapshot(e, snapshot(), 7); // the same again: a replay
+    QList<QVariantMap> autre = snapshot();
+    autre[1].insert(QStringLiteral("displayName"), QStringLiteral("Binta D."));
+    struct Cas {
+        qint64 revision;
+        QList<QVariantMap> s;
+        QString message;
+    };
+    for (const Cas& c :
+         QList<Cas>{{7, autre, EnterpriseSecurityLocalApplyService::messageReplayDivergent()},
+                    {9, snapshot(), EnterpriseSecurityLocalApplyService::messageRevisionIncomplete()},
+                    {6, snapshot(), EnterpriseSecurityLocalApplyService::messageObsolete()}})
+        EXPECT_EQ(refus(c.s, c.revision), c.message) << c.revision;
+    EXPECT_EQ(n(QStringLiteral("SELECT COUNT(*) FROM utilisateurs WHERE nomComplet = 'Binta D.'")), 0);
+
+    // The next revision without a user deactivates it and keeps its row.
+    base.db().execute(
+        QStringLiteral("UPDATE utilisateurs SET doitChangerMotDePasse = 1 WHERE uuid = 'u-admin'"));
+    service.applySnapshot(e, {snapshot().at(0)}, 8);
+    EXPECT_EQ(n(QStringLiteral("SELECT actif FROM utilisateurs WHERE uuid = 'u-caisse'")), 0);
+    EXPECT_EQ(n(QStringLiteral("SELECT doitChangerMotDePasse FROM utilisateurs WHERE uuid = 'u-admin'")), 1)
+        << "the flag stays as this device holds it";
+}
+
+TEST_F(SecuriteEntreprise,
+       ASnapshotWithoutAnActiveAdministratorOrWithTwoPermissionSetsForOneRoleIsRefusedWhole) {
+    QList<QVariantMap> inactif = snapshot();
+    inactif[0].insert(QStringLiteral("active"), false);
+    QList<QVariantMap> incoherent = snapshot();
+    incoherent << utilisateur(QStringLiteral("u-3"), QStringLiteral("coumba"),
+                              QStringLiteral("caissier_boutique"), {QStringLiteral("ventes.creer")});
+    QList<QVariantMap> memeOrdre = snapshot();
+    memeOrdre << utilisateur(QStringLiteral("u-3"), QStringLiteral("coumba"),
+                             QStringLiteral("caissier_boutique"),
+                             {QStringLiteral("clients.voir"), QStringLiteral("ventes.creer")});
+    QList<QVariantMap> inconnu = snapshot();
+    inconnu[1].insert(QStringLiteral("roleCode"), QStringLiteral("gerant_absent"));
+    EXPECT_EQ(refus(inactif, 1), EnterpriseSecurityLocalApplyService::messageSansAdministrateur());
+    EXPECT_EQ(refus(incoherent, 1), EnterpriseSecurityLocalApplyService::messagePermissionsIncoherentes());
+    EXPECT_EQ(refus(inconnu, 1), EnterpriseSecurityLocalApplyService::messageRoleIntrouvable());
+    EXPECT_EQ(refus({}, 1), EnterpriseSecurityLocalApplyService::messageIncomplet());
+    EXPECT_EQ(n(QStringLiteral("SELECT COUNT(*) FROM sync_enterprise_security_state")), 0);
+    EXPECT_EQ(refus(memeOrdre, 1), QString()) << "the same permissions in another order";
+}
+
+TEST_F(SecuriteEntreprise, ALoginTakenHereByAnotherAccountLeavesThatUserOutAndAppliesTheRest) {
+    service.applySnapshot(e, snapshot(), 1);
+    base.db().execute(
+        QStringLiteral("UPDATE utilisateurs SET uuid = 'u-local', nomUtilisateurNormalise = 'coumba' "
+                       "WHERE uuid = 'u-caisse'"));
+    QList<QVariantMap> s = snapshot();
+    s << utilisateur(QStringLiteral("u-3"), QStringLiteral("coumba"), QStringLiteral("caissier_boutique"),
+                     {QStringLiteral("ventes.creer"), QStringLiteral("clients.voir")});
+    const auto resultat = service.applySnapshot(e, s, 2);
+    EXPECT_EQ(resultat.refuses.keys(), QStringList{QStringLiteral("u-3")});
+    EXPECT_EQ(n(QStringLiteral("SELECT COUNT(*) FROM utilisateurs WHERE uuid = 'u-3'")), 0);
+    EXPECT_EQ(n(QStringLiteral("SELECT COUNT(*) FROM utilisateurs WHERE uuid = 'u-caisse'")), 1);
+    EXPECT_FALSE(resultat.refuses.value(QStringLiteral("u-3")).contains(base64(32, 'h')));
+}
+
+} // namespace

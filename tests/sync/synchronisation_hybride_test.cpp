@@ -1,0 +1,352 @@
+#include "core/enterprise_context_service.h"
+#include "core/settings_store.h"
+#include "customers/projection_clients.h"
+#include "security/auth_session_notifier.h"
+#include "support/horloge_fixe.h"
+#include "support/session_de_test.h"
+#include "support/test_database.h"
+#include "sync/sync_failure.h"
+#include "sync/synchronisation_outbox_service.h"
+#include "sync/synchronisation_remote_gateway.h"
+#include "sync_engine/synchronisation_hybride_service.h"
+#include "sync_engine/synchronisation_mode.h"
+
+#include <QPromise>
+#include <gtest/gtest.h>
+
+using namespace zelvan;
+
+namespace {
+
+template <typename T> QFuture<T> pret(std::function<T()> travail) {
+    QPromise<T> promesse;
+    promesse.start();
+    try {
+        promesse.addResult(travail());
+    } catch (...) {
+        promesse.setException(std::current_exception());
+    }
+    promesse.finish();
+    return promesse.future();
+}
+
+// The principal device as the run sees it: answers set by the test, requests recorded.
+class PasserelleScriptee : public SynchronisationRemoteGateway {
+public:
+    QFuture<SyncServerStatus> status(const SyncAuthContext&) override {
+        return pret<SyncServerStatus>([this] {
+            if (pendantStatut)
+                pendantStatut();
+            return statut;
+        });
+    }
+    QFuture<SyncPushResult> push(const SyncPushBatch& lot) override {
+        lots << lot;
+        return pret<SyncPushResult>([this] {
+            if (echecPush)
+                throw *echecPush;
+            return reponse;
+        });
+    }
+    QFuture<SyncPullResult> pull(const SyncAuthContext&, const std::optional<QString>& curseur,
+                                 std::optional<int> limite) override {
+        curseurs << curseur.value_or(QStringLiteral("<aucun>"));
+        limites << limite.value_or(0);
+        return pret<SyncPullResult>([this] {
+            SyncPullResult page = pages.isEmpty() ? SyncPullResult{} : pages.takeFirst();
+            return page;
+        });
+    }
+    QFuture<SyncBootstrapResult> bootstrap(const SyncAuthContext&, const SyncBootstrapPage&) override {
+        return pret<SyncBootstrapResult>([] { return SyncBootstrapResult{}; });
+    }
+
+    SyncServerStatus statut{std::nullopt, true, std::nullopt};
+    SyncPushResult reponse;
+    std::optional<SyncFailure> echecPush;
+    QList<SyncPullResult> pages;
+    QList<SyncPushBatch> lots;
+    QStringList curseurs;
+    QList<int> limites;
+    std::function<void()> pendantStatut;
+};
+
+SyncRemoteChange client(const QString& id, const QString& nom, qint64 version) {
+    SyncRemoteChange c;
+    c.entityType = QStringLiteral("client");
+    c.entityId = id;
+    c.serverVersion = version;
+    c.data = {{QStringLiteral("syncId"), id}, {QStringLiteral("nom"), nom}};
+    return c;
+}
+
+class SynchronisationHybride : public test::ModeleDatabaseTest {
+protected:
+    void SetUp() override {
+        SettingsStore::ecrire(db(), QStringLiteral("synchronisation.mode.1.1"), QStringLiteral("hybride"),
+                              QStringLiteral("d"));
+        contexte.charger();
+    }
+    DatabaseConnection& db() { return base.db(); }
+    qint64 n(const QString& sql, const QVariantList& a = {}) { return db().scalar(sql, a)->toLongLong(); }
+    QVariant v(const QString& sql, const QVariantList& a = {}) {
+        return db().scalar(sql, a).value_or(QVariant());
+    }
+
+    // A customer written on this device, with its outbox event.
+    QString clientLocal(const QString& syncId, const QString& nom) {
+        QString eventId;
+        db().transaction([&](DatabaseExecutor& t) {
+            t.execute(
+                QStringLiteral(
+                    "INSERT INTO clients (nom, syncId, entrepriseId, etablissementId) VALUES (?, ?, 1, 1)"),
+                {nom, syncId});
+            eventId = *outbox.enqueue(
+                syncId, QStringLiteral("client"), 1, 1, t, SyncOperation::Update,
+                QVariantMap{{QStringLiteral("syncId"), syncId}, {QStringLiteral("nom"), nom}});
+        });
+        return eventId;
+    }
+
+    SynchronisationHybrideService::Collaborateurs collaborateurs() {
+        return {contexte,
+                QStringLiteral("serveur-1"),
+                base.helper(),
+                [] { return QStringLiteral("appareil-b"); },
+                [this] {
+                    if (annule)
+                        throw SyncRunCancelled();
+                },
+                passerelle,
+                acces,
+                reglages,
+                outbox,
+                [] { return QStringLiteral("jeton-secret-abcdef"); },
+                [] { return std::optional<qint64>(1); },
+                autorisations,
+                horloge,
+                [this](const QString& type) -> ProjectionEntrante* {
+                    return type == QLatin1String("client") ? &clients : nullptr;
+                },
+                {},
+                {}};
+    }
+
+    AuthSessionNotifier session;
+    test::HorlogeFixe horloge{QDateTime(QDate(2027, 1, 15), QTime(9, 0), Qt::UTC)};
+    EnterpriseContextService contexte{base.helper(), session, horloge};
+    test::AutorisationsDeTest autorisations{{QStringLiteral("parametres.modifier")}};
+    SynchronisationSettingsService reglages{[this](const QString& c) { return SettingsStore::lire(db(), c); },
+                                            [this](const QString& c, const QString& val) {
+                                                SettingsStore::ecrire(db(), c, val, QStringLiteral("d"));
+                                            },
+                                            autorisations};
+    AuthResult utilisateur = test::sessionDeTest(1, {1});
+    SynchronisationRuntimeAccessService acces{[this] { return std::optional<AuthResult>(utilisateur); }};
+    SynchronisationOutboxService outbox{base.helper(), autorisations};
+    PasserelleScriptee passerelle;
+    ProjectionClients clients;
+    bool annule = false;
+};
+
+TEST_F(SynchronisationHybride, LocalModeReturnsTheZeroResultAndWritesNothing) {
+    SettingsStore::ecrire(db(), QStringLiteral("synchronisation.mode.1.1"), QStringLiteral("local"), "d");
+    SynchronisationHybrideService service(collaborateurs());
+    const SynchronisationRunResult r = service.synchroniserMaintenant();
+    EXPECT_EQ(r.acceptedCount + r.rejectedCount + r.conflictCount + r.receivedCount, 0);
+    EXPECT_TRUE(passerelle.curseurs.isEmpty());
+    EXPECT_EQ(n(QStringLiteral("SELECT COUNT(*) FROM sync_context_state")), 0);
+}
+
+TEST_F(SynchronisationHybride, ARunRecordsEachAnswerThenPullsPageAfterPageAndKeepsTheLastCursor) {
+    const QString accepte = clientLocal(QStringLiteral("C1"), QStringLiteral("Awa"));
+    const QString rejete = clientLocal(QStringLiteral("C2"), QStringLiteral("Binta"));
+    const QString conteste = clientLocal(QStringLiteral("C3"), QStringLiteral("Coumba"));
+    passerelle.reponse.accepted = {{accepte, 5, std::nullopt}, {QStringLiteral("inconnu"), 9, std::nullopt}};
+    passerelle.reponse.rejected = {{rejete, std::nullopt, std::nullopt}};
+    passerelle.reponse.conflicts = {
+        {conteste, 2, QStringLiteral("{\"nom\":\"Coumba S\",\"syncId\":\"C3\"}")}};
+    SyncPullResult p1;
+    p1.changes = {client(QStringLiteral("C9"), QStringLiteral("Dior"), 1)};
+    p1.cursor = QStringLiteral("c-1");
+    p1.hasMore = true;
+    SyncPullResult p2;
+    p2.changes = {client(QStringLiteral("C8"), QStringLiteral("Eyenga"), 1)};
+    p2.cursor = QStringLiteral("c-2");
+    passerelle.pages = {p1, p2};
+
+    SynchronisationHybrideService service(collaborateurs());
+    const SynchronisationRunResult r = service.synchroniserMaintenant();
+    EXPECT_EQ(r.acceptedCount, 2);
+    EXPECT_EQ(r.rejectedCount, 1);
+    EXPECT_EQ(r.conflictCount, 1);
+    EXPECT_EQ(r.receivedCount, 2);
+    ASSERT_EQ(passerelle.lots.size(), 1);
+    EXPECT_EQ(passerelle.lots[0].events.size(), 3);
+    EXPECT_EQ(passerelle.lots[0].context.token, QStringLiteral("jeton-secret-abcdef"));
+    EXPECT_EQ(passerelle.curseurs, (QStringList{"<aucun>", "c-1"}));
+
+    EXPECT_EQ(v(QStringLiteral("SELECT status FROM sync_outbox WHERE eventId = ?"), {accepte}).toString(),
+              "synced");
+    EXPECT_EQ(n(QStringLiteral("SELECT serverVersion FROM sync_entity_state WHERE entityId = 'C1'")), 5);
+    EXPECT_EQ(v(QStringLiteral("SELECT lastError FROM sync_outbox WHERE eventId = ?"), {rejete}).toString(),
+              QStringLiteral("contractPermanent: Événement rejeté."));
+    EXPECT_EQ(v(QStringLiteral("SELECT status FROM sync_outbox WHERE eventId = ?"), {conteste}).toString(),
+              "error");
+    EXPECT_EQ(v(QStringLiteral("SELECT lastError FROM sync_outbox WHERE eventId = ?"), {conteste}).toString(),
+              QStringLiteral("Conflit de version serveur."));
+    EXPECT_TRUE(
+        v(QStringLiteral("SELECT nextRetryAtUtc FROM sync_outbox WHERE eventId = ?"), {conteste}).isNull());
+    EXPECT_EQ(n(QStringLiteral(
+                  "SELECT serverVersion FROM sync_conflicts WHERE status = 'open' AND entityId = 'C3'")),
+              2);
+
+    EXPECT_EQ(n(QStringLiteral("SELECT COUNT(*) FROM clients WHERE syncId IN ('C8', 'C9')")), 2);
+    const auto etat = db().firstRow(QStringLiteral("SELECT * FROM sync_context_state"));
+    ASSERT_TRUE(etat);
+    EXPECT_EQ(etat->value(QStringLiteral("serverCursor")).toString(), QStringLiteral("c-2"));
+    EXPECT_EQ(etat->value(QStringLiteral("serverId")).toString(), QStringLiteral("serveur-1"));
+    EXPECT_EQ(etat->value(QStringLiteral("serverAvailable")).toLongLong(), 1);
+    EXPECT_TRUE(etat->value(QStringLiteral("lastError")).isNull());
+    EXPECT_EQ(etat->value(QStringLiteral("lastSuccessAtUtc")), etat->value(QStringLiteral("lastSyncAtUtc")));
+
+    // The conflicted event is not claimed again; the next pull starts after the stored cursor.
+    service.synchroniserMaintenant();
+    EXPECT_EQ(passerelle.lots.size(), 1) << "nothing left to push";
+    EXPECT_EQ(passerelle.curseurs.last(), QStringLiteral("c-2"));
+}
+
+TEST_F(SynchronisationHybride, AFailedPushMarksEveryClaimedEventAndKeepsTheCursorWithoutTheCredential) {
+    db().execute(QStringLiteral(
+        "INSERT INTO sync_context_state (entrepriseId, etablissementId, serverId, serverCursor, "
+        "lastSuccessAtUtc, serverAvailable) VALUES (1, 1, 'serveur-1', 'c-7', 'hier', 1)"));
+    const QString a = clientLocal(QStringLiteral("C1"), QStringLiteral("Awa"));
+    const QString b = clientLocal(QStringLiteral("C2"), QStringLiteral("Binta"));
+    passerelle.echecPush =
+        SyncFailure(SyncFailureCategory::Timeout,
+                    QStringLiteral("Délai dépassé (Authorization: Bearer jeton-secret-abcdef)"));
+    SynchronisationHybrideService service(collaborateurs());
+    EXPECT_THROW(service.synchroniserMaintenant(), SyncFailure);
+    for (const QString& id : {a, b}) {
+        EXPECT_EQ(v(QStringLiteral("SELECT status FROM sync_outbox WHERE eventId = ?"), {id}).toString(),
+                  "error");
+        EXPECT_FALSE(
+            v(QStringLiteral("SELECT nextRetryAtUtc FROM sync_outbox WHERE eventId = ?"), {id}).isNull());
+        EXPECT_FALSE(v(QStringLiteral("SELECT lastError FROM sync_outbox WHERE eventId = ?"), {id})
+                         .toString()
+                         .contains(QStringLiteral("jeton-secret")));
+    }
+    const auto etat = *db().firstRow(QStringLiteral("SELECT * FROM sync_context_state"));
+    EXPECT_EQ(etat.value(QStringLiteral("serverAvailable")).toLongLong(), 0);
+    EXPECT_EQ(etat.value(QStringLiteral("serverCursor")).toString(), QStringLiteral("c-7"));
+    EXPECT_EQ(etat.value(QStringLiteral("lastSuccessAtUtc")).toString(), QStringLiteral("hier"));
+    EXPECT_FALSE(etat.value(QStringLiteral("lastError")).isNull());
+    EXPECT_FALSE(etat.value(QStringLiteral("lastError")).toString().contains(QStringLiteral("jeton-secret")));
+    EXPECT_TRUE(passerelle.curseurs.isEmpty()) << "no pull after a failed push";
+}
+
+TEST_F(SynchronisationHybride, ASecondRunWhileOneIsUnderWayStartsNothingAndACancelledScopeStopsTheRun) {
+    SynchronisationHybrideService service(collaborateurs());
+    std::optional<QString> refus;
+    passerelle.pendantStatut = [&] {
+        try {
+            service.synchroniserMaintenant();
+        } catch (const SynchronisationHybrideException& e) {
+            refus = e.message();
+        }
+    };
+    service.synchroniserMaintenant();
+    EXPECT_EQ(refus, QStringLiteral("Une synchronisation est déjà en cours."));
+    EXPECT_EQ(passerelle.curseurs.size(), 1) << "one pull: the second run never started";
+
+    passerelle.pendantStatut = [&] { annule = true; };
+    EXPECT_THROW(service.synchroniserMaintenant(), SyncRunCancelled);
+    EXPECT_EQ(passerelle.curseurs.size(), 1);
+}
+
+TEST_F(SynchronisationHybride,
+       KeepServerTakesTheServersRowAndKeepLocalSendsTheDevicesAgainExpectingTheServersVersion) {
+    const QString conteste = clientLocal(QStringLiteral("C1"), QStringLiteral("Binta"));
+    passerelle.reponse.conflicts = {{conteste, 2, QStringLiteral("{\"nom\":\"Awa\",\"syncId\":\"C1\"}")}};
+    SynchronisationHybrideService service(collaborateurs());
+    service.synchroniserMaintenant();
+    QList<SyncConflict> ouverts = service.conflicts();
+    ASSERT_EQ(ouverts.size(), 1);
+
+    service.keepServer(ouverts[0]);
+    EXPECT_EQ(v(QStringLiteral("SELECT nom FROM clients WHERE syncId = 'C1'")).toString(),
+              QStringLiteral("Awa"));
+    EXPECT_EQ(n(QStringLiteral("SELECT serverVersion FROM sync_entity_state WHERE entityId = 'C1'")), 2);
+    EXPECT_EQ(v(QStringLiteral("SELECT status FROM sync_conflicts")).toString(), QStringLiteral("resolved"));
+    EXPECT_EQ(v(QStringLiteral("SELECT status FROM sync_outbox WHERE eventId = ?"), {conteste}).toString(),
+              "synced");
+    service.keepServer(ouverts[0]); // already settled: nothing happens
+    EXPECT_TRUE(service.conflicts().isEmpty());
+
+    // The same contest settled the other way.
+    const QString encore = clientLocal(QStringLiteral("C2"), QStringLiteral("Binta"));
+    passerelle.reponse.conflicts = {{encore, 3, QStringLiteral("{\"nom\":\"Awa\",\"syncId\":\"C2\"}")}};
+    service.synchroniserMaintenant();
+    ouverts = service.conflicts();
+    ASSERT_EQ(ouverts.size(), 1);
+    service.keepLocal(ouverts[0]);
+    EXPECT_EQ(v(QStringLiteral("SELECT status FROM sync_conflicts WHERE id = ?"), {ouverts[0].id}).toString(),
+              QStringLiteral("superseded"));
+    EXPECT_EQ(v(QStringLiteral("SELECT lastError FROM sync_outbox WHERE eventId = ?"), {encore}).toString(),
+              QStringLiteral("Remplacé par une résolution locale."));
+    const auto nouveau = db().firstRow(QStringLiteral("SELECT status, expectedServerVersion, payload FROM "
+                                                      "sync_outbox WHERE entityId = 'C2' AND eventId <> ?"),
+                                       {encore});
+    ASSERT_TRUE(nouveau);
+    EXPECT_EQ(nouveau->value(QStringLiteral("status")).toString(), QStringLiteral("pending"));
+    EXPECT_EQ(nouveau->value(QStringLiteral("expectedServerVersion")).toLongLong(), 3);
+    EXPECT_TRUE(nouveau->value(QStringLiteral("payload")).toString().contains(QStringLiteral("Binta")));
+    EXPECT_EQ(v(QStringLiteral("SELECT nom FROM clients WHERE syncId = 'C2'")).toString(),
+              QStringLiteral("Binta"));
+
+    autorisations.retirer(QStringLiteral("parametres.modifier"));
+    EXPECT_ANY_THROW(service.conflicts());
+}
+
+TEST_F(SynchronisationHybride, RetryingAnInboundConflictAppliesThePulledChangeOnceItsCauseIsGone) {
+    SyncPullResult page;
+    page.changes = {client(QStringLiteral("C5"), QStringLiteral("   "), 4)};
+    page.cursor = QStringLiteral("c-1");
+    passerelle.pages = {page};
+    auto c = collaborateurs();
+    ProjectionEntrante* reelle = &clients;
+    bool refuser = true;
+    // Refuses until the test lifts the cause, as a missing dependency would.
+    class Bascule : public ProjectionEntrante {
+    public:
+        Bascule(ProjectionEntrante& p, bool& r) : m_p(p), m_r(r) {}
+        QString typeEntite() const override { return m_p.typeEntite(); }
+        void appliquerDansTransaction(DatabaseExecutor& t, const SyncRemoteChange& ch, qint64 e, qint64 s,
+                                      bool st) override {
+            if (m_r)
+                throw ZelvanException(QStringLiteral("Dépendance absente."));
+            SyncRemoteChange nomme = ch;
+            nomme.data.insert(QStringLiteral("nom"), QStringLiteral("Fanta"));
+            m_p.appliquerDansTransaction(t, nomme, e, s, st);
+        }
+        ProjectionEntrante& m_p;
+        bool& m_r;
+    } bascule(*reelle, refuser);
+    c.projections = [&](const QString&) -> ProjectionEntrante* { return &bascule; };
+    SynchronisationHybrideService service(std::move(c));
+    service.synchroniserMaintenant();
+    QList<SyncConflict> ouverts = service.conflicts();
+    ASSERT_EQ(ouverts.size(), 1);
+    EXPECT_EQ(ouverts[0].kind(), SyncConflictKind::Inbound);
+    service.keepServer(ouverts[0]);
+    EXPECT_EQ(service.conflicts().size(), 1) << "refused again: still open";
+
+    refuser = false;
+    service.keepServer(service.conflicts()[0]);
+    EXPECT_TRUE(service.conflicts().isEmpty());
+    EXPECT_EQ(v(QStringLiteral("SELECT nom FROM clients WHERE syncId = 'C5'")).toString(),
+              QStringLiteral("Fanta"));
+    EXPECT_EQ(n(QStringLiteral("SELECT serverVersion FROM sync_entity_state WHERE entityId = 'C5'")), 4);
+}
+
+} // namespace
