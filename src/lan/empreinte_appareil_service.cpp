@@ -4,7 +4,6 @@
 #include "platform/device_identity_source.h"
 
 #include <QCryptographicHash>
-#include <QRegularExpression>
 
 namespace zelvan {
 
@@ -21,6 +20,27 @@ bool generique(const QString& compact) {
                                      QStringLiteral("none"),
                                      QStringLiteral("undefined")};
     return valeurs.contains(compact);
+}
+
+bool estHex(const QString& texte, qsizetype debut, qsizetype fin) {
+    for (qsizetype i = debut; i < fin; ++i) {
+        const QChar c = texte.at(i);
+        if (!((c >= QLatin1Char('0') && c <= QLatin1Char('9')) ||
+              (c >= QLatin1Char('a') && c <= QLatin1Char('f'))))
+            return false;
+    }
+    return true;
+}
+
+// Lower-case hexadecimal in groups of 8, 4, 4, 4 and 12 separated by hyphens.
+bool formeUuid(const QString& texte) {
+    if (texte.size() != 36)
+        return false;
+    for (const qsizetype tiret : {8, 13, 18, 23})
+        if (texte.at(tiret) != QLatin1Char('-'))
+            return false;
+    return estHex(texte, 0, 8) && estHex(texte, 9, 13) && estHex(texte, 14, 18) && estHex(texte, 19, 23) &&
+           estHex(texte, 24, 36);
 }
 
 struct Messages {
@@ -56,13 +76,10 @@ IdentiteAppareil IdentiteAppareil::depuis(const QString& plateforme, const QStri
     for (const QChar c : bas)
         if (!c.isSpace() && c != QLatin1Char('{') && c != QLatin1Char('}'))
             uuid += c;
-    static const QRegularExpression hex32(QStringLiteral("^[0-9a-f]{32}$"));
-    if (plateforme != QLatin1String("windows") && hex32.match(uuid).hasMatch())
+    if (plateforme != QLatin1String("windows") && uuid.size() == 32 && estHex(uuid, 0, 32))
         uuid = uuid.left(8) + '-' + uuid.mid(8, 4) + '-' + uuid.mid(12, 4) + '-' + uuid.mid(16, 4) + '-' +
                uuid.mid(20);
-    static const QRegularExpression forme(
-        QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$"));
-    if (!forme.match(uuid).hasMatch() || uuid == QLatin1String("00000000-0000-0000-0000-000000000000") ||
+    if (!formeUuid(uuid) || uuid == QLatin1String("00000000-0000-0000-0000-000000000000") ||
         uuid == QLatin1String("ffffffff-ffff-ffff-ffff-ffffffffffff"))
         throw EmpreinteAppareilException(messages.invalide);
     return {plateforme, uuid};

@@ -238,7 +238,7 @@ TEST(LanJoinApprovalWaiter, CancelWakesTheDefaultPause) {
                  LanJoinApprovalCancelled);
     annuleur.join();
     EXPECT_EQ(polls, 1);
-    EXPECT_LT(chrono.elapsed(), 1900);
+    EXPECT_LT(chrono.elapsed(), LanJoinApprovalWaiter::pollInterval.count());
 }
 
 TEST_F(LanJoinClient, RelocationFollowsOnlyThePairedServer) {
