@@ -2,11 +2,13 @@
 
 #include "core/secure_random.h"
 #include "core/zelvan_exception.h"
+#include "lan/empreinte_appareil_service.h"
 #include "lan/http_lan_join_remote_api.h"
 #include "lan/http_synchronisation_remote_gateway.h"
 #include "lan/lan_client_pairing_store.h"
 #include "lan/lan_configuration_revision.h"
 #include "lan/pinned_lan_http_client.h"
+#include "platform/device_identity_source.h"
 #include "platform/secret_store.h"
 #include "sync/sync_failure.h"
 
@@ -87,13 +89,15 @@ LanJoinContract lireCode(const QString& code) {
     return contrat;
 }
 
-// The device id this folder stands for: fixed per folder, as a machine's fingerprint is.
+// The device id this folder stands for: the fingerprint of a hardware identity fixed per
+// folder, as a machine's is.
 QString identifiantAppareil(const QString& dossier) {
-    return QStringLiteral("sha256:") +
-           QString::fromLatin1(
-               QCryptographicHash::hash(("scenarios-sync:" + QDir(dossier).absolutePath()).toUtf8(),
-                                        QCryptographicHash::Sha256)
-                   .toHex());
+    const QByteArray octets =
+        QCryptographicHash::hash(("scenarios-sync:" + QDir(dossier).absolutePath()).toUtf8(),
+                                 QCryptographicHash::Sha256)
+            .left(16);
+    DeviceIdentitySourceFixe source({{QStringLiteral("linux"), QString::fromLatin1(octets.toHex())}});
+    return EmpreinteAppareilService(source).calculer();
 }
 
 int echec(const char* commande, const QString& message) {

@@ -32,6 +32,12 @@
 //
 // The joining device's pairing and status check: see client_lan.h.
 //
+//   scenarios_sync <dossier> hote-preparer [fichier-code [fichier-registre]]
+//   scenarios_sync <dossier> adopter | decouvrir <registre>
+//
+// The principal device serving its join routes, and the joining device's adoption and
+// discovery: see hote_lan.h and adoption_lan.h.
+//
 //   scenarios_sync <dossier> servir [port] [fichier-port]
 //
 // The principal device's listener on 127.0.0.1 over the folder's server database: see
@@ -72,7 +78,9 @@
 #include "sales/ligne_panier.h"
 #include "sales/services_ventes.h"
 #include "sales/vente_service.h"
+#include "scenarios_sync/adoption_lan.h"
 #include "scenarios_sync/client_lan.h"
+#include "scenarios_sync/hote_lan.h"
 #include "scenarios_sync/serveur_lan.h"
 #include "scenarios_sync/synchroniser_lan.h"
 #include "security/auth_session_notifier.h"
@@ -445,6 +453,24 @@ int main(int argc, char** argv) {
         return scenarios::servir(QDir(arguments.first()).absolutePath(), port,
                                  arguments.size() > 3 ? arguments.at(3) : QString());
     }
+    // The host with its join routes, and the discovery of the joining device: see hote_lan.h
+    // and adoption_lan.h.
+    if (arguments.at(1) == QLatin1String("hote-preparer"))
+        return scenarios::hotePreparer(QDir(arguments.first()).absolutePath(), arguments.value(2),
+                                       arguments.value(3));
+    if (arguments.at(1) == QLatin1String("decouvrir")) {
+        if (arguments.size() != 3) {
+            QTextStream(stderr) << "decouvrir : argument manquant" << Qt::endl;
+            return 2;
+        }
+        try {
+            scenarios::decouvrir(QDir(arguments.first()).absolutePath(), arguments.at(2));
+        } catch (const ZelvanException& e) {
+            QTextStream(stderr) << "decouvrir : " << e.message() << Qt::endl;
+            return 1;
+        }
+        return 0;
+    }
     if (arguments.at(1) == QLatin1String("serveur-initialiser")) {
         try {
             LanServerDatabaseHelper helper(
@@ -521,6 +547,7 @@ int main(int argc, char** argv) {
         {QStringLiteral("inventaire"),
          {1, [&](const QStringList& a) { scenarios.inventaire(a.at(0).toInt()); }}},
         {QStringLiteral("reclamer"), {0, [&](const QStringList&) { scenarios.reclamer(); }}},
+        {QStringLiteral("adopter"), {0, [&](const QStringList&) { scenarios::adopter(services, dossier); }}},
         {QStringLiteral("echec"), {1, [&](const QStringList& a) { scenarios.echec(a.at(0)); }}},
         {QStringLiteral("lister"), {0, [&](const QStringList&) { scenarios.lister(); }}},
         {QStringLiteral("etat"), {0, [&](const QStringList&) { scenarios.etat(); }}},
