@@ -1,5 +1,8 @@
 #include "core/database_worker.h"
+#include "core/enterprise_context_service.h"
 #include "core/settings_store.h"
+#include "security/auth_session_notifier.h"
+#include "support/horloge_fixe.h"
 #include "support/session_de_test.h"
 #include "support/test_database.h"
 #include "sync/sync_failure.h"
@@ -8,6 +11,9 @@
 #include "sync_engine/application_changements_entrants.h"
 #include "sync_engine/synchronisation_bootstrap_initial.h"
 #include "sync_engine/synchronisation_bootstrap_items.h"
+#include "sync_engine/synchronisation_echecs.h"
+#include "sync_engine/synchronisation_mode.h"
+#include "sync_engine/synchronisation_service.h"
 #include "sync_server/services_serveur_sync.h"
 
 #include <QTemporaryDir>
@@ -401,6 +407,8 @@ TEST_F(BootstrapTest, APrincipalDeviceWithDataAnswersConflictUnlessTheUserReconc
     } catch (const SyncFailure& f) {
         EXPECT_EQ(f.category(), SyncFailureCategory::BusinessConflict);
         EXPECT_EQ(f.message(), SynchronisationBootstrapInitial::messageConflit());
+        // The run reports it as a conflict to resolve; it does not pause synchronisation.
+        EXPECT_EQ(SyncFailurePolicy::action(f.category()), SyncFailureAction::Conflict);
     }
     EXPECT_EQ(passerelle.pages.size(), 1u);
     EXPECT_FALSE(SettingsStore::lire(db(), QStringLiteral("synchronisation.bootstrap.server.1.1")));
@@ -515,6 +523,39 @@ TEST_F(BootstrapTest, AJoiningDeviceTakesThePrincipalDevicesSnapshotPageAfterPag
     EXPECT_EQ(SettingsStore::lire(db(), QStringLiteral("synchronisation.bootstrap.server.1.1")),
               QStringLiteral("srv-reel"));
     EXPECT_FALSE(checkpointDe(QStringLiteral("enterprise")));
+}
+
+TEST_F(BootstrapTest, TheFacadeReconcilesThroughWhatTheRunPlugsInAndSaysHowItEnded) {
+    AuthSessionNotifier session;
+    test::HorlogeFixe horloge{QDateTime(QDate(2027, 1, 15), QTime(9, 0), Qt::LocalTime)};
+    EnterpriseContextService contexte{base.helper(), session, horloge};
+    SynchronisationSettingsService reglages{[this](const QString& c) { return SettingsStore::lire(db(), c); },
+                                            [this](const QString& c, const QString& v) {
+                                                SettingsStore::ecrire(db(), c, v, QStringLiteral("d"));
+                                            },
+                                            autorisations, nullptr};
+    SynchronisationService facade{base.helper(), contexte, reglages, [] { return QStringLiteral("dev-a"); }};
+    EXPECT_THROW(facade.reconcilier(), SynchronisationHybrideException);
+
+    QList<IssueSynchronisationMaintenant> issues;
+    QObject::connect(&facade, &SynchronisationService::runTermine,
+                     [&](const IssueSynchronisationMaintenant& i) { issues << i; });
+    produit(1);
+    passerelle.serverHasData = true;
+    facade.brancherRapprochement([&] { surThreadSync([&] { bootstrap.rapprocher(auth); }); });
+    IssueSynchronisationMaintenant issue = facade.reconcilier();
+    EXPECT_TRUE(issue.demarree);
+    EXPECT_TRUE(issue.message.isEmpty());
+    EXPECT_EQ(passerelle.pagesDe(QStringLiteral("product")).size(), 1u);
+    EXPECT_EQ(passerelle.curseursDemandes.size(), 1);
+
+    // A failure reaches the page as the presenter's sentence, never as the error's own text.
+    facade.brancherRapprochement(
+        [] { throw SyncFailure(SyncFailureCategory::ServerUnavailable, QStringLiteral("x")); });
+    issue = facade.reconcilier();
+    EXPECT_FALSE(issue.message.isEmpty());
+    EXPECT_NE(issue.message, QStringLiteral("x"));
+    EXPECT_EQ(issues.size(), 2);
 }
 
 TEST_F(BootstrapTest, MissingReferenceConflictsTurnBackIntoPendingEventsAfterTheUpload) {
