@@ -1,5 +1,6 @@
 #include "core/database_worker.h"
 #include "core/enterprise_context_service.h"
+#include "core/permission_refusee_exception.h"
 #include "core/settings_store.h"
 #include "security/auth_session_notifier.h"
 #include "support/horloge_fixe.h"
@@ -556,6 +557,23 @@ TEST_F(BootstrapTest, TheFacadeReconcilesThroughWhatTheRunPlugsInAndSaysHowItEnd
     EXPECT_FALSE(issue.message.isEmpty());
     EXPECT_NE(issue.message, QStringLiteral("x"));
     EXPECT_EQ(issues.size(), 2);
+}
+
+TEST_F(BootstrapTest, TheExplicitUploadAsksForTheSettingsRightAndTheHybrideMode) {
+    const QString cle = QStringLiteral("synchronisation.mode.1.1");
+    try {
+        surThreadSync([&] { bootstrap.bootstrapInitial(auth); });
+        ADD_FAILURE() << "uploaded outside hybride mode";
+    } catch (const SynchronisationHybrideException& e) {
+        EXPECT_EQ(e.message(), SynchronisationBootstrapInitial::messageModeHybride());
+    }
+    SettingsStore::ecrire(db(), cle, QStringLiteral("hybride"), QStringLiteral("d"));
+    autorisations.retirer(QStringLiteral("parametres.modifier"));
+    EXPECT_THROW(surThreadSync([&] { bootstrap.bootstrapInitial(auth); }), PermissionRefuseeException);
+    EXPECT_TRUE(passerelle.pages.empty());
+    autorisations.accorder(QStringLiteral("parametres.modifier"));
+    surThreadSync([&] { bootstrap.bootstrapInitial(auth); });
+    EXPECT_EQ(passerelle.pagesDe(QStringLiteral("payableAggregate")).size(), 1u);
 }
 
 TEST_F(BootstrapTest, MissingReferenceConflictsTurnBackIntoPendingEventsAfterTheUpload) {
