@@ -73,8 +73,10 @@ public:
     static QString messageModeHybride() { return QStringLiteral("Le bootstrap exige le mode Hybride."); }
     static QString messageInclus() { return QStringLiteral("Inclus dans l’envoi initial."); }
 
-    // The snapshot is pulled in pages of this many changes.
-    static constexpr int limitePull = 500;
+    // The snapshot is pulled in the largest pages the server gives (the inbound loop slices
+    // them into short transactions), so that a large shop's snapshot stays within the
+    // listener's requests per device and minute.
+    static constexpr int limitePull = kSyncPullLimitMax;
 
 private:
     template <typename Action> auto surBase(Action&& action);

@@ -476,20 +476,20 @@ TEST_F(BootstrapTest, AJoiningDeviceTakesThePrincipalDevicesSnapshotPageAfterPag
     serveur.gateway().registerToken(QStringLiteral("jeton-b"), {1}, 1, {{1, QStringLiteral("et-1")}}, 1,
                                     false);
     PasserelleServeur reel(serveur);
-    // The principal device's 620 products, given to its server as its own first upload.
+    // The principal device's 1 120 products, given to its server as its own first upload.
     const SyncAuthContext hote{.token = QStringLiteral("jeton-hote"),
                                .deviceId = QStringLiteral("hote"),
                                .entrepriseId = 1,
                                .etablissementId = 1,
                                .userId = std::nullopt};
-    for (int page = 0; page < 13; ++page) {
+    for (int page = 0; page < 23; ++page) {
         SyncBootstrapPage p{.sessionId = QStringLiteral("bootstrap-hote"),
                             .entityType = QStringLiteral("product"),
                             .page = page,
-                            .isLastPage = page == 12,
+                            .isLastPage = page == 22,
                             .items = {},
                             .securityRevision = std::nullopt};
-        for (int i = page * 50; i < std::min(620, page * 50 + 50); ++i)
+        for (int i = page * 50; i < std::min(1120, page * 50 + 50); ++i)
             p.items.push_back(
                 {{"syncId", QStringLiteral("prd-%1").arg(i).toStdString()}, {"nom", "P"}, {"stock", i}});
         SyncBootstrapResult r;
@@ -519,7 +519,7 @@ TEST_F(BootstrapTest, AJoiningDeviceTakesThePrincipalDevicesSnapshotPageAfterPag
             EXPECT_EQ(c.data.value(QStringLiteral("stock")).toInt(), c.entityId.mid(4).toInt())
                 << c.entityId.toStdString();
         }
-    EXPECT_EQ(ids.size(), 620);
+    EXPECT_EQ(ids.size(), 1120);
     // Nothing of the joining device went up: it took the snapshot instead.
     EXPECT_EQ(SettingsStore::lire(db(), QStringLiteral("synchronisation.bootstrap.server.1.1")),
               QStringLiteral("srv-reel"));
