@@ -450,6 +450,28 @@ int SynchronisationOutboxService::closeResolved(DatabaseExecutor& executor, qint
          entityType, entityId});
 }
 
+int SynchronisationOutboxService::markIncludedInUpload(DatabaseExecutor& executor, qint64 entrepriseId,
+                                                       qint64 etablissementId, qint64 jusquaId,
+                                                       const QString& message) {
+    const QString t = maintenant();
+    return executor.rawUpdate(
+        QStringLiteral("UPDATE sync_outbox SET status = 'synced', lastError = ?, nextRetryAtUtc = NULL, "
+                       "syncedAtUtc = ?, updatedAtUtc = ? WHERE entrepriseId = ? AND etablissementId = ? AND "
+                       "status <> 'synced' AND id <= ? AND entityType <> 'enterpriseSecurity'"),
+        {erreurSure(message), t, t, entrepriseId, etablissementId, jusquaId});
+}
+
+int SynchronisationOutboxService::retryErrorsOfEntity(DatabaseExecutor& executor, qint64 entrepriseId,
+                                                      qint64 etablissementId, const QString& entityType,
+                                                      const QString& entityId) {
+    return executor.rawUpdate(
+        QStringLiteral(
+            "UPDATE sync_outbox SET status = 'pending', nextRetryAtUtc = NULL, lastError = NULL, "
+            "updatedAtUtc = ? WHERE entrepriseId = ? AND etablissementId = ? AND entityType = ? AND "
+            "entityId = ? AND status = 'error'"),
+        {maintenant(), entrepriseId, etablissementId, entityType, entityId});
+}
+
 QString SynchronisationOutboxService::erreurSure(const QString& texte) {
     static const QRegularExpression sauts(QStringLiteral("[\r\n]+"));
     // A bearer credential, and the value of anything named like a secret (token, secret,

@@ -128,6 +128,16 @@ public:
     int closeResolved(DatabaseExecutor& executor, qint64 entrepriseId, qint64 etablissementId,
                       const QString& entityType, const QString& entityId,
                       const std::optional<QString>& message);
+    // The first-server upload carried the context's events up to `jusquaId` (included): each
+    // one not yet synced becomes "synced" with `message` as its note, so that no run pushes it
+    // again. Security snapshots are left to the run, since the upload never carries them.
+    // Returns how many events it changed.
+    int markIncludedInUpload(DatabaseExecutor& executor, qint64 entrepriseId, qint64 etablissementId,
+                             qint64 jusquaId, const QString& message);
+    // The events of one entity left in "error" go back to "pending" with no error and no retry
+    // time (the principal device now holds what they referred to). Returns how many changed.
+    int retryErrorsOfEntity(DatabaseExecutor& executor, qint64 entrepriseId, qint64 etablissementId,
+                            const QString& entityType, const QString& entityId);
     // What `lastError` keeps of a text: runs of line breaks as one space, bearer tokens and
     // secret values masked, trimmed, at most 500 characters.
     static QString erreurSure(const QString& texte);

@@ -109,6 +109,26 @@ void SynchronisationService::brancherPlanificateur(SynchronisationResilienceSche
     m_planificateur = planificateur;
 }
 
+IssueSynchronisationMaintenant SynchronisationService::reconcilier() {
+    if (!m_rapprochement)
+        throw SynchronisationHybrideException(
+            QStringLiteral("Aucun serveur de synchronisation n’est configuré."));
+    IssueSynchronisationMaintenant issue{.demarree = true, .resultat = std::nullopt, .message = {}};
+    try {
+        m_rapprochement();
+    } catch (const SyncRunCancelled&) {
+        throw;
+    } catch (...) {
+        // Only the presenter's own sentences reach the user, never an error's raw text.
+        const MessageSynchronisationUx m =
+            SynchronisationMessagePresenter::presenterErreur(std::current_exception());
+        issue.message = m.titre + QStringLiteral(" : ") + m.texte;
+    }
+    emit runTermine(issue);
+    emit etatChange(etatActuel());
+    return issue;
+}
+
 void SynchronisationService::synchroniserMaintenant() {
     SynchronisationResilienceScheduler* planificateur = m_planificateur.data();
     if (!planificateur)

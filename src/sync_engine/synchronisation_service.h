@@ -51,6 +51,16 @@ public:
 
     static QString messageDejaEnCours();
 
+    // "Rapprocher": for a principal device that already holds data, this device's data goes
+    // up (the principal device's copies win) and then the principal device's come down. The
+    // run's owner plugs in what does it on the sync thread under the run's single-flight slot.
+    void brancherRapprochement(std::function<void()> rapprochement) {
+        m_rapprochement = std::move(rapprochement);
+    }
+    // Blocks until the reconciliation ends, so pages call it from a background task; the
+    // answer is also `runTermine`. Without a plugged reconciliation: SynchronisationHybrideException.
+    IssueSynchronisationMaintenant reconcilier();
+
 signals:
     void etatChange(const zelvan::EtatSynchronisation& etat);
     void runTermine(const zelvan::IssueSynchronisationMaintenant& issue);
@@ -61,6 +71,7 @@ private:
     SynchronisationSettingsService& m_reglages;
     std::function<QString()> m_appareilId;
     QPointer<SynchronisationResilienceScheduler> m_planificateur;
+    std::function<void()> m_rapprochement;
 };
 
 } // namespace zelvan
