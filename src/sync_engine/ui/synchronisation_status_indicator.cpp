@@ -140,7 +140,9 @@ void SynchronisationStatusIndicator::paintEvent(QPaintEvent*) {
 
     const int h = m_compact ? 8 : 12;
     const int icone = m_compact ? 17 : 22;
-    const QColor encre = m_compact ? QColor(Qt::white) : c;
+    // The home page's title bar is light: white ink, meant for a dark bar, would not read there,
+    // so the compact chip writes in a deeper shade of its own colour.
+    const QColor encre = m_compact ? c.darker(160) : c;
     const QRectF zoneIcone(h, (height() - icone) / 2.0, icone, icone);
     Glyphes::dessiner(p, zoneIcone, glyphe(m_etat.statut), encre);
 
@@ -148,7 +150,7 @@ void SynchronisationStatusIndicator::paintEvent(QPaintEvent*) {
     police.setPointSize(taillePolice(m_compact, font()));
     police.setWeight(QFont::DemiBold);
     p.setFont(police);
-    p.setPen(m_compact ? QColor(Qt::white) : palette().color(QPalette::WindowText));
+    p.setPen(m_compact ? encre : palette().color(QPalette::WindowText));
     const int x = h + icone + ecart;
     const QRect zoneTexte(x, 0, std::max(0, width() - x - h), height());
     p.drawText(zoneTexte, Qt::AlignVCenter | Qt::AlignLeft,
