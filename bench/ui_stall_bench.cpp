@@ -42,6 +42,9 @@
 #include "supplier_accounts/ui/dettes_fournisseurs_page.h"
 #include "supplier_accounts/ui/supplier_accounts_entries.h"
 #include "ui/lists/model_card_list_view.h"
+#include "sync_engine/file_synchronisation.h"
+#include "sync_engine/services_sync_engine.h"
+#include "sync_engine/ui/synchronisation_outbox_page.h"
 #include "ui/navigator.h"
 
 #include "banc_donnees.h"
@@ -518,6 +521,51 @@ void BM_AccueilInsights(benchmark::State& state) {
     b.connecter(kDroitsHistorique);
 }
 
+// The synchronisation queue page opened over 100 000 outbox events of the context (most of
+// them synced history), until its first hundred pending ones show.
+constexpr int kEvenementsFile = 100'000;
+
+void semerFileUiStall(BancDonnees& b) {
+    sqlite3* db = b.brut();
+    executerBrut(db, "BEGIN IMMEDIATE");
+    sqlite3_stmt* st = preparer(
+        db,
+        "INSERT INTO sync_outbox (eventId, entityType, entityId, operation, payload, status, attemptCount, "
+        "createdAtUtc, updatedAtUtc, sourceDeviceId, entrepriseId, etablissementId, localVersion) VALUES "
+        "(?, 'product', ?, 'update', '{}', ?, 0, '2027-01-01T08:00:00.000000Z', "
+        "'2027-01-01T08:00:00.000000Z', 'appareil', ?, ?, 1)");
+    for (int i = 0; i < kEvenementsFile; ++i) {
+        lierTexte(st, 1, "ev-ui-" + std::to_string(i));
+        lierTexte(st, 2, "product-" + std::to_string(i));
+        lierTexte(st, 3, i % 4 == 0 ? "pending" : "synced");
+        sqlite3_bind_int64(st, 4, b.entrepriseId());
+        sqlite3_bind_int64(st, 5, b.etablissementId());
+        pas(db, st);
+    }
+    sqlite3_finalize(st);
+    executerBrut(db, "COMMIT");
+    executerBrut(db, "ANALYZE");
+}
+
+void BM_FileSynchronisationOuverture(benchmark::State& state) {
+    BancDonnees& b = bancUiStall();
+    static const bool seme = [&b] {
+        semerFileUiStall(b);
+        return true;
+    }();
+    (void)seme;
+    Fenetre f;
+    FileSynchronisation& file = *b.services().syncEngine().fileSynchronisation();
+    for (auto _ : state) {
+        rendre(state, mesurerUiStall(
+                          f, [&] { return new SynchronisationOutboxPage(file); },
+                          [](QWidget* p) {
+                              auto* page = static_cast<SynchronisationOutboxPage*>(p);
+                              return !page->chargement() && page->evenements().size() == 100;
+                          }));
+    }
+}
+
 BENCHMARK(BM_BoucleInactive)->UseManualTime()->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CaisseChargeProduits)
     ->UseManualTime()
@@ -570,6 +618,11 @@ BENCHMARK(BM_AssistantQuestion)
     ->Repetitions(3)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AccueilInsights)->UseManualTime()->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FileSynchronisationOuverture)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -598,6 +651,7 @@ ZELVAN_BANC_PRINCIPAL(ui_stall_bench) {
     releve.ratioSecondes("ui_stall_inventory_scan_burst", "BM_RafaleScanInventaire", 0.016, "1");
     releve.ratioSecondes("ui_stall_assistant_page_question", "BM_AssistantQuestion", 0.016, "1");
     releve.ratioSecondes("ui_stall_home_insights", "BM_AccueilInsights", 0.016, "1");
+    releve.ratioSecondes("ui_stall_outbox_page_open", "BM_FileSynchronisationOuverture", 0.016, "1");
     benchmark::Shutdown();
     return 0;
 }

@@ -41,6 +41,16 @@ public:
     RoleService& roles() { return *m_roles; }
     UtilisateurService& utilisateurs() { return *m_utilisateurs; }
 
+    // Whether this device receives its accounts, roles and grants from the principal device
+    // (a joining device): the user pages then say where accounts are managed and offer no
+    // edit, since the next snapshot would overwrite it. The root sets it from the device's
+    // pairing, with an answer kept in memory (the pages ask it on the window's thread).
+    // Unset: accounts are managed on this device.
+    void setComptesGeresAilleurs(std::function<bool()> question) {
+        m_comptesGeresAilleurs = std::move(question);
+    }
+    bool comptesGeresAilleurs() const { return m_comptesGeresAilleurs && m_comptesGeresAilleurs(); }
+
 private:
     SecurityContextService& m_contexteSecurite;
     JournalAuditService& m_journal;
@@ -49,6 +59,7 @@ private:
     std::unique_ptr<PermissionService> m_permissions;
     std::unique_ptr<RoleService> m_roles;
     std::unique_ptr<UtilisateurService> m_utilisateurs;
+    std::function<bool()> m_comptesGeresAilleurs;
 };
 
 } // namespace zelvan

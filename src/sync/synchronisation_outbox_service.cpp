@@ -533,9 +533,14 @@ SynchronisationOutboxService::listForContext(qint64 entrepriseId, qint64 etablis
 
 SyncOutboxEvent SynchronisationOutboxService::retry(qint64 entrepriseId, qint64 etablissementId, qint64 id) {
     m_permissionAuthorizer.exiger(PermissionsApplication::parametresModifier);
-    const auto connexion = m_databaseHelper.database();
+    return remettreEnAttente(*m_databaseHelper.database(), entrepriseId, etablissementId, id);
+}
+
+SyncOutboxEvent SynchronisationOutboxService::remettreEnAttente(DatabaseExecutor& executor,
+                                                                qint64 entrepriseId, qint64 etablissementId,
+                                                                qint64 id) {
     const QString t = maintenant();
-    const SqlRows lignes = connexion->rawQuery(
+    const SqlRows lignes = executor.rawQuery(
         QStringLiteral(
             "UPDATE sync_outbox SET status = 'pending', nextRetryAtUtc = NULL, lastError = NULL, "
             "updatedAtUtc = ? WHERE id = ? AND entrepriseId = ? AND etablissementId = ? RETURNING %1")
@@ -555,6 +560,31 @@ SyncOutboxEvent SynchronisationOutboxService::retry(qint64 entrepriseId, qint64 
                                .nouvellesValeurs = std::nullopt});
     }
     return SyncOutboxEvent::fromMap(lignes.first());
+}
+
+QList<SyncOutboxEvent> SynchronisationOutboxService::pageRecente(DatabaseExecutor& executor,
+                                                                 qint64 entrepriseId, qint64 etablissementId,
+                                                                 SyncOutboxStatus statut, int limit,
+                                                                 std::optional<qint64> avantId) {
+    if (limit < 1 || limit > 500)
+        throw ArgumentError(QStringLiteral("Taille de page invalide : %1").arg(limit));
+    // One status and the id order walk the context-and-status index backwards, with no sort,
+    // however long the queue's history grows.
+    QString sql =
+        QStringLiteral(
+            "SELECT %1 FROM sync_outbox WHERE entrepriseId = ? AND etablissementId = ? AND status = ?")
+            .arg(colonnesEvenement);
+    QVariantList arguments{entrepriseId, etablissementId, nomSyncOutboxStatus(statut)};
+    if (avantId) {
+        sql += QStringLiteral(" AND id < ?");
+        arguments << *avantId;
+    }
+    sql += QStringLiteral(" ORDER BY id DESC LIMIT ?");
+    arguments << limit;
+    QList<SyncOutboxEvent> evenements;
+    for (const SqlRow& l : executor.rawQuery(sql, arguments))
+        evenements << SyncOutboxEvent::fromMap(l);
+    return evenements;
 }
 
 } // namespace zelvan

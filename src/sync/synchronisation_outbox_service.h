@@ -158,6 +158,16 @@ public:
     // the act in the audit journal (never the payload). An event of another context reads
     // as not found: StateError.
     SyncOutboxEvent retry(qint64 entrepriseId, qint64 etablissementId, qint64 id);
+    // The queue as the synchronisation pages show it to anyone who may run synchronisation:
+    // the caller has checked that right, so these two check none of their own. A page of the
+    // context's events of one status, newest first (the queue's arrival order, "id DESC"),
+    // before the event `avantId` when given, at most `limit` (1 to 500) of them.
+    QList<SyncOutboxEvent> pageRecente(DatabaseExecutor& executor, qint64 entrepriseId,
+                                       qint64 etablissementId, SyncOutboxStatus statut, int limit,
+                                       std::optional<qint64> avantId = std::nullopt);
+    // What `retry` writes, on the caller's executor and behind the caller's own check.
+    SyncOutboxEvent remettreEnAttente(DatabaseExecutor& executor, qint64 entrepriseId, qint64 etablissementId,
+                                      qint64 id);
     // The audit journal `retry` writes to; without it the act is not recorded.
     void setJournalAudit(AuditWriter& audit) { m_audit = &audit; }
 

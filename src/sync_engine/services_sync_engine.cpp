@@ -1,6 +1,7 @@
 #include "sync_engine/services_sync_engine.h"
 
 #include "sync_engine/administration_outbox.h"
+#include "sync_engine/file_synchronisation.h"
 #include "sync_engine/synchronisation_mode.h"
 #include "sync_engine/synchronisation_resilience_scheduler.h"
 #include "sync_engine/synchronisation_service.h"
@@ -29,6 +30,7 @@ ServicesSyncEngine::ServicesSyncEngine(Socle socle, Controle controle) : Service
     m_facade =
         std::make_unique<SynchronisationService>(socle.database, socle.contexte, *m_reglagesSync,
                                                  [&reglages] { return reglages.identifiantAppareil(); });
+    m_fileRun = std::make_unique<FileSynchronisation>(socle.database, socle.contexte, *m_acces, socle.outbox);
     m_horloge = &controle.horloge;
     m_thread = std::make_unique<SyncThread>();
     m_thread->start();

@@ -24,6 +24,7 @@ class AdministrationOutbox;
 class AppSettingsService;
 class AuditWriter;
 class ExecutionSynchronisation;
+class FileSynchronisation;
 class Horloge;
 class SynchronisationResilienceScheduler;
 class SynchronisationRuntimeAccessService;
@@ -80,6 +81,8 @@ public:
     SynchronisationService* synchronisation() { return m_facade.get(); }
     SyncThread* threadSynchronisation() { return m_thread.get(); }
     SynchronisationResilienceScheduler* planificateur() { return m_planificateur; }
+    // The queue behind the runtime right, for the synchronisation pages; with `Controle`.
+    FileSynchronisation* fileSynchronisation() { return m_fileRun.get(); }
 
     // Plugs the client run in: builds its scheduler on the sync thread, hands it to the
     // facade and starts it. The run is kept by reference and must outlive this owner; a
@@ -93,6 +96,7 @@ private:
     std::unique_ptr<SynchronisationSettingsService> m_reglagesSync;
     std::unique_ptr<SynchronisationRuntimeAccessService> m_acces;
     std::unique_ptr<SynchronisationService> m_facade;
+    std::unique_ptr<FileSynchronisation> m_fileRun;
     std::unique_ptr<SyncThread> m_thread;
     SynchronisationResilienceScheduler* m_planificateur = nullptr;
     const Horloge* m_horloge = nullptr;

@@ -96,6 +96,12 @@ DashboardPage::DashboardPage(PageServices& services, Ouvertures ouvertures, QWid
     titre->addWidget(m_nomApplication);
     titre->addWidget(m_etablissement, 0, Qt::AlignHCenter);
     ligneBarre->addLayout(titre, 1);
+    if (m_ouvertures.indicateurSynchronisation) {
+        if (QWidget* chip = m_ouvertures.indicateurSynchronisation()) {
+            ligneBarre->addWidget(chip, 0, Qt::AlignVCenter);
+            ligneBarre->addSpacing(8);
+        }
+    }
     m_actualiser = new QToolButton;
     m_actualiser->setObjectName(QStringLiteral("dashboard-refresh"));
     m_actualiser->setIcon(Glyphes::icone(Glyphes::Glyphe::Actualiser, navy));

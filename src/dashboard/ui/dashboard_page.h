@@ -47,6 +47,9 @@ public:
         std::function<QWidget*()> valorisationStock;
         // The assistant's page, from the alerts card.
         std::function<QWidget*()> assistant;
+        // The synchronisation status chip of the title bar, which opens the synchronisation
+        // page; absent: no chip.
+        std::function<QWidget*()> indicateurSynchronisation;
     };
 
     DashboardPage(PageServices& services, Ouvertures ouvertures, QWidget* parent = nullptr);

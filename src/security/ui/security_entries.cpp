@@ -22,8 +22,10 @@ void enregistrerEntreesSecurite(EntreesModules& modules) {
         .sousTitreEn = QStringLiteral("Accounts, roles and access"),
         .glyphe = G::Utilisateurs,
         .ouvrir = [](PageServices& s, QWidget*) -> QWidget* {
-            return new UtilisateursPage(s.securite.utilisateurs(), s.securite.roles(),
-                                        s.securite.contexteSecurite());
+            auto* page = new UtilisateursPage(s.securite.utilisateurs(), s.securite.roles(),
+                                              s.securite.contexteSecurite());
+            page->setComptesGeresAilleurs(s.securite.comptesGeresAilleurs());
+            return page;
         },
     });
     modules.ajouterReglage({

@@ -63,6 +63,12 @@ UtilisateursPage::UtilisateursPage(UtilisateurService& utilisateurs, RoleService
     filtres->ajouter(m_filtreRole);
     filtres->ajouter(m_filtreStatut);
     m_liste->ajouterEntete(filtres);
+    m_ailleurs = new StyledLabel({}, StyledLabel::Role::Primaire);
+    m_ailleurs->setObjectName(QStringLiteral("users-managed-elsewhere"));
+    m_ailleurs->setTextFormat(Qt::PlainText);
+    m_ailleurs->setWordWrap(true);
+    m_ailleurs->setVisible(false);
+    m_liste->ajouterEntete(m_ailleurs);
     m_compte = new StyledLabel({}, StyledLabel::Role::Secondaire);
     m_compte->setObjectName(QStringLiteral("users-count"));
     m_liste->ajouterEntete(m_compte);
@@ -77,7 +83,8 @@ UtilisateursPage::UtilisateursPage(UtilisateurService& utilisateurs, RoleService
     connect(ajouter, &QPushButton::clicked, this, [this] { ouvrirFormulaire(std::nullopt); });
     const auto majAjouter = [this] {
         if (m_ajouter) {
-            m_ajouter->setVisible(m_securite.peut(QStringLiteral("utilisateurs.creer")));
+            m_ajouter->setVisible(!m_comptesGeresAilleurs &&
+                                  m_securite.peut(QStringLiteral("utilisateurs.creer")));
         }
     };
     majAjouter();
@@ -104,6 +111,20 @@ UtilisateursPage::UtilisateursPage(UtilisateurService& utilisateurs, RoleService
 
 UtilisateursPage::~UtilisateursPage() = default;
 
+QString UtilisateursPage::texteComptesGeresAilleurs() {
+    return selon(QStringLiteral("Les comptes se gèrent sur l’appareil principal."),
+                 QStringLiteral("Accounts are managed on the principal device."));
+}
+
+void UtilisateursPage::setComptesGeresAilleurs(bool ailleurs) {
+    m_comptesGeresAilleurs = ailleurs;
+    m_ailleurs->setText(texteComptesGeresAilleurs());
+    m_ailleurs->setVisible(ailleurs);
+    if (m_ajouter && ailleurs)
+        m_ajouter->setVisible(false);
+    rafraichirAffichage();
+}
+
 void UtilisateursPage::retranslate() {
     m_cadre->setTitle(selon(QStringLiteral("Utilisateurs"), QStringLiteral("Users")));
     if (auto* bouton = m_cadre->findChild<QToolButton*>(QStringLiteral("users-refresh"))) {
@@ -116,6 +137,7 @@ void UtilisateursPage::retranslate() {
         bouton->setText(texte);
         bouton->setAccessibleName(texte);
     }
+    m_ailleurs->setText(texteComptesGeresAilleurs());
     m_recherche->setIndication(selon(QStringLiteral("Rechercher par nom ou identifiant"),
                                      QStringLiteral("Search by name or username")));
     m_filtreRole->setLibelle(selon(QStringLiteral("Rôle"), QStringLiteral("Role")));
@@ -287,11 +309,16 @@ ListTileCard* UtilisateursPage::carteUtilisateur(const Utilisateur& u) {
         }
     });
     h->addWidget(menu);
+    // The principal device's next snapshot would undo any change made here.
+    menu->setVisible(!m_comptesGeresAilleurs);
     carte->setFin(fin);
     return carte;
 }
 
 void UtilisateursPage::ouvrirFormulaire(const std::optional<Utilisateur>& utilisateur) {
+    if (m_comptesGeresAilleurs) {
+        return;
+    }
     Navigator* navigateur = Navigator::of(this);
     if (!navigateur) {
         return;
@@ -306,6 +333,9 @@ void UtilisateursPage::ouvrirFormulaire(const std::optional<Utilisateur>& utilis
 }
 
 void UtilisateursPage::changerStatut(const Utilisateur& u) {
+    if (m_comptesGeresAilleurs) {
+        return;
+    }
     const QString verbe = u.actif ? selon(QStringLiteral("désactiver"), QStringLiteral("deactivate"))
                                   : selon(QStringLiteral("réactiver"), QStringLiteral("reactivate"));
     const QString titre = verbe + selon(QStringLiteral(" ?"), QStringLiteral("?"));
@@ -339,6 +369,9 @@ void UtilisateursPage::changerStatut(const Utilisateur& u) {
 }
 
 void UtilisateursPage::reinitialiser(const Utilisateur& u) {
+    if (m_comptesGeresAilleurs) {
+        return;
+    }
     auto* dialogue = new ReinitialisationMotDePasseDialog(u.nomComplet, this);
     dialogue->setAttribute(Qt::WA_DeleteOnClose);
     QPointer<UtilisateursPage> pageVivante(this);

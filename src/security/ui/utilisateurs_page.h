@@ -40,6 +40,12 @@ public:
     StyledLabel* compte() const { return m_compte; }
     ListTileCard* carte(qint64 utilisateurId) const;
 
+    // On a joining device accounts are managed on the principal device: the page says so
+    // and offers no creation, edit, status change or password reset.
+    void setComptesGeresAilleurs(bool ailleurs);
+    bool comptesGeresAilleurs() const { return m_comptesGeresAilleurs; }
+    static QString texteComptesGeresAilleurs();
+
     void charger();
     void ouvrirFormulaire(const std::optional<Utilisateur>& utilisateur);
     void changerStatut(const Utilisateur& utilisateur);
@@ -72,6 +78,8 @@ private:
     FilterDropdown* m_filtreStatut;
     StyledLabel* m_compte;
     QWidget* m_ajouter = nullptr;
+    StyledLabel* m_ailleurs = nullptr;
+    bool m_comptesGeresAilleurs = false;
 };
 
 } // namespace zelvan

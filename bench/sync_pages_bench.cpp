@@ -1,0 +1,144 @@
+// The synchronisation queue page on a queue of 100 000 events: the time from the page's
+// construction to its first hundred events shown (the read on the database worker, the cards'
+// model and the list's layout), against the bare prepared SELECT of the same hundred rows.
+#include "banc.h"
+#include "banc_donnees.h"
+#include "releve_ratios.h"
+#include "sql_brut.h"
+
+#include "app/application_services.h"
+#include "core/database_connection.h"
+#include "platform/fuseau_horaire_processus.h"
+#include "sync_engine/file_synchronisation.h"
+#include "sync_engine/services_sync_engine.h"
+#include "sync_engine/ui/synchronisation_outbox_page.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+#include <string>
+
+using namespace zelvan;
+
+namespace {
+
+using mesure::preparer;
+
+constexpr int kEvenements = 100'000;
+
+// The same queue as the status bench: most of a long-lived queue is synced history.
+void semerFile(mesure::BancDonnees& b) {
+    sqlite3* db = b.brut();
+    mesure::executerBrut(db, "BEGIN IMMEDIATE");
+    sqlite3_stmt* st = preparer(
+        db,
+        "INSERT INTO sync_outbox (eventId, entityType, entityId, operation, payload, status, attemptCount, "
+        "createdAtUtc, updatedAtUtc, sourceDeviceId, entrepriseId, etablissementId, localVersion, lastError) "
+        "VALUES (?, 'product', ?, 'update', '{\"nom\":\"Produit\"}', ?, ?, ?, ?, 'appareil', ?, ?, 1, ?)");
+    const char* statuts[] = {"synced", "synced", "synced", "pending", "error", "deadLetter"};
+    for (int i = 0; i < kEvenements; ++i) {
+        const std::string statut = statuts[i % 6];
+        const std::string t = "2027-01-01T08:00:00." + std::to_string(100000 + i % 900000) + "Z";
+        mesure::lierTexte(st, 1, "ev-" + std::to_string(i));
+        mesure::lierTexte(st, 2, "product-" + std::to_string(i));
+        mesure::lierTexte(st, 3, statut);
+        sqlite3_bind_int(st, 4, statut == "deadLetter" ? 5 : (statut == "error" ? 1 : 0));
+        mesure::lierTexte(st, 5, t);
+        mesure::lierTexte(st, 6, t);
+        sqlite3_bind_int64(st, 7, b.entrepriseId());
+        sqlite3_bind_int64(st, 8, b.etablissementId());
+        if (statut == "error" || statut == "deadLetter")
+            mesure::lierTexte(st, 9, "serverUnavailable: délai dépassé");
+        else
+            sqlite3_bind_null(st, 9);
+        mesure::pas(db, st);
+    }
+    sqlite3_finalize(st);
+    mesure::executerBrut(db, "COMMIT");
+    mesure::executerBrut(db, "ANALYZE");
+}
+
+mesure::BancDonnees& bancFile() {
+    static mesure::BancDonnees b([] {
+        mesure::Volumes v;
+        v.modeSynchronisation = QStringLiteral("hybride");
+        return v;
+    }());
+    static const bool seme = [] {
+        semerFile(b);
+        b.connecter({});
+        return true;
+    }();
+    (void)seme;
+    return b;
+}
+
+void BM_PageFileOuverture(benchmark::State& state) {
+    mesure::BancDonnees& b = bancFile();
+    FileSynchronisation& file = *b.services().syncEngine().fileSynchronisation();
+    for (auto _ : state) {
+        QElapsedTimer t;
+        t.start();
+        auto* page = new SynchronisationOutboxPage(file);
+        page->resize(1024, 768);
+        page->show();
+        while (page->chargement())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        // Laid out as the window would show it.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        state.SetIterationTime(t.nsecsElapsed() / 1e9);
+        if (page->evenements().size() != 100)
+            state.SkipWithError("the page did not show its first hundred events");
+        delete page;
+    }
+}
+
+// The first page by hand: the same statement, its hundred rows stepped and their columns read.
+void BM_SelectNu100(benchmark::State& state) {
+    mesure::BancDonnees& b = bancFile();
+    sqlite3* db = b.brut();
+    for (auto _ : state) {
+        QElapsedTimer t;
+        t.start();
+        sqlite3_stmt* st = preparer(
+            db,
+            "SELECT * FROM sync_outbox WHERE entrepriseId = ? AND etablissementId = ? AND status = 'pending' "
+            "ORDER BY id DESC LIMIT 101");
+        sqlite3_bind_int64(st, 1, b.entrepriseId());
+        sqlite3_bind_int64(st, 2, b.etablissementId());
+        int lignes = 0;
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            for (int c = 0; c < sqlite3_column_count(st); ++c)
+                benchmark::DoNotOptimize(sqlite3_column_text(st, c));
+            ++lignes;
+        }
+        sqlite3_finalize(st);
+        state.SetIterationTime(t.nsecsElapsed() / 1e9);
+        if (lignes != 101)
+            state.SkipWithError("the bare select did not read a page");
+    }
+}
+
+BENCHMARK(BM_PageFileOuverture)
+    ->UseManualTime()
+    ->Iterations(20)
+    ->Repetitions(3)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SelectNu100)->UseManualTime()->Iterations(20)->Repetitions(3)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+ZELVAN_BANC_PRINCIPAL(sync_pages_bench) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    FuseauHoraireProcessus::fixer();
+    QApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    mesure::ReleveRatios releve;
+    benchmark::RunSpecifiedBenchmarks(&releve);
+    releve.ratio("outbox_page_open_vs_bare_select", "BM_PageFileOuverture", "BM_SelectNu100", "1.5");
+    benchmark::Shutdown();
+    return 0;
+}
