@@ -1,10 +1,13 @@
 #pragma once
 
+#include <QList>
 #include <memory>
 
 namespace zelvan {
 
 class AchatService;
+class ProjectionAchatEntrante;
+class ProjectionEntrante;
 class FournisseurService;
 class ServicesCaisse;
 class ServicesFournisseurs;
@@ -23,10 +26,14 @@ public:
 
     AchatService& achats() { return *m_achats; }
     FournisseurService& fournisseurs() { return *m_fournisseurs; }
+    // The projections of the aggregates this subsystem owns, for the root to hand to the
+    // synchronisation engine.
+    QList<ProjectionEntrante*> projectionsSync();
 
 private:
     std::unique_ptr<FournisseurService> m_fournisseurs;
     std::unique_ptr<AchatService> m_achats;
+    std::unique_ptr<ProjectionAchatEntrante> m_projectionAchats;
 };
 
 } // namespace zelvan
