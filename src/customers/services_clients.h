@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <memory>
 
 namespace zelvan {
@@ -7,6 +8,8 @@ namespace zelvan {
 class ClientService;
 class CreanceClientService;
 class DocumentClientService;
+class ProjectionEntrante;
+class ProjectionCreanceEntrante;
 class ServicesCaisse;
 struct ServicesSocle;
 
@@ -23,12 +26,16 @@ public:
     CreanceClientService& creances() { return *m_creances; }
     ClientService& clients() { return *m_clients; }
     DocumentClientService& documents() { return *m_documents; }
+    // The projections of the aggregates this subsystem owns, for the root to hand to the
+    // synchronisation engine.
+    QList<ProjectionEntrante*> projectionsSync();
 
 private:
     std::unique_ptr<CreanceClientService> m_creances;
     std::unique_ptr<ClientService> m_clients;
     // After m_clients, whose customers it copies; its deposits take cash through the register.
     std::unique_ptr<DocumentClientService> m_documents;
+    std::unique_ptr<ProjectionCreanceEntrante> m_projection;
 };
 
 } // namespace zelvan
