@@ -1,8 +1,13 @@
 #pragma once
 
+#include <QList>
 #include <memory>
 
 namespace zelvan {
+
+class ProjectionAjustementEntrante;
+class ProjectionEntrante;
+class ProjectionTransfertEntrante;
 
 class LotService;
 class MouvementStockService;
@@ -22,12 +27,17 @@ public:
     StockAdjustmentService& ajustements() { return *m_ajustements; }
     LotService& lots() { return *m_lots; }
     PerteStockService& pertes() { return *m_pertes; }
+    // The projections of the aggregates this subsystem owns, for the root to hand to the
+    // synchronisation engine.
+    QList<ProjectionEntrante*> projectionsSync();
 
 private:
     std::unique_ptr<MouvementStockService> m_mouvements;
     std::unique_ptr<StockAdjustmentService> m_ajustements;
     std::unique_ptr<LotService> m_lots;
     std::unique_ptr<PerteStockService> m_pertes;
+    std::unique_ptr<ProjectionAjustementEntrante> m_projectionAjustements;
+    std::unique_ptr<ProjectionTransfertEntrante> m_projectionTransferts;
 };
 
 } // namespace zelvan
