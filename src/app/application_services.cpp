@@ -47,7 +47,9 @@
 #include "stock/services_stock.h"
 #include "supplier_accounts/services_documents_fournisseurs.h"
 #include "supplier_accounts/services_fournisseurs.h"
+#include "sync/projection_entrante.h"
 #include "sync/sync_aggregate_journal.h"
+#include "sync/sync_entity_registry.h"
 #include "sync/synchronisation_outbox_service.h"
 #include "sync_engine/services_sync_engine.h"
 #include "sync_engine/synchronisation_mode.h"
@@ -211,6 +213,14 @@ ApplicationServices::ApplicationServices(Options options)
         ServicesSyncEngine::Socle{m_database, *m_contexte, *m_contexteSecurite, *m_outbox},
         ServicesSyncEngine::Controle{m_core->reglages(), *m_journal, [this] { return m_session->value(); },
                                      *m_horlogeMetier});
+    // The aggregate projections each business owner builds over its own primitives; the
+    // engine takes those of the types its registry synchronises (stock adjustments travel
+    // outside it for now).
+    for (auto* projection : m_ventes->projectionsSync() + m_achats->projectionsSync() +
+                                m_clients->projectionsSync() + m_fournisseurs->projectionsSync() +
+                                m_inventaire->projectionsSync() + m_stock->projectionsSync())
+        if (SyncEntityRegistry::supports(projection->typeEntite()))
+            m_syncEngine->enregistrerProjection(*projection);
     if (options.appareilPrincipal) {
         const QString dossier = options.emplacement.applicationSupportFolder.isEmpty()
                                     ? ApplicationSupportFolder::resolve()
