@@ -42,12 +42,13 @@ QString ProjectionFinanciereEntrante::typeEntite() const {
 }
 
 void ProjectionFinanciereEntrante::appliquerDansTransaction(DatabaseExecutor& transaction,
-                                                            const SyncRemoteChange& changement, qint64 entrepriseId,
-                                                            qint64 etablissementId, bool appliquerStock) {
+                                                            const SyncRemoteChange& changement,
+                                                            qint64 entrepriseId, qint64 etablissementId,
+                                                            bool appliquerStock) {
     if (changement.operation == SyncOperation::Delete)
         refuser(QStringLiteral("Un agrégat financier synchronisé ne peut pas être supprimé."));
-    const auto enregistre =
-        AgregatsAppliques::lire(transaction, m_tables.typeEntite, changement.entityId, entrepriseId, etablissementId);
+    const auto enregistre = AgregatsAppliques::lire(transaction, m_tables.typeEntite, changement.entityId,
+                                                    entrepriseId, etablissementId);
     if (enregistre && !enregistre->eventId)
         return;
     const ordered_json agregat = AgregatsAppliques::json(changement.data);
@@ -60,7 +61,8 @@ void ProjectionFinanciereEntrante::appliquerDansTransaction(DatabaseExecutor& tr
         if (enregistre->payload == AgregatsAppliques::texte(agregat))
             return;
         const auto compte = transaction.scalar(
-            QStringLiteral("SELECT id FROM %1 WHERE reference = ? AND entrepriseId = ? AND etablissementId = ?")
+            QStringLiteral(
+                "SELECT id FROM %1 WHERE reference = ? AND entrepriseId = ? AND etablissementId = ?")
                 .arg(m_tables.tableCompte),
             {texte(agregat, "accountSyncId"), entrepriseId, etablissementId});
         if (compte && appliquerStock && !sync_json::egal(agregat, "action", "create") &&
@@ -74,24 +76,27 @@ void ProjectionFinanciereEntrante::appliquerDansTransaction(DatabaseExecutor& tr
         creer(transaction, agregat, entrepriseId, etablissementId);
     else
         paiement(transaction, agregat, entrepriseId, etablissementId, appliquerStock);
-    AgregatsAppliques::enregistrer(transaction, m_tables.typeEntite, changement.entityId, agregat, entrepriseId,
-                                   etablissementId);
+    AgregatsAppliques::enregistrer(transaction, m_tables.typeEntite, changement.entityId, agregat,
+                                   entrepriseId, etablissementId);
 }
 
 void ProjectionFinanciereEntrante::creer(DatabaseExecutor& transaction, const ordered_json& agregat,
                                          qint64 entrepriseId, qint64 etablissementId) {
     const QString compte = texte(agregat, "accountSyncId");
     if (transaction.scalar(
-            QStringLiteral("SELECT id FROM %1 WHERE reference = ? AND entrepriseId = ? AND etablissementId = ?")
+            QStringLiteral(
+                "SELECT id FROM %1 WHERE reference = ? AND entrepriseId = ? AND etablissementId = ?")
                 .arg(m_tables.tableCompte),
             {compte, entrepriseId, etablissementId}))
         return;
     const auto origine = transaction.scalar(
-        QStringLiteral("SELECT id FROM %1 WHERE reference = ? AND entrepriseId = ? AND etablissementId = ? LIMIT 1")
+        QStringLiteral(
+            "SELECT id FROM %1 WHERE reference = ? AND entrepriseId = ? AND etablissementId = ? LIMIT 1")
             .arg(m_tables.tableOrigine),
         {texte(agregat, "originReference"), entrepriseId, etablissementId});
     const auto tiers = transaction.scalar(
-        QStringLiteral("SELECT id FROM %1 WHERE syncId = ? AND entrepriseId = ? AND etablissementId = ? LIMIT 1")
+        QStringLiteral(
+            "SELECT id FROM %1 WHERE syncId = ? AND entrepriseId = ? AND etablissementId = ? LIMIT 1")
             .arg(m_tables.tableTiers),
         {texte(agregat, "partySyncId"), entrepriseId, etablissementId});
     if (!origine || !tiers)
@@ -99,28 +104,32 @@ void ProjectionFinanciereEntrante::creer(DatabaseExecutor& transaction, const or
     const QVariant cree = valeur(agregat, "createdAt");
     if (m_tables.dette) {
         transaction.rawInsert(
-            QStringLiteral("INSERT INTO dettes_fournisseurs (reference, achatGroupeId, fournisseurId, fournisseurNom, "
-                           "achatReference, montantInitial, montantPaye, resteDu, statut, dateCreation, observation, "
-                           "utilisateurNom, motifAnnulation, utilisateurAnnulation, entrepriseId, etablissementId, "
-                           "createdAt, updatedAt) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, '', '', '', '', ?, ?, ?, ?)"),
+            QStringLiteral(
+                "INSERT INTO dettes_fournisseurs (reference, achatGroupeId, fournisseurId, fournisseurNom, "
+                "achatReference, montantInitial, montantPaye, resteDu, statut, dateCreation, observation, "
+                "utilisateurNom, motifAnnulation, utilisateurAnnulation, entrepriseId, etablissementId, "
+                "createdAt, updatedAt) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, '', '', '', '', ?, ?, ?, ?)"),
             {compte, *origine, *tiers, texte(agregat, "partyName"), texte(agregat, "originReference"),
              valeur(agregat, "initialAmount"), figure(agregat, "serverPaidAfter", "paidAmount"),
-             figure(agregat, "serverBalanceAfter", "balance"), figure(agregat, "serverStatusAfter", "status"), cree,
-             entrepriseId, etablissementId, cree, cree});
+             figure(agregat, "serverBalanceAfter", "balance"), figure(agregat, "serverStatusAfter", "status"),
+             cree, entrepriseId, etablissementId, cree, cree});
     } else {
         transaction.rawInsert(
-            QStringLiteral("INSERT INTO creances_clients (reference, venteGroupeId, clientId, montantInitial, "
-                           "montantPaye, resteDu, statut, dateCreation, observation, utilisateurNom, motifAnnulation, "
-                           "utilisateurAnnulation, entrepriseId, etablissementId) VALUES (?, ?, ?, ?, ?, ?, ?, ?, '', "
-                           "'', '', '', ?, ?)"),
+            QStringLiteral(
+                "INSERT INTO creances_clients (reference, venteGroupeId, clientId, montantInitial, "
+                "montantPaye, resteDu, statut, dateCreation, observation, utilisateurNom, motifAnnulation, "
+                "utilisateurAnnulation, entrepriseId, etablissementId) VALUES (?, ?, ?, ?, ?, ?, ?, ?, '', "
+                "'', '', '', ?, ?)"),
             {compte, *origine, *tiers, valeur(agregat, "initialAmount"),
-             figure(agregat, "serverPaidAfter", "paidAmount"), figure(agregat, "serverBalanceAfter", "balance"),
-             figure(agregat, "serverStatusAfter", "status"), cree, entrepriseId, etablissementId});
+             figure(agregat, "serverPaidAfter", "paidAmount"),
+             figure(agregat, "serverBalanceAfter", "balance"), figure(agregat, "serverStatusAfter", "status"),
+             cree, entrepriseId, etablissementId});
     }
 }
 
 void ProjectionFinanciereEntrante::paiement(DatabaseExecutor& transaction, const ordered_json& agregat,
-                                            qint64 entrepriseId, qint64 etablissementId, bool appliquerFigures) {
+                                            qint64 entrepriseId, qint64 etablissementId,
+                                            bool appliquerFigures) {
     const auto compte = transaction.scalar(
         QStringLiteral("SELECT id FROM %1 WHERE reference = ? AND entrepriseId = ? AND etablissementId = ?")
             .arg(m_tables.tableCompte),
@@ -131,11 +140,13 @@ void ProjectionFinanciereEntrante::paiement(DatabaseExecutor& transaction, const
     const QVariant date = valeur(agregat, "paymentDate");
     if (sync_json::egal(agregat, "action", "payment")) {
         const QString reference = texte(agregat, "paymentSyncId");
-        if (!transaction.scalar(QStringLiteral("SELECT id FROM %1 WHERE reference = ?").arg(m_tables.tablePaiement),
-                                {reference})) {
-            QString colonnes = QStringLiteral("reference, %1, montant, datePaiement, modePaiement, observation, "
-                                              "utilisateurNom, entrepriseId, etablissementId")
-                                   .arg(m_tables.colonneCompte);
+        if (!transaction.scalar(
+                QStringLiteral("SELECT id FROM %1 WHERE reference = ?").arg(m_tables.tablePaiement),
+                {reference})) {
+            QString colonnes =
+                QStringLiteral("reference, %1, montant, datePaiement, modePaiement, observation, "
+                               "utilisateurNom, entrepriseId, etablissementId")
+                    .arg(m_tables.colonneCompte);
             QString valeurs = QStringLiteral("?, ?, ?, ?, ?, ?, '', ?, ?");
             QVariantList arguments{reference,
                                    compteId,
@@ -150,18 +161,19 @@ void ProjectionFinanciereEntrante::paiement(DatabaseExecutor& transaction, const
                 valeurs += QStringLiteral(", ?");
                 arguments << date;
             }
-            transaction.rawInsert(
-                QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(m_tables.tablePaiement, colonnes, valeurs),
-                arguments);
+            transaction.rawInsert(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                      .arg(m_tables.tablePaiement, colonnes, valeurs),
+                                  arguments);
         }
     } else {
         const QString compense = texte(agregat, "compensatesPaymentSyncId");
         std::optional<std::pair<qint64, double>> paye;
-        transaction.rawQueryEach(QStringLiteral("SELECT id, montant FROM %1 WHERE reference = ? AND %2 = ? AND "
-                                                "(dateAnnulation IS NULL OR dateAnnulation = '')")
-                                     .arg(m_tables.tablePaiement, m_tables.colonneCompte),
-                                 {compense, compteId},
-                                 [&paye](const SqlRowView& l) { paye = std::make_pair(l.integer(0), l.real(1)); });
+        transaction.rawQueryEach(
+            QStringLiteral("SELECT id, montant FROM %1 WHERE reference = ? AND %2 = ? AND "
+                           "(dateAnnulation IS NULL OR dateAnnulation = '')")
+                .arg(m_tables.tablePaiement, m_tables.colonneCompte),
+            {compense, compteId},
+            [&paye](const SqlRowView& l) { paye = std::make_pair(l.integer(0), l.real(1)); });
         if (compense.isEmpty() || !paye)
             refuser(QStringLiteral("Règlement distant déjà annulé ou introuvable."));
         transaction.rawUpdate(QStringLiteral("UPDATE %1 SET dateAnnulation = ?, motifAnnulation = ?, "
@@ -184,32 +196,32 @@ void ProjectionFinanciereEntrante::copierFigures(DatabaseExecutor& transaction, 
             {valeur(agregat, "serverPaidAfter"), valeur(agregat, "serverBalanceAfter"),
              valeur(agregat, "serverStatusAfter"), date, date, compteId});
     } else {
-        transaction.rawUpdate(QStringLiteral("UPDATE creances_clients SET montantPaye = ?, resteDu = ?, statut = ?, "
-                                             "dateDernierPaiement = ? WHERE id = ?"),
-                              {valeur(agregat, "serverPaidAfter"), valeur(agregat, "serverBalanceAfter"),
-                               valeur(agregat, "serverStatusAfter"), date, compteId});
+        transaction.rawUpdate(
+            QStringLiteral("UPDATE creances_clients SET montantPaye = ?, resteDu = ?, statut = ?, "
+                           "dateDernierPaiement = ? WHERE id = ?"),
+            {valeur(agregat, "serverPaidAfter"), valeur(agregat, "serverBalanceAfter"),
+             valeur(agregat, "serverStatusAfter"), date, compteId});
     }
 }
 
-void ProjectionFinanciereEntrante::retirerDuCompte(DatabaseExecutor& transaction, qint64 compteId, double montant,
-                                                   const QString& date) {
+void ProjectionFinanciereEntrante::retirerDuCompte(DatabaseExecutor& transaction, qint64 compteId,
+                                                   double montant, const QString& date) {
     // Without the server's figures the account loses what the refused payment had paid.
-    const QString statut = QStringLiteral(
-        "CASE WHEN MAX(montantPaye - ?1, 0) <= 0.000001 THEN 'OUVERTE' WHEN resteDu + ?1 <= 0.000001 THEN 'SOLDEE' "
-        "ELSE 'PARTIELLE' END");
+    const QString statut = QStringLiteral("CASE WHEN MAX(montantPaye - ?1, 0) <= 0.000001 THEN 'OUVERTE' "
+                                          "WHEN resteDu + ?1 <= 0.000001 THEN 'SOLDEE' "
+                                          "ELSE 'PARTIELLE' END");
     // ?1 the amount, ?2 the account, ?3 the stamp of a debt.
     transaction.rawUpdate(QStringLiteral("UPDATE %1 SET statut = %2, montantPaye = MAX(montantPaye - ?1, 0), "
                                          "resteDu = resteDu + ?1%3 WHERE id = ?2")
                               .arg(m_tables.tableCompte, statut,
                                    m_tables.dette ? QStringLiteral(", updatedAt = ?3") : QString()),
-                          m_tables.dette ? QVariantList{montant, compteId, date} : QVariantList{montant, compteId});
+                          m_tables.dette ? QVariantList{montant, compteId, date}
+                                         : QVariantList{montant, compteId});
 }
 
-void ProjectionFinanciereEntrante::garderServeurDansTransaction(DatabaseExecutor& transaction,
-                                                                const QString& entiteId,
-                                                                const QVariantMap& donneesLocales,
-                                                                const std::optional<SyncRemoteChange>& versionServeur,
-                                                                qint64 entrepriseId, qint64 etablissementId) {
+void ProjectionFinanciereEntrante::garderServeurDansTransaction(
+    DatabaseExecutor& transaction, const QString& entiteId, const QVariantMap& donneesLocales,
+    const std::optional<SyncRemoteChange>& versionServeur, qint64 entrepriseId, qint64 etablissementId) {
     (void)entiteId;
     const ordered_json local = AgregatsAppliques::json(donneesLocales);
     const auto compte = transaction.scalar(
@@ -222,17 +234,18 @@ void ProjectionFinanciereEntrante::garderServeurDansTransaction(DatabaseExecutor
     const QString maintenant = maintenantUtc();
     if (sync_json::egal(local, "action", "payment")) {
         std::optional<std::pair<qint64, double>> paye;
-        transaction.rawQueryEach(QStringLiteral("SELECT id, montant FROM %1 WHERE reference = ? AND %2 = ? AND "
-                                                "(dateAnnulation IS NULL OR dateAnnulation = '')")
-                                     .arg(m_tables.tablePaiement, m_tables.colonneCompte),
-                                 {texte(local, "paymentSyncId"), compteId},
-                                 [&paye](const SqlRowView& l) { paye = std::make_pair(l.integer(0), l.real(1)); });
+        transaction.rawQueryEach(
+            QStringLiteral("SELECT id, montant FROM %1 WHERE reference = ? AND %2 = ? AND "
+                           "(dateAnnulation IS NULL OR dateAnnulation = '')")
+                .arg(m_tables.tablePaiement, m_tables.colonneCompte),
+            {texte(local, "paymentSyncId"), compteId},
+            [&paye](const SqlRowView& l) { paye = std::make_pair(l.integer(0), l.real(1)); });
         if (paye) {
-            transaction.rawUpdate(QStringLiteral("UPDATE %1 SET dateAnnulation = ?, motifAnnulation = ?, "
-                                                 "utilisateurAnnulation = '' WHERE id = ?")
-                                      .arg(m_tables.tablePaiement),
-                                  {maintenant, QStringLiteral("Règlement provisoire refusé par le serveur"),
-                                   paye->first});
+            transaction.rawUpdate(
+                QStringLiteral("UPDATE %1 SET dateAnnulation = ?, motifAnnulation = ?, "
+                               "utilisateurAnnulation = '' WHERE id = ?")
+                    .arg(m_tables.tablePaiement),
+                {maintenant, QStringLiteral("Règlement provisoire refusé par le serveur"), paye->first});
             apresAnnulationPaiement(transaction, paye->first, paye->second, maintenant, entrepriseId,
                                     etablissementId);
             if (!versionServeur)
@@ -250,7 +263,8 @@ void ProjectionFinanciereEntrante::garderServeurDansTransaction(DatabaseExecutor
                                                  "utilisateurAnnulation = '' WHERE id = ?")
                                       .arg(m_tables.tablePaiement),
                                   {annule->first});
-            apresRetablissementPaiement(transaction, annule->first, annule->second, entrepriseId, etablissementId);
+            apresRetablissementPaiement(transaction, annule->first, annule->second, entrepriseId,
+                                        etablissementId);
         }
     }
     if (versionServeur) {

@@ -48,8 +48,8 @@ struct ProduitLu {
     double stockDecimal() const { return static_cast<double>(stock.x2()) / 2.0; }
 };
 
-std::optional<ProduitLu> lireProduit(DatabaseExecutor& transaction, const QString& syncId, qint64 entrepriseId,
-                                     qint64 etablissementId) {
+std::optional<ProduitLu> lireProduit(DatabaseExecutor& transaction, const QString& syncId,
+                                     qint64 entrepriseId, qint64 etablissementId) {
     std::optional<ProduitLu> produit;
     transaction.rawQueryEach(
         QStringLiteral("SELECT id, stock, stockX2, prixAchat FROM produits WHERE entrepriseId = ? AND "
@@ -77,9 +77,9 @@ MouvementStock mouvementAchat(const QString& nomProduit, const QString& date, co
 
 // The journal's line when the stock does not move (a first snapshot, or a line without the
 // server's figure): the quantity, with the stock as it stands.
-void journaliserSansMouvement(MouvementStockService& mouvements, DatabaseExecutor& transaction, MouvementStock m,
-                              qint64 produitId, const QString& sens, double quantite, qint64 stockX2,
-                              qint64 entrepriseId, qint64 etablissementId) {
+void journaliserSansMouvement(MouvementStockService& mouvements, DatabaseExecutor& transaction,
+                              MouvementStock m, qint64 produitId, const QString& sens, double quantite,
+                              qint64 stockX2, qint64 entrepriseId, qint64 etablissementId) {
     m.produitId = produitId;
     m.sens = sens;
     m.quantite = quantite;
@@ -103,12 +103,14 @@ QString ProjectionAchatEntrante::messageReferenceUtilisee() {
 }
 
 void ProjectionAchatEntrante::appliquerDansTransaction(DatabaseExecutor& transaction,
-                                                       const SyncRemoteChange& changement, qint64 entrepriseId,
-                                                       qint64 etablissementId, bool appliquerStock) {
+                                                       const SyncRemoteChange& changement,
+                                                       qint64 entrepriseId, qint64 etablissementId,
+                                                       bool appliquerStock) {
     if (changement.operation == SyncOperation::Delete)
         refuser(QStringLiteral("Un achat synchronise ne peut pas etre supprime."));
     const QString entiteId = changement.entityId;
-    const auto enregistre = AgregatsAppliques::lire(transaction, typeAchat, entiteId, entrepriseId, etablissementId);
+    const auto enregistre =
+        AgregatsAppliques::lire(transaction, typeAchat, entiteId, entrepriseId, etablissementId);
     if (enregistre && !enregistre->eventId)
         return;
 
@@ -125,7 +127,8 @@ void ProjectionAchatEntrante::appliquerDansTransaction(DatabaseExecutor& transac
             return;
         if (appliquerStock)
             appliquerRetour(transaction, entiteId, agregat, entrepriseId, etablissementId);
-        AgregatsAppliques::remplacerPayload(transaction, typeAchat, entiteId, agregat, entrepriseId, etablissementId);
+        AgregatsAppliques::remplacerPayload(transaction, typeAchat, entiteId, agregat, entrepriseId,
+                                            etablissementId);
         return;
     }
     if (sync_json::egal(agregat, "action", "cancellation"))
@@ -136,18 +139,21 @@ void ProjectionAchatEntrante::appliquerDansTransaction(DatabaseExecutor& transac
 }
 
 void ProjectionAchatEntrante::appliquerAchat(DatabaseExecutor& transaction, const ordered_json& achat,
-                                             qint64 entrepriseId, qint64 etablissementId, bool appliquerStock) {
+                                             qint64 entrepriseId, qint64 etablissementId,
+                                             bool appliquerStock) {
     const QString reference = texte(achat, "reference");
-    if (transaction.scalar(QStringLiteral("SELECT id FROM achats_groupes WHERE reference = ? AND entrepriseId = ? "
-                                          "AND etablissementId = ? LIMIT 1"),
-                           {reference, entrepriseId, etablissementId}))
+    if (transaction.scalar(
+            QStringLiteral("SELECT id FROM achats_groupes WHERE reference = ? AND entrepriseId = ? "
+                           "AND etablissementId = ? LIMIT 1"),
+            {reference, entrepriseId, etablissementId}))
         throw SyncFailure(SyncFailureCategory::BusinessConflict, messageReferenceUtilisee());
 
     QVariant fournisseurId;
     const QString supplierSyncId = texte(achat, "supplierSyncId").trimmed();
     if (!supplierSyncId.isEmpty()) {
         const auto fournisseur = transaction.scalar(
-            QStringLiteral("SELECT id FROM fournisseurs WHERE entrepriseId = ? AND etablissementId = ? AND syncId = ?"),
+            QStringLiteral(
+                "SELECT id FROM fournisseurs WHERE entrepriseId = ? AND etablissementId = ? AND syncId = ?"),
             {entrepriseId, etablissementId, supplierSyncId});
         if (!fournisseur)
             refuser(QStringLiteral("Fournisseur de l’achat distant introuvable."));
@@ -156,12 +162,13 @@ void ProjectionAchatEntrante::appliquerAchat(DatabaseExecutor& transaction, cons
     const QString dateAchat = texte(achat, "dateAchat");
     const QString fournisseurNom = texte(achat, "fournisseurNom");
     const qint64 achatId = transaction.rawInsert(
-        QStringLiteral("INSERT INTO achats_groupes (dateAchat, montantTotal, nombreArticles, fournisseurId, "
-                       "fournisseurNom, modePaiement, reference, montantDecaisse, resteAPayer, statut, entrepriseId, "
-                       "etablissementId) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, 'VALIDE', ?, ?)"),
+        QStringLiteral(
+            "INSERT INTO achats_groupes (dateAchat, montantTotal, nombreArticles, fournisseurId, "
+            "fournisseurNom, modePaiement, reference, montantDecaisse, resteAPayer, statut, entrepriseId, "
+            "etablissementId) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, 'VALIDE', ?, ?)"),
         {dateAchat, valeur(achat, "montantTotal"), valeur(achat, "nombreArticles"), fournisseurId,
-         valeur(achat, "fournisseurNom"), valeur(achat, "modePaiement"), reference, valeur(achat, "montantDecaisse"),
-         valeur(achat, "resteAPayer"), entrepriseId, etablissementId});
+         valeur(achat, "fournisseurNom"), valeur(achat, "modePaiement"), reference,
+         valeur(achat, "montantDecaisse"), valeur(achat, "resteAPayer"), entrepriseId, etablissementId});
 
     MouvementStockProduit stock(m_mouvements);
     MouvementLot lots;
@@ -181,10 +188,9 @@ void ProjectionAchatEntrante::appliquerAchat(DatabaseExecutor& transaction, cons
         double nouveauPrix = produit->prixAchat;
         bool journalise = false;
         if (appliquerStock && stockServeur) {
-            const StockFixe fixe =
-                FiguresServeur::fixerProduit(stock, transaction, entrepriseId, etablissementId, produit->id,
-                                             productSyncId, *stockServeur, modele, QString(), coutServeur,
-                                             messageProjection);
+            const StockFixe fixe = FiguresServeur::fixerProduit(
+                stock, transaction, entrepriseId, etablissementId, produit->id, productSyncId, *stockServeur,
+                modele, QString(), coutServeur, messageProjection);
             nouveauStock = fixe.mouvement ? fixe.mouvement->stockApres : produit->stockDecimal();
             journalise = fixe.mouvement.has_value();
             if (coutServeur)
@@ -202,8 +208,9 @@ void ProjectionAchatEntrante::appliquerAchat(DatabaseExecutor& transaction, cons
         for (const auto& allocation : liste(ligne, "lotAllocations")) {
             const QString lotSyncId = texte(allocation, "lotSyncId");
             const auto lotId = transaction.scalar(
-                QStringLiteral("SELECT id FROM lots WHERE syncId = ? AND entrepriseId = ? AND etablissementId = ? "
-                               "LIMIT 1"),
+                QStringLiteral(
+                    "SELECT id FROM lots WHERE syncId = ? AND entrepriseId = ? AND etablissementId = ? "
+                    "LIMIT 1"),
                 {lotSyncId, entrepriseId, etablissementId});
             const auto figure = sync_json::nombre(allocation, "serverQuantityAfter");
             if (appliquerStock && (!figure || *figure < 0.0))
@@ -230,14 +237,16 @@ void ProjectionAchatEntrante::appliquerAchat(DatabaseExecutor& transaction, cons
                 // The lot's own fields follow the purchase; its quantity goes through the lot
                 // primitive, whatever product it belonged to.
                 transaction.rawUpdate(
-                    QStringLiteral("UPDATE lots SET produitId = ?, numeroLot = ?, dateEntree = ?, dateFabrication = "
-                                   "?, datePeremption = ?, prixAchat = ? WHERE id = ? AND entrepriseId = ? AND "
-                                   "etablissementId = ?"),
+                    QStringLiteral(
+                        "UPDATE lots SET produitId = ?, numeroLot = ?, dateEntree = ?, dateFabrication = "
+                        "?, datePeremption = ?, prixAchat = ? WHERE id = ? AND entrepriseId = ? AND "
+                        "etablissementId = ?"),
                     {produit->id, texte(allocation, "numeroLot"), valeur(allocation, "dateEntree"),
                      valeur(allocation, "dateFabrication"), valeur(allocation, "datePeremption"),
                      nombre(allocation, "prixAchat"), *lotId, entrepriseId, etablissementId});
-                if (!FiguresServeur::fixerLot(transaction, lotId->toLongLong(), produit->id, lotSyncId, *figure,
-                                              entrepriseId, etablissementId, instant, dateAchat, QString()))
+                if (!FiguresServeur::fixerLot(transaction, lotId->toLongLong(), produit->id, lotSyncId,
+                                              *figure, entrepriseId, etablissementId, instant, dateAchat,
+                                              QString()))
                     refuser(QStringLiteral("Projection distante du lot invalide."));
             }
         }
@@ -246,22 +255,26 @@ void ProjectionAchatEntrante::appliquerAchat(DatabaseExecutor& transaction, cons
             QStringLiteral("INSERT INTO details_achats (achatGroupeId, produitId, nomProduit, quantite, "
                            "prixAchatUnitaire, sousTotal, ancienStock, nouveauStock, ancienPrixAchat, "
                            "nouveauPrixAchatMoyen, codeBarres) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-            {achatId, produit->id, nomProduit, quantite, valeur(ligne, "prixAchatUnitaire"), valeur(ligne, "sousTotal"),
-             produit->stockDecimal(), nouveauStock, produit->prixAchat, nouveauPrix, valeur(ligne, "codeBarres")});
+            {achatId, produit->id, nomProduit, quantite, valeur(ligne, "prixAchatUnitaire"),
+             valeur(ligne, "sousTotal"), produit->stockDecimal(), nouveauStock, produit->prixAchat,
+             nouveauPrix, valeur(ligne, "codeBarres")});
         transaction.rawInsert(
-            QStringLiteral("INSERT INTO achats (produitId, produitNom, fournisseur, adresse, telephone, quantite, "
-                           "prixAchat, date, achatGroupeId, reference, entrepriseId, etablissementId) "
-                           "VALUES (?, ?, ?, '', '', ?, ?, ?, ?, ?, ?, ?)"),
-            {produit->id, nomProduit, fournisseurNom, quantite, valeur(ligne, "prixAchatUnitaire"), dateAchat, achatId,
-             reference, entrepriseId, etablissementId});
+            QStringLiteral(
+                "INSERT INTO achats (produitId, produitNom, fournisseur, adresse, telephone, quantite, "
+                "prixAchat, date, achatGroupeId, reference, entrepriseId, etablissementId) "
+                "VALUES (?, ?, ?, '', '', ?, ?, ?, ?, ?, ?, ?)"),
+            {produit->id, nomProduit, fournisseurNom, quantite, valeur(ligne, "prixAchatUnitaire"), dateAchat,
+             achatId, reference, entrepriseId, etablissementId});
         if (!journalise)
             journaliserSansMouvement(m_mouvements, transaction, modele, produit->id, QStringLiteral("entree"),
-                                     quantite, std::llround(nouveauStock * 2.0), entrepriseId, etablissementId);
+                                     quantite, std::llround(nouveauStock * 2.0), entrepriseId,
+                                     etablissementId);
     }
 }
 
-void ProjectionAchatEntrante::appliquerAnnulation(DatabaseExecutor& transaction, const ordered_json& annulation,
-                                                  qint64 entrepriseId, qint64 etablissementId, bool appliquerStock) {
+void ProjectionAchatEntrante::appliquerAnnulation(DatabaseExecutor& transaction,
+                                                  const ordered_json& annulation, qint64 entrepriseId,
+                                                  qint64 etablissementId, bool appliquerStock) {
     const QString origine = texte(annulation, "originalAggregateSyncId");
     std::optional<std::pair<qint64, QString>> entete;
     transaction.rawQueryEach(
@@ -283,16 +296,17 @@ void ProjectionAchatEntrante::appliquerAnnulation(DatabaseExecutor& transaction,
         if (!produit)
             refuser(QStringLiteral("Produit introuvable."));
         const double quantite = nombre(ligne, "quantite");
-        const MouvementStock modele = mouvementAchat(texte(ligne, "nomProduit"), date, origine, entete->first,
-                                                     QStringLiteral("Annulation achat synchronisee"), QString());
+        const MouvementStock modele =
+            mouvementAchat(texte(ligne, "nomProduit"), date, origine, entete->first,
+                           QStringLiteral("Annulation achat synchronisee"), QString());
         bool journalise = false;
         if (appliquerStock) {
             const auto figure = sync_json::nombre(ligne, "serverStockAfter");
             if (!figure)
                 refuser(messageProjection);
-            journalise = FiguresServeur::fixerProduit(stock, transaction, entrepriseId, etablissementId, produit->id,
-                                                      productSyncId, *figure, modele, QString(), std::nullopt,
-                                                      messageProjection)
+            journalise = FiguresServeur::fixerProduit(stock, transaction, entrepriseId, etablissementId,
+                                                      produit->id, productSyncId, *figure, modele, QString(),
+                                                      std::nullopt, messageProjection)
                              .mouvement.has_value();
             FiguresServeur::fixerLotsDeLigne(transaction, ligne, entrepriseId, etablissementId, instant, date,
                                              QString(), QStringLiteral("Lot de compensation introuvable."),
@@ -302,9 +316,10 @@ void ProjectionAchatEntrante::appliquerAnnulation(DatabaseExecutor& transaction,
             journaliserSansMouvement(m_mouvements, transaction, modele, produit->id, QStringLiteral("sortie"),
                                      quantite, produit->stock.x2(), entrepriseId, etablissementId);
     }
-    transaction.rawUpdate(QStringLiteral("UPDATE achats_groupes SET statut = 'ANNULE', dateAnnulation = ? WHERE id = ? "
-                                         "AND entrepriseId = ? AND etablissementId = ?"),
-                          {date, entete->first, entrepriseId, etablissementId});
+    transaction.rawUpdate(
+        QStringLiteral("UPDATE achats_groupes SET statut = 'ANNULE', dateAnnulation = ? WHERE id = ? "
+                       "AND entrepriseId = ? AND etablissementId = ?"),
+        {date, entete->first, entrepriseId, etablissementId});
 }
 
 void ProjectionAchatEntrante::appliquerRetour(DatabaseExecutor& transaction, const QString& entiteId,
@@ -321,15 +336,14 @@ void ProjectionAchatEntrante::appliquerRetour(DatabaseExecutor& transaction, con
         const auto produit = lireProduit(transaction, productSyncId, entrepriseId, etablissementId);
         if (!produit)
             refuser(QStringLiteral("Produit de l’achat distant introuvable."));
-        MouvementStock modele = mouvementAchat(texte(ligne, "nomProduit"), date, texte(agregat, "reference"), 0,
-                                               QStringLiteral("Stock serveur après l’achat"), QString());
+        MouvementStock modele = mouvementAchat(texte(ligne, "nomProduit"), date, texte(agregat, "reference"),
+                                               0, QStringLiteral("Stock serveur après l’achat"), QString());
         modele.sourceId.reset();
-        static_cast<void>(FiguresServeur::fixerProduit(stock, transaction, entrepriseId, etablissementId, produit->id,
-                                                       productSyncId, *figure, modele, entiteId,
-                                                       sync_json::nombre(ligne, "serverAverageCostAfter"),
-                                                       messageProjection));
-        FiguresServeur::fixerLotsDeLigne(transaction, ligne, entrepriseId, etablissementId, instant, date, entiteId,
-                                         QStringLiteral("Lot de compensation introuvable."),
+        static_cast<void>(FiguresServeur::fixerProduit(
+            stock, transaction, entrepriseId, etablissementId, produit->id, productSyncId, *figure, modele,
+            entiteId, sync_json::nombre(ligne, "serverAverageCostAfter"), messageProjection));
+        FiguresServeur::fixerLotsDeLigne(transaction, ligne, entrepriseId, etablissementId, instant, date,
+                                         entiteId, QStringLiteral("Lot de compensation introuvable."),
                                          QStringLiteral("Projection de lot compensée invalide."));
     }
 }

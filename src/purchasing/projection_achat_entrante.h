@@ -24,8 +24,8 @@ public:
     static QString messageReferenceUtilisee();
 
 private:
-    void appliquerAchat(DatabaseExecutor& transaction, const nlohmann::ordered_json& achat, qint64 entrepriseId,
-                        qint64 etablissementId, bool appliquerStock);
+    void appliquerAchat(DatabaseExecutor& transaction, const nlohmann::ordered_json& achat,
+                        qint64 entrepriseId, qint64 etablissementId, bool appliquerStock);
     void appliquerAnnulation(DatabaseExecutor& transaction, const nlohmann::ordered_json& annulation,
                              qint64 entrepriseId, qint64 etablissementId, bool appliquerStock);
     // This device's own purchase or cancellation coming back: only the server's figures.

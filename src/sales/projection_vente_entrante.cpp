@@ -72,25 +72,27 @@ struct ProduitLu {
     StockProduitLu stock;
 };
 
-std::optional<ProduitLu> lireProduit(DatabaseExecutor& transaction, const QString& syncId, qint64 entrepriseId,
-                                     qint64 etablissementId) {
+std::optional<ProduitLu> lireProduit(DatabaseExecutor& transaction, const QString& syncId,
+                                     qint64 entrepriseId, qint64 etablissementId) {
     std::optional<ProduitLu> produit;
-    transaction.rawQueryEach(QStringLiteral("SELECT id, stock, stockX2 FROM produits WHERE entrepriseId = ? AND "
-                                            "etablissementId = ? AND syncId = ? LIMIT 1"),
-                             {entrepriseId, etablissementId, syncId}, [&produit](const SqlRowView& l) {
-                                 produit = ProduitLu{l.integer(0), {l.value(1), l.value(2)}};
-                             });
+    transaction.rawQueryEach(
+        QStringLiteral("SELECT id, stock, stockX2 FROM produits WHERE entrepriseId = ? AND "
+                       "etablissementId = ? AND syncId = ? LIMIT 1"),
+        {entrepriseId, etablissementId, syncId}, [&produit](const SqlRowView& l) {
+            produit = ProduitLu{l.integer(0), {l.value(1), l.value(2)}};
+        });
     return produit;
 }
 
 std::optional<qint64> lireLot(DatabaseExecutor& transaction, const QString& syncId,
                               std::optional<qint64> produitId, qint64 entrepriseId, qint64 etablissementId) {
     std::optional<qint64> lot;
-    transaction.rawQueryEach(QStringLiteral("SELECT id FROM lots WHERE syncId = ? AND (? IS NULL OR produitId = ?) "
-                                            "AND entrepriseId = ? AND etablissementId = ? LIMIT 1"),
-                             {syncId, produitId ? QVariant(*produitId) : QVariant(),
-                              produitId ? QVariant(*produitId) : QVariant(), entrepriseId, etablissementId},
-                             [&lot](const SqlRowView& l) { lot = l.integer(0); });
+    transaction.rawQueryEach(
+        QStringLiteral("SELECT id FROM lots WHERE syncId = ? AND (? IS NULL OR produitId = ?) "
+                       "AND entrepriseId = ? AND etablissementId = ? LIMIT 1"),
+        {syncId, produitId ? QVariant(*produitId) : QVariant(), produitId ? QVariant(*produitId) : QVariant(),
+         entrepriseId, etablissementId},
+        [&lot](const SqlRowView& l) { lot = l.integer(0); });
     return lot;
 }
 
@@ -98,8 +100,9 @@ std::optional<qint64> lireLot(DatabaseExecutor& transaction, const QString& sync
 // on top.
 qint64 cibleProduit(DatabaseExecutor& transaction, double figureServeur, const QString& productSyncId,
                     qint64 entrepriseId, qint64 etablissementId, const QString& exclu) {
-    const qint64 cible = demiUnites(figureServeur) +
-                         StockNonAcquitte::produitX2(transaction, entrepriseId, etablissementId, productSyncId, exclu);
+    const qint64 cible =
+        demiUnites(figureServeur) +
+        StockNonAcquitte::produitX2(transaction, entrepriseId, etablissementId, productSyncId, exclu);
     if (cible < 0)
         refuser(QStringLiteral("Projection de stock distante non appliquee."));
     return cible;
@@ -134,12 +137,14 @@ QString ProjectionVenteEntrante::messageReferenceUtilisee() {
 }
 
 void ProjectionVenteEntrante::appliquerDansTransaction(DatabaseExecutor& transaction,
-                                                       const SyncRemoteChange& changement, qint64 entrepriseId,
-                                                       qint64 etablissementId, bool appliquerStock) {
+                                                       const SyncRemoteChange& changement,
+                                                       qint64 entrepriseId, qint64 etablissementId,
+                                                       bool appliquerStock) {
     if (changement.operation == SyncOperation::Delete)
         refuser(QStringLiteral("Une vente synchronisee ne peut pas etre supprimee."));
     const QString entiteId = changement.entityId;
-    const auto enregistre = AgregatsAppliques::lire(transaction, typeVente, entiteId, entrepriseId, etablissementId);
+    const auto enregistre =
+        AgregatsAppliques::lire(transaction, typeVente, entiteId, entrepriseId, etablissementId);
     // A pulled aggregate already applied: a replay.
     if (enregistre && !enregistre->eventId)
         return;
@@ -158,7 +163,8 @@ void ProjectionVenteEntrante::appliquerDansTransaction(DatabaseExecutor& transac
             return;
         if (appliquerStock)
             appliquerRetour(transaction, entiteId, agregat, entrepriseId, etablissementId);
-        AgregatsAppliques::remplacerPayload(transaction, typeVente, entiteId, agregat, entrepriseId, etablissementId);
+        AgregatsAppliques::remplacerPayload(transaction, typeVente, entiteId, agregat, entrepriseId,
+                                            etablissementId);
         return;
     }
     if (sync_json::egal(agregat, "action", "cancellation")) {
@@ -170,8 +176,8 @@ void ProjectionVenteEntrante::appliquerDansTransaction(DatabaseExecutor& transac
 }
 
 void ProjectionVenteEntrante::appliquerVente(DatabaseExecutor& transaction, const QString& entiteId,
-                                             const ordered_json& vente, qint64 entrepriseId, qint64 etablissementId,
-                                             bool appliquerStock) {
+                                             const ordered_json& vente, qint64 entrepriseId,
+                                             qint64 etablissementId, bool appliquerStock) {
     (void)entiteId;
     const QString reference = texte(vente, "reference");
     // A sale of this reference that is not this aggregate belongs to another device: taking
@@ -187,7 +193,8 @@ void ProjectionVenteEntrante::appliquerVente(DatabaseExecutor& transaction, cons
     const QString clientSyncId = texte(vente, "clientSyncId").trimmed();
     if (!clientSyncId.isEmpty()) {
         const auto client = transaction.scalar(
-            QStringLiteral("SELECT id FROM clients WHERE entrepriseId = ? AND etablissementId = ? AND syncId = ?"),
+            QStringLiteral(
+                "SELECT id FROM clients WHERE entrepriseId = ? AND etablissementId = ? AND syncId = ?"),
             {entrepriseId, etablissementId, clientSyncId});
         if (!client)
             refuser(QStringLiteral("Client de la vente distante introuvable."));
@@ -196,9 +203,10 @@ void ProjectionVenteEntrante::appliquerVente(DatabaseExecutor& transaction, cons
     const QString dateVente = texte(vente, "dateVente");
     const QString clientNom = texte(vente, "clientNom");
     const qint64 venteId = transaction.rawInsert(
-        QStringLiteral("INSERT INTO ventes_groupes (dateVente, montantTotal, coutTotal, benefice, nombreArticles, "
-                       "clientId, clientNom, modePaiement, reference, statut, entrepriseId, etablissementId) "
-                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, 'VALIDE', ?, ?)"),
+        QStringLiteral(
+            "INSERT INTO ventes_groupes (dateVente, montantTotal, coutTotal, benefice, nombreArticles, "
+            "clientId, clientNom, modePaiement, reference, statut, entrepriseId, etablissementId) "
+            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, 'VALIDE', ?, ?)"),
         {dateVente, valeur(vente, "montantTotal"), valeur(vente, "coutTotal"), valeur(vente, "benefice"),
          valeur(vente, "nombreArticles"), clientId, valeur(vente, "clientNom"), valeur(vente, "modePaiement"),
          reference, entrepriseId, etablissementId});
@@ -222,7 +230,8 @@ void ProjectionVenteEntrante::appliquerVente(DatabaseExecutor& transaction, cons
             fixation.cibleX2 = cibleProduit(transaction, nombre(ligne, "serverStockAfter"), productSyncId,
                                             entrepriseId, etablissementId, QString());
             fixation.mouvement = modele;
-            const StockFixe fixe = stock.fixerDansTransaction(transaction, entrepriseId, etablissementId, fixation);
+            const StockFixe fixe =
+                stock.fixerDansTransaction(transaction, entrepriseId, etablissementId, fixation);
             if (!fixe.trouve)
                 refuser(QStringLiteral("Projection de stock distante non appliquee."));
             journalise = true;
@@ -235,15 +244,17 @@ void ProjectionVenteEntrante::appliquerVente(DatabaseExecutor& transaction, cons
             retrait.variationX2 = -h;
             retrait.garde = GardeStock::Suffisant;
             retrait.mouvement = modele;
-            if (h != 0 && !stock.appliquerDansTransaction(transaction, entrepriseId, etablissementId, retrait))
+            if (h != 0 &&
+                !stock.appliquerDansTransaction(transaction, entrepriseId, etablissementId, retrait))
                 refuser(QStringLiteral("Projection de stock distante non appliquee."));
             journalise = h != 0;
         }
 
         const qint64 detailId = transaction.rawInsert(
-            QStringLiteral("INSERT INTO details_ventes (venteId, produitId, nomProduit, quantite, quantiteX2, "
-                           "prixAchatUnitaire, prixVenteUnitaire, sousTotal, beneficeLigne, codeBarres) "
-                           "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+            QStringLiteral(
+                "INSERT INTO details_ventes (venteId, produitId, nomProduit, quantite, quantiteX2, "
+                "prixAchatUnitaire, prixVenteUnitaire, sousTotal, beneficeLigne, codeBarres) "
+                "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
             {venteId, produit->id, nomProduit, (h + 1) / 2, h, valeur(ligne, "prixAchatUnitaire"),
              valeur(ligne, "prixVenteUnitaire"), valeur(ligne, "sousTotal"), valeur(ligne, "beneficeLigne"),
              valeur(ligne, "codeBarres")});
@@ -258,9 +269,11 @@ void ProjectionVenteEntrante::appliquerVente(DatabaseExecutor& transaction, cons
                 if (!figure || *figure < -tolerance)
                     refuser(QStringLiteral("Projection distante du lot invalide."));
                 const qint64 cible =
-                    demiUnites(*figure) + StockNonAcquitte::lotX2(transaction, entrepriseId, etablissementId, lotSyncId);
-                if (cible < 0 || !lotsPrimitive.fixerDansTransaction(transaction, entrepriseId, etablissementId,
-                                                                     *lotId, produit->id, cible, instant, dateVente))
+                    demiUnites(*figure) +
+                    StockNonAcquitte::lotX2(transaction, entrepriseId, etablissementId, lotSyncId);
+                if (cible < 0 ||
+                    !lotsPrimitive.fixerDansTransaction(transaction, entrepriseId, etablissementId, *lotId,
+                                                        produit->id, cible, instant, dateVente))
                     refuser(QStringLiteral("Projection distante du lot invalide."));
             }
             const double quantite = nombre(allocation, "quantite");
@@ -272,9 +285,10 @@ void ProjectionVenteEntrante::appliquerVente(DatabaseExecutor& transaction, cons
         }
 
         transaction.rawInsert(
-            QStringLiteral("INSERT INTO ventes (produitId, produitNom, quantite, quantiteX2, prixAchat, prixVente, "
-                           "total, benefice, date, venteGroupeId, reference, entrepriseId, etablissementId) "
-                           "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+            QStringLiteral(
+                "INSERT INTO ventes (produitId, produitNom, quantite, quantiteX2, prixAchat, prixVente, "
+                "total, benefice, date, venteGroupeId, reference, entrepriseId, etablissementId) "
+                "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
             {produit->id, nomProduit, (h + 1) / 2, h, valeur(ligne, "prixAchatUnitaire"),
              valeur(ligne, "prixVenteUnitaire"), valeur(ligne, "sousTotal"), valeur(ligne, "beneficeLigne"),
              dateVente, venteId, reference, entrepriseId, etablissementId});
@@ -290,7 +304,8 @@ void ProjectionVenteEntrante::appliquerVente(DatabaseExecutor& transaction, cons
             m.stockAvantX2 = produit->stock.x2();
             m.stockApresX2 = produit->stock.x2();
             m.stockAvant = m.stockApres = static_cast<double>(produit->stock.x2()) / 2.0;
-            m_mouvements.insererMouvementDansTransactionPourContexte(transaction, m, entrepriseId, etablissementId);
+            m_mouvements.insererMouvementDansTransactionPourContexte(transaction, m, entrepriseId,
+                                                                     etablissementId);
         }
     }
 }
@@ -352,7 +367,8 @@ void ProjectionVenteEntrante::appliquerAnnulation(DatabaseExecutor& transaction,
             m.quantiteX2 = h;
             m.stockAvantX2 = m.stockApresX2 = produit->stock.x2();
             m.stockAvant = m.stockApres = static_cast<double>(produit->stock.x2()) / 2.0;
-            m_mouvements.insererMouvementDansTransactionPourContexte(transaction, m, entrepriseId, etablissementId);
+            m_mouvements.insererMouvementDansTransactionPourContexte(transaction, m, entrepriseId,
+                                                                     etablissementId);
         }
     }
     transaction.rawUpdate(QStringLiteral("UPDATE ventes_groupes SET statut = 'ANNULEE', dateAnnulation = ? "
@@ -386,9 +402,10 @@ void ProjectionVenteEntrante::appliquerRetour(DatabaseExecutor& transaction, con
     }
 }
 
-void ProjectionVenteEntrante::appliquerProjectionsLots(DatabaseExecutor& transaction, const ordered_json& ligne,
-                                                       qint64 entrepriseId, qint64 etablissementId,
-                                                       const QString& date, const QString& exclu) {
+void ProjectionVenteEntrante::appliquerProjectionsLots(DatabaseExecutor& transaction,
+                                                       const ordered_json& ligne, qint64 entrepriseId,
+                                                       qint64 etablissementId, const QString& date,
+                                                       const QString& exclu) {
     MouvementLot lotsPrimitive;
     const QDateTime instant = m_horloge.maintenant();
     for (const auto& allocation : allocations(ligne)) {
@@ -399,10 +416,10 @@ void ProjectionVenteEntrante::appliquerProjectionsLots(DatabaseExecutor& transac
         const auto figure = sync_json::nombre(allocation, "serverQuantityAfter");
         if (!figure || *figure < -tolerance)
             refuser(QStringLiteral("Projection de lot compensée invalide."));
-        const qint64 cible =
-            demiUnites(*figure) + StockNonAcquitte::lotX2(transaction, entrepriseId, etablissementId, lotSyncId, exclu);
-        if (cible < 0 || !lotsPrimitive.fixerDansTransaction(transaction, entrepriseId, etablissementId, *lotId,
-                                                             std::nullopt, cible, instant, date))
+        const qint64 cible = demiUnites(*figure) + StockNonAcquitte::lotX2(transaction, entrepriseId,
+                                                                           etablissementId, lotSyncId, exclu);
+        if (cible < 0 || !lotsPrimitive.fixerDansTransaction(transaction, entrepriseId, etablissementId,
+                                                             *lotId, std::nullopt, cible, instant, date))
             refuser(QStringLiteral("Projection de lot compensée invalide."));
     }
 }

@@ -25,8 +25,9 @@ public:
     static QString messageReferenceUtilisee();
 
 private:
-    void appliquerVente(DatabaseExecutor& transaction, const QString& entiteId, const nlohmann::ordered_json& vente,
-                        qint64 entrepriseId, qint64 etablissementId, bool appliquerStock);
+    void appliquerVente(DatabaseExecutor& transaction, const QString& entiteId,
+                        const nlohmann::ordered_json& vente, qint64 entrepriseId, qint64 etablissementId,
+                        bool appliquerStock);
     void appliquerAnnulation(DatabaseExecutor& transaction, const QString& entiteId,
                              const nlohmann::ordered_json& annulation, qint64 entrepriseId,
                              qint64 etablissementId, bool appliquerStock);

@@ -26,18 +26,19 @@ public:
     // movement of the real difference, none when the stock already holds it. `prixAchat`, when
     // given, is written by the same road. Throws `messageRefus` when the product is not in the
     // pair.
-    static StockFixe fixerProduit(MouvementStockProduit& stock, DatabaseExecutor& transaction, qint64 entrepriseId,
-                                  qint64 etablissementId, qint64 produitId, const QString& productSyncId,
-                                  double figure, const MouvementStock& modele, const QString& exclu,
-                                  std::optional<double> prixAchat, const QString& messageRefus);
+    static StockFixe fixerProduit(MouvementStockProduit& stock, DatabaseExecutor& transaction,
+                                  qint64 entrepriseId, qint64 etablissementId, qint64 produitId,
+                                  const QString& productSyncId, double figure, const MouvementStock& modele,
+                                  const QString& exclu, std::optional<double> prixAchat,
+                                  const QString& messageRefus);
 
     // Sets each lot of a line's `lotAllocations`, found by its sync id in the pair, to the
     // allocation's `serverQuantityAfter` (pending aggregates on top). A lot absent here
     // throws `messageIntrouvable`, an absent or negative figure `messageInvalide`.
     static void fixerLotsDeLigne(DatabaseExecutor& transaction, const nlohmann::ordered_json& ligne,
                                  qint64 entrepriseId, qint64 etablissementId, const QDateTime& instant,
-                                 const QString& horodatage, const QString& exclu, const QString& messageIntrouvable,
-                                 const QString& messageInvalide);
+                                 const QString& horodatage, const QString& exclu,
+                                 const QString& messageIntrouvable, const QString& messageInvalide);
 
     // Sets one lot to a figure (pending aggregates on top); false when the lot is not in the
     // pair or not of the product given.

@@ -104,9 +104,9 @@ public:
     // difference of zero still refreshes the status. None when the lot is not in the pair (or
     // not of the product given); a target below 0 is an argument error.
     [[nodiscard]] std::optional<LotApresChangement>
-    fixerDansTransaction(DatabaseExecutor& transaction, qint64 entrepriseId, qint64 etablissementId, qint64 lotId,
-                         std::optional<qint64> produitId, qint64 cibleX2, const QDateTime& instant,
-                         const QString& horodatage) const;
+    fixerDansTransaction(DatabaseExecutor& transaction, qint64 entrepriseId, qint64 etablissementId,
+                         qint64 lotId, std::optional<qint64> produitId, qint64 cibleX2,
+                         const QDateTime& instant, const QString& horodatage) const;
 
     // Inserts the lot with its status for the quantity; an empty lot keeps no half-unit
     // twin, so that readers fall back to twice the decimal column. Returns its id; a lot

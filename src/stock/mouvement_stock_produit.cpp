@@ -113,7 +113,8 @@ StockFixe MouvementStockProduit::fixerDansTransaction(DatabaseExecutor& transact
     const qint64 difference = fixation.cibleX2 - resultat.avant.x2();
     if (difference == 0) {
         if (fixation.prixAchat) {
-            transaction.rawUpdate(prixSeul, {*fixation.prixAchat, fixation.produitId, entrepriseId, etablissementId});
+            transaction.rawUpdate(prixSeul,
+                                  {*fixation.prixAchat, fixation.produitId, entrepriseId, etablissementId});
         }
         return resultat;
     }
