@@ -49,6 +49,7 @@
 #include "supplier_accounts/services_fournisseurs.h"
 #include "sync/projection_entrante.h"
 #include "sync/sync_aggregate_journal.h"
+#include "sync/sync_entity_registry.h"
 #include "sync/synchronisation_outbox_service.h"
 #include "sync_engine/services_sync_engine.h"
 #include "sync_engine/synchronisation_mode.h"
@@ -217,6 +218,14 @@ ApplicationServices::ApplicationServices(Options options)
                                     m_catalogue->projectionsEntrantes(), m_clients->projectionsEntrantes(),
                                     m_achats->projectionsEntrantes()})
         for (ProjectionEntrante* projection : projections)
+            m_syncEngine->enregistrerProjection(*projection);
+    // The aggregate projections each business owner builds over its own primitives; the
+    // engine takes those of the types its registry synchronises (stock adjustments travel
+    // outside it for now).
+    for (auto* projection : m_ventes->projectionsSync() + m_achats->projectionsSync() +
+                                m_clients->projectionsSync() + m_fournisseurs->projectionsSync() +
+                                m_inventaire->projectionsSync() + m_stock->projectionsSync())
+        if (SyncEntityRegistry::supports(projection->typeEntite()))
             m_syncEngine->enregistrerProjection(*projection);
     if (options.appareilPrincipal) {
         const QString dossier = options.emplacement.applicationSupportFolder.isEmpty()

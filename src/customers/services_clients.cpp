@@ -5,6 +5,7 @@
 #include "customers/client_service.h"
 #include "customers/creance_client_service.h"
 #include "customers/document_client_service.h"
+#include "customers/projection_creance_entrante.h"
 
 namespace zelvan {
 
@@ -16,8 +17,13 @@ ServicesClients::ServicesClients(ServicesSocle& s, ServicesCaisse& caisse)
           std::make_unique<ClientService>(s.database, s.contexte, s.autorisations, s.outbox, s.horloge)),
       m_documents(std::make_unique<DocumentClientService>(s.database, s.contexte, s.autorisations,
                                                           s.utilisateur, s.audit, s.horloge, *m_clients,
-                                                          caisse.caisse())) {}
+                                                          caisse.caisse())),
+      m_projection(std::make_unique<ProjectionCreanceEntrante>()) {}
 
 ServicesClients::~ServicesClients() = default;
+
+QList<ProjectionEntrante*> ServicesClients::projectionsSync() {
+    return {m_projection.get()};
+}
 
 } // namespace zelvan

@@ -10,6 +10,8 @@ namespace zelvan {
 class ClientService;
 class CreanceClientService;
 class DocumentClientService;
+class ProjectionEntrante;
+class ProjectionCreanceEntrante;
 class ServicesCaisse;
 struct ServicesSocle;
 
@@ -28,6 +30,9 @@ public:
     DocumentClientService& documents() { return *m_documents; }
     // How the customers pulled from the principal device reach this device.
     QList<ProjectionEntrante*> projectionsEntrantes() { return {&m_projectionClients}; }
+    // The projections of the aggregates this subsystem owns, for the root to hand to the
+    // synchronisation engine.
+    QList<ProjectionEntrante*> projectionsSync();
 
 private:
     std::unique_ptr<CreanceClientService> m_creances;
@@ -35,6 +40,7 @@ private:
     // After m_clients, whose customers it copies; its deposits take cash through the register.
     std::unique_ptr<DocumentClientService> m_documents;
     ProjectionClients m_projectionClients;
+    std::unique_ptr<ProjectionCreanceEntrante> m_projection;
 };
 
 } // namespace zelvan

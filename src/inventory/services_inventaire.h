@@ -1,8 +1,12 @@
 #pragma once
 
+#include <QList>
 #include <memory>
 
 namespace zelvan {
+
+class ProjectionEntrante;
+class ProjectionInventaireEntrante;
 
 class ClotureInventaireService;
 class InventaireService;
@@ -22,10 +26,14 @@ public:
     InventaireService& inventaires() { return *m_inventaires; }
     // The review of a draft before its closing, and the closing.
     ClotureInventaireService& clotures() { return *m_clotures; }
+    // The projections of the aggregates this subsystem owns, for the root to hand to the
+    // synchronisation engine.
+    QList<ProjectionEntrante*> projectionsSync();
 
 private:
     std::unique_ptr<InventaireService> m_inventaires;
     std::unique_ptr<ClotureInventaireService> m_clotures;
+    std::unique_ptr<ProjectionInventaireEntrante> m_projection;
 };
 
 } // namespace zelvan

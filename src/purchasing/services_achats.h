@@ -8,6 +8,8 @@
 namespace zelvan {
 
 class AchatService;
+class ProjectionAchatEntrante;
+class ProjectionEntrante;
 class FournisseurService;
 class ServicesCaisse;
 class ServicesFournisseurs;
@@ -28,11 +30,15 @@ public:
     FournisseurService& fournisseurs() { return *m_fournisseurs; }
     // How the suppliers pulled from the principal device reach this device.
     QList<ProjectionEntrante*> projectionsEntrantes() { return {&m_projectionFournisseurs}; }
+    // The projections of the aggregates this subsystem owns, for the root to hand to the
+    // synchronisation engine.
+    QList<ProjectionEntrante*> projectionsSync();
 
 private:
     std::unique_ptr<FournisseurService> m_fournisseurs;
     std::unique_ptr<AchatService> m_achats;
     ProjectionFournisseurs m_projectionFournisseurs;
+    std::unique_ptr<ProjectionAchatEntrante> m_projectionAchats;
 };
 
 } // namespace zelvan

@@ -3,6 +3,7 @@
 #include "cash/services_caisse.h"
 #include "core/services_socle.h"
 #include "customers/services_clients.h"
+#include "sales/projection_vente_entrante.h"
 #include "sales/vente_service.h"
 #include "stock/services_stock.h"
 
@@ -12,7 +13,11 @@ ServicesVentes::ServicesVentes(ServicesSocle& s, ServicesStock& stock, ServicesC
                                ServicesClients& clients)
     : m_ventes(std::make_unique<VenteService>(s.database, s.contexte, s.autorisations, s.utilisateur,
                                               stock.lots(), stock.mouvements(), caisse.caisse(),
-                                              clients.creances(), s.agregats, s.outbox, s.audit, s.horloge)) {
+                                              clients.creances(), s.agregats, s.outbox, s.audit, s.horloge)),
+      m_projectionVentes(std::make_unique<ProjectionVenteEntrante>(stock.mouvements(), s.horloge)) {}
+
+QList<ProjectionEntrante*> ServicesVentes::projectionsSync() {
+    return {m_projectionVentes.get()};
 }
 
 ServicesVentes::~ServicesVentes() = default;

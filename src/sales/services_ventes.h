@@ -1,9 +1,12 @@
 #pragma once
 
+#include <QList>
 #include <memory>
 
 namespace zelvan {
 
+class ProjectionEntrante;
+class ProjectionVenteEntrante;
 class ServicesCaisse;
 class ServicesClients;
 class ServicesStock;
@@ -21,9 +24,13 @@ public:
     ServicesVentes& operator=(const ServicesVentes&) = delete;
 
     VenteService& ventes() { return *m_ventes; }
+    // The projections of the aggregates this subsystem owns, for the root to hand to the
+    // synchronisation engine.
+    QList<ProjectionEntrante*> projectionsSync();
 
 private:
     std::unique_ptr<VenteService> m_ventes;
+    std::unique_ptr<ProjectionVenteEntrante> m_projectionVentes;
 };
 
 } // namespace zelvan

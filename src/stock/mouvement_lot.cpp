@@ -1,5 +1,6 @@
 #include "stock/mouvement_lot.h"
 
+#include "core/argument_invalide_error.h"
 #include "core/date_iso.h"
 #include "core/valeur_ligne.h"
 #include "stock/lot_exception.h"
@@ -99,6 +100,39 @@ MouvementLot::appliquerDansTransaction(DatabaseExecutor& transaction, qint64 ent
     apres.quantite = unitesLot(apres.apresX2);
     apres.statut = apres.apresX2 > 0 ? statutPlein : StatutsLot::epuise();
     return apres;
+}
+
+std::optional<LotApresChangement>
+MouvementLot::fixerDansTransaction(DatabaseExecutor& transaction, qint64 entrepriseId, qint64 etablissementId,
+                                   qint64 lotId, std::optional<qint64> produitId, qint64 cibleX2,
+                                   const QDateTime& instant, const QString& horodatage) const {
+    if (cibleX2 < 0) {
+        throw ArgumentInvalideError(QStringLiteral("La quantité d’un lot ne peut pas être négative."),
+                                    QStringLiteral("cibleX2"), cibleX2);
+    }
+    std::optional<QVariantMap> lu;
+    transaction.rawQueryEach(
+        QStringLiteral("SELECT quantiteDisponible, datePeremption, produitId FROM lots WHERE id = ? AND "
+                       "entrepriseId = ? AND etablissementId = ?"),
+        {lotId, entrepriseId, etablissementId}, [&lu](const SqlRowView& ligne) {
+            lu = QVariantMap{{QStringLiteral("quantiteDisponible"), ligne.value(0)},
+                             {QStringLiteral("datePeremption"), ligne.value(1)},
+                             {QStringLiteral("produitId"), ligne.value(2)}};
+        });
+    if (!lu || (produitId && lu->value(QStringLiteral("produitId")).toLongLong() != *produitId)) {
+        return std::nullopt;
+    }
+    ChangementLot changement;
+    changement.lotId = lotId;
+    changement.produitId = produitId;
+    changement.quantiteLue = lu->value(QStringLiteral("quantiteDisponible"));
+    changement.datePeremption = ValeurLigne::dateOptionnelle(*lu, QStringLiteral("datePeremption"));
+    changement.variationX2 = cibleX2 - std::llround(changement.quantiteLue.toDouble() * 2.0);
+    changement.garde = GardeLot::InchangeDepuisLecture;
+    changement.demiUnitesAdmises = true;
+    changement.instant = instant;
+    changement.horodatage = horodatage;
+    return appliquerDansTransaction(transaction, entrepriseId, etablissementId, changement);
 }
 
 qint64 MouvementLot::creerDansTransaction(DatabaseExecutor& transaction, const NouveauLot& lot) const {

@@ -98,6 +98,16 @@ public:
     appliquerDansTransaction(DatabaseExecutor& transaction, qint64 entrepriseId, qint64 etablissementId,
                              const ChangementLot& changement) const;
 
+    // Sets the lot to `cibleX2` half units (the figure another device holds), in the caller's
+    // transaction and pair: the lot is read here and the difference written as one change
+    // guarded by the quantity read, so the status follows the rule as for any change. A
+    // difference of zero still refreshes the status. None when the lot is not in the pair (or
+    // not of the product given); a target below 0 is an argument error.
+    [[nodiscard]] std::optional<LotApresChangement>
+    fixerDansTransaction(DatabaseExecutor& transaction, qint64 entrepriseId, qint64 etablissementId,
+                         qint64 lotId, std::optional<qint64> produitId, qint64 cibleX2,
+                         const QDateTime& instant, const QString& horodatage) const;
+
     // Inserts the lot with its status for the quantity; an empty lot keeps no half-unit
     // twin, so that readers fall back to twice the decimal column. Returns its id; a lot
     // number the product already holds fails as the database's unique violation.

@@ -29,6 +29,10 @@ const QString miseAJourStockEtPrix =
                    "(? = 0 OR ") +
     stockX2Stocke + QStringLiteral(" >= ?) AND (? = 0 OR (stock IS ? AND stockX2 IS ?))");
 
+// The price of an entry whose stock already holds the figure.
+const QString prixSeul = QStringLiteral(
+    "UPDATE produits SET prixAchat = ? WHERE id = ? AND entrepriseId = ? AND etablissementId = ?");
+
 double unites(qint64 demiUnites) {
     return static_cast<double>(demiUnites) / 2.0;
 }
@@ -108,6 +112,10 @@ StockFixe MouvementStockProduit::fixerDansTransaction(DatabaseExecutor& transact
     }
     const qint64 difference = fixation.cibleX2 - resultat.avant.x2();
     if (difference == 0) {
+        if (fixation.prixAchat) {
+            transaction.rawUpdate(prixSeul,
+                                  {*fixation.prixAchat, fixation.produitId, entrepriseId, etablissementId});
+        }
         return resultat;
     }
     ChangementStockProduit changement;
@@ -116,6 +124,7 @@ StockFixe MouvementStockProduit::fixerDansTransaction(DatabaseExecutor& transact
     changement.variationX2 = difference;
     changement.garde = GardeStock::InchangeDepuisLecture;
     changement.mouvement = fixation.mouvement;
+    changement.prixAchat = fixation.prixAchat;
     resultat.mouvement = appliquerDansTransaction(transaction, entrepriseId, etablissementId, changement);
     resultat.trouve = resultat.mouvement.has_value();
     return resultat;

@@ -59,6 +59,9 @@ struct FixationStockProduit {
     qint64 produitId = 0;
     // The stock it must hold, in half units (never below 0).
     qint64 cibleX2 = 0;
+    // The purchase price another device's purchase set, written with the stock; also
+    // written alone when the stock already holds the figure.
+    std::optional<double> prixAchat;
     // As for a change; the direction and the quantities come from the real difference.
     MouvementStock mouvement;
 };

@@ -7,6 +7,10 @@
 
 namespace zelvan {
 
+class ProjectionAjustementEntrante;
+class ProjectionEntrante;
+class ProjectionTransfertEntrante;
+
 class LotService;
 class MouvementStockService;
 class PerteStockService;
@@ -27,6 +31,9 @@ public:
     PerteStockService& pertes() { return *m_pertes; }
     // How the lots pulled from the principal device reach this device.
     QList<ProjectionEntrante*> projectionsEntrantes() { return {&m_projectionLots}; }
+    // The projections of the aggregates this subsystem owns, for the root to hand to the
+    // synchronisation engine.
+    QList<ProjectionEntrante*> projectionsSync();
 
 private:
     std::unique_ptr<MouvementStockService> m_mouvements;
@@ -34,6 +41,8 @@ private:
     std::unique_ptr<LotService> m_lots;
     std::unique_ptr<PerteStockService> m_pertes;
     ProjectionLots m_projectionLots;
+    std::unique_ptr<ProjectionAjustementEntrante> m_projectionAjustements;
+    std::unique_ptr<ProjectionTransfertEntrante> m_projectionTransferts;
 };
 
 } // namespace zelvan

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <memory>
 
 namespace zelvan {
@@ -7,6 +8,8 @@ namespace zelvan {
 class DetteFournisseurService;
 class ReglementFournisseurService;
 class ReleveFournisseurService;
+class ProjectionEntrante;
+class ProjectionDetteEntrante;
 class ServicesCaisse;
 struct ServicesSocle;
 
@@ -23,11 +26,15 @@ public:
     DetteFournisseurService& dettes() { return *m_dettes; }
     ReglementFournisseurService& reglements() { return *m_reglements; }
     ReleveFournisseurService& releves() { return *m_releves; }
+    // The projections of the aggregates this subsystem owns, for the root to hand to the
+    // synchronisation engine.
+    QList<ProjectionEntrante*> projectionsSync();
 
 private:
     std::unique_ptr<DetteFournisseurService> m_dettes;
     std::unique_ptr<ReglementFournisseurService> m_reglements;
     std::unique_ptr<ReleveFournisseurService> m_releves;
+    std::unique_ptr<ProjectionDetteEntrante> m_projection;
 };
 
 } // namespace zelvan

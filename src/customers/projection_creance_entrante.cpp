@@ -1,0 +1,16 @@
+#include "customers/projection_creance_entrante.h"
+
+namespace zelvan {
+
+ProjectionCreanceEntrante::ProjectionCreanceEntrante()
+    : ProjectionFinanciereEntrante(TablesCompteFinancier{
+          .typeEntite = QStringLiteral("receivableAggregate"),
+          .tableCompte = QStringLiteral("creances_clients"),
+          .tablePaiement = QStringLiteral("paiements_creances"),
+          .colonneCompte = QStringLiteral("creanceId"),
+          .tableOrigine = QStringLiteral("ventes_groupes"),
+          .tableTiers = QStringLiteral("clients"),
+          .dette = false,
+      }) {}
+
+} // namespace zelvan

@@ -1,0 +1,13 @@
+#pragma once
+
+#include "payments/projection_financiere_entrante.h"
+
+namespace zelvan {
+
+// Customer receivables opened and paid on another device, over this subsystem's tables.
+class ProjectionCreanceEntrante : public ProjectionFinanciereEntrante {
+public:
+    ProjectionCreanceEntrante();
+};
+
+} // namespace zelvan
