@@ -16,10 +16,13 @@
 #include "ui/forms/zelvan_button.h"
 #include "ui/lists/list_tile_card.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QComboBox>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QTimeZone>
 #include <QToolButton>
@@ -159,6 +162,8 @@ protected:
                 textes << l->text();
             if (auto* b = qobject_cast<QAbstractButton*>(w))
                 textes << b->text();
+            if (auto* e = qobject_cast<QPlainTextEdit*>(w))
+                textes << e->toPlainText();
         }
         return textes;
     }
@@ -204,8 +209,9 @@ TEST_F(LanServerPairingPageTest, AddingADeviceShowsTheQrAndTheTextCodeAndEachTap
     ASSERT_TRUE(qr->isVisibleTo(page.get()));
     EXPECT_EQ(qr->size(), QSize(240, 240));
     EXPECT_EQ(qr->accessibleName(), QStringLiteral("Code QR d’association"));
-    auto* texte = page->findChild<QLabel*>(QStringLiteral("lan-pairing-code-text"));
-    EXPECT_EQ(texte->text(), page->joinCode());
+    auto* texte = page->findChild<QPlainTextEdit*>(QStringLiteral("lan-pairing-code-text"));
+    EXPECT_EQ(texte->toPlainText(), page->joinCode());
+    EXPECT_TRUE(texte->isReadOnly());
     EXPECT_TRUE(texte->textInteractionFlags() & Qt::TextSelectableByMouse);
     EXPECT_TRUE(page->findChild<QLabel*>(QStringLiteral("lan-pairing-expiry"))
                     ->text()
@@ -217,7 +223,7 @@ TEST_F(LanServerPairingPageTest, AddingADeviceShowsTheQrAndTheTextCodeAndEachTap
 
     const LanJoinContract second = ajouter();
     EXPECT_NE(second.pairingId, premier.pairingId);
-    EXPECT_EQ(texte->text(), page->joinCode());
+    EXPECT_EQ(texte->toPlainText(), page->joinCode());
     EXPECT_EQ(valeur(QStringLiteral("SELECT COUNT(*) FROM lan_pairing_requests")).toInt(), 2);
     // Both stay valid: the first can still be claimed.
     EXPECT_FALSE(
@@ -382,7 +388,9 @@ TEST_F(LanServerPairingPageTest, AnExpiredRequestReadsExpiredNeverRefused) {
     // The code held the nonce: it has gone with the QR.
     EXPECT_TRUE(page->joinCode().isEmpty());
     EXPECT_FALSE(page->findChild<QWidget*>(QStringLiteral("lan-pairing-qr"))->isVisibleTo(page.get()));
-    EXPECT_FALSE(page->findChild<QLabel*>(QStringLiteral("lan-pairing-code-text"))->isVisibleTo(page.get()));
+    auto* texte = page->findChild<QPlainTextEdit*>(QStringLiteral("lan-pairing-code-text"));
+    EXPECT_FALSE(texte->isVisibleTo(page.get()));
+    EXPECT_TRUE(texte->toPlainText().isEmpty());
     auto* expiree = page->findChild<QLabel*>(QStringLiteral("lan-pairing-expired"));
     ASSERT_TRUE(expiree->isVisibleTo(page.get()));
     EXPECT_EQ(expiree->text(), QStringLiteral("Demande expirée"));
@@ -391,6 +399,7 @@ TEST_F(LanServerPairingPageTest, AnExpiredRequestReadsExpiredNeverRefused) {
         EXPECT_FALSE(t.contains(code.nonce)) << t.toStdString();
     }
     EXPECT_EQ(securite.pairingStatus(code.pairingId)->status, LanPairingStatus::expired);
+    capturer(page.get(), QStringLiteral("lan-pairing-expired"));
 }
 
 TEST_F(LanServerPairingPageTest, AFailedApprovalShowsTheServiceSentenceUntilTheNextCreation) {
@@ -460,8 +469,9 @@ TEST_F(LanServerPairingPageTest, EveryControlIsNamedInBothLanguagesAndTheStatesA
                     ->text()
                     .startsWith(QStringLiteral("Expiration: ")));
     capturer(page.get(), QStringLiteral("lan-pairing-pending-en"));
-    page->findChild<SelectField*>(QStringLiteral("lan-pairing-address"))->comboBox()->showPopup();
+    QComboBox* liste = page->findChild<SelectField*>(QStringLiteral("lan-pairing-address"))->comboBox();
+    liste->showPopup();
     laisserTourner(50);
-    capturer(page.get(), QStringLiteral("lan-pairing-address-en"));
-    page->findChild<SelectField*>(QStringLiteral("lan-pairing-address"))->comboBox()->hidePopup();
+    capturer(page.get(), QStringLiteral("lan-pairing-address-en"), liste->view()->window());
+    liste->hidePopup();
 }

@@ -31,6 +31,7 @@
 #include <QHash>
 #include <QLabel>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -165,16 +166,17 @@ LanServerPairingPage::LanServerPairingPage(LanServerPairingPageSetup setup,
     m_expiry->setObjectName(QStringLiteral("lan-pairing-expiry"));
     m_expiry->setAlignment(Qt::AlignHCenter);
     code->addWidget(m_expiry);
-    m_codeText = new QLabel;
+    // Read-only text that wraps anywhere: the code is one long line of JSON, selected and copied
+    // as it is onto a device that cannot scan it.
+    m_codeText = new QPlainTextEdit;
     m_codeText->setObjectName(QStringLiteral("lan-pairing-code-text"));
-    m_codeText->setWordWrap(true);
-    m_codeText->setTextFormat(Qt::PlainText);
-    m_codeText->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    m_codeText->setReadOnly(true);
+    m_codeText->setWordWrapMode(QTextOption::WrapAnywhere);
     m_codeText->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-    m_codeText->setStyleSheet(
-        QStringLiteral("QLabel { background: white; border: 1px solid %1; border-radius: 8px; "
-                       "padding: 8px; }")
-            .arg(ModuleTheme::css(ModuleTheme::divider)));
+    m_codeText->setFixedHeight(m_codeText->fontMetrics().lineSpacing() * 6 + 20);
+    m_codeText->setStyleSheet(QStringLiteral("QPlainTextEdit { background: white; border: 1px solid %1; "
+                                             "border-radius: 8px; padding: 4px; }")
+                                  .arg(ModuleTheme::css(ModuleTheme::divider)));
     code->addWidget(m_codeText);
     m_copy = new ZelvanButton(ZelvanButton::Genre::Contour);
     m_copy->setObjectName(QStringLiteral("lan-pairing-copy"));
@@ -586,7 +588,8 @@ void LanServerPairingPage::showCode() {
     m_qr->setVisible(code);
     m_codeText->setVisible(code);
     m_copy->setVisible(code);
-    m_codeText->setText(m_joinCode);
+    if (m_codeText->toPlainText() != m_joinCode)
+        m_codeText->setPlainText(m_joinCode);
     m_expiry->setVisible(code);
     if (code)
         m_expiry->setText(selon("Expiration : ", "Expiration: ") + localMoment(m_expiresAt));

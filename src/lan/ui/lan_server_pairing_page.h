@@ -18,6 +18,7 @@
 
 class QCheckBox;
 class QLabel;
+class QPlainTextEdit;
 class QTimer;
 class QToolButton;
 class QVBoxLayout;
@@ -154,7 +155,7 @@ private:
     QWidget* m_codeBox = nullptr;
     QrCodeView* m_qr = nullptr;
     QLabel* m_expiry = nullptr;
-    QLabel* m_codeText = nullptr;
+    QPlainTextEdit* m_codeText = nullptr;
     ZelvanButton* m_copy = nullptr;
     StyledLabel* m_expired = nullptr;
     QLabel* m_establishmentsHeading = nullptr;
