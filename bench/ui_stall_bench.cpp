@@ -506,7 +506,8 @@ void BM_PageAppairageActualisation(benchmark::State& state) {
                           },
                           [](QWidget* p) {
                               auto* page = static_cast<LanServerPairingPage*>(p);
-                              return !page->refreshing() && page->pending().size() == kDemandesAppairage;
+                              return !page->refreshing() && page->pending().size() == kDemandesAppairage &&
+                                     page->pendingCardsShown();
                           }));
     }
     serveur.attendreInactivite();

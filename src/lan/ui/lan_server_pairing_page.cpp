@@ -25,6 +25,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QFontDatabase>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -616,8 +617,30 @@ void LanServerPairingPage::showPending() {
         m_pendingLayout->addWidget(vide);
         return;
     }
+    m_cardsShown = 0;
+    addPendingCards(++m_pendingGeneration);
+}
+
+// Builds cards for at most about half a frame, then lets the window paint before the next ones:
+// two hundred requests must not freeze the page while they are laid out.
+void LanServerPairingPage::addPendingCards(quint64 generation) {
+    constexpr int cartesAuMoins = 4;
+    constexpr qint64 budgetMs = 8;
+    QElapsedTimer chrono;
+    chrono.start();
     const bool approuvable = !m_selected.isEmpty();
-    for (const LanPendingPairing& demande : m_pending) {
+    int construites = 0;
+    while (m_cardsShown < m_pending.size()) {
+        if (construites >= cartesAuMoins && chrono.elapsed() >= budgetMs) {
+            QTimer::singleShot(0, this, [this, generation] {
+                if (generation == m_pendingGeneration)
+                    addPendingCards(generation);
+            });
+            return;
+        }
+        const LanPendingPairing& demande = m_pending[m_cardsShown];
+        ++m_cardsShown;
+        ++construites;
         auto* carte = new ListTileCard;
         carte->setObjectName(QStringLiteral("lan-pairing-request"));
         carte->setProperty("pairingId", demande.pairingId);

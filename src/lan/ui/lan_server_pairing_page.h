@@ -98,6 +98,8 @@ public:
     QString error() const { return m_error; }
     QUrl endpoint() const { return m_endpoint; }
     bool refreshing() const { return m_refreshing; }
+    // Every listed request has its card (they are built a few at a time).
+    bool pendingCardsShown() const { return m_cardsShown >= m_pending.size(); }
 
 protected:
     void retranslate() override;
@@ -122,6 +124,7 @@ private:
     void showCode();
     void showEstablishments();
     void showPending();
+    void addPendingCards(quint64 generation);
     void showDevices();
     void showAddresses();
     void showError();
@@ -143,6 +146,8 @@ private:
     bool m_refreshing = false;
     bool m_refreshAgain = false;
     bool m_loadedOnce = false;
+    qsizetype m_cardsShown = 0;
+    quint64 m_pendingGeneration = 0;
     QUrl m_endpoint;
     QStringList m_addresses;
 
