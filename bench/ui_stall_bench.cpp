@@ -16,7 +16,9 @@
 #include "cash/ui/historique_caisses_page.h"
 #include "catalogue/services_catalogue.h"
 #include "core/database_connection.h"
+#include "core/database_worker.h"
 #include "core/horloge.h"
+#include "core/secure_random.h"
 #include "core/services_core.h"
 #include "dashboard/ui/dashboard_page.h"
 #include "finance/services_finance.h"
@@ -27,8 +29,12 @@
 #include "inventory/ui/ajouter_inventaire_page.h"
 #include "inventory/ui/cloture_inventaire_page.h"
 #include "inventory/ui/inventory_entries.h"
+#include "lan/lan_paired_devices.h"
+#include "lan/lan_security_service.h"
+#include "lan/ui/lan_server_pairing_page.h"
 #include "platform/fuseau_horaire_processus.h"
 #include "platform/images_produits.h"
+#include "platform/secret_store.h"
 #include "printing/services_documents_finance.h"
 #include "reports/services_documents_rapports.h"
 #include "reports/services_rapports.h"
@@ -45,6 +51,7 @@
 #include "sync_engine/file_synchronisation.h"
 #include "sync_engine/services_sync_engine.h"
 #include "sync_engine/ui/synchronisation_outbox_page.h"
+#include "sync_server/lan_server_database_helper.h"
 #include "ui/navigator.h"
 
 #include "banc_donnees.h"
@@ -59,6 +66,7 @@
 #include <QKeyEvent>
 #include <QMainWindow>
 #include <QStackedWidget>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <benchmark/benchmark.h>
 #include <cstdio>
@@ -566,6 +574,57 @@ void BM_FileSynchronisationOuverture(benchmark::State& state) {
     }
 }
 
+// The principal device's pairing page opens on 200 claimed requests: its reload runs on the
+// server database's worker and the cards are built when the list comes back.
+constexpr int kDemandesAppairage = 200;
+// The page reads nothing of the shop's database: an empty one serves.
+std::unique_ptr<BancDonnees> g_bancAppairage;
+
+void BM_PageAppairageActualisation(benchmark::State& state) {
+    if (!g_bancAppairage) {
+        g_bancAppairage = std::make_unique<BancDonnees>(Volumes{});
+    }
+    BancDonnees& b = *g_bancAppairage;
+    b.connecter({QStringLiteral("parametres.modifier")});
+    QTemporaryDir dossier;
+    LanServerDatabaseHelper base(LanServerDatabaseHelper::pathIn(dossier.path()));
+    SecretStoreMemoire stockage;
+    HorlogeSysteme horloge;
+    LanSecurityService securite(base, stockage, horloge, SecureRandom::systeme());
+    securite.initializeIdentity(1, QStringLiteral("Boutique"), {QStringLiteral("127.0.0.1")});
+    for (int i = 0; i < kDemandesAppairage; ++i) {
+        const LanPairingRequest demande = securite.createPairingRequest(
+            QStringLiteral("pending-%1").arg(i), QUrl(QStringLiteral("https://127.0.0.1:8787")), 1);
+        const QString secret = QString::fromLatin1(SecureRandom::octets(32).toBase64(
+            QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+        securite.claimPairing(QStringLiteral("caisse-%1").arg(i), QStringLiteral("Caisse %1").arg(i),
+                              demande.nonce, demande.pairingId, secret);
+    }
+    LanPairedDeviceReader lecteur(base);
+    DatabaseWorker serveur;
+    Fenetre f;
+    for (auto _ : state) {
+        rendre(state, mesurerUiStall(
+                          f,
+                          [&] {
+                              LanServerPairingPageSetup s;
+                              s.securityService = &securite;
+                              s.deviceReader = &lecteur;
+                              s.serverWorker = &serveur;
+                              s.serverEndpoint = QUrl(QStringLiteral("https://127.0.0.1:8787"));
+                              s.establishmentNames = {{1, QStringLiteral("Boutique")}};
+                              s.statusLabel = QStringLiteral("Serveur LAN actif");
+                              return buildServerPage(s, b.services().securite().contexteSecurite());
+                          },
+                          [](QWidget* p) {
+                              auto* page = static_cast<LanServerPairingPage*>(p);
+                              return !page->refreshing() && page->pending().size() == kDemandesAppairage &&
+                                     page->pendingCardsShown();
+                          }));
+    }
+    serveur.attendreInactivite();
+}
+
 BENCHMARK(BM_BoucleInactive)->UseManualTime()->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CaisseChargeProduits)
     ->UseManualTime()
@@ -623,6 +682,11 @@ BENCHMARK(BM_FileSynchronisationOuverture)
     ->Iterations(1)
     ->Repetitions(3)
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PageAppairageActualisation)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -638,6 +702,7 @@ ZELVAN_BANC_PRINCIPAL(ui_stall_bench) {
     benchmark::RunSpecifiedBenchmarks(&releve);
     g_banc.reset();
     g_bancHistorique.reset();
+    g_bancAppairage.reset();
     // The longest lateness over one 16 ms frame; the idle loop's is the timer's own jitter.
     releve.ratioSecondes("ui_stall_idle_loop", "BM_BoucleInactive", 0.016, "1");
     releve.ratioSecondes("ui_stall_checkout_load", "BM_CaisseChargeProduits", 0.016, "1");
@@ -652,6 +717,7 @@ ZELVAN_BANC_PRINCIPAL(ui_stall_bench) {
     releve.ratioSecondes("ui_stall_assistant_page_question", "BM_AssistantQuestion", 0.016, "1");
     releve.ratioSecondes("ui_stall_home_insights", "BM_AccueilInsights", 0.016, "1");
     releve.ratioSecondes("ui_stall_outbox_page_open", "BM_FileSynchronisationOuverture", 0.016, "1");
+    releve.ratioSecondes("ui_stall_pairing_page_refresh", "BM_PageAppairageActualisation", 0.016, "1");
     benchmark::Shutdown();
     return 0;
 }

@@ -59,7 +59,7 @@ bool BackgroundTask::estAnnulation(const std::exception_ptr& erreur) {
 
 void BackgroundTask::poster(QObject* contexte, AnnulationTache annulation, std::function<bool()> voulu,
                             const VolUnique* vol, std::function<void(std::exception_ptr)> surWorker,
-                            std::function<void()> surUi) {
+                            std::function<void()> surUi, DatabaseWorker* cible) {
     Q_ASSERT(contexte);
     Q_ASSERT(QCoreApplication::instance() && contexte->thread() == QCoreApplication::instance()->thread());
     // Read on the worker, which must never touch the context itself.
@@ -117,7 +117,7 @@ void BackgroundTask::poster(QObject* contexte, AnnulationTache annulation, std::
         }
         partage->second(aDire);
     };
-    DatabaseWorker* worker = WorkerApplication::courant();
+    DatabaseWorker* worker = cible ? cible : WorkerApplication::courant();
     Q_ASSERT_X(worker, "BackgroundTask", "no business database worker is installed in the application");
     if (!worker) {
         partage->first(

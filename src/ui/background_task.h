@@ -12,6 +12,8 @@
 
 namespace zelvan {
 
+class DatabaseWorker;
+
 // How a page reaches its services: `travail` runs on the business database's worker (the
 // thread its statements run on, which the composition root installs in the application
 // object) and the result, or the failure, comes back on the UI thread to `contexte`. Nothing
@@ -54,8 +56,18 @@ public:
     template <typename T>
     static void lancerAnnulable(QObject* contexte, AnnulationTache annulation, std::function<bool()> voulu,
                                 std::function<T()> travail, std::function<void(const T&)> succes,
-                                std::function<void(std::exception_ptr)> echec,
-                                const VolUnique* vol = nullptr);
+                                std::function<void(std::exception_ptr)> echec, const VolUnique* vol = nullptr,
+                                DatabaseWorker* worker = nullptr);
+
+    // As `lancer`, on `worker` instead of the business database's (the server database's
+    // worker, for the principal device's pairing page); the business one when null.
+    template <typename T>
+    static void lancerSur(DatabaseWorker* worker, QObject* contexte, std::function<T()> travail,
+                          std::function<void(const T&)> succes,
+                          std::function<void(std::exception_ptr)> echec) {
+        lancerAnnulable<T>(contexte, {}, {}, std::move(travail), std::move(succes), std::move(echec), nullptr,
+                           worker);
+    }
 
     // One work of `vol`'s kind at a time across the program: false, and nothing launched,
     // while one runs (the caller shows `vol.message()`).
@@ -85,7 +97,7 @@ private:
     // context is alive and the work still wanted; the flight of `vol` ends in between.
     static void poster(QObject* contexte, AnnulationTache annulation, std::function<bool()> voulu,
                        const VolUnique* vol, std::function<void(std::exception_ptr)> surWorker,
-                       std::function<void()> surUi);
+                       std::function<void()> surUi, DatabaseWorker* worker = nullptr);
     // True for the stop of a work whose sender cancelled it: nothing is shown for it.
     static bool estAnnulation(const std::exception_ptr& erreur);
 };
@@ -94,7 +106,8 @@ template <typename T>
 void BackgroundTask::lancerAnnulable(QObject* contexte, AnnulationTache annulation,
                                      std::function<bool()> voulu, std::function<T()> travail,
                                      std::function<void(const T&)> succes,
-                                     std::function<void(std::exception_ptr)> echec, const VolUnique* vol) {
+                                     std::function<void(std::exception_ptr)> echec, const VolUnique* vol,
+                                     DatabaseWorker* worker) {
     // Written on the worker, read on the UI thread after the queued delivery.
     auto resultat = std::make_shared<ResultatTache<T>>();
     poster(
@@ -121,7 +134,8 @@ void BackgroundTask::lancerAnnulable(QObject* contexte, AnnulationTache annulati
             } else if (succes && resultat->valeur) {
                 succes(*resultat->valeur);
             }
-        });
+        },
+        worker);
 }
 
 } // namespace zelvan
