@@ -120,8 +120,9 @@ TEST(DateIso, ReadsUtcFormsAsTheGeneralReadingDoes) {
         SCOPED_TRACE(c.texte);
         const auto lu = DateIso::lire(QString::fromLatin1(c.texte));
         EXPECT_EQ(lu, c.attendu);
-        if (lu && c.attendu)
+        if (lu && c.attendu) {
             EXPECT_EQ(lu->timeSpec(), Qt::UTC);
+        }
     }
 }
 
