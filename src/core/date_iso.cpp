@@ -120,7 +120,8 @@ int chiffres(QStringView texte, qsizetype debut, qsizetype n) {
 // without a fraction), read without the expression: they are nearly every date read back,
 // and a lot or a movement carries several. Answers nothing when the text is in another
 // form, which the expression then reads; the result is the one the expression gives.
-std::optional<std::optional<QDateTime>> lireFormeLocale(QStringView texte) {
+std::optional<std::optional<QDateTime>> lireFormeLocale(QStringView texte,
+                                                        Qt::TimeSpec zone = Qt::LocalTime) {
     const qsizetype n = texte.size();
     if (n != 10 && n != 19 && !(n >= 21 && n <= 29)) {
         return std::nullopt;
@@ -170,13 +171,24 @@ std::optional<std::optional<QDateTime>> lireFormeLocale(QStringView texte) {
     if (!heure.isValid()) {
         return std::optional<QDateTime>();
     }
-    return std::optional<QDateTime>(QDateTime(jour, heure, Qt::LocalTime));
+    return std::optional<QDateTime>(QDateTime(jour, heure, zone));
+}
+
+// The same forms followed by "Z", as the synchronisation writes every instant: each event of a
+// push carries one, read several times.
+std::optional<std::optional<QDateTime>> lireFormeUtc(QStringView texte) {
+    if (texte.size() < 2 || texte.back() != u'Z' || texte.size() == 11)
+        return std::nullopt;
+    return lireFormeLocale(texte.chopped(1), Qt::UTC);
 }
 
 } // namespace
 
 std::optional<QDateTime> DateIso::lire(const QString& texte) {
     if (auto lu = lireFormeLocale(QStringView(texte).trimmed())) {
+        return *lu;
+    }
+    if (auto lu = lireFormeUtc(QStringView(texte).trimmed())) {
         return *lu;
     }
     static const QRegularExpression forme(QStringLiteral(

@@ -5,7 +5,6 @@
 #include "lan/pinned_lan_http_client.h"
 
 #include <QPromise>
-#include <QStringDecoder>
 
 namespace zelvan {
 
@@ -101,11 +100,12 @@ HttpSynchronisationRemoteGateway::exchange(const QByteArray& method, const QStri
                           QStringLiteral("Synchronisation refusée (HTTP %1).").arg(reponse.status),
                           reponse.status);
     }
-    QStringDecoder decodeur(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString texte = decodeur.decode(reponse.body);
-    if (decodeur.hasError())
+    // Tested as UTF-8 and parsed from the bytes themselves: decoding them to a text only to
+    // encode it back cost more than the parse.
+    if (!reponse.body.isValidUtf8())
         throw FormatError(QStringLiteral("UTF8"));
-    nlohmann::ordered_json json = nlohmann::ordered_json::parse(texte.toStdString(), nullptr, false);
+    nlohmann::ordered_json json = nlohmann::ordered_json::parse(
+        reponse.body.constData(), reponse.body.constData() + reponse.body.size(), nullptr, false);
     if (json.is_discarded())
         throw FormatError(QStringLiteral("JSON"));
     if (!json.is_object())

@@ -2,6 +2,7 @@
 
 #include "lan/lan_http_io.h"
 #include "sync/lan_http_failure.h"
+#include "sync_server/lan_json_body.h"
 
 #include <QMetaObject>
 #include <QPointer>
@@ -434,7 +435,8 @@ public:
                 .then(server.data(),
                       [promise](QFuture<ordered_json> parsed) {
                           try {
-                              promise->addResult(parsed.result());
+                              // Moved on, not copied: the document is the whole body.
+                              promise->addResult(LanJsonBody::takeFrom(parsed));
                           } catch (...) {
                               promise->setException(std::current_exception());
                           }

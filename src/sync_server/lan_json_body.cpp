@@ -2,7 +2,6 @@
 
 #include "sync/lan_http_failure.h"
 
-#include <QStringDecoder>
 #include <array>
 #include <vector>
 
@@ -42,6 +41,9 @@ bool zeroNegatif(const char* debut, const char* fin) {
 }
 
 // Builds the document from the parser's events and stops at a key met twice in one object.
+// An object's members are gathered apart and moved into it once it closes: the object's own
+// storage holds its keys as constants, so growing it copies every member already there with its
+// whole subtree, and a body of fifty events would be copied several times over while read.
 class Constructeur {
 public:
     using number_integer_t = ordered_json::number_integer_t;
@@ -59,31 +61,25 @@ public:
     bool number_float(number_float_t v, const string_t&) { return valeur(v); }
     bool string(string_t& v) { return valeur(std::move(v)); }
     bool binary(binary_t&) { return false; }
-    bool start_object(std::size_t) {
-        ordered_json* nouveau = placer(ordered_json::object());
-        if (!nouveau)
-            return false;
-        m_pile.push_back(nouveau);
-        return true;
-    }
+    bool start_object(std::size_t) { return ouvrir(ordered_json::object()); }
     bool key(string_t& cle) {
-        ordered_json* objet = m_pile.back();
-        if (objet->contains(cle))
-            return false;
+        for (const auto& [nom, _] : m_pile.back().membres) {
+            if (nom == cle)
+                return false;
+        }
         m_cle = std::move(cle);
         return true;
     }
     bool end_object() {
+        Cadre& cadre = m_pile.back();
+        auto& objet = *cadre.valeur->get_ptr<ordered_json::object_t*>();
+        objet.reserve(cadre.membres.size());
+        for (auto& [nom, membre] : cadre.membres)
+            objet.emplace_back(std::move(nom), std::move(membre));
         m_pile.pop_back();
         return true;
     }
-    bool start_array(std::size_t) {
-        ordered_json* nouveau = placer(ordered_json::array());
-        if (!nouveau)
-            return false;
-        m_pile.push_back(nouveau);
-        return true;
-    }
+    bool start_array(std::size_t) { return ouvrir(ordered_json::array()); }
     bool end_array() {
         m_pile.pop_back();
         return true;
@@ -91,24 +87,41 @@ public:
     bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) { return false; }
 
 private:
-    template <typename V> bool valeur(V&& v) { return placer(ordered_json(std::forward<V>(v))) != nullptr; }
+    // An open object or array; an object's members wait in `membres` until it closes.
+    struct Cadre {
+        ordered_json* valeur;
+        std::vector<std::pair<std::string, ordered_json>> membres;
+    };
 
+    template <typename V> bool valeur(V&& v) {
+        placer(ordered_json(std::forward<V>(v)));
+        return true;
+    }
+
+    bool ouvrir(ordered_json&& v) {
+        ordered_json* nouveau = placer(std::move(v));
+        m_pile.push_back(Cadre{nouveau, {}});
+        return true;
+    }
+
+    // Where a new value goes: the root, the end of the open array, or the open object's
+    // members under the last key. Nothing is added to a parent while one of its children is
+    // open, so the address given stays valid until that child closes.
     ordered_json* placer(ordered_json&& v) {
         if (m_pile.empty()) {
             racine = std::move(v);
             return &racine;
         }
-        ordered_json* parent = m_pile.back();
-        if (parent->is_array()) {
-            parent->push_back(std::move(v));
-            return &parent->back();
+        Cadre& parent = m_pile.back();
+        if (parent.valeur->is_array()) {
+            parent.valeur->push_back(std::move(v));
+            return &parent.valeur->back();
         }
-        ordered_json& place = (*parent)[m_cle];
-        place = std::move(v);
-        return &place;
+        parent.membres.emplace_back(std::move(m_cle), std::move(v));
+        return &parent.membres.back().second;
     }
 
-    std::vector<ordered_json*> m_pile;
+    std::vector<Cadre> m_pile;
     std::string m_cle;
 };
 
@@ -121,12 +134,9 @@ qsizetype LanJsonBody::limitFor(const QString& path) {
 }
 
 void LanJsonBody::prescan(const QByteArray& body) {
-    {
-        QStringDecoder decodeur(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-        const QString texte = decodeur(body);
-        if (decodeur.hasError())
-            refuser();
-    }
+    // The same test as decoding the whole body, without making the text.
+    if (!body.isValidUtf8())
+        refuser();
     struct Niveau {
         bool objet = false;
         int entrees = 0;
@@ -252,6 +262,15 @@ ordered_json LanJsonBody::parse(const QString& path, const QByteArray& body) {
     if (!lu || !constructeur.racine.is_object())
         refuser();
     return std::move(constructeur.racine);
+}
+
+ordered_json LanJsonBody::takeFrom(QFuture<ordered_json>& parsed) {
+    // `takeResult` would reset the future's state under a promise that may still be alive,
+    // which then finishes it a second time: the stored document is moved out in place instead.
+    parsed.waitForFinished();
+    if (parsed.resultCount() < 1)
+        return parsed.result();
+    return std::move(const_cast<ordered_json&>(*parsed.constBegin()));
 }
 
 } // namespace zelvan

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QFuture>
 #include <QString>
 #include <nlohmann/json.hpp>
 
@@ -30,6 +31,9 @@ public:
     // The body of `path`: over the route's limit 413 "PAYLOAD_TOO_LARGE"; empty (or blanks
     // only) an empty object; otherwise pre-scanned, parsed, and required to be an object.
     static nlohmann::ordered_json parse(const QString& path, const QByteArray& body);
+    // The document of a finished parse, moved out of the future rather than copied (it is the
+    // whole body); the parse's failure passes on. The future must not be read again after.
+    static nlohmann::ordered_json takeFrom(QFuture<nlohmann::ordered_json>& parsed);
 };
 
 } // namespace zelvan

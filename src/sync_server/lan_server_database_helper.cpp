@@ -75,6 +75,10 @@ std::shared_ptr<DatabaseConnection> LanServerDatabaseHelper::database() {
         throw DatabaseException(QStringLiteral("Journal WAL indisponible pour la base du serveur LAN."));
     connexion->execute(QStringLiteral("PRAGMA synchronous = FULL"));
     connexion->execute(QStringLiteral("PRAGMA busy_timeout = 10000"));
+    // Every request authenticates its device by three indexed reads; with SQLite's default
+    // cache of 2 MiB a shop of some thousand devices and their changes no longer fits, and
+    // each read goes back to the file. 16 MiB keeps the credentials, devices and grants hot.
+    connexion->execute(QStringLiteral("PRAGMA cache_size = -16384"));
     const int version =
         static_cast<int>(connexion->scalar(QStringLiteral("PRAGMA user_version"))->toLongLong());
     if (version < LanServerSchema::version) {

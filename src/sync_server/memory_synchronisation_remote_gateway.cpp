@@ -10,6 +10,7 @@
 #include "sync/sync_purchase_aggregate.h"
 #include "sync/sync_sale_aggregate.h"
 #include "sync/sync_stock_adjustment_aggregate.h"
+#include "sync/sync_stock_transfer_aggregate.h"
 
 #include <QDateTime>
 #include <QPromise>
@@ -314,10 +315,36 @@ SyncPushResult MemorySynchronisationRemoteGateway::pushDansOperation(const SyncP
             resultat.accepted << ack(ev.eventId, e ? std::optional<qint64>(e->serverVersion) : std::nullopt);
             continue;
         }
-        // Transfers have no producer on the devices yet: refused for good rather than stored
-        // without moving any stock.
+        // A transfer has no expected version: it is written once, for both of its establishments,
+        // and any later event naming it is answered with the stored copy.
         if (type == typeTransfert) {
-            resultat.rejected << ack(ev.eventId, std::nullopt, messageTypeNonPrisEnCharge());
+            if (const auto stocke = findTransfer(ctx, grant, ev.entityId)) {
+                m_store.recordEvent(ev.eventId, maintenant);
+                resultat.accepted << ack(ev.eventId, stocke->serverVersion);
+                ecrit = true;
+                continue;
+            }
+            ordered_json t = ordered_json::parse(ev.payload.toStdString(), nullptr, false);
+            if (t.is_discarded() || !t.is_object())
+                throw StateError(QStringLiteral("Payload d’événement illisible."));
+            try {
+                SyncStockTransferAggregate::validate(t);
+                if (texte(t, "aggregateSyncId") != ev.entityId)
+                    throw FormatError(messageIdentifiantTransfert());
+                const qint64 destination = acceptStockTransferAggregate(ctx, grant, t);
+                publishTransfer(ctx, t, destination, ev.entityId);
+            } catch (const FormatError& e) {
+                resultat.rejected << ack(ev.eventId, std::nullopt, e.message());
+                continue;
+            } catch (const SaleStockConflict& e) {
+                resultat.conflicts << ack(
+                    ev.eventId, std::nullopt,
+                    conflitDe(ctx, type, QStringLiteral("stockTransfer"), t, e.message()));
+                continue;
+            }
+            m_store.recordEvent(ev.eventId, maintenant);
+            resultat.accepted << ack(ev.eventId, 1);
+            ecrit = true;
             continue;
         }
         if (securite && ev.scope != SyncScope::Enterprise) {
@@ -784,6 +811,245 @@ void MemorySynchronisationRemoteGateway::acceptStockAdjustmentAggregate(const Sy
     staging.ecrire();
 }
 
+std::optional<ServerEntity> MemorySynchronisationRemoteGateway::findTransfer(const SyncAuthContext& ctx,
+                                                                             const SyncTokenGrant& grant,
+                                                                             const QString& aggregateId) {
+    // The grant knows every establishment of the enterprise by its uuid; the request's own comes first.
+    QList<qint64> etablissements{ctx.etablissementId};
+    for (const qint64 id : grant.etablissementUuids.keys() + grant.etablissementIds) {
+        if (!etablissements.contains(id))
+            etablissements << id;
+    }
+    for (const qint64 id : etablissements) {
+        if (auto e = m_store.entity(ctx.entrepriseId, id, typeTransfert, aggregateId))
+            return e;
+    }
+    // Its processed record is kept enterprise-wide: a transfer published in an establishment the
+    // enterprise no longer lists is still never applied twice.
+    if (m_store.aggregateProcessed({ctx.entrepriseId, typeTransfert, aggregateId}))
+        return ServerEntity{ctx.entrepriseId, ctx.etablissementId, typeTransfert, aggregateId, 1, false, {}};
+    return std::nullopt;
+}
+
+std::optional<std::pair<qint64, ServerEntity>> MemorySynchronisationRemoteGateway::findAuthorizedEntity(
+    const SyncAuthContext& ctx, const SyncTokenGrant& grant, const QString& productId, qint64 skipped) {
+    for (const qint64 id : grant.etablissementIds) {
+        if (id == skipped)
+            continue;
+        if (auto e = m_store.entity(ctx.entrepriseId, id, typeProduit, productId))
+            return std::make_pair(id, *e);
+    }
+    return std::nullopt;
+}
+
+void MemorySynchronisationRemoteGateway::requireOrganizationReference(const SyncAuthContext& ctx,
+                                                                      const QString& entityType,
+                                                                      const QString& entityId,
+                                                                      const QString& enterpriseUuid) {
+    const auto e = m_store.entity(ctx.entrepriseId, ctx.etablissementId, entityType, entityId);
+    const bool valable = e && !e->deleted &&
+                         (entityType != QLatin1String("establishment") ||
+                          texte(lireObjet(e->payload), "entrepriseUuid") == enterpriseUuid);
+    if (!valable)
+        throw FormatError(entityType + QStringLiteral(" hors entreprise ou introuvable."));
+}
+
+bool MemorySynchronisationRemoteGateway::lotNumberTaken(qint64 entrepriseId, qint64 etablissementId,
+                                                        const QString& productId, const QString& lotNumber) {
+    // The lots of an establishment follow each other in the keyset order (type, id).
+    std::optional<std::pair<QString, QString>> apres = std::make_pair(typeLot, QString());
+    constexpr int page = 500;
+    for (;;) {
+        const QList<ServerEntity> lot = m_store.snapshotPage(entrepriseId, etablissementId, apres, page);
+        for (const ServerEntity& e : lot) {
+            if (e.entityType != typeLot)
+                return false;
+            if (e.deleted)
+                continue;
+            const ordered_json d = lireObjet(e.payload);
+            if (texte(d, "produitSyncId") == productId && texte(d, "numeroLot") == lotNumber)
+                return true;
+        }
+        if (lot.size() < page)
+            return false;
+        apres = std::make_pair(lot.last().entityType, lot.last().entityId);
+    }
+}
+
+qint64 MemorySynchronisationRemoteGateway::acceptStockTransferAggregate(const SyncAuthContext& ctx,
+                                                                        const SyncTokenGrant& grant,
+                                                                        const ordered_json& p) {
+    const QString entreprise = texte(p, "enterpriseUuid");
+    const QString sourceUuid = texte(p, "sourceEstablishmentUuid");
+    const QString destinationUuid = texte(p, "destinationEstablishmentUuid");
+    if (sourceUuid == destinationUuid)
+        throw FormatError(QStringLiteral("Établissements identiques."));
+    if (grant.etablissementUuids.value(ctx.etablissementId) != sourceUuid)
+        throw FormatError(QStringLiteral("Établissement source non autorisé pour ce jeton."));
+    requireOrganizationReference(ctx, QStringLiteral("enterprise"), entreprise, entreprise);
+    requireOrganizationReference(ctx, QStringLiteral("establishment"), sourceUuid, entreprise);
+    requireOrganizationReference(ctx, QStringLiteral("establishment"), destinationUuid, entreprise);
+
+    // Nothing is written until every line has passed: the source side in the request's context,
+    // the destination side in the establishment the first line's product is found in.
+    Staging source(m_store, ctx);
+    SyncAuthContext ctxDestination = ctx;
+    std::optional<Staging> destination;
+    std::optional<qint64> destinationId;
+    const ordered_json date = p.contains("occurredAt") ? p["occurredAt"] : ordered_json(nullptr);
+    for (const auto& ligne : p.at("lines")) {
+        const QString produitSource = texte(ligne, "sourceProductSyncId");
+        const QString produitDestination = texte(ligne, "destinationProductSyncId");
+        const auto ps = source.lire(typeProduit, produitSource);
+        if (!ps || ps->deleted)
+            throw SaleStockConflict(QStringLiteral("Produit source introuvable."));
+        const auto trouve = findAuthorizedEntity(ctx, grant, produitDestination, ctx.etablissementId);
+        if (!trouve || trouve->second.deleted)
+            throw SaleStockConflict(
+                QStringLiteral("Produit destination introuvable ou établissement non autorisé."));
+        if (!destinationId) {
+            destinationId = trouve->first;
+            ctxDestination.etablissementId = trouve->first;
+            destination.emplace(m_store, ctxDestination);
+        } else if (*destinationId != trouve->first) {
+            throw SaleStockConflict(
+                QStringLiteral("Tous les produits destination doivent appartenir au même établissement."));
+        }
+        ordered_json donneesSource = lireObjet(ps->payload);
+        ordered_json donneesDestination =
+            lireObjet(destination->lire(typeProduit, produitDestination)->payload);
+        const double q = requis(ligne, "quantity");
+        const double s = requis(donneesSource, "stock");
+        const double d = requis(donneesDestination, "stock");
+        if (ecart(s, requis(ligne, "sourceStockBefore")))
+            throw SaleStockConflict(QStringLiteral("Référence de stock source obsolète."));
+        if (ecart(d, requis(ligne, "destinationStockBefore")))
+            throw SaleStockConflict(QStringLiteral("Référence de stock destination obsolète."));
+        if (q > s + toleranceLot)
+            throw SaleStockConflict(QStringLiteral("Stock source insuffisant."));
+        donneesSource["stock"] = figure(s - q);
+        donneesDestination["stock"] = figure(d + q);
+        source.mettre(typeProduit, produitSource, donneesSource);
+        destination->mettre(typeProduit, produitDestination, donneesDestination);
+
+        const auto allocations = ligne.find("lotAllocations");
+        if (allocations == ligne.end() || !allocations->is_array())
+            continue;
+        for (const auto& a : *allocations) {
+            const QString lotSource = texte(a, "sourceLotSyncId");
+            const QString lotDestination = texte(a, "destinationLotSyncId");
+            const QString numero = texte(a, "lotNumber");
+            const double l = requis(a, "quantity");
+            const auto ls = source.lire(typeLot, lotSource);
+            ordered_json donneesLotSource = ls ? lireObjet(ls->payload) : ordered_json::object();
+            if (!ls || ls->deleted || texte(donneesLotSource, "produitSyncId") != produitSource)
+                throw SaleStockConflict(QStringLiteral("Lot source introuvable ou hors produit."));
+            const double n = requis(donneesLotSource, "quantiteDisponible");
+            if (ecart(n, requis(a, "sourceQuantityBefore")))
+                throw SaleStockConflict(QStringLiteral("Référence de lot source obsolète."));
+            if (l > n + toleranceLot)
+                throw SaleStockConflict(QStringLiteral("Stock du lot source insuffisant."));
+
+            const auto ld = destination->lire(typeLot, lotDestination);
+            ordered_json donneesLotDestination;
+            if (!ld) {
+                // A lot of the same product and number already there would be merged without
+                // anyone choosing it: the sender must name that lot instead.
+                if (lotNumberTaken(ctx.entrepriseId, *destinationId, produitDestination, numero))
+                    throw SaleStockConflict(
+                        QStringLiteral("Fusion implicite avec un lot destination interdite."));
+                if (ecart(requis(a, "destinationQuantityBefore"), 0.0))
+                    throw SaleStockConflict(
+                        QStringLiteral("Lot destination absent mais référence non nulle."));
+                const auto copie = [&](const char* cle) {
+                    return a.contains(cle) ? a[cle] : ordered_json(nullptr);
+                };
+                donneesLotDestination = ordered_json{{"syncId", std_(lotDestination)},
+                                                     {"produitSyncId", std_(produitDestination)},
+                                                     {"numeroLot", std_(numero)},
+                                                     {"quantiteDisponible", 0},
+                                                     {"dateEntree", date},
+                                                     {"dateFabrication", copie("manufacturedAt")},
+                                                     {"datePeremption", copie("expiresAt")},
+                                                     {"prixAchat", copie("purchasePrice")},
+                                                     {"statut", "epuise"},
+                                                     {"dateCreation", date},
+                                                     {"dateModification", date}};
+            } else {
+                donneesLotDestination = lireObjet(ld->payload);
+                if (ld->deleted || texte(donneesLotDestination, "produitSyncId") != produitDestination ||
+                    texte(donneesLotDestination, "numeroLot") != numero)
+                    throw SaleStockConflict(QStringLiteral("Lot destination introuvable ou incompatible."));
+            }
+            const double u = requis(donneesLotDestination, "quantiteDisponible");
+            if (ecart(u, requis(a, "destinationQuantityBefore")))
+                throw SaleStockConflict(QStringLiteral("Référence de lot destination obsolète."));
+            donneesLotSource["quantiteDisponible"] = figure(n - l);
+            donneesLotSource["statut"] = std_(statutLot(n - l));
+            donneesLotSource["dateModification"] = date;
+            donneesLotDestination["quantiteDisponible"] = figure(u + l);
+            donneesLotDestination["statut"] = "actif";
+            donneesLotDestination["dateModification"] = date;
+            source.mettre(typeLot, lotSource, donneesLotSource);
+            destination->mettre(typeLot, lotDestination, donneesLotDestination);
+        }
+    }
+    if (!destinationId)
+        throw FormatError(QStringLiteral("Destination de transfert absente."));
+    if (grant.etablissementUuids.value(*destinationId) != destinationUuid)
+        throw FormatError(QStringLiteral("Établissement destination non autorisé pour ce jeton."));
+    source.ecrire();
+    destination->ecrire();
+    return *destinationId;
+}
+
+void MemorySynchronisationRemoteGateway::publishTransfer(const SyncAuthContext& ctx, const ordered_json& p,
+                                                         qint64 destinationId, const QString& aggregateId) {
+    const QString donnees = texteJson(p);
+    QList<qint64> etablissements{ctx.etablissementId};
+    if (destinationId != ctx.etablissementId)
+        etablissements << destinationId;
+    for (const qint64 etablissement : etablissements) {
+        m_store.upsertEntity(
+            ServerEntity{ctx.entrepriseId, etablissement, typeTransfert, aggregateId, 1, false, donnees});
+        m_store.appendChange(ServerChange{0, ctx.entrepriseId, etablissement, typeTransfert, aggregateId,
+                                          QStringLiteral("create"), 1, donnees});
+    }
+    enregistrerTraite(ctx, typeTransfert, aggregateId, p);
+}
+
+void MemorySynchronisationRemoteGateway::accepterPageTransferts(const SyncAuthContext& ctx,
+                                                                const SyncTokenGrant& grant,
+                                                                const SyncBootstrapPage& page,
+                                                                const QString& cleDonnees,
+                                                                const QString& maintenant) {
+    const auto etablissementDe = [&](const QString& uuid) -> std::optional<qint64> {
+        for (auto it = grant.etablissementUuids.cbegin(); it != grant.etablissementUuids.cend(); ++it) {
+            if (it.value() == uuid)
+                return it.key();
+        }
+        return std::nullopt;
+    };
+    for (const ordered_json& item : page.items) {
+        SyncStockTransferAggregate::validate(item);
+        const auto source = etablissementDe(texte(item, "sourceEstablishmentUuid"));
+        const auto destination = etablissementDe(texte(item, "destinationEstablishmentUuid"));
+        // Both sides must be establishments this credential acts for, not merely of its enterprise.
+        if (!source || !destination || !grant.etablissementIds.contains(*source) ||
+            !grant.etablissementIds.contains(*destination))
+            throw StateError(messageBootstrapTransfert());
+        SyncAuthContext ctxSource = ctx;
+        ctxSource.etablissementId = *source;
+        const QString id = texte(item, "aggregateSyncId");
+        if (findTransfer(ctxSource, grant, id)) {
+            m_store.recordBootstrapPage(cleDonnees, maintenant);
+            continue;
+        }
+        publishTransfer(ctxSource, item, *destination, id);
+    }
+    m_store.recordTenant(ctx.entrepriseId);
+}
+
 namespace {
 
 // What one change costs in a reply, counted generously (keys, quotes, envelope share), so that a
@@ -973,7 +1239,7 @@ MemorySynchronisationRemoteGateway::bootstrapDansOperation(const SyncAuthContext
             throw StateError(messageComptesPrincipal());
         accepterPageSecurite(context, page);
     } else if (page.entityType == typeTransfert) {
-        throw StateError(messageTypeNonPrisEnCharge());
+        accepterPageTransferts(context, grant, page, cleDonnees, maintenant);
     } else if (supports(page.entityType)) {
         const QString champ = isAggregate(page.entityType)
                                   ? QStringLiteral("aggregateSyncId")

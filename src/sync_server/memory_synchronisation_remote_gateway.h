@@ -108,6 +108,25 @@ public:
     // One page of an inventory: every line against the server's stock, then the counted figures.
     void acceptInventoryAggregate(const SyncAuthContext& context, nlohmann::ordered_json& payload);
     void acceptStockAdjustmentAggregate(const SyncAuthContext& context, nlohmann::ordered_json& payload);
+    // A transfer out of the request's establishment: both sides' products and lots against the
+    // server's figures, then moved; returns the destination establishment. The destination is
+    // always one of the grant's establishments, and the one the transfer names.
+    qint64 acceptStockTransferAggregate(const SyncAuthContext& context, const SyncTokenGrant& grant,
+                                        const nlohmann::ordered_json& payload);
+    // Stores and logs the transfer for its source (the context's establishment), then for its
+    // destination, so that both pull it.
+    void publishTransfer(const SyncAuthContext& context, const nlohmann::ordered_json& payload,
+                         qint64 destinationId, const QString& aggregateId);
+    // A transfer is one across the enterprise: the first stored copy in any of its establishments.
+    std::optional<ServerEntity> findTransfer(const SyncAuthContext& context, const SyncTokenGrant& grant,
+                                             const QString& aggregateId);
+
+    static QString messageIdentifiantTransfert() {
+        return QStringLiteral("Identifiant d’agrégat transfert incohérent.");
+    }
+    static QString messageBootstrapTransfert() {
+        return QStringLiteral("Contexte de bootstrap transfert non autorisé.");
+    }
 
 private:
     // The changes of one aggregate, kept aside until the whole aggregate has passed, so that a
@@ -118,6 +137,23 @@ private:
     // The contract, then the acceptance of an aggregate's kind.
     void accepterAgregat(const SyncAuthContext& context, const QString& type,
                          nlohmann::ordered_json& payload);
+    // The first of the grant's establishments, other than `skipped`, that holds this product
+    // (deleted or not), with its copy there.
+    std::optional<std::pair<qint64, ServerEntity>> findAuthorizedEntity(const SyncAuthContext& context,
+                                                                        const SyncTokenGrant& grant,
+                                                                        const QString& productId,
+                                                                        qint64 skipped);
+    // The enterprise or an establishment named by a transfer must be known in the request's
+    // context, live, and an establishment must belong to that enterprise.
+    void requireOrganizationReference(const SyncAuthContext& context, const QString& entityType,
+                                      const QString& entityId, const QString& enterpriseUuid);
+    // Whether a live lot of this product with this number is stored in that establishment.
+    bool lotNumberTaken(qint64 entrepriseId, qint64 etablissementId, const QString& productId,
+                        const QString& lotNumber);
+    // A bootstrap page of transfers: each one published once, no stock moved.
+    void accepterPageTransferts(const SyncAuthContext& context, const SyncTokenGrant& grant,
+                                const SyncBootstrapPage& page, const QString& cleDonnees,
+                                const QString& maintenant);
     // The conflict message of a business refusal; a financial one also tells the account's figures.
     QString conflitDe(const SyncAuthContext& context, const QString& type, const QString& genre,
                       const nlohmann::ordered_json& payload, const QString& message);

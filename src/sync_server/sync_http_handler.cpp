@@ -3,6 +3,7 @@
 #include "core/horloge.h"
 #include "core/tache_base.h"
 #include "sync/lan_http_failure.h"
+#include "sync_server/lan_json_body.h"
 #include "sync_server/lan_sync_envelope_validator.h"
 
 #include <QDateTime>
@@ -136,7 +137,7 @@ private:
         auto self = shared_from_this();
         m_ex->body().then(m_ex->context(), [self](QFuture<ordered_json> read) {
             try {
-                self->m_body = read.result();
+                self->m_body = LanJsonBody::takeFrom(read);
             } catch (...) {
                 return self->finish(replyFor(std::current_exception()));
             }

@@ -89,6 +89,43 @@ TEST(DateIso, ReadsLocalFormsWithAndWithoutFraction) {
     }
 }
 
+// The instants the synchronisation writes ("…Z") have their own reading too: each gives the
+// general reading's result, in UTC, and a form it does not know still reads as before.
+TEST(DateIso, ReadsUtcFormsAsTheGeneralReadingDoes) {
+    struct Cas {
+        const char* texte;
+        std::optional<QDateTime> attendu;
+    };
+    const auto utc = [](int a, int mo, int j, int h = 0, int mi = 0, int s = 0, int ms = 0) {
+        return std::optional<QDateTime>(QDateTime(QDate(a, mo, j), QTime(h, mi, s, ms), Qt::UTC));
+    };
+    const Cas cas[] = {
+        {"2026-12-15T05:30:09Z", utc(2026, 12, 15, 5, 30, 9)},
+        {" 2026-12-15T05:30:09Z ", utc(2026, 12, 15, 5, 30, 9)},
+        {"2026-12-15 05:30:09Z", utc(2026, 12, 15, 5, 30, 9)},
+        {"2026-12-15T05:30:09.5Z", utc(2026, 12, 15, 5, 30, 9, 500)},
+        {"2026-12-15T05:30:09.123456Z", utc(2026, 12, 15, 5, 30, 9, 123)},
+        {"2026-12-15T05:30:09.123456789Z", utc(2026, 12, 15, 5, 30, 9, 123)},
+        {"2026-12-15T05:30:09 Z", utc(2026, 12, 15, 5, 30, 9)},
+        {"2026-12-15T05:30Z", utc(2026, 12, 15, 5, 30)},
+        {"2026-12-15Z", utc(2026, 12, 15)},
+        {"2026-02-29T05:30:09Z", std::nullopt},
+        {"2026-12-15T24:00:00Z", std::nullopt},
+        {"2026-12-15T05:30:09.Z", std::nullopt},
+        {"2026-12-15T05:30:09.1234567890Z", std::nullopt},
+        {"2026-12-15T05:30:09ZZ", std::nullopt},
+        {"Z", std::nullopt},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.texte);
+        const auto lu = DateIso::lire(QString::fromLatin1(c.texte));
+        EXPECT_EQ(lu, c.attendu);
+        if (lu && c.attendu) {
+            EXPECT_EQ(lu->timeSpec(), Qt::UTC);
+        }
+    }
+}
+
 TEST(DateIso, KeepsMicrosecondsWhenTheyArePresent) {
     const QDateTime seconde(QDate(2026, 12, 15), QTime(5, 30, 0, 123), Qt::UTC);
     const qint64 micro = seconde.toMSecsSinceEpoch() * 1000 + 456;

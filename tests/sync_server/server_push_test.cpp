@@ -118,12 +118,12 @@ TEST_P(ServerPush, EachOutcomeGetsItsAcknowledgement) {
          Rejected,
          std::nullopt,
          QStringLiteral("Portée sécurité entreprise invalide.")},
-        {"stock transfer",
+        {"stock transfer outside its contract",
          {},
          evt("e-2", "stockTransferAggregate", "t-1", Create, Json::object()),
          Rejected,
          std::nullopt,
-         QStringLiteral("Type non pris en charge.")},
+         QStringLiteral("Contrat de transfert de stock invalide.")},
     };
     for (const Cas& c : cas) {
         SCOPED_TRACE(c.nom);
