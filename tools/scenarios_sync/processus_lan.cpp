@@ -9,6 +9,7 @@
 #include "core/services_core.h"
 #include "core/zelvan_exception.h"
 #include "lan/lan_application_lifecycle.h"
+#include "lan/lan_application_scope_binding.h"
 #include "lan/lan_join_qr_service.h"
 #include "lan/lan_production_composition.h"
 #include "lan/lan_security_service.h"
@@ -24,6 +25,7 @@
 #include "sync_server/services_serveur_sync.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QMetaObject>
 #include <QSocketNotifier>
@@ -84,6 +86,10 @@ public:
 private:
     bool propre(const QString& nom, const QStringList& a) {
         if (nom == QLatin1String("sync")) {
+            // The scope of the session signed in by the last command, before the run is asked.
+            m_services.core().contexte().charger();
+            if (LanApplicationScopeBinding* liaison = m_services.lan().liaison())
+                liaison->refresh();
             m_services.lan().lifecycle().runNow([](IssueRunSynchronisation issue) {
                 QString ligne;
                 if (issue.resultat)
@@ -107,8 +113,22 @@ private:
         if (!m_p.principal)
             return false;
         if (nom == QLatin1String("serveur")) {
-            m_p.connecterAdministrateur(m_services);
-            const LanHostState hote = m_services.lan().composition().prepareServerForAdministration();
+            connecter();
+            // The sign-in has just switched the scope: until that scope's first run, its start is
+            // cancelled as stale. It is asked again once the switch is done.
+            std::optional<LanHostState> demarre;
+            for (int essai = 0; !demarre; ++essai) {
+                try {
+                    demarre = m_services.lan().composition().prepareServerForAdministration();
+                } catch (const SyncRunCancelled&) {
+                    if (essai == 50)
+                        throw;
+                    QDeadlineTimer attente(100);
+                    while (!attente.hasExpired())
+                        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+                }
+            }
+            const LanHostState hote = *demarre;
             m_endpoint = hote.endpoint;
             sortie() << "endpoint " << hote.endpoint << Qt::endl;
             return true;
@@ -150,7 +170,7 @@ private:
         if (nom == QLatin1String("role")) {
             if (a.size() != 2)
                 throw ArgumentError(QStringLiteral("role <login> <code>"));
-            m_p.connecterAdministrateur(m_services);
+            connecter();
             auto db = m_services.database().database();
             const qint64 entreprise = m_services.core().contexte().charger().entrepriseId();
             const auto ligne = db->firstRow(
@@ -172,6 +192,13 @@ private:
             return true;
         }
         return false;
+    }
+
+    // The administrator signs in and the active context is published, as the sign-in does:
+    // the scope follows both.
+    void connecter() {
+        m_p.connecterAdministrateur(m_services);
+        m_services.core().contexte().charger();
     }
 
     const ProcessusLan& m_p;
