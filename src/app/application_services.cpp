@@ -20,6 +20,8 @@
 #include "finance/services_finance.h"
 #include "inventory/services_documents_inventaire.h"
 #include "inventory/services_inventaire.h"
+#include "lan/lan_production_composition.h"
+#include "lan/services_lan.h"
 #include "maintenance/services_maintenance.h"
 #include "payments/services_paiements.h"
 #include "platform/application_support_folder.h"
@@ -28,7 +30,9 @@
 #include "platform/fabrique_camera_code_barres_qt.h"
 #include "platform/file_picker_systeme.h"
 #include "platform/images_produits.h"
+#include "platform/lan_interface_lister.h"
 #include "platform/retour_sensoriel_systeme.h"
+#include "platform/secret_store_keychain.h"
 #include "platform/selecteur_image_systeme.h"
 #include "printing/services_documents_finance.h"
 #include "printing/services_impression.h"
@@ -51,6 +55,7 @@
 #include "sync/sync_aggregate_journal.h"
 #include "sync/sync_entity_registry.h"
 #include "sync/synchronisation_outbox_service.h"
+#include "sync_engine/producteur_securite_entreprise.h"
 #include "sync_engine/services_sync_engine.h"
 #include "sync_engine/synchronisation_mode.h"
 #include "sync_engine/synchronisation_service.h"
@@ -234,6 +239,29 @@ ApplicationServices::ApplicationServices(Options options)
         m_workerServeur = std::make_unique<DatabaseWorker>();
         m_serveurSync = std::make_unique<ServicesServeurSync>(*m_workerServeur, dossier);
     }
+    // After the engine and the server: the transport drives both.
+    m_secrets = options.secrets ? std::move(options.secrets) : std::make_shared<SecretStoreKeychain>();
+    m_interfaces =
+        options.interfaces ? std::move(options.interfaces) : std::make_shared<SystemLanInterfaceLister>();
+    m_lan = std::make_unique<ServicesLan>(ServicesLan::Dependances{.database = m_database,
+                                                                   .contexte = *m_contexte,
+                                                                   .etablissements = m_core->etablissements(),
+                                                                   .reglages = m_core->reglages(),
+                                                                   .autorisations = *m_contexteSecurite,
+                                                                   .session = *m_session,
+                                                                   .engine = *m_syncEngine,
+                                                                   .arretBase = m_arretBase,
+                                                                   .secrets = *m_secrets,
+                                                                   .interfaces = *m_interfaces,
+                                                                   .horloge = *m_horlogeMetier,
+                                                                   .serveur = m_serveurSync.get(),
+                                                                   .port = options.portServeur});
+    if (m_serveurSync) {
+        LanProductionComposition* composition = &m_lan->composition();
+        m_producteurSecurite = std::make_unique<ProducteurSecuriteEntreprise>(
+            *m_outbox, *m_horlogeMetier, [composition] { return composition->knownPrincipal(); });
+        m_securite->crochetSecurite().brancher(m_producteurSecurite.get());
+    }
     brancherSynchronisationAssistant();
 
     m_pages.reset(new PageServices{.core = *m_core,
@@ -275,6 +303,8 @@ Horloge& ApplicationServices::horloge() {
 }
 
 ApplicationServices::~ApplicationServices() {
+    if (m_producteurSecurite)
+        m_securite->crochetSecurite().brancher(nullptr);
     // A task a closed page left on the database worker still uses these services.
     m_workerMetier.attendreInactivite();
     if (WorkerApplication::courant() == &m_workerMetier) {

@@ -51,6 +51,10 @@ class ServicesStock;
 class ServicesSyncEngine;
 class ServicesServeurSync;
 class ServicesVentes;
+class ServicesLan;
+class ProducteurSecuriteEntreprise;
+class LanInterfaceLister;
+class SecretStore;
 class SyncAggregateJournal;
 class SynchronisationOutboxService;
 struct ServicesSocle;
@@ -89,6 +93,12 @@ public:
         // The principal device also serves the shop's other devices: its synchronisation server
         // (its own database and worker) is built only then.
         bool appareilPrincipal = false;
+        // The local-network transport. Null secrets: the system's secure storage; null
+        // interfaces: the machine's (tests give 127.0.0.1 alone). The port of the principal
+        // device's listener; 0 takes a free one.
+        std::shared_ptr<SecretStore> secrets;
+        std::shared_ptr<LanInterfaceLister> interfaces;
+        quint16 portServeur = 8787;
     };
 
     ApplicationServices();
@@ -114,6 +124,8 @@ public:
     SynchronisationOutboxService& outbox() { return *m_outbox; }
     // The synchronisation server of the principal device; null on any other device.
     ServicesServeurSync* serveurSync() { return m_serveurSync.get(); }
+    // The local-network transport: the pairings, the composition and the scope's lifecycle.
+    ServicesLan& lan() { return *m_lan; }
 
     // The subsystems, in the order they are built.
     ServicesCore& core() { return *m_core; }
@@ -201,6 +213,11 @@ private:
     // The server database's own worker, before the server that queues on it.
     std::unique_ptr<DatabaseWorker> m_workerServeur;
     std::unique_ptr<ServicesServeurSync> m_serveurSync;
+    std::shared_ptr<SecretStore> m_secrets;
+    std::shared_ptr<LanInterfaceLister> m_interfaces;
+    std::unique_ptr<ServicesLan> m_lan;
+    // On the principal device: the author of the security snapshots, on the security hook.
+    std::unique_ptr<ProducteurSecuriteEntreprise> m_producteurSecurite;
     std::unique_ptr<PageServices> m_pages;
 };
 

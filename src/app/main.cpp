@@ -5,6 +5,9 @@
 #include "app/zelvan_stock_pro.h"
 #include "core/application_start.h"
 #include "core/database_helper.h"
+#include "lan/lan_application_lifecycle.h"
+#include "lan/lan_application_scope_binding.h"
+#include "lan/services_lan.h"
 #include "platform/application_support_folder.h"
 #include "platform/data_folder_lock.h"
 #include "platform/fuseau_horaire_processus.h"
@@ -47,6 +50,9 @@ int main(int argc, char* argv[]) {
         verrou = zelvan::ApplicationStart::verrouillerDossierDonnees(dossier);
         zelvan::ApplicationServices::Options options;
         options.modules = &modules;
+        // Any installation may become the principal device: the server page's first start
+        // makes it one; until then its server opens nothing and listens nowhere.
+        options.appareilPrincipal = true;
         services = std::make_unique<zelvan::ApplicationServices>(std::move(options));
         zelvan::ApplicationStart::preparer(services->workerMetier(), services->core().reglages());
     } catch (const std::exception& erreur) {
@@ -79,6 +85,12 @@ int main(int argc, char* argv[]) {
         zelvan::ZelvanStockPro root(services->core().reglages(),
                                     [&pages] { return new zelvan::SplashPage(pages); });
         root.reprendrePlacementEnregistre();
+        // The signed-in scope synchronises from now on; the window closes once it stopped.
+        zelvan::LanApplicationScopeBinding& liaison = services->lan().lierApplication();
+        QObject::connect(&application, &QGuiApplication::applicationStateChanged, &liaison,
+                         &zelvan::LanApplicationScopeBinding::applicationStateChanged);
+        zelvan::LanApplicationLifecycle& cycle = services->lan().lifecycle();
+        root.setAvantFermeture([&cycle](std::function<void()> fermer) { cycle.dispose(std::move(fermer)); });
         root.show();
         code = application.exec();
         root.enregistrerPlacement();

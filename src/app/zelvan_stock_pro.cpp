@@ -9,6 +9,8 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QLocale>
+#include <QMetaObject>
+#include <QPointer>
 #include <QScreen>
 #include <QStackedWidget>
 #include <algorithm>
@@ -99,7 +101,30 @@ void ZelvanStockPro::reprendrePlacementEnregistre() {
     placer(normalGeometry().isValid() ? normalGeometry() : geometry(), maximisee);
 }
 
+void ZelvanStockPro::setAvantFermeture(std::function<void(std::function<void()> fermer)> avantFermeture) {
+    m_avantFermeture = std::move(avantFermeture);
+}
+
 void ZelvanStockPro::closeEvent(QCloseEvent* event) {
+    if (m_avantFermeture && !m_fermetureAutorisee) {
+        event->ignore();
+        if (!m_fermetureEnCours) {
+            m_fermetureEnCours = true;
+            QPointer<ZelvanStockPro> moi(this);
+            m_avantFermeture([moi] {
+                QMetaObject::invokeMethod(
+                    qApp,
+                    [moi] {
+                        if (!moi)
+                            return;
+                        moi->m_fermetureAutorisee = true;
+                        moi->close();
+                    },
+                    Qt::QueuedConnection);
+            });
+        }
+        return;
+    }
     if (m_placementMemorise) {
         m_geometrieFermeture = saveGeometry();
     }

@@ -56,6 +56,11 @@ public:
     // Called once the event loop is over: the window's thread writes nothing while it runs.
     void enregistrerPlacement();
 
+    // What must stop before the window may close (the synchronisation of the signed-in scope,
+    // a run in flight included): called once at the first close; the window closes when it
+    // calls its continuation, on the window's thread. The window's thread never waits for it.
+    void setAvantFermeture(std::function<void(std::function<void()> fermer)> avantFermeture);
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 
@@ -70,6 +75,9 @@ private:
     bool m_sombre = false;
     bool m_placementMemorise = false;
     QByteArray m_geometrieFermeture;
+    std::function<void(std::function<void()>)> m_avantFermeture;
+    bool m_fermetureEnCours = false;
+    bool m_fermetureAutorisee = false;
 };
 
 } // namespace zelvan

@@ -2,6 +2,7 @@
 
 #include "core/audit_writer.h"
 #include "core/autorisations_systeme.h"
+#include "core/crochet_securite_entreprise.h"
 #include "core/database_helper.h"
 #include "core/date_iso.h"
 #include "core/enterprise_context_service.h"
@@ -128,6 +129,16 @@ void RoleService::changerPermission(qint64 roleId, const QString& codePermission
             txn.rawDelete(
                 QStringLiteral("DELETE FROM role_permissions WHERE roleId = ? AND permissionId = ?"),
                 {roleId, permissionId});
+        if (m_crochetSecurite) {
+            // Every account of the role now holds other permissions.
+            QList<qint64> comptes;
+            for (const auto& ligne : txn.rawQuery(
+                     QStringLiteral("SELECT id FROM utilisateurs WHERE roleId = ? AND entrepriseId = ? "
+                                    "ORDER BY id"),
+                     {roleId, contexte.entrepriseId()}))
+                comptes << ligne.value(QStringLiteral("id")).toLongLong();
+            m_crochetSecurite->notifier(txn, contexte.entrepriseId(), contexte.etablissementId(), comptes);
+        }
     });
     // After the commit, so that a change to the signed-in user's own role applies at once.
     if (m_permissionsChanged)

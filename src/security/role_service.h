@@ -12,6 +12,8 @@
 
 namespace zelvan {
 
+class CrochetSecuriteEntreprise;
+
 class AuditWriter;
 class DatabaseHelper;
 class EnterpriseContextService;
@@ -49,6 +51,9 @@ public:
     void affecterPermission(qint64 roleId, const QString& codePermission);
     void retirerPermission(qint64 roleId, const QString& codePermission);
 
+    // The hook told, inside the transaction, of the users whose role's permissions changed.
+    void brancherCrochetSecurite(const CrochetSecuriteEntreprise* crochet) { m_crochetSecurite = crochet; }
+
 private:
     static Role roleAccessible(DatabaseExecutor& executor, qint64 roleId, qint64 entrepriseId);
     void changerPermission(qint64 roleId, const QString& codePermission, bool accorder);
@@ -60,6 +65,7 @@ private:
     EnterpriseContextService& m_contexte;
     AuditWriter& m_journal;
     Horloge& m_horloge;
+    const CrochetSecuriteEntreprise* m_crochetSecurite = nullptr;
 };
 
 } // namespace zelvan

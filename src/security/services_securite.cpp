@@ -22,7 +22,10 @@ ServicesSecurite::ServicesSecurite(ServicesSocle& s, SecurityContextService& sec
       m_roles(std::make_unique<RoleService>(s.database, s.autorisations, securite, s.contexte, s.audit,
                                             s.horloge)),
       m_utilisateurs(std::make_unique<UtilisateurService>(s.database, s.autorisations, securite, s.contexte,
-                                                          s.audit, *m_hasher, s.horloge)) {}
+                                                          s.audit, *m_hasher, s.horloge)) {
+    m_roles->brancherCrochetSecurite(&m_crochetSecurite);
+    m_utilisateurs->brancherCrochetSecurite(&m_crochetSecurite);
+}
 
 ServicesSecurite::~ServicesSecurite() = default;
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/crochet_securite_entreprise.h"
+
 #include <QDateTime>
 #include <functional>
 #include <memory>
@@ -40,6 +42,9 @@ public:
     PermissionService& permissions() { return *m_permissions; }
     RoleService& roles() { return *m_roles; }
     UtilisateurService& utilisateurs() { return *m_utilisateurs; }
+    // Where the principal device hears, inside their transactions, the changes of accounts,
+    // roles and establishment grants.
+    CrochetSecuriteEntreprise& crochetSecurite() { return m_crochetSecurite; }
 
     // Whether this device receives its accounts, roles and grants from the principal device
     // (a joining device): the user pages then say where accounts are managed and offer no
@@ -60,6 +65,7 @@ private:
     std::unique_ptr<RoleService> m_roles;
     std::unique_ptr<UtilisateurService> m_utilisateurs;
     std::function<bool()> m_comptesGeresAilleurs;
+    CrochetSecuriteEntreprise m_crochetSecurite;
 };
 
 } // namespace zelvan

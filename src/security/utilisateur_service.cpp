@@ -1,6 +1,7 @@
 #include "security/utilisateur_service.h"
 
 #include "core/audit_writer.h"
+#include "core/crochet_securite_entreprise.h"
 #include "core/database_exception.h"
 #include "core/database_helper.h"
 #include "core/date_iso.h"
@@ -204,7 +205,9 @@ Utilisateur UtilisateurService::ajouterUtilisateur(const QList<qint64>& etabliss
         const auto contexte = m_contextService.exigerAvecExecutor(txn);
         if (utilisateur.entrepriseId != contexte.entrepriseId())
             throw UtilisateurException(QStringLiteral("Entreprise incompatible."));
-        return ajouterUtilisateurDansTransaction(txn, etablissementIds, hash, utilisateur);
+        Utilisateur ajoute = ajouterUtilisateurDansTransaction(txn, etablissementIds, hash, utilisateur);
+        notifierSecurite(txn, contexte.entrepriseId(), contexte.etablissementId(), ajoute.id.value_or(0));
+        return ajoute;
     });
     auditer(QStringLiteral("creation"), QStringLiteral("Création de l’utilisateur ") + cree.nomComplet,
             cree.id.value_or(0),
@@ -259,6 +262,7 @@ void UtilisateurService::modifierUtilisateur(const Utilisateur& saisi) {
         });
         if (modifies != 1)
             throw UtilisateurException(QStringLiteral("Utilisateur introuvable."));
+        notifierSecurite(txn, utilisateur.entrepriseId, contexte.etablissementId(), id);
     });
     rechargerSecurite();
     auditer(QStringLiteral("modification"),
@@ -267,6 +271,16 @@ void UtilisateurService::modifierUtilisateur(const Utilisateur& saisi) {
              {QStringLiteral("nomUtilisateur"), utilisateur.nomUtilisateur},
              {QStringLiteral("roleId"), utilisateur.roleId},
              {QStringLiteral("actif"), utilisateur.actif}});
+}
+
+void UtilisateurService::brancherCrochetSecurite(const CrochetSecuriteEntreprise* crochet) {
+    m_crochetSecurite = crochet;
+}
+
+void UtilisateurService::notifierSecurite(DatabaseExecutor& txn, qint64 entrepriseId, qint64 etablissementId,
+                                          qint64 utilisateurId) const {
+    if (m_crochetSecurite && utilisateurId > 0)
+        m_crochetSecurite->notifier(txn, entrepriseId, etablissementId, {utilisateurId});
 }
 
 void UtilisateurService::activerUtilisateur(qint64 utilisateurId) {
@@ -300,6 +314,7 @@ void UtilisateurService::changerActif(qint64 utilisateurId, bool actif) {
             {actif ? 1 : 0, DateIso::local(m_horloge.maintenant()), utilisateurId, entrepriseId});
         if (modifies != 1)
             throw UtilisateurException(QStringLiteral("Utilisateur introuvable."));
+        notifierSecurite(txn, entrepriseId, contexte.etablissementId(), utilisateurId);
     });
     rechargerSecurite();
     auditer(actif ? QStringLiteral("activation") : QStringLiteral("desactivation"),
@@ -331,6 +346,7 @@ void UtilisateurService::reinitialiserMotDePasse(qint64 utilisateurId, const QSt
              DateIso::local(m_horloge.maintenant()), utilisateurId, contexte.entrepriseId()});
         if (modifies != 1)
             throw UtilisateurException(QStringLiteral("Utilisateur introuvable."));
+        notifierSecurite(txn, contexte.entrepriseId(), contexte.etablissementId(), utilisateurId);
     });
     rechargerSecurite();
     // Who reset whose password is traced; the temporary password itself never is.

@@ -12,6 +12,8 @@
 
 namespace zelvan {
 
+class CrochetSecuriteEntreprise;
+
 class AuditWriter;
 class DatabaseHelper;
 class EnterpriseContextService;
@@ -53,7 +55,12 @@ public:
     void reinitialiserMotDePasse(qint64 utilisateurId, const QString& motDePasseTemporaire,
                                  const QString& confirmation, bool doitChangerMotDePasse);
 
+    // The hook told of each change of an account inside its transaction; null: nobody.
+    void brancherCrochetSecurite(const CrochetSecuriteEntreprise* crochet);
+
 private:
+    void notifierSecurite(DatabaseExecutor& txn, qint64 entrepriseId, qint64 etablissementId,
+                          qint64 utilisateurId) const;
     static void validerUtilisateur(const Utilisateur& utilisateur);
     void exigerRoleValide(DatabaseExecutor& executor, qint64 roleId, qint64 entrepriseId);
     static void verifierEtablissements(DatabaseExecutor& executor, const QList<qint64>& ids,
@@ -79,6 +86,7 @@ private:
     EnterpriseContextService& m_contextService;
     AuditWriter& m_journal;
     Horloge& m_horloge;
+    const CrochetSecuriteEntreprise* m_crochetSecurite = nullptr;
 };
 
 } // namespace zelvan

@@ -293,11 +293,15 @@ std::optional<QString> SynchronisationOutboxService::inserer(
             "createdAtUtc, updatedAtUtc, sourceDeviceId, scope, tenantId, establishmentCloudId, cloudUserId, "
             "entrepriseId, etablissementId, userId, localVersion, expectedServerVersion, serverVersion, "
             "deletedAtUtc, deletedByCloudUserId) "
-            "VALUES (?, ?, ?, ?, ?, 'pending', 0, ?, ?, ?, 'establishment', ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+            "VALUES (?, ?, ?, ?, ?, 'pending', 0, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
             "?)"),
         {eventId, entityType, idEntite, nomSyncOperation(operation), contenu, maintenant, maintenant,
-         appareil, lu.value(QStringLiteral("tenantId")), lu.value(QStringLiteral("establishmentCloudId")),
-         cloudUserId, entrepriseId, etablissementId, userId, revision, versionServeur, versionServeur,
+         appareil,
+         // A user's security snapshot holds for the whole enterprise: the server takes it only so.
+         entityType == SyncEnterpriseSecurityAggregate::entityType ? QStringLiteral("enterprise")
+                                                                   : QStringLiteral("establishment"),
+         lu.value(QStringLiteral("tenantId")), lu.value(QStringLiteral("establishmentCloudId")), cloudUserId,
+         entrepriseId, etablissementId, userId, revision, versionServeur, versionServeur,
          suppression ? QVariant(maintenant) : QVariant(), suppression ? cloudUserId : QVariant()});
     return eventId;
 }

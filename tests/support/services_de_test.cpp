@@ -1,5 +1,7 @@
 #include "support/services_de_test.h"
 
+#include "platform/lan_interface_lister.h"
+#include "platform/secret_store.h"
 #include "support/test_database.h"
 
 #include <cassert>
@@ -32,6 +34,10 @@ ServicesDeTest::ServicesDeTest(Options options) {
     racine.selecteurFichier = m_selecteurFichier;
     racine.imprimanteDocuments = m_imprimanteDocuments;
     racine.modules = g_modules;
+    // No test reaches the system's secure storage or binds an address of the machine.
+    racine.secrets = std::make_shared<SecretStoreMemoire>();
+    racine.interfaces = FixedLanInterfaceLister::loopbackOnly();
+    racine.portServeur = 0;
     m_racine = std::make_unique<ApplicationServices>(std::move(racine));
     m_precedent = g_courant;
     g_courant = this;

@@ -81,6 +81,7 @@
 #include "scenarios_sync/adoption_lan.h"
 #include "scenarios_sync/client_lan.h"
 #include "scenarios_sync/hote_lan.h"
+#include "scenarios_sync/processus_lan.h"
 #include "scenarios_sync/serveur_lan.h"
 #include "scenarios_sync/synchroniser_lan.h"
 #include "security/auth_session_notifier.h"
@@ -350,6 +351,12 @@ public:
             sortie() << ux.detail << Qt::endl;
     }
 
+    // The administrator of the shop: the server page's right and the accounts' rights.
+    void connecterAdministrateur() {
+        connecter({QStringLiteral("parametres.modifier"), QStringLiteral("utilisateurs.creer"),
+                   QStringLiteral("utilisateurs.modifier"), QStringLiteral("utilisateurs.voir")});
+    }
+
     void reessayer(qint64 id) {
         connecter({QStringLiteral("parametres.modifier")});
         const SyncOutboxEvent e = m_services.syncEngine().file().retry(id);
@@ -396,11 +403,84 @@ private:
     ApplicationServices& m_services;
 };
 
+// Each command with the number of arguments it takes.
+using Commandes = std::map<QString, std::pair<int, std::function<void(const QStringList&)>>>;
+
+Commandes commandesDe(Scenarios& scenarios, ApplicationServices& services, const QString& dossier) {
+    return {
+        {QStringLiteral("adopter"),
+         {0, [&services, dossier](const QStringList&) { scenarios::adopter(services, dossier); }}},
+        // The client run with the paired principal device and its conflicts: see synchroniser_lan.h.
+        {QStringLiteral("synchroniser"),
+         {0,
+          [&services, dossier](const QStringList&) { zelvan::scenarios::synchroniser(services, dossier); }}},
+        {QStringLiteral("garder-serveur"),
+         {1,
+          [&services, dossier](const QStringList& a) {
+              zelvan::scenarios::garderServeur(services, dossier, a.at(0).toLongLong());
+          }}},
+        {QStringLiteral("garder-local"),
+         {1,
+          [&services, dossier](const QStringList& a) {
+              zelvan::scenarios::garderLocal(services, dossier, a.at(0).toLongLong());
+          }}},
+        {QStringLiteral("preparer"), {0, [&scenarios](const QStringList&) { scenarios.preparer(); }}},
+        {QStringLiteral("mode"), {1, [&scenarios](const QStringList& a) { scenarios.mode(a.at(0)); }}},
+        {QStringLiteral("vendre"),
+         {2,
+          [&scenarios](const QStringList& a) {
+              bool ok = false;
+              const int q = a.at(1).toInt(&ok);
+              if (!ok || q < 1)
+                  throw ArgumentError(QStringLiteral("Quantité illisible : %1").arg(a.at(1)));
+              scenarios.vendre(a.at(0), q);
+          }}},
+        {QStringLiteral("inventaire"),
+         {1, [&scenarios](const QStringList& a) { scenarios.inventaire(a.at(0).toInt()); }}},
+        {QStringLiteral("reclamer"), {0, [&scenarios](const QStringList&) { scenarios.reclamer(); }}},
+        {QStringLiteral("echec"), {1, [&scenarios](const QStringList& a) { scenarios.echec(a.at(0)); }}},
+        {QStringLiteral("lister"), {0, [&scenarios](const QStringList&) { scenarios.lister(); }}},
+        {QStringLiteral("etat"), {0, [&scenarios](const QStringList&) { scenarios.etat(); }}},
+        {QStringLiteral("reessayer"),
+         {1,
+          [&scenarios](const QStringList& a) {
+              bool ok = false;
+              const qint64 id = a.at(0).toLongLong(&ok);
+              if (!ok)
+                  throw ArgumentError(QStringLiteral("Identifiant illisible : %1").arg(a.at(0)));
+              scenarios.reessayer(id);
+          }}},
+    };
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication application(argc, argv);
     const QStringList arguments = application.arguments().mid(1);
+    // A device as a process of its own, driven on standard input: see processus_lan.h.
+    if (arguments.size() == 2 &&
+        (arguments.at(0) == QLatin1String("principal") || arguments.at(0) == QLatin1String("poste"))) {
+        scenarios::ProcessusLan processus;
+        processus.principal = arguments.at(0) == QLatin1String("principal");
+        processus.dossier = QDir(arguments.at(1)).absolutePath();
+        processus.communes = [dossier = processus.dossier](ApplicationServices& services, const QString& nom,
+                                                           const QStringList& a) {
+            Scenarios scenarios(services);
+            const Commandes commandes = commandesDe(scenarios, services, dossier);
+            const auto commande = commandes.find(nom);
+            if (commande == commandes.end())
+                return false;
+            if (a.size() != commande->second.first)
+                throw ArgumentError(QStringLiteral("argument manquant"));
+            commande->second.second(a);
+            return true;
+        };
+        processus.connecterAdministrateur = [](ApplicationServices& services) {
+            Scenarios(services).connecterAdministrateur();
+        };
+        return scenarios::executerProcessusLan(processus);
+    }
     if (arguments.size() < 2 || !QDir(arguments.first()).exists()) {
         QTextStream(stderr)
             << "usage: scenarios_sync <dossier> preparer|mode <local|hybride>|vendre <ref> <qte>|"
@@ -531,49 +611,7 @@ int main(int argc, char** argv) {
     ApplicationServices services(std::move(options));
     Scenarios scenarios(services);
 
-    // Each command with the number of arguments it takes.
-    const std::map<QString, std::pair<int, std::function<void(const QStringList&)>>> commandes{
-        {QStringLiteral("preparer"), {0, [&](const QStringList&) { scenarios.preparer(); }}},
-        {QStringLiteral("mode"), {1, [&](const QStringList& a) { scenarios.mode(a.at(0)); }}},
-        {QStringLiteral("vendre"),
-         {2,
-          [&](const QStringList& a) {
-              bool ok = false;
-              const int q = a.at(1).toInt(&ok);
-              if (!ok || q < 1)
-                  throw ArgumentError(QStringLiteral("Quantité illisible : %1").arg(a.at(1)));
-              scenarios.vendre(a.at(0), q);
-          }}},
-        {QStringLiteral("inventaire"),
-         {1, [&](const QStringList& a) { scenarios.inventaire(a.at(0).toInt()); }}},
-        {QStringLiteral("reclamer"), {0, [&](const QStringList&) { scenarios.reclamer(); }}},
-        {QStringLiteral("adopter"), {0, [&](const QStringList&) { scenarios::adopter(services, dossier); }}},
-        {QStringLiteral("echec"), {1, [&](const QStringList& a) { scenarios.echec(a.at(0)); }}},
-        {QStringLiteral("lister"), {0, [&](const QStringList&) { scenarios.lister(); }}},
-        {QStringLiteral("etat"), {0, [&](const QStringList&) { scenarios.etat(); }}},
-        {QStringLiteral("reessayer"),
-         {1,
-          [&](const QStringList& a) {
-              bool ok = false;
-              const qint64 id = a.at(0).toLongLong(&ok);
-              if (!ok)
-                  throw ArgumentError(QStringLiteral("Identifiant illisible : %1").arg(a.at(0)));
-              scenarios.reessayer(id);
-          }}},
-        // The client run with the paired principal device and its conflicts: see synchroniser_lan.h.
-        {QStringLiteral("synchroniser"),
-         {0, [&](const QStringList&) { zelvan::scenarios::synchroniser(services, dossier); }}},
-        {QStringLiteral("garder-serveur"),
-         {1,
-          [&](const QStringList& a) {
-              zelvan::scenarios::garderServeur(services, dossier, a.at(0).toLongLong());
-          }}},
-        {QStringLiteral("garder-local"),
-         {1,
-          [&](const QStringList& a) {
-              zelvan::scenarios::garderLocal(services, dossier, a.at(0).toLongLong());
-          }}},
-    };
+    const Commandes commandes = commandesDe(scenarios, services, dossier);
     for (qsizetype i = 1; i < arguments.size();) {
         const QString nom = arguments.at(i);
         const auto commande = commandes.find(nom);

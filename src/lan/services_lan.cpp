@@ -1,0 +1,180 @@
+#include "lan/services_lan.h"
+
+#include "core/arret_base.h"
+#include "core/enterprise_context_service.h"
+#include "core/zelvan_exception.h"
+#include "lan/http_synchronisation_remote_gateway.h"
+#include "lan/lan_application_scope_binding.h"
+#include "lan/lan_client_pairing_store.h"
+#include "lan/lan_configuration_revision.h"
+#include "lan/lan_production_composition.h"
+#include "security/auth_session_notifier.h"
+#include "sync_engine/services_sync_engine.h"
+#include "sync_engine/synchronisation_echecs.h"
+#include "sync_engine/synchronisation_mode.h"
+#include "sync_engine/synchronisation_service.h"
+
+#include <QMetaObject>
+#include <QThread>
+#include <future>
+
+namespace zelvan {
+
+ServicesLan::ServicesLan(Dependances d)
+    : m_d(d), m_revision(std::make_unique<LanConfigurationRevision>()),
+      m_pairings(std::make_unique<LanClientPairingStore>(d.secrets, *m_revision)) {
+    m_composition = std::make_unique<LanProductionComposition>(
+        LanProductionComposition::Dependances{.database = d.database,
+                                              .contexte = d.contexte,
+                                              .etablissements = d.etablissements,
+                                              .reglages = d.reglages,
+                                              .autorisations = d.autorisations,
+                                              .acces = d.engine.accesSynchronisation(),
+                                              .secrets = d.secrets,
+                                              .pairings = *m_pairings,
+                                              .interfaces = d.interfaces,
+                                              .horloge = d.horloge,
+                                              .serveur = d.serveur,
+                                              .port = d.port});
+
+    SynchronisationService* facade = d.engine.synchronisation();
+    LanApplicationLifecycle::Callbacks callbacks;
+    callbacks.synchronise = [this](LanApplicationLifecycle::ScopeGuard guard,
+                                   LanApplicationLifecycle::Fin fin) {
+        synchroniser(std::move(guard), std::move(fin));
+    };
+    callbacks.stop = [this] { arreterPortee(); };
+    callbacks.invalidate = [this] { fermerGateway(); };
+    callbacks.schedulerChanged = [facade](SynchronisationResilienceScheduler* planificateur) {
+        if (facade)
+            facade->brancherPlanificateur(planificateur);
+    };
+    m_lifecycle = new LanApplicationLifecycle(std::move(callbacks), d.horloge, d.minuteurs);
+    if (QThread* thread = d.engine.threadSynchronisation())
+        m_lifecycle->moveToThread(thread);
+
+    // A backup, a restore or a reset closes the business file: the scheduler first (a run in
+    // flight is cancelled, not counted), then the server; both start again after, in reverse.
+    LanApplicationLifecycle* lifecycle = m_lifecycle;
+    m_arretSynchronisation =
+        d.arretBase.enregistrer({QStringLiteral("synchronisation"),
+                                 [lifecycle] {
+                                     std::promise<void> arrete;
+                                     std::future<void> attente = arrete.get_future();
+                                     lifecycle->stopForMaintenance([&arrete] { arrete.set_value(); });
+                                     attente.wait();
+                                 },
+                                 [lifecycle] { lifecycle->resumeAfterMaintenance(); }});
+    LanProductionComposition* composition = m_composition.get();
+    m_arretServeur = d.arretBase.enregistrer({QStringLiteral("serveur de synchronisation"),
+                                              [composition] { composition->suspendServer(); },
+                                              [composition] { composition->resumeServer(); }});
+}
+
+ServicesLan::~ServicesLan() {
+    m_liaison.reset();
+    m_d.arretBase.retirer(m_arretServeur);
+    m_d.arretBase.retirer(m_arretSynchronisation);
+    LanApplicationLifecycle* lifecycle = m_lifecycle;
+    std::promise<void> fini;
+    std::future<void> attente = fini.get_future();
+    lifecycle->dispose([&fini] { fini.set_value(); });
+    if (lifecycle->thread() != QThread::currentThread())
+        attente.wait();
+    // Deleted on its thread, with the scheduler it owns.
+    if (lifecycle->thread() != QThread::currentThread() && lifecycle->thread()->isRunning())
+        QMetaObject::invokeMethod(
+            lifecycle, [lifecycle] { delete lifecycle; }, Qt::BlockingQueuedConnection);
+    else
+        delete lifecycle;
+    m_gateway.reset();
+}
+
+LanApplicationScopeBinding& ServicesLan::lierApplication() {
+    if (!m_liaison)
+        m_liaison =
+            std::make_unique<LanApplicationScopeBinding>(m_d.session, m_d.contexte.contexte(), *m_revision,
+                                                         *m_lifecycle, [this] { return scopeCourante(); });
+    return *m_liaison;
+}
+
+void ServicesLan::brancherFabriqueRun(FabriqueRun fabrique) {
+    std::lock_guard verrou(m_mutex);
+    m_fabriqueRun = std::move(fabrique);
+}
+
+std::optional<LanSyncScope> ServicesLan::scopeCourante() const {
+    const std::optional<AuthResult> session = m_d.session.value();
+    const std::optional<EnterpriseContext> contexte = m_d.contexte.contexte().value();
+    if (!SynchronisationRuntimeAccessService::autorise(session, contexte))
+        return std::nullopt;
+    return LanSyncScope{session->utilisateur.id.value_or(0), contexte->entrepriseId(),
+                        contexte->etablissementId(), m_revision->value()};
+}
+
+void ServicesLan::fermerGateway() {
+    if (m_gateway)
+        m_gateway->close();
+}
+
+void ServicesLan::arreterPortee() {
+    // The lifecycle calls this once the scope's run has answered: nothing uses them any more.
+    m_run.reset();
+    if (m_gateway) {
+        m_gateway->close();
+        m_gateway.reset();
+    }
+    m_pairingCourant.reset();
+    m_composition->stopApplication();
+}
+
+void ServicesLan::synchroniser(LanApplicationLifecycle::ScopeGuard guard, LanApplicationLifecycle::Fin fin) {
+    std::shared_ptr<ExecutionSynchronisation> run;
+    try {
+        m_composition->setScopeGuard(guard);
+        m_composition->checkApplicationAccess();
+        const EnterpriseContext contexte = m_d.contexte.charger();
+        SynchronisationSettingsService* reglages = m_d.engine.reglagesSynchronisation();
+        const ModeSynchronisation mode =
+            reglages ? reglages->lireMode(contexte.entrepriseId(), contexte.etablissementId())
+                     : ModeSynchronisation::Local;
+        m_composition->checkApplicationAccess();
+        if (mode != ModeSynchronisation::Hybride) {
+            // Nothing is exchanged outside the hybrid mode, and nothing listens.
+            m_composition->disposeServer();
+            fin({SynchronisationRunResult{}, nullptr});
+            return;
+        }
+        if (m_composition->isConfiguredPrincipal())
+            m_composition->prepareServer();
+        m_composition->checkApplicationAccess();
+
+        if (!m_run) {
+            const std::optional<LanClientPairing> pairing = m_pairings->loadActive();
+            if (!pairing || !pairing->contextCatalog)
+                throw SynchronisationHybrideException(
+                    QStringLiteral("Aucun serveur de synchronisation n’est configuré."));
+            FabriqueRun fabrique;
+            {
+                std::lock_guard verrou(m_mutex);
+                fabrique = m_fabriqueRun;
+            }
+            if (!fabrique)
+                throw SynchronisationHybrideException(messageRunAbsent());
+            m_pairingCourant = pairing;
+            m_gateway = std::make_unique<HttpSynchronisationRemoteGateway>(
+                pairing->endpoint, pairing->certificateFingerprint, pairing->serverId, *m_pairings);
+            m_run = fabrique(LanClientStack{*m_gateway, *m_pairingCourant, *m_pairings, guard});
+            if (!m_run)
+                throw SynchronisationHybrideException(messageRunAbsent());
+        }
+        run = m_run;
+    } catch (...) {
+        fin({std::nullopt, std::current_exception()});
+        return;
+    }
+    // The run is kept alive by its own answer, whatever a stop does meanwhile.
+    run->lancer([run, fin = std::move(fin)](IssueRunSynchronisation issue) { fin(std::move(issue)); });
+}
+
+} // namespace zelvan

@@ -1,0 +1,107 @@
+#include "sync_engine/producteur_securite_entreprise.h"
+
+#include "core/database_executor.h"
+#include "core/horloge.h"
+#include "core/outbox_writer.h"
+#include "core/sync_operation.h"
+#include "sync/sync_enterprise_security_aggregate.h"
+
+#include <nlohmann/json.hpp>
+
+namespace zelvan {
+
+namespace {
+
+using nlohmann::ordered_json;
+
+std::string texte(const QVariant& v) {
+    return v.toString().toStdString();
+}
+
+} // namespace
+
+ProducteurSecuriteEntreprise::ProducteurSecuriteEntreprise(OutboxWriter& outbox, const Horloge& horloge,
+                                                           std::function<bool()> principal)
+    : m_outbox(outbox), m_horloge(horloge), m_principal(std::move(principal)) {}
+
+void ProducteurSecuriteEntreprise::securiteModifiee(DatabaseExecutor& txn, qint64 entrepriseId,
+                                                    qint64 etablissementId,
+                                                    const QList<qint64>& utilisateurIds) {
+    if (!m_principal || !m_principal() || !m_outbox.contexteSynchronise(txn, entrepriseId, etablissementId))
+        return;
+    const QString entityType = SyncEnterpriseSecurityAggregate::entityType;
+    // The last security revision the server acknowledged for this enterprise: each snapshot
+    // expects it, so that the server refuses one authored over a state it has moved past.
+    const qint64 revisionAcquittee =
+        txn.scalar(
+               QStringLiteral("SELECT COALESCE(MAX(serverVersion), 0) FROM sync_outbox WHERE entityType = ? "
+                              "AND entrepriseId = ? AND status = 'synced'"),
+               {entityType, entrepriseId})
+            .value_or(0)
+            .toLongLong();
+    const QString maintenant = m_horloge.texteUtc();
+    for (const qint64 id : utilisateurIds) {
+        const auto compte = txn.firstRow(
+            QStringLiteral("SELECT u.uuid, u.nomUtilisateur, u.nomComplet, u.actif, u.motDePasseHash, "
+                           "u.motDePasseSalt, u.etablissementId, r.code AS roleCode FROM utilisateurs u "
+                           "JOIN roles r ON r.id = u.roleId WHERE u.id = ? AND u.entrepriseId = ?"),
+            {id, entrepriseId});
+        if (!compte)
+            continue;
+        const QString uuid = compte->value(QStringLiteral("uuid")).toString();
+        ordered_json permissions = ordered_json::array();
+        for (const auto& l : txn.rawQuery(
+                 QStringLiteral("SELECT p.code FROM role_permissions rp JOIN permissions p ON p.id = "
+                                "rp.permissionId JOIN utilisateurs u ON u.roleId = rp.roleId WHERE u.id = ? "
+                                "ORDER BY p.code"),
+                 {id}))
+            permissions.push_back(texte(l.value(QStringLiteral("code"))));
+        ordered_json etablissements = ordered_json::array();
+        for (const auto& l : txn.rawQuery(
+                 QStringLiteral(
+                     "SELECT e.uuid FROM utilisateur_etablissements ue JOIN etablissements e ON e.id = "
+                     "ue.etablissementId WHERE ue.utilisateurId = ? ORDER BY e.uuid"),
+                 {id}))
+            etablissements.push_back(texte(l.value(QStringLiteral("uuid"))));
+        ordered_json principal = nullptr;
+        if (const QVariant e = compte->value(QStringLiteral("etablissementId")); !e.isNull()) {
+            if (const auto u =
+                    txn.scalar(QStringLiteral("SELECT uuid FROM etablissements WHERE id = ?"), {e}))
+                principal = texte(*u);
+        }
+        const qint64 precedentes =
+            txn.scalar(
+                   QStringLiteral("SELECT COUNT(*) FROM sync_outbox WHERE entityType = ? AND entityId = ?"),
+                   {entityType, uuid})
+                .value_or(0)
+                .toLongLong();
+
+        ordered_json s = ordered_json::object();
+        s["schema"] = SyncEnterpriseSecurityAggregate::schema.toStdString();
+        s["version"] = 1;
+        s["userUuid"] = uuid.toStdString();
+        s["login"] = texte(compte->value(QStringLiteral("nomUtilisateur")));
+        s["displayName"] = texte(compte->value(QStringLiteral("nomComplet")));
+        s["active"] = compte->value(QStringLiteral("actif")).toInt() != 0;
+        s["passwordHash"] = texte(compte->value(QStringLiteral("motDePasseHash")));
+        s["passwordSalt"] = texte(compte->value(QStringLiteral("motDePasseSalt")));
+        s["passwordAlgorithm"] = "argon2id-v1";
+        s["argonMemory"] = 19456;
+        s["argonIterations"] = 2;
+        s["argonParallelism"] = 1;
+        s["argonHashLength"] = 32;
+        s["roleCode"] = texte(compte->value(QStringLiteral("roleCode")));
+        s["permissionCodes"] = std::move(permissions);
+        s["establishmentUuids"] = std::move(etablissements);
+        s["primaryEstablishmentUuid"] = std::move(principal);
+        s["userRevision"] = precedentes + 1;
+        s["expectedSecurityRevision"] = revisionAcquittee;
+        s["modifiedAtUtc"] = maintenant.toStdString();
+        // The canonical form is what travels; a snapshot the contract refuses fails the change.
+        const ordered_json canonique = SyncEnterpriseSecurityAggregate::validate(s);
+        m_outbox.enqueue(uuid, entityType, entrepriseId, etablissementId, txn,
+                         precedentes == 0 ? SyncOperation::Create : SyncOperation::Update, canonique);
+    }
+}
+
+} // namespace zelvan

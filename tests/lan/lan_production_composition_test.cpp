@@ -1,0 +1,342 @@
+#include "app/application_services.h"
+#include "core/app_settings_service.h"
+#include "core/arret_base.h"
+#include "core/database_helper.h"
+#include "core/enterprise_context_service.h"
+#include "core/horloge.h"
+#include "core/services_core.h"
+#include "lan/http_synchronisation_remote_gateway.h"
+#include "lan/lan_client_pairing_store.h"
+#include "lan/lan_configuration_revision.h"
+#include "lan/lan_production_composition.h"
+#include "lan/lan_security_service.h"
+#include "lan/lan_sync_server.h"
+#include "lan/services_lan.h"
+#include "platform/lan_interface_lister.h"
+#include "platform/secret_store.h"
+#include "security/auth_session_notifier.h"
+#include "security/role_service.h"
+#include "security/services_securite.h"
+#include "security/utilisateur_service.h"
+#include "support/attente.h"
+#include "support/session_de_test.h"
+#include "support/test_database.h"
+#include "sync/sync_enterprise_security_aggregate.h"
+#include "sync/sync_failure.h"
+#include "sync/synchronisation_outbox_service.h"
+#include "sync_engine/services_sync_engine.h"
+#include "sync_engine/synchronisation_echecs.h"
+#include "sync_server/services_serveur_sync.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <thread>
+
+using namespace zelvan;
+
+namespace {
+
+// A principal device's root on a data folder of the test, over the in-memory secure storage
+// (kept across restarts) and 127.0.0.1 alone, its listener on a free port.
+class Principal {
+public:
+    explicit Principal(const QString& dossier, std::shared_ptr<SecretStoreMemoire> secrets) {
+        const DatabaseLocation emplacement = test::TestDatabase::emplacement(dossier);
+        if (!QFile::exists(emplacement.applicationSupportFolder + QLatin1Char('/') +
+                           DatabaseHelper::nomFichier()))
+            test::TestDatabase::copierModele(emplacement);
+        ApplicationServices::Options options;
+        options.emplacement = emplacement;
+        options.appareilPrincipal = true;
+        options.secrets = std::move(secrets);
+        options.interfaces = FixedLanInterfaceLister::loopbackOnly();
+        options.portServeur = 0;
+        racine = std::make_unique<ApplicationServices>(std::move(options));
+    }
+
+    // An administrator of the active context signs in.
+    void connecter(const QStringList& droits = {QStringLiteral("parametres.modifier")}) {
+        const EnterpriseContext contexte = racine->core().contexte().charger();
+        racine->securite().session().setValue(
+            test::sessionDeTest(contexte.entrepriseId(), {contexte.etablissementId()}, droits));
+        racine->core().contexte().charger();
+    }
+
+    LanProductionComposition& composition() { return racine->lan().composition(); }
+    LanClientPairingStore& pairings() { return racine->lan().pairings(); }
+
+    std::unique_ptr<ApplicationServices> racine;
+};
+
+SyncPushBatch produit(const LanClientPairing& pairing, qint64 etablissementId) {
+    SyncPushBatch lot{{QString(), pairing.deviceId, pairing.entrepriseId, etablissementId, std::nullopt}, {}};
+    SyncOutboxEvent e;
+    e.eventId = QStringLiteral("evt-hote-1");
+    e.entityType = QStringLiteral("product");
+    e.entityId = QStringLiteral("p-hote-1");
+    e.operation = SyncOperation::Create;
+    e.payload =
+        QStringLiteral(R"({"syncId":"p-hote-1","nom":"Produit de l’hôte","prixAchat":500,"prixVente":800})");
+    e.createdAtUtc = QStringLiteral("2026-12-17T08:00:00.000Z");
+    e.sourceDeviceId = pairing.deviceId;
+    e.entrepriseId = pairing.entrepriseId;
+    e.etablissementId = etablissementId;
+    e.localVersion = 1;
+    lot.events.append(e);
+    return lot;
+}
+
+} // namespace
+
+// The first start makes the server's identity, listens on 127.0.0.1, and pairs the principal
+// device with its own server: its host credential then pushes over loopback HTTPS like any
+// other device's. A restart keeps the identity and the credential and rewrites only the
+// endpoint (the port changed), which restarts the scope.
+TEST(LanProductionComposition, ThePrincipalDeviceServesAndPairsWithItselfAndARestartKeepsTheIdentity) {
+    QTemporaryDir dossier;
+    auto secrets = std::make_shared<SecretStoreMemoire>();
+    QString serverId;
+    QString credentialReference;
+    QString endpoint;
+    {
+        Principal p(dossier.path(), secrets);
+        p.connecter();
+        EXPECT_FALSE(p.composition().isConfiguredPrincipal());
+        const LanHostState hote = p.composition().prepareServerForAdministration();
+        ASSERT_NE(p.composition().server(), nullptr);
+        EXPECT_EQ(p.composition().server()->status(), LanSyncServerStatus::active);
+        endpoint = hote.endpoint;
+        EXPECT_EQ(endpoint,
+                  QStringLiteral("https://127.0.0.1:%1").arg(*p.composition().server()->boundPort()));
+        EXPECT_FALSE(hote.establishmentNames.isEmpty());
+
+        const std::optional<LanClientPairing> pairing = p.pairings().loadActive();
+        ASSERT_TRUE(pairing.has_value());
+        const std::optional<LanServerIdentity> identite =
+            p.racine->serveurSync()->worker().executer([&] { return hote.securityService->loadIdentity(); });
+        ASSERT_TRUE(identite.has_value());
+        EXPECT_EQ(pairing->serverId, identite->serverId);
+        EXPECT_EQ(pairing->certificateFingerprint, identite->certificateFingerprint);
+        EXPECT_EQ(pairing->deviceId, p.racine->core().reglages().identifiantAppareil());
+        EXPECT_EQ(pairing->endpoint, endpoint);
+        ASSERT_TRUE(pairing->contextCatalog.has_value());
+        EXPECT_TRUE(p.composition().isConfiguredPrincipal());
+        // Saved without notifying: its client comes with the next scope.
+        EXPECT_EQ(p.racine->lan().revision().value(), 0);
+
+        HttpSynchronisationRemoteGateway route(pairing->endpoint, pairing->certificateFingerprint,
+                                               pairing->serverId, p.pairings());
+        const SyncPushResult pousse =
+            route.push(produit(*pairing, p.racine->core().contexte().charger().etablissementId())).result();
+        route.close();
+        ASSERT_EQ(pousse.accepted.size(), 1);
+        EXPECT_TRUE(pousse.rejected.isEmpty());
+        serverId = pairing->serverId;
+        credentialReference = pairing->credentialReference;
+    }
+    Principal p(dossier.path(), secrets);
+    p.connecter();
+    // Identity and pairing outlive the process: still the principal device, before any start.
+    EXPECT_TRUE(p.composition().isConfiguredPrincipal());
+    const LanHostState hote = p.composition().prepareServer();
+    const std::optional<LanClientPairing> pairing = p.pairings().loadActive();
+    ASSERT_TRUE(pairing.has_value());
+    EXPECT_EQ(pairing->serverId, serverId);
+    EXPECT_EQ(pairing->credentialReference, credentialReference);
+    EXPECT_EQ(pairing->endpoint, hote.endpoint);
+    EXPECT_EQ(p.racine->lan().revision().value(), 1);
+    EXPECT_TRUE(p.composition().isConfiguredPrincipal());
+}
+
+// The server page's start needs the settings right, a run's start the run's right and an
+// active context; a start that failed is not remembered.
+TEST(LanProductionComposition, AStartNeedsItsRightsAndAFailureIsRetried) {
+    QTemporaryDir dossier;
+    Principal p(dossier.path(), std::make_shared<SecretStoreMemoire>());
+    EXPECT_THROW(p.composition().prepareServer(), SyncFailure);
+    p.connecter({QStringLiteral("ventes.creer")});
+    EXPECT_ANY_THROW(p.composition().prepareServerForAdministration());
+    EXPECT_EQ(p.composition().server(), nullptr);
+    p.connecter();
+    EXPECT_NO_THROW(p.composition().prepareServerForAdministration());
+    EXPECT_NE(p.composition().server(), nullptr);
+}
+
+// A joining device has no server: it is never the principal device and its files stay absent.
+TEST(LanProductionComposition, AJoiningDeviceIsNeverPrincipal) {
+    QTemporaryDir dossier;
+    const DatabaseLocation emplacement = test::TestDatabase::emplacement(dossier.path());
+    test::TestDatabase::copierModele(emplacement);
+    ApplicationServices::Options options;
+    options.emplacement = emplacement;
+    options.secrets = std::make_shared<SecretStoreMemoire>();
+    options.interfaces = FixedLanInterfaceLister::loopbackOnly();
+    ApplicationServices racine(std::move(options));
+    EXPECT_FALSE(racine.lan().composition().isConfiguredPrincipal());
+    EXPECT_FALSE(
+        QFile::exists(emplacement.applicationSupportFolder + QStringLiteral("/lan/zelvan_lan_server.db")));
+    EXPECT_ANY_THROW(racine.lan().composition().prepareServer());
+}
+
+// A backup, a restore or a reset stops the server before the file is closed and starts it
+// again after.
+TEST(LanProductionComposition, TheMaintenanceStopStopsTheServerAndStartsItAgain) {
+    QTemporaryDir dossier;
+    Principal p(dossier.path(), std::make_shared<SecretStoreMemoire>());
+    p.connecter();
+    p.composition().prepareServerForAdministration();
+    const std::shared_ptr<LanSyncServer> serveur = p.composition().server();
+    ASSERT_NE(serveur, nullptr);
+    std::optional<LanSyncServerStatus> pendant;
+    std::thread maintenance(
+        [&] { p.racine->arretBase().executer([&](const QString&) { pendant = serveur->status(); }); });
+    maintenance.join();
+    EXPECT_EQ(pendant, LanSyncServerStatus::stopped);
+    EXPECT_EQ(serveur->status(), LanSyncServerStatus::active);
+}
+
+namespace {
+
+// The synchronisation mode of the active context, written as the settings page writes it.
+void mode(ApplicationServices& racine, const QString& nom) {
+    const EnterpriseContext c = racine.core().contexte().charger();
+    racine.core().reglages().enregistrer(
+        QStringLiteral("synchronisation.mode.%1.%2").arg(c.entrepriseId()).arg(c.etablissementId()), nom);
+}
+
+qint64 evenementsSecurite(ApplicationServices& racine) {
+    return racine.database()
+        .database()
+        ->scalar(QStringLiteral("SELECT COUNT(*) FROM sync_outbox WHERE entityType = 'enterpriseSecurity'"))
+        ->toLongLong();
+}
+
+Utilisateur nouveauCompte(ApplicationServices& racine, const QString& login, qint64 roleId) {
+    const EnterpriseContext c = racine.core().contexte().charger();
+    Utilisateur u;
+    u.entrepriseId = c.entrepriseId();
+    u.etablissementId = c.etablissementId();
+    u.nomComplet = QStringLiteral("Compte ") + login;
+    u.nomUtilisateur = login;
+    u.roleId = roleId;
+    u.actif = true;
+    return racine.securite().utilisateurs().ajouterUtilisateur({c.etablissementId()},
+                                                               QStringLiteral("secret-2026"), u);
+}
+
+const QStringList droitsAdministrateur{
+    QStringLiteral("parametres.modifier"), QStringLiteral("utilisateurs.creer"),
+    QStringLiteral("utilisateurs.modifier"), QStringLiteral("utilisateurs.voir")};
+
+} // namespace
+
+// On the principal device in hybrid mode, an account created and a role's permission changed
+// each enqueue, in their transaction, snapshots the contract accepts, which the server takes
+// from the host credential; in local mode nothing is enqueued.
+TEST(ProducteurSecuriteEntreprise, ThePrincipalDeviceEnqueuesOneSnapshotPerChangedAccount) {
+    QTemporaryDir dossier;
+    Principal p(dossier.path(), std::make_shared<SecretStoreMemoire>());
+    p.connecter(droitsAdministrateur);
+    ApplicationServices& r = *p.racine;
+    const EnterpriseContext c = r.core().contexte().charger();
+    const QString maintenant = QStringLiteral("2026-12-17T08:00:00");
+    r.database().database()->rawInsert(
+        QStringLiteral("INSERT INTO roles (entrepriseId, code, nom, systeme, actif, dateCreation) VALUES (?, "
+                       "'vendeur-essai', 'Vendeur', 0, 1, ?)"),
+        {c.entrepriseId(), maintenant});
+    const qint64 role = r.database()
+                            .database()
+                            ->scalar(QStringLiteral("SELECT id FROM roles WHERE code = 'vendeur-essai'"))
+                            ->toLongLong();
+
+    p.composition().prepareServerForAdministration();
+    nouveauCompte(r, QStringLiteral("local-1"), role);
+    EXPECT_EQ(evenementsSecurite(r), 0) << "local mode";
+
+    mode(r, QStringLiteral("hybride"));
+    const std::optional<LanClientPairing> pairing = p.pairings().loadActive();
+    ASSERT_TRUE(pairing.has_value());
+    // One claim and one push of what the queue holds, from the principal device's own
+    // credential; each accepted snapshot is acknowledged as a run acknowledges it.
+    const auto pousser = [&] {
+        const QList<SyncOutboxEvent> pris = r.database().database()->transaction([&](DatabaseExecutor& txn) {
+            return r.outbox().claimEligible(txn, c.entrepriseId(), c.etablissementId(),
+                                            r.horloge().maintenantMicros());
+        });
+        HttpSynchronisationRemoteGateway route(pairing->endpoint, pairing->certificateFingerprint,
+                                               pairing->serverId, p.pairings());
+        const SyncPushResult pousse =
+            route
+                .push({{QString(), pairing->deviceId, c.entrepriseId(), c.etablissementId(), std::nullopt},
+                       pris})
+                .result();
+        route.close();
+        for (const auto& ack : pousse.accepted)
+            r.outbox().markSynced(*r.database().database(), ack.eventId, ack.serverVersion);
+        return pousse;
+    };
+
+    // The server keeps an active administrator at every step: the first account it learns is one.
+    const qint64 administrateur =
+        r.database()
+            .database()
+            ->scalar(QStringLiteral("SELECT id FROM roles WHERE code = 'administrateur' "
+                                    "ORDER BY entrepriseId IS NULL LIMIT 1"))
+            ->toLongLong();
+    nouveauCompte(r, QStringLiteral("admin-2"), administrateur);
+    EXPECT_EQ(evenementsSecurite(r), 1);
+    const SyncPushResult premier = pousser();
+    EXPECT_EQ(premier.accepted.size(), 1) << premier.toJson().dump();
+
+    // The next snapshot expects the revision the server acknowledged.
+    const Utilisateur cree = nouveauCompte(r, QStringLiteral("caisse-2"), role);
+    EXPECT_EQ(evenementsSecurite(r), 2);
+    const SyncPushResult second = pousser();
+    EXPECT_EQ(second.accepted.size(), 1) << second.toJson().dump();
+
+    // Both accounts of the role get a new snapshot.
+    r.securite().roles().affecterPermission(role, QStringLiteral("ventes.creer"));
+    EXPECT_EQ(evenementsSecurite(r), 4);
+
+    const auto lignes = r.database().database()->rawQuery(QStringLiteral(
+        "SELECT entityId, payload FROM sync_outbox WHERE entityType = 'enterpriseSecurity' ORDER BY id"));
+    ASSERT_EQ(lignes.size(), 4);
+    EXPECT_EQ(lignes.at(1).value(QStringLiteral("entityId")).toString(), cree.uuid);
+    for (const auto& l : lignes) {
+        const auto snapshot =
+            nlohmann::ordered_json::parse(l.value(QStringLiteral("payload")).toString().toStdString());
+        EXPECT_NO_THROW(SyncEnterpriseSecurityAggregate::validate(snapshot));
+    }
+    const auto dernier =
+        nlohmann::ordered_json::parse(lignes.at(3).value(QStringLiteral("payload")).toString().toStdString());
+    EXPECT_EQ(dernier["permissionCodes"], nlohmann::ordered_json::array({"ventes.creer"}));
+    EXPECT_EQ(dernier["userUuid"], cree.uuid.toStdString());
+    EXPECT_EQ(dernier["userRevision"], 2);
+    EXPECT_EQ(dernier["expectedSecurityRevision"], *second.accepted.first().serverVersion);
+}
+
+// A joining device never authors the enterprise's security, whatever its mode.
+TEST(ProducteurSecuriteEntreprise, AJoiningDeviceEnqueuesNothing) {
+    QTemporaryDir dossier;
+    const DatabaseLocation emplacement = test::TestDatabase::emplacement(dossier.path());
+    test::TestDatabase::copierModele(emplacement);
+    ApplicationServices::Options options;
+    options.emplacement = emplacement;
+    options.secrets = std::make_shared<SecretStoreMemoire>();
+    options.interfaces = FixedLanInterfaceLister::loopbackOnly();
+    ApplicationServices r(std::move(options));
+    const EnterpriseContext c = r.core().contexte().charger();
+    r.securite().session().setValue(
+        test::sessionDeTest(c.entrepriseId(), {c.etablissementId()}, droitsAdministrateur));
+    r.core().contexte().charger();
+    mode(r, QStringLiteral("hybride"));
+    const qint64 role =
+        r.database()
+            .database()
+            ->scalar(QStringLiteral(
+                "SELECT id FROM roles WHERE code = 'caissier' ORDER BY entrepriseId IS NULL LIMIT 1"))
+            ->toLongLong();
+    nouveauCompte(r, QStringLiteral("poste-1"), role);
+    EXPECT_EQ(evenementsSecurite(r), 0);
+}
