@@ -1,5 +1,7 @@
 #include "app/application_services.h"
 
+#include "app/run_synchronisation_lan.h"
+
 #include "assistant/services_assistant.h"
 #include "cash/services_caisse.h"
 #include "cash/services_documents_caisse.h"
@@ -256,6 +258,11 @@ ApplicationServices::ApplicationServices(Options options)
                                                                    .horloge = *m_horlogeMetier,
                                                                    .serveur = m_serveurSync.get(),
                                                                    .port = options.portServeur});
+    // Each scope's client run: the engine's run over the scope's pinned gateway.
+    m_lan->brancherFabriqueRun(
+        [this](const LanClientStack& pile) -> std::unique_ptr<ExecutionSynchronisation> {
+            return std::make_unique<RunSynchronisationLan>(*this, pile);
+        });
     if (m_serveurSync) {
         LanProductionComposition* composition = &m_lan->composition();
         m_producteurSecurite = std::make_unique<ProducteurSecuriteEntreprise>(
@@ -292,7 +299,9 @@ ApplicationServices::ApplicationServices(Options options)
                                    .rapports = *m_rapports,
                                    .inventaire = *m_inventaire,
                                    .documentsInventaire = *m_documentsInventaire,
-                                   .documentsRapports = *m_documentsRapports});
+                                   .documentsRapports = *m_documentsRapports,
+                                   .syncEngine = m_syncEngine.get(),
+                                   .lan = m_lan.get()});
     LangueActive::installer(&m_core->reglages().languageNotifier());
     // Last: a root whose building failed leaves nothing installed behind it.
     m_workerPrecedent = WorkerApplication::installer(&m_workerMetier);

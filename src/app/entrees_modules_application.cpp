@@ -49,6 +49,16 @@ void enregistrerEntreesModules(EntreesModules& modules) {
     enregistrerEntreesRapports(modules, [](PageServices& s) { return ouvertureRapports(s); });
     enregistrerEntreesInventaire(modules, ouverturesScanInventaire);
     enregistrerEntreesAssistant(modules, ouverturesAssistant);
+    modules.ajouterReglage({
+        .position = 260,
+        .identifiant = QStringLiteral("settings-entry-synchronisation"),
+        .titreFr = QStringLiteral("Synchronisation"),
+        .titreEn = QStringLiteral("Synchronization"),
+        .sousTitreFr = QStringLiteral("Mode local, hybride ou en ligne"),
+        .sousTitreEn = QStringLiteral("Local, hybrid or online mode"),
+        .glyphe = Glyphes::Glyphe::Actualiser,
+        .ouvrir = [](PageServices& s, QWidget*) -> QWidget* { return pageSynchronisation(s); },
+    });
 }
 
 } // namespace zelvan

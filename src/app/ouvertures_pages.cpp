@@ -1,5 +1,10 @@
 #include "app/ouvertures_pages.h"
 
+#include "lan/lan_production_composition.h"
+#include "lan/services_lan.h"
+#include "sync_engine/services_sync_engine.h"
+#include "sync_engine/ui/synchronisation_page.h"
+
 #include "cash/services_caisse.h"
 #include "cash/services_documents_caisse.h"
 #include "cash/ui/caisse_page.h"
@@ -446,6 +451,23 @@ OuverturesScanInventaire ouverturesScanInventaire(PageServices& s) {
             });
     };
     return o;
+}
+
+QWidget* pageSynchronisation(PageServices& s) {
+    if (!s.syncEngine || !s.syncEngine->synchronisation())
+        return nullptr;
+    ServicesSyncEngine& moteur = *s.syncEngine;
+    SynchronisationPage::Dependances d{.service = *moteur.synchronisation(),
+                                       .autorisations = s.securite.contexteSecurite(),
+                                       .horloge = s.horloge,
+                                       .projection = nullptr,
+                                       .file = moteur.fileSynchronisation(),
+                                       .pageReseauLocal = {},
+                                       .appareilPrincipal = s.lan && s.lan->composition().knownPrincipal(),
+                                       .pageConflits = {},
+                                       .initialiserServeur = {},
+                                       .rapprocher = {}};
+    return new SynchronisationPage(std::move(d));
 }
 
 } // namespace zelvan

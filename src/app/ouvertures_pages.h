@@ -64,6 +64,10 @@ DetailFournisseurPage::OuvrirReleve ouvertureReleveFournisseur(PageServices& ser
 // supplier order prefilled with a restocking proposal.
 ZelvanIaPage::Ouvertures ouverturesAssistant(PageServices& services);
 
+// The synchronisation page of the active context (the settings hub's "Synchronisation"); none
+// in a root built without the engine.
+QWidget* pageSynchronisation(PageServices& services);
+
 // The pages counting by scan opens: the camera (one code or continuous) and the product form.
 OuverturesScanInventaire ouverturesScanInventaire(PageServices& services);
 

@@ -128,6 +128,28 @@ void SynchronisationBootstrapInitial::uploadInitial(const SyncAuthContext& auth,
     });
     const SynchronisationBootstrapItems::Options options{inclusJusqua};
 
+    // One session for the whole upload: the principal device tells apart what it held before
+    // the upload from what the upload itself brought, so a session per type would read the
+    // first types' pages as data it already held. An interrupted upload goes on under its own.
+    m_sessionUpload = surBase([&](DatabaseExecutor& db) -> std::optional<QString> {
+        const auto rangee = db.firstRow(
+            QStringLiteral(
+                "SELECT sessionId FROM sync_bootstrap_checkpoint WHERE entrepriseId = ? AND "
+                "etablissementId = ? AND status <> ? AND sessionId LIKE ? ORDER BY sessionId LIMIT 1"),
+            {e, et, statutTermine,
+             QStringLiteral("bootstrap-") + m_d.serverId().trimmed() + QStringLiteral("-%")});
+        if (!rangee)
+            return std::nullopt;
+        return rangee->value(QStringLiteral("sessionId")).toString();
+    });
+    if (!m_sessionUpload)
+        m_sessionUpload = QStringLiteral("bootstrap-%1-%2-%3")
+                              .arg(m_d.serverId().trimmed(), auth.deviceId)
+                              .arg(DateIso::microsecondesMaintenant());
+    struct Fin {
+        std::optional<QString>& session;
+        ~Fin() { session.reset(); }
+    } fin{m_sessionUpload};
     for (const QString& type : SynchronisationBootstrapItems::types())
         uploadType(auth, type, rapprocher, options);
     markCurrentServerBootstrapped(e, et);
@@ -147,9 +169,10 @@ qint64 SynchronisationBootstrapInitial::uploadType(const SyncAuthContext& auth, 
     const qint64 et = auth.etablissementId;
     auto [session, page] = checkpoint(e, et, type);
     if (!session) {
-        session = QStringLiteral("bootstrap-%1-%2-%3")
-                      .arg(serverId, auth.deviceId)
-                      .arg(DateIso::microsecondesMaintenant());
+        session = m_sessionUpload ? *m_sessionUpload
+                                  : QStringLiteral("bootstrap-%1-%2-%3")
+                                        .arg(serverId, auth.deviceId)
+                                        .arg(DateIso::microsecondesMaintenant());
         page = 0;
     }
     // The reader goes forward by row id; a resumed type reads its sent pages once more to

@@ -85,6 +85,8 @@ private:
     bool contexteInitialise(qint64 entrepriseId, qint64 etablissementId, const QString& serverId);
 
     Dependances m_d;
+    // The session of the upload under way, shared by all its types.
+    std::optional<QString> m_sessionUpload;
 };
 
 } // namespace zelvan

@@ -25,11 +25,13 @@ class ServicesFinance;
 class ServicesFournisseurs;
 class ServicesImpression;
 class ServicesInventaire;
+class ServicesLan;
 class ServicesMaintenance;
 class ServicesPaiements;
 class ServicesRapports;
 class ServicesSecurite;
 class ServicesStock;
+class ServicesSyncEngine;
 class ServicesVentes;
 
 // The subsystems' services as the pages see them: one owner per subsystem, handed by the
@@ -89,6 +91,9 @@ struct PageServices {
     ServicesDocumentsInventaire& documentsInventaire;
     // The periodic report's PDF and workbook.
     ServicesDocumentsRapports& documentsRapports;
+    // Synchronisation and the local-network transport; null in a root built without them.
+    ServicesSyncEngine* syncEngine = nullptr;
+    ServicesLan* lan = nullptr;
 };
 
 } // namespace zelvan

@@ -25,12 +25,18 @@
 #include "sync/sync_failure.h"
 #include "sync/synchronisation_outbox_service.h"
 #include "sync_engine/services_sync_engine.h"
+#include "sync_engine/synchronisation_bootstrap_initial.h"
 #include "sync_engine/synchronisation_echecs.h"
+#include "sync_engine/synchronisation_mode.h"
+#include "sync_engine/synchronisation_resilience_scheduler.h"
 #include "sync_server/services_serveur_sync.h"
 
 #include <QFile>
+#include <QHostAddress>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <mutex>
 #include <thread>
 
 using namespace zelvan;
@@ -41,7 +47,8 @@ namespace {
 // (kept across restarts) and 127.0.0.1 alone, its listener on a free port.
 class Principal {
 public:
-    explicit Principal(const QString& dossier, std::shared_ptr<SecretStoreMemoire> secrets) {
+    explicit Principal(const QString& dossier, std::shared_ptr<SecretStoreMemoire> secrets,
+                       quint16 port = 0) {
         const DatabaseLocation emplacement = test::TestDatabase::emplacement(dossier);
         if (!QFile::exists(emplacement.applicationSupportFolder + QLatin1Char('/') +
                            DatabaseHelper::nomFichier()))
@@ -51,7 +58,7 @@ public:
         options.appareilPrincipal = true;
         options.secrets = std::move(secrets);
         options.interfaces = FixedLanInterfaceLister::loopbackOnly();
-        options.portServeur = 0;
+        options.portServeur = port;
         racine = std::make_unique<ApplicationServices>(std::move(options));
     }
 
@@ -147,6 +154,78 @@ TEST(LanProductionComposition, ThePrincipalDeviceServesAndPairsWithItselfAndARes
     EXPECT_EQ(pairing->endpoint, hote.endpoint);
     EXPECT_EQ(p.racine->lan().revision().value(), 1);
     EXPECT_TRUE(p.composition().isConfiguredPrincipal());
+}
+
+// One road for every device: in hybride mode the principal device's own run goes through its
+// server over loopback HTTPS with its host credential. Its first run uploads the shop's data
+// to the empty server; a second run finds nothing more to send and adds nothing.
+TEST(LanProductionComposition, ThePrincipalDeviceSynchronisesItsOwnDataThroughItsServer) {
+    QTemporaryDir dossier;
+    auto secrets = std::make_shared<SecretStoreMemoire>();
+    // A port of its own, as in the program: the server keeps its address from one scope to the next.
+    quint16 port = 0;
+    {
+        QTcpServer libre;
+        ASSERT_TRUE(libre.listen(QHostAddress::LocalHost, 0));
+        port = libre.serverPort();
+    }
+    Principal p(dossier.path(), secrets, port);
+    p.connecter({QStringLiteral("parametres.modifier"), QStringLiteral("parametres.voir")});
+    const EnterpriseContext contexte = p.racine->core().contexte().charger();
+    p.racine->syncEngine().reglagesSynchronisation()->changerMode(
+        contexte.entrepriseId(), contexte.etablissementId(), ModeSynchronisation::Hybride);
+    p.composition().prepareServerForAdministration();
+    p.racine->lan().lierApplication();
+
+    const auto lancer = [&] {
+        std::optional<IssueRunSynchronisation> issue;
+        std::mutex verrou;
+        p.racine->lan().lifecycle().runNow([&](IssueRunSynchronisation i) {
+            std::lock_guard g(verrou);
+            issue = std::move(i);
+        });
+        EXPECT_TRUE(test::attendre(
+            [&] {
+                std::lock_guard g(verrou);
+                return issue.has_value();
+            },
+            60000));
+        std::lock_guard g(verrou);
+        return issue.value_or(IssueRunSynchronisation{});
+    };
+    const auto journalServeur = [&] {
+        return p.racine->serveurSync()->worker().executer([&] {
+            return p.racine->serveurSync()
+                ->database()
+                .database()
+                ->scalar(QStringLiteral("SELECT COUNT(*) FROM sync_change_log"))
+                .value_or(0)
+                .toLongLong();
+        });
+    };
+
+    const IssueRunSynchronisation premier = lancer();
+    if (premier.erreur) {
+        try {
+            std::rethrow_exception(premier.erreur);
+        } catch (const ZelvanException& e) {
+            FAIL() << e.message().toStdString();
+        }
+    }
+    ASSERT_TRUE(premier.resultat.has_value());
+    const qint64 apresPremier = journalServeur();
+    EXPECT_GT(apresPremier, 0);
+    const std::optional<QString> bootstrap = p.racine->database().worker().executer([&] {
+        return p.racine->core().reglages().lire(SynchronisationBootstrapInitial::bootstrapServerKey(
+            contexte.entrepriseId(), contexte.etablissementId()));
+    });
+    EXPECT_EQ(bootstrap, p.pairings().loadActive()->serverId);
+
+    const IssueRunSynchronisation second = lancer();
+    EXPECT_FALSE(second.erreur);
+    ASSERT_TRUE(second.resultat.has_value());
+    EXPECT_EQ(second.resultat->acceptedCount, 0);
+    EXPECT_EQ(journalServeur(), apresPremier);
 }
 
 // The server page's start needs the settings right, a run's start the run's right and an

@@ -175,6 +175,7 @@ TEST_F(AdminPagesTest, HubShowsEachEntryUnderItsPermissionAndNoneOfLaterSubsyste
         QStringLiteral("settings-entry-documents"),     QStringLiteral("settings-entry-receipt")};
     toujours << QStringLiteral("settings-entry-electronic-payments");
     toujours << QStringLiteral("settings-entry-about");
+    toujours << QStringLiteral("settings-entry-synchronisation");
     const QStringList gardees = {
         QStringLiteral("settings-entry-users"), QStringLiteral("settings-entry-audit"),
         QStringLiteral("settings-entry-roles"), QStringLiteral("settings-entry-reset"),
