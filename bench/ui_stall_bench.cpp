@@ -47,11 +47,11 @@
 #include "supplier_accounts/ui/dettes_fournisseurs_modele.h"
 #include "supplier_accounts/ui/dettes_fournisseurs_page.h"
 #include "supplier_accounts/ui/supplier_accounts_entries.h"
-#include "ui/lists/model_card_list_view.h"
 #include "sync_engine/file_synchronisation.h"
 #include "sync_engine/services_sync_engine.h"
 #include "sync_engine/ui/synchronisation_outbox_page.h"
 #include "sync_server/lan_server_database_helper.h"
+#include "ui/lists/model_card_list_view.h"
 #include "ui/navigator.h"
 
 #include "banc_donnees.h"
