@@ -198,6 +198,25 @@ TableauFinancierPage::Ouvertures ouverturesTableauFinancier(PageServices& s) {
     return o;
 }
 
+// The product form opened from a code that matches nothing, the code filled in; its answer is
+// the product created, or none.
+static std::function<void(QWidget*, const QString&, std::function<void(std::optional<Produit>)>)>
+ouvertureCreationProduit(PageServices& s) {
+    return [&s](QWidget* depuis, const QString& code, std::function<void(std::optional<Produit>)> produit) {
+        auto* nav = Navigator::of(depuis);
+        if (!nav) {
+            produit(std::nullopt);
+            return;
+        }
+        ServicesFormulaireProduit formulaire = servicesFormulaireProduit(s);
+        formulaire.etiquettes = ouvertureEtiquettes(s);
+        nav->push(
+            new AjouterProduitPage(std::move(formulaire), std::nullopt, code), [produit](const QVariant& r) {
+                produit(r.canConvert<Produit>() ? std::optional<Produit>(r.value<Produit>()) : std::nullopt);
+            });
+    };
+}
+
 // Each pushes its page on the checkout's navigator; without one (the checkout shown on its
 // own) it answers at once with nothing.
 AjouterVentePage::Ouvertures ouverturesCaissePro(PageServices& s) {
@@ -220,20 +239,7 @@ AjouterVentePage::Ouvertures ouverturesCaissePro(PageServices& s) {
                                                  s.horloge, std::move(options)));
         }
     };
-    o.creerProduit = [&s](QWidget* depuis, const QString& code,
-                          std::function<void(std::optional<Produit>)> produit) {
-        auto* nav = Navigator::of(depuis);
-        if (!nav) {
-            produit(std::nullopt);
-            return;
-        }
-        ServicesFormulaireProduit formulaire = servicesFormulaireProduit(s);
-        formulaire.etiquettes = ouvertureEtiquettes(s);
-        nav->push(
-            new AjouterProduitPage(std::move(formulaire), std::nullopt, code), [produit](const QVariant& r) {
-                produit(r.canConvert<Produit>() ? std::optional<Produit>(r.value<Produit>()) : std::nullopt);
-            });
-    };
+    o.creerProduit = ouvertureCreationProduit(s);
     o.paiementQrMobile = [&s](QWidget* depuis, const QString& mode, double montant, const QString& reference,
                               std::function<void(std::optional<bool>)> resultat) {
         auto* nav = Navigator::of(depuis);
@@ -436,20 +442,7 @@ OuverturesScanInventaire ouverturesScanInventaire(PageServices& s) {
                                              std::move(options)),
                   [ferme](const QVariant& r) { ferme(r.toBool()); });
     };
-    o.creerProduit = [&s](QWidget* depuis, const QString& code,
-                          std::function<void(std::optional<Produit>)> produit) {
-        auto* nav = Navigator::of(depuis);
-        if (!nav) {
-            produit(std::nullopt);
-            return;
-        }
-        ServicesFormulaireProduit formulaire = servicesFormulaireProduit(s);
-        formulaire.etiquettes = ouvertureEtiquettes(s);
-        nav->push(
-            new AjouterProduitPage(std::move(formulaire), std::nullopt, code), [produit](const QVariant& r) {
-                produit(r.canConvert<Produit>() ? std::optional<Produit>(r.value<Produit>()) : std::nullopt);
-            });
-    };
+    o.creerProduit = ouvertureCreationProduit(s);
     return o;
 }
 

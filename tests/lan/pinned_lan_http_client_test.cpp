@@ -431,7 +431,8 @@ TEST(HttpSynchronisationRemoteGateway, LimitsEachStepAndTheReplySizeAndNeverFoll
         EXPECT_EQ(echec->statusCode(), c.statut);
         if (c.categorie == C::Timeout) {
             EXPECT_EQ(echec->message(), QStringLiteral("Délai de synchronisation dépassé."));
-            EXPECT_GE(std::chrono::steady_clock::now() - debut, 500ms);
+            // A coarse timer may fire up to 5 % early, and the step is 500 ms.
+            EXPECT_GE(std::chrono::steady_clock::now() - debut, 475ms);
         }
     }
     EXPECT_EQ(cible.poigneesDeMainCommencees(), 0);

@@ -259,11 +259,14 @@ TEST_F(BootstrapTest, AnInterruptedUploadResumesItsTypeAtTheSavedPageAndSession)
     EXPECT_EQ(reprises[0].items.front()["syncId"], "prd-200");
     EXPECT_EQ(reprises[1].items.size(), 10u);
     EXPECT_TRUE(reprises[1].isLastPage);
-    // Types before it were completed, so they go up again from page 0 under a new session.
+    // Types before it were completed: they go up again from page 0, under the interrupted
+    // upload's own session, whose pages the principal device already holds. A new session
+    // would make it read them as data it held before the upload, and refuse the rest.
     const auto fournisseurs = passerelle.pagesDe(QStringLiteral("supplier"));
     ASSERT_FALSE(fournisseurs.empty());
     EXPECT_EQ(fournisseurs[0].page, 0);
-    EXPECT_NE(fournisseurs[0].sessionId, sessionFournisseurs);
+    EXPECT_EQ(fournisseurs[0].sessionId, sessionFournisseurs);
+    EXPECT_EQ(fournisseurs[0].sessionId, session);
     c = checkpointDe(QStringLiteral("product"));
     EXPECT_EQ(c->value("status").toString(), QStringLiteral("completed"));
     EXPECT_EQ(c->value("progress").toLongLong(), 260);
