@@ -27,6 +27,8 @@
 #include <QMainWindow>
 #include <QStackedWidget>
 #include <benchmark/benchmark.h>
+#include <cstdio>
+#include <memory>
 #include <sqlite3.h>
 
 using namespace zelvan;
@@ -36,13 +38,16 @@ namespace {
 constexpr int kProduitsScan = 100'000;
 constexpr int kLignesScan = 5'000;
 
+// Dropped before the application ends, its folder and workers with it.
+std::unique_ptr<mesure::BancDonnees> g_banc;
+
 mesure::BancDonnees& bancScan() {
-    static mesure::BancDonnees b([] {
+    if (!g_banc) {
         mesure::Volumes v;
         v.produits = kProduitsScan;
-        return v;
-    }());
-    return b;
+        g_banc = std::make_unique<mesure::BancDonnees>(v);
+    }
+    return *g_banc;
 }
 
 qint64& brouillonScan() {
@@ -263,6 +268,8 @@ ZELVAN_BANC_PRINCIPAL(inventory_scan_bench) {
     releve.ratioSecondes("inventory_scan_to_count_vs_1200ms", "BM_ScanPage", 1.2, "0.1");
     releve.ratio("inventory_scan_vs_bare_sql", "BM_ScanPage", "BM_ScanNu", "1.5");
     releve.ratio("scan_history_add_vs_bare_copy", "BM_HistoriqueAjout", "BM_CopieNue500", "1.5");
+    std::fflush(stdout);
+    g_banc.reset();
     benchmark::Shutdown();
     return 0;
 }
