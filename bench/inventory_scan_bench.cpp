@@ -39,15 +39,15 @@ constexpr int kProduitsScan = 100'000;
 constexpr int kLignesScan = 5'000;
 
 // Dropped before the application ends, its folder and workers with it.
-std::unique_ptr<mesure::BancDonnees> g_banc;
+std::unique_ptr<mesure::BancDonnees> g_bancScan;
 
 mesure::BancDonnees& bancScan() {
-    if (!g_banc) {
+    if (!g_bancScan) {
         mesure::Volumes v;
         v.produits = kProduitsScan;
-        g_banc = std::make_unique<mesure::BancDonnees>(v);
+        g_bancScan = std::make_unique<mesure::BancDonnees>(v);
     }
-    return *g_banc;
+    return *g_bancScan;
 }
 
 qint64& brouillonScan() {
@@ -269,7 +269,7 @@ ZELVAN_BANC_PRINCIPAL(inventory_scan_bench) {
     releve.ratio("inventory_scan_vs_bare_sql", "BM_ScanPage", "BM_ScanNu", "1.5");
     releve.ratio("scan_history_add_vs_bare_copy", "BM_HistoriqueAjout", "BM_CopieNue500", "1.5");
     std::fflush(stdout);
-    g_banc.reset();
+    g_bancScan.reset();
     benchmark::Shutdown();
     return 0;
 }
