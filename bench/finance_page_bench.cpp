@@ -16,6 +16,7 @@
 
 #include "banc_donnees.h"
 #include "banc_finance.h"
+#include "fenetre_banc.h"
 #include "releve_ratios.h"
 
 #include <QApplication>
@@ -58,19 +59,7 @@ TableauFinancierPage* nouvellePage(BancDonnees& b) {
         {}, kAujourdhui);
 }
 
-// The program's window: a navigator over a stack, shown at a laptop's size.
-struct Fenetre {
-    QMainWindow fenetre;
-    QStackedWidget* pile = new QStackedWidget;
-    Navigator navigateur{pile};
-    Fenetre() {
-        fenetre.setCentralWidget(pile);
-        fenetre.resize(1366, 768);
-        navigateur.push(new QWidget);
-        fenetre.show();
-        QCoreApplication::processEvents();
-    }
-};
+using Fenetre = mesure::FenetreBanc;
 
 bool affichee(const TableauFinancierPage& page) {
     return page.chargementsTermines() > 0 && !page.chargement() && page.comparaison() &&

@@ -5,6 +5,7 @@
 // the dashboard's figures, against a bare loop over the same lines.
 #include "banc.h"
 #include "banc_donnees.h"
+#include "fenetre_banc.h"
 #include "releve_ratios.h"
 #include "sql_brut.h"
 
@@ -96,32 +97,14 @@ qint64 ecrireBrouillon() {
     return id;
 }
 
-void attendreTaches() {
-    while (BackgroundTask::tachesEnVol() > 0)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-    QCoreApplication::processEvents();
-}
-
-// The program's window: a navigator over a stack, shown.
-struct Fenetre {
-    QMainWindow fenetre;
-    QStackedWidget* pile = new QStackedWidget;
-    Navigator navigateur{pile};
-    Fenetre() {
-        fenetre.setCentralWidget(pile);
-        fenetre.resize(1366, 768);
-        navigateur.push(new QWidget);
-        fenetre.show();
-        QCoreApplication::processEvents();
-    }
-};
+using Fenetre = mesure::FenetreBanc;
 
 void BM_PageComptageOuverture(benchmark::State& state) {
     Fenetre f;
     for (auto _ : state) {
         auto* page = new AjouterInventairePage(brouillonPages(), servicesPages());
         f.navigateur.push(page);
-        attendreTaches();
+        mesure::attendreTachesBanc();
         if (page->lignes().size() != kLignesPages || page->tableau().totalLignes != kLignesPages)
             state.SkipWithError("the page does not show the draft's lines");
         state.PauseTiming();
@@ -147,10 +130,10 @@ void BM_PageApresComptage(benchmark::State& state) {
     Fenetre f;
     auto* page = new AjouterInventairePage(brouillonPages(), servicesPages());
     f.navigateur.push(page);
-    attendreTaches();
+    mesure::attendreTachesBanc();
     for (auto _ : state) {
         page->charger(false);
-        attendreTaches();
+        mesure::attendreTachesBanc();
         if (page->lignes().size() != kLignesPages)
             state.SkipWithError("the page lost its lines");
     }

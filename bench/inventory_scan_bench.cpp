@@ -5,6 +5,7 @@
 // of 500 entries.
 #include "banc.h"
 #include "banc_donnees.h"
+#include "fenetre_banc.h"
 #include "releve_ratios.h"
 #include "sql_brut.h"
 
@@ -98,24 +99,7 @@ qint64 preparerDonnees() {
     return id;
 }
 
-void attendreTaches() {
-    while (BackgroundTask::tachesEnVol() > 0)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-    QCoreApplication::processEvents();
-}
-
-struct Fenetre {
-    QMainWindow fenetre;
-    QStackedWidget* pile = new QStackedWidget;
-    Navigator navigateur{pile};
-    Fenetre() {
-        fenetre.setCentralWidget(pile);
-        fenetre.resize(1366, 768);
-        navigateur.push(new QWidget);
-        fenetre.show();
-        QCoreApplication::processEvents();
-    }
-};
+using Fenetre = mesure::FenetreBanc;
 
 // The scanned products, in turn: the draft's, so that every code finds its line.
 qint64 produitDuTour(int i) {
@@ -127,7 +111,7 @@ void BM_ScanPage(benchmark::State& state) {
     auto* page = new AjouterInventairePage(brouillonScan(),
                                            servicesPagesInventaire(bancScan().services().pages(), {}));
     f.navigateur.push(page);
-    attendreTaches();
+    mesure::attendreTachesBanc();
     page->demarrerSessionScan();
     if (!page->controleurScan() || !page->controleurScan()->session().actif) {
         state.SkipWithError("the session did not start");
@@ -137,7 +121,7 @@ void BM_ScanPage(benchmark::State& state) {
     for (auto _ : state) {
         const qint64 avant = page->controleurScan()->session().nombreScansReussis;
         page->traiterCodeScanne(codeDe(produitDuTour(i++)), SourceScanProduit::manuel);
-        attendreTaches();
+        mesure::attendreTachesBanc();
         if (page->controleurScan()->session().nombreScansReussis != avant + 1)
             state.SkipWithError("a scan was not counted");
     }
