@@ -49,10 +49,11 @@ public:
 
     // The row's sync id: `lu` trimmed when it holds one, else a new one of the given form,
     // written on the row inside `txn` and returned. The row is found by its id within the
-    // enterprise and establishment given.
-    virtual QString syncIdAuPremierEnvoi(DatabaseExecutor& txn, RangeeSyncId rangee, qint64 id,
-                                         const QVariant& lu, qint64 entrepriseId, qint64 etablissementId,
-                                         FormeSyncId forme = FormeSyncId::Aleatoire) = 0;
+    // enterprise and establishment given. Written here, on the business side, rather than by
+    // the outbox: the synchronisation writes no business table.
+    QString syncIdAuPremierEnvoi(DatabaseExecutor& txn, RangeeSyncId rangee, qint64 id, const QVariant& lu,
+                                 qint64 entrepriseId, qint64 etablissementId,
+                                 FormeSyncId forme = FormeSyncId::Aleatoire);
 };
 
 } // namespace zelvan

@@ -74,9 +74,6 @@ public:
     bool contexteSynchronise(DatabaseExecutor& txn, qint64 entrepriseId, qint64 etablissementId) override;
 
     QString nouveauSyncId(const QString& genre) override;
-    QString syncIdAuPremierEnvoi(DatabaseExecutor& txn, RangeeSyncId rangee, qint64 id, const QVariant& lu,
-                                 qint64 entrepriseId, qint64 etablissementId,
-                                 FormeSyncId forme = FormeSyncId::Aleatoire) override;
 
     // Who is signed in: the session layer plugs its current user id in here. Without it,
     // events carry no user.
