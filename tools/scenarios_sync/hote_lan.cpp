@@ -134,7 +134,8 @@ int hotePreparer(const QString& dossier, const QString& fichierCode, const QStri
         {
             // For `demande`, run as another process: the endpoint its codes name.
             QSaveFile f(fichierPort(dossier));
-            if (!f.open(QIODevice::WriteOnly) || f.write(QByteArray::number(port) + '\n') < 0 || !f.commit()) {
+            if (!f.open(QIODevice::WriteOnly) || f.write(QByteArray::number(port) + '\n') < 0 ||
+                !f.commit()) {
                 ecoute->dispose().waitForFinished();
                 detruire();
                 throw StateError(QStringLiteral("Port non écrit : ") + fichierPort(dossier));
@@ -227,20 +228,21 @@ int demande(const QString& dossier) {
         QTextStream(stderr) << "demande : port du serveur illisible : " << fichierPort(dossier) << Qt::endl;
         return 1;
     }
-    return surLeServeur("demande", dossier, [port](LanSecurityService& securite, const LanServerIdentity& id) {
-        const LanPairingRequest requete = securite.createPairingRequest(
-            QStringLiteral("scenario"), QUrl(QStringLiteral("https://127.0.0.1:%1").arg(port)), id.entrepriseId);
-        QTextStream(stdout) << "pairing " << requete.pairingId << Qt::endl
-                            << "code " << LanJoinQrService(securite).createPayload(requete) << Qt::endl;
-    });
+    return surLeServeur(
+        "demande", dossier, [port](LanSecurityService& securite, const LanServerIdentity& id) {
+            const LanPairingRequest requete = securite.createPairingRequest(
+                QStringLiteral("scenario"), QUrl(QStringLiteral("https://127.0.0.1:%1").arg(port)),
+                id.entrepriseId);
+            QTextStream(stdout) << "pairing " << requete.pairingId << Qt::endl
+                                << "code " << LanJoinQrService(securite).createPayload(requete) << Qt::endl;
+        });
 }
 
 int approuver(const QString& dossier, const QString& pairingId, const QSet<qint64>& etablissements) {
-    return surLeServeur("approuver", dossier,
-                        [&](LanSecurityService& securite, const LanServerIdentity&) {
-                            securite.approvePairing(etablissements, pairingId);
-                            QTextStream(stdout) << "approuve " << pairingId << Qt::endl;
-                        });
+    return surLeServeur("approuver", dossier, [&](LanSecurityService& securite, const LanServerIdentity&) {
+        securite.approvePairing(etablissements, pairingId);
+        QTextStream(stdout) << "approuve " << pairingId << Qt::endl;
+    });
 }
 
 int revoquer(const QString& dossier, const QString& deviceId) {
