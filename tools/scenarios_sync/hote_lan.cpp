@@ -82,7 +82,9 @@ int hotePreparer(const QString& dossier, const QString& fichierCode, const QStri
         LanServerIdentity identite;
         worker.executer([&] {
             identite = securite.initializeIdentity(
-                entrepriseId, nomEntreprise.isEmpty() ? QStringLiteral("Boutique") : nomEntreprise,
+                entrepriseId,
+                QStringLiteral("ZelVan ") +
+                    (nomEntreprise.isEmpty() ? QStringLiteral("Boutique") : nomEntreprise),
                 {QStringLiteral("localhost"), QStringLiteral("127.0.0.1")});
             securite.provisionHostCredential(appareil, entrepriseId, tous);
         });
