@@ -68,10 +68,10 @@ void HttpSynchronisationRemoteGateway::close() {
     m_client->close();
 }
 
-nlohmann::ordered_json
-HttpSynchronisationRemoteGateway::exchange(const QByteArray& method, const QString& path,
-                                           const SyncAuthContext& context,
-                                           const std::optional<nlohmann::ordered_json>& body) {
+nlohmann::ordered_json HttpSynchronisationRemoteGateway::exchange(const QByteArray& method,
+                                                                  const QString& path,
+                                                                  const SyncAuthContext& context,
+                                                                  std::optional<QByteArray> body) {
     const QString credential = m_pairingStore.token().trimmed();
     if (credential.isEmpty())
         throw echec(C::Authentication, "Authentification de synchronisation absente.");
@@ -91,8 +91,7 @@ HttpSynchronisationRemoteGateway::exchange(const QByteArray& method, const QStri
         {"content-type", "application/json; charset=utf-8"},
         {"connection", "keep-alive"},
     };
-    if (body)
-        requete.body = QByteArray::fromStdString(body->dump());
+    requete.body = std::move(body);
 
     const LanHttpReply reponse = m_client->exchange(requete, m_timeout, kReplyLimit);
     if (reponse.status < 200 || reponse.status > 299) {
@@ -117,8 +116,17 @@ nlohmann::ordered_json
 HttpSynchronisationRemoteGateway::request(const QByteArray& method, const QString& path,
                                           const SyncAuthContext& context,
                                           const std::optional<nlohmann::ordered_json>& body) {
+    std::optional<QByteArray> texte;
+    if (body)
+        texte = QByteArray::fromStdString(body->dump());
+    return send(method, path, context, std::move(texte));
+}
+
+nlohmann::ordered_json HttpSynchronisationRemoteGateway::send(const QByteArray& method, const QString& path,
+                                                              const SyncAuthContext& context,
+                                                              std::optional<QByteArray> body) {
     try {
-        return exchange(method, path, context, body);
+        return exchange(method, path, context, std::move(body));
     } catch (const LanHttpClientFailure& f) {
         switch (f.fault()) {
         case LanHttpFault::timeout:
@@ -170,8 +178,10 @@ QFuture<SyncServerStatus> HttpSynchronisationRemoteGateway::status(const SyncAut
 
 QFuture<SyncPushResult> HttpSynchronisationRemoteGateway::push(const SyncPushBatch& batch) {
     return termine<SyncPushResult>([&] {
+        // Written straight as text: the body of fifty events is the largest a run sends.
+        QByteArray corps = QByteArray::fromStdString(batch.encode());
         return SyncPushResult::fromJson(
-            validateEnvelope(request("POST", QStringLiteral("/sync/push"), batch.context, batch.toJson())));
+            validateEnvelope(send("POST", QStringLiteral("/sync/push"), batch.context, std::move(corps))));
     });
 }
 

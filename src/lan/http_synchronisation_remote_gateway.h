@@ -52,9 +52,11 @@ public:
     nlohmann::ordered_json validateEnvelope(const nlohmann::ordered_json& reply) const;
 
 private:
+    // `request` over a body already written as text.
+    nlohmann::ordered_json send(const QByteArray& method, const QString& path, const SyncAuthContext& context,
+                                std::optional<QByteArray> body);
     nlohmann::ordered_json exchange(const QByteArray& method, const QString& path,
-                                    const SyncAuthContext& context,
-                                    const std::optional<nlohmann::ordered_json>& body);
+                                    const SyncAuthContext& context, std::optional<QByteArray> body);
 
     QUrl m_endpoint;
     LanClientPairingStore& m_pairingStore;

@@ -3,16 +3,31 @@
 #include "sync/lan_http_failure.h"
 
 #include <QElapsedTimer>
+#include <QThread>
 #include <QTimer>
 
 namespace zelvan {
 
 namespace {
 
+// A timer of the server's thread: cancelled, it leaves the event loop's timer list at once,
+// since every request arms several (idle, body, parse, work) that almost never fire, and
+// thousands of dormant timers would slow each later one down.
 class SystemTimer final : public LanTimer {
 public:
-    void cancel() override { cancelled->store(true); }
+    void cancel() override {
+        cancelled->store(true);
+        if (QThread::currentThread() != owner)
+            return;
+        if (QTimer* t = timer.data()) {
+            timer.clear();
+            t->stop();
+            t->deleteLater();
+        }
+    }
     std::shared_ptr<std::atomic<bool>> cancelled = std::make_shared<std::atomic<bool>>(false);
+    QThread* owner = nullptr;
+    QPointer<QTimer> timer;
 };
 
 class SystemClock final : public LanClock {
@@ -22,10 +37,26 @@ public:
     std::shared_ptr<LanTimer> after(QObject* context, std::chrono::milliseconds delay,
                                     std::function<void()> action) override {
         auto timer = std::make_shared<SystemTimer>();
-        QTimer::singleShot(delay, context, [cancelled = timer->cancelled, action = std::move(action)] {
-            if (!cancelled->load())
-                action();
-        });
+        if (!context || QThread::currentThread() != context->thread()) {
+            // Armed from another thread: the timer cannot be owned here; a cancelled one only
+            // does nothing when it fires.
+            QTimer::singleShot(delay, context, [cancelled = timer->cancelled, action = std::move(action)] {
+                if (!cancelled->load())
+                    action();
+            });
+            return timer;
+        }
+        auto* t = new QTimer(context);
+        t->setSingleShot(true);
+        timer->owner = t->thread();
+        timer->timer = t;
+        QObject::connect(t, &QTimer::timeout, t,
+                         [t, cancelled = timer->cancelled, action = std::move(action)] {
+                             t->deleteLater();
+                             if (!cancelled->load())
+                                 action();
+                         });
+        t->start(delay);
         return timer;
     }
 

@@ -134,11 +134,15 @@ ordered_json SyncPushBatch::toJson() const {
     ecrireContexte(corps, context);
     corps["userId"] = optionnel(context.userId);
     ordered_json evenements = ordered_json::array();
+    evenements.get_ptr<ordered_json::array_t*>()->reserve(static_cast<std::size_t>(events.size()));
     for (const auto& event : events) {
         ordered_json payload = ordered_json::parse(event.payload.toStdString(), nullptr, false);
         if (payload.is_discarded() || !payload.is_object())
             throw FormatError(QStringLiteral("Payload d’événement illisible."));
         ordered_json e = ordered_json::object();
+        // Room for every member first: the object's storage copies (never moves) its members
+        // when it grows, and the ninth would copy the whole payload once more.
+        e.get_ptr<ordered_json::object_t*>()->reserve(9);
         e["eventId"] = texteStd(event.eventId);
         e["entityType"] = texteStd(event.entityType);
         e["entityId"] = texteStd(event.entityId);
@@ -429,6 +433,68 @@ std::string SyncPullResult::encode(const QString& serverId) const {
         ecrireEntier(sortie, *securityRevision);
     }
     sortie += '}';
+    return sortie;
+}
+
+std::string SyncPushBatch::encode() const {
+    std::string sortie;
+    sortie.reserve(static_cast<std::size_t>(events.size()) * 384 + 256);
+    sortie += R"({"schema":)";
+    ecrireTexte(sortie, QString::fromLatin1(kSyncBatchSchema));
+    sortie += R"(,"version":)";
+    ecrireEntier(sortie, kSyncWireVersion);
+    sortie += R"(,"deviceId":)";
+    ecrireTexte(sortie, context.deviceId);
+    sortie += R"(,"entrepriseId":)";
+    ecrireEntier(sortie, context.entrepriseId);
+    sortie += R"(,"etablissementId":)";
+    ecrireEntier(sortie, context.etablissementId);
+    sortie += R"(,"userId":)";
+    if (context.userId)
+        ecrireEntier(sortie, *context.userId);
+    else
+        sortie += "null";
+    sortie += R"(,"events":[)";
+    bool premier = true;
+    for (const auto& event : events) {
+        // The payload goes as the outbox keeps it, once it reads as one JSON object: checked
+        // without building its tree, which is then never needed on this side.
+        const QByteArray payload = event.payload.toUtf8();
+        const char* debut = payload.constData();
+        const char* fin = debut + payload.size();
+        while (debut != fin && (*debut == ' ' || *debut == '\t' || *debut == '\n' || *debut == '\r'))
+            ++debut;
+        if (debut == fin || *debut != '{' || !ordered_json::accept(debut, fin))
+            throw FormatError(QStringLiteral("Payload d’événement illisible."));
+        if (!premier)
+            sortie += ',';
+        premier = false;
+        sortie += R"({"eventId":)";
+        ecrireTexte(sortie, event.eventId);
+        sortie += R"(,"entityType":)";
+        ecrireTexte(sortie, event.entityType);
+        sortie += R"(,"entityId":)";
+        ecrireTexte(sortie, event.entityId);
+        sortie += R"(,"operation":)";
+        ecrireTexte(sortie, nomSyncOperation(event.operation));
+        sortie += R"(,"localVersion":)";
+        ecrireEntier(sortie, event.localVersion);
+        sortie += R"(,"scope":)";
+        ecrireTexte(sortie, nomSyncScope(event.scope));
+        sortie += R"(,"expectedServerVersion":)";
+        const std::optional<qint64> attendue =
+            event.expectedServerVersion ? event.expectedServerVersion : event.serverVersion;
+        if (attendue)
+            ecrireEntier(sortie, *attendue);
+        else
+            sortie += "null";
+        sortie += R"(,"payload":)";
+        sortie.append(debut, static_cast<std::size_t>(fin - debut));
+        sortie += R"(,"createdAtUtc":)";
+        ecrireTexte(sortie, event.createdAtUtc);
+        sortie += '}';
+    }
+    sortie += "]}";
     return sortie;
 }
 

@@ -69,6 +69,9 @@ struct SyncPushBatch {
     // The body of "/sync/push"; an event's payload text must hold a JSON object
     // (FormatError otherwise).
     nlohmann::ordered_json toJson() const;
+    // The same body as text, written straight from the records, each payload as its own
+    // text: parsed, it equals `toJson()`.
+    std::string encode() const;
 };
 
 // The body of "/sync/pull". `cursor` none asks for the snapshot; `limit` none keeps the

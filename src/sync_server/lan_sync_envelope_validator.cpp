@@ -225,6 +225,28 @@ void LanSyncEnvelopeValidator::fields(const ordered_json& object,
 void LanSyncEnvelopeValidator::id(const ordered_json& value) {
     if (!value.is_string())
         refuser();
+    // Nearly every identifier is plain ASCII: read as bytes, with the same three rules (a
+    // control character is refused, so only spaces can make it blank).
+    const std::string& octets = value.get_ref<const std::string&>();
+    if (octets.size() <= static_cast<std::size_t>(maxIdentifier)) {
+        bool ascii = true;
+        bool blanc = true;
+        for (const char o : octets) {
+            const auto c = static_cast<unsigned char>(o);
+            if (c >= 0x80) {
+                ascii = false;
+                break;
+            }
+            if (c < 0x20 || c == 0x7F)
+                refuser();
+            blanc = blanc && c == ' ';
+        }
+        if (ascii) {
+            if (blanc)
+                refuser();
+            return;
+        }
+    }
     const QString texte = QString::fromStdString(value.get_ref<const std::string&>());
     if (texte.size() > maxIdentifier || texte.trimmed().isEmpty())
         refuser();
@@ -302,6 +324,13 @@ void LanSyncEnvelopeValidator::entity(const QString& entityType, const ordered_j
     if (!payload.is_object())
         refuser();
     tree(payload);
+    entityWithinWalkedBody(entityType, payload, entityId);
+}
+
+void LanSyncEnvelopeValidator::entityWithinWalkedBody(const QString& entityType, const ordered_json& payload,
+                                                      const std::optional<QString>& entityId) const {
+    if (!payload.is_object())
+        refuser();
     const char* cleIdentite = "aggregateSyncId";
     std::string cleRegistre;
     const bool registre =
@@ -403,12 +432,14 @@ void LanSyncEnvelopeValidator::validate(const QString& path, const QString& meth
             if (!absentOuNul(event, "expectedServerVersion"))
                 integer(event["expectedServerVersion"], 0);
             const ordered_json* cree = trouver(event, "createdAtUtc");
-            if (!cree || !cree->is_string() || !DateIso::lireStricte(texte(*cree)))
+            // Read as an instant by the body's walk, like every non-empty text under a date key.
+            if (!cree || !cree->is_string() || cree->get_ref<const std::string&>().empty())
                 refuser();
             const ordered_json* payload = trouver(event, "payload");
             if (!payload || !payload->is_object())
                 refuser();
-            entity(texte(event["entityType"]), *payload, texte(event["entityId"]));
+            // The body's walk above went through the payload with tighter depth.
+            entityWithinWalkedBody(texte(event["entityType"]), *payload, texte(event["entityId"]));
         }
         return;
     }
@@ -478,7 +509,7 @@ void LanSyncEnvelopeValidator::validate(const QString& path, const QString& meth
     for (const auto& item : *items) {
         if (!item.is_object())
             refuser();
-        entity(entityType, item);
+        entityWithinWalkedBody(entityType, item);
         const QString valeur = identite(entityType, item, cleIdentite);
         if (vus.contains(valeur))
             refuser();

@@ -40,6 +40,9 @@ public:
     // One entity or aggregate payload; with `entityId`, its identity must name it.
     void entity(const QString& entityType, const nlohmann::ordered_json& payload,
                 const std::optional<QString>& entityId = std::nullopt) const;
+    // `entity` for a payload inside a body whose whole tree was already walked.
+    void entityWithinWalkedBody(const QString& entityType, const nlohmann::ordered_json& payload,
+                                const std::optional<QString>& entityId = std::nullopt) const;
     // The limits over a whole value; `key` is the name the value stands under.
     void tree(const nlohmann::ordered_json& value, int depth = 0,
               const std::string& key = std::string()) const;

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <vector>
@@ -92,6 +93,83 @@ ordered_json lireObjet(const QString& texteJson) {
     if (valeur.is_discarded() || !valeur.is_object())
         throw StateError(QStringLiteral("Donnée serveur illisible."));
     return valeur;
+}
+
+// A stored payload read straight into the values a change carries, with the readings of
+// `sync_json::versVariant` (integers as qint64, an unsigned past qint64 as a double, a key met
+// twice keeps its last value), without building the JSON tree first: a snapshot reads every
+// entity of its context this way.
+class LecteurVariant {
+public:
+    using number_integer_t = ordered_json::number_integer_t;
+    using number_unsigned_t = ordered_json::number_unsigned_t;
+    using number_float_t = ordered_json::number_float_t;
+    using string_t = ordered_json::string_t;
+    using binary_t = ordered_json::binary_t;
+
+    QVariant racine;
+
+    bool null() { return placer(QVariant()); }
+    bool boolean(bool v) { return placer(v); }
+    bool number_integer(number_integer_t v) { return placer(static_cast<qint64>(v)); }
+    bool number_unsigned(number_unsigned_t v) {
+        if (v <= static_cast<number_unsigned_t>(std::numeric_limits<qint64>::max()))
+            return placer(static_cast<qint64>(v));
+        return placer(static_cast<double>(v));
+    }
+    bool number_float(number_float_t v, const string_t&) { return placer(v); }
+    bool string(string_t& v) { return placer(QString::fromStdString(v)); }
+    bool binary(binary_t&) { return false; }
+    bool start_object(std::size_t) {
+        m_pile.push_back(Cadre{true, {}, {}, {}});
+        return true;
+    }
+    bool key(string_t& cle) {
+        m_pile.back().cle = QString::fromStdString(cle);
+        return true;
+    }
+    bool end_object() { return fermer(); }
+    bool start_array(std::size_t) {
+        m_pile.push_back(Cadre{false, {}, {}, {}});
+        return true;
+    }
+    bool end_array() { return fermer(); }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) { return false; }
+
+private:
+    struct Cadre {
+        bool objet;
+        QVariantMap map;
+        QVariantList liste;
+        QString cle;
+    };
+
+    bool placer(QVariant v) {
+        if (m_pile.empty()) {
+            racine = std::move(v);
+        } else if (m_pile.back().objet) {
+            m_pile.back().map.insert(m_pile.back().cle, std::move(v));
+        } else {
+            m_pile.back().liste.append(std::move(v));
+        }
+        return true;
+    }
+
+    bool fermer() {
+        Cadre cadre = std::move(m_pile.back());
+        m_pile.pop_back();
+        return cadre.objet ? placer(std::move(cadre.map)) : placer(std::move(cadre.liste));
+    }
+
+    std::vector<Cadre> m_pile;
+};
+
+QVariantMap lireDonnees(const QString& texteJson) {
+    const std::string texte = texteJson.toStdString();
+    LecteurVariant lecteur;
+    if (!ordered_json::sax_parse(texte, &lecteur) || lecteur.racine.typeId() != QMetaType::QVariantMap)
+        throw StateError(QStringLiteral("Donnée serveur illisible."));
+    return lecteur.racine.toMap();
 }
 
 QString texteJson(const ordered_json& objet) {
@@ -1067,7 +1145,7 @@ SyncRemoteChange versDistant(const QString& type, const QString& id, SyncOperati
     r.entityId = id;
     r.operation = operation;
     r.serverVersion = version;
-    r.data = sync_json::versVariant(lireObjet(payload)).toMap();
+    r.data = lireDonnees(payload);
     r.scope = QStringLiteral("establishment");
     return r;
 }

@@ -365,6 +365,48 @@ TEST_F(LanJoinRoutes, CatalogueFaultsAnswerTheirSentence) {
 
 // A device whose two slots are taken is refused in the envelope, asked to wait, and its slots
 // are left as they were.
+// A claim whose body stops short of its length, and a request whose headers never end, are
+// both answered 408 once the body and idle times have passed on the server's clock; neither
+// claims anything.
+TEST_F(LanJoinRoutes, ARequestThatDoesNotArriveInTimeIsAnsweredTimeout) {
+    const LanPairingRequest enAttente = demande();
+    json reclamation = corpsPairing(enAttente, LanSecurityFixture::secret());
+    reclamation["deviceId"] = "sha256:caisse-5";
+    reclamation["deviceName"] = "Caisse 5";
+    const QByteArray corps = QByteArray::fromStdString(reclamation.dump());
+
+    ClientLan court = brut();
+    ASSERT_TRUE(court.connecter());
+    court.ecrire("POST /lan/join/claim HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: " +
+                 QByteArray::number(corps.size()) + "\r\n\r\n" + corps.left(corps.size() / 2));
+    ClientLan lent = brut();
+    ASSERT_TRUE(lent.connecter());
+    lent.ecrire("POST /lan/join/claim HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Le");
+    // The short body's timer and the unfinished headers' idle timer are set.
+    ASSERT_TRUE(attendre([&] { return serveur->horloge.enAttente() >= 2; }, 5000));
+    serveur->avancer(4999);
+    EXPECT_FALSE(court.fermee());
+    EXPECT_FALSE(lent.fermee());
+    serveur->avancer(1);
+
+    const auto r = court.lire();
+    ASSERT_TRUE(r.has_value());
+    EXPECT_EQ(r->statut, 408);
+    attendEnveloppe(*r);
+    EXPECT_EQ(r->json().value("code", std::string()), "TIMEOUT");
+    EXPECT_EQ(r->json().value("error", std::string()), "Délai de requête dépassé.");
+    EXPECT_TRUE(r->fermee);
+    // Refused before any route: the listener's own reply, without the join envelope.
+    const auto l = lent.lire();
+    ASSERT_TRUE(l.has_value());
+    EXPECT_EQ(l->statut, 408);
+    EXPECT_EQ(l->json().value("code", std::string()), "TIMEOUT");
+    EXPECT_TRUE(l->fermee);
+
+    EXPECT_TRUE(service.pairingStatus(enAttente.pairingId)->confirmationCode.isEmpty());
+    ASSERT_TRUE(attendre([&] { return serveur->serveur->runtime().activeRequests() == 0; }, 5000));
+}
+
 TEST_F(LanJoinRoutes, ADeviceWithBothSlotsTakenIsAskedToWait) {
     const LanDeviceCredential hote = service.provisionHostCredential("hote", entreprise, {premier});
     const json corps = {{"serverId", identity.serverId.toStdString()},

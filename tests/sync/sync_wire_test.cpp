@@ -55,9 +55,23 @@ TEST(SyncWire, PushBatchIsWrittenInTheOrderOfTheWire) {
     EXPECT_EQ(json["events"][1]["expectedServerVersion"], 4);
     EXPECT_TRUE(json["events"][2]["expectedServerVersion"].is_null());
 
+    // The text writer: the same document, the same bytes for a payload already in its
+    // compact form, and a payload that is not one JSON object refused alike.
+    EXPECT_EQ(ordered_json::parse(batch.encode()), json);
+    EXPECT_EQ(batch.encode(), texte(json));
+    SyncOutboxEvent espace = e;
+    espace.payload = QStringLiteral(" {\"nom\" : \"Savon \\\"extra\\\"\", \"stock\": 2.50}\n");
+    espace.entityId = QStringLiteral("p-\"1\"\u00e9");
+    auto sansUtilisateur = contexte();
+    const SyncPushBatch texteLibre{sansUtilisateur, {espace}};
+    EXPECT_EQ(ordered_json::parse(texteLibre.encode()), texteLibre.toJson());
+
     SyncOutboxEvent illisible = e;
-    illisible.payload = QStringLiteral("[1]");
-    EXPECT_THROW((SyncPushBatch{ctx, {illisible}}.toJson()), FormatError);
+    for (const char* payload : {"[1]", "", "{\"a\":1", "{\"a\":1} {}", "\"texte\""}) {
+        illisible.payload = QString::fromUtf8(payload);
+        EXPECT_THROW((SyncPushBatch{ctx, {illisible}}.toJson()), FormatError) << payload;
+        EXPECT_THROW((SyncPushBatch{ctx, {illisible}}.encode()), FormatError) << payload;
+    }
 }
 
 TEST(SyncWire, PushResultRoundTripAndLenientLists) {

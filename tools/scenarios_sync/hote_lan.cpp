@@ -20,6 +20,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QMetaObject>
 #include <QSaveFile>
 #include <QSet>
@@ -39,7 +40,12 @@ void surSignal(int) {
 
 } // namespace hote
 
-int hotePreparer(const QString& dossier, const QString& fichierCode, const QString& fichierRegistre) {
+QString fichierPort(const QString& dossier) {
+    return QDir(dossier).filePath(QStringLiteral("lan/hote-port"));
+}
+
+int hotePreparer(const QString& dossier, const QString& fichierCode, const QString& fichierRegistre,
+                 bool approbationManuelle) {
     QTextStream sortie(stdout);
     QTextStream erreurs(stderr);
     const QString appareil = QStringLiteral("appareil-principal");
@@ -76,7 +82,9 @@ int hotePreparer(const QString& dossier, const QString& fichierCode, const QStri
         LanServerIdentity identite;
         worker.executer([&] {
             identite = securite.initializeIdentity(
-                entrepriseId, nomEntreprise.isEmpty() ? QStringLiteral("Boutique") : nomEntreprise,
+                entrepriseId,
+                QStringLiteral("ZelVan ") +
+                    (nomEntreprise.isEmpty() ? QStringLiteral("Boutique") : nomEntreprise),
                 {QStringLiteral("localhost"), QStringLiteral("127.0.0.1")});
             securite.provisionHostCredential(appareil, entrepriseId, tous);
         });
@@ -125,6 +133,16 @@ int hotePreparer(const QString& dossier, const QString& fichierCode, const QStri
         sortie << "serveur " << identite.serverId << Qt::endl;
         sortie << "port " << port << Qt::endl;
         sortie << "code " << code << Qt::endl;
+        {
+            // For `demande`, run as another process: the endpoint its codes name.
+            QSaveFile f(fichierPort(dossier));
+            if (!f.open(QIODevice::WriteOnly) || f.write(QByteArray::number(port) + '\n') < 0 ||
+                !f.commit()) {
+                ecoute->dispose().waitForFinished();
+                detruire();
+                throw StateError(QStringLiteral("Port non écrit : ") + fichierPort(dossier));
+            }
+        }
         if (!fichierCode.isEmpty()) {
             QSaveFile f(fichierCode);
             if (!f.open(QIODevice::WriteOnly) || f.write(code.toUtf8() + '\n') < 0 || !f.commit()) {
@@ -153,6 +171,8 @@ int hotePreparer(const QString& dossier, const QString& fichierCode, const QStri
                 QCoreApplication::quit();
                 return;
             }
+            if (approbationManuelle)
+                return;
             worker.executer([&] {
                 for (const LanPendingPairing& p : securite.listPendingPairings()) {
                     securite.approvePairing(tous, p.pairingId);
@@ -172,6 +192,66 @@ int hotePreparer(const QString& dossier, const QString& fichierCode, const QStri
         return 1;
     }
     return 0;
+}
+
+namespace {
+
+// The server database and the identity of a folder where `hote-preparer` made them; `travail`
+// runs on the server database's worker.
+template <typename F> int surLeServeur(const char* nom, const QString& dossier, F travail) {
+    QTextStream erreurs(stderr);
+    try {
+        std::unique_ptr<SecretStore> secrets = secretsDeTest(dossier);
+        DatabaseWorker worker;
+        ServicesServeurSync serveur(worker, dossier);
+        serveur.gateway().initialize().waitForFinished();
+        HorlogeSysteme horloge;
+        LanSecurityService securite(serveur.database(), *secrets, horloge, SecureRandom::systeme());
+        worker.executer([&] {
+            const std::optional<LanServerIdentity> identite = securite.loadIdentity();
+            if (!identite)
+                throw StateError(QStringLiteral("Aucune identité de serveur : lancez hote-preparer."));
+            travail(securite, *identite);
+        });
+    } catch (const ZelvanException& e) {
+        erreurs << nom << " : " << e.message() << Qt::endl;
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace
+
+int demande(const QString& dossier) {
+    QFile f(fichierPort(dossier));
+    bool ok = false;
+    const int port = f.open(QIODevice::ReadOnly) ? f.readAll().trimmed().toInt(&ok) : 0;
+    if (!ok || port <= 0) {
+        QTextStream(stderr) << "demande : port du serveur illisible : " << fichierPort(dossier) << Qt::endl;
+        return 1;
+    }
+    return surLeServeur(
+        "demande", dossier, [port](LanSecurityService& securite, const LanServerIdentity& id) {
+            const LanPairingRequest requete = securite.createPairingRequest(
+                QStringLiteral("scenario"), QUrl(QStringLiteral("https://127.0.0.1:%1").arg(port)),
+                id.entrepriseId);
+            QTextStream(stdout) << "pairing " << requete.pairingId << Qt::endl
+                                << "code " << LanJoinQrService(securite).createPayload(requete) << Qt::endl;
+        });
+}
+
+int approuver(const QString& dossier, const QString& pairingId, const QSet<qint64>& etablissements) {
+    return surLeServeur("approuver", dossier, [&](LanSecurityService& securite, const LanServerIdentity&) {
+        securite.approvePairing(etablissements, pairingId);
+        QTextStream(stdout) << "approuve " << pairingId << Qt::endl;
+    });
+}
+
+int revoquer(const QString& dossier, const QString& deviceId) {
+    return surLeServeur("revoquer", dossier, [&](LanSecurityService& securite, const LanServerIdentity& id) {
+        securite.revokeDevice(deviceId, id.entrepriseId);
+        QTextStream(stdout) << "revoque " << deviceId << Qt::endl;
+    });
 }
 
 } // namespace zelvan::scenarios

@@ -32,7 +32,8 @@
 //
 // The joining device's pairing and status check: see client_lan.h.
 //
-//   scenarios_sync <dossier> hote-preparer [fichier-code [fichier-registre]]
+//   scenarios_sync <dossier> hote-preparer [manuel] [fichier-code [fichier-registre]]
+//   scenarios_sync <dossier> demande | approuver <pairingId> <etab…> | revoquer <deviceId>
 //   scenarios_sync <dossier> adopter | decouvrir <registre>
 //
 // The principal device serving its join routes, and the joining device's adoption and
@@ -535,9 +536,32 @@ int main(int argc, char** argv) {
     }
     // The host with its join routes, and the discovery of the joining device: see hote_lan.h
     // and adoption_lan.h.
-    if (arguments.at(1) == QLatin1String("hote-preparer"))
-        return scenarios::hotePreparer(QDir(arguments.first()).absolutePath(), arguments.value(2),
-                                       arguments.value(3));
+    if (arguments.at(1) == QLatin1String("hote-preparer")) {
+        const bool manuel = arguments.value(2) == QLatin1String("manuel");
+        const int premier = manuel ? 3 : 2;
+        return scenarios::hotePreparer(QDir(arguments.first()).absolutePath(), arguments.value(premier),
+                                       arguments.value(premier + 1), manuel);
+    }
+    if (arguments.at(1) == QLatin1String("demande"))
+        return scenarios::demande(QDir(arguments.first()).absolutePath());
+    if (arguments.at(1) == QLatin1String("approuver") || arguments.at(1) == QLatin1String("revoquer")) {
+        if (arguments.size() < 3 || (arguments.at(1) == QLatin1String("approuver") && arguments.size() < 4)) {
+            QTextStream(stderr) << arguments.at(1) << " : argument manquant" << Qt::endl;
+            return 2;
+        }
+        if (arguments.at(1) == QLatin1String("revoquer"))
+            return scenarios::revoquer(QDir(arguments.first()).absolutePath(), arguments.at(2));
+        QSet<qint64> etablissements;
+        for (const QString& texte : arguments.mid(3)) {
+            bool ok = false;
+            etablissements.insert(texte.toLongLong(&ok));
+            if (!ok) {
+                QTextStream(stderr) << "approuver : établissement illisible : " << texte << Qt::endl;
+                return 2;
+            }
+        }
+        return scenarios::approuver(QDir(arguments.first()).absolutePath(), arguments.at(2), etablissements);
+    }
     if (arguments.at(1) == QLatin1String("decouvrir")) {
         if (arguments.size() != 3) {
             QTextStream(stderr) << "decouvrir : argument manquant" << Qt::endl;
