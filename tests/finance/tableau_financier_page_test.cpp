@@ -113,7 +113,7 @@ TEST_F(TableauFinancierPageTest, EnAnglaisLaPageSeLitEnAnglaisPuisRevientAuFranc
     };
     EXPECT_EQ(chips(), (QStringList{"Today", "This week", "This month", "This year", "Custom"}));
     EXPECT_EQ(trouver<QLabel>(page, QStringLiteral("finance-range"))->text(),
-              QStringLiteral("From 1 March 2025 to 20 March 2025"));
+              QStringLiteral("From Mar 1, 2025 to Mar 20, 2025"));
     EXPECT_EQ(valeurCarte(QStringLiteral("Revenue")), QStringLiteral("1 000 FCFA"));
     EXPECT_TRUE(valeurCarte(QStringLiteral("Chiffre d’affaires")).isEmpty());
     ASSERT_NE(page->graphiqueEvolution(), nullptr);
