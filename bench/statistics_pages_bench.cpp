@@ -5,10 +5,10 @@
 // size.
 //
 // The statistics page pushed on a shown navigator and asked for "annee" until every section
-// shows, against the service's own load of the same year; the product statistics page for the
-// year against the service's read of that product. Both on 100 000 products (30 000 of them at
-// zero stock) and 200 000 sales of 5 lines spread over the three years that end with the
-// current one, so that the clock's year is a full one.
+// shows, against the service's own load of the same year; the product statistics page, open
+// on its month, asked for the year until it shows, against the service's read of that product. Both on 100
+// 000 products (30 000 of them at zero stock) and 200 000 sales of 5 lines spread over the three years that
+// end with the current one, so that the clock's year is a full one.
 #include "app/application_services.h"
 #include "banc.h"
 #include "catalogue/produit.h"
@@ -34,6 +34,7 @@
 #include <QFileInfo>
 #include <QMainWindow>
 #include <QStackedWidget>
+#include <QTimer>
 #include <benchmark/benchmark.h>
 #include <memory>
 
@@ -179,12 +180,16 @@ struct FenetreStatistiques {
     }
 };
 
-// Turns the event loop until `pret` holds, then lets the page's posted layout run.
+// Turns the event loop until `pret` holds, then lets the page's posted layout run. The loop
+// sleeps between events (a 2 ms beat wakes it), so that it takes no core from the worker.
 template <typename Pret> bool attendre(Pret&& pret) {
     const QDeadlineTimer limite(600'000);
+    QTimer battement;
+    battement.start(2);
     while (!pret() && !limite.hasExpired()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
+    battement.stop();
     QCoreApplication::processEvents();
     return pret();
 }
@@ -227,29 +232,34 @@ Produit produitStatistiques() {
         *bancStatistiques().db().firstRow(QStringLiteral("SELECT * FROM produits WHERE id = 4242")));
 }
 
+// The product's page is open on its month; each turn asks for the year and waits until its
+// figures and history show (the month is asked again, untimed, between two turns).
 void BM_PageStatistiquesProduitAnnee(benchmark::State& state) {
     ApplicationServices& s = bancStatistiques().services();
     const Produit produit = produitStatistiques();
     const ImagesProduits images(
         ImagesProduits::dossierDans(QFileInfo(bancStatistiques().cheminBase()).path()));
     FenetreStatistiques f;
+    auto* page = new StatistiquesProduitPage(s.rapports().statistiques(), s.securite().contexteSecurite(),
+                                             g_horlogeStatistiques, images, produit);
+    f.navigateur.push(page);
+    const auto affichee = [page](PeriodeStatistiques periode) {
+        return attendre([&] { return !page->chargement() && page->donnees() && page->periode() == periode; });
+    };
+    affichee(page->periode());
     for (auto _ : state) {
-        auto* page = new StatistiquesProduitPage(s.rapports().statistiques(), s.securite().contexteSecurite(),
-                                                 g_horlogeStatistiques, images, produit);
-        f.navigateur.push(page);
-        page->choisirPeriode(PeriodeStatistiques::annee);
-        const bool pret = attendre([page] {
-            return !page->chargement() && page->donnees() && page->periode() == PeriodeStatistiques::annee;
-        });
-        if (!pret || page->erreur() || page->donnees()->nombreVentes == 0) {
-            state.SkipWithError("the product's year never showed");
-            return;
-        }
         state.PauseTiming();
-        f.navigateur.pop();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        page->choisirPeriode(PeriodeStatistiques::mois);
+        affichee(PeriodeStatistiques::mois);
         state.ResumeTiming();
+        page->choisirPeriode(PeriodeStatistiques::annee);
+        if (!affichee(PeriodeStatistiques::annee) || page->erreur() || page->donnees()->nombreVentes == 0) {
+            state.SkipWithError("the product's year never showed");
+            break;
+        }
     }
+    f.navigateur.pop();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 void BM_ServiceStatistiquesProduitAnnee(benchmark::State& state) {
