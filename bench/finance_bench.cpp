@@ -113,9 +113,13 @@ struct BancFinance {
     }
 };
 
+// Dropped before the application ends, its folder and workers with it.
+std::unique_ptr<BancFinance> g_bancFinanceLectures;
+
 BancFinance& bancFinance() {
-    static BancFinance b;
-    return b;
+    if (!g_bancFinanceLectures)
+        g_bancFinanceLectures = std::make_unique<BancFinance>();
+    return *g_bancFinanceLectures;
 }
 
 void BM_SystemeSyntheseAnnee(benchmark::State& state) {
@@ -224,6 +228,8 @@ ZELVAN_BANC_PRINCIPAL(finance_bench) {
     releve.ratio("financial_series_180d_vs_bare_sql", "BM_SystemeSerie180jours", "BM_BrutSerie180jours",
                  "1.3");
     releve.ratio("financial_synthesis_day_vs_3y", "BM_SystemeSyntheseJour", "BM_SystemeSynthese3ans", "0.1");
+    std::fflush(stdout);
+    g_bancFinanceLectures.reset();
     benchmark::Shutdown();
     return 0;
 }

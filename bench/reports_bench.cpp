@@ -203,9 +203,13 @@ struct BancRapports {
     }
 };
 
+// Dropped before the application ends, its folder and workers with it.
+std::unique_ptr<BancRapports> g_bancRapportsLectures;
+
 BancRapports& bancRapports() {
-    static BancRapports b;
-    return b;
+    if (!g_bancRapportsLectures)
+        g_bancRapportsLectures = std::make_unique<BancRapports>();
+    return *g_bancRapportsLectures;
 }
 
 void BM_SystemeRapportMois(benchmark::State& state) {
@@ -327,6 +331,8 @@ ZELVAN_BANC_PRINCIPAL(reports_bench) {
     releve.ratio("product_statistics_year_vs_bare_sql", "BM_SystemeStatistiquesProduitAnnee",
                  "BM_BrutStatistiquesProduitAnnee", "1.3");
     releve.ratio("report_years_vs_distinct_scan", "BM_SystemeAnnees", "BM_DistinctAnnees", "0.2");
+    std::fflush(stdout);
+    g_bancRapportsLectures.reset();
     benchmark::Shutdown();
     return 0;
 }

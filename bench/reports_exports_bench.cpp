@@ -26,6 +26,7 @@
 #include <QDeadlineTimer>
 #include <QMainWindow>
 #include <QStackedWidget>
+#include <QTimer>
 #include <benchmark/benchmark.h>
 #include <memory>
 
@@ -105,12 +106,17 @@ void BM_PageRapportsCeMois(benchmark::State& state) {
             {});
         navigateur.push(page);
         page->choisirPeriode(kLibelle);
+        // The loop sleeps between events (a 2 ms beat wakes it): spinning would take a core
+        // from the worker that reads the month.
         const QDeadlineTimer limite(600'000);
+        QTimer battement;
+        battement.start(2);
         while (
             !(page->rapportCharge() && page->rapportCharge()->periode == kLibelle && !page->chargement()) &&
             !limite.hasExpired()) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         }
+        battement.stop();
         if (!page->rapportCharge() || page->rapportCharge()->evolution.isEmpty()) {
             state.SkipWithError("the month never showed");
             return;

@@ -4,10 +4,11 @@
 // movements, the supplier debt list loads 10 000 debts, and the financial dashboard and the
 // reports page each load a year of
 // 1 000 000 sale lines, the assistant answers a question and the home page loads its alerts on
-// them, a wedge reader types fifty codes into a counting session, each page pushed on a navigator in
-// a shown window, until it shows its rows (and 100 ms after, for their painting). The same timer on an idle
-// loop is the baseline. Each figure is the longest lateness in milliseconds over one 16 ms frame: at or under
-// 1, the window never misses a frame.
+// them, the statistics page loads a year of them, the stock valuation opens on 100 000 products, a wedge
+// reader types fifty codes into a counting session, each page pushed on a navigator in a shown window, until
+// it shows its rows (and 100 ms after, for their painting). The same timer on an idle loop is the baseline.
+// Each figure is the longest lateness in milliseconds over one 16 ms frame: at or under 1, the window never
+// misses a frame.
 #include "app/application_services.h"
 #include "app/ouvertures_pages.h"
 #include "assistant/ui/zelvan_ia_page.h"
@@ -39,6 +40,8 @@
 #include "reports/services_documents_rapports.h"
 #include "reports/services_rapports.h"
 #include "reports/ui/rapports_page.h"
+#include "reports/ui/statistiques_page.h"
+#include "reports/ui/valorisation_stock_page.h"
 #include "sales/ui/ajouter_vente_page.h"
 #include "security/services_securite.h"
 #include "stock/services_stock.h"
@@ -625,6 +628,54 @@ void BM_PageAppairageActualisation(benchmark::State& state) {
     serveur.attendreInactivite();
 }
 
+// The statistics page loads a year of the 1 000 000 sale lines: the history ends with 2025, so
+// the year is asked as the custom range of its days (the same fifteen reads as "annee").
+void BM_StatistiquesAnnee(benchmark::State& state) {
+    static HorlogeRapports horloge;
+    BancDonnees& b = bancHistorique();
+    b.connecter(kDroitsHistorique);
+    ApplicationServices& s = b.services();
+    Fenetre f;
+    for (auto _ : state) {
+        rendre(state, mesurerUiStall(
+                          f,
+                          [&] {
+                              auto* page = new StatistiquesPage(s.rapports().statistiques(),
+                                                                s.securite().contexteSecurite(), horloge);
+                              page->appliquerDates(QDate(2025, 1, 1), QDate(2025, 12, 31));
+                              return page;
+                          },
+                          [](QWidget* p) {
+                              auto* page = static_cast<StatistiquesPage*>(p);
+                              return !page->chargement() && page->donnees() && !page->erreur() &&
+                                     page->debut() == QDate(2025, 1, 1) &&
+                                     page->donnees()->evolution.size() == 12;
+                          }));
+    }
+}
+
+// The stock valuation page opens on 100 000 valued products: its analysis is read, then
+// sorted, summed by category and its first ten shown.
+void BM_ValorisationOuverture(benchmark::State& state) {
+    BancDonnees& b = bancHistorique();
+    b.connecter(kDroitsHistorique);
+    ApplicationServices& s = b.services();
+    Fenetre f;
+    for (auto _ : state) {
+        rendre(state, mesurerUiStall(
+                          f,
+                          [&] {
+                              return new ValorisationStockPage(s.catalogue().produits(), s.core().reglages(),
+                                                               s.securite().contexteSecurite());
+                          },
+                          [](QWidget* p) {
+                              auto* page = static_cast<ValorisationStockPage*>(p);
+                              return !page->chargement() && page->analyse() &&
+                                     page->analyse()->produits.size() == 100'000;
+                          }));
+    }
+}
+
 BENCHMARK(BM_BoucleInactive)->UseManualTime()->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CaisseChargeProduits)
     ->UseManualTime()
@@ -687,6 +738,16 @@ BENCHMARK(BM_PageAppairageActualisation)
     ->Iterations(1)
     ->Repetitions(3)
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StatistiquesAnnee)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ValorisationOuverture)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -718,6 +779,8 @@ ZELVAN_BANC_PRINCIPAL(ui_stall_bench) {
     releve.ratioSecondes("ui_stall_home_insights", "BM_AccueilInsights", 0.016, "1");
     releve.ratioSecondes("ui_stall_outbox_page_open", "BM_FileSynchronisationOuverture", 0.016, "1");
     releve.ratioSecondes("ui_stall_pairing_page_refresh", "BM_PageAppairageActualisation", 0.016, "1");
+    releve.ratioSecondes("ui_stall_statistics_page_year", "BM_StatistiquesAnnee", 0.016, "1");
+    releve.ratioSecondes("ui_stall_valuation_page_open", "BM_ValorisationOuverture", 0.016, "1");
     benchmark::Shutdown();
     return 0;
 }

@@ -142,7 +142,8 @@ SyntheseFinanciere TableauFinancierService::lireSynthese(const PlageFinanciere& 
             "perte.dateCreation < ? AND produit.entrepriseId = ? AND produit.etablissementId = ?"),
         {plageArgs[2], plageArgs[3], entrepriseId, etablissementId});
     etapes.suivante();
-    const double valeurStock = m_produits.calculerValeurStock();
+    const double valeurStock = m_valeurStock.lire(*db, entrepriseId, etablissementId,
+                                                  [&] { return m_produits.calculerValeurStock(); });
     etapes.suivante();
     const std::optional<Caisse> ouverte = m_caisse.recupererCaisseOuverte();
 

@@ -2,6 +2,7 @@
 
 #include "core/database_executor.h"
 #include "finance/comparaison_financiere.h"
+#include "finance/lecture_memorisee.h"
 #include "finance/serie_financiere.h"
 #include "finance/statistiques_financieres_service.h"
 #include "finance/synthese_financiere.h"
@@ -102,6 +103,9 @@ private:
     StatistiquesFinancieresService& m_statistiques;
     ProduitService& m_produits;
     CaisseService& m_caisse;
+    // The stock's value is the same for every range: a comparison reads it twice, and the
+    // page reads it again on each period while nothing in the file moved.
+    LectureMemorisee<double> m_valeurStock;
 };
 
 } // namespace zelvan

@@ -126,12 +126,27 @@ Rapport RapportService::genererRapport(const QDateTime& debut, const QDateTime& 
     static const QString benefice = QStringLiteral("SELECT SUM(benefice) AS total") + filtreVentesRapport();
 
     Rapport r;
-    etapes.suivante();
-    r.nombreProduits = entierRapport(db->scalar(produits, ids));
-    etapes.suivante();
-    r.nombreStockFaible = entierRapport(db->scalar(stockFaible, ids));
-    etapes.suivante();
-    r.valeurStock = decimalRapport(db->scalar(valeurStock, ids));
+    int etapesProduits = 0;
+    const FiguresProduits figures = m_figuresProduits.lire(*db, entrepriseId, etablissementId, [&] {
+        FiguresProduits f;
+        etapes.suivante();
+        ++etapesProduits;
+        f.nombreProduits = entierRapport(db->scalar(produits, ids));
+        etapes.suivante();
+        ++etapesProduits;
+        f.nombreStockFaible = entierRapport(db->scalar(stockFaible, ids));
+        etapes.suivante();
+        ++etapesProduits;
+        f.valeurStock = decimalRapport(db->scalar(valeurStock, ids));
+        return f;
+    });
+    // Figures kept from an unchanged file still count as their three steps.
+    while (etapesProduits++ < 3) {
+        etapes.suivante();
+    }
+    r.nombreProduits = figures.nombreProduits;
+    r.nombreStockFaible = figures.nombreStockFaible;
+    r.valeurStock = figures.valeurStock;
     etapes.suivante();
     r.nombreAchats = entierRapport(db->scalar(nombreAchats, periode));
     etapes.suivante();

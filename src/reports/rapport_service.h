@@ -1,5 +1,6 @@
 #pragma once
 
+#include "finance/lecture_memorisee.h"
 #include "reports/rapport.h"
 
 #include <QDateTime>
@@ -38,6 +39,14 @@ private:
     DatabaseHelper& m_databaseHelper;
     EnterpriseContextService& m_contexte;
     PermissionAuthorizer& m_autorisations;
+    // The three product figures depend on no period: each period's report reads them again
+    // only once a row of the file has changed.
+    struct FiguresProduits {
+        qint64 nombreProduits = 0;
+        qint64 nombreStockFaible = 0;
+        double valeurStock = 0.0;
+    };
+    LectureMemorisee<FiguresProduits> m_figuresProduits;
 };
 
 } // namespace zelvan

@@ -434,7 +434,19 @@ StatistiquesProduitData StatistiquesService::chargerStatistiquesProduit(const Pl
         throw ArgumentError(QStringLiteral("Le produit doit être enregistré."));
     }
     auto db = m_databaseHelper.database();
-    const auto [entrepriseId, etablissementId] = m_contexte.exigerIdsAvecExecutor(*db);
+    // One product's figures are a few index probes: the context's pair is taken from the
+    // connection's unchanged data rather than read again, and the read starts over (its steps
+    // with it) when the file changed under it.
+    return m_contexte.lireAvecIds(*db, [&](qint64 entrepriseId, qint64 etablissementId) {
+        return lireStatistiquesProduit(*db, plage, produit, entrepriseId, etablissementId, suivi);
+    });
+}
+
+StatistiquesProduitData
+StatistiquesService::lireStatistiquesProduit(DatabaseConnection& connexion, const PlageStatistiques& plage,
+                                             const Produit& produit, qint64 entrepriseId,
+                                             qint64 etablissementId, SuiviProgression* suivi) {
+    DatabaseConnection* db = &connexion;
     const QVariantList arguments =
         concatenerStatistiques({*produit.id}, args(plage, {entrepriseId, etablissementId}));
     EtapesLecture etapes(suivi, requetesProduit);

@@ -56,6 +56,10 @@ public:
     static VariationStatistique variation(double courant, double precedent);
 
 private:
+    StatistiquesProduitData lireStatistiquesProduit(DatabaseConnection& connexion,
+                                                    const PlageStatistiques& plage, const Produit& produit,
+                                                    qint64 entrepriseId, qint64 etablissementId,
+                                                    SuiviProgression* suivi);
     struct Resume {
         double ca = 0;
         double benefice = 0;

@@ -5,6 +5,7 @@
 #include "dashboard/ui/confirmation_deconnexion_drawer.h"
 #include "dashboard/ui/dashboard_page.h"
 #include "dashboard/ui/dashboard_stat_card.h"
+#include "reports/ui/valorisation_stock_page.h"
 #include "stock/ui/alertes_peremption_page.h"
 #include "support/attente.h"
 #include "support/pages_de_test.h"
@@ -436,6 +437,35 @@ TEST_F(DashboardPageTest, TheExpiryCardOpensTheExpiryPageAndItsReturnReloads) {
     ASSERT_TRUE(attendre([&] { return page->chargementsTermines() > avant && !page->chargement(); }));
     laisserTourner(300);
     EXPECT_EQ(page->chargementsTermines(), avant + 1);
+}
+
+// The stock value card opens the stock valuation, for a holder of the stock value's right.
+TEST_F(DashboardPageTest, TheStockValueCardOpensTheValuationPage) {
+    s.db().rawInsert(
+        QStringLiteral("INSERT INTO produits (nom, categorie, prixAchat, prixVente, stock, stockX2, "
+                       "actif, syncId, entrepriseId, etablissementId) "
+                       "VALUES ('Riz', 'Épicerie', 300, 500, 4, 8, 1, 'p-riz', 1, 1)"));
+    ouvrir({QStringLiteral("dashboard.voir"), QStringLiteral("finances.valeur_stock")});
+    DashboardStatCard* carte = nullptr;
+    for (auto* c : page->findChildren<DashboardStatCard*>())
+        if (c->titre() == QStringLiteral("Valeur du stock"))
+            carte = c;
+    ASSERT_NE(carte, nullptr);
+    EXPECT_TRUE(carte->tappable());
+    const int avant = page->chargementsTermines();
+    QTest::mouseClick(carte, Qt::LeftButton, {}, carte->rect().center());
+    laisserTourner(50);
+    ASSERT_EQ(navigateur->depth(), 2);
+    QWidget* ouverte = navigateur->current();
+    auto* valorisation = qobject_cast<ValorisationStockPage*>(ouverte);
+    if (!valorisation)
+        valorisation = ouverte->findChild<ValorisationStockPage*>();
+    ASSERT_NE(valorisation, nullptr);
+    ASSERT_TRUE(attendre([&] { return !valorisation->chargement(); }));
+    ASSERT_TRUE(valorisation->analyse().has_value());
+    EXPECT_EQ(valorisation->analyse()->produits.size(), 1);
+    navigateur->pop();
+    ASSERT_TRUE(attendre([&] { return page->chargementsTermines() > avant && !page->chargement(); }));
 }
 
 TEST_F(DashboardPageTest, AnOvertakenLoadNeverShows) {

@@ -14,6 +14,7 @@
 #include <QChart>
 #include <QChartView>
 #include <QLabel>
+#include <QPushButton>
 #include <QToolButton>
 
 namespace zelvan::test {
@@ -94,6 +95,48 @@ TEST_F(TableauFinancierPageTest, OuvreSurCeMoisAvecSesCartesEtSesDeuxGraphiques)
     fenetre.fenetre->resize(520, 900);
     finirTaches();
     capturer(page, QStringLiteral("tableau-financier-etroit"));
+}
+
+// Opened in English, the page reads in English throughout: its title, the five chips, the range,
+// the cards, the series and the actions' names; a change back to French follows at once.
+TEST_F(TableauFinancierPageTest, EnAnglaisLaPageSeLitEnAnglaisPuisRevientAuFrancais) {
+    services->core().reglages().languageNotifier().setValue(QStringLiteral("en"));
+    finirTaches();
+    ouvrir();
+    const auto chips = [&] {
+        QStringList textes;
+        for (auto* b :
+             trouver<QWidget>(page, QStringLiteral("finance-period-chips"))->findChildren<QPushButton*>()) {
+            textes << b->text();
+        }
+        return textes;
+    };
+    EXPECT_EQ(chips(), (QStringList{"Today", "This week", "This month", "This year", "Custom"}));
+    EXPECT_EQ(trouver<QLabel>(page, QStringLiteral("finance-range"))->text(),
+              QStringLiteral("From Mar 1, 2025 to Mar 20, 2025"));
+    EXPECT_EQ(valeurCarte(QStringLiteral("Revenue")), QStringLiteral("1 000 FCFA"));
+    EXPECT_TRUE(valeurCarte(QStringLiteral("Chiffre d’affaires")).isEmpty());
+    ASSERT_NE(page->graphiqueEvolution(), nullptr);
+    QStringList noms;
+    for (auto* serie : page->graphiqueEvolution()->chart()->series()) {
+        noms << serie->name();
+    }
+    EXPECT_EQ(noms, (QStringList{"Revenue", "Net profit"}));
+    EXPECT_EQ(trouver<QToolButton>(page, QStringLiteral("finance-export-excel"))->accessibleName(),
+              QStringLiteral("Export to Excel"));
+    EXPECT_EQ(trouver<QToolButton>(page, QStringLiteral("finance-export-pdf"))->accessibleName(),
+              QStringLiteral("Export as PDF"));
+    verifierNomsAccessibles(page);
+    laisserTourner(300);
+    capturer(fenetre.fenetre.get(), QStringLiteral("tableau-financier-mois-en"));
+
+    services->core().reglages().languageNotifier().setValue(QStringLiteral("fr"));
+    finirTaches();
+    EXPECT_EQ(chips(),
+              (QStringList{"Aujourd’hui", "Cette semaine", "Ce mois", "Cette année", "Personnalisée"}));
+    EXPECT_EQ(trouver<QLabel>(page, QStringLiteral("finance-range"))->text(),
+              QStringLiteral("Du 1 mars 2025 au 20 mars 2025"));
+    EXPECT_EQ(valeurCarte(QStringLiteral("Chiffre d’affaires")), QStringLiteral("1 000 FCFA"));
 }
 
 TEST_F(TableauFinancierPageTest,

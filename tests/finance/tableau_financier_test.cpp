@@ -1,3 +1,5 @@
+#include "catalogue/produit_service.h"
+#include "catalogue/services_catalogue.h"
 #include "core/database_exception.h"
 #include "core/operation_annulee_exception.h"
 #include "core/permission_refusee_exception.h"
@@ -7,6 +9,8 @@
 #include <QHash>
 #include <cmath>
 #include <limits>
+#include <sqlite3.h>
+#include <string>
 #include <time.h>
 
 namespace zelvan::test {
@@ -105,6 +109,44 @@ TEST_F(TableauFinancierTest, TheSynthesisOfAMonthIsTheSumOfItsValidRowsAndThePos
     const SyntheseFinanciere fermee = tableau().recupererSynthese(jour(2025, 3, 1), jour(2025, 3, 31));
     EXPECT_FALSE(fermee.caisseOuverte);
     EXPECT_DOUBLE_EQ(fermee.soldeCaisseOuverte, 0);
+}
+
+// The stock's value is kept between two reads of an unchanged file, and read afresh as soon as
+// a product changes, through the program's own connection or another connection to the same
+// file.
+TEST_F(TableauFinancierTest, TheStockValueIsReadAgainAsSoonAsAProductChanges) {
+    ProduitService& produits = services->catalogue().produits();
+    const auto synthese = [&] { return tableau().recupererSynthese(jour(2025, 3, 1), jour(2025, 3, 31)); };
+    const double avant = synthese().valeurStock;
+    EXPECT_DOUBLE_EQ(avant, 200);
+    EXPECT_EQ(synthese().valeurStock, avant);
+    const ComparaisonFinanciere c = tableau().recupererComparaison(jour(2025, 3, 1), jour(2025, 3, 31),
+                                                                   jour(2025, 2, 1), jour(2025, 2, 28));
+    EXPECT_EQ(c.actuelle.valeurStock, avant);
+    EXPECT_EQ(c.precedente.valeurStock, avant);
+
+    const QVariant id = *db().scalar(
+        QStringLiteral("SELECT MIN(id) FROM produits WHERE entrepriseId = ? AND etablissementId = ? AND "
+                       "actif = 1 AND stock > 0 AND prixAchat > 0"),
+        {entrepriseId, etablissementId});
+
+    // Through the program's connection.
+    db().execute(QStringLiteral("UPDATE produits SET prixAchat = prixAchat + 3 WHERE id = ?"), {id});
+    const double apresEcriture = synthese().valeurStock;
+    EXPECT_GT(apresEcriture, avant);
+    EXPECT_EQ(apresEcriture, produits.calculerValeurStock());
+
+    // Through another connection to the same file: its commit moves the pager's version.
+    sqlite3* autre = nullptr;
+    ASSERT_EQ(sqlite3_open(db().path().toUtf8().constData(), &autre), SQLITE_OK);
+    sqlite3_busy_timeout(autre, 5000);
+    const std::string sql =
+        "UPDATE produits SET prixAchat = prixAchat + 7 WHERE id = " + std::to_string(id.toLongLong());
+    EXPECT_EQ(sqlite3_exec(autre, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(autre);
+    const double apresAutre = synthese().valeurStock;
+    EXPECT_GT(apresAutre, apresEcriture);
+    EXPECT_EQ(apresAutre, produits.calculerValeurStock());
 }
 
 // The summary keeps its inclusive bounds for the home page, and both forms leave out the

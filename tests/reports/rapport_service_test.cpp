@@ -52,6 +52,21 @@ TEST_F(RapportServiceTest, TheMonthsEightFiguresCountValidRowsOfItsDays) {
     EXPECT_DOUBLE_EQ(vide.chiffreAffaires, 0);
     EXPECT_DOUBLE_EQ(vide.montantAchats, 0);
     EXPECT_EQ(vide.nombreProduits, 5);
+
+    // The product figures of an unchanged file are kept from one report to the next, still
+    // announced as their three steps; a product that changes counts at once.
+    SuiviEnregistre encore;
+    EXPECT_EQ(rapports().genererRapport(mois.debut, mois.fin, &encore).nombreStockFaible, 3);
+    EXPECT_EQ(encore.etapes, suivi.etapes);
+    db().execute(QStringLiteral("UPDATE produits SET stock = 4 WHERE stock = 5.5"));
+    const Rapport apres = rapports().genererRapport(mois.debut, mois.fin);
+    EXPECT_EQ(apres.nombreStockFaible, 4);
+    EXPECT_EQ(
+        apres.valeurStock,
+        db().scalar(QStringLiteral("SELECT SUM(prixAchat * stock) FROM produits WHERE etablissementId = ?"),
+                    {etablissementId})
+            ->toDouble());
+    EXPECT_NE(apres.valeurStock, r.valeurStock);
 }
 
 TEST_F(RapportServiceTest, EvolutionByHourDayAndMonthListsOnlyKeysWithSales) {

@@ -40,6 +40,8 @@ QString grouperEntier(double valeur) {
 struct ValorisationChargee {
     AnalyseValorisationStock analyse;
     QString devise;
+    // Each product's name and category folded, in the analysis's order.
+    QList<QPair<QString, QString>> plies;
 };
 
 SegmentCarte segmentValo(const QString& texte, QRgb couleur = ModuleTheme::onSurfaceVariant,
@@ -271,6 +273,12 @@ void ValorisationStockPage::charger() {
             ValorisationChargee r;
             r.analyse = produits.recupererAnalyseValorisationStock();
             r.devise = reglages.chargerDevise();
+            // Folded here, off the window's thread: on a large catalogue folding every name
+            // would hold the window for several frames.
+            r.plies.reserve(r.analyse.produits.size());
+            for (const ValorisationProduit& p : r.analyse.produits) {
+                r.plies << qMakePair(TexteRecherche::plier(p.nom), TexteRecherche::plier(p.categorie));
+            }
             return r;
         },
         [this](const ValorisationChargee& r) {
@@ -279,11 +287,7 @@ void ValorisationStockPage::charger() {
             m_chargement = false;
             ++m_generation;
             // The names are folded once per load; a keystroke compares the folded texts only.
-            m_plies.clear();
-            m_plies.reserve(m_analyse->produits.size());
-            for (const ValorisationProduit& p : m_analyse->produits) {
-                m_plies << qMakePair(TexteRecherche::plier(p.nom), TexteRecherche::plier(p.categorie));
-            }
+            m_plies = r.plies;
             if (m_categorie) {
                 const bool existe =
                     std::any_of(r.analyse.categories.begin(), r.analyse.categories.end(),
