@@ -22,6 +22,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QStackedWidget>
+#include <QTimer>
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <memory>
@@ -78,9 +79,13 @@ struct BancSupplierPages {
     }
 };
 
+// Dropped before the application ends, its folder and workers with it.
+std::unique_ptr<BancSupplierPages> g_bancSupplierPages;
+
 BancSupplierPages& bancSupplierPages() {
-    static BancSupplierPages b;
-    return b;
+    if (!g_bancSupplierPages)
+        g_bancSupplierPages = std::make_unique<BancSupplierPages>();
+    return *g_bancSupplierPages;
 }
 
 void BM_PageDettes(benchmark::State& state) {
@@ -88,9 +93,13 @@ void BM_PageDettes(benchmark::State& state) {
     for (auto _ : state) {
         auto* page = new DettesFournisseursPage(servicesPagesFournisseurs(b.donnees.services().pages()));
         b.navigateur->push(page);
+        // The loop sleeps between events, as the window's does (a 2 ms beat wakes it):
+        // spinning would take a core from the worker that reads the debts.
+        QTimer battement;
+        battement.start(2);
         while (page->chargementsTermines() == 0)
-            // Spinning: the page's answer is handled the moment the worker posts it.
-            QCoreApplication::processEvents();
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        battement.stop();
         if (page->modele()->rowCount() != kDettes) {
             state.SkipWithError("cartes manquantes");
             break;
@@ -217,8 +226,9 @@ ZELVAN_BANC_PRINCIPAL(supplier_pages_bench) {
     releve.ratio("debt_list_page_10000_vs_bare_model", "BM_PageDettes", "BM_ModeleNu", "1.5");
     releve.ratio("debt_search_keystroke_vs_bare_loop", "BM_FrappeDettes", "BM_BoucleNue", "2");
     releve.ratioSecondes("settlement_receipt_pdf_vs_1s", "BM_RecuPdf", 1.0, "0.2");
-    // The pages go before the application that drew them.
+    // The pages, then the data and its workers, go before the application that drew them.
     bancSupplierPages().fenetre.reset();
+    g_bancSupplierPages.reset();
     benchmark::Shutdown();
     return 0;
 }

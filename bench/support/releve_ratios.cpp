@@ -34,12 +34,15 @@ void ReleveRatios::ratio(const char* nom, const char* systeme, const char* base,
     const auto b = temps(base);
     if (s && b && *b > 0)
         std::printf("ratio %s %.3f goal %s\n", nom, *s / *b, but);
+    // Out at once: a figure must not wait in a pipe's buffer for an exit that may never come.
+    std::fflush(stdout);
 }
 
 void ReleveRatios::ratioSecondes(const char* nom, const char* systeme, double secondes,
                                  const char* but) const {
     if (const auto s = temps(systeme))
         std::printf("ratio %s %.4f goal %s\n", nom, *s / (secondes * 1e9), but);
+    std::fflush(stdout);
 }
 
 } // namespace zelvan::mesure
