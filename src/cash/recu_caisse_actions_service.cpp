@@ -47,6 +47,10 @@ DocumentRecuCaisse RecuCaisseActionsService::preparerPdf(qint64 id) {
                               DocumentRecuCaisse::nomFichierPour(complet.recu.reference)};
 }
 
+bool RecuCaisseActionsService::imprimanteDisponible() const {
+    return m_imprimanteDocuments.estDisponible();
+}
+
 bool RecuCaisseActionsService::imprimer(const DocumentRecuCaisse& document) {
     if (!m_imprimanteDocuments.estDisponible()) {
         throw StateError(messageAucuneApplication());

@@ -48,6 +48,8 @@ public:
     // Throws StateError "Aucune application d’impression disponible." when the machine has
     // no printer; false when the user cancelled the dialog.
     bool imprimer(const DocumentRecuCaisse& document);
+    // Whether the computer has a printer for `imprimer`.
+    bool imprimanteDisponible() const;
     // The saved path, or nothing when cancelled.
     std::optional<QString> partager(const DocumentRecuCaisse& document);
     // The establishment's default thermal printer, read as the sale documents read it: a

@@ -89,6 +89,10 @@ bool DocumentClientActionsService::imprimer(const DocumentClientPrepare& prepare
     return m_imprimanteDocuments.imprimerPdf(prepare.octets, prepare.nomFichier);
 }
 
+bool DocumentClientActionsService::imprimanteDisponible() const {
+    return m_imprimanteDocuments.estDisponible();
+}
+
 std::optional<ImprimanteConfiguree> DocumentClientActionsService::imprimanteParDefaut() {
     m_autorisations.exiger(codePermission());
     return m_imprimantes.recupererImprimanteParDefaut();

@@ -63,6 +63,8 @@ public:
     // The system print dialog on the prepared PDF; throws StateError "Aucune application
     // d’impression disponible." on a machine without printer; false when cancelled.
     bool imprimer(const DocumentClientPrepare& prepare);
+    // Whether the computer has a printer for `imprimer`.
+    bool imprimanteDisponible() const;
     // The establishment's default thermal printer, or nothing.
     std::optional<ImprimanteConfiguree> imprimanteParDefaut();
     // The ticket for `imprimante`'s paper width, cut and drawer; an account statement too long

@@ -1,5 +1,7 @@
 #include "purchasing/panier_achat.h"
 
+#include "purchasing/achat_service.h"
+
 namespace zelvan {
 
 LignePanierAchat PolitiqueLignesAchat::avecQuantite(const LignePanierAchat& ligne, double unites) {
@@ -80,6 +82,26 @@ ResultatLignes PanierAchat::definirDateLot(int index, DateLot quelle, std::optio
         }
         return l.copyWith(m);
     });
+}
+
+std::optional<QString> PanierAchat::refusEnregistrement() const {
+    if (estVide())
+        return AchatService::messagePanierVide();
+    for (const LignePanierAchat& l : m_lignes) {
+        if (l.quantiteX2.valeurX2 <= 0 || !prixPanierAchatValide(l.prixAchatUnitaire) ||
+            !prixPanierAchatValide(l.prixVente))
+            return QStringLiteral("Vérifiez les quantités et les prix.");
+    }
+    for (const LignePanierAchat& l : m_lignes) {
+        if (!l.produit.suiviLots)
+            continue;
+        if (l.numeroLot.trimmed().isEmpty())
+            return AchatService::messageNumeroLot(l.produit.nom);
+        if (l.dateFabricationLot && l.datePeremptionLot && *l.datePeremptionLot < *l.dateFabricationLot)
+            return QStringLiteral("La date de péremption de %1 doit être postérieure à sa fabrication.")
+                .arg(l.produit.nom);
+    }
+    return std::nullopt;
 }
 
 void PanierAchat::placer(const LignePanierAchat& ligne) {

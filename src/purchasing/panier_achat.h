@@ -46,6 +46,10 @@ public:
     ResultatLignes definirLot(int index, const QString& numero);
     // `date` none: the date is cleared.
     ResultatLignes definirDateLot(int index, DateLot quelle, std::optional<QDate> date);
+    // Why the cart cannot be recorded as it stands, in the words shown to the buyer: no line,
+    // a quantity or price no longer valid, a lot-tracked line without its lot number or with
+    // an expiry before its manufacture; none when it can.
+    std::optional<QString> refusEnregistrement() const;
     // The line made for a product just created from the page: it takes the place of the
     // product's line, or comes last.
     void placer(const LignePanierAchat& ligne);

@@ -1,7 +1,9 @@
+#include "app/ouvertures_pages.h"
 #include "app/zelvan_stock_pro.h"
 #include "core/app_settings_service.h"
 #include "core/langue_active.h"
 #include "core/permissions_application.h"
+#include "dashboard/ui/dashboard_page.h"
 #include "lan/ui/lan_application_binding.h"
 #include "support/fenetre_de_test.h"
 #include "support/pages_de_test.h"
@@ -24,6 +26,7 @@
 #include <QSet>
 #include <QTabBar>
 #include <QVBoxLayout>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace zelvan;
@@ -258,16 +261,14 @@ TEST_F(EnglishWalk, EveryRegisteredPageSpeaksEnglish) {
     const QSet<QString> donnees{QStringLiteral("Français"), QStringLiteral("Gérant")};
     QStringList restes;
     int ouvertes = 0;
-    for (const EntreeModule& entree : entrees) {
-        if (entree.destructive || !entree.chevron || !entree.ouvrir) {
-            continue; // a confirmation or an action, not a page
-        }
+    // Opens the page in French, switches to English and keeps each text that stayed French.
+    const auto parcourir = [&](const QString& nom, const std::function<QWidget*(QWidget*)>& ouvrir) {
         LangueActive::notifier().setValue(QStringLiteral("fr"));
         zelvan::test::FenetreDeTest fenetre;
-        QWidget* page = entree.ouvrir(pages, fenetre.courante());
+        QWidget* page = ouvrir(fenetre.courante());
         if (page == nullptr) {
             fenetre.fermer();
-            continue;
+            return;
         }
         ++ouvertes;
         fenetre.pousser(page);
@@ -275,15 +276,26 @@ TEST_F(EnglishWalk, EveryRegisteredPageSpeaksEnglish) {
         const QSet<QString> enFrancais = textesVisibles(fenetre.fenetre.get());
         LangueActive::notifier().setValue(QStringLiteral("en"));
         zelvan::test::finirTaches();
-        zelvan::test::capturer(fenetre.fenetre.get(), QStringLiteral("en-") + entree.identifiant);
+        zelvan::test::capturer(fenetre.fenetre.get(), QStringLiteral("en-") + nom);
         for (const QString& t : textesVisibles(fenetre.fenetre.get())) {
             if (enFrancais.contains(t) && paraitFrancais(t) && !donnees.contains(t)) {
-                restes << entree.identifiant + QStringLiteral(": ") + t;
+                restes << nom + QStringLiteral(": ") + t;
             }
         }
         fenetre.fermer();
         zelvan::test::finirTaches();
+    };
+    for (const EntreeModule& entree : entrees) {
+        if (entree.destructive || !entree.chevron || !entree.ouvrir) {
+            continue; // a confirmation or an action, not a page
+        }
+        parcourir(entree.identifiant,
+                  [&pages, &entree](QWidget* origine) { return entree.ouvrir(pages, origine); });
     }
+    // The home dashboard itself, last: opening it reloads the user's rights from the database,
+    // and the pages above were each given every right.
+    parcourir(QStringLiteral("dashboard"),
+              [&pages](QWidget*) { return new DashboardPage(pages, ouverturesAccueil(pages)); });
     EXPECT_GT(ouvertes, 10);
     restes.sort();
     EXPECT_TRUE(restes.isEmpty()) << restes.join(QLatin1Char('\n')).toStdString();

@@ -25,6 +25,7 @@
 #include "ui/forms/text_field.h"
 #include "ui/forms/zelvan_button.h"
 #include "ui/layout/card.h"
+#include "ui/layout/squelette_detail.h"
 #include "ui/lists/filter_dropdown.h"
 #include "ui/lists/model_card_list_view.h"
 #include "ui/module_entries.h"
@@ -458,7 +459,7 @@ TEST_F(ComptesPagesTest, ValidatingFromTheDetailAfterItsConfirmation) {
     EXPECT_EQ(caisse().exigerCaisseOuverte().fondTheorique, 10000.0);
     // Opened on an id of no receipt.
     auto* absent = ouvrir(new DetailRecuCaissePage(recus(), documents(), securite(), 9999));
-    EXPECT_TRUE(absent->introuvable()->isVisible());
+    EXPECT_TRUE(absent->squelette()->texteIntrouvable()->isVisible());
     EXPECT_EQ(fenetre.barre(), QStringLiteral("Reçu introuvable."));
 }
 

@@ -13,11 +13,13 @@
 #include "support/services_de_test.h"
 #include "support/session_de_test.h"
 #include "ui/documents/visionneuse_pdf.h"
+#include "ui/feedback/choice_dialog.h"
 #include "ui/feedback/message_bar.h"
 #include "ui/forms/action_menu_button.h"
 #include "ui/layout/zelvan_module_scaffold.h"
 #include "ui/navigator.h"
 
+#include <QLabel>
 #include <QMenu>
 #include <QTimer>
 #include <QToolButton>
@@ -180,9 +182,20 @@ TEST_F(DocumentsRecuPagesTest, PreviewAndShareTheVoucher) {
     QTest::mouseClick(apercu->actionImprimer(), Qt::LeftButton);
     ASSERT_EQ(services.imprimanteDocuments().travaux.size(), 1);
     EXPECT_EQ(services.imprimanteDocuments().travaux.first().nom, reference + QStringLiteral(".pdf"));
+    // A computer with no printer says so and offers to keep the PDF instead.
     services.imprimanteDocuments().disponible = false;
     apercu->imprimer();
-    EXPECT_EQ(fenetre.barre(), QStringLiteral("Aucune application d’impression disponible."));
+    auto* sansImprimante = apercu->findChild<ChoiceDialog*>(QStringLiteral("receipt-document-no-printer"));
+    ASSERT_NE(sansImprimante, nullptr);
+    EXPECT_EQ(sansImprimante->labelMessage()->text(),
+              QStringLiteral("Aucune imprimante n’est installée sur cet ordinateur."));
+    const qsizetype partages = services.partageDocuments().documents.size();
+    test::cliquer(sansImprimante, QStringLiteral("receipt-document-save-pdf"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(services.imprimanteDocuments().travaux.size(), 1);
+    ASSERT_EQ(services.partageDocuments().documents.size(), partages + 1);
+    EXPECT_EQ(services.partageDocuments().documents.last().nomFichier, reference + QStringLiteral(".pdf"));
+    services.imprimanteDocuments().disponible = true;
     apercu->terminer();
     test::laisserTourner(50);
     EXPECT_EQ(fenetre.courante(), page);

@@ -21,16 +21,19 @@
 #include "security/services_securite.h"
 #include "support/attente.h"
 #include "support/fenetre_de_test.h"
+#include "support/pages_de_test.h"
 #include "support/parcours_de_test.h"
 #include "support/services_de_test.h"
 #include "support/session_de_test.h"
 #include "ui/documents/visionneuse_pdf.h"
+#include "ui/feedback/choice_dialog.h"
 #include "ui/feedback/message_bar.h"
 #include "ui/forms/action_menu_button.h"
 #include "ui/navigator.h"
 
 #include <QDate>
 #include <QFile>
+#include <QLabel>
 #include <QMenu>
 #include <QProcess>
 #include <QPushButton>
@@ -218,6 +221,21 @@ TEST_F(ParcoursDocumentsClientsTest, AManagerPreviewsSavesAndPrintsTheLongInvoic
     ASSERT_NE(apercu, nullptr);
     EXPECT_EQ(apercu->titreAffiche(), nomFichier);
     EXPECT_GE(apercu->visionneuse()->nombrePages(), 2);
+    // "Imprimer" on a computer with no printer says so and keeps the PDF instead.
+    services.imprimanteDocuments().disponible = false;
+    const qsizetype partages = services.partageDocuments().documents.size();
+    const qsizetype travaux = services.imprimanteDocuments().travaux.size();
+    apercu->imprimer();
+    auto* sansImprimante = apercu->findChild<ChoiceDialog*>(QStringLiteral("customer-document-no-printer"));
+    ASSERT_NE(sansImprimante, nullptr);
+    EXPECT_EQ(sansImprimante->labelMessage()->text(),
+              QStringLiteral("Aucune imprimante n’est installée sur cet ordinateur."));
+    test::cliquer(sansImprimante, QStringLiteral("customer-document-save-pdf"));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(services.partageDocuments().documents.size(), partages + 1);
+    EXPECT_EQ(services.partageDocuments().documents.last().nomFichier, nomFichier);
+    EXPECT_EQ(services.imprimanteDocuments().travaux.size(), travaux);
+    services.imprimanteDocuments().disponible = true;
     navigateur->pop();
     ASSERT_TRUE(test::attendre([&] { return courante() == detail && !detail->occupe(); }));
 

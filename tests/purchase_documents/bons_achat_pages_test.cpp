@@ -31,6 +31,7 @@
 #include "ui/forms/text_field.h"
 #include "ui/forms/zelvan_button.h"
 #include "ui/layout/card.h"
+#include "ui/layout/squelette_detail.h"
 #include "ui/navigator.h"
 #include "ui/theme/styled_label.h"
 
@@ -567,8 +568,8 @@ TEST_F(BonsAchatPagesTest, WhatTheDetailOffersFollowsTheBillAndTheListFilters) {
         detail->terminer();
     }
     auto* inconnu = ouvrirEtAttendre(new DetailBonAchatFournisseurPage(pages(), 9999));
-    EXPECT_TRUE(inconnu->introuvable()->isVisible());
-    EXPECT_EQ(inconnu->introuvable()->text(), QStringLiteral("Bon d’achat introuvable."));
+    EXPECT_TRUE(inconnu->squelette()->texteIntrouvable()->isVisible());
+    EXPECT_EQ(inconnu->squelette()->texteIntrouvable()->text(), QStringLiteral("Bon d’achat introuvable."));
     inconnu->terminer();
 
     auto* detailBrouillon = ouvrirEtAttendre(new DetailBonAchatFournisseurPage(pages(), draft));

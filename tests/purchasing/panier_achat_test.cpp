@@ -1,3 +1,4 @@
+#include "purchasing/achat_service.h"
 #include "purchasing/panier_achat.h"
 
 #include <gtest/gtest.h>
@@ -148,4 +149,40 @@ TEST(PanierAchat, ALineMadeForANewProductTakesThePlaceOfItsLine) {
     panier.placer(LignePanierAchat::creer(produit(3), 1.0, 10));
     EXPECT_EQ(quantites(panier), (std::vector<double>{4, 1, 1}));
     EXPECT_EQ(panier.at(0).prixAchatUnitaire, 350);
+}
+
+// What stops a recording before its confirmation: an empty cart, then a lot-tracked line with
+// no lot number or an expiry before its manufacture; a lot number of spaces counts as none.
+TEST(PanierAchat, SaysWhyItCannotBeRecordedYet) {
+    struct Cas {
+        const char* nom;
+        QString lot;
+        std::optional<QDate> fabrication;
+        std::optional<QDate> peremption;
+        std::optional<QString> attendu;
+    };
+    const QDate jour(2026, 3, 10);
+    const std::vector<Cas> cas{
+        {"a lot and ordered dates", QStringLiteral("L-1"), jour, jour.addDays(30), std::nullopt},
+        {"a lot and no dates", QStringLiteral("L-1"), std::nullopt, std::nullopt, std::nullopt},
+        {"the same day", QStringLiteral("L-1"), jour, jour, std::nullopt},
+        {"no lot number", QString(), std::nullopt, std::nullopt,
+         AchatService::messageNumeroLot(QStringLiteral("Produit 2"))},
+        {"a lot number of spaces", QStringLiteral("   "), std::nullopt, std::nullopt,
+         AchatService::messageNumeroLot(QStringLiteral("Produit 2"))},
+        {"an expiry before manufacture", QStringLiteral("L-1"), jour, jour.addDays(-1),
+         QStringLiteral("La date de péremption de Produit 2 doit être postérieure à sa fabrication.")},
+    };
+    EXPECT_EQ(PanierAchat().refusEnregistrement(), AchatService::messagePanierVide());
+    for (const Cas& c : cas) {
+        PanierAchat panier;
+        Produit suivi = produit(2);
+        suivi.suiviLots = true;
+        ASSERT_TRUE(panier.ajouterProduit(produit(1)).accepte());
+        ASSERT_TRUE(panier.ajouterProduit(suivi).accepte());
+        panier.definirLot(1, c.lot);
+        panier.definirDateLot(1, PanierAchat::DateLot::fabrication, c.fabrication);
+        panier.definirDateLot(1, PanierAchat::DateLot::peremption, c.peremption);
+        EXPECT_EQ(panier.refusEnregistrement(), c.attendu) << c.nom;
+    }
 }

@@ -505,7 +505,10 @@ TEST_F(PagesDocumentsVenteTest, UnreadableSettingsKeepA4AndSkipTheInitialAction)
     DocumentVenteActionsSheet* g = ouvrirFeuille(v, l, false, ActionDocumentVente::enregistrer);
     ASSERT_TRUE(prete(g));
     db().execute(QStringLiteral("ALTER TABLE parametres_caches RENAME TO parametres"));
-    EXPECT_EQ(barre(), QStringLiteral("Impossible de charger les paramètres du document."));
+    // The fixed sentence, then the reason the read gave.
+    const QString fixe = QStringLiteral("Impossible de charger les paramètres du document. ");
+    EXPECT_TRUE(barre().startsWith(fixe)) << barre().toStdString();
+    EXPECT_GT(barre().size(), fixe.size()) << barre().toStdString();
     EXPECT_EQ(g->format(), FormatPapierImpression::a4);
     laisserTourner(200);
     EXPECT_TRUE(services.partageDocuments().documents.isEmpty());

@@ -510,7 +510,10 @@ TEST_F(SelectionLotsTest, EmptyAndErrorStates) {
     test::publierDroits({QStringLiteral("produits.voir")});
     page = ouvrir(sansLot, 1);
     EXPECT_EQ(page->etat(), SelectionLotsVentePage::Etat::Erreur);
-    EXPECT_EQ(page->labelErreur()->text(), QStringLiteral("Impossible de charger les lots disponibles."));
+    // The fixed sentence, then the refusal's own.
+    const QString fixe = QStringLiteral("Impossible de charger les lots disponibles. ");
+    EXPECT_TRUE(page->labelErreur()->text().startsWith(fixe)) << page->labelErreur()->text().toStdString();
+    EXPECT_GT(page->labelErreur()->text().size(), fixe.size());
     EXPECT_FALSE(page->bouton()->isEnabled());
 }
 

@@ -55,9 +55,11 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QTextDocument>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 using namespace zelvan;
@@ -680,9 +682,11 @@ TEST_F(AdminPagesTest, EnterprisesPageAddsAndSelectsAnEstablishmentAndTheSelecto
     ASSERT_TRUE(change.has_value());
     EXPECT_FALSE(*change);
 
-    // Its close button, Escape, and its page going away each close it without a change.
-    enum class Fermeture { Bouton, Echap, PageCachee };
-    for (const Fermeture f : {Fermeture::Bouton, Fermeture::Echap, Fermeture::PageCachee}) {
+    // Its close button, Escape, a click outside it and its page going away each close it
+    // without a change.
+    enum class Fermeture { Bouton, Echap, ClicDehors, PageCachee };
+    for (const Fermeture f :
+         {Fermeture::Bouton, Fermeture::Echap, Fermeture::ClicDehors, Fermeture::PageCachee}) {
         SCOPED_TRACE(static_cast<int>(f));
         change.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -694,6 +698,8 @@ TEST_F(AdminPagesTest, EnterprisesPageAddsAndSelectsAnEstablishmentAndTheSelecto
         feuille = page->findChild<EnterpriseContextSelector*>();
         ASSERT_NE(feuille, nullptr);
         ASSERT_TRUE(feuille->isVisible());
+        // A click outside may delete the sheet at once (it deletes itself once closed).
+        const QPointer<EnterpriseContextSelector> garde(feuille);
         switch (f) {
         case Fermeture::Bouton:
             QTest::mouseClick(feuille->findChild<ZelvanButton*>(QStringLiteral("selector-close")),
@@ -702,13 +708,20 @@ TEST_F(AdminPagesTest, EnterprisesPageAddsAndSelectsAnEstablishmentAndTheSelecto
         case Fermeture::Echap:
             QTest::keyClick(feuille, Qt::Key_Escape);
             break;
+        case Fermeture::ClicDehors: {
+            // Through the window system, as a real click: on the page's window, off the sheet.
+            QWindow* fenetre = page->window()->windowHandle();
+            ASSERT_NE(fenetre, nullptr);
+            QTest::mouseClick(fenetre, Qt::LeftButton, {}, QPoint(2, 2));
+            break;
+        }
         case Fermeture::PageCachee:
             page->hide();
             break;
         }
         ASSERT_TRUE(change.has_value());
         EXPECT_FALSE(*change);
-        EXPECT_FALSE(feuille->isVisible());
+        EXPECT_TRUE(garde.isNull() || !garde->isVisible());
         page->show();
     }
 }

@@ -2,11 +2,13 @@
 
 #include "cash/recu_caisse_actions_service.h"
 #include "ui/background_task.h"
+#include "ui/documents/sans_imprimante.h"
 #include "ui/documents/visionneuse_pdf.h"
 #include "ui/feedback/message_bar.h"
 #include "ui/layout/zelvan_module_scaffold.h"
 #include "ui/theme/glyphes.h"
 
+#include <QPointer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -36,9 +38,27 @@ void ApercuRecuCaissePage::retranslate() {
 }
 
 void ApercuRecuCaissePage::imprimer() {
+    if (!m_actions.imprimanteDisponible()) {
+        QPointer<ApercuRecuCaissePage> moi(this);
+        proposerPdfSansImprimante(this, QStringLiteral("receipt-document"), [moi] {
+            if (moi)
+                moi->enregistrer();
+        });
+        return;
+    }
     // The system dialog belongs to the UI thread; nothing here reads the database.
     try {
         m_actions.imprimer(m_document);
+    } catch (...) {
+        MessageBar::show(this, BackgroundTask::message(std::current_exception()), MessageBar::Kind::Error);
+    }
+}
+
+void ApercuRecuCaissePage::enregistrer() {
+    try {
+        if (m_actions.partager(m_document))
+            MessageBar::show(this, selon("Document enregistré.", "Document saved."),
+                             MessageBar::Kind::Success);
     } catch (...) {
         MessageBar::show(this, BackgroundTask::message(std::current_exception()), MessageBar::Kind::Error);
     }

@@ -21,6 +21,8 @@ public:
 
     // The system print dialog on the document; a failure is shown in the message bar.
     void imprimer();
+    // "Enregistrer le PDF": the save dialog on the receipt.
+    void enregistrer();
 
     const DocumentRecuCaisse& document() const { return m_document; }
     VisionneusePdf* visionneuse() const { return m_visionneuse; }

@@ -8,13 +8,13 @@
 #include "core/permission_authorizer.h"
 #include "core/permissions_application.h"
 #include "ui/background_task.h"
-#include "ui/feedback/circular_progress.h"
 #include "ui/feedback/confirmation_dialog.h"
 #include "ui/feedback/message_bar.h"
 #include "ui/forms/action_menu_button.h"
 #include "ui/forms/zelvan_button.h"
 #include "ui/layout/card.h"
 #include "ui/layout/centered_scroll_column.h"
+#include "ui/layout/squelette_detail.h"
 #include "ui/layout/zelvan_module_scaffold.h"
 #include "ui/navigator.h"
 #include "ui/theme/module_theme.h"
@@ -56,12 +56,6 @@ DetailRecuCaissePage::DetailRecuCaissePage(RecuCaisseService& recus, RecuCaisseA
     colonne->setCentrageVertical(false);
     colonne->setMarges(20, 20);
     auto* f = colonne->colonne();
-    m_progression = new CircularProgress(44);
-    f->addWidget(m_progression, 0, Qt::AlignHCenter);
-    m_introuvable = new StyledLabel({}, StyledLabel::Role::Secondaire);
-    m_introuvable->setObjectName(QStringLiteral("receipt-not-found"));
-    m_introuvable->setAlignment(Qt::AlignCenter);
-    f->addWidget(m_introuvable);
     m_carte = new Card;
     m_carte->setObjectName(QStringLiteral("receipt-detail"));
     m_carte->setCouleurs(QColor::fromRgb(ModuleTheme::surface), QColor::fromRgb(ModuleTheme::divider));
@@ -74,7 +68,9 @@ DetailRecuCaissePage::DetailRecuCaissePage(RecuCaisseService& recus, RecuCaisseA
     m_grille->setColumnMinimumWidth(0, 110);
     m_grille->setColumnStretch(1, 1);
     m_carte->contenu()->addWidget(grilleHote);
-    f->addWidget(m_carte);
+    m_squelette = new SqueletteDetail(QStringLiteral("receipt"), m_carte);
+    connect(m_squelette, &SqueletteDetail::reessayer, this, &DetailRecuCaissePage::charger);
+    f->addWidget(m_squelette);
     f->addStretch(1);
 
     m_barre = new QWidget;
@@ -108,13 +104,15 @@ void DetailRecuCaissePage::retranslate() {
     m_supprimer->setAccessibleName(m_supprimer->text());
     m_valider->setText(selon("Valider", "Validate"));
     m_valider->setAccessibleName(m_valider->text());
-    m_introuvable->setText(selon("Reçu introuvable.", "Receipt not found."));
     afficher();
 }
 
 void DetailRecuCaissePage::charger() {
     RecuCaisseService& service = m_recus;
     const qint64 id = m_id;
+    m_chargement = true;
+    m_erreur.reset();
+    afficher();
     BackgroundTask::lancer<std::optional<RecuCaisseComplet>>(
         this, [&service, id] { return service.recupererRecuComplet(id); },
         [this](const std::optional<RecuCaisseComplet>& recu) {
@@ -130,8 +128,13 @@ void DetailRecuCaissePage::charger() {
         },
         [this](std::exception_ptr erreur) {
             m_chargement = false;
+            // A receipt already shown stays on screen with the failure in the bar; with none,
+            // the page says why and offers to read again.
+            if (m_recu)
+                MessageBar::show(this, BackgroundTask::message(erreur), MessageBar::Kind::Error);
+            else
+                m_erreur = BackgroundTask::message(erreur);
             afficher();
-            MessageBar::show(this, BackgroundTask::message(erreur), MessageBar::Kind::Error);
         });
 }
 
@@ -143,9 +146,8 @@ QString DetailRecuCaissePage::valeur(const QString& libelleFrancais) const {
 }
 
 void DetailRecuCaissePage::afficher() {
-    m_progression->setVisible(m_chargement && !m_recu);
-    m_introuvable->setVisible(!m_chargement && !m_recu);
-    m_carte->setVisible(m_recu.has_value());
+    m_squelette->suivre(m_chargement, m_erreur, m_recu.has_value(),
+                        selon("Reçu introuvable.", "Receipt not found."));
     const bool brouillon = m_recu && m_recu->recu.estBrouillon();
     m_modifier->setVisible(brouillon && m_autorisations.peut(P::recusCaisseModifierBrouillon));
     m_documentsMenu->setVisible(documentsOfferts());

@@ -15,11 +15,10 @@ namespace zelvan {
 
 class ActionMenuButton;
 class Card;
-class CircularProgress;
 class PermissionAuthorizer;
 class RecuCaisseActionsService;
 class RecuCaisseService;
-class StyledLabel;
+class SqueletteDetail;
 class ZelvanButton;
 class ZelvanModuleScaffold;
 
@@ -53,7 +52,7 @@ public:
     ZelvanButton* boutonValider() const { return m_valider; }
     QWidget* barreBas() const { return m_barre; }
     ConfirmationDialog* confirmation() const { return m_confirmation; }
-    StyledLabel* introuvable() const { return m_introuvable; }
+    SqueletteDetail* squelette() const { return m_squelette; }
 
 protected:
     void retranslate() override;
@@ -72,6 +71,7 @@ private:
     qint64 m_id;
     std::optional<RecuCaisseComplet> m_recu;
     bool m_chargement = true;
+    std::optional<QString> m_erreur;
     bool m_occupe = false;
     QList<QPair<QString, QString>> m_lignes;
     QPointer<ConfirmationDialog> m_confirmation;
@@ -79,8 +79,7 @@ private:
     ZelvanModuleScaffold* m_cadre;
     QToolButton* m_modifier;
     ActionMenuButton* m_documentsMenu;
-    CircularProgress* m_progression;
-    StyledLabel* m_introuvable;
+    SqueletteDetail* m_squelette;
     Card* m_carte;
     QGridLayout* m_grille;
     QWidget* m_barre;

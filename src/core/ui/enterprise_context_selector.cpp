@@ -93,6 +93,9 @@ EnterpriseContextSelector::EnterpriseContextSelector(const QList<Groupe>& groupe
                                                      std::optional<qint64> publie, QWidget* parent)
     : QDialog(parent) {
     setObjectName(QStringLiteral("establishment-selector"));
+    // A sheet above the page, as a popup: a click anywhere outside it closes it, as its close
+    // button and Escape do, and that click does not reach the page beneath.
+    setWindowFlags((windowFlags() & ~Qt::WindowType_Mask) | Qt::Popup);
     setModal(true);
     const QString titre =
         Page::selon(QStringLiteral("Changer d’établissement"), QStringLiteral("Change establishment"));

@@ -1,12 +1,14 @@
 #include "customers/ui/apercu_document_client_page.h"
 
 #include "ui/background_task.h"
+#include "ui/documents/sans_imprimante.h"
 #include "ui/documents/visionneuse_pdf.h"
 #include "ui/feedback/message_bar.h"
 #include "ui/layout/zelvan_module_scaffold.h"
 #include "ui/theme/glyphes.h"
 
 #include <QLabel>
+#include <QPointer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -66,6 +68,14 @@ void ApercuDocumentClientPage::couperTitre() {
 }
 
 void ApercuDocumentClientPage::imprimer() {
+    if (!m_actions.imprimanteDisponible()) {
+        QPointer<ApercuDocumentClientPage> moi(this);
+        proposerPdfSansImprimante(this, QStringLiteral("customer-document"), [moi] {
+            if (moi)
+                moi->partager();
+        });
+        return;
+    }
     try {
         m_actions.imprimer(m_prepare);
     } catch (...) {

@@ -286,6 +286,7 @@ QWidget* DashboardPage::boutonEntree(const EntreeModule& entree, QWidget* parent
     bouton->setIconSize(QSize(22, 22));
     bouton->setCursor(Qt::PointingHandCursor);
     bouton->setStyleSheet(StylesPages::accueilEntreeTiroir(selectionnee));
+    m_boutonsEntrees.append({QPointer<QPushButton>(bouton), entree});
     connect(bouton, &QPushButton::clicked, this, [this, ouvrir = entree.ouvrir] {
         if (!ouvrir)
             return;
@@ -300,6 +301,11 @@ void DashboardPage::retranslate() {
     m_actualiser->setAccessibleName(m_actualiser->toolTip());
     m_deconnexion->setText(selon(QStringLiteral("Déconnexion"), QStringLiteral("Log out")));
     m_deconnexion->setAccessibleName(m_deconnexion->text());
+    m_boutonsEntrees.removeIf([](const auto& b) { return b.first.isNull(); });
+    for (const auto& [bouton, entree] : std::as_const(m_boutonsEntrees)) {
+        bouton->setText(selon(entree.titreFr, entree.titreEn));
+        bouton->setAccessibleName(bouton->text());
+    }
     majTitre();
     reconstruireContenu();
 }

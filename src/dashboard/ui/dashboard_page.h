@@ -4,11 +4,15 @@
 #include "dashboard/statistiques_dashboard.h"
 #include "security/role.h"
 #include "ui/dernier_gagnant.h"
+#include "ui/module_entries.h"
 #include "ui/page.h"
 #include "ui/page_services.h"
 #include "ui/theme/glyphes.h"
 
 #include <QDateTime>
+#include <QList>
+#include <QPair>
+#include <QPointer>
 #include <functional>
 #include <optional>
 
@@ -116,6 +120,8 @@ private:
     QToolButton* m_actualiser;
     LibelleElide* m_enteteDrawer;
     QPushButton* m_deconnexion;
+    // The drawer's entry buttons, so that a change of language reaches their texts.
+    QList<QPair<QPointer<QPushButton>, EntreeModule>> m_boutonsEntrees;
     QVBoxLayout* m_entreesDrawer;
     QVBoxLayout* m_colonne;
     QWidget* m_contenu = nullptr;

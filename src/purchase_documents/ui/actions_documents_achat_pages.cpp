@@ -6,6 +6,7 @@
 #include "purchase_documents/ui/ajouter_bon_achat_fournisseur_page.h"
 #include "purchase_documents/ui/detail_bon_reception_fournisseur_page.h"
 #include "ui/background_task.h"
+#include "ui/documents/sans_imprimante.h"
 #include "ui/documents/visionneuse_pdf.h"
 #include "ui/feedback/choice_dialog.h"
 #include "ui/feedback/message_bar.h"
@@ -73,21 +74,9 @@ void ApercuDocumentAchatPage::retranslate() {
 
 void ApercuDocumentAchatPage::imprimer() {
     if (!m_actions.imprimanteDisponible()) {
-        // Without a printer the print dialog would have nothing to offer: the PDF can still
-        // be kept and printed elsewhere.
-        enum { annuler, enregistrer };
-        auto* q = new ChoiceDialog(selon("Imprimer", "Print"),
-                                   selon("Aucune imprimante n’est installée sur cet ordinateur.",
-                                         "No printer is installed on this computer."),
-                                   this);
-        q->setObjectName(QStringLiteral("purchase-document-no-printer"));
-        q->ajouterChoix(QStringLiteral("purchase-document-cancel-print"), selon("Annuler", "Cancel"),
-                        ZelvanButton::Genre::Contour, std::nullopt, annuler);
-        q->ajouterChoix(QStringLiteral("purchase-document-save-pdf"), selon("Enregistrer le PDF", "Save PDF"),
-                        ZelvanButton::Genre::Plein, Glyphes::Glyphe::Document, enregistrer);
         QPointer<ApercuDocumentAchatPage> moi(this);
-        q->ouvrir([moi](std::optional<int> choix) {
-            if (moi && choix == enregistrer)
+        proposerPdfSansImprimante(this, QStringLiteral("purchase-document"), [moi] {
+            if (moi)
                 moi->partager();
         });
         return;

@@ -10,7 +10,6 @@
 #include "purchase_documents/ui/choix_produit_page.h"
 #include "purchasing/fournisseur_service.h"
 #include "ui/background_task.h"
-#include "ui/feedback/circular_progress.h"
 #include "ui/feedback/message_bar.h"
 #include "ui/forms/champ_date.h"
 #include "ui/forms/champ_multiligne.h"
@@ -21,6 +20,7 @@
 #include "ui/layout/card.h"
 #include "ui/layout/centered_scroll_column.h"
 #include "ui/layout/responsive_row.h"
+#include "ui/layout/squelette_detail.h"
 #include "ui/layout/zelvan_module_scaffold.h"
 #include "ui/navigator.h"
 #include "ui/theme/couleurs_pages.h"
@@ -74,8 +74,6 @@ AjouterBonAchatFournisseurPage::AjouterBonAchatFournisseurPage(ServicesPagesDocu
     colonne->setMarges(20, 20);
     auto* f = colonne->colonne();
     f->setSpacing(14);
-    m_progression = new CircularProgress(44);
-    f->addWidget(m_progression, 0, Qt::AlignHCenter);
 
     m_formulaire = new QWidget;
     auto* ff = new QVBoxLayout(m_formulaire);
@@ -161,7 +159,9 @@ AjouterBonAchatFournisseurPage::AjouterBonAchatFournisseurPage(ServicesPagesDocu
     m_enregistrer->setIcone(G::Enregistrer);
     connect(m_enregistrer, &QPushButton::clicked, this, &AjouterBonAchatFournisseurPage::enregistrer);
     ff->addWidget(m_enregistrer);
-    f->addWidget(m_formulaire);
+    m_squelette = new SqueletteDetail(QStringLiteral("bill-form"), m_formulaire);
+    connect(m_squelette, &SqueletteDetail::reessayer, this, &AjouterBonAchatFournisseurPage::charger);
+    f->addWidget(m_squelette);
     f->addStretch(1);
     m_cadre->setBody(colonne);
     layout->addWidget(m_cadre);
@@ -202,6 +202,7 @@ void AjouterBonAchatFournisseurPage::charger() {
     if (!m_services.documents)
         return;
     m_chargement = true;
+    m_erreur.reset();
     majEtat();
     BonAchatFournisseurService& bons = m_services.documents->bons();
     CommandeFournisseurService& commandes = m_services.commandes;
@@ -239,9 +240,11 @@ void AjouterBonAchatFournisseurPage::charger() {
         },
         [this](const Chargement& c) { appliquer(c); },
         [this](std::exception_ptr erreur) {
+            // A form whose suppliers and products could not be read is not offered empty:
+            // the page says why and offers to read again.
             m_chargement = false;
+            m_erreur = BackgroundTask::message(erreur);
             majEtat();
-            MessageBar::show(this, BackgroundTask::message(erreur), MessageBar::Kind::Error);
         });
 }
 
@@ -332,8 +335,7 @@ QList<TextField*> AjouterBonAchatFournisseurPage::champsFacturables() const {
 void AjouterBonAchatFournisseurPage::majEtat() {
     const bool occupe = m_sauvegarde && m_sauvegarde->enCours();
     const bool direct = m_origine == BonAchatFournisseur::origineDirecte();
-    m_progression->setVisible(m_chargement);
-    m_formulaire->setVisible(!m_chargement);
+    m_squelette->suivre(m_chargement, m_erreur, !m_chargement && !m_erreur, {});
     m_fournisseur->setEnabled(direct && !m_entree.bonId && !occupe);
     m_information->setVisible(m_origine == BonAchatFournisseur::origineReception());
     m_sectionDirecte->setVisible(direct);

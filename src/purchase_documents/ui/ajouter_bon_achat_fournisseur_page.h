@@ -18,9 +18,9 @@ namespace zelvan {
 class Card;
 class ChampDate;
 class ChampMultiligne;
-class CircularProgress;
 class EnregistrementFormulaire;
 class SelectField;
+class SqueletteDetail;
 class StyledLabel;
 class TextField;
 class ZelvanButton;
@@ -108,11 +108,12 @@ private:
     QList<LigneReceptionFacturable> m_facturables;
     QList<TextField*> m_champsFacturables;
     std::optional<BonAchatFournisseur> m_bonEdite;
+    std::optional<QString> m_erreur;
     bool m_chargement = true;
     bool m_prixVisibles = false;
 
     ZelvanModuleScaffold* m_cadre;
-    CircularProgress* m_progression;
+    SqueletteDetail* m_squelette;
     QWidget* m_formulaire;
     SelectField* m_fournisseur;
     Card* m_information;

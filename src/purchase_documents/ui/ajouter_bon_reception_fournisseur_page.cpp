@@ -9,7 +9,6 @@
 #include "purchasing/achat_service.h"
 #include "purchasing/fournisseur_service.h"
 #include "ui/background_task.h"
-#include "ui/feedback/circular_progress.h"
 #include "ui/feedback/message_bar.h"
 #include "ui/forms/champ_date.h"
 #include "ui/forms/champ_multiligne.h"
@@ -21,6 +20,7 @@
 #include "ui/layout/card.h"
 #include "ui/layout/centered_scroll_column.h"
 #include "ui/layout/responsive_row.h"
+#include "ui/layout/squelette_detail.h"
 #include "ui/layout/zelvan_module_scaffold.h"
 #include "ui/navigator.h"
 #include "ui/theme/couleurs_pages.h"
@@ -72,22 +72,6 @@ AjouterBonReceptionFournisseurPage::AjouterBonReceptionFournisseurPage(ServicesP
     colonne->setMarges(20, 20);
     auto* f = colonne->colonne();
     f->setSpacing(14);
-
-    m_progression = new CircularProgress(44);
-    f->addWidget(m_progression, 0, Qt::AlignHCenter);
-    m_panneauErreur = new QWidget;
-    auto* pe = new QVBoxLayout(m_panneauErreur);
-    m_texteErreur = new StyledLabel({}, StyledLabel::Role::Erreur);
-    m_texteErreur->setObjectName(QStringLiteral("receipt-form-error"));
-    m_texteErreur->setWordWrap(true);
-    m_texteErreur->setAlignment(Qt::AlignCenter);
-    m_reessayer = new ZelvanButton(ZelvanButton::Genre::Contour);
-    m_reessayer->setObjectName(QStringLiteral("receipt-form-retry"));
-    m_reessayer->setIcone(G::Actualiser);
-    connect(m_reessayer, &QPushButton::clicked, this, &AjouterBonReceptionFournisseurPage::charger);
-    pe->addWidget(m_texteErreur);
-    pe->addWidget(m_reessayer, 0, Qt::AlignHCenter);
-    f->addWidget(m_panneauErreur);
 
     m_formulaire = new QWidget;
     auto* ff = new QVBoxLayout(m_formulaire);
@@ -162,7 +146,9 @@ AjouterBonReceptionFournisseurPage::AjouterBonReceptionFournisseurPage(ServicesP
     m_enregistrer->setIcone(G::Enregistrer);
     connect(m_enregistrer, &QPushButton::clicked, this, &AjouterBonReceptionFournisseurPage::enregistrer);
     ff->addWidget(m_enregistrer);
-    f->addWidget(m_formulaire);
+    m_squelette = new SqueletteDetail(QStringLiteral("receipt-form"), m_formulaire);
+    connect(m_squelette, &SqueletteDetail::reessayer, this, &AjouterBonReceptionFournisseurPage::charger);
+    f->addWidget(m_squelette);
     f->addStretch(1);
     m_sauvegarde = std::make_unique<EnregistrementFormulaire>(*this, *m_enregistrer, [this] { majEtat(); });
 
@@ -276,8 +262,6 @@ ChampDate* AjouterBonReceptionFournisseurPage::champExpirationLigne(qint64 id) c
 void AjouterBonReceptionFournisseurPage::retranslate() {
     m_cadre->setTitle(m_bonId ? selon("Modifier le bon de réception", "Edit supplier receipt")
                               : selon("Nouveau bon de réception", "New supplier receipt"));
-    m_reessayer->setText(selon("Réessayer", "Retry"));
-    m_reessayer->setAccessibleName(m_reessayer->text());
     const QVariant choisi = m_fournisseur->valeur();
     QList<QPair<QString, QVariant>> options;
     for (const Fournisseur& f : m_fournisseurs)
@@ -307,10 +291,8 @@ void AjouterBonReceptionFournisseurPage::retranslate() {
 
 void AjouterBonReceptionFournisseurPage::majEtat() {
     const bool occupe = m_sauvegarde && m_sauvegarde->enCours();
-    m_progression->setVisible(m_chargement);
-    m_panneauErreur->setVisible(!m_chargement && m_erreur.has_value());
-    m_texteErreur->setText(m_erreur.value_or(QString()));
-    m_formulaire->setVisible(!m_chargement && !m_erreur);
+    // A form has no "not found": a record that cannot be read is the read's failure.
+    m_squelette->suivre(m_chargement, m_erreur, !m_chargement && !m_erreur, {});
     m_fournisseur->setEnabled(!m_commandeId && !m_bonId && !occupe);
     m_sectionLibre->setVisible(!m_commandeId);
     m_prix->setVisible(m_prixVisibles);

@@ -19,10 +19,10 @@ namespace zelvan {
 class Card;
 class ChampDate;
 class ChampMultiligne;
-class CircularProgress;
 class EnregistrementFormulaire;
 class PrimaryButton;
 class SelectField;
+class SqueletteDetail;
 class StyledLabel;
 class TextField;
 class ZelvanButton;
@@ -105,10 +105,7 @@ private:
     std::optional<QString> m_erreur;
 
     ZelvanModuleScaffold* m_cadre;
-    CircularProgress* m_progression;
-    QWidget* m_panneauErreur;
-    StyledLabel* m_texteErreur;
-    ZelvanButton* m_reessayer;
+    SqueletteDetail* m_squelette;
     QWidget* m_formulaire;
     SelectField* m_fournisseur;
     QWidget* m_sectionLibre;

@@ -7,7 +7,6 @@
 #include "purchase_documents/ui/choix_produit_page.h"
 #include "purchasing/fournisseur_service.h"
 #include "ui/background_task.h"
-#include "ui/feedback/circular_progress.h"
 #include "ui/feedback/message_bar.h"
 #include "ui/forms/champ_date.h"
 #include "ui/forms/champ_multiligne.h"
@@ -19,6 +18,7 @@
 #include "ui/layout/card.h"
 #include "ui/layout/centered_scroll_column.h"
 #include "ui/layout/responsive_row.h"
+#include "ui/layout/squelette_detail.h"
 #include "ui/layout/zelvan_module_scaffold.h"
 #include "ui/navigator.h"
 #include "ui/theme/display_formats.h"
@@ -57,22 +57,6 @@ AjouterCommandeFournisseurPage::AjouterCommandeFournisseurPage(
     colonne->setMarges(20, 20);
     auto* f = colonne->colonne();
     f->setSpacing(14);
-
-    m_progression = new CircularProgress(44);
-    f->addWidget(m_progression, 0, Qt::AlignHCenter);
-    m_panneauErreur = new QWidget;
-    auto* pe = new QVBoxLayout(m_panneauErreur);
-    m_texteErreur = new StyledLabel({}, StyledLabel::Role::Erreur);
-    m_texteErreur->setObjectName(QStringLiteral("order-form-error"));
-    m_texteErreur->setWordWrap(true);
-    m_texteErreur->setAlignment(Qt::AlignCenter);
-    m_reessayer = new ZelvanButton(ZelvanButton::Genre::Contour);
-    m_reessayer->setObjectName(QStringLiteral("order-form-retry"));
-    m_reessayer->setIcone(G::Actualiser);
-    connect(m_reessayer, &QPushButton::clicked, this, &AjouterCommandeFournisseurPage::charger);
-    pe->addWidget(m_texteErreur);
-    pe->addWidget(m_reessayer, 0, Qt::AlignHCenter);
-    f->addWidget(m_panneauErreur);
 
     m_formulaire = new QWidget;
     auto* ff = new QVBoxLayout(m_formulaire);
@@ -128,7 +112,9 @@ AjouterCommandeFournisseurPage::AjouterCommandeFournisseurPage(
     m_enregistrer->setIcone(G::Enregistrer);
     connect(m_enregistrer, &QPushButton::clicked, this, &AjouterCommandeFournisseurPage::enregistrer);
     ff->addWidget(m_enregistrer);
-    f->addWidget(m_formulaire);
+    m_squelette = new SqueletteDetail(QStringLiteral("order-form"), m_formulaire);
+    connect(m_squelette, &SqueletteDetail::reessayer, this, &AjouterCommandeFournisseurPage::charger);
+    f->addWidget(m_squelette);
     f->addStretch(1);
     m_sauvegarde = std::make_unique<EnregistrementFormulaire>(*this, *m_enregistrer, [this] { majEtat(); });
 
@@ -240,8 +226,6 @@ std::optional<qint64> AjouterCommandeFournisseurPage::fournisseurChoisi() const 
 void AjouterCommandeFournisseurPage::retranslate() {
     m_cadre->setTitle(m_commandeId ? selon("Modifier le bon de commande", "Edit purchase order")
                                    : selon("Nouveau bon de commande", "New purchase order"));
-    m_reessayer->setText(selon("Réessayer", "Retry"));
-    m_reessayer->setAccessibleName(m_reessayer->text());
     const QVariant choisi = m_fournisseur->valeur();
     QList<QPair<QString, QVariant>> options;
     for (const Fournisseur& f : m_fournisseurs)
@@ -265,10 +249,8 @@ void AjouterCommandeFournisseurPage::retranslate() {
 
 void AjouterCommandeFournisseurPage::majEtat() {
     const bool occupe = m_sauvegarde && m_sauvegarde->enCours();
-    m_progression->setVisible(m_chargement);
-    m_panneauErreur->setVisible(!m_chargement && m_erreur.has_value());
-    m_texteErreur->setText(m_erreur.value_or(QString()));
-    m_formulaire->setVisible(!m_chargement && !m_erreur);
+    // A form has no "not found": a record that cannot be read is the read's failure.
+    m_squelette->suivre(m_chargement, m_erreur, !m_chargement && !m_erreur, {});
     const QDate aujourdhui = m_services.horloge.aujourdhui();
     m_livraison->setPlage(aujourdhui, aujourdhui.addDays(3650));
     m_fournisseur->setEnabled(!m_commandeId && !occupe);

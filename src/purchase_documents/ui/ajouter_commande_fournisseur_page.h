@@ -18,10 +18,10 @@ namespace zelvan {
 
 class ChampDate;
 class ChampMultiligne;
-class CircularProgress;
 class EnregistrementFormulaire;
 class PrimaryButton;
 class SelectField;
+class SqueletteDetail;
 class StyledLabel;
 class TextField;
 class ZelvanButton;
@@ -100,10 +100,7 @@ private:
     std::optional<QString> m_erreur;
 
     ZelvanModuleScaffold* m_cadre;
-    CircularProgress* m_progression;
-    QWidget* m_panneauErreur;
-    StyledLabel* m_texteErreur;
-    ZelvanButton* m_reessayer;
+    SqueletteDetail* m_squelette;
     QWidget* m_formulaire;
     SelectField* m_fournisseur;
     ChampDate* m_livraison;

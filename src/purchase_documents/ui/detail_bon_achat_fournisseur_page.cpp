@@ -7,9 +7,9 @@
 #include "purchase_documents/services_documents_achat.h"
 #include "purchase_documents/ui/actions_documents_achat_pages.h"
 #include "purchase_documents/ui/ajouter_bon_achat_fournisseur_page.h"
+#include "purchase_documents/ui/cadre_detail_document_achat.h"
 #include "supplier_accounts/dette_fournisseur_service.h"
 #include "ui/background_task.h"
-#include "ui/feedback/circular_progress.h"
 #include "ui/feedback/message_bar.h"
 #include "ui/forms/action_menu_button.h"
 #include "ui/forms/select_field.h"
@@ -17,6 +17,7 @@
 #include "ui/forms/zelvan_button.h"
 #include "ui/layout/card.h"
 #include "ui/layout/centered_scroll_column.h"
+#include "ui/layout/squelette_detail.h"
 #include "ui/layout/zelvan_module_scaffold.h"
 #include "ui/navigator.h"
 #include "ui/theme/glyphes.h"
@@ -107,40 +108,20 @@ DetailBonAchatFournisseurPage::DetailBonAchatFournisseurPage(ServicesPagesDocume
                                                              qint64 bonId, QWidget* parent)
     : Page(parent), m_services(services), m_id(bonId), m_ouvertureReglement(services.reglement) {
     setObjectName(QStringLiteral("detail-bon-achat-page"));
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    m_cadre = new ZelvanModuleScaffold;
-    m_pdf = m_cadre->addAction(QStringLiteral("bill-pdf"), Glyphes::icone(G::Document, Qt::white),
-                               QStringLiteral("PDF"), [this] { ouvrirPdf(); });
-    m_menu = new ActionMenuButton(QStringLiteral("Menu"));
-    m_menu->setObjectName(QStringLiteral("bill-menu"));
-    m_menu->setIcon(Glyphes::icone(G::MenuPoints, Qt::white));
-    m_menu->setEntrees([this] {
-        QList<ActionMenuButton::Entree> entrees;
-        for (const auto& [t, valeur] : entreesMenu())
-            entrees << ActionMenuButton::Entree{t, valeur};
-        return entrees;
-    });
-    connect(m_menu, &ActionMenuButton::entreeChoisie, this, &DetailBonAchatFournisseurPage::executerEntree);
-    m_cadre->addActionWidget(m_menu);
-
-    auto* colonne = new CenteredScrollColumn(820);
-    colonne->setCentrageVertical(false);
-    colonne->setMarges(20, 20);
-    auto* f = colonne->colonne();
-    f->setSpacing(12);
-    m_progression = new CircularProgress(44);
-    f->addWidget(m_progression, 0, Qt::AlignHCenter);
-    m_introuvable = new StyledLabel({}, StyledLabel::Role::Secondaire);
-    m_introuvable->setObjectName(QStringLiteral("bill-not-found"));
-    m_introuvable->setAlignment(Qt::AlignCenter);
-    f->addWidget(m_introuvable);
-    m_contenuWidget = new QWidget;
-    m_contenuWidget->setObjectName(QStringLiteral("bill-detail"));
-    m_contenu = new QVBoxLayout(m_contenuWidget);
-    m_contenu->setContentsMargins(0, 0, 0, 0);
-    m_contenu->setSpacing(10);
-    f->addWidget(m_contenuWidget);
+    const CadreDetailDocumentAchat c = CadreDetailDocumentAchat::construire(
+        this, {.prefixe = QStringLiteral("bill"),
+               .libellePdf = QStringLiteral("PDF"),
+               .pdf = [this] { ouvrirPdf(); },
+               .entrees = [this] { return entreesMenu(); },
+               .choisir = [this](const QString& valeur) { executerEntree(valeur); },
+               .recharger = [this] { charger(); }});
+    m_cadre = c.cadre;
+    m_pdf = c.pdf;
+    m_menu = c.menu;
+    m_contenuWidget = c.contenuWidget;
+    m_contenu = c.contenu;
+    m_squelette = c.squelette;
+    QVBoxLayout* f = c.colonne;
     m_valider = new ZelvanButton(ZelvanButton::Genre::Plein);
     m_valider->setObjectName(QStringLiteral("bill-validate"));
     m_valider->setIcone(G::Valider);
@@ -152,8 +133,6 @@ DetailBonAchatFournisseurPage::DetailBonAchatFournisseurPage(ServicesPagesDocume
     connect(m_regler, &QPushButton::clicked, this, &DetailBonAchatFournisseurPage::regler);
     f->addWidget(m_regler);
     f->addStretch(1);
-    m_cadre->setBody(colonne);
-    layout->addWidget(m_cadre);
     connectRetranslation();
     charger();
 }
@@ -162,7 +141,6 @@ void DetailBonAchatFournisseurPage::retranslate() {
     m_pdf->setToolTip(QStringLiteral("PDF"));
     m_pdf->setAccessibleName(m_pdf->toolTip());
     m_menu->setInfobulle(selon("Plus d’actions", "More actions"));
-    m_introuvable->setText(selon("Bon d’achat introuvable.", "Purchase bill not found."));
     m_valider->setText(selon("Valider le bon d’achat", "Validate purchase bill"));
     m_valider->setAccessibleName(m_valider->text());
     m_regler->setText(selon("Régler", "Settle"));
@@ -173,6 +151,8 @@ void DetailBonAchatFournisseurPage::retranslate() {
 void DetailBonAchatFournisseurPage::charger() {
     if (!m_services.documents)
         return;
+    m_erreur.reset();
+    m_chargement = true;
     BonAchatFournisseurService& service = m_services.documents->bons();
     PermissionAuthorizer& autorisations = m_services.autorisations;
     const qint64 id = m_id;
@@ -187,9 +167,11 @@ void DetailBonAchatFournisseurPage::charger() {
             m_chargement = false;
             afficher();
         },
-        [this](std::exception_ptr) {
-            // A bill that cannot be read is shown as not found.
+        [this](std::exception_ptr erreur) {
+            // A failed read says why and offers to read again, rather than passing for a bill
+            // that does not exist.
             m_bon.reset();
+            m_erreur = BackgroundTask::message(erreur);
             m_chargement = false;
             afficher();
         });
@@ -349,9 +331,8 @@ void DetailBonAchatFournisseurPage::afficher() {
     m_valider->setEnabled(!m_occupe);
     m_valider->setOccupe(m_occupe);
     m_regler->setVisible(valide && m_bon->bon.montantRestant > kTolerance);
-    m_progression->setVisible(m_chargement);
-    m_introuvable->setVisible(!m_chargement && !m_bon);
-    m_contenuWidget->setVisible(m_bon.has_value());
+    m_squelette->suivre(m_chargement, m_erreur, m_bon.has_value(),
+                        selon("Bon d’achat introuvable.", "Purchase bill not found."));
     while (QLayoutItem* item = m_contenu->takeAt(0)) {
         delete item->widget();
         delete item;

@@ -15,9 +15,8 @@ class QVBoxLayout;
 namespace zelvan {
 
 class ActionMenuButton;
-class CircularProgress;
 class SelectField;
-class StyledLabel;
+class SqueletteDetail;
 class TextField;
 class ZelvanButton;
 class ZelvanModuleScaffold;
@@ -75,7 +74,7 @@ public:
     ActionMenuButton* menu() const { return m_menu; }
     ZelvanButton* boutonValider() const { return m_valider; }
     ZelvanButton* boutonRegler() const { return m_regler; }
-    StyledLabel* introuvable() const { return m_introuvable; }
+    SqueletteDetail* squelette() const { return m_squelette; }
     QWidget* contenu() const { return m_contenuWidget; }
     // The texts of the body, in order.
     QStringList textes() const;
@@ -90,6 +89,7 @@ private:
     qint64 m_id;
     std::optional<BonAchatFournisseurComplet> m_bon;
     bool m_chargement = true;
+    std::optional<QString> m_erreur;
     bool m_occupe = false;
     bool m_prixVisibles = false;
     OuvertureReglement m_ouvertureReglement;
@@ -98,8 +98,7 @@ private:
     ZelvanModuleScaffold* m_cadre;
     QToolButton* m_pdf;
     ActionMenuButton* m_menu;
-    CircularProgress* m_progression;
-    StyledLabel* m_introuvable;
+    SqueletteDetail* m_squelette;
     QWidget* m_contenuWidget;
     QVBoxLayout* m_contenu;
     ZelvanButton* m_valider;

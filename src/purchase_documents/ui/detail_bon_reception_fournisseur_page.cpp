@@ -5,14 +5,15 @@
 #include "purchase_documents/bon_reception_fournisseur_service.h"
 #include "purchase_documents/ui/actions_documents_achat_pages.h"
 #include "purchase_documents/ui/ajouter_bon_reception_fournisseur_page.h"
+#include "purchase_documents/ui/cadre_detail_document_achat.h"
 #include "ui/background_task.h"
 #include "ui/feedback/choice_dialog.h"
-#include "ui/feedback/circular_progress.h"
 #include "ui/feedback/message_bar.h"
 #include "ui/forms/action_menu_button.h"
 #include "ui/forms/zelvan_button.h"
 #include "ui/layout/card.h"
 #include "ui/layout/centered_scroll_column.h"
+#include "ui/layout/squelette_detail.h"
 #include "ui/layout/zelvan_module_scaffold.h"
 #include "ui/navigator.h"
 #include "ui/theme/display_formats.h"
@@ -79,62 +80,25 @@ DetailBonReceptionFournisseurPage::DetailBonReceptionFournisseurPage(ServicesPag
                                                                      qint64 bonId, QWidget* parent)
     : Page(parent), m_services(services), m_id(bonId) {
     setObjectName(QStringLiteral("detail-bon-reception-page"));
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    m_cadre = new ZelvanModuleScaffold;
-    m_pdf = m_cadre->addAction(QStringLiteral("receipt-pdf"), Glyphes::icone(G::Document, Qt::white),
-                               QStringLiteral("PDF A4"), [this] { executer(m_actions.pdf); });
-    m_menu = new ActionMenuButton(QStringLiteral("Menu"));
-    m_menu->setObjectName(QStringLiteral("receipt-menu"));
-    m_menu->setIcon(Glyphes::icone(G::MenuPoints, Qt::white));
-    m_menu->setEntrees([this] {
-        QList<ActionMenuButton::Entree> entrees;
-        for (const auto& [texte, valeur] : entreesMenu())
-            entrees << ActionMenuButton::Entree{texte, valeur};
-        return entrees;
-    });
-    connect(m_menu, &ActionMenuButton::entreeChoisie, this,
-            &DetailBonReceptionFournisseurPage::executerEntree);
-    m_cadre->addActionWidget(m_menu);
+    const CadreDetailDocumentAchat c = CadreDetailDocumentAchat::construire(
+        this, {.prefixe = QStringLiteral("receipt"),
+               .libellePdf = QStringLiteral("PDF A4"),
+               .pdf = [this] { executer(m_actions.pdf); },
+               .entrees = [this] { return entreesMenu(); },
+               .choisir = [this](const QString& valeur) { executerEntree(valeur); },
+               .recharger = [this] { charger(); }});
+    m_cadre = c.cadre;
+    m_pdf = c.pdf;
+    m_menu = c.menu;
+    m_contenuWidget = c.contenuWidget;
+    m_contenu = c.contenu;
+    m_squelette = c.squelette;
     m_valider = new ZelvanButton(ZelvanButton::Genre::Plein);
     m_valider->setObjectName(QStringLiteral("receipt-validate"));
     m_valider->setIcone(G::Valider);
     connect(m_valider, &QPushButton::clicked, this, &DetailBonReceptionFournisseurPage::valider);
     m_cadre->setFloatingActionButton(m_valider);
-
-    auto* colonne = new CenteredScrollColumn(820);
-    colonne->setCentrageVertical(false);
-    colonne->setMarges(20, 20);
-    auto* f = colonne->colonne();
-    f->setSpacing(12);
-    m_progression = new CircularProgress(44);
-    f->addWidget(m_progression, 0, Qt::AlignHCenter);
-    m_introuvable = new StyledLabel({}, StyledLabel::Role::Secondaire);
-    m_introuvable->setObjectName(QStringLiteral("receipt-not-found"));
-    m_introuvable->setAlignment(Qt::AlignCenter);
-    f->addWidget(m_introuvable);
-    m_panneauErreur = new QWidget;
-    auto* pe = new QVBoxLayout(m_panneauErreur);
-    m_texteErreur = new StyledLabel({}, StyledLabel::Role::Erreur);
-    m_texteErreur->setObjectName(QStringLiteral("receipt-error"));
-    m_texteErreur->setWordWrap(true);
-    m_texteErreur->setAlignment(Qt::AlignCenter);
-    m_reessayer = new ZelvanButton(ZelvanButton::Genre::Contour);
-    m_reessayer->setObjectName(QStringLiteral("receipt-retry"));
-    m_reessayer->setIcone(G::Actualiser);
-    connect(m_reessayer, &QPushButton::clicked, this, &DetailBonReceptionFournisseurPage::charger);
-    pe->addWidget(m_texteErreur);
-    pe->addWidget(m_reessayer, 0, Qt::AlignHCenter);
-    f->addWidget(m_panneauErreur);
-    m_contenuWidget = new QWidget;
-    m_contenuWidget->setObjectName(QStringLiteral("receipt-detail"));
-    m_contenu = new QVBoxLayout(m_contenuWidget);
-    m_contenu->setContentsMargins(0, 0, 0, 0);
-    m_contenu->setSpacing(10);
-    f->addWidget(m_contenuWidget);
-    f->addStretch(1);
-    m_cadre->setBody(colonne);
-    layout->addWidget(m_cadre);
+    c.colonne->addStretch(1);
     connectRetranslation();
     m_actions = ActionsPagesDocumentsAchat::pourReception(m_services);
     charger();
@@ -149,9 +113,6 @@ void DetailBonReceptionFournisseurPage::retranslate() {
     m_pdf->setToolTip(QStringLiteral("PDF A4"));
     m_pdf->setAccessibleName(m_pdf->toolTip());
     m_menu->setInfobulle(selon("Plus d’actions", "More actions"));
-    m_introuvable->setText(QStringLiteral("Bon introuvable."));
-    m_reessayer->setText(selon("Réessayer", "Retry"));
-    m_reessayer->setAccessibleName(m_reessayer->text());
     m_valider->setText(selon("Valider", "Validate"));
     m_valider->setAccessibleName(m_valider->text());
     afficher();
@@ -341,11 +302,7 @@ void DetailBonReceptionFournisseurPage::afficher() {
                           m_services.autorisations.peut(P::receptionsFournisseursValider));
     m_valider->setEnabled(!m_occupe);
     m_valider->setOccupe(m_occupe);
-    m_progression->setVisible(m_chargement);
-    m_panneauErreur->setVisible(!m_chargement && m_erreur.has_value() && !m_bon);
-    m_texteErreur->setText(m_erreur.value_or(QString()));
-    m_introuvable->setVisible(!m_chargement && !m_erreur && !m_bon);
-    m_contenuWidget->setVisible(m_bon.has_value());
+    m_squelette->suivre(m_chargement, m_erreur, m_bon.has_value(), QStringLiteral("Bon introuvable."));
     while (QLayoutItem* item = m_contenu->takeAt(0)) {
         delete item->widget();
         delete item;

@@ -12,8 +12,7 @@ class QVBoxLayout;
 namespace zelvan {
 
 class ActionMenuButton;
-class CircularProgress;
-class StyledLabel;
+class SqueletteDetail;
 class ZelvanButton;
 class ZelvanModuleScaffold;
 
@@ -43,8 +42,7 @@ public:
     QToolButton* boutonPdf() const { return m_pdf; }
     ZelvanButton* boutonValider() const { return m_valider; }
     QWidget* contenu() const { return m_contenuWidget; }
-    StyledLabel* introuvable() const { return m_introuvable; }
-    QWidget* panneauErreur() const { return m_panneauErreur; }
+    SqueletteDetail* squelette() const { return m_squelette; }
     // The texts of the body, in order, for the tests and the screen readers' order.
     QStringList textes() const;
 
@@ -69,11 +67,7 @@ private:
     QToolButton* m_pdf;
     ActionMenuButton* m_menu;
     ZelvanButton* m_valider;
-    CircularProgress* m_progression;
-    StyledLabel* m_introuvable;
-    QWidget* m_panneauErreur;
-    StyledLabel* m_texteErreur;
-    ZelvanButton* m_reessayer;
+    SqueletteDetail* m_squelette;
     QWidget* m_contenuWidget;
     QVBoxLayout* m_contenu;
 };

@@ -12,9 +12,7 @@ class QVBoxLayout;
 namespace zelvan {
 
 class ActionMenuButton;
-class CircularProgress;
-class StyledLabel;
-class ZelvanButton;
+class SqueletteDetail;
 class ZelvanModuleScaffold;
 
 // One purchase order with its lines and total, and what its state and the user's rights
@@ -38,8 +36,7 @@ public:
     ActionMenuButton* menu() const { return m_menu; }
     QToolButton* boutonPdf() const { return m_pdf; }
     QWidget* contenu() const { return m_contenuWidget; }
-    StyledLabel* introuvable() const { return m_introuvable; }
-    QWidget* panneauErreur() const { return m_panneauErreur; }
+    SqueletteDetail* squelette() const { return m_squelette; }
 
 protected:
     void retranslate() override;
@@ -62,11 +59,7 @@ private:
     ZelvanModuleScaffold* m_cadre;
     QToolButton* m_pdf;
     ActionMenuButton* m_menu;
-    CircularProgress* m_progression;
-    StyledLabel* m_introuvable;
-    QWidget* m_panneauErreur;
-    StyledLabel* m_texteErreur;
-    ZelvanButton* m_reessayer;
+    SqueletteDetail* m_squelette;
     QWidget* m_contenuWidget;
     QVBoxLayout* m_contenu;
 };

@@ -1,6 +1,10 @@
 #include "purchasing/ui/affichage_achats.h"
 
+#include "core/commit_echoue_exception.h"
+#include "core/message_erreur_application_service.h"
+#include "core/zelvan_exception.h"
 #include "payments/modes_paiement.h"
+#include "purchasing/achat_exception.h"
 #include "ui/page.h"
 #include "ui/theme/display_formats.h"
 
@@ -64,6 +68,24 @@ QString modePaiement(const QString& code) {
 
 QString marqueAnnule() {
     return Page::selon(QStringLiteral("ANNULÉ"), QStringLiteral("CANCELLED"));
+}
+
+QString echecEnregistrement(std::exception_ptr erreur) {
+    const QString echec =
+        Page::selon("Échec : aucun changement n’a été enregistré.", "Failed: no changes were saved.");
+    try {
+        std::rethrow_exception(erreur);
+    } catch (const AchatException& e) {
+        return e.message();
+    } catch (const DatabaseException& e) {
+        if (disquePlein(e) || dynamic_cast<const IssueInconnueException*>(&e))
+            return MessageErreurApplicationService::pourUtilisateur(erreur);
+        return echec;
+    } catch (const ZelvanException&) {
+        return echec + QLatin1Char(' ') + MessageErreurApplicationService::pourUtilisateur(erreur);
+    } catch (...) {
+        return echec;
+    }
 }
 
 } // namespace zelvan::AffichageAchats

@@ -3,6 +3,7 @@
 #include "purchasing/achat_groupe.h"
 
 #include <QString>
+#include <exception>
 #include <optional>
 
 namespace zelvan {
@@ -30,6 +31,12 @@ QString marqueAnnule();
 // A stored payment-mode code as a person reads it in the active language ("Espèces" for
 // "ESPECES"); a code the payment modes do not know is shown as stored.
 QString modePaiement(const QString& code);
+
+// Why a purchase was not recorded: a purchase refusal in its own words; a full disk or a commit
+// whose outcome is unknown in theirs (the fixed sentence would claim nothing was stored);
+// "Échec : aucun changement n’a été enregistré." otherwise, followed by the sentence of another
+// service's refusal (no open register, less cash than the purchase) that says what to do.
+QString echecEnregistrement(std::exception_ptr erreur);
 
 } // namespace AffichageAchats
 

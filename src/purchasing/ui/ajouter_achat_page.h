@@ -1,43 +1,38 @@
 #pragma once
 
-#include "catalogue/ouverture_etiquettes.h"
-
-#include "catalogue/scan_code_produit_resultat.h"
 #include "catalogue/scan_produit.h"
 #include "catalogue/session_scan_produit_controller.h"
-#include "catalogue/ui/code_produit_inconnu_dialog.h"
 #include "platform/horloge_monotone.h"
 #include "purchasing/achat_groupe.h"
 #include "purchasing/fournisseur.h"
 #include "purchasing/panier_achat.h"
 #include "purchasing/tentative_achat.h"
-#include "purchasing/ui/nouveau_produit_achat_resultat.h"
+#include "purchasing/ui/ouvertures_achat.h"
 #include "ui/feedback/message_bar.h"
 #include "ui/page.h"
 
 #include <QDate>
 #include <QList>
 #include <QPointer>
+#include <QSet>
 #include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
 
 class QLabel;
-class QScrollArea;
 class QToolButton;
-class QVBoxLayout;
 
 namespace zelvan {
 
 class BarcodeKeyboardListener;
-class ChampDate;
 class ModelCardListView;
-class PanierQuantityField;
+class PanierAchatVue;
+class PiedAchat;
 class ProduitsAchatModele;
+class ProduitsAchatVue;
 class SearchField;
 class SelectField;
-class TextField;
 class ZelvanButton;
 class ZelvanModuleScaffold;
 struct PageServices;
@@ -54,7 +49,8 @@ struct DernierAjoutAchat {
 // quantity, purchase and sale prices and, for a lot-tracked product, its lot and dates,
 // picks an optional supplier and a payment mode, and records the purchase. Only suppliers
 // and products created from the page are stored before that. A recorded purchase closes the
-// page with true, so that its cart can never be recorded twice.
+// page with true, so that its cart can never be recorded twice. The page keeps the wiring: the
+// cart's rules are `PanierAchat`'s, its three columns are widgets of their own.
 class AjouterAchatPage : public Page {
     Q_OBJECT
 public:
@@ -66,43 +62,17 @@ public:
 
     using DateLot = PanierAchat::DateLot;
 
-    using SurLecture = std::function<void(std::optional<ScanCodeProduitResultat>)>;
-    // One read of the continuous scanner; `reponse` says, once the lookup is back, whether it
-    // found a product.
-    using SurScanContinu =
-        std::function<void(const ScanCodeProduitResultat& resultat, std::function<void(bool)> reponse)>;
-    // What the page opens and waits on. Each answers through its callback; the page checks
-    // it is still open. Left empty, the unknown-code question, the supplier form, the
-    // confirmation and the date picker open the page's own; the camera and the product
-    // creation come from the application, and one left empty answers with nothing.
-    struct Ouvertures {
-        std::function<void(QWidget* depuis, SurLecture lecture)> scannerCode;
-        std::function<void(QWidget* depuis, SurScanContinu onScan)> scannerContinu;
-        std::function<void(QWidget* depuis, bool peutCreerProduit, const QString& code,
-                           std::function<void(std::optional<ActionCodeProduitInconnu>)> choix)>
-            codeInconnu;
-        // The product creation of a purchase with `code` in its code field.
-        std::function<void(QWidget* depuis, const QString& code,
-                           std::function<void(std::optional<NouveauProduitAchatResultat>)> resultat)>
-            creerProduit;
-        // The supplier form: true once a supplier was saved.
-        std::function<void(QWidget* depuis, std::function<void(bool)> enregistre)> nouveauFournisseur;
-        // "Confirmer l’achat" with the total's text: true for "Valider".
-        std::function<void(QWidget* depuis, const QString& total, std::function<void(bool)> valider)>
-            confirmer;
-        std::function<void(QWidget* depuis, const QString& titre, const QDate& initiale,
-                           std::function<void(std::optional<QDate>)> date)>
-            choisirDate;
-        // The label pages, offered once a purchase is recorded; empty: no label step.
-        OuvrirEtiquettes etiquettes;
-    };
+    using SurLecture = OuverturesAchat::SurLecture;
+    using SurScanContinu = OuverturesAchat::SurScanContinu;
+    using Ouvertures = OuverturesAchat;
 
     explicit AjouterAchatPage(PageServices& services, Ouvertures ouvertures = {}, QWidget* parent = nullptr);
     ~AjouterAchatPage() override;
 
     // Operations of the page.
     void load();
-    void chargerFournisseurs();
+    // `connus`: the suppliers listed before "Nouveau fournisseur", whose new one is then chosen.
+    void chargerFournisseurs(const QSet<qint64>& connus = {});
     void filtre(const QString& texte);
     bool add(const Produit& produit);
     void nouveauProduit(const QString& codeInitial = {});
@@ -146,22 +116,21 @@ public:
     bool chargementFournisseurs() const { return m_chargementFournisseurs; }
     const std::optional<DernierAjoutAchat>& dernierAjout() const { return m_dernierAjout; }
     const SessionScanProduitController& sessionScan() const { return *m_session; }
-    bool estFermee() const { return m_ferme; }
+    bool estFermee() const { return estTerminee(); }
 
     // Widgets.
     BarcodeKeyboardListener* lecteurClavier() const { return m_lecteur; }
-    SearchField* recherche() const { return m_recherche; }
-    ModelCardListView* listeProduits() const { return m_liste; }
-    ProduitsAchatModele* modeleProduits() const { return m_modele; }
-    SelectField* selecteurFournisseur() const { return m_selecteurFournisseur; }
-    SelectField* selecteurPaiement() const { return m_selecteurPaiement; }
-    ZelvanButton* boutonValider() const { return m_valider; }
-    QLabel* labelTotal() const { return m_total; }
+    SearchField* recherche() const;
+    ModelCardListView* listeProduits() const;
+    ProduitsAchatModele* modeleProduits() const;
+    SelectField* selecteurFournisseur() const;
+    SelectField* selecteurPaiement() const;
+    ZelvanButton* boutonValider() const;
+    QLabel* labelTotal() const;
     QToolButton* actionScanContinu() const { return m_actionScanContinu; }
     QToolButton* actionAnnulerScan() const { return m_actionAnnulerScan; }
 
-    static QString texteDate(const std::optional<QDate>& date);
-    // "Marge unitaire : 500 FCFA (25.0 %)".
+    // "Marge unitaire : 500 FCFA (25 %)".
     static QString texteMarge(const LignePanierAchat& ligne);
 
 protected:
@@ -169,13 +138,9 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    // The list, or what its emptiness means: no product yet, none matching, or a failed load.
-    void afficherListeProduits();
     // A scan's result, once its lookup is back.
     void traiterResultatScan(const ResultatScanProduit& resultat);
-    struct Carte;
     void construire();
-    void completerOuvertures();
     void majEtat();
     void majOptionsFournisseurs();
     void reconstruirePanier();
@@ -203,9 +168,7 @@ private:
     bool m_enregistrement = false;
     TentativeAchat m_tentative;
     bool m_chargementProduits = true;
-    QString m_echecProduits;
     bool m_chargementFournisseurs = true;
-    bool m_ferme = false;
     std::optional<DernierAjoutAchat> m_dernierAjout;
 
     BarcodeKeyboardListener* m_lecteur = nullptr;
@@ -214,22 +177,9 @@ private:
     QToolButton* m_actionAnnulerScan = nullptr;
     QToolButton* m_actionFermer = nullptr;
     QWidget* m_corps = nullptr;
-    SearchField* m_recherche = nullptr;
-    QToolButton* m_camera = nullptr;
-    ZelvanButton* m_nouveauProduit = nullptr;
-    QLabel* m_titreProduits = nullptr;
-    ModelCardListView* m_liste = nullptr;
-    ProduitsAchatModele* m_modele = nullptr;
-    QLabel* m_titrePanier = nullptr;
-    QLabel* m_panierVide = nullptr;
-    QScrollArea* m_defilementPanier = nullptr;
-    QVBoxLayout* m_cartes = nullptr;
-    QList<std::shared_ptr<Carte>> m_cartesLignes;
-    SelectField* m_selecteurFournisseur = nullptr;
-    ZelvanButton* m_nouveauFournisseur = nullptr;
-    SelectField* m_selecteurPaiement = nullptr;
-    QLabel* m_total = nullptr;
-    ZelvanButton* m_valider = nullptr;
+    ProduitsAchatVue* m_produits = nullptr;
+    PanierAchatVue* m_vuePanier = nullptr;
+    PiedAchat* m_pied = nullptr;
 };
 
 } // namespace zelvan

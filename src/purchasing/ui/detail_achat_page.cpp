@@ -6,11 +6,11 @@
 #include "purchasing/ui/affichage_achats.h"
 #include "security/security_context_service.h"
 #include "ui/background_task.h"
-#include "ui/feedback/circular_progress.h"
 #include "ui/forms/form_style.h"
 #include "ui/forms/zelvan_button.h"
 #include "ui/layout/card.h"
 #include "ui/layout/centered_scroll_column.h"
+#include "ui/layout/squelette_detail.h"
 #include "ui/layout/zelvan_module_scaffold.h"
 #include "ui/theme/display_formats.h"
 #include "ui/theme/glyphes.h"
@@ -100,8 +100,19 @@ DetailAchatPage::DetailAchatPage(AchatGroupe achat, AchatService& achats, Securi
     auto* colonne = new CenteredScrollColumn(820);
     colonne->setCentrageVertical(false);
     colonne->setMarges(16, 16);
-    m_contenu = colonne->colonne();
+    colonne->colonne()->setSpacing(12);
+    auto* entete = new QWidget;
+    m_entete = new QVBoxLayout(entete);
+    m_entete->setContentsMargins(0, 0, 0, 0);
+    colonne->colonne()->addWidget(entete);
+    auto* lignes = new QWidget;
+    lignes->setObjectName(QStringLiteral("purchase-detail-lines"));
+    m_contenu = new QVBoxLayout(lignes);
+    m_contenu->setContentsMargins(0, 0, 0, 0);
     m_contenu->setSpacing(12);
+    m_squelette = new SqueletteDetail(QStringLiteral("purchase-detail"), lignes);
+    connect(m_squelette, &SqueletteDetail::reessayer, this, &DetailAchatPage::charger);
+    colonne->colonne()->addWidget(m_squelette);
     m_cadre->setBody(colonne);
     layout->addWidget(m_cadre);
     connectRetranslation();
@@ -178,40 +189,19 @@ void DetailAchatPage::charger() {
 }
 
 void DetailAchatPage::afficher() {
-    while (QLayoutItem* item = m_contenu->takeAt(0)) {
-        if (QWidget* w = item->widget())
-            w->deleteLater();
-        delete item;
-    }
-    if (m_chargement) {
-        auto* progression = new CircularProgress;
-        progression->setObjectName(QStringLiteral("purchase-detail-loading"));
-        m_contenu->addWidget(progression, 0, Qt::AlignHCenter);
-        m_contenu->addStretch(1);
-        return;
-    }
-    m_contenu->addWidget(entete());
-    if (m_erreur) {
-        auto* message = texte(*m_erreur, 11, QFont::Normal, ModuleTheme::error);
-        message->setObjectName(QStringLiteral("purchase-detail-error"));
-        message->setAlignment(Qt::AlignCenter);
-        m_contenu->addWidget(message);
-        auto* reessayer = new ZelvanButton(ZelvanButton::Genre::Contour, selon("Réessayer", "Retry"));
-        reessayer->setObjectName(QStringLiteral("purchase-detail-retry"));
-        reessayer->setAccessibleName(reessayer->text());
-        connect(reessayer, &QPushButton::clicked, this, &DetailAchatPage::charger);
-        m_contenu->addWidget(reessayer, 0, Qt::AlignHCenter);
-    } else if (m_lignes.isEmpty()) {
-        auto* vide =
-            texte(selon("Aucun détail trouvé pour cet achat.", "No details found for this purchase."), 11,
-                  QFont::Normal, ModuleTheme::onSurfaceVariant);
-        vide->setObjectName(QStringLiteral("purchase-detail-empty"));
-        vide->setAlignment(Qt::AlignCenter);
-        m_contenu->addWidget(vide);
-    } else {
-        for (const DetailAchat& d : m_lignes)
-            m_contenu->addWidget(carteLigne(d));
-    }
+    for (QVBoxLayout* l : {m_entete, m_contenu})
+        while (QLayoutItem* item = l->takeAt(0)) {
+            if (QWidget* w = item->widget())
+                w->deleteLater();
+            delete item;
+        }
+    // The purchase's header is known from the list; its lines are what the page reads.
+    if (!m_chargement)
+        m_entete->addWidget(entete());
+    m_squelette->suivre(m_chargement, m_erreur, !m_lignes.isEmpty() && !m_erreur,
+                        selon("Aucun détail trouvé pour cet achat.", "No details found for this purchase."));
+    for (const DetailAchat& d : m_lignes)
+        m_contenu->addWidget(carteLigne(d));
     m_contenu->addStretch(1);
 }
 

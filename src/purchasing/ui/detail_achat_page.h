@@ -16,6 +16,8 @@ class QVBoxLayout;
 
 namespace zelvan {
 
+class SqueletteDetail;
+
 class AchatService;
 class CircularProgress;
 class SecurityContextService;
@@ -67,7 +69,9 @@ private:
 
     ZelvanModuleScaffold* m_cadre;
     QToolButton* m_etiquettes;
+    QVBoxLayout* m_entete;
     QVBoxLayout* m_contenu;
+    SqueletteDetail* m_squelette;
 };
 
 } // namespace zelvan

@@ -6,13 +6,13 @@
 #include "purchasing/ui/detail_achat_page.h"
 #include "security/security_context_service.h"
 #include "ui/background_task.h"
-#include "ui/feedback/circular_progress.h"
 #include "ui/feedback/confirmation_dialog.h"
 #include "ui/feedback/message_bar.h"
 #include "ui/forms/form_style.h"
 #include "ui/forms/zelvan_button.h"
 #include "ui/layout/card.h"
 #include "ui/layout/centered_scroll_column.h"
+#include "ui/layout/squelette_detail.h"
 #include "ui/layout/zelvan_module_scaffold.h"
 #include "ui/lists/list_tile_card.h"
 #include "ui/navigator.h"
@@ -97,8 +97,14 @@ DetailFournisseurPage::DetailFournisseurPage(qint64 fournisseurId, FournisseurSe
     auto* colonne = new CenteredScrollColumn(820);
     colonne->setCentrageVertical(false);
     colonne->setMarges(16, 16);
-    m_contenu = colonne->colonne();
+    auto* fiche = new QWidget;
+    fiche->setObjectName(QStringLiteral("supplier-sheet-content"));
+    m_contenu = new QVBoxLayout(fiche);
+    m_contenu->setContentsMargins(0, 0, 0, 0);
     m_contenu->setSpacing(12);
+    m_squelette = new SqueletteDetail(QStringLiteral("supplier-sheet"), fiche);
+    connect(m_squelette, &SqueletteDetail::reessayer, this, &DetailFournisseurPage::charger);
+    colonne->colonne()->addWidget(m_squelette);
     m_cadre->setBody(colonne);
     layout->addWidget(m_cadre);
     connectRetranslation();
@@ -167,20 +173,14 @@ void DetailFournisseurPage::afficher() {
             w->deleteLater();
         delete item;
     }
+    // A supplier gone since the list was read is a failure to read it again: its sentence
+    // comes with "Réessayer" as any other.
     if (m_chargement) {
-        m_contenu->addWidget(new CircularProgress, 0, Qt::AlignHCenter);
+        m_squelette->afficherChargement();
     } else if (m_erreur || !m_fournisseur) {
-        auto* message = texte(m_erreur.value_or(FournisseurService::messageIntrouvable()), 11, QFont::Normal,
-                              ModuleTheme::error);
-        message->setObjectName(QStringLiteral("supplier-sheet-error"));
-        message->setAlignment(Qt::AlignCenter);
-        m_contenu->addWidget(message);
-        auto* reessayer = new ZelvanButton(ZelvanButton::Genre::Contour, selon("Réessayer", "Retry"));
-        reessayer->setObjectName(QStringLiteral("supplier-sheet-retry"));
-        reessayer->setAccessibleName(reessayer->text());
-        connect(reessayer, &QPushButton::clicked, this, &DetailFournisseurPage::charger);
-        m_contenu->addWidget(reessayer, 0, Qt::AlignHCenter);
+        m_squelette->afficherErreur(m_erreur.value_or(FournisseurService::messageIntrouvable()));
     } else {
+        m_squelette->afficherContenu();
         m_contenu->addWidget(carteFiche());
         m_contenu->addWidget(carteChiffres());
         auto* titre = texte(selon("Historique des achats", "Purchase history"), 13, QFont::Bold);

@@ -15,6 +15,8 @@ class QVBoxLayout;
 
 namespace zelvan {
 
+class SqueletteDetail;
+
 class AchatService;
 class SecurityContextService;
 class ZelvanModuleScaffold;
@@ -83,6 +85,7 @@ private:
     QToolButton* m_modifier;
     QToolButton* m_supprimer;
     QVBoxLayout* m_contenu;
+    SqueletteDetail* m_squelette;
 };
 
 } // namespace zelvan

@@ -127,7 +127,6 @@ ReceptionRapidePage::ReceptionRapidePage(PageServices& services, Ouvertures ouve
 }
 
 ReceptionRapidePage::~ReceptionRapidePage() {
-    m_ferme = true;
     if (m_session) {
         m_session->dispose();
     }
@@ -173,7 +172,7 @@ void ReceptionRapidePage::construire() {
         }
         QPointer<ReceptionRapidePage> moi(this);
         selectionnerProduit([this, moi](std::optional<Produit> produit) {
-            if (moi && !m_ferme && produit) {
+            if (moi && !estTerminee() && produit) {
                 saisirLigne(*produit, std::nullopt, std::nullopt);
             }
         });
@@ -289,7 +288,7 @@ QString ReceptionRapidePage::texteDate(const std::optional<QDate>& date) {
 }
 
 bool ReceptionRapidePage::peutLireClavier() const {
-    return !m_validation && !m_ferme &&
+    return !m_validation && !estTerminee() &&
            m_services.securite.contexteSecurite().peut(PermissionsApplication::codesProduitsUtiliserAchat);
 }
 
@@ -396,7 +395,7 @@ void ReceptionRapidePage::majCartes() {
 }
 
 void ReceptionRapidePage::message(const QString& texte, MessageBar::Kind couleur) {
-    if (!m_ferme) {
+    if (!estTerminee()) {
         MessageBar::show(this, texte, couleur);
     }
 }
@@ -457,7 +456,7 @@ void ReceptionRapidePage::chargerReferentiels(std::function<void()> fin) {
             return Referentiels{produits.recupererProduits(), fournisseurs.recupererFournisseurs()};
         },
         [this, fin](const Referentiels& lus) {
-            if (m_ferme) {
+            if (estTerminee()) {
                 return;
             }
             m_produits = lus.first;
@@ -467,14 +466,15 @@ void ReceptionRapidePage::chargerReferentiels(std::function<void()> fin) {
             majVue();
             appeler(fin);
         },
-        [this, fin](std::exception_ptr) {
-            if (m_ferme) {
+        [this, fin](std::exception_ptr erreur) {
+            if (estTerminee()) {
                 return;
             }
             m_chargement = false;
             majVue();
             message(selon("Impossible de charger les produits ou fournisseurs.",
-                          "Unable to load products or suppliers."),
+                          "Unable to load products or suppliers.") +
+                        QLatin1Char(' ') + BackgroundTask::message(erreur),
                     MessageBar::Kind::Error);
             appeler(fin);
         });
@@ -483,7 +483,7 @@ void ReceptionRapidePage::chargerReferentiels(std::function<void()> fin) {
 // ---- Scanning ----
 
 void ReceptionRapidePage::ouvrirScanner() {
-    if (m_validation || m_ferme || m_feuilleScanner) {
+    if (m_validation || estTerminee() || m_feuilleScanner) {
         return;
     }
     auto* feuille = new ScannerReceptionSheet(
@@ -501,7 +501,7 @@ void ReceptionRapidePage::traiterCodeScanne(const QString& texteLu, SourceScanPr
                                             std::function<void()> fin) {
     const QString texte = texteLu.trimmed();
     // The wedge waits while a text is in hand; the camera sheet hands one at a time itself.
-    if (texte.isEmpty() || m_validation || m_ferme || m_traitementCode) {
+    if (texte.isEmpty() || m_validation || estTerminee() || m_traitementCode) {
         appeler(fin);
         return;
     }
@@ -516,7 +516,7 @@ void ReceptionRapidePage::traiterCodeScanne(const QString& texteLu, SourceScanPr
     lancerScanEnTache(
         this, *m_session, m_session->preparer(gs1.brut, source),
         [this, gs1, source, finir](const ResultatScanProduit& resultat) {
-            if (m_ferme) {
+            if (estTerminee()) {
                 return;
             }
             if (resultat.estDoublon) {
@@ -531,7 +531,7 @@ void ReceptionRapidePage::traiterCodeScanne(const QString& texteLu, SourceScanPr
                 lancerScanEnTache(this, *m_session,
                                   m_session->preparerFormes(Gs1ParserService::formesGtin(*gs1.gtin), source),
                                   [this, gs1, finir](const ResultatScanProduit& formes) {
-                                      if (!m_ferme) {
+                                      if (!estTerminee()) {
                                           conclureScan(formes, gs1, finir);
                                       }
                                   });
@@ -552,7 +552,7 @@ void ReceptionRapidePage::conclureScan(const ResultatScanProduit& resultat, cons
     }
     QPointer<ReceptionRapidePage> moi(this);
     resoudreProduitInconnu(gs1.brut, [moi, saisir, finir](std::optional<Produit> produit) {
-        if (!moi || moi->m_ferme) {
+        if (!moi || moi->estTerminee()) {
             return;
         }
         if (!produit) {
@@ -583,7 +583,7 @@ void ReceptionRapidePage::resoudreProduitInconnu(const QString& brut,
     m_introuvable = dialogue;
     QPointer<ReceptionRapidePage> moi(this);
     dialogue->ouvrir([this, moi, produit](std::optional<int> choix) {
-        if (!moi || m_ferme) {
+        if (!moi || estTerminee()) {
             return;
         }
         if (choix == choixRechercher) {
@@ -602,7 +602,7 @@ void ReceptionRapidePage::selectionnerProduit(std::function<void(std::optional<P
     m_feuilleProduits = feuille;
     QPointer<ReceptionRapidePage> moi(this);
     connect(feuille, &QDialog::finished, this, [moi, feuille, produit] {
-        if (moi && !moi->m_ferme) {
+        if (moi && !moi->estTerminee()) {
             produit(feuille->produitChoisi());
         }
     });
@@ -612,7 +612,7 @@ void ReceptionRapidePage::selectionnerProduit(std::function<void(std::optional<P
 void ReceptionRapidePage::creerProduit(std::function<void(std::optional<Produit>)> produit) {
     QPointer<ReceptionRapidePage> moi(this);
     m_ouvertures.creerProduit(this, [this, moi, produit](std::optional<Produit> cree) {
-        if (!moi || m_ferme) {
+        if (!moi || estTerminee()) {
             return;
         }
         if (!cree) {
@@ -621,7 +621,7 @@ void ReceptionRapidePage::creerProduit(std::function<void(std::optional<Produit>
         }
         // The lists take the new product before its line is entered.
         chargerReferentiels([moi, produit, cree] {
-            if (moi && !moi->m_ferme) {
+            if (moi && !moi->estTerminee()) {
                 produit(cree);
             }
         });
@@ -630,7 +630,7 @@ void ReceptionRapidePage::creerProduit(std::function<void(std::optional<Produit>
 
 void ReceptionRapidePage::saisirLigne(const Produit& produit, std::optional<int> indexModification,
                                       const std::optional<Gs1ScanResult>& scan, std::function<void()> fin) {
-    if (m_ferme || m_validation) {
+    if (estTerminee() || m_validation) {
         appeler(fin);
         return;
     }
@@ -640,7 +640,7 @@ void ReceptionRapidePage::saisirLigne(const Produit& produit, std::optional<int>
     }
     QPointer<ReceptionRapidePage> moi(this);
     const auto ouvrir = [this, moi, produit, indexModification, editee, scan, fin](const QList<Lot>& lots) {
-        if (!moi || m_ferme) {
+        if (!moi || estTerminee()) {
             return;
         }
         const std::optional<Fournisseur> fournisseur = fournisseurSelectionne();
@@ -652,7 +652,7 @@ void ReceptionRapidePage::saisirLigne(const Produit& produit, std::optional<int>
         m_saisie = dialogue;
         connect(dialogue, &QDialog::finished, this,
                 [this, moi, dialogue, produit, indexModification, editee, fin] {
-                    if (!moi || m_ferme) {
+                    if (!moi || estTerminee()) {
                         return;
                     }
                     if (const std::optional<SaisieReception>& r = dialogue->resultat(); r && !m_validation) {
@@ -684,7 +684,7 @@ void ReceptionRapidePage::saisirLigne(const Produit& produit, std::optional<int>
     BackgroundTask::lancer<QList<Lot>>(
         this, [&lots, id] { return lots.recupererLotsProduit(id); }, ouvrir,
         [this, fin](std::exception_ptr erreur) {
-            if (m_ferme) {
+            if (estTerminee()) {
                 return;
             }
             // Without the lots the line cannot be entered: the failure is said, no dialog opens.
@@ -733,7 +733,7 @@ void ReceptionRapidePage::vider() {
 // ---- Validation ----
 
 void ReceptionRapidePage::validerReception() {
-    if (m_validation || m_lignes.isEmpty() || m_ferme) {
+    if (m_validation || m_lignes.isEmpty() || estTerminee()) {
         return;
     }
     m_validation = true;
@@ -751,20 +751,19 @@ void ReceptionRapidePage::validerReception() {
             return achats.enregistrerAchatAvecDetails(id, nom, lignes, std::nullopt, reference);
         },
         [this](const AchatGroupe& achat) {
-            if (m_ferme) {
+            if (estTerminee()) {
                 return;
             }
             m_tentative.oublier();
             message(selon("Réception %1 enregistrée.", "Receipt %1 saved.").arg(achat.reference),
                     MessageBar::Kind::Success);
             m_validation = false;
-            m_ferme = true;
             m_session->dispose();
             m_lecteur->setActif(false);
             terminer(QVariant(true));
         },
         [this](std::exception_ptr erreur) {
-            if (m_ferme) {
+            if (estTerminee()) {
                 return;
             }
             m_validation = false;
@@ -775,7 +774,6 @@ void ReceptionRapidePage::validerReception() {
                 // An earlier attempt of these lines went through: it is stored, once.
                 m_tentative.oublier();
                 message(deja.message(), MessageBar::Kind::Success);
-                m_ferme = true;
                 m_session->dispose();
                 m_lecteur->setActif(false);
                 terminer(QVariant(true));

@@ -137,7 +137,6 @@ private:
     TentativeAchat m_tentative;
     // A scanned text is being handled (its dialogs included): the wedge waits its turn.
     bool m_traitementCode = false;
-    bool m_ferme = false;
 
     BarcodeKeyboardListener* m_lecteur = nullptr;
     ZelvanModuleScaffold* m_cadre = nullptr;

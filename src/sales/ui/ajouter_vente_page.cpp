@@ -329,7 +329,7 @@ std::optional<Client> AjouterVentePage::clientSelectionne() const {
 }
 
 bool AjouterVentePage::peutLireClavier() const {
-    return !m_enregistrement && !m_ferme &&
+    return !m_enregistrement && !estTerminee() &&
            m_services.securite.contexteSecurite().peut(PermissionsApplication::codesProduitsUtiliserVente);
 }
 
@@ -441,7 +441,7 @@ void AjouterVentePage::retranslate() {
 }
 
 void AjouterVentePage::message(const QString& texte, MessageBar::Kind couleur) {
-    if (m_ferme) {
+    if (estTerminee()) {
         return;
     }
     MessageBar::show(this, texte, couleur);
@@ -461,7 +461,7 @@ bool AjouterVentePage::appliquer(const Panier::Resultat& resultat) {
 }
 
 bool AjouterVentePage::ajouterProduit(const Produit& produit) {
-    if (m_enregistrement || m_ferme) {
+    if (m_enregistrement || estTerminee()) {
         return false;
     }
     const bool ajoute = appliquer(m_panier.ajouter(produit));
@@ -473,7 +473,7 @@ bool AjouterVentePage::ajouterProduit(const Produit& produit) {
 void AjouterVentePage::showEvent(QShowEvent* event) {
     Page::showEvent(event);
     // The checkout opens ready for the first search or scan.
-    if (!m_ferme && !m_enregistrement) {
+    if (!estTerminee() && !m_enregistrement) {
         m_produitsPanel->recherche()->lineEdit()->setFocus(Qt::OtherFocusReason);
     }
 }
@@ -507,7 +507,7 @@ void AjouterVentePage::choisirLotsManuellement(int index) {
     const qint64 produitId = ligne.produit.id.value_or(0);
     QPointer<AjouterVentePage> moi(this);
     m_ouvertures.choisirLots(this, ligne, [this, moi, produitId](std::optional<QList<LotConsomme>> lots) {
-        if (!moi || m_ferme || !lots || m_enregistrement) {
+        if (!moi || estTerminee() || !lots || m_enregistrement) {
             return;
         }
         // The line may have moved meanwhile: find its product again.
@@ -540,7 +540,7 @@ void AjouterVentePage::annulerDernierScan() {
 // ---- Scanning ----
 
 void AjouterVentePage::ajouterProduitDepuisCode(const QString& code, SourceScanProduit source) {
-    if (m_enregistrement || m_ferme) {
+    if (m_enregistrement || estTerminee()) {
         return;
     }
     lancerScanEnTache(this, *m_session, m_session->preparer(code, source),
@@ -548,7 +548,7 @@ void AjouterVentePage::ajouterProduitDepuisCode(const QString& code, SourceScanP
 }
 
 void AjouterVentePage::traiterResultatScan(const ResultatScanProduit& resultat) {
-    if (m_ferme) {
+    if (estTerminee()) {
         return;
     }
     if (resultat.estDoublon) {
@@ -586,7 +586,7 @@ void AjouterVentePage::traiterCodeInconnu(const QString& code) {
     QPointer<AjouterVentePage> moi(this);
     m_ouvertures.codeInconnu(
         this, peutCreer, code, [this, moi, code](std::optional<ActionCodeProduitInconnu> choix) {
-            if (!moi || m_ferme) {
+            if (!moi || estTerminee()) {
                 return;
             }
             if (!choix || *choix == ActionCodeProduitInconnu::annuler) {
@@ -605,7 +605,7 @@ void AjouterVentePage::traiterCodeInconnu(const QString& code) {
                 break;
             case ActionCodeProduitInconnu::creerProduit:
                 m_ouvertures.creerProduit(this, code, [this, moi](std::optional<Produit> produit) {
-                    if (!moi || m_ferme) {
+                    if (!moi || estTerminee()) {
                         return;
                     }
                     chargerProduits();
@@ -622,25 +622,25 @@ void AjouterVentePage::traiterCodeInconnu(const QString& code) {
 }
 
 void AjouterVentePage::scannerCode() {
-    if (m_enregistrement || m_ferme) {
+    if (m_enregistrement || estTerminee()) {
         return;
     }
     QPointer<AjouterVentePage> moi(this);
     m_ouvertures.scannerCode(this, [this, moi](std::optional<ScanCodeProduitResultat> lecture) {
-        if (moi && !m_ferme && lecture) {
+        if (moi && !estTerminee() && lecture) {
             ajouterProduitDepuisCode(lecture->code, lecture->source);
         }
     });
 }
 
 void AjouterVentePage::scannerContinu() {
-    if (m_enregistrement || m_ferme) {
+    if (m_enregistrement || estTerminee()) {
         return;
     }
     QPointer<AjouterVentePage> moi(this);
     m_ouvertures.scannerContinu(
         this, [this, moi](const ScanCodeProduitResultat& lecture, std::function<void(bool)> reponse) {
-            if (!moi || m_ferme || m_enregistrement) {
+            if (!moi || estTerminee() || m_enregistrement) {
                 reponse(false);
                 return;
             }
@@ -671,7 +671,7 @@ void AjouterVentePage::chargerProduits() {
     m_lectureProduits.lancer<ProduitsCaisseModele::Catalogue>(
         this, [&produits] { return ProduitsCaisseModele::preparer(produits.recupererProduits()); },
         [this](const ProduitsCaisseModele::Catalogue& lus) {
-            if (m_ferme) {
+            if (estTerminee()) {
                 return;
             }
             m_tousProduits = lus.produits;
@@ -684,13 +684,14 @@ void AjouterVentePage::chargerProduits() {
             m_produitsPanel->setProduits(lus);
             m_produitsPanel->setEtat(m_chargementProduits, m_enregistrement);
         },
-        [this](std::exception_ptr) {
-            if (m_ferme) {
+        [this](std::exception_ptr erreur) {
+            if (estTerminee()) {
                 return;
             }
             // The panel keeps its indicator; the cashier is told why nothing comes.
             m_chargementProduits = m_tousProduits.isEmpty();
-            message(selon("Impossible de charger les produits.", "Unable to load the products."),
+            message(selon("Impossible de charger les produits.", "Unable to load the products.") +
+                        QLatin1Char(' ') + BackgroundTask::message(erreur),
                     MessageBar::Kind::Error);
             m_produitsPanel->setEtat(m_chargementProduits, m_enregistrement);
         });
@@ -700,7 +701,7 @@ void AjouterVentePage::chargerClients(std::function<void(const QList<Client>&)> 
     BackgroundTask::lancer<QList<Client>>(
         this, [&clients = m_services.clients.clients()] { return clients.recupererClients(); },
         [this, fin](const QList<Client>& clients) {
-            if (m_ferme) {
+            if (estTerminee()) {
                 return;
             }
             m_clients = clients;
@@ -718,12 +719,13 @@ void AjouterVentePage::chargerClients(std::function<void(const QList<Client>&)> 
                 fin(m_clients);
             }
         },
-        [this](std::exception_ptr) {
-            if (m_ferme) {
+        [this](std::exception_ptr erreur) {
+            if (estTerminee()) {
                 return;
             }
             m_chargementClients = false;
-            message(selon("Impossible de charger les clients.", "Unable to load the customers."),
+            message(selon("Impossible de charger les clients.", "Unable to load the customers.") +
+                        QLatin1Char(' ') + BackgroundTask::message(erreur),
                     MessageBar::Kind::Error);
             majOptionsClients();
             majVue();
@@ -747,7 +749,7 @@ void AjouterVentePage::choisirModePaiement(const QString& code) {
 }
 
 void AjouterVentePage::ajouterNouveauClient() {
-    if (m_enregistrement || m_ferme || !m_ouvertures.nouveauClient) {
+    if (m_enregistrement || estTerminee() || !m_ouvertures.nouveauClient) {
         return;
     }
     QSet<qint64> connus;
@@ -756,7 +758,7 @@ void AjouterVentePage::ajouterNouveauClient() {
     }
     QPointer<AjouterVentePage> moi(this);
     m_ouvertures.nouveauClient(this, [this, moi, connus](bool enregistre) {
-        if (!moi || m_ferme || !enregistre) {
+        if (!moi || estTerminee() || !enregistre) {
             return;
         }
         chargerClients([this, connus](const QList<Client>& clients) {
@@ -788,7 +790,7 @@ QString AjouterVentePage::libelleModePaiement(const QString& code) {
 // ---- Leaving ----
 
 void AjouterVentePage::annulerVente() {
-    if (m_enregistrement || m_ferme || m_abandon) {
+    if (m_enregistrement || estTerminee() || m_abandon) {
         return;
     }
     if (m_panier.estVide()) {
@@ -807,14 +809,14 @@ void AjouterVentePage::annulerVente() {
     m_abandon = dialogue;
     QPointer<AjouterVentePage> moi(this);
     dialogue->ouvrir([this, moi](std::optional<int> choix) {
-        if (moi && !m_ferme && choix == choixAbandonner && !m_enregistrement) {
+        if (moi && !estTerminee() && choix == choixAbandonner && !m_enregistrement) {
             fermer(false);
         }
     });
 }
 
 void AjouterVentePage::retour() {
-    if (m_enregistrement || m_ferme) {
+    if (m_enregistrement || estTerminee()) {
         return;
     }
     if (m_panier.estVide()) {
@@ -825,10 +827,9 @@ void AjouterVentePage::retour() {
 }
 
 void AjouterVentePage::fermer(bool venteEnregistree) {
-    if (m_ferme) {
+    if (estTerminee()) {
         return;
     }
-    m_ferme = true;
     // Later codes from a reader are refused by the ended session.
     m_session->dispose();
     m_lecteur->setActif(false);
@@ -842,7 +843,7 @@ void AjouterVentePage::confirmerEtValider() {
         message(selon("Le panier est vide", "The cart is empty"), MessageBar::Kind::Error);
         return;
     }
-    if (m_enregistrement || m_ferme) {
+    if (m_enregistrement || estTerminee()) {
         return;
     }
     // From the first check to the recording the page is busy: a second press finds it so.
@@ -852,7 +853,7 @@ void AjouterVentePage::confirmerEtValider() {
         BackgroundTask::lancer<std::optional<Caisse>>(
             this, [&caisse = m_services.caisse.caisse()] { return caisse.recupererCaisseOuverte(); },
             [this](const std::optional<Caisse>& caisse) {
-                if (m_ferme) {
+                if (estTerminee()) {
                     return;
                 }
                 if (!caisse) {
@@ -863,14 +864,15 @@ void AjouterVentePage::confirmerEtValider() {
                 }
                 verifierPuisConfirmer();
             },
-            [this](std::exception_ptr) {
-                if (m_ferme) {
+            [this](std::exception_ptr erreur) {
+                if (estTerminee()) {
                     return;
                 }
                 m_enregistrement = false;
                 majVue();
                 message(selon("Impossible de vérifier l’état de la caisse.",
-                              "Unable to check the register status."),
+                              "Unable to check the register status.") +
+                            QLatin1Char(' ') + BackgroundTask::message(erreur),
                         MessageBar::Kind::Error);
             });
         return;
@@ -885,7 +887,7 @@ void AjouterVentePage::refuserCaisse() {
                                      "An open register is required for cash."),
                                MessageBar::Kind::Error, selon("Ouvrir la caisse", "Open register"),
                                [this, moi] {
-                                   if (moi && !m_ferme && !m_enregistrement) {
+                                   if (moi && !estTerminee() && !m_enregistrement) {
                                        m_ouvertures.ouvrirCaisse(this);
                                    }
                                });
@@ -922,12 +924,12 @@ void AjouterVentePage::verifierPuisConfirmer() {
             return ventes.recupererAvertissementsPeremptionProche(lignes);
         },
         [this, lignes](const QStringList& avertissements) {
-            if (!m_ferme) {
+            if (!estTerminee()) {
                 demanderConfirmation(lignes, avertissements);
             }
         },
         [this](std::exception_ptr erreur) {
-            if (m_ferme) {
+            if (estTerminee()) {
                 return;
             }
             m_enregistrement = false;
@@ -988,7 +990,7 @@ void AjouterVentePage::demanderConfirmation(const QList<LignePanier>& lignes,
     m_confirmation = dialogue;
     QPointer<AjouterVentePage> moi(this);
     dialogue->ouvrir([this, moi, lignes](std::optional<int> choix) {
-        if (!moi || m_ferme) {
+        if (!moi || estTerminee()) {
             return;
         }
         if (choix != choixValider) {
@@ -1013,12 +1015,12 @@ void AjouterVentePage::payerParQrPuisEnregistrer(const QList<LignePanier>& ligne
             ventes.verifierVente(clientId, lignes, mode);
         },
         [this, lignes] {
-            if (!m_ferme) {
+            if (!estTerminee()) {
                 ouvrirPaiementQr(lignes);
             }
         },
         [this](std::exception_ptr erreur) {
-            if (m_ferme) {
+            if (estTerminee()) {
                 return;
             }
             m_enregistrement = false;
@@ -1035,7 +1037,7 @@ void AjouterVentePage::ouvrirPaiementQr(const QList<LignePanier>& lignes) {
     QPointer<AjouterVentePage> moi(this);
     m_ouvertures.paiementQrMobile(this, *m_modePaiement, montant, referenceVenteEnCours,
                                   [this, moi, lignes](std::optional<bool> recu) {
-                                      if (!moi || m_ferme) {
+                                      if (!moi || estTerminee()) {
                                           return;
                                       }
                                       if (recu != true) {
@@ -1071,7 +1073,7 @@ void AjouterVentePage::garderPaiementEnAttente(const std::exception& erreurVente
         this,
         [&service = m_services.paiements.paiements(), paiement] { return service.enregistrer(paiement); },
         [this, texteVente](const PaiementElectronique&) {
-            if (m_ferme) {
+            if (estTerminee()) {
                 return;
             }
             message(selon("Paiement reçu, vente non enregistrée : %1. Le paiement est gardé « en attente » "
@@ -1082,7 +1084,7 @@ void AjouterVentePage::garderPaiementEnAttente(const std::exception& erreurVente
                     MessageBar::Kind::Warning);
         },
         [this, texteVente, sansPoint](std::exception_ptr erreur) {
-            if (m_ferme) {
+            if (estTerminee()) {
                 return;
             }
             message(selon("Paiement reçu, vente non enregistrée : %1. Le paiement n’a pas pu être gardé "
@@ -1138,7 +1140,7 @@ void AjouterVentePage::enregistrer(const QList<LignePanier>& lignes, const QStri
                             return ventes.recupererVenteParReference(reference);
                         },
                         [this, message = deja.message()](const std::optional<VenteGroupe>& stockee) {
-                            if (m_ferme)
+                            if (estTerminee())
                                 return;
                             if (stockee) {
                                 apresEnregistrement(*stockee);
@@ -1147,7 +1149,7 @@ void AjouterVentePage::enregistrer(const QList<LignePanier>& lignes, const QStri
                             venteDejaEnregistree(message);
                         },
                         [this, message = deja.message()](std::exception_ptr) {
-                            if (!m_ferme)
+                            if (!estTerminee())
                                 venteDejaEnregistree(message);
                         });
                     return;
@@ -1199,12 +1201,12 @@ void AjouterVentePage::apresEnregistrement(const VenteGroupe& vente) {
         this,
         [&service = m_services.paiements.paiements(), paiement] { return service.enregistrer(paiement); },
         [this, vente](const PaiementElectronique&) {
-            if (!m_ferme) {
+            if (!estTerminee()) {
                 suiteApresVente(vente);
             }
         },
         [this](std::exception_ptr erreur) {
-            if (m_ferme) {
+            if (estTerminee()) {
                 return;
             }
             message(selon("Vente enregistrée, mais l’historique des paiements n’a pas pu être mis à jour : ",
@@ -1223,7 +1225,7 @@ void AjouterVentePage::suiteApresVente(const VenteGroupe& vente) {
     BackgroundTask::lancer<DocumentVenteSettings>(
         this, [&reglages = m_services.core.reglages()] { return reglages.chargerDocumentVente(); },
         [this, moi, vente](const DocumentVenteSettings& reglages) {
-            if (!moi || m_ferme) {
+            if (!moi || estTerminee()) {
                 return;
             }
             if (reglages.utiliserThermiqueParDefaut && reglages.impressionRapideApresVente) {
@@ -1231,7 +1233,7 @@ void AjouterVentePage::suiteApresVente(const VenteGroupe& vente) {
                 return;
             }
             choisirActionApresVente(vente.reference, [this, moi, vente](const QString& action) {
-                if (!moi || m_ferme) {
+                if (!moi || estTerminee()) {
                     return;
                 }
                 if (action == QLatin1String("voir")) {
@@ -1247,7 +1249,7 @@ void AjouterVentePage::suiteApresVente(const VenteGroupe& vente) {
             });
         },
         [this, moi, vente](std::exception_ptr erreur) {
-            if (!moi || m_ferme) {
+            if (!moi || estTerminee()) {
                 return;
             }
             try {
@@ -1263,7 +1265,7 @@ void AjouterVentePage::ouvrirDetailApresVente(const VenteGroupe& vente,
     QPointer<AjouterVentePage> moi(this);
     try {
         m_ouvertures.detailVente(this, vente, action, [this, moi] {
-            if (moi && !m_ferme) {
+            if (moi && !estTerminee()) {
                 m_enregistrement = false;
                 fermer(true);
             }
@@ -1274,7 +1276,7 @@ void AjouterVentePage::ouvrirDetailApresVente(const VenteGroupe& vente,
 }
 
 void AjouterVentePage::echecApresEnregistrement(const VenteGroupe& vente, const std::exception& erreur) {
-    if (m_ferme) {
+    if (estTerminee()) {
         return;
     }
     // The failure's own sentence, never the database's wording: the cashier reads it while

@@ -160,7 +160,7 @@ public:
     // Half units plus one, halved: 1,5 units count as 2 articles.
     int nombreArticles() const;
     double total() const;
-    bool estFermee() const { return m_ferme; }
+    bool estFermee() const { return estTerminee(); }
     const SessionScanProduitController& sessionScan() const { return *m_session; }
 
     // Widgets.
@@ -197,7 +197,7 @@ private:
     void disposer();
     void afficherOnglet(int index);
     void fermer(bool venteEnregistree);
-    bool ouverte() const { return !m_ferme; }
+    bool ouverte() const { return !estTerminee(); }
     // Shows a refusal of the cart (silent ones show nothing); true when the change was made.
     bool appliquer(const Panier::Resultat& resultat);
     void traiterResultatScan(const ResultatScanProduit& resultat);
@@ -251,7 +251,6 @@ private:
     };
     std::optional<TentativeVente> m_tentative;
     std::optional<DernierAjoutVente> m_dernierAjout;
-    bool m_ferme = false;
     bool m_coteACote = true;
     bool m_piedUneLigne = true;
 

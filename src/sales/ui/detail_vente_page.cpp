@@ -227,9 +227,10 @@ void DetailVentePage::charger() {
             }
             lancerActionInitiale();
         },
-        [this](std::exception_ptr) {
+        [this](std::exception_ptr erreur) {
             m_erreur =
-                selon("Impossible de charger les détails de la vente.", "Unable to load the sale details.");
+                selon("Impossible de charger les détails de la vente.", "Unable to load the sale details.") +
+                QLatin1Char(' ') + BackgroundTask::message(erreur);
             m_chargement = false;
             afficher();
         });

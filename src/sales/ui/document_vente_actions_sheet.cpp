@@ -191,12 +191,13 @@ void DocumentVenteActionsSheet::charger() {
                 executer(*m_actionInitiale);
             }
         },
-        [this](std::exception_ptr) {
+        [this](std::exception_ptr erreur) {
             // The format stays A4 and the initial action does not run.
             m_chargement = false;
             m_pile->setCurrentIndex(1);
             message(selon("Impossible de charger les paramètres du document.",
-                          "Unable to load the document settings."),
+                          "Unable to load the document settings.") +
+                        QLatin1Char(' ') + BackgroundTask::message(erreur),
                     true);
         });
 }

@@ -203,9 +203,10 @@ void SelectionLotsVentePage::charger() {
             construireListe();
             retranslate();
         },
-        [this](std::exception_ptr) {
+        [this](std::exception_ptr erreur) {
             m_texteErreur = selon(QStringLiteral("Impossible de charger les lots disponibles."),
-                                  QStringLiteral("unable load available batches"));
+                                  QStringLiteral("Unable to load the available batches.")) +
+                            QLatin1Char(' ') + BackgroundTask::message(erreur);
             m_etat = Etat::Erreur;
             retranslate();
         });

@@ -1,0 +1,54 @@
+#include "purchase_documents/ui/cadre_detail_document_achat.h"
+
+#include "ui/forms/action_menu_button.h"
+#include "ui/layout/centered_scroll_column.h"
+#include "ui/layout/squelette_detail.h"
+#include "ui/layout/zelvan_module_scaffold.h"
+#include "ui/page.h"
+#include "ui/theme/glyphes.h"
+
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace zelvan {
+
+CadreDetailDocumentAchat CadreDetailDocumentAchat::construire(Page* page, Options options) {
+    using G = Glyphes::Glyphe;
+    CadreDetailDocumentAchat c;
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    c.cadre = new ZelvanModuleScaffold;
+    c.pdf =
+        c.cadre->addAction(options.prefixe + QStringLiteral("-pdf"), Glyphes::icone(G::Document, Qt::white),
+                           options.libellePdf, std::move(options.pdf));
+    c.menu = new ActionMenuButton(QStringLiteral("Menu"));
+    c.menu->setObjectName(options.prefixe + QStringLiteral("-menu"));
+    c.menu->setIcon(Glyphes::icone(G::MenuPoints, Qt::white));
+    c.menu->setEntrees([entrees = std::move(options.entrees)] {
+        QList<ActionMenuButton::Entree> liste;
+        for (const auto& [texte, valeur] : entrees())
+            liste << ActionMenuButton::Entree{texte, valeur};
+        return liste;
+    });
+    QObject::connect(c.menu, &ActionMenuButton::entreeChoisie, page, std::move(options.choisir));
+    c.cadre->addActionWidget(c.menu);
+
+    auto* colonne = new CenteredScrollColumn(820);
+    colonne->setCentrageVertical(false);
+    colonne->setMarges(20, 20);
+    c.colonne = colonne->colonne();
+    c.colonne->setSpacing(12);
+    c.contenuWidget = new QWidget;
+    c.contenuWidget->setObjectName(options.prefixe + QStringLiteral("-detail"));
+    c.contenu = new QVBoxLayout(c.contenuWidget);
+    c.contenu->setContentsMargins(0, 0, 0, 0);
+    c.contenu->setSpacing(10);
+    c.squelette = new SqueletteDetail(options.prefixe, c.contenuWidget);
+    QObject::connect(c.squelette, &SqueletteDetail::reessayer, page, std::move(options.recharger));
+    c.colonne->addWidget(c.squelette);
+    c.cadre->setBody(colonne);
+    layout->addWidget(c.cadre);
+    return c;
+}
+
+} // namespace zelvan

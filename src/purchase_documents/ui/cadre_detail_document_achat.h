@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <functional>
+
+class QToolButton;
+class QVBoxLayout;
+class QWidget;
+
+namespace zelvan {
+
+class ActionMenuButton;
+class Page;
+class SqueletteDetail;
+class ZelvanModuleScaffold;
+
+// The frame the purchase order, goods receipt and purchase bill detail pages share: the title
+// bar with its PDF action and "more actions" menu, the centred column, and the document's
+// states (loading, not found, error with "Réessayer") around its content. The widgets are
+// named after `prefixe`: `<prefixe>-pdf`, `<prefixe>-menu`, `<prefixe>-detail`, and the
+// states' names.
+struct CadreDetailDocumentAchat {
+    struct Options {
+        QString prefixe;
+        QString libellePdf;
+        std::function<void()> pdf;
+        // The menu's entries now, as (text, value).
+        std::function<QList<QPair<QString, QString>>()> entrees;
+        std::function<void(const QString& valeur)> choisir;
+        std::function<void()> recharger;
+    };
+
+    // Lays the frame out in `page`, which owns it from now on.
+    static CadreDetailDocumentAchat construire(Page* page, Options options);
+
+    ZelvanModuleScaffold* cadre = nullptr;
+    QToolButton* pdf = nullptr;
+    ActionMenuButton* menu = nullptr;
+    // The column, for what comes under the content (a validation button...).
+    QVBoxLayout* colonne = nullptr;
+    QWidget* contenuWidget = nullptr;
+    QVBoxLayout* contenu = nullptr;
+    SqueletteDetail* squelette = nullptr;
+};
+
+} // namespace zelvan
