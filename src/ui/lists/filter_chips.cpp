@@ -41,7 +41,23 @@ void FilterChips::setOptions(const QList<QPair<QString, QVariant>>& options) {
         m_groupe->addButton(bouton);
         m_layout->insertWidget(m_layout->count() - 1, bouton);
         const QVariant v = valeur;
+        // A chip can be chosen without a click: an assistive technology toggles it. The choice
+        // is told when the chip becomes checked, and a click tells it again only on the chip
+        // already selected (a tap that asks for the same list again).
+        connect(bouton, &QPushButton::pressed, this, [this] { m_basculeDansClic = false; });
+        connect(bouton, &QPushButton::toggled, this, [this, v](bool coche) {
+            if (!coche || m_majEnCours)
+                return;
+            m_basculeDansClic = true;
+            m_valeur = v;
+            majSelection();
+            emit valeurChoisie(v);
+        });
         connect(bouton, &QPushButton::clicked, this, [this, v] {
+            const bool dejaDit = m_basculeDansClic;
+            m_basculeDansClic = false;
+            if (dejaDit)
+                return;
             m_valeur = v;
             majSelection();
             emit valeurChoisie(v);
@@ -73,9 +89,11 @@ QPushButton* FilterChips::chip(const QVariant& valeur) const {
 }
 
 void FilterChips::majSelection() {
+    m_majEnCours = true;
     for (const auto& [bouton, v] : m_chips) {
         bouton->setChecked(v == m_valeur);
     }
+    m_majEnCours = false;
 }
 
 } // namespace zelvan

@@ -39,6 +39,10 @@ private:
     QButtonGroup* m_groupe;
     QList<QPair<QPushButton*, QVariant>> m_chips;
     QVariant m_valeur;
+    // The selection is being set by the row itself: no choice to tell.
+    bool m_majEnCours = false;
+    // The current click already told its choice when its chip became checked.
+    bool m_basculeDansClic = false;
 };
 
 } // namespace zelvan
