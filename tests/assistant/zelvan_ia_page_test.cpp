@@ -144,6 +144,27 @@ TEST_F(ZelvanIaPageTest, PreparerLaCommandeOuvreLeBonAvecLesLignesProposees) {
     EXPECT_DOUBLE_EQ(lignes.at(1).quantite, 2);
     // Two suppliers between the lines: none preselected.
     EXPECT_FALSE(commande->fournisseurChoisi());
+
+    // Saved for the rice's supplier, the order holds exactly the proposal's lines.
+    const qint64 avant =
+        services.db()
+            .scalar(QStringLiteral("SELECT COALESCE(MAX(id), 0) FROM commandes_fournisseurs"))
+            ->toLongLong();
+    commande->fournisseur()->setValeur(qint64{9001});
+    ASSERT_EQ(commande->fournisseurChoisi(), std::optional<qint64>(9001));
+    QTest::mouseClick(commande->boutonEnregistrer(), Qt::LeftButton);
+    finirTaches();
+    const auto enregistree = services.db().rawQuery(
+        QStringLiteral("SELECT c.fournisseurId, d.produitId, d.quantite FROM commandes_fournisseurs c JOIN "
+                       "details_commandes_fournisseurs d ON d.commandeFournisseurId = c.id WHERE c.id > ? "
+                       "ORDER BY d.ordre, d.id"),
+        {avant});
+    ASSERT_EQ(enregistree.size(), 2) << barre().toStdString();
+    EXPECT_EQ(enregistree.at(0).value(QStringLiteral("fournisseurId")).toLongLong(), 9001);
+    EXPECT_EQ(enregistree.at(0).value(QStringLiteral("produitId")).toLongLong(), jeu.riz);
+    EXPECT_DOUBLE_EQ(enregistree.at(0).value(QStringLiteral("quantite")).toDouble(), 11);
+    EXPECT_EQ(enregistree.at(1).value(QStringLiteral("produitId")).toLongLong(), jeu.huile);
+    EXPECT_DOUBLE_EQ(enregistree.at(1).value(QStringLiteral("quantite")).toDouble(), 2);
 }
 
 TEST_F(ZelvanIaPageTest, UneSecondeQuestionPendantLAnalyseNEnvoieRien) {

@@ -8,8 +8,11 @@
 #include "support/services_de_test.h"
 #include "support/session_de_test.h"
 
+#include <QRegularExpression>
+#include <QSet>
 #include <QStringList>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <stdexcept>
 
 namespace zelvan::test {
@@ -513,6 +516,80 @@ TEST_F(ZelvanIaTest, AucuneRequeteNeParcourtToutesLesVentes) {
                          etape.contains(QLatin1String("SCAN details_ventes")))
                 << sql.toStdString() << "\n"
                 << plan.join(QLatin1Char('\n')).toStdString();
+        }
+    }
+}
+
+// The statements the engine really runs for each kind of answer, seen on the connection as
+// they are stepped (their values written in), are planned through the context-and-date index
+// and a sale's lines through the sale: none reads every sale or every sale line.
+TEST_F(ZelvanIaTest, AucuneInstructionVueDuMoteurNeParcourtToutesLesVentes) {
+    const char* const questions[] = {"Combien ai-je vendu aujourd’hui ?",
+                                     "Mes ventes ce mois",
+                                     "Quelle est ma meilleure journée ce mois ?",
+                                     "Quels produits sont les plus stockés ?",
+                                     "Qui me doit le plus ?",
+                                     "Qui me doit de l’argent ?",
+                                     "Combien dois-je aux fournisseurs ?",
+                                     "Encaissements en espèces ce mois",
+                                     "Combien d’écarts d’inventaire ?",
+                                     "Combien ai-je de clients ?",
+                                     "Quels clients n’ont pas acheté ?",
+                                     "Que dois-je commander ?",
+                                     "Résumé de ce mois",
+                                     "Bénéfice du mois",
+                                     "Meilleurs produits ce mois",
+                                     "Des conseils pour ce mois"};
+    QStringList vues;
+    const auto suivre = [](unsigned, void* contexte, void* instruction, void* texte) -> int {
+        // A statement of a trigger is reported as a comment: its own statement is enough.
+        if (texte && QByteArray(static_cast<const char*>(texte)).startsWith("--")) {
+            return 0;
+        }
+        if (char* sql = sqlite3_expanded_sql(static_cast<sqlite3_stmt*>(instruction))) {
+            static_cast<QStringList*>(contexte)->append(QString::fromUtf8(sql));
+            sqlite3_free(sql);
+        }
+        return 0;
+    };
+    db().avecPoignee([&](sqlite3* poignee) { sqlite3_trace_v2(poignee, SQLITE_TRACE_STMT, suivre, &vues); });
+    for (const char* question : questions) {
+        demander(QString::fromUtf8(question));
+    }
+    db().avecPoignee([](sqlite3* poignee) { sqlite3_trace_v2(poignee, 0, nullptr, nullptr); });
+
+    QSet<QString> surLesVentes;
+    for (const QString& sql : std::as_const(vues)) {
+        if (sql.contains(QLatin1String("ventes_groupes")) || sql.contains(QLatin1String("details_ventes"))) {
+            surLesVentes.insert(sql);
+        }
+    }
+    // Enough of the engine's reads were seen for the check to mean something.
+    EXPECT_GE(surLesVentes.size(), 6);
+    // The names the two tables go by in a statement: their own and their aliases.
+    static const QRegularExpression alias(
+        QStringLiteral("\\b(?:ventes_groupes|details_ventes)(?:\\s+(?:AS\\s+)?(\\w+))?"),
+        QRegularExpression::CaseInsensitiveOption);
+    static const QSet<QString> motsCles{
+        QStringLiteral("ON"),    QStringLiteral("WHERE"), QStringLiteral("JOIN"),
+        QStringLiteral("LEFT"),  QStringLiteral("INNER"), QStringLiteral("GROUP"),
+        QStringLiteral("ORDER"), QStringLiteral("LIMIT"), QStringLiteral("USING")};
+    for (const QString& sql : std::as_const(surLesVentes)) {
+        QSet<QString> noms{QStringLiteral("ventes_groupes"), QStringLiteral("details_ventes")};
+        for (auto it = alias.globalMatch(sql); it.hasNext();) {
+            const QString nom = it.next().captured(1);
+            if (!nom.isEmpty() && !motsCles.contains(nom.toUpper())) {
+                noms.insert(nom);
+            }
+        }
+        QStringList plan;
+        for (const SqlRow& ligne : db().rawQuery(QStringLiteral("EXPLAIN QUERY PLAN ") + sql)) {
+            plan << ligne.value(QStringLiteral("detail")).toString();
+        }
+        for (const QString& etape : std::as_const(plan)) {
+            const QString objet = etape.section(QLatin1Char(' '), 1, 1);
+            const bool parcourt = etape.startsWith(QLatin1String("SCAN ")) && noms.contains(objet);
+            EXPECT_FALSE(parcourt) << sql.toStdString() << "\n" << plan.join(QLatin1Char('\n')).toStdString();
         }
     }
 }
