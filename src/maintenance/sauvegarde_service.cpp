@@ -645,6 +645,10 @@ QString SauvegardeService::preparerFichierSelectionne(const QString& fichierChoi
 }
 
 void SauvegardeService::partagerSauvegarde(const QString& fichier) {
+    partager(preparerPartage(fichier));
+}
+
+DocumentPartage SauvegardeService::preparerPartage(const QString& fichier) {
     m_autorisations.exiger(PermissionsApplication::sauvegardesCreer);
     const QFileInfo info(fichier);
     if (!info.isFile()) {
@@ -662,9 +666,12 @@ void SauvegardeService::partagerSauvegarde(const QString& fichier) {
     document.texte =
         QStringLiteral("Sauvegarde ZelVan Rozududu – ") + date.toString(QStringLiteral("dd/MM/yyyy"));
     document.sujet = document.texte;
-    if (m_partage) {
-        m_partage->partager(document);
-    }
+    return document;
+}
+
+std::optional<QString> SauvegardeService::partager(const DocumentPartage& document) {
+    m_autorisations.exiger(PermissionsApplication::sauvegardesCreer);
+    return m_partage ? m_partage->partager(document) : std::nullopt;
 }
 
 void SauvegardeService::enregistrerParametres(bool automatique, int nombreConservees) {

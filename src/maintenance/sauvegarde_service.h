@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/zelvan_exception.h"
+#include "platform/document_share_service.h"
 
 #include <QDateTime>
 #include <QList>
@@ -15,7 +16,6 @@ class AppSettingsService;
 class ArretBase;
 class AuditWriter;
 class DatabaseHelper;
-class DocumentShareService;
 class Horloge;
 class PermissionAuthorizer;
 class SuiviProgression;
@@ -88,8 +88,13 @@ public:
     // Copies a file the user picked into ".imports" under a name of the program's own,
     // by stream. "sauvegardes.restaurer" (it exists only to be restored).
     QString preparerFichierSelectionne(const QString& fichierChoisi);
-    // "sauvegardes.creer".
+    // "sauvegardes.creer". Reads the file and hands it to the share on the calling thread.
     void partagerSauvegarde(const QString& fichier);
+    // The two halves of it for a page: the file read on the worker ("sauvegardes.creer")...
+    DocumentPartage preparerPartage(const QString& fichier);
+    // ...and handed to the share on the window's thread (on the desktop the share is a save
+    // dialog, a window of its own). The path written, or nothing when the user cancelled.
+    std::optional<QString> partager(const DocumentPartage& document);
     // "sauvegardes.creer" (and the settings' own right).
     void enregistrerParametres(bool automatique, int nombreConservees);
 

@@ -9,6 +9,8 @@
 #include "purchase_documents/ui/ajouter_commande_fournisseur_page.h"
 #include "support/horloge_fixe.h"
 #include "support/pages_de_test.h"
+#include "ui/forms/primary_button.h"
+#include "ui/forms/select_field.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -141,7 +143,7 @@ TEST_F(ZelvanIaPageTest, PreparerLaCommandeOuvreLeBonAvecLesLignesProposees) {
     EXPECT_DOUBLE_EQ(lignes.at(0).quantite, 11);
     ASSERT_TRUE(lignes.at(1).produit);
     EXPECT_EQ(lignes.at(1).produit->id, std::optional<qint64>(jeu.huile));
-    EXPECT_DOUBLE_EQ(lignes.at(1).quantite, 2);
+    EXPECT_DOUBLE_EQ(lignes.at(1).quantite, 3);
     // Two suppliers between the lines: none preselected.
     EXPECT_FALSE(commande->fournisseurChoisi());
 
@@ -164,7 +166,7 @@ TEST_F(ZelvanIaPageTest, PreparerLaCommandeOuvreLeBonAvecLesLignesProposees) {
     EXPECT_EQ(enregistree.at(0).value(QStringLiteral("produitId")).toLongLong(), jeu.riz);
     EXPECT_DOUBLE_EQ(enregistree.at(0).value(QStringLiteral("quantite")).toDouble(), 11);
     EXPECT_EQ(enregistree.at(1).value(QStringLiteral("produitId")).toLongLong(), jeu.huile);
-    EXPECT_DOUBLE_EQ(enregistree.at(1).value(QStringLiteral("quantite")).toDouble(), 2);
+    EXPECT_DOUBLE_EQ(enregistree.at(1).value(QStringLiteral("quantite")).toDouble(), 3);
 }
 
 TEST_F(ZelvanIaPageTest, UneSecondeQuestionPendantLAnalyseNEnvoieRien) {

@@ -188,7 +188,7 @@ TEST_F(ZelvanIaTest, LesReponsesLisentLesDonneesDuContexteSousLeursDroits) {
 TEST_F(ZelvanIaTest, LaPropositionCouvreQuatorzeJoursAuRythmeDesTrenteDerniers) {
     const AssistantZelvanPreparationReapprovisionnement p = moteur->preparerReapprovisionnement();
     // Rice: ⌈45 ÷ 30 × 14⌉ − 10 = 11, its one supplier (the cancelled purchase names none).
-    // Oil: 4.5 sold from the half units counts 4, ⌈4 × 14 ÷ 30⌉ − 0 = 2, two suppliers.
+    // Oil: 4.5 sold from the half units counts 5, ⌈5 × 14 ÷ 30⌉ − 0 = 3, two suppliers.
     // Soap: its only sale of the window was cancelled. Milk: inactive.
     ASSERT_EQ(p.lignes.size(), 2);
     EXPECT_EQ(p.lignes.at(0).produitId, riz);
@@ -197,7 +197,7 @@ TEST_F(ZelvanIaTest, LaPropositionCouvreQuatorzeJoursAuRythmeDesTrenteDerniers) 
     EXPECT_DOUBLE_EQ(p.lignes.at(0).prixAchat, 300);
     EXPECT_EQ(p.lignes.at(0).fournisseurId, std::optional<qint64>(9001));
     EXPECT_EQ(p.lignes.at(1).produitId, huile);
-    EXPECT_EQ(p.lignes.at(1).quantiteSuggeree, 2);
+    EXPECT_EQ(p.lignes.at(1).quantiteSuggeree, 3);
     EXPECT_EQ(p.lignes.at(1).fournisseurId, std::nullopt);
     EXPECT_EQ(p.fournisseurCommunId(), std::nullopt);
 
@@ -209,7 +209,7 @@ TEST_F(ZelvanIaTest, LaPropositionCouvreQuatorzeJoursAuRythmeDesTrenteDerniers) 
 TEST_F(ZelvanIaTest, LaReponseDeReapprovisionnementOffreLaCommandeSeulementAvecSesDroits) {
     const QString texte = QString::fromUtf8(
         "Estimations de réapprovisionnement pour environ 14 jours :\n• Riz — environ 11 unité(s)\n• Huile — "
-        "environ 2 unité(s)\n\nCes quantités sont indicatives et reposent sur le rythme des 30 derniers "
+        "environ 3 unité(s)\n\nCes quantités sont indicatives et reposent sur le rythme des 30 derniers "
         "jours.");
     AssistantZelvanResponse r = demander(QStringLiteral("Que dois-je commander ?"));
     EXPECT_EQ(r.texte, texte);

@@ -121,6 +121,7 @@ TEST_F(SauvegardePageTest, LOuvertureFaitLaCopieDuJourEtUneCreationProposeLePart
     partage->boutonConfirmer()->click();
     test::finirTaches();
     ASSERT_EQ(services.partageDocuments().documents.size(), 1);
+    EXPECT_EQ(services.partageDocuments().surLeThreadDeLApplication, QList<bool>{true});
     EXPECT_TRUE(services.partageDocuments().documents[0].texte.startsWith(
         QStringLiteral("Sauvegarde ZelVan Rozududu – ")));
     EXPECT_EQ(page->sauvegardes().size(), 2);

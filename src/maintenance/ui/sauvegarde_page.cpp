@@ -440,7 +440,17 @@ void SauvegardePage::confirmerSuppression(const QString& fichier) {
 }
 
 void SauvegardePage::partager(const QString& fichier) {
-    garde([&service = m_service, fichier] { service.partagerSauvegarde(fichier); }, {});
+    // The file is read on the worker; the share (a save dialog on the desktop) opens here, on
+    // the window's thread.
+    auto document = std::make_shared<DocumentPartage>();
+    garde([&service = m_service, fichier, document] { *document = service.preparerPartage(fichier); },
+          [this, document] {
+              try {
+                  m_service.partager(*document);
+              } catch (...) {
+                  echec(std::current_exception());
+              }
+          });
 }
 
 void SauvegardePage::changerReglages(bool automatique, int nombre) {
