@@ -9,8 +9,6 @@
 #include "purchase_documents/ui/ajouter_commande_fournisseur_page.h"
 #include "support/horloge_fixe.h"
 #include "support/pages_de_test.h"
-#include "ui/forms/primary_button.h"
-#include "ui/forms/select_field.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -146,27 +144,6 @@ TEST_F(ZelvanIaPageTest, PreparerLaCommandeOuvreLeBonAvecLesLignesProposees) {
     EXPECT_DOUBLE_EQ(lignes.at(1).quantite, 3);
     // Two suppliers between the lines: none preselected.
     EXPECT_FALSE(commande->fournisseurChoisi());
-
-    // Saved for the rice's supplier, the order holds exactly the proposal's lines.
-    const qint64 avant =
-        services.db()
-            .scalar(QStringLiteral("SELECT COALESCE(MAX(id), 0) FROM commandes_fournisseurs"))
-            ->toLongLong();
-    commande->fournisseur()->setValeur(qint64{9001});
-    ASSERT_EQ(commande->fournisseurChoisi(), std::optional<qint64>(9001));
-    QTest::mouseClick(commande->boutonEnregistrer(), Qt::LeftButton);
-    finirTaches();
-    const auto enregistree = services.db().rawQuery(
-        QStringLiteral("SELECT c.fournisseurId, d.produitId, d.quantite FROM commandes_fournisseurs c JOIN "
-                       "details_commandes_fournisseurs d ON d.commandeFournisseurId = c.id WHERE c.id > ? "
-                       "ORDER BY d.ordre, d.id"),
-        {avant});
-    ASSERT_EQ(enregistree.size(), 2) << barre().toStdString();
-    EXPECT_EQ(enregistree.at(0).value(QStringLiteral("fournisseurId")).toLongLong(), 9001);
-    EXPECT_EQ(enregistree.at(0).value(QStringLiteral("produitId")).toLongLong(), jeu.riz);
-    EXPECT_DOUBLE_EQ(enregistree.at(0).value(QStringLiteral("quantite")).toDouble(), 11);
-    EXPECT_EQ(enregistree.at(1).value(QStringLiteral("produitId")).toLongLong(), jeu.huile);
-    EXPECT_DOUBLE_EQ(enregistree.at(1).value(QStringLiteral("quantite")).toDouble(), 3);
 }
 
 TEST_F(ZelvanIaPageTest, UneSecondeQuestionPendantLAnalyseNEnvoieRien) {

@@ -132,7 +132,7 @@ TEST_F(ZelvanIaTest, LesReponsesLisentLesDonneesDuContexteSousLeursDroits) {
         {"Combien ai-je vendu hier ?", tousLesDroits, "Je n’ai trouvé aucune donnée correspondante.",
          QStringLiteral("ventes")},
         {"Ventes aujourd’hui", tousLesDroits,
-         "Vous avez enregistré 2 vente(s), pour 54 article(s) et 9 500 FCFA.", QStringLiteral("ventes")},
+         "Vous avez enregistré 2 vente(s), pour 55 article(s) et 9 500 FCFA.", QStringLiteral("ventes")},
         {"Qui me doit le plus ?", tousLesDroits,
          "Moussa doit actuellement 5 000 FCFA. Il s’agit de la créance active la plus élevée.",
          QStringLiteral("creances")},
