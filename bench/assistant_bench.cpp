@@ -160,9 +160,13 @@ struct BancAssistant {
     }
 };
 
+// Dropped before the application ends: its services stop threads that need the event loop.
+std::unique_ptr<BancAssistant> g_banc;
+
 BancAssistant& bancAssistant() {
-    static BancAssistant b;
-    return b;
+    if (!g_banc)
+        g_banc = std::make_unique<BancAssistant>();
+    return *g_banc;
 }
 
 constexpr int kNombreQuestions = static_cast<int>(std::size(kQuestions));
@@ -218,6 +222,8 @@ ZELVAN_BANC_PRINCIPAL(assistant_bench) {
             releve.ratio((std::string("assistant_") + kQuestions[i].nom + "_vs_bare_sql").c_str(),
                          nomBanc("BM_Systeme", i).c_str(), nomBanc("BM_Brut", i).c_str(), "1.3");
     }
+    std::fflush(stdout);
+    g_banc.reset();
     benchmark::Shutdown();
     return 0;
 }

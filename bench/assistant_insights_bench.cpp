@@ -133,9 +133,13 @@ struct BancInsights {
     }
 };
 
+// Dropped before the application ends: its services stop threads that need the event loop.
+std::unique_ptr<BancInsights> g_banc;
+
 BancInsights& bancInsights() {
-    static BancInsights b;
-    return b;
+    if (!g_banc)
+        g_banc = std::make_unique<BancInsights>();
+    return *g_banc;
 }
 
 void BM_Instantane(benchmark::State& state) {
@@ -190,6 +194,8 @@ ZELVAN_BANC_PRINCIPAL(assistant_insights_bench) {
     releve.ratioSecondes("assistant_snapshot_vs_50ms", "BM_Instantane", 0.05, "1");
     releve.ratio("assistant_snapshot_vs_bare_sql", "BM_Instantane", "BM_InstantaneBrut", "1.3");
     releve.ratio("assistant_insights_cached_vs_lookup", "BM_InsightsCache", "BM_RechercheTable", "20");
+    std::fflush(stdout);
+    g_banc.reset();
     benchmark::Shutdown();
     return 0;
 }

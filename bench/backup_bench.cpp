@@ -12,6 +12,7 @@
 #include "core/database_helper.h"
 #include "maintenance/sauvegarde_service.h"
 #include "maintenance/services_maintenance.h"
+#include "platform/fuseau_horaire_processus.h"
 #include "sales/ligne_panier.h"
 #include "sales/services_ventes.h"
 #include "sales/vente_service.h"
@@ -198,6 +199,8 @@ BENCHMARK(BM_QuickCheckSeul)->Unit(benchmark::kMillisecond)->Iterations(5);
 } // namespace
 
 ZELVAN_BANC_PRINCIPAL(backup_bench) {
+    // As the program does at its start: local times then never look the zone file up again.
+    FuseauHoraireProcessus::fixer();
     QCoreApplication application(argc, argv);
     benchmark::Initialize(&argc, argv);
     ReleveRatios releve;

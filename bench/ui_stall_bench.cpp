@@ -33,6 +33,8 @@
 #include "lan/lan_paired_devices.h"
 #include "lan/lan_security_service.h"
 #include "lan/ui/lan_server_pairing_page.h"
+#include "maintenance/services_maintenance.h"
+#include "maintenance/ui/sauvegarde_page.h"
 #include "platform/fuseau_horaire_processus.h"
 #include "platform/images_produits.h"
 #include "platform/secret_store.h"
@@ -532,6 +534,29 @@ void BM_AccueilInsights(benchmark::State& state) {
     b.connecter(kDroitsHistorique);
 }
 
+// The backup page opened on the same year of sales: its first opening makes the day's
+// automatic copy of the whole file (an online copy on the database worker), then lists it;
+// done once the list shows.
+void BM_SauvegardesOuverture(benchmark::State& state) {
+    BancDonnees& b = bancHistorique();
+    b.connecter({QStringLiteral("sauvegardes.creer"), QStringLiteral("sauvegardes.restaurer")});
+    PageServices& s = b.services().pages();
+    Fenetre f;
+    for (auto _ : state) {
+        rendre(state, mesurerUiStall(
+                          f,
+                          [&] {
+                              return new SauvegardePage(s.maintenance.sauvegardes(), s.maintenance.reglages(),
+                                                        s.maintenance.selecteurFichier());
+                          },
+                          [](QWidget* p) {
+                              auto* page = static_cast<SauvegardePage*>(p);
+                              return !page->chargement() && !page->sauvegardes().isEmpty();
+                          }));
+    }
+    b.connecter(kDroitsHistorique);
+}
+
 // The synchronisation queue page opened over 100 000 outbox events of the context (most of
 // them synced history), until its first hundred pending ones show.
 constexpr int kEvenementsFile = 100'000;
@@ -728,6 +753,11 @@ BENCHMARK(BM_AssistantQuestion)
     ->Repetitions(3)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AccueilInsights)->UseManualTime()->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SauvegardesOuverture)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FileSynchronisationOuverture)
     ->UseManualTime()
     ->Iterations(1)
@@ -781,6 +811,7 @@ ZELVAN_BANC_PRINCIPAL(ui_stall_bench) {
     releve.ratioSecondes("ui_stall_pairing_page_refresh", "BM_PageAppairageActualisation", 0.016, "1");
     releve.ratioSecondes("ui_stall_statistics_page_year", "BM_StatistiquesAnnee", 0.016, "1");
     releve.ratioSecondes("ui_stall_valuation_page_open", "BM_ValorisationOuverture", 0.016, "1");
+    releve.ratioSecondes("ui_stall_backup_page_open", "BM_SauvegardesOuverture", 0.016, "1");
     benchmark::Shutdown();
     return 0;
 }

@@ -24,6 +24,7 @@
 #include "inventory/services_inventaire.h"
 #include "lan/lan_production_composition.h"
 #include "lan/services_lan.h"
+#include "maintenance/sauvegarde_service.h"
 #include "maintenance/services_maintenance.h"
 #include "payments/services_paiements.h"
 #include "platform/application_support_folder.h"
@@ -154,6 +155,7 @@ ApplicationServices::ApplicationServices(Options options)
     m_maintenance =
         std::make_unique<ServicesMaintenance>(socle, m_arretBase, m_securite->invalidationSession(),
                                               m_core->reglages(), *m_partageDocuments, *m_selecteurFichier);
+    m_maintenance->setAppareilPrincipal(options.appareilPrincipal);
     m_stock = std::make_unique<ServicesStock>(socle);
     m_catalogue = std::make_unique<ServicesCatalogue>(
         socle, *m_core, *m_stock,
@@ -270,6 +272,15 @@ ApplicationServices::ApplicationServices(Options options)
         m_securite->crochetSecurite().brancher(m_producteurSecurite.get());
     }
     brancherSynchronisationAssistant();
+    // A restore tells a device that synchronises what comes back at its next run.
+    if (SynchronisationSettingsService* reglagesSync = m_syncEngine->reglagesSynchronisation()) {
+        EnterpriseContextService* contexte = m_contexte.get();
+        m_maintenance->sauvegardes().setLecteurSynchronisation([contexte, reglagesSync] {
+            const EnterpriseContext actif = contexte->charger();
+            return reglagesSync->lireMode(actif.entrepriseId(), actif.etablissementId()) !=
+                   ModeSynchronisation::Local;
+        });
+    }
 
     m_pages.reset(new PageServices{.core = *m_core,
                                    .securite = *m_securite,

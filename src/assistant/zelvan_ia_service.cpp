@@ -68,8 +68,10 @@ double arrondiSeuil(double valeur) {
 }
 
 // The whole units of a sum of half units, fractions dropped toward zero.
+// Whole units of a count in half units, as every reader of the twins gives them: a half
+// counts as a whole one.
 qint64 unitesEntieres(qint64 demiUnites) {
-    return demiUnites / 2;
+    return (demiUnites + 1) / 2;
 }
 
 QString refusAnglais() {

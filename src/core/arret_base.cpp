@@ -93,4 +93,42 @@ void ArretBase::executer(const std::function<void(const QString& chemin)>& trava
     }
 }
 
+void ArretBase::executerSousPorte(const std::function<void(const QString& chemin)>& travail) {
+    DatabaseWorker::verifierHorsThreadUi(QStringLiteral("ArretBase::executerSousPorte"));
+    std::lock_guard uneALaFois(m_uneALaFois);
+    std::vector<Arret> arrets;
+    {
+        std::lock_guard lock(m_mutex);
+        for (const auto& [numero, arret] : m_arrets) {
+            arrets.push_back(arret);
+        }
+    }
+    std::vector<const Arret*> arretes;
+    std::exception_ptr echec;
+    try {
+        for (const Arret& arret : arrets) {
+            if (arret.arreter) {
+                arret.arreter();
+            }
+            arretes.push_back(&arret);
+        }
+        m_helper.sousMaintenance(travail);
+    } catch (...) {
+        echec = std::current_exception();
+    }
+    for (auto it = arretes.rbegin(); it != arretes.rend(); ++it) {
+        try {
+            if ((*it)->redemarrer) {
+                (*it)->redemarrer();
+            }
+        } catch (const std::exception& erreur) {
+            qWarning().noquote() << "[maintenance] Redémarrage de" << (*it)->nom
+                                 << "impossible :" << erreur.what();
+        }
+    }
+    if (echec) {
+        std::rethrow_exception(echec);
+    }
+}
+
 } // namespace zelvan

@@ -39,6 +39,12 @@ public:
     // window's.
     void executer(const std::function<void(const QString& chemin)>& travail);
 
+    // The same stop around the database's maintenance gate (`DatabaseHelper::sousMaintenance`):
+    // what registered a stop is stopped and started again as above, but the worker is not held
+    // and the connection is reopened in the same object, so that a task or a caller arriving
+    // meanwhile waits for the gate and then runs on the file the work left (a restore).
+    void executerSousPorte(const std::function<void(const QString& chemin)>& travail);
+
     // The sentence of a task refused while a maintenance runs.
     static QString phraseMaintenance();
 

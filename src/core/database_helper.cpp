@@ -225,6 +225,9 @@ bool copieIntegre(const QString& chemin) {
     if (ouverture != SQLITE_OK) {
         return false;
     }
+    // The copy was just written and sits in the system's cache: read through a mapping rather
+    // than page by page through SQLite's own cache.
+    sqlite3_exec(db.get(), "PRAGMA mmap_size = 1073741824", nullptr, nullptr, nullptr);
     sqlite3_stmt* instruction = nullptr;
     if (sqlite3_prepare_v2(db.get(), "PRAGMA quick_check", -1, &instruction, nullptr) != SQLITE_OK) {
         return false;
@@ -550,6 +553,10 @@ void DatabaseHelper::sauvegarderVers(const QString& cible, SuiviProgression* sui
     if (ouverture != SQLITE_OK) {
         throw DatabaseException(QStringLiteral("Impossible d’ouvrir %1.").arg(partiel), ouverture);
     }
+    // The part file is thrown away on any failure and flushed to the disk once, whole, before
+    // its rename: no journal and no flush of its own at each commit.
+    sqlite3_exec(destination.get(), "PRAGMA journal_mode = OFF", nullptr, nullptr, nullptr);
+    sqlite3_exec(destination.get(), "PRAGMA synchronous = OFF", nullptr, nullptr, nullptr);
     sqlite3_backup* sauvegarde = nullptr;
     source->avecPoignee(
         [&](sqlite3* db) { sauvegarde = sqlite3_backup_init(destination.get(), "main", db, "main"); });

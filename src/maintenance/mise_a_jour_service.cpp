@@ -6,9 +6,9 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QRegularExpression>
 #include <QStringDecoder>
 #include <QTimer>
+#include <algorithm>
 #include <nlohmann/json.hpp>
 
 namespace zelvan {
@@ -49,6 +49,19 @@ std::optional<qint64> entierPositif(const json& objet, const char* cle) {
     }
     const auto n = valeur->get<std::int64_t>();
     return n > 0 ? std::optional<qint64>(n) : std::nullopt;
+}
+
+// Only hexadecimal digits, between `minimum` and `maximum` of them (a pattern costs more than
+// the whole manifest's decoding).
+bool hexadecimal(const QString& texte, qsizetype minimum, qsizetype maximum) {
+    if (texte.size() < minimum || texte.size() > maximum) {
+        return false;
+    }
+    return std::all_of(texte.cbegin(), texte.cend(), [](QChar c) {
+        return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) ||
+               (c >= QLatin1Char('a') && c <= QLatin1Char('f')) ||
+               (c >= QLatin1Char('A') && c <= QLatin1Char('F'));
+    });
 }
 
 bool texteEgal(const json& objet, const char* cle, const QString& attendu) {
@@ -200,16 +213,14 @@ InformationMiseAJour MiseAJourService::analyserManifeste(const QString& texteMan
     }
     VersionWindows::parse(information.versionName);
 
-    static const QRegularExpression empreinte(QStringLiteral("^[A-Fa-f0-9]{40,64}$"));
-    static const QRegularExpression condensat(QStringLiteral("^[A-Fa-f0-9]{64}$"));
     const auto sujet = texte(objet, "signerSubject");
     const auto signataire = texte(objet, "signerThumbprint");
-    if (!sujet || sujet->trimmed().isEmpty() || !signataire || !empreinte.match(*signataire).hasMatch()) {
+    if (!sujet || sujet->trimmed().isEmpty() || !signataire || !hexadecimal(*signataire, 40, 64)) {
         throw ConfigurationSecuriteMiseAJourException();
     }
     const auto taille = entierPositif(objet, "sizeBytes");
     const auto sha256 = texte(objet, "sha256");
-    if (!taille || !sha256 || !condensat.match(*sha256).hasMatch()) {
+    if (!taille || !sha256 || !hexadecimal(*sha256, 64, 64)) {
         refuser("Incomplete Windows update manifest.");
     }
     information.sizeBytes = *taille;

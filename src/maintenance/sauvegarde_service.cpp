@@ -1,6 +1,7 @@
 #include "maintenance/sauvegarde_service.h"
 
 #include "core/app_settings_service.h"
+#include "core/arret_base.h"
 #include "core/audit_writer.h"
 #include "core/database_connection.h"
 #include "core/database_helper.h"
@@ -15,7 +16,6 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSet>
 #include <QUrl>
@@ -23,6 +23,7 @@
 #include <filesystem>
 #include <memory>
 #include <sqlite3.h>
+#include <vector>
 
 namespace zelvan {
 
@@ -197,10 +198,10 @@ bool conformeAuCatalogue(DatabaseConnection& db) {
 
 } // namespace
 
-SauvegardeService::SauvegardeService(DatabaseHelper& database, AppSettingsService& reglages,
+SauvegardeService::SauvegardeService(DatabaseHelper& database, ArretBase& arret, AppSettingsService& reglages,
                                      PermissionAuthorizer& autorisations, AuditWriter& audit,
                                      Horloge& horloge, DocumentShareService* partage)
-    : m_db(database), m_reglages(reglages), m_autorisations(autorisations), m_audit(audit),
+    : m_db(database), m_arret(arret), m_reglages(reglages), m_autorisations(autorisations), m_audit(audit),
       m_horloge(horloge), m_partage(partage) {}
 
 QString BackupInfo::tailleLisible() const {
@@ -251,18 +252,44 @@ TypeSauvegarde SauvegardeService::typeDepuisNom(const QString& nom) {
 }
 
 std::optional<QDateTime> SauvegardeService::dateDepuisNom(const QString& nom) {
-    // Read by hand: the list reads hundreds of names, and a date-time parse by format costs
-    // several times a listing of the folder.
-    static const QRegularExpression forme(
-        QStringLiteral("_(\\d{4})-(\\d{2})-(\\d{2})_(\\d{2})-(\\d{2})-(\\d{2})(?:_\\d+)?\\.db$"),
-        QRegularExpression::CaseInsensitiveOption);
-    const QRegularExpressionMatch trouve = forme.match(nom);
-    if (!trouve.hasMatch()) {
+    // Read by hand: the list reads hundreds of names, and a pattern or a date-time parse by
+    // format costs several times a listing of the folder. The shape is
+    // "…_YYYY-MM-DD_HH-MM-SS[_N].db".
+    QStringView reste(nom);
+    if (!reste.endsWith(QLatin1String(".db"), Qt::CaseInsensitive)) {
         return std::nullopt;
     }
-    const auto nombre = [&](int groupe) { return trouve.capturedView(groupe).toInt(); };
-    const QDate jour(nombre(1), nombre(2), nombre(3));
-    const QTime heure(nombre(4), nombre(5), nombre(6));
+    reste.chop(3);
+    const auto chiffre = [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); };
+    // The rank of a second copy within the same second.
+    qsizetype i = reste.size();
+    while (i > 0 && chiffre(reste[i - 1])) {
+        --i;
+    }
+    if (i < reste.size() && i > 0 && reste[i - 1] == QLatin1Char('_') && reste.size() - i < 19) {
+        reste.truncate(i - 1);
+    }
+    constexpr qsizetype longueur = 20; // "_YYYY-MM-DD_HH-MM-SS"
+    if (reste.size() < longueur) {
+        return std::nullopt;
+    }
+    const QStringView date = reste.right(longueur);
+    static constexpr char forme[] = "_dddd-dd-dd_dd-dd-dd";
+    for (qsizetype k = 0; k < longueur; ++k) {
+        const bool attenduChiffre = forme[k] == 'd';
+        if (attenduChiffre ? !chiffre(date[k]) : date[k] != QLatin1Char(forme[k])) {
+            return std::nullopt;
+        }
+    }
+    const auto nombre = [&](qsizetype debut, qsizetype taille) {
+        int valeur = 0;
+        for (qsizetype k = debut; k < debut + taille; ++k) {
+            valeur = valeur * 10 + (date[k].unicode() - '0');
+        }
+        return valeur;
+    };
+    const QDate jour(nombre(1, 4), nombre(6, 2), nombre(9, 2));
+    const QTime heure(nombre(12, 2), nombre(15, 2), nombre(18, 2));
     if (!jour.isValid() || !heure.isValid()) {
         return std::nullopt;
     }
@@ -320,32 +347,61 @@ QString SauvegardeService::creerCopie(TypeSauvegarde type, SuiviProgression* sui
 }
 
 QList<BackupInfo> SauvegardeService::lister() {
-    QList<BackupInfo> liste;
+    // Sorted on a number made once per file: comparing local date-times converts both to UTC
+    // at every comparison, which over hundreds of files costs more than the listing itself.
+    struct Entree {
+        bool dateDuNom;
+        qint64 cle; // yyyyMMddHHmmss from the name, or the modification time in ms
+        BackupInfo info;
+    };
+    std::vector<Entree> entrees;
     const QDir dossier(dossierSauvegardes());
-    for (const QFileInfo& info : dossier.entryInfoList(QDir::Files | QDir::Hidden | QDir::NoSymLinks)) {
-        if (info.suffix().toLower() != QLatin1String("db")) {
+    const QFileInfoList fichiers =
+        dossier.entryInfoList(QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDir::NoSort);
+    entrees.reserve(fichiers.size());
+    for (const QFileInfo& info : fichiers) {
+        const QString nom = info.fileName();
+        if (!nom.endsWith(QLatin1String(".db"), Qt::CaseInsensitive)) {
             continue;
         }
         BackupInfo entree;
         entree.chemin = info.absoluteFilePath();
-        entree.nom = info.fileName();
+        entree.nom = nom;
         entree.taille = info.size();
-        entree.type = typeDepuisNom(entree.nom);
-        const std::optional<QDateTime> duNom = dateDepuisNom(entree.nom);
+        entree.type = typeDepuisNom(nom);
+        const std::optional<QDateTime> duNom = dateDepuisNom(nom);
         entree.dateDuNom = duNom.has_value();
-        entree.date = duNom ? *duNom : info.lastModified();
-        liste << entree;
+        qint64 cle = 0;
+        if (duNom) {
+            const QDate jour = duNom->date();
+            const QTime heure = duNom->time();
+            cle = ((((qint64(jour.year()) * 100 + jour.month()) * 100 + jour.day()) * 100 + heure.hour()) *
+                       100 +
+                   heure.minute()) *
+                      100 +
+                  heure.second();
+            entree.date = *duNom;
+        } else {
+            entree.date = info.lastModified();
+            cle = entree.date.toMSecsSinceEpoch();
+        }
+        entrees.push_back({entree.dateDuNom, cle, std::move(entree)});
     }
-    std::stable_sort(liste.begin(), liste.end(), [](const BackupInfo& a, const BackupInfo& b) {
+    std::sort(entrees.begin(), entrees.end(), [](const Entree& a, const Entree& b) {
         if (a.dateDuNom != b.dateDuNom) {
             return a.dateDuNom;
         }
-        if (a.date != b.date) {
-            return a.date > b.date;
+        if (a.cle != b.cle) {
+            return a.cle > b.cle;
         }
         // "_2" after the first of its second, newest first.
-        return a.nom > b.nom;
+        return a.info.nom > b.info.nom;
     });
+    QList<BackupInfo> liste;
+    liste.reserve(qsizetype(entrees.size()));
+    for (Entree& e : entrees) {
+        liste << std::move(e.info);
+    }
     return liste;
 }
 
@@ -474,8 +530,10 @@ ValidationSauvegarde SauvegardeService::valider(const QString& fichier) {
             inconnu = true;
         }
     }
-    for (const char* essentielle : {"produits", "achats", "ventes"}) {
-        if (!tables.contains(QLatin1String(essentielle))) {
+    // The sales table came with version 3: a file of the first two versions has none yet.
+    for (const auto& [essentielle, depuis] :
+         {std::pair{"produits", 1}, std::pair{"achats", 1}, std::pair{"ventes", 3}}) {
+        if (lue >= depuis && !tables.contains(QLatin1String(essentielle))) {
             verdict.message = texte("Ce fichier ne contient pas les données essentielles.",
                                     "This file does not contain the essential data.");
             return verdict;
@@ -541,7 +599,13 @@ void SauvegardeService::restaurerSauvegarde(const QString& fichier) {
         if (!copierParFlux(securite, retour)) {
             throw SauvegardeException(messageCreationImpossible);
         }
-        m_db.sousMaintenance([&](const QString& chemin) {
+        // The synchronisation and its server stop first and start again once the file is
+        // open (their first run reads the restored data); every other use of the file waits
+        // at the gate and then runs on the restored file.
+        m_arret.executerSousPorte([&](const QString& chemin) {
+            if (m_crochetAvantRemplacement) {
+                m_crochetAvantRemplacement(chemin);
+            }
             supprimerJournaux(chemin);
             if (!renommerPar(copie, chemin)) {
                 throw SauvegardeException(messageRestaurationEchouee);
@@ -581,6 +645,10 @@ QString SauvegardeService::preparerFichierSelectionne(const QString& fichierChoi
 }
 
 void SauvegardeService::partagerSauvegarde(const QString& fichier) {
+    partager(preparerPartage(fichier));
+}
+
+DocumentPartage SauvegardeService::preparerPartage(const QString& fichier) {
     m_autorisations.exiger(PermissionsApplication::sauvegardesCreer);
     const QFileInfo info(fichier);
     if (!info.isFile()) {
@@ -598,9 +666,12 @@ void SauvegardeService::partagerSauvegarde(const QString& fichier) {
     document.texte =
         QStringLiteral("Sauvegarde ZelVan Rozududu – ") + date.toString(QStringLiteral("dd/MM/yyyy"));
     document.sujet = document.texte;
-    if (m_partage) {
-        m_partage->partager(document);
-    }
+    return document;
+}
+
+std::optional<QString> SauvegardeService::partager(const DocumentPartage& document) {
+    m_autorisations.exiger(PermissionsApplication::sauvegardesCreer);
+    return m_partage ? m_partage->partager(document) : std::nullopt;
 }
 
 void SauvegardeService::enregistrerParametres(bool automatique, int nombreConservees) {

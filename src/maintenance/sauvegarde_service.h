@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/zelvan_exception.h"
+#include "platform/document_share_service.h"
 
 #include <QDateTime>
 #include <QList>
@@ -12,9 +13,9 @@
 namespace zelvan {
 
 class AppSettingsService;
+class ArretBase;
 class AuditWriter;
 class DatabaseHelper;
-class DocumentShareService;
 class Horloge;
 class PermissionAuthorizer;
 class SuiviProgression;
@@ -59,10 +60,11 @@ public:
 // open database, made while the program keeps recording; a restore checks a private copy of
 // the chosen file as untrusted input, brings it to the current schema, keeps a safety copy
 // of the current data and swaps the files by a rename inside the database's maintenance
-// gate, putting the safety copy back when the restored file does not open.
+// stop (which also stops and starts again the synchronisation and its server), putting the
+// safety copy back when the restored file does not open.
 class SauvegardeService {
 public:
-    SauvegardeService(DatabaseHelper& database, AppSettingsService& reglages,
+    SauvegardeService(DatabaseHelper& database, ArretBase& arret, AppSettingsService& reglages,
                       PermissionAuthorizer& autorisations, AuditWriter& audit, Horloge& horloge,
                       DocumentShareService* partage = nullptr);
 
@@ -86,16 +88,34 @@ public:
     // Copies a file the user picked into ".imports" under a name of the program's own,
     // by stream. "sauvegardes.restaurer" (it exists only to be restored).
     QString preparerFichierSelectionne(const QString& fichierChoisi);
-    // "sauvegardes.creer".
+    // "sauvegardes.creer". Reads the file and hands it to the share on the calling thread.
     void partagerSauvegarde(const QString& fichier);
+    // The two halves of it for a page: the file read on the worker ("sauvegardes.creer")...
+    DocumentPartage preparerPartage(const QString& fichier);
+    // ...and handed to the share on the window's thread (on the desktop the share is a save
+    // dialog, a window of its own). The path written, or nothing when the user cancelled.
+    std::optional<QString> partager(const DocumentPartage& document);
     // "sauvegardes.creer" (and the settings' own right).
     void enregistrerParametres(bool automatique, int nombreConservees);
+
+    // Whether this device synchronises its data (a restore brings back what was synchronised
+    // since the backup); false until the synchronisation is wired in. On the worker: it reads
+    // the settings.
+    void setLecteurSynchronisation(std::function<bool()> lecteur) { m_synchronise = std::move(lecteur); }
+    bool appareilSynchronise() const { return m_synchronise && m_synchronise(); }
+    // The program's one clock (the page dates the newest backup with it).
+    Horloge& horloge() const { return m_horloge; }
 
     bool operationEnCours() const { return m_exclusif.load(); }
     QString dossierSauvegardes();
     QString dossierImport();
 
-    // Called inside the maintenance gate once the checked copy replaced the database and
+    // Called inside the maintenance stop with the database closed, just before the checked
+    // copy replaces it (tests look at the process's open files there).
+    void setCrochetAvantRemplacement(std::function<void(const QString& chemin)> crochet) {
+        m_crochetAvantRemplacement = std::move(crochet);
+    }
+    // Called inside the maintenance stop once the checked copy replaced the database and
     // before it is opened again (tests make that opening fail).
     void setCrochetApresRemplacement(std::function<void()> crochet) {
         m_crochetApresRemplacement = std::move(crochet);
@@ -125,12 +145,15 @@ private:
     QString texte(const char* francais, const char* anglais);
 
     DatabaseHelper& m_db;
+    ArretBase& m_arret;
     AppSettingsService& m_reglages;
     PermissionAuthorizer& m_autorisations;
     AuditWriter& m_audit;
     Horloge& m_horloge;
     DocumentShareService* m_partage;
     std::atomic<bool> m_exclusif{false};
+    std::function<bool()> m_synchronise;
+    std::function<void(const QString&)> m_crochetAvantRemplacement;
     std::function<void()> m_crochetApresRemplacement;
 };
 

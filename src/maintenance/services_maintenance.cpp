@@ -13,7 +13,7 @@ ServicesMaintenance::ServicesMaintenance(ServicesSocle& s, ArretBase& arret,
     : m_reinitialisation(std::make_unique<ReinitialisationDonneesCommercialesService>(
           s.database, arret, invalidation, s.autorisations)),
       m_miseAJour(std::make_unique<FabriqueMiseAJour>(FabriqueMiseAJour::deLaConstruction(s.autorisations))),
-      m_sauvegardes(std::make_unique<SauvegardeService>(s.database, reglages, s.autorisations, s.audit,
+      m_sauvegardes(std::make_unique<SauvegardeService>(s.database, arret, reglages, s.autorisations, s.audit,
                                                         s.horloge, &partage)),
       m_reglages(reglages), m_selecteurFichier(selecteurFichier) {}
 

@@ -32,6 +32,10 @@ public:
     // The settings the backup page reads and saves, and its pick of a file to restore.
     AppSettingsService& reglages() { return m_reglages; }
     FilePicker& selecteurFichier() { return m_selecteurFichier; }
+    // Whether this installation is the shop's principal device (its server keeps what was
+    // synchronised, which the reset's confirmation says).
+    void setAppareilPrincipal(bool principal) { m_appareilPrincipal = principal; }
+    bool appareilPrincipal() const { return m_appareilPrincipal; }
 
 private:
     std::unique_ptr<ReinitialisationDonneesCommercialesService> m_reinitialisation;
@@ -39,6 +43,7 @@ private:
     std::unique_ptr<SauvegardeService> m_sauvegardes;
     AppSettingsService& m_reglages;
     FilePicker& m_selecteurFichier;
+    bool m_appareilPrincipal = false;
 };
 
 } // namespace zelvan

@@ -2,30 +2,47 @@
 
 #include "maintenance/erreur_verification_mise_a_jour.h"
 
-#include <QRegularExpression>
+#include <limits>
 
 namespace zelvan {
 
 VersionWindows VersionWindows::parse(const QString& texte) {
-    static const QRegularExpression motif(QStringLiteral("^(\\d+)\\.(\\d+)\\.(\\d+)(?:[.+](\\d+))?$"));
-    const QRegularExpressionMatch correspondance = motif.match(texte.trimmed());
-    if (!correspondance.hasMatch()) {
-        throw FormatManifesteException(QStringLiteral("Invalid Windows version."));
+    // "1.0.14", "1.0.14.15" or "1.0.14+15", read by hand (a pattern costs more than the whole
+    // manifest's decoding).
+    const QStringView version = QStringView(texte).trimmed();
+    const auto refuser = [] { throw FormatManifesteException(QStringLiteral("Invalid Windows version.")); };
+    qint64 nombres[4] = {0, 0, 0, 0};
+    int champ = 0;
+    qsizetype chiffres = 0;
+    for (qsizetype i = 0; i <= version.size(); ++i) {
+        const QChar c = i < version.size() ? version[i] : QChar();
+        if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) {
+            // A number too long for the field is no version either.
+            if (nombres[champ] > (std::numeric_limits<qint64>::max() - 9) / 10) {
+                refuser();
+            }
+            nombres[champ] = nombres[champ] * 10 + (c.unicode() - '0');
+            ++chiffres;
+            continue;
+        }
+        if (chiffres == 0) {
+            refuser();
+        }
+        chiffres = 0;
+        if (i == version.size()) {
+            break;
+        }
+        const bool point = c == QLatin1Char('.') && champ < 3;
+        const bool plus = c == QLatin1Char('+') && champ == 2;
+        if (!point && !plus) {
+            refuser();
+        }
+        ++champ;
     }
-    const auto nombre = [&](int groupe) {
-        const QString chiffres = correspondance.captured(groupe);
-        if (chiffres.isEmpty()) {
-            return qint64{0};
-        }
-        bool ok = false;
-        const qint64 valeur = chiffres.toLongLong(&ok);
-        // A number too long for the field is no version either.
-        if (!ok) {
-            throw FormatManifesteException(QStringLiteral("Invalid Windows version."));
-        }
-        return valeur;
-    };
-    return {nombre(1), nombre(2), nombre(3), nombre(4)};
+    if (champ < 2) {
+        refuser();
+    }
+    return {nombres[0], nombres[1], nombres[2], nombres[3]};
 }
 
 int VersionWindows::compareTo(const VersionWindows& autre) const {

@@ -141,7 +141,7 @@ TEST_F(ZelvanIaPageTest, PreparerLaCommandeOuvreLeBonAvecLesLignesProposees) {
     EXPECT_DOUBLE_EQ(lignes.at(0).quantite, 11);
     ASSERT_TRUE(lignes.at(1).produit);
     EXPECT_EQ(lignes.at(1).produit->id, std::optional<qint64>(jeu.huile));
-    EXPECT_DOUBLE_EQ(lignes.at(1).quantite, 2);
+    EXPECT_DOUBLE_EQ(lignes.at(1).quantite, 3);
     // Two suppliers between the lines: none preselected.
     EXPECT_FALSE(commande->fournisseurChoisi());
 }

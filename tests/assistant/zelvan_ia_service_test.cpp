@@ -8,8 +8,11 @@
 #include "support/services_de_test.h"
 #include "support/session_de_test.h"
 
+#include <QRegularExpression>
+#include <QSet>
 #include <QStringList>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <stdexcept>
 
 namespace zelvan::test {
@@ -129,7 +132,7 @@ TEST_F(ZelvanIaTest, LesReponsesLisentLesDonneesDuContexteSousLeursDroits) {
         {"Combien ai-je vendu hier ?", tousLesDroits, "Je n’ai trouvé aucune donnée correspondante.",
          QStringLiteral("ventes")},
         {"Ventes aujourd’hui", tousLesDroits,
-         "Vous avez enregistré 2 vente(s), pour 54 article(s) et 9 500 FCFA.", QStringLiteral("ventes")},
+         "Vous avez enregistré 2 vente(s), pour 55 article(s) et 9 500 FCFA.", QStringLiteral("ventes")},
         {"Qui me doit le plus ?", tousLesDroits,
          "Moussa doit actuellement 5 000 FCFA. Il s’agit de la créance active la plus élevée.",
          QStringLiteral("creances")},
@@ -185,7 +188,7 @@ TEST_F(ZelvanIaTest, LesReponsesLisentLesDonneesDuContexteSousLeursDroits) {
 TEST_F(ZelvanIaTest, LaPropositionCouvreQuatorzeJoursAuRythmeDesTrenteDerniers) {
     const AssistantZelvanPreparationReapprovisionnement p = moteur->preparerReapprovisionnement();
     // Rice: ⌈45 ÷ 30 × 14⌉ − 10 = 11, its one supplier (the cancelled purchase names none).
-    // Oil: 4.5 sold from the half units counts 4, ⌈4 × 14 ÷ 30⌉ − 0 = 2, two suppliers.
+    // Oil: 4.5 sold from the half units counts 5, ⌈5 × 14 ÷ 30⌉ − 0 = 3, two suppliers.
     // Soap: its only sale of the window was cancelled. Milk: inactive.
     ASSERT_EQ(p.lignes.size(), 2);
     EXPECT_EQ(p.lignes.at(0).produitId, riz);
@@ -194,7 +197,7 @@ TEST_F(ZelvanIaTest, LaPropositionCouvreQuatorzeJoursAuRythmeDesTrenteDerniers) 
     EXPECT_DOUBLE_EQ(p.lignes.at(0).prixAchat, 300);
     EXPECT_EQ(p.lignes.at(0).fournisseurId, std::optional<qint64>(9001));
     EXPECT_EQ(p.lignes.at(1).produitId, huile);
-    EXPECT_EQ(p.lignes.at(1).quantiteSuggeree, 2);
+    EXPECT_EQ(p.lignes.at(1).quantiteSuggeree, 3);
     EXPECT_EQ(p.lignes.at(1).fournisseurId, std::nullopt);
     EXPECT_EQ(p.fournisseurCommunId(), std::nullopt);
 
@@ -206,7 +209,7 @@ TEST_F(ZelvanIaTest, LaPropositionCouvreQuatorzeJoursAuRythmeDesTrenteDerniers) 
 TEST_F(ZelvanIaTest, LaReponseDeReapprovisionnementOffreLaCommandeSeulementAvecSesDroits) {
     const QString texte = QString::fromUtf8(
         "Estimations de réapprovisionnement pour environ 14 jours :\n• Riz — environ 11 unité(s)\n• Huile — "
-        "environ 2 unité(s)\n\nCes quantités sont indicatives et reposent sur le rythme des 30 derniers "
+        "environ 3 unité(s)\n\nCes quantités sont indicatives et reposent sur le rythme des 30 derniers "
         "jours.");
     AssistantZelvanResponse r = demander(QStringLiteral("Que dois-je commander ?"));
     EXPECT_EQ(r.texte, texte);
@@ -513,6 +516,80 @@ TEST_F(ZelvanIaTest, AucuneRequeteNeParcourtToutesLesVentes) {
                          etape.contains(QLatin1String("SCAN details_ventes")))
                 << sql.toStdString() << "\n"
                 << plan.join(QLatin1Char('\n')).toStdString();
+        }
+    }
+}
+
+// The statements the engine really runs for each kind of answer, seen on the connection as
+// they are stepped (their values written in), are planned through the context-and-date index
+// and a sale's lines through the sale: none reads every sale or every sale line.
+TEST_F(ZelvanIaTest, AucuneInstructionVueDuMoteurNeParcourtToutesLesVentes) {
+    const char* const questions[] = {"Combien ai-je vendu aujourd’hui ?",
+                                     "Mes ventes ce mois",
+                                     "Quelle est ma meilleure journée ce mois ?",
+                                     "Quels produits sont les plus stockés ?",
+                                     "Qui me doit le plus ?",
+                                     "Qui me doit de l’argent ?",
+                                     "Combien dois-je aux fournisseurs ?",
+                                     "Encaissements en espèces ce mois",
+                                     "Combien d’écarts d’inventaire ?",
+                                     "Combien ai-je de clients ?",
+                                     "Quels clients n’ont pas acheté ?",
+                                     "Que dois-je commander ?",
+                                     "Résumé de ce mois",
+                                     "Bénéfice du mois",
+                                     "Meilleurs produits ce mois",
+                                     "Des conseils pour ce mois"};
+    QStringList vues;
+    const auto suivre = [](unsigned, void* contexte, void* instruction, void* texte) -> int {
+        // A statement of a trigger is reported as a comment: its own statement is enough.
+        if (texte && QByteArray(static_cast<const char*>(texte)).startsWith("--")) {
+            return 0;
+        }
+        if (char* sql = sqlite3_expanded_sql(static_cast<sqlite3_stmt*>(instruction))) {
+            static_cast<QStringList*>(contexte)->append(QString::fromUtf8(sql));
+            sqlite3_free(sql);
+        }
+        return 0;
+    };
+    db().avecPoignee([&](sqlite3* poignee) { sqlite3_trace_v2(poignee, SQLITE_TRACE_STMT, suivre, &vues); });
+    for (const char* question : questions) {
+        demander(QString::fromUtf8(question));
+    }
+    db().avecPoignee([](sqlite3* poignee) { sqlite3_trace_v2(poignee, 0, nullptr, nullptr); });
+
+    QSet<QString> surLesVentes;
+    for (const QString& sql : std::as_const(vues)) {
+        if (sql.contains(QLatin1String("ventes_groupes")) || sql.contains(QLatin1String("details_ventes"))) {
+            surLesVentes.insert(sql);
+        }
+    }
+    // Enough of the engine's reads were seen for the check to mean something.
+    EXPECT_GE(surLesVentes.size(), 6);
+    // The names the two tables go by in a statement: their own and their aliases.
+    static const QRegularExpression alias(
+        QStringLiteral("\\b(?:ventes_groupes|details_ventes)(?:\\s+(?:AS\\s+)?(\\w+))?"),
+        QRegularExpression::CaseInsensitiveOption);
+    static const QSet<QString> motsCles{
+        QStringLiteral("ON"),    QStringLiteral("WHERE"), QStringLiteral("JOIN"),
+        QStringLiteral("LEFT"),  QStringLiteral("INNER"), QStringLiteral("GROUP"),
+        QStringLiteral("ORDER"), QStringLiteral("LIMIT"), QStringLiteral("USING")};
+    for (const QString& sql : std::as_const(surLesVentes)) {
+        QSet<QString> noms{QStringLiteral("ventes_groupes"), QStringLiteral("details_ventes")};
+        for (auto it = alias.globalMatch(sql); it.hasNext();) {
+            const QString nom = it.next().captured(1);
+            if (!nom.isEmpty() && !motsCles.contains(nom.toUpper())) {
+                noms.insert(nom);
+            }
+        }
+        QStringList plan;
+        for (const SqlRow& ligne : db().rawQuery(QStringLiteral("EXPLAIN QUERY PLAN ") + sql)) {
+            plan << ligne.value(QStringLiteral("detail")).toString();
+        }
+        for (const QString& etape : std::as_const(plan)) {
+            const QString objet = etape.section(QLatin1Char(' '), 1, 1);
+            const bool parcourt = etape.startsWith(QLatin1String("SCAN ")) && noms.contains(objet);
+            EXPECT_FALSE(parcourt) << sql.toStdString() << "\n" << plan.join(QLatin1Char('\n')).toStdString();
         }
     }
 }

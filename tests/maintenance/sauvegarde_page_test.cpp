@@ -6,6 +6,7 @@
 #include "maintenance/ui/sauvegarde_page.h"
 #include "security/auth_session_notifier.h"
 #include "security/services_securite.h"
+#include "support/horloge_fixe.h"
 #include "support/pages_de_test.h"
 #include "ui/feedback/confirmation_dialog.h"
 #include "ui/feedback/message_bar.h"
@@ -17,6 +18,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <gtest/gtest.h>
 
 using namespace zelvan;
@@ -58,7 +60,24 @@ protected:
         return carte->titre() + QStringLiteral(" | ") + carte->sousTitre();
     }
 
-    test::ServicesDeTest services;
+    static test::ServicesDeTest::Options avecHorloge(std::shared_ptr<Horloge> h) {
+        test::ServicesDeTest::Options o;
+        o.horloge = std::move(h);
+        return o;
+    }
+    static bool ditLaPhrase(QWidget* dialogue, const QString& phrase) {
+        for (const QLabel* libelle : dialogue->findChildren<QLabel*>()) {
+            if (libelle->text().contains(phrase)) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // The program's clock, started at the machine's moment and moved by the tests.
+    std::shared_ptr<test::HorlogeFixe> horloge =
+        std::make_shared<test::HorlogeFixe>(QDateTime::currentDateTime());
+    test::ServicesDeTest services{avecHorloge(horloge)};
     ApplicationServices& racine;
 };
 
@@ -102,6 +121,7 @@ TEST_F(SauvegardePageTest, LOuvertureFaitLaCopieDuJourEtUneCreationProposeLePart
     partage->boutonConfirmer()->click();
     test::finirTaches();
     ASSERT_EQ(services.partageDocuments().documents.size(), 1);
+    EXPECT_EQ(services.partageDocuments().surLeThreadDeLApplication, QList<bool>{true});
     EXPECT_TRUE(services.partageDocuments().documents[0].texte.startsWith(
         QStringLiteral("Sauvegarde ZelVan Rozududu – ")));
     EXPECT_EQ(page->sauvegardes().size(), 2);
@@ -161,6 +181,44 @@ TEST_F(SauvegardePageTest, UneRestaurationDepuisLaListeRemetLesDonneesEtLeDit) {
     EXPECT_EQ(titres,
               QStringList({QStringLiteral("Automatique"), QStringLiteral("Sécurité avant restauration")}));
     test::capturer(fenetre.get(), QStringLiteral("sauvegardes-liste"));
+}
+
+// The newest backup is old from 48 hours on the program's clock.
+TEST_F(SauvegardePageTest, LaSauvegardeLaPlusRecenteDevientAncienneApres48HeuresSurLHorlogeDuProgramme) {
+    racine.core().reglages().enregistrerParametresSauvegarde(false, 7);
+    service().creerSauvegardeManuelle();
+    SauvegardePage* page = ouvrirPage();
+    EXPECT_TRUE(etat(page).startsWith(QStringLiteral("Sauvegarde récente | "))) << qPrintable(etat(page));
+    horloge->avancer((48LL * 3600 - 60) * 1'000'000);
+    page->charger();
+    test::finirTaches();
+    EXPECT_TRUE(etat(page).startsWith(QStringLiteral("Sauvegarde récente | "))) << qPrintable(etat(page));
+    horloge->avancer(60LL * 1'000'000);
+    page->charger();
+    test::finirTaches();
+    EXPECT_TRUE(etat(page).startsWith(QStringLiteral("Sauvegarde ancienne | "))) << qPrintable(etat(page));
+}
+
+// On a device that synchronises, the confirmation says what comes back at the next run.
+TEST_F(SauvegardePageTest, LaConfirmationDeRestaurationDitCeQueLaSynchronisationRamene) {
+    const QString phrase = QStringLiteral(
+        "Les changements synchronisés depuis cette sauvegarde reviendront à la prochaine synchronisation.");
+    SauvegardePage* page = ouvrirPage();
+    ASSERT_EQ(page->sauvegardes().size(), 1);
+    for (const bool synchronise : {false, true}) {
+        service().setLecteurSynchronisation([synchronise] { return synchronise; });
+        page->confirmerEtRestaurer(page->sauvegardes().first().chemin);
+        test::finirTaches();
+        ConfirmationDialog* confirmation = dialogue(page, QStringLiteral("backup-restore-dialog"));
+        ASSERT_NE(confirmation, nullptr);
+        EXPECT_EQ(ditLaPhrase(confirmation, phrase), synchronise);
+        if (synchronise) {
+            test::capturer(fenetre.get(), QStringLiteral("sauvegardes-restaurer-synchronise"), confirmation);
+        }
+        confirmation->boutonAnnuler()->click();
+        delete confirmation;
+    }
+    service().setLecteurSynchronisation({});
 }
 
 TEST_F(SauvegardePageTest, SupprimerDemandeConfirmationPuisRetireLaCarte) {

@@ -1,3 +1,5 @@
+#include "../core/legacy_database.h"
+#include "core/arret_base.h"
 #include "core/database_connection.h"
 #include "core/database_exception.h"
 #include "core/permission_refusee_exception.h"
@@ -92,8 +94,9 @@ protected:
     test::ReglagesDeTest reglages{base.helper(), &droits};
     test::HorlogeFixe horloge{QDateTime(QDate(2026, 3, 5), QTime(14, 7, 9))};
     test::PartageDocumentsEnregistreur partage;
-    SauvegardeService service{base.helper(),           reglages.reglages, droits,
-                              reglages.autour.journal, horloge,           &partage};
+    ArretBase arret{base.helper()};
+    SauvegardeService service{base.helper(),           arret,   reglages.reglages, droits,
+                              reglages.autour.journal, horloge, &partage};
 };
 
 TEST_F(SauvegardeTest, UneCopieManuelleEstUneBaseCompleteNommeeAuMomentEtLaSuivanteDuMemeInstantPrendUnRang) {
@@ -225,6 +228,30 @@ TEST_F(SauvegardeTest, LaListeSeDateParLeNomEtRangeLesNomsIllisiblesALaFin) {
     EXPECT_EQ(liste[0].heureLisible(), QStringLiteral("09:30"));
     EXPECT_FALSE(liste[3].dateDuNom);
     EXPECT_EQ(liste[3].date, recent.addDays(10));
+}
+
+TEST(SauvegardeNom, LaDateSeLitDansLeNom) {
+    const QDateTime moment(QDate(2026, 3, 5), QTime(14, 7, 9));
+    const struct {
+        const char* nom;
+        std::optional<QDateTime> date;
+    } cas[] = {
+        {"zelvan_stock_pro_2026-03-05_14-07-09.db", moment},
+        {"zelvan_stock_pro_2026-03-05_14-07-09_2.db", moment},
+        {"zelvan_stock_pro_auto_2026-03-05_14-07-09_13.db", moment},
+        {"zelvan_stock_pro_securite_2026-03-05_14-07-09.DB", moment},
+        {"zelvan_stock_pro_2026-02-30_14-07-09.db", std::nullopt},
+        {"zelvan_stock_pro_2026-03-05_25-07-09.db", std::nullopt},
+        {"zelvan_stock_pro_2026-03-05-14-07-09.db", std::nullopt},
+        {"zelvan_stock_pro_2026-3-05_14-07-09.db", std::nullopt},
+        {"2026-03-05_14-07-09.db", std::nullopt},
+        {"zelvan_stock_pro_2026-03-05_14-07-09.db.part", std::nullopt},
+        {"zelvan_stock_pro_2026-03-05_14-07-09x.db", std::nullopt},
+        {"copie_12.db", std::nullopt},
+    };
+    for (const auto& c : cas) {
+        EXPECT_EQ(SauvegardeService::dateDepuisNom(QString::fromUtf8(c.nom)), c.date) << c.nom;
+    }
 }
 
 TEST_F(SauvegardeTest, TailleLisible) {
@@ -514,7 +541,7 @@ TEST_F(SauvegardeTest, PendantLeRemplacementLaBaseEstFermeeEtLesAutresAttendent)
     std::atomic<bool> venteFaite{false};
     std::thread vente;
     QStringList ouverts;
-    base.helper().setCrochetMaintenance([&](const QString& chemin) {
+    service.setCrochetAvantRemplacement([&](const QString& chemin) {
 #ifdef Q_OS_LINUX
         const QString canonique = QFileInfo(chemin).canonicalFilePath();
         for (const QFileInfo& fd :
@@ -536,7 +563,7 @@ TEST_F(SauvegardeTest, PendantLeRemplacementLaBaseEstFermeeEtLesAutresAttendent)
         EXPECT_FALSE(venteFaite.load());
     });
     service.restaurerSauvegarde(sauvegarde);
-    base.helper().setCrochetMaintenance({});
+    service.setCrochetAvantRemplacement({});
     vente.join();
 
     EXPECT_TRUE(dansLaPorte.load());
@@ -545,11 +572,70 @@ TEST_F(SauvegardeTest, PendantLeRemplacementLaBaseEstFermeeEtLesAutresAttendent)
     EXPECT_EQ(marque(QStringLiteral("VENTE")), 99);
 }
 
+// A restore stops what registered with the maintenance stop (the synchronisation and its
+// server) before the swap and starts it again after, also when the swap is rolled back.
+TEST_F(SauvegardeTest, UneRestaurationArreteEtRelanceCeQuiUtiliseLaBase) {
+    const QString sauvegarde = service.creerSauvegardeManuelle();
+    QStringList journal;
+    const int numero =
+        arret.enregistrer({QStringLiteral("synchronisation"), [&] { journal << QStringLiteral("arrêt"); },
+                           [&] { journal << QStringLiteral("reprise"); }});
+    service.setCrochetAvantRemplacement([&](const QString&) { journal << QStringLiteral("remplacement"); });
+    const QStringList attendu{QStringLiteral("arrêt"), QStringLiteral("remplacement"),
+                              QStringLiteral("reprise")};
+
+    horloge.avancer(1'000'000);
+    service.restaurerSauvegarde(sauvegarde);
+    EXPECT_EQ(journal, attendu);
+
+    journal.clear();
+    horloge.avancer(1'000'000);
+    service.setCrochetApresRemplacement([] { throw DatabaseException(QStringLiteral("disque arraché")); });
+    EXPECT_THROW(service.restaurerSauvegarde(sauvegarde), SauvegardeException);
+    EXPECT_EQ(journal, attendu);
+    arret.retirer(numero);
+}
+
+// A backup left by an earlier version of the program is brought to the current schema on
+// its private copy and restored with its rows.
+TEST_F(SauvegardeTest, UneSauvegardeDUneVersionAncienneEstMiseAJourEtRestauree) {
+    for (const int version : {1, 24, 48}) {
+        const QString ancienne =
+            QDir(base.dossier()).filePath(QStringLiteral("ancienne_v%1.db").arg(version));
+        test::LegacyDatabase::construire(ancienne, version);
+        qint64 produits = 0;
+        {
+            DatabaseConnection lecture(ancienne);
+            produits = lecture.scalar(QStringLiteral("SELECT COUNT(*) FROM produits"))->toLongLong();
+            lecture.close();
+        }
+        ASSERT_GT(produits, 0) << version;
+        horloge.avancer(1'000'000);
+        EXPECT_TRUE(service.validerSauvegarde(ancienne).valide) << version;
+        try {
+            service.restaurerSauvegarde(ancienne);
+        } catch (const SauvegardeException& e) {
+            ADD_FAILURE() << version << " " << qPrintable(e.message());
+            continue;
+        }
+        EXPECT_EQ(base.db().scalar(QStringLiteral("PRAGMA user_version"))->toInt(),
+                  DatabaseHelper::versionSchema)
+            << version;
+        EXPECT_EQ(base.db().scalar(QStringLiteral("SELECT COUNT(*) FROM produits"))->toLongLong(), produits)
+            << version;
+        EXPECT_EQ(base.db()
+                      .scalar(QStringLiteral("SELECT action FROM journal_audit ORDER BY id DESC LIMIT 1"))
+                      ->toString(),
+                  QStringLiteral("restauration"))
+            << version;
+    }
+}
+
 TEST_F(SauvegardeTest, UneSecondeOperationPendantLaPremiereEstRefusee) {
     const QString sauvegarde = service.creerSauvegardeManuelle();
     horloge.avancer(1'000'000);
     std::atomic<bool> refusee{false};
-    base.helper().setCrochetMaintenance([&](const QString&) {
+    service.setCrochetAvantRemplacement([&](const QString&) {
         try {
             service.creerSauvegardeManuelle();
         } catch (const SauvegardeException& e) {
@@ -557,7 +643,7 @@ TEST_F(SauvegardeTest, UneSecondeOperationPendantLaPremiereEstRefusee) {
         }
     });
     service.restaurerSauvegarde(sauvegarde);
-    base.helper().setCrochetMaintenance({});
+    service.setCrochetAvantRemplacement({});
     EXPECT_TRUE(refusee.load());
     EXPECT_NO_THROW(service.creerSauvegardeManuelle());
 }

@@ -14,6 +14,7 @@
 #include "core/ui/reauthentification_reinitialisation_dialog.h"
 #include "core/ui/settings_page.h"
 #include "dashboard/ui/dashboard_page.h"
+#include "maintenance/services_maintenance.h"
 #include "security/authentification_service.h"
 #include "security/journal_audit_service.h"
 #include "security/security_context_service.h"
@@ -747,6 +748,28 @@ TEST_F(AdminPagesTest, EnterpriseFormNeedsOneNameAndSavesANewEnterprise) {
     EXPECT_EQ(page->liste()->elements().size(), 2);
     EXPECT_EQ(
         compter(QStringLiteral("SELECT COUNT(*) FROM entreprises WHERE raisonSociale = 'Deuxième SARL'")), 1);
+}
+
+// On the principal device the confirmation says that its server keeps what was synchronised.
+TEST_F(AdminPagesTest, TheResetConfirmationOfThePrincipalDeviceSaysItsServerKeepsTheSynchronisedData) {
+    const QString phrase = QStringLiteral("Les données déjà synchronisées restent dans la base du serveur de "
+                                          "cet appareil principal et seront proposées de nouveau aux "
+                                          "appareils associés.");
+    ServicesMaintenance& maintenance = zelvan::test::servicesCourants().maintenance();
+    auto* hub = ouvrir(new SettingsPage(zelvan::test::pagesCourantes()));
+    for (const bool principal : {false, true}) {
+        maintenance.setAppareilPrincipal(principal);
+        emit hub->entree(QStringLiteral("settings-entry-reset"))->active();
+        auto* question = dialogue<ConfirmationDialog>(QStringLiteral("reset-confirmation-dialog"));
+        ASSERT_NE(question, nullptr);
+        bool dite = false;
+        for (const QLabel* libelle : question->findChildren<QLabel*>()) {
+            dite = dite || libelle->text().contains(phrase);
+        }
+        EXPECT_EQ(dite, principal);
+        QTest::mouseClick(question->boutonAnnuler(), Qt::LeftButton);
+    }
+    maintenance.setAppareilPrincipal(false);
 }
 
 TEST_F(AdminPagesTest, ResetAfterReauthenticationLeadsToTheFirstAdministratorSetUp) {

@@ -4,8 +4,10 @@
 #include "platform/document_share_service.h"
 #include "platform/i_document_printer.h"
 
+#include <QCoreApplication>
 #include <QList>
 #include <QString>
+#include <QThread>
 #include <optional>
 
 namespace zelvan::test {
@@ -16,6 +18,9 @@ class PartageDocumentsEnregistreur : public DocumentShareService {
 public:
     std::optional<QString> partager(const DocumentPartage& document) override {
         documents.append(document);
+        // A save dialog is a window: the share belongs on the application's thread.
+        surLeThreadDeLApplication.append(QCoreApplication::instance() &&
+                                         QThread::currentThread() == QCoreApplication::instance()->thread());
         if (echoue) {
             throw ZelvanException(QStringLiteral("Le document n’a pas pu être enregistré."));
         }
@@ -27,6 +32,7 @@ public:
     void ouvrirDossier(const QString& chemin) override { dossiersOuverts.append(chemin); }
 
     QList<DocumentPartage> documents;
+    QList<bool> surLeThreadDeLApplication;
     QStringList dossiersOuverts;
     bool annule = false;
     bool echoue = false;

@@ -219,13 +219,17 @@ bool ZelvanIaPage::envoyer(const std::optional<QString>& question) {
         [this](const AssistantZelvanResponse& r) {
             m_messages << ZelvanIaMessage{r.texte, false, r.cible, r.libelleCible, r.preparation};
             m_enAnalyse = false;
-            reconstruire();
+            retirerBulleChargement();
+            ajouterBulle(construireBulle(m_messages.last()));
+            actualiserSaisie();
             defilerEnBas();
         },
         [this](std::exception_ptr) {
             m_messages << ZelvanIaMessage{ZelvanIaService::texteEchec(), false, {}, {}, {}};
             m_enAnalyse = false;
-            reconstruire();
+            retirerBulleChargement();
+            ajouterBulle(construireBulle(m_messages.last()));
+            actualiserSaisie();
             defilerEnBas();
         });
     if (!lance) {
@@ -236,7 +240,11 @@ bool ZelvanIaPage::envoyer(const std::optional<QString>& question) {
     m_champ->clearFocus();
     m_messages << ZelvanIaMessage{texte, true, {}, {}, {}};
     m_enAnalyse = true;
-    reconstruire();
+    ajouterBulle(construireBulle(m_messages.last()));
+    retirerBulleChargement();
+    m_chargement = construireBulleChargement();
+    ajouterBulle(m_chargement);
+    actualiserSaisie();
     defilerEnBas();
     return true;
 }
@@ -244,7 +252,7 @@ bool ZelvanIaPage::envoyer(const std::optional<QString>& question) {
 void ZelvanIaPage::chargerConseils(bool actualiser) {
     if (actualiser) {
         m_chargementAlertes = true;
-        reconstruire();
+        actualiserAlertes();
     }
     AssistantZelvanProactiveService* proactif = m_proactif.get();
     BackgroundTask::lancer<QList<AssistantZelvanInsight>>(
@@ -252,12 +260,12 @@ void ZelvanIaPage::chargerConseils(bool actualiser) {
         [this](const QList<AssistantZelvanInsight>& insights) {
             m_insights = insights;
             m_chargementAlertes = false;
-            reconstruire();
+            actualiserAlertes();
         },
         [this](std::exception_ptr) {
             m_insights.clear();
             m_chargementAlertes = false;
-            reconstruire();
+            actualiserAlertes();
         });
 }
 
@@ -292,10 +300,43 @@ void ZelvanIaPage::defilerEnBas() {
     QTimer::singleShot(300, this, [this] { m_suivreFin = false; });
 }
 
-void ZelvanIaPage::reconstruire() {
+void ZelvanIaPage::actualiserSaisie() {
     m_effacer->setEnabled(!m_enAnalyse);
     m_champ->setEnabled(!m_enAnalyse);
     m_envoyer->setEnabled(!m_enAnalyse);
+    if (m_suggestions) {
+        for (auto* puce : m_suggestions->findChildren<ZelvanButton*>(QStringLiteral("zelvan-ia-chip")))
+            puce->setEnabled(!m_enAnalyse);
+    }
+}
+
+void ZelvanIaPage::actualiserAlertes() {
+    if (!m_alertes) {
+        reconstruire();
+        return;
+    }
+    QWidget* nouvelles = construireAlertes();
+    delete m_liste->replaceWidget(m_alertes, nouvelles);
+    m_alertes->hide();
+    m_alertes->deleteLater();
+    m_alertes = nouvelles;
+}
+
+void ZelvanIaPage::ajouterBulle(QWidget* bulle) {
+    // The stretch that keeps the list at the top stays last.
+    m_liste->insertWidget(m_liste->count() - 1, bulle);
+}
+
+void ZelvanIaPage::retirerBulleChargement() {
+    if (!m_chargement)
+        return;
+    m_liste->removeWidget(m_chargement);
+    m_chargement->hide();
+    m_chargement->deleteLater();
+    m_chargement = nullptr;
+}
+
+void ZelvanIaPage::reconstruire() {
     if (m_contenu) {
         m_colonne->removeWidget(m_contenu);
         m_contenu->deleteLater();
@@ -314,14 +355,19 @@ void ZelvanIaPage::reconstruire() {
     c->addWidget(libelleTexte(selon("Mode local — aucune donnée envoyée sur Internet.",
                                     "Local mode — no data is sent over the Internet."),
                               StylesPages::texte(12, 0, texteDiscret)));
-    c->addWidget(construireAlertes());
-    c->addWidget(construireSuggestions());
+    m_liste = c;
+    m_alertes = construireAlertes();
+    c->addWidget(m_alertes);
+    m_suggestions = construireSuggestions();
+    c->addWidget(m_suggestions);
     for (const ZelvanIaMessage& m : m_messages)
         c->addWidget(construireBulle(m));
-    if (m_enAnalyse)
-        c->addWidget(construireBulleChargement());
+    m_chargement = m_enAnalyse ? construireBulleChargement() : nullptr;
+    if (m_chargement)
+        c->addWidget(m_chargement);
     c->addStretch(1);
     m_colonne->addWidget(m_contenu);
+    actualiserSaisie();
 }
 
 QWidget* ZelvanIaPage::construireAlertes() {
@@ -371,7 +417,7 @@ QWidget* ZelvanIaPage::construireAlertes() {
         tout->setAccessibleName(tout->text());
         connect(tout, &QAbstractButton::clicked, this, [this] {
             m_toutesLesAlertes = true;
-            reconstruire();
+            actualiserAlertes();
         });
         l->addWidget(tout, 0, Qt::AlignLeft);
     }

@@ -76,6 +76,12 @@ private:
     void reinitialiserConversation();
     void sessionChangee();
     void reconstruire();
+    // A question, its answer and the alerts change their own part of the list: the rest,
+    // already laid out, stays.
+    void actualiserSaisie();
+    void actualiserAlertes();
+    void ajouterBulle(QWidget* bulle);
+    void retirerBulleChargement();
     QWidget* construireAlertes();
     QWidget* construireCarteInsight(const AssistantZelvanInsight& insight);
     QWidget* construireSuggestions();
@@ -99,6 +105,10 @@ private:
     QScrollArea* m_defilement;
     QVBoxLayout* m_colonne;
     QWidget* m_contenu = nullptr;
+    QVBoxLayout* m_liste = nullptr;
+    QWidget* m_alertes = nullptr;
+    QWidget* m_suggestions = nullptr;
+    QWidget* m_chargement = nullptr;
     QLineEdit* m_champ;
     ZelvanButton* m_envoyer;
 };

@@ -127,15 +127,25 @@ void SettingsPage::confirmerDeconnexion() {
 
 void SettingsPage::confirmerReinitialisation() {
     QPointer<SettingsPage> pageVivante(this);
+    QString message = selon(
+        QStringLiteral(
+            "Cette opération supprimera définitivement toutes les données commerciales de cet appareil."),
+        QStringLiteral("This operation will permanently delete all commercial data from this device."));
+    // The principal device's server keeps its own copy of what was synchronised.
+    if (m_services.maintenance.appareilPrincipal()) {
+        message +=
+            QStringLiteral("\n\n") +
+            selon(QStringLiteral("Les données déjà synchronisées restent dans la base du serveur de cet "
+                                 "appareil principal et seront proposées de nouveau aux appareils "
+                                 "associés."),
+                  QStringLiteral("Data already synchronised stays in this principal device's server "
+                                 "database and will be offered again to paired devices."));
+    }
     auto* dialogue = ConfirmationDialog::demander(
         this,
         selon(QStringLiteral("Réinitialiser les données commerciales"),
               QStringLiteral("Reset commercial data")),
-        selon(
-            QStringLiteral(
-                "Cette opération supprimera définitivement toutes les données commerciales de cet appareil."),
-            QStringLiteral("This operation will permanently delete all commercial data from this device.")),
-        selon(QStringLiteral("Réinitialiser"), QStringLiteral("Reset")),
+        message, selon(QStringLiteral("Réinitialiser"), QStringLiteral("Reset")),
         selon(QStringLiteral("Annuler"), QStringLiteral("Cancel")), [pageVivante](bool confirme) {
             if (confirme && pageVivante) {
                 pageVivante->demanderMotDePasse();

@@ -279,10 +279,13 @@ QWidget* DashboardPage::entreeDrawer(const EntreeModule& entree) {
 
 QWidget* DashboardPage::boutonEntree(const EntreeModule& entree, QWidget* parent) {
     const bool selectionnee = entree.identifiant == QStringLiteral("nav-dashboard");
+    const QString titre = selon(entree.titreFr, entree.titreEn);
+    // A button reads "&" as the mark of its shortcut letter: "Sauvegarde & Restauration" keeps
+    // its ampersand only doubled.
     auto* bouton = new QPushButton(Glyphes::icone(entree.glyphe, Qt::white),
-                                   selon(entree.titreFr, entree.titreEn), parent);
+                                   QString(titre).replace(QLatin1Char('&'), QStringLiteral("&&")), parent);
     bouton->setObjectName(entree.identifiant);
-    bouton->setAccessibleName(bouton->text());
+    bouton->setAccessibleName(titre);
     bouton->setIconSize(QSize(22, 22));
     bouton->setCursor(Qt::PointingHandCursor);
     bouton->setStyleSheet(StylesPages::accueilEntreeTiroir(selectionnee));

@@ -4,6 +4,7 @@
 #include "maintenance/information_mise_a_jour.h"
 #include "ui/page.h"
 
+#include <QDialog>
 #include <QPointer>
 #include <atomic>
 #include <functional>

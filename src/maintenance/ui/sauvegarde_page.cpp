@@ -1,6 +1,7 @@
 #include "maintenance/ui/sauvegarde_page.h"
 
 #include "core/app_settings_service.h"
+#include "core/horloge.h"
 #include "platform/file_picker.h"
 #include "ui/background_task.h"
 #include "ui/feedback/confirmation_dialog.h"
@@ -208,7 +209,7 @@ void SauvegardePage::afficher() {
             QLatin1Char('\n') + selon("Aucune sauvegarde locale", "No local backups"));
     } else {
         const BackupInfo& recente = m_liste.first();
-        const qint64 jours = recente.date.secsTo(QDateTime::currentDateTime()) / 86400;
+        const qint64 jours = recente.date.secsTo(m_service.horloge().maintenant()) / 86400;
         m_carteEtat->setTitre(jours > 1 ? selon("Sauvegarde ancienne", "Old backup")
                                         : selon("Sauvegarde récente", "Recent backup"));
         const QString nombre = m_liste.size() == 1 ? selon("1 sauvegarde locale", "1 local backup")
@@ -355,23 +356,39 @@ void SauvegardePage::confirmerEtRestaurer(const QString& fichier) {
     if (m_occupe) {
         return;
     }
-    BackgroundTask::lancer<ValidationSauvegarde>(
-        this, [&service = m_service, fichier] { return service.validerSauvegarde(fichier); },
-        [this, fichier](const ValidationSauvegarde& verdict) {
-            if (!verdict.valide) {
-                MessageBar::show(this, verdict.message, MessageBar::Kind::Error);
+    struct Verdict {
+        ValidationSauvegarde validation;
+        bool synchronise = false;
+    };
+    BackgroundTask::lancer<Verdict>(
+        this,
+        [&service = m_service, fichier] {
+            Verdict v;
+            v.validation = service.validerSauvegarde(fichier);
+            v.synchronise = v.validation.valide && service.appareilSynchronise();
+            return v;
+        },
+        [this, fichier](const Verdict& verdict) {
+            if (!verdict.validation.valide) {
+                MessageBar::show(this, verdict.validation.message, MessageBar::Kind::Error);
                 return;
+            }
+            QString message =
+                selon("Toutes les données actuellement présentes dans l’application seront remplacées par "
+                      "celles de cette sauvegarde. Une copie de sécurité sera créée automatiquement avant la "
+                      "restauration.",
+                      "All data currently in the application will be replaced with the data from this "
+                      "backup. A safety copy will be created automatically before restoration.");
+            if (verdict.synchronise) {
+                message += QStringLiteral("\n\n") +
+                           selon("Les changements synchronisés depuis cette sauvegarde reviendront à la "
+                                 "prochaine synchronisation.",
+                                 "Changes synchronised since this backup will come back at the next "
+                                 "synchronisation.");
             }
             QPointer<SauvegardePage> page(this);
             auto* dialogue = ConfirmationDialog::demander(
-                this, selon("Restaurer cette sauvegarde ?", "Restore this backup?"),
-                selon("Toutes les données actuellement présentes dans l’application seront remplacées par "
-                      "celles "
-                      "de cette sauvegarde. Une copie de sécurité sera créée automatiquement avant la "
-                      "restauration.",
-                      "All data currently in the application will be replaced with the data from this "
-                      "backup. A "
-                      "safety copy will be created automatically before restoration."),
+                this, selon("Restaurer cette sauvegarde ?", "Restore this backup?"), message,
                 selon("Restaurer mes données", "Restore my data"), selon("Annuler", "Cancel"),
                 [page, fichier](bool confirme) {
                     if (confirme && page) {
@@ -423,7 +440,17 @@ void SauvegardePage::confirmerSuppression(const QString& fichier) {
 }
 
 void SauvegardePage::partager(const QString& fichier) {
-    garde([&service = m_service, fichier] { service.partagerSauvegarde(fichier); }, {});
+    // The file is read on the worker; the share (a save dialog on the desktop) opens here, on
+    // the window's thread.
+    auto document = std::make_shared<DocumentPartage>();
+    garde([&service = m_service, fichier, document] { *document = service.preparerPartage(fichier); },
+          [this, document] {
+              try {
+                  m_service.partager(*document);
+              } catch (...) {
+                  echec(std::current_exception());
+              }
+          });
 }
 
 void SauvegardePage::changerReglages(bool automatique, int nombre) {
