@@ -449,6 +449,18 @@ TEST_F(SynchronisationPagesTest, RunFromThePageIsBusyFollowsTheProjectionAndTell
         << barre().toStdString();
     EXPECT_FALSE(barre().contains(QStringLiteral("503")));
     capturer(&pile, QStringLiteral("sync-page-run-failed"));
+    EXPECT_FALSE(page->rapprochementPropose());
+
+    // A run stopped by a principal device that already holds data offers to reconcile.
+    cliquer(QStringLiteral("synchronisation-synchroniser"));
+    ASSERT_TRUE(test::attendre([this] { return run.enAttente(); }));
+    run.terminer(
+        moteur().planificateur(),
+        {std::nullopt, std::make_exception_ptr(SyncFailure(
+                           SyncFailureCategory::BusinessConflict,
+                           QStringLiteral("BOOTSTRAP_CONFLICT : le serveur contient déjà des données.")))});
+    ASSERT_TRUE(test::attendre([page] { return !page->synchronisationEnCours(); }));
+    EXPECT_TRUE(page->rapprochementPropose());
 }
 
 TEST_F(SynchronisationPagesTest, FirstUploadRefusedByAServerWithDataOffersToReconcile) {
