@@ -23,6 +23,7 @@
 #include "ui/forms/form_dialog.h"
 #include "ui/forms/outlined_button.h"
 #include "ui/forms/primary_button.h"
+#include "ui/forms/search_field.h"
 #include "ui/forms/text_field.h"
 #include "ui/layout/zelvan_module_scaffold.h"
 #include "ui/lists/model_card_list_view.h"
@@ -30,6 +31,7 @@
 #include "ui/theme/glyphes.h"
 
 #include <QHBoxLayout>
+#include <QLineEdit>
 #include <QListView>
 #include <QPointer>
 #include <QTimer>

@@ -7,6 +7,7 @@
 #include "ui/page_services.h"
 
 #include <QApplication>
+#include <QDialog>
 
 namespace zelvan {
 
