@@ -679,8 +679,11 @@ qint64 conflit(DatabaseConnection& db, const QString& id, qint64 local, qint64 s
         QStringLiteral("INSERT INTO sync_conflicts (conflictKey, entityType, entityId, localVersion, "
                        "serverVersion, localData, serverData, detectedAtUtc, status, entrepriseId, "
                        "etablissementId) VALUES (?, 'client', ?, ?, ?, ?, ?, ?, 'open', 1, 1)"),
-        {QStringLiteral("1|1|client|%1|%2|%3").arg(id).arg(local).arg(serveur), id, local, serveur,
-         donneesLocales, donneesServeur, detecte});
+        {QStringLiteral("1|1|client|%1|%2|%3")
+             .arg(id, donneesLocales.contains(QStringLiteral("\"inbound\"")) ? QStringLiteral("inbound")
+                                                                             : QString::number(local))
+             .arg(serveur),
+         id, local, serveur, donneesLocales, donneesServeur, detecte});
 }
 
 QString changementClient(const QString& id, const QString& nom, qint64 version) {
@@ -695,6 +698,7 @@ QString changementClient(const QString& id, const QString& nom, qint64 version) 
 
 TEST_F(SynchronisationPagesTest, ConflictsPageKeepsTheServersOrTheDevicesVersionOverTheRealService) {
     test::publierDroits({droitParametres});
+    mode(ModeSynchronisation::Hybride);
     for (const auto& [id, nom] : {std::pair{"C1", "Awa"}, std::pair{"C2", "Binta"}})
         db().execute(QStringLiteral("INSERT INTO clients (nom, syncId, entrepriseId, etablissementId) "
                                     "VALUES (?, ?, 1, 1)"),
