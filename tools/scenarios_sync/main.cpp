@@ -12,10 +12,10 @@
 // hands it (one product per line, made when missing); "reclamer": one claim of the run,
 // printing the claimed event ids; "echec <eventId>": one network failure of that event;
 // "produits <n>": the products PR1 to PRn (10 units each); "annuler": the last valid sale
-// cancelled by the cashier; "lister": the first page of the active context's queue; "etat": the synchronisation state
-// of the active context as the status chip reads it (mode, status, last run, counts), with no
-// principal device reached; "reessayer <id>": an administrator puts the event of that row id
-// back in the queue.
+// cancelled by the cashier; "lister": the first page of the active context's queue; "etat": the
+// synchronisation state of the active context as the status chip reads it (mode, status, last run, counts),
+// with no principal device reached; "reessayer <id>": an administrator puts the event of that row id back in
+// the queue.
 //
 //   scenarios_sync <dossier> valider-corps <route> <fichier>
 //
