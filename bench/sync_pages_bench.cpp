@@ -15,7 +15,11 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QVBoxLayout>
+#include <QWidget>
 #include <benchmark/benchmark.h>
+#include <cstdio>
+#include <memory>
 #include <sqlite3.h>
 #include <string>
 
@@ -59,30 +63,35 @@ void semerFile(mesure::BancDonnees& b) {
     mesure::executerBrut(db, "ANALYZE");
 }
 
+// Dropped before the application ends, its folder and workers with it.
+std::unique_ptr<mesure::BancDonnees> g_banc;
+
 mesure::BancDonnees& bancFile() {
-    static mesure::BancDonnees b([] {
+    if (!g_banc) {
         mesure::Volumes v;
         v.modeSynchronisation = QStringLiteral("hybride");
-        return v;
-    }());
-    static const bool seme = [] {
-        semerFile(b);
-        b.connecter({});
-        return true;
-    }();
-    (void)seme;
-    return b;
+        g_banc = std::make_unique<mesure::BancDonnees>(v);
+        semerFile(*g_banc);
+        g_banc->connecter({});
+    }
+    return *g_banc;
 }
 
 void BM_PageFileOuverture(benchmark::State& state) {
     mesure::BancDonnees& b = bancFile();
     FileSynchronisation& file = *b.services().syncEngine().fileSynchronisation();
+    // The program's window is shown once; a page opens inside it, as the navigator pushes it.
+    QWidget fenetre;
+    auto* disposition = new QVBoxLayout(&fenetre);
+    disposition->setContentsMargins(0, 0, 0, 0);
+    fenetre.resize(1024, 768);
+    fenetre.show();
+    QCoreApplication::processEvents();
     for (auto _ : state) {
         QElapsedTimer t;
         t.start();
         auto* page = new SynchronisationOutboxPage(file);
-        page->resize(1024, 768);
-        page->show();
+        disposition->addWidget(page);
         while (page->chargement())
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
         // Laid out as the window would show it.
@@ -139,6 +148,8 @@ ZELVAN_BANC_PRINCIPAL(sync_pages_bench) {
     mesure::ReleveRatios releve;
     benchmark::RunSpecifiedBenchmarks(&releve);
     releve.ratio("outbox_page_open_vs_bare_select", "BM_PageFileOuverture", "BM_SelectNu100", "1.5");
+    std::fflush(stdout);
     benchmark::Shutdown();
+    g_banc.reset();
     return 0;
 }

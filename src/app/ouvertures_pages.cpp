@@ -1,9 +1,29 @@
 #include "app/ouvertures_pages.h"
 
+#include "app/run_synchronisation_lan.h"
+#include "app/suivi_synchronisation.h"
+#include "lan/lan_application_lifecycle.h"
+#include "lan/lan_client_pairing_store.h"
+#include "lan/lan_paired_devices.h"
 #include "lan/lan_production_composition.h"
 #include "lan/services_lan.h"
+#include "lan/ui/lan_server_pairing_page.h"
+#include "sync_engine/conflits_synchronisation.h"
 #include "sync_engine/services_sync_engine.h"
+#include "sync_engine/synchronisation_echecs.h"
+#include "sync_engine/synchronisation_service.h"
+#include "sync_engine/ui/synchronisation_conflicts_page.h"
 #include "sync_engine/ui/synchronisation_page.h"
+#include "sync_engine/ui/synchronisation_status_indicator.h"
+#include "sync_server/services_serveur_sync.h"
+#include "ui/feedback/circular_progress.h"
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <QPointer>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <memory>
 
 #include "cash/services_caisse.h"
 #include "cash/services_documents_caisse.h"
@@ -121,6 +141,19 @@ DashboardPage::Ouvertures ouverturesAccueil(PageServices& s) {
                                          s.securite.contexteSecurite());
     };
     ouvertures.assistant = [&s]() -> QWidget* { return new ZelvanIaPage(s, ouverturesAssistant(s)); };
+    if (SynchronisationUxProjectionLive* projection = projectionSynchronisation(s)) {
+        ouvertures.indicateurSynchronisation = [&s, projection]() -> QWidget* {
+            // The chip opens the page on the navigator it sits in.
+            auto ici = std::make_shared<QPointer<QWidget>>();
+            auto* chip = SynchronisationStatusIndicator::suivre(*projection, [&s, ici] {
+                Navigator* nav = *ici ? Navigator::of(*ici) : nullptr;
+                if (QWidget* page = nav ? pageSynchronisation(s) : nullptr)
+                    nav->push(page);
+            });
+            *ici = chip;
+            return chip;
+        };
+    }
     return ouvertures;
 }
 
@@ -446,20 +479,142 @@ OuverturesScanInventaire ouverturesScanInventaire(PageServices& s) {
     return o;
 }
 
+namespace {
+
+// The principal device's pairing page, once its server is up: starting it may wait for the
+// server database and the secure storage, so this page shows a progress ring meanwhile and
+// puts the pairing page in its place when the server answers.
+class OuvertureServeurLan : public QWidget {
+public:
+    explicit OuvertureServeurLan(PageServices& s) {
+        setObjectName(QStringLiteral("lan-serveur-ouverture"));
+        auto* l = new QVBoxLayout(this);
+        l->setContentsMargins(0, 0, 0, 0);
+        m_attente = new QWidget;
+        auto* a = new QVBoxLayout(m_attente);
+        a->addStretch();
+        a->addWidget(new CircularProgress(40), 0, Qt::AlignHCenter);
+        a->addStretch();
+        l->addWidget(m_attente);
+        LanProductionComposition& composition = s.lan->composition();
+        BackgroundTask::lancer<LanHostState>(
+            this, [&composition] { return composition.prepareServerForAdministration(); },
+            [this, &s](const LanHostState& etat) { montrer(s, etat); },
+            [this](std::exception_ptr erreur) {
+                const MessageSynchronisationUx m = SynchronisationMessagePresenter::presenterErreur(erreur);
+                auto* texte = new QLabel(m.titre + QStringLiteral("\n") + m.texte);
+                texte->setObjectName(QStringLiteral("lan-serveur-erreur"));
+                texte->setTextFormat(Qt::PlainText);
+                texte->setWordWrap(true);
+                texte->setAlignment(Qt::AlignCenter);
+                remplacer(texte);
+            });
+    }
+
+private:
+    void montrer(PageServices& s, const LanHostState& etat) {
+        ServicesServeurSync* serveur = s.lan->serveur();
+        if (!serveur || !etat.securityService)
+            return;
+        m_lecteur = std::make_unique<LanPairedDeviceReader>(serveur->database());
+        LanServerPairingPageSetup setup;
+        setup.securityService = etat.securityService;
+        setup.deviceReader = m_lecteur.get();
+        setup.serverWorker = &serveur->worker();
+        setup.serverEndpoint = QUrl(etat.endpoint);
+        for (auto it = etat.establishmentNames.cbegin(); it != etat.establishmentNames.cend(); ++it)
+            setup.establishmentNames << qMakePair(it.key(), it.value());
+        setup.statusLabel =
+            Page::selon(QStringLiteral("Serveur LAN actif"), QStringLiteral("LAN server active"));
+        if (const std::optional<LanClientPairing> hote = s.lan->pairings().current())
+            setup.hostDeviceId = hote->deviceId;
+        setup.clock = &s.horloge;
+        remplacer(new LanServerPairingPage(std::move(setup), s.securite.contexteSecurite()));
+    }
+    void remplacer(QWidget* contenu) {
+        layout()->replaceWidget(m_attente, contenu);
+        m_attente->deleteLater();
+        m_attente = contenu;
+    }
+
+    std::unique_ptr<LanPairedDeviceReader> m_lecteur;
+    QWidget* m_attente;
+};
+
+// Runs `operation` on the sync thread, where the scope's client run lives, and hands its
+// failure (or none) back on the UI thread.
+void surThreadSynchronisation(PageServices& s, std::function<void(RunSynchronisationLan&)> operation,
+                              std::function<void(std::exception_ptr)> fin) {
+    ServicesLan* lan = s.lan;
+    QMetaObject::invokeMethod(
+        &lan->lifecycle(), [lan, operation = std::move(operation), fin = std::move(fin)] {
+            std::exception_ptr erreur;
+            try {
+                auto run = std::dynamic_pointer_cast<RunSynchronisationLan>(lan->runCourant());
+                if (!run)
+                    throw SynchronisationHybrideException(ServicesLan::messageRunAbsent());
+                operation(*run);
+            } catch (...) {
+                erreur = std::current_exception();
+            }
+            QMetaObject::invokeMethod(QCoreApplication::instance(), [fin, erreur] { fin(erreur); });
+        });
+}
+
+} // namespace
+
+std::function<QWidget*()> ouvertureRejoindreServeurLan(PageServices&) {
+    // The join page of a device that joins a principal device plugs in here; until then a
+    // joining device shows no local-network card.
+    return {};
+}
+
+SynchronisationUxProjectionLive* projectionSynchronisation(PageServices& s) {
+    if (!s.syncEngine || !s.syncEngine->synchronisation())
+        return nullptr;
+    return &SuiviSynchronisation::de(*s.syncEngine->synchronisation(), s.lan ? &s.lan->lifecycle() : nullptr,
+                                     s.horloge)
+                .projection();
+}
+
 QWidget* pageSynchronisation(PageServices& s) {
     if (!s.syncEngine || !s.syncEngine->synchronisation())
         return nullptr;
     ServicesSyncEngine& moteur = *s.syncEngine;
+    const bool principal = s.lan && s.lan->composition().knownPrincipal();
+    // A joining device holds an engine once it is paired with a principal device.
+    const bool moteurPresent = s.lan && !principal && s.lan->pairings().current().has_value();
     SynchronisationPage::Dependances d{.service = *moteur.synchronisation(),
                                        .autorisations = s.securite.contexteSecurite(),
                                        .horloge = s.horloge,
-                                       .projection = nullptr,
+                                       .projection = projectionSynchronisation(s),
                                        .file = moteur.fileSynchronisation(),
                                        .pageReseauLocal = {},
-                                       .appareilPrincipal = s.lan && s.lan->composition().knownPrincipal(),
+                                       .appareilPrincipal = principal,
                                        .pageConflits = {},
                                        .initialiserServeur = {},
                                        .rapprocher = {}};
+    if (s.lan && principal && s.lan->serveur())
+        d.pageReseauLocal = [&s]() -> QWidget* { return new OuvertureServeurLan(s); };
+    else if (s.lan && !principal)
+        d.pageReseauLocal = ouvertureRejoindreServeurLan(s);
+    if (moteurPresent && moteur.conflits()) {
+        d.pageConflits = [&s, &moteur]() -> QWidget* {
+            return new SynchronisationConflictsPage(*moteur.conflits(), s.securite.contexteSecurite());
+        };
+        d.initialiserServeur = [&s](std::function<void(SynchronisationPage::IssueInitialisation)> fin) {
+            surThreadSynchronisation(
+                s, [](RunSynchronisationLan& run) { run.initialiserServeur(); },
+                [fin](std::exception_ptr erreur) {
+                    const bool donnees = SynchronisationService::refusParServeurNonVide(erreur);
+                    fin({.erreur = donnees ? nullptr : erreur, .serveurContientDonnees = donnees});
+                });
+        };
+        d.rapprocher = [&s](std::function<void(std::exception_ptr)> fin) {
+            surThreadSynchronisation(
+                s, [](RunSynchronisationLan& run) { run.rapprocher(); }, std::move(fin));
+        };
+    }
     return new SynchronisationPage(std::move(d));
 }
 

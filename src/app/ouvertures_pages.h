@@ -15,6 +15,7 @@
 namespace zelvan {
 
 struct PageServices;
+class SynchronisationUxProjectionLive;
 struct Produit;
 
 // Where a page of one subsystem opens a page of another. They are made here, in the
@@ -67,6 +68,12 @@ ZelvanIaPage::Ouvertures ouverturesAssistant(PageServices& services);
 // The synchronisation page of the active context (the settings hub's "Synchronisation"); none
 // in a root built without the engine.
 QWidget* pageSynchronisation(PageServices& services);
+// The live status the dashboard's chip and the synchronisation page follow; none without the
+// engine.
+SynchronisationUxProjectionLive* projectionSynchronisation(PageServices& services);
+// The join page the synchronisation page's local-network card opens on a device that is not
+// the principal one; empty while no join page is built, and the card is then absent.
+std::function<QWidget*()> ouvertureRejoindreServeurLan(PageServices& services);
 
 // The pages counting by scan opens: the camera (one code or continuous) and the product form.
 OuverturesScanInventaire ouverturesScanInventaire(PageServices& services);

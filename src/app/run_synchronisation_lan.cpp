@@ -61,6 +61,24 @@ RunSynchronisationLan::RunSynchronisationLan(ApplicationServices& s, const LanCl
 
 RunSynchronisationLan::~RunSynchronisationLan() = default;
 
+void RunSynchronisationLan::initialiserServeur() {
+    m_passerelle.beginRun(m_verifierPortee);
+    struct Fin {
+        LanMappedSynchronisationGateway& passerelle;
+        ~Fin() { passerelle.endRun(); }
+    } fin{m_passerelle};
+    m_run->executerExclusif([this](const SyncAuthContext& auth) { m_amorce->bootstrapInitial(auth); });
+}
+
+void RunSynchronisationLan::rapprocher() {
+    m_passerelle.beginRun(m_verifierPortee);
+    struct Fin {
+        LanMappedSynchronisationGateway& passerelle;
+        ~Fin() { passerelle.endRun(); }
+    } fin{m_passerelle};
+    m_run->executerExclusif([this](const SyncAuthContext& auth) { m_amorce->rapprocher(auth); });
+}
+
 void RunSynchronisationLan::lancer(std::function<void(IssueRunSynchronisation)> fin) {
     // The context catalogue is read once per run, under the run's own access check.
     m_passerelle.beginRun(m_verifierPortee);

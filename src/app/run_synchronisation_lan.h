@@ -25,6 +25,11 @@ public:
     void lancer(std::function<void(IssueRunSynchronisation)> fin) override;
 
     SynchronisationHybrideService& run() { return *m_run; }
+    // The explicit first upload ("Initialiser le serveur depuis cet appareil") and the
+    // reconciliation with a principal device that already holds data ("Rapprocher"), each
+    // under the run's single-flight slot. On the sync thread; they block until done.
+    void initialiserServeur();
+    void rapprocher();
     SynchronisationBootstrapInitial& amorce() { return *m_amorce; }
 
 private:

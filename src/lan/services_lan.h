@@ -80,6 +80,11 @@ public:
     LanApplicationLifecycle& lifecycle() { return *m_lifecycle; }
 
     void brancherFabriqueRun(FabriqueRun fabrique);
+    // The current scope's client run, once its first run built it; none before or after the
+    // scope. On the sync thread only.
+    std::shared_ptr<ExecutionSynchronisation> runCourant() const { return m_run; }
+    // The principal device's server; null on any other device.
+    ServicesServeurSync* serveur() const { return m_d.serveur; }
 
     // Starts following the signed-in session, the active context and the pairing revision
     // (once; the program calls it when its window opens, tests when they mean to run). Until

@@ -1,7 +1,10 @@
 #include "sync_engine/services_sync_engine.h"
 
 #include "sync_engine/administration_outbox.h"
+#include "sync_engine/application_entrante_service.h"
+#include "sync_engine/conflits_synchronisation.h"
 #include "sync_engine/file_synchronisation.h"
+#include "sync_engine/sqlite_conflict_repository.h"
 #include "sync_engine/synchronisation_mode.h"
 #include "sync_engine/synchronisation_resilience_scheduler.h"
 #include "sync_engine/synchronisation_service.h"
@@ -32,6 +35,26 @@ ServicesSyncEngine::ServicesSyncEngine(Socle socle, Controle controle) : Service
                                                  [&reglages] { return reglages.identifiantAppareil(); });
     m_fileRun = std::make_unique<FileSynchronisation>(socle.database, socle.contexte, *m_acces, socle.outbox);
     m_horloge = &controle.horloge;
+    // The settlement of conflicts outside any run: the server's side goes through the same
+    // projections as a pulled change.
+    m_depotConflits = std::make_unique<SqliteConflictRepository>(socle.database, controle.horloge);
+    m_entrantConflits = std::make_unique<ApplicationEntranteService>(
+        ApplicationEntranteService::Collaborateurs{socle.database,
+                                                   [this](const QString& type) { return projection(type); },
+                                                   *m_depotConflits,
+                                                   controle.horloge,
+                                                   {},
+                                                   {},
+                                                   {},
+                                                   {}});
+    m_conflits =
+        std::make_unique<ConflitsSynchronisation>(ConflitsSynchronisation::Collaborateurs{socle.contexte,
+                                                                                          socle.database,
+                                                                                          socle.outbox,
+                                                                                          socle.autorisations,
+                                                                                          *m_depotConflits,
+                                                                                          *m_entrantConflits,
+                                                                                          {}});
     m_thread = std::make_unique<SyncThread>();
     m_thread->start();
 }

@@ -21,6 +21,9 @@ public:
 };
 
 class AdministrationOutbox;
+class ApplicationEntranteService;
+class ConflitsSynchronisation;
+class SqliteConflictRepository;
 class AppSettingsService;
 class AuditWriter;
 class ExecutionSynchronisation;
@@ -83,6 +86,8 @@ public:
     SynchronisationResilienceScheduler* planificateur() { return m_planificateur; }
     // The queue behind the runtime right, for the synchronisation pages; with `Controle`.
     FileSynchronisation* fileSynchronisation() { return m_fileRun.get(); }
+    // The open conflicts and their settlement, for the conflicts page; with `Controle`.
+    ConflitsSynchronisation* conflits() { return m_conflits.get(); }
 
     // Plugs the client run in: builds its scheduler on the sync thread, hands it to the
     // facade and starts it. The run is kept by reference and must outlive this owner; a
@@ -97,6 +102,9 @@ private:
     std::unique_ptr<SynchronisationRuntimeAccessService> m_acces;
     std::unique_ptr<SynchronisationService> m_facade;
     std::unique_ptr<FileSynchronisation> m_fileRun;
+    std::unique_ptr<SqliteConflictRepository> m_depotConflits;
+    std::unique_ptr<ApplicationEntranteService> m_entrantConflits;
+    std::unique_ptr<ConflitsSynchronisation> m_conflits;
     std::unique_ptr<SyncThread> m_thread;
     SynchronisationResilienceScheduler* m_planificateur = nullptr;
     const Horloge* m_horloge = nullptr;

@@ -201,9 +201,11 @@ void SynchronisationBootstrapItems::Lecteur::lireEntites() {
                 "BY l.id LIMIT ?"),
             arguments);
     else
-        // The table comes from the registry's constant set, never from the caller.
-        rangees = m_executor.rawQuery(QStringLiteral("SELECT * FROM %1 WHERE entrepriseId = ? AND "
-                                                     "etablissementId = ? AND id > ? ORDER BY id LIMIT ?")
+        // The table comes from the registry's constant set, never from the caller. The page walks
+        // the rowid from the last id read: left to itself the planner may take the context's
+        // index instead, whose whole range it would then scan for every page.
+        rangees = m_executor.rawQuery(QStringLiteral("SELECT * FROM %1 WHERE +entrepriseId = ? AND "
+                                                     "+etablissementId = ? AND id > ? ORDER BY id LIMIT ?")
                                           .arg(SyncEntityRegistry::definition(m_type).table),
                                       arguments);
     if (rangees.isEmpty())

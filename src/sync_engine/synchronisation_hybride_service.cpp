@@ -18,8 +18,6 @@ namespace zelvan {
 
 namespace {
 
-using nlohmann::ordered_json;
-
 // A database step of the run waits at most this long for the worker.
 constexpr auto kDelaiEtape = std::chrono::seconds(60);
 
@@ -33,18 +31,6 @@ QString texteErreur(const std::exception_ptr& erreur) {
     } catch (...) {
         return QStringLiteral("Erreur inconnue.");
     }
-}
-
-QVariantMap versMap(const ordered_json& objet) {
-    return sync_json::versVariant(objet).toMap();
-}
-
-ordered_json objet(const QString& texte, const char* quoi) {
-    ordered_json json = ordered_json::parse(texte.toStdString(), nullptr, false);
-    if (!json.is_object())
-        throw SynchronisationHybrideException(
-            QStringLiteral("Données %1 du conflit illisibles.").arg(QLatin1String(quoi)));
-    return json;
 }
 
 } // namespace
@@ -65,6 +51,9 @@ SynchronisationHybrideService::SynchronisationHybrideService(Collaborateurs coll
                                                    m_c.appliquerSnapshot,
                                                    m_c.rechargerSecurite,
                                                    {}});
+    m_resolution = std::make_unique<ConflitsSynchronisation>(
+        ConflitsSynchronisation::Collaborateurs{m_c.contexte, m_c.database, m_c.outbox, m_c.autorisations,
+                                                m_conflits, *m_entrant, m_c.verifierPortee});
 }
 
 SynchronisationHybrideService::~SynchronisationHybrideService() = default;
@@ -92,6 +81,20 @@ SynchronisationRunResult SynchronisationHybrideService::synchroniserMaintenant()
         ~Liberation() { drapeau = false; }
     } liberation{m_enCours};
     return executer();
+}
+
+void SynchronisationHybrideService::executerExclusif(
+    const std::function<void(const SyncAuthContext& auth)>& operation) {
+    if (m_enCours.exchange(true))
+        throw SynchronisationHybrideException(messageDejaEnCours());
+    struct Liberation {
+        std::atomic<bool>& drapeau;
+        ~Liberation() { drapeau = false; }
+    } liberation{m_enCours};
+    m_c.verifierPortee();
+    const EnterpriseContext contexte = surBase([&] { return m_c.contexte.charger(); });
+    m_c.acces.exiger(contexte);
+    operation(auth(contexte.entrepriseId(), contexte.etablissementId()));
 }
 
 SyncAuthContext SynchronisationHybrideService::auth(qint64 entrepriseId, qint64 etablissementId) {
@@ -268,102 +271,15 @@ QHash<QString, QString> SynchronisationHybrideService::appliquerSnapshotSecurite
 }
 
 QList<SyncConflict> SynchronisationHybrideService::conflicts() {
-    m_c.verifierPortee();
-    m_c.autorisations.exiger(QStringLiteral("parametres.modifier"));
-    return surBase([&] {
-        const EnterpriseContext contexte = m_c.contexte.charger();
-        return m_conflits.ouverts(contexte.entrepriseId(), contexte.etablissementId());
-    });
-}
-
-void SynchronisationHybrideService::verifierResolution(const SyncConflict&) {
-    m_c.verifierPortee();
-    m_c.autorisations.exiger(QStringLiteral("parametres.modifier"));
+    return m_resolution->conflicts();
 }
 
 void SynchronisationHybrideService::keepLocal(const SyncConflict& conflit) {
-    verifierResolution(conflit);
-    surBase([&] {
-        m_c.database.database()->transaction([&](DatabaseExecutor& t) {
-            if (!m_conflits.estOuvert(t, conflit))
-                return;
-            if (conflit.kind() == SyncConflictKind::Inbound) {
-                // "Ignorer": the pulled change is dropped; the next change of the entity
-                // overwrites it anyway.
-                m_conflits.fermer(t, conflit.id, SyncConflictStatus::Resolved);
-                return;
-            }
-            const ordered_json local = objet(conflit.localData, "locales");
-            const auto tombstone = local.find("tombstone");
-            const bool suppression =
-                tombstone != local.end() && tombstone->is_boolean() && tombstone->get<bool>();
-            m_c.outbox.closeResolved(t, conflit.entrepriseId, conflit.etablissementId, conflit.entityType,
-                                     conflit.entityId, messageRemplaceLocal());
-            if (SyncEntityRegistry::definition(conflit.entityType).payloadWhole)
-                m_c.outbox.enqueue(conflit.entityId, conflit.entityType, conflit.entrepriseId,
-                                   conflit.etablissementId, t,
-                                   suppression ? SyncOperation::Delete : SyncOperation::Update, local,
-                                   conflit.serverVersion);
-            else
-                m_c.outbox.enqueue(conflit.entityId, conflit.entityType, conflit.entrepriseId,
-                                   conflit.etablissementId, t,
-                                   suppression ? SyncOperation::Delete : SyncOperation::Update,
-                                   versMap(local), conflit.serverVersion);
-            m_conflits.fermer(t, conflit.id, SyncConflictStatus::Superseded);
-        });
-    });
+    m_resolution->keepLocal(conflit);
 }
 
 void SynchronisationHybrideService::keepServer(const SyncConflict& conflit) {
-    verifierResolution(conflit);
-    surBase([&] {
-        m_c.database.database()->transaction([&](DatabaseExecutor& t) {
-            if (!m_conflits.estOuvert(t, conflit))
-                return;
-            SyncRemoteChange serveur;
-            if (conflit.kind() == SyncConflictKind::Inbound) {
-                // "Réessayer": the pulled change as it came, applied again; a second refusal
-                // leaves the conflict open with that refusal.
-                serveur = SqliteConflictRepository::changementEntrant(conflit);
-                t.execute(QStringLiteral("SAVEPOINT reessai_entrant"));
-                try {
-                    m_entrant->_applyChange(t, serveur, conflit.entrepriseId, conflit.etablissementId, true);
-                    m_entrant->_saveEntityVersionWithExecutor(t, serveur.entityType, serveur.entityId,
-                                                              serveur.serverVersion, conflit.entrepriseId,
-                                                              conflit.etablissementId);
-                    t.execute(QStringLiteral("RELEASE reessai_entrant"));
-                    m_conflits.fermer(t, conflit.id, SyncConflictStatus::Resolved);
-                } catch (const ZelvanException& erreur) {
-                    t.execute(QStringLiteral("ROLLBACK TO reessai_entrant"));
-                    t.execute(QStringLiteral("RELEASE reessai_entrant"));
-                    m_conflits.upsertEntrant(t, serveur, conflit.entrepriseId, conflit.etablissementId,
-                                             erreur.message());
-                }
-                return;
-            }
-            const ordered_json donnees = objet(conflit.serverData, "du serveur");
-            const auto tombstone = donnees.find("tombstone");
-            const bool suppression =
-                tombstone != donnees.end() && tombstone->is_boolean() && tombstone->get<bool>();
-            m_c.outbox.closeResolved(t, conflit.entrepriseId, conflit.etablissementId, conflit.entityType,
-                                     conflit.entityId, std::nullopt);
-            // Nothing to take from a server that holds no version: the local event is dropped.
-            if (conflit.serverVersion > 0) {
-                serveur.entityType = conflit.entityType;
-                serveur.entityId = conflit.entityId;
-                serveur.operation = suppression ? SyncOperation::Delete : SyncOperation::Update;
-                serveur.serverVersion = conflit.serverVersion;
-                if (!suppression)
-                    serveur.data = versMap(donnees);
-                serveur.scope = QStringLiteral("establishment");
-                m_entrant->_applyChange(t, serveur, conflit.entrepriseId, conflit.etablissementId, true);
-                m_entrant->_saveEntityVersionWithExecutor(t, serveur.entityType, serveur.entityId,
-                                                          serveur.serverVersion, conflit.entrepriseId,
-                                                          conflit.etablissementId);
-            }
-            m_conflits.fermer(t, conflit.id, SyncConflictStatus::Resolved);
-        });
-    });
+    m_resolution->keepServer(conflit);
 }
 
 } // namespace zelvan

@@ -2,6 +2,7 @@
 
 #include "sync/sync_wire.h"
 #include "sync_engine/application_entrante_service.h"
+#include "sync_engine/conflits_synchronisation.h"
 #include "sync_engine/sqlite_conflict_repository.h"
 #include "sync_engine/synchronisation_echecs.h"
 #include "sync_engine/synchronisation_resilience_scheduler.h"
@@ -71,6 +72,10 @@ public:
     void lancer(std::function<void(IssueRunSynchronisation)> fin) override;
 
     void setAmorcage(AmorcageServeur amorcage) { m_amorcage = std::move(amorcage); }
+    // An operation of the run's own kind (the explicit first upload, the reconciliation)
+    // under the run's single-flight slot, scope guard and runtime right, given the
+    // exchanges' context of the active enterprise and establishment.
+    void executerExclusif(const std::function<void(const SyncAuthContext& auth)>& operation);
     // Pull pages of at most this many changes.
     void setTaillePage(int taille) { m_taillePage = taille; }
 
@@ -105,18 +110,18 @@ public:
     static QString messageIndisponible() { return QStringLiteral("Serveur indisponible."); }
     static QString messageRejet() { return QStringLiteral("Événement rejeté."); }
     static QString messageConflit() { return QStringLiteral("Conflit de version serveur."); }
-    static QString messageRemplaceLocal() { return QStringLiteral("Remplacé par une résolution locale."); }
+    static QString messageRemplaceLocal() { return ConflitsSynchronisation::messageRemplaceLocal(); }
 
 private:
     SynchronisationRunResult executer();
     SyncAuthContext auth(qint64 entrepriseId, qint64 etablissementId);
     // Runs one database step on the business database's worker and waits for it.
     template <typename Action> auto surBase(Action&& action);
-    void verifierResolution(const SyncConflict& conflit);
 
     Collaborateurs m_c;
     SqliteConflictRepository m_conflits;
     std::unique_ptr<ApplicationEntranteService> m_entrant;
+    std::unique_ptr<ConflitsSynchronisation> m_resolution;
     AmorcageServeur m_amorcage;
     int m_taillePage = kSyncPullLimitDefault;
     std::atomic<bool> m_enCours{false};

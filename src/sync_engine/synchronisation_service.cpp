@@ -1,5 +1,7 @@
 #include "sync_engine/synchronisation_service.h"
 
+#include "sync/sync_failure.h"
+
 #include "core/database_connection.h"
 #include "core/database_helper.h"
 #include "core/date_iso.h"
@@ -109,6 +111,19 @@ void SynchronisationService::brancherPlanificateur(SynchronisationResilienceSche
     m_planificateur = planificateur;
 }
 
+bool SynchronisationService::refusParServeurNonVide(const std::exception_ptr& echec) {
+    if (!echec)
+        return false;
+    try {
+        std::rethrow_exception(echec);
+    } catch (const SyncFailure& e) {
+        return e.category() == SyncFailureCategory::BusinessConflict &&
+               e.message().startsWith(QStringLiteral("BOOTSTRAP_CONFLICT"));
+    } catch (...) {
+        return false;
+    }
+}
+
 IssueSynchronisationMaintenant SynchronisationService::reconcilier() {
     if (!m_rapprochement)
         throw SynchronisationHybrideException(
@@ -155,6 +170,7 @@ void SynchronisationService::synchroniserMaintenant() {
                           : SynchronisationMessagePresenter::presenterCategorie(
                                 CategorieMessageSynchronisation::Inconnue);
                 issue.message = m.titre + QStringLiteral(" : ") + m.texte;
+                issue.serveurContientDonnees = refusParServeurNonVide(echec);
             }
             emit moi->runTermine(issue);
         });

@@ -22,6 +22,9 @@ struct IssueSynchronisationMaintenant {
     std::optional<SynchronisationRunResult> resultat;
     // A sentence for the user when nothing started or the run failed; empty after a success.
     QString message;
+    // The run stopped because the principal device already holds data this device has not
+    // reconciled with: the page then offers "Rapprocher".
+    bool serveurContientDonnees = false;
 };
 
 // The screens' one door to synchronisation: the state of the active context, an immediate
@@ -50,6 +53,9 @@ public:
     void synchroniserMaintenant();
 
     static QString messageDejaEnCours();
+    // Whether a failure is the refusal of a first upload by a principal device that already
+    // holds data.
+    static bool refusParServeurNonVide(const std::exception_ptr& echec);
 
     // "Rapprocher": for a principal device that already holds data, this device's data goes
     // up (the principal device's copies win) and then the principal device's come down. The

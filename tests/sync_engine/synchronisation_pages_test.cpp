@@ -4,16 +4,19 @@
 #include "dashboard/ui/dashboard_page.h"
 #include "security/security_context_service.h"
 #include "security/services_securite.h"
+#include "security/ui/acces_refuse_page.h"
 #include "security/ui/utilisateurs_page.h"
 #include "support/horloge_fixe.h"
 #include "support/pages_de_test.h"
 #include "sync/sync_failure.h"
+#include "sync_engine/conflits_synchronisation.h"
 #include "sync_engine/file_synchronisation.h"
 #include "sync_engine/services_sync_engine.h"
 #include "sync_engine/synchronisation_mode.h"
 #include "sync_engine/synchronisation_resilience_scheduler.h"
 #include "sync_engine/synchronisation_service.h"
 #include "sync_engine/synchronisation_statut.h"
+#include "sync_engine/ui/synchronisation_conflicts_page.h"
 #include "sync_engine/ui/synchronisation_outbox_page.h"
 #include "sync_engine/ui/synchronisation_page.h"
 #include "sync_engine/ui/synchronisation_status_indicator.h"
@@ -446,6 +449,18 @@ TEST_F(SynchronisationPagesTest, RunFromThePageIsBusyFollowsTheProjectionAndTell
         << barre().toStdString();
     EXPECT_FALSE(barre().contains(QStringLiteral("503")));
     capturer(&pile, QStringLiteral("sync-page-run-failed"));
+    EXPECT_FALSE(page->rapprochementPropose());
+
+    // A run stopped by a principal device that already holds data offers to reconcile.
+    cliquer(QStringLiteral("synchronisation-synchroniser"));
+    ASSERT_TRUE(test::attendre([this] { return run.enAttente(); }));
+    run.terminer(
+        moteur().planificateur(),
+        {std::nullopt, std::make_exception_ptr(SyncFailure(
+                           SyncFailureCategory::BusinessConflict,
+                           QStringLiteral("BOOTSTRAP_CONFLICT : le serveur contient déjà des données.")))});
+    ASSERT_TRUE(test::attendre([page] { return !page->synchronisationEnCours(); }));
+    EXPECT_TRUE(page->rapprochementPropose());
 }
 
 TEST_F(SynchronisationPagesTest, FirstUploadRefusedByAServerWithDataOffersToReconcile) {
@@ -652,4 +667,162 @@ TEST_F(SynchronisationPagesTest, DashboardTitleBarCarriesTheChipThatOpensTheSync
     QTest::mouseClick(chip, Qt::LeftButton);
     EXPECT_EQ(ouvertures, 1);
     capturer(&pile, QStringLiteral("dashboard-sync-chip"));
+}
+
+namespace {
+
+// A conflict row as the run stores it: a push conflict with both sides, or a pulled change
+// this device refused (its local side carries the refusal).
+qint64 conflit(DatabaseConnection& db, const QString& id, qint64 local, qint64 serveur,
+               const QString& donneesLocales, const QString& donneesServeur, const QString& detecte) {
+    return db.rawInsert(
+        QStringLiteral("INSERT INTO sync_conflicts (conflictKey, entityType, entityId, localVersion, "
+                       "serverVersion, localData, serverData, detectedAtUtc, status, entrepriseId, "
+                       "etablissementId) VALUES (?, 'client', ?, ?, ?, ?, ?, ?, 'open', 1, 1)"),
+        {QStringLiteral("1|1|client|%1|%2|%3")
+             .arg(id, donneesLocales.contains(QStringLiteral("\"inbound\"")) ? QStringLiteral("inbound")
+                                                                             : QString::number(local))
+             .arg(serveur),
+         id, local, serveur, donneesLocales, donneesServeur, detecte});
+}
+
+QString changementClient(const QString& id, const QString& nom, qint64 version) {
+    return QStringLiteral("{\"entityType\":\"client\",\"entityId\":\"%1\",\"operation\":\"update\","
+                          "\"serverVersion\":%3,\"scope\":\"establishment\",\"data\":{\"syncId\":\"%1\","
+                          "\"nom\":\"%2\"}}")
+        .arg(id, nom)
+        .arg(version);
+}
+
+} // namespace
+
+TEST_F(SynchronisationPagesTest, ConflictsPageKeepsTheServersOrTheDevicesVersionOverTheRealService) {
+    test::publierDroits({droitParametres});
+    mode(ModeSynchronisation::Hybride);
+    for (const auto& [id, nom] : {std::pair{"C1", "Awa"}, std::pair{"C2", "Binta"}})
+        db().execute(QStringLiteral("INSERT INTO clients (nom, syncId, entrepriseId, etablissementId) "
+                                    "VALUES (?, ?, 1, 1)"),
+                     {QString::fromLatin1(nom), QString::fromLatin1(id)});
+    conflit(db(), QStringLiteral("C1"), 1, 2, QStringLiteral("{\"syncId\":\"C1\",\"nom\":\"Awa\"}"),
+            QStringLiteral("{\"syncId\":\"C1\",\"nom\":\"Awa <b>Serveur</b>\"}"),
+            QStringLiteral("2027-01-15T08:00:00.000Z"));
+    const qint64 c2 =
+        conflit(db(), QStringLiteral("C2"), 1, 3, QStringLiteral("{\"syncId\":\"C2\",\"nom\":\"Binta\"}"),
+                QStringLiteral("{\"syncId\":\"C2\",\"nom\":\"Binta S\"}"),
+                QStringLiteral("2027-01-15T09:00:00.000Z"));
+
+    auto* page = new SynchronisationConflictsPage(*moteur().conflits(), securite());
+    navigateur.push(page);
+    test::finirTaches();
+    ASSERT_TRUE(page->conflits());
+    ASSERT_EQ(page->conflits()->size(), 2);
+    EXPECT_EQ(page->conflits()->at(0).entityId, QStringLiteral("C2")) << "newest first";
+    // Both sides next to each other, as plain text: a server's markup is shown, never read.
+    auto* serveur = trouver<QLabel>(QStringLiteral("synchronisation-conflit-serveur-1"));
+    ASSERT_NE(serveur, nullptr);
+    EXPECT_EQ(serveur->textFormat(), Qt::PlainText);
+    EXPECT_TRUE(serveur->text().contains(QStringLiteral("nom : Awa <b>Serveur</b>")));
+    auto* local = trouver<QLabel>(QStringLiteral("synchronisation-conflit-local-1"));
+    ASSERT_NE(local, nullptr);
+    EXPECT_TRUE(local->text().contains(QStringLiteral("nom : Awa")));
+    EXPECT_TRUE(trouver<QLabel>(QStringLiteral("synchronisation-conflit-version-1"))
+                    ->text()
+                    .endsWith(QStringLiteral("Version locale 1 · serveur 2")));
+    EXPECT_EQ(trouver<QLabel>(QStringLiteral("synchronisation-conflit-titre-1"))->text(),
+              QStringLiteral("client · C1"));
+    EXPECT_FALSE(visible(QStringLiteral("synchronisation-conflit-reessayer-0")));
+    test::verifierNomsAccessibles(page);
+    capturer(&pile, QStringLiteral("sync-conflicts-version"));
+
+    cliquer(QStringLiteral("synchronisation-conflit-serveur-bouton-1"));
+    test::finirTaches();
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT nom FROM clients WHERE syncId = 'C1'"))->toString(),
+              QStringLiteral("Awa <b>Serveur</b>"));
+    EXPECT_EQ(
+        db().scalar(QStringLiteral("SELECT status FROM sync_conflicts WHERE entityId = 'C1'"))->toString(),
+        QStringLiteral("resolved"));
+    ASSERT_EQ(page->conflits()->size(), 1);
+
+    cliquer(QStringLiteral("synchronisation-conflit-local-bouton-0"));
+    test::finirTaches();
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT status FROM sync_conflicts WHERE id = ?"), {c2})->toString(),
+              QStringLiteral("superseded"));
+    const auto renvoi = db().firstRow(
+        QStringLiteral("SELECT status, expectedServerVersion FROM sync_outbox WHERE entityId = 'C2'"));
+    ASSERT_TRUE(renvoi) << "the device's version is queued again";
+    EXPECT_EQ(renvoi->value(QStringLiteral("status")).toString(), QStringLiteral("pending"));
+    EXPECT_EQ(renvoi->value(QStringLiteral("expectedServerVersion")).toLongLong(), 3);
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT nom FROM clients WHERE syncId = 'C2'"))->toString(),
+              QStringLiteral("Binta"));
+    EXPECT_TRUE(page->conflits()->isEmpty());
+    EXPECT_TRUE(visible(QStringLiteral("synchronisation-conflits-vide")));
+    capturer(&pile, QStringLiteral("sync-conflicts-empty"));
+}
+
+TEST_F(SynchronisationPagesTest, ConflictsPageRetriesOrIgnoresARefusedPulledChange) {
+    test::publierDroits({droitParametres});
+    const QString refus = QStringLiteral("{\"kind\":\"inbound\",\"message\":\"Dépendance absente.\"}");
+    // Refused before, applicable now: a retry applies it.
+    conflit(db(), QStringLiteral("C5"), 0, 4, refus,
+            changementClient(QStringLiteral("C5"), QStringLiteral("Fanta"), 4),
+            QStringLiteral("2027-01-15T08:00:00.000Z"));
+    // Still refused by the projection (a blank name): a retry leaves it open, ignoring drops it.
+    conflit(db(), QStringLiteral("C6"), 0, 2, refus,
+            changementClient(QStringLiteral("C6"), QStringLiteral("   "), 2),
+            QStringLiteral("2027-01-15T09:00:00.000Z"));
+
+    auto* page = new SynchronisationConflictsPage(*moteur().conflits(), securite());
+    navigateur.push(page);
+    test::finirTaches();
+    ASSERT_EQ(page->conflits()->size(), 2);
+    EXPECT_TRUE(visible(QStringLiteral("synchronisation-conflit-reessayer-0")));
+    EXPECT_TRUE(visible(QStringLiteral("synchronisation-conflit-ignorer-0")));
+    EXPECT_FALSE(visible(QStringLiteral("synchronisation-conflit-local-bouton-0")));
+    EXPECT_EQ(trouver<QLabel>(QStringLiteral("synchronisation-conflit-refus-1"))->text(),
+              QStringLiteral("Refusé sur cet appareil : Dépendance absente."));
+    EXPECT_TRUE(trouver<QLabel>(QStringLiteral("synchronisation-conflit-serveur-1"))
+                    ->text()
+                    .contains(QStringLiteral("nom : Fanta")));
+    test::verifierNomsAccessibles(page);
+    capturer(&pile, QStringLiteral("sync-conflicts-inbound"));
+
+    cliquer(QStringLiteral("synchronisation-conflit-reessayer-1"));
+    test::finirTaches();
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT nom FROM clients WHERE syncId = 'C5'"))->toString(),
+              QStringLiteral("Fanta"));
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT serverVersion FROM sync_entity_state WHERE entityId = 'C5'"))
+                  ->toLongLong(),
+              4);
+    ASSERT_EQ(page->conflits()->size(), 1);
+
+    cliquer(QStringLiteral("synchronisation-conflit-reessayer-0"));
+    test::finirTaches();
+    ASSERT_EQ(page->conflits()->size(), 1) << "refused again: still open, with the new refusal";
+    EXPECT_NE(page->conflits()->at(0).message(), QStringLiteral("Dépendance absente."));
+    EXPECT_FALSE(
+        db().scalar(QStringLiteral("SELECT COUNT(*) FROM clients WHERE syncId = 'C6'"))->toLongLong());
+
+    cliquer(QStringLiteral("synchronisation-conflit-ignorer-0"));
+    test::finirTaches();
+    EXPECT_TRUE(page->conflits()->isEmpty());
+    EXPECT_EQ(
+        db().scalar(QStringLiteral("SELECT status FROM sync_conflicts WHERE entityId = 'C6'"))->toString(),
+        QStringLiteral("resolved"));
+    EXPECT_FALSE(
+        db().scalar(QStringLiteral("SELECT COUNT(*) FROM clients WHERE syncId = 'C6'"))->toLongLong());
+}
+
+TEST_F(SynchronisationPagesTest, ConflictsPageWithoutTheSettingsRightIsRefusedAndAsksNothing) {
+    test::publierDroits({QStringLiteral("ventes.creer")});
+    conflit(db(), QStringLiteral("C1"), 1, 2, QStringLiteral("{}"), QStringLiteral("{}"),
+            QStringLiteral("2027-01-15T08:00:00.000Z"));
+    auto* page = new SynchronisationConflictsPage(*moteur().conflits(), securite());
+    navigateur.push(page);
+    test::finirTaches();
+    EXPECT_FALSE(page->conflits().has_value()) << "the service is not asked";
+    EXPECT_NE(page->findChild<AccesRefusePage*>(), nullptr);
+    EXPECT_TRUE(page->findChild<AccesRefusePage*>()->isVisibleTo(page));
+    EXPECT_FALSE(visible(QStringLiteral("synchronisation-conflit-serveur-bouton-0")));
+    // The service refuses a settlement without the right as well.
+    EXPECT_THROW(moteur().conflits()->conflicts(), PermissionRefuseeException);
 }

@@ -11,10 +11,11 @@
 // inventory of n counted lines handed to the aggregate journal as the inventory writer
 // hands it (one product per line, made when missing); "reclamer": one claim of the run,
 // printing the claimed event ids; "echec <eventId>": one network failure of that event;
-// "lister": the first page of the active context's queue; "etat": the synchronisation state
-// of the active context as the status chip reads it (mode, status, last run, counts), with no
-// principal device reached; "reessayer <id>": an administrator puts the event of that row id
-// back in the queue.
+// "produits <n>": the products PR1 to PRn (10 units each); "annuler": the last valid sale
+// cancelled by the cashier; "lister": the first page of the active context's queue; "etat": the
+// synchronisation state of the active context as the status chip reads it (mode, status, last run, counts),
+// with no principal device reached; "reessayer <id>": an administrator puts the event of that row id back in
+// the queue.
 //
 //   scenarios_sync <dossier> valider-corps <route> <fichier>
 //
@@ -260,6 +261,30 @@ public:
         sortie() << "vente " << vente.reference << Qt::endl;
     }
 
+    // "produits <n>": the products PR1 to PRn, 10 units each, made when missing.
+    void produits(int nombre) {
+        if (nombre < 1)
+            throw ArgumentError(QStringLiteral("Nombre de produits attendu."));
+        db().transaction([&](DatabaseExecutor& txn) {
+            const auto [entrepriseId, etablissementId] = ids(txn);
+            for (int i = 1; i <= nombre; ++i)
+                produit(txn, QStringLiteral("PR%1").arg(i), entrepriseId, etablissementId);
+            return 0;
+        });
+        sortie() << "produits " << nombre << Qt::endl;
+    }
+
+    // "annuler": the cashier cancels the last valid sale, as the sale's page does.
+    void annuler() {
+        connecter({QStringLiteral("ventes.creer"), QStringLiteral("ventes.annuler")});
+        const auto id = db().scalar(
+            QStringLiteral("SELECT id FROM ventes_groupes WHERE statut = 'VALIDE' ORDER BY id DESC LIMIT 1"));
+        if (!id)
+            throw StateError(QStringLiteral("Aucune vente à annuler."));
+        m_services.ventes().ventes().annulerVente(id->toLongLong(), QStringLiteral("Scénario"));
+        sortie() << "annulee " << id->toLongLong() << Qt::endl;
+    }
+
     void inventaire(int lignes) {
         if (lignes < 1)
             throw ArgumentError(QStringLiteral("Nombre de lignes attendu."));
@@ -438,6 +463,9 @@ Commandes commandesDe(Scenarios& scenarios, ApplicationServices& services, const
           }}},
         {QStringLiteral("inventaire"),
          {1, [&scenarios](const QStringList& a) { scenarios.inventaire(a.at(0).toInt()); }}},
+        {QStringLiteral("produits"),
+         {1, [&scenarios](const QStringList& a) { scenarios.produits(a.at(0).toInt()); }}},
+        {QStringLiteral("annuler"), {0, [&scenarios](const QStringList&) { scenarios.annuler(); }}},
         {QStringLiteral("reclamer"), {0, [&scenarios](const QStringList&) { scenarios.reclamer(); }}},
         {QStringLiteral("echec"), {1, [&scenarios](const QStringList& a) { scenarios.echec(a.at(0)); }}},
         {QStringLiteral("lister"), {0, [&scenarios](const QStringList&) { scenarios.lister(); }}},

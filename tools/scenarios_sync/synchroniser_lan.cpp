@@ -13,6 +13,7 @@
 #include "scenarios_sync/client_lan.h"
 #include "support/session_de_test.h"
 #include "sync_engine/services_sync_engine.h"
+#include "sync_engine/synchronisation_bootstrap_initial.h"
 #include "sync_engine/synchronisation_hybride_service.h"
 #include "sync_engine/synchronisation_mode.h"
 
@@ -60,6 +61,14 @@ void avecRun(ApplicationServices& services, const QString& dossier,
         [&moteur](const QString& type) { return moteur.projection(type); },
         {},
         {}});
+    // The program's first-server step before the first exchange: the first snapshot, or this
+    // device's upload to an empty principal device.
+    SynchronisationBootstrapInitial amorce(SynchronisationBootstrapInitial::Dependances{
+        services.database(), gateway, run.entrant(), services.outbox(), autorisations,
+        [serveur = pairing->serverId] { return serveur; }, [] {}});
+    run.setAmorcage([&amorce](const EnterpriseContext&, const SyncAuthContext& auth) {
+        amorce.avantPremierEchange(auth);
+    });
     try {
         travail(run);
     } catch (...) {

@@ -9,8 +9,8 @@ class ApplicationServices;
 namespace zelvan::scenarios {
 
 // One client run of the folder's active context with the paired principal device, through the
-// program's services, the folder's pairing and the pinned HTTPS gateway, as an administrator
-// of the context would start it:
+// program's services, the folder's pairing and the pinned HTTPS gateway, with the program's
+// first-server step before the first exchange, as an administrator of the context would start it:
 //
 //   scenarios_sync <dossier> synchroniser          prints "accepted <n> rejected <n> conflicts <n>
 //                                                  received <n>", or the failure;

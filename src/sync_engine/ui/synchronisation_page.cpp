@@ -223,6 +223,8 @@ void SynchronisationPage::runTermine(const IssueSynchronisationMaintenant& issue
         charger();
         MessageBar::show(this, messageTermine(*issue.resultat), MessageBar::Kind::Success);
     } else {
+        if (issue.serveurContientDonnees)
+            m_rapprochementPropose = true;
         if (!issue.message.isEmpty())
             qWarning().noquote() << QStringLiteral("[ZELVAN_SYNC_REAL_ERROR] type=run error=") +
                                         issue.message;
