@@ -142,6 +142,10 @@ ClotureInventairePage::ClotureInventairePage(qint64 inventaireId, ClotureInventa
     m_etats->addWidget(vueErreur);
 
     auto* revue = new QWidget;
+    // The review chooses its arrangement on the width it is offered: the two columns' minimum
+    // (the summary's fixed width beside the lines) would otherwise hold a window being
+    // narrowed wider than the width at which the columns and the bar stack.
+    revue->setMinimumWidth(1);
     m_colonnes = new QBoxLayout(QBoxLayout::LeftToRight, revue);
     m_colonnes->setContentsMargins(16, 12, 16, 12);
     m_colonnes->setSpacing(16);
