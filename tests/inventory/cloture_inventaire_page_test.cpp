@@ -339,6 +339,34 @@ TEST_F(ClotureInventairePageTest, UnEchecDeLaValidationMontreSonMessageEtRelitLa
     EXPECT_FALSE(page->estTerminee());
 }
 
+// A review read again in the same shape writes its figures into the summary in place; one
+// whose shape changed (no uncounted line left) makes it again, without the strategy card.
+TEST_F(ClotureInventairePageTest, UneRevueRelueReecritLeResume) {
+    const qint64 id = brouillon();
+    ClotureInventairePage* page = ouvrirPage(id);
+    const auto texteDe = [&](const char* nom) {
+        return trouver<QLabel>(page, QString::fromLatin1(nom))->text();
+    };
+    EXPECT_EQ(texteDe("closing-figure-surpluses"), QStringLiteral("1"));
+    EXPECT_EQ(texteDe("closing-figure-matching"), QStringLiteral("1"));
+    QWidget* carte = trouver<QWidget>(page, QStringLiteral("closing-summary-card"));
+
+    inventaires().modifierComptage(ligne(id, c), 9);
+    page->appliquer(racine.inventaire().clotures().preparerCloture(id));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(trouver<QWidget>(page, QStringLiteral("closing-summary-card")), carte);
+    EXPECT_EQ(texteDe("closing-figure-surpluses"), QStringLiteral("2"));
+    EXPECT_EQ(texteDe("closing-figure-matching"), QStringLiteral("0"));
+    EXPECT_EQ(texteDe("closing-counted"), QStringLiteral("2/3 compté(s)"));
+
+    inventaires().modifierComptage(ligne(id, a), 4);
+    page->appliquer(racine.inventaire().clotures().preparerCloture(id));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(page->findChild<QWidget*>(QStringLiteral("closing-strategy")), nullptr);
+    EXPECT_EQ(texteDe("closing-figure-uncounted"), QStringLiteral("0"));
+    EXPECT_EQ(texteDe("closing-counted"), QStringLiteral("3/3 compté(s)"));
+}
+
 TEST_F(ClotureInventairePageTest, LaPageSeDisposeSelonSaLargeur) {
     const qint64 id = brouillon();
     ClotureInventairePage* page = ouvrirPage(id);
