@@ -370,9 +370,8 @@ TEST_F(ClotureInventairePageTest, UneRevueRelueReecritLeResume) {
 TEST_F(ClotureInventairePageTest, LaPageSeDisposeSelonSaLargeur) {
     const qint64 id = brouillon();
     ClotureInventairePage* page = ouvrirPage(id);
-    for (const auto& [largeur, deux, cote] :
-         {std::tuple{1024, true, true}, std::tuple{420, false, false}, std::tuple{800, false, true},
-          std::tuple{420, false, false}}) {
+    for (const auto& [largeur, deux, cote] : {std::tuple{1024, true, true}, std::tuple{420, false, false},
+                                              std::tuple{800, false, true}, std::tuple{420, false, false}}) {
         fenetre->resize(largeur, 768);
         laisserTourner(50);
         // Shrunk straight from the wide layout, the page gets the window's width: the two
